@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Set-up on a fresh Debian machine.
+#   ./run.sh play   install the packages, build the game and its sample data, start the game
+#   ./run.sh test   install the packages, build the asan preset and run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+what=${1:-play}
+
+install_packages() {
+    local pkgs missing="" p
+    pkgs=$(grep -v '^\s*#' .ci/debian-packages | grep -v '^\s*$')
+    for p in $pkgs; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing="$missing $p"
+    done
+    [ -n "$missing" ] || return 0
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $pkgs
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "$what" in
+play)
+    install_packages
+    cmake --preset release
+    cmake --build --preset release -j "$jobs"
+    cd build/release/data
+    exec ../quillfray2 "${@:2}"
+    ;;
+test)
+    install_packages
+    cmake --preset asan
+    cmake --build --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs"
+    # Fuzz targets: replay each seed corpus, then a short run of each.
+    cmake --preset fuzz
+    cmake --build --preset fuzz -j "$jobs"
+    ctest --preset fuzz -j "$jobs"
+    ;;
+*)
+    echo "usage: $0 play|test" >&2
+    exit 2
+    ;;
+esac

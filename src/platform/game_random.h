@@ -1,0 +1,15 @@
+// The game's own random generator: 15-bit results from a 32-bit linear congruential step.
+// Every random draw of the game logic and of level building comes from here (never the C
+// library's rand), so a seeded run replays exactly. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+constexpr int GameRandMax = 0x7FFF;
+
+// Next value, 0..GameRandMax.
+int GameRand();
+// Restarts the sequence; the generator starts as if seeded with 1.
+void GameSrand(uint32_t seed);
+// The generator's state, for checksums and tests.
+uint32_t GameRandState();
