@@ -1,0 +1,7 @@
+// minimal until its module lands
+#include "platform/timers.h"
+
+int StopTimer(int slot) {
+    (void)slot;
+    return 1;
+}
