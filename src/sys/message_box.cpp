@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "sys/backend.h"
+#include "sys/window_sdl.h"
 
 namespace sys {
 namespace {
@@ -46,7 +47,7 @@ int ShowSdlBox(const MessageBoxRequest& request) {
     }
     SDL_MessageBoxData data = {};
     data.flags = IconFlags(request.icon);
-    data.window = nullptr;  // the owner window comes with the window module
+    data.window = request.ownedByWindow ? SdlWindow() : nullptr;  // null before the window exists
     data.title = request.caption.c_str();
     data.message = request.text.c_str();
     data.numbuttons = count;
