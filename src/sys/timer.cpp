@@ -29,7 +29,7 @@ std::atomic<bool> g_forceNanoseconds{false};
 bool DetectInvariantTsc() {
 #ifdef QF_HAVE_TSC
     unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000007u) return false;
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) < 0x80000007u) return false;
     if (!__get_cpuid(0x80000007u, &a, &b, &c, &d)) return false;
     return (d & (1u << 8)) != 0;
 #else
