@@ -94,7 +94,7 @@ inline void IoFixture::SetUp() {
     ProgressRecorder::Reset();
     IoErrorHandler = IoRecorder::Handler;
     SetLoadProgressCallback(nullptr);
-    sys::ClearRecordedExit();
+    sys::ResetRecordedExits();
     sys::ResetMessageBoxRecord();
 }
 

@@ -171,7 +171,7 @@ TEST_F(FileTableTest, BoxTextIsTheCodesHeaderAndTheNameCutAt255) {
 TEST_F(FileTableTest, BoxOkRetriesAndCancelClosesEverythingAndExitsWithOne) {
     sys::SetScriptedBoxAnswerSource([] { return sys::ScriptedBox::Ok; });
     EXPECT_TRUE(IoErrorBox(IoReadError, "A.PAK"));
-    EXPECT_EQ(sys::RecordedExitCode(), -1);
+    EXPECT_EQ(sys::RecordedExitCount(), 0);
     EXPECT_EQ(sys::LastMessageBox().caption, "QUILLFRAY 2 - I/O Error");
     EXPECT_EQ(sys::LastMessageBox().buttons, sys::BoxButtons::OkCancel);
     EXPECT_EQ(sys::LastMessageBox().icon, sys::BoxIcon::Exclamation);
@@ -182,7 +182,8 @@ TEST_F(FileTableTest, BoxOkRetriesAndCancelClosesEverythingAndExitsWithOne) {
     // No scripted answer left: the box answers Cancel.
     sys::SetScriptedBoxAnswerSource(nullptr);
     EXPECT_FALSE(IoErrorBox(IoOpenPakError, "global.pak"));
-    EXPECT_EQ(sys::RecordedExitCode(), 1);
+    EXPECT_EQ(sys::RecordedExitCount(), 1);
+    EXPECT_EQ(sys::LastRecordedExitCode(), 1);
     EXPECT_EQ(sys::LastMessageBox().text, IoErrorBoxText(IoOpenPakError, "global.pak"));
     for (const FileSlot& slot : FileTable) EXPECT_EQ(slot.state, 0);
 }
