@@ -1,0 +1,4 @@
+#include "sound/music_decoder.h"
+
+// minimal until its module lands
+void InitMusicDecoderTables() {}
