@@ -1,27 +1,36 @@
 #include "platform/timers.h"
 
-#include <array>
+// minimal until its module lands.
+int64_t TscTicksPerSecond = 1000000000;
+int TscTicksPerMicrosecond = 1000;
 
-// minimal until its module lands: slots are recorded, no thread runs them.
 std::atomic<int> TimersInitialised{0};
 
 namespace {
-std::array<TimerCallback, 6> g_slots{};
-}
+// Slots are only recorded: no thread runs them.
+TimerCallback g_slots[TimerSlotCount] = {};
+}  // namespace
 
 int InitTimers() {
     TimersInitialised = 1;
     return 0;
 }
-
 int StartTimer(int slot, int, TimerCallback callback, int) {
-    if (!TimersInitialised || slot < 0 || slot >= 6 || g_slots[static_cast<size_t>(slot)]) return 1;
-    g_slots[static_cast<size_t>(slot)] = callback;
+    if (!TimersInitialised || slot < 0 || slot >= TimerSlotCount || g_slots[slot]) return 1;
+    g_slots[slot] = callback;
     return 0;
 }
-
 int StopTimer(int slot) {
-    if (!TimersInitialised || slot < 0 || slot >= 6 || !g_slots[static_cast<size_t>(slot)]) return 1;
-    g_slots[static_cast<size_t>(slot)] = nullptr;
+    if (!TimersInitialised || slot < 0 || slot >= TimerSlotCount || !g_slots[slot]) return 1;
+    g_slots[slot] = nullptr;
     return 0;
 }
+void StopAllTimers() {
+    for (int slot = 0; slot < TimerSlotCount; ++slot) StopTimer(slot);
+    TimersInitialised = 0;
+}
+void PauseTimers(int) {}
+uint64_t ReadTsc() { return 0; }
+void CreateInstanceMutex() {}
+bool InstanceMutexExisted() { return false; }
+void ReleaseInstanceMutex() {}
