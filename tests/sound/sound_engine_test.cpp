@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         sys::AudioNullFailOpen(0);
         sys::AudioNullFailLocks(0, 0);
-        InitTimers();
+        if (!TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(SoundReady, 1);
         // The pump is driven by the tests themselves.
@@ -360,7 +360,7 @@ TEST_F(SoundEngineTest, PumpTickSkipsWhileSuspendedOrLocked) {
 
 TEST(SoundSilent, EveryOperationIsHarmlessWithoutADevice) {
     sys::AudioNullFailOpen(sys::AudioErrNoDevice);
-    InitTimers();
+    if (!TimersInitialised) InitTimers();
     EXPECT_EQ(SoundInit(nullptr, 44100), sys::AudioErrNoDevice);
     sys::AudioNullFailOpen(0);
     EXPECT_FALSE(SoundDevice);
