@@ -132,7 +132,7 @@ bool ScanLeadingFloat(std::string_view text, float& value) {
     return true;
 }
 
-int ScanText(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
+int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
              size_t argCount) {
     size_t next = 0;
     for (const char* f = format; *f != '\0'; ++f) {
@@ -180,7 +180,7 @@ int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t a
     PakFile& file = PakFileTable[entry];
     if (file.state != 2 || file.buffer == nullptr) return -1;
     size_t position = file.memoryPosition;
-    ScanText(file.buffer, file.size, position, format, args, argCount);
+    ScanTextBlock(file.buffer, file.size, position, format, args, argCount);
     file.memoryPosition = static_cast<uint32_t>(position);
     return 0;
 }
@@ -190,7 +190,7 @@ int ScanFileArgs(int handle, const char* format, const ScanArg* args, size_t arg
     FileSlot& slot = FileTable[handle];
     if (slot.state != 2 || slot.buffer == nullptr) return -1;
     size_t position = static_cast<size_t>(slot.position);
-    ScanText(slot.buffer, static_cast<size_t>(slot.size), position, format, args, argCount);
+    ScanTextBlock(slot.buffer, static_cast<size_t>(slot.size), position, format, args, argCount);
     slot.position = static_cast<int>(position);
     return 0;
 }
