@@ -1,0 +1,60 @@
+#include "sound/positional_sound.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "graphics/display.h"
+#include "platform/profile_store.h"
+
+int PositionalVolume = 0;
+int PositionalPan = 128;
+
+const std::array<int, ElementLoopPitchCount> ElementLoopPitchTable = {
+    1000, 8000, 10000, 12000, 14000, 13000, 10000, 8000, 12000, 2000};
+
+namespace {
+
+// Script percentages are unchecked: the arithmetic runs wide and the result is clamped.
+int ClampToInt(int64_t v) {
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return int(v);
+}
+
+}  // namespace
+
+void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* outVolume, int* outPan) {
+    int64_t w = DisplayWidth;
+    // A sound is heard over at least two and a half screen widths, centred on the screen.
+    int64_t v = widthPercent >= 250 ? w * widthPercent / 100 : w * 250 / 100;
+    int volume = 0;
+    int pan = 128;
+    if (v > 0) {
+        int64_t p = (int64_t(x) + (v - w) / 2) * 256 / v;
+        if (p < 0) {
+            pan = 0;
+        } else if (p > 255) {
+            pan = 255;
+        } else {
+            pan = int(p);
+            int64_t share = (128 - std::abs(pan - 127)) * int64_t(SettingsBlock.effectsVolume) / 128;
+            volume = ClampToInt(int64_t(volumePercent) * share / 100);
+        }
+    }
+    PositionalVolume = volume;
+    PositionalPan = pan;
+    if (outVolume != nullptr) *outVolume = volume;
+    if (outPan != nullptr) *outPan = pan;
+}
+
+int PanFromScreenX(int x) {
+    if (DisplayWidth <= 0) return 128;
+    int64_t p = int64_t(x) * 256 / DisplayWidth;
+    return p < 0 ? 0 : p > 255 ? 255 : int(p);
+}
+
+int ScaleEffectsVolume(int percent) {
+    return ClampToInt(int64_t(percent) * 128 / 100 * SettingsBlock.effectsVolume / 100);
+}
+
+int GetEffectsVolume() { return SettingsBlock.effectsVolume; }
