@@ -4,6 +4,8 @@
 
 // minimal until its module lands: no device, nothing presented.
 int DisplayCreated = 0;
+int DisplayModeFlags = 0;
+int DisplayBpp = 0;
 int DisplayInitialised = 0;
 int DisplayWidth = 0;
 int DisplayHeight = 0;

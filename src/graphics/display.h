@@ -8,6 +8,9 @@ using SurfaceReloadFn = void (*)();
 using PostPresentFn = void (*)();
 
 extern int DisplayCreated;
+// Bit 0 windowed, bit 1 full screen.
+extern int DisplayModeFlags;
+extern int DisplayBpp;
 extern int DisplayInitialised;
 extern int DisplayWidth;
 extern int DisplayHeight;

@@ -5,6 +5,7 @@
 
 #include "graphics/display.h"
 #include "platform/profile_store.h"
+#include "sound/sound_engine.h"
 
 int PositionalVolume = 0;
 int PositionalPan = 128;
@@ -20,6 +21,9 @@ int ClampToInt(int64_t v) {
     if (v < INT_MIN) return INT_MIN;
     return int(v);
 }
+
+// The channel id of a sample slot; a handle outside a byte names no channel.
+SoundChannelId SampleId(int slot) { return slot >= 0 && slot <= 0xFF ? SampleChannel | slot : -1; }
 
 }  // namespace
 
@@ -58,3 +62,50 @@ int ScaleEffectsVolume(int percent) {
 }
 
 int GetEffectsVolume() { return SettingsBlock.effectsVolume; }
+
+int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick) {
+    constexpr int FallDown = 5;
+    constexpr uint32_t DedRegularFall = 0x1000;
+    int64_t pitch;
+    if (source.action == FallDown && source.dedFlags == DedRegularFall) {
+        int64_t step = gameTick < 0 ? 0 : gameTick / 10 % ElementLoopPitchCount;
+        pitch = ElementLoopPitchTable[size_t(step)] + 8000;
+    } else {
+        int x = source.screenX;
+        int64_t dx = int64_t(x) - state.lastX;
+        int half = DisplayWidth / 2;
+        bool away = (dx > 0 && x > half) || (dx < 0 && x < half);
+        int64_t glide = (dx < 0 ? -dx : dx) * 200;
+        pitch = away ? 22050 - glide : 22050 + glide;
+        state.lastX = int16_t(x);
+    }
+    if (source.actorName != nullptr && source.actorName[0] == 'R') pitch += 20000;
+    return ClampToInt(pitch);
+}
+
+void UpdateLoopSound(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick) {
+    int volume = 0, pan = 0;
+    ComputePositionalSound(source.permVolume, source.screenX, source.permWidth, &volume, &pan);
+    if (volume > 0 && source.action != 0) {
+        int pitch = LoopSoundPitch(state, source, gameTick);
+        if (!state.playing) {
+            state.playing = 1;
+            state.slot = int16_t(source.permSound);
+            SamplePlay(state.slot, volume, pan, 0);  // at the sample's own frequency
+        } else {
+            SoundChannelId id = SampleId(state.slot);
+            SoundSetVolume(id, volume);
+            SoundSetPan(id, pan);
+            SoundSetFrequency(id, pitch);
+        }
+    } else if (state.playing) {
+        state.playing = 0;
+        SoundStop(SampleId(state.slot));
+    }
+}
+
+void StopLoopSound(LoopSoundState& state) {
+    if (state.playing != 1) return;
+    state.playing = 0;
+    SoundStop(SampleId(state.slot));
+}
