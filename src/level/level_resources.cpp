@@ -14,6 +14,13 @@ namespace {
 bool g_contentErrorRaised = false;
 }
 
+// minimal until its module lands
+std::array<SpriteFrame*, kFrameTableSize> FrameTable{};
+std::array<int16_t, kFrameTableSize> FrameHotspotX{};
+std::array<int16_t, kFrameTableSize> FrameHotspotY{};
+std::array<int16_t, kFrameTableSize> FrameShiftX{};
+std::array<int16_t, kFrameTableSize> FrameShiftY{};
+
 // minimal until its module lands.
 int LoadPakFileCounted(int, const char*, void*) { return -3; }
 // minimal until its module lands: no sound is registered.
