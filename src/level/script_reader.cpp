@@ -24,6 +24,7 @@ int ScriptHandle = -1;
 int GlobalSizeNumber = 0;
 char GlobalSizeText[16] = "00";
 float GlobalObjectScale = 1.0f;
+float GlobalDepthFactor = 1.0f;
 char GlobalObjectLabel[ScriptLabelSize];
 
 namespace {
@@ -31,7 +32,6 @@ namespace {
 // One remembered handle: the script's while a switched-to file is read.
 int g_rememberedHandle = -1;
 ScriptSource g_source = ScriptSource::Script;
-float g_depthFactor = 1.0f;
 char g_commentLine[ScriptWordSize * 4];
 
 void UpperCase(char* text) {
@@ -59,7 +59,6 @@ void ReturnToScript() {
     ScriptHandle = g_rememberedHandle;
     g_rememberedHandle = -1;
     g_source = ScriptSource::Script;
-    g_depthFactor = 1.0f;
 }
 
 // Switches reading to name in archive; false when the name cannot be opened or a file is
@@ -154,14 +153,14 @@ void ResetScriptReading() {
     if (g_rememberedHandle >= 0) ReturnToScript();
     ScriptHandle = -1;
     g_source = ScriptSource::Script;
-    g_depthFactor = 1.0f;
     SetSizeNumber(0);
     GlobalObjectScale = 1.0f;
+    GlobalDepthFactor = 1.0f;
     GlobalObjectLabel[0] = '\0';
 }
 
 ScriptSource CurrentScriptSource() { return g_source; }
-float CurrentDepthFactor() { return g_source == ScriptSource::GlobalObjects ? g_depthFactor : 1.0f; }
+float CurrentDepthFactor() { return g_source == ScriptSource::GlobalObjects ? GlobalDepthFactor : 1.0f; }
 
 bool FindSection(int script, const char* header) {
     if (g_rememberedHandle >= 0) ReturnToScript();
@@ -319,7 +318,7 @@ void SetDepthFactor(int n) {
     double factor = (50.0 - n) / 38.0 + 0.1;
     factor = std::min(factor, 1.0);
     factor = std::max(factor, 0.1);
-    g_depthFactor = static_cast<float>(factor);
+    GlobalDepthFactor = static_cast<float>(factor);
 }
 
 int FindActorByName(const char* name) {

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 constexpr int ScriptWordSize = 128;
 constexpr int ScriptLabelSize = 64;
@@ -26,6 +28,8 @@ extern char GlobalSizeText[16];
 // n / 50.0 of the most recent TAKEGLOBALOBJECT (1.0 before the first); the objects defined
 // after it take it.
 extern float GlobalObjectScale;
+// SetDepthFactor's result: the depth factor of the objects of the global object file.
+extern float GlobalDepthFactor;
 // The label of the most recent TAKEGLOBALOBJECT.
 extern char GlobalObjectLabel[ScriptLabelSize];
 
@@ -60,9 +64,11 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
 
 template <typename F>
 void ReadSection(int script, unsigned switches, F&& keyword, bool upperCase = true) {
+    using Callable = std::decay_t<F>;
+    Callable callable(std::forward<F>(keyword));
     ReadSection(
-        script, switches, [](const char* word, void* context) { (*static_cast<F*>(context))(word); }, &keyword,
-        upperCase);
+        script, switches, [](const char* word, void* context) { (*static_cast<Callable*>(context))(word); },
+        &callable, upperCase);
 }
 
 int ScaleForEasy(int n);

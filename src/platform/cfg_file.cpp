@@ -20,7 +20,7 @@ std::string_view Trim(std::string_view text) {
 template <size_t N>
 void CopyCut(char (&field)[N], std::string_view text) {
     size_t n = std::min(text.size(), N - 1);
-    std::memcpy(field, text.data(), n);
+    if (n > 0) std::memcpy(field, text.data(), n);
     field[n] = '\0';
 }
 

@@ -181,6 +181,31 @@ TEST_F(CfgFileTest, LimitsAndCuts) {
     EXPECT_EQ(ints[32], -1);  // at most 32 ints are copied
 }
 
+TEST(CfgLineTest, HeaderNames) {
+    struct Case {
+        const char* text;
+        uint8_t kind;
+        const char* section;
+        const char* comment;
+    };
+    const Case cases[] = {
+        {"[ Spaced ]", CfgSection, " Spaced ", ""},
+        {"[unclosed ; note", CfgSection | CfgHeaderComment, "", "note"},
+        {"[]", CfgSection, "", ""},
+        {"[A;b] x", CfgSection | CfgHeaderComment, "A;b", "b] x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char current[CfgSectionMax + 1] = "old";
+        CfgLine line;
+        ParseCfgLine(c.text, line, current);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_STREQ(line.section, c.section);
+        EXPECT_STREQ(line.comment, c.comment);
+        EXPECT_STREQ(current, c.section);
+    }
+}
+
 TEST_F(CfgFileTest, MissingFileGoesThroughTheProtocolAndLeavesNoLines) {
     Load("a = 1\n", "OTHER.CFG");
     EXPECT_EQ(cfg.lineCount, 0);
