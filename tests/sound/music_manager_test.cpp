@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ bool NoRetry(int, const char*) { return false; }
 class MusicManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::path(::testing::TempDir()) / "music_manager_test";
+        // Own folder per process: CTest runs the cases side by side.
+        dir = std::filesystem::path(::testing::TempDir()) / ("music_manager_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         SetFileBaseDirectory(dir.string());
         savedHandler = IoErrorHandler;

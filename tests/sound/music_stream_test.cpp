@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -72,7 +73,8 @@ std::vector<uint8_t> ToneFrames(int count) {
 class MusicStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::path(::testing::TempDir()) / "music_stream_test";
+        // Own folder per process: CTest runs the cases side by side.
+        dir = std::filesystem::path(::testing::TempDir()) / ("music_stream_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         SetFileBaseDirectory(dir.string());
         savedHandler = IoErrorHandler;
