@@ -47,6 +47,7 @@ void ShutdownDisplay() {
 }
 
 int LockRenderTarget() { return -1; }
+void DrawDebugText(int, int, const char*, ...) {}
 int UnlockRenderTarget() { return -1; }
 int TestCooperativeLevel() { return 0; }
 int HasPrimarySurface() { return DisplayCreated ? 1 : 0; }

@@ -51,3 +51,5 @@ ScreenLayout LayoutForResolution(int resolutionSetting);
 bool TraceEnabled();
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void TraceCloseRequest(bool accepted);
+// Once a second: the logic's clocks.
+void TraceClocksEachSecond();
