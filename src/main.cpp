@@ -1,8 +1,7 @@
 // The program's entry: start-up takes over from here.
-#include <string>
-
 #include "platform/startup.h"
 #include "platform/timers.h"
+#include "sys/app.h"
 
 namespace {
 // Before anything else runs, and only in the program: test binaries never take the lock.
@@ -12,10 +11,6 @@ struct InstanceGuard {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
-    }
-    return WinMain(nullptr, nullptr, commandLine.c_str(), 1);
+    sys::SetCommandLine(argc, argv);
+    return WinMain(nullptr, nullptr, sys::CommandLineText(), 1);
 }

@@ -95,7 +95,7 @@ void RunIntroFilms() {
 
 void RunFadeTransition() { FadeStep += 1; }
 
-int LoadingMessagePump(const char*, int, int) {
+unsigned char LoadingMessagePump(const char*, int, int) {
     if (!LevelLoadPending) return 0;
     sys::Message m;
     while (sys::PeekMessage(&m)) {

@@ -27,4 +27,4 @@ void ResetGameProgress();
 void RunIntroFilms();
 void RunFadeTransition();
 // The load-progress callback while loading: keeps the window and the frames going.
-int LoadingMessagePump(const char* name, int done, int total);
+unsigned char LoadingMessagePump(const char* name, int done, int total);

@@ -40,6 +40,7 @@
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
+#include "sys/app.h"
 #include "sys/window.h"
 
 void* AppInstance = nullptr;
@@ -95,7 +96,8 @@ void InitCommonControls() {}
 void ComInitialize() {}
 void ComUninitialize() {}
 
-[[noreturn]] void EndProcess(int code) { std::exit(code); }
+// Stops the timer threads and SDL first; returns only where a test replaced the exit.
+void EndProcess(int code) { sys::ExitProcess(code); }
 
 // A font entry larger than its buffer would overrun the block: reported once, not loaded.
 template <size_t N>
@@ -116,10 +118,14 @@ void RunMainLoop() {
         if (sys::TerminationRequested()) {
             Trace("termination requested");
             ShutdownGame();
+            return;
         }
         sys::Message m;
         if (sys::PeekMessage(&m)) {
-            if (!sys::GetMessage(&m)) ShutdownGame();
+            if (!sys::GetMessage(&m)) {
+                ShutdownGame();
+                return;
+            }
             if (!DialogManager::ForwardMessage(m)) sys::DispatchMessage(m);
         } else if (AppActive != 0) {
             const uint64_t calls = LogicCallCount;
@@ -169,6 +175,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     if (!LoadInputScriptFromEnvironment(&scriptError)) {
         std::fprintf(stderr, "QF_SCRIPT: %s\n", scriptError.c_str());
         EndProcess(2);
+        return 2;
     }
 
     // 2-3.
@@ -185,7 +192,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     FeedInputScript(0);
     sys::Message m;
     while (sys::PeekMessage(&m)) {
-        if (!sys::GetMessage(&m)) EndProcess(0);
+        if (!sys::GetMessage(&m)) {
+            EndProcess(0);
+            return 0;
+        }
         sys::DispatchMessage(m);
     }
 
