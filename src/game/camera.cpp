@@ -1,6 +1,8 @@
 #include "game/camera.h"
 
-// minimal until its module lands: the camera stands still.
+// minimal until its module lands
+int CameraX = 0;
+int CameraY = 0;
 short CameraScrollRequest = 0;
 uint64_t AmbientDeadline = 0;
 

@@ -1,5 +1,11 @@
-// The level loading driver.
+// Level loading and the level's file names.
 #pragma once
+
+constexpr int LevelFileNameSize = 64;  // 63 characters and the terminator
+
+// minimal until its module lands: the level's music for music modes 0 and 1.
+extern char LevelMusicNameA[LevelFileNameSize];
+extern char LevelMusicNameB[LevelFileNameSize];
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@ constexpr int KeySlotCount = 20;
 struct SettingsRecord {
     int32_t difficulty = 1;
     int32_t resolution = 0;
-    int32_t detailLevel = 0;
+    int32_t detailLevel = 2;
     int32_t musicVolume = 64;
     int32_t effectsVolume = 75;
     int32_t musicMode = 0;

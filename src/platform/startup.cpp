@@ -252,7 +252,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     Trace("startup display");
 
     // 26-33. Game data.
-    ClearMusicChannelNames();
+    ResetMusicChannels();
     ResetGameProgress();
     std::snprintf(VersionTag, sizeof VersionTag, "%s", "V.2.00");
     GlobalPak = OpenPak("global.pak", PakOpenFlags);
