@@ -3,3 +3,7 @@
 // minimal until its module lands
 int ScrollWidth = 0;
 int ScrollHeight = 0;
+std::array<LevelLayer, LevelLayerCount> LevelLayers{};
+int MainLayer = 0;
+int LayerCount = 0;
+char LayerFileNames[LevelLayerCount][LayerFileNameSize] = {};
