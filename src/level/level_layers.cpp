@@ -1,0 +1,14 @@
+#include "level/level_layers.h"
+
+// minimal until its module lands
+int LayerCount = 0;
+int MainLayer = 0;
+
+// minimal until its module lands
+void ParseLayersSection(int) { LayerCount = 0; }
+// minimal until its module lands
+void LoadLayerImages() {}
+// minimal until its module lands
+void PlaceBottomLayers() {}
+// minimal until its module lands
+void FreeLayerImages() {}
