@@ -61,6 +61,12 @@ void LevelFatal(const char* text, const char* caption, int code) {
     std::_Exit(code & 0xFF);
 }
 
+void CopyCheckedName(char* field, size_t size, const char* name) {
+    size_t length = std::strlen(name);
+    if (length >= size) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    std::memcpy(field, name, length + 1);
+}
+
 int FindFreeFrameSlot() {
     int slot = 0;
     while (slot < kLastFrameSlot && FrameTable[slot] != nullptr) ++slot;

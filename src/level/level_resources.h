@@ -56,6 +56,10 @@ int RandomRange(int a, int b);
 
 [[noreturn]] void LevelFatal(const char* text, const char* caption, int code);
 
+// Copies a name read from content into a field of size bytes; one that does not fit is a
+// fatal error naming it (cutting it could make two names equal).
+void CopyCheckedName(char* field, size_t size, const char* name);
+
 int FindFreeFrameSlot();
 // Loads an entry of `archive` as the frame `number` of the actor being read; bytes, width
 // and height of its picture come back. Any failure is a fatal content error.
