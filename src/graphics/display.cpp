@@ -46,8 +46,20 @@ void ShutdownDisplay() {
     DisplayInitialised = 0;
 }
 
-int LockRenderTarget() { return -1; }
-int UnlockRenderTarget() { return -1; }
+// minimal until its module lands: the work surface in memory.
+int Is555Display = 0;
+namespace {
+uint16_t MinimalWorkSurface[1024 * 1024];
+}
+int LockRenderTarget() {
+    RenderTargetPixels = MinimalWorkSurface;
+    RenderTargetPitch = 1024;
+    return 0;
+}
+int UnlockRenderTarget() {
+    RenderTargetPixels = nullptr;
+    return 0;
+}
 int TestCooperativeLevel() { return 0; }
 int HasPrimarySurface() { return DisplayCreated ? 1 : 0; }
 int QueryVerticalBlank() { return -1; }

@@ -18,6 +18,7 @@ extern int ViewOffsetX;
 extern int ViewOffsetY;
 extern uint16_t* RenderTargetPixels;
 extern int RenderTargetPitch;
+extern int Is555Display;  // minimal until its module lands
 extern PostPresentFn PostPresentCallback;
 extern SurfaceReloadFn SurfaceReloadCallback;
 

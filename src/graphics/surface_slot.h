@@ -1,15 +1,29 @@
-// Off-screen surfaces of sprites and layer tiles.
+// Off-screen surfaces: SurfaceSlot wraps one surface in the display's pixel format;
+// SurfaceTable holds the slots of sprites and layer tiles.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
-// minimal until its module lands
+constexpr int kSurfaceTableSize = 1536;
+
+// minimal until its module lands: surfaces in memory, blits into the locked work surface.
 class SurfaceSlot {
 public:
     virtual ~SurfaceSlot();
+    int Create(int width, int height, bool videoMemory);
+    int Lock();
+    int Unlock();
     void Release();
-    bool created = false;
+    int BltKeyed(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
+    int BltOpaque(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
+
+    std::vector<uint16_t> surface;
+    int width = 0;
+    int height = 0;
+    uint16_t* pixels = nullptr;
+    int16_t pitch = 0;
 };
 
-constexpr int SurfaceSlotCount = 1536;
-extern std::array<SurfaceSlot, SurfaceSlotCount> SurfaceTable;
+extern std::array<SurfaceSlot, kSurfaceTableSize> SurfaceTable;

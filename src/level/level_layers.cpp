@@ -1,6 +1,8 @@
 #include "level/level_layers.h"
 
 // minimal until its module lands
+int ScrollWidth = 0;
+int ScrollHeight = 0;
 int LayerCount = 0;
 int MainLayer = 0;
 

@@ -1,6 +1,10 @@
 // The level's parallax layers and their images.
 #pragma once
 
+// minimal until its module lands: the size of the scrollable level in pixels.
+extern int ScrollWidth;
+extern int ScrollHeight;
+
 // minimal until its module lands
 extern int LayerCount;
 extern int MainLayer;

@@ -83,7 +83,7 @@ void ReleaseLevelSprites() {
         if (SoftwareDrawMode && sprite->ownsBuffer) {
             delete[] sprite->decodeBuffer;
             sprite->decodeBuffer = nullptr;
-        } else if (sprite->surfaceIndex >= 0 && sprite->surfaceIndex < SurfaceSlotCount) {
+        } else if (sprite->surfaceIndex >= 0 && sprite->surfaceIndex < kSurfaceTableSize) {
             SurfaceTable[sprite->surfaceIndex].Release();
         }
         delete sprite;
@@ -133,7 +133,7 @@ void ResetLevelData() {
     ReleaseLevelSprites();
     ReleaseLevelFrames();
     ReleaseLevelSounds();
-    for (int i = 0; i < LevelSurfaceCount && i < SurfaceSlotCount; ++i) SurfaceTable[i].Release();
+    for (int i = 0; i < LevelSurfaceCount && i < kSurfaceTableSize; ++i) SurfaceTable[i].Release();
     LevelSurfaceCount = 0;
     NextSurfaceSlot = 0;
     FreeLayerImages();

@@ -7,6 +7,8 @@
 
 int ScreenWidth = 640;
 int ScreenHeight = 480;
+// minimal until its module lands
+int GlobalPak = -1;
 
 bool TraceEnabled() {
     static const bool enabled = [] {
