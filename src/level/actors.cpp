@@ -118,7 +118,7 @@ void StartActor() {
     int index = ActorCount++;
     ActorDef& def = ActorDefs[index];
     // A record keeps nothing of the level before.
-    std::memset(&def, 0, sizeof def);
+    def = ActorDef{};
     CopyCheckedName(def.Name, kActorNameField, name);
     def.FlyTempo = kDefaultTempo;
     def.SmokeX = kNoSmoke;

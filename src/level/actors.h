@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/anim_stream.h"
+
 constexpr int kActorDefCount = 450;  // 449 usable: the 450th NAME ends the process
 constexpr int kActorNameField = 32;
 constexpr int kFlyFrameCount = 100;
@@ -105,6 +107,7 @@ struct ActorDef {
     int16_t TintColour, TintLevel;
     uint8_t FrameStreams;
     uint8_t BombGo;
+    AnimStream FrameStream;  // decoding state of a frame-stream actor's elements
     uint8_t ShootsCnt;
     uint8_t Burnable;
     int16_t EggPositionX, EggPositionY;
