@@ -2,6 +2,17 @@
 
 #include "level/level_resources.h"
 
+// minimal until its module lands: no assets, no snow.
+int SnowCycle = 1;
+std::array<int, 4> SnowWindows{};
+uint8_t SnowFalling = 0;
+
+void LoadTextPictures() {}
+void ReleaseTextPictures() {}
+void LoadHudSprites() {}
+void LoadGameplayAssets() {}
+void PlayGameplaySound(const char*) {}
+
 // minimal until its module lands
 int LoadingFileCount = 0;
 std::vector<std::string> LoadingProgressNames;

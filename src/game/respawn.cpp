@@ -1,12 +1,6 @@
-#include "game/logic_step.h"
+#include "game/respawn.h"
 
-// minimal until its module lands
-void ResetLevelTicks() {
-    GameTick = 0;
-    UiTick = 0;
-    LogicCallCount = 0;
-    KeyDebounceCount = 0;
-    LastStepTick = 0;
-    TimerTicks = 0;
-    PauseKeyDeadline = 0;
-}
+// minimal until its module lands: no elements to time.
+uint64_t KillerDeadline = 0;
+
+void ResetElementTimers() {}

@@ -1,5 +1,9 @@
 #include "game/scoring.h"
 
+// minimal until its module lands.
+int Score = 0;
+uint64_t AutoHitDeadline = 0;
+
 int RoundPoints(int points) {
     int value = points > 10000 ? points - 10000 : points;
     int rounded = value / 5 * 5;

@@ -3,6 +3,8 @@
 
 #include <array>
 
+void LoadGameCfg();
+
 // minimal until its module lands
 struct NetRatioTable {
     std::array<float, 3> chickens;

@@ -63,3 +63,4 @@ int UnlockRenderTarget() {
 int TestCooperativeLevel() { return 0; }
 int HasPrimarySurface() { return DisplayCreated ? 1 : 0; }
 int QueryVerticalBlank() { return -1; }
+void DrawDebugText(int, int, const char*, ...) {}

@@ -31,6 +31,7 @@ int ChangeDisplayMode(int resize, int width, int height);
 int PresentFrame(int reason);
 void ShutdownDisplay();
 int LockRenderTarget();
+void DrawDebugText(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int UnlockRenderTarget();
 
 // What frame pacing asks of the display between presents.

@@ -60,3 +60,6 @@ int SurfaceSlot::BltOpaque(int dstX, int dstY, int l, int t, int r, int b) {
     if (pixels) Unlock();
     return Blit(*this, false, dstX, dstY, l, t, r, b);
 }
+
+// minimal until its module lands
+uint8_t UseVideoMemory = 1;

@@ -9,6 +9,9 @@
 constexpr int kSurfaceTableSize = 1536;
 
 // minimal until its module lands: surfaces in memory, blits into the locked work surface.
+// 0 keeps off-screen surfaces in system memory.
+extern uint8_t UseVideoMemory;
+
 class SurfaceSlot {
 public:
     virtual ~SurfaceSlot();

@@ -3,6 +3,7 @@
 // minimal until its module lands
 int ScrollWidth = 0;
 int ScrollHeight = 0;
+std::array<LevelLayer, LevelLayerCount> LevelLayers{};
 int LayerCount = 0;
 int MainLayer = 0;
 

@@ -1,11 +1,19 @@
 // The level's parallax layers and their images.
 #pragma once
 
+#include <array>
+
 // minimal until its module lands: the size of the scrollable level in pixels.
 extern int ScrollWidth;
 extern int ScrollHeight;
 
-// minimal until its module lands
+struct LevelLayer {
+    float scrollX = 0.0f;  // tenths of a pixel
+    float scrollY = 0.0f;
+};
+
+constexpr int LevelLayerCount = 30;
+extern std::array<LevelLayer, LevelLayerCount> LevelLayers;
 extern int LayerCount;
 extern int MainLayer;
 
