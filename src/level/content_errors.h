@@ -1,26 +1,50 @@
-// Fatal content errors of the level readers: a message box, then the process ends with the
-// error's code (also printed whole on stderr, since an exit status keeps only 8 bits).
+// Fatal content errors of the level readers: the game's message box, then the process ends
+// with the error's code (also printed whole on stderr, since an exit status keeps 8 bits).
 #pragma once
 
 struct ContentError {
-    int exitCode;
     const char* text;
+    int exitCode;
 };
 
-// The game's own.
-constexpr ContentError ContentErrorBadLayerName{1005, "Zla nazwa layera"};
-
-// Ours, from 2000 up: faults of the script conventions that would otherwise read garbage.
-// INCLUDE, TAKEGLOBALACTOR or TAKEGLOBALOBJECT met while such a file is being read.
-constexpr ContentError ContentErrorNestedFile{2001, "NESTED SCRIPT FILE"};
-// An eleventh line in a sound list.
-constexpr ContentError ContentErrorSoundListFull{2002, "TOO MANY SOUNDS IN LIST"};
-
-// Shows ShowMessageBox(text, caption) and ends the process with the exit code. On the null
-// back end the exit is recorded and the call returns; ContentErrorRaised then answers true.
-void FatalContentError(int exitCode, const char* text, const char* caption);
+// Shows ShowMessageBox(text, caption) (no box without a text) and ends the process with the
+// code. When the exit returns (null back end, a test's exit hook) so does this call, and
+// ContentErrorRaised answers true until ClearContentError.
+void FatalContentError(const char* text, const char* caption, int code);
 inline void FatalContentError(const ContentError& error, const char* caption) {
-    FatalContentError(error.exitCode, error.text, caption);
+    FatalContentError(error.text, caption, error.exitCode);
 }
 bool ContentErrorRaised();
 void ClearContentError();
+
+// The game's own.
+constexpr ContentError ContentErrorBadLayerName{"Zla nazwa layera", 1005};
+
+// Ours, from 2000 up: faults of the script conventions that would otherwise read garbage.
+// INCLUDE, TAKEGLOBALACTOR or TAKEGLOBALOBJECT met while such a file is being read.
+constexpr ContentError ContentErrorNestedFile{"NESTED SCRIPT FILE", 2001};
+// An eleventh line in a sound list.
+constexpr ContentError ContentErrorSoundListFull{"TOO MANY SOUNDS IN LIST", 2002};
+
+// Our own errors of the level loader, the level resources, [ACTORS] and the frame lists.
+constexpr const char* kNameTooLongText = "Name too long";
+constexpr int kNameTooLongCode = 2100;
+constexpr int kTooManyTbkCode = 2101;
+constexpr int kTooManyAvoCode = 2102;
+constexpr int kTooManyDedCode = 2103;
+constexpr int kTooManyFlyFramesCode = 2104;
+constexpr int kTooManySequencesCode = 2105;
+constexpr int kTooManyRecipeEntriesCode = 2106;
+constexpr int kTooManyActorFramesCode = 2107;
+constexpr int kTooManyRecipeBlocksCode = 2108;
+constexpr int kTooManySoundsCode = 2109;
+constexpr int kTooManyModelFramesCode = 2110;
+constexpr const char* kLoadFailedText = "Cannot load file";
+constexpr int kLoadFailedCode = 2111;
+constexpr const char* kBadFrameText = "Bad frame file";
+constexpr int kBadFrameCode = 2112;
+constexpr const char* kSoundTooLargeText = "Sound file too large";
+constexpr int kSoundTooLargeCode = 2113;
+constexpr int kZeroDivisorCode = 2114;
+constexpr const char* kModelFramesNotFirstText = "MODELFRAMES after another frame list";
+constexpr int kModelFramesNotFirstCode = 2115;

@@ -1,11 +1,11 @@
-// The level's parallax layers.
+// The level's parallax layers and their images.
 #pragma once
+
+#include <array>
 
 // minimal until its module lands: the size of the scrollable level in pixels.
 extern int ScrollWidth;
 extern int ScrollHeight;
-
-#include <array>
 
 struct LevelLayer {
     float scrollX = 0.0f;  // tenths of a pixel
@@ -14,9 +14,16 @@ struct LevelLayer {
 
 constexpr int LevelLayerCount = 30;
 extern std::array<LevelLayer, LevelLayerCount> LevelLayers;
-extern int MainLayer;
-
+extern int LayerCount;
 // minimal until its module lands: the layer image names of [LAYERS], upper-cased.
 constexpr int LayerFileNameSize = 32;
-extern int LayerCount;
 extern char LayerFileNames[LevelLayerCount][LayerFileNameSize];
+extern int MainLayer;
+
+void ParseLayersSection(int script);
+// Loads every layer's image file from the level archive.
+void LoadLayerImages();
+// Places the layers declared BOTTOM on the layer's bottom edge.
+void PlaceBottomLayers();
+// Frees the layer images and masks, clears the names.
+void FreeLayerImages();

@@ -22,6 +22,7 @@ char ScriptWord2[ScriptLabelSize];
 std::array<int, ScriptArgCount> ScriptArgs;
 int ScriptHandle = -1;
 int GlobalSizeNumber = 0;
+int GlobalActorSizeNumber = 0;
 char GlobalSizeText[16] = "00";
 float GlobalObjectScale = 1.0f;
 float GlobalDepthFactor = 1.0f;
@@ -85,6 +86,7 @@ void TakeGlobalActor() {
     char name[ScriptLabelSize + 16];
     std::snprintf(name, sizeof name, "%s\\actor.txt", ScriptWord2);
     SetSizeNumber(n);
+    GlobalActorSizeNumber = n;
     SwitchTo(GlobalPak, name, ScriptSource::GlobalActors);
 }
 
@@ -235,9 +237,7 @@ int ScaleForSetting(int n) {
     }
 }
 
-void ParseSoundList(int script, ScriptSoundList& list) {
-    char listName[ScriptWordSize];
-    std::memcpy(listName, ScriptWord, sizeof listName);
+void ParseSoundList(int script, SoundList& list) {
     list.count = 0;
     for (;;) {
         if (ReadWord(script, ScriptWord2, sizeof ScriptWord2) < 0) return;
@@ -245,14 +245,14 @@ void ParseSoundList(int script, ScriptSoundList& list) {
         if (SameText(ScriptWord2, "END")) return;
         int p1 = 0, p2 = 0;
         ScanPakFile(script, "%d %d", &p1, &p2);
-        if (list.count == ScriptSoundListMax) {
-            FatalContentError(ContentErrorSoundListFull, listName);
+        if (list.count == kSoundListRoom) {
+            FatalContentError(ContentErrorSoundListFull, ScriptWord2);
             return;
         }
         size_t i = static_cast<size_t>(list.count);
-        list.ids[i] = LoadSoundFrom(GlobalPak, ScriptWord2);
-        list.p1[i] = p1;
-        list.p2[i] = p2;
+        list.ids[i] = static_cast<int16_t>(LoadSoundFrom(GlobalPak, ScriptWord2));
+        list.p1[i] = static_cast<int16_t>(p1);
+        list.p2[i] = static_cast<int16_t>(p2);
         ++list.count;
     }
 }
@@ -266,12 +266,12 @@ int LayerIndexByName(const char* name) {
 }
 
 int SequenceStartFrame(int actor, const char* name) {
-    if (actor < 0 || actor >= ActorDefCount) return 0;
+    if (actor < 0 || actor >= kActorDefCount) return 0;
     const ActorDef& def = ActorDefs[static_cast<size_t>(actor)];
-    int count = std::clamp<int>(def.SequenceCount, 0, ActorSequenceMax);
+    int count = std::clamp<int>(def.SequenceCount, 0, kSequenceCount);
     for (int i = 0; i < count; ++i) {
-        if (std::strncmp(def.SequenceNames[i], name, ActorSequenceNameSize) == 0 &&
-            std::strlen(name) < static_cast<size_t>(ActorSequenceNameSize)) {
+        if (std::strncmp(def.SequenceNames[i], name, kSequenceNameField) == 0 &&
+            std::strlen(name) < static_cast<size_t>(kSequenceNameField)) {
             return def.SequenceStart[i];
         }
     }
@@ -322,8 +322,8 @@ void SetDepthFactor(int n) {
 }
 
 int FindActorByName(const char* name) {
-    for (int i = 0; i < ActorCount && i < ActorDefCount; ++i) {
-        if (std::strncmp(ActorDefs[static_cast<size_t>(i)].Name, name, ActorNameSize) == 0) return i;
+    for (int i = 0; i < ActorCount && i < kActorDefCount; ++i) {
+        if (std::strncmp(ActorDefs[static_cast<size_t>(i)].Name, name, kActorNameField) == 0) return i;
     }
     return -1;
 }

@@ -12,6 +12,8 @@
 constexpr int ScriptWordSize = 128;
 constexpr int ScriptLabelSize = 64;
 constexpr int ScriptArgCount = 32;
+constexpr int kScriptWordSize = ScriptWordSize;
+constexpr int kScriptLabelSize = ScriptLabelSize;
 
 extern char ScriptWord[ScriptWordSize];    // the current keyword
 extern char ScriptLabel[ScriptLabelSize];  // label words, read and ignored
@@ -25,6 +27,9 @@ extern int ScriptHandle;
 // two-digit text ("0%d" below 10, else "%d").
 extern int GlobalSizeNumber;
 extern char GlobalSizeText[16];
+// The size number of the most recent TAKEGLOBALACTOR (0 before the first), which the
+// DISTANCE and FLYLEVEL defaults and the palette tint use.
+extern int GlobalActorSizeNumber;
 // n / 50.0 of the most recent TAKEGLOBALOBJECT (1.0 before the first); the objects defined
 // after it take it.
 extern float GlobalObjectScale;
@@ -76,16 +81,16 @@ int ScaleForHard(int n);
 int ScaleForPlayers(int n);
 int ScaleForSetting(int n);
 
-constexpr int ScriptSoundListMax = 10;
-struct ScriptSoundList {
+constexpr int kSoundListRoom = 10;
+struct SoundList {
     int count = 0;
-    std::array<int, ScriptSoundListMax> ids = {};
-    std::array<int, ScriptSoundListMax> p1 = {};
-    std::array<int, ScriptSoundListMax> p2 = {};
+    std::array<int16_t, kSoundListRoom> ids{};
+    std::array<int16_t, kSoundListRoom> p1{};
+    std::array<int16_t, kSoundListRoom> p2{};
 };
 // Lines of a sound file name and two ints until "END"; each sound loaded from the global
 // archive. An eleventh line is a fatal content error.
-void ParseSoundList(int script, ScriptSoundList& list);
+void ParseSoundList(int script, SoundList& list);
 
 int LayerIndexByName(const char* name);
 int SequenceStartFrame(int actor, const char* name);

@@ -29,10 +29,6 @@ void Keyword(const char* word) {
     float f = 0;
     if (std::strcmp(word, "NAME") == 0) ScanPakFile(ScriptHandle, "%s %s", text, text);
     if (std::strcmp(word, "POSITION") == 0) ScanPakFile(ScriptHandle, "%d %f", &n, &f);
-    if (std::strcmp(word, "SOUNDS") == 0) {
-        ScriptSoundList list;
-        ParseSoundList(ScriptHandle, list);
-    }
     if (std::strcmp(word, "TEXT") == 0) ScanPakFile(ScriptHandle, "%ls", text);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/startup.h"
 #include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
+#include "qftool/wav_writer.h"
 
 namespace {
 
@@ -283,8 +284,23 @@ TEST_F(ScriptReaderTest, LayerIndexByName) {
 }
 
 TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
+    // The sounds load from the global archive.
+    std::vector<qftool::PakEntrySpec> sounds = GlobalFiles;
+    qftool::WavSpec wav;
+    wav.samples = {0, 100, -100, 0};
+    std::vector<std::string> names = {"A.WAV", "B.WAV"};
+    for (int i = 0; i < 11; ++i) names.push_back("S" + std::to_string(i) + ".WAV");
+    for (const std::string& name : names) {
+        qftool::PakEntrySpec spec;
+        spec.name = name;
+        spec.data = qftool::WriteWav(wav);
+        sounds.push_back(spec);
+    }
+    CloseAllPaks();
+    qftool::WritePak(Path("global.pak"), sounds);
+    GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
     int script = Script("a.wav 1 2\nB.WAV 3 -4\nend\nNEXT\n");
-    ScriptSoundList list;
+    SoundList list;
     ParseSoundList(script, list);
     EXPECT_EQ(list.count, 2);
     EXPECT_EQ(list.p1[1], 3);
@@ -298,9 +314,9 @@ TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
     int full = Script(eleven + "END\n");
     std::strcpy(ScriptWord, "SOUNDHIT");
     ParseSoundList(full, list);
-    EXPECT_EQ(list.count, ScriptSoundListMax);
+    EXPECT_EQ(list.count, kSoundListRoom);
     EXPECT_EQ(sys::LastRecordedExitCode(), 2002);
-    EXPECT_EQ(sys::LastMessageBox().caption, "SOUNDHIT");
+    EXPECT_EQ(sys::LastMessageBox().caption, "S10.WAV");
 }
 
 TEST_F(ScriptReaderTest, ActorLookups) {
@@ -320,13 +336,13 @@ TEST_F(ScriptReaderTest, ActorLookups) {
     EXPECT_EQ(SequenceStartFrame(1, "JUMP"), 0);
     EXPECT_EQ(SequenceStartFrame(0, "walk"), 0);
     EXPECT_EQ(SequenceStartFrame(-1, "walk"), 0);
-    EXPECT_EQ(SequenceStartFrame(ActorDefCount, "walk"), 0);
+    EXPECT_EQ(SequenceStartFrame(kActorDefCount, "walk"), 0);
     for (const char* counted : {"KC_P", "KS_P05", "KG_P", "KC_A1", "KS_A", "KG_A", "KS_T", "KG_TX"}) {
         EXPECT_TRUE(IsCountedActorName(counted)) << counted;
     }
     for (const char* other : {"KC_T", "kc_p", "KC_", "", "BOSS"}) EXPECT_FALSE(IsCountedActorName(other)) << other;
     ActorCount = 0;
-    ActorDefs = {};
+    for (int i = 0; i < 3; ++i) ActorDefs[static_cast<size_t>(i)] = ActorDef{};
 }
 
 TEST_F(ScriptReaderTest, RandomRange) {
