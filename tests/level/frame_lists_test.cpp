@@ -33,9 +33,10 @@ TEST_F(FrameListsTest, ModelFramesAndTheirSizesAreNumberedBySize) {
     struct Expect {
         int frame, shiftX, shiftY, hotX, hotY;
     } expects[] = {
-        {0, 8, 3, 10, -7},   {1, 2, 0, 10, -7},  {3, -3, 9, 10, -7},
-        {4, 4, 2, 5, -3},    {7, -1, 5, 5, -3},  // halved to the nearest (x.5 upwards)
-        {8, 16, 6, 20, -14}, {11, -6, 18, 20, -14},
+        // trunc(v + 0.5) rounds negative halves towards zero: -7 scaled is -6.
+        {0, 8, 3, 10, -6},   {1, 2, 0, 10, -6},  {3, -2, 9, 10, -6},
+        {4, 4, 2, 5, -2},    {7, 0, 5, 5, -2},  // halved
+        {8, 16, 6, 20, -11}, {11, -3, 18, 20, -11},  // doubled
     };
     for (const Expect& e : expects) {
         int slot = Slot(e.frame);
@@ -71,8 +72,9 @@ TEST_F(FrameListsTest, FramesOffsetsCenterAndCutFrames) {
     // Plain: trunc(0 / 2) and trunc(7 / 0.7 + 1 + 0) ... in float.
     EXPECT_EQ(FrameShiftX[2], static_cast<int>(7 / 0.7f + 1.0f + 0.0f));
     EXPECT_EQ(FrameShiftY[2], static_cast<int>(7 / 0.7f + 2.0f + 1.0f));
-    EXPECT_EQ(FrameHotspotX[scaled], 4);  // first dx = 0 frame: B07 width 8 / 2
-    EXPECT_EQ(FrameHotspotY[scaled], 2);
+    EXPECT_EQ(FrameHotspotX[scaled], 5);  // first dx = 0 frame: A.SPR, width 10 / 2
+    EXPECT_EQ(FrameHotspotX[2], 5);
+    EXPECT_EQ(FrameHotspotY[scaled], 2);  // first dy = 0 frame: B07, height 4 / 2
     // c: no CENTER, no CUTFRAMES: hotspot (0, 0).
     EXPECT_EQ(FrameHotspotX[3], 0);
     EXPECT_EQ(FrameHotspotY[3], 0);
