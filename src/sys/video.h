@@ -93,8 +93,8 @@ int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t valu
 int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
                      const VideoRect& srcRect, bool keyed);
 // One line of printable ASCII in the built-in font, transparent background, clipped.
-constexpr int VideoTextCellWidth = 8;
-constexpr int VideoTextCellHeight = 13;
+constexpr int VideoTextCellWidth = 10;
+constexpr int VideoTextCellHeight = 15;
 void DrawVideoText(VideoSurface* surface, int x, int y, const char* text, uint16_t colour);
 // The keyed row copy shared with the software kernels: dst = src ? src : dst.
 void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count);

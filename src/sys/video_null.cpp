@@ -2,6 +2,7 @@
 // presents copy the view into a front-buffer image the test reads.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace sys {
 namespace {
 
 constexpr int kMaxNullDevices = 8;
+// Outside the state: slot destructors at program exit still count down after it is gone.
+std::atomic<int> g_liveSurfaces{0};
 
 struct FaultSlot {
     int result = 0;
@@ -51,11 +54,9 @@ NullVideo& State() {
 }  // namespace
 
 void NullVideoReset() {
-    const int live = State().record.liveSurfaces;  // surfaces still held survive a reset
     State() = NullVideo{};
     State().modes[0] = {VideoMode{640, 480, 16, 60, 0xF800, 0x07E0, 0x001F},
                         VideoMode{800, 600, 16, 60, 0xF800, 0x07E0, 0x001F}};
-    State().record.liveSurfaces = live;
 }
 
 void NullVideoSetDevices(int count) {
@@ -92,7 +93,10 @@ void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStep) {
 
 uint64_t NullVideoClock() { return State().clock; }
 void NullVideoAdvanceClock(int64_t ticks) { State().clock += static_cast<uint64_t>(ticks); }
-const NullVideoRecord& NullVideoState() { return State().record; }
+const NullVideoRecord& NullVideoState() {
+    State().record.liveSurfaces = g_liveSurfaces.load();
+    return State().record;
+}
 const std::vector<uint16_t>& NullVideoFrontBuffer() { return State().front; }
 int NullVideoFrontWidth() { return State().frontW; }
 int NullVideoFrontHeight() { return State().frontH; }
@@ -228,7 +232,7 @@ int QueryVerticalBlank() {
     return BlankPhase(s.clock, s.blankOrigin, s.blankPeriod);
 }
 
-void SurfaceCountChanged(int delta) { State().record.liveSurfaces += delta; }
+void SurfaceCountChanged(int delta) { g_liveSurfaces += delta; }
 
 }  // namespace null
 }  // namespace video_internal

@@ -146,6 +146,7 @@ int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
 
 namespace video_internal {
 const uint16_t* PixelsOf(const VideoSurface* surface) { return surface->pixels.get(); }
+uint16_t* MutablePixelsOf(VideoSurface* surface) { return surface->pixels.get(); }
 bool SurfaceLockedNow(const VideoSurface* surface) { return surface->locked; }
 }  // namespace video_internal
 

@@ -1,0 +1,79 @@
+#include "graphics/surface_slot.h"
+
+#include "graphics/display.h"
+#include "sys/video.h"
+
+uint8_t UseVideoMemory = 1;
+std::array<SurfaceSlot, SurfaceSlotCount> SurfaceTable;
+SurfaceSlot BackgroundSurface;
+
+SurfaceSlot::~SurfaceSlot() { Release(); }
+
+int SurfaceSlot::Create(int width, int height, bool videoMemory) {
+    const bool inVideoMemory = videoMemory && UseVideoMemory != 0;
+    if (TestCooperativeLevel() != 0) return -1;
+    Release();
+    if (width < 1 || height < 1 || width > SurfaceSlotMaxSide || height > SurfaceSlotMaxSide)
+        return -1;
+    int result = 0;
+    surface = sys::CreateVideoSurface(width, height, inVideoMemory, &result);
+    // Video memory that runs out only moves the surface to system memory.
+    if (!surface) surface = sys::CreateVideoSurface(width, height, false, &result);
+    if (!surface) return -1;
+    sys::FillVideoSurface(surface, nullptr, 0);
+    Lock();  // so that pitch is known
+    Unlock();
+    return 0;
+}
+
+int SurfaceSlot::Lock() {
+    if (!surface || pixels) return -1;
+    int bytePitch = 0;
+    if (sys::LockVideoSurface(surface, &pixels, &bytePitch) != 0) {
+        pitch = 0;
+        pixels = nullptr;
+        return -1;
+    }
+    pitch = static_cast<int16_t>(bytePitch / 2);
+    return 0;
+}
+
+int SurfaceSlot::Unlock() {
+    if (!surface) return -1;
+    const int result = sys::UnlockVideoSurface(surface);
+    pixels = nullptr;
+    return result == 0 ? 0 : -1;
+}
+
+void SurfaceSlot::Release() {
+    Unlock();
+    sys::ReleaseVideoSurface(surface);
+    surface = nullptr;
+}
+
+int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
+                     bool keyed) {
+    if (!surface || !RenderTarget) return -1;
+    if (pixels) Unlock();
+    const sys::VideoRect rect{srcLeft, srcTop, srcRight, srcBottom};
+    int result;
+    do {
+        result = sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
+    } while (result == sys::VideoErrStillDrawing);
+    return result == 0 ? 0 : -1;
+}
+
+int SurfaceSlot::BltKeyed(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                          int srcBottom) {
+    return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, true);
+}
+
+int SurfaceSlot::BltOpaque(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                           int srcBottom) {
+    return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, false);
+}
+
+void ReleaseAllSlotSurfaces() {
+    BackgroundSurface.Release();
+    for (SurfaceSlot& slot : SurfaceTable) slot.Release();
+}

@@ -1,0 +1,46 @@
+// Surface slots: off-screen surfaces in the display's pixel format, blitted onto the work
+// surface with or without the transparent colour 0. Slots live for the whole program; their
+// surfaces are released whenever the display is re-created or shut down.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace sys {
+struct VideoSurface;
+}
+
+// Cleared by the command-line switch "sys": every slot surface then lives in system memory.
+extern uint8_t UseVideoMemory;
+
+class SurfaceSlot {
+public:
+    SurfaceSlot() = default;
+    SurfaceSlot(const SurfaceSlot&) = delete;
+    SurfaceSlot& operator=(const SurfaceSlot&) = delete;
+    virtual ~SurfaceSlot();
+
+    int Create(int width, int height, bool videoMemory);
+    int Lock();
+    int Unlock();
+    void Release();
+    int BltKeyed(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
+    int BltOpaque(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
+
+    sys::VideoSurface* surface = nullptr;
+    uint16_t* pixels = nullptr;  // set only while locked
+    int16_t pitch = 0;           // pixels per row, from the last successful lock
+
+private:
+    int Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom, bool keyed);
+};
+
+constexpr int SurfaceSlotCount = 1536;
+// Sizes come from content; this keeps the 16-bit pitch safe.
+constexpr int SurfaceSlotMaxSide = 4096;
+
+extern std::array<SurfaceSlot, SurfaceSlotCount> SurfaceTable;
+extern SurfaceSlot BackgroundSurface;
+
+// Releases the surfaces of BackgroundSurface and of every table slot; the slots stay.
+void ReleaseAllSlotSurfaces();

@@ -1,0 +1,4 @@
+#include "platform/window_proc.h"
+
+// minimal until its module lands.
+int AppActive = 0;
