@@ -1,5 +1,8 @@
-// Film playback in the game window.
+// The film player: one film at a time in the main window.
 #pragma once
 
-// 0 no film, 1 starting, 2 playing, 3 ended.
+int FilmPlay(const char* fileName, int volume);
+void FilmClose();
 int FilmGetState();
+void FilmOnActivate(int activation);
+void FilmHandleEvents();

@@ -5,6 +5,7 @@ int RefreshRate = 0;
 int VsyncLocked = 0;
 int RefreshMeasurePending = 0;
 int DisplayBusy = 0;
+int64_t FrameScheduleTime = 0;
 FrameCallbackFn FrameCallback = nullptr;
 int LoadingPacing = 0;
 

@@ -10,6 +10,8 @@ extern int RefreshRate;
 extern int VsyncLocked;
 extern int RefreshMeasurePending;
 extern int DisplayBusy;
+// Time of the last scheduled present; 0 restarts the schedule.
+extern int64_t FrameScheduleTime;
 extern FrameCallbackFn FrameCallback;
 // Set by the level flow while a level loads; pacing only reads it.
 extern int LoadingPacing;

@@ -1,4 +1,247 @@
 #include "platform/window_proc.h"
 
-// minimal until its module lands.
+#include "game/game_events.h"
+#include "game/logic_step.h"
+#include "graphics/display.h"
+#include "graphics/film_player.h"
+#include "graphics/frame_pacing.h"
+#include "platform/input.h"
+#include "platform/startup.h"
+#include "platform/timers.h"
+#include "sound/sound_engine.h"
+#include "sys/window.h"
+
+void* AppWin = nullptr;
+
+int MouseX = 0;
+int MouseY = 0;
+int MouseButtons = 0;
+int LeftButtonHeld = 0;
+int RightButtonHeld = 0;
+int CursorOverWindow = 0;
+uint8_t CrosshairInWindow = 1;
+int MenuKeyCapture = 0;
 int AppActive = 0;
+
+WindowProcCalls DefaultWindowProcCalls() {
+    return WindowProcCalls{PauseOnDeactivate, PauseTimers, SetInputActive, SoundSuspendAll,
+                           FilmOnActivate, GetLastKey};
+}
+
+WindowProcCalls WindowProcServices = DefaultWindowProcCalls();
+
+namespace {
+
+unsigned CursorMessageCount = 0;
+unsigned CursorCheckCount = 0;
+
+bool Windowed() { return (DisplayModeFlags & 1) != 0; }
+bool FullScreen() { return (DisplayModeFlags & 2) != 0; }
+
+// The three deactivation orders and the three activation orders of the message table.
+void DeactivateForSize() {
+    const WindowProcCalls& c = WindowProcServices;
+    AppActive = 0;
+    c.pauseOnDeactivate();
+    c.pauseTimers(0);
+    c.setInputActive(0);
+    c.soundSuspendAll(0);
+    c.filmOnActivate(0);
+}
+
+void DeactivateForLoop() {
+    const WindowProcCalls& c = WindowProcServices;
+    AppActive = 0;
+    c.pauseOnDeactivate();
+    c.setInputActive(0);
+    c.soundSuspendAll(0);
+    c.pauseTimers(0);
+    c.filmOnActivate(0);
+}
+
+void DeactivateApp() {
+    const WindowProcCalls& c = WindowProcServices;
+    c.pauseTimers(0);
+    c.soundSuspendAll(0);
+    c.filmOnActivate(0);
+    c.setInputActive(0);
+    AppActive = 0;
+    c.pauseOnDeactivate();
+}
+
+void ActivateForSizeOrLoop() {
+    const WindowProcCalls& c = WindowProcServices;
+    AppActive = 1;
+    FrameScheduleTime = 0;
+    c.setInputActive(1);
+    c.soundSuspendAll(1);
+    c.pauseTimers(1);
+    c.filmOnActivate(1);
+}
+
+void ActivateApp() {
+    const WindowProcCalls& c = WindowProcServices;
+    AppActive = 1;
+    FrameScheduleTime = 0;
+    c.soundSuspendAll(1);
+    c.pauseTimers(1);
+    c.filmOnActivate(1);
+    c.setInputActive(1);
+}
+
+void ApplyCursorRule() {
+    if (Windowed() && !FullScreen()) {
+        if (CursorMessageCount % 3 == 0) CursorOverWindow = sys::CursorInClientArea() ? 1 : 0;
+        CursorMessageCount += 1;
+    }
+    const bool hide = (CursorOverWindow == 1 && AppActive != 0) || FullScreen();
+    sys::SetCursorVisible(!hide);
+}
+
+}  // namespace
+
+intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    using namespace sys;
+    const unsigned low = static_cast<unsigned>(wParam & 0xFFFF);
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_MOVE:
+    case WM_ERASEBKGND:
+        if (AppActive != 0) break;
+        // Repaint while the window is moved or uncovered; no logic runs outside loading.
+        if (DisplayCreated != 0 && DisplayBusy == 0) FrameTick();
+        return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE) {
+            DeactivateForSize();
+        } else {
+            ActivateForSizeOrLoop();
+        }
+        break;
+    case WM_ACTIVATE:
+        WindowProcServices.setInputActive(low == 0 ? 0 : 1);
+        break;
+    case WM_CLOSE:
+        if (QuitConfirmed == 0) {
+            TraceCloseRequest(false);
+            return 1;
+        }
+        TraceCloseRequest(true);
+        break;
+    case WM_ACTIVATEAPP:
+        if (low == 0) {
+            DeactivateApp();
+        } else {
+            ActivateApp();
+        }
+        break;
+    case WM_SETCURSOR:
+        ApplyCursorRule();
+        return 1;
+    case WM_GETMINMAXINFO:
+        if (!Windowed() || lParam == 0) break;
+        {
+            auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
+            const int w = ScreenWidth + 2 * FrameWidth;
+            const int h = ScreenHeight + 2 * FrameHeight + CaptionHeight;
+            info->minTrackWidth = info->maxTrackWidth = w;
+            info->minTrackHeight = info->maxTrackHeight = h;
+        }
+        return 0;
+    case WM_DISPLAYCHANGE:
+        RefreshMeasurePending = 1;
+        FrameRateApplied = 0;
+        WindowProcServices.setInputActive(0);
+        WindowProcServices.setInputActive(1);
+        break;
+    case WM_NCLBUTTONDOWN:
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+        DeactivateForLoop();
+        break;
+    case WM_EXITMENULOOP:
+    case WM_CAPTURECHANGED:
+    case WM_EXITSIZEMOVE:
+        ActivateForSizeOrLoop();
+        break;
+    case WM_KEYDOWN:
+        if (wParam < 255) {
+            const uint32_t kept = static_cast<uint32_t>(lParam) & 0x3FFF00FFu;
+            const int capture = static_cast<int>(kept + static_cast<uint32_t>(WindowProcServices.getLastKey()) * 256u);
+            MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
+        }
+        break;
+    case WM_KEYUP:
+        MenuKeyCapture = 0;
+        break;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F10 || wParam == VK_MENU) return 1;  // no system menu
+        if (wParam == VK_RETURN && DisplayBpp == 16 && IntroFilmsDone != 0) DisplayResetPending = 1;
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MINIMIZE ||
+             wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER) &&
+            FullScreen())
+            return 1;
+        break;
+    case WM_MOUSEMOVE:
+        // Signed: the window layer has already mapped and clamped them to the game area.
+        MouseX = static_cast<int16_t>(lParam & 0xFFFF);
+        MouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+        break;
+    case WM_LBUTTONDOWN:
+        MouseButtons |= 1;
+        LeftButtonHeld = 1;
+        break;
+    case WM_LBUTTONUP:
+        MouseButtons &= 2;
+        LeftButtonHeld = 0;
+        break;
+    case WM_RBUTTONDOWN:
+        MouseButtons |= 2;
+        RightButtonHeld = 2;
+        break;
+    case WM_RBUTTONUP:
+        MouseButtons &= 1;
+        RightButtonHeld = 0;
+        break;
+    case WM_FILMNOTIFY:
+        FilmHandleEvents();
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void UpdateCursorInWindow() {
+    if (FullScreen() || !Windowed()) {
+        CrosshairInWindow = 1;
+        return;
+    }
+    if (CursorCheckCount % 10 == 0) {
+        if (sys::CursorInClientArea()) {
+            CrosshairInWindow = 1;
+        } else {
+            // A button released outside the window would otherwise keep firing.
+            CrosshairInWindow = 0;
+            LeftButtonHeld = 0;
+            RightButtonHeld = 0;
+        }
+    }
+    CursorCheckCount += 1;
+}
+
+void ResetWindowProcState() {
+    MouseX = MouseY = MouseButtons = 0;
+    LeftButtonHeld = RightButtonHeld = 0;
+    CursorOverWindow = 0;
+    CrosshairInWindow = 1;
+    MenuKeyCapture = 0;
+    AppActive = 0;
+    CursorMessageCount = 0;
+    CursorCheckCount = 0;
+    WindowProcServices = DefaultWindowProcCalls();
+}

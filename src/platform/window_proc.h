@@ -1,5 +1,37 @@
-// The main window procedure and the state it keeps.
+// The main window's procedure: activation, mouse state, key capture for the key-binding
+// menu, cursor visibility, window size limits, Alt+Return and the close request.
 #pragma once
 
-// 1 while the game runs frames.
+#include <cstdint>
+
+// The main window (the SDL window; null on the null back end).
+extern void* AppWin;
+
+extern int MouseX;
+extern int MouseY;
+extern int MouseButtons;
+extern int LeftButtonHeld;
+extern int RightButtonHeld;
+extern int CursorOverWindow;
+extern uint8_t CrosshairInWindow;
+extern int MenuKeyCapture;
 extern int AppActive;
+
+intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Run by the logic step: keeps the crosshair flag and the held buttons honest when the
+// cursor leaves a windowed game.
+void UpdateCursorInWindow();
+
+// The services the procedure reaches, as one table so tests can record the calls in order.
+struct WindowProcCalls {
+    void (*pauseOnDeactivate)();
+    void (*pauseTimers)(int active);
+    void (*setInputActive)(int state);
+    void (*soundSuspendAll)(int active);
+    void (*filmOnActivate)(int activation);
+    uint8_t (*getLastKey)();
+};
+extern WindowProcCalls WindowProcServices;
+WindowProcCalls DefaultWindowProcCalls();
+// Back to the start-up state (tests).
+void ResetWindowProcState();

@@ -1,0 +1,105 @@
+// The application state machine and the fixed-rate logic step: GameLogicFrame, the clocks
+// that keep it in line with the 17 ms timer, the fade actions, fire mapping and the keys
+// handled outside the menus.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// AppState values.
+constexpr int StateMainMenu = 0;
+constexpr int StateIntroFilms = 1;
+constexpr int StatePlaying = 2;
+constexpr int StateGameOver = 4;
+constexpr int StateLoading = 5;
+constexpr int StateLevelLoaded = 7;
+constexpr int StateLevelPanels = 8;
+constexpr int StateFading = 9;
+constexpr int StateBossKey = 11;
+
+extern int AppState;
+extern int FadeTarget;
+
+extern uint64_t LogicCallCount;
+extern uint64_t KeyDebounceCount;
+extern uint64_t GameTick;
+extern uint64_t UiTick;
+// Advanced by the 17 ms timer thread.
+extern std::atomic<uint64_t> TimerTicks;
+// Read by the timer thread.
+extern std::atomic<uint8_t> WorldFrozen;
+extern float TimeScale;
+extern uint8_t CatchUp;
+extern int StepCount;
+extern int StepsLeft;
+extern uint8_t HoldingStep;
+extern uint8_t HeldLastCall;
+extern uint64_t LastStepTick;
+extern uint8_t FrameAdvanced;
+extern uint8_t LogicGuard;
+extern int NetFrameCounter;
+extern uint8_t StatusCheckDue;
+extern uint8_t FrameRateApplied;
+
+extern uint8_t QuitConfirmed;
+extern uint8_t DisplayResetPending;
+extern uint8_t DisplayChanging;
+
+extern uint8_t IntroFilmsDone;
+extern uint8_t SessionBuilt;
+extern int BootstrapDelay;
+extern uint8_t LoadingScreenStarted;
+
+extern uint64_t PauseKeyDeadline;
+extern uint8_t WasPausedBeforeBossKey;
+extern uint8_t DebugKeysOn;
+extern uint8_t EggDamageOn;
+extern uint8_t SoundsPausedByFreeze;
+extern int FilmSkipAfter;
+extern uint8_t FilmsSkipped;
+extern std::array<int, 2> FireInputs;
+extern uint8_t FireLatch;
+extern uint8_t ReloadLatch;
+extern uint8_t PrimaryFireIsKey;
+extern uint8_t SecondaryFireIsKey;
+
+// Key-table slots of the settings read here.
+constexpr int KeySlotBossKey = 6;
+constexpr int KeySlotPause = 7;
+constexpr int KeySlotPrimaryFire = 11;
+constexpr int KeySlotSecondaryFire = 12;
+constexpr int KeySlotWeapon1 = 13;
+
+// Scan codes of the fixed keys.
+constexpr int KeyEscape = 0x01;
+constexpr int KeyLeftCtrl = 0x1D;
+constexpr int KeyLeftShift = 0x2A;
+constexpr int KeyMain7 = 0x08;
+constexpr int KeyMain9 = 0x0A;
+// The debug chord: Q, F and D held together.
+constexpr std::array<int, 3> DebugChordKeys = {0x10, 0x21, 0x20};
+constexpr int KeyLetterA = 0x1E;
+constexpr int KeyLetterC = 0x2E;
+constexpr int KeyLetterE = 0x12;
+
+void GameLogicFrame();
+// Sets the level's clocks back to 0 (a level loads, play or a demo begins, the main menu).
+void ResetLevelTicks();
+
+// The catch-up decision of one call, on its inputs.
+struct CatchUpDecision {
+    uint8_t catchUp = 0;
+    int stepCount = 1;
+    uint8_t holding = 0;
+    float timeScale = 1.0f;
+};
+CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool frozen,
+                              bool heldLastCall);
+
+// Runs once after every logic call (the input script feeds the next call's events).
+using LogicCallHook = void (*)();
+extern LogicCallHook AfterLogicCall;
+
+// Back to the start-up state (tests).
+void ResetLogicStepState();

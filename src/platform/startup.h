@@ -1,0 +1,53 @@
+// The program's start-up, its main loop and its orderly shutdown.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+extern void* AppInstance;
+extern int ScreenWidth;
+extern int ScreenHeight;
+extern int LanguagePak;
+extern int GlobalPak;
+extern int GraphicsPak;
+extern int SoundPak;
+extern char LanguageTag[32];
+extern char VersionTag[32];
+extern uint8_t InitialDisplayDone;
+
+// The outlined fonts: three tables of nine fixed buffers, one block in this order.
+constexpr int FontsPerTable = 9;
+constexpr size_t FontSizeA = 152000;
+constexpr size_t FontSizeL = 22000;
+constexpr size_t FontSizeSL = 12000;
+struct FontBlock {
+    std::array<std::array<uint8_t, FontSizeA>, FontsPerTable> a;
+    std::array<std::array<uint8_t, FontSizeL>, FontsPerTable> l;
+    std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable> sl;
+};
+extern FontBlock Fonts;
+extern std::array<std::array<uint8_t, FontSizeA>, FontsPerTable>& FontsA;
+extern std::array<std::array<uint8_t, FontSizeL>, FontsPerTable>& FontsL;
+extern std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL;
+
+// Answers 1 for a second instance; otherwise the process ends inside ShutdownGame.
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+[[noreturn]] void ShutdownGame();
+
+// Helpers of the start-up steps.
+// The language name of a language id ("international" for ids not in the table).
+const char* LanguageTagTable(int languageId);
+// The upper-cased tag sent to the lobby: "international" or the language's name.
+void MakeLanguageTag(int languageId, char* out, size_t outSize);
+// "sys" anywhere in the command line (case-sensitive) keeps surfaces in system memory.
+bool CommandLineWantsSystemMemory(const char* commandLine);
+struct ScreenLayout {
+    int width, height, viewOffsetX, viewOffsetY;
+};
+ScreenLayout LayoutForResolution(int resolutionSetting);
+
+// Diagnostics for tests and bug reports (QF_TRACE=1): one stderr line per event.
+bool TraceEnabled();
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void TraceCloseRequest(bool accepted);

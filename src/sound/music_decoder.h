@@ -1,0 +1,58 @@
+// The music decoder adapter: turns the descrambled .MUZ stream into PCM one frame at a time,
+// counting frames against the pass's limit. One state per music channel (5 and 6).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace sys {
+struct Mp3Decoder;
+}
+
+constexpr int MusicInputBlockSize = 16384;
+constexpr int MusicMinFrameOutput = 4608;
+constexpr int MusicDecoderCount = 2;
+
+struct MusicInputBlock {
+    int buffer = 0;  // which of the two input buffers
+    int offset = 0;  // first unread byte
+    int length = 0;  // unread bytes
+};
+
+struct MusicDecoderState {
+    std::array<std::array<uint8_t, MusicInputBlockSize>, 2> input{};
+    int nextBuffer = 0;                      // the input buffer the next block goes into
+    std::array<MusicInputBlock, 2> blocks{};  // unread input, oldest first
+    int blockCount = 0;
+    int buffered = 0;        // unread input bytes over all blocks
+    uint32_t header = 0;     // header of the next frame, when frameSize is not 0
+    int frameSize = 0;
+    int framesDecoded = 0;
+    int frameLimit = 0;
+    sys::Mp3Decoder* mp3 = nullptr;
+};
+
+// Index 0 serves channel 5, index 1 channel 6.
+extern std::array<MusicDecoderState, MusicDecoderCount> MusicDecoders;
+// The state of a music channel (5 or 6), or null.
+MusicDecoderState* MusicDecoderForChannel(int channel);
+
+// Once, from SoundInit, on the main thread.
+void InitMusicDecoderTables();
+// Starts a pass: all buffered input and decoder state dropped, frame count 0. 0, or -1 when
+// no decoder could be had (every decode then fails).
+int InitMusicDecoder(MusicDecoderState& decoder, int frameLimit);
+// Appends a block, descrambling it while it is copied. 0, or -1 when it cannot be taken
+// (empty, too long, or two blocks already unread).
+int AddMusicInput(MusicDecoderState& decoder, const uint8_t* data, int length);
+// -1 error, 0 frame decoded with input left, 1 more input needed (a frame may have been
+// decoded), 2 the frame limit was reached (that frame's output delivered).
+int DecodeMusicFrame(MusicDecoderState& decoder, const uint8_t* input, int inputLength,
+                     uint8_t* output, int outputSize, int* outBytes);
+// One step of a pass for a caller that reads the stream in blocks: after status 1 it hands the
+// block it just read (empty at the end of the file), after status 0 nothing. An empty read
+// that leaves the decoder still wanting input ends the pass (2), so a cut file cannot stall.
+int MusicDecodeStep(MusicDecoderState& decoder, int status, const uint8_t* block, int blockLength,
+                    uint8_t* output, int outputSize, int* outBytes);
+// Releases the library handles (shutdown, tests).
+void FreeMusicDecoders();

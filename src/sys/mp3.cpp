@@ -1,0 +1,134 @@
+#include "sys/mp3.h"
+
+#include <mpg123.h>
+
+#include <cstring>
+
+namespace sys {
+
+struct Mp3Decoder {
+    mpg123_handle* handle = nullptr;
+};
+
+namespace {
+
+mpg123_handle* OpenGameHandle() {
+    int err = MPG123_OK;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (h == nullptr) return nullptr;
+    // Every frame must come out whole and at once: no gapless trimming, no read-ahead.
+    bool ok = mpg123_param(h, MPG123_ADD_FLAGS,
+                           MPG123_QUIET | MPG123_FORCE_STEREO | MPG123_NO_READAHEAD, 0) == MPG123_OK &&
+              mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK &&
+              mpg123_format_none(h) == MPG123_OK &&
+              mpg123_format(h, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK &&
+              mpg123_open_feed(h) == MPG123_OK;
+    if (!ok) {
+        mpg123_delete(h);
+        return nullptr;
+    }
+    return h;
+}
+
+}  // namespace
+
+void Mp3Init() {
+    static bool done = false;
+    if (!done) {
+        mpg123_init();
+        done = true;
+    }
+}
+
+Mp3Decoder* Mp3Open() {
+    mpg123_handle* h = OpenGameHandle();
+    if (h == nullptr) return nullptr;
+    auto* d = new Mp3Decoder;
+    d->handle = h;
+    return d;
+}
+
+void Mp3Close(Mp3Decoder* decoder) {
+    if (decoder == nullptr) return;
+    if (decoder->handle != nullptr) mpg123_delete(decoder->handle);
+    delete decoder;
+}
+
+bool Mp3Reset(Mp3Decoder* decoder) {
+    if (decoder == nullptr) return false;
+    // A fresh handle is the only sure way to drop the parser's buffered bytes and the
+    // bit reservoir together.
+    if (decoder->handle != nullptr) mpg123_delete(decoder->handle);
+    decoder->handle = OpenGameHandle();
+    return decoder->handle != nullptr;
+}
+
+bool Mp3Feed(Mp3Decoder* decoder, const uint8_t* data, size_t size) {
+    if (decoder == nullptr || decoder->handle == nullptr) return false;
+    if (size == 0) return true;
+    return mpg123_feed(decoder->handle, data, size) == MPG123_OK;
+}
+
+int Mp3DecodeFrame(Mp3Decoder* decoder, uint8_t* out, size_t outSize, size_t* outBytes) {
+    *outBytes = 0;
+    if (decoder == nullptr || decoder->handle == nullptr) return Mp3FrameError;
+    // A new format is announced once, before the first frame: ask again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        off_t num = 0;
+        unsigned char* audio = nullptr;
+        size_t bytes = 0;
+        int r = mpg123_decode_frame(decoder->handle, &num, &audio, &bytes);
+        if (r == MPG123_NEW_FORMAT) continue;
+        if (r == MPG123_NEED_MORE) return Mp3NeedMore;
+        if (r != MPG123_OK) return Mp3FrameError;
+        if (bytes > outSize) return Mp3FrameError;
+        if (bytes > 0) std::memcpy(out, audio, bytes);
+        *outBytes = bytes;
+        return Mp3FrameDecoded;
+    }
+    return Mp3FrameError;
+}
+
+bool Mp3DecodeWhole(const uint8_t* data, size_t size, Mp3Pcm* pcm) {
+    Mp3Init();
+    pcm->samples.clear();
+    pcm->rate = 0;
+    pcm->channels = 0;
+    int err = MPG123_OK;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (h == nullptr) return false;
+    bool ok = mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0) == MPG123_OK &&
+              mpg123_format_none(h) == MPG123_OK;
+    const long* rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; ok && i < rateCount; ++i)
+        ok = mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK;
+    ok = ok && mpg123_open_feed(h) == MPG123_OK && mpg123_feed(h, data, size) == MPG123_OK;
+    std::vector<unsigned char> chunk(1 << 16);
+    while (ok) {
+        size_t done = 0;
+        int r = mpg123_read(h, chunk.data(), chunk.size(), &done);
+        if (r == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            mpg123_getformat(h, &rate, &channels, &encoding);
+            if (pcm->rate != 0 && (pcm->rate != rate || pcm->channels != channels)) break;
+            pcm->rate = static_cast<int>(rate);
+            pcm->channels = channels;
+            continue;
+        }
+        if (done > 0 && pcm->channels > 0) {
+            size_t n = done / 2;
+            size_t at = pcm->samples.size();
+            pcm->samples.resize(at + n);
+            std::memcpy(pcm->samples.data() + at, chunk.data(), n * 2);
+        }
+        if (r == MPG123_OK) continue;
+        break;  // need more (all fed), done or error: what was decoded stands
+    }
+    mpg123_delete(h);
+    return ok && pcm->channels > 0 && !pcm->samples.empty();
+}
+
+}  // namespace sys

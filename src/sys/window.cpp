@@ -1,0 +1,332 @@
+#include "sys/window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <deque>
+#include <mutex>
+
+#include "sys/backend.h"
+#include "sys/window_internal.h"
+#include "sys/window_sdl.h"
+
+namespace sys {
+namespace {
+
+std::mutex g_queueLock;
+std::deque<Message> g_queue;
+WindowProc g_proc = nullptr;
+void* g_window = nullptr;
+bool g_created = false;
+bool g_destroyed = false;
+bool g_useSdl = false;
+MinMaxInfo g_limits;
+
+// Null back end state.
+int g_nullWidth = 0, g_nullHeight = 0;
+bool g_nullCursorInside = true;
+
+// Last mouse position in window pixels, for the button messages.
+int g_lastMouseX = 0, g_lastMouseY = 0;
+
+std::atomic<int> g_termination{0};
+
+void Enqueue(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    std::lock_guard<std::mutex> guard(g_queueLock);
+    g_queue.push_back(Message{g_window, message, wParam, lParam});
+}
+
+bool QueueEmpty() {
+    std::lock_guard<std::mutex> guard(g_queueLock);
+    return g_queue.empty();
+}
+
+void ClientSize(int* width, int* height) {
+    if (g_useSdl) {
+        detail::SdlClientSize(width, height);
+    } else {
+        *width = g_nullWidth;
+        *height = g_nullHeight;
+    }
+}
+
+// Window pixels to game pixels through the display's view mapping, clamped to the game area
+// (to the client area while no mapping is set).
+void MapMouse(int x, int y, int* gameX, int* gameY) {
+    const ViewMapping m = CurrentViewMapping();
+    int limitW = 0, limitH = 0;
+    if (m.outW > 0 && m.outH > 0 && m.gameW > 0 && m.gameH > 0) {
+        x = static_cast<int>(static_cast<int64_t>(x - m.outX) * m.gameW / m.outW);
+        y = static_cast<int>(static_cast<int64_t>(y - m.outY) * m.gameH / m.outH);
+        limitW = m.gameW;
+        limitH = m.gameH;
+    } else {
+        ClientSize(&limitW, &limitH);
+    }
+    *gameX = std::max(0, limitW > 0 ? std::min(x, limitW - 1) : x);
+    *gameY = std::max(0, limitH > 0 ? std::min(y, limitH - 1) : y);
+}
+
+void OnTerminationSignal(int sig) {
+    if (g_termination.exchange(1) != 0) {
+        // Asked again while shutting down: end now.
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+}
+
+}  // namespace
+
+intptr_t PackPoint(int x, int y) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(x) & 0xFFFFu) |
+                                 ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
+}
+
+intptr_t KeyLParam(const KeyInfo& key, bool down, int modifiers) {
+    uint32_t l = 1;  // repeat count
+    l |= (static_cast<uint32_t>(key.scanCode) & 0xFFu) << 16;
+    if (key.extended) l |= KeyExtendedBit;
+    if (modifiers & KeyModAlt) l |= KeyContextBit;
+    if (!down) l |= KeyPreviousBit | KeyTransitionBit;
+    if (down && (modifiers & KeyModRepeat)) l |= KeyPreviousBit;
+    return static_cast<intptr_t>(l);
+}
+
+namespace detail {
+
+void EnqueueTranslated(const InputEvent& e) {
+    switch (e.kind) {
+    case InputEvent::Close:
+        // A close request, never the quit itself: the procedure decides.
+        Enqueue(WM_CLOSE, 0, 0);
+        break;
+    case InputEvent::FocusGained:
+        Enqueue(WM_ACTIVATEAPP, 1, 0);
+        Enqueue(WM_ACTIVATE, 1, 0);
+        break;
+    case InputEvent::FocusLost:
+        Enqueue(WM_ACTIVATE, 0, 0);
+        Enqueue(WM_ACTIVATEAPP, 0, 0);
+        break;
+    case InputEvent::Minimized:
+        Enqueue(WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+    case InputEvent::Restored: {
+        int w = 0, h = 0;
+        ClientSize(&w, &h);
+        Enqueue(WM_SIZE, SIZE_RESTORED, PackPoint(w, h));
+        break;
+    }
+    case InputEvent::Moved:
+        Enqueue(WM_MOVE, 0, PackPoint(e.a, e.b));
+        break;
+    case InputEvent::Exposed:
+        Enqueue(WM_ERASEBKGND, 0, 0);
+        break;
+    case InputEvent::DisplayChanged:
+        Enqueue(WM_DISPLAYCHANGE, 16, 0);
+        break;
+    case InputEvent::MouseMove: {
+        g_lastMouseX = e.a;
+        g_lastMouseY = e.b;
+        int x = 0, y = 0;
+        MapMouse(e.a, e.b, &x, &y);
+        Enqueue(WM_SETCURSOR, 0, 1 | (static_cast<intptr_t>(WM_MOUSEMOVE) << 16));
+        Enqueue(WM_MOUSEMOVE, 0, PackPoint(x, y));
+        break;
+    }
+    case InputEvent::ButtonDown:
+    case InputEvent::ButtonUp: {
+        const bool down = e.kind == InputEvent::ButtonDown;
+        uint32_t message = 0;
+        if (e.a == 1) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        if (e.a == 3) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        if (message == 0) break;  // middle and extra buttons are not used
+        int x = 0, y = 0;
+        MapMouse(g_lastMouseX, g_lastMouseY, &x, &y);
+        Enqueue(message, 0, PackPoint(x, y));
+        break;
+    }
+    case InputEvent::KeyDown:
+    case InputEvent::KeyUp: {
+        const bool down = e.kind == InputEvent::KeyDown;
+        const KeyInfo key = LookupKey(e.a);
+        const bool alt = (e.b & KeyModAlt) != 0;
+        // Alt combinations, F10 and Alt itself are system keys.
+        const bool system = alt || key.virtualKey == VK_F10 || key.virtualKey == VK_MENU;
+        uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                                : (system ? WM_SYSKEYUP : WM_KEYUP);
+        Enqueue(message, key.virtualKey, KeyLParam(key, down, e.b));
+        break;
+    }
+    }
+}
+
+}  // namespace detail
+
+void* CreateMainWindow(const char* title, int width, int height, WindowProc proc) {
+    g_proc = proc;
+    g_created = true;
+    g_destroyed = false;
+    g_useSdl = !UsingNullBackend();
+    g_window = nullptr;
+    if (g_useSdl) {
+        g_window = detail::SdlCreateWindow(title, width, height);
+        if (!g_window) g_useSdl = false;
+    }
+    if (!g_useSdl) {
+        g_nullWidth = width;
+        g_nullHeight = height;
+    }
+    return g_window;
+}
+
+void ShowMainWindow() {
+    if (!g_useSdl) return;
+    detail::SdlShowWindow();
+    if (detail::SdlHeadless()) {
+        // Nobody activates a window without a desktop, and inactive windows run no frames.
+        int w = 0, h = 0;
+        ClientSize(&w, &h);
+        Enqueue(WM_ACTIVATEAPP, 1, 0);
+        Enqueue(WM_ACTIVATE, 1, 0);
+        Enqueue(WM_SIZE, SIZE_RESTORED, PackPoint(w, h));
+    }
+}
+
+bool IsHeadless() { return g_useSdl && detail::SdlHeadless(); }
+
+void ResetMainWindow() {
+    if (g_useSdl) detail::SdlDestroyWindow();
+    std::lock_guard<std::mutex> guard(g_queueLock);
+    g_queue.clear();
+    g_proc = nullptr;
+    g_window = nullptr;
+    g_created = false;
+    g_destroyed = false;
+    g_useSdl = false;
+    g_limits = MinMaxInfo{};
+    g_nullWidth = g_nullHeight = 0;
+    g_nullCursorInside = true;
+    g_lastMouseX = g_lastMouseY = 0;
+    SetViewMapping(ViewMapping{});
+}
+
+bool PeekMessage(Message* out) {
+    if (g_useSdl) detail::SdlPumpEvents();
+    std::lock_guard<std::mutex> guard(g_queueLock);
+    if (g_queue.empty()) return false;
+    if (out) *out = g_queue.front();
+    return true;
+}
+
+bool GetMessage(Message* out) {
+    Message m;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(g_queueLock);
+            if (!g_queue.empty()) {
+                m = g_queue.front();
+                g_queue.pop_front();
+                break;
+            }
+        }
+        if (g_useSdl) {
+            detail::SdlWaitEvent(100);
+        } else {
+            // Nothing will ever arrive on the null back end: answer a null message.
+            break;
+        }
+    }
+    if (out) *out = m;
+    return m.message != WM_QUIT;
+}
+
+void WaitMessage(int timeoutMs) {
+    if (!QueueEmpty()) return;
+    if (!g_useSdl) return;
+    // In slices, so a termination request is noticed.
+    int left = timeoutMs;
+    while (g_termination.load() == 0) {
+        const int slice = (left < 0 || left > 100) ? 100 : left;
+        detail::SdlWaitEvent(slice);
+        if (!QueueEmpty()) return;
+        if (left >= 0) {
+            left -= slice;
+            if (left <= 0) return;
+        }
+    }
+}
+
+void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    Enqueue(message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) { Enqueue(WM_QUIT, static_cast<uintptr_t>(exitCode), 0); }
+
+intptr_t DispatchMessage(const Message& message) {
+    if (message.message == WM_QUIT) return 0;
+    const intptr_t result = SendMessage(message.message, message.wParam, message.lParam);
+    if (message.message == WM_SIZE && message.wParam == SIZE_RESTORED) RefreshWindowLimits();
+    return result;
+}
+
+intptr_t SendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (g_proc) return g_proc(g_window, message, wParam, lParam);
+    return DefWindowProc(g_window, message, wParam, lParam);
+}
+
+intptr_t DefWindowProc(void*, uint32_t message, uintptr_t, intptr_t) {
+    if (message == WM_CLOSE && g_created && !g_destroyed) {
+        g_destroyed = true;
+        // The SDL window itself stays until SDL ends: the display may still hold its renderer.
+        if (g_useSdl) detail::SdlHideWindow();
+        SendMessage(WM_DESTROY, 0, 0);
+    }
+    return 0;
+}
+
+bool WindowDestroyed() { return g_destroyed; }
+
+void RefreshWindowLimits() {
+    MinMaxInfo info = g_limits;
+    const intptr_t r = SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+    if (r != 0) return;
+    g_limits = info;
+    if (g_useSdl) detail::SdlSetSizeLimits(info);
+}
+
+void SetCursorVisible(bool visible) {
+    if (g_useSdl) detail::SdlSetCursorVisible(visible);
+}
+
+bool CursorInClientArea() {
+    if (g_useSdl) return detail::SdlCursorInClientArea();
+    return g_nullCursorInside;
+}
+
+void InstallTerminationHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool TerminationRequested() { return g_termination.load() != 0; }
+
+void InjectEvent(const InputEvent& event) {
+    if (g_useSdl) {
+        detail::SdlPushEvent(event);
+    } else {
+        detail::EnqueueTranslated(event);
+    }
+}
+
+void SetNullClientArea(int width, int height, bool cursorInside) {
+    g_nullWidth = width;
+    g_nullHeight = height;
+    g_nullCursorInside = cursorInside;
+}
+
+}  // namespace sys

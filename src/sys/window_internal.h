@@ -1,0 +1,27 @@
+// Between the window's queue (window.cpp) and its SDL back end (window_sdl.cpp).
+#pragma once
+
+#include "sys/window.h"
+
+namespace sys::detail {
+
+// Translates one window-system event into messages at the back of the queue.
+void EnqueueTranslated(const InputEvent& event);
+
+// SDL back end.
+void* SdlCreateWindow(const char* title, int width, int height);
+void SdlShowWindow();
+void SdlHideWindow();
+void SdlDestroyWindow();
+bool SdlHeadless();
+// Moves SDL's pending events into the queue; answers whether any came.
+bool SdlPumpEvents();
+// Waits up to timeoutMs for one SDL event and moves it into the queue.
+void SdlWaitEvent(int timeoutMs);
+void SdlPushEvent(const InputEvent& event);
+void SdlClientSize(int* width, int* height);
+bool SdlCursorInClientArea();
+void SdlSetCursorVisible(bool visible);
+void SdlSetSizeLimits(const MinMaxInfo& limits);
+
+}  // namespace sys::detail

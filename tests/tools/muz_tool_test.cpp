@@ -1,0 +1,164 @@
+// The .MUZ writer, its checks and its refusals, against the player's reader.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qftool/muz_tool.h"
+#include "sound/muz_format.h"
+
+namespace {
+
+qftool::PcmAudio Tone(int rate, int channels, double seconds, int amplitude = 8000) {
+    qftool::PcmAudio pcm;
+    pcm.rate = rate;
+    pcm.channels = channels;
+    int frames = int(rate * seconds);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            pcm.samples.push_back(int16_t(amplitude * std::sin(2 * M_PI * 440.0 * i / rate)));
+    return pcm;
+}
+
+int Peak(const qftool::PcmAudio& pcm, size_t from, size_t to) {
+    int peak = 0;
+    for (size_t i = from; i < to && i < pcm.samples.size(); ++i) peak = std::max(peak, std::abs(int(pcm.samples[i])));
+    return peak;
+}
+
+TEST(MuzFormat, StoredHeaderBytesAreFixed) {
+    // Every shipped piece depends on these bytes: a change of a mask breaks them all.
+    MuzHeader h;
+    h.decodedLength = 0x01020304;
+    h.loopFrames = 0x0102;
+    h.pieceFrames = 0x0304;
+    uint8_t bytes[20];
+    WriteMuzHeader(h, bytes);
+    const uint8_t expected[20] = {0xED, 0xC0, 0x15, 0x5B, 0xE9, 0xC3, 0x17, 0x5A, 0xE9, 0xC3,
+                                  0x17, 0x5A, 0xE9, 0xC3, 0x17, 0x5A, 0x29, 0x6C, 0xE5, 0xB7};
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 20), std::vector<uint8_t>(expected, expected + 20));
+    MuzHeader back = ReadMuzHeader(bytes);
+    EXPECT_EQ(back.decodedLength, h.decodedLength);
+    EXPECT_EQ(back.loopFrames, h.loopFrames);
+    EXPECT_EQ(back.pieceFrames, h.pieceFrames);
+}
+
+TEST(MuzFormat, WriterHeaderReadsBackAndStreamIsKeyed) {
+    std::vector<uint8_t> frames = qftool::MakeSilentFrames(10, 9, false);
+    // Frames of two sizes, so the loop offset is a real walk.
+    std::vector<uint8_t> padded = qftool::MakeSilentFrames(1, 9, true);
+    frames.insert(frames.begin() + 417, padded.begin(), padded.end());
+    std::vector<uint8_t> muz;
+    std::string error;
+    ASSERT_TRUE(qftool::BuildMuz(frames, 4, &muz, &error)) << error;
+    MuzHeader h = ReadMuzHeader(muz.data());
+    EXPECT_EQ(h.decodedLength, 11u * 4608);
+    EXPECT_EQ(h.pieceFrames, 11);
+    EXPECT_EQ(h.loopStart, 4u * 4608);
+    EXPECT_EQ(h.loopLength, 7u * 4608);
+    EXPECT_EQ(h.loopFrames, 7);
+    EXPECT_EQ(h.loopOffset, 4u * 417 + 1);
+    ASSERT_EQ(muz.size(), 20 + frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) ASSERT_EQ(muz[20 + i], frames[i] ^ 0x9C) << i;
+
+    ASSERT_TRUE(qftool::BuildMuz(frames, -1, &muz, &error));
+    h = ReadMuzHeader(muz.data());
+    EXPECT_EQ(h.pieceFrames, 11);
+    EXPECT_EQ(h.loopStart, 0u);
+    EXPECT_EQ(h.loopLength, 0u);
+    EXPECT_EQ(h.loopOffset, 0u);
+    EXPECT_EQ(h.loopFrames, 0);
+}
+
+TEST(MuzTool, WavAndMp3SourcesGiveCheckedPiecesThatSound) {
+    std::vector<uint8_t> wav = qftool::WriteWavPcm(Tone(22050, 1, 1.0));
+    qftool::PcmAudio mp3Source = Tone(44100, 2, 1.0);
+    std::vector<uint8_t> mp3;
+    std::string error;
+    ASSERT_TRUE(qftool::EncodeMusicMp3(mp3Source, &mp3, &error)) << error;
+    for (const std::vector<uint8_t>* source : {&wav, &mp3}) {
+        std::vector<uint8_t> muz;
+        ASSERT_TRUE(qftool::MuzFromSource(*source, 0.5, &muz, &error)) << error;
+        MuzHeader h;
+        std::string report;
+        EXPECT_TRUE(qftool::MuzInfo(muz, &h, &report)) << report;
+        EXPECT_GE(h.pieceFrames, 38);  // a second of music, plus the encoder's delay
+        EXPECT_EQ(h.loopStart, 19u * 4608);  // 0.5 s rounded to a frame
+        qftool::PcmAudio decoded;
+        ASSERT_TRUE(qftool::MuzToPcm(muz, &decoded, &error)) << error;
+        EXPECT_EQ(decoded.samples.size() * 2, size_t(h.decodedLength));
+        EXPECT_GT(Peak(decoded, 20000, 60000), 4000);
+    }
+}
+
+TEST(MuzTool, InfoFindsHeadersThatDisagreeWithTheStream) {
+    std::vector<uint8_t> muz;
+    std::string error;
+    ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(8), 2, &muz, &error));
+    MuzHeader h;
+    std::string report;
+    ASSERT_TRUE(qftool::MuzInfo(muz, &h, &report)) << report;
+    EXPECT_NE(report.find("whole-piece frames 8"), std::string::npos) << report;
+    MuzHeader wrong = h;
+    wrong.loopOffset += 1;
+    WriteMuzHeader(wrong, muz.data());
+    EXPECT_FALSE(qftool::MuzInfo(muz, &h, &report));
+    muz.resize(muz.size() - 5);
+    EXPECT_FALSE(qftool::MuzInfo(muz, &h, &report));
+    muz.resize(10);
+    EXPECT_FALSE(qftool::MuzInfo(muz, &h, &report));
+}
+
+TEST(MuzTool, Refusals) {
+    std::vector<uint8_t> muz;
+    std::string error;
+    // Too many frames for the 16-bit counts (the smallest frames keep this quick).
+    EXPECT_FALSE(qftool::BuildMuz(qftool::MakeSilentFrames(65536, 1), -1, &muz, &error));
+    EXPECT_NE(error.find("65535"), std::string::npos) << error;
+    EXPECT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(65535, 1), -1, &muz, &error)) << error;
+    EXPECT_FALSE(qftool::BuildMuz({}, -1, &muz, &error));
+    EXPECT_FALSE(qftool::BuildMuz(qftool::MakeSilentFrames(3), 3, &muz, &error));
+    std::vector<uint8_t> cut = qftool::MakeSilentFrames(3);
+    cut.resize(cut.size() - 1);
+    EXPECT_FALSE(qftool::BuildMuz(cut, -1, &muz, &error));
+    std::vector<uint8_t> tagged = qftool::MakeSilentFrames(3);
+    tagged.insert(tagged.end(), {'T', 'A', 'G', 0});
+    EXPECT_FALSE(qftool::BuildMuz(tagged, -1, &muz, &error));
+
+    qftool::PcmAudio eightBit = Tone(22050, 1, 0.1);
+    std::vector<uint8_t> wav = qftool::WriteWavPcm(eightBit);
+    wav[34] = 8;  // bits per sample
+    EXPECT_FALSE(qftool::MuzFromSource(wav, -1, &muz, &error));
+    std::vector<uint8_t> garbage(5000, 0x55);
+    EXPECT_FALSE(qftool::MuzFromSource(garbage, -1, &muz, &error));
+    EXPECT_FALSE(qftool::MuzFromSource({}, -1, &muz, &error));
+}
+
+TEST(MuzTool, CommandLineWritesAndRefuses) {
+    std::string dir = ::testing::TempDir();
+    std::string wav = dir + "muz_cli_src.wav", out = dir + "muz_cli.muz", back = dir + "muz_cli_back.wav";
+    std::vector<uint8_t> bytes = qftool::WriteWavPcm(Tone(44100, 2, 0.3));
+    std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    auto run = [](std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        return qftool::MuzCommand(int(argv.size()), argv.data());
+    };
+    EXPECT_EQ(run({"write", wav, out, "--loop", "0.1"}), 0);
+    EXPECT_EQ(run({"info", out}), 0);
+    EXPECT_EQ(run({"to-wav", out, back}), 0);
+    EXPECT_NE(run({"write", dir + "no_such_source.wav", out}), 0);
+    EXPECT_NE(run({"write", wav, out, "--loop", "-1"}), 0);
+    EXPECT_NE(run({"write", wav, out, "--loop", "x"}), 0);
+    EXPECT_NE(run({"info", dir + "no_such.muz"}), 0);
+    EXPECT_NE(run({"bogus"}), 0);
+    std::remove(wav.c_str());
+    std::remove(out.c_str());
+    std::remove(back.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+#include "qftool/muz_tool.h"
+
+#include <lame/lame.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "sound/music_decoder.h"
+#include "sys/mp3.h"
+
+namespace qftool {
+
+namespace {
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+uint32_t Le32(const uint8_t* p) { return muz_detail::GetU32(p); }
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+void PutLe16(std::vector<uint8_t>& v, uint16_t x) {
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+void PutLe32(std::vector<uint8_t>& v, uint32_t x) {
+    PutLe16(v, uint16_t(x));
+    PutLe16(v, uint16_t(x >> 16));
+}
+
+// Byte offsets of every frame; false when the stream is not all whole valid frames.
+bool WalkFrames(const uint8_t* data, size_t size, std::vector<uint32_t>* offsets, std::string* error) {
+    offsets->clear();
+    size_t at = 0;
+    while (at < size) {
+        if (size - at < 4) {
+            *error = "stream ends inside a frame header at byte " + std::to_string(at);
+            return false;
+        }
+        int frame = MuzFrameSize(BigEndian32(data + at));
+        if (frame == 0) {
+            *error = "not an MPEG-1 Layer III 44100 Hz frame at byte " + std::to_string(at);
+            return false;
+        }
+        if (size - at < size_t(frame)) {
+            *error = "stream ends inside a frame at byte " + std::to_string(at);
+            return false;
+        }
+        offsets->push_back(uint32_t(at));
+        at += size_t(frame);
+    }
+    return true;
+}
+
+bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeSilentFrames(int count, int bitrateIndex, bool padded, bool mono) {
+    uint32_t header = 0xFFFB0000u | uint32_t(bitrateIndex & 15) << 12 | (padded ? 1u << 9 : 0u) |
+                      (mono ? 3u << 6 : 0u);
+    int size = MuzFrameSize(header);
+    std::vector<uint8_t> out;
+    if (size == 0) return out;
+    out.resize(size_t(size) * size_t(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i) {
+        uint8_t* f = out.data() + size_t(i) * size_t(size);
+        f[0] = uint8_t(header >> 24);
+        f[1] = uint8_t(header >> 16);
+        f[2] = uint8_t(header >> 8);
+        f[3] = uint8_t(header);
+    }
+    return out;
+}
+
+bool BuildMuz(const std::vector<uint8_t>& frames, int loopFrame, std::vector<uint8_t>* muz,
+              std::string* error) {
+    std::vector<uint32_t> offsets;
+    if (!WalkFrames(frames.data(), frames.size(), &offsets, error)) return false;
+    if (offsets.empty()) {
+        *error = "no frames";
+        return false;
+    }
+    if (offsets.size() > MuzMaxFrames) {
+        *error = "piece of " + std::to_string(offsets.size()) + " frames; at most " +
+                 std::to_string(MuzMaxFrames);
+        return false;
+    }
+    uint32_t count = uint32_t(offsets.size());
+    MuzHeader h;
+    h.decodedLength = count * MuzBytesPerFrame;
+    h.pieceFrames = uint16_t(count);
+    if (loopFrame >= 0) {
+        if (uint32_t(loopFrame) >= count) {
+            *error = "loop point past the last frame";
+            return false;
+        }
+        h.loopStart = uint32_t(loopFrame) * MuzBytesPerFrame;
+        h.loopLength = h.decodedLength - h.loopStart;
+        h.loopOffset = offsets[size_t(loopFrame)];
+        h.loopFrames = uint16_t(count - uint32_t(loopFrame));
+    }
+    muz->assign(MuzHeaderSize, 0);
+    WriteMuzHeader(h, muz->data());
+    muz->insert(muz->end(), frames.begin(), frames.end());
+    ScrambleMuzStream(muz->data() + MuzHeaderSize, frames.size());
+    return true;
+}
+
+bool EncodeMusicMp3(const PcmAudio& pcm, std::vector<uint8_t>* mp3, std::string* error) {
+    if ((pcm.channels != 1 && pcm.channels != 2) || pcm.rate <= 0) {
+        *error = "source must be mono or stereo";
+        return false;
+    }
+    size_t frames = pcm.samples.size() / size_t(pcm.channels);
+    if (frames == 0) {
+        *error = "source holds no samples";
+        return false;
+    }
+    // Two channels always: a mono source is doubled.
+    std::vector<int16_t> stereo(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        stereo[2 * i] = pcm.samples[i * size_t(pcm.channels)];
+        stereo[2 * i + 1] = pcm.samples[i * size_t(pcm.channels) + size_t(pcm.channels - 1)];
+    }
+    lame_global_flags* gf = lame_init();
+    if (gf == nullptr) {
+        *error = "encoder unavailable";
+        return false;
+    }
+    lame_set_in_samplerate(gf, pcm.rate);
+    lame_set_out_samplerate(gf, 44100);
+    lame_set_num_channels(gf, 2);
+    lame_set_mode(gf, JOINT_STEREO);
+    lame_set_VBR(gf, vbr_off);
+    lame_set_brate(gf, 128);
+    lame_set_bWriteVbrTag(gf, 0);            // a tag frame would count as a frame
+    lame_set_write_id3tag_automatic(gf, 0);  // a tag is a bad header to the player
+    lame_set_disable_reservoir(gf, 1);       // a loop pass starts with nothing before it
+    if (lame_init_params(gf) < 0) {
+        lame_close(gf);
+        *error = "encoder refused the source format";
+        return false;
+    }
+    mp3->clear();
+    const size_t chunk = 8192;
+    std::vector<unsigned char> buf(chunk * 2 + 7200);
+    bool ok = true;
+    for (size_t at = 0; at < frames && ok; at += chunk) {
+        size_t n = frames - at < chunk ? frames - at : chunk;
+        int r = lame_encode_buffer_interleaved(gf, stereo.data() + at * 2, int(n), buf.data(), int(buf.size()));
+        if (r < 0) ok = false;
+        else mp3->insert(mp3->end(), buf.begin(), buf.begin() + r);
+    }
+    if (ok) {
+        int r = lame_encode_flush(gf, buf.data(), int(buf.size()));
+        if (r < 0) ok = false;
+        else mp3->insert(mp3->end(), buf.begin(), buf.begin() + r);
+    }
+    lame_close(gf);
+    if (!ok) *error = "encoding failed";
+    return ok;
+}
+
+bool ReadWavPcm(const std::vector<uint8_t>& wav, PcmAudio* pcm, std::string* error) {
+    const uint8_t* p = wav.data();
+    size_t size = wav.size();
+    if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
+        *error = "not a RIFF/WAVE file";
+        return false;
+    }
+    bool haveFormat = false;
+    int channels = 0, rate = 0, bits = 0;
+    size_t at = 12;
+    while (size - at >= 8) {
+        uint32_t len = Le32(p + at + 4);
+        const uint8_t* body = p + at + 8;
+        size_t room = size - at - 8;
+        if (len > room) len = uint32_t(room);  // a cut last chunk: take what is there
+        if (std::memcmp(p + at, "fmt ", 4) == 0 && len >= 16) {
+            if (Le16(body) != 1) {
+                *error = "WAV is not PCM";
+                return false;
+            }
+            channels = Le16(body + 2);
+            rate = int(Le32(body + 4));
+            bits = Le16(body + 14);
+            haveFormat = true;
+        } else if (std::memcmp(p + at, "data", 4) == 0) {
+            if (!haveFormat || bits != 16 || (channels != 1 && channels != 2) || rate <= 0) {
+                *error = "WAV must be 16-bit mono or stereo PCM";
+                return false;
+            }
+            pcm->channels = channels;
+            pcm->rate = rate;
+            size_t n = len / 2;
+            pcm->samples.resize(n);
+            for (size_t i = 0; i < n; ++i) pcm->samples[i] = int16_t(Le16(body + 2 * i));
+            return true;
+        }
+        at += 8 + size_t(len) + (len & 1);
+        if (at > size) break;
+    }
+    *error = "WAV has no data chunk";
+    return false;
+}
+
+std::vector<uint8_t> WriteWavPcm(const PcmAudio& pcm) {
+    std::vector<uint8_t> v;
+    uint32_t dataBytes = uint32_t(pcm.samples.size() * 2);
+    uint16_t align = uint16_t(pcm.channels * 2);
+    v.insert(v.end(), {'R', 'I', 'F', 'F'});
+    PutLe32(v, 36 + dataBytes);
+    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe32(v, 16);
+    PutLe16(v, 1);
+    PutLe16(v, uint16_t(pcm.channels));
+    PutLe32(v, uint32_t(pcm.rate));
+    PutLe32(v, uint32_t(pcm.rate) * align);
+    PutLe16(v, align);
+    PutLe16(v, 16);
+    v.insert(v.end(), {'d', 'a', 't', 'a'});
+    PutLe32(v, dataBytes);
+    for (int16_t s : pcm.samples) PutLe16(v, uint16_t(s));
+    return v;
+}
+
+bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
+                   std::vector<uint8_t>* muz, std::string* error) {
+    PcmAudio pcm;
+    if (source.size() >= 4 && std::memcmp(source.data(), "RIFF", 4) == 0) {
+        if (!ReadWavPcm(source, &pcm, error)) return false;
+    } else {
+        // Any MP3 is decoded and encoded again, so every piece meets the player's needs.
+        sys::Mp3Pcm decoded;
+        if (!sys::Mp3DecodeWhole(source.data(), source.size(), &decoded)) {
+            *error = "source is neither a WAV nor a decodable MP3";
+            return false;
+        }
+        pcm.samples = std::move(decoded.samples);
+        pcm.rate = decoded.rate;
+        pcm.channels = decoded.channels;
+    }
+    std::vector<uint8_t> mp3;
+    if (!EncodeMusicMp3(pcm, &mp3, error)) return false;
+    int loopFrame = -1;
+    if (loopSeconds >= 0) loopFrame = int(std::lround(loopSeconds * 44100.0 / 1152.0));
+    std::vector<uint32_t> offsets;
+    if (loopFrame >= 0 && WalkFrames(mp3.data(), mp3.size(), &offsets, error) &&
+        size_t(loopFrame) >= offsets.size() && !offsets.empty())
+        loopFrame = int(offsets.size()) - 1;  // a loop point at the very end repeats the last frame
+    return BuildMuz(mp3, loopFrame, muz, error);
+}
+
+bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* report) {
+    if (muz.size() < MuzHeaderSize) {
+        *report = "shorter than the 20-byte header";
+        return false;
+    }
+    *header = ReadMuzHeader(muz.data());
+    const MuzHeader& h = *header;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "decoded length %u\nloop start %u\nloop length %u\nloop offset %u\n"
+                  "frames from loop %u\nwhole-piece frames %u\n",
+                  h.decodedLength, h.loopStart, h.loopLength, h.loopOffset, h.loopFrames, h.pieceFrames);
+    *report = line;
+    std::vector<uint8_t> stream(muz.begin() + MuzHeaderSize, muz.end());
+    ScrambleMuzStream(stream.data(), stream.size());
+    std::vector<uint32_t> offsets;
+    std::string error;
+    if (!WalkFrames(stream.data(), stream.size(), &offsets, &error)) {
+        *report += "stream: " + error + "\n";
+        return false;
+    }
+    std::string problems;
+    if (offsets.size() != h.pieceFrames) problems += "frame count differs from the stream\n";
+    if (uint64_t(h.pieceFrames) * MuzBytesPerFrame != h.decodedLength) problems += "decoded length differs\n";
+    if (h.loopLength != 0) {
+        uint32_t loopFrame = h.loopStart / MuzBytesPerFrame;
+        if (loopFrame >= offsets.size() || offsets[loopFrame] != h.loopOffset)
+            problems += "loop offset is not the loop frame's\n";
+        if (uint64_t(h.loopStart) + h.loopLength != h.decodedLength) problems += "loop does not end the piece\n";
+        if (uint32_t(h.pieceFrames) - loopFrame != h.loopFrames) problems += "frames from loop differ\n";
+    }
+    *report += "stream frames " + std::to_string(offsets.size()) + "\n" + problems;
+    return problems.empty();
+}
+
+bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error) {
+    if (muz.size() < MuzHeaderSize) {
+        *error = "shorter than the 20-byte header";
+        return false;
+    }
+    MuzHeader h = ReadMuzHeader(muz.data());
+    MusicDecoderState& dec = MusicDecoders[0];
+    InitMusicDecoderTables();
+    if (InitMusicDecoder(dec, h.pieceFrames) != 0) {
+        *error = "decoder unavailable";
+        return false;
+    }
+    pcm->rate = 44100;
+    pcm->channels = 2;
+    pcm->samples.clear();
+    std::vector<uint8_t> out(8192);
+    size_t at = MuzHeaderSize;
+    int status = 1;
+    int bytes = 0;
+    while (status == 0 || status == 1) {
+        const uint8_t* block = nullptr;
+        size_t n = 0;
+        if (status == 1) {
+            n = muz.size() - at < size_t(MusicInputBlockSize) ? muz.size() - at : MusicInputBlockSize;
+            block = muz.data() + at;
+            at += n;
+        }
+        status = MusicDecodeStep(dec, status, block, int(n), out.data(), int(out.size()), &bytes);
+        for (int i = 0; i + 1 < bytes; i += 2) pcm->samples.push_back(int16_t(Le16(out.data() + i)));
+    }
+    FreeMusicDecoders();
+    if (status == -1) {
+        *error = "decoding error";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+int MuzUsage() {
+    std::fprintf(stderr,
+                 "usage: qftool muz write <source.wav|source.mp3> <out.muz> [--loop SECONDS]\n"
+                 "       qftool muz info <file.muz>\n"
+                 "       qftool muz to-wav <file.muz> <out.wav>\n"
+                 "       qftool muz silent <out.muz> <frames> [loop frame]\n");
+    return 2;
+}
+
+}  // namespace
+
+int MuzCommand(int argc, char** argv) {
+    if (argc < 1) return MuzUsage();
+    std::string cmd = argv[0];
+    std::string error;
+    if (cmd == "write" && (argc == 3 || (argc == 5 && std::strcmp(argv[3], "--loop") == 0))) {
+        double loop = -1;
+        if (argc == 5) {
+            char* end = nullptr;
+            loop = std::strtod(argv[4], &end);
+            if (end == argv[4] || *end != 0 || loop < 0) {
+                std::fprintf(stderr, "qftool muz: bad loop point '%s'\n", argv[4]);
+                return 1;
+            }
+        }
+        std::vector<uint8_t> source, muz;
+        if (!ReadFile(argv[1], &source)) {
+            std::fprintf(stderr, "qftool muz: cannot read '%s'\n", argv[1]);
+            return 1;
+        }
+        if (!MuzFromSource(source, loop, &muz, &error)) {
+            std::fprintf(stderr, "qftool muz: %s: %s\n", argv[1], error.c_str());
+            return 1;
+        }
+        if (!WriteFile(argv[2], muz)) {
+            std::fprintf(stderr, "qftool muz: cannot write '%s'\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == "info" && argc == 2) {
+        std::vector<uint8_t> muz;
+        if (!ReadFile(argv[1], &muz)) {
+            std::fprintf(stderr, "qftool muz: cannot read '%s'\n", argv[1]);
+            return 1;
+        }
+        MuzHeader h;
+        std::string report;
+        bool ok = MuzInfo(muz, &h, &report);
+        std::fputs(report.c_str(), stdout);
+        return ok ? 0 : 1;
+    }
+    if (cmd == "to-wav" && argc == 3) {
+        std::vector<uint8_t> muz;
+        PcmAudio pcm;
+        if (!ReadFile(argv[1], &muz)) {
+            std::fprintf(stderr, "qftool muz: cannot read '%s'\n", argv[1]);
+            return 1;
+        }
+        if (!MuzToPcm(muz, &pcm, &error)) {
+            std::fprintf(stderr, "qftool muz: %s: %s\n", argv[1], error.c_str());
+            return 1;
+        }
+        if (!WriteFile(argv[2], WriteWavPcm(pcm))) {
+            std::fprintf(stderr, "qftool muz: cannot write '%s'\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == "silent" && (argc == 3 || argc == 4)) {
+        int frames = std::atoi(argv[2]);
+        int loop = argc == 4 ? std::atoi(argv[3]) : -1;
+        std::vector<uint8_t> muz;
+        if (frames <= 0 || !BuildMuz(MakeSilentFrames(frames), loop, &muz, &error)) {
+            std::fprintf(stderr, "qftool muz: %s\n", error.empty() ? "bad frame count" : error.c_str());
+            return 1;
+        }
+        if (!WriteFile(argv[1], muz)) {
+            std::fprintf(stderr, "qftool muz: cannot write '%s'\n", argv[1]);
+            return 1;
+        }
+        return 0;
+    }
+    return MuzUsage();
+}
+
+}  // namespace qftool
