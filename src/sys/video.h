@@ -114,8 +114,9 @@ void NullVideoSetDesktop(int width, int height, int bpp, uint32_t probeValue);
 void NullVideoSetCooperativeLevel(int result);
 // The display changed: a windowed display answers wrong mode until it is created again.
 void NullVideoDisplayChanged();
-// The next count uses of the step fail with result (still drawing: count blits answer it).
-void NullVideoInjectFault(VideoFault fault, int result, int count);
+// After `after` good uses, the next count uses of the step fail with result (still drawing:
+// count blits answer it).
+void NullVideoInjectFault(VideoFault fault, int result, int count, int after = 0);
 // Vertical blank: period in ticks (0: not available) and how far each poll moves the clock.
 void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStep);
 uint64_t NullVideoClock();

@@ -21,6 +21,7 @@ std::atomic<int> g_liveSurfaces{0};
 struct FaultSlot {
     int result = 0;
     int count = 0;
+    int after = 0;
 };
 
 struct NullVideo {
@@ -82,8 +83,8 @@ void NullVideoDisplayChanged() {
     if (State().record.primary && !State().record.fullScreen) State().wrongMode = true;
 }
 
-void NullVideoInjectFault(VideoFault fault, int result, int count) {
-    State().faults[static_cast<size_t>(fault)] = FaultSlot{result, count};
+void NullVideoInjectFault(VideoFault fault, int result, int count, int after) {
+    State().faults[static_cast<size_t>(fault)] = FaultSlot{result, count, after};
 }
 
 void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStep) {
@@ -107,6 +108,10 @@ int TakeFault(VideoFault fault) {
     if (!UsingNullBackend()) return 0;
     FaultSlot& slot = State().faults[static_cast<size_t>(fault)];
     if (slot.count <= 0) return 0;
+    if (slot.after > 0) {
+        slot.after -= 1;
+        return 0;
+    }
     slot.count -= 1;
     return slot.result;
 }
