@@ -21,7 +21,6 @@ struct SdlVideo {
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
     bool fullScreen = false;
-    bool watching = false;
     std::atomic<bool> lost{false};
     std::atomic<bool> wrongMode{false};
     uint64_t blankOrigin = 0;
@@ -145,7 +144,7 @@ bool VideoCapturedOutput(std::vector<uint32_t>* pixels, int* width, int* height)
 SDL_Window* VideoCreateTestWindow(int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     return SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                            height, SDL_WINDOW_HIDDEN);
+                            height, 0);
 }
 
 void VideoDestroyTestWindow(SDL_Window* window) {
@@ -182,10 +181,9 @@ VideoMode ModeAt(int device, int index) {
 int OpenDevice(void* window) {
     if (!window) return VideoErrGeneric;
     V().window = static_cast<SDL_Window*>(window);
-    if (!V().watching) {
-        SDL_AddEventWatch(WatchEvents, nullptr);
-        V().watching = true;
-    }
+    // Again every time: the watch goes with SDL's event loop when video is shut down.
+    SDL_DelEventWatch(WatchEvents, nullptr);
+    SDL_AddEventWatch(WatchEvents, nullptr);
     return 0;
 }
 
