@@ -1,19 +1,17 @@
 #include "graphics/display.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/surface_slot.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
-#include "sys/backend.h"
 #include "sys/message_box.h"
+#include "sys/timer.h"
 
 std::array<DisplayDeviceRecord, MaxDisplayDevices> DisplayDevice;
 int DeviceCount = 0;
@@ -51,11 +49,8 @@ char g_errorText[256];
 constexpr int kWindowed = 1;
 constexpr int kFullScreen = 2;
 
-void DisplaySleep(int ms) {
-    // Tests run on the null back end and never wait for real time.
-    if (sys::UsingNullBackend()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+// The manual clock on the null back end: tests never wait for real time.
+void DisplaySleep(int ms) { sys::SleepMs(ms); }
 
 void ReleaseDisplayObjects() {
     if (g_clipper) sys::ReleaseVideoClipper();
@@ -416,6 +411,3 @@ int QueryVerticalBlank() {
     if (!g_primary) return -1;
     return sys::VideoQueryVerticalBlank();
 }
-
-void LockPrimarySurface() {}
-void UnlockPrimarySurface() {}

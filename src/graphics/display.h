@@ -78,6 +78,3 @@ int TestCooperativeLevel();
 int HasPrimarySurface();
 // Vertical-blank status: 1 in blank, 0 not in blank, -1 not available.
 int QueryVerticalBlank();
-// The primary-surface lock held while the refresh rate is measured; nothing to lock here.
-void LockPrimarySurface();
-void UnlockPrimarySurface();

@@ -1,15 +1,267 @@
 #include "graphics/frame_pacing.h"
 
-// minimal until its module lands.
+#include "graphics/display.h"
+#include "platform/timers.h"
+#include "platform/window_proc.h"
+#include "sys/timer.h"
+
 int RefreshRate = 0;
+int32_t FramePeriodTicks = 0;
+int32_t VsyncWindowTicks = 0;
 int VsyncLocked = 0;
+int LateFrameCount = 0;
+int64_t FrameScheduleTime = 0;
+int64_t LogicScheduleTime = 0;
+int64_t SecondEndTime = 0;
+int PresentsThisSecond = 0;
+int LogicCallsThisSecond = 0;
+int LoadingCallCount = 0;
 int RefreshMeasurePending = 0;
 int DisplayBusy = 0;
-int64_t FrameScheduleTime = 0;
 FrameCallbackFn FrameCallback = nullptr;
 int LoadingPacing = 0;
 
-void FrameTick() {}
-void DetectRefreshRate() { RefreshRate = 60; }
-int SetFrameRate(int) { return 1; }
-int32_t MeasureRefreshTicks() { return 0; }
+namespace {
+
+constexpr int MeasureAttempts = 10;
+constexpr int LateFrameLimit = 150;
+constexpr int TimerModeRate = 60;
+
+// The presented image here has no front buffer to hold locked while measuring.
+void NoPrimaryLock() {}
+
+int64_t Now() {
+    return static_cast<int64_t>(ReadTsc());
+}
+
+// A poll of the vertical blank gives up after 100 ms: a display that never reports one must
+// not hang start-up.
+int64_t PollLimitTicks() {
+    return TscTicksPerSecond / 10;
+}
+
+// Polls until the vertical-blank status is `wanted`; false when the display has no status or
+// the poll runs past its limit.
+bool PollVerticalBlank(int wanted) {
+    const int64_t start = Now();
+    for (;;) {
+        const int status = PacingDisplay.queryVerticalBlank();
+        if (status < 0) return false;
+        if (status == wanted) return true;
+        if (Now() - start > PollLimitTicks()) return false;
+        sys::PollPause();
+    }
+}
+
+// Step 5a's wait: until the vertical blank is in progress, and no longer than the end of
+// the current period.
+void WaitForVerticalBlank(int64_t periodEnd) {
+    for (;;) {
+        const int status = PacingDisplay.queryVerticalBlank();
+        if (status != 0) return;
+        if (Now() >= periodEnd) return;
+        sys::PollPause();
+    }
+}
+
+void Present() {
+    PacingDisplay.presentFrame(0);
+    PresentsThisSecond += 1;
+}
+
+void PresentInTime() {
+    Present();
+    if (LateFrameCount > 0) LateFrameCount -= 1;
+}
+
+void RunLogic() {
+    if (FrameCallback != nullptr) FrameCallback();
+    LogicCallsThisSecond += 1;
+}
+
+void RestartSchedule() {
+    FrameScheduleTime = 0;
+    LogicScheduleTime = 0;
+    LateFrameCount = 0;
+}
+
+void UseTimerMode(int hz) {
+    RefreshRate = hz;
+    FramePeriodTicks = static_cast<int32_t>(TscTicksPerSecond / hz);
+    VsyncWindowTicks = FramePeriodTicks;
+    VsyncLocked = 0;
+}
+
+void PaceLoading(int64_t now, int64_t period) {
+    if (now - FrameScheduleTime < period) return;
+    FrameScheduleTime = now;
+    // While loading the logic runs whether or not the window is active.
+    RunLogic();
+    if ((LoadingCallCount & 1) != 0) Present();
+    LoadingCallCount += 1;
+}
+
+void PaceVsyncLocked(int64_t now, int64_t period, int64_t window) {
+    bool frameTaken = false;
+    if (now - FrameScheduleTime > window) {
+        if (now - FrameScheduleTime < period) {
+            WaitForVerticalBlank(FrameScheduleTime + period);
+            // Re-anchored to the blank at every present made in time.
+            FrameScheduleTime = Now();
+            PresentInTime();
+        } else {
+            FrameScheduleTime += period;
+            if (now - LogicScheduleTime < 2 * period) {
+                PresentInTime();
+            } else {
+                LateFrameCount += 1;
+            }
+        }
+        frameTaken = true;
+    }
+    if (now - LogicScheduleTime >= period || frameTaken) {
+        LogicScheduleTime += period;
+        if (AppActive != 0) {
+            RunLogic();
+            if (!frameTaken) LateFrameCount += 1;
+        }
+        if (LateFrameCount > LateFrameLimit) {
+            VsyncLocked = 0;
+            if (RefreshRate > 0 && RefreshRate < 100) {
+                FramePeriodTicks = static_cast<int32_t>(TscTicksPerSecond / RefreshRate);
+                VsyncWindowTicks = FramePeriodTicks;
+            }
+        }
+    }
+}
+
+void PaceTimerMode(int64_t now, int64_t period) {
+    if (now - LogicScheduleTime < period) return;
+    const int64_t lateness = now - FrameScheduleTime - period;
+    FrameScheduleTime += period;
+    LogicScheduleTime = FrameScheduleTime;
+    // A frame half a period late or more skips its present, never its logic call.
+    if (lateness < (period >> 1)) Present();
+    if (AppActive != 0) RunLogic();
+}
+
+}  // namespace
+
+namespace {
+constexpr PacingDisplayHooks DisplayHooks{PresentFrame,      TestCooperativeLevel,
+                                          HasPrimarySurface, QueryVerticalBlank,
+                                          NoPrimaryLock,     NoPrimaryLock};
+}
+
+PacingDisplayHooks DefaultPacingDisplayHooks() {
+    return DisplayHooks;
+}
+
+PacingDisplayHooks PacingDisplay = DisplayHooks;
+
+void LockPrimarySurface() {
+    PacingDisplay.lockPrimary();
+}
+void UnlockPrimarySurface() {
+    PacingDisplay.unlockPrimary();
+}
+
+void FrameTick() {
+    DisplayBusy = 1;
+    if (RefreshMeasurePending != 0 && PacingDisplay.testCooperativeLevel() == 0 &&
+        PacingDisplay.hasPrimarySurface() != 0) {
+        DetectRefreshRate();
+        RefreshMeasurePending = 0;
+    }
+
+    // `now` stays local: the logic callback may pump frames through a nested FrameTick.
+    const int64_t now = Now();
+    const int64_t period = FramePeriodTicks;
+    const int64_t window = VsyncWindowTicks;
+
+    if (now - FrameScheduleTime > TscTicksPerSecond ||
+        now - LogicScheduleTime > TscTicksPerSecond) {
+        // More than a second behind: due at once, with no burst of catch-up calls after.
+        const int64_t behind = (VsyncLocked != 0 ? window : period) + 1;
+        FrameScheduleTime = now - behind;
+        LogicScheduleTime = now - behind;
+        LateFrameCount = 0;
+    }
+
+    if (now > SecondEndTime) {
+        // At least one present a second while the logic runs.
+        if (LogicCallsThisSecond > 0 && PresentsThisSecond == 0) PacingDisplay.presentFrame(0);
+        PresentsThisSecond = 0;
+        LogicCallsThisSecond = 0;
+        SecondEndTime = now + TscTicksPerSecond;
+    }
+
+    if (LoadingPacing != 0) {
+        PaceLoading(now, period);
+    } else if (VsyncLocked != 0) {
+        PaceVsyncLocked(now, period, window);
+    } else {
+        PaceTimerMode(now, period);
+    }
+    DisplayBusy = 0;
+}
+
+int32_t MeasureRefreshTicks() {
+    if (!PollVerticalBlank(0) || !PollVerticalBlank(1)) return 0;
+    const uint64_t t1 = ReadTsc();
+    if (!PollVerticalBlank(0) || !PollVerticalBlank(1)) return 0;
+    const uint64_t t2 = ReadTsc();
+    return static_cast<int32_t>(static_cast<uint32_t>(t2 - t1));
+}
+
+void DetectRefreshRate() {
+    RefreshRate = 60;
+    LockPrimarySurface();
+    bool accepted = false;
+    int32_t t = 0;
+    for (int attempt = 0; attempt < MeasureAttempts && !accepted; ++attempt) {
+        const int32_t t1 = MeasureRefreshTicks();
+        const int32_t t2 = t1 > 0 ? MeasureRefreshTicks() : 0;
+        const int32_t t3 = t2 > 0 ? MeasureRefreshTicks() : 0;
+        // No vertical blank, a poll that timed out, or an interval that is no interval: the
+        // display cannot be measured, and more attempts would only repeat the wait.
+        if (t3 <= 0) break;
+        t = t3;
+        const int64_t r1 = TscTicksPerSecond / t1;
+        const int64_t r2 = TscTicksPerSecond / t2;
+        const int64_t r3 = TscTicksPerSecond / t3;
+        if (r3 != 0 && r1 == r3 && r2 / r3 <= 1 && r1 > 50) {
+            RefreshRate = static_cast<int>(r3);
+            accepted = true;
+        }
+    }
+    UnlockPrimarySurface();
+
+    if (!accepted) {
+        UseTimerMode(TimerModeRate);
+        RestartSchedule();
+        return;
+    }
+    if (RefreshRate % 5 != 0) RefreshRate = (RefreshRate + 1) / 5 * 5;
+    FramePeriodTicks = t;
+    VsyncWindowTicks = t - t / 10;
+    VsyncLocked = 1;
+    if (RefreshRate >= 120 && RefreshRate <= 200) {
+        // Every second refresh.
+        RefreshRate /= 2;
+        FramePeriodTicks = 2 * t;
+        VsyncWindowTicks = 2 * t - 2 * t / 10;
+        if (RefreshRate > 75) VsyncLocked = 0;
+    } else if (RefreshRate < 60 || RefreshRate > 75) {
+        UseTimerMode(TimerModeRate);
+    }
+    RestartSchedule();
+}
+
+int SetFrameRate(int hz) {
+    const int difference = RefreshRate - hz;
+    if (difference >= -1 && difference <= 1) return 0;
+    UseTimerMode(hz);
+    RestartSchedule();
+    return 1;
+}

@@ -6,17 +6,48 @@
 
 using FrameCallbackFn = void (*)();
 
+// Measured refresh rate, or the rate of timer mode (Hz).
 extern int RefreshRate;
+extern int32_t FramePeriodTicks;
+// From this long after the last present, vsync-locked pacing waits for the vertical blank.
+extern int32_t VsyncWindowTicks;
 extern int VsyncLocked;
-extern int RefreshMeasurePending;
-extern int DisplayBusy;
-// Time of the last scheduled present; 0 restarts the schedule.
+// Late frames and logic calls without a frame, less presents made in time; above 150 ends
+// vsync-locked pacing.
+extern int LateFrameCount;
+// Time of the last scheduled present (loading: of the last logic call); 0 restarts the schedule.
 extern int64_t FrameScheduleTime;
+extern int64_t LogicScheduleTime;
+extern int64_t SecondEndTime;
+extern int PresentsThisSecond;
+extern int LogicCallsThisSecond;
+// Logic calls of loading pacing since the program started; odd ones present.
+extern int LoadingCallCount;
+// Set by anyone who wants the refresh rate measured again; FrameTick measures and clears it.
+extern int RefreshMeasurePending;
+// Re-entrancy guard of the display on the main thread.
+extern int DisplayBusy;
 extern FrameCallbackFn FrameCallback;
 // Set by the level flow while a level loads; pacing only reads it.
 extern int LoadingPacing;
 
+// What pacing asks of the display. Defaults to the display's own functions; tests replace them.
+struct PacingDisplayHooks {
+    int (*presentFrame)(int reason);
+    int (*testCooperativeLevel)();
+    int (*hasPrimarySurface)();
+    int (*queryVerticalBlank)();  // 1 in blank, 0 not, -1 not available
+    void (*lockPrimary)();
+    void (*unlockPrimary)();
+};
+extern PacingDisplayHooks PacingDisplay;
+PacingDisplayHooks DefaultPacingDisplayHooks();
+
 void FrameTick();
 void DetectRefreshRate();
 int SetFrameRate(int hz);
+// Ticks between two starts of the vertical blank; 0 when the display reports no vertical blank
+// or a poll takes longer than 100 ms.
 int32_t MeasureRefreshTicks();
+void LockPrimarySurface();
+void UnlockPrimarySurface();

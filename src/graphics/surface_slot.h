@@ -36,6 +36,7 @@ private:
 };
 
 constexpr int SurfaceSlotCount = 1536;
+constexpr int kSurfaceTableSize = SurfaceSlotCount;
 // Sizes come from content; this keeps the 16-bit pitch safe.
 constexpr int SurfaceSlotMaxSide = 4096;
 

@@ -1,15 +1,166 @@
 #include "platform/timers.h"
 
-// minimal until its module lands.
-int64_t TscTicksPerSecond = 1000000000;
-int TscTicksPerMicrosecond = 1000;
+#include "sys/app.h"
+#include "sys/timer.h"
 
-int InitTimers() { return 0; }
-int StartTimer(int, int, TimerCallback, int) { return 1; }
-int StopTimer(int) { return 1; }
-void StopAllTimers() {}
-void PauseTimers(int) {}
-uint64_t ReadTsc() { return 0; }
-void CreateInstanceMutex() {}
-bool InstanceMutexExisted() { return false; }
-void ReleaseInstanceMutex() {}
+std::array<TimerSlot, TimerSlotCount> TimerSlots;
+std::atomic<int> TimersInitialised{0};
+std::atomic<int> TimersPaused{0};
+int64_t ReferenceClockFrequency = -1;
+bool ReferenceIsPerformanceCounter = false;
+int64_t TscTicksPerSecond = 0;
+int TscTicksPerMicrosecond = 0;
+int InstanceMutex = -1;
+
+namespace {
+
+constexpr int PausedWorkerPollMs = 5;
+constexpr char InstanceMutexName[] = "Quillfray 2";
+
+std::atomic<bool> InstanceExisted{false};
+
+bool ValidSlot(int slot) {
+    return slot >= 0 && slot < TimerSlotCount;
+}
+
+// Slot 1's kind of call: never re-entered, and skipped (not made up) while paused.
+void MultimediaTick(int slot) {
+    TimerSlot& s = TimerSlots[slot];
+    if (s.id.load(std::memory_order_acquire) == TimerFreeMark) return;
+    if (TimersPaused.load(std::memory_order_acquire) != 0) return;
+    if (s.busy.test_and_set(std::memory_order_acquire)) return;
+    s.callback();
+    s.busy.clear(std::memory_order_release);
+}
+
+// One pass of a worker slot's loop: the milliseconds to sleep next, or -1 once it is freed.
+int WorkerStep(int slot) {
+    TimerSlot& s = TimerSlots[slot];
+    if (s.id.load(std::memory_order_acquire) == TimerFreeMark) return -1;
+    if (TimersPaused.load(std::memory_order_acquire) != 0) return PausedWorkerPollMs;
+    const uint64_t start = ReadTsc();
+    s.startStamp.store(start, std::memory_order_relaxed);
+    s.callback();
+    const uint64_t elapsedMs =
+        (ReadTsc() - start) * 1000 / static_cast<uint64_t>(TscTicksPerSecond);
+    const uint64_t period = static_cast<uint64_t>(s.period > 0 ? s.period : 0);
+    return elapsedMs < period ? static_cast<int>(period - elapsedMs) : 0;
+}
+
+// Waits until the reference clock has moved on by `ticks` from now.
+void WaitReferenceTicks(int64_t ticks) {
+    sys::WaitUntilNs(sys::MonotonicNs() + static_cast<uint64_t>(ticks));
+}
+
+}  // namespace
+
+uint64_t ReadTsc() {
+    return sys::ReadTimeStampCounter();
+}
+
+int InitTimers() {
+    for (TimerSlot& s : TimerSlots) {
+        s.id.store(TimerFreeMark, std::memory_order_release);
+        s.busy.clear();
+        s.mode = 0;
+    }
+    TimersPaused.store(0, std::memory_order_release);
+
+    // The reference clock is the monotonic nanosecond clock; it always exists.
+    if (ReferenceClockFrequency == -1) {
+        ReferenceClockFrequency = static_cast<int64_t>(sys::kNanosecondsPerSecond);
+        ReferenceIsPerformanceCounter = true;
+    }
+
+    WaitReferenceTicks(ReferenceClockFrequency / 10);
+    const uint64_t first = ReadTsc();
+    WaitReferenceTicks(ReferenceClockFrequency / 4);
+    const uint64_t second = ReadTsc();
+    TscTicksPerSecond = static_cast<int64_t>((second - first) * 4);
+    TscTicksPerMicrosecond = static_cast<int>(TscTicksPerSecond / 1000000);
+    if (TscTicksPerSecond <= 0) {
+        // A counter that does not move cannot pace anything (and the worker divides by its
+        // rate): use the nanosecond clock, whose rate is known.
+        sys::UseNanosecondCounter();
+        TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
+        TscTicksPerMicrosecond = 1000;
+    }
+
+    TimersInitialised.store(1, std::memory_order_release);
+    return 0;
+}
+
+int StartTimer(int slot, int periodMs, TimerCallback callback, int mode) {
+    if (TimersInitialised.load(std::memory_order_acquire) == 0) return 1;
+    if (!ValidSlot(slot) || callback == nullptr) return 1;
+    TimerSlot& s = TimerSlots[slot];
+    // A running slot keeps its thread; starting it again would lose track of that one.
+    if (s.id.load(std::memory_order_acquire) != TimerFreeMark) return 1;
+    s.callback = callback;
+    if (mode == TimerModeMultimedia) {
+        if (periodMs <= 0) return 1;
+        s.busy.clear();
+        s.id.store(static_cast<uint32_t>(slot + 1), std::memory_order_release);
+        if (!sys::StartPeriodicThread(slot, periodMs, MultimediaTick)) {
+            s.id.store(TimerFreeMark, std::memory_order_release);
+            return 1;
+        }
+    } else if (mode == TimerModeWorker) {
+        s.id.store(TimerStartingMark, std::memory_order_release);
+        s.period = periodMs;
+        if (!sys::StartWorkerThread(slot, WorkerStep)) {
+            s.id.store(TimerFreeMark, std::memory_order_release);
+            return 1;
+        }
+        s.id.store(static_cast<uint32_t>(slot + 1), std::memory_order_release);
+    } else {
+        return 1;
+    }
+    s.mode = static_cast<uint8_t>(mode);
+    return 0;
+}
+
+int StopTimer(int slot) {
+    if (!ValidSlot(slot)) return 1;
+    TimerSlot& s = TimerSlots[slot];
+    if (TimersInitialised.load(std::memory_order_acquire) == 0) return 1;
+    if (s.id.load(std::memory_order_acquire) == TimerFreeMark) return 1;
+    // Freed first, then waited for: callers free what the callback uses once this returns.
+    s.id.store(TimerFreeMark, std::memory_order_release);
+    sys::StopTimerThread(slot);
+    s.mode = 0;
+    s.busy.clear();
+    s.period = 0;
+    return 0;
+}
+
+void StopAllTimers() {
+    for (int slot = 0; slot < TimerSlotCount; ++slot) StopTimer(slot);
+    TimersInitialised.store(0, std::memory_order_release);
+}
+
+void MarkAllTimersStopped() {
+    for (TimerSlot& s : TimerSlots) s.id.store(TimerFreeMark, std::memory_order_release);
+    TimersInitialised.store(0, std::memory_order_release);
+}
+
+void PauseTimers(int active) {
+    TimersPaused.store(active == 0 ? 1 : 0, std::memory_order_release);
+}
+
+void CreateInstanceMutex() {
+    const sys::InstanceLock lock = sys::AcquireSingleInstance(InstanceMutexName);
+    InstanceMutex = lock.handle;
+    // A lock file that cannot be used leaves the game running, as a failed mutex would.
+    InstanceExisted.store(lock.state == sys::InstanceLockState::HeldElsewhere);
+}
+
+bool InstanceMutexExisted() {
+    return InstanceExisted.load();
+}
+
+void ReleaseInstanceMutex() {
+    if (InstanceMutex < 0) return;
+    sys::ReleaseSingleInstance(InstanceMutex);
+    InstanceMutex = -1;
+}

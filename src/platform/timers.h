@@ -2,14 +2,38 @@
 // worker thread), the calibrated time-stamp clock, and the single-instance guard.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 
 using TimerCallback = void (*)();
 
 constexpr int TimerSlotCount = 6;
+constexpr uint32_t TimerFreeMark = 0x12345678;
+constexpr uint32_t TimerStartingMark = 0x87654321;
+// Slot modes.
+constexpr int TimerModeWorker = 0;
+constexpr int TimerModeMultimedia = 1;
 
+struct TimerSlot {
+    std::atomic<uint64_t> startStamp{0};
+    std::atomic_flag busy;
+    TimerCallback callback = nullptr;
+    std::atomic<uint32_t> id{TimerFreeMark};
+    uint8_t mode = 0;
+    int period = 0;
+};
+
+extern std::array<TimerSlot, TimerSlotCount> TimerSlots;
+extern std::atomic<int> TimersInitialised;
+extern std::atomic<int> TimersPaused;
+// Ticks per second of the reference clock; all bits set until measured.
+extern int64_t ReferenceClockFrequency;
+extern bool ReferenceIsPerformanceCounter;
 extern int64_t TscTicksPerSecond;
 extern int TscTicksPerMicrosecond;
+// The instance lock's handle, or -1.
+extern int InstanceMutex;
 
 int InitTimers();
 int StartTimer(int slot, int periodMs, TimerCallback callback, int mode);
@@ -17,6 +41,9 @@ int StopTimer(int slot);
 void StopAllTimers();
 void PauseTimers(int active);
 uint64_t ReadTsc();
+// Only marks every slot free and the service uninitialised, joining nothing: for a handler
+// that may run on a timer thread or inside a signal.
+void MarkAllTimersStopped();
 // Run before the entry point by a static initialiser of the program (never of a test).
 void CreateInstanceMutex();
 // Whether the guard was already held by another instance when it was created.

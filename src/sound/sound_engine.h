@@ -1,6 +1,76 @@
-// The sound engine: device, stream channels and sample slots.
+// The sound engine: the audio device, the stream channels music plays on and the sample
+// slots sound effects play from. Everything runs on the main thread except SoundPumpTick
+// (timer slot 0's worker), which refills the streams under SoundPumpLock.
 #pragma once
 
-int SoundInit(void* window, int sampleRate);
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "sound/sound_stream.h"
+
+// 0..6 stream channels; 0x200 | n sample slot n (1..199).
+using SoundChannelId = int;
+using SoundFlags = uint16_t;
+
+enum : SoundFlags {
+    SoundMono = 0x1,
+    SoundStereo = 0x2,
+    SoundCompressed = 0x4,
+    Sound8Bit = 0x8,
+    Sound16Bit = 0x10,
+    SoundLoops = 0x20,
+    SoundPlaying = 0x40,
+    SoundPaused = 0x80,
+    SoundMusicEnded = 0x200,
+    SoundFrequencyControl = 0x400,
+    SoundPanControl = 0x800,
+    SoundVolumeControl = 0x1000,
+    SoundToResume = 0x2000,
+};
+
+constexpr SoundChannelId SampleChannel = 0x200;
+constexpr int SampleSlotCount = 200;  // slot 0 is never used
+constexpr int SoundStreamCount = 7;
+
+struct SampleSlot {
+    uint8_t pan = 0;  // 1..255, 128 centre
+    uint16_t frequency = 0;
+    SoundFlags flags = 0;
+    int deviceBuffer = 0;  // sys/audio handle, 0 none
+};
+
+extern std::array<SampleSlot, SampleSlotCount> SampleSlotTable;
+extern std::array<SoundStream, SoundStreamCount> SoundStreamTable;
+// True while the device is open; without it every operation returns at once.
+extern std::atomic<bool> SoundDevice;
+extern std::atomic<int> SoundReady;
+// The main thread may nest its holds; the pump only try-locks.
+extern std::recursive_timed_mutex SoundPumpLock;
+extern std::atomic<int> SoundSuspended;
+
+// Volume 0..127 to hundredths of a dB; pan byte 1..255 to -7750..7750.
+int SoundVolumeToBuffer(int volume);
+int SoundPanToBuffer(uint8_t pan);
+
+int SoundInit(void* window, int rate);
 void SoundShutdown();
-void SoundSuspendAll(int active);
+void SoundSuspendAll(int resume);
+
+int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlags flags, int frequency);
+void SampleFree(int slot);
+int SamplePlay(int slot, int volume, int pan, int frequency);
+
+void SoundStop(SoundChannelId id);
+void SoundSetVolume(SoundChannelId id, int volume);
+void SoundSetPan(SoundChannelId id, int pan);
+void SoundSetFrequency(SoundChannelId id, int frequency);
+void SoundRewind(SoundChannelId id, uint32_t position);
+int SoundGetStatus(SoundChannelId id);
+void SoundTogglePause(SoundChannelId id);
+void SoundHalt(SoundChannelId id);
+void SoundResume(SoundChannelId id);
+
+// Timer slot 0's callback, every 50 ms on the timer service's worker thread.
+void SoundPumpTick();

@@ -1,7 +1,6 @@
 // The video layer's public entry points: each picks the real or the null back end.
-#include <chrono>
-
 #include "sys/backend.h"
+#include "sys/timer.h"
 #include "sys/video.h"
 #include "sys/video_internal.h"
 
@@ -100,12 +99,8 @@ void VideoSetTickRate(int64_t ticksPerSecond) {
 
 namespace video_internal {
 
-uint64_t ClockNow() {
-    if (UsingNullBackend()) return NullVideoClock();
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
+// The counter the game's ReadTsc reads (the manual clock on the null back end).
+uint64_t ClockNow() { return ReadTimeStampCounter(); }
 
 int BlankPhase(uint64_t now, uint64_t origin, int64_t period) {
     if (period <= 0) return -1;

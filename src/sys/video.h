@@ -105,7 +105,8 @@ enum class VideoFault {
     Restore, PresentLost, StillDrawing, Count
 };
 // Back to the default: one device with 640 x 480 and 800 x 600 in 565 at 60 Hz, a 16-bit
-// 1920 x 1080 desktop probing 0xFFFF, everything succeeding, vertical blank at 60 Hz.
+// 1920 x 1080 desktop probing 0xFFFF, everything succeeding, vertical blank at 60 Hz of the
+// manual clock's counter.
 void NullVideoReset();
 void NullVideoSetDevices(int count);
 void NullVideoClearModes(int device);
@@ -117,10 +118,12 @@ void NullVideoDisplayChanged();
 // After `after` good uses, the next count uses of the step fail with result (still drawing:
 // count blits answer it).
 void NullVideoInjectFault(VideoFault fault, int result, int count, int after = 0);
-// Vertical blank: period in ticks (0: not available) and how far each poll moves the clock.
-void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStep);
+// Vertical blank: period in counter ticks (0: not available) and how many nanoseconds each
+// poll moves the manual clock on (sys/timer).
+void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStepNs);
+// The counter the vertical blank runs on (sys::ReadTimeStampCounter).
 uint64_t NullVideoClock();
-void NullVideoAdvanceClock(int64_t ticks);
+void NullVideoAdvanceClock(int64_t ns);
 struct NullVideoRecord {
     int presents = 0, restores = 0, primaryCreations = 0, modeSets = 0, modeRestores = 0;
     int deviceOpens = 0, deviceCloses = 0, liveSurfaces = 0;

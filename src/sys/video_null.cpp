@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sys/backend.h"
+#include "sys/timer.h"
 #include "sys/video.h"
 #include "sys/video_internal.h"
 
@@ -33,9 +34,10 @@ struct NullVideo {
     bool wrongMode = false;
     bool lost = false;
     std::array<FaultSlot, static_cast<size_t>(VideoFault::Count)> faults{};
-    int64_t blankPeriod = 1000000000 / 60;
-    int64_t pollStep = 1000000000 / 60 / 50;
-    uint64_t clock = 0;
+    // 60 Hz on the manual clock's 1 GHz counter, in steps that divide the period, so that a
+    // measurement of the refresh rate settles at once.
+    int64_t blankPeriod = 16666000;
+    int64_t pollStep = 333320;
     uint64_t blankOrigin = 0;
     NullVideoRecord record;
     std::vector<uint16_t> front;
@@ -92,8 +94,8 @@ void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStep) {
     State().pollStep = pollStep;
 }
 
-uint64_t NullVideoClock() { return State().clock; }
-void NullVideoAdvanceClock(int64_t ticks) { State().clock += static_cast<uint64_t>(ticks); }
+uint64_t NullVideoClock() { return ReadTimeStampCounter(); }
+void NullVideoAdvanceClock(int64_t ticks) { AdvanceManualClock(static_cast<uint64_t>(ticks)); }
 const NullVideoRecord& NullVideoState() {
     State().record.liveSurfaces = g_liveSurfaces.load();
     return State().record;
@@ -184,7 +186,7 @@ int CreatePrimary(int width, int height) {
     s.frontW = width;
     s.frontH = height;
     s.front.assign(static_cast<size_t>(width) * height, 0);
-    s.blankOrigin = s.clock;
+    s.blankOrigin = ClockNow();
     return 0;
 }
 
@@ -233,8 +235,8 @@ int RestoreAll() {
 int QueryVerticalBlank() {
     NullVideo& s = State();
     if (s.blankPeriod <= 0) return -1;
-    s.clock += static_cast<uint64_t>(s.pollStep);
-    return BlankPhase(s.clock, s.blankOrigin, s.blankPeriod);
+    AdvanceManualClock(static_cast<uint64_t>(s.pollStep));
+    return BlankPhase(ClockNow(), s.blankOrigin, s.blankPeriod);
 }
 
 void SurfaceCountChanged(int delta) { g_liveSurfaces += delta; }

@@ -8,7 +8,9 @@
 #include "graphics/frame_pacing.h"
 #include "graphics/surface_slot.h"
 #include "platform/window_proc.h"
+#include "platform/timers.h"
 #include "sys/message_box.h"
+#include "sys/timer.h"
 #include "sys/video.h"
 
 inline int g_reloads = 0;
@@ -26,6 +28,8 @@ protected:
         for (SurfaceSlot& slot : SurfaceTable) slot.Release();
         BackgroundSurface.Release();
         sys::NullVideoReset();
+        sys::ResetManualClock();
+        TscTicksPerSecond = 1000000000;
         sys::ResetMessageBoxRecord();
         DisplayModeFlags = DisplayWidth = DisplayHeight = DisplayBpp = 0;
         WorkWidth = WorkHeight = Is555Display = 0;

@@ -84,12 +84,14 @@ TEST_F(DisplayTest, CooperativeLevelAnswers) {
         int level;
         int appActive;
         bool recreated, presented;
+        uint64_t sleptMs;
     } cases[] = {
-        {"wrong mode, active", sys::VideoErrWrongMode, 1, true, false},
-        {"wrong mode, inactive", sys::VideoErrWrongMode, 0, false, false},
-        {"no exclusive mode", sys::VideoErrNoExclusiveMode, 1, false, false},
-        {"exclusive mode already set", sys::VideoErrExclusiveModeAlreadySet, 1, false, false},
-        {"another failure presents", sys::VideoErrGeneric, 1, false, true},
+        // The re-creation's own present meets the wrong mode too, and sleeps as well.
+        {"wrong mode, active", sys::VideoErrWrongMode, 1, true, false, 20},
+        {"wrong mode, inactive", sys::VideoErrWrongMode, 0, false, false, 10},
+        {"no exclusive mode", sys::VideoErrNoExclusiveMode, 1, false, false, 10},
+        {"exclusive mode already set", sys::VideoErrExclusiveModeAlreadySet, 1, false, false, 10},
+        {"another failure presents", sys::VideoErrGeneric, 1, false, true, 0},
     };
     for (const Case& c : cases) {
         Reset();
@@ -97,7 +99,15 @@ TEST_F(DisplayTest, CooperativeLevelAnswers) {
         AppActive = c.appActive;
         sys::NullVideoSetCooperativeLevel(c.level);
         const int creations = DisplayCreated, presents = sys::NullVideoState().presents;
+        // Creating measures the refresh rate, which moves the manual clock: time only this.
+        const uint64_t before = sys::MonotonicNs();
         EXPECT_EQ(PresentFrame(0), 0) << c.what;
+        const uint64_t slept = sys::MonotonicNs() - before;
+        if (!c.recreated) {
+            EXPECT_EQ(slept, c.sleptMs * 1000000) << c.what;
+        } else {
+            EXPECT_GE(slept, c.sleptMs * 1000000) << c.what;
+        }
         EXPECT_EQ(DisplayCreated, creations + (c.recreated ? 1 : 0)) << c.what;
         // The answer persists, so not even the re-creation's own present shows anything.
         EXPECT_EQ(sys::NullVideoState().presents, presents + (c.presented ? 1 : 0)) << c.what;
@@ -306,6 +316,22 @@ TEST_F(DisplayTest, VerticalBlankThroughTheDisplay) {
     EXPECT_EQ(seen[1], 20);  // 100 of 2000 ticks per period, 5 periods
     ShutdownDisplay();
     EXPECT_EQ(QueryVerticalBlank(), -1);
+}
+
+TEST_F(DisplayTest, RefreshMeasurementSeesThePeriod) {
+    struct Case {
+        int64_t period, step;
+        int rate, locked;
+    } cases[] = {{16666000, 333320, 60, 1}, {13333320, 333333, 75, 1}, {11764700, 235294, 60, 0}};
+    for (const Case& c : cases) {
+        Reset();
+        sys::NullVideoSetVerticalBlank(c.period, c.step);
+        ASSERT_EQ(Start(), 0);  // creation measures the rate
+        // Pacing's own polls move the manual clock a little as well.
+        EXPECT_NEAR(MeasureRefreshTicks(), c.period, c.step);
+        EXPECT_EQ(RefreshRate, c.rate) << c.period;
+        EXPECT_EQ(VsyncLocked, c.locked) << c.period;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "graphics/display.h"
 #include "graphics/surface_slot.h"
+#include "platform/timers.h"
 #include "sys/backend.h"
+#include "sys/timer.h"
 #include "sys/video.h"
 #include "sys/video_sdl.h"
 #include "sys/window_sdl.h"
@@ -93,6 +95,9 @@ protected:
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
         sys::SetBackend(sys::Backend::Real);
+        // A counter of known rate without calibrating one (that would take real time).
+        sys::UseNanosecondCounter();
+        TscTicksPerSecond = 1000000000;
         window_ = sys::VideoCreateTestWindow(300, 300);
         ASSERT_NE(window_, nullptr);
         g_sdlReloads = 0;
@@ -101,6 +106,7 @@ protected:
         ShutdownDisplay();
         if (window_) sys::VideoDestroyTestWindow(window_);
         sys::SetBackend(sys::Backend::Null);
+        sys::ResetManualClock();
     }
     int Start(int flags, int width, int height) {
         if (InitDisplay(window_, CountSdlReload) != 0) return -99;

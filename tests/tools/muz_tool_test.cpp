@@ -162,3 +162,20 @@ TEST(MuzTool, CommandLineWritesAndRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MuzTool, TunesFromTextAndTheirRefusals) {
+    qftool::PcmAudio pcm;
+    std::string error;
+    // 120 BPM: an eighth is 11025 frames; the melody sets the length, the bass repeats.
+    ASSERT_TRUE(qftool::SynthesiseTune("120|C5/2,R/1,F#4/1|C3/1", &pcm, &error)) << error;
+    EXPECT_EQ(pcm.channels, 2);
+    EXPECT_EQ(pcm.samples.size(), size_t(4 * 11025 * 2));
+    EXPECT_GT(Peak(pcm, 0, 11025 * 2), 1000);
+    const char* bad[] = {"120|C5/2", "10|C5/2|C3/2", "120|H5/2|C3/2", "120|C5/0|C3/2", "120|C5|C3/2",
+                         "120|C/2|C3/2", "120||C3/2", "120|C5/2|"};
+    for (const char* spec : bad) EXPECT_FALSE(qftool::SynthesiseTune(spec, &pcm, &error)) << spec;
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <lame/lame.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -340,12 +341,122 @@ bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error
 
 namespace {
 
+struct Note {
+    double hz = 0;  // 0: rest
+    int eighths = 0;
+};
+
+bool ParseVoice(const std::string& text, std::vector<Note>* notes, std::string* error) {
+    static const int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
+    notes->clear();
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == ',')) ++at;
+        if (at >= text.size()) break;
+        size_t end = text.find_first_of(" ,", at);
+        std::string tok = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end;
+        size_t slash = tok.find('/');
+        if (slash == std::string::npos || slash == 0) {
+            *error = "bad note '" + tok + "'";
+            return false;
+        }
+        Note n;
+        n.eighths = std::atoi(tok.c_str() + slash + 1);
+        if (n.eighths <= 0 || n.eighths > 64) {
+            *error = "bad length in '" + tok + "'";
+            return false;
+        }
+        std::string pitch = tok.substr(0, slash);
+        if (pitch != "R") {
+            char letter = pitch[0];
+            if (letter < 'A' || letter > 'G') {
+                *error = "bad note name in '" + tok + "'";
+                return false;
+            }
+            size_t p = 1;
+            int semitone = kSemitone[letter - 'A'];
+            if (p < pitch.size() && pitch[p] == '#') {
+                ++semitone;
+                ++p;
+            }
+            if (p + 1 != pitch.size() || pitch[p] < '0' || pitch[p] > '8') {
+                *error = "bad octave in '" + tok + "'";
+                return false;
+            }
+            int midi = (pitch[p] - '0' + 1) * 12 + semitone;
+            n.hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+        }
+        notes->push_back(n);
+    }
+    if (notes->empty()) {
+        *error = "a voice without notes";
+        return false;
+    }
+    return true;
+}
+
+// Adds one voice into a stereo buffer; pan 0 left .. 1 right. Repeats until `frames` if asked.
+void RenderVoice(const std::vector<Note>& notes, int eighthFrames, double amplitude, double pan,
+                 bool square, size_t frames, std::vector<double>* mix) {
+    size_t at = 0;
+    for (size_t i = 0; at < frames; i = (i + 1) % notes.size()) {
+        size_t len = size_t(notes[i].eighths) * size_t(eighthFrames);
+        for (size_t k = 0; k < len && at + k < frames; ++k) {
+            if (notes[i].hz == 0) continue;
+            double t = double(k) / 44100.0;
+            double phase = std::fmod(t * notes[i].hz, 1.0);
+            double wave = square ? (phase < 0.5 ? 0.6 : -0.6) : std::sin(2 * M_PI * phase);
+            double attack = std::min(1.0, double(k) / 220.0);
+            double release = std::min(1.0, double(len - k) / 880.0);
+            double v = amplitude * wave * attack * release * std::exp(-2.0 * t);
+            (*mix)[2 * (at + k)] += v * (1.0 - pan);
+            (*mix)[2 * (at + k) + 1] += v * pan;
+        }
+        at += len;
+    }
+}
+
+}  // namespace
+
+bool SynthesiseTune(const std::string& spec, PcmAudio* pcm, std::string* error) {
+    size_t bar1 = spec.find('|');
+    size_t bar2 = bar1 == std::string::npos ? std::string::npos : spec.find('|', bar1 + 1);
+    if (bar2 == std::string::npos) {
+        *error = "a tune is BPM|melody|bass";
+        return false;
+    }
+    int bpm = std::atoi(spec.c_str());
+    if (bpm < 30 || bpm > 400) {
+        *error = "tempo must be 30..400";
+        return false;
+    }
+    std::vector<Note> melody, bass;
+    if (!ParseVoice(spec.substr(bar1 + 1, bar2 - bar1 - 1), &melody, error)) return false;
+    if (!ParseVoice(spec.substr(bar2 + 1), &bass, error)) return false;
+    int eighthFrames = 44100 * 60 / bpm / 2;
+    size_t frames = 0;
+    for (const Note& n : melody) frames += size_t(n.eighths) * size_t(eighthFrames);
+    std::vector<double> mix(frames * 2, 0.0);
+    RenderVoice(melody, eighthFrames, 9000, 0.35, false, frames, &mix);
+    RenderVoice(bass, eighthFrames, 5000, 0.65, true, frames, &mix);
+    pcm->rate = 44100;
+    pcm->channels = 2;
+    pcm->samples.resize(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i)
+        pcm->samples[i] = int16_t(std::max(-32767.0, std::min(32767.0, mix[i])));
+    return true;
+}
+
+namespace {
+
 int MuzUsage() {
     std::fprintf(stderr,
                  "usage: qftool muz write <source.wav|source.mp3> <out.muz> [--loop SECONDS]\n"
                  "       qftool muz info <file.muz>\n"
                  "       qftool muz to-wav <file.muz> <out.wav>\n"
-                 "       qftool muz silent <out.muz> <frames> [loop frame]\n");
+                 "       qftool muz silent <out.muz> <frames> [loop frame]\n"
+                 "       qftool muz tune <out.muz> <BPM|melody|bass> [--loop SECONDS]\n");
     return 2;
 }
 
@@ -405,6 +516,22 @@ int MuzCommand(int argc, char** argv) {
         }
         if (!WriteFile(argv[2], WriteWavPcm(pcm))) {
             std::fprintf(stderr, "qftool muz: cannot write '%s'\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == "tune" && (argc == 3 || (argc == 5 && std::strcmp(argv[3], "--loop") == 0))) {
+        double loop = argc == 5 ? std::strtod(argv[4], nullptr) : -1;
+        PcmAudio pcm;
+        std::vector<uint8_t> mp3, muz;
+        int loopFrame = loop >= 0 ? int(std::lround(loop * 44100.0 / 1152.0)) : -1;
+        if (!SynthesiseTune(argv[2], &pcm, &error) || !EncodeMusicMp3(pcm, &mp3, &error) ||
+            !BuildMuz(mp3, loopFrame, &muz, &error)) {
+            std::fprintf(stderr, "qftool muz: %s\n", error.c_str());
+            return 1;
+        }
+        if (!WriteFile(argv[1], muz)) {
+            std::fprintf(stderr, "qftool muz: cannot write '%s'\n", argv[1]);
             return 1;
         }
         return 0;

@@ -1,0 +1,314 @@
+#include "graphics/pixel_kernels.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/display.h"
+
+namespace {
+
+constexpr int FloorDiv32(int q) { return q >= 0 ? q / 32 : -((-q + 31) / 32); }
+
+// q / 32 to the nearest integer, ties to the even one.
+constexpr int RoundHalfEvenDiv32(int q) {
+    int floorQ = FloorDiv32(q);
+    int rem = q - floorQ * 32;
+    if (rem > 16) return floorQ + 1;
+    if (rem < 16) return floorQ;
+    return (floorQ % 2 == 0) ? floorQ : floorQ + 1;
+}
+
+constexpr BlendTableSet MakeBlendTables() {
+    BlendTableSet t{};
+    for (int level = 0; level < kBlendLevels; ++level) {
+        for (int d = -31; d <= 31; ++d) {
+            t.blue[level][127 + d] = static_cast<int8_t>(RoundHalfEvenDiv32(d * level));
+            t.red[level][63 + d] =
+                static_cast<int16_t>(static_cast<uint16_t>(RoundHalfEvenDiv32(d * level) * 2048));
+        }
+        for (int d = -63; d <= 63; ++d)
+            t.green[level][63 + d] = static_cast<int16_t>(RoundHalfEvenDiv32(d * level) * 32);
+    }
+    return t;
+}
+
+constexpr std::array<uint8_t, kShiftTableSize> MakeShiftTable() {
+    std::array<uint8_t, kShiftTableSize> t{};
+    for (int n = 2, bits = 1; n <= 1024; n *= 2, ++bits) t[n] = static_cast<uint8_t>(bits);
+    return t;
+}
+
+constexpr BrightnessTableSet MakeBrightnessTables() {
+    BrightnessTableSet t{};
+    for (int level = 0; level < kBlendLevels; ++level) {
+        for (int v = 0; v < kBrightnessEntries; ++v) {
+            int dark = (v * (32 - level) + 16) / 32;
+            t.blue[level][v] = static_cast<uint8_t>(dark < 1 ? 1 : dark);
+            t.green[level][v] = static_cast<uint16_t>(dark << 5);
+            t.red[level][v] = v < 32 ? static_cast<uint16_t>(dark << 11) : 0;
+        }
+    }
+    return t;
+}
+
+inline int16_t AsShort(int v) { return static_cast<int16_t>(v); }
+
+// One output pixel of the box filter: per-channel mean in field units, rounded, so that no
+// channel can spill into its neighbour.
+struct ChannelSums {
+    uint32_t r = 0, g = 0, b = 0, count = 0;
+    void Add(uint16_t p) {
+        r += p >> 11;
+        g += (p >> 5) & 0x3F;
+        b += p & 0x1F;
+        ++count;
+    }
+    uint16_t Mean() const {
+        if (count == 0) return 0;
+        auto round = [this](uint32_t sum) { return (sum * 2 + count) / (count * 2); };
+        return static_cast<uint16_t>((round(r) << 11) | (round(g) << 5) | round(b));
+    }
+};
+
+// The 16.16 box walk shared by the scaler and the shrinker: how many source rows or columns
+// the next output row or column covers. A box of none (upscaling) repeats the current one.
+struct BoxWalk {
+    uint32_t step;
+    uint32_t acc = 0;
+    int next = 0;
+    explicit BoxWalk(uint32_t s) : step(s) {}
+    // Start and count of the next box, clipped to limit.
+    void Next(int limit, int& start, int& count) {
+        acc += step;
+        int n = static_cast<int>(acc >> 16);
+        acc &= 0xFFFF;
+        start = next;
+        if (n == 0) {
+            count = 1;
+        } else {
+            count = n;
+            next += n;
+        }
+        if (start >= limit) {
+            count = 0;
+        } else if (start + count > limit) {
+            count = limit - start;
+        }
+    }
+};
+
+uint32_t ComposeStep(int stepInteger, int stepFraction) {
+    return static_cast<uint32_t>(std::abs(stepInteger)) * 65536u +
+           static_cast<uint32_t>(stepFraction);
+}
+
+}  // namespace
+
+const BlendTableSet BlendTables = MakeBlendTables();
+const std::array<uint8_t, kShiftTableSize> ShiftTable = MakeShiftTable();
+const BrightnessTableSet BrightnessTables = MakeBrightnessTables();
+
+uint16_t BlendPixel565(uint16_t from, uint16_t towards, int level) {
+    level = ClampLevel(level);
+    int b = (from & 0x1F) + BlendTables.blue[level][127 + (towards & 0x1F) - (from & 0x1F)];
+    int g = (from & 0x07E0) +
+            BlendTables.green[level][63 + ((towards >> 5) & 0x3F) - ((from >> 5) & 0x3F)];
+    int r = (from & 0xF800) + BlendTables.red[level][63 + (towards >> 11) - (from >> 11)];
+    return static_cast<uint16_t>((r & 0xF800) | (g & 0x07E0) | (b & 0x1F));
+}
+
+void BlitRect16(int srcX, int srcY, int width, int height, int srcRowLength, const uint16_t* src,
+                int dstX, int dstY, int dstRowLength, uint16_t* dst, int flags) {
+    int w = AsShort(width), h = AsShort(height);
+    if (w < 1 || h < 1) return;
+    if (srcX < 0) srcX = 0;
+    if (srcY < 0) srcY = 0;
+    if (dstX < 0) dstX = 0;
+    if (dstY < 0) dstY = 0;
+    for (int row = 0; row < h; ++row) {
+        int sy = (flags & 2) ? srcY + h - 1 - row : srcY + row;
+        const uint16_t* s = src + static_cast<std::ptrdiff_t>(sy) * srcRowLength + srcX;
+        uint16_t* d = dst + static_cast<std::ptrdiff_t>(dstY + row) * dstRowLength + dstX;
+        if (flags & 1) {
+            for (int col = 0; col < w; ++col) d[col] = s[w - 1 - col];
+        } else {
+            std::memmove(d, s, static_cast<size_t>(w) * sizeof(uint16_t));
+        }
+    }
+}
+
+void BlitRectKeyed16(int srcX, int srcY, int width, int height, int srcRowLength,
+                     const uint16_t* src, int dstX, int dstY, int dstRowLength, uint16_t* dst,
+                     int flags) {
+    int w = AsShort(width), h = AsShort(height);
+    if (w < 1 || h < 1) return;
+    if (srcX < 0) srcX = 0;
+    if (srcY < 0) srcY = 0;
+    if (dstX < 0) dstX = 0;
+    if (dstY < 0) dstY = 0;
+    for (int row = 0; row < h; ++row) {
+        int sy = (flags & 2) ? srcY + h - 1 - row : srcY + row;
+        const uint16_t* s = src + static_cast<std::ptrdiff_t>(sy) * srcRowLength + srcX;
+        uint16_t* d = dst + static_cast<std::ptrdiff_t>(dstY + row) * dstRowLength + dstX;
+        if (flags & 1) {
+            for (int col = 0; col < w; ++col) {
+                uint16_t p = s[w - 1 - col];
+                d[col] = p ? p : d[col];
+            }
+        } else {
+            // An unconditional store lets the compiler vectorise the select.
+            for (int col = 0; col < w; ++col) d[col] = s[col] ? s[col] : d[col];
+        }
+    }
+}
+
+void ClearRect16(int x, int y, int width, int height, int rowLength, uint16_t* pixels) {
+    if (width < 1 || height < 1) return;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    for (int row = 0; row < height; ++row)
+        std::memset(pixels + static_cast<std::ptrdiff_t>(y + row) * rowLength + x, 0,
+                    static_cast<size_t>(width) * sizeof(uint16_t));
+}
+
+void DrawImage16(int x, int y, const uint16_t* image) {
+    if (x < 0 || y < 0 || RenderTargetPixels == nullptr) return;
+    int w = Image16Width(image), h = Image16Height(image);
+    const uint16_t* s = Image16Pixels(image);
+    for (int row = 0; row < h; ++row) {
+        uint16_t* d = RenderTargetPixels + static_cast<std::ptrdiff_t>(y + row) * RenderTargetPitch + x;
+        const uint16_t* sr = s + static_cast<std::ptrdiff_t>(row) * w;
+        if (Is555Display) {
+            for (int col = 0; col < w; ++col) {
+                uint16_t p = sr[col];
+                d[col] = static_cast<uint16_t>((((p >> 6) << 5) & 0x7FFF) | (p & 0x1F));
+            }
+        } else {
+            std::memcpy(d, sr, static_cast<size_t>(w) * sizeof(uint16_t));
+        }
+    }
+}
+
+void TintRect16(uint16_t colour, int level, int width, int height, int rowLength,
+                uint16_t* pixels) {
+    level = ClampLevel(level);
+    for (int row = 0; row < height; ++row) {
+        uint16_t* d = pixels + static_cast<std::ptrdiff_t>(row) * rowLength;
+        for (int col = 0; col < width; ++col)
+            if (d[col] != 0) d[col] = BlendPixel565(d[col], colour, level);
+    }
+}
+
+void BlendImage16(int level, const uint16_t* src, uint16_t* pixels) {
+    level = ClampLevel(level);
+    size_t n = static_cast<size_t>(Image16Width(src)) * Image16Height(src);
+    const uint16_t* s = Image16Pixels(src);
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] != 0) pixels[i] = BlendPixel565(pixels[i], s[i], level);
+}
+
+void BlendPalettedImage(uint16_t colour, const uint8_t* image8, uint16_t* pixels) {
+    size_t n = static_cast<size_t>(image8[0] | (image8[1] << 8)) * (image8[2] | (image8[3] << 8));
+    const uint8_t* palette = image8 + 4;
+    const uint8_t* indices = image8 + 516;
+    for (size_t i = 0; i < n; ++i) {
+        int level = palette[indices[i] * 2] & 0x1F;
+        if (level != 0 && pixels[i] != 0) pixels[i] = BlendPixel565(pixels[i], colour, level);
+    }
+}
+
+void FadeStepTowards(const uint16_t* target, uint16_t* image) {
+    size_t n = static_cast<size_t>(Image16Width(image)) * Image16Height(image);
+    size_t nt = static_cast<size_t>(Image16Width(target)) * Image16Height(target);
+    if (nt < n) n = nt;
+    const uint16_t* t = Image16Pixels(target);
+    uint16_t* p = Image16Pixels(image);
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == t[i]) continue;
+        int r = p[i] >> 11, g = (p[i] >> 5) & 0x3F, b = p[i] & 0x1F;
+        int tr = t[i] >> 11, tg = (t[i] >> 5) & 0x3F, tb = t[i] & 0x1F;
+        r += (r < tr) - (r > tr);
+        b += (b < tb) - (b > tb);
+        int dg = tg - g;
+        if (dg > 1) g += 2;
+        else if (dg < -1) g -= 2;
+        else g += dg;
+        p[i] = static_cast<uint16_t>((r << 11) | (g << 5) | b);
+    }
+}
+
+void ScaleImage16(int outWidth, int outHeight, int stepFraction, int stepInteger,
+                  const uint16_t* src, uint16_t* out) {
+    int srcW = Image16Width(src), srcH = Image16Height(src);
+    const uint16_t* s = Image16Pixels(src);
+    uint32_t step = ComposeStep(stepInteger, stepFraction);
+    bool reversed = stepInteger < 0;
+    BoxWalk rows(step);
+    for (int oy = 0; oy < outHeight; ++oy) {
+        int row0, rowCount;
+        rows.Next(srcH, row0, rowCount);
+        BoxWalk cols(step);
+        uint16_t* o = out + static_cast<std::ptrdiff_t>(oy) * outWidth;
+        for (int ox = 0; ox < outWidth; ++ox) {
+            int col0, colCount;
+            cols.Next(srcW, col0, colCount);
+            ChannelSums sums;
+            for (int y = row0; y < row0 + rowCount; ++y)
+                for (int x = col0; x < col0 + colCount; ++x) {
+                    uint16_t p = s[static_cast<std::ptrdiff_t>(y) * srcW + x];
+                    if (p != 0) sums.Add(p);
+                }
+            o[reversed ? outWidth - 1 - ox : ox] = sums.Mean();
+        }
+    }
+}
+
+void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t* background,
+                   uint16_t* out) {
+    double f = percent / 100.0;
+    int srcW = Image16Width(src), srcH = Image16Height(src);
+    int outW = static_cast<int>(f * srcW), outH = static_cast<int>(f * srcH);
+    if (outW <= 0 || outH <= 0) return;
+    unsigned step = static_cast<unsigned>(65535 / f);
+    BoxWalk rows(ComposeStep(static_cast<int>(step / 65535), static_cast<int>(step % 65535)));
+    const uint16_t* s = Image16Pixels(src);
+    const uint16_t* bg = Image16Pixels(background);
+    uint16_t* o = Image16Pixels(out);
+    for (int oy = 0; oy < outH; ++oy) {
+        int row0, rowCount;
+        rows.Next(srcH, row0, rowCount);
+        BoxWalk cols(rows.step);
+        for (int ox = 0; ox < outW; ++ox) {
+            int col0, colCount;
+            cols.Next(srcW, col0, colCount);
+            uint16_t under = bg[static_cast<std::ptrdiff_t>(oy) * outW + ox];
+            ChannelSums sums;
+            bool any = false;
+            for (int y = row0; y < row0 + rowCount; ++y)
+                for (int x = col0; x < col0 + colCount; ++x) {
+                    int sx = mirror ? srcW - 1 - x : x;
+                    uint16_t p = s[static_cast<std::ptrdiff_t>(y) * srcW + sx];
+                    any |= p != 0;
+                    sums.Add(p ? p : under);
+                }
+            o[static_cast<std::ptrdiff_t>(oy) * outW + ox] = any ? sums.Mean() : 0;
+        }
+    }
+    out[0] = static_cast<uint16_t>(outW);
+    out[1] = static_cast<uint16_t>(outH);
+}
+
+void OutlineMask16(uint16_t value, int width, int height, int rowLength, const uint16_t* src,
+                   uint16_t* dst) {
+    if (width <= 2 || height <= 2) return;
+    for (int y = 1; y < height; ++y)
+        for (int x = 1; x < width; ++x) {
+            if (src[static_cast<std::ptrdiff_t>(y) * rowLength + x] == 0) continue;
+            for (int ny = y - 1; ny <= y + 1 && ny < height; ++ny)
+                for (int nx = x - 1; nx <= x + 1 && nx < width; ++nx) {
+                    std::ptrdiff_t at = static_cast<std::ptrdiff_t>(ny) * rowLength + nx;
+                    if (src[at] == 0) dst[at] = value;
+                }
+        }
+}

@@ -1,0 +1,415 @@
+#include "graphics/sprite.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/camera.h"
+#include "graphics/display.h"
+#include "graphics/pictures.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/surface_slot.h"
+#include "level/level_layers.h"
+#include "level/level_resources.h"
+#include "platform/startup.h"
+
+uint8_t SoftwareDrawMode = 0;
+uint8_t AlphaSpritesEnabled = 1;
+std::array<Sprite*, kSpriteTableSize> SpriteTable{};
+std::array<uint16_t, kSpriteScratchWords> SpriteScratchImage{};
+std::array<uint16_t, kSpriteScratchWords> SpriteScratchBackground{};
+std::array<uint8_t, kPaletteSaveBytes> PaletteSaveArea{};
+
+namespace {
+
+constexpr int kDecodePixelsOnly = 128;
+
+bool IsRunLength(int encoding) {
+    return encoding == kEncodingRle16 || encoding == kEncodingPalettedRle;
+}
+
+int FrameStreamWidth(const SpriteFrame* f) { return f->size >= 10 ? LoadU16(f->Bytes() + 6) : 0; }
+int FrameStreamHeight(const SpriteFrame* f) {
+    return f->size >= 10 ? LoadU16(f->Bytes() + 8) : 0;
+}
+
+// Decodes an image block by its encoding into rows of rowLength pixels.
+int DecodeBlock(int encoding, const SpriteFrame* f, int rowLength, int rows, uint16_t* dst,
+                int flags) {
+    const uint8_t* block = SpriteFrameImage(f);
+    size_t size = SpriteFrameImageSize(f);
+    switch (encoding) {
+        case kEncodingRaw: return DecodeRaw16(block, size, rowLength, rows, dst, flags & ~1);
+        case kEncodingRle16: return DecodeRle16(block, size, rowLength, rows, dst, flags);
+        case kEncodingPalettedRle:
+            return DecodePalettedRle16(block, size, rowLength, rows, dst, flags);
+        default: return -1;
+    }
+}
+
+// The palette of an encoding-5 frame, changed for one decoding and put back after.
+class PaletteEffects {
+public:
+    explicit PaletteEffects(SpriteFrame* f) {
+        if (SpriteFrameEncoding(f) != kEncodingPalettedRle) return;
+        size_t bytes = LoadU16(SpriteFrameImage(f) + 4);
+        if (bytes > kMaxPaletteBytes || 6 + bytes > SpriteFrameImageSize(f)) return;
+        at_ = f->Bytes() + kSpriteFrameHeaderSize + 6;
+        count_ = static_cast<int>(bytes / 2);
+        bytes_ = bytes;
+        std::memcpy(PaletteSaveArea.data(), at_, bytes);
+        for (int i = 0; i < count_; ++i) colours_[i] = LoadU16(at_ + 2 * i);
+    }
+    ~PaletteEffects() {
+        if (changed_) std::memcpy(at_, PaletteSaveArea.data(), bytes_);
+    }
+    void Tint(int level) {
+        if (at_ == nullptr) return;
+        TintPaletteTowards(kTranslucentTint, level, count_, colours_);
+        Store();
+    }
+    void Darken() {
+        if (at_ == nullptr) return;
+        DarkenColors565(count_, colours_);
+        Store();
+    }
+
+private:
+    void Store() {
+        for (int i = 0; i < count_; ++i) {
+            at_[2 * i] = static_cast<uint8_t>(colours_[i]);
+            at_[2 * i + 1] = static_cast<uint8_t>(colours_[i] >> 8);
+        }
+        changed_ = true;
+    }
+    uint8_t* at_ = nullptr;
+    size_t bytes_ = 0;
+    int count_ = 0;
+    bool changed_ = false;
+    uint16_t colours_[kMaxPaletteBytes / 2] = {};
+};
+
+// The 16.16 step of a scale, split as the scaler takes it.
+void ScaleStep(float scale, int& integer, int& fraction) {
+    int step = static_cast<int>(65535.0 / scale);
+    integer = step / 65535;
+    fraction = step % 65535;
+}
+
+}  // namespace
+
+Sprite::Sprite(int mirroredFlag) : mirrored(mirroredFlag) {}
+
+void Sprite::SetHotspot(int x, int y) {
+    ownHotspotX = x;
+    ownHotspotY = y;
+}
+
+void Sprite::SetTint(uint16_t colour, uint16_t level) {
+    tintColour = colour;
+    tintLevel = level;
+}
+
+// A scaled size that does not fit where it is decoded counts as scale 1.
+bool Sprite::ScaleFits(const SpriteFrame* f) const {
+    int fw = SpriteFrameWidth(f), fh = SpriteFrameHeight(f);
+    int sw = static_cast<int>(fw * scale), sh = static_cast<int>(fh * scale);
+    if (sw < 0 || sh < 0) return false;
+    if (2 + static_cast<size_t>(fw) * fh > kSpriteScratchWords ||
+        static_cast<size_t>(sw) * sh > kSpriteScratchWords)
+        return false;
+    if (SoftwareDrawMode) return 2 + static_cast<size_t>(sw) * sh <= decodeBufferWords;
+    return sw <= rowLength && sh <= surfaceHeight;
+}
+
+bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameValue,
+                   int frameSlot, bool mirrorHotspot) {
+    bool fromSlot = frameSlot >= 0 && frameSlot < kFrameTableSize;
+    hotspotX = fromSlot ? FrameHotspotX[frameSlot] : ownHotspotX;
+    hotspotY = fromSlot ? FrameHotspotY[frameSlot] : ownHotspotY;
+    int shiftX = fromSlot ? FrameShiftX[frameSlot] : 0;
+    int shiftY = fromSlot ? FrameShiftY[frameSlot] : 0;
+    depth = depthValue;
+    frame = frameValue;
+
+    bool useScale = false;
+    if (frame == nullptr) {
+        width = height = 0;
+    } else if (frameStream) {
+        width = FrameStreamWidth(frame);
+        height = FrameStreamHeight(frame);
+    } else if (scaled && ScaleFits(frame)) {
+        useScale = true;
+        width = static_cast<int>(SpriteFrameWidth(frame) * scale);
+        height = static_cast<int>(SpriteFrameHeight(frame) * scale);
+    } else {
+        width = SpriteFrameWidth(frame);
+        height = SpriteFrameHeight(frame);
+    }
+
+    const int halfW = ScreenWidth / 2, halfH = ScreenHeight / 2;
+    bool inRange = true;
+    if (parallax) {
+        float s = static_cast<float>(100 - depth) / 200.0f + 0.2f;
+        parallaxScale = s;
+        float x = static_cast<float>(worldX - CameraX) * s + static_cast<float>(halfW);
+        if (mirrorHotspot)
+            x = x - static_cast<float>(width) + static_cast<float>(hotspotX) -
+                static_cast<float>(shiftX);
+        else
+            x = x - static_cast<float>(hotspotX) + static_cast<float>(shiftX);
+        float y = static_cast<float>(worldY - CameraY) * s + static_cast<float>(halfH) -
+                  static_cast<float>(hotspotY) + static_cast<float>(shiftY);
+        screenX = static_cast<int>(x);
+        screenY = static_cast<int>(y);
+        float reach = static_cast<float>(halfW + hotspotX) / s +
+                      static_cast<float>(ScrollWidth - ScreenWidth) / 2.0f +
+                      2.0f * static_cast<float>(hotspotX);
+        float wx = static_cast<float>(worldX);
+        inRange = -reach <= wx && wx <= reach;
+    } else if (useScale) {
+        float sx = static_cast<float>(shiftX) * scale, sy = static_cast<float>(shiftY) * scale;
+        float x = mirrorHotspot ? static_cast<float>(worldX + hotspotX - width + shiftX) - sx
+                                : static_cast<float>(worldX - hotspotX - shiftX) + sx;
+        float y = static_cast<float>(worldY - hotspotY - shiftY) + sy;
+        screenX = static_cast<int>(x);
+        screenY = static_cast<int>(y);
+    } else {
+        screenX = mirrorHotspot ? worldX + hotspotX - width : worldX - hotspotX;
+        screenY = worldY - hotspotY;
+    }
+
+    visible = frame != nullptr && screenX + width > 0 && screenY + height > 0 &&
+              screenX < ScreenWidth && screenY < ScreenHeight;
+    if (screenX < 0) {
+        srcX = -screenX;
+        dstX = 0;
+        clipWidth = std::min(screenX + width, ScreenWidth);
+    } else {
+        srcX = 0;
+        dstX = screenX;
+        clipWidth = std::min(width, ScreenWidth - screenX);
+    }
+    if (screenY < 0) {
+        srcY = -screenY;
+        dstY = 0;
+        clipHeight = std::min(screenY + height, ScreenHeight);
+    } else {
+        srcY = 0;
+        dstY = screenY;
+        clipHeight = std::min(height, ScreenHeight - screenY);
+    }
+
+    if (visible && frame != lastDecodedFrame && !frameStream) {
+        DecodeFrame(frame, nullptr);
+        lastDecodedFrame = frame;
+    }
+    return inRange;
+}
+
+void Sprite::DecodeFrame(SpriteFrame* f, uint16_t* out) { DecodeInto(f, out); }
+
+// Answers whether the frame's pixels are now where it decoded them.
+bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
+    if (f == nullptr || f->size < kSpriteFrameHeaderSize + 4) return false;
+    if (!SoftwareDrawMode && surfaceIndex < 0) return false;
+    const int encoding = SpriteFrameEncoding(f);
+    const int fw = SpriteFrameWidth(f), fh = SpriteFrameHeight(f);
+    const int flip = mirrored ? 1 : 0;
+
+    if (SoftwareDrawMode) {
+        if (encoding == kEncodingInPlace) {
+            if (CheckImage16(SpriteFrameImage(f), SpriteFrameImageSize(f)) != 0) return false;
+            inPlacePicture = reinterpret_cast<const uint16_t*>(SpriteFrameImage(f));
+            alphaPart = 0;
+            decodedWidth = fw;
+            decodedHeight = fh;
+            return true;
+        }
+        if (decodeBuffer == nullptr || !(encoding == kEncodingRaw || IsRunLength(encoding)))
+            return false;
+        inPlacePicture = nullptr;
+        PaletteEffects palette(f);
+        if (translucent) palette.Tint(translucencyLevel);
+        bool ok;
+        if (scaled && !translucent && encoding != kEncodingRaw && ScaleFits(f)) {
+            ok = DecodeBlock(encoding, f, fw, fh, SpriteScratchImage.data(), flip) == 0;
+            if (ok) {
+                int sw = static_cast<int>(fw * scale), sh = static_cast<int>(fh * scale);
+                int integer, fraction;
+                ScaleStep(scale, integer, fraction);
+                decodeBuffer[0] = static_cast<uint16_t>(sw);
+                decodeBuffer[1] = static_cast<uint16_t>(sh);
+                ScaleImage16(sw, sh, fraction, integer, SpriteScratchImage.data(),
+                             decodeBuffer + 2);
+            }
+        } else {
+            size_t capacity = decodeBufferWords > 2 ? decodeBufferWords - 2 : 0;
+            int rows = fw > 0 ? static_cast<int>(std::min<size_t>(capacity / fw, 65535)) : 65535;
+            ok = DecodeBlock(encoding, f, fw, rows, decodeBuffer, flip) == 0;
+        }
+        decodedWidth = fw;
+        decodedHeight = fh;
+        return ok;
+    }
+
+    if (out != nullptr) {
+        if (!(encoding == kEncodingRaw || IsRunLength(encoding))) return false;
+        PaletteEffects palette(f);
+        if (translucent) palette.Tint(translucencyLevel);
+        if (darkened) palette.Darken();
+        if (IsRunLength(encoding) && flip) mirrorOffset = rowLength - fw;
+        int rows = fw > 0 ? static_cast<int>(std::min<size_t>((kSpriteScratchWords - 2) / fw,
+                                                              65535))
+                          : 65535;
+        bool ok = DecodeBlock(encoding, f, fw, rows, out, flip) == 0;
+        decodedWidth = fw;
+        decodedHeight = fh;
+        return ok;
+    }
+
+    if (surfaceIndex < 0 || surfaceIndex >= kSurfaceTableSize) return false;
+    if (!(encoding == kEncodingRaw || IsRunLength(encoding))) return false;
+    SurfaceSlot& slot = SurfaceTable[surfaceIndex];
+    if (slot.Lock() != 0) return false;
+    bool ok;
+    {
+        PaletteEffects palette(f);
+        if (translucent) palette.Tint(translucencyLevel);
+        if (darkened) palette.Darken();
+        if (IsRunLength(encoding) && flip) mirrorOffset = rowLength - fw;
+        if (scaled && !translucent && encoding != kEncodingRaw && ScaleFits(f)) {
+            ok = DecodeBlock(encoding, f, fw, fh, SpriteScratchImage.data(), flip) == 0;
+            if (ok) {
+                int sw = static_cast<int>(fw * scale), sh = static_cast<int>(fh * scale);
+                int integer, fraction;
+                ScaleStep(scale, integer, fraction);
+                ScaleImage16(sw, sh, fraction, integer, SpriteScratchImage.data(),
+                             SpriteScratchBackground.data());
+                BlitRect16(0, 0, sw, sh, sw, SpriteScratchBackground.data(), 0, 0, rowLength,
+                           slot.pixels, 0);
+            }
+        } else {
+            ok = DecodeBlock(encoding, f, rowLength, surfaceHeight, slot.pixels,
+                             kDecodePixelsOnly | flip) == 0;
+        }
+    }
+    slot.Unlock();
+    decodedWidth = fw;
+    decodedHeight = fh;
+    return ok;
+}
+
+void Sprite::DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int originY,
+                           bool surface) {
+    // The drawers neither clip nor check the work surface: the whole frame must lie inside.
+    if (originX <= 0 || originY <= 0 || originX + width >= kWorkSurfaceSize ||
+        originY + height >= kWorkSurfaceSize)
+        return;
+    size_t alphaSize;
+    const uint8_t* alpha = SpriteFrameAlpha(frame, alphaSize);
+    if (alpha == nullptr) return;
+    uint16_t* target = RenderTargetPixels;
+    if ((SpriteFrameAlphaLayout(frame) >> 8) == kAlphaColumnLayout) {
+        if (surface && mirrored) return;
+        DrawAlphaSpriteColumns(0, 0, width, height, alpha, alphaSize, originX, originY,
+                               kWorkSurfaceSize, target, kWorkSurfaceSize, target, width, height,
+                               0);
+        return;
+    }
+    // Mirroring about a surface row: shift both the origin and the pixels so that it mirrors
+    // about the picture's own width.
+    int shift = (surface && mirrored) ? pixRowLength - width : 0;
+    DrawAlphaSprite(mirrored, alpha, alphaSize, originX - shift, originY, kWorkSurfaceSize,
+                    target, pixRowLength, pixels - shift, width, height, tintColour, tintLevel,
+                    0);
+}
+
+void Sprite::Draw() {
+    if (!visible || frame == nullptr) return;
+    if (!SoftwareDrawMode && (surfaceIndex < 0 || surfaceIndex >= kSurfaceTableSize)) return;
+    const int x = dstX + ViewOffsetX, y = dstY + ViewOffsetY;
+
+    if (frameStream) {
+        if (SoftwareDrawMode) {
+            if (decodeBuffer == nullptr || RenderTargetPixels == nullptr) return;
+            int bw = Image16Width(decodeBuffer), bh = Image16Height(decodeBuffer);
+            BlitRectKeyed16(srcX, srcY, std::min(clipWidth, bw - srcX),
+                            std::min(clipHeight, bh - srcY), bw, decodeBuffer + 2, x, y,
+                            kWorkSurfaceSize, RenderTargetPixels, 0);
+        } else {
+            SurfaceTable[surfaceIndex].BltKeyed(x, y, srcX, srcY, srcX + clipWidth,
+                                                srcY + clipHeight);
+        }
+        return;
+    }
+
+    if (translucent) {
+        if (SoftwareDrawMode) return;
+        if (LockRenderTarget() != 0) return;
+        uint16_t* target = RenderTargetPixels;
+        const int pitch = RenderTargetPitch;
+        if (blendMode == 1) {
+            const uint8_t* image8 = SpriteFrameImage(frame);
+            int fw = SpriteFrameWidth(frame), fh = SpriteFrameHeight(frame);
+            int w = std::min(clipWidth, fw - srcX), h = std::min(clipHeight, fh - srcY);
+            if (CheckImage8(image8, SpriteFrameImageSize(frame)) == 0 &&
+                static_cast<size_t>(fw) * fh <= kSpriteScratchWords) {
+                uint16_t* scratch = SpriteScratchImage.data();
+                BlitRect16(x, y, w, h, pitch, target, srcX, srcY, fw, scratch, 0);
+                BlendPalettedImage(tintColour, image8, scratch);
+                BlitRect16(srcX, srcY, w, h, fw, scratch, x, y, pitch, target, 0);
+            }
+        } else if (DecodeInto(frame, SpriteScratchImage.data())) {
+            const uint16_t* decoded = SpriteScratchImage.data();
+            int dw = Image16Width(decoded), dh = Image16Height(decoded);
+            int w = std::min(clipWidth, dw - srcX), h = std::min(clipHeight, dh - srcY);
+            uint16_t* background = SpriteScratchBackground.data();
+            BlitRect16(x, y, w, h, pitch, target, srcX, srcY, dw, background, 0);
+            BlendImage16(translucencyLevel, decoded, background);
+            BlitRect16(srcX, srcY, w, h, dw, background, x, y, pitch, target, 0);
+        }
+        UnlockRenderTarget();
+        return;
+    }
+
+    if (SoftwareDrawMode) {
+        const uint16_t* picture = inPlacePicture != nullptr ? inPlacePicture : decodeBuffer;
+        if (picture == nullptr || RenderTargetPixels == nullptr) return;
+        int pw = Image16Width(picture), ph = Image16Height(picture);
+        if (alphaPart && AlphaSpritesEnabled && picture == decodeBuffer)
+            DrawAlphaPart(decodeBuffer + 2, pw, x - srcX, y - srcY, false);
+        BlitRectKeyed16(srcX, srcY, std::min(clipWidth, pw - srcX), std::min(clipHeight, ph - srcY),
+                        pw, picture + 2, x, y, kWorkSurfaceSize, RenderTargetPixels, 0);
+        return;
+    }
+
+    SurfaceSlot& slot = SurfaceTable[surfaceIndex];
+    if (alphaPart && AlphaSpritesEnabled) {
+        if (slot.Lock() == 0) {
+            if (LockRenderTarget() == 0) {
+                DrawAlphaPart(slot.pixels, rowLength, x - srcX, y - srcY, true);
+                UnlockRenderTarget();
+            }
+            slot.Unlock();
+        }
+    }
+    slot.BltKeyed(x, y, srcX, srcY, srcX + std::min(clipWidth, rowLength - srcX),
+                  srcY + std::min(clipHeight, surfaceHeight - srcY));
+}
+
+void DarkenColors565(int count, uint16_t* colours) {
+    for (int i = 0; i < count; ++i) {
+        uint16_t c = colours[i];
+        int r = c >> 11, g = (c >> 5) & 0x3F, b = c & 0x1F;
+        if (r >= 25 && g >= 56 && b >= 25) continue;
+        r = std::max(r - 10, 0);
+        g = std::max(g - 20, 0);
+        b = std::max(b - 10, 0);
+        uint16_t d = static_cast<uint16_t>((r << 11) | (g << 5) | b);
+        colours[i] = (d == 0 && c != 0) ? 1 : d;
+    }
+}
+
+void TintPaletteTowards(uint16_t colour, int level, int count, uint16_t* palette) {
+    TintRect16(colour, (32 - level) / 2, count, 1, count, palette);
+}

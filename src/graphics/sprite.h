@@ -1,0 +1,92 @@
+// Sprite: one drawable instance of a sprite frame. Placed through the camera with a parallax
+// scale, clipped to the screen, decoded lazily into its own surface (or, in software drawing
+// mode, into a memory picture) and drawn by keyed blit or the software kernels.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/sprite_frame.h"
+
+constexpr int kSpriteTableSize = 800;
+constexpr size_t kSpriteScratchBytes = 1000000;
+constexpr size_t kSpriteScratchWords = kSpriteScratchBytes / 2;
+constexpr size_t kPaletteSaveBytes = 40004;
+constexpr int kWorkSurfaceSize = 1024;  // row length and height of the work surface
+constexpr uint16_t kTranslucentTint = 0xFFE0;
+
+// Set by callers that hold the render target locked: sprites decode into memory and draw with
+// the pixel kernels.
+extern uint8_t SoftwareDrawMode;
+// The detail setting turns the alpha parts off.
+extern uint8_t AlphaSpritesEnabled;
+
+class Sprite {
+public:
+    explicit Sprite(int mirrored);
+
+    void SetHotspot(int x, int y);
+    void SetTint(uint16_t colour, uint16_t level);
+    // Answers whether worldX lies where the element can still appear as the camera scrolls.
+    bool Place(int worldX, int worldY, int depth, SpriteFrame* frame, int frameSlot,
+               bool mirrorHotspot);
+    // out, when given, is a picture of kSpriteScratchWords u16 (the module's scratch size).
+    void DecodeFrame(SpriteFrame* frame, uint16_t* out);
+    void Draw();
+
+    float parallaxScale = 0.0f;
+    int dstX = 0, dstY = 0;
+    int srcX = 0, srcY = 0;
+    int clipWidth = 0, clipHeight = 0;
+    uint8_t visible = 0;
+    int hotspotX = 0, hotspotY = 0;
+    SpriteFrame* frame = nullptr;
+    uint16_t tintColour = 0;
+    uint16_t tintLevel = 0;
+    int translucencyLevel = 31;
+    uint8_t translucent = 0;
+    uint8_t darkened = 0;
+    int blendMode = 0;
+    int mirrored = 0;
+    uint8_t alphaPart = 1;
+    int ownHotspotX = 0, ownHotspotY = 0;
+    uint8_t frameStream = 0;
+    SpriteFrame* lastDecodedFrame = nullptr;
+    uint16_t* decodeBuffer = nullptr;  // an Image16, owned by the sprite's creator
+    int width = 0, height = 0;
+    uint8_t ownsBuffer = 0;
+    int surfaceIndex = -1;
+    int rowLength = 0;
+    int surfaceHeight = 0;
+    int mirrorOffset = 0;
+    int decodedWidth = 0, decodedHeight = 0;
+    int screenX = 10000, screenY = 0;
+    int depth = 0;
+    uint8_t parallax = 1;
+    uint8_t scaled = 0;
+    float scale = 1.0f;
+    // How many u16 the decode buffer holds, header included; the creator sets it with it.
+    size_t decodeBufferWords = 0;
+    // An encoding-0 frame in software mode is drawn from its own image block, never copied
+    // into (or freed as) the decode buffer.
+    const uint16_t* inPlacePicture = nullptr;
+
+private:
+    bool DecodeInto(SpriteFrame* frame, uint16_t* out);
+    bool ScaleFits(const SpriteFrame* f) const;
+    void DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int originY,
+                       bool surface);
+};
+
+extern std::array<Sprite*, kSpriteTableSize> SpriteTable;
+
+// Module scratch shared by all sprites (main thread only).
+extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchImage;
+extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchBackground;
+extern std::array<uint8_t, kPaletteSaveBytes> PaletteSaveArea;
+
+// Darkens every colour but the near-white ones; a non-zero colour stays non-zero.
+void DarkenColors565(int count, uint16_t* colours);
+// Moves every non-zero entry towards colour by (32 - level) / 2 thirty-seconds.
+void TintPaletteTowards(uint16_t colour, int level, int count, uint16_t* palette);

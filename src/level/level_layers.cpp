@@ -1,0 +1,5 @@
+#include "level/level_layers.h"
+
+// minimal until its module lands
+int ScrollWidth = 0;
+int ScrollHeight = 0;

@@ -1,0 +1,196 @@
+#include "platform/typed_reader.h"
+
+#include <charconv>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/file_table.h"
+#include "platform/pak_archive.h"
+
+namespace {
+
+bool IsTokenDelimiter(unsigned char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\r'; }
+bool IsLineDelimiter(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+int HexDigit(char c) {
+    if (IsDigit(c)) return c - '0';
+    char lower = static_cast<char>(c | 0x20);
+    return (lower >= 'a' && lower <= 'f') ? lower - 'a' + 10 : -1;
+}
+
+std::string_view SkipSpace(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    return text.substr(i);
+}
+
+// Copies what it reads into out (cut to its capacity, the rest consumed all the same).
+struct Sink {
+    char* out;
+    size_t capacity;
+    size_t used = 0;
+    void Put(unsigned char c) {
+        if (out != nullptr && used + 1 < capacity) out[used++] = static_cast<char>(c);
+    }
+    void Finish() {
+        if (out != nullptr && capacity > 0) out[used] = '\0';
+    }
+};
+
+// The token rules: skip delimiters, copy up to a delimiter (consumed) or maxLength bytes,
+// then skip the delimiters that follow.
+void ReadToken(const unsigned char* data, size_t size, size_t& pos, Sink& sink, size_t maxLength) {
+    while (pos < size && IsTokenDelimiter(data[pos])) ++pos;
+    size_t length = 0;
+    while (pos < size) {
+        unsigned char c = data[pos];
+        if (IsTokenDelimiter(c)) {
+            ++pos;
+            break;
+        }
+        if (length == maxLength) break;
+        sink.Put(c);
+        ++length;
+        ++pos;
+    }
+    while (pos < size && IsTokenDelimiter(data[pos])) ++pos;
+    sink.Finish();
+}
+
+void ReadRestOfLine(const unsigned char* data, size_t size, size_t& pos, Sink& sink) {
+    while (pos < size && IsLineDelimiter(data[pos])) ++pos;
+    while (pos < size) {
+        unsigned char c = data[pos++];
+        if (IsLineDelimiter(c)) break;
+        sink.Put(c);
+    }
+    while (pos < size && IsLineDelimiter(data[pos])) ++pos;
+    sink.Finish();
+}
+
+}  // namespace
+
+bool ScanLeadingInt(std::string_view text, int& value) {
+    text = SkipSpace(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i >= text.size() || !IsDigit(text[i])) return false;
+    int64_t magnitude = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > static_cast<int64_t>(INT_MAX) + 1) magnitude = static_cast<int64_t>(INT_MAX) + 1;
+    }
+    int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT_MAX) signedValue = INT_MAX;
+    value = static_cast<int>(signedValue);
+    return true;
+}
+
+bool ScanLeadingHex(std::string_view text, int& value) {
+    text = SkipSpace(text);
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x' && HexDigit(text[i + 2]) >= 0) i += 2;
+    if (i >= text.size() || HexDigit(text[i]) < 0) return false;
+    uint64_t magnitude = 0;
+    for (; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
+        magnitude = magnitude * 16 + static_cast<uint64_t>(HexDigit(text[i]));
+        if (magnitude > UINT32_MAX) magnitude = UINT32_MAX;
+    }
+    uint32_t bits = static_cast<uint32_t>(magnitude);
+    if (negative) bits = 0u - bits;
+    value = static_cast<int>(bits);
+    return true;
+}
+
+bool ScanLeadingFloat(std::string_view text, float& value) {
+    text = SkipSpace(text);
+    bool negative = false;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // Decimal forms only: digits with an optional point and exponent.
+    bool digits = i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && IsDigit(text[i + 1])));
+    if (!digits) return false;
+    const char* first = text.data() + i;
+    const char* last = text.data() + text.size();
+    float parsed = 0.0f;
+    auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (end == first) return false;
+    if (error == std::errc::result_out_of_range) {
+        // Too large or too small for a float: the nearest finite value.
+        double wide = 0.0;
+        std::from_chars(first, last, wide, std::chars_format::general);
+        parsed = std::fabs(wide) >= 1.0 ? FLT_MAX : 0.0f;
+    }
+    value = negative ? -parsed : parsed;
+    return true;
+}
+
+int ScanText(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
+             size_t argCount) {
+    size_t next = 0;
+    for (const char* f = format; *f != '\0'; ++f) {
+        if (*f != '%') continue;
+        char letter = f[1];
+        if (letter == '\0') break;
+        ++f;
+        char lower = static_cast<char>(letter | 0x20);
+        bool restOfLine = false;
+        if (lower == 'l' && (f[1] | 0x20) == 's') {
+            restOfLine = true;
+            ++f;
+        } else if (lower != 's' && lower != 'd' && lower != 'f') {
+            continue;  // not a directive: passed over
+        }
+        const ScanArg* arg = next < argCount ? &args[next] : nullptr;
+        ++next;
+        char* textOut = (arg != nullptr && arg->kind == ScanArg::Text) ? static_cast<char*>(arg->target) : nullptr;
+        if (restOfLine || lower == 's') {
+            Sink sink{textOut, textOut ? arg->capacity : 0};
+            if (restOfLine) {
+                ReadRestOfLine(data, size, position, sink);
+            } else {
+                ReadToken(data, size, position, sink, SIZE_MAX);
+            }
+            continue;
+        }
+        char token[ScanNumberTokenMax + 1];
+        Sink sink{token, sizeof token};
+        bool hadData = position < size;
+        ReadToken(data, size, position, sink, ScanNumberTokenMax);
+        if (!hadData || arg == nullptr) continue;
+        std::string_view view(token, sink.used);
+        if (lower == 'd' && arg->kind == ScanArg::Int) {
+            ScanLeadingInt(view, *static_cast<int*>(arg->target));
+        } else if (lower == 'f' && arg->kind == ScanArg::Float) {
+            ScanLeadingFloat(view, *static_cast<float*>(arg->target));
+        }
+    }
+    return 0;
+}
+
+int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t argCount) {
+    if (EofPakFile(entry) != 0) return -1;
+    PakFile& file = PakFileTable[entry];
+    if (file.state != 2 || file.buffer == nullptr) return -1;
+    size_t position = file.memoryPosition;
+    ScanText(file.buffer, file.size, position, format, args, argCount);
+    file.memoryPosition = static_cast<uint32_t>(position);
+    return 0;
+}
+
+int ScanFileArgs(int handle, const char* format, const ScanArg* args, size_t argCount) {
+    if (EoFile(handle) != 0) return -1;
+    FileSlot& slot = FileTable[handle];
+    if (slot.state != 2 || slot.buffer == nullptr) return -1;
+    size_t position = static_cast<size_t>(slot.position);
+    ScanText(slot.buffer, static_cast<size_t>(slot.size), position, format, args, argCount);
+    slot.position = static_cast<int>(position);
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "sound/music_manager.h"
+
+#include <cstring>
+
+#include "level/level_loader.h"
+#include "platform/profile_store.h"
+#include "sound/music_stream.h"
+#include "sound/sound_engine.h"
+
+std::array<MusicChannel, 2> MusicChannels;
+int ActiveMusicChannel = 5;
+int16_t MusicModePlaying = 0;
+
+namespace {
+
+constexpr int MusicFlags = 0x1016;  // compressed, stereo, 16-bit, volume control
+constexpr int MusicRate = 44100;
+constexpr int PausedStreamFirst = 1;
+constexpr int PausedStreamLast = 3;
+
+std::array<uint8_t, SampleSlotCount> g_pausedSamples{};
+std::array<uint8_t, PausedStreamLast - PausedStreamFirst + 1> g_pausedStreams{};
+
+int OtherMusicChannel(int channel) { return channel == 5 ? 6 : 5; }
+
+void UpdateMusicChannel(int channel) {
+    ServiceEndedStreams();
+    MusicChannel& m = MusicChannelFor(channel);
+    if (std::strcmp(m.requestedName, m.currentName) != 0) {
+        if (m.volume > 0) m.volume -= m.fadeOutStep;
+        if (m.volume <= 0) {
+            m.volume = 0;
+            SoundStop(channel);
+            std::memcpy(m.currentName, m.requestedName, MusicNameSize);
+            return;
+        }
+        SoundSetVolume(channel, m.volume);
+        return;
+    }
+    if (m.currentName[0] != 0) {
+        if (m.volume <= 0) {
+            m.volume = m.fadeInStep;
+            ActiveMusicChannel = channel;
+            // A failed start leaves the channel silent; the manager carries on regardless.
+            MusicPlayFile(channel, m.currentName, 0, 0, MusicFlags, MusicRate, m.volume);
+            return;
+        }
+        if (m.ducked) {
+            if (--m.duckTicks < 0) m.ducked = 0;
+            if (m.volume > m.duckLevel) --m.volume;
+            SoundSetVolume(channel, m.volume);
+            return;
+        }
+        int target = SettingsBlock.musicVolume;
+        if (m.volume < target) {
+            m.volume += m.fadeInStep;
+            if (m.volume > target) m.volume = target;
+            SoundSetVolume(channel, m.volume);
+        }
+        return;
+    }
+    // Silent channel. A jingle plays here at volume 0 of the manager's count: stop only a
+    // fade-out that has just run down, never what PlayJingle started.
+    if (m.volume > 0) {
+        m.volume -= m.fadeOutStep;
+        if (m.volume <= 0) {
+            m.volume = 0;
+            SoundStop(channel);
+        } else {
+            SoundSetVolume(channel, m.volume);
+        }
+    }
+}
+
+}  // namespace
+
+MusicChannel& MusicChannelFor(int channel) { return MusicChannels[channel == 6 ? 1 : 0]; }
+
+void ResetMusicChannels() {
+    MusicChannels.fill(MusicChannel{});
+    ActiveMusicChannel = 5;
+}
+
+void MusicFileName(const char* request, char (&out)[MusicNameSize]) {
+    std::memset(out, 0, sizeof out);
+    if (request == nullptr) return;
+    // Longer requests are cut: a name is at most 63 characters.
+    std::strncpy(out, request, MusicNameSize - 1);
+    if (char* pcm = std::strstr(out, ".PCM")) std::memcpy(pcm, ".MUZ", 4);
+}
+
+void UpdateMusicChannel5() { UpdateMusicChannel(5); }
+void UpdateMusicChannel6() { UpdateMusicChannel(6); }
+
+void PlayMusic(const char* name) {
+    char file[MusicNameSize];
+    MusicFileName(name, file);
+    MusicChannel& active = MusicChannelFor(ActiveMusicChannel);
+    if (std::strcmp(file, active.currentName) == 0) return;
+    active.requestedName[0] = 0;
+    std::memcpy(MusicChannelFor(OtherMusicChannel(ActiveMusicChannel)).requestedName, file, MusicNameSize);
+}
+
+void StopMusic() { MusicChannelFor(ActiveMusicChannel).requestedName[0] = 0; }
+
+void PlaySelectedMusic() {
+    MusicModePlaying = int16_t(SettingsBlock.musicMode);
+    switch (SettingsBlock.musicMode) {
+        case 0: PlayMusic(LevelMusicNameA); break;
+        case 1: PlayMusic(LevelMusicNameB); break;
+        case 2: StopMusic(); break;
+        default: break;
+    }
+}
+
+void PlayJingle(const char* name) {
+    char file[MusicNameSize];
+    MusicFileName(name, file);
+    MusicPlayFile(OtherMusicChannel(ActiveMusicChannel), file, 0, 0, MusicFlags, MusicRate,
+                  SettingsBlock.effectsVolume);
+}
+
+void DuckMusic(int level, int seconds) {
+    MusicChannel& m = MusicChannelFor(ActiveMusicChannel);
+    m.ducked = 1;
+    m.duckTicks = seconds * 60;
+    m.duckLevel = level;
+}
+
+void PauseAllSounds() {
+    for (int slot = 0; slot < SampleSlotCount; ++slot) {
+        SoundChannelId id = SampleChannel | slot;
+        g_pausedSamples[size_t(slot)] = (SoundGetStatus(id) & SoundPlaying) ? 1 : 0;
+        if (g_pausedSamples[size_t(slot)]) SoundTogglePause(id);
+    }
+    // Music channels 5 and 6 go on while the world is frozen.
+    for (int ch = PausedStreamFirst; ch <= PausedStreamLast; ++ch) {
+        uint8_t& memo = g_pausedStreams[size_t(ch - PausedStreamFirst)];
+        memo = (SoundGetStatus(ch) & SoundPlaying) ? 1 : 0;
+        if (memo) SoundTogglePause(ch);
+    }
+}
+
+void ResumeAllSounds() {
+    for (int slot = 0; slot < SampleSlotCount; ++slot)
+        if (g_pausedSamples[size_t(slot)]) SoundTogglePause(SampleChannel | slot);
+    for (int ch = PausedStreamFirst; ch <= PausedStreamLast; ++ch)
+        if (g_pausedStreams[size_t(ch - PausedStreamFirst)]) SoundTogglePause(ch);
+}

@@ -1,0 +1,37 @@
+// The process: its command line, the single-instance lock and the exit.
+#pragma once
+
+namespace sys {
+
+// Keeps the program's arguments; argv[0], the program name, is not part of the command line.
+void SetCommandLine(int argc, const char* const* argv);
+// The arguments after the program name, joined by single spaces ("" without any).
+const char* CommandLineText();
+
+enum class InstanceLockState {
+    Acquired,       // this process holds the lock; handle names it
+    HeldElsewhere,  // another instance holds it
+    Unavailable,    // the lock file could not be opened or locked (reported on stderr)
+};
+struct InstanceLock {
+    InstanceLockState state = InstanceLockState::Unavailable;
+    int handle = -1;
+};
+constexpr int kInstanceLockSlots = 4;
+
+// An exclusive, non-blocking lock on a file named after `name` in $XDG_RUNTIME_DIR, else a
+// per-user file in /tmp; the kernel drops it when the process ends. Null: a table in memory.
+InstanceLock AcquireSingleInstance(const char* name);
+void ReleaseSingleInstance(int handle);
+
+// Ends the process: stops the timer threads and SDL first (a running timer thread would abort
+// the exit). Null: records the code and returns; so does any back end with an exit hook, which
+// it calls instead of exiting.
+void ExitProcess(int code);
+using ExitHook = void (*)(int code);
+void SetExitHook(ExitHook hook);
+int RecordedExitCount();
+int LastRecordedExitCode();
+void ResetRecordedExits();
+
+}  // namespace sys

@@ -1,0 +1,493 @@
+#include "sys/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "sys/backend.h"
+
+namespace sys {
+namespace {
+
+constexpr int32_t UnityGain = 1 << 16;
+
+struct Buffer {
+    bool used = false;
+    std::unique_ptr<uint8_t[]> data;
+    uint32_t bytes = 0;
+    uint32_t frames = 0;  // whole frames only: a trailing partial frame is never played
+    int channels = 0;
+    int createRate = 0;
+    int rate = 0;
+    uint32_t caps = 0;
+    int volume = 0;
+    int pan = 0;
+    int32_t gainLeft = UnityGain;
+    int32_t gainRight = UnityGain;
+    bool playing = false;
+    bool looping = false;
+    uint64_t pos = 0;   // frames, 32.32 fixed point
+    uint64_t step = 0;  // source frames per output frame, 32.32
+    std::unique_ptr<uint8_t[]> staging;
+    uint32_t lockOffset = 0;
+    uint32_t lockCount = 0;
+};
+
+std::mutex g_mutex;
+std::array<Buffer, AudioMaxBuffers> g_buffers;
+bool g_open = false;
+std::atomic<bool> g_muted{false};
+SDL_AudioDeviceID g_device = 0;
+
+// Null back end state (under g_mutex).
+int g_nullFailOpen = 0;
+int g_nullFailLocks = 0;
+int g_nullFailLockCode = 0;
+std::vector<AudioCall> g_calls;
+
+void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t d, int result) {
+    if (UsingNullBackend()) g_calls.push_back(AudioCall{kind, h, a, b, c, d, result});
+}
+
+Buffer* Find(int h) {
+    if (h < 1 || h > AudioMaxBuffers) return nullptr;
+    Buffer& b = g_buffers[static_cast<size_t>(h - 1)];
+    return b.used ? &b : nullptr;
+}
+
+// Looks a handle up for a call; on failure *err says why.
+Buffer* Lookup(int h, int* err) {
+    if (!g_open) {
+        *err = AudioErrNoDevice;
+        return nullptr;
+    }
+    Buffer* b = Find(h);
+    *err = b ? 0 : AudioErrInvalidParam;
+    return b;
+}
+
+uint64_t StepFor(int rate) {
+    return (static_cast<uint64_t>(rate) << 32) / static_cast<uint64_t>(AudioOutputRate);
+}
+
+int32_t GainOf(int hundredthsDb) {
+    if (hundredthsDb <= AudioVolumeSilent) return 0;
+    return static_cast<int32_t>(std::lround(std::pow(10.0, hundredthsDb / 2000.0) * UnityGain));
+}
+
+void UpdateGains(Buffer& b) {
+    int32_t gain = GainOf(b.volume);
+    int64_t left = gain, right = gain;
+    // Panning attenuates the far side only.
+    if (b.pan < 0) right = right * GainOf(b.pan) / UnityGain;
+    if (b.pan > 0) left = left * GainOf(-b.pan) / UnityGain;
+    b.gainLeft = static_cast<int32_t>(left);
+    b.gainRight = static_cast<int32_t>(right);
+}
+
+inline int32_t SampleAt(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void MixBuffer(Buffer& b, int32_t* acc, int frames) {
+    const uint32_t n = b.frames;
+    const uint32_t block = static_cast<uint32_t>(b.channels) * 2;
+    const bool stereo = b.channels == 2;
+    const uint8_t* data = b.data.get();
+    const uint64_t wrap = static_cast<uint64_t>(n) << 32;
+    for (int f = 0; f < frames; ++f) {
+        const uint32_t i = static_cast<uint32_t>(b.pos >> 32);
+        uint32_t j = i + 1;
+        if (j >= n) j = b.looping ? 0 : i;
+        const int32_t frac = static_cast<int32_t>((b.pos >> 17) & 0x7FFF);
+        const uint8_t* p0 = data + static_cast<size_t>(i) * block;
+        const uint8_t* p1 = data + static_cast<size_t>(j) * block;
+        int32_t l0 = SampleAt(p0), l1 = SampleAt(p1);
+        int32_t left = l0 + (((l1 - l0) * frac) >> 15);
+        int32_t right = left;
+        if (stereo) {
+            int32_t r0 = SampleAt(p0 + 2), r1 = SampleAt(p1 + 2);
+            right = r0 + (((r1 - r0) * frac) >> 15);
+        }
+        acc[2 * f] += (left * b.gainLeft) >> 16;
+        acc[2 * f + 1] += (right * b.gainRight) >> 16;
+        b.pos += b.step;
+        if (b.pos >= wrap) {
+            if (!b.looping) {
+                b.playing = false;
+                b.pos = 0;
+                return;
+            }
+            b.pos %= wrap;
+        }
+    }
+}
+
+void MixLocked(int16_t* out, int frames) {
+    // Chunks are small; a fixed scratch keeps the callback free of allocation.
+    constexpr int Slice = 256;
+    std::array<int32_t, 2 * Slice> acc;
+    for (int done = 0; done < frames; done += Slice) {
+        const int count = std::min(Slice, frames - done);
+        std::fill(acc.begin(), acc.begin() + 2 * count, 0);
+        for (Buffer& b : g_buffers) {
+            if (b.used && b.playing && b.frames > 0 && !(b.caps & AudioCapPrimary))
+                MixBuffer(b, acc.data(), count);
+        }
+        for (int k = 0; k < 2 * count; ++k)
+            out[2 * done + k] = static_cast<int16_t>(std::clamp(acc[static_cast<size_t>(k)], -32768, 32767));
+    }
+}
+
+void SdlCallback(void*, Uint8* stream, int len) {
+    AudioMix(reinterpret_cast<int16_t*>(stream), len / 4);
+}
+
+}  // namespace
+
+int AudioOpen(int rate) {
+    if (rate != AudioOutputRate) return AudioErrInvalidParam;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_open) return AudioErrInvalidCall;
+        if (UsingNullBackend()) {
+            if (g_nullFailOpen != 0) return g_nullFailOpen;
+            g_open = true;
+            g_muted.store(false);
+            return 0;
+        }
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AudioErrNoDevice;
+    SDL_AudioSpec want{};
+    want.freq = AudioOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = AudioChunkFrames;
+    want.callback = SdlCallback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts our s16 stereo for the hardware.
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (dev == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return AudioErrNoDevice;
+    }
+    {
+        std::lock_guard lock(g_mutex);
+        g_device = dev;
+        g_open = true;
+        g_muted.store(false);
+    }
+    SDL_PauseAudioDevice(dev, 0);
+    return 0;
+}
+
+void AudioClose() {
+    SDL_AudioDeviceID dev = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_open) return;
+        dev = g_device;
+        g_device = 0;
+    }
+    // Waits for a callback in progress; none runs afterwards.
+    if (dev != 0) {
+        SDL_CloseAudioDevice(dev);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    std::array<Buffer, AudioMaxBuffers> old;
+    {
+        std::lock_guard lock(g_mutex);
+        old.swap(g_buffers);
+        g_open = false;
+    }
+}
+
+bool AudioIsOpen() {
+    std::lock_guard lock(g_mutex);
+    return g_open;
+}
+
+void AudioMute() { g_muted.store(true); }
+
+int AudioCreateBuffer(uint32_t bytes, int channels, int rate, uint32_t caps) {
+    const bool primary = (caps & AudioCapPrimary) != 0;
+    int result = 0;
+    std::unique_ptr<uint8_t[]> data;
+    if (channels != 1 && channels != 2) result = AudioErrInvalidParam;
+    else if (rate < AudioMinRate || rate > AudioMaxRate) result = AudioErrInvalidParam;
+    else if (!primary && (bytes == 0 || bytes > AudioMaxBufferBytes)) result = AudioErrInvalidParam;
+    else if (!AudioIsOpen()) result = AudioErrNoDevice;
+    else if (!primary) {
+        // Allocated outside the lock; a new buffer is silent.
+        data.reset(new (std::nothrow) uint8_t[bytes]());
+        if (!data) result = AudioErrOutOfMemory;
+    }
+    std::lock_guard lock(g_mutex);
+    if (result == 0 && !g_open) result = AudioErrNoDevice;
+    if (result == 0) {
+        result = AudioErrOutOfMemory;
+        for (size_t i = 0; i < g_buffers.size(); ++i) {
+            Buffer& b = g_buffers[i];
+            if (b.used) continue;
+            b = Buffer{};
+            b.used = true;
+            b.data = std::move(data);
+            b.bytes = primary ? 0 : bytes;
+            b.frames = b.bytes / (static_cast<uint32_t>(channels) * 2);
+            b.channels = channels;
+            b.createRate = b.rate = rate;
+            b.step = StepFor(rate);
+            b.caps = caps;
+            result = static_cast<int>(i) + 1;
+            break;
+        }
+    }
+    Record(AudioCallKind::Create, result > 0 ? result : 0, bytes, channels, rate, caps, result > 0 ? 0 : result);
+    return result;
+}
+
+int AudioReleaseBuffer(int h) {
+    Buffer old;
+    int err = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        Buffer* b = Lookup(h, &err);
+        if (b) {
+            old = std::move(*b);
+            *b = Buffer{};
+        }
+        Record(AudioCallKind::Release, h, 0, 0, 0, 0, err);
+    }
+    return err;  // old's memory goes here, outside the lock
+}
+
+int AudioPlay(int h, bool loop) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    if (Buffer* b = Lookup(h, &err)) {
+        b->playing = true;
+        b->looping = loop;
+    }
+    Record(AudioCallKind::Play, h, loop ? 1 : 0, 0, 0, 0, err);
+    return err;
+}
+
+int AudioStop(int h) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    if (Buffer* b = Lookup(h, &err)) b->playing = false;
+    Record(AudioCallKind::Stop, h, 0, 0, 0, 0, err);
+    return err;
+}
+
+int AudioSetPosition(int h, uint32_t byte) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    if (Buffer* b = Lookup(h, &err)) {
+        const uint32_t frame = byte / (static_cast<uint32_t>(b->channels) * 2);
+        if (b->caps & AudioCapPrimary) err = AudioErrInvalidCall;
+        else if (frame >= b->frames && byte != 0) err = AudioErrInvalidParam;
+        else b->pos = static_cast<uint64_t>(frame) << 32;
+    }
+    Record(AudioCallKind::SetPosition, h, byte, 0, 0, 0, err);
+    return err;
+}
+
+int AudioGetPosition(int h, uint32_t* play) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    Buffer* b = Lookup(h, &err);
+    if (!b) return err;
+    if (play) *play = static_cast<uint32_t>(b->pos >> 32) * static_cast<uint32_t>(b->channels) * 2;
+    return 0;
+}
+
+int AudioIsPlaying(int h) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    Buffer* b = Lookup(h, &err);
+    if (!b) return err;
+    return b->playing ? 1 : 0;
+}
+
+int AudioSetVolume(int h, int hundredthsDb) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    if (Buffer* b = Lookup(h, &err)) {
+        if (!(b->caps & AudioCapVolume)) err = AudioErrInvalidCall;
+        else if (hundredthsDb < AudioVolumeSilent || hundredthsDb > 0) err = AudioErrInvalidParam;
+        else {
+            b->volume = hundredthsDb;
+            UpdateGains(*b);
+        }
+    }
+    Record(AudioCallKind::SetVolume, h, hundredthsDb, 0, 0, 0, err);
+    return err;
+}
+
+int AudioSetPan(int h, int pan) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    if (Buffer* b = Lookup(h, &err)) {
+        if (!(b->caps & AudioCapPan)) err = AudioErrInvalidCall;
+        else if (pan < AudioPanLeft || pan > AudioPanRight) err = AudioErrInvalidParam;
+        else {
+            b->pan = pan;
+            UpdateGains(*b);
+        }
+    }
+    Record(AudioCallKind::SetPan, h, pan, 0, 0, 0, err);
+    return err;
+}
+
+int AudioSetFrequency(int h, int hz) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    if (Buffer* b = Lookup(h, &err)) {
+        const int rate = hz == 0 ? b->createRate : hz;
+        if (!(b->caps & AudioCapFrequency)) err = AudioErrInvalidCall;
+        // The resampler never sees a rate out of range: the old one stays.
+        else if (rate < AudioMinRate || rate > AudioMaxRate) err = AudioErrInvalidParam;
+        else {
+            b->rate = rate;
+            b->step = StepFor(rate);
+        }
+    }
+    Record(AudioCallKind::SetFrequency, h, hz, 0, 0, 0, err);
+    return err;
+}
+
+int AudioLock(int h, uint32_t offset, uint32_t count, AudioRegions* regions) {
+    uint32_t size = 0;
+    int err = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        Buffer* b = Lookup(h, &err);
+        if (b && ((b->caps & AudioCapPrimary) != 0 || b->staging)) err = AudioErrInvalidCall;
+        else if (b && (regions == nullptr || count == 0 || offset >= b->bytes || count > b->bytes))
+            err = AudioErrInvalidParam;
+        else if (b && UsingNullBackend() && g_nullFailLocks > 0) {
+            --g_nullFailLocks;
+            err = g_nullFailLockCode;
+        }
+        if (b) size = b->bytes;
+        if (err != 0) {
+            Record(AudioCallKind::Lock, h, offset, count, 0, 0, err);
+            return err;
+        }
+    }
+    std::unique_ptr<uint8_t[]> staging(new (std::nothrow) uint8_t[count]);
+    std::lock_guard lock(g_mutex);
+    Buffer* b = Lookup(h, &err);
+    if (b && (b->bytes != size || b->staging)) err = AudioErrInvalidCall;  // changed meanwhile
+    if (b && err == 0 && !staging) err = AudioErrOutOfMemory;
+    if (err == 0) {
+        const uint32_t first = std::min(count, size - offset);
+        std::memcpy(staging.get(), b->data.get() + offset, first);
+        std::memcpy(staging.get() + first, b->data.get(), count - first);
+        *regions = AudioRegions{staging.get(), first, count > first ? staging.get() + first : nullptr,
+                                count - first};
+        b->staging = std::move(staging);
+        b->lockOffset = offset;
+        b->lockCount = count;
+    }
+    Record(AudioCallKind::Lock, h, offset, count, 0, 0, err);
+    return err;
+}
+
+int AudioUnlock(int h, const AudioRegions& regions) {
+    std::unique_ptr<uint8_t[]> staging;
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    Buffer* b = Lookup(h, &err);
+    if (b && (!b->staging || regions.first != b->staging.get())) err = AudioErrInvalidParam;
+    if (err == 0) {
+        // The mixer sees the new bytes from here on, all at once.
+        const uint32_t first = std::min(b->lockCount, b->bytes - b->lockOffset);
+        std::memcpy(b->data.get() + b->lockOffset, b->staging.get(), first);
+        std::memcpy(b->data.get(), b->staging.get() + first, b->lockCount - first);
+        staging = std::move(b->staging);
+    }
+    Record(AudioCallKind::Unlock, h, b ? b->lockOffset : 0, b ? b->lockCount : 0, 0, 0, err);
+    return err;
+}
+
+int AudioRestore(int) { return 0; }
+
+void AudioMix(int16_t* out, int frames) {
+    if (frames <= 0) return;
+    if (g_muted.load()) {
+        std::memset(out, 0, static_cast<size_t>(frames) * 4);
+        return;
+    }
+    std::lock_guard lock(g_mutex);
+    MixLocked(out, frames);
+}
+
+// ---- null back end ----
+
+void AudioNullFailOpen(int code) {
+    std::lock_guard lock(g_mutex);
+    g_nullFailOpen = code;
+}
+
+void AudioNullFailLocks(int count, int code) {
+    std::lock_guard lock(g_mutex);
+    g_nullFailLocks = count;
+    g_nullFailLockCode = code;
+}
+
+std::vector<AudioCall> AudioNullCalls() {
+    std::lock_guard lock(g_mutex);
+    return g_calls;
+}
+
+void AudioNullClearCalls() {
+    std::lock_guard lock(g_mutex);
+    g_calls.clear();
+}
+
+int AudioNullLiveBuffers() {
+    std::lock_guard lock(g_mutex);
+    return static_cast<int>(std::count_if(g_buffers.begin(), g_buffers.end(), [](const Buffer& b) { return b.used; }));
+}
+
+void AudioNullAdvance(int frames) {
+    std::array<int16_t, 2 * AudioChunkFrames> scratch;
+    while (frames > 0) {
+        const int n = std::min(frames, AudioChunkFrames);
+        AudioMix(scratch.data(), n);
+        frames -= n;
+    }
+}
+
+bool AudioNullSetCursor(int h, uint32_t byte) {
+    std::lock_guard lock(g_mutex);
+    Buffer* b = Find(h);
+    if (!b || b->frames == 0) return false;
+    const uint32_t frame = byte / (static_cast<uint32_t>(b->channels) * 2);
+    if (frame >= b->frames) return false;
+    b->pos = static_cast<uint64_t>(frame) << 32;
+    return true;
+}
+
+std::vector<uint8_t> AudioNullContents(int h) {
+    std::lock_guard lock(g_mutex);
+    Buffer* b = Find(h);
+    if (!b || !b->data) return {};
+    return std::vector<uint8_t>(b->data.get(), b->data.get() + b->bytes);
+}
+
+int AudioNullRate(int h) {
+    std::lock_guard lock(g_mutex);
+    Buffer* b = Find(h);
+    return b ? b->rate : 0;
+}
+
+}  // namespace sys

@@ -1,0 +1,110 @@
+// Sound buffers and our own mixer on one audio device (44100 Hz, s16 stereo).
+// Buffers are small int handles (above 0) into a fixed table. Results are 0 or a
+// negative AudioErr code. Until AudioOpen succeeds every call fails harmlessly.
+//
+// Threads: any thread may call the layer (on different buffers, or serialised by the
+// caller) while the device callback mixes. One mutex guards the table; it is held only
+// for copies and parameter changes, and the layer never calls out while holding it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sys {
+
+constexpr int AudioOutputRate = 44100;
+constexpr int AudioChunkFrames = 1024;
+// 199 samples, 7 streams, the film's buffer.
+constexpr int AudioMaxBuffers = 199 + 7 + 1;
+constexpr uint32_t AudioMaxBufferBytes = 32u * 1024u * 1024u;
+constexpr int AudioMinRate = 100;
+constexpr int AudioMaxRate = 200000;
+constexpr int AudioVolumeSilent = -10000;
+constexpr int AudioPanLeft = -10000;
+constexpr int AudioPanRight = 10000;
+
+enum AudioErr : int {
+    AudioErrBufferLost = -1,
+    AudioErrInvalidCall = -2,
+    AudioErrInvalidParam = -3,
+    AudioErrPrioLevelNeeded = -4,
+    AudioErrNoDevice = -5,
+    AudioErrOutOfMemory = -6,
+};
+
+// Buffer capabilities.
+enum AudioCaps : uint32_t {
+    AudioCapVolume = 0x1,
+    AudioCapPan = 0x2,
+    AudioCapFrequency = 0x4,
+    // Stands for the device output: holds no data and is never mixed.
+    AudioCapPrimary = 0x8,
+};
+
+// What AudioLock hands out: the second region is at the buffer's start when the range wraps.
+struct AudioRegions {
+    uint8_t* first = nullptr;
+    uint32_t firstBytes = 0;
+    uint8_t* second = nullptr;
+    uint32_t secondBytes = 0;
+};
+
+// Opens the device (real back end: the default SDL device). Only 44100 Hz is offered.
+int AudioOpen(int rate);
+// Releases every buffer and closes the device.
+void AudioClose();
+bool AudioIsOpen();
+// Silences the output at once without taking any lock (crash path). AudioOpen clears it.
+void AudioMute();
+
+int AudioCreateBuffer(uint32_t bytes, int channels, int rate, uint32_t caps);
+int AudioReleaseBuffer(int h);
+int AudioPlay(int h, bool loop);
+int AudioStop(int h);
+int AudioSetPosition(int h, uint32_t byte);
+int AudioGetPosition(int h, uint32_t* play);
+// 1 playing, 0 not, or an error.
+int AudioIsPlaying(int h);
+int AudioSetVolume(int h, int hundredthsDb);
+int AudioSetPan(int h, int pan);
+// 0 restores the rate the buffer was created with.
+int AudioSetFrequency(int h, int hz);
+int AudioLock(int h, uint32_t offset, uint32_t count, AudioRegions* regions);
+int AudioUnlock(int h, const AudioRegions& regions);
+int AudioRestore(int h);
+
+// The mixer core: `frames` stereo frames of s16 into out (2 x frames values).
+void AudioMix(int16_t* out, int frames);
+
+// ---- null back end: recording fake (unit tests) ----
+
+enum class AudioCallKind {
+    Create, Release, Play, Stop, SetPosition, SetVolume, SetPan, SetFrequency, Lock, Unlock,
+};
+
+struct AudioCall {
+    AudioCallKind kind;
+    int handle;   // the new handle for Create
+    int64_t a;    // Create: bytes; Play: loop; SetPosition: byte; Set*: value; Lock: offset
+    int64_t b;    // Create: channels; Lock: count
+    int64_t c;    // Create: rate
+    int64_t d;    // Create: caps
+    int result;
+};
+
+// The next AudioOpen on the null back end fails with `code` (0: succeeds again).
+void AudioNullFailOpen(int code);
+// The next `count` locks fail with `code`; AudioRestore then succeeds.
+void AudioNullFailLocks(int count, int code);
+std::vector<AudioCall> AudioNullCalls();
+void AudioNullClearCalls();
+int AudioNullLiveBuffers();
+// Mixes `frames` output frames and drops them: cursors, ends and loops move as on a device.
+void AudioNullAdvance(int frames);
+// Puts the cursor straight at a byte (rounded down to a frame); false for a bad handle.
+bool AudioNullSetCursor(int h, uint32_t byte);
+std::vector<uint8_t> AudioNullContents(int h);
+// The rate a buffer is played at now (0 for a bad handle).
+int AudioNullRate(int h);
+
+}  // namespace sys

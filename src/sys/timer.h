@@ -1,0 +1,63 @@
+// Clocks and timer threads: the time-stamp counter, the monotonic reference clock, sleeps,
+// periodic threads that keep to absolute deadlines, and worker threads that sleep between steps.
+// On the null back end everything runs on a manual clock in the caller's thread.
+#pragma once
+
+#include <cstdint>
+
+namespace sys {
+
+// Thread slots of the timer service, addressed like its own slots.
+constexpr int kTimerThreadSlots = 6;
+constexpr uint64_t kNanosecondsPerSecond = 1'000'000'000;
+
+// The processor's time-stamp counter where it runs at a constant rate (invariant TSC), else
+// steady-clock nanoseconds. Null: the manual clock scaled by SetManualTscRate.
+uint64_t ReadTimeStampCounter();
+// Whether ReadTimeStampCounter reads nanoseconds (no invariant counter, or forced).
+bool TimeStampCounterIsNanoseconds();
+// From now on ReadTimeStampCounter reads nanoseconds (a counter that could not be calibrated).
+void UseNanosecondCounter();
+
+// The reference clock: monotonic nanoseconds.
+uint64_t MonotonicNs();
+// Monotonic milliseconds, wrapping at 32 bits.
+uint32_t MillisecondTime();
+// Returns once MonotonicNs() has reached the deadline (sleeps, then polls the last stretch).
+void WaitUntilNs(uint64_t deadlineNs);
+void SleepMs(int ms);
+// One pause inside a busy-wait loop: lets the manual clock move forward in tests.
+void PollPause();
+
+using PeriodicFn = void (*)(int slot);
+// Answers the milliseconds to sleep before the next step, or a negative value to end.
+using WorkerStepFn = int (*)(int slot);
+
+// A thread calling tick(slot) at start + k x period; deadlines passed while a call ran late
+// are dropped, so calls never pile up. False when the thread cannot be created.
+bool StartPeriodicThread(int slot, int periodMs, PeriodicFn tick);
+// A thread running step(slot) and sleeping what it answers, until it answers a negative value.
+bool StartWorkerThread(int slot, WorkerStepFn step);
+// Ends the slot's thread and waits for it, so no call runs after this returns; from the slot's
+// own thread it only asks the thread to end.
+void StopTimerThread(int slot);
+// Every slot, as at process exit.
+void StopAllTimerThreads();
+// Whether the caller runs on the slot's thread.
+bool OnTimerThread(int slot);
+
+// The manual clock of the null back end.
+constexpr uint64_t kManualClockStartNs = 100 * kNanosecondsPerSecond;
+constexpr uint64_t kManualPollStepNs = 1000;
+// Back to kManualClockStartNs, no threads, counter rate 1 GHz, the real counter source again.
+void ResetManualClock();
+// Moves the clock on, running every periodic tick and worker step that falls due, in order.
+// From inside such a call it only moves the clock (the call's own running time).
+void AdvanceManualClock(uint64_t ns);
+void AdvanceManualClockMs(int ms);
+// Counter ticks per second of the manual clock's time-stamp counter (0: a counter that stands).
+void SetManualTscRate(uint64_t ticksPerSecond);
+// The slot's next due call starts late by ns (its thread was not scheduled in time).
+void StallNextTimerCall(int slot, uint64_t ns);
+
+}  // namespace sys

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/io_fixture.h"
+#include "qftool/pak_tool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PakToolTest : public IoFixture {
+protected:
+    int Run(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        return qftool::RunPakCommand(static_cast<int>(argv.size()), argv.data());
+    }
+};
+
+TEST_F(PakToolTest, PackListExtractRoundTrip) {
+    std::string script = "[LAYERS]\r\nSKY.B16 1 2\n; comment\n";
+    std::string binary("\x00\x01\xFF\x7F\x80 binary", 13);
+    Write("src/LEVEL.CFG", script);
+    Write("src/ACTORS/ACTOR.TXT", "NAME = KC_P??\nEOA\n");
+    Write("src/SPR/FRAME.SPR", binary);
+    Write("src/PART.INC", "INCLUDED\nEOI\n");
+    Write("src/EMPTY.TXT", "");
+    Write("src/.gitkeep", "");
+
+    ASSERT_EQ(Run({"pack", Path("src"), Path("out.pak"), "--text", "inc"}), 0);
+    std::string onDisk = Read("out.pak");
+    EXPECT_EQ(onDisk.find("[LAYERS]"), std::string::npos);  // text entries differ on disk
+    EXPECT_EQ(onDisk.find("INCLUDED"), std::string::npos);
+    EXPECT_NE(onDisk.find("binary"), std::string::npos);
+
+    qftool::TextRule rule{{"INC"}};
+    std::ostringstream listing;
+    qftool::ListPak(Path("out.pak"), rule, listing);
+    auto directory = qftool::ReadPakDirectory(qftool::ReadBytes(Path("out.pak")));
+    ASSERT_EQ(directory.size(), 5u);
+    std::ostringstream expected;
+    const char* kinds[] = {"text", "text", "text", "text", "bin"};
+    const char* names[] = {"ACTORS\\ACTOR.TXT", "EMPTY.TXT", "LEVEL.CFG", "PART.INC", "SPR\\FRAME.SPR"};
+    for (size_t i = 0; i < directory.size(); ++i) {
+        EXPECT_EQ(directory[i].name, names[i]);
+        expected << names[i] << '\t' << directory[i].offset << '\t' << directory[i].size << '\t' << kinds[i] << '\n';
+    }
+    EXPECT_EQ(listing.str(), expected.str());
+
+    ASSERT_EQ(Run({"extract", Path("out.pak"), Path("back"), "--text", "INC"}), 0);
+    EXPECT_EQ(Read("back/LEVEL.CFG"), script);
+    EXPECT_EQ(Read("back/ACTORS/ACTOR.TXT"), "NAME = KC_P??\nEOA\n");
+    EXPECT_EQ(Read("back/SPR/FRAME.SPR"), binary);
+    EXPECT_EQ(Read("back/PART.INC"), "INCLUDED\nEOI\n");
+    EXPECT_TRUE(fs::exists(Path("back/EMPTY.TXT")));
+    EXPECT_EQ(Read("back/EMPTY.TXT"), "");
+    for (const PakArchive& archive : PakTable) EXPECT_EQ(archive.descriptor, -1);
+}
+
+TEST_F(PakToolTest, ExtractShowsWhatTheGameSees) {
+    qftool::PakEntrySpec placeholder;
+    placeholder.name = "EMPTY.SPR";
+    placeholder.data.resize(PakPlaceholderSize);
+    placeholder.noData = true;
+    qftool::WritePak(Path("p.pak"), {placeholder});
+    ASSERT_EQ(Run({"extract", Path("p.pak"), Path("out")}), 0);
+    EXPECT_EQ(Read("out/EMPTY.SPR"), std::string(reinterpret_cast<const char*>(PakPlaceholderBlock.data()), 44));
+}
+
+TEST_F(PakToolTest, NameRules) {
+    EXPECT_EQ(qftool::EntryNameForPath("menu/main.cfg"), "MENU\\MAIN.CFG");
+    EXPECT_EQ(qftool::EntryNameForPath("ABCDEFGHIJKLMNOPQRS.TXT"), "ABCDEFGHIJKLMNOPQRS.TXT");
+    EXPECT_THROW(qftool::EntryNameForPath("ABCDEFGHIJKLMNOPQRST.TXT"), std::runtime_error);
+    EXPECT_THROW(qftool::EntryNameForPath("caf\xC3\xA9.txt"), std::runtime_error);
+
+    Write("long/ABCDEFGHIJKLMNOPQRSTUVWX.BIN", "x");
+    EXPECT_EQ(Run({"pack", Path("long"), Path("long.pak")}), 1);
+    EXPECT_FALSE(fs::exists(Path("long.pak")));
+    Write("twins/a.bin", "1");
+    Write("twins/A.BIN", "2");
+    EXPECT_EQ(Run({"pack", Path("twins"), Path("twins.pak")}), 1);
+    EXPECT_EQ(Run({"pack", Path("nowhere"), Path("x.pak")}), 1);
+    EXPECT_EQ(Run({"frobnicate"}), 2);
+}
+
+TEST_F(PakToolTest, UnsafeEntryNamesAreRefusedAndNothingIsWritten) {
+    const char* unsafe[] = {"..\\EVIL.TXT", "\\ROOT.TXT", "A\\\\B.TXT", "DIR\\..\\X", "/ETC.BIN", "A\\", ".", ""};
+    for (const char* name : unsafe) {
+        SCOPED_TRACE(name);
+        qftool::PakEntrySpec good;
+        good.name = "GOOD.BIN";
+        good.data = {1, 2, 3};
+        qftool::PakEntrySpec bad = good;
+        bad.name = name;
+        qftool::WritePak(Path("u.pak"), {good, bad});
+        EXPECT_EQ(Run({"extract", Path("u.pak"), Path("out")}), 1);
+        EXPECT_FALSE(fs::exists(Path("out/GOOD.BIN")));
+        EXPECT_FALSE(fs::exists(Path("EVIL.TXT")));
+    }
+    EXPECT_EQ(qftool::SafeRelativePath("SPR\\A.SPR"), "SPR/A.SPR");
+}
+
+}  // namespace

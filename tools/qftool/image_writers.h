@@ -1,0 +1,62 @@
+// Writers of the game's picture formats from RGBA pictures in memory, and readers that turn
+// each format back into RGBA through the game's own decoders. Errors throw std::runtime_error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qftool {
+
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // 4 bytes a pixel, rows top-down
+    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+// An indexed picture: one byte a pixel and its palette as RGB565.
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> indices;
+    std::vector<uint16_t> palette;
+};
+
+// (r/8)<<11 | (g/4)<<5 | b/8, with an opaque colour that would be 0 turned into 1.
+uint16_t OpaqueRgb565(uint8_t r, uint8_t g, uint8_t b);
+// The game's pixel of an RGBA pixel: 0 below half alpha, else its opaque colour.
+uint16_t PixelRgb565(const uint8_t* rgba);
+
+enum class AlphaLayout { None, Rows, Columns };
+
+struct SprOptions {
+    int encoding = 0;  // 0: 5 when the colours fit 256 entries, else 3; or 1, 3, 5
+    AlphaLayout alpha = AlphaLayout::None;
+    int totalWeight = 16;  // T of the alpha part: a power of two up to 1024
+    bool image8 = false;   // write an Image8 block of alpha levels (encoding byte 8)
+};
+
+std::vector<uint8_t> WriteSpr(const RgbaImage& image, const SprOptions& options,
+                              std::vector<std::string>* warnings = nullptr);
+std::vector<uint8_t> WriteB16(const RgbaImage& image);
+std::vector<uint8_t> WriteB8(const IndexedImage& image);
+// Index = alpha level 0..31, palette entry i = i: the form blend pictures take.
+IndexedImage LevelsFromAlpha(const RgbaImage& image);
+std::vector<uint8_t> WriteAnim(const std::vector<RgbaImage>& frames);
+std::vector<uint8_t> WriteHitMask(const RgbaImage& image);
+// 24-bit, or 8-bit RLE8 (the colours must fit 256 entries).
+std::vector<uint8_t> WriteBmp(const RgbaImage& image, bool rle8);
+
+// Readers. An SPR's alpha part is composed over background (RGB565) through Sprite in
+// software mode; pixels left 0 come out transparent.
+RgbaImage ReadSpr(const std::vector<uint8_t>& bytes, uint16_t background);
+RgbaImage ReadB16(const std::vector<uint8_t>& bytes);
+RgbaImage ReadB8(const std::vector<uint8_t>& bytes);
+std::vector<RgbaImage> ReadAnim(const std::vector<uint8_t>& bytes);
+RgbaImage ReadHitMask(const std::vector<uint8_t>& bytes);  // one pixel a cell
+RgbaImage ReadBmp(const std::vector<uint8_t>& bytes);
+
+RgbaImage FromRgb565(int width, int height, const uint16_t* pixels);
+
+}  // namespace qftool

@@ -1,0 +1,308 @@
+#include "qftool/pak_tool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include "platform/file_table.h"
+#include "platform/pak_archive.h"
+#include "platform/pak_scramble.h"
+
+namespace fs = std::filesystem;
+
+namespace qftool {
+namespace {
+
+void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& in, size_t at) {
+    return static_cast<uint32_t>(in[at]) | static_cast<uint32_t>(in[at + 1]) << 8 |
+           static_cast<uint32_t>(in[at + 2]) << 16 | static_cast<uint32_t>(in[at + 3]) << 24;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// The I/O errors of the game's reader become one line on stderr and no retry.
+std::string g_lastIoError;
+bool ToolIoHandler(int code, const char* name) {
+    g_lastIoError = "I/O error " + std::to_string(code) + " on " + (name ? name : "");
+    return false;
+}
+
+struct ScopedToolHandler {
+    IoErrorHandlerFn saved = IoErrorHandler;
+    std::string savedBase = FileBaseDirectory();
+    ScopedToolHandler() {
+        IoErrorHandler = ToolIoHandler;
+        SetFileBaseDirectory("");
+    }
+    ~ScopedToolHandler() {
+        IoErrorHandler = saved;
+        SetFileBaseDirectory(savedBase);
+    }
+};
+
+// Opens a file for writing below root without following links anywhere below it.
+void WriteBelow(const fs::path& root, const std::string& relative, const uint8_t* data, size_t size) {
+    fs::path current = root;
+    fs::path rel(relative);
+    std::vector<fs::path> parts(rel.begin(), rel.end());
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        current /= parts[i];
+        struct stat info;
+        if (::lstat(current.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) throw std::runtime_error("not a folder: " + current.string());
+        } else if (::mkdir(current.c_str(), 0755) != 0) {
+            throw std::runtime_error("cannot create " + current.string());
+        }
+    }
+    current /= parts.back();
+    int fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + current.string());
+    size_t done = 0;
+    while (done < size) {
+        ssize_t put = ::write(fd, data + done, size - done);
+        if (put <= 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + current.string());
+        }
+        done += static_cast<size_t>(put);
+    }
+    if (::close(fd) != 0) throw std::runtime_error("cannot write " + current.string());
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildPak(const std::vector<PakEntrySpec>& entries) {
+    size_t directoryEnd = PakHeaderSize + entries.size() * PakDirEntrySize;
+    std::vector<uint8_t> out(directoryEnd, 0);
+    std::memcpy(out.data(), "PAK", 4);
+    PutU32(out, 4, static_cast<uint32_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const PakEntrySpec& spec = entries[i];
+        size_t at = PakHeaderSize + i * PakDirEntrySize;
+        uint32_t offset = 0;
+        if (!spec.noData) {
+            offset = static_cast<uint32_t>(out.size());
+            std::vector<uint8_t> data = spec.data;
+            if (spec.text) PakScramble(data.data(), data.size());
+            out.insert(out.end(), data.begin(), data.end());
+        }
+        PutU32(out, at, spec.offset.value_or(offset));
+        PutU32(out, at + 4, spec.size.value_or(static_cast<uint32_t>(spec.data.size())));
+        std::memcpy(out.data() + at + 8, spec.name.data(), std::min<size_t>(spec.name.size(), PakNameField));
+    }
+    return out;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+void WritePak(const std::string& path, const std::vector<PakEntrySpec>& entries) { WriteBytes(path, BuildPak(entries)); }
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<PakListing> ReadPakDirectory(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < static_cast<size_t>(PakHeaderSize) || std::memcmp(bytes.data(), "PAK", 4) != 0) {
+        throw std::runtime_error("not an archive");
+    }
+    uint64_t count = GetU32(bytes, 4);
+    if (PakHeaderSize + count * PakDirEntrySize > bytes.size()) throw std::runtime_error("directory past the end");
+    std::vector<PakListing> listing;
+    for (uint64_t i = 0; i < count; ++i) {
+        size_t at = PakHeaderSize + i * PakDirEntrySize;
+        PakListing item;
+        item.offset = GetU32(bytes, at);
+        item.size = GetU32(bytes, at + 4);
+        const char* name = reinterpret_cast<const char*>(bytes.data() + at + 8);
+        item.name.assign(name, strnlen(name, PakNameField));
+        listing.push_back(item);
+    }
+    return listing;
+}
+
+bool TextRule::IsText(const std::string& entryName) const {
+    size_t dot = entryName.rfind('.');
+    size_t separator = entryName.find_last_of("\\/");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return false;
+    std::string extension = Upper(entryName.substr(dot + 1));
+    if (extension == "TXT" || extension == "CFG") return true;
+    for (const std::string& extra : extraExtensions) {
+        std::string wanted = Upper(extra);
+        if (!wanted.empty() && wanted[0] == '.') wanted.erase(0, 1);
+        if (extension == wanted) return true;
+    }
+    return false;
+}
+
+std::string EntryNameForPath(const std::string& relativePath) {
+    std::string name;
+    for (char c : relativePath) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c < 0x20) {
+            throw std::runtime_error("name outside ASCII: " + relativePath);
+        }
+        name += c == '/' ? '\\' : c;
+    }
+    name = Upper(name);
+    if (name.empty() || name.size() > static_cast<size_t>(PakNameMax)) {
+        throw std::runtime_error("name longer than 23 characters: " + name);
+    }
+    return name;
+}
+
+std::string SafeRelativePath(const std::string& entryName) {
+    if (entryName.empty()) throw std::runtime_error("empty entry name");
+    std::string path;
+    size_t start = 0;
+    for (;;) {
+        size_t separator = entryName.find_first_of("\\/", start);
+        std::string component = entryName.substr(start, separator == std::string::npos ? std::string::npos : separator - start);
+        if (component.empty() || component == "." || component == "..") {
+            throw std::runtime_error("unsafe entry name: " + entryName);
+        }
+        if (!path.empty()) path += '/';
+        path += component;
+        if (separator == std::string::npos) return path;
+        start = separator + 1;
+    }
+}
+
+void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule) {
+    fs::path root(folder);
+    if (!fs::is_directory(root)) throw std::runtime_error("not a folder: " + folder);
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string leaf = it->path().filename().string();
+        // Hidden files (editor and version-control leftovers) are no content.
+        if (!leaf.empty() && leaf[0] == '.') {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), root).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<PakEntrySpec> entries;
+    std::vector<std::string> seen;
+    for (const std::string& relative : files) {
+        PakEntrySpec spec;
+        spec.name = EntryNameForPath(relative);
+        if (std::find(seen.begin(), seen.end(), spec.name) != seen.end()) {
+            throw std::runtime_error("two files give the entry " + spec.name);
+        }
+        seen.push_back(spec.name);
+        spec.data = ReadBytes((root / relative).string());
+        spec.text = rule.IsText(spec.name);
+        entries.push_back(std::move(spec));
+    }
+    WritePak(archivePath, entries);
+}
+
+void ListPak(const std::string& archivePath, const TextRule& rule, std::ostream& out) {
+    for (const PakListing& item : ReadPakDirectory(ReadBytes(archivePath))) {
+        out << item.name << '\t' << item.offset << '\t' << item.size << '\t' << (rule.IsText(item.name) ? "text" : "bin")
+            << '\n';
+    }
+}
+
+void ExtractPak(const std::string& archivePath, const std::string& folder, const TextRule& rule) {
+    std::vector<PakListing> listing = ReadPakDirectory(ReadBytes(archivePath));
+    for (const PakListing& item : listing) SafeRelativePath(item.name);  // refuse before writing anything
+
+    fs::create_directories(folder);
+    ScopedToolHandler handler;
+    std::string absolute = fs::absolute(archivePath).string();
+    int pak = OpenPak(absolute.c_str(), PakReadOnlyFlags);
+    if (pak < 0) throw std::runtime_error("cannot open " + archivePath + ": " + g_lastIoError);
+    struct Closer {
+        int pak;
+        ~Closer() { ClosePak(pak); }
+    } closer{pak};
+
+    for (const PakListing& item : listing) {
+        std::vector<uint8_t> data;
+        if (item.size > 0) {
+            bool text = rule.IsText(item.name);
+            int entry = OpenPakFile(pak, item.name.c_str(), text ? "t" : "");
+            if (entry < 0) throw std::runtime_error("cannot read " + item.name + ": " + g_lastIoError);
+            const PakFile& file = PakFileTable[entry];
+            if (text) {
+                data.assign(file.buffer, file.buffer + file.size);
+            } else {
+                data.resize(file.size);
+                size_t done = 0;
+                while (done < data.size()) {
+                    int chunk = static_cast<int>(std::min<size_t>(LoadChunkSize, data.size() - done));
+                    if (ReadPakFile(entry, data.data() + done, chunk) != 0) {
+                        ClosePakFile(entry);
+                        throw std::runtime_error("cannot read " + item.name + ": " + g_lastIoError);
+                    }
+                    done += static_cast<size_t>(chunk);
+                }
+            }
+            ClosePakFile(entry);
+        }
+        WriteBelow(fs::path(folder), SafeRelativePath(item.name), data.data(), data.size());
+    }
+}
+
+int RunPakCommand(int argc, char** argv) {
+    auto usage = [] {
+        std::fprintf(stderr,
+                     "usage: qftool pak pack <folder> <file> [--text EXT]...\n"
+                     "       qftool pak list <file> [--text EXT]...\n"
+                     "       qftool pak extract <file> <folder> [--text EXT]...\n");
+        return 2;
+    };
+    if (argc < 1) return usage();
+    std::string command = argv[0];
+    std::vector<std::string> positional;
+    TextRule rule;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--text") {
+            if (i + 1 >= argc) return usage();
+            rule.extraExtensions.push_back(argv[++i]);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    try {
+        if (command == "pack" && positional.size() == 2) {
+            PackFolder(positional[0], positional[1], rule);
+        } else if (command == "list" && positional.size() == 1) {
+            ListPak(positional[0], rule, std::cout);
+        } else if (command == "extract" && positional.size() == 2) {
+            ExtractPak(positional[0], positional[1], rule);
+        } else {
+            return usage();
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qftool pak %s: %s\n", command.c_str(), error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qftool

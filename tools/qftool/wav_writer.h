@@ -1,0 +1,40 @@
+// RIFF/WAVE writer for sound effects, and the tone and noise generator of the sample content.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qftool {
+
+struct WavChunk {
+    std::string id;  // four characters
+    std::vector<uint8_t> body;
+};
+
+// The 16-byte PCM "fmt " body.
+std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits);
+// A 60-byte "smpl" body with one loop from frame `start` to frame `end`.
+std::vector<uint8_t> WavSmplBody(uint32_t start, uint32_t end);
+// Samples as little-endian 16-bit bytes.
+std::vector<uint8_t> WavPcmBytes(const std::vector<int16_t>& samples);
+// "RIFF", size, "WAVE" and the chunks as given, without pad bytes (odd sizes stay odd).
+std::vector<uint8_t> WavRiff(const std::vector<WavChunk>& chunks);
+
+struct WavSpec {
+    int channels = 1;
+    int rate = 22050;
+    std::vector<int16_t> samples;  // interleaved
+    bool loop = false;             // adds a "smpl" chunk over the whole data
+    std::vector<WavChunk> extra;   // written between "fmt " and "data"
+};
+
+// 16-bit PCM, mono or stereo.
+std::vector<uint8_t> WriteWav(const WavSpec& spec);
+
+enum class ToneKind { Sine, Square, Noise, Sweep };
+
+// `ms` milliseconds of a mono signal at `rate`, fading out over its last quarter.
+std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int amplitude, uint32_t seed = 1);
+
+}  // namespace qftool
