@@ -1,7 +1,16 @@
 // The program's entry: start-up takes over from here.
-#include <cstdio>
+#include "platform/startup.h"
+#include "platform/timers.h"
+#include "sys/app.h"
 
-int main() {
-    std::puts("Quillfray 2");
-    return 0;
+namespace {
+// Before anything else runs, and only in the program: test binaries never take the lock.
+struct InstanceGuard {
+    InstanceGuard() { CreateInstanceMutex(); }
+} const TheInstanceGuard;
+}  // namespace
+
+int main(int argc, char** argv) {
+    sys::SetCommandLine(argc, argv);
+    return WinMain(nullptr, nullptr, sys::CommandLineText(), 1);
 }

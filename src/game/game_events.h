@@ -21,6 +21,10 @@ struct LocalEventQueue {
 constexpr int32_t iChangePauseState = 110;
 
 extern LocalEventQueue LocalQueue;
+constexpr int PlayerSlotCount = 4;
+extern std::array<uint8_t, PlayerSlotCount> PlayerPaused;
+// A player slot as an index: -1 (single player) becomes 3.
+int NormalizePlayerSlot(int slot);
 extern uint8_t WaitingForStart;
 
 void QueueLocalEvent(int32_t type, int32_t slot, int32_t code, int32_t param);

@@ -45,3 +45,462 @@ uint8_t PrimaryFireIsKey = 0;
 uint8_t SecondaryFireIsKey = 0;
 
 LogicCallHook AfterLogicCall = nullptr;
+
+#include <climits>
+
+#include "frontend/loading_screen.h"
+#include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
+#include "frontend/panels.h"
+#include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
+#include "game/boss_phase.h"
+#include "game/camera.h"
+#include "game/combos.h"
+#include "game/element_update.h"
+#include "game/game_events.h"
+#include "game/hit_tests.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/play_rules.h"
+#include "game/respawn.h"
+#include "game/scene_draw.h"
+#include "game/scoring.h"
+#include "game/star_fields.h"
+#include "game/weapons.h"
+#include "graphics/display.h"
+#include "graphics/film_player.h"
+#include "graphics/frame_pacing.h"
+#include "level/level_layers.h"
+#include "net/game_messages.h"
+#include "net/session.h"
+#include "platform/input.h"
+#include "platform/profile_store.h"
+#include "platform/startup.h"
+#include "platform/window_proc.h"
+#include "sound/music_manager.h"
+#include "sys/window.h"
+
+LogicStepInput DefaultLogicInput() { return LogicStepInput{KeyDown, KeyPressed, PollInput}; }
+LogicStepInput LogicInput = DefaultLogicInput();
+
+namespace {
+
+// The camera position the star fields were last moved to.
+int StarCameraX = 0;
+int StarCameraY = 0;
+
+bool Frozen() { return WorldFrozen.load() != 0; }
+uint8_t Held(int code) { return LogicInput.keyDown(code); }
+uint8_t Pressed(int code) { return LogicInput.keyPressed(code); }
+int BoundKey(int slot) { return SettingsBlock.keyCodes[static_cast<size_t>(slot)]; }
+int LocalSlot() { return NormalizePlayerSlot(LocalPlayerSlot); }
+
+void OpenMenu(const char* section) {
+    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, section);
+}
+
+// The fade's action; true when the call ends with it.
+bool RunFadeAction() {
+    if (FadeTarget == 7) {
+        QuitConfirmed = 1;
+        sys::PostMessage(sys::WM_CLOSE, 0, 0);
+        return true;
+    }
+    if (FadeTarget == 1) ReturnToMainMenu();
+    if (FadeTarget == 2) EnterMainMenu();
+    if (FadeTarget == 3) LeaveToMainMenu();
+    if (FadeTarget == 4) LoadNextDemoLevel();
+    if (FadeTarget == 5) {
+        LoadAndBeginLevel();
+        return true;
+    }
+    if (FadeTarget == 6) StartIdleDemo();
+    return false;
+}
+
+void Bootstrap() {
+    BootstrapDelay += 1;
+    if (BootstrapDelay <= 10) return;
+    LoadHudSprites();
+    LoadingScreenStarted = 1;
+    AppState = StateLoading;
+    SessionBuilt = 1;
+    StartGameSession();
+    GoToMainMenu();
+    MainMenuShown = 1;
+    MenuIdleDeadline = UiTick + MenuIdleTimeout;
+    WorldFrozen = 1;
+    MainMenuMode = 1;
+    OpenMenu("Menu_00");
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+    MenuInput = 8;
+}
+
+void DebugKeys() {
+    bool chord = true;
+    for (int key : DebugChordKeys) chord = chord && Held(key) != 0;
+    if (chord && !DebugKeysOn) {
+        DebugKeysOn = 1;
+        PlayGameplaySound("MENUITEM0.WAV");
+        PlayGameplaySound("UBOTBONUS.WAV");
+    }
+    if (!DebugKeysOn || !Held(KeyLeftCtrl)) return;
+    if (Pressed(KeyLetterE)) {
+        EggDamageOn = 0;
+        PlayGameplaySound("UBOTBONUS.WAV");
+    }
+    if (Pressed(KeyLetterC)) {
+        LevelClockRunning = 0;
+        StopAlarm();
+        PlayGameplaySound("UBOTBONUS.WAV");
+    }
+    if (Pressed(KeyLetterA)) {
+        for (int w = 2; w <= 6; ++w) {
+            WeaponPanel::SetClips(w, 9);
+            PlayWeaponSelectSound(w);
+        }
+    }
+}
+
+void BossKey() {
+    if (!Pressed(BoundKey(KeySlotBossKey)) || KeyDebounceCount <= PauseKeyDeadline) return;
+    if (AppState != StatePlaying && AppState != StateMainMenu && AppState != StateBossKey) return;
+    PauseKeyDeadline = KeyDebounceCount + 60;
+    if (AppState == StateBossKey) {
+        LeaveBossKey();
+        if (!WasPausedBeforeBossKey) QueuePauseEvent(LocalPlayerSlot, 0, 0);
+    } else {
+        EnterBossKey();
+        QueuePauseEvent(LocalPlayerSlot, 1, 0);
+        WasPausedBeforeBossKey = PlayerPaused[static_cast<size_t>(LocalSlot())] != 0;
+    }
+    LoadBackgroundPicture();
+}
+
+void PlayStep() {
+    UpdateDecalFrames();
+
+    const LevelLayer& main = LevelLayers[static_cast<size_t>(MainLayer)];
+    const int dx = static_cast<int>((static_cast<float>(StarCameraX) - main.scrollX) / 10.0f);
+    const int dy = static_cast<int>((static_cast<float>(StarCameraY) - main.scrollY) / 10.0f);
+    for (StarField& field : StarFields) field.StarFieldUpdate(dx, dy);
+    StarCameraX = static_cast<int>(main.scrollX / 10.0f);
+    StarCameraY = static_cast<int>(main.scrollY / 10.0f);
+
+    if (SmokePuffsActive()) UpdateSmokePuffs();
+
+    if (SinglePlayerFlag) {
+        RunLevelEndTest();
+    } else {
+        if (UiTick > 10 && !FrameRateApplied) {
+            FrameRateApplied = 1;
+            SetFrameRate(60);
+        }
+        if (StatusCheckDue) {
+            StatusCheckDue = 0;
+            CheckStatusReplies(true);
+            SendStatusRequests();
+        }
+    }
+
+    StartLevelIfPending();
+
+    if (!Held(KeyLeftCtrl) && !Held(KeyLeftShift) && !Frozen() && !DemoActive) {
+        for (int w = 1; w <= 6; ++w) {
+            if (Pressed(BoundKey(KeySlotWeapon1 + w - 1)) && CurrentWeapon != w)
+                RequestWeaponSwitch(w);
+        }
+    }
+
+    const int slot = LocalSlot();
+    if (LevelStartFadeTicks.load() <= 0 && Pressed(KeyEscape)) {
+        if (WeaponChooserOpen) {
+            CloseWeaponChooser();
+        } else if (!MainMenuShown && !DemoActive && !LevelStatsActive &&
+                   !PlayerPaused[static_cast<size_t>(slot)] && !LevelEndLock) {
+            MainMenuShown = 1;
+            MainMenuMode = 0;
+            QueuePauseEvent(LocalPlayerSlot, 1, 0);
+            OpenMenu("iMenu_00");
+            RefreshMeasurePending = 1;
+            FrameRateApplied = 0;
+        }
+    }
+
+    if (Pressed(BoundKey(KeySlotPause)) && !MainMenuShown && !WeaponChooserOpen && !DemoActive &&
+        !LevelEndLock && (SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
+        KeyDebounceCount > PauseKeyDeadline) {
+        PauseKeyDeadline = KeyDebounceCount + 60;
+        const bool wasRunning = PlayerPaused[static_cast<size_t>(slot)] == 0;
+        QueueLocalEvent(iChangePauseState, slot, wasRunning ? 1 : 0, 0);
+        ScreenBanner::Run(wasRunning ? 8 + (5 << 9) : 16);
+    }
+
+    MoveLayers();
+    RunWeaponStage();
+
+    if (Frozen()) {
+        ScreenBanner::Run(0);
+        if (LevelStatsActive) PollLevelStats();
+    } else {
+        PollScreenPanels();
+    }
+
+    RunTriggerLatches();
+
+    MergeReceivedEvents();
+    ApplyEvents();
+    UpdateAllElements();
+
+    if (FrameAdvanced) {
+        RunTickRules();
+        RunLevelScripts();
+    }
+
+    if (MascotLookTimer > 0) MascotLookTimer -= 1;
+    if (SplashPending) UpdateSplash();
+
+    MergeLocalEvents();
+    SendEvents(false);
+    LocalQueue.count = 0;
+
+    UpdateEarthquake();
+}
+
+void MapFireInputs() {
+    if (AppState != StatePlaying) {
+        FireInputs = {LeftButtonHeld, RightButtonHeld};
+        return;
+    }
+    const int primary = BoundKey(KeySlotPrimaryFire);
+    const int secondary = BoundKey(KeySlotSecondaryFire);
+    FireInputs[0] = PrimaryFireIsKey ? Held(primary) : (primary == 1 ? LeftButtonHeld : RightButtonHeld);
+    FireInputs[1] = SecondaryFireIsKey ? Held(secondary)
+                                       : (secondary == 2 ? RightButtonHeld : LeftButtonHeld);
+}
+
+void OneStep() {
+    if ((!Frozen() && !HoldingStep) || LevelStatsActive) GameTick += 1;
+    FrameAdvanced = GameTick != LastStepTick ? 1 : 0;
+    LastStepTick = GameTick;
+
+    if (LevelEndLock) FireInputs = {0, 0};
+
+    if (AppState == StateIntroFilms) {
+        if ((Pressed(KeyEscape) || LeftButtonHeld) &&
+            LogicCallCount > static_cast<uint64_t>(FilmSkipAfter < 0 ? 0 : FilmSkipAfter)) {
+            FilmClose();
+            const uint64_t after = LogicCallCount + 60;
+            FilmSkipAfter = after > INT_MAX ? INT_MAX : static_cast<int>(after);
+            FilmsSkipped = 1;
+        }
+    } else if (AppState == StateLoading) {
+        WorldFrozen = 0;
+    }
+
+    if (AppState != StateBossKey) {
+        HandleMenuCommand();
+        PollHighScoreBoard();
+    }
+
+    UiTick += 1;
+
+    if (MainMenuMode && AppState == StateMainMenu) {
+        FrameAdvanced = 1;
+        if (LevelNumber == 12) WorldFrozen = 0;
+        UpdateAllElements();
+        if (LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
+    }
+
+    BossKey();
+
+    if (SnowCycle > 0) {
+        const int64_t x = static_cast<int64_t>(GameTick % static_cast<uint64_t>(SnowCycle));
+        SnowFalling = ((x > SnowWindows[0] && x < SnowWindows[1]) ||
+                       (x > SnowWindows[2] && x < SnowWindows[3]))
+                          ? 1
+                          : 0;
+    }
+
+    if (AppState == StatePlaying) {
+        PlayStep();
+    } else {
+        if (!Frozen()) PollScreenPanels();
+        FireLatch = FireInputs[0] != 0 ? 1 : 0;
+    }
+
+    StepsLeft -= 1;
+
+    if (NetSessionLost) OpenGameOver();
+
+    LogicInput.pollInput();
+    MapFireInputs();
+}
+
+void DrawDebugLines() {
+    if (!DebugKeysOn || !Held(KeyMain7) || !Held(KeyMain9)) return;
+    DrawDebugText(200, 5, "Chick: %d", TargetsStillListed());
+    DrawDebugText(200, 20, "Elem.: %d", ElementsInPlay());
+    DrawDebugText(200, 35, "Fly = %d", RespawnDue);
+    const int64_t left = static_cast<int64_t>(KillerDeadline) - static_cast<int64_t>(GameTick);
+    DrawDebugText(10, 0, "TimeFKiller:%d", static_cast<int>(left / 60));
+}
+
+// Runs the after-call hook on every way out of a call.
+struct AfterCall {
+    ~AfterCall() {
+        if (AfterLogicCall) AfterLogicCall();
+    }
+};
+
+}  // namespace
+
+CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool frozen,
+                              bool heldLastCall) {
+    CatchUpDecision d;
+    if (timerTicks > gameTick && timerTicks - gameTick > 20 && !frozen) {
+        d.catchUp = 1;
+        const uint64_t steps = (timerTicks - gameTick) / 10;
+        d.stepCount = steps > INT_MAX ? INT_MAX : static_cast<int>(steps);
+    } else if (gameTick > timerTicks && gameTick - timerTicks > 10 && !heldLastCall) {
+        d.holding = 1;
+        d.timeScale = 0.0f;
+    }
+    return d;
+}
+
+void GameLogicFrame() {
+    AfterCall afterCall;
+    TraceClocksEachSecond();
+
+    LogicCallCount += 1;
+    KeyDebounceCount += 1;
+    NetFrameCounter += 1;
+    if (!SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
+
+    if (SettingsBlock.musicVolume > 0 && AppState != StateBossKey) {
+        UpdateMusicChannel5();
+        UpdateMusicChannel6();
+    }
+
+    if (DisplayResetPending) {
+        DisplayChanging = 1;
+        if (AppState == StateLevelPanels) SaveBackground();
+        ChangeDisplayMode(0, 0, 0);
+        DisplayChanging = 0;
+        DisplayResetPending = 0;
+        LogicGuard = 0;
+        RefreshMeasurePending = 1;
+        FrameRateApplied = 0;
+        return;
+    }
+
+    if (AppState == StateFading && FadeStep >= 32 && RunFadeAction()) return;
+
+    if (AppState == StateLoading) {
+        LoadingScreen::Animate(0);
+        LogicGuard = 0;
+        LogicInput.pollInput();
+        if (!SinglePlayerFlag && WaitingForStart) {
+            MergeReceivedEvents();
+            ApplyEvents();
+            MergeLocalEvents();
+            SendEvents(true);
+            // Sent once: they must not go out again with the next loading call.
+            LocalQueue.count = 0;
+        }
+        return;
+    }
+
+    if (LogicGuard) return;
+    LogicGuard = 1;
+
+    if (IntroFilmsDone && !SessionBuilt) Bootstrap();
+
+    if (SinglePlayerFlag) DebugKeys();
+
+    UpdateCursorInWindow();
+    if (DisplayChanging) {
+        LogicGuard = 0;
+        return;
+    }
+
+    if (Frozen() && !SoundsPausedByFreeze) {
+        SoundsPausedByFreeze = 1;
+        PauseAllSounds();
+    } else if (!Frozen() && SoundsPausedByFreeze) {
+        SoundsPausedByFreeze = 0;
+        ResumeAllSounds();
+    }
+
+    if (!MainMenuShown && CameraScrollRequest == 0 && AppState != StateMainMenu &&
+        AppState != StateLoading && AppState != StateLevelPanels && !Frozen())
+        SteerCrosshair();
+
+    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == 12)) {
+        if (CameraScrollRequest == 1) ScrollCameraLeft();
+        if (CameraScrollRequest == 2) ScrollCameraRight();
+    }
+
+    UpdateBossPhases();
+
+    const CatchUpDecision d = DecideCatchUp(TimerTicks.load(), GameTick, Frozen(), HeldLastCall);
+    TimeScale = d.timeScale;
+    HoldingStep = d.holding;
+    CatchUp = d.catchUp;
+    StepCount = d.stepCount;
+    HeldLastCall = HoldingStep;
+    StepsLeft = StepCount;
+
+    do {
+        OneStep();
+    } while (CatchUp && StepsLeft > 0);
+
+    if (AppState == StatePlaying) {
+        PlayAmbientSound();
+        WeaponPanel::Update(0);
+        CountTargetsLeft();
+        DrawDebugLines();
+    }
+
+    LogicGuard = 0;
+}
+
+void ResetLevelTicks() {
+    GameTick = 0;
+    UiTick = 0;
+    LogicCallCount = 0;
+    KeyDebounceCount = 0;
+    LastStepTick = 0;
+    TimerTicks = 0;
+    WeaponSwitchDeadline = 0;
+    PauseKeyDeadline = 0;
+    AutoHitDeadline = 0;
+    AmbientDeadline = 300;
+    ResetElementTimers();
+}
+
+void ResetLogicStepState() {
+    AppState = 0;
+    FadeTarget = 0;
+    LogicCallCount = KeyDebounceCount = GameTick = UiTick = LastStepTick = 0;
+    TimerTicks = 0;
+    WorldFrozen = 0;
+    TimeScale = 1.0f;
+    CatchUp = HoldingStep = HeldLastCall = FrameAdvanced = LogicGuard = 0;
+    StepCount = StepsLeft = NetFrameCounter = 0;
+    StatusCheckDue = FrameRateApplied = QuitConfirmed = DisplayResetPending = DisplayChanging = 0;
+    IntroFilmsDone = SessionBuilt = LoadingScreenStarted = 0;
+    BootstrapDelay = 0;
+    PauseKeyDeadline = 0;
+    WasPausedBeforeBossKey = DebugKeysOn = EggDamageOn = SoundsPausedByFreeze = 0;
+    FilmSkipAfter = 0;
+    FilmsSkipped = 0;
+    FireInputs = {0, 0};
+    FireLatch = ReloadLatch = PrimaryFireIsKey = SecondaryFireIsKey = 0;
+    StarCameraX = StarCameraY = 0;
+    LogicInput = DefaultLogicInput();
+    AfterLogicCall = nullptr;
+}

@@ -97,6 +97,15 @@ struct CatchUpDecision {
 CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool frozen,
                               bool heldLastCall);
 
+// The input queries the step makes, as one table so tests can script the keyboard.
+struct LogicStepInput {
+    uint8_t (*keyDown)(int code);
+    uint8_t (*keyPressed)(int code);
+    void (*pollInput)();
+};
+extern LogicStepInput LogicInput;
+LogicStepInput DefaultLogicInput();
+
 // Runs once after every logic call (the input script feeds the next call's events).
 using LogicCallHook = void (*)();
 extern LogicCallHook AfterLogicCall;

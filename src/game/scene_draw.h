@@ -1,4 +1,18 @@
-// Drawing of the play scene and the surfaces rebuilt after the display was re-created.
+// Play-scene drawing, effects, the background surface and screenshots.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
+#include "graphics/surface_slot.h"
+
+// Steps of the level-start fade still to run (read by the timer thread).
+extern std::atomic<int> LevelStartFadeTicks;
+
 void OnDisplayRecreated();
+void SaveBackground();
+void LoadBackgroundPicture();
+void UpdateLevelStartFade();
+void UpdateDecalFrames();
+void UpdateSmokePuffs();
+bool SmokePuffsActive();

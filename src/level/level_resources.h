@@ -13,3 +13,5 @@ extern std::array<int16_t, kFrameTableSize> FrameHotspotX;
 extern std::array<int16_t, kFrameTableSize> FrameHotspotY;
 extern std::array<int16_t, kFrameTableSize> FrameShiftX;
 extern std::array<int16_t, kFrameTableSize> FrameShiftY;
+
+int LoadPakFileCounted(int archive, const char* name, void* buffer);

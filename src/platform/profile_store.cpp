@@ -1,4 +1,8 @@
 #include "platform/profile_store.h"
 
-// minimal until its module lands
+// minimal until its module lands: nothing is stored, the factory settings apply.
 SettingsRecord SettingsBlock;
+int32_t InWindow = 0;
+
+int LoadSettings() { return 1; }
+void ResetSettingsToDefaults() { SettingsBlock = SettingsRecord{}; }

@@ -1,16 +1,36 @@
-// The live settings and the profile store.
+// The profile store: the settings, the window mode and the high-score tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-// minimal until its module lands: the fields read so far, with their factory values.
+constexpr int KeySlotCount = 20;
+
+// The live settings record (stored as "Config2").
 struct SettingsRecord {
     int32_t difficulty = 1;
     int32_t resolution = 0;
     int32_t detailLevel = 2;
-    int32_t musicVolume = 64;    // 0..128
-    int32_t effectsVolume = 75;  // a volume 0..127 and a percentage
-    int32_t musicMode = 0;       // 0 first set, 1 second set, 2 no music
+    int32_t musicVolume = 64;
+    int32_t effectsVolume = 75;
+    int32_t musicMode = 0;
+    int32_t netConnectionType = 1;
+    int32_t netGameOption = 0;
+    int32_t netGameTime = 1;
+    int32_t netChickens = 1;
+    int32_t netSpeed = 100;
+    int32_t netAmmunition = 1;
+    int32_t netLevel = 0;
+    std::array<int32_t, 4> reserved{};
+    int32_t highestLevel = 1;
+    std::array<uint8_t, KeySlotCount> keyCodes{};
+    std::array<uint8_t, KeySlotCount * 4> keyRecords{};
+    int32_t netPlayerLimit = 2;
 };
 
 extern SettingsRecord SettingsBlock;
+// The "InWindow" value: non-zero for a windowed display.
+extern int32_t InWindow;
+
+int LoadSettings();
+void ResetSettingsToDefaults();

@@ -1,12 +1,327 @@
 #include "platform/startup.h"
 
+#include <chrono>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "frontend/dialog_manager.h"
+#include "frontend/high_score_board.h"
+#include "frontend/language_strings.h"
+#include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/render_frame.h"
+#include "game/scene_draw.h"
+#include "game/scoring.h"
+#include "game/star_fields.h"
+#include "game/tuning_file.h"
+#include "graphics/display.h"
+#include "graphics/film_player.h"
+#include "graphics/frame_pacing.h"
+#include "graphics/surface_slot.h"
+#include "graphics/text_renderer.h"
+#include "level/level_loader.h"
+#include "level/level_resources.h"
+#include "net/session.h"
+#include "platform/crash_reporter.h"
+#include "platform/file_table.h"
+#include "platform/game_random.h"
+#include "platform/input.h"
+#include "platform/pak_archive.h"
+#include "platform/profile_store.h"
+#include "platform/startup_script.h"
+#include "platform/timers.h"
+#include "platform/window_proc.h"
+#include "sound/music_manager.h"
+#include "sound/sound_engine.h"
+#include "sys/app.h"
+#include "sys/window.h"
+
+void* AppInstance = nullptr;
 int ScreenWidth = 640;
 int ScreenHeight = 480;
+int LanguagePak = -1;
+int GlobalPak = -1;
+int GraphicsPak = -1;
+int SoundPak = -1;
+char LanguageTag[32] = "";
+char VersionTag[32] = "";
+uint8_t InitialDisplayDone = 0;
+
+FontBlock Fonts;
+std::array<std::array<uint8_t, FontSizeA>, FontsPerTable>& FontsA = Fonts.a;
+std::array<std::array<uint8_t, FontSizeL>, FontsPerTable>& FontsL = Fonts.l;
+std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL = Fonts.sl;
+
+namespace {
+
+constexpr const char* GameName = "Quillfray 2";
+constexpr int PakOpenFlags = 0x8020;
+
+struct LanguageRow {
+    int id;
+    const char* name;
+};
+constexpr LanguageRow LanguageRows[] = {
+    {1, "arabic"},      {2, "portuguese"}, {3, "bulgarian"},  {5, "czech"},
+    {6, "danish"},      {7, "dutch"},      {9, "finnish"},    {10, "french"},
+    {11, "german"},     {12, "greek"},     {14, "hungarian"}, {15, "italian"},
+    {16, "japanese"},   {17, "korean"},    {18, "norwegian"}, {19, "polish"},
+    {20, "portuguese"}, {21, "romanian"},  {22, "russian"},   {24, "chinese-simplified"},
+    {26, "spanish"},    {27, "swedish"},   {28, "thai"},      {29, "chinese-traditional"},
+    {30, "turkish"},
+};
+
+struct StarFieldRow {
+    int rangeX, rangeY, groups, perGroup;
+    uint16_t tint;
+    int tintLevel;
+    const char* path;
+};
+constexpr StarFieldRow StarFieldRows[StarFieldCount] = {
+    {30, 30, 10, 2, 0x00DE, 16, "gwazdki.bin"},   {30, 30, 10, 2, 0x3140, 20, "gwazdki1.bin"},
+    {30, 30, 10, 2, 0x5700, 31, "gwazdki2.bin"},  {30, 30, 20, 2, 0x3140, 31, "gwiazdki1.bin"},
+    {30, 30, 20, 2, 0x5700, 31, "gwiazdki2.bin"},
+};
+
+// Steps that have nothing to do on this platform keep their place in the order.
+void RegisterWindowClass() {}
+void InitCommonControls() {}
+void ComInitialize() {}
+void ComUninitialize() {}
+
+// Stops the timer threads and SDL first; returns only where a test replaced the exit.
+void EndProcess(int code) { sys::ExitProcess(code); }
+
+// A font entry larger than its buffer would overrun the block: reported once, not loaded.
+template <size_t N>
+void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffer) {
+    char name[32];
+    std::snprintf(name, sizeof name, pattern, n);
+    const int size = PakFileSize(pak, name);
+    if (size < 0) return;  // already reported by the archive layer
+    if (static_cast<size_t>(size) > N) {
+        IoErrorBox(-9, name);
+        return;
+    }
+    LoadPakFileCounted(pak, name, buffer.data());
+}
+
+void RunMainLoop() {
+    for (;;) {
+        if (sys::TerminationRequested()) {
+            Trace("termination requested");
+            ShutdownGame();
+            return;
+        }
+        sys::Message m;
+        if (sys::PeekMessage(&m)) {
+            if (!sys::GetMessage(&m)) {
+                ShutdownGame();
+                return;
+            }
+            if (!DialogManager::ForwardMessage(m)) sys::DispatchMessage(m);
+        } else if (AppActive != 0) {
+            const uint64_t calls = LogicCallCount;
+            FrameTick();
+            // Nothing was due: wait for the next event a moment rather than spin a core.
+            if (calls == LogicCallCount) sys::WaitMessage(1);
+        } else {
+            sys::WaitMessage(-1);
+        }
+    }
+}
+
+}  // namespace
+
+const char* LanguageTagTable(int languageId) {
+    for (const LanguageRow& row : LanguageRows) {
+        if (row.id == languageId) return row.name;
+    }
+    return "international";
+}
+
+void MakeLanguageTag(int languageId, char* out, size_t outSize) {
+    if (outSize == 0) return;
+    std::snprintf(out, outSize, "%s", LanguageTagTable(languageId));
+    for (char* c = out; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+}
+
+bool CommandLineWantsSystemMemory(const char* commandLine) {
+    return commandLine && std::strstr(commandLine, "sys") != nullptr;
+}
+
+ScreenLayout LayoutForResolution(int resolutionSetting) {
+    ScreenLayout l{};
+    l.width = resolutionSetting == 0 ? 640 : 800;
+    l.height = resolutionSetting == 0 ? 480 : 600;
+    l.viewOffsetX = (1024 - l.width) / 2;
+    l.viewOffsetY = (1024 - l.height) / 2;
+    return l;
+}
+
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int) {
+    // 1. A second instance ends at once.
+    if (InstanceMutexExisted()) return 1;
+    Trace("startup instance");
+    sys::InstallTerminationHandler();
+    std::string scriptError;
+    if (!LoadInputScriptFromEnvironment(&scriptError)) {
+        std::fprintf(stderr, "QF_SCRIPT: %s\n", scriptError.c_str());
+        EndProcess(2);
+        return 2;
+    }
+
+    // 2-3.
+    if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
+    GameSession.initialised = 0;
+    LobbySession.initialised = 0;
+    AppInstance = instance;
+
+    // 4-6. Window and the first drain.
+    if (previousInstance == nullptr) RegisterWindowClass();
+    AppWin = sys::CreateMainWindow(GameName, 300, 300, MainWndProc);
+    sys::ShowMainWindow();
+    Trace("startup window");
+    FeedInputScript(0);
+    sys::Message m;
+    while (sys::PeekMessage(&m)) {
+        if (!sys::GetMessage(&m)) {
+            EndProcess(0);
+            return 0;
+        }
+        sys::DispatchMessage(m);
+    }
+
+    // 7-12. Crash reporter, settings, resolution, load progress.
+    CrashHandlerInstall();
+    DifficultySettingPtr = &SettingsBlock.difficulty;
+    NetOption2Ptr = &SettingsBlock.netChickens;
+    NetOption4Ptr = &SettingsBlock.netAmmunition;
+    NetPlayerCountPtr = &NetPlayerCount;
+    const int settingsResult = LoadSettings();
+    std::snprintf(MenuFileName, sizeof MenuFileName, "%s", "MENU.CFG");
+    const ScreenLayout layout = LayoutForResolution(SettingsBlock.resolution);
+    ScreenWidth = layout.width;
+    ScreenHeight = layout.height;
+    SetLoadProgressCallback(LoadingMessagePump);
+    Trace("startup profile %dx%d", ScreenWidth, ScreenHeight);
+
+    // 13. Warm-up of the random generator.
+    for (uint64_t n = ReadTsc() % 100; n > 0; --n) GameRand();
+
+    // 14-17. Timers, input, COM.
+    InitTimers();
+    if (settingsResult != 0) {
+        ResetSettingsToDefaults();
+        LoadSettings();
+    }
+    InitInput(AppWin, AppInstance);
+    CreateKeyboard();
+    InitCommonControls();
+    CursorOverWindow = 1;
+    ComInitialize();
+    AltMusicCounter = static_cast<short>(GameRand() % 2);
+    Trace("startup timers and input");
+
+    // 18-19. Language.
+    LanguagePak = OpenPak("language.pak", PakOpenFlags);
+    LoadLanguageStrings(LanguagePak);
+    MakeLanguageTag(LanguageId, LanguageTag, sizeof LanguageTag);
+    Trace("startup language %s", LanguageTag);
+
+    // 20-21. Game clock and sound.
+    StartTimer(1, 17, OnTimerTick, 1);
+    SoundInit(AppWin, 44100);
+    Trace("startup clock and sound");
+
+    // 22-25. Display and frame callbacks.
+    InitDisplay(AppWin, OnDisplayRecreated);
+    CreateDisplay(InWindow != 0 ? 1 : 2, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
+    InitialDisplayDone = 1;
+    ViewOffsetX = layout.viewOffsetX;
+    ViewOffsetY = layout.viewOffsetY;
+    FrameCallback = GameLogicFrame;
+    PostPresentCallback = RenderFrame;
+    Trace("startup display");
+
+    // 26-33. Game data.
+    ResetMusicChannels();
+    ResetGameProgress();
+    std::snprintf(VersionTag, sizeof VersionTag, "%s", "V.2.00");
+    GlobalPak = OpenPak("global.pak", PakOpenFlags);
+    GraphicsPak = GlobalPak;
+    SoundPak = GlobalPak;
+    LoadGameCfg();
+    LoadTextPictures();
+    for (int n = 1; n <= FontsPerTable; ++n) LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1]);
+    for (int n = 1; n <= FontsPerTable; ++n) LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1]);
+    for (int n = 1; n <= FontsPerTable; ++n) LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1]);
+    for (int i = 0; i < StarFieldCount; ++i) {
+        const StarFieldRow& r = StarFieldRows[i];
+        StarFields[static_cast<size_t>(i)].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup,
+                                                         r.tint, r.tintLevel);
+    }
+    for (int i = 0; i < StarFieldCount; ++i)
+        StarFields[static_cast<size_t>(i)].StarFieldLoadPath(StarFieldRows[i].path);
+    BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
+    MenuScreen::SetSoundCallback(PlayMenuEventSound);
+    NameKeyboard::SetSoundCallback(PlayMenuClickSound);
+    Trace("startup data");
+
+    // 34-36.
+    Score = 0;
+    LevelNumber = -1;
+    AppState = StateIntroFilms;
+    ResetLevelTicks();
+    Trace("startup main loop");
+    FeedInputScript(1);
+    RunMainLoop();
+    return 0;
+}
+
+void ShutdownGame() {
+    Trace("shutdown 1 film");
+    FilmClose();
+    Trace("shutdown 2 sound");
+    SoundShutdown();
+    Trace("shutdown 3 text renderer");
+    TextRendererRelease();
+    Trace("shutdown 4 text pictures");
+    ReleaseTextPictures();
+    Trace("shutdown 5 instance mutex");
+    ReleaseInstanceMutex();
+    Trace("shutdown 6 menu file");
+    MenuScreen::CloseFile();
+    Trace("shutdown 7 network sessions");
+    int step = 0;
+    while (DP_Shutdown(GameSession, step, 12000) == 0) {
+    }
+    step = 0;
+    while (DP_Shutdown(LobbySession, step, 12000) == 0) {
+    }
+    Trace("shutdown 8 network lock");
+    if (NetLockCreated()) DP_DeleteLock();
+    Trace("shutdown 9 archives and files");
+    CloseAllPaks();
+    CloseAllFiles();
+    Trace("shutdown 10 com");
+    ComUninitialize();
+    Trace("shutdown 11 input");
+    ShutdownInput();
+    Trace("shutdown 12 timers");
+    StopAllTimers();
+    Trace("shutdown 13 display");
+    ShutdownDisplay();
+    Trace("shutdown 14 exit");
+    EndProcess(0);
+}
 
 bool TraceEnabled() {
     static const bool enabled = [] {
@@ -18,14 +333,34 @@ bool TraceEnabled() {
 
 void Trace(const char* format, ...) {
     if (!TraceEnabled()) return;
+    char line[512];
     std::va_list args;
     va_start(args, format);
-    std::fputs("QF_TRACE ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    // One write per line, so lines from a dying process are never torn.
+    std::fprintf(stderr, "QF_TRACE %s\n", line);
+    std::fflush(stderr);
 }
 
 void TraceCloseRequest(bool accepted) {
     Trace("close request %s", accepted ? "accepted" : "refused");
+}
+
+void TraceClocksEachSecond() {
+    if (!TraceEnabled()) return;
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point start = Clock::now();
+    static Clock::time_point next = start;
+    static unsigned long long total = 0;  // logic calls since the start, never reset
+    total += 1;
+    const Clock::time_point now = Clock::now();
+    if (now < next) return;
+    next = now + std::chrono::seconds(1);
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    Trace("clocks ms=%lld total=%llu calls=%llu ui=%llu game=%llu timer=%llu frozen=%d state=%d", ms, total,
+          static_cast<unsigned long long>(LogicCallCount), static_cast<unsigned long long>(UiTick),
+          static_cast<unsigned long long>(GameTick),
+          static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState);
 }

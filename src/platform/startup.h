@@ -31,9 +31,10 @@ extern std::array<std::array<uint8_t, FontSizeA>, FontsPerTable>& FontsA;
 extern std::array<std::array<uint8_t, FontSizeL>, FontsPerTable>& FontsL;
 extern std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL;
 
-// Answers 1 for a second instance; otherwise the process ends inside ShutdownGame.
+// Answers 1 for a second instance; otherwise the process ends inside ShutdownGame (both
+// return only where a test replaced the process exit).
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
-[[noreturn]] void ShutdownGame();
+void ShutdownGame();
 
 // Helpers of the start-up steps.
 // The language name of a language id ("international" for ids not in the table).
@@ -51,3 +52,5 @@ ScreenLayout LayoutForResolution(int resolutionSetting);
 bool TraceEnabled();
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void TraceCloseRequest(bool accepted);
+// Once a second: the logic's clocks.
+void TraceClocksEachSecond();

@@ -147,3 +147,6 @@ void ResumeAllSounds() {
     for (int ch = PausedStreamFirst; ch <= PausedStreamLast; ++ch)
         if (g_pausedStreams[size_t(ch - PausedStreamFirst)]) SoundTogglePause(ch);
 }
+
+// minimal until its module lands
+short AltMusicCounter = 0;

@@ -22,6 +22,8 @@ struct MusicChannel {
 extern std::array<MusicChannel, 2> MusicChannels;
 extern int ActiveMusicChannel;  // 5 or 6
 extern int16_t MusicModePlaying;
+// minimal until its module lands: the alternation of the music sets, seeded at start-up.
+extern short AltMusicCounter;
 
 // The state of channel 5 or 6.
 MusicChannel& MusicChannelFor(int channel);

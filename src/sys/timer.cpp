@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -48,17 +49,25 @@ uint64_t SteadyNs() {
             .count());
 }
 
-// One timer thread. `stop` is guarded by `m`; the thread object by `control`, which start and
-// stop hold while they create or join.
-struct RealSlot {
-    std::mutex control;
+// The stop request of one thread. Each thread has its own, so a thread that was asked to end
+// and still finishes its last call never mistakes a later start of its slot for its own.
+struct ThreadState {
     std::mutex m;
     std::condition_variable cv;
     bool stop = false;
-    std::thread thread;
-    // The running thread's id, for the own-thread tests (read without `control`).
-    std::atomic<std::thread::id> owner{};
 };
+
+// One slot: the thread object and its state, guarded by `control`, which start and stop hold
+// while they create or join.
+struct RealSlot {
+    std::mutex control;
+    std::shared_ptr<ThreadState> state;
+    std::thread thread;
+};
+
+// Set on a timer thread for the time its loop runs.
+thread_local int t_slot = -1;
+thread_local ThreadState* t_state = nullptr;
 
 void StopAllAtExit() {
     StopAllTimerThreads();
@@ -78,26 +87,31 @@ bool ValidSlot(int slot) {
 }
 
 // Sleeps until the deadline or a stop request; true when asked to stop.
-bool WaitOrStop(RealSlot& s, Clock::time_point deadline) {
-    std::unique_lock lock(s.m);
-    return s.cv.wait_until(lock, deadline, [&] { return s.stop; });
+bool WaitOrStop(ThreadState& state, Clock::time_point deadline) {
+    std::unique_lock lock(state.m);
+    return state.cv.wait_until(lock, deadline, [&] { return state.stop; });
 }
 
-// Marks the slot's thread while its loop runs.
-struct OwnerMark {
-    explicit OwnerMark(RealSlot& slot) : s(slot) { s.owner.store(std::this_thread::get_id()); }
-    ~OwnerMark() { s.owner.store(std::thread::id{}); }
-    RealSlot& s;
-};
+bool StopRequested(ThreadState& state) {
+    std::lock_guard lock(state.m);
+    return state.stop;
+}
 
-void PeriodicLoop(int slot, int periodMs, PeriodicFn tick) {
-    RealSlot& s = RealSlots()[slot];
-    OwnerMark mark(s);
+void RequestStop(ThreadState& state) {
+    {
+        std::lock_guard lock(state.m);
+        state.stop = true;
+    }
+    state.cv.notify_all();
+}
+
+void PeriodicLoop(int slot, int periodMs, PeriodicFn tick, std::shared_ptr<ThreadState> state) {
+    t_slot = slot;
+    t_state = state.get();
     const auto period = std::chrono::milliseconds(std::max(periodMs, 1));
     const auto start = Clock::now();
     int64_t k = 1;
-    for (;;) {
-        if (WaitOrStop(s, start + k * period)) return;
+    while (!WaitOrStop(*state, start + k * period)) {
         tick(slot);
         // Deadlines that passed while this call ran, or while the thread was held up, are
         // dropped rather than made up in a burst.
@@ -106,71 +120,56 @@ void PeriodicLoop(int slot, int periodMs, PeriodicFn tick) {
     }
 }
 
-void WorkerLoop(int slot, WorkerStepFn step) {
-    RealSlot& s = RealSlots()[slot];
-    OwnerMark mark(s);
-    for (;;) {
-        {
-            std::lock_guard lock(s.m);
-            if (s.stop) return;
-        }
+void WorkerLoop(int slot, WorkerStepFn step, std::shared_ptr<ThreadState> state) {
+    t_slot = slot;
+    t_state = state.get();
+    while (!StopRequested(*state)) {
         const int ms = step(slot);
         if (ms < 0) return;
-        if (WaitOrStop(s, Clock::now() + std::chrono::milliseconds(ms))) return;
+        if (WaitOrStop(*state, Clock::now() + std::chrono::milliseconds(ms))) return;
     }
-}
-
-void RequestStop(RealSlot& s) {
-    {
-        std::lock_guard lock(s.m);
-        s.stop = true;
-    }
-    s.cv.notify_all();
 }
 
 // With `control` held: ends a previous thread of the slot, if any.
-bool ReapLocked(RealSlot& s) {
-    if (!s.thread.joinable()) return true;
-    if (s.thread.get_id() == std::this_thread::get_id()) return false;
-    RequestStop(s);
-    s.thread.join();
-    return true;
+void ReapLocked(RealSlot& s) {
+    if (s.state) RequestStop(*s.state);
+    if (s.thread.joinable()) s.thread.join();
+    s.state.reset();
 }
 
-template <typename Fn, typename Arg>
-bool StartRealThread(int slot, Fn loop, int periodMs, Arg fn) {
+template <typename Launch>
+bool StartRealThread(int slot, Launch launch) {
     RealSlot& s = RealSlots()[slot];
+    // From a slot's own thread: it cannot wait for itself, and its loop would go on.
+    if (t_slot == slot) return false;
     std::lock_guard control(s.control);
-    if (!ReapLocked(s)) return false;
-    {
-        std::lock_guard lock(s.m);
-        s.stop = false;
-    }
+    ReapLocked(s);
+    auto state = std::make_shared<ThreadState>();
     try {
-        if constexpr (std::is_same_v<Arg, PeriodicFn>) {
-            s.thread = std::thread(loop, slot, periodMs, fn);
-        } else {
-            s.thread = std::thread(loop, slot, fn);
-        }
+        s.thread = launch(state);
     } catch (const std::system_error&) {
         return false;
     }
+    s.state = std::move(state);
     return true;
 }
 
 void StopRealThread(int slot) {
     RealSlot& s = RealSlots()[slot];
-    RequestStop(s);
-    if (s.owner.load() == std::this_thread::get_id()) {
-        // The thread cannot wait for itself; it ends after this call. Detach so that an exit
-        // from here does not destroy a joinable thread, unless another thread is already
-        // stopping this one (it joins).
+    if (t_slot == slot) {
+        // The thread cannot wait for itself; it ends after this call. Detach it so that an
+        // exit from here does not destroy a joinable thread, unless another thread is already
+        // stopping it (that one joins).
+        RequestStop(*t_state);
         std::unique_lock control(s.control, std::try_to_lock);
-        if (control.owns_lock() && s.thread.joinable()) s.thread.detach();
+        if (control.owns_lock() && s.state.get() == t_state) {
+            if (s.thread.joinable()) s.thread.detach();
+            s.state.reset();
+        }
         return;
     }
     std::lock_guard control(s.control);
-    if (s.thread.joinable()) s.thread.join();
+    ReapLocked(s);
 }
 
 }  // namespace
@@ -245,13 +244,17 @@ void PollPause() {
 bool StartPeriodicThread(int slot, int periodMs, PeriodicFn tick) {
     if (!ValidSlot(slot) || tick == nullptr) return false;
     if (UsingNullBackend()) return ManualStartPeriodic(slot, periodMs, tick);
-    return StartRealThread(slot, PeriodicLoop, periodMs, tick);
+    return StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
+        return std::thread(PeriodicLoop, slot, periodMs, tick, std::move(state));
+    });
 }
 
 bool StartWorkerThread(int slot, WorkerStepFn step) {
     if (!ValidSlot(slot) || step == nullptr) return false;
     if (UsingNullBackend()) return ManualStartWorker(slot, step);
-    return StartRealThread(slot, WorkerLoop, 0, step);
+    return StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
+        return std::thread(WorkerLoop, slot, step, std::move(state));
+    });
 }
 
 void StopTimerThread(int slot) {
@@ -267,7 +270,7 @@ void StopAllTimerThreads() {
 bool OnTimerThread(int slot) {
     if (!ValidSlot(slot)) return false;
     if (UsingNullBackend()) return ManualRunningSlot() == slot;
-    return RealSlots()[slot].owner.load() == std::this_thread::get_id();
+    return t_slot == slot;
 }
 
 }  // namespace sys

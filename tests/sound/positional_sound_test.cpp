@@ -82,3 +82,106 @@ TEST_F(PositionalSoundTest, PanFromScreenXAndEffectsScaling) {
 }
 
 }  // namespace
+
+#include "platform/timers.h"
+#include "sound/sound_engine.h"
+#include "sys/audio.h"
+
+namespace {
+
+class LoopSoundTest : public PositionalSoundTest {
+protected:
+    void SetUp() override {
+        PositionalSoundTest::SetUp();
+        sys::AudioNullFailOpen(0);
+        if (!TimersInitialised) InitTimers();
+        ASSERT_EQ(SoundInit(nullptr, 44100), 0);
+        StopTimer(0);
+        std::vector<uint8_t> pcm(8820, 0x10);
+        ASSERT_EQ(SampleCreateBuffer(9, pcm.data(), uint32_t(pcm.size()),
+                                     SoundMono | SoundVolumeControl | SoundPanControl | SoundFrequencyControl | SoundLoops,
+                                     22050),
+                  0);
+        source.permSound = 9;
+        source.permVolume = 100;
+        source.permWidth = 0;
+        source.action = 1;  // FLY
+        source.actorName = "CHICKEN";
+        sys::AudioNullClearCalls();
+    }
+    void TearDown() override {
+        SoundShutdown();
+        PositionalSoundTest::TearDown();
+    }
+    int Rate() { return sys::AudioNullRate(SampleSlotTable[9].deviceBuffer); }
+
+    LoopSoundSource source;
+    LoopSoundState state;
+};
+
+TEST_F(LoopSoundTest, FallingPitchStepsThroughTheTableEveryTenTicks) {
+    source.action = 5;  // FALL_DOWN
+    source.dedFlags = 0x1000;
+    for (int64_t tick = 0; tick < 200; tick += 7)
+        EXPECT_EQ(LoopSoundPitch(state, source, tick), ElementLoopPitchTable[size_t(tick / 10 % 10)] + 8000) << tick;
+    source.dedFlags = 0x1001;  // any other DED flags word glides like a flier
+    state.lastX = 300;
+    source.screenX = 300;
+    EXPECT_EQ(LoopSoundPitch(state, source, 0), 22050);
+}
+
+TEST_F(LoopSoundTest, GlideByMotionAndSide) {
+    struct Case {
+        int lastX, x, pitch;
+    } cases[] = {
+        {400, 403, 22050 - 600},  // right half, moving right: away from the centre
+        {403, 400, 22050 + 600},  // right half, moving left
+        {200, 195, 22050 - 1000}, // left half, moving left: away
+        {195, 200, 22050 + 1000},
+        {320, 320, 22050},
+        {319, 320, 22050 + 200},  // at the centre neither side counts as away
+    };
+    for (const Case& c : cases) {
+        state.lastX = int16_t(c.lastX);
+        source.screenX = c.x;
+        EXPECT_EQ(LoopSoundPitch(state, source, 0), c.pitch) << c.lastX << " -> " << c.x;
+        EXPECT_EQ(state.lastX, c.x);
+    }
+    source.actorName = "ROBIN";
+    state.lastX = 320;
+    source.screenX = 320;
+    EXPECT_EQ(LoopSoundPitch(state, source, 0), 22050 + 20000);
+}
+
+TEST_F(LoopSoundTest, StartUpdateAndStop) {
+    source.screenX = 320;
+    state.lastX = 310;
+    UpdateLoopSound(state, source, 0);
+    EXPECT_EQ(state.playing, 1);
+    EXPECT_EQ(state.slot, 9);
+    EXPECT_EQ(SoundGetStatus(SampleChannel | 9), SoundPlaying);
+    EXPECT_EQ(Rate(), 22050);  // started at the sample's own frequency
+    source.screenX = 330;
+    UpdateLoopSound(state, source, 1);
+    EXPECT_EQ(Rate(), 22050 - 10 * 200);
+    EXPECT_EQ(SampleSlotTable[9].pan, uint8_t(PositionalPan));
+    // Out of hearing: stopped.
+    source.screenX = 5000;
+    UpdateLoopSound(state, source, 2);
+    EXPECT_EQ(state.playing, 0);
+    EXPECT_EQ(SoundGetStatus(SampleChannel | 9), 0);
+    // Back in hearing, then NOTHING stops it too; StopLoopSound stops a playing one.
+    source.screenX = 320;
+    UpdateLoopSound(state, source, 3);
+    EXPECT_EQ(state.playing, 1);
+    source.action = 0;
+    UpdateLoopSound(state, source, 4);
+    EXPECT_EQ(state.playing, 0);
+    source.action = 1;
+    UpdateLoopSound(state, source, 5);
+    StopLoopSound(state);
+    EXPECT_EQ(state.playing, 0);
+    EXPECT_EQ(SoundGetStatus(SampleChannel | 9), 0);
+}
+
+}  // namespace

@@ -58,8 +58,8 @@ protected:
         if (!TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(SoundReady, 1);
-        // The pump is driven by the tests themselves.
-        StopTimer(0);
+        // The pump runs as timer slot 0; the tests drive it themselves.
+        ASSERT_EQ(StopTimer(0), 0);
         sys::AudioNullClearCalls();
     }
     void TearDown() override {
@@ -292,6 +292,25 @@ TEST_F(SoundEngineTest, ShutdownTwiceAndFreesEverything) {
     SoundShutdown();
     EXPECT_TRUE(sys::AudioNullCalls().empty());
     EXPECT_EQ(SamplePlay(9, 127, 128, 0), 1);
+}
+
+TEST_F(SoundEngineTest, ShutdownStopsThePumpTimer) {
+    SoundShutdown();
+    ASSERT_EQ(SoundInit(nullptr, 44100), 0);
+    SoundShutdown();
+    EXPECT_EQ(StopTimer(0), 1);  // already free
+}
+
+TEST(SoundNoTimers, InitWithoutTheTimerServiceRunsSilently) {
+    sys::AudioNullFailOpen(0);
+    StopAllTimers();
+    EXPECT_EQ(SoundInit(nullptr, 44100), 0);
+    EXPECT_FALSE(SoundDevice);
+    EXPECT_EQ(SoundReady, 0);
+    EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
+    EXPECT_FALSE(sys::AudioIsOpen());
+    EXPECT_EQ(SamplePlay(1, 127, 128, 0), 1);
+    InitTimers();
 }
 
 TEST_F(SoundEngineTest, ShutdownOffTheMainThreadGivesUpOnAHeldLock) {

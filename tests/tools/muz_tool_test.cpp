@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "qftool/muz_tool.h"
 #include "sound/muz_format.h"
 
@@ -139,7 +141,7 @@ TEST(MuzTool, Refusals) {
 }
 
 TEST(MuzTool, CommandLineWritesAndRefuses) {
-    std::string dir = ::testing::TempDir();
+    std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_";
     std::string wav = dir + "muz_cli_src.wav", out = dir + "muz_cli.muz", back = dir + "muz_cli_back.wav";
     std::vector<uint8_t> bytes = qftool::WriteWavPcm(Tone(44100, 2, 0.3));
     std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -1,6 +1,10 @@
 #include "qftool/wav_writer.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace qftool {
@@ -106,6 +110,81 @@ std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int am
         out[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(v * envelope * amplitude));
     }
     return out;
+}
+
+}  // namespace qftool
+
+namespace qftool {
+namespace {
+
+int WavUsage() {
+    std::fprintf(stderr,
+                 "usage: qftool wav tone <out.wav> [--kind sine|square|noise|sweep] [--freq hz] [--ms n]\n"
+                 "                      [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]\n");
+    return 2;
+}
+
+bool ParseInt(const char* text, long low, long high, long* value) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != 0 || v < low || v > high) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+int WavCommand(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[0], "tone") != 0) return WavUsage();
+    const char* out = argv[1];
+    ToneKind kind = ToneKind::Sine;
+    long freq = 440, ms = 250, rate = 22050, amp = 12000, seed = 1;
+    bool stereo = false, loop = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string opt = argv[i];
+        const bool hasValue = i + 1 < argc;
+        bool ok = true;
+        if (opt == "--stereo") stereo = true;
+        else if (opt == "--loop") loop = true;
+        else if (!hasValue) ok = false;
+        else if (opt == "--kind") {
+            const std::string k = argv[++i];
+            if (k == "sine") kind = ToneKind::Sine;
+            else if (k == "square") kind = ToneKind::Square;
+            else if (k == "noise") kind = ToneKind::Noise;
+            else if (k == "sweep") kind = ToneKind::Sweep;
+            else ok = false;
+        } else if (opt == "--freq") ok = ParseInt(argv[++i], 1, 20000, &freq);
+        else if (opt == "--ms") ok = ParseInt(argv[++i], 1, 60000, &ms);
+        else if (opt == "--rate") ok = ParseInt(argv[++i], 100, 200000, &rate);
+        else if (opt == "--amp") ok = ParseInt(argv[++i], 0, 32767, &amp);
+        else if (opt == "--seed") ok = ParseInt(argv[++i], 0, 0x7FFFFFFF, &seed);
+        else ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "qftool wav: bad option '%s'\n", opt.c_str());
+            return WavUsage();
+        }
+    }
+    WavSpec spec;
+    spec.rate = static_cast<int>(rate);
+    spec.channels = stereo ? 2 : 1;
+    spec.loop = loop;
+    const std::vector<int16_t> mono =
+        MakeTone(kind, static_cast<double>(freq), static_cast<int>(ms), spec.rate, static_cast<int>(amp),
+                 static_cast<uint32_t>(seed));
+    for (int16_t s : mono) {
+        spec.samples.push_back(s);
+        // The right side at half level: a stereo file is not just mono twice.
+        if (stereo) spec.samples.push_back(static_cast<int16_t>(s / 2));
+    }
+    const std::vector<uint8_t> image = WriteWav(spec);
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!file) {
+        std::fprintf(stderr, "qftool wav: cannot write '%s'\n", out);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace qftool

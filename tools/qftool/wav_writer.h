@@ -38,3 +38,11 @@ enum class ToneKind { Sine, Square, Noise, Sweep };
 std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int amplitude, uint32_t seed = 1);
 
 }  // namespace qftool
+
+namespace qftool {
+
+// The command line: qftool wav tone <out.wav> [--kind sine|square|noise|sweep] [--freq hz]
+// [--ms n] [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]
+int WavCommand(int argc, char** argv);
+
+}  // namespace qftool

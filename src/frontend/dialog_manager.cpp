@@ -1,0 +1,4 @@
+#include "frontend/dialog_manager.h"
+
+// minimal until its module lands: no dialog is open.
+bool DialogManager::ForwardMessage(const sys::Message&) { return false; }

@@ -1,0 +1,5 @@
+#include "frontend/high_score_board.h"
+
+// minimal until its module lands.
+void NameKeyboard::SetSoundCallback(MenuSoundCallback) {}
+void PlayMenuClickSound(int) {}

@@ -1,0 +1,4 @@
+#include "frontend/loading_screen.h"
+
+// minimal until its module lands.
+void LoadingScreen::Animate(int) {}

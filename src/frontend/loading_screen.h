@@ -1,0 +1,7 @@
+// The loading screen.
+#pragma once
+
+class LoadingScreen {
+public:
+    static void Animate(int input);
+};

@@ -1,0 +1,8 @@
+#include "frontend/menu_screen.h"
+
+// minimal until its module lands: no menu is shown.
+char MenuFileName[32] = "";
+
+void MenuScreen::SetSoundCallback(MenuSoundCallback) {}
+int MenuScreen::Open(int, int, const char*, const void*, const char*) { return 0; }
+void MenuScreen::CloseFile() {}

@@ -1,0 +1,13 @@
+#include "frontend/panels.h"
+
+// minimal until its module lands: no panel is ever open.
+uint8_t HighScoreBoardShown = 0;
+uint8_t LevelStatsActive = 0;
+uint8_t WeaponChooserOpen = 0;
+uint8_t LevelEndLock = 0;
+
+void PollHighScoreBoard() {}
+void PollScreenPanels() {}
+void PollLevelStats() {}
+void OpenGameOver() {}
+void CloseWeaponChooser() {}

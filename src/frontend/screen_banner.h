@@ -1,0 +1,7 @@
+// The screen banner that flies in and out over play.
+#pragma once
+
+class ScreenBanner {
+public:
+    static int Run(int input);
+};

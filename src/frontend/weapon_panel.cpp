@@ -1,0 +1,5 @@
+#include "frontend/weapon_panel.h"
+
+// minimal until its module lands.
+int WeaponPanel::Update(int) { return 0; }
+void WeaponPanel::SetClips(int, int) {}

@@ -1,0 +1,7 @@
+#include "game/boss_phase.h"
+
+// minimal until its module lands.
+void UpdateBossPhases() {}
+void EnterBossKey() {}
+void LeaveBossKey() {}
+void RunLevelScripts() {}

@@ -1,0 +1,6 @@
+// Combos, the mascot and the alarm.
+#pragma once
+
+extern int MascotLookTimer;
+
+void StopAlarm();

@@ -1,0 +1,4 @@
+// The element update.
+#pragma once
+
+void UpdateAllElements();

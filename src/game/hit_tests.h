@@ -1,0 +1,8 @@
+// Hit tests.
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t SplashPending;
+
+void UpdateSplash();

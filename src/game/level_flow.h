@@ -1,0 +1,30 @@
+// The level flow: intro films, main menu, demo, loading, play, fades; and the 17 ms clock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+extern int LevelNumber;
+extern int FadeStep;
+extern uint8_t DemoActive;
+extern uint8_t LevelLoadPending;
+extern uint8_t LevelFlowBusy;
+extern std::atomic<int> LevelClock;
+extern uint8_t LevelClockRunning;
+extern int FilmIndex;
+extern int FilmStarted;
+extern uint8_t ComReinitDone;
+
+void OnTimerTick();
+void ChangeLevelFlow(int kind);
+void GoToMainMenu();
+void StartGameSession();
+void StartLevelIfPending();
+void ReturnToMainMenu();
+void LoadNextDemoLevel();
+void LoadAndBeginLevel();
+void ResetGameProgress();
+void RunIntroFilms();
+void RunFadeTransition();
+// The load-progress callback while loading: keeps the window and the frames going.
+unsigned char LoadingMessagePump(const char* name, int done, int total);

@@ -1,0 +1,16 @@
+// Level start and the gameplay assets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The snow window: a cycle in ticks and two windows in it.
+extern int SnowCycle;
+extern std::array<int, 4> SnowWindows;
+extern uint8_t SnowFalling;
+
+void LoadTextPictures();
+void ReleaseTextPictures();
+void LoadHudSprites();
+void LoadGameplayAssets();
+void PlayGameplaySound(const char* name);

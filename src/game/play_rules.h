@@ -1,0 +1,14 @@
+// The play-step rules: level end, respawn pacing, the periodic checks and the layer motion.
+#pragma once
+
+#include <cstdint>
+
+extern uint8_t RespawnDue;
+
+void RunLevelEndTest();
+void RunTickRules();
+void CountTargetsLeft();
+int TargetsStillListed();
+int ElementsInPlay();
+void MoveLayers();
+void DriftSkyLayers();

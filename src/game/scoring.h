@@ -1,0 +1,7 @@
+// Scoring.
+#pragma once
+
+#include <cstdint>
+
+extern int Score;
+extern uint64_t AutoHitDeadline;

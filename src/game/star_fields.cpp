@@ -1,0 +1,8 @@
+#include "game/star_fields.h"
+
+// minimal until its module lands: no stars.
+std::array<StarField, StarFieldCount> StarFields;
+
+void StarField::StarFieldInit(int, int, int, int, uint16_t, int) {}
+void StarField::StarFieldLoadPath(const char*) {}
+void StarField::StarFieldUpdate(int, int) {}

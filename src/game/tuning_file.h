@@ -1,0 +1,4 @@
+// The tuning file GAME.CFG.
+#pragma once
+
+void LoadGameCfg();

@@ -1,0 +1,4 @@
+#include "graphics/text_renderer.h"
+
+// minimal until its module lands.
+void TextRendererRelease() {}

@@ -1,0 +1,4 @@
+// The text renderer of text pictures.
+#pragma once
+
+void TextRendererRelease();

@@ -1,0 +1,165 @@
+#include "platform/startup_script.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "frontend/menu_commands.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "sys/window.h"
+
+namespace {
+
+std::vector<ScriptEvent> Events;
+size_t NextEvent = 0;
+uint64_t LogicCalls = 0;
+
+bool ParseNumber(const std::string& word, long long min, long long max, long long* out) {
+    if (word.empty()) return false;
+    char* end = nullptr;
+    const long long v = std::strtoll(word.c_str(), &end, 10);
+    if (*end != '\0' || v < min || v > max) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
+    long long call = 0;
+    if (!ParseNumber(w[0], 0, 1LL << 40, &call)) {
+        *why = "bad call number";
+        return false;
+    }
+    e->call = static_cast<uint64_t>(call);
+    if (w.size() < 2) {
+        *why = "missing event";
+        return false;
+    }
+    const std::string& ev = w[1];
+    const size_t args = w.size() - 2;
+    auto kind = [&](sys::InputEvent::Kind k) { e->inputKind = static_cast<int>(k); };
+    if (ev == "quit" && args == 0) {
+        e->kind = ScriptEvent::Quit;
+    } else if (ev == "close" && args == 0) {
+        kind(sys::InputEvent::Close);
+    } else if (ev == "minimize" && args == 0) {
+        kind(sys::InputEvent::Minimized);
+    } else if (ev == "restore" && args == 0) {
+        kind(sys::InputEvent::Restored);
+    } else if (ev == "focus" && args == 1 && (w[2] == "in" || w[2] == "out")) {
+        kind(w[2] == "in" ? sys::InputEvent::FocusGained : sys::InputEvent::FocusLost);
+    } else if (ev == "move" && args == 2) {
+        long long x = 0, y = 0;
+        if (!ParseNumber(w[2], -32768, 32767, &x) || !ParseNumber(w[3], -32768, 32767, &y)) {
+            *why = "bad coordinates";
+            return false;
+        }
+        kind(sys::InputEvent::MouseMove);
+        e->a = static_cast<int>(x);
+        e->b = static_cast<int>(y);
+    } else if ((ev == "down" || ev == "up") && args == 1 && (w[2] == "left" || w[2] == "right")) {
+        kind(ev == "down" ? sys::InputEvent::ButtonDown : sys::InputEvent::ButtonUp);
+        e->a = w[2] == "left" ? 1 : 3;
+    } else if ((ev == "keydown" || ev == "keyup") && (args == 1 || (args == 2 && w[3] == "alt"))) {
+        std::string name = w[2];
+        for (char& c : name)
+            if (c == '_') c = ' ';
+        const int scancode = sys::KeyScancodeByName(name.c_str());
+        if (scancode < 0) {
+            *why = "unknown key '" + w[2] + "'";
+            return false;
+        }
+        kind(ev == "keydown" ? sys::InputEvent::KeyDown : sys::InputEvent::KeyUp);
+        e->a = scancode;
+        e->b = args == 2 ? sys::KeyModAlt : 0;
+    } else {
+        *why = "bad event '" + ev + "'";
+        return false;
+    }
+    return true;
+}
+
+// What the main menu's quit command does, less saving the settings.
+void RunQuit() {
+    MainMenuMode = 0;
+    AppState = StateFading;
+    FadeStep = 0;
+    FadeTarget = 7;
+}
+
+}  // namespace
+
+bool ParseInputScript(const std::string& text, std::string* error) {
+    ClearInputScript();
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    uint64_t lastCall = 0;
+    while (std::getline(in, line)) {
+        number += 1;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        ScriptEvent e;
+        std::string why;
+        if (!ParseLine(w, &e, &why)) {
+            *error = "line " + std::to_string(number) + ": " + why;
+            ClearInputScript();
+            return false;
+        }
+        if (e.call < lastCall) {
+            *error = "line " + std::to_string(number) + ": calls must not go backwards";
+            ClearInputScript();
+            return false;
+        }
+        lastCall = e.call;
+        Events.push_back(e);
+    }
+    return true;
+}
+
+bool LoadInputScriptFromEnvironment(std::string* error) {
+    const char* path = std::getenv("QF_SCRIPT");
+    if (!path || !*path) return true;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = std::string("cannot read ") + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!ParseInputScript(text.str(), error)) return false;
+    AfterLogicCall = OnLogicCallForScript;
+    return true;
+}
+
+void FeedInputScript(uint64_t call) {
+    while (NextEvent < Events.size() && Events[NextEvent].call <= call) {
+        const ScriptEvent& e = Events[NextEvent++];
+        if (e.kind == ScriptEvent::Quit) {
+            RunQuit();
+        } else {
+            sys::InjectEvent(
+                {static_cast<sys::InputEvent::Kind>(e.inputKind), e.a, e.b});
+        }
+    }
+}
+
+void OnLogicCallForScript() {
+    LogicCalls += 1;
+    FeedInputScript(LogicCalls + 1);
+}
+
+uint64_t ScriptLogicCalls() { return LogicCalls; }
+size_t ScriptEventCount() { return Events.size(); }
+
+void ClearInputScript() {
+    Events.clear();
+    NextEvent = 0;
+    LogicCalls = 0;
+}

@@ -1,0 +1,30 @@
+// The input script (QF_SCRIPT=<file>): window-system events fed to the game by logic call,
+// so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
+//   close | focus in|out | minimize | restore | move X Y | down left|right | up left|right
+//   keydown NAME [alt] | keyup NAME [alt] | quit
+// NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
+// reach the window procedure before logic call N runs; call counts every logic call since
+// the start, never reset.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ScriptEvent {
+    uint64_t call = 0;
+    enum Kind { Window, Quit } kind = Window;
+    int inputKind = 0;  // sys::InputEvent::Kind
+    int a = 0, b = 0;
+};
+
+// Reads a script's text; false with a message naming the line when it is malformed.
+bool ParseInputScript(const std::string& text, std::string* error);
+// Loads the script named by QF_SCRIPT (none: nothing to do); false when it is malformed.
+bool LoadInputScriptFromEnvironment(std::string* error);
+// Feeds the events of every call up to and including `call`.
+void FeedInputScript(uint64_t call);
+// Installed as the logic step's after-call hook while a script runs.
+void OnLogicCallForScript();
+uint64_t ScriptLogicCalls();
+size_t ScriptEventCount();
+void ClearInputScript();

@@ -1,0 +1,304 @@
+#include "game/logic_step.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <set>
+
+#include "frontend/menu_commands.h"
+#include "frontend/panels.h"
+#include "game/game_events.h"
+#include "game/level_flow.h"
+#include "game/scene_draw.h"
+#include "graphics/frame_pacing.h"
+#include "net/session.h"
+#include "platform/profile_store.h"
+#include "platform/window_proc.h"
+#include "sys/window.h"
+
+namespace {
+
+std::set<int> g_held;
+std::set<int> g_pressed;
+
+LogicStepInput ScriptedKeys() {
+    return LogicStepInput{
+        [](int code) -> uint8_t { return g_held.count(code) ? 0x80 : 0; },
+        [](int code) -> uint8_t { return g_pressed.count(code) ? 0x80 : 0; },
+        [] {},
+    };
+}
+
+class LogicStepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLogicStepState();
+        sys::ResetMainWindow();
+        ResetWindowProcState();
+        LogicInput = ScriptedKeys();
+        g_held.clear();
+        g_pressed.clear();
+        SettingsBlock = SettingsRecord{};
+        MainMenuMode = 0;
+        MainMenuShown = 0;
+        MenuInput = 0;
+        LevelNumber = -1;
+        FadeStep = 0;
+        LocalQueue.count = 0;
+        LevelStartFadeTicks = 0;
+        LevelEndLock = 0;
+        LevelStatsActive = 0;
+        SinglePlayerFlag = 1;
+        WaitingForStart = 0;
+        RefreshMeasurePending = 0;
+        AppState = StateLevelLoaded;  // a state whose step runs only menus and panels
+    }
+    void TearDown() override {
+        ResetLogicStepState();
+        sys::ResetMainWindow();
+        ResetWindowProcState();
+        SettingsBlock = SettingsRecord{};
+        LevelNumber = -1;
+        MainMenuMode = 0;
+        MainMenuShown = 0;
+        LocalQueue.count = 0;
+    }
+};
+
+TEST(CatchUpDecisionTest, BacklogsFrozenWorldAndHolds) {
+    struct Case {
+        uint64_t timer, game;
+        bool frozen, heldLast;
+        uint8_t catchUp;
+        int steps;
+        uint8_t holding;
+        float timeScale;
+    };
+    const Case cases[] = {
+        {120, 100, false, false, 0, 1, 0, 1.0f},   // 20 ahead: one step
+        {121, 100, false, false, 1, 2, 0, 1.0f},   // 21 ahead: two
+        {199, 100, false, false, 1, 9, 0, 1.0f},   // 99 ahead: nine
+        {199, 100, true, false, 0, 1, 0, 1.0f},    // frozen: one, whatever the backlog
+        {100, 111, false, false, 0, 1, 1, 0.0f},   // 11 behind: hold
+        {100, 111, false, true, 0, 1, 0, 1.0f},    // ...but never two calls running
+        {100, 110, false, false, 0, 1, 0, 1.0f},   // 10 behind: step
+        {100, 111, true, false, 0, 1, 1, 0.0f},    // holding does not look at the freeze
+        {1ull << 60, 0, false, false, 1, INT_MAX, 0, 1.0f},  // absurd backlog: clamped
+        {0, 1ull << 60, false, false, 0, 1, 1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const CatchUpDecision d = DecideCatchUp(c.timer, c.game, c.frozen, c.heldLast);
+        EXPECT_EQ(d.catchUp, c.catchUp) << c.timer << " " << c.game;
+        EXPECT_EQ(d.stepCount, c.steps) << c.timer << " " << c.game;
+        EXPECT_EQ(d.holding, c.holding) << c.timer << " " << c.game;
+        EXPECT_EQ(d.timeScale, c.timeScale) << c.timer << " " << c.game;
+    }
+}
+
+TEST_F(LogicStepTest, CatchUpRunsTheStepsInOneCall) {
+    TimerTicks = 25;
+    GameLogicFrame();
+    EXPECT_EQ(GameTick, 2u);
+    EXPECT_EQ(UiTick, 2u);
+    EXPECT_EQ(StepsLeft, 0);
+    // Frozen: one step, GameTick stands.
+    WorldFrozen = 1;
+    TimerTicks = 500;
+    GameLogicFrame();
+    EXPECT_EQ(GameTick, 2u);
+    EXPECT_EQ(UiTick, 3u);
+}
+
+TEST_F(LogicStepTest, AHoldNeverHappensInTwoCallsRunning) {
+    GameTick = 11;
+    LastStepTick = 11;
+    TimerTicks = 0;
+    GameLogicFrame();
+    EXPECT_EQ(GameTick, 11u);
+    EXPECT_EQ(TimeScale, 0.0f);
+    EXPECT_EQ(FrameAdvanced, 0);
+    EXPECT_EQ(UiTick, 1u);
+    GameLogicFrame();
+    EXPECT_EQ(GameTick, 12u);
+    EXPECT_EQ(TimeScale, 1.0f);
+    EXPECT_EQ(FrameAdvanced, 1);
+    GameLogicFrame();  // 12 ahead again: may hold once more
+    EXPECT_EQ(GameTick, 12u);
+}
+
+TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
+    struct Case {
+        int target;
+        bool callEnds;
+        int stateAfter;
+    };
+    const Case cases[] = {
+        {7, true, StateFading},     // quit
+        {5, true, StateFading},     // load and begin: nothing more in this call
+        {1, false, StateMainMenu},  // back to the main menu
+        {4, false, StateFading},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AppState = StateFading;
+        FadeStep = 32;
+        FadeTarget = c.target;
+        GameLogicFrame();
+        EXPECT_EQ(UiTick == 0, c.callEnds) << c.target;
+        EXPECT_EQ(AppState, c.stateAfter) << c.target;
+    }
+    // Quitting confirms the quit and asks the window to close.
+    SetUp();
+    AppState = StateFading;
+    FadeStep = 32;
+    FadeTarget = 7;
+    GameLogicFrame();
+    EXPECT_EQ(QuitConfirmed, 1);
+    sys::Message m;
+    ASSERT_TRUE(sys::PeekMessage(&m));
+    EXPECT_EQ(m.message, sys::WM_CLOSE);
+    // Before the 32nd step nothing happens.
+    SetUp();
+    AppState = StateFading;
+    FadeStep = 31;
+    FadeTarget = 7;
+    GameLogicFrame();
+    EXPECT_EQ(QuitConfirmed, 0);
+}
+
+TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWorld) {
+    AppState = StateIntroFilms;
+    IntroFilmsDone = 1;
+    for (int i = 0; i < 10; ++i) GameLogicFrame();
+    EXPECT_EQ(SessionBuilt, 0);
+    EXPECT_EQ(AppState, StateIntroFilms);
+    GameLogicFrame();
+    EXPECT_EQ(SessionBuilt, 1);
+    EXPECT_EQ(AppState, StateMainMenu);
+    EXPECT_EQ(LevelNumber, 12);
+    EXPECT_EQ(MainMenuMode, 1);
+    EXPECT_EQ(MainMenuShown, 1);
+    EXPECT_EQ(MenuInput, 8);
+    EXPECT_EQ(LoadingScreenStarted, 1);
+    EXPECT_EQ(RefreshMeasurePending, 1);
+    // The bootstrap freezes the world; the menu scene's step lets it run again.
+    EXPECT_EQ(WorldFrozen.load(), 0);
+    for (int i = 0; i < 20; ++i) GameLogicFrame();
+    EXPECT_EQ(SessionBuilt, 1);
+}
+
+TEST_F(LogicStepTest, ACallDuringAStepReturnsAndTheLoadingBranchClearsTheGuard) {
+    LogicGuard = 1;
+    GameLogicFrame();
+    EXPECT_EQ(LogicCallCount, 1u);
+    EXPECT_EQ(UiTick, 0u);
+    AppState = StateLoading;
+    GameLogicFrame();
+    EXPECT_EQ(LogicGuard, 0);
+    EXPECT_EQ(UiTick, 0u);
+}
+
+TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
+    AppState = StateLoading;
+    SinglePlayerFlag = 0;
+    WaitingForStart = 1;
+    QueueLocalEvent(iChangePauseState, 0, 1, 0);
+    GameLogicFrame();
+    EXPECT_EQ(LocalQueue.count, 0);
+}
+
+TEST_F(LogicStepTest, DisplayResetEndsTheCallAndAsksForANewMeasurement) {
+    DisplayResetPending = 1;
+    FrameRateApplied = 1;
+    LogicGuard = 1;
+    GameLogicFrame();
+    EXPECT_EQ(DisplayResetPending, 0);
+    EXPECT_EQ(DisplayChanging, 0);
+    EXPECT_EQ(LogicGuard, 0);
+    EXPECT_EQ(RefreshMeasurePending, 1);
+    EXPECT_EQ(FrameRateApplied, 0);
+    EXPECT_EQ(UiTick, 0u);
+}
+
+TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
+    constexpr int bossKey = 0x30, pauseKey = 0x19;
+    SettingsBlock.keyCodes[KeySlotBossKey] = bossKey;
+    SettingsBlock.keyCodes[KeySlotPause] = pauseKey;
+    AppState = StateMainMenu;
+    g_pressed = {bossKey};
+    GameLogicFrame();
+    EXPECT_EQ(PauseKeyDeadline, 61u);
+    EXPECT_EQ(LocalQueue.count, 1);  // the pause event of the boss key
+    for (int i = 0; i < 59; ++i) GameLogicFrame();
+    EXPECT_EQ(LocalQueue.count, 1);
+    EXPECT_EQ(PauseKeyDeadline, 61u);
+    // In play the pause key is ignored until the same deadline has passed.
+    AppState = StatePlaying;
+    g_pressed = {pauseKey};
+    GameLogicFrame();  // call 61
+    EXPECT_EQ(PauseKeyDeadline, 61u);
+    GameLogicFrame();  // call 62
+    EXPECT_EQ(PauseKeyDeadline, 122u);
+}
+
+TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
+    constexpr int keyX = 0x2D, keyZ = 0x2C;
+    struct Case {
+        int state;
+        int primary, secondary;
+        bool primaryIsKey, secondaryIsKey;
+        std::set<int> held;
+        int left, right;
+        int wantPrimary, wantSecondary;
+    };
+    const Case cases[] = {
+        {StatePlaying, 1, 2, false, false, {}, 1, 0, 1, 0},
+        {StatePlaying, 1, 2, false, false, {}, 0, 2, 0, 2},
+        // Primary on the right button, secondary on the left: a left click is secondary only.
+        {StatePlaying, 2, 1, false, false, {}, 1, 0, 0, 1},
+        {StatePlaying, keyX, keyZ, true, true, {keyZ}, 1, 2, 0, 0x80},
+        {StatePlaying, keyX, keyZ, true, true, {keyX}, 0, 0, 0x80, 0},
+        // Outside play the buttons count as they are.
+        {StateLevelLoaded, 2, 1, false, false, {}, 1, 0, 1, 0},
+        {StateLevelLoaded, keyX, keyZ, true, true, {keyX}, 0, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        AppState = c.state;
+        SettingsBlock.keyCodes[KeySlotPrimaryFire] = static_cast<uint8_t>(c.primary);
+        SettingsBlock.keyCodes[KeySlotSecondaryFire] = static_cast<uint8_t>(c.secondary);
+        PrimaryFireIsKey = c.primaryIsKey;
+        SecondaryFireIsKey = c.secondaryIsKey;
+        g_held = c.held;
+        LeftButtonHeld = c.left;
+        RightButtonHeld = c.right;
+        GameLogicFrame();
+        EXPECT_EQ(FireInputs[0], c.wantPrimary) << c.state << " " << c.primary;
+        EXPECT_EQ(FireInputs[1], c.wantSecondary) << c.state << " " << c.primary;
+    }
+}
+
+TEST_F(LogicStepTest, AClickSkipsTheFilmOnceAMinute) {
+    AppState = StateIntroFilms;
+    LeftButtonHeld = 1;
+    GameLogicFrame();
+    EXPECT_EQ(FilmsSkipped, 1);
+    EXPECT_EQ(FilmSkipAfter, 61);
+    FilmsSkipped = 0;
+    for (int i = 0; i < 60; ++i) GameLogicFrame();
+    EXPECT_EQ(FilmsSkipped, 0);
+    GameLogicFrame();  // call 62
+    EXPECT_EQ(FilmsSkipped, 1);
+}
+
+TEST_F(LogicStepTest, ResetLevelTicksRestartsTheClocks) {
+    GameTick = UiTick = LogicCallCount = KeyDebounceCount = LastStepTick = 99;
+    TimerTicks = 99;
+    PauseKeyDeadline = 99;
+    ResetLevelTicks();
+    EXPECT_EQ(GameTick + UiTick + LogicCallCount + KeyDebounceCount + LastStepTick, 0u);
+    EXPECT_EQ(TimerTicks.load(), 0u);
+    EXPECT_EQ(PauseKeyDeadline, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "platform/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/menu_commands.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "platform/startup_script.h"
+#include "sys/window.h"
+
+namespace {
+
+TEST(StartupTest, LanguageTagIsTheTableNameInCapitals) {
+    struct Case {
+        int id;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {19, "POLISH"},        {2, "PORTUGUESE"},   {20, "PORTUGUESE"},
+        {24, "CHINESE-SIMPLIFIED"}, {30, "TURKISH"}, {1, "ARABIC"},
+        {4, "INTERNATIONAL"},  {8, "INTERNATIONAL"}, {13, "INTERNATIONAL"},
+        {23, "INTERNATIONAL"}, {25, "INTERNATIONAL"}, {31, "INTERNATIONAL"},
+        {0, "INTERNATIONAL"},  {-1, "INTERNATIONAL"},
+    };
+    for (const Case& c : cases) {
+        char tag[32];
+        MakeLanguageTag(c.id, tag, sizeof tag);
+        EXPECT_STREQ(tag, c.tag) << c.id;
+    }
+    char small[4];
+    MakeLanguageTag(19, small, sizeof small);
+    EXPECT_STREQ(small, "POL");
+}
+
+TEST(StartupTest, SystemMemorySwitchIsACaseSensitiveSubstring) {
+    struct Case {
+        const char* line;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {"sys", true}, {"-window sys", true}, {"nosystem", true}, {"SYS", false},
+        {"Sys", false}, {"", false},          {"s y s", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CommandLineWantsSystemMemory(c.line), c.wanted) << c.line;
+    EXPECT_FALSE(CommandLineWantsSystemMemory(nullptr));
+}
+
+TEST(StartupTest, ResolutionGivesSizeAndViewOffsets) {
+    const ScreenLayout low = LayoutForResolution(0);
+    EXPECT_EQ(low.width, 640);
+    EXPECT_EQ(low.height, 480);
+    EXPECT_EQ(low.viewOffsetX, 192);
+    EXPECT_EQ(low.viewOffsetY, 272);
+    for (int setting : {1, 2, -1}) {
+        const ScreenLayout high = LayoutForResolution(setting);
+        EXPECT_EQ(high.width, 800);
+        EXPECT_EQ(high.height, 600);
+        EXPECT_EQ(high.viewOffsetX, 112);
+        EXPECT_EQ(high.viewOffsetY, 212);
+    }
+}
+
+class InputScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearInputScript();
+        sys::ResetMainWindow();
+        sys::CreateMainWindow("Quillfray 2", 640, 480, nullptr);
+    }
+    void TearDown() override {
+        ClearInputScript();
+        sys::ResetMainWindow();
+        ResetLogicStepState();
+        MainMenuMode = 0;
+        FadeStep = 0;
+    }
+    std::vector<uint32_t> Drain() {
+        std::vector<uint32_t> out;
+        sys::Message m;
+        while (sys::PeekMessage(&m)) {
+            sys::GetMessage(&m);
+            out.push_back(m.message);
+        }
+        return out;
+    }
+};
+
+TEST_F(InputScriptTest, MalformedLinesAreNamed) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"x close", "line 1: bad call number"},
+        {"-3 close", "line 1: bad call number"},
+        {"5", "line 1: missing event"},
+        {"# ok\n5 explode", "line 2: bad event 'explode'"},
+        {"5 move 10", "line 1: bad event 'move'"},
+        {"5 move 10 abc", "line 1: bad coordinates"},
+        {"5 move 70000 0", "line 1: bad coordinates"},
+        {"5 keydown NoSuchKey", "line 1: unknown key 'NoSuchKey'"},
+        {"5 focus sideways", "line 1: bad event 'focus'"},
+        {"5 close extra", "line 1: bad event 'close'"},
+        {"9 close\n5 close", "line 2: calls must not go backwards"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseInputScript(c.text, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(ScriptEventCount(), 0u);
+    }
+}
+
+TEST_F(InputScriptTest, EventsReachTheQueueByTheirCall) {
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("# a run\n"
+                                 "1 focus in\n"
+                                 "3 move 10 20   # aim\n"
+                                 "3 down left\n"
+                                 "4 keydown Left_Alt alt\n"
+                                 "\n"
+                                 "6 close\n",
+                                 &error))
+        << error;
+    EXPECT_EQ(ScriptEventCount(), 5u);
+    FeedInputScript(1);
+    EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_ACTIVATEAPP, sys::WM_ACTIVATE}));
+    OnLogicCallForScript();  // after call 1: the events of call 2 (none)
+    EXPECT_TRUE(Drain().empty());
+    OnLogicCallForScript();  // after call 2: those of call 3
+    EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE,
+                                              sys::WM_LBUTTONDOWN}));
+    OnLogicCallForScript();
+    EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_SYSKEYDOWN});
+    OnLogicCallForScript();
+    OnLogicCallForScript();
+    EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_CLOSE});
+    EXPECT_EQ(ScriptLogicCalls(), 5u);
+}
+
+TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("2 quit\n", &error));
+    AppState = StateMainMenu;
+    MainMenuMode = 1;
+    FadeStep = 12;
+    OnLogicCallForScript();
+    EXPECT_EQ(MainMenuMode, 0);
+    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(FadeStep, 0);
+    EXPECT_EQ(FadeTarget, 7);
+}
+
+}  // namespace

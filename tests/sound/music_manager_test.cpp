@@ -1,0 +1,244 @@
+// The music manager over the real streams on the null audio back end.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "level/level_loader.h"
+#include "platform/file_table.h"
+#include "platform/profile_store.h"
+#include "platform/timers.h"
+#include "qftool/muz_tool.h"
+#include "sound/music_manager.h"
+#include "sound/music_stream.h"
+#include "sound/sound_engine.h"
+#include "sys/audio.h"
+
+namespace {
+
+bool NoRetry(int, const char*) { return false; }
+
+class MusicManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Own folder per process: CTest runs the cases side by side.
+        dir = std::filesystem::path(::testing::TempDir()) / ("music_manager_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        SetFileBaseDirectory(dir.string());
+        savedHandler = IoErrorHandler;
+        IoErrorHandler = NoRetry;
+        savedSettings = SettingsBlock;
+        for (const char* name : {"A.MUZ", "B.MUZ", "LA.MUZ", "LB.MUZ"}) Write(name, 400, 0);
+        Write("JINGLE.MUZ", 120, -1);
+        sys::AudioNullFailOpen(0);
+        if (!TimersInitialised) InitTimers();
+        ASSERT_EQ(SoundInit(nullptr, 44100), 0);
+        StopTimer(0);
+        ResetMusicChannels();
+        sys::AudioNullClearCalls();
+    }
+    void TearDown() override {
+        SoundShutdown();
+        EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
+        ResetMusicChannels();
+        SettingsBlock = savedSettings;
+        IoErrorHandler = savedHandler;
+        SetFileBaseDirectory("");
+        std::filesystem::remove_all(dir);
+    }
+    void Write(const char* name, int frames, int loopFrame) {
+        std::vector<uint8_t> muz;
+        std::string error;
+        ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(frames), loopFrame, &muz, &error));
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(muz.data()), std::streamsize(muz.size()));
+    }
+    // One frame-logic call's music service.
+    void Service(int calls = 1) {
+        for (int i = 0; i < calls; ++i) {
+            UpdateMusicChannel5();
+            UpdateMusicChannel6();
+        }
+    }
+    bool Playing(int ch) { return SoundGetStatus(ch) == SoundPlaying; }
+    // The last buffer volume set on a channel, in hundredths of a dB.
+    int64_t LastVolume(int ch) {
+        int64_t v = 1;
+        for (const sys::AudioCall& c : sys::AudioNullCalls())
+            if (c.kind == sys::AudioCallKind::SetVolume && c.handle == SoundStreamTable[size_t(ch)].deviceBuffer) v = c.a;
+        return v;
+    }
+    MusicChannel& M(int ch) { return MusicChannelFor(ch); }
+
+    std::filesystem::path dir;
+    IoErrorHandlerFn savedHandler = nullptr;
+    SettingsRecord savedSettings;
+};
+
+TEST_F(MusicManagerTest, CrossFadeBetweenTheChannels) {
+    PlayMusic("A.PCM");
+    EXPECT_STREQ(M(6).requestedName, "A.MUZ");
+    // The first call takes the request, the next one starts the piece.
+    Service();
+    EXPECT_STREQ(M(6).currentName, "A.MUZ");
+    EXPECT_FALSE(Playing(6));
+    Service();
+    EXPECT_EQ(ActiveMusicChannel, 6);
+    EXPECT_TRUE(Playing(6));
+    EXPECT_EQ(M(6).volume, 4);
+    Service(15);
+    EXPECT_EQ(M(6).volume, 64);  // the music volume setting
+    Service(5);
+    EXPECT_EQ(M(6).volume, 64);
+
+    PlayMusic("B.MUZ");
+    EXPECT_STREQ(M(6).requestedName, "");
+    EXPECT_STREQ(M(5).requestedName, "B.MUZ");
+    Service(2);
+    EXPECT_EQ(ActiveMusicChannel, 5);
+    EXPECT_TRUE(Playing(5));
+    EXPECT_EQ(M(5).volume, 4);
+    EXPECT_EQ(M(6).volume, 56);
+    EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(56));
+    Service(13);
+    EXPECT_EQ(M(6).volume, 4);
+    EXPECT_TRUE(Playing(6));
+    EXPECT_EQ(M(5).volume, 56);
+    Service();
+    EXPECT_EQ(M(6).volume, 0);
+    EXPECT_EQ(SoundStreamTable[6].deviceBuffer, 0);  // stopped and freed
+    EXPECT_STREQ(M(6).currentName, "");
+    Service(20);
+    EXPECT_EQ(M(5).volume, 64);
+    EXPECT_FALSE(Playing(6));
+}
+
+TEST_F(MusicManagerTest, SamePieceIsIgnoredInEitherFormAndAfterStop) {
+    PlayMusic("A.MUZ");
+    Service(20);
+    PlayMusic("A.PCM");
+    PlayMusic("A.MUZ");
+    EXPECT_STREQ(M(5).requestedName, "");
+    EXPECT_STREQ(M(6).requestedName, "A.MUZ");
+    StopMusic();
+    PlayMusic("A.PCM");  // still the current piece while it fades out
+    EXPECT_STREQ(M(5).requestedName, "");
+    Service(16);
+    EXPECT_EQ(M(6).volume, 0);
+    EXPECT_FALSE(Playing(6));
+    EXPECT_FALSE(Playing(5));
+}
+
+TEST_F(MusicManagerTest, SecondRequestInOneFrameReplacesTheFirst) {
+    PlayMusic("A.MUZ");
+    PlayMusic("B.MUZ");
+    EXPECT_STREQ(M(6).requestedName, "B.MUZ");
+    Service(2);
+    EXPECT_STREQ(M(6).currentName, "B.MUZ");
+    EXPECT_TRUE(Playing(6));
+}
+
+TEST_F(MusicManagerTest, DuckAndRecover) {
+    PlayMusic("A.MUZ");
+    Service(20);
+    DuckMusic(12, 1);  // 60 calls
+    Service(52);
+    EXPECT_EQ(M(6).volume, 12);
+    EXPECT_EQ(M(6).ducked, 1);
+    Service(9);
+    EXPECT_EQ(M(6).ducked, 0);
+    EXPECT_EQ(M(6).volume, 12);
+    Service();
+    EXPECT_EQ(M(6).volume, 16);
+    Service(20);
+    EXPECT_EQ(M(6).volume, 64);
+}
+
+TEST_F(MusicManagerTest, JingleIsHeardToItsEndOverDuckedMusic) {
+    PlayMusic("A.MUZ");
+    Service(20);
+    DuckMusic(64 / 5, 10);
+    PlayJingle("JINGLE.PCM");
+    EXPECT_TRUE(Playing(5));
+    EXPECT_EQ(LastVolume(5), SoundVolumeToBuffer(SettingsBlock.effectsVolume));
+    EXPECT_STREQ(M(5).requestedName, "");
+    // 120 frames: about 12.5 s of jingle; the service must not cut it.
+    for (int call = 0; call < 100; ++call) {
+        Service();
+        ASSERT_TRUE(Playing(5)) << call;
+    }
+    EXPECT_EQ(M(5).volume, 0);
+    EXPECT_TRUE(Playing(6));
+}
+
+TEST_F(MusicManagerTest, TopMusicVolumePlaysAsTheLoudest) {
+    SettingsBlock.musicVolume = 128;
+    PlayMusic("A.MUZ");
+    Service(40);
+    EXPECT_EQ(M(6).volume, 128);
+    EXPECT_EQ(LastVolume(6), 0);
+}
+
+TEST_F(MusicManagerTest, SelectedMusicByMode) {
+    std::strcpy(LevelMusicNameA, "LA.MUZ");
+    std::strcpy(LevelMusicNameB, "LB.MUZ");
+    struct {
+        int mode;
+        const char* requested;
+    } cases[] = {{0, "LA.MUZ"}, {1, "LB.MUZ"}, {2, ""}};
+    for (const auto& c : cases) {
+        ResetMusicChannels();
+        SettingsBlock.musicMode = c.mode;
+        PlaySelectedMusic();
+        EXPECT_EQ(MusicModePlaying, c.mode);
+        EXPECT_STREQ(M(6).requestedName, c.requested) << c.mode;
+        EXPECT_STREQ(M(5).requestedName, "") << c.mode;
+    }
+    LevelMusicNameA[0] = 0;
+    LevelMusicNameB[0] = 0;
+}
+
+TEST_F(MusicManagerTest, LongNamesAreCut) {
+    std::string longName(80, 'X');
+    longName += ".PCM";
+    PlayMusic(longName.c_str());
+    EXPECT_EQ(std::strlen(M(6).requestedName), 63u);
+    char out[MusicNameSize];
+    MusicFileName("AB.PCM.PCM", out);
+    EXPECT_STREQ(out, "AB.MUZ.PCM");
+}
+
+TEST_F(MusicManagerTest, PauseAllSoundsLeavesMusicAlone) {
+    PlayMusic("A.MUZ");
+    Service(2);
+    std::vector<uint8_t> pcm(8820, 0x10);
+    ASSERT_EQ(SampleCreateBuffer(7, pcm.data(), uint32_t(pcm.size()), SoundMono | SoundVolumeControl | SoundLoops, 44100), 0);
+    ASSERT_EQ(SampleCreateBuffer(8, pcm.data(), uint32_t(pcm.size()), SoundMono | SoundVolumeControl, 44100), 0);
+    ASSERT_EQ(SamplePlay(7, 100, 128, 0), 0);
+    PauseAllSounds();
+    EXPECT_EQ(SoundGetStatus(SampleChannel | 7), SoundPaused);
+    EXPECT_EQ(SoundGetStatus(SampleChannel | 8), 0);
+    EXPECT_TRUE(Playing(6));
+    ResumeAllSounds();
+    EXPECT_EQ(SoundGetStatus(SampleChannel | 7), SoundPlaying);
+    EXPECT_EQ(SoundGetStatus(SampleChannel | 8), 0);
+    EXPECT_TRUE(Playing(6));
+}
+
+TEST_F(MusicManagerTest, FailedStartLeavesTheManagerCarryingOn) {
+    PlayMusic("NOSUCH.PCM");
+    Service(2);
+    EXPECT_EQ(ActiveMusicChannel, 6);
+    EXPECT_FALSE(Playing(6));
+    Service(20);
+    EXPECT_EQ(M(6).volume, 64);
+    PlayMusic("A.MUZ");
+    Service(2);
+    EXPECT_TRUE(Playing(5));
+}
+
+}  // namespace
