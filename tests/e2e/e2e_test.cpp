@@ -1,0 +1,336 @@
+// Runs the real game headless with a per-test working directory, runtime directory and input
+// script, reads its trace from stderr, and always kills it at the end.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qftool/pak_tool.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Generous: CI machines are loaded and the game runs under the sanitizers.
+constexpr auto kStartTimeout = std::chrono::seconds(60);
+constexpr auto kRunTimeout = std::chrono::seconds(90);
+
+// The sample archives, with placeholder fonts where the data has none yet (the game loads
+// them into fixed buffers at start-up and a missing one ends it).
+void CopyArchive(const fs::path& from, const fs::path& to,
+                 const std::vector<std::string>& fontPatterns) {
+    std::vector<qftool::PakEntrySpec> entries;
+    if (fs::exists(from)) {
+        const std::vector<uint8_t> bytes = qftool::ReadBytes(from.string());
+        for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes)) {
+            qftool::PakEntrySpec e;
+            e.name = l.name;
+            if (static_cast<size_t>(l.offset) + l.size <= bytes.size())
+                e.data.assign(bytes.begin() + l.offset, bytes.begin() + l.offset + l.size);
+            entries.push_back(e);  // stored as it was, scrambled text included
+        }
+    }
+    for (const std::string& pattern : fontPatterns) {
+        for (int n = 1; n <= 9; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern.c_str(), n);
+            bool present = false;
+            for (const auto& e : entries) present = present || e.name == name;
+            if (present) continue;
+            qftool::PakEntrySpec font;
+            font.name = name;
+            font.data.assign(64, 0);
+            entries.push_back(font);
+        }
+    }
+    qftool::WritePak(to.string(), entries);
+}
+
+class GameProcess {
+public:
+    ~GameProcess() { Kill(); }
+
+    void Start(const fs::path& dir, const std::string& script) {
+        const fs::path scriptPath = dir / "script.txt";
+        std::ofstream(scriptPath) << script;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("QF_", 0) == 0 || v.rfind("XDG_", 0) == 0 || v.rfind("SDL_", 0) == 0)
+                continue;
+            env.push_back(v);
+        }
+        env.push_back("SDL_VIDEODRIVER=dummy");
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
+        env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
+        env.push_back("QF_TRACE=1");
+        env.push_back("QF_SCRIPT=" + scriptPath.string());
+        fs::create_directories(dir / "run");
+        fs::create_directories(dir / "config");
+        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            dup2(pipeFds[1], 2);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            std::vector<char*> envp;
+            for (std::string& v : env) envp.push_back(v.data());
+            envp.push_back(nullptr);
+            char* argv[] = {const_cast<char*>(QF_GAME_BINARY), nullptr};
+            execve(QF_GAME_BINARY, argv, envp.data());
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        fd_ = pipeFds[0];
+        fcntl(fd_, F_SETFL, O_NONBLOCK);
+    }
+
+    // Reads what the game wrote until the line appears (true) or the time is up.
+    bool WaitForLine(const std::string& needle, Clock::duration timeout) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            if (Output().find(needle) != std::string::npos) return true;
+            if (Clock::now() >= deadline || !ReadSome(deadline)) return false;
+        }
+    }
+
+    // The exit code, or -1 after the time-out (the process is then killed).
+    int Wait(Clock::duration timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (ReadSome(deadline)) {
+        }
+        for (;;) {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                while (ReadSome(Clock::now())) {
+                }
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 128 + WTERMSIG(status);
+            }
+            if (Clock::now() >= deadline) {
+                Kill();
+                return -1;
+            }
+            usleep(10000);
+        }
+    }
+
+    void Signal(int sig) {
+        if (pid_ > 0) kill(pid_, sig);
+    }
+
+    void Kill() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    const std::string& Output() const { return output_; }
+
+    std::vector<std::string> TraceLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(output_);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("QF_TRACE ", 0) == 0) lines.push_back(line.substr(9));
+        }
+        return lines;
+    }
+
+private:
+    // False at the end of the output or when the deadline has passed.
+    bool ReadSome(Clock::time_point deadline) {
+        if (fd_ < 0) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p{fd_, POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), 200))));
+        if (r <= 0) return Clock::now() < deadline;
+        char buf[4096];
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0) {
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        output_.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("qf_e2e_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path data = QF_DATA_DIR;
+        CopyArchive(data / "language.pak", dir_ / "language.pak", {"A%d.FNT"});
+        CopyArchive(data / "global.pak", dir_ / "global.pak", {"L%d.FNT", "SL%d.FNT"});
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            std::fprintf(stderr, "--- game output (%s)\n%s\n---\n", dir_.c_str(),
+                         game_.Output().c_str());
+        }
+        game_.Kill();
+        second_.Kill();
+        fs::remove_all(dir_);
+    }
+
+    static std::vector<std::string> ShutdownSteps(const std::vector<std::string>& lines) {
+        std::vector<std::string> steps;
+        for (const std::string& l : lines)
+            if (l.rfind("shutdown ", 0) == 0) steps.push_back(l);
+        return steps;
+    }
+
+    static void ExpectOrderedShutdown(const std::vector<std::string>& lines) {
+        const std::vector<std::string> want = {
+            "shutdown 1 film",          "shutdown 2 sound",
+            "shutdown 3 text renderer", "shutdown 4 text pictures",
+            "shutdown 5 instance mutex", "shutdown 6 menu file",
+            "shutdown 7 network sessions", "shutdown 8 network lock",
+            "shutdown 9 archives and files", "shutdown 10 com",
+            "shutdown 11 input",        "shutdown 12 timers",
+            "shutdown 13 display",      "shutdown 14 exit",
+        };
+        EXPECT_EQ(ShutdownSteps(lines), want);
+    }
+
+    fs::path dir_;
+    GameProcess game_;
+    GameProcess second_;
+};
+
+struct ClockSample {
+    long long ms = 0, total = 0, game = 0, timer = 0;
+    int frozen = 0, state = 0;
+};
+
+std::vector<ClockSample> ClockSamples(const std::vector<std::string>& lines) {
+    std::vector<ClockSample> out;
+    for (const std::string& l : lines) {
+        ClockSample s;
+        long long calls = 0, ui = 0;
+        if (std::sscanf(l.c_str(),
+                        "clocks ms=%lld total=%lld calls=%lld ui=%lld game=%lld timer=%lld "
+                        "frozen=%d state=%d",
+                        &s.ms, &s.total, &calls, &ui, &s.game, &s.timer, &s.frozen,
+                        &s.state) == 8)
+            out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(GameTest, ASecondInstanceEndsAtOnceWithoutAWindow) {
+    game_.Start(dir_, "");
+    ASSERT_TRUE(game_.WaitForLine("startup main loop", kStartTimeout));
+    // Same runtime directory, so the same instance lock.
+    second_.Start(dir_, "");
+    EXPECT_EQ(second_.Wait(kStartTimeout), 1);
+    EXPECT_TRUE(second_.TraceLines().empty()) << second_.Output();
+    EXPECT_EQ(second_.Output().find("startup window"), std::string::npos);
+    game_.Signal(SIGTERM);
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+}
+
+TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASecond) {
+    // The close request comes while the intro runs; the quit once the main menu has run
+    // for a few seconds.
+    game_.Start(dir_, "20 close\n400 quit\n");
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    const std::vector<std::string> lines = game_.TraceLines();
+
+    const auto at = [&](const std::string& what) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == what) return static_cast<long>(i);
+        return -1L;
+    };
+    const long refused = at("close request refused");
+    const long accepted = at("close request accepted");
+    ASSERT_GE(refused, 0);
+    ASSERT_GT(accepted, refused);
+    // The game ran on after the refusal.
+    const std::vector<ClockSample> samples = ClockSamples(
+        std::vector<std::string>(lines.begin() + refused, lines.begin() + accepted));
+    ASSERT_GE(samples.size(), 4u);
+    EXPECT_EQ(at("shutdown 1 film"), accepted + 1);
+    ExpectOrderedShutdown(lines);
+
+    // Over the main-menu seconds: about 60 logic calls a second, the timer at its 17 ms
+    // pace, and the logic inside its catch-up and hold band of the timer.
+    std::vector<ClockSample> menu;
+    for (const ClockSample& s : samples)
+        if (s.state == 0 && s.frozen == 0) menu.push_back(s);
+    ASSERT_GE(menu.size(), 3u);
+    const ClockSample& first = menu.front();
+    const ClockSample& last = menu.back();
+    const double seconds = static_cast<double>(last.ms - first.ms) / 1000.0;
+    ASSERT_GT(seconds, 1.5);
+    const double callsPerSecond = static_cast<double>(last.total - first.total) / seconds;
+    const double timerPerSecond = static_cast<double>(last.timer - first.timer) / seconds;
+    EXPECT_NEAR(callsPerSecond, 60.0, 8.0);
+    EXPECT_NEAR(timerPerSecond, 1000.0 / 17.0, 8.0);
+    int outside = 0;
+    for (const ClockSample& s : menu) {
+        const long long lead = s.game - s.timer;
+        if (lead > 12 || lead < -30) outside += 1;
+    }
+    EXPECT_LE(outside, 1) << "GameTick left the band of TimerTicks";
+}
+
+TEST_F(GameTest, TerminationShutsDownInOrderWithExitZero) {
+    game_.Start(dir_, "");
+    ASSERT_TRUE(game_.WaitForLine("startup main loop", kStartTimeout));
+    ASSERT_TRUE(game_.WaitForLine("clocks ms=1", kStartTimeout));
+    game_.Signal(SIGTERM);
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    const std::vector<std::string> lines = game_.TraceLines();
+    bool requested = false;
+    for (const std::string& l : lines) requested = requested || l == "termination requested";
+    EXPECT_TRUE(requested);
+    ExpectOrderedShutdown(lines);
+}
+
+TEST_F(GameTest, AMalformedScriptEndsTheRunWithAMessage) {
+    game_.Start(dir_, "10 explode\n");
+    EXPECT_EQ(game_.Wait(kStartTimeout), 2);
+    EXPECT_NE(game_.Output().find("QF_SCRIPT: line 1: bad event 'explode'"), std::string::npos)
+        << game_.Output();
+}
+
+}  // namespace
