@@ -26,6 +26,7 @@ struct SdlVideo {
     uint64_t blankOrigin = 0;
     int64_t tickRate = 0;
     int refresh = 60;
+    bool headless = false;
     ViewMapping mapping;
     PresentOverlayFn overlay = nullptr;
     bool captureRequested = false;
@@ -42,6 +43,13 @@ SdlVideo& V() {
 int DisplayIndex() {
     int index = V().window ? SDL_GetWindowDisplayIndex(V().window) : 0;
     return index < 0 ? 0 : index;
+}
+
+// Nothing shows a headless window: composing its output would only burn processor time,
+// so it is done only when a test reads it back.
+bool Headless() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
 }
 
 int RefreshHz() {
@@ -241,6 +249,7 @@ int CreatePrimary(int width, int height) {
     v.lost = false;
     v.blankOrigin = ClockNow();
     v.refresh = RefreshHz();
+    v.headless = Headless();
     v.mapping = ViewMapping{};
     OutputRect();
     return 0;
@@ -264,6 +273,7 @@ int Present(VideoSurface* source, const VideoRect& rect) {
     const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
     if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return VideoErrGeneric;
     const SDL_Rect out = OutputRect();
+    if (v.headless && !v.captureRequested) return 0;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
     if (SDL_RenderCopy(v.renderer, v.texture, &area, &out) != 0) return VideoErrGeneric;
