@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/camera.h"
+#include "graphics/anim_stream.h"
 #include "graphics/display.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/surface_slot.h"
@@ -465,6 +466,51 @@ TEST_F(SpriteTest, EncodingZeroDrawsInPlaceAndLeavesTheBuffer) {
     surf.Place(0, 0, 0, f.get(), -1, false);
     surf.Draw();
     EXPECT_EQ(WorkSurface()[0], 0);
+}
+
+TEST_F(SpriteTest, MirroredAlphaPartOnAWideSurfaceMatchesSoftware) {
+    RgbaImage img = Picture(4, 3, Gradient);
+    img.rgba[(1 * 4 + 2) * 4 + 3] = 100;  // soft pixels at (2, 1) and (0, 2)
+    img.rgba[(2 * 4 + 0) * 4 + 3] = 200;
+    FramePtr f = SprFrame(img, 5, qftool::AlphaLayout::Rows);
+    Software();
+    std::fill(target.begin(), target.end(), 0xF81F);
+    Sprite soft = SoftwareSprite(1);
+    soft.Place(5, 6, 0, f.get(), -1, false);
+    soft.Draw();
+    SoftwareDrawMode = 0;
+    RenderTargetPixels = nullptr;
+    ClearWorkSurface(0xF81F);
+    Sprite surf = SurfaceSprite(8, 3, 1);  // the frame fills half of each surface row
+    surf.Place(5, 6, 0, f.get(), -1, false);
+    EXPECT_EQ(surf.mirrorOffset, 4);
+    surf.Draw();
+    std::vector<uint16_t> work = WorkSurface();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(work[(6 + y) * 1024 + 5 + x], At(5 + x, 6 + y)) << x << "," << y;
+    EXPECT_NE(At(5 + 1, 6 + 1), 0xF81F);  // (2, 1) mirrored to (1, 1), blended
+    EXPECT_NE(At(5 + 1, 6 + 1), Gradient(2, 1));
+}
+
+TEST_F(SpriteTest, FrameStreamSpriteTakesItsSizeFromTheStream) {
+    std::vector<RgbaImage> frames{Picture(3, 2, Gradient), Picture(3, 2, [](int, int) { return uint16_t{0x2222}; })};
+    std::vector<uint8_t> anim = qftool::WriteAnim(frames);
+    FramePtr f = MakeFrame(anim);
+    Software();
+    AnimStream stream;
+    std::vector<uint8_t> scratch(InitAnimSurface(&stream, 3, f->Bytes(), f->size, buffer.data()));
+    EXPECT_EQ(buffer[0], 3);
+    DecodeAnimFrameToSurface(&stream, f->Bytes(), 0, 0, 3, buffer.data() + 2, scratch.data());
+    Sprite s = SoftwareSprite();
+    s.frameStream = 1;
+    s.Place(-1, 4, 0, f.get(), -1, false);
+    EXPECT_EQ(s.width, 3);
+    EXPECT_EQ(s.height, 2);
+    EXPECT_EQ(s.lastDecodedFrame, nullptr);  // streams are drawn frame by frame by their owner
+    s.Draw();
+    EXPECT_EQ(At(0, 4), Gradient(1, 0));
+    EXPECT_EQ(At(1, 5), Gradient(2, 1));
+    EXPECT_EQ(At(2, 5), 0);
 }
 
 TEST(DarkenColors565, NearWhiteStaysAndNothingTurnsTransparent) {

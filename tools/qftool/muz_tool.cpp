@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "qftool/wav_writer.h"
 #include "sound/music_decoder.h"
 #include "sys/mp3.h"
 
@@ -21,15 +22,6 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 uint32_t Le32(const uint8_t* p) { return muz_detail::GetU32(p); }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void PutLe16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-void PutLe32(std::vector<uint8_t>& v, uint32_t x) {
-    PutLe16(v, uint16_t(x));
-    PutLe16(v, uint16_t(x >> 16));
-}
-
 // Byte offsets of every frame; false when the stream is not all whole valid frames.
 bool WalkFrames(const uint8_t* data, size_t size, std::vector<uint32_t>* offsets, std::string* error) {
     offsets->clear();
@@ -220,23 +212,11 @@ bool ReadWavPcm(const std::vector<uint8_t>& wav, PcmAudio* pcm, std::string* err
 }
 
 std::vector<uint8_t> WriteWavPcm(const PcmAudio& pcm) {
-    std::vector<uint8_t> v;
-    uint32_t dataBytes = uint32_t(pcm.samples.size() * 2);
-    uint16_t align = uint16_t(pcm.channels * 2);
-    v.insert(v.end(), {'R', 'I', 'F', 'F'});
-    PutLe32(v, 36 + dataBytes);
-    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLe32(v, 16);
-    PutLe16(v, 1);
-    PutLe16(v, uint16_t(pcm.channels));
-    PutLe32(v, uint32_t(pcm.rate));
-    PutLe32(v, uint32_t(pcm.rate) * align);
-    PutLe16(v, align);
-    PutLe16(v, 16);
-    v.insert(v.end(), {'d', 'a', 't', 'a'});
-    PutLe32(v, dataBytes);
-    for (int16_t s : pcm.samples) PutLe16(v, uint16_t(s));
-    return v;
+    WavSpec spec;
+    spec.channels = pcm.channels;
+    spec.rate = pcm.rate;
+    spec.samples = pcm.samples;
+    return WriteWav(spec);
 }
 
 bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
