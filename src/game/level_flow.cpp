@@ -109,3 +109,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
     }
     return 0;
 }
+
+// minimal until its module lands
+int GameMode = 0;
+uint8_t BonusFromArcade = 0;

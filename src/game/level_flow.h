@@ -5,6 +5,9 @@
 #include <cstdint>
 
 extern int LevelNumber;
+// minimal until its module lands
+extern int GameMode;  // 0 arcade, 1 classic
+extern uint8_t BonusFromArcade;
 extern int FadeStep;
 extern uint8_t DemoActive;
 extern uint8_t LevelLoadPending;

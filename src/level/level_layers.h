@@ -1,11 +1,11 @@
-// The level's parallax layers.
+// The level's parallax layers and their images.
 #pragma once
+
+#include <array>
 
 // minimal until its module lands: the size of the scrollable level in pixels.
 extern int ScrollWidth;
 extern int ScrollHeight;
-
-#include <array>
 
 struct LevelLayer {
     float scrollX = 0.0f;  // tenths of a pixel
@@ -14,4 +14,13 @@ struct LevelLayer {
 
 constexpr int LevelLayerCount = 30;
 extern std::array<LevelLayer, LevelLayerCount> LevelLayers;
+extern int LayerCount;
 extern int MainLayer;
+
+void ParseLayersSection(int script);
+// Loads every layer's image file from the level archive.
+void LoadLayerImages();
+// Places the layers declared BOTTOM on the layer's bottom edge.
+void PlaceBottomLayers();
+// Frees the layer images and masks, clears the names.
+void FreeLayerImages();

@@ -1,9 +1,220 @@
 #include "level/level_loader.h"
 
-// minimal until its module lands
-char LevelMusicNameA[LevelFileNameSize] = {};
-char LevelMusicNameB[LevelFileNameSize] = {};
+#include <cstdio>
+#include <cstring>
+
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/tuning_file.h"
+#include "graphics/sprite.h"
+#include "graphics/sprite_frame.h"
+#include "graphics/surface_slot.h"
+#include "level/actors.h"
+#include "level/content_errors.h"
+#include "level/elements.h"
+#include "level/frame_lists.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "level/level_resources.h"
+#include "level/recipes.h"
+#include "platform/pak_archive.h"
+#include "sound/sound_engine.h"
+
 int32_t* DifficultySettingPtr = nullptr;
 int32_t* NetOption2Ptr = nullptr;
 int32_t* NetOption4Ptr = nullptr;
 int32_t* NetPlayerCountPtr = nullptr;
+
+char LevelPakName[LevelFileNameSize] = {};
+char LevelCfgName[LevelFileNameSize] = {};
+char LevelMusicNameA[LevelFileNameSize] = {};
+char LevelMusicNameB[LevelFileNameSize] = {};
+
+int LevelPak = -1;
+int LevelCfg = -1;
+
+float ObjectRepeatFactor = 1.0f;
+float NetRepeatFactor = 1.0f;
+float ObjectRepeatAccum = 0.0f;
+float NetRepeatAccum = 0.0f;
+int RepeatIndex = 0;
+
+uint8_t SpawnElementsPending = 0;
+uint8_t BuildLayersPending = 0;
+uint8_t LevelSurfacesReady = 0;
+uint8_t LevelLoaded = 0;
+
+int NextSurfaceSlot = 0;
+int ElementSurfaceCount = 0;
+int LevelSurfaceCount = 0;
+
+LevelPumpFn LevelLoadPump = DefaultLevelPump;
+
+namespace {
+
+constexpr int kSampleChannels = 200;
+constexpr int kMusicChannelA = 5;
+// SpriteTable entries 2..21 hold the effect sprites, made once for the whole game.
+constexpr int kFirstEffectSprite = 2;
+constexpr int kLastEffectSprite = 21;
+
+int SettingValue(const int32_t* setting) { return setting != nullptr ? *setting : 0; }
+
+// The middle entry for any value outside the table.
+float RatioFor(const std::array<float, 3>& table, int index) {
+    return table[index >= 0 && index <= 2 ? index : 1];
+}
+
+void FormatLevelName(char* out, const char* format, const char* base) {
+    int length = std::snprintf(out, LevelFileNameSize, format, base);
+    if (length < 0 || length >= LevelFileNameSize) LevelFatal(kNameTooLongText, base, kNameTooLongCode);
+}
+
+void PumpUntilServed(const uint8_t& pending) {
+    while (pending != 0) LevelLoadPump();
+}
+
+void ReleaseLevelSprites() {
+    for (int i = 0; i < kSpriteTableSize; ++i) {
+        if (i >= kFirstEffectSprite && i <= kLastEffectSprite) continue;
+        Sprite* sprite = SpriteTable[i];
+        if (sprite == nullptr) continue;
+        if (SoftwareDrawMode && sprite->ownsBuffer) {
+            delete[] sprite->decodeBuffer;
+            sprite->decodeBuffer = nullptr;
+        } else if (sprite->surfaceIndex >= 0 && sprite->surfaceIndex < kSurfaceTableSize) {
+            SurfaceTable[sprite->surfaceIndex].Release();
+        }
+        delete sprite;
+        SpriteTable[i] = nullptr;
+    }
+}
+
+void ReleaseLevelFrames() {
+    for (int slot = 0; slot < kFrameTableSize; ++slot) {
+        FrameShiftX[slot] = 0;
+        FrameShiftY[slot] = 0;
+        if (FrameTable[slot] != nullptr && FrameOwned[slot]) FreeSpriteFrame(FrameTable[slot]);
+        FrameTable[slot] = nullptr;
+        FrameOwned[slot] = 0;
+    }
+}
+
+void ReleaseLevelSounds() {
+    for (auto& name : LevelSoundNames) name.fill('\0');
+    for (int id = FirstLevelSoundId; id < NextSoundId; ++id) SampleFree(id);
+    NextSoundId = FirstLevelSoundId;
+}
+
+}  // namespace
+
+void MakeLevelFileNames(const char* base) {
+    FormatLevelName(LevelPakName, "%s.PAK", base);
+    FormatLevelName(LevelCfgName, "%s.CFG", base);
+    FormatLevelName(LevelMusicNameB, "%sB.MUZ", base);
+    int musicMode = GameMode;
+    if (LevelNumber == 20 || LevelNumber == 21) musicMode = BonusFromArcade ? 0 : 1;
+    FormatLevelName(LevelMusicNameA, musicMode == 0 ? "%s.MUZ" : "%sC.MUZ", base);
+}
+
+void SetRepeatFactors() {
+    ObjectRepeatFactor = RatioFor(NetRatios.chickens, SettingValue(NetOption2Ptr));
+    NetRepeatFactor = RatioFor(NetRatios.ammunition, SettingValue(NetOption4Ptr));
+    ObjectRepeatFactor *= RatioFor(NetRatios.players, SettingValue(NetPlayerCountPtr) - 1);
+}
+
+void ReleaseLevelSurfaces() {
+    for (SurfaceSlot& slot : SurfaceTable) slot.Release();
+}
+
+void ResetLevelData() {
+    ResetTakeSelection();
+    ReleaseLevelSprites();
+    ReleaseLevelFrames();
+    ReleaseLevelSounds();
+    for (int i = 0; i < LevelSurfaceCount && i < kSurfaceTableSize; ++i) SurfaceTable[i].Release();
+    LevelSurfaceCount = 0;
+    NextSurfaceSlot = 0;
+    FreeLayerImages();
+    FreeLevelBlocks();
+    HighestSoundId = 0;
+    ResetRecipeTables();
+    ResetLevelObjectCounts();
+    ResetLevelParams();
+}
+
+void ServeLevelLoadRequests() {
+    if (SpawnElementsPending) {
+        SpawnLevelElements();
+        SpawnElementsPending = 0;
+    }
+    if (BuildLayersPending) {
+        BuildLayerSurfaces();
+        BuildLayersPending = 0;
+    }
+}
+
+void DefaultLevelPump() { LoadingMessagePump("", 0, 0); }
+void DirectLevelPump() { ServeLevelLoadRequests(); }
+
+void LoadLevelTables(const char* base) {
+    ObjectRepeatAccum = 0.0f;
+    NetRepeatAccum = 0.0f;
+    RepeatIndex = 0;
+    ClearLevelRunningState();
+
+    SetRepeatFactors();
+
+    ResetLevelCounters();
+    QueuedFlyerCount = 0;
+    for (int i = 0; i < kSampleChannels; ++i) SoundStop(SampleChannel | i);
+    for (int channel = 1; channel <= 4; ++channel) SoundStop(channel);
+
+    LevelSurfacesReady = 0;
+    LevelLoaded = 0;
+    ResetLevelData();
+    ReleaseLevelSurfaces();
+    MarkAllElementsFree();
+    ResetFrameListLevelState();
+
+    MakeLevelFileNames(base);
+    LevelPak = OpenPak(LevelPakName, PakReadOnlyFlags);
+    LevelCfg = LevelPak >= 0 ? OpenPakFile(LevelPak, LevelCfgName, "t") : -1;
+
+    ParseLayersSection(LevelCfg);
+    ResetLevelTicks();
+    ParseActorsSection(LevelCfg);
+    ParseLevelSection(LevelCfg);
+    ApplyTakeOnly();
+
+    ElementCount = 0;
+    LoadLayerImages();
+
+    SpawnElementsPending = 1;
+    PumpUntilServed(SpawnElementsPending);
+    ElementSurfaceCount = NextSurfaceSlot;
+    LevelSurfacesReady = 1;
+
+    ComboCount = 0;
+    ParseComboSection(LevelCfg);
+    ParseBkgSfxSection(LevelCfg);
+    if (LevelCfg >= 0) ClosePakFile(LevelCfg);
+    if (LevelPak >= 0) ClosePak(LevelPak);
+    LevelCfg = -1;
+    LevelPak = -1;
+
+    BuildLayersPending = 1;
+    PumpUntilServed(BuildLayersPending);
+    LevelLoaded = 1;
+
+    PlaceBottomLayers();
+}
+
+void LoadLevel(const char* base) {
+    LoadLevelTables(base);
+    ResetLevelTicks();
+    StartLevel();
+    // The menu scene keeps its music playing into the menu.
+    if (std::strstr(base, "12") == nullptr) SoundStop(kMusicChannelA);
+}

@@ -1,16 +1,54 @@
-// Level loading and the level's file names.
+// The level loading driver: one level archive into the level tables.
 #pragma once
-
-constexpr int LevelFileNameSize = 64;  // 63 characters and the terminator
-
-// minimal until its module lands: the level's music for music modes 0 and 1.
-extern char LevelMusicNameA[LevelFileNameSize];
-extern char LevelMusicNameB[LevelFileNameSize];
 
 #include <cstdint>
 
-// The settings the level readers scale and choose by.
+// The settings the level readers scale and choose by, bound at start-up.
 extern int32_t* DifficultySettingPtr;
 extern int32_t* NetOption2Ptr;
 extern int32_t* NetOption4Ptr;
 extern int32_t* NetPlayerCountPtr;
+
+constexpr int LevelFileNameSize = 64;  // at most 63 characters
+extern char LevelPakName[LevelFileNameSize];
+extern char LevelCfgName[LevelFileNameSize];
+extern char LevelMusicNameA[LevelFileNameSize];
+extern char LevelMusicNameB[LevelFileNameSize];
+
+extern int LevelPak;  // open only while a level loads
+extern int LevelCfg;
+
+extern float ObjectRepeatFactor;
+extern float NetRepeatFactor;
+extern float ObjectRepeatAccum;
+extern float NetRepeatAccum;
+extern int RepeatIndex;
+
+// One-shot requests to the render callback.
+extern uint8_t SpawnElementsPending;
+extern uint8_t BuildLayersPending;
+extern uint8_t LevelSurfacesReady;
+extern uint8_t LevelLoaded;
+
+extern int NextSurfaceSlot;
+extern int ElementSurfaceCount;
+extern int LevelSurfaceCount;
+
+void LoadLevel(const char* base);
+// Everything of LoadLevel before the level starts: the tables, the elements and the
+// layer surfaces.
+void LoadLevelTables(const char* base);
+void MakeLevelFileNames(const char* base);
+void ResetLevelData();
+void ReleaseLevelSurfaces();
+// The repeat factors from the tuning tables and the network settings.
+void SetRepeatFactors();
+
+// The render callback's share of a load: spawns the elements, builds the layer surfaces.
+void ServeLevelLoadRequests();
+// What LoadLevel calls while it waits for a pending request; the default pumps messages
+// and frames. Tools and tests install DirectLevelPump, which serves the requests at once.
+using LevelPumpFn = void (*)();
+extern LevelPumpFn LevelLoadPump;
+void DefaultLevelPump();
+void DirectLevelPump();

@@ -1,10 +1,213 @@
 #include "level/level_resources.h"
 
-// minimal until its module lands
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "game/level_start.h"
+#include "graphics/sprite_frame.h"
+#include "level/content_errors.h"
+#include "platform/game_random.h"
+#include "platform/pak_archive.h"
+#include "platform/startup.h"
+#include "sound/wave_loader.h"
+#include "sys/message_box.h"
+#include "net/session.h"
+
 std::array<SpriteFrame*, kFrameTableSize> FrameTable{};
+std::array<uint8_t, kFrameTableSize> FrameOwned{};
 std::array<int16_t, kFrameTableSize> FrameHotspotX{};
 std::array<int16_t, kFrameTableSize> FrameHotspotY{};
 std::array<int16_t, kFrameTableSize> FrameShiftX{};
 std::array<int16_t, kFrameTableSize> FrameShiftY{};
+int FrameSlotHighWater = 0;
+std::array<int, kLevelFrameSlotCount> LevelFrameSlot{};
 
-int LoadPakFileCounted(int, const char*, void*) { return -3; }
+std::array<std::array<char, kSoundNameField>, kLevelSoundNameCount> LevelSoundNames{};
+int HighestSoundId = 0;
+int NextSoundId = 1;
+int FirstLevelSoundId = 1;
+const char* BombSoundName = "XXX";
+
+std::array<uint8_t, kLoadBufferSize> LoadBuffer{};
+char LoadFileName[kLoadFileNameSize] = {};
+
+std::array<void*, kLevelBlockCount> LevelBlocks{};
+int LevelBlockCount = 0;
+
+// minimal until its module lands
+void ShowMessageBox(const char* text, const char* caption) {
+    sys::MessageBoxRequest request;
+    request.text = text;
+    request.caption = caption;
+    sys::ShowMessageBox(request);
+}
+
+// minimal until its module lands
+int RandomRange(int a, int b) {
+    if (b < a) std::swap(a, b);
+    if (!SinglePlayerFlag) return a;
+    return a + GameRand() % (b - a + 1);
+}
+
+void LevelFatal(const char* text, const char* caption, int code) {
+    FatalContentError(text, caption, code);
+    // The exit hook of a tool or a test may return; nothing after a fatal error may run.
+    std::fflush(nullptr);
+    std::_Exit(code & 0xFF);
+}
+
+void CopyCheckedName(char* field, size_t size, const char* name) {
+    size_t length = std::strlen(name);
+    if (length >= size) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    std::memcpy(field, name, length + 1);
+}
+
+int FindFreeFrameSlot() {
+    int slot = 0;
+    while (slot < kLastFrameSlot && FrameTable[slot] != nullptr) ++slot;
+    FrameSlotHighWater = std::max(FrameSlotHighWater, slot);
+    if (slot == kLastFrameSlot) LevelFatal("Exception 1067", "Oooo!", 1067);
+    return slot;
+}
+
+int LoadPakFileCounted(int archive, const char* name, void* buffer, int capacity) {
+    std::snprintf(LoadFileName, sizeof LoadFileName, "%s", name);
+    AdvanceLoadingProgress(name);
+    return LoadPakFile(archive, name, buffer, capacity);
+}
+
+namespace {
+
+constexpr size_t kStreamHeaderSize = 20;
+
+// The entry whole, or a fatal error naming it: a failed or short load is never read as data.
+std::vector<uint8_t> LoadWholeEntry(int archive, const char* name) {
+    int size = PakFileSize(archive, name);
+    if (size < 0) LevelFatal(kLoadFailedText, name, kLoadFailedCode);
+    std::vector<uint8_t> data(static_cast<size_t>(size) / 2 * 2 + 2, 0);
+    int loaded = LoadPakFileCounted(archive, name, data.data(), size);
+    if (loaded != size) LevelFatal(kLoadFailedText, name, kLoadFailedCode);
+    data.resize(static_cast<size_t>(size));
+    return data;
+}
+
+}  // namespace
+
+int LoadFrame(int archive, int number, const char* name, bool stream, int& bytes, int& width,
+              int& height) {
+    if (number < 0 || number >= kLevelFrameSlotCount)
+        LevelFatal("Too many frames of one actor (2400)", name, kTooManyActorFramesCode);
+    std::vector<uint8_t> data = LoadWholeEntry(archive, name);
+    int sizeOffset = stream ? 6 : kSpriteFrameHeaderSize;
+    bool valid = stream ? data.size() >= kStreamHeaderSize
+                        : CheckSpriteFrame(data.data(), data.size()) == 0;
+    if (!valid || data.size() < static_cast<size_t>(sizeOffset + 4))
+        LevelFatal(kBadFrameText, name, kBadFrameCode);
+    width = LoadU16(data.data() + sizeOffset);
+    height = LoadU16(data.data() + sizeOffset + 2);
+    int64_t picture = int64_t{width} * height * 2;
+    if (picture > INT32_MAX) LevelFatal(kBadFrameText, name, kBadFrameCode);
+    bytes = static_cast<int>(picture);
+
+    int slot = FindFreeFrameSlot();
+    SpriteFrame* frame = CreateSpriteFrame(data.data(), static_cast<uint32_t>(data.size()));
+    if (frame == nullptr) LevelFatal(kLoadFailedText, name, kLoadFailedCode);
+    LevelFrameSlot[number] = slot;
+    FrameOwned[slot] = 1;
+    FrameTable[slot] = frame;
+    return slot;
+}
+
+int LoadGlobalPakFileAlloc(const char* name, uint8_t*& out) {
+    out = nullptr;
+    int size = PakFileSize(GlobalPak, name);
+    if (size < 0) return size;
+    size_t room = static_cast<size_t>(size) / 2 * 2 + 4;
+    out = new uint8_t[room]();
+    return LoadPakFileCounted(GlobalPak, name, out, size);
+}
+
+namespace {
+
+bool NameEquals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+void UpperCase(char* text) {
+    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+}  // namespace
+
+int FindLevelSound(const char* name) {
+    if (std::strlen(name) >= kSoundNameField) LevelFatal(name, "Za dluga nazwa dzwieku", 1);
+    char upper[kSoundNameField];
+    std::snprintf(upper, sizeof upper, "%s", name);
+    UpperCase(upper);
+    if (NameEquals(upper, "XXX") || NameEquals(upper, "BOMBA.WAV"))
+        return NameEquals(BombSoundName, "BOMBA.WAV") ? kBombSoundId : -1;
+    // Each request of these loads its own copy, so that several can play at once.
+    if (NameEquals(upper, "SAMOLOT.WAV") || NameEquals(upper, "RAKIETA.WAV")) return -1;
+    for (int id = 0; id <= HighestSoundId && id < kLevelSoundNameCount; ++id)
+        if (NameEquals(LevelSoundNames[id].data(), upper)) return id;
+    return -1;
+}
+
+void SetLevelSoundName(int id, const char* name) {
+    if (id < 0 || id >= kLevelSoundNameCount)
+        LevelFatal("Too many sounds (199)", name, kTooManySoundsCode);
+    if (std::strlen(name) >= kSoundNameField) LevelFatal(name, "Za dluga nazwa dzwieku", 1);
+    std::snprintf(LevelSoundNames[id].data(), kSoundNameField, "%s", name);
+    HighestSoundId = std::max(HighestSoundId, id);
+}
+
+int RegisterSound(const uint8_t* image, uint32_t size, bool frequencyControl) {
+    if (NextSoundId < 1 || NextSoundId > kLastSoundId)
+        LevelFatal("Too many sounds (199)", LoadFileName, kTooManySoundsCode);
+    SampleLoadWave(NextSoundId, image, size, frequencyControl ? SoundFrequencyControl : 0);
+    return NextSoundId++;
+}
+
+int LoadSound(int archive, const char* name) {
+    // The length is tested before the name is copied into the work buffer.
+    if (std::strlen(name) >= kSoundWorkBuffer) LevelFatal(name, "Za dluga nazwa dzwieku", 1);
+    char work[kSoundWorkBuffer];
+    std::snprintf(work, sizeof work, "%s", name);
+    UpperCase(work);
+    size_t length = std::strlen(work);
+    bool frequencyControl = length > 0 && work[length - 1] == 'R';
+    if (frequencyControl) work[length - 1] = '\0';
+    int id = FindLevelSound(work);
+    if (id != -1) return id;
+
+    int size = PakFileSize(archive, work);
+    if (size < 0) LevelFatal(kLoadFailedText, work, kLoadFailedCode);
+    if (static_cast<size_t>(size) > kLoadBufferSize) LevelFatal(kSoundTooLargeText, work, kSoundTooLargeCode);
+    if (LoadPakFileCounted(archive, work, LoadBuffer.data(), size) != size)
+        LevelFatal(kLoadFailedText, work, kLoadFailedCode);
+    id = RegisterSound(LoadBuffer.data(), static_cast<uint32_t>(size), frequencyControl);
+    SetLevelSoundName(id, work);
+    return id;
+}
+
+int LoadSoundFrom(int archive, const char* name) { return LoadSound(archive, name); }
+
+void TrackLevelBlock(uint8_t* block, const char* caption) {
+    if (LevelBlockCount >= kLevelBlockCount) {
+        delete[] block;
+        LevelFatal("Too many recipe blocks (20000)", caption != nullptr ? caption : "RECIPE",
+                   kTooManyRecipeBlocksCode);
+    }
+    LevelBlocks[LevelBlockCount++] = block;
+}
+
+void FreeLevelBlocks() {
+    for (int i = 0; i < LevelBlockCount; ++i) {
+        delete[] static_cast<uint8_t*>(LevelBlocks[i]);
+        LevelBlocks[i] = nullptr;
+    }
+    LevelBlockCount = 0;
+}

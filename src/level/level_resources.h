@@ -1,17 +1,82 @@
-// Level resources: the frame table, level sounds and recipe blocks.
+// Level resources: the frame table, the level sound registry and the recipe block list,
+// which live from one LoadLevel to the next; the fatal-error box and the level's random
+// number.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct SpriteFrame;
 
-// minimal until its module lands: loaded frame images with a hotspot and an extra offset each.
+// Loaded frame images (sprite frames or frame streams, each with its byte count) with a
+// hotspot and an extra offset each. The last slot is never handed out.
 constexpr int kFrameTableSize = 12000;
+constexpr int kLastFrameSlot = kFrameTableSize - 1;
 extern std::array<SpriteFrame*, kFrameTableSize> FrameTable;
+extern std::array<uint8_t, kFrameTableSize> FrameOwned;
 extern std::array<int16_t, kFrameTableSize> FrameHotspotX;
 extern std::array<int16_t, kFrameTableSize> FrameHotspotY;
 extern std::array<int16_t, kFrameTableSize> FrameShiftX;
 extern std::array<int16_t, kFrameTableSize> FrameShiftY;
+extern int FrameSlotHighWater;
 
-int LoadPakFileCounted(int archive, const char* name, void* buffer);
+// The frame table slot of each frame number of the actor being read.
+constexpr int kLevelFrameSlotCount = 2400;
+extern std::array<int, kLevelFrameSlotCount> LevelFrameSlot;
+
+// Sound file names by sound id; ids below FirstLevelSoundId are the global sounds.
+constexpr int kLevelSoundNameCount = 1000;
+constexpr int kSoundNameField = 32;
+constexpr int kSoundWorkBuffer = 128;
+// The id under which the global bomb sound plays once the gameplay assets are loaded.
+constexpr int kBombSoundId = 999;
+// The sound engine keeps samples for ids 1..199 only.
+constexpr int kLastSoundId = 199;
+extern std::array<std::array<char, kSoundNameField>, kLevelSoundNameCount> LevelSoundNames;
+extern int HighestSoundId;
+extern int NextSoundId;
+extern int FirstLevelSoundId;
+extern const char* BombSoundName;
+
+constexpr size_t kLoadBufferSize = 3000000;
+extern std::array<uint8_t, kLoadBufferSize> LoadBuffer;
+constexpr int kLoadFileNameSize = 64;
+extern char LoadFileName[kLoadFileNameSize];
+
+constexpr int kLevelBlockCount = 20000;
+extern std::array<void*, kLevelBlockCount> LevelBlocks;
+extern int LevelBlockCount;
+
+// Fatal content errors: the box (when text is given), the full code on stderr, the exit.
+// Never returns: when the exit hook returns instead of unwinding, the process ends here.
+// minimal until its module lands
+void ShowMessageBox(const char* text, const char* caption);
+int RandomRange(int a, int b);
+
+[[noreturn]] void LevelFatal(const char* text, const char* caption, int code);
+
+// Copies a name read from content into a field of size bytes; one that does not fit is a
+// fatal error naming it (cutting it could make two names equal).
+void CopyCheckedName(char* field, size_t size, const char* name);
+
+int FindFreeFrameSlot();
+// Loads an entry of `archive` as the frame `number` of the actor being read; bytes, width
+// and height of its picture come back. Any failure is a fatal content error.
+int LoadFrame(int archive, int number, const char* name, bool stream, int& bytes, int& width,
+              int& height);
+// The whole entry into buffer (at most capacity bytes), counted for the loading progress.
+int LoadPakFileCounted(int archive, const char* name, void* buffer, int capacity);
+// A new buffer (size / 2 x 2 + 4 bytes, zero tail) holding the global archive's entry;
+// answers its size. The caller frees it with delete[].
+int LoadGlobalPakFileAlloc(const char* name, uint8_t*& out);
+
+int LoadSound(int archive, const char* name);
+int LoadSoundFrom(int archive, const char* name);
+int FindLevelSound(const char* name);
+void SetLevelSoundName(int id, const char* name);
+int RegisterSound(const uint8_t* image, uint32_t size, bool frequencyControl);
+
+// Blocks made with new uint8_t[] for recipes.
+void TrackLevelBlock(uint8_t* block, const char* caption = nullptr);
+void FreeLevelBlocks();

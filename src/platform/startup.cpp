@@ -110,7 +110,7 @@ void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffe
         IoErrorBox(-9, name);
         return;
     }
-    LoadPakFileCounted(pak, name, buffer.data());
+    LoadPakFileCounted(pak, name, buffer.data(), static_cast<int>(N));
 }
 
 void RunMainLoop() {

@@ -58,6 +58,11 @@ uint16_t Gradient(int x, int y) { return static_cast<uint16_t>(0x0841 * (1 + x +
 class SpriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Slot surfaces and the work surface need a display (the null back end's).
+        if (!DisplayCreated) {
+            InitDisplay(nullptr, nullptr);
+            CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
+        }
         ScreenWidth = 640;
         ScreenHeight = 480;
         CameraX = CameraY = 0;
@@ -70,6 +75,7 @@ protected:
     }
     void TearDown() override {
         SoftwareDrawMode = 0;
+        if (RenderTargetPixels != target.data()) UnlockRenderTarget();
         RenderTargetPixels = nullptr;
         FrameHotspotX[5] = FrameHotspotY[5] = FrameShiftX[5] = FrameShiftY[5] = 0;
         SurfaceTable[0].Release();

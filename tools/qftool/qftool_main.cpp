@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qftool/image_tool.h"
+#include "qftool/level_dump.h"
 #include "qftool/muz_tool.h"
 #include "qftool/pak_tool.h"
 #include "qftool/wav_writer.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) return Usage();
     if (qftool::IsImageFormat(argv[1])) return qftool::RunImageTool(argc - 1, argv + 1);
     if (std::strcmp(argv[1], "muz") == 0) return qftool::MuzCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "level") == 0) return qftool::RunLevelCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "pak") == 0) return qftool::RunPakCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "wav") == 0) return qftool::WavCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "qftool: unknown format '%s'\n", argv[1]);

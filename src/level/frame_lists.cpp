@@ -1,0 +1,349 @@
+#include "level/frame_lists.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "graphics/pixel_kernels.h"
+#include "graphics/sprite_frame.h"
+#include "level/actors.h"
+#include "level/content_errors.h"
+#include "level/level_loader.h"
+#include "level/level_resources.h"
+#include "level/script_reader.h"
+#include "platform/startup.h"
+#include "platform/typed_reader.h"
+
+ActorReadState ActorReading;
+std::array<int, kActorFrameSlotCount> ActorFrameSlots{};
+std::array<std::array<char, kModelFrameNameSize>, kModelFrameCount> ModelFrameNames{};
+std::array<int, kModelFrameCount> ModelFrameSlots{};
+PaletteTint LevelTint;
+
+namespace {
+
+constexpr int kPaletteEncoding = 5;
+constexpr int kMaxTintLevel = 32;
+
+ActorDef& Current() { return ActorDefs[ActorReading.actor]; }
+
+void UpperCase(char* text) {
+    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+// One word, upper-cased; false at the end of data, which ends the list.
+bool ReadEntry(int script, char* word, size_t size) {
+    word[0] = '\0';
+    struct ScanText text = {word, size};
+    if (ScanPakFile(script, "%s", text) == -1 || word[0] == '\0') return false;
+    UpperCase(word);
+    return true;
+}
+
+int ReadInt(int script) {
+    int value = 0;
+    ScanPakFile(script, "%d", &value);
+    return value;
+}
+
+void SkipLine(int script) {
+    char rest[512];
+    ScanPakFile(script, "%ls", rest);
+}
+
+void SkipWord(int script) {
+    char word[kScriptWordSize];
+    ScanPakFile(script, "%s", word);
+}
+
+// "0%d" below 10, else "%d".
+void MakeSizeText(int n, char* out) { std::snprintf(out, kSizeTextSize, n < 10 ? "0%d" : "%d", n); }
+
+// Replaces the first "??" of name (in place, size bytes of room); false when it has none.
+bool ReplaceSizeMark(char* name, size_t size, const char* sizeText) {
+    char* mark = std::strstr(name, "??");
+    if (mark == nullptr) return false;
+    char result[kFramePathSize];
+    int length = std::snprintf(result, sizeof result, "%.*s%s%s", static_cast<int>(mark - name), name, sizeText,
+                               mark + 2);
+    if (length < 0 || static_cast<size_t>(length) >= size) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    std::memcpy(name, result, static_cast<size_t>(length) + 1);
+    return true;
+}
+
+struct LoadedFrame {
+    int slot = 0;
+    int bytes = 0;
+    int width = 0;
+    int height = 0;
+};
+
+LoadedFrame LoadActorFrame(int number, const char* name) {
+    char path[kFramePathSize];
+    int length = std::snprintf(path, sizeof path, "%s%s", ActorReading.directory, name);
+    if (length < 0 || length >= kFramePathSize) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    ActorDef& def = Current();
+    LoadedFrame frame;
+    int archive = ActorReading.globalFrames ? GlobalPak : LevelPak;
+    frame.slot = LoadFrame(archive, number, path, def.FrameStreams != 0, frame.bytes, frame.width, frame.height);
+    // The spawner sizes an element's surface by the largest frame of its actor.
+    def.MaxFrameBytes = std::max(def.MaxFrameBytes, frame.bytes);
+    def.MaxFrameWidth = std::max(def.MaxFrameWidth, frame.width);
+    def.MaxFrameHeight = std::max(def.MaxFrameHeight, frame.height);
+    return frame;
+}
+
+bool TintApplies(const char* name, int slot) {
+    const ActorDef& def = Current();
+    if (!LevelTint.on || def.FrameStreams != 0 || std::strncmp(name, "EMPTY", 5) == 0) return false;
+    if (!IsCountedActorName(def.Name)) return false;
+    // Only a palettised frame has a palette to tint.
+    const SpriteFrame* frame = FrameTable[slot];
+    return frame != nullptr && frame->size > kSpriteFrameHeaderSize + 6 && frame->Bytes()[3] == kPaletteEncoding;
+}
+
+void TintPalette(int slot, int level) {
+    SpriteFrame* frame = FrameTable[slot];
+    uint8_t* image = frame->Bytes() + kSpriteFrameHeaderSize;
+    int paletteBytes = LoadU16(image + 4);
+    size_t room = frame->size - kSpriteFrameHeaderSize - 6;
+    paletteBytes = std::min<int>(paletteBytes, static_cast<int>(room)) / 2 * 2;
+    if (paletteBytes <= 0) return;
+    TintRect16(LevelTint.colour, std::clamp(level, 0, kMaxTintLevel), paletteBytes / 2, 1, paletteBytes,
+               reinterpret_cast<uint16_t*>(image + 6));
+}
+
+// tint level x 70 / (size + 20), computed without overflow.
+int TintLevelForSize(int size, const char* keyword) {
+    int64_t divisor = int64_t{size} + 20;
+    if (divisor == 0) LevelFatal("Division by zero: size number -20", keyword, kZeroDivisorCode);
+    return static_cast<int>(std::clamp<int64_t>(int64_t{LevelTint.level} * 70 / divisor, INT32_MIN, INT32_MAX));
+}
+
+int16_t ToShort(int v) { return static_cast<int16_t>(v); }
+
+void ReadSequence(int script) {
+    ActorDef& def = Current();
+    char name[kScriptWordSize] = "";
+    ScanPakFile(script, "%s", name);
+    if (def.SequenceCount >= kSequenceCount)
+        LevelFatal("Too many sequences (30)", def.Name, kTooManySequencesCode);
+    CopyCheckedName(def.SequenceNames[def.SequenceCount], kSequenceNameField, name);
+    def.SequenceStart[def.SequenceCount] = ToShort(ActorReading.frameCounter);
+    ++def.SequenceCount;
+}
+
+void ReadScaledPair(int script, int& x, int& y) {
+    int a = ReadInt(script);
+    int b = ReadInt(script);
+    x = ScaleCoordinate(a, ActorReading.scale);
+    y = ScaleCoordinate(b, ActorReading.scale);
+}
+
+}  // namespace
+
+int TruncToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int>(v);
+}
+
+int ScaleCoordinate(int v, float scale) {
+    float product = static_cast<float>(v) * scale;
+    return TruncToInt(static_cast<double>(product) + 0.5);
+}
+
+void BeginActorFrames(int actor) {
+    ActorReading.actor = actor;
+    ActorReading.frameCounter = 0;
+    ActorReading.scale = 1.0f;
+    std::snprintf(ActorReading.sizeText, kSizeTextSize, "00");
+    ActorReading.directory[0] = '\0';
+    ActorReading.globalFrames = false;
+    ActorReading.anyFrameList = false;
+    ActorReading.loadedByFrames.fill(0);
+}
+
+void ResetFrameListLevelState() {
+    LevelTint = PaletteTint{};
+    GlobalActorSizeNumber = 0;
+    ActorReading.actor = -1;
+}
+
+void ParseFramesList(int script, bool insideInclude) {
+    ActorDef& def = Current();
+    ActorReading.anyFrameList = true;
+    SkipWord(script);  // label
+    int addX = 0, addY = 0, absX = 0, absY = 0;
+    int centerX = def.CenterX, centerY = def.CenterY;
+    int halfWidth = 0, halfHeight = 0;
+    bool halfWidthSet = false, halfHeightSet = false;
+    char word[kFramePathSize];
+    auto hotspotOf = [&](int v) {
+        if (insideInclude && ActorReading.scale < 0.99f) return TruncToInt(v / ActorReading.scale);
+        return v;
+    };
+    while (ReadEntry(script, word, sizeof word)) {
+        if (word[0] == ';') {
+            SkipLine(script);
+        } else if (std::strcmp(word, "END") == 0) {
+            break;
+        } else if (std::strcmp(word, "ADDPOSITION") == 0) {
+            ReadScaledPair(script, addX, addY);
+        } else if (std::strcmp(word, "COLOR") == 0) {
+            SkipWord(script);
+            for (int i = 0; i < 4; ++i) ReadInt(script);
+        } else if (std::strcmp(word, "ABSOLUTESHIFT") == 0) {
+            absX = ReadInt(script);
+            absY = ReadInt(script);
+        } else if (std::strcmp(word, "CLONESCALE") == 0) {
+            int n = ReadInt(script);
+            if (n == 0) LevelFatal("Division by zero: CLONESCALE 0", def.Name, kZeroDivisorCode);
+            ActorReading.scale = static_cast<float>(n / 10.0);
+        } else if (std::strcmp(word, "CENTER") == 0) {
+            SkipWord(script);
+            ReadScaledPair(script, centerX, centerY);
+        } else if (std::strcmp(word, "SEQ") == 0) {
+            ReadSequence(script);
+        } else {
+            size_t length = std::strlen(word);
+            if (length > 0 && word[length - 1] == 'X') def.FrameStreams = 1;
+            bool sizeScaled = ReplaceSizeMark(word, sizeof word, ActorReading.sizeText);
+            int number = ActorReading.frameCounter;
+            LoadedFrame frame = LoadActorFrame(number, word);
+            ActorFrameSlots[number] = frame.slot;
+            ActorReading.loadedByFrames[number] = 1;
+            int slot = frame.slot;
+            if (def.CutFrames) {
+                int dx = ReadInt(script);
+                int dy = ReadInt(script);
+                float scale = ActorReading.scale;
+                if (sizeScaled) {
+                    FrameShiftX[slot] = ToShort(TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
+                    FrameShiftY[slot] = ToShort(TruncToInt((static_cast<double>(dy * scale) + 0.5) / def.CutFramesDivisor));
+                } else {
+                    FrameShiftX[slot] = ToShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
+                    FrameShiftY[slot] = ToShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
+                }
+                if (dx == 0 && !halfWidthSet) {
+                    halfWidth = frame.width / 2;
+                    halfWidthSet = true;
+                }
+                if (dy == 0 && !halfHeightSet) {
+                    halfHeight = frame.height / 2;
+                    halfHeightSet = true;
+                }
+            }
+            if (sizeScaled) {
+                FrameShiftX[slot] = ToShort(FrameShiftX[slot] + addX + absX);
+                FrameShiftY[slot] = ToShort(FrameShiftY[slot] + addY + absY);
+            } else {
+                float scale = ActorReading.scale;
+                float x = addX / scale + static_cast<float>(absX) + static_cast<float>(FrameShiftX[slot]);
+                float y = addY / scale + static_cast<float>(absY) + static_cast<float>(FrameShiftY[slot]);
+                FrameShiftX[slot] = ToShort(TruncToInt(x));
+                FrameShiftY[slot] = ToShort(TruncToInt(y));
+            }
+            FrameHotspotX[slot] = ToShort(hotspotOf(centerX));
+            FrameHotspotY[slot] = ToShort(hotspotOf(centerY));
+            if (TintApplies(word, slot)) {
+                int level = std::min(TintLevelForSize(GlobalActorSizeNumber, "BGCOLOR"), kMaxTintLevel);
+                TintPalette(slot, level);
+                def.TintColour = static_cast<int16_t>(LevelTint.colour);
+                def.TintLevel = ToShort(level);
+            }
+            ++ActorReading.frameCounter;
+        }
+    }
+    if (centerX == 0 && centerY == 0) {
+        for (int number = 0; number < ActorReading.frameCounter; ++number) {
+            if (!ActorReading.loadedByFrames[number]) continue;
+            int slot = ActorFrameSlots[number];
+            FrameHotspotX[slot] = ToShort(hotspotOf(halfWidth));
+            FrameHotspotY[slot] = ToShort(hotspotOf(halfHeight));
+        }
+    }
+}
+
+void ParseModelFramesList(int script) {
+    ActorDef& def = Current();
+    if (ActorReading.anyFrameList)
+        LevelFatal(kModelFramesNotFirstText, def.Name, kModelFramesNotFirstCode);
+    ActorReading.anyFrameList = true;
+    int n = ReadInt(script);
+    SkipWord(script);  // label
+    char sizeText[kSizeTextSize];
+    MakeSizeText(n, sizeText);
+    int addX = 0, addY = 0;
+    int centerX = def.CenterX, centerY = def.CenterY;
+    char word[kFramePathSize];
+    while (ReadEntry(script, word, sizeof word)) {
+        if (word[0] == ';') {
+            SkipLine(script);
+        } else if (std::strcmp(word, "END") == 0) {
+            break;
+        } else if (std::strcmp(word, "ADDPOSITION") == 0) {
+            ReadScaledPair(script, addX, addY);
+        } else if (std::strcmp(word, "CENTER") == 0) {
+            SkipWord(script);
+            ReadScaledPair(script, centerX, centerY);
+        } else if (std::strcmp(word, "SEQ") == 0) {
+            ReadSequence(script);
+        } else {
+            int number = ActorReading.frameCounter;
+            if (number >= kModelFrameCount) LevelFatal("Too many model frames (300)", def.Name, kTooManyModelFramesCode);
+            CopyCheckedName(ModelFrameNames[number].data(), kModelFrameNameSize, word);
+            if (!ReplaceSizeMark(word, sizeof word, sizeText))
+                LevelFatal("brak ?? w klatkach modelowych", word, 3);
+            LoadedFrame frame = LoadActorFrame(number, word);
+            int slot = frame.slot;
+            ModelFrameSlots[number] = slot;
+            if (def.CutFrames) {
+                int dx = ReadInt(script);
+                int dy = ReadInt(script);
+                float scale = ActorReading.scale;
+                float divisor = static_cast<float>(def.CutFramesDivisor);
+                FrameShiftX[slot] = ToShort(TruncToInt(static_cast<double>(dx * scale / divisor) + 0.5));
+                FrameShiftY[slot] = ToShort(TruncToInt(static_cast<double>(dy * scale / divisor) + 0.5));
+            }
+            FrameShiftX[slot] = ToShort(FrameShiftX[slot] + addX);
+            FrameShiftY[slot] = ToShort(FrameShiftY[slot] + addY);
+            FrameHotspotX[slot] = ToShort(centerX);
+            FrameHotspotY[slot] = ToShort(centerY);
+            if (TintApplies(word, slot)) {
+                TintPalette(slot, LevelTint.level);
+                def.TintColour = static_cast<int16_t>(LevelTint.colour);
+                def.TintLevel = ToShort(LevelTint.level);
+            }
+            ++ActorReading.frameCounter;
+        }
+    }
+    def.ModelFrameCount = ToShort(ActorReading.frameCounter);
+}
+
+void ParseMargeFrames(int script) {
+    ActorDef& def = Current();
+    ActorReading.anyFrameList = true;
+    int m = ReadInt(script);
+    char sizeText[kSizeTextSize];
+    MakeSizeText(m, sizeText);
+    int count = def.ModelFrameCount;
+    for (int p = 0; p < count; ++p) {
+        char name[kFramePathSize];
+        std::snprintf(name, sizeof name, "%s", ModelFrameNames[p].data());
+        if (!ReplaceSizeMark(name, sizeof name, sizeText)) LevelFatal("brak ?? w klatkach dolaczanych", name, 3);
+        LoadedFrame frame = LoadActorFrame(ActorReading.frameCounter + p, name);
+        int slot = frame.slot;
+        int model = ModelFrameSlots[p];
+        auto resized = [m](int v) { return ToShort(TruncToInt(static_cast<double>(int64_t{v} * m) / 50.0 + 0.5)); };
+        FrameShiftX[slot] = resized(FrameShiftX[model]);
+        FrameShiftY[slot] = resized(FrameShiftY[model]);
+        FrameHotspotX[slot] = resized(FrameHotspotX[model]);
+        FrameHotspotY[slot] = resized(FrameHotspotY[model]);
+        if (TintApplies(name, slot)) TintPalette(slot, TintLevelForSize(m, "MARGEFRAMES"));
+    }
+    ActorReading.frameCounter += count;
+}

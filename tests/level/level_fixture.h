@@ -1,0 +1,149 @@
+// Level tests: archives written in the test, null back ends, a fatal exit that unwinds as a
+// FatalExit, the direct pump and a seeded generator.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/io_fixture.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "level/actors.h"
+#include "level/level_loader.h"
+#include "level/level_resources.h"
+#include "net/session.h"
+#include "platform/game_random.h"
+#include "platform/startup.h"
+#include "qftool/image_writers.h"
+#include "qftool/level_dump.h"
+#include "qftool/pak_tool.h"
+#include "sys/app.h"
+#include "sys/message_box.h"
+
+struct FatalExit {
+    int code;
+};
+
+inline void ThrowFatalExit(int code) { throw FatalExit{code}; }
+
+// Runs statement, which must end in the fatal exit `code`; the box it showed is checked by
+// the caller through sys::LastMessageBox.
+#define EXPECT_FATAL(statement, expectedCode)                         \
+    do {                                                              \
+        int fatalCode_ = 0;                                           \
+        try {                                                         \
+            statement;                                                \
+        } catch (const FatalExit& fatal_) {                           \
+            fatalCode_ = fatal_.code;                                 \
+        }                                                             \
+        EXPECT_EQ(fatalCode_, expectedCode) << #statement;            \
+    } while (0)
+
+inline std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+inline qftool::PakEntrySpec PakEntry(const std::string& name, const std::vector<uint8_t>& data, bool text = false) {
+    qftool::PakEntrySpec spec;
+    spec.name = name;
+    spec.data = data;
+    spec.text = text;
+    return spec;
+}
+
+inline qftool::PakEntrySpec TextEntry(const std::string& name, const std::string& text) {
+    return PakEntry(name, TextBytes(text), true);
+}
+
+// A w x h sprite frame of one colour, encoding 3 or 5.
+inline std::vector<uint8_t> SolidSpr(int width, int height, int encoding, uint8_t red = 200) {
+    qftool::RgbaImage image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {red, 40, 80, 255});
+    qftool::SprOptions options;
+    options.encoding = encoding;
+    return qftool::WriteSpr(image, options);
+}
+
+// A frame-stream header (no chunks) of the given size.
+inline std::vector<uint8_t> StreamHeader(int width, int height, int frames) {
+    std::vector<uint8_t> bytes(24, 0);
+    bytes[0] = 'F';
+    bytes[4] = static_cast<uint8_t>(frames);
+    bytes[6] = static_cast<uint8_t>(width);
+    bytes[7] = static_cast<uint8_t>(width >> 8);
+    bytes[8] = static_cast<uint8_t>(height);
+    bytes[9] = static_cast<uint8_t>(height >> 8);
+    return bytes;
+}
+
+class LevelFixture : public IoFixture {
+protected:
+    void SetUp() override {
+        IoFixture::SetUp();
+        sys::SetExitHook(ThrowFatalExit);
+        GameSrand(1);
+        difficulty_ = 1;
+        option2_ = 1;
+        option4_ = 1;
+        clients_ = 0;
+        DifficultySettingPtr = &difficulty_;
+        NetOption2Ptr = &option2_;
+        NetOption4Ptr = &option4_;
+        NetPlayerCountPtr = &clients_;
+        SinglePlayerFlag = 1;
+        GameMode = 0;
+        LevelNumber = 5;
+        BonusFromArcade = 0;
+        FirstLevelSoundId = 1;
+        BombSoundName = "XXX";
+        LevelLoadPump = DirectLevelPump;
+        ResetLevelData();
+        ResetLevelCounters();
+        ActorCount = 0;
+    }
+    void TearDown() override {
+        ResetLevelData();
+        FirstLevelSoundId = 1;
+        NextSoundId = 1;
+        GlobalPak = -1;
+        LevelLoadPump = DefaultLevelPump;
+        sys::SetExitHook(nullptr);
+        IoFixture::TearDown();
+    }
+
+    // The level archive "<base>.PAK" with its script and further entries.
+    void WriteLevel(const std::string& base, const std::string& script,
+                    std::vector<qftool::PakEntrySpec> entries = {}) {
+        entries.push_back(TextEntry(base + ".CFG", script));
+        qftool::WritePak(Path(base + ".PAK"), entries);
+    }
+    void OpenGlobal(const std::vector<qftool::PakEntrySpec>& entries) {
+        qftool::WritePak(Path("global.pak"), entries);
+        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        ASSERT_GE(GlobalPak, 0);
+    }
+    // Loads the actors of a script whose frames and sounds are the given entries.
+    void LoadActors(const std::string& actors, std::vector<qftool::PakEntrySpec> entries = {}) {
+        WriteLevel("LEVEL05", "[ACTORS]\n" + actors + "\nEND\n", std::move(entries));
+        LoadLevelTables("LEVEL05");
+    }
+    std::string Dump(const std::string& base) {
+        qftool::LevelDumpOptions options;
+        options.levelPak = Path(base + ".PAK");
+        options.globalPak = Path("global.pak");
+        options.difficulty = difficulty_;
+        std::ostringstream out;
+        qftool::DumpLevel(options, out);
+        return out.str();
+    }
+    const ActorDef& Actor(int i) const { return ActorDefs[i]; }
+
+    int32_t difficulty_ = 1;
+    int32_t option2_ = 1;
+    int32_t option4_ = 1;
+    int32_t clients_ = 0;
+};

@@ -1,0 +1,143 @@
+#include <string>
+
+#include "game/level_start.h"
+#include "game/tuning_file.h"
+#include "level/content_errors.h"
+#include "level/elements.h"
+#include "level_fixture.h"
+
+namespace {
+
+class LevelLoaderTest : public LevelFixture {};
+
+TEST_F(LevelLoaderTest, MusicNamesByModeLevelAndBonusOrigin) {
+    struct Case {
+        int mode, level, fromArcade;
+        const char* musicA;
+    } cases[] = {
+        {0, 5, 0, "LEVEL05.MUZ"},  {1, 5, 0, "LEVEL05C.MUZ"}, {1, 21, 1, "LEVEL05.MUZ"},
+        {1, 21, 0, "LEVEL05C.MUZ"}, {0, 20, 0, "LEVEL05C.MUZ"}, {0, 20, 1, "LEVEL05.MUZ"},
+    };
+    for (const Case& c : cases) {
+        GameMode = c.mode;
+        LevelNumber = c.level;
+        BonusFromArcade = static_cast<uint8_t>(c.fromArcade);
+        MakeLevelFileNames("LEVEL05");
+        EXPECT_STREQ(LevelMusicNameA, c.musicA) << c.mode << " " << c.level << " " << c.fromArcade;
+        EXPECT_STREQ(LevelMusicNameB, "LEVEL05B.MUZ");
+        EXPECT_STREQ(LevelPakName, "LEVEL05.PAK");
+        EXPECT_STREQ(LevelCfgName, "LEVEL05.CFG");
+    }
+}
+
+TEST_F(LevelLoaderTest, OverlongBaseNameIsFatal) {
+    std::string base(59, 'L');  // "%sB.MUZ" would need 64 characters
+    EXPECT_FATAL(MakeLevelFileNames(base.c_str()), kNameTooLongCode);
+    MakeLevelFileNames(std::string(58, 'L').c_str());
+    EXPECT_EQ(std::string(LevelMusicNameB).size(), 63u);
+}
+
+TEST_F(LevelLoaderTest, RepeatFactorsForEveryOptionAndClientCount) {
+    struct Case {
+        int option2, option4, clients;
+        float object, net;
+    } cases[] = {
+        {0, 0, 1, 0.5f * 2.0f, 1.0f}, {1, 1, 2, 0.7f * 3.0f, 2.0f}, {2, 2, 3, 1.0f * 4.0f, 3.0f},
+        {3, 3, 0, 0.7f * 3.0f, 2.0f}, {-1, 7, 4, 0.7f * 3.0f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        option2_ = c.option2;
+        option4_ = c.option4;
+        clients_ = c.clients;
+        SetRepeatFactors();
+        EXPECT_FLOAT_EQ(ObjectRepeatFactor, c.object) << c.option2 << " " << c.clients;
+        EXPECT_FLOAT_EQ(NetRepeatFactor, c.net) << c.option4;
+    }
+}
+
+TEST_F(LevelLoaderTest, LoadServesBothRequestsAndLoadsFramesInScriptOrder) {
+    WriteLevel("LEVEL05",
+               "[ACTORS]\nNAME = A\nFRAMES =\nONE.SPR\nTWO.SPR\nEND\nRECIPE FLY = 1 0 END\nEND\n",
+               {PakEntry("ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("TWO.SPR", SolidSpr(4, 2, 3))});
+    LoadLevelTables("LEVEL05");
+    EXPECT_EQ(SpawnElementsPending, 0);
+    EXPECT_EQ(BuildLayersPending, 0);
+    EXPECT_EQ(LevelSurfacesReady, 1);
+    EXPECT_EQ(LevelLoaded, 1);
+    EXPECT_EQ(LevelPak, -1);
+    EXPECT_EQ(LoadingProgressNames, (std::vector<std::string>{"ONE.SPR", "TWO.SPR"}));
+    ASSERT_EQ(ActorCount, 1);
+    EXPECT_EQ(Actor(0).FlyFrameCount, 2);
+    EXPECT_EQ(Actor(0).FlyFrames[0], 1);
+    EXPECT_EQ(Actor(0).FlyFrames[1], 0);
+}
+
+// The render callback serves the spawn request before the layer request, each once.
+int SpawnServedAt = -1;
+int PumpCalls = 0;
+void CountingPump() {
+    ++PumpCalls;
+    if (SpawnElementsPending && PumpCalls < 3) return;  // frames that present nothing
+    if (SpawnElementsPending) SpawnServedAt = PumpCalls;
+    DirectLevelPump();
+}
+
+TEST_F(LevelLoaderTest, LoadPumpsUntilEachRequestIsServed) {
+    WriteLevel("LEVEL05", "");
+    PumpCalls = 0;
+    LevelLoadPump = CountingPump;
+    LoadLevelTables("LEVEL05");
+    EXPECT_EQ(SpawnServedAt, 3);
+    EXPECT_EQ(PumpCalls, 4);
+}
+
+TEST_F(LevelLoaderTest, ResetKeepsOnlyTheGlobalSounds) {
+    OpenGlobal({PakEntry("G1.WAV", {1}), PakEntry("G2.WAV", {2}), PakEntry("L1.WAV", {3})});
+    LoadSound(GlobalPak, "G1.WAV");
+    LoadSound(GlobalPak, "G2.WAV");
+    FirstLevelSoundId = NextSoundId;
+    LoadSound(GlobalPak, "L1.WAV");
+    TrackLevelBlock(new uint8_t[4]);
+    ResetLevelData();
+    EXPECT_EQ(NextSoundId, 3);
+    EXPECT_EQ(HighestSoundId, 0);
+    EXPECT_EQ(LevelBlockCount, 0);
+    // The global sounds' names are forgotten: a level naming one loads its own copy.
+    EXPECT_EQ(FindLevelSound("G1.WAV"), -1);
+    EXPECT_EQ(LoadSound(GlobalPak, "G1.WAV"), 3);
+}
+
+TEST_F(LevelLoaderTest, LoadingALevelTwiceAndABAGiveIdenticalDumps) {
+    std::string scriptA =
+        "[ACTORS]\nNAME = KC_PA\nCENTER = 4 5\nBGCOLOR = 255 0 0 10\nFRAMES =\nONE.SPR\nTWO.SPR\nEND\n"
+        "RECIPE INS TEMPO 50 = 0 1 -1 END\nRECIPE DED GLASS 3 = 1 END\nEND\n";
+    std::string scriptB =
+        "[ACTORS]\nNAME = B\nPOSITION = 3 4\nFLYLEVEL = 7\nMODELFRAMES 50 =\nM??.SPR\nEND\nEND\n";
+    OpenGlobal({});
+    WriteLevel("A1", scriptA, {PakEntry("ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("TWO.SPR", SolidSpr(4, 2, 5))});
+    WriteLevel("B2", scriptB, {PakEntry("M50.SPR", SolidSpr(5, 5, 5))});
+    std::string first = Dump("A1");
+    EXPECT_EQ(Dump("A1"), first);
+    std::string b = Dump("B2");
+    EXPECT_NE(b, first);
+    EXPECT_EQ(Dump("A1"), first);
+    EXPECT_NE(first.find("ACTOR 0 Name=\"KC_PA\""), std::string::npos) << first;
+    EXPECT_NE(first.find("INSENTRY 0.0.2 frame=-1"), std::string::npos) << first;
+    EXPECT_NE(b.find("FlyLevel=7"), std::string::npos);
+}
+
+TEST_F(LevelLoaderTest, DumpLinesAreOneRecordEach) {
+    OpenGlobal({PakEntry("HIT.WAV", {1})});
+    WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nSOUND HIT =\nhit.wav 5 6\nEND\nEND\n");
+    std::string dump = Dump("LEVEL05");
+    std::istringstream lines(dump);
+    std::string line;
+    std::vector<std::string> tables;
+    while (std::getline(lines, line)) tables.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(tables, (std::vector<std::string>{"DUMP", "LEVEL", "SOUND", "ACTOR", "SOUNDLIST"}));
+    EXPECT_NE(dump.find("SOUND 1 name=\"HIT.WAV\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("SOUNDLIST 0.1 kind=HIT ids=[1] p1=[5] p2=[6]"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("ObjectRepeatFactor=2.0999999"), std::string::npos) << dump;
+}
+
+}  // namespace

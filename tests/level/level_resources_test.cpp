@@ -1,0 +1,128 @@
+#include <cstring>
+#include <string>
+
+#include "game/level_start.h"
+#include "graphics/sprite_frame.h"
+#include "level/content_errors.h"
+#include "level_fixture.h"
+
+namespace {
+
+class LevelResourcesTest : public LevelFixture {};
+
+TEST_F(LevelResourcesTest, FrameSlotsRunUpToTheLastUsableSlot) {
+    SpriteFrame* dummy = CreateSpriteFrame(nullptr, 0);
+    for (int slot = 0; slot < kLastFrameSlot - 1; ++slot) FrameTable[slot] = dummy;
+    EXPECT_EQ(FindFreeFrameSlot(), kLastFrameSlot - 1);
+    EXPECT_EQ(FrameSlotHighWater, kLastFrameSlot - 1);
+    FrameTable[kLastFrameSlot - 1] = dummy;
+    EXPECT_FATAL(FindFreeFrameSlot(), 1067);
+    EXPECT_EQ(sys::LastMessageBox().text, "Exception 1067");
+    EXPECT_EQ(sys::LastMessageBox().caption, "Oooo!");
+    FrameTable.fill(nullptr);
+    FreeSpriteFrame(dummy);
+}
+
+TEST_F(LevelResourcesTest, LoadFrameReadsTheSizeOfFramesAndStreams) {
+    WriteLevel("L", "", {PakEntry("A.SPR", SolidSpr(7, 3, 5)), PakEntry("B.SPR", SolidSpr(300, 2, 3)),
+                         PakEntry("C.ANX", StreamHeader(40, 30, 2))});
+    int pak = OpenPak("L.PAK", PakReadOnlyFlags);
+    ASSERT_GE(pak, 0);
+    struct Case {
+        const char* name;
+        bool stream;
+        int width, height;
+    } cases[] = {{"A.SPR", false, 7, 3}, {"B.SPR", false, 300, 2}, {"C.ANX", true, 40, 30}};
+    int number = 0;
+    for (const Case& c : cases) {
+        int bytes = 0, width = 0, height = 0;
+        int slot = LoadFrame(pak, number, c.name, c.stream, bytes, width, height);
+        EXPECT_EQ(slot, number) << c.name;
+        EXPECT_EQ(LevelFrameSlot[number], slot);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        EXPECT_EQ(bytes, c.width * c.height * 2);
+        EXPECT_EQ(FrameOwned[slot], 1);
+        ASSERT_NE(FrameTable[slot], nullptr);
+        EXPECT_EQ(static_cast<int>(FrameTable[slot]->size), PakFileSize(pak, c.name));
+        ++number;
+    }
+    EXPECT_EQ(LoadingProgressNames, (std::vector<std::string>{"A.SPR", "B.SPR", "C.ANX"}));
+}
+
+TEST_F(LevelResourcesTest, FailedShortAndBadFramesAreFatal) {
+    std::vector<uint8_t> truncated = SolidSpr(4, 4, 5);
+    truncated.resize(20);
+    WriteLevel("L", "", {PakEntry("SHORT.SPR", truncated), PakEntry("TINY.ANX", {'F', 0, 0}),
+                         PakEntry("OK.SPR", SolidSpr(2, 2, 3))});
+    int pak = OpenPak("L.PAK", PakReadOnlyFlags);
+    int bytes, width, height;
+    EXPECT_FATAL(LoadFrame(pak, 0, "MISSING.SPR", false, bytes, width, height), kLoadFailedCode);
+    EXPECT_EQ(sys::LastMessageBox().caption, "MISSING.SPR");
+    EXPECT_FATAL(LoadFrame(pak, 0, "SHORT.SPR", false, bytes, width, height), kBadFrameCode);
+    EXPECT_FATAL(LoadFrame(pak, 0, "TINY.ANX", true, bytes, width, height), kBadFrameCode);
+    EXPECT_FATAL(LoadFrame(pak, kLevelFrameSlotCount, "OK.SPR", false, bytes, width, height),
+                 kTooManyActorFramesCode);
+    EXPECT_EQ(LoadFrame(pak, kLevelFrameSlotCount - 1, "OK.SPR", false, bytes, width, height), 0);
+}
+
+TEST_F(LevelResourcesTest, SoundRegistry) {
+    OpenGlobal({PakEntry("SHOT.WAV", {1, 2, 3}), PakEntry("SAMOLOT.WAV", {4}), PakEntry("BOMBA.WAV", {5}),
+                PakEntry("X.WAV", {6})});
+    // "R" asks for frequency control; the name without it is the same sound.
+    int shot = LoadSoundFrom(GlobalPak, "shot.wavR");
+    EXPECT_EQ(shot, 1);
+    EXPECT_EQ(LoadSound(GlobalPak, "SHOT.WAV"), shot);
+    EXPECT_EQ(FindLevelSound("shot.wav"), shot);
+    EXPECT_STREQ(LevelSoundNames[shot].data(), "SHOT.WAV");
+    // Always a fresh copy.
+    int plane1 = LoadSound(GlobalPak, "SAMOLOT.WAV");
+    int plane2 = LoadSound(GlobalPak, "SAMOLOT.WAV");
+    EXPECT_NE(plane1, plane2);
+    // The bomb is a level sound of its own until the gameplay assets name it.
+    int bomb1 = LoadSound(GlobalPak, "BOMBA.WAV");
+    int bomb2 = LoadSound(GlobalPak, "BOMBA.WAV");
+    EXPECT_NE(bomb1, bomb2);
+    BombSoundName = "BOMBA.WAV";
+    int next = NextSoundId;
+    EXPECT_EQ(LoadSound(GlobalPak, "BOMBA.WAV"), 999);
+    EXPECT_EQ(FindLevelSound("XXX"), 999);
+    EXPECT_EQ(NextSoundId, next);
+    EXPECT_EQ(HighestSoundId, bomb2);
+    EXPECT_EQ(LoadingProgressNames.size(), 5u);
+}
+
+TEST_F(LevelResourcesTest, SoundNameLengthLimit) {
+    OpenGlobal({PakEntry("X.WAV", {6})});
+    std::string name31(31, 'A');
+    EXPECT_EQ(FindLevelSound(name31.c_str()), -1);
+    std::string name32(32, 'A');
+    EXPECT_FATAL(FindLevelSound(name32.c_str()), 1);
+    EXPECT_EQ(sys::LastMessageBox().caption, "Za dluga nazwa dzwieku");
+    EXPECT_EQ(sys::LastMessageBox().text, name32);
+    std::string huge(500, 'B');
+    EXPECT_FATAL(LoadSound(GlobalPak, huge.c_str()), 1);
+    // A 32-character name that loses its "R" fits.
+    std::string withR = std::string(31, 'X') + "R";
+    EXPECT_FATAL(LoadSound(GlobalPak, withR.c_str()), kLoadFailedCode);
+}
+
+TEST_F(LevelResourcesTest, SoundLimitsAreFatal) {
+    OpenGlobal({PakEntry("BIG.WAV", std::vector<uint8_t>(kLoadBufferSize + 1, 0)), PakEntry("A.WAV", {1})});
+    EXPECT_FATAL(LoadSound(GlobalPak, "BIG.WAV"), kSoundTooLargeCode);
+    EXPECT_EQ(NextSoundId, 1);
+    NextSoundId = kLastSoundId;
+    EXPECT_EQ(LoadSound(GlobalPak, "A.WAV"), kLastSoundId);
+    EXPECT_FATAL(RegisterSound(LoadBuffer.data(), 1, false), kTooManySoundsCode);
+    NextSoundId = 1;
+}
+
+TEST_F(LevelResourcesTest, RecipeBlocksAreFreedTogetherAndBounded) {
+    for (int i = 0; i < kLevelBlockCount; ++i) TrackLevelBlock(new uint8_t[1]);
+    EXPECT_FATAL(TrackLevelBlock(new uint8_t[1], "ACTOR"), kTooManyRecipeBlocksCode);
+    EXPECT_EQ(sys::LastMessageBox().caption, "ACTOR");
+    FreeLevelBlocks();
+    EXPECT_EQ(LevelBlockCount, 0);
+}
+
+}  // namespace
