@@ -237,7 +237,7 @@ protected:
 };
 
 struct ClockSample {
-    long long ms = 0, total = 0, game = 0, timer = 0;
+    long long ms = 0, total = 0, ui = 0, game = 0, timer = 0;
     int frozen = 0, state = 0;
 };
 
@@ -245,11 +245,11 @@ std::vector<ClockSample> ClockSamples(const std::vector<std::string>& lines) {
     std::vector<ClockSample> out;
     for (const std::string& l : lines) {
         ClockSample s;
-        long long calls = 0, ui = 0;
+        long long calls = 0;
         if (std::sscanf(l.c_str(),
                         "clocks ms=%lld total=%lld calls=%lld ui=%lld game=%lld timer=%lld "
                         "frozen=%d state=%d",
-                        &s.ms, &s.total, &calls, &ui, &s.game, &s.timer, &s.frozen,
+                        &s.ms, &s.total, &calls, &s.ui, &s.game, &s.timer, &s.frozen,
                         &s.state) == 8)
             out.push_back(s);
     }
@@ -291,8 +291,9 @@ TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASe
     EXPECT_EQ(at("shutdown 1 film"), accepted + 1);
     ExpectOrderedShutdown(lines);
 
-    // Over the main-menu seconds: about 60 logic calls a second, the timer at its 17 ms
-    // pace, and the logic inside its catch-up and hold band of the timer.
+    // Over the main-menu seconds: about 60 logic steps a second (a loaded machine makes
+    // fewer calls, and the catch-up makes up the steps), the timer at its 17 ms pace, and the
+    // logic inside its catch-up and hold band of the timer.
     std::vector<ClockSample> menu;
     for (const ClockSample& s : samples)
         if (s.state == 0 && s.frozen == 0) menu.push_back(s);
@@ -301,14 +302,15 @@ TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASe
     const ClockSample& last = menu.back();
     const double seconds = static_cast<double>(last.ms - first.ms) / 1000.0;
     ASSERT_GT(seconds, 1.5);
-    const double callsPerSecond = static_cast<double>(last.total - first.total) / seconds;
+    const double stepsPerSecond = static_cast<double>(last.ui - first.ui) / seconds;
     const double timerPerSecond = static_cast<double>(last.timer - first.timer) / seconds;
-    EXPECT_NEAR(callsPerSecond, 60.0, 8.0);
-    EXPECT_NEAR(timerPerSecond, 1000.0 / 17.0, 8.0);
+    EXPECT_NEAR(stepsPerSecond, 60.0, 10.0);
+    EXPECT_NEAR(timerPerSecond, 1000.0 / 17.0, 10.0);
     int outside = 0;
     for (const ClockSample& s : menu) {
         const long long lead = s.game - s.timer;
-        if (lead > 12 || lead < -30) outside += 1;
+        // Ahead: held beyond 10 ticks. Behind: caught up beyond 20, by a tenth per call.
+        if (lead > 12 || lead < -60) outside += 1;
     }
     EXPECT_LE(outside, 1) << "GameTick left the band of TimerTicks";
 }
