@@ -330,6 +330,18 @@ TEST_F(GameTest, TerminationShutsDownInOrderWithExitZero) {
     ExpectOrderedShutdown(lines);
 }
 
+TEST_F(GameTest, AMissingArchiveEndsInTheIoErrorBox) {
+    fs::remove(dir_ / "global.pak");
+    // OK tries again and fails again; with no answer left the box answers Cancel.
+    game_.Start(dir_, "0 box ok\n");
+    EXPECT_EQ(game_.Wait(kRunTimeout), 1);
+    const std::string& out = game_.Output();
+    const size_t first = out.find("global.pak");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find("global.pak", first + 1), std::string::npos) << out;
+    EXPECT_EQ(out.find("startup main loop"), std::string::npos);
+}
+
 TEST_F(GameTest, AMalformedScriptEndsTheRunWithAMessage) {
     game_.Start(dir_, "10 explode\n");
     EXPECT_EQ(game_.Wait(kStartTimeout), 2);
