@@ -2,7 +2,6 @@
 
 // minimal until its module lands: nothing is drawn; the level-start fade counts down.
 std::atomic<int> LevelStartFadeTicks{0};
-SurfaceSlot BackgroundSurface;
 
 void OnDisplayRecreated() {}
 void SaveBackground() {}

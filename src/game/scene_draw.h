@@ -8,7 +8,6 @@
 
 // Steps of the level-start fade still to run (read by the timer thread).
 extern std::atomic<int> LevelStartFadeTicks;
-extern SurfaceSlot BackgroundSurface;
 
 void OnDisplayRecreated();
 void SaveBackground();

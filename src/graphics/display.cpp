@@ -1,66 +1,413 @@
 #include "graphics/display.h"
 
-#include "graphics/frame_pacing.h"
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
-// minimal until its module lands: no device, nothing presented.
-int DisplayCreated = 0;
+#include "graphics/film_player.h"
+#include "graphics/frame_pacing.h"
+#include "graphics/surface_slot.h"
+#include "platform/timers.h"
+#include "platform/window_proc.h"
+#include "sys/message_box.h"
+#include "sys/timer.h"
+
+std::array<DisplayDeviceRecord, MaxDisplayDevices> DisplayDevice;
+int DeviceCount = 0;
+int DesktopBpp = 0;
+int DesktopWidth = 0;
+int DesktopHeight = 0;
+uint16_t DesktopFormat = 16;
 int DisplayModeFlags = 0;
-int DisplayBpp = 0;
-int DisplayInitialised = 0;
 int DisplayWidth = 0;
 int DisplayHeight = 0;
-int ViewOffsetX = 0;
-int ViewOffsetY = 0;
+int DisplayBpp = 0;
+int WorkWidth = 0;
+int WorkHeight = 0;
+int Is555Display = 0;
+int DisplayCreated = 0;
+int DisplayInitialised = 0;
+sys::VideoSurface* BackSurface = nullptr;
+sys::VideoSurface* RenderTarget = nullptr;
 uint16_t* RenderTargetPixels = nullptr;
 int RenderTargetPitch = 0;
+int ViewOffsetX = 0;
+int ViewOffsetY = 0;
+sys::VideoRect ViewRect;
 PostPresentFn PostPresentCallback = NoPostPresent;
 SurfaceReloadFn SurfaceReloadCallback = nullptr;
 
+namespace {
+
+void* g_window = nullptr;
+bool g_deviceOpen = false;
+bool g_primary = false;
+bool g_clipper = false;
+char g_errorText[256];
+
+constexpr int kWindowed = 1;
+constexpr int kFullScreen = 2;
+
+// The manual clock on the null back end: tests never wait for real time.
+void DisplaySleep(int ms) { sys::SleepMs(ms); }
+
+void ReleaseDisplayObjects() {
+    if (g_clipper) sys::ReleaseVideoClipper();
+    g_clipper = false;
+    sys::ReleaseVideoSurface(BackSurface);
+    BackSurface = nullptr;
+    RenderTarget = nullptr;
+    RenderTargetPixels = nullptr;
+    RenderTargetPitch = 0;
+    if (g_primary) sys::ReleasePrimarySurface();
+    g_primary = false;
+}
+
+void CloseDevice() {
+    if (g_deviceOpen) sys::CloseVideoDevice();
+    g_deviceOpen = false;
+}
+
+// Work surface: video memory first, system memory when that runs out.
+int CreateWorkSurface(int width, int height) {
+    int result = 0;
+    BackSurface = sys::CreateVideoSurface(width, height, true, &result);
+    if (!BackSurface) BackSurface = sys::CreateVideoSurface(width, height, false, &result);
+    if (!BackSurface) return result != 0 ? result : sys::VideoErrOutOfVideoMemory;
+    return sys::FillVideoSurface(BackSurface, nullptr, 0);
+}
+
+// Steps 6 to 8 of a creation: device, window mode, primary, work surface, clipper.
+int BuildDisplay(int flags, int width, int height, int device) {
+    if (int r = sys::OpenVideoDevice(device, g_window)) return r;
+    g_deviceOpen = true;
+    const bool fullScreen = flags == kFullScreen;
+    const int x = (DesktopWidth / 2 - 1) - width / 2;
+    const int y = (DesktopHeight / 2 - 1) - height / 2;
+    if (int r = sys::SetVideoMode(fullScreen, width, height, x, y)) return r;
+    if (int r = sys::CreatePrimarySurface(width, height)) return r;
+    g_primary = true;
+    if (int r = CreateWorkSurface(WorkWidth, WorkHeight)) return r;
+    if (int r = sys::CreateVideoClipper()) return r;
+    g_clipper = true;
+    return 0;
+}
+
+int FailCreation(int result, int flags) {
+    DisplayModeFlags = 0;
+    DisplayWidth = DisplayHeight = 0;
+    WorkWidth = WorkHeight = 0;
+    ViewOffsetX = ViewOffsetY = 0;
+    DisplayCreated = 0;
+    ReleaseDisplayObjects();
+    if (flags == kFullScreen) sys::RestoreVideoMode();
+    CloseDevice();
+    ShowDirectDrawError(result, 1);
+    return -1;
+}
+
+// Step 4 of a creation: the mode entry, or false when the mode cannot be used.
+bool FindMode(int flags, int width, int height, int bpp, int device) {
+    if (device < 0 || device >= DeviceCount) return false;
+    const DisplayDeviceRecord& dev = DisplayDevice[device];
+    for (int i = 0; i < dev.modeCount; ++i) {
+        const DisplayModeInfo& m = dev.modes[i];
+        if (m.width != width || m.height != height || m.bpp != bpp) continue;
+        if (flags == kWindowed) {
+            if (DesktopFormat == 15) Is555Display = 1;
+            return true;
+        }
+        if (bpp != 16) return true;
+        if (m.redMask == 0xF800 && m.greenMask == 0x07E0 && m.blueMask == 0x001F) {
+            Is555Display = 0;
+            return true;
+        }
+        if (m.redMask == 0x7C00 && m.greenMask == 0x03E0 && m.blueMask == 0x001F) {
+            Is555Display = 1;  // keep looking: a later 565 entry is preferred
+            continue;
+        }
+        return true;
+    }
+    return flags == kFullScreen && Is555Display != 0;
+}
+
+// Step 3 of a present, also for a failed restore. True when the present ends here.
+bool HandleCooperativeFailure(int result, int reason) {
+    if (result == sys::VideoErrWrongMode) {
+        // Not from the present of a creation: a wrong mode that persists would recurse.
+        if (AppActive && reason != 20)
+            CreateDisplay(DisplayModeFlags, DisplayWidth, DisplayHeight, DisplayBpp, WorkWidth,
+                          WorkHeight, 0);
+        DisplaySleep(10);
+        return true;
+    }
+    if (result == sys::VideoErrNoExclusiveMode || result == sys::VideoErrExclusiveModeAlreadySet) {
+        DisplaySleep(10);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void NoPostPresent() {}
 
-int InitDisplay(void*, SurfaceReloadFn reloadCallback) {
+int ProbeDesktopFormat(int colour) {
+    DesktopFormat = 16;
+    uint32_t value = 0;
+    if (sys::ProbeDesktopPixel(colour, &value) != 0) return -1;
+    if (value == 0xFFFFFF)
+        DesktopFormat = 24;
+    else if (value == 0x7FFF)
+        DesktopFormat = 15;
+    else if (value == 0xFF)
+        DesktopFormat = 8;
+    return static_cast<int>(value);
+}
+
+int InitDisplay(void* window, SurfaceReloadFn reloadCallback) {
+    g_window = window;
     SurfaceReloadCallback = reloadCallback;
+    DisplayDevice = {};
+    DeviceCount = 0;
+    const int found = sys::VideoDeviceCount();
+    for (int d = 0; d < found && DeviceCount < MaxDisplayDevices; ++d) {
+        if (sys::OpenVideoDevice(d, window) != 0) continue;
+        DisplayDeviceRecord& rec = DisplayDevice[DeviceCount];
+        sys::VideoDeviceGuid(d, rec.guid.data());
+        const int modes = sys::VideoModeCount(d);
+        for (int i = 0; i < modes && rec.modeCount < MaxDisplayModes; ++i) {
+            const sys::VideoMode m = sys::VideoModeAt(d, i);
+            if (m.bpp <= 8) continue;
+            rec.modes[rec.modeCount++] =
+                DisplayModeInfo{m.width, m.height, m.bpp, m.refresh, m.redMask, m.greenMask,
+                                m.blueMask};
+        }
+        if (DeviceCount == 0) ProbeDesktopFormat(0xFFFFFF);
+        sys::CloseVideoDevice();
+        DeviceCount += 1;
+    }
+    if (DeviceCount == 0) return -1;
     PostPresentCallback = NoPostPresent;
     return 0;
 }
 
-int CreateDisplay(int, int width, int height, int, int, int, int) {
-    DisplayWidth = width < 0 ? -width : width;
-    DisplayHeight = height;
+int CreateDisplay(int flags, int width, int height, int bpp, int workWidth, int workHeight,
+                  int device) {
+    if (width < 0) {
+        width = -width;
+    } else {
+        Is555Display = 0;
+        const sys::DesktopInfo desktop = sys::QueryDesktop();
+        DesktopBpp = desktop.bpp;
+        DesktopWidth = desktop.width;
+        DesktopHeight = desktop.height;
+    }
+    const bool usable = (flags & (kWindowed | kFullScreen)) != 0 && bpp != 8;
+    if (usable) {
+        const bool windowed = (flags & kWindowed) != 0 && DesktopBpp == bpp &&
+                              DesktopWidth > width && DesktopHeight > height;
+        flags = windowed ? kWindowed : kFullScreen;
+    }
+    if (!usable || !FindMode(flags, width, height, bpp, device)) {
+        ShowDirectDrawError(0, 1);
+        return -2;
+    }
+
+    if (DisplayCreated != 0) {
+        ReleaseAllSlotSurfaces();
+        ReleaseDisplayObjects();
+        if (DisplayModeFlags == kFullScreen && flags == kWindowed) sys::RestoreVideoMode();
+        CloseDevice();
+    } else {
+        DisplayWidth = width;
+        DisplayHeight = height;
+        DisplayBpp = bpp;
+        WorkWidth = workWidth;
+        WorkHeight = workHeight;
+        ViewOffsetX = ViewOffsetY = 0;
+    }
+
+    DisplayModeFlags = flags;
+    if (int r = BuildDisplay(flags, width, height, device)) return FailCreation(r, flags);
+
     DisplayCreated += 1;
     DisplayInitialised = 1;
+    RenderTarget = BackSurface;
+    if (int r = ClearSurface(RenderTarget)) return FailCreation(r, flags);
+    sys::VideoSetTickRate(TscTicksPerSecond);
+    PresentFrame(20);
     DetectRefreshRate();
+    if (SurfaceReloadCallback) SurfaceReloadCallback();
     return 0;
 }
 
-int ChangeDisplayMode(int, int, int) { return 0; }
+int ChangeDisplayMode(int resize, int width, int height) {
+    DisplayBusy = 1;
+    int target = kFullScreen;
+    if (DisplayModeFlags == kFullScreen) {
+        const bool windowFits = DesktopBpp == DisplayBpp && DesktopWidth > DisplayWidth &&
+                                DesktopHeight > DisplayHeight &&
+                                (DesktopFormat != 15 || Is555Display != 0);
+        if (windowFits) {
+            target = kWindowed;
+        } else if (width == DisplayWidth) {
+            DisplayBusy = 0;
+            return 0;
+        }
+    }
+    int result;
+    if (resize) {
+        DisplayWidth = width;
+        DisplayHeight = height;
+        result = CreateDisplay(DisplayModeFlags, -width, height, DisplayBpp, WorkWidth, WorkHeight,
+                               0);
+    } else {
+        result = CreateDisplay(target, -DisplayWidth, DisplayHeight, DisplayBpp, WorkWidth,
+                               WorkHeight, 0);
+    }
+    DisplayBusy = 0;
+    return result;
+}
 
 int PresentFrame(int reason) {
-    if (reason < 10 && PostPresentCallback) PostPresentCallback();
+    if (DisplayCreated == 0) return 0;
+    if (ViewOffsetX + DisplayWidth <= WorkWidth && ViewOffsetY + DisplayHeight <= WorkHeight)
+        ViewRect = sys::VideoRect{ViewOffsetX, ViewOffsetY, ViewOffsetX + DisplayWidth,
+                                  ViewOffsetY + DisplayHeight};
+    if (HandleCooperativeFailure(sys::VideoTestCooperativeLevel(), reason)) return 0;
+    const int film = FilmGetState();
+    if (film == 1 || film == 2) return 0;
+
+    UnlockRenderTarget();
+    int result = sys::VideoPresent(BackSurface, ViewRect);
+    if (result == sys::VideoErrSurfaceLost) {
+        const int restored = sys::VideoRestoreAllSurfaces();
+        if (restored != 0) {
+            if (HandleCooperativeFailure(restored, reason)) return 0;
+            result = restored;
+        } else if (SurfaceReloadCallback) {
+            SurfaceReloadCallback();  // the lost frame is not shown again
+        }
+    }
+    if (result == 0 && reason < 10) PostPresentCallback();
     DisplayBusy = 0;
-    return 0;
+    return result;
 }
 
 void ShutdownDisplay() {
-    DisplayCreated = 0;
+    if (!DisplayInitialised) return;
+    if (DisplayModeFlags == kFullScreen) sys::RestoreVideoMode();
+    ReleaseAllSlotSurfaces();
+    ReleaseDisplayObjects();
+    CloseDevice();
     DisplayInitialised = 0;
+    DisplayCreated = 0;
 }
 
-// minimal until its module lands: the work surface in memory.
-int Is555Display = 0;
-namespace {
-uint16_t MinimalWorkSurface[1024 * 1024];
-}
 int LockRenderTarget() {
-    RenderTargetPixels = MinimalWorkSurface;
-    RenderTargetPitch = 1024;
+    uint16_t* pixels = nullptr;
+    int bytePitch = 0;
+    if (!RenderTarget || sys::LockVideoSurface(RenderTarget, &pixels, &bytePitch) != 0) {
+        RenderTargetPixels = nullptr;
+        RenderTargetPitch = 0;
+        return -1;
+    }
+    RenderTargetPixels = pixels;
+    RenderTargetPitch = bytePitch / 2;
     return 0;
 }
+
 int UnlockRenderTarget() {
+    if (!RenderTarget || sys::UnlockVideoSurface(RenderTarget) != 0) return -1;
     RenderTargetPixels = nullptr;
     return 0;
 }
-int TestCooperativeLevel() { return 0; }
-int HasPrimarySurface() { return DisplayCreated ? 1 : 0; }
-int QueryVerticalBlank() { return -1; }
-void DrawDebugText(int, int, const char*, ...) {}
+
+int ClearSurface(sys::VideoSurface* surface) {
+    if (!surface) return sys::VideoErrGeneric;
+    return sys::FillVideoSurface(surface, nullptr, 0);
+}
+
+const char* ShowDirectDrawError(int result, int show) {
+    const char* text = "Unknown Error.";
+    switch (result) {
+        case sys::VideoErrGeneric:
+            text = "There is an undefined error condition.";
+            break;
+        case sys::VideoErrUnsupported:
+            text = "The operation is not supported.";
+            break;
+        case sys::VideoErrOutOfVideoMemory:
+            text = "DirectDraw does not have enough display memory to perform the operation.";
+            break;
+        case sys::VideoErrSurfaceLost:
+            text = "Access to the surface is refused because the surface memory is gone. Call the "
+                   "IDirectDrawSurface7::Restore method on this surface to restore the memory "
+                   "associated with it.";
+            break;
+        case sys::VideoErrWrongMode:
+            text = "This surface cannot be restored because it was created in a different mode.";
+            break;
+        case sys::VideoErrNoExclusiveMode:
+            text = "The operation requires the application to have exclusive mode, but the "
+                   "application does not have exclusive mode.";
+            break;
+        case sys::VideoErrExclusiveModeAlreadySet:
+            text = "An attempt was made to set the cooperative level when it was already set to "
+                   "exclusive.";
+            break;
+        default:
+            break;
+    }
+    std::snprintf(g_errorText, sizeof g_errorText, "%s", text);
+    if (show) {
+        sys::MessageBoxRequest box;
+        box.text = g_errorText;
+        box.caption = "ERROR: DirectDraw";
+        box.buttons = sys::BoxButtons::Ok;
+        box.icon = sys::BoxIcon::Information;
+        box.ownedByWindow = false;
+        box.topmost = true;
+        sys::ShowMessageBox(box);
+    }
+    return g_errorText;
+}
+
+void DrawDebugText(int x, int y, const char* format, ...) {
+    x += ViewOffsetX;
+    y += ViewOffsetY;
+    if (!RenderTarget) return;
+    char line[260];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    const int length = static_cast<int>(std::strlen(line));
+    UnlockRenderTarget();
+    // The box is clipped to the render target; 64-bit because x is anything a caller passes.
+    const int64_t w = sys::SurfaceWidth(RenderTarget), h = sys::SurfaceHeight(RenderTarget);
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(static_cast<int64_t>(x) + 10 * length, w);
+    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(y) + 15, h);
+    if (left < right && top < bottom) {
+        const sys::VideoRect box{static_cast<int>(left), static_cast<int>(top),
+                                 static_cast<int>(right), static_cast<int>(bottom)};
+        sys::FillVideoSurface(RenderTarget, &box, 0);
+    }
+    if (!g_primary) return;
+    sys::DrawVideoText(RenderTarget, x, y, line, Is555Display ? 0x7FE0 : 0xFFE0);
+}
+
+int TestCooperativeLevel() {
+    if (!g_deviceOpen) return sys::VideoErrGeneric;
+    return sys::VideoTestCooperativeLevel();
+}
+
+int HasPrimarySurface() { return g_primary ? 1 : 0; }
+
+int QueryVerticalBlank() {
+    if (!g_primary) return -1;
+    return sys::VideoQueryVerticalBlank();
+}

@@ -1,24 +1,58 @@
 // The display: device and mode choice, windowed or full screen, the 1024 x 1024 work surface,
-// presenting, the render-target lock, DirectDraw-style error texts and debug text.
+// presenting, the render-target lock, error texts and debug text.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "sys/video.h"
 
 using SurfaceReloadFn = void (*)();
 using PostPresentFn = void (*)();
 
-extern int DisplayCreated;
-// Bit 0 windowed, bit 1 full screen.
+constexpr int MaxDisplayDevices = 4;
+constexpr int MaxDisplayModes = 64;
+
+struct DisplayModeInfo {
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+    int refresh = 0;
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+};
+
+struct DisplayDeviceRecord {
+    std::array<uint8_t, 16> guid{};  // all zero for the primary display driver
+    int modeCount = 0;
+    std::array<DisplayModeInfo, MaxDisplayModes> modes{};
+};
+
+extern std::array<DisplayDeviceRecord, MaxDisplayDevices> DisplayDevice;
+extern int DeviceCount;
+extern int DesktopBpp;
+extern int DesktopWidth;
+extern int DesktopHeight;
+extern uint16_t DesktopFormat;
+// 1 windowed, 2 full screen.
 extern int DisplayModeFlags;
-extern int DisplayBpp;
-extern int DisplayInitialised;
 extern int DisplayWidth;
 extern int DisplayHeight;
-extern int ViewOffsetX;
-extern int ViewOffsetY;
+extern int DisplayBpp;
+extern int WorkWidth;
+extern int WorkHeight;
+extern int Is555Display;
+extern int DisplayCreated;
+extern int DisplayInitialised;
+// The work surface: everything is drawn into it, the view rectangle of it is presented.
+extern sys::VideoSurface* BackSurface;
+extern sys::VideoSurface* RenderTarget;
 extern uint16_t* RenderTargetPixels;
 extern int RenderTargetPitch;
-extern int Is555Display;  // minimal until its module lands
+extern int ViewOffsetX;
+extern int ViewOffsetY;
+extern sys::VideoRect ViewRect;
 extern PostPresentFn PostPresentCallback;
 extern SurfaceReloadFn SurfaceReloadCallback;
 
@@ -31,8 +65,11 @@ int ChangeDisplayMode(int resize, int width, int height);
 int PresentFrame(int reason);
 void ShutdownDisplay();
 int LockRenderTarget();
-void DrawDebugText(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int UnlockRenderTarget();
+int ClearSurface(sys::VideoSurface* surface);
+const char* ShowDirectDrawError(int result, int show);
+void DrawDebugText(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int ProbeDesktopFormat(int colour);
 
 // What frame pacing asks of the display between presents.
 // The cooperative-level test: 0 when the display may be drawn to now.

@@ -1,65 +1,79 @@
 #include "graphics/surface_slot.h"
 
-#include <cstddef>
-
 #include "graphics/display.h"
+#include "sys/video.h"
 
-// minimal until its module lands: memory surfaces; blits go to the work surface memory.
-std::array<SurfaceSlot, kSurfaceTableSize> SurfaceTable;
+uint8_t UseVideoMemory = 1;
+std::array<SurfaceSlot, SurfaceSlotCount> SurfaceTable;
+SurfaceSlot BackgroundSurface;
 
 SurfaceSlot::~SurfaceSlot() { Release(); }
 
-int SurfaceSlot::Create(int w, int h, bool) {
-    surface.assign(static_cast<std::size_t>(w) * h, 0);
-    width = w;
-    height = h;
-    pitch = static_cast<int16_t>(w);
-    pixels = nullptr;
+int SurfaceSlot::Create(int width, int height, bool videoMemory) {
+    const bool inVideoMemory = videoMemory && UseVideoMemory != 0;
+    if (TestCooperativeLevel() != 0) return -1;
+    Release();
+    if (width < 1 || height < 1 || width > SurfaceSlotMaxSide || height > SurfaceSlotMaxSide)
+        return -1;
+    int result = 0;
+    surface = sys::CreateVideoSurface(width, height, inVideoMemory, &result);
+    // Video memory that runs out only moves the surface to system memory.
+    if (!surface) surface = sys::CreateVideoSurface(width, height, false, &result);
+    if (!surface) return -1;
+    sys::FillVideoSurface(surface, nullptr, 0);
+    Lock();  // so that pitch is known
+    Unlock();
     return 0;
 }
 
 int SurfaceSlot::Lock() {
-    if (pixels != nullptr || surface.empty()) return -1;
-    pixels = surface.data();
+    if (!surface || pixels) return -1;
+    int bytePitch = 0;
+    if (sys::LockVideoSurface(surface, &pixels, &bytePitch) != 0) {
+        pitch = 0;
+        pixels = nullptr;
+        return -1;
+    }
+    pitch = static_cast<int16_t>(bytePitch / 2);
     return 0;
 }
 
 int SurfaceSlot::Unlock() {
-    if (surface.empty()) return -1;
+    if (!surface) return -1;
+    const int result = sys::UnlockVideoSurface(surface);
     pixels = nullptr;
-    return 0;
+    return result == 0 ? 0 : -1;
 }
 
 void SurfaceSlot::Release() {
-    surface.clear();
-    pixels = nullptr;
+    Unlock();
+    sys::ReleaseVideoSurface(surface);
+    surface = nullptr;
 }
 
-namespace {
-int Blit(SurfaceSlot& slot, bool keyed, int dstX, int dstY, int l, int t, int r, int b) {
-    if (slot.surface.empty()) return -1;
-    bool wasLocked = RenderTargetPixels != nullptr;
-    if (!wasLocked && LockRenderTarget() != 0) return -1;
-    uint16_t* target = RenderTargetPixels;
-    for (int y = t; y < b; ++y)
-        for (int x = l; x < r; ++x) {
-            uint16_t p = slot.surface[static_cast<std::size_t>(y) * slot.width + x];
-            if (!keyed || p != 0) target[static_cast<std::size_t>(dstY + y - t) * RenderTargetPitch + dstX + x - l] = p;
-        }
-    if (!wasLocked) UnlockRenderTarget();
-    return 0;
-}
-}  // namespace
-
-int SurfaceSlot::BltKeyed(int dstX, int dstY, int l, int t, int r, int b) {
+int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
+                     bool keyed) {
+    if (!surface || !RenderTarget) return -1;
     if (pixels) Unlock();
-    return Blit(*this, true, dstX, dstY, l, t, r, b);
+    const sys::VideoRect rect{srcLeft, srcTop, srcRight, srcBottom};
+    int result;
+    do {
+        result = sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
+    } while (result == sys::VideoErrStillDrawing);
+    return result == 0 ? 0 : -1;
 }
 
-int SurfaceSlot::BltOpaque(int dstX, int dstY, int l, int t, int r, int b) {
-    if (pixels) Unlock();
-    return Blit(*this, false, dstX, dstY, l, t, r, b);
+int SurfaceSlot::BltKeyed(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                          int srcBottom) {
+    return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, true);
 }
 
-// minimal until its module lands
-uint8_t UseVideoMemory = 1;
+int SurfaceSlot::BltOpaque(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                           int srcBottom) {
+    return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, false);
+}
+
+void ReleaseAllSlotSurfaces() {
+    BackgroundSurface.Release();
+    for (SurfaceSlot& slot : SurfaceTable) slot.Release();
+}

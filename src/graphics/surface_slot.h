@@ -1,20 +1,25 @@
-// Off-screen surfaces: SurfaceSlot wraps one surface in the display's pixel format;
-// SurfaceTable holds the slots of sprites and layer tiles.
+// Surface slots: off-screen surfaces in the display's pixel format, blitted onto the work
+// surface with or without the transparent colour 0. Slots live for the whole program; their
+// surfaces are released whenever the display is re-created or shut down.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
-constexpr int kSurfaceTableSize = 1536;
+namespace sys {
+struct VideoSurface;
+}
 
-// minimal until its module lands: surfaces in memory, blits into the locked work surface.
-// 0 keeps off-screen surfaces in system memory.
+// Cleared by the command-line switch "sys": every slot surface then lives in system memory.
 extern uint8_t UseVideoMemory;
 
 class SurfaceSlot {
 public:
+    SurfaceSlot() = default;
+    SurfaceSlot(const SurfaceSlot&) = delete;
+    SurfaceSlot& operator=(const SurfaceSlot&) = delete;
     virtual ~SurfaceSlot();
+
     int Create(int width, int height, bool videoMemory);
     int Lock();
     int Unlock();
@@ -22,11 +27,21 @@ public:
     int BltKeyed(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
     int BltOpaque(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
 
-    std::vector<uint16_t> surface;
-    int width = 0;
-    int height = 0;
-    uint16_t* pixels = nullptr;
-    int16_t pitch = 0;
+    sys::VideoSurface* surface = nullptr;
+    uint16_t* pixels = nullptr;  // set only while locked
+    int16_t pitch = 0;           // pixels per row, from the last successful lock
+
+private:
+    int Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom, bool keyed);
 };
 
-extern std::array<SurfaceSlot, kSurfaceTableSize> SurfaceTable;
+constexpr int SurfaceSlotCount = 1536;
+constexpr int kSurfaceTableSize = SurfaceSlotCount;
+// Sizes come from content; this keeps the 16-bit pitch safe.
+constexpr int SurfaceSlotMaxSide = 4096;
+
+extern std::array<SurfaceSlot, SurfaceSlotCount> SurfaceTable;
+extern SurfaceSlot BackgroundSurface;
+
+// Releases the surfaces of BackgroundSurface and of every table slot; the slots stay.
+void ReleaseAllSlotSurfaces();

@@ -58,6 +58,11 @@ uint16_t Gradient(int x, int y) { return static_cast<uint16_t>(0x0841 * (1 + x +
 class SpriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Slot surfaces and the work surface need a display (the null back end's).
+        if (!DisplayCreated) {
+            InitDisplay(nullptr, nullptr);
+            CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
+        }
         ScreenWidth = 640;
         ScreenHeight = 480;
         CameraX = CameraY = 0;
@@ -70,6 +75,7 @@ protected:
     }
     void TearDown() override {
         SoftwareDrawMode = 0;
+        if (RenderTargetPixels != target.data()) UnlockRenderTarget();
         RenderTargetPixels = nullptr;
         FrameHotspotX[5] = FrameHotspotY[5] = FrameShiftX[5] = FrameShiftY[5] = 0;
         SurfaceTable[0].Release();
@@ -505,6 +511,17 @@ TEST_F(SpriteTest, FrameStreamSpriteTakesItsSizeFromTheStream) {
     EXPECT_EQ(At(0, 4), Gradient(1, 0));
     EXPECT_EQ(At(1, 5), Gradient(2, 1));
     EXPECT_EQ(At(2, 5), 0);
+}
+
+TEST_F(SpriteTest, RowLengthBeyondItsSurfaceDecodesNothing) {
+    FramePtr f = SprFrame(Picture(4, 2, Gradient), 3);
+    ClearWorkSurface();
+    Sprite s = SurfaceSprite(4, 2);
+    s.rowLength = 64;
+    s.surfaceHeight = 64;
+    s.Place(0, 0, 0, f.get(), -1, false);
+    s.Draw();
+    EXPECT_EQ(WorkSurface()[0], 0);
 }
 
 TEST(DarkenColors565, NearWhiteStaysAndNothingTurnsTransparent) {

@@ -1,0 +1,139 @@
+// The video layer: display devices and modes, the desktop, the display on the game window
+// (windowed or full screen), 16-bit memory surfaces, blits, presenting and the emulated
+// vertical blank. Real back end: SDL (renderer and a streaming RGB565 texture); null back end:
+// memory only, everything a test needs to drive set by hand.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sys {
+
+// Failure codes of the layer. 0 is success.
+constexpr int VideoErrGeneric = -101;                   // any failing system call
+constexpr int VideoErrUnsupported = -102;               // full-screen switch refused
+constexpr int VideoErrOutOfVideoMemory = -103;          // a surface allocation failed
+constexpr int VideoErrSurfaceLost = -104;               // renderer reset: restore first
+constexpr int VideoErrWrongMode = -105;                 // display changed under a window
+constexpr int VideoErrNoExclusiveMode = -106;           // full screen but minimised/hidden
+constexpr int VideoErrExclusiveModeAlreadySet = -107;
+// Blit results; they never leave the surface code's callers.
+constexpr int VideoErrStillDrawing = -108;
+constexpr int VideoErrBadRect = -109;
+constexpr int VideoErrBusy = -110;                      // surface locked
+
+struct VideoMode {
+    int width = 0, height = 0, bpp = 0, refresh = 0;
+    uint32_t redMask = 0, greenMask = 0, blueMask = 0;
+};
+
+struct VideoRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// --- Devices, modes, desktop -------------------------------------------------------------
+int VideoDeviceCount();
+void VideoDeviceGuid(int device, uint8_t guid[16]);
+int VideoModeCount(int device);
+VideoMode VideoModeAt(int device, int index);
+// Opens the device object with the normal cooperative level on the window; 0 or a failure.
+int OpenVideoDevice(int device, void* window);
+void CloseVideoDevice();
+
+struct DesktopInfo {
+    int width = 0, height = 0, bpp = 0;
+};
+// The desktop of the display the window is on.
+DesktopInfo QueryDesktop();
+// The pixel read back after writing colour (or nothing, for -1) at the desktop's origin,
+// kept to the desktop depth; 0 or a failure.
+int ProbeDesktopPixel(int colour, uint32_t* value);
+
+// --- The display ---------------------------------------------------------------------------
+// 0 when the display may be drawn to, else wrong mode, no exclusive mode, or already set.
+int VideoTestCooperativeLevel();
+// Puts the window into full screen, or windowed with a client area of w x h at (x, y)
+// relative to the bounds of its display.
+int SetVideoMode(bool fullScreen, int width, int height, int x, int y);
+// Leaves full screen (the desktop mode is never switched).
+void RestoreVideoMode();
+// The presenting side: renderer and view texture of width x height.
+int CreatePrimarySurface(int width, int height);
+void ReleasePrimarySurface();
+bool HasVideoPrimary();
+int CreateVideoClipper();
+void ReleaseVideoClipper();
+// Shows rect of the surface; surface lost after a renderer reset.
+struct VideoSurface;
+int VideoPresent(VideoSurface* source, const VideoRect& rect);
+// Re-creates renderer and texture; memory surfaces keep memory and contents.
+int VideoRestoreAllSurfaces();
+// 1 in blank, 0 not, -1 not available; phased from the primary surface's creation.
+int VideoQueryVerticalBlank();
+// Ticks per second of the clock the vertical blank runs on (the game's time-stamp clock).
+void VideoSetTickRate(int64_t ticksPerSecond);
+
+// The largest rectangle of aspect viewW : viewH centred in an output of outW x outH.
+VideoRect FitViewRect(int outW, int outH, int viewW, int viewH);
+
+// --- Memory surfaces -----------------------------------------------------------------------
+// Pitch is the width in pixels; the memory never moves until the surface is released.
+constexpr int VideoMaxSurfaceSide = 4096;
+// Null with *result set on failure (out of video memory for an allocation that failed).
+VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* result);
+void ReleaseVideoSurface(VideoSurface* surface);
+int SurfaceWidth(const VideoSurface* surface);
+int SurfaceHeight(const VideoSurface* surface);
+bool SurfaceInVideoMemory(const VideoSurface* surface);
+int LockVideoSurface(VideoSurface* surface, uint16_t** pixels, int* bytePitch);
+int UnlockVideoSurface(VideoSurface* surface);
+// Whole surface when rect is null.
+int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t value);
+// Copies srcRect of src to (dstX, dstY) of dst; keyed skips source pixels of value 0.
+int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
+                     const VideoRect& srcRect, bool keyed);
+// One line of printable ASCII in the built-in font, transparent background, clipped.
+constexpr int VideoTextCellWidth = 10;
+constexpr int VideoTextCellHeight = 15;
+void DrawVideoText(VideoSurface* surface, int x, int y, const char* text, uint16_t colour);
+// The keyed row copy shared with the software kernels: dst = src ? src : dst.
+void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count);
+
+// --- Null back end: what a test sets and reads ---------------------------------------------
+enum class VideoFault {
+    OpenDevice, SetMode, PrimarySurface, VideoMemory, SystemMemory, Clipper, Fill, Lock, Unlock,
+    Restore, PresentLost, StillDrawing, Count
+};
+// Back to the default: one device with 640 x 480 and 800 x 600 in 565 at 60 Hz, a 16-bit
+// 1920 x 1080 desktop probing 0xFFFF, everything succeeding, vertical blank at 60 Hz of the
+// manual clock's counter.
+void NullVideoReset();
+void NullVideoSetDevices(int count);
+void NullVideoClearModes(int device);
+void NullVideoAddMode(int device, const VideoMode& mode);
+void NullVideoSetDesktop(int width, int height, int bpp, uint32_t probeValue);
+void NullVideoSetCooperativeLevel(int result);
+// The display changed: a windowed display answers wrong mode until it is created again.
+void NullVideoDisplayChanged();
+// After `after` good uses, the next count uses of the step fail with result (still drawing:
+// count blits answer it).
+void NullVideoInjectFault(VideoFault fault, int result, int count, int after = 0);
+// Vertical blank: period in counter ticks (0: not available) and how many nanoseconds each
+// poll moves the manual clock on (sys/timer).
+void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStepNs);
+// The counter the vertical blank runs on (sys::ReadTimeStampCounter).
+uint64_t NullVideoClock();
+void NullVideoAdvanceClock(int64_t ns);
+struct NullVideoRecord {
+    int presents = 0, restores = 0, primaryCreations = 0, modeSets = 0, modeRestores = 0;
+    int deviceOpens = 0, deviceCloses = 0, liveSurfaces = 0;
+    bool fullScreen = false, primary = false, device = false, clipper = false;
+    int windowX = 0, windowY = 0, windowW = 0, windowH = 0;
+};
+const NullVideoRecord& NullVideoState();
+// What the last present showed, row by row.
+const std::vector<uint16_t>& NullVideoFrontBuffer();
+int NullVideoFrontWidth();
+int NullVideoFrontHeight();
+
+}  // namespace sys

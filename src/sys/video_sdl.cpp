@@ -1,0 +1,318 @@
+// Real video back end: the game window of sys/window, an SDL renderer created without vsync and
+// a streaming RGB565 texture of the game size, scaled into the largest centred rectangle of the
+// output that keeps the aspect. The vertical blank is emulated on the game's clock, because
+// the renderer's own vsync would block inside the present.
+#include <SDL.h>
+
+#include <atomic>
+
+#include "sys/video.h"
+#include "sys/video_internal.h"
+#include "sys/video_sdl.h"
+#include "sys/window_sdl.h"
+
+namespace sys {
+
+namespace {
+
+struct SdlVideo {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texW = 0, texH = 0;
+    bool fullScreen = false;
+    std::atomic<bool> lost{false};
+    std::atomic<bool> wrongMode{false};
+    uint64_t blankOrigin = 0;
+    int64_t tickRate = 0;
+    int refresh = 60;
+    bool headless = false;
+    ViewMapping mapping;
+    PresentOverlayFn overlay = nullptr;
+    bool captureRequested = false;
+    bool captured = false;
+    std::vector<uint32_t> capture;
+    int captureW = 0, captureH = 0;
+};
+
+SdlVideo& V() {
+    static SdlVideo v;
+    return v;
+}
+
+int DisplayIndex() {
+    int index = V().window ? SDL_GetWindowDisplayIndex(V().window) : 0;
+    return index < 0 ? 0 : index;
+}
+
+// Nothing shows a headless window: composing its output would only burn processor time,
+// so it is done only when a test reads it back.
+bool Headless() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
+}
+
+int RefreshHz() {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(DisplayIndex(), &mode) != 0 || mode.refresh_rate <= 0) return 60;
+    return mode.refresh_rate;
+}
+
+// Only raises the signals: presenting and the cooperative-level test answer them later.
+int SDLCALL WatchEvents(void*, SDL_Event* event) {
+    SdlVideo& v = V();
+    switch (event->type) {
+        case SDL_RENDER_DEVICE_RESET:
+        case SDL_RENDER_TARGETS_RESET:
+            v.lost = true;
+            break;
+        case SDL_DISPLAYEVENT:
+            if (v.renderer && !v.fullScreen) v.wrongMode = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event->window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED && v.renderer &&
+                !v.fullScreen)
+                v.wrongMode = true;
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void DestroyRenderer() {
+    SdlVideo& v = V();
+    if (v.texture) SDL_DestroyTexture(v.texture);
+    if (v.renderer) SDL_DestroyRenderer(v.renderer);
+    v.texture = nullptr;
+    v.renderer = nullptr;
+}
+
+int MakeRenderer(int width, int height) {
+    SdlVideo& v = V();
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    v.renderer = SDL_CreateRenderer(v.window, -1, 0);
+    if (!v.renderer) return VideoErrGeneric;
+    v.texture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
+    if (!v.texture) {
+        DestroyRenderer();
+        return VideoErrGeneric;
+    }
+    SDL_SetTextureScaleMode(v.texture, SDL_ScaleModeLinear);
+    v.texW = width;
+    v.texH = height;
+    return 0;
+}
+
+// The output rectangle, handed to sys/window in window coordinates for the mouse.
+SDL_Rect OutputRect() {
+    SdlVideo& v = V();
+    int ow = 0, oh = 0;
+    if (SDL_GetRendererOutputSize(v.renderer, &ow, &oh) != 0) return SDL_Rect{0, 0, 0, 0};
+    const VideoRect r = FitViewRect(ow, oh, v.texW, v.texH);
+    int ww = ow, wh = oh;
+    SDL_GetWindowSize(v.window, &ww, &wh);
+    ViewMapping m;
+    if (ow > 0 && oh > 0) {
+        m.outX = static_cast<int>(static_cast<int64_t>(r.left) * ww / ow);
+        m.outY = static_cast<int>(static_cast<int64_t>(r.top) * wh / oh);
+        m.outW = static_cast<int>(static_cast<int64_t>(r.right - r.left) * ww / ow);
+        m.outH = static_cast<int>(static_cast<int64_t>(r.bottom - r.top) * wh / oh);
+    }
+    m.gameW = v.texW;
+    m.gameH = v.texH;
+    if (m.outX != v.mapping.outX || m.outY != v.mapping.outY || m.outW != v.mapping.outW ||
+        m.outH != v.mapping.outH || m.gameW != v.mapping.gameW || m.gameH != v.mapping.gameH) {
+        v.mapping = m;
+        SetViewMapping(m);
+    }
+    return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace
+
+SDL_Renderer* VideoSdlRenderer() { return V().renderer; }
+void SetPresentOverlay(PresentOverlayFn overlay) { V().overlay = overlay; }
+
+void VideoCaptureNextPresent() {
+    V().captureRequested = true;
+    V().captured = false;
+}
+
+bool VideoCapturedOutput(std::vector<uint32_t>* pixels, int* width, int* height) {
+    if (!V().captured) return false;
+    *pixels = V().capture;
+    *width = V().captureW;
+    *height = V().captureH;
+    return true;
+}
+
+SDL_Window* VideoCreateTestWindow(int width, int height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    return SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                            height, 0);
+}
+
+void VideoDestroyTestWindow(SDL_Window* window) {
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void VideoSetTestWindowSize(SDL_Window* window, int width, int height) {
+    SDL_SetWindowSize(window, width, height);
+}
+
+void VideoPushDeviceReset() {
+    SDL_Event event{};
+    event.type = SDL_RENDER_DEVICE_RESET;
+    SDL_PushEvent(&event);
+}
+
+namespace video_internal::sdl {
+
+int DeviceCount() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    return 1;
+}
+
+int ModeCount(int device) { return device == 0 ? 2 : 0; }
+
+VideoMode ModeAt(int device, int index) {
+    if (device != 0 || index < 0 || index > 1) return VideoMode{};
+    const int hz = RefreshHz();
+    if (index == 0) return VideoMode{640, 480, 16, hz, 0xF800, 0x07E0, 0x001F};
+    return VideoMode{800, 600, 16, hz, 0xF800, 0x07E0, 0x001F};
+}
+
+int OpenDevice(void* window) {
+    if (!window) return VideoErrGeneric;
+    V().window = static_cast<SDL_Window*>(window);
+    // Again every time: the watch goes with SDL's event loop when video is shut down.
+    SDL_DelEventWatch(WatchEvents, nullptr);
+    SDL_AddEventWatch(WatchEvents, nullptr);
+    return 0;
+}
+
+void CloseDevice() {}
+
+DesktopInfo Desktop() {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) return DesktopInfo{0, 0, 16};
+    // Always 16: the view is converted when presented, whatever the desktop's depth.
+    return DesktopInfo{bounds.w, bounds.h, 16};
+}
+
+int TestCooperativeLevel() {
+    SdlVideo& v = V();
+    if (v.renderer && v.fullScreen &&
+        (SDL_GetWindowFlags(v.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0)
+        return VideoErrNoExclusiveMode;
+    return v.wrongMode ? VideoErrWrongMode : 0;
+}
+
+int SetMode(bool fullScreen, int width, int height, int x, int y) {
+    SdlVideo& v = V();
+    v.wrongMode = false;
+    if (!v.window) return VideoErrGeneric;
+    if (fullScreen) {
+        if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            return VideoErrUnsupported;
+        v.fullScreen = true;
+        return 0;
+    }
+    if (SDL_SetWindowFullscreen(v.window, 0) != 0) return VideoErrUnsupported;
+    v.fullScreen = false;
+    SDL_SetWindowBordered(v.window, SDL_TRUE);
+    SDL_SetWindowResizable(v.window, SDL_FALSE);
+    SDL_SetWindowSize(v.window, width, height);
+    SDL_Rect bounds{0, 0, 0, 0};
+    SDL_GetDisplayBounds(DisplayIndex(), &bounds);
+    SDL_SetWindowPosition(v.window, bounds.x + x, bounds.y + y);
+    v.wrongMode = false;  // our own move must not count as a display change
+    return 0;
+}
+
+void RestoreMode() {
+    SdlVideo& v = V();
+    if (!v.fullScreen || !v.window) return;
+    SDL_SetWindowFullscreen(v.window, 0);
+    v.fullScreen = false;
+}
+
+int CreatePrimary(int width, int height) {
+    SdlVideo& v = V();
+    if (!v.window) return VideoErrGeneric;
+    DestroyRenderer();
+    if (int result = MakeRenderer(width, height)) return result;
+    v.lost = false;
+    v.blankOrigin = ClockNow();
+    v.refresh = RefreshHz();
+    v.headless = Headless();
+    v.mapping = ViewMapping{};
+    OutputRect();
+    return 0;
+}
+
+void ReleasePrimary() { DestroyRenderer(); }
+bool HasPrimary() { return V().renderer != nullptr; }
+
+int Present(VideoSurface* source, const VideoRect& rect) {
+    SdlVideo& v = V();
+    if (!v.renderer || !source) return VideoErrGeneric;
+    if (v.lost) return VideoErrSurfaceLost;
+    if (SurfaceLockedNow(source)) return VideoErrBusy;
+    const int sw = SurfaceWidth(source), sh = SurfaceHeight(source);
+    const int w = std::min(rect.right - rect.left, v.texW);
+    const int h = std::min(rect.bottom - rect.top, v.texH);
+    if (rect.left < 0 || rect.top < 0 || w <= 0 || h <= 0 || rect.left + w > sw ||
+        rect.top + h > sh)
+        return VideoErrBadRect;
+    const SDL_Rect area{0, 0, w, h};
+    const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
+    if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return VideoErrGeneric;
+    const SDL_Rect out = OutputRect();
+    if (v.headless && !v.captureRequested) return 0;
+    SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
+    if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
+    if (SDL_RenderCopy(v.renderer, v.texture, &area, &out) != 0) return VideoErrGeneric;
+    if (v.overlay) v.overlay(v.renderer);
+    if (v.captureRequested) {
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(v.renderer, &ow, &oh) == 0 && ow > 0 && oh > 0) {
+            v.capture.assign(static_cast<size_t>(ow) * oh, 0);
+            if (SDL_RenderReadPixels(v.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                     v.capture.data(), ow * 4) == 0) {
+                v.captureW = ow;
+                v.captureH = oh;
+                v.captured = true;
+            }
+        }
+        v.captureRequested = false;
+    }
+    SDL_RenderPresent(v.renderer);
+    return 0;
+}
+
+int RestoreAll() {
+    SdlVideo& v = V();
+    if (!v.window) return VideoErrGeneric;
+    const int w = v.texW, h = v.texH;
+    DestroyRenderer();
+    if (int result = MakeRenderer(w, h)) return result;
+    v.lost = false;
+    v.mapping = ViewMapping{};
+    return 0;
+}
+
+int QueryVerticalBlank() {
+    SdlVideo& v = V();
+    if (!v.renderer || v.tickRate <= 0) return -1;
+    return BlankPhase(ClockNow(), v.blankOrigin, v.tickRate / v.refresh);
+}
+
+void SetTickRate(int64_t ticksPerSecond) { V().tickRate = ticksPerSecond; }
+
+}  // namespace video_internal::sdl
+}  // namespace sys

@@ -1,0 +1,29 @@
+// For other sys/ modules and the layer's own tests: the SDL side of the display.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Window;
+
+namespace sys {
+
+// The display's renderer, or null while no display exists (sys/film draws through it).
+SDL_Renderer* VideoSdlRenderer();
+// Drawn after the view has been copied and before the present (sys/dialog).
+using PresentOverlayFn = void (*)(SDL_Renderer* renderer);
+void SetPresentOverlay(PresentOverlayFn overlay);
+
+// Test support. The next present reads the renderer's output back (ARGB8888) before it
+// presents; false until one did.
+void VideoCaptureNextPresent();
+bool VideoCapturedOutput(std::vector<uint32_t>* pixels, int* width, int* height);
+// A window of the real back end for tests that run without the game window.
+SDL_Window* VideoCreateTestWindow(int width, int height);
+void VideoDestroyTestWindow(SDL_Window* window);
+void VideoSetTestWindowSize(SDL_Window* window, int width, int height);
+// What the system sends when the renderer loses its device.
+void VideoPushDeviceReset();
+
+}  // namespace sys

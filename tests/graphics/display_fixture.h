@@ -1,0 +1,61 @@
+// Shared set-up of the display tests: null video back end, a clean display state, counted
+// callbacks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "graphics/display.h"
+#include "graphics/frame_pacing.h"
+#include "graphics/surface_slot.h"
+#include "platform/window_proc.h"
+#include "platform/timers.h"
+#include "sys/message_box.h"
+#include "sys/timer.h"
+#include "sys/video.h"
+
+inline int g_reloads = 0;
+inline int g_postPresents = 0;
+inline void CountReload() { ++g_reloads; }
+inline void CountPostPresent() { ++g_postPresents; }
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+
+    static void Reset() {
+        ShutdownDisplay();
+        for (SurfaceSlot& slot : SurfaceTable) slot.Release();
+        BackgroundSurface.Release();
+        sys::NullVideoReset();
+        sys::ResetManualClock();
+        TscTicksPerSecond = 1000000000;
+        sys::ResetMessageBoxRecord();
+        DisplayModeFlags = DisplayWidth = DisplayHeight = DisplayBpp = 0;
+        WorkWidth = WorkHeight = Is555Display = 0;
+        DesktopFormat = 16;
+        ViewOffsetX = ViewOffsetY = 0;
+        ViewRect = sys::VideoRect{};
+        PostPresentCallback = NoPostPresent;
+        DisplayBusy = 0;
+        AppActive = 1;
+        UseVideoMemory = 1;
+        g_reloads = g_postPresents = 0;
+    }
+
+    // InitDisplay, then CreateDisplay as start-up calls it, with its view offsets.
+    static int Start(int flags = 1, int width = 640, int height = 480) {
+        EXPECT_EQ(InitDisplay(nullptr, CountReload), 0);
+        const int result = CreateDisplay(flags, width, height, 16, 1024, 1024, 0);
+        if (result == 0) {
+            ViewOffsetX = (1024 - width) / 2;
+            ViewOffsetY = (1024 - height) / 2;
+            PostPresentCallback = CountPostPresent;
+        }
+        return result;
+    }
+
+    static std::string LastBox() {
+        return sys::MessageBoxCount() ? sys::LastMessageBox().text : std::string();
+    }
+};

@@ -1,0 +1,237 @@
+// The video layer on its null back end: memory surfaces, fills, blits, text, the output
+// rectangle and the emulated vertical blank.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sys/video.h"
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(sys::VideoSurface* s) const { sys::ReleaseVideoSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<sys::VideoSurface, SurfaceDeleter>;
+
+SurfacePtr Make(int w, int h) {
+    int result = 0;
+    SurfacePtr s(sys::CreateVideoSurface(w, h, false, &result));
+    EXPECT_EQ(result, 0);
+    return s;
+}
+
+uint16_t* Pixels(sys::VideoSurface* s) {
+    uint16_t* p = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(sys::LockVideoSurface(s, &p, &pitch), 0);
+    EXPECT_EQ(sys::UnlockVideoSurface(s), 0);
+    return p;
+}
+
+class VideoLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { sys::NullVideoReset(); }
+    void TearDown() override { sys::NullVideoReset(); }
+};
+
+TEST_F(VideoLayerTest, SurfaceSizesOutsideTheLimitsAreRefused) {
+    struct Case {
+        int w, h;
+        bool ok;
+    } cases[] = {{1, 1, true},     {4096, 1, true}, {1, 4096, true}, {0, 5, false},
+                 {5, 0, false},    {-3, 5, false},  {4097, 1, false}, {1, 4097, false},
+                 {INT32_MIN, 1, false}};
+    for (const Case& c : cases) {
+        int result = 1;
+        SurfacePtr s(sys::CreateVideoSurface(c.w, c.h, true, &result));
+        EXPECT_EQ(s != nullptr, c.ok) << c.w << " x " << c.h;
+        EXPECT_EQ(result == 0, c.ok) << c.w << " x " << c.h;
+    }
+}
+
+TEST_F(VideoLayerTest, PitchIsTheWidthAndTheMemoryNeverMoves) {
+    SurfacePtr s = Make(1024, 8);
+    uint16_t* first = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(sys::LockVideoSurface(s.get(), &first, &pitch), 0);
+    EXPECT_EQ(pitch, 2048);
+    uint16_t* again = nullptr;
+    EXPECT_EQ(sys::LockVideoSurface(s.get(), &again, &pitch), sys::VideoErrBusy);
+    ASSERT_EQ(sys::UnlockVideoSurface(s.get()), 0);
+    EXPECT_EQ(sys::UnlockVideoSurface(s.get()), sys::VideoErrGeneric);  // not locked
+    EXPECT_EQ(sys::FillVideoSurface(s.get(), nullptr, 7), 0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(sys::LockVideoSurface(s.get(), &again, &pitch), 0);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(again[1023 + 7 * 1024], 7);
+        ASSERT_EQ(sys::UnlockVideoSurface(s.get()), 0);
+    }
+}
+
+TEST_F(VideoLayerTest, FillsTheWholeSurfaceOrARectangleInsideIt) {
+    SurfacePtr s = Make(4, 3);
+    ASSERT_EQ(sys::FillVideoSurface(s.get(), nullptr, 1), 0);
+    const sys::VideoRect r{1, 1, 3, 3};
+    ASSERT_EQ(sys::FillVideoSurface(s.get(), &r, 0), 0);
+    const uint16_t* p = Pixels(s.get());
+    const std::vector<uint16_t> got(p, p + 12);
+    EXPECT_EQ(got, (std::vector<uint16_t>{1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1}));
+
+    const sys::VideoRect bad[] = {{-1, 0, 2, 2}, {0, 0, 5, 1}, {0, 0, 1, 4}, {2, 0, 2, 1},
+                                  {3, 0, 1, 1}};
+    for (const sys::VideoRect& b : bad) {
+        EXPECT_EQ(sys::FillVideoSurface(s.get(), &b, 9), sys::VideoErrBadRect);
+    }
+    for (int i = 0; i < 12; ++i) EXPECT_NE(p[i], 9);
+}
+
+TEST_F(VideoLayerTest, KeyedBlitSkipsZeroAndOpaqueCopiesAll) {
+    SurfacePtr src = Make(3, 1);
+    SurfacePtr dst = Make(4, 2);
+    uint16_t* s = Pixels(src.get());
+    s[0] = 5;
+    s[1] = 0;
+    s[2] = 6;
+    uint16_t* d = Pixels(dst.get());
+    ASSERT_EQ(sys::FillVideoSurface(dst.get(), nullptr, 9), 0);
+    ASSERT_EQ(sys::BlitVideoSurface(dst.get(), 1, 0, src.get(), {0, 0, 3, 1}, true), 0);
+    ASSERT_EQ(sys::BlitVideoSurface(dst.get(), 1, 1, src.get(), {0, 0, 3, 1}, false), 0);
+    EXPECT_EQ(std::vector<uint16_t>(d, d + 8), (std::vector<uint16_t>{9, 5, 9, 6, 9, 5, 0, 6}));
+}
+
+TEST_F(VideoLayerTest, BlitsOutsideEitherSurfaceWriteNothing) {
+    SurfacePtr src = Make(4, 4);
+    SurfacePtr dst = Make(8, 8);
+    ASSERT_EQ(sys::FillVideoSurface(src.get(), nullptr, 3), 0);
+    struct Case {
+        int x, y;
+        sys::VideoRect r;
+    } cases[] = {
+        {0, 0, {-1, 0, 2, 2}},        {0, 0, {0, 0, 5, 1}},     {0, 0, {2, 2, 2, 3}},
+        {0, 0, {3, 0, 1, 1}},         {7, 0, {0, 0, 2, 2}},     {0, 7, {0, 0, 2, 2}},
+        {-1, 0, {0, 0, 2, 2}},        {0, -1, {0, 0, 1, 1}},    {INT32_MAX, 0, {0, 0, 1, 1}},
+        {0, INT32_MAX, {0, 0, 1, 1}}, {0, 0, {INT32_MIN, 0, INT32_MAX, 1}},
+    };
+    for (const Case& c : cases) {
+        for (bool keyed : {false, true}) {
+            EXPECT_EQ(sys::BlitVideoSurface(dst.get(), c.x, c.y, src.get(), c.r, keyed),
+                      sys::VideoErrBadRect)
+                << c.x << "," << c.y;
+        }
+    }
+    const uint16_t* d = Pixels(dst.get());
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(d[i], 0);
+    // The whole source onto the far corner fits exactly.
+    EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 4, 4, src.get(), {0, 0, 4, 4}, false), 0);
+    EXPECT_EQ(d[63], 3);
+}
+
+TEST_F(VideoLayerTest, BlitsFromOrOntoALockedSurfaceAnswerBusy) {
+    SurfacePtr src = Make(2, 2);
+    SurfacePtr dst = Make(2, 2);
+    ASSERT_EQ(sys::FillVideoSurface(src.get(), nullptr, 4), 0);
+    for (sys::VideoSurface* locked : {src.get(), dst.get()}) {
+        ASSERT_EQ(sys::LockVideoSurface(locked, nullptr, nullptr), 0);
+        EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 0, 0, src.get(), {0, 0, 2, 2}, true),
+                  sys::VideoErrBusy);
+        EXPECT_EQ(sys::FillVideoSurface(locked, nullptr, 1), sys::VideoErrBusy);
+        ASSERT_EQ(sys::UnlockVideoSurface(locked), 0);
+    }
+    EXPECT_EQ(Pixels(dst.get())[0], 0);
+}
+
+TEST_F(VideoLayerTest, OverlappingBlitWithinOneSurfaceReadsTheOriginal) {
+    SurfacePtr s = Make(5, 1);
+    uint16_t* p = Pixels(s.get());
+    for (int i = 0; i < 5; ++i) p[i] = static_cast<uint16_t>(i + 1);
+    ASSERT_EQ(sys::BlitVideoSurface(s.get(), 1, 0, s.get(), {0, 0, 4, 1}, false), 0);
+    EXPECT_EQ(std::vector<uint16_t>(p, p + 5), (std::vector<uint16_t>{1, 1, 2, 3, 4}));
+}
+
+TEST_F(VideoLayerTest, InjectedFaultsAnswerTheirResultForTheirCount) {
+    SurfacePtr src = Make(1, 1);
+    SurfacePtr dst = Make(1, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::StillDrawing, sys::VideoErrStillDrawing, 2);
+    EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 0, 0, src.get(), {0, 0, 1, 1}, true),
+              sys::VideoErrStillDrawing);
+    EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 0, 0, src.get(), {0, 0, 1, 1}, true),
+              sys::VideoErrStillDrawing);
+    EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 0, 0, src.get(), {0, 0, 1, 1}, true), 0);
+
+    sys::NullVideoInjectFault(sys::VideoFault::VideoMemory, sys::VideoErrOutOfVideoMemory, 1);
+    int result = 0;
+    EXPECT_EQ(sys::CreateVideoSurface(2, 2, true, &result), nullptr);
+    EXPECT_EQ(result, sys::VideoErrOutOfVideoMemory);
+    SurfacePtr sysMem(sys::CreateVideoSurface(2, 2, false, &result));
+    EXPECT_NE(sysMem, nullptr);
+    EXPECT_FALSE(sys::SurfaceInVideoMemory(sysMem.get()));
+}
+
+TEST_F(VideoLayerTest, OutputRectangleKeepsTheAspectCentred) {
+    struct Case {
+        int ow, oh, vw, vh;
+        sys::VideoRect want;
+    } cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480}},       // exact
+        {1280, 960, 640, 480, {0, 0, 1280, 960}},     // exact multiple
+        {1920, 1080, 640, 480, {240, 0, 1680, 1080}}, // wide: bars left and right
+        {800, 1000, 800, 600, {0, 200, 800, 800}},    // tall: bars top and bottom
+        {1000, 480, 640, 480, {180, 0, 820, 480}},
+        {0, 480, 640, 480, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const sys::VideoRect r = sys::FitViewRect(c.ow, c.oh, c.vw, c.vh);
+        EXPECT_EQ(r.left, c.want.left) << c.ow << "x" << c.oh;
+        EXPECT_EQ(r.top, c.want.top) << c.ow << "x" << c.oh;
+        EXPECT_EQ(r.right, c.want.right) << c.ow << "x" << c.oh;
+        EXPECT_EQ(r.bottom, c.want.bottom) << c.ow << "x" << c.oh;
+    }
+}
+
+TEST_F(VideoLayerTest, TextIsDrawnInsideItsCellsAndClipped) {
+    SurfacePtr s = Make(30, 20);
+    sys::DrawVideoText(s.get(), 0, 0, "H", 0xFFE0);
+    const uint16_t* p = Pixels(s.get());
+    int lit = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (p[y * 30 + x] != 0) {
+                EXPECT_LT(x, sys::VideoTextCellWidth);
+                EXPECT_LT(y, sys::VideoTextCellHeight);
+                EXPECT_EQ(p[y * 30 + x], 0xFFE0);
+                ++lit;
+            }
+    EXPECT_GT(lit, 0);
+    // Partly or wholly off the surface, and unprintable bytes: no write outside, no fault.
+    sys::DrawVideoText(s.get(), -5, -7, "\x01\x7f\xff WW", 1);
+    sys::DrawVideoText(s.get(), 25, 15, "MMMM", 1);
+    sys::DrawVideoText(s.get(), INT32_MAX - 3, INT32_MIN + 2, "ab", 1);
+    sys::DrawVideoText(s.get(), INT32_MIN, 0, "ab", 1);
+    EXPECT_NE(p[19 * 30 + 29], 0xFFE0);
+}
+
+TEST_F(VideoLayerTest, VerticalBlankTakesTheFirstTwentiethOfEachPeriod) {
+    const int64_t period = 1000;
+    sys::NullVideoSetVerticalBlank(period, 10);
+    ASSERT_EQ(sys::CreatePrimarySurface(4, 4), 0);
+    // Intervals between starts of the blank, measured as pacing measures them.
+    auto nextStart = [] {
+        while (sys::VideoQueryVerticalBlank() == 1) {
+        }
+        while (sys::VideoQueryVerticalBlank() != 1) {
+        }
+        return sys::NullVideoClock();
+    };
+    const uint64_t t0 = nextStart();
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(nextStart() - t0, static_cast<uint64_t>(i * period));
+    int inBlank = 0;
+    for (int i = 0; i < 100; ++i) inBlank += sys::VideoQueryVerticalBlank();
+    EXPECT_EQ(inBlank, 5);  // 50 of every 1000 ticks, polled every 10
+
+    sys::NullVideoSetVerticalBlank(0, 10);
+    EXPECT_EQ(sys::VideoQueryVerticalBlank(), -1);
+    sys::ReleasePrimarySurface();
+}
+
+}  // namespace
