@@ -271,6 +271,11 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
     if (!(encoding == kEncodingRaw || IsRunLength(encoding))) return false;
     SurfaceSlot& slot = SurfaceTable[surfaceIndex];
     if (slot.Lock() != 0) return false;
+    // A row length beyond the surface's own would write past it.
+    if (rowLength > slot.pitch) {
+        slot.Unlock();
+        return false;
+    }
     bool ok;
     {
         PaletteEffects palette(f);
@@ -386,7 +391,7 @@ void Sprite::Draw() {
     SurfaceSlot& slot = SurfaceTable[surfaceIndex];
     if (alphaPart && AlphaSpritesEnabled) {
         if (slot.Lock() == 0) {
-            if (LockRenderTarget() == 0) {
+            if (rowLength <= slot.pitch && LockRenderTarget() == 0) {
                 DrawAlphaPart(slot.pixels, rowLength, x - srcX, y - srcY, true);
                 UnlockRenderTarget();
             }

@@ -9,12 +9,15 @@
 #include "frontend/menu_commands.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "sys/message_box.h"
 #include "sys/window.h"
 
 namespace {
 
 std::vector<ScriptEvent> Events;
 size_t NextEvent = 0;
+std::vector<ScriptEvent> BoxAnswers;
+size_t NextBox = 0;
 uint64_t LogicCalls = 0;
 
 bool ParseNumber(const std::string& word, long long min, long long max, long long* out) {
@@ -42,6 +45,9 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
     auto kind = [&](sys::InputEvent::Kind k) { e->inputKind = static_cast<int>(k); };
     if (ev == "quit" && args == 0) {
         e->kind = ScriptEvent::Quit;
+    } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
+        e->kind = ScriptEvent::Box;
+        e->a = w[2] == "ok" ? 1 : 0;
     } else if (ev == "close" && args == 0) {
         kind(sys::InputEvent::Close);
     } else if (ev == "minimize" && args == 0) {
@@ -81,6 +87,12 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
     return true;
 }
 
+sys::ScriptedBox ScriptedBoxSource() {
+    const int answer = NextScriptedBoxAnswer();
+    if (answer < 0) return sys::ScriptedBox::None;
+    return answer ? sys::ScriptedBox::Ok : sys::ScriptedBox::Cancel;
+}
+
 // What the main menu's quit command does, less saving the settings.
 void RunQuit() {
     MainMenuMode = 0;
@@ -118,7 +130,7 @@ bool ParseInputScript(const std::string& text, std::string* error) {
             return false;
         }
         lastCall = e.call;
-        Events.push_back(e);
+        (e.kind == ScriptEvent::Box ? BoxAnswers : Events).push_back(e);
     }
     return true;
 }
@@ -135,6 +147,7 @@ bool LoadInputScriptFromEnvironment(std::string* error) {
     text << file.rdbuf();
     if (!ParseInputScript(text.str(), error)) return false;
     AfterLogicCall = OnLogicCallForScript;
+    sys::SetScriptedBoxAnswerSource(ScriptedBoxSource);
     return true;
 }
 
@@ -156,10 +169,17 @@ void OnLogicCallForScript() {
 }
 
 uint64_t ScriptLogicCalls() { return LogicCalls; }
-size_t ScriptEventCount() { return Events.size(); }
+size_t ScriptEventCount() { return Events.size() + BoxAnswers.size(); }
+
+int NextScriptedBoxAnswer() {
+    if (NextBox >= BoxAnswers.size() || BoxAnswers[NextBox].call > LogicCalls + 1) return -1;
+    return BoxAnswers[NextBox++].a;
+}
 
 void ClearInputScript() {
     Events.clear();
     NextEvent = 0;
+    BoxAnswers.clear();
+    NextBox = 0;
     LogicCalls = 0;
 }

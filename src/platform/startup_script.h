@@ -1,10 +1,11 @@
 // The input script (QF_SCRIPT=<file>): window-system events fed to the game by logic call,
 // so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
 //   close | focus in|out | minimize | restore | move X Y | down left|right | up left|right
-//   keydown NAME [alt] | keyup NAME [alt] | quit
+//   keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs; call counts every logic call since
-// the start, never reset.
+// the start, never reset. "box" lines answer, in their order, the message boxes that cannot
+// be shown, each from its call on (0: from the start).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 struct ScriptEvent {
     uint64_t call = 0;
-    enum Kind { Window, Quit } kind = Window;
+    enum Kind { Window, Quit, Box } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
     int a = 0, b = 0;
 };
@@ -26,5 +27,7 @@ void FeedInputScript(uint64_t call);
 // Installed as the logic step's after-call hook while a script runs.
 void OnLogicCallForScript();
 uint64_t ScriptLogicCalls();
+// The next box answer whose call has come: 1 OK, 0 Cancel, -1 none.
+int NextScriptedBoxAnswer();
 size_t ScriptEventCount();
 void ClearInputScript();

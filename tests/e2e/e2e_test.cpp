@@ -65,7 +65,9 @@ class GameProcess {
 public:
     ~GameProcess() { Kill(); }
 
-    void Start(const fs::path& dir, const std::string& script) {
+    // audioEnv: the SDL audio driver settings (the sound tests choose other drivers).
+    void Start(const fs::path& dir, const std::string& script,
+               const std::vector<std::string>& audioEnv = {"SDL_AUDIODRIVER=dummy"}) {
         const fs::path scriptPath = dir / "script.txt";
         std::ofstream(scriptPath) << script;
         std::vector<std::string> env;
@@ -76,7 +78,7 @@ public:
             env.push_back(v);
         }
         env.push_back("SDL_VIDEODRIVER=dummy");
-        env.push_back("SDL_AUDIODRIVER=dummy");
+        env.insert(env.end(), audioEnv.begin(), audioEnv.end());
         env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
         env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
         env.push_back("QF_TRACE=1");
@@ -328,11 +330,46 @@ TEST_F(GameTest, TerminationShutsDownInOrderWithExitZero) {
     ExpectOrderedShutdown(lines);
 }
 
+TEST_F(GameTest, AMissingArchiveEndsInTheIoErrorBox) {
+    fs::remove(dir_ / "global.pak");
+    // OK tries again and fails again; with no answer left the box answers Cancel.
+    game_.Start(dir_, "0 box ok\n");
+    EXPECT_EQ(game_.Wait(kRunTimeout), 1);
+    const std::string& out = game_.Output();
+    const size_t first = out.find("global.pak");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find("global.pak", first + 1), std::string::npos) << out;
+    EXPECT_EQ(out.find("startup main loop"), std::string::npos);
+}
+
 TEST_F(GameTest, AMalformedScriptEndsTheRunWithAMessage) {
     game_.Start(dir_, "10 explode\n");
     EXPECT_EQ(game_.Wait(kStartTimeout), 2);
     EXPECT_NE(game_.Output().find("QF_SCRIPT: line 1: bad event 'explode'"), std::string::npos)
         << game_.Output();
+}
+
+// With an audio driver that cannot open, the game runs silently and exits normally; focus
+// changes suspend and resume nothing. (No logic call runs while the window is inactive, so a
+// focus loss and its return come in the same call.)
+TEST_F(GameTest, WithoutAnAudioDeviceTheGameRunsSilentlyAndExitsNormally) {
+    game_.Start(dir_, "30 focus out\n30 focus in\n90 focus out\n90 focus out\n90 focus in\n300 quit\n",
+                {"SDL_AUDIODRIVER=no-such-driver"});
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    ExpectOrderedShutdown(game_.TraceLines());
+}
+
+// SDL's disk driver writes the mixed output (s16 stereo, 44100 Hz) to a file.
+TEST_F(GameTest, TheDiskDriverCapturesTheMixedOutput) {
+    const fs::path capture = dir_ / "capture.raw";
+    game_.Start(dir_, "30 focus out\n30 focus in\n300 quit\n",
+                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    ExpectOrderedShutdown(game_.TraceLines());
+    ASSERT_TRUE(fs::exists(capture));
+    const auto bytes = fs::file_size(capture);
+    EXPECT_GT(bytes, 0u);
+    EXPECT_EQ(bytes % 4, 0u);
 }
 
 }  // namespace

@@ -513,6 +513,17 @@ TEST_F(SpriteTest, FrameStreamSpriteTakesItsSizeFromTheStream) {
     EXPECT_EQ(At(2, 5), 0);
 }
 
+TEST_F(SpriteTest, RowLengthBeyondItsSurfaceDecodesNothing) {
+    FramePtr f = SprFrame(Picture(4, 2, Gradient), 3);
+    ClearWorkSurface();
+    Sprite s = SurfaceSprite(4, 2);
+    s.rowLength = 64;
+    s.surfaceHeight = 64;
+    s.Place(0, 0, 0, f.get(), -1, false);
+    s.Draw();
+    EXPECT_EQ(WorkSurface()[0], 0);
+}
+
 TEST(DarkenColors565, NearWhiteStaysAndNothingTurnsTransparent) {
     struct Case {
         uint16_t in, out;
