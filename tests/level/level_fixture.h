@@ -106,6 +106,7 @@ protected:
         ActorCount = 0;
     }
     void TearDown() override {
+        CloseAbortedLoad();
         ResetLevelData();
         FirstLevelSoundId = 1;
         NextSoundId = 1;
@@ -128,8 +129,15 @@ protected:
     }
     // Loads the actors of a script whose frames and sounds are the given entries.
     void LoadActors(const std::string& actors, std::vector<qftool::PakEntrySpec> entries = {}) {
+        CloseAbortedLoad();
         WriteLevel("LEVEL05", "[ACTORS]\n" + actors + "\nEND\n", std::move(entries));
         LoadLevelTables("LEVEL05");
+    }
+    // A load ended by the unwinding exit leaves its archive open.
+    static void CloseAbortedLoad() {
+        if (LevelPak >= 0) ClosePak(LevelPak);
+        LevelPak = -1;
+        LevelCfg = -1;
     }
     std::string Dump(const std::string& base) {
         qftool::LevelDumpOptions options;

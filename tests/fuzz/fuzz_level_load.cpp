@@ -1,0 +1,107 @@
+// The level loader on a script from the input: the bytes up to the first NUL are the level
+// script; what follows becomes the frame entry "FUZZ.SPR". The archives also hold a few
+// fixed frames, sounds and a global actor file. A fatal content error unwinds through the
+// exit hook and is a normal outcome.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "level/level_loader.h"
+#include "level/level_resources.h"
+#include "net/session.h"
+#include "platform/file_table.h"
+#include "platform/pak_archive.h"
+#include "platform/startup.h"
+#include "qftool/image_writers.h"
+#include "qftool/pak_tool.h"
+#include "sys/app.h"
+#include "sys/backend.h"
+
+namespace {
+
+struct FatalExit {};
+
+void ThrowOnExit(int) { throw FatalExit{}; }
+bool NoRetry(int, const char*) { return false; }
+
+std::vector<uint8_t> Solid(int width, int height, int encoding) {
+    qftool::RgbaImage image;
+    image.width = width;
+    image.height = height;
+    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {90, 200, 30, 255});
+    qftool::SprOptions options;
+    options.encoding = encoding;
+    return qftool::WriteSpr(image, options);
+}
+
+qftool::PakEntrySpec Entry(const std::string& name, std::vector<uint8_t> data, bool text = false) {
+    qftool::PakEntrySpec spec;
+    spec.name = name;
+    spec.data = std::move(data);
+    spec.text = text;
+    return spec;
+}
+
+std::vector<qftool::PakEntrySpec> FixedEntries() {
+    std::vector<uint8_t> stream(24, 0);
+    stream[0] = 'F';
+    stream[6] = 16;
+    stream[8] = 8;
+    return {Entry("A.SPR", Solid(5, 4, 5)), Entry("B.SPR", Solid(3, 6, 3)), Entry("A50.SPR", Solid(6, 6, 5)),
+            Entry("A25.SPR", Solid(3, 3, 5)), Entry("RUN.ANX", stream), Entry("S.WAV", {1, 2, 3, 4}),
+            Entry("INC.TXT", {'N', 'A', 'M', 'E', ' ', '=', ' ', 'I', '\n', 'E', 'O', 'I', '\n'}, true)};
+}
+
+std::string Folder() {
+    static const std::string folder = [] {
+        std::string dir = (std::filesystem::temp_directory_path() / ("qf_fuzz_level_" + std::to_string(getpid()))).string();
+        std::filesystem::create_directories(dir);
+        std::string actors = "NAME = KC_P??\nDIRGLOBAL = \\\nFRAMES =\nA.SPR\nEND\nSOUND HIT =\nS.WAV 1 2\nEND\nEOA\n";
+        std::vector<qftool::PakEntrySpec> global = FixedEntries();
+        global.push_back(Entry("G\\ACTOR.TXT", {actors.begin(), actors.end()}, true));
+        qftool::WritePak(dir + "/global.pak", global);
+        return dir;
+    }();
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    sys::SetBackend(sys::Backend::Null);
+    sys::SetExitHook(ThrowOnExit);
+    IoErrorHandler = NoRetry;
+    std::string folder = Folder();
+    SetFileBaseDirectory(folder);
+
+    size_t split = 0;
+    while (split < size && data[split] != 0) ++split;
+    std::vector<qftool::PakEntrySpec> entries = FixedEntries();
+    entries.push_back(Entry("FUZZ.CFG", std::vector<uint8_t>(data, data + split), true));
+    if (split < size) entries.push_back(Entry("FUZZ.SPR", std::vector<uint8_t>(data + split + 1, data + size)));
+    qftool::WritePak(folder + "/FUZZ.PAK", entries);
+
+    static int32_t difficulty = 1, option2 = 1, option4 = 1, clients = 0;
+    DifficultySettingPtr = &difficulty;
+    NetOption2Ptr = &option2;
+    NetOption4Ptr = &option4;
+    NetPlayerCountPtr = &clients;
+    SinglePlayerFlag = 1;
+    LevelLoadPump = DirectLevelPump;
+    GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+    try {
+        LoadLevelTables("FUZZ");
+    } catch (const FatalExit&) {
+    }
+    CloseAllPaks();
+    GlobalPak = -1;
+    LevelPak = -1;
+    LevelCfg = -1;
+    ResetLevelData();
+    return 0;
+}
