@@ -1,9 +1,30 @@
-// Fatal content errors of the level readers: the game's box, the full code on stderr (an
-// exit status keeps only its low 8 bits) and the replaceable exit.
+// Fatal content errors of the level readers: the game's message box, then the process ends
+// with the error's code (also printed whole on stderr, since an exit status keeps 8 bits).
 #pragma once
 
-// minimal until its module lands
+struct ContentError {
+    const char* text;
+    int exitCode;
+};
+
+// Shows ShowMessageBox(text, caption) (no box without a text) and ends the process with the
+// code. When the exit returns (null back end, a test's exit hook) so does this call, and
+// ContentErrorRaised answers true until ClearContentError.
 void FatalContentError(const char* text, const char* caption, int code);
+inline void FatalContentError(const ContentError& error, const char* caption) {
+    FatalContentError(error.text, caption, error.exitCode);
+}
+bool ContentErrorRaised();
+void ClearContentError();
+
+// The game's own.
+constexpr ContentError ContentErrorBadLayerName{"Zla nazwa layera", 1005};
+
+// Ours, from 2000 up: faults of the script conventions that would otherwise read garbage.
+// INCLUDE, TAKEGLOBALACTOR or TAKEGLOBALOBJECT met while such a file is being read.
+constexpr ContentError ContentErrorNestedFile{"NESTED SCRIPT FILE", 2001};
+// An eleventh line in a sound list.
+constexpr ContentError ContentErrorSoundListFull{"TOO MANY SOUNDS IN LIST", 2002};
 
 // Our own errors of the level loader, the level resources, [ACTORS] and the frame lists.
 constexpr const char* kNameTooLongText = "Name too long";

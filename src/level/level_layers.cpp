@@ -5,6 +5,8 @@ int ScrollWidth = 0;
 int ScrollHeight = 0;
 std::array<LevelLayer, LevelLayerCount> LevelLayers{};
 int LayerCount = 0;
+// minimal until its module lands
+char LayerFileNames[LevelLayerCount][LayerFileNameSize] = {};
 int MainLayer = 0;
 
 // minimal until its module lands

@@ -15,6 +15,9 @@ struct LevelLayer {
 constexpr int LevelLayerCount = 30;
 extern std::array<LevelLayer, LevelLayerCount> LevelLayers;
 extern int LayerCount;
+// minimal until its module lands: the layer image names of [LAYERS], upper-cased.
+constexpr int LayerFileNameSize = 32;
+extern char LayerFileNames[LevelLayerCount][LayerFileNameSize];
 extern int MainLayer;
 
 void ParseLayersSection(int script);

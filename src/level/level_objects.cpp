@@ -19,3 +19,9 @@ void ResetTakeSelection() {}
 void ResetLevelObjectCounts() {}
 // minimal until its module lands
 void ResetLevelParams() {}
+
+// minimal until its module lands
+std::array<std::array<TakeEntry, TakeListSize>, 2> TakeLists{};
+std::array<int, 2> TakeListCount{};
+TakeEntry* CurrentTakeList = TakeLists[0].data();
+int* CurrentTakeListCount = &TakeListCount[0];

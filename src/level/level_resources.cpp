@@ -1,6 +1,7 @@
 #include "level/level_resources.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -39,19 +40,20 @@ char LoadFileName[kLoadFileNameSize] = {};
 std::array<void*, kLevelBlockCount> LevelBlocks{};
 int LevelBlockCount = 0;
 
-// minimal until its module lands
 void ShowMessageBox(const char* text, const char* caption) {
     sys::MessageBoxRequest request;
-    request.text = text;
-    request.caption = caption;
+    request.text = text ? text : "";
+    request.caption = caption ? caption : "";
+    request.buttons = sys::BoxButtons::Ok;
+    request.icon = sys::BoxIcon::None;
     sys::ShowMessageBox(request);
 }
 
-// minimal until its module lands
 int RandomRange(int a, int b) {
     if (b < a) std::swap(a, b);
     if (!SinglePlayerFlag) return a;
-    return a + GameRand() % (b - a + 1);
+    int64_t span = static_cast<int64_t>(b) - a + 1;  // the full int range does not fit an int
+    return static_cast<int>(a + GameRand() % span);
 }
 
 void LevelFatal(const char* text, const char* caption, int code) {

@@ -48,12 +48,14 @@ constexpr int kLevelBlockCount = 20000;
 extern std::array<void*, kLevelBlockCount> LevelBlocks;
 extern int LevelBlockCount;
 
-// Fatal content errors: the box (when text is given), the full code on stderr, the exit.
-// Never returns: when the exit hook returns instead of unwinding, the process ends here.
-// minimal until its module lands
+// A message box with an OK button and no owner window; returns when it is closed.
 void ShowMessageBox(const char* text, const char* caption);
+// Between the two bounds: a + GameRand() mod (b - a + 1) in a single-player game, the
+// smaller bound in a network game (every peer builds the same level).
 int RandomRange(int a, int b);
 
+// Fatal content errors: the box (when text is given), the full code on stderr, the exit.
+// Never returns: when the exit hook returns instead of unwinding, the process ends here.
 [[noreturn]] void LevelFatal(const char* text, const char* caption, int code);
 
 // Copies a name read from content into a field of size bytes; one that does not fit is a

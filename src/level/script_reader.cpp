@@ -1,98 +1,329 @@
 #include "level/script_reader.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "level/actors.h"
 #include "level/content_errors.h"
 #include "level/level_layers.h"
+#include "level/level_loader.h"
+#include "level/level_objects.h"
 #include "level/level_resources.h"
+#include "net/session.h"
+#include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "platform/typed_reader.h"
 
-// minimal until its module lands
-char ScriptWord[kScriptWordSize] = {};
-char ScriptLabel[kScriptLabelSize] = {};
+char ScriptWord[ScriptWordSize];
+char ScriptLabel[ScriptLabelSize];
+char ScriptWord2[ScriptLabelSize];
+std::array<int, ScriptArgCount> ScriptArgs;
+int ScriptHandle = -1;
+int GlobalSizeNumber = 0;
 int GlobalActorSizeNumber = 0;
+char GlobalSizeText[16] = "00";
+float GlobalObjectScale = 1.0f;
+float GlobalDepthFactor = 1.0f;
+char GlobalObjectLabel[ScriptLabelSize];
 
 namespace {
 
+// One remembered handle: the script's while a switched-to file is read.
+int g_rememberedHandle = -1;
+ScriptSource g_source = ScriptSource::Script;
+char g_commentLine[ScriptWordSize * 4];
+
 void UpperCase(char* text) {
-    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
-}
-
-int ScaleMarked(int n, int numerator) {
-    int m = n > 10000 ? n - 10000 : n;
-    int scaled = static_cast<int>((int64_t{numerator} * m + 2) / 4);
-    return n > 10000 ? scaled + 10000 : scaled;
-}
-
-}  // namespace
-
-// minimal until its module lands
-bool FindSection(int script, const char* header) {
-    if (script < 0 || script >= PakFileSlotCount || PakFileTable[script].size == 0) return false;
-    SeekPakFile(script, 0, 0);
-    for (;;) {
-        ScriptWord[0] = '\0';
-        if (ScanPakFile(script, "%s", ScriptWord) == -1 || ScriptWord[0] == '\0') return false;
-        UpperCase(ScriptWord);
-        if (std::strcmp(ScriptWord, header) == 0) return true;
-        if (std::strcmp(ScriptWord, "EOF") == 0) return false;
+    for (; *text; ++text) {
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
     }
 }
 
-// minimal until its module lands
-int ScaleForEasy(int n) { return ScaleMarked(n, 3); }
-// minimal until its module lands
-int ScaleForHard(int n) { return ScaleMarked(n, 5); }
+int ReadWord(int handle, char* out, size_t capacity) {
+    ScanArg arg = MakeScanArg(ScanText{out, capacity});
+    return ScanPakFileArgs(handle, "%s", &arg, 1);
+}
 
-// minimal until its module lands
+bool SameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+void SetSizeNumber(int n) {
+    GlobalSizeNumber = n;
+    std::snprintf(GlobalSizeText, sizeof GlobalSizeText, n < 10 ? "0%d" : "%d", n);
+}
+
+// Back to the script from a switched-to file.
+void ReturnToScript() {
+    if (g_rememberedHandle < 0) return;
+    ClosePakFile(ScriptHandle);
+    ScriptHandle = g_rememberedHandle;
+    g_rememberedHandle = -1;
+    g_source = ScriptSource::Script;
+}
+
+// Switches reading to name in archive; false when the name cannot be opened or a file is
+// already switched to (which is fatal: nothing valid nests).
+bool SwitchTo(int archive, const char* name, ScriptSource source) {
+    if (g_rememberedHandle >= 0) {
+        FatalContentError(ContentErrorNestedFile, name);
+        return false;
+    }
+    int handle = OpenPakFile(archive, name, "t");
+    if (handle < 0) return false;
+    g_rememberedHandle = ScriptHandle;
+    ScriptHandle = handle;
+    g_source = source;
+    return true;
+}
+
+void TakeGlobalActor() {
+    if (ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2) < 0) return;
+    if (SameText(ScriptWord2, "=")) ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2);
+    int n = 0;
+    ScanPakFile(ScriptHandle, "%d", &n);
+    UpperCase(ScriptWord2);
+    char name[ScriptLabelSize + 16];
+    std::snprintf(name, sizeof name, "%s\\actor.txt", ScriptWord2);
+    SetSizeNumber(n);
+    GlobalActorSizeNumber = n;
+    SwitchTo(GlobalPak, name, ScriptSource::GlobalActors);
+}
+
+void TakeGlobalObject() {
+    if (ReadWord(ScriptHandle, ScriptLabel, sizeof ScriptLabel) < 0) return;
+    if (SameText(ScriptLabel, "=")) ReadWord(ScriptHandle, ScriptLabel, sizeof ScriptLabel);
+    std::memcpy(GlobalObjectLabel, ScriptLabel, sizeof GlobalObjectLabel);
+    char chosen[ScriptLabelSize] = {};
+    int n = 0;
+    ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2);
+    char first[ScriptLabelSize];
+    std::memcpy(first, ScriptWord2, sizeof first);
+    UpperCase(first);
+    if (SameText(first, "RND")) {
+        int k = 0;
+        ScanPakFile(ScriptHandle, "%d", &k);
+        int pick = k > 0 ? RandomRange(0, k - 1) : -1;
+        for (int i = 0; i < k; ++i) {
+            int number = 0;
+            if (ScanPakFile(ScriptHandle, "%s %d", ScriptWord2, &number) < 0) break;
+            if (i == pick) {
+                std::memcpy(chosen, ScriptWord2, sizeof chosen);
+                n = number;
+            }
+        }
+        if (pick < 0 || chosen[0] == '\0') return;
+    } else {
+        std::memcpy(chosen, ScriptWord2, sizeof chosen);
+        ScanPakFile(ScriptHandle, "%d", &n);
+    }
+    UpperCase(chosen);
+    char name[ScriptLabelSize + 16];
+    std::snprintf(name, sizeof name, "%s\\OBJECT.TXT", chosen);
+    SetSizeNumber(n);
+    GlobalObjectScale = static_cast<float>(n / 50.0);
+    SetDepthFactor(n);
+    SwitchTo(GlobalPak, name, ScriptSource::GlobalObjects);
+}
+
+void Include() {
+    if (ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2) < 0) return;
+    SwitchTo(LevelPak, ScriptWord2, ScriptSource::Included);
+}
+
+// The end word of the file being read, or none for the script.
+const char* EndWordOfSource() {
+    switch (g_source) {
+    case ScriptSource::Included: return "EOI";
+    case ScriptSource::GlobalActors: return "EOA";
+    case ScriptSource::GlobalObjects: return "EOO";
+    case ScriptSource::Script: break;
+    }
+    return nullptr;
+}
+
+int ScaleMarked(int n, int (*f)(int)) {
+    if (n > 10000) return f(n - 10000) + 10000;
+    return f(n);
+}
+
+bool NetworkGame() { return SinglePlayerFlag == 0; }
+
+}  // namespace
+
+void ResetScriptReading() {
+    if (g_rememberedHandle >= 0) ReturnToScript();
+    ScriptHandle = -1;
+    g_source = ScriptSource::Script;
+    SetSizeNumber(0);
+    GlobalObjectScale = 1.0f;
+    GlobalDepthFactor = 1.0f;
+    GlobalObjectLabel[0] = '\0';
+}
+
+ScriptSource CurrentScriptSource() { return g_source; }
+float CurrentDepthFactor() { return g_source == ScriptSource::GlobalObjects ? GlobalDepthFactor : 1.0f; }
+
+bool FindSection(int script, const char* header) {
+    if (g_rememberedHandle >= 0) ReturnToScript();
+    ScriptHandle = script;
+    SeekPakFile(script, 0, 0);
+    while (ReadWord(script, ScriptWord, sizeof ScriptWord) == 0) {
+        UpperCase(ScriptWord);
+        if (SameText(ScriptWord, header)) return true;
+        if (SameText(ScriptWord, "EOF")) return false;
+    }
+    return false;
+}
+
+void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context, bool upperCase) {
+    if (g_rememberedHandle < 0) ScriptHandle = script;
+    for (;;) {
+        if (ReadWord(ScriptHandle, ScriptWord, sizeof ScriptWord) < 0) {
+            // A switched-to file without its end word ends at its end.
+            if (g_rememberedHandle >= 0) {
+                ReturnToScript();
+                continue;
+            }
+            return;
+        }
+        if (ScriptWord[0] == ';') {
+            ScanPakFile(ScriptHandle, "%ls", g_commentLine);
+            continue;
+        }
+        if (upperCase) UpperCase(ScriptWord);
+        if (SameText(ScriptWord, "END")) break;
+        const char* endWord = EndWordOfSource();
+        if (endWord != nullptr && SameText(ScriptWord, endWord)) {
+            ReturnToScript();
+        } else if ((switches & SwitchInclude) && SameText(ScriptWord, "INCLUDE")) {
+            Include();
+        } else if ((switches & SwitchGlobalActor) && SameText(ScriptWord, "TAKEGLOBALACTOR")) {
+            TakeGlobalActor();
+        } else if ((switches & SwitchGlobalObject) && SameText(ScriptWord, "TAKEGLOBALOBJECT")) {
+            TakeGlobalObject();
+        }
+        if (ContentErrorRaised()) break;
+        keyword(ScriptWord, context);
+    }
+    // The section is over: reading never stays in a switched-to file.
+    ReturnToScript();
+}
+
+int ScaleForEasy(int n) {
+    return ScaleMarked(n, [](int m) { return (3 * m + 2) / 4; });
+}
+
+int ScaleForHard(int n) {
+    return ScaleMarked(n, [](int m) { return (5 * m + 2) / 4; });
+}
+
+int ScaleForPlayers(int n) {
+    if (!NetworkGame() || NetPlayerCountPtr == nullptr) return n;
+    switch (*NetPlayerCountPtr) {
+    case 1: return ScaleMarked(n, [](int m) { return (5 * m + 2) / 4; });
+    case 2: return ScaleMarked(n, [](int m) { return (7 * m + 2) / 4; });
+    case 3: return ScaleMarked(n, [](int m) { return (9 * m + 2) / 4; });
+    default: return n;
+    }
+}
+
+int ScaleForSetting(int n) {
+    if (!NetworkGame() || NetOption2Ptr == nullptr) return n;
+    switch (*NetOption2Ptr) {
+    case 0: return ScaleMarked(n, [](int m) { return (3 * m + 2) / 4; });
+    case 2: return ScaleMarked(n, [](int m) { return (9 * m + 2) / 4; });
+    default: return n;
+    }
+}
+
 void ParseSoundList(int script, SoundList& list) {
     list.count = 0;
     for (;;) {
-        ScriptWord[0] = '\0';
-        if (ScanPakFile(script, "%s", ScriptWord) == -1 || ScriptWord[0] == '\0') return;
-        UpperCase(ScriptWord);
-        if (std::strcmp(ScriptWord, "END") == 0) return;
-        int p1 = 0;
-        int p2 = 0;
-        ScanPakFile(script, "%d", &p1);
-        ScanPakFile(script, "%d", &p2);
-        if (list.count >= kSoundListRoom) LevelFatal("Too many sounds in a list (10)", ScriptWord, 2000);
-        list.ids[list.count] = static_cast<int16_t>(LoadSoundFrom(GlobalPak, ScriptWord));
-        list.p1[list.count] = static_cast<int16_t>(p1);
-        list.p2[list.count] = static_cast<int16_t>(p2);
+        if (ReadWord(script, ScriptWord2, sizeof ScriptWord2) < 0) return;
+        UpperCase(ScriptWord2);
+        if (SameText(ScriptWord2, "END")) return;
+        int p1 = 0, p2 = 0;
+        ScanPakFile(script, "%d %d", &p1, &p2);
+        if (list.count == kSoundListRoom) {
+            FatalContentError(ContentErrorSoundListFull, ScriptWord2);
+            return;
+        }
+        size_t i = static_cast<size_t>(list.count);
+        list.ids[i] = static_cast<int16_t>(LoadSoundFrom(GlobalPak, ScriptWord2));
+        list.p1[i] = static_cast<int16_t>(p1);
+        list.p2[i] = static_cast<int16_t>(p2);
         ++list.count;
     }
 }
 
-// minimal until its module lands
 int LayerIndexByName(const char* name) {
-    (void)name;
-    LevelFatal("Zla nazwa layera", name, 1005);
-}
-
-// minimal until its module lands
-int SequenceStartFrame(int actor, const char* name) {
-    const ActorDef& def = ActorDefs[actor];
-    for (int i = 0; i < def.SequenceCount && i < kSequenceCount; ++i)
-        if (std::strcmp(def.SequenceNames[i], name) == 0) return def.SequenceStart[i];
+    for (int i = 0; i < LayerCount && i < LevelLayerCount; ++i) {
+        if (std::strncmp(LayerFileNames[static_cast<size_t>(i)], name, LayerFileNameSize) == 0) return i;
+    }
+    FatalContentError(ContentErrorBadLayerName, name);
     return 0;
 }
 
-// minimal until its module lands
+int SequenceStartFrame(int actor, const char* name) {
+    if (actor < 0 || actor >= kActorDefCount) return 0;
+    const ActorDef& def = ActorDefs[static_cast<size_t>(actor)];
+    int count = std::clamp<int>(def.SequenceCount, 0, kSequenceCount);
+    for (int i = 0; i < count; ++i) {
+        if (std::strncmp(def.SequenceNames[i], name, kSequenceNameField) == 0 &&
+            std::strlen(name) < static_cast<size_t>(kSequenceNameField)) {
+            return def.SequenceStart[i];
+        }
+    }
+    return 0;
+}
+
 bool IsCountedActorName(const char* name) {
     static const char* const prefixes[] = {"KC_P", "KS_P", "KG_P", "KC_A", "KS_A", "KG_A", "KS_T", "KG_T"};
-    for (const char* prefix : prefixes)
+    for (const char* prefix : prefixes) {
         if (std::strncmp(name, prefix, 4) == 0) return true;
+    }
     return false;
 }
 
-// minimal until its module lands
+int PickDistinctIndices(short* out, int n, int limit) {
+    // More distinct values than the limit allows do not exist: fill what can be filled.
+    int count = std::max(0, std::min(n, limit));
+    for (int i = 0; i < count; ++i) {
+        bool repeated;
+        do {
+            out[i] = static_cast<short>(NetworkGame() ? i : GameRand() % limit);
+            repeated = std::find(out, out + i, out[i]) != out + i;
+        } while (repeated);
+    }
+    return count;
+}
+
+int CountTakenActor(const char* name) {
+    int count = CurrentTakeListCount != nullptr ? std::clamp(*CurrentTakeListCount, 0, TakeListSize) : 0;
+    for (int i = 0; i < count; ++i) {
+        TakeEntry& entry = CurrentTakeList[i];
+        if (std::strncmp(entry.name, name, sizeof entry.name) != 0) continue;
+        entry.remaining -= 1;
+        if (entry.remaining < 0) {
+            entry.remaining = 0;
+            entry.wanted -= 1;
+        }
+        return i;
+    }
+    return count;
+}
+
+void SetDepthFactor(int n) {
+    double factor = (50.0 - n) / 38.0 + 0.1;
+    factor = std::min(factor, 1.0);
+    factor = std::max(factor, 0.1);
+    GlobalDepthFactor = static_cast<float>(factor);
+}
+
 int FindActorByName(const char* name) {
-    for (int i = 0; i < ActorCount; ++i)
-        if (std::strcmp(ActorDefs[i].Name, name) == 0) return i;
+    for (int i = 0; i < ActorCount && i < kActorDefCount; ++i) {
+        if (std::strncmp(ActorDefs[static_cast<size_t>(i)].Name, name, kActorNameField) == 0) return i;
+    }
     return -1;
 }

@@ -1,21 +1,85 @@
-// Conventions shared by the level script readers: sections, number scaling and look-ups.
+// What every reader of a level script shares: the word buffers, finding a section, the
+// common section loop with comments, END and the switch of the reading handle to an
+// included file or a shared actor or object file of the global archive, the number
+// scaling by difficulty and network settings, and the small look-ups of several readers.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
-// minimal until its module lands
-constexpr int kScriptWordSize = 128;
-constexpr int kScriptLabelSize = 64;
-extern char ScriptWord[kScriptWordSize];
-extern char ScriptLabel[kScriptLabelSize];
+constexpr int ScriptWordSize = 128;
+constexpr int ScriptLabelSize = 64;
+constexpr int ScriptArgCount = 32;
+constexpr int kScriptWordSize = ScriptWordSize;
+constexpr int kScriptLabelSize = ScriptLabelSize;
 
-// The size number of the most recent TAKEGLOBALACTOR (0 before the first).
+extern char ScriptWord[ScriptWordSize];    // the current keyword
+extern char ScriptLabel[ScriptLabelSize];  // label words, read and ignored
+extern char ScriptWord2[ScriptLabelSize];  // the second word buffer (file and directory names)
+extern std::array<int, ScriptArgCount> ScriptArgs;
+
+// The entry reading goes on from: the script, or the included or global file it switched to.
+extern int ScriptHandle;
+
+// The most recent TAKEGLOBALACTOR or TAKEGLOBALOBJECT: its size number and the number's
+// two-digit text ("0%d" below 10, else "%d").
+extern int GlobalSizeNumber;
+extern char GlobalSizeText[16];
+// The size number of the most recent TAKEGLOBALACTOR (0 before the first), which the
+// DISTANCE and FLYLEVEL defaults and the palette tint use.
 extern int GlobalActorSizeNumber;
+// n / 50.0 of the most recent TAKEGLOBALOBJECT (1.0 before the first); the objects defined
+// after it take it.
+extern float GlobalObjectScale;
+// SetDepthFactor's result: the depth factor of the objects of the global object file.
+extern float GlobalDepthFactor;
+// The label of the most recent TAKEGLOBALOBJECT.
+extern char GlobalObjectLabel[ScriptLabelSize];
 
+// Back to the state before a level's script is read.
+void ResetScriptReading();
+
+// Rewinds the script and reads words until one equals the header (true, positioned behind
+// it) or "EOF" or the end of the data (false).
 bool FindSection(int script, const char* header);
+
+// Which reading switches a section knows.
+enum ScriptSwitch : unsigned {
+    SwitchInclude = 1,       // INCLUDE name ... EOI (level archive)
+    SwitchGlobalActor = 2,   // TAKEGLOBALACTOR [=] dir n ... EOA
+    SwitchGlobalObject = 4,  // TAKEGLOBALOBJECT [=] label (dir n | RND k dir n ...) ... EOO
+};
+
+// Which file the words come from.
+enum class ScriptSource { Script, Included, GlobalActors, GlobalObjects };
+ScriptSource CurrentScriptSource();
+// The depth factor of the global object file being read, 1.0 for the script and included files.
+float CurrentDepthFactor();
+
+// Called with each keyword (in ScriptWord, upper-cased unless the section says otherwise):
+// every word but comments and END, the switch words too, after their switch was made.
+using SectionKeywordFn = void (*)(const char* word, void* context);
+
+// The common section loop: reads from ScriptHandle (which starts as script) until "END" or
+// the end of the script's data. A file switched to ends at its end word or its data's end.
+// upperCase false leaves words as written (the caller upper-cases, END must be capitals).
+void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context, bool upperCase = true);
+
+template <typename F>
+void ReadSection(int script, unsigned switches, F&& keyword, bool upperCase = true) {
+    using Callable = std::decay_t<F>;
+    Callable callable(std::forward<F>(keyword));
+    ReadSection(
+        script, switches, [](const char* word, void* context) { (*static_cast<Callable*>(context))(word); },
+        &callable, upperCase);
+}
+
 int ScaleForEasy(int n);
 int ScaleForHard(int n);
+int ScaleForPlayers(int n);
+int ScaleForSetting(int n);
 
 constexpr int kSoundListRoom = 10;
 struct SoundList {
@@ -24,8 +88,15 @@ struct SoundList {
     std::array<int16_t, kSoundListRoom> p1{};
     std::array<int16_t, kSoundListRoom> p2{};
 };
+// Lines of a sound file name and two ints until "END"; each sound loaded from the global
+// archive. An eleventh line is a fatal content error.
 void ParseSoundList(int script, SoundList& list);
+
 int LayerIndexByName(const char* name);
 int SequenceStartFrame(int actor, const char* name);
 bool IsCountedActorName(const char* name);
+// Fills out with min(n, limit) distinct values below limit; the count filled.
+int PickDistinctIndices(short* out, int n, int limit);
+int CountTakenActor(const char* name);
+void SetDepthFactor(int n);
 int FindActorByName(const char* name);

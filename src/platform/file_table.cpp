@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "platform/pak_archive.h"
@@ -155,12 +156,12 @@ void SetFileBaseDirectory(const std::string& directory) { g_baseDirectory = dire
 const std::string& FileBaseDirectory() { return g_baseDirectory; }
 
 std::string ResolveLoosePath(const char* name) {
-    std::string given = name ? name : "";
+    std::string_view given = name ? name : "";
     std::string root;
-    std::string rest = given;
+    std::string rest(given);
     if (!given.empty() && given[0] == '/') {
-        root = "/";
-        rest = given.substr(1);
+        root.assign(1, '/');
+        rest.assign(given.substr(1));
     } else if (!g_baseDirectory.empty()) {
         root = g_baseDirectory;
         if (root.back() != '/') root += '/';

@@ -1,5 +1,7 @@
 #include "platform/typed_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cfloat>
 #include <climits>
@@ -12,8 +14,6 @@
 
 namespace {
 
-bool IsTokenDelimiter(unsigned char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\r'; }
-bool IsLineDelimiter(unsigned char c) { return c == '\n' || c == '\r' || c == 0; }
 bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 int HexDigit(char c) {
@@ -28,48 +28,50 @@ std::string_view SkipSpace(std::string_view text) {
     return text.substr(i);
 }
 
-// Copies what it reads into out (cut to its capacity, the rest consumed all the same).
-struct Sink {
-    char* out;
-    size_t capacity;
-    size_t used = 0;
-    void Put(unsigned char c) {
-        if (out != nullptr && used + 1 < capacity) out[used++] = static_cast<char>(c);
-    }
-    void Finish() {
-        if (out != nullptr && capacity > 0) out[used] = '\0';
-    }
-};
+// Byte classes of the two readers: bit 0 ends a token, bit 1 ends a line.
+constexpr std::array<uint8_t, 256> CharClass = [] {
+    std::array<uint8_t, 256> table{};
+    table['\n'] = 3;
+    table['\r'] = 3;
+    table[' '] = 1;
+    table['\t'] = 1;
+    table[0] = 2;
+    return table;
+}();
 
-// The token rules: skip delimiters, copy up to a delimiter (consumed) or maxLength bytes,
-// then skip the delimiters that follow.
-void ReadToken(const unsigned char* data, size_t size, size_t& pos, Sink& sink, size_t maxLength) {
-    while (pos < size && IsTokenDelimiter(data[pos])) ++pos;
-    size_t length = 0;
-    while (pos < size) {
-        unsigned char c = data[pos];
-        if (IsTokenDelimiter(c)) {
-            ++pos;
-            break;
-        }
-        if (length == maxLength) break;
-        sink.Put(c);
-        ++length;
-        ++pos;
-    }
-    while (pos < size && IsTokenDelimiter(data[pos])) ++pos;
-    sink.Finish();
+size_t Skip(const unsigned char* data, size_t size, size_t pos, uint8_t bit) {
+    while (pos < size && (CharClass[data[pos]] & bit)) ++pos;
+    return pos;
 }
 
-void ReadRestOfLine(const unsigned char* data, size_t size, size_t& pos, Sink& sink) {
-    while (pos < size && IsLineDelimiter(data[pos])) ++pos;
-    while (pos < size) {
-        unsigned char c = data[pos++];
-        if (IsLineDelimiter(c)) break;
-        sink.Put(c);
+// Reads one run of bytes without the bit (at most maxLength), the bytes with it around it
+// skipped; the run is copied into out, cut to its capacity and the rest consumed all the same.
+void ReadRun(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity, size_t maxLength,
+             uint8_t bit, size_t& copied) {
+    pos = Skip(data, size, pos, bit);
+    size_t start = pos;
+    size_t limit = maxLength < size - pos ? pos + maxLength : size;
+    while (pos < limit && !(CharClass[data[pos]] & bit)) ++pos;
+    copied = 0;
+    if (out != nullptr && capacity > 0) {
+        copied = std::min(pos - start, capacity - 1);
+        std::memcpy(out, data + start, copied);
+        out[copied] = '\0';
     }
-    while (pos < size && IsLineDelimiter(data[pos])) ++pos;
-    sink.Finish();
+    pos = Skip(data, size, pos, bit);
+}
+
+// The token rules: skip delimiters, copy up to a delimiter or maxLength bytes, then skip
+// the delimiters that follow (line ends included).
+void ReadToken(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity, size_t maxLength,
+               size_t& copied) {
+    ReadRun(data, size, pos, out, capacity, maxLength, 1, copied);
+}
+
+// The rest-of-line rules: line ends and zero bytes around the line skipped.
+void ReadRestOfLine(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity) {
+    size_t copied;
+    ReadRun(data, size, pos, out, capacity, SIZE_MAX, 2, copied);
 }
 
 }  // namespace
@@ -132,7 +134,7 @@ bool ScanLeadingFloat(std::string_view text, float& value) {
     return true;
 }
 
-int ScanText(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
+int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
              size_t argCount) {
     size_t next = 0;
     for (const char* f = format; *f != '\0'; ++f) {
@@ -151,21 +153,21 @@ int ScanText(const unsigned char* data, size_t size, size_t& position, const cha
         const ScanArg* arg = next < argCount ? &args[next] : nullptr;
         ++next;
         char* textOut = (arg != nullptr && arg->kind == ScanArg::Text) ? static_cast<char*>(arg->target) : nullptr;
-        if (restOfLine || lower == 's') {
-            Sink sink{textOut, textOut ? arg->capacity : 0};
-            if (restOfLine) {
-                ReadRestOfLine(data, size, position, sink);
-            } else {
-                ReadToken(data, size, position, sink, SIZE_MAX);
-            }
+        size_t capacity = textOut ? arg->capacity : 0;
+        if (restOfLine) {
+            ReadRestOfLine(data, size, position, textOut, capacity);
+            continue;
+        }
+        size_t copied = 0;
+        if (lower == 's') {
+            ReadToken(data, size, position, textOut, capacity, SIZE_MAX, copied);
             continue;
         }
         char token[ScanNumberTokenMax + 1];
-        Sink sink{token, sizeof token};
         bool hadData = position < size;
-        ReadToken(data, size, position, sink, ScanNumberTokenMax);
+        ReadToken(data, size, position, token, sizeof token, ScanNumberTokenMax, copied);
         if (!hadData || arg == nullptr) continue;
-        std::string_view view(token, sink.used);
+        std::string_view view(token, copied);
         if (lower == 'd' && arg->kind == ScanArg::Int) {
             ScanLeadingInt(view, *static_cast<int*>(arg->target));
         } else if (lower == 'f' && arg->kind == ScanArg::Float) {
@@ -176,11 +178,17 @@ int ScanText(const unsigned char* data, size_t size, size_t& position, const cha
 }
 
 int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t argCount) {
-    if (EofPakFile(entry) != 0) return -1;
+    // The end test of every call, without a call for the usual case of a text entry.
+    bool textEntry = entry >= 0 && entry < PakFileSlotCount && PakFileTable[entry].state == 2 &&
+                     PakFileTable[entry].size > 0 && PakFileTable[entry].buffer != nullptr;
+    if (!textEntry) {
+        EofPakFile(entry);  // reports a bad handle as the end test does
+        return -1;
+    }
     PakFile& file = PakFileTable[entry];
-    if (file.state != 2 || file.buffer == nullptr) return -1;
+    if (file.memoryPosition >= file.size) return -1;
     size_t position = file.memoryPosition;
-    ScanText(file.buffer, file.size, position, format, args, argCount);
+    ScanTextBlock(file.buffer, file.size, position, format, args, argCount);
     file.memoryPosition = static_cast<uint32_t>(position);
     return 0;
 }
@@ -190,7 +198,7 @@ int ScanFileArgs(int handle, const char* format, const ScanArg* args, size_t arg
     FileSlot& slot = FileTable[handle];
     if (slot.state != 2 || slot.buffer == nullptr) return -1;
     size_t position = static_cast<size_t>(slot.position);
-    ScanText(slot.buffer, static_cast<size_t>(slot.size), position, format, args, argCount);
+    ScanTextBlock(slot.buffer, static_cast<size_t>(slot.size), position, format, args, argCount);
     slot.position = static_cast<int>(position);
     return 0;
 }

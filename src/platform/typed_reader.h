@@ -37,7 +37,7 @@ ScanArg MakeScanArg(std::array<char, N>& text) {
 constexpr int ScanNumberTokenMax = 32;
 
 // The reader over one block of text; position advances over it.
-int ScanText(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
+int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
              size_t argCount);
 
 int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t argCount);

@@ -25,6 +25,7 @@ bool HeadlessVideo() {
 
 Uint32 IconFlags(BoxIcon icon) {
     switch (icon) {
+    case BoxIcon::None: return 0;
     case BoxIcon::Information: return SDL_MESSAGEBOX_INFORMATION;
     case BoxIcon::Warning: return SDL_MESSAGEBOX_WARNING;
     case BoxIcon::Exclamation: return SDL_MESSAGEBOX_WARNING;

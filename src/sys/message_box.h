@@ -10,7 +10,7 @@
 namespace sys {
 
 enum class BoxButtons { Ok, OkCancel };
-enum class BoxIcon { Information, Warning, Exclamation };
+enum class BoxIcon { None, Information, Warning, Exclamation };
 enum class BoxAnswer { Ok, Cancel };
 enum class ScriptedBox { None, Ok, Cancel };
 

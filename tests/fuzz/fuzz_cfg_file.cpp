@@ -1,0 +1,33 @@
+// The input is "MENU.CFG" in a language archive built around it.
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/cfg_file.h"
+#include "platform/startup.h"
+#include "qftool/pak_tool.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Setup();
+    if (size > (1 << 16)) return 0;
+    static const std::string path = fuzz::ScratchPath("language.pak");
+    qftool::PakEntrySpec spec;
+    spec.name = "MENU.CFG";
+    spec.data.assign(data, data + size);
+    spec.text = true;
+    if (!fuzz::WriteFile(path, qftool::BuildPak({spec}))) return 0;
+    LanguagePak = OpenPak(path.c_str(), PakReadOnlyFlags);
+    static CfgFile cfg;
+    cfg.Load("MENU.CFG");
+    char text[32];
+    int ints[8];
+    for (int i = 0; i < cfg.lineCount; i += 7) {
+        const CfgLine& line = cfg.lines[static_cast<size_t>(i)];
+        cfg.Find(line.section, line.key);
+        cfg.GetString(line.section, line.key, text);
+        cfg.GetInts(line.section, line.key, ints);
+        cfg.GetInts(line.section, line.key);
+    }
+    cfg.Find("Menu_00", "nothing");
+    CloseAllPaks();
+    return 0;
+}
