@@ -10,11 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size > (1 << 16)) return 0;
     static const std::string path = fuzz::ScratchPath("language.pak");
-    qftool::PakEntrySpec spec;
-    spec.name = "MENU.CFG";
-    spec.data.assign(data, data + size);
-    spec.text = true;
-    if (!fuzz::WriteFile(path, qftool::BuildPak({spec}))) return 0;
+    qftool::PakEntrySpec desc;
+    desc.name = "MENU.CFG";
+    desc.data.assign(data, data + size);
+    desc.text = true;
+    if (!fuzz::WriteFile(path, qftool::BuildPak({desc}))) return 0;
     LanguagePak = OpenPak(path.c_str(), PakReadOnlyFlags);
     static CfgFile cfg;
     cfg.Load("MENU.CFG");

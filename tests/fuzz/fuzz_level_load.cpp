@@ -40,11 +40,11 @@ std::vector<uint8_t> Solid(int width, int height, int encoding) {
 }
 
 qftool::PakEntrySpec Entry(const std::string& name, std::vector<uint8_t> data, bool text = false) {
-    qftool::PakEntrySpec spec;
-    spec.name = name;
-    spec.data = std::move(data);
-    spec.text = text;
-    return spec;
+    qftool::PakEntrySpec desc;
+    desc.name = name;
+    desc.data = std::move(data);
+    desc.text = text;
+    return desc;
 }
 
 std::vector<qftool::PakEntrySpec> FixedEntries() {

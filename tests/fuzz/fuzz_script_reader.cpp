@@ -15,11 +15,11 @@
 namespace {
 
 qftool::PakEntrySpec Text(const char* name, const std::string& data) {
-    qftool::PakEntrySpec spec;
-    spec.name = name;
-    spec.data.assign(data.begin(), data.end());
-    spec.text = true;
-    return spec;
+    qftool::PakEntrySpec desc;
+    desc.name = name;
+    desc.data.assign(data.begin(), data.end());
+    desc.text = true;
+    return desc;
 }
 
 // A keyword handler as the section readers have: reads arguments after some words.

@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (1 << 16)) return 0;
     static const std::string pakPath = fuzz::ScratchPath("text.pak");
     static const std::string filePath = fuzz::ScratchPath("text.txt");
-    qftool::PakEntrySpec spec;
-    spec.name = "SCRIPT.CFG";
-    spec.data.assign(data, data + size);
-    spec.text = true;
-    if (!fuzz::WriteFile(pakPath, qftool::BuildPak({spec})) || !fuzz::WriteFile(filePath, data, size)) return 0;
+    qftool::PakEntrySpec desc;
+    desc.name = "SCRIPT.CFG";
+    desc.data.assign(data, data + size);
+    desc.text = true;
+    if (!fuzz::WriteFile(pakPath, qftool::BuildPak({desc})) || !fuzz::WriteFile(filePath, data, size)) return 0;
     int pak = OpenPak(pakPath.c_str(), PakReadOnlyFlags);
     int entry = pak >= 0 ? OpenPakFile(pak, "SCRIPT.CFG", "t") : -1;
     int file = OpenFileSlot(filePath.c_str(), "t");

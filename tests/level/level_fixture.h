@@ -46,11 +46,11 @@ inline void ThrowFatalExit(int code) { throw FatalExit{code}; }
 inline std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 inline qftool::PakEntrySpec PakEntry(const std::string& name, const std::vector<uint8_t>& data, bool text = false) {
-    qftool::PakEntrySpec spec;
-    spec.name = name;
-    spec.data = data;
-    spec.text = text;
-    return spec;
+    qftool::PakEntrySpec desc;
+    desc.name = name;
+    desc.data = data;
+    desc.text = text;
+    return desc;
 }
 
 inline qftool::PakEntrySpec TextEntry(const std::string& name, const std::string& text) {

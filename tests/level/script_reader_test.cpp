@@ -24,11 +24,11 @@
 namespace {
 
 qftool::PakEntrySpec Text(const std::string& name, const std::string& data) {
-    qftool::PakEntrySpec spec;
-    spec.name = name;
-    spec.data.assign(data.begin(), data.end());
-    spec.text = true;
-    return spec;
+    qftool::PakEntrySpec desc;
+    desc.name = name;
+    desc.data.assign(data.begin(), data.end());
+    desc.text = true;
+    return desc;
 }
 
 const std::vector<qftool::PakEntrySpec> GlobalFiles = {
@@ -291,10 +291,10 @@ TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
     std::vector<std::string> names = {"A.WAV", "B.WAV"};
     for (int i = 0; i < 11; ++i) names.push_back("S" + std::to_string(i) + ".WAV");
     for (const std::string& name : names) {
-        qftool::PakEntrySpec spec;
-        spec.name = name;
-        spec.data = qftool::WriteWav(wav);
-        sounds.push_back(spec);
+        qftool::PakEntrySpec desc;
+        desc.name = name;
+        desc.data = qftool::WriteWav(wav);
+        sounds.push_back(desc);
     }
     CloseAllPaks();
     qftool::WritePak(Path("global.pak"), sounds);

@@ -12,11 +12,11 @@ namespace {
 class CfgFileTest : public IoFixture {
 protected:
     void Load(const std::string& text, const char* name = "MENU.CFG") {
-        qftool::PakEntrySpec spec;
-        spec.name = name;
-        spec.data.assign(text.begin(), text.end());
-        spec.text = true;
-        qftool::WritePak(Path("language.pak"), {spec});
+        qftool::PakEntrySpec desc;
+        desc.name = name;
+        desc.data.assign(text.begin(), text.end());
+        desc.text = true;
+        qftool::WritePak(Path("language.pak"), {desc});
         LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
         ASSERT_EQ(cfg.Load("menu.cfg"), 0);

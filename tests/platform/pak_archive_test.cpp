@@ -18,11 +18,11 @@ using qftool::PakEntrySpec;
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 PakEntrySpec Entry(const std::string& name, const std::string& data, bool text = false) {
-    PakEntrySpec spec;
-    spec.name = name;
-    spec.data = Bytes(data);
-    spec.text = text;
-    return spec;
+    PakEntrySpec desc;
+    desc.name = name;
+    desc.data = Bytes(data);
+    desc.text = text;
+    return desc;
 }
 
 class PakArchiveTest : public IoFixture {

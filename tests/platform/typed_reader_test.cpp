@@ -116,11 +116,11 @@ TEST_F(TypedReaderTest, TableThroughBothReaders) {
         SCOPED_TRACE(c.what);
         CloseAllPaks();
         CloseAllFiles();
-        qftool::PakEntrySpec spec;
-        spec.name = "T.TXT";
-        spec.data.assign(c.text.begin(), c.text.end());
-        spec.text = true;
-        qftool::WritePak(Path("t.pak"), {spec});
+        qftool::PakEntrySpec desc;
+        desc.name = "T.TXT";
+        desc.data.assign(c.text.begin(), c.text.end());
+        desc.text = true;
+        qftool::WritePak(Path("t.pak"), {desc});
         Write("t.txt", c.text);
         int pak = OpenPak("t.pak", PakReadOnlyFlags);
         int entry = OpenPakFile(pak, "T.TXT", "t");
@@ -146,12 +146,12 @@ TEST_F(TypedReaderTest, TableThroughBothReaders) {
 }
 
 TEST_F(TypedReaderTest, CallSitesReadAsTypedArguments) {
-    qftool::PakEntrySpec spec;
-    spec.name = "S.CFG";
+    qftool::PakEntrySpec desc;
+    desc.name = "S.CFG";
     std::string text = "[ACTORS] 3 0.25 the rest\n";
-    spec.data.assign(text.begin(), text.end());
-    spec.text = true;
-    qftool::WritePak(Path("s.pak"), {spec});
+    desc.data.assign(text.begin(), text.end());
+    desc.text = true;
+    qftool::WritePak(Path("s.pak"), {desc});
     int pak = OpenPak("s.pak", PakReadOnlyFlags);
     int entry = OpenPakFile(pak, "s.cfg", "t");
     char word[8];

@@ -177,7 +177,7 @@ TEST(MuzTool, TunesFromTextAndTheirRefusals) {
     EXPECT_GT(Peak(pcm, 0, 11025 * 2), 1000);
     const char* bad[] = {"120|C5/2", "10|C5/2|C3/2", "120|H5/2|C3/2", "120|C5/0|C3/2", "120|C5|C3/2",
                          "120|C/2|C3/2", "120||C3/2", "120|C5/2|"};
-    for (const char* spec : bad) EXPECT_FALSE(qftool::SynthesiseTune(spec, &pcm, &error)) << spec;
+    for (const char* desc : bad) EXPECT_FALSE(qftool::SynthesiseTune(desc, &pcm, &error)) << desc;
 }
 
 }  // namespace

@@ -212,11 +212,11 @@ bool ReadWavPcm(const std::vector<uint8_t>& wav, PcmAudio* pcm, std::string* err
 }
 
 std::vector<uint8_t> WriteWavPcm(const PcmAudio& pcm) {
-    WavSpec spec;
-    spec.channels = pcm.channels;
-    spec.rate = pcm.rate;
-    spec.samples = pcm.samples;
-    return WriteWav(spec);
+    WavSpec desc;
+    desc.channels = pcm.channels;
+    desc.rate = pcm.rate;
+    desc.samples = pcm.samples;
+    return WriteWav(desc);
 }
 
 bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
@@ -399,21 +399,21 @@ void RenderVoice(const std::vector<Note>& notes, int eighthFrames, double amplit
 
 }  // namespace
 
-bool SynthesiseTune(const std::string& spec, PcmAudio* pcm, std::string* error) {
-    size_t bar1 = spec.find('|');
-    size_t bar2 = bar1 == std::string::npos ? std::string::npos : spec.find('|', bar1 + 1);
+bool SynthesiseTune(const std::string& desc, PcmAudio* pcm, std::string* error) {
+    size_t bar1 = desc.find('|');
+    size_t bar2 = bar1 == std::string::npos ? std::string::npos : desc.find('|', bar1 + 1);
     if (bar2 == std::string::npos) {
         *error = "a tune is BPM|melody|bass";
         return false;
     }
-    int bpm = std::atoi(spec.c_str());
+    int bpm = std::atoi(desc.c_str());
     if (bpm < 30 || bpm > 400) {
         *error = "tempo must be 30..400";
         return false;
     }
     std::vector<Note> melody, bass;
-    if (!ParseVoice(spec.substr(bar1 + 1, bar2 - bar1 - 1), &melody, error)) return false;
-    if (!ParseVoice(spec.substr(bar2 + 1), &bass, error)) return false;
+    if (!ParseVoice(desc.substr(bar1 + 1, bar2 - bar1 - 1), &melody, error)) return false;
+    if (!ParseVoice(desc.substr(bar2 + 1), &bass, error)) return false;
     int eighthFrames = 44100 * 60 / bpm / 2;
     size_t frames = 0;
     for (const Note& n : melody) frames += size_t(n.eighths) * size_t(eighthFrames);

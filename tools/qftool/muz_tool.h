@@ -44,7 +44,7 @@ bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error
 
 // A short tune from a text: "BPM|melody|bass", each voice notes like C5/2 (name, optional #,
 // octave, length in eighths) or R/4 for a rest; the bass repeats under the melody.
-bool SynthesiseTune(const std::string& spec, PcmAudio* pcm, std::string* error);
+bool SynthesiseTune(const std::string& desc, PcmAudio* pcm, std::string* error);
 
 // The command line: qftool muz <write|info|to-wav|silent> ...
 int MuzCommand(int argc, char** argv);

@@ -94,18 +94,18 @@ std::vector<uint8_t> BuildPak(const std::vector<PakEntrySpec>& entries) {
     std::memcpy(out.data(), "PAK", 4);
     PutU32(out, 4, static_cast<uint32_t>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
-        const PakEntrySpec& spec = entries[i];
+        const PakEntrySpec& desc = entries[i];
         size_t at = PakHeaderSize + i * PakDirEntrySize;
         uint32_t offset = 0;
-        if (!spec.noData) {
+        if (!desc.noData) {
             offset = static_cast<uint32_t>(out.size());
-            std::vector<uint8_t> data = spec.data;
-            if (spec.text) PakScramble(data.data(), data.size());
+            std::vector<uint8_t> data = desc.data;
+            if (desc.text) PakScramble(data.data(), data.size());
             out.insert(out.end(), data.begin(), data.end());
         }
-        PutU32(out, at, spec.offset.value_or(offset));
-        PutU32(out, at + 4, spec.size.value_or(static_cast<uint32_t>(spec.data.size())));
-        std::memcpy(out.data() + at + 8, spec.name.data(), std::min<size_t>(spec.name.size(), PakNameField));
+        PutU32(out, at, desc.offset.value_or(offset));
+        PutU32(out, at + 4, desc.size.value_or(static_cast<uint32_t>(desc.data.size())));
+        std::memcpy(out.data() + at + 8, desc.name.data(), std::min<size_t>(desc.name.size(), PakNameField));
     }
     return out;
 }
@@ -206,15 +206,15 @@ void PackFolder(const std::string& folder, const std::string& archivePath, const
     std::vector<PakEntrySpec> entries;
     std::vector<std::string> seen;
     for (const std::string& relative : files) {
-        PakEntrySpec spec;
-        spec.name = EntryNameForPath(relative);
-        if (std::find(seen.begin(), seen.end(), spec.name) != seen.end()) {
-            throw std::runtime_error("two files give the entry " + spec.name);
+        PakEntrySpec desc;
+        desc.name = EntryNameForPath(relative);
+        if (std::find(seen.begin(), seen.end(), desc.name) != seen.end()) {
+            throw std::runtime_error("two files give the entry " + desc.name);
         }
-        seen.push_back(spec.name);
-        spec.data = ReadBytes((root / relative).string());
-        spec.text = rule.IsText(spec.name);
-        entries.push_back(std::move(spec));
+        seen.push_back(desc.name);
+        desc.data = ReadBytes((root / relative).string());
+        desc.text = rule.IsText(desc.name);
+        entries.push_back(std::move(desc));
     }
     WritePak(archivePath, entries);
 }

@@ -73,14 +73,14 @@ std::vector<uint8_t> WavRiff(const std::vector<WavChunk>& chunks) {
     return out;
 }
 
-std::vector<uint8_t> WriteWav(const WavSpec& spec) {
-    if (spec.channels != 1 && spec.channels != 2) throw std::invalid_argument("channels must be 1 or 2");
-    if (spec.rate <= 0) throw std::invalid_argument("rate must be positive");
-    std::vector<WavChunk> chunks{{"fmt ", WavFmtBody(spec.channels, spec.rate, 16)}};
-    chunks.insert(chunks.end(), spec.extra.begin(), spec.extra.end());
-    chunks.push_back({"data", WavPcmBytes(spec.samples)});
-    if (spec.loop) {
-        const uint32_t frames = static_cast<uint32_t>(spec.samples.size() / static_cast<size_t>(spec.channels));
+std::vector<uint8_t> WriteWav(const WavSpec& desc) {
+    if (desc.channels != 1 && desc.channels != 2) throw std::invalid_argument("channels must be 1 or 2");
+    if (desc.rate <= 0) throw std::invalid_argument("rate must be positive");
+    std::vector<WavChunk> chunks{{"fmt ", WavFmtBody(desc.channels, desc.rate, 16)}};
+    chunks.insert(chunks.end(), desc.extra.begin(), desc.extra.end());
+    chunks.push_back({"data", WavPcmBytes(desc.samples)});
+    if (desc.loop) {
+        const uint32_t frames = static_cast<uint32_t>(desc.samples.size() / static_cast<size_t>(desc.channels));
         chunks.push_back({"smpl", WavSmplBody(0, frames)});
     }
     return WavRiff(chunks);
@@ -165,19 +165,19 @@ int WavCommand(int argc, char** argv) {
             return WavUsage();
         }
     }
-    WavSpec spec;
-    spec.rate = static_cast<int>(rate);
-    spec.channels = stereo ? 2 : 1;
-    spec.loop = loop;
+    WavSpec desc;
+    desc.rate = static_cast<int>(rate);
+    desc.channels = stereo ? 2 : 1;
+    desc.loop = loop;
     const std::vector<int16_t> mono =
-        MakeTone(kind, static_cast<double>(freq), static_cast<int>(ms), spec.rate, static_cast<int>(amp),
+        MakeTone(kind, static_cast<double>(freq), static_cast<int>(ms), desc.rate, static_cast<int>(amp),
                  static_cast<uint32_t>(seed));
     for (int16_t s : mono) {
-        spec.samples.push_back(s);
+        desc.samples.push_back(s);
         // The right side at half level: a stereo file is not just mono twice.
-        if (stereo) spec.samples.push_back(static_cast<int16_t>(s / 2));
+        if (stereo) desc.samples.push_back(static_cast<int16_t>(s / 2));
     }
-    const std::vector<uint8_t> image = WriteWav(spec);
+    const std::vector<uint8_t> image = WriteWav(desc);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     if (!file) {

@@ -30,7 +30,7 @@ struct WavSpec {
 };
 
 // 16-bit PCM, mono or stereo.
-std::vector<uint8_t> WriteWav(const WavSpec& spec);
+std::vector<uint8_t> WriteWav(const WavSpec& desc);
 
 enum class ToneKind { Sine, Square, Noise, Sweep };
 
