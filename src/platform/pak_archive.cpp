@@ -144,10 +144,12 @@ int TakeEntry(int pak, const char* name) {
     return entry;
 }
 
-// An entry's data must lie inside the archive before anything trusts its size.
+// An entry's data must lie inside the archive before anything trusts its size. A placeholder
+// (offset 0) has no data of its own, but its size still sizes the text-mode buffer, so it may
+// not claim more than the whole archive holds.
 bool EntryInRange(const PakArchive& archive, const PakDirEntry& dir) {
     if (dir.size > static_cast<uint32_t>(INT_MAX)) return false;
-    if (dir.offset == 0) return true;
+    if (dir.offset == 0) return dir.size <= archive.fileSize;
     return static_cast<uint64_t>(dir.offset) + dir.size <= archive.fileSize;
 }
 

@@ -174,6 +174,21 @@ TEST_F(PakArchiveTest, DataPastTheEndIsAFormatErrorWhenOpenedForReading) {
     for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, 0);
 }
 
+TEST_F(PakArchiveTest, APlaceholderClaimingMoreThanTheArchiveIsAFormatError) {
+    // Its size would otherwise size the text-mode buffer: nearly 2 GB from a tiny archive.
+    PakEntrySpec huge = Entry("HUGE.TXT", "x", true);
+    huge.noData = true;
+    huge.size = 0x73000000;
+    int pak = OpenArchive("h.pak", {huge});
+    ASSERT_GE(pak, 0);
+    EXPECT_EQ(OpenPakFile(pak, "HUGE.TXT", "t"), IoOpenFileError);
+    EXPECT_EQ(IoRecorder::reports.front(), (IoReport{IoFormatDataError, "HUGE.TXT"}));
+    IoRecorder::Reset();
+    EXPECT_EQ(OpenPakFile(pak, "HUGE.TXT", ""), IoOpenFileError);
+    EXPECT_EQ(IoRecorder::reports, (std::vector<IoReport>{{IoFormatDataError, "HUGE.TXT"}}));
+    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, 0);
+}
+
 TEST_F(PakArchiveTest, EntriesWithoutDataReadAsThePlaceholderBlock) {
     PakEntrySpec small = Entry("NODATA.SPR", std::string(44, 'z'));
     small.noData = true;
