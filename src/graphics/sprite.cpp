@@ -21,6 +21,21 @@ std::array<uint8_t, kPaletteSaveBytes> PaletteSaveArea{};
 
 namespace {
 
+// One axis of the screen clip: where drawing starts in the picture and on the screen, and how
+// much of it shows.
+void ClipToScreen(int pos, int size, int screen, int& src, int& dst, int& clip) {
+    if (pos < 0) {
+        src = -pos;
+        dst = 0;
+        clip = std::min(pos + size, screen);
+    } else {
+        src = 0;
+        dst = pos;
+        clip = std::min(size, screen - pos);
+    }
+}
+
+
 constexpr int kDecodePixelsOnly = 128;
 
 bool IsRunLength(int encoding) {
@@ -180,24 +195,8 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
 
     visible = frame != nullptr && screenX + width > 0 && screenY + height > 0 &&
               screenX < ScreenWidth && screenY < ScreenHeight;
-    if (screenX < 0) {
-        srcX = -screenX;
-        dstX = 0;
-        clipWidth = std::min(screenX + width, ScreenWidth);
-    } else {
-        srcX = 0;
-        dstX = screenX;
-        clipWidth = std::min(width, ScreenWidth - screenX);
-    }
-    if (screenY < 0) {
-        srcY = -screenY;
-        dstY = 0;
-        clipHeight = std::min(screenY + height, ScreenHeight);
-    } else {
-        srcY = 0;
-        dstY = screenY;
-        clipHeight = std::min(height, ScreenHeight - screenY);
-    }
+    ClipToScreen(screenX, width, ScreenWidth, srcX, dstX, clipWidth);
+    ClipToScreen(screenY, height, ScreenHeight, srcY, dstY, clipHeight);
 
     if (visible && frame != lastDecodedFrame && !frameStream) {
         DecodeFrame(frame, nullptr);
