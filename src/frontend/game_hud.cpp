@@ -3,9 +3,13 @@
 #include <cstring>
 
 // minimal until its module lands: the rows keep what they were given; nothing is drawn.
+uint8_t LevelEndHudActive = 0;
 std::array<HudRowRecord, HudPlayerRows> HudRows{};
 int HudUpdateCount = 0;
 int HudBonusDrains = 0;
+
+void GameHud::Draw() {}
+void UpdateHudClock() {}
 
 void GameHud::SetScore(int score, int gain, int player) {
     HudRowRecord& row = HudRows[static_cast<size_t>(player & 3)];

@@ -1,20 +1,26 @@
-// The in-game HUD: score, clock, bonus meter and the other players' rows.
+// The game HUD: score, clock, bonus meter and the other players' rows.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+// The level-end HUD is up (the weapon panel is hidden then).
+extern uint8_t LevelEndHudActive;
 
 constexpr int HudPlayerRows = 4;
 constexpr int HudNameMax = 24;
 
 class GameHud {
 public:
+    static void Draw();
     static void SetScore(int score, int gain, int player);
     static void SetPlayerState(int player, int state);
     static void SetPlayerName(int player, const char* name);
     static void Update();
     static void DrainBonus();
 };
+// Once per rendered frame.
+void UpdateHudClock();
 
 // minimal until its module lands: what the rows were last given, for the callers' tests.
 struct HudRowRecord {
