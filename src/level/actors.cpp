@@ -60,13 +60,6 @@ ActorDef& Current(const char* keyword) {
     return ActorDefs[ActorReading.actor];
 }
 
-int ScaleByDifficulty(int n) {
-    int difficulty = DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
-    if (difficulty == 0) return ScaleForEasy(n);
-    if (difficulty == 2) return ScaleForHard(n);
-    return n;
-}
-
 int16_t ToShort(int v) { return static_cast<int16_t>(v); }
 
 int TempoFor(int n, const char* actor) {
@@ -508,7 +501,7 @@ bool ActorKeyword(const char* w) {
         SkipLabel();
         int n = ReadInt();
         bool asWritten = n < 0 || n >= 300 || n == 102;
-        def.Power = ToShort(asWritten ? n : RoundPoints(ScaleByDifficulty(n)));
+        def.Power = ToShort(asWritten ? n : RoundPoints(ScaleForDifficulty(n)));
     } else if (Is(w, "NOBURN")) Current(w).Burnable = 0;
     else if (Is(w, "SHTTRANSP")) Current(w).ShtTransp = 1;
     else if (Is(w, "SHOOTS_CNT")) Current(w).ShootsCnt = 0;

@@ -48,3 +48,12 @@ constexpr int kSoundTooLargeCode = 2113;
 constexpr int kZeroDivisorCode = 2114;
 constexpr const char* kModelFramesNotFirstText = "MODELFRAMES after another frame list";
 constexpr int kModelFramesNotFirstCode = 2115;
+
+// Our own errors of the recipe reader: limits of the command tables, and a command with no
+// entry to attach to.
+constexpr int kTooManyRunNamesCode = 2120;
+constexpr int kTooManyChoiceListsCode = 2121;
+constexpr int kBadChoiceCountCode = 2122;
+constexpr int kTooManyMultiRunsCode = 2123;
+constexpr int kBadMultiRunCountCode = 2124;
+constexpr int kCommandBeforeFrameCode = 2125;
