@@ -16,6 +16,7 @@
 #include "level/actors.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
+#include "level/recipes.h"
 #include "net/session.h"
 #include "platform/file_table.h"
 #include "platform/game_random.h"
@@ -204,6 +205,24 @@ void PrintActor(std::ostream& out, int a) {
     }
 }
 
+// The tables that recipe commands fill.
+void PrintRecipeTables(std::ostream& out) {
+    for (int i = 0; i < RecipeRunNameCount && i < kRecipeRunNameCount; ++i)
+        Record(out, "RUNNAME", std::to_string(i))("name", Quoted(RecipeRunNames[static_cast<size_t>(i)].data()));
+    for (int i = 0; i < ChooseListCount && i < kChooseListCount; ++i) {
+        const ChooseList& list = ChooseTable[static_cast<size_t>(i)];
+        Record(out, "CHOOSE", std::to_string(i))("count", list.count)("state", list.state)(
+            "values", List(list.values.data(), list.count));
+    }
+    for (int i = 0; i < MultiRunCount && i < kMultiRunCount; ++i) {
+        const MultiRunList& list = MultiRunDef[static_cast<size_t>(i)];
+        std::string names = "[";
+        for (int k = 0; k < list.count; ++k) names += (k > 0 ? "," : "") + Quoted(list.names[k]);
+        Record(out, "MULTIRUN", std::to_string(i))("count", list.count)("numbers", List(list.numbers.data(), list.count))(
+            "names", names + "]");
+    }
+}
+
 }  // namespace
 
 std::string PrepareLevelLoad(const LevelDumpOptions& options) {
@@ -257,6 +276,7 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
     PrintFrames(out);
     PrintSounds(out);
     for (int a = 0; a < ActorCount; ++a) PrintActor(out, a);
+    PrintRecipeTables(out);
 }
 
 void DumpLevel(const LevelDumpOptions& options, std::ostream& out) {
