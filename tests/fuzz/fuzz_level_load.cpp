@@ -1,7 +1,7 @@
 // The level loader on a script from the input: the bytes up to the first NUL are the level
 // script; what follows becomes the frame entry "FUZZ.SPR". The archives also hold a few
-// fixed frames, sounds and a global actor file. A fatal content error unwinds through the
-// exit hook and is a normal outcome.
+// fixed frames, sounds and a global actor file whose recipe uses commands. A fatal content
+// error unwinds through the exit hook and is a normal outcome.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -72,7 +72,10 @@ std::string Folder() {
     static const std::string folder = [] {
         const std::string& dir = scratch.path;
         std::filesystem::create_directories(dir);
-        std::string actors = "NAME = KC_P??\nDIRGLOBAL = \\\nFRAMES =\nA.SPR\nEND\nSOUND HIT =\nS.WAV 1 2\nEND\nEOA\n";
+        std::string actors =
+            "NAME = KC_P??\nDIRGLOBAL = \\\nFRAMES =\nA.SPR\nEND\nSOUND HIT =\nS.WAV 1 2\nEND\n"
+            "RECIPE INS = POINTS 10 SOUND S.WAV 1 2 0 RUN_AT Bird 1 2 0 SEQ_CHOOSE_RND 2 0 0 "
+            "MULTI_RUN_REC 1 Bird 3 END\nEOA\n";
         std::vector<qftool::PakEntrySpec> global = FixedEntries();
         global.push_back(Entry("G\\ACTOR.TXT", {actors.begin(), actors.end()}, true));
         qftool::WritePak(dir + "/global.pak", global);
