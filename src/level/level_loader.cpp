@@ -17,6 +17,7 @@
 #include "level/level_layers.h"
 #include "level/level_objects.h"
 #include "level/level_resources.h"
+#include "level/level_surfaces.h"
 #include "level/recipes.h"
 #include "platform/pak_archive.h"
 #include "sound/sound_engine.h"
