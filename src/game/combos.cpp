@@ -5,6 +5,9 @@ int MascotLookTimer = 0;
 int MascotMood = -1;
 int FrankPower = 100;
 uint8_t LevelOver = 0;
+int FrankPowerStart = 100;
+int ComboKillCount = 10;
+int ComboWindowTicks = 300;
 
 void StopAlarm() {}
 void SetMascotMood(int mood) { MascotMood = mood; }

@@ -8,6 +8,10 @@ extern int MascotLookTimer;
 extern int MascotMood;
 extern int FrankPower;
 extern uint8_t LevelOver;
+// Tuning (GAME.CFG): the mascot's starting power and the combo rule.
+extern int FrankPowerStart;
+extern int ComboKillCount;
+extern int ComboWindowTicks;
 
 void StopAlarm();
 void SetMascotMood(int mood);

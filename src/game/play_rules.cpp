@@ -26,6 +26,7 @@ uint8_t HudCountMinusOne = 0;
 uint8_t FewTargetsLeft = 0;
 int16_t ThirtyTickCount = 0;
 uint64_t DoublePointsEnd = 0;
+int LevelPoints = 3000;
 
 std::array<int16_t, LevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4, 5, 6, 5,
                                                       0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 1};

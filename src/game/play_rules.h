@@ -30,6 +30,8 @@ extern uint8_t HudCountMinusOne;
 extern uint8_t FewTargetsLeft;
 extern int16_t ThirtyTickCount;
 extern uint64_t DoublePointsEnd;
+// The classic score target per level kind (GAME.CFG LEVELPOINTS).
+extern int LevelPoints;
 
 // Level kinds by level number 0..22: multiply the classic target; 3 carries the clock on.
 constexpr int LevelKindCount = 23;
