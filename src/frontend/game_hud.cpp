@@ -1,53 +1,52 @@
 #include "frontend/game_hud.h"
 
-#include <array>
-#include <cstddef>
+#include <cstring>
 
-// minimal until its module lands.
+// minimal until its module lands: the rows keep what they were given; nothing is drawn.
+uint8_t LevelEndHudActive = 0;
+std::array<HudRowRecord, HudPlayerRows> HudRows{};
+int HudUpdateCount = 0;
+int HudBonusDrains = 0;
+int HudSetScoreCount = 0;
+int HudMode = 0;
+int HudSetModeCount = 0;
+int HudNumber = 0;
 namespace {
-struct HudState {
-    std::array<int, 4> score{};
-    std::array<int, 4> gain{};
-    int mode = 0;
-    int number = 0;
-    int meter = 0;
-    int setScoreCalls = 0;
-    int updateCalls = 0;
-    int setModeCalls = 0;
-    int drainCalls = 0;
-};
-HudState Hud;
+int BonusMeterValue = 0;
 }  // namespace
 
+void GameHud::Draw() {}
+void UpdateHudClock() {}
+
 void GameHud::SetScore(int score, int gain, int player) {
-    Hud.score[static_cast<size_t>(player & 3)] = score;
-    Hud.gain[static_cast<size_t>(player & 3)] = gain;
-    Hud.setScoreCalls += 1;
+    HudRowRecord& row = HudRows[static_cast<size_t>(player & 3)];
+    row.score = score;
+    row.gain = gain;
+    HudSetScoreCount += 1;
 }
-void GameHud::Update(int) { Hud.updateCalls += 1; }
+void GameHud::SetPlayerState(int player, int state) {
+    HudRows[static_cast<size_t>(player & 3)].state = state;
+}
+void GameHud::SetPlayerName(int player, const char* name) {
+    HudRowRecord& row = HudRows[static_cast<size_t>(player & 3)];
+    std::strncpy(row.name, name ? name : "", HudNameMax);
+    row.name[HudNameMax] = '\0';
+}
+void GameHud::Update(int) { HudUpdateCount += 1; }
 void GameHud::SetMode(int mode) {
-    Hud.mode = mode;
-    Hud.setModeCalls += 1;
+    HudMode = mode;
+    HudSetModeCount += 1;
 }
-void GameHud::SetNumber(int n) { Hud.number = n; }
+void GameHud::SetNumber(int n) { HudNumber = n; }
 void GameHud::AddBonus(int delta) {
-    if ((Hud.meter < 9 && delta > 0) || (Hud.meter > 0 && delta < 0)) Hud.meter += delta;
-    if (Hud.meter > 9) Hud.meter = 9;
-    if (Hud.meter < 0) Hud.meter = 0;
+    if ((BonusMeterValue < 9 && delta > 0) || (BonusMeterValue > 0 && delta < 0))
+        BonusMeterValue += delta;
+    if (BonusMeterValue > 9) BonusMeterValue = 9;
+    if (BonusMeterValue < 0) BonusMeterValue = 0;
 }
 void GameHud::DrainBonus() {
-    Hud.drainCalls += 1;
-    Hud.meter = 0;
+    HudBonusDrains += 1;
+    BonusMeterValue = 0;
 }
-void GameHud::ResetBonus() { Hud.meter = 0; }
-
-int GameHud::ShownScore(int player) { return Hud.score[static_cast<size_t>(player & 3)]; }
-int GameHud::LastGain(int player) { return Hud.gain[static_cast<size_t>(player & 3)]; }
-int GameHud::Mode() { return Hud.mode; }
-int GameHud::Number() { return Hud.number; }
-int GameHud::BonusMeter() { return Hud.meter; }
-int GameHud::SetScoreCalls() { return Hud.setScoreCalls; }
-int GameHud::UpdateCalls() { return Hud.updateCalls; }
-int GameHud::SetModeCalls() { return Hud.setModeCalls; }
-int GameHud::DrainCalls() { return Hud.drainCalls; }
-void GameHud::Reset() { Hud = HudState{}; }
+void GameHud::ResetBonus() { BonusMeterValue = 0; }
+int GameHud::BonusMeter() { return BonusMeterValue; }

@@ -1,27 +1,44 @@
-// The in-game head-up display: scores, clock or target counter, bonus meter.
+// The game HUD: score, clock, bonus meter and the other players' rows.
 #pragma once
 
-// minimal until its module lands: keeps what it was told so the rules can be checked.
+#include <array>
+#include <cstdint>
+
+// The level-end HUD is up (the weapon panel is hidden then).
+extern uint8_t LevelEndHudActive;
+
+constexpr int HudPlayerRows = 4;
+constexpr int HudNameMax = 24;
+
 class GameHud {
 public:
+    static void Draw();
     static void SetScore(int score, int gain, int player);
-    static void Update(int flags);
+    static void SetPlayerState(int player, int state);
+    static void SetPlayerName(int player, const char* name);
+    static void Update(int flags = 0);
     static void SetMode(int mode);
     static void SetNumber(int n);
     static void AddBonus(int delta);
     static void DrainBonus();
     static void ResetBonus();
-
-    // What the HUD shows.
-    static int ShownScore(int player);
-    static int LastGain(int player);
-    static int Mode();
-    static int Number();
+    // The bonus meter, 0..9; full at 9.
     static int BonusMeter();
-    static int SetScoreCalls();
-    static int UpdateCalls();
-    static int SetModeCalls();
-    static int DrainCalls();
-    // Back to a fresh HUD (tests).
-    static void Reset();
 };
+// Once per rendered frame.
+void UpdateHudClock();
+
+// minimal until its module lands: what the rows were last given, for the callers' tests.
+struct HudRowRecord {
+    int score = 0;
+    int gain = 0;
+    int state = 0;
+    char name[HudNameMax + 1] = {};
+};
+extern std::array<HudRowRecord, HudPlayerRows> HudRows;
+extern int HudUpdateCount;
+extern int HudBonusDrains;
+extern int HudSetScoreCount;
+extern int HudMode;
+extern int HudSetModeCount;
+extern int HudNumber;

@@ -1,6 +1,11 @@
 // The screen banner that flies in and out over play, and the score popups.
 #pragma once
 
+#include <cstdint>
+
+// The banner that waits for the other players of a network game is up.
+extern uint8_t WaitBannerShown;
+
 struct ScorePopupShown {
     int x = 0;
     int y = 0;
@@ -11,6 +16,8 @@ struct ScorePopupShown {
 class ScreenBanner {
 public:
     static int Run(int input);
+    // Moves the score popups by (dx, dy) and draws the banner and the popups.
+    static void ScrollDraw(int dx, int dy);
     // A rising "%d" at (x, y).
     static void SpawnScorePopup(int x, int y, int points, int kind);
 

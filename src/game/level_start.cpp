@@ -1,5 +1,6 @@
 #include "game/level_start.h"
 
+#include "level/level_params.h"
 #include "level/level_resources.h"
 
 // minimal until its module lands: no assets, no snow.
@@ -15,6 +16,9 @@ void PlayGameplaySound(const char*) {}
 
 // minimal until its module lands
 int LoadingFileCount = 0;
+// minimal until its module lands
+uint8_t LevelProgressOn = 0;
+int LoadingPercent = 0;
 std::vector<std::string> LoadingProgressNames;
 
 // minimal until its module lands
@@ -28,6 +32,7 @@ void ResetLevelCounters() {
     LoadingFileCount = 0;
     LoadingProgressNames.clear();
     FrameSlotHighWater = 0;
+    ClearLevelParamCounters();
 }
 
 // minimal until its module lands

@@ -22,7 +22,8 @@ protected:
         PenaltyTotal = 0;
         MascotMood = -1;
         ResetScoringSession();
-        GameHud::Reset();
+        HudRows = {};
+        HudSetScoreCount = 0;
         ScreenBanner::ResetPopups();
         GameSrand(1);
     }
@@ -53,8 +54,8 @@ TEST_F(ScoringTest, AwardsAndPenaltiesChangeTheScoreAsRounded) {
         ScreenBanner::ResetPopups();
         AddScore(c.points, 300, 200);
         EXPECT_EQ(Score, c.score) << c.points;
-        EXPECT_EQ(GameHud::ShownScore(0), c.score) << c.points;
-        EXPECT_EQ(GameHud::LastGain(0), c.shown) << c.points;
+        EXPECT_EQ(HudRows[0].score, c.score) << c.points;
+        EXPECT_EQ(HudRows[0].gain, c.shown) << c.points;
         ASSERT_EQ(ScreenBanner::PopupCount(), 1) << c.points;
         EXPECT_EQ(ScreenBanner::LastPopup().points, c.shown);
         EXPECT_EQ(ScreenBanner::LastPopup().x, 300);
@@ -72,7 +73,7 @@ TEST_F(ScoringTest, IgnoredValuesShowNothing) {
     AddScore(100, 10, 10);
     EXPECT_EQ(Score, 50);
     EXPECT_EQ(ScreenBanner::PopupCount(), 0);
-    EXPECT_EQ(GameHud::SetScoreCalls(), 0);
+    EXPECT_EQ(HudSetScoreCount, 0);
     EXPECT_EQ(HotStreak.load(), 0);
 }
 
