@@ -135,7 +135,7 @@ void BlitBackground(bool keyed) {
 
 RenderFrameCalls DefaultRenderFrameCalls() {
     return RenderFrameCalls{
-        KeyPressed,          SaveScreenshot,    ServeLevelLoadRequests, DrawLoadingScreen,
+        KeyPressed,          MouseButtonPressed, ReturnToMenuFromNetGame, SaveScreenshot,    ServeLevelLoadRequests, DrawLoadingScreen,
         DrawMenuSceneView,   UpdateLevelStartFade, RunIntroFilms,       DrawPlayScene,
         UpdatePanelParallax, DrawStarFields,    DrawStageOverlay,       DrawCrosshair,
         DrawCrosshairSprite, DrawGunSprite,     RunGameOverScreen,      AdvanceAfterStatistics,
@@ -259,8 +259,9 @@ void RunGameOverScreen() {
     LockRenderTarget();
     ScreenBanner::Run(0);
     ScreenBanner::ScrollDraw(0, 0);
-    if (RenderCalls.keyPressed(KeyEscape) || MouseButtonPressed(1) || UiTick > GameOverDeadline)
-        ReturnToMenuFromNetGame();
+    if (RenderCalls.keyPressed(KeyEscape) || RenderCalls.mouseButtonPressed(1) ||
+        UiTick > GameOverDeadline)
+        RenderCalls.returnToMenuFromNetGame();
 }
 
 void DrawPanelView() {

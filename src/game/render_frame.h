@@ -32,6 +32,8 @@ void DrawBossKeyScreen();
 // The routines RenderFrame runs, as one table so tests can record which ones a state calls.
 struct RenderFrameCalls {
     uint8_t (*keyPressed)(int code);
+    int (*mouseButtonPressed)(int mask);
+    void (*returnToMenuFromNetGame)();
     int (*saveScreenshot)(int width, int height, const uint16_t* pixels);
     void (*serveLevelLoadRequests)();
     void (*drawLoadingScreen)();
