@@ -41,7 +41,6 @@ int TruncDelay(float q) {
 
 int AtLeastOne(int d) { return d < 1 ? 1 : d; }
 
-constexpr int32_t kChangeStateEvent = 4;  // CHANGE_STATE
 constexpr int kSpeedUpCode = 24;
 constexpr int kSpeedUpParam = 14;
 constexpr float kSpeedUpLimit = 1.4f;
@@ -240,7 +239,7 @@ void CrosshairSpeedUp(int element, bool widened) {
     const bool inside = widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
                                 : (MouseX >= left && MouseX < right && MouseY >= top &&
                                    MouseY < bottom);
-    if (inside) QueueLocalEvent(kChangeStateEvent, element, kSpeedUpCode, kSpeedUpParam);
+    if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
 }
 
 void DecaySpeedMultiplier(int element) {
