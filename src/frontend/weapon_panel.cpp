@@ -230,3 +230,6 @@ int WeaponPanel::Update(uint32_t command) {
     }
     return Run(command, 0);
 }
+
+// minimal until its module lands: no board is drawn.
+void WeaponPanel::Draw() {}

@@ -37,6 +37,7 @@ public:
     static void CountShot();
     static void Reset(int width, int height, WeaponChangedFn callback);
     static int Update(uint32_t command);
+    static void Draw();
 
     // The inventory, by weapon.
     static uint32_t deferredCommand;

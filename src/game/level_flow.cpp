@@ -116,3 +116,6 @@ unsigned char LoadingMessagePump(const char*, int, int) {
 // minimal until its module lands
 int GameMode = 0;
 uint8_t BonusFromArcade = 0;
+
+// minimal until its module lands
+void AdvanceAfterStatistics() {}

@@ -36,5 +36,6 @@ void LoadAndBeginLevel();
 void ResetGameProgress();
 void RunIntroFilms();
 void RunFadeTransition();
+void AdvanceAfterStatistics();
 // The load-progress callback while loading: keeps the window and the frames going.
 unsigned char LoadingMessagePump(const char* name, int done, int total);
