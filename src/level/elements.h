@@ -1,19 +1,141 @@
-// The element table: the live objects of a level.
+// The element table: the live objects of a level, and the spawner that fills it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-// minimal until its module lands
+constexpr int ElementNameSize = 32;
+
+// One live object. Field order follows the record's layout; what the fields mean while a
+// level plays belongs to the element update.
 struct Element {
+    char name[ElementNameSize] = {};
+    int16_t spriteIndex = -1;
     int16_t actorIndex = -1;  // -1 marks a free record
+    int16_t objectIndex = -1;
+    int16_t actionState = 0;
+    int16_t pointsToAward = 0;
+    int16_t basePoints = 0;
+    int16_t horizontalSpeed = 0;
+    int16_t takeCounter = 0;
+    int16_t verticalSpeed = 0;
+    int16_t sizeGroup = 0;
+    int16_t anchorKind = -1;  // 103 main layer, 105 a named layer, -1 free
+    int16_t anchorLayer = 0;
+    int16_t spawnKind = 0;
+    int16_t directionFlag = 0;
+    int16_t shotsReceived = 0;
+    int16_t ownerPlayer = 0;
+    int16_t frameVariant = 0;
+    int16_t hitValue = 0;
+    int32_t flagBits = 0;
+    int32_t hitTick = 0;
+    float speedMultiplier = 1.0f;
+    float fallFactor = 1.0f;
+    uint8_t spawnFlag = 0;
+    uint8_t destroyable = 0;
+    uint8_t cycleWrapped = 0;
+    uint8_t cycleEnabled = 0;
+    uint8_t renewable = 0;
+    uint8_t strongHit = 0;
+    uint8_t shotResetPerSequence = 0;
+    uint8_t turnDone = 0;
+    uint8_t turnCryDue = 0;
+    uint8_t holdAtEnd = 0;
+    uint8_t water = 0;
+    uint8_t hideAfterUse = 0;
+    uint8_t killer = 0;
+    uint8_t active = 0;
+    uint8_t flipped = 0;
+    int16_t joinedStartAnima = -1;
+    int16_t joinedStartAnima2 = -1;
+    int16_t joinedEndAnima = -1;
+    int16_t rndDestroyableDivisor = 0;
+    int16_t mode = 0;
+    int16_t loopsCount = 0;
+    int16_t startRepeatFrame = 0;
+    int16_t sequenceNumber = 0;
+    int16_t turnBackFrame = 0;
+    int16_t recipeFrame = 0;
+    int16_t avoidFrame = 0;
+    int16_t fallDownFrame = 0;
+    int16_t angelTick = 0;
+    int16_t insertionRecipeIndex = 0;
+    int16_t fallDownRecipeIndex = 0;
+    int16_t avoidRecipeIndex = 0;
+    int16_t turnBackRecipeIndex = 0;
+    int16_t sortKey = 0;
+    int16_t loopSoundCount = 0;
+    int16_t loopSoundPlaying = 0;
+    int16_t loopSoundSlot = 0;
+    int16_t lastSoundX = 0;
+    int16_t gunAllow = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float startX = 0.0f;
+    float startY = 0.0f;
+    float correctionVx = 0.0f;
+    float correctionVy = 0.0f;
+    int16_t eggKind = 0;
+    int16_t sinkCounter = 0;
+    int16_t energy = 0;
+    int16_t energyMaximum = 0;
+    int16_t depth = 0;
+    int16_t depthInTenths = 0;
+    int16_t carriedElementSlot = -1;
+    int16_t fallSpeedInTenths = 0;
+    int16_t carryChoice = 0;
+    // The four timer words: two 64-bit ticks of the respawn rules.
+    uint64_t reentryDeadline = 0;
+    uint64_t renewDeadline = 0;
+    int16_t motionX = 0;
+    int16_t motionY = 0;
+    int16_t approachStep = 0;
+    int16_t randomDrift = 0;
+    int16_t baseAnimationDelay = 0;
+    int16_t hitsTaken = 0;
+    int16_t soundPlaying = 0;
+    int16_t soundId = 0;
+    int16_t soundChoice = 0;
+    int16_t soundVolume = 0;
+    int16_t soundWidth = 0;
+    int16_t chNr = -1;
+    int16_t chIdx = -1;
+    uint8_t depthMode = 0;
+    uint8_t fallMode = 0;
+    uint8_t mustBeKilled = 0;
+    uint8_t removed = 0;
+    uint8_t topReached = 0;
+    uint8_t objUp = 0;
+    uint8_t bombGo = 0;
+    uint8_t countedTarget = 0;
+    uint8_t fallingMarks[2] = {};
+    uint8_t layoutMember = 0;
+    uint8_t comboMemberDown = 0;
+    int16_t takeOnlyEntry = -1;
+    int16_t burnMark = 0;
+    int16_t comboIndex = -1;
+    int32_t keptSortKey = -100000;
+    float scale = 1.0f;
 };
+
 constexpr int kElementCount = 1000;
 extern std::array<Element, kElementCount> Elements;
-extern int ElementCount;
-extern int16_t QueuedFlyerCount;
+extern int ElementCount;      // records in use, up to the highest one
+extern int ElementHighWater;  // the highest ElementCount reached
+
+// The element numbers of the objects with each CHNR and CHIDX number; -1 none.
+constexpr int ChTableSize = 10;
+extern std::array<int16_t, ChTableSize> ChNrTable;
+extern std::array<int16_t, ChTableSize> ChIdxTable;
+
+extern int16_t QueuedFlyerCount;  // flyers the spawner put into the respawn queue
 
 void MarkAllElementsFree();
+int FindFreeElementSlot();
+int FindFreeSpriteSlot();
+int FindElementByName(const char* name);
+int SpawnElement(int object, const char* name, const char* actorName, int action, int power,
+                 int speed, int positionKind, int spawnFlag, int16_t last);
 // Run by the render callback while a level loads.
 void SpawnLevelElements();
-void BuildLayerSurfaces();

@@ -2,28 +2,84 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
-// minimal until its module lands: the size of the scrollable level in pixels.
-extern int ScrollWidth;
-extern int ScrollHeight;
+constexpr int LevelLayerCount = 30;
+constexpr int LayerTileGrid = 30;  // tiles each way at most
+constexpr int LayerTileSize = 256;
+
+template <typename T>
+using LayerTileTable = std::array<std::array<T, LayerTileGrid>, LayerTileGrid>;
 
 struct LevelLayer {
     float scrollX = 0.0f;  // tenths of a pixel
     float scrollY = 0.0f;
+    int depth = 0;
+    int factorX = 0;  // 16 moves with the camera one to one
+    int factorY = 0;
+    int extentX = 0;  // tenths of a pixel
+    int extentY = 0;
+    int imageHeight = 0;
+    int imageWidth = 0;
+    int offsetX = 0;
+    int offsetY = 0;  // -1 for BOTTOM until the load places it
+    int alphaKind = 0;
+    int collisionKind = 0;  // 0 none, 1 can be shot away, 2 solid
+    int flightState = 0;    // 1 shot away, 2 gone
+    int flightSpeedX = 0;
+    int flightSpeedY = 0;
+    int cloud = 0;
+    int driftPeriod = 0;
+    int extent480Y = 0;
+    int bottomShift = 0;
+    int sky = 0;
+    int tilesAcross = 0;
+    int tilesDown = 0;
+    int flightSound = -1;
+    LayerTileTable<int> tileSlot{};
+    LayerTileTable<int> tileX{};
+    LayerTileTable<int> tileY{};
+    LayerTileTable<int> tileWidth{};
+    LayerTileTable<int> tileHeight{};
+    LayerTileTable<int> tilePitch{};
+    uint8_t waterMaskLoaded = 0;
+    uint8_t metalMaskLoaded = 0;
+    uint8_t* waterMask = nullptr;
+    uint8_t* metalMask = nullptr;
+    uint8_t shootSign = 0;
+    LayerTileTable<uint8_t> tileEmpty{};
 };
 
-constexpr int LevelLayerCount = 30;
 extern std::array<LevelLayer, LevelLayerCount> LevelLayers;
 extern int LayerCount;
-// minimal until its module lands: the layer image names of [LAYERS], upper-cased.
-constexpr int LayerFileNameSize = 32;
-extern char LayerFileNames[LevelLayerCount][LayerFileNameSize];
 extern int MainLayer;
 
+// The layer image names of [LAYERS], upper-cased.
+constexpr int LayerFileNameSize = 32;
+extern char LayerFileNames[LevelLayerCount][LayerFileNameSize];
+extern std::array<uint8_t*, LevelLayerCount> LayerImages;
+extern std::array<uint32_t, LevelLayerCount> LayerImageSizes;  // bytes loaded
+extern std::array<uint8_t, LevelLayerCount> LayerImageOwned;
+extern std::array<uint32_t, LevelLayerCount> LayerAlphaOffset;
+// Bytes loaded into each mask buffer.
+extern std::array<uint32_t, LevelLayerCount> WaterMaskSizes;
+extern std::array<uint32_t, LevelLayerCount> MetalMaskSizes;
+
+// The size of the scrollable level in pixels; the section also sets the starting
+// CameraX and CameraY (game/camera.h).
+extern int ScrollWidth;
+extern int ScrollHeight;
+
 void ParseLayersSection(int script);
-// Loads every layer's image file from the level archive.
+// Loads every layer's image file from the level archive and checks it.
 void LoadLayerImages();
 // Places the layers declared BOTTOM on the layer's bottom edge.
 void PlaceBottomLayers();
 // Frees the layer images and masks, clears the names.
 void FreeLayerImages();
+
+// The world bounds seen at a depth, widened by a margin in pixels.
+int LayerMinX(int margin, int depth);
+int LayerMaxX(int margin, int depth);
+int LayerMinY(int margin, int depth);
+int LayerMaxY(int margin, int depth);

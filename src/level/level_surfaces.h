@@ -1,0 +1,22 @@
+// The element and layer-tile surfaces of a level. The slot counters NextSurfaceSlot,
+// ElementSurfaceCount and LevelSurfaceCount live with the level loader.
+#pragma once
+
+#include <array>
+
+// One record per element surface slot, in slot order: what it takes to make it again.
+struct ElementSurfaceRecord {
+    int rowLength = 0;  // the width when the surface is made again
+    int height = 0;
+    int spriteIndex = -1;
+    int actorIndex = -1;
+};
+
+constexpr int kElementSurfaceListSize = 1536;
+extern std::array<ElementSurfaceRecord, kElementSurfaceListSize> ElementSurfaceList;
+
+// Makes the element surfaces again (unless full) and the tile surfaces of all layers (when
+// full, or once the level is loaded).
+void BuildLevelSurfaces(bool full);
+// Run by the render callback while a level loads.
+void BuildLayerSurfaces();
