@@ -7,3 +7,6 @@ int ComboKillCount = 10;
 int ComboWindowTicks = 300;
 
 void StopAlarm() {}
+
+// minimal until its module lands
+void CheckComboGroups(int) {}

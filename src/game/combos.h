@@ -8,3 +8,6 @@ extern int ComboKillCount;
 extern int ComboWindowTicks;
 
 void StopAlarm();
+
+// minimal until its module lands
+void CheckComboGroups(int element);

@@ -1,29 +1,77 @@
-// Level start and the gameplay assets.
+// Level start: the per-level resets, the level's random sounds and draws, the wait for
+// the loading screen and the network start handshake; the level clock, the detail level.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
-// The snow window: a cycle in ticks and two windows in it.
+#include "game/gameplay_assets.h"
+
+// The level's random sounds: first..last ids, -1 when none was loaded.
+extern int ShotSoundFirst, ShotSoundLast;
+extern int FallSoundFirst, FallSoundLast;
+extern int BossShotSoundFirst, BossShotSoundLast;
+extern int StaySoundFirst, StaySoundLast;
+
+// The snow: a cycle in ticks and two windows in it (start1, end1, start2, end2).
 extern int SnowCycle;
 extern std::array<int, 4> SnowWindows;
 extern uint8_t SnowFalling;
+extern int SnowFallStep;
 
-void LoadTextPictures();
-void ReleaseTextPictures();
-void LoadHudSprites();
-void LoadGameplayAssets();
-void PlayGameplaySound(const char* name);
+extern int PreviousLevel;
+extern uint8_t DriftRight;
+extern int StarFieldTurn;
+extern int CloseUpLayer;
+extern uint8_t MenuSceneCloseUp;
+extern int ExtraTargets;
+extern int ExtraTargetsDown;
+extern int KillCount;
+extern uint8_t LevelOver;
+extern uint8_t LevelTargetReached;
+extern uint8_t CrosshairShown;
+extern uint8_t InterfaceSpriteSet;
+extern int RespawnQueueLength;
+extern int CampaignRound;
 
-// minimal until its module lands
-extern int LoadingFileCount;
-// minimal until its module lands: set once the gameplay assets are loaded; 0..100.
-extern uint8_t LevelProgressOn;
-extern int LoadingPercent;
-// The names AdvanceLoadingProgress was called with since the last ResetLevelCounters.
-extern std::vector<std::string> LoadingProgressNames;
-void AdvanceLoadingProgress(const char* fileName);
+// The start handshake.
+extern uint8_t WaitBannerShown;
+extern uint8_t StartWaitFlag;        // set until a network start succeeds
+extern uint8_t ReturnToNetworkMenu;
+extern int NetworkMenuState;
+constexpr int WaitBannerAfterFrames = 120;
+constexpr int StartWaitLimitFrames = 7200;
+
+// Detail flags.
+extern uint8_t CloudsShown;
+extern uint8_t LayerDrawFlagOn;
+extern uint8_t LayerDrawFlagAlways;
+extern uint8_t StaticAlphaParts;
+
+// One round of the frame pump while level start waits (the loading message pump in the
+// game; tests put their own).
+using LevelStartPump = void (*)();
+extern LevelStartPump LevelStartPumpHook;
+void DefaultLevelStartPump();
+// The loading screen has finished (set by the loading screen).
+extern uint8_t LoadingScreenDone;
+
+// The boss gauges of level 10: sprites drawing from static buffers.
+constexpr int GaugeCount = 5;
+extern std::array<class Sprite*, GaugeCount> GaugeSprites;
+
 void ResetLevelCounters();
 void StartLevel();
+// The network start handshake; false when it ended in the game-over screen.
+bool RunStartHandshake();
+void StartLevelClock();
+void ApplyDetailLevel(int level);
+void OnWeaponChanged(int weapon);
+void ClearImpactDecals();
+
+// minimal until its module lands: the level kind of each level number and the clocks the
+// level flow carries between levels.
+extern std::array<int, 23> LevelKindTable;
+extern int StatsClock;
+extern int CarriedClock;
+extern int ClassicSecondsPlayed;

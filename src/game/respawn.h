@@ -6,3 +6,11 @@
 extern uint64_t KillerDeadline;
 
 void ResetElementTimers();
+
+// minimal until its module lands
+// Between a and b inclusive, in either order; draws also in network games.
+int RandomBetween(int a, int b);
+void RespawnElement(int element, bool timed);
+bool EggLimitReached();
+void LaunchEgg(int x, int y, int depth, bool bossEgg);
+void LaunchSpecial(int x, int y, int depth, int key, int depthOffset);
