@@ -1,7 +1,11 @@
 #include "frontend/weapon_panel.h"
 
+#include "game/weapons.h"
+
 // minimal until its module lands.
 int WeaponPanel::Update(int) { return 0; }
 void WeaponPanel::SetClips(int, int) {}
 // minimal until its module lands
 void WeaponPanel::Draw() {}
+// minimal until its module lands
+int WeaponPanel::GetCurrent() { return CurrentWeapon; }

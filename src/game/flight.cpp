@@ -15,6 +15,7 @@
 #include "game/weapons.h"
 #include "graphics/sprite.h"
 #include "level/elements.h"
+#include "level/level_layers.h"
 #include "level/level_objects.h"
 #include "net/session.h"
 #include "platform/game_random.h"

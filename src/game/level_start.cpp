@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "frontend/game_hud.h"
+#include "frontend/loading_screen.h"
+#include "frontend/weapon_panel.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/boss_phase.h"
@@ -13,6 +15,7 @@
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/respawn.h"
+#include "game/scene_draw.h"
 #include "game/scoring.h"
 #include "game/weapons.h"
 #include "graphics/frame_pacing.h"
@@ -22,6 +25,7 @@
 #include "level/level_objects.h"
 #include "level/level_params.h"
 #include "level/level_resources.h"
+#include "level/script_reader.h"
 #include "net/game_messages.h"
 #include "net/session.h"
 #include "platform/game_random.h"
@@ -54,7 +58,6 @@ uint8_t InterfaceSpriteSet = 0;
 int RespawnQueueLength = 0;
 int CampaignRound = 0;
 
-uint8_t WaitBannerShown = 0;
 uint8_t StartWaitFlag = 0;
 uint8_t ReturnToNetworkMenu = 0;
 int NetworkMenuState = 0;
@@ -123,7 +126,8 @@ bool FlightState(int state) {
 }
 
 // Loads the existing ones of count numbered sounds; first and last loaded id.
-void LoadRandomSounds(const int* numbers, int count, const char* lowFormat, const char* highFormat,
+template <typename Number>
+void LoadRandomSounds(const Number* numbers, int count, const char* lowFormat, const char* highFormat,
                       int& first, int& last) {
     first = -1;
     last = -1;
@@ -139,13 +143,13 @@ void LoadRandomSounds(const int* numbers, int count, const char* lowFormat, cons
 }
 
 void LoadLevelRandomSounds() {
-    std::array<int, 40> drawn{};
-    PickDistinctIndices(drawn.data(), 40, 79);
-    for (int& d : drawn) d += 1;
-    LoadRandomSounds(drawn.data(), 40, "SFXSHOT\\P0%d.WAV", "SFXSHOT\\P%d.WAV", ShotSoundFirst, ShotSoundLast);
-    PickDistinctIndices(drawn.data(), 40, 150);
-    for (int& d : drawn) d += 1;
-    LoadRandomSounds(drawn.data(), 40, "SFXFALLD\\S%d.WAV", nullptr, FallSoundFirst, FallSoundLast);
+    std::array<short, 40> drawn{};
+    int n = PickDistinctIndices(drawn.data(), 40, 79);
+    for (short& d : drawn) d = static_cast<short>(d + 1);
+    LoadRandomSounds(drawn.data(), n, "SFXSHOT\\P0%d.WAV", "SFXSHOT\\P%d.WAV", ShotSoundFirst, ShotSoundLast);
+    n = PickDistinctIndices(drawn.data(), 40, 150);
+    for (short& d : drawn) d = static_cast<short>(d + 1);
+    LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, FallSoundFirst, FallSoundLast);
     if (LevelNumber == 10) {
         const int boss[] = {1, 2, 3, 4, 5, 6};
         LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, BossShotSoundFirst, BossShotSoundLast);
@@ -306,7 +310,7 @@ void StartLevel() {
     LevelOver = 0;
     LevelTargetReached = 0;
 
-    LoadingScreenFinish();
+    LoadingScreen::Finish();
     while (!LoadingScreenDone) Pump();
     LoadingPacing = 0;
 
@@ -350,7 +354,7 @@ void StartLevel() {
     MenuSceneCloseUp = 0;
 
     if (LevelNumber == 10) {
-        char name[16];
+        char name[32];
         for (int k = 0; k < 5; ++k) {
             std::snprintf(name, sizeof name, "PALW%dE", k + 1);
             GaugeElements[static_cast<size_t>(k)] = FindElementByName(name);

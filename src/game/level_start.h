@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "frontend/screen_banner.h"
 #include "game/gameplay_assets.h"
 
 // The level's random sounds: first..last ids, -1 when none was loaded.
@@ -35,7 +36,6 @@ extern int RespawnQueueLength;
 extern int CampaignRound;
 
 // The start handshake.
-extern uint8_t WaitBannerShown;
 extern uint8_t StartWaitFlag;        // set until a network start succeeds
 extern uint8_t ReturnToNetworkMenu;
 extern int NetworkMenuState;

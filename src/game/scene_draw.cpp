@@ -12,3 +12,6 @@ void UpdateLevelStartFade() {
 void UpdateDecalFrames() {}
 void UpdateSmokePuffs() {}
 bool SmokePuffsActive() { return false; }
+
+// minimal until its module lands
+void InitSnow() {}

@@ -16,3 +16,6 @@ void UpdateLevelStartFade();
 void UpdateDecalFrames();
 void UpdateSmokePuffs();
 bool SmokePuffsActive();
+
+// minimal until its module lands: prepares the snow planes of a level.
+void InitSnow();
