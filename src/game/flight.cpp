@@ -25,7 +25,6 @@
 
 ThrowArea EggThrowArea;
 uint8_t EggsInPlay = 0;
-uint8_t FewTargetsLeft = 0;
 std::array<int16_t, kInsRecipeCount> PickList{};
 int16_t PickListCount = 0;
 
@@ -259,7 +258,7 @@ void FlyState(int index) {
             e.y += back ? -20.0f : 20.0f;
         }
         if (back && e.depth > 98) {
-            if (IsDecidingMachine()) RespawnElement(index, false);
+            if (IsDecidingMachine()) RespawnElement(index, 0);
             else e.depth = 98;
         }
         if (e.depth < 6) {
@@ -445,7 +444,7 @@ void InsertionState(int index) {
         e.recipeFrame = 0;
         // A falling insertion has no exit of its own: once out of sight it re-enters.
         if (IsDecidingMachine() && e.y > static_cast<float>(LayerMaxY(200, e.depth))) {
-            RespawnElement(index, false);
+            RespawnElement(index, 0);
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "game/play_rules.h"
 #include "level/actors.h"
 
 // ACTION states the events and flight name besides those of the element update.
@@ -46,7 +47,6 @@ void SetThrowArea(int screenWidth, int screenHeight);
 bool InsideThrowArea(int screenX, int screenY);
 
 extern uint8_t EggsInPlay;
-extern uint8_t FewTargetsLeft;
 
 // Scratch of the pickers: the matching recipe indices.
 extern std::array<int16_t, kInsRecipeCount> PickList;

@@ -14,6 +14,8 @@
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/combos.h"
 #include "game/respawn.h"
 #include "game/scene_draw.h"
 #include "game/scoring.h"
@@ -44,16 +46,7 @@ uint8_t SnowFalling = 0;
 int SnowFallStep = 10;
 
 int PreviousLevel = -1;
-uint8_t DriftRight = 0;
 int StarFieldTurn = 0;
-int CloseUpLayer = 3;
-uint8_t MenuSceneCloseUp = 0;
-int ExtraTargets = 0;
-int ExtraTargetsDown = 0;
-int KillCount = 0;
-uint8_t LevelOver = 0;
-uint8_t LevelTargetReached = 0;
-uint8_t CrosshairShown = 0;
 uint8_t InterfaceSpriteSet = 0;
 int RespawnQueueLength = 0;
 int CampaignRound = 0;
@@ -70,9 +63,6 @@ uint8_t StaticAlphaParts = 1;
 uint8_t LoadingScreenDone = 1;
 std::array<Sprite*, GaugeCount> GaugeSprites{};
 
-std::array<int, 23> LevelKindTable{};
-int StatsClock = 0;
-int CarriedClock = 0;
 int ClassicSecondsPlayed = 0;
 
 void DefaultLevelStartPump() { LoadingMessagePump(nullptr, 0, 0); }
@@ -288,6 +278,7 @@ void StartLevel() {
     }
 
     EggsInPlay = 0;
+    SnowOnScene = 0;
     SoundsPausedByFreeze = 0;
     GameHud::DrainBonus();
     LevelEndLock = 0;

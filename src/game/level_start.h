@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frontend/screen_banner.h"
+#include "game/render_frame.h"
 #include "game/gameplay_assets.h"
 
 // The level's random sounds: first..last ids, -1 when none was loaded.
@@ -21,16 +22,7 @@ extern uint8_t SnowFalling;
 extern int SnowFallStep;
 
 extern int PreviousLevel;
-extern uint8_t DriftRight;
 extern int StarFieldTurn;
-extern int CloseUpLayer;
-extern uint8_t MenuSceneCloseUp;
-extern int ExtraTargets;
-extern int ExtraTargetsDown;
-extern int KillCount;
-extern uint8_t LevelOver;
-extern uint8_t LevelTargetReached;
-extern uint8_t CrosshairShown;
 extern uint8_t InterfaceSpriteSet;
 extern int RespawnQueueLength;
 extern int CampaignRound;
@@ -69,9 +61,5 @@ void ApplyDetailLevel(int level);
 void OnWeaponChanged(int weapon);
 void ClearImpactDecals();
 
-// minimal until its module lands: the level kind of each level number and the clocks the
-// level flow carries between levels.
-extern std::array<int, 23> LevelKindTable;
-extern int StatsClock;
-extern int CarriedClock;
+// minimal until its module lands: the classic bonus level's seconds played.
 extern int ClassicSecondsPlayed;

@@ -1,17 +1,31 @@
 #include "game/respawn.h"
 
+#include "graphics/sprite.h"
+#include "level/elements.h"
+#include "platform/game_random.h"
+
 // minimal until its module lands: no elements to time.
 uint64_t KillerDeadline = 0;
 
 void ResetElementTimers() {}
 
+// minimal until its module lands: the element is parked in NOTHING.
+void RespawnElement(int element, int) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& el = Elements[static_cast<size_t>(element)];
+    el.actionState = 0;
+    el.x = 10000.0f;
+    el.y = 10000.0f;
+    if (el.spriteIndex >= 0 && el.spriteIndex < kSpriteTableSize) {
+        if (Sprite* s = SpriteTable[static_cast<size_t>(el.spriteIndex)]) s->visible = 0;
+    }
+}
+
 // minimal until its module lands
-#include "platform/game_random.h"
 int RandomBetween(int a, int b) {
     if (b < a) return b + GameRand() % (a - b + 1);
     return a + GameRand() % (b - a + 1);
 }
-void RespawnElement(int, bool) {}
 bool EggLimitReached() { return false; }
 void LaunchEgg(int, int, int, bool) {}
 void LaunchSpecial(int, int, int, int, int) {}
