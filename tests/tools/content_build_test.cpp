@@ -140,6 +140,22 @@ TEST_F(ContentListTest, AStarPathHoldsItsPointsInsideItsBoxAndTheCountAtItsEnd) 
     EXPECT_NE(Failure("P.BIN starpath size=3\n").find("unknown parameter size"), std::string::npos);
 }
 
+TEST_F(ContentListTest, ABlankLayerHasAHeaderForItsSizeAndOnlyEmptyTiles) {
+    auto archive = Read("L.LAY blanklayer width=600 height=256\n");
+    const std::vector<uint8_t>& image = Entry(archive, "L.LAY").data;
+    auto u16 = [&](size_t at) { return image[at] | image[at + 1] << 8; };
+    ASSERT_EQ(image.size(), 20u + 3 * 1 * 32);
+    EXPECT_EQ(u16(0) | u16(2) << 16, 0);   // no alpha part
+    EXPECT_EQ(u16(4) | u16(6) << 16, 20);  // the directory right after the header
+    EXPECT_EQ(u16(12), 3);
+    EXPECT_EQ(u16(14), 1);
+    EXPECT_EQ(u16(16), 600);
+    EXPECT_EQ(u16(18), 256);
+    for (size_t at = 20; at < image.size(); ++at) EXPECT_EQ(image[at], 0) << at;
+    EXPECT_NE(Failure("L.LAY blanklayer width=600\n").find("blanklayer needs height"), std::string::npos);
+    EXPECT_NE(Failure("L.LAY blanklayer width=8000 height=1\n").find("width must lie in 1..7680"), std::string::npos);
+}
+
 // What the list draws is what the game's decoders give back, pixel for pixel.
 TEST_F(ContentListTest, DrawnPicturesReadBackThroughTheGamesDecoders) {
     const std::vector<std::pair<std::string, std::string>> drawings = {

@@ -223,6 +223,42 @@ std::vector<uint8_t> BuildStarPath(const std::vector<std::string>& args, const W
     return out;
 }
 
+// A layer image of the given size whose tiles are all empty: header, then the directory.
+std::vector<uint8_t> BuildBlankLayer(const std::vector<std::string>& args, const Where& where) {
+    ArtParams params;
+    try {
+        params = ParseArtParams(args);
+    } catch (const std::exception& error) {
+        where.Fail(error.what());
+    }
+    auto value = [&](const char* key) {
+        auto it = params.find(key);
+        if (it == params.end()) where.Fail(std::string("blanklayer needs ") + key);
+        char* end = nullptr;
+        long v = std::strtol(it->second.c_str(), &end, 10);
+        if (end == it->second.c_str() || *end != '\0' || v < 1 || v > 30 * 256)
+            where.Fail(std::string(key) + " must lie in 1..7680");
+        params.erase(it);
+        return static_cast<int>(v);
+    };
+    const int width = value("width"), height = value("height");
+    if (!params.empty()) where.Fail("unknown parameter " + params.begin()->first);
+    const int across = (width + 255) / 256, down = (height + 255) / 256;
+    constexpr int kHeader = 20, kTileEntry = 32;
+    std::vector<uint8_t> out(kHeader + static_cast<size_t>(across) * down * kTileEntry, 0);
+    auto put16 = [&](size_t at, int v) {
+        out[at] = static_cast<uint8_t>(v);
+        out[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    put16(4, kHeader);  // the directory follows the header; no alpha part
+    put16(8, 17);
+    put16(12, across);
+    put16(14, down);
+    put16(16, width);
+    put16(18, height);
+    return out;
+}
+
 void AddEntry(ContentArchive& archive, PakEntrySpec entry, const Where& where) {
     for (const PakEntrySpec& e : archive.entries)
         if (e.name == entry.name) where.Fail("the entry " + entry.name + " is listed twice");
@@ -282,6 +318,8 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, co
                 entry.data = ToneWav(args);
             } else if (kind == "spr" || kind == "b16" || kind == "b8" || kind == "hitmask") {
                 entry.data = BuildPicture(kind, args, folder, where);
+            } else if (kind == "blanklayer") {
+                entry.data = BuildBlankLayer(args, where);
             } else if (kind == "starpath") {
                 entry.data = BuildStarPath(args, where);
             } else if (kind == "placeholder") {
