@@ -7,7 +7,6 @@ void LeaveBossKey() {}
 void RunLevelScripts() {}
 // minimal until its module lands
 uint8_t IntroStartPrompt = 0;
-int BossPhase10 = 0;
 std::array<int, 5> GaugeElements = {-1, -1, -1, -1, -1};
 std::array<int, 5> GaugeProgressElements = {-1, -1, -1, -1, -1};
 int JajoElement = -1;
