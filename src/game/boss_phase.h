@@ -6,6 +6,8 @@
 
 // The menu scene's intro sequence waits for a key; the menu is hidden meanwhile.
 extern uint8_t IntroStartPrompt;
+// The boss fight of level 10: 4 while the boss stage runs.
+extern int BossPhase10;
 
 // minimal until its module lands: the named elements level start looks up for level 10.
 extern std::array<int, 5> GaugeElements;        // "PALW1E" .. "PALW5E"
