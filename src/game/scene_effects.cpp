@@ -12,6 +12,7 @@
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/play_rules.h"
 #include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/pictures.h"

@@ -395,4 +395,21 @@ TEST_F(GameTest, TheDiskDriverCapturesTheMixedOutput) {
     EXPECT_EQ(bytes % 4, 0u);
 }
 
+// F12 writes the frame as the next numbered BMP of the working directory, once per press.
+TEST_F(GameTest, TwoF12PressesWriteTwoConsecutiveScreenshots) {
+    std::ofstream(dir_ / "00000041.bmp") << "an older shot";
+    game_.Start(dir_, "200 keydown F12\n202 keyup F12\n260 keydown F12\n262 keyup F12\n320 quit\n");
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    ASSERT_TRUE(fs::exists(dir_ / "00000042.BMP")) << game_.Output();
+    ASSERT_TRUE(fs::exists(dir_ / "00000043.BMP")) << game_.Output();
+    EXPECT_FALSE(fs::exists(dir_ / "00000044.BMP"));
+    // 640 x 480, the default resolution: 54 + 1920 x 480.
+    EXPECT_EQ(fs::file_size(dir_ / "00000042.BMP"), 921654u);
+    EXPECT_EQ(fs::file_size(dir_ / "00000043.BMP"), 921654u);
+    std::ifstream shot(dir_ / "00000043.BMP", std::ios::binary);
+    char magic[2] = {};
+    shot.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM");
+}
+
 }  // namespace
