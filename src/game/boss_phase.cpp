@@ -7,4 +7,3 @@ void LeaveBossKey() {}
 void RunLevelScripts() {}
 // minimal until its module lands
 uint8_t IntroStartPrompt = 0;
-int BossPhase10 = 0;
