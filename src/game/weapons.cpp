@@ -521,17 +521,6 @@ void ResetWeaponSpreads() {
 
 void ClearWeaponStageFlags() { WeaponStageFlags = WeaponStageTables{}; }
 
-void OnWeaponChanged(int weapon) {
-    for (int w = 2; w < WeaponRecordCount; ++w) StopShotSound(w);
-    LoopSoundPlaying = 0;
-    CrosshairShown = 0;
-    CurrentWeapon = WeaponPanel::GetCurrent();
-    ReloadRequest = 1;
-    PlayWeaponSelectSound(weapon);
-    FireLatch = 0;
-    BurstCounter = 0;
-}
-
 void QueueAreaHit(int element, int multiplier) {
     if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return;
     AreaHitList[At(AreaHitCount)] = static_cast<int16_t>(element);

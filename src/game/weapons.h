@@ -110,8 +110,6 @@ void ResetMagazineSizes();
 // Every weapon's spread from its stage 0.
 void ResetWeaponSpreads();
 void ClearWeaponStageFlags();
-// The weapon panel's selection callback.
-void OnWeaponChanged(int weapon);
 
 // Appends an area hit; a full list takes nothing more.
 void QueueAreaHit(int element, int multiplier);

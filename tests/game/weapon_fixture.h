@@ -9,6 +9,7 @@
 #include "frontend/weapon_panel.h"
 #include "game/game_events.h"
 #include "game/hit_tests.h"
+#include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/weapons.h"
 #include "level/elements.h"
