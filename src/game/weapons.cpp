@@ -1,8 +1,30 @@
 #include "game/weapons.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 
+#include "frontend/menu_commands.h"
+#include "frontend/panels.h"
+#include "frontend/weapon_panel.h"
+#include "game/combos.h"
+#include "game/game_events.h"
+#include "game/hit_tests.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/render_frame.h"
+#include "game/scoring.h"
+#include "game/shot_reactions.h"
+#include "level/actors.h"
+#include "level/elements.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "net/session.h"
 #include "platform/game_random.h"
+#include "platform/profile_store.h"
+#include "platform/window_proc.h"
+#include "sound/sound_engine.h"
 
 const std::array<WeaponPattern, WeaponRecordCount> WeaponPatternTable = {{
     {},
@@ -60,35 +82,492 @@ int LaserFlashFrames = 0;
 int ShotsFired = 0;
 int ShotsHit = 0;
 uint64_t WeaponSwitchDeadline = 0;
+std::array<int16_t, HitTableSize> AreaPointMultiplier{};
 
-// minimal until its module lands: nothing fires.
-void RequestWeaponSwitch(int) {}
-void AutoSwitchWeapon() {}
-void PlayWeaponSelectSound(int) {}
-void StopWeaponSound(int) {}
+ShotSoundCalls DefaultShotSoundCalls() { return ShotSoundCalls{SamplePlay, SoundStop}; }
+ShotSoundCalls ShotSounds = DefaultShotSoundCalls();
+
+
+namespace {
+
+size_t At(int i) { return static_cast<size_t>(i); }
+bool Frozen() { return WorldFrozen.load() != 0; }
+int EffectsVolume() { return SettingsBlock.effectsVolume; }
+bool ValidWeapon(int w) { return w >= 1 && w < WeaponRecordCount; }
+bool ValidStage(int s) { return s >= 1 && s < WeaponStageCount; }
+bool ValidElement(int e) { return e >= 0 && e < ElementCount && e < kElementCount; }
+int BurstLength(int w) { return ValidWeapon(w) ? WeaponPatternTable[At(w)].burstLength : 0; }
+
+// A slot of 0 or less was never loaded: nothing to play.
+void PlaySlot(int slot, int volume, int frequency = 0) {
+    if (slot > 0 && ShotSounds.play) ShotSounds.play(slot, volume, 127, frequency);
+}
+
+const WeaponSounds& SoundsOf(int w) { return WeaponSoundTable[ValidWeapon(w) ? At(w) : 0]; }
+
+void StopShotSound(int w) {
+    const int slot = SoundsOf(w).shot;
+    if (slot > 0 && ShotSounds.stop) ShotSounds.stop(SampleChannel | slot);
+}
+
+// The element another one carries, or -1.
+int CarriedElement(int carrier) {
+    if (!ValidElement(carrier)) return -1;
+    const Element& c = Elements[At(carrier)];
+    if (c.carriedElementSlot < 0) return -1;
+    const int e = c.carriedElementSlot + 3 * c.carryChoice;
+    return ValidElement(e) ? e : -1;
+}
+
+int PickupCode(int element) {
+    if (!ValidElement(element)) return -1;
+    const int object = Elements[At(element)].objectIndex;
+    if (object < 0 || object >= kLevelObjectCount) return -1;
+    return LevelObjects[At(object)].cartridge;
+}
+
+void AddLevelTime(int seconds) {
+    if (GameMode != 1) return;
+    LevelClock.fetch_add(seconds);
+    StopAlarm();
+    PlayGameplaySound("PACZKAZ.WAV");
+}
+
+// The shot sound of a new trigger.
+void PlayTriggerSound(int w) {
+    const int v = EffectsVolume();
+    const int slot = SoundsOf(w).shot;
+    switch (w) {
+    case WeaponPistol: PlaySlot(slot, v / 2); break;
+    case WeaponShotgun: PlaySlot(slot, 2 * v / 3); break;
+    case WeaponSubMachineGun:
+        if (!LoopSoundPlaying) {
+            PlaySlot(slot, 2 * v / 3);
+            LoopSoundPlaying = 1;
+        }
+        break;
+    case WeaponMinigun:
+        if (!LoopSoundPlaying) {
+            PlaySlot(slot, v, MinigunShotFrequency());
+            LoopSoundPlaying = 1;
+        }
+        break;
+    case WeaponLaser:
+        PlaySlot(slot, 2 * v / 3);
+        LaserFlashFrames = 7;
+        break;
+    case WeaponFlamer: PlaySlot(slot, v); break;
+    default: break;
+    }
+}
+
+void NewTriggerOfBurstWeapon() {
+    HitThisTrigger.fill(0);
+    ShotOffsetX = ShotOffsetY = 0;
+}
+
+void ScatterOffset(int range) {
+    ShotOffsetX = GameRand() % range - range / 2;
+    ShotOffsetY = GameRand() % range - range / 2;
+}
+
+// Rounds and the offset of this shot.
+void AimShot(int w, bool newTrigger) {
+    switch (w) {
+    case WeaponPistol:
+        WeaponPanel::CountShot();
+        SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+        break;
+    case WeaponShotgun:
+        DecalArmed = 1;
+        if (newTrigger) {
+            WeaponPanel::CountShot();
+            NewTriggerOfBurstWeapon();
+        } else {
+            SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+        }
+        break;
+    case WeaponSubMachineGun:
+    case WeaponMinigun:
+        if (newTrigger) {
+            if (TriggerParity % 2 == 0) WeaponPanel::CountShot();
+            TriggerParity += 1;
+            NextAutoShotTick = static_cast<int64_t>(GameTick) -
+                               (w == WeaponSubMachineGun ? 6 : WeaponSpread[WeaponMinigun]);
+            NewTriggerOfBurstWeapon();
+            if (w == WeaponMinigun) ScatterOffset(10);
+            PatternStep = 0;
+        } else if (w == WeaponSubMachineGun) {
+            SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+        } else if (PatternStep >= 0 && PatternStep <= 3) {
+            ShotOffsetX = WeaponPatternTable[4].x[At(PatternStep)];
+            ShotOffsetY = WeaponPatternTable[4].y[At(PatternStep)];
+            PatternStep += 1;
+        } else {
+            ScatterOffset(100);
+        }
+        break;
+    case WeaponLaser:
+        if (newTrigger) {
+            WeaponPanel::CountShot();
+            NewTriggerOfBurstWeapon();
+            PatternStep = 0;
+        } else if (PatternStep >= 0 && PatternStep <= 2) {
+            ShotOffsetX = WeaponPatternTable[5].x[At(PatternStep)];
+            ShotOffsetY = WeaponPatternTable[5].y[At(PatternStep)];
+            PatternStep += 1;
+        } else {
+            SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+        }
+        break;
+    case WeaponFlamer:
+        if (newTrigger) {
+            WeaponPanel::CountShot();
+            NewTriggerOfBurstWeapon();
+        } else {
+            ScatterOffset(100);
+        }
+        break;
+    default: break;
+    }
+}
+
+int TestElements(int x, int y, int nearDepth, int farDepth) {
+    int hx = 0, hy = 0, side = 0;
+    float falloff = 0.0f;
+    const int hit = HitTestElements(x, y, nearDepth, farDepth, &hx, &hy, &falloff, &side);
+    if (hit >= 0) {
+        ShotHitX = hx;
+        ShotHitY = hy;
+        ShotHitSide = side;
+        ShotFalloff = falloff;
+    }
+    return hit;
+}
+
+// Front to back: elements before the nearest layer, then each layer in place and the
+// elements behind it.
+int TestShotPoint(int w, int x, int y) {
+    LayerShotResult = 0;
+    SplashDecalNext = 0;
+    const int n = std::min(LayerCount, LevelLayerCount);
+    if (n <= 0) return TestElements(x, y, INT_MIN, INT_MAX);
+    int hit = TestElements(x, y, 1, LevelLayers[At(n - 1)].depth);
+    if (hit >= 0) return hit;
+    for (int i = n - 1; i >= 0; --i) {
+        const LevelLayer& layer = LevelLayers[At(i)];
+        if (layer.flightState == 0) {
+            if (HitTestLayers(x, y, i)) return -1;
+            if (layer.collisionKind != 0) {
+                LayerShotResult = HitTestLayerTile(x, y, i, 0);
+                if (LayerShotResult != 0) {
+                    if (layer.collisionKind == 1 && !Frozen()) {
+                        QueueLocalEvent(CHANGE_STATE, i, 18, -50);
+                        AddScore(30, MouseX, MouseY);
+                        ShotsHit += 1;
+                    }
+                    if (w != WeaponShotgun && w != WeaponLaser) return -1;
+                    LayerShotResult = 0;
+                }
+            }
+        }
+        // The band behind a layer is tested whatever the layer's motion.
+        if (i > 0 && layer.depth != LevelLayers[At(i - 1)].depth) {
+            hit = TestElements(x, y, layer.depth + 1, LevelLayers[At(i - 1)].depth);
+            if (hit >= 0) return hit;
+        }
+    }
+    return -1;
+}
+
+void FireBlock() {
+    const int w = CurrentWeapon;
+    const int burst = BurstLength(w);
+    // A stale layer result would drop every queued area hit.
+    LayerShotResult = 0;
+    const bool burstActive = burst != 0 && BurstCounter > 0;
+    if (!((FireInputs[0] && !FireLatch) || burstActive || AreaHitCount > 0)) return;
+    if (WeaponPanel::GetAmmo(0) <= 0 && !burstActive && AreaHitCount == 0) {
+        PlaySlot(SoundsOf(w).empty, EffectsVolume());
+        if (w != WeaponPistol && WeaponPanel::GetClips(0) == 0) AutoSwitchWeapon();
+        return;
+    }
+    if (Frozen()) return;
+    int hit = -1;
+    if (AreaHitCount == 0) {
+        const bool newTrigger = BurstCounter == 0;
+        if (newTrigger) {
+            DecalArmed = 1;
+            ShotsFired += 1;
+            PlayTriggerSound(w);
+        }
+        AimShot(w, newTrigger);
+        if (newTrigger && burst != 0) BurstCounter = burst + 1;
+        const bool dry = WeaponPanel::GetAmmo(0) == 0 && WeaponPanel::GetClips(0) == 0;
+        if (burst != 0) {
+            if (dry && BurstCounter == 1) {
+                AutoSwitchWeapon();
+                BurstCounter = 0;
+            }
+        } else if (dry) {
+            if (LoopSoundPlaying) StopWeaponSound(w);
+            AutoSwitchWeapon();
+        }
+        if (BurstCounter > 0) BurstCounter -= 1;
+        hit = TestShotPoint(w, MouseX + ShotOffsetX, MouseY + ShotOffsetY);
+    }
+    if (Frozen()) return;
+    if (AreaHitCount > 0) {
+        AreaHitCount -= 1;
+        hit = AreaHitList[At(std::min<int>(AreaHitCount, HitTableSize - 1))];
+        AreaShot = 1;
+    } else {
+        AreaShot = 0;
+    }
+    if (!ValidElement(hit) || LayerShotResult != 0) return;
+    const Element& e = Elements[At(hit)];
+    if (e.gunAllow != -1 && e.gunAllow != w) return;
+    if (burst != 0) {
+        uint8_t& count = HitThisTrigger[At(hit)];
+        if (count < 255) count += 1;
+        if (count >= 2) return;
+    }
+    if (AreaShot) {
+        QueueLocalEvent(CHANGE_STATE, hit + EventVariantOffset, 32, LocalPlayerSlot);
+    } else if (w == WeaponLaser || w == WeaponFlamer) {
+        const int recipe = ElementInsRecipe(hit);
+        const int limit = recipe < 0 ? 0 : ActorDefs[At(e.actorIndex)].InsShootLimit[At(recipe)];
+        if (limit != 0) QueueLocalEvent(CHANGE_STATE, hit, 33, LocalPlayerSlot);
+    } else {
+        QueueLocalEvent(CHANGE_STATE, hit, 32, LocalPlayerSlot);
+    }
+    ReactToShot(hit);
+}
+
+}  // namespace
+
+void RequestWeaponSwitch(int weapon) {
+    if (GameTick < WeaponSwitchDeadline) return;
+    LoopSoundPlaying = 0;
+    WeaponPanel::Update(PanelChoose | static_cast<uint32_t>(weapon & 0xF));
+    WeaponSwitchDeadline = GameTick + 30;
+}
+
+void AutoSwitchWeapon() {
+    for (int w = 2; w < WeaponRecordCount; ++w) {
+        if (w == CurrentWeapon || !IsWeaponOwned(w)) continue;
+        if (WeaponPanel::GetAmmo(w) > 0 || WeaponPanel::GetClips(w) > 0) {
+            RequestWeaponSwitch(w);
+            return;
+        }
+    }
+    RequestWeaponSwitch(WeaponPistol);
+}
+
+void PlayWeaponSelectSound(int weapon) { PlaySlot(SoundsOf(weapon).reload, EffectsVolume()); }
+
+void StopWeaponSound(int weapon) {
+    StopShotSound(weapon);
+    LoopSoundPlaying = 0;
+}
+
 int WeaponBitToNumber(uint32_t bit) {
     for (int w = 1; w < WeaponRecordCount; ++w) {
         if (bit == (1u << (w - 1))) return w;
     }
     return 0;
 }
-bool IsWeaponBitOwned(uint32_t) { return false; }
-bool IsWeaponOwned(int) { return false; }
-void AddWeaponClip(int) {}
-void GiveWeapon(uint32_t) {}
-void ApplyMagazineUpgrade(int, int) {}
-void ApplySpreadUpgrade(int, int) {}
-bool IsMagazineStageTaken(int, int) { return false; }
-bool IsSpreadStageTaken(int, int) { return false; }
-void ApplyPickup(int, int) {}
-void ApplyCarriedPickup(int, int) {}
-bool IsPickupUseless(int) { return false; }
-void ResetWeaponClips() {}
-void ResetMagazineSizes() {}
-void ResetWeaponSpreads() {}
-void ClearWeaponStageFlags() {}
-void RunWeaponStage() {}
-void RunTriggerLatches() {}
+
+bool IsWeaponBitOwned(uint32_t bits) { return WeaponPanel::IsAvailable(bits); }
+
+bool IsWeaponOwned(int weapon) {
+    return ValidWeapon(weapon) && IsWeaponBitOwned(1u << (weapon - 1));
+}
+
+void AddWeaponClip(int weapon) {
+    if (!ValidWeapon(weapon)) return;
+    const int clips = WeaponPanel::GetClips(weapon);
+    if (clips < 8) WeaponPanel::SetClips(weapon, clips + 1);
+}
+
+void GiveWeapon(uint32_t bit) {
+    const int w = WeaponBitToNumber(bit);
+    if (w == 0) return;
+    if (!IsWeaponOwned(w)) {
+        WeaponPanel::SetAvailable(WeaponPanel::availableMask | bit);
+        WeaponPanel::Update(PanelAnimate);
+        WeaponPanel::Update(PanelAnimate);
+        AddWeaponClip(w);
+        WeaponPanel::Update(PanelReload);
+    }
+    if (WeaponPanel::GetClips(w) > 0) RequestWeaponSwitch(w);
+}
+
+void ApplyMagazineUpgrade(int weapon, int stage) {
+    if (!ValidWeapon(weapon) || !ValidStage(stage)) return;
+    const int size = WeaponUpgradeTable[At(weapon)][At(stage)];
+    // A pending larger size is not given up for a smaller one.
+    const int inForce = std::max(WeaponPanel::magazineSizes[At(weapon)],
+                                 WeaponPanel::pendingMagazineSizes[At(weapon)]);
+    if (size > inForce) {
+        WeaponPanel::SetNextMagazineSize(weapon, size);
+        WeaponStageFlags.magazine[At(weapon)][At(stage)] = 1;
+    }
+    AddWeaponClip(weapon);
+    if (CurrentWeapon == WeaponPistol) RequestWeaponSwitch(weapon);
+}
+
+void ApplySpreadUpgrade(int weapon, int stage) {
+    if (!ValidWeapon(weapon) || !ValidStage(stage)) return;
+    const int value = WeaponSpreadTable[At(weapon)][At(stage)];
+    if (value <= WeaponSpread[At(weapon)]) return;
+    WeaponSpread[At(weapon)] = value;
+    WeaponHalfSpread[At(weapon)] = value / 2;
+    WeaponStageFlags.spread[At(weapon)][At(stage)] = 1;
+}
+
+bool IsMagazineStageTaken(int weapon, int stage) {
+    return ValidWeapon(weapon) && stage >= 0 && stage < WeaponStageCount &&
+           WeaponStageFlags.magazine[At(weapon)][At(stage)] != 0;
+}
+
+bool IsSpreadStageTaken(int weapon, int stage) {
+    return ValidWeapon(weapon) && stage >= 0 && stage < WeaponStageCount &&
+           WeaponStageFlags.spread[At(weapon)][At(stage)] != 0;
+}
+
+namespace {
+// Pick-up codes of the magazine upgrades: weapon and stage; 0 when the code is none.
+int MagazineWeapon(int code, int* stage) {
+    struct Row {
+        int code, weapon, stage;
+    };
+    static constexpr Row rows[] = {{16, 1, 1}, {17, 1, 2}, {10, 2, 1}, {11, 2, 2},
+                                   {13, 3, 1}, {14, 3, 2}, {18, 4, 1}, {19, 4, 2},
+                                   {20, 5, 1}, {21, 5, 2}, {22, 6, 1}, {23, 6, 2}};
+    for (const Row& r : rows) {
+        if (r.code == code) {
+            *stage = r.stage;
+            return r.weapon;
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+void ApplyPickup(int element, int playerSlot) {
+    if (!ValidElement(element)) return;
+    if (NetIsHost || SinglePlayerFlag) QueueLocalEvent(CHANGE_STATE, element, 23, -12345);
+    const int code = PickupCode(element);
+    if (code < 0 || playerSlot != NormalizePlayerSlot(LocalPlayerSlot)) return;
+    int stage = 0;
+    if (code >= 2 && code <= 6) {
+        AddWeaponClip(code);
+        if (CurrentWeapon == WeaponPistol) RequestWeaponSwitch(code);
+    } else if (code >= 7 && code <= 9) {
+        AddLevelTime(15 * (code - 6));
+    } else if (code == 40 || code == 41 || code == 42) {
+        AddLevelTime(code == 40 ? 5 : code == 41 ? 10 : 20);
+    } else if (const int w = MagazineWeapon(code, &stage); w != 0) {
+        ApplyMagazineUpgrade(w, stage);
+    } else if (code >= 30 && code <= 39) {
+        ApplySpreadUpgrade(2 + (code - 30) / 2, 1 + (code - 30) % 2);
+    } else if (code >= 60 && code <= 64) {
+        GiveWeapon(1u << (code - 59));
+    }
+}
+
+void ApplyCarriedPickup(int carrier, int playerSlot) {
+    const int carried = CarriedElement(carrier);
+    if (carried >= 0) ApplyPickup(carried, playerSlot);
+}
+
+bool IsPickupUseless(int carrier) {
+    if (!SinglePlayerFlag) return false;
+    const int carried = CarriedElement(carrier);
+    if (carried < 0) return false;
+    const int code = PickupCode(carried);
+    int stage = 0;
+    if (code >= 2 && code <= 6) return !IsWeaponOwned(code);
+    if (const int w = MagazineWeapon(code, &stage); w != 0) {
+        if (w != WeaponPistol && !IsWeaponOwned(w)) return true;
+        return IsMagazineStageTaken(w, stage);
+    }
+    if (code >= 30 && code <= 39) {
+        const int w = 2 + (code - 30) / 2;
+        return !IsWeaponOwned(w) || IsSpreadStageTaken(w, 1 + (code - 30) % 2);
+    }
+    if (code >= 60 && code <= 64) return IsWeaponOwned(code - 58);
+    return false;
+}
+
+void ResetWeaponClips() {
+    WeaponPanel::SetClips(WeaponPistol, 9);
+    for (int w = 2; w < WeaponRecordCount; ++w) WeaponPanel::SetClips(w, 0);
+}
+
+void ResetMagazineSizes() {
+    WeaponPanel::SetNextMagazineSize(1, 5);
+    WeaponPanel::SetNextMagazineSize(2, 10);
+    WeaponPanel::SetNextMagazineSize(3, 20);
+}
+
+void ResetWeaponSpreads() {
+    for (int w = 1; w < WeaponRecordCount; ++w) {
+        WeaponSpread[At(w)] = WeaponSpreadTable[At(w)][0];
+        WeaponHalfSpread[At(w)] = WeaponSpread[At(w)] / 2;
+    }
+}
+
+void ClearWeaponStageFlags() { WeaponStageFlags = WeaponStageTables{}; }
+
+void QueueAreaHit(int element, int multiplier) {
+    if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return;
+    AreaHitList[At(AreaHitCount)] = static_cast<int16_t>(element);
+    AreaPointMultiplier[At(AreaHitCount)] = static_cast<int16_t>(multiplier);
+    AreaHitCount += 1;
+}
+
+int ElementInsRecipe(int element) {
+    if (!ValidElement(element)) return -1;
+    const Element& e = Elements[At(element)];
+    if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return -1;
+    const ActorDef& a = ActorDefs[At(e.actorIndex)];
+    const int seq = e.sequenceNumber;
+    if (seq < 0 || seq >= kInsRecipeCount || seq >= a.InsRecipeCount) return -1;
+    return seq;
+}
+
+void RunWeaponStage() {
+    if (!Frozen()) {
+        const bool wanted = CurrentWeapon == WeaponMinigun || (FireInputs[1] && !ReloadLatch) ||
+                            ReloadRequest;
+        if (WeaponPanel::GetAmmo(0) == 0 && wanted && WeaponPanel::GetClips(0) > 0) {
+            PlaySlot(SoundsOf(CurrentWeapon).reload, EffectsVolume());
+            WeaponPanel::Update(PanelReload);
+        }
+        ReloadRequest = 0;
+    }
+    if (WeaponChooserOpen || MainMenuShown || DemoActive || LevelStatsActive ||
+        HighScoreBoardShown)
+        return;
+    FireBlock();
+}
+
+void RunTriggerLatches() {
+    FireLatch = FireInputs[0] != 0 ? 1 : 0;
+    if (!FireInputs[0] && LoopSoundPlaying) StopWeaponSound(CurrentWeapon);
+    if (CurrentWeapon == WeaponSubMachineGun || CurrentWeapon == WeaponMinigun) {
+        if (WeaponPanel::GetAmmo(0) > 0) {
+            if (static_cast<int64_t>(GameTick) > NextAutoShotTick) FireLatch = 0;
+        } else if (LoopSoundPlaying) {
+            StopWeaponSound(CurrentWeapon);
+            PlaySlot(SoundsOf(CurrentWeapon).empty, EffectsVolume());
+        }
+    }
+    ReloadLatch = FireInputs[1] != 0 ? 1 : 0;
+}
+
 int MinigunShotFrequency() {
     // A rate of 8 or more would stop or reverse the sound: the sample's own frequency then.
     const int divisor = 8 - WeaponSpread[WeaponMinigun];
@@ -96,7 +575,7 @@ int MinigunShotFrequency() {
 }
 
 void SpreadOffset(int weapon, int* x, int* y) {
-    const size_t w = static_cast<size_t>(weapon);
+    const size_t w = ValidWeapon(weapon) ? At(weapon) : 0;
     const int s = WeaponSpread[w];
     const int h = WeaponHalfSpread[w];
     const int rx = GameRand();

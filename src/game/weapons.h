@@ -78,6 +78,16 @@ extern int LaserFlashFrames;
 extern int ShotsFired;
 extern int ShotsHit;
 extern uint64_t WeaponSwitchDeadline;
+// Points multiplier of each queued area hit, beside AreaHitList.
+extern std::array<int16_t, HitTableSize> AreaPointMultiplier;
+
+// The sound calls of the shot code, replaceable so tests can record them.
+struct ShotSoundCalls {
+    int (*play)(int slot, int volume, int pan, int frequency);
+    void (*stop)(int channel);
+};
+extern ShotSoundCalls ShotSounds;
+ShotSoundCalls DefaultShotSoundCalls();
 
 void RequestWeaponSwitch(int weapon);
 void AutoSwitchWeapon();
@@ -100,8 +110,11 @@ void ResetMagazineSizes();
 // Every weapon's spread from its stage 0.
 void ResetWeaponSpreads();
 void ClearWeaponStageFlags();
-// The weapon panel's selection callback.
-void OnWeaponChanged(int weapon);
+
+// Appends an area hit; a full list takes nothing more.
+void QueueAreaHit(int element, int multiplier);
+// The INS recipe of the element's sequence number, or -1 when the actor has none such.
+int ElementInsRecipe(int element);
 
 // The weapon stage of the play step: reload and the fire block, then the latches.
 void RunWeaponStage();

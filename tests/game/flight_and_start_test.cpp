@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frontend/panels.h"
+#include "game/element_update.h"
+#include "game/flight.h"
+#include "game/game_events.h"
+#include "game/gameplay_assets.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "level/actors.h"
+#include "level/elements.h"
+#include "net_fixture.h"
+#include "platform/game_random.h"
+
+namespace {
+
+// A small actor and element table built in code.
+class FlightTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetNetFixture();
+        ResetLogicStepState();
+        for (int i = 0; i < 4; ++i) Elements[static_cast<size_t>(i)] = Element{};
+        ElementCount = 4;
+        ActorDefs[0] = ActorDef{};
+        ActorDef& a = ActorDefs[0];
+        a.FlyFrameCount = 3;
+        a.InsRecipeCount = 4;
+        a.InsKind = {};
+        a.InsKind[0] = InsNormal;
+        a.InsKind[1] = InsUnfeather;
+        a.InsKind[2] = InsThrowsEggs;
+        a.InsKind[3] = InsUnfeather | InsThrowsEggs;
+        a.AvoRecipeCount = 2;
+        a.AvoFlags = {1, 2, 0};
+        a.DedRecipeCount = 3;
+        a.DedFlags = {};
+        a.DedFlags[1] = DedGlass;
+        a.DedFlags[2] = DedGlass;
+        a.TbkRecipeCount = 1;
+        a.Burnable = 1;
+        for (int i = 0; i < 3; ++i) {
+            Elements[static_cast<size_t>(i)].actorIndex = 0;
+            Elements[static_cast<size_t>(i)].actionState = ActionFly;
+        }
+        GameSrand(1);
+    }
+    void TearDown() override {
+        TearDownNetFixture();
+        ResetLogicStepState();
+        ElementCount = 0;
+        for (int i = 0; i < 4; ++i) Elements[static_cast<size_t>(i)] = Element{};
+    }
+};
+
+TEST_F(FlightTest, PickersByFlagsWithAndWithoutTheRandomBit) {
+    struct Case {
+        int (*picker)(int, int);
+        int mask;
+        int expected;  // -2: any of the matches
+    };
+    const Case cases[] = {
+        {PickInsertionWithout, 0x80, 0},   // first without UNFEATHER
+        {PickInsertionWith, 0x80, 1},      // first with it
+        {PickInsertionWith, 0x40, -1},     // no match
+        {PickInsertionWith, 0x240, -1},    // random, no match
+        {PickAvoidWith, 0x2, 1},
+        {PickAvoidWithout, 0x2, 0},
+        {PickFallWith, DedGlass, 1},
+        {PickFallWithout, DedGlass, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.picker(0, c.mask), c.expected) << c.mask;
+    // Random: every answer is a match, and both appear.
+    bool seen[4] = {};
+    for (int k = 0; k < 200; ++k) {
+        const int s = PickInsertionWith(0, 0x280);
+        ASSERT_TRUE(s == 1 || s == 3) << s;
+        seen[s] = true;
+    }
+    EXPECT_TRUE(seen[1] && seen[3]);
+    EXPECT_EQ(PickInsertionWith(3, 0x80), -1);  // no actor
+}
+
+TEST_F(FlightTest, ActionEventsSetTheStateWithTheirChecks) {
+    struct Case {
+        int32_t code, param;
+        int16_t before, after;
+    };
+    const Case cases[] = {
+        {ActionFly, 5, ActionAvoid, ActionFly},
+        {ActionFlyDown, 2, ActionFly, ActionFly},
+        {ActionInsertion, 2, ActionFly, ActionInsertion},
+        {ActionInsertion, 9, ActionFly, ActionFly},    // no such recipe: skipped
+        {ActionAvoid, 1, ActionFly, ActionAvoid},
+        {ActionAvoid, 3, ActionFly, ActionFly},
+        {ActionTurnBack, 1, ActionFly, ActionFly},     // one TBK recipe only
+        {ActionEscapeBack, 0, ActionFly, ActionTurnBack},
+        {ActionBurned, 0x301, ActionFly, ActionFallDown},
+        {ActionFallDown, 1, ActionFallDown, ActionFallDown},
+        {ActionFly, 1, ActionFallDown, ActionFallDown},  // a falling bird ignores it
+        {ActionFly, 1, ActionBurned, ActionBurned},
+        {ActionNothing, 0, ActionFallDown, ActionNothing},
+        {45, 0, ActionFly, ActionFly},                   // no such state
+    };
+    for (const Case& c : cases) {
+        Elements[0].actionState = c.before;
+        ApplyGameEvent(GameEvent{ACTION, 0, c.code, c.param});
+        EXPECT_EQ(Elements[0].actionState, c.after) << c.code << " " << c.param;
+    }
+    Elements[0].actionState = ActionFly;
+    Elements[0].baseAnimationDelay = 2;
+    ApplyGameEvent(GameEvent{ACTION, 0, ActionAvoid, 0});
+    EXPECT_FLOAT_EQ(Elements[0].speedMultiplier, 1.0f);  // never below 1
+    Elements[0].actionState = ActionFly;
+    Elements[0].horizontalSpeed = 7;
+    ApplyGameEvent(GameEvent{ACTION, 0, ActionFallDown, 0x0302});
+    EXPECT_EQ(Elements[0].fallDownRecipeIndex, 2);
+    EXPECT_EQ(Elements[0].fallSpeedInTenths, -60);
+    EXPECT_EQ(Elements[0].motionX, 7);
+    EXPECT_EQ(Elements[0].fallingMarks[1], 1);
+    // Slots from the wire outside the table change nothing.
+    for (int32_t slot : {-1, 3, 4, 999, 100000}) ApplyGameEvent(GameEvent{ACTION, slot, ActionFly, 1});
+    EXPECT_EQ(Elements[3].actionState, 0);
+}
+
+TEST_F(FlightTest, NewAndSetPositionVariants) {
+    ActorDefs[0].FlyFrameCount = 0;  // no FLY frames: frame 0
+    Elements[1].y = 50.0f;
+    ApplyGameEvent(GameEvent{NEW_POSITION, 10001, 300, KeepY});
+    EXPECT_EQ(Elements[1].sequenceNumber, 0);
+    EXPECT_EQ(Elements[1].frameVariant, 1);
+    EXPECT_EQ(Elements[1].x, 300.0f);
+    EXPECT_EQ(Elements[1].y, 50.0f);
+    ApplyGameEvent(GameEvent{NEW_POSITION, 1, 10, 20});
+    EXPECT_EQ(Elements[1].frameVariant, 0);
+    EXPECT_EQ(Elements[1].startY, 20.0f);
+
+    Elements[1].horizontalSpeed = 5;
+    ApplyGameEvent(GameEvent{SET_POSITION, 1, 400, 70});
+    EXPECT_EQ(Elements[1].horizontalSpeed, -5);
+    EXPECT_EQ(Elements[1].x, 400.0f);
+    SetRole(Role::Client, 0);
+    ApplyGameEvent(GameEvent{SET_POSITION, 10001, 1600, 200});  // mirrored, far ahead
+    EXPECT_EQ(Elements[1].horizontalSpeed, 5);
+    EXPECT_EQ(Elements[1].x, 400.0f);                 // steered, not moved
+    EXPECT_FLOAT_EQ(Elements[1].correctionVx, 20.0f);  // speed + correction at most 25
+    ApplyGameEvent(GameEvent{SET_POSITION, 10001, 3000, 200});
+    EXPECT_FLOAT_EQ(Elements[1].correctionVx, 20.0f);
+    EXPECT_FLOAT_EQ(Elements[1].correctionVy, 2.0f);
+}
+
+TEST_F(FlightTest, ChangeStateCodes) {
+    Elements[2].horizontalSpeed = 3;
+    ApplyGameEvent(GameEvent{CHANGE_STATE, 10002, 23, -9});
+    EXPECT_EQ(Elements[2].strongHit, 1);
+    EXPECT_EQ(Elements[2].hitValue, 9);
+    EXPECT_EQ(Elements[2].directionFlag, 1);
+    EXPECT_EQ(Elements[2].horizontalSpeed, 9);
+    EXPECT_GE(Elements[2].randomDrift, -2);
+    EXPECT_LE(Elements[2].randomDrift, 2);
+    ApplyGameEvent(GameEvent{CHANGE_STATE, 10002, 32, 1});
+    EXPECT_EQ(Elements[2].shotsReceived, 10);
+    ApplyGameEvent(GameEvent{CHANGE_STATE, 2, 32, 1});
+    EXPECT_EQ(Elements[2].shotsReceived, 11);
+    ApplyGameEvent(GameEvent{CHANGE_STATE, 2, 24, 0});
+    EXPECT_FLOAT_EQ(Elements[2].speedMultiplier, 1.2f);
+    ApplyGameEvent(GameEvent{CHANGE_STATE, 40, 18, 5});  // no such layer: nothing
+}
+
+TEST_F(FlightTest, FlyDecisionsOnlyOnTheDecidingMachine) {
+    InstallElementStateHandlers();
+    SetRole(Role::Client, 0);
+    FrameAdvanced = 1;
+    for (GameTick = 1; GameTick < 600; ++GameTick) UpdateAllElements();
+    EXPECT_EQ(ApplyQueue.count, 0);
+}
+
+TEST(LevelStartTest, DetailLevels) {
+    struct Case {
+        int level;
+        uint8_t clouds, always, on, alpha;
+    };
+    const Case cases[] = {{0, 0, 0, 0, 0}, {3, 0, 0, 0, 1}, {4, 0, 0, 1, 1},
+                          {5, 0, 1, 1, 1}, {6, 1, 1, 1, 1}, {10, 1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        ApplyDetailLevel(c.level);
+        EXPECT_EQ(CloudsShown, c.clouds) << c.level;
+        EXPECT_EQ(LayerDrawFlagAlways, c.always) << c.level;
+        EXPECT_EQ(LayerDrawFlagOn, c.on) << c.level;
+        EXPECT_EQ(StaticAlphaParts, c.alpha) << c.level;
+    }
+    ApplyDetailLevel(0);
+    ApplyDetailLevel(11);  // outside 0..10: nothing changes
+    ApplyDetailLevel(-1);
+    EXPECT_EQ(CloudsShown, 0);
+    ApplyDetailLevel(6);
+}
+
+TEST(LevelStartTest, ProgressCapsAndGuards) {
+    const int saved = LevelNumber;
+    struct Case {
+        uint8_t on;
+        int level, count, percent;
+    };
+    const Case cases[] = {
+        {1, 12, 35, 50},   // the menu scene: 70 expected
+        {1, 12, 500, 100},  // more than expected
+        {0, 12, 45, 50},   // before the assets: entry 0 (90)
+        {1, 22, 3, 100},   // entry 0 expected files: 100
+        {1, 40, 45, 50},   // outside the table: entry 0
+        {1, -1, 45, 50},
+    };
+    for (const Case& c : cases) {
+        LevelProgressOn = c.on;
+        LevelNumber = c.level;
+        LoadingFileCount = c.count;
+        AdvanceLoadingProgress("X.SPR");
+        EXPECT_EQ(LoadingPercent, c.percent) << c.level << " " << c.count;
+        EXPECT_EQ(LoadingFileCount, c.count + 1);
+    }
+    LevelNumber = saved;
+    ResetGameplayAssets();
+}
+
+TEST(LevelStartTest, HudSlotNames) {
+    struct Case {
+        int slot;
+        const char* name;
+        int archive;
+    };
+    const Case cases[] = {
+        {0, "GUNS\\PISTOLET.SPR", 0},   {11, "GUNS\\MIOTACZ1.SPR", 0},
+        {12, "CYFRY\\0.SPR", 0},        {37, "BLT\\P\\PISTOLET0016.SPR", 0},
+        {38, "", 0},                    {106, "BLT\\LASER\\1.SPR", 0},
+        {202, "FRANK\\D0730001.SPR", 0}, {218, "LOGO.SPR", 1},
+        {231, "KURAS\\TRO20I02.SPR", 0}, {249, "DECHA.SPR", 0},
+        {190, "", 0},
+    };
+    for (const Case& c : cases) {
+        int archive = -1;
+        EXPECT_STREQ(HudSpriteName(c.slot, &archive), c.name) << c.slot;
+        EXPECT_EQ(archive, c.archive) << c.slot;
+    }
+}
+
+TEST(LevelStartTest, LevelClockByModeAndLevel) {
+    const int savedLevel = LevelNumber;
+    const int savedMode = GameMode;
+    const uint8_t savedSingle = SinglePlayerFlag;
+    LevelTimeTable[5] = 90;
+    LevelTimeTable[21] = 40;
+    StatsClock = 7;
+    SinglePlayerFlag = 1;
+    GameMode = 0;
+    LevelNumber = 5;
+    StartLevelClock();
+    EXPECT_EQ(LevelClock.load(), 0);
+    GameMode = 1;
+    StartLevelClock();
+    EXPECT_EQ(LevelClock.load(), 97);
+    LevelNumber = 21;
+    StartLevelClock();
+    EXPECT_EQ(LevelClock.load(), 40);
+    SinglePlayerFlag = 0;
+    LevelNumber = 5;
+    StartLevelClock();
+    EXPECT_EQ(LevelClock.load(), 90);
+    SinglePlayerFlag = savedSingle;
+    LevelNumber = savedLevel;
+    GameMode = savedMode;
+    StatsClock = 0;
+    LevelClock = 0;
+}
+
+int g_pumps = 0;
+bool g_escape = false;
+bool g_startAt = false;
+
+class HandshakeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetNetFixture();
+        ResetLogicStepState();
+        g_pumps = 0;
+        g_escape = false;
+        LevelStartPumpHook = [] {
+            ++g_pumps;
+            NetFrameCounter += 1;
+            if (g_startAt && NetFrameCounter == 50) {
+                QueueEvent(iActionStartGame, 0, 0, 0);
+                ApplyEvents();
+            }
+        };
+        LogicInput.keyPressed = [](int code) -> uint8_t {
+            return code == KeyEscape && g_escape && NetFrameCounter > 130 ? 0x80 : 0;
+        };
+        AppState = StateLoading;
+    }
+    void TearDown() override {
+        LevelStartPumpHook = DefaultLevelStartPump;
+        TearDownNetFixture();
+        ResetLogicStepState();
+        g_startAt = false;
+    }
+};
+
+TEST_F(HandshakeTest, PlayBeginsWhenTheStartArrives) {
+    SetRole(Role::Client, 0);
+    g_startAt = true;
+    EXPECT_TRUE(RunStartHandshake());
+    EXPECT_EQ(WaitingForStart, 0);
+    EXPECT_EQ(WaitBannerShown, 0);
+    EXPECT_EQ(StartWaitFlag, 0);
+    EXPECT_EQ(NetFrameCounter, 50);
+    EXPECT_EQ(SendReadyDue, 1);
+}
+
+TEST_F(HandshakeTest, EscapeAfterTheBannerEndsInGameOver) {
+    SetRole(Role::Client, 0);
+    g_escape = true;
+    EXPECT_FALSE(RunStartHandshake());
+    EXPECT_EQ(AppState, StateGameOver);
+    EXPECT_EQ(StartWaitFlag, 1);
+    EXPECT_EQ(WaitingForStart, 0);
+    // Banner up at 121, Esc at 131, then the pump to 200 and 60 frames more.
+    EXPECT_EQ(g_pumps, 200 + 60);
+}
+
+TEST_F(HandshakeTest, TheFrameLimitEndsAWaitAndGoneSlotsAreReady) {
+    SetRole(Role::Host);
+    PlayerSlotActive = {1, 1, 0};
+    FakeClients()[1].left = 1;
+    EXPECT_FALSE(RunStartHandshake());
+    EXPECT_EQ(PlayerSlotReady[1], 1);
+    EXPECT_EQ(PlayerSlotReady[0], 0);
+    EXPECT_EQ(AllPlayersReady, 0);
+    // Past 7200 the banner clearing does not wait for frame 200 again.
+    EXPECT_EQ(g_pumps, 7201 + 60);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The fire step driven one play step at a time, with recorded sounds and a seeded generator.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/weapon_panel.h"
+#include "game/game_events.h"
+#include "game/hit_tests.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/weapons.h"
+#include "level/elements.h"
+#include "level/level_layers.h"
+#include "net/session.h"
+#include "platform/game_random.h"
+#include "platform/profile_store.h"
+#include "platform/window_proc.h"
+
+struct SoundCall {
+    int slot;
+    int volume;
+    int frequency;  // -1 for a stop
+};
+
+struct SoundRecorder {
+    static inline std::vector<SoundCall> calls;
+    static int Play(int slot, int volume, int, int frequency) {
+        calls.push_back({slot, volume, frequency});
+        return 1;
+    }
+    static void Stop(int channel) { calls.push_back({channel, 0, -1}); }
+};
+
+// Sample slots: shot 10 + w, empty 20 + w, reload 30 + w.
+constexpr int ShotSlot(int w) { return 10 + w; }
+constexpr int EmptySlot(int w) { return 20 + w; }
+constexpr int ReloadSlot(int w) { return 30 + w; }
+
+class WeaponFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameSrand(1);
+        ShotSounds = ShotSoundCalls{SoundRecorder::Play, SoundRecorder::Stop};
+        for (int w = 1; w < WeaponRecordCount; ++w) {
+            WeaponSoundTable[static_cast<size_t>(w)].shot = ShotSlot(w);
+            WeaponSoundTable[static_cast<size_t>(w)].empty = EmptySlot(w);
+            WeaponSoundTable[static_cast<size_t>(w)].reload = ReloadSlot(w);
+        }
+        SettingsBlock.effectsVolume = 90;
+        WeaponUpgradeTable = DefaultWeaponUpgradeTable;
+        WeaponSpreadTable = DefaultWeaponSpreadTable;
+        ResetWeaponSpreads();
+        ClearWeaponStageFlags();
+        WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
+        WeaponPanel::pendingMagazineSizes.fill(0);
+        WeaponPanel::Reset(640, 480, OnWeaponChanged);
+        WeaponPanel::SetAvailable(1);
+        WeaponPanel::Update(0);
+        ResetWeaponClips();
+        GameTick = 100;
+        WeaponSwitchDeadline = 0;
+        CurrentWeapon = 1;
+        BurstCounter = PatternStep = TriggerParity = 0;
+        NextAutoShotTick = 0;
+        LoopSoundPlaying = ReloadRequest = DecalArmed = 0;
+        FireInputs = {0, 0};
+        FireLatch = ReloadLatch = 0;
+        AreaHitCount = 0;
+        ShotsFired = ShotsHit = 0;
+        LocalQueue.count = 0;
+        ElementCount = 0;
+        LayerCount = 0;
+        DrawListCount = 0;
+        WorldFrozen = 0;
+        SinglePlayerFlag = 1;
+        NetIsHost = 0;
+        LocalPlayerSlot = -1;
+        MouseX = 200;
+        MouseY = 300;
+        SoundRecorder::calls.clear();
+    }
+    void TearDown() override {
+        ShotSounds = DefaultShotSoundCalls();
+        WeaponPanel::SetAvailable(1);
+        ElementCount = 0;
+        LocalQueue.count = 0;
+    }
+
+    // One play step: the weapon stage, the latches, the panel's step; then the tick.
+    void Step(int primary, int secondary = 0) {
+        FireInputs = {primary, secondary};
+        RunWeaponStage();
+        RunTriggerLatches();
+        WeaponPanel::Update(0);
+        GameTick += 1;
+    }
+    // Owned with n clips and a full magazine, and current.
+    void Arm(int w, int clips) {
+        WeaponPanel::SetAvailable(WeaponPanel::availableMask | (1u << (w - 1)));
+        WeaponPanel::SetClips(w, clips + 1);
+        WeaponPanel::rounds[static_cast<size_t>(w)] = 0;
+        WeaponPanel::Reload(w);
+        WeaponPanel::Select(w);
+        CurrentWeapon = w;
+        SoundRecorder::calls.clear();
+    }
+    int PlaysOf(int slot) const {
+        int n = 0;
+        for (const SoundCall& c : SoundRecorder::calls) n += c.slot == slot && c.frequency >= 0;
+        return n;
+    }
+    int StopsOf(int slot) const {
+        int n = 0;
+        for (const SoundCall& c : SoundRecorder::calls) n += c.slot == (0x200 | slot) && c.frequency < 0;
+        return n;
+    }
+};
