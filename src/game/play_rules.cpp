@@ -21,7 +21,6 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-int BossPhase10 = 0;
 uint8_t BossDefeated = 0;
 uint8_t BonusLevelOver = 0;
 uint8_t LevelTargetReached = 0;
