@@ -18,3 +18,6 @@ void CloseWeaponChooser() {}
 void CycleDemoPanels() {}
 void DrawActivePanel() {}
 void ReturnToMenuFromNetGame() {}
+int StatisticsOpened = 0;
+void EnterLevelEndHud(int) {}
+void OpenStatistics() { StatisticsOpened += 1; }

@@ -16,3 +16,8 @@ void CloseWeaponChooser();
 void CycleDemoPanels();
 void DrawActivePanel();
 void ReturnToMenuFromNetGame();
+
+// minimal until its module lands
+extern int StatisticsOpened;  // times the statistics were opened
+void EnterLevelEndHud(int keepScores);
+void OpenStatistics();

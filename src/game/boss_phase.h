@@ -23,3 +23,11 @@ void UpdateBossPhases();
 void EnterBossKey();
 void LeaveBossKey();
 void RunLevelScripts();
+
+// minimal until its module lands
+extern int HighScoreEntryThreshold;  // lowest score of the mode's table, taken by BeginPlay
+extern int HighScoreTopThreshold;    // top score of that table
+void ClearFieldForBoss();
+void EvalHitBonusesLevels5To7();
+void PlayHighScoreEntryJingle();
+void PlayHighScoreTopJingle();

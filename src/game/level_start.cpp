@@ -315,6 +315,7 @@ void StartLevel() {
 
     AreaHitCount = 0;
     BossPhase10 = 0;
+    ResetPlayRules();
 
     if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&
         SettingsBlock.highestLevel < LevelKindTable[static_cast<size_t>(LevelNumber)])

@@ -1,5 +1,26 @@
 #include "game/play_rules.h"
 
+#include "frontend/game_hud.h"
+#include "frontend/panels.h"
+#include "game/boss_phase.h"
+#include "game/combos.h"
+#include "game/gameplay_assets.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/respawn.h"
+#include "game/scene_draw.h"
+#include "game/scoring.h"
+#include "level/elements.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "level/level_params.h"
+#include "net/session.h"
+#include "platform/profile_store.h"
+#include "platform/startup.h"
+#include "sound/positional_sound.h"
+#include "sound/sound_engine.h"
+
 uint8_t BossDefeated = 0;
 uint8_t BonusLevelOver = 0;
 uint8_t LevelTargetReached = 0;
@@ -30,12 +51,265 @@ int LevelPoints = 3000;
 std::array<int16_t, LevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4, 5, 6, 5,
                                                       0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 1};
 
-// minimal until the rules land.
-void RunLevelEndTest() {}
-void RunTickRules() {}
-void CountTargetsLeft() {}
-int TargetsStillListed() { return 0; }
-int ElementsInPlay() { return 0; }
-void MoveLayers() {}
-void DriftSkyLayers() {}
-void ResetPlayRules() {}
+namespace {
+
+bool Deciding() { return NetIsHost || SinglePlayerFlag; }
+
+int LevelKind() {
+    if (LevelNumber < 0 || LevelNumber >= LevelKindCount) return 0;
+    return LevelKindTable[static_cast<size_t>(LevelNumber)];
+}
+
+void OpenLevelStatistics() {
+    OpenStatistics();
+    GameHud::SetMode(2);
+    StatsPending = 0;
+}
+
+void StartBossPhase() {
+    ClearFieldForBoss();
+    BossPhase10 = 2;
+    WorldFrozen = 1;
+}
+
+// A period of 0 or less never matches its modulo rule.
+bool OnPeriod(uint64_t tick, int64_t period) {
+    return period > 0 && tick % static_cast<uint64_t>(period) == 0;
+}
+
+int SoundOk(int id) { return id >= 1 && id <= 199; }
+
+void PlayWhistle() {
+    if (SoundOk(WhistleSound)) SamplePlay(WhistleSound, GetEffectsVolume() * 3 / 4, 127, 0);
+}
+
+void RespawnPacing() {
+    const int32_t wanted = static_cast<int32_t>(QueuedFlyerCount) * LevelParams.waitStart[0] / 100;
+    MinFlyers = static_cast<int16_t>(wanted);
+    if (MinFlyers < 1) MinFlyers = 1;
+    const int queued = RespawnQueueLength;
+    if (GameMode == 1) {
+        FlyersLeft = static_cast<int16_t>(QueuedFlyerCount - queued);
+        if (FlyersLeft <= MinFlyers) RespawnDue = 1;
+        if (queued == 0) RespawnDue = 0;
+        if (RespawnDue) {
+            RespawnDeadline = GameTick + 3600;
+        } else if (GameTick > RespawnDeadline) {
+            RespawnDue = 1;
+            RespawnDeadline = GameTick + 3600;
+        }
+    } else {
+        TargetsListed = TargetsStillListed() - queued;
+        const int inPlay = QueuedFlyerCount - queued;
+        FlyersLeft = static_cast<int16_t>(inPlay < TargetsListed ? inPlay : TargetsListed);
+        if (FlyersLeft < MinFlyers) RespawnDue = 1;
+        if (queued == 0) RespawnDue = 0;
+        if (RespawnDue) {
+            RespawnDeadline = GameTick + (QueuedFlyerCount < 15 ? 600 : 1800);
+        } else if (GameTick > RespawnDeadline) {
+            RespawnDue = 1;
+            RespawnDeadline = GameTick + (QueuedFlyerCount < 6 ? 600 : 1800);
+        }
+    }
+    const bool onRound = OnPeriod(GameTick, static_cast<int64_t>(LevelParams.goTime) * 60);
+    if ((onRound || GameTick > RespawnDeadline) && (RespawnDue || FewTargetsLeft) && Deciding())
+        ProcessRespawns();
+}
+
+void ThirtyTickRules() {
+    AwardDelayedCombos();
+    CheckComboGroups();
+    CheckBonusGroups();
+
+    if (LevelNumber < 8) {
+        auto allSet = [] {
+            for (uint8_t f : HiddenTargetFlags)
+                if (!f) return false;
+            return true;
+        };
+        if (!allSet()) {
+            EvalHitBonusesLevels5To7();
+            if (allSet() && SoundOk(JiggleSound)) SamplePlay(JiggleSound, GetEffectsVolume(), 127, 0);
+        }
+    }
+
+    if (SinglePlayerFlag) {
+        if (Score > HighScoreEntryThreshold) PlayHighScoreEntryJingle();
+        if (Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
+    }
+
+    if (GameMode == 0 && GameTick > 120 && !LevelEndDecided) CheckLevelComplete();
+
+    if (ThirtyTickCount % 3 == 0 && Deciding()) UpdateElementTimers();
+
+    UpdateMascotLook();
+
+    if (GameHud::BonusMeter() > 8 && !DoublePointsActive) {
+        DoublePointsActive = 1;
+        PlayWhistle();
+        DoublePointsEnd = GameTick + 900;
+        if (PointsMultiplier < 3) PointsMultiplier += 1;
+    }
+    if (DoublePointsActive && GameTick > DoublePointsEnd) {
+        DoublePointsActive = 0;
+        GameHud::DrainBonus();
+        if (SoundOk(WhistleSound)) SoundStop(SoundChannelId(0x200 | WhistleSound));
+    }
+
+    ThirtyTickCount = static_cast<int16_t>(ThirtyTickCount + 1);
+}
+
+int CountMustKillInPlay() {
+    int n = 0;
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        const Element& e = Elements[static_cast<size_t>(i)];
+        if (e.mustBeKilled && e.active && (!e.objUp || BossPhase10 != 0)) n += 1;
+    }
+    return n;
+}
+
+void DriftLayer(LevelLayer& layer) {
+    if (layer.cloud && OnPeriod(GameTick, layer.driftPeriod)) {
+        if (DriftRight) {
+            layer.offsetX += 1;
+            if (layer.offsetX > 900) layer.offsetX = -layer.imageWidth;
+        } else {
+            layer.offsetX -= 1;
+            if (layer.offsetX < -layer.imageWidth - 10) layer.offsetX = 900;
+        }
+    }
+    if (layer.sky && OnPeriod(GameTick, layer.driftPeriod)) {
+        if (DriftRight) {
+            layer.offsetX += 1;
+            if (layer.offsetX >= 901) layer.offsetX -= 2 * layer.imageWidth;
+        } else {
+            layer.offsetX -= 1;
+            if (layer.offsetX < -layer.imageWidth - 10) layer.offsetX += 2 * layer.imageWidth;
+        }
+    }
+}
+
+int Layers() { return LayerCount < 0 ? 0 : LayerCount > LevelLayerCount ? LevelLayerCount : LayerCount; }
+
+}  // namespace
+
+void RunLevelEndTest() {
+    if (GameMode == 1) {
+        int64_t target = static_cast<int64_t>(LevelKind()) * LevelPoints + LevelScoreBase;
+        if (BossPhase10 != 0) target += 1000000;
+        const bool passed =
+            (Score >= target && LevelNumber != 12 && LevelNumber != 21) || BonusLevelOver;
+        if (!passed) {
+            ClassicEndSteps = 0;
+            return;
+        }
+        if (LevelNumber != 10) LevelTargetReached = 1;
+        if (LevelNumber == 10) {
+            if (BossPhase10 == 0) StartBossPhase();
+            return;
+        }
+        if (ClassicEndSteps < 10) {
+            EnterLevelEndHud(0);
+            ClassicEndSteps += 1;
+        } else if (!LevelStatsActive && StatsPending) {
+            OpenStatistics();
+            StatsClock = LevelClock.load();
+            if (LevelKind() == 3) CarriedClock = LevelClock.load();
+            GameHud::SetMode(2);
+            StatsPending = 0;
+            BonusLevelOver = 0;
+        }
+        return;
+    }
+    if (!LevelOver) {
+        ArcadeEndSteps = 0;
+        return;
+    }
+    if (ArcadeEndSteps < 10 && LevelNumber != 10) {
+        EnterLevelEndHud(0);
+        ArcadeEndSteps += 1;
+    } else if (!LevelStatsActive && StatsPending) {
+        if (LevelNumber == 10 && !BossDefeated) {
+            if (BossPhase10 == 0) StartBossPhase();
+        } else {
+            OpenLevelStatistics();
+        }
+    }
+}
+
+void DriftSkyLayers() {
+    if (WorldFrozen.load()) return;
+    for (int i = 0; i < Layers(); ++i) {
+        LevelLayer& layer = LevelLayers[static_cast<size_t>(i)];
+        if (layer.sky) DriftLayer(layer);
+    }
+}
+
+void MoveLayers() {
+    if (WorldFrozen.load()) return;
+    for (int i = 0; i < Layers(); ++i) {
+        LevelLayer& layer = LevelLayers[static_cast<size_t>(i)];
+        if (LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
+        if (layer.flightState != 1) continue;
+        if (layer.flightSound >= 0) {
+            if (SoundOk(layer.flightSound)) SamplePlay(layer.flightSound, GetEffectsVolume(), 127, 0);
+            layer.flightSound = -1;
+        }
+        layer.offsetY -= static_cast<int>(static_cast<float>(layer.flightSpeedY) * TimeScale);
+        if (FrameAdvanced) layer.flightSpeedY += 5;
+        layer.offsetX += static_cast<int>(static_cast<float>(layer.flightSpeedX) * TimeScale);
+        if (layer.offsetY < -15000) layer.flightState = 2;
+    }
+}
+
+void RunTickRules() {
+    RespawnPacing();
+    if (GameTick % 30 == 0) ThirtyTickRules();
+    if (SinglePlayerFlag && GameMode == 0 && TargetsLeftShown < 11 && BossPhase10 == 0 &&
+        !LevelTimeUp && GameTick > AutoHitDeadline) {
+        AutoHitDeadline = GameTick + 240;
+        AutoHitTick();
+    }
+    if (GameTick % 7 == 0 && GameMode == 0 && !LevelStatsActive) UpdateMascotMeter(FrankPower);
+}
+
+int TargetsStillListed() {
+    if (!CurrentTakeList || !CurrentTakeListCount) return 0;
+    int sum = 0;
+    const int count = *CurrentTakeListCount < TakeListSize ? *CurrentTakeListCount : TakeListSize;
+    for (int i = 0; i < count; ++i) sum += CurrentTakeList[i].remaining;
+    return sum;
+}
+
+int ElementsInPlay() { return CountMustKillInPlay(); }
+
+void CountTargetsLeft() {
+    TargetsListed = (LevelNumber == 10 && BossPhase10 != 0) ? 0 : TargetsStillListed();
+    CountedInPlay = CountMustKillInPlay();
+    TargetsLeftShown = TargetsListed + ExtraTargets - ExtraTargetsDown - 3;
+    if (TargetsLeftShown < 0) TargetsLeftShown = 0;
+    if (!(LevelNumber == 10 && (BossPhase10 == 2 || BossPhase10 == 3))) {
+        GameHud::SetNumber(HudCountMinusOne && TargetsLeftShown > 0 ? TargetsLeftShown - 1
+                                                                     : TargetsLeftShown);
+    }
+    if (TargetsListed + CountedInPlay < 6) FewTargetsLeft = 1;
+}
+
+void ResetPlayRules() {
+    BonusLevelOver = 0;
+    LevelTargetReached = 0;
+    ClassicEndSteps = 0;
+    ArcadeEndSteps = 0;
+    LevelEndDecided = 0;
+    LevelTimeUp = 0;
+    RespawnDue = 0;
+    RespawnDeadline = 0;
+    HudCountMinusOne = 0;
+    FewTargetsLeft = 0;
+    TargetsLeftShown = 110;
+    ThirtyTickCount = 0;
+    // A double-points period never runs on into the next level.
+    DoublePointsActive = 0;
+    DoublePointsEnd = 0;
+    PointsMultiplier = 1;
+}

@@ -29,3 +29,5 @@ int RandomBetween(int a, int b) {
 bool EggLimitReached() { return false; }
 void LaunchEgg(int, int, int, bool) {}
 void LaunchSpecial(int, int, int, int, int) {}
+void ProcessRespawns() {}
+void UpdateElementTimers() {}

@@ -15,3 +15,7 @@ int RandomBetween(int a, int b);
 bool EggLimitReached();
 void LaunchEgg(int x, int y, int depth, bool bossEgg);
 void LaunchSpecial(int x, int y, int depth, int key, int depthOffset);
+// Re-enters the queued elements that are due (not built yet: nothing re-enters).
+void ProcessRespawns();
+// The 90-tick timers of carriers and periodic objects (not built yet).
+void UpdateElementTimers();

@@ -98,3 +98,139 @@ void ResetScoringSession() {
     HotStreakWindow = 300;
     HotStreakDecay = HotStreakLimit / HotStreakWindow;
 }
+
+#include "game/element_update.h"
+#include "game/flight.h"
+#include "game/game_events.h"
+#include "game/weapons.h"
+#include "graphics/sprite.h"
+#include "level/elements.h"
+#include "level/level_objects.h"
+#include "net/session.h"
+
+namespace {
+
+Element* ElementAt(int element) {
+    if (element < 0 || element >= ElementCount || element >= kElementCount) return nullptr;
+    return &Elements[static_cast<size_t>(element)];
+}
+
+bool SpriteScreen(const Element& e, int* x, int* y) {
+    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return false;
+    const Sprite* s = SpriteTable[static_cast<size_t>(e.spriteIndex)];
+    if (!s) return false;
+    *x = s->screenX;
+    *y = s->screenY;
+    return true;
+}
+
+// Carriers and periodic objects come back by themselves and are not counted as kills.
+bool CountsAsKill(const Element& e) {
+    if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return true;
+    const LevelObject& o = LevelObjects[static_cast<size_t>(e.objectIndex)];
+    return o.carriedObject < 0 && !o.carryGiven && o.period == 0;
+}
+
+bool Flyer(const Element& e) { return e.spawnKind == ActionFly; }
+bool Falling(const Element& e) { return e.actionState == ActionFallDown; }
+
+}  // namespace
+
+void ReportKill(int element, bool alternativeMask) {
+    Element* e = ElementAt(element);
+    if (!e) return;
+    int s = e->frameVariant == 1 ? PickFallWith(element, 516)
+            : alternativeMask    ? PickFallWith(element, 9344)
+                                 : PickFallWith(element, 10513);
+    if (s < 0) s = 0;
+    QueueLocalEvent(ACTION, element, ActionFallDown, NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
+    if (CountsAsKill(*e)) KillCount += 1;
+}
+
+bool AutoHitMustKill() {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        Element& e = Elements[static_cast<size_t>(i)];
+        if (!e.mustBeKilled || !e.active || !e.destroyable) continue;
+        if (e.objUp && BossPhase10 == 0) continue;
+        if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return true;
+        AreaHitList[static_cast<size_t>(AreaHitCount)] = static_cast<int16_t>(i);
+        AreaHitCount = static_cast<int16_t>(AreaHitCount + 1);
+        e.countedTarget = 1;
+        return true;
+    }
+    return false;
+}
+
+bool AutoKillFlyer() {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        Element& e = Elements[static_cast<size_t>(i)];
+        if (!Flyer(e) || e.takeCounter < 0 || Falling(e) || !e.destroyable || e.killer ||
+            e.pointsToAward <= 0 || e.removed)
+            continue;
+        int x = 0, y = 0;
+        SpriteScreen(e, &x, &y);
+        AddScore(NextPenaltyPoints(), x, y);
+        PenaltyIndex += 1;
+        e.pointsToAward = 0;
+        ReportKill(i, false);
+        e.countedTarget = 1;
+        return true;
+    }
+    return false;
+}
+
+void AutoHitTick() {
+    if (GameRand() % 2 == 1) {
+        if (!AutoHitMustKill()) AutoKillFlyer();
+    } else {
+        if (!AutoKillFlyer()) AutoHitMustKill();
+    }
+}
+
+namespace {
+bool Inside(const Element& e, int l, int t, int r, int b, int* x, int* y) {
+    if (!SpriteScreen(e, x, y)) return false;
+    return l < *x && *x < r && t < *y && *y < b;
+}
+}  // namespace
+
+void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int playerSlot) {
+    AreaHitCount = 0;
+    if (BossPhase10 != 0) return;
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        Element& e = Elements[static_cast<size_t>(i)];
+        int x = 0, y = 0;
+        if (Flyer(e) && !Falling(e) && !e.layoutMember) {
+            const bool near = e.depthMode ? e.sizeGroup <= 5 : e.scale >= 0.51f;
+            if (multiplier == 3 && !near) continue;
+            if (!e.destroyable || e.killer || e.pointsToAward <= 0 || e.removed) continue;
+            if (!Inside(e, left, top, right, bottom, &x, &y)) continue;
+            if (playerSlot == LocalPlayerSlot) AddScore(e.pointsToAward * multiplier, x, y);
+            e.pointsToAward = 0;
+            ReportKill(i, false);
+        } else if (!Flyer(e) || Falling(e) || e.layoutMember) {
+            if (multiplier == 3 && e.scale < 0.51f) continue;
+            const bool armed = (e.actionState != ActionNothing && e.active && e.destroyable && e.bombGo) ||
+                               (e.actionState == 22 && e.loopsCount == 0);
+            if (!armed || !Inside(e, left, top, right, bottom, &x, &y)) continue;
+            if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) continue;  // a full list ignores it
+            AreaHitList[static_cast<size_t>(AreaHitCount)] = static_cast<int16_t>(i);
+            AreaHitCount = static_cast<int16_t>(AreaHitCount + 1);
+        }
+    }
+}
+
+void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier) {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        Element& e = Elements[static_cast<size_t>(i)];
+        int x = 0, y = 0;
+        if (!Flyer(e) || e.layoutMember || Falling(e) || !e.destroyable || e.killer) continue;
+        if (!Inside(e, left, top, right, bottom, &x, &y)) continue;
+        AddScore(e.pointsToAward * multiplier, x, y);
+        e.pointsToAward = 0;
+        int s = PickFallWithout(i, 8742);
+        if (s < 0) s = 0;
+        QueueLocalEvent(ACTION, i, 25, NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
+        if (CountsAsKill(e)) KillCount += 1;
+    }
+}
