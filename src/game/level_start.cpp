@@ -32,3 +32,6 @@ void ResetLevelCounters() {
 
 // minimal until its module lands
 void StartLevel() {}
+
+// minimal until its module lands
+void ClearImpactDecals() {}

@@ -24,3 +24,5 @@ extern std::vector<std::string> LoadingProgressNames;
 void AdvanceLoadingProgress(const char* fileName);
 void ResetLevelCounters();
 void StartLevel();
+// minimal until its module lands
+void ClearImpactDecals();
