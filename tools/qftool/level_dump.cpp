@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/level_flow.h"
+#include "graphics/display.h"
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"
 #include "level/level_loader.h"
@@ -172,6 +173,10 @@ std::string PrepareLevelLoad(const LevelDumpOptions& options) {
     ScreenHeight = options.screenWidth == 800 ? 600 : 480;
     GameSrand(options.seed);
     LevelLoadPump = DirectLevelPump;
+    // The spawn and the tile build make surfaces: the null display at the dump's screen.
+    ShutdownDisplay();
+    InitDisplay(nullptr, nullptr);
+    CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
 
     if (GlobalPak >= 0) ClosePak(GlobalPak);
     GlobalPak = OpenPak(globalPath.string().c_str(), PakReadOnlyFlags);
