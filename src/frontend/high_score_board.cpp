@@ -3,3 +3,5 @@
 // minimal until its module lands.
 void NameKeyboard::SetSoundCallback(MenuSoundCallback) {}
 void PlayMenuClickSound(int) {}
+// minimal until its module lands
+void HighScoreBoard::Draw() {}

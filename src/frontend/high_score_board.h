@@ -9,3 +9,8 @@ public:
 };
 
 void PlayMenuClickSound(int event);
+
+class HighScoreBoard {
+public:
+    static void Draw();
+};

@@ -2,3 +2,6 @@
 
 // minimal until its module lands.
 void LoadingScreen::Animate(int) {}
+// minimal until its module lands
+void LoadingScreen::SetProgress(int) {}
+void LoadingScreen::Draw() {}

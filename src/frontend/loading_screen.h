@@ -4,4 +4,6 @@
 class LoadingScreen {
 public:
     static void Animate(int input);
+    static void SetProgress(int percent);
+    static void Draw();
 };

@@ -6,3 +6,5 @@ char MenuFileName[32] = "";
 void MenuScreen::SetSoundCallback(MenuSoundCallback) {}
 int MenuScreen::Open(int, int, const char*, const void*, const char*) { return 0; }
 void MenuScreen::CloseFile() {}
+// minimal until its module lands
+void MenuScreen::Draw() {}

@@ -13,4 +13,5 @@ public:
     static int Open(int width, int height, const char* fileName, const void* fonts,
                     const char* section);
     static void CloseFile();
+    static void Draw();
 };

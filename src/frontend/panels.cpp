@@ -11,3 +11,7 @@ void PollScreenPanels() {}
 void PollLevelStats() {}
 void OpenGameOver() {}
 void CloseWeaponChooser() {}
+// minimal until its module lands
+void CycleDemoPanels() {}
+void DrawActivePanel() {}
+void ReturnToMenuFromNetGame() {}

@@ -13,3 +13,6 @@ void PollScreenPanels();
 void PollLevelStats();
 void OpenGameOver();
 void CloseWeaponChooser();
+void CycleDemoPanels();
+void DrawActivePanel();
+void ReturnToMenuFromNetGame();

@@ -2,3 +2,6 @@
 
 // minimal until its module lands.
 int ScreenBanner::Run(int) { return 0; }
+// minimal until its module lands
+uint8_t WaitBannerShown = 0;
+void ScreenBanner::ScrollDraw(int, int) {}

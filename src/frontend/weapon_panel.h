@@ -5,4 +5,5 @@ class WeaponPanel {
 public:
     static int Update(int input);
     static void SetClips(int weapon, int clips);
+    static void Draw();
 };

@@ -5,3 +5,5 @@ void UpdateBossPhases() {}
 void EnterBossKey() {}
 void LeaveBossKey() {}
 void RunLevelScripts() {}
+// minimal until its module lands
+uint8_t IntroStartPrompt = 0;

@@ -1,6 +1,11 @@
 // Boss phases, level scripts and the boss key.
 #pragma once
 
+#include <cstdint>
+
+// The menu scene's intro sequence waits for a key; the menu is hidden meanwhile.
+extern uint8_t IntroStartPrompt;
+
 void UpdateBossPhases();
 void EnterBossKey();
 void LeaveBossKey();

@@ -1,4 +1,101 @@
-// The element update.
+// The element update: one tick of every element of a level, the table that sends each ACTION
+// state to its handler, and the steps that many states share.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "level/elements.h"
+
+// ACTION states the update itself names.
+constexpr int ActionNothing = 0;
+constexpr int ActionFly = 1;
+constexpr int ActionFlyDown = 2;
+constexpr int ActionInsertion = 3;
+constexpr int ActionAvoid = 4;
+constexpr int ActionFallDown = 5;
+constexpr int ActionAngel = 6;
+constexpr int ActionTurnBack = 7;
+constexpr int ActionEscapeBack = 8;
+constexpr int ActionByShootOne = 11;
+constexpr int ActionBurnSmoke = 26;
+constexpr int ActionSynchroTo = 34;
+
+// One handler per ACTION state; a state outside the table does nothing.
+constexpr int kActionStateCount = 40;
+using ElementStateHandler = void (*)(int element);
+extern std::array<ElementStateHandler, kActionStateCount> ElementStateHandlers;
+
+// Registration: every behaviour module assigns its own entries of ElementStateHandlers in one
+// function of its own, declared here and defined in the module's file. The table starts with
+// the built-in entries (NOTHING parks, every other state does nothing) and
+// InstallElementStateHandlers runs each registration once, in the order below; a later module
+// adds its function here and to that call list. Tests call it again to undo their stubs.
+void RegisterFlightHandlers();  // game/flight.cpp: FLY, INSERTION, AVOID, TURN_BACK
+void RegisterFallHandlers();    // game/element_fall.cpp: FALL_DOWN, ANGEL
+void InstallElementStateHandlers();
+
+// Every element in index order, 0 .. ElementCount - 1.
 void UpdateAllElements();
+// One tick of one element.
+void UpdateElement(int element);
+
+// --- Shared steps ---------------------------------------------------------------------------
+
+// The deciding machine (host or single player): only it draws random numbers for the flight
+// logic and queues events for the game's logic.
+bool IsDecidingMachine();
+
+// Frame choice. Both answer a FrameTable slot, or -1 when the list index or the frame number
+// is out of range or the slot is empty (then nothing is placed and the sprite keeps its last
+// placement). In depth mode the size group is recomputed first (depth / 10, 0..9).
+// Flyers: FLY list at the sequence number + size stride x size group (depth mode) + FLY
+// frame count x frame variant.
+int FlyerFrame(int element);
+// Recipes (INS, TBK, AVO, DED): entry `entry` of a frame list of `count` entries + the size
+// stride term in depth mode; no variant term. A negative entry counts by its magnitude
+// (throw frames).
+int RecipeFrame(int element, const int16_t* frames, int count, int entry);
+
+// Placement: Sprite::Place(trunc(x), trunc(y), depth, FrameTable[frame], frame, mirror
+// hotspot); the answer (the element can still appear as the camera scrolls) is kept for the
+// leaving test and returned. Nothing for frame -1 or a missing sprite (answers the kept one).
+bool PlaceElement(int element, int frame, bool mirrorHotspot);
+// The kept answer of the element's last placement.
+bool ElementInRange(int element);
+void HideElementSprite(int element);        // visible flag cleared
+void InvalidateElementSprite(int element);  // the next placement decodes again
+
+// Horizontal flight movement, unless the world is frozen. FLY and INSERTION: speed x speed
+// multiplier x TimeScale (x network speed percentage / 100 in a network game); AVOID: speed
+// x TimeScale.
+void MoveFlyerHorizontally(int element);
+void MoveAvoiderHorizontally(int element);
+
+// Tempo gate. tempo is the recipe's or actor's value (100 = normal), baseDelay the element's
+// base animation delay. Every delay is at least 1. A speed multiplier that is not a positive
+// finite number counts as 1.0.
+int FlightDelay(int baseDelay, int tempo, float speedMultiplier);  // FLY, TURN_BACK
+int RecipeDelay(int baseDelay, int tempo);                         // INSERTION, AVOID
+int ScriptObjectDelay(int baseDelay, int tempo);                   // BY_SHOOT_ONE
+int FallDelay(int tempo);                                          // FALL_DOWN
+constexpr int kAngelDelay = 2;
+// True on a step where GameTick mod delay = 0 and FrameAdvanced is set.
+bool AnimationStepDue(int delay);
+
+// Crosshair speed-up on an animation step: with the crosshair inside the sprite's screen
+// rectangle (widened 50 left and right, 30 above and below, strict edges, for FLY), the
+// multiplier below 1.4 and not a layout member: CHANGE_STATE 24 through QueueLocalEvent.
+void CrosshairSpeedUp(int element, bool widened);
+// A speed multiplier above 1.0 is multiplied by 0.98.
+void DecaySpeedMultiplier(int element);
+// One smoke puff behind the flyer when its actor has a SMOKE offset; doubled drift for
+// "ROCK..." names when rockDoubles (FLY only).
+void EmitSmokeTrail(int element, bool rockDoubles);
+// FLY's exit, on an animation step of the deciding machine: out of range and moving away
+// (outside fall mode), or below LayerMaxY(200, depth) in fall mode: RespawnElement(e, 0).
+void LeavingTest(int element);
+
+// The handlers of the built-in entries (also for tests and registrations to reuse).
+void ParkInNothingState(int element);  // NOTHING: x = y = 10000, sprite invisible
+void IdleState(int element);           // states that leave the element as it is

@@ -1,8 +1,69 @@
-// Hit tests.
+// Hit tests: what a shot point touches (an element, a layer's water or metal, a layer tile),
+// the impact decals and the water splash such hits leave, and the frame-stream step.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
-extern uint8_t SplashPending;
+class Sprite;
 
+// The elements in the order the last frame drew them; the hit test walks it from the end.
+constexpr int DrawListCapacity = 1000;
+extern std::array<int16_t, DrawListCapacity> DrawList;
+extern int16_t DrawListCount;
+
+constexpr int ImpactDecalCount = 20;
+constexpr int DecalPixelSaveBytes = 3000;
+constexpr int DecalFrameCount = 8;
+constexpr int DecalKindHole = 0;
+constexpr int DecalKindSplash = 1;
+constexpr uint16_t SplashDecalColour = 0x9CD3;
+
+// One bullet hole or splash on a layer tile. x and y are the position within the 256 x 256
+// tile, already moved to the decal's top left.
+struct ImpactDecal {
+    int x = 0;
+    int firstFrame = 0;
+    int layer = 0;
+    int scrollX = 0;  // the layer's scroll position at the hit, tenths, truncated
+    int scrollY = 0;
+    int shotX = 0;  // the shot point on screen
+    int shotY = 0;
+    int frameCount = DecalFrameCount;
+    int id = 0;  // slot + 2
+    int kind = DecalKindHole;
+    int y = 0;
+    int tilePitch = 0;   // in pixels
+    int tileHeight = 0;
+    uint16_t* tilePixels = nullptr;
+    int surfaceSlot = -1;
+    std::array<uint8_t, DecalPixelSaveBytes> savedPixels{};
+    uint8_t inUse = 0;
+    uint8_t large = 0;  // the shotgun's variant
+    uint8_t spare = 0;
+    uint16_t colour = 0;  // RGB565
+    Sprite* sprite = nullptr;  // created with the gameplay assets, drawn by the scene
+};
+extern std::array<ImpactDecal, ImpactDecalCount> ImpactDecals;
+
+// A water hit waits 15 ticks for its sound.
+extern uint8_t SplashPending;
+extern uint64_t SplashSoundTick;
+// The next tile decal is a splash.
+extern uint8_t SplashDecalNext;
+
+// Sample slots, filled with the gameplay assets (-1 until then).
+extern std::array<int, 3> RicochetSounds;
+extern int SplashSound;
+
+// The element under the point between the depths near..far (both inclusive), front first;
+// -1 for none. hitX/hitY/falloff/side describe the hit.
+int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* hitY,
+                    float* falloff, int* side);
+bool HitTestLayers(int x, int y, int layer);
+int HitTestLayerTile(int x, int y, int layer, int forceDecal);
+int FindFreeDecalSlot();
+void StartSplash();
 void UpdateSplash();
+bool AdvanceStreamFrame(int element, int actor, int sprite);

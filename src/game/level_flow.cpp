@@ -23,6 +23,9 @@ uint8_t LevelClockRunning = 0;
 int FilmIndex = 0;
 int FilmStarted = 0;
 uint8_t ComReinitDone = 0;
+std::array<int, LevelTimeTableSize> LevelTimeTable = {
+    10000, 180, 60, 60, 0, 60, 0, 0, 0, 0, 0, 0, 60, 60, 0, 0, 0, 0, 0, 0, 120, 120, 0};
+std::atomic<int> ComboDecayTicks{60};
 
 void OnTimerTick() {
     if (WorldFrozen.load() == 0 && LevelStartFadeTicks.load() <= 0) TimerTicks.fetch_add(1);
@@ -113,3 +116,6 @@ unsigned char LoadingMessagePump(const char*, int, int) {
 // minimal until its module lands
 int GameMode = 0;
 uint8_t BonusFromArcade = 0;
+
+// minimal until its module lands
+void AdvanceAfterStatistics() {}

@@ -1,6 +1,7 @@
 // The level flow: intro films, main menu, demo, loading, play, fades; and the 17 ms clock.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -18,6 +19,12 @@ extern int FilmIndex;
 extern int FilmStarted;
 extern uint8_t ComReinitDone;
 
+// Seconds per level number; the tuning file sets level 5's entry.
+constexpr int LevelTimeTableSize = 23;
+extern std::array<int, LevelTimeTableSize> LevelTimeTable;
+// Timer calls per step of the combo counter's decay; never below 1 (a modulus).
+extern std::atomic<int> ComboDecayTicks;
+
 void OnTimerTick();
 void ChangeLevelFlow(int kind);
 void GoToMainMenu();
@@ -29,5 +36,6 @@ void LoadAndBeginLevel();
 void ResetGameProgress();
 void RunIntroFilms();
 void RunFadeTransition();
+void AdvanceAfterStatistics();
 // The load-progress callback while loading: keeps the window and the frames going.
 unsigned char LoadingMessagePump(const char* name, int done, int total);

@@ -15,6 +15,9 @@ void PlayGameplaySound(const char*) {}
 
 // minimal until its module lands
 int LoadingFileCount = 0;
+// minimal until its module lands
+uint8_t LevelProgressOn = 0;
+int LoadingPercent = 0;
 std::vector<std::string> LoadingProgressNames;
 
 // minimal until its module lands

@@ -19,6 +19,9 @@ void PlayGameplaySound(const char* name);
 
 // minimal until its module lands
 extern int LoadingFileCount;
+// minimal until its module lands: set once the gameplay assets are loaded; 0..100.
+extern uint8_t LevelProgressOn;
+extern int LoadingPercent;
 // The names AdvanceLoadingProgress was called with since the last ResetLevelCounters.
 extern std::vector<std::string> LoadingProgressNames;
 void AdvanceLoadingProgress(const char* fileName);

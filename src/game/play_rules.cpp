@@ -2,6 +2,7 @@
 
 // minimal until its module lands.
 uint8_t RespawnDue = 0;
+int LevelPoints = 3000;
 
 void RunLevelEndTest() {}
 void RunTickRules() {}

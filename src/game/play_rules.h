@@ -4,6 +4,8 @@
 #include <cstdint>
 
 extern uint8_t RespawnDue;
+// The classic score target per level kind (GAME.CFG LEVELPOINTS).
+extern int LevelPoints;
 
 void RunLevelEndTest();
 void RunTickRules();

@@ -9,6 +9,8 @@ public:
     void StarFieldInit(int rangeX, int rangeY, int groups, int perGroup, uint16_t tint, int tintLevel);
     void StarFieldLoadPath(const char* fileName);
     void StarFieldUpdate(int dx, int dy);
+    // Into the locked render target.
+    void StarFieldDraw(int pitch, uint16_t* pixels);
 };
 
 constexpr int StarFieldCount = 5;

@@ -1,14 +1,5 @@
-// The tuning file GAME.CFG.
+// The tuning file GAME.CFG: read from the global archive at start-up, at every new game and
+// when the difficulty rises. Its values live with their readers.
 #pragma once
 
-#include <array>
-
 void LoadGameCfg();
-
-// minimal until its module lands
-struct NetRatioTable {
-    std::array<float, 3> chickens;
-    std::array<float, 3> ammunition;
-    std::array<float, 3> players;
-};
-extern NetRatioTable NetRatios;

@@ -1,12 +1,113 @@
-// Weapons and firing.
+// Weapons and firing: the weapon tables, the fire block of the play step, reloading,
+// switching and the pick-ups. Weapons are 1 pistol, 2 shotgun, 3 sub-machine gun, 4 minigun,
+// 5 laser, 6 flamer; record 0 of every table stands for no weapon.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+constexpr int WeaponRecordCount = 7;
+constexpr int WeaponStageCount = 3;
+constexpr int WeaponPistol = 1;
+constexpr int WeaponShotgun = 2;
+constexpr int WeaponSubMachineGun = 3;
+constexpr int WeaponMinigun = 4;
+constexpr int WeaponLaser = 5;
+constexpr int WeaponFlamer = 6;
+
+struct WeaponPattern {
+    int16_t burstLength = 0;  // extra shots after the first shot of a trigger
+    std::array<int16_t, 5> x{};
+    std::array<int16_t, 5> y{};
+};
+extern const std::array<WeaponPattern, WeaponRecordCount> WeaponPatternTable;
+
+using WeaponStageTable = std::array<std::array<int16_t, WeaponStageCount>, WeaponRecordCount>;
+// Magazine size per upgrade stage.
+extern WeaponStageTable WeaponUpgradeTable;
+// Spread per stage; the minigun's and the flamer's are rates, stored negated.
+extern WeaponStageTable WeaponSpreadTable;
+extern const WeaponStageTable DefaultWeaponUpgradeTable;
+extern const WeaponStageTable DefaultWeaponSpreadTable;
+
+// The spread in force and half of it.
+extern std::array<int, WeaponRecordCount> WeaponSpread;
+extern std::array<int, WeaponRecordCount> WeaponHalfSpread;
+
+using WeaponStageMarks = std::array<std::array<uint8_t, WeaponStageCount>, WeaponRecordCount>;
+struct WeaponStageTables {
+    WeaponStageMarks magazine{};
+    WeaponStageMarks spread{};
+};
+extern WeaponStageTables WeaponStageFlags;
+
+constexpr int WeaponSoundNameSize = 32;
+struct WeaponSounds {
+    int shot = -1;
+    int empty = -1;
+    int reload = -1;
+    char shotName[WeaponSoundNameSize];
+    char emptyName[WeaponSoundNameSize];
+    char reloadName[WeaponSoundNameSize];
+};
+extern std::array<WeaponSounds, WeaponRecordCount> WeaponSoundTable;
+
+// Firing state of the play step.
+constexpr int HitTableSize = 1000;
 extern int CurrentWeapon;
+extern int BurstCounter;
+extern int PatternStep;
+extern int TriggerParity;
+extern int64_t NextAutoShotTick;
+extern int ShotOffsetX;
+extern int ShotOffsetY;
+extern std::array<uint8_t, HitTableSize> HitThisTrigger;
+extern uint8_t LoopSoundPlaying;
+extern uint8_t ReloadRequest;
+extern uint8_t DecalArmed;
+extern int LayerShotResult;
+extern int16_t AreaHitCount;
+extern std::array<int16_t, HitTableSize> AreaHitList;
+extern int AreaShot;
+extern float ShotFalloff;
+// What the element hit test answered besides the element.
+extern int ShotHitX;
+extern int ShotHitY;
+extern int ShotHitSide;
+extern int LaserFlashFrames;
+extern int ShotsFired;
+extern int ShotsHit;
 extern uint64_t WeaponSwitchDeadline;
 
 void RequestWeaponSwitch(int weapon);
+void AutoSwitchWeapon();
+void PlayWeaponSelectSound(int weapon);
+void StopWeaponSound(int weapon);
+int WeaponBitToNumber(uint32_t bit);
+bool IsWeaponBitOwned(uint32_t bits);
+bool IsWeaponOwned(int weapon);
+void AddWeaponClip(int weapon);
+void GiveWeapon(uint32_t bit);
+void ApplyMagazineUpgrade(int weapon, int stage);
+void ApplySpreadUpgrade(int weapon, int stage);
+bool IsMagazineStageTaken(int weapon, int stage);
+bool IsSpreadStageTaken(int weapon, int stage);
+void ApplyPickup(int element, int playerSlot);
+void ApplyCarriedPickup(int carrier, int playerSlot);
+bool IsPickupUseless(int carrier);
+void ResetWeaponClips();
+void ResetMagazineSizes();
+// Every weapon's spread from its stage 0.
+void ResetWeaponSpreads();
+void ClearWeaponStageFlags();
+// The weapon panel's selection callback.
+void OnWeaponChanged(int weapon);
+
+// The weapon stage of the play step: reload and the fire block, then the latches.
 void RunWeaponStage();
 void RunTriggerLatches();
-void PlayWeaponSelectSound(int weapon);
+
+// The shot sound's frequency of the minigun in Hz; 0 plays the sample's own.
+int MinigunShotFrequency();
+// One spread offset of weapon w: rand() % S - H, (0, 0) without a spread.
+void SpreadOffset(int weapon, int* x, int* y);

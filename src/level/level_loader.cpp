@@ -35,6 +35,7 @@ char LevelMusicNameB[LevelFileNameSize] = {};
 int LevelPak = -1;
 int LevelCfg = -1;
 
+NetRatioTable NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
 float ObjectRepeatFactor = 1.0f;
 float NetRepeatFactor = 1.0f;
 float ObjectRepeatAccum = 0.0f;

@@ -1,6 +1,7 @@
 // The level loading driver: one level archive into the level tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The settings the level readers scale and choose by, bound at start-up.
@@ -17,6 +18,15 @@ extern char LevelMusicNameB[LevelFileNameSize];
 
 extern int LevelPak;  // open only while a level loads
 extern int LevelCfg;
+
+// The repeat factors' tables (GAME.CFG NETCHRATIO, NETAMMORATIO, NETPLRATIO), chosen by the
+// network options for the amount of chickens and ammunition and by the number of clients.
+struct NetRatioTable {
+    std::array<float, 3> chickens;
+    std::array<float, 3> ammunition;
+    std::array<float, 3> players;
+};
+extern NetRatioTable NetRatios;
 
 extern float ObjectRepeatFactor;
 extern float NetRepeatFactor;

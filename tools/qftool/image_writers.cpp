@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "game/screenshot.h"
 #include "graphics/anim_stream.h"
 #include "graphics/display.h"
 #include "graphics/pictures.h"
@@ -474,7 +475,7 @@ std::vector<uint8_t> WriteBmp(const RgbaImage& image, bool rle8) {
             data.U8(y == 0 ? 1 : 0);
         }
     } else {
-        size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+        const size_t stride = Bmp24RowBytes(width);
         for (int y = height - 1; y >= 0; --y) {
             for (int x = 0; x < width; ++x) {
                 const uint8_t* p = image.At(x, y);
@@ -484,6 +485,11 @@ std::vector<uint8_t> WriteBmp(const RgbaImage& image, bool rle8) {
             }
             for (size_t k = static_cast<size_t>(width) * 3; k < stride; ++k) data.U8(0);
         }
+        // The same header as the game's screenshots, with the size and resolution filled in.
+        std::vector<uint8_t> file(kBmpHeaderBytes);
+        WriteBmp24Header(file.data(), width, height, static_cast<uint32_t>(data.Size()), 2835);
+        file.insert(file.end(), data.bytes.begin(), data.bytes.end());
+        return file;
     }
     const uint32_t tableBytes = rle8 ? 256 * 4 : 0;
     const uint32_t offset = 14 + 40 + tableBytes;
