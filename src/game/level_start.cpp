@@ -1,5 +1,6 @@
 #include "game/level_start.h"
 
+#include "level/level_params.h"
 #include "level/level_resources.h"
 
 // minimal until its module lands: no assets, no snow.
@@ -31,6 +32,7 @@ void ResetLevelCounters() {
     LoadingFileCount = 0;
     LoadingProgressNames.clear();
     FrameSlotHighWater = 0;
+    ClearLevelParamCounters();
 }
 
 // minimal until its module lands

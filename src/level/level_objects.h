@@ -1,14 +1,134 @@
-// [LEVEL] objects, take lists, groups, layouts and parameters; [COMBO] and [BKG_RND_SFX].
+// [LEVEL] objects: the placed objects of a level, the TAKE lists that say which of them are
+// targets, the TAKEONLY entries that pick a subset of like objects, and the object groups.
 #pragma once
 
 #include <array>
+#include <cstdint>
 
+constexpr int kLevelObjectCount = 1000;
+constexpr int kObjectNameField = 64;
+constexpr int kObjectShortNameField = 32;  // actor, take and JOINED names
+constexpr int kSynchroNameField = 16;
 constexpr int TakeListSize = 10;
 constexpr int TakeNameSize = 32;
+constexpr int kTakeOnlyCount = 40;
+constexpr int kTakeOnlyPickRoom = 50;
+constexpr int kObjectGroupCount = 20;
+constexpr int kObjectGroupMembers = 20;
 
-// minimal until its module lands: the fields the script look-ups read.
+// Values that mean "not given" in a record.
+constexpr int kPowerOfActor = -1;
+constexpr int kDistanceAddOfActor = 102;
+constexpr int16_t kNotGiven = 30001;    // FLYY, MAXN (unlimited), CARRYPOS x
+constexpr int16_t kFlyYCurrent = 30002;
+constexpr int16_t kNoAngel = 256;
+
+// DISTANCE values with a layer.
+constexpr int16_t kDistanceMainLayer = 103;
+constexpr int16_t kDistanceNamedLayer = 105;
+
+// One placed object. The defaults are what OBJECT writes; fields without one are 0.
+struct LevelObject {
+    char name[kObjectNameField] = {};  // first letter 'X' once another object carries it
+    char actorName[kObjectShortNameField] = {};
+    char takeName[kObjectShortNameField] = {};
+    int actionState = 0;  // index into ActionNameTable
+    int power = kPowerOfActor;
+    int speed = 1;  // its sign is the facing
+    int positionKind = 0;  // index into PositionNameTable
+    uint8_t spawnFlag = 1;
+    uint8_t destroyable = 1;
+    uint8_t smoothEdge = 1;
+    uint8_t shown = 1;
+    uint8_t holdAtEnd = 1;
+    uint8_t water = 0;
+    uint8_t hideAfterUse = 0;
+    uint8_t killer = 0;
+    int loops = 0;
+    int startRepeatFrame = 0;
+    int period = 0;  // seconds between renewals; above 0 makes the element renewable
+    int joinedStartAnimaGiven = 0;
+    int joinedStartAnima2Given = 0;
+    int joinedEndAnimaGiven = 0;
+    int distanceAdd = kDistanceAddOfActor;
+    int flyLevel = -1;  // -1: the actor's
+    int energy = 0;
+    int group = -1;
+    uint8_t scaleGiven = 0;
+    uint8_t newPosGiven = 0;
+    uint8_t flip = 0;
+    uint8_t countShots = 1;
+    float scale = 1.0f;
+    float fdSens = 1.0f;
+    int16_t distance = -1;  // -1: the actor's; kDistanceMainLayer, kDistanceNamedLayer; else a depth
+    int16_t distanceLayer = 0;
+    int16_t startFlyFrame = 0;
+    int16_t sort = 0;
+    int16_t takeCounter = -1;
+    int16_t flyY = kNotGiven;
+    int16_t energyThirdValue = 0;
+    int gunAllow = -1;
+    int16_t newPosX = 0;
+    int16_t newPosY = 0;
+    int16_t kill = 0;
+    int16_t cartridge = -1;
+    int16_t maxN = kNotGiven;
+    int16_t carryPosX = kNotGiven;
+    int16_t carryPosY = 0;
+    int16_t hen = -1;
+    int joinedStartAnimaObject = -1;
+    int joinedStartAnima2Object = -1;
+    int joinedEndAnimaObject = -1;
+    int rndDestroyable = 1;
+    int flagBits = 0;
+    char joinedStartAnimaName[kObjectShortNameField] = {};
+    char joinedStartAnima2Name[kObjectShortNameField] = {};
+    char joinedEndAnimaName[kObjectShortNameField] = {};
+    int joinedAnimaObject = -1;
+    char joinedAnimaName[kObjectShortNameField] = {};
+    char synchroToName[kSynchroNameField] = {};
+    int synchroToElement = 0;
+    int joinedAnimaGiven = 0;
+    int joinedAnimaNumber = 0;
+    uint8_t takeOnlyChosen = 1;
+    uint8_t carryGiven = 0;
+    uint8_t pointsOn = 1;
+    int carriedObject = -1;
+    char carriedName[kObjectNameField] = {};
+    int carryMultiNumber = -1;
+    uint8_t mustBeKill = 0;
+    uint8_t counted = 0;
+    uint8_t objUp = 0;
+    uint8_t bombGo = 0;
+    uint8_t layoutMember = 0;
+    uint8_t layoutCopy = 0;
+    int layoutIndex = 0;
+    int layoutCell = 0;
+    int16_t takeOnlyEntry = -1;
+    int16_t chNr = -1;
+    int16_t chIdx = -1;
+    int16_t transparency = 0;  // 1 NOTRANSPARENT, 2 TRANSPARENT
+    int16_t angel = kNoAngel;  // ANGEL n x 8
+    float setScale = 1.0f;
+    float depthFactor = 1.0f;
+};
+
+extern std::array<LevelObject, kLevelObjectCount> LevelObjects;
+// 0 while [LEVEL] is read; the last object number + 1 once it has ended.
+extern int LevelObjectCount;
+
+// The ACTION states by name (index = state); a look-up takes the first match, so BURNED is 25.
+constexpr int kActionNameCount = 40;
+extern const std::array<const char*, kActionNameCount> ActionNameTable;
+constexpr int kActionSynchroTo = 34;
+constexpr int kPositionNameCount = 10;
+extern const std::array<const char*, kPositionNameCount> PositionNameTable;
+// The index of the first entry equal to word, -1 when none is.
+int ActionIndexByName(const char* word);
+int PositionIndexByName(const char* word);
+
 struct TakeEntry {
-    char name[TakeNameSize] = {};
+    char name[TakeNameSize] = {};  // upper-cased
     int wanted = 0;     // targets of this kind that the level asks for
     int remaining = 0;  // targets of this kind still listed
 };
@@ -18,19 +138,37 @@ extern std::array<std::array<TakeEntry, TakeListSize>, 2> TakeLists;
 extern std::array<int, 2> TakeListCount;
 extern TakeEntry* CurrentTakeList;
 extern int* CurrentTakeListCount;
+// 0 while the first TAKE list is current, 1 after STAGEUP (and in a boss phase).
+int CurrentTakeListIndex();
+// Makes list 0 or 1 current.
+void SelectTakeList(int list);
 
-// minimal until its module lands
-extern int ComboCount;
+constexpr int16_t kNoReplacements = 32000;
+struct TakeOnlyEntry {
+    char name[TakeNameSize] = {};  // as written
+    int16_t wanted = 0;
+    int16_t replacementCount = 0;  // TAKEONLYMLT: total - wanted (at least 0); else kNoReplacements
+    int16_t total = 0;
+    uint8_t mustKillPresent = 0;  // one of its objects is MUSTBEKILL and not OBJUP
+};
+extern std::array<TakeOnlyEntry, kTakeOnlyCount> TakeOnly;
+extern int TakeOnlyCount;
+
+struct ObjectGroupDef {
+    int16_t memberCount = 0;
+    int16_t chosenMember = 0;  // chosen at level start
+    std::array<int16_t, kObjectGroupMembers> members{};
+};
+extern std::array<ObjectGroupDef, kObjectGroupCount> ObjectGroup;
+
+extern int KillerCount;     // objects with KILLER
+extern int CarryMultiCount;  // CARRYMULTI keywords read in this level
 
 void ParseLevelSection(int script);
 void ApplyTakeOnly();
-void ParseComboSection(int script);
-void ParseBkgSfxSection(int script);
 // The running state a level load starts from: killer count, CARRYMULTI list, group members.
 void ClearLevelRunningState();
 // The first TAKE list current again.
 void ResetTakeSelection();
 // Layout count, INCLUDE object range, TAKE list and TAKEONLY counts.
 void ResetLevelObjectCounts();
-// The level parameters' defaults.
-void ResetLevelParams();

@@ -1,9 +1,11 @@
 #include "level/script_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "game/scoring.h"
 #include "level/actors.h"
 #include "level/content_errors.h"
 #include "level/level_layers.h"
@@ -142,9 +144,13 @@ const char* EndWordOfSource() {
     return nullptr;
 }
 
-int ScaleMarked(int n, int (*f)(int)) {
-    if (n > 10000) return f(n - 10000) + 10000;
-    return f(n);
+// (k m + 2) / 4 of the part above the 10000 marker, in 64 bits: a script number near the
+// int range must not overflow.
+int ScaleMarked(int n, int k) {
+    int64_t m = n > 10000 ? int64_t{n} - 10000 : n;
+    int64_t scaled = (k * m + 2) / 4;
+    if (n > 10000) scaled += 10000;
+    return static_cast<int>(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
 }
 
 bool NetworkGame() { return SinglePlayerFlag == 0; }
@@ -211,28 +217,42 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
 }
 
 int ScaleForEasy(int n) {
-    return ScaleMarked(n, [](int m) { return (3 * m + 2) / 4; });
+    return ScaleMarked(n, 3);
 }
 
 int ScaleForHard(int n) {
-    return ScaleMarked(n, [](int m) { return (5 * m + 2) / 4; });
+    return ScaleMarked(n, 5);
 }
 
 int ScaleForPlayers(int n) {
     if (!NetworkGame() || NetPlayerCountPtr == nullptr) return n;
     switch (*NetPlayerCountPtr) {
-    case 1: return ScaleMarked(n, [](int m) { return (5 * m + 2) / 4; });
-    case 2: return ScaleMarked(n, [](int m) { return (7 * m + 2) / 4; });
-    case 3: return ScaleMarked(n, [](int m) { return (9 * m + 2) / 4; });
+    case 1: return ScaleMarked(n, 5);
+    case 2: return ScaleMarked(n, 7);
+    case 3: return ScaleMarked(n, 9);
     default: return n;
     }
+}
+
+int ScaleForDifficulty(int n) {
+    int difficulty = DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
+    if (difficulty == 0) return ScaleForEasy(n);
+    if (difficulty == 2) return ScaleForHard(n);
+    return n;
+}
+
+int ScaledPoints(int n) {
+    int scaled = ScaleForDifficulty(n);
+    // A penalty stays a penalty: rounding alone would turn it into a reward.
+    if (scaled < 0) return -RoundPoints(scaled == INT32_MIN ? INT32_MAX : -scaled);
+    return RoundPoints(scaled);
 }
 
 int ScaleForSetting(int n) {
     if (!NetworkGame() || NetOption2Ptr == nullptr) return n;
     switch (*NetOption2Ptr) {
-    case 0: return ScaleMarked(n, [](int m) { return (3 * m + 2) / 4; });
-    case 2: return ScaleMarked(n, [](int m) { return (9 * m + 2) / 4; });
+    case 0: return ScaleMarked(n, 3);
+    case 2: return ScaleMarked(n, 9);
     default: return n;
     }
 }

@@ -80,6 +80,11 @@ int ScaleForEasy(int n);
 int ScaleForHard(int n);
 int ScaleForPlayers(int n);
 int ScaleForSetting(int n);
+// Easy or hard scaling by the difficulty setting; normal (and any other value) unchanged.
+int ScaleForDifficulty(int n);
+// A points value scaled by difficulty and rounded; a negative one is the negation of the
+// rounding of its magnitude.
+int ScaledPoints(int n);
 
 constexpr int kSoundListRoom = 10;
 struct SoundList {

@@ -1,0 +1,34 @@
+// [LEVEL] block words: single-player and network blocks, repeats, random alternatives,
+// DUPLICATE and LAYOUT formations, and the INCLUDE object range.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr int kLayoutCount = 10;
+constexpr int kLayoutCells = 15;
+
+struct LayoutDef {
+    int cellCount = 0;
+    float xFactor = 0.0f;
+    float yFactor = 0.0f;
+    int anchorColumn = 0;
+    int anchorRow = 0;
+    std::array<int, kLayoutCells> cellColumn{};
+    std::array<int, kLayoutCells> cellRow{};
+    std::array<float, kLayoutCells> cellDx{};  // offset from the anchor, level units
+    std::array<float, kLayoutCells> cellDy{};
+    std::array<uint8_t, kLayoutCells + 1> cellFlags{};  // the last is the anchor's; run-time hit marks
+    uint8_t secondFlag = 0;
+    int hitX = 0;  // run time
+    int hitY = 0;
+    int bonusPoints = 0;
+};
+
+extern std::array<LayoutDef, kLayoutCount> LayoutDefs;
+extern int LayoutCount;
+
+extern uint8_t InNetBlock;
+// The objects of the most recent INCLUDE file of [LEVEL]; -1 when none.
+extern int IncludeFirstObject;
+extern int IncludeLastObject;
