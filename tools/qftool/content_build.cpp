@@ -15,6 +15,7 @@
 #include "platform/pak_archive.h"
 #include "qftool/art.h"
 #include "qftool/image_writers.h"
+#include "qftool/layer_tool.h"
 #include "qftool/level_dump.h"
 #include "qftool/png_io.h"
 #include "qftool/wav_writer.h"
@@ -168,6 +169,11 @@ std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<s
 
     std::vector<uint8_t> out;
     if (format == "spr") out = WriteSpr(image, spr);
+    else if (format == "layer") {
+        LayerOptions layer;
+        if (spr.alpha == AlphaLayout::Rows) layer.alpha = AlphaLayout::Rows;
+        out = WriteLayerImage(image, layer);
+    }
     else if (format == "b16") out = WriteB16(image);
     else if (format == "hitmask") out = WriteHitMask(image);
     else if (format == "b8") {
@@ -237,7 +243,7 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, co
                 if (entry.text) archive.texts.push_back({entry.name, path.string()});
             } else if (kind == "tone") {
                 entry.data = ToneWav(args);
-            } else if (kind == "spr" || kind == "b16" || kind == "b8" || kind == "hitmask") {
+            } else if (kind == "spr" || kind == "b16" || kind == "b8" || kind == "hitmask" || kind == "layer") {
                 entry.data = BuildPicture(kind, args, folder, where);
             } else if (kind == "placeholder") {
                 if (!args.empty()) where.Fail("placeholder takes no arguments");
