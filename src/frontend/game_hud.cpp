@@ -7,6 +7,13 @@ uint8_t LevelEndHudActive = 0;
 std::array<HudRowRecord, HudPlayerRows> HudRows{};
 int HudUpdateCount = 0;
 int HudBonusDrains = 0;
+int HudSetScoreCount = 0;
+int HudMode = 0;
+int HudSetModeCount = 0;
+int HudNumber = 0;
+namespace {
+int BonusMeterValue = 0;
+}  // namespace
 
 void GameHud::Draw() {}
 void UpdateHudClock() {}
@@ -15,6 +22,7 @@ void GameHud::SetScore(int score, int gain, int player) {
     HudRowRecord& row = HudRows[static_cast<size_t>(player & 3)];
     row.score = score;
     row.gain = gain;
+    HudSetScoreCount += 1;
 }
 void GameHud::SetPlayerState(int player, int state) {
     HudRows[static_cast<size_t>(player & 3)].state = state;
@@ -24,5 +32,21 @@ void GameHud::SetPlayerName(int player, const char* name) {
     std::strncpy(row.name, name ? name : "", HudNameMax);
     row.name[HudNameMax] = '\0';
 }
-void GameHud::Update() { HudUpdateCount += 1; }
-void GameHud::DrainBonus() { HudBonusDrains += 1; }
+void GameHud::Update(int) { HudUpdateCount += 1; }
+void GameHud::SetMode(int mode) {
+    HudMode = mode;
+    HudSetModeCount += 1;
+}
+void GameHud::SetNumber(int n) { HudNumber = n; }
+void GameHud::AddBonus(int delta) {
+    if ((BonusMeterValue < 9 && delta > 0) || (BonusMeterValue > 0 && delta < 0))
+        BonusMeterValue += delta;
+    if (BonusMeterValue > 9) BonusMeterValue = 9;
+    if (BonusMeterValue < 0) BonusMeterValue = 0;
+}
+void GameHud::DrainBonus() {
+    HudBonusDrains += 1;
+    BonusMeterValue = 0;
+}
+void GameHud::ResetBonus() { BonusMeterValue = 0; }
+int GameHud::BonusMeter() { return BonusMeterValue; }

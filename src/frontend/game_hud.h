@@ -16,8 +16,14 @@ public:
     static void SetScore(int score, int gain, int player);
     static void SetPlayerState(int player, int state);
     static void SetPlayerName(int player, const char* name);
-    static void Update();
+    static void Update(int flags = 0);
+    static void SetMode(int mode);
+    static void SetNumber(int n);
+    static void AddBonus(int delta);
     static void DrainBonus();
+    static void ResetBonus();
+    // The bonus meter, 0..9; full at 9.
+    static int BonusMeter();
 };
 // Once per rendered frame.
 void UpdateHudClock();
@@ -32,3 +38,7 @@ struct HudRowRecord {
 extern std::array<HudRowRecord, HudPlayerRows> HudRows;
 extern int HudUpdateCount;
 extern int HudBonusDrains;
+extern int HudSetScoreCount;
+extern int HudMode;
+extern int HudSetModeCount;
+extern int HudNumber;
