@@ -327,24 +327,16 @@ int TruncatedBound(double value) {
     return static_cast<int>(value);
 }
 
+// The edge at which a sprite of that depth leaves the screen at the extreme camera:
+// side -1 the low edge, +1 the high one.
+int Bound(int margin, int depth, int screen, int scroll, int side) {
+    const double reach = (static_cast<double>(margin) + screen / 2) / BoundScale(depth) + (scroll - screen) / 2;
+    return TruncatedBound(side * reach);
+}
+
 }  // namespace
 
-int LayerMinX(int margin, int depth) {
-    const int w = ScreenWidth;
-    return TruncatedBound(-(static_cast<double>(margin) + w / 2) / BoundScale(depth) - (ScrollWidth - w) / 2);
-}
-
-int LayerMaxX(int margin, int depth) {
-    const int w = ScreenWidth;
-    return TruncatedBound((static_cast<double>(margin) + w / 2) / BoundScale(depth) + (ScrollWidth - w) / 2);
-}
-
-int LayerMinY(int margin, int depth) {
-    const int h = ScreenHeight;
-    return TruncatedBound(-(static_cast<double>(margin) + h / 2) / BoundScale(depth) - (ScrollHeight - h) / 2);
-}
-
-int LayerMaxY(int margin, int depth) {
-    const int h = ScreenHeight;
-    return TruncatedBound((static_cast<double>(margin) + h / 2) / BoundScale(depth) + (ScrollHeight - h) / 2);
-}
+int LayerMinX(int margin, int depth) { return Bound(margin, depth, ScreenWidth, ScrollWidth, -1); }
+int LayerMaxX(int margin, int depth) { return Bound(margin, depth, ScreenWidth, ScrollWidth, 1); }
+int LayerMinY(int margin, int depth) { return Bound(margin, depth, ScreenHeight, ScrollHeight, -1); }
+int LayerMaxY(int margin, int depth) { return Bound(margin, depth, ScreenHeight, ScrollHeight, 1); }
