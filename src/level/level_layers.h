@@ -8,6 +8,26 @@ constexpr int LevelLayerCount = 30;
 constexpr int LayerTileGrid = 30;  // tiles each way at most
 constexpr int LayerTileSize = 256;
 
+// The layer image file: a 20-byte header, a directory of 32-byte tile entries, encoding-3
+// pixel blocks (6-byte head) and an alpha part.
+constexpr uint32_t kLayerImageHeaderSize = 20;
+constexpr uint32_t kLayerTileEntrySize = 32;
+constexpr uint32_t kRle16BlockHeaderSize = 6;
+constexpr int kLayerAlphaRows = 16;
+constexpr int kLayerAlphaColumns = 17;
+
+// Our fatal errors of [LAYERS] and the layer images; the caption names the file.
+constexpr const char* kLayerBadMainText = "Bad main layer";
+constexpr int kLayerBadMainCode = 2200;
+constexpr const char* kLayerZeroFactorText = "Main layer factor 0";
+constexpr int kLayerZeroFactorCode = 2201;
+constexpr const char* kLayerZeroPeriodText = "Layer drift period 0";
+constexpr int kLayerZeroPeriodCode = 2202;
+constexpr const char* kLayerTooManyText = "Too many layers (30)";
+constexpr int kLayerTooManyCode = 2203;
+constexpr const char* kLayerBadImageText = "Bad layer image file";
+constexpr int kLayerBadImageCode = 2204;
+
 template <typename T>
 using LayerTileTable = std::array<std::array<T, LayerTileGrid>, LayerTileGrid>;
 
@@ -73,6 +93,9 @@ extern int ScrollHeight;
 void ParseLayersSection(int script);
 // Loads every layer's image file from the level archive and checks it.
 void LoadLayerImages();
+// 0 when the layer image file can be built from (header, tile counts, directory, blocks,
+// alpha offset all inside its size bytes), else -1.
+int CheckLayerImage(const uint8_t* image, uint32_t size);
 // Places the layers declared BOTTOM on the layer's bottom edge.
 void PlaceBottomLayers();
 // Frees the layer images and masks, clears the names.

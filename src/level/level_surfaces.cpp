@@ -1,7 +1,131 @@
 #include "level/level_surfaces.h"
 
+#include <cstdio>
+
+#include "game/level_start.h"
+#include "graphics/sprite.h"
+#include "graphics/sprite_frame.h"
+#include "graphics/surface_slot.h"
+#include "level/actors.h"
+#include "level/level_layers.h"
+#include "level/level_loader.h"
+#include "level/level_resources.h"
+
 std::array<ElementSurfaceRecord, kElementSurfaceListSize> ElementSurfaceList{};
 
-// minimal until its module lands
-void BuildLevelSurfaces(bool) {}
+namespace {
+
+// Slots 250..259 are never given to tiles.
+constexpr int kSkippedSlotFirst = 250;
+constexpr int kSkippedSlotEnd = 260;
+constexpr int kTilePixelsOnly = 128;  // the decoder writes no Image16 header
+
+[[noreturn]] void SurfaceFatal(const char* what, int slot) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Cannot %s surface %d", what, slot);
+    LevelFatal(text, kTooManySurfacesCaption, kTooManySurfacesCode);
+}
+
+// Frame-stream sprites are rebuilt by replaying their stream up to the frame it reached.
+void ReplayFrameStream(Sprite& sprite, ActorDef& actor, uint16_t* pixels, int frames) {
+    const SpriteFrame* first = FrameTable[static_cast<size_t>(actor.FlyFrames[0])];
+    if (first == nullptr) return;
+    InitAnimSurface(&actor.FrameStream, sprite.rowLength, first->Bytes(), first->size, pixels);
+    for (int i = 0; i < frames; ++i)
+        DecodeAnimFrameToSurface(&actor.FrameStream, first->Bytes(), 0, 0, sprite.rowLength, pixels,
+                                 nullptr);
+}
+
+void RebuildElementSurfaces() {
+    for (int i = 0; i < ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
+        const ElementSurfaceRecord& r = ElementSurfaceList[static_cast<size_t>(i)];
+        uint16_t* pixels = CreateLockedSurface(i, r.rowLength, r.height);
+        Sprite* sprite = r.spriteIndex >= 0 && r.spriteIndex < kSpriteTableSize
+                             ? SpriteTable[static_cast<size_t>(r.spriteIndex)]
+                             : nullptr;
+        if (sprite != nullptr) sprite->decodeBuffer = pixels;
+        SurfaceTable[static_cast<size_t>(i)].Unlock();
+        if (sprite == nullptr) continue;
+        if (!sprite->frameStream) {
+            sprite->DecodeFrame(sprite->frame, nullptr);
+            sprite->lastDecodedFrame = sprite->frame;
+            continue;
+        }
+        if (r.actorIndex < 0 || r.actorIndex >= kActorDefCount) continue;
+        ActorDef& actor = ActorDefs[static_cast<size_t>(r.actorIndex)];
+        const int frames = actor.FrameStream.currentFrame;
+        SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(i)];
+        if (slot.Lock() != 0) SurfaceFatal("lock", i);
+        ReplayFrameStream(*sprite, actor, slot.pixels, frames);
+        slot.Unlock();
+    }
+}
+
+void BuildTileSurfaces(int layerIndex) {
+    const auto k = static_cast<size_t>(layerIndex);
+    const uint8_t* image = LayerImages[k];
+    const uint32_t size = LayerImageSizes[k];
+    if (CheckLayerImage(image, size) != 0) return;
+    LevelLayer& layer = LevelLayers[k];
+    LayerAlphaOffset[k] = LoadU32(image);
+    layer.alphaKind = LoadU16(image + 8);
+    layer.tilesAcross = LoadU16(image + 12);
+    layer.tilesDown = LoadU16(image + 14);
+    layer.imageWidth = LoadU16(image + 16);
+    layer.imageHeight = LoadU16(image + 18);
+    const uint8_t* entry = image + LoadU32(image + 4);
+    for (int row = 0; row < layer.tilesDown; ++row) {
+        for (int col = 0; col < layer.tilesAcross; ++col, entry += kLayerTileEntrySize) {
+            if (NextSurfaceSlot >= kSurfaceTableSize) {
+                // Its own box, not a content error's.
+                ShowMessageBox("Too many surfaces", kTooManySurfacesCaption);
+                LevelFatal(nullptr, kTooManySurfacesCaption, kTooManySurfacesCode);
+            }
+            const uint32_t block = LoadU32(entry);
+            const int width = LoadU16(entry + 16);
+            const int height = LoadU16(entry + 18);
+            layer.tileX[row][col] = LoadU16(entry + 8);
+            layer.tileY[row][col] = LoadU16(entry + 10);
+            layer.tileWidth[row][col] = width;
+            layer.tileHeight[row][col] = height;
+            if (width == 0 && height == 0) {
+                layer.tileEmpty[row][col] = 1;
+                layer.tileSlot[row][col] = -1;
+                continue;
+            }
+            const int slotIndex = NextSurfaceSlot;
+            layer.tileSlot[row][col] = slotIndex;
+            layer.tileEmpty[row][col] = 0;
+            uint16_t* pixels = CreateLockedSurface(slotIndex, width, height);
+            SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(slotIndex)];
+            layer.tilePitch[row][col] = slot.pitch;
+            DecodeRle16(image + block, size - block, slot.pitch, height, pixels, kTilePixelsOnly);
+            slot.Unlock();
+            ++NextSurfaceSlot;
+            if (NextSurfaceSlot >= kSkippedSlotFirst && NextSurfaceSlot < kSkippedSlotEnd)
+                NextSurfaceSlot = kSkippedSlotEnd;
+        }
+    }
+}
+
+}  // namespace
+
+uint16_t* CreateLockedSurface(int slot, int width, int height) {
+    if (slot < 0 || slot >= kSurfaceTableSize) SurfaceFatal("create", slot);
+    SurfaceSlot& surface = SurfaceTable[static_cast<size_t>(slot)];
+    if (surface.Create(width, height, true) != 0) SurfaceFatal("create", slot);
+    if (surface.Lock() != 0) SurfaceFatal("lock", slot);
+    return surface.pixels;
+}
+
+void BuildLevelSurfaces(bool full) {
+    if (!full) RebuildElementSurfaces();
+    NextSurfaceSlot = ElementSurfaceCount;
+    if (full || LevelLoaded) {
+        for (int i = 0; i < LayerCount && i < LevelLayerCount; ++i) BuildTileSurfaces(i);
+    }
+    LevelSurfaceCount = NextSurfaceSlot;
+    ClearImpactDecals();
+}
+
 void BuildLayerSurfaces() { BuildLevelSurfaces(true); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 // One record per element surface slot, in slot order: what it takes to make it again.
 struct ElementSurfaceRecord {
@@ -14,6 +15,13 @@ struct ElementSurfaceRecord {
 
 constexpr int kElementSurfaceListSize = 1536;
 extern std::array<ElementSurfaceRecord, kElementSurfaceListSize> ElementSurfaceList;
+
+constexpr const char* kTooManySurfacesCaption = "Error";
+constexpr int kTooManySurfacesCode = -12;
+
+// Creates the slot's surface and locks it: its pixels. A slot that cannot be created or
+// locked is fatal, as running out of slots is.
+uint16_t* CreateLockedSurface(int slot, int width, int height);
 
 // Makes the element surfaces again (unless full) and the tile surfaces of all layers (when
 // full, or once the level is loaded).

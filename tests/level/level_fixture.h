@@ -12,6 +12,8 @@
 #include "common/io_fixture.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
+#include "graphics/display.h"
+#include "graphics/surface_slot.h"
 #include "level/actors.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
@@ -80,6 +82,19 @@ inline std::vector<uint8_t> StreamHeader(int width, int height, int frames) {
     return bytes;
 }
 
+// Spawning and the tile build make surfaces: the null display at the screen size.
+inline void OpenNullDisplay() {
+    ShutdownDisplay();
+    sys::NullVideoReset();
+    ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
+    ASSERT_EQ(CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0), 0);
+}
+
+inline void CloseNullDisplay() {
+    ShutdownDisplay();
+    for (SurfaceSlot& slot : SurfaceTable) slot.Release();
+}
+
 class LevelFixture : public IoFixture {
 protected:
     void SetUp() override {
@@ -101,6 +116,9 @@ protected:
         FirstLevelSoundId = 1;
         BombSoundName = "XXX";
         LevelLoadPump = DirectLevelPump;
+        ScreenWidth = 640;
+        ScreenHeight = 480;
+        OpenNullDisplay();
         ResetLevelData();
         ResetLevelCounters();
         ActorCount = 0;
@@ -112,6 +130,7 @@ protected:
         NextSoundId = 1;
         GlobalPak = -1;
         LevelLoadPump = DefaultLevelPump;
+        CloseNullDisplay();
         sys::SetExitHook(nullptr);
         IoFixture::TearDown();
     }

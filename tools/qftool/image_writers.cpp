@@ -18,32 +18,6 @@ namespace qftool {
 
 namespace {
 
-class ByteWriter {
-public:
-    std::vector<uint8_t> bytes;
-    void U8(unsigned v) { bytes.push_back(static_cast<uint8_t>(v)); }
-    void U16(unsigned v) {
-        U8(v & 0xFF);
-        U8((v >> 8) & 0xFF);
-    }
-    void U32(uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
-    }
-    void Append(const std::vector<uint8_t>& more) {
-        bytes.insert(bytes.end(), more.begin(), more.end());
-    }
-    void PutU16At(size_t at, unsigned v) {
-        bytes[at] = static_cast<uint8_t>(v);
-        bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    void PutU32At(size_t at, uint32_t v) {
-        PutU16At(at, v & 0xFFFF);
-        PutU16At(at + 2, v >> 16);
-    }
-    size_t Size() const { return bytes.size(); }
-};
-
 void CheckSize(const RgbaImage& image) {
     if (image.width <= 0 || image.height <= 0 || image.width > 65535 || image.height > 65535 ||
         image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
@@ -60,18 +34,14 @@ void ShortCount(ByteWriter& w, unsigned n) {
     }
 }
 
-struct AlphaRecord {
-    int x, y;
-    uint16_t colour;
-    int weight;  // background weight w, 0..T
-};
-
 void PutRecord(ByteWriter& w, const AlphaRecord& r, int total) {
     uint32_t cover = static_cast<uint32_t>(total - r.weight);
     w.U32(((r.colour & 0xF800u) * cover) | static_cast<uint32_t>(r.weight));
     w.U32((r.colour & 0x07E0u) * cover);
     w.U16((r.colour & 0x001Fu) * cover);
 }
+
+}  // namespace
 
 std::vector<uint8_t> RowAlphaPart(const std::vector<AlphaRecord>& records, int total,
                                   std::vector<std::string>* warnings) {
@@ -145,6 +115,8 @@ std::vector<uint8_t> Rle16Block(int width, int height, const std::vector<uint16_
     }
     return w.bytes;
 }
+
+namespace {
 
 std::vector<uint8_t> PalettedBlock(int width, int height, const std::vector<uint16_t>& px,
                                    const std::vector<uint16_t>& palette) {

@@ -30,6 +30,46 @@ uint16_t PixelRgb565(const uint8_t* rgba);
 
 enum class AlphaLayout { None, Rows, Columns };
 
+// Little-endian output of the writers.
+class ByteWriter {
+public:
+    std::vector<uint8_t> bytes;
+    void U8(unsigned v) { bytes.push_back(static_cast<uint8_t>(v)); }
+    void U16(unsigned v) {
+        U8(v & 0xFF);
+        U8((v >> 8) & 0xFF);
+    }
+    void U32(uint32_t v) {
+        U16(v & 0xFFFF);
+        U16(v >> 16);
+    }
+    void Append(const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+    void PutU16At(size_t at, unsigned v) {
+        bytes[at] = static_cast<uint8_t>(v);
+        bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    void PutU32At(size_t at, uint32_t v) {
+        PutU16At(at, v & 0xFFFF);
+        PutU16At(at + 2, v >> 16);
+    }
+    size_t Size() const { return bytes.size(); }
+};
+
+// One partly transparent pixel of an alpha part.
+struct AlphaRecord {
+    int x, y;
+    uint16_t colour;
+    int weight;  // background weight w, 0..T
+};
+
+// The encoders of the sprite-frame writer, shared by the layer image writer. Alpha records
+// come in row order (the column part sorts each column itself).
+std::vector<uint8_t> RowAlphaPart(const std::vector<AlphaRecord>& records, int total,
+                                  std::vector<std::string>* warnings);
+std::vector<uint8_t> ColumnAlphaPart(const std::vector<AlphaRecord>& records, int width, int total);
+// An encoding-3 block: width, height, a spare word and the pixel words with runs.
+std::vector<uint8_t> Rle16Block(int width, int height, const std::vector<uint16_t>& px);
+
 struct SprOptions {
     int encoding = 0;  // 0: 5 when the colours fit 256 entries, else 3; or 1, 3, 5
     AlphaLayout alpha = AlphaLayout::None;

@@ -1,5 +1,7 @@
 #include "qftool/level_dump.h"
 
+#include "qftool/dump_record.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "game/level_flow.h"
+#include "graphics/display.h"
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"
 #include "level/level_loader.h"
@@ -33,65 +36,6 @@ int32_t DumpDifficulty = 1;
 int32_t DumpNetOption2 = 1;
 int32_t DumpNetOption4 = 1;
 int32_t DumpClients = 0;
-
-std::string Quoted(const char* text) {
-    std::string out = "\"";
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if (*p == '\\') out += "\\\\";
-        else if (*p == '"') out += "\\\"";
-        else if (*p < 0x20 || *p >= 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", *p);
-            out += escape;
-        } else out += static_cast<char>(*p);
-    }
-    return out + "\"";
-}
-
-std::string Float(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
-    return text;
-}
-
-std::string Hex(unsigned v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", v);
-    return text;
-}
-
-template <typename T>
-std::string List(const T* values, int count) {
-    std::string out = "[";
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) out += ",";
-        out += std::to_string(static_cast<long long>(values[i]));
-    }
-    return out + "]";
-}
-
-// One record: TABLE index field=value ...
-class Record {
-public:
-    Record(std::ostream& out, const char* table, const std::string& index) : out_(out) {
-        line_ << table << ' ' << index;
-    }
-    ~Record() { out_ << line_.str() << '\n'; }
-    template <typename T>
-    Record& operator()(const char* field, const T& value) {
-        line_ << ' ' << field << '=' << value;
-        return *this;
-    }
-    Record& operator()(const char* field, int16_t value) { return (*this)(field, static_cast<int>(value)); }
-    Record& operator()(const char* field, uint8_t value) { return (*this)(field, static_cast<int>(value)); }
-
-private:
-    std::ostream& out_;
-    std::ostringstream line_;
-};
-
-std::string Dotted(int a, int b) { return std::to_string(a) + "." + std::to_string(b); }
-std::string Dotted(int a, int b, int c) { return Dotted(a, b) + "." + std::to_string(c); }
 
 int DigitsOf(const std::string& base) {
     std::string digits;
@@ -248,6 +192,10 @@ std::string PrepareLevelLoad(const LevelDumpOptions& options) {
     ScreenHeight = options.screenWidth == 800 ? 600 : 480;
     GameSrand(options.seed);
     LevelLoadPump = DirectLevelPump;
+    // The spawn and the tile build make surfaces: the null display at the dump's screen.
+    ShutdownDisplay();
+    InitDisplay(nullptr, nullptr);
+    CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
 
     if (GlobalPak >= 0) ClosePak(GlobalPak);
     GlobalPak = OpenPak(globalPath.string().c_str(), PakReadOnlyFlags);

@@ -5,6 +5,7 @@
 #include "qftool/art.h"
 #include "qftool/content_build.h"
 #include "qftool/image_tool.h"
+#include "qftool/layer_tool.h"
 #include "qftool/level_dump.h"
 #include "qftool/muz_tool.h"
 #include "qftool/pak_tool.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) return Usage();
     if (qftool::IsImageFormat(argv[1])) return qftool::RunImageTool(argc - 1, argv + 1);
     if (std::strcmp(argv[1], "muz") == 0) return qftool::MuzCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "layer") == 0) return qftool::RunLayerCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "level") == 0) return qftool::RunLevelCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "pak") == 0) return qftool::RunPakCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "wav") == 0) return qftool::WavCommand(argc - 2, argv + 2);
