@@ -1,14 +1,44 @@
-// The game HUD.
+// The game HUD: score, clock, bonus meter and the other players' rows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The level-end HUD is up (the weapon panel is hidden then).
 extern uint8_t LevelEndHudActive;
 
+constexpr int HudPlayerRows = 4;
+constexpr int HudNameMax = 24;
+
 class GameHud {
 public:
     static void Draw();
+    static void SetScore(int score, int gain, int player);
+    static void SetPlayerState(int player, int state);
+    static void SetPlayerName(int player, const char* name);
+    static void Update(int flags = 0);
+    static void SetMode(int mode);
+    static void SetNumber(int n);
+    static void AddBonus(int delta);
+    static void DrainBonus();
+    static void ResetBonus();
+    // The bonus meter, 0..9; full at 9.
+    static int BonusMeter();
 };
 // Once per rendered frame.
 void UpdateHudClock();
+
+// minimal until its module lands: what the rows were last given, for the callers' tests.
+struct HudRowRecord {
+    int score = 0;
+    int gain = 0;
+    int state = 0;
+    char name[HudNameMax + 1] = {};
+};
+extern std::array<HudRowRecord, HudPlayerRows> HudRows;
+extern int HudUpdateCount;
+extern int HudBonusDrains;
+extern int HudSetScoreCount;
+extern int HudMode;
+extern int HudSetModeCount;
+extern int HudNumber;

@@ -1,4 +1,4 @@
-// The screen banner that flies in and out over play.
+// The screen banner that flies in and out over play, and the score popups.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +6,23 @@
 // The banner that waits for the other players of a network game is up.
 extern uint8_t WaitBannerShown;
 
+struct ScorePopupShown {
+    int x = 0;
+    int y = 0;
+    int points = 0;
+    int kind = 0;
+};
+
 class ScreenBanner {
 public:
     static int Run(int input);
     // Moves the score popups by (dx, dy) and draws the banner and the popups.
     static void ScrollDraw(int dx, int dy);
+    // A rising "%d" at (x, y).
+    static void SpawnScorePopup(int x, int y, int points, int kind);
+
+    // minimal until its module lands: what the popups were asked to show.
+    static int PopupCount();
+    static ScorePopupShown LastPopup();
+    static void ResetPopups();
 };

@@ -7,3 +7,4 @@ void LeaveBossKey() {}
 void RunLevelScripts() {}
 // minimal until its module lands
 uint8_t IntroStartPrompt = 0;
+int BossPhase10 = 0;

@@ -2,8 +2,18 @@
 
 // minimal until its module lands.
 int MascotLookTimer = 0;
+int MascotMood = -1;
+int FrankPower = 100;
+uint8_t LevelOver = 0;
 int FrankPowerStart = 100;
 int ComboKillCount = 10;
 int ComboWindowTicks = 300;
 
 void StopAlarm() {}
+void SetMascotMood(int mood) { MascotMood = mood; }
+void UpdateMascotLook() {}
+void UpdateMascotMeter(int) {}
+void AwardDelayedCombos() {}
+void CheckComboGroups() {}
+void CheckBonusGroups() {}
+void CheckLevelComplete() {}

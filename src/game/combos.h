@@ -1,10 +1,23 @@
 // Combos, the mascot and the alarm.
 #pragma once
 
+#include <cstdint>
+
 extern int MascotLookTimer;
+// minimal until its module lands
+extern int MascotMood;
+extern int FrankPower;
+extern uint8_t LevelOver;
 // Tuning (GAME.CFG): the mascot's starting power and the combo rule.
 extern int FrankPowerStart;
 extern int ComboKillCount;
 extern int ComboWindowTicks;
 
 void StopAlarm();
+void SetMascotMood(int mood);
+void UpdateMascotLook();
+void UpdateMascotMeter(int power);
+void AwardDelayedCombos();
+void CheckComboGroups();
+void CheckBonusGroups();
+void CheckLevelComplete();

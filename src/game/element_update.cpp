@@ -2,9 +2,21 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
+#include "game/camera.h"
+#include "game/game_events.h"
 #include "game/logic_step.h"
+#include "game/respawn.h"
+#include "game/scene_effects.h"
+#include "graphics/sprite.h"
+#include "level/actors.h"
+#include "level/level_layers.h"
+#include "level/level_resources.h"
 #include "net/session.h"
+#include "platform/profile_store.h"
+#include "platform/window_proc.h"
+#include "sound/positional_sound.h"
 
 namespace {
 
@@ -28,6 +40,61 @@ int TruncDelay(float q) {
 }
 
 int AtLeastOne(int d) { return d < 1 ? 1 : d; }
+
+constexpr int kSpeedUpCode = 24;
+constexpr int kSpeedUpParam = 14;
+constexpr float kSpeedUpLimit = 1.4f;
+
+bool ValidElement(int e) { return e >= 0 && e < kElementCount; }
+
+const ActorDef* ActorOf(const Element& el) {
+    if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return nullptr;
+    return &ActorDefs[static_cast<size_t>(el.actorIndex)];
+}
+
+Sprite* SpriteOf(const Element& el) {
+    if (el.spriteIndex < 0 || el.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(el.spriteIndex)];
+}
+
+bool UsableFrame(int frame) {
+    return frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)];
+}
+
+// The size-stride term of depth mode; the size group is recomputed first.
+int SizeTerm(Element& el, const ActorDef& actor) {
+    if (!el.depthMode) return 0;
+    int group = el.depth / 10;
+    group = group < 0 ? 0 : (group > 9 ? 9 : group);
+    el.sizeGroup = static_cast<int16_t>(group);
+    return actor.ModelFrameCount * group;
+}
+
+int CheckedFrame(long frame) {
+    return frame >= 0 && frame < kLastFrameSlot && UsableFrame(static_cast<int>(frame))
+               ? static_cast<int>(frame)
+               : -1;
+}
+
+void UpdateElementLoopSound(int e) {
+    Element& el = Elements[static_cast<size_t>(e)];
+    const ActorDef* actor = ActorOf(el);
+    if (!actor) return;
+    LoopSoundSource source;
+    const Sprite* sprite = SpriteOf(el);
+    source.screenX = sprite ? sprite->screenX : 0;
+    source.action = el.actionState;
+    source.actorName = actor->Name;
+    source.permSound = actor->SoundIds[SoundListPerm][0];
+    source.permVolume = actor->SoundP1[SoundListPerm][0];
+    source.permWidth = actor->SoundP2[SoundListPerm][0];
+    source.dedFlags = static_cast<uint32_t>(static_cast<uint16_t>(actor->DedFlags[0]));
+    LoopSoundState state{el.loopSoundPlaying, el.loopSoundSlot, el.lastSoundX};
+    UpdateLoopSound(state, source, static_cast<int64_t>(GameTick));
+    el.loopSoundPlaying = state.playing;
+    el.loopSoundSlot = state.slot;
+    el.lastSoundX = state.lastX;
+}
 
 }  // namespace
 
@@ -75,19 +142,138 @@ bool ElementInRange(int element) {
 
 void IdleState(int) {}
 
-// minimal until the Element record lands: the field-dependent steps.
 void UpdateElement(int element) {
-    if (element < 0 || element >= kElementCount) return;
+    if (!ValidElement(element)) return;
+    Element& el = Elements[static_cast<size_t>(element)];
+    if (el.actorIndex < 0) return;
+    if (el.removed) {
+        HideElementSprite(element);
+        return;
+    }
+    const ActorDef* actor = ActorOf(el);
+    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element);
+    // States come from data and from peers: only the table's own range is dispatched.
+    const int state = el.actionState;
+    if (state < 0 || state >= kActionStateCount) return;
+    if (ElementStateHandler handler = ElementStateHandlers[static_cast<size_t>(state)])
+        handler(element);
 }
-void ParkInNothingState(int) {}
-int FlyerFrame(int) { return -1; }
-int RecipeFrame(int, const int16_t*, int, int) { return -1; }
-bool PlaceElement(int element, int, bool) { return ElementInRange(element); }
-void HideElementSprite(int) {}
-void InvalidateElementSprite(int) {}
-void MoveFlyerHorizontally(int) {}
-void MoveAvoiderHorizontally(int) {}
-void CrosshairSpeedUp(int, bool) {}
-void DecaySpeedMultiplier(int) {}
-void EmitSmokeTrail(int, bool) {}
-void LeavingTest(int) {}
+
+void ParkInNothingState(int element) {
+    if (!ValidElement(element)) return;
+    Element& el = Elements[static_cast<size_t>(element)];
+    el.x = 10000.0f;
+    el.y = 10000.0f;
+    HideElementSprite(element);
+}
+
+int FlyerFrame(int element) {
+    if (!ValidElement(element)) return -1;
+    Element& el = Elements[static_cast<size_t>(element)];
+    const ActorDef* actor = ActorOf(el);
+    if (!actor) return -1;
+    const int seq = el.sequenceNumber;
+    if (seq < 0 || seq >= kFlyFrameCount || seq >= actor->FlyFrameCount) return -1;
+    const long frame = static_cast<long>(actor->FlyFrames[static_cast<size_t>(seq)]) +
+                       SizeTerm(el, *actor) +
+                       static_cast<long>(actor->FlyFrameCount) * el.frameVariant;
+    return CheckedFrame(frame);
+}
+
+int RecipeFrame(int element, const int16_t* frames, int count, int entry) {
+    if (!ValidElement(element) || frames == nullptr || entry < 0 || entry >= count) return -1;
+    Element& el = Elements[static_cast<size_t>(element)];
+    const ActorDef* actor = ActorOf(el);
+    if (!actor) return -1;
+    long frame = frames[entry];
+    if (frame < 0) frame = -frame;
+    return CheckedFrame(frame + SizeTerm(el, *actor));
+}
+
+bool PlaceElement(int element, int frame, bool mirrorHotspot) {
+    if (!ValidElement(element)) return false;
+    Element& el = Elements[static_cast<size_t>(element)];
+    Sprite* sprite = SpriteOf(el);
+    if (!sprite || !UsableFrame(frame)) return ElementInRange(element);
+    const bool inRange =
+        sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
+                      FrameTable[static_cast<size_t>(frame)], frame, mirrorHotspot);
+    PlacedInRange[static_cast<size_t>(element)] = inRange ? 1 : 0;
+    return inRange;
+}
+
+void HideElementSprite(int element) {
+    if (!ValidElement(element)) return;
+    if (Sprite* sprite = SpriteOf(Elements[static_cast<size_t>(element)])) sprite->visible = 0;
+}
+
+void InvalidateElementSprite(int element) {
+    if (!ValidElement(element)) return;
+    if (Sprite* sprite = SpriteOf(Elements[static_cast<size_t>(element)]))
+        sprite->lastDecodedFrame = nullptr;
+}
+
+void MoveFlyerHorizontally(int element) {
+    if (!ValidElement(element) || WorldFrozen.load()) return;
+    Element& el = Elements[static_cast<size_t>(element)];
+    float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * TimeScale;
+    if (!SinglePlayerFlag)
+        step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
+    el.x += step;
+}
+
+void MoveAvoiderHorizontally(int element) {
+    if (!ValidElement(element) || WorldFrozen.load()) return;
+    Element& el = Elements[static_cast<size_t>(element)];
+    el.x += static_cast<float>(el.horizontalSpeed) * TimeScale;
+}
+
+void CrosshairSpeedUp(int element, bool widened) {
+    if (!ValidElement(element)) return;
+    const Element& el = Elements[static_cast<size_t>(element)];
+    const Sprite* sprite = SpriteOf(el);
+    if (!sprite || el.layoutMember || !(el.speedMultiplier < kSpeedUpLimit)) return;
+    const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
+    const int left = sprite->screenX - wx, right = sprite->screenX + sprite->width + wx;
+    const int top = sprite->screenY - wy, bottom = sprite->screenY + sprite->height + wy;
+    const bool inside = widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
+                                : (MouseX >= left && MouseX < right && MouseY >= top &&
+                                   MouseY < bottom);
+    if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
+}
+
+void DecaySpeedMultiplier(int element) {
+    if (!ValidElement(element)) return;
+    Element& el = Elements[static_cast<size_t>(element)];
+    if (el.speedMultiplier > 1.0f) el.speedMultiplier = el.speedMultiplier * 0.98f;
+}
+
+void EmitSmokeTrail(int element, bool rockDoubles) {
+    if (!ValidElement(element)) return;
+    const Element& el = Elements[static_cast<size_t>(element)];
+    const ActorDef* actor = ActorOf(el);
+    if (!actor || actor->SmokeX == 10000) return;
+    int drift = static_cast<int>(100.0f * el.scale);
+    if (rockDoubles && std::strncmp(el.name, "ROCK", 4) == 0) drift *= 2;
+    const int motion = static_cast<int>(el.scale * 100.0f);
+    const float sy = el.y + static_cast<float>(actor->SmokeY);
+    if (el.horizontalSpeed < 0)
+        SpawnSmokePuff(static_cast<int>(el.x + static_cast<float>(actor->SmokeX)),
+                       static_cast<int>(sy), el.depth, true, motion, drift);
+    else
+        SpawnSmokePuff(static_cast<int>(el.x - static_cast<float>(actor->SmokeX)),
+                       static_cast<int>(sy), el.depth, true, -motion, drift);
+}
+
+void LeavingTest(int element) {
+    if (!ValidElement(element) || !IsDecidingMachine()) return;
+    const Element& el = Elements[static_cast<size_t>(element)];
+    bool leaves;
+    if (el.fallMode) {
+        leaves = el.y > static_cast<float>(LayerMaxY(200, el.depth));
+    } else {
+        leaves = !ElementInRange(element) && ((el.x < 0.0f && el.horizontalSpeed < 0) ||
+                                              (el.x > 0.0f && el.horizontalSpeed > 0));
+    }
+    if (leaves) RespawnElement(element, 0);
+}

@@ -1,23 +1,524 @@
 #include "game/game_events.h"
 
-#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
-// minimal until its module lands: events are queued locally and never applied or sent.
-LocalEventQueue LocalQueue;
+#include "frontend/game_hud.h"
+#include "frontend/panels.h"
+#include "frontend/screen_banner.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "game/scoring.h"
+#include "net/game_messages.h"
+#include "net/session.h"
+
+EventQueue ApplyQueue;
+EventQueue LocalQueue;
+EventQueue ReceivedQueue;
+EventList<DeferredQueueCapacity> DeferredQueue;
+std::array<EventQueue, ClientSlotCount> RelayQueues;
+int DroppedEventCount = 0;
+
+std::array<std::array<uint8_t, PeerSendBufferBytes>, ClientSlotCount> PeerSendBuffer{};
+std::array<int, ClientSlotCount> PeerBatchCount{};
+int FlushCounter = 0;
+int LastSentScore = 0;
+
+uint8_t NetStartPending = 1;
+uint8_t AllPlayersReady = 0;
+std::array<uint8_t, ClientSlotCount> PlayerSlotActive{};
+std::array<uint8_t, ClientSlotCount> PlayerSlotReady{};
 uint8_t WaitingForStart = 0;
-std::array<uint8_t, PlayerSlotCount> PlayerPaused{};
+uint8_t SendReadyDue = 0;
 
-int NormalizePlayerSlot(int slot) { return slot < 0 || slot >= PlayerSlotCount ? 3 : slot; }
+std::array<uint8_t, PlayerSlotCount> PlayerPaused{};
+std::array<int, PlayerSlotCount> PlayerScores = {-1, -1, -1, -1};
+int& HostScore = PlayerScores[3];
+int BestPlayerScore = 0;
+char BestPlayerName[PlayerNameSize] = {};
+std::array<int, ClientSlotCount> PlayerNumberBySlot = {1, 2, 3};
+char PlayerNames[PlayerSlotCount][PlayerNameSize] = {};
+
+namespace {
+
+// Taken in this order only: the received-queue lock, then one relay-queue lock.
+std::mutex ReceivedQueueLock;
+std::array<std::mutex, ClientSlotCount> RelayQueueLocks;
+
+// Pause requests made off the main thread, moved into LocalQueue by the logic step.
+constexpr int PendingPauseCapacity = 16;
+std::mutex PendingPauseLock;
+std::array<GameEvent, PendingPauseCapacity> PendingPauses{};
+int PendingPauseCount = 0;
+
+// Static initialisation runs on the main thread.
+const std::thread::id MainThread = std::this_thread::get_id();
+
+// Events of ApplyQueue the host has already sent (a focus loss sends a step early).
+int ApplyQueueSent = 0;
+
+// One receiver's batch of this step; and the client's encoded message.
+GameEventBatch SendBatch;
+std::array<uint8_t, BatchBytes(BatchEventCapacity)> ClientMessage{};
+// The relay queues as they were when SendEvents emptied them.
+std::array<EventQueue, ClientSlotCount> RelaySnapshot;
+// The deferred events followed by the apply queue, while ApplyEvents walks them.
+std::array<GameEvent, DeferredQueueCapacity + ApplyQueueCapacity> ApplyWork{};
+
+template <int Capacity>
+bool Append(EventList<Capacity>& queue, const GameEvent& event) {
+    if (queue.count >= Capacity) {
+        if (DroppedEventCount++ == 0)
+            std::fprintf(stderr, "INFO: event queue full, event %d dropped\n", event.type);
+        return false;
+    }
+    queue.events[static_cast<size_t>(queue.count++)] = event;
+    return true;
+}
+
+void PutI32(uint8_t* p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+int32_t GetI32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutEvent(uint8_t* p, const GameEvent& e) {
+    PutI32(p, e.type);
+    PutI32(p + 4, e.slot);
+    PutI32(p + 8, e.code);
+    PutI32(p + 12, e.param);
+}
+
+// minimal until the element effects land: element events change nothing yet.
+void ApplyElementEvent(const GameEvent&) {}
+
+bool PlayerEvent(int32_t type) {
+    return type == iActionPoints || type == iChangePauseState || type == iActionImReady;
+}
+
+// What the host never takes from a client: step framing, clocks, the start and the
+// deciding machine's element moves.
+bool HostOnlyEvent(int32_t type) {
+    return type == NEW_POSITION || type == SET_POSITION || type == iActionPC ||
+           type == iActionStartGame || type == iEndOfDose;
+}
+
+bool AcceptFromClient(const GameEvent& e, int senderSlot) {
+    if (HostOnlyEvent(e.type)) return false;
+    if (PlayerEvent(e.type) && e.slot != senderSlot) return false;
+    return true;
+}
+
+bool AnyPlayerPaused() {
+    for (uint8_t p : PlayerPaused)
+        if (p) return true;
+    return false;
+}
+
+void ApplyPause(const GameEvent& e) {
+    const int s = NormalizePlayerSlot(e.slot);
+    if (s < 0 || s >= PlayerSlotCount) return;
+    PlayerPaused[static_cast<size_t>(s)] = e.code != 0 ? 1 : 0;
+    WorldFrozen = AnyPlayerPaused() ? 1 : 0;
+    if (!SinglePlayerFlag) {
+        const bool shown = NetIsHost ? s < ClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
+        if (shown) {
+            const int row = s == 3 ? 1 : PlayerNumberBySlot[static_cast<size_t>(s)];
+            GameHud::SetPlayerState(row, e.code != 0 ? 1 : (e.param != 0 ? 2 : 0));
+            GameHud::Update();
+        }
+    } else if (WeaponChooserOpen) {
+        WorldFrozen = 1;
+    }
+}
+
+void ApplyPoints(const GameEvent& e) {
+    const char* name = nullptr;
+    int row = 0;
+    int previous = 0;
+    if (e.slot == HostSlot) {
+        previous = HostScore;
+        HostScore = e.code;
+        name = "Host";
+        row = 1;
+    } else if (e.slot >= 0 && e.slot < ClientSlotCount) {
+        previous = PlayerScores[static_cast<size_t>(e.slot)];
+        PlayerScores[static_cast<size_t>(e.slot)] = e.code;
+        name = PlayerNames[e.slot];
+        row = PlayerNumberBySlot[static_cast<size_t>(e.slot)];
+    } else {
+        return;
+    }
+    const int rise = previous < 0 ? 0 : e.code - previous;
+    GameHud::SetPlayerName(row, name);
+    GameHud::SetScore(e.code, rise, row);
+    GameHud::Update();
+    if (e.code > BestPlayerScore) {
+        BestPlayerScore = e.code;
+        std::snprintf(BestPlayerName, sizeof BestPlayerName, "%s", name);
+    }
+}
+
+void ApplyReady(const GameEvent& e) {
+    if (AllPlayersReady) return;
+    if (e.slot < 0 || e.slot >= ClientSlotCount) return;
+    PlayerSlotReady[static_cast<size_t>(e.slot)] = 1;
+    bool all = true;
+    for (int i = 0; i < ClientSlotCount; ++i)
+        if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)])
+            all = false;
+    AllPlayersReady = all ? 1 : 0;
+}
+
+void ApplyClock(const GameEvent& e) {
+    // A wrong clock from the wire must not stall the client's catch-up.
+    if (NetIsClient && e.code < 0) return;
+    TimerTicks = static_cast<uint64_t>(static_cast<int64_t>(e.code));
+    LevelClock = e.param;
+}
+
+void ApplyOne(const GameEvent& e) {
+    switch (e.type) {
+    case ACTION:
+    case NEW_POSITION:
+    case SET_POSITION:
+    case CHANGE_STATE:
+        ApplyElementEvent(e);
+        break;
+    case iChangePauseState:
+        ApplyPause(e);
+        break;
+    case iActionPoints:
+        ApplyPoints(e);
+        break;
+    case iActionImReady:
+        ApplyReady(e);
+        break;
+    case iActionStartGame:
+        WaitingForStart = 0;
+        WorldFrozen = 0;
+        break;
+    case iActionPC:
+        ApplyClock(e);
+        break;
+    default:
+        break;
+    }
+}
+
+bool Add(GameEventBatch& batch, const GameEvent& e) {
+    if (batch.count >= BatchEventCapacity) return false;
+    batch.events[static_cast<size_t>(batch.count++)] = e;
+    return true;
+}
+
+void FlushPeer(int peer) {
+    int& count = PeerBatchCount[static_cast<size_t>(peer)];
+    if (count <= 0) return;
+    uint8_t* buffer = PeerSendBuffer[static_cast<size_t>(peer)].data();
+    PutI32(buffer, 4 * count);
+    DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer,
+            RemotePlayers[static_cast<size_t>(peer)], nullptr, NetSendGuaranteedNoLoopback,
+            NetSendTimeoutMs);
+    count = 0;
+}
+
+void PutPeerEvent(int peer, const GameEvent& e) {
+    int& count = PeerBatchCount[static_cast<size_t>(peer)];
+    if (count >= PeerBufferEventCapacity) FlushPeer(peer);
+    PutEvent(PeerSendBuffer[static_cast<size_t>(peer)].data() + BatchBytes(count), e);
+    count += 1;
+}
+
+void SendHost(bool force) {
+    {
+        std::unique_lock<std::mutex> relay0(RelayQueueLocks[0]);
+        std::unique_lock<std::mutex> relay1(RelayQueueLocks[1]);
+        std::unique_lock<std::mutex> relay2(RelayQueueLocks[2]);
+        for (int j = 0; j < ClientSlotCount; ++j) {
+            RelaySnapshot[static_cast<size_t>(j)] = RelayQueues[static_cast<size_t>(j)];
+            RelayQueues[static_cast<size_t>(j)].count = 0;
+        }
+    }
+    // Nothing is sent while a queue lock is held: the batches are built from the copy.
+    const bool start = AllPlayersReady && NetStartPending;
+    bool startSent = false;
+    const bool clockDue = LogicCallCount % 120 == 0 && WorldFrozen.load() == 0;
+    for (int i = 0; i < ClientSlotCount; ++i) {
+        if (!PlayerSlotActive[static_cast<size_t>(i)]) continue;
+        SendBatch.count = 0;
+        if (start) {
+            Add(SendBatch, GameEvent{iActionStartGame, i, 0, 0});
+            WaitingForStart = 0;
+            WorldFrozen = 0;
+            startSent = true;
+        }
+        for (int k = ApplyQueueSent; k < ApplyQueue.count; ++k)
+            Add(SendBatch, ApplyQueue.events[static_cast<size_t>(k)]);
+        for (int j = 0; j < ClientSlotCount; ++j) {
+            if (j == i) continue;
+            const EventQueue& relay = RelaySnapshot[static_cast<size_t>(j)];
+            for (int k = 0; k < relay.count; ++k) Add(SendBatch, relay.events[static_cast<size_t>(k)]);
+        }
+        if (clockDue)
+            Add(SendBatch, GameEvent{iActionPC, HostSlot,
+                                     static_cast<int32_t>(static_cast<uint32_t>(TimerTicks.load())),
+                                     LevelClock.load()});
+        if (Score != LastSentScore) Add(SendBatch, GameEvent{iActionPoints, HostSlot, Score, 0});
+        if (SendBatch.count > 0) AppendPeerBatch(SendBatch, i);
+    }
+    ApplyQueueSent = ApplyQueue.count;
+    if (startSent) NetStartPending = 0;
+    LastSentScore = Score;
+    if (force || WaitingForStart || LevelClock.load() < 2 || WorldFrozen.load() != 0) {
+        FlushPeerBuffers();
+        FlushCounter = 0;
+    } else if (FlushCounter >= 31) {
+        FlushPeerBuffers();
+        FlushCounter = 0;
+    }
+    FlushCounter += 1;
+}
+
+void SendClient() {
+    if (WaitingForStart && LogicCallCount % 60 == 0) SendReadyDue = 1;
+    SendBatch.count = 0;
+    if (SendReadyDue) {
+        Add(SendBatch, GameEvent{iActionImReady, LocalPlayerSlot, 0, 0});
+        SendReadyDue = 0;
+    }
+    for (int k = 0; k < LocalQueue.count; ++k) Add(SendBatch, LocalQueue.events[static_cast<size_t>(k)]);
+    if (Score != LastSentScore) {
+        Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Score, 0});
+        LastSentScore = Score;
+    }
+    if (SendBatch.count == 0) return;
+    const int bytes = EncodeGameEventBatch(SendBatch.events.data(), SendBatch.count,
+                                           ClientMessage.data(), ClientMessage.size());
+    if (bytes < 0) return;
+    DP_Send(GameSession, bytes, ClientMessage.data(), nullptr, nullptr,
+            NetSendGuaranteedNoLoopback, NetSendTimeoutMs);
+}
+
+}  // namespace
+
+int EncodeGameEventBatch(const GameEvent* events, int count, uint8_t* out, size_t capacity) {
+    if (count < 0 || count > BatchEventCapacity || BatchBytes(count) > capacity) return -1;
+    PutI32(out, 4 * count);
+    for (int k = 0; k < count; ++k) PutEvent(out + BatchBytes(k), events[k]);
+    return static_cast<int>(BatchBytes(count));
+}
+
+int DecodeGameEventBatch(const uint8_t* bytes, size_t size, GameEvent* out, int capacity) {
+    if (size < static_cast<size_t>(BatchHeaderBytes)) return -1;
+    const int32_t n = GetI32(bytes);
+    if (n < 0) return -1;
+    size_t count = static_cast<size_t>(n / 4);
+    const size_t held = (size - BatchHeaderBytes) / BatchEventBytes;
+    if (count > held) count = held;
+    if (capacity < 0) capacity = 0;
+    if (count > static_cast<size_t>(capacity)) count = static_cast<size_t>(capacity);
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t* p = bytes + BatchBytes(static_cast<int>(k));
+        out[k] = GameEvent{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12)};
+    }
+    return static_cast<int>(count);
+}
+
+void QueueEvent(int32_t type, int32_t slot, int32_t code, int32_t param) {
+    Append(ApplyQueue, GameEvent{type, slot, code, param});
+}
 
 void QueueLocalEvent(int32_t type, int32_t slot, int32_t code, int32_t param) {
-    if (LocalQueue.count >= LocalQueueCapacity) return;
-    LocalQueue.events[static_cast<size_t>(LocalQueue.count++)] = GameEvent{type, slot, code, param};
+    Append(LocalQueue, GameEvent{type, slot, code, param});
 }
+
+void DeferEvent(int32_t type, int32_t slot, int32_t code, int32_t param) {
+    Append(DeferredQueue, GameEvent{type, slot, code, param});
+}
+
+void QueueReceivedEvent(int32_t type, int32_t slot, int32_t code, int32_t param) {
+    std::lock_guard<std::mutex> guard(ReceivedQueueLock);
+    Append(ReceivedQueue, GameEvent{type, slot, code, param});
+}
+
+void QueuePeerEvent(int senderSlot, int32_t type, int32_t slot, int32_t code, int32_t param) {
+    if (senderSlot < 0 || senderSlot >= ClientSlotCount) return;
+    std::lock_guard<std::mutex> guard(RelayQueueLocks[static_cast<size_t>(senderSlot)]);
+    Append(RelayQueues[static_cast<size_t>(senderSlot)], GameEvent{type, slot, code, param});
+}
+
+int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
+    // A status reply (16 bytes, word 116) and the other network messages are no batches.
+    if (size >= 4) {
+        const int32_t word = GetI32(bytes);
+        if (word == 114 || word == 115 || word == 117 || (word == 116 && size == 16)) return -1;
+    }
+    static std::array<GameEvent, ReceivedQueueCapacity + 1> incoming;
+    static std::mutex incomingLock;
+    std::lock_guard<std::mutex> scratch(incomingLock);
+    const int decoded = DecodeGameEventBatch(bytes, size, incoming.data(),
+                                             static_cast<int>(incoming.size()));
+    if (decoded < 0) return -1;
+    const bool host = NetIsHost != 0;
+    if (host && (senderSlot < 0 || senderSlot >= ClientSlotCount)) return -1;
+    int kept = 0;
+    for (int k = 0; k < decoded; ++k)
+        if (!host || AcceptFromClient(incoming[static_cast<size_t>(k)], senderSlot))
+            incoming[static_cast<size_t>(kept++)] = incoming[static_cast<size_t>(k)];
+
+    std::lock_guard<std::mutex> received(ReceivedQueueLock);
+    std::unique_lock<std::mutex> relay;
+    EventQueue* relayQueue = nullptr;
+    if (host) {
+        relay = std::unique_lock<std::mutex>(RelayQueueLocks[static_cast<size_t>(senderSlot)]);
+        relayQueue = &RelayQueues[static_cast<size_t>(senderSlot)];
+    }
+    const bool fits = ReceivedQueue.count + kept <= ReceivedQueueCapacity &&
+                      (!relayQueue || relayQueue->count + kept <= RelayQueueCapacity);
+    if (!fits || decoded == static_cast<int>(incoming.size())) {
+        std::fprintf(stderr, "INFO: game message of %zu bytes rejected: no room\n", size);
+        return -1;
+    }
+    for (int k = 0; k < kept; ++k) {
+        Append(ReceivedQueue, incoming[static_cast<size_t>(k)]);
+        if (relayQueue) Append(*relayQueue, incoming[static_cast<size_t>(k)]);
+    }
+    return kept;
+}
+
+void MergeReceivedEvents() {
+    std::lock_guard<std::mutex> guard(ReceivedQueueLock);
+    for (int k = 0; k < ReceivedQueue.count; ++k)
+        Append(ApplyQueue, ReceivedQueue.events[static_cast<size_t>(k)]);
+    ReceivedQueue.count = 0;
+}
+
+void MovePendingPauseEvents() {
+    std::lock_guard<std::mutex> guard(PendingPauseLock);
+    for (int k = 0; k < PendingPauseCount; ++k) Append(LocalQueue, PendingPauses[static_cast<size_t>(k)]);
+    PendingPauseCount = 0;
+}
+
+void MergeLocalEvents() {
+    MovePendingPauseEvents();
+    for (int k = 0; k < LocalQueue.count; ++k)
+        Append(ApplyQueue, LocalQueue.events[static_cast<size_t>(k)]);
+}
+
+void ApplyEvents() {
+    int total = 0;
+    for (int k = 0; k < DeferredQueue.count; ++k)
+        ApplyWork[static_cast<size_t>(total++)] = DeferredQueue.events[static_cast<size_t>(k)];
+    for (int k = 0; k < ApplyQueue.count; ++k)
+        ApplyWork[static_cast<size_t>(total++)] = ApplyQueue.events[static_cast<size_t>(k)];
+    DeferredQueue.count = 0;
+    ApplyQueue.count = 0;
+    ApplyQueueSent = 0;
+    for (int k = 0; k < total; ++k) {
+        const GameEvent& e = ApplyWork[static_cast<size_t>(k)];
+        if (e.type == iEndOfDose) {
+            for (int rest = k + 1; rest < total; ++rest) Append(DeferredQueue, ApplyWork[static_cast<size_t>(rest)]);
+            return;
+        }
+        ApplyOne(e);
+    }
+}
+
+void SendEvents(bool force) {
+    if (NetIsHost) {
+        SendHost(force);
+    } else if (NetIsClient) {
+        SendClient();
+    }
+}
+
+int NormalizePlayerSlot(int slot) { return slot == -1 ? 3 : slot; }
+
 void QueuePauseEvent(int slot, int paused, int param) {
-    QueueLocalEvent(iChangePauseState, NormalizePlayerSlot(slot), paused & 0xFF, param);
+    const GameEvent e{iChangePauseState, NormalizePlayerSlot(slot), paused & 0xFF, param};
+    if (std::this_thread::get_id() == MainThread) {
+        Append(LocalQueue, e);
+        return;
+    }
+    std::lock_guard<std::mutex> guard(PendingPauseLock);
+    if (PendingPauseCount < PendingPauseCapacity) PendingPauses[static_cast<size_t>(PendingPauseCount++)] = e;
 }
-void MergeReceivedEvents() {}
-void ApplyEvents() {}
-void MergeLocalEvents() {}
-void SendEvents(bool) {}
-void PauseOnDeactivate() {}
+
+void PauseOnDeactivate() {
+    if (AppState != StatePlaying || SinglePlayerFlag) return;
+    const int slot = NormalizePlayerSlot(LocalPlayerSlot);
+    if (slot < 0 || slot >= PlayerSlotCount || PlayerPaused[static_cast<size_t>(slot)]) return;
+    WorldFrozen = 1;
+    ScreenBanner::Run(8 + (5 << 9));
+    PauseKeyDeadline = KeyDebounceCount + 60;
+    QueuePauseEvent(LocalPlayerSlot, 1, 0);
+    MergeLocalEvents();
+    SendEvents(true);
+    LocalQueue.count = 0;
+}
+
+void FlushPeerBuffers() {
+    for (int peer = 0; peer < ClientSlotCount; ++peer) FlushPeer(peer);
+}
+
+void AppendPeerBatch(const GameEventBatch& batch, int peer) {
+    if (peer < 0 || peer >= ClientSlotCount) return;
+    // A step that does not fit behind what is buffered goes out in a message of its own;
+    // one larger than a whole buffer is split, its mark after the last part only.
+    if (PeerBatchCount[static_cast<size_t>(peer)] + batch.count + 1 > PeerBufferEventCapacity)
+        FlushPeer(peer);
+    for (int k = 0; k < batch.count; ++k) PutPeerEvent(peer, batch.events[static_cast<size_t>(k)]);
+    PutPeerEvent(peer, GameEvent{iEndOfDose, 0, 0, 0});
+}
+
+void ClearLevelEventQueues() {
+    ApplyQueue.count = 0;
+    ApplyQueueSent = 0;
+    LocalQueue.count = 0;
+    std::lock_guard<std::mutex> guard(ReceivedQueueLock);
+    ReceivedQueue.count = 0;
+}
+
+void ResetNetworkGameEvents() {
+    ClearLevelEventQueues();
+    DeferredQueue.count = 0;
+    for (int j = 0; j < ClientSlotCount; ++j) {
+        std::lock_guard<std::mutex> guard(RelayQueueLocks[static_cast<size_t>(j)]);
+        RelayQueues[static_cast<size_t>(j)].count = 0;
+    }
+    {
+        std::lock_guard<std::mutex> guard(PendingPauseLock);
+        PendingPauseCount = 0;
+    }
+    PeerBatchCount = {0, 0, 0};
+    PlayerScores = {-1, -1, -1, -1};
+}
+
+void ResetGameEventsState() {
+    ResetNetworkGameEvents();
+    DroppedEventCount = 0;
+    FlushCounter = 0;
+    LastSentScore = 0;
+    NetStartPending = 1;
+    AllPlayersReady = 0;
+    PlayerSlotActive = {0, 0, 0};
+    PlayerSlotReady = {0, 0, 0};
+    WaitingForStart = 0;
+    SendReadyDue = 0;
+    PlayerPaused = {0, 0, 0, 0};
+    BestPlayerScore = 0;
+    BestPlayerName[0] = '\0';
+    PlayerNumberBySlot = {1, 2, 3};
+    std::memset(PlayerNames, 0, sizeof PlayerNames);
+}

@@ -1,7 +1,10 @@
-// Game events: the queues, applying them and sending them between players.
+// Game events: every change of the world that must look the same on all machines of a
+// network game. The queues, applying them at the start of a step, and the game-event
+// messages between host and clients.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct GameEvent {
@@ -11,26 +14,143 @@ struct GameEvent {
     int32_t param = 0;
 };
 
-constexpr int LocalQueueCapacity = 30;
+// Event codes. The numbers travel between machines: never renumber them.
+constexpr int32_t ACTION = 0;
+constexpr int32_t NEW_POSITION = 1;
+constexpr int32_t SET_POSITION = 2;
+constexpr int32_t TEXT_MESSAGE = 3;
+constexpr int32_t CHANGE_STATE = 4;
+constexpr int32_t iActionSetMouse = 101;
+constexpr int32_t iActionPC = 102;
+constexpr int32_t iActionSX = 103;
+constexpr int32_t iActionSY = 104;
+constexpr int32_t iActionPoints = 105;
+constexpr int32_t iActionStartGame = 106;
+constexpr int32_t iIDNetPlayer = 107;
+constexpr int32_t iActivePlayer = 108;
+constexpr int32_t iEndOfDose = 109;
+constexpr int32_t iChangePauseState = 110;
+constexpr int32_t iActionIsReady = 111;
+constexpr int32_t iActionImReady = 112;
 
-struct LocalEventQueue {
-    std::array<GameEvent, LocalQueueCapacity> events{};
+// Element events name their second variant (mirrored, strong, frame variant 1) this way.
+constexpr int32_t EventVariantOffset = 10000;
+// The player slot of the host in player events.
+constexpr int32_t HostSlot = 51;
+
+constexpr int PlayerSlotCount = 4;  // slot 3: the host or the single player
+constexpr int ClientSlotCount = 3;
+
+constexpr int EventQueueCapacity = 1000;
+constexpr int ApplyQueueCapacity = EventQueueCapacity;
+constexpr int LocalQueueCapacity = EventQueueCapacity;
+constexpr int ReceivedQueueCapacity = EventQueueCapacity;
+constexpr int RelayQueueCapacity = EventQueueCapacity;
+// The events behind a dose mark may come from a full deferred queue and a full apply queue.
+constexpr int DeferredQueueCapacity = 2 * EventQueueCapacity;
+
+// A full queue drops what does not fit; nothing is written past the capacity.
+template <int Capacity>
+struct EventList {
+    std::array<GameEvent, Capacity> events{};
     int count = 0;
 };
+using EventQueue = EventList<EventQueueCapacity>;
 
-constexpr int32_t iChangePauseState = 110;
+extern EventQueue ApplyQueue;
+extern EventQueue LocalQueue;
+extern EventQueue ReceivedQueue;  // guarded by the received-queue lock
+extern EventList<DeferredQueueCapacity> DeferredQueue;
+extern std::array<EventQueue, ClientSlotCount> RelayQueues;  // each guarded by its own lock
+// Events a full queue could not take (reported once per drop on stderr).
+extern int DroppedEventCount;
 
-extern LocalEventQueue LocalQueue;
-constexpr int PlayerSlotCount = 4;
+// The wire form of a batch: i32 n (4 x events), then type, slot, code, param per event,
+// all little-endian.
+constexpr int BatchHeaderBytes = 4;
+constexpr int BatchEventBytes = 16;
+// One client's buffered sends on the host: up to 499 events with their closing marks.
+constexpr int PeerSendBufferBytes = 8000;
+constexpr int PeerBufferEventCapacity = (PeerSendBufferBytes - BatchHeaderBytes) / BatchEventBytes;
+// The batch one step builds for one receiver.
+constexpr int SharedSendBufferInts = 100000;
+constexpr int BatchEventCapacity = (SharedSendBufferInts - 1) / 4;
+
+struct GameEventBatch {
+    int count = 0;
+    std::array<GameEvent, BatchEventCapacity> events{};
+};
+
+// Bytes a batch of count events takes on the wire.
+constexpr size_t BatchBytes(int count) {
+    return static_cast<size_t>(BatchHeaderBytes) + static_cast<size_t>(count) * BatchEventBytes;
+}
+// Writes count events as a message into out; answers the bytes written, or -1 when they do
+// not fit into capacity bytes.
+int EncodeGameEventBatch(const GameEvent* events, int count, uint8_t* out, size_t capacity);
+// Reads a message: answers the number of events stored into out (never more than the
+// message holds, nor more than capacity), or -1 when it cannot be a batch (shorter than
+// its header, or a negative n).
+int DecodeGameEventBatch(const uint8_t* bytes, size_t size, GameEvent* out, int capacity);
+
+// Host send state.
+extern std::array<std::array<uint8_t, PeerSendBufferBytes>, ClientSlotCount> PeerSendBuffer;
+extern std::array<int, ClientSlotCount> PeerBatchCount;
+extern int FlushCounter;
+extern int LastSentScore;
+
+// Start handshake.
+extern uint8_t NetStartPending;
+extern uint8_t AllPlayersReady;
+extern std::array<uint8_t, ClientSlotCount> PlayerSlotActive;
+extern std::array<uint8_t, ClientSlotCount> PlayerSlotReady;
+extern uint8_t WaitingForStart;
+extern uint8_t SendReadyDue;
+
+// Players.
+constexpr int PlayerNameSize = 128;
 extern std::array<uint8_t, PlayerSlotCount> PlayerPaused;
+// -1 unknown; 0..2 the clients by slot, 3 the host's or the single player's score.
+extern std::array<int, PlayerSlotCount> PlayerScores;
+extern int& HostScore;
+extern int BestPlayerScore;
+extern char BestPlayerName[PlayerNameSize];
+// The HUD row of a client slot.
+extern std::array<int, ClientSlotCount> PlayerNumberBySlot;
+// Slot 3 is the host.
+extern char PlayerNames[PlayerSlotCount][PlayerNameSize];
+
+void QueueEvent(int32_t type, int32_t slot, int32_t code, int32_t param);
+void QueueLocalEvent(int32_t type, int32_t slot, int32_t code, int32_t param);
+void DeferEvent(int32_t type, int32_t slot, int32_t code, int32_t param);
+// Network thread: one event into the received queue.
+void QueueReceivedEvent(int32_t type, int32_t slot, int32_t code, int32_t param);
+// Network thread on the host: one event into the sender's relay queue.
+void QueuePeerEvent(int senderSlot, int32_t type, int32_t slot, int32_t code, int32_t param);
+// Network thread: one whole game-event message. Under the received-queue lock (and on the
+// host the sender's relay-queue lock) either every event is appended or none; answers the
+// number appended, or -1 for a message that is not a batch or does not fit whole.
+// senderSlot is the client slot on the host, ignored on a client.
+int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot);
+
+void MergeReceivedEvents();
+void MergeLocalEvents();
+void ApplyEvents();
+void SendEvents(bool force);
+
 // A player slot as an index: -1 (single player) becomes 3.
 int NormalizePlayerSlot(int slot);
-extern uint8_t WaitingForStart;
-
-void QueueLocalEvent(int32_t type, int32_t slot, int32_t code, int32_t param);
 void QueuePauseEvent(int slot, int paused, int param);
-void MergeReceivedEvents();
-void ApplyEvents();
-void MergeLocalEvents();
-void SendEvents(bool force);
+// Moves the pause requests made off the main thread into LocalQueue (logic step).
+void MovePendingPauseEvents();
 void PauseOnDeactivate();
+
+void FlushPeerBuffers();
+void AppendPeerBatch(const GameEventBatch& batch, int peer);
+
+// Empties the queues a level start empties (apply, local, received) under their locks.
+void ClearLevelEventQueues();
+// Empties every queue and marks every score unknown (a new network game).
+void ResetNetworkGameEvents();
+// Back to the start-up state (tests).
+void ResetGameEventsState();

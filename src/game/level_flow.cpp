@@ -2,6 +2,7 @@
 
 #include "frontend/menu_commands.h"
 #include "game/logic_step.h"
+#include "game/scoring.h"
 #include "game/scene_draw.h"
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
@@ -28,7 +29,10 @@ std::array<int, LevelTimeTableSize> LevelTimeTable = {
 std::atomic<int> ComboDecayTicks{60};
 
 void OnTimerTick() {
-    if (WorldFrozen.load() == 0 && LevelStartFadeTicks.load() <= 0) TimerTicks.fetch_add(1);
+    if (WorldFrozen.load() == 0 && LevelStartFadeTicks.load() <= 0) {
+        TimerTicks.fetch_add(1);
+        DecayHotStreak();
+    }
 }
 
 namespace {

@@ -19,6 +19,8 @@ int LoadingFileCount = 0;
 // minimal until its module lands
 uint8_t LevelProgressOn = 0;
 int LoadingPercent = 0;
+uint8_t LayerDrawFlagOn = 1;
+uint8_t LayerDrawFlagAlways = 0;
 std::vector<std::string> LoadingProgressNames;
 
 // minimal until its module lands

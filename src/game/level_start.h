@@ -22,6 +22,10 @@ extern int LoadingFileCount;
 // minimal until its module lands: set once the gameplay assets are loaded; 0..100.
 extern uint8_t LevelProgressOn;
 extern int LoadingPercent;
+// minimal until its module lands: the detail flags of the layers' alpha parts (redrawn
+// when the camera moved, or always).
+extern uint8_t LayerDrawFlagOn;
+extern uint8_t LayerDrawFlagAlways;
 // The names AdvanceLoadingProgress was called with since the last ResetLevelCounters.
 extern std::vector<std::string> LoadingProgressNames;
 void AdvanceLoadingProgress(const char* fileName);

@@ -362,8 +362,9 @@ CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool froze
     CatchUpDecision d;
     if (timerTicks > gameTick && timerTicks - gameTick > 20 && !frozen) {
         d.catchUp = 1;
+        // A clock jump (a peer's clock event) must not stall one call for long.
         const uint64_t steps = (timerTicks - gameTick) / 10;
-        d.stepCount = steps > INT_MAX ? INT_MAX : static_cast<int>(steps);
+        d.stepCount = steps > MaxStepsPerCall ? MaxStepsPerCall : static_cast<int>(steps);
     } else if (gameTick > timerTicks && gameTick - timerTicks > 10 && !heldLastCall) {
         d.holding = 1;
         d.timeScale = 0.0f;

@@ -87,6 +87,9 @@ void GameLogicFrame();
 // Sets the level's clocks back to 0 (a level loads, play or a demo begins, the main menu).
 void ResetLevelTicks();
 
+// The most catch-up steps one call runs.
+constexpr int MaxStepsPerCall = 60;
+
 // The catch-up decision of one call, on its inputs.
 struct CatchUpDecision {
     uint8_t catchUp = 0;

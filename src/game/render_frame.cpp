@@ -1,27 +1,278 @@
 #include "game/render_frame.h"
 
+#include <array>
+#include <cstdio>
+
+#include "frontend/credits_screen.h"
+#include "frontend/game_hud.h"
+#include "frontend/high_score_board.h"
+#include "frontend/loading_screen.h"
+#include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
+#include "frontend/panels.h"
+#include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
+#include "game/boss_phase.h"
+#include "game/game_events.h"
 #include "game/level_flow.h"
+#include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/scene_draw.h"
+#include "game/screenshot.h"
+#include "game/star_fields.h"
+#include "game/weapons.h"
+#include "graphics/display.h"
+#include "graphics/pictures.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/sprite.h"
+#include "graphics/surface_slot.h"
+#include "graphics/text_renderer.h"
+#include "level/elements.h"
 #include "level/level_loader.h"
+#include "platform/input.h"
+#include "platform/startup.h"
+#include "platform/window_proc.h"
+#include "net/session.h"
 
-// minimal until its module lands: nothing is drawn; the per-state routines that move the
-// flow on (films, fades, the level-start fade) run.
+uint8_t BackgroundBusy = 0;
+uint8_t MenuSceneCloseUp = 0;
+int CloseUpLayer = 3;
+uint8_t SnowOnScene = 0;
+uint8_t CrosshairShown = 0;
+int CrosshairSpriteSlot = 0;
+int GunSpriteSlot = 1;
+uint64_t GameOverDeadline = 0;
+
+namespace {
+
+// The screenshot's own copy of the view: the shared load buffer may hold a sound being read
+// while the loading pump runs frames.
+std::array<uint16_t, static_cast<size_t>(kBmpMaxWidth) * kBmpMaxHeight> ScreenshotPixels;
+
+bool TargetLocked() { return RenderTargetPixels != nullptr; }
+
+void TakeScreenshot() {
+    BackgroundBusy = 1;
+    if (TargetLocked() || LockRenderTarget() == 0) {
+        const bool fits = ScreenWidth > 0 && ScreenHeight > 0 && ScreenWidth <= kBmpMaxWidth &&
+                          ScreenHeight <= kBmpMaxHeight && ViewOffsetX >= 0 && ViewOffsetY >= 0 &&
+                          ViewOffsetX + ScreenWidth <= RenderTargetPitch &&
+                          ViewOffsetY + ScreenHeight <= kWorkSurfaceSize;
+        if (fits) {
+            BlitRect16(ViewOffsetX, ViewOffsetY, ScreenWidth, ScreenHeight, RenderTargetPitch,
+                       RenderTargetPixels, 0, 0, ScreenWidth, ScreenshotPixels.data(), 0);
+            RenderCalls.saveScreenshot(ScreenWidth, ScreenHeight, ScreenshotPixels.data());
+        }
+    }
+    BackgroundBusy = 0;
+}
+
+Sprite* SpriteAt(int slot) {
+    if (slot < 0 || slot >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(slot)];
+}
+
+void DrawSpriteSlot(int slot) {
+    if (Sprite* s = SpriteAt(slot)) s->Draw();
+}
+
+void DrawStarFields() {
+    for (StarField& field : StarFields) field.StarFieldDraw(RenderTargetPitch, RenderTargetPixels);
+}
+
+void DrawCrosshairSprite() {
+    // The crosshair always shows its soft edge, whatever the detail setting.
+    const uint8_t alpha = AlphaSpritesEnabled;
+    AlphaSpritesEnabled = 1;
+    DrawSpriteSlot(CrosshairSpriteSlot);
+    AlphaSpritesEnabled = alpha;
+}
+
+void DrawGunSprite() { DrawSpriteSlot(GunSpriteSlot); }
+
+void BossKeyEventPump() {
+    MergeReceivedEvents();
+    ApplyEvents();
+    MergeLocalEvents();
+    SendEvents(true);
+    LocalQueue.count = 0;
+}
+
+void DrawPlayState() {
+    RenderCalls.drawPlayScene();
+    RenderCalls.updatePanelParallax();
+    RenderCalls.drawStarFields();
+    RenderCalls.drawStageOverlay();
+    if (!SoftwareDrawMode) UnlockRenderTarget();
+    if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock &&
+        CrosshairInWindow) {
+        if (MainMenuShown) {
+            RenderCalls.drawCrosshair();
+        } else {
+            RenderCalls.drawCrosshairSprite();
+            if (CurrentWeapon != kLaserWeapon) RenderCalls.drawGunSprite();
+        }
+    }
+    if (!SoftwareDrawMode) LockRenderTarget();
+    RenderCalls.updateLevelStartFade();
+}
+
+// Only the part of the view that lies inside a surface of width x height.
+void BlitBackground(bool keyed) {
+    if (!BackgroundSurface.surface) return;
+    const int w = sys::SurfaceWidth(BackgroundSurface.surface);
+    const int h = sys::SurfaceHeight(BackgroundSurface.surface);
+    const int right = ScreenWidth < w ? ScreenWidth : w;
+    const int bottom = ScreenHeight < h ? ScreenHeight : h;
+    if (right <= 0 || bottom <= 0) return;
+    if (keyed)
+        BackgroundSurface.BltKeyed(ViewOffsetX, ViewOffsetY, 0, 0, right, bottom);
+    else
+        BackgroundSurface.BltOpaque(ViewOffsetX, ViewOffsetY, 0, 0, right, bottom);
+}
+
+}  // namespace
+
+RenderFrameCalls DefaultRenderFrameCalls() {
+    return RenderFrameCalls{
+        KeyPressed,          MouseButtonPressed, ReturnToMenuFromNetGame, SaveScreenshot,    ServeLevelLoadRequests, DrawLoadingScreen,
+        DrawMenuSceneView,   UpdateLevelStartFade, RunIntroFilms,       DrawPlayScene,
+        UpdatePanelParallax, DrawStarFields,    DrawStageOverlay,       DrawCrosshair,
+        DrawCrosshairSprite, DrawGunSprite,     RunGameOverScreen,      AdvanceAfterStatistics,
+        DrawPanelView,       RunFadeTransition, DrawBossKeyScreen,      BossKeyEventPump,
+    };
+}
+RenderFrameCalls RenderCalls = DefaultRenderFrameCalls();
+
+const char* ProductNotice() {
+    static char notice[64];
+    std::snprintf(notice, sizeof notice, "Quillfray 2 %s", VersionTag);
+    return notice;
+}
+
 void RenderFrame() {
-    ServeLevelLoadRequests();
-    if (AppState == StateLoading || DisplayChanging || LevelFlowBusy) return;
+    if (RenderCalls.keyPressed(KeyF12)) TakeScreenshot();
+    // Spawning and the tile build: the loader's two deferred steps, each served once.
+    RenderCalls.serveLevelLoadRequests();
+
+    if (AppState == StateLoading) {
+        RenderCalls.drawLoadingScreen();
+        return;
+    }
+    if (DisplayChanging || LevelFlowBusy) return;
+    if (!TargetLocked() && LockRenderTarget() != 0) return;
+
     switch (AppState) {
     case StateMainMenu:
-    case StatePlaying:
-        UpdateLevelStartFade();
+        RenderCalls.drawMenuSceneView();
+        RenderCalls.updateLevelStartFade();
         break;
     case StateIntroFilms:
-        RunIntroFilms();
+        RenderCalls.runIntroFilms();
+        break;
+    case StatePlaying:
+        DrawPlayState();
+        break;
+    case StateGameOver:
+        RenderCalls.runGameOverScreen();
+        break;
+    case StateLevelPanels:
+        if (LevelStatsActive) RenderCalls.advanceAfterStatistics();
+        RenderCalls.drawPanelView();
         break;
     case StateFading:
-        RunFadeTransition();
+        RenderCalls.runFadeTransition();
+        break;
+    case StateBossKey:
+        RenderCalls.drawBossKeyScreen();
+        RenderCalls.bossKeyEventPump();
         break;
     default:
         break;
     }
+}
+
+void DrawMenuSceneView() {
+    if (MenuSceneCloseUp) {
+        UnlockRenderTarget();
+        DrawLayer(CloseUpLayer, true);
+        const int frank = FindElementByName("FRANK");
+        if (frank >= 0) DrawElementSpriteAtScreen(frank, 0, ScreenHeight - 410);
+        if (SnowOnScene) {
+            for (int plane = 0; plane < kSnowPlaneCount; ++plane) DrawSnowPlane(plane);
+        }
+        LockRenderTarget();
+    } else {
+        DrawPlayScene();
+    }
+    DrawStageOverlay();
+    if (!LevelEndLock) DrawCrosshair();
+}
+
+void DrawStageOverlay() {
+    if (AppState == StateMainMenu) {
+        if (CreditsShown) {
+            CreditsScreen::Draw();
+        } else if (MainMenuShown && !IntroStartPrompt) {
+            MenuScreen::Draw();
+            if (RenderTargetPixels) {
+                const bool small = ScreenWidth == 640;
+                OutlinedTextDraw(0, 0xFFFF,
+                                 reinterpret_cast<const OutlinedFont*>(FontsA[3].data()),
+                                 ViewOffsetX + (small ? 8 : 86),
+                                 ViewOffsetY + (small ? 450 : 570), RenderTargetPitch,
+                                 RenderTargetPixels, ProductNotice());
+            }
+        }
+    } else if (AppState == StatePlaying) {
+        if (LevelStatsActive) {
+            AdvanceAfterStatistics();
+        } else if (DemoActive) {
+            CycleDemoPanels();
+        } else {
+            if (!LevelEndHudActive) WeaponPanel::Draw();
+            UpdateHudClock();
+            GameHud::Draw();
+            if (MainMenuShown) MenuScreen::Draw();
+        }
+    }
+    if (HighScoreBoardShown) HighScoreBoard::Draw();
+}
+
+void DrawLoadingScreen() {
+    UnlockRenderTarget();
+    BlitBackground(true);
+    LockRenderTarget();
+    if (!SinglePlayerFlag && (WaitingForStart || WaitBannerShown)) {
+        ScreenBanner::Run(0);
+        ScreenBanner::ScrollDraw(0, 0);
+    }
+    if (LoadingScreenStarted) {
+        if (LevelProgressOn) LoadingScreen::SetProgress(LoadingPercent);
+        LoadingScreen::Draw();
+    }
+}
+
+void RunGameOverScreen() {
+    UnlockRenderTarget();
+    BlitBackground(false);
+    LockRenderTarget();
+    ScreenBanner::Run(0);
+    ScreenBanner::ScrollDraw(0, 0);
+    if (RenderCalls.keyPressed(KeyEscape) || RenderCalls.mouseButtonPressed(1) ||
+        UiTick > GameOverDeadline)
+        RenderCalls.returnToMenuFromNetGame();
+}
+
+void DrawPanelView() {
+    UnlockRenderTarget();
+    BlitBackground(false);
+    LockRenderTarget();
+    DrawActivePanel();
+}
+
+void DrawBossKeyScreen() {
+    UnlockRenderTarget();
+    BlitBackground(true);
+    LockRenderTarget();
 }

@@ -1,4 +1,61 @@
-// The render callback: draws the next view by AppState after every present.
+// The render callback: serves the screenshot and the level loader's deferred steps, then
+// draws the next view into the work surface by AppState after every present.
 #pragma once
 
+#include <cstdint>
+
+constexpr int KeyF12 = 0x58;
+constexpr int kLaserWeapon = 5;
+
+// 1 while a screenshot is taken or a background-surface operation runs.
+extern uint8_t BackgroundBusy;
+// The menu scene shows the mascot close up, with only CloseUpLayer behind it.
+extern uint8_t MenuSceneCloseUp;
+extern int CloseUpLayer;
+extern uint8_t SnowOnScene;
+// The crosshair and gun sprites are drawn in play.
+extern uint8_t CrosshairShown;
+extern int CrosshairSpriteSlot;
+extern int GunSpriteSlot;
+// UiTick at which the game-over screen ends by itself.
+extern uint64_t GameOverDeadline;
+
 void RenderFrame();
+
+void DrawMenuSceneView();
+void DrawStageOverlay();
+void DrawLoadingScreen();
+void RunGameOverScreen();
+void DrawPanelView();
+void DrawBossKeyScreen();
+
+// The routines RenderFrame runs, as one table so tests can record which ones a state calls.
+struct RenderFrameCalls {
+    uint8_t (*keyPressed)(int code);
+    int (*mouseButtonPressed)(int mask);
+    void (*returnToMenuFromNetGame)();
+    int (*saveScreenshot)(int width, int height, const uint16_t* pixels);
+    void (*serveLevelLoadRequests)();
+    void (*drawLoadingScreen)();
+    void (*drawMenuSceneView)();
+    void (*updateLevelStartFade)();
+    void (*runIntroFilms)();
+    void (*drawPlayScene)();
+    void (*updatePanelParallax)();
+    void (*drawStarFields)();
+    void (*drawStageOverlay)();
+    void (*drawCrosshair)();
+    void (*drawCrosshairSprite)();
+    void (*drawGunSprite)();
+    void (*runGameOverScreen)();
+    void (*advanceAfterStatistics)();
+    void (*drawPanelView)();
+    void (*runFadeTransition)();
+    void (*drawBossKeyScreen)();
+    void (*bossKeyEventPump)();
+};
+extern RenderFrameCalls RenderCalls;
+RenderFrameCalls DefaultRenderFrameCalls();
+
+// The game's name and version, drawn under the main menu.
+const char* ProductNotice();

@@ -1,6 +1,21 @@
 #include "game/respawn.h"
 
+#include "graphics/sprite.h"
+#include "level/elements.h"
+
 // minimal until its module lands: no elements to time.
 uint64_t KillerDeadline = 0;
 
 void ResetElementTimers() {}
+
+// minimal until its module lands: the element is parked in NOTHING.
+void RespawnElement(int element, int) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& el = Elements[static_cast<size_t>(element)];
+    el.actionState = 0;
+    el.x = 10000.0f;
+    el.y = 10000.0f;
+    if (el.spriteIndex >= 0 && el.spriteIndex < kSpriteTableSize) {
+        if (Sprite* s = SpriteTable[static_cast<size_t>(el.spriteIndex)]) s->visible = 0;
+    }
+}

@@ -1,18 +1,8 @@
 // Play-scene drawing, effects, the background surface and screenshots.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
-#include "graphics/surface_slot.h"
-
-// Steps of the level-start fade still to run (read by the timer thread).
-extern std::atomic<int> LevelStartFadeTicks;
-
-void OnDisplayRecreated();
-void SaveBackground();
-void LoadBackgroundPicture();
-void UpdateLevelStartFade();
-void UpdateDecalFrames();
-void UpdateSmokePuffs();
-bool SmokePuffsActive();
+#include "game/background.h"
+#include "game/scene_drawing.h"
+#include "game/scene_effects.h"
+#include "game/screenshot.h"
+#include "game/world_transforms.h"

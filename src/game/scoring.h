@@ -1,10 +1,44 @@
-// Scoring.
+// Scoring: the one way the score changes, penalties, kill reports, automatic and area hits.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 
 extern int Score;
+extern uint8_t DoublePointsActive;
+extern int PointsMultiplier;
+// Lowered by the timer thread (DecayHotStreak), raised by awards.
+extern std::atomic<int32_t> HotStreak;
+extern int HotStreakLimit;
+extern int HotStreakWindow;
+// Read by the timer thread.
+extern std::atomic<int32_t> HotStreakDecay;
+
+constexpr int PenaltySteps = 11;
+extern const std::array<int, PenaltySteps> PenaltyPointsTable;
+extern int PenaltyIndex;
+extern int PenaltyTotal;
 extern uint64_t AutoHitDeadline;
+extern int KillCount;
 
 // Points rounded down to a multiple of 5, at least 5; the 10000 marker is kept.
 int RoundPoints(int points);
+// The award of points at a screen point (10000 + N is a penalty of N).
+void AddScore(int points, int x, int y);
+// 10000 + the current penalty; charges it to PenaltyTotal.
+int NextPenaltyPoints();
+// Queues the element's fall for the local player.
+void ReportKill(int element, bool alternativeMask);
+// One automatic hit of an arcade level whose targets are left alone.
+void AutoHitTick();
+bool AutoHitMustKill();
+bool AutoKillFlyer();
+// Explosions: flyers inside are shot for the player, other objects queued as area hits.
+void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int playerSlot);
+void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier);
+
+// One timer tick's decay of the hot streak, never below 0.
+void DecayHotStreak();
+// The values a new game session starts with.
+void ResetScoringSession();

@@ -1,5 +1,9 @@
 #include "game/weapons.h"
 
+#include <cstddef>
+
+#include "platform/game_random.h"
+
 const std::array<WeaponPattern, WeaponRecordCount> WeaponPatternTable = {{
     {},
     {0, {}, {}},
@@ -86,5 +90,19 @@ void ClearWeaponStageFlags() {}
 void OnWeaponChanged(int) {}
 void RunWeaponStage() {}
 void RunTriggerLatches() {}
-int MinigunShotFrequency() { return 0; }
-void SpreadOffset(int, int* x, int* y) { *x = *y = 0; }
+int MinigunShotFrequency() {
+    // A rate of 8 or more would stop or reverse the sound: the sample's own frequency then.
+    const int divisor = 8 - WeaponSpread[WeaponMinigun];
+    return divisor < 1 ? 0 : 704000 / divisor;
+}
+
+void SpreadOffset(int weapon, int* x, int* y) {
+    const size_t w = static_cast<size_t>(weapon);
+    const int s = WeaponSpread[w];
+    const int h = WeaponHalfSpread[w];
+    const int rx = GameRand();
+    const int ry = GameRand();
+    // A spread of 0 from the tuning file: no offset rather than a division by zero.
+    *x = s == 0 ? 0 : rx % s - h;
+    *y = s == 0 ? 0 : ry % s - h;
+}

@@ -26,17 +26,6 @@ constexpr int kDefaultTempo = 100;
 constexpr int kNoSmoke = 10000;
 constexpr int kNoShootLimit = 32000;
 constexpr int kKeywordBeforeNameCode = 2116;
-constexpr int kNestedFileCode = 2117;
-
-// Where the words come from: the script, or one INCLUDE or global actor file in its place.
-struct ReadingSource {
-    int script = -1;
-    int handle = -1;
-    enum Kind { Script, Include, GlobalActors } kind = Script;
-    int sizeNumber = 0;  // of the open global actor file
-    char sizeText[kSizeTextSize] = "";
-};
-ReadingSource Source;
 
 bool Is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
 
@@ -47,7 +36,7 @@ void UpperCase(char* text) {
 bool ReadWord(char* word, size_t size) {
     word[0] = '\0';
     struct ScanText text = {word, size};
-    return ScanPakFile(Source.handle, "%s", text) != -1 && word[0] != '\0';
+    return ScanPakFile(ScriptHandle, "%s", text) != -1 && word[0] != '\0';
 }
 
 // A keyword's word; at the end of data it stays empty.
@@ -57,27 +46,13 @@ void ReadArgWord(char* word, size_t size) {
 
 int ReadInt() {
     int value = 0;
-    ScanPakFile(Source.handle, "%d", &value);
+    ScanPakFile(ScriptHandle, "%d", &value);
     return value;
 }
 
 void SkipLabel() {
     char label[kScriptLabelSize];
-    ScanPakFile(Source.handle, "%s", label);
-}
-
-void ReturnToScript() {
-    if (Source.kind != ReadingSource::Script) ClosePakFile(Source.handle);
-    Source.handle = Source.script;
-    Source.kind = ReadingSource::Script;
-}
-
-void SwitchTo(int archive, const char* name, ReadingSource::Kind kind) {
-    if (Source.kind != ReadingSource::Script) LevelFatal("Nested file", name, kNestedFileCode);
-    int handle = OpenPakFile(archive, name, "t");
-    if (handle < 0) LevelFatal(kLoadFailedText, name, kLoadFailedCode);
-    Source.handle = handle;
-    Source.kind = kind;
+    ScanPakFile(ScriptHandle, "%s", label);
 }
 
 ActorDef& Current(const char* keyword) {
@@ -104,12 +79,12 @@ void StartActor() {
     SkipLabel();
     ReadArgWord(name, sizeof name);
     UpperCase(name);
-    if (Source.kind == ReadingSource::GlobalActors) {
+    if (CurrentScriptSource() == ScriptSource::GlobalActors) {
         char* mark = std::strstr(name, "??");
         if (mark != nullptr) {
             char replaced[kScriptWordSize + kSizeTextSize];
             std::snprintf(replaced, sizeof replaced, "%.*s%s%s", static_cast<int>(mark - name), name,
-                          Source.sizeText, mark + 2);
+                          GlobalSizeText, mark + 2);
             CopyCheckedName(name, sizeof name, replaced);
         }
     }
@@ -179,7 +154,7 @@ void ReadSoundKeyword(ActorDef& def) {
     if (list < 0) return;
     SkipLabel();
     SoundList sounds;
-    ParseSoundList(Source.handle, sounds);
+    ParseSoundList(ScriptHandle, sounds);
     int kept = std::min(sounds.count, kActorSoundListSize);
     for (int i = 0; i < kept; ++i) {
         def.SoundIds[list][i] = sounds.ids[i];
@@ -231,7 +206,7 @@ bool ReadRecipeBody(ActorDef& def, OptionFn option) {
         UpperCase(word);
         if (!option(word)) break;
     }
-    return ParseRecipe(Source.handle, RecipeWorkArea, ActorReading.frameCounter, def.Name);
+    return ParseRecipe(ScriptHandle, RecipeWorkArea, ActorReading.frameCounter, def.Name);
 }
 
 void ReadFlyRecipe(ActorDef& def) {
@@ -508,7 +483,7 @@ void ReadTakeScale(ActorDef& def) {
     SkipLabel();
     int a = ReadInt();
     int b = ReadInt();
-    if (Source.kind == ReadingSource::GlobalActors) a = Source.sizeNumber;
+    if (CurrentScriptSource() == ScriptSource::GlobalActors) a = GlobalActorSizeNumber;
     if (b == 0) LevelFatal("Division by zero: TAKESCALE with 0", def.Name, kZeroDivisorCode);
     def.TakeScale = ToShort(a);
     std::snprintf(ActorReading.sizeText, kSizeTextSize, a < 10 ? "0%d" : "%d", a);
@@ -524,20 +499,6 @@ void ReadDirectory(bool global) {
     if (length > 0) directory[length - 1] = '\0';
     CopyCheckedName(ActorReading.directory, kFrameDirectorySize, directory);
     ActorReading.globalFrames = global;
-}
-
-void ReadTakeGlobalActor() {
-    char directory[kScriptWordSize];
-    ReadArgWord(directory, sizeof directory);
-    if (Is(directory, "=")) ReadArgWord(directory, sizeof directory);
-    UpperCase(directory);
-    int n = ReadInt();
-    char path[kScriptWordSize + 16];
-    std::snprintf(path, sizeof path, "%s\\actor.txt", directory);
-    SwitchTo(GlobalPak, path, ReadingSource::GlobalActors);
-    Source.sizeNumber = n;
-    std::snprintf(Source.sizeText, kSizeTextSize, n < 10 ? "0%d" : "%d", n);
-    GlobalActorSizeNumber = n;
 }
 
 // One keyword of the current actor; false for a word that is none.
@@ -612,13 +573,13 @@ bool ActorKeyword(const char* w) {
     else if (Is(w, "RECIPE")) ReadRecipe(Current(w));
     else if (Is(w, "FRAMES")) {
         Current(w);
-        ParseFramesList(Source.handle, Source.kind == ReadingSource::Include);
+        ParseFramesList(ScriptHandle, CurrentScriptSource() == ScriptSource::Included);
     } else if (Is(w, "MODELFRAMES")) {
         Current(w);
-        ParseModelFramesList(Source.handle);
+        ParseModelFramesList(ScriptHandle);
     } else if (Is(w, "MARGEFRAMES")) {
         Current(w);
-        ParseMargeFrames(Source.handle);
+        ParseMargeFrames(ScriptHandle);
     } else return false;
     return true;
 }
@@ -628,34 +589,9 @@ bool ActorKeyword(const char* w) {
 void ParseActorsSection(int script) {
     ActorCount = 0;
     ActorReading.actor = -1;
-    Source = ReadingSource{};
-    Source.script = script;
-    Source.handle = script;
     if (!FindSection(script, "[ACTORS]")) return;
-    char word[kScriptWordSize];
-    for (;;) {
-        if (!ReadWord(word, sizeof word)) {
-            // The end of an INCLUDE or global file returns to the script; of the script, ends.
-            if (Source.kind == ReadingSource::Script) break;
-            ReturnToScript();
-            continue;
-        }
-        if (word[0] == ';') {
-            char rest[512];
-            ScanPakFile(Source.handle, "%ls", rest);
-            continue;
-        }
-        UpperCase(word);
-        if (Is(word, "END")) break;
+    ReadSection(script, SwitchInclude | SwitchGlobalActor, [](const char* word) {
         if (Is(word, "NAME")) StartActor();
-        else if (Is(word, "INCLUDE")) {
-            char name[kScriptWordSize];
-            ReadArgWord(name, sizeof name);
-            SwitchTo(LevelPak, name, ReadingSource::Include);
-        } else if (Is(word, "EOI") && Source.kind == ReadingSource::Include) ReturnToScript();
-        else if (Is(word, "TAKEGLOBALACTOR")) ReadTakeGlobalActor();
-        else if (Is(word, "EOA") && Source.kind == ReadingSource::GlobalActors) ReturnToScript();
         else ActorKeyword(word);
-    }
-    if (Source.kind != ReadingSource::Script) ReturnToScript();
+    });
 }

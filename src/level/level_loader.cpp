@@ -21,6 +21,7 @@
 #include "level/level_resources.h"
 #include "level/level_surfaces.h"
 #include "level/recipes.h"
+#include "level/script_reader.h"
 #include "platform/pak_archive.h"
 #include "sound/sound_engine.h"
 
@@ -163,6 +164,8 @@ void DefaultLevelPump() { LoadingMessagePump("", 0, 0); }
 void DirectLevelPump() { ServeLevelLoadRequests(); }
 
 void LoadLevelTables(const char* base) {
+    // A fatal error of an earlier load that a tool or test survived must not end this one.
+    ClearContentError();
     ObjectRepeatAccum = 0.0f;
     NetRepeatAccum = 0.0f;
     RepeatIndex = 0;
@@ -181,6 +184,7 @@ void LoadLevelTables(const char* base) {
     ReleaseLevelSurfaces();
     MarkAllElementsFree();
     ResetFrameListLevelState();
+    ResetScriptReading();
 
     MakeLevelFileNames(base);
     LevelPak = OpenPak(LevelPakName, PakReadOnlyFlags);

@@ -12,6 +12,17 @@ uint8_t NetSessionLost = 0;
 
 namespace {
 bool LockCreated = false;
+NetSendFn SendOverride = nullptr;
+}  // namespace
+
+void SetNetSendOverride(NetSendFn send) { SendOverride = send; }
+
+// minimal until its module lands: without a transport nothing can be sent.
+int DP_Send(NetSession& session, int size, const void* data, NetPlayer* to, void* context,
+            uint32_t flags, int timeoutMs) {
+    if (SendOverride) return SendOverride(session, size, data, to, context, flags, timeoutMs);
+    if (!session.initialised) return -2;
+    return -1;
 }
 
 int DP_Shutdown(NetSession&, int& step, int) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "sys/backend.h"
+#include "sys/input.h"
 #include "sys/window_internal.h"
 #include "sys/window_sdl.h"
 
@@ -150,6 +151,8 @@ void EnqueueTranslated(const InputEvent& e) {
     case InputEvent::KeyDown:
     case InputEvent::KeyUp: {
         const bool down = e.kind == InputEvent::KeyDown;
+        // The keyboard's buffer first: the procedure may poll for this key's number.
+        FeedKeyEvent(e.a, down, (e.b & KeyModRepeat) != 0);
         const KeyInfo key = LookupKey(e.a);
         const bool alt = (e.b & KeyModAlt) != 0;
         // Alt combinations, F10 and Alt itself are system keys.

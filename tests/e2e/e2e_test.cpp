@@ -349,6 +349,29 @@ TEST_F(GameTest, AMalformedScriptEndsTheRunWithAMessage) {
         << game_.Output();
 }
 
+// The game on the whole built sample content (every archive and the music, as `run.sh play`
+// starts it): scripted aiming and firing, a screenshot key, then the quit. Levels are not
+// entered yet by the game itself; their loading is checked by the data tests.
+TEST_F(GameTest, TheSampleContentRunsWithScriptedInputWithoutAnErrorBox) {
+    for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
+        if (item.is_regular_file()) fs::copy_file(item.path(), dir_ / item.path().filename(),
+                                                  fs::copy_options::overwrite_existing);
+    }
+    std::string script;
+    for (int call = 40; call <= 340; call += 20) {
+        script += std::to_string(call) + " move " + std::to_string(100 + call) + " " + std::to_string(60 + call / 2) + "\n";
+        script += std::to_string(call + 2) + " down left\n" + std::to_string(call + 6) + " up left\n";
+    }
+    script += "360 keydown F12\n362 keyup F12\n400 quit\n";
+    game_.Start(dir_, script);
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    const std::string& out = game_.Output();
+    EXPECT_NE(out.find("startup main loop"), std::string::npos) << out;
+    EXPECT_EQ(out.find("I/O Error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("fatal content error"), std::string::npos) << out;
+    ExpectOrderedShutdown(game_.TraceLines());
+}
+
 // With an audio driver that cannot open, the game runs silently and exits normally; focus
 // changes suspend and resume nothing. (No logic call runs while the window is inactive, so a
 // focus loss and its return come in the same call.)

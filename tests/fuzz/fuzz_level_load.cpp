@@ -57,9 +57,20 @@ std::vector<qftool::PakEntrySpec> FixedEntries() {
             Entry("INC.TXT", {'N', 'A', 'M', 'E', ' ', '=', ' ', 'I', '\n', 'E', 'O', 'I', '\n'}, true)};
 }
 
+// The scratch folder of this process, removed when the process ends.
+struct ScratchFolder {
+    std::string path;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::string Folder() {
+    static const ScratchFolder scratch{(std::filesystem::temp_directory_path() /
+                                        ("qf_fuzz_level_" + std::to_string(getpid()))).string()};
     static const std::string folder = [] {
-        std::string dir = (std::filesystem::temp_directory_path() / ("qf_fuzz_level_" + std::to_string(getpid()))).string();
+        const std::string& dir = scratch.path;
         std::filesystem::create_directories(dir);
         std::string actors = "NAME = KC_P??\nDIRGLOBAL = \\\nFRAMES =\nA.SPR\nEND\nSOUND HIT =\nS.WAV 1 2\nEND\nEOA\n";
         std::vector<qftool::PakEntrySpec> global = FixedEntries();

@@ -83,7 +83,10 @@ TEST(CatchUpDecisionTest, BacklogsFrozenWorldAndHolds) {
         {100, 111, false, true, 0, 1, 0, 1.0f},    // ...but never two calls running
         {100, 110, false, false, 0, 1, 0, 1.0f},   // 10 behind: step
         {100, 111, true, false, 0, 1, 1, 0.0f},    // holding does not look at the freeze
-        {1ull << 60, 0, false, false, 1, INT_MAX, 0, 1.0f},  // absurd backlog: clamped
+        {699, 100, false, false, 1, 59, 0, 1.0f},
+        {709, 100, false, false, 1, 60, 0, 1.0f},
+        {1100, 100, false, false, 1, MaxStepsPerCall, 0, 1.0f},  // a clock jump: capped
+        {1ull << 60, 0, false, false, 1, MaxStepsPerCall, 0, 1.0f},  // absurd backlog
         {0, 1ull << 60, false, false, 0, 1, 1, 0.0f},
     };
     for (const Case& c : cases) {

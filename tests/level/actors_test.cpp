@@ -229,13 +229,34 @@ TEST_F(ActorsTest, ListsEndAtTheEndOfData) {
     EXPECT_NE(FrameTable[0], nullptr);
 }
 
-TEST_F(ActorsTest, IncludeFilesReturnToTheScript) {
-    WriteLevel("LEVEL05", "[ACTORS]\nINCLUDE INC.TXT\nNAME = after\nEND\n",
+TEST_F(ActorsTest, IncludedAndGlobalFilesReturnToTheScript) {
+    OpenGlobal({TextEntry("BIRDS\\ACTOR.TXT", "NAME = global\nEOA\nNAME = never\n")});
+    WriteLevel("LEVEL05", "[ACTORS]\nINCLUDE INC.TXT\nNAME = after\nTAKEGLOBALACTOR = birds 7\nNAME = last\nEND\n",
                {TextEntry("INC.TXT", "NAME = inside\nEOI\nNAME = never\n")});
     LoadLevelTables("LEVEL05");
-    ASSERT_EQ(ActorCount, 2);
+    ASSERT_EQ(ActorCount, 4);
     EXPECT_STREQ(Actor(0).Name, "INSIDE");
     EXPECT_STREQ(Actor(1).Name, "AFTER");
+    EXPECT_STREQ(Actor(2).Name, "GLOBAL");
+    EXPECT_STREQ(Actor(3).Name, "LAST");
+}
+
+TEST_F(ActorsTest, FilesDoNotNest) {
+    OpenGlobal({TextEntry("BIRDS\\ACTOR.TXT", "NAME = global\nINCLUDE INC.TXT\nEOA\n")});
+    const char* scripts[] = {
+        "[ACTORS]\nINCLUDE INC.TXT\nEND\n",
+        "[ACTORS]\nTAKEGLOBALACTOR = birds 7\nEND\n",
+    };
+    for (const char* script : scripts) {
+        WriteLevel("LEVEL05", script, {TextEntry("INC.TXT", "NAME = inside\nTAKEGLOBALACTOR = birds 7\nEOI\n")});
+        EXPECT_FATAL(LoadLevelTables("LEVEL05"), 2001);
+        EXPECT_EQ(sys::LastMessageBox().text, "NESTED SCRIPT FILE") << script;
+        CloseAbortedLoad();
+    }
+    // A load after the refused one reads its section whole.
+    WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nNAME = b\nEND\n");
+    LoadLevelTables("LEVEL05");
+    EXPECT_EQ(ActorCount, 2);
 }
 
 }  // namespace

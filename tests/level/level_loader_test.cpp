@@ -1,10 +1,24 @@
 #include <string>
 
+#include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/render_frame.h"
 #include "game/tuning_file.h"
+#include "graphics/display.h"
+#include "graphics/frame_pacing.h"
+#include "graphics/surface_slot.h"
 #include "level/content_errors.h"
 #include "level/elements.h"
 #include "level_fixture.h"
+#include "platform/timers.h"
+#include "platform/window_proc.h"
+#include "qftool/wav_writer.h"
+#include "sound/music_stream.h"
+#include "sound/sound_engine.h"
+#include "sys/audio.h"
+#include "sys/timer.h"
+#include "sys/video.h"
 
 namespace {
 
@@ -108,21 +122,35 @@ TEST_F(LevelLoaderTest, ResetKeepsOnlyTheGlobalSounds) {
 }
 
 TEST_F(LevelLoaderTest, LoadingALevelTwiceAndABAGiveIdenticalDumps) {
+    // DIR and DIRGLOBAL frames, a global actor file with its own sizes, model frames with a
+    // further size, a tint and recipes of two kinds.
     std::string scriptA =
-        "[ACTORS]\nNAME = KC_PA\nCENTER = 4 5\nBGCOLOR = 255 0 0 10\nFRAMES =\nONE.SPR\nTWO.SPR\nEND\n"
-        "RECIPE INS TEMPO 50 = 0 1 -1 END\nRECIPE DED GLASS 3 = 1 END\nEND\n";
+        "[ACTORS]\nTAKEGLOBALACTOR = birds 20\nNAME = KC_PA\nCENTER = 4 5\nBGCOLOR = 255 0 0 10\n"
+        "DIR = GFX\\x\nFRAMES =\nONE.SPR\nTWO.SPR\nEND\nDIRGLOBAL = SHARED\\x\nFRAMES =\nG.SPR\nEND\n"
+        "RECIPE INS TEMPO 50 = 0 1 -1 2 END\nRECIPE DED GLASS 3 = 1 END\n"
+        "NAME = M\nMODELFRAMES 50 =\nM??.SPR\nEND\nMARGEFRAMES 25\nRECIPE FLY = 0 1 END\nEND\n";
     std::string scriptB =
         "[ACTORS]\nNAME = B\nPOSITION = 3 4\nFLYLEVEL = 7\nMODELFRAMES 50 =\nM??.SPR\nEND\nEND\n";
-    OpenGlobal({});
-    WriteLevel("A1", scriptA, {PakEntry("ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("TWO.SPR", SolidSpr(4, 2, 5))});
+    OpenGlobal({TextEntry("BIRDS\\ACTOR.TXT",
+                          "NAME = KC_P??\nTAKESCALE = 1 2\nDIRGLOBAL = BIRDS\\x\nFRAMES =\nB??.SPR\nEND\nEOA\n"),
+                PakEntry("BIRDS\\B20.SPR", SolidSpr(8, 6, 5)), PakEntry("SHARED\\G.SPR", SolidSpr(2, 7, 3))});
+    WriteLevel("A1", scriptA,
+               {PakEntry("GFX\\ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("GFX\\TWO.SPR", SolidSpr(4, 2, 5)),
+                PakEntry("M50.SPR", SolidSpr(6, 6, 5)), PakEntry("M25.SPR", SolidSpr(3, 3, 5))});
     WriteLevel("B2", scriptB, {PakEntry("M50.SPR", SolidSpr(5, 5, 5))});
     std::string first = Dump("A1");
     EXPECT_EQ(Dump("A1"), first);
     std::string b = Dump("B2");
     EXPECT_NE(b, first);
     EXPECT_EQ(Dump("A1"), first);
-    EXPECT_NE(first.find("ACTOR 0 Name=\"KC_PA\""), std::string::npos) << first;
-    EXPECT_NE(first.find("INSENTRY 0.0.2 frame=-1"), std::string::npos) << first;
+    for (const char* expected : {"ACTOR 0 Name=\"KC_P20\"", "ACTOR 1 Name=\"KC_PA\"", "ACTOR 2 Name=\"M\"",
+                                 "INSENTRY 1.0.2 frame=-2", "ModelFrameCount=1 ", "FlyFrames=[4,5]",
+                                 "FRAME 0 owned=1 bytes=43 width=8 height=6",
+                                 "FRAME 3 owned=1 bytes=44 width=2 height=7 FrameHotspotX=4 FrameHotspotY=5",
+                                 "FRAME 5 owned=1 bytes=43 width=3 height=3"}) {
+        EXPECT_NE(first.find(expected), std::string::npos) << expected << "\n" << first;
+    }
+    EXPECT_EQ(first.find("FRAME 6 "), std::string::npos) << first;
     EXPECT_NE(b.find("FlyLevel=7"), std::string::npos);
 }
 
@@ -138,6 +166,122 @@ TEST_F(LevelLoaderTest, DumpLinesAreOneRecordEach) {
     EXPECT_NE(dump.find("SOUND 1 name=\"HIT.WAV\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("SOUNDLIST 0.1 kind=HIT ids=[1] p1=[5] p2=[6]"), std::string::npos) << dump;
     EXPECT_NE(dump.find("ObjectRepeatFactor=2.0999999"), std::string::npos) << dump;
+}
+
+// The sound device is open and every channel the load touches plays something.
+class LevelLoaderSoundTest : public LevelLoaderTest {
+protected:
+    void SetUp() override {
+        LevelLoaderTest::SetUp();
+        sys::AudioNullFailOpen(0);
+        if (!TimersInitialised) InitTimers();
+        ASSERT_EQ(SoundInit(nullptr, 44100), 0);
+        ASSERT_EQ(StopTimer(0), 0);  // the test is the pump
+        pcm_ = qftool::WavPcmBytes(std::vector<int16_t>(4096, 3000));
+    }
+    void TearDown() override {
+        SoundShutdown();
+        sys::AudioNullClearCalls();
+        LevelLoaderTest::TearDown();
+    }
+    void PlayEverywhere() {
+        for (int slot : kSlots) {
+            ASSERT_EQ(SampleCreateBuffer(slot, pcm_.data(), static_cast<uint32_t>(pcm_.size()),
+                                         SoundVolumeControl | SoundPanControl | SoundMono, 44100),
+                      0);
+            ASSERT_EQ(SamplePlay(slot, 100, 128, 0), 0);
+        }
+        for (int channel = 1; channel <= 6; ++channel) {
+            ASSERT_EQ(StreamStart(channel, pcm_.data(), static_cast<uint32_t>(pcm_.size()), 0,
+                                  static_cast<uint32_t>(pcm_.size()), SoundMono | SoundVolumeControl, 44100, 100, 128),
+                      0)
+                << channel;
+        }
+    }
+    static bool SamplePlaying(int slot) {
+        return sys::AudioIsPlaying(SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer) == 1;
+    }
+    static bool StreamPlaying(int channel) { return SoundStreamTable[static_cast<size_t>(channel)].deviceBuffer != 0; }
+
+    static constexpr int kSlots[] = {1, 77, 199};
+    std::vector<uint8_t> pcm_;
+};
+
+TEST_F(LevelLoaderSoundTest, LoadStopsEverySampleAndStreamAndTheMusicUnlessTheMenuScene) {
+    struct Case {
+        const char* base;
+        bool musicKeepsPlaying;
+    } cases[] = {{"LEVEL05", false}, {"LEVEL12", true}, {"MENU12X", true}, {"LEVEL1_2", false}};
+    for (const Case& c : cases) {
+        WriteLevel(c.base, "");
+        PlayEverywhere();
+        LoadLevel(c.base);
+        for (int slot : kSlots) {
+            EXPECT_FALSE(SamplePlaying(slot)) << c.base << " slot " << slot;
+            // Stopped, not freed: the slots below the level's first id are global sounds.
+            EXPECT_NE(SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer, 0);
+        }
+        for (int channel = 1; channel <= 4; ++channel) EXPECT_FALSE(StreamPlaying(channel)) << c.base << channel;
+        EXPECT_EQ(StreamPlaying(5), c.musicKeepsPlaying) << c.base;
+        EXPECT_TRUE(StreamPlaying(6)) << c.base;
+        for (int channel = 5; channel <= 6; ++channel) StreamFree(channel);
+    }
+}
+
+// The deferred steps through the real pacing on the null display: the logic call loads the
+// level, the pump runs a nested FrameTick, and the render callback after a present serves
+// each request.
+int PacedPumps = 0;
+int PacedLoads = 0;
+void PacedPump() {
+    ++PacedPumps;
+    sys::AdvanceManualClock(sys::kNanosecondsPerSecond / 60);
+    DefaultLevelPump();
+}
+void LoadOnFirstLogicCall() {
+    if (PacedLoads++ == 0) LoadLevelTables("LEVEL05");
+}
+
+TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
+    WriteLevel("LEVEL05", "[ACTORS]\nNAME = A\nFRAMES =\nONE.SPR\nEND\nEND\n", {PakEntry("ONE.SPR", SolidSpr(3, 3, 5))});
+    sys::NullVideoReset();
+    sys::ResetManualClock();
+    TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
+    ASSERT_EQ(InitDisplay(nullptr, nullptr), 0);
+    ASSERT_EQ(CreateDisplay(1, 640, 480, 16, 1024, 1024, 0), 0);
+    PacingDisplay = DefaultPacingDisplayHooks();
+    PostPresentCallback = RenderFrame;
+    FrameCallback = LoadOnFirstLogicCall;
+    SetFrameRate(60);
+    AppActive = 1;
+    AppState = StateLoading;
+    LevelLoadPending = 1;
+    LoadingPacing = 1;
+    LevelLoadPump = PacedPump;
+    PacedPumps = PacedLoads = 0;
+    for (int i = 0; i < 10 && PacedLoads == 0; ++i) {
+        sys::AdvanceManualClock(sys::kNanosecondsPerSecond / 60);
+        FrameTick();
+    }
+    EXPECT_GE(PacedLoads, 1);
+    EXPECT_EQ(SpawnElementsPending, 0);
+    EXPECT_EQ(BuildLayersPending, 0);
+    EXPECT_EQ(LevelSurfacesReady, 1);
+    EXPECT_EQ(LevelLoaded, 1);
+    ASSERT_EQ(ActorCount, 1);
+    // Loading pacing presents every second period: each request waits for a present.
+    EXPECT_GE(PacedPumps, 2);
+    EXPECT_EQ(DisplayBusy, 0);
+
+    LevelLoadPending = 0;
+    LoadingPacing = 0;
+    AppState = 0;
+    FrameCallback = nullptr;
+    PostPresentCallback = NoPostPresent;
+    ShutdownDisplay();
+    for (SurfaceSlot& slot : SurfaceTable) slot.Release();
+    sys::NullVideoReset();
+    sys::ResetManualClock();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "qftool/art.h"
+#include "qftool/content_build.h"
 #include "qftool/image_tool.h"
 #include "qftool/level_dump.h"
 #include "qftool/muz_tool.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "level") == 0) return qftool::RunLevelCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "pak") == 0) return qftool::RunPakCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "wav") == 0) return qftool::WavCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "art") == 0) return qftool::ArtCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "content") == 0) return qftool::ContentCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "qftool: unknown format '%s'\n", argv[1]);
     return 2;
 }

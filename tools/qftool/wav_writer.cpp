@@ -134,36 +134,31 @@ bool ParseInt(const char* text, long low, long high, long* value) {
 
 }  // namespace
 
-int WavCommand(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[0], "tone") != 0) return WavUsage();
-    const char* out = argv[1];
+std::vector<uint8_t> ToneWav(const std::vector<std::string>& options) {
     ToneKind kind = ToneKind::Sine;
     long freq = 440, ms = 250, rate = 22050, amp = 12000, seed = 1;
     bool stereo = false, loop = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string opt = argv[i];
-        const bool hasValue = i + 1 < argc;
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::string& opt = options[i];
+        const bool hasValue = i + 1 < options.size();
         bool ok = true;
         if (opt == "--stereo") stereo = true;
         else if (opt == "--loop") loop = true;
         else if (!hasValue) ok = false;
         else if (opt == "--kind") {
-            const std::string k = argv[++i];
+            const std::string& k = options[++i];
             if (k == "sine") kind = ToneKind::Sine;
             else if (k == "square") kind = ToneKind::Square;
             else if (k == "noise") kind = ToneKind::Noise;
             else if (k == "sweep") kind = ToneKind::Sweep;
             else ok = false;
-        } else if (opt == "--freq") ok = ParseInt(argv[++i], 1, 20000, &freq);
-        else if (opt == "--ms") ok = ParseInt(argv[++i], 1, 60000, &ms);
-        else if (opt == "--rate") ok = ParseInt(argv[++i], 100, 200000, &rate);
-        else if (opt == "--amp") ok = ParseInt(argv[++i], 0, 32767, &amp);
-        else if (opt == "--seed") ok = ParseInt(argv[++i], 0, 0x7FFFFFFF, &seed);
+        } else if (opt == "--freq") ok = ParseInt(options[++i].c_str(), 1, 20000, &freq);
+        else if (opt == "--ms") ok = ParseInt(options[++i].c_str(), 1, 60000, &ms);
+        else if (opt == "--rate") ok = ParseInt(options[++i].c_str(), 100, 200000, &rate);
+        else if (opt == "--amp") ok = ParseInt(options[++i].c_str(), 0, 32767, &amp);
+        else if (opt == "--seed") ok = ParseInt(options[++i].c_str(), 0, 0x7FFFFFFF, &seed);
         else ok = false;
-        if (!ok) {
-            std::fprintf(stderr, "qftool wav: bad option '%s'\n", opt.c_str());
-            return WavUsage();
-        }
+        if (!ok) throw std::runtime_error("bad tone option '" + opt + "'");
     }
     WavSpec desc;
     desc.rate = static_cast<int>(rate);
@@ -177,7 +172,19 @@ int WavCommand(int argc, char** argv) {
         // The right side at half level: a stereo file is not just mono twice.
         if (stereo) desc.samples.push_back(static_cast<int16_t>(s / 2));
     }
-    const std::vector<uint8_t> image = WriteWav(desc);
+    return WriteWav(desc);
+}
+
+int WavCommand(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[0], "tone") != 0) return WavUsage();
+    const char* out = argv[1];
+    std::vector<uint8_t> image;
+    try {
+        image = ToneWav(std::vector<std::string>(argv + 2, argv + argc));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qftool wav: %s\n", error.what());
+        return WavUsage();
+    }
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     if (!file) {

@@ -45,4 +45,7 @@ namespace qftool {
 // [--ms n] [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]
 int WavCommand(int argc, char** argv);
 
+// The WAV image of `wav tone`'s options (without the output path); throws on a bad option.
+std::vector<uint8_t> ToneWav(const std::vector<std::string>& options);
+
 }  // namespace qftool

@@ -1,0 +1,294 @@
+#include "game/scene_drawing.h"
+
+#include <algorithm>
+
+#include "game/camera.h"
+#include "game/element_update.h"
+#include "game/hit_tests.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/render_frame.h"
+#include "game/scene_effects.h"
+#include "graphics/display.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/sprite.h"
+#include "graphics/sprite_frame.h"
+#include "graphics/surface_slot.h"
+#include "level/level_layers.h"
+#include "platform/diagnostics.h"
+#include "platform/startup.h"
+#include "sys/video.h"
+
+std::array<uint8_t, kElementCount> ElementDrawn{};
+std::array<SortEntry, kElementCount> SortBuffer{};
+int LastDrawCameraX = 0;
+int LastDrawCameraY = 0;
+
+namespace {
+
+constexpr int kAlphaRowLayout = 16;
+constexpr int kAlphaColumnKind = 17;
+constexpr int kSortBehind = -10000;
+constexpr int kSortInFront = 10000;
+constexpr int kLastDoNothingBandState = 8;  // states up to ESCAPE_BACK go to the bands
+
+int ElementLimit() { return std::clamp(ElementCount, 0, kElementCount); }
+
+Sprite* SpriteOf(const Element& el) {
+    if (el.spriteIndex < 0 || el.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(el.spriteIndex)];
+}
+
+bool Drawable(int e) {
+    const Element& el = Elements[static_cast<size_t>(e)];
+    return el.actorIndex >= 0 && !ElementDrawn[static_cast<size_t>(e)];
+}
+
+int LayerDepth(int i) { return LevelLayers[static_cast<size_t>(i)].depth; }
+
+// Locks the render target unless it is locked already; true when this call locked it.
+struct TargetLock {
+    bool ok = false;
+    bool mine = false;
+    TargetLock() {
+        if (RenderTargetPixels) {
+            ok = true;
+        } else {
+            ok = mine = LockRenderTarget() == 0;
+        }
+    }
+    ~TargetLock() {
+        if (mine) UnlockRenderTarget();
+    }
+};
+
+int RoundedScroll(float tenths) { return static_cast<int>(tenths / 10.0f + 0.5f); }
+
+void DrawSorted(int count, bool ascending) {
+    auto begin = SortBuffer.begin(), end = SortBuffer.begin() + count;
+    if (ascending)
+        std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
+    else
+        std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key > b.key; });
+    for (int k = 0; k < count; ++k) DrawElement(SortBuffer[static_cast<size_t>(k)].element);
+}
+
+void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
+    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    const uint8_t* image = LayerImages[static_cast<size_t>(layer)];
+    const uint32_t size = LayerImageSizes[static_cast<size_t>(layer)];
+    const uint32_t offset = LayerAlphaOffset[static_cast<size_t>(layer)];
+    if (!image || offset == 0 || offset >= size || L.imageWidth <= 0 || L.imageHeight <= 0) return;
+    const uint8_t* alpha = image + offset;
+    const size_t alphaSize = size - offset;
+    // The image's origin in the work surface.
+    const int ox = ViewOffsetX + L.offsetX - scrollX, oy = ViewOffsetY + L.offsetY - scrollY;
+    if (L.alphaKind == kAlphaColumnKind) {
+        const int c0 = std::max(0, ViewOffsetX - ox), r0 = std::max(0, ViewOffsetY - oy);
+        const int c1 = std::min(L.imageWidth, ViewOffsetX + ScreenWidth - ox);
+        const int r1 = std::min(L.imageHeight, ViewOffsetY + ScreenHeight - oy);
+        if (c1 <= c0 || r1 <= r0) return;
+        TargetLock lock;
+        if (!lock.ok) return;
+        DrawAlphaSpriteColumns(c0, r0, c1 - c0, r1 - r0, alpha, alphaSize, ox + c0, oy + r0,
+                               RenderTargetPitch, RenderTargetPixels, RenderTargetPitch,
+                               RenderTargetPixels, L.imageWidth, L.imageHeight, 0);
+    } else if (L.alphaKind == kAlphaRowLayout) {
+        // The row layout has no clipping of its own: the whole image must lie in the surface.
+        if (ox <= 0 || oy <= 0 || ox + L.imageWidth >= kWorkSurfaceSize ||
+            oy + L.imageHeight >= kWorkSurfaceSize)
+            return;
+        TargetLock lock;
+        if (!lock.ok) {
+            DebugPrint("Lock 408");
+            return;
+        }
+        uint16_t* origin = RenderTargetPixels + static_cast<size_t>(oy) * RenderTargetPitch + ox;
+        DrawAlphaSprite(0, alpha, alphaSize, ox, oy, RenderTargetPitch, RenderTargetPixels,
+                        RenderTargetPitch, origin, L.imageWidth, L.imageHeight, 0, 0, 0);
+    }
+}
+
+void LockedDecals(int layer) {
+    TargetLock lock;
+    if (lock.ok) DrawDecals(layer);
+}
+
+// Software drawing keeps the render target locked: the tile is copied by the kernel.
+int BlitTileLocked(SurfaceSlot& slot, int dstX, int dstY, int left, int top, int right,
+                   int bottom) {
+    if (!RenderTargetPixels || slot.Lock() != 0) return -1;
+    BlitRectKeyed16(left, top, right - left, bottom - top, slot.pitch, slot.pixels, dstX, dstY,
+                    RenderTargetPitch, RenderTargetPixels, 0);
+    slot.Unlock();
+    return 0;
+}
+
+void SnowBetween(int nearExclusive, int far) {
+    for (int j = 0; j < kSnowPlaneCount; ++j) {
+        const int d = SnowDepth[static_cast<size_t>(j)];
+        if (nearExclusive < d && d <= far) DrawSnowPlane(j);
+    }
+}
+
+}  // namespace
+
+void DrawElement(int element) {
+    if (element < 0 || element >= kElementCount || ElementDrawn[static_cast<size_t>(element)])
+        return;
+    ElementDrawn[static_cast<size_t>(element)] = 1;
+    Sprite* sprite = SpriteOf(Elements[static_cast<size_t>(element)]);
+    if (!sprite || !sprite->visible) return;
+    sprite->Draw();
+    if (DrawListCount >= 0 && DrawListCount < DrawListCapacity)
+        DrawList[static_cast<size_t>(DrawListCount++)] = static_cast<int16_t>(element);
+}
+
+void DrawElementSpriteAtScreen(int element, int x, int y) {
+    if (element < 0 || element >= kElementCount) return;
+    Sprite* sprite = SpriteOf(Elements[static_cast<size_t>(element)]);
+    if (!sprite || !sprite->frame) return;
+    const uint8_t parallax = sprite->parallax;
+    const int hx = sprite->ownHotspotX, hy = sprite->ownHotspotY;
+    sprite->parallax = 0;
+    sprite->ownHotspotX = sprite->ownHotspotY = 0;
+    sprite->Place(x, y, sprite->depth, sprite->frame, -1, false);
+    sprite->Draw();
+    sprite->parallax = parallax;
+    sprite->ownHotspotX = hx;
+    sprite->ownHotspotY = hy;
+}
+
+int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
+                  int height) {
+    if (surfaceSlot < 0 || surfaceSlot >= SurfaceSlotCount) return -1;
+    SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(surfaceSlot)];
+    if (!slot.surface) return -1;
+    // The tile's rectangle never reads beyond its surface.
+    width = std::min(width, sys::SurfaceWidth(slot.surface));
+    height = std::min(height, sys::SurfaceHeight(slot.surface));
+    const long sx = static_cast<long>(worldX) - scrollX, sy = static_cast<long>(worldY) - scrollY;
+    const long left = std::max(0L, -sx), top = std::max(0L, -sy);
+    const long right = std::min(static_cast<long>(width), ScreenWidth - sx);
+    const long bottom = std::min(static_cast<long>(height), ScreenHeight - sy);
+    if (right <= left || bottom <= top) return -1;
+    if (SoftwareDrawMode)
+        return BlitTileLocked(slot, static_cast<int>(ViewOffsetX + sx + left),
+                              static_cast<int>(ViewOffsetY + sy + top), static_cast<int>(left),
+                              static_cast<int>(top), static_cast<int>(right),
+                              static_cast<int>(bottom));
+    return slot.BltKeyed(static_cast<int>(ViewOffsetX + sx + left),
+                         static_cast<int>(ViewOffsetY + sy + top), static_cast<int>(left),
+                         static_cast<int>(top), static_cast<int>(right),
+                         static_cast<int>(bottom));
+}
+
+void DrawLayer(int layer, bool redrawAlpha) {
+    if (layer < 0 || layer >= LevelLayerCount) return;
+    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    if (L.flightState == 2) return;
+    const int sx = RoundedScroll(L.scrollX), sy = RoundedScroll(L.scrollY);
+    const int down = std::clamp(L.tilesDown, 0, LayerTileGrid);
+    const int across = std::clamp(L.tilesAcross, 0, LayerTileGrid);
+    for (int r = 0; r < down; ++r) {
+        for (int c = 0; c < across; ++c) {
+            if (L.tileEmpty[static_cast<size_t>(r)][static_cast<size_t>(c)]) continue;
+            BlitLayerTile(L.tileSlot[static_cast<size_t>(r)][static_cast<size_t>(c)], sx, sy,
+                          LayerTileSize * c + L.tileX[static_cast<size_t>(r)][static_cast<size_t>(c)] +
+                              L.offsetX,
+                          LayerTileSize * r + L.offsetY +
+                              L.tileY[static_cast<size_t>(r)][static_cast<size_t>(c)],
+                          L.tileWidth[static_cast<size_t>(r)][static_cast<size_t>(c)],
+                          L.tileHeight[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+        }
+    }
+    if (layer != 0 && AlphaSpritesEnabled && redrawAlpha) DrawLayerAlpha(layer, sx, sy);
+}
+
+void DrawElementsInBand(int farDepth, int nearDepth) {
+    int count = 0;
+    const int limit = ElementLimit();
+    for (int e = 0; e < limit; ++e) {
+        const Element& el = Elements[static_cast<size_t>(e)];
+        if (!Drawable(e) || !el.active || el.depth < nearDepth || el.depth > farDepth) continue;
+        SortBuffer[static_cast<size_t>(count++)] = SortEntry{e, el.depth};
+    }
+    DrawSorted(count, false);
+}
+
+void DrawLayerElements(int layerDepth, int layerScrollY) {
+    int count = 0;
+    const int limit = ElementLimit();
+    for (int e = 0; e < limit; ++e) {
+        Element& el = Elements[static_cast<size_t>(e)];
+        if (!Drawable(e) || el.depth != layerDepth || el.actionState <= kLastDoNothingBandState)
+            continue;
+        const Sprite* sprite = SpriteOf(el);
+        const int bottom = sprite ? layerScrollY + sprite->screenY + sprite->height : layerScrollY;
+        int key;
+        switch (el.sortKey) {
+        case 0:
+            el.keptSortKey = std::max(el.keptSortKey, bottom);
+            key = el.keptSortKey;
+            break;
+        case -1:
+            key = kSortBehind;
+            break;
+        case 1:
+            key = kSortInFront;
+            break;
+        case 2:
+            key = bottom;
+            break;
+        default:
+            key = el.sortKey;
+            break;
+        }
+        SortBuffer[static_cast<size_t>(count++)] = SortEntry{e, key};
+    }
+    DrawSorted(count, true);
+}
+
+void DrawFrontElements(int depth) {
+    const int limit = ElementLimit();
+    for (int e = 0; e < limit; ++e) {
+        const Element& el = Elements[static_cast<size_t>(e)];
+        if (Drawable(e) && el.depth == depth && el.actionState > kLastDoNothingBandState)
+            DrawElement(e);
+    }
+}
+
+void DrawPlayScene() {
+    const int n = std::clamp(LayerCount, 0, LevelLayerCount);
+    if (!SoftwareDrawMode) UnlockRenderTarget();
+    const bool cameraMoved = CameraX != LastDrawCameraX || CameraY != LastDrawCameraY;
+    const bool redraw = LayerDrawFlagOn && (LayerDrawFlagAlways || cameraMoved);
+    ElementDrawn.fill(0);
+    DrawListCount = 0;
+    const bool smoke = SmokePuffsActive();
+    const bool decals = LevelNumber != 20 && LevelNumber != 21;
+
+    for (int i = 0; i < n; ++i) {
+        if (!(LevelNumber == 12 && i == CloseUpLayer)) DrawLayer(i, redraw);
+        const int d = LayerDepth(i);
+        const int nearer = i < n - 1 ? LayerDepth(i + 1) : -1;
+        if (i < n - 1 && d != nearer) {
+            DrawLayerElements(d, static_cast<int>(LevelLayers[static_cast<size_t>(i)].scrollY / 10.0f));
+            if (smoke) DrawSmokePuffs(d, nearer + 1);
+            DrawElementsInBand(d, nearer + 1);
+        }
+        if (decals) LockedDecals(i);
+        if (SnowOnScene) SnowBetween(nearer + 1, d);
+    }
+
+    DrawBossCounters();
+    // Without layers every element is drawn in the one band 99..0.
+    const int front = n > 0 ? LayerDepth(n - 1) : 99;
+    if (n > 0) DrawFrontElements(front);
+    if (smoke) DrawSmokePuffs(front, 0);
+    DrawElementsInBand(front, 0);
+
+    if (!SoftwareDrawMode) LockRenderTarget();
+    LastDrawCameraX = CameraX;
+    LastDrawCameraY = CameraY;
+}

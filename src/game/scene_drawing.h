@@ -1,0 +1,30 @@
+// The play scene: the parallax layers back to front with the elements between them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "level/elements.h"
+
+// Elements drawn this frame (each at most once).
+extern std::array<uint8_t, kElementCount> ElementDrawn;
+struct SortEntry {
+    int element = 0;
+    int key = 0;
+};
+extern std::array<SortEntry, kElementCount> SortBuffer;
+extern int LastDrawCameraX;
+extern int LastDrawCameraY;
+
+void DrawPlayScene();
+void DrawLayer(int layer, bool redrawAlpha);
+// Keyed blit of one tile to the view, clipped to the screen; -1 when nothing was drawn.
+int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
+                  int height);
+void DrawElementsInBand(int farDepth, int nearDepth);
+void DrawLayerElements(int layerDepth, int layerScrollY);
+void DrawFrontElements(int depth);
+// Draws one element (once a frame) and lists it in DrawList when its sprite is visible.
+void DrawElement(int element);
+// The element's sprite drawn at a fixed screen point, its frame unchanged.
+void DrawElementSpriteAtScreen(int element, int x, int y);

@@ -1,0 +1,346 @@
+#include "game/scene_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/loading_screen.h"
+#include "frontend/panels.h"
+#include "frontend/screen_banner.h"
+#include "game/background.h"
+#include "game/boss_phase.h"
+#include "game/camera.h"
+#include "game/hit_tests.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "graphics/display.h"
+#include "graphics/pictures.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/sprite.h"
+#include "graphics/surface_slot.h"
+#include "level/actors.h"
+#include "level/elements.h"
+#include "level/level_layers.h"
+#include "level/level_resources.h"
+#include "platform/game_random.h"
+#include "platform/startup.h"
+#include "sound/music_manager.h"
+
+std::array<SmokePuff, kSmokePuffCount> SmokePuffs{};
+uint8_t SmokeSpriteSet = 0;
+int SmokeSpriteSlot = -1;
+int SmokeFrame = -1;
+
+std::array<SnowPlane, kSnowPlaneCount> SnowPlanes{};
+std::array<int, 360> SineTable{};
+int SnowFrame = 0;
+int SnowSpriteSlot = -1;
+int SnowSpriteFrame = -1;
+
+std::array<int, 6> BossCounterValues{};
+uint8_t ThirdBossInPlay = 0;
+int BossTrackedElement = -1;
+
+std::array<const uint8_t*, kDecalFlashFrames> DecalFlashFrames{};
+std::array<const uint8_t*, kSplashFrames> SplashFrames{};
+const uint8_t* DecalHoleImage = nullptr;
+
+std::atomic<int> LevelStartFadeTicks{0};
+int PanelParallaxX = 0;
+int CameraDeltaX = 0;
+
+namespace {
+
+constexpr int kSmokeFarDepth = 60;
+constexpr int kDecalBufferPixels = 2600 / 2;  // the decal sprite's decode buffer
+constexpr int kDecalSavePixels = 3000 / 2;
+
+Sprite* SpriteAt(int slot) {
+    if (slot < 0 || slot >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(slot)];
+}
+
+bool FrameUsable(int frame) {
+    return frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)];
+}
+
+// rand() % m for a modulus that content may make 0 or negative: -1 then.
+int RandomBelow(int m) { return m >= 1 ? GameRand() % m : -1; }
+
+void PlaceAndDraw(Sprite& sprite, int x, int y, int depth, int frame) {
+    sprite.Place(x, y, depth, FrameTable[static_cast<size_t>(frame)], frame, false);
+    if (sprite.visible) sprite.Draw();
+}
+
+int FirstBurnSmokeElement() {
+    const int limit = std::clamp(ElementCount, 0, kElementCount);
+    for (int e = 0; e < limit; ++e)
+        if (Elements[static_cast<size_t>(e)].actionState == 26 &&
+            Elements[static_cast<size_t>(e)].actorIndex >= 0)
+            return e;
+    return -1;
+}
+
+// Image8 header: width and height; the blend pictures of the decals.
+int Image8Pixels(const uint8_t* image) {
+    return (image[0] | (image[1] << 8)) * (image[2] | (image[3] << 8));
+}
+
+// Blends an Image8 in colour into a rectangle of a 16-bit buffer, clipped to clipW x clipH.
+void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitch, int clipW,
+               int clipH, int x, int y) {
+    const int w = image[0] | (image[1] << 8), h = image[2] | (image[3] << 8);
+    if (w <= 0 || h <= 0 || w * h > kDecalSavePixels || w * h * 2 > kDecalBufferPixels * 2) return;
+    std::array<uint16_t, kDecalSavePixels> block{};
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const int px = x + c, py = y + r;
+            if (px >= 0 && py >= 0 && px < clipW && py < clipH)
+                block[static_cast<size_t>(r * w + c)] = pixels[static_cast<size_t>(py) * pitch + px];
+        }
+    BlendPalettedImage(colour, image, block.data());
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const int px = x + c, py = y + r;
+            if (px >= 0 && py >= 0 && px < clipW && py < clipH)
+                pixels[static_cast<size_t>(py) * pitch + px] = block[static_cast<size_t>(r * w + c)];
+        }
+}
+
+void BurnHoleIntoTile(const ImpactDecal& d) {
+    if (!DecalHoleImage || d.layer < 0 || d.layer >= LevelLayerCount) return;
+    if (d.surfaceSlot < 0 || d.surfaceSlot >= SurfaceSlotCount) return;
+    const LevelLayer& L = LevelLayers[static_cast<size_t>(d.layer)];
+    // The tile's opaque rectangle starts at (x0, y0) of its cell.
+    int x0 = 0, y0 = 0;
+    for (int r = 0; r < LayerTileGrid; ++r)
+        for (int c = 0; c < LayerTileGrid; ++c)
+            if (L.tileSlot[static_cast<size_t>(r)][static_cast<size_t>(c)] == d.surfaceSlot &&
+                !L.tileEmpty[static_cast<size_t>(r)][static_cast<size_t>(c)]) {
+                x0 = L.tileX[static_cast<size_t>(r)][static_cast<size_t>(c)];
+                y0 = L.tileY[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            }
+    SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(d.surfaceSlot)];
+    if (slot.Lock() != 0) return;
+    BlendInto(DecalHoleImage, d.colour, slot.pixels, slot.pitch,
+              std::min<int>(slot.pitch, sys::SurfaceWidth(slot.surface)),
+              sys::SurfaceHeight(slot.surface), d.x - x0, d.y - y0);
+    slot.Unlock();
+}
+
+bool HoleDone(const ImpactDecal& d) { return d.firstFrame >= (d.large ? 9 : 8); }
+
+void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
+    f.y += f.speed;
+    if (f.y > plane.bottom) {
+        f.y = plane.top;
+        const int r = plane.right - (LevelNumber == 5 ? 200 : 0);
+        const int k = SnowFalling ? RandomBelow(2 * r) : -1;
+        f.x = k < 0 ? 100000 : (k - r - 10) * 10;
+    }
+    f.x += 10 + f.sway + f.drift;
+    f.sway = static_cast<int16_t>(SineTable[static_cast<size_t>((SnowFrame + f.phase) % 360)]);
+    const int slow = plane_index == 2 ? SnowFrame / 10 : SnowFrame / 15;
+    f.drift = static_cast<int16_t>(4 * SineTable[static_cast<size_t>(slow % 360)] - 20);
+}
+
+}  // namespace
+
+// --- Smoke --------------------------------------------------------------------------------
+
+int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY) {
+    for (SmokePuff& p : SmokePuffs) {
+        if (p.life != -1) continue;
+        p.x = x;
+        p.y = y;
+        if (!exact) {
+            p.x += GameRand() % 40 - 20;
+            p.y += GameRand() % 40 - 20;
+        }
+        p.depth = depth;
+        p.motionX = motionX;
+        p.motionY = motionY;
+        p.life = kSmokeLife;
+        return 1;
+    }
+    return 0;
+}
+
+void UpdateSmokePuffs() {
+    if (WorldFrozen.load()) return;
+    for (SmokePuff& p : SmokePuffs) {
+        if (p.life < 0) continue;
+        if (GameTick % static_cast<uint64_t>(GameRand() % 5 + 5) == 0) p.life -= 1;
+        p.y += p.motionY / 10;
+        if (p.motionY >= -19) p.motionY -= 1;
+        p.x += p.motionX / 10;
+        p.motionX += p.motionX > 0 ? -1 : (p.motionX < 0 ? 1 : 0);
+    }
+}
+
+void DrawSmokePuffs(int farDepth, int nearDepth) {
+    const int e = FirstBurnSmokeElement();
+    if (e < 0) return;
+    const Element& el = Elements[static_cast<size_t>(e)];
+    Sprite* sprite = SpriteAt(el.spriteIndex);
+    if (!sprite || el.actorIndex >= kActorDefCount) return;
+    const ActorDef& actor = ActorDefs[static_cast<size_t>(el.actorIndex)];
+    const int frames = std::clamp<int>(actor.FlyFrameCount, 0, kFlyFrameCount);
+    for (const SmokePuff& p : SmokePuffs) {
+        if (p.life < 0 || p.depth < nearDepth || p.depth > farDepth) continue;
+        // Life 9 shows the first frame; far puffs use the second set when the actor has one.
+        int index = kSmokeLife - p.life;
+        if (p.depth > kSmokeFarDepth && frames >= 2 * (kSmokeLife + 1)) index += kSmokeLife + 1;
+        if (index >= frames) continue;
+        const int frame = actor.FlyFrames[static_cast<size_t>(index)];
+        if (FrameUsable(frame)) PlaceAndDraw(*sprite, p.x, p.y, p.depth, frame);
+    }
+}
+
+void ResetSmokePuffs() {
+    for (SmokePuff& p : SmokePuffs) p.life = -1;
+}
+
+bool SmokePuffsActive() { return SmokeSpriteSet != 0; }
+
+// --- Decals -------------------------------------------------------------------------------
+
+void UpdateDecalFrames() {
+    if (GameTick % 6 != 0) return;
+    for (ImpactDecal& d : ImpactDecals) {
+        if (!d.inUse) continue;
+        d.firstFrame += 1;
+        if (d.kind == DecalKindHole && HoleDone(d)) {
+            BurnHoleIntoTile(d);
+            d.inUse = 0;
+        } else if (d.kind == DecalKindSplash && d.firstFrame >= std::min(d.frameCount, kSplashFrames)) {
+            d.inUse = 0;
+        }
+    }
+}
+
+void DrawDecals(int layer) {
+    if (!RenderTargetPixels || layer < 0 || layer >= LevelLayerCount) return;
+    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    for (const ImpactDecal& d : ImpactDecals) {
+        if (!d.inUse || d.layer != layer) continue;
+        const uint8_t* image = nullptr;
+        int ox = -24, oy = -10;
+        if (d.kind == DecalKindHole) {
+            const int f = std::clamp(d.firstFrame, 0, std::min(8, kDecalFlashFrames - 1));
+            image = DecalFlashFrames[static_cast<size_t>(f)];
+            ox = -21;
+            oy = -33;
+        } else if (d.firstFrame >= 0 && d.firstFrame < kSplashFrames) {
+            image = SplashFrames[static_cast<size_t>(d.firstFrame)];
+        }
+        if (!image || Image8Pixels(image) > kDecalBufferPixels) continue;
+        const int x = d.shotX + ox - (static_cast<int>(L.scrollX) - d.scrollX) / 10;
+        const int y = d.shotY + oy - (static_cast<int>(L.scrollY) - d.scrollY) / 10;
+        uint16_t* view = RenderTargetPixels + static_cast<size_t>(ViewOffsetY) * RenderTargetPitch +
+                         ViewOffsetX;
+        BlendInto(image, d.colour, view, RenderTargetPitch, ScreenWidth, ScreenHeight, x, y);
+    }
+}
+
+// --- Snow ---------------------------------------------------------------------------------
+
+void InitSnow() {
+    for (int i = 0; i < 360; ++i)
+        SineTable[static_cast<size_t>(i)] =
+            static_cast<int>(std::sin(i * 3.14 / 180.0) * 10.0);
+    for (int j = 0; j < kSnowPlaneCount; ++j) {
+        SnowPlane& plane = SnowPlanes[static_cast<size_t>(j)];
+        const int depth = SnowDepth[static_cast<size_t>(j)];
+        plane.flakes = SnowFlakeCount[static_cast<size_t>(j)] / (LevelNumber == 12 ? 2 : 1);
+        plane.left = LayerMinX(10, depth);
+        plane.right = LayerMaxX(10, depth);
+        plane.top = LayerMinY(10, depth) - 100;
+        plane.bottom = LayerMaxY(10, depth);
+        for (int k = 0; k < plane.flakes; ++k) {
+            SnowFlake& f = plane.flake[static_cast<size_t>(k)];
+            f = SnowFlake{};
+            const int r = RandomBelow(2 * plane.bottom);
+            f.y = r < 0 ? 0 : r - plane.bottom;
+            f.speed = static_cast<int16_t>(2 + GameRand() % 3);
+            f.sway = static_cast<int16_t>(GameRand() % 20);
+            f.phase = static_cast<int16_t>(GameRand() % 360);
+        }
+    }
+    SnowFrame = 0;
+}
+
+void DrawSnowPlane(int plane) {
+    if (plane < 0 || plane >= kSnowPlaneCount) return;
+    SnowPlane& p = SnowPlanes[static_cast<size_t>(plane)];
+    const int depth = SnowDepth[static_cast<size_t>(plane)];
+    Sprite* sprite = SpriteAt(SnowSpriteSlot);
+    const int flakes = std::clamp(p.flakes, 0, kSnowFlakeMax);
+    if (sprite && FrameUsable(SnowSpriteFrame)) {
+        for (int k = 0; k < flakes; ++k) {
+            const SnowFlake& f = p.flake[static_cast<size_t>(k)];
+            PlaceAndDraw(*sprite, f.x / 10, f.y, depth, SnowSpriteFrame);
+        }
+    }
+    if (WorldFrozen.load() || LevelStartFadeTicks.load() > 0) return;
+    for (int k = 0; k < flakes; ++k) MoveFlake(p, p.flake[static_cast<size_t>(k)], plane);
+    SnowFrame += 1;
+}
+
+// --- Boss gauges ----------------------------------------------------------------------------
+
+void DrawBossCounters() {
+    static constexpr int kBarX[] = {0, 1755, 2060, 1995, 2315, 1920};
+    static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
+    if (LevelNumber != 10 || BossPhase10 != 4 || WeaponChooserOpen) return;
+    const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    const LevelLayer& main = LevelLayers[static_cast<size_t>(m)];
+    bool trackedInSequence = false;
+    if (BossTrackedElement >= 0 && BossTrackedElement < kElementCount) {
+        const int seq = Elements[static_cast<size_t>(BossTrackedElement)].sequenceNumber;
+        trackedInSequence = seq >= 5 && seq <= 7;
+    }
+    for (int bar = 1; bar <= kBossGaugeCount; ++bar) {
+        int& value = BossCounterValues[static_cast<size_t>(bar)];
+        const bool shown = (bar != 3 || ThirdBossInPlay) && (bar != 5 || trackedInSequence);
+        GaugeBar& gauge = BossGaugeBars[static_cast<size_t>(bar - 1)];
+        if (value > 0 && shown && gauge.sprite && gauge.sprite->frame) {
+            gauge.Fill(value);
+            gauge.sprite->Place(kBarX[bar] - static_cast<int>(main.scrollX / 10.0f),
+                                kBarY[bar] - static_cast<int>(main.scrollY / 10.0f), 10,
+                                gauge.sprite->frame, -1, false);
+            if (gauge.sprite->visible) gauge.sprite->Draw();
+        }
+        value = 0;
+    }
+}
+
+// --- Level-start fade and panel parallax ----------------------------------------------------
+
+void UpdateLevelStartFade() {
+    if (LevelStartFadeTicks.load() <= 0) return;
+    const int t = LevelStartFadeTicks.fetch_sub(1) - 1;
+    if (t == 37) {
+        LoadBackgroundPicture();
+        BackgroundToImage(FadeFrom.data());
+    } else if (t == 32) {
+        CaptureBackBuffer();
+        BackgroundToImage(FadeTo.data());
+        LoadBackgroundPicture();
+        BackgroundToImage(FadeFrom.data());
+        PlaySelectedMusic();
+    }
+    if (t <= 32 && t >= 0) FadeStepTowards(FadeTo.data(), FadeFrom.data());
+    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
+        Image16Height(FadeFrom.data()) == ScreenHeight)
+        DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
+}
+
+void UpdatePanelParallax() {
+    const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    const int depth = LevelLayers[static_cast<size_t>(m)].depth;
+    const int p = static_cast<int>(static_cast<int64_t>(CameraX) * (100 - depth) / 100);
+    CameraDeltaX = PanelParallaxX - p;
+    PanelParallaxX = p;
+    ScreenBanner::ScrollDraw(CameraDeltaX, 0);
+}

@@ -1,0 +1,89 @@
+// Effects of the play scene: smoke puffs, impact decals, snow, the boss gauges, the
+// level-start cross-fade and the parallax of the score popups.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+struct SmokePuff {
+    int x = 0;
+    int y = 0;
+    int depth = 0;
+    int motionX = 0;
+    int motionY = 0;
+    int life = -1;  // 9 down to 0; -1 free
+};
+constexpr int kSmokePuffCount = 50;
+constexpr int kSmokeLife = 9;
+extern std::array<SmokePuff, kSmokePuffCount> SmokePuffs;
+// Set by the BURNSMOKE element: the sprite and the first frame of every smoke puff.
+extern uint8_t SmokeSpriteSet;
+extern int SmokeSpriteSlot;
+extern int SmokeFrame;
+
+// The first free slot: (x, y), each jittered by rand() % 40 - 20 unless exact; life 9.
+// 1, or 0 when every slot is taken.
+int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY);
+void UpdateSmokePuffs();
+void DrawSmokePuffs(int farDepth, int nearDepth);
+void ResetSmokePuffs();
+// Smoke is on: its sprite has been set.
+bool SmokePuffsActive();
+
+// Decals advance a frame every 6 ticks (the slot's first-frame field counts on). A hole
+// shows flash frame min(frame, 8); it burns DecalHoleImage into its tile and is freed when
+// its frame reaches 8 (9 for the large shotgun hole, which starts at 8). A splash shows its
+// splash frame and is freed after its frame count. The pictures are Image8 blend pictures
+// set by the gameplay assets; a missing one, or one larger than the decal's 2600-byte
+// buffer, is not drawn.
+constexpr int kDecalFlashFrames = 9;
+constexpr int kSplashFrames = 10;
+extern std::array<const uint8_t*, kDecalFlashFrames> DecalFlashFrames;
+extern std::array<const uint8_t*, kSplashFrames> SplashFrames;
+extern const uint8_t* DecalHoleImage;
+void UpdateDecalFrames();
+void DrawDecals(int layer);
+
+// Snow: three planes at depths 30, 60 and 69.
+constexpr int kSnowPlaneCount = 3;
+constexpr std::array<int, kSnowPlaneCount> SnowDepth = {30, 60, 69};
+constexpr std::array<int, kSnowPlaneCount> SnowFlakeCount = {300, 150, 150};
+constexpr int kSnowFlakeMax = 300;
+struct SnowFlake {
+    int x = 100000;  // tenths; 100000 hidden
+    int y = 0;
+    int16_t sway = 0;
+    int16_t speed = 2;
+    int16_t phase = 0;
+    int16_t amplitude = 50;
+    int16_t drift = 0;
+};
+struct SnowPlane {
+    int flakes = 0;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    std::array<SnowFlake, kSnowFlakeMax> flake{};
+};
+extern std::array<SnowPlane, kSnowPlaneCount> SnowPlanes;
+extern std::array<int, 360> SineTable;
+extern int SnowFrame;
+// Set by the SNOW element.
+extern int SnowSpriteSlot;
+extern int SnowSpriteFrame;
+void InitSnow();
+void DrawSnowPlane(int plane);
+
+// The boss values shown this frame (bars 1..5, percent; 0 = not set).
+extern std::array<int, 6> BossCounterValues;
+// Bar 3 only while the third boss plays; bar 5 only while this element's sequence is 5..7.
+extern uint8_t ThirdBossInPlay;
+extern int BossTrackedElement;
+void DrawBossCounters();
+
+// Steps of the level-start fade still to run (read by the timer thread).
+extern std::atomic<int> LevelStartFadeTicks;
+void UpdateLevelStartFade();
+
+extern int PanelParallaxX;
+extern int CameraDeltaX;
+void UpdatePanelParallax();

@@ -1,0 +1,231 @@
+#include "game/render_frame.h"
+
+#include <string>
+#include <vector>
+
+#include "frontend/menu_commands.h"
+#include "frontend/panels.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "game/weapons.h"
+#include "level/level_loader.h"
+#include "net/session.h"
+#include "platform/window_proc.h"
+#include "scene_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_calls;
+int g_f12Presses = 0;
+int g_escPresses = 0;
+int g_shots = 0;
+
+#define RECORD(name) [] { g_calls.push_back(name); }
+
+RenderFrameCalls Recording() {
+    RenderFrameCalls c = DefaultRenderFrameCalls();
+    c.keyPressed = [](int code) -> uint8_t {
+        if (code == KeyF12 && g_f12Presses > 0) return --g_f12Presses, 0x80;
+        if (code == KeyEscape && g_escPresses > 0) return --g_escPresses, 0x80;
+        return 0;
+    };
+    c.saveScreenshot = [](int w, int h, const uint16_t* p) {
+        EXPECT_EQ(w, ScreenWidth);
+        EXPECT_EQ(h, ScreenHeight);
+        EXPECT_NE(p, nullptr);
+        ++g_shots;
+        return 0;
+    };
+    c.serveLevelLoadRequests = RECORD("serve");
+    c.drawLoadingScreen = RECORD("loading");
+    c.drawMenuSceneView = RECORD("menuScene");
+    c.updateLevelStartFade = RECORD("fade");
+    c.runIntroFilms = RECORD("films");
+    c.drawPlayScene = RECORD("playScene");
+    c.updatePanelParallax = RECORD("parallax");
+    c.drawStarFields = RECORD("stars");
+    c.drawStageOverlay = RECORD("overlay");
+    c.drawCrosshair = RECORD("crosshair");
+    c.drawCrosshairSprite = RECORD("crosshairSprite");
+    c.drawGunSprite = RECORD("gun");
+    c.runGameOverScreen = RECORD("gameOver");
+    c.advanceAfterStatistics = RECORD("statistics");
+    c.drawPanelView = RECORD("panel");
+    c.runFadeTransition = RECORD("fadeTransition");
+    c.drawBossKeyScreen = RECORD("bossKey");
+    c.bossKeyEventPump = RECORD("eventPump");
+    return c;
+}
+
+using Calls = std::vector<std::string>;
+
+class RenderFrameTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        RenderCalls = Recording();
+        g_calls.clear();
+        g_f12Presses = g_escPresses = g_shots = 0;
+        DisplayChanging = LevelFlowBusy = 0;
+        DemoActive = LevelStatsActive = LevelEndLock = MainMenuShown = 0;
+        CrosshairShown = 1;
+        CrosshairInWindow = 1;
+        CurrentWeapon = 1;
+        UiTick = 0;
+        GameOverDeadline = 0;
+    }
+    void TearDown() override {
+        RenderCalls = DefaultRenderFrameCalls();
+        CrosshairShown = 0;
+        CrosshairInWindow = 0;
+        AppState = 0;
+        SceneTest::TearDown();
+    }
+    Calls Frame(int state) {
+        AppState = state;
+        g_calls.clear();
+        RenderFrame();
+        Calls out = g_calls;
+        if (!out.empty() && out.front() == "serve") out.erase(out.begin());
+        return out;
+    }
+};
+
+TEST_F(RenderFrameTest, EachStateRunsItsRoutines) {
+    const Calls play = {"playScene", "parallax", "stars", "overlay", "crosshairSprite", "gun", "fade"};
+    const struct {
+        int state;
+        Calls calls;
+    } table[] = {
+        {StateMainMenu, {"menuScene", "fade"}},
+        {StateIntroFilms, {"films"}},
+        {StatePlaying, play},
+        {3, {}},
+        {StateGameOver, {"gameOver"}},
+        {StateLoading, {"loading"}},
+        {StateLevelLoaded, {}},
+        {StateLevelPanels, {"panel"}},
+        {StateFading, {"fadeTransition"}},
+        {StateBossKey, {"bossKey", "eventPump"}},
+        {42, {}},
+    };
+    for (const auto& row : table) EXPECT_EQ(Frame(row.state), row.calls) << "state " << row.state;
+    LevelStatsActive = 1;
+    EXPECT_EQ(Frame(StateLevelPanels), (Calls{"statistics", "panel"}));
+}
+
+TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
+    const Calls scene = {"playScene", "parallax", "stars", "overlay"};
+    auto with = [&](Calls extra) {
+        Calls c = scene;
+        c.insert(c.end(), extra.begin(), extra.end());
+        c.push_back("fade");
+        return c;
+    };
+    EXPECT_EQ(Frame(StatePlaying), with({"crosshairSprite", "gun"}));
+    CurrentWeapon = kLaserWeapon;
+    EXPECT_EQ(Frame(StatePlaying), with({"crosshairSprite"}));
+    CurrentWeapon = 1;
+    MainMenuShown = 1;
+    EXPECT_EQ(Frame(StatePlaying), with({"crosshair"}));
+    MainMenuShown = 0;
+    uint8_t* blockers[] = {&DemoActive, &LevelStatsActive, &LevelEndLock};
+    for (uint8_t* flag : blockers) {
+        *flag = 1;
+        EXPECT_EQ(Frame(StatePlaying), with({}));
+        *flag = 0;
+    }
+    CrosshairInWindow = 0;
+    EXPECT_EQ(Frame(StatePlaying), with({}));
+    CrosshairInWindow = 1;
+    CrosshairShown = 0;
+    EXPECT_EQ(Frame(StatePlaying), with({}));
+}
+
+TEST_F(RenderFrameTest, NothingIsDrawnDuringAChangeOrWithoutTheTarget) {
+    DisplayChanging = 1;
+    EXPECT_EQ(Frame(StatePlaying), Calls{});
+    DisplayChanging = 0;
+    LevelFlowBusy = 1;
+    EXPECT_EQ(Frame(StatePlaying), Calls{});
+    EXPECT_EQ(Frame(StateLoading), (Calls{"loading"}));  // the loading screen still shows
+    LevelFlowBusy = 0;
+    UnlockRenderTarget();
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    EXPECT_EQ(Frame(StatePlaying), Calls{});
+    EXPECT_EQ(Frame(StatePlaying).size(), 7u);  // the next frame draws again
+}
+
+TEST_F(RenderFrameTest, OneScreenshotPerF12PressInEveryState) {
+    for (int state : {StateMainMenu, StateIntroFilms, StatePlaying, StateLoading, StateFading,
+                      StateBossKey, StateGameOver, StateLevelPanels}) {
+        UnlockRenderTarget();
+        g_shots = 0;
+        g_f12Presses = 1;
+        Frame(state);
+        Frame(state);  // the key was pressed once
+        EXPECT_EQ(g_shots, 1) << "state " << state;
+    }
+    // Already locked by an earlier step: taken without a second lock, and the frame draws.
+    g_shots = 0;
+    g_f12Presses = 1;
+    EXPECT_EQ(Frame(StatePlaying).size(), 7u);
+    EXPECT_EQ(g_shots, 1);
+}
+
+TEST_F(RenderFrameTest, NoScreenshotWhenTheTargetCannotBeLocked) {
+    UnlockRenderTarget();
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 2);
+    g_f12Presses = 1;
+    Frame(StatePlaying);
+    EXPECT_EQ(g_shots, 0);
+    EXPECT_EQ(BackgroundBusy, 0);
+}
+
+TEST_F(RenderFrameTest, ScreenshotCopiesTheView) {
+    static uint16_t seen = 0;
+    RenderCalls.saveScreenshot = [](int, int, const uint16_t* p) {
+        seen = p[641];  // (1, 1) of the view
+        return 0;
+    };
+    ASSERT_EQ(LockRenderTarget(), 0);
+    RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 1) * RenderTargetPitch + ViewOffsetX + 1] = 0xABCD;
+    g_f12Presses = 1;
+    Frame(StateLevelLoaded);
+    EXPECT_EQ(seen, 0xABCD);
+}
+
+TEST_F(RenderFrameTest, PendingLoadStepsRunOnceEach) {
+    RenderCalls.serveLevelLoadRequests = ServeLevelLoadRequests;
+    SpawnElementsPending = 1;
+    BuildLayersPending = 1;
+    Frame(StateLoading);
+    EXPECT_EQ(SpawnElementsPending, 0);
+    EXPECT_EQ(BuildLayersPending, 0);
+}
+
+TEST_F(RenderFrameTest, GameOverEndsOnEscClickOrDeadlineOnly) {
+    static int returns = 0;
+    static int clicks = 0;
+    RenderCalls.runGameOverScreen = RunGameOverScreen;
+    RenderCalls.returnToMenuFromNetGame = [] { ++returns; };
+    RenderCalls.mouseButtonPressed = [](int mask) { return mask == 1 && clicks > 0 ? (--clicks, 1) : 0; };
+    returns = clicks = 0;
+    GameOverDeadline = 180;
+    for (UiTick = 0; UiTick <= 180; ++UiTick) Frame(StateGameOver);
+    EXPECT_EQ(returns, 0);  // not a tick before the deadline
+    UiTick = 181;
+    Frame(StateGameOver);
+    EXPECT_EQ(returns, 1);
+    UiTick = 10;
+    g_escPresses = 1;
+    Frame(StateGameOver);
+    EXPECT_EQ(returns, 2);
+    clicks = 1;
+    Frame(StateGameOver);
+    EXPECT_EQ(returns, 3);
+    Frame(StateGameOver);
+    EXPECT_EQ(returns, 3);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "game/scene_drawing.h"
+
+#include "scene_fixture.h"
+
+namespace {
+
+constexpr uint16_t kBack = 0x0001;  // the view before drawing
+constexpr uint16_t kFar = 0x001F, kNear = 0x07E0;
+constexpr uint16_t kA = 0xF800, kB = 0xFFE0, kC = 0xF81F, kD = 0x07FF, kE = 0x8410;
+
+void Draw() { DrawPlayScene(); }
+
+std::vector<int> DrawListNow() { return {DrawList.begin(), DrawList.begin() + DrawListCount}; }
+
+TEST_F(SceneTest, LayersBackToFrontAndElementsBetweenThem) {
+    AddLayer(90, kFar);                 // whole tile
+    AddLayer(50, kNear, 0, 0, 100, 100);
+    AddElement(70, 1, kA, 60, 60);      // between the layers: hidden by the near one at 60..99
+    AddElement(70, 1, kB, 120, 120);    // between, not covered
+    AddElement(30, 1, kC, 90, 90);      // in front of everything
+    Draw();
+    EXPECT_EQ(ViewPixel(10, 10), kNear);
+    EXPECT_EQ(ViewPixel(150, 150), kFar);
+    EXPECT_EQ(ViewPixel(300, 300), kBack);
+    EXPECT_EQ(ViewPixel(62, 62), kNear);
+    EXPECT_EQ(ViewPixel(122, 122), kB);
+    EXPECT_EQ(ViewPixel(92, 92), kC);
+    EXPECT_EQ(DrawListNow(), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(SceneTest, BandAssignmentByState) {
+    AddLayer(90, kFar);
+    AddLayer(50, kNear, 300, 300, 10, 10);
+    // At the far layer's depth: state 9 stands on the layer, state 1 goes to the band after it.
+    const int band = AddElement(90, 1, kA, 100, 100);
+    const int standing = AddElement(90, 9, kB, 104, 100);
+    // At the last layer's depth with state 9: the front elements.
+    const int front = AddElement(50, 9, kC, 110, 104);
+    Draw();
+    EXPECT_EQ(ViewPixel(105, 101), kA);  // the band over the element on the layer
+    EXPECT_EQ(ViewPixel(110, 101), kB);
+    EXPECT_EQ(ViewPixel(111, 105), kC);
+    EXPECT_EQ(DrawListNow(), (std::vector<int>{standing, band, front}));
+}
+
+TEST_F(SceneTest, SortKeysOnALayer) {
+    AddLayer(90, kFar);
+    AddLayer(50, kNear, 300, 300, 10, 10);
+    const int behind = AddElement(90, 9, kA, 100, 100, -1);
+    const int inFront = AddElement(90, 9, kB, 102, 102, 1);
+    const int byBottom = AddElement(90, 9, kC, 101, 101, 0);
+    const int fixed = AddElement(90, 9, kD, 150, 150, 500);
+    Draw();
+    EXPECT_EQ(DrawListNow(), (std::vector<int>{behind, byBottom, fixed, inFront}));
+    EXPECT_EQ(ViewPixel(103, 103), kB);
+    EXPECT_EQ(ViewPixel(100, 100), kA);
+    EXPECT_EQ(ViewPixel(101, 101), kC);
+}
+
+TEST_F(SceneTest, SortZeroKeepsItsLargestKeyAndSortTwoDoesNot) {
+    AddLayer(90, kFar);
+    AddLayer(50, kNear, 300, 300, 10, 10);
+    const int low = AddElement(90, 9, kA, 100, 100, 0);  // bottom 108
+    const int kept = AddElement(90, 9, kB, 100, 120, 0);  // bottom 128
+    const int free2 = AddElement(90, 9, kC, 200, 120, 2);
+    const int low2 = AddElement(90, 9, kD, 200, 100, 0);
+    Draw();
+    EXPECT_EQ(DrawListNow(), (std::vector<int>{low, low2, kept, free2}));
+    // Both move up above their neighbours.
+    Elements[static_cast<size_t>(kept)].y = 96;
+    Elements[static_cast<size_t>(free2)].y = 96;
+    PlaceElement(kept, kFirstFrameSlot + kept, false);
+    PlaceElement(free2, kFirstFrameSlot + free2, false);
+    Draw();
+    EXPECT_EQ(DrawListNow(), (std::vector<int>{free2, low, low2, kept}));
+    EXPECT_EQ(Elements[static_cast<size_t>(kept)].keptSortKey, 128);
+    EXPECT_EQ(ViewPixel(102, 102), kB);  // still drawn over the lower one
+    EXPECT_EQ(ViewPixel(202, 102), kD);  // SORT 2 went behind
+}
+
+TEST_F(SceneTest, EachElementOnceAndInvisibleOnesNotListed) {
+    AddLayer(90, kFar);
+    AddLayer(90, kNear, 300, 300, 10, 10);  // same depth: no band between them
+    AddElement(90, 1, kA, 10, 10);
+    const int hidden = AddElement(60, 1, kB, 20, 20);
+    SpriteTable[static_cast<size_t>(hidden)]->visible = 0;
+    Draw();
+    EXPECT_EQ(DrawListNow(), (std::vector<int>{0}));
+    EXPECT_EQ(ElementDrawn[0], 1);
+    EXPECT_EQ(ElementDrawn[static_cast<size_t>(hidden)], 1);
+}
+
+TEST_F(SceneTest, GoneLayerAndTheMenuSceneCloseUpLayerAreSkipped) {
+    AddLayer(90, kFar);
+    AddLayer(50, kNear, 0, 0, 50, 50);
+    LevelLayers[1].flightState = 2;
+    Draw();
+    EXPECT_EQ(ViewPixel(10, 10), kFar);
+    LevelLayers[1].flightState = 0;
+    LevelNumber = 12;
+    CloseUpLayer = 1;
+    Draw();
+    EXPECT_EQ(ViewPixel(10, 10), kFar);
+    LevelNumber = 5;
+    Draw();
+    EXPECT_EQ(ViewPixel(10, 10), kNear);
+    CloseUpLayer = 3;
+}
+
+TEST_F(SceneTest, NoLayersDrawsEveryElementInOneBand) {
+    const int far = AddElement(99, 1, kA, 10, 10);
+    const int near = AddElement(0, 1, kB, 12, 12);
+    const int mid = AddElement(50, 1, kC, 14, 14);
+    Elements[static_cast<size_t>(far)].actionState = 1;
+    Draw();
+    EXPECT_EQ(DrawListNow(), (std::vector<int>{far, mid, near}));
+    EXPECT_EQ(ViewPixel(13, 13), kB);
+}
+
+TEST_F(SceneTest, ClippingKeepsEverythingInsideTheView) {
+    // Tiles and elements hanging over all four edges.
+    AddLayer(90, kFar, -128, -128, 256, 256);
+    AddLayer(80, kNear, 512, 352, 256, 256);
+    AddLayer(50, kE, 300, 300, 4, 4);
+    AddElement(60, 1, kA, -4, 200);
+    AddElement(60, 1, kB, 636, 200);
+    AddElement(60, 1, kC, 300, -4);
+    AddElement(60, 1, kD, 300, 476);
+    Draw();
+    EXPECT_EQ(ViewPixel(0, 0), kFar);
+    EXPECT_EQ(ViewPixel(639, 479), kNear);
+    EXPECT_EQ(ViewPixel(0, 200), kA);
+    EXPECT_EQ(ViewPixel(639, 200), kB);
+    EXPECT_EQ(ViewPixel(300, 0), kC);
+    EXPECT_EQ(ViewPixel(300, 479), kD);
+    // Nothing outside the view rectangle of the work surface was touched.
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) {
+            const bool inView = x >= ViewOffsetX && x < ViewOffsetX + 640 && y >= ViewOffsetY &&
+                                y < ViewOffsetY + 480;
+            if (!inView) {
+                ASSERT_EQ(WorkPixel(x, y), kBack) << x << "," << y;
+            }
+        }
+}
+
+TEST_F(SceneTest, BadTileSlotsAndGridSizesAreSkipped) {
+    AddLayer(90, kFar);
+    LevelLayers[0].tilesAcross = 1000;  // clamped to the grid
+    LevelLayers[0].tilesDown = -3;
+    Draw();
+    EXPECT_EQ(ViewPixel(10, 10), kBack);
+    LevelLayers[0].tilesDown = 1;
+    LevelLayers[0].tileSlot[0][0] = 99999;
+    Draw();
+    EXPECT_EQ(ViewPixel(10, 10), kBack);
+    Elements[0].spriteIndex = 5000;  // no such sprite: nothing drawn, no crash
+    ElementCount = 1;
+    Elements[0].actorIndex = 0;
+    Elements[0].active = 1;
+    Draw();
+    EXPECT_EQ(DrawListCount, 0);
+}
+
+TEST_F(SceneTest, SoftwareDrawingGivesTheSameScene) {
+    auto build = [] {
+        AddLayer(90, kFar);
+        AddLayer(50, kNear, 40, 40, 100, 100);
+        AddElement(70, 1, kA, 60, 60);
+        AddElement(90, 9, kB, 150, 150);
+        AddElement(20, 1, kC, 130, 130);
+        AddElement(60, 1, kD, 636, 476);
+    };
+    build();
+    Draw();  // leaves the target locked, as the render callback expects
+    ASSERT_NE(RenderTargetPixels, nullptr);
+    std::vector<uint16_t> surfaceMode(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    UnlockRenderTarget();
+
+    Reset();
+    ViewOffsetX = 192;
+    ViewOffsetY = 272;
+    ASSERT_EQ(LockRenderTarget(), 0);
+    ClearView(kBack);
+    SoftwareDrawMode = 1;
+    build();
+    Draw();  // the caller holds the target locked in software mode
+    std::vector<uint16_t> software(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    UnlockRenderTarget();
+    SoftwareDrawMode = 0;
+    EXPECT_TRUE(surfaceMode == software);
+}
+
+}  // namespace

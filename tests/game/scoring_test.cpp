@@ -1,0 +1,169 @@
+#include "game/scoring.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/game_hud.h"
+#include "frontend/screen_banner.h"
+#include "game/combos.h"
+#include "game/level_flow.h"
+#include "game/play_rules.h"
+#include "platform/game_random.h"
+
+namespace {
+
+class ScoringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Score = 0;
+        DoublePointsActive = 0;
+        PointsMultiplier = 1;
+        LevelTargetReached = 0;
+        PenaltyIndex = 0;
+        PenaltyTotal = 0;
+        MascotMood = -1;
+        ResetScoringSession();
+        HudRows = {};
+        HudSetScoreCount = 0;
+        ScreenBanner::ResetPopups();
+        GameSrand(1);
+    }
+};
+
+TEST(RoundPointsTest, RoundsDownToFiveKeepingThePenaltyMarker) {
+    struct Case {
+        int in, out;
+    };
+    const Case cases[] = {{7, 5},         {5, 5},         {12, 10},       {0, 5},
+                          {-3, 5},        {-100, 5},      {10000, 10000}, {10007, 10005},
+                          {10003, 10005}, {10001, 10005}, {20005, 20005}, {9999, 9995}};
+    for (const Case& c : cases) EXPECT_EQ(RoundPoints(c.in), c.out) << c.in;
+}
+
+TEST_F(ScoringTest, AwardsAndPenaltiesChangeTheScoreAsRounded) {
+    struct Case {
+        int start, points, score, shown;
+    };
+    const Case cases[] = {
+        {100, 7, 105, 5},       {100, 3, 105, 5},     {100, 10007, 95, -5},
+        {100, 20005, 95, -5},   {100, -7, 93, -7},    {3, 10010, 0, -10},
+        {100, 9900, 10000, 9900}, {0, 10, 10, 10},
+    };
+    for (const Case& c : cases) {
+        Score = c.start;
+        HotStreak = 0;
+        ScreenBanner::ResetPopups();
+        AddScore(c.points, 300, 200);
+        EXPECT_EQ(Score, c.score) << c.points;
+        EXPECT_EQ(HudRows[0].score, c.score) << c.points;
+        EXPECT_EQ(HudRows[0].gain, c.shown) << c.points;
+        ASSERT_EQ(ScreenBanner::PopupCount(), 1) << c.points;
+        EXPECT_EQ(ScreenBanner::LastPopup().points, c.shown);
+        EXPECT_EQ(ScreenBanner::LastPopup().x, 300);
+        EXPECT_EQ(ScreenBanner::LastPopup().y, 180);
+    }
+}
+
+TEST_F(ScoringTest, IgnoredValuesShowNothing) {
+    Score = 50;
+    for (int p : {0, 102}) {
+        AddScore(p, 10, 10);
+        EXPECT_EQ(Score, 50);
+    }
+    LevelTargetReached = 1;
+    AddScore(100, 10, 10);
+    EXPECT_EQ(Score, 50);
+    EXPECT_EQ(ScreenBanner::PopupCount(), 0);
+    EXPECT_EQ(HudSetScoreCount, 0);
+    EXPECT_EQ(HotStreak.load(), 0);
+}
+
+TEST_F(ScoringTest, AnAwardAboveTheLimitFeedsOnlyTheStreak) {
+    Score = 10;
+    AddScore(10000, 0, 0);
+    EXPECT_EQ(Score, 10);
+    EXPECT_EQ(ScreenBanner::PopupCount(), 0);
+    EXPECT_TRUE(MascotMood == 7 || MascotMood == 8);
+    EXPECT_EQ(HotStreak.load(), 0);
+}
+
+TEST_F(ScoringTest, TheMultiplierAppliesWhileDoublePointsRun) {
+    DoublePointsActive = 1;
+    PointsMultiplier = 3;
+    AddScore(50, 0, 0);
+    EXPECT_EQ(Score, 150);
+    EXPECT_EQ(ScreenBanner::LastPopup().points, 150);
+    AddScore(10010, 0, 0);
+    EXPECT_EQ(Score, 120);
+    DoublePointsActive = 0;
+    AddScore(50, 0, 0);
+    EXPECT_EQ(Score, 170);
+}
+
+TEST_F(ScoringTest, TheHotStreakIsReachedByOneAwardOrSeveralButNotAcrossTheDecay) {
+    AddScore(100, 0, 0);
+    EXPECT_TRUE(MascotMood == 7 || MascotMood == 8);
+    EXPECT_EQ(HotStreak.load(), 0);
+
+    MascotMood = -1;
+    for (int i = 0; i < 5; ++i) AddScore(20, 0, 0);
+    EXPECT_NE(MascotMood, -1);
+    EXPECT_EQ(HotStreak.load(), 0);
+
+    MascotMood = -1;
+    for (int i = 0; i < 5; ++i) {
+        AddScore(20, 0, 0);
+        for (int t = 0; t < 12; ++t) OnTimerTick();  // about a fifth of a second
+    }
+    EXPECT_EQ(MascotMood, -1);
+    EXPECT_LT(HotStreak.load(), 1000);
+}
+
+TEST_F(ScoringTest, TheMascotCheersTwoTimesInThree) {
+    int seven = 0;
+    int eight = 0;
+    for (int i = 0; i < 300; ++i) {
+        MascotMood = -1;
+        AddScore(100, 0, 0);
+        seven += MascotMood == 7;
+        eight += MascotMood == 8;
+    }
+    EXPECT_EQ(seven + eight, 300);
+    EXPECT_GT(seven, eight);
+    EXPECT_GT(eight, 50);
+}
+
+TEST_F(ScoringTest, TheDecayNeverGoesBelowZero) {
+    HotStreak = 5;
+    DecayHotStreak();
+    EXPECT_EQ(HotStreak.load(), 2);
+    DecayHotStreak();
+    EXPECT_EQ(HotStreak.load(), 0);
+    DecayHotStreak();
+    EXPECT_EQ(HotStreak.load(), 0);
+    HotStreak = -40;
+    DecayHotStreak();
+    EXPECT_EQ(HotStreak.load(), 0);
+}
+
+TEST_F(ScoringTest, PenaltiesEscalateToTheirCap) {
+    const int expected[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100, 100};
+    int total = 0;
+    for (int want : expected) {
+        EXPECT_EQ(NextPenaltyPoints(), 10000 + want);
+        total += want;
+        EXPECT_EQ(PenaltyTotal, -total);
+        PenaltyIndex += 1;
+    }
+    PenaltyIndex = -4;
+    EXPECT_EQ(NextPenaltyPoints(), 10010);
+    EXPECT_EQ(PenaltyIndex, 0);
+
+    PenaltyTotal = 0;
+    DoublePointsActive = 1;
+    PointsMultiplier = 2;
+    PenaltyIndex = 2;
+    EXPECT_EQ(NextPenaltyPoints(), 10030);
+    EXPECT_EQ(PenaltyTotal, -60);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/window_proc.h"
+#include "sys/input.h"
+
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetInputState();
+        MouseButtons = 0;
+        ASSERT_EQ(InitInput(nullptr, nullptr), 0);
+        ASSERT_EQ(CreateKeyboard(), 0);
+        SetInputActive(1);
+    }
+    void TearDown() override {
+        ResetInputState();
+        MouseButtons = 0;
+    }
+};
+
+// One step of a scripted session: an action on the device or a query with its answer.
+struct Step {
+    enum Op { Press, Release, Poll, Pressed, Down, Active, HeldNow } op;
+    int key = 0;
+    int want = 0;
+};
+
+void RunSteps(const std::string& name, const std::vector<Step>& steps) {
+    ResetInputState();
+    InitInput(nullptr, nullptr);
+    CreateKeyboard();
+    SetInputActive(1);
+    int i = 0;
+    for (const Step& s : steps) {
+        switch (s.op) {
+        case Step::Press: sys::NullPushKeyEvent(static_cast<uint8_t>(s.key), 0x80); break;
+        case Step::Release: sys::NullPushKeyEvent(static_cast<uint8_t>(s.key), 0); break;
+        case Step::HeldNow: sys::NullSetKeyDown(s.key, s.want != 0); break;
+        case Step::Poll: PollInput(); break;
+        case Step::Active: SetInputActive(s.want); break;
+        case Step::Pressed:
+            EXPECT_EQ(KeyPressed(s.key) != 0, s.want != 0) << name << " step " << i;
+            break;
+        case Step::Down: EXPECT_EQ(KeyDown(s.key), s.want) << name << " step " << i; break;
+        }
+        ++i;
+    }
+}
+
+TEST_F(KeyboardTest, WhatAPressReportsAcrossSteps) {
+    using S = Step;
+    constexpr int A = 0x1E, B = 0x30;
+    RunSteps("seen by every caller of one step, by none after the next poll",
+        {{S::Press, A}, {S::Poll}, {S::Pressed, A, 1}, {S::Pressed, A, 1}, {S::Poll},
+         {S::Pressed, A, 0}, {S::Down, A, 0x80}});
+    RunSteps("pending until first asked",
+        {{S::Press, A}, {S::Poll}, {S::Poll}, {S::Poll}, {S::Pressed, A, 1}});
+    RunSteps("pressed and released between polls is never seen",
+        {{S::Press, A}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}, {S::Down, A, 0}});
+    RunSteps("released before anybody asked",
+        {{S::Press, A}, {S::Poll}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}});
+    RunSteps("two keys keep their own marks",
+        {{S::Press, A}, {S::Press, B}, {S::Poll}, {S::Pressed, B, 1}, {S::Poll},
+         {S::Pressed, A, 1}, {S::Pressed, B, 0}});
+    RunSteps("pair codes answer KeyDown only",
+        {{S::Press, 0xB8}, {S::Press, 0x36}, {S::Press, 0x9D}, {S::Poll},
+         {S::Down, KeyCodeEitherAlt, 0x80}, {S::Down, KeyCodeEitherShift, 0x80},
+         {S::Down, KeyCodeEitherCtrl, 0x80}, {S::Pressed, KeyCodeEitherAlt, 0},
+         {S::Pressed, KeyCodeEitherCtrl, 0}, {S::Release, 0xB8}, {S::Press, 0x38}, {S::Poll},
+         {S::Down, KeyCodeEitherAlt, 0x80}, {S::Release, 0x38}, {S::Poll},
+         {S::Down, KeyCodeEitherAlt, 0}});
+    RunSteps("deactivation forgets every key",
+        {{S::Press, A}, {S::Poll}, {S::Active, 0, 0}, {S::Down, A, 0}, {S::Pressed, A, 0},
+         {S::Press, B}, {S::Poll}, {S::Down, B, 0}, {S::Active, 0, 1}, {S::Poll},
+         {S::Down, B, 0}});
+    RunSteps("a repeated acquire keeps what waits",
+        {{S::Press, A}, {S::Active, 0, 2}, {S::Active, 0, 1}, {S::Poll}, {S::Pressed, A, 1}});
+    RunSteps("out-of-range codes", {{S::Press, A}, {S::Poll}, {S::Down, -1, 0}, {S::Down, 256, 0},
+                               {S::Pressed, 999, 0}});
+}
+
+TEST_F(KeyboardTest, OverflowTakesTheKeyboardAsItIs) {
+    constexpr int Left = 0xCB, Up = 0xC8;
+    sys::NullPushKeyEvent(Left, 0x80);
+    PollInput();
+    ASSERT_EQ(KeyDown(Left), 0x80);
+    // Its release is lost among more than 16 events.
+    for (int i = 0; i < 16; ++i) sys::NullPushKeyEvent(static_cast<uint8_t>(0x10 + i % 2), (i % 2) ? 0 : 0x80);
+    sys::NullPushKeyEvent(Left, 0);
+    sys::NullPushKeyEvent(Up, 0x80);
+    sys::NullSetKeyDown(Up, true);
+    PollInput();
+    EXPECT_EQ(KeyDown(Left), 0);  // not stuck down
+    EXPECT_EQ(KeyDown(Up), 0x80);
+    EXPECT_EQ(KeyPressed(Up), 0);  // its press was never seen
+    EXPECT_EQ(KeyDown(0x10), 0);
+    int n = -1;
+    EXPECT_EQ(sys::PeekKeyEvents(&n), sys::KeyboardResult::Ok);  // overflow cleared
+    sys::NullPushKeyEvent(0x1E, 0x80);
+    PollInput();
+    EXPECT_NE(KeyPressed(0x1E), 0);
+}
+
+TEST_F(KeyboardTest, LostInputIsReacquiredAndPolledAgain) {
+    sys::NullPushKeyEvent(0x1E, 0x80);
+    sys::NullLoseNextKeyRead();
+    PollInput();
+    EXPECT_TRUE(sys::KeyboardAcquired());
+    EXPECT_EQ(KeyDown(0x1E), 0);  // lost with the device
+    sys::NullPushKeyEvent(0x1E, 0x80);
+    PollInput();
+    EXPECT_EQ(KeyDown(0x1E), 0x80);
+}
+
+TEST_F(KeyboardTest, LastKeyIsTheLastEventOfTheLatestPoll) {
+    sys::NullPushKeyEvent(0x1E, 0x80);
+    sys::NullPushKeyEvent(0x30, 0x80);
+    EXPECT_EQ(GetLastKey(), 0x30);  // 0 before: polls itself
+    EXPECT_EQ(GetLastKey(), 0x30);
+    sys::NullPushKeyEvent(0x30, 0);
+    PollInput();
+    sys::NullPushKeyEvent(0x2C, 0x80);
+    EXPECT_EQ(GetLastKey(), 0x2C);  // after a release the next call polls
+}
+
+TEST_F(KeyboardTest, MouseButtonEdgesFollowThePoll) {
+    PollInput();  // both up: armed
+    EXPECT_EQ(MouseButtonPressed(1), 0);
+    MouseButtons = 1;
+    EXPECT_EQ(MouseButtonPressed(1), 1);
+    EXPECT_EQ(MouseButtonPressed(1), 1);  // taken, still this interval
+    EXPECT_EQ(MouseButtonPressed(2), 0);
+    PollInput();  // down at the poll: disarmed
+    EXPECT_EQ(MouseButtonPressed(1), 0);
+    MouseButtons = 3;
+    EXPECT_EQ(MouseButtonPressed(2), 1);
+    EXPECT_EQ(MouseButtonPressed(3), 0);
+    MouseButtons = 0;
+    PollInput();
+    MouseButtons = 2;
+    EXPECT_EQ(MouseButtonPressed(2), 1);
+}
+
+TEST(KeyboardSetupTest, FailuresLeaveInputOff) {
+    ResetInputState();
+    EXPECT_EQ(CreateKeyboard(), 1);  // no interface
+    SetInputActive(1);
+    PollInput();
+    EXPECT_EQ(KeyDown(0x1E), 0);
+    ASSERT_EQ(InitInput(nullptr, nullptr), 0);
+    sys::NullFailKeyboardOpen(true);
+    EXPECT_EQ(CreateKeyboard(), 1);
+    sys::NullFailKeyboardOpen(false);
+    EXPECT_EQ(CreateKeyboard(), 0);
+    EXPECT_EQ(CreateKeyboard(), 1);  // already there
+    SetInputActive(7);  // not a state: nothing
+    EXPECT_FALSE(sys::KeyboardAcquired());
+    ResetInputState();
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+#include "qftool/art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+#include "qftool/png_io.h"
+
+namespace qftool {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxSide = 4096;
+
+struct Colour {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+Colour Shade(Colour c, double factor) {
+    auto channel = [&](uint8_t v) {
+        return static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(v * factor)), 0, 255));
+    };
+    return {channel(c.r), channel(c.g), channel(c.b), c.a};
+}
+
+// Reads the parameters a shape takes and refuses any other, so a typo in a content list is
+// an error and not a silently different drawing.
+class Params {
+public:
+    Params(const std::string& shape, const ArtParams& values) : shape_(shape), values_(values) {}
+
+    int Int(const std::string& key, int fallback, int low, int high) {
+        used_.insert(key);
+        auto it = values_.find(key);
+        if (it == values_.end()) return fallback;
+        char* end = nullptr;
+        long v = std::strtol(it->second.c_str(), &end, 10);
+        if (end == it->second.c_str() || *end != '\0') Fail(key + " is not a number: " + it->second);
+        if (v < low || v > high) Fail(key + " must lie in " + std::to_string(low) + ".." + std::to_string(high));
+        return static_cast<int>(v);
+    }
+
+    Colour Rgb(const std::string& key, const char* fallback) {
+        used_.insert(key);
+        auto it = values_.find(key);
+        std::string text = it == values_.end() ? fallback : it->second;
+        if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            Fail(key + " must be a colour RRGGBB: " + text);
+        unsigned long v = std::stoul(text, nullptr, 16);
+        return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 255};
+    }
+
+    void CheckAllUsed() const {
+        for (const auto& [key, value] : values_)
+            if (!used_.count(key)) Fail("unknown parameter " + key);
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw std::runtime_error("art " + shape_ + ": " + what);
+    }
+
+private:
+    std::string shape_;
+    const ArtParams& values_;
+    std::set<std::string> used_;
+};
+
+class Canvas {
+public:
+    Canvas(int width, int height) {
+        image_.width = width;
+        image_.height = height;
+        image_.rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    }
+
+    int Width() const { return image_.width; }
+    int Height() const { return image_.height; }
+
+    void Set(int x, int y, Colour c) {
+        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return;
+        uint8_t* p = &image_.rgba[(static_cast<size_t>(y) * image_.width + x) * 4];
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        p[3] = c.a;
+    }
+
+    // Paints every pixel whose centre, in the shape's own units, passes the test. The units
+    // map the box (-sx..sx, -sy..sy) onto the picture, rotated by `degrees` about its centre.
+    void Fill(const std::function<bool(double, double)>& inside, Colour c, double sx, double sy,
+              double degrees = 0.0) {
+        const double cosA = std::cos(degrees * kPi / 180.0);
+        const double sinA = std::sin(degrees * kPi / 180.0);
+        for (int y = 0; y < image_.height; ++y) {
+            for (int x = 0; x < image_.width; ++x) {
+                double px = ((x + 0.5) / image_.width * 2.0 - 1.0) * sx;
+                double py = ((y + 0.5) / image_.height * 2.0 - 1.0) * sy;
+                double u = px * cosA + py * sinA;
+                double v = -px * sinA + py * cosA;
+                if (inside(u, v)) Set(x, y, c);
+            }
+        }
+    }
+
+    RgbaImage Take() { return std::move(image_); }
+
+private:
+    RgbaImage image_;
+};
+
+std::function<bool(double, double)> Ellipse(double cx, double cy, double rx, double ry) {
+    return [=](double u, double v) {
+        double dx = (u - cx) / rx, dy = (v - cy) / ry;
+        return dx * dx + dy * dy <= 1.0;
+    };
+}
+
+// An ellipse turned by `degrees` about its own centre.
+std::function<bool(double, double)> TurnedEllipse(double cx, double cy, double rx, double ry, double degrees) {
+    const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
+    return [=](double u, double v) {
+        double du = u - cx, dv = v - cy;
+        double a = (du * c + dv * s) / rx, b = (-du * s + dv * c) / ry;
+        return a * a + b * b <= 1.0;
+    };
+}
+
+std::function<bool(double, double)> Triangle(double x0, double y0, double x1, double y1, double x2, double y2) {
+    return [=](double u, double v) {
+        auto side = [&](double ax, double ay, double bx, double by) { return (bx - ax) * (v - ay) - (by - ay) * (u - ax); };
+        double d0 = side(x0, y0, x1, y1), d1 = side(x1, y1, x2, y2), d2 = side(x2, y2, x0, y0);
+        bool negative = d0 < 0 || d1 < 0 || d2 < 0;
+        bool positive = d0 > 0 || d1 > 0 || d2 > 0;
+        return !(negative && positive);
+    };
+}
+
+std::function<bool(double, double)> Rect(double x0, double y0, double x1, double y1) {
+    return [=](double u, double v) { return u >= x0 && u <= x1 && v >= y0 && v <= y1; };
+}
+
+// A round hen seen from the side, facing left (the game mirrors sprites that fly right).
+// Poses 0, 1, 2: wings up, level, down; `angle` turns the whole bird (tumbling falls).
+RgbaImage DrawBird(Params& p) {
+    int size = p.Int("size", 48, 12, 400);
+    int pose = p.Int("pose", 0, 0, 2);
+    int angle = p.Int("angle", 0, -360, 360);
+    Colour body = p.Rgb("body", "F2EEE4");
+    Colour wing = p.Rgb("wing", "C9BFA8");
+    Colour comb = p.Rgb("comb", "D62828");
+    const Colour beak{240, 160, 32, 255};
+    const Colour eye{16, 16, 16, 255};
+    // Turned birds need a square picture so nothing is cut off.
+    int width = angle == 0 ? size * 7 / 5 : size * 3 / 2;
+    int height = angle == 0 ? size : size * 3 / 2;
+    Canvas c(width, height);
+    double sx = angle == 0 ? 1.4 : 1.5, sy = angle == 0 ? 1.0 : 1.5;
+    c.Fill(Triangle(0.6, 0.0, 1.32, -0.55, 1.22, 0.35), Shade(wing, 0.9), sx, sy, angle);
+    c.Fill([](double u, double v) { return std::abs(u - 0.05) < 0.05 && v > 0.5 && v < 0.95; }, beak, sx, sy, angle);
+    c.Fill([](double u, double v) { return std::abs(u - 0.3) < 0.05 && v > 0.5 && v < 0.95; }, beak, sx, sy, angle);
+    c.Fill(Ellipse(0.1, 0.15, 0.75, 0.58), body, sx, sy, angle);
+    c.Fill(Ellipse(-0.62, -0.35, 0.36, 0.36), body, sx, sy, angle);
+    c.Fill(Ellipse(-0.72, -0.74, 0.13, 0.13), comb, sx, sy, angle);
+    c.Fill(Ellipse(-0.52, -0.76, 0.12, 0.12), comb, sx, sy, angle);
+    c.Fill(Triangle(-0.94, -0.44, -1.32, -0.3, -0.94, -0.16), beak, sx, sy, angle);
+    c.Fill(Ellipse(-0.73, -0.42, 0.08, 0.08), eye, sx, sy, angle);
+    static const double kWingTurn[3] = {-48.0, 0.0, 40.0};
+    double turn = kWingTurn[pose];
+    double reach = 0.42;
+    double wx = 0.1 + reach * std::cos(turn * kPi / 180.0), wy = 0.05 + reach * std::sin(turn * kPi / 180.0);
+    c.Fill(TurnedEllipse(wx, wy, 0.5, 0.2, turn), wing, sx, sy, angle);
+    c.Fill(TurnedEllipse(wx + 0.04, wy + 0.02, 0.36, 0.1, turn), Shade(wing, 0.8), sx, sy, angle);
+    return c.Take();
+}
+
+RgbaImage DrawEgg(Params& p) {
+    int size = p.Int("size", 24, 4, 400);
+    Colour shell = p.Rgb("colour", "FFF3DA");
+    Canvas c(size * 4 / 5 < 1 ? 1 : size * 4 / 5, size);
+    c.Fill([](double u, double v) {
+        double widen = 1.0 + 0.22 * v;  // narrower at the top
+        double x = u / (0.95 * widen);
+        return x * x + v * v * 0.98 <= 0.96;
+    }, Shade(shell, 0.85), 1.0, 1.0);
+    c.Fill([](double u, double v) {
+        double widen = 1.0 + 0.22 * v;
+        double x = u / (0.85 * widen);
+        return x * x + v * v <= 0.8;
+    }, shell, 1.0, 1.0);
+    c.Fill(Ellipse(-0.3, -0.35, 0.15, 0.22), Shade(shell, 1.15), 1.0, 1.0);
+    return c.Take();
+}
+
+// Ring, four ticks and a dot; frame 0..6 is the tilt the crosshair shows (frame 0 upright).
+RgbaImage DrawCrosshair(Params& p) {
+    int size = p.Int("size", 40, 8, 200);
+    int frame = p.Int("frame", 0, 0, 6);
+    Colour colour = p.Rgb("colour", "FF3020");
+    Canvas c(size, size);
+    c.Fill([](double u, double v) {
+        double r = std::sqrt(u * u + v * v);
+        return r > 0.66 && r < 0.8;
+    }, colour, 1.0, 1.0);
+    c.Fill([](double u, double v) {
+        bool vertical = std::abs(u) < 0.07 && std::abs(v) > 0.3 && std::abs(v) < 0.98;
+        bool horizontal = std::abs(v) < 0.07 && std::abs(u) > 0.3 && std::abs(u) < 0.98;
+        return vertical || horizontal;
+    }, colour, 1.0, 1.0, frame * 10.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.09, 0.09), colour, 1.0, 1.0);
+    return c.Take();
+}
+
+// A gun seen from behind the player's hand, muzzle up; each weapon has its own build.
+RgbaImage DrawGun(Params& p) {
+    struct Build {
+        double barrelHalf, barrelTop, bodyHalf;
+        Colour colour;
+    };
+    static const Build kBuilds[6] = {
+        {0.08, -0.6, 0.22, {70, 70, 80, 255}},    {0.12, -0.95, 0.2, {110, 72, 40, 255}},
+        {0.07, -0.75, 0.3, {50, 54, 60, 255}},    {0.18, -0.9, 0.36, {90, 90, 96, 255}},
+        {0.1, -0.85, 0.28, {60, 150, 200, 255}},  {0.14, -0.7, 0.34, {190, 80, 30, 255}},
+    };
+    int weapon = p.Int("weapon", 0, 0, 5);
+    int width = p.Int("width", 64, 8, 400);
+    int height = p.Int("height", 64, 8, 400);
+    const Build& b = kBuilds[weapon];
+    Canvas c(width, height);
+    c.Fill(Rect(-b.barrelHalf, b.barrelTop, b.barrelHalf, 0.1), Shade(b.colour, 1.2), 1.0, 1.0);
+    c.Fill(Rect(-b.bodyHalf, -0.1, b.bodyHalf, 0.45), b.colour, 1.0, 1.0);
+    c.Fill(Triangle(-0.15, 0.4, 0.2, 0.4, 0.05, 1.0), Shade(b.colour, 0.7), 1.0, 1.0);
+    c.Fill(Rect(-b.barrelHalf * 0.5, b.barrelTop, b.barrelHalf * 0.5, b.barrelTop + 0.08), Colour{20, 20, 20, 255},
+           1.0, 1.0);
+    return c.Take();
+}
+
+// Seven-segment digit.
+RgbaImage DrawDigit(Params& p) {
+    static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    int n = p.Int("n", 0, 0, 9);
+    int size = p.Int("size", 24, 7, 400);
+    Colour colour = p.Rgb("colour", "FFE040");
+    Canvas c(size * 3 / 5, size);
+    const double t = 0.13;
+    // a top, b upper right, c lower right, d bottom, e lower left, f upper left, g middle
+    const std::function<bool(double, double)> seg[7] = {
+        Rect(-0.7, -1.0, 0.7, -1.0 + t * 1.2), Rect(0.7 - t * 2, -1.0, 0.7, 0.0), Rect(0.7 - t * 2, 0.0, 0.7, 1.0),
+        Rect(-0.7, 1.0 - t * 1.2, 0.7, 1.0),   Rect(-0.7, 0.0, -0.7 + t * 2, 1.0), Rect(-0.7, -1.0, -0.7 + t * 2, 0.0),
+        Rect(-0.7, -t * 0.6, 0.7, t * 0.6)};
+    for (int s = 0; s < 7; ++s)
+        if (kSegments[n] & (1 << s)) c.Fill(seg[s], colour, 0.8, 1.05);
+    return c.Take();
+}
+
+// A framed plate: icons, boards and logos until someone draws them.
+RgbaImage DrawPanel(Params& p) {
+    int width = p.Int("width", 32, 1, kMaxSide);
+    int height = p.Int("height", 32, 1, kMaxSide);
+    Colour colour = p.Rgb("colour", "8A6A40");
+    Colour border = p.Rgb("border", "3A2A18");
+    Canvas c(width, height);
+    c.Fill(Rect(-1.0, -1.0, 1.0, 1.0), border, 1.0, 1.0);
+    double bx = 1.0 - std::min(1.0, 4.0 / width), by = 1.0 - std::min(1.0, 4.0 / height);
+    c.Fill(Rect(-bx, -by, bx, by), colour, 1.0, 1.0);
+    return c.Take();
+}
+
+RgbaImage DrawSky(Params& p) {
+    int width = p.Int("width", 256, 1, kMaxSide);
+    int height = p.Int("height", 256, 1, kMaxSide);
+    Colour top = p.Rgb("top", "3A7BD5");
+    Colour bottom = p.Rgb("bottom", "BFE3FF");
+    Canvas c(width, height);
+    for (int y = 0; y < height; ++y) {
+        double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
+        Colour row{static_cast<uint8_t>(top.r + (bottom.r - top.r) * t), static_cast<uint8_t>(top.g + (bottom.g - top.g) * t),
+                   static_cast<uint8_t>(top.b + (bottom.b - top.b) * t), 255};
+        for (int x = 0; x < width; ++x) c.Set(x, y, row);
+    }
+    return c.Take();
+}
+
+// Deterministic wobble for the silhouettes: a few sines with phases from the seed.
+double Wobble(double x, int seed) {
+    double s = 0.0;
+    for (int k = 1; k <= 3; ++k) s += std::sin(x * (0.9 + k * 1.7) + seed * 1.37 * k) / k;
+    return s;
+}
+
+// Rolling hills from the bottom edge; transparent above their line.
+RgbaImage DrawHills(Params& p) {
+    int width = p.Int("width", 512, 1, kMaxSide);
+    int height = p.Int("height", 160, 1, kMaxSide);
+    int seed = p.Int("seed", 1, 0, 1000);
+    Colour colour = p.Rgb("colour", "4E9A3A");
+    Canvas c(width, height);
+    for (int x = 0; x < width; ++x) {
+        double u = static_cast<double>(x) / width * 2.0 * kPi;
+        int top = static_cast<int>(height * (0.35 + 0.12 * Wobble(u, seed)));
+        for (int y = std::max(0, top); y < height; ++y) {
+            double depth = static_cast<double>(y - top) / height;
+            c.Set(x, y, Shade(colour, 1.0 - 0.4 * depth));
+        }
+    }
+    return c.Take();
+}
+
+// A row of round trees standing on a strip of ground.
+RgbaImage DrawTrees(Params& p) {
+    int width = p.Int("width", 512, 1, kMaxSide);
+    int height = p.Int("height", 200, 1, kMaxSide);
+    int count = p.Int("count", 4, 1, 64);
+    int seed = p.Int("seed", 1, 0, 1000);
+    Colour crown = p.Rgb("crown", "2F7D32");
+    Colour trunk = p.Rgb("trunk", "6D4C2F");
+    Canvas c(width, height);
+    double ground = height * 0.88;
+    for (int i = 0; i < count; ++i) {
+        double cx = (i + 0.5 + 0.25 * Wobble(i * 2.1, seed)) * width / count;
+        double r = std::min(width / count * 0.42, height * 0.28) * (0.8 + 0.15 * Wobble(i * 3.3, seed + 7));
+        double crownY = ground - r * 2.2;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                double dx = x + 0.5 - cx, dy = y + 0.5 - crownY;
+                if (std::abs(dx) < r * 0.16 && y >= crownY && y < ground) c.Set(x, y, trunk);
+                if (dx * dx + dy * dy < r * r) c.Set(x, y, Shade(crown, 0.85 + 0.25 * (-dy / r)));
+            }
+        }
+    }
+    for (int y = static_cast<int>(ground); y < height; ++y)
+        for (int x = 0; x < width; ++x) c.Set(x, y, Colour{96, 140, 60, 255});
+    return c.Take();
+}
+
+using ShapeFn = RgbaImage (*)(Params&);
+
+struct ShapeEntry {
+    const char* name;
+    ShapeFn draw;
+};
+
+const ShapeEntry kShapes[] = {
+    {"bird", DrawBird},   {"egg", DrawEgg},     {"crosshair", DrawCrosshair}, {"gun", DrawGun},
+    {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
+    {"trees", DrawTrees},
+};
+
+}  // namespace
+
+ArtParams ParseArtParams(const std::vector<std::string>& words) {
+    ArtParams params;
+    for (const std::string& word : words) {
+        size_t eq = word.find('=');
+        if (eq == std::string::npos || eq == 0) throw std::runtime_error("not a key=value word: " + word);
+        params[word.substr(0, eq)] = word.substr(eq + 1);
+    }
+    return params;
+}
+
+const std::vector<std::string>& ArtShapes() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const ShapeEntry& s : kShapes) out.push_back(s.name);
+        return out;
+    }();
+    return names;
+}
+
+RgbaImage DrawArt(const std::string& shape, const ArtParams& params) {
+    for (const ShapeEntry& s : kShapes) {
+        if (shape != s.name) continue;
+        Params p(shape, params);
+        RgbaImage image = s.draw(p);
+        p.CheckAllUsed();
+        return image;
+    }
+    throw std::runtime_error("unknown drawing: " + shape);
+}
+
+int ArtCommand(int argc, char** argv) {
+    if (argc < 2) {
+        std::string names;
+        for (const std::string& s : ArtShapes()) names += " " + s;
+        std::fprintf(stderr, "usage: qftool art <shape> <out.png> [key=value]...\nshapes:%s\n", names.c_str());
+        return 2;
+    }
+    try {
+        WritePng(argv[1], DrawArt(argv[0], ParseArtParams(std::vector<std::string>(argv + 2, argv + argc))));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qftool art: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qftool

@@ -1,0 +1,409 @@
+#include "qftool/content_build.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "level/level_loader.h"
+#include "platform/file_table.h"
+#include "platform/pak_archive.h"
+#include "qftool/art.h"
+#include "qftool/image_writers.h"
+#include "qftool/level_dump.h"
+#include "qftool/png_io.h"
+#include "qftool/wav_writer.h"
+#include "sys/app.h"
+#include "sys/backend.h"
+#include "sys/message_box.h"
+
+namespace fs = std::filesystem;
+
+namespace qftool {
+
+namespace {
+
+struct Where {
+    std::string file;
+    int line = 0;
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw ContentError(file + ":" + std::to_string(line) + ": " + what);
+    }
+};
+
+std::vector<std::string> SplitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) {
+        if (w[0] == '#') break;
+        words.push_back(w);
+    }
+    return words;
+}
+
+// One name with an optional "{first..last}" range: the names and the number texts.
+struct Expansion {
+    std::string name;
+    std::string number;  // empty without a range
+};
+
+std::vector<Expansion> ExpandName(const std::string& name, const Where& where) {
+    size_t open = name.find('{');
+    if (open == std::string::npos) return {{name, ""}};
+    size_t dots = name.find("..", open);
+    size_t close = name.find('}', open);
+    if (dots == std::string::npos || close == std::string::npos || dots > close)
+        where.Fail("a range is written {first..last}: " + name);
+    std::string first = name.substr(open + 1, dots - open - 1);
+    std::string last = name.substr(dots + 2, close - dots - 2);
+    auto digits = [](const std::string& s) {
+        return !s.empty() && s.size() <= 6 && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    };
+    if (!digits(first) || !digits(last)) where.Fail("a range holds numbers: " + name);
+    int from = std::stoi(first), to = std::stoi(last);
+    if (to < from) where.Fail("a range runs upwards: " + name);
+    std::vector<Expansion> out;
+    for (int n = from; n <= to; ++n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%0*d", static_cast<int>(first.size()), n);
+        out.push_back({name.substr(0, open) + text + name.substr(close + 1), text});
+    }
+    return out;
+}
+
+// "{}" becomes the number as written, "{+k}" and "{-k}" the number moved by k.
+std::string Substitute(const std::string& word, const std::string& number, const Where& where) {
+    std::string out;
+    size_t at = 0;
+    for (;;) {
+        size_t open = word.find('{', at);
+        if (open == std::string::npos) break;
+        size_t close = word.find('}', open);
+        if (close == std::string::npos) where.Fail("unclosed '{' in " + word);
+        if (number.empty()) where.Fail("'{}' without a range in the name: " + word);
+        std::string inner = word.substr(open + 1, close - open - 1);
+        out += word.substr(at, open - at);
+        if (inner.empty()) {
+            out += number;
+        } else {
+            char* end = nullptr;
+            long shift = std::strtol(inner.c_str(), &end, 10);
+            if ((inner[0] != '+' && inner[0] != '-') || *end != '\0') where.Fail("bad '{" + inner + "}' in " + word);
+            out += std::to_string(std::stol(number) + shift);
+        }
+        at = close + 1;
+    }
+    return out + word.substr(at);
+}
+
+std::string UpperName(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+std::vector<uint8_t> ReadSource(const fs::path& path, const Where& where) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) where.Fail("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A picture entry: its source, then the writer's options.
+std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<std::string>& args,
+                                  const fs::path& folder, const Where& where) {
+    if (args.empty()) where.Fail(format + " needs a source: png PATH or art SHAPE ...");
+    size_t i = 0;
+    RgbaImage image;
+    IndexedImage indexed;
+    bool haveIndexed = false;
+    std::vector<std::string> writerArgs;
+    if (args[0] == "png") {
+        if (args.size() < 2) where.Fail("png needs a path");
+        fs::path path = folder / args[1];
+        if (format == "b8") {
+            // A palette PNG keeps its palette; any other is read for its alpha levels.
+            try {
+                indexed = ReadIndexedPng(path.string());
+                haveIndexed = true;
+            } catch (const std::exception&) {
+                image = ReadPng(path.string());
+            }
+        } else {
+            image = ReadPng(path.string());
+        }
+        i = 2;
+    } else if (args[0] == "art") {
+        if (args.size() < 2) where.Fail("art needs a shape");
+        std::vector<std::string> params;
+        for (i = 2; i < args.size() && args[i].rfind("--", 0) != 0; ++i) params.push_back(args[i]);
+        image = DrawArt(args[1], ParseArtParams(params));
+    } else {
+        where.Fail("unknown picture source '" + args[0] + "' (png or art)");
+    }
+    writerArgs.assign(args.begin() + static_cast<long>(i), args.end());
+
+    SprOptions spr;
+    bool levels = false;
+    long maxBytes = -1;
+    for (size_t k = 0; k < writerArgs.size(); ++k) {
+        const std::string& opt = writerArgs[k];
+        auto value = [&]() -> const std::string& {
+            if (k + 1 >= writerArgs.size()) where.Fail(opt + " needs a value");
+            return writerArgs[++k];
+        };
+        if (opt == "--encoding") spr.encoding = std::stoi(value());
+        else if (opt == "--alpha") {
+            const std::string& v = value();
+            if (v == "rows") spr.alpha = AlphaLayout::Rows;
+            else if (v == "columns") spr.alpha = AlphaLayout::Columns;
+            else where.Fail("--alpha is rows or columns");
+        } else if (opt == "--levels") levels = true;
+        else if (opt == "--max") maxBytes = std::stol(value());
+        else where.Fail("unknown option " + opt);
+    }
+
+    std::vector<uint8_t> out;
+    if (format == "spr") out = WriteSpr(image, spr);
+    else if (format == "b16") out = WriteB16(image);
+    else if (format == "hitmask") out = WriteHitMask(image);
+    else if (format == "b8") {
+        if (haveIndexed && !levels) out = WriteB8(indexed);
+        else out = WriteB8(LevelsFromAlpha(image));
+    }
+    if (maxBytes >= 0 && static_cast<long>(out.size()) > maxBytes)
+        where.Fail("the " + format + " picture takes " + std::to_string(out.size()) + " bytes, more than the " +
+                   std::to_string(maxBytes) + " its buffer holds");
+    return out;
+}
+
+void AddEntry(ContentArchive& archive, PakEntrySpec entry, const Where& where) {
+    for (const PakEntrySpec& e : archive.entries)
+        if (e.name == entry.name) where.Fail("the entry " + entry.name + " is listed twice");
+    archive.entries.push_back(std::move(entry));
+}
+
+void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, const fs::path& folder, const Where& where) {
+    if (words.size() < 2) where.Fail("an entry name and a kind are needed");
+    const std::string& kind = words[1];
+    const TextRule textRule;
+
+    if (kind == "tree") {
+        if (words.size() != 3) where.Fail("tree takes one folder");
+        fs::path root = folder / words[2];
+        if (!fs::is_directory(root)) where.Fail("not a folder: " + root.string());
+        std::vector<fs::path> files;
+        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+            std::string leaf = it->path().filename().string();
+            if (!leaf.empty() && leaf[0] == '.') {
+                if (it->is_directory()) it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_regular_file()) files.push_back(it->path());
+        }
+        std::sort(files.begin(), files.end());
+        std::string prefix = words[0] == "-" ? "" : words[0];
+        for (const fs::path& file : files) {
+            PakEntrySpec entry;
+            try {
+                entry.name = EntryNameForPath(prefix + fs::relative(file, root).generic_string());
+            } catch (const std::exception& error) {
+                where.Fail(error.what());
+            }
+            entry.data = ReadSource(file, where);
+            entry.text = textRule.IsText(entry.name);
+            if (entry.text) archive.texts.push_back({entry.name, file.string()});
+            AddEntry(archive, std::move(entry), where);
+        }
+        return;
+    }
+
+    for (const Expansion& x : ExpandName(words[0], where)) {
+        std::vector<std::string> args;
+        for (size_t i = 2; i < words.size(); ++i) args.push_back(Substitute(words[i], x.number, where));
+        PakEntrySpec entry;
+        entry.name = UpperName(x.name);
+        if (entry.name.empty() || entry.name.size() > static_cast<size_t>(PakNameMax))
+            where.Fail("entry names have 1 to 23 characters: " + entry.name);
+        try {
+            if (kind == "file") {
+                if (args.size() != 1) where.Fail("file takes one path");
+                fs::path path = folder / args[0];
+                entry.data = ReadSource(path, where);
+                entry.text = textRule.IsText(entry.name);
+                if (entry.text) archive.texts.push_back({entry.name, path.string()});
+            } else if (kind == "tone") {
+                entry.data = ToneWav(args);
+            } else if (kind == "spr" || kind == "b16" || kind == "b8" || kind == "hitmask") {
+                entry.data = BuildPicture(kind, args, folder, where);
+            } else if (kind == "placeholder") {
+                if (!args.empty()) where.Fail("placeholder takes no arguments");
+                // Reads as the archive's built-in block; its size may not pass the block's.
+                entry.noData = true;
+                entry.data.assign(PakPlaceholderSize, 0);
+            } else {
+                where.Fail("unknown kind '" + kind + "'");
+            }
+        } catch (const ContentError&) {
+            throw;
+        } catch (const std::exception& error) {
+            where.Fail(entry.name + ": " + error.what());
+        }
+        AddEntry(archive, std::move(entry), where);
+    }
+}
+
+struct LevelCheckExit {
+    int code;
+};
+
+[[noreturn]] void ThrowLevelCheckExit(int code) { throw LevelCheckExit{code}; }
+
+bool SameWord(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// The words a reader's message names, most telling first: a quoted word, the whole text, the
+// caption, then the text's last word (an entry name after an I/O error's header) and its
+// file part.
+std::vector<std::string> Clues(const sys::MessageBoxRequest& box) {
+    std::vector<std::string> clues;
+    size_t q = box.text.find('\'');
+    if (q != std::string::npos) {
+        size_t end = box.text.find('\'', q + 1);
+        if (end != std::string::npos) clues.push_back(box.text.substr(q + 1, end - q - 1));
+    }
+    clues.push_back(box.text);
+    clues.push_back(box.caption);
+    std::vector<std::string> words = SplitWords(box.text);
+    if (!words.empty()) {
+        clues.push_back(words.back());
+        size_t slash = words.back().find_last_of('\\');
+        if (slash != std::string::npos) clues.push_back(words.back().substr(slash + 1));
+    }
+    return clues;
+}
+
+// file:line of the first source line that holds a clue as a whole word; empty when none does.
+std::string LocateClue(const std::vector<ContentSource>& texts, const sys::MessageBoxRequest& box) {
+    for (const std::string& clue : Clues(box)) {
+        if (clue.empty() || clue.find_first_of(" \t") != std::string::npos) continue;
+        for (const ContentSource& source : texts) {
+            std::ifstream in(source.path);
+            int number = 0;
+            for (std::string line; std::getline(in, line);) {
+                ++number;
+                for (const std::string& word : SplitWords(line))
+                    if (SameWord(word, clue)) return source.path + ":" + std::to_string(number);
+            }
+        }
+    }
+    return {};
+}
+
+// Loads the level archive as the game does; a content error becomes a ContentError that names
+// the message and, where it can be found, the source line.
+void CheckLevel(const fs::path& pak, const std::string& globalPak, const std::vector<ContentSource>& texts,
+                const std::string& listPath) {
+    sys::SetBackend(sys::Backend::Null);
+    sys::SetExitHook(ThrowLevelCheckExit);
+    sys::ResetMessageBoxRecord();
+    // A missing entry is a content error here, as it is in the game: the box, then the end.
+    struct HandlerScope {
+        IoErrorHandlerFn saved = IoErrorHandler;
+        HandlerScope() { IoErrorHandler = IoErrorBox; }
+        ~HandlerScope() { IoErrorHandler = saved; }
+    } handler;
+    LevelDumpOptions options;
+    options.levelPak = pak.string();
+    options.globalPak = globalPak;
+    std::ostringstream discard;
+    try {
+        DumpLevel(options, discard);
+    } catch (const LevelCheckExit& exit) {
+        sys::SetExitHook(nullptr);
+        if (LevelPak >= 0) ClosePak(LevelPak);  // the load stopped with its archive open
+        LevelPak = -1;
+        LevelCfg = -1;
+        std::string message = "the level does not load (exit code " + std::to_string(exit.code) + ")";
+        std::string where = listPath;
+        if (sys::MessageBoxCount() > 0) {
+            const sys::MessageBoxRequest& box = sys::LastMessageBox();
+            message = box.caption + ": " + box.text;
+            std::string found = LocateClue(texts, box);
+            if (!found.empty()) where = found;
+        }
+        throw ContentError(where + ": " + message);
+    }
+    sys::SetExitHook(nullptr);
+}
+
+}  // namespace
+
+ContentArchive ReadContentList(const std::string& listPath) {
+    std::ifstream in(listPath);
+    if (!in) throw ContentError(listPath + ": cannot read the content list");
+    fs::path folder = fs::path(listPath).parent_path();
+    ContentArchive archive;
+    Where where{listPath, 0};
+    for (std::string line; std::getline(in, line);) {
+        ++where.line;
+        std::vector<std::string> words = SplitWords(line);
+        if (words.empty()) continue;
+        ReadLine(archive, words, folder, where);
+    }
+    return archive;
+}
+
+void BuildContentArchive(const ContentBuildOptions& options) {
+    ContentArchive archive = ReadContentList(options.list);
+    fs::path output = fs::absolute(options.output);
+    // Built in a folder of its own beside the output under the output's name, so a level is
+    // checked under the name the game opens, and moved into place in one rename.
+    fs::path work = output.parent_path() / (".build-" + output.filename().string() + "-" + std::to_string(::getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::path staged = work / output.filename();
+    try {
+        WritePak(staged.string(), archive.entries);
+        if (!options.globalPak.empty())
+            CheckLevel(staged, fs::absolute(options.globalPak).string(), archive.texts, options.list);
+        fs::rename(staged, output);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        throw;
+    }
+    fs::remove_all(work);
+}
+
+int ContentCommand(int argc, char** argv) {
+    auto usage = [] {
+        std::fprintf(stderr, "usage: qftool content build LIST OUT.PAK [--level GLOBAL.PAK]\n");
+        return 2;
+    };
+    if (argc < 3 || std::string(argv[0]) != "build") return usage();
+    ContentBuildOptions options;
+    options.list = argv[1];
+    options.output = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--level" && i + 1 < argc) options.globalPak = argv[++i];
+        else return usage();
+    }
+    try {
+        BuildContentArchive(options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace qftool
