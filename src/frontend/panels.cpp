@@ -1,5 +1,7 @@
 #include "frontend/panels.h"
 
+#include "game/logic_step.h"
+
 // minimal until its module lands: no panel is ever open.
 uint8_t HighScoreBoardShown = 0;
 uint8_t LevelStatsActive = 0;
@@ -9,7 +11,8 @@ uint8_t LevelEndLock = 0;
 void PollHighScoreBoard() {}
 void PollScreenPanels() {}
 void PollLevelStats() {}
-void OpenGameOver() {}
+// minimal until its module lands: the game-over screen is the state alone.
+void OpenGameOver() { AppState = StateGameOver; }
 void CloseWeaponChooser() {}
 // minimal until its module lands
 void CycleDemoPanels() {}

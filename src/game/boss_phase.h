@@ -1,12 +1,23 @@
 // Boss phases, level scripts and the boss key.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The menu scene's intro sequence waits for a key; the menu is hidden meanwhile.
 extern uint8_t IntroStartPrompt;
 // The boss fight of level 10: 4 while the boss stage runs.
 extern int BossPhase10;
+
+// minimal until its module lands: the named elements level start looks up for level 10.
+extern std::array<int, 5> GaugeElements;        // "PALW1E" .. "PALW5E"
+extern std::array<int, 5> GaugeProgressElements;  // "PALW1PR" .. "PALW5PR"
+extern int JajoElement;
+extern int MamaElement;
+extern int ShakerElement;
+// Hidden-target counters of levels 5 to 7 and their flags.
+extern std::array<int, 30> HiddenTargetCounters;
+extern std::array<uint8_t, 4> HiddenTargetFlags;
 
 void UpdateBossPhases();
 void EnterBossKey();

@@ -17,3 +17,6 @@ void AwardDelayedCombos() {}
 void CheckComboGroups() {}
 void CheckBonusGroups() {}
 void CheckLevelComplete() {}
+
+// minimal until its module lands
+void CheckComboGroups(int) {}

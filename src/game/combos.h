@@ -21,3 +21,6 @@ void AwardDelayedCombos();
 void CheckComboGroups();
 void CheckBonusGroups();
 void CheckLevelComplete();
+
+// minimal until its module lands
+void CheckComboGroups(int element);

@@ -1,4 +1,472 @@
-#include "game/element_update.h"
+#include "game/flight.h"
 
-// minimal until its module lands: the flight states do nothing.
-void RegisterFlightHandlers() {}
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/element_update.h"
+#include "game/game_events.h"
+#include "game/boss_phase.h"
+#include "game/gameplay_assets.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/respawn.h"
+#include "game/weapons.h"
+#include "graphics/sprite.h"
+#include "level/elements.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "net/session.h"
+#include "platform/game_random.h"
+#include "platform/startup.h"
+#include "sound/positional_sound.h"
+#include "sound/sound_engine.h"
+
+ThrowArea EggThrowArea;
+uint8_t EggsInPlay = 0;
+std::array<int16_t, kInsRecipeCount> PickList{};
+int16_t PickListCount = 0;
+
+namespace {
+
+// FlyMovement values.
+constexpr int MovementUpDown = 1;
+constexpr int MovementDepth = 2;  // FRONT, or BACK with the actor's FlyBack flag
+
+Element& El(int index) { return Elements[static_cast<size_t>(index)]; }
+
+Sprite* SpriteOf(const Element& e) {
+    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+}
+
+int ScreenXOf(const Element& e) {
+    const Sprite* s = SpriteOf(e);
+    return s ? s->screenX : 10000;
+}
+int ScreenYOf(const Element& e) {
+    const Sprite* s = SpriteOf(e);
+    return s ? s->screenY : 10000;
+}
+
+void SetMirroredFromSpeed(Element& e) {
+    if (Sprite* s = SpriteOf(e)) s->mirrored = e.horizontalSpeed >= 1 ? 1 : 0;
+}
+bool Mirrored(const Element& e) {
+    const Sprite* s = SpriteOf(e);
+    return s && s->mirrored != 0;
+}
+
+bool Frozen() { return WorldFrozen.load() != 0; }
+
+// A picker over `count` recipes whose flags are flags[k]; a mask with its random bit lists
+// every match and draws one.
+int Pick(const int16_t* flags, int count, int mask, int randomBit, bool with) {
+    if (count > kInsRecipeCount) count = kInsRecipeCount;
+    const bool random = (mask & randomBit) != 0;
+    PickListCount = 0;
+    for (int k = 0; k < count; ++k) {
+        const bool match = (flags[k] & mask) != 0;
+        if (match != with) continue;
+        if (!random) return k;
+        PickList[static_cast<size_t>(PickListCount++)] = static_cast<int16_t>(k);
+    }
+    if (!random || PickListCount == 0) return -1;
+    return PickList[static_cast<size_t>(GameRand() % PickListCount)];
+}
+
+int PickFrom(int element, int kind, int mask, bool with) {
+    const ActorDef* a = ElementActor(element);
+    if (!a) return -1;
+    switch (kind) {
+    case 0:
+        return Pick(a->InsKind.data(), a->InsRecipeCount, mask, PickInsertionRandom, with);
+    case 1:
+        return Pick(a->AvoFlags.data(), a->AvoRecipeCount < kAvoRecipeCount ? a->AvoRecipeCount : kAvoRecipeCount,
+                    mask, PickAvoidRandom, with);
+    default:
+        return Pick(a->DedFlags.data(), a->DedRecipeCount < kDedRecipeCount ? a->DedRecipeCount : kDedRecipeCount,
+                    mask, PickFallRandom, with);
+    }
+}
+
+// The entry of a recipe's frame list, or 0 when the list is missing or pos is outside it.
+int16_t Entry(const int16_t* list, int count, int pos) {
+    if (!list || pos < 0 || pos >= count) return 0;
+    return list[pos];
+}
+
+int EventSlot(int index, const Element& e) { return Mirrored(e) ? index + EventVariantOffset : index; }
+
+void BackToFly(Element& e) {
+    e.actionState = ActionFly;
+    e.sequenceNumber = 0;
+    SetMirroredFromSpeed(e);
+}
+
+bool ValidIns(const ActorDef& a, int r) {
+    return r >= 0 && r < a.InsRecipeCount && r < kInsRecipeCount && a.InsFrames[static_cast<size_t>(r)] &&
+           a.InsCount[static_cast<size_t>(r)] > 0;
+}
+
+void FollowCarrier(int index, Element& carrier) {
+    const int carried = CarriedElementOf(index);
+    if (carried < 0) return;
+    Element& c = El(carried);
+    c.depthMode = 0;
+    c.fallMode = 0;
+    c.pointsToAward = 20;
+    const bool left = carrier.horizontalSpeed < 0;
+    const LevelObject* obj = carrier.objectIndex >= 0 && carrier.objectIndex < kLevelObjectCount
+                                 ? &LevelObjects[static_cast<size_t>(carrier.objectIndex)]
+                                 : nullptr;
+    if (!obj || obj->carryPosX == kNotGiven) {
+        if (left) c.x = carrier.x;
+        else c.x = carrier.x - (LevelNumber == 21 ? 290.0f : 250.0f);
+        float dy = 0.0f;
+        if (LevelNumber == 21) dy = 6.0f;
+        else if (LevelNumber == 5 || LevelNumber == 6) dy = 23.0f;
+        else if (LevelNumber == 9) dy = 10.0f;
+        c.y = carrier.y + dy;
+    } else {
+        if (left) {
+            c.x = carrier.x + static_cast<float>(obj->carryPosX);
+        } else if (LevelNumber == 21) {
+            const Sprite* s = SpriteOf(carrier);
+            c.x = carrier.x - static_cast<float>(s ? s->rowLength : 0) + 20.0f;
+        } else {
+            c.x = carrier.x - 250.0f;
+        }
+        c.y = carrier.y + static_cast<float>(obj->carryPosY);
+    }
+    c.depth = carrier.depth;
+}
+
+// The flight decision at the end of a FLY cycle.
+void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
+    const int sx = ScreenXOf(e);
+    const bool forced = wrapped || (e.killer && !(LevelNumber == 10 && BossPhase10 != 0) &&
+                                    sx > -100 && sx < ScreenWidth + 100);
+    if (!IsDecidingMachine() || (CarriedElementOf(index) >= 0 && !forced)) return;
+    const int r = GameRand();
+    const bool tryInsertion = (r % 5 == 0 || forced) && a.InsRecipeCount > 0;
+    if (tryInsertion) {
+        const int s = e.frameVariant == 0 ? PickInsertionWithout(index, 0x280)
+                                          : PickInsertionWith(index, 0x280);
+        if (s < 0) return;
+        if (!(a.InsKind[static_cast<size_t>(s)] & InsThrowsEggs)) {
+            QueueEvent(ACTION, index, ActionInsertion, s);
+        } else if (!EggsInPlay) {
+            QueueEvent(ACTION, index, ActionInsertion, 0);
+        } else {
+            if (SinglePlayerFlag && !(e.killer && forced) &&
+                (EggLimitReached() || !InsideThrowArea(sx, ScreenYOf(e))))
+                return;
+            QueueEvent(ACTION, index, ActionInsertion, s);
+        }
+        return;
+    }
+    if (FewTargetsLeft || e.layoutMember) return;
+    if (GameRand() % 8 != 0) return;
+    const int variant = e.frameVariant == 0 ? 0 : 1;
+    if (variant < a.TbkRecipeCount && a.TbkFrames[static_cast<size_t>(variant)])
+        QueueEvent(ACTION, index, ActionTurnBack, variant);
+}
+
+}  // namespace
+
+void SetThrowArea(int screenWidth, int screenHeight) {
+    EggThrowArea.left = screenWidth / 30;
+    EggThrowArea.right = screenWidth - EggThrowArea.left;
+    EggThrowArea.top = screenHeight / 30;
+    EggThrowArea.bottom = screenHeight - EggThrowArea.top;
+}
+
+bool InsideThrowArea(int screenX, int screenY) {
+    return EggThrowArea.left < screenX && screenX < EggThrowArea.right && EggThrowArea.top < screenY &&
+           screenY < EggThrowArea.bottom;
+}
+
+int PickInsertionWithout(int element, int mask) { return PickFrom(element, 0, mask, false); }
+int PickInsertionWith(int element, int mask) { return PickFrom(element, 0, mask, true); }
+int PickAvoidWithout(int element, int mask) { return PickFrom(element, 1, mask, false); }
+int PickAvoidWith(int element, int mask) { return PickFrom(element, 1, mask, true); }
+int PickFallWithout(int element, int mask) { return PickFrom(element, 2, mask, false); }
+int PickFallWith(int element, int mask) { return PickFrom(element, 2, mask, true); }
+
+ActorDef* ElementActor(int element) {
+    if (element < 0 || element >= kElementCount) return nullptr;
+    const int a = El(element).actorIndex;
+    if (a < 0 || a >= kActorDefCount) return nullptr;
+    return &ActorDefs[static_cast<size_t>(a)];
+}
+
+int CarriedElementOf(int element) {
+    if (element < 0 || element >= kElementCount) return -1;
+    const Element& e = El(element);
+    if (e.carriedElementSlot < 0) return -1;
+    const int carried = e.carriedElementSlot + 3 * e.carryChoice;
+    if (carried < 0 || carried >= ElementCount || carried >= kElementCount) return -1;
+    return carried;
+}
+
+void PlayRandomShotCry(int screenX) {
+    if (ShotSoundFirst == -1 || ShotSoundLast < ShotSoundFirst) return;
+    const int id = GameRand() % (ShotSoundLast - ShotSoundFirst + 1) + ShotSoundFirst;
+    SamplePlay(id, ScaleEffectsVolume(100), PanFromScreenX(screenX), 0);
+}
+
+void FlyState(int index) {
+    Element& e = El(index);
+    const ActorDef* actor = ElementActor(index);
+    if (!actor) return;
+    const ActorDef& a = *actor;
+    if (const Sprite* s = SpriteOf(e); s && !s->lastDecodedFrame) SetMirroredFromSpeed(e);
+    PlaceElement(index, FlyerFrame(index), e.horizontalSpeed > 0);
+    if (Frozen()) return;
+
+    if (e.fallMode) {
+        e.y += static_cast<float>(std::abs(e.horizontalSpeed));
+    } else {
+        MoveFlyerHorizontally(index);
+        e.y += static_cast<float>(e.verticalSpeed) * TimeScale;
+        if (NetIsClient) {
+            e.x += e.correctionVx;
+            e.y += e.correctionVy;
+        }
+    }
+    FollowCarrier(index, e);
+
+    if (!AnimationStepDue(FlightDelay(e.baseAnimationDelay, a.FlyTempo, e.speedMultiplier))) return;
+    if (!e.depthMode && !e.fallMode) CrosshairSpeedUp(index, true);
+
+    bool wrapped = false;
+    if (e.depthMode) {
+        const bool back = a.FlyBack != 0;
+        if (!back) {
+            e.depthInTenths = static_cast<int16_t>(e.depthInTenths - 2);
+            if (LevelNumber == 21) e.y += 2.0f;
+        } else {
+            e.depthInTenths = static_cast<int16_t>(e.depthInTenths + 2);
+            if (e.y < -400.0f && !e.topReached) e.y += 10.0f;
+            if (e.y >= -400.0f) e.topReached = 1;
+        }
+        e.depth = static_cast<int16_t>(e.depthInTenths / 10);
+        if (e.depth / 10 != e.sizeGroup) {
+            wrapped = true;
+            e.y += back ? -20.0f : 20.0f;
+        }
+        if (back && e.depth > 98) {
+            if (IsDecidingMachine()) RespawnElement(index, 0);
+            else e.depth = 98;
+        }
+        if (e.depth < 6) {
+            if (IsDecidingMachine()) {
+                int s = PickFallWith(index, DedGlass);
+                if (s < 0) {
+                    s = 0;
+                } else if (e.frameVariant == 1 && s + 1 < a.DedRecipeCount && s + 1 < kDedRecipeCount &&
+                           (a.DedFlags[static_cast<size_t>(s + 1)] & DedGlass)) {
+                    s += 1;
+                }
+                QueueEvent(ACTION, index, ActionFallDown, s + NormalizePlayerSlot(LocalPlayerSlot) * 256);
+            }
+            e.depth = 6;
+        }
+    }
+
+    if (GameTick % 60 == 0 && IsDecidingMachine() && a.FlyMovement != MovementUpDown && !e.depthMode &&
+        !e.fallMode && !e.layoutMember) {
+        QueueEvent(ACTION, index, ActionFlyDown, e.y <= e.startY ? 2 : -2);
+        QueueEvent(SET_POSITION, EventSlot(index, e), static_cast<int32_t>(std::trunc(e.x)),
+                   static_cast<int32_t>(std::trunc(e.y)));
+    }
+    EmitSmokeTrail(index, true);
+    DecaySpeedMultiplier(index);
+
+    e.sequenceNumber = static_cast<int16_t>(e.sequenceNumber + 1);
+    if (e.sequenceNumber >= a.FlyFrameCount || wrapped) {
+        e.sequenceNumber = 0;
+        FlightDecision(index, e, a, wrapped);
+    }
+    LeavingTest(index);
+}
+
+void TurnBackState(int index) {
+    Element& e = El(index);
+    const ActorDef* actor = ElementActor(index);
+    if (!actor) return;
+    const ActorDef& a = *actor;
+    const int r = e.turnBackRecipeIndex;
+    if (r < 0 || r >= a.TbkRecipeCount || r >= kTbkRecipeCount || !a.TbkFrames[static_cast<size_t>(r)] ||
+        a.TbkCount[static_cast<size_t>(r)] <= 0) {
+        BackToFly(e);
+        return;
+    }
+    const int16_t* frames = a.TbkFrames[static_cast<size_t>(r)];
+    const int count = a.TbkCount[static_cast<size_t>(r)];
+    if (e.turnBackFrame < 0 || e.turnBackFrame >= count) e.turnBackFrame = 0;
+    const int16_t entry = frames[e.turnBackFrame];
+    if (entry < 0 && !e.turnDone) {
+        e.turnDone = 1;
+        e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
+        SetMirroredFromSpeed(e);
+        InvalidateElementSprite(index);
+    }
+    PlaceElement(index, RecipeFrame(index, frames, count, e.turnBackFrame), e.horizontalSpeed > 0);
+    if (Frozen()) return;
+    if (!AnimationStepDue(FlightDelay(e.baseAnimationDelay, a.TbkTempo[static_cast<size_t>(r)], e.speedMultiplier)))
+        return;
+    if (e.turnBackFrame == 1 && e.turnCryDue) {
+        e.turnCryDue = 0;
+        PlayRandomShotCry(ScreenXOf(e));
+    }
+    if (e.turnBackFrame < count - 1) {
+        e.turnBackFrame = static_cast<int16_t>(e.turnBackFrame + 1);
+        return;
+    }
+    if (!e.turnDone) {
+        e.turnDone = 1;
+        e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
+        InvalidateElementSprite(index);
+    }
+    e.actionState = ActionFly;
+    e.sequenceNumber = 0;
+}
+
+void AvoidState(int index) {
+    Element& e = El(index);
+    const ActorDef* actor = ElementActor(index);
+    if (!actor) return;
+    const ActorDef& a = *actor;
+    const int r = e.avoidRecipeIndex;
+    if (r < 0 || r >= a.AvoRecipeCount || r >= kAvoRecipeCount || !a.AvoFrames[static_cast<size_t>(r)] ||
+        a.AvoCount[static_cast<size_t>(r)] <= 0) {
+        BackToFly(e);
+        return;
+    }
+    const int16_t* frames = a.AvoFrames[static_cast<size_t>(r)];
+    const int count = a.AvoCount[static_cast<size_t>(r)];
+    if (e.avoidFrame < 0 || e.avoidFrame >= count) e.avoidFrame = 0;
+    const int pos = e.avoidFrame;
+    PlaceElement(index, RecipeFrame(index, frames, count, pos), e.horizontalSpeed > 0);
+    if (Frozen()) return;
+    MoveAvoiderHorizontally(index);
+    const int tempo = e.layoutMember ? 100 : a.AvoTempo[static_cast<size_t>(r)];
+    if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, tempo))) return;
+
+    const uint8_t* ops = a.AvoOp[static_cast<size_t>(r)];
+    if (ops && ops[pos] == RecipeOpActive) {
+        const int arg1 = Entry(a.AvoArg1[static_cast<size_t>(r)], count, pos);
+        const int arg2 = Entry(a.AvoArg2[static_cast<size_t>(r)], count, pos);
+        const int z = e.depthMode ? (100 - e.depth) / 2 : a.TakeScale;
+        int dx = arg1 * (100 - e.depth) / 100;
+        if (Mirrored(e)) dx = -dx;
+        const int dy = arg2 * (100 - e.depth) / 100;
+        if (arg1 < 1000) {
+            LaunchSpecial(static_cast<int>(std::trunc(e.x + static_cast<float>(dx))),
+                          static_cast<int>(std::trunc(e.y + static_cast<float>(dy))), e.depth, z, 0);
+        } else if (ShieldSound > 0) {
+            int volume = 0;
+            int pan = 0;
+            ComputePositionalSound(GetEffectsVolume(), ScreenXOf(e), 400, &volume, &pan);
+            SamplePlay(ShieldSound, volume, pan, 0);
+        }
+        e.frameVariant = 1;
+    }
+    if (pos == 4) PlayRandomShotCry(ScreenXOf(e));
+    if (pos < count - 1) {
+        e.avoidFrame = static_cast<int16_t>(pos + 1);
+        return;
+    }
+    const bool laserBird = std::strncmp(e.name, "KG_T", 4) == 0 || std::strncmp(e.name, "KS_T", 4) == 0;
+    // Only the deciding machine looks at its weapon, so that the peers stay alike; the fall
+    // gets the whole set-up of any fall.
+    if (laserBird && IsDecidingMachine() && CurrentWeapon == WeaponLaser && a.DedRecipeCount > 0) {
+        const int recipe = a.DedRecipeCount - 1 < 1 ? a.DedRecipeCount - 1 : 1;
+        const GameEvent fall{ACTION, index, ActionFallDown,
+                             recipe + NormalizePlayerSlot(LocalPlayerSlot) * 256};
+        if (SinglePlayerFlag) ApplyGameEvent(fall);
+        else QueueEvent(fall.type, fall.slot, fall.code, fall.param);
+        if (SinglePlayerFlag) return;
+    }
+    BackToFly(e);
+}
+
+void InsertionState(int index) {
+    Element& e = El(index);
+    const ActorDef* actor = ElementActor(index);
+    if (!actor) return;
+    const ActorDef& a = *actor;
+    const int r = e.insertionRecipeIndex;
+    if (!ValidIns(a, r)) {
+        BackToFly(e);
+        return;
+    }
+    const int16_t* frames = a.InsFrames[static_cast<size_t>(r)];
+    const int count = a.InsCount[static_cast<size_t>(r)];
+    const int flags = a.InsKind[static_cast<size_t>(r)];
+    if (e.recipeFrame < 0 || e.recipeFrame >= count) e.recipeFrame = 0;
+    const int pos = e.recipeFrame;
+    const bool throwFrame = frames[pos] < 0 && (flags & InsThrowsEggs);
+    PlaceElement(index, RecipeFrame(index, frames, count, pos), e.horizontalSpeed > 0);
+    if (Frozen()) return;
+
+    MoveFlyerHorizontally(index);
+    if (flags & InsUpDown) e.y += (static_cast<float>(e.motionY) / 2.0f) * TimeScale;
+    else if (flags & InsFallDown) e.y += static_cast<float>(e.motionY) * 2.0f;
+
+    if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, a.InsTempo[static_cast<size_t>(r)]))) return;
+    CrosshairSpeedUp(index, false);
+    e.motionY = static_cast<int16_t>(e.motionY + 1);
+    EmitSmokeTrail(index, false);
+    DecaySpeedMultiplier(index);
+
+    if (pos < count - 1) {
+        e.recipeFrame = static_cast<int16_t>(pos + 1);
+        if (throwFrame) {
+            int ex = a.EggPositionX;
+            int ey = a.EggPositionY;
+            if (e.depthMode) {
+                ex = ex * (100 - e.depth) / 100;
+                ey = ey * (100 - e.depth) / 100;
+            } else if (Mirrored(e)) {
+                ex = -ex;
+            }
+            LaunchEgg(static_cast<int>(std::trunc(e.x + static_cast<float>(ex))),
+                      static_cast<int>(std::trunc(e.y + static_cast<float>(ey))), e.depth, e.killer != 0);
+        }
+    } else if (!(flags & InsFallDown)) {
+        // The position stays on the last entry: its command runs once more.
+        BackToFly(e);
+    } else {
+        e.recipeFrame = 0;
+        // A falling insertion has no exit of its own: once out of sight it re-enters.
+        if (IsDecidingMachine() && e.y > static_cast<float>(LayerMaxY(200, e.depth))) {
+            RespawnElement(index, 0);
+            return;
+        }
+    }
+
+    const int at = e.recipeFrame;
+    const uint8_t* ops = a.InsOp[static_cast<size_t>(r)];
+    const int op = ops ? ops[at] : 0;
+    if (op == RecipeOpSeq) {
+        const int next = r + Entry(a.InsArg1[static_cast<size_t>(r)], count, at);
+        e.insertionRecipeIndex = static_cast<int16_t>(next);
+        e.recipeFrame = 0;
+        e.motionY = 2;
+        if (!ValidIns(a, next)) BackToFly(e);
+    } else if (op == RecipeOpActive) {
+        LaunchSpecial(static_cast<int>(std::trunc(e.x)), static_cast<int>(std::trunc(e.y)), e.depth, 0, 0);
+        e.frameVariant = 1;
+    }
+}
+
+void RegisterFlightHandlers() {
+    ElementStateHandlers[ActionFly] = FlyState;
+    ElementStateHandlers[ActionTurnBack] = TurnBackState;
+    ElementStateHandlers[ActionAvoid] = AvoidState;
+    ElementStateHandlers[ActionInsertion] = InsertionState;
+}

@@ -8,9 +8,19 @@
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "game/combos.h"
+#include "game/element_update.h"
+#include "game/flight.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/scoring.h"
+#include "game/weapons.h"
+#include "graphics/sprite.h"
+#include "level/actors.h"
+#include "level/elements.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "platform/game_random.h"
 #include "net/game_messages.h"
 #include "net/session.h"
 
@@ -99,8 +109,257 @@ void PutEvent(uint8_t* p, const GameEvent& e) {
     PutI32(p + 12, e.param);
 }
 
-// minimal until the element effects land: element events change nothing yet.
-void ApplyElementEvent(const GameEvent&) {}
+int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+}
+int64_t Magnitude(int32_t v) { return v < 0 ? -static_cast<int64_t>(v) : v; }
+
+Sprite* SpriteOf(const Element& e) {
+    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+}
+
+// The element an event names, or -1 when it is not a live element with an actor: the slot
+// comes from a peer and indexes fixed tables.
+int EventElement(int64_t index) {
+    if (index < 0 || index >= ElementCount || index >= kElementCount) return -1;
+    const Element& e = Elements[static_cast<size_t>(index)];
+    if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return -1;
+    return static_cast<int>(index);
+}
+
+void SetMirrored(const Element& e, bool mirrored) {
+    if (Sprite* sprite = SpriteOf(e)) sprite->mirrored = mirrored ? 1 : 0;
+}
+
+void StartFall(int index, Element& e, int32_t param, int16_t vyTenths) {
+    e.fallDownFrame = 0;
+    e.fallDownRecipeIndex = static_cast<int16_t>(param & 0xFF);
+    e.fallSpeedInTenths = vyTenths;
+    e.motionX = e.horizontalSpeed;
+    ApplyCarriedPickup(index, (param >> 8) & 0xFF);
+    e.fallingMarks[1] = 1;
+}
+
+void ApplyAction(const GameEvent& ev) {
+    const int index = EventElement(ev.slot);
+    if (index < 0 || ev.code < 0 || ev.code >= kActionStateCount) return;
+    Element& e = Elements[static_cast<size_t>(index)];
+    const ActorDef& actor = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    const int32_t c = ev.code;
+    const int32_t p = ev.param;
+    if (c == ActionNothing) {
+        e.actionState = ActionNothing;
+        const int carried = CarriedElementOf(index);
+        if (carried >= 0) Elements[static_cast<size_t>(carried)].x = 10000.0f;
+        return;
+    }
+    if (e.actionState == ActionFallDown || e.actionState == ActionBurned) return;
+    if ((c == ActionInsertion && (p < 0 || p >= actor.InsRecipeCount)) ||
+        (c == ActionAvoid && (p < 0 || p >= actor.AvoRecipeCount)) ||
+        (c == ActionTurnBack && (p < 0 || p >= actor.TbkRecipeCount)))
+        return;
+    e.actionState = static_cast<int16_t>(c);
+    switch (c) {
+    case ActionFly:
+        e.sequenceNumber = 0;
+        e.horizontalSpeed = Clamp16(p);
+        SetMirrored(e, p > 0);
+        break;
+    case ActionFlyDown:
+        e.actionState = ActionFly;
+        e.verticalSpeed = Clamp16(p);
+        e.speedMultiplier = 1.0f;
+        break;
+    case ActionInsertion:
+        e.recipeFrame = 0;
+        e.insertionRecipeIndex = static_cast<int16_t>(p);
+        e.motionX = 0;
+        e.fallSpeedInTenths = 0;
+        break;
+    case ActionAvoid: {
+        e.avoidFrame = 0;
+        // A multiplier below 1 would never decay back: the dodger would stop for good.
+        const float m = static_cast<float>(e.baseAnimationDelay) / 3.0f;
+        e.speedMultiplier = m < 1.0f ? 1.0f : m;
+        e.avoidRecipeIndex = static_cast<int16_t>(p);
+        break;
+    }
+    case ActionFallDown:
+        StartFall(index, e, p, -60);
+        break;
+    case ActionAngel:
+        e.fallDownFrame = 0;
+        e.angelTick = 0;
+        e.motionX = Clamp16(p);
+        e.fallSpeedInTenths = -200;
+        e.fallingMarks[1] = 1;
+        break;
+    case ActionTurnBack:
+        e.turnBackFrame = 0;
+        e.turnDone = 0;
+        e.turnBackRecipeIndex = static_cast<int16_t>(p);
+        break;
+    case ActionEscapeBack:
+        e.actionState = ActionTurnBack;
+        e.turnBackFrame = 0;
+        e.turnBackRecipeIndex = 0;
+        e.speedMultiplier = 1.2f;
+        e.turnCryDue = 1;
+        e.turnDone = 0;
+        break;
+    case ActionBurned:
+        e.actionState = ActionFallDown;
+        if (!actor.Burnable)
+            if (Sprite* sprite = SpriteOf(e)) sprite->darkened = 1;
+        InvalidateElementSprite(index);
+        StartFall(index, e, p, -120);
+        break;
+    default:
+        break;
+    }
+}
+
+void ApplyNewPosition(const GameEvent& ev) {
+    const bool variant = ev.slot >= EventVariantOffset + 1;
+    const int index = EventElement(variant ? int64_t{ev.slot} - EventVariantOffset : ev.slot);
+    if (index < 0) return;
+    Element& e = Elements[static_cast<size_t>(index)];
+    const ActorDef& actor = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    e.frameVariant = variant && CarriedElementOf(index) < 0 ? 1 : 0;
+    // An actor without FLY frames takes frame 0.
+    e.sequenceNumber = actor.FlyFrameCount > 0
+                           ? static_cast<int16_t>(GameRand() % actor.FlyFrameCount)
+                           : 0;
+    e.actionState = ActionFly;
+    e.x = static_cast<float>(ev.code);
+    e.removed = 0;
+    if (ev.param != KeepY) {
+        e.y = static_cast<float>(ev.param);
+        e.startY = e.y;
+    }
+    e.pointsToAward = e.basePoints;
+    e.turnCryDue = 0;
+    e.speedMultiplier = 1.0f;
+    e.verticalSpeed = 0;
+    if (e.depthMode) {
+        e.depth = actor.Distance;
+        e.depthInTenths = Clamp16(int64_t{actor.Distance} * 10);
+    }
+    if (Sprite* sprite = SpriteOf(e)) {
+        const bool transparent = e.objectIndex >= 0 && e.objectIndex < kLevelObjectCount &&
+                                 LevelObjects[static_cast<size_t>(e.objectIndex)].transparency == 2;
+        sprite->translucent = transparent ? 1 : 0;
+        sprite->darkened = 0;
+    }
+}
+
+float Clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+void ApplySetPosition(const GameEvent& ev) {
+    const bool variant = ev.slot >= EventVariantOffset;
+    const int index = EventElement(variant ? int64_t{ev.slot} - EventVariantOffset : ev.slot);
+    if (index < 0) return;
+    Element& e = Elements[static_cast<size_t>(index)];
+    SetMirrored(e, variant);
+    if ((!variant && e.horizontalSpeed > 0) || (variant && e.horizontalSpeed < 0))
+        e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
+    const float x = static_cast<float>(ev.code);
+    const float y = static_cast<float>(ev.param);
+    if (!NetIsClient) {
+        e.x = x;
+        e.y = y;
+        return;
+    }
+    // A client steers towards the host's position instead of jumping.
+    const float speed = static_cast<float>(e.horizontalSpeed);
+    const float vx = (x - e.x) / 60.0f;
+    if (e.horizontalSpeed > 0 || (e.horizontalSpeed == 0 && variant))
+        e.correctionVx = Clampf(speed + vx, 2.0f, 25.0f) - speed;
+    else
+        e.correctionVx = Clampf(speed + vx, -25.0f, -2.0f) - speed;
+    e.correctionVy = Clampf((y - e.y) / 60.0f, -2.0f, 2.0f);
+}
+
+void ApplyChangeState(const GameEvent& ev) {
+    const int32_t c = ev.code;
+    const int32_t p = ev.param;
+    if (c == 18) {
+        if (ev.slot < 0 || ev.slot >= LayerCount || ev.slot >= LevelLayerCount) return;
+        LevelLayer& layer = LevelLayers[static_cast<size_t>(ev.slot)];
+        layer.flightState = 1;
+        layer.flightSpeedY = p;
+        return;
+    }
+    const bool strong = ev.slot >= EventVariantOffset + 1;
+    const int index = EventElement(strong ? int64_t{ev.slot} - EventVariantOffset : ev.slot);
+    if (index < 0) return;
+    Element& e = Elements[static_cast<size_t>(index)];
+    e.strongHit = strong ? 1 : 0;
+    switch (c) {
+    case 22:
+        e.pointsToAward = 0;
+        e.recipeFrame = 0;
+        break;
+    case 23: {
+        const int64_t m = Magnitude(p);
+        e.hitValue = Clamp16(m);
+        e.hitTick = static_cast<int32_t>(static_cast<uint32_t>(GameTick));
+        e.pointsToAward = 0;
+        e.directionFlag = p < 0 ? 1 : 0;
+        if (e.actionState == ActionByShootSpeedupDec) {
+            int64_t speed = e.horizontalSpeed + m;
+            if (e.objectIndex >= 0 && e.objectIndex < kLevelObjectCount) {
+                const int64_t limit = LevelObjects[static_cast<size_t>(e.objectIndex)].carryPosX;
+                if (speed > limit) speed = limit;
+            }
+            e.horizontalSpeed = Clamp16(speed);
+        } else {
+            e.horizontalSpeed = Clamp16(m);
+        }
+        e.randomDrift = static_cast<int16_t>(GameRand() % 5 - 2);
+        CheckComboGroups(index);
+        e.motionX = 0;
+        e.fallSpeedInTenths = 0;
+        if (e.actionState != ActionByShootByStep) e.recipeFrame = 0;
+        break;
+    }
+    case 24:
+        e.speedMultiplier += 0.2f;
+        break;
+    case 32:
+        e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + (e.strongHit ? 10 : 1));
+        e.hitValue = Clamp16(p);
+        break;
+    case 33:
+        e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + 1);
+        e.hitValue = Clamp16(p);
+        if (e.mustBeKilled && !ActorDefs[static_cast<size_t>(e.actorIndex)].Burnable) {
+            e.burnMark = 2;
+            if (Sprite* sprite = SpriteOf(e)) sprite->darkened = 1;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ApplyElementEvent(const GameEvent& ev) {
+    switch (ev.type) {
+    case ACTION:
+        ApplyAction(ev);
+        break;
+    case NEW_POSITION:
+        ApplyNewPosition(ev);
+        break;
+    case SET_POSITION:
+        ApplySetPosition(ev);
+        break;
+    default:
+        ApplyChangeState(ev);
+        break;
+    }
+}
 
 bool PlayerEvent(int32_t type) {
     return type == iActionPoints || type == iChangePauseState || type == iActionImReady;
@@ -311,6 +570,8 @@ void SendClient() {
 }
 
 }  // namespace
+
+void ApplyGameEvent(const GameEvent& event) { ApplyOne(event); }
 
 int EncodeGameEventBatch(const GameEvent* events, int count, uint8_t* out, size_t capacity) {
     if (count < 0 || count > BatchEventCapacity || BatchBytes(count) > capacity) return -1;

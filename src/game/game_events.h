@@ -35,6 +35,8 @@ constexpr int32_t iActionImReady = 112;
 
 // Element events name their second variant (mirrored, strong, frame variant 1) this way.
 constexpr int32_t EventVariantOffset = 10000;
+// NEW_POSITION with this y keeps the element's height.
+constexpr int32_t KeepY = -12345;
 // The player slot of the host in player events.
 constexpr int32_t HostSlot = 51;
 
@@ -132,6 +134,9 @@ void QueuePeerEvent(int senderSlot, int32_t type, int32_t slot, int32_t code, in
 // number appended, or -1 for a message that is not a batch or does not fit whole.
 // senderSlot is the client slot on the host, ignored on a client.
 int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot);
+
+// The effect of one event, at once (ApplyEvents applies each event of the queue this way).
+void ApplyGameEvent(const GameEvent& event);
 
 void MergeReceivedEvents();
 void MergeLocalEvents();

@@ -1,41 +1,401 @@
 #include "game/level_start.h"
 
+#include <cstdio>
+
+#include "frontend/game_hud.h"
+#include "frontend/loading_screen.h"
+#include "frontend/weapon_panel.h"
+#include "frontend/panels.h"
+#include "frontend/screen_banner.h"
+#include "game/boss_phase.h"
+#include "game/element_update.h"
+#include "game/flight.h"
+#include "game/game_events.h"
+#include "game/hit_tests.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/combos.h"
+#include "game/respawn.h"
+#include "game/scene_draw.h"
+#include "game/scoring.h"
+#include "game/weapons.h"
+#include "graphics/frame_pacing.h"
+#include "graphics/sprite.h"
+#include "level/elements.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
 #include "level/level_params.h"
 #include "level/level_resources.h"
+#include "level/script_reader.h"
+#include "net/game_messages.h"
+#include "net/session.h"
+#include "platform/game_random.h"
+#include "platform/pak_archive.h"
+#include "platform/profile_store.h"
+#include "platform/startup.h"
 
-// minimal until its module lands: no assets, no snow.
-int SnowCycle = 1;
+int ShotSoundFirst = -1, ShotSoundLast = -1;
+int FallSoundFirst = -1, FallSoundLast = -1;
+int BossShotSoundFirst = -1, BossShotSoundLast = -1;
+int StaySoundFirst = -1, StaySoundLast = -1;
+
+int SnowCycle = 1000;
 std::array<int, 4> SnowWindows{};
 uint8_t SnowFalling = 0;
+int SnowFallStep = 10;
 
-void LoadTextPictures() {}
-void ReleaseTextPictures() {}
-void LoadHudSprites() {}
-void LoadGameplayAssets() {}
-void PlayGameplaySound(const char*) {}
+int PreviousLevel = -1;
+int StarFieldTurn = 0;
+uint8_t InterfaceSpriteSet = 0;
+int RespawnQueueLength = 0;
+int CampaignRound = 0;
 
-// minimal until its module lands
-int LoadingFileCount = 0;
-// minimal until its module lands
-uint8_t LevelProgressOn = 0;
-int LoadingPercent = 0;
+uint8_t StartWaitFlag = 0;
+uint8_t ReturnToNetworkMenu = 0;
+int NetworkMenuState = 0;
+
+uint8_t CloudsShown = 1;
 uint8_t LayerDrawFlagOn = 1;
-uint8_t LayerDrawFlagAlways = 0;
-std::vector<std::string> LoadingProgressNames;
+uint8_t LayerDrawFlagAlways = 1;
+uint8_t StaticAlphaParts = 1;
 
-// minimal until its module lands
-void AdvanceLoadingProgress(const char* fileName) {
-    LoadingProgressNames.emplace_back(fileName);
-    ++LoadingFileCount;
+uint8_t LoadingScreenDone = 1;
+std::array<Sprite*, GaugeCount> GaugeSprites{};
+
+int ClassicSecondsPlayed = 0;
+
+void DefaultLevelStartPump() { LoadingMessagePump(nullptr, 0, 0); }
+LevelStartPump LevelStartPumpHook = DefaultLevelStartPump;
+
+namespace {
+
+constexpr int WaitBannerType = 6;
+
+void Pump() {
+    if (LevelStartPumpHook) LevelStartPumpHook();
 }
 
-// minimal until its module lands
+// Gauge pictures: a two-word header (width + 2, height + 2) and the pixels.
+constexpr std::array<std::array<int, 2>, GaugeCount> GaugeSizes = {{{100, 2}, {100, 2}, {160, 4}, {100, 2}, {60, 2}}};
+constexpr size_t GaugeBufferWords = 2 + 162 * 6;
+std::array<std::array<uint16_t, GaugeBufferWords>, GaugeCount> GaugeBuffers{};
+
+void ReleaseGauges() {
+    for (Sprite*& s : GaugeSprites) {
+        delete s;
+        s = nullptr;
+    }
+}
+
+void BuildGauges() {
+    ReleaseGauges();
+    for (int g = 0; g < GaugeCount; ++g) {
+        std::array<uint16_t, GaugeBufferWords>& buffer = GaugeBuffers[static_cast<size_t>(g)];
+        buffer.fill(0);
+        const int w = GaugeSizes[static_cast<size_t>(g)][0] + 2;
+        const int h = GaugeSizes[static_cast<size_t>(g)][1] + 2;
+        buffer[0] = static_cast<uint16_t>(w);
+        buffer[1] = static_cast<uint16_t>(h);
+        // The bar at 100 percent (the gauge bar itself is the loading screen's).
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < w - 1; ++x) buffer[2 + static_cast<size_t>(y * w + x)] = 0xF800;
+        Sprite* s = new Sprite(0);
+        s->decodeBuffer = buffer.data();
+        s->decodeBufferWords = buffer.size();
+        s->rowLength = buffer[0];
+        s->surfaceHeight = buffer[1];
+        GaugeSprites[static_cast<size_t>(g)] = s;
+    }
+}
+
+bool FlightState(int state) {
+    return state == ActionFly || state == ActionFlyDown || state == ActionInsertion || state == ActionAvoid ||
+           state == ActionFallDown || state == ActionAngel || state == ActionTurnBack ||
+           state == ActionEscapeBack || state == ActionBurned;
+}
+
+// Loads the existing ones of count numbered sounds; first and last loaded id.
+template <typename Number>
+void LoadRandomSounds(const Number* numbers, int count, const char* lowFormat, const char* highFormat,
+                      int& first, int& last) {
+    first = -1;
+    last = -1;
+    for (int k = 0; k < count; ++k) {
+        const int n = numbers[k];
+        char name[64];
+        std::snprintf(name, sizeof name, n < 10 || !highFormat ? lowFormat : highFormat, n);
+        if (!PakFileExists(GlobalPak, name)) continue;
+        const int id = LoadSound(GlobalPak, name);
+        if (first == -1) first = id;
+        last = id;
+    }
+}
+
+void LoadLevelRandomSounds() {
+    std::array<short, 40> drawn{};
+    int n = PickDistinctIndices(drawn.data(), 40, 79);
+    for (short& d : drawn) d = static_cast<short>(d + 1);
+    LoadRandomSounds(drawn.data(), n, "SFXSHOT\\P0%d.WAV", "SFXSHOT\\P%d.WAV", ShotSoundFirst, ShotSoundLast);
+    n = PickDistinctIndices(drawn.data(), 40, 150);
+    for (short& d : drawn) d = static_cast<short>(d + 1);
+    LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, FallSoundFirst, FallSoundLast);
+    if (LevelNumber == 10) {
+        const int boss[] = {1, 2, 3, 4, 5, 6};
+        LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, BossShotSoundFirst, BossShotSoundLast);
+    }
+    LoadingFileCount = 100000;
+    const int stay[] = {1, 2, 3, 4, 5, 6, 7};
+    LoadRandomSounds(stay, 7, "SFXSTAY\\A%d.WAV", nullptr, StaySoundFirst, StaySoundLast);
+}
+
+void DrawSnowWindows() {
+    const int bit = GameRand() & 1;
+    InitSnow();
+    if (bit == 1) {
+        SnowWindows[0] = RandomBetween(5, 50) * 60;
+        SnowWindows[1] = SnowWindows[0] + RandomBetween(10, 15) * 60;
+        SnowFalling = 0;
+    } else {
+        SnowWindows[0] = 0;
+        SnowWindows[1] = RandomBetween(10, 20) * 60;
+        SnowFalling = 1;
+    }
+    SnowWindows[2] = SnowWindows[1] + RandomBetween(40, 70) * 60;
+    SnowWindows[3] = SnowWindows[2] + RandomBetween(10, 20) * 60;
+    SnowCycle = SnowWindows[3] + 900;
+}
+
+bool PlayerGone(int slot) {
+    const NetPlayer* p = RemotePlayers[static_cast<size_t>(slot)];
+    return !p || !p->active || p->left;
+}
+
+void RecomputeAllReady() {
+    bool all = true;
+    for (int i = 0; i < ClientSlotCount; ++i)
+        if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)]) all = false;
+    AllPlayersReady = all ? 1 : 0;
+}
+
+void ClearWaitBanner() {
+    if (!WaitBannerShown) return;
+    // Run while below: after a long wait the counter is already past 200.
+    while (NetFrameCounter < 200) Pump();
+    ScreenBanner::Run(16);
+    NetFrameCounter = 0;
+    for (int k = 0; k < 60; ++k) Pump();
+    WaitBannerShown = 0;
+}
+
+void NameHudRows() {
+    if (NetIsHost) {
+        for (int i = 0; i < ClientSlotCount; ++i) {
+            GameHud::SetPlayerName(i + 1, PlayerNames[i]);
+            GameHud::SetPlayerState(i + 1, PlayerSlotActive[static_cast<size_t>(i)] ? 0 : 2);
+        }
+    } else if (NetIsClient) {
+        GameHud::SetPlayerName(1, "Host");
+        int row = 2;
+        for (int i = 0; i < ClientSlotCount && row <= 3; ++i) {
+            if (i == LocalPlayerSlot) continue;
+            GameHud::SetPlayerName(row++, PlayerNames[i]);
+        }
+    }
+    GameHud::Update();
+}
+
+}  // namespace
+
 void ResetLevelCounters() {
+    if (PreviousLevel == 10) ReleaseGauges();
+    PreviousLevel = LevelNumber;
+    CrosshairShown = 0;
+    InterfaceSpriteSet = 0;
     LoadingFileCount = 0;
+    LoadingPercent = 0;
     LoadingProgressNames.clear();
-    FrameSlotHighWater = 0;
+    RespawnQueueLength = 0;
     ClearLevelParamCounters();
+    FrameSlotHighWater = 0;
+    ElementHighWater = 0;
 }
 
-// minimal until its module lands
-void StartLevel() {}
+bool RunStartHandshake() {
+    WaitingForStart = 1;
+    if (NetIsClient) SendReadyDue = 1;
+    StatusCheckDue = 0;
+    NetFrameCounter = 0;
+    WaitBannerShown = 0;
+    StartWaitFlag = 1;
+    while (WaitingForStart) {
+        Pump();
+        NetworkMenuState = 0;
+        if (StatusCheckDue) {
+            StatusCheckDue = 0;
+            CheckStatusReplies(false);
+            SendStatusRequests();
+        }
+        if (NetIsHost) {
+            for (int i = 0; i < ClientSlotCount; ++i)
+                if (PlayerSlotActive[static_cast<size_t>(i)] && PlayerGone(i)) PlayerSlotReady[static_cast<size_t>(i)] = 1;
+            RecomputeAllReady();
+        }
+        if (!WaitingForStart) break;
+        if (NetFrameCounter > WaitBannerAfterFrames && !WaitBannerShown) {
+            ScreenBanner::Run(8 + (WaitBannerType << 9));
+            WaitBannerShown = 1;
+        }
+        if (WaitBannerShown && (LogicInput.keyPressed(KeyEscape) || NetFrameCounter > StartWaitLimitFrames)) {
+            ClearWaitBanner();
+            OpenGameOver();
+            WaitingForStart = 0;
+        }
+    }
+    if (AppState == StateGameOver) {
+        ReturnToNetworkMenu = 0;
+        return false;
+    }
+    StartWaitFlag = 0;
+    ClearWaitBanner();
+    return true;
+}
+
+void StartLevel() {
+    for (ObjectGroupDef& g : ObjectGroup)
+        if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
+    ClearLevelEventQueues();
+    SnowFallStep = LevelNumber == 5 ? 60 : 10;
+    if (LevelNumber == 10) BuildGauges();
+
+    if (!StaticAlphaParts) {
+        for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+            const Element& e = Elements[static_cast<size_t>(i)];
+            if (e.actorIndex < 0 || FlightState(e.actionState)) continue;
+            if (e.spriteIndex >= 0 && e.spriteIndex < kSpriteTableSize && SpriteTable[static_cast<size_t>(e.spriteIndex)])
+                SpriteTable[static_cast<size_t>(e.spriteIndex)]->alphaPart = 0;
+        }
+    }
+
+    EggsInPlay = 0;
+    SnowOnScene = 0;
+    SoundsPausedByFreeze = 0;
+    GameHud::DrainBonus();
+    LevelEndLock = 0;
+    FewTargetsLeft = 0;
+    DriftRight = GameRand() % 2 == 0 ? 1 : 0;
+    StarFieldTurn = GameRand() % 10;
+    SelectTakeList(0);
+    BurstCounter = 0;
+    RequestWeaponSwitch(WeaponPistol);
+    LoopSoundPlaying = 0;
+    CrosshairShown = 0;
+    CurrentWeapon = WeaponPistol;
+    ReloadRequest = 1;
+
+    LoadLevelRandomSounds();
+
+    ShotsFired = 0;
+    ShotsHit = 0;
+    KillCount = 0;
+    LevelOver = 0;
+    LevelTargetReached = 0;
+
+    LoadingScreen::Finish();
+    while (!LoadingScreenDone) Pump();
+    LoadingPacing = 0;
+
+    ExtraTargetsDown = 0;
+    ExtraTargets = 0;
+    for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
+        if (TakeOnly[static_cast<size_t>(t)].mustKillPresent) ExtraTargets += TakeOnly[static_cast<size_t>(t)].wanted;
+
+    GameHud::SetScore(Score, 0, 0);
+    DrawSnowWindows();
+
+    AreaHitCount = 0;
+    BossPhase10 = 0;
+
+    if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&
+        SettingsBlock.highestLevel < LevelKindTable[static_cast<size_t>(LevelNumber)])
+        SettingsBlock.highestLevel = LevelKindTable[static_cast<size_t>(LevelNumber)];
+
+    if (CampaignRound > 2) {
+        LevelParams.eggLimit = {5, 5};
+        LevelParams.eggSpeed = {20, 20};
+        LevelParams.eggMinTime = {1.0f, 1.0f};
+    }
+
+    if (!SinglePlayerFlag && LevelNumber != 12) {
+        if (!RunStartHandshake()) return;
+    }
+
+    PlayerPaused = {0, 0, 0, 0};
+    if (!SinglePlayerFlag) NameHudRows();
+
+    RefreshMeasurePending = 1;
+    NetFrameCounter = 1;
+    FrameRateApplied = 0;
+
+    if (LevelNumber == 5) {
+        HiddenTargetCounters.fill(0);
+        HiddenTargetFlags.fill(0);
+    }
+    CloseUpLayer = LevelNumber == 12 ? MainLayer + 1 : 3;
+    MenuSceneCloseUp = 0;
+
+    if (LevelNumber == 10) {
+        char name[32];
+        for (int k = 0; k < 5; ++k) {
+            std::snprintf(name, sizeof name, "PALW%dE", k + 1);
+            GaugeElements[static_cast<size_t>(k)] = FindElementByName(name);
+        }
+        JajoElement = FindElementByName("JAJO");
+        MamaElement = FindElementByName("MAMA");
+        for (int k = 0; k < 5; ++k) {
+            std::snprintf(name, sizeof name, "PALW%dPR", k + 1);
+            GaugeProgressElements[static_cast<size_t>(k)] = FindElementByName(name);
+        }
+        ShakerElement = FindElementByName("MK0");
+    }
+}
+
+void StartLevelClock() {
+    const int level = LevelNumber >= 0 && LevelNumber < LevelTimeTableSize ? LevelNumber : 0;
+    const int table = LevelTimeTable[static_cast<size_t>(level)];
+    if (!SinglePlayerFlag) {
+        LevelClock = table;
+    } else if (GameMode == 0) {
+        LevelClock = 0;
+    } else if (LevelNumber == 21) {
+        LevelClock = table;
+        ClassicSecondsPlayed = 0;
+    } else if (LevelKindTable[static_cast<size_t>(level)] == 4) {
+        LevelClock = CarriedClock;
+    } else {
+        LevelClock = table + StatsClock;
+    }
+}
+
+void ApplyDetailLevel(int level) {
+    if (level < 0 || level > 10) return;
+    CloudsShown = level >= 6 ? 1 : 0;
+    LayerDrawFlagAlways = level >= 5 ? 1 : 0;
+    LayerDrawFlagOn = level >= 4 ? 1 : 0;
+    StaticAlphaParts = level >= 3 ? 1 : 0;
+}
+
+void OnWeaponChanged(int) {
+    for (int w = 2; w <= 6; ++w) StopWeaponSound(w);
+    LoopSoundPlaying = 0;
+    CrosshairShown = 0;
+    CurrentWeapon = WeaponPanel::GetCurrent();
+    ReloadRequest = 1;
+    PlayWeaponSelectSound(CurrentWeapon);
+    FireLatch = 0;
+    BurstCounter = 0;
+}
+
+void ClearImpactDecals() {
+    for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+}

@@ -1,33 +1,65 @@
-// Level start and the gameplay assets.
+// Level start: the per-level resets, the level's random sounds and draws, the wait for
+// the loading screen and the network start handshake; the level clock, the detail level.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <vector>
 
-// The snow window: a cycle in ticks and two windows in it.
+#include "frontend/screen_banner.h"
+#include "game/render_frame.h"
+#include "game/gameplay_assets.h"
+
+// The level's random sounds: first..last ids, -1 when none was loaded.
+extern int ShotSoundFirst, ShotSoundLast;
+extern int FallSoundFirst, FallSoundLast;
+extern int BossShotSoundFirst, BossShotSoundLast;
+extern int StaySoundFirst, StaySoundLast;
+
+// The snow: a cycle in ticks and two windows in it (start1, end1, start2, end2).
 extern int SnowCycle;
 extern std::array<int, 4> SnowWindows;
 extern uint8_t SnowFalling;
+extern int SnowFallStep;
 
-void LoadTextPictures();
-void ReleaseTextPictures();
-void LoadHudSprites();
-void LoadGameplayAssets();
-void PlayGameplaySound(const char* name);
+extern int PreviousLevel;
+extern int StarFieldTurn;
+extern uint8_t InterfaceSpriteSet;
+extern int RespawnQueueLength;
+extern int CampaignRound;
 
-// minimal until its module lands
-extern int LoadingFileCount;
-// minimal until its module lands: set once the gameplay assets are loaded; 0..100.
-extern uint8_t LevelProgressOn;
-extern int LoadingPercent;
-// minimal until its module lands: the detail flags of the layers' alpha parts (redrawn
-// when the camera moved, or always).
+// The start handshake.
+extern uint8_t StartWaitFlag;        // set until a network start succeeds
+extern uint8_t ReturnToNetworkMenu;
+extern int NetworkMenuState;
+constexpr int WaitBannerAfterFrames = 120;
+constexpr int StartWaitLimitFrames = 7200;
+
+// Detail flags.
+extern uint8_t CloudsShown;
 extern uint8_t LayerDrawFlagOn;
 extern uint8_t LayerDrawFlagAlways;
-// The names AdvanceLoadingProgress was called with since the last ResetLevelCounters.
-extern std::vector<std::string> LoadingProgressNames;
-void AdvanceLoadingProgress(const char* fileName);
+extern uint8_t StaticAlphaParts;
+
+// One round of the frame pump while level start waits (the loading message pump in the
+// game; tests put their own).
+using LevelStartPump = void (*)();
+extern LevelStartPump LevelStartPumpHook;
+void DefaultLevelStartPump();
+// The loading screen has finished (set by the loading screen).
+extern uint8_t LoadingScreenDone;
+
+// The boss gauges of level 10: sprites drawing from static buffers.
+constexpr int GaugeCount = 5;
+extern std::array<class Sprite*, GaugeCount> GaugeSprites;
+
 void ResetLevelCounters();
 void StartLevel();
+// The network start handshake; false when it ended in the game-over screen.
+bool RunStartHandshake();
+void StartLevelClock();
+void ApplyDetailLevel(int level);
+void OnWeaponChanged(int weapon);
+void ClearImpactDecals();
+
+// minimal until its module lands: the classic bonus level's seconds played.
+extern int ClassicSecondsPlayed;

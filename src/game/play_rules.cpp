@@ -1,6 +1,5 @@
 #include "game/play_rules.h"
 
-int BossPhase10 = 0;
 uint8_t BossDefeated = 0;
 uint8_t BonusLevelOver = 0;
 uint8_t LevelTargetReached = 0;

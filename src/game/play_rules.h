@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-extern int BossPhase10;
+extern int BossPhase10;  // defined with the boss phases
 extern uint8_t BossDefeated;
 extern uint8_t BonusLevelOver;
 extern uint8_t LevelTargetReached;

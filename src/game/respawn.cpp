@@ -2,6 +2,7 @@
 
 #include "graphics/sprite.h"
 #include "level/elements.h"
+#include "platform/game_random.h"
 
 // minimal until its module lands: no elements to time.
 uint64_t KillerDeadline = 0;
@@ -19,3 +20,12 @@ void RespawnElement(int element, int) {
         if (Sprite* s = SpriteTable[static_cast<size_t>(el.spriteIndex)]) s->visible = 0;
     }
 }
+
+// minimal until its module lands
+int RandomBetween(int a, int b) {
+    if (b < a) return b + GameRand() % (a - b + 1);
+    return a + GameRand() % (b - a + 1);
+}
+bool EggLimitReached() { return false; }
+void LaunchEgg(int, int, int, bool) {}
+void LaunchSpecial(int, int, int, int, int) {}

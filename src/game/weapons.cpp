@@ -87,7 +87,6 @@ void ResetWeaponClips() {}
 void ResetMagazineSizes() {}
 void ResetWeaponSpreads() {}
 void ClearWeaponStageFlags() {}
-void OnWeaponChanged(int) {}
 void RunWeaponStage() {}
 void RunTriggerLatches() {}
 int MinigunShotFrequency() {

@@ -132,6 +132,9 @@ TEST_F(SampleContentTest, EveryAssetTheGameLoadsByNameIsThereAndFitsItsBuffer) {
     for (int n = 1; n <= 16; ++n) add("global.pak", Numbered("FRANK\\D07300%02d.SPR", n));
     for (int n = 2; n <= 9; ++n) add("global.pak", Numbered("KURAS\\TRO20I0%d.SPR", n));
     for (int n = 0; n <= 9; ++n) add("global.pak", Numbered("JAJKO\\JAJKO%d.SPR", n));
+    for (int n = 1; n <= 10; ++n) add("global.pak", Numbered("GWIAZDKA_F%02d.B16", n), 10000);
+    for (const char* path : {"gwazdki.bin", "gwazdki1.bin", "gwazdki2.bin", "gwiazdki1.bin", "gwiazdki2.bin"})
+        add("global.pak", path, 2048);
     for (int n = 1; n <= 9; ++n) {
         add("global.pak", Numbered("L%d.FNT", n), 22000);
         add("global.pak", Numbered("SL%d.FNT", n), 12000);

@@ -125,12 +125,43 @@ TEST_F(ContentListTest, APlaceholderHasNoDataAndReadsAsTheBuiltInBlock) {
     ClosePak(pak);
 }
 
+TEST_F(ContentListTest, AStarPathHoldsItsPointsInsideItsBoxAndTheCountAtItsEnd) {
+    auto archive = Read("P.BIN starpath points=511 width=300 height=100 turns=3\nQ.BIN starpath points=1\n");
+    const std::vector<uint8_t>& path = Entry(archive, "P.BIN").data;
+    ASSERT_EQ(path.size(), 2048u);
+    auto u16 = [&](const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; };
+    EXPECT_EQ(u16(path, 2044), 511);
+    EXPECT_EQ(u16(path, 0), 0);
+    EXPECT_EQ(u16(path, 510 * 4), 300);
+    for (size_t i = 0; i < 511; ++i) EXPECT_LE(u16(path, i * 4 + 2), 100) << i;
+    EXPECT_EQ(u16(Entry(archive, "Q.BIN").data, 2044), 1);
+
+    EXPECT_NE(Failure("P.BIN starpath points=512\n").find("points must lie in 1..511"), std::string::npos);
+    EXPECT_NE(Failure("P.BIN starpath size=3\n").find("unknown parameter size"), std::string::npos);
+}
+
+TEST_F(ContentListTest, ABlankLayerHasAHeaderForItsSizeAndOnlyEmptyTiles) {
+    auto archive = Read("L.LAY blanklayer width=600 height=256\n");
+    const std::vector<uint8_t>& image = Entry(archive, "L.LAY").data;
+    auto u16 = [&](size_t at) { return image[at] | image[at + 1] << 8; };
+    ASSERT_EQ(image.size(), 20u + 3 * 1 * 32);
+    EXPECT_EQ(u16(0) | u16(2) << 16, 0);   // no alpha part
+    EXPECT_EQ(u16(4) | u16(6) << 16, 20);  // the directory right after the header
+    EXPECT_EQ(u16(12), 3);
+    EXPECT_EQ(u16(14), 1);
+    EXPECT_EQ(u16(16), 600);
+    EXPECT_EQ(u16(18), 256);
+    for (size_t at = 20; at < image.size(); ++at) EXPECT_EQ(image[at], 0) << at;
+    EXPECT_NE(Failure("L.LAY blanklayer width=600\n").find("blanklayer needs height"), std::string::npos);
+    EXPECT_NE(Failure("L.LAY blanklayer width=8000 height=1\n").find("width must lie in 1..7680"), std::string::npos);
+}
+
 // What the list draws is what the game's decoders give back, pixel for pixel.
 TEST_F(ContentListTest, DrawnPicturesReadBackThroughTheGamesDecoders) {
     const std::vector<std::pair<std::string, std::string>> drawings = {
         {"bird", "size=40 pose=2"}, {"bird", "size=30 pose=1 angle=90"}, {"egg", "size=20"},
         {"crosshair", "size=32 frame=4"}, {"gun", "weapon=5 width=40 height=30"}, {"digit", "n=7 size=20"},
-        {"panel", "width=30 height=12"}, {"trees", "width=120 height=60 count=3"},
+        {"panel", "width=30 height=12"}, {"trees", "width=120 height=60 count=3"}, {"sparkle", "size=20"},
     };
     for (const auto& [shape, params] : drawings) {
         auto archive = Read("A.SPR spr art " + shape + " " + params + "\nB.B16 b16 art " + shape + " " + params + "\n");

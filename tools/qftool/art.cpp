@@ -337,6 +337,16 @@ RgbaImage DrawTrees(Params& p) {
     return c.Take();
 }
 
+// A four-pointed sparkle with a round glow; the star fields tint and scale it.
+RgbaImage DrawSparkle(Params& p) {
+    int size = p.Int("size", 16, 3, 96);
+    Colour colour = p.Rgb("colour", "FFFFFF");
+    Canvas c(size, size);
+    c.Fill(Ellipse(0.0, 0.0, 0.45, 0.45), Shade(colour, 0.75), 1.0, 1.0);
+    c.Fill([](double u, double v) { return std::sqrt(std::abs(u)) + std::sqrt(std::abs(v)) < 1.0; }, colour, 1.0, 1.0);
+    return c.Take();
+}
+
 using ShapeFn = RgbaImage (*)(Params&);
 
 struct ShapeEntry {
@@ -347,7 +357,7 @@ struct ShapeEntry {
 const ShapeEntry kShapes[] = {
     {"bird", DrawBird},   {"egg", DrawEgg},     {"crosshair", DrawCrosshair}, {"gun", DrawGun},
     {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
-    {"trees", DrawTrees},
+    {"trees", DrawTrees}, {"sparkle", DrawSparkle},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -180,6 +181,84 @@ std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<s
     return out;
 }
 
+// A star path file: up to 511 points of u16 x, y, the count at byte 2044, 2048 bytes in all.
+// The path sweeps across a width x height box in `turns` waves.
+std::vector<uint8_t> BuildStarPath(const std::vector<std::string>& args, const Where& where) {
+    ArtParams params;
+    try {
+        params = ParseArtParams(args);
+    } catch (const std::exception& error) {
+        where.Fail(error.what());
+    }
+    auto value = [&](const char* key, int fallback, int low, int high) {
+        auto it = params.find(key);
+        int v = fallback;
+        if (it != params.end()) {
+            char* end = nullptr;
+            v = static_cast<int>(std::strtol(it->second.c_str(), &end, 10));
+            if (end == it->second.c_str() || *end != '\0') where.Fail(std::string(key) + " is not a number");
+            params.erase(it);
+        }
+        if (v < low || v > high)
+            where.Fail(std::string(key) + " must lie in " + std::to_string(low) + ".." + std::to_string(high));
+        return v;
+    };
+    const int points = value("points", 200, 1, 511);
+    const int width = value("width", 600, 0, 65535);
+    const int height = value("height", 300, 0, 65535);
+    const int turns = value("turns", 2, 0, 50);
+    if (!params.empty()) where.Fail("unknown parameter " + params.begin()->first);
+    std::vector<uint8_t> out(2048, 0);
+    auto put16 = [&](size_t at, int v) {
+        out[at] = static_cast<uint8_t>(v);
+        out[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    for (int i = 0; i < points; ++i) {
+        const double t = points > 1 ? static_cast<double>(i) / (points - 1) : 0.0;
+        const double wave = std::sin(t * turns * 2.0 * 3.14159265358979323846);
+        put16(static_cast<size_t>(i) * 4, static_cast<int>(std::lround(t * width)));
+        put16(static_cast<size_t>(i) * 4 + 2, static_cast<int>(std::lround((0.5 + 0.5 * wave) * height)));
+    }
+    put16(2044, points);
+    return out;
+}
+
+// A layer image of the given size whose tiles are all empty: header, then the directory.
+std::vector<uint8_t> BuildBlankLayer(const std::vector<std::string>& args, const Where& where) {
+    ArtParams params;
+    try {
+        params = ParseArtParams(args);
+    } catch (const std::exception& error) {
+        where.Fail(error.what());
+    }
+    auto value = [&](const char* key) {
+        auto it = params.find(key);
+        if (it == params.end()) where.Fail(std::string("blanklayer needs ") + key);
+        char* end = nullptr;
+        long v = std::strtol(it->second.c_str(), &end, 10);
+        if (end == it->second.c_str() || *end != '\0' || v < 1 || v > 30 * 256)
+            where.Fail(std::string(key) + " must lie in 1..7680");
+        params.erase(it);
+        return static_cast<int>(v);
+    };
+    const int width = value("width"), height = value("height");
+    if (!params.empty()) where.Fail("unknown parameter " + params.begin()->first);
+    const int across = (width + 255) / 256, down = (height + 255) / 256;
+    constexpr int kHeader = 20, kTileEntry = 32;
+    std::vector<uint8_t> out(kHeader + static_cast<size_t>(across) * down * kTileEntry, 0);
+    auto put16 = [&](size_t at, int v) {
+        out[at] = static_cast<uint8_t>(v);
+        out[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    put16(4, kHeader);  // the directory follows the header; no alpha part
+    put16(8, 17);
+    put16(12, across);
+    put16(14, down);
+    put16(16, width);
+    put16(18, height);
+    return out;
+}
+
 void AddEntry(ContentArchive& archive, PakEntrySpec entry, const Where& where) {
     for (const PakEntrySpec& e : archive.entries)
         if (e.name == entry.name) where.Fail("the entry " + entry.name + " is listed twice");
@@ -239,6 +318,10 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, co
                 entry.data = ToneWav(args);
             } else if (kind == "spr" || kind == "b16" || kind == "b8" || kind == "hitmask") {
                 entry.data = BuildPicture(kind, args, folder, where);
+            } else if (kind == "blanklayer") {
+                entry.data = BuildBlankLayer(args, where);
+            } else if (kind == "starpath") {
+                entry.data = BuildStarPath(args, where);
             } else if (kind == "placeholder") {
                 if (!args.empty()) where.Fail("placeholder takes no arguments");
                 // Reads as the archive's built-in block; its size may not pass the block's.

@@ -34,6 +34,8 @@ struct ContentArchive {
 //   NAME tone OPTIONS                 a WAV of `qftool wav tone` options
 //   NAME spr|b16|b8|hitmask SOURCE [--encoding N] [--alpha rows|columns] [--levels] [--max BYTES]
 //        SOURCE: "png PATH" or "art SHAPE key=value..."
+//   NAME starpath [points=N] [width=W] [height=H] [turns=T]   a star path file (2048 bytes)
+//   NAME blanklayer width=W height=H  a layer image of that size with empty tiles only
 //   NAME placeholder                  an entry without data of its own (offset 0)
 // A name may hold one range "{first..last}" (digits; the first's width pads every number);
 // "{}" in the arguments is the number as written in the name, "{+k}" / "{-k}" the number

@@ -1,0 +1,73 @@
+// Flight: the FLY, TURN_BACK, AVOID and INSERTION states, the flight decisions of the
+// deciding machine and the six recipe pickers.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "game/play_rules.h"
+#include "level/actors.h"
+
+// ACTION states the events and flight name besides those of the element update.
+constexpr int ActionByShootByStep = 12;
+constexpr int ActionByShootSpeedupDec = 16;
+constexpr int ActionBurned = 25;
+
+// INS recipe flags.
+constexpr int InsNormal = 1;
+constexpr int InsUpDown = 2;
+constexpr int InsThrowsEggs = 4;
+constexpr int InsFallDown = 8;
+constexpr int InsFallDownRnd = 16;
+constexpr int InsCycle = 32;
+constexpr int InsAngel = 64;
+constexpr int InsUnfeather = 128;
+constexpr int InsFallDownUp = 256;
+// DED recipe flag of a fall against the glass.
+constexpr int DedGlass = 0x20;
+
+// The random bit of each picker's mask.
+constexpr int PickInsertionRandom = 0x200;
+constexpr int PickAvoidRandom = 0x100;
+constexpr int PickFallRandom = 0x2000;
+
+// Recipe commands flight runs.
+constexpr int RecipeOpSeq = 1;
+constexpr int RecipeOpActive = 5;
+
+// The throw area in screen pixels, set when a game starts.
+struct ThrowArea {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+extern ThrowArea EggThrowArea;
+void SetThrowArea(int screenWidth, int screenHeight);
+bool InsideThrowArea(int screenX, int screenY);
+
+extern uint8_t EggsInPlay;
+
+// Scratch of the pickers: the matching recipe indices.
+extern std::array<int16_t, kInsRecipeCount> PickList;
+extern int16_t PickListCount;
+
+// Each answers a recipe index of the element's actor or -1.
+int PickInsertionWithout(int element, int mask);
+int PickInsertionWith(int element, int mask);
+int PickAvoidWithout(int element, int mask);
+int PickAvoidWith(int element, int mask);
+int PickFallWithout(int element, int mask);
+int PickFallWith(int element, int mask);
+
+// The element the flyer carries (slot + 3 x carry choice), or -1.
+int CarriedElementOf(int element);
+// The element's actor, or null for a free record or a bad index.
+ActorDef* ElementActor(int element);
+// A random SFXSHOT cry at the effects volume, panned by the screen x.
+void PlayRandomShotCry(int screenX);
+
+void FlyState(int element);
+void TurnBackState(int element);
+void AvoidState(int element);
+void InsertionState(int element);

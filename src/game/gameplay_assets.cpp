@@ -1,0 +1,262 @@
+#include "game/gameplay_assets.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/hit_tests.h"
+#include "game/level_flow.h"
+#include "game/weapons.h"
+#include "graphics/sprite.h"
+#include "level/level_resources.h"
+#include "platform/pak_archive.h"
+#include "platform/startup.h"
+#include "sound/positional_sound.h"
+#include "sound/sound_engine.h"
+
+int BonusSound = -1;
+int PackageSound = -1;
+int JiggleSound = -1;
+int Bonus07Sound = -1;
+int PackageDropSound = -1;
+int VolumeTestSound = -1;
+int AlarmClockSound = -1;
+int WhistleSound = -1;
+std::array<int, 2> MenuItemSounds = {-1, -1};
+std::array<int, 2> BombSounds = {-1, -1};
+int ShieldSound = -1;
+std::array<int, 9> MascotSounds{};
+std::array<int, 5> EggSounds{};
+
+FrameBuffers CrosshairFrames;
+std::array<FrameBuffers, 5> GunFrames;
+FrameBuffers FlamerMotionFrames;
+FrameBuffers AimSignFrames;
+FrameBuffers TwentyFrames;
+
+std::array<std::vector<uint8_t>, HudSpriteCount> HudSpriteTable;
+std::array<std::vector<uint8_t>, TextPictureCount> TextPictureTable;
+
+const std::array<HudSpriteRun, HudSpriteRunCount> HudSpriteRuns = {{
+    {12, "CYFRY\\%d.SPR", 0, 10, 0},
+    {22, "BLT\\P\\PISTOLET%04d.SPR", 1, 16, 0},
+    {43, "BLT\\SG\\shell%04d.SPR", 1, 16, 0},
+    {64, "BLT\\SMG\\UZI%04d.SPR", 1, 16, 0},
+    {85, "BLT\\MG\\CHAIN%04d.SPR", 1, 16, 0},
+    {106, "BLT\\LASER\\%d.SPR", 1, 16, 0},
+    {127, "BLT\\FLAMER\\%d.SPR", 1, 16, 0},
+    {148, "BUDZIK\\budzik%d.SPR", 1, 12, 0},
+    {160, "BUDZIK\\dzwoni%d.SPR", 1, 12, 0},
+    {172, "TERM\\TERMOMETR%d.SPR", 0, 10, 0},
+    {182, "TERM\\TERM_DYMI%d.SPR", 0, 8, 0},
+    {202, "FRANK\\D07300%02d.SPR", 1, 16, 0},
+    {218, "LOGO.SPR", 0, 1, 1},
+    {219, "KURA\\TRO20I%02d.SPR", 1, 12, 0},
+    {231, "KURAS\\TRO20I0%d.SPR", 2, 8, 0},
+    {239, "JAJKO\\JAJKO%d.SPR", 0, 10, 0},
+    {249, "DECHA.SPR", 0, 1, 0},
+    // The weapon icons: two runs of six names, the second with "1" before ".SPR".
+    {0, nullptr, 0, 6, 0},
+    {6, nullptr, 1, 6, 0},
+}};
+
+const std::array<int, ProgressLevelCount> ExpectedFileCounts = {
+    90, 6200, 5500, 6000, 6000, 6640, 7440, 7770, 7500, 5680, 7180, 5000,
+    70, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1200, 3050, 0};
+uint8_t LevelProgressOn = 0;
+int LoadingFileCount = 0;
+int LoadingPercent = 0;
+std::vector<std::string> LoadingProgressNames;
+
+namespace {
+
+constexpr std::array<const char*, 6> WeaponIconNames = {"PISTOLET", "SHOTGUN", "UZI",
+                                                       "KARABIN", "LASER", "MIOTACZ"};
+
+// A frame or picture entry in a buffer of its own: its size rounded down to even + 4
+// bytes, never less than minimum. A missing entry has gone through the I/O error box.
+std::vector<uint8_t> LoadEntry(int archive, const char* name, int minimum) {
+    const int size = PakFileSize(archive, name);
+    if (size < 0) return {};
+    size_t room = static_cast<size_t>(size) / 2 * 2 + 4;
+    if (room < static_cast<size_t>(minimum)) room = static_cast<size_t>(minimum);
+    std::vector<uint8_t> buffer(room, 0);
+    LoadPakFileCounted(archive, name, buffer.data(), size);
+    return buffer;
+}
+
+void LoadFrameRun(FrameBuffers& frames, const char* format, int count, int bytes) {
+    frames.clear();
+    for (int n = 1; n <= count; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, format, n);
+        frames.push_back(LoadEntry(GlobalPak, name, bytes));
+    }
+}
+
+// One row of the sound table: a name format with one number, the first number and how
+// many; the ids land in consecutive ints.
+struct SoundRow {
+    const char* format;
+    int first;
+    int count;
+    int* ids;
+};
+
+void LoadSoundRow(const SoundRow& row) {
+    for (int k = 0; k < row.count; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, row.format, row.first + k);
+        row.ids[k] = LoadSound(GlobalPak, name);
+    }
+}
+
+constexpr std::array<const char*, 6> WeaponSoundStems = {"pistol", "shotgun", "SUBMGUN",
+                                                         "MINIGUN", "LASER", "FLAMER"};
+
+void LoadSounds() {
+    LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, RicochetSounds.data()});
+    for (int w = 1; w <= 6; ++w) {
+        WeaponSounds& sounds = WeaponSoundTable[static_cast<size_t>(w)];
+        const char* stem = WeaponSoundStems[static_cast<size_t>(w - 1)];
+        std::snprintf(sounds.shotName, sizeof sounds.shotName, "%s_sh.wav%s", stem, w == 4 ? "R" : "");
+        std::snprintf(sounds.emptyName, sizeof sounds.emptyName, "%s_ts.wav", stem);
+        std::snprintf(sounds.reloadName, sizeof sounds.reloadName, "%s_rl.wav", stem);
+        char path[64];
+        std::snprintf(path, sizeof path, "GUNSFX\\%s", sounds.shotName);
+        sounds.shot = LoadSound(GlobalPak, path);
+        std::snprintf(path, sizeof path, "GUNSFX\\%s", sounds.emptyName);
+        sounds.empty = LoadSound(GlobalPak, path);
+        std::snprintf(path, sizeof path, "GUNSFX\\%s", sounds.reloadName);
+        sounds.reload = LoadSound(GlobalPak, path);
+    }
+    const SoundRow singles[] = {
+        {"PLUSK1.WAV", 0, 1, &SplashSound},
+        {"UBOTBONUS.WAV", 0, 1, &BonusSound},
+        {"PACZKA.WAV", 0, 1, &PackageSound},
+        {"JIGGLE_08.WAV", 0, 1, &JiggleSound},
+        {"BONUS07.WAV", 0, 1, &Bonus07Sound},
+        {"PACZKAZ.WAV", 0, 1, &PackageDropSound},
+        {"VOLTEST.WAV", 0, 1, &VolumeTestSound},
+        {"BUDZIK2.WAV", 0, 1, &AlarmClockSound},
+        {"GWIZDEK.WAV", 0, 1, &WhistleSound},
+        {"MENUITEM%d.WAV", 0, 2, MenuItemSounds.data()},
+        {"BOMBA.WAV", 0, 1, &BombSounds[0]},
+        {"BOMBA.WAV", 0, 1, &BombSounds[1]},
+        {"TARCZA.WAV", 0, 1, &ShieldSound},
+        {"FRANK%02d.WAV", 1, 9, MascotSounds.data()},
+        {"EGG%02d.WAV", 1, 5, EggSounds.data()},
+    };
+    for (const SoundRow& row : singles) LoadSoundRow(row);
+    BombSoundName = "BOMBA.WAV";
+}
+
+}  // namespace
+
+const char* HudSpriteName(int slot, int* archive) {
+    static char name[64];
+    name[0] = '\0';
+    if (archive) *archive = 0;
+    for (const HudSpriteRun& run : HudSpriteRuns) {
+        if (run.count <= 0 || slot < run.firstSlot || slot >= run.firstSlot + run.count) continue;
+        const int k = slot - run.firstSlot;
+        if (!run.format) {
+            std::snprintf(name, sizeof name, "GUNS\\%s%s.SPR", WeaponIconNames[static_cast<size_t>(k)],
+                          run.firstNumber ? "1" : "");
+        } else {
+            std::snprintf(name, sizeof name, run.format, run.firstNumber + k);
+        }
+        if (archive) *archive = run.archive;
+        break;
+    }
+    return name;
+}
+
+void LoadGameplayAssets() {
+    LoadSounds();
+    FirstLevelSoundId = NextSoundId;
+
+    LoadFrameRun(CrosshairFrames, "SG\\CELOWNIK1B_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GunFrames[0], "SG\\SHOTGUN_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GunFrames[1], "SG\\RABINPOZIOM_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GunFrames[2], "SG\\LASER_F%02d.SPR", 8, 6400);
+    LoadFrameRun(GunFrames[3], "SG\\MINIGUN_F%02d.SPR", 7, 6400);
+    LoadFrameRun(GunFrames[4], "SG\\MIOTACZ_F%02d.SPR", 7, 6400);
+    LoadFrameRun(FlamerMotionFrames, "SG\\MIOTACZRUCH_F%02d.SPR", 7, 4100);
+    LoadFrameRun(AimSignFrames, "STRZALM_F%02d.B8", 10, 3000);
+    LoadFrameRun(TwentyFrames, "20_F%02d.B8", 9, 6000);
+
+    static std::array<std::array<uint16_t, 1300>, ImpactDecalCount> decalBuffers;
+    for (int i = 0; i < ImpactDecalCount; ++i) {
+        ImpactDecal& d = ImpactDecals[static_cast<size_t>(i)];
+        if (!d.sprite) {
+            d.sprite = new Sprite(0);
+            d.sprite->decodeBuffer = decalBuffers[static_cast<size_t>(i)].data();
+            d.sprite->decodeBufferWords = decalBuffers[static_cast<size_t>(i)].size();
+        }
+        d.inUse = 0;
+        d.savedPixels.fill(0);
+    }
+
+    LevelProgressOn = 1;
+    LoadingFileCount = 0;
+    LoadingPercent = 0;
+}
+
+void LoadHudSprites() {
+    for (int slot = 0; slot < HudSpriteCount; ++slot) {
+        int archive = 0;
+        const char* name = HudSpriteName(slot, &archive);
+        if (name[0] == '\0') continue;
+        HudSpriteTable[static_cast<size_t>(slot)] = LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
+    }
+}
+
+void LoadTextPictures() {
+    for (int i = 0; i < LoadedTextPictures; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "PIC\\id%03d.pic", i);
+        const int size = PakFileSize(LanguagePak, name);
+        std::vector<uint8_t>& buffer = TextPictureTable[static_cast<size_t>(i)];
+        if (size < 0) {
+            buffer.clear();
+            continue;
+        }
+        buffer.assign(static_cast<size_t>(size), 0);
+        LoadPakFileCounted(LanguagePak, name, buffer.data(), size);
+    }
+    for (int i = LoadedTextPictures; i < TextPictureCount; ++i)
+        TextPictureTable[static_cast<size_t>(i)].assign(RuntimeTextPictureBytes, 0);
+}
+
+void ReleaseTextPictures() {
+    for (std::vector<uint8_t>& picture : TextPictureTable) std::vector<uint8_t>().swap(picture);
+}
+
+void AdvanceLoadingProgress(const char* fileName) {
+    LoadingProgressNames.emplace_back(fileName ? fileName : "");
+    const int level = LevelProgressOn ? LevelNumber : 0;
+    // A level outside the table counts against entry 0; an expected count of 0 shows 100.
+    const int expected = ExpectedFileCounts[static_cast<size_t>(level >= 0 && level < ProgressLevelCount ? level : 0)];
+    const int64_t percent = expected > 0 ? int64_t{LoadingFileCount} * 100 / expected : 100;
+    LoadingPercent = static_cast<int>(percent > 100 ? 100 : percent);
+    if (LoadingFileCount < 100000000) LoadingFileCount += 1;
+}
+
+void PlayGameplaySound(const char* name) {
+    const int id = FindLevelSound(name);
+    if (id < 1 || id > kLastSoundId) return;
+    SamplePlay(id, ScaleEffectsVolume(100), 128, 0);
+}
+
+void ResetGameplayAssets() {
+    BonusSound = PackageSound = JiggleSound = Bonus07Sound = PackageDropSound = -1;
+    VolumeTestSound = AlarmClockSound = WhistleSound = ShieldSound = -1;
+    MenuItemSounds = {-1, -1};
+    BombSounds = {-1, -1};
+    MascotSounds.fill(-1);
+    EggSounds.fill(-1);
+    LevelProgressOn = 0;
+    LoadingFileCount = 0;
+    LoadingPercent = 0;
+    LoadingProgressNames.clear();
+}

@@ -1,0 +1,75 @@
+// The assets every level shares: the gameplay sounds, the crosshair, gun and sign frames,
+// the HUD sprites and the text pictures; and the loading progress they are counted in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Sound ids of the gameplay sounds (-1 until loaded). The ricochets, the splash and the
+// weapon sounds live with the weapons and hit tests.
+extern int BonusSound;        // "UBOTBONUS.WAV"
+extern int PackageSound;      // "PACZKA.WAV"
+extern int JiggleSound;       // "JIGGLE_08.WAV"
+extern int Bonus07Sound;      // "BONUS07.WAV"
+extern int PackageDropSound;  // "PACZKAZ.WAV"
+extern int VolumeTestSound;   // "VOLTEST.WAV"
+extern int AlarmClockSound;   // "BUDZIK2.WAV"
+extern int WhistleSound;      // "GWIZDEK.WAV"
+extern std::array<int, 2> MenuItemSounds;
+extern std::array<int, 2> BombSounds;  // the level's and the global one
+extern int ShieldSound;       // "TARCZA.WAV"
+extern std::array<int, 9> MascotSounds;
+extern std::array<int, 5> EggSounds;
+
+// Frame files in buffers of their own (each at least the size the game expects).
+using FrameBuffers = std::vector<std::vector<uint8_t>>;
+extern FrameBuffers CrosshairFrames;   // 7
+extern std::array<FrameBuffers, 5> GunFrames;  // shotgun, sub-machine gun, laser, minigun, flamer
+extern FrameBuffers FlamerMotionFrames;  // 7
+extern FrameBuffers AimSignFrames;       // 10 Image8 pictures
+extern FrameBuffers TwentyFrames;        // 9 Image8 pictures
+
+constexpr int HudSpriteCount = 250;
+// Sprite-frame files by HUD slot; empty for the slots without a file.
+extern std::array<std::vector<uint8_t>, HudSpriteCount> HudSpriteTable;
+
+constexpr int TextPictureCount = 132;
+constexpr int LoadedTextPictures = 110;
+constexpr int RuntimeTextPictureBytes = 10000;
+extern std::array<std::vector<uint8_t>, TextPictureCount> TextPictureTable;
+
+// One generated run of HUD slots: first slot, the name's format (one number), first
+// number, count, and the archive it comes from (0 global, 1 language).
+struct HudSpriteRun {
+    int firstSlot;
+    const char* format;
+    int firstNumber;
+    int count;
+    int archive;
+};
+constexpr int HudSpriteRunCount = 19;
+extern const std::array<HudSpriteRun, HudSpriteRunCount> HudSpriteRuns;
+// The file name of a HUD slot, or "" for a slot without one; archive gets 0 or 1.
+const char* HudSpriteName(int slot, int* archive);
+
+// Loading progress.
+constexpr int ProgressLevelCount = 23;
+extern const std::array<int, ProgressLevelCount> ExpectedFileCounts;
+extern uint8_t LevelProgressOn;
+extern int LoadingFileCount;
+extern int LoadingPercent;
+// The names counted since the last level reset (what the level tests look at).
+extern std::vector<std::string> LoadingProgressNames;
+
+void LoadGameplayAssets();
+void LoadHudSprites();
+void LoadTextPictures();
+void ReleaseTextPictures();
+void AdvanceLoadingProgress(const char* fileName);
+// Plays a loaded gameplay sound by file name at the effects volume.
+void PlayGameplaySound(const char* name);
+
+// Back to the start-up state (tests).
+void ResetGameplayAssets();
