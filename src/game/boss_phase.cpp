@@ -14,3 +14,4 @@ int MamaElement = -1;
 int ShakerElement = -1;
 std::array<int, 30> HiddenTargetCounters{};
 std::array<uint8_t, 4> HiddenTargetFlags{};
+int BossPhase10 = 0;
