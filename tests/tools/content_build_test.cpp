@@ -152,7 +152,7 @@ TEST_F(ContentListTest, ABlankLayerHasAHeaderForItsSizeAndOnlyEmptyTiles) {
     EXPECT_EQ(u16(16), 600);
     EXPECT_EQ(u16(18), 256);
     for (size_t at = 20; at < image.size(); ++at) EXPECT_EQ(image[at], 0) << at;
-    EXPECT_NE(Failure("L.LAY blanklayer width=600\n").find("blanklayer needs height"), std::string::npos);
+    EXPECT_NE(Failure("L.LAY blanklayer width=600\n").find("needs height"), std::string::npos);
     EXPECT_NE(Failure("L.LAY blanklayer width=8000 height=1\n").find("width must lie in 1..7680"), std::string::npos);
 }
 

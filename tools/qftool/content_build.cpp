@@ -181,81 +181,79 @@ std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<s
     return out;
 }
 
+// The numeric key=value arguments of a generated entry; a key it does not take is an error.
+class NumberArgs {
+public:
+    NumberArgs(const std::vector<std::string>& args, const Where& where) : where_(where) {
+        try {
+            params_ = ParseArtParams(args);
+        } catch (const std::exception& error) {
+            where.Fail(error.what());
+        }
+    }
+    // fallback < low: the key must be given.
+    int Get(const std::string& key, int fallback, int low, int high) {
+        auto it = params_.find(key);
+        if (it == params_.end()) {
+            if (fallback < low) where_.Fail("needs " + key);
+            return fallback;
+        }
+        char* end = nullptr;
+        long v = std::strtol(it->second.c_str(), &end, 10);
+        if (end == it->second.c_str() || *end != '\0') where_.Fail(key + " is not a number");
+        if (v < low || v > high) where_.Fail(key + " must lie in " + std::to_string(low) + ".." + std::to_string(high));
+        params_.erase(it);
+        return static_cast<int>(v);
+    }
+    void CheckAllUsed() const {
+        if (!params_.empty()) where_.Fail("unknown parameter " + params_.begin()->first);
+    }
+
+private:
+    const Where& where_;
+    ArtParams params_;
+};
+
+void PutU16(std::vector<uint8_t>& out, size_t at, int v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
 // A star path file: up to 511 points of u16 x, y, the count at byte 2044, 2048 bytes in all.
 // The path sweeps across a width x height box in `turns` waves.
 std::vector<uint8_t> BuildStarPath(const std::vector<std::string>& args, const Where& where) {
-    ArtParams params;
-    try {
-        params = ParseArtParams(args);
-    } catch (const std::exception& error) {
-        where.Fail(error.what());
-    }
-    auto value = [&](const char* key, int fallback, int low, int high) {
-        auto it = params.find(key);
-        int v = fallback;
-        if (it != params.end()) {
-            char* end = nullptr;
-            v = static_cast<int>(std::strtol(it->second.c_str(), &end, 10));
-            if (end == it->second.c_str() || *end != '\0') where.Fail(std::string(key) + " is not a number");
-            params.erase(it);
-        }
-        if (v < low || v > high)
-            where.Fail(std::string(key) + " must lie in " + std::to_string(low) + ".." + std::to_string(high));
-        return v;
-    };
-    const int points = value("points", 200, 1, 511);
-    const int width = value("width", 600, 0, 65535);
-    const int height = value("height", 300, 0, 65535);
-    const int turns = value("turns", 2, 0, 50);
-    if (!params.empty()) where.Fail("unknown parameter " + params.begin()->first);
+    NumberArgs values(args, where);
+    const int points = values.Get("points", 200, 1, 511);
+    const int width = values.Get("width", 600, 0, 65535);
+    const int height = values.Get("height", 300, 0, 65535);
+    const int turns = values.Get("turns", 2, 0, 50);
+    values.CheckAllUsed();
     std::vector<uint8_t> out(2048, 0);
-    auto put16 = [&](size_t at, int v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
     for (int i = 0; i < points; ++i) {
         const double t = points > 1 ? static_cast<double>(i) / (points - 1) : 0.0;
         const double wave = std::sin(t * turns * 2.0 * 3.14159265358979323846);
-        put16(static_cast<size_t>(i) * 4, static_cast<int>(std::lround(t * width)));
-        put16(static_cast<size_t>(i) * 4 + 2, static_cast<int>(std::lround((0.5 + 0.5 * wave) * height)));
+        PutU16(out, static_cast<size_t>(i) * 4, static_cast<int>(std::lround(t * width)));
+        PutU16(out, static_cast<size_t>(i) * 4 + 2, static_cast<int>(std::lround((0.5 + 0.5 * wave) * height)));
     }
-    put16(2044, points);
+    PutU16(out, 2044, points);
     return out;
 }
 
 // A layer image of the given size whose tiles are all empty: header, then the directory.
 std::vector<uint8_t> BuildBlankLayer(const std::vector<std::string>& args, const Where& where) {
-    ArtParams params;
-    try {
-        params = ParseArtParams(args);
-    } catch (const std::exception& error) {
-        where.Fail(error.what());
-    }
-    auto value = [&](const char* key) {
-        auto it = params.find(key);
-        if (it == params.end()) where.Fail(std::string("blanklayer needs ") + key);
-        char* end = nullptr;
-        long v = std::strtol(it->second.c_str(), &end, 10);
-        if (end == it->second.c_str() || *end != '\0' || v < 1 || v > 30 * 256)
-            where.Fail(std::string(key) + " must lie in 1..7680");
-        params.erase(it);
-        return static_cast<int>(v);
-    };
-    const int width = value("width"), height = value("height");
-    if (!params.empty()) where.Fail("unknown parameter " + params.begin()->first);
+    NumberArgs values(args, where);
+    const int width = values.Get("width", 0, 1, 30 * 256);
+    const int height = values.Get("height", 0, 1, 30 * 256);
+    values.CheckAllUsed();
     const int across = (width + 255) / 256, down = (height + 255) / 256;
     constexpr int kHeader = 20, kTileEntry = 32;
     std::vector<uint8_t> out(kHeader + static_cast<size_t>(across) * down * kTileEntry, 0);
-    auto put16 = [&](size_t at, int v) {
-        out[at] = static_cast<uint8_t>(v);
-        out[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    put16(4, kHeader);  // the directory follows the header; no alpha part
-    put16(8, 17);
-    put16(12, across);
-    put16(14, down);
-    put16(16, width);
-    put16(18, height);
+    PutU16(out, 4, kHeader);  // the directory follows the header; no alpha part
+    PutU16(out, 8, 17);
+    PutU16(out, 12, across);
+    PutU16(out, 14, down);
+    PutU16(out, 16, width);
+    PutU16(out, 18, height);
     return out;
 }
 
@@ -274,21 +272,18 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, co
         if (words.size() != 3) where.Fail("tree takes one folder");
         fs::path root = folder / words[2];
         if (!fs::is_directory(root)) where.Fail("not a folder: " + root.string());
-        std::vector<fs::path> files;
-        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-            std::string leaf = it->path().filename().string();
-            if (!leaf.empty() && leaf[0] == '.') {
-                if (it->is_directory()) it.disable_recursion_pending();
-                continue;
-            }
-            if (it->is_regular_file()) files.push_back(it->path());
+        std::vector<std::string> files;
+        try {
+            files = VisibleFilesBelow(root.string());
+        } catch (const std::exception& error) {
+            where.Fail(error.what());
         }
-        std::sort(files.begin(), files.end());
         std::string prefix = words[0] == "-" ? "" : words[0];
-        for (const fs::path& file : files) {
+        for (const std::string& relative : files) {
+            const fs::path file = root / relative;
             PakEntrySpec entry;
             try {
-                entry.name = EntryNameForPath(prefix + fs::relative(file, root).generic_string());
+                entry.name = EntryNameForPath(prefix + relative);
             } catch (const std::exception& error) {
                 where.Fail(error.what());
             }

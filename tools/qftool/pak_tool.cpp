@@ -189,10 +189,9 @@ std::string SafeRelativePath(const std::string& entryName) {
     }
 }
 
-void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule) {
-    fs::path root(folder);
-    if (!fs::is_directory(root)) throw std::runtime_error("not a folder: " + folder);
+std::vector<std::string> VisibleFilesBelow(const std::string& folder) {
     std::vector<std::string> files;
+    fs::path root(folder);
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         std::string leaf = it->path().filename().string();
         // Hidden files (editor and version-control leftovers) are no content.
@@ -203,6 +202,13 @@ void PackFolder(const std::string& folder, const std::string& archivePath, const
         if (it->is_regular_file()) files.push_back(fs::relative(it->path(), root).generic_string());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule) {
+    fs::path root(folder);
+    if (!fs::is_directory(root)) throw std::runtime_error("not a folder: " + folder);
+    std::vector<std::string> files = VisibleFilesBelow(folder);
     std::vector<PakEntrySpec> entries;
     std::vector<std::string> seen;
     for (const std::string& relative : files) {

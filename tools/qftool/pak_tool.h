@@ -48,6 +48,8 @@ std::string EntryNameForPath(const std::string& relativePath);
 // or an empty component.
 std::string SafeRelativePath(const std::string& entryName);
 
+// The regular files below a folder, relative with "/", sorted; hidden files and folders left out.
+std::vector<std::string> VisibleFilesBelow(const std::string& folder);
 void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule);
 void ListPak(const std::string& archivePath, const TextRule& rule, std::ostream& out);
 // Reads every entry through the game's own archive reader (text entries in text mode).
