@@ -57,3 +57,22 @@ constexpr int kBadChoiceCountCode = 2122;
 constexpr int kTooManyMultiRunsCode = 2123;
 constexpr int kBadMultiRunCountCode = 2124;
 constexpr int kCommandBeforeFrameCode = 2125;
+
+// Our own errors of [LEVEL], [COMBO] and [BKG_RND_SFX]: limits the game's tables have, words
+// with nothing to act on, unbalanced repeat blocks.
+constexpr int kObjectNameTooLongCode = 2200;
+constexpr int kTooManyObjectsCode = 2201;
+constexpr int kTakeListFullCode = 2202;
+constexpr int kTakeOnlyFullCode = 2203;
+constexpr int kTakeOnlyPickCode = 2204;
+constexpr int kBadGroupCode = 2205;
+constexpr int kGroupFullCode = 2206;
+constexpr int kTooManyLayoutsCode = 2207;
+constexpr int kTooManyLayoutCellsCode = 2208;
+constexpr int kTooManyCombosCode = 2209;
+constexpr int kTooManyComboMembersCode = 2210;
+constexpr int kTooManyBkgSoundsCode = 2211;
+constexpr int kNoObjectCode = 2212;
+constexpr int kUnbalancedRepeatCode = 2213;
+constexpr int kTooManyRepeatsCode = 2214;
+constexpr int kNoComboCode = 2215;

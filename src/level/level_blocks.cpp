@@ -1,7 +1,216 @@
 #include "level/level_blocks.h"
 
+#include <climits>
+#include <cstring>
+
+#include "level/content_errors.h"
+#include "level/level_loader.h"
+#include "level/level_objects.h"
+#include "level/level_resources.h"
+#include "level/script_reader.h"
+#include "net/session.h"
+#include "platform/game_random.h"
+#include "platform/pak_archive.h"
+#include "platform/typed_reader.h"
+
 std::array<LayoutDef, kLayoutCount> LayoutDefs;
 int LayoutCount = 0;
 uint8_t InNetBlock = 0;
 int IncludeFirstObject = -1;
 int IncludeLastObject = -1;
+
+namespace {
+
+constexpr double kRepeatThreshold = 0.999999;
+constexpr int kLayoutLineSize = 256;
+
+bool g_extra = false;
+bool g_team = false;
+
+// The one saved reading position of a repeat block.
+struct SavedPosition {
+    bool saved = false;
+    int handle = -1;
+    ScriptSource source = ScriptSource::Script;
+    int position = 0;
+};
+SavedPosition g_repeat;
+
+bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool NetworkGame() { return SinglePlayerFlag == 0; }
+
+int ReadInt(int fallback = 0) {
+    int value = fallback;
+    ScanPakFile(ScriptHandle, "%d", &value);
+    return value;
+}
+
+// Words are dropped up to and including end; the end of the data stops the skip too.
+void SkipPast(const char* end) {
+    char word[ScriptWordSize];
+    while (ReadScriptWord(ScriptHandle, word, sizeof word)) {
+        UpperCaseWord(word);
+        if (Is(word, end)) return;
+    }
+}
+
+// Words are dropped until `marker` followed by the number r; reading goes on after it.
+void SkipToAlternative(const char* marker, int r) {
+    char word[ScriptWordSize];
+    while (ReadScriptWord(ScriptHandle, word, sizeof word)) {
+        UpperCaseWord(word);
+        if (Is(word, marker) && ReadInt(INT_MIN) == r) return;
+    }
+}
+
+void RandomAlternative(const char* keyword, const char* marker) {
+    int n = ReadInt();
+    int r = 0;
+    // Every peer of a network game must build the same level: the first alternative.
+    if (!NetworkGame()) {
+        if (n == 0) LevelFatal("Division by zero", keyword, kZeroDivisorCode);
+        r = GameRand() % n;
+    }
+    SkipToAlternative(marker, r);
+}
+
+void OpenRepeat() {
+    if (g_repeat.saved) LevelFatal("{ inside a repeat block", "[LEVEL]", kUnbalancedRepeatCode);
+    float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
+    float factor = InNetBlock ? NetRepeatFactor : ObjectRepeatFactor;
+    RepeatIndex = 0;
+    sum = sum + factor;
+    if (sum > kRepeatThreshold) {
+        int position = TellPakFile(ScriptHandle);
+        if (position < 0) return;
+        g_repeat = {true, ScriptHandle, CurrentScriptSource(), position};
+    } else {
+        SkipPast("}");
+        RepeatIndex = 0;
+    }
+}
+
+void CloseRepeat() {
+    if (!g_repeat.saved || g_repeat.handle != ScriptHandle || g_repeat.source != CurrentScriptSource())
+        LevelFatal("} without its {", "[LEVEL]", kUnbalancedRepeatCode);
+    float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
+    sum = static_cast<float>(sum - 1.0);
+    if (sum > kRepeatThreshold) {
+        // A factor no pass can use up (an infinite one) would read the block for ever.
+        if (RepeatIndex + 1 >= kLevelObjectCount) LevelFatal("TOO MANY REPEATS", "[LEVEL]", kTooManyRepeatsCode);
+        SeekPakFile(ScriptHandle, g_repeat.position, 0);
+        ++RepeatIndex;
+    } else {
+        RepeatIndex = 0;
+        g_repeat = {};
+    }
+}
+
+void Duplicate() {
+    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
+    CurrentLevelObject("DUPLICATE");
+    int n = ReadInt();
+    for (int i = 0; i < n; ++i) CopyCurrentLevelObject("DUPLICATE");
+}
+
+void Layout() {
+    LevelObject& anchor = CurrentLevelObject("LAYOUT");
+    if (LayoutCount < 0 || LayoutCount >= kLayoutCount) LevelFatal("TOO MANY LAYOUTS (10)", anchor.name, kTooManyLayoutsCode);
+    LayoutDef& layout = LayoutDefs[static_cast<size_t>(LayoutCount)];
+    layout = LayoutDef{};
+    anchor.layoutMember = 1;
+    anchor.layoutIndex = LayoutCount;
+    ScanPakFile(ScriptHandle, "%f", &layout.xFactor);
+    ScanPakFile(ScriptHandle, "%f", &layout.yFactor);
+    ReadInt();  // no effect
+    anchor.speed = ReadInt();
+
+    char line[kLayoutLineSize];
+    for (int row = 0; ScanPakFile(ScriptHandle, "%ls", line) == 0; ++row) {
+        UpperCaseWord(line);
+        if (Is(line, "LAYOUTEND")) break;
+        for (int column = 0; line[column] != '\0'; ++column) {
+            if (line[column] == 'X') {
+                layout.anchorColumn = column;
+                layout.anchorRow = row;
+            } else if (line[column] == '*') {
+                if (layout.cellCount >= kLayoutCells)
+                    LevelFatal("TOO MANY LAYOUT CELLS (15)", anchor.name, kTooManyLayoutCellsCode);
+                layout.cellColumn[static_cast<size_t>(layout.cellCount)] = column;
+                layout.cellRow[static_cast<size_t>(layout.cellCount)] = row;
+                ++layout.cellCount;
+            }
+        }
+    }
+
+    float scale = GlobalObjectScale;
+    for (size_t i = 0; i < static_cast<size_t>(layout.cellCount); ++i) {
+        float dx = static_cast<float>(layout.anchorColumn - layout.cellColumn[i]) * layout.xFactor * scale;
+        float dy = static_cast<float>(layout.anchorRow - layout.cellRow[i]) * layout.yFactor * scale;
+        layout.cellDx[i] = static_cast<float>(dx * 50.0);
+        layout.cellDy[i] = static_cast<float>(dy * 50.0);
+    }
+    // The copies follow the anchor: cell i is object anchor + 1 + i.
+    for (int i = 0; i < layout.cellCount; ++i) {
+        int copy = CopyCurrentLevelObject("LAYOUT");
+        LevelObject& object = LevelObjects[static_cast<size_t>(copy)];
+        object.layoutMember = 0;
+        object.layoutCopy = 1;
+        object.layoutCell = i;
+    }
+    layout.secondFlag = 0;
+    ++LayoutCount;
+    SkipPast("TEAMEND");
+    g_team = false;
+}
+
+}  // namespace
+
+void BeginLevelBlocks() {
+    InNetBlock = 0;
+    g_extra = false;
+    g_team = false;
+    g_repeat = {};
+}
+
+bool InExtraBlock() { return g_extra; }
+bool InTeamBlock() { return g_team; }
+
+bool ParseBlockWord(const char* word) {
+    if (Is(word, "SINGLEBEGIN")) {
+        if (NetworkGame()) SkipPast("SINGLEEND");
+    } else if (Is(word, "NETBEGIN")) {
+        if (NetworkGame()) InNetBlock = 1;
+        else SkipPast("NETEND");
+    } else if (Is(word, "NETEND")) {
+        InNetBlock = 0;
+    } else if (Is(word, "EXTRABEGIN")) {
+        g_extra = true;
+    } else if (Is(word, "EXTRAEND")) {
+        g_extra = false;
+    } else if (Is(word, "{")) {
+        OpenRepeat();
+    } else if (Is(word, "}")) {
+        CloseRepeat();
+    } else if (Is(word, "TEAMBEGIN")) {
+        if (NetworkGame()) {
+            SkipPast("TEAMEND");
+            g_team = false;
+        } else {
+            g_team = true;
+        }
+    } else if (Is(word, "TEAMEND")) {
+        g_team = false;
+    } else if (Is(word, "TEAMRND")) {
+        RandomAlternative(word, "TEAMNO");
+    } else if (Is(word, "LAYOUTRND")) {
+        RandomAlternative(word, "LAYOUTNO");
+    } else if (Is(word, "LAYOUT")) {
+        Layout();
+    } else if (Is(word, "DUPLICATE")) {
+        Duplicate();
+    } else {
+        return false;
+    }
+    return true;
+}

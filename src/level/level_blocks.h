@@ -32,3 +32,11 @@ extern uint8_t InNetBlock;
 // The objects of the most recent INCLUDE file of [LEVEL]; -1 when none.
 extern int IncludeFirstObject;
 extern int IncludeLastObject;
+
+// Back to the state a reading of [LEVEL] starts from.
+void BeginLevelBlocks();
+// A block word of [LEVEL] (upper-cased); false for any other word.
+bool ParseBlockWord(const char* word);
+// Inside EXTRABEGIN ... EXTRAEND, and inside a single-player TEAMBEGIN ... TEAMEND.
+bool InExtraBlock();
+bool InTeamBlock();

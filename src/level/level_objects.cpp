@@ -1,8 +1,19 @@
 #include "level/level_objects.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "game/level_flow.h"
+#include "level/content_errors.h"
 #include "level/level_blocks.h"
+#include "level/level_layers.h"
+#include "level/level_loader.h"
+#include "level/level_params.h"
+#include "level/level_resources.h"
+#include "level/script_reader.h"
+#include "net/session.h"
+#include "platform/typed_reader.h"
 
 std::array<LevelObject, kLevelObjectCount> LevelObjects;
 int LevelObjectCount = 0;
@@ -30,14 +41,529 @@ int CarryMultiCount = 0;
 
 namespace {
 
+int g_objectsRead = 0;
+ScriptSource g_lastSource = ScriptSource::Script;
+
+bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
 template <size_t N>
 int FirstMatch(const std::array<const char*, N>& table, const char* word) {
     // The empty entries match no word, not even an empty one.
     if (word == nullptr || word[0] == '\0') return -1;
     for (size_t i = 0; i < N; ++i) {
-        if (std::strcmp(table[i], word) == 0) return static_cast<int>(i);
+        if (Is(table[i], word)) return static_cast<int>(i);
     }
     return -1;
+}
+
+void ReadLabel() { ScanPakFile(ScriptHandle, "%s", ScriptLabel); }
+
+int ReadInt() {
+    int value = 0;
+    ScanPakFile(ScriptHandle, "%d", &value);
+    return value;
+}
+
+float ReadFloat() {
+    float value = 0.0f;
+    ScanPakFile(ScriptHandle, "%f", &value);
+    return value;
+}
+
+// Wider than every name field, so that a name too long for its field is seen whole enough.
+char g_name[ScriptWordSize];
+
+// The next word ("" at the end of the data).
+const char* ReadName() {
+    ReadScriptWord(ScriptHandle, g_name, sizeof g_name);
+    return g_name;
+}
+
+const char* ReadUpperName() {
+    ReadName();
+    UpperCaseWord(g_name);
+    return g_name;
+}
+
+int16_t Short(int64_t value) { return static_cast<int16_t>(value); }
+
+// A name that does not fit its field is fatal: cutting it could make two names equal.
+void StoreName(char* field, size_t size, const char* name, const char* caption) {
+    size_t length = std::strlen(name);
+    if (length >= size) LevelFatal(name, caption, kObjectNameTooLongCode);
+    std::memcpy(field, name, length + 1);
+}
+
+template <size_t N>
+void StoreName(char (&field)[N], const char* name, const char* caption) {
+    StoreName(field, N, name, caption);
+}
+
+int MakeObject(const char* caption) {
+    if (g_objectsRead >= kLevelObjectCount) LevelFatal("TOO MANY OBJECTS (1000)", caption, kTooManyObjectsCode);
+    return g_objectsRead++;
+}
+
+void ReadObject() {
+    char word[ScriptWordSize];
+    if (!ReadScriptWord(ScriptHandle, word, sizeof word)) return;
+    // The objects of a labelled global object file all take the label's name.
+    if (CurrentScriptSource() == ScriptSource::GlobalObjects && !Is(GlobalObjectLabel, "ORYGINAL")) {
+        std::snprintf(word, sizeof word, "%s", GlobalObjectLabel);
+    }
+    UpperCaseWord(word);
+    int index = MakeObject(word);
+    LevelObject& object = LevelObjects[static_cast<size_t>(index)];
+    // A fresh record: nothing of the previous level's object of this number survives.
+    object = LevelObject{};
+    StoreName(object.name, word, "[LEVEL]");
+    object.setScale = GlobalObjectScale;
+    object.depthFactor = CurrentDepthFactor();
+}
+
+int ByDifficulty(int easy, int normal, int hard, int other) {
+    int difficulty = DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
+    if (difficulty == 0) return easy;
+    if (difficulty == 1) return normal;
+    if (difficulty == 2) return hard;
+    return other;
+}
+
+// PERIODMLT scales by difficulty up on hard, PERIODMLTNEG the other way round.
+int PeriodScaled(int n, bool negative) {
+    int64_t m = n;
+    int64_t less = (2 * m + 1) / 3;
+    int64_t more = (3 * m + 1) / 2;
+    int difficulty = ByDifficulty(0, 1, 2, 1);
+    int64_t scaled = difficulty == 0 ? (negative ? more : less) : difficulty == 2 ? (negative ? less : more) : m;
+    return static_cast<int>(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
+}
+
+bool NetworkGame() { return SinglePlayerFlag == 0; }
+
+// The counted prefixes and the take names they give.
+struct CountedPrefix {
+    const char* prefix;
+    const char* takeName;
+};
+constexpr CountedPrefix kCountedPrefixes[] = {{"KC_P", "KCP"}, {"KS_P", "KS_P"}, {"KG_P", "KGP"}, {"KC_A", "KCA"},
+                                              {"KS_A", "KSA"}, {"KG_A", "KGA"}, {"KS_T", "KST"}, {"KG_T", "KGT"}};
+
+void ReadActor(LevelObject& object) {
+    ReadLabel();
+    char actor[ScriptWordSize + 16];
+    ReadScriptWord(ScriptHandle, actor, ScriptWordSize);
+    char take[sizeof actor];
+    if (char* marks = std::strstr(actor, "??")) {
+        char rest[sizeof actor];
+        std::snprintf(rest, sizeof rest, "%s", marks + 2);
+        *marks = '\0';
+        char joined[2 * sizeof actor + sizeof GlobalSizeText];
+        std::snprintf(joined, sizeof joined, "%s%s%s", actor, GlobalSizeText, rest);
+        StoreName(actor, joined, object.name);
+        size_t length = std::strlen(actor);
+        std::snprintf(take, sizeof take, "%.*s", static_cast<int>(length >= 2 ? length - 2 : 0), actor);
+    } else {
+        std::snprintf(take, sizeof take, "%s", actor);
+    }
+    bool counted = false;
+    for (const CountedPrefix& entry : kCountedPrefixes) {
+        if (std::strncmp(take, entry.prefix, 4) == 0) {
+            std::snprintf(take, sizeof take, "%s", entry.takeName);
+            counted = true;
+            break;
+        }
+    }
+    size_t takeLength = std::strlen(take);
+    if (!counted && takeLength >= 2 && Is(take + takeLength - 2, "_P")) take[takeLength - 2] = '\0';
+    if (InTeamBlock()) counted = false;
+    object.counted = counted ? 1 : 0;
+    StoreName(object.takeName, take, object.name);
+    StoreName(object.actorName, actor, object.name);
+    if (counted && !InExtraBlock()) object.takeCounter = Short(CountTakenActor(object.takeName));
+    if (Is(take, "L_ROAST") || Is(take, "L_FRUITS") || Is(take, "L_COLA")) std::strcpy(object.takeName, "LIVE");
+    if (Is(take, "DYNAMIT")) std::strcpy(object.takeName, "BOMB");
+}
+
+void ReadAction(LevelObject& object) {
+    ReadLabel();
+    const char* word = ReadName();
+    int state = ActionIndexByName(word);
+    if (state < 0) LevelFatal(word, "No action", -1);
+    object.actionState = state;
+    if (state == kActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
+}
+
+void ReadPosition(LevelObject& object) {
+    ReadLabel();
+    const char* word = ReadName();
+    int kind = PositionIndexByName(word);
+    if (kind < 0) LevelFatal(word, "No Position", -1);
+    object.positionKind = kind;
+    if (Is(word, "NEW_POS")) {
+        object.newPosX = Short(ReadInt());
+        object.newPosY = Short(ReadInt());
+        object.newPosGiven = 1;
+    }
+}
+
+void ReadPower(LevelObject& object) {
+    ReadLabel();
+    const char* word = ReadName();
+    int n = 0;
+    if (CurrentScriptSource() == ScriptSource::GlobalObjects && Is(word, "??")) n = GlobalSizeNumber;
+    else if (!ScanLeadingInt(word, n)) n = 0;
+    object.power = (n >= 0 && n < 300 && n != 102) ? ScaledPoints(n) : n;
+}
+
+void ReadDistance(LevelObject& object) {
+    ReadLabel();
+    const char* word = ReadUpperName();
+    if (Is(word, "LAYER3")) {
+        object.distance = kDistanceMainLayer;
+        object.distanceLayer = Short(MainLayer);
+    } else if (Is(word, "LAYER")) {
+        object.distance = kDistanceNamedLayer;
+        object.distanceLayer = Short(LayerIndexByName(ReadUpperName()));
+    } else {
+        int n = -1;
+        ScanLeadingInt(word, n);
+        if (n != -1) object.distance = Short(n);
+    }
+}
+
+void ReadFlyY(LevelObject& object) {
+    ReadLabel();
+    const char* word = ReadUpperName();
+    int n = 0;
+    if (Is(word, "CURRENT")) object.flyY = kFlyYCurrent;
+    else if (ScanLeadingInt(word, n)) object.flyY = Short(n);
+}
+
+void ReadGroup(LevelObject& object) {
+    ReadLabel();
+    int64_t group = int64_t{ReadInt()} + RepeatIndex;
+    if (group < 0 || group >= kObjectGroupCount) LevelFatal("GROUP OUT OF RANGE (0..19)", object.name, kBadGroupCode);
+    ObjectGroupDef& def = ObjectGroup[static_cast<size_t>(group)];
+    if (def.memberCount < 0 || def.memberCount >= kObjectGroupMembers)
+        LevelFatal("TOO MANY GROUP MEMBERS (20)", object.name, kGroupFullCode);
+    object.group = static_cast<int>(group);
+    def.members[static_cast<size_t>(def.memberCount++)] = Short(&object - LevelObjects.data());
+}
+
+void ReadPeriodNDiff(LevelObject& object) {
+    ReadLabel();
+    int a = ReadInt(), b = ReadInt(), c = ReadInt(), d = ReadInt();
+    if (!NetworkGame()) {
+        object.period = a;
+        object.maxN = Short(ByDifficulty(b, c, d, object.maxN));
+        return;
+    }
+    object.maxN = Short(a);
+    int clients = NetPlayerCountPtr != nullptr ? *NetPlayerCountPtr : 0;
+    if (clients == 0) object.period = b;
+    else if (clients == 1) object.period = c;
+    else if (clients == 2) object.period = d;
+}
+
+void ReadCarryMulti(LevelObject& object) {
+    int index = static_cast<int>(&object - LevelObjects.data());
+    int count = ReadInt();
+    object.carriedObject = CarryMultiCount;
+    object.carryMultiNumber = CarryMultiCount;
+    object.carryGiven = 1;
+    for (int n = 0; n < count; ++n) {
+        char name[ScriptWordSize];
+        if (!ReadScriptWord(ScriptHandle, name, sizeof name)) break;
+        UpperCaseWord(name);
+        int found = -1;
+        for (int i = 0; i < index && found < 0; ++i) {
+            if (Is(LevelObjects[static_cast<size_t>(i)].name, name)) found = i;
+        }
+        if (found < 0) LevelFatal(name, "Brak rzeczy do 'Carry' w Multi", 1234);
+        LevelObjects[static_cast<size_t>(found)].name[0] = 'X';
+    }
+    ++CarryMultiCount;
+}
+
+template <size_t N>
+void ReadJoined(const LevelObject& object, char (&name)[N], int& given) {
+    ReadLabel();
+    StoreName(name, ReadUpperName(), object.name);
+    ++given;
+}
+
+using ObjectKeywordFn = void (*)(LevelObject&);
+struct ObjectKeyword {
+    const char* word;
+    ObjectKeywordFn apply;
+};
+
+const ObjectKeyword kObjectKeywords[] = {
+    {"ACTOR", ReadActor},
+    {"TAKENAME", [](LevelObject& o) { ReadLabel(); StoreName(o.takeName, ReadName(), o.name); }},
+    {"TAKEALWAYS", [](LevelObject& o) { o.takeName[0] = '\0'; }},
+    {"TOKILL",
+     [](LevelObject& o) {
+         if (std::strlen(o.takeName) > 3) o.takeName[3] = '\0';
+         o.takeCounter = Short(CountTakenActor(o.takeName));
+     }},
+    {"ACTION", ReadAction},
+    {"POSITION", ReadPosition},
+    {"POWER", ReadPower},
+    {"SPEED", [](LevelObject& o) { ReadLabel(); o.speed = ReadInt(); }},
+    {"ENERGY",
+     [](LevelObject& o) {
+         ReadLabel();
+         int a = ReadInt(), b = ReadInt(), c = ReadInt();
+         o.energy = GameMode == 1 ? a : b;
+         o.energyThirdValue = Short(c);
+     }},
+    {"FLAG", [](LevelObject& o) { ReadLabel(); o.flagBits |= ReadInt(); }},
+    {"NOPOINTS", [](LevelObject& o) { o.pointsOn = 0; }},
+    {"KILL", [](LevelObject& o) { ReadLabel(); o.kill = Short(ReadInt()); }},
+    {"CARTRIDGE", [](LevelObject& o) { o.cartridge = Short(ReadInt()); }},
+    {"LOOPS", [](LevelObject& o) { ReadLabel(); o.loops = ReadInt(); }},
+    {"STARTREPEATFRAME", [](LevelObject& o) { ReadLabel(); o.startRepeatFrame = ReadInt(); }},
+    {"SETSTARTFRAME",
+     [](LevelObject& o) {
+         bool fly = Is(ReadUpperName(), "FLY");
+         int n = ReadInt();
+         if (fly) o.startFlyFrame = Short(n);
+     }},
+    {"SORT", [](LevelObject& o) { ReadLabel(); o.sort = Short(ReadInt()); }},
+    {"SCALE",
+     [](LevelObject& o) {
+         ReadLabel();
+         float scale = ReadFloat();
+         // The scaled draw divides by it.
+         if (scale == 0.0f) LevelFatal("Division by zero: SCALE 0", o.name, kZeroDivisorCode);
+         o.scale = scale;
+         o.scaleGiven = 1;
+     }},
+    {"SETSCALE", [](LevelObject& o) { ReadLabel(); o.setScale = ReadFloat(); }},
+    {"FDSENS", [](LevelObject& o) { ReadLabel(); o.fdSens = ReadFloat(); }},
+    {"DISTANCE", ReadDistance},
+    {"DISTANCEADD", [](LevelObject& o) { ReadLabel(); o.distanceAdd = ReadInt(); }},
+    {"FLYLEVEL",
+     [](LevelObject& o) {
+         ReadLabel();
+         int n = ReadInt();
+         if (n != -1) o.flyLevel = n;
+     }},
+    {"FLYY", ReadFlyY},
+    {"GROUP", ReadGroup},
+    {"CHNR", [](LevelObject& o) { ReadLabel(); o.chNr = Short(ReadInt()); }},
+    {"CHIDX", [](LevelObject& o) { ReadLabel(); o.chIdx = Short(ReadInt()); }},
+    {"GUNALLOW",
+     [](LevelObject& o) {
+         ReadLabel();
+         if (Is(ReadName(), "LASER")) o.gunAllow = 5;
+     }},
+    {"PERIOD", [](LevelObject& o) { ReadLabel(); o.period = ReadInt(); }},
+    {"PERIODMLT", [](LevelObject& o) { ReadLabel(); o.period = PeriodScaled(ReadInt(), false); }},
+    {"PERIODMLTNEG", [](LevelObject& o) { ReadLabel(); o.period = PeriodScaled(ReadInt(), true); }},
+    {"MAXN", [](LevelObject& o) { ReadLabel(); o.maxN = Short(ReadInt()); }},
+    {"PERIODN",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.period = ReadInt();
+         o.maxN = Short(ReadInt());
+     }},
+    {"PERIODNMLT",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.period = ReadInt();
+         o.maxN = Short(PeriodScaled(ReadInt(), false));
+     }},
+    {"PERIODNMLTNEG",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.period = ReadInt();
+         o.maxN = Short(PeriodScaled(ReadInt(), true));
+     }},
+    {"PERIODNDIFF", ReadPeriodNDiff},
+    {"HEN", [](LevelObject& o) { ReadLabel(); o.hen = Short(ReadInt()); }},
+    {"EGGTEMPO", [](LevelObject& o) { ReadLabel(); o.hen = Short(ReadInt()); }},
+    {"SPEEDUP",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.carryPosX = Short(ReadInt());
+         o.carryPosY = Short(ReadInt());
+     }},
+    {"CARRY",
+     [](LevelObject& o) {
+         o.carryGiven = 1;
+         StoreName(o.carriedName, ReadName(), o.name);
+     }},
+    {"CARRYPOS",
+     [](LevelObject& o) {
+         o.carryGiven = 1;
+         StoreName(o.carriedName, ReadName(), o.name);
+         o.carryPosX = Short(ReadInt());
+         o.carryPosY = Short(ReadInt());
+     }},
+    {"CARRYMULTI", ReadCarryMulti},
+    {"JOINEDSTARTANIMA", [](LevelObject& o) { ReadJoined(o, o.joinedStartAnimaName, o.joinedStartAnimaGiven); }},
+    {"JOINEDSTARTANIMA2", [](LevelObject& o) { ReadJoined(o, o.joinedStartAnima2Name, o.joinedStartAnima2Given); }},
+    {"JOINEDENDANIMA", [](LevelObject& o) { ReadJoined(o, o.joinedEndAnimaName, o.joinedEndAnimaGiven); }},
+    {"JOINEDANIMA",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.joinedAnimaNumber = ReadInt();
+         StoreName(o.joinedAnimaName, ReadUpperName(), o.name);
+         ++o.joinedAnimaGiven;
+     }},
+    {"MUSTBEKILL", [](LevelObject& o) { o.mustBeKill = 1; }},
+    {"OBJUP", [](LevelObject& o) { o.objUp = 1; }},
+    {"BOMBGO", [](LevelObject& o) { o.bombGo = 1; }},
+    {"FLIP", [](LevelObject& o) { o.flip = 1; }},
+    {"SHOOTS_CNT", [](LevelObject& o) { o.countShots = 0; }},
+    {"NODESTROYABLE", [](LevelObject& o) { o.destroyable = 0; }},
+    {"ISWATER", [](LevelObject& o) { o.water = 1; }},
+    {"LOOPRECIPES", [](LevelObject& o) { o.holdAtEnd = 0; }},
+    {"NOSMOOTHEDGE", [](LevelObject& o) { o.smoothEdge = 0; }},
+    {"NOSHOW", [](LevelObject& o) { o.shown = 0; }},
+    {"HIDEAFTERUSE", [](LevelObject& o) { o.hideAfterUse = 1; }},
+    {"ANGEL", [](LevelObject& o) { ReadLabel(); o.angel = Short(int64_t{ReadInt()} * 8); }},
+    {"NOTRANSPARENT", [](LevelObject& o) { o.transparency = 1; }},
+    {"TRANSPARENT", [](LevelObject& o) { o.transparency = 2; }},
+    {"KILLCHICKENX", [](LevelObject& o) { o.killer = 1; }},
+    {"KILLER",
+     [](LevelObject& o) {
+         o.killer = 1;
+         ++KillerCount;
+     }},
+    {"RNDDESTROYABLE", [](LevelObject& o) { ReadLabel(); o.rndDestroyable = ReadInt(); }},
+};
+
+TakeOnlyEntry& NewTakeOnly(const char* name) {
+    if (TakeOnlyCount < 0 || TakeOnlyCount >= kTakeOnlyCount)
+        LevelFatal("TOO MANY TAKEONLY ENTRIES (40)", name, kTakeOnlyFullCode);
+    TakeOnlyEntry& entry = TakeOnly[static_cast<size_t>(TakeOnlyCount)];
+    entry = TakeOnlyEntry{};
+    StoreName(entry.name, name, "[LEVEL]");
+    return entry;
+}
+
+// TAKE, STAGEUP and the TAKEONLY words; false for any other word.
+bool ParseTakeWord(const char* word) {
+    int difficulty = ByDifficulty(0, 1, 2, -1);
+    if (Is(word, "TAKE")) {
+        char name[ScriptWordSize];
+        std::snprintf(name, sizeof name, "%s", ReadUpperName());
+        int n = ScaleForDifficulty(ReadInt());
+        int& count = *CurrentTakeListCount;
+        if (count < 0 || count >= TakeListSize) LevelFatal("TOO MANY TAKE ENTRIES (10)", name, kTakeListFullCode);
+        TakeEntry& entry = CurrentTakeList[count];
+        StoreName(entry.name, name, "[LEVEL]");
+        entry.wanted = entry.remaining = n;
+        ++count;
+    } else if (Is(word, "STAGEUP")) {
+        SelectTakeList(1);
+    } else if (Is(word, "TAKEONLYMLT")) {
+        char name[ScriptWordSize];
+        std::snprintf(name, sizeof name, "%s", ReadName());
+        int a = ReadInt(), b = ReadInt();
+        if (difficulty == 0) {
+            a = ScaleForEasy(a);
+            b = ScaleForEasy(b);
+        } else if (difficulty == 2) {
+            a = ScaleForHard(a);
+            b = ScaleForHard(b);
+        } else if (difficulty == 1) {
+            a = ScaleForSetting(a);
+            b = ScaleForPlayers(ScaleForSetting(b));
+        }
+        if (Is(name, "KRGB_UP")) LevelParams.krgbUp = Short(b);
+        TakeOnlyEntry& entry = NewTakeOnly(name);
+        entry.wanted = Short(a);
+        entry.total = Short(b);
+        entry.replacementCount = Short(std::max<int64_t>(int64_t{b} - a, 0));
+        ++TakeOnlyCount;
+    } else if (Is(word, "TAKEONLYDIFF")) {
+        char name[ScriptWordSize];
+        std::snprintf(name, sizeof name, "%s", ReadName());
+        int a = ReadInt(), b = ReadInt(), c = ReadInt();
+        TakeOnlyEntry& entry = NewTakeOnly(name);
+        entry.wanted = Short(difficulty == 0 ? a : difficulty == 1 ? ScaleForSetting(b) : c);
+        entry.total = entry.wanted;
+        entry.replacementCount = kNoReplacements;
+        ++TakeOnlyCount;
+    } else if (Is(word, "TAKEONLY")) {
+        char name[ScriptWordSize];
+        std::snprintf(name, sizeof name, "%s", ReadName());
+        int n = ScaleForSetting(ReadInt());
+        TakeOnlyEntry& entry = NewTakeOnly(name);
+        entry.wanted = entry.total = Short(n);
+        entry.replacementCount = kNoReplacements;
+        ++TakeOnlyCount;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// EOI (or the end of the included file's data): the range closes, the first TAKE list is
+// current again.
+void TrackIncludedFile() {
+    ScriptSource source = CurrentScriptSource();
+    if (g_lastSource == ScriptSource::Included && source != ScriptSource::Included) {
+        IncludeLastObject = g_objectsRead - 1;
+        SelectTakeList(0);
+    }
+    g_lastSource = source;
+}
+
+void LevelKeyword(const char* word) {
+    TrackIncludedFile();
+    if (Is(word, "OBJECT")) {
+        ReadObject();
+        return;
+    }
+    if (Is(word, "INCLUDE")) {
+        IncludeFirstObject = g_objectsRead;
+        return;
+    }
+    if (ParseLevelParam(word, ScriptHandle) || ParseTakeWord(word) || ParseBlockWord(word)) return;
+    for (const ObjectKeyword& keyword : kObjectKeywords) {
+        if (Is(word, keyword.word)) {
+            keyword.apply(CurrentLevelObject(word));
+            return;
+        }
+    }
+}
+
+int FirstObjectNamed(const char* name) {
+    for (int i = 0; i < LevelObjectCount; ++i) {
+        if (Is(LevelObjects[static_cast<size_t>(i)].name, name)) return i;
+    }
+    return -1;
+}
+
+void ResolveJoined(int given, int& object, const char* name) {
+    if (given > 0) object = FirstObjectNamed(name);
+}
+
+// The END steps: the count, then the carry and JOINED links.
+void FinishLevelSection() {
+    LevelObjectCount = g_objectsRead;
+    for (int i = 0; i < LevelObjectCount; ++i) {
+        LevelObject& object = LevelObjects[static_cast<size_t>(i)];
+        if (object.carryGiven && object.carryMultiNumber == -1) {
+            int carried = FirstObjectNamed(object.carriedName);
+            if (carried >= 0) {
+                object.carriedObject = carried;
+                LevelObjects[static_cast<size_t>(carried)].name[0] = 'X';
+            } else {
+                ShowMessageBox(object.carriedName, "Brak rzeczy do 'Carry'");
+            }
+        }
+        ResolveJoined(object.joinedStartAnimaGiven, object.joinedStartAnimaObject, object.joinedStartAnimaName);
+        ResolveJoined(object.joinedStartAnima2Given, object.joinedStartAnima2Object, object.joinedStartAnima2Name);
+        ResolveJoined(object.joinedEndAnimaGiven, object.joinedEndAnimaObject, object.joinedEndAnimaName);
+        ResolveJoined(object.joinedAnimaGiven, object.joinedAnimaObject, object.joinedAnimaName);
+    }
 }
 
 }  // namespace
@@ -48,15 +574,72 @@ int PositionIndexByName(const char* word) { return FirstMatch(PositionNameTable,
 int CurrentTakeListIndex() { return CurrentTakeList == TakeLists[1].data() ? 1 : 0; }
 
 void SelectTakeList(int list) {
-    int index = list == 1 ? 1 : 0;
-    CurrentTakeList = TakeLists[static_cast<size_t>(index)].data();
-    CurrentTakeListCount = &TakeListCount[static_cast<size_t>(index)];
+    size_t index = list == 1 ? 1 : 0;
+    CurrentTakeList = TakeLists[index].data();
+    CurrentTakeListCount = &TakeListCount[index];
 }
 
-// minimal until its module lands
-void ParseLevelSection(int) { LevelObjectCount = 0; }
-// minimal until its module lands
-void ApplyTakeOnly() {}
+int LevelObjectsRead() { return g_objectsRead; }
+
+LevelObject& CurrentLevelObject(const char* keyword) {
+    // Before the first OBJECT a keyword would act on object -1.
+    if (g_objectsRead == 0) LevelFatal(keyword, "No OBJECT for the keyword", kNoObjectCode);
+    return LevelObjects[static_cast<size_t>(g_objectsRead - 1)];
+}
+
+int CopyCurrentLevelObject(const char* keyword) {
+    const LevelObject& current = CurrentLevelObject(keyword);
+    int index = MakeObject(current.name);
+    LevelObjects[static_cast<size_t>(index)] = LevelObjects[static_cast<size_t>(index - 1)];
+    return index;
+}
+
+void ParseLevelSection(int script) {
+    LevelObjectCount = 0;
+    g_objectsRead = 0;
+    g_lastSource = ScriptSource::Script;
+    BeginLevelBlocks();
+    // The object scale and label of one level's TAKEGLOBALOBJECT end with that level.
+    GlobalObjectScale = 1.0f;
+    GlobalDepthFactor = 1.0f;
+    GlobalObjectLabel[0] = '\0';
+    if (!FindSection(script, "[LEVEL]")) return;
+    ReadSection(script, SwitchInclude | SwitchGlobalObject, [](const char* word) { LevelKeyword(word); });
+    // The section may end inside an included file; its range closes there too.
+    TrackIncludedFile();
+    // A section without its END still gets its count and links.
+    FinishLevelSection();
+}
+
+void ApplyTakeOnly() {
+    for (int i = 0; i < TakeOnlyCount && i < kTakeOnlyCount; ++i) {
+        TakeOnlyEntry& entry = TakeOnly[static_cast<size_t>(i)];
+        entry.mustKillPresent = 0;
+        int matching = 0;
+        auto matches = [&entry](const LevelObject& object) {
+            return std::strncmp(object.takeName, entry.name, sizeof entry.name) == 0;
+        };
+        for (int o = 0; o < LevelObjectCount; ++o) {
+            LevelObject& object = LevelObjects[static_cast<size_t>(o)];
+            if (!matches(object)) continue;
+            if (object.mustBeKill && !object.objUp) entry.mustKillPresent = 1;
+            if (entry.replacementCount > 0 && entry.replacementCount < 30000) object.takeOnlyEntry = Short(i);
+            ++matching;
+        }
+        if (matching <= entry.wanted) continue;
+        if (entry.wanted > kTakeOnlyPickRoom) LevelFatal("TAKEONLY WANTS TOO MANY (50)", entry.name, kTakeOnlyPickCode);
+        std::array<short, kTakeOnlyPickRoom> picks{};
+        int picked = PickDistinctIndices(picks.data(), entry.wanted, matching);
+        int k = 0;
+        for (int o = 0; o < LevelObjectCount; ++o) {
+            LevelObject& object = LevelObjects[static_cast<size_t>(o)];
+            if (!matches(object)) continue;
+            bool chosen = std::find(picks.begin(), picks.begin() + picked, k) != picks.begin() + picked;
+            object.takeOnlyChosen = chosen ? 1 : 0;
+            ++k;
+        }
+    }
+}
 
 void ClearLevelRunningState() {
     KillerCount = 0;

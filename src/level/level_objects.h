@@ -165,6 +165,11 @@ extern int KillerCount;     // objects with KILLER
 extern int CarryMultiCount;  // CARRYMULTI keywords read in this level
 
 void ParseLevelSection(int script);
+// For the block words of [LEVEL]: the objects made so far in this reading, the current
+// object (a keyword before the first OBJECT is fatal) and a new full copy of it.
+int LevelObjectsRead();
+LevelObject& CurrentLevelObject(const char* keyword);
+int CopyCurrentLevelObject(const char* keyword);
 void ApplyTakeOnly();
 // The running state a level load starts from: killer count, CARRYMULTI list, group members.
 void ClearLevelRunningState();

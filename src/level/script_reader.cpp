@@ -37,11 +37,6 @@ int g_rememberedHandle = -1;
 ScriptSource g_source = ScriptSource::Script;
 char g_commentLine[ScriptWordSize * 4];
 
-void UpperCase(char* text) {
-    for (; *text; ++text) {
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-    }
-}
 
 int ReadWord(int handle, char* out, size_t capacity) {
     ScanArg arg = MakeScanArg(ScanText{out, capacity});
@@ -84,7 +79,7 @@ void TakeGlobalActor() {
     if (SameText(ScriptWord2, "=")) ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2);
     int n = 0;
     ScanPakFile(ScriptHandle, "%d", &n);
-    UpperCase(ScriptWord2);
+    UpperCaseWord(ScriptWord2);
     char name[ScriptLabelSize + 16];
     std::snprintf(name, sizeof name, "%s\\actor.txt", ScriptWord2);
     SetSizeNumber(n);
@@ -101,7 +96,7 @@ void TakeGlobalObject() {
     ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2);
     char first[ScriptLabelSize];
     std::memcpy(first, ScriptWord2, sizeof first);
-    UpperCase(first);
+    UpperCaseWord(first);
     if (SameText(first, "RND")) {
         int k = 0;
         ScanPakFile(ScriptHandle, "%d", &k);
@@ -119,7 +114,7 @@ void TakeGlobalObject() {
         std::memcpy(chosen, ScriptWord2, sizeof chosen);
         ScanPakFile(ScriptHandle, "%d", &n);
     }
-    UpperCase(chosen);
+    UpperCaseWord(chosen);
     char name[ScriptLabelSize + 16];
     std::snprintf(name, sizeof name, "%s\\OBJECT.TXT", chosen);
     SetSizeNumber(n);
@@ -157,6 +152,17 @@ bool NetworkGame() { return SinglePlayerFlag == 0; }
 
 }  // namespace
 
+void UpperCaseWord(char* text) {
+    for (; *text; ++text) {
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+    }
+}
+
+bool ReadScriptWord(int handle, char* out, size_t capacity) {
+    if (capacity > 0) out[0] = '\0';
+    return ReadWord(handle, out, capacity) == 0 && out[0] != '\0';
+}
+
 void ResetScriptReading() {
     if (g_rememberedHandle >= 0) ReturnToScript();
     ScriptHandle = -1;
@@ -175,7 +181,7 @@ bool FindSection(int script, const char* header) {
     ScriptHandle = script;
     SeekPakFile(script, 0, 0);
     while (ReadWord(script, ScriptWord, sizeof ScriptWord) == 0) {
-        UpperCase(ScriptWord);
+        UpperCaseWord(ScriptWord);
         if (SameText(ScriptWord, header)) return true;
         if (SameText(ScriptWord, "EOF")) return false;
     }
@@ -197,7 +203,7 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
             ScanPakFile(ScriptHandle, "%ls", g_commentLine);
             continue;
         }
-        if (upperCase) UpperCase(ScriptWord);
+        if (upperCase) UpperCaseWord(ScriptWord);
         if (SameText(ScriptWord, "END")) break;
         const char* endWord = EndWordOfSource();
         if (endWord != nullptr && SameText(ScriptWord, endWord)) {
@@ -261,7 +267,7 @@ void ParseSoundList(int script, SoundList& list) {
     list.count = 0;
     for (;;) {
         if (ReadWord(script, ScriptWord2, sizeof ScriptWord2) < 0) return;
-        UpperCase(ScriptWord2);
+        UpperCaseWord(ScriptWord2);
         if (SameText(ScriptWord2, "END")) return;
         int p1 = 0, p2 = 0;
         ScanPakFile(script, "%d %d", &p1, &p2);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -37,6 +38,11 @@ extern float GlobalObjectScale;
 extern float GlobalDepthFactor;
 // The label of the most recent TAKEGLOBALOBJECT.
 extern char GlobalObjectLabel[ScriptLabelSize];
+
+// ASCII letters to capitals, in place.
+void UpperCaseWord(char* text);
+// One word from the entry; false at the end of its data.
+bool ReadScriptWord(int handle, char* out, size_t capacity);
 
 // Back to the state before a level's script is read.
 void ResetScriptReading();

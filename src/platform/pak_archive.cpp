@@ -446,6 +446,15 @@ int SeekPakFile(int entry, int offset, int origin) {
     return 0;
 }
 
+int TellPakFile(int entry) {
+    if (!ValidEntry(entry) || PakFileTable[entry].state == 0) {
+        Report(IoHandleError, "TellPakFile");
+        return IoHandleError;
+    }
+    const PakFile& file = PakFileTable[entry];
+    return static_cast<int>(file.state == 2 ? file.memoryPosition : file.streamPosition);
+}
+
 int EofPakFile(int entry) {
     if (!ValidEntry(entry) || PakFileTable[entry].state == 0 || PakFileTable[entry].size == 0) {
         Report(IoHandleError, "EofPakFile");

@@ -64,6 +64,8 @@ int OpenPakFile(int pak, const char* name, const char* mode);
 int ClosePakFile(int entry);
 int ReadPakFile(int entry, void* destination, int n);
 int SeekPakFile(int entry, int offset, int origin);
+// The read position (SeekPakFile with origin 0 puts it back), or a negative IoError.
+int TellPakFile(int entry);
 int EofPakFile(int entry);
 int PakFileSize(int pak, const char* name);
 int PakFileExists(int pak, const char* name);

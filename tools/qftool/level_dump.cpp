@@ -2,6 +2,8 @@
 
 #include "qftool/dump_record.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,11 @@
 #include "graphics/display.h"
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"
+#include "level/combos.h"
+#include "level/level_blocks.h"
 #include "level/level_loader.h"
+#include "level/level_objects.h"
+#include "level/level_params.h"
 #include "level/level_resources.h"
 #include "level/recipes.h"
 #include "net/session.h"
@@ -167,6 +173,104 @@ void PrintRecipeTables(std::ostream& out) {
     }
 }
 
+template <typename T, size_t N>
+std::string List(const std::array<T, N>& values) {
+    return List(values.data(), static_cast<int>(N));
+}
+
+std::string FloatList(const float* values, int count) {
+    std::string out = "[";
+    for (int i = 0; i < count; ++i) out += (i > 0 ? "," : "") + Float(values[i]);
+    return out + "]";
+}
+
+void PrintParams(std::ostream& out) {
+    const LevelParameters& p = LevelParams;
+    Record r(out, "PARAMS", "0");
+    r("kwtMenu1Window", p.kwtMenu1Window)("kwtMenu1Points", p.kwtMenu1Points);
+    r("kwtMenu2Window", p.kwtMenu2Window)("kwtMenu2Points", p.kwtMenu2Points);
+    r("eggMinTime", FloatList(p.eggMinTime.data(), 2))("eggSpeed", List(p.eggSpeed))("eggLimit", List(p.eggLimit));
+    r("bossEggSpeed", p.bossEggSpeed)("gravity", p.gravity)("fall", p.fall)("waitStart", List(p.waitStart));
+    r("goCh", p.goCh)("goTime", p.goTime)("clock", p.clock)("cart", p.cart);
+    r("killerStartTargets", p.killerStartTargets)("killerStartDelay", p.killerStartDelay);
+    r("eggPoints", List(p.eggPoints))("eggPower", List(p.eggPower))("accuracy", Float(p.accuracy));
+    r("santa", List(p.santa))("maxChDist", p.maxChDist)("chickenOnCh", List(p.chickenOnCh));
+    r("mamaPar", List(p.mamaPar))("bonusTime", p.bonusTime)("krgbUp", p.krgbUp);
+}
+
+void PrintObject(std::ostream& out, int i) {
+    const LevelObject& o = LevelObjects[static_cast<size_t>(i)];
+    Record r(out, "OBJECT", std::to_string(i));
+    r("name", Quoted(o.name))("actorName", Quoted(o.actorName))("takeName", Quoted(o.takeName));
+    r("actionState", o.actionState)("power", o.power)("speed", o.speed)("positionKind", o.positionKind);
+    r("spawnFlag", o.spawnFlag)("destroyable", o.destroyable)("smoothEdge", o.smoothEdge)("shown", o.shown);
+    r("holdAtEnd", o.holdAtEnd)("water", o.water)("hideAfterUse", o.hideAfterUse)("killer", o.killer);
+    r("loops", o.loops)("startRepeatFrame", o.startRepeatFrame)("period", o.period);
+    r("joinedStartAnimaGiven", o.joinedStartAnimaGiven)("joinedStartAnima2Given", o.joinedStartAnima2Given);
+    r("joinedEndAnimaGiven", o.joinedEndAnimaGiven)("distanceAdd", o.distanceAdd)("flyLevel", o.flyLevel);
+    r("energy", o.energy)("group", o.group)("scaleGiven", o.scaleGiven)("newPosGiven", o.newPosGiven);
+    r("flip", o.flip)("countShots", o.countShots)("scale", Float(o.scale))("fdSens", Float(o.fdSens));
+    r("distance", o.distance)("distanceLayer", o.distanceLayer)("startFlyFrame", o.startFlyFrame)("sort", o.sort);
+    r("takeCounter", o.takeCounter)("flyY", o.flyY)("energyThirdValue", o.energyThirdValue)("gunAllow", o.gunAllow);
+    r("newPosX", o.newPosX)("newPosY", o.newPosY)("kill", o.kill)("cartridge", o.cartridge)("maxN", o.maxN);
+    r("carryPosX", o.carryPosX)("carryPosY", o.carryPosY)("hen", o.hen);
+    r("joinedStartAnimaObject", o.joinedStartAnimaObject)("joinedStartAnima2Object", o.joinedStartAnima2Object);
+    r("joinedEndAnimaObject", o.joinedEndAnimaObject)("rndDestroyable", o.rndDestroyable)("flagBits", o.flagBits);
+    r("joinedStartAnimaName", Quoted(o.joinedStartAnimaName))("joinedStartAnima2Name", Quoted(o.joinedStartAnima2Name));
+    r("joinedEndAnimaName", Quoted(o.joinedEndAnimaName))("joinedAnimaObject", o.joinedAnimaObject);
+    r("joinedAnimaName", Quoted(o.joinedAnimaName))("synchroToName", Quoted(o.synchroToName));
+    r("synchroToElement", o.synchroToElement)("joinedAnimaGiven", o.joinedAnimaGiven);
+    r("joinedAnimaNumber", o.joinedAnimaNumber)("takeOnlyChosen", o.takeOnlyChosen)("carryGiven", o.carryGiven);
+    r("pointsOn", o.pointsOn)("carriedObject", o.carriedObject)("carriedName", Quoted(o.carriedName));
+    r("carryMultiNumber", o.carryMultiNumber)("mustBeKill", o.mustBeKill)("counted", o.counted)("objUp", o.objUp);
+    r("bombGo", o.bombGo)("layoutMember", o.layoutMember)("layoutCopy", o.layoutCopy);
+    r("layoutIndex", o.layoutIndex)("layoutCell", o.layoutCell)("takeOnlyEntry", o.takeOnlyEntry);
+    r("chNr", o.chNr)("chIdx", o.chIdx)("transparency", o.transparency)("angel", o.angel);
+    r("setScale", Float(o.setScale))("depthFactor", Float(o.depthFactor));
+}
+
+void PrintObjectTables(std::ostream& out) {
+    PrintParams(out);
+    for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) PrintObject(out, i);
+    for (int list = 0; list < 2; ++list) {
+        for (int e = 0; e < TakeListCount[list] && e < TakeListSize; ++e) {
+            const TakeEntry& t = TakeLists[list][e];
+            Record(out, "TAKE", Dotted(list, e))("name", Quoted(t.name))("wanted", t.wanted)("remaining", t.remaining);
+        }
+    }
+    for (int i = 0; i < TakeOnlyCount && i < kTakeOnlyCount; ++i) {
+        const TakeOnlyEntry& t = TakeOnly[i];
+        Record(out, "TAKEONLY", std::to_string(i))("name", Quoted(t.name))("wanted", t.wanted)(
+            "replacementCount", t.replacementCount)("total", t.total)("mustKillPresent", t.mustKillPresent);
+    }
+    for (int g = 0; g < kObjectGroupCount; ++g) {
+        const ObjectGroupDef& group = ObjectGroup[g];
+        if (group.memberCount <= 0) continue;
+        Record(out, "GROUP", std::to_string(g))("memberCount", group.memberCount)(
+            "members", List(group.members.data(), std::min<int>(group.memberCount, kObjectGroupMembers)));
+    }
+    for (int i = 0; i < LayoutCount && i < kLayoutCount; ++i) {
+        const LayoutDef& l = LayoutDefs[i];
+        int cells = std::clamp(l.cellCount, 0, kLayoutCells);
+        Record r(out, "LAYOUT", std::to_string(i));
+        r("cellCount", l.cellCount)("xFactor", Float(l.xFactor))("yFactor", Float(l.yFactor));
+        r("anchorColumn", l.anchorColumn)("anchorRow", l.anchorRow)("cellColumn", List(l.cellColumn.data(), cells));
+        r("cellRow", List(l.cellRow.data(), cells))("cellDx", FloatList(l.cellDx.data(), cells));
+        r("cellDy", FloatList(l.cellDy.data(), cells));
+    }
+    for (int i = 0; i < ComboCount && i < kComboCount; ++i) {
+        const ComboDef& c = ComboDefs[i];
+        Record r(out, "COMBO", std::to_string(i));
+        r("name", Quoted(c.name))("elements", List(c.elements.data(), std::clamp<int>(c.count, 0, kComboMembers)));
+        r("count", c.count)("layer", c.layer)("points", c.points)("sound", c.sound)("soundP1", c.soundP1);
+        r("soundP2", c.soundP2)("x", c.x)("y", c.y);
+    }
+    for (int i = 0; i < BkgSoundCount && i < kBkgSoundCount; ++i) {
+        const BkgSound& b = BkgSounds[i];
+        Record(out, "BKGSOUND", std::to_string(i))("sound", b.sound)("volume", b.volume)("x", b.x)("width", b.width);
+    }
+}
+
 }  // namespace
 
 std::string PrepareLevelLoad(const LevelDumpOptions& options) {
@@ -220,11 +324,16 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
         r("FrameSlotHighWater", FrameSlotHighWater)("HighestSoundId", HighestSoundId)("NextSoundId", NextSoundId);
         r("FirstLevelSoundId", FirstLevelSoundId)("BombSoundName", Quoted(BombSoundName));
         r("LevelBlockCount", LevelBlockCount)("ActorCount", ActorCount);
+        r("LevelObjectCount", LevelObjectCount)("KillerCount", KillerCount)("CarryMultiCount", CarryMultiCount);
+        r("CurrentTakeList", CurrentTakeListIndex())("IncludeFirstObject", IncludeFirstObject);
+        r("IncludeLastObject", IncludeLastObject)("LayoutCount", LayoutCount)("TakeOnlyCount", TakeOnlyCount);
+        r("ComboCount", ComboCount)("BkgSoundCount", BkgSoundCount);
     }
     PrintFrames(out);
     PrintSounds(out);
     for (int a = 0; a < ActorCount; ++a) PrintActor(out, a);
     PrintRecipeTables(out);
+    PrintObjectTables(out);
 }
 
 void DumpLevel(const LevelDumpOptions& options, std::ostream& out) {
