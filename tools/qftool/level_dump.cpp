@@ -173,6 +173,8 @@ void PrintRecipeTables(std::ostream& out) {
     }
 }
 
+using qftool::List;
+
 template <typename T, size_t N>
 std::string List(const std::array<T, N>& values) {
     return List(values.data(), static_cast<int>(N));
