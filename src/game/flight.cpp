@@ -32,7 +32,6 @@ namespace {
 
 // FlyMovement values.
 constexpr int MovementUpDown = 1;
-constexpr int MovementDepth = 2;  // FRONT, or BACK with the actor's FlyBack flag
 
 Element& El(int index) { return Elements[static_cast<size_t>(index)]; }
 
