@@ -13,22 +13,11 @@
 #include "graphics/sprite_frame.h"
 #include "qftool/image_tool.h"
 #include "qftool/png_io.h"
+#include "tools/rgba_fixture.h"
 
 namespace {
 
 using namespace qftool;
-
-RgbaImage Blank(int w, int h) {
-    return RgbaImage{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 0)};
-}
-
-void Set(RgbaImage& img, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
-    uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
-    p[0] = r;
-    p[1] = g;
-    p[2] = b;
-    p[3] = a;
-}
 
 // Every pixel a colour of its own (up to 4096 distinct).
 RgbaImage Colourful(int w, int h) {
