@@ -1,6 +1,5 @@
 #include "level/actors.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -28,10 +27,6 @@ constexpr int kNoShootLimit = 32000;
 constexpr int kKeywordBeforeNameCode = 2116;
 
 bool Is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
-
-void UpperCase(char* text) {
-    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
-}
 
 bool ReadWord(char* word, size_t size) {
     word[0] = '\0';
@@ -71,7 +66,7 @@ void StartActor() {
     char name[kScriptWordSize];
     SkipLabel();
     ReadArgWord(name, sizeof name);
-    UpperCase(name);
+    UpperCaseWord(name);
     if (CurrentScriptSource() == ScriptSource::GlobalActors) {
         char* mark = std::strstr(name, "??");
         if (mark != nullptr) {
@@ -110,7 +105,7 @@ void ReadDistance(ActorDef& def) {
     char word[kScriptWordSize];
     SkipLabel();
     ReadArgWord(word, sizeof word);
-    UpperCase(word);
+    UpperCaseWord(word);
     if (Is(word, "LAYER1")) {
         def.Distance = 101;
     } else if (Is(word, "LAYER2")) {
@@ -123,7 +118,7 @@ void ReadDistance(ActorDef& def) {
     } else if (Is(word, "LAYER")) {
         char layer[kScriptWordSize];
         ReadArgWord(layer, sizeof layer);
-        UpperCase(layer);
+        UpperCaseWord(layer);
         def.Distance = 105;
         def.Layer = LayerIndexByName(layer);
     } else {
@@ -137,7 +132,7 @@ void ReadDistance(ActorDef& def) {
 void ReadSoundKeyword(ActorDef& def) {
     char kind[kScriptWordSize];
     ReadArgWord(kind, sizeof kind);
-    UpperCase(kind);
+    UpperCaseWord(kind);
     int list = -1;
     if (Is(kind, "AVO") || Is(kind, "FLY")) list = SoundListAvo;
     else if (Is(kind, "HIT")) list = SoundListHit;
@@ -186,7 +181,7 @@ int16_t FrameEntry(int f, int base, bool mirrorable) {
 int SeqBase(int actor) {
     char name[kScriptWordSize];
     ReadArgWord(name, sizeof name);
-    UpperCase(name);
+    UpperCaseWord(name);
     return SequenceStartFrame(actor, name);
 }
 
@@ -196,7 +191,7 @@ bool ReadRecipeBody(ActorDef& def, OptionFn option) {
     char word[kScriptWordSize];
     for (;;) {
         if (!ReadWord(word, sizeof word)) break;
-        UpperCase(word);
+        UpperCaseWord(word);
         if (!option(word)) break;
     }
     return ParseRecipe(ScriptHandle, RecipeWorkArea, ActorReading.frameCounter, def.Name);
@@ -311,7 +306,7 @@ void ReadDedRecipe(ActorDef& def) {
         if (Is(w, "FALL")) {
             char kind[kScriptWordSize];
             ReadArgWord(kind, sizeof kind);
-            UpperCase(kind);
+            UpperCaseWord(kind);
             if (Is(kind, "CONST")) def.DedFallKind[k] = 1;
             else if (Is(kind, "GRAVITY")) def.DedFallKind[k] = 2;
             else if (Is(kind, "PLANE")) def.DedFallKind[k] = 3;
@@ -369,7 +364,7 @@ void ReadInsRecipe(ActorDef& def) {
         else if (Is(w, "FALL_DOWN")) {
             char next[kScriptWordSize];
             ReadArgWord(next, sizeof next);
-            UpperCase(next);
+            UpperCaseWord(next);
             if (Is(next, "RND")) kind(0x10);
             else if (Is(next, "UP")) {
                 kind(0x100);
@@ -390,9 +385,9 @@ void ReadInsRecipe(ActorDef& def) {
             char soundKind[kScriptWordSize];
             char name[kScriptWordSize];
             ReadArgWord(soundKind, sizeof soundKind);
-            UpperCase(soundKind);
+            UpperCaseWord(soundKind);
             ReadArgWord(name, sizeof name);
-            UpperCase(name);
+            UpperCaseWord(name);
             int a = ReadInt();
             int b = ReadInt();
             if (Is(soundKind, "HIT")) {
@@ -464,7 +459,7 @@ void ReadInsRecipe(ActorDef& def) {
 void ReadRecipe(ActorDef& def) {
     char kind[kScriptWordSize];
     ReadArgWord(kind, sizeof kind);
-    UpperCase(kind);
+    UpperCaseWord(kind);
     if (Is(kind, "FLY")) ReadFlyRecipe(def);
     else if (Is(kind, "TBK")) ReadTbkRecipe(def);
     else if (Is(kind, "AVO")) ReadAvoRecipe(def);
