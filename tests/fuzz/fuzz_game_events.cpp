@@ -4,6 +4,7 @@
 #include <array>
 
 #include "fuzz_support.h"
+#include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_events.h"
 #include "graphics/sprite.h"
