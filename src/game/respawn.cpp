@@ -1,8 +1,18 @@
 #include "game/respawn.h"
 
+#include "game/level_start.h"
 #include "graphics/sprite.h"
 #include "level/elements.h"
 #include "platform/game_random.h"
+
+std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
+
+void QueueRespawn(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    if (RespawnQueueLength < 0 || RespawnQueueLength >= kRespawnQueueSize) return;
+    Elements[static_cast<size_t>(element)].removed = 1;
+    RespawnQueue[static_cast<size_t>(RespawnQueueLength++)] = static_cast<int16_t>(element);
+}
 
 // minimal until its module lands: no elements to time.
 uint64_t KillerDeadline = 0;

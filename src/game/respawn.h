@@ -1,9 +1,16 @@
 // Respawning, target counts and element timers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 extern uint64_t KillerDeadline;
+
+// Elements waiting to re-enter; RespawnQueueLength (game/level_start.h) counts them.
+constexpr int kRespawnQueueSize = 1000;
+extern std::array<int16_t, kRespawnQueueSize> RespawnQueue;
+// Marks the element removed and appends it; a full queue ignores the request.
+void QueueRespawn(int element);
 
 void ResetElementTimers();
 // Sends the element back to be re-entered later (mode 0: the normal way).

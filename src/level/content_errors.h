@@ -76,3 +76,10 @@ constexpr int kNoObjectCode = 2212;
 constexpr int kUnbalancedRepeatCode = 2213;
 constexpr int kTooManyRepeatsCode = 2214;
 constexpr int kNoComboCode = 2215;
+
+// Our own errors of the spawner: an actor whose surface would have no size, a CHNR or CHIDX
+// beyond its 10-entry table.
+constexpr const char* kActorWithoutFramesText = "Actor without frames";
+constexpr int kActorWithoutFramesCode = 2400;
+constexpr const char* kBadChNumberText = "CHNR/CHIDX above 9";
+constexpr int kBadChNumberCode = 2401;

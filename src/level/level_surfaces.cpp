@@ -26,16 +26,6 @@ constexpr int kTilePixelsOnly = 128;  // the decoder writes no Image16 header
     LevelFatal(text, kTooManySurfacesCaption, kTooManySurfacesCode);
 }
 
-// Frame-stream sprites are rebuilt by replaying their stream up to the frame it reached.
-void ReplayFrameStream(Sprite& sprite, ActorDef& actor, uint16_t* pixels, int frames) {
-    const SpriteFrame* first = FrameTable[static_cast<size_t>(actor.FlyFrames[0])];
-    if (first == nullptr) return;
-    InitAnimSurface(&actor.FrameStream, sprite.rowLength, first->Bytes(), first->size, pixels);
-    for (int i = 0; i < frames; ++i)
-        DecodeAnimFrameToSurface(&actor.FrameStream, first->Bytes(), 0, 0, sprite.rowLength, pixels,
-                                 nullptr);
-}
-
 void RebuildElementSurfaces() {
     for (int i = 0; i < ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
         const ElementSurfaceRecord& r = ElementSurfaceList[static_cast<size_t>(i)];
@@ -53,11 +43,7 @@ void RebuildElementSurfaces() {
         }
         if (r.actorIndex < 0 || r.actorIndex >= kActorDefCount) continue;
         ActorDef& actor = ActorDefs[static_cast<size_t>(r.actorIndex)];
-        const int frames = actor.FrameStream.currentFrame;
-        SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(i)];
-        if (slot.Lock() != 0) SurfaceFatal("lock", i);
-        ReplayFrameStream(*sprite, actor, slot.pixels, frames);
-        slot.Unlock();
+        RunFrameStream(*sprite, actor, actor.FrameStream.currentFrame);
     }
 }
 
@@ -109,6 +95,20 @@ void BuildTileSurfaces(int layerIndex) {
 }
 
 }  // namespace
+
+void RunFrameStream(Sprite& sprite, ActorDef& actor, int frames) {
+    const int16_t firstSlot = actor.FlyFrameCount > 0 ? actor.FlyFrames[0] : -1;
+    const SpriteFrame* first =
+        firstSlot >= 0 && firstSlot < kFrameTableSize ? FrameTable[static_cast<size_t>(firstSlot)] : nullptr;
+    if (first == nullptr || sprite.surfaceIndex < 0 || sprite.surfaceIndex >= kSurfaceTableSize) return;
+    SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(sprite.surfaceIndex)];
+    if (slot.Lock() != 0) SurfaceFatal("lock", sprite.surfaceIndex);
+    InitAnimSurface(&actor.FrameStream, sprite.rowLength, first->Bytes(), first->size, slot.pixels);
+    for (int i = 0; i < frames; ++i)
+        DecodeAnimFrameToSurface(&actor.FrameStream, first->Bytes(), 0, 0, sprite.rowLength, slot.pixels,
+                                 nullptr);
+    slot.Unlock();
+}
 
 uint16_t* CreateLockedSurface(int slot, int width, int height) {
     if (slot < 0 || slot >= kSurfaceTableSize) SurfaceFatal("create", slot);

@@ -23,6 +23,12 @@ constexpr int kTooManySurfacesCode = -12;
 // locked is fatal, as running out of slots is.
 uint16_t* CreateLockedSurface(int slot, int width, int height);
 
+class Sprite;
+struct ActorDef;
+// Starts the actor's frame stream on the sprite's surface and draws its first `frames`
+// frames, which brings a rebuilt surface back to where the stream was.
+void RunFrameStream(Sprite& sprite, ActorDef& actor, int frames);
+
 // Makes the element surfaces again (unless full) and the tile surfaces of all layers (when
 // full, or once the level is loaded).
 void BuildLevelSurfaces(bool full);

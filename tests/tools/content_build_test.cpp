@@ -10,6 +10,7 @@
 #include "qftool/art.h"
 #include "qftool/content_build.h"
 #include "qftool/image_writers.h"
+#include "qftool/layer_tool.h"
 #include "qftool/pak_tool.h"
 #include "qftool/wav_writer.h"
 
@@ -154,6 +155,37 @@ TEST_F(ContentListTest, ABlankLayerHasAHeaderForItsSizeAndOnlyEmptyTiles) {
     for (size_t at = 20; at < image.size(); ++at) EXPECT_EQ(image[at], 0) << at;
     EXPECT_NE(Failure("L.LAY blanklayer width=600\n").find("needs height"), std::string::npos);
     EXPECT_NE(Failure("L.LAY blanklayer width=8000 height=1\n").find("width must lie in 1..7680"), std::string::npos);
+}
+
+// A drawn layer is cut into 256-pixel cells by the layer writer and reads back as drawn.
+TEST_F(ContentListTest, ADrawnLayerReadsBackAsDrawnCellByCell) {
+    auto archive = Read("L.LAY layer art hills width=600 height=300 seed=4\nS.LAY layer art sky width=300 height=40 --alpha rows\n");
+    const qftool::RgbaImage drawn = qftool::DrawArt("hills", {{"width", "600"}, {"height", "300"}, {"seed", "4"}});
+    const std::vector<uint8_t>& file = Entry(archive, "L.LAY").data;
+    EXPECT_EQ(file, qftool::WriteLayerImage(drawn));
+    EXPECT_EQ(file[12] | file[13] << 8, 3);  // tiles across
+    EXPECT_EQ(file[14] | file[15] << 8, 2);  // tiles down
+    const qftool::RgbaImage back = qftool::ReadLayerImage(file);
+    ASSERT_EQ(back.width, drawn.width);
+    ASSERT_EQ(back.height, drawn.height);
+    int differing = 0, opaque = 0;
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            const uint16_t want = qftool::PixelRgb565(drawn.At(x, y));
+            opaque += want != 0;
+            differing += qftool::PixelRgb565(back.At(x, y)) != want;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(opaque, drawn.width * drawn.height / 3);
+    const std::vector<uint8_t>& sky = Entry(archive, "S.LAY").data;
+    EXPECT_EQ(sky[8] | sky[9] << 8, 16);  // the row layout was asked for
+
+    EXPECT_NE(Failure("L.LAY layer art sky width=300 height=40 --alpha sideways\n").find("content.pak.txt:1: "),
+              std::string::npos);
+    EXPECT_NE(Failure("A.SPR spr art egg\nL.LAY layer art sky width=300 height=40 --max 10\n").find(":2: unknown layer option --max"),
+              std::string::npos);
+    EXPECT_NE(Failure("L.LAY layer\n").find("layer needs a source"), std::string::npos);
 }
 
 // What the list draws is what the game's decoders give back, pixel for pixel.

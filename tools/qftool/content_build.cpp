@@ -16,6 +16,7 @@
 #include "platform/pak_archive.h"
 #include "qftool/art.h"
 #include "qftool/image_writers.h"
+#include "qftool/layer_tool.h"
 #include "qftool/level_dump.h"
 #include "qftool/png_io.h"
 #include "qftool/wav_writer.h"
@@ -113,39 +114,53 @@ std::vector<uint8_t> ReadSource(const fs::path& path, const Where& where) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A picture entry: its source, then the writer's options.
-std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<std::string>& args,
-                                  const fs::path& folder, const Where& where) {
+// The drawing a picture or layer entry names: `png PATH` or `art SHAPE key=value...`. A b8
+// entry keeps a palette PNG's palette in `indexed`. Returns how many arguments the source took.
+size_t ReadPictureSource(const std::string& format, const std::vector<std::string>& args, const fs::path& folder,
+                         const Where& where, RgbaImage& image, IndexedImage* indexed, bool* haveIndexed) {
     if (args.empty()) where.Fail(format + " needs a source: png PATH or art SHAPE ...");
-    size_t i = 0;
-    RgbaImage image;
-    IndexedImage indexed;
-    bool haveIndexed = false;
-    std::vector<std::string> writerArgs;
     if (args[0] == "png") {
         if (args.size() < 2) where.Fail("png needs a path");
         fs::path path = folder / args[1];
-        if (format == "b8") {
+        if (indexed) {
             // A palette PNG keeps its palette; any other is read for its alpha levels.
             try {
-                indexed = ReadIndexedPng(path.string());
-                haveIndexed = true;
+                *indexed = ReadIndexedPng(path.string());
+                *haveIndexed = true;
             } catch (const std::exception&) {
                 image = ReadPng(path.string());
             }
         } else {
             image = ReadPng(path.string());
         }
-        i = 2;
-    } else if (args[0] == "art") {
+        return 2;
+    }
+    if (args[0] == "art") {
         if (args.size() < 2) where.Fail("art needs a shape");
         std::vector<std::string> params;
-        for (i = 2; i < args.size() && args[i].rfind("--", 0) != 0; ++i) params.push_back(args[i]);
+        size_t i = 2;
+        for (; i < args.size() && args[i].rfind("--", 0) != 0; ++i) params.push_back(args[i]);
         image = DrawArt(args[1], ParseArtParams(params));
-    } else {
-        where.Fail("unknown picture source '" + args[0] + "' (png or art)");
+        return i;
     }
-    writerArgs.assign(args.begin() + static_cast<long>(i), args.end());
+    where.Fail("unknown picture source '" + args[0] + "' (png or art)");
+}
+
+AlphaLayout AlphaOption(const std::string& value, const Where& where) {
+    if (value == "rows") return AlphaLayout::Rows;
+    if (value == "columns") return AlphaLayout::Columns;
+    where.Fail("--alpha is rows or columns");
+}
+
+// A picture entry: its source, then the writer's options.
+std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<std::string>& args,
+                                  const fs::path& folder, const Where& where) {
+    RgbaImage image;
+    IndexedImage indexed;
+    bool haveIndexed = false;
+    const size_t used = ReadPictureSource(format, args, folder, where, image, format == "b8" ? &indexed : nullptr,
+                                          &haveIndexed);
+    const std::vector<std::string> writerArgs(args.begin() + static_cast<long>(used), args.end());
 
     SprOptions spr;
     bool levels = false;
@@ -157,12 +172,8 @@ std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<s
             return writerArgs[++k];
         };
         if (opt == "--encoding") spr.encoding = std::stoi(value());
-        else if (opt == "--alpha") {
-            const std::string& v = value();
-            if (v == "rows") spr.alpha = AlphaLayout::Rows;
-            else if (v == "columns") spr.alpha = AlphaLayout::Columns;
-            else where.Fail("--alpha is rows or columns");
-        } else if (opt == "--levels") levels = true;
+        else if (opt == "--alpha") spr.alpha = AlphaOption(value(), where);
+        else if (opt == "--levels") levels = true;
         else if (opt == "--max") maxBytes = std::stol(value());
         else where.Fail("unknown option " + opt);
     }
@@ -239,6 +250,18 @@ std::vector<uint8_t> BuildStarPath(const std::vector<std::string>& args, const W
     return out;
 }
 
+// A layer image drawn or read from a PNG, cut into its tiles by the layer writer.
+std::vector<uint8_t> BuildLayer(const std::vector<std::string>& args, const fs::path& folder, const Where& where) {
+    RgbaImage image;
+    const size_t used = ReadPictureSource("layer", args, folder, where, image, nullptr, nullptr);
+    LayerOptions options;
+    for (size_t k = used; k < args.size(); ++k) {
+        if (args[k] == "--alpha" && k + 1 < args.size()) options.alpha = AlphaOption(args[++k], where);
+        else where.Fail("unknown layer option " + args[k]);
+    }
+    return WriteLayerImage(image, options);
+}
+
 // A layer image of the given size whose tiles are all empty: header, then the directory.
 std::vector<uint8_t> BuildBlankLayer(const std::vector<std::string>& args, const Where& where) {
     NumberArgs values(args, where);
@@ -313,6 +336,8 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, co
                 entry.data = ToneWav(args);
             } else if (kind == "spr" || kind == "b16" || kind == "b8" || kind == "hitmask") {
                 entry.data = BuildPicture(kind, args, folder, where);
+            } else if (kind == "layer") {
+                entry.data = BuildLayer(args, folder, where);
             } else if (kind == "blanklayer") {
                 entry.data = BuildBlankLayer(args, where);
             } else if (kind == "starpath") {
