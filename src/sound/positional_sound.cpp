@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "graphics/display.h"
+#include "level/elements.h"
 #include "platform/profile_store.h"
 #include "sound/sound_engine.h"
 
@@ -108,4 +109,13 @@ void StopLoopSound(LoopSoundState& state) {
     if (state.playing != 1) return;
     state.playing = 0;
     SoundStop(SampleId(state.slot));
+}
+
+// minimal until its module lands
+void StopElementLoopSound(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& e = Elements[static_cast<size_t>(element)];
+    LoopSoundState state{e.loopSoundPlaying, e.loopSoundSlot, e.lastSoundX};
+    StopLoopSound(state);
+    e.loopSoundPlaying = state.playing;
 }

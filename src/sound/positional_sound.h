@@ -38,5 +38,7 @@ struct LoopSoundState {
 // One tick of a loop sound; gameTick drives the falling pitch sequence.
 void UpdateLoopSound(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick);
 void StopLoopSound(LoopSoundState& state);
+// minimal until its module lands: the element's loop sound stops (a reset element).
+void StopElementLoopSound(int element);
 // The pitch a loop sound gets this tick (lastX moves on to x where motion sets it).
 int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick);
