@@ -420,7 +420,9 @@ void ApplyPoints(const GameEvent& e) {
     } else {
         return;
     }
-    const int rise = previous < 0 ? 0 : e.code - previous;
+    // Scores come from peers: the difference of two of them need not fit an int.
+    const int64_t difference = previous < 0 ? 0 : int64_t{e.code} - previous;
+    const int rise = static_cast<int>(difference < INT32_MIN ? INT32_MIN : (difference > INT32_MAX ? INT32_MAX : difference));
     GameHud::SetPlayerName(row, name);
     GameHud::SetScore(e.code, rise, row);
     GameHud::Update();
