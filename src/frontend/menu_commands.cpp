@@ -12,3 +12,10 @@ void EnterMainMenu() {}
 void LeaveToMainMenu() {}
 void StartIdleDemo() {}
 void PlayMenuEventSound(int) {}
+
+// minimal until its module lands
+int MenuPointerFlags = 0;
+int MenuCommand = 0;
+void WriteSettingsToMenu(int) {}
+void InitWeaponPanel() {}
+void SetWeaponPanelMask() {}
