@@ -1,5 +1,12 @@
 #include "frontend/menu_commands.h"
 
+#include "frontend/menu_screen.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "graphics/frame_pacing.h"
+#include "net/session.h"
+#include "platform/startup.h"
+
 // minimal until its module lands: no menu, so no command.
 int MainMenuMode = 0;
 uint8_t MainMenuShown = 0;
@@ -19,3 +26,11 @@ int MenuCommand = 0;
 void WriteSettingsToMenu(int) {}
 void InitWeaponPanel() {}
 void SetWeaponPanelMask() {}
+// minimal until its module lands: the banner texts and the HUD are not built yet; the menu is
+// opened again and a refresh measurement requested.
+void RecreateUiObjects() {
+    if (SinglePlayerFlag || LevelNumber != 12)
+        MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, MainMenuMode ? "Menu_00" : "iMenu_00");
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+}

@@ -281,7 +281,6 @@ void StartDemoLevel(int showScores) {
     DemoActive = 1;
     CameraScrollRequest = 1;
     AppState = StatePlaying;
-    ReturnToNetworkMenu = 0;
     if (showScores == 0) {
         OpenDemoBanner();
     } else if (GameMode == 1) {
