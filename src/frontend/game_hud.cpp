@@ -1,5 +1,6 @@
 #include "frontend/game_hud.h"
 
+#include <cstdio>
 #include <cstring>
 
 // minimal until its module lands: the rows keep what they were given; nothing is drawn.
@@ -50,3 +51,15 @@ void GameHud::DrainBonus() {
 }
 void GameHud::ResetBonus() { BonusMeterValue = 0; }
 int GameHud::BonusMeter() { return BonusMeterValue; }
+
+// minimal until its module lands
+int HudOpenCount = 0;
+char HudTimerText[16] = {};
+void GameHud::Open(int, int, const void*, int mode, const char* clock, int, int) {
+    HudOpenCount += 1;
+    HudMode = mode;
+    GameHud::SetTimer(clock);
+}
+void GameHud::SetTimer(const char* text) {
+    std::snprintf(HudTimerText, sizeof HudTimerText, "%s", text != nullptr ? text : "");
+}

@@ -24,6 +24,10 @@ public:
     static void ResetBonus();
     // The bonus meter, 0..9; full at 9.
     static int BonusMeter();
+    // minimal until its module lands: the values are stored for the callers' tests.
+    static void Open(int width, int height, const void* fonts, int mode, const char* clock,
+                     int ratePoints, int bonusPoints);
+    static void SetTimer(const char* text);
 };
 // Once per rendered frame.
 void UpdateHudClock();
@@ -42,3 +46,5 @@ extern int HudSetScoreCount;
 extern int HudMode;
 extern int HudSetModeCount;
 extern int HudNumber;
+extern int HudOpenCount;
+extern char HudTimerText[16];

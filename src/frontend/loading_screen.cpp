@@ -12,5 +12,19 @@ std::array<GaugeBar, kBossGaugeCount> BossGaugeBars{};
 void GaugeBar::Fill(int) {}
 
 // minimal until its module lands
-void LoadingScreen::Finish() { OnLoadingEvent(0); }
-void OnLoadingEvent(int) { LoadingScreenDone = 1; }
+namespace {
+LoadingEventFn LoadingEvents = nullptr;
+}
+int LoadingScreenStarts = 0;
+void LoadingScreen::Start(int, int, const void*, const char*, LoadingEventFn onEvent) {
+    LoadingEvents = onEvent;
+    LoadingScreenStarts += 1;
+}
+int LoadingScreen::RunnerX() { return 0; }
+void LoadingScreen::Finish() {
+    if (LoadingEvents != nullptr) {
+        LoadingEvents(0);
+    } else {
+        LoadingScreenDone = 1;
+    }
+}

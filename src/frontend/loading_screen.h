@@ -5,6 +5,9 @@
 
 class Sprite;
 
+// What the loading screen reports: 0 done, 2 a tick sound is due.
+using LoadingEventFn = void (*)(int code);
+
 // A gauge bar: a sprite whose picture shows a percentage.
 class GaugeBar {
 public:
@@ -21,7 +24,11 @@ public:
     static void Finish();
     static void SetProgress(int percent);
     static void Draw();
+    // minimal until its module lands: remembers the event callback; the runner stands at 0.
+    static void Start(int width, int height, const void* fonts, const char* text,
+                      LoadingEventFn onEvent);
+    static int RunnerX();
 };
+extern int LoadingScreenStarts;
 
-// minimal until its module lands
-void OnLoadingEvent(int event);
+

@@ -20,6 +20,12 @@ void LeaveToMainMenu() {}
 void StartIdleDemo() {}
 void PlayMenuEventSound(int) {}
 
+// minimal until its module lands
+int MenuPointerFlags = 0;
+int MenuCommand = 0;
+void WriteSettingsToMenu(int) {}
+void InitWeaponPanel() {}
+void SetWeaponPanelMask() {}
 // minimal until its module lands: the banner texts and the HUD are not built yet; the menu is
 // opened again and a refresh measurement requested.
 void RecreateUiObjects() {

@@ -9,7 +9,15 @@ extern int MenuInput;
 extern uint64_t MenuIdleDeadline;
 extern uint64_t MenuIdleTimeout;
 
+// minimal until its module lands: the pointer bits added to a menu's input.
+extern int MenuPointerFlags;
+extern int MenuCommand;
+
 void HandleMenuCommand();
+// minimal until its module lands
+void WriteSettingsToMenu(int page);
+void InitWeaponPanel();
+void SetWeaponPanelMask();
 void EnterMainMenu();
 void LeaveToMainMenu();
 void StartIdleDemo();

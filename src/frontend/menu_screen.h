@@ -14,4 +14,7 @@ public:
                     const char* section);
     static void CloseFile();
     static void Draw();
+    // minimal until its module lands: answers 0 (no path chosen).
+    static int Run(int input);
+    static void SetOptionValue(int page, int item, int value, int flag);
 };

@@ -1,5 +1,6 @@
 #include "frontend/panels.h"
 
+#include "game/level_flow.h"
 #include "game/logic_step.h"
 
 // minimal until its module lands: no panel is ever open.
@@ -20,4 +21,20 @@ void DrawActivePanel() {}
 void ReturnToMenuFromNetGame() {}
 int StatisticsOpened = 0;
 void EnterLevelEndHud(int) {}
-void OpenStatistics() { StatisticsOpened += 1; }
+// The statistics run for 1000 ticks unless clicked away.
+void OpenStatistics() {
+    StatisticsOpened += 1;
+    AppState = StateLevelPanels;
+    LevelStatsActive = 1;
+    LevelStatsResult = 0;
+    StatsEndTick = GameTick + 1000;
+}
+uint8_t TimeUpFollowUp = 0;
+int DemoBannerOpened = 0;
+int HighScoreTableOpened = -1;
+void FillHighScoreBoardA() {}
+void FillHighScoreBoardB() {}
+void OpenHighScoreTable(int table) { HighScoreTableOpened = table; }
+void OpenDemoBanner() { DemoBannerOpened += 1; }
+void HideLevelStatsOnce() {}
+void LevelStatsScreen::Draw() {}

@@ -21,3 +21,17 @@ void ReturnToMenuFromNetGame();
 extern int StatisticsOpened;  // times the statistics were opened
 void EnterLevelEndHud(int keepScores);
 void OpenStatistics();
+// The time-up panel's follow-up is due.
+extern uint8_t TimeUpFollowUp;
+// minimal until its module lands: the demo's boards and banner, the statistics screen.
+extern int DemoBannerOpened;
+extern int HighScoreTableOpened;  // the table asked for last, -1 none
+void FillHighScoreBoardA();
+void FillHighScoreBoardB();
+void OpenHighScoreTable(int table);
+void OpenDemoBanner();
+void HideLevelStatsOnce();
+class LevelStatsScreen {
+public:
+    static void Draw();
+};

@@ -22,3 +22,6 @@ void ScreenBanner::ResetPopups() {
     PopupsSpawned = 0;
     Last = ScorePopupShown{};
 }
+
+// minimal until its module lands
+void ScreenBanner::Init(int, int) {}

@@ -16,6 +16,8 @@ struct ScorePopupShown {
 class ScreenBanner {
 public:
     static int Run(int input);
+    // minimal until its module lands
+    static void Init(int width, int height);
     // Moves the score popups by (dx, dy) and draws the banner and the popups.
     static void ScrollDraw(int dx, int dy);
     // A rising "%d" at (x, y).

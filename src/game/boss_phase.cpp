@@ -21,3 +21,6 @@ void ClearFieldForBoss() {}
 void EvalHitBonusesLevels5To7() {}
 void PlayHighScoreEntryJingle() {}
 void PlayHighScoreTopJingle() {}
+
+// minimal until its module lands
+uint8_t ClassicOverSeen = 0;

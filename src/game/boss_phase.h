@@ -31,3 +31,5 @@ void ClearFieldForBoss();
 void EvalHitBonusesLevels5To7();
 void PlayHighScoreEntryJingle();
 void PlayHighScoreTopJingle();
+// minimal until its module lands: the classic game-over script has run.
+extern uint8_t ClassicOverSeen;

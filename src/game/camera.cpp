@@ -11,3 +11,6 @@ void ScrollCameraLeft() {}
 void ScrollCameraRight() {}
 void PlayAmbientSound() {}
 void UpdateEarthquake() {}
+
+// minimal until its module lands
+void StopAllSounds() {}

@@ -15,3 +15,5 @@ void ScrollCameraLeft();
 void ScrollCameraRight();
 void PlayAmbientSound();
 void UpdateEarthquake();
+// minimal until its module lands
+void StopAllSounds();

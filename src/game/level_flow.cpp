@@ -1,51 +1,211 @@
 #include "game/level_flow.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/dialog_manager.h"
+#include "frontend/game_hud.h"
+#include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
+#include "frontend/panels.h"
+#include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
+#include "game/background.h"
+#include "game/boss_phase.h"
+#include "game/camera.h"
+#include "game/combos.h"
+#include "game/flight.h"
+#include "game/game_events.h"
+#include "game/gameplay_assets.h"
+#include "game/level_start.h"
 #include "game/logic_step.h"
-#include "game/scoring.h"
+#include "game/play_rules.h"
+#include "game/render_frame.h"
 #include "game/scene_draw.h"
-#include "graphics/film_player.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+#include "game/tuning_file.h"
+#include "game/weapons.h"
+#include "graphics/display.h"
 #include "graphics/frame_pacing.h"
+#include "graphics/pictures.h"
+#include "graphics/pixel_kernels.h"
+#include "graphics/sprite.h"
+#include "level/level_layers.h"
+#include "level/level_loader.h"
+#include "level/level_params.h"
 #include "net/session.h"
+#include "platform/input.h"
+#include "platform/window_proc.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
-#include "platform/window_proc.h"
-#include "sys/window.h"
+#include "sound/music_manager.h"
+#include "sound/sound_engine.h"
 
-// minimal until its module lands: the films, the fade and the way to the main menu keep
-// their state changes; no level is loaded.
 std::atomic<int32_t> LevelNumber{-1};
+std::atomic<int32_t> GameMode{0};
+char LevelNameBuffer[LevelNameSize] = {};
+uint8_t BonusFromArcade = 0;
 int FadeStep = 0;
 uint8_t DemoActive = 0;
+uint8_t DemoEnded = 0;
 uint8_t LevelLoadPending = 0;
 uint8_t LevelFlowBusy = 0;
+int RequestedLevel = 0;
+int LevelStartScore = 0;
+uint64_t StatsEndTick = 0;
+int LevelStatsResult = 0;
+uint8_t EntryJinglePlayed = 0;
+uint8_t TopJinglePlayed = 0;
+uint8_t WaitingNetClose = 0;
+uint8_t LoadingTickDue = 0;
+int LoadingRunnerX = 0;
+int DemoNextTable = 0;
 std::atomic<int32_t> LevelClock{0};
 std::atomic<uint8_t> LevelClockRunning{0};
 int FilmIndex = 0;
 int FilmStarted = 0;
 uint8_t ComReinitDone = 0;
-std::array<int, LevelTimeTableSize> LevelTimeTable = {
+
+const std::array<int, LevelTimeTableSize> BuiltInLevelTimeTable = {
     10000, 180, 60, 60, 0, 60, 0, 0, 0, 0, 0, 0, 60, 60, 0, 0, 0, 0, 0, 0, 120, 120, 0};
+std::array<int, LevelTimeTableSize> LevelTimeTable = BuiltInLevelTimeTable;
 std::atomic<int32_t> ComboDecayTicks{60};
 
+LevelLoadFn LoadLevelCall = LoadLevel;
+void (*LoadGameplayAssetsCall)() = LoadGameplayAssets;
+
 namespace {
+
+// The step of the network shutdown the fade waits for.
+int NetCloseStep = 0;
+
+constexpr int DemoOrderSize = 5;
+// The demo level after each: 5 -> 7 -> 6 -> 8 -> 9 -> 10.
+constexpr std::array<std::array<int, 2>, DemoOrderSize> DemoNextLevel = {
+    {{5, 7}, {6, 8}, {7, 6}, {8, 9}, {9, 10}}};
+
+// The campaign's next level after the statistics, for the levels without a branch.
+constexpr std::array<std::array<int, 2>, 4> CampaignNextLevel = {{{5, 7}, {7, 6}, {8, 9}, {9, 10}}};
+
+const char* const LoadingText = "Loading...";
+
 void StartFade(int target) {
     AppState = StateFading;
     FadeTarget = target;
     FadeStep = 0;
 }
+
+void OpenMainMenu() {
+    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+}
+
+void LoadFormattedLevel() {
+    LevelLoadPending = 1;
+    AppState = StateLoading;
+    BeginLoadingScreen();
+    LoadLevelCall(LevelNameBuffer);
+    LevelLoadPending = 0;
+}
+
+int NextDemoLevel(int level) {
+    for (const auto& step : DemoNextLevel)
+        if (step[0] == level) return step[1];
+    return level;
+}
+
+bool AllHiddenTargetsHit() {
+    return std::all_of(HiddenTargetFlags.begin(), HiddenTargetFlags.end(),
+                       [](uint8_t flag) { return flag != 0; });
+}
+
+// Picks the level after the statistics and applies what the branch changes.
+int ChooseLevelAfterStatistics(int finished) {
+    if (finished == BonusLevel) {
+        if (BonusFromArcade) {
+            GameMode = 0;
+            BonusFromArcade = 0;
+        }
+        return 8;
+    }
+    if (LevelKindTable[static_cast<size_t>(finished)] == 3) {
+        LevelStartScore = Score;
+        if (!AllHiddenTargetsHit()) return 8;
+        if (GameMode == 0) {
+            GameMode = 1;
+            BonusFromArcade = 1;
+        } else {
+            BonusFromArcade = 0;
+        }
+        return BonusLevel;
+    }
+    if (finished == LastCampaignLevel) {
+        BossDefeated = 0;
+        CampaignRound += 1;
+        if (SettingsBlock.difficulty < 2) {
+            SettingsBlock.difficulty = std::max(0, SettingsBlock.difficulty) + 1;
+            SaveSettings();
+            LoadGameCfg();
+        }
+        return FirstCampaignLevel;
+    }
+    for (const auto& step : CampaignNextLevel)
+        if (step[0] == finished) return step[1];
+    return FirstCampaignLevel;
+}
+
+// The common steps of a new game, from the magazines to the background picture.
+void PrepareNewGame() {
+    ResetMagazineSizes();
+    ResetGameProgress();
+    InitWeaponPanel();
+    LoadGameCfg();
+    BossDefeated = 0;
+    DebugKeysOn = 0;
+    EggDamageOn = 1;
+    LevelClockRunning = 1;
+    LevelScoreBase = 0;
+    EntryJinglePlayed = 0;
+    TopJinglePlayed = 0;
+    ClassicOverSeen = 0;
+    MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags);
+    MenuInput = 0;
+    Score = 0;
+    GameHud::SetScore(0, 0, 0);
+    GameHud::Update(0);
+    LoadBackgroundPicture();
+}
+
 }  // namespace
+
+void FormatLevelName() {
+    const int level = LevelNumber.load();
+    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, level < 10 ? "level0%d" : "level%d", level);
+}
 
 void ChangeLevelFlow(int kind) {
     LevelFlowBusy = 1;
     switch (kind) {
     case 1:
+        if (LevelNumber >= LastCampaignLevel) {
+            DemoEnded = 1;
+            FrankPower = FrankPowerStart;
+        } else {
+            LevelNumber = NextDemoLevel(LevelNumber);
+        }
         StartFade(4);
         break;
     case 2:
         MainMenuMode = 1;
         WorldFrozen = 0;
-        if (LevelNumber != 12) LevelNumber = 12;
+        if (LevelNumber != MenuSceneLevel) {
+            std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
+            LevelNumber = MenuSceneLevel;
+            LoadBackgroundPicture();
+            LoadFormattedLevel();
+        }
         AppState = StateMainMenu;
         ResetLevelTicks();
         LevelStartFadeTicks = 38;
@@ -53,66 +213,327 @@ void ChangeLevelFlow(int kind) {
     case 3:
         StartFade(5);
         break;
+    case 4:
+        LevelNumber = RequestedLevel;
+        FormatLevelName();
+        LoadFormattedLevel();
+        break;
+    case 5:
+        LoadFormattedLevel();
+        BeginPlay();
+        break;
     default:
         break;
     }
     LevelFlowBusy = 0;
 }
 
-void GoToMainMenu() { ChangeLevelFlow(2); }
-void StartGameSession() {}
+void FinishLevel() { ChangeLevelFlow(1); }
+
 void StartLevelIfPending() {
     if (LevelLoadPending) ChangeLevelFlow(3);
 }
-void ReturnToMainMenu() { GoToMainMenu(); }
-void LoadNextDemoLevel() {}
-void LoadAndBeginLevel() {}
-void ResetGameProgress() {}
 
-void RunIntroFilms() {
-    if (!IntroFilmsDone) {
-        if (!FilmStarted) {
-            FilmPlay(FilmIndex == 0 ? "gaddlewick.avi" : "varnholt.avi",
-                     SettingsBlock.effectsVolume);
-            FilmStarted = 1;
-        }
-        if (FilmGetState() == 3) {
-            if (FilmIndex == 1 || FilmsSkipped) {
-                if (!ComReinitDone) {
-                    ComReinitDone = 1;
-                    DP_InitLock();
-                }
-                IntroFilmsDone = 1;
-                FrameScheduleTime = 0;
-            } else {
-                FilmIndex = 1;
-                FilmStarted = 0;
-            }
-        }
-    }
-    GameTick += 1;
+void GoToMainMenu() { ChangeLevelFlow(2); }
+
+void LoadNextDemoLevel() {
+    FormatLevelName();
+    LevelLoadPending = 1;
+    AppState = StateLoading;
+    BeginLoadingScreen();
+    LoadLevelCall(LevelNameBuffer);
+    PlaySelectedMusic();
+    LevelLoadPending = 0;
+    AppState = StateLevelLoaded;
+    StartDemoLevel(0);
 }
 
-void RunFadeTransition() { FadeStep += 1; }
+void LoadAndBeginLevel() {
+    AppState = StateLoading;
+    LevelLoadPending = 1;
+    BeginLoadingScreen();
+    LoadLevelCall(LevelNameBuffer);
+    // A network start that ended in the game-over screen: that screen takes over. The load
+    // is over all the same, or the pump would keep running frames inside later file reads.
+    LevelLoadPending = 0;
+    if (StartWaitFlag) return;
+    AppState = StatePlaying;
+    BeginPlay();
+}
 
-unsigned char LoadingMessagePump(const char*, int, int) {
-    if (!LevelLoadPending) return 0;
-    sys::Message m;
-    while (sys::PeekMessage(&m)) {
-        if (!sys::GetMessage(&m)) ShutdownGame();
-        sys::DispatchMessage(m);
-    }
-    if (!AppActive) {
-        sys::WaitMessage(-1);
+void ReturnToMainMenu() {
+    DemoActive = 0;
+    CameraScrollRequest = 0;
+    StopAllSounds();
+    GoToMainMenu();
+    MainMenuShown = 1;
+    MenuIdleDeadline = UiTick + MenuIdleTimeout;
+    WorldFrozen = 1;
+    MainMenuMode = 1;
+    PlaySelectedMusic();
+    OpenMainMenu();
+    MenuInput = 8;
+}
+
+void StartDemoLevel(int showScores) {
+    WorldFrozen = 0;
+    ResetLevelTicks();
+    DemoActive = 1;
+    CameraScrollRequest = 1;
+    AppState = StatePlaying;
+    if (showScores == 0) {
+        OpenDemoBanner();
+    } else if (GameMode == 1) {
+        FillHighScoreBoardB();
+        DemoNextTable = 0;
+        OpenHighScoreTable(1);
     } else {
-        FrameTick();
+        FillHighScoreBoardA();
+        DemoNextTable = 1;
+        OpenHighScoreTable(0);
     }
-    return 0;
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
 }
 
-// minimal until its module lands
-std::atomic<int32_t> GameMode{0};
-uint8_t BonusFromArcade = 0;
+void BeginPlay() {
+    AppState = StatePlaying;
+    ResetLevelTicks();
+    DemoActive = 0;
+    CameraScrollRequest = 0;
+    HighScoreBoardShown = 0;
+    StartLevelClock();
+    if (SinglePlayerFlag) WorldFrozen = 0;
+    MainMenuShown = 0;
+    if (GameMode == 1) {
+        GameHud::SetMode(0);
+        HighScoreEntryThreshold = GetLowestScoreB();
+        HighScoreTopThreshold = GetTopScoreB();
+    } else {
+        GameHud::SetMode(1);
+        HighScoreEntryThreshold = GetLowestScoreA();
+        HighScoreTopThreshold = GetTopScoreA();
+    }
+    StatsPending = 1;
+    ResetLevelTicks();
+    RequestWeaponSwitch(1);
+    LoopSoundPlaying = 0;
+    CrosshairShown = 0;
+    CurrentWeapon = 1;
+    ReloadRequest = 1;
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+    LevelStartFadeTicks = 38;
+}
 
-// minimal until its module lands
-void AdvanceAfterStatistics() {}
+void BeginLoadingScreen() {
+    LoadingScreenDone = 0;
+    LoadingPacing = 1;
+    LoadBackgroundPicture();
+    ResetMusicChannels();
+    SoundStop(5);
+    SoundStop(6);
+    if (SettingsBlock.musicMode == 0) PlayMusic("LOADING.PCM");
+    LoadingScreen::Start(ScreenWidth, ScreenHeight, &FontsA, LoadingText, OnLoadingEvent);
+}
+
+void OnLoadingEvent(int code) {
+    if (code == 0) {
+        LoadingScreenDone = 1;
+        LoadingPacing = 0;
+    } else if (code == 2) {
+        LoadingTickDue = 1;
+        LoadingRunnerX = LoadingScreen::RunnerX();
+    }
+}
+
+void StartGameSession() {
+    LoadBackgroundPicture();
+    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+    SetWeaponPanelMask();
+    ResetSessionState();
+
+    BeginLoadingScreen();
+    LevelLoadPending = 1;
+    AppState = StateLoading;
+    LoadGameplayAssetsCall();
+
+    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
+    LevelNumber = MenuSceneLevel;
+    LoadLevelCall(LevelNameBuffer);
+    LevelLoadPending = 0;
+
+    InitSnow();
+    ScreenBanner::Init(ScreenWidth, ScreenHeight);
+    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, 1, "0:00", LevelParams.kwtMenu1Points,
+                  LevelParams.kwtMenu2Points);
+    OpenMainMenu();
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+
+    for (int page = 1; page <= 4; ++page) WriteSettingsToMenu(page);
+    ClampMaxLevel();
+    WriteSettingsToMenu(5);
+
+    // Decoded again into the surfaces of the new display objects.
+    for (Sprite* sprite : SpriteTable)
+        if (sprite != nullptr) sprite->lastDecodedFrame = nullptr;
+    ResetWeaponClips();
+}
+
+void ResetSessionState() {
+    ApplyDetailLevel(SettingsBlock.detailLevel);
+    ApplyQueue.count = 0;
+    MouseX = 200;
+    MouseY = 300;
+    SnowOnScene = 0;
+    for (int w = 1; w <= 6; ++w) {
+        const size_t i = static_cast<size_t>(w);
+        WeaponSpread[i] = WeaponSpreadTable[i][0];
+        WeaponHalfSpread[i] = WeaponSpread[i] / 2;
+    }
+    SetThrowArea(ScreenWidth, ScreenHeight);
+    for (LevelLayer& layer : LevelLayers) {
+        layer.waterMaskLoaded = 0;
+        layer.metalMaskLoaded = 0;
+    }
+    LayerCount = 0;
+    HotStreakLimit = 1000;
+    HotStreak = 0;
+    HotStreakWindow = 300;
+    HotStreakDecay = 3;
+}
+
+void ResetGameProgress() {
+    WeaponStageFlags = WeaponStageTables{};
+    FrankPower = FrankPowerStart;
+    StatsClock = 0;
+    TimeUpFollowUp = 0;
+    CampaignRound = 0;
+    // A network game changed these; the tuning file read after this sets its own again.
+    LevelTimeTable = BuiltInLevelTimeTable;
+    LevelPoints = DefaultLevelPoints;
+    const int count = std::max(1, ComboKillCount);
+    ComboDecayTicks = std::max(1, ComboWindowTicks * 2 / count);
+}
+
+void NewCampaignGame() {
+    // The menu scene's start prompt fires once per recipe object in one step.
+    if (AppState == StateFading) return;
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+    PrepareNewGame();
+    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "LEVEL05");
+    LevelNumber = FirstCampaignLevel;
+    ChangeLevelFlow(3);
+}
+
+NetworkGameChoice ChooseNetworkGame(int levelOption, int gameTimeOption) {
+    NetworkGameChoice choice;
+    const int option = levelOption >= 0 && levelOption <= 5 ? levelOption : 0;
+    choice.level = FirstCampaignLevel + option;
+    // The game-time option is a small count of minutes; clamp it before it becomes seconds.
+    const int minutes = std::clamp(gameTimeOption, 0, 99);
+    choice.seconds = minutes * 60 + 60;
+    const int m = choice.seconds / 60;
+    const int s = choice.seconds % 60;
+    std::snprintf(choice.clockText, sizeof choice.clockText, s < 10 ? "%d:0%d" : "%d:%d", m, s);
+    return choice;
+}
+
+void NewNetworkGame() {
+    ResetNetworkGameEvents();
+    HostScore = -1;
+    BestPlayerScore = -1;
+    NetSessionLost = 0;
+    PrepareNewGame();
+    const NetworkGameChoice choice = ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
+    LevelNumber = choice.level;
+    FormatLevelName();
+    LevelTimeTable[static_cast<size_t>(choice.level)] = choice.seconds;
+    LevelClock = choice.seconds;
+    GameHud::SetTimer(choice.clockText);
+    ChangeLevelFlow(3);
+    LevelPoints = 1000000;
+}
+
+void AdvanceAfterStatistics() {
+    const bool click = LeftButtonHeld != 0 || KeyPressed(KeyEscape) != 0;
+    if (click && GameTick + 80 < StatsEndTick && GameTick + 900 > StatsEndTick)
+        StatsEndTick = GameTick + 80;
+    if (GameTick + 80 >= StatsEndTick) HideLevelStatsOnce();
+    LevelStatsScreen::Draw();
+    if (GameTick < StatsEndTick && LevelStatsResult != 2) return;
+
+    AppState = StatePlaying;
+    CaptureBackBuffer();
+    const int finished = LevelNumber.load();
+    const bool known = finished >= 0 && finished < LevelKindCount;
+    LevelNumber = known ? ChooseLevelAfterStatistics(finished) : FirstCampaignLevel;
+    FormatLevelName();
+    LevelLoadPending = 1;
+    LevelStatsActive = 0;
+}
+
+void RunFadeTransition() {
+    if (WaitingNetClose) {
+        if (DP_Shutdown(GameSession, NetCloseStep, 12000) == 0) return;
+        NetCloseStep = 0;
+        WaitingNetClose = 0;
+        SinglePlayerFlag = 1;
+        NetIsHost = 0;
+        NetIsClient = 0;
+        return;
+    }
+    if (FadeStep == 0) {
+        CaptureBackBuffer();
+        BackgroundToImage(FadeFrom.data());
+        if (FadeTarget == 7) {
+            ClearBackground();
+        } else {
+            LoadBackgroundPicture();
+        }
+        BackgroundToImage(FadeTo.data());
+    }
+    if (FadeStep < FadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
+    if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
+        Image16Height(FadeFrom.data()) == ScreenHeight)
+        DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
+    FadeStep += 1;
+}
+
+void ClampMaxLevel() {
+    SettingsBlock.highestLevel = std::clamp(SettingsBlock.highestLevel, 1, 6);
+    MenuScreen::SetOptionValue(4, 5, SettingsBlock.highestLevel - 1, 1);
+}
+
+void ResetLevelFlowState() {
+    LevelNumber = -1;
+    GameMode = 0;
+    LevelNameBuffer[0] = 0;
+    BonusFromArcade = 0;
+    FadeStep = 0;
+    DemoActive = 0;
+    DemoEnded = 0;
+    LevelLoadPending = 0;
+    LevelFlowBusy = 0;
+    RequestedLevel = 0;
+    LevelStartScore = 0;
+    StatsEndTick = 0;
+    LevelStatsResult = 0;
+    EntryJinglePlayed = 0;
+    TopJinglePlayed = 0;
+    WaitingNetClose = 0;
+    NetCloseStep = 0;
+    LoadingTickDue = 0;
+    LoadingRunnerX = 0;
+    DemoNextTable = 0;
+    LevelClock = 0;
+    LevelClockRunning = 0;
+    FilmIndex = 0;
+    FilmStarted = 0;
+    ComReinitDone = 0;
+    LevelTimeTable = BuiltInLevelTimeTable;
+    LoadLevelCall = LoadLevel;
+    LoadGameplayAssetsCall = LoadGameplayAssets;
+}

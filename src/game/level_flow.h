@@ -9,13 +9,27 @@
 
 // Read by the timer thread: atomic, as are the other values it reads below.
 extern std::atomic<int32_t> LevelNumber;
-// minimal until its module lands
 extern std::atomic<int32_t> GameMode;  // 0 arcade, 1 classic
+constexpr int LevelNameSize = 32;
+extern char LevelNameBuffer[LevelNameSize];
+
 extern uint8_t BonusFromArcade;
 extern int FadeStep;
 extern uint8_t DemoActive;
+extern uint8_t DemoEnded;
 extern uint8_t LevelLoadPending;
 extern uint8_t LevelFlowBusy;
+extern int RequestedLevel;
+extern int LevelStartScore;
+extern uint64_t StatsEndTick;
+extern int LevelStatsResult;
+extern uint8_t EntryJinglePlayed;
+extern uint8_t TopJinglePlayed;
+extern uint8_t WaitingNetClose;
+extern uint8_t LoadingTickDue;
+extern int LoadingRunnerX;
+// The demo's next high-score table (0 arcade board next, 1 classic).
+extern int DemoNextTable;
 // Seconds: counts down in classic mode, up in arcade mode.
 extern std::atomic<int32_t> LevelClock;
 extern std::atomic<uint8_t> LevelClockRunning;
@@ -23,22 +37,56 @@ extern int FilmIndex;
 extern int FilmStarted;
 extern uint8_t ComReinitDone;
 
-// Seconds per level number; the tuning file sets level 5's entry.
+// Seconds per level number; the tuning file sets level 5's entry, a network game its level's.
 constexpr int LevelTimeTableSize = 23;
+extern const std::array<int, LevelTimeTableSize> BuiltInLevelTimeTable;
 extern std::array<int, LevelTimeTableSize> LevelTimeTable;
+constexpr int DefaultLevelPoints = 3000;
 // Timer calls per step of the combo counter's decay; never below 1 (a modulus).
 extern std::atomic<int32_t> ComboDecayTicks;
 
+constexpr int FadeSteps = 32;
+constexpr int MenuSceneLevel = 12;
+constexpr int BonusLevel = 21;
+constexpr int FirstCampaignLevel = 5;
+constexpr int LastCampaignLevel = 10;
+
+// What the flow loads levels with; tests record the names or load tiny levels instead.
+using LevelLoadFn = void (*)(const char* base);
+extern LevelLoadFn LoadLevelCall;
+// Likewise the session's shared gameplay assets.
+extern void (*LoadGameplayAssetsCall)();
+
+void FormatLevelName();
 void ChangeLevelFlow(int kind);
-void GoToMainMenu();
-void StartGameSession();
+void FinishLevel();
 void StartLevelIfPending();
-void ReturnToMainMenu();
+void GoToMainMenu();
 void LoadNextDemoLevel();
 void LoadAndBeginLevel();
+void ReturnToMainMenu();
+void StartDemoLevel(int showScores);
+void BeginPlay();
+void BeginLoadingScreen();
+void OnLoadingEvent(int code);
+void StartGameSession();
+void ResetSessionState();
+void NewCampaignGame();
+void NewNetworkGame();
 void ResetGameProgress();
-void RunIntroFilms();
-void RunFadeTransition();
 void AdvanceAfterStatistics();
+void RunFadeTransition();
+void ClampMaxLevel();
+void RunIntroFilms();
 // The load-progress callback while loading: keeps the window and the frames going.
 unsigned char LoadingMessagePump(const char* name, int done, int total);
+
+// The network options as the flow uses them: level 5..10, clock seconds and its HUD text.
+struct NetworkGameChoice {
+    int level = FirstCampaignLevel;
+    int seconds = 0;
+    char clockText[16] = {};
+};
+NetworkGameChoice ChooseNetworkGame(int levelOption, int gameTimeOption);
+// Back to the start-up state (tests).
+void ResetLevelFlowState();

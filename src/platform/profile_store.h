@@ -34,3 +34,10 @@ extern int32_t InWindow;
 
 int LoadSettings();
 void ResetSettingsToDefaults();
+// minimal until its module lands: the settings are not written yet; the high-score tables are
+// empty (lowest 0, top 0).
+int SaveSettings();
+int GetLowestScoreA();
+int GetLowestScoreB();
+int GetTopScoreA();
+int GetTopScoreB();

@@ -200,6 +200,13 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const fs::path data = QF_DATA_DIR;
+        // The level archives and the music as the game finds them; the two shared archives
+        // get placeholder fonts below.
+        for (const auto& item : fs::directory_iterator(data)) {
+            const std::string name = item.path().filename().string();
+            if (item.is_regular_file() && name != "global.pak" && name != "language.pak")
+                fs::copy_file(item.path(), dir_ / name, fs::copy_options::overwrite_existing);
+        }
         CopyArchive(data / "language.pak", dir_ / "language.pak", {"A%d.FNT"});
         CopyArchive(data / "global.pak", dir_ / "global.pak", {"L%d.FNT", "SL%d.FNT"});
     }

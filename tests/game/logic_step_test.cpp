@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/gameplay_assets.h"
+#include "level/level_loader.h"
+
 #include <climits>
 #include <set>
 
@@ -32,6 +35,7 @@ LogicStepInput ScriptedKeys() {
 class LogicStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetLevelFlowState();
         ResetLogicStepState();
         sys::ResetMainWindow();
         ResetWindowProcState();
@@ -52,8 +56,11 @@ protected:
         WaitingForStart = 0;
         RefreshMeasurePending = 0;
         AppState = StateLevelLoaded;  // a state whose step runs only menus and panels
+        LoadLevelCall = [](const char*) {};  // no data here: the menu scene is not loaded
+        LoadGameplayAssetsCall = [] {};
     }
     void TearDown() override {
+        ResetLevelFlowState();
         ResetLogicStepState();
         sys::ResetMainWindow();
         ResetWindowProcState();
@@ -62,6 +69,8 @@ protected:
         MainMenuMode = 0;
         MainMenuShown = 0;
         LocalQueue.count = 0;
+        LoadLevelCall = LoadLevel;
+        LoadGameplayAssetsCall = LoadGameplayAssets;
     }
 };
 
@@ -137,9 +146,9 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
     };
     const Case cases[] = {
         {7, true, StateFading},     // quit
-        {5, true, StateFading},     // load and begin: nothing more in this call
+        {5, true, StatePlaying},    // load and begin: nothing more in this call
         {1, false, StateMainMenu},  // back to the main menu
-        {4, false, StateFading},
+        {4, false, StatePlaying},  // the demo level loads and runs
     };
     for (const Case& c : cases) {
         SetUp();

@@ -1,0 +1,40 @@
+#include "frontend/dialog_manager.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "graphics/film_player.h"
+#include "graphics/frame_pacing.h"
+#include "net/session.h"
+#include "platform/profile_store.h"
+#include "platform/startup.h"
+
+namespace {
+
+constexpr int FilmEnded = 3;
+const char* const IntroFilmNames[2] = {"gaddlewick.avi", "varnholt.avi"};
+
+}  // namespace
+
+void RunIntroFilms() {
+    if (!IntroFilmsDone) {
+        if (!FilmStarted) {
+            FilmPlay(IntroFilmNames[FilmIndex == 0 ? 0 : 1], SettingsBlock.effectsVolume);
+            FilmStarted = 1;
+        }
+        if (FilmGetState() == FilmEnded) {
+            if (FilmIndex == 1 || FilmsSkipped) {
+                // Once per run: the dialogs and the network lock outlive any later intro.
+                if (!ComReinitDone) {
+                    ComReinitDone = 1;
+                    DialogManager::Setup(ScreenWidth, ScreenHeight);
+                    DP_InitLock();
+                }
+                IntroFilmsDone = 1;
+                FrameScheduleTime = 0;
+            } else {
+                FilmIndex = 1;
+                FilmStarted = 0;
+            }
+        }
+    }
+    GameTick += 1;
+}

@@ -1,0 +1,325 @@
+#include "game/level_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/menu_commands.h"
+#include "frontend/panels.h"
+#include "game/boss_phase.h"
+#include "game/combos.h"
+#include "game/gameplay_assets.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+#include "graphics/frame_pacing.h"
+#include "level/level_loader.h"
+#include "net/session.h"
+#include "platform/profile_store.h"
+#include "platform/window_proc.h"
+
+namespace {
+
+struct LoadSeen {
+    std::string name;
+    int busy, pending, state;
+};
+std::vector<LoadSeen> g_loads;
+
+void RecordLoad(const char* base) {
+    g_loads.push_back({base, LevelFlowBusy, LevelLoadPending, AppState});
+}
+
+class LevelFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLevelFlowState();
+        ResetLogicStepState();
+        LoadLevelCall = RecordLoad;
+        LoadGameplayAssetsCall = [] {};
+        g_loads.clear();
+        SettingsBlock = SettingsRecord{};
+        SettingsBlock.musicMode = 2;  // no music files here
+        HiddenTargetFlags = {};
+        StartWaitFlag = 0;
+        LevelStatsActive = 0;
+        LeftButtonHeld = 0;
+        SinglePlayerFlag = 1;
+        Score = 0;
+        CampaignRound = 0;
+        ComboKillCount = 10;
+        ComboWindowTicks = 300;
+    }
+    void TearDown() override {
+        ResetLevelFlowState();
+        ResetLogicStepState();
+        SettingsBlock = SettingsRecord{};
+        LevelStatsActive = 0;
+        LevelPoints = DefaultLevelPoints;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const LoadSeen& l : g_loads) names.push_back(l.name);
+        return names;
+    }
+    // The level plays, ends, its statistics run out and the next level is chosen.
+    static void EndLevelThroughStatistics() {
+        OpenStatistics();
+        GameTick = StatsEndTick;
+        AdvanceAfterStatistics();
+    }
+    // The fade that the play step starts runs out and its action loads the level.
+    static void FadeIntoNextLevel() {
+        StartLevelIfPending();
+        ASSERT_EQ(AppState, StateFading);
+        ASSERT_EQ(FadeTarget, 5);
+        LoadAndBeginLevel();
+    }
+};
+
+TEST_F(LevelFlowTest, FormatsLevelNamesWithTwoDigits) {
+    const std::pair<int, const char*> cases[] = {
+        {5, "level05"}, {9, "level09"}, {10, "level10"}, {12, "level12"}, {21, "level21"}};
+    for (const auto& [level, name] : cases) {
+        LevelNumber = level;
+        FormatLevelName();
+        EXPECT_STREQ(LevelNameBuffer, name);
+    }
+}
+
+TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
+    LevelNumber = 5;
+    ChangeLevelFlow(2);
+    ASSERT_EQ(g_loads.size(), 1u);
+    EXPECT_EQ(g_loads[0].name, "level12");
+    EXPECT_EQ(g_loads[0].busy, 1);
+    EXPECT_EQ(g_loads[0].pending, 1);
+    EXPECT_EQ(g_loads[0].state, StateLoading);
+    EXPECT_EQ(AppState, StateMainMenu);
+    EXPECT_EQ(LevelLoadPending, 0);
+    EXPECT_EQ(LevelFlowBusy, 0);
+    EXPECT_EQ(LevelStartFadeTicks.load(), 38);
+    // Already on the menu scene: nothing is loaded again.
+    ChangeLevelFlow(2);
+    EXPECT_EQ(g_loads.size(), 1u);
+
+    RequestedLevel = 8;
+    ChangeLevelFlow(4);
+    EXPECT_EQ(g_loads.back().name, "level08");
+    EXPECT_EQ(LevelNumber.load(), 8);
+
+    ChangeLevelFlow(5);
+    EXPECT_EQ(g_loads.back().name, "level08");
+    EXPECT_EQ(AppState, StatePlaying);
+
+    ChangeLevelFlow(3);
+    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(FadeTarget, 5);
+    EXPECT_EQ(FadeStep, 0);
+    EXPECT_EQ(LevelFlowBusy, 0);
+}
+
+TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
+    FrankPowerStart = 77;
+    FrankPower = 3;
+    LevelNumber = 5;
+    for (int i = 0; i < 5; ++i) {
+        FinishLevel();
+        EXPECT_EQ(FadeTarget, 4);
+        EXPECT_EQ(DemoEnded, 0);
+        LoadNextDemoLevel();
+        EXPECT_EQ(AppState, StatePlaying);
+        EXPECT_EQ(DemoActive, 1);
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"level07", "level06", "level08", "level09", "level10"}));
+    FinishLevel();
+    EXPECT_EQ(DemoEnded, 1);
+    EXPECT_EQ(FrankPower, 77);
+    FrankPowerStart = 100;
+    FrankPower = 100;
+}
+
+TEST_F(LevelFlowTest, ACampaignLoopsBackToLevelFiveOneDifficultyHarder) {
+    SettingsBlock.difficulty = 1;
+    NewCampaignGame();
+    ASSERT_EQ(AppState, StateFading);
+    EXPECT_STREQ(LevelNameBuffer, "LEVEL05");
+    LoadAndBeginLevel();
+    EXPECT_EQ(AppState, StatePlaying);
+    for (int level = 0; level < 6; ++level) {
+        EndLevelThroughStatistics();
+        EXPECT_EQ(LevelLoadPending, 1);
+        EXPECT_EQ(LevelStatsActive, 0);
+        FadeIntoNextLevel();
+        EXPECT_EQ(AppState, StatePlaying);
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"LEVEL05", "level07", "level06", "level08",
+                                                 "level09", "level10", "level05"}));
+    EXPECT_EQ(CampaignRound, 1);
+    EXPECT_EQ(SettingsBlock.difficulty, 2);
+    // Two more rounds at the top difficulty: no further rise.
+    for (int level = 0; level < 12; ++level) {
+        EndLevelThroughStatistics();
+        FadeIntoNextLevel();
+    }
+    EXPECT_EQ(CampaignRound, 3);
+    EXPECT_EQ(SettingsBlock.difficulty, 2);
+}
+
+TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
+    struct Case {
+        int mode;
+        bool allFlags;
+        const char* next;
+        int modeInBonus;
+    };
+    const Case cases[] = {{0, true, "level21", 1}, {1, true, "level21", 1}, {0, false, "level08", 0},
+                          {1, false, "level08", 1}};
+    for (const Case& c : cases) {
+        SetUp();
+        GameMode = c.mode;
+        LevelNumber = 6;
+        Score = 1234;
+        if (c.allFlags) HiddenTargetFlags = {1, 1, 1, 1};
+        EndLevelThroughStatistics();
+        EXPECT_STREQ(LevelNameBuffer, c.next) << c.mode;
+        EXPECT_EQ(GameMode.load(), c.modeInBonus) << c.mode;
+        EXPECT_EQ(LevelStartScore, 1234) << c.mode;
+        if (!c.allFlags) continue;
+        EXPECT_EQ(BonusFromArcade, c.mode == 0 ? 1 : 0);
+        // The bonus level ends: level 8, in the mode the game was started in.
+        EndLevelThroughStatistics();
+        EXPECT_STREQ(LevelNameBuffer, "level08");
+        EXPECT_EQ(GameMode.load(), c.mode);
+        EXPECT_EQ(BonusFromArcade, 0);
+    }
+}
+
+TEST_F(LevelFlowTest, TheStatisticsTakeAClickOnlyInTheirWindow) {
+    GameTick = 0;
+    OpenStatistics();
+    ASSERT_EQ(StatsEndTick, 1000u);
+    LeftButtonHeld = 1;
+    GameTick = 50;
+    AdvanceAfterStatistics();
+    EXPECT_EQ(StatsEndTick, 1000u);
+    GameTick = 150;
+    AdvanceAfterStatistics();
+    EXPECT_EQ(StatsEndTick, 230u);
+    EXPECT_EQ(LevelLoadPending, 0);
+    GameTick = 230;
+    LevelNumber = 5;
+    AdvanceAfterStatistics();
+    EXPECT_EQ(LevelLoadPending, 1);
+    EXPECT_STREQ(LevelNameBuffer, "level07");
+}
+
+TEST_F(LevelFlowTest, AFailedNetworkStartLeavesNoLoadPending) {
+    StartWaitFlag = 1;
+    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level05");
+    LoadAndBeginLevel();
+    EXPECT_EQ(LevelLoadPending, 0);
+    EXPECT_EQ(AppState, StateLoading);
+    StartWaitFlag = 0;
+}
+
+TEST_F(LevelFlowTest, ANewGameStartsOncePerFade) {
+    NewCampaignGame();
+    ASSERT_EQ(AppState, StateFading);
+    FadeStep = 7;
+    Score = 55;
+    NewCampaignGame();
+    EXPECT_EQ(FadeStep, 7);
+    EXPECT_EQ(Score, 55);
+}
+
+TEST_F(LevelFlowTest, NetworkOptionsChooseLevelClockAndText) {
+    struct Case {
+        int levelOption, timeOption, level, seconds;
+        const char* text;
+    };
+    const Case cases[] = {{3, 2, 8, 180, "3:00"}, {0, 0, 5, 60, "1:00"}, {5, 1, 10, 120, "2:00"},
+                          {6, 1, 5, 120, "2:00"}, {-1, 1, 5, 120, "2:00"}, {2, -5, 7, 60, "1:00"},
+                          {2, 1000000, 7, 6000, "100:00"}};
+    for (const Case& c : cases) {
+        const NetworkGameChoice choice = ChooseNetworkGame(c.levelOption, c.timeOption);
+        EXPECT_EQ(choice.level, c.level) << c.levelOption;
+        EXPECT_EQ(choice.seconds, c.seconds) << c.timeOption;
+        EXPECT_STREQ(choice.clockText, c.text) << c.timeOption;
+    }
+}
+
+TEST_F(LevelFlowTest, ANetworkGameLeavesNoTraceInTheNextSinglePlayerGame) {
+    SettingsBlock.netLevel = 3;
+    SettingsBlock.netGameTime = 2;
+    NewNetworkGame();
+    EXPECT_STREQ(LevelNameBuffer, "level08");
+    EXPECT_EQ(LevelClock.load(), 180);
+    EXPECT_EQ(LevelTimeTable[8], 180);
+    EXPECT_EQ(LevelPoints, 1000000);
+    EXPECT_EQ(AppState, StateFading);
+    AppState = StateMainMenu;
+    NewCampaignGame();
+    EXPECT_EQ(LevelTimeTable, BuiltInLevelTimeTable);
+    EXPECT_EQ(LevelPoints, DefaultLevelPoints);
+}
+
+TEST_F(LevelFlowTest, ResetGameProgressKeepsTheComboPeriodAModulus) {
+    struct Case {
+        int count, window, period;
+    };
+    const Case cases[] = {{10, 300, 60}, {1000, 300, 1}, {0, 300, 600}, {-3, 300, 600}};
+    for (const Case& c : cases) {
+        ComboKillCount = c.count;
+        ComboWindowTicks = c.window;
+        ResetGameProgress();
+        EXPECT_EQ(ComboDecayTicks.load(), c.period) << c.count;
+        EXPECT_EQ(CampaignRound, 0);
+    }
+}
+
+TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
+    AppState = StateFading;
+    FadeTarget = 5;
+    for (int i = 0; i < FadeSteps; ++i) RunFadeTransition();
+    EXPECT_EQ(FadeStep, FadeSteps);
+
+    FadeStep = 0;
+    WaitingNetClose = 1;
+    SinglePlayerFlag = 0;
+    NetIsHost = 1;
+    RunFadeTransition();
+    EXPECT_EQ(FadeStep, 0);
+    EXPECT_EQ(WaitingNetClose, 0);
+    EXPECT_EQ(SinglePlayerFlag, 1);
+    EXPECT_EQ(NetIsHost, 0);
+    EXPECT_EQ(NetIsClient, 0);
+}
+
+TEST_F(LevelFlowTest, TheHighestLevelSettingIsClamped) {
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {6, 6}, {7, 6}, {-40, 1}};
+    for (const auto& [in, out] : cases) {
+        SettingsBlock.highestLevel = in;
+        ClampMaxLevel();
+        EXPECT_EQ(SettingsBlock.highestLevel, out) << in;
+    }
+}
+
+TEST_F(LevelFlowTest, LoadingEventsEndThePacingAndAskForTheTick) {
+    BeginLoadingScreen();
+    EXPECT_EQ(LoadingPacing, 1);
+    EXPECT_EQ(LoadingScreenDone, 0);
+    OnLoadingEvent(2);
+    EXPECT_EQ(LoadingTickDue, 1);
+    OnLoadingEvent(0);
+    EXPECT_EQ(LoadingScreenDone, 1);
+    EXPECT_EQ(LoadingPacing, 0);
+    // Nothing is loading: the pump only plays the due tick and always says continue.
+    EXPECT_EQ(LoadingMessagePump("X", 0, 1), 0);
+    EXPECT_EQ(LoadingTickDue, 0);
+}
+
+}  // namespace
