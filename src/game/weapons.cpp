@@ -110,15 +110,6 @@ void StopShotSound(int w) {
     if (slot > 0 && ShotSounds.stop) ShotSounds.stop(SampleChannel | slot);
 }
 
-// The element another one carries, or -1.
-int CarriedElement(int carrier) {
-    if (!ValidElement(carrier)) return -1;
-    const Element& c = Elements[At(carrier)];
-    if (c.carriedElementSlot < 0) return -1;
-    const int e = c.carriedElementSlot + 3 * c.carryChoice;
-    return ValidElement(e) ? e : -1;
-}
-
 int PickupCode(int element) {
     if (!ValidElement(element)) return -1;
     const int object = Elements[At(element)].objectIndex;
@@ -345,6 +336,14 @@ void FireBlock() {
 }
 
 }  // namespace
+
+int CarriedElement(int carrier) {
+    if (!ValidElement(carrier)) return -1;
+    const Element& c = Elements[At(carrier)];
+    if (c.carriedElementSlot < 0) return -1;
+    const int e = c.carriedElementSlot + 3 * c.carryChoice;
+    return ValidElement(e) ? e : -1;
+}
 
 void RequestWeaponSwitch(int weapon) {
     if (GameTick < WeaponSwitchDeadline) return;
