@@ -3,6 +3,7 @@
 #include "game/level_start.h"
 #include "graphics/sprite.h"
 #include "level/elements.h"
+#include "level/level_params.h"
 #include "platform/game_random.h"
 
 std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
@@ -41,3 +42,9 @@ void LaunchEgg(int, int, int, bool) {}
 void LaunchSpecial(int, int, int, int, int) {}
 void ProcessRespawns() {}
 void UpdateElementTimers() {}
+
+// minimal until its module lands
+int EggPoints(int eggKind) {
+    if (eggKind < 0 || eggKind > 9) return 0;
+    return LevelParams.eggPoints[eggKind < 5 ? 0 : eggKind < 8 ? 1 : 2];
+}

@@ -26,3 +26,5 @@ void LaunchSpecial(int x, int y, int depth, int key, int depthOffset);
 void ProcessRespawns();
 // The 90-tick timers of carriers and periodic objects (not built yet).
 void UpdateElementTimers();
+// minimal until its module lands: the points of an egg kind.
+int EggPoints(int eggKind);

@@ -8,6 +8,7 @@
 #include "frontend/panels.h"
 #include "frontend/weapon_panel.h"
 #include "game/combos.h"
+#include "game/flight.h"
 #include "game/game_events.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
@@ -337,14 +338,6 @@ void FireBlock() {
 
 }  // namespace
 
-int CarriedElement(int carrier) {
-    if (!ValidElement(carrier)) return -1;
-    const Element& c = Elements[At(carrier)];
-    if (c.carriedElementSlot < 0) return -1;
-    const int e = c.carriedElementSlot + 3 * c.carryChoice;
-    return ValidElement(e) ? e : -1;
-}
-
 void RequestWeaponSwitch(int weapon) {
     if (GameTick < WeaponSwitchDeadline) return;
     LoopSoundPlaying = 0;
@@ -477,13 +470,13 @@ void ApplyPickup(int element, int playerSlot) {
 }
 
 void ApplyCarriedPickup(int carrier, int playerSlot) {
-    const int carried = CarriedElement(carrier);
+    const int carried = CarriedElementOf(carrier);
     if (carried >= 0) ApplyPickup(carried, playerSlot);
 }
 
 bool IsPickupUseless(int carrier) {
     if (!SinglePlayerFlag) return false;
-    const int carried = CarriedElement(carrier);
+    const int carried = CarriedElementOf(carrier);
     if (carried < 0) return false;
     const int code = PickupCode(carried);
     int stage = 0;

@@ -113,8 +113,6 @@ void ClearWeaponStageFlags();
 
 // Appends an area hit; a full list takes nothing more.
 void QueueAreaHit(int element, int multiplier);
-// The element a carrier carries (its slot plus three times its choice), or -1.
-int CarriedElement(int carrier);
 // The INS recipe of the element's sequence number, or -1 when the actor has none such.
 int ElementInsRecipe(int element);
 
