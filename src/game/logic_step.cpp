@@ -479,6 +479,7 @@ void ResetLevelTicks() {
     WeaponSwitchDeadline = 0;
     PauseKeyDeadline = 0;
     AutoHitDeadline = 0;
+    FlushCounter = 0;
     AmbientDeadline = 300;
     ResetElementTimers();
 }
