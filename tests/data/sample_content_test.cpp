@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "level/level_fixture.h"
+#include "level/elements.h"
+#include "level/level_objects.h"
 #include "level/script_reader.h"
 #include "platform/cfg_file.h"
 #include "platform/startup.h"
@@ -204,6 +206,24 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
         EXPECT_GT(ActorCount, 0);
         EXPECT_EQ(FindActorByName("CROSSHAIR"), 0);
         EXPECT_EQ(FindActorByName("GUN"), 1);
+        // The spawner made object i element i, every one with its sprite; the hens fly.
+        EXPECT_EQ(ElementCount, LevelObjectCount);
+        int hens = 0;
+        for (int i = 0; i < LevelObjectCount; ++i) {
+            const Element& el = Elements[static_cast<size_t>(i)];
+            EXPECT_STREQ(el.name, LevelObjects[static_cast<size_t>(i)].name) << i;
+            EXPECT_GE(el.spriteIndex, 0) << el.name;
+            hens += std::string(LevelObjects[static_cast<size_t>(i)].actorName) == "KC_PHEN30";
+        }
+        EXPECT_GE(hens, 2);
+        EXPECT_EQ(Elements[0].actionState, 19);  // SIGHT
+        EXPECT_EQ(Elements[1].actionState, 20);  // SIGHTMASK
+        if (base == "level12") {
+            // The menu commands that start a game look the mascot up by this name.
+            const int frank = FindElementByName("FRANK");
+            ASSERT_GE(frank, 0);
+            EXPECT_EQ(Elements[static_cast<size_t>(frank)].actionState, 11);  // BY_SHOOT_ONE
+        }
 
         const fs::path expected = fs::path(QF_EXPECTED_DIR) / (base + ".dump");
         const std::string body = DumpBody(out.str());
