@@ -19,6 +19,8 @@ int HighScoreEntryThreshold = 0x7FFFFFFF;
 int HighScoreTopThreshold = 0x7FFFFFFF;
 void ClearFieldForBoss() {}
 void EvalHitBonusesLevels5To7() {}
+int NamedTargetHitCount = 0;
+void CountNamedTargetHit(int) { NamedTargetHitCount += 1; }
 void PlayHighScoreEntryJingle() {}
 void PlayHighScoreTopJingle() {}
 

@@ -29,6 +29,9 @@ extern int HighScoreEntryThreshold;  // lowest score of the mode's table, taken 
 extern int HighScoreTopThreshold;    // top score of that table
 void ClearFieldForBoss();
 void EvalHitBonusesLevels5To7();
+// A single-player hit on a recipe object, counted for the level's named targets.
+extern int NamedTargetHitCount;
+void CountNamedTargetHit(int element);
 void PlayHighScoreEntryJingle();
 void PlayHighScoreTopJingle();
 // minimal until its module lands: the classic game-over script has run.

@@ -1,4 +1,388 @@
 #include "game/shot_reactions.h"
 
-// minimal until its module lands: no reaction beyond the shot event.
-void ReactToShot(int) {}
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "game/boss_phase.h"
+#include "game/combos.h"
+#include "game/flight.h"
+#include "game/game_clock.h"
+#include "game/game_events.h"
+#include "game/logic_step.h"
+#include "game/respawn.h"
+#include "game/scoring.h"
+#include "game/weapons.h"
+#include "graphics/sprite.h"
+#include "level/actors.h"
+#include "level/elements.h"
+#include "level/level_blocks.h"
+#include "level/level_objects.h"
+#include "level/level_params.h"
+#include "net/session.h"
+#include "platform/game_random.h"
+#include "platform/window_proc.h"
+#include "sound/positional_sound.h"
+
+namespace {
+
+// ACTION states of the table.
+constexpr int kFly = 1;
+constexpr int kAvoid = 4;
+constexpr int kFallDown = 5;
+constexpr int kAngel = 6;
+constexpr int kTurnBack = 7;
+constexpr int kEscapeBack = 8;
+constexpr int kStay = 9;
+constexpr int kStayCycle = 10;
+constexpr int kByShootOne = 11;
+constexpr int kByShootByStep = 12;
+constexpr int kByShootOneCycle = 13;
+constexpr int kByShootCycle = 14;
+constexpr int kByShootFewCycleDec = 15;
+constexpr int kByShootSpeedupDec = 16;
+constexpr int kEgg = 22;
+constexpr int kExplode = 23;
+constexpr int kBurned = 25;
+constexpr int kByShootDecGravity = 29;
+
+// CHANGE_STATE params the element update reads.
+constexpr int kVanish = -12345;
+constexpr int kSpin = 70;
+constexpr int kSpinLast = 71;
+
+// Sequence-kind masks of the recipe pickers.
+constexpr int kBurnFallWith = 8708;
+constexpr int kBurnFallWithout = 8742;
+constexpr int kShotgunFall = 9860;
+constexpr int kPlainFall = 9892;
+constexpr int kAvoidMask = 258;
+
+constexpr int kDedAngelFlag = 2;
+constexpr int kNoPointsValue = 102;
+
+size_t At(int i) { return static_cast<size_t>(i); }
+bool ValidElement(int e) { return e >= 0 && e < ElementCount && e < kElementCount; }
+bool GunWeapon() { return CurrentWeapon >= WeaponPistol && CurrentWeapon <= WeaponMinigun; }
+
+const Sprite* SpriteOf(const Element& e) {
+    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[At(e.spriteIndex)];
+}
+
+const LevelObject* ObjectOf(const Element& e) {
+    if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return nullptr;
+    return &LevelObjects[At(e.objectIndex)];
+}
+
+struct Point {
+    int x = 0, y = 0;
+};
+
+// Where the element stands on the screen: its sprite's position plus the hotspot.
+Point OnScreen(const Element& e) {
+    const Sprite* s = SpriteOf(e);
+    if (!s) return {MouseX, MouseY};
+    return {s->screenX + s->hotspotX, s->screenY + s->hotspotY};
+}
+
+Point PopupAt(const Element& e) { return AreaShot ? OnScreen(e) : Point{MouseX, MouseY}; }
+
+void Award(int points, Point at) { AddScore(points, at.x, at.y); }
+
+void Change(int element, int state, int param) {
+    QueueLocalEvent(CHANGE_STATE, element, state, param);
+}
+void Action(int element, int state, int param) { QueueLocalEvent(ACTION, element, state, param); }
+
+int FallParam(int sequence) {
+    return NormalizePlayerSlot(LocalPlayerSlot) * 256 + std::max(sequence, 0);
+}
+
+void PlayPositional(int sound, int volumePercent, int widthPercent, int screenX, int frequency) {
+    if (sound < 0 || !ShotSounds.play) return;
+    ComputePositionalSound(volumePercent, screenX, widthPercent, nullptr, nullptr);
+    ShotSounds.play(sound, PositionalVolume, PositionalPan, frequency);
+}
+
+// A random entry of one of the actor's sound lists, placed at the element's sprite; with
+// randomPitch a pitch is drawn after the entry.
+void PlayFromList(const Element& e, const ActorDef& a, int list, bool randomPitch = false) {
+    const int count = std::min<int>(a.SoundCount[At(list)], kActorSoundListSize);
+    if (count <= 0) return;
+    const size_t k = At(GameRand() % count);
+    const int frequency = randomPitch ? 20000 + GameRand() % 4000 : 0;
+    const Sprite* s = SpriteOf(e);
+    PlayPositional(a.SoundIds[At(list)][k], a.SoundP1[At(list)][k], a.SoundP2[At(list)][k],
+                   s ? s->screenX : 0, frequency);
+}
+
+// The hit sound: the actor's SHT list, for the guns only.
+void HitSound(const Element& e, const ActorDef& a, bool randomPitch = false) {
+    if (GunWeapon()) PlayFromList(e, a, SoundListSht, randomPitch);
+}
+
+bool FlagsHold(const Element& e, int bits) { return (e.flagBits & bits) != 0; }
+
+int LinkedElement(int link) { return ValidElement(link) ? link : -1; }
+
+void Stay(int index, Element& e, const ActorDef& a) {
+    const int divisor = e.rndDestroyableDivisor == 0 ? 1 : e.rndDestroyableDivisor;
+    if (divisor != 1 && GameRand() % divisor != 0) return;
+    const int linked = LinkedElement(e.joinedEndAnima);
+    if (linked >= 0) {
+        if (e.loopsCount > 0) {
+            Change(index, kExplode, LocalPlayerSlot);
+            Award(e.basePoints, OnScreen(e));
+            ShotsHit += 1;
+        } else if (Elements[At(linked)].pointsToAward > 0) {
+            Change(index, kExplode, LocalPlayerSlot);
+            Award(Elements[At(linked)].basePoints, PopupAt(e));
+            ShotsHit += 1;
+        }
+    }
+    HitSound(e, a);
+}
+
+void ByShootOne(int index, Element& e, const ActorDef& a) {
+    e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+    if (e.pointsToAward <= 0) return;
+    const int recipe = ElementInsRecipe(index);
+    const int limit = recipe < 0 ? 0 : a.InsShootLimit[At(recipe)];
+    const LevelObject* object = ObjectOf(e);
+    if (e.shotsReceived + 1 <= limit) {
+        ActorDef& def = ActorDefs[At(e.actorIndex)];
+        if (recipe >= 0 && def.InsShootSpeedUp[At(recipe)]) {
+            const int tempo = def.InsTempo[At(recipe)] - 10;
+            def.InsTempo[At(recipe)] = static_cast<int16_t>(tempo <= 0 ? 1 : tempo);
+        }
+        if (!FlagsHold(e, 4 | 8)) Change(index, kExplode, LocalPlayerSlot);
+        if (SinglePlayerFlag) CountNamedTargetHit(index);
+        if (FlagsHold(e, 1)) {
+            FrankPower = std::min(FrankPower + e.basePoints, FrankPowerStart);
+            SetMascotMood(GameRand() % 2 == 1 ? 6 : 7);
+        } else {
+            int value = e.basePoints;
+            if (value != kNoPointsValue) {
+                const float factor = object ? object->depthFactor : 1.0f;
+                value = RoundPoints(static_cast<int>(std::trunc(static_cast<float>(value) * factor)));
+            }
+            if (!object || object->pointsOn) {
+                if (e.countedTarget) {
+                    value = NextPenaltyPoints();
+                } else if (AreaShot) {
+                    const int slot = std::clamp<int>(AreaHitCount, 0, HitTableSize - 1);
+                    value *= AreaPointMultiplier[At(slot)];
+                }
+                Award(value, PopupAt(e));
+            }
+            ShotsHit += 1;
+        }
+        e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+        HitSound(e, a);
+    } else if (CurrentWeapon == WeaponShotgun) {
+        const int kind = object ? object->energyThirdValue : 0;
+        if ((kind == 1 || kind == 2 || kind == 4) && e.sequenceNumber != 7 &&
+            e.sequenceNumber != 8 && e.energy > 0) {
+            e.sequenceNumber = 5;
+            e.recipeFrame = 0;
+        }
+    }
+    if (recipe >= 0 && a.InsHitSound[At(recipe)] >= 0) {
+        const Sprite* s = SpriteOf(e);
+        PlayPositional(a.InsHitSound[At(recipe)], a.InsHitSoundP1[At(recipe)],
+                       a.InsHitSoundP2[At(recipe)], s ? s->screenX : 0, 0);
+    }
+}
+
+void SpinningProp(int index, Element& e) {
+    if (e.pointsToAward <= 0 || e.mode != 0) return;
+    Change(index, kExplode, kSpin);
+    if (FlagsHold(e, 4)) return;
+    Award(e.basePoints, PopupAt(e));
+    ShotsHit += 1;
+    const int linked = LinkedElement(e.joinedStartAnima);
+    if (linked >= 0) Change(linked, kExplode, kSpin);
+}
+
+void SlowingProp(int index, Element& e) {
+    if (e.horizontalSpeed >= 35) return;
+    const LevelObject* object = ObjectOf(e);
+    const int maxN = object ? object->maxN : kNotGiven;
+    const int sided = ShotHitSide ? -kSpin : kSpin;
+    Change(index, kExplode, e.shotsReceived + 1 > maxN ? kSpinLast : sided);
+    Award(e.basePoints, PopupAt(e));
+    ShotsHit += 1;
+    const int linked = LinkedElement(e.joinedStartAnima);
+    if (linked >= 0) Change(linked, kExplode, sided);
+}
+
+void SpeedupProp(int index, Element& e, const ActorDef& a) {
+    const LevelObject* object = ObjectOf(e);
+    const int first = object ? object->carryPosX : 0;
+    const int second = object ? object->carryPosY : 0;
+    Change(index, kExplode, first);
+    if (e.horizontalSpeed > second - 10 && e.verticalSpeed == 0) {
+        Award(e.basePoints, Point{MouseX, MouseY});
+        e.verticalSpeed = 1;  // paid
+        PlayFromList(e, a, SoundListHit);
+    }
+    HitSound(e, a, true);
+}
+
+// Marks the element's cell of its layout (the anchor's own flag for the anchor) and answers
+// whether the layout is now complete.
+bool MarkLayoutHit(const Element& e) {
+    const LevelObject* object = ObjectOf(e);
+    if (!object || object->layoutIndex < 0 || object->layoutIndex >= kLayoutCount) return false;
+    LayoutDef& layout = LayoutDefs[At(object->layoutIndex)];
+    const int cells = std::clamp(layout.cellCount, 0, kLayoutCells);
+    if (object->layoutCopy) {
+        if (object->layoutCell >= 0 && object->layoutCell < cells) layout.cellFlags[At(object->layoutCell)] = 1;
+    } else {
+        layout.cellFlags[kLayoutCells] = 1;
+    }
+    const Point at = OnScreen(e);
+    layout.hitX = at.x;
+    layout.hitY = at.y;
+    if (!layout.cellFlags[kLayoutCells]) return false;
+    for (int i = 0; i < cells; ++i)
+        if (!layout.cellFlags[At(i)]) return false;
+    return true;
+}
+
+bool CountsAsKill(const LevelObject* object) {
+    return !object || (object->carriedObject < 0 && !object->carryGiven && object->period == 0);
+}
+
+void FallAfterKill(int index, Element& e, const ActorDef& a) {
+    if (CurrentWeapon == WeaponLaser || CurrentWeapon == WeaponFlamer) {
+        const int s = e.frameVariant == 1 ? PickFallWith(index, kBurnFallWith)
+                                          : PickFallWithout(index, kBurnFallWithout);
+        Action(index, kBurned, FallParam(s));
+    } else if (e.frameVariant == 1 && !a.FlyBack) {
+        Action(index, kFallDown, FallParam(PickFallWith(index, kBurnFallWith)));
+    } else if (CurrentWeapon == WeaponShotgun) {
+        Action(index, kFallDown, FallParam(PickFallWith(index, kShotgunFall)));
+    } else {
+        const int s = a.DedRecipeCount > 0 ? PickFallWithout(index, kPlainFall) : -1;
+        if (s < 0) {
+            e.y = 10000.0f;  // out of the play area at once
+        } else if (s < kDedRecipeCount && (a.DedFlags[At(s)] & kDedAngelFlag)) {
+            Action(index, kAngel, e.horizontalSpeed);
+        } else {
+            Action(index, kFallDown, FallParam(s));
+        }
+    }
+}
+
+void Kill(int index, Element& e, const ActorDef& a) {
+    if (SinglePlayerFlag)
+        KillerDeadline = GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
+    ComboCounter.fetch_add(1);
+    // An area shot ran no hit test: its points show where the element is.
+    const Point at = AreaShot ? OnScreen(e) : Point{ShotHitX, ShotHitY};
+    const int base = e.basePoints;
+    if (e.depthMode) {
+        int points = base * e.depth / 80 / 5 * 5;
+        points = std::max(std::min(points, base), 5);
+        Award(points, at);
+    } else if (e.layoutMember) {
+        if (!MarkLayoutHit(e)) Award(base, at);
+    } else {
+        Award(base, at);
+    }
+    ShotsHit += 1;
+    if (e.countedTarget) {
+        AutoHitDeadline = GameTick + 240;
+        e.countedTarget = 0;
+    } else {
+        AutoHitDeadline = GameTick + 600;
+        PenaltyIndex = 0;
+    }
+    if (CountsAsKill(ObjectOf(e))) KillCount += 1;
+    FallAfterKill(index, e, a);
+}
+
+// Flying and walking targets.
+void DefaultReaction(int index, Element& e, const ActorDef& a) {
+    const bool armoured = a.FlyBack && e.frameVariant == 0 && e.actionState == kFly;
+    if (!armoured) e.hitsTaken = static_cast<int16_t>(e.hitsTaken + 1);
+    if (e.hitsTaken >= 3) return;
+    if (e.hitsTaken == 2) {
+        ShotFalloff = 1.0f;
+    } else if (const int carried = CarriedElementOf(index); carried >= 0) {
+        ShotFalloff = 1.0f;
+        Change(carried, kExplode, kVanish);  // knocked off
+    } else {
+        ShotFalloff = ShotFalloff * LevelParams.accuracy;
+        if (CurrentWeapon == WeaponShotgun) ShotFalloff = ShotFalloff * 1.2f;
+        if (ShotFalloff > 1.0f) {
+            ShotFalloff = 1.0f;
+            e.hitsTaken = static_cast<int16_t>(e.hitsTaken + 1);
+        }
+    }
+    if (!armoured) {
+        int damage = static_cast<int>(std::trunc(static_cast<double>(e.basePoints * ShotFalloff) / 5.0)) * 5;
+        if (damage == 0) damage = 5;
+        if (e.pointsToAward > 0) {
+            if (e.pointsToAward - damage > 0)
+                e.pointsToAward = static_cast<int16_t>(e.pointsToAward - damage);
+            else
+                e.pointsToAward = 0;
+        }
+    }
+    if (e.pointsToAward == 0) {
+        Kill(index, e, a);
+        return;
+    }
+    if (e.pointsToAward < 0) return;
+    ShotsHit += 1;
+    if (a.FlyBack) {
+        Action(index, kAvoid, armoured ? 0 : 1);
+    } else if (e.layoutMember || GameRand() % 4 != 0) {
+        if (a.AvoRecipeCount > 0) {
+            const int s = CurrentWeapon == WeaponShotgun ? PickAvoidWith(index, kAvoidMask)
+                                                          : PickAvoidWithout(index, kAvoidMask);
+            Action(index, kAvoid, std::max(s, 0));
+        }
+    } else if (a.TbkRecipeCount > 0) {
+        Action(index, kEscapeBack, GameRand() % 3);
+    }
+}
+
+}  // namespace
+
+void ReactToShot(int element) {
+    if (!ValidElement(element)) return;
+    Element& e = Elements[At(element)];
+    if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return;
+    const ActorDef& a = ActorDefs[At(e.actorIndex)];
+    switch (e.actionState) {
+    case kStay: Stay(element, e, a); break;
+    case kStayCycle:
+        if (e.pointsToAward <= 0) break;
+        if (!FlagsHold(e, 4 | 8)) Change(element, kExplode, kVanish);
+        Award(e.basePoints, PopupAt(e));
+        ShotsHit += 1;
+        e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+        break;
+    case kByShootOne: ByShootOne(element, e, a); break;
+    case kEgg:
+        if (e.pointsToAward <= 0 || e.mode != 1 || e.loopsCount != 0) break;
+        Change(element, kEgg, kVanish);
+        Award(EggPoints(e.eggKind), PopupAt(e));
+        ShotsHit += 1;
+        break;
+    case kByShootByStep:
+    case kByShootOneCycle:
+    case kByShootCycle: SpinningProp(element, e); break;
+    case kByShootFewCycleDec:
+    case kByShootDecGravity: SlowingProp(element, e); break;
+    case kByShootSpeedupDec: SpeedupProp(element, e, a); break;
+    case kFallDown:
+    case kAngel:
+    case kTurnBack: break;
+    default: DefaultReaction(element, e, a); break;
+    }
+}

@@ -8,6 +8,7 @@
 #include "frontend/panels.h"
 #include "frontend/weapon_panel.h"
 #include "game/combos.h"
+#include "game/flight.h"
 #include "game/game_events.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
@@ -108,15 +109,6 @@ const WeaponSounds& SoundsOf(int w) { return WeaponSoundTable[ValidWeapon(w) ? A
 void StopShotSound(int w) {
     const int slot = SoundsOf(w).shot;
     if (slot > 0 && ShotSounds.stop) ShotSounds.stop(SampleChannel | slot);
-}
-
-// The element another one carries, or -1.
-int CarriedElement(int carrier) {
-    if (!ValidElement(carrier)) return -1;
-    const Element& c = Elements[At(carrier)];
-    if (c.carriedElementSlot < 0) return -1;
-    const int e = c.carriedElementSlot + 3 * c.carryChoice;
-    return ValidElement(e) ? e : -1;
 }
 
 int PickupCode(int element) {
@@ -478,13 +470,13 @@ void ApplyPickup(int element, int playerSlot) {
 }
 
 void ApplyCarriedPickup(int carrier, int playerSlot) {
-    const int carried = CarriedElement(carrier);
+    const int carried = CarriedElementOf(carrier);
     if (carried >= 0) ApplyPickup(carried, playerSlot);
 }
 
 bool IsPickupUseless(int carrier) {
     if (!SinglePlayerFlag) return false;
-    const int carried = CarriedElement(carrier);
+    const int carried = CarriedElementOf(carrier);
     if (carried < 0) return false;
     const int code = PickupCode(carried);
     int stage = 0;

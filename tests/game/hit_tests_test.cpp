@@ -436,8 +436,8 @@ TEST_F(FireAtSceneTest, BurstWeaponsHitAnElementOncePerTrigger) {
 
 TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
     const struct {
-        int weapon, layerEvents, elementEvents, code;
-    } cases[] = {{1, 1, 0, 32}, {5, 1, 1, 33}};
+        int weapon, layerEvents, elementEvents, code, hits;
+    } cases[] = {{1, 1, 0, 32, 1}, {5, 1, 1, 33, 2}};  // the laser's target reacts as well
     for (const auto& c : cases) {
         qftool::ClearScene();
         ResetWeaponState();
@@ -453,7 +453,7 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
         EXPECT_EQ(EventsFor(1, 18), c.layerEvents) << c.weapon;
         EXPECT_EQ(EventsFor(e, c.code), c.elementEvents) << c.weapon;
         EXPECT_EQ(Score, 30) << c.weapon;
-        EXPECT_EQ(ShotsHit, 1) << c.weapon;
+        EXPECT_EQ(ShotsHit, c.hits) << c.weapon;
         ActorDefs[static_cast<size_t>(e)].InsRecipeCount = 0;
         ActorDefs[static_cast<size_t>(e)].InsShootLimit[0] = 0;
     }
