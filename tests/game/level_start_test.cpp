@@ -1,0 +1,177 @@
+// Level start over archives written in the test: the level's random sounds, the snow windows,
+// the per-level resets and the network menu's return on the menu scene.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "frontend/game_hud.h"
+#include "frontend/panels.h"
+#include "game/boss_phase.h"
+#include "game/combos.h"
+#include "game/flight.h"
+#include "game/game_events.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/render_frame.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+#include "game/weapons.h"
+#include "level/elements.h"
+#include "net/game_messages.h"
+#include "level/level_fixture.h"
+#include "level/level_layers.h"
+#include "platform/profile_store.h"
+#include "qftool/wav_writer.h"
+
+namespace {
+
+std::vector<uint8_t> ShortWav() {
+    qftool::WavSpec spec;
+    spec.samples = {0, 100, -100, 0};
+    return qftool::WriteWav(spec);
+}
+
+class LevelStartArchiveTest : public LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        ElementCount = 0;
+        NextSoundId = 30;
+        FirstLevelSoundId = 30;
+    }
+    void TearDown() override {
+        SinglePlayerFlag = 1;
+        NetIsClient = 0;
+        NetworkMenuState = 0;
+        NetworkMenuActive = 0;
+        CloudsShown = 1;
+        LayerVisible.fill(1);
+        LevelLayers[2] = LevelLayer{};
+        LevelFixture::TearDown();
+    }
+};
+
+TEST_F(LevelStartArchiveTest, RandomSoundsTakeConsecutiveIdsAndSkipMissingFiles) {
+    std::vector<qftool::PakEntrySpec> entries;
+    char name[32];
+    for (int n = 1; n <= 79; ++n) {
+        std::snprintf(name, sizeof name, n < 10 ? "SFXSHOT\\P0%d.WAV" : "SFXSHOT\\P%d.WAV", n);
+        entries.push_back(PakEntry(name, ShortWav()));
+    }
+    entries.push_back(PakEntry("SFXSTAY\\A2.WAV", ShortWav()));
+    entries.push_back(PakEntry("SFXSTAY\\A5.WAV", ShortWav()));
+    OpenGlobal(entries);
+    StartLevel();
+    // 40 of the 79 shot sounds, one id after the other; no fall sounds at all.
+    EXPECT_EQ(ShotSoundFirst, 30);
+    EXPECT_EQ(ShotSoundLast, 69);
+    EXPECT_EQ(FallSoundFirst, -1);
+    EXPECT_EQ(FallSoundLast, -1);
+    EXPECT_EQ(BossShotSoundFirst, -1);  // only on level 10
+    EXPECT_EQ(StaySoundFirst, 70);
+    EXPECT_EQ(StaySoundLast, 71);
+    EXPECT_GE(LoadingFileCount, 100000);
+}
+
+TEST_F(LevelStartArchiveTest, SnowWindowsFollowTheFirstBit) {
+    OpenGlobal({});
+    bool seen[2] = {false, false};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        GameSrand(seed);
+        StartLevel();
+        const int s1 = SnowWindows[0], e1 = SnowWindows[1], s2 = SnowWindows[2], e2 = SnowWindows[3];
+        if (SnowFalling) {
+            EXPECT_EQ(s1, 0);
+            EXPECT_GE(e1, 10 * 60);
+            EXPECT_LE(e1, 20 * 60);
+        } else {
+            EXPECT_GE(s1, 5 * 60);
+            EXPECT_LE(s1, 50 * 60);
+            EXPECT_GE(e1 - s1, 10 * 60);
+            EXPECT_LE(e1 - s1, 15 * 60);
+        }
+        seen[SnowFalling ? 1 : 0] = true;
+        EXPECT_GE(s2 - e1, 40 * 60) << seed;
+        EXPECT_LE(s2 - e1, 70 * 60) << seed;
+        EXPECT_GE(e2 - s2, 10 * 60) << seed;
+        EXPECT_LE(e2 - s2, 20 * 60) << seed;
+        EXPECT_EQ(SnowCycle, e2 + 900) << seed;
+        for (int w : SnowWindows) EXPECT_EQ(w % 60, 0) << seed;
+    }
+    EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
+    OpenGlobal({});
+    LevelLayers[2].cloud = 1;
+    LayerCount = 3;
+    CloudsShown = 0;
+    SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = AlarmPlaying = 1;
+    MascotMood = 11;
+    MascotSinkCounter = 77;
+    LevelEndLock = FewTargetsLeft = LevelEndHudActive = LevelEndDecided = LevelTimeUp = 1;
+    IntroStartPrompt = 1;
+    ShotsFired = ShotsHit = KillCount = 5;
+    LevelOver = 1;
+    BossPhase10 = 3;
+    AreaHitCount = 2;
+    TargetsLeftShown = 4;
+    StatusPending.fill(1);
+    MissedStatusReplies.fill(3);
+    QueueEvent(ACTION, 0, 1, 0);
+    QueueLocalEvent(ACTION, 0, 1, 0);
+    Score = 1234;
+    FrankPower = 42;
+    StartLevel();
+    EXPECT_EQ(LayerVisible[2], 0);  // a cloud layer without clouds shown
+    EXPECT_EQ(LayerVisible[1], 1);
+    for (uint8_t flag : {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, AlarmPlaying, LevelEndLock,
+                         FewTargetsLeft, LevelEndHudActive, LevelEndDecided, LevelTimeUp, IntroStartPrompt, LevelOver})
+        EXPECT_EQ(flag, 0);
+    EXPECT_EQ(MascotMood, -1);
+    EXPECT_EQ(MascotSinkCounter, -50);
+    EXPECT_EQ(ShotsFired + ShotsHit + KillCount, 0);
+    EXPECT_EQ(BossPhase10, 0);
+    EXPECT_EQ(AreaHitCount, 0);
+    EXPECT_EQ(TargetsLeftShown, 110);
+    EXPECT_EQ(ApplyQueue.count + LocalQueue.count, 0);
+    EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
+    EXPECT_EQ(MissedStatusReplies, (std::array<int, 4>{}));
+    EXPECT_EQ(CurrentWeapon, WeaponPistol);
+    EXPECT_EQ(Score, 1234);
+    EXPECT_EQ(FrankPower, 42);
+
+    CloudsShown = 1;
+    StartLevel();
+    EXPECT_EQ(LayerVisible[2], 1);
+    Score = 0;
+    FrankPower = FrankPowerStart;
+}
+
+TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkMenu) {
+    OpenGlobal({});
+    struct Case {
+        uint8_t active;
+        int connection;
+        int state;
+    };
+    const Case cases[] = {{1, 1, NetMenuConnectState}, {1, 2, NetMenuLobbyState}, {0, 1, 0}};
+    const int savedConnection = SettingsBlock.netConnectionType;
+    for (const Case& c : cases) {
+        SinglePlayerFlag = 0;
+        NetIsClient = 1;
+        LevelNumber = 12;
+        NetworkMenuState = 0;
+        NetMenuStep = 9;
+        NetworkMenuActive = c.active;
+        SettingsBlock.netConnectionType = c.connection;
+        StartLevel();  // no start handshake on the menu scene
+        EXPECT_EQ(NetworkMenuState, c.state) << c.connection;
+        EXPECT_EQ(NetMenuStep, c.active ? 0 : 9);
+        EXPECT_EQ(WaitingForStart, 0);
+    }
+    SettingsBlock.netConnectionType = savedConnection;
+}
+
+}  // namespace
