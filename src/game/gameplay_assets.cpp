@@ -234,7 +234,7 @@ void ReleaseTextPictures() {
 
 void AdvanceLoadingProgress(const char* fileName) {
     LoadingProgressNames.emplace_back(fileName ? fileName : "");
-    const int level = LevelProgressOn ? LevelNumber : 0;
+    const int level = LevelProgressOn ? LevelNumber.load() : 0;
     // A level outside the table counts against entry 0; an expected count of 0 shows 100.
     const int expected = ExpectedFileCounts[static_cast<size_t>(level >= 0 && level < ProgressLevelCount ? level : 0)];
     const int64_t percent = expected > 0 ? int64_t{LoadingFileCount} * 100 / expected : 100;

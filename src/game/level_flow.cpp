@@ -14,26 +14,19 @@
 
 // minimal until its module lands: the films, the fade and the way to the main menu keep
 // their state changes; no level is loaded.
-int LevelNumber = -1;
+std::atomic<int32_t> LevelNumber{-1};
 int FadeStep = 0;
 uint8_t DemoActive = 0;
 uint8_t LevelLoadPending = 0;
 uint8_t LevelFlowBusy = 0;
-std::atomic<int> LevelClock{0};
-uint8_t LevelClockRunning = 0;
+std::atomic<int32_t> LevelClock{0};
+std::atomic<uint8_t> LevelClockRunning{0};
 int FilmIndex = 0;
 int FilmStarted = 0;
 uint8_t ComReinitDone = 0;
 std::array<int, LevelTimeTableSize> LevelTimeTable = {
     10000, 180, 60, 60, 0, 60, 0, 0, 0, 0, 0, 0, 60, 60, 0, 0, 0, 0, 0, 0, 120, 120, 0};
-std::atomic<int> ComboDecayTicks{60};
-
-void OnTimerTick() {
-    if (WorldFrozen.load() == 0 && LevelStartFadeTicks.load() <= 0) {
-        TimerTicks.fetch_add(1);
-        DecayHotStreak();
-    }
-}
+std::atomic<int32_t> ComboDecayTicks{60};
 
 namespace {
 void StartFade(int target) {
@@ -118,7 +111,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
 }
 
 // minimal until its module lands
-int GameMode = 0;
+std::atomic<int32_t> GameMode{0};
 uint8_t BonusFromArcade = 0;
 
 // minimal until its module lands

@@ -5,16 +5,20 @@
 #include <atomic>
 #include <cstdint>
 
-extern int LevelNumber;
+#include "game/game_clock.h"
+
+// Read by the timer thread: atomic, as are the other values it reads below.
+extern std::atomic<int32_t> LevelNumber;
 // minimal until its module lands
-extern int GameMode;  // 0 arcade, 1 classic
+extern std::atomic<int32_t> GameMode;  // 0 arcade, 1 classic
 extern uint8_t BonusFromArcade;
 extern int FadeStep;
 extern uint8_t DemoActive;
 extern uint8_t LevelLoadPending;
 extern uint8_t LevelFlowBusy;
-extern std::atomic<int> LevelClock;
-extern uint8_t LevelClockRunning;
+// Seconds: counts down in classic mode, up in arcade mode.
+extern std::atomic<int32_t> LevelClock;
+extern std::atomic<uint8_t> LevelClockRunning;
 extern int FilmIndex;
 extern int FilmStarted;
 extern uint8_t ComReinitDone;
@@ -23,9 +27,8 @@ extern uint8_t ComReinitDone;
 constexpr int LevelTimeTableSize = 23;
 extern std::array<int, LevelTimeTableSize> LevelTimeTable;
 // Timer calls per step of the combo counter's decay; never below 1 (a modulus).
-extern std::atomic<int> ComboDecayTicks;
+extern std::atomic<int32_t> ComboDecayTicks;
 
-void OnTimerTick();
 void ChangeLevelFlow(int kind);
 void GoToMainMenu();
 void StartGameSession();

@@ -63,7 +63,7 @@ uint8_t StaticAlphaParts = 1;
 uint8_t LoadingScreenDone = 1;
 std::array<Sprite*, GaugeCount> GaugeSprites{};
 
-int ClassicSecondsPlayed = 0;
+std::atomic<int32_t> ClassicSecondsPlayed{0};
 
 void DefaultLevelStartPump() { LoadingMessagePump(nullptr, 0, 0); }
 LevelStartPump LevelStartPumpHook = DefaultLevelStartPump;
@@ -362,7 +362,8 @@ void StartLevel() {
 }
 
 void StartLevelClock() {
-    const int level = LevelNumber >= 0 && LevelNumber < LevelTimeTableSize ? LevelNumber : 0;
+    const int number = LevelNumber.load();
+    const int level = number >= 0 && number < LevelTimeTableSize ? number : 0;
     const int table = LevelTimeTable[static_cast<size_t>(level)];
     if (!SinglePlayerFlag) {
         LevelClock = table;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "frontend/screen_banner.h"
@@ -61,5 +62,5 @@ void ApplyDetailLevel(int level);
 void OnWeaponChanged(int weapon);
 void ClearImpactDecals();
 
-// minimal until its module lands: the classic bonus level's seconds played.
-extern int ClassicSecondsPlayed;
+// Seconds of classic play, counted by the timer thread.
+extern std::atomic<int32_t> ClassicSecondsPlayed;

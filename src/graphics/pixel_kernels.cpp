@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/display.h"
+#include "sys/video.h"
 
 namespace {
 
@@ -157,8 +158,7 @@ void BlitRectKeyed16(int srcX, int srcY, int width, int height, int srcRowLength
                 d[col] = p ? p : d[col];
             }
         } else {
-            // An unconditional store lets the compiler vectorise the select.
-            for (int col = 0; col < w; ++col) d[col] = s[col] ? s[col] : d[col];
+            sys::KeyedRowCopy(d, s, w);
         }
     }
 }

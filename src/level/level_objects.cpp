@@ -87,16 +87,9 @@ const char* ReadUpperName() {
 
 int16_t Short(int64_t value) { return static_cast<int16_t>(value); }
 
-// A name that does not fit its field is fatal: cutting it could make two names equal.
-void StoreName(char* field, size_t size, const char* name, const char* caption) {
-    size_t length = std::strlen(name);
-    if (length >= size) LevelFatal(name, caption, kObjectNameTooLongCode);
-    std::memcpy(field, name, length + 1);
-}
-
 template <size_t N>
 void StoreName(char (&field)[N], const char* name, const char* caption) {
-    StoreName(field, N, name, caption);
+    StoreLevelName(field, N, name, caption);
 }
 
 int MakeObject(const char* caption) {
@@ -567,6 +560,12 @@ void FinishLevelSection() {
 }
 
 }  // namespace
+
+void StoreLevelName(char* field, size_t size, const char* name, const char* caption) {
+    size_t length = std::strlen(name);
+    if (length >= size) LevelFatal(name, caption, kObjectNameTooLongCode);
+    std::memcpy(field, name, length + 1);
+}
 
 int ActionIndexByName(const char* word) { return FirstMatch(ActionNameTable, word); }
 int PositionIndexByName(const char* word) { return FirstMatch(PositionNameTable, word); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kLevelObjectCount = 1000;
@@ -165,6 +166,9 @@ extern int KillerCount;     // objects with KILLER
 extern int CarryMultiCount;  // CARRYMULTI keywords read in this level
 
 void ParseLevelSection(int script);
+// Copies a name of [LEVEL] or [COMBO] into its field; one that does not fit is a fatal error
+// naming it, with the caption given (cutting it could make two names equal).
+void StoreLevelName(char* field, size_t size, const char* name, const char* caption);
 // For the block words of [LEVEL]: the objects made so far in this reading, the current
 // object (a keyword before the first OBJECT is fatal) and a new full copy of it.
 int LevelObjectsRead();

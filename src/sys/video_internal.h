@@ -13,6 +13,7 @@ namespace sys::video_internal {
 int TakeFault(VideoFault fault);
 // The surface's pixel memory (pitch = width) and whether it is locked now.
 const uint16_t* PixelsOf(const VideoSurface* surface);
+// For writing: drops what the surface caches about its pixels.
 uint16_t* MutablePixelsOf(VideoSurface* surface);
 bool SurfaceLockedNow(const VideoSurface* surface);
 // The clock the vertical blank runs on.

@@ -12,12 +12,24 @@
 
 namespace sys {
 
+// The opaque runs of a surface, per row, for keyed blits of surfaces that stay unchanged
+// between blits (layer tiles, sprites): transparent pixels are then neither read nor written.
+// Built on the second keyed blit after a change, dropped by every change.
+struct OpaqueRuns {
+    std::vector<uint32_t> rowFirst;  // height + 1 indices into runs
+    std::vector<uint16_t> runs;      // start, end pairs
+    int keyedBlits = 0;              // since the last change
+    bool built = false;
+    bool fragmented = false;         // too many runs to pay off: blit pixel by pixel
+};
+
 struct VideoSurface {
     std::unique_ptr<uint16_t[]> pixels;
     int width = 0;
     int height = 0;
     bool videoMemory = false;
     bool locked = false;
+    OpaqueRuns opaque;
 };
 
 namespace {
@@ -25,6 +37,63 @@ namespace {
 bool RectInside(const VideoRect& r, int width, int height) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= width &&
            r.bottom <= height;
+}
+
+void SurfaceChanged(VideoSurface* surface) {
+    OpaqueRuns& o = surface->opaque;
+    o.keyedBlits = 0;
+    o.built = false;
+    o.fragmented = false;
+    o.rowFirst.clear();
+    o.runs.clear();
+}
+
+// A surface whose runs average under this many pixels is cheaper to blit pixel by pixel.
+constexpr int kMinAverageRun = 16;
+
+void BuildOpaqueRuns(VideoSurface* surface) {
+    OpaqueRuns& o = surface->opaque;
+    o.built = true;
+    o.rowFirst.assign(static_cast<size_t>(surface->height) + 1, 0);
+    const size_t maxRuns = static_cast<size_t>(surface->width) * surface->height / kMinAverageRun;
+    for (int y = 0; y < surface->height; ++y) {
+        o.rowFirst[static_cast<size_t>(y)] = static_cast<uint32_t>(o.runs.size());
+        const uint16_t* row = surface->pixels.get() + static_cast<size_t>(y) * surface->width;
+        int x = 0;
+        while (x < surface->width) {
+            while (x < surface->width && row[x] == 0) ++x;
+            if (x == surface->width) break;
+            const int start = x;
+            while (x < surface->width && row[x] != 0) ++x;
+            if (o.runs.size() / 2 >= maxRuns) {
+                o.fragmented = true;
+                o.runs.clear();
+                o.rowFirst.clear();
+                return;
+            }
+            o.runs.push_back(static_cast<uint16_t>(start));
+            o.runs.push_back(static_cast<uint16_t>(x));
+        }
+    }
+    o.rowFirst[static_cast<size_t>(surface->height)] = static_cast<uint32_t>(o.runs.size());
+}
+
+// True when the runs serve this blit; builds them once the surface proved to stay unchanged.
+bool UseOpaqueRuns(VideoSurface* src) {
+    OpaqueRuns& o = src->opaque;
+    if (!o.built && ++o.keyedBlits >= 2) BuildOpaqueRuns(src);
+    return o.built && !o.fragmented;
+}
+
+void CopyOpaqueRuns(uint16_t* dst, const VideoSurface* src, int row, int left, int right) {
+    const OpaqueRuns& o = src->opaque;
+    const uint16_t* s = src->pixels.get() + static_cast<size_t>(row) * src->width;
+    for (uint32_t k = o.rowFirst[static_cast<size_t>(row)];
+         k < o.rowFirst[static_cast<size_t>(row) + 1]; k += 2) {
+        const int a = std::max<int>(o.runs[k], left);
+        const int b = std::min<int>(o.runs[k + 1], right);
+        if (a < b) std::memcpy(dst + (a - left), s + a, static_cast<size_t>(b - a) * 2);
+    }
 }
 
 }  // namespace
@@ -74,6 +143,7 @@ int LockVideoSurface(VideoSurface* surface, uint16_t** pixels, int* bytePitch) {
     if (surface->locked) return VideoErrBusy;
     if (int fault = video_internal::TakeFault(VideoFault::Lock)) return fault;
     surface->locked = true;
+    SurfaceChanged(surface);
     if (pixels) *pixels = surface->pixels.get();
     if (bytePitch) *bytePitch = surface->width * 2;
     return 0;
@@ -95,6 +165,7 @@ int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t valu
         r = *rect;
     }
     if (int fault = video_internal::TakeFault(VideoFault::Fill)) return fault;
+    SurfaceChanged(surface);
     for (int y = r.top; y < r.bottom; ++y) {
         uint16_t* row = surface->pixels.get() + static_cast<size_t>(y) * surface->width;
         std::fill(row + r.left, row + r.right, value);
@@ -102,8 +173,23 @@ int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t valu
     return 0;
 }
 
+// Eight pixels at a time: the compiler does not vectorise the select at -O2 by itself, and
+// tile blits of 30 layers make this the hottest loop of a frame.
+using PixelLanes = uint16_t __attribute__((vector_size(16)));
+
 void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count) {
-    for (int i = 0; i < count; ++i) dst[i] = src[i] ? src[i] : dst[i];
+    constexpr int kLanes = static_cast<int>(sizeof(PixelLanes) / sizeof(uint16_t));
+    int i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        PixelLanes s, d;
+        std::memcpy(&s, src + i, sizeof s);
+        std::memcpy(&d, dst + i, sizeof d);
+        const PixelLanes hole = reinterpret_cast<PixelLanes>(s == 0);
+        d = (s & ~hole) | (d & hole);
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < count; ++i)
+        if (src[i]) dst[i] = src[i];
 }
 
 int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
@@ -118,7 +204,14 @@ int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
         static_cast<int64_t>(dstY) + h > dst->height)
         return VideoErrBadRect;
     if (int fault = video_internal::TakeFault(VideoFault::StillDrawing)) return fault;
+    SurfaceChanged(dst);
 
+    if (keyed && src != dst && UseOpaqueRuns(src)) {
+        for (int y = 0; y < h; ++y)
+            CopyOpaqueRuns(dst->pixels.get() + (static_cast<size_t>(dstY) + y) * dst->width + dstX,
+                           src, srcRect.top + y, srcRect.left, srcRect.right);
+        return 0;
+    }
     const uint16_t* from = src->pixels.get();
     size_t fromPitch = static_cast<size_t>(src->width);
     size_t fromX = static_cast<size_t>(srcRect.left), fromY = static_cast<size_t>(srcRect.top);
@@ -146,7 +239,10 @@ int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
 
 namespace video_internal {
 const uint16_t* PixelsOf(const VideoSurface* surface) { return surface->pixels.get(); }
-uint16_t* MutablePixelsOf(VideoSurface* surface) { return surface->pixels.get(); }
+uint16_t* MutablePixelsOf(VideoSurface* surface) {
+    SurfaceChanged(surface);
+    return surface->pixels.get();
+}
 bool SurfaceLockedNow(const VideoSurface* surface) { return surface->locked; }
 }  // namespace video_internal
 

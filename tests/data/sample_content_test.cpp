@@ -14,6 +14,9 @@
 
 #include "level/level_fixture.h"
 #include "level/script_reader.h"
+#include "platform/cfg_file.h"
+#include "platform/startup.h"
+#include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
 
 namespace {
@@ -206,3 +209,141 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
 }
 
 }  // namespace
+
+// The menu file as the menu screen reads it: the items the menu commands act on, found by
+// their path codes, are of the kind the command needs.
+class SampleMenuTest : public SampleContentTest {
+protected:
+    void SetUp() override {
+        SampleContentTest::SetUp();
+        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        ASSERT_GE(LanguagePak, 0);
+    }
+    void TearDown() override {
+        ClosePak(LanguagePak);
+        LanguagePak = -1;
+        SampleContentTest::TearDown();
+    }
+    int Flags(CfgFile& file, const std::string& section, int item) {
+        const int* v = file.GetInts(section.c_str(), ("Flag_" + std::to_string(item)).c_str());
+        return v ? v[0] : -1;
+    }
+    int ItemCount(CfgFile& file, const std::string& section) {
+        int n = 0;
+        while (n < 10 && Flags(file, section, n) >= 0) ++n;
+        return n;
+    }
+    // The section and item a path code names: nibbles 1.. pick the links, nibble 0 the item.
+    std::pair<std::string, int> Resolve(CfgFile& file, const std::string& top, int code) {
+        std::string section = top;
+        int depth = 0;
+        while (depth < 7 && ((code >> (4 * (depth + 1))) & 0xF) != 0) ++depth;
+        for (int d = 1; d <= depth; ++d) {
+            const int item = ((code >> (4 * d)) & 0xF) - 1;
+            char link[128] = {};
+            file.GetString(section.c_str(), ("Link_" + std::to_string(item)).c_str(), link);
+            section = link;
+        }
+        return {section, (code & 0xF) - 1};
+    }
+};
+
+TEST_F(SampleMenuTest, EveryCommandOfBothMenusNamesAnItemOfTheKindItNeeds) {
+    CfgFile menu;
+    ASSERT_EQ(menu.Load("MENU.CFG"), 0);
+    EXPECT_TRUE(IoRecorder::reports.empty());
+    enum Kind { Action, Link, Back, Option, Number, Binding };
+    struct Case {
+        const char* top;
+        std::vector<int> codes;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"Menu_00", {0x11, 0x12, 0x13, 0x31, 0x32, 0x33, 0x34, 0x35, 0x4, 0x5}, Action},
+        {"Menu_00", {0x1, 0x2, 0x3, 0x27, 0x28, 0x827}, Link},
+        {"Menu_00", {0x14, 0x36, 0x29, 0x728, 0x828, 0x782A}, Back},
+        {"Menu_00", {0x21, 0x22, 0x23, 0x26, 0x721, 0x722, 0x723, 0x725, 0x726, 0x727}, Option},
+        {"Menu_00", {0x24, 0x25, 0x724}, Number},
+        {"Menu_00", {0x821, 0x822, 0x823, 0x824, 0x825, 0x826, 0x7821, 0x7825, 0x7829}, Binding},
+        {"iMenu_00", {0x1, 0x3}, Action},
+        {"iMenu_00", {0x2, 0x25, 0x527}, Link},
+        {"iMenu_00", {0x26, 0x528, 0x752A}, Back},
+        {"iMenu_00", {0x23, 0x24}, Option},
+        {"iMenu_00", {0x21, 0x22}, Number},
+        {"iMenu_00", {0x521, 0x526, 0x7521, 0x7529}, Binding},
+    };
+    for (const Case& c : cases) {
+        for (int code : c.codes) {
+            const auto [section, item] = Resolve(menu, c.top, code);
+            SCOPED_TRACE(std::string(c.top) + " " + Numbered("0x%X", code) + " -> " + section);
+            ASSERT_LT(section.size(), 10u);
+            ASSERT_LT(item, ItemCount(menu, section));
+            const int f = Flags(menu, section, item);
+            EXPECT_EQ(f & 0x40, 0);  // never disabled
+            switch (c.kind) {
+            case Action: EXPECT_EQ(f & 0x48C, 0x4); break;
+            case Link: {
+                EXPECT_EQ(f & 0x48C, 0x80);
+                char link[128] = {};
+                menu.GetString(section.c_str(), ("Link_" + std::to_string(item)).c_str(), link);
+                EXPECT_GT(ItemCount(menu, link), 0) << link;
+                break;
+            }
+            case Back: EXPECT_EQ(f & 0x48C, 0x480); break;
+            case Option: EXPECT_EQ(f & 0x818, 0x8); break;
+            case Number: EXPECT_EQ(f & 0x818, 0x18); break;
+            case Binding: EXPECT_EQ(f & 0x818, 0x808); break;
+            }
+        }
+    }
+    // Read whole: the last item of the last section is inside the file's 256 lines.
+    EXPECT_GT(menu.Find("iOptions", "Flag_5"), 0);
+}
+
+TEST_F(SampleMenuTest, TheCreditsRunFromTheirFirstPageToAPageMarkedLast) {
+    CfgFile credits;
+    ASSERT_EQ(credits.Load("CREDITS.CFG"), 0);
+    int page = 0;
+    for (; page < 100; ++page) {
+        const std::string section = Numbered("Credit_%02d", page);
+        ASSERT_GT(credits.Find(section.c_str(), ""), 0) << section;
+        EXPECT_NE(std::string(credits.GetString(section.c_str(), "Title")), "") << section;
+        int lines = 0;
+        while (lines < 6 && credits.Find(section.c_str(), ("Flag_" + std::to_string(lines)).c_str()) > 0) ++lines;
+        EXPECT_GE(lines, 1) << section;
+        EXPECT_LE(lines, 5) << section;
+        const int* first = credits.GetInts(section.c_str(), "Flag_0");
+        if (first && (first[0] & 0x1000)) break;
+    }
+    EXPECT_LT(page, 100) << "no page is marked last";
+}
+
+// "strings.txt" as the strings reader scans it: a word and the language id, then one record a
+// line, each a read id of 120..199 with a quoted text that fits the 200-byte table entry.
+TEST_F(SampleMenuTest, TheLanguageStringsScanAsRecordsOfReadIdsWithQuotedTexts) {
+    const int entry = OpenPakFile(LanguagePak, "strings.txt", "t");
+    ASSERT_GE(entry, 0);
+    char word[64] = {};
+    int language = -1;
+    ASSERT_EQ(ScanPakFile(entry, "%s%d", word, &language), 0);
+    EXPECT_EQ(language, 8);
+    int records = 0;
+    for (;;) {
+        int id = -1;
+        char rest[520] = {};
+        if (ScanPakFile(entry, "%d%ls", &id, rest) != 0) break;
+        ++records;
+        const std::string line = rest;
+        SCOPED_TRACE(line);
+        EXPECT_GE(id, 120);
+        EXPECT_LT(id, 200);
+        const size_t open = line.find('"'), close = line.find('"', open + 1);
+        ASSERT_NE(open, std::string::npos);
+        ASSERT_NE(close, std::string::npos);
+        EXPECT_GT(close - open - 1, 0u);
+        EXPECT_LT(close - open - 1, 200u);
+    }
+    ClosePakFile(entry);
+    EXPECT_GT(records, 60);
+    EXPECT_TRUE(IoRecorder::reports.empty());
+}

@@ -1,5 +1,7 @@
 // The level loader on a script from the input: the bytes up to the first NUL are the level
-// script; what follows becomes the frame entry "FUZZ.SPR". The archives also hold a few
+// script; the byte after it chooses the context (bit 0 a network game, bits 1-2 the
+// difficulty, bit 3 the game mode, bits 4-5 the client count, bits 6-7 the chickens option);
+// what follows becomes the frame entry "FUZZ.SPR". The archives also hold a few
 // fixed frames, sounds and a global actor file whose recipe uses commands. A fatal content
 // error unwinds through the exit hook and is a normal outcome.
 #include <cstddef>
@@ -11,10 +13,12 @@
 
 #include <unistd.h>
 
+#include "game/level_flow.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "net/session.h"
 #include "platform/file_table.h"
+#include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "qftool/image_writers.h"
@@ -95,17 +99,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t split = 0;
     while (split < size && data[split] != 0) ++split;
+    uint8_t context = split + 1 < size ? data[split + 1] : 0;
     std::vector<qftool::PakEntrySpec> entries = FixedEntries();
     entries.push_back(Entry("FUZZ.CFG", std::vector<uint8_t>(data, data + split), true));
-    if (split < size) entries.push_back(Entry("FUZZ.SPR", std::vector<uint8_t>(data + split + 1, data + size)));
+    if (split + 1 < size) entries.push_back(Entry("FUZZ.SPR", std::vector<uint8_t>(data + split + 2, data + size)));
     qftool::WritePak(folder + "/FUZZ.PAK", entries);
 
+    // Context 0 is a single-player arcade game on normal; 3 is a value outside the settings.
+    static constexpr int32_t kChoices[4] = {1, 0, 2, 3};
     static int32_t difficulty = 1, option2 = 1, option4 = 1, clients = 0;
+    difficulty = kChoices[(context >> 1) & 3];
+    clients = (context >> 4) & 3;
+    option2 = kChoices[(context >> 6) & 3];
     DifficultySettingPtr = &difficulty;
     NetOption2Ptr = &option2;
     NetOption4Ptr = &option4;
     NetPlayerCountPtr = &clients;
-    SinglePlayerFlag = 1;
+    SinglePlayerFlag = (context & 1) != 0 ? 0 : 1;
+    GameMode = (context >> 3) & 1;
+    GameSrand(1);
     LevelLoadPump = DirectLevelPump;
     GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
     try {

@@ -23,98 +23,110 @@ struct SoundCall {
     int slot;
     int volume;
     int frequency;  // -1 for a stop
+    int pan = 127;
 };
 
 struct SoundRecorder {
     static inline std::vector<SoundCall> calls;
-    static int Play(int slot, int volume, int, int frequency) {
-        calls.push_back({slot, volume, frequency});
+    static int Play(int slot, int volume, int pan, int frequency) {
+        calls.push_back({slot, volume, frequency, pan});
         return 1;
     }
     static void Stop(int channel) { calls.push_back({channel, 0, -1}); }
 };
+
+inline int SoundPlays(int slot) {
+    int n = 0;
+    for (const SoundCall& c : SoundRecorder::calls) n += c.slot == slot && c.frequency >= 0;
+    return n;
+}
+inline int SoundStops(int slot) {
+    int n = 0;
+    for (const SoundCall& c : SoundRecorder::calls) n += c.slot == (0x200 | slot) && c.frequency < 0;
+    return n;
+}
 
 // Sample slots: shot 10 + w, empty 20 + w, reload 30 + w.
 constexpr int ShotSlot(int w) { return 10 + w; }
 constexpr int EmptySlot(int w) { return 20 + w; }
 constexpr int ReloadSlot(int w) { return 30 + w; }
 
+// The weapon state of a fresh game with the pistol, sounds recorded; scenes add to it.
+inline void ResetWeaponState() {
+    GameSrand(1);
+    ShotSounds = ShotSoundCalls{SoundRecorder::Play, SoundRecorder::Stop};
+    for (int w = 1; w < WeaponRecordCount; ++w) {
+        WeaponSoundTable[static_cast<size_t>(w)].shot = ShotSlot(w);
+        WeaponSoundTable[static_cast<size_t>(w)].empty = EmptySlot(w);
+        WeaponSoundTable[static_cast<size_t>(w)].reload = ReloadSlot(w);
+    }
+    SettingsBlock.effectsVolume = 90;
+    WeaponUpgradeTable = DefaultWeaponUpgradeTable;
+    WeaponSpreadTable = DefaultWeaponSpreadTable;
+    ResetWeaponSpreads();
+    ClearWeaponStageFlags();
+    WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
+    WeaponPanel::pendingMagazineSizes.fill(0);
+    WeaponPanel::Reset(640, 480, OnWeaponChanged);
+    WeaponPanel::SetAvailable(1);
+    WeaponPanel::Update(0);
+    ResetWeaponClips();
+    GameTick = 100;
+    WeaponSwitchDeadline = 0;
+    CurrentWeapon = 1;
+    BurstCounter = PatternStep = TriggerParity = 0;
+    NextAutoShotTick = 0;
+    LoopSoundPlaying = ReloadRequest = DecalArmed = 0;
+    FireInputs = {0, 0};
+    FireLatch = ReloadLatch = 0;
+    AreaHitCount = 0;
+    ShotsFired = ShotsHit = 0;
+    LocalQueue.count = 0;
+    ElementCount = 0;
+    LayerCount = 0;
+    DrawListCount = 0;
+    WorldFrozen = 0;
+    SinglePlayerFlag = 1;
+    NetIsHost = 0;
+    LocalPlayerSlot = -1;
+    MouseX = 200;
+    MouseY = 300;
+    SoundRecorder::calls.clear();
+}
+
+inline void RestoreWeaponState() {
+    ShotSounds = DefaultShotSoundCalls();
+    WeaponPanel::SetAvailable(1);
+    ElementCount = 0;
+    LocalQueue.count = 0;
+}
+
+// One play step: the weapon stage, the latches, the panel's step; then the tick.
+inline void WeaponStep(int primary, int secondary = 0) {
+    FireInputs = {primary, secondary};
+    RunWeaponStage();
+    RunTriggerLatches();
+    WeaponPanel::Update(0);
+    GameTick += 1;
+}
+
+// Owned with n clips and a full magazine, and current.
+inline void ArmWeapon(int w, int clips) {
+    WeaponPanel::SetAvailable(WeaponPanel::availableMask | (1u << (w - 1)));
+    WeaponPanel::SetClips(w, clips + 1);
+    WeaponPanel::rounds[static_cast<size_t>(w)] = 0;
+    WeaponPanel::Reload(w);
+    WeaponPanel::Select(w);
+    CurrentWeapon = w;
+    SoundRecorder::calls.clear();
+}
+
 class WeaponFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GameSrand(1);
-        ShotSounds = ShotSoundCalls{SoundRecorder::Play, SoundRecorder::Stop};
-        for (int w = 1; w < WeaponRecordCount; ++w) {
-            WeaponSoundTable[static_cast<size_t>(w)].shot = ShotSlot(w);
-            WeaponSoundTable[static_cast<size_t>(w)].empty = EmptySlot(w);
-            WeaponSoundTable[static_cast<size_t>(w)].reload = ReloadSlot(w);
-        }
-        SettingsBlock.effectsVolume = 90;
-        WeaponUpgradeTable = DefaultWeaponUpgradeTable;
-        WeaponSpreadTable = DefaultWeaponSpreadTable;
-        ResetWeaponSpreads();
-        ClearWeaponStageFlags();
-        WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
-        WeaponPanel::pendingMagazineSizes.fill(0);
-        WeaponPanel::Reset(640, 480, OnWeaponChanged);
-        WeaponPanel::SetAvailable(1);
-        WeaponPanel::Update(0);
-        ResetWeaponClips();
-        GameTick = 100;
-        WeaponSwitchDeadline = 0;
-        CurrentWeapon = 1;
-        BurstCounter = PatternStep = TriggerParity = 0;
-        NextAutoShotTick = 0;
-        LoopSoundPlaying = ReloadRequest = DecalArmed = 0;
-        FireInputs = {0, 0};
-        FireLatch = ReloadLatch = 0;
-        AreaHitCount = 0;
-        ShotsFired = ShotsHit = 0;
-        LocalQueue.count = 0;
-        ElementCount = 0;
-        LayerCount = 0;
-        DrawListCount = 0;
-        WorldFrozen = 0;
-        SinglePlayerFlag = 1;
-        NetIsHost = 0;
-        LocalPlayerSlot = -1;
-        MouseX = 200;
-        MouseY = 300;
-        SoundRecorder::calls.clear();
-    }
-    void TearDown() override {
-        ShotSounds = DefaultShotSoundCalls();
-        WeaponPanel::SetAvailable(1);
-        ElementCount = 0;
-        LocalQueue.count = 0;
-    }
-
-    // One play step: the weapon stage, the latches, the panel's step; then the tick.
-    void Step(int primary, int secondary = 0) {
-        FireInputs = {primary, secondary};
-        RunWeaponStage();
-        RunTriggerLatches();
-        WeaponPanel::Update(0);
-        GameTick += 1;
-    }
-    // Owned with n clips and a full magazine, and current.
-    void Arm(int w, int clips) {
-        WeaponPanel::SetAvailable(WeaponPanel::availableMask | (1u << (w - 1)));
-        WeaponPanel::SetClips(w, clips + 1);
-        WeaponPanel::rounds[static_cast<size_t>(w)] = 0;
-        WeaponPanel::Reload(w);
-        WeaponPanel::Select(w);
-        CurrentWeapon = w;
-        SoundRecorder::calls.clear();
-    }
-    int PlaysOf(int slot) const {
-        int n = 0;
-        for (const SoundCall& c : SoundRecorder::calls) n += c.slot == slot && c.frequency >= 0;
-        return n;
-    }
-    int StopsOf(int slot) const {
-        int n = 0;
-        for (const SoundCall& c : SoundRecorder::calls) n += c.slot == (0x200 | slot) && c.frequency < 0;
-        return n;
-    }
+    void SetUp() override { ResetWeaponState(); }
+    void TearDown() override { RestoreWeaponState(); }
+    void Step(int primary, int secondary = 0) { WeaponStep(primary, secondary); }
+    void Arm(int w, int clips) { ArmWeapon(w, clips); }
+    int PlaysOf(int slot) const { return SoundPlays(slot); }
+    int StopsOf(int slot) const { return SoundStops(slot); }
 };

@@ -1,0 +1,57 @@
+#include "game/game_clock.h"
+
+#include <algorithm>
+
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+
+std::atomic<int32_t> SecondTicks{0};
+std::atomic<int32_t> RecipeTimer1{0};
+std::atomic<int32_t> ComboCounter{0};
+
+namespace {
+
+constexpr auto Relaxed = std::memory_order_relaxed;
+constexpr int32_t TicksPerSecond = 60;
+
+// One more timer call in the second; true when the second is complete.
+bool CountSecondTick() {
+    int32_t current = SecondTicks.load();
+    for (;;) {
+        const bool full = current + 1 >= TicksPerSecond;
+        if (SecondTicks.compare_exchange_weak(current, full ? 0 : current + 1)) return full;
+    }
+}
+
+// Lowers the counter by one unless it is already below the floor.
+void DecrementWhileAtLeast(std::atomic<int32_t>& counter, int32_t floor) {
+    int32_t current = counter.load();
+    while (current >= floor && !counter.compare_exchange_weak(current, current - 1)) {
+    }
+}
+
+void OneSecondPassed() {
+    if (GameMode.load(Relaxed) == 1) {
+        ClassicSecondsPlayed.fetch_add(1);
+        if (LevelClockRunning.load(Relaxed) != 0 || LevelNumber.load(Relaxed) == 21)
+            DecrementWhileAtLeast(LevelClock, 0);
+    } else {
+        LevelClock.fetch_add(1);
+    }
+}
+
+}  // namespace
+
+void OnTimerTick() {
+    if (WorldFrozen.load(Relaxed) != 0 || LevelStartFadeTicks.load(Relaxed) > 0) return;
+    RecipeTimer1.fetch_sub(1);
+    const uint64_t ticks = TimerTicks.fetch_add(1) + 1;
+    if (CountSecondTick()) OneSecondPassed();
+    DecayHotStreak();
+    // Only calls that advanced the clock drain the combo: a paused world keeps its chain.
+    const int32_t period = std::max<int32_t>(1, ComboDecayTicks.load(Relaxed));
+    if (ticks % static_cast<uint64_t>(period) == 0) DecrementWhileAtLeast(ComboCounter, 1);
+}

@@ -1,0 +1,149 @@
+#include "game/game_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <thread>
+
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+
+namespace {
+
+class GameClockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TimerTicks = 0;
+        WorldFrozen = 0;
+        LevelStartFadeTicks = 0;
+        GameMode = 0;
+        LevelNumber = 5;
+        LevelClockRunning = 1;
+        LevelClock = 0;
+        SecondTicks = 0;
+        ClassicSecondsPlayed = 0;
+        RecipeTimer1 = 0;
+        HotStreak = 0;
+        HotStreakDecay = 0;
+        ComboCounter = 0;
+        ComboDecayTicks = INT32_MAX;
+    }
+    void TearDown() override {
+        WorldFrozen = 0;
+        LevelStartFadeTicks = 0;
+        GameMode = 0;
+        LevelNumber = -1;
+        LevelClock = 0;
+        ComboDecayTicks = 60;
+        HotStreakDecay = 3;
+    }
+    static void Ticks(int n) {
+        for (int i = 0; i < n; ++i) OnTimerTick();
+    }
+};
+
+TEST_F(GameClockTest, TicksSecondsAndTheLevelClockByModeAndState) {
+    struct Case {
+        const char* what;
+        int mode, level, running, frozen, fade, clock, calls;
+        uint64_t timer;
+        int clockAfter, classicSeconds, secondTicks, recipeTimer;
+    };
+    const Case cases[] = {
+        {"classic counts down", 1, 5, 1, 0, 0, 3, 150, 150, 1, 2, 30, -150},
+        {"classic stops below zero", 1, 5, 1, 0, 0, 1, 60 * 5, 300, -1, 5, 0, -300},
+        {"classic clock stopped", 1, 5, 0, 0, 0, 10, 120, 120, 10, 2, 0, -120},
+        {"stopped clock still runs on the bonus level", 1, 21, 0, 0, 0, 10, 120, 120, 8, 2, 0,
+         -120},
+        {"arcade counts up", 0, 5, 0, 0, 0, 0, 179, 179, 2, 0, 59, -179},
+        {"frozen holds everything", 1, 5, 1, 1, 0, 10, 500, 0, 10, 0, 0, 0},
+        {"level-start fade holds everything", 0, 5, 1, 0, 38, 10, 500, 0, 10, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        GameMode = c.mode;
+        LevelNumber = c.level;
+        LevelClockRunning = static_cast<uint8_t>(c.running);
+        WorldFrozen = static_cast<uint8_t>(c.frozen);
+        LevelStartFadeTicks = c.fade;
+        LevelClock = c.clock;
+        Ticks(c.calls);
+        EXPECT_EQ(TimerTicks.load(), c.timer) << c.what;
+        EXPECT_EQ(LevelClock.load(), c.clockAfter) << c.what;
+        EXPECT_EQ(ClassicSecondsPlayed.load(), c.classicSeconds) << c.what;
+        EXPECT_EQ(SecondTicks.load(), c.secondTicks) << c.what;
+        EXPECT_EQ(RecipeTimer1.load(), c.recipeTimer) << c.what;
+    }
+}
+
+TEST_F(GameClockTest, HotStreakDecaysOnAdvancingCallsNotBelowZero) {
+    struct Case {
+        int start, decay, frozen, calls, after;
+    };
+    const Case cases[] = {{10, 3, 0, 2, 4}, {10, 3, 0, 5, 0}, {10, 3, 1, 5, 10}, {7, 0, 0, 9, 7}};
+    for (const Case& c : cases) {
+        SetUp();
+        HotStreak = c.start;
+        HotStreakDecay = c.decay;
+        WorldFrozen = static_cast<uint8_t>(c.frozen);
+        Ticks(c.calls);
+        EXPECT_EQ(HotStreak.load(), c.after) << c.start << " " << c.decay << " " << c.calls;
+    }
+}
+
+TEST_F(GameClockTest, ComboDecaysEveryPeriodWhileTheWorldRuns) {
+    struct Case {
+        const char* what;
+        int period, start, frozen, calls, after;
+    };
+    const Case cases[] = {
+        {"one step per period", 10, 3, 0, 25, 1},
+        {"never below zero", 10, 1, 0, 100, 0},
+        {"a zero period counts as one", 0, 5, 0, 3, 2},
+        {"a negative period counts as one", -4, 5, 0, 3, 2},
+        // Frozen, the timer stands still: the chain must not drain on every call.
+        {"a paused world keeps its chain", 1, 5, 1, 100, 5},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ComboDecayTicks = c.period;
+        ComboCounter = c.start;
+        WorldFrozen = static_cast<uint8_t>(c.frozen);
+        Ticks(c.calls);
+        EXPECT_EQ(ComboCounter.load(), c.after) << c.what;
+    }
+}
+
+// The timer thread and the main thread change the same counters at once: no update of
+// either side may be lost.
+TEST_F(GameClockTest, TimerThreadAndMainThreadNeverLoseAnUpdate) {
+    constexpr int TimerCalls = 60000;
+    constexpr int MainChanges = 50000;
+    GameMode = 0;
+    ComboDecayTicks = 1;
+    ComboCounter = 100000;  // stays far above zero, so every decay counts
+    std::atomic<bool> go{false};
+    std::thread timer([&] {
+        while (!go.load()) {
+        }
+        for (int i = 0; i < TimerCalls; ++i) OnTimerTick();
+    });
+    go = true;
+    for (int i = 0; i < MainChanges; ++i) {
+        LevelClock.fetch_add(1);
+        RecipeTimer1.fetch_add(1);
+        ComboCounter.fetch_add(1);
+        HotStreak.fetch_add(2);
+    }
+    timer.join();
+    EXPECT_EQ(TimerTicks.load(), uint64_t{TimerCalls});
+    EXPECT_EQ(LevelClock.load(), MainChanges + TimerCalls / 60);
+    EXPECT_EQ(RecipeTimer1.load(), MainChanges - TimerCalls);
+    EXPECT_EQ(ComboCounter.load(), 100000 + MainChanges - TimerCalls);
+    EXPECT_EQ(HotStreak.load(), 2 * MainChanges);
+}
+
+}  // namespace

@@ -1,0 +1,479 @@
+#include "game/hit_tests.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/scoring.h"
+#include "qftool/scene_builder.h"
+#include "sound/positional_sound.h"
+#include "scene_fixture.h"
+#include "weapon_fixture.h"
+
+namespace {
+
+constexpr uint16_t kRed = 0xF800;
+constexpr uint16_t kBlue = 0x001F;
+
+// Memory sprites and tiles on the null display, with the weapon state of a fresh game.
+class HitTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ResetWeaponState();
+        for (ImpactDecal& d : ImpactDecals) d = ImpactDecal{};
+        SplashPending = SplashDecalNext = 0;
+        SplashSound = 40;
+        RicochetSounds = {41, 42, 43};
+    }
+    void TearDown() override {
+        RestoreWeaponState();
+        for (ImpactDecal& d : ImpactDecals) d = ImpactDecal{};
+        SceneTest::TearDown();
+    }
+
+    // A target of side x side pixels at screen (x, y), drawn last; with hole its left half
+    // is transparent.
+    static int Target(int x, int y, int depth = 50, int side = 8, bool hole = false,
+                      int state = 1) {
+        const int e = ElementCount;
+        const int frame = kFirstFrameSlot + e;
+        qftool::PutSceneFrame(frame, static_cast<uint16_t>(kRed + e), side, side, hole);
+        qftool::PutSceneElement(e, e, frame, state, depth, static_cast<float>(x),
+                                static_cast<float>(y), kFirstElementSurface + e, side);
+        Elements[static_cast<size_t>(e)].destroyable = 1;
+        Elements[static_cast<size_t>(e)].gunAllow = -1;
+        DrawList[static_cast<size_t>(DrawListCount++)] = static_cast<int16_t>(e);
+        return e;
+    }
+
+    struct Hit {
+        int element = -1, x = 0, y = 0, side = -1;
+        float falloff = -1.0f;
+    };
+    static Hit Shoot(int x, int y, int nearDepth = 0, int farDepth = 100) {
+        Hit h;
+        h.element = HitTestElements(x, y, nearDepth, farDepth, &h.x, &h.y, &h.falloff, &h.side);
+        return h;
+    }
+
+    // Layer 0 with one 256 x 256 tile (left half transparent) that takes holes.
+    static LevelLayer& TileLayer() {
+        qftool::PutSceneLayer(0, 60, kBlue, 300, 1, 1, 256, 256, 0, 0, true);
+        LevelLayer& L = LevelLayers[0];
+        L.shootSign = 1;
+        return L;
+    }
+    static int DecalsInUse() {
+        int n = 0;
+        for (const ImpactDecal& d : ImpactDecals) n += d.inUse;
+        return n;
+    }
+};
+
+// Both drawing modes read the same pixels.
+class HitTestBothModes : public HitTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        HitTest::SetUp();
+        SoftwareDrawMode = static_cast<uint8_t>(GetParam());
+    }
+};
+
+TEST_P(HitTestBothModes, StrictEdgesOfTheRectangle) {
+    Target(100, 100);
+    const struct {
+        int x, y, element;
+    } cases[] = {
+        {100, 104, -1}, {104, 100, -1}, {101, 101, 0}, {107, 107, 0}, {108, 104, -1}, {104, 108, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Shoot(c.x, c.y).element, c.element) << c.x << "," << c.y;
+}
+
+TEST_P(HitTestBothModes, FrontFirstAndThroughTheHole) {
+    const int far = Target(100, 100, 90);
+    const int near = Target(100, 100, 10, 8, true);  // drawn after, so in front
+    EXPECT_EQ(Shoot(106, 104).element, near);
+    EXPECT_EQ(Shoot(102, 104).element, far);  // the transparent left half
+    // Drawn last wins even when it lies farther away.
+    DrawList[0] = static_cast<int16_t>(near);
+    DrawList[1] = static_cast<int16_t>(far);
+    EXPECT_EQ(Shoot(106, 104).element, far);
+}
+
+TEST_P(HitTestBothModes, FalloffFromTheCentreAndTheSide) {
+    const int e = Target(100, 100, 50, 40);
+    const struct {
+        int weapon, x, y;
+        float falloff;
+        int side;
+    } cases[] = {
+        {1, 120, 120, 1.0f, 1}, {1, 130, 120, 0.5f, 1}, {1, 110, 120, 0.5f, 0},
+        {1, 135, 135, 0.0f, 1}, {2, 101, 101, 0.0f, 0}, {5, 135, 135, 1.0f, 1},
+        {6, 101, 120, 1.0f, 0},
+    };
+    for (const auto& c : cases) {
+        CurrentWeapon = c.weapon;
+        const Hit h = Shoot(c.x, c.y);
+        ASSERT_EQ(h.element, e) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(h.falloff, c.falloff) << c.weapon << ": " << c.x << "," << c.y;
+        EXPECT_EQ(h.side, c.side) << c.x;
+        EXPECT_EQ(h.x, 120);
+        EXPECT_EQ(h.y, 120);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HitTestBothModes, ::testing::Values(0, 1));
+
+TEST_F(HitTest, SkipFilters) {
+    const struct {
+        const char* what;
+        void (*change)(Element&);
+        int weapon, nearDepth, farDepth;
+        bool hit;
+    } cases[] = {
+        {"plain", [](Element&) {}, 1, 0, 100, true},
+        {"state NOTHING", [](Element& e) { e.actionState = 0; }, 1, 0, 100, false},
+        {"inactive", [](Element& e) { e.active = 0; }, 1, 0, 100, false},
+        {"not destroyable", [](Element& e) { e.destroyable = 0; }, 1, 0, 100, false},
+        {"shot-transparent actor", [](Element& e) { ActorDefs[static_cast<size_t>(e.actorIndex)].ShtTransp = 1; },
+         1, 0, 100, false},
+        {"nearer than the band", [](Element&) {}, 1, 51, 100, false},
+        {"farther than the band", [](Element&) {}, 1, 0, 49, false},
+        {"band edges inclusive", [](Element&) {}, 1, 50, 50, true},
+        {"invisible sprite", [](Element& e) { SpriteTable[static_cast<size_t>(e.spriteIndex)]->visible = 0; },
+         1, 0, 100, false},
+        {"egg of one loop, shotgun", [](Element& e) { e.actionState = 22; e.loopsCount = 1; }, 2, 0, 100, false},
+        {"egg of one loop, laser", [](Element& e) { e.actionState = 22; e.loopsCount = 1; }, 5, 0, 100, false},
+        {"egg of one loop, pistol", [](Element& e) { e.actionState = 22; e.loopsCount = 1; }, 1, 0, 100, true},
+        {"bad sprite index", [](Element& e) { e.spriteIndex = 900; }, 1, 0, 100, false},
+    };
+    for (const auto& c : cases) {
+        qftool::ClearScene();
+        DrawListCount = 0;
+        ActorDefs[0].ShtTransp = 0;
+        const int e = Target(100, 100);
+        c.change(Elements[static_cast<size_t>(e)]);
+        CurrentWeapon = c.weapon;
+        EXPECT_EQ(Shoot(104, 104, c.nearDepth, c.farDepth).element, c.hit ? e : -1) << c.what;
+    }
+    ActorDefs[0].ShtTransp = 0;
+}
+
+TEST_F(HitTest, FlamerReachByItsRate) {
+    CurrentWeapon = WeaponFlamer;
+    WeaponSpread[WeaponFlamer] = -50;
+    const struct {
+        int state, depth, depthMode;
+        float scale;
+        bool hit;
+    } cases[] = {
+        {22, 50, 0, 1.0f, true}, {22, 51, 0, 1.0f, false},                   // eggs by depth
+        {1, 59, 1, 0.1f, true},  {1, 60, 1, 0.1f, false},                    // size groups
+        {1, 90, 0, 0.6f, true},  {1, 90, 0, 0.5f, false},                    // by scale
+    };
+    for (const auto& c : cases) {
+        qftool::ClearScene();
+        DrawListCount = 0;
+        const int e = Target(100, 100, c.depth, 8, false, c.state);
+        Elements[static_cast<size_t>(e)].depthMode = static_cast<uint8_t>(c.depthMode);
+        Elements[static_cast<size_t>(e)].scale = c.scale;
+        EXPECT_EQ(Shoot(104, 104).element, c.hit ? e : -1) << c.state << " " << c.depth << " " << c.scale;
+    }
+}
+
+TEST_F(HitTest, LockedOutSpriteReadsTransparent) {
+    const int far = Target(100, 100, 90);
+    Target(100, 100, 10);
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    EXPECT_EQ(Shoot(104, 104).element, far);
+}
+
+TEST_F(HitTest, WaterAbsorbsTheShotAndSplashesLater) {
+    const int e = Target(100, 100);
+    Elements[static_cast<size_t>(e)].destroyable = 0;  // water needs no destroyable
+    Elements[static_cast<size_t>(e)].water = 1;
+    GameTick = 1000;
+    EXPECT_EQ(Shoot(104, 104).element, -1);
+    EXPECT_EQ(SplashPending, 1);
+    EXPECT_EQ(SplashDecalNext, 1);
+    int ticks = 0;
+    while (SplashPending && ticks < 100) {
+        GameTick += 1;
+        ++ticks;
+        UpdateSplash();
+    }
+    EXPECT_EQ(ticks, 16);
+    ASSERT_EQ(SoundPlays(SplashSound), 1);
+    EXPECT_EQ(SoundRecorder::calls[0].volume, 90);
+    EXPECT_EQ(SoundRecorder::calls[0].pan, 127);
+}
+
+TEST_F(HitTest, TileHitsArmingAndTheOpaqueRectangle) {
+    LevelLayer& L = TileLayer();
+    const struct {
+        int x, y, armed, result;
+    } cases[] = {
+        {200, 100, 1, 1}, {200, 100, 0, 0},  // opaque, but only an armed hit counts
+        {50, 100, 1, 0},                     // the transparent left half
+        {0, 100, 1, 0},   {200, 0, 1, 0},    // the layer point must be above 0
+        {300, 100, 1, 0}, {200, 300, 1, 0},  // beyond the tiles
+    };
+    for (const auto& c : cases) {
+        DecalArmed = static_cast<uint8_t>(c.armed);
+        EXPECT_EQ(HitTestLayerTile(c.x, c.y, 0, 0), c.result) << c.x << "," << c.y;
+    }
+    // The rectangle starts at (x0, y0) of the cell: pixel (tx - x0, ty - y0) of the surface.
+    L.tileX[0][0] = 100;
+    L.tileWidth[0][0] = 156;
+    DecalArmed = 1;
+    EXPECT_EQ(HitTestLayerTile(99, 100, 0, 0), 0);   // left of the rectangle
+    EXPECT_EQ(HitTestLayerTile(120, 100, 0, 0), 0);  // surface x 20: transparent
+    EXPECT_EQ(HitTestLayerTile(240, 100, 0, 0), 1);  // surface x 140: opaque
+    // The scroll position moves the layer point (tenths of a pixel).
+    L.tileX[0][0] = 0;
+    L.tileWidth[0][0] = 256;
+    L.scrollX = -1500.0f;
+    DecalArmed = 1;
+    EXPECT_EQ(HitTestLayerTile(200, 100, 0, 0), 0);  // layer x 50
+    DecalArmed = 1;
+    EXPECT_EQ(HitTestLayerTile(300, 100, 0, 0), 1);  // layer x 150
+}
+
+TEST_F(HitTest, HoleAndSplashDecalsFromScriptedDraws) {
+    TileLayer();
+    LevelLayers[0].scrollX = 57.9f;
+    LevelLayers[0].scrollY = 0.0f;
+    const struct {
+        int weapon, force, splashNext;
+    } cases[] = {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 1}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+        CurrentWeapon = c.weapon;
+        SplashDecalNext = static_cast<uint8_t>(c.splashNext);
+        DecalArmed = 1;
+        // The draws the decal will take, in order.
+        const int seed = GameRand();
+        GameSrand(static_cast<unsigned>(seed));
+        std::vector<int> draws(5);
+        for (int& r : draws) r = GameRand();
+        GameSrand(static_cast<unsigned>(seed));
+
+        ASSERT_EQ(HitTestLayerTile(200, 100, 0, c.force), 1);
+        EXPECT_EQ(DecalArmed, 0);
+        const ImpactDecal& d = ImpactDecals[0];
+        ASSERT_EQ(d.inUse, 1);
+        EXPECT_EQ(d.layer, 0);
+        EXPECT_EQ(d.scrollX, 57);
+        EXPECT_EQ(d.shotX, 200);
+        EXPECT_EQ(d.shotY, 100);
+        EXPECT_EQ(d.id, 2);
+        EXPECT_EQ(d.frameCount, 8);
+        EXPECT_EQ(d.surfaceSlot, 300);
+        EXPECT_EQ(d.tileHeight, 256);
+        const int tx = 205;  // 5.79 pixels of scroll, truncated with the shot point
+        if (c.force || c.splashNext) {
+            EXPECT_EQ(d.kind, DecalKindSplash);
+            EXPECT_EQ(d.x, tx - 24);
+            EXPECT_EQ(d.y, 100 - 10);
+            EXPECT_EQ(d.firstFrame, 0);
+            EXPECT_EQ(d.large, 0);
+            EXPECT_EQ(d.colour, 0x9CD3);
+            continue;
+        }
+        EXPECT_EQ(d.kind, DecalKindHole);
+        EXPECT_EQ(d.x, tx - 21);
+        EXPECT_EQ(d.y, 100 - 33);
+        size_t k = 0;
+        if (c.weapon == WeaponShotgun && draws[k++] % 4 != 0) {
+            EXPECT_EQ(d.large, 1);
+            EXPECT_EQ(d.firstFrame, 8);
+        } else {
+            EXPECT_EQ(d.large, 0);
+            EXPECT_EQ(d.firstFrame, 3 + draws[k++] % 3);
+        }
+        const int red = (170 + draws[k] % 70) & 0xF8;
+        const int green = (170 + draws[k + 1] % 70) & 0xFC;
+        const int blue = (200 + draws[k + 2] % 50) >> 3;
+        EXPECT_EQ(d.colour, (red << 8) | (green << 3) | blue);
+    }
+}
+
+TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
+    LevelLayer& L = TileLayer();
+    const struct {
+        const char* what;
+        int weapon, shootSign, freeSlots;
+        bool decal;
+    } cases[] = {
+        {"pistol", 1, 1, 20, true},
+        {"the layer takes no holes", 1, 0, 20, false},
+        {"the flamer", 6, 1, 20, false},
+        {"all 20 slots in use", 1, 1, 0, false},
+        {"the last slot", 1, 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        for (int i = 0; i < ImpactDecalCount; ++i)
+            ImpactDecals[static_cast<size_t>(i)].inUse = i >= ImpactDecalCount - c.freeSlots ? 0 : 1;
+        const int before = DecalsInUse();
+        CurrentWeapon = c.weapon;
+        L.shootSign = static_cast<uint8_t>(c.shootSign);
+        DecalArmed = 1;
+        EXPECT_EQ(HitTestLayerTile(200, 100, 0, 0), 1) << c.what;  // the hit still counts
+        EXPECT_EQ(DecalArmed, 0) << c.what;
+        EXPECT_EQ(DecalsInUse() - before, c.decal ? 1 : 0) << c.what;
+    }
+    EXPECT_EQ(FindFreeDecalSlot(), -1);
+    ImpactDecals[7].inUse = 0;
+    ImpactDecals[12].inUse = 0;
+    EXPECT_EQ(FindFreeDecalSlot(), 7);
+}
+
+TEST_F(HitTest, LockedOutTileWritesItsLineAndMisses) {
+    TileLayer();
+    DecalArmed = 1;
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(HitTestLayerTile(200, 100, 0, 0), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Lock 407"), std::string::npos) << err;
+    EXPECT_EQ(DecalArmed, 1);
+}
+
+// A hit mask of 64 x 64 cells (the tile) with every bit set.
+std::vector<uint8_t> FullMask() {
+    std::vector<uint8_t> m(4 + 64 * 64 / 8, 0xFF);
+    m[0] = 64;
+    m[1] = 0;
+    m[2] = 64;
+    m[3] = 0;
+    return m;
+}
+
+TEST_F(HitTest, WaterAndMetalMasks) {
+    LevelLayer& L = TileLayer();
+    std::vector<uint8_t> water = FullMask(), metal = FullMask();
+    const struct {
+        int weapon;
+        bool water, metal, answer, splash, ricochet;
+    } cases[] = {
+        {1, true, false, true, true, false},  {6, true, false, false, false, false},
+        {4, false, true, true, false, true},  {5, false, true, false, false, false},
+        {2, true, true, true, true, true},    {1, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+        SoundRecorder::calls.clear();
+        SplashPending = SplashDecalNext = 0;
+        L.waterMaskLoaded = c.water;
+        L.waterMask = water.data();
+        WaterMaskSizes[0] = static_cast<uint32_t>(water.size());
+        L.metalMaskLoaded = c.metal;
+        L.metalMask = metal.data();
+        MetalMaskSizes[0] = static_cast<uint32_t>(metal.size());
+        CurrentWeapon = c.weapon;
+        DecalArmed = 1;
+        MouseX = 600;
+        EXPECT_EQ(HitTestLayers(50, 100, 0), c.answer) << c.weapon;  // even over clear pixels
+        EXPECT_EQ(SplashPending, c.splash ? 1 : 0) << c.weapon;
+        const int ricochets = SoundPlays(41) + SoundPlays(42) + SoundPlays(43);
+        EXPECT_EQ(ricochets, c.ricochet ? 1 : 0) << c.weapon;
+        if (c.ricochet) {
+            EXPECT_EQ(SoundRecorder::calls[0].volume, ScaleEffectsVolume(90));
+            EXPECT_EQ(SoundRecorder::calls[0].pan, PanFromScreenX(600));
+        }
+    }
+    // The forced decal of a water hit over an opaque pixel is a splash.
+    for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+    L.waterMaskLoaded = 1;
+    L.metalMaskLoaded = 0;
+    CurrentWeapon = 1;
+    L.shootSign = 0;
+    DecalArmed = 1;
+    EXPECT_TRUE(HitTestLayers(200, 100, 0));
+    EXPECT_EQ(ImpactDecals[0].inUse, 1);
+    EXPECT_EQ(ImpactDecals[0].kind, DecalKindSplash);
+    // A mask shorter than its header says is never read.
+    WaterMaskSizes[0] = 10;
+    EXPECT_FALSE(HitTestLayers(200, 100, 0));
+    L.waterMask = L.metalMask = nullptr;
+    L.waterMaskLoaded = L.metalMaskLoaded = 0;
+}
+
+// The fire step over a scene: what one trigger hits and marks.
+class FireAtSceneTest : public HitTest {
+protected:
+    static int EventsFor(int slot, int code) {
+        int n = 0;
+        for (int i = 0; i < LocalQueue.count; ++i) {
+            const GameEvent& ev = LocalQueue.events[static_cast<size_t>(i)];
+            n += ev.type == CHANGE_STATE && ev.slot == slot && ev.code == code;
+        }
+        return n;
+    }
+    static void Trigger() {
+        WeaponStep(1);
+        while (BurstCounter > 0) WeaponStep(0);
+        WeaponStep(0);
+    }
+};
+
+TEST_F(FireAtSceneTest, BurstWeaponsHitAnElementOncePerTrigger) {
+    const struct {
+        int weapon, triggers, hits;
+    } cases[] = {{1, 3, 3}, {2, 1, 1}, {3, 1, 1}, {2, 2, 2}};
+    for (const auto& c : cases) {
+        qftool::ClearScene();
+        ResetWeaponState();
+        DrawListCount = 0;
+        const int e = Target(180, 280, 50, 40);  // centred on the crosshair (200, 300)
+        ArmWeapon(c.weapon, 2);
+        for (int t = 0; t < c.triggers; ++t) Trigger();
+        EXPECT_EQ(EventsFor(e, 32), c.hits) << c.weapon;
+    }
+}
+
+TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
+    const struct {
+        int weapon, layerEvents, elementEvents, code;
+    } cases[] = {{1, 1, 0, 32}, {5, 1, 1, 33}};
+    for (const auto& c : cases) {
+        qftool::ClearScene();
+        ResetWeaponState();
+        qftool::PutSceneLayer(0, 90, kBlue, 300, 2, 2);
+        qftool::PutSceneLayer(1, 30, kBlue, 304, 2, 2);  // nearest, opaque all over
+        LevelLayers[1].collisionKind = 1;
+        const int e = Target(180, 280, 60, 40);  // behind the near layer
+        ActorDefs[static_cast<size_t>(e)].InsRecipeCount = 1;
+        ActorDefs[static_cast<size_t>(e)].InsShootLimit[0] = 1;
+        Score = 0;
+        ArmWeapon(c.weapon, 2);
+        WeaponStep(1);
+        EXPECT_EQ(EventsFor(1, 18), c.layerEvents) << c.weapon;
+        EXPECT_EQ(EventsFor(e, c.code), c.elementEvents) << c.weapon;
+        EXPECT_EQ(Score, 30) << c.weapon;
+        EXPECT_EQ(ShotsHit, 1) << c.weapon;
+        ActorDefs[static_cast<size_t>(e)].InsRecipeCount = 0;
+        ActorDefs[static_cast<size_t>(e)].InsShootLimit[0] = 0;
+    }
+}
+
+TEST_F(FireAtSceneTest, DecalsPerTriggerAndPerShotgunPellet) {
+    const struct {
+        int weapon, decals;
+    } cases[] = {{1, 1}, {3, 1}, {4, 1}, {2, 11}, {6, 0}};
+    for (const auto& c : cases) {
+        qftool::ClearScene();
+        ResetWeaponState();
+        for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
+        qftool::PutSceneLayer(0, 60, kBlue, 300, 2, 2);
+        LevelLayers[0].collisionKind = 2;
+        LevelLayers[0].shootSign = 1;
+        ArmWeapon(c.weapon, 2);
+        Trigger();
+        EXPECT_EQ(DecalsInUse(), c.decals) << c.weapon;
+    }
+}
+
+}  // namespace
