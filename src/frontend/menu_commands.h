@@ -14,3 +14,5 @@ void EnterMainMenu();
 void LeaveToMainMenu();
 void StartIdleDemo();
 void PlayMenuEventSound(int event);
+// The banners, the HUD and the menu built again for the screen (level start, display change).
+void RecreateUiObjects();

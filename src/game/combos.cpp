@@ -3,6 +3,8 @@
 // minimal until its module lands.
 int MascotLookTimer = 0;
 int MascotMood = -1;
+uint8_t AlarmPlaying = 0;
+int MascotSinkCounter = 0;
 int FrankPower = 100;
 uint8_t LevelOver = 0;
 int FrankPowerStart = 100;

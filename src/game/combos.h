@@ -6,6 +6,10 @@
 extern int MascotLookTimer;
 // minimal until its module lands
 extern int MascotMood;
+// The alarm clock sound has been started and not stopped.
+extern uint8_t AlarmPlaying;
+// Lowers the mascot's face on the HUD once it has gone down.
+extern int MascotSinkCounter;
 extern int FrankPower;
 extern uint8_t LevelOver;
 // Tuning (GAME.CFG): the mascot's starting power and the combo rule.

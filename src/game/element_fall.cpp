@@ -1,4 +1,339 @@
-#include "game/element_update.h"
+#include "game/element_fall.h"
 
-// minimal until its module lands: the fall states do nothing.
-void RegisterFallHandlers() {}
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "game/element_update.h"
+#include "game/flight.h"
+#include "game/game_events.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/respawn.h"
+#include "game/scene_effects.h"
+#include "graphics/sprite.h"
+#include "level/actors.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "level/level_params.h"
+#include "level/level_resources.h"
+#include "level/recipes.h"
+#include "platform/game_random.h"
+#include "sound/positional_sound.h"
+#include "sound/sound_engine.h"
+
+uint8_t RocketLaunched = 0;
+
+namespace {
+
+constexpr int kFollowWidth = 300;
+constexpr int kFallDriftKinds = DedUnfeather0 | DedShaken0 | DedNormal0;
+constexpr int kBallisticKinds = DedNormal | DedAngel | DedUnfeather | DedShaken;
+
+Element& El(int index) { return Elements[static_cast<size_t>(index)]; }
+
+Sprite* SpriteOf(const Element& e) {
+    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+}
+
+int ScreenXOf(const Element& e) {
+    const Sprite* s = SpriteOf(e);
+    return s ? s->screenX : 10000;
+}
+
+bool Frozen() { return WorldFrozen.load() != 0; }
+
+int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+int16_t At(const int16_t* list, int k, int16_t none) { return list ? list[k] : none; }
+
+// One DED recipe of the element's actor, with its per-entry columns checked.
+struct DedRecipe {
+    ActorDef* actor = nullptr;
+    int index = -1;
+    int count = 0;
+    const int16_t* frames = nullptr;
+};
+
+DedRecipe DedOf(int element, int r) {
+    DedRecipe d;
+    ActorDef* a = ElementActor(element);
+    if (!a || r < 0 || r >= a->DedRecipeCount || r >= kDedRecipeCount) return d;
+    const size_t i = static_cast<size_t>(r);
+    if (!a->DedFrames[i] || a->DedCount[i] <= 0) return d;
+    d.actor = a;
+    d.index = r;
+    d.count = a->DedCount[i];
+    d.frames = a->DedFrames[i];
+    return d;
+}
+
+// A random id of a loaded range: first..last, none when the level loaded no sound of it.
+void PlayRandomOfRange(int first, int last, int screenX) {
+    if (first == -1 || last < first) return;
+    const int id = GameRand() % (last - first + 1) + first;
+    SamplePlay(id, ScaleEffectsVolume(100), PanFromScreenX(screenX), 0);
+}
+
+// The entry's own sound starts and then follows the falling bird across the screen.
+void EntrySound(Element& e, const DedRecipe& d, int k) {
+    const size_t r = static_cast<size_t>(d.index);
+    const int16_t sound = At(d.actor->DedSound[r], k, -1);
+    if (sound != -1) {
+        e.soundPlaying = 1;
+        e.soundVolume = At(d.actor->DedSoundP1[r], k, 100);
+        ComputePositionalSound(e.soundVolume, ScreenXOf(e), kFollowWidth, nullptr, nullptr);
+        e.soundId = sound;
+        SamplePlay(sound, PositionalVolume, PositionalPan, 0);
+    } else if (e.soundPlaying == 1) {
+        const SoundChannelId id = e.soundId | SampleChannel;
+        if (!(SoundGetStatus(id) & SoundPlaying)) {
+            e.soundPlaying = 0;
+        } else {
+            ComputePositionalSound(e.soundVolume, ScreenXOf(e), kFollowWidth, nullptr, nullptr);
+            SoundSetVolume(id, PositionalVolume);
+            SoundSetPan(id, PositionalPan);
+        }
+    }
+}
+
+void RunAt(int element, int a, int b) {
+    Element& e = El(element);
+    if (a < 0 || a >= kRecipeRunNameCount) return;
+    const auto& base = RecipeRunNames[static_cast<size_t>(a)];
+    const std::string stem(base.data(), strnlen(base.data(), base.size()));
+    const int n = static_cast<int>(std::trunc((e.scale * 100.0f + 0.5f) / 2.0f));
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%.2d", n);
+    const std::string name = stem + digits;
+    if (std::strncmp(name.c_str(), "ROCKET", 6) == 0) RocketLaunched = 1;
+    // A name too long for an element matches none.
+    if (name.size() >= static_cast<size_t>(ElementNameSize)) return;
+    const int it = FindElementByName(name.c_str());
+    if (it < 0) return;
+    const int dx = b / 256, dy = b & 0xFF;
+    QueueEvent(NEW_POSITION, it, static_cast<int32_t>(std::trunc(e.x + static_cast<float>(dx))),
+               static_cast<int32_t>(std::trunc(e.y + static_cast<float>(dy))));
+    QueueEvent(ACTION, it, ActionFly, e.horizontalSpeed * 100 / 70);
+}
+
+void DedCommand(int element, const DedRecipe& d, int& k) {
+    Element& e = El(element);
+    const size_t r = static_cast<size_t>(d.index);
+    const int op = At(d.actor->DedOp[r], k, 0);
+    const int a = At(d.actor->DedArg1[r], k, 0);
+    const int b = At(d.actor->DedArg2[r], k, 0);
+    switch (static_cast<RecipeOp>(op)) {
+    case RecipeOp::ACTIVE: {
+        if (e.frameVariant != 0) break;
+        const int near = 100 - e.depth;
+        const int z = e.depthMode ? near / 2 : d.actor->TakeScale;
+        int dx = a * near / 100;
+        const Sprite* s = SpriteOf(e);
+        if (s && s->mirrored) dx = -dx;
+        const int dy = b * near / 100;
+        LaunchSpecial(static_cast<int>(std::trunc(e.x + static_cast<float>(dx))),
+                      static_cast<int>(std::trunc(e.y + static_cast<float>(dy))), e.depth, z, 0);
+        break;
+    }
+    case RecipeOp::RUN_AT:
+        RunAt(element, a, b);
+        break;
+    case RecipeOp::JMP:
+        // Never below the first entry once step 6 adds its 1.
+        k = k + a < -1 ? -1 : (k + a > 32766 ? 32766 : k + a);
+        break;
+    case RecipeOp::HIDE:
+        e.y = 50000.0f;
+        break;
+    // These rewrite the actor's recipe until the next level load.
+    case RecipeOp::STAY:
+        d.actor->DedFlags[r] = DedStay;
+        break;
+    case RecipeOp::UNFEATHER:
+        d.actor->DedFlags[r] = DedUnfeather;
+        break;
+    case RecipeOp::CONST:
+        d.actor->DedFlags[r] = DedConst;
+        break;
+    default:
+        break;
+    }
+}
+
+int ConstDescent(const Element& e, int g) { return (LevelParams.fall + g) * (100 - e.depth) / 40; }
+
+void FallMotion(Element& e, const ActorDef& a, int r, int k) {
+    const size_t ri = static_cast<size_t>(r);
+    const int F = a.DedFlags[ri];
+    const int p = a.DedParam[ri];
+    const int g = a.DedGravityAdd[ri];
+    const float vx = static_cast<float>(e.motionX);
+    const bool drifting = (F & kFallDriftKinds) && k < p;
+    if (!(F & kBallisticKinds) && !((F & kFallDriftKinds) && k >= p)) {
+        if (drifting) e.x += vx * TimeScale;
+    } else {
+        switch (a.DedFallKind[ri]) {
+        case FallKindDefault:
+        case FallKindGravity: {
+            e.x += vx * TimeScale;
+            e.y += static_cast<float>(e.motionY) * TimeScale * static_cast<float>(100 - e.depth) / 100.0f;
+            e.motionY = static_cast<int16_t>(e.fallSpeedInTenths / 10);
+            e.fallSpeedInTenths = Clamp16(int64_t{e.fallSpeedInTenths} + LevelParams.gravity + g);
+            break;
+        }
+        case FallKindConst:
+            e.y += static_cast<float>(ConstDescent(e, g));
+            break;
+        default:
+            break;
+        }
+    }
+    if (F & DedConst) e.y += static_cast<float>(ConstDescent(e, g));
+    if ((F & DedConst0) && k >= p) e.y += static_cast<float>(ConstDescent(e, g));
+    if ((F & DedGlassFall) && k > p) e.y += 2.0f;
+    const int speed = e.horizontalSpeed;
+    if (F & DedGlider) {
+        e.x += static_cast<float>(speed) * TimeScale;
+        const bool smoke = a.SmokeX != 10000;
+        if (!smoke || GameTick % 2 == 0) {
+            if (k > p) e.y -= static_cast<float>(std::abs(speed / 2));
+        } else {
+            if (k > p) e.y -= static_cast<float>(std::abs(speed)) * 0.1f;
+            const int w = static_cast<int>(std::trunc(e.scale * 140.0f));
+            const float sx = speed < 0 ? static_cast<float>(a.SmokeX) : -static_cast<float>(a.SmokeX);
+            const int rx = GameRand() % 20 - 10;
+            const int ry = GameRand() % 20 - 10;
+            SpawnSmokePuff(static_cast<int>(std::trunc(e.x + sx + static_cast<float>(rx))),
+                           static_cast<int>(std::trunc(e.y + static_cast<float>(a.SmokeY) + 15.0f +
+                                                       static_cast<float>(ry))),
+                           e.depth, true, speed < 0 ? w : -w, 0);
+        }
+    }
+    if (F & DedPlane) {
+        e.x += static_cast<float>(speed) * TimeScale;
+        if (k > p) e.y += static_cast<float>(std::abs(speed / 4));
+        if (GameTick % 6 == 0)
+            SpawnSmokePuff(static_cast<int>(std::trunc(e.x)), static_cast<int>(std::trunc(e.y + 30.0f)), e.depth,
+                           false, 0, 0);
+    }
+    if (GameTick % 5 == 0 && e.motionX != 0) e.motionX = static_cast<int16_t>(e.motionX + (e.motionX > 0 ? -1 : 1));
+}
+
+void BurntSmoke(const Element& e, int frame) {
+    const Sprite* s = SpriteOf(e);
+    if (!s || !s->darkened || GameTick % 2 != 0) return;
+    const bool slot = frame >= 0 && frame < kFrameTableSize;
+    const float shiftX = slot ? static_cast<float>(FrameShiftX[static_cast<size_t>(frame)]) : 0.0f;
+    const float shiftY = slot ? static_cast<float>(FrameShiftY[static_cast<size_t>(frame)]) : 0.0f;
+    const float x = e.horizontalSpeed > 0 ? e.x - shiftX : e.x + shiftX;
+    SpawnSmokePuff(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(e.y + shiftY)), e.depth, false, 0,
+                   0);
+}
+
+void FallSounds(const Element& e, const ActorDef& a, int r) {
+    const int screenX = ScreenXOf(e);
+    const int n = a.SoundCount[SoundListDed];
+    if (n > 0) {
+        const int count = n < kActorSoundListSize ? n : kActorSoundListSize;
+        const int id = a.SoundIds[SoundListDed][static_cast<size_t>(GameRand() % count)];
+        SamplePlay(id, ScaleEffectsVolume(100), PanFromScreenX(screenX), 0);
+    }
+    if (!a.DedSoundOn[static_cast<size_t>(r)]) return;
+    if (a.DedFlags[static_cast<size_t>(r)] & DedStay) PlayRandomOfRange(StaySoundFirst, StaySoundLast, screenX);
+    else PlayRandomOfRange(FallSoundFirst, FallSoundLast, screenX);
+}
+
+void FallExit(int element, int F) {
+    Element& e = El(element);
+    const float maxY = static_cast<float>(LayerMaxY(200, e.depth));
+    const float minY = static_cast<float>(LayerMinY(200, e.depth));
+    if (!e.renewable) {
+        const bool glassInDepth = e.depthMode && (F & DedGlassFall);
+        if (e.fallingMarks[1]) {
+            e.fallingMarks[1] = 0;
+            if (!glassInDepth) e.fallingMarks[0] = ConsumeTargetCount(element) ? 1 : 0;
+        }
+        if (e.y > maxY + 100.0f || e.y < minY) {
+            if (glassInDepth || e.fallingMarks[0]) RespawnElement(element, 0);
+            else ParkElement(element);
+        }
+        return;
+    }
+    if (e.fallingMarks[1]) {
+        e.fallingMarks[1] = 0;
+        ConsumeTargetCount(element);
+    }
+    if (e.y > maxY + 200.0f || e.y < minY) QueueEvent(ACTION, element, ActionNothing, KeepY);
+}
+
+}  // namespace
+
+void FallDownState(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& e = El(element);
+    const DedRecipe d = DedOf(element, e.fallDownRecipeIndex);
+    if (!d.actor) return;
+    const ActorDef& a = *d.actor;
+    const size_t ri = static_cast<size_t>(d.index);
+    int k = e.fallDownFrame < 0 ? 0 : e.fallDownFrame;
+    if (k >= d.count) {
+        k = d.count - 1;
+        if ((a.DedFlags[ri] & DedStay) || k < a.DedParam[ri]) e.y = 50000.0f;
+    }
+    e.fallDownFrame = static_cast<int16_t>(k);
+    const int frame = RecipeFrame(element, d.frames, d.count, k);
+    PlaceElement(element, frame, e.horizontalSpeed > 0);
+    if (Frozen()) return;
+
+    if (a.DedFlags[ri] & DedAngel) {
+        const bool opaque = e.objectIndex >= 0 && e.objectIndex < kLevelObjectCount &&
+                            LevelObjects[static_cast<size_t>(e.objectIndex)].transparency == 1;
+        if (Sprite* s = SpriteOf(e); s && !opaque) s->translucent = 1;
+    }
+    FallMotion(e, a, d.index, k);
+
+    if (!AnimationStepDue(FallDelay(a.DedTempo[ri]))) return;
+    EntrySound(e, d, k);
+    DedCommand(element, d, k);
+    BurntSmoke(e, frame);
+    if (k == 2) FallSounds(e, a, d.index);
+    // The command may have rewritten the flags.
+    if (IsDecidingMachine()) FallExit(element, a.DedFlags[ri]);
+    e.fallDownFrame = static_cast<int16_t>(k + 1);
+}
+
+void AngelState(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& e = El(element);
+    const ActorDef* actor = ElementActor(element);
+    if (!actor || actor->DedRecipeCount <= 0) return;
+    // An actor with one DED recipe rises on it.
+    const DedRecipe d = DedOf(element, actor->DedRecipeCount >= 2 ? 1 : 0);
+    if (!d.actor) return;
+    if (e.fallDownFrame < 0 || e.fallDownFrame >= d.count) e.fallDownFrame = 0;
+    PlaceElement(element, RecipeFrame(element, d.frames, d.count, e.fallDownFrame), e.horizontalSpeed > 0);
+    if (Sprite* s = SpriteOf(e)) s->translucent = 1;
+    if (Frozen()) return;
+
+    e.x += static_cast<float>(e.motionX) * TimeScale;
+    e.y -= (static_cast<float>(e.motionY) / 3.0f) * TimeScale;
+    if (!AnimationStepDue(kAngelDelay)) return;
+    e.motionY = Clamp16(int64_t{e.motionY} + 4);
+    if (e.angelTick == 10) PlayRandomOfRange(FallSoundFirst, FallSoundLast, ScreenXOf(e));
+    e.angelTick = Clamp16(int64_t{e.angelTick} + 1);
+    // One question per angel: each answer takes a place of the kind's count.
+    if (IsDecidingMachine() && e.y < -1700.0f && e.fallingMarks[1]) {
+        e.fallingMarks[1] = 0;
+        if (ConsumeTargetCount(element)) RespawnElement(element, 0);
+    }
+    e.fallDownFrame = static_cast<int16_t>(e.fallDownFrame + 1 >= d.count ? 0 : e.fallDownFrame + 1);
+}
+
+void RegisterFallHandlers() {
+    ElementStateHandlers[ActionFallDown] = FallDownState;
+    ElementStateHandlers[ActionAngel] = AngelState;
+}

@@ -76,26 +76,6 @@ int CheckedFrame(long frame) {
                : -1;
 }
 
-void UpdateElementLoopSound(int e) {
-    Element& el = Elements[static_cast<size_t>(e)];
-    const ActorDef* actor = ActorOf(el);
-    if (!actor) return;
-    LoopSoundSource source;
-    const Sprite* sprite = SpriteOf(el);
-    source.screenX = sprite ? sprite->screenX : 0;
-    source.action = el.actionState;
-    source.actorName = actor->Name;
-    source.permSound = actor->SoundIds[SoundListPerm][0];
-    source.permVolume = actor->SoundP1[SoundListPerm][0];
-    source.permWidth = actor->SoundP2[SoundListPerm][0];
-    source.dedFlags = static_cast<uint32_t>(static_cast<uint16_t>(actor->DedFlags[0]));
-    LoopSoundState state{el.loopSoundPlaying, el.loopSoundSlot, el.lastSoundX};
-    UpdateLoopSound(state, source, static_cast<int64_t>(GameTick));
-    el.loopSoundPlaying = state.playing;
-    el.loopSoundSlot = state.slot;
-    el.lastSoundX = state.lastX;
-}
-
 }  // namespace
 
 std::array<ElementStateHandler, kActionStateCount> ElementStateHandlers = BuiltInHandlers();

@@ -25,6 +25,7 @@
 
 ThrowArea EggThrowArea;
 uint8_t EggsInPlay = 0;
+uint8_t SpecialsInPlay = 0;
 std::array<int16_t, kInsRecipeCount> PickList{};
 int16_t PickListCount = 0;
 

@@ -47,6 +47,8 @@ void SetThrowArea(int screenWidth, int screenHeight);
 bool InsideThrowArea(int screenX, int screenY);
 
 extern uint8_t EggsInPlay;
+// minimal until its module lands: set by the first SPECIAL update of a level.
+extern uint8_t SpecialsInPlay;
 
 // Scratch of the pickers: the matching recipe indices.
 extern std::array<int16_t, kInsRecipeCount> PickList;

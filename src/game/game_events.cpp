@@ -136,6 +136,7 @@ void StartFall(int index, Element& e, int32_t param, int16_t vyTenths) {
     e.fallDownFrame = 0;
     e.fallDownRecipeIndex = static_cast<int16_t>(param & 0xFF);
     e.fallSpeedInTenths = vyTenths;
+    e.motionY = static_cast<int16_t>(vyTenths / 10);
     e.motionX = e.horizontalSpeed;
     ApplyCarriedPickup(index, (param >> 8) & 0xFF);
     e.fallingMarks[1] = 1;
@@ -192,6 +193,7 @@ void ApplyAction(const GameEvent& ev) {
         e.fallDownFrame = 0;
         e.angelTick = 0;
         e.motionX = Clamp16(p);
+        e.motionY = -20;
         e.fallSpeedInTenths = -200;
         e.fallingMarks[1] = 1;
         break;
@@ -418,7 +420,9 @@ void ApplyPoints(const GameEvent& e) {
     } else {
         return;
     }
-    const int rise = previous < 0 ? 0 : e.code - previous;
+    // Scores come from peers: the difference of two of them need not fit an int.
+    const int64_t difference = previous < 0 ? 0 : int64_t{e.code} - previous;
+    const int rise = static_cast<int>(difference < INT32_MIN ? INT32_MIN : (difference > INT32_MAX ? INT32_MAX : difference));
     GameHud::SetPlayerName(row, name);
     GameHud::SetScore(e.code, rise, row);
     GameHud::Update();

@@ -4,6 +4,7 @@
 
 #include "frontend/game_hud.h"
 #include "frontend/loading_screen.h"
+#include "frontend/menu_commands.h"
 #include "frontend/weapon_panel.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
@@ -18,6 +19,7 @@
 #include "game/combos.h"
 #include "game/respawn.h"
 #include "game/scene_draw.h"
+#include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "game/weapons.h"
 #include "graphics/frame_pacing.h"
@@ -52,13 +54,20 @@ int RespawnQueueLength = 0;
 int CampaignRound = 0;
 
 uint8_t StartWaitFlag = 0;
-uint8_t ReturnToNetworkMenu = 0;
 int NetworkMenuState = 0;
+int NetMenuStep = 0;
+uint8_t NetworkMenuActive = 0;
 
 uint8_t CloudsShown = 1;
 uint8_t LayerDrawFlagOn = 1;
 uint8_t LayerDrawFlagAlways = 1;
 uint8_t StaticAlphaParts = 1;
+
+std::array<uint8_t, LevelLayerCount> LayerVisible = [] {
+    std::array<uint8_t, LevelLayerCount> all{};
+    all.fill(1);
+    return all;
+}();
 
 uint8_t LoadingScreenDone = 1;
 std::array<Sprite*, GaugeCount> GaugeSprites{};
@@ -227,6 +236,7 @@ bool RunStartHandshake() {
     StatusCheckDue = 0;
     NetFrameCounter = 0;
     WaitBannerShown = 0;
+    ClearNetStatus();
     StartWaitFlag = 1;
     while (WaitingForStart) {
         Pump();
@@ -253,7 +263,7 @@ bool RunStartHandshake() {
         }
     }
     if (AppState == StateGameOver) {
-        ReturnToNetworkMenu = 0;
+        NetworkMenuActive = 0;
         return false;
     }
     StartWaitFlag = 0;
@@ -268,6 +278,9 @@ void StartLevel() {
     SnowFallStep = LevelNumber == 5 ? 60 : 10;
     if (LevelNumber == 10) BuildGauges();
 
+    for (int i = 0; i < LevelLayerCount; ++i)
+        LayerVisible[static_cast<size_t>(i)] = LevelLayers[static_cast<size_t>(i)].cloud && !CloudsShown ? 0 : 1;
+
     if (!StaticAlphaParts) {
         for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
             const Element& e = Elements[static_cast<size_t>(i)];
@@ -277,12 +290,21 @@ void StartLevel() {
         }
     }
 
-    EggsInPlay = 0;
     SnowOnScene = 0;
+    SpecialsInPlay = 0;
+    EggsInPlay = 0;
+    SmokeSpriteSet = 0;
+    AlarmPlaying = 0;
     SoundsPausedByFreeze = 0;
     GameHud::DrainBonus();
+    MascotMood = -1;
+    MascotSinkCounter = -50;
     LevelEndLock = 0;
     FewTargetsLeft = 0;
+    LevelEndHudActive = 0;
+    LevelEndDecided = 0;
+    LevelTimeUp = 0;
+    IntroStartPrompt = 0;
     DriftRight = GameRand() % 2 == 0 ? 1 : 0;
     StarFieldTurn = GameRand() % 10;
     SelectTakeList(0);
@@ -301,6 +323,7 @@ void StartLevel() {
     LevelOver = 0;
     LevelTargetReached = 0;
 
+    RecreateUiObjects();
     LoadingScreen::Finish();
     while (!LoadingScreenDone) Pump();
     LoadingPacing = 0;
@@ -332,8 +355,13 @@ void StartLevel() {
     }
 
     PlayerPaused = {0, 0, 0, 0};
+    if (LevelNumber == 12 && NetworkMenuActive) {
+        NetworkMenuState = SettingsBlock.netConnectionType == 1 ? NetMenuConnectState : NetMenuLobbyState;
+        NetMenuStep = 0;
+    }
     if (!SinglePlayerFlag) NameHudRows();
 
+    ClearNetStatus();
     RefreshMeasurePending = 1;
     NetFrameCounter = 1;
     FrameRateApplied = 0;

@@ -9,6 +9,7 @@
 #include "frontend/screen_banner.h"
 #include "game/render_frame.h"
 #include "game/gameplay_assets.h"
+#include "level/level_layers.h"
 
 // The level's random sounds: first..last ids, -1 when none was loaded.
 extern int ShotSoundFirst, ShotSoundLast;
@@ -30,16 +31,24 @@ extern int CampaignRound;
 
 // The start handshake.
 extern uint8_t StartWaitFlag;        // set until a network start succeeds
-extern uint8_t ReturnToNetworkMenu;
-extern int NetworkMenuState;
 constexpr int WaitBannerAfterFrames = 120;
 constexpr int StartWaitLimitFrames = 7200;
 
+// minimal until its module lands: the network menu's state, its step and the flag that
+// brings the main-menu scene back into it after a network game.
+extern int NetworkMenuState;
+extern int NetMenuStep;
+extern uint8_t NetworkMenuActive;
+constexpr int NetMenuConnectState = 4;  // LAN: connect the game session again
+constexpr int NetMenuLobbyState = 13;   // internet: back to the lobby
 // Detail flags.
 extern uint8_t CloudsShown;
 extern uint8_t LayerDrawFlagOn;
 extern uint8_t LayerDrawFlagAlways;
 extern uint8_t StaticAlphaParts;
+
+// Which layers are drawn: a CLOUD layer only with clouds shown (set at level start).
+extern std::array<uint8_t, LevelLayerCount> LayerVisible;
 
 // One round of the frame pump while level start waits (the loading message pump in the
 // game; tests put their own).

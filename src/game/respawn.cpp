@@ -1,43 +1,636 @@
 #include "game/respawn.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "game/boss_phase.h"
+#include "game/camera.h"
+#include "game/element_update.h"
+#include "game/flight.h"
+#include "game/game_events.h"
+#include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/scene_effects.h"
+#include "game/weapons.h"
+#include "game/world_transforms.h"
+#include "graphics/display.h"
 #include "graphics/sprite.h"
-#include "level/elements.h"
+#include "level/actors.h"
+#include "level/level_blocks.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "level/level_params.h"
+#include "net/session.h"
 #include "platform/game_random.h"
+#include "platform/startup.h"
+#include "sound/positional_sound.h"
 
 std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
+std::array<int16_t, kRespawnQueueSize> RespawnWorkList{};
+int RespawnWorkListLength = 0;
+uint8_t KillersUnleashed = 0;
+uint64_t KillerDeadline = 0;
+uint8_t LayoutRespawning = 0;
+int LayoutRespawnX = 0, LayoutRespawnY = 0;
+int LayoutMemberX = 0, LayoutMemberY = 0;
+int EggPoolStart = -1;
+int SpecialPoolStart = -1;
+uint8_t BossEggThrow = 0;
+const std::array<int16_t, kGiftSlotCount> SlotX = {479, 681, 1105, 1394, 1562, 0, 2034, 2226};
+std::array<uint8_t, kGiftSlotCount> SlotTaken{};
+std::array<int16_t, kSlotKindCount> GameSlotByKind = {-1, -1, -1, -1, -1, -1};
+std::array<int16_t, kSlotKindCount> LevelSlotByKind = {-1, -1, -1, -1, -1, -1};
+int16_t TimeBonusBudget = 0;
 
-void QueueRespawn(int element) {
-    if (element < 0 || element >= kElementCount) return;
-    if (RespawnQueueLength < 0 || RespawnQueueLength >= kRespawnQueueSize) return;
-    Elements[static_cast<size_t>(element)].removed = 1;
-    RespawnQueue[static_cast<size_t>(RespawnQueueLength++)] = static_cast<int16_t>(element);
+namespace {
+
+constexpr int ActionEgg = 22;
+constexpr int ActionSpecial = 28;
+constexpr int kFlyYNotGiven = kNotGiven;
+
+Element& El(int index) { return Elements[static_cast<size_t>(index)]; }
+
+bool Live(int e) {
+    return e >= 0 && e < ElementCount && e < kElementCount && El(e).actorIndex >= 0 &&
+           El(e).actorIndex < kActorDefCount;
 }
 
-// minimal until its module lands: no elements to time.
-uint64_t KillerDeadline = 0;
+const LevelObject* ObjectOf(const Element& e) {
+    if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return nullptr;
+    return &LevelObjects[static_cast<size_t>(e.objectIndex)];
+}
 
-void ResetElementTimers() {}
+Sprite* SpriteOf(const Element& e) {
+    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+}
 
-// minimal until its module lands: the element is parked in NOTHING.
-void RespawnElement(int element, int) {
-    if (element < 0 || element >= kElementCount) return;
-    Element& el = Elements[static_cast<size_t>(element)];
-    el.actionState = 0;
-    el.x = 10000.0f;
-    el.y = 10000.0f;
-    if (el.spriteIndex >= 0 && el.spriteIndex < kSpriteTableSize) {
-        if (Sprite* s = SpriteTable[static_cast<size_t>(el.spriteIndex)]) s->visible = 0;
+void SetMirrored(Element& e, bool mirrored) {
+    if (Sprite* s = SpriteOf(e)) s->mirrored = mirrored ? 1 : 0;
+}
+
+bool BossPhaseRuns() { return LevelNumber == 10 && BossPhase10 != 0; }
+
+// A deadline `ticks` after now; a negative span is due at once.
+uint64_t TicksFromNow(int64_t ticks) { return GameTick + static_cast<uint64_t>(ticks < 0 ? 0 : ticks); }
+
+uint64_t RenewDeadlineFor(const LevelObject& o) {
+    return TicksFromNow((static_cast<int64_t>(o.period) + RandomBetween(-5, 5)) * 60);
+}
+
+bool CarriesTimeBonus(int index) {
+    const int carried = CarriedElementOf(index);
+    return carried >= 0 && std::strncmp(El(carried).name, "QOVA", 4) == 0;
+}
+
+// 3T/4 + rand() % (3T/4) seconds; a T below 2 leaves no random part to draw.
+uint64_t ReentryDeadlineFor(int index) {
+    const int64_t t = CarriesTimeBonus(index) ? LevelParams.clock : LevelParams.cart;
+    const int64_t q = 3 * t / 4;
+    const int64_t r = q >= 1 ? GameRand() % q : 0;
+    return TicksFromNow((q + r) * 60);
+}
+
+const TakeEntry* TakeEntryAt(int i) {
+    if (i < 0 || !CurrentTakeList || !CurrentTakeListCount) return nullptr;
+    if (i >= *CurrentTakeListCount || i >= TakeListSize) return nullptr;
+    return &CurrentTakeList[i];
+}
+
+int TargetsWanted() {
+    if (!CurrentTakeList || !CurrentTakeListCount) return 0;
+    const int count = *CurrentTakeListCount < TakeListSize ? *CurrentTakeListCount : TakeListSize;
+    int sum = 0;
+    for (int i = 0; i < count; ++i) sum += CurrentTakeList[i].wanted;
+    return sum;
+}
+
+bool EndsWith(const char* s, const char* tail) {
+    const size_t n = strnlen(s, kObjectShortNameField), m = std::strlen(tail);
+    return n >= m && std::memcmp(s + n - m, tail, m) == 0;
+}
+
+bool IsLayoutAnchor(const LevelObject& o) { return o.layoutMember && !o.layoutCopy; }
+
+LayoutDef* LayoutOf(const LevelObject& o) {
+    if (o.layoutIndex < 0 || o.layoutIndex >= kLayoutCount) return nullptr;
+    return &LayoutDefs[static_cast<size_t>(o.layoutIndex)];
+}
+
+// Level 10 outside its boss phase enters back flyers within two thirds of the scroll width.
+int BackEntryBound(bool max) {
+    const int saved = ScrollWidth;
+    if (LevelNumber == 10) ScrollWidth = ScrollWidth * 2 / 3;
+    const int v = max ? LayerMaxX(200, 5) - 200 : LayerMinX(200, 5) + 200;
+    ScrollWidth = saved;
+    return v;
+}
+
+// A group re-enters one member at a time: answers whether e was the member whose turn it was.
+bool RespawnGroup(int index, const LevelObject& o) {
+    if (o.group < 0 || o.group >= kObjectGroupCount) return true;
+    ObjectGroupDef& g = ObjectGroup[static_cast<size_t>(o.group)];
+    const int count = g.memberCount < kObjectGroupMembers ? g.memberCount : kObjectGroupMembers;
+    const bool current = count > 0 && g.chosenMember >= 0 && g.chosenMember < count &&
+                         g.members[static_cast<size_t>(g.chosenMember)] == El(index).objectIndex;
+    if (current) g.chosenMember = static_cast<int16_t>(GameRand() % count);
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        const LevelObject* other = ObjectOf(El(i));
+        if (!other || other->group != o.group) continue;
+        El(i).renewDeadline = current ? RenewDeadlineFor(*other) : 0;
+    }
+    return current;
+}
+
+// The height of a flyer's re-entry by its object's FLYY.
+float FlyYFor(const Element& e, const LevelObject* o, float band) {
+    const int flyY = o ? o->flyY : kFlyYNotGiven;
+    const auto centre = [&] { return static_cast<float>(ScreenToWorldY(ScreenHeight / 2, e.depth)); };
+    if (flyY == kFlyYNotGiven) {
+        if (LevelNumber != 10) return band;
+        if (e.objUp) return BossPhase10 ? band : -13300.0f;
+        return BossPhase10 ? -11800.0f : band;
+    }
+    if (flyY == kFlyYCurrent) {
+        if (LevelNumber != 10) return centre();
+        if (e.objUp) return BossPhase10 ? centre() : 10000.0f;
+        return BossPhase10 ? 10000.0f : centre();
+    }
+    return static_cast<float>(flyY);
+}
+
+void EnterByFlyY(int index, const ActorDef& a, const LevelObject* o, float band) {
+    Element& e = El(index);
+    const float y = FlyYFor(e, o, band);
+    if (LayoutRespawning) {
+        QueueEvent(NEW_POSITION, index, LayoutMemberX, LayoutMemberY);
+        QueueEvent(ACTION, index, ActionFly, e.horizontalSpeed);
+        return;
+    }
+    const int x = e.horizontalSpeed < 0 ? LayerMaxX(2 * a.CenterX, e.depth) : LayerMinX(2 * a.CenterX, e.depth);
+    const int ty = static_cast<int>(std::trunc(y));
+    if (o && IsLayoutAnchor(*o)) {
+        LayoutRespawnX = x;
+        LayoutRespawnY = ty;
+        QueueEvent(NEW_POSITION, index, x, ty);
+    } else {
+        QueueEvent(NEW_POSITION, index + StrongEntryChance(index), x, ty);
+    }
+    QueueEvent(ACTION, index, ActionFly, e.horizontalSpeed);
+}
+
+void EnterInDepth(int index, const ActorDef& a, float band) {
+    if (BossPhaseRuns()) return;
+    const int ty = static_cast<int>(std::trunc(band));
+    if (a.FlyBack) {
+        const int slot = index + StrongEntryChance(index);
+        const int x = RandomBetween(BackEntryBound(false), BackEntryBound(true));
+        QueueEvent(NEW_POSITION, slot, x, LayerMinY(200, 5));
+    } else if (LevelNumber == 21) {
+        const int x = GameRand() % 6000 - 3000;
+        QueueEvent(NEW_POSITION, index, x, static_cast<int>(std::trunc(band - 400.0f)));
+    } else {
+        const int slot = index + StrongEntryChance(index);
+        const int x = LevelNumber == 10 ? GameRand() % 4000 - 3000 : GameRand() % 6000 - 3000;
+        QueueEvent(NEW_POSITION, slot, x, ty);
     }
 }
 
-// minimal until its module lands
+// A renewable layout anchor brings its whole formation back at once.
+void RespawnLayout(int anchor, const LevelObject& o) {
+    RespawnElement(anchor, 1);
+    LayoutDef* layout = LayoutOf(o);
+    if (!layout) return;
+    layout->cellFlags[kLayoutCells] = 0;
+    layout->secondFlag = 0;
+    LayoutRespawning = 1;
+    const int cells = layout->cellCount < kLayoutCells ? layout->cellCount : kLayoutCells;
+    const bool right = El(anchor).horizontalSpeed > 0;
+    for (int j = 0; j < cells; ++j) {
+        const int member = anchor + j + 1;
+        if (!Live(member)) continue;
+        CopyLayoutMotion(anchor, member);
+        const float dx = layout->cellDx[static_cast<size_t>(j)];
+        const float dy = layout->cellDy[static_cast<size_t>(j)];
+        const float rx = static_cast<float>(LayoutRespawnX), ry = static_cast<float>(LayoutRespawnY);
+        LayoutMemberX = static_cast<int>(std::trunc(right ? rx - dx : rx + dx));
+        LayoutMemberY = static_cast<int>(std::trunc(right ? ry - dy : ry + dy));
+        RespawnElement(member, 1);
+        layout->cellFlags[static_cast<size_t>(j)] = 0;
+    }
+    LayoutRespawning = 0;
+}
+
+bool TimerFilterPasses(int index) {
+    const Element& e = El(index);
+    if (LevelNumber == 10) {
+        if (e.objUp && !BossPhase10) return false;
+        if (!e.objUp && BossPhase10 && !e.killer) return false;
+    }
+    if (e.killer && !KillersUnleashed && !(GameTick > KillerDeadline)) return false;
+    if (CarriesTimeBonus(index) && !(SinglePlayerFlag && GameMode == 1)) return false;
+    if (GameMode == 0 && e.takeCounter >= 0) {
+        const TakeEntry* t = TakeEntryAt(e.takeCounter);
+        if (!t || t->wanted <= 0) return false;
+    }
+    return true;
+}
+
+void RenewElement(int index) {
+    Element& e = El(index);
+    LevelObject* o = const_cast<LevelObject*>(ObjectOf(e));
+    if (!o || o->maxN <= 0 || e.actionState != ActionNothing || !(GameTick > e.renewDeadline)) return;
+    if (IsPickupUseless(index)) return;
+    const int speed = std::abs(static_cast<int>(e.horizontalSpeed));
+    e.horizontalSpeed = static_cast<int16_t>((GameRand() & 1) ? speed : -speed);
+    SetMirrored(e, e.horizontalSpeed > 0);
+    e.renewDeadline = RenewDeadlineFor(*o);
+    if (CarriesTimeBonus(index) && o->maxN > 60) {
+        const int choice = PickTimeBonus();
+        e.carryChoice = static_cast<int16_t>(choice);
+        if (choice >= 0) RespawnElement(index, 1);
+    } else if (IsLayoutAnchor(*o)) {
+        RespawnLayout(index, *o);
+    } else if (!o->layoutCopy) {
+        RespawnElement(index, 1);
+    }
+    if (o->maxN != kNotGiven) o->maxN = static_cast<int16_t>(o->maxN - 1);
+}
+
+// The pool of `size` elements from `start` in `state`, within the table.
+template <typename Visit>
+int FirstInPool(int start, int size, int state, Visit pick) {
+    if (start < 0) return -1;
+    for (int i = start; i < start + size && i < ElementCount && i < kElementCount; ++i) {
+        const Element& e = El(i);
+        if (e.actorIndex >= 0 && e.actionState == state && pick(e)) return i;
+    }
+    return -1;
+}
+
+int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
+}  // namespace
+
 int RandomBetween(int a, int b) {
     if (b < a) return b + GameRand() % (a - b + 1);
     return a + GameRand() % (b - a + 1);
 }
-bool EggLimitReached() { return false; }
-void LaunchEgg(int, int, int, bool) {}
-void LaunchSpecial(int, int, int, int, int) {}
-void ProcessRespawns() {}
-void UpdateElementTimers() {}
+
+void ParkElement(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& e = El(element);
+    e.x = 10000.0f;
+    e.y = 0.0f;
+    e.actionState = ActionNothing;
+}
+
+void QueueRespawn(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& e = El(element);
+    if (e.removed) return;  // already queued
+    if (RespawnQueueLength < 0) RespawnQueueLength = 0;
+    if (RespawnQueueLength >= kRespawnQueueSize) return;
+    e.removed = 1;
+    RespawnQueue[static_cast<size_t>(RespawnQueueLength++)] = static_cast<int16_t>(element);
+}
+
+void ProcessRespawns() {
+    const int n = RespawnQueueLength < 0 ? 0
+                  : RespawnQueueLength > kRespawnQueueSize ? kRespawnQueueSize
+                                                           : RespawnQueueLength;
+    for (int i = 0; i < n; ++i) {
+        const int16_t e = RespawnQueue[static_cast<size_t>(i)];
+        RespawnWorkList[static_cast<size_t>(i)] = e;
+        if (e >= 0 && e < kElementCount) El(e).removed = 0;
+    }
+    RespawnWorkListLength = n;
+    RespawnQueueLength = 0;
+
+    TargetsListed = TargetsWanted();
+    CountedInPlay = ElementsInPlay();
+    if (TargetsListed + CountedInPlay < LevelParams.killerStartTargets) KillersUnleashed = 1;
+
+    int entered = 0;
+    for (int i = 0; i < RespawnWorkListLength; ++i) {
+        const int e = RespawnWorkList[static_cast<size_t>(i)];
+        if (e < 0 || e >= kElementCount) continue;
+        const bool killer = El(e).killer != 0;
+        const bool allowed = GameMode == 1 ? !killer : (!killer || KillersUnleashed);
+        if (entered < LevelParams.goCh && allowed) {
+            RespawnElement(e, 0);
+            entered += 1;
+        } else {
+            QueueRespawn(e);
+        }
+    }
+}
+
+void RespawnElement(int element, int timed) {
+    if (!Live(element)) return;
+    Element& e = El(element);
+    const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    if (a.FlyLevel == 0) return;
+    const LevelObject* o = ObjectOf(e);
+    if (o && o->group >= 0 && !RespawnGroup(element, *o)) return;
+    StopElementLoopSound(element);
+    const bool carrier = e.carriedElementSlot >= 0;
+    if (!RespawnDue && !timed && !carrier && !e.renewable) {
+        QueueRespawn(element);
+        return;
+    }
+    if (carrier && e.actionState != ActionNothing) {
+        e.reentryDeadline = ReentryDeadlineFor(element);
+        e.actionState = ActionNothing;
+        e.active = 0;
+    }
+    if (((carrier || e.renewable) && !timed) || !e.spawnFlag) {
+        QueueEvent(ACTION, element, ActionNothing, KeepY);
+        return;
+    }
+    e.active = 1;
+    const float f = static_cast<float>(a.FlyLevel) / 100.0f;
+    const int span = static_cast<int>(std::trunc(1600.0f * f));
+    const int r = span != 0 ? GameRand() % span : 0;
+    const float band = static_cast<float>(r) - 800.0f * f - (800.0f - 800.0f * f);
+
+    if (e.fallMode) {
+        if (BossPhaseRuns()) return;
+        const int x = RandomBetween(LayerMinX(0, e.depth) + 300, LayerMaxX(0, e.depth) - 300);
+        QueueEvent(NEW_POSITION, element, x, LayerMinY(2 * a.CenterX, e.depth));
+        QueueEvent(ACTION, element, ActionFly, e.horizontalSpeed);
+        return;
+    }
+    if (e.depthMode) {
+        EnterInDepth(element, a, band);
+        return;
+    }
+    EnterByFlyY(element, a, o, band);
+}
+
+int StrongEntryChance(int element) {
+    if (!SinglePlayerFlag || element < 0 || element >= kElementCount) return 0;
+    const LevelObject* o = ObjectOf(El(element));
+    if (!o || !EndsWith(o->actorName, "_P")) return 0;
+    return GameRand() % 10 == 0 ? EventVariantOffset : 0;
+}
+
+bool ConsumeTargetCount(int element) {
+    if (GameMode == 1) return true;
+    if (element < 0 || element >= kElementCount) return false;
+    const int i = El(element).takeCounter;
+    if (i < 0 || !TakeEntryAt(i)) return false;
+    TakeEntry& t = CurrentTakeList[i];
+    if (t.wanted > 0) t.wanted -= 1;
+    if (t.remaining > 0) {
+        t.remaining -= 1;
+        return true;
+    }
+    return false;
+}
+
+void ActivateGroupChain(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    const int t = El(element).takeOnlyEntry;
+    if (t < 0 || t >= kTakeOnlyCount || t >= TakeOnlyCount) return;
+    TakeOnlyEntry& entry = TakeOnly[static_cast<size_t>(t)];
+    if (entry.replacementCount <= 0) return;
+    int chosen = -1;
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        if (El(i).takeOnlyEntry == t && !El(i).active && El(i).actorIndex >= 0) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen >= 0) {
+        Element& c = El(chosen);
+        c.active = 1;
+        c.x = c.startX;
+        c.y = c.startY;
+        c.sinkCounter = 0;
+    } else {
+        int rearm = element;
+        for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+            if (i != element && El(i).takeOnlyEntry == t && !El(i).mustBeKilled && El(i).actorIndex >= 0) {
+                rearm = i;
+                break;
+            }
+        }
+        Element& c = El(rearm);
+        c.mustBeKilled = 1;
+        c.sequenceNumber = 0;
+        c.recipeFrame = 0;
+        c.shotsReceived = 0;
+        c.pointsToAward = 20;
+        c.sinkCounter = 0;
+        c.x = c.startX;
+        c.y = c.startY;
+        if (Sprite* s = SpriteOf(c)) {
+            const LevelObject* o = ObjectOf(c);
+            s->translucent = o && o->transparency == 2 ? 1 : 0;
+        }
+    }
+    entry.replacementCount = static_cast<int16_t>(entry.replacementCount - 1);
+}
+
+void UpdateElementTimers() {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        if (!Live(i) || !TimerFilterPasses(i)) continue;
+        Element& e = El(i);
+        if (e.carriedElementSlot >= 0 && !e.renewable) {
+            if (e.actionState == ActionNothing && GameTick > e.reentryDeadline) {
+                if (GameRand() & 1) e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
+                SetMirrored(e, e.horizontalSpeed > 0);
+                RespawnElement(i, 1);
+            }
+        } else if (e.renewable) {
+            RenewElement(i);
+        }
+    }
+}
+
+int PickTimeBonus() {
+    int16_t& b = TimeBonusBudget;
+    auto pay = [&b](int seconds, int choice) {
+        b = static_cast<int16_t>(b - seconds);
+        return choice;
+    };
+    if (b > 44 && GameRand() % 5 == 1) return pay(45, 5);
+    if (b >= 30 && GameRand() % 4 == 1) return pay(30, 4);
+    if (b > 20 && GameRand() % 3 == 1) return pay(20, 3);
+    if (b > 15 && (GameRand() & 1)) return pay(15, 2);
+    if (b > 10 && (GameRand() & 1)) return pay(10, 1);
+    if (b <= 0) return -1;
+    return pay(5, 0);
+}
+
+void ResetElementTimers() {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        if (!Live(i)) continue;
+        Element& e = El(i);
+        if (e.carriedElementSlot >= 0 && !e.renewable) e.reentryDeadline = ReentryDeadlineFor(i);
+        const LevelObject* o = ObjectOf(e);
+        if (o && o->period > 0) e.renewDeadline = RenewDeadlineFor(*o);
+    }
+    KillerDeadline = SinglePlayerFlag
+                         ? TicksFromNow(static_cast<int64_t>(LevelParams.killerStartDelay) * 120)
+                         : GameTick + 60000;
+}
+
+bool EggLimitReached() {
+    int flying = 0;
+    for (int i = EggPoolStart; EggPoolStart >= 0 && i < EggPoolStart + kEggPoolSize &&
+                               i < ElementCount && i < kElementCount;
+         ++i) {
+        const Element& e = El(i);
+        if (e.actorIndex >= 0 && e.actionState == ActionEgg && e.mode != 0 && e.loopsCount == 0) flying += 1;
+    }
+    return flying >= LevelParams.eggLimit[0];
+}
+
+void LaunchEgg(int x, int y, int depth, bool bossEgg) {
+    if (!bossEgg && EggLimitReached()) return;
+    const int i = FirstInPool(EggPoolStart, kEggPoolSize, ActionEgg, [](const Element& e) { return e.mode == 0; });
+    if (i < 0) return;
+    Element& egg = El(i);
+    egg.x = 10.0f * static_cast<float>(x);
+    egg.y = 10.0f * static_cast<float>(y);
+    egg.depth = static_cast<int16_t>(depth);
+    egg.frameVariant = static_cast<int16_t>(10 * depth);
+
+    int s;
+    if (BossEggThrow) {
+        s = -LevelParams.bossEggSpeed;
+    } else if (bossEgg) {
+        s = -30;
+    } else {
+        const int d = egg.baseAnimationDelay;
+        const float minTime = LevelParams.eggMinTime[0];
+        const int speed = LevelParams.eggSpeed[0];
+        // EGGMINTIME 0 would make the step infinite, EGGSPEED 0 the arrival time.
+        const bool tooFast = minTime > 0.0f && speed != 0 &&
+                             (10.0 * depth) / (speed * 60.0) * d < static_cast<double>(minTime);
+        if (tooFast) {
+            const double q = -(static_cast<double>(d) * 10.0 * depth) / (60.0 * static_cast<double>(minTime));
+            s = q > -1.0 ? -1 : (q < -30000.0 ? -30000 : static_cast<int>(std::trunc(q)));
+        } else {
+            s = -speed;
+        }
+    }
+    if (s > -1) s = -1;
+    egg.approachStep = static_cast<int16_t>(s < -32768 ? -32768 : s);
+    s = egg.approachStep;
+
+    egg.eggKind = static_cast<int16_t>(SinglePlayerFlag ? GameRand() % 10 : 5);
+    egg.pointsToAward = 20;
+    egg.destroyable = 1;
+    egg.recipeFrame = 0;
+
+    const int64_t d10 = 10 * static_cast<int64_t>(depth);
+    int64_t t = -3 * static_cast<int64_t>(depth) / (2 * static_cast<int64_t>(s));
+    if (t < 1) t = 1;
+    const int64_t fx = x, fy = y;
+    int64_t aimX;
+    if (bossEgg && CameraDeltaX < 0) aimX = CameraX + 800;
+    else if (bossEgg && CameraDeltaX > 0) aimX = CameraX - 800;
+    else aimX = CameraX + RandomBetween(-400, 400);
+    const int64_t vx = (aimX - fx) * 10 / t;
+    const int64_t vy = (CameraY + RandomBetween(-200, 200) - fy) * 10 / t - (s * d10 / s) / 2;
+    egg.motionX = Clamp16(vx);
+    egg.motionY = Clamp16(vy);
+    egg.verticalSpeed = 20;
+    egg.loopsCount = 0;
+    egg.mode = 1;
+    if (Sprite* sp = SpriteOf(egg)) sp->darkened = 0;
+}
+
+void LaunchSpecial(int x, int y, int depth, int key, int depthOffset) {
+    const auto idle = [](const Element& e) { return e.mode == 0; };
+    int i = -1;
+    int at = depth;
+    if (key != 0) {
+        i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, ActionSpecial,
+                        [key](const Element& e) { return e.mode == 0 && e.pointsToAward == key; });
+        if (i >= 0) at = depth - depthOffset;
+    }
+    if (i < 0) i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, ActionSpecial, idle);
+    if (i < 0) return;
+    Element& e = El(i);
+    e.x = 10.0f * static_cast<float>(x);
+    e.y = 10.0f * static_cast<float>(y);
+    e.depth = static_cast<int16_t>(at);
+    e.mode = 1;
+    e.sequenceNumber = 0;
+}
+
+int EggPoints(int eggKind) {
+    if (eggKind >= 0 && eggKind <= 4) return LevelParams.eggPoints[0];
+    if (eggKind >= 5 && eggKind <= 7) return LevelParams.eggPoints[1];
+    if (eggKind == 8 || eggKind == 9) return LevelParams.eggPoints[2];
+    return 0;
+}
+
+int EggPower(int eggKind) {
+    if (eggKind >= 0 && eggKind <= 4) return LevelParams.eggPower[0];
+    if (eggKind >= 5 && eggKind <= 7) return LevelParams.eggPower[1];
+    if (eggKind == 8 || eggKind == 9) return LevelParams.eggPower[2];
+    return 0;
+}
+
+void PlaceInFreeSlot(int element) {
+    if (!Live(element)) return;
+    Element& e = El(element);
+    const auto usedByKind = [](int b) {
+        for (int k = 0; k < kSlotKindCount; ++k)
+            if (GameSlotByKind[static_cast<size_t>(k)] == b || LevelSlotByKind[static_cast<size_t>(k)] == b)
+                return true;
+        return false;
+    };
+    int slot = -1;
+    for (int tries = 0; tries < 20 && slot < 0; ++tries) {
+        const int b = GameRand() % kGiftSlotCount;
+        if (b != kGiftSlotNone && !usedByKind(b)) slot = b;
+    }
+    for (int b = 0; b < kGiftSlotCount && slot < 0; ++b)
+        if (b != kGiftSlotNone && !SlotTaken[static_cast<size_t>(b)]) slot = b;
+    if (slot < 0) return;  // every slot taken: the element stays where it is
+    e.x = static_cast<float>(SlotX[static_cast<size_t>(slot)]);
+    e.y = 249.0f;
+    e.sequenceNumber = 15;
+    e.recipeFrame = 0;
+    const int main = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    e.depth = static_cast<int16_t>(LevelLayers[static_cast<size_t>(main)].depth - 2);
+    if (e.flipped) {
+        e.flipped = 0;
+        SetMirrored(e, false);
+    }
+    const int kind = ActorDefs[static_cast<size_t>(e.actorIndex)].Santa;
+    if (kind >= 0 && kind < kSlotKindCount) {
+        GameSlotByKind[static_cast<size_t>(kind)] = static_cast<int16_t>(slot);
+        LevelSlotByKind[static_cast<size_t>(kind)] = static_cast<int16_t>(slot);
+    }
+    SlotTaken[static_cast<size_t>(slot)] = 1;
+}
+
+void StartNextOfThree(const char* first, const char* second, const char* third) {
+    for (const char* name : {first, second, third}) {
+        if (!name) continue;
+        const int i = FindElementByName(name);
+        if (i < 0 || i >= kElementCount) continue;
+        if (El(i).sequenceNumber == 0) {
+            El(i).sequenceNumber = 1;
+            El(i).recipeFrame = 0;
+            return;
+        }
+    }
+}
+
+void CopyLayoutMotion(int anchor, int member) {
+    if (!Live(anchor) || !Live(member)) return;
+    El(member).horizontalSpeed = El(anchor).horizontalSpeed;
+    const Sprite* a = SpriteOf(El(anchor));
+    SetMirrored(El(member), a && a->mirrored);
+}

@@ -1,28 +1,74 @@
-// Respawning, target counts and element timers.
+// Respawning, target counts and element timers: the re-entry rules of the deciding machine,
+// the per-kind target counters of the TAKE lists, the egg and special pools and the level's
+// clocks. Every decision goes out as NEW_POSITION/ACTION events through QueueEvent.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "level/elements.h"
+
+constexpr int kRespawnQueueSize = kElementCount;
+// RespawnQueueLength lives with the level-start resets (game/level_start.h).
+extern std::array<int16_t, kRespawnQueueSize> RespawnQueue;
+extern std::array<int16_t, kRespawnQueueSize> RespawnWorkList;
+extern int RespawnWorkListLength;
+
+extern uint8_t KillersUnleashed;
 extern uint64_t KillerDeadline;
 
-// Elements waiting to re-enter; RespawnQueueLength (game/level_start.h) counts them.
-constexpr int kRespawnQueueSize = 1000;
-extern std::array<int16_t, kRespawnQueueSize> RespawnQueue;
-// Marks the element removed and appends it; a full queue ignores the request.
-void QueueRespawn(int element);
+// Layout formations re-entering together.
+extern uint8_t LayoutRespawning;
+extern int LayoutRespawnX, LayoutRespawnY;
+extern int LayoutMemberX, LayoutMemberY;
 
-void ResetElementTimers();
-// Sends the element back to be re-entered later (mode 0: the normal way).
-void RespawnElement(int element, int mode);
+constexpr int kEggPoolSize = 20;
+constexpr int kSpecialPoolSize = 30;
+extern int EggPoolStart;      // -1 until the first EGG update of a level
+extern int SpecialPoolStart;  // -1 until the first SPECIAL update
+// Set by a recipe command around its LaunchEgg call: the egg takes the boss egg speed.
+extern uint8_t BossEggThrow;
 
-// minimal until its module lands
+constexpr int kGiftSlotCount = 8;
+constexpr int kGiftSlotNone = 5;  // never handed out
+constexpr int kSlotKindCount = 6;
+extern const std::array<int16_t, kGiftSlotCount> SlotX;
+extern std::array<uint8_t, kGiftSlotCount> SlotTaken;
+// The slot chosen for each actor kind (its SANTA number): the game's table, which the gift
+// carriers read and a new game clears, and the level's.
+extern std::array<int16_t, kSlotKindCount> GameSlotByKind;
+extern std::array<int16_t, kSlotKindCount> LevelSlotByKind;
+
+extern int16_t TimeBonusBudget;
+
 // Between a and b inclusive, in either order; draws also in network games.
 int RandomBetween(int a, int b);
+// x := 10000, y := 0, state NOTHING.
+void ParkElement(int element);
+// Into the respawn queue once (the removed flag marks it queued); a full queue ignores it.
+void QueueRespawn(int element);
+// Re-enters the queued elements that are due, at most GOCH of them.
+void ProcessRespawns();
+// Sends the element back into play, onto a timer or into the queue; timed: its timer ran out.
+void RespawnElement(int element, int timed);
+// 10000 for the strong variant of a single-player "_P" actor one time in ten, else 0.
+int StrongEntryChance(int element);
+// Takes one place of the element's kind in the current TAKE list; always true in classic mode.
+bool ConsumeTargetCount(int element);
+// A TAKEONLY pool member went down: the next one of its entry is armed.
+void ActivateGroupChain(int element);
+// The carrier and periodic-object timers, every third 30-tick period on the deciding machine.
+void UpdateElementTimers();
+// A time-bonus carry choice 0..5 paid from TimeBonusBudget, -1 when it is spent.
+int PickTimeBonus();
+void ResetElementTimers();
 bool EggLimitReached();
 void LaunchEgg(int x, int y, int depth, bool bossEgg);
 void LaunchSpecial(int x, int y, int depth, int key, int depthOffset);
-// Re-enters the queued elements that are due (not built yet: nothing re-enters).
-void ProcessRespawns();
-// The 90-tick timers of carriers and periodic objects (not built yet).
-void UpdateElementTimers();
+int EggPoints(int eggKind);
+int EggPower(int eggKind);
+void PlaceInFreeSlot(int element);
+// The first of the three named elements still at sequence 0 starts its sequence 1.
+void StartNextOfThree(const char* first, const char* second, const char* third);
+// A layout member takes the anchor's speed and facing.
+void CopyLayoutMotion(int anchor, int member);

@@ -186,7 +186,7 @@ int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int wor
 void DrawLayer(int layer, bool redrawAlpha) {
     if (layer < 0 || layer >= LevelLayerCount) return;
     const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
-    if (L.flightState == 2) return;
+    if (L.flightState == 2 || !LayerVisible[static_cast<size_t>(layer)]) return;
     const int sx = RoundedScroll(L.scrollX), sy = RoundedScroll(L.scrollY);
     const int down = std::clamp(L.tilesDown, 0, LayerTileGrid);
     const int across = std::clamp(L.tilesAcross, 0, LayerTileGrid);

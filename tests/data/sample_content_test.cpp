@@ -62,8 +62,21 @@ protected:
 TEST_F(SampleContentTest, TheDataBuildMadeTheGlobalLanguageAndLevelArchives) {
     std::vector<std::string> names;
     for (const fs::path& p : Archives()) names.push_back(p.filename().string());
-    for (const char* wanted : {"global.pak", "language.pak", "LEVEL05.PAK", "LEVEL06.PAK", "level12.PAK"})
+    for (const char* wanted : {"global.pak", "language.pak"})
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+    // Every level the level flow asks for (campaign, demo, menu scene, bonus level), as loose
+    // names are found: letter case ignored.
+    std::vector<std::string> asked = {"LEVEL05", "level12", "level21"};
+    for (int n = 5; n <= 10; ++n) asked.push_back(Numbered(n < 10 ? "level0%d" : "level%d", n));
+    auto upper = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), ::toupper);
+        return s;
+    };
+    for (const std::string& base : asked) {
+        bool found = false;
+        for (const std::string& name : names) found = found || upper(name) == upper(base + ".PAK");
+        EXPECT_TRUE(found) << base;
+    }
 }
 
 TEST_F(SampleContentTest, EveryEntryOfEveryArchiveOpensAndReadsToItsEnd) {

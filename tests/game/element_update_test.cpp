@@ -83,6 +83,7 @@ TEST(StateTable, InstallKeepsEveryEntrySet) {
 }  // namespace
 
 #include "game/game_events.h"
+#include "game/level_start.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "platform/window_proc.h"
@@ -304,8 +305,12 @@ TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
     LeavingTest(e);
     EXPECT_EQ(El(e).actionState, ActionFly);
     El(e).horizontalSpeed = -2;
+    ActorDefs[static_cast<size_t>(El(e).actorIndex)].FlyLevel = 100;
+    RespawnQueueLength = 0;
     LeavingTest(e);
-    EXPECT_EQ(El(e).actionState, ActionNothing);  // respawned (parked for now)
+    EXPECT_EQ(El(e).removed, 1);  // waits in the respawn queue
+    EXPECT_EQ(RespawnQueueLength, 1);
+    RespawnQueueLength = 0;
 }
 
 TEST_F(ElementUpdateTest, DirectWritesReachHigherIndicesInTheSameStep) {

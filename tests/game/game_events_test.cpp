@@ -168,6 +168,13 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     QueueEvent(iActionPoints, 1, 650, 0);
     ApplyEvents();
     EXPECT_EQ(HudRows[2].gain, 150);
+    // A peer's scores at the ends of the range: the rise is capped, never overflows.
+    QueueEvent(iActionPoints, 1, INT32_MAX, 0);
+    ApplyEvents();
+    EXPECT_EQ(HudRows[2].gain, INT32_MAX - 650);
+    QueueEvent(iActionPoints, 1, INT32_MIN, 0);
+    ApplyEvents();
+    EXPECT_EQ(HudRows[2].gain, INT32_MIN);
 
     QueueEvent(iActionImReady, 0, 0, 0);
     ApplyEvents();

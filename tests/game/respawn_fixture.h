@@ -1,0 +1,111 @@
+// Elements, actors and level objects built in code for the respawn and fall rules, with the
+// events they queue read back from the apply queue.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/boss_phase.h"
+#include "game/element_update.h"
+#include "game/game_events.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/respawn.h"
+#include "level/actors.h"
+#include "level/elements.h"
+#include "level/level_blocks.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "level/level_params.h"
+#include "net/session.h"
+#include "platform/game_random.h"
+#include "platform/startup.h"
+
+class RespawnTest : public ::testing::Test {
+protected:
+    static constexpr int kCount = 40;
+
+    void SetUp() override {
+        ResetGameEventsState();
+        ResetLogicStepState();
+        ResetPlayRules();
+        SinglePlayerFlag = 1;
+        NetIsHost = 0;
+        GameMode = 0;
+        LevelNumber = 5;
+        BossPhase10 = 0;
+        ScreenWidth = 640;
+        ScreenHeight = 480;
+        ScrollWidth = 2000;
+        ScrollHeight = 1000;
+        LevelParams = LevelParameters{};
+        ActorDefs[0] = ActorDef{};
+        ActorDefs[0].FlyLevel = 100;
+        ActorDefs[0].Santa = -1;
+        for (int i = 0; i < kCount; ++i) {
+            Element& e = Elements[static_cast<size_t>(i)];
+            e = Element{};
+            e.actorIndex = 0;
+            e.objectIndex = static_cast<int16_t>(i);
+            e.spawnFlag = 1;
+            e.horizontalSpeed = 4;
+            e.depth = 50;
+            e.takeCounter = -1;
+            LevelObjects[static_cast<size_t>(i)] = LevelObject{};
+        }
+        ElementCount = kCount;
+        RespawnQueueLength = 0;
+        KillersUnleashed = 0;
+        KillerDeadline = 0;
+        LayoutRespawning = 0;
+        EggPoolStart = SpecialPoolStart = -1;
+        BossEggThrow = 0;
+        TimeBonusBudget = 0;
+        SlotTaken = {};
+        GameSlotByKind.fill(-1);
+        LevelSlotByKind.fill(-1);
+        TakeLists = {};
+        TakeListCount = {0, 0};
+        SelectTakeList(0);
+        ObjectGroup = {};
+        LayoutDefs = {};
+        TakeOnly = {};
+        TakeOnlyCount = 0;
+        GameSrand(1);
+    }
+    void TearDown() override {
+        for (int i = 0; i < kCount; ++i) Elements[static_cast<size_t>(i)] = Element{};
+        ElementCount = 0;
+        RespawnQueueLength = 0;
+        ResetGameEventsState();
+        ResetLogicStepState();
+        GameMode = 0;
+        LevelNumber = -1;
+        BossPhase10 = 0;
+        LevelParams = LevelParameters{};
+    }
+
+    static Element& El(int e) { return Elements[static_cast<size_t>(e)]; }
+    static LevelObject& Obj(int e) { return LevelObjects[static_cast<size_t>(e)]; }
+    static std::vector<GameEvent> Events() {
+        return {ApplyQueue.events.begin(), ApplyQueue.events.begin() + ApplyQueue.count};
+    }
+    static void ClearEvents() { ApplyQueue.count = 0; }
+    // The events that name element e (either variant slot).
+    static std::vector<GameEvent> EventsOf(int e) {
+        std::vector<GameEvent> out;
+        for (const GameEvent& ev : Events())
+            if (ev.slot == e || ev.slot == e + EventVariantOffset) out.push_back(ev);
+        return out;
+    }
+    static void SetTake(int list, std::vector<std::pair<int, int>> wantedRemaining) {
+        TakeListCount[static_cast<size_t>(list)] = static_cast<int>(wantedRemaining.size());
+        for (size_t i = 0; i < wantedRemaining.size(); ++i) {
+            TakeLists[static_cast<size_t>(list)][i].wanted = wantedRemaining[i].first;
+            TakeLists[static_cast<size_t>(list)][i].remaining = wantedRemaining[i].second;
+        }
+    }
+};
