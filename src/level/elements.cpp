@@ -214,6 +214,7 @@ int FindFreeElementSlot() {
 
 int FindFreeSpriteSlot() {
     for (int i = 0; i < kSpriteTableSize; ++i) {
+        if (i >= kFirstEffectSprite && i <= kLastEffectSprite) continue;
         if (SpriteTable[static_cast<size_t>(i)] == nullptr) return i;
     }
     return -1;

@@ -131,6 +131,11 @@ extern std::array<int16_t, ChTableSize> ChIdxTable;
 
 extern int16_t QueuedFlyerCount;  // flyers the spawner put into the respawn queue
 
+// SpriteTable entries 2..21 hold the effect sprites, made once for the whole game; level
+// sprites never take them, whether or not the effects exist yet.
+constexpr int kFirstEffectSprite = 2;
+constexpr int kLastEffectSprite = 21;
+
 void MarkAllElementsFree();
 int FindFreeElementSlot();
 int FindFreeSpriteSlot();

@@ -60,9 +60,6 @@ namespace {
 
 constexpr int kSampleChannels = 200;
 constexpr int kMusicChannelA = 5;
-// SpriteTable entries 2..21 hold the effect sprites, made once for the whole game.
-constexpr int kFirstEffectSprite = 2;
-constexpr int kLastEffectSprite = 21;
 
 int SettingValue(const int32_t* setting) { return setting != nullptr ? *setting : 0; }
 

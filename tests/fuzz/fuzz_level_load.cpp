@@ -2,7 +2,8 @@
 // script; the byte after it chooses the context (bit 0 a network game, bits 1-2 the
 // difficulty, bit 3 the game mode, bits 4-5 the client count, bits 6-7 the chickens option);
 // what follows becomes the frame entry "FUZZ.SPR". The archives also hold a few
-// fixed frames, sounds and a global actor file whose recipe uses commands. A fatal content
+// fixed frames, sounds, one valid layer file "MAIN.LAY" for [LAYERS] and a global actor
+// file whose recipe uses commands. The spawn and the tile build run on the null display. A fatal content
 // error unwinds through the exit hook and is a normal outcome.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "game/level_flow.h"
+#include "graphics/display.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "net/session.h"
@@ -22,6 +24,7 @@
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "qftool/image_writers.h"
+#include "qftool/layer_tool.h"
 #include "qftool/pak_tool.h"
 #include "sys/app.h"
 #include "sys/backend.h"
@@ -56,7 +59,8 @@ std::vector<qftool::PakEntrySpec> FixedEntries() {
     stream[0] = 'F';
     stream[6] = 16;
     stream[8] = 8;
-    return {Entry("A.SPR", Solid(5, 4, 5)), Entry("B.SPR", Solid(3, 6, 3)), Entry("A50.SPR", Solid(6, 6, 5)),
+    qftool::RgbaImage layer{300, 8, std::vector<uint8_t>(300 * 8 * 4, 255)};
+    return {Entry("MAIN.LAY", qftool::WriteLayerImage(layer)), Entry("A.SPR", Solid(5, 4, 5)), Entry("B.SPR", Solid(3, 6, 3)), Entry("A50.SPR", Solid(6, 6, 5)),
             Entry("A25.SPR", Solid(3, 3, 5)), Entry("RUN.ANX", stream), Entry("S.WAV", {1, 2, 3, 4}),
             Entry("INC.TXT", {'N', 'A', 'M', 'E', ' ', '=', ' ', 'I', '\n', 'E', 'O', 'I', '\n'}, true)};
 }
@@ -83,6 +87,9 @@ std::string Folder() {
         std::vector<qftool::PakEntrySpec> global = FixedEntries();
         global.push_back(Entry("G\\ACTOR.TXT", {actors.begin(), actors.end()}, true));
         qftool::WritePak(dir + "/global.pak", global);
+        sys::SetBackend(sys::Backend::Null);
+        InitDisplay(nullptr, nullptr);
+        CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
         return dir;
     }();
     return folder;

@@ -71,6 +71,9 @@ TEST_F(ElementsTest, ElementIComesFromObjectIWithItsSpriteAndSurface) {
         EXPECT_EQ(El(i).comboIndex, -1);
         EXPECT_EQ(El(i).keptSortKey, -100000);
     }
+    // Entries 2..21 are the effect sprites' even before they exist.
+    EXPECT_EQ((std::vector<int>{El(0).spriteIndex, El(1).spriteIndex, El(2).spriteIndex}),
+              (std::vector<int>{0, 1, 22}));
     EXPECT_STREQ(El(0).name, "HEN");
     EXPECT_EQ(FindElementByName("WALKER"), 1);
     EXPECT_EQ(FindElementByName("walker"), -1);  // names match exactly

@@ -162,7 +162,7 @@ TEST_F(LevelLoaderTest, DumpLinesAreOneRecordEach) {
     std::string line;
     std::vector<std::string> tables;
     while (std::getline(lines, line)) tables.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(tables, (std::vector<std::string>{"DUMP", "LEVEL", "SOUND", "ACTOR", "SOUNDLIST", "PARAMS"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"DUMP", "LEVEL", "SOUND", "ACTOR", "SOUNDLIST", "PARAMS", "CHNR", "CHIDX"}));
     EXPECT_NE(dump.find("SOUND 1 name=\"HIT.WAV\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("SOUNDLIST 0.1 kind=HIT ids=[1] p1=[5] p2=[6]"), std::string::npos) << dump;
     EXPECT_NE(dump.find("ObjectRepeatFactor=2.0999999"), std::string::npos) << dump;

@@ -1,6 +1,7 @@
 #include "qftool/level_dump.h"
 
 #include "qftool/dump_record.h"
+#include "qftool/level_dump_tables.h"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "game/camera.h"
 #include "game/level_flow.h"
 #include "graphics/display.h"
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"
 #include "level/combos.h"
+#include "level/elements.h"
 #include "level/level_blocks.h"
+#include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "level/level_objects.h"
 #include "level/level_params.h"
@@ -330,12 +334,16 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
         r("CurrentTakeList", CurrentTakeListIndex())("IncludeFirstObject", IncludeFirstObject);
         r("IncludeLastObject", IncludeLastObject)("LayoutCount", LayoutCount)("TakeOnlyCount", TakeOnlyCount);
         r("ComboCount", ComboCount)("BkgSoundCount", BkgSoundCount);
+        r("MainLayer", MainLayer)("ScrollWidth", ScrollWidth)("ScrollHeight", ScrollHeight)("CameraX", CameraX);
+        r("CameraY", CameraY)("ElementCount", ElementCount)("QueuedFlyerCount", QueuedFlyerCount);
+        r("NextSurfaceSlot", NextSurfaceSlot)("LevelSurfaceCount", LevelSurfaceCount);
     }
     PrintFrames(out);
     PrintSounds(out);
     for (int a = 0; a < ActorCount; ++a) PrintActor(out, a);
     PrintRecipeTables(out);
     PrintObjectTables(out);
+    PrintLayerAndElementTables(out);
 }
 
 void DumpLevel(const LevelDumpOptions& options, std::ostream& out) {
