@@ -58,6 +58,7 @@ LogicCallHook AfterLogicCall = nullptr;
 #include "game/camera.h"
 #include "game/combos.h"
 #include "game/element_update.h"
+#include "game/game_clock.h"
 #include "game/game_events.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
@@ -479,6 +480,7 @@ void ResetLevelTicks() {
     WeaponSwitchDeadline = 0;
     PauseKeyDeadline = 0;
     AutoHitDeadline = 0;
+    RecipeTimer1.store(120);
     FlushCounter = 0;
     AmbientDeadline = 300;
     ResetElementTimers();

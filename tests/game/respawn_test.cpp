@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "game/game_clock.h"
 #include "game/scoring.h"
 #include "game/world_transforms.h"
 #include "graphics/sprite.h"
@@ -540,7 +541,9 @@ TEST_F(RespawnTest, ResetsSetTheTimers) {
     GameTick = 77;
     FlushCounter = 9;
     AutoHitDeadline = 5;
+    RecipeTimer1 = -40;
     ResetLevelTicks();
+    EXPECT_EQ(RecipeTimer1.load(), 120);
     EXPECT_EQ(GameTick, 0u);
     EXPECT_EQ(FlushCounter, 0);
     EXPECT_EQ(AutoHitDeadline, 0u);

@@ -1,0 +1,600 @@
+#include "game/element_fall.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/flight.h"
+#include "game/scene_effects.h"
+#include "graphics/sprite.h"
+#include "level/recipes.h"
+#include "platform/timers.h"
+#include "qftool/wav_writer.h"
+#include "respawn_fixture.h"
+#include "sound/sound_engine.h"
+#include "sys/audio.h"
+
+namespace {
+
+constexpr int kFrames = 6;
+constexpr int kSpriteSlot = 700;
+
+class FallTest : public RespawnTest {
+protected:
+    void SetUp() override {
+        RespawnTest::SetUp();
+        frames.assign(kFrames, 0);
+        ops.assign(kFrames, 0);
+        arg1.assign(kFrames, 0);
+        arg2.assign(kFrames, 0);
+        sounds.assign(kFrames, -1);
+        volumes.assign(kFrames, 100);
+        ActorDef& a = ActorDefs[0];
+        a.DedRecipeCount = 2;
+        for (int r = 0; r < 2; ++r) {
+            a.DedFrames[static_cast<size_t>(r)] = frames.data();
+            a.DedCount[static_cast<size_t>(r)] = kFrames;
+            a.DedFlags[static_cast<size_t>(r)] = DedNormal;
+            a.DedTempo[static_cast<size_t>(r)] = 100;
+        }
+        a.DedOp[0] = ops.data();
+        a.DedArg1[0] = arg1.data();
+        a.DedArg2[0] = arg2.data();
+        a.DedSound[0] = sounds.data();
+        a.DedSoundP1[0] = volumes.data();
+        a.SmokeX = 10000;
+        ResetSmokePuffs();
+        RocketLaunched = 0;
+        FallSoundFirst = FallSoundLast = StaySoundFirst = StaySoundLast = -1;
+        ScrollHeight = 600;
+        InstallElementStateHandlers();
+        for (int i = 0; i < kCount; ++i) El(i).depth = 0;
+    }
+    void TearDown() override {
+        for (int i = 0; i < kCount; ++i) El(i).spriteIndex = -1;
+        delete SpriteTable[kSpriteSlot];
+        SpriteTable[kSpriteSlot] = nullptr;
+        ActorDefs[0] = ActorDef{};
+        ResetSmokePuffs();
+        RespawnTest::TearDown();
+    }
+
+    static void StartFall(int e, int recipe, int state = ActionFallDown) {
+        ApplyGameEvent(GameEvent{ACTION, e, state, recipe});
+        ASSERT_EQ(El(e).actionState, ActionFallDown) << "the fall must start";
+    }
+    static Sprite& GiveSprite(int e, int mirrored = 0) {
+        if (!SpriteTable[kSpriteSlot]) SpriteTable[kSpriteSlot] = new Sprite(mirrored);
+        SpriteTable[kSpriteSlot]->mirrored = mirrored;
+        El(e).spriteIndex = kSpriteSlot;
+        return *SpriteTable[kSpriteSlot];
+    }
+    // One tick: GameTick moves on and the element updates.
+    static void Tick(int e, bool advanced = true) {
+        GameTick += 1;
+        FrameAdvanced = advanced ? 1 : 0;
+        UpdateElement(e);
+    }
+    static int Puffs() {
+        int n = 0;
+        for (const SmokePuff& p : SmokePuffs) n += p.life != -1;
+        return n;
+    }
+
+    std::vector<int16_t> frames, ops, arg1, arg2, sounds, volumes;
+};
+
+TEST_F(FallTest, BallisticFallLagsOneTickAndScalesWithDepth) {
+    const float expected[] = {-6, -6, -4, -3, -1, 0, 1, 3, 4, 6};
+    for (int depth : {0, 50}) {
+        SetUp();
+        El(0).depth = static_cast<int16_t>(depth);
+        StartFall(0, 0);
+        for (float step : expected) {
+            const float y = El(0).y;
+            Tick(0, false);
+            EXPECT_FLOAT_EQ(El(0).y - y, step * static_cast<float>(100 - depth) / 100.0f) << depth;
+        }
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(FallTest, OneTickOfMotionByFallKind) {
+    struct Case {
+        const char* what;
+        int flags, kind, p, k, speed;
+        float dx, dy;
+    } cases[] = {
+        {"ballistic", DedNormal, FallKindDefault, 0, 0, 4, 4, -6},
+        {"CONST flag at depth 0, FALL 6", DedConst, FallKindDefault, 0, 0, 4, 0, 15},
+        {"FALL CONST kind", DedNormal, FallKindConst, 0, 0, 4, 0, 15},
+        {"FALL PLANE kind: no motion", DedNormal, FallKindPlane, 0, 0, 4, 0, 0},
+        {"CONST0 before p", DedConst0, FallKindDefault, 2, 1, 4, 0, 0},
+        {"CONST0 from p", DedConst0, FallKindDefault, 2, 2, 4, 0, 15},
+        {"GLASS at p", DedGlassFall, FallKindDefault, 2, 2, 4, 0, 0},
+        {"GLASS after p", DedGlassFall, FallKindDefault, 2, 3, 4, 0, 2},
+        {"GLIDER after p, no smoke", DedGlider, FallKindDefault, 0, 1, 10, 10, -5},
+        {"GLIDER before p", DedGlider, FallKindDefault, 1, 1, -10, -10, 0},
+        {"PLANE after p", DedPlane, FallKindDefault, 0, 1, 8, 8, 2},
+        {"UNFEATHER0 drifts before p", DedUnfeather0, FallKindDefault, 3, 0, 4, 4, 0},
+        {"UNFEATHER0 falls from p", DedUnfeather0, FallKindDefault, 3, 3, 4, 4, -6},
+        {"STAY stays", DedStay, FallKindDefault, 0, 0, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ActorDef& a = ActorDefs[0];
+        a.DedFlags[0] = static_cast<int16_t>(c.flags);
+        a.DedFallKind[0] = static_cast<int16_t>(c.kind);
+        a.DedParam[0] = static_cast<int16_t>(c.p);
+        El(0).horizontalSpeed = static_cast<int16_t>(c.speed);
+        StartFall(0, 0);
+        El(0).fallDownFrame = static_cast<int16_t>(c.k);
+        GameTick = 2;  // even, not a multiple of 5 or 6
+        FrameAdvanced = 0;
+        UpdateElement(0);
+        EXPECT_FLOAT_EQ(El(0).x, c.dx) << c.what;
+        EXPECT_FLOAT_EQ(El(0).y, c.dy) << c.what;
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(FallTest, DriftDecaysTowardsZeroEveryFifthTick) {
+    for (int16_t vx : {3, -3, 0}) {
+        StartFall(1, 0);
+        El(1).motionX = vx;
+        GameTick = 9;
+        Tick(1, false);  // tick 10
+        EXPECT_EQ(El(1).motionX, vx > 0 ? vx - 1 : vx < 0 ? vx + 1 : 0);
+        Tick(1, false);
+        EXPECT_EQ(El(1).motionX, vx > 0 ? vx - 1 : vx < 0 ? vx + 1 : 0);
+        El(1).actionState = ActionFly;
+    }
+}
+
+TEST_F(FallTest, SmokeOfGlidersPlanesAndBurntBirds) {
+    ActorDef& a = ActorDefs[0];
+    a.DedFlags[0] = DedGlider;
+    a.SmokeX = 12;
+    El(2).horizontalSpeed = -10;
+    StartFall(2, 0);
+    GameTick = 2;
+    Tick(2, false);  // odd tick: a puff
+    EXPECT_EQ(Puffs(), 1);
+    Tick(2, false);
+    EXPECT_EQ(Puffs(), 1);
+
+    ResetSmokePuffs();
+    a.DedFlags[0] = DedPlane;
+    GameTick = 0;
+    for (int i = 0; i < 12; ++i) Tick(2, false);
+    EXPECT_EQ(Puffs(), 2);  // ticks 6 and 12
+
+    // Burnt: a puff on animation steps that fall on even ticks (delay 3 here).
+    ResetSmokePuffs();
+    a.DedFlags[0] = DedNormal;
+    a.DedTempo[0] = 50;
+    Sprite& s = GiveSprite(3);
+    s.darkened = 1;
+    El(3).y = -200.0f;
+    StartFall(3, 0);
+    GameTick = 2;
+    Tick(3);  // 3: odd
+    EXPECT_EQ(Puffs(), 0);
+    Tick(3);
+    Tick(3);
+    Tick(3);  // 6: even
+    EXPECT_EQ(Puffs(), 1);
+}
+
+TEST_F(FallTest, ARecipeIndexBeyondTheActorFreezesTheElement) {
+    El(4).x = 10.0f;
+    El(4).y = 20.0f;
+    StartFall(4, 5);
+    for (int i = 0; i < 20; ++i) Tick(4);
+    EXPECT_EQ(El(4).actionState, ActionFallDown);
+    EXPECT_EQ(El(4).x, 10.0f);
+    EXPECT_EQ(El(4).y, 20.0f);
+    EXPECT_EQ(El(4).fallDownFrame, 0);
+}
+
+TEST_F(FallTest, AStayRecipeDropsOutAtItsLastFrameAndLeaves) {
+    ActorDefs[0].DedFlags[0] = DedStay;
+    GameMode = 1;  // the fall takes its place: it re-enters
+    StartFall(5, 0);
+    int steps = 0;
+    bool dropped = false;
+    while (El(5).removed == 0 && steps < 200) {
+        Tick(5);
+        ++steps;
+        if (!dropped && El(5).y == 50000.0f) {
+            dropped = true;
+            EXPECT_EQ(El(5).fallDownFrame, kFrames - 1);  // only once every frame was shown
+        }
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(El(5).removed, 1);  // queued for its re-entry
+    EXPECT_EQ(El(5).y, 50000.0f);
+}
+
+TEST_F(FallTest, ExitsOnTheDecidingMachine) {
+    struct Case {
+        const char* what;
+        int mode;
+        bool renewable, glassInDepth, client;
+        const char* expect;  // "queue", "park", "nothing", "stay"
+    } cases[] = {
+        {"a counted fall re-enters", 1, false, false, false, "queue"},
+        {"no place left: parked", 0, false, false, false, "park"},
+        {"renewable: reset to NOTHING", 0, true, false, false, "nothing"},
+        {"glass in depth mode re-enters", 0, false, true, false, "queue"},
+        {"a client never decides", 1, false, false, true, "stay"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        GameMode = c.mode;
+        if (c.client) SinglePlayerFlag = 0;
+        El(6).renewable = c.renewable ? 1 : 0;
+        if (c.glassInDepth) {
+            ActorDefs[0].DedFlags[0] = DedGlassFall;
+            El(6).depthMode = 1;
+        }
+        StartFall(6, 0);
+        El(6).y = 60000.0f;
+        GameTick = 5;
+        Tick(6);
+        const std::string expect = c.expect;
+        EXPECT_EQ(El(6).removed, expect == "queue" ? 1 : 0) << c.what;
+        EXPECT_EQ(El(6).actionState, expect == "park" ? ActionNothing : ActionFallDown) << c.what;
+        const auto ev = EventsOf(6);
+        EXPECT_EQ(ev.size(), expect == "nothing" ? 1u : 0u) << c.what;
+        if (expect == "nothing") {
+            EXPECT_EQ(ev[0].param, KeepY) << c.what;
+        }
+        EXPECT_EQ(El(6).fallingMarks[1], c.client ? 1 : 0) << c.what;
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(FallTest, DedCommands) {
+    GameMode = 1;
+    // JMP back far: the frame never goes below the first entry.
+    ops[0] = static_cast<int16_t>(RecipeOp::JMP);
+    arg1[0] = -30000;
+    StartFall(7, 0);
+    El(7).y = -100.0f;
+    GameTick = 5;
+    Tick(7);
+    EXPECT_EQ(El(7).fallDownFrame, 0);
+    arg1[0] = 2;
+    GameTick = 11;
+    Tick(7);
+    EXPECT_EQ(El(7).fallDownFrame, 3);
+
+    // HIDE (the fall counts in classic mode, so it waits in the queue from there).
+    ops[3] = static_cast<int16_t>(RecipeOp::HIDE);
+    GameTick = 17;
+    Tick(7);
+    EXPECT_EQ(El(7).y, 50000.0f);
+
+    // STAY rewrites the actor's recipe: another element of the actor falls by it.
+    ops[0] = static_cast<int16_t>(RecipeOp::STAY);
+    StartFall(8, 0);
+    GameTick = 23;
+    Tick(8);
+    EXPECT_EQ(ActorDefs[0].DedFlags[0], DedStay);
+    StartFall(9, 0);
+    const float y = El(9).y;
+    Tick(9, false);
+    EXPECT_EQ(El(9).y, y);  // no fall of its own any more
+    ops[0] = static_cast<int16_t>(RecipeOp::UNFEATHER);
+    StartFall(10, 0);
+    GameTick = 29;
+    Tick(10);
+    EXPECT_EQ(ActorDefs[0].DedFlags[0], DedUnfeather);
+    ops[0] = static_cast<int16_t>(RecipeOp::CONST);
+    StartFall(11, 0);
+    GameTick = 35;
+    Tick(11);
+    EXPECT_EQ(ActorDefs[0].DedFlags[0], DedConst);
+}
+
+TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
+    std::strcpy(RecipeRunNames[3].data(), "ROCKET");
+    std::strcpy(El(20).name, "ROCKET50");
+    std::memset(RecipeRunNames[4].data(), 'A', kRecipeRunNameSize - 1);
+    RecipeRunNames[4][kRecipeRunNameSize - 1] = 0;
+    struct Case {
+        int a, b;
+        bool found;
+    } cases[] = {{3, 0x0A14, true}, {99, 0, false}, {-1, 0, false}, {4, 0, false}};
+    for (const Case& c : cases) {
+        ClearEvents();
+        ops[0] = static_cast<int16_t>(RecipeOp::RUN_AT);
+        arg1[0] = static_cast<int16_t>(c.a);
+        arg2[0] = static_cast<int16_t>(c.b);
+        El(12).x = 100.0f;
+        El(12).y = 200.0f;
+        El(12).horizontalSpeed = 7;
+        El(12).actionState = ActionFly;
+        StartFall(12, 0);
+        El(12).x = 100.0f;
+        El(12).y = 200.0f;
+        GameTick = 5;
+        FrameAdvanced = 1;
+        // Frozen motion: only the animation step runs.
+        El(12).motionX = 0;
+        El(12).motionY = 0;
+        El(12).fallSpeedInTenths = 0;
+        ActorDefs[0].DedFlags[0] = DedStay;
+        GameTick = 6;
+        UpdateElement(12);
+        const auto ev = EventsOf(20);
+        ASSERT_EQ(ev.size(), c.found ? 2u : 0u) << c.a;
+        if (c.found) {
+            EXPECT_EQ(ev[0].type, NEW_POSITION);
+            EXPECT_EQ(ev[0].code, 110);
+            EXPECT_EQ(ev[0].param, 220);
+            EXPECT_EQ(ev[1].code, ActionFly);
+            EXPECT_EQ(ev[1].param, 7 * 100 / 70);
+            EXPECT_EQ(RocketLaunched, 1);
+        }
+        ActorDefs[0].DedFlags[0] = DedNormal;
+    }
+}
+
+TEST_F(FallTest, ActiveDropsASpecialOnTheFacingSide) {
+    SpecialPoolStart = 30;
+    for (int i = 30; i < 34; ++i) El(i).actionState = 28;
+    ActorDefs[0].DedFlags[0] = DedStay;
+    ActorDefs[0].TakeScale = 0;
+    ops[0] = static_cast<int16_t>(RecipeOp::ACTIVE);
+    arg1[0] = 20;
+    arg2[0] = 10;
+    for (int mirrored : {0, 1}) {
+        for (int i = 30; i < 34; ++i) El(i).mode = 0;
+        GiveSprite(13, mirrored);
+        El(13).depth = 50;
+        StartFall(13, 0);
+        El(13).x = 100.0f;
+        El(13).y = 100.0f;
+        GameTick = 6;
+        FrameAdvanced = 1;
+        UpdateElement(13);
+        EXPECT_EQ(El(30).mode, 1);
+        EXPECT_EQ(El(30).x, 10.0f * (mirrored ? 90.0f : 110.0f));
+        EXPECT_EQ(El(30).y, 1050.0f);
+        El(13).actionState = ActionFly;
+    }
+    El(13).frameVariant = 1;  // the second variant drops nothing
+    for (int i = 30; i < 34; ++i) El(i).mode = 0;
+    StartFall(13, 0);
+    UpdateElement(13);
+    EXPECT_EQ(El(30).mode, 0);
+}
+
+TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
+    GameMode = 0;
+    El(14).takeCounter = 0;
+    SetTake(0, {{5, 0}});
+    ApplyGameEvent(GameEvent{ACTION, 14, ActionAngel, 3});
+    ASSERT_EQ(El(14).actionState, ActionAngel);
+    Tick(14, false);
+    EXPECT_FLOAT_EQ(El(14).x, 3.0f);
+    EXPECT_FLOAT_EQ(El(14).y, 20.0f / 3.0f);  // first it sinks
+    El(14).y = -1800.0f;
+    GameTick = 1;
+    Tick(14);  // 2: asks, answered false
+    EXPECT_EQ(TakeLists[0][0].wanted, 4);
+    for (int i = 0; i < 60; ++i) Tick(14);
+    EXPECT_EQ(TakeLists[0][0].wanted, 4);  // once per angel
+    EXPECT_EQ(El(14).removed, 0);
+    EXPECT_LT(El(14).y, -1800.0f);  // and keeps rising
+    // With its place left it re-enters.
+    SetTake(0, {{5, 1}});
+    ApplyGameEvent(GameEvent{ACTION, 15, ActionAngel, 0});
+    El(15).takeCounter = 0;
+    El(15).y = -1800.0f;
+    GameTick = 1;
+    Tick(15);
+    EXPECT_EQ(El(15).removed, 1);
+}
+
+TEST_F(FallTest, AngelRecipeFallsBackToTheFirstAndNoneDoesNothing) {
+    ActorDefs[0].DedRecipeCount = 1;
+    ApplyGameEvent(GameEvent{ACTION, 16, ActionAngel, 0});
+    Tick(16, false);
+    EXPECT_NE(El(16).y, 0.0f);
+    ActorDefs[0].DedRecipeCount = 0;
+    El(17).y = 5.0f;
+    ApplyGameEvent(GameEvent{ACTION, 17, ActionAngel, 0});
+    Tick(17, false);
+    EXPECT_EQ(El(17).y, 5.0f);
+}
+
+// Hostile level records and peer events through the real handlers.
+TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
+    struct Case {
+        const char* what;
+        int recipe, flags, kind, p, g, op, a, b, count, depth, state, tempo;
+        int16_t gravity, fall;
+    } cases[] = {
+        {"recipe byte 255", 255, 1, 0, 0, 0, 0, 0, 0, kFrames, 0, ActionFallDown, 100, 15, 6},
+        {"no frames", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, ActionFallDown, 100, 15, 6},
+        {"huge gravity", 0, 1, 0, 0, 32767, 0, 0, 0, kFrames, 0, ActionFallDown, 100, 32767, 6},
+        {"negative param", 0, 0x7FFF, 1, -32768, -5, 0, 0, 0, kFrames, 0, ActionFallDown, 0, 15, -32768},
+        {"JMP forward", 0, 1, 0, 0, 0, 18, 32767, 0, kFrames, 0, ActionFallDown, 1, 15, 6},
+        {"JMP back", 0, 1, 0, 0, 0, 18, -32768, 0, kFrames, 0, ActionFallDown, 1, 15, 6},
+        {"RUN_AT bad index", 0, 1, 0, 0, 0, 14, 32767, -1, kFrames, 0, ActionFallDown, 1, 15, 6},
+        {"ACTIVE without pool", 0, 1, 0, 0, 0, 5, 32767, 32767, kFrames, 200, ActionFallDown, 1, 15, 6},
+        {"depth beyond 99", 0, 0x1FFF, 2, 3, 1000, 0, 0, 0, kFrames, 500, ActionFallDown, -100, 15, 6},
+        {"negative depth", 0, 0x1000, 3, 0, 0, 0, 0, 0, kFrames, -300, ActionFallDown, 100, 15, 6},
+        {"angel without recipes", 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, ActionAngel, 100, 15, 6},
+        {"angel recipe 255", 255, 2, 0, 0, 0, 0, 0, 0, kFrames, 0, ActionAngel, 100, 15, 6},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ActorDef& a = ActorDefs[0];
+        a.DedFlags[0] = static_cast<int16_t>(c.flags);
+        a.DedFallKind[0] = static_cast<int16_t>(c.kind);
+        a.DedParam[0] = static_cast<int16_t>(c.p);
+        a.DedGravityAdd[0] = static_cast<int16_t>(c.g);
+        a.DedCount[0] = static_cast<int16_t>(c.count);
+        a.DedTempo[0] = static_cast<int16_t>(c.tempo);
+        a.SoundCount[SoundListDed] = 100;
+        a.DedSoundOn[0] = 1;
+        FallSoundFirst = 7;
+        FallSoundLast = 3;  // a range the level did not load whole
+        if (c.state == ActionAngel && c.count == 0) a.DedRecipeCount = 0;
+        LevelParams.gravity = c.gravity;
+        LevelParams.fall = c.fall;
+        for (int k = 0; k < kFrames; ++k) {
+            ops[static_cast<size_t>(k)] = static_cast<int16_t>(c.op);
+            arg1[static_cast<size_t>(k)] = static_cast<int16_t>(c.a);
+            arg2[static_cast<size_t>(k)] = static_cast<int16_t>(c.b);
+        }
+        El(18).depth = static_cast<int16_t>(c.depth);
+        El(18).horizontalSpeed = -32768;
+        El(18).takeCounter = 99;
+        El(18).carriedElementSlot = 999;
+        El(18).objectIndex = 30000;
+        ApplyGameEvent(GameEvent{ACTION, 18, c.state == ActionAngel ? ActionAngel : ActionFallDown, c.recipe});
+        El(18).actionState = static_cast<int16_t>(c.state);
+        for (int i = 0; i < 3000; ++i) Tick(18);
+        SUCCEED() << c.what;
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
+    LevelParams.goCh = -3;
+    LevelParams.clock = LevelParams.cart = 1;
+    LevelParams.eggSpeed[0] = 0;
+    LevelParams.eggMinTime[0] = 0.0f;
+    LevelParams.bossEggSpeed = 0;
+    ActorDefs[0].FlyLevel = -1;
+    ActorDefs[0].CenterX = 1 << 20;
+    RespawnDue = 1;
+    for (int i = 0; i < kCount; ++i) {
+        El(i).takeCounter = static_cast<int16_t>(i - 5);
+        El(i).takeOnlyEntry = static_cast<int16_t>(i);
+        El(i).carriedElementSlot = static_cast<int16_t>(i % 3 == 0 ? 5000 : -1);
+        El(i).carryChoice = 30000;
+        El(i).renewable = static_cast<uint8_t>(i % 2);
+        El(i).actionState = ActionNothing;
+        Obj(i).group = 50 - i;
+        Obj(i).layoutMember = 1;
+        Obj(i).layoutIndex = i - 20;
+        Obj(i).period = -100;
+        Obj(i).maxN = 10;
+        Obj(i).flyY = kFlyYCurrent;
+    }
+    TakeOnlyCount = 100;
+    TakeOnly[3].replacementCount = 5;
+    LayoutDefs[1].cellCount = 99;
+    ObjectGroup[2].memberCount = 500;
+    ObjectGroup[2].chosenMember = -7;
+    EggPoolStart = kCount - 3;
+    SpecialPoolStart = kCount - 2;
+    for (int i = kCount - 3; i < kCount; ++i) El(i).actionState = 22;
+    GameTick = 100000;
+    for (int i = 0; i < kCount; ++i) QueueRespawn(i);
+    for (int round = 0; round < 5; ++round) {
+        ProcessRespawns();
+        UpdateElementTimers();
+        ResetElementTimers();
+        for (int i = 0; i < kCount; ++i) {
+            RespawnElement(i, round % 2);
+            ActivateGroupChain(i);
+            ConsumeTargetCount(i);
+            PlaceInFreeSlot(i);
+        }
+        LaunchEgg(1 << 20, -(1 << 20), 32767, round % 2);
+        LaunchEgg(0, 0, -5, false);
+        LaunchSpecial(1 << 20, 0, 0, 7, 32767);
+        StartNextOfThree(nullptr, "", "NOSUCH");
+    }
+    EXPECT_LE(RespawnQueueLength, kRespawnQueueSize);
+}
+
+class FallSoundTest : public FallTest {
+protected:
+    void SetUp() override {
+        FallTest::SetUp();
+        sys::AudioNullFailOpen(0);
+        if (!TimersInitialised) InitTimers();
+        ASSERT_EQ(SoundInit(nullptr, 44100), 0);
+        ASSERT_EQ(StopTimer(0), 0);
+        for (int slot : {3, 4}) {
+            const std::vector<uint8_t> pcm = qftool::WavPcmBytes(std::vector<int16_t>(4410, 100));
+            ASSERT_EQ(SampleCreateBuffer(slot, pcm.data(), static_cast<uint32_t>(pcm.size()),
+                                         SoundVolumeControl | SoundPanControl | SoundMono, 44100),
+                      0);
+        }
+        sys::AudioNullClearCalls();
+    }
+    void TearDown() override {
+        SoundShutdown();
+        sys::AudioNullClearCalls();
+        FallTest::TearDown();
+    }
+    static int Calls(sys::AudioCallKind kind) {
+        int n = 0;
+        for (const sys::AudioCall& c : sys::AudioNullCalls()) n += c.kind == kind;
+        return n;
+    }
+};
+
+TEST_F(FallSoundTest, TheEntrySoundFollowsTheBirdUntilItEnds) {
+    sounds[0] = 4;
+    StartFall(19, 0);
+    El(19).y = -100.0f;
+    GameTick = 5;
+    Tick(19);  // entry 0 starts its sound
+    EXPECT_EQ(Calls(sys::AudioCallKind::Play), 1);
+    EXPECT_EQ(El(19).soundPlaying, 1);
+    GameTick = 11;
+    Tick(19);  // entry 1: volume and pan follow
+    EXPECT_GE(Calls(sys::AudioCallKind::SetPan), 1);
+    sys::AudioNullAdvance(44100);
+    GameTick = 17;
+    Tick(19);
+    EXPECT_EQ(El(19).soundPlaying, 0);
+}
+
+TEST_F(FallSoundTest, TheThirdFrameCriesFromItsRange) {
+    struct Case {
+        int flags, first;
+        int plays;
+    } cases[] = {{DedNormal, 3, 1}, {DedNormal, -1, 0}, {DedStay, 3, 0}};
+    for (const Case& c : cases) {
+        sys::AudioNullClearCalls();
+        ActorDefs[0].DedFlags[0] = static_cast<int16_t>(c.flags);
+        ActorDefs[0].DedSoundOn[0] = 1;
+        FallSoundFirst = FallSoundLast = c.first;
+        StaySoundFirst = StaySoundLast = -1;
+        StartFall(21, 0);
+        El(21).y = -100.0f;
+        El(21).fallDownFrame = 2;
+        GameTick = 5;
+        Tick(21);
+        EXPECT_EQ(Calls(sys::AudioCallKind::Play), c.plays) << c.flags << " " << c.first;
+        El(21).actionState = ActionFly;
+    }
+    // ANGEL cries at its tenth step.
+    sys::AudioNullClearCalls();
+    FallSoundFirst = FallSoundLast = 3;
+    ApplyGameEvent(GameEvent{ACTION, 22, ActionAngel, 0});
+    GameTick = 0;
+    for (int i = 0; i < 20; ++i) Tick(22);
+    EXPECT_EQ(Calls(sys::AudioCallKind::Play), 0);
+    Tick(22);
+    Tick(22);
+    EXPECT_EQ(Calls(sys::AudioCallKind::Play), 1);
+}
+
+}  // namespace
