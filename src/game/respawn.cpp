@@ -453,11 +453,11 @@ void UpdateElementTimers() {
 }
 
 int PickTimeBonus() {
-    int16_t& b = TimeBonusBudget;
-    auto pay = [&b](int seconds, int choice) {
-        b = static_cast<int16_t>(b - seconds);
+    const auto pay = [](int seconds, int choice) {
+        TimeBonusBudget = static_cast<int16_t>(TimeBonusBudget - seconds);
         return choice;
     };
+    const int b = TimeBonusBudget;
     if (b > 44 && GameRand() % 5 == 1) return pay(45, 5);
     if (b >= 30 && GameRand() % 4 == 1) return pay(30, 4);
     if (b > 20 && GameRand() % 3 == 1) return pay(20, 3);
