@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -400,6 +401,32 @@ TEST_F(GameTest, TheDiskDriverCapturesTheMixedOutput) {
     const auto bytes = fs::file_size(capture);
     EXPECT_GT(bytes, 0u);
     EXPECT_EQ(bytes % 4, 0u);
+}
+
+// The loudest sample of a disk-driver capture (s16 stereo).
+int CapturePeak(const fs::path& capture) {
+    std::ifstream in(capture, std::ios::binary);
+    int peak = 0;
+    for (uint8_t b[2]; in.read(reinterpret_cast<char*>(b), 2);) {
+        const int v = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+        peak = std::max(peak, v < 0 ? -v : v);
+    }
+    return peak;
+}
+
+// The main menu plays its music over the whole sample content; the capture must not be
+// silent. Off until the level flow requests the menu's music.
+TEST_F(GameTest, DISABLED_TheMenuMusicIsHeardInTheDiskCapture) {
+    for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
+        if (item.is_regular_file()) fs::copy_file(item.path(), dir_ / item.path().filename(),
+                                                  fs::copy_options::overwrite_existing);
+    }
+    const fs::path capture = dir_ / "capture.raw";
+    game_.Start(dir_, "600 quit\n",
+                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    ASSERT_TRUE(fs::exists(capture));
+    EXPECT_GT(CapturePeak(capture), 64);
 }
 
 // F12 writes the frame as the next numbered BMP of the working directory, once per press.
