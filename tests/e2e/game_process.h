@@ -1,0 +1,283 @@
+// Shared by the end-to-end tests: runs the real game headless with a per-test working
+// directory, runtime directory and input script, reads its trace from stderr, and always
+// kills it at the end.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qftool/pak_tool.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Generous: CI machines are loaded and the game runs under the sanitizers.
+inline constexpr auto kStartTimeout = std::chrono::seconds(60);
+inline constexpr auto kRunTimeout = std::chrono::seconds(90);
+
+// The sample archives, with placeholder fonts where the data has none yet (the game loads
+// them into fixed buffers at start-up and a missing one ends it).
+inline void CopyArchive(const fs::path& from, const fs::path& to,
+                 const std::vector<std::string>& fontPatterns) {
+    std::vector<qftool::PakEntrySpec> entries;
+    if (fs::exists(from)) {
+        const std::vector<uint8_t> bytes = qftool::ReadBytes(from.string());
+        for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes)) {
+            qftool::PakEntrySpec e;
+            e.name = l.name;
+            if (static_cast<size_t>(l.offset) + l.size <= bytes.size())
+                e.data.assign(bytes.begin() + l.offset, bytes.begin() + l.offset + l.size);
+            entries.push_back(e);  // stored as it was, scrambled text included
+        }
+    }
+    for (const std::string& pattern : fontPatterns) {
+        for (int n = 1; n <= 9; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern.c_str(), n);
+            bool present = false;
+            for (const auto& e : entries) present = present || e.name == name;
+            if (present) continue;
+            qftool::PakEntrySpec font;
+            font.name = name;
+            font.data.assign(64, 0);
+            entries.push_back(font);
+        }
+    }
+    qftool::WritePak(to.string(), entries);
+}
+
+class GameProcess {
+public:
+    ~GameProcess() { Kill(); }
+
+    // audioEnv: the SDL audio driver settings (the sound tests choose other drivers).
+    void Start(const fs::path& dir, const std::string& script,
+               const std::vector<std::string>& audioEnv = {"SDL_AUDIODRIVER=dummy"}) {
+        const fs::path scriptPath = dir / "script.txt";
+        std::ofstream(scriptPath) << script;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("QF_", 0) == 0 || v.rfind("XDG_", 0) == 0 || v.rfind("SDL_", 0) == 0)
+                continue;
+            env.push_back(v);
+        }
+        env.push_back("SDL_VIDEODRIVER=dummy");
+        env.insert(env.end(), audioEnv.begin(), audioEnv.end());
+        env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
+        env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
+        env.push_back("QF_TRACE=1");
+        env.push_back("QF_SCRIPT=" + scriptPath.string());
+        fs::create_directories(dir / "run");
+        fs::create_directories(dir / "config");
+        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            dup2(pipeFds[1], 2);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            std::vector<char*> envp;
+            for (std::string& v : env) envp.push_back(v.data());
+            envp.push_back(nullptr);
+            char* argv[] = {const_cast<char*>(QF_GAME_BINARY), nullptr};
+            execve(QF_GAME_BINARY, argv, envp.data());
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        fd_ = pipeFds[0];
+        fcntl(fd_, F_SETFL, O_NONBLOCK);
+    }
+
+    // Reads what the game wrote until the line appears (true) or the time is up.
+    bool WaitForLine(const std::string& needle, Clock::duration timeout) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            if (Output().find(needle) != std::string::npos) return true;
+            if (Clock::now() >= deadline || !ReadSome(deadline)) return false;
+        }
+    }
+
+    // The exit code, or -1 after the time-out (the process is then killed).
+    int Wait(Clock::duration timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (ReadSome(deadline)) {
+        }
+        for (;;) {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                while (ReadSome(Clock::now())) {
+                }
+                if (WIFEXITED(status)) return WEXITSTATUS(status);
+                return 128 + WTERMSIG(status);
+            }
+            if (Clock::now() >= deadline) {
+                Kill();
+                return -1;
+            }
+            usleep(10000);
+        }
+    }
+
+    void Signal(int sig) {
+        if (pid_ > 0) kill(pid_, sig);
+    }
+
+    void Kill() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+
+    const std::string& Output() const { return output_; }
+
+    std::vector<std::string> TraceLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(output_);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("QF_TRACE ", 0) == 0) lines.push_back(line.substr(9));
+        }
+        return lines;
+    }
+
+private:
+    // False at the end of the output or when the deadline has passed.
+    bool ReadSome(Clock::time_point deadline) {
+        if (fd_ < 0) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p{fd_, POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), 200))));
+        if (r <= 0) return Clock::now() < deadline;
+        char buf[4096];
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0) {
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        output_.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("qf_e2e_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path data = QF_DATA_DIR;
+        // The level archives and the music as the game finds them; the two shared archives
+        // get placeholder fonts below.
+        for (const auto& item : fs::directory_iterator(data)) {
+            const std::string name = item.path().filename().string();
+            if (item.is_regular_file() && name != "global.pak" && name != "language.pak")
+                fs::copy_file(item.path(), dir_ / name, fs::copy_options::overwrite_existing);
+        }
+        CopyArchive(data / "language.pak", dir_ / "language.pak", {"A%d.FNT"});
+        CopyArchive(data / "global.pak", dir_ / "global.pak", {"L%d.FNT", "SL%d.FNT"});
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            std::fprintf(stderr, "--- game output (%s)\n%s\n---\n", dir_.c_str(),
+                         game_.Output().c_str());
+        }
+        game_.Kill();
+        second_.Kill();
+        fs::remove_all(dir_);
+    }
+
+    static std::vector<std::string> ShutdownSteps(const std::vector<std::string>& lines) {
+        std::vector<std::string> steps;
+        for (const std::string& l : lines)
+            if (l.rfind("shutdown ", 0) == 0) steps.push_back(l);
+        return steps;
+    }
+
+    static void ExpectOrderedShutdown(const std::vector<std::string>& lines) {
+        const std::vector<std::string> want = {
+            "shutdown 1 film",          "shutdown 2 sound",
+            "shutdown 3 text renderer", "shutdown 4 text pictures",
+            "shutdown 5 instance mutex", "shutdown 6 menu file",
+            "shutdown 7 network sessions", "shutdown 8 network lock",
+            "shutdown 9 archives and files", "shutdown 10 com",
+            "shutdown 11 input",        "shutdown 12 timers",
+            "shutdown 13 display",      "shutdown 14 exit",
+        };
+        EXPECT_EQ(ShutdownSteps(lines), want);
+    }
+
+    fs::path dir_;
+    GameProcess game_;
+    GameProcess second_;
+};
+
+struct ClockSample {
+    long long ms = 0, total = 0, ui = 0, game = 0, timer = 0;
+    int frozen = 0, state = 0;
+};
+
+inline std::vector<ClockSample> ClockSamples(const std::vector<std::string>& lines) {
+    std::vector<ClockSample> out;
+    for (const std::string& l : lines) {
+        ClockSample s;
+        long long calls = 0;
+        if (std::sscanf(l.c_str(),
+                        "clocks ms=%lld total=%lld calls=%lld ui=%lld game=%lld timer=%lld "
+                        "frozen=%d state=%d",
+                        &s.ms, &s.total, &calls, &s.ui, &s.game, &s.timer, &s.frozen,
+                        &s.state) == 8)
+            out.push_back(s);
+    }
+    return out;
+}
+
+// The loudest sample of a disk-driver capture (s16 stereo).
+inline int CapturePeak(const fs::path& capture) {
+    std::ifstream in(capture, std::ios::binary);
+    int peak = 0;
+    for (uint8_t b[2]; in.read(reinterpret_cast<char*>(b), 2);) {
+        const int v = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+        peak = std::max(peak, v < 0 ? -v : v);
+    }
+    return peak;
+}
+
+}  // namespace e2e
