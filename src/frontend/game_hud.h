@@ -29,8 +29,10 @@ public:
                      int ratePoints, int bonusPoints);
     static void SetTimer(const char* text);
 };
-// Once per rendered frame.
+// Once per rendered frame: the clock's text, and the time-up once a classic clock has run out.
 void UpdateHudClock();
+// The clock value the HUD shows; level start sets it to 0.
+extern int HudClockShown;
 
 // minimal until its module lands: what the rows were last given, for the callers' tests.
 struct HudRowRecord {
