@@ -23,7 +23,7 @@ int BonusMeterValue = 0;
 
 void GameHud::Draw() {}
 
-int HudClockShown = 0;
+int LastShownClock = 0;
 namespace {
 int TimeUpStage = 0;  // 0 the clock runs, 1 its end has been shown
 }  // namespace
@@ -37,9 +37,9 @@ void UpdateHudClock() {
         const int s = clock % 60;
         char text[16];
         std::snprintf(text, sizeof text, s < 10 ? "%d:0%d" : "%d:%d", m, s);
-        if (clock != HudClockShown) {
+        if (clock != LastShownClock) {
             GameHud::SetTimer(text);
-            HudClockShown = clock;
+            LastShownClock = clock;
         }
         TimeUpStage = 0;
         return;

@@ -31,8 +31,8 @@ public:
 };
 // Once per rendered frame: the clock's text, and the time-up once a classic clock has run out.
 void UpdateHudClock();
-// The clock value the HUD shows; level start sets it to 0.
-extern int HudClockShown;
+// The LevelClock value the HUD clock shows now.
+extern int LastShownClock;
 
 // minimal until its module lands: what the rows were last given, for the callers' tests.
 struct HudRowRecord {

@@ -15,7 +15,7 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         LevelClock = 0;
-        HudClockShown = 0;
+        LastShownClock = 0;
         HudTimerText[0] = 0;
         LevelTimeUp = 0;
         TimeUpPanelShown = 0;
@@ -29,11 +29,11 @@ TEST_F(HudClockTest, TheClockShowsMinutesAndTwoDigitSeconds) {
     const std::pair<int, const char*> cases[] = {
         {75, "1:15"}, {9, "0:09"}, {60, "1:00"}, {600, "10:00"}, {0, "0:00"}, {3599, "59:59"}};
     for (const auto& [clock, text] : cases) {
-        HudClockShown = -7;
+        LastShownClock = -7;
         LevelClock = clock;
         UpdateHudClock();
         EXPECT_STREQ(HudTimerText, text) << clock;
-        EXPECT_EQ(HudClockShown, clock);
+        EXPECT_EQ(LastShownClock, clock);
     }
     // An unchanged value is not given to the HUD again.
     HudTimerText[0] = 0;
