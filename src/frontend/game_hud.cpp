@@ -3,11 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/panels.h"
-#include "game/combos.h"
-#include "game/level_flow.h"
-#include "game/play_rules.h"
-
 // minimal until its module lands: the rows keep what they were given; nothing is drawn.
 uint8_t LevelEndHudActive = 0;
 std::array<HudRowRecord, HudPlayerRows> HudRows{};
@@ -22,40 +17,8 @@ int BonusMeterValue = 0;
 }  // namespace
 
 void GameHud::Draw() {}
-
 int LastShownClock = 0;
-namespace {
-int TimeUpStage = 0;  // 0 the clock runs, 1 its end has been shown
-}  // namespace
-
-// The classic clock runs down to -1: then the level-end HUD, and from the next frame on the
-// time-up panel. No script command ends a level yet, so only the clock does.
-void UpdateHudClock() {
-    const int clock = LevelClock.load();
-    if (clock >= 0) {
-        const int m = clock / 60;
-        const int s = clock % 60;
-        char text[16];
-        std::snprintf(text, sizeof text, s < 10 ? "%d:0%d" : "%d:%d", m, s);
-        if (clock != LastShownClock) {
-            GameHud::SetTimer(text);
-            LastShownClock = clock;
-        }
-        TimeUpStage = 0;
-        return;
-    }
-    if (TimeUpStage == 0) {
-        TimeUpStage = 1;
-        EnterLevelEndHud(1);
-        return;
-    }
-    if (AlarmPlaying) StopAlarm();
-    // minimal until its module lands: the bonus level's own ending (its "SO_END" piece).
-    if (LevelNumber == BonusLevel) return;
-    LevelTimeUp = 1;
-    TimeUpFollowUp = 0;
-    if (!TimeUpPanelShown) OpenTimeUpPanel();
-}
+void UpdateHudClock() {}
 
 void GameHud::SetScore(int score, int gain, int player) {
     HudRowRecord& row = HudRows[static_cast<size_t>(player & 3)];

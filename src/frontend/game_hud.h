@@ -29,7 +29,7 @@ public:
                      int ratePoints, int bonusPoints);
     static void SetTimer(const char* text);
 };
-// Once per rendered frame: the clock's text, and the time-up once a classic clock has run out.
+// Once per rendered frame.
 void UpdateHudClock();
 // The LevelClock value the HUD clock shows now.
 extern int LastShownClock;

@@ -1,9 +1,5 @@
 #include "frontend/panels.h"
 
-#include "frontend/game_hud.h"
-#include "frontend/screen_banner.h"
-#include "game/background.h"
-#include "game/camera.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 
@@ -35,16 +31,6 @@ void OpenStatistics() {
     StatsEndTick = GameTick + 1000;
 }
 uint8_t TimeUpFollowUp = 0;
-uint8_t TimeUpPanelShown = 0;
-// minimal until its module lands: the banner, its deadline and the session-loss guard.
-void OpenTimeUpPanel() {
-    StopAllSounds();
-    GameHud::Draw();
-    CaptureBackBuffer();
-    ScreenBanner::Run(8 + (1 << 9));
-    TimeUpPanelShown = 1;
-    AppState = StateLevelPanels;
-}
 int DemoBannerOpened = 0;
 int HighScoreTableOpened = -1;
 void FillHighScoreBoardA() {}

@@ -25,8 +25,6 @@ void EnterLevelEndHud(int keepScores);
 void OpenStatistics();
 // The time-up panel's follow-up is due.
 extern uint8_t TimeUpFollowUp;
-extern uint8_t TimeUpPanelShown;
-void OpenTimeUpPanel();
 // minimal until its module lands: the demo's boards and banner, the statistics screen.
 extern int DemoBannerOpened;
 extern int HighScoreTableOpened;  // the table asked for last, -1 none

@@ -1,10 +1,5 @@
 #include "game/combos.h"
 
-#include "frontend/panels.h"
-#include "game/level_flow.h"
-#include "game/play_rules.h"
-#include "level/level_objects.h"
-
 // minimal until its module lands.
 int MascotLookTimer = 0;
 int MascotMood = -1;
@@ -23,27 +18,7 @@ void UpdateMascotMeter(int) {}
 void AwardDelayedCombos() {}
 void CheckComboGroups() {}
 void CheckBonusGroups() {}
-namespace {
-
-bool TakeListStillWants() {
-    if (!CurrentTakeList || !CurrentTakeListCount) return false;
-    const int count = *CurrentTakeListCount < TakeListSize ? *CurrentTakeListCount : TakeListSize;
-    for (int i = 0; i < count; ++i)
-        if (CurrentTakeList[i].wanted > 0) return true;
-    return false;
-}
-
-}  // namespace
-
-// Arcade mode: the level is won once its must-kill targets are down and its TAKE list is
-// satisfied, or the HUD count has run out, or the boss is beaten; never while the mascot has
-// no power left.
-void CheckLevelComplete() {
-    const bool done = ElementsInPlay() == 0 && !TakeListStillWants();
-    LevelOver = done || TargetsLeftShown == 0 || BossDefeated ? 1 : 0;
-    if (FrankPower == 0) LevelOver = 0;
-    if (LevelOver && LevelNumber == LastCampaignLevel && BossPhase10 != 0) LevelEndLock = 1;
-}
+void CheckLevelComplete() {}
 
 // minimal until its module lands
 void CheckComboGroups(int) {}
