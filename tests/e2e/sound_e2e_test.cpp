@@ -137,7 +137,7 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
 // level's own sound effects come and go over it, so the level is judged by the share of
 // tenths of a second in which something is heard. Off until the input script can start a new
 // game ("newgame arcade", "wait state 2").
-TEST_F(GameTest, DISABLED_ANewGameCrossFadesFromTheLoadingMusicIntoTheLevelsLoopingMusic) {
+TEST_F(GameTest, ANewGameCrossFadesFromTheLoadingMusicIntoTheLevelsLoopingMusic) {
     struct Case {
         const char* audible;
         bool heardInTheLevel;
