@@ -15,6 +15,7 @@
 #include "game/scene_effects.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
+#include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_objects.h"
 #include "level/level_params.h"
@@ -31,18 +32,6 @@ namespace {
 constexpr int kFollowWidth = 300;
 constexpr int kFallDriftKinds = DedUnfeather0 | DedShaken0 | DedNormal0;
 constexpr int kBallisticKinds = DedNormal | DedAngel | DedUnfeather | DedShaken;
-
-Element& El(int index) { return Elements[static_cast<size_t>(index)]; }
-
-Sprite* SpriteOf(const Element& e) {
-    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
-}
-
-int ScreenXOf(const Element& e) {
-    const Sprite* s = SpriteOf(e);
-    return s ? s->screenX : 10000;
-}
 
 bool Frozen() { return WorldFrozen.load() != 0; }
 
@@ -85,7 +74,7 @@ void EntrySound(Element& e, const DedRecipe& d, int k) {
     if (sound != -1) {
         e.soundPlaying = 1;
         e.soundVolume = At(d.actor->DedSoundP1[r], k, 100);
-        ComputePositionalSound(e.soundVolume, ScreenXOf(e), kFollowWidth, nullptr, nullptr);
+        ComputePositionalSound(e.soundVolume, ElementScreenX(e), kFollowWidth, nullptr, nullptr);
         e.soundId = sound;
         SamplePlay(sound, PositionalVolume, PositionalPan, 0);
     } else if (e.soundPlaying == 1) {
@@ -93,7 +82,8 @@ void EntrySound(Element& e, const DedRecipe& d, int k) {
         if (!(SoundGetStatus(id) & SoundPlaying)) {
             e.soundPlaying = 0;
         } else {
-            ComputePositionalSound(e.soundVolume, ScreenXOf(e), kFollowWidth, nullptr, nullptr);
+            ComputePositionalSound(e.soundVolume, ElementScreenX(e), kFollowWidth, nullptr,
+                                   nullptr);
             SoundSetVolume(id, PositionalVolume);
             SoundSetPan(id, PositionalPan);
         }
@@ -101,7 +91,7 @@ void EntrySound(Element& e, const DedRecipe& d, int k) {
 }
 
 void RunAt(int element, int a, int b) {
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     if (a < 0 || a >= kRecipeRunNameCount) return;
     const auto& base = RecipeRunNames[static_cast<size_t>(a)];
     const std::string stem(base.data(), strnlen(base.data(), base.size()));
@@ -121,7 +111,7 @@ void RunAt(int element, int a, int b) {
 }
 
 void DedCommand(int element, const DedRecipe& d, int& k) {
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     const size_t r = static_cast<size_t>(d.index);
     const int op = At(d.actor->DedOp[r], k, 0);
     const int a = At(d.actor->DedArg1[r], k, 0);
@@ -132,7 +122,7 @@ void DedCommand(int element, const DedRecipe& d, int& k) {
         const int near = 100 - e.depth;
         const int z = e.depthMode ? near / 2 : d.actor->TakeScale;
         int dx = a * near / 100;
-        const Sprite* s = SpriteOf(e);
+        const Sprite* s = ElementSprite(e);
         if (s && s->mirrored) dx = -dx;
         const int dy = b * near / 100;
         LaunchSpecial(static_cast<int>(std::trunc(e.x + static_cast<float>(dx))),
@@ -224,7 +214,7 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
 }
 
 void BurntSmoke(const Element& e, int frame) {
-    const Sprite* s = SpriteOf(e);
+    const Sprite* s = ElementSprite(e);
     if (!s || !s->darkened || GameTick % 2 != 0) return;
     const bool slot = frame >= 0 && frame < kFrameTableSize;
     const float shiftX = slot ? static_cast<float>(FrameShiftX[static_cast<size_t>(frame)]) : 0.0f;
@@ -235,7 +225,7 @@ void BurntSmoke(const Element& e, int frame) {
 }
 
 void FallSounds(const Element& e, const ActorDef& a, int r) {
-    const int screenX = ScreenXOf(e);
+    const int screenX = ElementScreenX(e);
     const int n = a.SoundCount[SoundListDed];
     if (n > 0) {
         const int count = n < kActorSoundListSize ? n : kActorSoundListSize;
@@ -248,7 +238,7 @@ void FallSounds(const Element& e, const ActorDef& a, int r) {
 }
 
 void FallExit(int element, int F) {
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     const float maxY = static_cast<float>(LayerMaxY(200, e.depth));
     const float minY = static_cast<float>(LayerMinY(200, e.depth));
     if (!e.renewable) {
@@ -274,7 +264,7 @@ void FallExit(int element, int F) {
 
 void FallDownState(int element) {
     if (element < 0 || element >= kElementCount) return;
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     const DedRecipe d = DedOf(element, e.fallDownRecipeIndex);
     if (!d.actor) return;
     const ActorDef& a = *d.actor;
@@ -290,9 +280,9 @@ void FallDownState(int element) {
     if (Frozen()) return;
 
     if (a.DedFlags[ri] & DedAngel) {
-        const bool opaque = e.objectIndex >= 0 && e.objectIndex < kLevelObjectCount &&
-                            LevelObjects[static_cast<size_t>(e.objectIndex)].transparency == 1;
-        if (Sprite* s = SpriteOf(e); s && !opaque) s->translucent = 1;
+        const LevelObject* o = ElementObject(e);
+        const bool opaque = o && o->transparency == 1;
+        if (Sprite* s = ElementSprite(e); s && !opaque) s->translucent = 1;
     }
     FallMotion(e, a, d.index, k);
 
@@ -308,7 +298,7 @@ void FallDownState(int element) {
 
 void AngelState(int element) {
     if (element < 0 || element >= kElementCount) return;
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     const ActorDef* actor = ElementActor(element);
     if (!actor || actor->DedRecipeCount <= 0) return;
     // An actor with one DED recipe rises on it.
@@ -316,14 +306,14 @@ void AngelState(int element) {
     if (!d.actor) return;
     if (e.fallDownFrame < 0 || e.fallDownFrame >= d.count) e.fallDownFrame = 0;
     PlaceElement(element, RecipeFrame(element, d.frames, d.count, e.fallDownFrame), e.horizontalSpeed > 0);
-    if (Sprite* s = SpriteOf(e)) s->translucent = 1;
+    if (Sprite* s = ElementSprite(e)) s->translucent = 1;
     if (Frozen()) return;
 
     e.x += static_cast<float>(e.motionX) * TimeScale;
     e.y -= (static_cast<float>(e.motionY) / 3.0f) * TimeScale;
     if (!AnimationStepDue(kAngelDelay)) return;
     e.motionY = Clamp16(int64_t{e.motionY} + 4);
-    if (e.angelTick == 10) PlayRandomOfRange(FallSoundFirst, FallSoundLast, ScreenXOf(e));
+    if (e.angelTick == 10) PlayRandomOfRange(FallSoundFirst, FallSoundLast, ElementScreenX(e));
     e.angelTick = Clamp16(int64_t{e.angelTick} + 1);
     // One question per angel: each answer takes a place of the kind's count.
     if (IsDecidingMachine() && e.y < -1700.0f && e.fallingMarks[1]) {

@@ -11,6 +11,7 @@
 #include "game/scene_effects.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
+#include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_resources.h"
 #include "net/session.h"
@@ -50,11 +51,6 @@ bool ValidElement(int e) { return e >= 0 && e < kElementCount; }
 const ActorDef* ActorOf(const Element& el) {
     if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return nullptr;
     return &ActorDefs[static_cast<size_t>(el.actorIndex)];
-}
-
-Sprite* SpriteOf(const Element& el) {
-    if (el.spriteIndex < 0 || el.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(el.spriteIndex)];
 }
 
 bool UsableFrame(int frame) {
@@ -173,7 +169,7 @@ int RecipeFrame(int element, const int16_t* frames, int count, int entry) {
 bool PlaceElement(int element, int frame, bool mirrorHotspot) {
     if (!ValidElement(element)) return false;
     Element& el = Elements[static_cast<size_t>(element)];
-    Sprite* sprite = SpriteOf(el);
+    Sprite* sprite = ElementSprite(el);
     if (!sprite || !UsableFrame(frame)) return ElementInRange(element);
     const bool inRange =
         sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
@@ -183,14 +179,11 @@ bool PlaceElement(int element, int frame, bool mirrorHotspot) {
 }
 
 void HideElementSprite(int element) {
-    if (!ValidElement(element)) return;
-    if (Sprite* sprite = SpriteOf(Elements[static_cast<size_t>(element)])) sprite->visible = 0;
+    if (Sprite* sprite = ElementSprite(element)) sprite->visible = 0;
 }
 
 void InvalidateElementSprite(int element) {
-    if (!ValidElement(element)) return;
-    if (Sprite* sprite = SpriteOf(Elements[static_cast<size_t>(element)]))
-        sprite->lastDecodedFrame = nullptr;
+    if (Sprite* sprite = ElementSprite(element)) sprite->lastDecodedFrame = nullptr;
 }
 
 void MoveFlyerHorizontally(int element) {
@@ -211,7 +204,7 @@ void MoveAvoiderHorizontally(int element) {
 void CrosshairSpeedUp(int element, bool widened) {
     if (!ValidElement(element)) return;
     const Element& el = Elements[static_cast<size_t>(element)];
-    const Sprite* sprite = SpriteOf(el);
+    const Sprite* sprite = ElementSprite(el);
     if (!sprite || el.layoutMember || !(el.speedMultiplier < kSpeedUpLimit)) return;
     const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
     const int left = sprite->screenX - wx, right = sprite->screenX + sprite->width + wx;

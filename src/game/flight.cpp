@@ -34,27 +34,11 @@ namespace {
 // FlyMovement values.
 constexpr int MovementUpDown = 1;
 
-Element& El(int index) { return Elements[static_cast<size_t>(index)]; }
-
-Sprite* SpriteOf(const Element& e) {
-    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
-}
-
-int ScreenXOf(const Element& e) {
-    const Sprite* s = SpriteOf(e);
-    return s ? s->screenX : 10000;
-}
-int ScreenYOf(const Element& e) {
-    const Sprite* s = SpriteOf(e);
-    return s ? s->screenY : 10000;
-}
-
 void SetMirroredFromSpeed(Element& e) {
-    if (Sprite* s = SpriteOf(e)) s->mirrored = e.horizontalSpeed >= 1 ? 1 : 0;
+    if (Sprite* s = ElementSprite(e)) s->mirrored = e.horizontalSpeed >= 1 ? 1 : 0;
 }
 bool Mirrored(const Element& e) {
-    const Sprite* s = SpriteOf(e);
+    const Sprite* s = ElementSprite(e);
     return s && s->mirrored != 0;
 }
 
@@ -113,14 +97,12 @@ bool ValidIns(const ActorDef& a, int r) {
 void FollowCarrier(int index, Element& carrier) {
     const int carried = CarriedElementOf(index);
     if (carried < 0) return;
-    Element& c = El(carried);
+    Element& c = ElementRecord(carried);
     c.depthMode = 0;
     c.fallMode = 0;
     c.pointsToAward = 20;
     const bool left = carrier.horizontalSpeed < 0;
-    const LevelObject* obj = carrier.objectIndex >= 0 && carrier.objectIndex < kLevelObjectCount
-                                 ? &LevelObjects[static_cast<size_t>(carrier.objectIndex)]
-                                 : nullptr;
+    const LevelObject* obj = ElementObject(carrier);
     if (!obj || obj->carryPosX == kNotGiven) {
         if (left) c.x = carrier.x;
         else c.x = carrier.x - (LevelNumber == 21 ? 290.0f : 250.0f);
@@ -133,7 +115,7 @@ void FollowCarrier(int index, Element& carrier) {
         if (left) {
             c.x = carrier.x + static_cast<float>(obj->carryPosX);
         } else if (LevelNumber == 21) {
-            const Sprite* s = SpriteOf(carrier);
+            const Sprite* s = ElementSprite(carrier);
             c.x = carrier.x - static_cast<float>(s ? s->rowLength : 0) + 20.0f;
         } else {
             c.x = carrier.x - 250.0f;
@@ -145,7 +127,7 @@ void FollowCarrier(int index, Element& carrier) {
 
 // The flight decision at the end of a FLY cycle.
 void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
-    const int sx = ScreenXOf(e);
+    const int sx = ElementScreenX(e);
     const bool forced = wrapped || (e.killer && !(LevelNumber == 10 && BossPhase10 != 0) &&
                                     sx > -100 && sx < ScreenWidth + 100);
     if (!IsDecidingMachine() || (CarriedElementOf(index) >= 0 && !forced)) return;
@@ -161,7 +143,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
             QueueEvent(ACTION, index, ActionInsertion, 0);
         } else {
             if (SinglePlayerFlag && !(e.killer && forced) &&
-                (EggLimitReached() || !InsideThrowArea(sx, ScreenYOf(e))))
+                (EggLimitReached() || !InsideThrowArea(sx, ElementScreenY(e))))
                 return;
             QueueEvent(ACTION, index, ActionInsertion, s);
         }
@@ -197,14 +179,14 @@ int PickFallWith(int element, int mask) { return PickFrom(element, 2, mask, true
 
 ActorDef* ElementActor(int element) {
     if (element < 0 || element >= kElementCount) return nullptr;
-    const int a = El(element).actorIndex;
+    const int a = ElementRecord(element).actorIndex;
     if (a < 0 || a >= kActorDefCount) return nullptr;
     return &ActorDefs[static_cast<size_t>(a)];
 }
 
 int CarriedElementOf(int element) {
     if (element < 0 || element >= kElementCount) return -1;
-    const Element& e = El(element);
+    const Element& e = ElementRecord(element);
     if (e.carriedElementSlot < 0) return -1;
     const int carried = e.carriedElementSlot + 3 * e.carryChoice;
     if (carried < 0 || carried >= ElementCount || carried >= kElementCount) return -1;
@@ -218,11 +200,11 @@ void PlayRandomShotCry(int screenX) {
 }
 
 void FlyState(int index) {
-    Element& e = El(index);
+    Element& e = ElementRecord(index);
     const ActorDef* actor = ElementActor(index);
     if (!actor) return;
     const ActorDef& a = *actor;
-    if (const Sprite* s = SpriteOf(e); s && !s->lastDecodedFrame) SetMirroredFromSpeed(e);
+    if (const Sprite* s = ElementSprite(e); s && !s->lastDecodedFrame) SetMirroredFromSpeed(e);
     PlaceElement(index, FlyerFrame(index), e.horizontalSpeed > 0);
     if (Frozen()) return;
 
@@ -294,7 +276,7 @@ void FlyState(int index) {
 }
 
 void TurnBackState(int index) {
-    Element& e = El(index);
+    Element& e = ElementRecord(index);
     const ActorDef* actor = ElementActor(index);
     if (!actor) return;
     const ActorDef& a = *actor;
@@ -320,7 +302,7 @@ void TurnBackState(int index) {
         return;
     if (e.turnBackFrame == 1 && e.turnCryDue) {
         e.turnCryDue = 0;
-        PlayRandomShotCry(ScreenXOf(e));
+        PlayRandomShotCry(ElementScreenX(e));
     }
     if (e.turnBackFrame < count - 1) {
         e.turnBackFrame = static_cast<int16_t>(e.turnBackFrame + 1);
@@ -336,7 +318,7 @@ void TurnBackState(int index) {
 }
 
 void AvoidState(int index) {
-    Element& e = El(index);
+    Element& e = ElementRecord(index);
     const ActorDef* actor = ElementActor(index);
     if (!actor) return;
     const ActorDef& a = *actor;
@@ -370,12 +352,12 @@ void AvoidState(int index) {
         } else if (ShieldSound > 0) {
             int volume = 0;
             int pan = 0;
-            ComputePositionalSound(GetEffectsVolume(), ScreenXOf(e), 400, &volume, &pan);
+            ComputePositionalSound(GetEffectsVolume(), ElementScreenX(e), 400, &volume, &pan);
             SamplePlay(ShieldSound, volume, pan, 0);
         }
         e.frameVariant = 1;
     }
-    if (pos == 4) PlayRandomShotCry(ScreenXOf(e));
+    if (pos == 4) PlayRandomShotCry(ElementScreenX(e));
     if (pos < count - 1) {
         e.avoidFrame = static_cast<int16_t>(pos + 1);
         return;
@@ -395,7 +377,7 @@ void AvoidState(int index) {
 }
 
 void InsertionState(int index) {
-    Element& e = El(index);
+    Element& e = ElementRecord(index);
     const ActorDef* actor = ElementActor(index);
     if (!actor) return;
     const ActorDef& a = *actor;

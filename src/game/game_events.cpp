@@ -114,11 +114,6 @@ int16_t Clamp16(int64_t v) {
 }
 int64_t Magnitude(int32_t v) { return v < 0 ? -static_cast<int64_t>(v) : v; }
 
-Sprite* SpriteOf(const Element& e) {
-    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
-}
-
 // The element an event names, or -1 when it is not a live element with an actor: the slot
 // comes from a peer and indexes fixed tables.
 int EventElement(int64_t index) {
@@ -126,10 +121,6 @@ int EventElement(int64_t index) {
     const Element& e = Elements[static_cast<size_t>(index)];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return -1;
     return static_cast<int>(index);
-}
-
-void SetMirrored(const Element& e, bool mirrored) {
-    if (Sprite* sprite = SpriteOf(e)) sprite->mirrored = mirrored ? 1 : 0;
 }
 
 void StartFall(int index, Element& e, int32_t param, int16_t vyTenths) {
@@ -165,7 +156,7 @@ void ApplyAction(const GameEvent& ev) {
     case ActionFly:
         e.sequenceNumber = 0;
         e.horizontalSpeed = Clamp16(p);
-        SetMirrored(e, p > 0);
+        SetElementMirrored(e, p > 0);
         break;
     case ActionFlyDown:
         e.actionState = ActionFly;
@@ -213,7 +204,7 @@ void ApplyAction(const GameEvent& ev) {
     case ActionBurned:
         e.actionState = ActionFallDown;
         if (!actor.Burnable)
-            if (Sprite* sprite = SpriteOf(e)) sprite->darkened = 1;
+            if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
         InvalidateElementSprite(index);
         StartFall(index, e, p, -120);
         break;
@@ -248,9 +239,9 @@ void ApplyNewPosition(const GameEvent& ev) {
         e.depth = actor.Distance;
         e.depthInTenths = Clamp16(int64_t{actor.Distance} * 10);
     }
-    if (Sprite* sprite = SpriteOf(e)) {
-        const bool transparent = e.objectIndex >= 0 && e.objectIndex < kLevelObjectCount &&
-                                 LevelObjects[static_cast<size_t>(e.objectIndex)].transparency == 2;
+    if (Sprite* sprite = ElementSprite(e)) {
+        const LevelObject* o = ElementObject(e);
+        const bool transparent = o && o->transparency == 2;
         sprite->translucent = transparent ? 1 : 0;
         sprite->darkened = 0;
     }
@@ -263,7 +254,7 @@ void ApplySetPosition(const GameEvent& ev) {
     const int index = EventElement(variant ? int64_t{ev.slot} - EventVariantOffset : ev.slot);
     if (index < 0) return;
     Element& e = Elements[static_cast<size_t>(index)];
-    SetMirrored(e, variant);
+    SetElementMirrored(e, variant);
     if ((!variant && e.horizontalSpeed > 0) || (variant && e.horizontalSpeed < 0))
         e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
     const float x = static_cast<float>(ev.code);
@@ -311,8 +302,8 @@ void ApplyChangeState(const GameEvent& ev) {
         e.directionFlag = p < 0 ? 1 : 0;
         if (e.actionState == ActionByShootSpeedupDec) {
             int64_t speed = e.horizontalSpeed + m;
-            if (e.objectIndex >= 0 && e.objectIndex < kLevelObjectCount) {
-                const int64_t limit = LevelObjects[static_cast<size_t>(e.objectIndex)].carryPosX;
+            if (const LevelObject* o = ElementObject(e)) {
+                const int64_t limit = o->carryPosX;
                 if (speed > limit) speed = limit;
             }
             e.horizontalSpeed = Clamp16(speed);
@@ -338,7 +329,7 @@ void ApplyChangeState(const GameEvent& ev) {
         e.hitValue = Clamp16(p);
         if (e.mustBeKilled && !ActorDefs[static_cast<size_t>(e.actorIndex)].Burnable) {
             e.burnMark = 2;
-            if (Sprite* sprite = SpriteOf(e)) sprite->darkened = 1;
+            if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
         }
         break;
     default:

@@ -19,6 +19,7 @@
 #include "graphics/display.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
+#include "level/elements.h"
 #include "level/level_blocks.h"
 #include "level/level_layers.h"
 #include "level/level_objects.h"
@@ -51,25 +52,9 @@ constexpr int ActionEgg = 22;
 constexpr int ActionSpecial = 28;
 constexpr int kFlyYNotGiven = kNotGiven;
 
-Element& El(int index) { return Elements[static_cast<size_t>(index)]; }
-
 bool Live(int e) {
-    return e >= 0 && e < ElementCount && e < kElementCount && El(e).actorIndex >= 0 &&
-           El(e).actorIndex < kActorDefCount;
-}
-
-const LevelObject* ObjectOf(const Element& e) {
-    if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return nullptr;
-    return &LevelObjects[static_cast<size_t>(e.objectIndex)];
-}
-
-Sprite* SpriteOf(const Element& e) {
-    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
-}
-
-void SetMirrored(Element& e, bool mirrored) {
-    if (Sprite* s = SpriteOf(e)) s->mirrored = mirrored ? 1 : 0;
+    return e >= 0 && e < ElementCount && e < kElementCount && ElementRecord(e).actorIndex >= 0 &&
+           ElementRecord(e).actorIndex < kActorDefCount;
 }
 
 bool BossPhaseRuns() { return LevelNumber == 10 && BossPhase10 != 0; }
@@ -83,7 +68,7 @@ uint64_t RenewDeadlineFor(const LevelObject& o) {
 
 bool CarriesTimeBonus(int index) {
     const int carried = CarriedElementOf(index);
-    return carried >= 0 && std::strncmp(El(carried).name, "QOVA", 4) == 0;
+    return carried >= 0 && std::strncmp(ElementRecord(carried).name, "QOVA", 4) == 0;
 }
 
 // 3T/4 + rand() % (3T/4) seconds; a T below 2 leaves no random part to draw.
@@ -134,13 +119,14 @@ bool RespawnGroup(int index, const LevelObject& o) {
     if (o.group < 0 || o.group >= kObjectGroupCount) return true;
     ObjectGroupDef& g = ObjectGroup[static_cast<size_t>(o.group)];
     const int count = g.memberCount < kObjectGroupMembers ? g.memberCount : kObjectGroupMembers;
-    const bool current = count > 0 && g.chosenMember >= 0 && g.chosenMember < count &&
-                         g.members[static_cast<size_t>(g.chosenMember)] == El(index).objectIndex;
+    const bool current =
+        count > 0 && g.chosenMember >= 0 && g.chosenMember < count &&
+        g.members[static_cast<size_t>(g.chosenMember)] == ElementRecord(index).objectIndex;
     if (current) g.chosenMember = static_cast<int16_t>(GameRand() % count);
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        const LevelObject* other = ObjectOf(El(i));
+        const LevelObject* other = ElementObject(ElementRecord(i));
         if (!other || other->group != o.group) continue;
-        El(i).renewDeadline = current ? RenewDeadlineFor(*other) : 0;
+        ElementRecord(i).renewDeadline = current ? RenewDeadlineFor(*other) : 0;
     }
     return current;
 }
@@ -163,7 +149,7 @@ float FlyYFor(const Element& e, const LevelObject* o, float band) {
 }
 
 void EnterByFlyY(int index, const ActorDef& a, const LevelObject* o, float band) {
-    Element& e = El(index);
+    Element& e = ElementRecord(index);
     const float y = FlyYFor(e, o, band);
     if (LayoutRespawning) {
         QueueEvent(NEW_POSITION, index, LayoutMemberX, LayoutMemberY);
@@ -208,7 +194,7 @@ void RespawnLayout(int anchor, const LevelObject& o) {
     layout->secondFlag = 0;
     LayoutRespawning = 1;
     const int cells = layout->cellCount < kLayoutCells ? layout->cellCount : kLayoutCells;
-    const bool right = El(anchor).horizontalSpeed > 0;
+    const bool right = ElementRecord(anchor).horizontalSpeed > 0;
     for (int j = 0; j < cells; ++j) {
         const int member = anchor + j + 1;
         if (!Live(member)) continue;
@@ -225,7 +211,7 @@ void RespawnLayout(int anchor, const LevelObject& o) {
 }
 
 bool TimerFilterPasses(int index) {
-    const Element& e = El(index);
+    const Element& e = ElementRecord(index);
     if (LevelNumber == 10) {
         if (e.objUp && !BossPhase10) return false;
         if (!e.objUp && BossPhase10 && !e.killer) return false;
@@ -240,13 +226,13 @@ bool TimerFilterPasses(int index) {
 }
 
 void RenewElement(int index) {
-    Element& e = El(index);
-    LevelObject* o = const_cast<LevelObject*>(ObjectOf(e));
+    Element& e = ElementRecord(index);
+    LevelObject* o = ElementObject(e);
     if (!o || o->maxN <= 0 || e.actionState != ActionNothing || !(GameTick > e.renewDeadline)) return;
     if (IsPickupUseless(index)) return;
     const int speed = std::abs(static_cast<int>(e.horizontalSpeed));
     e.horizontalSpeed = static_cast<int16_t>((GameRand() & 1) ? speed : -speed);
-    SetMirrored(e, e.horizontalSpeed > 0);
+    SetElementMirrored(e, e.horizontalSpeed > 0);
     e.renewDeadline = RenewDeadlineFor(*o);
     if (CarriesTimeBonus(index) && o->maxN > 60) {
         const int choice = PickTimeBonus();
@@ -265,7 +251,7 @@ template <typename Visit>
 int FirstInPool(int start, int size, int state, Visit pick) {
     if (start < 0) return -1;
     for (int i = start; i < start + size && i < ElementCount && i < kElementCount; ++i) {
-        const Element& e = El(i);
+        const Element& e = ElementRecord(i);
         if (e.actorIndex >= 0 && e.actionState == state && pick(e)) return i;
     }
     return -1;
@@ -282,7 +268,7 @@ int RandomBetween(int a, int b) {
 
 void ParkElement(int element) {
     if (element < 0 || element >= kElementCount) return;
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     e.x = 10000.0f;
     e.y = 0.0f;
     e.actionState = ActionNothing;
@@ -290,7 +276,7 @@ void ParkElement(int element) {
 
 void QueueRespawn(int element) {
     if (element < 0 || element >= kElementCount) return;
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     if (e.removed) return;  // already queued
     if (RespawnQueueLength < 0) RespawnQueueLength = 0;
     if (RespawnQueueLength >= kRespawnQueueSize) return;
@@ -305,7 +291,7 @@ void ProcessRespawns() {
     for (int i = 0; i < n; ++i) {
         const int16_t e = RespawnQueue[static_cast<size_t>(i)];
         RespawnWorkList[static_cast<size_t>(i)] = e;
-        if (e >= 0 && e < kElementCount) El(e).removed = 0;
+        if (e >= 0 && e < kElementCount) ElementRecord(e).removed = 0;
     }
     RespawnWorkListLength = n;
     RespawnQueueLength = 0;
@@ -318,7 +304,7 @@ void ProcessRespawns() {
     for (int i = 0; i < RespawnWorkListLength; ++i) {
         const int e = RespawnWorkList[static_cast<size_t>(i)];
         if (e < 0 || e >= kElementCount) continue;
-        const bool killer = El(e).killer != 0;
+        const bool killer = ElementRecord(e).killer != 0;
         const bool allowed = GameMode == 1 ? !killer : (!killer || KillersUnleashed);
         if (entered < LevelParams.goCh && allowed) {
             RespawnElement(e, 0);
@@ -331,10 +317,10 @@ void ProcessRespawns() {
 
 void RespawnElement(int element, int timed) {
     if (!Live(element)) return;
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
     if (a.FlyLevel == 0) return;
-    const LevelObject* o = ObjectOf(e);
+    const LevelObject* o = ElementObject(e);
     if (o && o->group >= 0 && !RespawnGroup(element, *o)) return;
     StopElementLoopSound(element);
     const bool carrier = e.carriedElementSlot >= 0;
@@ -373,7 +359,7 @@ void RespawnElement(int element, int timed) {
 
 int StrongEntryChance(int element) {
     if (!SinglePlayerFlag || element < 0 || element >= kElementCount) return 0;
-    const LevelObject* o = ObjectOf(El(element));
+    const LevelObject* o = ElementObject(ElementRecord(element));
     if (!o || !EndsWith(o->actorName, "_P")) return 0;
     return GameRand() % 10 == 0 ? EventVariantOffset : 0;
 }
@@ -381,7 +367,7 @@ int StrongEntryChance(int element) {
 bool ConsumeTargetCount(int element) {
     if (GameMode == 1) return true;
     if (element < 0 || element >= kElementCount) return false;
-    const int i = El(element).takeCounter;
+    const int i = ElementRecord(element).takeCounter;
     if (i < 0 || !TakeEntryAt(i)) return false;
     TakeEntry& t = CurrentTakeList[i];
     if (t.wanted > 0) t.wanted -= 1;
@@ -394,19 +380,20 @@ bool ConsumeTargetCount(int element) {
 
 void ActivateGroupChain(int element) {
     if (element < 0 || element >= kElementCount) return;
-    const int t = El(element).takeOnlyEntry;
+    const int t = ElementRecord(element).takeOnlyEntry;
     if (t < 0 || t >= kTakeOnlyCount || t >= TakeOnlyCount) return;
     TakeOnlyEntry& entry = TakeOnly[static_cast<size_t>(t)];
     if (entry.replacementCount <= 0) return;
     int chosen = -1;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        if (El(i).takeOnlyEntry == t && !El(i).active && El(i).actorIndex >= 0) {
+        if (ElementRecord(i).takeOnlyEntry == t && !ElementRecord(i).active &&
+            ElementRecord(i).actorIndex >= 0) {
             chosen = i;
             break;
         }
     }
     if (chosen >= 0) {
-        Element& c = El(chosen);
+        Element& c = ElementRecord(chosen);
         c.active = 1;
         c.x = c.startX;
         c.y = c.startY;
@@ -414,12 +401,13 @@ void ActivateGroupChain(int element) {
     } else {
         int rearm = element;
         for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-            if (i != element && El(i).takeOnlyEntry == t && !El(i).mustBeKilled && El(i).actorIndex >= 0) {
+            if (i != element && ElementRecord(i).takeOnlyEntry == t &&
+                !ElementRecord(i).mustBeKilled && ElementRecord(i).actorIndex >= 0) {
                 rearm = i;
                 break;
             }
         }
-        Element& c = El(rearm);
+        Element& c = ElementRecord(rearm);
         c.mustBeKilled = 1;
         c.sequenceNumber = 0;
         c.recipeFrame = 0;
@@ -428,8 +416,8 @@ void ActivateGroupChain(int element) {
         c.sinkCounter = 0;
         c.x = c.startX;
         c.y = c.startY;
-        if (Sprite* s = SpriteOf(c)) {
-            const LevelObject* o = ObjectOf(c);
+        if (Sprite* s = ElementSprite(c)) {
+            const LevelObject* o = ElementObject(c);
             s->translucent = o && o->transparency == 2 ? 1 : 0;
         }
     }
@@ -439,11 +427,11 @@ void ActivateGroupChain(int element) {
 void UpdateElementTimers() {
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         if (!Live(i) || !TimerFilterPasses(i)) continue;
-        Element& e = El(i);
+        Element& e = ElementRecord(i);
         if (e.carriedElementSlot >= 0 && !e.renewable) {
             if (e.actionState == ActionNothing && GameTick > e.reentryDeadline) {
                 if (GameRand() & 1) e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
-                SetMirrored(e, e.horizontalSpeed > 0);
+                SetElementMirrored(e, e.horizontalSpeed > 0);
                 RespawnElement(i, 1);
             }
         } else if (e.renewable) {
@@ -470,9 +458,9 @@ int PickTimeBonus() {
 void ResetElementTimers() {
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         if (!Live(i)) continue;
-        Element& e = El(i);
+        Element& e = ElementRecord(i);
         if (e.carriedElementSlot >= 0 && !e.renewable) e.reentryDeadline = ReentryDeadlineFor(i);
-        const LevelObject* o = ObjectOf(e);
+        const LevelObject* o = ElementObject(e);
         if (o && o->period > 0) e.renewDeadline = RenewDeadlineFor(*o);
     }
     KillerDeadline = SinglePlayerFlag
@@ -485,7 +473,7 @@ bool EggLimitReached() {
     for (int i = EggPoolStart; EggPoolStart >= 0 && i < EggPoolStart + kEggPoolSize &&
                                i < ElementCount && i < kElementCount;
          ++i) {
-        const Element& e = El(i);
+        const Element& e = ElementRecord(i);
         if (e.actorIndex >= 0 && e.actionState == ActionEgg && e.mode != 0 && e.loopsCount == 0) flying += 1;
     }
     return flying >= LevelParams.eggLimit[0];
@@ -495,7 +483,7 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     if (!bossEgg && EggLimitReached()) return;
     const int i = FirstInPool(EggPoolStart, kEggPoolSize, ActionEgg, [](const Element& e) { return e.mode == 0; });
     if (i < 0) return;
-    Element& egg = El(i);
+    Element& egg = ElementRecord(i);
     egg.x = 10.0f * static_cast<float>(x);
     egg.y = 10.0f * static_cast<float>(y);
     egg.depth = static_cast<int16_t>(depth);
@@ -544,7 +532,7 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     egg.verticalSpeed = 20;
     egg.loopsCount = 0;
     egg.mode = 1;
-    if (Sprite* sp = SpriteOf(egg)) sp->darkened = 0;
+    if (Sprite* sp = ElementSprite(egg)) sp->darkened = 0;
 }
 
 void LaunchSpecial(int x, int y, int depth, int key, int depthOffset) {
@@ -558,7 +546,7 @@ void LaunchSpecial(int x, int y, int depth, int key, int depthOffset) {
     }
     if (i < 0) i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, ActionSpecial, idle);
     if (i < 0) return;
-    Element& e = El(i);
+    Element& e = ElementRecord(i);
     e.x = 10.0f * static_cast<float>(x);
     e.y = 10.0f * static_cast<float>(y);
     e.depth = static_cast<int16_t>(at);
@@ -582,7 +570,7 @@ int EggPower(int eggKind) {
 
 void PlaceInFreeSlot(int element) {
     if (!Live(element)) return;
-    Element& e = El(element);
+    Element& e = ElementRecord(element);
     const auto usedByKind = [](int b) {
         for (int k = 0; k < kSlotKindCount; ++k)
             if (GameSlotByKind[static_cast<size_t>(k)] == b || LevelSlotByKind[static_cast<size_t>(k)] == b)
@@ -605,7 +593,7 @@ void PlaceInFreeSlot(int element) {
     e.depth = static_cast<int16_t>(LevelLayers[static_cast<size_t>(main)].depth - 2);
     if (e.flipped) {
         e.flipped = 0;
-        SetMirrored(e, false);
+        SetElementMirrored(e, false);
     }
     const int kind = ActorDefs[static_cast<size_t>(e.actorIndex)].Santa;
     if (kind >= 0 && kind < kSlotKindCount) {
@@ -620,9 +608,9 @@ void StartNextOfThree(const char* first, const char* second, const char* third) 
         if (!name) continue;
         const int i = FindElementByName(name);
         if (i < 0 || i >= kElementCount) continue;
-        if (El(i).sequenceNumber == 0) {
-            El(i).sequenceNumber = 1;
-            El(i).recipeFrame = 0;
+        if (ElementRecord(i).sequenceNumber == 0) {
+            ElementRecord(i).sequenceNumber = 1;
+            ElementRecord(i).recipeFrame = 0;
             return;
         }
     }
@@ -630,7 +618,7 @@ void StartNextOfThree(const char* first, const char* second, const char* third) 
 
 void CopyLayoutMotion(int anchor, int member) {
     if (!Live(anchor) || !Live(member)) return;
-    El(member).horizontalSpeed = El(anchor).horizontalSpeed;
-    const Sprite* a = SpriteOf(El(anchor));
-    SetMirrored(El(member), a && a->mirrored);
+    ElementRecord(member).horizontalSpeed = ElementRecord(anchor).horizontalSpeed;
+    const Sprite* a = ElementSprite(ElementRecord(anchor));
+    SetElementMirrored(ElementRecord(member), a && a->mirrored);
 }

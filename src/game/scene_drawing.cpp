@@ -14,6 +14,7 @@
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
+#include "level/elements.h"
 #include "level/level_layers.h"
 #include "platform/diagnostics.h"
 #include "platform/startup.h"
@@ -33,11 +34,6 @@ constexpr int kSortInFront = 10000;
 constexpr int kLastDoNothingBandState = 8;  // states up to ESCAPE_BACK go to the bands
 
 int ElementLimit() { return std::clamp(ElementCount, 0, kElementCount); }
-
-Sprite* SpriteOf(const Element& el) {
-    if (el.spriteIndex < 0 || el.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(el.spriteIndex)];
-}
 
 bool Drawable(int e) {
     const Element& el = Elements[static_cast<size_t>(e)];
@@ -137,7 +133,7 @@ void DrawElement(int element) {
     if (element < 0 || element >= kElementCount || ElementDrawn[static_cast<size_t>(element)])
         return;
     ElementDrawn[static_cast<size_t>(element)] = 1;
-    Sprite* sprite = SpriteOf(Elements[static_cast<size_t>(element)]);
+    Sprite* sprite = ElementSprite(element);
     if (!sprite || !sprite->visible) return;
     sprite->Draw();
     if (DrawListCount >= 0 && DrawListCount < DrawListCapacity)
@@ -146,7 +142,7 @@ void DrawElement(int element) {
 
 void DrawElementSpriteAtScreen(int element, int x, int y) {
     if (element < 0 || element >= kElementCount) return;
-    Sprite* sprite = SpriteOf(Elements[static_cast<size_t>(element)]);
+    Sprite* sprite = ElementSprite(element);
     if (!sprite || !sprite->frame) return;
     const uint8_t parallax = sprite->parallax;
     const int hx = sprite->ownHotspotX, hy = sprite->ownHotspotY;
@@ -306,7 +302,7 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
         Element& el = Elements[static_cast<size_t>(e)];
         if (!Drawable(e) || el.depth != layerDepth || el.actionState <= kLastDoNothingBandState)
             continue;
-        const Sprite* sprite = SpriteOf(el);
+        const Sprite* sprite = ElementSprite(el);
         const int bottom = sprite ? layerScrollY + sprite->screenY + sprite->height : layerScrollY;
         int key;
         switch (el.sortKey) {

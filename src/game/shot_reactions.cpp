@@ -65,23 +65,13 @@ size_t At(int i) { return static_cast<size_t>(i); }
 bool ValidElement(int e) { return e >= 0 && e < ElementCount && e < kElementCount; }
 bool GunWeapon() { return CurrentWeapon >= WeaponPistol && CurrentWeapon <= WeaponMinigun; }
 
-const Sprite* SpriteOf(const Element& e) {
-    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[At(e.spriteIndex)];
-}
-
-const LevelObject* ObjectOf(const Element& e) {
-    if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return nullptr;
-    return &LevelObjects[At(e.objectIndex)];
-}
-
 struct Point {
     int x = 0, y = 0;
 };
 
 // Where the element stands on the screen: its sprite's position plus the hotspot.
 Point OnScreen(const Element& e) {
-    const Sprite* s = SpriteOf(e);
+    const Sprite* s = ElementSprite(e);
     if (!s) return {MouseX, MouseY};
     return {s->screenX + s->hotspotX, s->screenY + s->hotspotY};
 }
@@ -112,7 +102,7 @@ void PlayFromList(const Element& e, const ActorDef& a, int list, bool randomPitc
     if (count <= 0) return;
     const size_t k = At(GameRand() % count);
     const int frequency = randomPitch ? 20000 + GameRand() % 4000 : 0;
-    const Sprite* s = SpriteOf(e);
+    const Sprite* s = ElementSprite(e);
     PlayPositional(a.SoundIds[At(list)][k], a.SoundP1[At(list)][k], a.SoundP2[At(list)][k],
                    s ? s->screenX : 0, frequency);
 }
@@ -149,7 +139,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
     if (e.pointsToAward <= 0) return;
     const int recipe = ElementInsRecipe(index);
     const int limit = recipe < 0 ? 0 : a.InsShootLimit[At(recipe)];
-    const LevelObject* object = ObjectOf(e);
+    const LevelObject* object = ElementObject(e);
     if (e.shotsReceived + 1 <= limit) {
         ActorDef& def = ActorDefs[At(e.actorIndex)];
         if (recipe >= 0 && def.InsShootSpeedUp[At(recipe)]) {
@@ -189,7 +179,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
         }
     }
     if (recipe >= 0 && a.InsHitSound[At(recipe)] >= 0) {
-        const Sprite* s = SpriteOf(e);
+        const Sprite* s = ElementSprite(e);
         PlayPositional(a.InsHitSound[At(recipe)], a.InsHitSoundP1[At(recipe)],
                        a.InsHitSoundP2[At(recipe)], s ? s->screenX : 0, 0);
     }
@@ -207,7 +197,7 @@ void SpinningProp(int index, Element& e) {
 
 void SlowingProp(int index, Element& e) {
     if (e.horizontalSpeed >= 35) return;
-    const LevelObject* object = ObjectOf(e);
+    const LevelObject* object = ElementObject(e);
     const int maxN = object ? object->maxN : kNotGiven;
     const int sided = ShotHitSide ? -kSpin : kSpin;
     Change(index, kExplode, e.shotsReceived + 1 > maxN ? kSpinLast : sided);
@@ -218,7 +208,7 @@ void SlowingProp(int index, Element& e) {
 }
 
 void SpeedupProp(int index, Element& e, const ActorDef& a) {
-    const LevelObject* object = ObjectOf(e);
+    const LevelObject* object = ElementObject(e);
     const int first = object ? object->carryPosX : 0;
     const int second = object ? object->carryPosY : 0;
     Change(index, kExplode, first);
@@ -233,7 +223,7 @@ void SpeedupProp(int index, Element& e, const ActorDef& a) {
 // Marks the element's cell of its layout (the anchor's own flag for the anchor) and answers
 // whether the layout is now complete.
 bool MarkLayoutHit(const Element& e) {
-    const LevelObject* object = ObjectOf(e);
+    const LevelObject* object = ElementObject(e);
     if (!object || object->layoutIndex < 0 || object->layoutIndex >= kLayoutCount) return false;
     LayoutDef& layout = LayoutDefs[At(object->layoutIndex)];
     const int cells = std::clamp(layout.cellCount, 0, kLayoutCells);
@@ -300,7 +290,7 @@ void Kill(int index, Element& e, const ActorDef& a) {
         AutoHitDeadline = GameTick + 600;
         PenaltyIndex = 0;
     }
-    if (CountsAsKill(ObjectOf(e))) KillCount += 1;
+    if (CountsAsKill(ElementObject(e))) KillCount += 1;
     FallAfterKill(index, e, a);
 }
 

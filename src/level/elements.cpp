@@ -29,6 +29,46 @@ std::array<int16_t, ChTableSize> ChIdxTable{};
 int16_t QueuedFlyerCount = 0;
 
 namespace {
+constexpr int kNoScreenPosition = 10000;
+}
+
+Element& ElementRecord(int index) {
+    if (index >= 0 && index < kElementCount) return Elements[static_cast<size_t>(index)];
+    static Element spare;
+    spare = Element{};
+    return spare;
+}
+
+Sprite* ElementSprite(const Element& e) {
+    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+}
+
+Sprite* ElementSprite(int index) {
+    if (index < 0 || index >= kElementCount) return nullptr;
+    return ElementSprite(Elements[static_cast<size_t>(index)]);
+}
+
+int ElementScreenX(const Element& e) {
+    const Sprite* s = ElementSprite(e);
+    return s ? s->screenX : kNoScreenPosition;
+}
+
+int ElementScreenY(const Element& e) {
+    const Sprite* s = ElementSprite(e);
+    return s ? s->screenY : kNoScreenPosition;
+}
+
+void SetElementMirrored(const Element& e, bool mirrored) {
+    if (Sprite* s = ElementSprite(e)) s->mirrored = mirrored ? 1 : 0;
+}
+
+LevelObject* ElementObject(const Element& e) {
+    if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return nullptr;
+    return &LevelObjects[static_cast<size_t>(e.objectIndex)];
+}
+
+namespace {
 
 constexpr int kActionFly = 1;
 constexpr int kActionSight = 19;

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 
+class Sprite;
+struct LevelObject;
+
 constexpr int ElementNameSize = 32;
 
 // One live object. Field order follows the record's layout; what the fields mean while a
@@ -135,6 +138,21 @@ extern int16_t QueuedFlyerCount;  // flyers the spawner put into the respawn que
 // sprites never take them, whether or not the effects exist yet.
 constexpr int kFirstEffectSprite = 2;
 constexpr int kLastEffectSprite = 21;
+
+// Checked look-ups for the element behaviours. Indices come from recipes, links between
+// elements and peers' events, so none of these reads outside its table.
+// The record at `index`; outside the table a blank free record, fresh at every call, so a
+// stray write lands nowhere that matters.
+Element& ElementRecord(int index);
+// The element's sprite, or nullptr when it has none or its slot lies outside the sprite table.
+Sprite* ElementSprite(const Element& e);
+Sprite* ElementSprite(int index);
+// The sprite's screen position; 10000, far off every screen, for an element without one.
+int ElementScreenX(const Element& e);
+int ElementScreenY(const Element& e);
+void SetElementMirrored(const Element& e, bool mirrored);
+// The element's placed object, or nullptr outside the object table.
+LevelObject* ElementObject(const Element& e);
 
 void MarkAllElementsFree();
 int FindFreeElementSlot();

@@ -7,34 +7,19 @@
 // error unwinds through the exit hook and is a normal outcome.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "fuzz_support.h"
 #include "game/level_flow.h"
-#include "graphics/display.h"
-#include "level/level_loader.h"
-#include "level/level_resources.h"
 #include "net/session.h"
-#include "platform/file_table.h"
-#include "platform/game_random.h"
-#include "platform/pak_archive.h"
-#include "platform/startup.h"
 #include "qftool/image_writers.h"
 #include "qftool/layer_tool.h"
 #include "qftool/pak_tool.h"
-#include "sys/app.h"
-#include "sys/backend.h"
 
 namespace {
 
-struct FatalExit {};
-
-void ThrowOnExit(int) { throw FatalExit{}; }
-bool NoRetry(int, const char*) { return false; }
+using fuzz::Entry;
 
 std::vector<uint8_t> Solid(int width, int height, int encoding) {
     qftool::RgbaImage image;
@@ -44,14 +29,6 @@ std::vector<uint8_t> Solid(int width, int height, int encoding) {
     qftool::SprOptions options;
     options.encoding = encoding;
     return qftool::WriteSpr(image, options);
-}
-
-qftool::PakEntrySpec Entry(const std::string& name, std::vector<uint8_t> data, bool text = false) {
-    qftool::PakEntrySpec desc;
-    desc.name = name;
-    desc.data = std::move(data);
-    desc.text = text;
-    return desc;
 }
 
 std::vector<qftool::PakEntrySpec> FixedEntries() {
@@ -65,44 +42,19 @@ std::vector<qftool::PakEntrySpec> FixedEntries() {
             Entry("INC.TXT", {'N', 'A', 'M', 'E', ' ', '=', ' ', 'I', '\n', 'E', 'O', 'I', '\n'}, true)};
 }
 
-// The scratch folder of this process, removed when the process ends.
-struct ScratchFolder {
-    std::string path;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
+}  // namespace
 
-std::string Folder() {
-    static const ScratchFolder scratch{(std::filesystem::temp_directory_path() /
-                                        ("qf_fuzz_level_" + std::to_string(getpid()))).string()};
-    static const std::string folder = [] {
-        const std::string& dir = scratch.path;
-        std::filesystem::create_directories(dir);
-        std::string actors =
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string folder = fuzz::LevelFolder("qf_fuzz_level_", [](const std::string& dir) {
+        const std::string actors =
             "NAME = KC_P??\nDIRGLOBAL = \\\nFRAMES =\nA.SPR\nEND\nSOUND HIT =\nS.WAV 1 2\nEND\n"
             "RECIPE INS = POINTS 10 SOUND S.WAV 1 2 0 RUN_AT Bird 1 2 0 SEQ_CHOOSE_RND 2 0 0 "
             "MULTI_RUN_REC 1 Bird 3 END\nEOA\n";
         std::vector<qftool::PakEntrySpec> global = FixedEntries();
         global.push_back(Entry("G\\ACTOR.TXT", {actors.begin(), actors.end()}, true));
         qftool::WritePak(dir + "/global.pak", global);
-        sys::SetBackend(sys::Backend::Null);
-        InitDisplay(nullptr, nullptr);
-        CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
-        return dir;
-    }();
-    return folder;
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    sys::SetBackend(sys::Backend::Null);
-    sys::SetExitHook(ThrowOnExit);
-    IoErrorHandler = NoRetry;
-    std::string folder = Folder();
-    SetFileBaseDirectory(folder);
+    });
+    fuzz::BeginLevelInput(folder);
 
     size_t split = 0;
     while (split < size && data[split] != 0) ++split;
@@ -124,17 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetPlayerCountPtr = &clients;
     SinglePlayerFlag = (context & 1) != 0 ? 0 : 1;
     GameMode = (context >> 3) & 1;
-    GameSrand(1);
-    LevelLoadPump = DirectLevelPump;
-    GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
-    try {
-        LoadLevelTables("FUZZ");
-    } catch (const FatalExit&) {
-    }
-    CloseAllPaks();
-    GlobalPak = -1;
-    LevelPak = -1;
-    LevelCfg = -1;
-    ResetLevelData();
+    fuzz::LoadFuzzLevelAndReset();
     return 0;
 }

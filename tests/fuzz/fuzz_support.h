@@ -1,16 +1,26 @@
 // Shared set-up of the fuzz targets: null back ends, an I/O handler that never retries,
-// and scratch files unique to the process.
+// scratch files unique to the process, and the level load that the level targets share.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "graphics/display.h"
+#include "level/level_loader.h"
 #include "platform/file_table.h"
+#include "platform/game_random.h"
 #include "platform/pak_archive.h"
+#include "platform/startup.h"
+#include "qftool/pak_tool.h"
+#include "sys/app.h"
 #include "sys/backend.h"
 
 namespace fuzz {
@@ -38,6 +48,68 @@ inline bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
 
 inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return WriteFile(path, bytes.data(), bytes.size());
+}
+
+// A fatal content error leaves through the exit hook as this exception: a normal outcome.
+struct FatalExit {};
+inline void ThrowOnExit(int) { throw FatalExit{}; }
+
+inline qftool::PakEntrySpec Entry(const std::string& name, std::vector<uint8_t> data,
+                                  bool text = false) {
+    qftool::PakEntrySpec desc;
+    desc.name = name;
+    desc.data = std::move(data);
+    desc.text = text;
+    return desc;
+}
+
+// The folder of the level targets, made once per process with its fixed files written by
+// `fill`, on the null display; removed when the process ends.
+inline std::string LevelFolder(const char* stem,
+                               const std::function<void(const std::string&)>& fill) {
+    struct ScratchFolder {
+        std::string path;
+        ~ScratchFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const ScratchFolder scratch{
+        (std::filesystem::temp_directory_path() / (stem + std::to_string(::getpid()))).string()};
+    static const std::string folder = [&] {
+        std::filesystem::create_directories(scratch.path);
+        fill(scratch.path);
+        sys::SetBackend(sys::Backend::Null);
+        InitDisplay(nullptr, nullptr);
+        CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
+        return scratch.path;
+    }();
+    return folder;
+}
+
+// Every input starts on the null back ends with the exit hook and the folder's files.
+inline void BeginLevelInput(const std::string& folder) {
+    sys::SetBackend(sys::Backend::Null);
+    sys::SetExitHook(ThrowOnExit);
+    IoErrorHandler = NeverRetry;
+    SetFileBaseDirectory(folder);
+}
+
+// Loads level "FUZZ" of the folder with the direct pump, then closes and resets everything
+// so the next input starts from the same state.
+inline void LoadFuzzLevelAndReset() {
+    GameSrand(1);
+    LevelLoadPump = DirectLevelPump;
+    GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+    try {
+        LoadLevelTables("FUZZ");
+    } catch (const FatalExit&) {
+    }
+    CloseAllPaks();
+    GlobalPak = -1;
+    LevelPak = -1;
+    LevelCfg = -1;
+    ResetLevelData();
 }
 
 }  // namespace fuzz

@@ -1,5 +1,6 @@
 #include "level/elements.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -253,3 +254,59 @@ TEST_F(ElementsTest, FailedSurfaceCreateOrLockIsFatal) {
 }
 
 }  // namespace
+
+// The shared look-ups answer for any index: no read outside the element, sprite or object
+// tables, and a stray write through the spare record never reaches a real one.
+TEST(ElementLookups, IndicesOutsideTheirTablesGiveNoRecord) {
+    Sprite sprite(0);
+    sprite.screenX = 17;
+    sprite.screenY = -4;
+    const int slot = kSpriteTableSize - 1;
+    SpriteTable[slot] = &sprite;
+    Sprite* const kept = SpriteTable[slot - 1];
+    SpriteTable[slot - 1] = nullptr;
+    Element& first = Elements[0];
+    first = Element{};
+    first.spriteIndex = slot;
+    first.objectIndex = kLevelObjectCount - 1;
+
+    struct Case {
+        int16_t spriteIndex;
+        bool found;
+    };
+    for (const Case& c : {Case{slot, true}, Case{-1, false}, Case{kSpriteTableSize, false},
+                          Case{INT16_MAX, false}, Case{slot - 1, false}}) {
+        Element e;
+        e.spriteIndex = c.spriteIndex;
+        EXPECT_EQ(ElementSprite(e), c.found ? &sprite : nullptr) << c.spriteIndex;
+        EXPECT_EQ(ElementScreenX(e), c.found ? 17 : 10000) << c.spriteIndex;
+        EXPECT_EQ(ElementScreenY(e), c.found ? -4 : 10000) << c.spriteIndex;
+    }
+    EXPECT_EQ(ElementSprite(0), &sprite);
+    for (int index : {-1, kElementCount, INT32_MIN}) {
+        EXPECT_EQ(ElementSprite(index), nullptr) << index;
+        Element& spare = ElementRecord(index);
+        EXPECT_EQ(spare.actorIndex, -1) << index;
+        spare.actorIndex = 5;
+        spare.x = 3.0f;
+        EXPECT_EQ(ElementRecord(index).actorIndex, -1) << index;
+        EXPECT_EQ(ElementRecord(index).x, 0.0f) << index;
+    }
+    EXPECT_EQ(&ElementRecord(kElementCount - 1), &Elements[kElementCount - 1]);
+
+    SetElementMirrored(first, true);
+    EXPECT_EQ(sprite.mirrored, 1);
+    SetElementMirrored(first, false);
+    EXPECT_EQ(sprite.mirrored, 0);
+    Element none;
+    SetElementMirrored(none, true);  // no sprite: nothing to mirror, nothing written
+
+    EXPECT_EQ(ElementObject(first), &LevelObjects[kLevelObjectCount - 1]);
+    for (int16_t object : {int16_t{-1}, int16_t{kLevelObjectCount}}) {
+        first.objectIndex = object;
+        EXPECT_EQ(ElementObject(first), nullptr) << object;
+    }
+    SpriteTable[slot] = nullptr;
+    SpriteTable[slot - 1] = kept;
+    first = Element{};
+}
