@@ -247,7 +247,7 @@ bool BuildLayerCover(int n) {
     std::fill(keep.begin() + y0, keep.begin() + y1, 0);
     const int limit = ElementLimit();
     for (int e = 0; e < limit; ++e) {
-        const Sprite* s = SpriteOf(Elements[static_cast<size_t>(e)]);
+        const Sprite* s = ElementSprite(e);
         if (s && s->visible && s->BlendsViewIntoSurface(s->frame)) KeepUncovered(*s, keep);
     }
     std::array<uint64_t, kWorkSurfaceSize> nearer;
