@@ -46,8 +46,8 @@ void SilenceMusicBut(const fs::path& dir, const std::set<std::string>& audible) 
     EXPECT_GT(pieces, 2);
 }
 
-// The loudest sample of each whole second of a capture.
-std::vector<int> PeaksPerSecond(const fs::path& capture) {
+// The loudest sample of each whole window of a capture.
+std::vector<int> WindowPeaks(const fs::path& capture, int windowFrames) {
     std::ifstream in(capture, std::ios::binary);
     std::vector<int> peaks;
     int peak = 0;
@@ -57,13 +57,15 @@ std::vector<int> PeaksPerSecond(const fs::path& capture) {
             const int v = static_cast<int16_t>(static_cast<uint16_t>(b[2 * side] | (b[2 * side + 1] << 8)));
             peak = std::max(peak, v < 0 ? -v : v);
         }
-        if (++frames % 44100 == 0) {
+        if (++frames % windowFrames == 0) {
             peaks.push_back(peak);
             peak = 0;
         }
     }
     return peaks;
 }
+
+std::vector<int> PeaksPerSecond(const fs::path& capture) { return WindowPeaks(capture, 44100); }
 
 // "music 6 LOADING.MUZ 0": channel, piece, start result.
 std::vector<std::string> MusicStarts(const std::vector<std::string>& lines) {
@@ -126,6 +128,55 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
             << ::testing::PrintToString(peaks);
         // The second before the last: the menu plays on, the quit's fade has barely begun.
         EXPECT_EQ(peaks[peaks.size() - 2] > kHeard, c.heardAtTheEnd) << ::testing::PrintToString(peaks);
+    }
+}
+
+// A new arcade game from the main menu: the menu's music stops when the loading screen comes
+// up, the loading piece plays while the first level loads, and the level-start fade
+// cross-fades it into the level's looping music, which plays on through the level. The
+// level's own sound effects come and go over it, so the level is judged by the share of
+// tenths of a second in which something is heard. Off until the input script can start a new
+// game ("newgame arcade", "wait state 2").
+TEST_F(GameTest, DISABLED_ANewGameCrossFadesFromTheLoadingMusicIntoTheLevelsLoopingMusic) {
+    struct Case {
+        const char* audible;
+        bool heardInTheLevel;
+    };
+    const Case cases[] = {
+        {"LEVEL05.MUZ", true},
+        {"LOADING.MUZ", false},
+        {"LEVEL12.MUZ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.audible);
+        SilenceMusicBut(dir_, {c.audible});
+        const fs::path capture = dir_ / "capture.raw";
+        fs::remove(capture);
+        GameProcess game;
+        // The script's clock stands still while an event waits: the quit comes 300 calls
+        // (five seconds) into the level.
+        game.Start(dir_, "60 newgame arcade\n61 wait state 2\n360 quit\n",
+                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+        ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+        std::vector<std::string> names;
+        for (const std::string& start : MusicStarts(game.TraceLines())) {
+            EXPECT_EQ(start.substr(start.size() - 2), " 0") << start;  // every start succeeded
+            names.push_back(start.substr(2, start.size() - 4));
+        }
+        const std::vector<std::string> want = {"LOADING.MUZ", "level12.MUZ", "LOADING.MUZ", "LEVEL05.MUZ"};
+        EXPECT_EQ(names, want) << game.Output();
+
+        const std::vector<int> peaks = PeaksPerSecond(capture);
+        EXPECT_GT(*std::max_element(peaks.begin(), peaks.end()), kHeard) << ::testing::PrintToString(peaks);
+        // From three seconds before the capture's end to the quit's fade-out.
+        const std::vector<int> tenths = WindowPeaks(capture, 4410);
+        ASSERT_GE(tenths.size(), 60u);
+        int heard = 0;
+        for (size_t i = tenths.size() - 30; i < tenths.size() - 6; ++i) heard += tenths[i] > kHeard;
+        if (c.heardInTheLevel)
+            EXPECT_GE(heard, 20) << ::testing::PrintToString(tenths);
+        else
+            EXPECT_LE(heard, 8) << ::testing::PrintToString(tenths);
     }
 }
 
