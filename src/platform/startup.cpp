@@ -349,6 +349,13 @@ void TraceCloseRequest(bool accepted) {
 
 void TraceClocksEachSecond() {
     if (!TraceEnabled()) return;
+    // Every change of the application state, as soon as a call sees it.
+    static int lastState = -1;
+    if (AppState != lastState) {
+        lastState = AppState;
+        Trace("state %d level=%d mode=%d score=%d", AppState, LevelNumber.load(), GameMode.load(),
+              Score);
+    }
     using Clock = std::chrono::steady_clock;
     static Clock::time_point start = Clock::now();
     static Clock::time_point next = start;
@@ -359,8 +366,10 @@ void TraceClocksEachSecond() {
     next = now + std::chrono::seconds(1);
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-    Trace("clocks ms=%lld total=%llu calls=%llu ui=%llu game=%llu timer=%llu frozen=%d state=%d", ms, total,
-          static_cast<unsigned long long>(LogicCallCount), static_cast<unsigned long long>(UiTick),
-          static_cast<unsigned long long>(GameTick),
-          static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState);
+    Trace("clocks ms=%lld total=%llu calls=%llu ui=%llu game=%llu timer=%llu frozen=%d state=%d "
+          "score=%d mode=%d level=%d",
+          ms, total, static_cast<unsigned long long>(LogicCallCount),
+          static_cast<unsigned long long>(UiTick), static_cast<unsigned long long>(GameTick),
+          static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState, Score,
+          GameMode.load(), LevelNumber.load());
 }

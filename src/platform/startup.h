@@ -52,5 +52,6 @@ ScreenLayout LayoutForResolution(int resolutionSetting);
 bool TraceEnabled();
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void TraceCloseRequest(bool accepted);
-// Once a second: the logic's clocks.
+// Once a second: the logic's clocks, the score, the game mode and the level; and a "state"
+// line at every change of AppState.
 void TraceClocksEachSecond();

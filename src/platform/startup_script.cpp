@@ -1,5 +1,6 @@
 #include "platform/startup_script.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,8 @@ size_t NextEvent = 0;
 std::vector<ScriptEvent> BoxAnswers;
 size_t NextBox = 0;
 uint64_t LogicCalls = 0;
+uint64_t Clock = 0;    // the script's own clock: stands still while an event waits
+bool Waiting = false;  // the next event is due but its condition does not hold yet
 
 bool ParseNumber(const std::string& word, long long min, long long max, long long* out) {
     if (word.empty()) return false;
@@ -26,6 +29,20 @@ bool ParseNumber(const std::string& word, long long min, long long max, long lon
     const long long v = std::strtoll(word.c_str(), &end, 10);
     if (*end != '\0' || v < min || v > max) return false;
     *out = v;
+    return true;
+}
+
+// "levelNN" in any case, NN a level the campaign plays; the name becomes a file name, so
+// nothing else is taken.
+bool ParseLevelName(const std::string& word, int* level) {
+    if (word.size() != 7) return false;
+    for (size_t i = 0; i < 5; ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != "level"[i]) return false;
+    long long n = 0;
+    if (!std::isdigit(static_cast<unsigned char>(word[5])) || !ParseNumber(word.substr(5), 0, 99, &n))
+        return false;
+    if ((n < FirstCampaignLevel || n > LastCampaignLevel) && n != BonusLevel) return false;
+    *level = static_cast<int>(n);
     return true;
 }
 
@@ -45,6 +62,22 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
     auto kind = [&](sys::InputEvent::Kind k) { e->inputKind = static_cast<int>(k); };
     if (ev == "quit" && args == 0) {
         e->kind = ScriptEvent::Quit;
+    } else if (ev == "newgame" && (args == 1 || args == 2) &&
+               (w[2] == "arcade" || w[2] == "classic")) {
+        e->kind = ScriptEvent::NewGame;
+        e->a = w[2] == "arcade" ? 0 : 1;
+        if (args == 2 && !ParseLevelName(w[3], &e->b)) {
+            *why = "bad level '" + w[3] + "'";
+            return false;
+        }
+    } else if (ev == "wait" && args == 2 && w[2] == "state") {
+        long long state = 0;
+        if (!ParseNumber(w[3], 0, StateBossKey, &state)) {
+            *why = "bad state";
+            return false;
+        }
+        e->kind = ScriptEvent::WaitState;
+        e->a = static_cast<int>(state);
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
         e->kind = ScriptEvent::Box;
         e->a = w[2] == "ok" ? 1 : 0;
@@ -91,6 +124,27 @@ sys::ScriptedBox ScriptedBoxSource() {
     const int answer = NextScriptedBoxAnswer();
     if (answer < 0) return sys::ScriptedBox::None;
     return answer ? sys::ScriptedBox::Ok : sys::ScriptedBox::Cancel;
+}
+
+// The main menu is up and idle: what its new-game items need.
+bool MainMenuRuns() {
+    return SessionBuilt && AppState == StateMainMenu && !LevelLoadPending && !LevelFlowBusy;
+}
+
+bool Ready(const ScriptEvent& e) {
+    if (e.kind == ScriptEvent::NewGame) return MainMenuRuns();
+    if (e.kind == ScriptEvent::WaitState) return AppState == e.a;
+    return true;
+}
+
+// What the main menu's arcade and classic items lead to, through the mascot's recipe.
+void RunNewGame(int mode, int level) {
+    GameMode = mode;
+    NewCampaignGame();
+    if (level != 0) {
+        LevelNumber = level;
+        FormatLevelName();
+    }
 }
 
 // What the main menu's quit command does, less saving the settings.
@@ -152,10 +206,20 @@ bool LoadInputScriptFromEnvironment(std::string* error) {
 }
 
 void FeedInputScript(uint64_t call) {
+    Waiting = false;
     while (NextEvent < Events.size() && Events[NextEvent].call <= call) {
-        const ScriptEvent& e = Events[NextEvent++];
+        const ScriptEvent& e = Events[NextEvent];
+        if (!Ready(e)) {
+            Waiting = true;
+            return;
+        }
+        NextEvent += 1;
         if (e.kind == ScriptEvent::Quit) {
             RunQuit();
+        } else if (e.kind == ScriptEvent::NewGame) {
+            RunNewGame(e.a, e.b);
+        } else if (e.kind == ScriptEvent::WaitState) {
+            // Its condition holding was all it waited for.
         } else {
             sys::InjectEvent(
                 {static_cast<sys::InputEvent::Kind>(e.inputKind), e.a, e.b});
@@ -165,14 +229,16 @@ void FeedInputScript(uint64_t call) {
 
 void OnLogicCallForScript() {
     LogicCalls += 1;
-    FeedInputScript(LogicCalls + 1);
+    if (!Waiting) Clock += 1;
+    FeedInputScript(Clock + 1);
 }
 
 uint64_t ScriptLogicCalls() { return LogicCalls; }
+uint64_t ScriptClock() { return Clock; }
 size_t ScriptEventCount() { return Events.size() + BoxAnswers.size(); }
 
 int NextScriptedBoxAnswer() {
-    if (NextBox >= BoxAnswers.size() || BoxAnswers[NextBox].call > LogicCalls + 1) return -1;
+    if (NextBox >= BoxAnswers.size() || BoxAnswers[NextBox].call > Clock + 1) return -1;
     return BoxAnswers[NextBox++].a;
 }
 
@@ -182,4 +248,6 @@ void ClearInputScript() {
     BoxAnswers.clear();
     NextBox = 0;
     LogicCalls = 0;
+    Clock = 0;
+    Waiting = false;
 }

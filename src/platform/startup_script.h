@@ -2,10 +2,14 @@
 // so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
 //   close | focus in|out | minimize | restore | move X Y | down left|right | up left|right
 //   keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel
+//   newgame arcade|classic [LEVEL] | wait state N
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
-// reach the window procedure before logic call N runs; call counts every logic call since
-// the start, never reset. "box" lines answer, in their order, the message boxes that cannot
-// be shown, each from its call on (0: from the start).
+// reach the window procedure before logic call N runs. "box" lines answer, in their order,
+// the message boxes that cannot be shown, each from its call on (0: from the start).
+// "newgame" does what the main menu's new-game items do: it waits for the main menu, sets the
+// mode and starts a new game, at LEVEL (a base name "levelNN": 05 to 10 or 21) if given.
+// "wait state N" waits until AppState is N. While an event waits the script's clock stands
+// still: call counts the logic calls since the start less those spent waiting.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +17,9 @@
 
 struct ScriptEvent {
     uint64_t call = 0;
-    enum Kind { Window, Quit, Box } kind = Window;
+    enum Kind { Window, Quit, Box, NewGame, WaitState } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
-    int a = 0, b = 0;
+    int a = 0, b = 0;  // NewGame: mode, level (0: the campaign's first); WaitState: state
 };
 
 // Reads a script's text; false with a message naming the line when it is malformed.
@@ -27,6 +31,8 @@ void FeedInputScript(uint64_t call);
 // Installed as the logic step's after-call hook while a script runs.
 void OnLogicCallForScript();
 uint64_t ScriptLogicCalls();
+// Logic calls on the script's clock (those spent waiting left out).
+uint64_t ScriptClock();
 // The next box answer whose call has come: 1 OK, 0 Cancel, -1 none.
 int NextScriptedBoxAnswer();
 size_t ScriptEventCount();

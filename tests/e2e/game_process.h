@@ -252,6 +252,7 @@ protected:
 struct ClockSample {
     long long ms = 0, total = 0, ui = 0, game = 0, timer = 0;
     int frozen = 0, state = 0;
+    int score = 0, mode = 0, level = 0;
 };
 
 inline std::vector<ClockSample> ClockSamples(const std::vector<std::string>& lines) {
@@ -261,9 +262,9 @@ inline std::vector<ClockSample> ClockSamples(const std::vector<std::string>& lin
         long long calls = 0;
         if (std::sscanf(l.c_str(),
                         "clocks ms=%lld total=%lld calls=%lld ui=%lld game=%lld timer=%lld "
-                        "frozen=%d state=%d",
+                        "frozen=%d state=%d score=%d mode=%d level=%d",
                         &s.ms, &s.total, &calls, &s.ui, &s.game, &s.timer, &s.frozen,
-                        &s.state) == 8)
+                        &s.state, &s.score, &s.mode, &s.level) >= 8)
             out.push_back(s);
     }
     return out;

@@ -105,6 +105,16 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 focus sideways", "line 1: bad event 'focus'"},
         {"5 close extra", "line 1: bad event 'close'"},
         {"9 close\n5 close", "line 2: calls must not go backwards"},
+        {"5 newgame", "line 1: bad event 'newgame'"},
+        {"5 newgame hard", "line 1: bad event 'newgame'"},
+        {"5 newgame arcade level11", "line 1: bad level 'level11'"},
+        {"5 newgame arcade level4", "line 1: bad level 'level4'"},
+        {"5 newgame classic ../evil", "line 1: bad level '../evil'"},
+        {"5 newgame classic level+6", "line 1: bad level 'level+6'"},
+        {"5 newgame classic level06 now", "line 1: bad event 'newgame'"},
+        {"5 wait play", "line 1: bad event 'wait'"},
+        {"5 wait state 12", "line 1: bad state"},
+        {"5 wait state -1", "line 1: bad state"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -153,6 +163,74 @@ TEST_F(InputScriptTest, BoxAnswersComeInOrderFromTheirCall) {
     EXPECT_EQ(NextScriptedBoxAnswer(), -1);
     EXPECT_FALSE(ParseInputScript("1 box maybe\n", &error));
     EXPECT_EQ(error, "line 1: bad event 'box'");
+}
+
+TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
+    struct Case {
+        const char* line;
+        int mode, level;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"2 newgame classic LEVEL06\n", 1, 6, "level06"},
+        {"2 newgame arcade\n", 0, 5, "LEVEL05"},
+        {"2 newgame arcade level21\n", 0, 21, "level21"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(ParseInputScript(std::string(c.line) + "2 move 10 20\n4 close\n", &error))
+            << error;
+        ResetLevelFlowState();
+        AppState = StateIntroFilms;
+        SessionBuilt = 0;
+        GameMode = 1 - c.mode;
+        for (int i = 0; i < 3; ++i) OnLogicCallForScript();
+        EXPECT_EQ(AppState, StateIntroFilms) << c.line;
+        EXPECT_TRUE(Drain().empty()) << c.line;
+        EXPECT_EQ(ScriptClock(), 1u) << c.line;
+        // The menu scene loads with the menu marked; no game starts inside a load.
+        SessionBuilt = 1;
+        AppState = StateMainMenu;
+        LevelLoadPending = 1;
+        OnLogicCallForScript();
+        EXPECT_EQ(AppState, StateMainMenu) << c.line;
+        LevelLoadPending = 0;
+        OnLogicCallForScript();
+        EXPECT_EQ(GameMode.load(), c.mode) << c.line;
+        EXPECT_EQ(AppState, StateFading) << c.line;
+        EXPECT_EQ(FadeTarget, 5) << c.line;
+        EXPECT_EQ(LevelNumber.load(), c.level) << c.line;
+        EXPECT_STREQ(LevelNameBuffer, c.name) << c.line;
+        EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE}));
+        // The later events keep their distance from the new game.
+        OnLogicCallForScript();
+        EXPECT_TRUE(Drain().empty()) << c.line;
+        OnLogicCallForScript();
+        EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_CLOSE}) << c.line;
+        EXPECT_EQ(ScriptLogicCalls(), 7u);
+        EXPECT_EQ(ScriptClock(), 3u);
+    }
+    ResetLevelFlowState();
+}
+
+TEST_F(InputScriptTest, WaitHoldsLaterEventsAndBoxAnswersUntilItsState) {
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 wait state 8\n1 close\n2 box ok\n", &error)) << error;
+    AppState = StatePlaying;
+    FeedInputScript(1);
+    OnLogicCallForScript();
+    OnLogicCallForScript();
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(NextScriptedBoxAnswer(), -1);
+    AppState = StateLevelPanels;
+    OnLogicCallForScript();
+    EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_CLOSE});
+    EXPECT_EQ(NextScriptedBoxAnswer(), -1);  // call 2 has not come
+    // Reached once, the wait is over whatever the state does next.
+    AppState = StatePlaying;
+    OnLogicCallForScript();
+    EXPECT_EQ(ScriptClock(), 1u);
+    EXPECT_EQ(NextScriptedBoxAnswer(), 1);
 }
 
 TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {
