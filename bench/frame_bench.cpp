@@ -159,6 +159,7 @@ void BM_FullFrame(benchmark::State& state) {
         GameLogicFrame();
         benchmark::DoNotOptimize(DrawListCount);
     }
+    state.counters["drawn"] = DrawListCount;
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
 

@@ -155,11 +155,19 @@ void DrawElementSpriteAtScreen(int element, int x, int y) {
     sprite->ownHotspotY = hy;
 }
 
-int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
-                  int height) {
-    if (surfaceSlot < 0 || surfaceSlot >= SurfaceSlotCount) return -1;
+namespace {
+
+// Where a tile lands: clipped to the screen and to its surface.
+struct TilePlacement {
+    SurfaceSlot* slot = nullptr;
+    int dstX = 0, dstY = 0, left = 0, top = 0, right = 0, bottom = 0;
+};
+
+bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
+               int height, TilePlacement& t) {
+    if (surfaceSlot < 0 || surfaceSlot >= SurfaceSlotCount) return false;
     SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(surfaceSlot)];
-    if (!slot.surface) return -1;
+    if (!slot.surface) return false;
     // The tile's rectangle never reads beyond its surface.
     width = std::min(width, sys::SurfaceWidth(slot.surface));
     height = std::min(height, sys::SurfaceHeight(slot.surface));
@@ -167,39 +175,114 @@ int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int wor
     const long left = std::max(0L, -sx), top = std::max(0L, -sy);
     const long right = std::min(static_cast<long>(width), ScreenWidth - sx);
     const long bottom = std::min(static_cast<long>(height), ScreenHeight - sy);
-    if (right <= left || bottom <= top) return -1;
-    if (SoftwareDrawMode)
-        return BlitTileLocked(slot, static_cast<int>(ViewOffsetX + sx + left),
-                              static_cast<int>(ViewOffsetY + sy + top), static_cast<int>(left),
-                              static_cast<int>(top), static_cast<int>(right),
-                              static_cast<int>(bottom));
-    return slot.BltKeyed(static_cast<int>(ViewOffsetX + sx + left),
-                         static_cast<int>(ViewOffsetY + sy + top), static_cast<int>(left),
-                         static_cast<int>(top), static_cast<int>(right),
-                         static_cast<int>(bottom));
+    if (right <= left || bottom <= top) return false;
+    t.slot = &slot;
+    t.dstX = static_cast<int>(ViewOffsetX + sx + left);
+    t.dstY = static_cast<int>(ViewOffsetY + sy + top);
+    t.left = static_cast<int>(left);
+    t.top = static_cast<int>(top);
+    t.right = static_cast<int>(right);
+    t.bottom = static_cast<int>(bottom);
+    return true;
 }
 
-void DrawLayer(int layer, bool redrawAlpha) {
-    if (layer < 0 || layer >= LevelLayerCount) return;
-    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
-    if (L.flightState == 2 || !LayerVisible[static_cast<size_t>(layer)]) return;
+// Calls f with the placement of every tile of the layer that is on the screen.
+template <typename F>
+void ForEachPlacedTile(const LevelLayer& L, F f) {
     const int sx = RoundedScroll(L.scrollX), sy = RoundedScroll(L.scrollY);
     const int down = std::clamp(L.tilesDown, 0, LayerTileGrid);
     const int across = std::clamp(L.tilesAcross, 0, LayerTileGrid);
     for (int r = 0; r < down; ++r) {
         for (int c = 0; c < across; ++c) {
-            if (L.tileEmpty[static_cast<size_t>(r)][static_cast<size_t>(c)]) continue;
-            BlitLayerTile(L.tileSlot[static_cast<size_t>(r)][static_cast<size_t>(c)], sx, sy,
-                          LayerTileSize * c + L.tileX[static_cast<size_t>(r)][static_cast<size_t>(c)] +
-                              L.offsetX,
-                          LayerTileSize * r + L.offsetY +
-                              L.tileY[static_cast<size_t>(r)][static_cast<size_t>(c)],
-                          L.tileWidth[static_cast<size_t>(r)][static_cast<size_t>(c)],
-                          L.tileHeight[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+            const size_t rr = static_cast<size_t>(r), cc = static_cast<size_t>(c);
+            if (L.tileEmpty[rr][cc]) continue;
+            TilePlacement t;
+            if (PlaceTile(L.tileSlot[rr][cc], sx, sy, LayerTileSize * c + L.tileX[rr][cc] + L.offsetX,
+                          LayerTileSize * r + L.offsetY + L.tileY[rr][cc], L.tileWidth[rr][cc],
+                          L.tileHeight[rr][cc], t))
+                f(t);
         }
     }
-    if (layer != 0 && AlphaSpritesEnabled && redrawAlpha) DrawLayerAlpha(layer, sx, sy);
 }
+
+int BlitPlacedTile(const TilePlacement& t, const uint64_t* cover) {
+    if (SoftwareDrawMode)
+        return BlitTileLocked(*t.slot, t.dstX, t.dstY, t.left, t.top, t.right, t.bottom);
+    return t.slot->BltKeyedUncovered(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, cover);
+}
+
+bool LayerShown(int layer) {
+    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    return L.flightState != 2 && LayerVisible[static_cast<size_t>(layer)];
+}
+
+bool LayerInPlayScene(int layer) { return !(LevelNumber == 12 && layer == CloseUpLayer); }
+
+// Per layer, the cells of the work surface that nearer layers' opaque tiles overwrite later in
+// the same frame: 30 layers would otherwise copy most of the view 30 times. Only tile pixels are
+// left out; whatever is drawn between the layers is drawn as before.
+std::array<std::array<uint64_t, kWorkSurfaceSize>, LevelLayerCount> LayerCover{};
+
+// A sprite whose alpha part blends the view into its own surface keeps what it saw there (hit
+// tests read it): the layers under it are drawn whole.
+void KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep) {
+    const int x0 = std::max(ViewOffsetX + s.dstX - s.srcX, 0);
+    const int x1 = std::min(ViewOffsetX + s.dstX - s.srcX + s.width, sys::VideoCoverWidth);
+    const int y0 = std::max(ViewOffsetY + s.dstY - s.srcY, 0);
+    const int y1 = std::min(ViewOffsetY + s.dstY - s.srcY + s.height, kWorkSurfaceSize);
+    if (x1 <= x0) return;
+    const int c0 = x0 / sys::VideoCoverCellWidth;
+    const int c1 = (x1 + sys::VideoCoverCellWidth - 1) / sys::VideoCoverCellWidth;
+    const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
+    for (int y = y0; y < y1; ++y) keep[static_cast<size_t>(y)] |= ones << c0;
+}
+
+// Fills LayerCover for layers 0 .. n - 1 from the front; the render target must be unlocked.
+// False when nothing may be left out this frame.
+bool BuildLayerCover(int n) {
+    if (EffectsBlendViewIntoSurface()) return false;
+    const int y0 = std::clamp(ViewOffsetY, 0, kWorkSurfaceSize);
+    const int y1 = std::clamp(ViewOffsetY + ScreenHeight, y0, kWorkSurfaceSize);
+    std::array<uint64_t, kWorkSurfaceSize> keep;
+    std::fill(keep.begin() + y0, keep.begin() + y1, 0);
+    const int limit = ElementLimit();
+    for (int e = 0; e < limit; ++e) {
+        const Sprite* s = ElementSprite(e);
+        if (s && s->visible && s->BlendsViewIntoSurface(s->frame)) KeepUncovered(*s, keep);
+    }
+    std::array<uint64_t, kWorkSurfaceSize> nearer;
+    std::fill(nearer.begin() + y0, nearer.begin() + y1, 0);
+    for (int i = n - 1; i >= 0; --i) {
+        std::array<uint64_t, kWorkSurfaceSize>& cover = LayerCover[static_cast<size_t>(i)];
+        for (int y = y0; y < y1; ++y)
+            cover[static_cast<size_t>(y)] = nearer[static_cast<size_t>(y)] & ~keep[static_cast<size_t>(y)];
+        if (i == 0 || !LayerInPlayScene(i) || !LayerShown(i)) continue;
+        ForEachPlacedTile(LevelLayers[static_cast<size_t>(i)], [&](const TilePlacement& t) {
+            t.slot->AddCover(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, nearer.data(),
+                             kWorkSurfaceSize);
+        });
+    }
+    return true;
+}
+
+void DrawLayerWithCover(int layer, bool redrawAlpha, const uint64_t* cover) {
+    if (layer < 0 || layer >= LevelLayerCount || !LayerShown(layer)) return;
+    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    ForEachPlacedTile(L, [&](const TilePlacement& t) { BlitPlacedTile(t, cover); });
+    if (layer != 0 && AlphaSpritesEnabled && redrawAlpha)
+        DrawLayerAlpha(layer, RoundedScroll(L.scrollX), RoundedScroll(L.scrollY));
+}
+
+}  // namespace
+
+int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
+                  int height) {
+    TilePlacement t;
+    if (!PlaceTile(surfaceSlot, scrollX, scrollY, worldX, worldY, width, height, t)) return -1;
+    return BlitPlacedTile(t, nullptr);
+}
+
+void DrawLayer(int layer, bool redrawAlpha) { DrawLayerWithCover(layer, redrawAlpha, nullptr); }
 
 void DrawElementsInBand(int farDepth, int nearDepth) {
     int count = 0;
@@ -264,8 +347,11 @@ void DrawPlayScene() {
     const bool smoke = SmokePuffsActive();
     const bool decals = LevelNumber != 20 && LevelNumber != 21;
 
+    const bool cull = !SoftwareDrawMode && n > 1 && BuildLayerCover(n);
+
     for (int i = 0; i < n; ++i) {
-        if (!(LevelNumber == 12 && i == CloseUpLayer)) DrawLayer(i, redraw);
+        if (LayerInPlayScene(i))
+            DrawLayerWithCover(i, redraw, cull ? LayerCover[static_cast<size_t>(i)].data() : nullptr);
         const int d = LayerDepth(i);
         const int nearer = i < n - 1 ? LayerDepth(i + 1) : -1;
         if (i < n - 1 && d != nearer) {

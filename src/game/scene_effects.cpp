@@ -288,6 +288,30 @@ void DrawSnowPlane(int plane) {
     SnowFrame += 1;
 }
 
+bool EffectsBlendViewIntoSurface() {
+    if (SnowOnScene && FrameUsable(SnowSpriteFrame)) {
+        const Sprite* snow = SpriteAt(SnowSpriteSlot);
+        if (snow && snow->BlendsViewIntoSurface(FrameTable[static_cast<size_t>(SnowSpriteFrame)]))
+            return true;
+    }
+    if (!SmokePuffsActive()) return false;
+    const bool puffs = std::any_of(SmokePuffs.begin(), SmokePuffs.end(),
+                                   [](const SmokePuff& p) { return p.life >= 0; });
+    const int e = puffs ? FirstBurnSmokeElement() : -1;
+    if (e < 0) return false;
+    const Element& el = Elements[static_cast<size_t>(e)];
+    const Sprite* sprite = SpriteAt(el.spriteIndex);
+    if (!sprite || el.actorIndex >= kActorDefCount) return false;
+    const ActorDef& actor = ActorDefs[static_cast<size_t>(el.actorIndex)];
+    const int frames = std::clamp<int>(actor.FlyFrameCount, 0, kFlyFrameCount);
+    for (int k = 0; k < frames; ++k) {
+        const int f = actor.FlyFrames[static_cast<size_t>(k)];
+        if (FrameUsable(f) && sprite->BlendsViewIntoSurface(FrameTable[static_cast<size_t>(f)]))
+            return true;
+    }
+    return false;
+}
+
 // --- Boss gauges ----------------------------------------------------------------------------
 
 void DrawBossCounters() {

@@ -73,6 +73,10 @@ extern int SnowSpriteFrame;
 void InitSnow();
 void DrawSnowPlane(int plane);
 
+// Whether the smoke or the snow drawn this frame may blend a sprite's alpha part against the
+// view into the sprite's surface (see Sprite::BlendsViewIntoSurface).
+bool EffectsBlendViewIntoSurface();
+
 // The boss values shown this frame (bars 1..5, percent; 0 = not set).
 extern std::array<int, 6> BossCounterValues;
 // Bar 3 only while the third boss plays; bar 5 only while this element's sequence is 5..7.

@@ -388,7 +388,9 @@ void Sprite::Draw() {
     }
 
     SurfaceSlot& slot = SurfaceTable[surfaceIndex];
-    if (alphaPart && AlphaSpritesEnabled) {
+    // Locking a surface drops what it keeps for fast keyed blits: only frames with an alpha
+    // part need it.
+    if (BlendsViewIntoSurface(frame)) {
         if (slot.Lock() == 0) {
             if (rowLength <= slot.pitch && LockRenderTarget() == 0) {
                 DrawAlphaPart(slot.pixels, rowLength, x - srcX, y - srcY, true);
@@ -399,6 +401,14 @@ void Sprite::Draw() {
     }
     slot.BltKeyed(x, y, srcX, srcY, srcX + std::min(clipWidth, rowLength - srcX),
                   srcY + std::min(clipHeight, surfaceHeight - srcY));
+}
+
+bool Sprite::BlendsViewIntoSurface(const SpriteFrame* f) const {
+    if (SoftwareDrawMode || frameStream || translucent || !alphaPart || !AlphaSpritesEnabled ||
+        f == nullptr)
+        return false;
+    size_t alphaSize = 0;
+    return SpriteFrameAlpha(f, alphaSize) != nullptr;
 }
 
 void DarkenColors565(int count, uint16_t* colours) {

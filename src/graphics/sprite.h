@@ -34,6 +34,9 @@ public:
     // out, when given, is a picture of kSpriteScratchWords u16 (the module's scratch size).
     void DecodeFrame(SpriteFrame* frame, uint16_t* out);
     void Draw();
+    // Whether drawing frame f blends its alpha part against the work surface into the sprite's
+    // own surface, where the result stays until the next draw.
+    bool BlendsViewIntoSurface(const SpriteFrame* f) const;
 
     float parallaxScale = 0.0f;
     int dstX = 0, dstY = 0;

@@ -52,15 +52,30 @@ void SurfaceSlot::Release() {
 }
 
 int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                     bool keyed) {
+                     bool keyed, const uint64_t* cover) {
     if (!surface || !RenderTarget) return -1;
     if (pixels) Unlock();
     const sys::VideoRect rect{srcLeft, srcTop, srcRight, srcBottom};
     int result;
     do {
-        result = sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
+        result = cover ? sys::BlitVideoSurfaceUncovered(RenderTarget, dstX, dstY, surface, rect,
+                                                        cover)
+                       : sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
     } while (result == sys::VideoErrStillDrawing);
     return result == 0 ? 0 : -1;
+}
+
+int SurfaceSlot::BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                                   int srcBottom, const uint64_t* cover) {
+    return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, true, cover);
+}
+
+void SurfaceSlot::AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                           int srcBottom, uint64_t* cover, int coverRows) {
+    // A locked slot would be unlocked by the blit; counting it out only draws more.
+    if (!surface || !RenderTarget || pixels) return;
+    sys::AddOpaqueCover(RenderTarget, surface, sys::VideoRect{srcLeft, srcTop, srcRight, srcBottom},
+                        dstX, dstY, cover, coverRows);
 }
 
 int SurfaceSlot::BltKeyed(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,

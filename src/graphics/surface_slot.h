@@ -26,13 +26,21 @@ public:
     void Release();
     int BltKeyed(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
     int BltOpaque(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
+    // The keyed blit leaving out the cells that cover (one word per work-surface row, see
+    // sys/video.h) marks as overwritten later in the frame.
+    int BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                          int srcBottom, const uint64_t* cover);
+    // Marks in cover the cells that BltKeyed with these arguments would fill whole.
+    void AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
+                  uint64_t* cover, int coverRows);
 
     sys::VideoSurface* surface = nullptr;
     uint16_t* pixels = nullptr;  // set only while locked
     int16_t pitch = 0;           // pixels per row, from the last successful lock
 
 private:
-    int Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom, bool keyed);
+    int Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom, bool keyed,
+            const uint64_t* cover = nullptr);
 };
 
 constexpr int SurfaceSlotCount = 1536;

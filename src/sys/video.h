@@ -99,6 +99,22 @@ void DrawVideoText(VideoSurface* surface, int x, int y, const char* text, uint16
 // The keyed row copy shared with the software kernels: dst = src ? src : dst.
 void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count);
 
+// Overdraw culling. A cover holds one 64-bit word per destination row, one bit per cell of
+// VideoCoverCellWidth pixels: a set bit marks a cell that a later opaque blit overwrites whole.
+constexpr int VideoCoverCellWidth = 16;
+constexpr int VideoCoverWidth = 64 * VideoCoverCellWidth;  // the widest destination it serves
+// ORs into cover[dstY + y] the cells that the opaque pixels of srcRect, blitted keyed to
+// (dstX, dstY) of dst, fill whole. Adds nothing where that blit would be refused now, for a
+// destination wider than VideoCoverWidth, rows at or past coverRows, or a source too
+// fragmented to keep its opaque runs.
+void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
+                    int dstX, int dstY, uint64_t* cover, int coverRows);
+// The keyed blit that leaves out the cells set in cover[dstY + y] (every row of the blit must
+// have its word); otherwise the same checks and results as BlitVideoSurface. A destination
+// wider than VideoCoverWidth gets the plain keyed blit.
+int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
+                              const VideoRect& srcRect, const uint64_t* cover);
+
 // --- Null back end: what a test sets and reads ---------------------------------------------
 enum class VideoFault {
     OpenDevice, SetMode, PrimarySurface, VideoMemory, SystemMemory, Clipper, Fill, Lock, Unlock,

@@ -12,15 +12,21 @@
 
 namespace sys {
 
-// The opaque runs of a surface, per row, for keyed blits of surfaces that stay unchanged
-// between blits (layer tiles, sprites): transparent pixels are then neither read nor written.
-// Built on the second keyed blit after a change, dropped by every change.
+// The opaque runs of a surface, for keyed blits of surfaces that stay unchanged between blits
+// (layer tiles, sprites): transparent pixels are then neither read nor written. Consecutive
+// rows with the same runs share one band. Built on the second keyed blit after a change (or
+// when a cover asks for them), dropped by every change.
+struct RunBand {
+    int first = 0, end = 0;            // rows first .. end - 1
+    uint32_t runFirst = 0, runEnd = 0;  // their start, end pairs in runs
+};
 struct OpaqueRuns {
-    std::vector<uint32_t> rowFirst;  // height + 1 indices into runs
-    std::vector<uint16_t> runs;      // start, end pairs
-    int keyedBlits = 0;              // since the last change
+    std::vector<uint16_t> runs;     // start, end pairs
+    std::vector<RunBand> bands;
+    std::vector<uint16_t> rowBand;  // per row, its band
+    int keyedBlits = 0;             // since the last change
     bool built = false;
-    bool fragmented = false;         // too many runs to pay off: blit pixel by pixel
+    bool fragmented = false;        // too many runs to pay off: blit pixel by pixel
 };
 
 struct VideoSurface {
@@ -44,8 +50,9 @@ void SurfaceChanged(VideoSurface* surface) {
     o.keyedBlits = 0;
     o.built = false;
     o.fragmented = false;
-    o.rowFirst.clear();
     o.runs.clear();
+    o.bands.clear();
+    o.rowBand.clear();
 }
 
 // A surface whose runs average under this many pixels is cheaper to blit pixel by pixel.
@@ -54,10 +61,12 @@ constexpr int kMinAverageRun = 16;
 void BuildOpaqueRuns(VideoSurface* surface) {
     OpaqueRuns& o = surface->opaque;
     o.built = true;
-    o.rowFirst.assign(static_cast<size_t>(surface->height) + 1, 0);
+    o.rowBand.assign(static_cast<size_t>(surface->height), 0);
+    // Counted over every row, shared or not: the blit copies each row's runs.
     const size_t maxRuns = static_cast<size_t>(surface->width) * surface->height / kMinAverageRun;
+    size_t totalRuns = 0;
     for (int y = 0; y < surface->height; ++y) {
-        o.rowFirst[static_cast<size_t>(y)] = static_cast<uint32_t>(o.runs.size());
+        const uint32_t rowFirst = static_cast<uint32_t>(o.runs.size());
         const uint16_t* row = surface->pixels.get() + static_cast<size_t>(y) * surface->width;
         int x = 0;
         while (x < surface->width) {
@@ -65,17 +74,31 @@ void BuildOpaqueRuns(VideoSurface* surface) {
             if (x == surface->width) break;
             const int start = x;
             while (x < surface->width && row[x] != 0) ++x;
-            if (o.runs.size() / 2 >= maxRuns) {
+            if (++totalRuns > maxRuns) {
                 o.fragmented = true;
                 o.runs.clear();
-                o.rowFirst.clear();
+                o.bands.clear();
+                o.rowBand.clear();
                 return;
             }
             o.runs.push_back(static_cast<uint16_t>(start));
             o.runs.push_back(static_cast<uint16_t>(x));
         }
+        const uint32_t rowEnd = static_cast<uint32_t>(o.runs.size());
+        if (!o.bands.empty()) {
+            RunBand& last = o.bands.back();
+            if (last.runEnd - last.runFirst == rowEnd - rowFirst &&
+                std::equal(o.runs.begin() + last.runFirst, o.runs.begin() + last.runEnd,
+                           o.runs.begin() + rowFirst)) {
+                o.runs.resize(rowFirst);
+                last.end = y + 1;
+                o.rowBand[static_cast<size_t>(y)] = static_cast<uint16_t>(o.bands.size() - 1);
+                continue;
+            }
+        }
+        o.rowBand[static_cast<size_t>(y)] = static_cast<uint16_t>(o.bands.size());
+        o.bands.push_back(RunBand{y, y + 1, rowFirst, rowEnd});
     }
-    o.rowFirst[static_cast<size_t>(surface->height)] = static_cast<uint32_t>(o.runs.size());
 }
 
 // True when the runs serve this blit; builds them once the surface proved to stay unchanged.
@@ -85,11 +108,15 @@ bool UseOpaqueRuns(VideoSurface* src) {
     return o.built && !o.fragmented;
 }
 
+const RunBand& BandOf(const OpaqueRuns& o, int row) {
+    return o.bands[o.rowBand[static_cast<size_t>(row)]];
+}
+
 void CopyOpaqueRuns(uint16_t* dst, const VideoSurface* src, int row, int left, int right) {
     const OpaqueRuns& o = src->opaque;
+    const RunBand& band = BandOf(o, row);
     const uint16_t* s = src->pixels.get() + static_cast<size_t>(row) * src->width;
-    for (uint32_t k = o.rowFirst[static_cast<size_t>(row)];
-         k < o.rowFirst[static_cast<size_t>(row) + 1]; k += 2) {
+    for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
         const int a = std::max<int>(o.runs[k], left);
         const int b = std::min<int>(o.runs[k + 1], right);
         if (a < b) std::memcpy(dst + (a - left), s + a, static_cast<size_t>(b - a) * 2);
@@ -192,25 +219,37 @@ void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count) {
         if (src[i]) dst[i] = src[i];
 }
 
-int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
-                     const VideoRect& srcRect, bool keyed) {
+namespace {
+
+// The checks of the arguments every blit makes: 0 or the blit's result.
+int BlitArgumentsRefused(const VideoSurface* dst, int dstX, int dstY, const VideoSurface* src,
+                         const VideoRect& srcRect) {
     if (!dst || !src) return VideoErrGeneric;
     if (dst->locked || src->locked) return VideoErrBusy;
     if (!RectInside(srcRect, src->width, src->height)) return VideoErrBadRect;
+    // 64-bit: the destination point comes from content and may be anything.
+    if (dstX < 0 || dstY < 0 ||
+        static_cast<int64_t>(dstX) + (srcRect.right - srcRect.left) > dst->width ||
+        static_cast<int64_t>(dstY) + (srcRect.bottom - srcRect.top) > dst->height)
+        return VideoErrBadRect;
+    return 0;
+}
+
+int BlitRefusal(const VideoSurface* dst, int dstX, int dstY, const VideoSurface* src,
+                const VideoRect& srcRect) {
+    if (int refused = BlitArgumentsRefused(dst, dstX, dstY, src, srcRect)) return refused;
+    return video_internal::TakeFault(VideoFault::StillDrawing);
+}
+
+void CopyRect(VideoSurface* dst, int dstX, int dstY, VideoSurface* src, const VideoRect& srcRect,
+              bool keyed) {
     const int w = srcRect.right - srcRect.left;
     const int h = srcRect.bottom - srcRect.top;
-    // 64-bit: the destination point comes from content and may be anything.
-    if (dstX < 0 || dstY < 0 || static_cast<int64_t>(dstX) + w > dst->width ||
-        static_cast<int64_t>(dstY) + h > dst->height)
-        return VideoErrBadRect;
-    if (int fault = video_internal::TakeFault(VideoFault::StillDrawing)) return fault;
-    SurfaceChanged(dst);
-
     if (keyed && src != dst && UseOpaqueRuns(src)) {
         for (int y = 0; y < h; ++y)
             CopyOpaqueRuns(dst->pixels.get() + (static_cast<size_t>(dstY) + y) * dst->width + dstX,
                            src, srcRect.top + y, srcRect.left, srcRect.right);
-        return 0;
+        return;
     }
     const uint16_t* from = src->pixels.get();
     size_t fromPitch = static_cast<size_t>(src->width);
@@ -234,6 +273,134 @@ int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
         else
             std::memcpy(d, s, static_cast<size_t>(w) * 2);
     }
+}
+
+constexpr int kCell = VideoCoverCellWidth;
+
+// The cells c0 .. c1 - 1 of a cover word.
+uint64_t CellBits(int c0, int c1) {
+    if (c1 <= c0) return 0;
+    const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
+    return ones << c0;
+}
+
+// Calls copy(x0, x1) for every stretch of [a, b) outside the covered cells (b <= 1024).
+template <typename Copy>
+void ForUncovered(uint64_t cover, int a, int b, Copy copy) {
+    int x = a;
+    while (x < b) {
+        const int c = x / kCell;
+        const uint64_t open = ~cover >> c;
+        if (open == 0) return;
+        if (!(open & 1)) {
+            x = (c + __builtin_ctzll(open)) * kCell;
+            continue;
+        }
+        const uint64_t shut = cover >> c;
+        const int end = shut == 0 ? b : std::min(b, (c + __builtin_ctzll(shut)) * kCell);
+        copy(x, end);
+        x = end;
+    }
+}
+
+}  // namespace
+
+int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
+                     const VideoRect& srcRect, bool keyed) {
+    if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
+    SurfaceChanged(dst);
+    CopyRect(dst, dstX, dstY, src, srcRect, keyed);
+    return 0;
+}
+
+namespace {
+
+// Calls f(band, firstRow, endRow) for the rows top .. bottom - 1, band by band.
+template <typename F>
+void ForEachBand(const OpaqueRuns& o, int top, int bottom, F f) {
+    for (size_t k = o.rowBand[static_cast<size_t>(top)]; k < o.bands.size(); ++k) {
+        const RunBand& band = o.bands[k];
+        if (band.first >= bottom) break;
+        f(band, std::max(band.first, top), std::min(band.end, bottom));
+    }
+}
+
+}  // namespace
+
+void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
+                    int dstX, int dstY, uint64_t* cover, int coverRows) {
+    if (!cover || src == dst || BlitArgumentsRefused(dst, dstX, dstY, src, srcRect) != 0 ||
+        dst->width > VideoCoverWidth)
+        return;
+    OpaqueRuns& o = src->opaque;
+    if (!o.built) BuildOpaqueRuns(src);
+    if (o.fragmented) return;
+    const int64_t bottom = std::min<int64_t>(srcRect.bottom, int64_t{coverRows} - dstY + srcRect.top);
+    if (bottom <= srcRect.top) return;
+    const int shift = dstX - srcRect.left;  // destination x of source x 0
+    ForEachBand(o, srcRect.top, static_cast<int>(bottom), [&](const RunBand& band, int y0, int y1) {
+        uint64_t bits = 0;
+        for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
+            const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
+            const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
+            // Only cells the run fills from edge to edge.
+            if (a < b) bits |= CellBits((a + kCell - 1) / kCell, b / kCell);
+        }
+        if (bits == 0) return;
+        uint64_t* rows = cover + (static_cast<int64_t>(dstY) - srcRect.top);
+        for (int y = y0; y < y1; ++y) rows[y] |= bits;
+    });
+}
+
+int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
+                              const VideoRect& srcRect, const uint64_t* cover) {
+    if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
+    SurfaceChanged(dst);
+    if (!cover || src == dst || dst->width > VideoCoverWidth) {
+        CopyRect(dst, dstX, dstY, src, srcRect, true);
+        return 0;
+    }
+    const int w = srcRect.right - srcRect.left;
+    // Destination row and x of source row and x 0.
+    const int64_t rowShift = static_cast<int64_t>(dstY) - srcRect.top;
+    const int shift = dstX - srcRect.left;
+    const uint64_t* rowCover = cover + rowShift;
+    uint16_t* out = dst->pixels.get() + rowShift * dst->width + shift;
+    if (!UseOpaqueRuns(src)) {
+        for (int y = srcRect.top; y < srcRect.bottom; ++y) {
+            const uint16_t* s = src->pixels.get() + static_cast<size_t>(y) * src->width;
+            uint16_t* d = out + static_cast<int64_t>(y) * dst->width;
+            ForUncovered(rowCover[y], dstX, dstX + w, [&](int x0, int x1) {
+                KeyedRowCopy(d + x0 - shift, s + x0 - shift, x1 - x0);
+            });
+        }
+        return 0;
+    }
+    const OpaqueRuns& o = src->opaque;
+    ForEachBand(o, srcRect.top, srcRect.bottom, [&](const RunBand& band, int y0, int y1) {
+        // The cells this band's runs touch: a row whose cells are all covered is skipped.
+        uint64_t need = 0;
+        for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
+            const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
+            const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
+            if (a < b) need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
+        }
+        if (need == 0) return;
+        for (int y = y0; y < y1; ++y) {
+            const uint64_t covered = rowCover[y];
+            if ((covered & need) == need) continue;
+            const uint16_t* s = src->pixels.get() + static_cast<size_t>(y) * src->width;
+            uint16_t* d = out + static_cast<int64_t>(y) * dst->width;
+            for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
+                const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
+                const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
+                if (a >= b) continue;
+                ForUncovered(covered, a, b, [&](int x0, int x1) {
+                    std::memcpy(d + x0 - shift, s + x0 - shift, static_cast<size_t>(x1 - x0) * 2);
+                });
+            }
+        }
+    });
     return 0;
 }
 

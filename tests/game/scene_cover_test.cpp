@@ -1,0 +1,128 @@
+// The play scene leaves out tile pixels that nearer opaque layers overwrite: frame by frame it
+// must give the same view as software drawing, which draws every layer whole.
+#include "game/scene_drawing.h"
+
+#include "scene_fixture.h"
+
+namespace {
+
+constexpr uint16_t kBack = 0x0001;
+constexpr int kFirstTileSlot = 300;
+
+// Layer i's hole pattern: stripes, blocks and diagonals with edges at every offset, one layer
+// without holes; pixel values vary so that a tile drawn shifted shows.
+uint16_t LayerPixel(int layer, int x, int y) {
+    bool hole = false;
+    switch (layer % 5) {
+    case 0: hole = false; break;
+    case 1: hole = (x / 11 + y / 7) % 3 == 0; break;
+    case 2: hole = x % 41 < 9 || y % 53 < 5; break;
+    case 3: hole = (x + 2 * y) % 29 < 13; break;
+    default: hole = x < 100 || (x > 150 && y > 120); break;
+    }
+    return hole ? 0 : static_cast<uint16_t>(0x0842 * (layer + 1) + (x * 5 + y * 3) % 31);
+}
+
+struct Frame {
+    std::vector<uint16_t> work;
+    std::vector<int> drawList;
+};
+
+class SceneCoverTest : public SceneTest {
+protected:
+    // Five layers of 3 x 3 tiles hanging over every edge of the view, elements between the
+    // layers and standing on them, some over the view's edges.
+    static void Build() {
+        static constexpr int kDepths[] = {95, 80, 60, 40, 20};
+        int slot = kFirstTileSlot;
+        for (int i = 0; i < 5; ++i) {
+            slot = qftool::PutSceneLayer(i, kDepths[i], 0x1111, slot, 3, 3, 256, 256, -100 - 17 * i,
+                                         -90 - 9 * i);
+            LayerCount = i + 1;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) {
+                    SurfaceSlot& s = SurfaceTable[static_cast<size_t>(LevelLayers[static_cast<size_t>(i)]
+                                                                          .tileSlot[static_cast<size_t>(r)]
+                                                                                   [static_cast<size_t>(c)])];
+                    ASSERT_EQ(s.Lock(), 0);
+                    for (int y = 0; y < 256; ++y)
+                        for (int x = 0; x < 256; ++x)
+                            s.pixels[static_cast<size_t>(y) * s.pitch + x] =
+                                LayerPixel(i, 256 * c + x, 256 * r + y);
+                    s.Unlock();
+                }
+        }
+        // A layer's tile with a narrower rectangle and an empty tile.
+        LevelLayers[2].tileWidth[1][1] = 101;
+        LevelLayers[2].tileHeight[1][1] = 77;
+        LevelLayers[3].tileEmpty[0][2] = 1;
+        static constexpr struct {
+            int depth, state, x, y;
+            uint16_t colour;
+        } kElements[] = {
+            {90, 1, 30, 40, 0xF800},   {85, 1, 200, 150, 0xFFE0}, {70, 1, 636, 100, 0xF81F},
+            {65, 1, 320, -4, 0x07FF},  {50, 1, 100, 476, 0x8410}, {45, 1, -5, 300, 0xC618},
+            {30, 1, 400, 400, 0x4208}, {10, 1, 500, 200, 0x2104}, {80, 9, 250, 250, 0x6318},
+            {60, 9, 252, 254, 0xA514}, {20, 9, 600, 30, 0x39E7},
+        };
+        for (const auto& e : kElements) AddElement(e.depth, e.state, e.colour, e.x, e.y);
+    }
+
+    // Frames with the layers scrolled apart (tenths; parallax) and the camera moving.
+    static std::vector<Frame> DrawFrames() {
+        std::vector<Frame> frames;
+        for (int f = 0; f < 4; ++f) {
+            for (int i = 0; i < LayerCount; ++i) {
+                LevelLayers[static_cast<size_t>(i)].scrollX = static_cast<float>((f * 37 - 60) * (i + 1) + 4);
+                LevelLayers[static_cast<size_t>(i)].scrollY = static_cast<float>((f * 23 - 40) * (i + 1) - 6);
+            }
+            CameraX = f * 3;
+            DrawPlayScene();
+            const bool locked = RenderTargetPixels != nullptr;
+            if (!locked) LockRenderTarget();
+            Frame frame;
+            frame.work.assign(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+            frame.drawList.assign(DrawList.begin(), DrawList.begin() + DrawListCount);
+            frames.push_back(frame);
+            if (!locked) UnlockRenderTarget();
+        }
+        return frames;
+    }
+
+    void Restart(bool software) {
+        Reset();
+        ViewOffsetX = 192;
+        ViewOffsetY = 272;
+        ASSERT_EQ(LockRenderTarget(), 0);
+        ClearView(kBack);
+        if (!software) UnlockRenderTarget();
+        SoftwareDrawMode = software ? 1 : 0;
+    }
+};
+
+TEST_F(SceneCoverTest, LayeredFramesMatchTheSoftwareDrawingPixelForPixel) {
+    Restart(false);
+    Build();
+    const std::vector<Frame> surfaces = DrawFrames();
+    UnlockRenderTarget();
+
+    Restart(true);
+    Build();
+    const std::vector<Frame> software = DrawFrames();
+    UnlockRenderTarget();
+    SoftwareDrawMode = 0;
+
+    ASSERT_EQ(surfaces.size(), software.size());
+    for (size_t f = 0; f < surfaces.size(); ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(surfaces[f].drawList, software[f].drawList);
+        ASSERT_FALSE(surfaces[f].drawList.empty());
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1024; ++x)
+                ASSERT_EQ(surfaces[f].work[static_cast<size_t>(y) * 1024 + x],
+                          software[f].work[static_cast<size_t>(y) * 1024 + x])
+                    << "at " << x << "," << y;
+    }
+}
+
+}  // namespace

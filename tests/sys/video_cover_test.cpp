@@ -1,0 +1,232 @@
+// Overdraw culling in the video layer: a keyed blit that leaves out the cells a later opaque
+// blit covers must give exactly the pixels of the plain blits once the later ones are drawn.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "sys/video.h"
+
+namespace {
+
+struct SurfaceDeleter {
+    void operator()(sys::VideoSurface* s) const { sys::ReleaseVideoSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<sys::VideoSurface, SurfaceDeleter>;
+
+SurfacePtr Make(int w, int h) {
+    int result = 0;
+    SurfacePtr s(sys::CreateVideoSurface(w, h, false, &result));
+    EXPECT_EQ(result, 0);
+    return s;
+}
+
+// Writes through a lock, as every writer of a surface does.
+template <typename F>
+void Paint(sys::VideoSurface* s, F pixel) {
+    uint16_t* p = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(sys::LockVideoSurface(s, &p, &pitch), 0);
+    const int w = sys::SurfaceWidth(s), h = sys::SurfaceHeight(s);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) p[y * w + x] = pixel(x, y);
+    ASSERT_EQ(sys::UnlockVideoSurface(s), 0);
+}
+
+std::vector<uint16_t> Contents(sys::VideoSurface* s) {
+    uint16_t* p = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(sys::LockVideoSurface(s, &p, &pitch), 0);
+    std::vector<uint16_t> v(p, p + static_cast<size_t>(sys::SurfaceWidth(s)) * sys::SurfaceHeight(s));
+    EXPECT_EQ(sys::UnlockVideoSurface(s), 0);
+    return v;
+}
+
+// Rows of holes: clear, solid, a few runs with edges anywhere, single-pixel gaps, or
+// fragmented; rows repeat in bands so that shared runs are exercised.
+enum class Holes { Runs, Fragmented };
+
+SurfacePtr Tile(std::mt19937& rng, int w, int h, Holes holes, uint16_t colour) {
+    SurfacePtr s = Make(w, h);
+    std::vector<std::vector<uint16_t>> rows;
+    while (static_cast<int>(rows.size()) < h) {
+        std::vector<uint16_t> row(static_cast<size_t>(w), 0);
+        const int kind = static_cast<int>(rng() % 5);
+        for (int x = 0; x < w; ++x) {
+            bool on = false;
+            switch (holes == Holes::Fragmented ? 9 : kind) {
+            case 0: on = false; break;
+            case 1: on = true; break;
+            case 2: on = (x / 23) % 3 != 0; break;
+            case 3: on = x % 37 != 5; break;
+            case 4: on = x >= w / 3 && x < w - 7; break;
+            default: on = (x + static_cast<int>(rows.size())) % 3 == 0; break;
+            }
+            if (on) row[static_cast<size_t>(x)] = static_cast<uint16_t>(colour + x % 7);
+        }
+        const int repeat = 1 + static_cast<int>(rng() % 6);
+        for (int k = 0; k < repeat && static_cast<int>(rows.size()) < h; ++k) rows.push_back(row);
+    }
+    Paint(s.get(), [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)]; });
+    return s;
+}
+
+struct Blit {
+    sys::VideoSurface* src;
+    sys::VideoRect rect;
+    int x, y;
+};
+
+constexpr int kDstW = 1024, kDstH = 48;
+
+TEST(VideoCoverTest, UncoveredBlitsUnderNearerOpaqueBlitsGiveThePlainPixels) {
+    int culled = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        SurfacePtr back = Make(kDstW, kDstH), plain = Make(kDstW, kDstH);
+        const bool fragmented = seed % 4 == 0;
+        std::vector<SurfacePtr> tiles;
+        for (int k = 0; k < 4; ++k)
+            tiles.push_back(Tile(rng, 90 + static_cast<int>(rng() % 100), 40,
+                                 fragmented && k == 0 ? Holes::Fragmented : Holes::Runs,
+                                 static_cast<uint16_t>(0x1000 * (k + 1))));
+        // Back to front; some reach the right edge of the widest cover and the bottom row.
+        std::vector<Blit> blits;
+        for (int k = 0; k < 7; ++k) {
+            sys::VideoSurface* t = tiles[static_cast<size_t>(rng() % tiles.size())].get();
+            const int w = sys::SurfaceWidth(t), h = sys::SurfaceHeight(t);
+            const int left = static_cast<int>(rng() % 20), top = static_cast<int>(rng() % 10);
+            const int right = w - static_cast<int>(rng() % 20), bottom = h - static_cast<int>(rng() % 10);
+            const int bw = right - left, bh = bottom - top;
+            int x = static_cast<int>(rng() % static_cast<unsigned>(kDstW - bw + 1));
+            if (k % 3 == 2) x = kDstW - bw;
+            const int y = k == 4 ? kDstH - bh : static_cast<int>(rng() % static_cast<unsigned>(kDstH - bh + 1));
+            blits.push_back(Blit{t, {left, top, right, bottom}, x, y});
+        }
+        // Each blit's cover: the cells the blits after it fill.
+        std::vector<std::vector<uint64_t>> covers(blits.size(), std::vector<uint64_t>(kDstH, 0));
+        for (size_t k = blits.size() - 1; k > 0; --k) {
+            covers[k - 1] = covers[k];
+            sys::AddOpaqueCover(back.get(), blits[k].src, blits[k].rect, blits[k].x, blits[k].y,
+                                covers[k - 1].data(), kDstH);
+        }
+        for (uint64_t word : covers[0]) culled += __builtin_popcountll(word);
+
+        // The first pass blits sources whose runs are not built yet, the later ones with runs.
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            auto pattern = [](int x, int y) { return static_cast<uint16_t>(0x0800 + x * 3 + y); };
+            Paint(back.get(), pattern);
+            Paint(plain.get(), pattern);
+            for (size_t k = 0; k < blits.size(); ++k) {
+                const Blit& b = blits[k];
+                ASSERT_EQ(sys::BlitVideoSurfaceUncovered(back.get(), b.x, b.y, b.src, b.rect,
+                                                         covers[k].data()),
+                          0);
+                ASSERT_EQ(sys::BlitVideoSurface(plain.get(), b.x, b.y, b.src, b.rect, true), 0);
+            }
+            const std::vector<uint16_t> got = Contents(back.get()), want = Contents(plain.get());
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << "at " << i % kDstW << "," << i / kDstW;
+        }
+    }
+    EXPECT_GT(culled, 100);  // the cases do leave cells out
+}
+
+TEST(VideoCoverTest, CoverMarksOnlyWholeOpaqueCells) {
+    SurfacePtr dst = Make(kDstW, 4);
+    SurfacePtr src = Make(100, 4);
+    // Row 0 opaque from 3 to 59, row 1 clear, row 2 with one hole at 40, row 3 opaque.
+    Paint(src.get(), [](int x, int y) -> uint16_t {
+        switch (y) {
+        case 0: return x >= 3 && x < 60 ? 5 : 0;
+        case 1: return 0;
+        case 2: return x == 40 ? 0 : 5;
+        default: return 5;
+        }
+    });
+    std::vector<uint64_t> cover(4, 0);
+    sys::AddOpaqueCover(dst.get(), src.get(), {0, 0, 100, 4}, 13, 0, cover.data(), 4);
+    // Placed at x 13: row 0 lands on 16 .. 72, whole cells 1 to 3 (16 .. 63).
+    EXPECT_EQ(cover[0], 0b1110u);
+    EXPECT_EQ(cover[1], 0u);
+    // Row 2 lands on 13 .. 112 with the hole at 53 (cell 3): cells 1, 2 and 4 to 6.
+    EXPECT_EQ(cover[2], 0b1110110u);
+    EXPECT_EQ(cover[3], 0b1111110u);
+    // Placed flush at the right edge: the last cell is bit 63.
+    std::vector<uint64_t> edge(4, 0);
+    sys::AddOpaqueCover(dst.get(), src.get(), {0, 3, 100, 4}, kDstW - 100, 3, edge.data(), 4);
+    EXPECT_EQ(edge[3] >> 58, 0b111111u);
+    // Rows past the cover's end are never written.
+    std::vector<uint64_t> shortCover(2, 0);
+    sys::AddOpaqueCover(dst.get(), src.get(), {0, 0, 100, 3}, 0, 1, shortCover.data(), 2);
+    EXPECT_EQ(shortCover[0], 0u);
+    EXPECT_NE(shortCover[1], 0u);
+}
+
+TEST(VideoCoverTest, NothingIsCoveredWhereTheBlitWouldBeRefused) {
+    SurfacePtr dst = Make(kDstW, 8);
+    SurfacePtr wide = Make(kDstW + 16, 8);
+    SurfacePtr src = Make(32, 8);
+    Paint(src.get(), [](int, int) -> uint16_t { return 7; });
+    struct Case {
+        const char* what;
+        sys::VideoSurface* dst;
+        sys::VideoRect rect;
+        int x, y;
+    } cases[] = {
+        {"rectangle outside the source", dst.get(), {0, 0, 33, 8}, 0, 0},
+        {"empty rectangle", dst.get(), {4, 0, 4, 8}, 0, 0},
+        {"past the right edge", dst.get(), {0, 0, 32, 8}, kDstW - 31, 0},
+        {"past the bottom", dst.get(), {0, 0, 32, 8}, 0, 1},
+        {"negative point", dst.get(), {0, 0, 32, 8}, -1, 0},
+        {"destination wider than a cover", wide.get(), {0, 0, 32, 8}, 0, 0},
+        {"no destination", nullptr, {0, 0, 32, 8}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint64_t> cover(8, 0);
+        sys::AddOpaqueCover(c.dst, src.get(), c.rect, c.x, c.y, cover.data(), 8);
+        EXPECT_EQ(cover, std::vector<uint64_t>(8, 0)) << c.what;
+    }
+    // Locked source or destination.
+    std::vector<uint64_t> cover(8, 0);
+    ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
+    sys::AddOpaqueCover(dst.get(), src.get(), {0, 0, 32, 8}, 0, 0, cover.data(), 8);
+    ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
+    ASSERT_EQ(sys::LockVideoSurface(dst.get(), nullptr, nullptr), 0);
+    sys::AddOpaqueCover(dst.get(), src.get(), {0, 0, 32, 8}, 0, 0, cover.data(), 8);
+    ASSERT_EQ(sys::UnlockVideoSurface(dst.get()), 0);
+    EXPECT_EQ(cover, std::vector<uint64_t>(8, 0));
+    // The same arguments, unlocked, do cover.
+    sys::AddOpaqueCover(dst.get(), src.get(), {0, 0, 32, 8}, 0, 0, cover.data(), 8);
+    EXPECT_EQ(cover[0], 0b11u);
+}
+
+TEST(VideoCoverTest, UncoveredBlitAnswersAsThePlainBlitAndAWideTargetIgnoresTheCover) {
+    SurfacePtr dst = Make(64, 4);
+    SurfacePtr wide = Make(kDstW + 16, 2);
+    SurfacePtr src = Make(16, 2);
+    Paint(src.get(), [](int, int) -> uint16_t { return 3; });
+    std::vector<uint64_t> all(4, ~uint64_t{0});
+    EXPECT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 60, 0, src.get(), {0, 0, 16, 2}, all.data()),
+              sys::VideoErrBadRect);
+    EXPECT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 17, 2}, all.data()),
+              sys::VideoErrBadRect);
+    ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
+    EXPECT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 16, 2}, all.data()),
+              sys::VideoErrBusy);
+    ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
+    // Fully covered: nothing written; no cover: everything.
+    Paint(dst.get(), [](int, int) -> uint16_t { return 9; });
+    ASSERT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 16, 2}, all.data()), 0);
+    EXPECT_EQ(Contents(dst.get())[0], 9);
+    ASSERT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 16, 2}, nullptr), 0);
+    EXPECT_EQ(Contents(dst.get())[0], 3);
+    ASSERT_EQ(sys::BlitVideoSurfaceUncovered(wide.get(), 0, 0, src.get(), {0, 0, 16, 2}, all.data()), 0);
+    EXPECT_EQ(Contents(wide.get())[0], 3);
+}
+
+}  // namespace
