@@ -68,16 +68,16 @@ std::vector<qftool::RgbaImage> StreamFrames() {
 }
 
 const char* const kCompleteLevel =
-    "[LAYERS]\n0 2 1\nMAIN.LAY 16 16 0 TOP SHOOT_SING NO_COLLISION\nFAR.LAY 8 8 10 BOTTOM X CLOUD "
-    "4\n"
+    "[LAYERS]\n0 2 1\nMAIN.LAY 16 16 0 TOP SHOOT_SING NO_COLLISION\n"
+    "FAR.LAY 8 8 10 BOTTOM X CLOUD 4\n"
     "[ACTORS]\n"
     "NAME = KC_PHEN\nCENTER = 2 3\nFRAMES =\nH0.SPR\nH1.SPR\nEND\nRECIPE FLY = 0 1 END\n"
     "RECIPE INS = POINTS 10 SOUND S.WAV 1 2 0 RUN_AT Bird 1 2 1 SEQ_CHOOSE_RND 2 0 1 "
     "MULTI_RUN_REC 1 Bird 3 END\n"
     "RECIPE TBK = 0 1 END\nRECIPE AVO = 1 END\nRECIPE DED = 1 0 END\nSOUND HIT =\nS.WAV 1 2\nEND\n"
     "NAME = RUNNER\nFRAMES =\nRUN.ANX\nEND\nRECIPE FLY = 0 END\n"
-    "NAME = POST\nDISTANCE = LAYER3\nPOSITION = 11 -12\nFRAMES =\nP0.SPR\nEND\nRECIPE FLY FRONT = "
-    "0 END\n"
+    "NAME = POST\nDISTANCE = LAYER3\nPOSITION = 11 -12\nFRAMES =\nP0.SPR\nEND\n"
+    "RECIPE FLY FRONT = 0 END\n"
     "END\n"
     "[LEVEL]\nEGGSPEED = 4 5 6\nTAKE KCP 6\n"
     "OBJECT hen\nACTOR = KC_PHEN\nACTION = FLY\nPOSITION = RND\nSPEED = 3\nCHNR = 1\nGROUP = 1\n"
@@ -86,8 +86,8 @@ const char* const kCompleteLevel =
     "{\nOBJECT rep\nACTOR = KC_PHEN\nACTION = FLY\nPOSITION = RND\nGROUP = 1\n}\n"
     "TAKEONLY KCP 3\n"
     "OBJECT form\nACTOR = KC_PHEN\nLAYOUT 1.0 1.0 0 3\n*X*\nLAYOUTEND\nTEAMEND\nEND\n"
-    "[COMBO]\nNAME = pair\nOBJECTS = HEN POST END\nPOINTS = 500\nPOSITION = 100 50\nSOUND = S.WAV "
-    "100 128\nEND\n"
+    "[COMBO]\nNAME = pair\nOBJECTS = HEN POST END\nPOINTS = 500\nPOSITION = 100 50\n"
+    "SOUND = S.WAV 100 128\nEND\n"
     "[BKG_RND_SFX]\nwind.wav 40 0 100\nEND\n";
 
 // Another level: one layer, other actors and objects.
