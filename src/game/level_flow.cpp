@@ -23,6 +23,7 @@
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/render_frame.h"
+#include "game/respawn.h"
 #include "game/scene_draw.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
@@ -68,6 +69,8 @@ std::atomic<uint8_t> LevelClockRunning{0};
 int FilmIndex = 0;
 int FilmStarted = 0;
 uint8_t ComReinitDone = 0;
+Sprite MenuPictureSprite{0};
+std::array<uint16_t, MenuPictureBufferBytes / 2> MenuPictureBuffer{};
 
 const std::array<int, LevelTimeTableSize> BuiltInLevelTimeTable = {
     10000, 180, 60, 60, 0, 60, 0, 0, 0, 0, 0, 0, 60, 60, 0, 0, 0, 0, 0, 0, 120, 120, 0};
@@ -353,6 +356,12 @@ void StartGameSession() {
     SetWeaponPanelMask();
     ResetSessionState();
 
+    MenuPictureSprite = Sprite(0);
+    MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
+    MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
+    MenuPictureSprite.rowLength = MenuPictureRowLength;
+    MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
+
     BeginLoadingScreen();
     LevelLoadPending = 1;
     AppState = StateLoading;
@@ -406,6 +415,7 @@ void ResetSessionState() {
 
 void ResetGameProgress() {
     WeaponStageFlags = WeaponStageTables{};
+    GameSlotByKind.fill(-1);
     FrankPower = FrankPowerStart;
     StatsClock = 0;
     TimeUpFollowUp = 0;
@@ -446,6 +456,7 @@ void NewNetworkGame() {
     HostScore = -1;
     BestPlayerScore = -1;
     NetSessionLost = 0;
+    IgnoreSessionLoss = 0;
     PrepareNewGame();
     const NetworkGameChoice choice = ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
     LevelNumber = choice.level;

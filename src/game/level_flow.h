@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/game_clock.h"
+#include "graphics/sprite.h"
 
 // Read by the timer thread: atomic, as are the other values it reads below.
 extern std::atomic<int32_t> LevelNumber;
@@ -36,6 +37,13 @@ extern std::atomic<uint8_t> LevelClockRunning;
 extern int FilmIndex;
 extern int FilmStarted;
 extern uint8_t ComReinitDone;
+
+// The menu pictures' scratch sprite, decoding into a buffer of its own.
+constexpr size_t MenuPictureBufferBytes = 104000;
+constexpr int MenuPictureRowLength = 321;
+constexpr int MenuPictureSurfaceHeight = 146;
+extern Sprite MenuPictureSprite;
+extern std::array<uint16_t, MenuPictureBufferBytes / 2> MenuPictureBuffer;
 
 // Seconds per level number; the tuning file sets level 5's entry, a network game its level's.
 constexpr int LevelTimeTableSize = 23;

@@ -9,6 +9,7 @@ uint8_t NetIsClient = 0;
 int LocalPlayerSlot = -1;
 int32_t NetPlayerCount = 0;
 uint8_t NetSessionLost = 0;
+uint8_t IgnoreSessionLoss = 0;
 
 namespace {
 bool LockCreated = false;

@@ -26,6 +26,8 @@ extern uint8_t NetIsClient;
 extern int LocalPlayerSlot;
 extern int32_t NetPlayerCount;
 extern uint8_t NetSessionLost;
+// Set once the final results are shown: the session's end no longer ends the game.
+extern uint8_t IgnoreSessionLoss;
 
 // Step machine: 0 to continue, non-zero when the session has shut down (step then -1).
 int DP_Shutdown(NetSession& session, int& step, int timeoutMs);

@@ -13,6 +13,7 @@
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/respawn.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "graphics/frame_pacing.h"
@@ -255,7 +256,11 @@ TEST_F(LevelFlowTest, NetworkOptionsChooseLevelClockAndText) {
 TEST_F(LevelFlowTest, ANetworkGameLeavesNoTraceInTheNextSinglePlayerGame) {
     SettingsBlock.netLevel = 3;
     SettingsBlock.netGameTime = 2;
+    NetSessionLost = 1;
+    IgnoreSessionLoss = 1;  // left from the last game's final results
     NewNetworkGame();
+    EXPECT_EQ(NetSessionLost, 0);
+    EXPECT_EQ(IgnoreSessionLoss, 0);
     EXPECT_STREQ(LevelNameBuffer, "level08");
     EXPECT_EQ(LevelClock.load(), 180);
     EXPECT_EQ(LevelTimeTable[8], 180);
@@ -275,7 +280,9 @@ TEST_F(LevelFlowTest, ResetGameProgressKeepsTheComboPeriodAModulus) {
     for (const Case& c : cases) {
         ComboKillCount = c.count;
         ComboWindowTicks = c.window;
+        GameSlotByKind = {3, 0, 7, 1, 2, 4};
         ResetGameProgress();
+        EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{-1, -1, -1, -1, -1, -1}));
         EXPECT_EQ(ComboDecayTicks.load(), c.period) << c.count;
         EXPECT_EQ(CampaignRound, 0);
     }
@@ -320,6 +327,37 @@ TEST_F(LevelFlowTest, LoadingEventsEndThePacingAndAskForTheTick) {
     // Nothing is loading: the pump only plays the due tick and always says continue.
     EXPECT_EQ(LoadingMessagePump("X", 0, 1), 0);
     EXPECT_EQ(LoadingTickDue, 0);
+}
+
+TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingScreen) {
+    static std::vector<std::string> order;
+    order.clear();
+    LoadGameplayAssetsCall = [] {
+        order.push_back("assets");
+        EXPECT_EQ(LevelLoadPending, 1);
+        EXPECT_EQ(AppState, StateLoading);
+        EXPECT_EQ(LoadingPacing, 1);
+    };
+    LoadLevelCall = [](const char* base) {
+        order.push_back(base);
+        EXPECT_EQ(LevelLoadPending, 1);
+        EXPECT_EQ(LevelNumber.load(), MenuSceneLevel);
+    };
+    SettingsBlock.highestLevel = 9;
+    StartGameSession();
+    EXPECT_EQ(order, (std::vector<std::string>{"assets", "level12"}));
+    EXPECT_EQ(LevelLoadPending, 0);
+    EXPECT_EQ(SettingsBlock.highestLevel, 6);
+    EXPECT_EQ(MouseX, 200);
+    EXPECT_EQ(MouseY, 300);
+    EXPECT_EQ(HotStreakDecay.load(), 3);
+    // The menu pictures' sprite decodes into its own buffer.
+    EXPECT_EQ(MenuPictureSprite.decodeBuffer, MenuPictureBuffer.data());
+    EXPECT_EQ(MenuPictureSprite.decodeBufferWords * 2, MenuPictureBufferBytes);
+    EXPECT_EQ(MenuPictureBufferBytes, 104000u);
+    EXPECT_EQ(MenuPictureSprite.rowLength, 321);
+    EXPECT_EQ(MenuPictureSprite.surfaceHeight, 146);
+    EXPECT_EQ(MenuPictureSprite.surfaceIndex, -1);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// Whole campaign loops played headless: the real logic step and render callback run frame by
+// frame, each level ends by its mode's level-end rule, the statistics are clicked through and
+// the fade loads the next level through the flow's load seam, which starts the level.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/panels.h"
+#include "game/boss_phase.h"
+#include "game/combos.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/render_frame.h"
+#include "game/scoring.h"
+#include "level/level_fixture.h"
+#include "level/level_loader.h"
+#include "net/session.h"
+#include "platform/profile_store.h"
+#include "platform/startup.h"
+#include "platform/window_proc.h"
+
+namespace {
+
+std::vector<std::string> g_loaded;
+
+RenderFrameCalls WithoutDrawing() {
+    RenderFrameCalls c = DefaultRenderFrameCalls();
+    c.keyPressed = [](int) -> uint8_t { return 0; };
+    for (void (**draw)() :
+         {&c.serveLevelLoadRequests, &c.drawLoadingScreen, &c.drawMenuSceneView,
+          &c.updateLevelStartFade, &c.drawPlayScene, &c.updatePanelParallax, &c.drawStarFields,
+          &c.drawStageOverlay, &c.drawCrosshair, &c.drawCrosshairSprite, &c.drawGunSprite,
+          &c.drawPanelView, &c.drawBossKeyScreen, &c.bossKeyEventPump})
+        *draw = [] {};
+    return c;
+}
+
+// The parameter is the game mode: 1 classic, 0 arcade.
+class CampaignLoopTest : public LevelFixture, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        ResetLevelFlowState();
+        ResetLogicStepState();
+        ResetWindowProcState();
+        RenderCalls = WithoutDrawing();
+        LoadLevelCall = [](const char* base) {
+            g_loaded.push_back(base);
+            StartLevel();
+        };
+        LoadGameplayAssetsCall = [] {};
+        g_loaded.clear();
+        SettingsBlock = SettingsRecord{};
+        SettingsBlock.musicMode = 2;
+        SettingsBlock.difficulty = 0;
+        HiddenTargetFlags = {};
+        StatisticsOpened = 0;
+        LevelStatsActive = 0;
+        Score = 0;
+        WriteTuning("LEVELPOINTS p 1000 2000 3000\nSTARTTIME t 70 60 50\n");
+    }
+    void TearDown() override {
+        if (GlobalPak >= 0) ClosePak(GlobalPak);
+        RenderCalls = DefaultRenderFrameCalls();
+        ResetLevelFlowState();
+        ResetLogicStepState();
+        ResetWindowProcState();
+        SettingsBlock = SettingsRecord{};
+        LevelStatsActive = 0;
+        LevelPoints = DefaultLevelPoints;
+        LevelOver = 0;
+        BossDefeated = 0;
+        BonusLevelOver = 0;
+        HiddenTargetFlags = {};
+        LevelFixture::TearDown();
+    }
+
+    // GAME.CFG in the global archive, as a content author changes it between runs.
+    void WriteTuning(const std::string& text) {
+        if (GlobalPak >= 0) ClosePak(GlobalPak);
+        OpenGlobal({TextEntry("GAME.CFG", text)});
+    }
+
+    // One frame as frame pacing runs it, with the 17 ms timer keeping pace with the logic.
+    static void Frame() {
+        LeftButtonHeld = AppState == StateLevelPanels ? 1 : 0;  // clicks the statistics away
+        RenderFrame();
+        TimerTicks = GameTick;
+        GameLogicFrame();
+    }
+
+    // Plays the level that has just begun until the next one has begun; answers false when
+    // that takes too long.
+    static bool PlayLevel(int mode) {
+        const size_t loads = g_loaded.size();
+        bool bossSeen = false;
+        for (int frame = 0; frame < 5000; ++frame) {
+            if (g_loaded.size() > loads && AppState == StatePlaying) return true;
+            if (AppState == StatePlaying && StatsPending) {
+                if (LevelNumber == BonusLevel) {
+                    BonusLevelOver = 1;  // its BONUS_OVER command
+                } else if (mode == 1) {
+                    // Classic level 10 ends through its boss stage, which is not built: its
+                    // defeat opens the statistics here once the score rule has started it.
+                    if (BossPhase10 != 0 && !bossSeen) {
+                        bossSeen = true;
+                        EXPECT_EQ(WorldFrozen.load(), 1);
+                        OpenStatistics();
+                        StatsPending = 0;
+                    } else {
+                        AddScore(250, 320, 240);  // the player's hits
+                    }
+                } else {
+                    LevelOver = 1;  // no targets left
+                    if (BossPhase10 != 0) BossDefeated = 1;  // ARCADE_OVER
+                }
+            }
+            Frame();
+        }
+        return false;
+    }
+};
+
+TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
+    const int mode = GetParam();
+    {
+        GameMode = mode;
+        AppState = StateMainMenu;
+        NewCampaignGame();
+        EXPECT_EQ(LevelPoints, 1000) << mode;
+        for (int frame = 0; frame < 100 && g_loaded.empty(); ++frame) Frame();
+        ASSERT_EQ(g_loaded.size(), 1u) << mode;
+        ASSERT_EQ(AppState, StatePlaying) << mode;
+        // Changed while the first round runs: taken only when the difficulty rises.
+        WriteTuning("LEVELPOINTS p 1000 2500 3000\nSTARTTIME t 70 45 50\n");
+        for (int level = 0; level < 6; ++level) ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
+        EXPECT_EQ(g_loaded, (std::vector<std::string>{"LEVEL05", "level07", "level06", "level08",
+                                                       "level09", "level10", "level05"}))
+            << mode;
+        EXPECT_EQ(StatisticsOpened, 6) << mode;
+        EXPECT_EQ(CampaignRound, 1) << mode;
+        EXPECT_EQ(SettingsBlock.difficulty, 1) << mode;
+        EXPECT_EQ(LevelPoints, 2500) << mode;
+        EXPECT_EQ(LevelTimeTable[5], 45) << mode;
+        EXPECT_EQ(GameMode.load(), mode);
+
+        for (int level = 0; level < 6; ++level) ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
+        EXPECT_EQ(CampaignRound, 2) << mode;
+        EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
+        EXPECT_EQ(LevelPoints, 3000) << mode;
+        // At the top difficulty the tuning file is not read again.
+        WriteTuning("LEVELPOINTS p 1 2 7000\nSTARTTIME t 70 45 11\n");
+        for (int level = 0; level < 6; ++level) ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
+        EXPECT_EQ(CampaignRound, 3) << mode;
+        EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
+        EXPECT_EQ(LevelPoints, 3000) << mode;
+        EXPECT_EQ(LevelNumber.load(), FirstCampaignLevel) << mode;
+        EXPECT_EQ(g_loaded.size(), 19u) << mode;
+    }
+}
+
+TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevelEight) {
+    const int mode = GetParam();
+    {
+        GameMode = mode;
+        AppState = StateMainMenu;
+        NewCampaignGame();
+        for (int frame = 0; frame < 100 && g_loaded.empty(); ++frame) Frame();
+        ASSERT_TRUE(PlayLevel(mode)) << mode;  // 5
+        ASSERT_TRUE(PlayLevel(mode)) << mode;  // 7
+        ASSERT_EQ(LevelNumber.load(), 6) << mode;
+        HiddenTargetFlags = {1, 1, 1, 1};  // every hidden target of levels 5 to 7 was hit
+        const int scoreAtSix = Score;
+        ASSERT_TRUE(PlayLevel(mode)) << mode;
+        ASSERT_EQ(g_loaded.back(), "level21") << mode;
+        EXPECT_EQ(GameMode.load(), 1) << mode;
+        EXPECT_EQ(BonusFromArcade, mode == 0 ? 1 : 0) << mode;
+        EXPECT_GE(LevelStartScore, scoreAtSix) << mode;
+        EXPECT_EQ(LevelClock.load(), 120) << mode;  // the bonus level's own clock
+        ASSERT_TRUE(PlayLevel(1)) << mode;
+        EXPECT_EQ(g_loaded.back(), "level08") << mode;
+        EXPECT_EQ(GameMode.load(), mode) << mode;
+        EXPECT_EQ(BonusFromArcade, 0) << mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, CampaignLoopTest, ::testing::Values(1, 0));
+
+}  // namespace
