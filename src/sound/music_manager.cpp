@@ -4,6 +4,7 @@
 
 #include "level/level_loader.h"
 #include "platform/profile_store.h"
+#include "platform/startup.h"
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 
@@ -42,7 +43,8 @@ void UpdateMusicChannel(int channel) {
             m.volume = m.fadeInStep;
             ActiveMusicChannel = channel;
             // A failed start leaves the channel silent; the manager carries on regardless.
-            MusicPlayFile(channel, m.currentName, 0, 0, MusicFlags, MusicRate, m.volume);
+            const int r = MusicPlayFile(channel, m.currentName, 0, 0, MusicFlags, MusicRate, m.volume);
+            Trace("music %d %s %d", channel, m.currentName, r);
             return;
         }
         if (m.ducked) {
@@ -116,8 +118,9 @@ void PlaySelectedMusic() {
 void PlayJingle(const char* name) {
     char file[MusicNameSize];
     MusicFileName(name, file);
-    MusicPlayFile(OtherMusicChannel(ActiveMusicChannel), file, 0, 0, MusicFlags, MusicRate,
-                  SettingsBlock.effectsVolume);
+    const int channel = OtherMusicChannel(ActiveMusicChannel);
+    const int r = MusicPlayFile(channel, file, 0, 0, MusicFlags, MusicRate, SettingsBlock.effectsVolume);
+    Trace("jingle %d %s %d", channel, file, r);
 }
 
 void DuckMusic(int level, int seconds) {

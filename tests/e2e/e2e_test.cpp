@@ -1,4 +1,4 @@
-// The game as a player meets it: start-up, shutdown, input, sound and screenshots.
+// The game as a player meets it: start-up, shutdown, input and screenshots.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -126,44 +126,6 @@ TEST_F(GameTest, TheSampleContentRunsWithScriptedInputWithoutAnErrorBox) {
     EXPECT_EQ(out.find("I/O Error"), std::string::npos) << out;
     EXPECT_EQ(out.find("fatal content error"), std::string::npos) << out;
     ExpectOrderedShutdown(game_.TraceLines());
-}
-
-// With an audio driver that cannot open, the game runs silently and exits normally; focus
-// changes suspend and resume nothing. (No logic call runs while the window is inactive, so a
-// focus loss and its return come in the same call.)
-TEST_F(GameTest, WithoutAnAudioDeviceTheGameRunsSilentlyAndExitsNormally) {
-    game_.Start(dir_, "30 focus out\n30 focus in\n90 focus out\n90 focus out\n90 focus in\n300 quit\n",
-                {"SDL_AUDIODRIVER=no-such-driver"});
-    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
-    ExpectOrderedShutdown(game_.TraceLines());
-}
-
-// SDL's disk driver writes the mixed output (s16 stereo, 44100 Hz) to a file.
-TEST_F(GameTest, TheDiskDriverCapturesTheMixedOutput) {
-    const fs::path capture = dir_ / "capture.raw";
-    game_.Start(dir_, "30 focus out\n30 focus in\n300 quit\n",
-                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
-    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
-    ExpectOrderedShutdown(game_.TraceLines());
-    ASSERT_TRUE(fs::exists(capture));
-    const auto bytes = fs::file_size(capture);
-    EXPECT_GT(bytes, 0u);
-    EXPECT_EQ(bytes % 4, 0u);
-}
-
-// The main menu plays its music over the whole sample content; the capture must not be
-// silent. Off until the level flow requests the menu's music.
-TEST_F(GameTest, DISABLED_TheMenuMusicIsHeardInTheDiskCapture) {
-    for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
-        if (item.is_regular_file()) fs::copy_file(item.path(), dir_ / item.path().filename(),
-                                                  fs::copy_options::overwrite_existing);
-    }
-    const fs::path capture = dir_ / "capture.raw";
-    game_.Start(dir_, "600 quit\n",
-                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
-    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
-    ASSERT_TRUE(fs::exists(capture));
-    EXPECT_GT(CapturePeak(capture), 64);
 }
 
 // F12 writes the frame as the next numbered BMP of the working directory, once per press.

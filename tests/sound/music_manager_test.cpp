@@ -1,10 +1,13 @@
 // The music manager over the real streams on the null audio back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,6 +242,87 @@ TEST_F(MusicManagerTest, FailedStartLeavesTheManagerCarryingOn) {
     PlayMusic("A.MUZ");
     Service(2);
     EXPECT_TRUE(Playing(5));
+}
+
+// Broken loose files through the game's own path: requested by name, started by the service,
+// refilled by the pump and heard through the mixer, one logic call at a time for 40 seconds.
+TEST_F(MusicManagerTest, TruncatedAndCorruptPiecesPlaySilenceWithoutAHang) {
+    qftool::PcmAudio pcm;
+    std::vector<uint8_t> mp3;
+    std::string error;
+    ASSERT_TRUE(qftool::SynthesiseTune("120|C5/4,E5/4,G5/4,C6/4|C3/8", &pcm, &error)) << error;
+    ASSERT_TRUE(qftool::EncodeMusicMp3(pcm, &mp3, &error)) << error;
+    auto piece = [&](int loopFrame) {
+        std::vector<uint8_t> muz;
+        EXPECT_TRUE(qftool::BuildMuz(mp3, loopFrame, &muz, &error)) << error;
+        return muz;
+    };
+    const std::vector<uint8_t> once = piece(-1);
+    const std::vector<uint8_t> looping = piece(0);
+    const size_t middle = MuzHeaderSize + (looping.size() - MuzHeaderSize) / 2;
+    auto cut = [](std::vector<uint8_t> muz, size_t size) {
+        muz.resize(size);
+        return muz;
+    };
+    std::vector<uint8_t> garbage = looping;
+    std::minstd_rand noise(7);
+    for (size_t i = MuzHeaderSize; i < garbage.size(); ++i) garbage[i] = uint8_t(noise() >> 8);
+    // The frame header nearest the middle loses its sync.
+    size_t frame = 0;
+    while (frame + 4 <= mp3.size() && MuzHeaderSize + frame < middle) {
+        const uint32_t h = uint32_t(mp3[frame]) << 24 | uint32_t(mp3[frame + 1]) << 16 |
+                           uint32_t(mp3[frame + 2]) << 8 | mp3[frame + 3];
+        ASSERT_GT(MuzFrameSize(h), 0);
+        frame += size_t(MuzFrameSize(h));
+    }
+    std::vector<uint8_t> corrupt = looping;
+    corrupt[MuzHeaderSize + frame] ^= 0xFF;
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool heardFirst;  // in the first two seconds
+        bool heardLast;   // in the last ten
+    };
+    const Case cases[] = {
+        {"header only", cut(looping, MuzHeaderSize), false, false},
+        {"header and half a frame", cut(looping, MuzHeaderSize + 200), false, false},
+        {"scrambled stream", garbage, false, false},
+        {"cut inside a frame, played once", cut(once, middle + 100), true, false},
+        // What there is loops: a pass ends where the file does.
+        {"cut inside a frame, looping", cut(looping, middle + 100), true, true},
+        {"corrupt frame, looping", corrupt, true, false},
+    };
+    constexpr int kCalls = 40 * 60;
+    constexpr int kCallFrames = 735;  // 1/60 s of output
+    std::vector<int16_t> out(2 * kCallFrames);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / "BROKEN.MUZ", std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        ResetMusicChannels();
+        PlayMusic("BROKEN.PCM");
+        int peakFirst = 0;
+        int peakLast = 0;
+        for (int call = 0; call < kCalls; ++call) {
+            Service();
+            sys::AudioMix(out.data(), kCallFrames);
+            if (call % 3 == 2) SoundPumpTick();  // the 50 ms pump
+            int peak = 0;
+            for (int16_t v : out) peak = std::max(peak, std::abs(int(v)));
+            if (call < 2 * 60) peakFirst = std::max(peakFirst, peak);
+            if (call >= kCalls - 10 * 60) peakLast = std::max(peakLast, peak);
+        }
+        EXPECT_EQ(peakFirst > 64, c.heardFirst) << peakFirst;
+        EXPECT_EQ(peakLast > 64, c.heardLast) << peakLast;
+        // Whatever it played, it stops and gives everything back.
+        StopMusic();
+        Service(20);
+        EXPECT_FALSE(Playing(5));
+        EXPECT_FALSE(Playing(6));
+        EXPECT_EQ(SoundStreamTable[6].deviceBuffer, 0);
+        EXPECT_EQ(SoundStreamTable[6].fileSlot, -1);
+    }
 }
 
 }  // namespace

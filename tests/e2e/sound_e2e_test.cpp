@@ -1,0 +1,132 @@
+// The game's sound as a player hears it: SDL's disk driver writes the mixed output (s16 stereo,
+// 44100 Hz) to a file, and the trace names each piece of music as it starts. Which piece is
+// heard is told apart by making every other piece silent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+#include "qftool/muz_tool.h"
+#include "qftool/pak_tool.h"
+
+using namespace e2e;
+
+namespace {
+
+// Louder than any rounding noise of the mixer; the sample tunes peak in the thousands.
+constexpr int kHeard = 64;
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+// The sample music into the folder, every piece but the audible ones (upper-case names) made
+// a silent looping piece, so that whatever the capture holds comes from those.
+void SilenceMusicBut(const fs::path& dir, const std::set<std::string>& audible) {
+    std::vector<uint8_t> silent;
+    std::string error;
+    ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(200), 0, &silent, &error)) << error;
+    int pieces = 0;
+    for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
+        if (Upper(item.path().extension().string()) != ".MUZ") continue;
+        pieces += 1;
+        const fs::path to = dir / item.path().filename();
+        if (audible.count(Upper(item.path().filename().string())))
+            fs::copy_file(item.path(), to, fs::copy_options::overwrite_existing);
+        else
+            qftool::WriteBytes(to.string(), silent);
+    }
+    EXPECT_GT(pieces, 2);
+}
+
+// The loudest sample of each whole second of a capture.
+std::vector<int> PeaksPerSecond(const fs::path& capture) {
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<int> peaks;
+    int peak = 0;
+    long frames = 0;
+    for (uint8_t b[4]; in.read(reinterpret_cast<char*>(b), 4);) {
+        for (int side = 0; side < 2; ++side) {
+            const int v = static_cast<int16_t>(static_cast<uint16_t>(b[2 * side] | (b[2 * side + 1] << 8)));
+            peak = std::max(peak, v < 0 ? -v : v);
+        }
+        if (++frames % 44100 == 0) {
+            peaks.push_back(peak);
+            peak = 0;
+        }
+    }
+    return peaks;
+}
+
+// "music 6 LOADING.MUZ 0": channel, piece, start result.
+std::vector<std::string> MusicStarts(const std::vector<std::string>& lines) {
+    std::vector<std::string> starts;
+    for (const std::string& l : lines)
+        if (l.rfind("music ", 0) == 0) starts.push_back(l.substr(6));
+    return starts;
+}
+
+// With an audio driver that cannot open, the game runs silently and exits normally; focus
+// changes suspend and resume nothing. (No logic call runs while the window is inactive, so a
+// focus loss and its return come in the same call.)
+TEST_F(GameTest, WithoutAnAudioDeviceTheGameRunsSilentlyAndExitsNormally) {
+    game_.Start(dir_, "30 focus out\n30 focus in\n90 focus out\n90 focus out\n90 focus in\n300 quit\n",
+                {"SDL_AUDIODRIVER=no-such-driver"});
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    ExpectOrderedShutdown(game_.TraceLines());
+}
+
+TEST_F(GameTest, TheDiskDriverCapturesTheMixedOutput) {
+    const fs::path capture = dir_ / "capture.raw";
+    game_.Start(dir_, "30 focus out\n30 focus in\n300 quit\n",
+                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    ExpectOrderedShutdown(game_.TraceLines());
+    ASSERT_TRUE(fs::exists(capture));
+    const auto bytes = fs::file_size(capture);
+    EXPECT_GT(bytes, 0u);
+    EXPECT_EQ(bytes % 4, 0u);
+}
+
+// Start-up shows the loading screen with "LOADING.MUZ" while the menu scene loads, then the
+// main menu cross-fades into the scene's own music. Nothing else sounds there, so with every
+// piece silent the capture is silent too.
+TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
+    struct Case {
+        const char* audible;  // "" for none
+        bool heard;
+        bool heardAtTheEnd;  // the loading piece has faded out and stopped by then
+    };
+    const Case cases[] = {
+        {"LOADING.MUZ", true, false},
+        {"LEVEL12.MUZ", true, true},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.audible);
+        SilenceMusicBut(dir_, c.audible[0] ? std::set<std::string>{c.audible} : std::set<std::string>{});
+        const fs::path capture = dir_ / "capture.raw";
+        fs::remove(capture);
+        GameProcess game;
+        game.Start(dir_, "360 quit\n", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+        ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+        const std::vector<std::string> want = {"6 LOADING.MUZ 0", "5 level12.MUZ 0"};
+        EXPECT_EQ(MusicStarts(game.TraceLines()), want) << game.Output();
+
+        const std::vector<int> peaks = PeaksPerSecond(capture);
+        ASSERT_GE(peaks.size(), 4u);
+        EXPECT_EQ(*std::max_element(peaks.begin(), peaks.end()) > kHeard, c.heard)
+            << ::testing::PrintToString(peaks);
+        // The second before the last: the menu plays on, the quit's fade has barely begun.
+        EXPECT_EQ(peaks[peaks.size() - 2] > kHeard, c.heardAtTheEnd) << ::testing::PrintToString(peaks);
+    }
+}
+
+}  // namespace
