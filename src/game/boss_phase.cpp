@@ -1,5 +1,9 @@
 #include "game/boss_phase.h"
 
+#include "game/level_flow.h"
+#include "platform/profile_store.h"
+#include "sound/music_manager.h"
+
 // minimal until its module lands.
 void UpdateBossPhases() {}
 void EnterBossKey() {}
@@ -21,8 +25,21 @@ void ClearFieldForBoss() {}
 void EvalHitBonusesLevels5To7() {}
 int NamedTargetHitCount = 0;
 void CountNamedTargetHit(int) { NamedTargetHitCount += 1; }
-void PlayHighScoreEntryJingle() {}
-void PlayHighScoreTopJingle() {}
 
 // minimal until its module lands
 uint8_t ClassicOverSeen = 0;
+
+// Once per game each, over the music ducked to a fifth for the jingle's length.
+void PlayHighScoreEntryJingle() {
+    if (EntryJinglePlayed) return;
+    EntryJinglePlayed = 1;
+    PlayJingle("HIENTRY.PCM");
+    DuckMusic(SettingsBlock.musicVolume / 5, 8);
+}
+
+void PlayHighScoreTopJingle() {
+    if (TopJinglePlayed) return;
+    TopJinglePlayed = 1;
+    PlayJingle("HIFIRST.PCM");
+    DuckMusic(SettingsBlock.musicVolume / 5, 10);
+}

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "game/boss_phase.h"
+#include "game/level_flow.h"
 #include "level/level_loader.h"
 #include "platform/file_table.h"
 #include "platform/profile_store.h"
@@ -242,6 +244,45 @@ TEST_F(MusicManagerTest, FailedStartLeavesTheManagerCarryingOn) {
     PlayMusic("A.MUZ");
     Service(2);
     EXPECT_TRUE(Playing(5));
+}
+
+// The high-score jingles of a game: each once, over the music ducked to a fifth.
+TEST_F(MusicManagerTest, HighScoreJinglesPlayOncePerGameOverDuckedMusic) {
+    Write("HIENTRY.MUZ", 120, -1);
+    Write("HIFIRST.MUZ", 120, -1);
+    EntryJinglePlayed = 0;
+    TopJinglePlayed = 0;
+    PlayMusic("A.MUZ");
+    Service(20);
+    ASSERT_EQ(M(6).volume, 64);
+    auto creates = [] {
+        int n = 0;
+        for (const sys::AudioCall& c : sys::AudioNullCalls()) n += c.kind == sys::AudioCallKind::Create;
+        return n;
+    };
+    struct Step {
+        void (*play)();
+        int duckTicks;
+    };
+    for (const Step& step : {Step{PlayHighScoreEntryJingle, 8 * 60}, Step{PlayHighScoreTopJingle, 10 * 60}}) {
+        const int before = creates();
+        step.play();
+        EXPECT_EQ(creates(), before + 1);
+        EXPECT_TRUE(Playing(5));
+        EXPECT_EQ(M(6).ducked, 1);
+        EXPECT_EQ(M(6).duckTicks, step.duckTicks);
+        EXPECT_EQ(M(6).duckLevel, 64 / 5);
+        step.play();  // once per game
+        EXPECT_EQ(creates(), before + 1);
+        Service(60);
+        EXPECT_EQ(M(6).volume, 64 / 5);
+        EXPECT_TRUE(Playing(5));
+        EXPECT_TRUE(Playing(6));
+    }
+    EXPECT_EQ(EntryJinglePlayed, 1);
+    EXPECT_EQ(TopJinglePlayed, 1);
+    EntryJinglePlayed = 0;
+    TopJinglePlayed = 0;
 }
 
 // Broken loose files through the game's own path: requested by name, started by the service,
