@@ -121,21 +121,6 @@ protected:
         ASSERT_EQ(sys::MessageBoxCount(), 0)
             << sys::LastMessageBox().caption << ": " << sys::LastMessageBox().text;
     }
-    std::string DumpOf(const std::string& base, bool network, unsigned seed) {
-        qftool::LevelDumpOptions options;
-        options.levelPak = Path(base + ".PAK");
-        options.globalPak = Path("global.pak");
-        options.network = network;
-        options.clients = network ? 2 : 0;
-        options.seed = seed;
-        std::ostringstream out;
-        qftool::DumpLevel(options, out);
-        EXPECT_EQ(sys::MessageBoxCount(), 0)
-            << sys::LastMessageBox().caption << ": " << sys::LastMessageBox().text;
-        return out.str();
-    }
-    // The dump without its first line, which names the seed.
-    static std::string Tables(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
 
     static int ElementNamed(const char* name) {
         const int e = FindElementByName(name);
