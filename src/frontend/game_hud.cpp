@@ -17,6 +17,7 @@ int BonusMeterValue = 0;
 }  // namespace
 
 void GameHud::Draw() {}
+int LastShownClock = 0;
 void UpdateHudClock() {}
 
 void GameHud::SetScore(int score, int gain, int player) {

@@ -31,6 +31,8 @@ public:
 };
 // Once per rendered frame.
 void UpdateHudClock();
+// The LevelClock value the HUD clock shows now.
+extern int LastShownClock;
 
 // minimal until its module lands: what the rows were last given, for the callers' tests.
 struct HudRowRecord {

@@ -20,6 +20,7 @@ void CycleDemoPanels() {}
 void DrawActivePanel() {}
 void ReturnToMenuFromNetGame() {}
 int StatisticsOpened = 0;
+uint8_t LevelResultsShown = 0;
 void EnterLevelEndHud(int) {}
 // The statistics run for 1000 ticks unless clicked away.
 void OpenStatistics() {

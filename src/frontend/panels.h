@@ -7,6 +7,8 @@ extern uint8_t HighScoreBoardShown;
 extern uint8_t LevelStatsActive;
 extern uint8_t WeaponChooserOpen;
 extern uint8_t LevelEndLock;
+// The level-results banner is up.
+extern uint8_t LevelResultsShown;
 
 void PollHighScoreBoard();
 void PollScreenPanels();

@@ -24,4 +24,11 @@ void ScreenBanner::ResetPopups() {
 }
 
 // minimal until its module lands
-void ScreenBanner::Init(int, int) {}
+namespace {
+int Inits = 0;
+int PopupInits = 0;
+}  // namespace
+void ScreenBanner::Init(int, int) { Inits += 1; }
+void ScreenBanner::InitScorePopups(int, int) { PopupInits += 1; }
+int ScreenBanner::InitCount() { return Inits; }
+int ScreenBanner::PopupInitCount() { return PopupInits; }

@@ -18,6 +18,8 @@ public:
     static int Run(int input);
     // minimal until its module lands
     static void Init(int width, int height);
+    // The 10 score popups made again for the screen size.
+    static void InitScorePopups(int width, int height);
     // Moves the score popups by (dx, dy) and draws the banner and the popups.
     static void ScrollDraw(int dx, int dy);
     // A rising "%d" at (x, y).
@@ -27,4 +29,7 @@ public:
     static int PopupCount();
     static ScorePopupShown LastPopup();
     static void ResetPopups();
+    // How often Init and InitScorePopups ran.
+    static int InitCount();
+    static int PopupInitCount();
 };

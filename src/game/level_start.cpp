@@ -9,6 +9,7 @@
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/boss_phase.h"
+#include "game/element_fall.h"
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_events.h"
@@ -214,6 +215,18 @@ void NameHudRows() {
     GameHud::Update();
 }
 
+// What the element behaviour and the mascot keep for one level: the pools and gift slots are
+// element indices of the level that ends, a rocket start and a look belong to it too.
+void ClearLevelBehaviourTables() {
+    EggPoolStart = -1;
+    SpecialPoolStart = -1;
+    SlotTaken.fill(0);
+    LevelSlotByKind.fill(-1);
+    LayoutRespawning = 0;
+    RocketLaunched = 0;
+    MascotLookTimer = 0;
+}
+
 }  // namespace
 
 void ResetLevelCounters() {
@@ -294,12 +307,14 @@ void StartLevel() {
     SpecialsInPlay = 0;
     EggsInPlay = 0;
     SmokeSpriteSet = 0;
+    LastShownClock = 0;
     AlarmPlaying = 0;
     SoundsPausedByFreeze = 0;
     GameHud::DrainBonus();
     MascotMood = -1;
     MascotSinkCounter = -50;
     LevelEndLock = 0;
+    KillersUnleashed = 0;
     FewTargetsLeft = 0;
     LevelEndHudActive = 0;
     LevelEndDecided = 0;
@@ -337,8 +352,13 @@ void StartLevel() {
     DrawSnowWindows();
 
     AreaHitCount = 0;
+    LevelResultsShown = 0;
     BossPhase10 = 0;
     ResetPlayRules();
+    ClearLevelBehaviourTables();
+    DemoEnded = 0;
+    ScreenBanner::Init(ScreenWidth, ScreenHeight);
+    ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
     if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&
         SettingsBlock.highestLevel < LevelKindTable[static_cast<size_t>(LevelNumber)])

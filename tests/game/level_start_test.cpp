@@ -6,13 +6,17 @@
 
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
+#include "frontend/screen_banner.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
+#include "game/element_fall.h"
 #include "game/flight.h"
 #include "game/game_events.h"
 #include "game/level_start.h"
+#include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/respawn.h"
 #include "game/render_frame.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
@@ -147,6 +151,48 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     EXPECT_EQ(LayerVisible[2], 1);
     Score = 0;
     FrankPower = FrankPowerStart;
+}
+
+// What one level leaves behind, undone by the next level's start: the killers' release, the
+// results banner, the HUD clock, the pools and slots of the element behaviour, the mascot's
+// look, the rocket start, the demo's end, the banner and its popups made again.
+TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft) {
+    OpenGlobal({});
+    StartLevel();
+    const int bannerInits = ScreenBanner::InitCount();
+    const int popupInits = ScreenBanner::PopupInitCount();
+
+    KillersUnleashed = 1;
+    LevelResultsShown = 1;
+    LastShownClock = 95;
+    EggPoolStart = 40;
+    SpecialPoolStart = 60;
+    SlotTaken.fill(1);
+    LevelSlotByKind.fill(3);
+    GameSlotByKind = {0, 1, 2, 3, 4, 6};
+    LayoutRespawning = 1;
+    RocketLaunched = 1;
+    MascotLookTimer = 3;
+    DemoEnded = 1;
+    BonusLevelOver = 1;
+    HudCountMinusOne = 1;
+    StartLevel();
+
+    for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning, RocketLaunched, DemoEnded,
+                         BonusLevelOver, HudCountMinusOne})
+        EXPECT_EQ(flag, 0);
+    EXPECT_EQ(LastShownClock, 0);
+    EXPECT_EQ(EggPoolStart, -1);
+    EXPECT_EQ(SpecialPoolStart, -1);
+    EXPECT_EQ(SlotTaken, (std::array<uint8_t, kGiftSlotCount>{}));
+    for (int16_t slot : LevelSlotByKind) EXPECT_EQ(slot, -1);
+    EXPECT_EQ(MascotLookTimer, 0);
+    EXPECT_EQ(MascotMood, -1);
+    EXPECT_EQ(ScreenBanner::InitCount(), bannerInits + 1);
+    EXPECT_EQ(ScreenBanner::PopupInitCount(), popupInits + 1);
+    // The slots a gift carrier took stay taken for the whole game.
+    EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{0, 1, 2, 3, 4, 6}));
+    GameSlotByKind.fill(-1);
 }
 
 TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkMenu) {

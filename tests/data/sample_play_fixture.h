@@ -1,0 +1,278 @@
+// Play on the built sample content: a sample level loaded through LoadLevel (StartLevel at its
+// end) with the gameplay assets of the sample archives, on the null back ends, then real logic
+// steps (GameLogicFrame, each after the frame RenderFrame draws) with scripted aim, buttons and
+// keys. The 17 ms game clock runs on the manual clock, advanced by one frame before each call.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/game_hud.h"
+#include "frontend/menu_commands.h"
+#include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
+#include "game/camera.h"
+#include "game/element_update.h"
+#include "game/game_clock.h"
+#include "game/game_events.h"
+#include "game/gameplay_assets.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/render_frame.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+#include "game/tuning_file.h"
+#include "game/weapons.h"
+#include "graphics/sprite.h"
+#include "level/elements.h"
+#include "level/level_fixture.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
+#include "platform/input.h"
+#include "platform/profile_store.h"
+#include "platform/timers.h"
+#include "platform/window_proc.h"
+#include "sound/sound_engine.h"
+#include "sys/audio.h"
+#include "sys/input.h"
+#include "sys/timer.h"
+#include "sys/window.h"
+
+// What the player does in one logic step: where the crosshair is, which buttons are held,
+// which key goes down (0 none; it is released at the next step).
+struct PlayInput {
+    int x = 320;
+    int y = 240;
+    bool fire = false;
+    bool reload = false;
+    int key = 0;
+};
+
+// What each element went through during a run of steps.
+struct ElementHistory {
+    std::bitset<kActionStateCount> states;  // every ACTION state seen after a step
+    int reentries = 0;                       // NEW_POSITION events queued for it
+    int queuedLeaves = 0;                    // times it went into the respawn queue
+    int burntFalls = 0;                      // falls begun with a darkened sprite
+    int translucentAngels = 0;               // angel steps drawn translucent
+    bool wasRemoved = false;
+    int lastState = -1;
+};
+
+class SamplePlayTest : public LevelFixture {
+protected:
+    static constexpr uint64_t kFrameNs = 1000000000ull / 60;
+
+    void SetUp() override {
+        LevelFixture::SetUp();
+        SetFileBaseDirectory(QF_DATA_DIR);
+        ResetLogicStepState();
+        ResetLevelFlowState();
+        ResetWindowProcState();
+        ResetSettingsToDefaults();
+        // Music streams are heard, not played with: they stay off here.
+        SettingsBlock.musicVolume = 0;
+        CursorOverWindow = 1;
+
+        sys::ResetManualClock();
+        ASSERT_EQ(InitTimers(), 0);
+        sys::ResetKeyboard();
+        ResetInputState();
+        ASSERT_EQ(InitInput(nullptr, nullptr), 0);
+        ASSERT_EQ(CreateKeyboard(), 0);
+        SetInputActive(1);
+        ASSERT_EQ(SoundInit(nullptr, 44100), 0);
+
+        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        ASSERT_GE(GlobalPak, 0);
+        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        ASSERT_GE(LanguagePak, 0);
+
+        // The session as StartGameSession sets it up, without the menu scene.
+        WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+        ResetSessionState();
+        LoadGameplayAssets();
+        ResetWeaponClips();
+        InstallElementStateHandlers();
+        ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
+    }
+
+    void TearDown() override {
+        StopAllTimers();
+        sys::ResetManualClock();
+        SoundShutdown();
+        ShutdownInput();
+        sys::ResetKeyboard();
+        ResetInputState();
+        ResetWindowProcState();
+        ResetLogicStepState();
+        ResetLevelFlowState();
+        ResetSettingsToDefaults();
+        LanguagePak = -1;
+        LevelFixture::TearDown();
+    }
+
+    // A new game of the mode on the level, as the menu's new-game items begin it: the level
+    // loads behind the loading screen and play begins.
+    void StartSampleLevel(const char* base, int level, int mode) {
+        GameMode = mode;
+        ResetMagazineSizes();
+        ResetGameProgress();
+        LoadGameCfg();
+        LevelClockRunning = 1;
+        Score = 0;
+        std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "%s", base);
+        LevelNumber = level;
+        LoadAndBeginLevel();
+        ASSERT_EQ(LevelLoaded, 1);
+        ASSERT_EQ(AppState, StatePlaying);
+        ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
+        ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
+        // The level-start cross-fade is the render callback's; no frame is drawn here.
+        LevelStartFadeTicks = 0;
+        // The 17 ms game clock, as start-up starts it.
+        ASSERT_EQ(StartTimer(1, 17, OnTimerTick, 1), 0);
+        histories_.assign(kElementCount, ElementHistory{});
+        Observe();
+    }
+
+    // One logic call with this input.
+    void Step(const PlayInput& in) {
+        if (pendingRelease_ != 0) {
+            sys::NullPushKeyEvent(static_cast<uint8_t>(pendingRelease_), 0);
+            pendingRelease_ = 0;
+        }
+        if (in.x != MouseX || in.y != MouseY)
+            MainWndProc(nullptr, sys::WM_MOUSEMOVE, 0, static_cast<intptr_t>((in.x & 0xFFFF) | ((in.y & 0xFFFF) << 16)));
+        if (in.fire != (LeftButtonHeld != 0))
+            MainWndProc(nullptr, in.fire ? sys::WM_LBUTTONDOWN : sys::WM_LBUTTONUP, 0, 0);
+        if (in.reload != (RightButtonHeld != 0))
+            MainWndProc(nullptr, in.reload ? sys::WM_RBUTTONDOWN : sys::WM_RBUTTONUP, 0, 0);
+        if (in.key != 0) {
+            sys::NullPushKeyEvent(static_cast<uint8_t>(in.key), sys::KeyDataPressed);
+            pendingRelease_ = in.key;
+        }
+        sys::AdvanceManualClock(kFrameNs);
+        // As frame pacing calls them: the frame is drawn (the shot tests what it drew), then
+        // the logic runs.
+        RenderFrame();
+        GameLogicFrame();
+        Observe();
+    }
+    void Steps(int n, const PlayInput& in = {}) {
+        for (int i = 0; i < n; ++i) Step(in);
+    }
+
+    // The centre of an element's sprite on the screen, when it is drawn there.
+    static bool OnScreen(int element, int& x, int& y) {
+        const Element& e = Elements[static_cast<size_t>(element)];
+        if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return false;
+        const Sprite* s = SpriteTable[static_cast<size_t>(e.spriteIndex)];
+        if (!s || !s->visible || s->clipWidth <= 0 || s->clipHeight <= 0) return false;
+        x = s->dstX + s->clipWidth / 2;
+        y = s->dstY + s->clipHeight / 2;
+        return x > 8 && y > 8 && x < ScreenWidth - 8 && y < ScreenHeight - 8;
+    }
+    static const Sprite* SpriteOfElement(int element) {
+        const Element& e = Elements[static_cast<size_t>(element)];
+        if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
+        return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+    }
+
+    // The camera to an element, as the player's edge scrolling would take it there (the
+    // sample levels start at their top-left corner and edge scrolling is not built yet). The
+    // next step places the sprites for it.
+    static void LookAt(int element) {
+        const Element& e = Elements[static_cast<size_t>(element)];
+        CameraX = static_cast<int>(e.x);
+        CameraY = static_cast<int>(e.y);
+    }
+
+    // The hens of the level (actor name "KC_P..."), in element order.
+    static std::vector<int> Hens() {
+        std::vector<int> out;
+        for (int i = 0; i < ElementCount; ++i) {
+            const Element& e = Elements[static_cast<size_t>(i)];
+            if (e.actorIndex >= 0 && std::string(ActorDefs[static_cast<size_t>(e.actorIndex)].Name).rfind("KC_P", 0) == 0)
+                out.push_back(i);
+        }
+        return out;
+    }
+    // A flying hen on the screen to aim at, or -1.
+    static int FlyingHenOnScreen(int& x, int& y) {
+        for (int i : Hens()) {
+            const Element& e = Elements[static_cast<size_t>(i)];
+            if (e.actionState == ActionFly && !e.removed && OnScreen(i, x, y)) return i;
+        }
+        return -1;
+    }
+    // A hen in flight inside the world, carried by none, for the camera to follow; -1 none.
+    static int HenInFlight(int after = -1) {
+        const std::vector<int> hens = Hens();
+        for (size_t k = 0; k < hens.size(); ++k) {
+            const int i = hens[(k + static_cast<size_t>(after + 1)) % hens.size()];
+            const Element& e = Elements[static_cast<size_t>(i)];
+            if (e.actionState != ActionFly || e.removed || IsCarried(i)) continue;
+            if (e.x > LayerMinX(0, e.depth) && e.x < LayerMaxX(0, e.depth)) return i;
+        }
+        return -1;
+    }
+    static bool IsCarried(int element) {
+        for (int i = 0; i < ElementCount; ++i) {
+            const Element& e = Elements[static_cast<size_t>(i)];
+            if (e.carriedElementSlot >= 0 && e.carriedElementSlot + 3 * e.carryChoice == element) return true;
+        }
+        return false;
+    }
+
+    // Plays of a sample slot on the null audio device (the slot's buffer was started).
+    static int PlaysOfSlot(int slot, const std::vector<sys::AudioCall>& calls) {
+        if (slot <= 0 || slot >= SampleSlotCount) return 0;
+        const int h = SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer;
+        int n = 0;
+        for (const sys::AudioCall& c : calls) n += c.kind == sys::AudioCallKind::Play && c.handle == h && h != 0;
+        return n;
+    }
+
+    const ElementHistory& History(int element) const { return histories_[static_cast<size_t>(element)]; }
+    int StatesSeenByAny(int state) const {
+        int n = 0;
+        for (const ElementHistory& h : histories_) n += h.states.test(static_cast<size_t>(state));
+        return n;
+    }
+
+    int pendingRelease_ = 0;
+    std::vector<ElementHistory> histories_;
+
+private:
+    // After a call: the states every element is in, the leaves into the respawn queue and
+    // the re-entries the deciding machine queued for the next step.
+    void Observe() {
+        for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+            const Element& e = Elements[static_cast<size_t>(i)];
+            ElementHistory& h = histories_[static_cast<size_t>(i)];
+            if (e.actionState >= 0 && e.actionState < kActionStateCount)
+                h.states.set(static_cast<size_t>(e.actionState));
+            if (e.removed && !h.wasRemoved) h.queuedLeaves += 1;
+            h.wasRemoved = e.removed != 0;
+            const Sprite* s = SpriteOfElement(i);
+            if (e.actionState == ActionFallDown && h.lastState != ActionFallDown && s && s->darkened)
+                h.burntFalls += 1;
+            if (e.actionState == ActionAngel && s && s->translucent) h.translucentAngels += 1;
+            h.lastState = e.actionState;
+        }
+        for (int k = 0; k < ApplyQueue.count; ++k) {
+            const GameEvent& ev = ApplyQueue.events[static_cast<size_t>(k)];
+            const int element = ev.slot % EventVariantOffset;
+            if (ev.type == NEW_POSITION && element >= 0 && element < kElementCount)
+                histories_[static_cast<size_t>(element)].reentries += 1;
+        }
+    }
+};
