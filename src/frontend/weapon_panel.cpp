@@ -223,6 +223,9 @@ int WeaponPanel::Update(uint32_t command) {
             break;
         }
         commandInProgress = 0;
+        // A command given on the call that ends the previous one (a reload right after a
+        // weapon change) runs now instead of being lost.
+        if (deferredCommand == 0) deferredCommand = command;
         if (deferredCommand == 0) return result;
         command = deferredCommand;
         deferredCommand = 0;

@@ -135,9 +135,10 @@ protected:
         ASSERT_EQ(AppState, StatePlaying);
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
-        // The level-start cross-fade is the render callback's; no frame is drawn here.
+        // Play from the first step: the level-start cross-fade would hold the clocks.
         LevelStartFadeTicks = 0;
-        // The 17 ms game clock, as start-up starts it.
+        // The 17 ms game clock, as start-up starts it (again for a further level).
+        StopTimer(1);
         ASSERT_EQ(StartTimer(1, 17, OnTimerTick, 1), 0);
         histories_.assign(kElementCount, ElementHistory{});
         Observe();
