@@ -30,6 +30,7 @@ void RunIntroFilms() {
                 }
                 IntroFilmsDone = 1;
                 FrameScheduleTime = 0;
+                Trace("flow intro done");
             } else {
                 FilmIndex = 1;
                 FilmStarted = 0;

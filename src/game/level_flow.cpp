@@ -96,6 +96,7 @@ constexpr std::array<std::array<int, 2>, 4> CampaignNextLevel = {{{5, 7}, {7, 6}
 const char* const LoadingText = "Loading...";
 
 void StartFade(int target) {
+    Trace("flow fade %d", target);
     AppState = StateFading;
     FadeTarget = target;
     FadeStep = 0;
@@ -105,11 +106,19 @@ void OpenMainMenu() {
     MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
 }
 
+// The highest level reached is a stored setting: kept as soon as a level start raises it.
+void LoadLevelKeepingProgress() {
+    const int highest = SettingsBlock.highestLevel;
+    LoadLevelCall(LevelNameBuffer);
+    Trace("flow level %s loaded", LevelNameBuffer);
+    if (SettingsBlock.highestLevel > highest) SaveSettings();
+}
+
 void LoadFormattedLevel() {
     LevelLoadPending = 1;
     AppState = StateLoading;
     BeginLoadingScreen();
-    LoadLevelCall(LevelNameBuffer);
+    LoadLevelKeepingProgress();
     LevelLoadPending = 0;
 }
 
@@ -212,6 +221,7 @@ void ChangeLevelFlow(int kind) {
         AppState = StateMainMenu;
         ResetLevelTicks();
         LevelStartFadeTicks = 38;
+        Trace("flow main menu");
         break;
     case 3:
         StartFade(5);
@@ -244,7 +254,7 @@ void LoadNextDemoLevel() {
     LevelLoadPending = 1;
     AppState = StateLoading;
     BeginLoadingScreen();
-    LoadLevelCall(LevelNameBuffer);
+    LoadLevelKeepingProgress();
     PlaySelectedMusic();
     LevelLoadPending = 0;
     AppState = StateLevelLoaded;
@@ -255,7 +265,7 @@ void LoadAndBeginLevel() {
     AppState = StateLoading;
     LevelLoadPending = 1;
     BeginLoadingScreen();
-    LoadLevelCall(LevelNameBuffer);
+    LoadLevelKeepingProgress();
     // A network start that ended in the game-over screen: that screen takes over. The load
     // is over all the same, or the pump would keep running frames inside later file reads.
     LevelLoadPending = 0;
@@ -327,9 +337,11 @@ void BeginPlay() {
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
     LevelStartFadeTicks = 38;
+    Trace("flow play %s", LevelNameBuffer);
 }
 
 void BeginLoadingScreen() {
+    Trace("flow loading screen");
     LoadingScreenDone = 0;
     LoadingPacing = 1;
     LoadBackgroundPicture();
@@ -370,6 +382,7 @@ void StartGameSession() {
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
     LevelNumber = MenuSceneLevel;
     LoadLevelCall(LevelNameBuffer);
+    Trace("flow level %s loaded", LevelNameBuffer);
     LevelLoadPending = 0;
 
     InitSnow();

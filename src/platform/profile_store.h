@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int KeySlotCount = 20;
@@ -44,11 +45,25 @@ extern SettingsRecord SettingsBlock;
 // The "InWindow" value: non-zero for a windowed display.
 extern int32_t InWindow;
 
+// The stored settings record "Config2": 176 bytes, i32 fields little-endian.
+constexpr size_t SettingsRecordBytes = 176;
+void EncodeSettingsRecord(const SettingsRecord& settings, uint8_t* out);
+SettingsRecord DecodeSettingsRecord(const uint8_t* in);
+
+// The store keeps "InWindow" and "Config2" (the high-score and profile records are not
+// stored yet). 0, or -1 no store, -3 "InWindow", -5 "Config2" not read.
+int ReadSettingsRegistry();
+// 0, or -1 when the store cannot be written.
+int WriteSettingsRegistry();
+// The read result; SettingsBlock becomes the stored record (zero when none was read).
 int LoadSettings();
+// The factory settings, written at once.
 void ResetSettingsToDefaults();
-// minimal until its module lands: the settings are not written yet; the high-score tables are
-// empty (lowest 0, top 0).
+// Writes SettingsBlock and the window mode; 0, or -1 when the store cannot be written.
 int SaveSettings();
+// The stored copy back to zero (tests).
+void ResetProfileStore();
+// minimal until its module lands: the high-score tables are empty (lowest 0, top 0).
 int GetLowestScoreA();
 int GetLowestScoreB();
 int GetTopScoreA();

@@ -21,6 +21,7 @@
 #include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "sys/profile.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ protected:
         StatisticsOpened = 0;
         LevelStatsActive = 0;
         Score = 0;
+        sys::NullProfileReset();
+        ResetProfileStore();
         WriteTuning("LEVELPOINTS p 1000 2000 3000\nSTARTTIME t 70 60 50\n");
     }
     void TearDown() override {
@@ -75,7 +78,15 @@ protected:
         BossDefeated = 0;
         BonusLevelOver = 0;
         HiddenTargetFlags = {};
+        sys::NullProfileReset();
+        ResetProfileStore();
         LevelFixture::TearDown();
+    }
+
+    static SettingsRecord StoredSettings() {
+        uint8_t record[SettingsRecordBytes] = {};
+        EXPECT_TRUE(sys::ProfileQuery(sys::NullProfileValues(), "Config2", record, sizeof record));
+        return DecodeSettingsRecord(record);
     }
 
     // GAME.CFG in the global archive, as a content author changes it between runs.
@@ -143,6 +154,8 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         EXPECT_EQ(StatisticsOpened, 6) << mode;
         EXPECT_EQ(CampaignRound, 1) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 1) << mode;
+        EXPECT_EQ(StoredSettings().difficulty, 1) << mode;
+        EXPECT_EQ(StoredSettings().highestLevel, 6) << mode;
         EXPECT_EQ(LevelPoints, 2500) << mode;
         EXPECT_EQ(LevelTimeTable[5], 45) << mode;
         EXPECT_EQ(GameMode.load(), mode);
@@ -150,6 +163,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         for (int level = 0; level < 6; ++level) ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
         EXPECT_EQ(CampaignRound, 2) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
+        EXPECT_EQ(StoredSettings().difficulty, 2) << mode;
         EXPECT_EQ(LevelPoints, 3000) << mode;
         // At the top difficulty the tuning file is not read again.
         WriteTuning("LEVELPOINTS p 1 2 7000\nSTARTTIME t 70 45 11\n");

@@ -13,6 +13,7 @@
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/render_frame.h"
 #include "game/respawn.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
@@ -21,6 +22,8 @@
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "platform/window_proc.h"
+#include "sound/music_manager.h"
+#include "sys/window.h"
 
 namespace {
 
@@ -327,6 +330,53 @@ TEST_F(LevelFlowTest, LoadingEventsEndThePacingAndAskForTheTick) {
     // Nothing is loading: the pump only plays the due tick and always says continue.
     EXPECT_EQ(LoadingMessagePump("X", 0, 1), 0);
     EXPECT_EQ(LoadingTickDue, 0);
+}
+
+TEST_F(LevelFlowTest, TheLoadingScreenResetsTheMusicAndPlaysItsOwnOnlyInTheFirstMode) {
+    const std::pair<int, bool> cases[] = {{0, true}, {1, false}, {2, false}};
+    for (const auto& [mode, heard] : cases) {
+        SettingsBlock.musicMode = mode;
+        MusicChannels[0].ducked = 1;
+        MusicChannels[1].volume = 90;
+        std::snprintf(MusicChannels[0].requestedName, MusicNameSize, "level05.MUZ");
+        BeginLoadingScreen();
+        bool loading = false;
+        for (const MusicChannel& c : MusicChannels) {
+            EXPECT_EQ(c.ducked, 0) << mode;
+            EXPECT_EQ(c.volume, 0) << mode;
+            EXPECT_STRNE(c.requestedName, "level05.MUZ") << mode;
+            loading = loading || std::string(c.requestedName) == "LOADING.MUZ";
+        }
+        EXPECT_EQ(loading, heard) << mode;
+        ResetMusicChannels();
+    }
+}
+
+TEST_F(LevelFlowTest, ThePumpDispatchesWindowMessagesOnlyWhileALevelLoads) {
+    const auto mouseAt = [](int x, int y) {
+        sys::PostMessage(sys::WM_MOUSEMOVE, 0, static_cast<intptr_t>((y << 16) | x));
+    };
+    sys::ResetMainWindow();
+    sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
+    MouseX = MouseY = 0;
+    mouseAt(40, 50);
+    EXPECT_EQ(LoadingMessagePump("a.pak", 0, 10), 0);
+    EXPECT_EQ(MouseX, 0);  // not loading: the main loop takes the message later
+    sys::Message m;
+    while (sys::PeekMessage(&m) && sys::GetMessage(&m)) {
+    }
+    BackgroundBusy = 1;  // no frame here: only the messages
+    for (const int active : {1, 0}) {
+        AppActive = active;  // an inactive window still loads
+        LevelLoadPending = 1;
+        mouseAt(40 + active, 50);
+        EXPECT_EQ(LoadingMessagePump("a.pak", 1, 10), 0);
+        EXPECT_EQ(MouseX, 40 + active);
+        EXPECT_EQ(MouseY, 50);
+    }
+    AppActive = 1;
+    BackgroundBusy = 0;
+    sys::ResetMainWindow();
 }
 
 TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingScreen) {
