@@ -167,6 +167,22 @@ protected:
         qftool::DumpLevel(options, out);
         return out.str();
     }
+    // The dump of a load as single-player or as a network game of two clients; a load that
+    // shows a box fails the test.
+    std::string DumpOf(const std::string& base, bool network, unsigned seed) {
+        qftool::LevelDumpOptions options;
+        options.levelPak = Path(base + ".PAK");
+        options.globalPak = Path("global.pak");
+        options.network = network;
+        options.clients = network ? 2 : 0;
+        options.seed = seed;
+        std::ostringstream out;
+        qftool::DumpLevel(options, out);
+        EXPECT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().caption << ": " << sys::LastMessageBox().text;
+        return out.str();
+    }
+    // The dump without its first line, which names the seed.
+    static std::string Tables(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
     const ActorDef& Actor(int i) const { return ActorDefs[i]; }
 
     int32_t difficulty_ = 1;

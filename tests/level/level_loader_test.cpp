@@ -13,6 +13,7 @@
 #include "level_fixture.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
+#include "qftool/layer_tool.h"
 #include "qftool/wav_writer.h"
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
@@ -243,7 +244,12 @@ void LoadOnFirstLogicCall() {
 }
 
 TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
-    WriteLevel("LEVEL05", "[ACTORS]\nNAME = A\nFRAMES =\nONE.SPR\nEND\nEND\n", {PakEntry("ONE.SPR", SolidSpr(3, 3, 5))});
+    // A complete level: a layer of two tiles, an actor and two objects of it.
+    const qftool::RgbaImage layer{300, 4, std::vector<uint8_t>(300 * 4 * 4, 255)};
+    WriteLevel("LEVEL05",
+               "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n[ACTORS]\nNAME = A\nFRAMES =\nONE.SPR\nEND\n"
+               "RECIPE FLY = 0 END\nEND\n[LEVEL]\nOBJECT one\nACTOR = A\nACTION = FLY\nOBJECT two\nACTOR = A\nEND\n",
+               {PakEntry("ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("MAIN.LAY", qftool::WriteLayerImage(layer))});
     sys::NullVideoReset();
     sys::ResetManualClock();
     TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);
@@ -269,6 +275,9 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     EXPECT_EQ(LevelSurfacesReady, 1);
     EXPECT_EQ(LevelLoaded, 1);
     ASSERT_EQ(ActorCount, 1);
+    EXPECT_EQ(ElementCount, 2);
+    EXPECT_EQ(ElementSurfaceCount, 2);
+    EXPECT_EQ(LevelSurfaceCount, 4);
     // Loading pacing presents every second period: each request waits for a present.
     EXPECT_GE(PacedPumps, 2);
     EXPECT_EQ(DisplayBusy, 0);

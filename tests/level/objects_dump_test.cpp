@@ -47,20 +47,6 @@ protected:
         WriteLevel("LEVEL07", kFormations, art);
         WriteLevel("LEVEL08", kOther, art);
     }
-    std::string DumpOf(const std::string& base, bool network, unsigned seed) {
-        qftool::LevelDumpOptions options;
-        options.levelPak = Path(base + ".PAK");
-        options.globalPak = Path("global.pak");
-        options.network = network;
-        options.clients = network ? 2 : 0;
-        options.seed = seed;
-        std::ostringstream out;
-        qftool::DumpLevel(options, out);
-        EXPECT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().caption << ": " << sys::LastMessageBox().text;
-        return out.str();
-    }
-    // The dump without its first line, which names the seed.
-    static std::string Tables(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
     static bool Has(const std::string& dump, const std::string& kind) {
         return dump.find("\n" + kind + " ") != std::string::npos;
     }
