@@ -181,3 +181,34 @@ TEST_F(GameTest, ANewGameCrossFadesFromTheLoadingMusicIntoTheLevelsLoopingMusic)
 }
 
 }  // namespace
+
+namespace {
+
+// The shots of a scripted burst of clicks are heard over a silent score: the capture of a run
+// that fires holds more sound than the same run without firing.
+TEST_F(GameTest, TheShotsOfAScriptedBurstAreHeardInTheDiskCapture) {
+    const auto loudTenths = [&](bool fire) {
+        SilenceMusicBut(dir_, {});
+        const fs::path capture = dir_ / "capture.raw";
+        fs::remove(capture);
+        std::string script = "60 newgame arcade\n61 wait state 2\n";
+        if (fire) {
+            for (int call = 120; call <= 300; call += 20) {
+                script += std::to_string(call) + " move 320 200\n";
+                script += std::to_string(call + 2) + " down left\n" + std::to_string(call + 4) + " up left\n";
+            }
+        }
+        script += "360 quit\n";
+        GameProcess game;
+        game.Start(dir_, script, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+        EXPECT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+        int loud = 0;
+        for (int peak : WindowPeaks(capture, 4410)) loud += peak > kHeard;
+        return loud;
+    };
+    const int quiet = loudTenths(false);
+    const int firing = loudTenths(true);
+    EXPECT_GE(firing, quiet + 8) << "firing " << firing << ", not firing " << quiet;
+}
+
+}  // namespace
