@@ -8,20 +8,12 @@
 #include <vector>
 
 #include "sys/video.h"
+#include "video_fixture.h"
 
 namespace {
 
-struct SurfaceDeleter {
-    void operator()(sys::VideoSurface* s) const { sys::ReleaseVideoSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<sys::VideoSurface, SurfaceDeleter>;
-
-SurfacePtr Make(int w, int h) {
-    int result = 0;
-    SurfacePtr s(sys::CreateVideoSurface(w, h, false, &result));
-    EXPECT_EQ(result, 0);
-    return s;
-}
+using video_fixture::Make;
+using video_fixture::SurfacePtr;
 
 // Writes through a lock, as every writer of a surface does.
 template <typename F>

@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "sys/video.h"
+#include "video_fixture.h"
 
 namespace {
 
-struct SurfaceDeleter {
-    void operator()(sys::VideoSurface* s) const { sys::ReleaseVideoSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<sys::VideoSurface, SurfaceDeleter>;
-
-SurfacePtr Make(int w, int h) {
-    int result = 0;
-    SurfacePtr s(sys::CreateVideoSurface(w, h, false, &result));
-    EXPECT_EQ(result, 0);
-    return s;
-}
+using video_fixture::Make;
+using video_fixture::SurfacePtr;
 
 uint16_t* Pixels(sys::VideoSurface* s) {
     uint16_t* p = nullptr;
