@@ -80,6 +80,7 @@ void InstallElementStateHandlers() {
     ElementStateHandlers = BuiltInHandlers();
     RegisterFlightHandlers();
     RegisterFallHandlers();
+    RegisterSpriteHolderHandlers();
     HandlersInstalled = true;
 }
 

@@ -33,6 +33,7 @@ extern std::array<ElementStateHandler, kActionStateCount> ElementStateHandlers;
 // adds its function here and to that call list. Tests call it again to undo their stubs.
 void RegisterFlightHandlers();  // game/flight.cpp: FLY, INSERTION, AVOID, TURN_BACK
 void RegisterFallHandlers();    // game/element_fall.cpp: FALL_DOWN, ANGEL
+void RegisterSpriteHolderHandlers();  // game/sprite_holders.cpp: SIGHT, SIGHTMASK, SNOW, ...
 void InstallElementStateHandlers();
 
 // Every element in index order, 0 .. ElementCount - 1.

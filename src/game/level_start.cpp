@@ -23,6 +23,7 @@
 #include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "game/weapons.h"
+#include "game/sprite_holders.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
 #include "level/elements.h"
@@ -289,6 +290,7 @@ void StartLevel() {
         if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
     ClearLevelEventQueues();
     SnowFallStep = LevelNumber == 5 ? 60 : 10;
+    CrosshairTilt = CrosshairTiltUpright;
     if (LevelNumber == 10) BuildGauges();
 
     for (int i = 0; i < LevelLayerCount; ++i)

@@ -8,8 +8,14 @@
 #include <vector>
 
 #include "frontend/menu_commands.h"
+#include "game/element_update.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "graphics/sprite.h"
+#include "level/actors.h"
+#include "level/elements.h"
+#include "level/script_reader.h"
+#include "platform/startup.h"
 #include "sys/message_box.h"
 #include "sys/window.h"
 
@@ -78,6 +84,8 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         }
         e->kind = ScriptEvent::WaitState;
         e->a = static_cast<int>(state);
+    } else if (ev == "aim" && args == 0) {
+        e->kind = ScriptEvent::Aim;
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
         e->kind = ScriptEvent::Box;
         e->a = w[2] == "ok" ? 1 : 0;
@@ -131,8 +139,34 @@ bool MainMenuRuns() {
     return SessionBuilt && AppState == StateMainMenu && !LevelLoadPending && !LevelFlowBusy;
 }
 
+// The middle of a counted target's sprite where a player could aim at it in play: flying,
+// drawn whole, and far enough from the screen's edges that the pointer there scrolls nothing.
+bool TargetInView(int* x, int* y) {
+    if (AppState != StatePlaying) return false;
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        const Element& e = Elements[static_cast<size_t>(i)];
+        if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount || e.removed) continue;
+        if (e.actionState != ActionFly && e.actionState != ActionInsertion &&
+            e.actionState != ActionTurnBack)
+            continue;
+        if (!IsCountedActorName(ActorDefs[static_cast<size_t>(e.actorIndex)].Name)) continue;
+        const Sprite* s = ElementSprite(e);
+        if (!s || !s->visible || s->clipWidth < 8 || s->clipHeight < 8) continue;
+        const int cx = s->dstX + s->clipWidth / 2, cy = s->dstY + s->clipHeight / 2;
+        if (cx < 80 || cx > ScreenWidth - 80 || cy < 50 || cy > ScreenHeight - 50) continue;
+        *x = cx;
+        *y = cy;
+        return true;
+    }
+    return false;
+}
+
 bool Ready(const ScriptEvent& e) {
     if (e.kind == ScriptEvent::NewGame) return MainMenuRuns();
+    if (e.kind == ScriptEvent::Aim) {
+        int x = 0, y = 0;
+        return TargetInView(&x, &y);
+    }
     if (e.kind == ScriptEvent::WaitState) return AppState == e.a;
     return true;
 }
@@ -220,6 +254,14 @@ void FeedInputScript(uint64_t call) {
             RunNewGame(e.a, e.b);
         } else if (e.kind == ScriptEvent::WaitState) {
             // Its condition holding was all it waited for.
+        } else if (e.kind == ScriptEvent::Aim) {
+            int x = 0, y = 0;
+            if (TargetInView(&x, &y)) {
+                Trace("aim x=%d y=%d", x, y);
+                int wx = 0, wy = 0;
+                sys::GameToWindowPoint(x, y, &wx, &wy);
+                sys::InjectEvent({sys::InputEvent::MouseMove, wx, wy});
+            }
         } else {
             sys::InjectEvent(
                 {static_cast<sys::InputEvent::Kind>(e.inputKind), e.a, e.b});

@@ -318,6 +318,18 @@ void InstallTerminationHandler() {
 
 bool TerminationRequested() { return g_termination.load() != 0; }
 
+void GameToWindowPoint(int x, int y, int* windowX, int* windowY) {
+    const ViewMapping m = CurrentViewMapping();
+    if (m.outW > 0 && m.outH > 0 && m.gameW > 0 && m.gameH > 0) {
+        // The middle of the window pixels that map onto the game pixel, so the forward
+        // mapping's truncation lands on it again.
+        x = m.outX + static_cast<int>((static_cast<int64_t>(x) * m.outW + m.outW / 2) / m.gameW);
+        y = m.outY + static_cast<int>((static_cast<int64_t>(y) * m.outH + m.outH / 2) / m.gameH);
+    }
+    *windowX = x;
+    *windowY = y;
+}
+
 void InjectEvent(const InputEvent& event) {
     if (g_useSdl) {
         detail::SdlPushEvent(event);

@@ -161,6 +161,9 @@ constexpr int KeyModAlt = 1;
 constexpr int KeyModRepeat = 2;
 // Real back end: pushed into SDL's queue as SDL would deliver it. Null: translated at once.
 void InjectEvent(const InputEvent& event);
+// The window point that the mouse mapping takes to game pixel (x, y): what a test injects to
+// put the pointer there.
+void GameToWindowPoint(int x, int y, int* windowX, int* windowY);
 // Null back end only: the size that mouse coordinates are clamped to, and the mouse focus.
 void SetNullClientArea(int width, int height, bool cursorInside);
 

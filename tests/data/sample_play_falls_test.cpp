@@ -127,7 +127,13 @@ protected:
             }
             if (!ShootDown(hen, 240)) continue;
             falls.push_back(Follow(hen, 3000));
-            if (wantAngel && falls.back().state == ActionAngel) break;
+            // Enough once a tumble and an angel have both been seen, in whichever order.
+            bool tumbled = false, rose = false;
+            for (const FallRecord& r : falls) {
+                tumbled = tumbled || r.state == ActionFallDown;
+                rose = rose || r.state == ActionAngel;
+            }
+            if (wantAngel && tumbled && rose) break;
         }
         return falls;
     }

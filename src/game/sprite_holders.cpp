@@ -1,0 +1,190 @@
+#include "game/sprite_holders.h"
+
+#include <vector>
+
+#include "game/element_update.h"
+#include "game/gameplay_assets.h"
+#include "game/logic_step.h"
+#include "game/render_frame.h"
+#include "game/scene_effects.h"
+#include "game/weapons.h"
+#include "game/level_start.h"
+#include "graphics/sprite.h"
+#include "graphics/sprite_frame.h"
+#include "level/actors.h"
+#include "level/elements.h"
+#include "level/level_resources.h"
+#include "platform/window_proc.h"
+
+int CrosshairTilt = CrosshairTiltUpright;
+int LastCrosshairX = 0;
+int FlameFrameCounter = 0;
+
+const std::array<int, 19> CrosshairTiltFrames = {6, 6, 6, 6, 5, 4, 3, 2, 1, 0,
+                                                 1, 2, 3, 4, 5, 6, 6, 6, 6};
+
+namespace {
+
+constexpr int kActionSight = 19;
+constexpr int kActionSightMask = 20;
+constexpr int kActionSnow = 21;
+constexpr int kActionInterface = 31;
+
+// The loaded frame files as frames the sprites can take; made again whenever a buffer changed
+// (the assets load once a session, tests load their own).
+struct FrameSet {
+    ~FrameSet() {
+        for (SpriteFrame* f : frames) FreeSpriteFrame(f);
+    }
+    const FrameBuffers* files = nullptr;
+    std::vector<const uint8_t*> seen;
+    std::vector<SpriteFrame*> frames;
+};
+
+SpriteFrame* FrameOf(FrameSet& set, const FrameBuffers& files, int index) {
+    bool same = set.files == &files && set.seen.size() == files.size();
+    for (size_t i = 0; same && i < files.size(); ++i) same = set.seen[i] == files[i].data();
+    if (!same) {
+        for (SpriteFrame* f : set.frames) FreeSpriteFrame(f);
+        set.files = &files;
+        set.seen.clear();
+        set.frames.clear();
+        for (const std::vector<uint8_t>& file : files) {
+            set.seen.push_back(file.data());
+            const bool ok = !file.empty() && CheckSpriteFrame(file.data(), file.size()) == 0;
+            set.frames.push_back(ok ? CreateSpriteFrame(file.data(), static_cast<uint32_t>(file.size()))
+                                    : nullptr);
+        }
+    }
+    if (index < 0 || static_cast<size_t>(index) >= set.frames.size()) return nullptr;
+    return set.frames[static_cast<size_t>(index)];
+}
+
+// The crosshair frames of weapons 1..6, and the flamer's moving flame.
+std::array<FrameSet, 7> CrosshairSets;
+FrameSet FlameSet;
+
+const FrameBuffers* CrosshairFilesOf(int weapon) {
+    switch (weapon) {
+        case WeaponPistol: return &CrosshairFrames;
+        case WeaponShotgun: return &GunFrames[0];
+        case WeaponSubMachineGun: return &GunFrames[1];
+        case WeaponLaser: return &GunFrames[2];
+        case WeaponMinigun: return &GunFrames[3];
+        case WeaponFlamer: return &GunFrames[4];
+        default: return nullptr;
+    }
+}
+
+SpriteFrame* CrosshairFrame(int weapon, int index) {
+    const FrameBuffers* files = CrosshairFilesOf(weapon);
+    if (!files) return nullptr;
+    return FrameOf(CrosshairSets[static_cast<size_t>(weapon)], *files, index);
+}
+
+void UpdateTilt() {
+    if (MouseX < LastCrosshairX && CrosshairTilt > 30) {
+        CrosshairTilt -= 6;
+    } else if (MouseX > LastCrosshairX && CrosshairTilt < 157) {
+        CrosshairTilt += 6;
+    } else if (CrosshairTilt < 85) {
+        CrosshairTilt += 3;
+    } else if (CrosshairTilt > 95) {
+        CrosshairTilt -= 3;
+    } else {
+        CrosshairTilt = CrosshairTiltUpright;
+    }
+    LastCrosshairX = MouseX;
+}
+
+void SnowState(int element) {
+    if (SnowOnScene) return;
+    const Element& e = ElementRecord(element);
+    SnowOnScene = 1;
+    SnowSpriteSlot = e.spriteIndex;
+    SnowSpriteFrame = -1;
+    if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
+        const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+        if (a.FlyFrameCount > 0) SnowSpriteFrame = a.FlyFrames[0];
+    }
+}
+
+void BurnSmokeState(int element) {
+    if (SmokeSpriteSet) return;
+    Element& e = ElementRecord(element);
+    SmokeSpriteSet = 1;
+    SmokeSpriteSlot = e.spriteIndex;
+    SmokeFrame = -1;
+    if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
+        const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+        if (a.FlyFrameCount > 0) SmokeFrame = a.FlyFrames[0];
+    }
+    e.active = 0;
+}
+
+void InterfaceState(int element) {
+    if (InterfaceSpriteSet) return;
+    if (Sprite* s = ElementSprite(ElementRecord(element))) s->parallax = 0;
+    InterfaceSpriteSet = 1;
+}
+
+}  // namespace
+
+void SightState(int element) {
+    const Element& e = ElementRecord(element);
+    CrosshairSpriteSlot = e.spriteIndex;
+    Sprite* s = ElementSprite(e);
+    if (!s) return;
+    s->alphaPart = 1;
+    UpdateTilt();
+    SpriteFrame* image = nullptr;
+    bool mirrored = false;
+    if (CurrentWeapon == WeaponLaser) {
+        if (LaserFlashFrames > 0 && GameTick % 4 == 0) LaserFlashFrames -= 1;
+        image = CrosshairFrame(WeaponLaser, LaserFlashFrames);
+    } else if (CurrentWeapon == WeaponFlamer) {
+        if (GameTick % 6 == 0) FlameFrameCounter += 1;
+        const int k = FlameFrameCounter % 7;
+        if (CrosshairTilt < 86 || CrosshairTilt > 94) {
+            image = FrameOf(FlameSet, FlamerMotionFrames, k);
+            mirrored = CrosshairTilt >= 91;
+        } else {
+            image = CrosshairFrame(WeaponFlamer, k);
+        }
+    } else {
+        const int t = CrosshairTilt / 10;
+        const int frame = t >= 0 && t < 19 ? CrosshairTiltFrames[static_cast<size_t>(t)] : 6;
+        image = CrosshairFrame(CurrentWeapon, frame);
+        mirrored = CrosshairTilt >= 91;
+    }
+    if (!image) return;
+    if (CurrentWeapon != WeaponLaser) s->lastDecodedFrame = nullptr;
+    s->mirrored = mirrored ? 1 : 0;
+    s->Place(MouseX, MouseY, 0, image, -1, mirrored);
+}
+
+void SightMaskState(int element) {
+    const Element& e = ElementRecord(element);
+    GunSpriteSlot = e.spriteIndex;
+    Sprite* s = ElementSprite(e);
+    if (!s) return;
+    if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
+        const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+        const int k = CurrentWeapon - 1;
+        if (k >= 0 && k < a.FlyFrameCount && k < kFlyFrameCount) {
+            const int slot = a.FlyFrames[static_cast<size_t>(k)];
+            if (slot >= 0 && slot < kFrameTableSize && FrameTable[static_cast<size_t>(slot)])
+                s->Place(MouseX, MouseY, 0, FrameTable[static_cast<size_t>(slot)], -1, false);
+        }
+    }
+    s->alphaPart = 0;
+    CrosshairShown = 1;
+}
+
+void RegisterSpriteHolderHandlers() {
+    ElementStateHandlers[kActionSight] = SightState;
+    ElementStateHandlers[kActionSightMask] = SightMaskState;
+    ElementStateHandlers[kActionSnow] = SnowState;
+    ElementStateHandlers[ActionBurnSmoke] = BurnSmokeState;
+    ElementStateHandlers[kActionInterface] = InterfaceState;
+}

@@ -1,0 +1,18 @@
+// Elements that hold sprites for the rest of the game rather than being targets: the crosshair
+// and the gun that follow the mouse, and the snow, smoke and interface sprites.
+#pragma once
+
+#include <array>
+
+constexpr int CrosshairTiltUpright = 90;
+extern int CrosshairTilt;
+extern int LastCrosshairX;
+extern int FlameFrameCounter;
+
+// The crosshair frame by tilt / 10 (tilts 0..189).
+extern const std::array<int, 19> CrosshairTiltFrames;
+
+// SIGHT, SIGHTMASK, SNOW, BURNSMOKE and INTERFACE into the element state table.
+void RegisterSpriteHolderHandlers();
+void SightState(int element);
+void SightMaskState(int element);

@@ -1,0 +1,50 @@
+// A player aims at the birds of a sample level and fires: the score goes up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+
+using namespace e2e;
+
+namespace {
+
+TEST_F(GameTest, AimingAtBirdsAndFiringScoresInBothModes) {
+    struct Case {
+        const char* start;
+        int mode;
+        int level;
+    };
+    const Case cases[] = {{"newgame arcade", 0, 5}, {"newgame classic", 1, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        // "aim" waits for a bird in view, so the calls after it count from there.
+        std::string script = std::string("60 ") + c.start + "\n61 wait state 2\n";
+        int call = 100;
+        for (int i = 0; i < 5; ++i, call += 30) {
+            script += std::to_string(call) + " aim\n";
+            script += std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";
+        }
+        script += std::to_string(call + 120) + " quit\n";
+        GameProcess game;
+        game.Start(dir_, script);
+        ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+        const std::string& out = game.Output();
+        EXPECT_EQ(out.find("I/O Error"), std::string::npos) << out;
+
+        const std::vector<ClockSample> samples = ClockSamples(game.TraceLines());
+        ASSERT_FALSE(samples.empty()) << out;
+        EXPECT_EQ(samples.back().mode, c.mode);
+        EXPECT_EQ(samples.back().level, c.level);
+        // A new game starts from nothing; the birds hit score.
+        const auto play = std::find_if(samples.begin(), samples.end(),
+                                       [](const ClockSample& s) { return s.state == 2; });
+        ASSERT_NE(play, samples.end()) << out;
+        EXPECT_EQ(play->score, 0) << out;
+        EXPECT_GT(samples.back().score, 0) << out;
+    }
+}
+
+}  // namespace
