@@ -7,7 +7,11 @@
 
 #include "frontend/menu_commands.h"
 #include "game/level_flow.h"
+#include "game/element_update.h"
 #include "game/logic_step.h"
+#include "graphics/sprite.h"
+#include "level/actors.h"
+#include "level/elements.h"
 #include "platform/startup_script.h"
 #include "sys/window.h"
 
@@ -115,6 +119,7 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 wait play", "line 1: bad event 'wait'"},
         {"5 wait state 12", "line 1: bad state"},
         {"5 wait state -1", "line 1: bad state"},
+        {"5 aim KC_P", "line 1: bad event 'aim'"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -231,6 +236,61 @@ TEST_F(InputScriptTest, WaitHoldsLaterEventsAndBoxAnswersUntilItsState) {
     OnLogicCallForScript();
     EXPECT_EQ(ScriptClock(), 1u);
     EXPECT_EQ(NextScriptedBoxAnswer(), 1);
+}
+
+TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle) {
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 aim\n1 down left\n", &error)) << error;
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    AppState = StatePlaying;
+    std::snprintf(ActorDefs[0].Name, sizeof ActorDefs[0].Name, "KC_PHEN30");
+    std::snprintf(ActorDefs[1].Name, sizeof ActorDefs[1].Name, "CLOUD");
+    Sprite sprites[2] = {Sprite(0), Sprite(0)};
+    for (int i = 0; i < 2; ++i) {
+        Elements[static_cast<size_t>(i)] = Element{};
+        Elements[static_cast<size_t>(i)].actorIndex = static_cast<int16_t>(1 - i);
+        Elements[static_cast<size_t>(i)].spriteIndex = static_cast<int16_t>(i);
+        Elements[static_cast<size_t>(i)].actionState = ActionFly;
+        SpriteTable[static_cast<size_t>(i)] = &sprites[i];
+        sprites[i].visible = 1;
+        sprites[i].clipWidth = sprites[i].clipHeight = 40;
+        sprites[i].dstX = 300;
+        sprites[i].dstY = 200;
+    }
+    ElementCount = 2;
+    Element& hen = Elements[1];
+    // Not counted (element 0), falling, near the edge where the pointer would scroll, hidden:
+    // nothing to aim at, and the click waits with it.
+    struct Step {
+        int state, dstX;
+        uint8_t visible;
+    };
+    for (const Step& s : {Step{ActionFallDown, 300, 1}, Step{ActionFly, 10, 1}, Step{ActionFly, 300, 0}}) {
+        hen.actionState = static_cast<int16_t>(s.state);
+        sprites[1].dstX = s.dstX;
+        sprites[1].visible = s.visible;
+        FeedInputScript(1);
+        EXPECT_TRUE(Drain().empty()) << s.state << " " << s.dstX;
+    }
+    hen.actionState = ActionTurnBack;
+    sprites[1].dstX = 300;
+    sprites[1].visible = 1;
+    FeedInputScript(1);
+    std::vector<sys::Message> got;
+    for (sys::Message m; sys::PeekMessage(&m);) {
+        sys::GetMessage(&m);
+        got.push_back(m);
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].message, sys::WM_MOUSEMOVE);
+    EXPECT_EQ(got[1].lParam, sys::PackPoint(320, 220));
+    EXPECT_EQ(got[2].message, sys::WM_LBUTTONDOWN);
+    for (int i = 0; i < 2; ++i) {
+        SpriteTable[static_cast<size_t>(i)] = nullptr;
+        Elements[static_cast<size_t>(i)] = Element{};
+    }
+    ElementCount = 0;
 }
 
 TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {

@@ -108,6 +108,17 @@ TEST_F(NullWindowTest, MouseIsMappedThroughTheViewAndClamped) {
         ASSERT_EQ(Names(m), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE}));
         EXPECT_EQ(m[1].lParam, sys::PackPoint(c.wantX, c.wantY)) << c.x << "," << c.y;
     }
+    // The way back lands on the same game pixel wherever the view is shown at least 1:1.
+    for (const sys::ViewMapping& v : {sys::ViewMapping{40, 0, 1280, 960, 640, 480},
+                                      sys::ViewMapping{0, 10, 1024, 768, 640, 480}}) {
+        sys::SetViewMapping(v);
+        for (const auto& [gx, gy] : {std::pair{0, 0}, {639, 479}, {213, 50}, {1, 478}}) {
+            int wx = 0, wy = 0;
+            sys::GameToWindowPoint(gx, gy, &wx, &wy);
+            sys::InjectEvent({sys::InputEvent::MouseMove, wx, wy});
+            EXPECT_EQ(Drain()[1].lParam, sys::PackPoint(gx, gy)) << v.outW << ": " << gx << "," << gy;
+        }
+    }
     // Without a mapping: window pixels, clamped to the client area.
     sys::SetViewMapping({});
     sys::InjectEvent({sys::InputEvent::MouseMove, -7, 400});

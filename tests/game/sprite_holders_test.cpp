@@ -1,0 +1,167 @@
+#include "game/sprite_holders.h"
+
+#include "game/gameplay_assets.h"
+#include "game/level_start.h"
+#include "game/scene_effects.h"
+#include "game/weapons.h"
+#include "qftool/image_writers.h"
+#include "scene_fixture.h"
+
+namespace {
+
+// Opaque w x h frame files: their width tells which one a sprite shows.
+std::vector<uint8_t> FrameFile(int w, int h) {
+    qftool::RgbaImage image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 255)};
+    qftool::SprOptions options;
+    options.encoding = kEncodingRaw;
+    return qftool::WriteSpr(image, options);
+}
+// count files, file k of width base + k.
+FrameBuffers Files(int count, int base) {
+    FrameBuffers files;
+    for (int k = 0; k < count; ++k) files.push_back(FrameFile(base + k, 10));
+    return files;
+}
+
+class SpriteHolderTest : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        CrosshairFrames = Files(7, 10);
+        for (size_t w = 0; w < GunFrames.size(); ++w) GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
+        FlamerMotionFrames = Files(7, 80);
+        CurrentWeapon = WeaponPistol;
+        CrosshairTilt = CrosshairTiltUpright;
+        LastCrosshairX = MouseX = 300;
+        MouseY = 200;
+        LaserFlashFrames = 0;
+        FlameFrameCounter = 0;
+        CrosshairShown = 0;
+        SmokeSpriteSet = SnowOnScene = 0;
+        GameTick = 1;
+        sight_ = AddElement(0, 19, 0xF800, 0, 0);
+        SpriteTable[static_cast<size_t>(sight_)]->parallax = 0;
+        SpriteTable[static_cast<size_t>(sight_)]->SetHotspot(5, 5);
+    }
+    void TearDown() override {
+        CurrentWeapon = WeaponPistol;
+        SceneTest::TearDown();
+    }
+    const Sprite& Sight() const { return *SpriteTable[static_cast<size_t>(sight_)]; }
+    int sight_ = 0;
+};
+
+TEST_F(SpriteHolderTest, TheCrosshairTiltsWithTheMouseAndReturnsUpright) {
+    struct Case {
+        int step;          // mouse movement per update
+        int updates;
+        std::vector<int> lastTilts;  // the tilts after the last updates
+    };
+    const Case cases[] = {
+        {-5, 40, {30, 33, 27, 30}},    // steady left: held near 30
+        {+5, 40, {159, 156, 162, 159}},  // steady right: held near 160
+        {0, 3, {90, 90, 90}},          // still and upright: stays
+    };
+    for (const Case& c : cases) {
+        CrosshairTilt = CrosshairTiltUpright;
+        std::vector<int> tilts;
+        for (int i = 0; i < c.updates; ++i) {
+            MouseX += c.step;
+            SightState(sight_);
+            tilts.push_back(CrosshairTilt);
+        }
+        const std::vector<int> last(tilts.end() - static_cast<long>(c.lastTilts.size()), tilts.end());
+        EXPECT_EQ(last, c.lastTilts) << "step " << c.step;
+    }
+    // Still again: back by 3 an update, snapping to upright inside 85..95.
+    CrosshairTilt = 72;
+    std::vector<int> tilts;
+    for (int i = 0; i < 6; ++i) {
+        SightState(sight_);
+        tilts.push_back(CrosshairTilt);
+    }
+    EXPECT_EQ(tilts, (std::vector<int>{75, 78, 81, 84, 87, 90}));
+}
+
+TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheMouse) {
+    struct Case {
+        int weapon;
+        int tilt;
+        int laserFlash;
+        int width;  // of the frame shown
+        int mirrored;
+    };
+    const Case cases[] = {
+        {WeaponPistol, 90, 0, 10, 0},         // upright: frame 0
+        {WeaponPistol, 30, 0, 16, 0},         // far left: frame 6
+        {WeaponPistol, 120, 0, 12, 1},        // returning from the right (117): mirrored, frame 2
+        {WeaponShotgun, 90, 0, 20, 0},
+        {WeaponSubMachineGun, 90, 0, 30, 0},
+        {WeaponMinigun, 90, 0, 50, 0},        // the minigun's set is the fourth gun set
+        {WeaponLaser, 120, 5, 45, 0},         // laser: its flash frame, never mirrored
+        {WeaponFlamer, 90, 0, 60, 0},         // upright flame: the flamer's own frames
+        {WeaponFlamer, 130, 0, 80, 1},        // tilted: the moving flame, mirrored to the right
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.weapon * 1000 + c.tilt);
+        CurrentWeapon = c.weapon;
+        CrosshairTilt = c.tilt;
+        LaserFlashFrames = c.laserFlash;
+        FlameFrameCounter = 0;
+        GameTick = 1;  // no flash or flame step on this tick
+        SightState(sight_);
+        EXPECT_EQ(CrosshairSpriteSlot, Sight().frame ? sight_ : -1);
+        ASSERT_NE(Sight().frame, nullptr);
+        EXPECT_EQ(SpriteFrameWidth(Sight().frame), c.width);
+        EXPECT_EQ(Sight().mirrored, c.mirrored);
+        // The own hotspot sits on the mouse (mirrored about the frame's width).
+        const int hx = c.mirrored ? c.width - 5 : 5;
+        EXPECT_EQ(Sight().dstX, MouseX - hx);
+        EXPECT_EQ(Sight().dstY, MouseY - 5);
+    }
+    // The laser flash runs down every fourth tick.
+    CurrentWeapon = WeaponLaser;
+    LaserFlashFrames = 7;
+    for (GameTick = 1; GameTick <= 8; ++GameTick) SightState(sight_);
+    EXPECT_EQ(LaserFlashFrames, 5);
+}
+
+TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn) {
+    for (int slot = 30; slot < 36; ++slot) qftool::PutSceneFrame(slot, 0x07E0, slot - 20, 6);
+    const int gun = AddElement(0, 20, 0x001F, 0, 0);
+    ActorDef& actor = ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(gun)].actorIndex)];
+    actor.FlyFrameCount = 6;
+    for (int k = 0; k < 6; ++k) actor.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(30 + k);
+    SpriteTable[static_cast<size_t>(gun)]->parallax = 0;
+    for (int weapon = 1; weapon <= 6; ++weapon) {
+        CurrentWeapon = weapon;
+        SightMaskState(gun);
+        EXPECT_EQ(SpriteFrameWidth(SpriteTable[static_cast<size_t>(gun)]->frame), 9 + weapon);
+    }
+    EXPECT_EQ(GunSpriteSlot, Elements[static_cast<size_t>(gun)].spriteIndex);
+    EXPECT_EQ(SpriteTable[static_cast<size_t>(gun)]->alphaPart, 0);
+    EXPECT_EQ(CrosshairShown, 1);
+}
+
+TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
+    qftool::PutSceneFrame(40, 0xFFFF, 4, 4);
+    qftool::PutSceneFrame(41, 0x8410, 4, 4);
+    const int snow = AddElement(50, 21, 0xFFFF, 0, 0);
+    const int smoke = AddElement(50, 26, 0x8410, 0, 0);
+    const int smoke2 = AddElement(50, 26, 0x8410, 0, 0);
+    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(snow)].actorIndex)].FlyFrameCount = 1;
+    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(snow)].actorIndex)].FlyFrames[0] = 40;
+    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(smoke)].actorIndex)].FlyFrameCount = 1;
+    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(smoke)].actorIndex)].FlyFrames[0] = 41;
+    UpdateAllElements();
+    EXPECT_EQ(SnowOnScene, 1);
+    EXPECT_EQ(SnowSpriteSlot, Elements[static_cast<size_t>(snow)].spriteIndex);
+    EXPECT_EQ(SnowSpriteFrame, 40);
+    EXPECT_EQ(SmokeSpriteSet, 1);
+    EXPECT_EQ(SmokeSpriteSlot, Elements[static_cast<size_t>(smoke)].spriteIndex);  // the first wins
+    EXPECT_EQ(SmokeFrame, 41);
+    EXPECT_EQ(Elements[static_cast<size_t>(smoke)].active, 0);
+    EXPECT_EQ(Elements[static_cast<size_t>(smoke2)].active, 1);
+}
+
+}  // namespace
