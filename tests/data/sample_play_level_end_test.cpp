@@ -125,9 +125,11 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     // alarm starts with ten seconds left.
     std::vector<std::string> shown;
     int alarmAt = -100, warningFrom = -100;
-    const uint64_t firstTick = GameTick;
+    // The first second may be cut short by where the timer's second stood: count from its end.
+    uint64_t firstTick = 0;
     for (int i = 0; i < 4000 && LevelClock.load() >= 0; ++i) {
         Step(Idle());
+        if (firstTick == 0 && LevelClock.load() == 49) firstTick = GameTick;
         if (shown.empty() || shown.back() != HudTimerText) shown.push_back(HudTimerText);
         if (AlarmPlaying && alarmAt == -100) alarmAt = LevelClock.load();
         if (HudClockStyle == 12 && warningFrom == -100) warningFrom = LevelClock.load();
@@ -142,8 +144,9 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_EQ(alarmAt, 10);
     EXPECT_EQ(warningFrom, 10);
     EXPECT_EQ(PlaysOfSlot(AlarmClockSound, sys::AudioNullCalls()), 1);
-    // 51 seconds of 60 timer calls each: the logic steps keep to the timer.
-    EXPECT_NEAR(static_cast<double>(GameTick - firstTick), 51 * 60, 15.0);
+    // 50 seconds of 60 timer calls each from 0:49 on: the logic steps keep to the timer.
+    ASSERT_GT(firstTick, 0u);
+    EXPECT_NEAR(static_cast<double>(GameTick - firstTick), 50 * 60, 15.0);
     EXPECT_EQ(AppState, StatePlaying);
     EXPECT_EQ(Score, 0);
 

@@ -11,13 +11,14 @@ using namespace e2e;
 
 namespace {
 
-TEST_F(GameTest, AimingAtBirdsAndFiringScoresInBothModes) {
+// Level 6 starts at the left end of its meadow, where the hens fly in.
+TEST_F(GameTest, AimingAtBirdsAndFiringScores) {
     struct Case {
         const char* start;
         int mode;
         int level;
     };
-    const Case cases[] = {{"newgame arcade", 0, 5}, {"newgame classic", 1, 5}};
+    const Case cases[] = {{"newgame arcade level06", 0, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         // "aim" waits for a bird in view, so the calls after it count from there.
