@@ -187,9 +187,8 @@ protected:
         return SpriteTable[static_cast<size_t>(e.spriteIndex)];
     }
 
-    // The camera to an element, as the player's edge scrolling would take it there (the
-    // sample levels start at their top-left corner and edge scrolling is not built yet). The
-    // next step places the sprites for it.
+    // The camera straight to an element, faster than edge scrolling would take it there (the
+    // layers keep their scroll). The next step places the sprites for it.
     static void LookAt(int element) {
         const Element& e = Elements[static_cast<size_t>(element)];
         CameraX = static_cast<int>(e.x);

@@ -8,15 +8,20 @@
 #include <vector>
 
 #include "frontend/game_hud.h"
+#include "frontend/menu_commands.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
+#include "game/game_events.h"
+#include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "graphics/display.h"
 #include "level/combos.h"
+#include "level/level_loader.h"
 #include "level/level_layers.h"
+#include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
@@ -26,6 +31,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/window.h"
 
 namespace {
 
@@ -462,6 +468,77 @@ TEST_F(CameraTest, AnEarthquakeAtALimitLeavesThatAxisStill) {
     EXPECT_EQ(QuakeActive, 0);
     EXPECT_NE(MascotMood, -1);  // the horizontal shakes still look around
     EXPECT_EQ(Main().scrollY, 1184.0f);  // down and up shakes balance out
+}
+
+// The camera as the logic call drives it in play.
+class CameraLogicStepTest : public CameraTest {
+protected:
+    void SetUp() override {
+        ResetLevelFlowState();
+        ResetLogicStepState();
+        sys::ResetMainWindow();
+        ResetWindowProcState();
+        LoadLevelCall = [](const char*) {};
+        LoadGameplayAssetsCall = [] {};
+        SinglePlayerFlag = 1;
+        MainMenuShown = 0;
+        MainMenuMode = 0;
+        CameraTest::SetUp();
+        AppState = StatePlaying;
+    }
+    void TearDown() override {
+        CameraTest::TearDown();
+        ResetLevelFlowState();
+        ResetLogicStepState();
+        sys::ResetMainWindow();
+        ResetWindowProcState();
+        MainMenuShown = 0;
+        LocalQueue.count = 0;
+        LoadLevelCall = LoadLevel;
+        LoadGameplayAssetsCall = LoadGameplayAssets;
+    }
+};
+
+TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
+    struct Case {
+        const char* name;
+        int state;
+        uint8_t menu, frozen;
+        short request;
+        int cameraX;
+    } cases[] = {
+        {"play", StatePlaying, 0, 0, 0, 32},
+        {"menu open", StatePlaying, 1, 0, 0, 0},
+        {"frozen", StatePlaying, 0, 1, 0, 0},
+        {"request pending", StatePlaying, 0, 0, 1, 0},
+        {"main menu", StateMainMenu, 0, 0, 0, 0},
+        {"panels", StateLevelPanels, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        AppState = c.state;
+        MainMenuShown = c.menu;
+        WorldFrozen = c.frozen;
+        CameraScrollRequest = c.request;
+        TimerTicks = 25;  // two steps in this call
+        MouseX = 630;
+        GameLogicFrame();
+        EXPECT_EQ(CameraX, c.cameraX) << c.name;
+    }
+}
+
+TEST_F(CameraLogicStepTest, TheDemoRequestIsServedOncePerCallAndTheQuakeEveryStep) {
+    DemoActive = 1;
+    CameraScrollRequest = 1;
+    QuakeActive = 1;
+    QuakeTicks = 60;
+    TimerTicks = 25;
+    GameLogicFrame();
+    EXPECT_EQ(GameTick, 2u);
+    EXPECT_EQ(QuakeTicks, 58);
+    // One left step of the request; the quake's steps at ticks 1 and 2 shake nothing.
+    EXPECT_EQ(CameraX, -16);
 }
 
 class AmbientSoundTest : public CameraTest {
