@@ -27,9 +27,11 @@ public:
     // minimal until its module lands: the values are stored for the callers' tests.
     static void Open(int width, int height, const void* fonts, int mode, const char* clock,
                      int ratePoints, int bonusPoints);
-    static void SetTimer(const char* text);
+    // The clock's text once per second of the level clock; seconds is what is left.
+    static void SetTimer(const char* text, int seconds);
 };
-// Once per rendered frame.
+// Once per rendered frame outside the demo: the clock's text, and once the classic clock has
+// run out (or a script ended the level), the level-end HUD and then the time-up panel.
 void UpdateHudClock();
 // The LevelClock value the HUD clock shows now.
 extern int LastShownClock;
@@ -50,3 +52,8 @@ extern int HudSetModeCount;
 extern int HudNumber;
 extern int HudOpenCount;
 extern char HudTimerText[16];
+// The alarm-clock picture: its hand 0..11 and its style (0 normal, 12 the warning frames).
+extern int HudClockFrame;
+extern int HudClockStyle;
+// The timer's flashes on whole half-minutes.
+extern int HudTimerFlashes;

@@ -1,7 +1,14 @@
 #include "frontend/panels.h"
 
+#include "frontend/game_hud.h"
+#include "frontend/screen_banner.h"
+#include "game/background.h"
+#include "game/camera.h"
+#include "game/combos.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "net/session.h"
+#include "platform/startup.h"
 
 // minimal until its module lands: no panel is ever open.
 uint8_t HighScoreBoardShown = 0;
@@ -21,13 +28,43 @@ void DrawActivePanel() {}
 void ReturnToMenuFromNetGame() {}
 int StatisticsOpened = 0;
 uint8_t LevelResultsShown = 0;
-void EnterLevelEndHud(int) {}
+int ActivePanel = 0;
+
+void SwitchHudToEndMode(int keepScores) {
+    GameHud::SetMode(keepScores ? 3 : 2);
+    ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
+}
+
+void EnterLevelEndHud(int keepScores) {
+    SwitchHudToEndMode(keepScores);
+    LevelEndHudActive = 1;
+    LevelEndLock = 1;
+    if (GameMode == 1) LevelOver = 1;
+}
+
+uint8_t TimeUpPanelShown = 0;
+uint64_t TimeUpPanelDeadline = 0;
+
+// Shown over a capture of the last frame with the HUD on it. A session lost from here on no
+// longer turns into the game-over screen.
+void OpenTimeUpPanel() {
+    StopAllSounds();
+    IgnoreSessionLoss = 1;
+    GameHud::Draw();
+    CaptureBackBuffer();
+    ScreenBanner::Run(8 + (1 << 9));
+    TimeUpPanelShown = 1;
+    AppState = StateLevelPanels;
+    ActivePanel = 5;
+    TimeUpPanelDeadline = UiTick + 480;
+}
 // The statistics run for 1000 ticks unless clicked away.
 void OpenStatistics() {
     StatisticsOpened += 1;
     AppState = StateLevelPanels;
     LevelStatsActive = 1;
     LevelStatsResult = 0;
+    ActivePanel = 3;
     StatsEndTick = GameTick + 1000;
 }
 uint8_t TimeUpFollowUp = 0;

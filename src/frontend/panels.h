@@ -19,11 +19,25 @@ void CycleDemoPanels();
 void DrawActivePanel();
 void ReturnToMenuFromNetGame();
 
+// The panel the render step draws: 0 none (play goes on), 1 menu, 2 high-score board,
+// 3 statistics, 4 name entry, 5 time up, 6 level results, 7 demo banner, 8 credits.
+extern int ActivePanel;
+
+// The level-end HUD: the scores kept (mode 3) or the HUD hidden (mode 2); input is locked.
+void EnterLevelEndHud(int keepScores);
+// The HUD's end mode alone.
+void SwitchHudToEndMode(int keepScores);
+
+// The time-up banner is up; it closes by itself at its deadline (UiTick).
+extern uint8_t TimeUpPanelShown;
+extern uint64_t TimeUpPanelDeadline;
+void OpenTimeUpPanel();
+
 // minimal until its module lands
 extern int StatisticsOpened;  // times the statistics were opened
-void EnterLevelEndHud(int keepScores);
 void OpenStatistics();
-// The time-up panel's follow-up is due.
+// A script ended the level without a score for the table: the time-up panel follows the
+// results banner.
 extern uint8_t TimeUpFollowUp;
 // minimal until its module lands: the demo's boards and banner, the statistics screen.
 extern int DemoBannerOpened;

@@ -29,6 +29,7 @@ void CountNamedTargetHit(int) { NamedTargetHitCount += 1; }
 
 // minimal until its module lands
 uint8_t ClassicOverSeen = 0;
+int SavedSecondsPlayed = 0;
 
 // Once per game each, over the music ducked to a fifth for the jingle's length.
 void PlayHighScoreEntryJingle() {

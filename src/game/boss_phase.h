@@ -38,3 +38,5 @@ void PlayHighScoreEntryJingle();
 void PlayHighScoreTopJingle();
 // minimal until its module lands: the classic game-over script has run.
 extern uint8_t ClassicOverSeen;
+// The classic seconds played, less one, when the bonus level's clock ran out.
+extern int SavedSecondsPlayed;

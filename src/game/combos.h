@@ -17,6 +17,7 @@ extern int FrankPowerStart;
 extern int ComboKillCount;
 extern int ComboWindowTicks;
 
+void StartAlarm();
 void StopAlarm();
 void SetMascotMood(int mood);
 void UpdateMascotLook();

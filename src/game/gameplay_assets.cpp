@@ -5,6 +5,7 @@
 
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
+#include "game/scene_effects.h"
 #include "game/weapons.h"
 #include "graphics/sprite.h"
 #include "level/level_resources.h"
@@ -150,7 +151,23 @@ void LoadSounds() {
     BombSoundName = "BOMBA.WAV";
 }
 
+// The picture in a buffer, or null when the buffer does not hold its header, palette and
+// every index byte.
+const uint8_t* Image8In(const std::vector<uint8_t>& buffer) {
+    constexpr size_t kHeader = 4 + 512;
+    if (buffer.size() < kHeader) return nullptr;
+    const size_t pixels = static_cast<size_t>(buffer[0] | (buffer[1] << 8)) * (buffer[2] | (buffer[3] << 8));
+    return pixels > 0 && buffer.size() - kHeader >= pixels ? buffer.data() : nullptr;
+}
+
 }  // namespace
+
+void SetDecalPictures() {
+    auto frame = [](size_t i) { return i < AimSignFrames.size() ? Image8In(AimSignFrames[i]) : nullptr; };
+    for (size_t i = 0; i < DecalFlashFrames.size(); ++i) DecalFlashFrames[i] = frame(i);
+    for (size_t i = 0; i < SplashFrames.size(); ++i) SplashFrames[i] = frame(i);
+    DecalHoleImage = frame(kDecalFlashFrames);
+}
 
 const char* HudSpriteName(int slot, int* archive) {
     static char name[64];
@@ -183,6 +200,7 @@ void LoadGameplayAssets() {
     LoadFrameRun(GunFrames[4], "SG\\MIOTACZ_F%02d.SPR", 7, 6400);
     LoadFrameRun(FlamerMotionFrames, "SG\\MIOTACZRUCH_F%02d.SPR", 7, 4100);
     LoadFrameRun(AimSignFrames, "STRZALM_F%02d.B8", 10, 3000);
+    SetDecalPictures();
     LoadFrameRun(TwentyFrames, "20_F%02d.B8", 9, 6000);
 
     static std::array<std::array<uint16_t, 1300>, ImpactDecalCount> decalBuffers;

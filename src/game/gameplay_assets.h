@@ -64,6 +64,10 @@ extern int LoadingPercent;
 extern std::vector<std::string> LoadingProgressNames;
 
 void LoadGameplayAssets();
+// The impact decals draw from the aim-sign frames: frames 1..9 are a hole's flash frames
+// 0..8, frame 10 the hole burnt into the tile; a splash shows the frames from the first on.
+// A frame whose buffer does not hold its whole picture is left out (not drawn).
+void SetDecalPictures();
 void LoadHudSprites();
 void LoadTextPictures();
 void ReleaseTextPictures();

@@ -476,7 +476,7 @@ void NewNetworkGame() {
     FormatLevelName();
     LevelTimeTable[static_cast<size_t>(choice.level)] = choice.seconds;
     LevelClock = choice.seconds;
-    GameHud::SetTimer(choice.clockText);
+    GameHud::SetTimer(choice.clockText, choice.seconds);
     ChangeLevelFlow(3);
     LevelPoints = 1000000;
 }

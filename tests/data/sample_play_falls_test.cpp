@@ -13,10 +13,10 @@ struct ModeCase {
     const char* base;
     int level;
     int mode;
+    int carriedSeconds;
 };
-constexpr ModeCase kModes[] = {{"LEVEL05", 5, 0}, {"LEVEL06", 6, 1}};
-
-bool Falling(int state) { return state == ActionFallDown || state == ActionAngel; }
+// Classic level 6 runs on the seconds the levels before it left: ten minutes here.
+constexpr ModeCase kModes[] = {{"LEVEL05", 5, 0, 0}, {"LEVEL06", 6, 1, 600}};
 
 int SmokeInUse() {
     int n = 0;
@@ -45,31 +45,6 @@ struct FallRecord {
 
 class SampleFallTest : public SamplePlayTest {
 protected:
-    // Follows the hen with the camera and shoots at it until it falls; false when it could
-    // not be brought down in time.
-    bool ShootDown(int hen, int limit) {
-        for (int s = 0; s < limit; ++s) {
-            const Element& e = Elements[static_cast<size_t>(hen)];
-            if (Falling(e.actionState)) return true;
-            if (e.removed || e.actionState == ActionNothing) return false;
-            LookAt(hen);
-            PlayInput in{MouseX, MouseY};
-            int x = 0, y = 0;
-            if (OnScreen(hen, x, y)) {
-                in.x = x;
-                in.y = y;
-                const bool burst = CurrentWeapon != WeaponPistol;
-                in.fire = burst || (s % 2 == 0);
-                if (WeaponPanel::GetAmmo(0) <= 0) {
-                    in.fire = false;
-                    in.reload = s % 2 == 0;
-                }
-            }
-            Step(in);
-        }
-        return Falling(Elements[static_cast<size_t>(hen)].actionState);
-    }
-
     // Follows a falling hen without shooting until it has come back (or the limit passes).
     FallRecord Follow(int hen, int limit) {
         FallRecord r;
@@ -119,6 +94,7 @@ protected:
     // Brings hens down until one fall of each wanted kind has been followed to its re-entry.
     std::vector<FallRecord> HuntFalls(bool wantAngel, int kills) {
         std::vector<FallRecord> falls;
+        bool angel = false, fall = false;
         for (int round = 0; round < 200 && static_cast<int>(falls.size()) < kills; ++round) {
             const int hen = HenInFlight(round % 8);
             if (hen < 0) {
@@ -127,7 +103,9 @@ protected:
             }
             if (!ShootDown(hen, 240)) continue;
             falls.push_back(Follow(hen, 3000));
-            if (wantAngel && falls.back().state == ActionAngel) break;
+            angel = angel || falls.back().state == ActionAngel;
+            fall = fall || falls.back().state == ActionFallDown;
+            if (wantAngel && angel && fall) break;
         }
         return falls;
     }
@@ -142,7 +120,8 @@ protected:
 TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromTheEdgesInBothModes) {
     for (const ModeCase& m : kModes) {
         SCOPED_TRACE(m.base);
-        StartSampleLevel(m.base, m.level, m.mode);
+        StartSampleLevel(m.base, m.level, m.mode, m.carriedSeconds);
+        KeepTargetsListed();
         const std::vector<FallRecord> falls = HuntFalls(true, 12);
         ASSERT_FALSE(falls.empty());
         bool fell = false, rose = false;
@@ -177,6 +156,7 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
 
 TEST_F(SampleFallTest, HensBurntByTheFlamerOrTheLaserFallDarkenedAndSmoking) {
     StartSampleLevel("LEVEL05", 5, 0);
+    KeepTargetsListed();
     for (int weapon : {WeaponFlamer, WeaponLaser}) {
         SCOPED_TRACE("weapon " + std::to_string(weapon));
         GiveWeapon(1u << (weapon - 1));

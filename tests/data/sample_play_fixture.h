@@ -24,6 +24,7 @@
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/play_rules.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "game/scene_effects.h"
@@ -120,12 +121,14 @@ protected:
     }
 
     // A new game of the mode on the level, as the menu's new-game items begin it: the level
-    // loads behind the loading screen and play begins.
-    void StartSampleLevel(const char* base, int level, int mode) {
+    // loads behind the loading screen and play begins. A classic game that reaches a later
+    // level carries the seconds the level before it left (level 6's own time is 0).
+    void StartSampleLevel(const char* base, int level, int mode, int carriedSeconds = 0) {
         GameMode = mode;
         ResetMagazineSizes();
         ResetGameProgress();
         LoadGameCfg();
+        StatsClock = carriedSeconds;
         LevelClockRunning = 1;
         Score = 0;
         std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "%s", base);
@@ -142,6 +145,13 @@ protected:
         ASSERT_EQ(StartTimer(1, 17, OnTimerTick, 1), 0);
         histories_.assign(kElementCount, ElementHistory{});
         Observe();
+    }
+
+    // An arcade level ends once its listed targets are used up; a test about flight, falls or
+    // weapons keeps its level asking for more, as a level with a long TAKE list would.
+    static void KeepTargetsListed() {
+        for (int i = 0; i < *CurrentTakeListCount && i < TakeListSize; ++i)
+            CurrentTakeList[i].wanted = CurrentTakeList[i].remaining = 100000;
     }
 
     // One logic call with this input.
@@ -231,6 +241,32 @@ protected:
         }
         return false;
     }
+
+    // Follows the hen with the camera and shoots at it until it falls; false when it could
+    // not be brought down within the limit.
+    bool ShootDown(int hen, int limit) {
+        for (int s = 0; s < limit; ++s) {
+            const Element& e = Elements[static_cast<size_t>(hen)];
+            if (Falling(e.actionState)) return true;
+            if (e.removed || e.actionState == ActionNothing || AppState != StatePlaying) return false;
+            LookAt(hen);
+            PlayInput in{MouseX, MouseY};
+            int x = 0, y = 0;
+            if (OnScreen(hen, x, y)) {
+                in.x = x;
+                in.y = y;
+                const bool burst = CurrentWeapon != WeaponPistol;
+                in.fire = burst || (s % 2 == 0);
+                if (WeaponPanel::GetAmmo(0) <= 0) {
+                    in.fire = false;
+                    in.reload = s % 2 == 0;
+                }
+            }
+            Step(in);
+        }
+        return Falling(Elements[static_cast<size_t>(hen)].actionState);
+    }
+    static bool Falling(int state) { return state == ActionFallDown || state == ActionAngel; }
 
     // Plays of a sample slot on the null audio device (the slot's buffer was started).
     static int PlaysOfSlot(int slot, const std::vector<sys::AudioCall>& calls) {

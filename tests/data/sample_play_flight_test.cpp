@@ -33,6 +33,7 @@ protected:
 
 TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOfSteps) {
     StartSampleLevel("LEVEL05", 5, 0);
+    KeepTargetsListed();
     const std::vector<int> hens = Hens();
     ASSERT_GE(hens.size(), 4u);
     // Every hen flies but the carrier, which waits for its entry time, and the hen it holds.
@@ -43,6 +44,8 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
 
     const int shots = HuntHens(3000, 40);
     EXPECT_GT(GameTick, 2800u);
+    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(LevelNumber, 5);
     EXPECT_GT(shots, 10);
 
     int reentries = 0, leaves = 0, crossed = 0;

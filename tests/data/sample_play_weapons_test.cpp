@@ -27,6 +27,7 @@ protected:
     void SetUp() override {
         SamplePlayTest::SetUp();
         StartSampleLevel("LEVEL05", 5, 0);
+        KeepTargetsListed();
         // The weapon pick-ups of the level content (codes 60..64), then spare clips.
         for (int w = 2; w <= 6; ++w) GiveWeapon(1u << (w - 1));
         for (int w = 2; w <= 6; ++w)

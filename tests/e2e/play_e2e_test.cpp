@@ -45,7 +45,9 @@ TEST_F(GameTest, ANewGameOnEachCampaignLevelPlaysWithoutAnErrorBoxAndShowsTheSce
         int mode;
         int level;
     };
-    const Case cases[] = {{"newgame arcade", 0, 5}, {"newgame classic level06", 1, 6}};
+    // Classic play starts on level 5 (level 6 has no time of its own: the campaign carries
+    // the clock into it); arcade on level 6 keeps both levels covered.
+    const Case cases[] = {{"newgame arcade level06", 0, 6}, {"newgame classic level05", 1, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         for (const auto& item : fs::directory_iterator(dir_))

@@ -347,6 +347,44 @@ RgbaImage DrawSparkle(Params& p) {
     return c.Take();
 }
 
+// An impact mark as blend levels in the alpha channel (write it with `b8 --levels`): frames
+// 1..9 a flash that grows and fades, frame 10 the hole left in the tile. The game lays the
+// picture with the hit at pixel (21, 33), so the mark is centred there and the picture is
+// only as large as the mark needs; with the default radius it stays within the 1300 pixels
+// a decal may blend.
+RgbaImage DrawImpact(Params& p) {
+    constexpr int kHitX = 21, kHitY = 33, kFlashFrames = 9;
+    const int frame = p.Int("frame", 1, 1, kFlashFrames + 1);
+    const int radius = p.Int("radius", 8, 3, 40);
+    Canvas c(kHitX + radius + 1, kHitY + radius + 1);
+    const double cx = kHitX + 0.5, cy = kHitY + 0.5;
+    auto put = [&](int x, int y, double level) {
+        const int l = std::clamp(static_cast<int>(std::lround(level)), 0, 31);
+        if (l > 0) c.Set(x, y, Colour{255, 255, 255, static_cast<uint8_t>((l * 255 + 15) / 31)});
+    };
+    for (int y = 0; y < c.Height(); ++y) {
+        for (int x = 0; x < c.Width(); ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double d = std::sqrt(dx * dx + dy * dy), angle = std::atan2(dy, dx);
+            if (frame <= kFlashFrames) {
+                // Six rays; full strength for the first four frames, then fading out.
+                const int k = frame - 1;
+                const double reach = radius * std::min(1.0, 0.35 + 0.65 * k / 4.0);
+                const double peak = k <= 3 ? 31.0 : 31.0 * (1.0 - (k - 3) / 6.0);
+                const double ray = 0.5 + 0.5 * std::pow(std::abs(std::cos(3.0 * angle)), 4.0);
+                put(x, y, peak * (1.0 - d / (reach * ray)));
+            } else {
+                // A round hole with a ragged rim and four short cracks.
+                const double rim = radius * (0.55 + 0.08 * std::sin(5.0 * angle + 1.0));
+                const double crack = std::pow(std::abs(std::cos(2.0 * angle + 0.4)), 24.0);
+                if (d <= rim) put(x, y, 31.0 - 6.0 * d / rim);
+                else if (d <= radius * 0.95 && crack > 0.5) put(x, y, 18.0 * (1.0 - d / radius));
+            }
+        }
+    }
+    return c.Take();
+}
+
 using ShapeFn = RgbaImage (*)(Params&);
 
 struct ShapeEntry {
@@ -357,7 +395,7 @@ struct ShapeEntry {
 const ShapeEntry kShapes[] = {
     {"bird", DrawBird},   {"egg", DrawEgg},     {"crosshair", DrawCrosshair}, {"gun", DrawGun},
     {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
-    {"trees", DrawTrees}, {"sparkle", DrawSparkle},
+    {"trees", DrawTrees}, {"sparkle", DrawSparkle}, {"impact", DrawImpact},
 };
 
 }  // namespace

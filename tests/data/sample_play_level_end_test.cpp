@@ -1,0 +1,176 @@
+// Sample levels played to their end: an arcade level won by shooting its listed hens, after
+// which the statistics run and the campaign's next level loads and plays; a classic level
+// whose clock, set by the tuning file for the difficulty, runs out into the time-up panel.
+#include "data/sample_play_fixture.h"
+
+#include "frontend/panels.h"
+#include "game/boss_phase.h"
+#include "game/combos.h"
+#include "game/play_rules.h"
+#include "level/level_loader.h"
+#include "net/session.h"
+
+class SampleLevelEndTest : public SamplePlayTest {
+protected:
+    void SetUp() override {
+        SamplePlayTest::SetUp();
+        ResetPanels();
+    }
+    void TearDown() override {
+        ResetPanels();
+        SamplePlayTest::TearDown();
+    }
+    // The panels stay up until their module closes them: each test starts without one.
+    static void ResetPanels() {
+        TimeUpPanelShown = 0;
+        ActivePanel = 0;
+        IgnoreSessionLoss = 0;
+        StatisticsOpened = 0;
+        LevelStatsActive = 0;
+        AlarmPlaying = 0;
+    }
+    // Aim at the sky, away from the hens: nothing scores.
+    static PlayInput Idle() { return PlayInput{320, 30}; }
+};
+
+TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsLeadToTheNextLevel) {
+    StartSampleLevel("LEVEL05", 5, 0);
+    ASSERT_GT(*CurrentTakeListCount, 0);
+    const int listed = CurrentTakeList[0].wanted;
+    ASSERT_GT(listed, 0);
+
+    // Hunt hen after hen until the level is over.
+    const int popupInits = ScreenBanner::PopupInitCount();
+    int downs = 0, steps = 0;
+    for (int round = 0; round < 400 && !LevelOver; ++round) {
+        const int hen = HenInFlight(round % 8);
+        const uint64_t before = GameTick;
+        if (hen >= 0 && ShootDown(hen, 240)) downs += 1;
+        if (hen < 0) Steps(10, PlayInput{MouseX, MouseY});
+        steps += static_cast<int>(GameTick - before);
+    }
+    ASSERT_EQ(LevelOver, 1) << "after " << steps << " ticks, " << downs << " hens down";
+    EXPECT_GT(downs, 0);
+    EXPECT_GT(ShotsHit, 0);
+    // The list used up or the count shown at 0.
+    int wanted = 0;
+    for (int i = 0; i < *CurrentTakeListCount; ++i) wanted += CurrentTakeList[i].wanted;
+    EXPECT_TRUE(wanted == 0 || TargetsLeftShown == 0) << wanted << " " << TargetsLeftShown;
+    EXPECT_LT(wanted, listed);
+
+    // Ten steps of the level-end HUD: the HUD hidden, input locked; then the statistics.
+    for (int i = 0; i < 20 && !LevelStatsActive; ++i) Step(PlayInput{320, 240, true});
+    EXPECT_EQ(LevelEndHudActive, 1);
+    EXPECT_EQ(LevelEndLock, 1);
+    EXPECT_EQ(ArcadeEndSteps, 10);
+    EXPECT_EQ(ScreenBanner::PopupInitCount() - popupInits, 10);
+    ASSERT_EQ(LevelStatsActive, 1);
+    EXPECT_EQ(StatisticsOpened, 1);
+    EXPECT_EQ(AppState, StateLevelPanels);
+    EXPECT_EQ(ActivePanel, 3);
+    EXPECT_EQ(HudMode, 2);
+    EXPECT_EQ(StatsPending, 0);
+    // The held button fires nothing once the level is over.
+    const int fired = ShotsFired;
+    Steps(5, PlayInput{320, 240, true});
+    EXPECT_EQ(ShotsFired, fired);
+
+    // A click once the statistics have stood for a while ends them; the campaign goes on
+    // with level 7 through the fade, and play begins there afresh.
+    Steps(150, Idle());
+    Step(PlayInput{320, 240, true});
+    for (int i = 0; i < 400 && !(AppState == StatePlaying && LevelNumber == 7 && !LevelLoadPending); ++i)
+        Step(Idle());
+    ASSERT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(LevelNumber, 7);
+    EXPECT_STREQ(LevelNameBuffer, "level07");
+    EXPECT_EQ(LevelLoaded, 1);
+    EXPECT_EQ(GameMode, 0);
+    EXPECT_EQ(LevelStatsActive, 0);
+    EXPECT_EQ(LevelOver, 0);
+    EXPECT_EQ(LevelEndLock, 0);
+    EXPECT_EQ(HudMode, 1);
+    EXPECT_EQ(StatisticsOpened, 1);
+    Steps(120, Idle());
+    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_GT(GameTick, 60u);
+    EXPECT_FALSE(Hens().empty());
+    EXPECT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
+    EXPECT_TRUE(IoRecorder::reports.empty());
+}
+
+TEST_F(SampleLevelEndTest, TheFirstClassicLevelTakesItsClockFromTheTuningFileByDifficulty) {
+    const struct {
+        int difficulty, seconds;
+        const char* shown;
+    } cases[] = {{0, 75, "1:15"}, {1, 60, "1:00"}, {2, 50, "0:50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.difficulty);
+        SettingsBlock.difficulty = c.difficulty;
+        StartSampleLevel("LEVEL05", 5, 1);
+        EXPECT_EQ(LevelClock.load(), c.seconds);
+        Step(Idle());
+        EXPECT_STREQ(HudTimerText, c.shown);
+    }
+}
+
+TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTheTimeUpPanel) {
+    SettingsBlock.difficulty = 2;
+    StartSampleLevel("LEVEL05", 5, 1);
+    ASSERT_EQ(LevelClock.load(), 50);
+    ASSERT_GT(AlarmClockSound, 0);
+    sys::AudioNullClearCalls();
+
+    // Every second of the clock is shown in turn, the last ten in the warning style; the
+    // alarm starts with ten seconds left.
+    std::vector<std::string> shown;
+    int alarmAt = -100, warningFrom = -100;
+    for (int i = 0; i < 4000 && LevelClock.load() >= 0; ++i) {
+        Step(Idle());
+        if (shown.empty() || shown.back() != HudTimerText) shown.push_back(HudTimerText);
+        if (AlarmPlaying && alarmAt == -100) alarmAt = LevelClock.load();
+        if (HudClockStyle == 12 && warningFrom == -100) warningFrom = LevelClock.load();
+    }
+    ASSERT_EQ(LevelClock.load(), -1);
+    ASSERT_EQ(shown.size(), 51u);
+    for (int s = 50; s >= 0; --s) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0:%02d", s);
+        EXPECT_EQ(shown[static_cast<size_t>(50 - s)], text);
+    }
+    EXPECT_EQ(alarmAt, 10);
+    EXPECT_EQ(warningFrom, 10);
+    EXPECT_EQ(PlaysOfSlot(AlarmClockSound, sys::AudioNullCalls()), 1);
+    // 51 seconds of 60 timer calls each: the logic steps keep to the timer.
+    EXPECT_NEAR(static_cast<double>(GameTick), 51 * 60, 15.0);
+    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(Score, 0);
+
+    // The frame that sees the clock run out shows the level-end HUD with the scores; the
+    // next one the time-up panel, and the alarm stops.
+    ASSERT_EQ(LevelEndHudActive, 1);
+    EXPECT_EQ(HudMode, 3);
+    EXPECT_EQ(LevelEndLock, 1);
+    EXPECT_EQ(LevelOver, 1);
+    EXPECT_EQ(TimeUpPanelShown, 0);
+    Step(Idle());
+    EXPECT_EQ(LevelTimeUp, 1);
+    EXPECT_EQ(TimeUpPanelShown, 1);
+    EXPECT_EQ(AppState, StateLevelPanels);
+    EXPECT_EQ(ActivePanel, 5);
+    EXPECT_EQ(TimeUpFollowUp, 0);
+    EXPECT_EQ(AlarmPlaying, 0);
+    const int alarm = SampleSlotTable[static_cast<size_t>(AlarmClockSound)].deviceBuffer;
+    int stops = 0;
+    for (const sys::AudioCall& call : sys::AudioNullCalls())
+        stops += call.kind == sys::AudioCallKind::Stop && call.handle == alarm;
+    EXPECT_GE(stops, 1);
+
+    // A time-up is no won level: no statistics, the level stays, the panel stays up.
+    Steps(60, Idle());
+    EXPECT_EQ(AppState, StateLevelPanels);
+    EXPECT_EQ(StatisticsOpened, 0);
+    EXPECT_EQ(LevelNumber, 5);
+    EXPECT_EQ(sys::MessageBoxCount(), 0);
+    EXPECT_TRUE(IoRecorder::reports.empty());
+}
