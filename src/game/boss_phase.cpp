@@ -19,6 +19,7 @@ int ShakerElement = -1;
 std::array<int, 30> HiddenTargetCounters{};
 std::array<uint8_t, 4> HiddenTargetFlags{};
 int BossPhase10 = 0;
+int BossPhaseTicks = 0;
 int HighScoreEntryThreshold = 0x7FFFFFFF;
 int HighScoreTopThreshold = 0x7FFFFFFF;
 void ClearFieldForBoss() {}

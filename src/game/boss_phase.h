@@ -8,6 +8,8 @@
 extern uint8_t IntroStartPrompt;
 // The boss fight of level 10: 4 while the boss stage runs.
 extern int BossPhase10;
+// Calls counted while the boss arrives (phase 3).
+extern int BossPhaseTicks;
 
 // minimal until its module lands: the named elements level start looks up for level 10.
 extern std::array<int, 5> GaugeElements;        // "PALW1E" .. "PALW5E"

@@ -1,16 +1,216 @@
 #include "game/camera.h"
 
-// minimal until its module lands
+#include <algorithm>
+#include <cstdlib>
+
+#include "frontend/game_hud.h"
+#include "game/boss_phase.h"
+#include "game/combos.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+#include "level/combos.h"
+#include "level/level_layers.h"
+#include "platform/game_random.h"
+#include "platform/profile_store.h"
+#include "platform/startup.h"
+#include "platform/window_proc.h"
+#include "sound/positional_sound.h"
+#include "sound/sound_engine.h"
+
 int CameraX = 0;
 int CameraY = 0;
 short CameraScrollRequest = 0;
+uint8_t EdgeScrollOn = 1;
+uint8_t QuakeActive = 0;
+int QuakeTicks = 0;
 uint64_t AmbientDeadline = 0;
 
-void SteerCrosshair() {}
-void ScrollCameraLeft() {}
-void ScrollCameraRight() {}
-void PlayAmbientSound() {}
-void UpdateEarthquake() {}
+namespace {
 
-// minimal until its module lands
-void StopAllSounds() {}
+constexpr int kCameraStep = 16;
+constexpr int kTiltStep = 6;
+
+// Level 10 keeps the view on its field until the boss comes, then on the boss's ground
+// (tenths of a pixel for the left bound, pixels for the right one).
+constexpr int kLevel10LeftBound640 = 16000;
+constexpr int kLevel10LeftBound800 = 16300;
+constexpr int kLevel10FieldRight640 = 1070;
+constexpr int kLevel10FieldRight800 = 965;
+constexpr float kLevel10EntryEnd640 = 17550.0f;
+constexpr float kLevel10EntryEnd800 = 16550.0f;
+
+constexpr int kMenuSceneLevel = 12;
+constexpr int kBossLevel = 10;
+
+constexpr int kAmbientGap = 120;
+constexpr int kStreamChannelsStopped[] = {1, 2, 3};
+
+bool At640() { return ScreenWidth == 640; }
+
+int LayersInUse() { return std::clamp(LayerCount, 0, LevelLayerCount); }
+
+// The layer every limit is measured on; null while no level defines one.
+const LevelLayer* Main() {
+    if (MainLayer < 0 || MainLayer >= LevelLayerCount) return nullptr;
+    return &LevelLayers[static_cast<size_t>(MainLayer)];
+}
+
+bool FadeRunning() { return LevelStartFadeTicks.load() > 0; }
+
+// Every layer moves by its own factor times `sign`; `halve` is the menu scene's slow step.
+void MoveLayersX(int sign, bool halve = false) {
+    for (int i = 0; i < LayersInUse(); ++i) {
+        LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
+        l.scrollX += static_cast<float>(sign * (halve ? l.factorX / 2 : l.factorX));
+    }
+}
+void MoveLayersY(int sign) {
+    for (int i = 0; i < LayersInUse(); ++i) {
+        LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
+        l.scrollY += static_cast<float>(sign * l.factorY);
+    }
+}
+
+// The last scroll in pixels that still leaves one step before the far edge.
+int FarBound(int extent, int screen, int factor) { return extent / 10 - screen - factor / 10; }
+
+// Keys are read as the logic step reads them.
+bool Held(int code) { return LogicInput.keyDown(code) != 0; }
+bool CameraKeyHeld(int slot) { return Held(SettingsBlock.keyCodes[static_cast<size_t>(slot)]); }
+
+}  // namespace
+
+void ScrollCameraLeft() {
+    if (FadeRunning()) return;
+    SetMascotMood(3);
+    const LevelLayer* main = Main();
+    if (!main) return;
+    int bound = 0;
+    if (LevelNumber == kBossLevel && BossPhase10 != 0 && !DemoActive)
+        bound = At640() ? kLevel10LeftBound640 : kLevel10LeftBound800;
+    if (static_cast<float>(bound + main->factorX) <= main->scrollX) {
+        MoveLayersX(-1);
+        CameraX -= kCameraStep;
+        if (CrosshairTilt > kTiltStep) CrosshairTilt -= kTiltStep;
+    } else if (DemoActive) {
+        CameraScrollRequest = 2;
+    }
+}
+
+void ScrollCameraRight() {
+    if (FadeRunning()) return;
+    const LevelLayer* main = Main();
+    if (LevelNumber == kMenuSceneLevel) {
+        if (!main) return;
+        const int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
+        if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
+            MoveLayersX(1, true);
+            CameraX += kCameraStep / 2;
+        }
+        return;
+    }
+    SetMascotMood(4);
+    if (!main) return;
+    int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
+    if (LevelNumber == kBossLevel && BossPhase10 == 0)
+        bound = At640() ? kLevel10FieldRight640 : kLevel10FieldRight800;
+    if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
+        MoveLayersX(1);
+        CameraX += kCameraStep;
+        if (CrosshairTilt <= 180) CrosshairTilt += kTiltStep;
+        if (LevelNumber == kBossLevel && BossPhase10 == 2 &&
+            main->scrollX > (At640() ? kLevel10EntryEnd640 : kLevel10EntryEnd800)) {
+            BossPhase10 = 3;
+            BossPhaseTicks = 0;
+        }
+    } else if (DemoActive) {
+        CameraScrollRequest = 1;
+    }
+}
+
+void ScrollCameraUp() {
+    if (FadeRunning()) return;
+    const LevelLayer* main = Main();
+    if (!main) return;
+    if (static_cast<float>(main->factorY) <= main->scrollY) {
+        MoveLayersY(-1);
+        CameraY -= kCameraStep;
+    } else if (DemoActive) {
+        CameraScrollRequest = 2;
+    }
+}
+
+void ScrollCameraDown() {
+    if (FadeRunning()) return;
+    const LevelLayer* main = Main();
+    if (!main) return;
+    const int bound = FarBound(main->extentY, ScreenHeight, main->factorY);
+    if (static_cast<float>(bound) >= main->scrollY / 10.0f) {
+        MoveLayersY(1);
+        CameraY += kCameraStep;
+    } else if (DemoActive) {
+        CameraScrollRequest = 1;
+    }
+}
+
+void SteerCrosshair() {
+    if (!EdgeScrollOn && !Held(KeyLeftShift)) return;
+    const bool left = CameraKeyHeld(KeySlotCameraLeft);
+    const bool right = CameraKeyHeld(KeySlotCameraRight);
+    const bool up = CameraKeyHeld(KeySlotCameraUp);
+    const bool down = CameraKeyHeld(KeySlotCameraDown);
+    // The boss's entry scroll has the camera.
+    if (BossPhase10 == 2) return;
+    if (left || MouseX < EdgeScrollBandX) {
+        ScrollCameraLeft();
+        if (MouseX < EdgeScrollFastBandX) ScrollCameraLeft();
+    }
+    if (right || MouseX > ScreenWidth - EdgeScrollBandX) {
+        ScrollCameraRight();
+        if (MouseX > ScreenWidth - EdgeScrollFastBandX) ScrollCameraRight();
+    }
+    if (up || MouseY < EdgeScrollBandY) ScrollCameraUp();
+    if (down || MouseY > ScreenHeight - EdgeScrollBandY) ScrollCameraDown();
+}
+
+void UpdateEarthquake() {
+    if (!QuakeActive) return;
+    const int strength = 40 - std::abs(QuakeTicks - 40);
+    const int times = strength > 20 ? 2 : 1;
+    void (*shake)() = nullptr;
+    switch (GameTick % 12) {
+    case 0: shake = ScrollCameraRight; break;
+    case 3: shake = ScrollCameraLeft; break;
+    case 6: shake = ScrollCameraDown; break;
+    case 9: shake = ScrollCameraUp; break;
+    default: break;
+    }
+    if (shake)
+        for (int k = 0; k < times; ++k) shake();
+    QuakeTicks -= 1;
+    if (QuakeTicks < 0) QuakeActive = 0;
+}
+
+void PlayAmbientSound() {
+    const int count = std::min(BkgSoundCount, kBkgSoundCount);
+    if (GameTick <= AmbientDeadline || count <= 0) return;
+    AmbientDeadline = GameTick + kAmbientGap + static_cast<uint64_t>(GameRand() % kAmbientGap);
+    const BkgSound& s = BkgSounds[static_cast<size_t>(GameRand() % count)];
+    const LevelLayer* main = Main();
+    const float scroll = main ? main->scrollX / 10.0f : 0.0f;
+    const int x = static_cast<int>(static_cast<float>(s.x) - scroll);
+    ComputePositionalSound(s.volume, x, s.width, nullptr, nullptr);
+    SamplePlay(s.sound, PositionalVolume, PositionalPan, 0);
+}
+
+void StopAllSounds() {
+    SoundsPausedByFreeze = 0;
+    for (int n = 0; n < SampleSlotCount; ++n) SoundStop(SampleChannel | n);
+    // The music channels 5 and 6 play on.
+    for (int channel : kStreamChannelsStopped) SoundStop(channel);
+    AlarmPlaying = 0;
+    DoublePointsActive = 0;
+    GameHud::DrainBonus();
+}

@@ -1,19 +1,42 @@
-// Camera scrolling.
+// The camera: the four scroll steps that move every layer together, edge scrolling and the
+// camera keys, the earthquake, the level's ambient sounds and silencing the effects.
 #pragma once
-
-// minimal until its module lands: the camera offset (world x 0 is the level's centre).
-extern int CameraX;
-extern int CameraY;
 
 #include <cstdint>
 
+// The camera offset (world x 0 is the level's centre): 16 per scroll step.
+extern int CameraX;
+extern int CameraY;
+
+// 0 none; 1 and 2 scroll left and right once per logic call (the demo and the menu scene).
 extern short CameraScrollRequest;
+// The crosshair image's tilt, 90 upright (kept with the crosshair); each horizontal scroll
+// step leans it by 6.
+extern int CrosshairTilt;
+// 0 while the weapon chooser is open: only left Shift lets the edges scroll then.
+extern uint8_t EdgeScrollOn;
+extern uint8_t QuakeActive;
+extern int QuakeTicks;  // steps left, 60 down to 0
+// The GameTick after which the next ambient sound plays.
 extern uint64_t AmbientDeadline;
 
-void SteerCrosshair();
+// Key-table slots of the camera keys (arrows by default).
+constexpr int KeySlotCameraLeft = 0;
+constexpr int KeySlotCameraRight = 1;
+constexpr int KeySlotCameraUp = 2;
+constexpr int KeySlotCameraDown = 3;
+
+// The pointer this close to an edge scrolls the view (pixels); horizontally half of it
+// scrolls twice as fast.
+constexpr int EdgeScrollBandX = 60;
+constexpr int EdgeScrollFastBandX = 30;
+constexpr int EdgeScrollBandY = 30;
+
 void ScrollCameraLeft();
 void ScrollCameraRight();
-void PlayAmbientSound();
+void ScrollCameraUp();
+void ScrollCameraDown();
+void SteerCrosshair();
 void UpdateEarthquake();
-// minimal until its module lands
+void PlayAmbientSound();
 void StopAllSounds();

@@ -9,6 +9,7 @@
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/boss_phase.h"
+#include "game/camera.h"
 #include "game/element_fall.h"
 #include "game/element_update.h"
 #include "game/flight.h"
@@ -315,6 +316,9 @@ void StartLevel() {
     GameHud::DrainBonus();
     MascotMood = -1;
     MascotSinkCounter = -50;
+    QuakeActive = 0;
+    QuakeTicks = 0;
+    CrosshairTilt = 90;
     LevelEndLock = 0;
     KillersUnleashed = 0;
     FewTargetsLeft = 0;

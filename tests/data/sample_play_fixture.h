@@ -140,6 +140,9 @@ protected:
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
         // Play from the first step: the level-start cross-fade would hold the clocks.
         LevelStartFadeTicks = 0;
+        // The level's ambient sounds stay off: their draws from the game generator would
+        // shift the sequence that the scripted runs here were tuned on.
+        AmbientDeadline = UINT64_MAX;
         // The 17 ms game clock, as start-up starts it (again for a further level).
         StopTimer(1);
         ASSERT_EQ(StartTimer(1, 17, OnTimerTick, 1), 0);
@@ -197,9 +200,8 @@ protected:
         return SpriteTable[static_cast<size_t>(e.spriteIndex)];
     }
 
-    // The camera to an element, as the player's edge scrolling would take it there (the
-    // sample levels start at their top-left corner and edge scrolling is not built yet). The
-    // next step places the sprites for it.
+    // The camera straight to an element, faster than edge scrolling would take it there (the
+    // layers keep their scroll). The next step places the sprites for it.
     static void LookAt(int element) {
         const Element& e = Elements[static_cast<size_t>(element)];
         CameraX = static_cast<int>(e.x);

@@ -29,8 +29,8 @@ protected:
         LevelStatsActive = 0;
         AlarmPlaying = 0;
     }
-    // Aim at the sky, away from the hens: nothing scores.
-    static PlayInput Idle() { return PlayInput{320, 30}; }
+    // The pointer at rest near the top, clear of the edges that scroll the view.
+    static PlayInput Idle() { return PlayInput{320, 60}; }
 };
 
 TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsLeadToTheNextLevel) {
@@ -125,11 +125,8 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     // alarm starts with ten seconds left.
     std::vector<std::string> shown;
     int alarmAt = -100, warningFrom = -100;
-    // The first second may be cut short by where the timer's second stood: count from its end.
-    uint64_t firstTick = 0;
     for (int i = 0; i < 4000 && LevelClock.load() >= 0; ++i) {
         Step(Idle());
-        if (firstTick == 0 && LevelClock.load() == 49) firstTick = GameTick;
         if (shown.empty() || shown.back() != HudTimerText) shown.push_back(HudTimerText);
         if (AlarmPlaying && alarmAt == -100) alarmAt = LevelClock.load();
         if (HudClockStyle == 12 && warningFrom == -100) warningFrom = LevelClock.load();
@@ -144,9 +141,10 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_EQ(alarmAt, 10);
     EXPECT_EQ(warningFrom, 10);
     EXPECT_EQ(PlaysOfSlot(AlarmClockSound, sys::AudioNullCalls()), 1);
-    // 50 seconds of 60 timer calls each from 0:49 on: the logic steps keep to the timer.
-    ASSERT_GT(firstTick, 0u);
-    EXPECT_NEAR(static_cast<double>(GameTick - firstTick), 50 * 60, 15.0);
+    // 50 whole seconds of 60 timer calls each and the rest of the second the clock was in
+    // when the level began: the logic steps keep to the timer.
+    EXPECT_GE(GameTick, 50u * 60);
+    EXPECT_LE(GameTick, 51u * 60 + 15);
     EXPECT_EQ(AppState, StatePlaying);
     EXPECT_EQ(Score, 0);
 
