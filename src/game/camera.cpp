@@ -67,11 +67,17 @@ void MoveLayersX(int sign, bool halve = false) {
         l.scrollX += static_cast<float>(sign * (halve ? l.factorX / 2 : l.factorX));
     }
 }
-void MoveLayersY(int sign) {
+// A vertical step when the limit allows it; at the limit the demo camera turns.
+void StepOrTurnY(bool allowed, int sign, short turn) {
+    if (!allowed) {
+        if (DemoActive) CameraScrollRequest = turn;
+        return;
+    }
     for (int i = 0; i < LayersInUse(); ++i) {
         LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
         l.scrollY += static_cast<float>(sign * l.factorY);
     }
+    CameraY += sign * kCameraStep;
 }
 
 // The last scroll in pixels that still leaves one step before the far edge.
@@ -134,13 +140,7 @@ void ScrollCameraRight() {
 void ScrollCameraUp() {
     if (FadeRunning()) return;
     const LevelLayer* main = Main();
-    if (!main) return;
-    if (static_cast<float>(main->factorY) <= main->scrollY) {
-        MoveLayersY(-1);
-        CameraY -= kCameraStep;
-    } else if (DemoActive) {
-        CameraScrollRequest = 2;
-    }
+    if (main) StepOrTurnY(static_cast<float>(main->factorY) <= main->scrollY, -1, 2);
 }
 
 void ScrollCameraDown() {
@@ -148,12 +148,7 @@ void ScrollCameraDown() {
     const LevelLayer* main = Main();
     if (!main) return;
     const int bound = FarBound(main->extentY, ScreenHeight, main->factorY);
-    if (static_cast<float>(bound) >= main->scrollY / 10.0f) {
-        MoveLayersY(1);
-        CameraY += kCameraStep;
-    } else if (DemoActive) {
-        CameraScrollRequest = 1;
-    }
+    StepOrTurnY(static_cast<float>(bound) >= main->scrollY / 10.0f, 1, 1);
 }
 
 void SteerCrosshair() {

@@ -11,6 +11,7 @@
 #include "frontend/menu_commands.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
+#include "logic_call_fixture.h"
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
@@ -474,28 +475,13 @@ TEST_F(CameraTest, AnEarthquakeAtALimitLeavesThatAxisStill) {
 class CameraLogicStepTest : public CameraTest {
 protected:
     void SetUp() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
-        sys::ResetMainWindow();
-        ResetWindowProcState();
-        LoadLevelCall = [](const char*) {};
-        LoadGameplayAssetsCall = [] {};
-        SinglePlayerFlag = 1;
-        MainMenuShown = 0;
-        MainMenuMode = 0;
+        ResetForLogicCalls();
         CameraTest::SetUp();
         AppState = StatePlaying;
     }
     void TearDown() override {
         CameraTest::TearDown();
-        ResetLevelFlowState();
-        ResetLogicStepState();
-        sys::ResetMainWindow();
-        ResetWindowProcState();
-        MainMenuShown = 0;
-        LocalQueue.count = 0;
-        LoadLevelCall = LoadLevel;
-        LoadGameplayAssetsCall = LoadGameplayAssets;
+        RestoreAfterLogicCalls();
     }
 };
 
