@@ -64,7 +64,8 @@ bool FadeRunning() { return LevelStartFadeTicks.load() > 0; }
 void MoveLayersX(int sign, bool halve = false) {
     for (int i = 0; i < LayersInUse(); ++i) {
         LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
-        l.scrollX += static_cast<float>(sign * (halve ? l.factorX / 2 : l.factorX));
+        const int step = halve ? l.factorX / 2 : l.factorX;
+        l.scrollX += static_cast<float>(sign) * static_cast<float>(step);
     }
 }
 // A vertical step when the limit allows it; at the limit the demo camera turns.
@@ -75,7 +76,7 @@ void StepOrTurnY(bool allowed, int sign, short turn) {
     }
     for (int i = 0; i < LayersInUse(); ++i) {
         LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
-        l.scrollY += static_cast<float>(sign * l.factorY);
+        l.scrollY += static_cast<float>(sign) * static_cast<float>(l.factorY);
     }
     CameraY += sign * kCameraStep;
 }
@@ -97,7 +98,8 @@ void ScrollCameraLeft() {
     int bound = 0;
     if (LevelNumber == kBossLevel && BossPhase10 != 0 && !DemoActive)
         bound = At640() ? kLevel10LeftBound640 : kLevel10LeftBound800;
-    if (static_cast<float>(bound + main->factorX) <= main->scrollX) {
+    // Script factors are unchecked: the sum runs wide.
+    if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
         MoveLayersX(-1);
         CameraX -= kCameraStep;
         if (CrosshairTilt > kTiltStep) CrosshairTilt -= kTiltStep;
