@@ -28,7 +28,8 @@ void EnterLevelEndHud(int keepScores);
 // The HUD's end mode alone.
 void SwitchHudToEndMode(int keepScores);
 
-// The time-up banner is up; it closes by itself at its deadline (UiTick).
+// The time-up banner is up, and the UiTick at which it would close by itself (minimal until
+// its module lands: nothing polls the panel yet, so it stays up).
 extern uint8_t TimeUpPanelShown;
 extern uint64_t TimeUpPanelDeadline;
 void OpenTimeUpPanel();

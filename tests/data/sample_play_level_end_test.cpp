@@ -29,8 +29,8 @@ protected:
         LevelStatsActive = 0;
         AlarmPlaying = 0;
     }
-    // Aim at the sky, away from the hens: nothing scores.
-    static PlayInput Idle() { return PlayInput{320, 30}; }
+    // The pointer at rest near the top, clear of the edges that scroll the view.
+    static PlayInput Idle() { return PlayInput{320, 60}; }
 };
 
 TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsLeadToTheNextLevel) {
@@ -141,8 +141,10 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_EQ(alarmAt, 10);
     EXPECT_EQ(warningFrom, 10);
     EXPECT_EQ(PlaysOfSlot(AlarmClockSound, sys::AudioNullCalls()), 1);
-    // 51 seconds of 60 timer calls each: the logic steps keep to the timer.
-    EXPECT_NEAR(static_cast<double>(GameTick), 51 * 60, 15.0);
+    // 50 whole seconds of 60 timer calls each and the rest of the second the clock was in
+    // when the level began: the logic steps keep to the timer.
+    EXPECT_GE(GameTick, 50u * 60);
+    EXPECT_LE(GameTick, 51u * 60 + 15);
     EXPECT_EQ(AppState, StatePlaying);
     EXPECT_EQ(Score, 0);
 
