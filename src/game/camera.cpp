@@ -63,14 +63,21 @@ bool FadeRunning() { return LevelStartFadeTicks.load() > 0; }
 void MoveLayersX(int sign, bool halve = false) {
     for (int i = 0; i < LayersInUse(); ++i) {
         LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
-        l.scrollX += static_cast<float>(sign * (halve ? l.factorX / 2 : l.factorX));
+        const int step = halve ? l.factorX / 2 : l.factorX;
+        l.scrollX += static_cast<float>(sign) * static_cast<float>(step);
     }
 }
-void MoveLayersY(int sign) {
+// A vertical step when the limit allows it; at the limit the demo camera turns.
+void StepOrTurnY(bool allowed, int sign, short turn) {
+    if (!allowed) {
+        if (DemoActive) CameraScrollRequest = turn;
+        return;
+    }
     for (int i = 0; i < LayersInUse(); ++i) {
         LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
-        l.scrollY += static_cast<float>(sign * l.factorY);
+        l.scrollY += static_cast<float>(sign) * static_cast<float>(l.factorY);
     }
+    CameraY += sign * kCameraStep;
 }
 
 // The last scroll in pixels that still leaves one step before the far edge.
@@ -90,7 +97,8 @@ void ScrollCameraLeft() {
     int bound = 0;
     if (LevelNumber == kBossLevel && BossPhase10 != 0 && !DemoActive)
         bound = At640() ? kLevel10LeftBound640 : kLevel10LeftBound800;
-    if (static_cast<float>(bound + main->factorX) <= main->scrollX) {
+    // Script factors are unchecked: the sum runs wide.
+    if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
         MoveLayersX(-1);
         CameraX -= kCameraStep;
         if (CrosshairTilt > kTiltStep) CrosshairTilt -= kTiltStep;
@@ -133,13 +141,7 @@ void ScrollCameraRight() {
 void ScrollCameraUp() {
     if (FadeRunning()) return;
     const LevelLayer* main = Main();
-    if (!main) return;
-    if (static_cast<float>(main->factorY) <= main->scrollY) {
-        MoveLayersY(-1);
-        CameraY -= kCameraStep;
-    } else if (DemoActive) {
-        CameraScrollRequest = 2;
-    }
+    if (main) StepOrTurnY(static_cast<float>(main->factorY) <= main->scrollY, -1, 2);
 }
 
 void ScrollCameraDown() {
@@ -147,12 +149,7 @@ void ScrollCameraDown() {
     const LevelLayer* main = Main();
     if (!main) return;
     const int bound = FarBound(main->extentY, ScreenHeight, main->factorY);
-    if (static_cast<float>(bound) >= main->scrollY / 10.0f) {
-        MoveLayersY(1);
-        CameraY += kCameraStep;
-    } else if (DemoActive) {
-        CameraScrollRequest = 1;
-    }
+    StepOrTurnY(static_cast<float>(bound) >= main->scrollY / 10.0f, 1, 1);
 }
 
 void SteerCrosshair() {

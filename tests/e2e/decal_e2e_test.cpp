@@ -78,10 +78,10 @@ TEST_F(GameTest, PistolShotsAtTheTreesLeaveHolesInTheScreenshot) {
         script += std::to_string(call + 2) + " down left\n" + std::to_string(call + 4) + " up left\n";
         call += 20;
     }
-    // A hole burns into its tile after its flash frames (6 ticks each); two shots a second
-    // apart tell the holes from hens passing by.
-    script += Move(call, kPark) + Screenshot(call + 60) + Screenshot(call + 120);
-    script += std::to_string(call + 140) + " quit\n";
+    // A hole burns into its tile after its flash frames, 6 ticks each (a call may hold the
+    // tick still: the margin); two shots a second apart tell the holes from hens passing by.
+    script += Move(call, kPark) + Screenshot(call + 90) + Screenshot(call + 150);
+    script += std::to_string(call + 170) + " quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 

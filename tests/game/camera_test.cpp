@@ -19,8 +19,9 @@
 #include "game/scoring.h"
 #include "graphics/display.h"
 #include "level/combos.h"
-#include "level/level_loader.h"
 #include "level/level_layers.h"
+#include "level/level_loader.h"
+#include "logic_call_fixture.h"
 #include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/profile_store.h"
@@ -201,6 +202,13 @@ TEST_F(CameraTest, TheViewStopsAtTheMainLayersEdges) {
     EXPECT_EQ(Main().scrollY, 0.0f);
     EXPECT_EQ(CameraX, 0);
     EXPECT_EQ(CameraY, 0);
+    // A script's outsize factor on level 10's boss ground is simply too big a step.
+    LevelNumber = 10;
+    BossPhase10 = 4;
+    Main().factorX = INT32_MAX;
+    Scroll(20000, 0);
+    ScrollCameraLeft();
+    EXPECT_EQ(Main().scrollX, 20000.0f);
 }
 
 TEST_F(CameraTest, TheDemoCameraTurnsAtEveryLimit) {
@@ -210,7 +218,8 @@ TEST_F(CameraTest, TheDemoCameraTurnsAtEveryLimit) {
     const struct {
         void (*op)();
         short request;
-    } turns[] = {{ScrollCameraLeft, 2}, {ScrollCameraRight, 1}, {ScrollCameraUp, 2}, {ScrollCameraDown, 1}};
+    } turns[] = {
+        {ScrollCameraLeft, 2}, {ScrollCameraRight, 1}, {ScrollCameraUp, 2}, {ScrollCameraDown, 1}};
     for (const auto& t : turns) {
         CameraScrollRequest = 0;
         t.op();
@@ -220,8 +229,10 @@ TEST_F(CameraTest, TheDemoCameraTurnsAtEveryLimit) {
     CameraScrollRequest = 1;
     for (int call = 0; call < 6; ++call) {
         const short before = CameraScrollRequest;
-        if (before == 1) ScrollCameraLeft();
-        else ScrollCameraRight();
+        if (before == 1)
+            ScrollCameraLeft();
+        else
+            ScrollCameraRight();
         EXPECT_EQ(CameraScrollRequest, before == 1 ? 2 : 1) << call;
     }
     // Outside the demo a limit leaves the request alone.
@@ -237,8 +248,10 @@ TEST_F(CameraTest, HorizontalStepsSetTheMoodAndTiltTheCrosshair) {
         void (*op)();
         float startX;
         int mood;
-    } moods[] = {{ScrollCameraLeft, 9600, 3}, {ScrollCameraLeft, 0, 3},
-                 {ScrollCameraRight, 9600, 4}, {ScrollCameraRight, 30000, 4}};
+    } moods[] = {{ScrollCameraLeft, 9600, 3},
+                 {ScrollCameraLeft, 0, 3},
+                 {ScrollCameraRight, 9600, 4},
+                 {ScrollCameraRight, 30000, 4}};
     for (const Case& c : moods) {
         MascotMood = -1;
         Scroll(c.startX, 1184);
@@ -374,7 +387,8 @@ TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
         DemoActive = c.demo;
         Scroll(c.start, 1184);
         c.op();
-        EXPECT_EQ(Main().scrollX != c.start, c.moves) << c.width << " " << c.phase << " " << c.start;
+        EXPECT_EQ(Main().scrollX != c.start, c.moves)
+            << c.width << " " << c.phase << " " << c.start;
     }
 }
 
@@ -445,9 +459,9 @@ TEST_F(CameraTest, AnEarthquakeShakesSixtyOneStepsWithDoubleStepsInItsMiddle) {
         int k;
         int dx, dy;
     } expected[] = {
-        {0, 0, 0},   {1, 2, 0},   {2, 0, 0},  {4, -2, 0}, {7, 0, 2}, {10, 0, -2},
-        {37, 2, 0},  {40, -1, 0}, {43, 0, 1}, {46, 0, -1}, {49, 1, 0}, {58, 0, -1},
-        {60, 0, 0},  {61, 0, 0},  {64, 0, 0},
+        {0, 0, 0},   {1, 2, 0},   {2, 0, 0},   {4, -2, 0}, {7, 0, 2},
+        {10, 0, -2}, {37, 2, 0},  {40, -1, 0}, {43, 0, 1}, {46, 0, -1},
+        {49, 1, 0},  {58, 0, -1}, {60, 0, 0},  {61, 0, 0}, {64, 0, 0},
     };
     for (const Expect& e : expected) {
         EXPECT_EQ(moves[static_cast<size_t>(e.k)].first, e.dx) << e.k;
@@ -466,7 +480,7 @@ TEST_F(CameraTest, AnEarthquakeAtALimitLeavesThatAxisStill) {
         EXPECT_EQ(CameraX, 0) << k;
     }
     EXPECT_EQ(QuakeActive, 0);
-    EXPECT_NE(MascotMood, -1);  // the horizontal shakes still look around
+    EXPECT_NE(MascotMood, -1);           // the horizontal shakes still look around
     EXPECT_EQ(Main().scrollY, 1184.0f);  // down and up shakes balance out
 }
 
@@ -474,28 +488,13 @@ TEST_F(CameraTest, AnEarthquakeAtALimitLeavesThatAxisStill) {
 class CameraLogicStepTest : public CameraTest {
 protected:
     void SetUp() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
-        sys::ResetMainWindow();
-        ResetWindowProcState();
-        LoadLevelCall = [](const char*) {};
-        LoadGameplayAssetsCall = [] {};
-        SinglePlayerFlag = 1;
-        MainMenuShown = 0;
-        MainMenuMode = 0;
+        ResetForLogicCalls();
         CameraTest::SetUp();
         AppState = StatePlaying;
     }
     void TearDown() override {
         CameraTest::TearDown();
-        ResetLevelFlowState();
-        ResetLogicStepState();
-        sys::ResetMainWindow();
-        ResetWindowProcState();
-        MainMenuShown = 0;
-        LocalQueue.count = 0;
-        LoadLevelCall = LoadLevel;
-        LoadGameplayAssetsCall = LoadGameplayAssets;
+        RestoreAfterLogicCalls();
     }
 };
 
@@ -507,12 +506,9 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
         short request;
         int cameraX;
     } cases[] = {
-        {"play", StatePlaying, 0, 0, 0, 32},
-        {"menu open", StatePlaying, 1, 0, 0, 0},
-        {"frozen", StatePlaying, 0, 1, 0, 0},
-        {"request pending", StatePlaying, 0, 0, 1, 0},
-        {"main menu", StateMainMenu, 0, 0, 0, 0},
-        {"panels", StateLevelPanels, 0, 0, 0, 0},
+        {"play", StatePlaying, 0, 0, 0, 32},      {"menu open", StatePlaying, 1, 0, 0, 0},
+        {"frozen", StatePlaying, 0, 1, 0, 0},     {"request pending", StatePlaying, 0, 0, 1, 0},
+        {"main menu", StateMainMenu, 0, 0, 0, 0}, {"panels", StateLevelPanels, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -580,7 +576,8 @@ protected:
     }
     static int Plays() {
         int n = 0;
-        for (const sys::AudioCall& c : sys::AudioNullCalls()) n += c.kind == sys::AudioCallKind::Play;
+        for (const sys::AudioCall& c : sys::AudioNullCalls())
+            n += c.kind == sys::AudioCallKind::Play;
         return n;
     }
 };
@@ -619,8 +616,10 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     ASSERT_EQ(Calls(sys::AudioCallKind::Play, Handle(slot)).size(), 1u);
 
     int volume = 0, pan = 0;
-    if (pick == 0) ComputePositionalSound(80, 319, 100, &volume, &pan);
-    else ComputePositionalSound(60, 139, 300, &volume, &pan);
+    if (pick == 0)
+        ComputePositionalSound(80, 319, 100, &volume, &pan);
+    else
+        ComputePositionalSound(60, 139, 300, &volume, &pan);
     ASSERT_GT(volume, 0);
     const std::vector<sys::AudioCall> set = Calls(sys::AudioCallKind::SetVolume, Handle(slot));
     ASSERT_EQ(set.size(), 1u);

@@ -8,6 +8,8 @@
 #include <climits>
 #include <set>
 
+#include "logic_call_fixture.h"
+
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "game/game_events.h"
@@ -35,43 +37,21 @@ LogicStepInput ScriptedKeys() {
 class LogicStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
-        sys::ResetMainWindow();
-        ResetWindowProcState();
+        ResetForLogicCalls();
         LogicInput = ScriptedKeys();
         g_held.clear();
         g_pressed.clear();
-        SettingsBlock = SettingsRecord{};
-        MainMenuMode = 0;
-        MainMenuShown = 0;
         MenuInput = 0;
         LevelNumber = -1;
         FadeStep = 0;
-        LocalQueue.count = 0;
         LevelStartFadeTicks = 0;
         LevelEndLock = 0;
         LevelStatsActive = 0;
-        SinglePlayerFlag = 1;
         WaitingForStart = 0;
         RefreshMeasurePending = 0;
         AppState = StateLevelLoaded;  // a state whose step runs only menus and panels
-        LoadLevelCall = [](const char*) {};  // no data here: the menu scene is not loaded
-        LoadGameplayAssetsCall = [] {};
     }
-    void TearDown() override {
-        ResetLevelFlowState();
-        ResetLogicStepState();
-        sys::ResetMainWindow();
-        ResetWindowProcState();
-        SettingsBlock = SettingsRecord{};
-        LevelNumber = -1;
-        MainMenuMode = 0;
-        MainMenuShown = 0;
-        LocalQueue.count = 0;
-        LoadLevelCall = LoadLevel;
-        LoadGameplayAssetsCall = LoadGameplayAssets;
-    }
+    void TearDown() override { RestoreAfterLogicCalls(); }
 };
 
 TEST(CatchUpDecisionTest, BacklogsFrozenWorldAndHolds) {

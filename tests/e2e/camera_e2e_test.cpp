@@ -1,0 +1,96 @@
+// Looking over the running game's first level: the right arrow held scrolls the view, the
+// pointer at the left edge brings it back twice as fast, and without input it stays put.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+#include "qftool/image_writers.h"
+
+using namespace e2e;
+
+namespace {
+
+// Rows where LEVEL05's hills stand against the sky at the starting camera; the hills layer
+// moves 0.8 pixels a camera step.
+constexpr int kBandTop = 320;
+constexpr int kBandBottom = 400;
+constexpr int kMaxShift = 200;
+
+std::vector<qftool::RgbaImage> ShotsIn(const fs::path& dir) {
+    std::vector<fs::path> paths;
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP") paths.push_back(item.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<qftool::RgbaImage> shots;
+    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
+    return shots;
+}
+
+struct Fit {
+    int shift = 0;  // how far the band moved left from `before` to `after`
+    double match = 0.0;
+};
+
+// The share of band pixels of `after` that `before` shows `d` pixels further right.
+double MatchAt(const qftool::RgbaImage& before, const qftool::RgbaImage& after, int d) {
+    int same = 0, total = 0;
+    for (int y = kBandTop; y < kBandBottom; ++y)
+        for (int x = std::max(0, -d); x < std::min(after.width, before.width - d); ++x) {
+            const uint8_t* a = before.At(x + d, y);
+            const uint8_t* b = after.At(x, y);
+            same += a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+            ++total;
+        }
+    return total ? static_cast<double>(same) / total : 0.0;
+}
+
+// The shift that lays the band of `after` best over `before`.
+Fit BestShift(const qftool::RgbaImage& before, const qftool::RgbaImage& after) {
+    Fit best;
+    for (int d = -kMaxShift; d <= kMaxShift; ++d) {
+        const double match = MatchAt(before, after, d);
+        if (match > best.match) best = {d, match};
+    }
+    return best;
+}
+
+TEST_F(GameTest, TheArrowKeysAndThePointerAtTheEdgeScrollTheView) {
+    // The new game puts the pointer at (200, 200); the script moves it in window pixels (the
+    // dummy driver's 1024 x 768 desktop shows the game scaled by 1.6).
+    const std::string script =
+        "60 newgame arcade\n61 wait state 2\n"
+        "100 keydown F12\n102 keyup F12\n"
+        "110 keydown Right\n210 keyup Right\n"  // 100 steps right
+        "240 keydown F12\n242 keyup F12\n"
+        "300 keydown F12\n302 keyup F12\n"      // nothing moved the view meanwhile
+        "310 move 16 384\n360 move 512 384\n"   // x 10: two steps left a call, 50 calls
+        "380 keydown F12\n382 keyup F12\n"
+        "400 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+
+    const std::vector<qftool::RgbaImage> shots = ShotsIn(dir_);
+    ASSERT_EQ(shots.size(), 4u) << game_.Output();
+    for (const qftool::RgbaImage& s : shots) {
+        ASSERT_EQ(s.width, 640);
+        ASSERT_EQ(s.height, 480);
+    }
+    const Fit right = BestShift(shots[0], shots[1]);
+    EXPECT_NEAR(right.shift, 80, 2);
+    EXPECT_GT(right.match, 0.97);
+    EXPECT_LT(MatchAt(shots[0], shots[1], 0), 0.9);
+
+    const Fit still = BestShift(shots[1], shots[2]);
+    EXPECT_EQ(still.shift, 0);
+    EXPECT_GT(still.match, 0.97);
+
+    const Fit back = BestShift(shots[0], shots[3]);
+    EXPECT_NEAR(back.shift, 0, 2);
+    EXPECT_GT(back.match, 0.97);
+}
+
+}  // namespace
