@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Set-up on a fresh Debian machine.
-#   ./run.sh play   install the packages, build the game and its sample data, start the game
+#   ./run.sh play [arcade|classic|menu] [game arguments]
+#                   install the packages, build the game and its sample data, start the game;
+#                   arcade (the default) or classic starts a new game at once, menu stays on the
+#                   main menu (its items cannot be clicked yet)
 #   ./run.sh test   install the packages, build the asan preset and run every test
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -27,7 +30,17 @@ play)
     cmake --preset release
     cmake --build --preset release -j "$jobs"
     cd build/release/data
-    exec ../quillfray2 "${@:2}"
+    if [ $# -gt 0 ]; then shift; fi
+    start=arcade
+    case "${1:-}" in
+    arcade | classic | menu) start=$1; shift ;;
+    esac
+    if [ "$start" != menu ]; then
+        # What the main menu's new-game items do, through the game's input script.
+        echo "1 newgame $start" >"start-$start.txt"
+        export QF_SCRIPT="$PWD/start-$start.txt"
+    fi
+    exec ../src/quillfray2 "$@"
     ;;
 test)
     install_packages
@@ -40,7 +53,7 @@ test)
     ctest --preset fuzz -j "$jobs"
     ;;
 *)
-    echo "usage: $0 play|test" >&2
+    echo "usage: $0 play [arcade|classic|menu] [game arguments] | test" >&2
     exit 2
     ;;
 esac

@@ -39,52 +39,66 @@ std::vector<int> StatesEntered(const std::vector<std::string>& lines) {
     return states;
 }
 
+struct Case {
+    const char* start;
+    int mode;
+    int level;
+};
+
+// Starts a new game as the case says, plays it with a sweep of shots, takes an F12 screenshot
+// and quits; checks what a player would see on the way.
+void PlayAndCheck(const fs::path& dir, const Case& c, int shots) {
+    SCOPED_TRACE(c.start);
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP") fs::remove(item.path());
+    std::string script = std::string("60 ") + c.start + "\n61 wait state 2\n";
+    script += SweepAndFire(100, shots);
+    const int shotAt = 100 + shots * 8 + 20;
+    script += std::to_string(shotAt) + " keydown F12\n" + std::to_string(shotAt + 2) + " keyup F12\n";
+    script += std::to_string(100 + shots * 8 + 60) + " quit\n";
+    GameProcess game;
+    game.Start(dir, script);
+    ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+    const std::string& out = game.Output();
+    EXPECT_EQ(out.find("I/O Error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("fatal content error"), std::string::npos) << out;
+
+    // Intro and menu, then the fade, the loading screen and play.
+    const std::vector<int> states = StatesEntered(game.TraceLines());
+    ASSERT_FALSE(states.empty()) << out;
+    EXPECT_NE(std::find(states.begin(), states.end(), 5), states.end()) << out;
+    EXPECT_NE(std::find(states.begin(), states.end(), 2), states.end()) << out;
+    const std::vector<ClockSample> samples = ClockSamples(game.TraceLines());
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.back().mode, c.mode);
+    EXPECT_EQ(samples.back().level, c.level);
+
+    // The F12 shot shows the level's scene: many colours, not one flat fill.
+    fs::path shot;
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP") shot = item.path();
+    ASSERT_FALSE(shot.empty()) << out;
+    const qftool::RgbaImage image = qftool::ReadBmp(qftool::ReadBytes(shot.string()));
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+        colours.insert(image.rgba[i] | image.rgba[i + 1] << 8 | image.rgba[i + 2] << 16);
+    EXPECT_GT(colours.size(), 8u);
+}
+
 TEST_F(GameTest, ANewGameOnEachCampaignLevelPlaysWithoutAnErrorBoxAndShowsTheScene) {
-    struct Case {
-        const char* start;
-        int mode;
-        int level;
-    };
     // Classic play starts on level 5 (level 6 has no time of its own: the campaign carries
     // the clock into it); arcade on level 6 keeps both levels covered.
-    const Case cases[] = {{"newgame arcade level06", 0, 6}, {"newgame classic level05", 1, 5}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.start);
-        for (const auto& item : fs::directory_iterator(dir_))
-            if (item.path().extension() == ".BMP") fs::remove(item.path());
-        std::string script = std::string("60 ") + c.start + "\n61 wait state 2\n";
-        script += SweepAndFire(100, 60);
-        script += "700 keydown F12\n702 keyup F12\n760 quit\n";
-        GameProcess game;
-        game.Start(dir_, script);
-        ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
-        const std::string& out = game.Output();
-        EXPECT_EQ(out.find("I/O Error"), std::string::npos) << out;
-        EXPECT_EQ(out.find("fatal content error"), std::string::npos) << out;
+    for (const Case& c : {Case{"newgame arcade level06", 0, 6}, Case{"newgame classic level05", 1, 5}})
+        PlayAndCheck(dir_, c, 60);
+}
 
-        // Intro and menu, then the fade, the loading screen and play.
-        const std::vector<int> states = StatesEntered(game.TraceLines());
-        ASSERT_FALSE(states.empty()) << out;
-        EXPECT_NE(std::find(states.begin(), states.end(), 5), states.end()) << out;
-        EXPECT_NE(std::find(states.begin(), states.end(), 2), states.end()) << out;
-        const std::vector<ClockSample> samples = ClockSamples(game.TraceLines());
-        ASSERT_FALSE(samples.empty());
-        EXPECT_EQ(samples.back().mode, c.mode);
-        EXPECT_EQ(samples.back().level, c.level);
-
-        // The F12 shot shows the level's scene: many colours, not one flat fill.
-        fs::path shot;
-        for (const auto& item : fs::directory_iterator(dir_))
-            if (item.path().extension() == ".BMP") shot = item.path();
-        ASSERT_FALSE(shot.empty()) << out;
-        const qftool::RgbaImage image = qftool::ReadBmp(qftool::ReadBytes(shot.string()));
-        ASSERT_EQ(image.width, 640);
-        ASSERT_EQ(image.height, 480);
-        std::set<uint32_t> colours;
-        for (size_t i = 0; i + 3 < image.rgba.size(); i += 4)
-            colours.insert(image.rgba[i] | image.rgba[i + 1] << 8 | image.rgba[i + 2] << 16);
-        EXPECT_GT(colours.size(), 8u);
-    }
+TEST_F(GameTest, TheLaterCampaignLevelsAndTheBonusLevelLoadAndPlay) {
+    for (const Case& c : {Case{"newgame arcade level07", 0, 7}, Case{"newgame arcade level08", 0, 8},
+                          Case{"newgame arcade level09", 0, 9}, Case{"newgame arcade level10", 0, 10},
+                          Case{"newgame arcade level21", 0, 21}})
+        PlayAndCheck(dir_, c, 20);
 }
 
 }  // namespace
