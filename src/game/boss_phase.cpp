@@ -31,17 +31,17 @@ void CountNamedTargetHit(int) { NamedTargetHitCount += 1; }
 uint8_t ClassicOverSeen = 0;
 int SavedSecondsPlayed = 0;
 
+namespace {
+
 // Once per game each, over the music ducked to a fifth for the jingle's length.
-void PlayHighScoreEntryJingle() {
-    if (EntryJinglePlayed) return;
-    EntryJinglePlayed = 1;
-    PlayJingle("HIENTRY.PCM");
-    DuckMusic(SettingsBlock.musicVolume / 5, 8);
+void PlayJingleOnce(uint8_t& played, const char* name, int seconds) {
+    if (played) return;
+    played = 1;
+    PlayJingle(name);
+    DuckMusic(SettingsBlock.musicVolume / 5, seconds);
 }
 
-void PlayHighScoreTopJingle() {
-    if (TopJinglePlayed) return;
-    TopJinglePlayed = 1;
-    PlayJingle("HIFIRST.PCM");
-    DuckMusic(SettingsBlock.musicVolume / 5, 10);
-}
+}  // namespace
+
+void PlayHighScoreEntryJingle() { PlayJingleOnce(EntryJinglePlayed, "HIENTRY.PCM", 8); }
+void PlayHighScoreTopJingle() { PlayJingleOnce(TopJinglePlayed, "HIFIRST.PCM", 10); }

@@ -6,7 +6,9 @@
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/scene_effects.h"
+#include "game/sprite_holders.h"
 #include "game/weapons.h"
+#include "graphics/pictures.h"
 #include "graphics/sprite.h"
 #include "level/level_resources.h"
 #include "platform/pak_archive.h"
@@ -151,13 +153,10 @@ void LoadSounds() {
     BombSoundName = "BOMBA.WAV";
 }
 
-// The picture in a buffer, or null when the buffer does not hold its header, palette and
-// every index byte.
+// The picture in a buffer, or null when the buffer does not hold a whole picture with pixels.
 const uint8_t* Image8In(const std::vector<uint8_t>& buffer) {
-    constexpr size_t kHeader = 4 + 512;
-    if (buffer.size() < kHeader) return nullptr;
-    const size_t pixels = static_cast<size_t>(buffer[0] | (buffer[1] << 8)) * (buffer[2] | (buffer[3] << 8));
-    return pixels > 0 && buffer.size() - kHeader >= pixels ? buffer.data() : nullptr;
+    if (CheckImage8(buffer.data(), buffer.size()) != 0) return nullptr;
+    return LoadU16(buffer.data()) && LoadU16(buffer.data() + 2) ? buffer.data() : nullptr;
 }
 
 }  // namespace
@@ -199,6 +198,7 @@ void LoadGameplayAssets() {
     LoadFrameRun(GunFrames[3], "SG\\MINIGUN_F%02d.SPR", 7, 6400);
     LoadFrameRun(GunFrames[4], "SG\\MIOTACZ_F%02d.SPR", 7, 6400);
     LoadFrameRun(FlamerMotionFrames, "SG\\MIOTACZRUCH_F%02d.SPR", 7, 4100);
+    MakeCrosshairFrames();
     LoadFrameRun(AimSignFrames, "STRZALM_F%02d.B8", 10, 3000);
     SetDecalPictures();
     LoadFrameRun(TwentyFrames, "20_F%02d.B8", 9, 6000);

@@ -23,8 +23,8 @@
 #include "game/scene_draw.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
-#include "game/weapons.h"
 #include "game/sprite_holders.h"
+#include "game/weapons.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
 #include "level/elements.h"
@@ -318,7 +318,6 @@ void StartLevel() {
     MascotSinkCounter = -50;
     QuakeActive = 0;
     QuakeTicks = 0;
-    CrosshairTilt = 90;
     LevelEndLock = 0;
     KillersUnleashed = 0;
     FewTargetsLeft = 0;

@@ -30,35 +30,27 @@ constexpr int kActionSightMask = 20;
 constexpr int kActionSnow = 21;
 constexpr int kActionInterface = 31;
 
-// The loaded frame files as frames the sprites can take; made again whenever a buffer changed
-// (the assets load once a session, tests load their own).
+// Loaded frame files as frames the sprites can take; a file that is not a frame gives none.
 struct FrameSet {
-    ~FrameSet() {
+    ~FrameSet() { Clear(); }
+    void Clear() {
         for (SpriteFrame* f : frames) FreeSpriteFrame(f);
+        frames.clear();
     }
-    const FrameBuffers* files = nullptr;
-    std::vector<const uint8_t*> seen;
-    std::vector<SpriteFrame*> frames;
-};
-
-SpriteFrame* FrameOf(FrameSet& set, const FrameBuffers& files, int index) {
-    bool same = set.files == &files && set.seen.size() == files.size();
-    for (size_t i = 0; same && i < files.size(); ++i) same = set.seen[i] == files[i].data();
-    if (!same) {
-        for (SpriteFrame* f : set.frames) FreeSpriteFrame(f);
-        set.files = &files;
-        set.seen.clear();
-        set.frames.clear();
+    void Make(const FrameBuffers& files) {
+        Clear();
         for (const std::vector<uint8_t>& file : files) {
-            set.seen.push_back(file.data());
             const bool ok = !file.empty() && CheckSpriteFrame(file.data(), file.size()) == 0;
-            set.frames.push_back(ok ? CreateSpriteFrame(file.data(), static_cast<uint32_t>(file.size()))
-                                    : nullptr);
+            frames.push_back(ok ? CreateSpriteFrame(file.data(), static_cast<uint32_t>(file.size()))
+                                : nullptr);
         }
     }
-    if (index < 0 || static_cast<size_t>(index) >= set.frames.size()) return nullptr;
-    return set.frames[static_cast<size_t>(index)];
-}
+    SpriteFrame* At(int index) const {
+        if (index < 0 || static_cast<size_t>(index) >= frames.size()) return nullptr;
+        return frames[static_cast<size_t>(index)];
+    }
+    std::vector<SpriteFrame*> frames;
+};
 
 // The crosshair frames of weapons 1..6, and the flamer's moving flame.
 std::array<FrameSet, 7> CrosshairSets;
@@ -77,9 +69,8 @@ const FrameBuffers* CrosshairFilesOf(int weapon) {
 }
 
 SpriteFrame* CrosshairFrame(int weapon, int index) {
-    const FrameBuffers* files = CrosshairFilesOf(weapon);
-    if (!files) return nullptr;
-    return FrameOf(CrosshairSets[static_cast<size_t>(weapon)], *files, index);
+    if (weapon < 0 || weapon >= static_cast<int>(CrosshairSets.size())) return nullptr;
+    return CrosshairSets[static_cast<size_t>(weapon)].At(index);
 }
 
 void UpdateTilt() {
@@ -146,7 +137,7 @@ void SightState(int element) {
         if (GameTick % 6 == 0) FlameFrameCounter += 1;
         const int k = FlameFrameCounter % 7;
         if (CrosshairTilt < 86 || CrosshairTilt > 94) {
-            image = FrameOf(FlameSet, FlamerMotionFrames, k);
+            image = FlameSet.At(k);
             mirrored = CrosshairTilt >= 91;
         } else {
             image = CrosshairFrame(WeaponFlamer, k);
@@ -179,6 +170,12 @@ void SightMaskState(int element) {
     }
     s->alphaPart = 0;
     CrosshairShown = 1;
+}
+
+void MakeCrosshairFrames() {
+    for (int w = WeaponPistol; w <= WeaponFlamer; ++w)
+        CrosshairSets[static_cast<size_t>(w)].Make(*CrosshairFilesOf(w));
+    FlameSet.Make(FlamerMotionFrames);
 }
 
 void RegisterSpriteHolderHandlers() {

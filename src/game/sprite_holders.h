@@ -12,6 +12,9 @@ extern int FlameFrameCounter;
 // The crosshair frame by tilt / 10 (tilts 0..189).
 extern const std::array<int, 19> CrosshairTiltFrames;
 
+// The crosshair's frames from the loaded files (CrosshairFrames, GunFrames, FlamerMotionFrames):
+// once they are loaded, before the crosshair is placed.
+void MakeCrosshairFrames();
 // SIGHT, SIGHTMASK, SNOW, BURNSMOKE and INTERFACE into the element state table.
 void RegisterSpriteHolderHandlers();
 void SightState(int element);

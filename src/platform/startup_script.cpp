@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/menu_commands.h"
+#include "game/camera.h"
 #include "game/element_update.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
@@ -153,7 +154,11 @@ bool TargetInView(int* x, int* y) {
         const Sprite* s = ElementSprite(e);
         if (!s || !s->visible || s->clipWidth < 8 || s->clipHeight < 8) continue;
         const int cx = s->dstX + s->clipWidth / 2, cy = s->dstY + s->clipHeight / 2;
-        if (cx < 80 || cx > ScreenWidth - 80 || cy < 50 || cy > ScreenHeight - 50) continue;
+        // Room for the bird to fly on a little before the click.
+        constexpr int kRoom = 20;
+        if (cx < EdgeScrollBandX + kRoom || cx > ScreenWidth - EdgeScrollBandX - kRoom ||
+            cy < EdgeScrollBandY + kRoom || cy > ScreenHeight - EdgeScrollBandY - kRoom)
+            continue;
         *x = cx;
         *y = cy;
         return true;

@@ -30,6 +30,7 @@ protected:
         CrosshairFrames = Files(7, 10);
         for (size_t w = 0; w < GunFrames.size(); ++w) GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
         FlamerMotionFrames = Files(7, 80);
+        MakeCrosshairFrames();
         CurrentWeapon = WeaponPistol;
         CrosshairTilt = CrosshairTiltUpright;
         LastCrosshairX = MouseX = 300;
