@@ -59,7 +59,9 @@ constexpr int kLayoutSoundWidth = 300;
 constexpr std::array<int, 3> kLayoutBonusByDifficulty = {100, 200, 300};
 constexpr int kLayoutHiddenTarget = 0;
 
-bool AlarmLoaded() { return AlarmClockSound >= 1 && AlarmClockSound < SampleSlotCount; }
+bool AlarmLoaded() {
+    return AlarmClockSound >= 1 && AlarmClockSound < SampleSlotCount;
+}
 
 bool TakeListStillWants() {
     if (!CurrentTakeList || !CurrentTakeListCount) return false;
@@ -88,7 +90,9 @@ bool StillStanding(const Element& e) {
     return e.pointsToAward > 0 && !e.comboMemberDown && !RunsAngelRecipe(e);
 }
 
-void PlayCentred(int sound) { SamplePlay(sound, GetEffectsVolume(), kCentrePan, 0); }
+void PlayCentred(int sound) {
+    SamplePlay(sound, GetEffectsVolume(), kCentrePan, 0);
+}
 
 void PlayAt(int sound, int volume, int x, int width) {
     ComputePositionalSound(volume, x, width, nullptr, nullptr);
@@ -103,7 +107,9 @@ void LayerScroll(int layer, float& x, float& y) {
     y = LevelLayers[static_cast<size_t>(layer)].scrollY;
 }
 
-int ComboLimit() { return ComboCount < 0 ? 0 : (ComboCount > kComboCount ? kComboCount : ComboCount); }
+int ComboLimit() {
+    return ComboCount < 0 ? 0 : (ComboCount > kComboCount ? kComboCount : ComboCount);
+}
 
 }  // namespace
 
@@ -147,7 +153,9 @@ void UpdateMascotMeter(int power) {
     if (!meter || FrankPowerStart < 1) return;
     const int64_t t = (int64_t{FrankPowerStart} - power) * kMascotMeterFull / FrankPowerStart;
     const int64_t c = t / 10;
-    int v = meter->recipeFrame < 0 ? 0 : (meter->recipeFrame > kMascotMeterFull ? kMascotMeterFull : meter->recipeFrame);
+    int v = meter->recipeFrame < 0
+                ? 0
+                : (meter->recipeFrame > kMascotMeterFull ? kMascotMeterFull : meter->recipeFrame);
     if (c > v / 10) {
         v += 1;
         if (v >= kMascotMeterFull) {
@@ -180,7 +188,8 @@ void CheckComboGroups() {
     for (int i = 0; i < ComboLimit(); ++i) {
         ComboDef& combo = ComboDefs[static_cast<size_t>(i)];
         if (combo.closed || combo.awardPending) continue;
-        const int members = combo.count < 0 ? 0 : (combo.count > kComboMembers ? kComboMembers : combo.count);
+        const int members =
+            combo.count < 0 ? 0 : (combo.count > kComboMembers ? kComboMembers : combo.count);
         bool complete = true;
         const Element* finisher = nullptr;
         for (int k = 0; k < members; ++k) {
@@ -223,16 +232,21 @@ void AwardDelayedCombos() {
 }
 
 void CheckBonusGroups() {
-    const int layouts = LayoutCount < 0 ? 0 : (LayoutCount > kLayoutCount ? kLayoutCount : LayoutCount);
+    const int layouts =
+        LayoutCount < 0 ? 0 : (LayoutCount > kLayoutCount ? kLayoutCount : LayoutCount);
     for (int i = 0; i < layouts; ++i) {
         LayoutDef& layout = LayoutDefs[static_cast<size_t>(i)];
         if (layout.secondFlag || !layout.cellFlags[kLayoutCells]) continue;
-        const int cells = layout.cellCount < 0 ? 0 : (layout.cellCount > kLayoutCells ? kLayoutCells : layout.cellCount);
+        const int cells = layout.cellCount < 0
+                              ? 0
+                              : (layout.cellCount > kLayoutCells ? kLayoutCells : layout.cellCount);
         bool all = true;
         for (int k = 0; k < cells && all; ++k) all = layout.cellFlags[static_cast<size_t>(k)] != 0;
         if (!all) continue;
         RaiseHiddenTarget(kLayoutHiddenTarget);
-        const int d = SettingsBlock.difficulty < 0 ? 0 : (SettingsBlock.difficulty > 2 ? 2 : SettingsBlock.difficulty);
+        const int d = SettingsBlock.difficulty < 0
+                          ? 0
+                          : (SettingsBlock.difficulty > 2 ? 2 : SettingsBlock.difficulty);
         layout.bonusPoints = kLayoutBonusByDifficulty[static_cast<size_t>(d)];
         layout.secondFlag = 1;
         AddScore(layout.bonusPoints, layout.hitX, layout.hitY);

@@ -58,7 +58,9 @@ bool HasRecipe(const ActorDef& a, int r) {
            a.InsFrames[static_cast<size_t>(r)] != nullptr && a.InsCount[static_cast<size_t>(r)] > 0;
 }
 
-int RecipeCount(const ActorDef& a, int r) { return a.InsCount[static_cast<size_t>(r)]; }
+int RecipeCount(const ActorDef& a, int r) {
+    return a.InsCount[static_cast<size_t>(r)];
+}
 
 bool UsableSlot(long frame) {
     return frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)];
@@ -142,7 +144,8 @@ void EggAnimationStep(Element& e, const ActorDef& a) {
     if (e.pointsToAward == 0) {
         if (e.loopsCount == kEggBroken) {
             e.recipeFrame += 1;
-            if (!HasRecipe(a, kEggBreakRecipe) || e.recipeFrame >= RecipeCount(a, kEggBreakRecipe)) {
+            if (!HasRecipe(a, kEggBreakRecipe) ||
+                e.recipeFrame >= RecipeCount(a, kEggBreakRecipe)) {
                 ReturnToPool(e);
                 e.pointsToAward = kEggRearmPoints;
             }
@@ -190,7 +193,8 @@ void EggState(int element) {
     const ActorDef* actor = ActorOf(e);
     // An egg whose actor lacks what its phase shows goes back to the pool.
     const int needs = e.loopsCount == kEggSplashed ? kEggSplashRecipe : kEggBreakRecipe;
-    if (!actor || (e.loopsCount == kEggFlying ? FlyCount(*actor) <= 0 : !HasRecipe(*actor, needs))) {
+    if (!actor ||
+        (e.loopsCount == kEggFlying ? FlyCount(*actor) <= 0 : !HasRecipe(*actor, needs))) {
         ReturnToPool(e);
         return;
     }

@@ -99,8 +99,8 @@ constexpr int kLine = SoundRecorder::kMascotSlot;
 TEST_F(ComboTest, TheMoodChangesTheFaceAndPlaysItsLine) {
     struct Case {
         const char* what;
-        int face;        // MascotFaceElement
-        int mood, seq;   // before
+        int face;       // MascotFaceElement
+        int mood, seq;  // before
         int call;
         int moodAfter, seqAfter;
         std::vector<int> played;
@@ -171,11 +171,11 @@ TEST_F(ComboTest, TheMeterWalksToTheLossAndRestsOnTens) {
         int start, power, calls, value;
     };
     const Case cases[] = {
-        {0, 45, 1, 1},   {0, 45, 40, 40},  {0, 45, 60, 40},  // t 49: rests at 40
-        {40, 100, 39, 1}, {40, 100, 45, 0},                 // back down to 0
-        {45, 45, 1, 44}, {45, 45, 10, 40},                  // from between the tens
-        {0, 200, 5, 0},                                     // more than the start
-        {89, -30000, 1, 90},                                // far below 0: still 90 at most
+        {0, 45, 1, 1},       {0, 45, 40, 40},  {0, 45, 60, 40},  // t 49: rests at 40
+        {40, 100, 39, 1},    {40, 100, 45, 0},                   // back down to 0
+        {45, 45, 1, 44},     {45, 45, 10, 40},                   // from between the tens
+        {0, 200, 5, 0},                                          // more than the start
+        {89, -30000, 1, 90},                                     // far below 0: still 90 at most
     };
     for (const Case& c : cases) {
         Reset();
@@ -274,10 +274,10 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
         uint64_t paidAt;  // 0: not paid
     };
     const Case cases[] = {
-        {30, {30, 60}, 60},      // found at a periodic check: paid at the next
-        {37, {60}, 60},          // found after a kill: at the first check past the delay
-        {45, {60, 90}, 90},      // 60 is not past 65
-        {40, {60}, 0},           // 60 is the award tick itself
+        {30, {30, 60}, 60},  // found at a periodic check: paid at the next
+        {37, {60}, 60},      // found after a kill: at the first check past the delay
+        {45, {60, 90}, 90},  // 60 is not past 65
+        {40, {60}, 0},       // 60 is the award tick itself
     };
     for (const Case& c : cases) {
         Reset();
@@ -298,7 +298,8 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
         float scrollX, scrollY;
         int x, y;
     };
-    const Where places[] = {{1, 1000.0f, 505.0f, 200, 149}, {7, 1000.0f, 0.0f, 300, 200}, {-1, 0, 0, 300, 200}};
+    const Where places[] = {
+        {1, 1000.0f, 505.0f, 200, 149}, {7, 1000.0f, 0.0f, 300, 200}, {-1, 0, 0, 300, 200}};
     for (const Where& w : places) {
         Reset();
         ComboDef& combo = Combo();
@@ -314,7 +315,8 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
         EXPECT_EQ(ScreenBanner::LastPopup().y, w.y - 20) << w.layer;
         EXPECT_EQ(combo.closed, 1);
         EXPECT_EQ(combo.awardPending, 0);
-        EXPECT_EQ(sounds_.Played(), (std::vector<int>{SoundRecorder::kComboSlot, kLine + 4})) << w.layer;
+        EXPECT_EQ(sounds_.Played(), (std::vector<int>{SoundRecorder::kComboSlot, kLine + 4}))
+            << w.layer;
         EXPECT_EQ(MascotMood, kMascotCheers);
         AwardDelayedCombos();
         EXPECT_EQ(Score, 500);  // once
@@ -387,10 +389,8 @@ TEST_F(ComboTest, ACompleteLayoutPaysItsBonusOnceByDifficulty) {
         int bonus;
     };
     const Case cases[] = {
-        {"easy", 0, true, true, 100},
-        {"normal", 1, true, true, 200},
-        {"hard", 2, true, true, 300},
-        {"the anchor not hit", 2, false, true, 0},
+        {"easy", 0, true, true, 100},          {"normal", 1, true, true, 200},
+        {"hard", 2, true, true, 300},          {"the anchor not hit", 2, false, true, 0},
         {"a cell not hit", 2, true, false, 0},
     };
     for (const Case& c : cases) {

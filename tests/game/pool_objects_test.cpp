@@ -37,11 +37,13 @@ protected:
         for (int f = kBreak; f < kBreak + 3; ++f) AddFrame(f, 0x001F, kSide, kSide);
         ActorDef& a = ActorDefs[kEggActor];
         a = ActorDef{};
-        for (int k = 0; k < 4; ++k) a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(kFly + k);
+        for (int k = 0; k < 4; ++k)
+            a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(kFly + k);
         a.FlyFrameCount = 4;
         a.SmokeX = 10000;
         splash_.resize(20);
-        for (int k = 0; k < 20; ++k) splash_[static_cast<size_t>(k)] = static_cast<int16_t>(kSplash + k % 8);
+        for (int k = 0; k < 20; ++k)
+            splash_[static_cast<size_t>(k)] = static_cast<int16_t>(kSplash + k % 8);
         breakFrames_ = {kBreak, kBreak + 1, kBreak + 2};
         SetRecipe(a, kEggSplashRecipe, splash_);
         SetRecipe(a, kEggBreakRecipe, breakFrames_);
@@ -96,7 +98,9 @@ protected:
     static int Shown(int e) {
         const Sprite* s = SpriteTable[static_cast<size_t>(e)];
         for (int f = 0; f < kFrameTableSize; ++f)
-            if (FrameTable[static_cast<size_t>(f)] && FrameTable[static_cast<size_t>(f)] == s->frame) return f;
+            if (FrameTable[static_cast<size_t>(f)] &&
+                FrameTable[static_cast<size_t>(f)] == s->frame)
+                return f;
         return -1;
     }
     // The egg starts its next animation step frozen in time: nothing moves.
@@ -114,8 +118,8 @@ TEST_F(PoolObjectTest, TheFlyingEggGrowsBySizeStepInItsColourBlock) {
         int step, block;
     };
     const Case cases[] = {
-        {90, 0, 0, 15, 0}, {20, 0, 1, 3, 0}, {10, 4, 2, 1, 0}, {9, 0, 3, 0, 0},
-        {90, 5, 0, 15, 1}, {50, 6, 1, 9, 1}, {20, 7, 0, 3, 1}, {90, 8, 0, 15, 2},
+        {90, 0, 0, 15, 0}, {20, 0, 1, 3, 0},  {10, 4, 2, 1, 0}, {9, 0, 3, 0, 0},
+        {90, 5, 0, 15, 1}, {50, 6, 1, 9, 1},  {20, 7, 0, 3, 1}, {90, 8, 0, 15, 2},
         {10, 9, 3, 1, 2},  {50, 10, 0, 9, 0},  // kinds past 9 use the first block
     };
     WorldFrozen = 1;
@@ -138,7 +142,7 @@ TEST_F(PoolObjectTest, SplashedAndBrokenEggsShowTheirRecipes) {
         {kEggSplashed, 0, 3, kSplash + 3},
         {kEggSplashed, 6, 3, kSplash + 8 + 3},
         {kEggSplashed, 9, 17, kSplash + 16 + 1},  // entry 17 holds the second frame
-        {kEggBroken, 9, 1, kBreak + 1},          // no colour block for the break
+        {kEggBroken, 9, 1, kBreak + 1},           // no colour block for the break
     };
     WorldFrozen = 1;
     for (const Case& c : cases) {
@@ -193,7 +197,7 @@ TEST_F(PoolObjectTest, ASplashReactsByTheDrawWithTheMoodByScreenHalf) {
     };
     const int egg = SoundRecorder::kEggSlot, line = SoundRecorder::kMascotSlot;
     const Case cases[] = {
-        {0, 100, egg + 0, 1}, {0, 400, egg + 0, 2}, {1, 300, egg + 1, 5},
+        {0, 100, egg + 0, 1}, {0, 400, egg + 0, 2},  {1, 300, egg + 1, 5},
         {2, 300, egg + 2, 9}, {3, 300, egg + 2, 10},
     };
     const int voice[] = {-1, 0, 1, -1, -1, 2, 3, 4, 5, 6, 7, 8};
@@ -210,7 +214,8 @@ TEST_F(PoolObjectTest, ASplashReactsByTheDrawWithTheMoodByScreenHalf) {
         sounds_.Clear();
         Step(e);
         EXPECT_EQ(MascotMood, c.mood) << c.reaction;
-        EXPECT_EQ(sounds_.Played(), (std::vector<int>{c.sound, line + voice[c.mood]})) << c.reaction;
+        EXPECT_EQ(sounds_.Played(), (std::vector<int>{c.sound, line + voice[c.mood]}))
+            << c.reaction;
     }
 }
 
@@ -375,9 +380,11 @@ TEST_F(PoolObjectTest, AThrownEggFliesTowardsTheScreenThroughTheElementUpdate) {
 TEST_F(PoolObjectTest, ASpecialPlaysItsFramesOnceWhileDropping) {
     ActorDef& a = ActorDefs[kSpecialActor];
     a = ActorDef{};
-    for (int k = 0; k < 5; ++k) a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(kFly + k);
+    for (int k = 0; k < 5; ++k)
+        a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(kFly + k);
     a.FlyFrameCount = 5;
-    qftool::PutSceneElement(3, kSpecialActor, kFly, ActionSpecial, 40, 3000.0f, 1000.0f, 103, kSide);
+    qftool::PutSceneElement(3, kSpecialActor, kFly, ActionSpecial, 40, 3000.0f, 1000.0f, 103,
+                            kSide);
     Element& s = El(3);
     s.baseAnimationDelay = 1;
     s.mode = 0;

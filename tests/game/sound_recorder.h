@@ -43,7 +43,8 @@ public:
         for (const sys::AudioCall& c : sys::AudioNullCalls())
             if (c.kind == sys::AudioCallKind::Play)
                 for (int slot = 0; slot < SampleSlotCount; ++slot)
-                    if (SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer == c.handle && c.handle != 0)
+                    if (SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer == c.handle &&
+                        c.handle != 0)
                         out.push_back(slot);
         return out;
     }
