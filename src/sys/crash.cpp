@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "sys/backend.h"
 #include "sys/crash_manual.h"
@@ -25,6 +26,9 @@ std::atomic<FaultHandler> g_handler{nullptr};
 std::atomic<uint64_t> g_mainThread{0};
 std::atomic<int> g_alarmSignal{0};
 void* g_mainFaultStack = nullptr;
+// The actions the handler replaced, kept as the filter it stands for kept its predecessor;
+// nothing calls them: no handler runs after the report.
+struct sigaction g_previousActions[std::size(kFaultSignals)];
 
 // The null back end's record.
 std::atomic<int> g_sleeps{0}, g_alarmsArmed{0}, g_alarmsCancelled{0}, g_alarmSeconds{0},
@@ -143,8 +147,8 @@ void InstallFaultHandler(FaultHandler handler) {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int sig : kFaultSignals) sigaddset(&action.sa_mask, sig);
-    // The previous actions are not kept: nothing runs after the report.
-    for (int sig : kFaultSignals) sigaction(sig, &action, nullptr);
+    for (size_t i = 0; i < std::size(kFaultSignals); ++i)
+        sigaction(kFaultSignals[i], &action, &g_previousActions[i]);
 }
 
 bool FaultHandlerInstalled() { return g_handler.load() != nullptr; }
