@@ -632,7 +632,10 @@ void ResolvePending(Endpoint& ep, std::unique_lock<std::mutex>& lock) {
             EndEnum(ep, *e, NetResult::Addressing);
             continue;
         }
-        if (host.empty()) {
+        if (host.empty() && e->targetPort) {
+            e->destinations.push_back(LoopbackAddress(e->targetPort));
+            if (ep.config.broadcast) e->destinations.push_back(BroadcastAddress(e->targetPort));
+        } else if (host.empty()) {
             DefaultDestinations(ep, *e, htonl(INADDR_LOOPBACK));
             if (ep.config.broadcast) DefaultDestinations(ep, *e, htonl(INADDR_BROADCAST));
         } else if (e->targetPort) {
