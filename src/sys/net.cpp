@@ -199,6 +199,17 @@ void QueueConnectComplete(Endpoint& ep, NetResult result) {
     ep.connect = ConnectOp{};
 }
 
+// The connect under way ends: its link is dropped silently and CONNECT_COMPLETE says why.
+void AbandonConnect(Endpoint& ep, NetResult result, NetResult sendResult) {
+    if (Link* link = FindLink(ep, ep.connect.linkId)) {
+        link->endRaised = true;
+        TxReset(ep, *link);
+        CompleteLinkSends(ep, link->id, sendResult);
+        ep.links.erase(link->id);
+    }
+    QueueConnectComplete(ep, result);
+}
+
 void QueueEnd(Endpoint& ep, Link& link, NetResult result, std::vector<uint8_t> data = {}) {
     if (link.endRaised) return;
     link.endRaised = true;
@@ -243,6 +254,18 @@ void Refuse(Endpoint& ep, Link& link, NetResult why) {
     TxDisconnect(ep, link);
     link.state = LinkState::Ending;
     link.endRaised = true;
+}
+
+// A data message becomes a RECEIVE; false for any other message.
+bool QueueReceive(Endpoint& ep, const Link& link, const uint8_t* data, size_t size) {
+    const uint8_t* payload = nullptr;
+    size_t payloadSize = 0;
+    if (!wire::DecodeData(data, size, payload, payloadSize)) return false;
+    Delivery& d = Queue(ep, NetMsgId::Receive);
+    d.msg.player = link.player;
+    d.msg.playerContext = link.playerContext;
+    d.bytes.assign(payload, payload + payloadSize);
+    return true;
 }
 
 void HostRequest(Endpoint& ep, Link& link, const uint8_t* data, size_t size) {
@@ -290,15 +313,7 @@ void HostMessage(Endpoint& ep, Link& link, const uint8_t* data, size_t size) {
             }
             break;
         case LinkState::Live: {
-            const uint8_t* payload = nullptr;
-            size_t payloadSize = 0;
-            if (wire::DecodeData(data, size, payload, payloadSize)) {
-                Delivery& d = Queue(ep, NetMsgId::Receive);
-                d.msg.player = link.player;
-                d.msg.playerContext = link.playerContext;
-                d.bytes.assign(payload, payload + payloadSize);
-                return;
-            }
+            if (QueueReceive(ep, link, data, size)) return;
             std::u16string name;
             if (wire::DecodeClientInfo(data, size, name)) {
                 link.name = name;
@@ -350,15 +365,7 @@ void ClientMessage(Endpoint& ep, Link& link, const uint8_t* data, size_t size) {
         return;
     }
     if (link.state != LinkState::Live) return;
-    const uint8_t* payload = nullptr;
-    size_t payloadSize = 0;
-    if (wire::DecodeData(data, size, payload, payloadSize)) {
-        Delivery& d = Queue(ep, NetMsgId::Receive);
-        d.msg.player = link.player;
-        d.msg.playerContext = link.playerContext;
-        d.bytes.assign(payload, payload + payloadSize);
-        return;
-    }
+    if (QueueReceive(ep, link, data, size)) return;
     wire::Terminate term;
     if (wire::DecodeTerminate(data, size, term)) {
         QueueEnd(ep, link, term.result, term.data);
@@ -503,13 +510,7 @@ void ServiceTimers(Endpoint& ep) {
     const auto connectLimit = static_cast<uint64_t>(ep.config.connectTimeoutMs);
     const auto sendLimit = static_cast<uint64_t>(ep.config.sendTimeoutMs);
     if (ep.connect.handle && now - ep.connect.startMs >= connectLimit) {
-        if (Link* link = FindLink(ep, ep.connect.linkId)) {
-            link->endRaised = true;
-            TxReset(ep, *link);
-            CompleteLinkSends(ep, link->id, NetResult::ConnectionLost);
-            ep.links.erase(link->id);
-        }
-        QueueConnectComplete(ep, NetResult::TimedOut);
+        AbandonConnect(ep, NetResult::TimedOut, NetResult::ConnectionLost);
     }
     std::vector<uint32_t> late;
     for (auto& [id, link] : ep.links) {
@@ -543,13 +544,7 @@ void BeginClose(Endpoint& ep) {
     ep.closeDeadlineMs = NowMs(ep) + kCloseWaitMs;
     for (Enumeration& e : ep.enums) EndEnum(ep, e, NetResult::Cancelled);
     if (ep.connect.handle) {
-        if (Link* link = FindLink(ep, ep.connect.linkId)) {
-            link->endRaised = true;
-            TxReset(ep, *link);
-            CompleteLinkSends(ep, link->id, NetResult::Cancelled);
-            ep.links.erase(link->id);
-        }
-        QueueConnectComplete(ep, NetResult::Cancelled);
+        AbandonConnect(ep, NetResult::Cancelled, NetResult::Cancelled);
     }
     std::vector<uint32_t> drop;
     for (auto& [id, link] : ep.links) {
@@ -1041,13 +1036,7 @@ NetResult NetCancel(NetEndpoint* e, NetHandle handle) {
     {
         std::unique_lock<std::mutex> lock(ep.mu);
         if (ep.connect.handle == handle) {
-            if (Link* link = FindLink(ep, ep.connect.linkId)) {
-                link->endRaised = true;
-                TxReset(ep, *link);
-                CompleteLinkSends(ep, link->id, NetResult::Cancelled);
-                ep.links.erase(link->id);
-            }
-            QueueConnectComplete(ep, NetResult::Cancelled);
+            AbandonConnect(ep, NetResult::Cancelled, NetResult::Cancelled);
         } else {
             Enumeration* en = FindEnum(ep, handle);
             if (!en) return NetResult::InvalidArgument;

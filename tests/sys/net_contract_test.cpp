@@ -25,14 +25,7 @@ protected:
     Recorder hr, cr, a, b, c;
     Harness h{GetParam()};
 
-    void SetUp() override {
-        sys::NetConfig c;
-        c.connectTimeoutMs = 3000;
-        c.keepAliveTimeoutMs = 1500;
-        c.sendTimeoutMs = 1500;
-        c.enumRetryMs = 100;
-        h.SetUp(c);
-    }
+    void SetUp() override { h.SetUp(ShortTimeouts()); }
     void TearDown() override { h.TearDown(); }
 
     // A host with its own player made, on the default port range.
@@ -79,6 +72,16 @@ protected:
             return none;
         }
         return cc.front();
+    }
+
+    // hr's host with cr's client joined; the client's player id on the host (0 on failure).
+    sys::NetPlayerId Connected(sys::NetEndpoint*& host, sys::NetEndpoint*& client) {
+        host = Host(hr);
+        client = h.Open(NetRole::Client, cr);
+        if (!host || !client) return 0;
+        if (Join(hr, cr, client, u"", sys::NetHostPort(host)).result != NetResult::Ok) return 0;
+        if (!h.Wait([&] { return hr.Count(NetMsgId::CreatePlayer) == 2; }, kWaitMs)) return 0;
+        return hr.Of(NetMsgId::CreatePlayer)[1].player;
     }
 };
 
@@ -193,10 +196,9 @@ TEST_P(NetContract, ConnectAcceptsOrRefusesWithOneCompletion) {
 
 TEST_P(NetContract, MessagesKeepOrderAndBoundariesAndEachSendCompletesOnce) {
     hr.echo = true;
-    sys::NetEndpoint* host = Host(hr);
-    sys::NetEndpoint* client = h.Open(NetRole::Client, cr);
-    ASSERT_TRUE(host && client);
-    ASSERT_EQ(Join(hr, cr, client, u"", sys::NetHostPort(host)).result, NetResult::Ok);
+    sys::NetEndpoint* host = nullptr;
+    sys::NetEndpoint* client = nullptr;
+    ASSERT_NE(Connected(host, client), 0u);
 
     const size_t sizes[] = {1, 0, 7, 1200, 5000, sys::kNetMaxMessageBytes, 3, 40000, 2};
     std::vector<std::vector<uint8_t>> sent;
@@ -267,12 +269,10 @@ TEST_P(NetContract, RoundTripIsKnownRightAfterConnect) {
 
 // The link dies under unacknowledged sends: killed silently (null) or a frozen peer (real).
 TEST_P(NetContract, SendsOnADeadLinkCompleteOnceAndTheHostLosesThePlayer) {
-    sys::NetEndpoint* host = Host(hr);
-    sys::NetEndpoint* client = h.Open(NetRole::Client, cr);
-    ASSERT_TRUE(host && client);
-    ASSERT_EQ(Join(hr, cr, client, u"", sys::NetHostPort(host)).result, NetResult::Ok);
-    ASSERT_TRUE(h.Wait([&] { return hr.Count(NetMsgId::CreatePlayer) == 2; }, kWaitMs));
-    const sys::NetPlayerId player = hr.Of(NetMsgId::CreatePlayer)[1].player;
+    sys::NetEndpoint* host = nullptr;
+    sys::NetEndpoint* client = nullptr;
+    const sys::NetPlayerId player = Connected(host, client);
+    ASSERT_NE(player, 0u);
     h.Settle(100);  // the acknowledgement of the connect has arrived
     if (h.Null())
         sys::NetNullKillLinks(client);
@@ -296,10 +296,9 @@ TEST_P(NetContract, SendsOnADeadLinkCompleteOnceAndTheHostLosesThePlayer) {
 }
 
 TEST_P(NetContract, SilenceForTheKeepAliveTimeEndsTheLink) {
-    sys::NetEndpoint* host = Host(hr);
-    sys::NetEndpoint* client = h.Open(NetRole::Client, cr);
-    ASSERT_TRUE(host && client);
-    ASSERT_EQ(Join(hr, cr, client, u"", sys::NetHostPort(host)).result, NetResult::Ok);
+    sys::NetEndpoint* host = nullptr;
+    sys::NetEndpoint* client = nullptr;
+    ASSERT_NE(Connected(host, client), 0u);
     h.Settle(2 * h.Config().keepAliveTimeoutMs);  // an idle link is kept alive
     EXPECT_EQ(hr.Count(NetMsgId::DestroyPlayer), 0);
     EXPECT_EQ(cr.Count(NetMsgId::TerminateSession), 0);
@@ -318,12 +317,10 @@ TEST_P(NetContract, SilenceForTheKeepAliveTimeEndsTheLink) {
 }
 
 TEST_P(NetContract, DestroyClientCarriesItsReasonAndRefusesLaterSends) {
-    sys::NetEndpoint* host = Host(hr);
-    sys::NetEndpoint* client = h.Open(NetRole::Client, cr);
-    ASSERT_TRUE(host && client);
-    ASSERT_EQ(Join(hr, cr, client, u"", sys::NetHostPort(host)).result, NetResult::Ok);
-    ASSERT_TRUE(h.Wait([&] { return hr.Count(NetMsgId::CreatePlayer) == 2; }, kWaitMs));
-    const sys::NetPlayerId player = hr.Of(NetMsgId::CreatePlayer)[1].player;
+    sys::NetEndpoint* host = nullptr;
+    sys::NetEndpoint* client = nullptr;
+    const sys::NetPlayerId player = Connected(host, client);
+    ASSERT_NE(player, 0u);
     const uint8_t reason[4] = {3, 0, 0, 0};
     ASSERT_EQ(sys::NetDestroyClient(host, player, reason, 4), NetResult::Ok);
     EXPECT_EQ(sys::NetSendTo(host, player, "x", 1, nullptr, nullptr), NetResult::NotConnected);
@@ -340,12 +337,10 @@ TEST_P(NetContract, DestroyClientCarriesItsReasonAndRefusesLaterSends) {
 }
 
 TEST_P(NetContract, HostCloseTerminatesClientsAndCompletesEverything) {
-    sys::NetEndpoint* host = Host(hr);
-    sys::NetEndpoint* client = h.Open(NetRole::Client, cr);
-    ASSERT_TRUE(host && client);
-    ASSERT_EQ(Join(hr, cr, client, u"", sys::NetHostPort(host)).result, NetResult::Ok);
-    ASSERT_TRUE(h.Wait([&] { return hr.Count(NetMsgId::CreatePlayer) == 2; }, kWaitMs));
-    const sys::NetPlayerId player = hr.Of(NetMsgId::CreatePlayer)[1].player;
+    sys::NetEndpoint* host = nullptr;
+    sys::NetEndpoint* client = nullptr;
+    const sys::NetPlayerId player = Connected(host, client);
+    ASSERT_NE(player, 0u);
     for (int i = 0; i < 3; ++i) sys::NetSendTo(host, player, "bye", 3, nullptr, nullptr);
     h.Close(host);
     // Everything completed before NetClose returned, and nothing runs after it.
@@ -361,10 +356,9 @@ TEST_P(NetContract, HostCloseTerminatesClientsAndCompletesEverything) {
 }
 
 TEST_P(NetContract, ClientCloseCompletesItsSendsOnce) {
-    sys::NetEndpoint* host = Host(hr);
-    sys::NetEndpoint* client = h.Open(NetRole::Client, cr);
-    ASSERT_TRUE(host && client);
-    ASSERT_EQ(Join(hr, cr, client, u"", sys::NetHostPort(host)).result, NetResult::Ok);
+    sys::NetEndpoint* host = nullptr;
+    sys::NetEndpoint* client = nullptr;
+    ASSERT_NE(Connected(host, client), 0u);
     std::set<sys::NetHandle> handles;
     for (int i = 0; i < 4; ++i) {
         sys::NetHandle hd = 0;

@@ -109,6 +109,16 @@ struct Recorder {
     }
 };
 
+// Time-outs short enough for tests that wait for a loss, long enough for a loaded machine.
+inline sys::NetConfig ShortTimeouts() {
+    sys::NetConfig c;
+    c.connectTimeoutMs = 3000;
+    c.keepAliveTimeoutMs = 1500;
+    c.sendTimeoutMs = 1500;
+    c.enumRetryMs = 100;
+    return c;
+}
+
 inline const sys::NetGuid& TestApp() {
     static const sys::NetGuid g{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
     return g;

@@ -24,14 +24,7 @@ class NetThreads : public ::testing::Test {
 protected:
     Recorder hr, cr, dr;
     Harness h{false};
-    void SetUp() override {
-        sys::NetConfig c;
-        c.connectTimeoutMs = 3000;
-        c.keepAliveTimeoutMs = 2000;
-        c.sendTimeoutMs = 2000;
-        c.enumRetryMs = 100;
-        h.SetUp(c);
-    }
+    void SetUp() override { h.SetUp(ShortTimeouts()); }
     void TearDown() override { h.TearDown(); }
 
     // Host and a connected client.
