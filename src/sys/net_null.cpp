@@ -239,7 +239,10 @@ void KeepAlive(MemNet& n) {
                 }
             }
     }
-    for (auto& [ep, id] : down) WithEndpoint(ep, [&](Endpoint& e) { LinkDown(e, id); });
+    for (const auto& d : down) {
+        const uint32_t id = d.second;
+        WithEndpoint(d.first, [id](Endpoint& e) { LinkDown(e, id); });
+    }
 }
 
 void RunTimers(MemNet& n) {
