@@ -104,13 +104,19 @@ private:
     std::string output_;
 };
 
-TEST(NetPeer, HostAndJoinFindEachOtherAndEcho) {
+// A host on a port range of its own that ends once its player has left; its port base, or 0.
+uint16_t StartHost(Peer& host, Clock::time_point deadline) {
     const uint16_t base = nettest::FreePortBase();
-    ASSERT_NE(base, 0);
-    const auto deadline = Clock::now() + kHardLimit;
-    Peer host, join;
+    if (base == 0) return 0;
     host.Start({"--host", "Ann", "--until-leave", "--seconds", "25"}, base);
-    ASSERT_TRUE(host.WaitFor("hosting Ann", deadline)) << host.Output();
+    return host.WaitFor("hosting Ann", deadline) ? base : 0;
+}
+
+TEST(NetPeer, HostAndJoinFindEachOtherAndEcho) {
+    Peer host, join;
+    const auto deadline = Clock::now() + kHardLimit;
+    const uint16_t base = StartHost(host, deadline);
+    ASSERT_NE(base, 0) << host.Output();
     join.Start({"--join", "Bob", "--count", "5"}, base);
     EXPECT_EQ(join.Wait(deadline), 0) << join.Output();
     EXPECT_NE(join.Output().find("found Ann at 127.0.0.1:" + std::to_string(base)), std::string::npos)
@@ -124,12 +130,10 @@ TEST(NetPeer, HostAndJoinFindEachOtherAndEcho) {
 }
 
 TEST(NetPeer, AKilledClientIsGoneWithinTheKeepAlive) {
-    const uint16_t base = nettest::FreePortBase();
-    ASSERT_NE(base, 0);
-    const auto deadline = Clock::now() + kHardLimit;
     Peer host, join;
-    host.Start({"--host", "Ann", "--until-leave", "--seconds", "25"}, base);
-    ASSERT_TRUE(host.WaitFor("hosting Ann", deadline)) << host.Output();
+    const auto deadline = Clock::now() + kHardLimit;
+    const uint16_t base = StartHost(host, deadline);
+    ASSERT_NE(base, 0) << host.Output();
     join.Start({"--join", "Bob", "--count", "1", "--stay"}, base);
     ASSERT_TRUE(join.WaitFor("echo msg 1", deadline)) << join.Output();
     const auto killed = Clock::now();
