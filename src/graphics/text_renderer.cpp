@@ -17,7 +17,7 @@ constexpr int kSizeMargin = 2;          // added to the measured width and heigh
 constexpr uint16_t kOutlineValue = 3;
 constexpr uint16_t kInk = 0xFFFF;
 // Room for every accepted record and the outline walk one pixel beyond it.
-constexpr int kBufferWidth = kTextRendererWidthLimit + 22;
+constexpr int kBufferWidth = kArchivePictureWidthLimit + 16;
 constexpr int kBufferHeight = kTextRendererHeightLimit + 8;
 constexpr size_t kRecordTrailerBytes = 6;  // T = 0 and the end record
 
@@ -86,19 +86,25 @@ int TextRendererInit(void*, const char* faceName, int height0, int height1, int 
 }
 
 int TextRendererRender(const char* text, uint8_t* out, size_t capacity, int size) {
+    return TextRendererRenderWithin(text, out, capacity, size, kTextRendererWidthLimit);
+}
+
+int TextRendererRenderWithin(const char* text, uint8_t* out, size_t capacity, int size, int widthLimit) {
     if (!g_renderer.on || !text || !out) return 0;
+    if (widthLimit > kArchivePictureWidthLimit) widthLimit = kArchivePictureWidthLimit;
     sys::TextFace* face = FaceForSize(size);
     int measuredWidth = 0, measuredHeight = 0;
     sys::MeasureText(face, text, &measuredWidth, &measuredHeight);
     const int width = RoundUpEven(measuredWidth + kSizeMargin);
     const int height = RoundUpEven(measuredHeight + kSizeMargin);
-    if (width >= kTextRendererWidthLimit || height > kTextRendererHeightLimit) return 0;
+    if (width >= widthLimit || height > kTextRendererHeightLimit) return 0;
     const int words = GlyphWordsPerRow(width);
     const size_t bytes = GlyphRecord::kHeaderBytes + 4 * static_cast<size_t>(words) * height + kRecordTrailerBytes;
     if (bytes > capacity) return 0;
 
-    std::fill(g_renderer.render.begin(), g_renderer.render.end(), 0);
-    std::fill(g_renderer.outline.begin(), g_renderer.outline.end(), 0);
+    // Only the record's rectangle is read back; whatever lies outside it may stay.
+    ClearRect16(0, 0, width, height, kBufferWidth, g_renderer.render.data());
+    ClearRect16(0, 0, width, height, kBufferWidth, g_renderer.outline.data());
     const std::string drawn = std::string(text) + " ";
     sys::RenderText(face, drawn.c_str(), kTextX, kTextY, g_renderer.render.data(), kBufferWidth, kBufferHeight,
                     kBufferWidth, kInk);

@@ -36,6 +36,8 @@ void CloseTextFace(TextFace* face);  // null is harmless
 std::string TextFaceFamily(const TextFace* face);
 int TextFaceCellHeight(const TextFace* face);
 
+// True when the face has a glyph of its own for every character of text.
+bool TextFaceHasGlyphs(const TextFace* face, const char* text);
 // Width: the sum of the hinted integer advances, no kerning; height: the cell height.
 void MeasureText(const TextFace* face, const char* text, int* width, int* height);
 // Cell top at y, pen at x, into pixels (width x height, stride in pixels), clipped: set

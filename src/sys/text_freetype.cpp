@@ -208,6 +208,15 @@ void CloseTextFace(TextFace* face) {
 std::string TextFaceFamily(const TextFace* face) { return face ? face->family : std::string(); }
 int TextFaceCellHeight(const TextFace* face) { return face ? face->cellHeight : 0; }
 
+bool TextFaceHasGlyphs(const TextFace* face, const char* text) {
+    if (!face || !text) return false;
+    for (const CodePageChar& c : DecodeCodePage(face->codePage, text)) {
+        if (!c.valid) return false;
+        if (!face->null && FT_Get_Char_Index(static_cast<FT_Face>(face->ft), c.ch) == 0) return false;
+    }
+    return true;
+}
+
 void MeasureText(const TextFace* face, const char* text, int* width, int* height) {
     *width = 0;
     *height = face ? face->cellHeight : 0;
