@@ -71,7 +71,9 @@ void SetString(int id, const char* text, size_t length) {
     slot[length] = '\0';
 }
 
-void SetString(int id, const char* text) { SetString(id, text, std::strlen(text)); }
+void SetString(int id, const char* text) {
+    SetString(id, text, std::strlen(text));
+}
 
 void SetToken(int id, int picture) {
     char token[TextPictureTokenBytes];
@@ -108,7 +110,9 @@ const LanguageRow& LanguageRowFor(int languageId) {
     return kOtherLanguageRow;
 }
 
-int LanguageCodePage() { return LanguageRowFor(LanguageId).codePage; }
+int LanguageCodePage() {
+    return LanguageRowFor(LanguageId).codePage;
+}
 
 int LoadLanguageStrings(int archive) {
     PresetTable();
@@ -132,8 +136,8 @@ int LoadLanguageStrings(int archive) {
     ClosePakFile(entry);
     SetToken(kLoadingPictureId, kLoadingPicture);
     const LanguageRow& row = LanguageRowFor(LanguageId);
-    TextRendererInit(AppWin, row.face, row.heights[0], row.heights[1], row.heights[2], kLanguagesBold,
-                     row.charset, row.codePage);
+    TextRendererInit(AppWin, row.face, row.heights[0], row.heights[1], row.heights[2],
+                     kLanguagesBold, row.charset, row.codePage);
     return 0;
 }
 
@@ -142,7 +146,9 @@ void SetLanguageLocale() {
     g_upperCaseCodePage = row.locale ? row.codePage : kAsciiOnly;
 }
 
-void RestoreLocale() { g_upperCaseCodePage = kAsciiOnly; }
+void RestoreLocale() {
+    g_upperCaseCodePage = kAsciiOnly;
+}
 
 void UpperCaseInLanguage(char* text) {
     if (g_upperCaseCodePage == kAsciiOnly)

@@ -7,7 +7,9 @@
 
 namespace {
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 uint32_t ReadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -47,7 +49,9 @@ RecordView ViewRecord(const uint8_t* bytes) {
 struct Destination {
     uint16_t* pixels;
     int rowLength, rowCount;
-    bool Inside(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < rowLength && y < rowCount; }
+    bool Inside(int64_t x, int64_t y) const {
+        return x >= 0 && y >= 0 && x < rowLength && y < rowCount;
+    }
     uint16_t& At(int x, int y) const { return pixels[static_cast<size_t>(y) * rowLength + x]; }
 };
 
@@ -74,11 +78,16 @@ struct ColourPaint {
         const int shift = ShiftTable[static_cast<size_t>(t)];
         const int b = t - k - w;
         const uint16_t bg = edgesOverOutline ? outline : p;
-        const int blue = ((outline & kBlueMask) * k + (body & kBlueMask) * b + (bg & kBlueMask) * w) >> shift;
-        const int green = (((outline >> kGreenShift) & kGreenMask) * k + ((body >> kGreenShift) & kGreenMask) * b +
-                           ((bg >> kGreenShift) & kGreenMask) * w) >> shift;
-        const int red = ((outline >> kRedShift) * k + (body >> kRedShift) * b + (bg >> kRedShift) * w) >> shift;
-        p = static_cast<uint16_t>((red & 0x1F) << kRedShift | (green & kGreenMask) << kGreenShift | (blue & kBlueMask));
+        const int blue =
+            ((outline & kBlueMask) * k + (body & kBlueMask) * b + (bg & kBlueMask) * w) >> shift;
+        const int green =
+            (((outline >> kGreenShift) & kGreenMask) * k +
+             ((body >> kGreenShift) & kGreenMask) * b + ((bg >> kGreenShift) & kGreenMask) * w) >>
+            shift;
+        const int red =
+            ((outline >> kRedShift) * k + (body >> kRedShift) * b + (bg >> kRedShift) * w) >> shift;
+        p = static_cast<uint16_t>((red & 0x1F) << kRedShift | (green & kGreenMask) << kGreenShift |
+                                  (blue & kBlueMask));
     }
 };
 
@@ -88,14 +97,15 @@ struct ShadowPaint {
     void Body(uint16_t& p) const { p = Darken(p, bodyLevel); }
     void Outline(uint16_t& p) const { p = Darken(p, outlineLevel); }
     void Edge(uint16_t& p, int k, int w, int t) const {
-        const int level = (outlineLevel * k + bodyLevel * (t - k - w)) >> ShiftTable[static_cast<size_t>(t)];
+        const int level =
+            (outlineLevel * k + bodyLevel * (t - k - w)) >> ShiftTable[static_cast<size_t>(t)];
         p = Darken(p, ClampLevel(level));
     }
 };
 
 template <typename Paint, typename Fn>
-void WalkPlane(const RecordView& r, const uint8_t* plane, int originX, int originY, const ColumnWindow& window,
-               const Destination& dst, Fn&& put) {
+void WalkPlane(const RecordView& r, const uint8_t* plane, int originX, int originY,
+               const ColumnWindow& window, const Destination& dst, Fn&& put) {
     for (int row = 0; row < r.height; ++row) {
         const int y = originY + row;
         const uint8_t* words = plane + 2 * static_cast<size_t>(row) * r.wordsPerRow;
@@ -117,12 +127,13 @@ void WalkPlane(const RecordView& r, const uint8_t* plane, int originX, int origi
 }
 
 template <typename Paint>
-void DrawRecord(const Paint& paint, const uint8_t* bytes, int originX, int originY, const ColumnWindow& window,
-                const Destination& dst) {
+void DrawRecord(const Paint& paint, const uint8_t* bytes, int originX, int originY,
+                const ColumnWindow& window, const Destination& dst) {
     const RecordView r = ViewRecord(bytes);
     if (r.width == 0 || r.height == 0) return;
     WalkPlane<Paint>(r, r.body, originX, originY, window, dst, [&](uint16_t& p) { paint.Body(p); });
-    WalkPlane<Paint>(r, r.outline, originX, originY, window, dst, [&](uint16_t& p) { paint.Outline(p); });
+    WalkPlane<Paint>(r, r.outline, originX, originY, window, dst,
+                     [&](uint16_t& p) { paint.Outline(p); });
     // Edge records: the checks guarantee they end inside the record.
     const uint8_t* e = r.edges;
     int row = 0, column = 0;
@@ -144,7 +155,8 @@ void DrawRecord(const Paint& paint, const uint8_t* bytes, int originX, int origi
         if (!window.Holds(column)) continue;
         const int64_t x = int64_t{originX} + column - window.first;
         const int64_t y = int64_t{originY} + row;
-        if (dst.Inside(x, y)) paint.Edge(dst.At(static_cast<int>(x), static_cast<int>(y)), k, w, r.edgeWeight);
+        if (dst.Inside(x, y))
+            paint.Edge(dst.At(static_cast<int>(x), static_cast<int>(y)), k, w, r.edgeWeight);
     }
 }
 
@@ -158,7 +170,9 @@ SignedX SplitX(int x) {
     return sx < 0 ? SignedX{-sx, true} : SignedX{sx, false};
 }
 
-bool IsSpacingSlash(const unsigned char* t) { return t[0] == '/' && t[1] >= '0' && t[1] <= '9'; }
+bool IsSpacingSlash(const unsigned char* t) {
+    return t[0] == '/' && t[1] >= '0' && t[1] <= '9';
+}
 
 // The "/d" text walk; glyph(record, originX) for each glyph drawn.
 template <typename Glyph>
@@ -185,7 +199,8 @@ void WalkText(const uint8_t* font, int penX, const char* text, Glyph&& glyph) {
 }
 
 template <typename Paint>
-void DrawText(const Paint& paint, OutlinedFont font, int x, int y, const Destination& dst, const char* text) {
+void DrawText(const Paint& paint, OutlinedFont font, int x, int y, const Destination& dst,
+              const char* text) {
     if (!font.bytes || !text || !dst.pixels) return;
     WalkText(font.bytes, x, text, [&](const uint8_t* record, int origin) {
         DrawRecord(paint, record, origin, y, ColumnWindow{}, dst);
@@ -213,15 +228,17 @@ void TextPictureDraw(uint16_t outlineColour, uint16_t bodyColour, TextPicture pi
     if (!picture.bytes || !pixels) return;
     const SignedX sx = SplitX(x);
     DrawRecord(ColourPaint{outlineColour, bodyColour, sx.negative}, picture.bytes, sx.x, y,
-               ColumnWindow{firstColumn, lastColumnOffset}, Destination{pixels, rowLength, rowCount});
+               ColumnWindow{firstColumn, lastColumnOffset},
+               Destination{pixels, rowLength, rowCount});
 }
 
 void TextPictureDrawShadow(int outlineLevel, int bodyLevel, TextPicture picture, int x, int y,
                            int rowLength, int rowCount, uint16_t* pixels, int firstColumn,
                            int lastColumnOffset) {
     if (!picture.bytes || !pixels) return;
-    DrawRecord(ShadowPaint{ClampLevel(outlineLevel), ClampLevel(bodyLevel)}, picture.bytes, SplitX(x).x, y,
-               ColumnWindow{firstColumn, lastColumnOffset}, Destination{pixels, rowLength, rowCount});
+    DrawRecord(ShadowPaint{ClampLevel(outlineLevel), ClampLevel(bodyLevel)}, picture.bytes,
+               SplitX(x).x, y, ColumnWindow{firstColumn, lastColumnOffset},
+               Destination{pixels, rowLength, rowCount});
 }
 
 void OutlinedTextMeasure(int* width, int* height, OutlinedFont font, const char* text) {
@@ -301,7 +318,8 @@ int CheckGlyphRecord(const uint8_t* bytes, size_t size) {
 int CheckOutlinedFont(const uint8_t* bytes, size_t size) {
     if (!bytes || size < OutlinedFont::kTableBytes) return -1;
     for (int code = 0; code < OutlinedFont::kEntryCount; ++code) {
-        const uint32_t offset = ReadU32(bytes + 4 * static_cast<size_t>(code)) & OutlinedFont::kOffsetMask;
+        const uint32_t offset =
+            ReadU32(bytes + 4 * static_cast<size_t>(code)) & OutlinedFont::kOffsetMask;
         if (offset == 0) continue;
         if (offset >= size || CheckGlyphRecord(bytes + offset, size - offset) != 0) return -1;
     }

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kTextX = 2, kTextY = 2;   // where the text starts in the render buffer
-constexpr int kSizeMargin = 2;          // added to the measured width and height
+constexpr int kTextX = 2, kTextY = 2;  // where the text starts in the render buffer
+constexpr int kSizeMargin = 2;         // added to the measured width and height
 constexpr uint16_t kOutlineValue = 3;
 constexpr uint16_t kInk = 0xFFFF;
 // Room for every accepted record and the outline walk one pixel beyond it.
@@ -40,7 +40,9 @@ sys::TextFace* FaceForSize(int size) {
     return g_renderer.faces[static_cast<size_t>(std::min(size, 2))];
 }
 
-int RoundUpEven(int v) { return (v + 1) & ~1; }
+int RoundUpEven(int v) {
+    return (v + 1) & ~1;
+}
 
 void WritePlane(uint8_t* out, const std::vector<uint16_t>& plane, int width, int height) {
     const int words = GlyphWordsPerRow(width);
@@ -72,9 +74,10 @@ int TextRendererInit(void*, const char* faceName, int height0, int height1, int 
     const bool bolds[kTextRendererFaces] = {bold, bold, bold, true};
     bool ok = faceName != nullptr;
     for (int i = 0; ok && i < kTextRendererFaces; ++i)
-        ok = sys::OpenTextFace(faceName, heights[i], bolds[i], codePage, &g_renderer.faces[static_cast<size_t>(i)]) == 0;
-    Trace("text renderer %s %d %d %d cp=%d %s", faceName ? faceName : "", height0, height1, height2, codePage,
-          ok ? "ok" : "off");
+        ok = sys::OpenTextFace(faceName, heights[i], bolds[i], codePage,
+                               &g_renderer.faces[static_cast<size_t>(i)]) == 0;
+    Trace("text renderer %s %d %d %d cp=%d %s", faceName ? faceName : "", height0, height1, height2,
+          codePage, ok ? "ok" : "off");
     if (!ok) {
         CloseFaces();
         return -1;
@@ -89,7 +92,8 @@ int TextRendererRender(const char* text, uint8_t* out, size_t capacity, int size
     return TextRendererRenderWithin(text, out, capacity, size, kTextRendererWidthLimit);
 }
 
-int TextRendererRenderWithin(const char* text, uint8_t* out, size_t capacity, int size, int widthLimit) {
+int TextRendererRenderWithin(const char* text, uint8_t* out, size_t capacity, int size,
+                             int widthLimit) {
     if (!g_renderer.on || !text || !out) return 0;
     if (widthLimit > kArchivePictureWidthLimit) widthLimit = kArchivePictureWidthLimit;
     sys::TextFace* face = FaceForSize(size);
@@ -99,16 +103,18 @@ int TextRendererRenderWithin(const char* text, uint8_t* out, size_t capacity, in
     const int height = RoundUpEven(measuredHeight + kSizeMargin);
     if (width >= widthLimit || height > kTextRendererHeightLimit) return 0;
     const int words = GlyphWordsPerRow(width);
-    const size_t bytes = GlyphRecord::kHeaderBytes + 4 * static_cast<size_t>(words) * height + kRecordTrailerBytes;
+    const size_t bytes =
+        GlyphRecord::kHeaderBytes + 4 * static_cast<size_t>(words) * height + kRecordTrailerBytes;
     if (bytes > capacity) return 0;
 
     // Only the record's rectangle is read back; whatever lies outside it may stay.
     ClearRect16(0, 0, width, height, kBufferWidth, g_renderer.render.data());
     ClearRect16(0, 0, width, height, kBufferWidth, g_renderer.outline.data());
     const std::string drawn = std::string(text) + " ";
-    sys::RenderText(face, drawn.c_str(), kTextX, kTextY, g_renderer.render.data(), kBufferWidth, kBufferHeight,
-                    kBufferWidth, kInk);
-    OutlineMask16(kOutlineValue, width, height, kBufferWidth, g_renderer.render.data(), g_renderer.outline.data());
+    sys::RenderText(face, drawn.c_str(), kTextX, kTextY, g_renderer.render.data(), kBufferWidth,
+                    kBufferHeight, kBufferWidth, kInk);
+    OutlineMask16(kOutlineValue, width, height, kBufferWidth, g_renderer.render.data(),
+                  g_renderer.outline.data());
 
     PutU16(out + GlyphRecord::kWidthOffset, width);
     PutU16(out + GlyphRecord::kHeightOffset, height);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int kTextRendererFaces = 4;      // sizes 0, 1, 2 and the fixed bold one
+constexpr int kTextRendererFaces = 4;  // sizes 0, 1, 2 and the fixed bold one
 constexpr int kTextRendererFixedHeight = 18;
 constexpr int kTextRendererWidthLimit = 650;  // a record this wide or wider is refused
 constexpr int kTextRendererHeightLimit = 64;  // a record taller is refused
@@ -25,6 +25,7 @@ int TextRendererInit(void* window, const char* faceName, int height0, int height
 // (nothing written) when the renderer is off, the text is too large or does not fit out.
 int TextRendererRender(const char* text, uint8_t* out, size_t capacity, int size);
 // The same with a width limit up to kArchivePictureWidthLimit, for the content tools.
-int TextRendererRenderWithin(const char* text, uint8_t* out, size_t capacity, int size, int widthLimit);
+int TextRendererRenderWithin(const char* text, uint8_t* out, size_t capacity, int size,
+                             int widthLimit);
 // Harmless before an init and when repeated.
 void TextRendererRelease();

@@ -1,12 +1,13 @@
 // Code pages through glibc iconv, shared by both back ends. Each character is converted on
 // its own (a reset and a flush around it), so its bytes are known exactly and the stateful
 // Vietnamese and Hebrew converters never hold a character back.
-#include <clocale>
-#include <cerrno>
-#include <cstring>
-#include <cwctype>
 #include <iconv.h>
 #include <locale.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cwctype>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -22,26 +23,44 @@ constexpr char kUnicodeName[] = "UTF-32LE";
 
 const char* IconvName(int codePage) {
     switch (codePage) {
-        case 874: return "CP874";
-        case 932: return "CP932";
-        case 936: return "CP936";
-        case 949: return "CP949";
-        case 950: return "CP950";
-        case 1250: return "CP1250";
-        case 1251: return "CP1251";
-        case 1252: return "CP1252";
-        case 1253: return "CP1253";
-        case 1254: return "CP1254";
-        case 1255: return "CP1255";
-        case 1256: return "CP1256";
-        case 1257: return "CP1257";
-        case 1258: return "CP1258";
-        case 1361: return "JOHAB";
-        default: return nullptr;
+        case 874:
+            return "CP874";
+        case 932:
+            return "CP932";
+        case 936:
+            return "CP936";
+        case 949:
+            return "CP949";
+        case 950:
+            return "CP950";
+        case 1250:
+            return "CP1250";
+        case 1251:
+            return "CP1251";
+        case 1252:
+            return "CP1252";
+        case 1253:
+            return "CP1253";
+        case 1254:
+            return "CP1254";
+        case 1255:
+            return "CP1255";
+        case 1256:
+            return "CP1256";
+        case 1257:
+            return "CP1257";
+        case 1258:
+            return "CP1258";
+        case 1361:
+            return "JOHAB";
+        default:
+            return nullptr;
     }
 }
 
-int KnownCodePage(int codePage) { return IconvName(codePage) ? codePage : kDefaultCodePage; }
+int KnownCodePage(int codePage) {
+    return IconvName(codePage) ? codePage : kDefaultCodePage;
+}
 
 std::mutex g_iconvLock;
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
@@ -66,7 +85,8 @@ iconv_t Converter(int codePage, bool toUnicode) {
 }
 
 // Converts in[0..inLength) alone; the output bytes, or false when it is invalid or incomplete.
-bool ConvertAlone(iconv_t cd, const char* in, size_t inLength, char* out, size_t outSize, size_t* outLength) {
+bool ConvertAlone(iconv_t cd, const char* in, size_t inLength, char* out, size_t outSize,
+                  size_t* outLength) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* src = const_cast<char*>(in);
     size_t srcLeft = inLength;
@@ -94,8 +114,14 @@ locale_t UnicodeLocale() {
 
 bool IsDoubleByteCodePage(int codePage) {
     switch (codePage) {
-        case 932: case 936: case 949: case 950: case 1361: return true;
-        default: return false;
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case 1361:
+            return true;
+        default:
+            return false;
     }
 }
 

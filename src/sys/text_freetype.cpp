@@ -33,20 +33,35 @@ constexpr int kBlackBit = 0x80;
 // The language whose coverage a code page needs.
 const char* CodePageLanguage(int codePage) {
     switch (codePage) {
-        case 874: return "th";
-        case 932: return "ja";
-        case 936: return "zh-cn";
-        case 949: case 1361: return "ko";
-        case 950: return "zh-tw";
-        case 1250: return "pl";
-        case 1251: return "ru";
-        case 1253: return "el";
-        case 1254: return "tr";
-        case 1255: return "he";
-        case 1256: return "ar";
-        case 1257: return "lt";
-        case 1258: return "vi";
-        default: return "en";
+        case 874:
+            return "th";
+        case 932:
+            return "ja";
+        case 936:
+            return "zh-cn";
+        case 949:
+        case 1361:
+            return "ko";
+        case 950:
+            return "zh-tw";
+        case 1250:
+            return "pl";
+        case 1251:
+            return "ru";
+        case 1253:
+            return "el";
+        case 1254:
+            return "tr";
+        case 1255:
+            return "he";
+        case 1256:
+            return "ar";
+        case 1257:
+            return "lt";
+        case 1258:
+            return "vi";
+        default:
+            return "en";
     }
 }
 
@@ -64,7 +79,8 @@ struct Libraries {
 Libraries g_libraries;
 
 FT_Library Library() {
-    if (!g_libraries.freetype && FT_Init_FreeType(&g_libraries.freetype) != 0) g_libraries.freetype = nullptr;
+    if (!g_libraries.freetype && FT_Init_FreeType(&g_libraries.freetype) != 0)
+        g_libraries.freetype = nullptr;
     return g_libraries.freetype;
 }
 
@@ -103,12 +119,14 @@ bool MatchFont(const char* family, bool bold, const char* language, Match* out) 
     if (ok) {
         out->file = reinterpret_cast<const char*>(file);
         out->family = FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch
-                          ? reinterpret_cast<const char*>(name) : "";
+                          ? reinterpret_cast<const char*>(name)
+                          : "";
         FcPatternGetInteger(font, FC_INDEX, 0, &out->index);
         FcPatternGetInteger(font, FC_WEIGHT, 0, &out->weight);
         FcLangSet* has = nullptr;
-        out->coversLanguage = FcPatternGetLangSet(font, FC_LANG, 0, &has) == FcResultMatch &&
-                              FcLangSetHasLang(has, reinterpret_cast<const FcChar8*>(language)) == FcLangEqual;
+        out->coversLanguage =
+            FcPatternGetLangSet(font, FC_LANG, 0, &has) == FcResultMatch &&
+            FcLangSetHasLang(has, reinterpret_cast<const FcChar8*>(language)) == FcLangEqual;
     }
     FcPatternDestroy(font);
     return ok;
@@ -125,7 +143,8 @@ bool FindFace(const char* faceName, bool bold, int codePage, Match* out) {
     Match fallback;
     if (IsDoubleByteCodePage(codePage)) {
         // No installed face claims all of Korean; the fallback face still has its characters.
-        if (MatchFont(kCjkFamily, bold, language, &fallback) && fallback.family == kCjkFamily) *out = fallback;
+        if (MatchFont(kCjkFamily, bold, language, &fallback) && fallback.family == kCjkFamily)
+            *out = fallback;
     } else if (MatchFont(nullptr, bold, language, &fallback) && fallback.coversLanguage) {
         *out = fallback;
     }
@@ -145,7 +164,8 @@ bool SizeToCell(FT_Face ft, int cellHeight, TextFace* face) {
     }
     if (ascender + descender <= 0 || ft->units_per_EM == 0) return false;
     const double em = cellHeight * ft->units_per_EM / (ascender + descender);
-    if (FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0) return false;
+    if (FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)
+        return false;
     const double scale = em / ft->units_per_EM;
     face->ascent = static_cast<int>(std::lround(ascender * scale));
     face->cellHeight = face->ascent + static_cast<int>(std::lround(descender * scale));
@@ -161,7 +181,9 @@ FT_GlyphSlot LoadGlyph(const TextFace* face, const CodePageChar& c) {
     return ft->glyph;
 }
 
-int Advance(FT_GlyphSlot slot) { return static_cast<int>((slot->advance.x + 32) >> 6); }
+int Advance(FT_GlyphSlot slot) {
+    return static_cast<int>((slot->advance.x + 32) >> 6);
+}
 
 }  // namespace
 
@@ -181,13 +203,16 @@ int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, 
         return TextErrNoFace;
     }
     FT_Face ft = nullptr;
-    if (FT_New_Face(g_libraries.freetype, match.file.c_str(), match.index, &ft) != 0) return TextErrNoFace;
+    if (FT_New_Face(g_libraries.freetype, match.file.c_str(), match.index, &ft) != 0)
+        return TextErrNoFace;
     auto* made = new TextFace;
     made->ft = ft;
     made->codePage = codePage;
     made->family = match.family.empty() ? (ft->family_name ? ft->family_name : "") : match.family;
-    made->emboldened = bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD) && match.weight < FC_WEIGHT_DEMIBOLD;
-    if (!FT_IS_SCALABLE(ft) || FT_Select_Charmap(ft, FT_ENCODING_UNICODE) != 0 || !SizeToCell(ft, cellHeight, made)) {
+    made->emboldened =
+        bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD) && match.weight < FC_WEIGHT_DEMIBOLD;
+    if (!FT_IS_SCALABLE(ft) || FT_Select_Charmap(ft, FT_ENCODING_UNICODE) != 0 ||
+        !SizeToCell(ft, cellHeight, made)) {
         FT_Done_Face(ft);
         delete made;
         return TextErrNoFace;
@@ -205,14 +230,19 @@ void CloseTextFace(TextFace* face) {
     delete face;
 }
 
-std::string TextFaceFamily(const TextFace* face) { return face ? face->family : std::string(); }
-int TextFaceCellHeight(const TextFace* face) { return face ? face->cellHeight : 0; }
+std::string TextFaceFamily(const TextFace* face) {
+    return face ? face->family : std::string();
+}
+int TextFaceCellHeight(const TextFace* face) {
+    return face ? face->cellHeight : 0;
+}
 
 bool TextFaceHasGlyphs(const TextFace* face, const char* text) {
     if (!face || !text) return false;
     for (const CodePageChar& c : DecodeCodePage(face->codePage, text)) {
         if (!c.valid) return false;
-        if (!face->null && FT_Get_Char_Index(static_cast<FT_Face>(face->ft), c.ch) == 0) return false;
+        if (!face->null && FT_Get_Char_Index(static_cast<FT_Face>(face->ft), c.ch) == 0)
+            return false;
     }
     return true;
 }
@@ -229,6 +259,41 @@ void MeasureText(const TextFace* face, const char* text, int* width, int* height
         if (FT_GlyphSlot slot = LoadGlyph(face, c)) *width += Advance(slot);
 }
 
+namespace {
+
+// Renders each glyph in mode (its outline first grown by grow pixels on every side, in place)
+// and hands put(x, y, coverage 1..255) every inked pixel of its bitmap.
+template <typename Put>
+void WalkGlyphBitmaps(const TextFace* face, const char* text, int x, int y, FT_Render_Mode mode,
+                      int grow, Put&& put) {
+    int pen = x;
+    const int baseline = y + face->ascent;
+    for (const CodePageChar& c : DecodeCodePage(face->codePage, text)) {
+        FT_GlyphSlot slot = LoadGlyph(face, c);
+        if (!slot) continue;
+        const int advance = Advance(slot);
+        if (grow > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_Outline_Embolden(&slot->outline, 2 * 64 * grow);
+        if (FT_Render_Glyph(slot, mode) == 0) {
+            const FT_Bitmap& b = slot->bitmap;
+            const bool mono = b.pixel_mode == FT_PIXEL_MODE_MONO;
+            for (unsigned row = 0; row < b.rows; ++row) {
+                const unsigned char* line = b.buffer + static_cast<ptrdiff_t>(row) * b.pitch;
+                for (unsigned col = 0; col < b.width; ++col) {
+                    const int value =
+                        mono ? ((line[col >> 3] & (kBlackBit >> (col & 7))) ? 255 : 0) : line[col];
+                    if (value != 0)
+                        put(pen + slot->bitmap_left + static_cast<int>(col),
+                            baseline - slot->bitmap_top + static_cast<int>(row), value);
+                }
+            }
+        }
+        pen += advance;
+    }
+}
+
+}  // namespace
+
 void RenderText(const TextFace* face, const char* text, int x, int y, uint16_t* pixels, int width,
                 int height, int stride, uint16_t value) {
     if (!face || !text || !pixels) return;
@@ -236,28 +301,11 @@ void RenderText(const TextFace* face, const char* text, int x, int y, uint16_t* 
     auto put = [&](int px, int py) {
         if (target.Inside(px, py)) pixels[static_cast<size_t>(py) * stride + px] = value;
     };
-    if (face->null) {
+    if (face->null)
         NullTextBoxes(face, text, x, y, 0, put);
-        return;
-    }
-    int pen = x;
-    const int baseline = y + face->ascent;
-    for (const CodePageChar& c : DecodeCodePage(face->codePage, text)) {
-        FT_GlyphSlot slot = LoadGlyph(face, c);
-        if (!slot) continue;
-        const int advance = Advance(slot);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-            const FT_Bitmap& b = slot->bitmap;
-            for (unsigned row = 0; row < b.rows; ++row) {
-                const unsigned char* bits = b.buffer + static_cast<ptrdiff_t>(row) * b.pitch;
-                for (unsigned col = 0; col < b.width; ++col)
-                    if (bits[col >> 3] & (kBlackBit >> (col & 7)))
-                        put(pen + slot->bitmap_left + static_cast<int>(col),
-                            baseline - slot->bitmap_top + static_cast<int>(row));
-            }
-        }
-        pen += advance;
-    }
+    else
+        WalkGlyphBitmaps(face, text, x, y, FT_RENDER_MODE_MONO, 0,
+                         [&](int px, int py, int) { put(px, py); });
 }
 
 void RenderTextCoverage(const TextFace* face, const char* text, int x, int y, uint8_t* coverage,
@@ -269,28 +317,10 @@ void RenderTextCoverage(const TextFace* face, const char* text, int x, int y, ui
         uint8_t& c = coverage[static_cast<size_t>(py) * stride + px];
         if (value > c) c = static_cast<uint8_t>(value);
     };
-    if (face->null) {
+    if (face->null)
         NullTextBoxes(face, text, x, y, grow, [&](int px, int py) { put(px, py, 255); });
-        return;
-    }
-    int pen = x;
-    const int baseline = y + face->ascent;
-    for (const CodePageChar& c : DecodeCodePage(face->codePage, text)) {
-        FT_GlyphSlot slot = LoadGlyph(face, c);
-        if (!slot) continue;
-        const int advance = Advance(slot);
-        if (slot->format == FT_GLYPH_FORMAT_OUTLINE && grow > 0) FT_Outline_Embolden(&slot->outline, 2 * 64 * grow);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            const FT_Bitmap& b = slot->bitmap;
-            // Emboldening grows the outline by grow on each side around its old place.
-            for (unsigned row = 0; row < b.rows; ++row)
-                for (unsigned col = 0; col < b.width; ++col)
-                    put(pen + slot->bitmap_left + static_cast<int>(col),
-                        baseline - slot->bitmap_top + static_cast<int>(row),
-                        b.buffer[static_cast<ptrdiff_t>(row) * b.pitch + col]);
-        }
-        pen += advance;
-    }
+    else
+        WalkGlyphBitmaps(face, text, x, y, FT_RENDER_MODE_NORMAL, grow, put);
 }
 
 }  // namespace sys

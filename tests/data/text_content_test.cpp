@@ -18,12 +18,14 @@ namespace fs = std::filesystem;
 struct Archive {
     std::vector<uint8_t> bytes;
     std::vector<qftool::PakListing> listing;
-    explicit Archive(const char* name) : bytes(qftool::ReadBytes((fs::path(QF_DATA_DIR) / name).string())) {
+    explicit Archive(const char* name)
+        : bytes(qftool::ReadBytes((fs::path(QF_DATA_DIR) / name).string())) {
         listing = qftool::ReadPakDirectory(bytes);
     }
     std::vector<uint8_t> Entry(const std::string& name) const {
         for (const qftool::PakListing& l : listing)
-            if (l.name == name) return {bytes.begin() + l.offset, bytes.begin() + l.offset + l.size};
+            if (l.name == name)
+                return {bytes.begin() + l.offset, bytes.begin() + l.offset + l.size};
         return {};
     }
 };
@@ -35,8 +37,9 @@ TEST(SampleText, FontsPassTheCheckFitTheirBuffersAndGrow) {
         const char* format;
         size_t limit;
     };
-    const Family families[] = {
-        {language, "A%d.FNT", FontSizeA}, {global, "L%d.FNT", FontSizeL}, {global, "SL%d.FNT", FontSizeSL}};
+    const Family families[] = {{language, "A%d.FNT", FontSizeA},
+                               {global, "L%d.FNT", FontSizeL},
+                               {global, "SL%d.FNT", FontSizeSL}};
     for (const Family& f : families) {
         int lastHeight = 0;
         for (int n = 1; n <= FontsPerTable; ++n) {

@@ -37,7 +37,9 @@ TEST_F(GameTest, TheMainMenuShowsTheProductNoticeInItsFont) {
     const std::string& out = game_.Output();
     EXPECT_EQ(out.find("I/O Error"), std::string::npos) << out;
     const std::vector<std::string> trace = game_.TraceLines();
-    EXPECT_NE(std::find(trace.begin(), trace.end(), "text renderer Comic Sans MS 38 48 60 cp=1252 ok"), trace.end())
+    EXPECT_NE(
+        std::find(trace.begin(), trace.end(), "text renderer Comic Sans MS 38 48 60 cp=1252 ok"),
+        trace.end())
         << out;
     EXPECT_NE(std::find(trace.begin(), trace.end(), "flow main menu"), trace.end()) << out;
 
@@ -53,8 +55,8 @@ TEST_F(GameTest, TheMainMenuShowsTheProductNoticeInItsFont) {
     const std::vector<uint8_t> font = Entry(dir_ / "language.pak", "A4.FNT");
     ASSERT_EQ(CheckOutlinedFont(font.data(), font.size()), 0);
     std::vector<uint16_t> expected(static_cast<size_t>(shot.width) * shot.height, kUnset);
-    OutlinedTextDraw(kOutline, kBody, OutlinedFont{font.data()}, 8, 450, shot.width, shot.height, expected.data(),
-                     "Quillfray 2 V.2.00");
+    OutlinedTextDraw(kOutline, kBody, OutlinedFont{font.data()}, 8, 450, shot.width, shot.height,
+                     expected.data(), "Quillfray 2 V.2.00");
     int body = 0, outline = 0, bodyShown = 0, outlineShown = 0;
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {

@@ -49,20 +49,24 @@ protected:
     }
 };
 
-std::string Token(const char* digits) { return std::string(1, TextPictureTokenByte) + digits; }
+std::string Token(const char* digits) {
+    return std::string(1, TextPictureTokenByte) + digits;
+}
 
 TEST_F(LanguageStrings, ReadsTheFileOverThePresets) {
     const std::string longText(250, 'x');
-    const std::string file = "LANGUAGE 16\n"
-                             "42 \"ignored\"\n"
-                             "120 say \"HELLO\" there \"you\"\n"
-                             "121 NO QUOTES HERE\n"
-                             "122 \"unclosed text\n"
-                             "185 \"my loading\"\n"
-                             "abc \"not a number\"\n"
-                             "123 \"after\"\n"
-                             "250 \"out of the table\"\n"
-                             "124 \"" + longText + "\"\n";
+    const std::string file =
+        "LANGUAGE 16\n"
+        "42 \"ignored\"\n"
+        "120 say \"HELLO\" there \"you\"\n"
+        "121 NO QUOTES HERE\n"
+        "122 \"unclosed text\n"
+        "185 \"my loading\"\n"
+        "abc \"not a number\"\n"
+        "123 \"after\"\n"
+        "250 \"out of the table\"\n"
+        "124 \"" +
+        longText + "\"\n";
     ASSERT_EQ(LoadLanguageStrings(Archive(file.c_str())), 0);
     EXPECT_EQ(LanguageId, 16);
     struct Case {
@@ -70,10 +74,24 @@ TEST_F(LanguageStrings, ReadsTheFileOverThePresets) {
         std::string text;
     };
     const Case cases[] = {
-        {42, ""},  {0, ""},    {81, Token("081")}, {96, Token("096")}, {100, Token("100")}, {119, Token("119")},
-        {97, "L"}, {98, "R"}, {99, "M"},           {120, "HELLO"},     {121, "NO QUOTES HERE"},
-        {122, "unclosed text"},                    {185, Token("026")}, {123, "after"},
-        {124, longText.substr(0, 199)},            {125, "!!!!!"},      {186, "!!!!!"},    {187, ""},
+        {42, ""},
+        {0, ""},
+        {81, Token("081")},
+        {96, Token("096")},
+        {100, Token("100")},
+        {119, Token("119")},
+        {97, "L"},
+        {98, "R"},
+        {99, "M"},
+        {120, "HELLO"},
+        {121, "NO QUOTES HERE"},
+        {122, "unclosed text"},
+        {185, Token("026")},
+        {123, "after"},
+        {124, longText.substr(0, 199)},
+        {125, "!!!!!"},
+        {186, "!!!!!"},
+        {187, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(At(c.id), c.text) << c.id;
 }
@@ -104,10 +122,10 @@ TEST_F(LanguageStrings, TheRendererGetsTheLanguagesFaceSizesAndCodePage) {
         int widthOfPair;  // the bytes 0x82 0xA0: one character in 932, two elsewhere
     };
     const Case cases[] = {
-        {"LANGUAGE 16\n", 32, 18},   // japanese: 30/40/50, code page 932
-        {"LANGUAGE 8\n", 40, 40},    // no row: 38/48/60, 1252
+        {"LANGUAGE 16\n", 32, 18},  // japanese: 30/40/50, code page 932
+        {"LANGUAGE 8\n", 40, 40},   // no row: 38/48/60, 1252
         {"LANGUAGE 99\n", 40, 40},
-        {"LANGUAGE 12\n", 38, 36},   // greek: 35/45/50
+        {"LANGUAGE 12\n", 38, 36},  // greek: 35/45/50
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -129,11 +147,41 @@ TEST_F(LanguageStrings, UpperCasingFollowsTheLanguageOnlyBetweenThePair) {
         const char* outside;  // ASCII only
     };
     const Case cases[] = {
-        {5, "\xE8" "a", "\xC8" "A", "\xE8" "A"},              // czech: 1250
-        {22, "\xE0" "b", "\xC0" "B", "\xE0" "B"},             // russian: 1251
-        {10, "\xE9" "c", "\xC9" "C", "\xE9" "C"},             // french: 1252
-        {4, "\xE8" "a", "\xE8" "A", "\xE8" "A"},              // a row without a locale
-        {16, "\x82\x81" "a", "\x82\x60" "A", "\x82\x81" "A"},  // japanese: full-width a
+        {5,
+         "\xE8"
+         "a",
+         "\xC8"
+         "A",
+         "\xE8"
+         "A"},  // czech: 1250
+        {22,
+         "\xE0"
+         "b",
+         "\xC0"
+         "B",
+         "\xE0"
+         "B"},  // russian: 1251
+        {10,
+         "\xE9"
+         "c",
+         "\xC9"
+         "C",
+         "\xE9"
+         "C"},  // french: 1252
+        {4,
+         "\xE8"
+         "a",
+         "\xE8"
+         "A",
+         "\xE8"
+         "A"},  // a row without a locale
+        {16,
+         "\x82\x81"
+         "a",
+         "\x82\x60"
+         "A",
+         "\x82\x81"
+         "A"},  // japanese: full-width a
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languageId);
@@ -154,7 +202,8 @@ TEST(TextPictureToken, DigitsAndBuffers) {
         int n;
         std::string token;
     };
-    const Case cases[] = {{120, Token("120")}, {26, Token("026")}, {5, Token("05")}, {131, Token("131")}};
+    const Case cases[] = {
+        {120, Token("120")}, {26, Token("026")}, {5, Token("05")}, {131, Token("131")}};
     for (const Case& c : cases) {
         char out[TextPictureTokenBytes];
         MakeTextPictureToken(c.n, out, sizeof out);

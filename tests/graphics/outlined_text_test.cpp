@@ -52,13 +52,15 @@ struct Canvas {
     std::vector<uint16_t> store;
     Canvas(int width, int height, uint16_t fill = 0)
         : w(width), h(height), store(static_cast<size_t>(width) * height + 2 * kGuard, fill) {
-        for (int i = 0; i < kGuard; ++i) store[static_cast<size_t>(i)] = store[store.size() - 1 - i] = 0x1234;
+        for (int i = 0; i < kGuard; ++i)
+            store[static_cast<size_t>(i)] = store[store.size() - 1 - i] = 0x1234;
     }
     uint16_t* Pixels() { return store.data() + kGuard; }
     uint16_t At(int x, int y) const { return store[kGuard + static_cast<size_t>(y) * w + x]; }
     bool GuardsIntact() const {
         for (int i = 0; i < kGuard; ++i)
-            if (store[static_cast<size_t>(i)] != 0x1234 || store[store.size() - 1 - i] != 0x1234) return false;
+            if (store[static_cast<size_t>(i)] != 0x1234 || store[store.size() - 1 - i] != 0x1234)
+                return false;
         return true;
     }
     // The leftmost column of row y holding colour c, or -1.
@@ -92,7 +94,7 @@ TEST(OutlinedText, SpacingSlashAndGlyphlessAdvances) {
     };
     // A: pen 1 -> 5. B is drawn 1 left of its pen.
     const Case cases[] = {
-        {"AB", 4, 8},    {"/2AB", 6, 10}, {"A/2B", 4, 8}, {"A B", 12, 16},
+        {"AB", 4, 8},     {"/2AB", 6, 10}, {"A/2B", 4, 8}, {"A B", 12, 16},
         {"/1A/3B", 5, 8}, {"/", -1, 0},    {"A/", -1, 4},  {"/x", -1, 0},
     };
     for (const Case& c : cases) {
@@ -123,14 +125,13 @@ TEST(OutlinedText, MeasureEvenWidthBearingsAndTallestGlyph) {
         int width, height;
     };
     const Case cases[] = {
-        {"a", 4, 2},      // 5 rounded down to even
-        {"ab", 10, 7},    // 5 + (6 - 2) + 2 back for the last bearing: 11 -> 10
-        {"ba", 8, 7},     // (6 - 2) + 5 -> 9 -> 8
-        {"a c", 10, 4},   // 5 + 3 + 3 = 11 -> 10
-        {" ", 2, 0},      // glyph-less only
-        {"/9a", 4, 2},    // the spacing after the last glyph does not count
-        {"/9", 0, 0},
-        {"", 0, 0},
+        {"a", 4, 2},     // 5 rounded down to even
+        {"ab", 10, 7},   // 5 + (6 - 2) + 2 back for the last bearing: 11 -> 10
+        {"ba", 8, 7},    // (6 - 2) + 5 -> 9 -> 8
+        {"a c", 10, 4},  // 5 + 3 + 3 = 11 -> 10
+        {" ", 2, 0},     // glyph-less only
+        {"/9a", 4, 2},   // the spacing after the last glyph does not count
+        {"/9", 0, 0},   {"", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -152,8 +153,10 @@ TEST(OutlinedText, OutlineOverBodyAndEdgeBlendAtFourWeights) {
     const OutlinedFont font = f.Build();
     const uint16_t bg = kGreen;
     // outline red, body blue, background green; per channel (o k + b (4 - k - w) + bg w) / 4.
-    const uint16_t mixed = static_cast<uint16_t>((31 * 1 / 4) << 11 | (63 * 2 / 4) << 5 | (31 * 1 / 4));
-    const uint16_t overOutline = static_cast<uint16_t>(((31 * 1 + 31 * 2) / 4) << 11 | (31 * 1 / 4));
+    const uint16_t mixed =
+        static_cast<uint16_t>((31 * 1 / 4) << 11 | (63 * 2 / 4) << 5 | (31 * 1 / 4));
+    const uint16_t overOutline =
+        static_cast<uint16_t>(((31 * 1 + 31 * 2) / 4) << 11 | (31 * 1 / 4));
     struct Case {
         int x;
         uint16_t edge30, edge21;
@@ -207,20 +210,21 @@ TEST(OutlinedText, PictureColumnWindowIncludesEdgePixels) {
         int first, lastOffset;
         int bodyCount, outlineCount;  // outline colour: the outline pixel and edges of k = 4
     };
-    const Case cases[] = {{10, 0, 1, 1}, {9, 2, 3, 3}, {0, 100, 20, 3}, {19, 5, 1, 0}, {25, 0, 0, 0}};
+    const Case cases[] = {
+        {10, 0, 1, 1}, {9, 2, 3, 3}, {0, 100, 20, 3}, {19, 5, 1, 0}, {25, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
         Canvas canvas(32, 2);
-        TextPictureDraw(kRed, kBlue, TextPicture{pic.data()}, 3, 0, canvas.w, canvas.h, canvas.Pixels(),
-                        c.first, c.lastOffset);
+        TextPictureDraw(kRed, kBlue, TextPicture{pic.data()}, 3, 0, canvas.w, canvas.h,
+                        canvas.Pixels(), c.first, c.lastOffset);
         EXPECT_EQ(canvas.Count(kBlue), c.bodyCount);
         EXPECT_EQ(canvas.Count(kRed), c.outlineCount);
         if (c.bodyCount > 0) {
             EXPECT_EQ(canvas.FirstColumn(0, kBlue), 3);
         }
         Canvas shadow(32, 2, 0xFFFF);
-        TextPictureDrawShadow(8, 6, TextPicture{pic.data()}, 3, 0, shadow.w, shadow.h, shadow.Pixels(),
-                              c.first, c.lastOffset);
+        TextPictureDrawShadow(8, 6, TextPicture{pic.data()}, 3, 0, shadow.w, shadow.h,
+                              shadow.Pixels(), c.first, c.lastOffset);
         EXPECT_EQ(shadow.Count(Darkened(0xFFFF, 6)), c.bodyCount);
     }
     int w = 0, h = 0;
@@ -242,11 +246,10 @@ TEST(OutlinedText, ClipsAtAllFourEdges) {
     };
     const Case cases[] = {
         // The edge pixel (3, 3) takes a body pixel wherever it lands inside.
-        {1, 0, 3 * 4 - 1},  // origin -1: the left column cut
+        {1, 0, 3 * 4 - 1},   // origin -1: the left column cut
         {4, -2, 4 * 2 - 1},  // the top rows cut
         {5, 3, 3 * 2},       // right and bottom cut, the edge pixel too
-        {3, 1, 4 * 4 - 1},
-        {40, 0, 0},      {2, 30, 0}, {3, -30, 0},
+        {3, 1, 4 * 4 - 1},  {40, 0, 0}, {2, 30, 0}, {3, -30, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -335,7 +338,7 @@ TEST(OutlinedText, FontCheckFollowsEveryUsedOffset) {
     f.Build();
     std::vector<uint8_t> font = f.bytes;
     ASSERT_EQ(CheckOutlinedFont(font.data(), font.size()), 0);
-    EXPECT_EQ(CheckOutlinedFont(font.data(), 1000), -1);  // table cut
+    EXPECT_EQ(CheckOutlinedFont(font.data(), 1000), -1);             // table cut
     EXPECT_EQ(CheckOutlinedFont(font.data(), font.size() - 1), -1);  // glyph cut
     std::vector<uint8_t> farOffset = font;
     farOffset[4 * 'b'] = 0x00;

@@ -13,18 +13,24 @@ namespace {
 
 constexpr int kRecordBytes = 1 << 15;
 
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 // Bit (x, y) of a plane of a record.
 bool Bit(const std::vector<uint8_t>& r, int plane, int x, int y) {
     const int width = U16(r, 0), height = U16(r, 2), words = (width + 15) / 16;
-    const size_t at = 8 + 2 * static_cast<size_t>(words) * (static_cast<size_t>(plane) * height + y) + 2 * (x / 16);
+    const size_t at = 8 +
+                      2 * static_cast<size_t>(words) * (static_cast<size_t>(plane) * height + y) +
+                      2 * (x / 16);
     return (U16(r, at) >> (15 - x % 16)) & 1;
 }
 
 class TextRenderer : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(TextRendererInit(nullptr, "Comic Sans MS", 10, 14, 20, true, 1, 1252), 0); }
+    void SetUp() override {
+        ASSERT_EQ(TextRendererInit(nullptr, "Comic Sans MS", 10, 14, 20, true, 1, 1252), 0);
+    }
     void TearDown() override { TextRendererRelease(); }
     std::vector<uint8_t> record = std::vector<uint8_t>(kRecordBytes, 0xAA);
     int Render(const std::string& text, int size, size_t capacity = kRecordBytes) {
@@ -39,13 +45,12 @@ TEST_F(TextRenderer, SizeArithmeticAndLimits) {
         int size, width, height;
     };
     const Plain plain[] = {
-        {"abc", 0, 18, 12},    // 15 + 2 = 17, rounded up to even
-        {"abc", 1, 24, 16},    // 21 + 2 = 23 -> 24; 14 + 2
-        {"ab", 2, 22, 22},     // 20 + 2; 20 + 2
-        {"ab", 5, 22, 22},     // sizes above 2 use the third face
-        {"ab", -1, 20, 20},    // the 18-pixel face: advance 9
-        {"", 0, 2, 12},
-        {std::string(64, 'x'), 2, 642, 22},  // 640 wide: 642 is accepted
+        {"abc", 0, 18, 12},                                      // 15 + 2 = 17, rounded up to even
+        {"abc", 1, 24, 16},                                      // 21 + 2 = 23 -> 24; 14 + 2
+        {"ab", 2, 22, 22},                                       // 20 + 2; 20 + 2
+        {"ab", 5, 22, 22},                                       // sizes above 2 use the third face
+        {"ab", -1, 20, 20},                                      // the 18-pixel face: advance 9
+        {"", 0, 2, 12},     {std::string(64, 'x'), 2, 642, 22},  // 640 wide: 642 is accepted
     };
     for (const Plain& c : plain) {
         SCOPED_TRACE(c.text.size());
@@ -56,7 +61,8 @@ TEST_F(TextRenderer, SizeArithmeticAndLimits) {
         EXPECT_EQ(U16(record, 2), c.height);
         EXPECT_EQ(U16(record, 4), c.width);
         EXPECT_EQ(U16(record, 6), words);
-        EXPECT_EQ(CheckGlyphRecord(record.data(), static_cast<size_t>(14 + 4 * words * c.height)), 0);
+        EXPECT_EQ(CheckGlyphRecord(record.data(), static_cast<size_t>(14 + 4 * words * c.height)),
+                  0);
     }
     // Advance 8: 640 pixels of text give 642 (accepted), 648 give 650 (refused).
     TextRendererRelease();
@@ -72,8 +78,8 @@ TEST_F(TextRenderer, RefusesTallTextsAndSmallDestinations) {
     // 20 + 2 = 22 high fits; a 64-pixel face gives 66.
     TextRendererRelease();
     ASSERT_EQ(TextRendererInit(nullptr, "Arial", 62, 63, 64, false, 1, 1252), 0);
-    EXPECT_GT(Render("a", 0), 0);   // 62 + 2 = 64
-    EXPECT_EQ(Render("a", 1), 0);   // 63 + 2 = 65 -> 66
+    EXPECT_GT(Render("a", 0), 0);  // 62 + 2 = 64
+    EXPECT_EQ(Render("a", 1), 0);  // 63 + 2 = 65 -> 66
     EXPECT_EQ(Render("a", 2), 0);
     const int needed = Render("abc", 0);
     ASSERT_GT(needed, 0);
@@ -102,7 +108,7 @@ TEST_F(TextRenderer, RecordLayoutBitsAndOutlineRing) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(record[static_cast<size_t>(n) - 6 + i], 0) << i;
     EXPECT_EQ(record[static_cast<size_t>(n)], 0xAA) << "nothing past the answer";
     // Two words a row: bit 15 of the second word is column 16.
-    ASSERT_GT(Render("abc", 0), 0);  // 18 wide
+    ASSERT_GT(Render("abc", 0), 0);      // 18 wide
     EXPECT_TRUE(Bit(record, 0, 12, 3));  // third box: columns 12..15
     EXPECT_FALSE(Bit(record, 0, 16, 3));
     EXPECT_TRUE(Bit(record, 1, 16, 3));  // its ring
@@ -131,7 +137,8 @@ TEST(TextRendererLife, OffBeforeInitAfterReleaseAndAfterAFailedInit) {
     TextRendererRelease();
     std::fill(out.begin(), out.end(), 0xAA);
     EXPECT_EQ(TextRendererRender("a", out.data(), out.size(), 0), 0);
-    EXPECT_EQ(TextRendererInit(nullptr, "Arial", 0, 10, 10, false, 1, 1252), -1);  // a face cannot open
+    EXPECT_EQ(TextRendererInit(nullptr, "Arial", 0, 10, 10, false, 1, 1252),
+              -1);  // a face cannot open
     EXPECT_EQ(TextRendererRender("a", out.data(), out.size(), 2), 0);
     EXPECT_EQ(out[0], 0xAA);
     EXPECT_EQ(TextRendererRender(nullptr, out.data(), out.size(), 0), 0);

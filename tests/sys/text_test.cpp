@@ -48,7 +48,7 @@ TEST(TextCodePage, InvalidAndIncompleteBytesKeepTheirPlace) {
     };
     const Case cases[] = {
         {1252, "a\x81z", {true, false, true}},  // 0x81 is unassigned in 1252
-        {932, "a\x82", {true, false}},           // a lead byte at the end
+        {932, "a\x82", {true, false}},          // a lead byte at the end
         {936, "\xFF", {false}},
     };
     for (const Case& c : cases) {
@@ -72,13 +72,17 @@ TEST(TextCodePage, UpperCasesByCharacterKeepingTheLength) {
         const char* out;
     };
     const Case cases[] = {
-        {1252, "caf\xE9 \xFF", "CAF\xC9 \x9F"},   // y with diaeresis is 0x9F upper
+        {1252, "caf\xE9 \xFF", "CAF\xC9 \x9F"},  // y with diaeresis is 0x9F upper
         {1250, "\xE8\x9A\xB3", "\xC8\x8A\xA3"},  // c, s with caron, l with stroke
         {1251, "\xE0\xFF", "\xC0\xDF"},
-        {1252, "stra\xDF" "e", "STRA\xDF" "E"},  // sharp s has no one-character upper case
-        {1252, "\xB5", "\xB5"},                  // micro sign: its upper case is not in 1252
-        {932, "\x83\x61x", "\x83\x61X"},         // katakana with a lower-case trail byte
-        {932, "\x82\x81", "\x82\x60"},           // full-width a -> full-width A, both two bytes
+        {1252,
+         "stra\xDF"
+         "e",
+         "STRA\xDF"
+         "E"},                            // sharp s has no one-character upper case
+        {1252, "\xB5", "\xB5"},           // micro sign: its upper case is not in 1252
+        {932, "\x83\x61x", "\x83\x61X"},  // katakana with a lower-case trail byte
+        {932, "\x82\x81", "\x82\x60"},    // full-width a -> full-width A, both two bytes
         {1252, "a\x81z", "A\x81Z"},
     };
     for (const Case& c : cases) {
@@ -143,16 +147,16 @@ TEST_F(TextFreeType, AliasesPickTheExpectedFamilies) {
         const char* family;
     };
     const Case cases[] = {
-        {"Comic Sans MS", 1252, "Comic Neue"},
-        {"Arial", 1252, "Liberation Sans"},
-        {"Times New Roman", 1252, "DejaVu Sans"},
-        {"Comic Sans MS", 932, "Droid Sans Fallback"},
+        {"Comic Sans MS", 1252, "Comic Neue"},    {"Arial", 1252, "Liberation Sans"},
+        {"Times New Roman", 1252, "DejaVu Sans"}, {"Comic Sans MS", 932, "Droid Sans Fallback"},
         {"Arial", 1361, "Droid Sans Fallback"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sys::TextFace* face = Open(c.name, 30, true, c.codePage);
-        if (!face) GTEST_SKIP() << "no face for " << c.name << "; install the fonts of .ci/debian-packages";
+        if (!face)
+            GTEST_SKIP() << "no face for " << c.name
+                         << "; install the fonts of .ci/debian-packages";
         EXPECT_EQ(sys::TextFaceFamily(face), c.family);
     }
 }

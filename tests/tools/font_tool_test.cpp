@@ -66,7 +66,8 @@ TEST(FontTool, SoftEdgesAndLimits) {
     const uint8_t* a = font.data() + (Entry(font, 'A') & 0xFFFFFF);
     const int width = a[0] | a[1] << 8, height = a[2] | a[3] << 8, words = (width + 15) / 16;
     const size_t t = 8 + 4 * static_cast<size_t>(words) * height;
-    EXPECT_EQ(a[t] | a[t + 1] << 8, 0) << "boxes grown by a pixel cover the outline exactly: no soft edge";
+    EXPECT_EQ(a[t] | a[t + 1] << 8, 0)
+        << "boxes grown by a pixel cover the outline exactly: no soft edge";
     o.maxBytes = font.size() - 1;
     EXPECT_THROW(qftool::BuildOutlinedFont(o), std::runtime_error);
     o.maxBytes = 0;

@@ -72,7 +72,8 @@ FontCode BuildCode(sys::TextFace* face, int code, const FontBuildOptions& o) {
                 maxX = std::max(maxX, x);
             }
     if (maxX < 0) {
-        if (advance > 0xFF) throw std::runtime_error("advance of code " + std::to_string(code) + " above 255");
+        if (advance > 0xFF)
+            throw std::runtime_error("advance of code " + std::to_string(code) + " above 255");
         out.advance = advance;
         return out;
     }
@@ -81,20 +82,24 @@ FontCode BuildCode(sys::TextFace* face, int code, const FontBuildOptions& o) {
     const int bearing = pen - left;
     const int advanceByte = advance + bearing;
     if (advanceByte > GlyphRecord::kMaxAdvance)
-        throw std::runtime_error("code " + std::to_string(code) + ": advance and bearing above 127");
+        throw std::runtime_error("code " + std::to_string(code) +
+                                 ": advance and bearing above 127");
     GlyphPlanes g(right - left + 1, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < g.width; ++x) g.Body(x, y) = ink[static_cast<size_t>(y) * scratchWidth + left + x] ? 1 : 0;
+        for (int x = 0; x < g.width; ++x)
+            g.Body(x, y) = ink[static_cast<size_t>(y) * scratchWidth + left + x] ? 1 : 0;
     OutlineAroundBody(g);
     if (o.softEdges) {
         // The outline shape, antialiased: the glyph grown by one pixel on every side.
         std::vector<uint8_t> coverage(static_cast<size_t>(scratchWidth) * height, 0);
-        sys::RenderTextCoverage(face, text, pen, 1, coverage.data(), scratchWidth, height, scratchWidth, 1);
+        sys::RenderTextCoverage(face, text, pen, 1, coverage.data(), scratchWidth, height,
+                                scratchWidth, 1);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < g.width; ++x) {
                 if (g.Body(x, y) || g.Outline(x, y) || !NextToOutline(g, x, y)) continue;
                 const int c = coverage[static_cast<size_t>(y) * scratchWidth + left + x];
-                const int k = static_cast<int>(std::lround(kSoftEdgeTotal * c / double(kFullCoverage)));
+                const int k =
+                    static_cast<int>(std::lround(kSoftEdgeTotal * c / double(kFullCoverage)));
                 if (k > 0) g.edges.push_back({x, y, kSoftEdgeTotal - k, k});
             }
         if (!g.edges.empty()) g.totalWeight = kSoftEdgeTotal;
@@ -106,7 +111,8 @@ FontCode BuildCode(sys::TextFace* face, int code, const FontBuildOptions& o) {
 uint16_t ParseColour(const std::string& text) {
     size_t used = 0;
     const unsigned long v = std::stoul(text, &used, 16);
-    if (used != text.size() || v > 0xFFFF) throw std::runtime_error("colours are RGB565 in hex: " + text);
+    if (used != text.size() || v > 0xFFFF)
+        throw std::runtime_error("colours are RGB565 in hex: " + text);
     return static_cast<uint16_t>(v);
 }
 
@@ -159,7 +165,8 @@ std::vector<int> ParseCodeList(const std::string& text) {
         const int first = std::stoi(part.substr(0, dash), &used);
         int last = first;
         if (dash != std::string::npos) last = std::stoi(part.substr(dash + 1));
-        if (first < 1 || last > 255 || first > last) throw std::runtime_error("codes are 1..255: " + part);
+        if (first < 1 || last > 255 || first > last)
+            throw std::runtime_error("codes are 1..255: " + part);
         for (int c = first; c <= last; ++c) codes.push_back(c);
         at = end + 1;
     }
@@ -175,57 +182,65 @@ std::vector<uint8_t> BuildOutlinedFont(const FontBuildOptions& o) {
     }
     std::vector<uint8_t> font = AssembleOutlinedFont(codes);
     if (o.maxBytes != 0 && font.size() > o.maxBytes)
-        throw std::runtime_error("the font needs " + std::to_string(font.size()) + " bytes, its buffer holds " +
-                                 std::to_string(o.maxBytes));
+        throw std::runtime_error("the font needs " + std::to_string(font.size()) +
+                                 " bytes, its buffer holds " + std::to_string(o.maxBytes));
     return font;
 }
 
 std::vector<uint8_t> BuildTextPicture(const TextPictureOptions& o) {
-    if (TextRendererInit(nullptr, o.face.c_str(), o.height, o.height, o.height, o.bold, 1, o.codePage) != 0)
+    if (TextRendererInit(nullptr, o.face.c_str(), o.height, o.height, o.height, o.bold, 1,
+                         o.codePage) != 0)
         throw std::runtime_error("no scalable face for '" + o.face + "'");
     std::vector<uint8_t> record(kPictureScratchBytes);
-    const int n = TextRendererRenderWithin(o.text.c_str(), record.data(), record.size(), 0,
-                                           o.wide ? kArchivePictureWidthLimit : kTextRendererWidthLimit);
+    const int n =
+        TextRendererRenderWithin(o.text.c_str(), record.data(), record.size(), 0,
+                                 o.wide ? kArchivePictureWidthLimit : kTextRendererWidthLimit);
     TextRendererRelease();
     if (n <= 0) throw std::runtime_error("the text does not fit a picture: " + o.text);
     record.resize(static_cast<size_t>(n));
     return record;
 }
 
-RgbaImage PreviewFontText(const std::vector<uint8_t>& font, const std::string& text, const PreviewColours& c) {
-    if (CheckOutlinedFont(font.data(), font.size()) != 0) throw std::runtime_error("not a valid outlined font");
+RgbaImage PreviewFontText(const std::vector<uint8_t>& font, const std::string& text,
+                          const PreviewColours& c) {
+    if (CheckOutlinedFont(font.data(), font.size()) != 0)
+        throw std::runtime_error("not a valid outlined font");
     int w = 0, h = 0;
     OutlinedTextMeasure(&w, &h, OutlinedFont{font.data()}, text.c_str());
     const int width = w + 4 * kPreviewMargin, height = h + 2 * kPreviewMargin + kShadowOffset;
     std::vector<uint16_t> px(static_cast<size_t>(width) * height, c.background);
     const int x = 2 * kPreviewMargin, y = kPreviewMargin;
     if (c.shadow)
-        OutlinedTextDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, OutlinedFont{font.data()}, x + kShadowOffset,
-                               y + kShadowOffset, width, height, px.data(), text.c_str());
-    OutlinedTextDraw(c.outline, c.body, OutlinedFont{font.data()}, x, y, width, height, px.data(), text.c_str());
+        OutlinedTextDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, OutlinedFont{font.data()},
+                               x + kShadowOffset, y + kShadowOffset, width, height, px.data(),
+                               text.c_str());
+    OutlinedTextDraw(c.outline, c.body, OutlinedFont{font.data()}, x, y, width, height, px.data(),
+                     text.c_str());
     return ToRgba(px, width, height);
 }
 
 RgbaImage PreviewTextPicture(const std::vector<uint8_t>& picture, const PreviewColours& c) {
-    if (CheckGlyphRecord(picture.data(), picture.size()) != 0) throw std::runtime_error("not a valid text picture");
+    if (CheckGlyphRecord(picture.data(), picture.size()) != 0)
+        throw std::runtime_error("not a valid text picture");
     int w = 0, h = 0;
     OutlinedGlyphSize(&w, &h, TextPicture{picture.data()});
-    const int width = w + 2 * kPreviewMargin + kShadowOffset, height = h + 2 * kPreviewMargin + kShadowOffset;
+    const int width = w + 2 * kPreviewMargin + kShadowOffset,
+              height = h + 2 * kPreviewMargin + kShadowOffset;
     std::vector<uint16_t> px(static_cast<size_t>(width) * height, c.background);
     if (c.shadow)
         TextPictureDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, TextPicture{picture.data()},
-                              kPreviewMargin + kShadowOffset, kPreviewMargin + kShadowOffset, width, height, px.data(),
-                              0, w);
-    TextPictureDraw(c.outline, c.body, TextPicture{picture.data()}, kPreviewMargin, kPreviewMargin, width, height,
-                    px.data(), 0, w);
+                              kPreviewMargin + kShadowOffset, kPreviewMargin + kShadowOffset, width,
+                              height, px.data(), 0, w);
+    TextPictureDraw(c.outline, c.body, TextPicture{picture.data()}, kPreviewMargin, kPreviewMargin,
+                    width, height, px.data(), 0, w);
     return ToRgba(px, width, height);
 }
 
 FontBuildOptions FontOptionsFrom(const ArtParams& p) {
     FontBuildOptions o;
     for (const auto& [key, value] : p)
-        if (key != "face" && key != "height" && key != "bold" && key != "cp" && key != "codes" && key != "edges" &&
-            key != "max")
+        if (key != "face" && key != "height" && key != "bold" && key != "cp" && key != "codes" &&
+            key != "edges" && key != "max")
             throw std::runtime_error("unknown font option '" + key + "'");
     o.face = Get(p, "face", o.face);
     o.height = GetInt(p, "height", o.height);
@@ -240,7 +255,8 @@ FontBuildOptions FontOptionsFrom(const ArtParams& p) {
 TextPictureOptions TextPictureOptionsFrom(const ArtParams& p) {
     TextPictureOptions o;
     for (const auto& [key, value] : p)
-        if (key != "face" && key != "height" && key != "bold" && key != "cp" && key != "text" && key != "wide")
+        if (key != "face" && key != "height" && key != "bold" && key != "cp" && key != "text" &&
+            key != "wide")
             throw std::runtime_error("unknown text picture option '" + key + "'");
     o.face = Get(p, "face", o.face);
     o.height = GetInt(p, "height", o.height);
@@ -253,20 +269,24 @@ TextPictureOptions TextPictureOptionsFrom(const ArtParams& p) {
 
 int FontCommand(int argc, char** argv) {
     if (argc < 2 || (std::strcmp(argv[0], "build") != 0 && std::strcmp(argv[0], "show") != 0)) {
-        std::fprintf(stderr,
-                     "usage: qftool font build OUT.FNT face=NAME|FILE height=H [bold=1] [cp=1252] [codes=32-126]"
-                     " [edges=1] [max=BYTES]\n"
-                     "       qftool font show FONT.FNT OUT.PNG text=TEXT [outline=RGB565] [body=RGB565]"
-                     " [background=RGB565] [shadow=0]\n");
+        std::fprintf(
+            stderr,
+            "usage: qftool font build OUT.FNT face=NAME|FILE height=H [bold=1] [cp=1252] "
+            "[codes=32-126]"
+            " [edges=1] [max=BYTES]\n"
+            "       qftool font show FONT.FNT OUT.PNG text=TEXT [outline=RGB565] [body=RGB565]"
+            " [background=RGB565] [shadow=0]\n");
         return 2;
     }
     try {
         if (std::strcmp(argv[0], "build") == 0) {
-            WriteBytes(argv[1], BuildOutlinedFont(FontOptionsFrom(ParseArtParams({argv + 2, argv + argc}))));
+            WriteBytes(argv[1],
+                       BuildOutlinedFont(FontOptionsFrom(ParseArtParams({argv + 2, argv + argc}))));
         } else {
             if (argc < 3) throw std::runtime_error("font show needs a font and a PNG");
             const ArtParams p = ParseArtParams({argv + 3, argv + argc});
-            WritePng(argv[2], PreviewFontText(ReadBytes(argv[1]), Get(p, "text", "Quillfray"), ColoursFrom(p)));
+            WritePng(argv[2], PreviewFontText(ReadBytes(argv[1]), Get(p, "text", "Quillfray"),
+                                              ColoursFrom(p)));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "qftool font: %s\n", error.what());
@@ -278,7 +298,8 @@ int FontCommand(int argc, char** argv) {
 int TextPictureCommand(int argc, char** argv) {
     if (argc < 2 || (std::strcmp(argv[0], "build") != 0 && std::strcmp(argv[0], "show") != 0)) {
         std::fprintf(stderr,
-                     "usage: qftool textpic build OUT.PIC text=TEXT [face=NAME|FILE] [height=H] [bold=0] [cp=1252]"
+                     "usage: qftool textpic build OUT.PIC text=TEXT [face=NAME|FILE] [height=H] "
+                     "[bold=0] [cp=1252]"
                      " [wide=1]\n"
                      "       qftool textpic show PICTURE OUT.PNG [outline=RGB565] [body=RGB565]"
                      " [background=RGB565] [shadow=0]\n");
@@ -286,10 +307,14 @@ int TextPictureCommand(int argc, char** argv) {
     }
     try {
         if (std::strcmp(argv[0], "build") == 0) {
-            WriteBytes(argv[1], BuildTextPicture(TextPictureOptionsFrom(ParseArtParams({argv + 2, argv + argc}))));
+            WriteBytes(
+                argv[1],
+                BuildTextPicture(TextPictureOptionsFrom(ParseArtParams({argv + 2, argv + argc}))));
         } else {
             if (argc < 3) throw std::runtime_error("textpic show needs a picture and a PNG");
-            WritePng(argv[2], PreviewTextPicture(ReadBytes(argv[1]), ColoursFrom(ParseArtParams({argv + 3, argv + argc}))));
+            WritePng(argv[2],
+                     PreviewTextPicture(ReadBytes(argv[1]),
+                                        ColoursFrom(ParseArtParams({argv + 3, argv + argc}))));
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "qftool textpic: %s\n", error.what());

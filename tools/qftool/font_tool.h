@@ -50,7 +50,8 @@ struct PreviewColours {
 };
 
 // The text drawn by the game's drawers in a picture just large enough, with a margin.
-RgbaImage PreviewFontText(const std::vector<uint8_t>& font, const std::string& text, const PreviewColours& colours);
+RgbaImage PreviewFontText(const std::vector<uint8_t>& font, const std::string& text,
+                          const PreviewColours& colours);
 RgbaImage PreviewTextPicture(const std::vector<uint8_t>& picture, const PreviewColours& colours);
 
 // The options of key=value words (face, height, bold, cp, codes, edges, max; for pictures

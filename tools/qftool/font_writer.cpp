@@ -45,15 +45,16 @@ std::vector<uint8_t> EncodeGlyphRecord(const GlyphPlanes& glyph, unsigned field4
     WritePlane(out, glyph.outline, glyph.width, glyph.height);
     out.U16(static_cast<unsigned>(t));
     std::vector<EdgePixel> edges = glyph.edges;
-    std::sort(edges.begin(), edges.end(),
-              [](const EdgePixel& a, const EdgePixel& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    std::sort(edges.begin(), edges.end(), [](const EdgePixel& a, const EdgePixel& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
     int row = 0, x = 0;
     bool started = false;  // a skip of 0 is a pixel only right after a row move
     for (const EdgePixel& e : edges) {
         if (e.x < 0 || e.y < 0 || e.x >= glyph.width || e.y >= glyph.height)
             throw std::runtime_error("edge pixel outside the glyph");
-        if (e.w < 0 || e.w > t || e.k < 0 || e.k > GlyphRecord::kMaxPartWeight || t - e.k - e.w < 0 ||
-            t - e.k - e.w > GlyphRecord::kMaxPartWeight)
+        if (e.w < 0 || e.w > t || e.k < 0 || e.k > GlyphRecord::kMaxPartWeight ||
+            t - e.k - e.w < 0 || t - e.k - e.w > GlyphRecord::kMaxPartWeight)
             throw std::runtime_error("edge pixel weights out of range");
         if (e.y != row) {
             if (e.y - row > kMaxRowMove) throw std::runtime_error("edge row move too long");
@@ -105,7 +106,8 @@ void OutlineAroundBody(GlyphPlanes& glyph) {
             for (int dy = -1; dy <= 1 && !near; ++dy)
                 for (int dx = -1; dx <= 1 && !near; ++dx) {
                     const int nx = x + dx, ny = y + dy;
-                    near = nx >= 0 && ny >= 0 && nx < glyph.width && ny < glyph.height && glyph.Body(nx, ny);
+                    near = nx >= 0 && ny >= 0 && nx < glyph.width && ny < glyph.height &&
+                           glyph.Body(nx, ny);
                 }
             glyph.Outline(x, y) = near ? 1 : 0;
         }

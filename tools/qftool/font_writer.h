@@ -22,7 +22,8 @@ struct GlyphPlanes {
     int totalWeight = 0;           // T: 0 without edge pixels
     std::vector<EdgePixel> edges;  // any order; the pixel (0, 0) cannot be encoded and is dropped
     GlyphPlanes() = default;
-    GlyphPlanes(int w, int h) : width(w), height(h), body(static_cast<size_t>(w) * h), outline(body) {}
+    GlyphPlanes(int w, int h)
+        : width(w), height(h), body(static_cast<size_t>(w) * h), outline(body) {}
     uint8_t& Body(int x, int y) { return body[static_cast<size_t>(y) * width + x]; }
     uint8_t& Outline(int x, int y) { return outline[static_cast<size_t>(y) * width + x]; }
 };
