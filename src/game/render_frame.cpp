@@ -26,7 +26,7 @@
 #include "graphics/pixel_kernels.h"
 #include "graphics/sprite.h"
 #include "graphics/surface_slot.h"
-#include "graphics/text_renderer.h"
+#include "graphics/outlined_text.h"
 #include "level/elements.h"
 #include "level/level_loader.h"
 #include "platform/input.h"
@@ -217,11 +217,10 @@ void DrawStageOverlay() {
             MenuScreen::Draw();
             if (RenderTargetPixels) {
                 const bool small = ScreenWidth == 640;
-                OutlinedTextDraw(0, 0xFFFF,
-                                 reinterpret_cast<const OutlinedFont*>(FontsA[3].data()),
+                OutlinedTextDraw(0, 0xFFFF, OutlinedFont{FontsA[3].data()},
                                  ViewOffsetX + (small ? 8 : 86),
                                  ViewOffsetY + (small ? 450 : 570), RenderTargetPitch,
-                                 RenderTargetPixels, ProductNotice());
+                                 WorkHeight, RenderTargetPixels, ProductNotice());
             }
         }
     } else if (AppState == StatePlaying) {

@@ -64,11 +64,11 @@ namespace {
 constexpr const char* GameName = "Quillfray 2";
 constexpr int PakOpenFlags = 0x8020;
 
-struct LanguageRow {
+struct LanguageTagRow {
     int id;
     const char* name;
 };
-constexpr LanguageRow LanguageRows[] = {
+constexpr LanguageTagRow LanguageTagRows[] = {
     {1, "arabic"},      {2, "portuguese"}, {3, "bulgarian"},  {5, "czech"},
     {6, "danish"},      {7, "dutch"},      {9, "finnish"},    {10, "french"},
     {11, "german"},     {12, "greek"},     {14, "hungarian"}, {15, "italian"},
@@ -141,7 +141,7 @@ void RunMainLoop() {
 }  // namespace
 
 const char* LanguageTagTable(int languageId) {
-    for (const LanguageRow& row : LanguageRows) {
+    for (const LanguageTagRow& row : LanguageTagRows) {
         if (row.id == languageId) return row.name;
     }
     return "international";
