@@ -91,9 +91,14 @@ void Sound(int event) {
     if (M.sound) M.sound(event);
 }
 
-void Copy(char* out, size_t outSize, const char* text) { std::snprintf(out, outSize, "%s", text); }
+// Copies and cuts text to the field.
+void Copy(char* out, size_t outSize, const char* text) {
+    if (outSize == 0) return;
+    const size_t n = strnlen(text, outSize - 1);
+    std::memmove(out, text, n);
+    out[n] = '\0';
+}
 
-int Nibble(int code, int d) { return (code >> (4 * d)) & 0xF; }
 int WithNibble(int code, int d, int v) { return (code & ~(0xF << (4 * d))) | ((v & 0xF) << (4 * d)); }
 
 void SetValueText(int i, const char* text) { Copy(M.valueTexts[i], kMenuValueBytes, text); }
@@ -106,7 +111,9 @@ void NumericValueText(int i, int v) {
     MenuScreen::GetLinkElement(i, 2, suffix, sizeof suffix, &last);
     const size_t n = std::strlen(suffix);
     const bool percent = n > 0 && suffix[n - 1] == '%';
-    std::snprintf(M.valueTexts[i], kMenuValueBytes, "%d%s%s", v, suffix, percent ? "%" : "");
+    char text[kMenuLinkElementBytes + 16];
+    std::snprintf(text, sizeof text, "%d%s%s", v, suffix, percent ? "%" : "");
+    SetValueText(i, text);
 }
 
 int LinkNumber(int i, int n) {
@@ -136,7 +143,7 @@ void ListValueText(int i, int v) {
 
 // Whether a section holds at least one item.
 bool SectionHasItems(const char* section) {
-    char key[16];
+    char key[24];
     for (int n = 0; n < kMenuItemCount; ++n) {
         std::snprintf(key, sizeof key, "Flag_%d", n);
         if (M.file.Find(section, key) > 0) return true;
@@ -153,7 +160,7 @@ void LoadSection() {
     int colour[1] = {static_cast<int>(M.titleColour)};
     M.file.GetInts(M.current, "TitleColor", colour);
     M.titleColour = static_cast<uint32_t>(colour[0]);
-    char key[16];
+    char key[24];
     for (int n = 0; n < kMenuItemCount; ++n) {
         MenuItemDef& d = Def(n);
         text[0] = '\0';
@@ -412,7 +419,7 @@ bool ChangeValue(int input, int delta) {
     const int i = M.cursor;
     if (i >= M.count || !(Def(i).flags & kItemOption)) return true;
     MenuOptionValue& o = Option(i);
-    const bool room = delta > 0 ? o.value < (o.range & 0xFFFF) : o.value > (static_cast<uint32_t>(o.range) >> 16);
+    const bool room = delta > 0 ? o.value < (o.range & 0xFFFF) : o.value > static_cast<int>(static_cast<uint32_t>(o.range) >> 16);
     if (!room) return true;
     if ((input & 0x80) && !PointerOnItem(i)) return false;
     o.value += delta;

@@ -220,8 +220,8 @@ void MenuText::Show(int px, int py, uint32_t fl, uint16_t fill, uint16_t outline
     ShowText(px, py, fl, fill, outline, fonts, table, shown);
 }
 
-void MenuText::Show(int px, int py, uint32_t fl, uint16_t fill, uint16_t outline, uint32_t fonts,
-                    FontTable table, const char* format, ...) {
+void MenuText::ShowFormatted(int px, int py, uint32_t fl, uint16_t fill, uint16_t outline,
+                             uint32_t fonts, FontTable table, const char* format, ...) {
     char formatted[kMenuTextBytes];
     va_list args;
     va_start(args, format);

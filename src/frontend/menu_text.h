@@ -61,8 +61,8 @@ public:
     // A text of the file, of the language or of a peer: shown as it is (see CopyShownText).
     void Show(int x, int y, uint32_t flags, uint16_t fill, uint16_t outline, uint32_t fonts,
               FontTable table, const char* text);
-    // A format written in the code, with its arguments.
-    void Show(int x, int y, uint32_t flags, uint16_t fill, uint16_t outline, uint32_t fonts,
+    // Show with a format written in the code and its arguments.
+    void ShowFormatted(int x, int y, uint32_t flags, uint16_t fill, uint16_t outline, uint32_t fonts,
               FontTable table, const char* format, ...) __attribute__((format(printf, 9, 10)));
     void SetText(const char* text, int keepRightEdge);
     void SetTarget(int targetX, int targetY, int startDelay, int alignment);
