@@ -53,12 +53,8 @@ TEST_F(MenuTextTest, EachSlideBrakesAndArrivesExactlyAtItsTarget) {
         ASSERT_EQ(t.flags & kMenuMovingMask, 0u);
         EXPECT_TRUE(t.flags & 0x1);
         // Arrived exactly; the named edge is on the target.
-        if (vertical)
-            EXPECT_EQ(t.y, c.target);
-        else if (c.alignment & 4)
-            EXPECT_EQ(t.x + t.width, c.target);
-        else
-            EXPECT_EQ(t.x, c.target);
+        const int arrived = vertical ? t.y : (c.alignment & 4) ? t.x + t.width : t.x;
+        EXPECT_EQ(arrived, c.target);
         // Never past the target on the way, and slower at the end than at the start.
         const bool decreasing = (c.flags & 0x28) != 0;
         const int first = std::abs(positions[1] - positions[0]);
@@ -66,10 +62,8 @@ TEST_F(MenuTextTest, EachSlideBrakesAndArrivesExactlyAtItsTarget) {
         EXPECT_LT(last, first);
         for (size_t i = 1; i + 1 < positions.size(); ++i) {
             if (c.flags & 0x10) break;  // the reveal moves the left edge back
-            if (decreasing)
-                EXPECT_LE(positions[i + 1], positions[i]);
-            else
-                EXPECT_GE(positions[i + 1], positions[i]);
+            const int move = positions[i + 1] - positions[i];
+            EXPECT_TRUE(decreasing ? move <= 0 : move >= 0) << i;
         }
     }
 }
@@ -115,7 +109,9 @@ TEST_F(MenuTextTest, ASlideFromTheLeftIsRevealedFromItsEndWithItsRightEdgeFixed)
         EXPECT_LE(now, before + 1);
         // The shown text is the end of the text.
         EXPECT_EQ(Proper(t.shownText), std::string("ABCDEF").substr(6 - now));
-        if (now > before && t.x >= 0) EXPECT_GE(t.x + t.width, rightBefore);
+        if (now > before && t.x >= 0) {
+            EXPECT_GE(t.x + t.width, rightBefore);
+        }
         revealed = now;
         lastRight = t.x + t.width;
     }
