@@ -50,14 +50,15 @@ uint16_t WithChannel(uint16_t c, int shift, int mask, int v) {
     return static_cast<uint16_t>((c & ~(mask << shift)) | ((v & mask) << shift));
 }
 
-// One step of a channel inside 0..max; reaching a bound turns it.
+// One step of a channel inside 0..max: a step past a bound bounces back and turns it, so a
+// channel that has just reached 0 is still falling.
 uint16_t PulseChannel(uint16_t c, int shift, int max, uint16_t& dir, uint16_t bit) {
     int v = Channel(c, shift, max) + ((dir & bit) ? 1 : -1);
-    if (v >= max) {
-        v = max;
+    if (v > max) {
+        v = 2 * max - v;
         dir = static_cast<uint16_t>(dir & ~bit);
-    } else if (v <= 0) {
-        v = 0;
+    } else if (v < 0) {
+        v = -v;
         dir = static_cast<uint16_t>(dir | bit);
     }
     return WithChannel(c, shift, max, v);

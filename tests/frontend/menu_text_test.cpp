@@ -127,7 +127,7 @@ TEST_F(MenuTextTest, FlyingOutLeftDropsTheFirstCharacterEachStepPastTheMarginThe
     MenuText t;
     t.Show(-55, 100, 0x0, 1, 0, 0x0, Table(), "ABCDE");
     t.flags |= 0x80;
-    t.SetSpeed(0x40000, 0);
+    t.SetSpeed(0xA0000, 0);  // more than a character's width a step
     std::vector<std::string> texts;
     for (int n = 0; (t.flags & 0x1) && n < 50; ++n) {
         t.Update();
@@ -154,8 +154,11 @@ TEST_F(MenuTextTest, ATextPastTheRightEdgeIsCutAndAnEmptyOneHides) {
     EXPECT_EQ(t.flags & 0x101, 0u);
 
     MenuText empty;
-    empty.Show(650, 100, 0x100, 1, 0, 0x0, Table(), "");
+    empty.Show(690, 100, 0x100, 1, 0, 0x0, Table(), "");
+    EXPECT_TRUE(empty.flags & 0x1);
+    for (int n = 0; (empty.flags & 0x1) && n < 5; ++n) empty.Update();
     EXPECT_EQ(empty.flags & 0x101, 0u);
+    EXPECT_GT(empty.x, 700);
 }
 
 TEST_F(MenuTextTest, FlyingOutUpEndsAboveTheScreenOrTurnsSidewaysAfterSixteenFrames) {
@@ -264,7 +267,8 @@ TEST_F(MenuTextTest, AOneShotFontPulseGrowsAndShrinksOnceAndLeavesTheTextWhereIt
         always.Update();
         cycle.push_back(always.currentFont);
     }
-    const std::vector<int> wantCycle = {2, 2, 1, 1, 2, 2, 1, 1};
+    // Show's own Update made the first step.
+    const std::vector<int> wantCycle = {2, 1, 1, 2, 2, 1, 1, 2};
     EXPECT_EQ(cycle, wantCycle);
 
     // Period field 1: a step every second call.
@@ -295,7 +299,7 @@ TEST_F(MenuTextTest, LetterSpacingPulsesWidenToTheHighDigitAndTheDecayingOneSink
         decaying.Update();
         sinking.push_back(decaying.currentSpacing);
     }
-    EXPECT_EQ(sinking, (std::vector<int>{1, 2, 2, 1, 0, 0, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(sinking, (std::vector<int>{2, 2, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(decaying.spacingHigh, 0);
 
     // A period field of 0 counts as 1.
