@@ -156,6 +156,7 @@ TEST_F(MenuTextTest, ATextPastTheRightEdgeIsCutAndAnEmptyOneHides) {
     MenuText empty;
     empty.Show(690, 100, 0x100, 1, 0, 0x0, Table(), "");
     EXPECT_TRUE(empty.flags & 0x1);
+    empty.SetSpeed(0x90000, 0);
     for (int n = 0; (empty.flags & 0x1) && n < 5; ++n) empty.Update();
     EXPECT_EQ(empty.flags & 0x101, 0u);
     EXPECT_GT(empty.x, 700);
