@@ -652,9 +652,12 @@ int MenuScreen::Run(int input) {
         Build();
     }
     // 12.
+    // The title moves on its own too: a section without items must come to rest as well.
     if (M.count > 0) {
         UpdateElements();
         Hover();
+    } else {
+        M.title.Update();
     }
     TraceRest();
     // 13.
