@@ -121,8 +121,7 @@ TEST_F(MenuScreenTest, TheCursorSkipsDisabledItemsWithTheirSoundsAndStopsWhereNo
         EXPECT_EQ(MenuScreen::Cursor(), s.cursor);
         EXPECT_EQ(sounds_, s.sounds);
         EXPECT_TRUE(Highlighted(s.cursor));
-        for (int i = 0; i < 5; ++i)
-            if (i != s.cursor) EXPECT_FALSE(Highlighted(i)) << i;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(Highlighted(i), i == s.cursor) << i;
     }
 
     // Nothing enabled: no highlight, no move.
