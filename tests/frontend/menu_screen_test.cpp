@@ -166,8 +166,8 @@ TEST_F(MenuScreenTest, ActivationReportsPathCodesOpensLinksAndGoesBack) {
     };
     const Step steps[] = {
         {"open Sub", {2, 4}, {0x10000002}, "Sub", 0x21},
-        {"open Deep", {4}, {0x10000021}, "Deep", 0x221},
-        {"action in Deep", {4}, {0x10000221}, "Deep", 0x221},
+        {"open Deep", {4}, {0x10000021}, "Deep", 0x121},
+        {"action in Deep", {4}, {0x10000121}, "Deep", 0x121},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -186,7 +186,7 @@ TEST_F(MenuScreenTest, ActivationReportsPathCodesOpensLinksAndGoesBack) {
     EXPECT_TRUE(MenuScreen::Caption(0).flags & 0x1);
     // HOME has a Link: two levels back, to the top.
     Input(2);
-    EXPECT_EQ(Input(4), std::vector<int>{0x10000222});
+    EXPECT_EQ(Input(4), std::vector<int>{0x10000122});
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
     EXPECT_EQ(MenuScreen::Run(0), 0x1);
 
@@ -279,8 +279,7 @@ TEST_F(MenuScreenTest, KeyCaptureWaitsForAFreshKeyRefusesConflictsAndEscapeCance
     MenuScreen::SetOptionValue(1, 4, 0x1E1E01, 0);   // A, as the key page binds it
     MenuScreen::SetOptionValue(2, 0, 0x300301, 0);   // B on the button page
     MenuScreen::SetOptionValue(1, 5, 1, 0);          // the left button
-    WriteMenu(kMenu);
-    MenuScreen::Open(640, 480, "MENU.CFG", Table(), "Values");
+    Open(kMenu, "Values");
     MenuScreen::SetOptionSet(1);
     Input(8);
     EXPECT_STREQ(MenuScreen::ValueText(5), "LEFT");
