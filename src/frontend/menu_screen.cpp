@@ -264,7 +264,7 @@ void FlyOut(MenuText& t, uint32_t bits, int xSpeed, int ySpeed, int delay) {
 // The items leave alternately from the top and the bottom, the title after them.
 void FlyOutAll() {
     Unhighlight(M.cursor);
-    for (int k = 0; k <= (M.count - 1) / 2; ++k) {
+    for (int k = 0; 2 * k < M.count; ++k) {
         const int low = M.count - 1 - k;
         CaptionOf(k).targetY = -40;
         FlyOut(CaptionOf(k), 0x200, 0, kFlyOutSpeed, kRowDelay * k);

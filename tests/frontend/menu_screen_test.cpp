@@ -392,6 +392,7 @@ TEST_F(MenuScreenTest, AMissingSectionShowsNoItemsAndDrawingStaysQuiet) {
     EXPECT_EQ(MenuScreen::ItemCount(), 0);
     EXPECT_TRUE(Input(4).empty());
     EXPECT_TRUE(Input(0x400).empty());
+    EXPECT_TRUE(Input(0x10).empty());
     MenuScreen::Draw();
     for (uint16_t p : pixels_) ASSERT_EQ(p, 0);
 }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ViewOffsetY = large ? 212 : 272;
     ResetMenuScreenState();
     MouseX = MouseY = MouseButtons = MenuKeyCapture = 0;
-    MenuScreen::Open(large ? 800 : 640, large ? 600 : 480, "MENU.CFG", menutest::Table(),
+    MenuScreen::Open(large ? 800 : 640, large ? 600 : 480, "MENU.CFG", FontTable(&menutest::Fonts()),
                      (data[0] & 1) ? "iMenu_00" : "Menu_00");
     const uint8_t* script = data + 2 + fileBytes;
     const size_t steps = std::min<size_t>((size - 2 - fileBytes) / kStepBytes, kMaxSteps);

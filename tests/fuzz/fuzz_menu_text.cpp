@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const uint16_t outline = static_cast<uint16_t>(in.Take(2));
                 const uint32_t fonts = in.Take(4);
                 const std::string text = in.Text();
-                t.Show(x, y, flags, fill, outline, fonts, menutest::Table(), text.c_str());
+                t.Show(x, y, flags, fill, outline, fonts, FontTable(&menutest::Fonts()), text.c_str());
                 break;
             }
             case 1: t.SetText(in.Text().c_str(), in.Take(1) & 1); break;
