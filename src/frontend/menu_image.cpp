@@ -1,5 +1,6 @@
 #include "frontend/menu_image.h"
 
+#include "frontend/menu_motion.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "graphics/display.h"
@@ -9,7 +10,6 @@ namespace {
 
 constexpr int kSlideInSpeed = 0x40000;
 constexpr int kDropInSpeed = 0x30000;
-constexpr int kBrakeStep = 0x8000;
 constexpr int kVerticalBraking = 130;
 constexpr int kHorizontalBraking = 30;
 constexpr int kPictureDepth = 10;
@@ -95,87 +95,24 @@ bool MenuImage::HitTest(int px, int py) const {
 }
 
 void MenuImage::Update() {
-    if (startDelay == 1) {
-        flags |= 0x1;
-        startDelay = 0;
-    } else if (startDelay > 1) {
-        startDelay -= 1;
-    }
-    if (!(flags & 0x1)) return;
-
-    auto step = [&](int speed) { return (speed >> 16) + static_cast<int>((flags >> 29) & 3) + 1; };
-    const bool still = startDelay == 0;
-    const bool rightAligned = (alignment & 0x4) != 0;
-
-    if ((flags & 0x20) && still) {
-        y -= step(ySpeed);
-        if (frameCounter % 8 == 0 && y - targetY < kVerticalBraking && ySpeed >= kBrakeStep)
-            ySpeed -= kBrakeStep;
-        if (y <= targetY) {
-            y = targetY;
-            flags &= ~0x20u;
-        }
-    }
-    if ((flags & 0x40) && still) {
-        y += step(ySpeed);
-        if (frameCounter % 4 == 0 && targetY - y < kVerticalBraking && ySpeed >= kBrakeStep)
-            ySpeed -= kBrakeStep;
-        if (y >= targetY) {
-            y = targetY;
-            flags &= ~0x40u;
-        }
-    }
-    if ((flags & 0x8) && still) {
-        x -= step(xSpeed);
-        if (frameCounter % 2 == 0 && x - targetX < kHorizontalBraking && xSpeed >= kBrakeStep)
-            xSpeed -= kBrakeStep;
-        if (rightAligned ? x + width <= targetX : x <= targetX) {
-            x = rightAligned ? targetX - width : targetX;
-            flags &= ~0x8u;
-        }
-    }
+    using namespace menu_motion;
+    if (!CountDelay(*this)) return;
+    SlideIn(*this, kVerticalBraking, kHorizontalBraking);
+    // From the left the whole picture moves.
     if (flags & 0x10) {
-        if (still) {
-            x += step(xSpeed);
-            if (frameCounter % 2 == 0 && targetX - x < kHorizontalBraking && xSpeed >= kBrakeStep)
-                xSpeed -= kBrakeStep;
+        if (startDelay == 0) {
+            x += Step(flags, xSpeed);
+            BrakeFromLeft(*this, targetX - x, kHorizontalBraking);
         }
-        if (rightAligned ? x + width >= targetX : x >= targetX) {
-            x = rightAligned ? targetX - width : targetX;
-            flags &= ~0x10u;
-        }
+        ArriveX(*this, 0x10, false);
     }
-
-    if ((flags & 0x200) && still) {
-        y -= step(ySpeed);
-        if (y + height < 0) {
-            flags &= ~0x201u;
-            return;
-        }
-        if (frameCounter % 2 == 0 && ySpeed < 0x60000 && frameCounter > 20)
-            ySpeed += frameCounter * 256 - 5120;
-        if ((flags & 0x180) && frameCounter > 16) flags &= ~0x200u;
-    }
-    if ((flags & 0x400) && still) {
-        y += step(ySpeed);
-        if (y > screenHeight) {
-            flags &= ~0x401u;
-            return;
-        }
-        if (frameCounter % 4 == 0 && ySpeed < 0x50000) ySpeed += frameCounter * 1024 + 0x8000;
-        if ((flags & 0x180) && frameCounter > 16) flags &= ~0x400u;
-    }
-    if ((flags & 0x80) && !(flags & 0x200) && still) {
-        x -= step(xSpeed);
-        if (frameCounter % 4 == 0 && xSpeed < 0x50000) xSpeed += kBrakeStep;
-        if (x + marginX < 0) flags &= ~0x81u;
-    }
-    if ((flags & 0x100) && !(flags & 0x200) && still) {
-        x += step(xSpeed);
-        if (frameCounter % 4 == 0 && xSpeed < 0x50000) xSpeed += kBrakeStep;
-        // Only a picture flying out ends at the right edge: one sliding in starts beyond it.
-        if (x + width > screenWidth + marginX) flags &= ~0x101u;
-    }
+    if (!FlyOutVertically(*this, false)) return;
+    // No cutting at the edges: a picture flying out sideways ends whole. Only a picture flying
+    // out ends at the right edge, since one sliding in starts beyond it.
+    FlySideways(*this, 0x80, -1);
+    if ((flags & 0x80) && x + marginX < 0) flags &= ~0x81u;
+    FlySideways(*this, 0x100, 1);
+    if ((flags & 0x100) && x + width > screenWidth + marginX) flags &= ~0x101u;
     frameCounter = static_cast<uint16_t>(frameCounter + 1);
 }
 

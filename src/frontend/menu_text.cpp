@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/menu_motion.h"
 #include "game/gameplay_assets.h"
 #include "graphics/display.h"
 #include "graphics/sprite.h"
@@ -17,7 +18,8 @@ constexpr char kPictureByte = static_cast<char>(0xFE);
 constexpr int kProperStart = 2;  // after '/' and the spacing digit
 constexpr int kSlideInSpeed = 0x90000;
 constexpr int kDropInSpeed = 0x70000;
-constexpr int kBrakeStep = 0x8000;
+constexpr int kVerticalBraking = 180;
+constexpr int kHorizontalBraking = 200;
 constexpr int kPictureCut = 16;
 constexpr uint32_t kColourStepsShift = 19;
 constexpr uint32_t kColourStepsMask = 3u << kColourStepsShift;
@@ -378,93 +380,33 @@ bool MenuText::ColourStep() {
 }
 
 void MenuText::Update() {
+    using namespace menu_motion;
     // 1. The start delay.
-    if (startDelay == 1) {
-        flags |= 0x1;
-        startDelay = 0;
-    } else if (startDelay > 1) {
-        startDelay -= 1;
-    }
-    if (!(flags & 0x1)) return;
-
-    auto step = [&](int speed) { return (speed >> 16) + Boost() + 1; };
+    if (!CountDelay(*this)) return;
     const bool still = startDelay == 0;
-    const bool rightAligned = (alignment & 0x4) != 0;
 
     // 2. The full text's size.
     std::memcpy(shownText, fullText, sizeof shownText);
     int fullWidth = 0, fullHeight = 0;
     Measure(fullText, currentFont, &fullWidth, &fullHeight);
 
-    // 3. Slides in.
-    if ((flags & 0x20) && still) {
-        y -= step(ySpeed);
-        if (frameCounter % 8 == 0 && y - targetY < 180 && ySpeed >= kBrakeStep) ySpeed -= kBrakeStep;
-        if (y <= targetY) {
-            y = targetY;
-            flags &= ~0x20u;
-        }
-    }
-    if ((flags & 0x40) && still) {
-        y += step(ySpeed);
-        if (frameCounter % 4 == 0 && targetY - y < 180 && ySpeed >= kBrakeStep) ySpeed -= kBrakeStep;
-        if (y >= targetY) {
-            y = targetY;
-            flags &= ~0x40u;
-        }
-    }
-    if ((flags & 0x8) && still) {
-        x -= step(xSpeed);
-        if (frameCounter % 2 == 0 && x - targetX < 200 && xSpeed >= kBrakeStep) xSpeed -= kBrakeStep;
-        if (rightAligned ? x + width <= targetX : x <= targetX) {
-            x = rightAligned ? targetX - width : targetX;
-            flags &= ~0x8u;
-        }
-    }
+    // 3. Slides in; from the left the text is revealed from its end.
+    SlideIn(*this, kVerticalBraking, kHorizontalBraking);
     if (flags & 0x10) {
         if (still) {
-            x += step(xSpeed);
+            x += Step(flags, xSpeed);
             if (pictureMode)
                 width = fullWidth - pictureClip;
             else
                 LastOf(fullText, revealed, fullText[1], shownText);
-            if (frameCounter % 2 == 0 && targetX + fullWidth - x - width < 200 && xSpeed >= kBrakeStep)
-                xSpeed -= kBrakeStep;
+            BrakeFromLeft(*this, targetX + fullWidth - x - width, kHorizontalBraking);
         }
-        if (rightAligned ? x + width >= targetX : x >= targetX) {
-            x = rightAligned ? targetX - width : targetX;
-            flags &= ~0x10u;
-        }
+        ArriveX(*this, 0x10, false);
     }
 
     // 4. Fly-outs.
-    if ((flags & 0x200) && still) {
-        y -= step(ySpeed);
-        if (y + height < 0) {
-            flags &= ~0x201u;
-            return;
-        }
-        if (frameCounter % 2 == 0 && ySpeed < 0x60000 && frameCounter > 20)
-            ySpeed += frameCounter * 256 - 5120;
-        if (flags & 0x180) {
-            if (frameCounter > 16) flags &= ~0x200u;
-        } else if (x < -marginX || x + width > screenWidth + marginX) {
-            flags &= ~0x201u;
-        }
-    }
-    if ((flags & 0x400) && still) {
-        y += step(ySpeed);
-        if (y > screenHeight) {
-            flags &= ~0x401u;
-            return;
-        }
-        if (frameCounter % 4 == 0 && ySpeed < 0x50000) ySpeed += frameCounter * 1024 + 0x8000;
-        if ((flags & 0x180) && frameCounter > 16) flags &= ~0x400u;
-    }
-    if ((flags & 0x80) && !(flags & 0x200) && still) {
-        x -= step(xSpeed);
-        if (frameCounter % 4 == 0 && xSpeed < 0x50000) xSpeed += kBrakeStep;
-    }
+    if (!FlyOutVertically(*this, true)) return;
+    FlySideways(*this, 0x80, -1);
 
     // 5. Letter-spacing pulse.
     if ((flags & 0x6000000) && !pictureMode) {
@@ -546,10 +488,7 @@ void MenuText::Update() {
     }
 
     // 9. Fly-out to the right.
-    if ((flags & 0x100) && !(flags & 0x200) && still) {
-        x += step(xSpeed);
-        if (frameCounter % 4 == 0 && xSpeed < 0x50000) xSpeed += kBrakeStep;
-    }
+    FlySideways(*this, 0x100, 1);
 
     // 10. Cut at the right edge.
     const int rightLimit = screenWidth + marginX;
