@@ -15,16 +15,6 @@ using namespace e2e;
 
 namespace {
 
-std::vector<qftool::RgbaImage> Screenshots(const fs::path& dir) {
-    std::vector<fs::path> paths;
-    for (const auto& item : fs::directory_iterator(dir))
-        if (item.path().extension() == ".BMP") paths.push_back(item.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<qftool::RgbaImage> shots;
-    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
-    return shots;
-}
-
 // The captions' outline colour (0xFFE0).
 bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; }
 
@@ -109,7 +99,7 @@ TEST_F(GameTest, TheOptionsPageOpensByKeysShowsItsValuesAndEscapeReturns) {
                                 "menu open Options", "menu rest Options", "menu code 0x10000029",
                                 "menu open Menu_00", "menu rest Menu_00"}))
         << game_.Output();
-    const std::vector<qftool::RgbaImage> shots = Screenshots(dir_);
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 3u);
     ExpectMainMenu(shots[0]);
     ExpectOptionsValues(shots[1]);
@@ -129,7 +119,7 @@ TEST_F(GameTest, TheOptionsPageOpensAndClosesByClicksOnItsItems) {
                                 "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
                                 "menu rest Menu_00", "menuitem 0"}))
         << game_.Output();
-    const std::vector<qftool::RgbaImage> shots = Screenshots(dir_);
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 2u);
     ExpectOptionsValues(shots[0]);
     ExpectMainMenu(shots[1]);
