@@ -6,10 +6,10 @@
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
-#include "platform/window_proc.h"
 #include "graphics/frame_pacing.h"
 #include "net/session.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 
 // minimal until its module lands: no menu, so no command.
 int MainMenuMode = 0;
@@ -33,7 +33,8 @@ bool TakesMouseButtons(int code) {
 
 bool IsBindingItem(int code) {
     return (code >= 0x521 && code <= 0x526) || (code >= 0x821 && code <= 0x826) ||
-           (code >= 0x7521 && code <= 0x7525) || (code >= 0x7821 && code <= 0x7825) || code == 0x7829;
+           (code >= 0x7521 && code <= 0x7525) || (code >= 0x7821 && code <= 0x7825) ||
+           code == 0x7829;
 }
 
 void HandleMenuCommand() {
@@ -46,12 +47,14 @@ void HandleMenuCommand() {
     if (LogicInput.keyPressed(KeyMenuUp)) MenuInput = 1;
     if (LogicInput.keyPressed(KeyEscape)) MenuInput = 0x400;
 
-    const bool enter = LogicInput.keyPressed(KeyMenuEnter) || LogicInput.keyPressed(KeyMenuPadEnter);
+    const bool enter =
+        LogicInput.keyPressed(KeyMenuEnter) || LogicInput.keyPressed(KeyMenuPadEnter);
     const bool click = LeftButtonHeld && !FireHeldLastStep;
     if ((enter || click) && MenuInput != 0x40) {
         if (LeftButtonHeld) MenuPointerFlags = 0x80;
         MenuInput = 4;
-        if (enter && IsBindingItem(MenuCommand)) MenuInput = TakesMouseButtons(MenuCommand) ? 0x8200 : 0x200;
+        if (enter && IsBindingItem(MenuCommand))
+            MenuInput = TakesMouseButtons(MenuCommand) ? 0x8200 : 0x200;
     }
 
     MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags | (LeftButtonHeld ? 0x80 : 0));
@@ -72,7 +75,8 @@ void SetWeaponPanelMask() {}
 // opened again and a refresh measurement requested.
 void RecreateUiObjects() {
     if (SinglePlayerFlag || LevelNumber != 12)
-        MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, MainMenuMode ? "Menu_00" : "iMenu_00");
+        MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA,
+                         MainMenuMode ? "Menu_00" : "iMenu_00");
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
 }

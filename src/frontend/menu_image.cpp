@@ -16,7 +16,9 @@ constexpr int kPictureDepth = 10;
 
 }  // namespace
 
-MenuImage::MenuImage() { Init(640, 480); }
+MenuImage::MenuImage() {
+    Init(640, 480);
+}
 MenuImage::~MenuImage() = default;
 
 void MenuImage::Init(int w, int h) {

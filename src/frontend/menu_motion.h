@@ -11,7 +11,9 @@ namespace menu_motion {
 constexpr int kBrakeStep = 0x8000;
 
 // Pixels a step: the 16.16 speed, one, and the boost.
-inline int Step(uint32_t flags, int speed) { return (speed >> 16) + static_cast<int>((flags >> 29) & 3) + 1; }
+inline int Step(uint32_t flags, int speed) {
+    return (speed >> 16) + static_cast<int>((flags >> 29) & 3) + 1;
+}
 
 // The start delay; false while the element is hidden.
 template <class E>
@@ -61,7 +63,8 @@ void SlideIn(E& e, int verticalBraking, int horizontalBraking) {
     }
     if (e.flags & 0x8) {
         e.x -= Step(e.flags, e.xSpeed);
-        if (e.frameCounter % 2 == 0 && e.x - e.targetX < horizontalBraking && e.xSpeed >= kBrakeStep)
+        if (e.frameCounter % 2 == 0 && e.x - e.targetX < horizontalBraking &&
+            e.xSpeed >= kBrakeStep)
             e.xSpeed -= kBrakeStep;
         ArriveX(e, 0x8, true);
     }
@@ -70,7 +73,8 @@ void SlideIn(E& e, int verticalBraking, int horizontalBraking) {
 // The braking of a slide from the left, given how far its right edge still has to go.
 template <class E>
 void BrakeFromLeft(E& e, int remaining, int horizontalBraking) {
-    if (e.frameCounter % 2 == 0 && remaining < horizontalBraking && e.xSpeed >= kBrakeStep) e.xSpeed -= kBrakeStep;
+    if (e.frameCounter % 2 == 0 && remaining < horizontalBraking && e.xSpeed >= kBrakeStep)
+        e.xSpeed -= kBrakeStep;
 }
 
 // The upward and downward fly-outs; false when the element has left and the step ends.
@@ -98,7 +102,8 @@ bool FlyOutVertically(E& e, bool sidesEnd) {
             e.flags &= ~0x401u;
             return false;
         }
-        if (e.frameCounter % 4 == 0 && e.ySpeed < 0x50000) e.ySpeed += e.frameCounter * 1024 + 0x8000;
+        if (e.frameCounter % 4 == 0 && e.ySpeed < 0x50000)
+            e.ySpeed += e.frameCounter * 1024 + 0x8000;
         if ((e.flags & 0x180) && e.frameCounter > 16) e.flags &= ~0x400u;
     }
     return true;

@@ -76,16 +76,30 @@ struct MenuState {
 
 MenuState M;
 
-MenuText& CaptionOf(int i) { return M.items[static_cast<size_t>(2 * i)]; }
-MenuText& ValueOf(int i) { return M.items[static_cast<size_t>(2 * i + 1)]; }
-MenuItemDef& Def(int i) { return M.defs[static_cast<size_t>(i)]; }
-MenuOptionValue& Option(int i) { return M.options[M.optionSet][i]; }
-bool Disabled(int i) { return (Def(i).flags & kItemDisabled) != 0; }
-bool ValueShown(int i) { return (Def(i).flags & (kItemOption | kItemValueHidden)) == kItemOption; }
+MenuText& CaptionOf(int i) {
+    return M.items[static_cast<size_t>(2 * i)];
+}
+MenuText& ValueOf(int i) {
+    return M.items[static_cast<size_t>(2 * i + 1)];
+}
+MenuItemDef& Def(int i) {
+    return M.defs[static_cast<size_t>(i)];
+}
+MenuOptionValue& Option(int i) {
+    return M.options[M.optionSet][i];
+}
+bool Disabled(int i) {
+    return (Def(i).flags & kItemDisabled) != 0;
+}
+bool ValueShown(int i) {
+    return (Def(i).flags & (kItemOption | kItemValueHidden)) == kItemOption;
+}
 bool LeftPictureCaption(int i) {
     return (Def(i).flags & kItemLeftColumn) && CaptionOf(i).pictureMode;
 }
-bool Moving(const MenuText& t) { return (t.flags & kMenuMovingMask) != 0; }
+bool Moving(const MenuText& t) {
+    return (t.flags & kMenuMovingMask) != 0;
+}
 
 void Sound(int event) {
     if (M.sound) M.sound(event);
@@ -99,9 +113,13 @@ void Copy(char* out, size_t outSize, const char* text) {
     out[n] = '\0';
 }
 
-int WithNibble(int code, int d, int v) { return (code & ~(0xF << (4 * d))) | ((v & 0xF) << (4 * d)); }
+int WithNibble(int code, int d, int v) {
+    return (code & ~(0xF << (4 * d))) | ((v & 0xF) << (4 * d));
+}
 
-void SetValueText(int i, const char* text) { Copy(M.valueTexts[i], kMenuValueBytes, text); }
+void SetValueText(int i, const char* text) {
+    Copy(M.valueTexts[i], kMenuValueBytes, text);
+}
 
 // v followed by the suffix; a suffix ending in '%' gets a second one, which the element
 // shows as one.
@@ -322,7 +340,8 @@ void Build() {
         const int delay = kRowDelay * i;
         MenuText& c = CaptionOf(i);
         c.SetTarget(captionX, rowY, delay, captionAlign);
-        c.Show(captionX, rowY, captionFlags, d.fillColour, d.outlineColour, kItemFonts, M.fonts, d.caption);
+        c.Show(captionX, rowY, captionFlags, d.fillColour, d.outlineColour, kItemFonts, M.fonts,
+               d.caption);
         c.SetSpeed(kBuildSpeed, 0);
         c.edgeBlending = 0;
         if (!ValueShown(i)) continue;
@@ -410,7 +429,8 @@ void KeyCapture() {
 }
 
 bool PointerOnItem(int i) {
-    return CaptionOf(i).HitTest(MouseX, MouseY) || (ValueShown(i) && ValueOf(i).HitTest(MouseX, MouseY));
+    return CaptionOf(i).HitTest(MouseX, MouseY) ||
+           (ValueShown(i) && ValueOf(i).HitTest(MouseX, MouseY));
 }
 
 // Increase (+1) or decrease (-1) the cursor item's value; false when the pointer input
@@ -419,7 +439,8 @@ bool ChangeValue(int input, int delta) {
     const int i = M.cursor;
     if (i >= M.count || !(Def(i).flags & kItemOption)) return true;
     MenuOptionValue& o = Option(i);
-    const bool room = delta > 0 ? o.value < (o.range & 0xFFFF) : o.value > static_cast<int>(static_cast<uint32_t>(o.range) >> 16);
+    const bool room = delta > 0 ? o.value < (o.range & 0xFFFF)
+                                : o.value > static_cast<int>(static_cast<uint32_t>(o.range) >> 16);
     if (!room) return true;
     if ((input & 0x80) && !PointerOnItem(i)) return false;
     o.value += delta;
@@ -470,11 +491,16 @@ int Report(int code) {
 
 }  // namespace
 
-void ResetMenuScreenState() { M = MenuState{}; }
+void ResetMenuScreenState() {
+    M = MenuState{};
+}
 
-void MenuScreen::SetSoundCallback(MenuSoundCallback callback) { M.sound = callback; }
+void MenuScreen::SetSoundCallback(MenuSoundCallback callback) {
+    M.sound = callback;
+}
 
-int MenuScreen::Open(int width, int height, const char* fileName, FontTable fonts, const char* section) {
+int MenuScreen::Open(int width, int height, const char* fileName, FontTable fonts,
+                     const char* section) {
     M.file.Load(fileName);
     M.fonts = fonts;
     M.screenWidth = width;
@@ -487,7 +513,9 @@ int MenuScreen::Open(int width, int height, const char* fileName, FontTable font
     return 0;
 }
 
-void MenuScreen::CloseFile() { M.file.Close(); }
+void MenuScreen::CloseFile() {
+    M.file.Close();
+}
 
 void MenuScreen::Draw() {
     for (int i = 0; i < M.count; ++i) {
@@ -522,7 +550,8 @@ void MenuScreen::GetLinkElement(int item, int n, char* out, size_t outSize, int*
         const char* bar = std::strchr(p, '|');
         const size_t len = bar ? static_cast<size_t>(bar - p) : std::strlen(p);
         if (e == n && outSize > 0) {
-            const size_t kept = std::min({len, outSize - 1, static_cast<size_t>(kMenuLinkElementBytes - 1)});
+            const size_t kept =
+                std::min({len, outSize - 1, static_cast<size_t>(kMenuLinkElementBytes - 1)});
             std::memcpy(out, p, kept);
             out[kept] = '\0';
         }
@@ -541,7 +570,8 @@ void MenuScreen::RenderKeyName(int keyCode, char* out, size_t outSize, int item)
     const int slot = kMenuKeyNamePicture + std::clamp(item, 0, kMenuItemCount - 1);
     std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(slot)];
     // An unknown key, or one the renderer refuses, shows an empty picture, never the last one.
-    if (name[0] == '\0' || TextRendererRender(name, picture.data(), picture.size(), kKeyNameSize) == 0)
+    if (name[0] == '\0' ||
+        TextRendererRender(name, picture.data(), picture.size(), kKeyNameSize) == 0)
         std::fill(picture.begin(), picture.end(), 0);
     Copy(out, outSize, LanguageStringTable[static_cast<size_t>(slot)].data());
 }
@@ -639,7 +669,8 @@ int MenuScreen::Run(int input) {
         }
     }
     // 9. Activate.
-    if ((input & 0x4) && M.state != kStateActivated && M.cursor < M.count && (Def(M.cursor).flags & (kItemReportThenOpen | kItemAction))) {
+    if ((input & 0x4) && M.state != kStateActivated && M.cursor < M.count &&
+        (Def(M.cursor).flags & (kItemReportThenOpen | kItemAction))) {
         if ((input & 0x80) && (Disabled(M.cursor) || !CaptionOf(M.cursor).HitTest(MouseX, MouseY)))
             return M.pathCode;
         Activate(input);
@@ -664,21 +695,39 @@ int MenuScreen::Run(int input) {
     return M.pathCode;
 }
 
-int MenuScreen::ItemCount() { return M.count; }
-int MenuScreen::Cursor() { return M.cursor; }
-int MenuScreen::State() { return M.state; }
-const char* MenuScreen::CurrentSection() { return M.current; }
+int MenuScreen::ItemCount() {
+    return M.count;
+}
+int MenuScreen::Cursor() {
+    return M.cursor;
+}
+int MenuScreen::State() {
+    return M.state;
+}
+const char* MenuScreen::CurrentSection() {
+    return M.current;
+}
 bool MenuScreen::AtRest() {
     if (M.state != kStateIdle || Moving(M.title)) return false;
     for (int i = 0; i < M.count; ++i)
         if (Moving(CaptionOf(i)) || Moving(ValueOf(i))) return false;
     return true;
 }
-const MenuText& MenuScreen::Caption(int item) { return CaptionOf(std::clamp(item, 0, kMenuItemCount - 1)); }
-const MenuText& MenuScreen::Value(int item) { return ValueOf(std::clamp(item, 0, kMenuItemCount - 1)); }
-const MenuText& MenuScreen::Title() { return M.title; }
-const MenuItemDef& MenuScreen::Item(int item) { return Def(std::clamp(item, 0, kMenuItemCount - 1)); }
-const char* MenuScreen::ValueText(int item) { return M.valueTexts[std::clamp(item, 0, kMenuItemCount - 1)]; }
+const MenuText& MenuScreen::Caption(int item) {
+    return CaptionOf(std::clamp(item, 0, kMenuItemCount - 1));
+}
+const MenuText& MenuScreen::Value(int item) {
+    return ValueOf(std::clamp(item, 0, kMenuItemCount - 1));
+}
+const MenuText& MenuScreen::Title() {
+    return M.title;
+}
+const MenuItemDef& MenuScreen::Item(int item) {
+    return Def(std::clamp(item, 0, kMenuItemCount - 1));
+}
+const char* MenuScreen::ValueText(int item) {
+    return M.valueTexts[std::clamp(item, 0, kMenuItemCount - 1)];
+}
 int MenuScreen::OptionRange(int set, int item) {
     if (set < 0 || set >= kMenuOptionSets || item < 0 || item >= kMenuItemCount) return 0;
     return M.options[set][item].range;

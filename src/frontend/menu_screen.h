@@ -80,7 +80,8 @@ struct MenuOptionValue {
 class MenuScreen {
 public:
     static void SetSoundCallback(MenuSoundCallback callback);
-    static int Open(int width, int height, const char* fileName, FontTable fonts, const char* section);
+    static int Open(int width, int height, const char* fileName, FontTable fonts,
+                    const char* section);
     static int Run(int input);
     static void Draw();
     static void SetOptionSet(int set);

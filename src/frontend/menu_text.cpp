@@ -33,10 +33,16 @@ constexpr uint16_t kDirFill = 0x1, kDirFillGreen = 0x2, kDirFillBlue = 0x4;
 constexpr uint16_t kDirOutline = 0x8, kDirOutlineGreen = 0x10, kDirOutlineBlue = 0x20;
 constexpr uint16_t kDirFontGrowing = 0x40, kDirSpacingWidening = 0x80;
 
-int Length(const char* text) { return static_cast<int>(std::strlen(text)); }
-int ProperLength(const char* text) { return std::max(0, Length(text) - kProperStart); }
+int Length(const char* text) {
+    return static_cast<int>(std::strlen(text));
+}
+int ProperLength(const char* text) {
+    return std::max(0, Length(text) - kProperStart);
+}
 
-char Digit(int spacing) { return static_cast<char>('0' + std::clamp(spacing, 0, kMenuSpacingMax)); }
+char Digit(int spacing) {
+    return static_cast<char>('0' + std::clamp(spacing, 0, kMenuSpacingMax));
+}
 
 // "/d" + the last n characters of the full text's own text.
 void LastOf(const char* full, int n, char digit, char* out) {
@@ -47,7 +53,9 @@ void LastOf(const char* full, int n, char digit, char* out) {
     std::memcpy(out + kProperStart, full + kProperStart + (len - n), static_cast<size_t>(n) + 1);
 }
 
-int Channel(uint16_t c, int shift, int mask) { return (c >> shift) & mask; }
+int Channel(uint16_t c, int shift, int mask) {
+    return (c >> shift) & mask;
+}
 uint16_t WithChannel(uint16_t c, int shift, int mask, int v) {
     return static_cast<uint16_t>((c & ~(mask << shift)) | ((v & mask) << shift));
 }
@@ -73,7 +81,8 @@ constexpr int kRedMax = 31, kGreenMax = 63, kBlueMax = 31;
 void GlowStep(uint32_t& packed, uint16_t& colour, uint16_t& dir, uint16_t bit) {
     const bool rising = (dir & bit) != 0;
     const uint32_t value = packed & 0xFF;
-    const uint32_t next = rising ? std::min<uint32_t>(value + 4, 0xFF) : (value >= 4 ? value - 4 : 0);
+    const uint32_t next =
+        rising ? std::min<uint32_t>(value + 4, 0xFF) : (value >= 4 ? value - 4 : 0);
     packed = (packed & ~0xFFu) | next;
     uint32_t saturation = (packed >> 8) & 0xFF;
     saturation = packed < 0xB20000 ? (saturation | 0x60) : (saturation & 0x20);
@@ -94,7 +103,8 @@ void GlowStep(uint32_t& packed, uint16_t& colour, uint16_t& dir, uint16_t bit) {
 
 OutlinedFont FontTable::At(int index) const {
     OutlinedFont font;
-    if (first) font.bytes = first + stride * static_cast<size_t>(std::clamp(index, 0, kMenuFontMax));
+    if (first)
+        font.bytes = first + stride * static_cast<size_t>(std::clamp(index, 0, kMenuFontMax));
     return font;
 }
 
@@ -116,13 +126,26 @@ void HsvToRgb565(uint32_t packed, uint16_t* out) {
         const float t = v * (1.0f - s * (1.0f - f));
         float rf = 0, gf = 0, bf = 0;
         switch (sector) {
-            case 0: rf = v, gf = t, bf = p; break;
-            case 1: rf = q, gf = v, bf = p; break;
-            case 2: rf = p, gf = v, bf = t; break;
-            case 3: rf = p, gf = q, bf = v; break;
-            case 4: rf = t, gf = p, bf = v; break;
-            case 5: rf = v, gf = p, bf = q; break;
-            default: break;
+            case 0:
+                rf = v, gf = t, bf = p;
+                break;
+            case 1:
+                rf = q, gf = v, bf = p;
+                break;
+            case 2:
+                rf = p, gf = v, bf = t;
+                break;
+            case 3:
+                rf = p, gf = q, bf = v;
+                break;
+            case 4:
+                rf = t, gf = p, bf = v;
+                break;
+            case 5:
+                rf = v, gf = p, bf = q;
+                break;
+            default:
+                break;
         }
         // A saturation above 100 percent would give negative channels.
         r = std::clamp(static_cast<int>(rf), 0, 255);
@@ -142,7 +165,9 @@ void CopyShownText(const char* text, char* out, size_t outSize) {
     out[n] = '\0';
 }
 
-MenuText::MenuText() { Init(640, 480); }
+MenuText::MenuText() {
+    Init(640, 480);
+}
 MenuText::~MenuText() = default;
 
 void MenuText::Init(int w, int h) {
@@ -191,7 +216,9 @@ void MenuText::Measure(const char* text, int font, int* w, int* h) const {
     }
 }
 
-int MenuText::Boost() const { return static_cast<int>((flags >> 29) & 3); }
+int MenuText::Boost() const {
+    return static_cast<int>((flags >> 29) & 3);
+}
 
 void MenuText::SetFontNibbles(uint32_t fonts) {
     currentFont = std::min<int>(fonts & 0xF, kMenuFontMax);
@@ -208,7 +235,8 @@ void MenuText::SetFull(const char* text) {
     if (text[0] == kPictureByte) {
         pictureMode = 1;
         int n = 0;
-        for (const char* p = text + 1; *p >= '0' && *p <= '9' && n < 1000; ++p) n = n * 10 + (*p - '0');
+        for (const char* p = text + 1; *p >= '0' && *p <= '9' && n < 1000; ++p)
+            n = n * 10 + (*p - '0');
         pictureNumber = n;
         pictureClip = 0;
         pictureVisibleWidth = 800;
@@ -299,7 +327,9 @@ void MenuText::SetTarget(int tx, int ty, int delay, int align) {
     alignment = static_cast<uint16_t>(align);
 }
 
-void MenuText::SetX(int rightEdge) { x = rightEdge - width; }
+void MenuText::SetX(int rightEdge) {
+    x = rightEdge - width;
+}
 
 void MenuText::SetColors565(uint16_t fill, uint16_t outline, int dir) {
     fillColour = fill;
@@ -326,7 +356,9 @@ void MenuText::SetFonts(uint32_t fonts) {
     directionBits |= kDirFontGrowing;
 }
 
-void MenuText::SetMaxWidth(int w) { maxWidth = w; }
+void MenuText::SetMaxWidth(int w) {
+    maxWidth = w;
+}
 
 bool MenuText::HitTest(int px, int py) const {
     return x < px && px < x + width && y < py && py < y + height;
@@ -351,11 +383,14 @@ bool MenuText::ColourStep() {
     if (flags & 0x40000) GlowStep(packedOutline, outlineColour, directionBits, kDirOutline);
     const bool stopOnGreen = (stopWord & 0x80) != 0;
     if (flags & 0x3800) {
-        if (flags & 0x800) fillColour = PulseChannel(fillColour, kRedShift, kRedMax, directionBits, kDirFill);
+        if (flags & 0x800)
+            fillColour = PulseChannel(fillColour, kRedShift, kRedMax, directionBits, kDirFill);
         if (flags & 0x1000)
-            fillColour = PulseChannel(fillColour, kGreenShift, kGreenMax, directionBits, kDirFillGreen);
+            fillColour =
+                PulseChannel(fillColour, kGreenShift, kGreenMax, directionBits, kDirFillGreen);
         if (flags & 0x2000)
-            fillColour = PulseChannel(fillColour, kBlueShift, kBlueMax, directionBits, kDirFillBlue);
+            fillColour =
+                PulseChannel(fillColour, kBlueShift, kBlueMax, directionBits, kDirFillBlue);
         if (stopOnGreen && Channel(fillColour, kGreenShift, kGreenMax) == 0) {
             flags &= ~kColourStepsMask;
             return false;
@@ -363,14 +398,16 @@ bool MenuText::ColourStep() {
     }
     if (flags & 0x1C000) {
         if (flags & 0x4000)
-            outlineColour = PulseChannel(outlineColour, kRedShift, kRedMax, directionBits, kDirOutline);
+            outlineColour =
+                PulseChannel(outlineColour, kRedShift, kRedMax, directionBits, kDirOutline);
         if (flags & 0x8000) {
             for (int i = 0; i < 2; ++i)
-                outlineColour =
-                    PulseChannel(outlineColour, kGreenShift, kGreenMax, directionBits, kDirOutlineGreen);
+                outlineColour = PulseChannel(outlineColour, kGreenShift, kGreenMax, directionBits,
+                                             kDirOutlineGreen);
         }
         if (flags & 0x10000)
-            outlineColour = PulseChannel(outlineColour, kBlueShift, kBlueMax, directionBits, kDirOutlineBlue);
+            outlineColour =
+                PulseChannel(outlineColour, kBlueShift, kBlueMax, directionBits, kDirOutlineBlue);
         if (stopOnGreen && Channel(outlineColour, kGreenShift, kGreenMax) == 0) {
             flags &= ~kColourStepsMask;
             return false;
@@ -571,17 +608,18 @@ void MenuText::Draw() {
         const int columns = std::min(pictureVisibleWidth, maxWidth);
         if (flags & 0x80000000u)
             TextPictureDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, picture,
-                                  sign * (px + kShadowOffset), py + kShadowOffset, RenderTargetPitch,
-                                  rows, RenderTargetPixels, pictureClip, columns);
+                                  sign * (px + kShadowOffset), py + kShadowOffset,
+                                  RenderTargetPitch, rows, RenderTargetPixels, pictureClip,
+                                  columns);
         TextPictureDraw(outlineColour, fillColour, picture, sign * px, py, RenderTargetPitch, rows,
                         RenderTargetPixels, pictureClip, columns);
         return;
     }
     const OutlinedFont font = fontTable.At(currentFont);
     if (flags & 0x80000000u)
-        OutlinedTextDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, font, sign * (px + kShadowOffset),
-                               py + kShadowOffset, RenderTargetPitch, rows, RenderTargetPixels,
-                               shownText);
+        OutlinedTextDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, font,
+                               sign * (px + kShadowOffset), py + kShadowOffset, RenderTargetPitch,
+                               rows, RenderTargetPixels, shownText);
     OutlinedTextDraw(outlineColour, fillColour, font, sign * px, py, RenderTargetPitch, rows,
                      RenderTargetPixels, shownText);
 }

@@ -62,8 +62,9 @@ public:
     void Show(int x, int y, uint32_t flags, uint16_t fill, uint16_t outline, uint32_t fonts,
               FontTable table, const char* text);
     // Show with a format written in the code and its arguments.
-    void ShowFormatted(int x, int y, uint32_t flags, uint16_t fill, uint16_t outline, uint32_t fonts,
-              FontTable table, const char* format, ...) __attribute__((format(printf, 9, 10)));
+    void ShowFormatted(int x, int y, uint32_t flags, uint16_t fill, uint16_t outline,
+                       uint32_t fonts, FontTable table, const char* format, ...)
+        __attribute__((format(printf, 9, 10)));
     void SetText(const char* text, int keepRightEdge);
     void SetTarget(int targetX, int targetY, int startDelay, int alignment);
     void SetX(int rightEdge);

@@ -18,8 +18,12 @@ using TestFontFamily = std::array<std::array<uint8_t, kFontBytes>, FontsPerTable
 // Font k: every code but 0 a glyph of advance 10 + 2k, a body box two pixels narrower and
 // 12 + 2k rows, no bearing; the top-right pixel of the box is an edge pixel of background
 // weight 4 instead of body, so the edge rule shows in what is drawn.
-constexpr int Advance(int font) { return 10 + 2 * font; }
-constexpr int GlyphHeight(int font) { return 12 + 2 * font; }
+constexpr int Advance(int font) {
+    return 10 + 2 * font;
+}
+constexpr int GlyphHeight(int font) {
+    return 12 + 2 * font;
+}
 // The measured width of n characters at letter spacing d.
 constexpr int TextWidth(int font, int n, int d = 0) {
     return n == 0 ? 0 : ((Advance(font) + d) * n - d) & ~1;
@@ -43,16 +47,17 @@ inline std::vector<uint8_t> BoxRecord(int width, int height, int advanceWord, bo
             uint16_t bits = 0;
             for (int bit = 0; bit < 16; ++bit) {
                 const int col = w * 16 + bit;
-                if (col < width && !(edge && row == 0 && col == width - 1)) bits |= static_cast<uint16_t>(0x8000 >> bit);
+                if (col < width && !(edge && row == 0 && col == width - 1))
+                    bits |= static_cast<uint16_t>(0x8000 >> bit);
             }
             Put16(b, bits);
         }
     for (int i = 0; i < words * height; ++i) Put16(b, 0);  // no outline pixels
     if (edge) {
-        Put16(b, 4);  // T
+        Put16(b, 4);                                   // T
         b.push_back(static_cast<uint8_t>(width - 1));  // skip to the pixel
-        b.push_back(4);  // background weight
-        b.push_back(0);  // outline weight
+        b.push_back(4);                                // background weight
+        b.push_back(0);                                // outline weight
         b.push_back(0);
         Put16(b, 0);
     } else {
@@ -69,7 +74,8 @@ inline TestFontFamily& Fonts() {
         TestFontFamily f{};
         for (int k = 0; k < FontsPerTable; ++k) {
             std::array<uint8_t, kFontBytes>& bytes = f[static_cast<size_t>(k)];
-            const std::vector<uint8_t> glyph = BoxRecord(Advance(k) - 2, GlyphHeight(k), Advance(k), true);
+            const std::vector<uint8_t> glyph =
+                BoxRecord(Advance(k) - 2, GlyphHeight(k), Advance(k), true);
             constexpr uint32_t kGlyphOffset = 1024;
             for (int code = 1; code < 256; ++code) {
                 bytes[static_cast<size_t>(4 * code)] = kGlyphOffset & 0xFF;

@@ -16,12 +16,15 @@ using namespace e2e;
 namespace {
 
 // The captions' outline colour (0xFFE0).
-bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; }
+bool Yellow(const uint8_t* p) {
+    return p[0] > 200 && p[1] > 200 && p[2] < 60;
+}
 
 int YellowIn(const qftool::RgbaImage& image, int x0, int x1, int y0, int y1) {
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) n += Yellow(image.At(x, y));
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x)
+            n += Yellow(image.At(x, y));
     return n;
 }
 
@@ -52,7 +55,8 @@ std::string Screenshot(int call) {
     return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
 }
 std::string Key(int call, const char* name) {
-    return std::to_string(call) + " keydown " + name + "\n" + std::to_string(call + 2) + " keyup " + name + "\n";
+    return std::to_string(call) + " keydown " + name + "\n" + std::to_string(call + 2) + " keyup " +
+           name + "\n";
 }
 std::string Click(int call) {
     return std::to_string(call) + " down left\n" + std::to_string(call + 2) + " up left\n";
@@ -81,7 +85,8 @@ void ExpectOptionsValues(const qftool::RgbaImage& shot) {
     ASSERT_EQ(shot.width, 640);
     // Six option rows with their values in the right-hand column.
     for (int i = 0; i < 6; ++i)
-        EXPECT_GT(YellowIn(shot, 400, 620, RowTop(9, i, 8), RowTop(9, i, 8) + kBand), 20) << "value of row " << i;
+        EXPECT_GT(YellowIn(shot, 400, 620, RowTop(9, i, 8), RowTop(9, i, 8) + kBand), 20)
+            << "value of row " << i;
 }
 
 TEST_F(GameTest, TheOptionsPageOpensByKeysShowsItsValuesAndEscapeReturns) {
@@ -95,9 +100,9 @@ TEST_F(GameTest, TheOptionsPageOpensByKeysShowsItsValuesAndEscapeReturns) {
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
     const std::vector<std::string> steps = MenuSteps(game_.TraceLines());
-    EXPECT_TRUE(InOrder(steps, {"menu open Menu_00", "menu rest Menu_00", "menuitem 0", "menu code 0x10000002",
-                                "menu open Options", "menu rest Options", "menu code 0x10000029",
-                                "menu open Menu_00", "menu rest Menu_00"}))
+    EXPECT_TRUE(InOrder(steps, {"menu open Menu_00", "menu rest Menu_00", "menuitem 0",
+                                "menu code 0x10000002", "menu open Options", "menu rest Options",
+                                "menu code 0x10000029", "menu open Menu_00", "menu rest Menu_00"}))
         << game_.Output();
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 3u);
@@ -115,9 +120,10 @@ TEST_F(GameTest, TheOptionsPageOpensAndClosesByClicksOnItsItems) {
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
     const std::vector<std::string> steps = MenuSteps(game_.TraceLines());
-    EXPECT_TRUE(InOrder(steps, {"menu rest Menu_00", "menuitem 1", "menu code 0x10000002", "menu open Options",
-                                "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
-                                "menu rest Menu_00", "menuitem 0"}))
+    EXPECT_TRUE(InOrder(
+        steps, {"menu rest Menu_00", "menuitem 1", "menu code 0x10000002", "menu open Options",
+                "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
+                "menu rest Menu_00", "menuitem 0"}))
         << game_.Output();
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 2u);

@@ -1,11 +1,12 @@
 // The menu handler as far as it is built: keys and clicks become the menu's input, and a
 // click that began while the fire input was held does not activate.
+#include "frontend/menu_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
-#include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
@@ -18,8 +19,12 @@ using namespace menutest;
 namespace {
 
 std::set<int> Pressed;
-uint8_t KeyPressedStub(int code) { return Pressed.count(code) ? 1 : 0; }
-uint8_t KeyDownStub(int) { return 0; }
+uint8_t KeyPressedStub(int code) {
+    return Pressed.count(code) ? 1 : 0;
+}
+uint8_t KeyDownStub(int) {
+    return 0;
+}
 void PollStub() {}
 
 const char* const kMenu =

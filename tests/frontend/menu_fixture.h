@@ -18,7 +18,9 @@
 
 namespace menutest {
 
-inline FontTable Table() { return FontTable(&Fonts()); }
+inline FontTable Table() {
+    return FontTable(&Fonts());
+}
 
 // The render target: the 1024 x 1024 work surface in memory, the view of a 640 x 480 screen.
 class RenderTargetFixture : public ::testing::Test {
@@ -41,7 +43,8 @@ protected:
     }
     // The pixel at screen (x, y).
     uint16_t At(int x, int y) const {
-        return pixels_[static_cast<size_t>(ViewOffsetY + y) * kWorkSurfaceSize + static_cast<size_t>(ViewOffsetX + x)];
+        return pixels_[static_cast<size_t>(ViewOffsetY + y) * kWorkSurfaceSize +
+                       static_cast<size_t>(ViewOffsetX + x)];
     }
     int CountNot(uint16_t colour) const {
         int n = 0;

@@ -1,10 +1,11 @@
 // MenuImage: its braking distances, no cutting at the edges, the mirrored flag on the scratch
 // sprite, and missing pictures.
+#include "frontend/menu_image.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "frontend/menu_image.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "menu_fixture.h"

@@ -1,11 +1,12 @@
 // The menu screen on menu files written in the test: building, the cursor, the pointer,
 // activation and its path codes, option values, key capture and the bounds of bad files.
+#include "frontend/menu_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frontend/menu_screen.h"
 #include "menu_screen_fixture.h"
 
 using namespace menutest;
@@ -250,7 +251,7 @@ TEST_F(MenuScreenTest, OptionValuesListsNumbersCaptionsAndHiddenOnes) {
         const char* text;
     };
     const Step steps[] = {
-        {0, 0x20, 1, "B"}, {0, 0x20, 2, "C"}, {0, 0x20, 2, "C"}, {0, 0x40, 1, "B"},
+        {0, 0x20, 1, "B"}, {0, 0x20, 2, "C"}, {0, 0x20, 2, "C"},       {0, 0x40, 1, "B"},
         {0, 0x40, 0, "A"}, {0, 0x40, 0, "A"}, {1, 0x20, 100, "100%%"}, {1, 0x40, 99, "99%%"},
     };
     for (const Step& s : steps) {
@@ -276,9 +277,9 @@ TEST_F(MenuScreenTest, OptionValuesListsNumbersCaptionsAndHiddenOnes) {
 }
 
 TEST_F(MenuScreenTest, KeyCaptureWaitsForAFreshKeyRefusesConflictsAndEscapeCancels) {
-    MenuScreen::SetOptionValue(1, 4, 0x1E1E01, 0);   // A, as the key page binds it
-    MenuScreen::SetOptionValue(2, 0, 0x300301, 0);   // B on the button page
-    MenuScreen::SetOptionValue(1, 5, 1, 0);          // the left button
+    MenuScreen::SetOptionValue(1, 4, 0x1E1E01, 0);  // A, as the key page binds it
+    MenuScreen::SetOptionValue(2, 0, 0x300301, 0);  // B on the button page
+    MenuScreen::SetOptionValue(1, 5, 1, 0);         // the left button
     Open(kMenu, "Values");
     MenuScreen::SetOptionSet(1);
     Input(8);
@@ -342,11 +343,15 @@ TEST_F(MenuScreenTest, BadFilesStayInsideTheirBounds) {
         "[Menu_00]\n"
         "Title = \"A TITLE LONGER THAN THIRTY TWO CHARACTERS\"\n"
         "TitleColor = 0xFFFF,0x1234,0x5678\n"
-        "Caption_0 = \"LONG LINK\"\nLink_0 = \"" + longName + "\"\nFlag_0 = 0x83\n"
+        "Caption_0 = \"LONG LINK\"\nLink_0 = \"" +
+        longName +
+        "\"\nFlag_0 = 0x83\n"
         "Caption_1 = \"MISSING\"\nLink_1 = \"Nowhere\"\nFlag_1 = 0x83,0x99,0x77\n"
         "Caption_2 = \"LIST\"\nLink_2 = \"0|1|2|3|4|5|6|7|8|9|10|11|12\"\nFlag_2 = 0x9\n"
         "Caption_3 = \"100%% %s %n\"\nLink_3 = \"D1\"\nFlag_3 = 0x83\n"
-        "[" + longName.substr(0, 63) + "]\nCaption_0 = \"CUT\"\nFlag_0 = 0x7\n"
+        "[" +
+        longName.substr(0, 63) +
+        "]\nCaption_0 = \"CUT\"\nFlag_0 = 0x7\n"
         "[D1]\nCaption_0 = \"GO\"\nLink_0 = \"D2\"\nFlag_0 = 0x83\n"
         "[D2]\nCaption_0 = \"GO\"\nLink_0 = \"D3\"\nFlag_0 = 0x83\n"
         "[D3]\nCaption_0 = \"GO\"\nLink_0 = \"D4\"\nFlag_0 = 0x83\n"
@@ -356,7 +361,8 @@ TEST_F(MenuScreenTest, BadFilesStayInsideTheirBounds) {
         "[D7]\nCaption_0 = \"TOO DEEP\"\nFlag_0 = 0x7\n";
     MenuScreen::SetOptionValue(0, 2, 12, 0);
     Open(menu);
-    EXPECT_EQ(Proper(MenuScreen::Title()), std::string("A TITLE LONGER THAN THIRTY TWO CHARACTERS").substr(0, 31));
+    EXPECT_EQ(Proper(MenuScreen::Title()),
+              std::string("A TITLE LONGER THAN THIRTY TWO CHARACTERS").substr(0, 31));
     EXPECT_EQ(MenuScreen::Title().fillColour, 0);
     EXPECT_EQ(MenuScreen::Title().outlineColour, 0xFFFF);
     EXPECT_EQ(MenuScreen::Item(1).flags, 0x83);

@@ -1,11 +1,12 @@
 // MenuText: slides, fly-outs, cuts, pulses, colour effects, pictures and drawing, step by step
 // on the synthetic font family of menu_fixture.h.
+#include "frontend/menu_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "frontend/menu_text.h"
 #include "menu_fixture.h"
 
 using namespace menutest;
@@ -14,7 +15,9 @@ namespace {
 
 class MenuTextTest : public RenderTargetFixture {};
 
-std::string Proper(const char* text) { return std::string(text).substr(2); }
+std::string Proper(const char* text) {
+    return std::string(text).substr(2);
+}
 
 // Runs Update until the movement bits clear (at most limit calls); the number of calls.
 int RunUntilStill(MenuText& t, int limit = 400) {
@@ -34,9 +37,12 @@ TEST_F(MenuTextTest, EachSlideBrakesAndArrivesExactlyAtItsTarget) {
         int target;  // x for the horizontal slides, y for the vertical ones
     };
     const Case cases[] = {
-        {"from the right", 0x8, 0, 100},     {"from the right, right edge", 0x8, 4, 300},
-        {"from the left", 0x10, 0, 200},     {"from the left, right edge", 0x10, 4, 400},
-        {"from below", 0x20, 0, 150},        {"from above", 0x40, 0, 200},
+        {"from the right", 0x8, 0, 100},
+        {"from the right, right edge", 0x8, 4, 300},
+        {"from the left", 0x10, 0, 200},
+        {"from the left, right edge", 0x10, 4, 400},
+        {"from below", 0x20, 0, 150},
+        {"from above", 0x40, 0, 200},
         {"from the right, boosted", 0x60000008, 0, 100},
     };
     for (const Case& c : cases) {
@@ -44,7 +50,8 @@ TEST_F(MenuTextTest, EachSlideBrakesAndArrivesExactlyAtItsTarget) {
         MenuText t;
         const bool vertical = (c.flags & 0x60) != 0;
         t.SetTarget(vertical ? 50 : c.target, vertical ? c.target : 50, 0, c.alignment);
-        t.Show(vertical ? 50 : c.target, vertical ? c.target : 50, c.flags, 1, 0xFFE0, 0x0, Table(), "ABCD");
+        t.Show(vertical ? 50 : c.target, vertical ? c.target : 50, c.flags, 1, 0xFFE0, 0x0, Table(),
+               "ABCD");
         std::vector<int> positions = {vertical ? t.y : t.x};
         for (int n = 0; (t.flags & kMenuMovingMask) && n < 400; ++n) {
             t.Update();
@@ -75,8 +82,8 @@ TEST_F(MenuTextTest, TheFirstStepOfASlideIsItsSpeedPlusOnePlusTheBoost) {
     };
     // 0x90000 and 0x70000 are 9 and 7 pixels a step: 10 and 8 with the one, more with a boost.
     const Case cases[] = {
-        {0x8, 670, 100, 660, 100},          {0x20000008, 670, 100, 659, 100},
-        {0x60000008, 670, 100, 657, 100},   {0x20, 100, 640, 100, 632},
+        {0x8, 670, 100, 660, 100},        {0x20000008, 670, 100, 659, 100},
+        {0x60000008, 670, 100, 657, 100}, {0x20, 100, 640, 100, 632},
         {0x40, 100, -12 - 10, 100, -14},
     };
     for (const Case& c : cases) {
@@ -324,7 +331,8 @@ TEST_F(MenuTextTest, ChannelPulsesBounceAndTheStopWordEndsThemWhenGreenReachesZe
 
     MenuText outline;
     // Outline green moves by two a step; red and blue by one; all bounce at the top.
-    outline.Show(100, 100, 0x9C000, 1, static_cast<uint16_t>(30 << 11 | 61 << 5 | 30), 0x0, Table(), "AB");
+    outline.Show(100, 100, 0x9C000, 1, static_cast<uint16_t>(30 << 11 | 61 << 5 | 30), 0x0, Table(),
+                 "AB");
     outline.SetColors565(1, static_cast<uint16_t>(30 << 11 | 61 << 5 | 30), 0x38);
     outline.Update();
     EXPECT_EQ(outline.outlineColour, static_cast<uint16_t>(31 << 11 | 63 << 5 | 31));
@@ -383,16 +391,17 @@ TEST(HsvToRgb565Test, SectorsGreysAndTheEndOfTheCircle) {
         uint16_t want;
     };
     const Case cases[] = {
-        {0 << 16 | 100 << 8 | 100, 0xF800},   // red
+        {0 << 16 | 100 << 8 | 100, 0xF800},     // red
         {120u << 16 | 100 << 8 | 100, 0x07E0},  // green
         {240u << 16 | 100 << 8 | 100, 0x001F},  // blue
         {60u << 16 | 100 << 8 | 100, 0xFFE0},   // yellow
         {0 << 16 | 0 << 8 | 100, 0xFFFF},       // grey at full value
-        {0 << 16 | 0 << 8 | 50, static_cast<uint16_t>((127 / 8) << 11 | (127 / 4) << 5 | (127 / 8))},
+        {0 << 16 | 0 << 8 | 50,
+         static_cast<uint16_t>((127 / 8) << 11 | (127 / 4) << 5 | (127 / 8))},
         {0 << 16 | 0 << 8 | 200, 0xFFFF},       // value capped at 100
         {360u << 16 | 100 << 8 | 100, 0x0000},  // hue 360: black
         {30u << 16 | 100 << 8 | 100, static_cast<uint16_t>(31 << 11 | (127 / 4) << 5)},
-        {0 << 16 | 127 << 8 | 100, 0xF800},     // saturation above 100 keeps channels >= 0
+        {0 << 16 | 127 << 8 | 100, 0xF800},  // saturation above 100 keeps channels >= 0
     };
     for (const Case& c : cases) {
         uint16_t out = 1;
@@ -419,7 +428,9 @@ TEST_F(MenuTextTest, SetColorsKeepsOrReplacesTheLowDirectionBits) {
 TEST_F(MenuTextTest, APictureTokenShowsItsPictureClippedAndCappedAndAMissingOneShowsNothing) {
     SetPicture(7, 100, 30);
     MenuText t;
-    t.Show(100, 100, 0x0, 1, 0, 0x0, Table(), "\xFE" "007");
+    t.Show(100, 100, 0x0, 1, 0, 0x0, Table(),
+           "\xFE"
+           "007");
     EXPECT_EQ(t.pictureMode, 1u);
     EXPECT_EQ(t.pictureNumber, 7);
     EXPECT_EQ(t.width, 100);
@@ -431,13 +442,20 @@ TEST_F(MenuTextTest, APictureTokenShowsItsPictureClippedAndCappedAndAMissingOneS
     // Sliding in from the left: the clip shrinks by 16 per step once on screen.
     MenuText slide;
     slide.SetTarget(200, 100, 0, 0);
-    slide.Show(200, 100, 0x10, 1, 0, 0x0, Table(), "\xFE" "007");
+    slide.Show(200, 100, 0x10, 1, 0, 0x0, Table(),
+               "\xFE"
+               "007");
     EXPECT_EQ(slide.pictureClip, 100 - 16);
     RunUntilStill(slide);
     EXPECT_EQ(slide.x, 200);
 
     // Out of the table, or a slot with no picture: picture mode with nothing.
-    for (const char* token : {"\xFE" "200", "\xFE" "050", "\xFE" "99999999999"}) {
+    for (const char* token : {"\xFE"
+                              "200",
+                              "\xFE"
+                              "050",
+                              "\xFE"
+                              "99999999999"}) {
         SCOPED_TRACE(token + 1);
         MenuText none;
         none.Show(100, 100, 0x0, 1, 0, 0x0, Table(), token);
@@ -460,9 +478,9 @@ TEST_F(MenuTextTest, DrawIsGatedThenDrawsTheShadowFirstAndNegatesXWithoutEdgeBle
     t.Draw();
     EXPECT_EQ(At(100, 101), 0xFFFF);
     EXPECT_EQ(At(107, 100), kBackground);  // the edge pixel shows the background
-    EXPECT_NE(At(109, 113), kBackground);   // shadow beyond the text
+    EXPECT_NE(At(109, 113), kBackground);  // shadow beyond the text
     EXPECT_NE(At(109, 113), 0xFFFF);
-    EXPECT_EQ(At(100, 111), 0xFFFF);         // the text over its own shadow
+    EXPECT_EQ(At(100, 111), 0xFFFF);  // the text over its own shadow
 
     // Edge blending off (element or detail): the edge pixel takes the outline colour.
     for (int pass = 0; pass < 2; ++pass) {
@@ -486,11 +504,16 @@ TEST_F(MenuTextTest, DrawIsGatedThenDrawsTheShadowFirstAndNegatesXWithoutEdgeBle
         bool drawn;
     };
     const Gate gates[] = {
-        {"shown", 100, 100, 0x1, true, true},       {"drawn still", 100, 100, 0x2, true, true},
-        {"hidden", 100, 100, 0x0, true, false},     {"no target", 100, 100, 0x1, false, false},
-        {"left edge", -110, 100, 0x1, true, false}, {"just inside left", -109, 100, 0x1, true, true},
-        {"right edge", 750, 100, 0x1, true, false}, {"top edge", 100, -60, 0x1, true, false},
-        {"bottom edge", 100, 540, 0x1, true, false}, {"just inside bottom", 100, 539, 0x1, true, true},
+        {"shown", 100, 100, 0x1, true, true},
+        {"drawn still", 100, 100, 0x2, true, true},
+        {"hidden", 100, 100, 0x0, true, false},
+        {"no target", 100, 100, 0x1, false, false},
+        {"left edge", -110, 100, 0x1, true, false},
+        {"just inside left", -109, 100, 0x1, true, true},
+        {"right edge", 750, 100, 0x1, true, false},
+        {"top edge", 100, -60, 0x1, true, false},
+        {"bottom edge", 100, 540, 0x1, true, false},
+        {"just inside bottom", 100, 539, 0x1, true, true},
     };
     for (const Gate& g : gates) {
         SCOPED_TRACE(g.name);
@@ -513,8 +536,8 @@ TEST(MenuTextFormatTest, FileTextsAreShownAsTheyAreWithADoubledPercentAsOne) {
         const char* shown;
     };
     const Case cases[] = {
-        {"100%%", "100%"}, {"%s%n%d", "%s%n%d"}, {"50%", "50%"}, {"%%%", "%%"}, {"", ""},
-        {"a%%b%%", "a%b%"},
+        {"100%%", "100%"}, {"%s%n%d", "%s%n%d"}, {"50%", "50%"}, {"%%%", "%%"},
+        {"", ""},          {"a%%b%%", "a%b%"},
     };
     for (const Case& c : cases) {
         char out[kMenuTextBytes];

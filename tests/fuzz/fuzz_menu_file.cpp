@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > (1 << 16)) return 0;
     static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
     static const bool once = [] {
-        for (int i = 110; i < TextPictureCount; ++i) TextPictureTable[static_cast<size_t>(i)].assign(10510, 0);
+        for (int i = 110; i < TextPictureCount; ++i)
+            TextPictureTable[static_cast<size_t>(i)].assign(10510, 0);
         menutest::SetPicture(3, 90, 20);
         menutest::SetPicture(120, 700, 30);
         return true;
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)once;
     const size_t fileBytes = std::min<size_t>(size - 2, data[0] | data[1] << 8);
     static const std::string path = fuzz::ScratchPath("language.pak");
-    if (!fuzz::WriteFile(path, qftool::BuildPak({fuzz::Entry("MENU.CFG", {data + 2, data + 2 + fileBytes}, true)})))
+    if (!fuzz::WriteFile(path, qftool::BuildPak({fuzz::Entry(
+                                   "MENU.CFG", {data + 2, data + 2 + fileBytes}, true)})))
         return 0;
     LanguagePak = OpenPak(path.c_str(), PakReadOnlyFlags);
     RenderTargetPixels = surface.data();
@@ -43,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ViewOffsetY = large ? 212 : 272;
     ResetMenuScreenState();
     MouseX = MouseY = MouseButtons = MenuKeyCapture = 0;
-    MenuScreen::Open(large ? 800 : 640, large ? 600 : 480, "MENU.CFG", FontTable(&menutest::Fonts()),
-                     (data[0] & 1) ? "iMenu_00" : "Menu_00");
+    MenuScreen::Open(large ? 800 : 640, large ? 600 : 480, "MENU.CFG",
+                     FontTable(&menutest::Fonts()), (data[0] & 1) ? "iMenu_00" : "Menu_00");
     const uint8_t* script = data + 2 + fileBytes;
     const size_t steps = std::min<size_t>((size - 2 - fileBytes) / kStepBytes, kMaxSteps);
     for (size_t s = 0; s < steps; ++s) {
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MouseButtons = p[4] & 3;
         MenuKeyCapture = kKeys[p[5] % (sizeof kKeys / sizeof kKeys[0])];
         if (p[6] & 1) MenuScreen::SetOptionSet(p[6] >> 1);
-        if (p[6] & 2) MenuScreen::SetOptionValue(p[6] % 6, p[5] % 10, static_cast<int8_t>(p[2]), p[6] >> 7);
+        if (p[6] & 2)
+            MenuScreen::SetOptionValue(p[6] % 6, p[5] % 10, static_cast<int8_t>(p[2]), p[6] >> 7);
         MenuScreen::Run(input);
         MenuScreen::Draw();
     }

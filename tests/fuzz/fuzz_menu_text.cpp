@@ -17,7 +17,8 @@ struct Reader {
     size_t left;
     uint32_t Take(int bytes) {
         uint32_t v = 0;
-        for (int i = 0; i < bytes && left > 0; ++i, --left) v |= static_cast<uint32_t>(*p++) << (8 * i);
+        for (int i = 0; i < bytes && left > 0; ++i, --left)
+            v |= static_cast<uint32_t>(*p++) << (8 * i);
         return v;
     }
     std::string Text() {
@@ -60,20 +61,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const uint16_t outline = static_cast<uint16_t>(in.Take(2));
                 const uint32_t fonts = in.Take(4);
                 const std::string text = in.Text();
-                t.Show(x, y, flags, fill, outline, fonts, FontTable(&menutest::Fonts()), text.c_str());
+                t.Show(x, y, flags, fill, outline, fonts, FontTable(&menutest::Fonts()),
+                       text.c_str());
                 break;
             }
-            case 1: t.SetText(in.Text().c_str(), in.Take(1) & 1); break;
-            case 2: t.SetFonts(in.Take(4)); break;
-            case 3: t.SetColors565(static_cast<uint16_t>(in.Take(2)), static_cast<uint16_t>(in.Take(2)), static_cast<int>(in.Take(2))); break;
-            case 4: t.SetColorsPacked(in.Take(4), in.Take(4), static_cast<int>(in.Take(2))); break;
-            case 5: t.SetTarget(static_cast<int16_t>(in.Take(2)), static_cast<int16_t>(in.Take(2)), in.Take(1), in.Take(1)); break;
+            case 1:
+                t.SetText(in.Text().c_str(), in.Take(1) & 1);
+                break;
+            case 2:
+                t.SetFonts(in.Take(4));
+                break;
+            case 3:
+                t.SetColors565(static_cast<uint16_t>(in.Take(2)), static_cast<uint16_t>(in.Take(2)),
+                               static_cast<int>(in.Take(2)));
+                break;
+            case 4:
+                t.SetColorsPacked(in.Take(4), in.Take(4), static_cast<int>(in.Take(2)));
+                break;
+            case 5:
+                t.SetTarget(static_cast<int16_t>(in.Take(2)), static_cast<int16_t>(in.Take(2)),
+                            in.Take(1), in.Take(1));
+                break;
             // The screens' speeds are a few pixels a step, in 16.16.
-            case 6: t.SetSpeed(static_cast<int16_t>(in.Take(2)) * 256, static_cast<int16_t>(in.Take(2)) * 256); break;
-            case 7: t.SetMaxWidth(static_cast<int16_t>(in.Take(2))); break;
-            case 8: t.flags |= in.Take(2) & 0x780; break;
-            case 9: t.stopWord = in.Take(1); break;
-            case 10: t.edgeBlending = static_cast<uint16_t>(in.Take(1) & 1); break;
+            case 6:
+                t.SetSpeed(static_cast<int16_t>(in.Take(2)) * 256,
+                           static_cast<int16_t>(in.Take(2)) * 256);
+                break;
+            case 7:
+                t.SetMaxWidth(static_cast<int16_t>(in.Take(2)));
+                break;
+            case 8:
+                t.flags |= in.Take(2) & 0x780;
+                break;
+            case 9:
+                t.stopWord = in.Take(1);
+                break;
+            case 10:
+                t.edgeBlending = static_cast<uint16_t>(in.Take(1) & 1);
+                break;
             case 11: {
                 const uint32_t n = in.Take(1);
                 for (uint32_t i = 0; i < n; ++i) t.Update();
@@ -87,7 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 MenuText::TextLeft(text, static_cast<int>(in.Take(1)));
                 break;
             }
-            default: t.Update(); t.Draw(); break;
+            default:
+                t.Update();
+                t.Draw();
+                break;
         }
     }
     RenderTargetPixels = nullptr;
