@@ -26,6 +26,8 @@ struct LanguageRow {
 };
 // The row of a language id (the default row for an id without one).
 const LanguageRow& LanguageRowFor(int languageId);
+// The code page of LanguageId's texts (dialogs and key names use it too).
+int LanguageCodePage();
 
 // Presets the table, reads "strings.txt" from archive, sets LanguageId and sets up the text
 // renderer from the language's row. 0, or -1 when the file could not be read whole.

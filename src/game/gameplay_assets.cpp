@@ -8,9 +8,11 @@
 #include "game/scene_effects.h"
 #include "game/sprite_holders.h"
 #include "game/weapons.h"
+#include "graphics/outlined_text.h"
 #include "graphics/pictures.h"
 #include "graphics/sprite.h"
 #include "level/level_resources.h"
+#include "platform/file_table.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "sound/positional_sound.h"
@@ -271,7 +273,12 @@ void LoadTextPictures() {
             continue;
         }
         buffer.assign(static_cast<size_t>(size), 0);
-        LoadPakFileCounted(LanguagePak, name, buffer.data(), size);
+        const int read = LoadPakFileCounted(LanguagePak, name, buffer.data(), size);
+        // A picture the drawers cannot walk safely becomes an empty one.
+        if (read < 0 || CheckGlyphRecord(buffer.data(), static_cast<size_t>(read)) != 0) {
+            if (read >= 0) IoErrorBox(-9, name);
+            buffer.assign(PlainGlyphRecordBytes(0, 0), 0);
+        }
     }
     for (int i = LoadedTextPictures; i < TextPictureCount; ++i)
         TextPictureTable[static_cast<size_t>(i)].assign(RuntimeTextPictureBytes, 0);

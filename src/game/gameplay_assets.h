@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/text_renderer.h"
+
 // Sound ids of the gameplay sounds (-1 until loaded). The ricochets, the splash and the
 // weapon sounds live with the weapons and hit tests.
 extern int BonusSound;        // "UBOTBONUS.WAV"
@@ -41,7 +43,8 @@ SpriteFrame* GetHudSprite(int n, int* width, int* height);
 
 constexpr int TextPictureCount = 132;
 constexpr int LoadedTextPictures = 110;
-constexpr int RuntimeTextPictureBytes = 10000;
+// A run-time slot holds the largest record the text renderer writes.
+constexpr int RuntimeTextPictureBytes = static_cast<int>(kTextRendererMaxRecordBytes);
 extern std::array<std::vector<uint8_t>, TextPictureCount> TextPictureTable;
 
 // One generated run of HUD slots: first slot, the name's format (one number), first

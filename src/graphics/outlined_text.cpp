@@ -1,17 +1,327 @@
 #include "graphics/outlined_text.h"
 
-// minimal until the drawers land.
-void OutlinedTextDraw(uint16_t, uint16_t, OutlinedFont, int, int, int, int, uint16_t*, const char*) {}
-void TextPictureDraw(uint16_t, uint16_t, TextPicture, int, int, int, int, uint16_t*, int, int) {}
-void OutlinedTextDrawShadow(int, int, OutlinedFont, int, int, int, int, uint16_t*, const char*) {}
-void TextPictureDrawShadow(int, int, TextPicture, int, int, int, int, uint16_t*, int, int) {}
-void OutlinedTextMeasure(int* width, int* height, OutlinedFont, const char*) {
-    *width = 0;
-    *height = 0;
+#include <climits>
+#include <cstdint>
+
+#include "graphics/pixel_kernels.h"
+
+namespace {
+
+uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
-void OutlinedGlyphSize(int* width, int* height, TextPicture) {
-    *width = 0;
-    *height = 0;
+uint32_t ReadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-int CheckOutlinedFont(const uint8_t*, size_t) { return 0; }
-int CheckGlyphRecord(const uint8_t*, size_t) { return 0; }
+
+constexpr int kBlueMask = 0x1F;
+constexpr int kGreenMask = 0x3F;
+constexpr int kGreenShift = 5;
+constexpr int kRedShift = 11;
+constexpr int kWordBits = 16;
+constexpr int kPixelRecordBytes = 3;
+constexpr int kMoveRecordBytes = 3;  // the 0 byte and a u16
+constexpr int kNoWindowEnd = INT_MAX;
+
+// The parts of a record the drawers walk; words per row come from the width.
+struct RecordView {
+    int width = 0, height = 0, wordsPerRow = 0;
+    const uint8_t* body = nullptr;
+    const uint8_t* outline = nullptr;
+    int edgeWeight = 0;
+    const uint8_t* edges = nullptr;
+};
+
+RecordView ViewRecord(const uint8_t* bytes) {
+    RecordView v;
+    v.width = ReadU16(bytes + GlyphRecord::kWidthOffset);
+    v.height = ReadU16(bytes + GlyphRecord::kHeightOffset);
+    v.wordsPerRow = GlyphWordsPerRow(v.width);
+    const size_t planeBytes = 2 * static_cast<size_t>(v.wordsPerRow) * v.height;
+    v.body = bytes + GlyphRecord::kHeaderBytes;
+    v.outline = v.body + planeBytes;
+    v.edgeWeight = ReadU16(v.outline + planeBytes);
+    v.edges = v.outline + planeBytes + 2;
+    return v;
+}
+
+struct Destination {
+    uint16_t* pixels;
+    int rowLength, rowCount;
+    bool Inside(int64_t x, int64_t y) const {
+        return x >= 0 && y >= 0 && x < rowLength && y < rowCount;
+    }
+    uint16_t& At(int x, int y) const { return pixels[static_cast<size_t>(y) * rowLength + x]; }
+};
+
+// Which columns of a record are drawn, and where: column c lands at originX + c - first.
+struct ColumnWindow {
+    int first = 0;
+    int lastOffset = kNoWindowEnd;
+    bool Holds(int c) const { return c >= first && int64_t{c} - first <= lastOffset; }
+};
+
+uint16_t Darken(uint16_t p, int level) {
+    return static_cast<uint16_t>(BrightnessTables.blue[level][p & kBlueMask] |
+                                 BrightnessTables.green[level][(p >> kGreenShift) & kGreenMask] |
+                                 BrightnessTables.red[level][p >> kRedShift]);
+}
+
+// Colours the text: body, outline and edge pixels blended from the three weights.
+struct ColourPaint {
+    uint16_t outline, body;
+    bool edgesOverOutline;
+    void Body(uint16_t& p) const { p = body; }
+    void Outline(uint16_t& p) const { p = outline; }
+    void Edge(uint16_t& p, int k, int w, int t) const {
+        const int shift = ShiftTable[static_cast<size_t>(t)];
+        const int b = t - k - w;
+        const uint16_t bg = edgesOverOutline ? outline : p;
+        const int blue =
+            ((outline & kBlueMask) * k + (body & kBlueMask) * b + (bg & kBlueMask) * w) >> shift;
+        const int green =
+            (((outline >> kGreenShift) & kGreenMask) * k +
+             ((body >> kGreenShift) & kGreenMask) * b + ((bg >> kGreenShift) & kGreenMask) * w) >>
+            shift;
+        const int red =
+            ((outline >> kRedShift) * k + (body >> kRedShift) * b + (bg >> kRedShift) * w) >> shift;
+        p = static_cast<uint16_t>((red & 0x1F) << kRedShift | (green & kGreenMask) << kGreenShift |
+                                  (blue & kBlueMask));
+    }
+};
+
+// Darkens the background in the text's shape.
+struct ShadowPaint {
+    int outlineLevel, bodyLevel;
+    void Body(uint16_t& p) const { p = Darken(p, bodyLevel); }
+    void Outline(uint16_t& p) const { p = Darken(p, outlineLevel); }
+    void Edge(uint16_t& p, int k, int w, int t) const {
+        const int level =
+            (outlineLevel * k + bodyLevel * (t - k - w)) >> ShiftTable[static_cast<size_t>(t)];
+        p = Darken(p, ClampLevel(level));
+    }
+};
+
+template <typename Paint, typename Fn>
+void WalkPlane(const RecordView& r, const uint8_t* plane, int originX, int originY,
+               const ColumnWindow& window, const Destination& dst, Fn&& put) {
+    for (int row = 0; row < r.height; ++row) {
+        const int y = originY + row;
+        const uint8_t* words = plane + 2 * static_cast<size_t>(row) * r.wordsPerRow;
+        if (y < 0 || y >= dst.rowCount) continue;
+        for (int w = 0; w < r.wordsPerRow; ++w) {
+            uint16_t bits = ReadU16(words + 2 * w);
+            if (bits == 0) continue;
+            const int column0 = w * kWordBits;
+            for (int b = 0; bits != 0; ++b, bits = static_cast<uint16_t>(bits << 1)) {
+                if (!(bits & 0x8000)) continue;
+                const int c = column0 + b;
+                if (c >= r.width) break;
+                if (!window.Holds(c)) continue;
+                const int64_t x = int64_t{originX} + c - window.first;
+                if (dst.Inside(x, y)) put(dst.At(static_cast<int>(x), y));
+            }
+        }
+    }
+}
+
+template <typename Paint>
+void DrawRecord(const Paint& paint, const uint8_t* bytes, int originX, int originY,
+                const ColumnWindow& window, const Destination& dst) {
+    const RecordView r = ViewRecord(bytes);
+    if (r.width == 0 || r.height == 0) return;
+    WalkPlane<Paint>(r, r.body, originX, originY, window, dst, [&](uint16_t& p) { paint.Body(p); });
+    WalkPlane<Paint>(r, r.outline, originX, originY, window, dst,
+                     [&](uint16_t& p) { paint.Outline(p); });
+    // Edge records: the checks guarantee they end inside the record.
+    const uint8_t* e = r.edges;
+    int row = 0, column = 0;
+    bool afterMove = false;
+    for (;;) {
+        if (!afterMove && e[0] == 0) {
+            const int n = ReadU16(e + 1);
+            e += kMoveRecordBytes;
+            if (n == 0) return;
+            row += n;
+            column = 0;
+            afterMove = true;
+            continue;
+        }
+        column += e[0];
+        const int w = e[1], k = e[2];
+        e += kPixelRecordBytes;
+        afterMove = false;
+        if (!window.Holds(column)) continue;
+        const int64_t x = int64_t{originX} + column - window.first;
+        const int64_t y = int64_t{originY} + row;
+        if (dst.Inside(x, y))
+            paint.Edge(dst.At(static_cast<int>(x), static_cast<int>(y)), k, w, r.edgeWeight);
+    }
+}
+
+// A 16-bit x; negative draws at -x with the edges blended over the outline colour.
+struct SignedX {
+    int x;
+    bool negative;
+};
+SignedX SplitX(int x) {
+    const int sx = static_cast<int16_t>(static_cast<uint16_t>(x));
+    return sx < 0 ? SignedX{-sx, true} : SignedX{sx, false};
+}
+
+bool IsSpacingSlash(const unsigned char* t) {
+    return t[0] == '/' && t[1] >= '0' && t[1] <= '9';
+}
+
+// The "/d" text walk; glyph(record, originX) for each glyph drawn.
+template <typename Glyph>
+void WalkText(const uint8_t* font, int penX, const char* text, Glyph&& glyph) {
+    int extra = 0;
+    for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text); *t != 0;) {
+        if (IsSpacingSlash(t)) {
+            extra = t[1] - '0';
+            t += 2;
+            continue;
+        }
+        const uint32_t entry = ReadU32(font + 4 * static_cast<size_t>(*t));
+        ++t;
+        const uint32_t offset = entry & OutlinedFont::kOffsetMask;
+        if (offset == 0) {
+            penX += static_cast<int>(entry >> OutlinedFont::kAdvanceShift);
+            continue;
+        }
+        const uint8_t* record = font + offset;
+        const int origin = penX - record[GlyphRecord::kAdvanceOffset + 1];
+        glyph(record, origin);
+        penX = origin + extra + record[GlyphRecord::kAdvanceOffset];
+    }
+}
+
+template <typename Paint>
+void DrawText(const Paint& paint, OutlinedFont font, int x, int y, const Destination& dst,
+              const char* text) {
+    if (!font.bytes || !text || !dst.pixels) return;
+    WalkText(font.bytes, x, text, [&](const uint8_t* record, int origin) {
+        DrawRecord(paint, record, origin, y, ColumnWindow{}, dst);
+    });
+}
+
+}  // namespace
+
+void OutlinedTextDraw(uint16_t outlineColour, uint16_t bodyColour, OutlinedFont font, int x, int y,
+                      int rowLength, int rowCount, uint16_t* pixels, const char* text) {
+    const SignedX sx = SplitX(x);
+    DrawText(ColourPaint{outlineColour, bodyColour, sx.negative}, font, sx.x, y,
+             Destination{pixels, rowLength, rowCount}, text);
+}
+
+void OutlinedTextDrawShadow(int outlineLevel, int bodyLevel, OutlinedFont font, int x, int y,
+                            int rowLength, int rowCount, uint16_t* pixels, const char* text) {
+    DrawText(ShadowPaint{ClampLevel(outlineLevel), ClampLevel(bodyLevel)}, font, SplitX(x).x, y,
+             Destination{pixels, rowLength, rowCount}, text);
+}
+
+void TextPictureDraw(uint16_t outlineColour, uint16_t bodyColour, TextPicture picture, int x, int y,
+                     int rowLength, int rowCount, uint16_t* pixels, int firstColumn,
+                     int lastColumnOffset) {
+    if (!picture.bytes || !pixels) return;
+    const SignedX sx = SplitX(x);
+    DrawRecord(ColourPaint{outlineColour, bodyColour, sx.negative}, picture.bytes, sx.x, y,
+               ColumnWindow{firstColumn, lastColumnOffset},
+               Destination{pixels, rowLength, rowCount});
+}
+
+void TextPictureDrawShadow(int outlineLevel, int bodyLevel, TextPicture picture, int x, int y,
+                           int rowLength, int rowCount, uint16_t* pixels, int firstColumn,
+                           int lastColumnOffset) {
+    if (!picture.bytes || !pixels) return;
+    DrawRecord(ShadowPaint{ClampLevel(outlineLevel), ClampLevel(bodyLevel)}, picture.bytes,
+               SplitX(x).x, y, ColumnWindow{firstColumn, lastColumnOffset},
+               Destination{pixels, rowLength, rowCount});
+}
+
+void OutlinedTextMeasure(int* width, int* height, OutlinedFont font, const char* text) {
+    int w = 0, h = 0;
+    if (font.bytes && text) {
+        int extra = 0, lastBearing = 0;
+        bool anyGlyph = false;
+        for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text); *t != 0;) {
+            if (IsSpacingSlash(t)) {
+                extra = t[1] - '0';
+                t += 2;
+                continue;
+            }
+            const uint32_t entry = ReadU32(font.bytes + 4 * static_cast<size_t>(*t));
+            ++t;
+            const uint32_t offset = entry & OutlinedFont::kOffsetMask;
+            if (offset == 0) {
+                w += static_cast<int>(entry >> OutlinedFont::kAdvanceShift);
+                continue;
+            }
+            const uint8_t* record = font.bytes + offset;
+            lastBearing = record[GlyphRecord::kAdvanceOffset + 1];
+            w += record[GlyphRecord::kAdvanceOffset] + extra - lastBearing;
+            const int gh = ReadU16(record + GlyphRecord::kHeightOffset);
+            if (gh > h) h = gh;
+            anyGlyph = true;
+        }
+        // The spacing after the last glyph is not part of the text.
+        if (anyGlyph) w += lastBearing - extra;
+        if (w < 0) w = 0;
+        w &= ~1;
+    }
+    *width = w;
+    *height = h;
+}
+
+void OutlinedGlyphSize(int* width, int* height, TextPicture picture) {
+    *width = picture.bytes ? ReadU16(picture.bytes + GlyphRecord::kAdvanceOffset) : 0;
+    *height = picture.bytes ? ReadU16(picture.bytes + GlyphRecord::kHeightOffset) : 0;
+}
+
+int CheckGlyphRecord(const uint8_t* bytes, size_t size) {
+    if (!bytes || size < GlyphRecord::kHeaderBytes) return -1;
+    const int width = ReadU16(bytes + GlyphRecord::kWidthOffset);
+    const int height = ReadU16(bytes + GlyphRecord::kHeightOffset);
+    const size_t planeBytes = 2 * static_cast<size_t>(GlyphWordsPerRow(width)) * height;
+    size_t at = GlyphRecord::kHeaderBytes + 2 * planeBytes;
+    if (at + 2 > size) return -1;
+    const int t = ReadU16(bytes + at);
+    if (t > GlyphRecord::kMaxEdgeWeight || (t != 0 && (t & (t - 1)) != 0)) return -1;
+    at += 2;
+    int64_t row = 0, column = 0;
+    bool afterMove = false;
+    for (;;) {
+        if (at + kPixelRecordBytes > size) return -1;  // both record kinds are 3 bytes
+        if (!afterMove && bytes[at] == 0) {
+            const int n = ReadU16(bytes + at + 1);
+            at += kMoveRecordBytes;
+            if (n == 0) return 0;
+            row += n;
+            column = 0;
+            afterMove = true;
+            continue;
+        }
+        column += bytes[at];
+        const int w = bytes[at + 1], k = bytes[at + 2];
+        at += kPixelRecordBytes;
+        afterMove = false;
+        const int bodyWeight = t - k - w;
+        if (row >= height || column >= width) return -1;
+        if (w > t || k > GlyphRecord::kMaxPartWeight || bodyWeight < 0 ||
+            bodyWeight > GlyphRecord::kMaxPartWeight)
+            return -1;
+    }
+}
+
+int CheckOutlinedFont(const uint8_t* bytes, size_t size) {
+    if (!bytes || size < OutlinedFont::kTableBytes) return -1;
+    for (int code = 0; code < OutlinedFont::kEntryCount; ++code) {
+        const uint32_t offset =
+            ReadU32(bytes + 4 * static_cast<size_t>(code)) & OutlinedFont::kOffsetMask;
+        if (offset == 0) continue;
+        if (offset >= size || CheckGlyphRecord(bytes + offset, size - offset) != 0) return -1;
+    }
+    return 0;
+}

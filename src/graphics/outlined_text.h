@@ -51,10 +51,13 @@ struct OutlinedFont {
 };
 
 // Words per row of a record width, as the drawers walk the planes.
-constexpr int GlyphWordsPerRow(int width) { return (width + 15) / 16; }
+constexpr int GlyphWordsPerRow(int width) {
+    return (width + 15) / 16;
+}
 // Byte count of a record without edge pixels: header, both planes, T and the end record.
 constexpr size_t PlainGlyphRecordBytes(int width, int height) {
-    return GlyphRecord::kHeaderBytes + 4 * static_cast<size_t>(GlyphWordsPerRow(width)) * height + 6;
+    return GlyphRecord::kHeaderBytes + 4 * static_cast<size_t>(GlyphWordsPerRow(width)) * height +
+           6;
 }
 
 // "/d" in a text sets d extra pixels after every following glyph.

@@ -1,5 +1,6 @@
 #include "platform/startup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cstdarg>
@@ -24,6 +25,7 @@
 #include "graphics/display.h"
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
+#include "graphics/outlined_text.h"
 #include "graphics/surface_slot.h"
 #include "graphics/text_renderer.h"
 #include "level/level_loader.h"
@@ -58,6 +60,7 @@ FontBlock Fonts;
 std::array<std::array<uint8_t, FontSizeA>, FontsPerTable>& FontsA = Fonts.a;
 std::array<std::array<uint8_t, FontSizeL>, FontsPerTable>& FontsL = Fonts.l;
 std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL = Fonts.sl;
+std::array<size_t, FontCount> FontBytes{};
 
 namespace {
 
@@ -99,18 +102,28 @@ void ComUninitialize() {}
 // Stops the timer threads and SDL first; returns only where a test replaced the exit.
 void EndProcess(int code) { sys::ExitProcess(code); }
 
-// A font entry larger than its buffer would overrun the block: reported once, not loaded.
+// A font entry larger than its buffer would overrun the block, and one the drawers cannot
+// walk safely would read outside it: either is reported once and the font left empty
+// (every code glyph-less, advance 0).
 template <size_t N>
-void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffer) {
+void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffer, size_t& loaded) {
     char name[32];
     std::snprintf(name, sizeof name, pattern, n);
+    loaded = 0;
     const int size = PakFileSize(pak, name);
     if (size < 0) return;  // already reported by the archive layer
     if (static_cast<size_t>(size) > N) {
         IoErrorBox(-9, name);
         return;
     }
-    LoadPakFileCounted(pak, name, buffer.data(), static_cast<int>(N));
+    const int read = LoadPakFileCounted(pak, name, buffer.data(), static_cast<int>(N));
+    const bool usable = read >= 0 && CheckOutlinedFont(buffer.data(), static_cast<size_t>(read)) == 0;
+    if (!usable) {
+        std::fill(buffer.begin(), buffer.begin() + OutlinedFont::kTableBytes, 0);
+        if (read >= 0) IoErrorBox(-9, name);  // a failed read was reported by the archive layer
+        return;
+    }
+    loaded = static_cast<size_t>(read);
 }
 
 void RunMainLoop() {
@@ -260,9 +273,12 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     SoundPak = GlobalPak;
     LoadGameCfg();
     LoadTextPictures();
-    for (int n = 1; n <= FontsPerTable; ++n) LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1]);
-    for (int n = 1; n <= FontsPerTable; ++n) LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1]);
-    for (int n = 1; n <= FontsPerTable; ++n) LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1]);
+    for (int n = 1; n <= FontsPerTable; ++n)
+        LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1], FontBytes[static_cast<size_t>(n - 1)]);
+    for (int n = 1; n <= FontsPerTable; ++n)
+        LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1], FontBytes[static_cast<size_t>(FontsPerTable + n - 1)]);
+    for (int n = 1; n <= FontsPerTable; ++n)
+        LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1], FontBytes[static_cast<size_t>(2 * FontsPerTable + n - 1)]);
     for (int i = 0; i < StarFieldCount; ++i) {
         const StarFieldRow& r = StarFieldRows[i];
         StarFields[static_cast<size_t>(i)].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup,

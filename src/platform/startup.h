@@ -27,6 +27,9 @@ struct FontBlock {
     std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable> sl;
 };
 extern FontBlock Fonts;
+// The bytes loaded into each font buffer, in the block's order (0 for an empty font).
+constexpr int FontCount = 3 * FontsPerTable;
+extern std::array<size_t, FontCount> FontBytes;
 extern std::array<std::array<uint8_t, FontSizeA>, FontsPerTable>& FontsA;
 extern std::array<std::array<uint8_t, FontSizeL>, FontsPerTable>& FontsL;
 extern std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL;

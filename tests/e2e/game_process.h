@@ -35,37 +35,6 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kStartTimeout = std::chrono::seconds(60);
 inline constexpr auto kRunTimeout = std::chrono::seconds(90);
 
-// The sample archives, with placeholder fonts where the data has none yet (the game loads
-// them into fixed buffers at start-up and a missing one ends it).
-inline void CopyArchive(const fs::path& from, const fs::path& to,
-                 const std::vector<std::string>& fontPatterns) {
-    std::vector<qftool::PakEntrySpec> entries;
-    if (fs::exists(from)) {
-        const std::vector<uint8_t> bytes = qftool::ReadBytes(from.string());
-        for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes)) {
-            qftool::PakEntrySpec e;
-            e.name = l.name;
-            if (static_cast<size_t>(l.offset) + l.size <= bytes.size())
-                e.data.assign(bytes.begin() + l.offset, bytes.begin() + l.offset + l.size);
-            entries.push_back(e);  // stored as it was, scrambled text included
-        }
-    }
-    for (const std::string& pattern : fontPatterns) {
-        for (int n = 1; n <= 9; ++n) {
-            char name[32];
-            std::snprintf(name, sizeof name, pattern.c_str(), n);
-            bool present = false;
-            for (const auto& e : entries) present = present || e.name == name;
-            if (present) continue;
-            qftool::PakEntrySpec font;
-            font.name = name;
-            font.data.assign(64, 0);
-            entries.push_back(font);
-        }
-    }
-    qftool::WritePak(to.string(), entries);
-}
-
 class GameProcess {
 public:
     ~GameProcess() { Kill(); }
@@ -212,15 +181,11 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const fs::path data = QF_DATA_DIR;
-        // The level archives and the music as the game finds them; the two shared archives
-        // get placeholder fonts below.
+        // The archives and the music as the game finds them.
         for (const auto& item : fs::directory_iterator(data)) {
-            const std::string name = item.path().filename().string();
-            if (item.is_regular_file() && name != "global.pak" && name != "language.pak")
-                fs::copy_file(item.path(), dir_ / name, fs::copy_options::overwrite_existing);
+            if (item.is_regular_file())
+                fs::copy_file(item.path(), dir_ / item.path().filename(), fs::copy_options::overwrite_existing);
         }
-        CopyArchive(data / "language.pak", dir_ / "language.pak", {"A%d.FNT"});
-        CopyArchive(data / "global.pak", dir_ / "global.pak", {"L%d.FNT", "SL%d.FNT"});
     }
     void TearDown() override {
         if (HasFailure()) {

@@ -14,7 +14,9 @@
 #include "level/level_loader.h"
 #include "platform/file_table.h"
 #include "platform/pak_archive.h"
+#include "platform/startup.h"
 #include "qftool/art.h"
+#include "qftool/font_tool.h"
 #include "qftool/image_writers.h"
 #include "qftool/layer_tool.h"
 #include "qftool/level_dump.h"
@@ -232,6 +234,58 @@ void PutU16(std::vector<uint8_t>& out, size_t at, int v) {
 
 // A star path file: up to 511 points of u16 x, y, the count at byte 2044, 2048 bytes in all.
 // The path sweeps across a width x height box in `turns` waves.
+// Face names hold spaces; a content list writes them with underscores.
+std::string FaceName(std::string face) {
+    std::replace(face.begin(), face.end(), '_', ' ');
+    return face;
+}
+
+// font family=A|L|SL face=... height=... [bold=1] [cp=N] [codes=...] [edges=1]
+std::vector<uint8_t> BuildFontEntry(const std::vector<std::string>& args, const Where& where) {
+    ArtParams params = ParseArtParams(args);
+    const auto family = params.find("family");
+    if (family == params.end()) where.Fail("font needs family=A, L or SL (its buffer size)");
+    const size_t limit = family->second == "A" ? FontSizeA
+                         : family->second == "L" ? FontSizeL
+                         : family->second == "SL" ? FontSizeSL : 0;
+    if (limit == 0) where.Fail("font family is A, L or SL");
+    params.erase(family);
+    FontBuildOptions options = FontOptionsFrom(params);
+    options.face = FaceName(options.face);
+    options.maxBytes = limit;
+    return BuildOutlinedFont(options);
+}
+
+// textpic texts=FILE id=N [face=...] [height=H] [bold=0] [cp=N] [wide=1]: the text of id N
+// in FILE (lines "N text"); an id without a line shows its number.
+std::vector<uint8_t> BuildTextPictureEntry(const std::vector<std::string>& args, const fs::path& folder,
+                                           const Where& where) {
+    ArtParams params = ParseArtParams(args);
+    const auto texts = params.find("texts");
+    const auto id = params.find("id");
+    if (texts == params.end() || id == params.end()) where.Fail("textpic needs texts=FILE and id=N");
+    const int wanted = std::stoi(id->second);
+    std::string text = std::to_string(wanted);
+    std::ifstream in(folder / texts->second);
+    if (!in) where.Fail("cannot read " + (folder / texts->second).string());
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        int n = -1;
+        if (!(words >> n) || n != wanted) continue;
+        std::string rest;
+        std::getline(words, rest);
+        const size_t start = rest.find_first_not_of(' ');
+        text = start == std::string::npos ? "" : rest.substr(start);
+    }
+    params.erase("texts");
+    params.erase("id");
+    TextPictureOptions options = TextPictureOptionsFrom(params);
+    options.face = FaceName(options.face);
+    options.text = text;
+    return BuildTextPicture(options);
+}
+
 std::vector<uint8_t> BuildStarPath(const std::vector<std::string>& args, const Where& where) {
     NumberArgs values(args, where);
     const int points = values.Get("points", 200, 1, 511);
@@ -340,6 +394,10 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, co
                 entry.data = BuildLayer(args, folder, where);
             } else if (kind == "blanklayer") {
                 entry.data = BuildBlankLayer(args, where);
+            } else if (kind == "font") {
+                entry.data = BuildFontEntry(args, where);
+            } else if (kind == "textpic") {
+                entry.data = BuildTextPictureEntry(args, folder, where);
             } else if (kind == "starpath") {
                 entry.data = BuildStarPath(args, where);
             } else if (kind == "placeholder") {

@@ -36,6 +36,10 @@ struct ContentArchive {
 //        SOURCE: "png PATH" or "art SHAPE key=value..."
 //   NAME starpath [points=N] [width=W] [height=H] [turns=T]   a star path file (2048 bytes)
 //   NAME blanklayer width=W height=H  a layer image of that size with empty tiles only
+//   NAME font family=A|L|SL face=F height=H [bold=1] [cp=N] [codes=32-126,...] [edges=1]
+//        an outlined font (face names with '_' for spaces), within its family's buffer
+//   NAME textpic texts=FILE id=N [face=F] [height=H] [bold=0] [cp=N] [wide=1]
+//        the text picture of line "N text" of FILE, as the game's text renderer makes it
 //   NAME placeholder                  an entry without data of its own (offset 0)
 // A name may hold one range "{first..last}" (digits; the first's width pads every number);
 // "{}" in the arguments is the number as written in the name, "{+k}" / "{-k}" the number
