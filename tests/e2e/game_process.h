@@ -191,14 +191,9 @@ public:
         if (!fs::exists(dir)) {
             fs::create_directories(dir);
             const fs::path data = QF_DATA_DIR;
-            for (const auto& item : fs::directory_iterator(data)) {
-                const std::string name = item.path().filename().string();
-                if (item.is_regular_file() && name != "global.pak" && name != "language.pak")
-                    fs::create_symlink(item.path(), dir / name);
-            }
-            // The two shared archives get placeholder fonts where the data has none yet.
-            CopyArchive(data / "language.pak", dir / "language.pak", {"A%d.FNT"});
-            CopyArchive(data / "global.pak", dir / "global.pak", {"L%d.FNT", "SL%d.FNT"});
+            // The archives (fonts included) and the music as the game finds them.
+            for (const auto& item : fs::directory_iterator(data))
+                if (item.is_regular_file()) fs::create_symlink(item.path(), dir / item.path().filename());
         }
         copies_.push_back(std::make_unique<GameProcess>());
         copies_.back()->Start(dir, script,
