@@ -1,14 +1,734 @@
 #include "frontend/menu_screen.h"
 
-// minimal until its module lands: no menu is shown.
-char MenuFileName[32] = "";
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-void MenuScreen::SetSoundCallback(MenuSoundCallback) {}
-int MenuScreen::Open(int, int, const char*, const void*, const char*) { return 0; }
-void MenuScreen::CloseFile() {}
-// minimal until its module lands
-void MenuScreen::Draw() {}
+#include "frontend/language_strings.h"
+#include "game/gameplay_assets.h"
+#include "graphics/text_renderer.h"
+#include "platform/diagnostics.h"
+#include "platform/startup.h"
+#include "platform/window_proc.h"
+#include "sys/input.h"
 
-// minimal until its module lands
-int MenuScreen::Run(int) { return 0; }
-void MenuScreen::SetOptionValue(int, int, int, int) {}
+char MenuFileName[32] = "MENU.CFG";
+
+namespace {
+
+constexpr int kRowPitch = 34;
+constexpr int kRowOffset = 30;
+constexpr int kBackRowDrop = 10;
+constexpr int kColumnHalf = 290;
+constexpr int kPictureNudge = 10;
+constexpr int kBindingValueWidth = 240;
+constexpr int kRowDelay = 10;
+constexpr int kBuildSpeed = 0xA0000;
+constexpr int kFlyOutSpeed = 0x80000;
+constexpr uint32_t kEvenCaptionFlags = 0xAA0000C;  // from the right, centred, pulses
+constexpr uint32_t kOddCaptionFlags = 0xAA00014;   // from the left
+constexpr uint32_t kTitleFlags = 0xAA00044;        // from above, centred, pulses
+constexpr uint32_t kItemFonts = 0x333;
+constexpr uint32_t kSpreadFonts = 0x30333;
+constexpr uint32_t kTitleFonts = 0x30444;
+constexpr uint32_t kCaptionHighlight = 0x8011C000;
+constexpr uint32_t kCaptionUnhighlight = 0x7FEE3FFF;
+constexpr uint32_t kValueHighlight = 0x80083800;
+constexpr uint32_t kValueUnhighlight = 0x7FF7C7FF;
+constexpr int kHighlightDirections = 0x80;
+constexpr int kHoverDirections = 0xB8;
+constexpr uint16_t kItemFill = 1;
+constexpr uint16_t kItemOutline = 0xFFE0;
+constexpr uint16_t kDisabledOutline = 0xFC00;
+constexpr int kStateIdle = 0, kStateBuilding = 8, kStateActivated = 4, kStateReported = 5;
+constexpr int kStateCapture = 0x200, kStateCaptureMouse = 0x8200;
+constexpr int kKeyNameMax = 40;
+constexpr int kKeyNameSize = 0;  // the text renderer's smallest face
+// Items 0..8 of the key and button pages are compared for conflicts.
+constexpr int kBindingSets[] = {1, 2};
+constexpr int kBindingItemsCompared = 9;
+constexpr int kMouseMaskMax = 4;
+
+struct MenuState {
+    int cursor = 0;
+    int count = 0;
+    std::array<MenuText, 2 * kMenuItemCount> items;  // caption 2i, value 2i + 1
+    MenuText title;
+    CfgFile file;
+    MenuSoundCallback sound = nullptr;
+    int state = 0;
+    int screenWidth = 640, screenHeight = 480;
+    int depth = 0;
+    int optionSet = 0;
+    int pathCode = 0;
+    uint32_t titleColour = 0;
+    FontTable fonts;
+    char titleText[kMenuTitleBytes] = {};
+    char current[kMenuSectionBytes] = "Menu_00";
+    char stack[kMenuStackDepth][kMenuSectionBytes] = {{"Menu_00"}};
+    std::array<MenuItemDef, kMenuItemCount> defs;
+    MenuOptionValue options[kMenuOptionSets][kMenuItemCount] = {};
+    char valueTexts[kMenuItemCount][kMenuValueBytes] = {};
+    int lastPointerX = -1, lastPointerY = -1;
+    bool restTraced = false;
+};
+
+MenuState M;
+
+MenuText& CaptionOf(int i) {
+    return M.items[static_cast<size_t>(2 * i)];
+}
+MenuText& ValueOf(int i) {
+    return M.items[static_cast<size_t>(2 * i + 1)];
+}
+MenuItemDef& Def(int i) {
+    return M.defs[static_cast<size_t>(i)];
+}
+MenuOptionValue& Option(int i) {
+    return M.options[M.optionSet][i];
+}
+bool Disabled(int i) {
+    return (Def(i).flags & kItemDisabled) != 0;
+}
+bool ValueShown(int i) {
+    return (Def(i).flags & (kItemOption | kItemValueHidden)) == kItemOption;
+}
+bool LeftPictureCaption(int i) {
+    return (Def(i).flags & kItemLeftColumn) && CaptionOf(i).pictureMode;
+}
+bool Moving(const MenuText& t) {
+    return (t.flags & kMenuMovingMask) != 0;
+}
+
+void Sound(int event) {
+    if (M.sound) M.sound(event);
+}
+
+// Copies and cuts text to the field.
+void Copy(char* out, size_t outSize, const char* text) {
+    if (outSize == 0) return;
+    const size_t n = strnlen(text, outSize - 1);
+    std::memmove(out, text, n);
+    out[n] = '\0';
+}
+
+int WithNibble(int code, int d, int v) {
+    return (code & ~(0xF << (4 * d))) | ((v & 0xF) << (4 * d));
+}
+
+void SetValueText(int i, const char* text) {
+    Copy(M.valueTexts[i], kMenuValueBytes, text);
+}
+
+// v followed by the suffix; a suffix ending in '%' gets a second one, which the element
+// shows as one.
+void NumericValueText(int i, int v) {
+    char suffix[kMenuLinkElementBytes];
+    int last = 0;
+    MenuScreen::GetLinkElement(i, 2, suffix, sizeof suffix, &last);
+    const size_t n = std::strlen(suffix);
+    const bool percent = n > 0 && suffix[n - 1] == '%';
+    char text[kMenuLinkElementBytes + 16];
+    std::snprintf(text, sizeof text, "%d%s%s", v, suffix, percent ? "%" : "");
+    SetValueText(i, text);
+}
+
+int LinkNumber(int i, int n) {
+    char text[kMenuLinkElementBytes];
+    int last = 0;
+    MenuScreen::GetLinkElement(i, n, text, sizeof text, &last);
+    return std::clamp(std::atoi(text), 0, 0x7FFF);
+}
+
+void BindingValueText(int i, int v) {
+    if (v > kMouseMaskMax) {
+        MenuScreen::RenderKeyName(v, M.valueTexts[i], kMenuValueBytes, i);
+        return;
+    }
+    const char* key = (v & 1) ? "MButton_0" : (v & 2) ? "MButton_1" : "MButton_2";
+    char text[CfgValueBytes] = {};
+    M.file.GetString(M.current, key, text);
+    SetValueText(i, text);
+}
+
+void ListValueText(int i, int v) {
+    char text[kMenuLinkElementBytes];
+    int last = 0;
+    MenuScreen::GetLinkElement(i, v, text, sizeof text, &last);
+    SetValueText(i, text);
+}
+
+// Whether a section holds at least one item.
+bool SectionHasItems(const char* section) {
+    char key[24];
+    for (int n = 0; n < kMenuItemCount; ++n) {
+        std::snprintf(key, sizeof key, "Flag_%d", n);
+        if (M.file.Find(section, key) > 0) return true;
+    }
+    return false;
+}
+
+void LoadSection() {
+    M.cursor = 0;
+    M.count = 0;
+    char text[CfgValueBytes] = {};
+    M.file.GetString(M.current, "Title", text);
+    Copy(M.titleText, sizeof M.titleText, text);
+    int colour[1] = {static_cast<int>(M.titleColour)};
+    M.file.GetInts(M.current, "TitleColor", colour);
+    M.titleColour = static_cast<uint32_t>(colour[0]);
+    char key[24];
+    for (int n = 0; n < kMenuItemCount; ++n) {
+        MenuItemDef& d = Def(n);
+        text[0] = '\0';
+        std::snprintf(key, sizeof key, "Caption_%d", n);
+        M.file.GetString(M.current, key, text);
+        Copy(d.caption, sizeof d.caption, text);
+        text[0] = '\0';
+        std::snprintf(key, sizeof key, "Link_%d", n);
+        M.file.GetString(M.current, key, text);
+        Copy(d.link, sizeof d.link, text);
+        // A name the field would cut could be another section's: such a link opens nothing.
+        if (std::strlen(text) >= sizeof d.link) d.link[0] = '\0';
+        int flags[1] = {0};
+        std::snprintf(key, sizeof key, "Flag_%d", n);
+        if (M.file.GetInts(M.current, key, flags)) M.count += 1;
+        d.flags = flags[0];
+        d.fillColour = kItemFill;
+        d.outlineColour = (d.flags & kItemDisabled) ? kDisabledOutline : kItemOutline;
+        MenuOptionValue& o = Option(n);
+        if (d.flags & kItemCaptionFromList) {
+            int last = 0;
+            MenuScreen::GetLinkElement(n, o.value, d.caption, sizeof d.caption, &last);
+        }
+        M.valueTexts[n][0] = '\0';
+        if (!(d.flags & kItemOption)) continue;
+        if (d.flags & kItemNumeric) {
+            o.range = LinkNumber(n, 0) | LinkNumber(n, 1) << 16;
+            NumericValueText(n, o.value);
+        } else if (d.flags & kItemBinding) {
+            BindingValueText(n, o.value);
+            o.range = kMenuNoCapture;
+        } else {
+            char element[kMenuLinkElementBytes];
+            int last = 0;
+            MenuScreen::GetLinkElement(n, o.value, element, sizeof element, &last);
+            SetValueText(n, element);
+            o.range = last;
+        }
+    }
+}
+
+void InitElements() {
+    for (MenuText& t : M.items) t.Init(M.screenWidth, M.screenHeight);
+    M.title.Init(M.screenWidth, M.screenHeight);
+}
+
+void Spread(int i) {
+    if ((Def(i).flags & kItemSpreads) && !Disabled(i)) CaptionOf(i).SetFonts(kSpreadFonts);
+}
+
+void Highlight(int i, int directions) {
+    if (i < 0 || i >= M.count || Disabled(i)) return;
+    Spread(i);
+    if (!(Def(i).flags & kItemHighlight)) return;
+    MenuText& c = CaptionOf(i);
+    c.SetColors565(kItemFill, 0, directions);
+    c.flags |= kCaptionHighlight;
+    if (LeftPictureCaption(i)) c.x += kPictureNudge;
+    if (ValueShown(i)) {
+        MenuText& v = ValueOf(i);
+        v.flags |= kValueHighlight;
+        v.SetColors565(v.fillColour, v.outlineColour, kHighlightDirections);
+    }
+}
+
+void Unhighlight(int i) {
+    if (i < 0 || i >= M.count) return;
+    MenuText& c = CaptionOf(i);
+    MenuText& v = ValueOf(i);
+    const bool wasHighlighted = (c.flags & kCaptionHighlight) == kCaptionHighlight;
+    c.flags &= kCaptionUnhighlight;
+    v.flags &= kValueUnhighlight;
+    c.SetColors565(Def(i).fillColour, Def(i).outlineColour, 1234);
+    v.SetColors565(Def(i).fillColour, Def(i).outlineColour, 1234);
+    c.SetFonts(kItemFonts);
+    if (wasHighlighted && LeftPictureCaption(i)) c.x -= kPictureNudge;
+}
+
+int FirstEnabled(int from, int step) {
+    for (int i = from; i >= 0 && i < M.count; i += step)
+        if (!Disabled(i)) return i;
+    return -1;
+}
+
+void MoveCursorTo(int i, int sound, int directions) {
+    Sound(sound);
+    Unhighlight(M.cursor);
+    M.cursor = i;
+    Highlight(i, directions);
+}
+
+// Only an element that is shown, or about to be, can fly out: a hidden one would never end it.
+void FlyOut(MenuText& t, uint32_t bits, int xSpeed, int ySpeed, int delay) {
+    if (!(t.flags & 0x1) && t.startDelay == 0) return;
+    t.flags |= bits;
+    t.SetSpeed(xSpeed, ySpeed);
+    t.startDelay = delay;
+    t.edgeBlending = 0;
+}
+
+// The items leave alternately from the top and the bottom, the title after them.
+void FlyOutAll() {
+    Unhighlight(M.cursor);
+    for (int k = 0; 2 * k < M.count; ++k) {
+        const int low = M.count - 1 - k;
+        CaptionOf(k).targetY = -40;
+        FlyOut(CaptionOf(k), 0x200, 0, kFlyOutSpeed, kRowDelay * k);
+        FlyOut(ValueOf(k), 0x200, 0, kFlyOutSpeed, kRowDelay * k);
+        if (low != k) {
+            CaptionOf(low).targetY = 0;
+            FlyOut(CaptionOf(low), 0x400, 0, kFlyOutSpeed, kRowDelay * k);
+            FlyOut(ValueOf(low), 0x200, 0, kFlyOutSpeed, kRowDelay * k);
+        }
+    }
+    FlyOut(M.title, 0x200, 0, kFlyOutSpeed, 5);
+}
+
+void Activate(int input) {
+    M.state = kStateActivated;
+    Sound(kMenuSoundActivate);
+    if ((Def(M.cursor).flags & kItemBack) || (input & 0x10)) {
+        FlyOutAll();
+        return;
+    }
+    for (int i = 0; i < M.count; ++i) {
+        FlyOut(CaptionOf(i), (i & 1) ? 0x100 : 0x80, kFlyOutSpeed, 0, kRowDelay * i);
+        FlyOut(ValueOf(i), 0x100, kFlyOutSpeed, 0, kRowDelay * i);
+    }
+    FlyOut(M.title, 0x200, kFlyOutSpeed, 0, 0);
+}
+
+void Build() {
+    LoadSection();
+    Trace("menu open %s", M.current);
+    M.restTraced = false;
+    const int top = (M.screenHeight - M.count * kRowPitch) / 2;
+    const int centre = M.screenWidth / 2;
+    int drop = 0;
+    for (int i = 0; i < M.count; ++i) {
+        const MenuItemDef& d = Def(i);
+        if (d.flags & kItemBack) drop = kBackRowDrop;
+        const int rowY = top + kRowPitch * i + kRowOffset + drop;
+        uint32_t captionFlags = (i & 1) ? kOddCaptionFlags : kEvenCaptionFlags;
+        uint32_t valueFlags = (i & 1) ? kEvenCaptionFlags : kOddCaptionFlags;
+        int captionX = centre, valueX = centre, captionAlign = 0, valueAlign = 0;
+        if (d.flags & kItemLeftColumn) {
+            captionX = centre - kColumnHalf;
+            valueX = centre + kColumnHalf;
+            valueAlign = 0x4;
+        } else if (d.flags & kItemRightColumn) {
+            captionX = centre + kColumnHalf;
+            valueX = centre - kColumnHalf;
+            captionAlign = 0x4;
+        }
+        if (d.flags & (kItemLeftColumn | kItemRightColumn)) {
+            captionFlags &= ~0x4u;
+            valueFlags &= ~0x4u;
+        }
+        const int delay = kRowDelay * i;
+        MenuText& c = CaptionOf(i);
+        c.SetTarget(captionX, rowY, delay, captionAlign);
+        c.Show(captionX, rowY, captionFlags, d.fillColour, d.outlineColour, kItemFonts, M.fonts,
+               d.caption);
+        c.SetSpeed(kBuildSpeed, 0);
+        c.edgeBlending = 0;
+        if (!ValueShown(i)) continue;
+        MenuText& v = ValueOf(i);
+        if (d.flags & kItemBinding) v.SetMaxWidth(kBindingValueWidth);
+        v.SetTarget(valueX, rowY, delay, valueAlign);
+        v.Show(valueX, rowY, valueFlags, d.fillColour, d.outlineColour, kItemFonts, M.fonts,
+               M.valueTexts[i]);
+        v.SetSpeed(kBuildSpeed, 0);
+        v.edgeBlending = 0;
+    }
+    M.title.SetTarget(0, top - 40, kRowDelay * M.count, 0);
+    M.title.Show(0, top - 40, kTitleFlags, static_cast<uint16_t>(M.titleColour >> 16),
+                 static_cast<uint16_t>(M.titleColour & 0xFFFF), kTitleFonts, M.fonts, M.titleText);
+    M.title.SetSpeed(0, kBuildSpeed);
+    M.title.edgeBlending = 0;
+    M.state = kStateBuilding;
+}
+
+// Opens the item's Link, or builds the current section again when the link names no section
+// with items or would go deeper than a path code can say.
+void OpenLink() {
+    const MenuItemDef& d = Def(M.cursor);
+    if (M.depth + 1 <= kMenuMaxDepth && d.link[0] != '\0' && SectionHasItems(d.link)) {
+        Copy(M.stack[M.depth], kMenuSectionBytes, M.current);
+        M.depth += 1;
+        Copy(M.current, kMenuSectionBytes, d.link);
+        M.pathCode = WithNibble(M.pathCode, M.depth, M.cursor + 1);
+    }
+    InitElements();
+    Build();
+}
+
+void GoBack() {
+    const bool twoLevels = Def(M.cursor).link[0] != '\0';
+    M.pathCode = WithNibble(M.pathCode, M.depth, 0);
+    M.depth -= 1;
+    if (twoLevels && M.depth > 0) {
+        M.pathCode = WithNibble(M.pathCode, M.depth, 0);
+        M.depth -= 1;
+    }
+    Copy(M.current, kMenuSectionBytes, M.stack[M.depth]);
+    InitElements();
+    Build();
+}
+
+bool Matches(int value, int key, bool isMask) {
+    if (isMask) return value == key;
+    return (static_cast<uint32_t>(value) >> 16) == (static_cast<uint32_t>(key) >> 16);
+}
+
+// A key or mask already bound to another item of the key and button pages.
+bool BoundElsewhere(int key, bool isMask) {
+    for (int set : kBindingSets)
+        for (int item = 0; item < kBindingItemsCompared; ++item) {
+            if (set == M.optionSet && item == M.cursor) continue;
+            if (Matches(M.options[set][item].value, key, isMask)) return true;
+        }
+    return false;
+}
+
+void KeyCapture() {
+    const int i = M.cursor;
+    MenuOptionValue& o = Option(i);
+    const bool mice = M.state == kStateCaptureMouse;
+    const bool held = MenuKeyCapture != 0 || MouseButtons != 0;
+    if (!held) {
+        o.range = 0;
+        return;
+    }
+    if (o.range != 0) return;
+    const bool isMask = MenuKeyCapture == 0;
+    if (isMask && !mice) return;
+    const int key = isMask ? MouseButtons : MenuKeyCapture;
+    if (BoundElsewhere(key, isMask)) return;
+    if (key == kMenuEscapeKey) {
+        BindingValueText(i, o.value);
+    } else {
+        o.value = key;
+        BindingValueText(i, key);
+    }
+    ValueOf(i).SetText(M.valueTexts[i], 1);
+    M.state = kStateIdle;
+    o.range = kMenuNoCapture;
+}
+
+bool PointerOnItem(int i) {
+    return CaptionOf(i).HitTest(MouseX, MouseY) ||
+           (ValueShown(i) && ValueOf(i).HitTest(MouseX, MouseY));
+}
+
+// Increase (+1) or decrease (-1) the cursor item's value; false when the pointer input
+// missed the item.
+bool ChangeValue(int input, int delta) {
+    const int i = M.cursor;
+    if (i >= M.count || !(Def(i).flags & kItemOption)) return true;
+    MenuOptionValue& o = Option(i);
+    const bool room = delta > 0 ? o.value < (o.range & 0xFFFF)
+                                : o.value > static_cast<int>(static_cast<uint32_t>(o.range) >> 16);
+    if (!room) return true;
+    if ((input & 0x80) && !PointerOnItem(i)) return false;
+    o.value += delta;
+    const int flags = Def(i).flags;
+    if (flags & kItemNumeric) {
+        NumericValueText(i, o.value);
+    } else if (flags & kItemBinding) {
+        SetValueText(i, "...");
+        M.state = kStateCapture;
+    } else {
+        ListValueText(i, o.value);
+    }
+    ValueOf(i).SetText(M.valueTexts[i], 1);
+    return true;
+}
+
+void UpdateElements() {
+    for (int i = 0; i < M.count; ++i) {
+        CaptionOf(i).Update();
+        if (Def(i).flags & kItemOption) ValueOf(i).Update();
+    }
+    M.title.Update();
+}
+
+void Hover() {
+    const bool moved = MouseX != M.lastPointerX || MouseY != M.lastPointerY;
+    if (M.state == kStateIdle && moved) {
+        for (int i = 0; i < M.count; ++i) {
+            if (i == M.cursor || Disabled(i) || !PointerOnItem(i)) continue;
+            MoveCursorTo(i, kMenuSoundUp, kHoverDirections);
+            break;
+        }
+    }
+    M.lastPointerX = MouseX;
+    M.lastPointerY = MouseY;
+}
+
+void TraceRest() {
+    if (M.restTraced || !MenuScreen::AtRest()) return;
+    M.restTraced = true;
+    Trace("menu rest %s", M.current);
+}
+
+int Report(int code) {
+    Trace("menu code 0x%X", static_cast<unsigned>(code));
+    return code;
+}
+
+}  // namespace
+
+void ResetMenuScreenState() {
+    M = MenuState{};
+}
+
+void MenuScreen::SetSoundCallback(MenuSoundCallback callback) {
+    M.sound = callback;
+}
+
+int MenuScreen::Open(int width, int height, const char* fileName, FontTable fonts,
+                     const char* section) {
+    M.file.Load(fileName);
+    M.fonts = fonts;
+    M.screenWidth = width;
+    M.screenHeight = height;
+    M.cursor = M.count = M.depth = M.optionSet = M.pathCode = M.state = 0;
+    Copy(M.current, kMenuSectionBytes, section);
+    Copy(M.stack[0], kMenuSectionBytes, section);
+    InitElements();
+    Run(8);
+    return 0;
+}
+
+void MenuScreen::CloseFile() {
+    M.file.Close();
+}
+
+void MenuScreen::Draw() {
+    for (int i = 0; i < M.count; ++i) {
+        CaptionOf(i).Draw();
+        if (Def(i).flags & kItemOption) ValueOf(i).Draw();
+    }
+    M.title.Draw();
+}
+
+void MenuScreen::SetOptionSet(int set) {
+    M.optionSet = std::clamp(set, 0, kMenuOptionSets - 1);
+    DebugPrint(" slev: %d", M.optionSet);
+}
+
+void MenuScreen::SetOptionValue(int set, int item, int value, int which) {
+    if (set < 0 || set >= kMenuOptionSets || item < 0 || item >= kMenuItemCount) return;
+    MenuOptionValue& o = M.options[set][item];
+    (which == 0 ? o.value : o.range) = value;
+}
+
+int MenuScreen::GetOptionValue(int set, int item) {
+    if (set < 0 || set >= kMenuOptionSets || item < 0 || item >= kMenuItemCount) return 0;
+    return M.options[set][item].value;
+}
+
+void MenuScreen::GetLinkElement(int item, int n, char* out, size_t outSize, int* last) {
+    *last = 0;
+    if (outSize > 0) out[0] = '\0';
+    if (item < 0 || item >= kMenuItemCount) return;
+    const char* p = Def(item).link;
+    for (int e = 0; e < kMenuLinkElements; ++e) {
+        const char* bar = std::strchr(p, '|');
+        const size_t len = bar ? static_cast<size_t>(bar - p) : std::strlen(p);
+        if (e == n && outSize > 0) {
+            const size_t kept =
+                std::min({len, outSize - 1, static_cast<size_t>(kMenuLinkElementBytes - 1)});
+            std::memcpy(out, p, kept);
+            out[kept] = '\0';
+        }
+        *last = e;
+        if (!bar) break;
+        p = bar + 1;
+    }
+}
+
+void MenuScreen::RenderKeyName(int keyCode, char* out, size_t outSize, int item) {
+    char name[kKeyNameMax + 1] = {};
+    sys::KeyNameText(static_cast<uint32_t>(keyCode), name, sizeof name);
+    SetLanguageLocale();
+    UpperCaseInLanguage(name);
+    RestoreLocale();
+    const int slot = kMenuKeyNamePicture + std::clamp(item, 0, kMenuItemCount - 1);
+    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(slot)];
+    // An unknown key, or one the renderer refuses, shows an empty picture, never the last one.
+    if (name[0] == '\0' ||
+        TextRendererRender(name, picture.data(), picture.size(), kKeyNameSize) == 0)
+        std::fill(picture.begin(), picture.end(), 0);
+    Copy(out, outSize, LanguageStringTable[static_cast<size_t>(slot)].data());
+}
+
+int MenuScreen::Run(int input) {
+    // 1.
+    M.pathCode = WithNibble(M.pathCode, 0, M.cursor + 1);
+
+    // 2.
+    if (M.state != kStateIdle) {
+        bool allStopped = true;
+        for (int i = 0; i < M.count; ++i) {
+            if (!Moving(CaptionOf(i)) && !Moving(ValueOf(i))) {
+                CaptionOf(i).edgeBlending = ValueOf(i).edgeBlending = 1;
+            } else {
+                allStopped = false;
+            }
+        }
+        if (!Moving(M.title)) M.title.edgeBlending = 1;
+        if (allStopped) {
+            if (M.state == kStateCapture || M.state == kStateCaptureMouse) {
+                KeyCapture();
+                if (M.cursor < M.count) ValueOf(M.cursor).Update();
+                return M.pathCode;
+            }
+            if (M.state == kStateBuilding) {
+                const int c = M.cursor;
+                if (c < M.count && !Disabled(c)) Spread(c);
+                if (c < M.count && (Def(c).flags & kItemHighlight)) {
+                    const int first = FirstEnabled(0, 1);
+                    if (first >= 0) {
+                        M.cursor = first;
+                        Highlight(first, kHighlightDirections);
+                    }
+                }
+                M.lastPointerX = M.lastPointerY = -1;
+                M.state = kStateIdle;
+            } else if (M.state == kStateActivated || M.state == kStateReported) {
+                const int flags = M.cursor < M.count ? Def(M.cursor).flags : 0;
+                if (M.state == kStateActivated && (flags & kItemReportThenOpen)) {
+                    M.state = kStateReported;
+                    return Report(M.pathCode + kMenuActionFired);
+                }
+                if (flags & kItemAction) {
+                    M.state = kStateIdle;
+                    return Report(M.pathCode + kMenuActionFired);
+                }
+                M.state = kStateIdle;
+                if (!(flags & kItemBack)) {
+                    OpenLink();
+                } else if (M.depth > 0) {
+                    GoBack();
+                }
+                // A back item at depth 0 leaves the menu flown out until it is built again.
+                input = 0;
+            }
+        } else {
+            input = 0;
+        }
+    }
+
+    // 3-5.
+    bool pointerMissed = false;
+    if (input & 0x20) pointerMissed = !ChangeValue(input, 1);
+    if (!pointerMissed) {
+        if ((input & 0x200) && M.cursor < M.count && (Def(M.cursor).flags & kItemOption)) {
+            if (!(Def(M.cursor).flags & kItemValueHidden)) {
+                SetValueText(M.cursor, "...");
+                ValueOf(M.cursor).SetText(M.valueTexts[M.cursor], 1);
+            }
+            M.state = input & kStateCaptureMouse;
+        }
+        if (input & 0x40) ChangeValue(input, -1);
+    }
+
+    // 6. Down.
+    if (input & 0x2) {
+        const int next = FirstEnabled(M.cursor + 1, 1);
+        if (next >= 0) MoveCursorTo(next, kMenuSoundDown, kHighlightDirections);
+    }
+    // 7. Up.
+    if (input & 0x1) {
+        const int previous = FirstEnabled(M.cursor - 1, -1);
+        if (previous >= 0) MoveCursorTo(previous, kMenuSoundUp, kHighlightDirections);
+    }
+    // 8. Jump to the back item.
+    if (input & 0x400) {
+        int back = -1;
+        for (int i = 0; i < M.count && back < 0; ++i)
+            if (Def(i).flags & kItemBack) back = i;
+        if (back >= 0) {
+            Unhighlight(M.cursor);
+            M.cursor = back;
+            Activate(input);
+        }
+    }
+    // 9. Activate.
+    if ((input & 0x4) && M.state != kStateActivated && M.cursor < M.count &&
+        (Def(M.cursor).flags & (kItemReportThenOpen | kItemAction))) {
+        if ((input & 0x80) && (Disabled(M.cursor) || !CaptionOf(M.cursor).HitTest(MouseX, MouseY)))
+            return M.pathCode;
+        Activate(input);
+    }
+    // 10. Fly out.
+    if ((input & 0x10) && M.state != kStateActivated) FlyOutAll();
+    // 11. Build.
+    if (input & 0x8) {
+        InitElements();
+        Build();
+    }
+    // 12.
+    // The title moves on its own too: a section without items must come to rest as well.
+    if (M.count > 0) {
+        UpdateElements();
+        Hover();
+    } else {
+        M.title.Update();
+    }
+    TraceRest();
+    // 13.
+    return M.pathCode;
+}
+
+int MenuScreen::ItemCount() {
+    return M.count;
+}
+int MenuScreen::Cursor() {
+    return M.cursor;
+}
+int MenuScreen::State() {
+    return M.state;
+}
+const char* MenuScreen::CurrentSection() {
+    return M.current;
+}
+bool MenuScreen::AtRest() {
+    if (M.state != kStateIdle || Moving(M.title)) return false;
+    for (int i = 0; i < M.count; ++i)
+        if (Moving(CaptionOf(i)) || Moving(ValueOf(i))) return false;
+    return true;
+}
+const MenuText& MenuScreen::Caption(int item) {
+    return CaptionOf(std::clamp(item, 0, kMenuItemCount - 1));
+}
+const MenuText& MenuScreen::Value(int item) {
+    return ValueOf(std::clamp(item, 0, kMenuItemCount - 1));
+}
+const MenuText& MenuScreen::Title() {
+    return M.title;
+}
+const MenuItemDef& MenuScreen::Item(int item) {
+    return Def(std::clamp(item, 0, kMenuItemCount - 1));
+}
+const char* MenuScreen::ValueText(int item) {
+    return M.valueTexts[std::clamp(item, 0, kMenuItemCount - 1)];
+}
+int MenuScreen::OptionRange(int set, int item) {
+    if (set < 0 || set >= kMenuOptionSets || item < 0 || item >= kMenuItemCount) return 0;
+    return M.options[set][item].range;
+}

@@ -41,6 +41,20 @@ FrameBuffers TwentyFrames;
 std::array<std::vector<uint8_t>, HudSpriteCount> HudSpriteTable;
 std::array<std::vector<uint8_t>, TextPictureCount> TextPictureTable;
 
+namespace {
+
+// The HUD files as frames, made once they are loaded.
+std::array<SpriteFrame*, HudSpriteCount> HudSpriteFrames{};
+
+void FreeHudSpriteFrames() {
+    for (SpriteFrame*& f : HudSpriteFrames) {
+        FreeSpriteFrame(f);
+        f = nullptr;
+    }
+}
+
+}  // namespace
+
 const std::array<HudSpriteRun, HudSpriteRunCount> HudSpriteRuns = {{
     {12, "CYFRY\\%d.SPR", 0, 10, 0},
     {22, "BLT\\P\\PISTOLET%04d.SPR", 1, 16, 0},
@@ -229,6 +243,23 @@ void LoadHudSprites() {
         if (name[0] == '\0') continue;
         HudSpriteTable[static_cast<size_t>(slot)] = LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
     }
+    MakeHudSpriteFrames();
+}
+
+void MakeHudSpriteFrames() {
+    FreeHudSpriteFrames();
+    for (size_t slot = 0; slot < HudSpriteFrames.size(); ++slot) {
+        const std::vector<uint8_t>& file = HudSpriteTable[slot];
+        if (!file.empty() && CheckSpriteFrame(file.data(), file.size()) == 0)
+            HudSpriteFrames[slot] = CreateSpriteFrame(file.data(), static_cast<uint32_t>(file.size()));
+    }
+}
+
+SpriteFrame* GetHudSprite(int n, int* width, int* height) {
+    SpriteFrame* f = n >= 0 && n < HudSpriteCount ? HudSpriteFrames[static_cast<size_t>(n)] : nullptr;
+    *width = f ? SpriteFrameWidth(f) : 0;
+    *height = f ? SpriteFrameHeight(f) : 0;
+    return f;
 }
 
 void LoadTextPictures() {
@@ -274,6 +305,7 @@ void PlayGameplaySound(const char* name) {
 }
 
 void ResetGameplayAssets() {
+    FreeHudSpriteFrames();
     BonusSound = PackageSound = JiggleSound = Bonus07Sound = PackageDropSound = -1;
     VolumeTestSound = AlarmClockSound = WhistleSound = ShieldSound = -1;
     MenuItemSounds = {-1, -1};

@@ -36,6 +36,10 @@ extern FrameBuffers TwentyFrames;        // 9 Image8 pictures
 constexpr int HudSpriteCount = 250;
 // Sprite-frame files by HUD slot; empty for the slots without a file.
 extern std::array<std::vector<uint8_t>, HudSpriteCount> HudSpriteTable;
+struct SpriteFrame;
+// Entry n of HudSpriteTable as a frame a sprite can take, with its width and height (the
+// frame header's); null and 0 x 0 for n outside the table or a slot without a valid frame.
+SpriteFrame* GetHudSprite(int n, int* width, int* height);
 
 constexpr int TextPictureCount = 132;
 constexpr int LoadedTextPictures = 110;
@@ -72,6 +76,8 @@ void LoadGameplayAssets();
 // A frame whose buffer does not hold its whole picture is left out (not drawn).
 void SetDecalPictures();
 void LoadHudSprites();
+// The frames GetHudSprite answers, from HudSpriteTable as it stands (after loading, tests).
+void MakeHudSpriteFrames();
 void LoadTextPictures();
 void ReleaseTextPictures();
 void AdvanceLoadingProgress(const char* fileName);

@@ -369,6 +369,7 @@ void StartGameSession() {
     ResetSessionState();
 
     MenuPictureSprite = Sprite(0);
+    MenuPictureSprite.parallax = 0;  // placed in screen pixels
     MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
     MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
     MenuPictureSprite.rowLength = MenuPictureRowLength;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/level_flow.h"
@@ -88,6 +89,14 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         e->a = static_cast<int>(state);
     } else if (ev == "aim" && args == 0) {
         e->kind = ScriptEvent::Aim;
+    } else if (ev == "menuitem" && args == 1) {
+        long long item = 0;
+        if (!ParseNumber(w[2], 0, kMenuItemCount - 1, &item)) {
+            *why = "bad menu item";
+            return false;
+        }
+        e->kind = ScriptEvent::MenuItem;
+        e->a = static_cast<int>(item);
     } else if (ev == "crash" && args == 0) {
         e->kind = ScriptEvent::Crash;
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
@@ -169,6 +178,16 @@ bool TargetInView(int* x, int* y) {
     return false;
 }
 
+// The middle of caption n of the shown menu, once the menu is at rest.
+bool MenuItemAtRest(int n, int* x, int* y) {
+    if (!MainMenuShown || !MenuScreen::AtRest() || n >= MenuScreen::ItemCount()) return false;
+    const MenuText& c = MenuScreen::Caption(n);
+    if (!(c.flags & 0x1)) return false;
+    *x = c.x + c.width / 2;
+    *y = c.y + c.height / 2;
+    return true;
+}
+
 bool Ready(const ScriptEvent& e) {
     if (e.kind == ScriptEvent::NewGame) return MainMenuRuns();
     if (e.kind == ScriptEvent::Aim) {
@@ -176,7 +195,18 @@ bool Ready(const ScriptEvent& e) {
         return TargetInView(&x, &y);
     }
     if (e.kind == ScriptEvent::WaitState) return AppState == e.a;
+    if (e.kind == ScriptEvent::MenuItem) {
+        int x = 0, y = 0;
+        return MenuItemAtRest(e.a, &x, &y);
+    }
     return true;
+}
+
+// Game pixels to window pixels, as a player's pointer would move.
+void MovePointerTo(int x, int y) {
+    int wx = 0, wy = 0;
+    sys::GameToWindowPoint(x, y, &wx, &wy);
+    sys::InjectEvent({sys::InputEvent::MouseMove, wx, wy});
 }
 
 // What the main menu's arcade and classic items lead to, through the mascot's recipe.
@@ -270,9 +300,13 @@ void FeedInputScript(uint64_t call) {
             int x = 0, y = 0;
             if (TargetInView(&x, &y)) {
                 Trace("aim x=%d y=%d", x, y);
-                int wx = 0, wy = 0;
-                sys::GameToWindowPoint(x, y, &wx, &wy);
-                sys::InjectEvent({sys::InputEvent::MouseMove, wx, wy});
+                MovePointerTo(x, y);
+            }
+        } else if (e.kind == ScriptEvent::MenuItem) {
+            int x = 0, y = 0;
+            if (MenuItemAtRest(e.a, &x, &y)) {
+                Trace("menuitem %d x=%d y=%d", e.a, x, y);
+                MovePointerTo(x, y);
             }
         } else {
             sys::InjectEvent(

@@ -16,6 +16,7 @@
 #include "level/elements.h"
 #include "level/level_objects.h"
 #include "level/script_reader.h"
+#include "frontend/menu_screen.h"
 #include "platform/cfg_file.h"
 #include "platform/startup.h"
 #include "platform/typed_reader.h"
@@ -243,6 +244,32 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
 
 }  // namespace
 
+// The path codes the menu commands act on, by the kind of item each needs: the main menu's
+// and the in-game menu's, as their command tables name them.
+enum MenuItemKind { Action, Link, Back, Option, Number, Binding };
+struct MenuCommandCase {
+    const char* top;
+    std::vector<int> codes;
+    MenuItemKind kind;
+};
+const std::vector<MenuCommandCase>& MenuCommandCases() {
+    static const std::vector<MenuCommandCase> cases = {
+        {"Menu_00", {0x11, 0x12, 0x13, 0x31, 0x32, 0x33, 0x34, 0x35, 0x4, 0x5}, Action},
+        {"Menu_00", {0x1, 0x2, 0x3, 0x27, 0x28, 0x827}, Link},
+        {"Menu_00", {0x14, 0x36, 0x29, 0x728, 0x828, 0x782A}, Back},
+        {"Menu_00", {0x21, 0x22, 0x23, 0x26, 0x721, 0x722, 0x723, 0x725, 0x726, 0x727}, Option},
+        {"Menu_00", {0x24, 0x25, 0x724}, Number},
+        {"Menu_00", {0x821, 0x822, 0x823, 0x824, 0x825, 0x826, 0x7821, 0x7825, 0x7829}, Binding},
+        {"iMenu_00", {0x1, 0x3}, Action},
+        {"iMenu_00", {0x2, 0x25, 0x527}, Link},
+        {"iMenu_00", {0x26, 0x528, 0x752A}, Back},
+        {"iMenu_00", {0x23, 0x24}, Option},
+        {"iMenu_00", {0x21, 0x22}, Number},
+        {"iMenu_00", {0x521, 0x526, 0x7521, 0x7529}, Binding},
+    };
+    return cases;
+}
+
 // The menu file as the menu screen reads it: the items the menu commands act on, found by
 // their path codes, are of the kind the command needs.
 class SampleMenuTest : public SampleContentTest {
@@ -285,27 +312,7 @@ TEST_F(SampleMenuTest, EveryCommandOfBothMenusNamesAnItemOfTheKindItNeeds) {
     CfgFile menu;
     ASSERT_EQ(menu.Load("MENU.CFG"), 0);
     EXPECT_TRUE(IoRecorder::reports.empty());
-    enum Kind { Action, Link, Back, Option, Number, Binding };
-    struct Case {
-        const char* top;
-        std::vector<int> codes;
-        Kind kind;
-    };
-    const Case cases[] = {
-        {"Menu_00", {0x11, 0x12, 0x13, 0x31, 0x32, 0x33, 0x34, 0x35, 0x4, 0x5}, Action},
-        {"Menu_00", {0x1, 0x2, 0x3, 0x27, 0x28, 0x827}, Link},
-        {"Menu_00", {0x14, 0x36, 0x29, 0x728, 0x828, 0x782A}, Back},
-        {"Menu_00", {0x21, 0x22, 0x23, 0x26, 0x721, 0x722, 0x723, 0x725, 0x726, 0x727}, Option},
-        {"Menu_00", {0x24, 0x25, 0x724}, Number},
-        {"Menu_00", {0x821, 0x822, 0x823, 0x824, 0x825, 0x826, 0x7821, 0x7825, 0x7829}, Binding},
-        {"iMenu_00", {0x1, 0x3}, Action},
-        {"iMenu_00", {0x2, 0x25, 0x527}, Link},
-        {"iMenu_00", {0x26, 0x528, 0x752A}, Back},
-        {"iMenu_00", {0x23, 0x24}, Option},
-        {"iMenu_00", {0x21, 0x22}, Number},
-        {"iMenu_00", {0x521, 0x526, 0x7521, 0x7529}, Binding},
-    };
-    for (const Case& c : cases) {
+    for (const MenuCommandCase& c : MenuCommandCases()) {
         for (int code : c.codes) {
             const auto [section, item] = Resolve(menu, c.top, code);
             SCOPED_TRACE(std::string(c.top) + " " + Numbered("0x%X", code) + " -> " + section);
@@ -379,4 +386,67 @@ TEST_F(SampleMenuTest, TheLanguageStringsScanAsRecordsOfReadIdsWithQuotedTexts) 
     ClosePakFile(entry);
     EXPECT_GT(records, 60);
     EXPECT_TRUE(IoRecorder::reports.empty());
+}
+
+namespace {
+
+// Runs the menu without input until it rests; the action codes it answered on the way.
+std::vector<int> SettleMenu() {
+    std::vector<int> codes;
+    for (int n = 0; n < 3000 && !MenuScreen::AtRest(); ++n) {
+        const int code = MenuScreen::Run(0);
+        if (code & kMenuActionFired) codes.push_back(code);
+    }
+    EXPECT_TRUE(MenuScreen::AtRest());
+    return codes;
+}
+
+std::vector<int> MenuInput(int input) {
+    std::vector<int> codes;
+    const int code = MenuScreen::Run(input);
+    if (code & kMenuActionFired) codes.push_back(code);
+    const std::vector<int> more = SettleMenu();
+    codes.insert(codes.end(), more.begin(), more.end());
+    return codes;
+}
+
+void MoveMenuCursorTo(int item) {
+    for (int n = 0; n < 20 && MenuScreen::Cursor() != item; ++n) MenuInput(MenuScreen::Cursor() < item ? 2 : 1);
+    ASSERT_EQ(MenuScreen::Cursor(), item);
+}
+
+int Nibble(int code, int d) { return (code >> (4 * d)) & 0xF; }
+
+}  // namespace
+
+// Every code of the command tables, reached by keys through the real menu screen on the
+// sample file: each link on the way reports itself once, and the item answers its code, with
+// the action bit when it is activated.
+TEST_F(SampleMenuTest, EveryCommandCodeIsReachedThroughTheMenuScreenByKeys) {
+    ResetMenuScreenState();
+    for (const MenuCommandCase& c : MenuCommandCases()) {
+        for (int code : c.codes) {
+            SCOPED_TRACE(std::string(c.top) + " " + Numbered("0x%X", code));
+            MenuScreen::Open(640, 480, "MENU.CFG", FontTable(), c.top);
+            SettleMenu();
+            int depth = 0;
+            while (depth < 7 && Nibble(code, depth + 1) != 0) ++depth;
+            for (int d = 1; d <= depth; ++d) {
+                MoveMenuCursorTo(Nibble(code, d) - 1);
+                int reported = Nibble(code, d);
+                for (int k = 1; k < d; ++k) reported |= Nibble(code, k) << (4 * k);
+                ASSERT_EQ(MenuInput(4), std::vector<int>{kMenuActionFired | reported}) << "at depth " << d - 1;
+            }
+            MoveMenuCursorTo(Nibble(code, 0) - 1);
+            if (c.kind == Action || c.kind == Link || c.kind == Back) {
+                const std::vector<int> codes = MenuInput(4);
+                ASSERT_FALSE(codes.empty());
+                EXPECT_EQ(codes.front(), kMenuActionFired | code);
+            } else {
+                EXPECT_EQ(MenuScreen::Run(0), code);
+                EXPECT_EQ(MenuScreen::State(), 0);
+            }
+        }
+    }
+    ResetMenuScreenState();
 }

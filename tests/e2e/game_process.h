@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/free_ports.h"
+#include "qftool/image_writers.h"
 #include "qftool/pak_tool.h"
 
 extern char** environ;
@@ -256,6 +257,17 @@ protected:
     GameProcess game_;
     GameProcess second_;
 };
+
+// The F12 screenshots written into dir, in the order they were taken.
+inline std::vector<qftool::RgbaImage> ScreenshotsIn(const fs::path& dir) {
+    std::vector<fs::path> paths;
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP") paths.push_back(item.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<qftool::RgbaImage> shots;
+    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
+    return shots;
+}
 
 struct ClockSample {
     long long ms = 0, total = 0, ui = 0, game = 0, timer = 0;

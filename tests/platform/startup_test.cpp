@@ -120,6 +120,10 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 wait state 12", "line 1: bad state"},
         {"5 wait state -1", "line 1: bad state"},
         {"5 aim KC_P", "line 1: bad event 'aim'"},
+        {"5 menuitem", "line 1: bad event 'menuitem'"},
+        {"5 menuitem 10", "line 1: bad menu item"},
+        {"5 menuitem -1", "line 1: bad menu item"},
+        {"5 menuitem first", "line 1: bad menu item"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -1,0 +1,130 @@
+#include "frontend/menu_image.h"
+
+#include "frontend/menu_motion.h"
+#include "game/gameplay_assets.h"
+#include "game/level_flow.h"
+#include "graphics/display.h"
+#include "graphics/sprite.h"
+
+namespace {
+
+constexpr int kSlideInSpeed = 0x40000;
+constexpr int kDropInSpeed = 0x30000;
+constexpr int kVerticalBraking = 130;
+constexpr int kHorizontalBraking = 30;
+constexpr int kPictureDepth = 10;
+
+}  // namespace
+
+MenuImage::MenuImage() {
+    Init(640, 480);
+}
+MenuImage::~MenuImage() = default;
+
+void MenuImage::Init(int w, int h) {
+    screenWidth = w;
+    screenHeight = h;
+    marginX = 130;
+    marginY = 90;
+    flags = 0;
+    alignment = 0;
+    mirrored = 0;
+    frameCounter = 0;
+    startDelay = 0;
+    xSpeed = ySpeed = 0;
+}
+
+void MenuImage::Show(int px, int py, uint32_t fl, int spriteIndex) {
+    x = px;
+    y = py;
+    picture = GetHudSprite(spriteIndex, &width, &height);
+    if (fl & 0x8) {
+        x = screenWidth;
+        xSpeed = kSlideInSpeed;
+    }
+    if (fl & 0x10) {
+        x = -marginX;
+        xSpeed = kSlideInSpeed;
+    }
+    // Below by the screen's width, as the screens have always started it.
+    if (fl & 0x20) {
+        y = screenWidth;
+        ySpeed = kDropInSpeed;
+    }
+    if (fl & 0x40) {
+        y = -height;
+        ySpeed = kDropInSpeed;
+    }
+    if (fl & 0x4) {
+        if (fl & 0x8) SetTarget((screenWidth - width) / 2, targetY, startDelay, 0);
+        if (fl & 0x10) SetTarget(screenWidth / 2 - width / 2, targetY, startDelay, 0);
+        if (fl & 0x60) x = (screenWidth - width) / 2;
+        if (!(fl & 0x78)) {
+            x -= width / 2;
+            y -= height / 2;
+        }
+    }
+    if (px > screenWidth + marginX + width || py > screenHeight + marginY + height) return;
+    flags = fl | (startDelay == 0 ? 1u : 0u);
+    Update();
+}
+
+void MenuImage::SetTarget(int tx, int ty, int delay, int align) {
+    targetX = tx;
+    targetY = ty;
+    startDelay = delay;
+    alignment = static_cast<uint16_t>(align);
+}
+
+void MenuImage::SetSpeed(int sx, int sy) {
+    if (sx != 0) xSpeed = sx;
+    if (sy != 0) ySpeed = sy;
+}
+
+void MenuImage::SetPicture(int spriteIndex, int keepRightEdge) {
+    const int old = width;
+    picture = GetHudSprite(spriteIndex, &width, &height);
+    if (keepRightEdge == 1) x += old - width;
+}
+
+void MenuImage::SetMargins(int mx, int my) {
+    marginX = mx;
+    marginY = my;
+}
+
+bool MenuImage::HitTest(int px, int py) const {
+    return x < px && px < x + width && y < py && py < y + height;
+}
+
+void MenuImage::Update() {
+    using namespace menu_motion;
+    if (!CountDelay(*this)) return;
+    SlideIn(*this, kVerticalBraking, kHorizontalBraking);
+    // From the left the whole picture moves.
+    if (flags & 0x10) {
+        if (startDelay == 0) {
+            x += Step(flags, xSpeed);
+            BrakeFromLeft(*this, targetX - x, kHorizontalBraking);
+        }
+        ArriveX(*this, 0x10, false);
+    }
+    if (!FlyOutVertically(*this, false)) return;
+    // No cutting at the edges: a picture flying out sideways ends whole. Only a picture flying
+    // out ends at the right edge, since one sliding in starts beyond it.
+    FlySideways(*this, 0x80, -1);
+    if ((flags & 0x80) && x + marginX < 0) flags &= ~0x81u;
+    FlySideways(*this, 0x100, 1);
+    if ((flags & 0x100) && x + width > screenWidth + marginX) flags &= ~0x101u;
+    frameCounter = static_cast<uint16_t>(frameCounter + 1);
+}
+
+void MenuImage::Draw() {
+    if (!RenderTargetPixels || !(flags & 0x3) || !picture) return;
+    // Decoded into memory and drawn with the kernels: the scratch sprite has no surface.
+    const uint8_t softwareBefore = SoftwareDrawMode;
+    SoftwareDrawMode = 1;
+    MenuPictureSprite.mirrored = mirrored ? 1 : 0;
+    MenuPictureSprite.Place(x, y, kPictureDepth, picture, -1, false);
+    MenuPictureSprite.Draw();
+    SoftwareDrawMode = softwareBefore;
+}

@@ -1,0 +1,134 @@
+// The menus as a player walks them: the main menu's captions in their rows, the options page
+// opened by keys and by clicks, its values, and the way back; each step in the trace and in a
+// screenshot.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+#include "qftool/image_writers.h"
+
+using namespace e2e;
+
+namespace {
+
+// The captions' outline colour (0xFFE0).
+bool Yellow(const uint8_t* p) {
+    return p[0] > 200 && p[1] > 200 && p[2] < 60;
+}
+
+int YellowIn(const qftool::RgbaImage& image, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x)
+            n += Yellow(image.At(x, y));
+    return n;
+}
+
+// The band of row i of a section of count items (rows 34 pixels apart, centred, the back row
+// and those below it 10 lower).
+int RowTop(int count, int i, int backRow = 99) {
+    return (480 - count * 34) / 2 + 34 * i + 30 + (i >= backRow ? 10 : 0);
+}
+constexpr int kBand = 26;
+
+// The menu steps of the trace, in order.
+std::vector<std::string> MenuSteps(const std::vector<std::string>& lines) {
+    std::vector<std::string> steps;
+    for (const std::string& l : lines)
+        if (l.rfind("menu ", 0) == 0 || l.rfind("menuitem ", 0) == 0) steps.push_back(l);
+    return steps;
+}
+
+// Whether want appears in steps in this order (other lines between).
+bool InOrder(const std::vector<std::string>& steps, const std::vector<std::string>& want) {
+    size_t next = 0;
+    for (const std::string& s : steps)
+        if (next < want.size() && s.rfind(want[next], 0) == 0) ++next;
+    return next == want.size();
+}
+
+std::string Screenshot(int call) {
+    return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
+}
+std::string Key(int call, const char* name) {
+    return std::to_string(call) + " keydown " + name + "\n" + std::to_string(call + 2) + " keyup " +
+           name + "\n";
+}
+std::string Click(int call) {
+    return std::to_string(call) + " down left\n" + std::to_string(call + 2) + " up left\n";
+}
+
+void ExpectMainMenu(const qftool::RgbaImage& shot) {
+    ASSERT_EQ(shot.width, 640);
+    ASSERT_EQ(shot.height, 480);
+    const int top = (480 - 5 * 34) / 2;
+    EXPECT_GT(YellowIn(shot, 0, 640, top - 40, top - 40 + 30), 40) << "the title";
+    int rich = 0, highlighted = -1;
+    for (int i = 0; i < 5; ++i) {
+        const int n = YellowIn(shot, 100, 540, RowTop(5, i), RowTop(5, i) + kBand);
+        if (n > 40)
+            ++rich;
+        else
+            highlighted = i;
+    }
+    EXPECT_EQ(rich, 4) << "four captions in their outline colour";
+    EXPECT_GE(highlighted, 0) << "and one highlighted";
+    // Nothing yellow between the title and the first row, or below the last.
+    EXPECT_LT(YellowIn(shot, 100, 540, RowTop(5, 4) + kBand + 4, 480), 40);
+}
+
+void ExpectOptionsValues(const qftool::RgbaImage& shot) {
+    ASSERT_EQ(shot.width, 640);
+    // Six option rows with their values in the right-hand column.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_GT(YellowIn(shot, 400, 620, RowTop(9, i, 8), RowTop(9, i, 8) + kBand), 20)
+            << "value of row " << i;
+}
+
+TEST_F(GameTest, TheOptionsPageOpensByKeysShowsItsValuesAndEscapeReturns) {
+    std::string script = "0 menuitem 0\n" + Screenshot(2);
+    script += Key(10, "Down") + Key(20, "Return");
+    script += "30 menuitem 0\n" + Screenshot(32);
+    script += Key(40, "Escape");
+    script += "50 menuitem 0\n" + Screenshot(52);
+    script += "60 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+
+    const std::vector<std::string> steps = MenuSteps(game_.TraceLines());
+    EXPECT_TRUE(InOrder(steps, {"menu open Menu_00", "menu rest Menu_00", "menuitem 0",
+                                "menu code 0x10000002", "menu open Options", "menu rest Options",
+                                "menu code 0x10000029", "menu open Menu_00", "menu rest Menu_00"}))
+        << game_.Output();
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 3u);
+    ExpectMainMenu(shots[0]);
+    ExpectOptionsValues(shots[1]);
+    ExpectMainMenu(shots[2]);
+}
+
+TEST_F(GameTest, TheOptionsPageOpensAndClosesByClicksOnItsItems) {
+    std::string script = "0 menuitem 1\n" + Click(2);
+    script += "10 menuitem 8\n" + Screenshot(12) + Click(20);
+    script += "30 menuitem 0\n" + Screenshot(32);
+    script += "40 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+
+    const std::vector<std::string> steps = MenuSteps(game_.TraceLines());
+    EXPECT_TRUE(InOrder(
+        steps, {"menu rest Menu_00", "menuitem 1", "menu code 0x10000002", "menu open Options",
+                "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
+                "menu rest Menu_00", "menuitem 0"}))
+        << game_.Output();
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 2u);
+    ExpectOptionsValues(shots[0]);
+    ExpectMainMenu(shots[1]);
+}
+
+}  // namespace

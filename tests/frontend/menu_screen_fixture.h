@@ -1,0 +1,97 @@
+// A menu file written into a language archive in the test, the menu opened on it over the
+// synthetic fonts, the pointer, buttons and captured key set by the test, and the sound
+// callback recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/io_fixture.h"
+#include "frontend/menu_screen.h"
+#include "menu_fixture.h"
+#include "platform/startup.h"
+#include "platform/window_proc.h"
+#include "qftool/pak_tool.h"
+
+namespace menutest {
+
+class MenuScreenFixture : public IoFixture {
+protected:
+    void SetUp() override {
+        IoFixture::SetUp();
+        ResetMenuScreenState();
+        sounds_.clear();
+        MenuScreen::SetSoundCallback(RecordSound);
+        MouseX = MouseY = -1000;
+        MouseButtons = LeftButtonHeld = RightButtonHeld = 0;
+        MenuKeyCapture = 0;
+        for (auto& p : TextPictureTable) p.clear();
+        pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, 0);
+        RenderTargetPixels = pixels_.data();
+        RenderTargetPitch = kWorkSurfaceSize;
+        ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
+        ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
+    }
+    void TearDown() override {
+        ResetMenuScreenState();
+        RenderTargetPixels = nullptr;
+        RenderTargetPitch = ViewOffsetX = ViewOffsetY = 0;
+        MouseX = MouseY = MouseButtons = LeftButtonHeld = RightButtonHeld = MenuKeyCapture = 0;
+        for (auto& p : TextPictureTable) p.clear();
+        ClosePak(LanguagePak);
+        LanguagePak = -1;
+        IoFixture::TearDown();
+    }
+
+    void WriteMenu(const std::string& text) {
+        qftool::PakEntrySpec entry;
+        entry.name = "MENU.CFG";
+        entry.data.assign(text.begin(), text.end());
+        entry.text = true;
+        if (LanguagePak >= 0) ClosePak(LanguagePak);
+        qftool::WritePak(Path("language.pak"), {entry});
+        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        ASSERT_GE(LanguagePak, 0);
+    }
+    // Opens the menu at section and lets it fly in.
+    void Open(const std::string& text, const char* section = "Menu_00") {
+        WriteMenu(text);
+        MenuScreen::Open(640, 480, "MENU.CFG", Table(), section);
+        Settle();
+    }
+    // Runs with no input until the menu is at rest; the action codes it answered meanwhile.
+    std::vector<int> Settle(int limit = 2000) {
+        std::vector<int> codes;
+        for (int n = 0; n < limit && !MenuScreen::AtRest(); ++n) Record(MenuScreen::Run(0), codes);
+        EXPECT_TRUE(MenuScreen::AtRest()) << "still moving";
+        return codes;
+    }
+    // One input, then the steps until the menu rests again; every action code answered.
+    std::vector<int> Input(int input) {
+        std::vector<int> codes;
+        Record(MenuScreen::Run(input), codes);
+        const std::vector<int> more = Settle();
+        codes.insert(codes.end(), more.begin(), more.end());
+        return codes;
+    }
+    static void Record(int code, std::vector<int>& codes) {
+        if (code & kMenuActionFired) codes.push_back(code);
+    }
+    // The pointer on the middle of an element.
+    static void PointAt(const MenuText& t) {
+        MouseX = t.x + t.width / 2;
+        MouseY = t.y + t.height / 2;
+    }
+    static bool Highlighted(int item) {
+        return (MenuScreen::Caption(item).flags & 0x8011C000u) == 0x8011C000u;
+    }
+    static std::string Proper(const MenuText& t) { return std::string(t.fullText).substr(2); }
+
+    static void RecordSound(int event) { sounds_.push_back(event); }
+    static inline std::vector<int> sounds_;
+    std::vector<uint16_t> pixels_;
+};
+
+}  // namespace menutest
