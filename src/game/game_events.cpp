@@ -168,6 +168,10 @@ void ApplyAction(const GameEvent& ev) {
         e.insertionRecipeIndex = static_cast<int16_t>(p);
         e.motionX = 0;
         e.fallSpeedInTenths = 0;
+        // Each insertion climbs and sinks from rest: left over from the last one (or from a
+        // fall before a re-entry), the speed would grow with every insertion until the bird
+        // dived out of the scene for good.
+        e.motionY = 0;
         break;
     case ActionAvoid: {
         e.avoidFrame = 0;

@@ -36,10 +36,14 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
     KeepTargetsListed();
     const std::vector<int> hens = Hens();
     ASSERT_GE(hens.size(), 4u);
-    // Every hen flies but the carrier, which waits for its entry time, and the hen it holds.
+    // Every hen is in the air but the carrier, which waits for its entry time, and the hen it
+    // holds: most wait to fly in from the edges, those placed in the scene start on an
+    // insertion or a turn.
     for (int i : hens)
         if (!IsCarried(i) && Elements[static_cast<size_t>(i)].carriedElementSlot < 0) {
-            EXPECT_EQ(Elements[static_cast<size_t>(i)].actionState, ActionFly) << i;
+            const int state = Elements[static_cast<size_t>(i)].actionState;
+            EXPECT_TRUE(state == ActionFly || state == ActionInsertion || state == ActionTurnBack)
+                << i << " in state " << state;
         }
 
     const int shots = HuntHens(3000, 40);

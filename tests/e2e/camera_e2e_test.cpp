@@ -14,8 +14,8 @@ using namespace e2e;
 
 namespace {
 
-// Rows where LEVEL05's hills stand against the sky at the starting camera; the hills layer
-// moves 0.8 pixels a camera step.
+// Rows where LEVEL05's hills stand against the sky at the starting camera, below the heights
+// its hens fly at; the hills layer moves 3.2 pixels a camera step.
 constexpr int kBandTop = 320;
 constexpr int kBandBottom = 400;
 constexpr int kMaxShift = 200;
@@ -53,13 +53,15 @@ TEST_F(GameTest, TheArrowKeysAndThePointerAtTheEdgeScrollTheView) {
     // dummy driver's 1024 x 768 desktop shows the game scaled by 1.6).
     const std::string script =
         "60 newgame arcade\n61 wait state 2\n"
-        "100 keydown F12\n102 keyup F12\n"
-        "110 keydown Right\n210 keyup Right\n"  // 100 steps right
-        "240 keydown F12\n242 keyup F12\n"
-        "300 keydown F12\n302 keyup F12\n"      // nothing moved the view meanwhile
-        "310 move 16 384\n360 move 512 384\n"   // x 10: two steps left a call, 50 calls
-        "380 keydown F12\n382 keyup F12\n"
-        "400 quit\n";
+        // well after the level-start fade, which a loaded machine draws late
+        "160 keydown F12\n162 keyup F12\n"
+        "170 keydown Right\n194 keyup Right\n"  // 25 steps right
+        "300 keydown F12\n302 keyup F12\n"
+        "360 keydown F12\n362 keyup F12\n"      // nothing moved the view meanwhile
+        // x 10: two steps left a call for 12 calls, then x 45: one step
+        "370 move 16 384\n382 move 72 384\n383 move 512 384\n"
+        "440 keydown F12\n442 keyup F12\n"
+        "460 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 

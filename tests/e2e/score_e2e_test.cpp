@@ -21,9 +21,10 @@ TEST_F(GameTest, AimingAtBirdsAndFiringScores) {
     const Case cases[] = {{"newgame arcade level06", 0, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        // "aim" waits for a bird in view, so the calls after it count from there.
+        // "aim" waits for a bird in view, so the calls after it count from there. Hens are in
+        // view from the start: the first aim waits until the clock has shown the new game.
         std::string script = std::string("60 ") + c.start + "\n61 wait state 2\n";
-        int call = 100;
+        int call = 200;
         for (int i = 0; i < 5; ++i, call += 30) {
             script += std::to_string(call) + " aim\n";
             script += std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";

@@ -121,6 +121,15 @@ TEST_F(FlightTest, ActionEventsSetTheStateWithTheirChecks) {
     EXPECT_EQ(Elements[0].fallSpeedInTenths, -60);
     EXPECT_EQ(Elements[0].motionX, 7);
     EXPECT_EQ(Elements[0].fallingMarks[1], 1);
+    // An insertion glides from rest, whatever the last insertion or fall left in motion y.
+    Elements[0].actionState = ActionFly;
+    Elements[0].motionX = 4;
+    Elements[0].motionY = 37;
+    Elements[0].fallSpeedInTenths = 370;
+    ApplyGameEvent(GameEvent{ACTION, 0, ActionInsertion, 1});
+    EXPECT_EQ(Elements[0].motionX, 0);
+    EXPECT_EQ(Elements[0].motionY, 0);
+    EXPECT_EQ(Elements[0].fallSpeedInTenths, 0);
     // Slots from the wire outside the table change nothing.
     for (int32_t slot : {-1, 3, 4, 999, 100000}) ApplyGameEvent(GameEvent{ACTION, slot, ActionFly, 1});
     EXPECT_EQ(Elements[3].actionState, 0);
