@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "qftool/image_writers.h"
 #include "qftool/pak_tool.h"
 
 extern char** environ;
@@ -63,6 +64,17 @@ inline void CopyArchive(const fs::path& from, const fs::path& to,
         }
     }
     qftool::WritePak(to.string(), entries);
+}
+
+// The screenshots (F12) a run wrote into dir, in the order they were taken.
+inline std::vector<qftool::RgbaImage> ShotsIn(const fs::path& dir) {
+    std::vector<fs::path> paths;
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP") paths.push_back(item.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<qftool::RgbaImage> shots;
+    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
+    return shots;
 }
 
 class GameProcess {
