@@ -33,14 +33,16 @@ std::string AltEnter(int call) {
 }
 
 TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
-    // Play for a while (the scene scrolls and animates), then the pause freezes it; its banner
-    // has settled by the first screenshot. Headless, the pointer is never over a window, so a
+    // Play for a while (the scene animates and its drifting layers drift), then the pause
+    // freezes it; its banner has settled by the first screenshot. Headless, the pointer is never over a window, so a
     // windowed picture has no crosshair: each is compared with one of its own kind.
-    const std::string script = "60 newgame arcade\n61 wait state 2\n"
-                               "300 keydown P\n302 keyup P\n" +
-                               Shot(500) + AltEnter(520) + Shot(600) + AltEnter(620) + Shot(700) +
-                               "720 device reset\n" + Shot(800) + AltEnter(820) + Shot(900) +
-                               "920 device reset\n" + Shot(1000) + "1020 quit\n";
+    // Level 6 starts at the left end of its world: little of its farthest layer lies left of
+    // the view there.
+    const std::string script = "60 newgame arcade level06\n61 wait state 2\n"
+                               "900 keydown P\n902 keyup P\n" +
+                               Shot(1100) + AltEnter(1120) + Shot(1200) + AltEnter(1220) +
+                               Shot(1300) + "1320 device reset\n" + Shot(1400) + AltEnter(1420) +
+                               Shot(1500) + "1520 device reset\n" + Shot(1600) + "1620 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
