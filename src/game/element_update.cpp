@@ -81,6 +81,7 @@ void InstallElementStateHandlers() {
     RegisterFlightHandlers();
     RegisterFallHandlers();
     RegisterSpriteHolderHandlers();
+    RegisterPoolObjectHandlers();
     HandlersInstalled = true;
 }
 

@@ -18,7 +18,9 @@ constexpr int ActionAngel = 6;
 constexpr int ActionTurnBack = 7;
 constexpr int ActionEscapeBack = 8;
 constexpr int ActionByShootOne = 11;
+constexpr int ActionEgg = 22;
 constexpr int ActionBurnSmoke = 26;
+constexpr int ActionSpecial = 28;
 constexpr int ActionSynchroTo = 34;
 
 // One handler per ACTION state; a state outside the table does nothing.
@@ -34,6 +36,7 @@ extern std::array<ElementStateHandler, kActionStateCount> ElementStateHandlers;
 void RegisterFlightHandlers();  // game/flight.cpp: FLY, INSERTION, AVOID, TURN_BACK
 void RegisterFallHandlers();    // game/element_fall.cpp: FALL_DOWN, ANGEL
 void RegisterSpriteHolderHandlers();  // game/sprite_holders.cpp: SIGHT, SIGHTMASK, SNOW, ...
+void RegisterPoolObjectHandlers();    // game/pool_objects.cpp: EGG, SPECIAL
 void InstallElementStateHandlers();
 
 // Every element in index order, 0 .. ElementCount - 1.

@@ -17,6 +17,7 @@
 #include "level/elements.h"
 #include "level/script_reader.h"
 #include "platform/startup.h"
+#include "sys/crash.h"
 #include "sys/message_box.h"
 #include "sys/window.h"
 
@@ -87,6 +88,8 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         e->a = static_cast<int>(state);
     } else if (ev == "aim" && args == 0) {
         e->kind = ScriptEvent::Aim;
+    } else if (ev == "crash" && args == 0) {
+        e->kind = ScriptEvent::Crash;
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
         e->kind = ScriptEvent::Box;
         e->a = w[2] == "ok" ? 1 : 0;
@@ -259,6 +262,10 @@ void FeedInputScript(uint64_t call) {
             RunQuit();
         } else if (e.kind == ScriptEvent::NewGame) {
             RunNewGame(e.a, e.b);
+        } else if (e.kind == ScriptEvent::Crash) {
+            Trace("crash");
+            volatile char* page = sys::InaccessiblePage();
+            if (page) *page = 1;
         } else if (e.kind == ScriptEvent::WaitState) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Aim) {

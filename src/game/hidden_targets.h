@@ -1,0 +1,6 @@
+// The hidden targets: counters raised by the element behaviour and the scoring, paid as
+// bonuses on the statistics screen.
+#pragma once
+
+// One hit of hidden target `source` (0..10).
+void RaiseHiddenTarget(int source);
