@@ -8,6 +8,7 @@
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/surface_slot.h"
+#include "platform/startup.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sys/message_box.h"
@@ -237,6 +238,7 @@ int CreateDisplay(int flags, int width, int height, int bpp, int workWidth, int 
     RenderTarget = BackSurface;
     if (int r = ClearSurface(RenderTarget)) return FailCreation(r, flags);
     sys::VideoSetTickRate(TscTicksPerSecond);
+    Trace("display %s %dx%d", flags == kWindowed ? "window" : "full screen", width, height);
     PresentFrame(20);
     DetectRefreshRate();
     if (SurfaceReloadCallback) SurfaceReloadCallback();
@@ -287,8 +289,9 @@ int PresentFrame(int reason) {
         if (restored != 0) {
             if (HandleCooperativeFailure(restored, reason)) return 0;
             result = restored;
-        } else if (SurfaceReloadCallback) {
-            SurfaceReloadCallback();  // the lost frame is not shown again
+        } else {
+            Trace("display restored");
+            if (SurfaceReloadCallback) SurfaceReloadCallback();  // the lost frame is not shown again
         }
     }
     if (result == 0 && reason < 10) PostPresentCallback();

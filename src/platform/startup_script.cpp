@@ -104,6 +104,8 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         e->a = w[2] == "ok" ? 1 : 0;
     } else if (ev == "close" && args == 0) {
         kind(sys::InputEvent::Close);
+    } else if (ev == "device" && args == 1 && w[2] == "reset") {
+        kind(sys::InputEvent::DeviceReset);
     } else if (ev == "minimize" && args == 0) {
         kind(sys::InputEvent::Minimized);
     } else if (ev == "restore" && args == 0) {

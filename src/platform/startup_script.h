@@ -1,6 +1,6 @@
 // The input script (QF_SCRIPT=<file>): window-system events fed to the game by logic call,
 // so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
-//   close | focus in|out | minimize | restore | move X Y | down left|right | up left|right
+//   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up left|right
 //   keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel
 //   newgame arcade|classic [LEVEL] | wait state N | aim | menuitem N | crash
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N

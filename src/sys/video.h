@@ -76,6 +76,13 @@ void VideoSetTickRate(int64_t ticksPerSecond);
 // The largest rectangle of aspect viewW : viewH centred in an output of outW x outH.
 VideoRect FitViewRect(int outW, int outH, int viewW, int viewH);
 
+// Full screen is the window system's to grant (a window manager does it); without one the
+// window keeps its size. Judged on a shown window that asked for full screen waitedMs ago.
+enum class FullScreenGrant { Granted, Waiting, Refused };
+constexpr int64_t FullScreenGraceMs = 1000;
+FullScreenGrant JudgeFullScreen(int windowW, int windowH, int displayW, int displayH,
+                                int64_t waitedMs);
+
 // --- Memory surfaces -----------------------------------------------------------------------
 // Pitch is the width in pixels; the memory never moves until the surface is released.
 constexpr int VideoMaxSurfaceSide = 4096;

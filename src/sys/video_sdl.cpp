@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdio>
 
 #include "sys/video.h"
 #include "sys/video_internal.h"
@@ -21,6 +22,11 @@ struct SdlVideo {
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
     bool fullScreen = false;
+    // Full screen asked for and not yet seen granted; counted from the first present of the
+    // shown window (0: not yet).
+    bool fullScreenPending = false;
+    uint64_t fullScreenAskedAt = 0;
+    bool refusalReported = false;
     std::atomic<bool> lost{false};
     std::atomic<bool> wrongMode{false};
     uint64_t blankOrigin = 0;
@@ -86,6 +92,53 @@ void DestroyRenderer() {
     if (v.renderer) SDL_DestroyRenderer(v.renderer);
     v.texture = nullptr;
     v.renderer = nullptr;
+}
+
+// No window manager granted full screen: the window covers its display itself, without a
+// frame, so that the game is not left scaled into its first small window.
+void CoverDisplayByHand() {
+    SdlVideo& v = V();
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) return;
+    if (!v.refusalReported)
+        std::fprintf(stderr, "video: full screen was not granted (no window manager?); the window "
+                             "covers the %dx%d desktop instead\n",
+                     bounds.w, bounds.h);
+    v.refusalReported = true;
+    // SDL keeps its full-screen state, which now matches the window; leaving it later gives the
+    // window back its windowed place.
+    if (X11PlaceWindow(v.window, bounds.x, bounds.y, bounds.w, bounds.h)) return;
+    SDL_SetWindowFullscreen(v.window, 0);
+    SDL_SetWindowBordered(v.window, SDL_FALSE);
+    SDL_SetWindowSize(v.window, bounds.w, bounds.h);
+    SDL_SetWindowPosition(v.window, bounds.x, bounds.y);
+}
+
+void CheckFullScreenGranted() {
+    SdlVideo& v = V();
+    if (!v.fullScreenPending || v.headless || v.tickRate <= 0) return;
+    if ((SDL_GetWindowFlags(v.window) & SDL_WINDOW_SHOWN) == 0) return;
+    const uint64_t now = video_internal::ClockNow();
+    if (v.fullScreenAskedAt == 0) {
+        v.fullScreenAskedAt = now;
+        return;
+    }
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) return;
+    int w = 0, h = 0;
+    if (!X11WindowSize(v.window, &w, &h)) SDL_GetWindowSize(v.window, &w, &h);
+    const int64_t waitedMs = static_cast<int64_t>((now - v.fullScreenAskedAt) * 1000 /
+                                                  static_cast<uint64_t>(v.tickRate));
+    switch (JudgeFullScreen(w, h, bounds.w, bounds.h, waitedMs)) {
+        case FullScreenGrant::Waiting:
+            return;
+        case FullScreenGrant::Refused:
+            CoverDisplayByHand();
+            break;
+        case FullScreenGrant::Granted:
+            break;
+    }
+    v.fullScreenPending = false;
 }
 
 int MakeRenderer(int width, int height) {
@@ -220,10 +273,13 @@ int SetMode(bool fullScreen, int width, int height, int x, int y) {
         if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return VideoErrUnsupported;
         v.fullScreen = true;
+        v.fullScreenPending = true;
+        v.fullScreenAskedAt = 0;
         return 0;
     }
     if (SDL_SetWindowFullscreen(v.window, 0) != 0) return VideoErrUnsupported;
     v.fullScreen = false;
+    v.fullScreenPending = false;
     SDL_SetWindowBordered(v.window, SDL_TRUE);
     SDL_SetWindowResizable(v.window, SDL_FALSE);
     SDL_SetWindowSize(v.window, width, height);
@@ -238,7 +294,9 @@ void RestoreMode() {
     SdlVideo& v = V();
     if (!v.fullScreen || !v.window) return;
     SDL_SetWindowFullscreen(v.window, 0);
+    SDL_SetWindowBordered(v.window, SDL_TRUE);
     v.fullScreen = false;
+    v.fullScreenPending = false;
 }
 
 int CreatePrimary(int width, int height) {
@@ -269,6 +327,7 @@ int Present(VideoSurface* source, const VideoRect& rect) {
     if (rect.left < 0 || rect.top < 0 || w <= 0 || h <= 0 || rect.left + w > sw ||
         rect.top + h > sh)
         return VideoErrBadRect;
+    CheckFullScreenGranted();
     const SDL_Rect area{0, 0, w, h};
     const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
     if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return VideoErrGeneric;

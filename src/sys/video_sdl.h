@@ -9,6 +9,12 @@ struct SDL_Window;
 
 namespace sys {
 
+// The size the X server gives the window, when it is an X window; SDL takes a full-screen
+// size it asked for as given, whether or not a window manager granted it.
+bool X11WindowSize(SDL_Window* window, int* width, int* height);
+// Moves and sizes an X window at once, past SDL's idea of its state; false when not X.
+bool X11PlaceWindow(SDL_Window* window, int x, int y, int width, int height);
+
 // The display's renderer, or null while no display exists (sys/film draws through it).
 SDL_Renderer* VideoSdlRenderer();
 // Drawn after the view has been copied and before the present (sys/dialog).

@@ -426,4 +426,10 @@ VideoRect FitViewRect(int outW, int outH, int viewW, int viewH) {
     return VideoRect{x, y, x + static_cast<int>(w), y + static_cast<int>(h)};
 }
 
+FullScreenGrant JudgeFullScreen(int windowW, int windowH, int displayW, int displayH,
+                                int64_t waitedMs) {
+    if (windowW >= displayW && windowH >= displayH) return FullScreenGrant::Granted;
+    return waitedMs < FullScreenGraceMs ? FullScreenGrant::Waiting : FullScreenGrant::Refused;
+}
+
 }  // namespace sys

@@ -170,6 +170,8 @@ void EnqueueTranslated(const InputEvent& e) {
         Enqueue(message, key.virtualKey, KeyLParam(key, down, e.b));
         break;
     }
+    case InputEvent::DeviceReset:
+        break;
     }
 }
 

@@ -161,6 +161,7 @@ struct InputEvent {
         ButtonUp,
         KeyDown,
         KeyUp,
+        DeviceReset,  // the renderer lost its device; no message, the display sees it presenting
     };
     Kind kind = Close;
     int a = 0;  // x, button (1 left, 2 middle, 3 right) or scancode

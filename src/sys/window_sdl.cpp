@@ -204,6 +204,9 @@ void SdlPushEvent(const InputEvent& e) {
         ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(e.a));
         ev.key.keysym.mod = (e.b & KeyModAlt) ? KMOD_LALT : KMOD_NONE;
         break;
+    case InputEvent::DeviceReset:
+        ev.type = SDL_RENDER_DEVICE_RESET;
+        break;
     }
     if (SDL_PushEvent(&ev) < 0) std::fprintf(stderr, "window: %s\n", SDL_GetError());
 }

@@ -37,6 +37,17 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kStartTimeout = std::chrono::seconds(60);
 inline constexpr auto kRunTimeout = std::chrono::seconds(90);
 
+// The screenshots (F12) a run wrote into dir, in the order they were taken.
+inline std::vector<qftool::RgbaImage> ShotsIn(const fs::path& dir) {
+    std::vector<fs::path> paths;
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP") paths.push_back(item.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<qftool::RgbaImage> shots;
+    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
+    return shots;
+}
+
 class GameProcess {
 public:
     ~GameProcess() { Kill(); }

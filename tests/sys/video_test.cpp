@@ -239,6 +239,27 @@ TEST_F(VideoLayerTest, OutputRectangleKeepsTheAspectCentred) {
     }
 }
 
+TEST(FullScreenGrantTest, AWindowSmallerThanItsDisplayIsWaitedForThenTakenAsRefused) {
+    using G = sys::FullScreenGrant;
+    struct Case {
+        int ww, wh, dw, dh;
+        int64_t waited;
+        G want;
+    };
+    const Case cases[] = {
+        {1024, 768, 1024, 768, 0, G::Granted},
+        {1024, 768, 1024, 768, 5000, G::Granted},
+        {300, 300, 1024, 768, 0, G::Waiting},  // the window manager may still be at it
+        {300, 300, 1024, 768, sys::FullScreenGraceMs - 1, G::Waiting},
+        {300, 300, 1024, 768, sys::FullScreenGraceMs, G::Refused},
+        {1024, 700, 1024, 768, sys::FullScreenGraceMs, G::Refused},  // a panel kept its strip
+        {640, 480, 1024, 768, 60000, G::Refused},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sys::JudgeFullScreen(c.ww, c.wh, c.dw, c.dh, c.waited), c.want)
+            << c.ww << "x" << c.wh << " after " << c.waited << " ms";
+}
+
 TEST_F(VideoLayerTest, TextIsDrawnInsideItsCellsAndClipped) {
     SurfacePtr s = Make(30, 20);
     sys::DrawVideoText(s.get(), 0, 0, "H", 0xFFE0);

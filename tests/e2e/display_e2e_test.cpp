@@ -1,0 +1,74 @@
+// Making the display again leaves the picture as it was: Alt+Enter to a window and back, and
+// a renderer that loses its device, over a scene that stands still.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+
+using namespace e2e;
+
+namespace {
+
+// Pixels that differ between two screenshots of one size; -1 when the sizes differ.
+int DifferingPixels(const qftool::RgbaImage& a, const qftool::RgbaImage& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b.At(x, y);
+            n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+        }
+    return n;
+}
+
+std::string Shot(int call) {
+    return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
+}
+std::string AltEnter(int call) {
+    return std::to_string(call) + " keydown Return alt\n" + std::to_string(call + 2) +
+           " keyup Return alt\n";
+}
+
+TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
+    // Play for a while (the scene animates and its drifting layers drift), then the pause
+    // freezes it; its banner has settled by the first screenshot. Headless, the pointer is never over a window, so a
+    // windowed picture has no crosshair: each is compared with one of its own kind.
+    // Level 6 starts at the left end of its world: little of its farthest layer lies left of
+    // the view there.
+    const std::string script = "60 newgame arcade level06\n61 wait state 2\n"
+                               "900 keydown P\n902 keyup P\n" +
+                               Shot(1100) + AltEnter(1120) + Shot(1200) + AltEnter(1220) +
+                               Shot(1300) + "1320 device reset\n" + Shot(1400) + AltEnter(1420) +
+                               Shot(1500) + "1520 device reset\n" + Shot(1600) + "1620 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+
+    // The display was made again each time, and restored after each lost device.
+    std::vector<std::string> displays;
+    for (const std::string& line : game_.TraceLines())
+        if (line.rfind("display ", 0) == 0) displays.push_back(line);
+    const std::vector<std::string> wanted = {
+        "display full screen 640x480", "display window 640x480", "display full screen 640x480",
+        "display restored",            "display window 640x480", "display restored"};
+    EXPECT_EQ(displays, wanted) << game_.Output();
+
+    const std::vector<qftool::RgbaImage> shots = ShotsIn(dir_);
+    ASSERT_EQ(shots.size(), 6u) << game_.Output();
+    ASSERT_EQ(shots[0].width, 640);
+    ASSERT_EQ(shots[0].height, 480);
+    struct Same {
+        size_t first, second;
+        const char* what;
+    };
+    const Same same[] = {{0, 2, "full screen, after a window and back"},
+                         {0, 3, "full screen, after a lost device"},
+                         {1, 4, "a window, after full screen, a lost device and a window again"},
+                         {1, 5, "a window, after a lost device"}};
+    for (const Same& s : same)
+        EXPECT_EQ(DifferingPixels(shots[s.first], shots[s.second]), 0) << s.what;
+}
+
+}  // namespace
