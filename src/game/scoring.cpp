@@ -153,8 +153,7 @@ bool AutoHitMustKill() {
         if (!e.mustBeKilled || !e.active || !e.destroyable) continue;
         if (e.objUp && BossPhase10 == 0) continue;
         if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return true;
-        AreaHitList[static_cast<size_t>(AreaHitCount)] = static_cast<int16_t>(i);
-        AreaHitCount = static_cast<int16_t>(AreaHitCount + 1);
+        QueueAreaHit(i, 1);
         e.countedTarget = 1;
         return true;
     }
@@ -213,9 +212,7 @@ void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int 
             const bool armed = (e.actionState != ActionNothing && e.active && e.destroyable && e.bombGo) ||
                                (e.actionState == 22 && e.loopsCount == 0);
             if (!armed || !Inside(e, left, top, right, bottom, &x, &y)) continue;
-            if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) continue;  // a full list ignores it
-            AreaHitList[static_cast<size_t>(AreaHitCount)] = static_cast<int16_t>(i);
-            AreaHitCount = static_cast<int16_t>(AreaHitCount + 1);
+            QueueAreaHit(i, multiplier);  // a full list ignores it
         }
     }
 }
