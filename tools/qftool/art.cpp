@@ -420,9 +420,9 @@ RgbaImage DrawPendulum(Params& p) {
     Colour bob = p.Rgb("bob", "C08030");
     Canvas c(size, size);
     const double turn = 360.0 * frame / frames;
-    c.Fill([](double u, double v) { return std::abs(u) < 0.05 && v >= 0.0 && v <= 0.7; }, colour, 1.0, 1.0, turn);
+    c.Fill([](double u, double v) { return std::abs(u) < 0.08 && v >= 0.0 && v <= 0.7; }, colour, 1.0, 1.0, turn);
     c.Fill([](double u, double v) { return u * u + (v - 0.74) * (v - 0.74) <= 0.22 * 0.22; }, bob, 1.0, 1.0, turn);
-    c.Fill(Ellipse(0.0, 0.0, 0.08, 0.08), colour, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.16, 0.16), colour, 1.0, 1.0);
     return c.Take();
 }
 
