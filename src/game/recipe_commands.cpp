@@ -51,8 +51,6 @@ constexpr int kScrollRight = 2;
 
 size_t At(int i) { return static_cast<size_t>(i); }
 
-int16_t Short(long v) { return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
-
 Element& El(int e) { return ElementRecord(e); }
 
 // The element a command's name argument names, or -1 (also for an index outside the names).
@@ -121,15 +119,6 @@ void StartOtherAt(int other, int s) {
     o.motionY = kStartedMotionY;
 }
 
-int ScreenXOf(const Element& el) {
-    const Sprite* s = ElementSprite(el);
-    return s ? s->screenX : 0;
-}
-int ScreenYOf(const Element& el) {
-    const Sprite* s = ElementSprite(el);
-    return s ? s->screenY : 0;
-}
-
 int FrameShift(int frame, bool y) {
     if (frame < 0 || frame >= kFrameTableSize) return 0;
     return y ? FrameShiftY[At(frame)] : FrameShiftX[At(frame)];
@@ -142,8 +131,8 @@ void PointsAt(int e, const RecipeStep& s, bool withShift) {
     AnchorScroll(e, lx, ly);
     const float sx = withShift ? static_cast<float>(FrameShift(s.frame, false)) : 0.0f;
     const float sy = withShift ? static_cast<float>(FrameShift(s.frame, true)) : 0.0f;
-    AddScore(s.a, static_cast<int>(std::trunc(el.x - lx / 10.0f + sx + static_cast<float>(s.b))),
-             static_cast<int>(std::trunc(el.y - ly / 10.0f + sy + static_cast<float>(s.c))));
+    AddScore(s.a, TruncClamped(el.x - lx / 10.0f + sx + static_cast<float>(s.b)),
+             TruncClamped(el.y - ly / 10.0f + sy + static_cast<float>(s.c)));
 }
 
 // --- The commands ----------------------------------------------------------------------------
@@ -160,7 +149,7 @@ bool RejectedChoice(int e, int target) {
     const ActorDef* a = RecipeActor(e);
     if (!a || !ValidInsRecipe(*a, target) || !(a->InsKind[At(target)] & InsThrowsEggs)) return false;
     const Element& el = El(e);
-    const bool inside = InsideThrowArea(ScreenXOf(el), ScreenYOf(el));
+    const bool inside = InsideThrowArea(ElementScreenX(el), ElementScreenY(el));
     return ((!SinglePlayerFlag || inside) && EggLimitReached()) || (SinglePlayerFlag && !inside);
 }
 
@@ -216,7 +205,7 @@ void Reset(int e, RecipeStep&) {
 void ResetSeq(int e, RecipeStep& s) {
     JumpToStart(e, s, s.a);
     El(e).pointsToAward = kArmedPoints;
-    El(e).randomDrift = Short(RandomRange(-50, 50));
+    El(e).randomDrift = ClampToShort(RandomRange(-50, 50));
 }
 
 // Jump by b with pos kept.
@@ -277,7 +266,7 @@ void Earthquake(int, RecipeStep&) {
 }
 
 void Jmp(int e, RecipeStep& s) {
-    El(e).recipeFrame = Short(El(e).recipeFrame + s.a);
+    El(e).recipeFrame = ClampToShort(El(e).recipeFrame + s.a);
     s.endRecipe = true;
 }
 
@@ -287,20 +276,20 @@ void Thregg(int e, RecipeStep& s) {
     if (!sprite) return;
     if (SinglePlayerFlag && !InsideThrowArea(sprite->screenX, sprite->screenY)) return;
     const ScreenPoint w = SpriteToWorld(el.spriteIndex, el.depth);
-    int dx = static_cast<int>(std::trunc(static_cast<float>(s.a) * el.scale));
+    int dx = TruncClamped(static_cast<float>(s.a) * el.scale);
     if (sprite->mirrored) dx = -dx;
     const LevelObject* object = ElementObject(el);
     const bool boss = el.objUp && object && object->energyThirdValue == 3;
     if (boss) BossEggThrow = 1;
-    LaunchEgg(w.x + dx, static_cast<int>(std::trunc(static_cast<float>(w.y) + static_cast<float>(s.b) * el.scale)),
-              el.depth, false);
+    const int x = static_cast<int>(std::clamp<int64_t>(int64_t{w.x} + dx, INT32_MIN, INT32_MAX));
+    LaunchEgg(x, TruncClamped(static_cast<float>(w.y) + static_cast<float>(s.b) * el.scale), el.depth, false);
     if (boss) BossEggThrow = 0;
 }
 
 void DedArea(int e, RecipeStep&) {
     const Element& el = El(e);
     if (el.hitValue != LocalPlayerSlot) return;
-    const int sx = ScreenXOf(el), sy = ScreenYOf(el);
+    const int sx = ElementScreenX(el), sy = ElementScreenY(el);
     ApplyAreaHit(sx - 320, sy - 400, sx + 320, sy + 400, 1, LocalPlayerSlot);
 }
 
@@ -374,21 +363,21 @@ void IfFlipSeq(int e, RecipeStep& s) {
     FlipElement(e);
 }
 
-void Dist(int e, RecipeStep& s) { El(e).depth = Short(El(e).depth + s.a); }
+void Dist(int e, RecipeStep& s) { El(e).depth = ClampToShort(El(e).depth + s.a); }
 
 void SetDist(int e, RecipeStep& s) {
     if (s.a < 0 || s.a >= LayerCount || s.a >= LevelLayerCount) return;
-    El(e).depth = Short(LevelLayers[At(s.a)].depth + s.b);
+    El(e).depth = ClampToShort(LevelLayers[At(s.a)].depth + s.b);
 }
 
 void SetBaseDist(int e, RecipeStep& s) {
     const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
-    El(e).depth = Short(LevelLayers[At(m)].depth + s.a);
+    El(e).depth = ClampToShort(LevelLayers[At(m)].depth + s.a);
     El(e).sortKey = 0;
 }
 
-void SetSort(int e, RecipeStep& s) { El(e).sortKey = Short(s.a); }
-void SetDy(int e, RecipeStep& s) { El(e).motionY = Short(s.a); }
+void SetSort(int e, RecipeStep& s) { El(e).sortKey = ClampToShort(s.a); }
+void SetDy(int e, RecipeStep& s) { El(e).motionY = ClampToShort(s.a); }
 void BonusOver(int, RecipeStep&) { BonusLevelOver = 1; }
 
 void PlayIntro(int, RecipeStep&) {
@@ -427,8 +416,8 @@ void DedForCombo(int e, RecipeStep&) {
         ComboDef& combo = ComboDefs[At(c)];
         if (LevelNumber == kFlatKillLevel) RaiseHiddenTarget(kHiddenTargetComboLevel6);
         el.comboMemberDown = 1;
-        combo.x = Short(static_cast<long>(std::trunc(el.x + 50.0f)));
-        combo.y = Short(static_cast<long>(std::trunc(el.y + 30.0f)));
+        combo.x = ClampToShort(TruncClamped(el.x + 50.0f));
+        combo.y = ClampToShort(TruncClamped(el.y + 30.0f));
         const int members = std::clamp<int>(combo.count, 0, kComboMembers);
         bool complete = true;
         int lastHitter = -1;
@@ -448,8 +437,8 @@ void DedForCombo(int e, RecipeStep&) {
         payBase = !complete || combo.awardPending == 0;
     }
     if (payBase)
-        AddScore(el.basePoints, static_cast<int>(std::trunc(el.x + 50.0f - lx / 10.0f)),
-                 static_cast<int>(std::trunc(el.y + 30.0f - ly / 10.0f)));
+        AddScore(el.basePoints, TruncClamped(el.x + 50.0f - lx / 10.0f),
+                 TruncClamped(el.y + 30.0f - ly / 10.0f));
 }
 
 void RunRecAt(int e, RecipeStep& s) {
@@ -473,26 +462,26 @@ void RunRecAt(int e, RecipeStep& s) {
     o.motionY = kStartedMotionY;
     o.x = El(e).x;
     o.y = El(e).y;
-    o.depth = Short(El(e).depth + 1);
+    o.depth = ClampToShort(El(e).depth + 1);
 }
 
 void Stars(int, RecipeStep& s) {
     const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
     const LevelLayer& main = LevelLayers[At(m)];
-    const int x0 = static_cast<int>(std::trunc(static_cast<float>(s.a) - main.scrollX / 10.0f - 100.0f));
+    const int x0 = TruncClamped(static_cast<float>(s.a) - main.scrollX / 10.0f - 100.0f);
     const float y = static_cast<float>(s.b) - main.scrollY / 10.0f - 300.0f;
-    const int y0 = static_cast<int>(std::trunc(y));
+    const int y0 = TruncClamped(y);
     if (s.c >= 0 && s.c <= 2) {
         StarFields[At(s.c)].StarFieldRestart(x0, y0);
     } else if (s.c == 3) {
         if (StarFieldTurn % 2 != 0)
-            StarFields[3].StarFieldRestart(x0, static_cast<int>(std::trunc(y + 30.0f)));
+            StarFields[3].StarFieldRestart(x0, TruncClamped(y + 30.0f));
         else
             StarFields[4].StarFieldRestart(x0, y0);
         StarFieldTurn += 1;
     }
-    StarCameraX = static_cast<int>(std::trunc(main.scrollX / 10.0f));
-    StarCameraY = static_cast<int>(std::trunc(main.scrollY / 10.0f));
+    StarCameraX = TruncClamped(main.scrollX / 10.0f);
+    StarCameraY = TruncClamped(main.scrollY / 10.0f);
 }
 
 void HideInterface(int, RecipeStep&) {

@@ -45,10 +45,6 @@ constexpr int kBurnPuffEvery = 6;
 
 size_t At(int i) { return static_cast<size_t>(i); }
 
-int16_t Short(long v) {
-    return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX));
-}
-
 int InsCount(const ActorDef& a) { return std::clamp<int>(a.InsRecipeCount, 0, kInsRecipeCount); }
 
 // Entry k of recipe r's column, or `none` outside the recipe.
@@ -58,11 +54,6 @@ int EntryOf(const ActorDef& a, T* const* columns, int r, int k, int none) {
     const T* column = columns[r];
     if (!column || k < 0 || k >= a.InsCount[At(r)]) return none;
     return column[k];
-}
-
-int CryScreenX(const Element& el) {
-    const Sprite* s = ElementSprite(el);
-    return s ? s->screenX : 0;
 }
 
 // Jump by d from the recipe of this update's start.
@@ -168,9 +159,9 @@ void ShootJump(int element, Element& el, const ActorDef& a, int seq0) {
     const bool bossCry = (LevelNumber == 10 || LevelNumber == 11) && el.objUp && object &&
                          object->energyThirdValue == 3;
     if (bossCry)
-        PlayRandomOfRange(BossShotSoundFirst, BossShotSoundLast, CryScreenX(el));
+        PlayRandomOfRange(BossShotSoundFirst, BossShotSoundLast, ElementScreenX(el));
     else if (a.InsSoundOn[At(seq0)])
-        PlayRandomOfRange(ShotSoundFirst, ShotSoundLast, CryScreenX(el));
+        PlayRandomOfRange(ShotSoundFirst, ShotSoundLast, ElementScreenX(el));
 }
 
 // Step 14: KILL, on the deciding machine.
@@ -200,11 +191,11 @@ void PayEntryPoints(int element, const Element& el, const ActorDef& a, int frame
     const float sx = static_cast<float>(ShiftOf(frame, false));
     const float sy = static_cast<float>(ShiftOf(frame, true));
     if (LevelNumber == kBonusLevel) {
-        AddScore(points, static_cast<int>(std::trunc(el.x - lx / 10.0f + sx + 30.0f)),
-                 static_cast<int>(std::trunc(el.y - ly / 10.0f + sy + 65.0f)));
+        AddScore(points, TruncClamped(el.x - lx / 10.0f + sx + 30.0f),
+                 TruncClamped(el.y - ly / 10.0f + sy + 65.0f));
     } else if (SinglePlayerFlag && el.ownerPlayer == LocalPlayerSlot) {
-        AddScore(points, static_cast<int>(std::trunc(el.x - lx / 10.0f + sx)),
-                 static_cast<int>(std::trunc(el.y - ly / 10.0f + sy - 30.0f)));
+        AddScore(points, TruncClamped(el.x - lx / 10.0f + sx),
+                 TruncClamped(el.y - ly / 10.0f + sy - 30.0f));
     }
 }
 
@@ -215,11 +206,11 @@ void PlayEntrySound(Element& el, const ActorDef& a) {
     if (sound == kBombSoundId) sound = SoundStillPlays(BombSounds[0]) ? BombSounds[1] : BombSounds[0];
     if (sound < 0) return;
     el.soundPlaying = 1;
-    el.soundId = Short(sound);
-    el.soundVolume = Short(EntryOf(a, a.InsSoundP1.data(), r, k, 100));
-    el.soundWidth = Short(EntryOf(a, a.InsSoundP2.data(), r, k, 0));
+    el.soundId = ClampToShort(sound);
+    el.soundVolume = ClampToShort(EntryOf(a, a.InsSoundP1.data(), r, k, 100));
+    el.soundWidth = ClampToShort(EntryOf(a, a.InsSoundP2.data(), r, k, 0));
     const int frequency = 20000 + GameRand() % 4000;
-    PlayPositional(sound, el.soundVolume, el.soundWidth, CryScreenX(el), frequency);
+    PlayPositional(sound, el.soundVolume, el.soundWidth, ElementScreenX(el), frequency);
 }
 
 // The end of a recipe, by F.
@@ -240,10 +231,10 @@ void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags)
                 ActivateGroupChain(element);
         }
     } else if (flags & (InsFallDown | InsFallDownRnd)) {
-        el.recipeFrame = Short(std::max(count - 1, 0));
+        el.recipeFrame = ClampToShort(std::max(count - 1, 0));
         if (el.y > static_cast<float>(LayerMaxY(200, el.depth))) {  // fallen out of sight
             const int next = el.sequenceNumber + 1;
-            el.sequenceNumber = Short(next < n ? next : 0);
+            el.sequenceNumber = ClampToShort(next < n ? next : 0);
             el.recipeFrame = 0;
             el.pointsToAward = kFinishedPoints;
             el.shotsReceived = 0;
@@ -268,7 +259,7 @@ void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags)
             el.recipeFrame = 0;
         } else {
             el.pointsToAward = kFinishedPoints;
-            el.recipeFrame = Short(std::max(count - 1, 0));
+            el.recipeFrame = ClampToShort(std::max(count - 1, 0));
             if (el.hideAfterUse) el.x = kUsedUpX;
         }
         ResetShots(element);
@@ -277,6 +268,8 @@ void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags)
 }
 
 }  // namespace
+
+int16_t ClampToShort(long v) { return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
 
 const ActorDef* RecipeActor(int element) {
     if (element < 0 || element >= kElementCount) return nullptr;
@@ -371,7 +364,7 @@ void UpdateRecipeObject(int element) {
 
     // 11: the tempo gate.
     if (!AnimationStepDue(ScriptObjectDelay(el.baseAnimationDelay, a.InsTempo[At(seq0)]))) return;
-    el.motionY = Short(el.motionY + 1);
+    el.motionY = ClampToShort(el.motionY + 1);
 
     ShootJump(element, el, a, seq0);
     KillAround(el);
@@ -381,7 +374,7 @@ void UpdateRecipeObject(int element) {
 
     // 17: a frame stream plays through by itself.
     if (stream) {
-        el.recipeFrame = Short(el.recipeFrame + 1);
+        el.recipeFrame = ClampToShort(el.recipeFrame + 1);
         if (AdvanceStreamFrame(element, el.actorIndex, el.spriteIndex)) {
             el.pointsToAward = kFinishedPoints;
             if (el.hideAfterUse) el.x = kUsedUpX;
@@ -405,6 +398,6 @@ void UpdateRecipeObject(int element) {
     if (step.endUpdate) return;
 
     // 21
-    el.recipeFrame = Short(el.recipeFrame + 1);
+    el.recipeFrame = ClampToShort(el.recipeFrame + 1);
     if (el.recipeFrame >= a.InsCount[At(seq0)] || step.endRecipe) EndRecipe(element, el, a, seq0, flags);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "level/actors.h"
 
@@ -40,6 +41,8 @@ void ResetRecipeObjectState();
 
 // --- Shared with the recipe commands and the shot-driven states -----------------------------
 
+// A value held to the 16-bit range of the element fields.
+int16_t ClampToShort(long v);
 // The element's actor, or nullptr outside the table.
 const ActorDef* RecipeActor(int element);
 // Whether r names one of the actor's INS recipes with a frame list.

@@ -71,7 +71,9 @@ void AddScore(int points, int x, int y) {
 
     GameHud::SetScore(Score, p, 0);
     GameHud::Update(0);
-    ScreenBanner::SpawnScorePopup(x, y - 20, p, 0);
+    // A point from content may lie anywhere: the popup's offset must not overflow.
+    const int above = y < INT_MIN + 20 ? INT_MIN : y - 20;
+    ScreenBanner::SpawnScorePopup(x, above, p, 0);
 }
 
 int NextPenaltyPoints() {

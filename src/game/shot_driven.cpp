@@ -42,7 +42,6 @@ constexpr int kBossTransitionExtra = 2;
 constexpr int kLoopSoundFadeLimit = 20;
 
 size_t At(int i) { return static_cast<size_t>(i); }
-int16_t Short(long v) { return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
 bool Frozen() { return WorldFrozen.load() != 0; }
 
 // Cycle ends of each BY_SHOOT_ONE_CYCLE element, for the network game's divisor rule.
@@ -52,11 +51,6 @@ struct Prop {
     Element& el;
     const ActorDef& a;
 };
-
-int ScreenX(const Element& el) {
-    const Sprite* s = ElementSprite(el);
-    return s ? s->screenX : 0;
-}
 
 bool FrameStream(const ActorDef& a) { return a.FrameStreams != 0; }
 int FlyCount(const ActorDef& a) { return std::clamp<int>(a.FlyFrameCount, 0, kFlyFrameCount); }
@@ -70,40 +64,41 @@ void PlaceFly(int element, const ActorDef& a, int index) {
 
 int Wrapped(long v, int n) { return static_cast<int>(((v % n) + n) % n); }
 
+// A random sound of one of the actor's lists becomes the element's sound (id, volume and
+// width kept for the follow); -1 for an empty list or an entry without a sound.
+int TakeListSound(Element& el, const ActorDef& a, int list) {
+    const size_t l = static_cast<size_t>(list);
+    const int count = std::min<int>(a.SoundCount[l], kActorSoundListSize);
+    if (count <= 0) return -1;
+    const size_t k = static_cast<size_t>(GameRand() % count);
+    const int sound = a.SoundIds[l][k];
+    if (sound < 0) return -1;
+    el.soundId = ClampToShort(sound);
+    el.soundVolume = a.SoundP1[l][k];
+    el.soundWidth = a.SoundP2[l][k];
+    el.soundPlaying = 1;
+    return sound;
+}
+
 // The loop sound of the cycling props: started when none plays, then it follows the sprite.
 void LoopSound(Element& el, const ActorDef& a, int startVolume) {
     if (el.soundPlaying && SoundStillPlays(el.soundId)) {
-        FollowPositional(el.soundId, el.soundVolume, el.soundWidth, ScreenX(el));
+        FollowPositional(el.soundId, el.soundVolume, el.soundWidth, ElementScreenX(el));
         return;
     }
     el.soundPlaying = 0;
-    const int count = std::min<int>(a.SoundCount[SoundListAvo], kActorSoundListSize);
-    if (count <= 0) return;
-    const int k = GameRand() % count;
-    const int sound = a.SoundIds[SoundListAvo][At(k)];
-    if (sound < 0) return;
-    el.soundId = Short(sound);
-    el.soundVolume = a.SoundP1[SoundListAvo][At(k)];
-    el.soundWidth = a.SoundP2[SoundListAvo][At(k)];
-    el.soundPlaying = 1;
-    SamplePlay(sound, startVolume, 128, 0);
+    const int sound = TakeListSound(el, a, SoundListAvo);
+    if (sound >= 0) SamplePlay(sound, startVolume, 128, 0);
 }
 
 // A random HIT sound that the element then follows (the spinning props).
 void StartFollowedHitSound(Element& el, const ActorDef& a, bool positional) {
-    const int count = std::min<int>(a.SoundCount[SoundListHit], kActorSoundListSize);
-    if (count <= 0) return;
-    const int k = GameRand() % count;
-    const int sound = a.SoundIds[SoundListHit][At(k)];
+    const int sound = TakeListSound(el, a, SoundListHit);
     if (sound < 0) return;
-    el.soundId = Short(sound);
-    el.soundVolume = a.SoundP1[SoundListHit][At(k)];
-    el.soundWidth = a.SoundP2[SoundListHit][At(k)];
-    el.soundPlaying = 1;
     if (positional)
-        PlayPositional(sound, el.soundVolume, el.soundWidth, ScreenX(el), 0);
+        PlayPositional(sound, el.soundVolume, el.soundWidth, ElementScreenX(el), 0);
     else
-        SamplePlay(sound, ScaleEffectsVolume(el.soundVolume), PanFromScreenX(ScreenX(el)), 0);
+        SamplePlay(sound, ScaleEffectsVolume(el.soundVolume), PanFromScreenX(ElementScreenX(el)), 0);
 }
 
 int HitSoundCount(const ActorDef& a) { return std::min<int>(a.SoundCount[SoundListHit], kActorSoundListSize); }
@@ -119,13 +114,13 @@ void Stay(int e, Prop p) {
         TriggerLinked(p.el.joinedEndAnima);
         return;
     }
-    p.el.loopsCount = Short(p.el.loopsCount - 1);
+    p.el.loopsCount = ClampToShort(p.el.loopsCount - 1);
     const int count = HitSoundCount(p.a);
     if (count <= 0) return;
     const int k = std::clamp<int>(p.el.soundChoice, 0, count - 1);
     PlayPositional(p.a.SoundIds[SoundListHit][At(k)], p.a.SoundP1[SoundListHit][At(k)],
-                   p.a.SoundP2[SoundListHit][At(k)], ScreenX(p.el), 0);
-    p.el.soundChoice = Short(std::min(k + 1, count - 1));
+                   p.a.SoundP2[SoundListHit][At(k)], ElementScreenX(p.el), 0);
+    p.el.soundChoice = ClampToShort(std::min(k + 1, count - 1));
 }
 
 void StayCycle(int e, Prop p) {
@@ -134,7 +129,7 @@ void StayCycle(int e, Prop p) {
     if (LevelStartFadeTicks.load() < kLoopSoundFadeLimit) LoopSound(el, p.a, 64);
     if (Frozen() || LevelStartFadeTicks.load() != 0) return;
     if (el.pointsToAward == 0) {
-        el.motionX = Short(GameRand() % 5 - 2);
+        el.motionX = ClampToShort(GameRand() % 5 - 2);
         el.motionY = -7;
         el.pointsToAward = kFinishedPoints;
         PlayFromList(el, p.a, SoundListHit);
@@ -147,7 +142,7 @@ void StayCycle(int e, Prop p) {
     if (fallingAway) {
         el.x += static_cast<float>(el.motionX) * TimeScale;
         el.y += static_cast<float>(el.motionY) * TimeScale;
-        if (GameTick % 2 == 0 && FrameAdvanced) el.motionY = Short(el.motionY + 1);
+        if (GameTick % 2 == 0 && FrameAdvanced) el.motionY = ClampToShort(el.motionY + 1);
         if (el.y > kFallAwayFloor && IsDecidingMachine()) QueueEvent(ACTION, e, ActionNothing, kVanishParam);
     }
     if (!AnimationStepDue(fallingAway ? 1 : el.baseAnimationDelay) || !el.cycleEnabled) return;
@@ -155,7 +150,7 @@ void StayCycle(int e, Prop p) {
         el.cycleWrapped = AdvanceStreamFrame(e, el.actorIndex, el.spriteIndex) ? 1 : 0;
         return;
     }
-    el.sequenceNumber = Short(el.sequenceNumber + 1);
+    el.sequenceNumber = ClampToShort(el.sequenceNumber + 1);
     el.cycleWrapped = 0;
     if (el.sequenceNumber >= FlyCount(p.a)) {
         el.sequenceNumber = 0;
@@ -181,7 +176,7 @@ void ByShootByStep(int e, Prop p) {
         wrapped = AdvanceStreamFrame(e, el.actorIndex, el.spriteIndex);
         if (wrapped) el.recipeFrame = 0;
     } else {
-        el.recipeFrame = Short(el.recipeFrame + 1);
+        el.recipeFrame = ClampToShort(el.recipeFrame + 1);
         wrapped = el.recipeFrame >= count;
         if (wrapped) el.recipeFrame = 0;
     }
@@ -190,13 +185,13 @@ void ByShootByStep(int e, Prop p) {
         if (el.mode == 0) PlayFromList(el, p.a, SoundListHit);
     } else {
         el.recipeFrame = 0;
-        el.mode = Short(el.mode - 1);
+        el.mode = ClampToShort(el.mode - 1);
         if (el.mode > 0) PlayFromList(el, p.a, SoundListDed);
     }
     if (el.mode == 0 && el.recipeFrame == el.startRepeatFrame) el.mode = el.loopsCount;
     const int sound = entry(p.a.InsSound[0], -1);
     if (sound >= 0 && !stream)
-        SamplePlay(sound, ScaleEffectsVolume(entry(p.a.InsSoundP1[0], 100)), PanFromScreenX(ScreenX(el)), 0);
+        SamplePlay(sound, ScaleEffectsVolume(entry(p.a.InsSoundP1[0], 100)), PanFromScreenX(ElementScreenX(el)), 0);
     const LevelObject* object = ElementObject(el);
     if (object && object->joinedAnimaGiven && el.recipeFrame == object->joinedAnimaNumber)
         TriggerLinked(object->joinedAnimaObject);
@@ -214,7 +209,7 @@ void ByShootOneCycle(int e, Prop p) {
     if (FrameStream(p.a)) {
         ended = AdvanceStreamFrame(e, el.actorIndex, el.spriteIndex);
     } else {
-        el.sequenceNumber = Short(el.sequenceNumber + 1);
+        el.sequenceNumber = ClampToShort(el.sequenceNumber + 1);
         ended = el.sequenceNumber >= FlyCount(p.a);
     }
     if (ended) {
@@ -229,7 +224,7 @@ void ByShootOneCycle(int e, Prop p) {
         } else {
             // Every machine counts the same cycles: no draw of its own.
             int16_t& ends = CycleEnds[At(e)];
-            ends = Short((ends + 1) % divisor);
+            ends = ClampToShort((ends + 1) % divisor);
             trigger = ends == 0;
         }
         if (trigger) TriggerLinked(el.joinedEndAnima);
@@ -249,7 +244,7 @@ void ByShootCycle(int e, Prop p) {
         if (FrameStream(p.a)) {
             AdvanceStreamFrame(e, el.actorIndex, el.spriteIndex);
         } else if (const int n = FlyCount(p.a); n > 0) {
-            el.sequenceNumber = Short(Wrapped(el.sequenceNumber + 1, n));
+            el.sequenceNumber = ClampToShort(Wrapped(el.sequenceNumber + 1, n));
         }
     }
     LoopSound(el, p.a, 0);
@@ -265,28 +260,28 @@ void ByShootFewCycleDec(int e, Prop p) {
     if (el.mode == 1) {
         el.y += static_cast<float>(el.verticalSpeed);
         el.x += 2.0f;
-        if (GameTick % 3 == 0) el.verticalSpeed = Short(el.verticalSpeed + 1);
+        if (GameTick % 3 == 0) el.verticalSpeed = ClampToShort(el.verticalSpeed + 1);
         if (el.y > kDropFloor) el.active = 0;
     }
     const int n = FlyCount(p.a);
     if (el.pointsToAward != 0 || Frozen() || !FrameAdvanced || n <= 0) return;
     if (const int steps = el.motionX / 10; steps > 0) {
         const long seq = el.directionFlag ? el.sequenceNumber - steps : el.sequenceNumber + steps;
-        el.sequenceNumber = Short(Wrapped(seq, n));
+        el.sequenceNumber = ClampToShort(Wrapped(seq, n));
         el.motionX = 0;
     }
     if (OnBaseTick(el)) {
-        el.horizontalSpeed = Short(el.horizontalSpeed - 1);
+        el.horizontalSpeed = ClampToShort(el.horizontalSpeed - 1);
         if (el.horizontalSpeed < 1) el.pointsToAward = kArmedPoints;
     }
-    el.motionX = Short(static_cast<long>(el.motionX) + el.horizontalSpeed);
+    el.motionX = ClampToShort(static_cast<long>(el.motionX) + el.horizontalSpeed);
     if (HitSoundCount(p.a) > 0) {
         if (el.recipeFrame == 0)
             StartFollowedHitSound(el, p.a, false);
         else if (el.soundPlaying && SoundStillPlays(el.soundId))
-            FollowPositional(el.soundId, el.soundVolume, el.soundWidth, ScreenX(el));
+            FollowPositional(el.soundId, el.soundVolume, el.soundWidth, ElementScreenX(el));
     }
-    el.recipeFrame = Short(el.recipeFrame + 1);
+    el.recipeFrame = ClampToShort(el.recipeFrame + 1);
 }
 
 void ByShootSpeedupDec(int e, Prop p) {
@@ -295,15 +290,15 @@ void ByShootSpeedupDec(int e, Prop p) {
     PlaceFly(e, p.a, el.sequenceNumber / kSpeedUpStep);
     if (Frozen() || !FrameAdvanced || n <= 0) return;
     if (el.motionX > 0) {
-        el.sequenceNumber = Short(Wrapped(static_cast<long>(el.sequenceNumber) + el.motionX, n * kSpeedUpStep));
+        el.sequenceNumber = ClampToShort(Wrapped(static_cast<long>(el.sequenceNumber) + el.motionX, n * kSpeedUpStep));
         el.motionX = 0;
     }
     if (OnBaseTick(el)) {
-        el.horizontalSpeed = Short(el.horizontalSpeed - 2);
+        el.horizontalSpeed = ClampToShort(el.horizontalSpeed - 2);
         if (el.horizontalSpeed < kSpeedUpRepay) el.verticalSpeed = 0;  // the award can be paid again
         if (el.horizontalSpeed <= kSpeedUpFloor) el.horizontalSpeed = kSpeedUpFloor;
     }
-    el.motionX = Short(static_cast<long>(el.motionX) + el.horizontalSpeed);
+    el.motionX = ClampToShort(static_cast<long>(el.motionX) + el.horizontalSpeed);
 }
 
 void ByShootDecGravity(int e, Prop p) {
@@ -333,26 +328,26 @@ void ByShootDecGravity(int e, Prop p) {
             if (seq > n / 2) speed -= 4;
             else if (seq < n / 2) speed += 3;
         }
-        el.sequenceNumber = Short(seq);
-        el.horizontalSpeed = Short(speed);
+        el.sequenceNumber = ClampToShort(seq);
+        el.horizontalSpeed = ClampToShort(speed);
         el.motionX = 0;
     }
     if (OnBaseTick(el) && el.horizontalSpeed != 0) {
-        el.horizontalSpeed = Short(el.horizontalSpeed - 1);
+        el.horizontalSpeed = ClampToShort(el.horizontalSpeed - 1);
         if (el.horizontalSpeed < 1) {
             if (el.sequenceNumber == 0) el.pointsToAward = kArmedPoints;
             el.directionFlag = el.directionFlag ? 0 : 1;
             el.horizontalSpeed = 0;
         }
     }
-    el.motionX = Short(static_cast<long>(el.motionX) + el.horizontalSpeed);
+    el.motionX = ClampToShort(static_cast<long>(el.motionX) + el.horizontalSpeed);
     if (HitSoundCount(p.a) > 0) {
         if (swing)
             StartFollowedHitSound(el, p.a, true);
         else if (el.soundPlaying && SoundStillPlays(el.soundId) &&
-                 FollowPositional(el.soundId, el.soundVolume, el.soundWidth, ScreenX(el)) <= 0)
+                 FollowPositional(el.soundId, el.soundVolume, el.soundWidth, ElementScreenX(el)) <= 0)
             el.soundPlaying = 0;
-        el.recipeFrame = Short(el.recipeFrame + 1);
+        el.recipeFrame = ClampToShort(el.recipeFrame + 1);
     }
 }
 
