@@ -20,16 +20,6 @@ constexpr int kBandTop = 320;
 constexpr int kBandBottom = 400;
 constexpr int kMaxShift = 200;
 
-std::vector<qftool::RgbaImage> ShotsIn(const fs::path& dir) {
-    std::vector<fs::path> paths;
-    for (const auto& item : fs::directory_iterator(dir))
-        if (item.path().extension() == ".BMP") paths.push_back(item.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<qftool::RgbaImage> shots;
-    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
-    return shots;
-}
-
 struct Fit {
     int shift = 0;  // how far the band moved left from `before` to `after`
     double match = 0.0;
@@ -73,7 +63,7 @@ TEST_F(GameTest, TheArrowKeysAndThePointerAtTheEdgeScrollTheView) {
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
-    const std::vector<qftool::RgbaImage> shots = ShotsIn(dir_);
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 4u) << game_.Output();
     for (const qftool::RgbaImage& s : shots) {
         ASSERT_EQ(s.width, 640);

@@ -30,16 +30,6 @@ std::string Shoot(int call, const char* name) {
            std::to_string(call + 3) + " up left\n";
 }
 
-std::vector<qftool::RgbaImage> Screenshots(const fs::path& dir) {
-    std::vector<fs::path> paths;
-    for (const auto& item : fs::directory_iterator(dir))
-        if (item.path().extension() == ".BMP") paths.push_back(item.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<qftool::RgbaImage> shots;
-    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
-    return shots;
-}
-
 // The door's wood and the pot's clay: red well above blue, green between.
 bool Wooden(const uint8_t* p) { return p[0] > 100 && p[0] > p[2] + 50 && p[1] < p[0]; }
 
@@ -62,7 +52,7 @@ TEST_F(GameTest, TheDoorOpensAndThePotBreaksWhenShot) {
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
-    const std::vector<qftool::RgbaImage> shots = Screenshots(dir_);
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 3u) << game_.Output();
     const qftool::RgbaImage& before = shots[0];
     EXPECT_GT(WoodenPercent(before, kDoorLeaf), 80) << "the closed door";
