@@ -34,8 +34,13 @@ function(qf_test_executable name label)
     if(TARGET qf_tools)
         target_link_libraries(${name} PRIVATE qf_tools)
     endif()
+    # QF_TEST_ENVIRONMENT_<name>: the environment its tests run in, when set.
+    set(environment)
+    if(DEFINED QF_TEST_ENVIRONMENT_${name})
+        set(environment ENVIRONMENT "${QF_TEST_ENVIRONMENT_${name}}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${label}
+        PROPERTIES LABELS ${label} ${environment}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

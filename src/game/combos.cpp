@@ -1,16 +1,30 @@
 #include "game/combos.h"
 
+#include <cmath>
+
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/gameplay_assets.h"
+#include "game/hidden_targets.h"
 #include "game/level_flow.h"
+#include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/scoring.h"
+#include "level/actors.h"
+#include "level/combos.h"
+#include "level/elements.h"
+#include "level/level_blocks.h"
+#include "level/level_layers.h"
 #include "level/level_objects.h"
+#include "net/session.h"
+#include "platform/profile_store.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
 int MascotLookTimer = 0;
 int MascotMood = -1;
+int MascotFaceElement = -1;
+int MascotMeterElement = -1;
 uint8_t AlarmPlaying = 0;
 int MascotSinkCounter = 0;
 int FrankPower = 100;
@@ -19,9 +33,35 @@ int FrankPowerStart = 100;
 int ComboKillCount = 10;
 int ComboWindowTicks = 300;
 
+// Mood: the face's animation and the voice line ("FRANK01.WAV" is 0).
+const std::array<MascotMoodEntry, kMascotMoodCount> MascotMoods = {{
+    {0, -1},  // at rest
+    {1, 0},   // an egg on the left half of the screen
+    {2, 1},   // on the right half
+    {3, -1},  // looking left
+    {4, -1},  // looking right
+    {5, 2},   // egg reactions
+    {6, 3},   // a power pick-up
+    {12, 4},  // cheers
+    {7, 5},   // the hot streak
+    {8, 6},   // egg reactions
+    {9, 7},
+    {10, 8},  // down: the meter is full
+}};
+
 namespace {
 
-bool AlarmLoaded() { return AlarmClockSound >= 1 && AlarmClockSound < SampleSlotCount; }
+constexpr int kAngelKindBit = 0x40;
+constexpr int kMeterSettleCalls = 200;
+constexpr int kCentrePan = 127;
+constexpr int kLayoutSoundVolume = 100;
+constexpr int kLayoutSoundWidth = 300;
+constexpr std::array<int, 3> kLayoutBonusByDifficulty = {100, 200, 300};
+constexpr int kLayoutHiddenTarget = 0;
+
+bool AlarmLoaded() {
+    return AlarmClockSound >= 1 && AlarmClockSound < SampleSlotCount;
+}
 
 bool TakeListStillWants() {
     if (!CurrentTakeList || !CurrentTakeListCount) return false;
@@ -31,23 +71,189 @@ bool TakeListStillWants() {
     return false;
 }
 
+// A live element of the table, or nullptr: indices come from level data.
+Element* LiveElement(int index) {
+    if (index < 0 || index >= ElementCount || index >= kElementCount) return nullptr;
+    Element& e = Elements[static_cast<size_t>(index)];
+    return e.actorIndex >= 0 && e.actorIndex < kActorDefCount ? &e : nullptr;
+}
+
+// A recipe of the element's sequence number that its actor does not have carries no bit.
+bool RunsAngelRecipe(const Element& e) {
+    const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    const int s = e.sequenceNumber;
+    if (s < 0 || s >= kInsRecipeCount || s >= a.InsRecipeCount) return false;
+    return (a.InsKind[static_cast<size_t>(s)] & kAngelKindBit) != 0;
+}
+
+bool StillStanding(const Element& e) {
+    return e.pointsToAward > 0 && !e.comboMemberDown && !RunsAngelRecipe(e);
+}
+
+void PlayCentred(int sound) {
+    SamplePlay(sound, GetEffectsVolume(), kCentrePan, 0);
+}
+
+void PlayAt(int sound, int volume, int x, int width) {
+    ComputePositionalSound(volume, x, width, nullptr, nullptr);
+    SamplePlay(sound, PositionalVolume, PositionalPan, 0);
+}
+
+// Scroll of a layer in tenths; a layer outside the table counts as unscrolled.
+void LayerScroll(int layer, float& x, float& y) {
+    x = y = 0.0f;
+    if (layer < 0 || layer >= LayerCount || layer >= LevelLayerCount) return;
+    x = LevelLayers[static_cast<size_t>(layer)].scrollX;
+    y = LevelLayers[static_cast<size_t>(layer)].scrollY;
+}
+
+int ComboLimit() {
+    return ComboCount < 0 ? 0 : (ComboCount > kComboCount ? kComboCount : ComboCount);
+}
+
 }  // namespace
 
 void StartAlarm() {
-    if (AlarmLoaded()) SamplePlay(AlarmClockSound, GetEffectsVolume(), 127, 0);
+    if (AlarmLoaded()) PlayCentred(AlarmClockSound);
     AlarmPlaying = 1;
 }
 void StopAlarm() {
     if (AlarmLoaded()) SoundStop(SampleChannel | AlarmClockSound);
     AlarmPlaying = 0;
 }
-// minimal until its module lands: the mascot, combos and layout bonuses.
-void SetMascotMood(int mood) { MascotMood = mood; }
-void UpdateMascotLook() {}
-void UpdateMascotMeter(int) {}
-void AwardDelayedCombos() {}
-void CheckComboGroups() {}
-void CheckBonusGroups() {}
+
+void SetMascotMood(int mood) {
+    if (mood < 0 || mood >= kMascotMoodCount) return;
+    Element* face = LiveElement(MascotFaceElement);
+    if (!face || MascotMood == kMascotDown) return;
+    if (mood == kMascotLookLeft || mood == kMascotLookRight) {
+        MascotLookTimer = kMascotLookSteps;
+        const bool turns = (mood == kMascotLookLeft && MascotMood == kMascotLookRight) ||
+                           (mood == kMascotLookRight && MascotMood == kMascotLookLeft);
+        if (!turns && face->sequenceNumber != 0) return;
+    }
+    if (face->sequenceNumber == 0) MascotMood = 0;
+    if (mood == MascotMood) return;
+    MascotMood = mood;
+    const MascotMoodEntry& entry = MascotMoods[static_cast<size_t>(mood)];
+    face->sequenceNumber = static_cast<int16_t>(entry.faceSequence);
+    face->recipeFrame = 0;
+    if (entry.voiceLine >= 0) PlayCentred(MascotSounds[static_cast<size_t>(entry.voiceLine)]);
+    if (mood == kMascotDown) SwitchHudToEndMode(1);
+}
+
+void UpdateMascotLook() {
+    if (MascotLookTimer == 0 && (MascotMood == kMascotLookLeft || MascotMood == kMascotLookRight))
+        SetMascotMood(0);
+}
+
+void UpdateMascotMeter(int power) {
+    Element* meter = LiveElement(MascotMeterElement);
+    // The start value comes from the tuning file; the meter has no scale without it.
+    if (!meter || FrankPowerStart < 1) return;
+    const int64_t t = (int64_t{FrankPowerStart} - power) * kMascotMeterFull / FrankPowerStart;
+    const int64_t c = t / 10;
+    int v = meter->recipeFrame < 0
+                ? 0
+                : (meter->recipeFrame > kMascotMeterFull ? kMascotMeterFull : meter->recipeFrame);
+    if (c > v / 10) {
+        v += 1;
+        if (v >= kMascotMeterFull) {
+            v = kMascotMeterFull;
+            meter->recipeFrame = static_cast<int16_t>(v);
+            SetMascotMood(kMascotDown);
+            LevelEndDecided = 1;
+            LevelEndLock = 1;
+            return;
+        }
+    } else if (c < (v - 1) / 10 + 1) {
+        v = v > 0 ? v - 1 : 0;
+    }
+    meter->recipeFrame = static_cast<int16_t>(v);
+}
+
+void SettleMascotMeter() {
+    for (int i = 0; i < kMeterSettleCalls; ++i) UpdateMascotMeter(FrankPower);
+}
+
+void ShowMascot() {
+    Element* frank = LiveElement(FindElementByName("FRANK"));
+    if (!frank) return;
+    frank->sequenceNumber = 1;
+    // From its first entry: the rest recipe may be longer than the one that starts the game.
+    frank->recipeFrame = 0;
+}
+
+void CheckComboGroups() {
+    for (int i = 0; i < ComboLimit(); ++i) {
+        ComboDef& combo = ComboDefs[static_cast<size_t>(i)];
+        if (combo.closed || combo.awardPending) continue;
+        const int members =
+            combo.count < 0 ? 0 : (combo.count > kComboMembers ? kComboMembers : combo.count);
+        bool complete = true;
+        const Element* finisher = nullptr;
+        for (int k = 0; k < members; ++k) {
+            const Element* m = LiveElement(combo.elements[static_cast<size_t>(k)]);
+            if (!m) continue;
+            if (!finisher || m->hitTick > finisher->hitTick) finisher = m;
+            if (StillStanding(*m)) {
+                complete = false;
+                break;
+            }
+        }
+        if (!complete) continue;
+        combo.awardPending = 1;
+        combo.awardTick = GameTick + kComboAwardDelay;
+        if (SinglePlayerFlag) continue;
+        // Without any hit tick the combo is the host's.
+        const bool ours = finisher && finisher->hitTick > 0 ? finisher->hitValue == LocalPlayerSlot
+                                                            : NetIsHost != 0;
+        if (!ours) {
+            combo.closed = 1;
+            combo.awardPending = 0;
+        }
+    }
+}
+
+void AwardDelayedCombos() {
+    for (int i = 0; i < ComboLimit(); ++i) {
+        ComboDef& combo = ComboDefs[static_cast<size_t>(i)];
+        if (!combo.awardPending || GameTick <= combo.awardTick) continue;
+        combo.closed = 1;
+        combo.awardPending = 0;
+        float scrollX, scrollY;
+        LayerScroll(combo.layer, scrollX, scrollY);
+        const int sx = static_cast<int>(std::trunc(static_cast<float>(combo.x) - scrollX / 10.0f));
+        const int sy = static_cast<int>(std::trunc(static_cast<float>(combo.y) - scrollY / 10.0f));
+        AddScore(combo.points, sx, sy);
+        if (combo.sound >= 0) PlayAt(combo.sound, combo.soundP1, sx, combo.soundP2);
+        SetMascotMood(kMascotCheers);
+    }
+}
+
+void CheckBonusGroups() {
+    const int layouts =
+        LayoutCount < 0 ? 0 : (LayoutCount > kLayoutCount ? kLayoutCount : LayoutCount);
+    for (int i = 0; i < layouts; ++i) {
+        LayoutDef& layout = LayoutDefs[static_cast<size_t>(i)];
+        if (layout.secondFlag || !layout.cellFlags[kLayoutCells]) continue;
+        const int cells = layout.cellCount < 0
+                              ? 0
+                              : (layout.cellCount > kLayoutCells ? kLayoutCells : layout.cellCount);
+        bool all = true;
+        for (int k = 0; k < cells && all; ++k) all = layout.cellFlags[static_cast<size_t>(k)] != 0;
+        if (!all) continue;
+        RaiseHiddenTarget(kLayoutHiddenTarget);
+        const int d = SettingsBlock.difficulty < 0
+                          ? 0
+                          : (SettingsBlock.difficulty > 2 ? 2 : SettingsBlock.difficulty);
+        layout.bonusPoints = kLayoutBonusByDifficulty[static_cast<size_t>(d)];
+        layout.secondFlag = 1;
+        AddScore(layout.bonusPoints, layout.hitX, layout.hitY);
+        PlayAt(Bonus07Sound, kLayoutSoundVolume, layout.hitX, kLayoutSoundWidth);
+    }
+}
+
 // Arcade mode: the level is won once its must-kill targets are down and its TAKE list wants
 // no more, or the HUD count has run out, or the boss is beaten; never while the mascot has no
 // power left.
@@ -57,6 +263,3 @@ void CheckLevelComplete() {
     if (FrankPower == 0) LevelOver = 0;
     if (LevelOver && LevelNumber == LastCampaignLevel && BossPhase10 != 0) LevelEndLock = 1;
 }
-
-// minimal until its module lands
-void CheckComboGroups(int) {}

@@ -1,11 +1,29 @@
-// Combos, the mascot and the alarm.
+// Combos, layout bonuses, the arcade level-complete test, the mascot and the alarm.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+// The mascot: a face on the arcade HUD whose animation and voice follow a mood, and a meter
+// beside it that shows the power lost. Both are recipe objects found by the level scripts.
+constexpr int kMascotMoodCount = 12;
+constexpr int kMascotLookLeft = 3;
+constexpr int kMascotLookRight = 4;
+constexpr int kMascotCheers = 7;
+constexpr int kMascotDown = 11;  // final for the level
+constexpr int kMascotLookSteps = 3;
+constexpr int kMascotMeterFull = 90;
+
+struct MascotMoodEntry {
+    int faceSequence;  // the face's INS recipe for the mood
+    int voiceLine;     // index into MascotSounds, -1 none
+};
+extern const std::array<MascotMoodEntry, kMascotMoodCount> MascotMoods;
+
 extern int MascotLookTimer;
-// minimal until its module lands
-extern int MascotMood;
+extern int MascotMood;  // -1 at level start
+extern int MascotFaceElement;
+extern int MascotMeterElement;
 // The alarm clock sound has been started and not stopped.
 extern uint8_t AlarmPlaying;
 // Lowers the mascot's face on the HUD once it has gone down.
@@ -17,15 +35,19 @@ extern int FrankPowerStart;
 extern int ComboKillCount;
 extern int ComboWindowTicks;
 
+// A combo is paid this many ticks after it was found complete.
+constexpr int kComboAwardDelay = 20;
+
 void StartAlarm();
 void StopAlarm();
 void SetMascotMood(int mood);
 void UpdateMascotLook();
 void UpdateMascotMeter(int power);
+// The meter brought to its value for FrankPower at once.
+void SettleMascotMeter();
+// The menu scene's "FRANK" starts its sequence 1 (which leads into a new game).
+void ShowMascot();
 void AwardDelayedCombos();
 void CheckComboGroups();
 void CheckBonusGroups();
 void CheckLevelComplete();
-
-// minimal until its module lands
-void CheckComboGroups(int element);

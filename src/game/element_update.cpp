@@ -83,6 +83,7 @@ void InstallElementStateHandlers() {
     RegisterSpriteHolderHandlers();
     RegisterRecipeObjectHandlers();
     RegisterShotDrivenHandlers();
+    RegisterPoolObjectHandlers();
     HandlersInstalled = true;
 }
 

@@ -24,7 +24,9 @@ constexpr int ActionByShootOneCycle = 13;
 constexpr int ActionByShootCycle = 14;
 constexpr int ActionByShootFewCycleDec = 15;
 constexpr int ActionByShootDecGravity = 29;
+constexpr int ActionEgg = 22;
 constexpr int ActionBurnSmoke = 26;
+constexpr int ActionSpecial = 28;
 constexpr int ActionSynchroTo = 34;
 
 // One handler per ACTION state; a state outside the table does nothing.
@@ -42,6 +44,7 @@ void RegisterFallHandlers();    // game/element_fall.cpp: FALL_DOWN, ANGEL
 void RegisterSpriteHolderHandlers();  // game/sprite_holders.cpp: SIGHT, SIGHTMASK, SNOW, ...
 void RegisterRecipeObjectHandlers();  // game/recipe_objects.cpp: BY_SHOOT_ONE
 void RegisterShotDrivenHandlers();    // game/shot_driven.cpp: STAY, STAY_CYCLE, BY_SHOOT_...
+void RegisterPoolObjectHandlers();    // game/pool_objects.cpp: EGG, SPECIAL
 void InstallElementStateHandlers();
 
 // Every element in index order, 0 .. ElementCount - 1.

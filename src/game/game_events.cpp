@@ -311,7 +311,7 @@ void ApplyChangeState(const GameEvent& ev) {
             e.horizontalSpeed = Clamp16(m);
         }
         e.randomDrift = static_cast<int16_t>(GameRand() % 5 - 2);
-        CheckComboGroups(index);
+        CheckComboGroups();
         e.motionX = 0;
         e.fallSpeedInTenths = 0;
         if (e.actionState != ActionByShootByStep) e.recipeFrame = 0;

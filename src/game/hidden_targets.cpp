@@ -1,4 +1,4 @@
 #include "game/hidden_targets.h"
 
-// minimal until its module lands: nothing is counted yet.
+// minimal until its module lands: the hidden-target counters and their bonuses.
 void RaiseHiddenTarget(int) {}

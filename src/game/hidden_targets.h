@@ -1,8 +1,9 @@
-// The hidden-target bonuses of the campaign levels: the sources that raise them.
+// The hidden targets: counters raised by the element behaviour and the scoring, paid as
+// bonuses on the statistics screen.
 #pragma once
 
-// DEDFORCOMBO on level 6.
-constexpr int kHiddenTargetComboLevel6 = 0;
+// The source counted by DEDFORCOMBO on level 6.
+constexpr int kHiddenTargetComboLevel6 = 1;
 
-// One raise of the hidden target counted by `source`.
+// One hit of hidden target `source` (0..10).
 void RaiseHiddenTarget(int source);

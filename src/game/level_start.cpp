@@ -319,6 +319,8 @@ void StartLevel() {
     SoundsPausedByFreeze = 0;
     GameHud::DrainBonus();
     MascotMood = -1;
+    MascotFaceElement = -1;
+    MascotMeterElement = -1;
     MascotSinkCounter = -50;
     QuakeActive = 0;
     QuakeTicks = 0;

@@ -48,8 +48,6 @@ int16_t TimeBonusBudget = 0;
 
 namespace {
 
-constexpr int ActionEgg = 22;
-constexpr int ActionSpecial = 28;
 constexpr int kFlyYNotGiven = kNotGiven;
 
 bool Live(int e) {

@@ -73,13 +73,13 @@ void PlaceAndDraw(Sprite& sprite, int x, int y, int depth, int frame) {
     if (sprite.visible) sprite.Draw();
 }
 
-int FirstBurnSmokeElement() {
-    const int limit = std::clamp(ElementCount, 0, kElementCount);
-    for (int e = 0; e < limit; ++e)
-        if (Elements[static_cast<size_t>(e)].actionState == 26 &&
-            Elements[static_cast<size_t>(e)].actorIndex >= 0)
-            return e;
-    return -1;
+// The smoke frame of a puff: numbered on from the registered first frame by the puff's age;
+// far puffs take the set after it where there is one. -1 for a frame that does not exist.
+int SmokePuffFrame(const SmokePuff& p) {
+    if (!FrameUsable(SmokeFrame)) return -1;
+    const int near = SmokeFrame + (kSmokeLife - p.life);
+    if (p.depth > kSmokeFarDepth && FrameUsable(near + kSmokeLife + 1)) return near + kSmokeLife + 1;
+    return FrameUsable(near) ? near : -1;
 }
 
 // Image8 header: width and height; the blend pictures of the decals.
@@ -180,21 +180,12 @@ void UpdateSmokePuffs() {
 }
 
 void DrawSmokePuffs(int farDepth, int nearDepth) {
-    const int e = FirstBurnSmokeElement();
-    if (e < 0) return;
-    const Element& el = Elements[static_cast<size_t>(e)];
-    Sprite* sprite = SpriteAt(el.spriteIndex);
-    if (!sprite || el.actorIndex >= kActorDefCount) return;
-    const ActorDef& actor = ActorDefs[static_cast<size_t>(el.actorIndex)];
-    const int frames = std::clamp<int>(actor.FlyFrameCount, 0, kFlyFrameCount);
+    Sprite* sprite = SmokeSpriteSet ? SpriteAt(SmokeSpriteSlot) : nullptr;
+    if (!sprite) return;
     for (const SmokePuff& p : SmokePuffs) {
         if (p.life < 0 || p.depth < nearDepth || p.depth > farDepth) continue;
-        // Life 9 shows the first frame; far puffs use the second set when the actor has one.
-        int index = kSmokeLife - p.life;
-        if (p.depth > kSmokeFarDepth && frames >= 2 * (kSmokeLife + 1)) index += kSmokeLife + 1;
-        if (index >= frames) continue;
-        const int frame = actor.FlyFrames[static_cast<size_t>(index)];
-        if (FrameUsable(frame)) PlaceAndDraw(*sprite, p.x, p.y, p.depth, frame);
+        const int frame = SmokePuffFrame(p);
+        if (frame >= 0) PlaceAndDraw(*sprite, p.x, p.y, p.depth, frame);
     }
 }
 
@@ -297,17 +288,11 @@ bool EffectsBlendViewIntoSurface() {
     if (!SmokePuffsActive()) return false;
     const bool puffs = std::any_of(SmokePuffs.begin(), SmokePuffs.end(),
                                    [](const SmokePuff& p) { return p.life >= 0; });
-    const int e = puffs ? FirstBurnSmokeElement() : -1;
-    if (e < 0) return false;
-    const Element& el = Elements[static_cast<size_t>(e)];
-    const Sprite* sprite = SpriteAt(el.spriteIndex);
-    if (!sprite || el.actorIndex >= kActorDefCount) return false;
-    const ActorDef& actor = ActorDefs[static_cast<size_t>(el.actorIndex)];
-    const int frames = std::clamp<int>(actor.FlyFrameCount, 0, kFlyFrameCount);
-    for (int k = 0; k < frames; ++k) {
-        const int f = actor.FlyFrames[static_cast<size_t>(k)];
-        if (FrameUsable(f) && sprite->BlendsViewIntoSurface(FrameTable[static_cast<size_t>(f)]))
-            return true;
+    const Sprite* sprite = puffs ? SpriteAt(SmokeSpriteSlot) : nullptr;
+    if (!sprite) return false;
+    for (const SmokePuff& p : SmokePuffs) {
+        const int f = p.life >= 0 ? SmokePuffFrame(p) : -1;
+        if (f >= 0 && sprite->BlendsViewIntoSurface(FrameTable[static_cast<size_t>(f)])) return true;
     }
     return false;
 }

@@ -17,7 +17,9 @@ struct SmokePuff {
 constexpr int kSmokePuffCount = 50;
 constexpr int kSmokeLife = 9;
 extern std::array<SmokePuff, kSmokePuffCount> SmokePuffs;
-// Set by the BURNSMOKE element: the sprite and the first frame of every smoke puff.
+// Set by the BURNSMOKE element: the sprite and the first frame of every smoke puff. A puff
+// shows the frames numbered on from it by age (life 9 the first); puffs deeper than 60 take
+// the next ten where they exist.
 extern uint8_t SmokeSpriteSet;
 extern int SmokeSpriteSlot;
 extern int SmokeFrame;

@@ -2,24 +2,40 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
-// minimal until its module lands
+#include "sys/crash.h"
+
+namespace {
+
+constexpr char kDebugPrefix[] = "INFO: ";
+InfoBoxSink g_infoBoxSink = nullptr;
+
+}  // namespace
+
 void InfoBoxPrintf(const char* format, ...) {
-    char line[512];
+    char line[kInfoBoxLineChars + 1];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    if (g_infoBoxSink) g_infoBoxSink(line);
 }
 
-// minimal until its module lands
 void InfoBoxClose() {}
 
+void SetInfoBoxSink(InfoBoxSink sink) { g_infoBoxSink = sink; }
+
 void DebugPrint(const char* format, ...) {
-    char line[512];
+    char line[sizeof kDebugPrefix - 1 + kDebugTextChars + 2];
+    std::memcpy(line, kDebugPrefix, sizeof kDebugPrefix - 1);
+    char* text = line + sizeof kDebugPrefix - 1;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    const int wanted = std::vsnprintf(text, kDebugTextChars + 1, format, args);
     va_end(args);
-    std::fprintf(stderr, "INFO: %s\n", line);
+    size_t length = wanted < 0 ? 0 : static_cast<size_t>(wanted);
+    if (length > kDebugTextChars) length = kDebugTextChars;
+    text[length] = '\n';
+    sys::WriteToStderr(line, sizeof kDebugPrefix - 1 + length + 1);
 }

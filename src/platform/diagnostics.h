@@ -1,8 +1,19 @@
-// Diagnostic output.
+// Diagnostic output: DebugPrint's lines on stderr, and the info box, which nothing opens.
 #pragma once
 
-// Formats one line for the info box (at most 511 characters). Nothing shows it.
+#include <cstddef>
+
+// Longest text of one DebugPrint line, and of one info-box line.
+constexpr size_t kDebugTextChars = 131;
+constexpr size_t kInfoBoxLineChars = 511;
+
+// Formats one line for the info box and drops it: nothing shows the box.
 void InfoBoxPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void InfoBoxClose();
-// One line to the debugger output (stderr here) with the prefix "INFO: ".
+// "INFO: ", the text (cut at kDebugTextChars) and a line end, in one write to stderr, so
+// the lines of two threads never mix.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Tests only: receives each info-box line as formatted (none installed in the game).
+using InfoBoxSink = void (*)(const char* line);
+void SetInfoBoxSink(InfoBoxSink sink);

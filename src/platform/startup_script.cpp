@@ -17,6 +17,7 @@
 #include "level/elements.h"
 #include "level/script_reader.h"
 #include "platform/startup.h"
+#include "sys/crash.h"
 #include "sys/message_box.h"
 #include "sys/window.h"
 
@@ -88,6 +89,8 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
     } else if (ev == "aim" && args <= 1) {
         e->kind = ScriptEvent::Aim;
         if (args == 1) e->name = w[2];
+    } else if (ev == "crash" && args == 0) {
+        e->kind = ScriptEvent::Crash;
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
         e->kind = ScriptEvent::Box;
         e->a = w[2] == "ok" ? 1 : 0;
@@ -265,6 +268,10 @@ void FeedInputScript(uint64_t call) {
             RunQuit();
         } else if (e.kind == ScriptEvent::NewGame) {
             RunNewGame(e.a, e.b);
+        } else if (e.kind == ScriptEvent::Crash) {
+            Trace("crash");
+            volatile char* page = sys::InaccessiblePage();
+            if (page) *page = 1;
         } else if (e.kind == ScriptEvent::WaitState) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Aim) {

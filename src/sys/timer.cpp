@@ -18,6 +18,7 @@
 #endif
 
 #include "sys/backend.h"
+#include "sys/crash.h"
 #include "sys/timer_manual.h"
 
 namespace sys {
@@ -106,6 +107,7 @@ void RequestStop(ThreadState& state) {
 }
 
 void PeriodicLoop(int slot, int periodMs, PeriodicFn tick, std::shared_ptr<ThreadState> state) {
+    const ScopedFaultStack faultStack;
     t_slot = slot;
     t_state = state.get();
     const auto period = std::chrono::milliseconds(std::max(periodMs, 1));
@@ -121,6 +123,7 @@ void PeriodicLoop(int slot, int periodMs, PeriodicFn tick, std::shared_ptr<Threa
 }
 
 void WorkerLoop(int slot, WorkerStepFn step, std::shared_ptr<ThreadState> state) {
+    const ScopedFaultStack faultStack;
     t_slot = slot;
     t_state = state.get();
     while (!StopRequested(*state)) {

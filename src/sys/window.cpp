@@ -31,6 +31,14 @@ bool g_nullCursorInside = true;
 int g_lastMouseX = 0, g_lastMouseY = 0;
 
 std::atomic<int> g_termination{0};
+std::atomic<bool> g_crashPending{false};
+std::atomic<CrashEventHandler> g_crashHandler{nullptr};
+
+// Called by every pump before it looks at the queue.
+void ServeCrashEvent() {
+    if (!g_crashPending.exchange(false)) return;
+    if (CrashEventHandler handler = g_crashHandler.load()) handler();
+}
 
 void Enqueue(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     std::lock_guard<std::mutex> guard(g_queueLock);
@@ -212,10 +220,12 @@ void ResetMainWindow() {
     g_nullWidth = g_nullHeight = 0;
     g_nullCursorInside = true;
     g_lastMouseX = g_lastMouseY = 0;
+    g_crashPending.store(false);
     SetViewMapping(ViewMapping{});
 }
 
 bool PeekMessage(Message* out) {
+    ServeCrashEvent();
     if (g_useSdl) detail::SdlPumpEvents();
     std::lock_guard<std::mutex> guard(g_queueLock);
     if (g_queue.empty()) return false;
@@ -226,6 +236,7 @@ bool PeekMessage(Message* out) {
 bool GetMessage(Message* out) {
     Message m;
     for (;;) {
+        ServeCrashEvent();
         {
             std::lock_guard<std::mutex> guard(g_queueLock);
             if (!g_queue.empty()) {
@@ -246,6 +257,7 @@ bool GetMessage(Message* out) {
 }
 
 void WaitMessage(int timeoutMs) {
+    ServeCrashEvent();
     if (!QueueEmpty()) return;
     if (!g_useSdl) return;
     // In slices, so a termination request is noticed.
@@ -253,6 +265,7 @@ void WaitMessage(int timeoutMs) {
     while (g_termination.load() == 0) {
         const int slice = (left < 0 || left > 100) ? 100 : left;
         detail::SdlWaitEvent(slice);
+        ServeCrashEvent();
         if (!QueueEmpty()) return;
         if (left >= 0) {
             left -= slice;
@@ -317,6 +330,15 @@ void InstallTerminationHandler() {
 }
 
 bool TerminationRequested() { return g_termination.load() != 0; }
+
+void SetCrashEventHandler(CrashEventHandler handler) { g_crashHandler.store(handler); }
+
+void PostCrashEvent() {
+    g_crashPending.store(true);
+    if (g_useSdl) detail::SdlPushWakeEvent();
+}
+
+bool CrashEventPending() { return g_crashPending.load(); }
 
 void GameToWindowPoint(int x, int y, int* windowX, int* windowY) {
     const ViewMapping m = CurrentViewMapping();

@@ -135,6 +135,15 @@ bool CursorInClientArea();
 void InstallTerminationHandler();
 bool TerminationRequested();
 
+// A fatal fault on another thread: the crash report's last steps run on the main thread,
+// which owns SDL. PostCrashEvent (called from that thread's signal handler, after the log)
+// marks the event and wakes a waiting pump; every pump (PeekMessage, GetMessage,
+// WaitMessage) serves a marked event first by calling the handler, once.
+using CrashEventHandler = void (*)();
+void SetCrashEventHandler(CrashEventHandler handler);
+void PostCrashEvent();
+bool CrashEventPending();
+
 // Window-system events as the back ends deliver them; tests and the input script inject
 // them. Keys are named by SDL scancode number; coordinates are window pixels.
 struct InputEvent {

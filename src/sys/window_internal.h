@@ -19,6 +19,8 @@ bool SdlPumpEvents();
 // Waits up to timeoutMs for one SDL event and moves it into the queue.
 void SdlWaitEvent(int timeoutMs);
 void SdlPushEvent(const InputEvent& event);
+// Wakes a pump waiting in SdlWaitEvent (the crash event).
+void SdlPushWakeEvent();
 void SdlClientSize(int* width, int* height);
 bool SdlCursorInClientArea();
 void SdlSetCursorVisible(bool visible);

@@ -138,6 +138,13 @@ void SdlWaitEvent(int timeoutMs) {
     if (SDL_WaitEventTimeout(&ev, timeoutMs)) Translate(ev);
 }
 
+void SdlPushWakeEvent() {
+    SDL_Event ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.type = SDL_USEREVENT;  // translated into nothing: it only ends a wait
+    SDL_PushEvent(&ev);
+}
+
 void SdlPushEvent(const InputEvent& e) {
     SDL_Event ev;
     std::memset(&ev, 0, sizeof ev);

@@ -70,20 +70,27 @@ class GameProcess {
 public:
     ~GameProcess() { Kill(); }
 
-    // audioEnv: the SDL audio driver settings (the sound tests choose other drivers).
+    // extraEnv: the SDL audio driver settings (the sound tests choose other drivers) and any
+    // variable that replaces the test's own (the crash tests' sanitizer options).
     void Start(const fs::path& dir, const std::string& script,
-               const std::vector<std::string>& audioEnv = {"SDL_AUDIODRIVER=dummy"}) {
+               const std::vector<std::string>& extraEnv = {"SDL_AUDIODRIVER=dummy"}) {
         const fs::path scriptPath = dir / "script.txt";
         std::ofstream(scriptPath) << script;
         std::vector<std::string> env;
+        auto replaced = [&](const std::string& v) {
+            for (const std::string& x : extraEnv)
+                if (x.substr(0, x.find('=') + 1) == v.substr(0, v.find('=') + 1)) return true;
+            return false;
+        };
         for (char** e = environ; *e; ++e) {
             const std::string v = *e;
-            if (v.rfind("QF_", 0) == 0 || v.rfind("XDG_", 0) == 0 || v.rfind("SDL_", 0) == 0)
+            if (v.rfind("QF_", 0) == 0 || v.rfind("XDG_", 0) == 0 || v.rfind("SDL_", 0) == 0 ||
+                replaced(v))
                 continue;
             env.push_back(v);
         }
         env.push_back("SDL_VIDEODRIVER=dummy");
-        env.insert(env.end(), audioEnv.begin(), audioEnv.end());
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
         env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
         env.push_back("QF_TRACE=1");

@@ -33,6 +33,7 @@
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
 #include "sys/window.h"
+#include "mascot_face.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ protected:
     }
     void TearDown() override {
         Reset();
+        ClearMascotFace();
         LogicInput = DefaultLogicInput();
     }
 
@@ -78,7 +80,7 @@ protected:
         CrosshairTilt = 90;
         CameraX = CameraY = 0;
         CameraScrollRequest = 0;
-        MascotMood = -1;
+        RestMascotFace();
         MouseX = 320;
         MouseY = 240;
         EdgeScrollOn = 1;
@@ -253,12 +255,12 @@ TEST_F(CameraTest, HorizontalStepsSetTheMoodAndTiltTheCrosshair) {
                  {ScrollCameraRight, 9600, 4},
                  {ScrollCameraRight, 30000, 4}};
     for (const Case& c : moods) {
-        MascotMood = -1;
+        RestMascotFace();
         Scroll(c.startX, 1184);
         c.op();
         EXPECT_EQ(MascotMood, c.mood) << c.startX;
     }
-    MascotMood = -1;
+    RestMascotFace();
     ScrollCameraUp();
     ScrollCameraDown();
     EXPECT_EQ(MascotMood, -1);

@@ -8,6 +8,7 @@
 #include "game/level_flow.h"
 #include "game/play_rules.h"
 #include "platform/game_random.h"
+#include "mascot_face.h"
 
 namespace {
 
@@ -20,13 +21,14 @@ protected:
         LevelTargetReached = 0;
         PenaltyIndex = 0;
         PenaltyTotal = 0;
-        MascotMood = -1;
+        RestMascotFace();
         ResetScoringSession();
         HudRows = {};
         HudSetScoreCount = 0;
         ScreenBanner::ResetPopups();
         GameSrand(1);
     }
+    void TearDown() override { ClearMascotFace(); }
 };
 
 TEST(RoundPointsTest, RoundsDownToFiveKeepingThePenaltyMarker) {
@@ -104,12 +106,12 @@ TEST_F(ScoringTest, TheHotStreakIsReachedByOneAwardOrSeveralButNotAcrossTheDecay
     EXPECT_TRUE(MascotMood == 7 || MascotMood == 8);
     EXPECT_EQ(HotStreak.load(), 0);
 
-    MascotMood = -1;
+    RestMascotFace();
     for (int i = 0; i < 5; ++i) AddScore(20, 0, 0);
     EXPECT_NE(MascotMood, -1);
     EXPECT_EQ(HotStreak.load(), 0);
 
-    MascotMood = -1;
+    RestMascotFace();
     for (int i = 0; i < 5; ++i) {
         AddScore(20, 0, 0);
         for (int t = 0; t < 12; ++t) OnTimerTick();  // about a fifth of a second
@@ -122,7 +124,7 @@ TEST_F(ScoringTest, TheMascotCheersTwoTimesInThree) {
     int seven = 0;
     int eight = 0;
     for (int i = 0; i < 300; ++i) {
-        MascotMood = -1;
+        RestMascotFace();
         AddScore(100, 0, 0);
         seven += MascotMood == 7;
         eight += MascotMood == 8;

@@ -165,4 +165,37 @@ TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
     EXPECT_EQ(Elements[static_cast<size_t>(smoke2)].active, 1);
 }
 
+TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
+    // Frames 60..79: ten ages near, ten far; 80..89 do not exist.
+    for (int k = 0; k < 20; ++k) qftool::PutSceneFrame(60 + k, static_cast<uint16_t>(0x0841 * (k + 1)), 4, 4);
+    const int smoke = AddElement(50, 26, 0xFFFF, 0, 0);
+    SpriteTable[static_cast<size_t>(smoke)]->parallax = 0;
+    struct Case {
+        uint8_t registered;
+        int first, depth, life;
+        int frame;  // -1: nothing drawn
+    };
+    const Case cases[] = {
+        {0, 60, 30, 9, -1},  // no BURNSMOKE on the level
+        {1, 60, 30, 9, 60}, {1, 60, 30, 4, 65}, {1, 60, 30, 0, 69},
+        {1, 60, 70, 9, 70}, {1, 60, 70, 0, 79},  // far puffs take the second set
+        {1, 70, 70, 9, 70},                      // ... where there is one
+        {1, 85, 30, 9, -1},                      // the frame does not exist
+    };
+    for (const Case& c : cases) {
+        SmokeSpriteSet = c.registered;
+        SmokeSpriteSlot = Elements[static_cast<size_t>(smoke)].spriteIndex;
+        SmokeFrame = c.first;
+        ResetSmokePuffs();
+        ASSERT_EQ(SpawnSmokePuff(100, 100, c.depth, true, 0, 0), 1);
+        SmokePuffs[0].life = c.life;
+        ASSERT_EQ(LockRenderTarget(), 0);
+        ClearView(0x0001);
+        UnlockRenderTarget();
+        DrawSmokePuffs(100, 0);
+        const uint16_t expected = c.frame < 0 ? 0x0001 : static_cast<uint16_t>(0x0841 * (c.frame - 60 + 1));
+        EXPECT_EQ(ViewPixel(101, 101), expected) << c.first << " " << c.depth << " " << c.life;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "qftool/level_dump.h"
 #include "qftool/muz_tool.h"
 #include "qftool/pak_tool.h"
+#include "qftool/symbol_map.h"
 #include "qftool/wav_writer.h"
 
 namespace {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "wav") == 0) return qftool::WavCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "art") == 0) return qftool::ArtCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "content") == 0) return qftool::ContentCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "map") == 0) return qftool::MapCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "events") == 0) return qftool::EventsCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "qftool: unknown format '%s'\n", argv[1]);
     return 2;

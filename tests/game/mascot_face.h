@@ -1,0 +1,23 @@
+// A mascot face on the HUD at rest, for tests that read the mood SetMascotMood leaves.
+#pragma once
+
+#include "game/combos.h"
+#include "level/elements.h"
+
+constexpr int kTestMascotFace = kElementCount - 1;
+
+inline void RestMascotFace() {
+    Element& face = Elements[static_cast<size_t>(kTestMascotFace)];
+    face = Element{};
+    face.actorIndex = 0;
+    if (ElementCount <= kTestMascotFace) ElementCount = kTestMascotFace + 1;
+    MascotFaceElement = kTestMascotFace;
+    MascotMood = -1;
+}
+
+inline void ClearMascotFace() {
+    Elements[static_cast<size_t>(kTestMascotFace)] = Element{};
+    if (ElementCount > kTestMascotFace) ElementCount = 0;
+    MascotFaceElement = -1;
+    MascotMood = -1;
+}
