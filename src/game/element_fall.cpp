@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/element_sounds.h"
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_events.h"
@@ -58,13 +59,6 @@ DedRecipe DedOf(int element, int r) {
     d.count = a->DedCount[i];
     d.frames = a->DedFrames[i];
     return d;
-}
-
-// A random id of a loaded range: first..last, none when the level loaded no sound of it.
-void PlayRandomOfRange(int first, int last, int screenX) {
-    if (first == -1 || last < first) return;
-    const int id = GameRand() % (last - first + 1) + first;
-    SamplePlay(id, ScaleEffectsVolume(100), PanFromScreenX(screenX), 0);
 }
 
 // The entry's own sound starts and then follows the falling bird across the screen.

@@ -81,6 +81,8 @@ void InstallElementStateHandlers() {
     RegisterFlightHandlers();
     RegisterFallHandlers();
     RegisterSpriteHolderHandlers();
+    RegisterRecipeObjectHandlers();
+    RegisterShotDrivenHandlers();
     RegisterPoolObjectHandlers();
     HandlersInstalled = true;
 }
@@ -147,10 +149,14 @@ void ParkInNothingState(int element) {
 
 int FlyerFrame(int element) {
     if (!ValidElement(element)) return -1;
+    return FlyerFrameAt(element, Elements[static_cast<size_t>(element)].sequenceNumber);
+}
+
+int FlyerFrameAt(int element, int seq) {
+    if (!ValidElement(element)) return -1;
     Element& el = Elements[static_cast<size_t>(element)];
     const ActorDef* actor = ActorOf(el);
     if (!actor) return -1;
-    const int seq = el.sequenceNumber;
     if (seq < 0 || seq >= kFlyFrameCount || seq >= actor->FlyFrameCount) return -1;
     const long frame = static_cast<long>(actor->FlyFrames[static_cast<size_t>(seq)]) +
                        SizeTerm(el, *actor) +

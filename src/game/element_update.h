@@ -17,7 +17,13 @@ constexpr int ActionFallDown = 5;
 constexpr int ActionAngel = 6;
 constexpr int ActionTurnBack = 7;
 constexpr int ActionEscapeBack = 8;
+constexpr int ActionStay = 9;
+constexpr int ActionStayCycle = 10;
 constexpr int ActionByShootOne = 11;
+constexpr int ActionByShootOneCycle = 13;
+constexpr int ActionByShootCycle = 14;
+constexpr int ActionByShootFewCycleDec = 15;
+constexpr int ActionByShootDecGravity = 29;
 constexpr int ActionEgg = 22;
 constexpr int ActionBurnSmoke = 26;
 constexpr int ActionSpecial = 28;
@@ -36,6 +42,8 @@ extern std::array<ElementStateHandler, kActionStateCount> ElementStateHandlers;
 void RegisterFlightHandlers();  // game/flight.cpp: FLY, INSERTION, AVOID, TURN_BACK
 void RegisterFallHandlers();    // game/element_fall.cpp: FALL_DOWN, ANGEL
 void RegisterSpriteHolderHandlers();  // game/sprite_holders.cpp: SIGHT, SIGHTMASK, SNOW, ...
+void RegisterRecipeObjectHandlers();  // game/recipe_objects.cpp: BY_SHOOT_ONE
+void RegisterShotDrivenHandlers();    // game/shot_driven.cpp: STAY, STAY_CYCLE, BY_SHOOT_...
 void RegisterPoolObjectHandlers();    // game/pool_objects.cpp: EGG, SPECIAL
 void InstallElementStateHandlers();
 
@@ -56,6 +64,8 @@ bool IsDecidingMachine();
 // Flyers: FLY list at the sequence number + size stride x size group (depth mode) + FLY
 // frame count x frame variant.
 int FlyerFrame(int element);
+// The same at FLY list index `index` instead of the sequence number.
+int FlyerFrameAt(int element, int index);
 // Recipes (INS, TBK, AVO, DED): entry `entry` of a frame list of `count` entries + the size
 // stride term in depth mode; no variant term. A negative entry counts by its magnitude
 // (throw frames).

@@ -2,5 +2,8 @@
 // bonuses on the statistics screen.
 #pragma once
 
+// The source counted by DEDFORCOMBO on level 6.
+constexpr int kHiddenTargetComboLevel6 = 1;
+
 // One hit of hidden target `source` (0..10).
 void RaiseHiddenTarget(int source);

@@ -18,11 +18,13 @@
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/recipe_objects.h"
 #include "game/combos.h"
 #include "game/respawn.h"
 #include "game/scene_draw.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
+#include "game/shot_driven.h"
 #include "game/sprite_holders.h"
 #include "game/weapons.h"
 #include "graphics/frame_pacing.h"
@@ -227,6 +229,8 @@ void ClearLevelBehaviourTables() {
     LayoutRespawning = 0;
     RocketLaunched = 0;
     MascotLookTimer = 0;
+    ResetRecipeObjectState();
+    ResetShotDrivenState();
 }
 
 }  // namespace

@@ -85,11 +85,10 @@ LogicCallHook AfterLogicCall = nullptr;
 LogicStepInput DefaultLogicInput() { return LogicStepInput{KeyDown, KeyPressed, PollInput}; }
 LogicStepInput LogicInput = DefaultLogicInput();
 
-namespace {
-
-// The camera position the star fields were last moved to.
 int StarCameraX = 0;
 int StarCameraY = 0;
+
+namespace {
 
 bool Frozen() { return WorldFrozen.load() != 0; }
 uint8_t Held(int code) { return LogicInput.keyDown(code); }

@@ -37,6 +37,9 @@ extern uint8_t HoldingStep;
 extern uint8_t HeldLastCall;
 extern uint64_t LastStepTick;
 extern uint8_t FrameAdvanced;
+// The camera position the star fields were last moved to (the STARS command sets it too).
+extern int StarCameraX;
+extern int StarCameraY;
 extern uint8_t LogicGuard;
 extern int NetFrameCounter;
 extern uint8_t StatusCheckDue;

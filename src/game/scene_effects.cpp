@@ -13,6 +13,7 @@
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/play_rules.h"
+#include "game/recipe_objects.h"
 #include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/pictures.h"
@@ -38,7 +39,6 @@ int SnowFrame = 0;
 int SnowSpriteSlot = -1;
 int SnowSpriteFrame = -1;
 
-std::array<int, 6> BossCounterValues{};
 uint8_t ThirdBossInPlay = 0;
 int BossTrackedElement = -1;
 
@@ -311,7 +311,7 @@ void DrawBossCounters() {
         trackedInSequence = seq >= 5 && seq <= 7;
     }
     for (int bar = 1; bar <= kBossGaugeCount; ++bar) {
-        int& value = BossCounterValues[static_cast<size_t>(bar)];
+        int& value = EnergyBarPercent[static_cast<size_t>(bar - 1)];
         const bool shown = (bar != 3 || ThirdBossInPlay) && (bar != 5 || trackedInSequence);
         GaugeBar& gauge = BossGaugeBars[static_cast<size_t>(bar - 1)];
         if (value > 0 && shown && gauge.sprite && gauge.sprite->frame) {

@@ -79,9 +79,8 @@ void DrawSnowPlane(int plane);
 // view into the sprite's surface (see Sprite::BlendsViewIntoSurface).
 bool EffectsBlendViewIntoSurface();
 
-// The boss values shown this frame (bars 1..5, percent; 0 = not set).
-extern std::array<int, 6> BossCounterValues;
-// Bar 3 only while the third boss plays; bar 5 only while this element's sequence is 5..7.
+// The boss bars of EnergyBarPercent (the recipe objects set them), shown this frame and
+// cleared. Bar 3 only while the third boss plays; bar 5 only while this element's sequence is 5..7.
 extern uint8_t ThirdBossInPlay;
 extern int BossTrackedElement;
 void DrawBossCounters();

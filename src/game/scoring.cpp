@@ -71,7 +71,9 @@ void AddScore(int points, int x, int y) {
 
     GameHud::SetScore(Score, p, 0);
     GameHud::Update(0);
-    ScreenBanner::SpawnScorePopup(x, y - 20, p, 0);
+    // A point from content may lie anywhere: the popup's offset must not overflow.
+    const int above = y < INT_MIN + 20 ? INT_MIN : y - 20;
+    ScreenBanner::SpawnScorePopup(x, above, p, 0);
 }
 
 int NextPenaltyPoints() {
@@ -153,8 +155,7 @@ bool AutoHitMustKill() {
         if (!e.mustBeKilled || !e.active || !e.destroyable) continue;
         if (e.objUp && BossPhase10 == 0) continue;
         if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return true;
-        AreaHitList[static_cast<size_t>(AreaHitCount)] = static_cast<int16_t>(i);
-        AreaHitCount = static_cast<int16_t>(AreaHitCount + 1);
+        QueueAreaHit(i, 1);
         e.countedTarget = 1;
         return true;
     }
@@ -213,9 +214,7 @@ void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int 
             const bool armed = (e.actionState != ActionNothing && e.active && e.destroyable && e.bombGo) ||
                                (e.actionState == 22 && e.loopsCount == 0);
             if (!armed || !Inside(e, left, top, right, bottom, &x, &y)) continue;
-            if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) continue;  // a full list ignores it
-            AreaHitList[static_cast<size_t>(AreaHitCount)] = static_cast<int16_t>(i);
-            AreaHitCount = static_cast<int16_t>(AreaHitCount + 1);
+            QueueAreaHit(i, multiplier);  // a full list ignores it
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "game/boss_phase.h"
 #include "game/combos.h"
+#include "game/element_sounds.h"
 #include "game/flight.h"
 #include "game/game_clock.h"
 #include "game/game_events.h"
@@ -89,32 +90,12 @@ int FallParam(int sequence) {
     return NormalizePlayerSlot(LocalPlayerSlot) * 256 + std::max(sequence, 0);
 }
 
-void PlayPositional(int sound, int volumePercent, int widthPercent, int screenX, int frequency) {
-    if (sound < 0 || !ShotSounds.play) return;
-    ComputePositionalSound(volumePercent, screenX, widthPercent, nullptr, nullptr);
-    ShotSounds.play(sound, PositionalVolume, PositionalPan, frequency);
-}
-
-// A random entry of one of the actor's sound lists, placed at the element's sprite; with
-// randomPitch a pitch is drawn after the entry.
-void PlayFromList(const Element& e, const ActorDef& a, int list, bool randomPitch = false) {
-    const int count = std::min<int>(a.SoundCount[At(list)], kActorSoundListSize);
-    if (count <= 0) return;
-    const size_t k = At(GameRand() % count);
-    const int frequency = randomPitch ? 20000 + GameRand() % 4000 : 0;
-    const Sprite* s = ElementSprite(e);
-    PlayPositional(a.SoundIds[At(list)][k], a.SoundP1[At(list)][k], a.SoundP2[At(list)][k],
-                   s ? s->screenX : 0, frequency);
-}
-
 // The hit sound: the actor's SHT list, for the guns only.
 void HitSound(const Element& e, const ActorDef& a, bool randomPitch = false) {
     if (GunWeapon()) PlayFromList(e, a, SoundListSht, randomPitch);
 }
 
 bool FlagsHold(const Element& e, int bits) { return (e.flagBits & bits) != 0; }
-
-int LinkedElement(int link) { return ValidElement(link) ? link : -1; }
 
 void Stay(int index, Element& e, const ActorDef& a) {
     const int divisor = e.rndDestroyableDivisor == 0 ? 1 : e.rndDestroyableDivisor;

@@ -29,13 +29,6 @@ float SafeScale(int depth) {
     return s == 0.0f ? 1.0f : s;
 }
 
-// Float to int for values that may come from any content.
-int TruncClamped(float v) {
-    if (!(v > -2147483520.0f)) return v != v ? 0 : -2147483647;
-    if (!(v < 2147483520.0f)) return 2147483647;
-    return static_cast<int>(v);
-}
-
 bool Place(int element, int sprite, int frameSlot, bool mirrored) {
     if (element < 0 || element >= kElementCount) return false;
     Sprite* s = SpriteAt(sprite);
@@ -66,6 +59,12 @@ bool Place(int element, int sprite, int frameSlot, bool mirrored) {
 }
 
 }  // namespace
+
+int TruncClamped(float v) {
+    if (!(v > -2147483520.0f)) return v != v ? 0 : -2147483647;
+    if (!(v < 2147483520.0f)) return 2147483647;
+    return static_cast<int>(v);
+}
 
 float ParallaxScaleAt(int depth) { return static_cast<float>(100 - depth) / 200.0f + 0.2f; }
 

@@ -13,6 +13,10 @@ struct ScreenPoint {
     int y = 0;
 };
 
+// Float to int, truncated, for values that may come from any content: held to the int range,
+// NaN gives 0.
+int TruncClamped(float v);
+
 // s(depth) = (100 - depth) / 200 + 0.2, in float.
 float ParallaxScaleAt(int depth);
 

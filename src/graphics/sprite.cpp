@@ -21,6 +21,13 @@ std::array<uint8_t, kPaletteSaveBytes> PaletteSaveArea{};
 
 namespace {
 
+// A screen coordinate from a float: far-off points stay far off instead of overflowing.
+int ScreenCoordinate(float v) {
+    constexpr float kFar = 1.0e9f;
+    if (!(v >= -kFar)) return static_cast<int>(-kFar);  // NaN too
+    return static_cast<int>(v > kFar ? kFar : v);
+}
+
 // One axis of the screen clip: where drawing starts in the picture and on the screen, and how
 // much of it shows.
 void ClipToScreen(int pos, int size, int screen, int& src, int& dst, int& clip) {
@@ -174,8 +181,8 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
             x = x - static_cast<float>(hotspotX) + static_cast<float>(shiftX);
         float y = static_cast<float>(worldY - CameraY) * s + static_cast<float>(halfH) -
                   static_cast<float>(hotspotY) + static_cast<float>(shiftY);
-        screenX = static_cast<int>(x);
-        screenY = static_cast<int>(y);
+        screenX = ScreenCoordinate(x);
+        screenY = ScreenCoordinate(y);
         float reach = static_cast<float>(halfW + hotspotX) / s +
                       static_cast<float>(ScrollWidth - ScreenWidth) / 2.0f +
                       2.0f * static_cast<float>(hotspotX);
@@ -186,8 +193,8 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
         float x = mirrorHotspot ? static_cast<float>(worldX + hotspotX - width + shiftX) - sx
                                 : static_cast<float>(worldX - hotspotX - shiftX) + sx;
         float y = static_cast<float>(worldY - hotspotY - shiftY) + sy;
-        screenX = static_cast<int>(x);
-        screenY = static_cast<int>(y);
+        screenX = ScreenCoordinate(x);
+        screenY = ScreenCoordinate(y);
     } else {
         screenX = mirrorHotspot ? worldX + hotspotX - width : worldX - hotspotX;
         screenY = worldY - hotspotY;

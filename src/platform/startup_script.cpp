@@ -87,8 +87,9 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         }
         e->kind = ScriptEvent::WaitState;
         e->a = static_cast<int>(state);
-    } else if (ev == "aim" && args == 0) {
+    } else if (ev == "aim" && args <= 1) {
         e->kind = ScriptEvent::Aim;
+        if (args == 1) e->name = w[2];
     } else if (ev == "menuitem" && args == 1) {
         long long item = 0;
         if (!ParseNumber(w[2], 0, kMenuItemCount - 1, &item)) {
@@ -156,15 +157,22 @@ bool MainMenuRuns() {
 
 // The middle of a counted target's sprite where a player could aim at it in play: flying,
 // drawn whole, and far enough from the screen's edges that the pointer there scrolls nothing.
-bool TargetInView(int* x, int* y) {
+// With a name: that element, whatever its state.
+bool TargetInView(const std::string& name, int* x, int* y) {
     if (AppState != StatePlaying) return false;
+    const int named = name.empty() ? -1 : FindElementByName(name.c_str());
+    if (!name.empty() && named < 0) return false;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         const Element& e = Elements[static_cast<size_t>(i)];
         if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount || e.removed) continue;
-        if (e.actionState != ActionFly && e.actionState != ActionInsertion &&
-            e.actionState != ActionTurnBack)
+        if (named >= 0) {
+            if (i != named) continue;
+        } else if (e.actionState != ActionFly && e.actionState != ActionInsertion &&
+                   e.actionState != ActionTurnBack) {
             continue;
-        if (!IsCountedActorName(ActorDefs[static_cast<size_t>(e.actorIndex)].Name)) continue;
+        } else if (!IsCountedActorName(ActorDefs[static_cast<size_t>(e.actorIndex)].Name)) {
+            continue;
+        }
         const Sprite* s = ElementSprite(e);
         if (!s || !s->visible || s->clipWidth < 8 || s->clipHeight < 8) continue;
         const int cx = s->dstX + s->clipWidth / 2, cy = s->dstY + s->clipHeight / 2;
@@ -194,7 +202,7 @@ bool Ready(const ScriptEvent& e) {
     if (e.kind == ScriptEvent::NewGame) return MainMenuRuns();
     if (e.kind == ScriptEvent::Aim) {
         int x = 0, y = 0;
-        return TargetInView(&x, &y);
+        return TargetInView(e.name, &x, &y);
     }
     if (e.kind == ScriptEvent::WaitState) return AppState == e.a;
     if (e.kind == ScriptEvent::MenuItem) {
@@ -300,7 +308,7 @@ void FeedInputScript(uint64_t call) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Aim) {
             int x = 0, y = 0;
-            if (TargetInView(&x, &y)) {
+            if (TargetInView(e.name, &x, &y)) {
                 Trace("aim x=%d y=%d", x, y);
                 MovePointerTo(x, y);
             }

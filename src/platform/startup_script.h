@@ -2,7 +2,7 @@
 // so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
 //   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up left|right
 //   keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel
-//   newgame arcade|classic [LEVEL] | wait state N | aim | menuitem N | crash
+//   newgame arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | menuitem N | crash
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes that cannot be shown, each from its call on (0: from the start).
@@ -10,7 +10,8 @@
 // mode and starts a new game, at LEVEL (a base name "levelNN": 05 to 10 or 21) if given.
 // "wait state N" waits until AppState is N. "aim" waits until a counted target flies in full
 // view, away from the scrolling edges, and moves the pointer onto the middle of its sprite, as
-// a player aims at a bird. "menuitem N" waits until the shown menu is at rest and moves the
+// a player aims at a bird; "aim ELEMENT" does the same for the element of that name, in any
+// state (a door, a wheel). "menuitem N" waits until the shown menu is at rest and moves the
 // pointer onto the middle of caption N of its section. "crash" writes to an inaccessible
 // page: a real fault, for the crash reporter. While an event waits the script's clock stands
 // still: call counts the logic calls since the start less those spent waiting.
@@ -25,6 +26,7 @@ struct ScriptEvent {
     int inputKind = 0;  // sys::InputEvent::Kind
     int a = 0, b = 0;  // NewGame: mode, level (0: the campaign's first); WaitState: state;
                        // MenuItem: the item
+    std::string name;  // Aim: the element aimed at, empty for any counted target
 };
 
 // Reads a script's text; false with a message naming the line when it is malformed.

@@ -312,4 +312,15 @@ inline int CapturePeak(const fs::path& capture) {
     return peak;
 }
 
+// The F12 screenshots ("%.8d.BMP") a run left in dir, in the order they were taken.
+inline std::vector<qftool::RgbaImage> ScreenshotsIn(const fs::path& dir) {
+    std::vector<fs::path> paths;
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP") paths.push_back(item.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<qftool::RgbaImage> shots;
+    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
+    return shots;
+}
+
 }  // namespace e2e

@@ -119,7 +119,7 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 wait play", "line 1: bad event 'wait'"},
         {"5 wait state 12", "line 1: bad state"},
         {"5 wait state -1", "line 1: bad state"},
-        {"5 aim KC_P", "line 1: bad event 'aim'"},
+        {"5 aim DOOR POT", "line 1: bad event 'aim'"},
         {"5 menuitem", "line 1: bad event 'menuitem'"},
         {"5 menuitem 10", "line 1: bad menu item"},
         {"5 menuitem -1", "line 1: bad menu item"},

@@ -414,6 +414,68 @@ RgbaImage DrawImpact(Params& p) {
     return c.Take();
 }
 
+
+// A wheel seen face on: rim, `spokes` spokes and a hub, turned by frame x step degrees (the
+// frames of a spinning prop).
+RgbaImage DrawWheel(Params& p) {
+    int size = p.Int("size", 48, 8, 400);
+    int spokes = p.Int("spokes", 4, 1, 12);
+    int frame = p.Int("frame", 0, 0, 99);
+    int step = p.Int("step", 10, 0, 360);
+    Colour colour = p.Rgb("colour", "8A5A30");
+    Colour hub = p.Rgb("hub", "E0C040");
+    Canvas c(size, size);
+    const double turn = static_cast<double>(frame) * step;
+    c.Fill([](double u, double v) {
+        double r = std::sqrt(u * u + v * v);
+        return r > 0.82 && r <= 0.98;
+    }, colour, 1.0, 1.0);
+    for (int k = 0; k < spokes; ++k) {
+        const double a = turn + 360.0 * k / spokes;
+        c.Fill([](double u, double v) { return std::abs(v) < 0.09 && u >= 0.0 && u <= 0.86; },
+               k == 0 ? Shade(colour, 1.4) : colour, 1.0, 1.0, a);
+    }
+    c.Fill(Ellipse(0.0, 0.0, 0.2, 0.2), hub, 1.0, 1.0);
+    return c.Take();
+}
+
+// A pendulum: a rod from the pivot at the picture's centre and a bob, at frame / frames of a
+// full turn (frame 0 hangs straight down).
+RgbaImage DrawPendulum(Params& p) {
+    int size = p.Int("size", 64, 8, 400);
+    int frames = p.Int("frames", 16, 1, 100);
+    int frame = p.Int("frame", 0, 0, 99);
+    Colour colour = p.Rgb("colour", "505860");
+    Colour bob = p.Rgb("bob", "C08030");
+    Canvas c(size, size);
+    const double turn = 360.0 * frame / frames;
+    c.Fill([](double u, double v) { return std::abs(u) < 0.08 && v >= 0.0 && v <= 0.7; }, colour, 1.0, 1.0, turn);
+    c.Fill([](double u, double v) { return u * u + (v - 0.74) * (v - 0.74) <= 0.22 * 0.22; }, bob, 1.0, 1.0, turn);
+    c.Fill(Ellipse(0.0, 0.0, 0.16, 0.16), colour, 1.0, 1.0);
+    return c.Take();
+}
+
+// A clay pot; `broken` 0..4 knocks that many pieces out of its rim, down to the shards.
+RgbaImage DrawPot(Params& p) {
+    int size = p.Int("size", 40, 8, 400);
+    int broken = p.Int("broken", 0, 0, 4);
+    Colour colour = p.Rgb("colour", "B8643A");
+    Canvas c(size, size);
+    const double top = -0.6 + 0.32 * broken;
+    auto body = [top](double u, double v) {
+        if (v < top) return false;
+        double widen = 0.55 + 0.35 * std::cos((v - 0.2) * 1.6);
+        return std::abs(u) <= widen && v <= 0.95;
+    };
+    c.Fill(body, Shade(colour, 0.75), 1.0, 1.0);
+    c.Fill([&](double u, double v) { return body(u / 0.85, v) && u < 0.2; }, colour, 1.0, 1.0);
+    for (int k = 0; k < broken && k < 3; ++k) {
+        const double x = -0.5 + 0.5 * k;
+        c.Fill(Triangle(x - 0.15, top - 0.01, x + 0.15, top - 0.01, x, top + 0.25), Colour{0, 0, 0, 0}, 1.0, 1.0);
+    }
+    return c.Take();
+}
+
 using ShapeFn = RgbaImage (*)(Params&);
 
 struct ShapeEntry {
@@ -425,6 +487,7 @@ const ShapeEntry kShapes[] = {
     {"bird", DrawBird},   {"egg", DrawEgg},     {"crosshair", DrawCrosshair}, {"gun", DrawGun},
     {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
     {"trees", DrawTrees}, {"sparkle", DrawSparkle}, {"impact", DrawImpact}, {"splat", DrawSplat},
+    {"wheel", DrawWheel}, {"pendulum", DrawPendulum}, {"pot", DrawPot},
 };
 
 }  // namespace

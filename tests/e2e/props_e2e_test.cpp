@@ -1,0 +1,75 @@
+// The props of level 8 in the running game: the door opens when shot and the pot breaks in
+// steps, as the F12 screenshots show, and the hits score.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+#include "qftool/image_writers.h"
+
+using namespace e2e;
+
+namespace {
+
+struct Area {
+    int x0, y0, x1, y1;  // game pixels, inclusive
+};
+// Where level 8 shows the door's wide closed leaf (gone once it has opened) and the pot's
+// rim (knocked out by its second step), at the level's starting camera.
+constexpr Area kDoorLeaf = {100, 130, 114, 178};
+constexpr Area kPotRim = {172, 292, 188, 298};
+
+std::string Screenshot(int call) {
+    return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
+}
+std::string Shoot(int call, const char* name) {
+    return std::to_string(call) + " aim " + name + "\n" + std::to_string(call) + " down left\n" +
+           std::to_string(call + 3) + " up left\n";
+}
+
+// The door's wood and the pot's clay: red well above blue, green between.
+bool Wooden(const uint8_t* p) { return p[0] > 100 && p[0] > p[2] + 50 && p[1] < p[0]; }
+
+// The share of the area's pixels that are wooden, in percent.
+int WoodenPercent(const qftool::RgbaImage& image, Area a) {
+    int wood = 0, all = 0;
+    for (int y = a.y0; y <= a.y1; ++y)
+        for (int x = a.x0; x <= a.x1; ++x, ++all) wood += Wooden(image.At(x, y));
+    return wood * 100 / all;
+}
+
+TEST_F(GameTest, TheDoorOpensAndThePotBreaksWhenShot) {
+    std::string script = "60 newgame arcade level08\n61 wait state 2\n";
+    script += Screenshot(120);
+    // The first hit rattles the closed door, the second opens it; two hits break the pot
+    // by two steps.
+    script += Shoot(150, "DOOR") + Shoot(210, "DOOR") + Shoot(270, "POT") + Shoot(330, "POT");
+    script += Screenshot(400) + Screenshot(460);
+    script += "480 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 3u) << game_.Output();
+    const qftool::RgbaImage& before = shots[0];
+    EXPECT_GT(WoodenPercent(before, kDoorLeaf), 80) << "the closed door";
+    EXPECT_GT(WoodenPercent(before, kPotRim), 80) << "the whole pot";
+    // Hens may fly past, but not stand still over the props in two screenshots.
+    for (size_t k = 1; k < shots.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_LT(WoodenPercent(shots[k], kDoorLeaf), 20) << "the door stands open";
+        EXPECT_LT(WoodenPercent(shots[k], kPotRim), 20) << "the pot lost its rim";
+    }
+
+    const std::vector<ClockSample> samples = ClockSamples(game_.TraceLines());
+    ASSERT_FALSE(samples.empty());
+    int best = 0;
+    for (const ClockSample& s : samples)
+        if (s.level == 8) best = std::max(best, s.score);
+    EXPECT_GT(best, 0) << "the hits paid";
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Recipe objects and shot-driven props built in code: actors and recipes through qftool's
+// scene builder, elements with sprites and 8 x 8 frames, sounds recorded, the clock and the
+// flags set by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "game/camera.h"
+#include "game/element_update.h"
+#include "game/flight.h"
+#include "game/gameplay_assets.h"
+#include "game/level_flow.h"
+#include "game/play_rules.h"
+#include "game/recipe_objects.h"
+#include "game/respawn.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+#include "game/shot_driven.h"
+#include "graphics/sprite.h"
+#include "level/combos.h"
+#include "level/level_objects.h"
+#include "level/level_params.h"
+#include "level/level_resources.h"
+#include "platform/startup.h"
+#include "platform/profile_store.h"
+#include "qftool/scene_builder.h"
+#include "weapon_fixture.h"
+
+class RecipeTest : public ::testing::Test {
+protected:
+    static constexpr int kCount = 8;
+    static constexpr int kFrames = 10;  // frame slots 1..10
+
+    void SetUp() override {
+        qftool::ClearScene();
+        ResetWeaponState();
+        ResetGameEventsState();
+        ResetRecipeObjectState();
+        ResetShotDrivenState();
+        ResetLevelParams();
+        for (int f = 1; f <= kFrames; ++f) qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 1000), 8, 8);
+        for (int i = 0; i < kCount; ++i) {
+            qftool::BuildActor(i);
+            LevelObjects[static_cast<size_t>(i)] = LevelObject{};
+            Element& e = El(i);
+            e = Element{};
+            std::snprintf(e.name, sizeof e.name, "E%d", i);
+            e.actorIndex = e.objectIndex = e.spriteIndex = static_cast<int16_t>(i);
+            e.actionState = ActionByShootOne;
+            e.active = e.destroyable = 1;
+            e.pointsToAward = e.basePoints = 20;
+            e.baseAnimationDelay = 1;
+            e.holdAtEnd = 1;
+            e.x = 100.0f + 50.0f * static_cast<float>(i);
+            e.y = 200.0f;
+            e.depth = 50;
+            SpriteTable[static_cast<size_t>(i)] = new Sprite(0);
+        }
+        ElementCount = kCount;
+        LayerCount = 0;
+        MainLayer = 0;
+        Score = 0;
+        LevelTargetReached = 0;
+        LevelNumber = 5;
+        GameMode = 0;
+        LocalPlayerSlot = -1;
+        LevelStartFadeTicks = 0;
+        TimeScale = 1.0f;
+        GameTick = 600;
+        ScreenWidth = 640;
+        ScreenHeight = 480;
+        ScrollHeight = 600;
+        SettingsBlock.detailLevel = 2;
+        ShotSoundFirst = ShotSoundLast = BossShotSoundFirst = BossShotSoundLast = -1;
+        BombSounds = {-1, -1};
+        RecipeTimer1 = 0;
+        QuakeActive = 0;
+        QuakeTicks = 0;
+        CameraScrollRequest = 0;
+        ComboCount = 0;
+        ComboDefs = {};
+        InstallElementStateHandlers();
+    }
+    void TearDown() override {
+        qftool::ClearScene();
+        RestoreWeaponState();
+        ResetRecipeObjectState();
+    }
+
+    static Element& El(int i) { return Elements[static_cast<size_t>(i)]; }
+    static LevelObject& Obj(int i) { return LevelObjects[static_cast<size_t>(i)]; }
+    static ActorDef& Actor(int i) { return ActorDefs[static_cast<size_t>(i)]; }
+    static qftool::ActorBuilder Build(int i) { return qftool::BuildActor(i); }
+
+    // One logic step: the clock moves on and every element updates.
+    static void Step(int count = 1) {
+        for (int k = 0; k < count; ++k) {
+            GameTick += 1;
+            FrameAdvanced = 1;
+            UpdateAllElements();
+        }
+    }
+    // One update of one element.
+    static void Tick(int e) {
+        GameTick += 1;
+        FrameAdvanced = 1;
+        UpdateElement(e);
+    }
+    static void Hit(int e, int param = 0) { ApplyGameEvent(GameEvent{CHANGE_STATE, e, 23, param}); }
+};
