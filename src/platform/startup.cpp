@@ -135,6 +135,7 @@ void RunMainLoop() {
         } else {
             sys::WaitMessage(-1);
         }
+        FilmService();
     }
 }
 

@@ -215,12 +215,22 @@ protected:
         // get placeholder fonts below.
         for (const auto& item : fs::directory_iterator(data)) {
             const std::string name = item.path().filename().string();
-            if (item.is_regular_file() && name != "global.pak" && name != "language.pak")
+            if (item.is_regular_file() && name != "global.pak" && name != "language.pak" &&
+                !IsFilm(item.path()))
                 fs::copy_file(item.path(), dir_ / name, fs::copy_options::overwrite_existing);
         }
         CopyArchive(data / "language.pak", dir_ / "language.pak", {"A%d.FNT"});
         CopyArchive(data / "global.pak", dir_ / "global.pak", {"L%d.FNT", "SL%d.FNT"});
     }
+    // The films stay out unless a test asks for them: the intro then passes at once, as for
+    // a film that cannot open.
+    static bool IsFilm(const fs::path& path) { return path.extension() == ".avi"; }
+    void CopyFilms() {
+        for (const auto& item : fs::directory_iterator(fs::path(QF_DATA_DIR)))
+            if (item.is_regular_file() && IsFilm(item.path()))
+                fs::copy_file(item.path(), dir_ / item.path().filename(), fs::copy_options::overwrite_existing);
+    }
+
     void TearDown() override {
         if (HasFailure()) {
             std::fprintf(stderr, "--- game output (%s)\n%s\n---\n", dir_.c_str(),
