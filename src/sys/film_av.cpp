@@ -11,6 +11,7 @@ extern "C" {
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -39,6 +40,7 @@ constexpr int64_t kTimestampSlackNs = 10 * static_cast<int64_t>(kNanosecondsPerS
 // The picture is drawn again at least this often (expose, resize, renderer reset).
 constexpr uint64_t kRepaintNs = 100'000'000;
 constexpr int64_t kDefaultFrameNs = 66'666'667;
+constexpr int64_t kMinFrameNs = 1'000'000;
 
 bool g_avOnNull = false;
 
@@ -158,7 +160,9 @@ bool DecodeNext(Film* f) {
                 f->pendingNs = f->shownNs < 0 ? 0 : f->pendingNs + f->frameNs;
             } else {
                 if (f->firstPts == AV_NOPTS_VALUE) f->firstPts = pts;
-                f->pendingNs = av_rescale_q(pts - f->firstPts, f->timeBase, AVRational{1, 1000000000});
+                int64_t ticks = 0;
+                if (__builtin_sub_overflow(pts, f->firstPts, &ticks)) return false;
+                f->pendingNs = av_rescale_q(ticks, f->timeBase, AVRational{1, 1000000000});
             }
             const bool runaway =
                 f->pendingNs < 0 || (f->lengthNs > 0 && f->pendingNs > f->lengthNs + kTimestampSlackNs) ||
@@ -261,7 +265,10 @@ bool OpenStreams(Film* f, const char* name) {
     f->timeBase = stream->time_base;
     if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
         f->frameNs = av_rescale_q(1, av_inv_q(stream->avg_frame_rate), AVRational{1, 1000000000});
-    if (f->format->duration > 0) f->lengthNs = f->format->duration * 1000;
+    if (f->frameNs < kMinFrameNs || f->frameNs > kTimestampSlackNs) f->frameNs = kDefaultFrameNs;
+    // A stated length past any film's is no length at all.
+    if (f->format->duration > 0 && f->format->duration < INT64_MAX / 1000)
+        f->lengthNs = f->format->duration * 1000;
     return true;
 }
 
