@@ -1,22 +1,146 @@
-// The session layer: host and client sessions, the network lock, the roles of this machine.
+// The session layer: one NetSession per network endpoint (GameSession, LobbySession and the
+// lobby's probe), its player and found-host lists, and the DP_ operations the game calls.
+//
+// Threads: the main thread runs every operation here. The message handler
+// (net/session_handler) runs on the session's network thread and holds NetLock (DP_Lock) while
+// it changes the lists and calls the session callback. The lists are also read by the main
+// thread: records are linked by a release store once filled, their active/left flags and the
+// links are atomics, and names and times the handler rewrites are written and copied under the
+// session's list lock, which is held for the list work only. Records are reused, never freed,
+// while the session lives; a host list is freed only after its enumeration ended.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
-struct NetSession {
-    uint8_t initialised = 0;
-};
+#include "sys/net.h"
 
-// minimal until its module lands: a player record of a session's list.
-struct NetPlayer {
-    int gameSlot = -1;
-    uint8_t active = 0;
-    uint8_t left = 0;
-};
+constexpr int NetTextSlots = 260;
+constexpr int NetOwnNameMaxChars = 10;
+constexpr int NetPlayerNameSlots = 14;
+constexpr int NetConnectNameMaxChars = NetPlayerNameSlots - 1;
+constexpr int NetConnectDataSize = sys::kNetConnectDataBytes;
+constexpr int NetHostExpiryMs = 10000;
+constexpr int NetShutdownLimitMs = 12000;
+constexpr int NetEnumTimeoutMs = 10000;
+constexpr uint32_t NetGameSessionKey = 0;
+constexpr uint32_t NetServerSessionKey = 1;
+// The lobby server's reachability probe of a hosted game.
+constexpr uint32_t NetProbeKey = 0xFFFFFFFFu;
+constexpr int NetProviderIpx = 2;
+constexpr size_t NetAddressTextMax = 259;
 
 // What every game and front-end message is sent with: guaranteed, never looped back.
+constexpr uint32_t NetSendGuaranteed = 0x08;
 constexpr uint32_t NetSendGuaranteedNoLoopback = 0x28;
 constexpr int NetSendTimeoutMs = 10000;
+
+// {EDE9493E-6AC8-4F15-8D01-8B163200B967}, in its usual byte order.
+extern const sys::NetGuid NetApplicationGuid;
+
+// The 32 bytes a client connects with and the host answers with.
+struct NetConnectData {
+    uint32_t sessionKey = 0;
+    std::array<char16_t, NetPlayerNameSlots> name{};
+};
+std::array<uint8_t, NetConnectDataSize> EncodeConnectData(const NetConnectData& d);
+NetConnectData DecodeConnectData(const uint8_t* bytes);
+
+struct NetHostEntry {
+    sys::NetAppDesc desc;  // with its own copy of the session name
+    sys::NetAddress hostAddress;
+    sys::NetAddress deviceAddress;
+    uint32_t roundTrip = 0;
+    uint32_t lastSeen = 0;
+    std::atomic<int> valid{0};
+    std::atomic<NetHostEntry*> next{nullptr};
+};
+
+struct NetPlayer {
+    std::atomic<uint8_t> active{0};
+    std::atomic<int> left{0};
+    sys::NetPlayerId dpnid = 0;
+    uint32_t lastReceive = 0;
+    uint32_t lastSend = 0;
+    std::array<char16_t, NetPlayerNameSlots> name{};
+    std::array<char, NetTextSlots> joinText{};
+    sys::NetHandle sendHandle = 0;
+    std::atomic<NetHostEntry*> hosts{nullptr};
+    int gameSlot = -1;
+    int joined = 0;
+    std::atomic<NetPlayer*> next{nullptr};
+};
+
+struct NetEnumRequest {
+    sys::NetHandle asyncHandle = 0;
+    std::atomic<NetHostEntry*> hosts{nullptr};
+    NetEnumRequest* next = nullptr;
+};
+
+struct NetSession;
+// (event, size, data, player, session); its result is ignored.
+using NetSessionCallback = int (*)(int event, int size, const void* data, NetPlayer* player,
+                                   NetSession* session);
+
+enum NetSessionEvent : int {
+    NetEventReceive = 0,
+    NetEventSessionEnded = 2,
+    NetEventPlayerLeft = 3,
+    NetEventPlayerJoined = 4,
+    NetEventConnected = 5,
+    NetEventProbeQuery = 6,
+    NetEventHostFound = 7,
+};
+
+enum NetEndReason : int {
+    NetEndSessionEnded = 1,
+    NetEndNotAcknowledged = 1,
+    NetEndTooSlow = 3,
+    NetEndConnectFailed = 4,
+};
+
+struct NetSession {
+    std::atomic<uint8_t> initialised{0};
+    std::atomic<int> state{-1};
+    int playerLimit = 0;
+    std::array<char16_t, NetTextSlots> ownName{};
+    std::array<char16_t, NetTextSlots> sessionName{};
+    std::array<char16_t, NetTextSlots> password{};
+    uint8_t host = 0;
+    std::atomic<uint8_t> closed{0};
+    std::atomic<uint8_t> closing{0};
+    std::atomic<sys::NetHandle> asyncHandle{0};
+    sys::NetHandle sendHandle = 0;
+    sys::NetAppDesc appDesc;
+    std::array<char16_t, NetTextSlots> playerInfoName{};
+    sys::NetEndpoint* server = nullptr;
+    sys::NetEndpoint* client = nullptr;
+    sys::NetAddress hostAddress;
+    sys::NetAddress deviceAddress;
+    std::atomic<int> pendingSends{0};
+    std::atomic<int> pendingAsync{0};
+    int provider = 0;
+    NetConnectData connectData;
+    std::atomic<int> endReason{0};
+    std::atomic<NetPlayer*> players{nullptr};
+    std::atomic<uint8_t> playersChanged{0};
+    std::atomic<NetHostEntry*> hosts{nullptr};
+    int hostExpiry = NetHostExpiryMs;
+    std::atomic<uint8_t> hostsChanged{0};
+    NetEnumRequest* enumRequests = nullptr;
+    std::atomic<NetSessionCallback> callback{nullptr};
+    void* user = nullptr;
+    uint8_t searching = 0;
+    std::array<char, NetTextSlots> joinText{};
+    int hiscoreReady = 0;
+    int started = 0;
+    uint32_t timestamp = 0;
+    NetSession* probe = nullptr;
+    // The list lock: taken for list work only, never while sending, calling back or waiting.
+    std::mutex listLock;
+};
 
 extern NetSession GameSession;
 extern NetSession LobbySession;
@@ -29,16 +153,55 @@ extern uint8_t NetSessionLost;
 // Set once the final results are shown: the session's end no longer ends the game.
 extern uint8_t IgnoreSessionLoss;
 
-// Step machine: 0 to continue, non-zero when the session has shut down (step then -1).
-int DP_Shutdown(NetSession& session, int& step, int timeoutMs);
+// The session layer's clock: milliseconds of sys/timer (the manual clock in tests).
+uint32_t NetNowMs();
+
+// 8-bit text to UTF-16 and back, always terminated within the slots; characters without a
+// mapping become '?'.
+void NetTextToUtf16(const char* text, char16_t* out, size_t slots);
+void NetTextFromUtf16(const char16_t* text, char* out, size_t size);
+size_t NetStrLength(const char16_t* text, size_t max);
+
+// Copy or append within the buffer size, always terminated; a missing text counts as empty.
+void NetStrCopy(char* buffer, const char* text, size_t size);
+void NetStrAppend(char* buffer, const char* text, size_t size);
+void NetStrCopy(char16_t* buffer, const char16_t* text, size_t size);
+void NetStrAppend(char16_t* buffer, const char16_t* text, size_t size);
+
+// Results: 0 success, -1 failure or refusal, -2 no session, no interface or wrong role.
 int DP_InitLock();
 void DP_DeleteLock();
 bool NetLockCreated();
+// Reads QF_NET_PORT, QF_NET_TIMEOUT_MS and QF_LAN_BROADCAST into the transport's settings.
+void LoadNetConfigFromEnvironment();
 
+int DP_Create(NetSession& session, bool host, uint32_t key, int playerLimit,
+              const char16_t* ownName, int provider, uint16_t port);
+int DP_Conect(NetSession& session, const char16_t* sessionName, const char16_t* password);
 // Sends size bytes to one player (to given) or, with to null, to the server on a client and
-// to every active player on a host. 0 on success, -1 refused or failed, -2 no session.
+// to every active player on a host.
 int DP_Send(NetSession& session, int size, const void* data, NetPlayer* to, void* context,
             uint32_t flags, int timeoutMs);
+int DestroyClient(NetSession& session, NetPlayer* player, int reason);
+// Cancels the operation whose handle owner holds (the session's or a request's).
+int DP_StopAsync(NetSession& session, std::atomic<sys::NetHandle>& owner, int flags);
+int DP_StopAsync(NetSession& session, sys::NetHandle& owner, int flags);
+// Step machine: 0 to continue, 1 when the session has shut down (step then -1).
+int DP_Shutdown(NetSession& session, int& step, int waitLimitMs);
+void DP_SetHandler(NetSession& session, NetSessionCallback callback);
+void DP_SetClosed(NetSession& session, bool closed);
+int DP_Lock(NetSession& session, bool enter);
+int DP_GetTranferInfo(NetSession& session, sys::NetPlayerId player, sys::NetConnectionInfo* info);
+int DP_GetSendStat(NetSession& session, sys::NetPlayerId player, int* messages, int* bytes,
+                   int flags);
+// 1 until its n-th call, then 0 (and it counts again); shared by every step machine.
+int NetThrottle(int n);
+void NetThrottleReset();
+
+void FreeHostList(NetSession& session, std::atomic<NetHostEntry*>& list);
+void FreePlayerList(NetSession& session);
+void FreeEnumRequests(NetSession& session);
+
 // Replaces the transport of DP_Send (tests record what is sent); null restores it.
 using NetSendFn = int (*)(NetSession& session, int size, const void* data, NetPlayer* to,
                           void* context, uint32_t flags, int timeoutMs);

@@ -85,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > BatchBytes(2 * EventQueueCapacity)) return 0;
     SetNetSendOverride(CheckSend);
     for (int i = 0; i < ClientSlotCount; ++i) {
-        Clients[static_cast<size_t>(i)] = NetPlayer{i, 1, 0};
+        NetPlayer& p = Clients[static_cast<size_t>(i)];
+        p.gameSlot = i;
+        p.active = 1;
+        p.left = 0;
         RemotePlayers[static_cast<size_t>(i)] = &Clients[static_cast<size_t>(i)];
     }
     RunAs(true, data, size);

@@ -301,8 +301,11 @@ TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
     WaitingNetClose = 1;
     SinglePlayerFlag = 0;
     NetIsHost = 1;
-    RunFadeTransition();
-    EXPECT_EQ(FadeStep, 0);
+    // The session's shutdown runs one step per call (four for a session never created).
+    for (int i = 0; i < 4 && WaitingNetClose; ++i) {
+        RunFadeTransition();
+        EXPECT_EQ(FadeStep, 0);
+    }
     EXPECT_EQ(WaitingNetClose, 0);
     EXPECT_EQ(SinglePlayerFlag, 1);
     EXPECT_EQ(NetIsHost, 0);

@@ -48,7 +48,10 @@ inline void ResetNetFixture() {
     SentMessages().clear();
     SetNetSendOverride(RecordSend);
     for (int i = 0; i < ClientSlotCount; ++i) {
-        FakeClients()[static_cast<size_t>(i)] = NetPlayer{i, 1, 0};
+        NetPlayer& p = FakeClients()[static_cast<size_t>(i)];
+        p.gameSlot = i;
+        p.active = 1;
+        p.left = 0;
         RemotePlayers[static_cast<size_t>(i)] = &FakeClients()[static_cast<size_t>(i)];
     }
     SetRole(Role::Single);

@@ -1,0 +1,148 @@
+// Two processes on 127.0.0.1: net_peer hosting and net_peer joining, found without an address.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "sys/net_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kKeepAliveMs = 1500;
+constexpr auto kHardLimit = std::chrono::seconds(30);
+
+class Peer {
+public:
+    ~Peer() { Kill(); }
+    void Start(const std::vector<std::string>& args, uint16_t portBase) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("QF_", 0) != 0) env.push_back(v);
+        }
+        env.push_back("QF_NET_PORT=" + std::to_string(portBase));
+        env.push_back("QF_NET_TIMEOUT_MS=" + std::to_string(kKeepAliveMs));
+        std::vector<char*> argv{const_cast<char*>(QF_NET_PEER)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        ASSERT_EQ(posix_spawn(&pid_, QF_NET_PEER, &fa, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        fd_ = out[0];
+        fcntl(fd_, F_SETFL, O_NONBLOCK);
+    }
+    // Reads what the peer printed until text appears or the deadline passes.
+    bool WaitFor(const std::string& text, Clock::time_point deadline) {
+        while (output_.find(text) == std::string::npos) {
+            if (Clock::now() >= deadline) return false;
+            pollfd p{fd_, POLLIN, 0};
+            poll(&p, 1, 20);
+            char buf[512];
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n > 0) output_.append(buf, static_cast<size_t>(n));
+            if (n == 0 && !Running()) return output_.find(text) != std::string::npos;
+        }
+        return true;
+    }
+    // The exit code, or -1 when it did not end by the deadline (it is then killed).
+    int Wait(Clock::time_point deadline) {
+        while (Clock::now() < deadline) {
+            WaitFor("\x01", Clock::now() + std::chrono::milliseconds(20));
+            if (!Running()) {
+                WaitFor("\x01", Clock::now());
+                return code_;
+            }
+        }
+        Kill();
+        return -1;
+    }
+    void Kill() {
+        if (Running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            code_ = -1;
+        }
+        pid_ = -1;
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    const std::string& Output() const { return output_; }
+
+private:
+    // Reaps the peer once it has ended and keeps its exit code.
+    bool Running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        pid_ = -1;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    pid_t pid_ = -1;
+    int code_ = -1;
+    int fd_ = -1;
+    std::string output_;
+};
+
+// A host on a port range of its own that ends once its player has left; its port base, or 0.
+uint16_t StartHost(Peer& host, Clock::time_point deadline) {
+    const uint16_t base = nettest::FreePortBase();
+    if (base == 0) return 0;
+    host.Start({"--host", "Ann", "--until-leave", "--seconds", "25"}, base);
+    return host.WaitFor("hosting Ann", deadline) ? base : 0;
+}
+
+TEST(NetPeer, HostAndJoinFindEachOtherAndEcho) {
+    Peer host, join;
+    const auto deadline = Clock::now() + kHardLimit;
+    const uint16_t base = StartHost(host, deadline);
+    ASSERT_NE(base, 0) << host.Output();
+    join.Start({"--join", "Bob", "--count", "5"}, base);
+    EXPECT_EQ(join.Wait(deadline), 0) << join.Output();
+    EXPECT_NE(join.Output().find("found Ann at 127.0.0.1:" + std::to_string(base)), std::string::npos)
+        << join.Output();
+    EXPECT_NE(join.Output().find("echo msg 1\necho msg 2\necho msg 3\necho msg 4\necho msg 5"),
+              std::string::npos)
+        << join.Output();
+    EXPECT_EQ(host.Wait(deadline), 0) << host.Output();
+    EXPECT_NE(host.Output().find("joined Bob"), std::string::npos) << host.Output();
+    EXPECT_NE(host.Output().find("left Bob"), std::string::npos) << host.Output();
+}
+
+TEST(NetPeer, AKilledClientIsGoneWithinTheKeepAlive) {
+    Peer host, join;
+    const auto deadline = Clock::now() + kHardLimit;
+    const uint16_t base = StartHost(host, deadline);
+    ASSERT_NE(base, 0) << host.Output();
+    join.Start({"--join", "Bob", "--count", "1", "--stay"}, base);
+    ASSERT_TRUE(join.WaitFor("echo msg 1", deadline)) << join.Output();
+    const auto killed = Clock::now();
+    join.Kill();
+    EXPECT_EQ(host.Wait(deadline), 0) << host.Output();
+    const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
+    // The keep-alive, a shutdown that does not wait its 12 s, and a margin for a loaded machine.
+    EXPECT_LT(gone.count(), kKeepAliveMs + 3000) << host.Output();
+    EXPECT_NE(host.Output().find("left Bob"), std::string::npos) << host.Output();
+}
+
+}  // namespace
