@@ -169,6 +169,11 @@ ScreenLayout LayoutForResolution(int resolutionSetting) {
 
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int) {
     // 1. A second instance ends at once.
+    if (InstanceNameRefused()) {
+        std::fprintf(stderr, "QF_INSTANCE: letters, digits, '-' and '_', at most %zu\n",
+                     InstanceNameMax);
+        return 2;
+    }
     if (InstanceMutexExisted()) return 1;
     Trace("startup instance");
     sys::InstallTerminationHandler();

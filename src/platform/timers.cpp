@@ -1,5 +1,9 @@
 #include "platform/timers.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "sys/app.h"
 #include "sys/timer.h"
 
@@ -18,6 +22,7 @@ constexpr int PausedWorkerPollMs = 5;
 constexpr char InstanceMutexName[] = "Quillfray 2";
 
 std::atomic<bool> InstanceExisted{false};
+std::atomic<bool> InstanceNameBad{false};
 
 bool ValidSlot(int slot) {
     return slot >= 0 && slot < TimerSlotCount;
@@ -148,8 +153,31 @@ void PauseTimers(int active) {
     TimersPaused.store(active == 0 ? 1 : 0, std::memory_order_release);
 }
 
+bool InstanceNameValid(const char* name) {
+    const size_t n = name ? std::strlen(name) : 0;
+    if (n == 0 || n > InstanceNameMax) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = name[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool InstanceNameRefused() { return InstanceNameBad.load(); }
+
 void CreateInstanceMutex() {
-    const sys::InstanceLock lock = sys::AcquireSingleInstance(InstanceMutexName);
+    std::string name = InstanceMutexName;
+    const char* instance = std::getenv("QF_INSTANCE");
+    InstanceNameBad.store(instance != nullptr && !InstanceNameValid(instance));
+    if (InstanceNameBad.load()) {
+        InstanceMutex = -1;
+        InstanceExisted.store(false);
+        return;
+    }
+    if (instance) name = name + "-" + instance;
+    const sys::InstanceLock lock = sys::AcquireSingleInstance(name.c_str());
     InstanceMutex = lock.handle;
     // A lock file that cannot be used leaves the game running, as a failed mutex would.
     InstanceExisted.store(lock.state == sys::InstanceLockState::HeldElsewhere);

@@ -44,8 +44,15 @@ uint64_t ReadTsc();
 // Only marks every slot free and the service uninitialised, joining nothing: for a handler
 // that may run on a timer thread or inside a signal.
 void MarkAllTimersStopped();
-// Run before the entry point by a static initialiser of the program (never of a test).
+// Run before the entry point by a static initialiser of the program (never of a test). With
+// QF_INSTANCE=<name> the lock is the game's name and "-<name>", so copies with different names
+// run side by side.
 void CreateInstanceMutex();
+// The instance names QF_INSTANCE accepts: 1..32 letters, digits, '-' and '_' (part of a path).
+constexpr size_t InstanceNameMax = 32;
+bool InstanceNameValid(const char* name);
+// Whether QF_INSTANCE held a name that is not valid (no lock was then taken).
+bool InstanceNameRefused();
 // Whether the guard was already held by another instance when it was created.
 bool InstanceMutexExisted();
 void ReleaseInstanceMutex();

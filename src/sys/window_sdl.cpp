@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sys/window_internal.h"
@@ -12,6 +13,15 @@ namespace {
 ViewMapping g_mapping;
 SDL_Window* g_sdlWindow = nullptr;
 bool g_videoStarted = false;
+
+// QF_STAY_ACTIVE=1: focus loss is not reported, so the game is never deactivated by it.
+bool StayActive() {
+    static const bool stay = [] {
+        const char* v = std::getenv("QF_STAY_ACTIVE");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    return stay;
+}
 
 // SDL's event as the window-system event it stands for; false when the game ignores it.
 bool Convert(const SDL_Event& ev, InputEvent* out) {
@@ -28,6 +38,8 @@ bool Convert(const SDL_Event& ev, InputEvent* out) {
             out->kind = InputEvent::FocusGained;
             return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Two windowed copies side by side keep running (a test facility).
+            if (StayActive()) return false;
             out->kind = InputEvent::FocusLost;
             return true;
         case SDL_WINDOWEVENT_MINIMIZED:

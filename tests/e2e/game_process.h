@@ -17,10 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/free_ports.h"
 #include "qftool/pak_tool.h"
 
 extern char** environ;
@@ -64,6 +66,10 @@ inline void CopyArchive(const fs::path& from, const fs::path& to,
     }
     qftool::WritePak(to.string(), entries);
 }
+
+// The films stay out of a test's working directory unless the test asks for them: the intro
+// then passes at once, as for a film that cannot open.
+inline bool IsFilm(const fs::path& path) { return path.extension() == ".avi"; }
 
 class GameProcess {
 public:
@@ -202,6 +208,46 @@ private:
     std::string output_;
 };
 
+// Copies of the game side by side on one machine. Each instance name has its own profile
+// (XDG_CONFIG_HOME), lock directory (XDG_RUNTIME_DIR) and working directory of links to the
+// built data (screenshots and "qferror.log" land there), and all share the test's network
+// port base; a copy started again with a name in use shares that copy's directories.
+class GameCopies {
+public:
+    explicit GameCopies(const fs::path& root) : root_(root), portBase_(testports::FreePortBase(8)) {}
+    ~GameCopies() {
+        for (auto& c : copies_) c->Kill();
+    }
+    uint16_t PortBase() const { return portBase_; }
+
+    GameProcess& StartCopy(const std::string& instance, const std::string& script) {
+        const fs::path dir = root_ / instance;
+        if (!fs::exists(dir)) {
+            fs::create_directories(dir);
+            const fs::path data = QF_DATA_DIR;
+            for (const auto& item : fs::directory_iterator(data)) {
+                const std::string name = item.path().filename().string();
+                if (item.is_regular_file() && name != "global.pak" && name != "language.pak" &&
+                    !IsFilm(item.path()))
+                    fs::create_symlink(item.path(), dir / name);
+            }
+            // The two shared archives get placeholder fonts where the data has none yet.
+            CopyArchive(data / "language.pak", dir / "language.pak", {"A%d.FNT"});
+            CopyArchive(data / "global.pak", dir / "global.pak", {"L%d.FNT", "SL%d.FNT"});
+        }
+        copies_.push_back(std::make_unique<GameProcess>());
+        copies_.back()->Start(dir, script,
+                              {"SDL_AUDIODRIVER=dummy", "QF_INSTANCE=" + instance,
+                               "QF_NET_PORT=" + std::to_string(portBase_), "QF_STAY_ACTIVE=1"});
+        return *copies_.back();
+    }
+
+private:
+    fs::path root_;
+    uint16_t portBase_;
+    std::vector<std::unique_ptr<GameProcess>> copies_;
+};
+
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -222,9 +268,6 @@ protected:
         CopyArchive(data / "language.pak", dir_ / "language.pak", {"A%d.FNT"});
         CopyArchive(data / "global.pak", dir_ / "global.pak", {"L%d.FNT", "SL%d.FNT"});
     }
-    // The films stay out unless a test asks for them: the intro then passes at once, as for
-    // a film that cannot open.
-    static bool IsFilm(const fs::path& path) { return path.extension() == ".avi"; }
     void CopyFilms() {
         for (const auto& item : fs::directory_iterator(fs::path(QF_DATA_DIR)))
             if (item.is_regular_file() && IsFilm(item.path()))

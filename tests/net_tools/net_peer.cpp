@@ -153,12 +153,17 @@ int RunJoin(const char* name, const char* address, int count, bool stay) {
         return kExitNotConnected;
     }
     Say("joined as " + Narrow(GameSession.ownName.data(), NetTextSlots));
+    sys::NetConnectionInfo info;
+    if (DP_GetTranferInfo(GameSession, 0, &info) == 0)
+        Say("round trip " + std::to_string(info.roundTripMs) + " ms");
     for (int i = 1; i <= count; ++i) {
         const std::string m = "msg " + std::to_string(i);
         DP_Send(GameSession, static_cast<int>(m.size()), m.data(), nullptr, nullptr,
                 NetSendGuaranteedNoLoopback, NetSendTimeoutMs);
     }
     for (int t = 0; t < NetSendTimeoutMs && Echoes < count && !Ended; t += kPollMs) Wait(kPollMs);
+    if (DP_GetTranferInfo(GameSession, 0, &info) == 0)
+        Say("round trip " + std::to_string(info.roundTripMs) + " ms");
     while (stay && !Ended) Wait(kPollMs);
     Shutdown(GameSession);
     return Echoes == count && EchoesInOrder ? kExitOk : kExitEchoes;

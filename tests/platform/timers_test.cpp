@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -199,6 +202,34 @@ TEST_F(TimersTest, InstanceLockTakenTwice) {
     ReleaseInstanceMutex();
     EXPECT_EQ(InstanceMutex, -1);
     ReleaseInstanceMutex();  // twice is harmless
+}
+
+TEST_F(TimersTest, NamedInstancesHaveLocksOfTheirOwn) {
+    const std::pair<const char*, bool> names[] = {
+        {"copy-1_B", true}, {"a", true}, {"abcdefghijklmnopqrstuvwxyz012345", true},
+        {"", false}, {"a/b", false}, {"..", false}, {"a b", false},
+        {"abcdefghijklmnopqrstuvwxyz0123456", false},
+    };
+    for (const auto& [name, valid] : names) EXPECT_EQ(InstanceNameValid(name), valid) << name;
+
+    setenv("QF_INSTANCE", "second", 1);
+    CreateInstanceMutex();
+    EXPECT_FALSE(InstanceMutexExisted());
+    EXPECT_FALSE(InstanceNameRefused());
+    const sys::InstanceLock plain = sys::AcquireSingleInstance("Quillfray 2");
+    EXPECT_EQ(plain.state, sys::InstanceLockState::Acquired);  // another name, another lock
+    const sys::InstanceLock same = sys::AcquireSingleInstance("Quillfray 2-second");
+    EXPECT_EQ(same.state, sys::InstanceLockState::HeldElsewhere);
+    sys::ReleaseSingleInstance(plain.handle);
+    ReleaseInstanceMutex();
+    setenv("QF_INSTANCE", "../x", 1);
+    CreateInstanceMutex();
+    EXPECT_TRUE(InstanceNameRefused());
+    EXPECT_EQ(InstanceMutex, -1);
+    unsetenv("QF_INSTANCE");
+    CreateInstanceMutex();
+    EXPECT_FALSE(InstanceNameRefused());
+    ReleaseInstanceMutex();
 }
 
 // Real threads, briefly: once StopTimer has returned, no call is running or starts.

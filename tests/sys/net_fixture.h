@@ -3,9 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <netinet/in.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/free_ports.h"
 #include "sys/net.h"
 #include "sys/net_test.h"
 #include "sys/timer.h"
@@ -124,25 +122,8 @@ inline const sys::NetGuid& TestApp() {
     return g;
 }
 
-// A base of kNetPortRange consecutive UDP ports free on this machine right now, drawn at random
-// so that tests running in parallel keep apart.
-inline uint16_t FreePortBase() {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const auto base = static_cast<uint16_t>(20000 + sys::NetRandomWord() % 30000);
-        bool free = true;
-        for (int i = 0; i < sys::kNetPortRange && free; ++i) {
-            const int s = socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(base + i));
-            a.sin_addr.s_addr = htonl(INADDR_ANY);
-            free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-            close(s);
-        }
-        if (free) return base;
-    }
-    return 0;
-}
+// A port range of the test's own.
+inline uint16_t FreePortBase() { return testports::FreePortBase(sys::kNetPortRange); }
 
 class Harness {
 public:
