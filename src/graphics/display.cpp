@@ -47,9 +47,6 @@ bool g_primary = false;
 bool g_clipper = false;
 char g_errorText[256];
 
-constexpr int kWindowed = 1;
-constexpr int kFullScreen = 2;
-
 // The manual clock on the null back end: tests never wait for real time.
 void DisplaySleep(int ms) { sys::SleepMs(ms); }
 

@@ -35,7 +35,9 @@ extern int DesktopBpp;
 extern int DesktopWidth;
 extern int DesktopHeight;
 extern uint16_t DesktopFormat;
-// 1 windowed, 2 full screen.
+// kWindowed or kFullScreen.
+constexpr int kWindowed = 1;
+constexpr int kFullScreen = 2;
 extern int DisplayModeFlags;
 extern int DisplayWidth;
 extern int DisplayHeight;

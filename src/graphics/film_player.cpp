@@ -1,13 +1,29 @@
 #include "graphics/film_player.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
+#include "graphics/display.h"
+#include "platform/file_table.h"
+#include "platform/startup.h"
 #include "sys/film.h"
+#include "sys/window.h"
 
 int FilmState = 0;
 int FilmVolume = 0;
+int FilmFitWidth = 0;
+int FilmFitHeight = 0;
 
 namespace {
+
+// The name of the film open or last opened, for the trace.
+std::string g_filmName;
+
+void SetFilmState(int state) {
+    if (state != FilmState) Trace("film %d %s", state, g_filmName.c_str());
+    FilmState = state;
+}
 
 int VolumeToHundredthsDb(int volume) {
     if (volume > 127) volume = 127;
@@ -19,19 +35,50 @@ int VolumeToHundredthsDb(int volume) {
 
 int FilmPlay(const char* fileName, int volume) {
     FilmVolume = VolumeToHundredthsDb(volume);
-    FilmState = 0;
-    if (!sys::FilmOpen(fileName, FilmVolume)) {
+    g_filmName = fileName ? fileName : "";
+    SetFilmState(0);
+    if (FilmOpen(fileName) != 0) {
         FilmClose();
         return -1;
     }
-    FilmState = 2;
     return 0;
+}
+
+int FilmOpen(const char* fileName) {
+    // A cut name would open another file.
+    if (fileName == nullptr || std::strlen(fileName) > FilmNameMax) return -1;
+    const std::string path = ResolveLoosePath(fileName);
+    // The layer posts the notification message itself whenever it queues an event.
+    if (!sys::FilmOpen(path.c_str(), FilmVolume)) return -1;
+    FilmFitWindow();
+    SetFilmState(2);
+    return 0;
+}
+
+void FilmFitWindow() {
+    int width = 0, height = 0;
+    if (!sys::FilmNativeSize(&width, &height)) return;
+    // The picture fills the game view's output rectangle; the window keeps its size, which
+    // the window procedure pins for a windowed game.
+    if (DisplayModeFlags == kFullScreen) {
+        width = DisplayWidth;
+        height = DisplayHeight;
+    }
+    FilmFitWidth = width;
+    FilmFitHeight = height;
+}
+
+void FilmService() {
+    if (sys::FilmIsOpen()) sys::FilmService();
 }
 
 void FilmClose() {
     sys::FilmStop();
     FilmVolume = 0;
-    FilmState = 3;
+    SetFilmState(0);
+    SetFilmState(3);
+    // The next present shows the work surface; the window is repainted.
+    sys::PostMessage(sys::WM_ERASEBKGND, 0, 0);
 }
 
 int FilmGetState() { return FilmState; }
@@ -40,10 +87,10 @@ int FilmTogglePause() {
     if (!sys::FilmIsOpen()) return 0;
     if (FilmState != 0 && FilmState != 1) {
         sys::FilmSetPaused(true);
-        FilmState = 1;
+        SetFilmState(1);
     } else {
         sys::FilmSetPaused(false);
-        FilmState = 2;
+        SetFilmState(2);
     }
     return 0;
 }

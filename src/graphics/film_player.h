@@ -1,13 +1,27 @@
 // The film player: one film at a time in the main window.
 #pragma once
 
+#include <cstddef>
+
 // 0 before any film and while one starts, 1 paused, 2 running, 3 closed.
 extern int FilmState;
 // The film's sound volume in hundredths of a decibel (-10000 silence).
 extern int FilmVolume;
 
+// The size FilmFitWindow chose: the film's native size, or the display's in full screen.
+extern int FilmFitWidth;
+extern int FilmFitHeight;
+// Longest film name that opens.
+constexpr size_t FilmNameMax = 260;
+
 // volume 0..127 (more counts as 127); 0 when the film runs, -1 when it cannot be opened.
 int FilmPlay(const char* fileName, int volume);
+// Resolves the name like every loose file, opens and runs the film: 0, or -1 when it cannot.
+int FilmOpen(const char* fileName);
+void FilmFitWindow();
+// Run by the main loop on every pass: the open film decodes what is due and shows its newest
+// due picture (the platform's film ran on threads of its own).
+void FilmService();
 void FilmClose();
 int FilmGetState();
 int FilmTogglePause();

@@ -148,6 +148,7 @@ void RunMainLoop() {
         } else {
             sys::WaitMessage(-1);
         }
+        FilmService();
     }
 }
 

@@ -1,17 +1,31 @@
-// Film playback: one film at a time in the game window, with its sound.
-// The real back end has no decoder built in yet, so every film counts as undecodable and
-// fails to open, which the game treats as a film that has ended. The null back end plays
-// films from a script: each ends after a given number of event polls. Main thread only.
+// Film playback: one film at a time in the game view. The real back end decodes AVI files
+// with libav on the main thread (FilmService does what is due) and draws the picture through
+// the display's renderer, stretched into the view's output rectangle; the film's sound is not
+// played yet. A film that stops for good, at its end or early by a failure, queues one
+// completion event and posts WM_FILMNOTIFY. The null back end plays films from a script:
+// each ends after a given number of event polls. Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace sys {
 
+// Limits of a film that opens.
+constexpr int kFilmMaxPicture = 4096;
+constexpr size_t kFilmMaxPath = 260;
+
 // Opens and runs the film; false when it is missing or cannot be decoded (nothing is open
-// then). volume in hundredths of a decibel, -10000 silence.
+// then; the reason goes to the trace). volume in hundredths of a decibel, -10000 silence.
 bool FilmOpen(const char* path, int volume);
+// The same from bytes in memory, which must outlive the film (the fuzz target).
+bool FilmOpenMemory(const uint8_t* data, size_t size, int volume);
+// The open film's picture size; false without a picture.
+bool FilmNativeSize(int* width, int* height);
+// Decodes what is due and shows the newest due picture; nothing without an open film.
+void FilmService();
 bool FilmIsOpen();
 void FilmSetPaused(bool paused);
 // Stops and releases the film; nothing when none is open.

@@ -48,6 +48,10 @@ inline std::vector<qftool::RgbaImage> ShotsIn(const fs::path& dir) {
     return shots;
 }
 
+// The films stay out of a test's working directory unless the test asks for them: the intro
+// then passes at once, as for a film that cannot open.
+inline bool IsFilm(const fs::path& path) { return path.extension() == ".avi"; }
+
 class GameProcess {
 public:
     ~GameProcess() { Kill(); }
@@ -203,7 +207,9 @@ public:
             fs::create_directories(dir);
             const fs::path data = QF_DATA_DIR;
             for (const auto& item : fs::directory_iterator(data)) {
-                if (item.is_regular_file()) fs::create_symlink(item.path(), dir / item.path().filename());
+                const std::string name = item.path().filename().string();
+                if (item.is_regular_file() && !IsFilm(item.path()))
+                    fs::create_symlink(item.path(), dir / name);
             }
         }
         copies_.push_back(std::make_unique<GameProcess>());
@@ -230,10 +236,17 @@ protected:
         const fs::path data = QF_DATA_DIR;
         // The archives and the music as the game finds them.
         for (const auto& item : fs::directory_iterator(data)) {
-            if (item.is_regular_file())
-                fs::copy_file(item.path(), dir_ / item.path().filename(), fs::copy_options::overwrite_existing);
+            const std::string name = item.path().filename().string();
+            if (item.is_regular_file() && !IsFilm(item.path()))
+                fs::copy_file(item.path(), dir_ / name, fs::copy_options::overwrite_existing);
         }
     }
+    void CopyFilms() {
+        for (const auto& item : fs::directory_iterator(fs::path(QF_DATA_DIR)))
+            if (item.is_regular_file() && IsFilm(item.path()))
+                fs::copy_file(item.path(), dir_ / item.path().filename(), fs::copy_options::overwrite_existing);
+    }
+
     void TearDown() override {
         if (HasFailure()) {
             std::fprintf(stderr, "--- game output (%s)\n%s\n---\n", dir_.c_str(),

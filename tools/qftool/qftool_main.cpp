@@ -6,6 +6,7 @@
 #include "qftool/content_build.h"
 #include "qftool/events_tool.h"
 #include "qftool/font_tool.h"
+#include "qftool/film_tool.h"
 #include "qftool/image_tool.h"
 #include "qftool/layer_tool.h"
 #include "qftool/level_dump.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "content") == 0) return qftool::ContentCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "font") == 0) return qftool::FontCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "textpic") == 0) return qftool::TextPictureCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "film") == 0) return qftool::FilmCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "map") == 0) return qftool::MapCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "events") == 0) return qftool::EventsCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "qftool: unknown format '%s'\n", argv[1]);
