@@ -159,7 +159,16 @@ void Route(MemNet& n, Item& item) {
             } else {
                 if (l.killed || to.gone) return;
                 if (to.raw) {
+                    // A bare link's transport still answers a disconnect, as ENet's would.
                     if (item.kind == ItemKind::Data) to.rawReceived.push_back(item.bytes);
+                    if (item.kind == ItemKind::Disconnect) {
+                        to.gone = true;
+                        Item back;
+                        back.kind = ItemKind::DisconnectAck;
+                        back.link = item.link;
+                        back.to = 1 - item.to;
+                        Push(n, std::move(back), LinkDelay(n, l));
+                    }
                     return;
                 }
                 target = to.ep;
