@@ -55,7 +55,7 @@ TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
         "display restored",            "display window 640x480", "display restored"};
     EXPECT_EQ(displays, wanted) << game_.Output();
 
-    const std::vector<qftool::RgbaImage> shots = ShotsIn(dir_);
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 6u) << game_.Output();
     ASSERT_EQ(shots[0].width, 640);
     ASSERT_EQ(shots[0].height, 480);

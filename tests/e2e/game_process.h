@@ -37,17 +37,6 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kStartTimeout = std::chrono::seconds(60);
 inline constexpr auto kRunTimeout = std::chrono::seconds(90);
 
-// The screenshots (F12) a run wrote into dir, in the order they were taken.
-inline std::vector<qftool::RgbaImage> ShotsIn(const fs::path& dir) {
-    std::vector<fs::path> paths;
-    for (const auto& item : fs::directory_iterator(dir))
-        if (item.path().extension() == ".BMP") paths.push_back(item.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<qftool::RgbaImage> shots;
-    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
-    return shots;
-}
-
 // The films stay out of a test's working directory unless the test asks for them: the intro
 // then passes at once, as for a film that cannot open.
 inline bool IsFilm(const fs::path& path) { return path.extension() == ".avi"; }
@@ -323,17 +312,6 @@ inline int CapturePeak(const fs::path& capture) {
         peak = std::max(peak, v < 0 ? -v : v);
     }
     return peak;
-}
-
-// The F12 screenshots ("%.8d.BMP") a run left in dir, in the order they were taken.
-inline std::vector<qftool::RgbaImage> ScreenshotsIn(const fs::path& dir) {
-    std::vector<fs::path> paths;
-    for (const auto& item : fs::directory_iterator(dir))
-        if (item.path().extension() == ".BMP") paths.push_back(item.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<qftool::RgbaImage> shots;
-    for (const fs::path& p : paths) shots.push_back(qftool::ReadBmp(qftool::ReadBytes(p.string())));
-    return shots;
 }
 
 }  // namespace e2e
