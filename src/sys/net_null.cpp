@@ -131,6 +131,16 @@ void WithEndpoint(Endpoint* ep, F&& f) {
     Deliver(*ep);
 }
 
+// With n.mu held: the receiving end is gone and its transport acknowledges the disconnect.
+void AnswerDisconnect(MemNet& n, const Item& item, MemEnd& to, const MemLink& l) {
+    to.gone = true;
+    Item back;
+    back.kind = ItemKind::DisconnectAck;
+    back.link = item.link;
+    back.to = 1 - item.to;
+    Push(n, std::move(back), LinkDelay(n, l));
+}
+
 void Route(MemNet& n, Item& item) {
     Endpoint* target = nullptr;
     uint32_t linkId = 0;
@@ -159,7 +169,9 @@ void Route(MemNet& n, Item& item) {
             } else {
                 if (l.killed || to.gone) return;
                 if (to.raw) {
+                    // A bare link's transport still answers a disconnect, as ENet's would.
                     if (item.kind == ItemKind::Data) to.rawReceived.push_back(item.bytes);
+                    if (item.kind == ItemKind::Disconnect) AnswerDisconnect(n, item, to, l);
                     return;
                 }
                 target = to.ep;
@@ -172,14 +184,7 @@ void Route(MemNet& n, Item& item) {
                     ack.tracked = item.tracked;
                     Push(n, std::move(ack), LinkDelay(n, l));
                 }
-                if (item.kind == ItemKind::Disconnect) {
-                    to.gone = true;
-                    Item back;
-                    back.kind = ItemKind::DisconnectAck;
-                    back.link = item.link;
-                    back.to = 1 - item.to;
-                    Push(n, std::move(back), LinkDelay(n, l));
-                }
+                if (item.kind == ItemKind::Disconnect) AnswerDisconnect(n, item, to, l);
                 if (item.kind == ItemKind::DisconnectAck) to.gone = true;
             }
         }

@@ -194,6 +194,7 @@ TEST_F(ContentListTest, DrawnPicturesReadBackThroughTheGamesDecoders) {
         {"bird", "size=40 pose=2"}, {"bird", "size=30 pose=1 angle=90"}, {"egg", "size=20"},
         {"crosshair", "size=32 frame=4"}, {"gun", "weapon=5 width=40 height=30"}, {"digit", "n=7 size=20"},
         {"panel", "width=30 height=12"}, {"trees", "width=120 height=60 count=3"}, {"sparkle", "size=20"},
+        {"egg", "size=20 turn=2"}, {"splat", "size=40 frame=6"},
     };
     for (const auto& [shape, params] : drawings) {
         auto archive = Read("A.SPR spr art " + shape + " " + params + "\nB.B16 b16 art " + shape + " " + params + "\n");

@@ -178,21 +178,50 @@ RgbaImage DrawBird(Params& p) {
     return c.Take();
 }
 
+// An egg standing upright; with `turn` 0..3 it is tilted in steps of 30 degrees on a square
+// picture, so that the four frames of a tumbling egg share one centre.
 RgbaImage DrawEgg(Params& p) {
     int size = p.Int("size", 24, 4, 400);
     Colour shell = p.Rgb("colour", "FFF3DA");
-    Canvas c(size * 4 / 5 < 1 ? 1 : size * 4 / 5, size);
+    const int turn = p.Int("turn", -1, -1, 3);
+    const double degrees = turn < 0 ? 0.0 : 30.0 * turn;
+    const int width = turn >= 0 ? size : (size * 4 / 5 < 1 ? 1 : size * 4 / 5);
+    const double sx = turn >= 0 ? 1.25 : 1.0;
+    Canvas c(width, size);
     c.Fill([](double u, double v) {
         double widen = 1.0 + 0.22 * v;  // narrower at the top
         double x = u / (0.95 * widen);
         return x * x + v * v * 0.98 <= 0.96;
-    }, Shade(shell, 0.85), 1.0, 1.0);
+    }, Shade(shell, 0.85), sx, 1.0, degrees);
     c.Fill([](double u, double v) {
         double widen = 1.0 + 0.22 * v;
         double x = u / (0.85 * widen);
         return x * x + v * v <= 0.8;
-    }, shell, 1.0, 1.0);
-    c.Fill(Ellipse(-0.3, -0.35, 0.15, 0.22), Shade(shell, 1.15), 1.0, 1.0);
+    }, shell, sx, 1.0, degrees);
+    c.Fill(Ellipse(-0.3, -0.35, 0.15, 0.22), Shade(shell, 1.15), sx, 1.0, degrees);
+    return c.Take();
+}
+
+// An egg burst on the glass: frames 0..5 the white spreading round the yolk, 6 and 7 the
+// same splat with a drip running down (the two frames alternate while it slides).
+RgbaImage DrawSplat(Params& p) {
+    int size = p.Int("size", 96, 8, 400);
+    int frame = p.Int("frame", 0, 0, 7);
+    Colour yolk = p.Rgb("colour", "FFC020");
+    const Colour white{250, 250, 240, 255};
+    const double spread = frame < 6 ? 0.4 + 0.1 * frame : 0.9;
+    Canvas c(size, size);
+    c.Fill([spread](double u, double v) {
+        const double a = std::atan2(v, u), r = std::sqrt(u * u + v * v);
+        return r < spread * (0.8 + 0.15 * std::sin(7.0 * a) + 0.05 * std::cos(3.0 * a));
+    }, white, 1.0, 1.0);
+    if (frame >= 6) {
+        const double drip = frame == 6 ? 0.75 : 0.95;
+        c.Fill(Rect(0.1, 0.0, 0.22, drip), white, 1.0, 1.0);
+        c.Fill(Ellipse(0.16, drip, 0.08, 0.06), white, 1.0, 1.0);
+    }
+    c.Fill(Ellipse(0.0, 0.0, spread * 0.38, spread * 0.34), yolk, 1.0, 1.0);
+    c.Fill(Ellipse(-0.08 * spread, -0.1 * spread, spread * 0.1, spread * 0.08), Shade(yolk, 1.3), 1.0, 1.0);
     return c.Take();
 }
 
@@ -395,7 +424,7 @@ struct ShapeEntry {
 const ShapeEntry kShapes[] = {
     {"bird", DrawBird},   {"egg", DrawEgg},     {"crosshair", DrawCrosshair}, {"gun", DrawGun},
     {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
-    {"trees", DrawTrees}, {"sparkle", DrawSparkle}, {"impact", DrawImpact},
+    {"trees", DrawTrees}, {"sparkle", DrawSparkle}, {"impact", DrawImpact}, {"splat", DrawSplat},
 };
 
 }  // namespace
