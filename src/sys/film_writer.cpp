@@ -50,14 +50,14 @@ bool Encode(Writer& w, AVStream* stream, AVFrame* frame) {
 
 }  // namespace
 
-bool WriteFilmAvi(const std::string& path, const FilmWriterSpec& spec, std::string* error) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.framesPerSecond <= 0 || spec.pictures.empty())
+bool WriteFilmAvi(const std::string& path, const FilmWriterSpec& film, std::string* error) {
+    if (film.width <= 0 || film.height <= 0 || film.framesPerSecond <= 0 || film.pictures.empty())
         return Fail(error, "a film needs a size, a frame rate and pictures");
-    const size_t bytes = static_cast<size_t>(spec.width) * spec.height * 3;
-    for (const auto& p : spec.pictures)
+    const size_t bytes = static_cast<size_t>(film.width) * film.height * 3;
+    for (const auto& p : film.pictures)
         if (p.size() != bytes) return Fail(error, "a picture is not width x height x 3 bytes");
-    const bool mpeg4 = spec.codec == FilmCodec::Mpeg4;
-    if (mpeg4 && (spec.width % 2 != 0 || spec.height % 2 != 0))
+    const bool mpeg4 = film.codec == FilmCodec::Mpeg4;
+    if (mpeg4 && (film.width % 2 != 0 || film.height % 2 != 0))
         return Fail(error, "MPEG-4 needs an even width and height");
     av_log_set_level(AV_LOG_ERROR);
     Writer w;
@@ -71,14 +71,14 @@ bool WriteFilmAvi(const std::string& path, const FilmWriterSpec& spec, std::stri
     w.packet = av_packet_alloc();
     if (!stream || !w.codec || !w.frame || !w.packet) return Fail(error, "out of memory");
     const AVPixelFormat pixels = mpeg4 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGR24;
-    w.codec->width = spec.width;
-    w.codec->height = spec.height;
+    w.codec->width = film.width;
+    w.codec->height = film.height;
     w.codec->pix_fmt = pixels;
-    w.codec->time_base = AVRational{1, spec.framesPerSecond};
-    w.codec->framerate = AVRational{spec.framesPerSecond, 1};
+    w.codec->time_base = AVRational{1, film.framesPerSecond};
+    w.codec->framerate = AVRational{film.framesPerSecond, 1};
     if (mpeg4) {
         w.codec->bit_rate = kMpeg4BitRate;
-        w.codec->gop_size = spec.framesPerSecond;
+        w.codec->gop_size = film.framesPerSecond;
         w.codec->max_b_frames = 0;
     }
     if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -89,17 +89,17 @@ bool WriteFilmAvi(const std::string& path, const FilmWriterSpec& spec, std::stri
     if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail(error, "cannot write " + path);
     if (avformat_write_header(w.format, nullptr) < 0) return Fail(error, "cannot write the header");
     w.frame->format = pixels;
-    w.frame->width = spec.width;
-    w.frame->height = spec.height;
+    w.frame->width = film.width;
+    w.frame->height = film.height;
     if (av_frame_get_buffer(w.frame, 0) < 0) return Fail(error, "out of memory");
-    w.scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, pixels,
+    w.scaler = sws_getContext(film.width, film.height, AV_PIX_FMT_RGB24, film.width, film.height, pixels,
                               SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!w.scaler) return Fail(error, "no conversion");
-    for (size_t i = 0; i < spec.pictures.size(); ++i) {
+    for (size_t i = 0; i < film.pictures.size(); ++i) {
         if (av_frame_make_writable(w.frame) < 0) return Fail(error, "out of memory");
-        const uint8_t* src[4] = {spec.pictures[i].data(), nullptr, nullptr, nullptr};
-        const int pitch[4] = {spec.width * 3, 0, 0, 0};
-        sws_scale(w.scaler, src, pitch, 0, spec.height, w.frame->data, w.frame->linesize);
+        const uint8_t* src[4] = {film.pictures[i].data(), nullptr, nullptr, nullptr};
+        const int pitch[4] = {film.width * 3, 0, 0, 0};
+        sws_scale(w.scaler, src, pitch, 0, film.height, w.frame->data, w.frame->linesize);
         w.frame->pts = static_cast<int64_t>(i);
         if (!Encode(w, stream, w.frame)) return Fail(error, "encoding failed");
     }

@@ -19,6 +19,6 @@ struct FilmWriterSpec {
 };
 
 // False with a message when the film cannot be written.
-bool WriteFilmAvi(const std::string& path, const FilmWriterSpec& spec, std::string* error);
+bool WriteFilmAvi(const std::string& path, const FilmWriterSpec& film, std::string* error);
 
 }  // namespace sys
