@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "sys/audio.h"
 #include "sys/film.h"
 #include "sys/film_manual.h"
 #include "sys/film_writer.h"
@@ -205,6 +208,212 @@ TEST_F(FilmAvTest, WhatIsNotAFilmFailsAtOpen) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(sys::FilmOpen(c.path.c_str(), 0));
         EXPECT_FALSE(sys::FilmIsOpen());
+    }
+}
+
+// ---- sound ----
+
+constexpr int kTrackRate = 22050;
+constexpr int kToneHz = 441;
+constexpr int kTone = 8000;
+constexpr int kStepMs = 10;
+constexpr int kStepFrames = sys::AudioOutputRate * kStepMs / 1000;
+constexpr int kFrameFrames = sys::AudioOutputRate / kFps;  // output frames in a picture's time
+
+std::vector<int16_t> Tone(double seconds) {
+    std::vector<int16_t> pcm(static_cast<size_t>(seconds * kTrackRate));
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(kTone * std::sin(2 * M_PI * kToneHz * i / kTrackRate)));
+    return pcm;
+}
+
+// The colour film with a 22050 Hz mono tone of `seconds` (no pictures when `pictures` is 0).
+sys::FilmWriterSpec WithTone(double seconds, size_t pictures = 5) {
+    sys::FilmWriterSpec spec = Spec(sys::FilmCodec::Mpeg4);
+    spec.pictures.resize(pictures);
+    spec.soundRate = kTrackRate;
+    spec.soundChannels = 1;
+    spec.sound = Tone(seconds);
+    return spec;
+}
+
+struct Heard {
+    std::vector<int16_t> pcm;  // stereo output frames
+    int steps = -1;            // service steps until the end, -1 when it never came
+    // The first and last frame that is not silent, and the loudest sample.
+    long first = -1, last = -1;
+    int peak = 0;
+    bool sidesEqual = true;
+    int crossings = 0;
+};
+
+class FilmSoundTest : public FilmAvTest {
+protected:
+    void SetUp() override {
+        FilmAvTest::SetUp();
+        sys::AudioNullFailOpen(0);
+        ASSERT_EQ(sys::AudioOpen(sys::AudioOutputRate), 0);
+    }
+    void TearDown() override {
+        FilmAvTest::TearDown();
+        sys::AudioClose();
+    }
+    // Services the film, moving the clock kStepMs and the sound output `playMs` a step.
+    static Heard Play(int limit, int playMs = kStepMs) {
+        Heard h;
+        std::vector<int16_t> chunk;
+        for (int step = 0; step < limit && h.steps < 0; ++step) {
+            sys::FilmService();
+            if (sys::FilmNextEvent() == sys::FilmEventComplete) h.steps = step;
+            sys::AdvanceManualClockMs(kStepMs);
+            chunk.assign(static_cast<size_t>(sys::AudioOutputRate) * playMs / 1000 * 2, 0);
+            sys::AudioMix(chunk.data(), static_cast<int>(chunk.size() / 2));
+            h.pcm.insert(h.pcm.end(), chunk.begin(), chunk.end());
+        }
+        for (size_t i = 0; i + 1 < h.pcm.size(); i += 2) {
+            const int16_t l = h.pcm[i], r = h.pcm[i + 1];
+            if (l != r) h.sidesEqual = false;
+            if (l != 0) {
+                if (h.first < 0) h.first = static_cast<long>(i / 2);
+                h.last = static_cast<long>(i / 2);
+            }
+            h.peak = std::max(h.peak, std::abs(static_cast<int>(l)));
+            if (i >= 2 && (h.pcm[i - 2] < 0) != (l < 0)) ++h.crossings;
+        }
+        return h;
+    }
+};
+
+TEST_F(FilmSoundTest, A22050MonoTrackArrivesAs44100StereoAsLongAsTheTrack) {
+    constexpr double kSeconds = 1.0;
+    const std::string path = Write("tone.avi", WithTone(kSeconds));
+    ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
+    const Heard h = Play(500);
+    ASSERT_GE(h.steps, 0);
+    EXPECT_TRUE(h.sidesEqual);
+    EXPECT_NEAR(h.peak, kTone, kTone / 10);
+    ASSERT_GE(h.first, 0);
+    EXPECT_LT(h.first, kFrameFrames);
+    // As long as the track within a picture's time; played at the right speed.
+    EXPECT_NEAR(static_cast<double>(h.last - h.first), kSeconds * sys::AudioOutputRate, kFrameFrames);
+    EXPECT_NEAR(h.crossings, 2 * kToneHz * kSeconds, 8);
+    // The end comes after the sound, not at the last picture (half a second in).
+    EXPECT_GE(h.steps * kStepMs, static_cast<int>(kSeconds * 1000) - kFrameMs);
+    EXPECT_LE(h.steps * kStepMs, static_cast<int>(kSeconds * 1000) + 2 * kFrameMs);
+    EXPECT_EQ(Notifications(), 1);
+}
+
+TEST_F(FilmSoundTest, TheVolumeIsTheFilmsInHundredthsOfADecibel) {
+    const std::string path = Write("tone.avi", WithTone(0.3));
+    const struct {
+        int volume;
+        double gain;
+    } cases[] = {{0, 1.0}, {-602, 0.5}, {-2000, 0.1}, {-10000, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.volume);
+        ASSERT_TRUE(sys::FilmOpen(path.c_str(), c.volume));
+        const Heard h = Play(200);
+        EXPECT_NEAR(h.peak, kTone * c.gain, kTone / 20 + 2);
+        sys::FilmStop();
+    }
+    EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
+}
+
+TEST_F(FilmSoundTest, PauseStopsTheSoundAndTheClockAndRunGoesOnFromThere) {
+    const std::string path = Write("tone.avi", WithTone(1.0));
+    ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
+    Play(20);
+    sys::FilmSetPaused(true);
+    const int shown = sys::FilmPicturesShown();
+    const Heard paused = Play(50);
+    EXPECT_EQ(paused.peak, 0);
+    EXPECT_EQ(paused.steps, -1);
+    EXPECT_EQ(sys::FilmPicturesShown(), shown);
+    sys::FilmSetPaused(false);
+    const Heard rest = Play(500);
+    ASSERT_GE(rest.steps, 0);
+    EXPECT_NEAR(rest.peak, kTone, kTone / 10);
+    // What was left: the second before the pause took 20 steps of it.
+    EXPECT_NEAR(static_cast<double>(rest.last - rest.first), 0.8 * sys::AudioOutputRate, kFrameFrames);
+}
+
+TEST_F(FilmSoundTest, ThePictureKeepsTimeWithTheSound) {
+    // Eight pictures, the sound as long; the output plays half as fast as the clock runs.
+    sys::FilmWriterSpec spec = WithTone(0.8, 0);
+    spec.pictures.clear();
+    for (int i = 0; i < 8; ++i) spec.pictures.push_back(Flat(kColours[i % 4], kColours[i % 4]));
+    const std::string path = Write("tone.avi", spec);
+    ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
+    Play(40, kStepMs / 2);  // 400 ms of clock, 200 ms of sound played
+    // The picture of 200 ms (the third), give or take one.
+    const int shown = sys::FilmPicturesShown();
+    EXPECT_GE(shown, 2);
+    EXPECT_LE(shown, 4);
+}
+
+TEST_F(FilmSoundTest, AnOutputThatDoesNotPlayNeverHoldsThePictureBack) {
+    const std::string path = Write("tone.avi", WithTone(1.0));
+    ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
+    // Nothing mixes: the pictures still come at their times and the end when the sound's
+    // time has passed.
+    const int steps = RunToEnd(kStepMs, 500);
+    EXPECT_GE(steps * kStepMs, 1000 - kFrameMs);
+    EXPECT_LE(steps * kStepMs, 1000 + 2 * kFrameMs);
+}
+
+TEST_F(FilmSoundTest, SoundOnlyPicturesOnlyAndSilentMode) {
+    {
+        SCOPED_TRACE("sound only");
+        const std::string path = Write("sound.avi", WithTone(0.5, 0));
+        ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
+        int w = 0, h = 0;
+        EXPECT_FALSE(sys::FilmNativeSize(&w, &h));
+        const Heard heard = Play(300);
+        ASSERT_GE(heard.steps, 0);
+        EXPECT_NEAR(heard.peak, kTone, kTone / 10);
+        EXPECT_NEAR(static_cast<double>(heard.last - heard.first), 0.5 * sys::AudioOutputRate, kFrameFrames);
+        sys::FilmStop();
+    }
+    {
+        SCOPED_TRACE("pictures only");
+        const std::string path = Write("pictures.avi", Spec(sys::FilmCodec::Mpeg4));
+        ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
+        EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
+        const Heard heard = Play(300);
+        EXPECT_GE(heard.steps, 0);
+        EXPECT_EQ(heard.peak, 0);
+        sys::FilmStop();
+    }
+    {
+        SCOPED_TRACE("silent mode");
+        sys::AudioClose();
+        const std::string path = Write("tone.avi", WithTone(0.6));
+        ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
+        const int steps = RunToEnd(kStepMs, 500);
+        EXPECT_GE(steps * kStepMs, 600 - kFrameMs);
+        EXPECT_LE(steps * kStepMs, 600 + 2 * kFrameMs);
+    }
+}
+
+TEST_F(FilmSoundTest, FilmsOverALimitFailAtOpen) {
+    sys::FilmWriterSpec lowRate = WithTone(0.2);
+    lowRate.soundRate = 2000;
+    lowRate.sound.resize(400);
+    sys::FilmWriterSpec wide;
+    wide.width = sys::kFilmMaxPicture + 2;
+    wide.height = 2;
+    wide.codec = sys::FilmCodec::RawBgr;
+    wide.pictures.assign(2, std::vector<uint8_t>(static_cast<size_t>(wide.width) * wide.height * 3, 90));
+    const struct {
+        const char* what;
+        sys::FilmWriterSpec spec;
+    } cases[] = {{"sound rate below the least", lowRate}, {"picture too wide", wide}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write("over.avi", c.spec);
+        EXPECT_FALSE(sys::FilmOpen(path.c_str(), 0));
+        EXPECT_FALSE(sys::FilmIsOpen());
+        EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
     }
 }
 
