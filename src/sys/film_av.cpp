@@ -650,6 +650,8 @@ void UseAvFilmOnNullBackend(bool use) {
 
 int FilmPicturesShown() { return g_film ? g_film->picturesShown : 0; }
 
+int64_t FilmSoundFrames() { return g_film ? g_film->soundFrames : 0; }
+
 bool FilmLastPicture(std::vector<uint8_t>* rgb, int* width, int* height) {
     if (!g_film || g_film->shown.empty()) return false;
     *rgb = g_film->shown;

@@ -11,5 +11,7 @@ void UseAvFilmOnNullBackend(bool use);
 // Pictures shown since the film opened, and the last one as RGB rows (top first).
 int FilmPicturesShown();
 bool FilmLastPicture(std::vector<uint8_t>* rgb, int* width, int* height);
+// Sound frames (at the mixer's rate) converted since the film opened.
+int64_t FilmSoundFrames();
 
 }  // namespace sys
