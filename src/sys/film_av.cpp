@@ -1,5 +1,5 @@
 // The film decoder: libavformat's AVI demuxer and libavcodec's decoders on the main thread,
-// swscale to RGB at the film's native size, SDL's renderer for the picture, swresample to the
+// swscale to RGB at the film's native size, sys/video's film present for the picture, swresample to the
 // mixer's format into sys/audio's queued buffer for the sound. The film's clock follows the
 // sound while the sound output plays it, and the monotonic clock otherwise.
 extern "C" {
@@ -11,8 +11,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdint>
@@ -27,9 +25,8 @@ extern "C" {
 #include "sys/film_internal.h"
 #include "sys/film_manual.h"
 #include "sys/timer.h"
-#include "sys/video_sdl.h"
+#include "sys/video.h"
 #include "sys/window.h"
-#include "sys/window_sdl.h"
 
 namespace sys {
 namespace {
@@ -44,8 +41,6 @@ constexpr size_t kQueuedPacketLimit = 128;
 // A picture or sound time beyond the film's stated length by more than this, or this far past
 // the previous one, ends the film as a failure.
 constexpr int64_t kTimestampSlackNs = 10 * static_cast<int64_t>(kNanosecondsPerSecond);
-// The picture is drawn again at least this often (expose, resize, renderer reset).
-constexpr uint64_t kRepaintNs = 100'000'000;
 constexpr int64_t kDefaultFrameNs = 66'666'667;
 constexpr int64_t kMinFrameNs = 1'000'000;
 
@@ -66,6 +61,7 @@ constexpr int kMaxSoundFrameSamples = 1 << 18;
 constexpr int kConvertFrames = 4096;
 
 bool g_avOnNull = false;
+int g_logLevel = AV_LOG_ERROR;
 
 struct MemoryInput {
     const uint8_t* data = nullptr;
@@ -156,10 +152,8 @@ struct Film {
     bool completed = false;
     std::deque<int> events;
 
-    SDL_Texture* texture = nullptr;
-    SDL_Renderer* textureRenderer = nullptr;
-    uint64_t lastPresentNs = 0;
-    bool presentedOnce = false;
+    // The picture on screen needs presenting (new, or a present failed).
+    bool unpresented = true;
 };
 
 Film* g_film = nullptr;
@@ -176,7 +170,7 @@ void FreePackets(std::deque<AVPacket*>* packets) {
 void Release(Film* f) {
     if (!f) return;
     if (f->queue > 0) AudioReleaseBuffer(f->queue);
-    if (f->texture) SDL_DestroyTexture(f->texture);
+    VideoReleaseFilm();
     sws_freeContext(f->scaler);
     swr_free(&f->resampler);
     av_channel_layout_uninit(&f->resampleLayout);
@@ -409,30 +403,14 @@ bool SoundPlayed(const Film* f) {
     return f->clockNs >= static_cast<uint64_t>(FramesToNs(f->soundFrames));
 }
 
+// Sound only: the view stays black. The game presents nothing during a film, so a renderer
+// lost meanwhile is restored here (memory surfaces keep their contents).
 void Present(Film* f) {
-    SDL_Renderer* renderer = VideoSdlRenderer();
-    if (!renderer) return;
-    // A renderer made again (device reset, display re-created) needs its own texture.
-    if (f->texture && f->textureRenderer != renderer) {
-        SDL_DestroyTexture(f->texture);
-        f->texture = nullptr;
-    }
-    if (!f->texture && !f->shown.empty()) {
-        f->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                       f->width, f->height);
-        f->textureRenderer = renderer;
-        if (f->texture) SDL_SetTextureScaleMode(f->texture, SDL_ScaleModeLinear);
-    }
-    const ViewMapping m = CurrentViewMapping();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    // Sound only: the view stays black.
-    if (f->texture) {
-        SDL_UpdateTexture(f->texture, nullptr, f->shown.data(), f->width * 3);
-        SDL_Rect out{m.outX, m.outY, m.outW, m.outH};
-        SDL_RenderCopy(renderer, f->texture, nullptr, m.outW > 0 && m.outH > 0 ? &out : nullptr);
-    }
-    SDL_RenderPresent(renderer);
+    const uint8_t* picture = f->shown.empty() ? nullptr : f->shown.data();
+    int result = VideoPresentFilm(picture, f->width, f->height);
+    if (result == VideoErrSurfaceLost && VideoRestoreAllSurfaces() == 0)
+        result = VideoPresentFilm(picture, f->width, f->height);
+    f->unpresented = result != 0;
 }
 
 void Complete(Film* f) {
@@ -528,7 +506,7 @@ bool AvFilmChosen() { return !UsingNullBackend() || g_avOnNull; }
 
 bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) {
     AvFilmStop();
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(g_logLevel);
     if (path && std::strlen(path) > kFilmMaxPath) {
         Trace("name too long", path);
         return false;
@@ -632,11 +610,7 @@ void AvFilmService() {
     DecodeSound(f, f->audioPackets.size() >= kQueuedPacketLimit);
     DecodeSound(f, false);
     if (fresh) f->picturesShown += 1;
-    if (fresh || !f->presentedOnce || now - f->lastPresentNs >= kRepaintNs) {
-        Present(f);
-        f->lastPresentNs = now;
-        f->presentedOnce = true;
-    }
+    if (fresh || f->unpresented || VideoFilmNeedsRepaint()) Present(f);
     const uint64_t endNs = f->shownNs < 0 ? 0 : static_cast<uint64_t>(f->shownNs + f->frameNs);
     if (f->broken || (f->decoderDone && f->clockNs >= endNs && SoundPlayed(f))) Complete(f);
 }
@@ -648,16 +622,48 @@ void UseAvFilmOnNullBackend(bool use) {
     g_avOnNull = use;
 }
 
+void FilmQuietLog(bool quiet) { g_logLevel = quiet ? AV_LOG_QUIET : AV_LOG_ERROR; }
+
 int FilmPicturesShown() { return g_film ? g_film->picturesShown : 0; }
 
-int64_t FilmSoundFrames() { return g_film ? g_film->soundFrames : 0; }
-
-bool FilmLastPicture(std::vector<uint8_t>* rgb, int* width, int* height) {
-    if (!g_film || g_film->shown.empty()) return false;
-    *rgb = g_film->shown;
-    *width = g_film->width;
-    *height = g_film->height;
-    return true;
+void FilmSkipTime(uint64_t ns) {
+    if (g_film) g_film->clockNs += ns;
 }
+
+int FilmBareDecode(const char* path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path, av_find_input_format("avi"), nullptr) < 0) return -1;
+    const AVCodec* codec = nullptr;
+    AVCodecContext* video = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int pictures = -1;
+    const int stream = avformat_find_stream_info(format, nullptr) < 0
+                           ? -1
+                           : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream >= 0 && codec && packet && frame && (video = avcodec_alloc_context3(codec)) &&
+        avcodec_parameters_to_context(video, format->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(video, codec, nullptr) >= 0) {
+        pictures = 0;
+        bool more = true;
+        while (more) {
+            more = av_read_frame(format, packet) >= 0;
+            if (more && packet->stream_index != stream) {
+                av_packet_unref(packet);
+                continue;
+            }
+            avcodec_send_packet(video, more ? packet : nullptr);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(video, frame) == 0) pictures += 1;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&video);
+    avformat_close_input(&format);
+    return pictures;
+}
+
+int64_t FilmSoundFrames() { return g_film ? g_film->soundFrames : 0; }
 
 }  // namespace sys

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sys::ResetManualClock();
     sys::ResetMainWindow();
     sys::UseAvFilmOnNullBackend(true);
+    sys::FilmQuietLog(true);
     if (!sys::AudioIsOpen()) sys::AudioOpen(sys::AudioOutputRate);
     if (sys::FilmOpenMemory(data, size, 0)) {
         // A film without a picture plays its sound over a black view.

@@ -1,5 +1,5 @@
-// The libav film decoder on the null video back end and the manual clock, on films the test
-// writes with the writer.
+// The libav film decoder on the null video and sound back ends and the manual clock, on films
+// the test writes with the writer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "sys/film_manual.h"
 #include "sys/film_writer.h"
 #include "sys/timer.h"
+#include "sys/video.h"
 #include "sys/window.h"
 
 namespace {
@@ -59,14 +60,16 @@ bool Near(const uint8_t* got, Rgb want) {
     return std::abs(got[0] - want.r) <= 24 && std::abs(got[1] - want.g) <= 24 && std::abs(got[2] - want.b) <= 24;
 }
 
-// The colour at the top left and the bottom left of the picture on screen.
+// The colour at the top left and the bottom left of the picture the video layer was given.
 bool Shows(Rgb top, Rgb bottom) {
-    std::vector<uint8_t> rgb;
-    int w = 0, h = 0;
-    if (!sys::FilmLastPicture(&rgb, &w, &h) || w != kW || h != kH) return false;
-    return Near(&rgb[(static_cast<size_t>(4) * kW + 4) * 3], top) &&
-           Near(&rgb[(static_cast<size_t>(kH - 4) * kW + 4) * 3], bottom);
+    uint8_t high[3], low[3], outside[3];
+    if (!sys::NullVideoFilmPixel(4, 4, high) || !sys::NullVideoFilmPixel(4, kH - 4, low)) return false;
+    // The whole picture, at its native size.
+    if (!sys::NullVideoFilmPixel(kW - 1, kH - 1, outside) || sys::NullVideoFilmPixel(kW, 0, outside)) return false;
+    return Near(high, top) && Near(low, bottom);
 }
+
+int FilmPresents() { return sys::NullVideoState().filmPresents; }
 
 int Notifications() {
     int n = 0;
@@ -86,12 +89,15 @@ protected:
         dir_ = pattern;
         sys::ResetManualClock();
         sys::ResetMainWindow();
+        sys::NullVideoReset();
+        ASSERT_EQ(sys::CreatePrimarySurface(640, 480), 0);
         sys::UseAvFilmOnNullBackend(true);
     }
     void TearDown() override {
         sys::FilmStop();
         sys::UseAvFilmOnNullBackend(false);
         sys::ResetMainWindow();
+        sys::NullVideoReset();
         fs::remove_all(dir_);
     }
     std::string Write(const std::string& name, const sys::FilmWriterSpec& spec) {
@@ -132,6 +138,7 @@ TEST_F(FilmAvTest, PicturesAppearEachAtItsTimeAndTheEndComesOnce) {
         EXPECT_EQ(w, kW);
         EXPECT_EQ(h, kH);
         EXPECT_EQ(sys::FilmPicturesShown(), 0);
+        const int presentsBefore = FilmPresents();
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);
             sys::FilmService();
@@ -145,6 +152,8 @@ TEST_F(FilmAvTest, PicturesAppearEachAtItsTimeAndTheEndComesOnce) {
         }
         sys::FilmService();
         EXPECT_TRUE(Shows(kColours[0], kColours[2]));  // the right way up
+        // One present a picture: a picture that stands is not presented again.
+        EXPECT_EQ(FilmPresents() - presentsBefore, 5);
         EXPECT_EQ(sys::FilmNextEvent(), sys::FilmEventNone);
         sys::AdvanceManualClockMs(kFrameMs);
         sys::FilmService();
@@ -415,6 +424,40 @@ TEST_F(FilmSoundTest, FilmsOverALimitFailAtOpen) {
         EXPECT_FALSE(sys::FilmIsOpen());
         EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
     }
+}
+
+TEST_F(FilmAvTest, ThePictureIsPresentedAgainWhenTheOutputNeedsIt) {
+    const std::string path = Write("colours.avi", Spec(sys::FilmCodec::RawBgr));
+    ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
+    sys::FilmService();
+    const int first = FilmPresents();
+    sys::FilmService();
+    EXPECT_EQ(FilmPresents(), first);
+    const struct {
+        const char* what;
+        void (*cause)();
+    } cases[] = {
+        {"exposed", [] { sys::NullVideoInvalidate(); }},
+        {"renderer made again", [] { ASSERT_EQ(sys::VideoRestoreAllSurfaces(), 0); }},
+        {"display made again", [] { ASSERT_EQ(sys::CreatePrimarySurface(800, 600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = FilmPresents();
+        c.cause();
+        sys::FilmService();
+        EXPECT_EQ(FilmPresents(), before + 1);
+        EXPECT_TRUE(Shows(kColours[0], kColours[0]));
+        sys::FilmService();
+        EXPECT_EQ(FilmPresents(), before + 1);
+    }
+    // Paused, the last picture stays and is repainted when needed.
+    sys::FilmSetPaused(true);
+    sys::NullVideoInvalidate();
+    sys::AdvanceManualClockMs(5 * kFrameMs);
+    sys::FilmService();
+    EXPECT_TRUE(Shows(kColours[0], kColours[0]));
+    EXPECT_FALSE(sys::VideoFilmNeedsRepaint());
 }
 
 }  // namespace
