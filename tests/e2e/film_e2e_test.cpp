@@ -22,13 +22,21 @@ long IndexOf(const std::vector<std::string>& lines, const std::string& what) {
     return -1;
 }
 
-TEST_F(GameTest, TheIntroFilmsPlayInTurnThenTheMainMenu) {
+class FilmTest : public GameTest {
+protected:
+    // Runs the game until the main menu, then ends it; its trace.
+    std::vector<std::string> PlayToTheMainMenu(const std::string& script) {
+        game_.Start(dir_, script);
+        EXPECT_TRUE(game_.WaitForLine("flow main menu", e2e::kRunTimeout));
+        game_.Signal(SIGTERM);
+        EXPECT_EQ(game_.Wait(e2e::kRunTimeout), 0);
+        return game_.TraceLines();
+    }
+};
+
+TEST_F(FilmTest, TheIntroFilmsPlayInTurnThenTheMainMenu) {
     CopyFilms();
-    game_.Start(dir_, "");
-    ASSERT_TRUE(game_.WaitForLine("flow main menu", e2e::kRunTimeout));
-    game_.Signal(SIGTERM);
-    EXPECT_EQ(game_.Wait(e2e::kRunTimeout), 0);
-    const std::vector<std::string> lines = game_.TraceLines();
+    const std::vector<std::string> lines = PlayToTheMainMenu("");
     const long steps[] = {IndexOf(lines, "film 2 gaddlewick.avi"), IndexOf(lines, "film 3 gaddlewick.avi"),
                           IndexOf(lines, "film 2 varnholt.avi"), IndexOf(lines, "film 3 varnholt.avi"),
                           IndexOf(lines, "flow intro done")};
@@ -41,7 +49,7 @@ TEST_F(GameTest, TheIntroFilmsPlayInTurnThenTheMainMenu) {
     }
 }
 
-TEST_F(GameTest, EachFilmRunsForItsLength) {
+TEST_F(FilmTest, EachFilmRunsForItsLength) {
     CopyFilms();
     game_.Start(dir_, "");
     const auto timeBetween = [&](const std::string& from, const std::string& to) {
@@ -61,14 +69,10 @@ TEST_F(GameTest, EachFilmRunsForItsLength) {
     EXPECT_EQ(game_.Wait(e2e::kRunTimeout), 0);
 }
 
-TEST_F(GameTest, LosingTheFocusPausesTheFilmAndRegainingItResumes) {
+TEST_F(FilmTest, LosingTheFocusPausesTheFilmAndRegainingItResumes) {
     CopyFilms();
-    game_.Start(dir_, "20 focus out\n20 focus in\n");
-    ASSERT_TRUE(game_.WaitForLine("flow main menu", e2e::kRunTimeout));
-    game_.Signal(SIGTERM);
-    EXPECT_EQ(game_.Wait(e2e::kRunTimeout), 0);
     std::vector<std::string> states;
-    for (const std::string& l : game_.TraceLines())
+    for (const std::string& l : PlayToTheMainMenu("20 focus out\n20 focus in\n"))
         if (l.rfind("film ", 0) == 0 && l.find("gaddlewick") != std::string::npos) states.push_back(l);
     const std::vector<std::string> want = {"film 2 gaddlewick.avi", "film 1 gaddlewick.avi",
                                            "film 2 gaddlewick.avi", "film 0 gaddlewick.avi",
@@ -77,7 +81,7 @@ TEST_F(GameTest, LosingTheFocusPausesTheFilmAndRegainingItResumes) {
 }
 
 // SDL's disk driver writes the mixed output to a file: with the films it holds their sound.
-TEST_F(GameTest, TheFilmsSoundIsInTheDiskCapture) {
+TEST_F(FilmTest, TheFilmsSoundIsInTheDiskCapture) {
     // Silent music, so that whatever a capture holds is the films'.
     e2e::SilenceMusicBut(dir_, {});
     const auto peakOfIntro = [&](bool films) {
@@ -97,25 +101,17 @@ TEST_F(GameTest, TheFilmsSoundIsInTheDiskCapture) {
     EXPECT_GT(peakOfIntro(true), kHeard);
 }
 
-TEST_F(GameTest, EscapeDuringTheFirstFilmSkipsBoth) {
+TEST_F(FilmTest, EscapeDuringTheFirstFilmSkipsBoth) {
     CopyFilms();
-    game_.Start(dir_, "20 keydown Escape\n22 keyup Escape\n");
-    ASSERT_TRUE(game_.WaitForLine("flow main menu", e2e::kRunTimeout));
-    game_.Signal(SIGTERM);
-    EXPECT_EQ(game_.Wait(e2e::kRunTimeout), 0);
-    const std::vector<std::string> lines = game_.TraceLines();
+    const std::vector<std::string> lines = PlayToTheMainMenu("20 keydown Escape\n22 keyup Escape\n");
     EXPECT_GE(IndexOf(lines, "film 2 gaddlewick.avi"), 0);
     EXPECT_GE(IndexOf(lines, "film 3 gaddlewick.avi"), 0);
     EXPECT_EQ(IndexOf(lines, "film 2 varnholt.avi"), -1);
 }
 
-TEST_F(GameTest, BrokenFilmsLetTheIntroGoStraightOn) {
+TEST_F(FilmTest, BrokenFilmsLetTheIntroGoStraightOn) {
     std::ofstream(dir_ / "gaddlewick.avi", std::ios::binary) << std::string(3000, '\x5a');
-    game_.Start(dir_, "");
-    ASSERT_TRUE(game_.WaitForLine("flow main menu", e2e::kRunTimeout));
-    game_.Signal(SIGTERM);
-    EXPECT_EQ(game_.Wait(e2e::kRunTimeout), 0);
-    const std::vector<std::string> lines = game_.TraceLines();
+    const std::vector<std::string> lines = PlayToTheMainMenu("");
     EXPECT_EQ(IndexOf(lines, "film 2 gaddlewick.avi"), -1);
     EXPECT_GE(IndexOf(lines, "flow intro done"), 0);
 }
