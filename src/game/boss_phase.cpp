@@ -10,7 +10,6 @@ void EnterBossKey() {}
 void LeaveBossKey() {}
 void RunLevelScripts() {}
 // minimal until its module lands
-uint8_t IntroStartPrompt = 0;
 std::array<int, 5> GaugeElements = {-1, -1, -1, -1, -1};
 std::array<int, 5> GaugeProgressElements = {-1, -1, -1, -1, -1};
 int JajoElement = -1;
@@ -26,10 +25,6 @@ void ClearFieldForBoss() {}
 void EvalHitBonusesLevels5To7() {}
 int NamedTargetHitCount = 0;
 void CountNamedTargetHit(int) { NamedTargetHitCount += 1; }
-
-// minimal until its module lands
-uint8_t ClassicOverSeen = 0;
-int SavedSecondsPlayed = 0;
 
 namespace {
 

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstdint>
 
-// The menu scene's intro sequence waits for a key; the menu is hidden meanwhile.
-extern uint8_t IntroStartPrompt;
 // The boss fight of level 10: 4 while the boss stage runs.
 extern int BossPhase10;
 // Calls counted while the boss arrives (phase 3).
@@ -36,7 +34,3 @@ extern int NamedTargetHitCount;
 void CountNamedTargetHit(int element);
 void PlayHighScoreEntryJingle();
 void PlayHighScoreTopJingle();
-// minimal until its module lands: the classic game-over script has run.
-extern uint8_t ClassicOverSeen;
-// The classic seconds played, less one, when the bonus level's clock ran out.
-extern int SavedSecondsPlayed;
