@@ -18,6 +18,8 @@
 #include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/recipe_objects.h"
+#include "game/respawn.h"
+#include "game/scoring.h"
 #include "game/scene_effects.h"
 #include "game/shot_driven.h"
 #include "game/weapons.h"
