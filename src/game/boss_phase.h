@@ -22,7 +22,10 @@ extern std::array<uint8_t, 4> HiddenTargetFlags;
 void UpdateBossPhases();
 void EnterBossKey();
 void LeaveBossKey();
+// The level-10 and level-21 scripts, on logic steps where the clock moved.
 void RunLevelScripts();
+// The bonus level: a chicken out of play goes back into its chimney now and then.
+void ReenterChNrElement();
 
 // minimal until its module lands
 extern int HighScoreEntryThreshold;  // lowest score of the mode's table, taken by BeginPlay
