@@ -27,6 +27,9 @@ void CycleDemoPanels() {}
 void DrawActivePanel() {}
 void ReturnToMenuFromNetGame() {}
 int StatisticsOpened = 0;
+// minimal until its module lands
+int IntermissionResultsOpened = 0;
+void OpenIntermissionResults() { IntermissionResultsOpened += 1; }
 uint8_t LevelResultsShown = 0;
 int ActivePanel = 0;
 
