@@ -21,6 +21,7 @@
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
 #include "graphics/display.h"
+#include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
 #include "menu_screen_fixture.h"
 #include "net/session.h"
@@ -687,6 +688,34 @@ TEST(MenuPagesTest, EachPageRoundTripsThroughTheMenu) {
     }
     SettingsBlock = saved;
     ResetMenuScreenState();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuCommandTableTest, TheMainMenuFadeTargetsOpenTheMainMenuOverTheFrozenScene) {
+    MainMenuShown = 0;
+    MainMenuMode = 0;
+    WorldFrozen = 0;
+    RefreshMeasurePending = 0;
+    EnterMainMenu();
+    EXPECT_EQ(Log, (std::vector<std::string>{"main menu", "selected music"}));
+    EXPECT_EQ(MainMenuShown, 1);
+    EXPECT_EQ(MainMenuMode, 1);
+    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(MenuIdleDeadline, UiTick + MenuIdleTimeout);
+    EXPECT_EQ(RefreshMeasurePending, 1);
+    EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
+
+    Log.clear();
+    LeaveToMainMenu();
+    EXPECT_EQ(Log, (std::vector<std::string>{"main menu", "selected music"}));
+    Log.clear();
+    StartLevelNumber(7);
+    EXPECT_EQ(RequestedLevel, 7);
+    EXPECT_EQ(Log, std::vector<std::string>{"flow 4"});
+    WorldFrozen = 0;
 }
 
 }  // namespace
