@@ -59,8 +59,8 @@ MenuCommandCalls DefaultMenuCommandCalls() {
     c.saveSettings = [] { SaveSettings(); };
     c.showMascot = ShowMascot;
     c.fillHighScoreBoard = [](int table) {
-        static constexpr std::array<void (*)(), 4> kFill = {FillHighScoreBoardA,
-                                                            FillHighScoreBoardB, [] {}, [] {}};
+        static constexpr std::array<void (*)(), 4> kFill = {
+            FillHighScoreBoardA, FillHighScoreBoardB, FillHighScoreBoardC, FillHighScoreBoardD};
         kFill[static_cast<size_t>(table)]();
     };
     c.openHighScoreTable = OpenHighScoreTable;
@@ -237,6 +237,8 @@ void ReadFields(int page, const std::array<PageField, N>& fields) {
         SettingsBlock.*f.field =
             f.kind == FieldKind::MusicPercent ? PercentToMusicVolume(shown) : shown;
     }
+    // A menu file whose ranges differ from the settings' cannot store a value out of range.
+    KeepSettingsInRange(&SettingsBlock);
 }
 
 template <size_t N>
@@ -253,9 +255,10 @@ void ReadBindings(int page, const std::array<int, N>& slots) {
                                       MenuScreen::GetOptionValue(page, static_cast<int>(item))));
 }
 
-// A value a live item stores.
+// A value a live item stores: the menu file's ranges cannot put it out of the setting's.
 void StoreSetting(int32_t SettingsRecord::*field, int value) {
     SettingsBlock.*field = value;
+    KeepSettingsInRange(&SettingsBlock);
 }
 
 void StoreMusicMode(int mode) {
@@ -285,7 +288,7 @@ void ShowScores(int table) {
 void OpenNetworkGame() {
     NetShutdownStep = 0;
     const char* title = LanguageStringTable[kNicknameTitleString].data();
-    if (Calls().showTextInput(title, "", kNicknameChars) != 0) {
+    if (Calls().showTextInput(title, PlayerNickname, kNicknameChars) != 0) {
         // No dialog to wait for: the network menu stays idle and the menu comes back.
         NetworkMenuActive = 0;
         MenuInput = kInBuild;
@@ -672,6 +675,11 @@ void UnpackButtonBindings() {
     fire(KeySlotSecondaryFire, SecondaryFireIsKey);
     for (int slot = kFirstWeaponSlot; slot <= kWeaponChooserSlot; ++slot)
         SettingsBlock.keyCodes[static_cast<size_t>(slot)] = ScanCodeOf(KeyRecord(slot));
+}
+
+void UnpackAllKeyBindings() {
+    UnpackKeyBindings();
+    UnpackButtonBindings();
 }
 
 void CopyNetOptionsToDialog() {

@@ -79,6 +79,8 @@ void ReadSettingsFromMenu(int page);
 // The key records of the pages into the key codes play reads.
 void UnpackKeyBindings();
 void UnpackButtonBindings();
+// Both, as the factory settings need them.
+void UnpackAllKeyBindings();
 // Option set 4 to the dialog manager's network options, and back.
 void CopyNetOptionsToDialog();
 void CopyNetOptionsToMenu();

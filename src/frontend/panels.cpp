@@ -80,8 +80,6 @@ void OpenStatistics() {
 uint8_t TimeUpFollowUp = 0;
 int DemoBannerOpened = 0;
 int HighScoreTableOpened = -1;
-void FillHighScoreBoardA() {}
-void FillHighScoreBoardB() {}
 // minimal until its module lands: no board is drawn, so from the main menu the menu flies back
 // in at once, as it does when the board closes.
 void OpenHighScoreTable(int table) {
