@@ -37,6 +37,9 @@ void CloseWeaponChooser() {}
 void CycleDemoPanels() {}
 void DrawActivePanel() {}
 int StatisticsOpened = 0;
+// minimal until its module lands
+int IntermissionResultsOpened = 0;
+void OpenIntermissionResults() { IntermissionResultsOpened += 1; }
 uint8_t LevelResultsShown = 0;
 int ActivePanel = 0;
 

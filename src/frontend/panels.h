@@ -33,6 +33,10 @@ extern uint8_t TimeUpPanelShown;
 extern uint64_t TimeUpPanelDeadline;
 void OpenTimeUpPanel();
 
+// minimal until its module lands: the results banner of a level that goes on afterwards,
+// counted for the callers' tests.
+extern int IntermissionResultsOpened;
+void OpenIntermissionResults();
 // minimal until its module lands
 extern int StatisticsOpened;  // times the statistics were opened
 void OpenStatistics();

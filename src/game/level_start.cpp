@@ -20,6 +20,7 @@
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"
 #include "game/combos.h"
+#include "game/level_scripts.h"
 #include "game/respawn.h"
 #include "game/scene_draw.h"
 #include "game/scene_effects.h"
@@ -332,7 +333,7 @@ void StartLevel() {
     LevelEndHudActive = 0;
     LevelEndDecided = 0;
     LevelTimeUp = 0;
-    IntroStartPrompt = 0;
+    ResetLevelScriptState();
     DriftRight = GameRand() % 2 == 0 ? 1 : 0;
     StarFieldTurn = GameRand() % 10;
     SelectTakeList(0);

@@ -14,6 +14,7 @@
 #include "game/game_events.h"
 #include "game/level_start.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/respawn.h"

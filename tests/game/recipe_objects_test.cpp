@@ -9,6 +9,7 @@
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/game_clock.h"
+#include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/recipe_commands.h"
 #include "game/shot_reactions.h"
