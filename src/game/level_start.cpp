@@ -63,6 +63,8 @@ uint8_t StartWaitFlag = 0;
 int NetworkMenuState = 0;
 int NetMenuStep = 0;
 uint8_t NetworkMenuActive = 0;
+int NetShutdownStep = 0;
+int HiscoreStep = 0;
 
 uint8_t CloudsShown = 1;
 uint8_t LayerDrawFlagOn = 1;
