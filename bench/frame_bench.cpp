@@ -1,12 +1,16 @@
 // One full frame of a full level at 800 x 600 on the null back ends: the render callback in
 // the play state plus one play step of the logic, and the scene drawing and the element update
-// alone, against memcpy of one 800 x 600 x 2 frame.
+// alone, against memcpy of one 800 x 600 x 2 frame. Argument 1: a quarter of the elements are
+// recipe objects and shot-driven props instead of flyers.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "game/element_update.h"
+#include "game/flight.h"
+#include "game/recipe_objects.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
@@ -36,6 +40,15 @@ constexpr int kActors = 16;
 constexpr int kFrameBase = 100;
 constexpr int kSmokeFrameBase = 200;
 constexpr int kSnowFrame = 220;
+constexpr int kRecipeActor = kActors + 1;  // BY_SHOOT_ONE objects
+constexpr int kPropActor = kActors + 2;    // the shot-driven props
+constexpr int kPropEvery = 4;              // every fourth element
+// Armed and self-playing recipe objects, then each shot-driven state.
+constexpr int kPropStates[] = {ActionByShootOne,         ActionByShootOne,        ActionStay,
+                               ActionStayCycle,          ActionByShootByStep,     ActionByShootOneCycle,
+                               ActionByShootCycle,       ActionByShootFewCycleDec, ActionByShootSpeedupDec,
+                               ActionByShootDecGravity};
+constexpr int kPropStateCount = static_cast<int>(std::size(kPropStates));
 
 std::vector<uint8_t> DecalPicture() {
     // A 32 x 32 blend picture: palette level 16 everywhere.
@@ -110,7 +123,45 @@ struct Level {
         LayerDrawFlagAlways = 1;
         AlphaSpritesEnabled = 1;
         for (int k = 0; k < 9; ++k) DecalFlashFrames[static_cast<size_t>(k)] = decal.data();
+        BuildPropActors();
         Rearm();
+    }
+
+    // A door-like recipe object (armed entry, a cycling recipe with commands, a jump) and a
+    // prop of eight FLY frames.
+    static void BuildPropActors() {
+        const int f = kFrameBase;
+        qftool::BuildActor(kRecipeActor)
+            .recipe({f, f + 1, f + 2}, 0, 100)
+            .entry(0).points(20).cmd(RecipeOp::SETSORT, 5)
+            .entry(2).cmd(RecipeOp::SEQ, 1)
+            .recipe({f + 3, f + 4, f + 5, f + 6}, InsCycle, 100)
+            .entry(1).cmd(RecipeOp::SETDY, 1)
+            .entry(3).cmd(RecipeOp::SEQ, 1)
+            .recipe({f + 7, f + 8}, InsCycle, 1200);
+        qftool::BuildActor(kPropActor).fly({f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7});
+    }
+
+    bool props = false;
+
+    // Every fourth element (never the smoke holder) a prop in the state of its turn, or a
+    // flyer again; props that left their state are put back.
+    void SetProps(bool on) {
+        props = on;
+        for (int e = 0; e < kElements - 1; e += kPropEvery) {
+            Element& el = Elements[static_cast<size_t>(e)];
+            const int state = kPropStates[(e / kPropEvery) % kPropStateCount];
+            el.actorIndex = static_cast<int16_t>(!on ? e % kActors
+                                                 : state == ActionByShootOne ? kRecipeActor
+                                                                             : kPropActor);
+            el.actionState = static_cast<int16_t>(on ? state : ActionFly);
+            el.sequenceNumber = 0;
+            el.recipeFrame = 0;
+            el.baseAnimationDelay = 1;
+            el.flagBits = on && (e / kPropEvery) % kPropStateCount == 1 ? kFlagPlaysByItself : 0;
+            el.pointsToAward = on ? 20 : 0;
+            el.active = 1;
+        }
     }
 
     // Smoke and decals live a few dozen steps: keep 50 and 20 of them going.
@@ -129,6 +180,17 @@ struct Level {
             d.shotY = 30 * k;
             d.colour = 0x8410;
             d.surfaceSlot = -1;
+        }
+        KeepProps();
+    }
+
+    void KeepProps() {
+        for (int e = 0; props && e < kElements - 1; e += kPropEvery) {
+            const Element& el = Elements[static_cast<size_t>(e)];
+            if (el.actionState != kPropStates[(e / kPropEvery) % kPropStateCount] || !el.active) {
+                SetProps(true);
+                return;
+            }
         }
     }
 };
@@ -151,6 +213,7 @@ BENCHMARK(BM_Memcpy800x600);
 
 void BM_FullFrame(benchmark::State& state) {
     Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
     for (auto _ : state) {
         level.Rearm();
         UnlockRenderTarget();  // as after a present
@@ -161,10 +224,11 @@ void BM_FullFrame(benchmark::State& state) {
     }
     state.counters["drawn"] = DrawListCount;
 }
-BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPlayScene(benchmark::State& state) {
     Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
     for (auto _ : state) {
         level.Rearm();
         DrawPlayScene();
@@ -172,18 +236,20 @@ void BM_DrawPlayScene(benchmark::State& state) {
     }
     state.counters["drawn"] = DrawListCount;
 }
-BENCHMARK(BM_DrawPlayScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPlayScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateAllElements(benchmark::State& state) {
-    TheLevel();
+    Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
     for (auto _ : state) {
+        level.KeepProps();
         GameTick += 1;
         FrameAdvanced = 1;
         UpdateAllElements();
         benchmark::DoNotOptimize(Elements[0].x);
     }
 }
-BENCHMARK(BM_UpdateAllElements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateAllElements)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
