@@ -4,6 +4,7 @@
 // recipe objects and shot-driven props instead of flyers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 #include "qftool/scene_builder.h"
 #include "sys/backend.h"
 #include "sys/video.h"
@@ -76,6 +78,9 @@ struct Level {
         ScrollWidth = 1536;
         ScrollHeight = 1024;
         SinglePlayerFlag = 1;
+        // The pointer in the middle: at an edge it would scroll the view off the elements.
+        MouseX = kW / 2;
+        MouseY = kH / 2;
         LevelNumber = 5;
         AppState = StatePlaying;
 
@@ -96,7 +101,10 @@ struct Level {
             const float x = static_cast<float>(GameRand() % 2000) / 2000.0f * 2.0f * reach - reach;
             const float y = static_cast<float>(GameRand() % 2000) / 2000.0f * 2.0f * (kH / 2) / s -
                             (kH / 2) / s;
-            ActorDefs[static_cast<size_t>(e % kActors)].FlyFrameCount = 0;
+            // One FLY frame, so that the flight places the element's own frame every step.
+            ActorDef& actor = ActorDefs[static_cast<size_t>(e % kActors)];
+            actor.FlyFrames[0] = static_cast<int16_t>(kFrameBase + e % kActors);
+            actor.FlyFrameCount = 1;
             qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, ActionFly, depth, x, y,
                                     slot + e, 64, true);
         }
@@ -125,6 +133,7 @@ struct Level {
         for (int k = 0; k < 9; ++k) DecalFlashFrames[static_cast<size_t>(k)] = decal.data();
         BuildPropActors();
         Rearm();
+        built.assign(Elements.begin(), Elements.begin() + kElements);
     }
 
     // A door-like recipe object (armed entry, a cycling recipe with commands, a jump) and a
@@ -142,12 +151,12 @@ struct Level {
         qftool::BuildActor(kPropActor).fly({f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7});
     }
 
-    bool props = false;
+    std::vector<Element> built, start;
 
     // Every fourth element (never the smoke holder) a prop in the state of its turn, or a
-    // flyer again; props that left their state are put back.
+    // flyer again; the elements as they are then are the start of every frame.
     void SetProps(bool on) {
-        props = on;
+        std::copy(built.begin(), built.end(), Elements.begin());
         for (int e = 0; e < kElements - 1; e += kPropEvery) {
             Element& el = Elements[static_cast<size_t>(e)];
             const int state = kPropStates[(e / kPropEvery) % kPropStateCount];
@@ -162,6 +171,16 @@ struct Level {
             el.pointsToAward = on ? 20 : 0;
             el.active = 1;
         }
+        start.assign(Elements.begin(), Elements.begin() + kElements);
+    }
+
+    // Flyers leave the view within a few hundred steps: each frame starts from the same
+    // elements, so that every frame draws the full scene.
+    void Restart() { std::copy(start.begin(), start.end(), Elements.begin()); }
+    void Restart(benchmark::State& state) {
+        state.PauseTiming();
+        Restart();
+        state.ResumeTiming();
     }
 
     // Smoke and decals live a few dozen steps: keep 50 and 20 of them going.
@@ -180,17 +199,6 @@ struct Level {
             d.shotY = 30 * k;
             d.colour = 0x8410;
             d.surfaceSlot = -1;
-        }
-        KeepProps();
-    }
-
-    void KeepProps() {
-        for (int e = 0; props && e < kElements - 1; e += kPropEvery) {
-            const Element& el = Elements[static_cast<size_t>(e)];
-            if (el.actionState != kPropStates[(e / kPropEvery) % kPropStateCount] || !el.active) {
-                SetProps(true);
-                return;
-            }
         }
     }
 };
@@ -211,30 +219,51 @@ void BM_Memcpy800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy800x600);
 
+// Sprites and layers drawn, counted each frame (the draw list is reset by the next frame).
+struct DrawnCount {
+    double sprites = 0, layers = 0;
+    void Frame() {
+        sprites += DrawListCount;
+        for (int i = 0; i < LayerCount; ++i) layers += LayerShown(i);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["sprites"] = benchmark::Counter(sprites, benchmark::Counter::kAvgIterations);
+        state.counters["layers"] = benchmark::Counter(layers, benchmark::Counter::kAvgIterations);
+    }
+};
+
 void BM_FullFrame(benchmark::State& state) {
     Level& level = TheLevel();
     level.SetProps(state.range(0) != 0);
+    DrawnCount drawn;
     for (auto _ : state) {
+        level.Restart(state);
         level.Rearm();
         UnlockRenderTarget();  // as after a present
         RenderFrame();
+        drawn.Frame();
         TimerTicks = GameTick + 1;  // one step, no catch-up
         GameLogicFrame();
         benchmark::DoNotOptimize(DrawListCount);
     }
-    state.counters["drawn"] = DrawListCount;
+    drawn.Report(state);
 }
 BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPlayScene(benchmark::State& state) {
     Level& level = TheLevel();
     level.SetProps(state.range(0) != 0);
+    GameTick += 1;
+    FrameAdvanced = 1;
+    UpdateAllElements();  // the sprites placed where the elements start
+    DrawnCount drawn;
     for (auto _ : state) {
         level.Rearm();
         DrawPlayScene();
+        drawn.Frame();
         benchmark::DoNotOptimize(DrawListCount);
     }
-    state.counters["drawn"] = DrawListCount;
+    drawn.Report(state);
 }
 BENCHMARK(BM_DrawPlayScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -242,7 +271,7 @@ void BM_UpdateAllElements(benchmark::State& state) {
     Level& level = TheLevel();
     level.SetProps(state.range(0) != 0);
     for (auto _ : state) {
-        level.KeepProps();
+        level.Restart(state);
         GameTick += 1;
         FrameAdvanced = 1;
         UpdateAllElements();
