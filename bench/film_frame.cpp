@@ -34,14 +34,14 @@ struct Film {
         char pattern[] = "/tmp/qf_film_bench_XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         path = std::string(pattern) + "/bench.avi";
-        sys::FilmWriterSpec spec = qftool::DrawSampleFilm(kW, kH, kFps, kSeconds, "F2EEE4");
-        spec.sound.clear();  // the picture's path alone
+        sys::FilmWriterInput input = qftool::DrawSampleFilm(kW, kH, kFps, kSeconds, "F2EEE4");
+        input.sound.clear();  // the picture's path alone
         std::string error;
-        if (!sys::WriteFilmAvi(path, spec, &error)) {
+        if (!sys::WriteFilmAvi(path, input, &error)) {
             std::fprintf(stderr, "film_frame: %s\n", error.c_str());
             std::abort();
         }
-        pictures = static_cast<int>(spec.pictures.size());
+        pictures = static_cast<int>(input.pictures.size());
         // The real back end's display in a dummy window: the film draws through its renderer.
         sys::SetBackend(sys::Backend::Real);
         sys::UseNanosecondCounter();

@@ -78,7 +78,7 @@ bool AddTrack(Writer& w, Track& t, AVCodecID id, const AVCodec** codec) {
     return t.stream && t.codec && t.frame;
 }
 
-bool SetUpVideo(Writer& w, const FilmWriterSpec& film, std::string* error) {
+bool SetUpVideo(Writer& w, const FilmWriterInput& film, std::string* error) {
     const bool mpeg4 = film.codec == FilmCodec::Mpeg4;
     const AVCodec* codec = nullptr;
     if (!AddTrack(w, w.video, mpeg4 ? AV_CODEC_ID_MPEG4 : AV_CODEC_ID_RAWVIDEO, &codec))
@@ -107,7 +107,7 @@ bool SetUpVideo(Writer& w, const FilmWriterSpec& film, std::string* error) {
     return true;
 }
 
-bool SetUpSound(Writer& w, const FilmWriterSpec& film, int chunk, std::string* error) {
+bool SetUpSound(Writer& w, const FilmWriterInput& film, int chunk, std::string* error) {
     const AVCodec* codec = nullptr;
     if (!AddTrack(w, w.sound, AV_CODEC_ID_PCM_S16LE, &codec)) return Fail(error, "no sound encoder");
     AVCodecContext* c = w.sound.codec;
@@ -125,7 +125,7 @@ bool SetUpSound(Writer& w, const FilmWriterSpec& film, int chunk, std::string* e
     return true;
 }
 
-bool WritePicture(Writer& w, const FilmWriterSpec& film, size_t i) {
+bool WritePicture(Writer& w, const FilmWriterInput& film, size_t i) {
     if (av_frame_make_writable(w.video.frame) < 0) return false;
     const uint8_t* src[4] = {film.pictures[i].data(), nullptr, nullptr, nullptr};
     const int pitch[4] = {film.width * 3, 0, 0, 0};
@@ -135,7 +135,7 @@ bool WritePicture(Writer& w, const FilmWriterSpec& film, size_t i) {
 }
 
 // The sound frames [from, to) as one chunk.
-bool WriteSound(Writer& w, const FilmWriterSpec& film, int64_t from, int64_t to) {
+bool WriteSound(Writer& w, const FilmWriterInput& film, int64_t from, int64_t to) {
     if (to <= from) return true;
     AVFrame* f = w.sound.frame;
     if (av_frame_make_writable(f) < 0) return false;
@@ -148,7 +148,7 @@ bool WriteSound(Writer& w, const FilmWriterSpec& film, int64_t from, int64_t to)
 
 }  // namespace
 
-bool WriteFilmAvi(const std::string& path, const FilmWriterSpec& film, std::string* error) {
+bool WriteFilmAvi(const std::string& path, const FilmWriterInput& film, std::string* error) {
     const bool pictures = !film.pictures.empty();
     const bool sound = !film.sound.empty();
     if (!pictures && !sound) return Fail(error, "a film needs pictures or sound");

@@ -10,7 +10,7 @@ namespace sys {
 
 enum class FilmCodec { RawBgr, Mpeg4 };
 
-struct FilmWriterSpec {
+struct FilmWriterInput {
     int width = 0, height = 0;
     int framesPerSecond = 15;
     FilmCodec codec = FilmCodec::Mpeg4;
@@ -23,6 +23,6 @@ struct FilmWriterSpec {
 };
 
 // False with a message when the film cannot be written. A film needs pictures or sound.
-bool WriteFilmAvi(const std::string& path, const FilmWriterSpec& film, std::string* error);
+bool WriteFilmAvi(const std::string& path, const FilmWriterInput& film, std::string* error);
 
 }  // namespace sys

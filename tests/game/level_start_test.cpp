@@ -32,9 +32,9 @@
 namespace {
 
 std::vector<uint8_t> ShortWav() {
-    qftool::WavSpec spec;
-    spec.samples = {0, 100, -100, 0};
-    return qftool::WriteWav(spec);
+    qftool::WavInput input;
+    input.samples = {0, 100, -100, 0};
+    return qftool::WriteWav(input);
 }
 
 class LevelStartArchiveTest : public LevelFixture {

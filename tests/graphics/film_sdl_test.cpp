@@ -20,11 +20,11 @@ using namespace display_sdl;
 constexpr int kFilmW = 64, kFilmH = 32;
 
 std::string WriteQuadrantFilm(const std::string& dir) {
-    sys::FilmWriterSpec spec;
-    spec.width = kFilmW;
-    spec.height = kFilmH;
-    spec.framesPerSecond = 10;
-    spec.codec = sys::FilmCodec::RawBgr;
+    sys::FilmWriterInput input;
+    input.width = kFilmW;
+    input.height = kFilmH;
+    input.framesPerSecond = 10;
+    input.codec = sys::FilmCodec::RawBgr;
     std::vector<uint8_t> picture(static_cast<size_t>(kFilmW) * kFilmH * 3);
     for (int y = 0; y < kFilmH; ++y)
         for (int x = 0; x < kFilmW; ++x) {
@@ -34,10 +34,10 @@ std::string WriteQuadrantFilm(const std::string& dir) {
             p[1] = static_cast<uint8_t>(c >> 8);
             p[2] = static_cast<uint8_t>(c);
         }
-    spec.pictures.assign(20, picture);
+    input.pictures.assign(20, picture);
     const std::string path = dir + "/quadrants.avi";
     std::string error;
-    EXPECT_TRUE(sys::WriteFilmAvi(path, spec, &error)) << error;
+    EXPECT_TRUE(sys::WriteFilmAvi(path, input, &error)) << error;
     return path;
 }
 

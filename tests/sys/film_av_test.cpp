@@ -45,15 +45,15 @@ std::vector<uint8_t> Flat(Rgb top, Rgb bottom) {
 }
 
 // Four pictures of one colour each, then one split top and bottom.
-sys::FilmWriterSpec Spec(sys::FilmCodec codec) {
-    sys::FilmWriterSpec spec;
-    spec.width = kW;
-    spec.height = kH;
-    spec.framesPerSecond = kFps;
-    spec.codec = codec;
-    for (const Rgb& c : kColours) spec.pictures.push_back(Flat(c, c));
-    spec.pictures.push_back(Flat(kColours[0], kColours[2]));
-    return spec;
+sys::FilmWriterInput FilmInput(sys::FilmCodec codec) {
+    sys::FilmWriterInput input;
+    input.width = kW;
+    input.height = kH;
+    input.framesPerSecond = kFps;
+    input.codec = codec;
+    for (const Rgb& c : kColours) input.pictures.push_back(Flat(c, c));
+    input.pictures.push_back(Flat(kColours[0], kColours[2]));
+    return input;
 }
 
 bool Near(const uint8_t* got, Rgb want) {
@@ -100,10 +100,10 @@ protected:
         sys::NullVideoReset();
         fs::remove_all(dir_);
     }
-    std::string Write(const std::string& name, const sys::FilmWriterSpec& spec) {
+    std::string Write(const std::string& name, const sys::FilmWriterInput& input) {
         const std::string path = dir_ + "/" + name;
         std::string error;
-        EXPECT_TRUE(sys::WriteFilmAvi(path, spec, &error)) << error;
+        EXPECT_TRUE(sys::WriteFilmAvi(path, input, &error)) << error;
         return path;
     }
     std::string WriteBytes(const std::string& name, const std::string& bytes) {
@@ -131,7 +131,7 @@ TEST_F(FilmAvTest, PicturesAppearEachAtItsTimeAndTheEndComesOnce) {
     for (sys::FilmCodec codec : {sys::FilmCodec::RawBgr, sys::FilmCodec::Mpeg4}) {
         SCOPED_TRACE(codec == sys::FilmCodec::RawBgr ? "raw" : "mpeg4");
         Notifications();
-        const std::string path = Write("colours.avi", Spec(codec));
+        const std::string path = Write("colours.avi", FilmInput(codec));
         ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
         int w = 0, h = 0;
         ASSERT_TRUE(sys::FilmNativeSize(&w, &h));
@@ -166,7 +166,7 @@ TEST_F(FilmAvTest, PicturesAppearEachAtItsTimeAndTheEndComesOnce) {
 }
 
 TEST_F(FilmAvTest, LatePicturesAreDroppedAndPauseHoldsTheClock) {
-    const std::string path = Write("colours.avi", Spec(sys::FilmCodec::Mpeg4));
+    const std::string path = Write("colours.avi", FilmInput(sys::FilmCodec::Mpeg4));
     ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
     sys::FilmService();
     EXPECT_EQ(sys::FilmPicturesShown(), 1);
@@ -184,7 +184,7 @@ TEST_F(FilmAvTest, LatePicturesAreDroppedAndPauseHoldsTheClock) {
 }
 
 TEST_F(FilmAvTest, FilmsFromMemoryAndCutShortEndAsCompletion) {
-    const std::string whole = Read(Write("colours.avi", Spec(sys::FilmCodec::Mpeg4)));
+    const std::string whole = Read(Write("colours.avi", FilmInput(sys::FilmCodec::Mpeg4)));
     ASSERT_TRUE(sys::FilmOpenMemory(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), 0));
     EXPECT_GE(RunToEnd(kFrameMs / 2, 1000), 8);
     sys::FilmStop();
@@ -237,13 +237,13 @@ std::vector<int16_t> Tone(double seconds) {
 }
 
 // The colour film with a 22050 Hz mono tone of `seconds` (no pictures when `pictures` is 0).
-sys::FilmWriterSpec WithTone(double seconds, size_t pictures = 5) {
-    sys::FilmWriterSpec spec = Spec(sys::FilmCodec::Mpeg4);
-    spec.pictures.resize(pictures);
-    spec.soundRate = kTrackRate;
-    spec.soundChannels = 1;
-    spec.sound = Tone(seconds);
-    return spec;
+sys::FilmWriterInput WithTone(double seconds, size_t pictures = 5) {
+    sys::FilmWriterInput input = FilmInput(sys::FilmCodec::Mpeg4);
+    input.pictures.resize(pictures);
+    input.soundRate = kTrackRate;
+    input.soundChannels = 1;
+    input.sound = Tone(seconds);
+    return input;
 }
 
 struct Heard {
@@ -348,10 +348,10 @@ TEST_F(FilmSoundTest, PauseStopsTheSoundAndTheClockAndRunGoesOnFromThere) {
 
 TEST_F(FilmSoundTest, ThePictureKeepsTimeWithTheSound) {
     // Eight pictures, the sound as long; the output plays half as fast as the clock runs.
-    sys::FilmWriterSpec spec = WithTone(0.8, 0);
-    spec.pictures.clear();
-    for (int i = 0; i < 8; ++i) spec.pictures.push_back(Flat(kColours[i % 4], kColours[i % 4]));
-    const std::string path = Write("tone.avi", spec);
+    sys::FilmWriterInput input = WithTone(0.8, 0);
+    input.pictures.clear();
+    for (int i = 0; i < 8; ++i) input.pictures.push_back(Flat(kColours[i % 4], kColours[i % 4]));
+    const std::string path = Write("tone.avi", input);
     ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
     Play(40, kStepMs / 2);  // 400 ms of clock, 200 ms of sound played
     // The picture of 200 ms (the third), give or take one.
@@ -385,7 +385,7 @@ TEST_F(FilmSoundTest, SoundOnlyPicturesOnlyAndSilentMode) {
     }
     {
         SCOPED_TRACE("pictures only");
-        const std::string path = Write("pictures.avi", Spec(sys::FilmCodec::Mpeg4));
+        const std::string path = Write("pictures.avi", FilmInput(sys::FilmCodec::Mpeg4));
         ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
         EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
         const Heard heard = Play(300);
@@ -405,21 +405,21 @@ TEST_F(FilmSoundTest, SoundOnlyPicturesOnlyAndSilentMode) {
 }
 
 TEST_F(FilmSoundTest, FilmsOverALimitFailAtOpen) {
-    sys::FilmWriterSpec lowRate = WithTone(0.2);
+    sys::FilmWriterInput lowRate = WithTone(0.2);
     lowRate.soundRate = 2000;
     lowRate.sound.resize(400);
-    sys::FilmWriterSpec wide;
+    sys::FilmWriterInput wide;
     wide.width = sys::kFilmMaxPicture + 2;
     wide.height = 2;
     wide.codec = sys::FilmCodec::RawBgr;
     wide.pictures.assign(2, std::vector<uint8_t>(static_cast<size_t>(wide.width) * wide.height * 3, 90));
     const struct {
         const char* what;
-        sys::FilmWriterSpec spec;
+        sys::FilmWriterInput input;
     } cases[] = {{"sound rate below the least", lowRate}, {"picture too wide", wide}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = Write("over.avi", c.spec);
+        const std::string path = Write("over.avi", c.input);
         EXPECT_FALSE(sys::FilmOpen(path.c_str(), 0));
         EXPECT_FALSE(sys::FilmIsOpen());
         EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
@@ -427,7 +427,7 @@ TEST_F(FilmSoundTest, FilmsOverALimitFailAtOpen) {
 }
 
 TEST_F(FilmAvTest, ThePictureIsPresentedAgainWhenTheOutputNeedsIt) {
-    const std::string path = Write("colours.avi", Spec(sys::FilmCodec::RawBgr));
+    const std::string path = Write("colours.avi", FilmInput(sys::FilmCodec::RawBgr));
     ASSERT_TRUE(sys::FilmOpen(path.c_str(), 0));
     sys::FilmService();
     const int first = FilmPresents();

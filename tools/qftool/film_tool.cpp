@@ -93,7 +93,7 @@ uint32_t Le(const std::string& b, size_t at, int bytes) {
 }
 
 // A PCM WAV's samples (8 or 16 bits, mono or stereo) as 16-bit.
-void ReadWavTrack(const std::string& path, sys::FilmWriterSpec* spec) {
+void ReadWavTrack(const std::string& path, sys::FilmWriterInput* input) {
     std::ifstream in(path, std::ios::binary);
     const std::string b((std::istreambuf_iterator<char>(in)), {});
     if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
@@ -106,15 +106,15 @@ void ReadWavTrack(const std::string& path, sys::FilmWriterSpec* spec) {
         const size_t body = at + 8;
         if (id == "fmt " && size >= 16) {
             if (Le(b, body, 2) != 1) throw std::runtime_error(path + ": only PCM sound");
-            spec->soundChannels = static_cast<int>(Le(b, body + 2, 2));
-            spec->soundRate = static_cast<int>(Le(b, body + 4, 4));
+            input->soundChannels = static_cast<int>(Le(b, body + 2, 2));
+            input->soundRate = static_cast<int>(Le(b, body + 4, 4));
             bits = static_cast<int>(Le(b, body + 14, 2));
             haveFormat = true;
         } else if (id == "data" && haveFormat) {
             if (bits != 8 && bits != 16) throw std::runtime_error(path + ": 8 or 16-bit sound only");
-            spec->sound.clear();
+            input->sound.clear();
             for (size_t i = 0; i + bits / 8 <= size; i += static_cast<size_t>(bits / 8))
-                spec->sound.push_back(bits == 8 ? static_cast<int16_t>((static_cast<uint8_t>(b[body + i]) - 128) << 8)
+                input->sound.push_back(bits == 8 ? static_cast<int16_t>((static_cast<uint8_t>(b[body + i]) - 128) << 8)
                                                 : static_cast<int16_t>(Le(b, body + i, 2)));
             return;
         }
@@ -142,12 +142,12 @@ std::vector<std::string> FramePaths(int argc, char** argv, int first) {
 
 }  // namespace
 
-sys::FilmWriterSpec DrawSampleFilm(int width, int height, int framesPerSecond, double seconds,
+sys::FilmWriterInput DrawSampleFilm(int width, int height, int framesPerSecond, double seconds,
                                    const std::string& birdColour) {
-    sys::FilmWriterSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.framesPerSecond = framesPerSecond;
+    sys::FilmWriterInput input;
+    input.width = width;
+    input.height = height;
+    input.framesPerSecond = framesPerSecond;
     const RgbaImage sky = DrawArt("sky", {{"width", std::to_string(width)}, {"height", std::to_string(height)}});
     const RgbaImage hills = DrawArt("hills", {{"width", std::to_string(width)}, {"height", std::to_string(height / 2)}});
     const int birdSize = std::max(12, height / 5);
@@ -163,13 +163,13 @@ sys::FilmWriterSpec DrawSampleFilm(int width, int height, int framesPerSecond, d
         const int x = static_cast<int>(width - t * (width + bird.width));
         const int y = static_cast<int>(height / 4 + std::sin(t * 6.0) * height / 12);
         Over(picture, bird, x, y);
-        spec.pictures.push_back(Flatten(picture));
+        input.pictures.push_back(Flatten(picture));
     }
     // A chirp at every third picture, when the wings come down.
-    spec.soundRate = kTrackRate;
-    spec.soundChannels = 1;
-    spec.sound = SampleTrack(frames * 1000 / framesPerSecond, 3 * 1000 / framesPerSecond);
-    return spec;
+    input.soundRate = kTrackRate;
+    input.soundChannels = 1;
+    input.sound = SampleTrack(frames * 1000 / framesPerSecond, 3 * 1000 / framesPerSecond);
+    return input;
 }
 
 FilmInfo ReadFilmInfo(const std::string& path) {
@@ -204,37 +204,37 @@ int FilmCommand(int argc, char** argv) {
     try {
         const std::string command = argc > 0 ? argv[0] : "";
         if (command == "make" && argc >= 5) {
-            sys::FilmWriterSpec spec;
-            spec.framesPerSecond = Number(argv[2], 1, 120);
+            sys::FilmWriterInput input;
+            input.framesPerSecond = Number(argv[2], 1, 120);
             const std::string codec = argv[3];
             if (codec != "raw" && codec != "mpeg4") throw std::runtime_error("codec is raw or mpeg4");
-            spec.codec = codec == "raw" ? sys::FilmCodec::RawBgr : sys::FilmCodec::Mpeg4;
+            input.codec = codec == "raw" ? sys::FilmCodec::RawBgr : sys::FilmCodec::Mpeg4;
             int first = 4;
             if (std::strcmp(argv[4], "--sound") == 0) {
                 if (argc < 6) throw std::runtime_error("--sound needs a WAV file");
-                ReadWavTrack(argv[5], &spec);
+                ReadWavTrack(argv[5], &input);
                 first = 6;
             }
             for (const std::string& path : FramePaths(argc, argv, first)) {
                 const RgbaImage frame = ReadPng(path);
-                if (spec.pictures.empty()) {
-                    spec.width = frame.width;
-                    spec.height = frame.height;
-                } else if (frame.width != spec.width || frame.height != spec.height) {
+                if (input.pictures.empty()) {
+                    input.width = frame.width;
+                    input.height = frame.height;
+                } else if (frame.width != input.width || frame.height != input.height) {
                     throw std::runtime_error(path + " differs in size from the first frame");
                 }
-                spec.pictures.push_back(Flatten(frame));
+                input.pictures.push_back(Flatten(frame));
             }
             std::string error;
-            if (!sys::WriteFilmAvi(argv[1], spec, &error)) throw std::runtime_error(error);
+            if (!sys::WriteFilmAvi(argv[1], input, &error)) throw std::runtime_error(error);
             return 0;
         }
         if (command == "scene" && argc == 7) {
-            const sys::FilmWriterSpec spec =
+            const sys::FilmWriterInput input =
                 DrawSampleFilm(Number(argv[2], 16, 1024), Number(argv[3], 16, 1024), Number(argv[4], 1, 60),
                                Number(argv[5], 1, 30), argv[6]);
             std::string error;
-            if (!sys::WriteFilmAvi(argv[1], spec, &error)) throw std::runtime_error(error);
+            if (!sys::WriteFilmAvi(argv[1], input, &error)) throw std::runtime_error(error);
             return 0;
         }
         if (command == "info" && argc == 2) {

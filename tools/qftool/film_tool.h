@@ -12,7 +12,7 @@ namespace qftool {
 
 // The sample intro film: a bird crossing the sky over the hills, with wind and chirps on a
 // 22050 Hz mono track. Throws on bad arguments.
-sys::FilmWriterSpec DrawSampleFilm(int width, int height, int framesPerSecond, double seconds,
+sys::FilmWriterInput DrawSampleFilm(int width, int height, int framesPerSecond, double seconds,
                                    const std::string& birdColour);
 
 struct FilmInfo {
