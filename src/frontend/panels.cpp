@@ -17,7 +17,15 @@ uint8_t WeaponChooserOpen = 0;
 uint8_t LevelEndLock = 0;
 
 void PollHighScoreBoard() {}
-void PollScreenPanels() {}
+// minimal until its module lands: only the play state's HUD and banner steps.
+void PollScreenPanels() {
+    if (AppState == StatePlaying) {
+        GameHud::Update();
+        ScreenBanner::Run(0);
+    }
+    if ((AppState == StatePlaying || AppState == StateLevelPanels) && LevelStatsActive)
+        PollLevelStats();
+}
 void PollLevelStats() {}
 // minimal until its module lands: the game-over screen is the state alone.
 void OpenGameOver() { AppState = StateGameOver; }
