@@ -12,6 +12,7 @@
 #include "game/combos.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/play_rules.h"
 #include "game/scoring.h"

@@ -14,6 +14,7 @@
 #include "game/game_events.h"
 #include "game/level_start.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/respawn.h"
@@ -31,9 +32,9 @@
 namespace {
 
 std::vector<uint8_t> ShortWav() {
-    qftool::WavSpec spec;
-    spec.samples = {0, 100, -100, 0};
-    return qftool::WriteWav(spec);
+    qftool::WavInput input;
+    input.samples = {0, 100, -100, 0};
+    return qftool::WriteWav(input);
 }
 
 class LevelStartArchiveTest : public LevelFixture {
