@@ -46,8 +46,6 @@ std::array<Window, DialogSlotCount> Windows;
 std::array<bool, DialogSlotCount> FailNextOpen{};
 DialogHandle Openings = 0;
 
-const char* LanguageString(int id) { return LanguageStringTable[static_cast<size_t>(id)].data(); }
-
 template <size_t N>
 void CopyTo(std::array<char, N>& out, const char* text) {
     out.fill(0);

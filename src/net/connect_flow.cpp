@@ -53,8 +53,6 @@ struct ConnectWork {
 };
 ConnectWork Work;
 
-const char* LanguageString(int id) { return LanguageStringTable[static_cast<size_t>(id)].data(); }
-
 DialogHandle DialogOf(int slot) { return Dialogs.windows[static_cast<size_t>(slot)]; }
 
 bool DialogOpenNow(int slot) { return DialogExists(DialogOf(slot)); }
@@ -123,6 +121,12 @@ void KeepCopiedName(NetSession& s) {
     const std::u16string& name = s.appDesc.sessionName;
     std::copy_n(name.begin(), std::min(name.size(), Work.sessionName.size() - 1),
                 Work.sessionName.begin());
+}
+
+int OpenOptionsDialog() {
+    const char* texts[NetOptionTextCount];
+    for (int i = 0; i < NetOptionTextCount; ++i) texts[i] = LanguageString(kOptionTextStrings[i]);
+    return Dialogs.ShowNetOptions(LanguageString(kStringOptionsTitle), texts);
 }
 
 int CreateHost(NetSession& s, uint32_t key, int limit, int provider, uint16_t port) {
@@ -239,12 +243,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
         case kSearchRun:
             break;
         case kOptionsOpen:
-            if (Dialogs.ShowNetOptions(LanguageString(kStringOptionsTitle), [] {
-                    static const char* texts[NetOptionTextCount];
-                    for (int i = 0; i < NetOptionTextCount; ++i)
-                        texts[i] = LanguageString(kOptionTextStrings[i]);
-                    return texts;
-                }()) != 0) {
+            if (OpenOptionsDialog() != 0) {
                 Dialogs.Show(DialogSearchHost);
                 *step = kSearchRun;
                 return 0;
