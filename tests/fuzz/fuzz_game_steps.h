@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/game_events.h"
-
+#include "game/element_update.h"
 #include "game/flight.h"
+#include "game/game_events.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"

@@ -333,3 +333,37 @@ TEST_F(GameMessages, SessionEndAndIgnoredLoss) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameMessages, SlotTablesGoWithThePlayerList) {
+    struct Case {
+        const char* what;
+        void (*free)();
+    };
+    const Case cases[] = {
+        {"shutdown", [] {
+             int step = 0;
+             for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, NetShutdownLimitMs) == 0; ++i) {
+             }
+         }},
+        {"created again", [] { DP_Create(GameSession, false, NetGameSessionKey, 1, u"Bob", 1, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeHost();
+        SendStatusRequests();
+        PlayerLeftPending = 1;
+        c.free();
+        EXPECT_EQ(RemotePlayers, (std::array<NetPlayer*, 3>{}));
+        EXPECT_EQ(PlayerSlotActive, (std::array<uint8_t, 3>{}));
+        EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
+        EXPECT_EQ(PlayerLeftPending.load(), 0);
+        int step = 0;
+        for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, NetShutdownLimitMs) == 0; ++i) {
+        }
+        ResetNetFixture();
+    }
+}
+
+}  // namespace
