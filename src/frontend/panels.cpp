@@ -70,8 +70,6 @@ void OpenStatistics() {
 uint8_t TimeUpFollowUp = 0;
 int DemoBannerOpened = 0;
 int HighScoreTableOpened = -1;
-void FillHighScoreBoardA() {}
-void FillHighScoreBoardB() {}
 void OpenHighScoreTable(int table) { HighScoreTableOpened = table; }
 void OpenDemoBanner() { DemoBannerOpened += 1; }
 void HideLevelStatsOnce() {}

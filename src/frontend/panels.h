@@ -43,8 +43,6 @@ extern uint8_t TimeUpFollowUp;
 // minimal until its module lands: the demo's boards and banner, the statistics screen.
 extern int DemoBannerOpened;
 extern int HighScoreTableOpened;  // the table asked for last, -1 none
-void FillHighScoreBoardA();
-void FillHighScoreBoardB();
 void OpenHighScoreTable(int table);
 void OpenDemoBanner();
 void HideLevelStatsOnce();
