@@ -1,12 +1,17 @@
 // One full frame of a full level at 800 x 600 on the null back ends: the render callback in
 // the play state plus one play step of the logic, and the scene drawing and the element update
-// alone, against memcpy of one 800 x 600 x 2 frame.
+// alone, against memcpy of one 800 x 600 x 2 frame. Argument 1: a quarter of the elements are
+// recipe objects and shot-driven props instead of flyers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "game/element_update.h"
+#include "game/flight.h"
+#include "game/recipe_objects.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
@@ -22,6 +27,7 @@
 #include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 #include "qftool/scene_builder.h"
 #include "sys/backend.h"
 #include "sys/video.h"
@@ -36,6 +42,15 @@ constexpr int kActors = 16;
 constexpr int kFrameBase = 100;
 constexpr int kSmokeFrameBase = 200;
 constexpr int kSnowFrame = 220;
+constexpr int kRecipeActor = kActors + 1;  // BY_SHOOT_ONE objects
+constexpr int kPropActor = kActors + 2;    // the shot-driven props
+constexpr int kPropEvery = 4;              // every fourth element
+// Armed and self-playing recipe objects, then each shot-driven state.
+constexpr int kPropStates[] = {ActionByShootOne,         ActionByShootOne,        ActionStay,
+                               ActionStayCycle,          ActionByShootByStep,     ActionByShootOneCycle,
+                               ActionByShootCycle,       ActionByShootFewCycleDec, ActionByShootSpeedupDec,
+                               ActionByShootDecGravity};
+constexpr int kPropStateCount = static_cast<int>(std::size(kPropStates));
 
 std::vector<uint8_t> DecalPicture() {
     // A 32 x 32 blend picture: palette level 16 everywhere.
@@ -63,6 +78,9 @@ struct Level {
         ScrollWidth = 1536;
         ScrollHeight = 1024;
         SinglePlayerFlag = 1;
+        // The pointer in the middle: at an edge it would scroll the view off the elements.
+        MouseX = kW / 2;
+        MouseY = kH / 2;
         LevelNumber = 5;
         AppState = StatePlaying;
 
@@ -83,7 +101,10 @@ struct Level {
             const float x = static_cast<float>(GameRand() % 2000) / 2000.0f * 2.0f * reach - reach;
             const float y = static_cast<float>(GameRand() % 2000) / 2000.0f * 2.0f * (kH / 2) / s -
                             (kH / 2) / s;
-            ActorDefs[static_cast<size_t>(e % kActors)].FlyFrameCount = 0;
+            // One FLY frame, so that the flight places the element's own frame every step.
+            ActorDef& actor = ActorDefs[static_cast<size_t>(e % kActors)];
+            actor.FlyFrames[0] = static_cast<int16_t>(kFrameBase + e % kActors);
+            actor.FlyFrameCount = 1;
             qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, ActionFly, depth, x, y,
                                     slot + e, 64, true);
         }
@@ -110,7 +131,56 @@ struct Level {
         LayerDrawFlagAlways = 1;
         AlphaSpritesEnabled = 1;
         for (int k = 0; k < 9; ++k) DecalFlashFrames[static_cast<size_t>(k)] = decal.data();
+        BuildPropActors();
         Rearm();
+        built.assign(Elements.begin(), Elements.begin() + kElements);
+    }
+
+    // A door-like recipe object (armed entry, a cycling recipe with commands, a jump) and a
+    // prop of eight FLY frames.
+    static void BuildPropActors() {
+        const int f = kFrameBase;
+        qftool::BuildActor(kRecipeActor)
+            .recipe({f, f + 1, f + 2}, 0, 100)
+            .entry(0).points(20).cmd(RecipeOp::SETSORT, 5)
+            .entry(2).cmd(RecipeOp::SEQ, 1)
+            .recipe({f + 3, f + 4, f + 5, f + 6}, InsCycle, 100)
+            .entry(1).cmd(RecipeOp::SETDY, 1)
+            .entry(3).cmd(RecipeOp::SEQ, 1)
+            .recipe({f + 7, f + 8}, InsCycle, 1200);
+        qftool::BuildActor(kPropActor).fly({f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7});
+    }
+
+    std::vector<Element> built, start;
+
+    // Every fourth element (never the smoke holder) a prop in the state of its turn, or a
+    // flyer again; the elements as they are then are the start of every frame.
+    void SetProps(bool on) {
+        std::copy(built.begin(), built.end(), Elements.begin());
+        for (int e = 0; e < kElements - 1; e += kPropEvery) {
+            Element& el = Elements[static_cast<size_t>(e)];
+            const int state = kPropStates[(e / kPropEvery) % kPropStateCount];
+            el.actorIndex = static_cast<int16_t>(!on ? e % kActors
+                                                 : state == ActionByShootOne ? kRecipeActor
+                                                                             : kPropActor);
+            el.actionState = static_cast<int16_t>(on ? state : ActionFly);
+            el.sequenceNumber = 0;
+            el.recipeFrame = 0;
+            el.baseAnimationDelay = 1;
+            el.flagBits = on && (e / kPropEvery) % kPropStateCount == 1 ? kFlagPlaysByItself : 0;
+            el.pointsToAward = on ? 20 : 0;
+            el.active = 1;
+        }
+        start.assign(Elements.begin(), Elements.begin() + kElements);
+    }
+
+    // Flyers leave the view within a few hundred steps: each frame starts from the same
+    // elements, so that every frame draws the full scene.
+    void Restart() { std::copy(start.begin(), start.end(), Elements.begin()); }
+    void Restart(benchmark::State& state) {
+        state.PauseTiming();
+        Restart();
+        state.ResumeTiming();
     }
 
     // Smoke and decals live a few dozen steps: keep 50 and 20 of them going.
@@ -149,41 +219,66 @@ void BM_Memcpy800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy800x600);
 
+// Sprites and layers drawn, counted each frame (the draw list is reset by the next frame).
+struct DrawnCount {
+    double sprites = 0, layers = 0;
+    void Frame() {
+        sprites += DrawListCount;
+        for (int i = 0; i < LayerCount; ++i) layers += LayerShown(i);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["sprites"] = benchmark::Counter(sprites, benchmark::Counter::kAvgIterations);
+        state.counters["layers"] = benchmark::Counter(layers, benchmark::Counter::kAvgIterations);
+    }
+};
+
 void BM_FullFrame(benchmark::State& state) {
     Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
+    DrawnCount drawn;
     for (auto _ : state) {
+        level.Restart(state);
         level.Rearm();
         UnlockRenderTarget();  // as after a present
         RenderFrame();
+        drawn.Frame();
         TimerTicks = GameTick + 1;  // one step, no catch-up
         GameLogicFrame();
         benchmark::DoNotOptimize(DrawListCount);
     }
-    state.counters["drawn"] = DrawListCount;
+    drawn.Report(state);
 }
-BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPlayScene(benchmark::State& state) {
     Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
+    GameTick += 1;
+    FrameAdvanced = 1;
+    UpdateAllElements();  // the sprites placed where the elements start
+    DrawnCount drawn;
     for (auto _ : state) {
         level.Rearm();
         DrawPlayScene();
+        drawn.Frame();
         benchmark::DoNotOptimize(DrawListCount);
     }
-    state.counters["drawn"] = DrawListCount;
+    drawn.Report(state);
 }
-BENCHMARK(BM_DrawPlayScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPlayScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateAllElements(benchmark::State& state) {
-    TheLevel();
+    Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
     for (auto _ : state) {
+        level.Restart(state);
         GameTick += 1;
         FrameAdvanced = 1;
         UpdateAllElements();
         benchmark::DoNotOptimize(Elements[0].x);
     }
 }
-BENCHMARK(BM_UpdateAllElements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateAllElements)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -127,6 +127,15 @@ void DialogManager::Setup(int w, int h) {
     height = h;
 }
 
+// minimal until its module lands: no dialog can open yet.
+int DialogManager::ShowTextInput(const char*, const char*, int) { return -1; }
+
+// minimal until its module lands: the name input never opens.
+int DialogManager::GetTextInputResult(char* text, size_t size) {
+    if (text && size) text[0] = 0;
+    return 0;
+}
+
 int DialogManager::ShowNetOptions(const char* title, const char* const texts[NetOptionTextCount]) {
     for (int i = 0; i < NetOptionTextCount; ++i)
         CopyTo(optionTexts[static_cast<size_t>(i)], texts ? texts[i] : nullptr);

@@ -110,6 +110,9 @@ public:
     void Setup(int width, int height);
 
     // Openers: 0, or -1 when the dialog could not be opened (its slot stays empty).
+    // The name input. minimal until its module lands: it cannot open yet (-1), since nothing
+    // would draw it.
+    int ShowTextInput(const char* title, const char* text, int maxLength);
     int ShowNetOptions(const char* title, const char* const texts[NetOptionTextCount]);
     int ShowSession(const char* title, const char* name, const char* password, int flags);
     int ShowSearchHost(const char* title, const char* address);
@@ -118,6 +121,8 @@ public:
     // Getters: 0 while open, then the outcome once.
     // 1 OK (NetOptionsBlock := the working copy) or 2 cancelled.
     int GetNetOptionsResult();
+    // 1 OK or -1 cancelled (copies the text). minimal until its module lands: 0.
+    int GetTextInputResult(char* text, size_t size);
     // 1 OK (copies both texts) or 2 cancelled.
     int GetSessionResult(char* name, size_t nameSize, char* password, size_t passwordSize);
     // 1 once the box was closed.

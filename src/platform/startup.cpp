@@ -226,6 +226,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     NetPlayerCountPtr = &NetPlayerCount;
     // No installer makes the key here: the first start makes it as one would.
     ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
+    ProfileFrontEndCalls.readSettingsPage = ReadSettingsFromMenu;
+    ProfileFrontEndCalls.unpackKeyRecords = UnpackAllKeyBindings;
     CreateProfileKeyIfMissing();
     const int settingsResult = LoadSettings();
     std::snprintf(MenuFileName, sizeof MenuFileName, "%s", "MENU.CFG");
