@@ -28,14 +28,6 @@ protected:
         ResetPanels();
         SamplePlayTest::TearDown();
     }
-    static void ResetPanels() {
-        TimeUpPanelShown = 0;
-        ActivePanel = 0;
-        StatisticsOpened = 0;
-        LevelStatsActive = 0;
-        AlarmPlaying = 0;
-    }
-    static PlayInput Idle() { return PlayInput{320, 60}; }
     static float MainScroll() { return LevelLayers[static_cast<size_t>(MainLayer)].scrollX; }
 
     // Idle steps until the phase is reached; the steps taken, or -1.

@@ -15,9 +15,11 @@
 
 #include "frontend/game_hud.h"
 #include "frontend/menu_commands.h"
+#include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
 #include "game/camera.h"
+#include "game/combos.h"
 #include "game/element_update.h"
 #include "game/game_clock.h"
 #include "game/game_events.h"
@@ -36,6 +38,7 @@
 #include "level/level_fixture.h"
 #include "level/level_layers.h"
 #include "level/level_objects.h"
+#include "net/session.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
 #include "platform/timers.h"
@@ -149,6 +152,19 @@ protected:
         histories_.assign(kElementCount, ElementHistory{});
         Observe();
     }
+
+    // The panels stay up until their module closes them: a test that plays to a level's end
+    // starts and ends without one.
+    static void ResetPanels() {
+        TimeUpPanelShown = 0;
+        ActivePanel = 0;
+        IgnoreSessionLoss = 0;
+        StatisticsOpened = 0;
+        LevelStatsActive = 0;
+        AlarmPlaying = 0;
+    }
+    // The pointer at rest near the top, clear of the edges that scroll the view.
+    static PlayInput Idle() { return PlayInput{320, 60}; }
 
     // An arcade level ends once its listed targets are used up; a test about flight, falls or
     // weapons keeps its level asking for more, as a level with a long TAKE list would.
