@@ -39,27 +39,6 @@ protected:
         return BossPhase10 == phase ? limit : -1;
     }
 
-    // Shoots at the element (its sprite's middle) until done() holds; false at the limit.
-    template <typename Done>
-    bool ShootAt(int element, int limit, Done done) {
-        for (int s = 0; s < limit; ++s) {
-            if (done()) return true;
-            if (AppState != StatePlaying) return false;
-            PlayInput in = Idle();
-            int x = 0, y = 0;
-            if (OnScreen(element, x, y)) {
-                in.x = x;
-                in.y = y;
-                in.fire = s % 2 == 0;
-                if (WeaponPanel::GetAmmo(0) <= 0) {
-                    in.fire = false;
-                    in.reload = s % 2 == 0;
-                }
-            }
-            Step(in);
-        }
-        return done();
-    }
 
     // Into the boss stage from the start of the level, checking each phase on the way.
     void PlayIntoTheBossStage(int width) {

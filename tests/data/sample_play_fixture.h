@@ -10,6 +10,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,28 @@ protected:
         return Falling(Elements[static_cast<size_t>(hen)].actionState);
     }
     static bool Falling(int state) { return state == ActionFallDown || state == ActionAngel; }
+
+    // Shoots at the element's sprite (a prop, a board, a boss) until done() holds, reloading
+    // when the magazine is empty; false at the limit.
+    bool ShootAt(int element, int limit, const std::function<bool()>& done) {
+        for (int s = 0; s < limit; ++s) {
+            if (done()) return true;
+            if (AppState != StatePlaying) return false;
+            PlayInput in = Idle();
+            int x = 0, y = 0;
+            if (element >= 0 && OnScreen(element, x, y)) {
+                in.x = x;
+                in.y = y;
+                in.fire = s % 2 == 0;
+                if (WeaponPanel::GetAmmo(0) <= 0) {
+                    in.fire = false;
+                    in.reload = s % 2 == 0;
+                }
+            }
+            Step(in);
+        }
+        return done();
+    }
 
     // Plays of a sample slot on the null audio device (the slot's buffer was started).
     static int PlaysOfSlot(int slot, const std::vector<sys::AudioCall>& calls) {

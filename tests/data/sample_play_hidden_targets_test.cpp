@@ -2,8 +2,6 @@
 // the four bonus flags, and after level 6 the campaign goes to the bonus level.
 #include "data/sample_play_fixture.h"
 
-#include <functional>
-
 #include "game/combos.h"
 #include "game/hidden_targets.h"
 #include "game/play_rules.h"
@@ -25,25 +23,6 @@ protected:
     }
     static int Named(const char* name) { return FindElementByName(name); }
 
-    // Shoots at the element's sprite until done() holds; false at the limit.
-    bool ShootAt(int element, int limit, const std::function<bool()>& done) {
-        for (int s = 0; s < limit; ++s) {
-            if (done()) return true;
-            PlayInput in = Idle();
-            int x = 0, y = 0;
-            if (element >= 0 && OnScreen(element, x, y)) {
-                in.x = x;
-                in.y = y;
-                in.fire = s % 2 == 0;
-                if (WeaponPanel::GetAmmo(0) <= 0) {
-                    in.fire = false;
-                    in.reload = s % 2 == 0;
-                }
-            }
-            Step(in);
-        }
-        return done();
-    }
     // Hits on a board until its entry counts `hits`.
     void Hit(const char* name, int entry, int hits) {
         SCOPED_TRACE(name);
