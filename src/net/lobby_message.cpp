@@ -7,23 +7,13 @@
 #include <vector>
 
 #include "frontend/dialog_manager.h"
+#include "game/game_events.h"
 #include "net/session.h"
 #include "platform/startup.h"
 
 namespace {
 
 constexpr size_t kParamOffset = 4;
-
-void PutI32(uint8_t* p, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (size_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t GetI32(const uint8_t* p) {
-    uint32_t u = 0;
-    for (size_t i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
 
 std::string PlayerName(const char16_t* name, size_t slots) {
     std::vector<char> out(slots + 1);
