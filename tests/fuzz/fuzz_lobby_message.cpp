@@ -1,6 +1,7 @@
 // The input is one received LobbyMessage of the LAN room: through HandlePing and
 // GameRoomHandler, as the host (first byte even) or as a client, on a session without a
 // transport (sends are dropped), with the room's dialog on the model-only back end.
+#include <cstring>
 #include <vector>
 
 #include "frontend/dialog_manager.h"
