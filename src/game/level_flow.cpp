@@ -14,6 +14,7 @@
 #include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/boss_phase.h"
+#include "game/hidden_targets.h"
 #include "game/camera.h"
 #include "game/combos.h"
 #include "game/flight.h"
@@ -129,11 +130,6 @@ int NextDemoLevel(int level) {
     return level;
 }
 
-bool AllHiddenTargetsHit() {
-    return std::all_of(HiddenTargetFlags.begin(), HiddenTargetFlags.end(),
-                       [](uint8_t flag) { return flag != 0; });
-}
-
 // Picks the level after the statistics and applies what the branch changes.
 int ChooseLevelAfterStatistics(int finished) {
     if (finished == BonusLevel) {
@@ -145,7 +141,7 @@ int ChooseLevelAfterStatistics(int finished) {
     }
     if (LevelKindTable[static_cast<size_t>(finished)] == 3) {
         LevelStartScore = Score;
-        if (!AllHiddenTargetsHit()) return 8;
+        if (!AllBonusFlagsSet()) return 8;
         if (GameMode == 0) {
             GameMode = 1;
             BonusFromArcade = 1;

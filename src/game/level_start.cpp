@@ -9,6 +9,7 @@
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/boss_phase.h"
+#include "game/hidden_targets.h"
 #include "game/camera.h"
 #include "game/element_fall.h"
 #include "game/element_update.h"
@@ -400,27 +401,11 @@ void StartLevel() {
     NetFrameCounter = 1;
     FrameRateApplied = 0;
 
-    if (LevelNumber == 5) {
-        HiddenTargetCounters.fill(0);
-        HiddenTargetFlags.fill(0);
-    }
+    if (LevelNumber == FirstCampaignLevel) ResetHiddenTargetState();
     CloseUpLayer = LevelNumber == 12 ? MainLayer + 1 : 3;
     MenuSceneCloseUp = 0;
 
-    if (LevelNumber == 10) {
-        char name[32];
-        for (int k = 0; k < 5; ++k) {
-            std::snprintf(name, sizeof name, "PALW%dE", k + 1);
-            GaugeElements[static_cast<size_t>(k)] = FindElementByName(name);
-        }
-        JajoElement = FindElementByName("JAJO");
-        MamaElement = FindElementByName("MAMA");
-        for (int k = 0; k < 5; ++k) {
-            std::snprintf(name, sizeof name, "PALW%dPR", k + 1);
-            GaugeProgressElements[static_cast<size_t>(k)] = FindElementByName(name);
-        }
-        ShakerElement = FindElementByName("MK0");
-    }
+    FindBossLevelElements();
 }
 
 void StartLevelClock() {

@@ -9,6 +9,7 @@
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
+#include "game/hidden_targets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -57,7 +58,7 @@ protected:
         SettingsBlock = SettingsRecord{};
         SettingsBlock.musicMode = 2;
         SettingsBlock.difficulty = 0;
-        HiddenTargetFlags = {};
+        ResetHiddenTargetState();
         StatisticsOpened = 0;
         LevelStatsActive = 0;
         Score = 0;
@@ -78,7 +79,7 @@ protected:
         LevelOver = 0;
         BossDefeated = 0;
         BonusLevelOver = 0;
-        HiddenTargetFlags = {};
+        ResetHiddenTargetState();
         sys::NullProfileReset();
         ResetProfileStore();
         LevelFixture::TearDown();
@@ -187,7 +188,7 @@ TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevel
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 5
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 7
         ASSERT_EQ(LevelNumber.load(), 6) << mode;
-        HiddenTargetFlags = {1, 1, 1, 1};  // every hidden target of levels 5 to 7 was hit
+        BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;  // every hidden target of levels 5 to 7 was hit
         const int scoreAtSix = Score;
         ASSERT_TRUE(PlayLevel(mode)) << mode;
         ASSERT_EQ(g_loaded.back(), "level21") << mode;
