@@ -401,7 +401,7 @@ void GameLogicFrame() {
     if (AppState == StateFading && FadeStep >= 32 && RunFadeAction()) return;
 
     if (AppState == StateLoading) {
-        LoadingScreen::Animate(0);
+        LoadingScreen::Animate();
         LogicGuard = 0;
         LogicInput.pollInput();
         if (!SinglePlayerFlag && WaitingForStart) {
