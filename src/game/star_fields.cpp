@@ -168,6 +168,7 @@ void StarField::StarFieldRestart(int x, int y) {
     pathIndex = 0;
     // Without a path there is nothing to play.
     playing = pathLength > 0 ? 1 : 0;
+    Trace("stars restart %d %d playing=%d", x, y, playing);
 }
 
 StarPoint StarField::PathPoint(int index) const {

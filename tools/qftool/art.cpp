@@ -437,7 +437,7 @@ RgbaImage DrawRunner(Params& p) {
     return c.Take();
 }
 
-// A hen on its legs, facing right: frames 0..11 of a run (`jump=0`: legs striding, head
+// A hen on its legs, facing left: frames 0..11 of a run (`jump=0`: legs striding, head
 // nodding) or 0..7 of a jump (`jump=1`: legs tucked, wings flapping).
 RgbaImage DrawHen(Params& p) {
     const int width = p.Int("width", 100, 8, 400);
@@ -470,7 +470,14 @@ RgbaImage DrawHen(Params& p) {
     c.Fill(Ellipse(headX + 0.1, headY - 0.06, 0.06, 0.06), eye, sx, sy);
     const double flap = jump ? 60.0 * std::sin(phase) - 20.0 : 10.0 * std::sin(phase);
     c.Fill(TurnedEllipse(-0.1, -0.02, 0.45, 0.18, flap), wing, sx, sy);
-    return c.Take();
+    // Drawn facing right, stored facing left like every bird: the game mirrors it to run right.
+    RgbaImage image = c.Take();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width / 2; ++x)
+            for (int k = 0; k < 4; ++k)
+                std::swap(image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + k],
+                          image.rgba[(static_cast<size_t>(y) * image.width + (image.width - 1 - x)) * 4 + k]);
+    return image;
 }
 
 // An egg that hatches in the cell of the loading screen: frame 0 whole, 1..5 a crack that
