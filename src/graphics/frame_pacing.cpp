@@ -20,6 +20,7 @@ int RefreshMeasurePending = 0;
 int DisplayBusy = 0;
 FrameCallbackFn FrameCallback = nullptr;
 int LoadingPacing = 0;
+int PresentEveryCall = 0;
 
 namespace {
 
@@ -111,7 +112,7 @@ void PaceVsyncLocked(int64_t now, int64_t period, int64_t window) {
             PresentInTime();
         } else {
             FrameScheduleTime += period;
-            if (now - LogicScheduleTime < 2 * period) {
+            if (now - LogicScheduleTime < 2 * period || PresentEveryCall != 0) {
                 PresentInTime();
             } else {
                 LateFrameCount += 1;
@@ -141,7 +142,7 @@ void PaceTimerMode(int64_t now, int64_t period) {
     FrameScheduleTime += period;
     LogicScheduleTime = FrameScheduleTime;
     // A frame half a period late or more skips its present, never its logic call.
-    if (lateness < (period >> 1)) Present();
+    if (lateness < (period >> 1) || PresentEveryCall != 0) Present();
     if (AppActive != 0) RunLogic();
 }
 

@@ -30,6 +30,9 @@ extern int DisplayBusy;
 extern FrameCallbackFn FrameCallback;
 // Set by the level flow while a level loads; pacing only reads it.
 extern int LoadingPacing;
+// Set for a scripted run: no present is skipped for lateness, so every logic call meets a
+// frame and a key press the frame reads (F12) is never lost on a loaded machine.
+extern int PresentEveryCall;
 
 // What pacing asks of the display. Defaults to the display's own functions; tests replace them.
 struct PacingDisplayHooks {

@@ -13,6 +13,7 @@
 #include "game/element_update.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
@@ -283,6 +284,7 @@ bool LoadInputScriptFromEnvironment(std::string* error) {
     text << file.rdbuf();
     if (!ParseInputScript(text.str(), error)) return false;
     AfterLogicCall = OnLogicCallForScript;
+    PresentEveryCall = 1;
     sys::SetScriptedBoxAnswerSource(ScriptedBoxSource);
     return true;
 }

@@ -26,7 +26,7 @@ TEST_F(GameTest, ASecondInstanceEndsAtOnceWithoutAWindow) {
     EXPECT_EQ(game_.Wait(kRunTimeout), 0);
 }
 
-TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASecond) {
+TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASecondInRealTime) {
     // The close request comes while the intro runs; the quit once the main menu has run
     // for a few seconds.
     game_.Start(dir_, "20 close\n400 quit\n");
