@@ -495,19 +495,21 @@ RgbaImage DrawHatch(Params& p) {
         return x * x + v * v * 0.98 <= 0.96;
     };
     const double crackY = 0.0;
-    const double lift = frame >= 6 ? 0.25 * (frame - 5) : 0.0;
+    auto lower = [&](double u, double v) { return v >= crackY + 0.06 * std::sin(u * 14.0) && egg(u, v); };
     if (frame >= 6) {
-        // The chick, rising as the cap comes off.
+        // The chick, rising as the cap comes off, then the lower half in front of it.
         const double rise = frame == 9 ? 0.15 : 0.05 * (frame - 6);
         c.Fill(Ellipse(0.0, -0.1 - rise, 0.55, 0.45), chick, 1.0, 1.0);
         c.Fill(Ellipse(0.2, -0.2 - rise, 0.07, 0.07), Colour{16, 16, 16, 255}, 1.0, 1.0);
         c.Fill(Triangle(0.45, -0.15 - rise, 0.75, -0.05 - rise, 0.45, 0.02 - rise), beak, 1.0, 1.0);
     }
-    // The lower half; the upper half only until it has come off.
-    c.Fill([&](double u, double v) {
-        if (v >= crackY + 0.06 * std::sin(u * 14.0)) return egg(u, v);
-        return frame < 9 && egg(u, v + lift);
-    }, shell, 1.0, 1.0);
+    c.Fill(lower, shell, 1.0, 1.0);
+    // The cap: in place until it lifts off (frames 6..8), gone at 9.
+    if (frame < 9) {
+        const double lift = frame >= 6 ? 0.35 * (frame - 5) : 0.0;
+        c.Fill([&](double u, double v) { return !lower(u, v + lift) && egg(u, v + lift) && v + lift < 0.2; },
+               shell, 1.0, 1.0);
+    }
     if (frame >= 1 && frame <= 5) {
         const double reach = 0.2 * frame;
         c.Fill([reach](double u, double v) {
