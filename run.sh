@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Set-up on a fresh Debian machine.
-#   ./run.sh play [arcade|classic|menu] [game arguments]
-#                   install the packages, build the game and its sample data, start the game;
-#                   arcade (the default) or classic starts a new game at once, menu stays on the
-#                   main menu (its items cannot be clicked yet)
+#   ./run.sh play [arcade|classic] [game arguments]
+#                   install the packages, build the game and its sample data, start the game on
+#                   its main menu; arcade or classic starts a new game of that mode at once (through
+#                   the game's input script)
 #   ./run.sh test   install the packages, build the asan preset and run every test
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,7 +31,7 @@ play)
     cmake --build --preset release -j "$jobs"
     cd build/release/data
     if [ $# -gt 0 ]; then shift; fi
-    start=arcade
+    start=menu
     case "${1:-}" in
     arcade | classic | menu) start=$1; shift ;;
     esac
@@ -53,7 +53,7 @@ test)
     ctest --preset fuzz -j "$jobs"
     ;;
 *)
-    echo "usage: $0 play [arcade|classic|menu] [game arguments] | test" >&2
+    echo "usage: $0 play [arcade|classic] [game arguments] | test" >&2
     exit 2
     ;;
 esac

@@ -1,16 +1,21 @@
 // One full frame of a full level at 800 x 600 on the null back ends: the render callback in
-// the play state plus one play step of the logic (also with all five star fields playing over
-// it), and the scene drawing and the element update alone, against memcpy of one 800 x 600 x 2
-// frame.
+// the play state plus one play step of the logic, and the scene drawing and the element update
+// alone, against memcpy of one 800 x 600 x 2 frame. Argument 1: a quarter of the elements are
+// recipe objects and shot-driven props instead of flyers. The full frame's second argument puts
+// all five star fields playing over the scene.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/element_update.h"
+#include "game/flight.h"
+#include "game/recipe_objects.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
@@ -29,6 +34,7 @@
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 #include "qftool/art.h"
 #include "qftool/image_writers.h"
 #include "qftool/pak_tool.h"
@@ -47,6 +53,15 @@ constexpr int kActors = 16;
 constexpr int kFrameBase = 100;
 constexpr int kSmokeFrameBase = 200;
 constexpr int kSnowFrame = 220;
+constexpr int kRecipeActor = kActors + 1;  // BY_SHOOT_ONE objects
+constexpr int kPropActor = kActors + 2;    // the shot-driven props
+constexpr int kPropEvery = 4;              // every fourth element
+// Armed and self-playing recipe objects, then each shot-driven state.
+constexpr int kPropStates[] = {ActionByShootOne,         ActionByShootOne,        ActionStay,
+                               ActionStayCycle,          ActionByShootByStep,     ActionByShootOneCycle,
+                               ActionByShootCycle,       ActionByShootFewCycleDec, ActionByShootSpeedupDec,
+                               ActionByShootDecGravity};
+constexpr int kPropStateCount = static_cast<int>(std::size(kPropStates));
 
 std::vector<uint8_t> DecalPicture() {
     // A 32 x 32 blend picture: palette level 16 everywhere.
@@ -74,6 +89,9 @@ struct Level {
         ScrollWidth = 1536;
         ScrollHeight = 1024;
         SinglePlayerFlag = 1;
+        // The pointer in the middle: at an edge it would scroll the view off the elements.
+        MouseX = kW / 2;
+        MouseY = kH / 2;
         LevelNumber = 5;
         AppState = StatePlaying;
 
@@ -94,7 +112,10 @@ struct Level {
             const float x = static_cast<float>(GameRand() % 2000) / 2000.0f * 2.0f * reach - reach;
             const float y = static_cast<float>(GameRand() % 2000) / 2000.0f * 2.0f * (kH / 2) / s -
                             (kH / 2) / s;
-            ActorDefs[static_cast<size_t>(e % kActors)].FlyFrameCount = 0;
+            // One FLY frame, so that the flight places the element's own frame every step.
+            ActorDef& actor = ActorDefs[static_cast<size_t>(e % kActors)];
+            actor.FlyFrames[0] = static_cast<int16_t>(kFrameBase + e % kActors);
+            actor.FlyFrameCount = 1;
             qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, ActionFly, depth, x, y,
                                     slot + e, 64, true);
         }
@@ -121,7 +142,56 @@ struct Level {
         LayerDrawFlagAlways = 1;
         AlphaSpritesEnabled = 1;
         for (int k = 0; k < 9; ++k) DecalFlashFrames[static_cast<size_t>(k)] = decal.data();
+        BuildPropActors();
         Rearm();
+        built.assign(Elements.begin(), Elements.begin() + kElements);
+    }
+
+    // A door-like recipe object (armed entry, a cycling recipe with commands, a jump) and a
+    // prop of eight FLY frames.
+    static void BuildPropActors() {
+        const int f = kFrameBase;
+        qftool::BuildActor(kRecipeActor)
+            .recipe({f, f + 1, f + 2}, 0, 100)
+            .entry(0).points(20).cmd(RecipeOp::SETSORT, 5)
+            .entry(2).cmd(RecipeOp::SEQ, 1)
+            .recipe({f + 3, f + 4, f + 5, f + 6}, InsCycle, 100)
+            .entry(1).cmd(RecipeOp::SETDY, 1)
+            .entry(3).cmd(RecipeOp::SEQ, 1)
+            .recipe({f + 7, f + 8}, InsCycle, 1200);
+        qftool::BuildActor(kPropActor).fly({f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7});
+    }
+
+    std::vector<Element> built, start;
+
+    // Every fourth element (never the smoke holder) a prop in the state of its turn, or a
+    // flyer again; the elements as they are then are the start of every frame.
+    void SetProps(bool on) {
+        std::copy(built.begin(), built.end(), Elements.begin());
+        for (int e = 0; e < kElements - 1; e += kPropEvery) {
+            Element& el = Elements[static_cast<size_t>(e)];
+            const int state = kPropStates[(e / kPropEvery) % kPropStateCount];
+            el.actorIndex = static_cast<int16_t>(!on ? e % kActors
+                                                 : state == ActionByShootOne ? kRecipeActor
+                                                                             : kPropActor);
+            el.actionState = static_cast<int16_t>(on ? state : ActionFly);
+            el.sequenceNumber = 0;
+            el.recipeFrame = 0;
+            el.baseAnimationDelay = 1;
+            el.flagBits = on && (e / kPropEvery) % kPropStateCount == 1 ? kFlagPlaysByItself : 0;
+            el.pointsToAward = on ? 20 : 0;
+            el.active = 1;
+        }
+        start.assign(Elements.begin(), Elements.begin() + kElements);
+    }
+
+    // Flyers leave the view within a few hundred steps: each frame starts from the same
+    // elements, so that every frame draws the full scene.
+    void Restart() { std::copy(start.begin(), start.end(), Elements.begin()); }
+    void Restart(benchmark::State& state) {
+        state.PauseTiming();
+        Restart();
+        state.ResumeTiming();
     }
 
     // Smoke and decals live a few dozen steps: keep 50 and 20 of them going.
@@ -160,19 +230,18 @@ void BM_Memcpy800x600(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy800x600);
 
-void BM_FullFrame(benchmark::State& state) {
-    Level& level = TheLevel();
-    for (auto _ : state) {
-        level.Rearm();
-        UnlockRenderTarget();  // as after a present
-        RenderFrame();
-        TimerTicks = GameTick + 1;  // one step, no catch-up
-        GameLogicFrame();
-        benchmark::DoNotOptimize(DrawListCount);
+// Sprites and layers drawn, counted each frame (the draw list is reset by the next frame).
+struct DrawnCount {
+    double sprites = 0, layers = 0;
+    void Frame() {
+        sprites += DrawListCount;
+        for (int i = 0; i < LayerCount; ++i) layers += LayerShown(i);
     }
-    state.counters["drawn"] = DrawListCount;
-}
-BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
+    void Report(benchmark::State& state) const {
+        state.counters["sprites"] = benchmark::Counter(sprites, benchmark::Counter::kAvgIterations);
+        state.counters["layers"] = benchmark::Counter(layers, benchmark::Counter::kAvgIterations);
+    }
+};
 
 // The five star fields as start-up makes them, from an archive of the sample's sparkles and
 // paths; they play from the middle of the view and start again once their path has ended.
@@ -206,11 +275,9 @@ struct Stars {
         SetFileBaseDirectory(dir);
         GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
         InitStarFields();
-        Restart();
+        for (int i = 0; i < StarFieldCount; ++i) Restart(i);
     }
-    void Restart() {
-        for (int i = 0; i < StarFieldCount; ++i) StarFields[static_cast<size_t>(i)].StarFieldRestart(60 + 20 * i, 100 + 40 * i);
-    }
+    static void Restart(int i) { StarFields[static_cast<size_t>(i)].StarFieldRestart(60 + 20 * i, 100 + 40 * i); }
     // A field whose path has ended and whose stars are all gone starts again.
     void Rearm() {
         for (int i = 0; i < StarFieldCount; ++i) {
@@ -220,53 +287,82 @@ struct Stars {
             for (int g = 0; g < f.groups; ++g)
                 for (int s = 0; s < f.starsPerGroup; ++s)
                     gone = gone && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state == kStarGone;
-            if (gone) f.StarFieldRestart(60 + 20 * i, 100 + 40 * i);
+            if (gone) Restart(i);
         }
+    }
+    // Stars drawn this frame, over all fields.
+    static int Live() {
+        int live = 0;
+        for (const StarField& f : StarFields)
+            for (int g = 0; g < f.groups; ++g)
+                for (int s = 0; s < f.starsPerGroup; ++s)
+                    live += f.playing && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state != kStarGone;
+        return live;
     }
 };
 
-void BM_FullFrameWithStars(benchmark::State& state) {
-    Level& level = TheLevel();
+Stars& TheStars() {
     static Stars stars;
+    return stars;
+}
+
+// Argument 2: the five star fields play (the fields are made once, stopped while off).
+void BM_FullFrame(benchmark::State& state) {
+    Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
+    const bool withStars = state.range(1) != 0;
+    Stars& stars = TheStars();
+    for (StarField& f : StarFields) f.playing = 0;
+    if (withStars)
+        for (int i = 0; i < StarFieldCount; ++i) Stars::Restart(i);
+    DrawnCount drawn;
+    double live = 0;
     for (auto _ : state) {
+        level.Restart(state);
         level.Rearm();
-        stars.Rearm();
+        if (withStars) stars.Rearm();
         UnlockRenderTarget();  // as after a present
         RenderFrame();
+        drawn.Frame();
+        live += Stars::Live();
         TimerTicks = GameTick + 1;  // one step, no catch-up
         GameLogicFrame();
         benchmark::DoNotOptimize(DrawListCount);
     }
-    int live = 0;
-    for (const StarField& f : StarFields)
-        for (int g = 0; g < f.groups; ++g)
-            for (int s = 0; s < f.starsPerGroup; ++s) live += f.playing && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state != kStarGone;
-    state.counters["drawn"] = DrawListCount;
-    state.counters["stars"] = live;
+    drawn.Report(state);
+    state.counters["stars"] = benchmark::Counter(live, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FullFrameWithStars)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPlayScene(benchmark::State& state) {
     Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
+    GameTick += 1;
+    FrameAdvanced = 1;
+    UpdateAllElements();  // the sprites placed where the elements start
+    DrawnCount drawn;
     for (auto _ : state) {
         level.Rearm();
         DrawPlayScene();
+        drawn.Frame();
         benchmark::DoNotOptimize(DrawListCount);
     }
-    state.counters["drawn"] = DrawListCount;
+    drawn.Report(state);
 }
-BENCHMARK(BM_DrawPlayScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPlayScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateAllElements(benchmark::State& state) {
-    TheLevel();
+    Level& level = TheLevel();
+    level.SetProps(state.range(0) != 0);
     for (auto _ : state) {
+        level.Restart(state);
         GameTick += 1;
         FrameAdvanced = 1;
         UpdateAllElements();
         benchmark::DoNotOptimize(Elements[0].x);
     }
 }
-BENCHMARK(BM_UpdateAllElements)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateAllElements)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

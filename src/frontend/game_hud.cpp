@@ -7,6 +7,7 @@
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/play_rules.h"
 #include "game/scoring.h"

@@ -1,40 +1,556 @@
 #include "frontend/menu_commands.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+
+#include "frontend/credits_screen.h"
+#include "frontend/dialog_manager.h"
+#include "frontend/game_hud.h"
+#include "frontend/language_strings.h"
 #include "frontend/menu_screen.h"
+#include "frontend/menu_text.h"
 #include "frontend/panels.h"
+#include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
+#include "game/background.h"
+#include "game/camera.h"
+#include "game/combos.h"
+#include "game/game_events.h"
+#include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
+#include "graphics/display.h"
 #include "graphics/frame_pacing.h"
+#include "graphics/sprite.h"
+#include "graphics/surface_slot.h"
+#include "level/level_params.h"
 #include "net/session.h"
+#include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "sound/music_manager.h"
+#include "sound/sound_engine.h"
 
-// minimal until its module lands: no menu, so no command.
 int MainMenuMode = 0;
 uint8_t MainMenuShown = 0;
 int MenuInput = 0;
 uint64_t MenuIdleDeadline = 0;
-uint64_t MenuIdleTimeout = 0;
+uint64_t MenuIdleTimeout = kMenuIdleTimeoutTicks;
+uint8_t MenuIdlePending = 0;
+uint64_t MenuIdleStart = 0;
+int RenderDetailLevel = 0;
+int LastTestedEffectsVolume = 0;
+uint64_t LastVolumeTestTick = 0;
+int MenuPointerFlags = 0;
+int MenuCommand = 0;
+
+MenuCommandCalls DefaultMenuCommandCalls() {
+    MenuCommandCalls c;
+    c.samplePlay = SamplePlay;
+    c.soundSetVolume = SoundSetVolume;
+    c.playSelectedMusic = PlaySelectedMusic;
+    c.playMusic = PlayMusic;
+    c.stopAllSounds = StopAllSounds;
+    c.stopMusic = StopMusic;
+    c.saveSettings = [] { SaveSettings(); };
+    c.showMascot = ShowMascot;
+    c.fillHighScoreBoard = [](int table) {
+        static constexpr std::array<void (*)(), 4> kFill = {
+            FillHighScoreBoardA, FillHighScoreBoardB, FillHighScoreBoardC, FillHighScoreBoardD};
+        kFill[static_cast<size_t>(table)]();
+    };
+    c.openHighScoreTable = OpenHighScoreTable;
+    c.openCredits = OpenCredits;
+    c.showTextInput = [](const char* title, const char* text, int maxLength) {
+        return DialogManager::ShowTextInput(title, text, maxLength);
+    };
+    c.queuePauseEvent = QueuePauseEvent;
+    c.changeDisplayMode = ChangeDisplayMode;
+    c.applyDetailLevel = ApplyDetailLevel;
+    c.clampMaxLevel = ClampMaxLevel;
+    c.goToMainMenu = GoToMainMenu;
+    c.changeLevelFlow = ChangeLevelFlow;
+    c.startDemoLevel = StartDemoLevel;
+    c.loadBackgroundPicture = LoadBackgroundPicture;
+    return c;
+}
+MenuCommandCalls MenuCommandServices = DefaultMenuCommandCalls();
 
 namespace {
 
+MenuCommandCalls& Calls() {
+    return MenuCommandServices;
+}
+
 // Whether the fire input was held at the end of the last step: a click that began while it
-// was held does not activate.
+// was held does not activate. Likewise the right button, so a held one clicks once.
 uint8_t FireHeldLastStep = 0;
+uint8_t RightHeldLastStep = 0;
+int LastMouseX = 0;
+int LastMouseY = 0;
+
+constexpr int kMenuSoundPan = 127;
+// Language strings.
+constexpr int kNicknameTitleString = 120;
+constexpr int kNicknameChars = 10;
+
+// Menu inputs.
+constexpr int kInUp = 0x1;
+constexpr int kInDown = 0x2;
+constexpr int kInActivate = 0x4;
+constexpr int kInBuild = 0x8;
+constexpr int kInFlyOut = 0x10;
+constexpr int kInIncrease = 0x20;
+constexpr int kInDecrease = 0x40;
+constexpr int kInPointer = 0x80;
+constexpr int kInCapture = 0x200;
+constexpr int kInCaptureButtons = 0x8200;
+constexpr int kInBack = 0x400;
+
+// The codes of the top section of a menu: no nibble beyond the cursor's.
+constexpr int kTopSectionCodes = 0x10;
+
+uint8_t Pressed(int code) {
+    return LogicInput.keyPressed(code);
+}
+uint8_t Held(int code) {
+    return LogicInput.keyDown(code);
+}
+
+void OpenMenuAt(const char* section) {
+    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, section);
+}
+
+void RequestRefreshMeasure() {
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+}
 
 // The binding items whose capture also takes mouse buttons: the two fire bindings.
 bool TakesMouseButtons(int code) {
     return code == 0x7821 || code == 0x7822 || code == 0x7521 || code == 0x7522;
 }
 
+// Items whose held keys and buttons change the value every step (volumes, the speed).
+bool IsContinuousItem(int code) {
+    if (MainMenuMode) return code == 0x24 || code == 0x25 || code == 0x724;
+    return code == 0x21 || code == 0x22;
+}
+
+// The page a confirmed item closes, 0 none.
+int PageClosedBy(int code) {
+    if (MainMenuMode && code == 0x728) return kPageNetwork;
+    if (MainMenuMode && (code == 0x27 || code == 0x28 || code == 0x29)) return kPageOptions;
+    if (code == 0x827) return kPageKeys;
+    if (code == 0x782A) return kPageButtons;
+    return 0;
+}
+
+// Percentages of the music volume (0..128) as the options pages show them.
+int MusicVolumeToPercent(int stored) {
+    return (stored * 100 + 64) / 128;
+}
+int PercentToMusicVolume(int shown) {
+    return (shown * 128 + 50) / 100;
+}
+// The in-game live item truncates.
+int LivePercentToMusicVolume(int shown) {
+    return shown * 128 / 100;
+}
+
+// One field of a page: the item and the settings field it shows.
+enum class FieldKind { Plain, MusicPercent };
+struct PageField {
+    int item;
+    int32_t SettingsRecord::*field;
+    FieldKind kind;
+};
+
+constexpr std::array<PageField, 6> kOptionsPage = {{
+    {0, &SettingsRecord::difficulty, FieldKind::Plain},
+    {1, &SettingsRecord::resolution, FieldKind::Plain},
+    {2, &SettingsRecord::detailLevel, FieldKind::Plain},
+    {3, &SettingsRecord::musicVolume, FieldKind::MusicPercent},
+    {4, &SettingsRecord::effectsVolume, FieldKind::Plain},
+    {5, &SettingsRecord::musicMode, FieldKind::Plain},
+}};
+constexpr std::array<PageField, 7> kNetworkPage = {{
+    {0, &SettingsRecord::netConnectionType, FieldKind::Plain},
+    {1, &SettingsRecord::netGameTime, FieldKind::Plain},
+    {2, &SettingsRecord::netChickens, FieldKind::Plain},
+    {3, &SettingsRecord::netSpeed, FieldKind::Plain},
+    {4, &SettingsRecord::netAmmunition, FieldKind::Plain},
+    {5, &SettingsRecord::netLevel, FieldKind::Plain},
+    {6, &SettingsRecord::netPlayerLimit, FieldKind::Plain},
+}};
+constexpr std::array<PageField, 4> kInGamePage = {{
+    {0, &SettingsRecord::musicVolume, FieldKind::MusicPercent},
+    {1, &SettingsRecord::effectsVolume, FieldKind::Plain},
+    {2, &SettingsRecord::musicMode, FieldKind::Plain},
+    {3, &SettingsRecord::detailLevel, FieldKind::Plain},
+}};
+
+// The key slots the binding pages edit, by item.
+constexpr std::array<int, 6> kKeyPageSlots = {2, 3, 0, 1, 6, 7};
+constexpr std::array<int, 9> kButtonPageSlots = {11, 12, 13, 14, 15, 16, 17, 18, 19};
+// Slots whose codes come from their records; the fire slots 11 and 12 are the button page's.
+constexpr std::array<int, 9> kUnpackedKeySlots = {2, 3, 0, 1, 6, 7, 8, 9, 10};
+constexpr int kFirstWeaponSlot = 13;
+constexpr int kWeaponChooserSlot = 19;
+// A fire record up to this value is a mouse-button mask, not a key.
+constexpr uint32_t kLastMouseButtonValue = 5;
+
+uint32_t KeyRecord(int slot) {
+    const size_t at = static_cast<size_t>(slot) * 4;
+    const auto& r = SettingsBlock.keyRecords;
+    return static_cast<uint32_t>(r[at]) | static_cast<uint32_t>(r[at + 1]) << 8 |
+           static_cast<uint32_t>(r[at + 2]) << 16 | static_cast<uint32_t>(r[at + 3]) << 24;
+}
+
+void SetKeyRecord(int slot, uint32_t value) {
+    const size_t at = static_cast<size_t>(slot) * 4;
+    for (size_t i = 0; i < 4; ++i)
+        SettingsBlock.keyRecords[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint8_t ScanCodeOf(uint32_t record) {
+    return static_cast<uint8_t>(record >> 8);
+}
+
+template <size_t N>
+void WriteFields(int page, const std::array<PageField, N>& fields) {
+    for (const PageField& f : fields) {
+        const int stored = SettingsBlock.*f.field;
+        const int shown = f.kind == FieldKind::MusicPercent ? MusicVolumeToPercent(stored) : stored;
+        MenuScreen::SetOptionValue(page, f.item, shown, 0);
+    }
+}
+
+template <size_t N>
+void ReadFields(int page, const std::array<PageField, N>& fields) {
+    for (const PageField& f : fields) {
+        const int shown = MenuScreen::GetOptionValue(page, f.item);
+        SettingsBlock.*f.field =
+            f.kind == FieldKind::MusicPercent ? PercentToMusicVolume(shown) : shown;
+    }
+    // A menu file whose ranges differ from the settings' cannot store a value out of range.
+    KeepSettingsInRange(&SettingsBlock);
+}
+
+template <size_t N>
+void WriteBindings(int page, const std::array<int, N>& slots) {
+    for (size_t item = 0; item < N; ++item)
+        MenuScreen::SetOptionValue(page, static_cast<int>(item),
+                                   static_cast<int>(KeyRecord(slots[item])), 0);
+}
+
+template <size_t N>
+void ReadBindings(int page, const std::array<int, N>& slots) {
+    for (size_t item = 0; item < N; ++item)
+        SetKeyRecord(slots[item], static_cast<uint32_t>(
+                                      MenuScreen::GetOptionValue(page, static_cast<int>(item))));
+}
+
+// A value a live item stores: the menu file's ranges cannot put it out of the setting's.
+void StoreSetting(int32_t SettingsRecord::*field, int value) {
+    SettingsBlock.*field = value;
+    KeepSettingsInRange(&SettingsBlock);
+}
+
+void StoreMusicMode(int mode) {
+    StoreSetting(&SettingsRecord::musicMode, mode);
+    if (SettingsBlock.musicMode != MusicModePlaying) Calls().playSelectedMusic();
+}
+
+// The live music volume: stored, played on the active channel and kept as its volume.
+void ApplyMusicVolume(int volume) {
+    StoreSetting(&SettingsRecord::musicVolume, volume);
+    Calls().soundSetVolume(ActiveMusicChannel, SettingsBlock.musicVolume);
+    MusicChannelFor(ActiveMusicChannel).volume = SettingsBlock.musicVolume;
+}
+
+void StartCampaignFromMenu(int mode) {
+    GameMode = mode;
+    NetworkMenuActive = 0;
+    Calls().showMascot();
+}
+
+void ShowScores(int table) {
+    Calls().fillHighScoreBoard(table);
+    Calls().openHighScoreTable(table);
+    if (SettingsBlock.musicMode == 0) Calls().playMusic("HIDISP.PCM");
+}
+
+void OpenNetworkGame() {
+    NetShutdownStep = 0;
+    const char* title = LanguageStringTable[kNicknameTitleString].data();
+    if (Calls().showTextInput(title, PlayerNickname, kNicknameChars) != 0) {
+        // No dialog to wait for: the network menu stays idle and the menu comes back.
+        NetworkMenuActive = 0;
+        MenuInput = kInBuild;
+        return;
+    }
+    NetworkMenuState = 1;
+    NetworkMenuActive = 1;
+    CopyNetOptionsToDialog();
+}
+
+void UploadScores() {
+    HiscoreStep = 0;
+    NetworkMenuState = NetMenuUploadState;
+}
+
+void ShowPage(int page, bool write) {
+    if (write) WriteSettingsToMenu(page);
+    MenuScreen::SetOptionSet(page);
+}
+
+void QuitProgram() {
+    InWindow = DisplayModeFlags != kFullScreen ? 1 : 0;
+    Calls().saveSettings();
+    MainMenuMode = 0;
+    AppState = StateFading;
+    FadeStep = 0;
+    FadeTarget = 7;
+    Calls().stopAllSounds();
+    for (MusicChannel& channel : MusicChannels)
+        channel.fadeOutStep = std::max(1, channel.volume / 32);
+    Calls().stopMusic();
+}
+
+void LeaveOptions() {
+    Calls().saveSettings();
+    const int wanted = MenuScreen::GetOptionValue(kPageOptions, 1);
+    if (ScreenWidth == 640 && wanted == 1)
+        SwitchTo800x600();
+    else if (ScreenWidth == 800 && wanted == 0)
+        SwitchTo640x480();
+}
+
+void QuitGame() {
+    if (!SinglePlayerFlag) {
+        ReturnToMenuFromNetGame();
+        return;
+    }
+    AppState = StateFading;
+    FadeStep = 0;
+    FadeTarget = 2;
+    Calls().stopAllSounds();
+}
+
+void Resume() {
+    MainMenuShown = 0;
+    Calls().queuePauseEvent(LocalPlayerSlot, 0, 0);
+}
+
+int Option(int page, int item) {
+    return MenuScreen::GetOptionValue(page, item);
+}
+
+const MenuCommandEntry kMainMenuCommands[] = {
+    {kCmdArcade, [] { StartCampaignFromMenu(0); }},
+    {kCmdClassic, [] { StartCampaignFromMenu(1); }},
+    {kCmdScoresA, [] { ShowScores(0); }},
+    {kCmdScoresB, [] { ShowScores(1); }},
+    {kCmdScoresC, [] { ShowScores(2); }},
+    {kCmdScoresD, [] { ShowScores(3); }},
+    {kCmdNetworkGame, OpenNetworkGame},
+    {kCmdUploadScores, UploadScores},
+    {0x10000728, [] { ShowPage(kPageOptions, true); }},
+    {0x10000002, [] { ShowPage(kPageOptions, true); }},
+    {0x1000782A, [] { ShowPage(kPageOptions, true); }},
+    {0x10000027, [] { ShowPage(kPageNetwork, false); }},
+    {0x10000028, [] { ShowPage(kPageKeys, true); }},
+    {0x10000827, [] { ShowPage(kPageButtons, false); }},
+    {0x726, [] { Calls().clampMaxLevel(); }},
+    {0x23,
+     [] {
+         StoreSetting(&SettingsRecord::detailLevel, Option(kPageOptions, 2));
+         WriteSettingsToMenu(kPageInGame);
+     }},
+    {0x24,
+     [] {
+         ApplyMusicVolume(PercentToMusicVolume(Option(kPageOptions, 3)));
+         WriteSettingsToMenu(kPageInGame);
+     }},
+    {0x25,
+     [] {
+         StoreSetting(&SettingsRecord::effectsVolume, Option(kPageOptions, 4));
+         PlayVolumeTestSound();
+         WriteSettingsToMenu(kPageInGame);
+     }},
+    {0x26,
+     [] {
+         StoreMusicMode(Option(kPageOptions, 5));
+         WriteSettingsToMenu(kPageInGame);
+     }},
+    {kCmdCredits, [] { Calls().openCredits(); }},
+    {kCmdQuit, QuitProgram},
+    {kCmdOptionsBack, LeaveOptions},
+};
+
+const MenuCommandEntry kInGameMenuCommands[] = {
+    {kCmdQuitGame, QuitGame},
+    {kCmdResume, Resume},
+    {0x10000002, [] { ShowPage(kPageInGame, true); }},
+    {0x1000752A, [] { ShowPage(kPageInGame, true); }},
+    {0x10000025, [] { ShowPage(kPageKeys, false); }},
+    {kCmdInGameSave, [] { Calls().saveSettings(); }},
+    {0x10000527, [] { ShowPage(kPageButtons, false); }},
+    {0x21,
+     [] {
+         ApplyMusicVolume(LivePercentToMusicVolume(Option(kPageInGame, 0)));
+         WriteSettingsToMenu(kPageOptions);
+     }},
+    {0x22,
+     [] {
+         StoreSetting(&SettingsRecord::effectsVolume, Option(kPageInGame, 1));
+         PlayVolumeTestSound();
+         WriteSettingsToMenu(kPageOptions);
+     }},
+    {0x23,
+     [] {
+         StoreMusicMode(Option(kPageInGame, 2));
+         WriteSettingsToMenu(kPageOptions);
+     }},
+    {0x24,
+     [] {
+         StoreSetting(&SettingsRecord::detailLevel, Option(kPageInGame, 3));
+         WriteSettingsToMenu(kPageOptions);
+     }},
+};
+
+template <size_t N>
+bool RunFrom(const MenuCommandEntry (&table)[N], int code) {
+    for (const MenuCommandEntry& e : table) {
+        if (e.code != code) continue;
+        e.action();
+        return true;
+    }
+    return false;
+}
+
+bool RunCommand(int code) {
+    return MainMenuMode ? RunFrom(kMainMenuCommands, code) : RunFrom(kInGameMenuCommands, code);
+}
+
+struct DetailMapping {
+    int renderLevel;
+    uint8_t alphaSprites;
+    int edgeBlending;
+};
+constexpr std::array<DetailMapping, 3> kDetailMappings = {{{0, 0, 0}, {4, 1, 1}, {6, 1, 1}}};
+
+void ApplyDetailSetting() {
+    const DetailMapping& m =
+        kDetailMappings[static_cast<size_t>(std::clamp(SettingsBlock.detailLevel, 0, 2))];
+    RenderDetailLevel = m.renderLevel;
+    AlphaSpritesEnabled = m.alphaSprites;
+    TextEdgeBlending = m.edgeBlending;
+    Calls().applyDetailLevel(RenderDetailLevel);
+}
+
+// Steps 3 to 5: keys.
+void MapKeys(bool binding, bool continuous) {
+    if (Pressed(KeyMenuDown)) MenuInput = kInDown;
+    if (Pressed(KeyMenuUp)) MenuInput = kInUp;
+    if (!binding) {
+        uint8_t (*query)(int) = continuous ? Held : Pressed;
+        if (query(KeyMenuLeft)) MenuInput = kInDecrease;
+        if (query(KeyMenuRight)) MenuInput = kInIncrease;
+    }
+    if (Pressed(KeyEscape)) MenuInput = kInBack;
+}
+
+// Steps 7 and 8: activation and the mouse.
+void MapActivationAndMouse(int item, bool binding, bool continuous) {
+    const bool enter = Pressed(KeyMenuEnter) || Pressed(KeyMenuPadEnter);
+    const bool leftClick = LeftButtonHeld && !FireHeldLastStep;
+    const bool rightClick = RightButtonHeld && !RightHeldLastStep;
+    const int capture = TakesMouseButtons(item) ? kInCaptureButtons : kInCapture;
+    if ((enter || leftClick) && MenuInput != kInDecrease) {
+        if (LeftButtonHeld) MenuPointerFlags = kInPointer;
+        MenuInput = kInActivate;
+        if (enter && binding) MenuInput = capture;
+        const int page = PageClosedBy(item);
+        if (page != 0) ReadSettingsFromMenu(page);
+    }
+    if (continuous) {
+        if (LeftButtonHeld) {
+            MenuInput |= kInDecrease;
+            MenuPointerFlags = kInPointer;
+        } else if (RightButtonHeld) {
+            MenuInput |= kInIncrease;
+            MenuPointerFlags = kInPointer;
+        }
+        return;
+    }
+    if (leftClick) {
+        if (binding)
+            MenuInput = capture;
+        else
+            MenuInput |= kInDecrease;
+        MenuPointerFlags = kInPointer;
+    }
+    if (rightClick) {
+        if (!binding) MenuInput |= kInIncrease;
+        MenuPointerFlags = kInPointer;
+    }
+}
+
+// Step 9: the idle demo after a while without input at the top of the main menu.
+void WatchIdle() {
+    const bool moved = MouseX != LastMouseX || MouseY != LastMouseY;
+    if (MenuInput != 0 || MenuPointerFlags != 0 || moved || CreditsShown)
+        MenuIdleDeadline = UiTick + MenuIdleTimeout;
+    if (UiTick == MenuIdleDeadline && MainMenuMode && MenuCommand < kTopSectionCodes) {
+        MenuInput = kInFlyOut;
+        MenuIdlePending = 1;
+        MenuIdleStart = UiTick + kMenuIdleFlyOutTicks;
+    }
+    if (MenuIdlePending && UiTick > MenuIdleStart && AppState != StateFading) {
+        AppState = StateFading;
+        FadeStep = 0;
+        FadeTarget = 6;
+    }
+}
+
+void SwitchResolution(int width, int height) {
+    DisplayChanging = 1;
+    const int oldWidth = ScreenWidth, oldHeight = ScreenHeight;
+    const int oldResolution = oldWidth == 800 ? 1 : 0;
+    ScreenWidth = width;
+    ScreenHeight = height;
+    DialogManager::width = width;
+    DialogManager::height = height;
+    if (Calls().changeDisplayMode(1, width, height) != 0) {
+        // The mode cannot be had: everything stays at the size the display still has.
+        ScreenWidth = oldWidth;
+        ScreenHeight = oldHeight;
+        DialogManager::width = oldWidth;
+        DialogManager::height = oldHeight;
+        SettingsBlock.resolution = oldResolution;
+        MenuScreen::SetOptionValue(kPageOptions, 1, oldResolution, 0);
+        Calls().changeDisplayMode(1, oldWidth, oldHeight);
+    }
+    BackgroundSurface.Release();
+    BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
+    Calls().loadBackgroundPicture();
+    RecreateUiObjects();
+    OpenMenuAt("Menu_00");
+    InitWeaponPanel();
+    DisplayChanging = 0;
+}
+
 }  // namespace
 
 bool IsBindingItem(int code) {
     return (code >= 0x521 && code <= 0x526) || (code >= 0x821 && code <= 0x826) ||
-           (code >= 0x7521 && code <= 0x7525) || (code >= 0x7821 && code <= 0x7825) ||
-           code == 0x7829;
+           (code >= 0x7521 && code <= 0x7529) || (code >= 0x7821 && code <= 0x7829);
 }
 
 void HandleMenuCommand() {
@@ -43,40 +559,245 @@ void HandleMenuCommand() {
     if (!MainMenuShown || LevelLoadPending || HighScoreBoardShown || LevelEndLock) return;
 
     MenuPointerFlags = 0;
-    if (LogicInput.keyPressed(KeyMenuDown)) MenuInput = 2;
-    if (LogicInput.keyPressed(KeyMenuUp)) MenuInput = 1;
-    if (LogicInput.keyPressed(KeyEscape)) MenuInput = 0x400;
+    const int item = MenuCommand & ~kMenuActionFired;
+    const bool binding = IsBindingItem(item);
+    const bool continuous = IsContinuousItem(item);
+    MapKeys(binding, continuous);
+    RunCommand(MenuCommand);
+    MapActivationAndMouse(item, binding, continuous);
+    WatchIdle();
 
-    const bool enter =
-        LogicInput.keyPressed(KeyMenuEnter) || LogicInput.keyPressed(KeyMenuPadEnter);
-    const bool click = LeftButtonHeld && !FireHeldLastStep;
-    if ((enter || click) && MenuInput != 0x40) {
-        if (LeftButtonHeld) MenuPointerFlags = 0x80;
-        MenuInput = 4;
-        if (enter && IsBindingItem(MenuCommand))
-            MenuInput = TakesMouseButtons(MenuCommand) ? 0x8200 : 0x200;
-    }
-
-    MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags | (LeftButtonHeld ? 0x80 : 0));
+    MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags | (LeftButtonHeld ? kInPointer : 0));
     MenuInput = 0;
+    ApplyDetailSetting();
     FireHeldLastStep = FireInputs[0] || LeftButtonHeld ? 1 : 0;
+    RightHeldLastStep = RightButtonHeld ? 1 : 0;
+    LastMouseX = MouseX;
+    LastMouseY = MouseY;
 }
-void EnterMainMenu() {}
-void LeaveToMainMenu() {}
-void StartIdleDemo() {}
-void PlayMenuEventSound(int) {}
 
-int MenuPointerFlags = 0;
-int MenuCommand = 0;
-void WriteSettingsToMenu(int) {}
-void InitWeaponPanel() {}
-void SetWeaponPanelMask() {}
-// minimal until its module lands: the banner texts and the HUD are not built yet; the menu is
-// opened again and a refresh measurement requested.
+bool RunMainMenuCommand(int code) {
+    const int mode = MainMenuMode;
+    MainMenuMode = 1;
+    const bool found = RunCommand(code);
+    // A command that leaves the main menu sets the mode itself.
+    if (!found) MainMenuMode = mode;
+    return found;
+}
+
+namespace {
+
+// The values of a page for the trace, when they differ from those traced last.
+void TracePageValues(int page) {
+    static std::array<std::array<int, kMenuItemCount>, kMenuOptionSets> traced{};
+    static std::array<bool, kMenuOptionSets> any{};
+    std::array<int, kMenuItemCount> now{};
+    for (int i = 0; i < kMenuItemCount; ++i)
+        now[static_cast<size_t>(i)] = MenuScreen::GetOptionValue(page, i);
+    const size_t p = static_cast<size_t>(page);
+    if (any[p] && traced[p] == now) return;
+    any[p] = true;
+    traced[p] = now;
+    char text[kMenuItemCount * 12 + 1] = {};
+    size_t at = 0;
+    for (int v : now)
+        at += static_cast<size_t>(std::snprintf(text + at, sizeof text - at, " %d", v));
+    Trace("menu page %d%s", page, text);
+}
+
+}  // namespace
+
+void WriteSettingsToMenu(int page) {
+    switch (page) {
+        case kPageKeys:
+            WriteBindings(page, kKeyPageSlots);
+            UnpackKeyBindings();
+            break;
+        case kPageButtons:
+            WriteBindings(page, kButtonPageSlots);
+            UnpackButtonBindings();
+            break;
+        case kPageOptions:
+            WriteFields(page, kOptionsPage);
+            LastTestedEffectsVolume = SettingsBlock.effectsVolume;
+            break;
+        case kPageNetwork:
+            WriteFields(page, kNetworkPage);
+            break;
+        case kPageInGame:
+            WriteFields(page, kInGamePage);
+            LastTestedEffectsVolume = SettingsBlock.effectsVolume;
+            break;
+        default:
+            return;
+    }
+    TracePageValues(page);
+}
+
+void ReadSettingsFromMenu(int page) {
+    switch (page) {
+        case kPageKeys:
+            ReadBindings(page, kKeyPageSlots);
+            UnpackKeyBindings();
+            break;
+        case kPageButtons:
+            ReadBindings(page, kButtonPageSlots);
+            UnpackButtonBindings();
+            break;
+        case kPageOptions:
+            ReadFields(page, kOptionsPage);
+            break;
+        case kPageNetwork:
+            ReadFields(page, kNetworkPage);
+            break;
+        case kPageInGame:
+            ReadFields(page, kInGamePage);
+            break;
+        default:
+            break;
+    }
+}
+
+void UnpackKeyBindings() {
+    for (int slot : kUnpackedKeySlots)
+        SettingsBlock.keyCodes[static_cast<size_t>(slot)] = ScanCodeOf(KeyRecord(slot));
+}
+
+void UnpackButtonBindings() {
+    auto fire = [](int slot, uint8_t& isKey) {
+        const uint32_t record = KeyRecord(slot);
+        const bool key = record > kLastMouseButtonValue;
+        SettingsBlock.keyCodes[static_cast<size_t>(slot)] =
+            key ? ScanCodeOf(record) : static_cast<uint8_t>(record);
+        isKey = key ? 1 : 0;
+    };
+    fire(KeySlotPrimaryFire, PrimaryFireIsKey);
+    fire(KeySlotSecondaryFire, SecondaryFireIsKey);
+    for (int slot = kFirstWeaponSlot; slot <= kWeaponChooserSlot; ++slot)
+        SettingsBlock.keyCodes[static_cast<size_t>(slot)] = ScanCodeOf(KeyRecord(slot));
+}
+
+void UnpackAllKeyBindings() {
+    UnpackKeyBindings();
+    UnpackButtonBindings();
+}
+
+void CopyNetOptionsToDialog() {
+    for (int i = 0; i < NetOptionCount; ++i) {
+        NetOption& o = DialogManager::NetOptionsBlock[static_cast<size_t>(i)];
+        o.value = MenuScreen::GetOptionValue(kPageNetwork, i);
+        o.range = MenuScreen::OptionRange(kPageNetwork, i);
+    }
+}
+
+void CopyNetOptionsToMenu() {
+    for (int i = 0; i < NetOptionCount; ++i) {
+        const NetOption& o = DialogManager::NetOptionsBlock[static_cast<size_t>(i)];
+        MenuScreen::SetOptionValue(kPageNetwork, i, o.value, 0);
+        MenuScreen::SetOptionValue(kPageNetwork, i, o.range, 1);
+    }
+}
+
+void PlayMenuEventSound(int event) {
+    int sound = -1;
+    if (event == kMenuSoundUp || event == kMenuSoundDown) sound = MenuItemSounds[0];
+    if (event == kMenuSoundActivate) sound = MenuItemSounds[1];
+    if (sound >= 0) Calls().samplePlay(sound, SettingsBlock.effectsVolume, kMenuSoundPan, 0);
+}
+
+void PlayVolumeTestSound() {
+    const int volume = SettingsBlock.effectsVolume;
+    if (volume != LastTestedEffectsVolume && UiTick >= LastVolumeTestTick + kVolumeTestInterval) {
+        if (VolumeTestSound >= 0) Calls().samplePlay(VolumeTestSound, volume, kMenuSoundPan, 0);
+        LastVolumeTestTick = UiTick;
+    }
+    LastTestedEffectsVolume = volume;
+}
+
 void RecreateUiObjects() {
-    if (SinglePlayerFlag || LevelNumber != 12)
-        MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA,
-                         MainMenuMode ? "Menu_00" : "iMenu_00");
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
+    ScreenBanner::Init(ScreenWidth, ScreenHeight);
+    const int players = SinglePlayerFlag ? 1 : NetPlayerCount + 1;
+    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, players, "0:00", LevelParams.kwtMenu1Points,
+                  LevelParams.kwtMenu2Points);
+    if (SinglePlayerFlag || LevelNumber != MenuSceneLevel)
+        OpenMenuAt(MainMenuMode ? "Menu_00" : "iMenu_00");
+    RequestRefreshMeasure();
+}
+
+void SwitchTo800x600() {
+    SwitchResolution(800, 600);
+}
+void SwitchTo640x480() {
+    SwitchResolution(640, 480);
+}
+
+void InitWeaponPanel() {
+    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+    SetWeaponPanelMask();
+}
+
+void SetWeaponPanelMask() {
+    WeaponPanel::SetAvailable(SinglePlayerFlag ? 1u : 63u);
+}
+
+void EnterMainMenu() {
+    Calls().goToMainMenu();
+    Calls().playSelectedMusic();
+    MainMenuShown = 1;
+    MenuIdleDeadline = UiTick + MenuIdleTimeout;
+    WorldFrozen = 1;
+    MainMenuMode = 1;
+    OpenMenuAt("Menu_00");
+    RequestRefreshMeasure();
+}
+
+void LeaveToMainMenu() {
+    Calls().goToMainMenu();
+    Calls().playSelectedMusic();
+}
+
+void StartIdleDemo() {
+    MenuIdlePending = 0;
+    MainMenuShown = 0;
+    GameMode = 0;
+    NetworkMenuActive = 0;
+    StartLevelNumber(FirstCampaignLevel);
+    Calls().playSelectedMusic();
+    Calls().startDemoLevel(0);
+}
+
+void StartLevelNumber(int level) {
+    RequestedLevel = level;
+    Calls().changeLevelFlow(4);
+}
+
+void ReturnToMenuFromNetGame() {
+    AllPlayersReady = 0;
+    PlayerSlotActive = {0, 0, 0};
+    PlayerSlotReady = {0, 0, 0};
+    NetStartPending = 1;
+    AppState = StateFading;
+    FadeStep = 0;
+    FadeTarget = 3;
+    Calls().stopAllSounds();
+    NetShutdownStep = 0;
+}
+
+void ResetMenuCommandsState() {
+    MainMenuMode = 0;
+    MainMenuShown = 0;
+    MenuInput = 0;
+    MenuIdleDeadline = 0;
+    MenuIdleTimeout = kMenuIdleTimeoutTicks;
+    MenuIdlePending = 0;
+    MenuIdleStart = 0;
+    RenderDetailLevel = 0;
+    LastTestedEffectsVolume = 0;
+    LastVolumeTestTick = 0;
+    MenuPointerFlags = 0;
+    MenuCommand = 0;
+    FireHeldLastStep = 0;
+    RightHeldLastStep = 0;
+    LastMouseX = LastMouseY = 0;
+    MenuCommandServices = DefaultMenuCommandCalls();
 }

@@ -1,6 +1,8 @@
 #include "frontend/panels.h"
 
 #include "frontend/game_hud.h"
+#include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
 #include "frontend/screen_banner.h"
 #include "game/background.h"
 #include "game/camera.h"
@@ -9,6 +11,7 @@
 #include "game/logic_step.h"
 #include "net/session.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 
 // minimal until its module lands: no panel is ever open.
 uint8_t HighScoreBoardShown = 0;
@@ -17,7 +20,15 @@ uint8_t WeaponChooserOpen = 0;
 uint8_t LevelEndLock = 0;
 
 void PollHighScoreBoard() {}
-void PollScreenPanels() {}
+// minimal until its module lands: the demo shows no banner or boards yet; a click on it goes
+// back to the main menu, as it will from the demo banner.
+void PollScreenPanels() {
+    if (DemoActive && LeftButtonHeld && AppState != StateFading) {
+        AppState = StateFading;
+        FadeTarget = 1;
+        FadeStep = 0;
+    }
+}
 void PollLevelStats() {}
 // minimal until its module lands: the game-over screen is the state alone.
 void OpenGameOver() { AppState = StateGameOver; }
@@ -25,8 +36,10 @@ void CloseWeaponChooser() {}
 // minimal until its module lands
 void CycleDemoPanels() {}
 void DrawActivePanel() {}
-void ReturnToMenuFromNetGame() {}
 int StatisticsOpened = 0;
+// minimal until its module lands
+int IntermissionResultsOpened = 0;
+void OpenIntermissionResults() { IntermissionResultsOpened += 1; }
 uint8_t LevelResultsShown = 0;
 int ActivePanel = 0;
 
@@ -70,9 +83,15 @@ void OpenStatistics() {
 uint8_t TimeUpFollowUp = 0;
 int DemoBannerOpened = 0;
 int HighScoreTableOpened = -1;
-void FillHighScoreBoardA() {}
-void FillHighScoreBoardB() {}
-void OpenHighScoreTable(int table) { HighScoreTableOpened = table; }
+// minimal until its module lands: no board is drawn, so from the main menu the menu flies back
+// in at once, as it does when the board closes.
+void OpenHighScoreTable(int table) {
+    HighScoreTableOpened = table;
+    if (!DemoActive) {
+        MenuInput = 8;
+        MenuScreen::Run(8);
+    }
+}
 void OpenDemoBanner() { DemoBannerOpened += 1; }
 void HideLevelStatsOnce() {}
 void LevelStatsScreen::Draw() {}

@@ -17,7 +17,6 @@ void OpenGameOver();
 void CloseWeaponChooser();
 void CycleDemoPanels();
 void DrawActivePanel();
-void ReturnToMenuFromNetGame();
 
 // The panel the render step draws: 0 none (play goes on), 1 menu, 2 high-score board,
 // 3 statistics, 4 name entry, 5 time up, 6 level results, 7 demo banner, 8 credits.
@@ -34,6 +33,10 @@ extern uint8_t TimeUpPanelShown;
 extern uint64_t TimeUpPanelDeadline;
 void OpenTimeUpPanel();
 
+// minimal until its module lands: the results banner of a level that goes on afterwards,
+// counted for the callers' tests.
+extern int IntermissionResultsOpened;
+void OpenIntermissionResults();
 // minimal until its module lands
 extern int StatisticsOpened;  // times the statistics were opened
 void OpenStatistics();
@@ -43,8 +46,6 @@ extern uint8_t TimeUpFollowUp;
 // minimal until its module lands: the demo's boards and banner, the statistics screen.
 extern int DemoBannerOpened;
 extern int HighScoreTableOpened;  // the table asked for last, -1 none
-void FillHighScoreBoardA();
-void FillHighScoreBoardB();
 void OpenHighScoreTable(int table);
 void OpenDemoBanner();
 void HideLevelStatsOnce();

@@ -4,8 +4,6 @@
 #include <array>
 #include <cstdint>
 
-// The menu scene's intro sequence waits for a key; the menu is hidden meanwhile.
-extern uint8_t IntroStartPrompt;
 // The boss fight of level 10: 4 while the boss stage runs.
 extern int BossPhase10;
 // Calls counted while the boss arrives (phase 3).
@@ -24,7 +22,10 @@ extern std::array<uint8_t, 4> HiddenTargetFlags;
 void UpdateBossPhases();
 void EnterBossKey();
 void LeaveBossKey();
+// The level-10 and level-21 scripts, on logic steps where the clock moved.
 void RunLevelScripts();
+// The bonus level: a chicken out of play goes back into its chimney now and then.
+void ReenterChNrElement();
 
 // minimal until its module lands
 extern int HighScoreEntryThreshold;  // lowest score of the mode's table, taken by BeginPlay
@@ -36,7 +37,3 @@ extern int NamedTargetHitCount;
 void CountNamedTargetHit(int element);
 void PlayHighScoreEntryJingle();
 void PlayHighScoreTopJingle();
-// minimal until its module lands: the classic game-over script has run.
-extern uint8_t ClassicOverSeen;
-// The classic seconds played, less one, when the bonus level's clock ran out.
-extern int SavedSecondsPlayed;

@@ -19,6 +19,7 @@
 #include "game/flight.h"
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
+#include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"

@@ -2,21 +2,51 @@
 // the recipe executor, BY_SHOOT_BY_STEP and the EXTRA commands call.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+// Level-end HUD steps made while the mascot's meter sinks out of view (0..10).
+extern int MeterSinkSteps;
+// The shaker's sine phase.
+extern int ShakePhase;
+// The last step of the bonus count-down (EXTRA 9 and 19).
+extern int BonusStep;
+// EXTRA 2 has switched the boss (read by the play-scene drawing).
+extern uint8_t BossTransition;
+// PLAY_INTRO ran: the menu scene waits for Esc or a click; the menu is hidden meanwhile.
+extern uint8_t IntroStartPrompt;
+// CLASSIC_OVER ran with the time up (read by the panels).
+extern uint8_t ClassicOverSeen;
+// The classic seconds played, less one, when the bonus level's clock ran out.
+extern int SavedSecondsPlayed;
+// Set by the bonus level's end panel.
+extern uint8_t BonusLevelEnding;
+
+// EXTRA 11 and 12 each set a flag of their own ring; the position is GameTick mod the size.
+constexpr int kExtraRingSize = 60;
+extern std::array<uint8_t, kExtraRingSize> ExtraRing11;
+extern std::array<uint8_t, kExtraRingSize> ExtraRing12;
+
+// Element names the rules look up.
+inline constexpr const char* kMenuMascotName = "FRANK";
+inline constexpr const char* kShakerName = "MK0";
+inline constexpr const char* kJajoName = "JAJO";
+inline constexpr const char* kJajoFieldName = "JAJOFIELD";
+inline constexpr const char* kMotherHenName = "MAMA";
+inline constexpr const char* kCountDownNestName = "NAK1";
+
+// Level start: this module's per-level data (and the gift carriers').
+void ResetLevelScriptState();
+
 // HUD meter objects (FLAG bit 16), before the placement of a recipe object.
 void UpdateHudMeterObject(int element);
 // The rules that run before a recipe object's motion (the shaker, the menu-scene close-up and
 // start prompt, the WALKTO walker); true when the element's update ends here.
 bool RunObjectScriptsBeforeMotion(int element);
-// The pipe fall of a CARTRIDGE 50..52 object with a FALL_DOWN recipe, in place of the plain fall.
-void RunPipeFall(int element);
 // Command EXTRA k with its other arguments.
 void RunExtraCommand(int element, int k, int b, int c);
 // Command CLASSIC_OVER.
 void RunClassicOver(int element);
-// Commands CHBUSY, CHFREE, CHBUSY2, CHFREE2 (the command code).
-void RunChimneyCommand(int element, int code);
-// A forward SHOOT_JMP_SYNC on the bonus level.
-void StartSyncJumpSpecial(int element);
 // PLAY_INTRO arms the menu scene's start prompt.
 void ArmIntroStartPrompt();
 // BY_SHOOT_BY_STEP: the JAJO rule; true when it took this update.

@@ -20,6 +20,7 @@
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"
 #include "game/combos.h"
+#include "game/level_scripts.h"
 #include "game/respawn.h"
 #include "game/scene_draw.h"
 #include "game/scene_effects.h"
@@ -62,6 +63,8 @@ uint8_t StartWaitFlag = 0;
 int NetworkMenuState = 0;
 int NetMenuStep = 0;
 uint8_t NetworkMenuActive = 0;
+int NetShutdownStep = 0;
+int HiscoreStep = 0;
 
 uint8_t CloudsShown = 1;
 uint8_t LayerDrawFlagOn = 1;
@@ -349,7 +352,7 @@ void StartLevel() {
     LevelEndHudActive = 0;
     LevelEndDecided = 0;
     LevelTimeUp = 0;
-    IntroStartPrompt = 0;
+    ResetLevelScriptState();
     DriftRight = GameRand() % 2 == 0 ? 1 : 0;
     StarFieldTurn = GameRand() % 10;
     SelectTakeList(0);

@@ -41,8 +41,12 @@ constexpr int StartWaitLimitFrames = 7200;
 extern int NetworkMenuState;
 extern int NetMenuStep;
 extern uint8_t NetworkMenuActive;
+// The steps of the game session's shutdown and of the high-score upload.
+extern int NetShutdownStep;
+extern int HiscoreStep;
 constexpr int NetMenuConnectState = 4;  // LAN: connect the game session again
 constexpr int NetMenuLobbyState = 13;   // internet: back to the lobby
+constexpr int NetMenuUploadState = 16;  // the high-score upload
 // Detail flags.
 extern uint8_t CloudsShown;
 extern uint8_t LayerDrawFlagOn;

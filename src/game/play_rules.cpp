@@ -271,6 +271,8 @@ void RunTickRules() {
         AutoHitTick();
     }
     if (GameTick % 7 == 0 && GameMode == 0 && !LevelStatsActive) UpdateMascotMeter(FrankPower);
+    // Lowers the mascot's face and meter off the HUD once it has gone down.
+    if (MascotMood == kMascotDown) MascotSinkCounter += 1;
 }
 
 int TargetsStillListed() {

@@ -15,6 +15,7 @@
 #include "game/game_clock.h"
 #include "game/hidden_targets.h"
 #include "game/level_flow.h"
+#include "game/gift_carriers.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"

@@ -10,6 +10,7 @@
 #include "game/gameplay_assets.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
+#include "game/gift_carriers.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"

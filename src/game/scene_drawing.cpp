@@ -211,11 +211,6 @@ int BlitPlacedTile(const TilePlacement& t, const uint64_t* cover) {
     return t.slot->BltKeyedUncovered(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, cover);
 }
 
-bool LayerShown(int layer) {
-    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
-    return L.flightState != 2 && LayerVisible[static_cast<size_t>(layer)];
-}
-
 bool LayerInPlayScene(int layer) { return !(LevelNumber == 12 && layer == CloseUpLayer); }
 
 // Per layer, the cells of the work surface that nearer layers' opaque tiles overwrite later in
@@ -283,6 +278,11 @@ int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int wor
 }
 
 void DrawLayer(int layer, bool redrawAlpha) { DrawLayerWithCover(layer, redrawAlpha, nullptr); }
+
+bool LayerShown(int layer) {
+    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    return L.flightState != 2 && LayerVisible[static_cast<size_t>(layer)];
+}
 
 void DrawElementsInBand(int farDepth, int nearDepth) {
     int count = 0;

@@ -18,6 +18,8 @@ extern int LastDrawCameraY;
 
 void DrawPlayScene();
 void DrawLayer(int layer, bool redrawAlpha);
+// Whether a layer is drawn at all: neither flown away nor hidden.
+bool LayerShown(int layer);
 // Keyed blit of one tile to the view, clipped to the screen; -1 when nothing was drawn.
 int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
                   int height);

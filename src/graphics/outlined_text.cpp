@@ -1,5 +1,7 @@
 #include "graphics/outlined_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 
@@ -68,24 +70,32 @@ uint16_t Darken(uint16_t p, int level) {
                                  BrightnessTables.red[level][p >> kRedShift]);
 }
 
-// Colours the text: body, outline and edge pixels blended from the three weights.
+// Colours the text: body, outline and edge pixels blended from the three weights. The
+// colours are kept as ints, split into channels once: a 16-bit pixel store cannot alias them.
 struct ColourPaint {
-    uint16_t outline, body;
+    int outline, body;
     bool edgesOverOutline;
-    void Body(uint16_t& p) const { p = body; }
-    void Outline(uint16_t& p) const { p = outline; }
+    int outlineB, outlineG, outlineR, bodyB, bodyG, bodyR;
+    ColourPaint(uint16_t outlineColour, uint16_t bodyColour, bool overOutline)
+        : outline(outlineColour),
+          body(bodyColour),
+          edgesOverOutline(overOutline),
+          outlineB(outlineColour & kBlueMask),
+          outlineG((outlineColour >> kGreenShift) & kGreenMask),
+          outlineR(outlineColour >> kRedShift),
+          bodyB(bodyColour & kBlueMask),
+          bodyG((bodyColour >> kGreenShift) & kGreenMask),
+          bodyR(bodyColour >> kRedShift) {}
+    void Body(uint16_t& p) const { p = static_cast<uint16_t>(body); }
+    void Outline(uint16_t& p) const { p = static_cast<uint16_t>(outline); }
     void Edge(uint16_t& p, int k, int w, int t) const {
         const int shift = ShiftTable[static_cast<size_t>(t)];
         const int b = t - k - w;
-        const uint16_t bg = edgesOverOutline ? outline : p;
-        const int blue =
-            ((outline & kBlueMask) * k + (body & kBlueMask) * b + (bg & kBlueMask) * w) >> shift;
+        const int bg = edgesOverOutline ? outline : p;
+        const int blue = (outlineB * k + bodyB * b + (bg & kBlueMask) * w) >> shift;
         const int green =
-            (((outline >> kGreenShift) & kGreenMask) * k +
-             ((body >> kGreenShift) & kGreenMask) * b + ((bg >> kGreenShift) & kGreenMask) * w) >>
-            shift;
-        const int red =
-            ((outline >> kRedShift) * k + (body >> kRedShift) * b + (bg >> kRedShift) * w) >> shift;
+            (outlineG * k + bodyG * b + ((bg >> kGreenShift) & kGreenMask) * w) >> shift;
+        const int red = (outlineR * k + bodyR * b + (bg >> kRedShift) * w) >> shift;
         p = static_cast<uint16_t>((red & 0x1F) << kRedShift | (green & kGreenMask) << kGreenShift |
                                   (blue & kBlueMask));
     }
@@ -103,31 +113,61 @@ struct ShadowPaint {
     }
 };
 
+// The record's columns [begin, end) that the window holds and that land inside the
+// destination's rows; clipped once per record, so the plane walk tests no pixel.
+struct ColumnSpan {
+    int begin = 0, end = 0;
+};
+ColumnSpan VisibleColumns(const RecordView& r, int originX, const ColumnWindow& window,
+                          const Destination& dst) {
+    const int64_t shift = int64_t{window.first} - originX;  // x = c - shift
+    int64_t begin = std::max<int64_t>({0, window.first, shift});
+    int64_t end = std::min<int64_t>({r.width, int64_t{window.first} + window.lastOffset + 1,
+                                     shift + dst.rowLength});
+    if (window.lastOffset < 0 || end <= begin) return {};
+    return {static_cast<int>(begin), static_cast<int>(end)};
+}
+
+// The bits of word w that lie in [begin, end); bit 15 is the word's first column.
+uint16_t SpanMask(int w, const ColumnSpan& span) {
+    const int first = w * kWordBits;
+    uint32_t mask = 0xFFFF;
+    if (span.begin > first) mask >>= span.begin - first;
+    if (span.end < first + kWordBits) mask &= 0xFFFFu << (first + kWordBits - span.end);
+    return static_cast<uint16_t>(mask);
+}
+
 template <typename Paint, typename Fn>
 void WalkPlane(const RecordView& r, const uint8_t* plane, int originX, int originY,
                const ColumnWindow& window, const Destination& dst, Fn&& put) {
+    const ColumnSpan span = VisibleColumns(r, originX, window, dst);
+    if (span.end <= span.begin) return;
+    const int firstWord = span.begin / kWordBits, lastWord = (span.end - 1) / kWordBits;
+    const uint16_t firstMask = SpanMask(firstWord, span), lastMask = SpanMask(lastWord, span);
+    const int64_t shift = int64_t{window.first} - originX;
     for (int row = 0; row < r.height; ++row) {
-        const int y = originY + row;
-        const uint8_t* words = plane + 2 * static_cast<size_t>(row) * r.wordsPerRow;
+        const int64_t y = int64_t{originY} + row;
         if (y < 0 || y >= dst.rowCount) continue;
-        for (int w = 0; w < r.wordsPerRow; ++w) {
+        const uint8_t* words = plane + 2 * static_cast<size_t>(row) * r.wordsPerRow;
+        // The destination pixel of column 0 of this row (maybe outside; only visible
+        // columns are added to it).
+        uint16_t* line = dst.pixels + static_cast<size_t>(y) * dst.rowLength;
+        for (int w = firstWord; w <= lastWord; ++w) {
             uint16_t bits = ReadU16(words + 2 * w);
-            if (bits == 0) continue;
-            const int column0 = w * kWordBits;
-            for (int b = 0; bits != 0; ++b, bits = static_cast<uint16_t>(bits << 1)) {
-                if (!(bits & 0x8000)) continue;
-                const int c = column0 + b;
-                if (c >= r.width) break;
-                if (!window.Holds(c)) continue;
-                const int64_t x = int64_t{originX} + c - window.first;
-                if (dst.Inside(x, y)) put(dst.At(static_cast<int>(x), y));
+            if (w == firstWord) bits &= firstMask;
+            if (w == lastWord) bits &= lastMask;
+            const int64_t x0 = int64_t{w} * kWordBits - shift;
+            while (bits != 0) {
+                const int b = std::countl_zero(bits);
+                bits = static_cast<uint16_t>(bits & ~(0x8000u >> b));
+                put(line[x0 + b]);
             }
         }
     }
 }
 
 template <typename Paint>
-void DrawRecord(const Paint& paint, const uint8_t* bytes, int originX, int originY,
+void DrawRecord(const Paint paint, const uint8_t* bytes, int originX, int originY,
                 const ColumnWindow& window, const Destination& dst) {
     const RecordView r = ViewRecord(bytes);
     if (r.width == 0 || r.height == 0) return;

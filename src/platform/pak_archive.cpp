@@ -24,6 +24,8 @@ std::array<PakFile, PakFileSlotCount> PakFileTable;
 
 namespace {
 
+int LoadPakEntry(int pak, const char* name, void* buffer, int maxLen, bool unscramble);
+
 constexpr uint8_t PakMagic[4] = {'P', 'A', 'K', 0};
 // Long enough for any name that can still match after "//" pairs are merged.
 constexpr size_t LookupNameMax = 2 * PakNameField + 8;
@@ -221,7 +223,7 @@ int OpenText(int pak, const char* name) {
             if (Report(IoOpenFileError, name)) continue;
             return IoOpenFileError;
         }
-        if (LoadPakFile(pak, upper.c_str(), buffer, 0) != size) {
+        if (LoadPakEntry(pak, upper.c_str(), buffer, 0, true) != size) {
             delete[] buffer;
             ClearEntry(file);
             if (Report(IoOpenFileError, upper.c_str())) continue;
@@ -233,7 +235,6 @@ int OpenText(int pak, const char* name) {
         std::memset(file.name, 0, sizeof file.name);
         std::memcpy(file.name, upper.c_str(), std::min(upper.size(), static_cast<size_t>(PakNameMax)));
         file.memoryPosition = 0;
-        PakScramble(buffer, static_cast<size_t>(size));
         if (size < PakTextCacheSize) {
             archive.cacheRecord = file;
             archive.cacheRecord.buffer = nullptr;
@@ -481,7 +482,11 @@ int PakFileExists(int pak, const char* name) {
     return FindEntry(PakTable[pak], lookup, length) >= 0 ? 1 : 0;
 }
 
-int LoadPakFile(int pak, const char* name, void* buffer, int maxLen) {
+namespace {
+
+// LoadPakFile's chunked read; with unscramble each chunk is unscrambled as soon as it is in,
+// while it is still in the cache (chunks start at multiples of the key's 256-byte period).
+int LoadPakEntry(int pak, const char* name, void* buffer, int maxLen, bool unscramble) {
     int entry = OpenPakFile(pak, name, "");
     if (entry < 0) return IoOpenFileError;
     PakFile& file = PakFileTable[entry];
@@ -498,9 +503,13 @@ int LoadPakFile(int pak, const char* name, void* buffer, int maxLen) {
         Report(IoFormatDataError, entryName.c_str());
         return fail(IoFormatDataError);
     }
+    static_assert(LoadChunkSize % 256 == 0, "chunks must start at a period of the key");
     while (file.memoryPosition > 0) {
         int chunk = std::min<int>(LoadChunkSize, static_cast<int>(file.memoryPosition));
+        const int start = total - static_cast<int>(file.memoryPosition);
         if (ReadPakFile(entry, nullptr, chunk) != 0) return fail(IoReadError);
+        if (unscramble)
+            PakScramble(static_cast<uint8_t*>(buffer) + start, static_cast<size_t>(chunk));
         file.memoryPosition -= static_cast<uint32_t>(chunk);
         int done = total - static_cast<int>(file.memoryPosition);
         if (LoadProgressCallback(entryName.c_str(), done, total) & 0x80) {
@@ -510,4 +519,10 @@ int LoadPakFile(int pak, const char* name, void* buffer, int maxLen) {
     }
     if (ClosePakFile(entry) != 0) return IoCloseError;
     return total;
+}
+
+}  // namespace
+
+int LoadPakFile(int pak, const char* name, void* buffer, int maxLen) {
+    return LoadPakEntry(pak, name, buffer, maxLen, false);
 }

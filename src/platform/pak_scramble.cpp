@@ -1,6 +1,7 @@
 #include "platform/pak_scramble.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -19,12 +20,29 @@ constexpr std::array<uint8_t, 256> KeyTable = [] {
 
 static_assert(NextKey(KeyTable[255]) == PakScrambleSeed, "the key must repeat after 256 bytes");
 
+// Sixteen bytes a lane group; the compiler lowers it to the widest vectors the target has.
+using ByteLanes = uint8_t __attribute__((vector_size(16)));
+constexpr size_t kLaneBytes = sizeof(ByteLanes);
+constexpr size_t kKeyLanes = KeyTable.size() / kLaneBytes;
+using KeyLanes = std::array<ByteLanes, kKeyLanes>;
+
+// One 256-byte period of the key.
+void ScramblePeriod(uint8_t* data, const KeyLanes& key) {
+    for (size_t k = 0; k < kKeyLanes; ++k) {
+        ByteLanes v;
+        std::memcpy(&v, data + k * kLaneBytes, kLaneBytes);
+        v ^= key[k];
+        std::memcpy(data + k * kLaneBytes, &v, kLaneBytes);
+    }
+}
+
 }  // namespace
 
 void PakScramble(uint8_t* data, size_t size) {
+    // The key on the stack, where the stores into data cannot reach it.
+    KeyLanes key;
+    std::memcpy(key.data(), KeyTable.data(), KeyTable.size());
     size_t i = 0;
-    for (; i + KeyTable.size() <= size; i += KeyTable.size()) {
-        for (size_t j = 0; j < KeyTable.size(); ++j) data[i + j] ^= KeyTable[j];
-    }
+    for (; i + KeyTable.size() <= size; i += KeyTable.size()) ScramblePeriod(data + i, key);
     for (size_t j = 0; i < size; ++i, ++j) data[i] ^= KeyTable[j];
 }

@@ -1,17 +1,78 @@
 #include "platform/profile_store.h"
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/timers.h"
 #include "sound/music_manager.h"
-#include "sys/profile.h"
 
 SettingsRecord SettingsBlock;
 int32_t InWindow = 0;
+SettingsRegistry ProfileRegistry;
+ProfileFrontEnd ProfileFrontEndCalls;
+
+char ProfileName[ProfileTextBytes] = {};
+char ProfileCity[ProfileTextBytes] = {};
+char ProfileEmail[ProfileTextBytes] = {};
+char LastHighScoreName[ProfileNameBytes] = {};
+char PlayerNickname[ProfileNameBytes] = {};
+char ServerAddress[ServerAddressBytes] = {};
 
 namespace {
 
-// The stored copy of the settings, refreshed from SettingsBlock only when they are saved.
-std::array<uint8_t, SettingsRecordBytes> Config2Record{};
-constexpr int EscapeKeySlot = 5;
-constexpr uint8_t EscapeScanCode = 0x01;
+// Where the tables lie in their records.
+constexpr size_t TableAOffset = 20;
+constexpr size_t TableBOffset = 260;
+constexpr size_t TableCOffset = 0;
+constexpr size_t TableDOffset = 240;
+
+// Entry fields.
+constexpr size_t EntryScoreOffset = 0;
+constexpr size_t EntryLevelOffset = 4;
+constexpr size_t EntryNameOffset = 6;
+constexpr size_t EntrySubmittedOffset = 22;
+constexpr size_t NameMaxChars = HighScoreNameBytes - 1;
+
+// The record transform: the byte's nibbles swapped, then XOR 0x11. Applied twice it gives
+// the byte back (0x11 reads the same with its nibbles swapped). It makes a zero byte 0x11.
+constexpr uint8_t RecordScrambleMask = 0x11;
+// The in-memory form of an entry of A or B: these are added to its score and level, and its
+// name's characters (up to the terminator, at most 15) go through the record transform.
+constexpr uint32_t EncodedScoreOffset = 0x0002F1D3;
+constexpr uint16_t EncodedLevelOffset = 0x03A7;
+
+// Factory tables: B and D take the first list, A and C the second.
+constexpr const char* FirstDefaultNames[HighScoreEntryCount] = {
+    "CLUCKY", "PEBBLES", "MARIGOLD", "BRAMBLE", "PIPPIN",
+    "TUMBLE", "SORREL",  "WHISKER",  "NUTMEG",  "BISCUIT"};
+constexpr const char* SecondDefaultNames[HighScoreEntryCount] = {
+    "ACE", "BLAZE", "COMET", "DUSTY", "EMBER", "FLINT", "GALE", "HAZEL", "INKY", "JUNIPER"};
+constexpr int DefaultTopScore = 5000;
+constexpr int DefaultScoreStep = 500;
+constexpr char PlaceholderName[] = "PLAYER";
+constexpr char PlaceholderCity[] = "NOWHERE";
+constexpr char PlaceholderEmail[] = "player@example.invalid";
+
+// The detail levels of the factory settings by processor speed (MHz).
+constexpr int MediumDetailMhz = 600;
+constexpr int HighDetailMhz = 1600;
+
+constexpr int SaveSettingsPageOrder[] = {1, 3, 5, 2, 4};
+
+struct TextField {
+    size_t offset;
+    size_t bytes;
+};
+constexpr TextField TextFields[] = {
+    {480, ProfileTextBytes}, {512, ProfileTextBytes}, {544, ProfileTextBytes},
+    {576, ProfileNameBytes}, {596, ProfileNameBytes}};
+
+constexpr size_t ReservedOffset = 52;
+constexpr size_t KeyCodesOffset = 72;
+constexpr size_t KeyRecordsOffset = 92;
 
 void PutI32(uint8_t* p, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
@@ -24,98 +85,464 @@ int32_t GetI32(const uint8_t* p) {
                                 static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The i32 fields of the record before the key area, in their order from offset 0.
-std::array<int32_t*, 17> LeadingFields(SettingsRecord& s) {
-    return {&s.difficulty,        &s.resolution,    &s.detailLevel,  &s.musicVolume,
-            &s.effectsVolume,     &s.musicMode,     &s.netConnectionType, &s.netGameOption,
-            &s.netGameTime,       &s.netChickens,   &s.netSpeed,     &s.netAmmunition,
-            &s.netLevel,          &s.reserved[0],   &s.reserved[1],  &s.reserved[2],
-            &s.reserved[3]};
+void PutI16(uint8_t* p, int16_t value) {
+    const auto v = static_cast<uint16_t>(value);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-constexpr size_t HighestLevelOffset = 68;
-constexpr size_t KeyCodesOffset = 72;
-constexpr size_t KeyRecordsOffset = 92;
-constexpr size_t PlayerLimitOffset = 172;
+int16_t GetI16(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+}
+
+uint8_t* EntryBytes(const HighScoreTable& table, int index) {
+    return table.Bytes() + static_cast<size_t>(index) * HighScoreEntryBytes;
+}
+
+// Bytes copied into a field of this size, cut so that its last byte stays the terminator.
+void CopyText(char* out, size_t bytes, const char* text) {
+    std::memset(out, 0, bytes);
+    std::strncpy(out, text, bytes - 1);
+}
+
+void TerminateNames(const HighScoreTable& table) {
+    for (int i = 0; i < HighScoreEntryCount; ++i)
+        EntryBytes(table, i)[EntryNameOffset + NameMaxChars] = 0;
+}
+
+void TerminateProfileTexts() {
+    for (const TextField& f : TextFields) ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
+}
+
+const TextField& FieldOf(ProfileText which) { return TextFields[static_cast<size_t>(which)]; }
+
+char* TextIn(std::array<uint8_t, ConfigIRecordBytes>& record, ProfileText which) {
+    return reinterpret_cast<char*>(record.data() + FieldOf(which).offset);
+}
+
+void NameTransform(uint8_t* name) {
+    for (size_t i = 0; i < NameMaxChars && name[i] != 0; ++i) name[i] = ScrambleRecordByte(name[i]);
+}
+
+void DefaultTable(const HighScoreTable& table, const char* const* names) {
+    for (int i = 0; i < HighScoreEntryCount; ++i) {
+        HighScoreEntry e;
+        e.score = DefaultTopScore - i * DefaultScoreStep;
+        e.level = static_cast<int16_t>((11 - i) / 2);
+        CopyText(e.name.data(), e.name.size(), names[i]);
+        e.submitted = table.Get(i).submitted;
+        table.Put(i, e);
+    }
+}
+
+void DefaultConfigRecord() {
+    DefaultTable(HighScoresA, SecondDefaultNames);
+    DefaultTable(HighScoresB, FirstDefaultNames);
+    for (int i = 0; i < HighScoreEntryCount; ++i) {
+        HighScoresA.SetSubmitted(i, 0);
+        HighScoresB.SetSubmitted(i, 0);
+    }
+    EncodeHighScoreTable(HighScoresA);
+    EncodeHighScoreTable(HighScoresB);
+    HighScoresA.SetSubmitted(0, 1);
+    HighScoresB.SetSubmitted(0, 1);
+}
+
+void DefaultConfigIRecord() {
+    DefaultTable(HighScoresC, SecondDefaultNames);
+    DefaultTable(HighScoresD, FirstDefaultNames);
+    StoreProfileText(ProfileText::Name, PlaceholderName);
+    StoreProfileText(ProfileText::City, PlaceholderCity);
+    StoreProfileText(ProfileText::Email, PlaceholderEmail);
+    StoreProfileText(ProfileText::LastHighScoreName, "");
+    StoreProfileText(ProfileText::Nickname, "");
+    CopyText(ProfileName, sizeof ProfileName, PlaceholderName);
+    CopyText(ProfileCity, sizeof ProfileCity, PlaceholderCity);
+    CopyText(ProfileEmail, sizeof ProfileEmail, PlaceholderEmail);
+    LastHighScoreName[0] = 0;
+    PlayerNickname[0] = 0;
+}
+
+void DefaultSettingsRecord() {
+    SettingsBlock = SettingsRecord{};
+    SettingsBlock.detailLevel = DefaultDetailLevel(TscTicksPerMicrosecond);
+    SettingsBlock.keyCodes = DefaultKeyCodes;
+    SettingsBlock.keyRecords = DefaultKeyRecords;
+    if (ProfileFrontEndCalls.unpackKeyRecords) ProfileFrontEndCalls.unpackKeyRecords();
+    EncodeSettingsRecord(SettingsBlock, ProfileRegistry.config2.data());
+}
+
+int GetScore(const HighScoreTable& table, int index) {
+    DecodeHighScoreEntry(table, index);
+    const int score = table.Get(index).score;
+    EncodeHighScoreEntry(table, index);
+    return score;
+}
+
+void FillHighScoreBoard(const HighScoreTable& table) {
+    DecodeHighScoreTable(table);
+    for (int i = 0; i < HighScoreEntryCount; ++i) {
+        const HighScoreEntry e = table.Get(i);
+        if (ProfileFrontEndCalls.setBoardRow)
+            ProfileFrontEndCalls.setBoardRow(i, e.name.data(), e.level, e.score);
+    }
+    EncodeHighScoreTable(table);
+}
+
+// Config as it is stored: A and B decoded, then the whole record scrambled; and back.
+std::array<uint8_t, ConfigRecordBytes> StoredConfig(std::array<uint8_t, ConfigRecordBytes> config) {
+    DecodeHighScoreTable(HighScoreTable(config.data() + TableAOffset, true));
+    DecodeHighScoreTable(HighScoreTable(config.data() + TableBOffset, true));
+    ScrambleRecord(config.data(), config.size());
+    return config;
+}
+
+std::array<uint8_t, ConfigRecordBytes> LiveConfig(std::array<uint8_t, ConfigRecordBytes> config) {
+    ScrambleRecord(config.data(), config.size());
+    EncodeHighScoreTable(HighScoreTable(config.data() + TableAOffset, true));
+    EncodeHighScoreTable(HighScoreTable(config.data() + TableBOffset, true));
+    return config;
+}
+
+// ConfigI is only scrambled, by a transform that is its own inverse.
+std::array<uint8_t, ConfigIRecordBytes> StoredConfigI(std::array<uint8_t, ConfigIRecordBytes> configI) {
+    ScrambleRecord(configI.data(), configI.size());
+    return configI;
+}
+
+void SwapEntries(const HighScoreTable& table, int i, int j) {
+    const HighScoreEntry a = table.Get(i);
+    table.Put(i, table.Get(j));
+    table.Put(j, a);
+}
 
 }  // namespace
 
-void EncodeSettingsRecord(const SettingsRecord& settings, uint8_t* out) {
-    SettingsRecord s = settings;
-    size_t at = 0;
-    for (int32_t* field : LeadingFields(s)) {
-        PutI32(out + at, *field);
-        at += 4;
-    }
-    PutI32(out + HighestLevelOffset, s.highestLevel);
+const HighScoreTable HighScoresA{ProfileRegistry.config.data() + TableAOffset, true};
+const HighScoreTable HighScoresB{ProfileRegistry.config.data() + TableBOffset, true};
+const HighScoreTable HighScoresC{ProfileRegistry.configI.data() + TableCOffset, false};
+const HighScoreTable HighScoresD{ProfileRegistry.configI.data() + TableDOffset, false};
+
+const std::array<SettingsField, 15> SettingsFields = {{
+    {"difficulty", &SettingsRecord::difficulty, 0},
+    {"resolution", &SettingsRecord::resolution, 4},
+    {"detailLevel", &SettingsRecord::detailLevel, 8},
+    {"musicVolume", &SettingsRecord::musicVolume, 12},
+    {"effectsVolume", &SettingsRecord::effectsVolume, 16},
+    {"musicMode", &SettingsRecord::musicMode, 20},
+    {"netConnectionType", &SettingsRecord::netConnectionType, 24},
+    {"netGameOption", &SettingsRecord::netGameOption, 28},
+    {"netGameTime", &SettingsRecord::netGameTime, 32},
+    {"netChickens", &SettingsRecord::netChickens, 36},
+    {"netSpeed", &SettingsRecord::netSpeed, 40},
+    {"netAmmunition", &SettingsRecord::netAmmunition, 44},
+    {"netLevel", &SettingsRecord::netLevel, 48},
+    {"highestLevel", &SettingsRecord::highestLevel, 68},
+    {"netPlayerLimit", &SettingsRecord::netPlayerLimit, 172},
+}};
+
+const SettingsField* FindSettingsField(const char* name) {
+    for (const SettingsField& f : SettingsFields)
+        if (std::strcmp(f.name, name) == 0) return &f;
+    return nullptr;
+}
+
+void EncodeSettingsRecord(const SettingsRecord& s, uint8_t* out) {
+    for (const SettingsField& f : SettingsFields) PutI32(out + f.offset, s.*f.field);
+    for (size_t i = 0; i < s.reserved.size(); ++i) PutI32(out + ReservedOffset + 4 * i, s.reserved[i]);
     for (size_t i = 0; i < s.keyCodes.size(); ++i) out[KeyCodesOffset + i] = s.keyCodes[i];
     for (size_t i = 0; i < s.keyRecords.size(); ++i) out[KeyRecordsOffset + i] = s.keyRecords[i];
-    PutI32(out + PlayerLimitOffset, s.netPlayerLimit);
 }
 
 SettingsRecord DecodeSettingsRecord(const uint8_t* in) {
     SettingsRecord s;
-    size_t at = 0;
-    for (int32_t* field : LeadingFields(s)) {
-        *field = GetI32(in + at);
-        at += 4;
-    }
-    s.highestLevel = GetI32(in + HighestLevelOffset);
+    for (const SettingsField& f : SettingsFields) s.*f.field = GetI32(in + f.offset);
+    for (size_t i = 0; i < s.reserved.size(); ++i) s.reserved[i] = GetI32(in + ReservedOffset + 4 * i);
     for (size_t i = 0; i < s.keyCodes.size(); ++i) s.keyCodes[i] = in[KeyCodesOffset + i];
     for (size_t i = 0; i < s.keyRecords.size(); ++i) s.keyRecords[i] = in[KeyRecordsOffset + i];
-    s.netPlayerLimit = GetI32(in + PlayerLimitOffset);
     return s;
+}
+
+int DefaultDetailLevel(int ticksPerMicrosecond) {
+    if (ticksPerMicrosecond < MediumDetailMhz) return 0;
+    return ticksPerMicrosecond < HighDetailMhz ? 1 : 2;
+}
+
+void KeepSettingsInRange(SettingsRecord* s) {
+    const SettingsRecord factory;
+    const auto keep = [](int32_t& value, int32_t low, int32_t high, int32_t fallback) {
+        if (value < low || value > high) value = fallback;
+    };
+    keep(s->difficulty, 0, 2, factory.difficulty);
+    keep(s->resolution, 0, 1, factory.resolution);
+    keep(s->detailLevel, 0, 2, DefaultDetailLevel(TscTicksPerMicrosecond));
+    keep(s->musicVolume, 0, 128, factory.musicVolume);
+    keep(s->effectsVolume, 0, 100, factory.effectsVolume);
+    keep(s->musicMode, 0, 2, factory.musicMode);
+    keep(s->highestLevel, 1, HighestLevelMax, factory.highestLevel);
+}
+
+HighScoreEntry HighScoreTable::Get(int index) const {
+    const uint8_t* p = EntryBytes(*this, index);
+    HighScoreEntry e;
+    e.score = GetI32(p + EntryScoreOffset);
+    e.level = GetI16(p + EntryLevelOffset);
+    std::memcpy(e.name.data(), p + EntryNameOffset, NameMaxChars);
+    e.name[NameMaxChars] = 0;
+    e.submitted = p[EntrySubmittedOffset];
+    return e;
+}
+
+void HighScoreTable::Put(int index, const HighScoreEntry& e) const {
+    uint8_t* p = EntryBytes(*this, index);
+    PutI32(p + EntryScoreOffset, e.score);
+    PutI16(p + EntryLevelOffset, e.level);
+    std::memcpy(p + EntryNameOffset, e.name.data(), NameMaxChars);
+    p[EntryNameOffset + NameMaxChars] = 0;
+    p[EntrySubmittedOffset] = e.submitted;
+}
+
+uint8_t HighScoreTable::Submitted(int index) const { return EntryBytes(*this, index)[EntrySubmittedOffset]; }
+
+void HighScoreTable::SetSubmitted(int index, uint8_t flag) const {
+    EntryBytes(*this, index)[EntrySubmittedOffset] = flag;
+}
+
+uint8_t ScrambleRecordByte(uint8_t byte) {
+    return static_cast<uint8_t>(((byte << 4) | (byte >> 4)) ^ RecordScrambleMask);
+}
+
+void ScrambleRecord(uint8_t* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) bytes[i] = ScrambleRecordByte(bytes[i]);
+}
+
+void EncodeHighScoreEntry(const HighScoreTable& table, int index) {
+    if (!table.Encoded()) return;
+    uint8_t* p = EntryBytes(table, index);
+    PutI32(p + EntryScoreOffset, static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + EntryScoreOffset)) + EncodedScoreOffset));
+    PutI16(p + EntryLevelOffset, static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) + EncodedLevelOffset));
+    NameTransform(p + EntryNameOffset);
+}
+
+void DecodeHighScoreEntry(const HighScoreTable& table, int index) {
+    if (!table.Encoded()) return;
+    uint8_t* p = EntryBytes(table, index);
+    PutI32(p + EntryScoreOffset, static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + EntryScoreOffset)) - EncodedScoreOffset));
+    PutI16(p + EntryLevelOffset, static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) - EncodedLevelOffset));
+    NameTransform(p + EntryNameOffset);
+}
+
+void EncodeHighScoreTable(const HighScoreTable& table) {
+    for (int i = 0; i < HighScoreEntryCount; ++i) EncodeHighScoreEntry(table, i);
+}
+
+void DecodeHighScoreTable(const HighScoreTable& table) {
+    for (int i = 0; i < HighScoreEntryCount; ++i) DecodeHighScoreEntry(table, i);
+}
+
+const char* StoredProfileText(ProfileText which) {
+    const TextField& f = FieldOf(which);
+    ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
+    return TextIn(ProfileRegistry.configI, which);
+}
+
+void StoreProfileText(ProfileText which, const char* text) {
+    CopyText(TextIn(ProfileRegistry.configI, which), FieldOf(which).bytes, text);
+}
+
+int ReadSettingsValues(const sys::ProfileValues& values) {
+    SettingsRegistry& r = ProfileRegistry;
+    r.unread = 0;
+    int result = 0;
+    const auto failed = [&](int code, unsigned bit) {
+        r.unread |= bit;
+        if (result == 0) result = code;
+    };
+    if (!sys::ProfileQuery(values, ProfileDirectoryValue, r.directory.data(), r.directory.size()))
+        failed(-2, UnreadDirectory);
+    r.directory.back() = 0;
+    if (!sys::ProfileQuery(values, ProfileServerValue, ServerAddress, sizeof ServerAddress))
+        failed(-2, UnreadServer);
+    ServerAddress[sizeof ServerAddress - 1] = 0;
+    uint8_t window[4];
+    PutI32(window, InWindow);
+    if (sys::ProfileQuery(values, ProfileInWindowValue, window, sizeof window))
+        InWindow = GetI32(window);
+    else
+        failed(-3, UnreadInWindow);
+    // Only what this read brought in is unscrambled and encoded, so nothing is done twice;
+    // a value shorter than its record leaves the rest of the record as it was.
+    std::array<uint8_t, ConfigRecordBytes> config = StoredConfig(r.config);
+    if (sys::ProfileQuery(values, ProfileConfigValue, config.data(), config.size())) {
+        r.config = LiveConfig(config);
+        TerminateNames(HighScoresA);
+        TerminateNames(HighScoresB);
+    } else {
+        failed(-4, UnreadConfig);
+    }
+    std::array<uint8_t, ConfigIRecordBytes> configI = StoredConfigI(r.configI);
+    if (sys::ProfileQuery(values, ProfileConfigIValue, configI.data(), configI.size())) {
+        r.configI = StoredConfigI(configI);
+        TerminateNames(HighScoresC);
+        TerminateNames(HighScoresD);
+        TerminateProfileTexts();
+    } else {
+        failed(-4, UnreadConfigI);
+    }
+    if (!sys::ProfileQuery(values, ProfileConfig2Value, r.config2.data(), r.config2.size()))
+        failed(-5, UnreadConfig2);
+    return result;
 }
 
 int ReadSettingsRegistry() {
     sys::ProfileValues values;
-    if (!sys::ProfileRead(&values)) return -1;
-    uint8_t window[4] = {};
-    if (!sys::ProfileQuery(values, "InWindow", window, sizeof window)) return -3;
-    InWindow = GetI32(window);
-    if (!sys::ProfileQuery(values, "Config2", Config2Record.data(), Config2Record.size())) return -5;
-    return 0;
+    if (!sys::ProfileRead(&values)) {
+        ProfileRegistry.unread = UnreadEverything;
+        return -1;
+    }
+    return ReadSettingsValues(values);
+}
+
+bool StoreSettingsValues(sys::ProfileValues* values) {
+    // Written from copies: the live records keep their in-memory form throughout.
+    const std::array<uint8_t, ConfigRecordBytes> config = StoredConfig(ProfileRegistry.config);
+    const std::array<uint8_t, ConfigIRecordBytes> configI = StoredConfigI(ProfileRegistry.configI);
+    uint8_t window[4];
+    PutI32(window, InWindow);
+    const auto& config2 = ProfileRegistry.config2;
+    // Every set is tried: one that finds the store full does not keep the others back.
+    bool stored = sys::ProfileSet(values, ProfileConfigValue, config.data(), config.size());
+    stored &= sys::ProfileSet(values, ProfileConfig2Value, config2.data(), config2.size());
+    stored &= sys::ProfileSet(values, ProfileConfigIValue, configI.data(), configI.size());
+    stored &= sys::ProfileSet(values, ProfileInWindowValue, window, sizeof window);
+    return stored;
 }
 
 int WriteSettingsRegistry() {
-    // Values this store does not know (a newer version's) are kept.
+    // Values this store does not know (another version's) are kept.
     sys::ProfileValues values;
-    sys::ProfileRead(&values);
-    uint8_t window[4];
-    PutI32(window, InWindow);
-    if (!sys::ProfileSet(&values, "Config2", Config2Record.data(), Config2Record.size()) ||
-        !sys::ProfileSet(&values, "InWindow", window, sizeof window) || !sys::ProfileWrite(values))
+    if (!sys::ProfileRead(&values)) return -1;
+    const bool stored = StoreSettingsValues(&values);
+    if (!sys::ProfileWrite(values) || !stored) {
+        std::fprintf(stderr, "quillfray2: the profile could not be written; settings are not kept\n");
         return -1;
+    }
     return 0;
 }
 
 int LoadSettings() {
     const int result = ReadSettingsRegistry();
-    SettingsBlock = DecodeSettingsRecord(Config2Record.data());
+    SettingsBlock = DecodeSettingsRecord(ProfileRegistry.config2.data());
+    KeepSettingsInRange(&SettingsBlock);
     MusicModePlaying = static_cast<int16_t>(SettingsBlock.musicMode);
-    // Escape always stays the back key.
+    CopyText(ProfileName, sizeof ProfileName, StoredProfileText(ProfileText::Name));
+    CopyText(ProfileCity, sizeof ProfileCity, StoredProfileText(ProfileText::City));
+    CopyText(ProfileEmail, sizeof ProfileEmail, StoredProfileText(ProfileText::Email));
+    // A name that starts with what the transform makes of a zero byte was never set.
+    for (ProfileText which : {ProfileText::LastHighScoreName, ProfileText::Nickname}) {
+        if (static_cast<uint8_t>(StoredProfileText(which)[0]) == ScrambleRecordByte(0))
+            StoreProfileText(which, "");
+    }
+    CopyText(LastHighScoreName, sizeof LastHighScoreName, StoredProfileText(ProfileText::LastHighScoreName));
+    CopyText(PlayerNickname, sizeof PlayerNickname, StoredProfileText(ProfileText::Nickname));
     SettingsBlock.keyCodes[EscapeKeySlot] = EscapeScanCode;
     return result;
 }
 
-void ResetSettingsToDefaults() {
-    SettingsBlock = SettingsRecord{};
-    EncodeSettingsRecord(SettingsBlock, Config2Record.data());
-    WriteSettingsRegistry();
-}
-
 int SaveSettings() {
-    EncodeSettingsRecord(SettingsBlock, Config2Record.data());
+    if (ProfileFrontEndCalls.readSettingsPage)
+        for (int page : SaveSettingsPageOrder) ProfileFrontEndCalls.readSettingsPage(page);
+    EncodeSettingsRecord(SettingsBlock, ProfileRegistry.config2.data());
+    StoreProfileText(ProfileText::Nickname, PlayerNickname);
     return WriteSettingsRegistry();
 }
 
-void ResetProfileStore() {
-    Config2Record.fill(0);
-    InWindow = 0;
+void ResetSettingsToDefaults() {
+    DefaultConfigRecord();
+    DefaultConfigIRecord();
+    DefaultSettingsRecord();
+    WriteSettingsRegistry();
 }
 
-// minimal until its module lands: the high-score tables are empty (lowest 0, top 0).
-int GetLowestScoreA() { return 0; }
-int GetLowestScoreB() { return 0; }
-int GetTopScoreA() { return 0; }
-int GetTopScoreB() { return 0; }
+void ResetUnreadSettingsToDefaults() {
+    const unsigned unread = ProfileRegistry.unread;
+    if (unread & UnreadKey) {
+        ResetSettingsToDefaults();
+        return;
+    }
+    if (unread & UnreadConfig) DefaultConfigRecord();
+    if (unread & UnreadConfigI) DefaultConfigIRecord();
+    if (unread & UnreadConfig2) DefaultSettingsRecord();
+    if (unread & UnreadInWindow) InWindow = 0;
+    WriteSettingsRegistry();
+}
+
+sys::ProfileCreateResult CreateProfileKeyIfMissing() {
+    std::error_code error;
+    std::string directory = std::filesystem::current_path(error).string();
+    if (error || directory.size() >= DirectoryValueBytes) directory.clear();
+    sys::ProfileValues values;
+    sys::ProfileSetString(&values, ProfileDirectoryValue, directory.c_str());
+    sys::ProfileSetString(&values, ProfileServerValue, "");
+    const sys::ProfileCreateResult result = sys::ProfileCreate(values);
+    if (result == sys::ProfileCreateResult::Failed) {
+        const std::string path = sys::ProfileFilePath();
+        std::fprintf(stderr, "quillfray2: no profile could be made%s%s; settings are not kept\n",
+                     path.empty() ? " (no home folder)" : " at ", path.c_str());
+    }
+    return result;
+}
+
+void SortHighScores(int first, int last, const HighScoreTable& table) {
+    if (first < 0 || last >= HighScoreEntryCount || first >= last) return;
+    int i = first;
+    int j = last;
+    const int32_t pivot = table.Get((first + last) / 2).score;
+    do {
+        while (table.Get(i).score > pivot) ++i;
+        while (pivot > table.Get(j).score) --j;
+        if (i <= j) {
+            SwapEntries(table, i, j);
+            ++i;
+            --j;
+        }
+    } while (i < j);
+    if (first < j) SortHighScores(first, j, table);
+    if (i < last) SortHighScores(i, last, table);
+}
+
+void InsertHighScore(int index, const char* name, int level, int score, const HighScoreTable& table) {
+    if (index < 0 || index >= HighScoreEntryCount) return;
+    HighScoreEntry e = table.Get(index);
+    e.score = score;
+    e.level = static_cast<int16_t>(level);
+    CopyText(e.name.data(), e.name.size(), name);
+    table.Put(index, e);
+    EncodeHighScoreEntry(table, index);
+    DecodeHighScoreTable(table);
+    SortHighScores(0, HighScoreEntryCount - 1, table);
+    EncodeHighScoreTable(table);
+}
+
+int GetLowestScoreA() { return GetScore(HighScoresA, HighScoreEntryCount - 1); }
+int GetLowestScoreB() { return GetScore(HighScoresB, HighScoreEntryCount - 1); }
+int GetTopScoreA() { return GetScore(HighScoresA, 0); }
+int GetTopScoreB() { return GetScore(HighScoresB, 0); }
+
+void FillHighScoreBoardA() { FillHighScoreBoard(HighScoresA); }
+void FillHighScoreBoardB() { FillHighScoreBoard(HighScoresB); }
+void FillHighScoreBoardC() { FillHighScoreBoard(HighScoresC); }
+void FillHighScoreBoardD() { FillHighScoreBoard(HighScoresD); }
+
+void ResetProfileStore() {
+    SettingsRegistry& r = ProfileRegistry;
+    r.directory.fill(0);
+    r.config.fill(0);
+    r.configI.fill(0);
+    r.config2.fill(0);
+    r.unread = 0;
+    InWindow = 0;
+    for (char* text : {ProfileName, ProfileCity, ProfileEmail}) std::memset(text, 0, ProfileTextBytes);
+    for (char* text : {LastHighScoreName, PlayerNickname}) std::memset(text, 0, ProfileNameBytes);
+    std::memset(ServerAddress, 0, sizeof ServerAddress);
+}

@@ -238,13 +238,18 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     NetOption2Ptr = &SettingsBlock.netChickens;
     NetOption4Ptr = &SettingsBlock.netAmmunition;
     NetPlayerCountPtr = &NetPlayerCount;
+    // No installer makes the key here: the first start makes it as one would.
+    ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
+    ProfileFrontEndCalls.readSettingsPage = ReadSettingsFromMenu;
+    ProfileFrontEndCalls.unpackKeyRecords = UnpackAllKeyBindings;
+    CreateProfileKeyIfMissing();
     const int settingsResult = LoadSettings();
     std::snprintf(MenuFileName, sizeof MenuFileName, "%s", "MENU.CFG");
     const ScreenLayout layout = LayoutForResolution(SettingsBlock.resolution);
     ScreenWidth = layout.width;
     ScreenHeight = layout.height;
     SetLoadProgressCallback(LoadingMessagePump);
-    Trace("startup profile %dx%d", ScreenWidth, ScreenHeight);
+    Trace("startup profile %dx%d %s", ScreenWidth, ScreenHeight, InWindow != 0 ? "window" : "full");
 
     // 13. Warm-up of the random generator.
     for (uint64_t n = ReadTsc() % 100; n > 0; --n) GameRand();
@@ -252,7 +257,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     // 14-17. Timers, input, COM.
     InitTimers();
     if (settingsResult != 0) {
-        ResetSettingsToDefaults();
+        // Only what could not be read takes the factory settings.
+        ResetUnreadSettingsToDefaults();
         LoadSettings();
     }
     InitInput(AppWin, AppInstance);

@@ -230,13 +230,6 @@ void RunNewGame(int mode, int level) {
     }
 }
 
-// What the main menu's quit command does, less saving the settings.
-void RunQuit() {
-    MainMenuMode = 0;
-    AppState = StateFading;
-    FadeStep = 0;
-    FadeTarget = 7;
-}
 
 }  // namespace
 
@@ -299,7 +292,7 @@ void FeedInputScript(uint64_t call) {
         }
         NextEvent += 1;
         if (e.kind == ScriptEvent::Quit) {
-            RunQuit();
+            RunMainMenuCommand(kCmdQuit);
         } else if (e.kind == ScriptEvent::NewGame) {
             RunNewGame(e.a, e.b);
         } else if (e.kind == ScriptEvent::Crash) {

@@ -6,7 +6,8 @@
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes that cannot be shown, each from its call on (0: from the start).
-// "newgame" does what the main menu's new-game items do: it waits for the main menu, sets the
+// "quit" runs the main menu's quit command (the settings saved, then the fade that ends the
+// program), in any state. "newgame" does what the main menu's new-game items do: it waits for the main menu, sets the
 // mode and starts a new game, at LEVEL (a base name "levelNN": 05 to 10 or 21) if given.
 // "wait state N" waits until AppState is N. "aim" waits until a counted target flies in full
 // view, away from the scrolling edges, and moves the pointer onto the middle of its sprite, as

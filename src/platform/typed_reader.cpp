@@ -49,15 +49,16 @@ size_t Skip(const unsigned char* data, size_t size, size_t pos, uint8_t bit) {
 void ReadRun(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity, size_t maxLength,
              uint8_t bit, size_t& copied) {
     pos = Skip(data, size, pos, bit);
-    size_t start = pos;
-    size_t limit = maxLength < size - pos ? pos + maxLength : size;
-    while (pos < limit && !(CharClass[data[pos]] & bit)) ++pos;
+    const size_t start = pos;
+    const size_t limit = maxLength < size - pos ? pos + maxLength : size;
     copied = 0;
     if (out != nullptr && capacity > 0) {
-        copied = std::min(pos - start, capacity - 1);
-        std::memcpy(out, data + start, copied);
+        // Copied while it is scanned: most runs are short words, not worth a memcpy call.
+        const size_t room = capacity - 1 < limit - start ? start + capacity - 1 : limit;
+        while (pos < room && !(CharClass[data[pos]] & bit)) out[copied++] = static_cast<char>(data[pos++]);
         out[copied] = '\0';
     }
+    while (pos < limit && !(CharClass[data[pos]] & bit)) ++pos;
     pos = Skip(data, size, pos, bit);
 }
 
@@ -136,6 +137,14 @@ bool ScanLeadingFloat(std::string_view text, float& value) {
 
 int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
              size_t argCount) {
+    // The word reader's own call, "%s" into a text, without the walk over the format.
+    if (format[0] == '%' && (format[1] | 0x20) == 's' && format[2] == '\0' && argCount == 1) {
+        const bool text = args[0].kind == ScanArg::Text;
+        size_t copied = 0;
+        ReadToken(data, size, position, text ? static_cast<char*>(args[0].target) : nullptr,
+                  text ? args[0].capacity : 0, SIZE_MAX, copied);
+        return 0;
+    }
     size_t next = 0;
     for (const char* f = format; *f != '\0'; ++f) {
         if (*f != '%') continue;

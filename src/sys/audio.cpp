@@ -32,12 +32,18 @@ struct Buffer {
     int32_t gainRight = UnityGain;
     bool playing = false;
     bool looping = false;
-    uint64_t pos = 0;   // frames, 32.32 fixed point
+    uint64_t pos = 0;   // frames, 32.32 fixed point (a queue: the fraction of its first frame)
     uint64_t step = 0;  // source frames per output frame, 32.32
     std::unique_ptr<uint8_t[]> staging;
     uint32_t lockOffset = 0;
     uint32_t lockCount = 0;
+    // A queued buffer: a ring of `frames` frames, `queued` of them waiting from `head`.
+    uint32_t head = 0;
+    uint32_t queued = 0;
+    uint64_t played = 0;
 };
+
+bool IsQueue(const Buffer& b) { return (b.caps & AudioCapQueued) != 0; }
 
 std::mutex g_mutex;
 std::array<Buffer, AudioMaxBuffers> g_buffers;
@@ -95,28 +101,52 @@ inline int32_t SampleAt(const uint8_t* p) {
     return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
 }
 
-void MixBuffer(Buffer& b, int32_t* acc, int frames) {
-    const uint32_t n = b.frames;
+// Adds the frame between source frames i and j, `pos`'s fraction of the way, to acc.
+void AddFrame(const Buffer& b, uint32_t i, uint32_t j, int32_t* acc) {
     const uint32_t block = static_cast<uint32_t>(b.channels) * 2;
-    const bool stereo = b.channels == 2;
-    const uint8_t* data = b.data.get();
+    const int32_t frac = static_cast<int32_t>((b.pos >> 17) & 0x7FFF);
+    const uint8_t* p0 = b.data.get() + static_cast<size_t>(i) * block;
+    const uint8_t* p1 = b.data.get() + static_cast<size_t>(j) * block;
+    int32_t l0 = SampleAt(p0), l1 = SampleAt(p1);
+    int32_t left = l0 + (((l1 - l0) * frac) >> 15);
+    int32_t right = left;
+    if (b.channels == 2) {
+        int32_t r0 = SampleAt(p0 + 2), r1 = SampleAt(p1 + 2);
+        right = r0 + (((r1 - r0) * frac) >> 15);
+    }
+    acc[0] += (left * b.gainLeft) >> 16;
+    acc[1] += (right * b.gainRight) >> 16;
+}
+
+// A queue plays what waits and then silence; what it played is gone.
+void MixQueue(Buffer& b, int32_t* acc, int frames) {
+    constexpr uint64_t One = uint64_t{1} << 32;
+    for (int f = 0; f < frames && b.queued > 0; ++f) {
+        const uint32_t next = b.head + 1 == b.frames ? 0 : b.head + 1;
+        AddFrame(b, b.head, b.queued > 1 ? next : b.head, acc + 2 * f);
+        b.pos += b.step;
+        while (b.pos >= One && b.queued > 0) {
+            b.pos -= One;
+            b.head = b.head + 1 == b.frames ? 0 : b.head + 1;
+            b.queued -= 1;
+            b.played += 1;
+        }
+    }
+    if (b.queued == 0) b.pos = 0;
+}
+
+void MixBuffer(Buffer& b, int32_t* acc, int frames) {
+    if (IsQueue(b)) {
+        MixQueue(b, acc, frames);
+        return;
+    }
+    const uint32_t n = b.frames;
     const uint64_t wrap = static_cast<uint64_t>(n) << 32;
     for (int f = 0; f < frames; ++f) {
         const uint32_t i = static_cast<uint32_t>(b.pos >> 32);
         uint32_t j = i + 1;
         if (j >= n) j = b.looping ? 0 : i;
-        const int32_t frac = static_cast<int32_t>((b.pos >> 17) & 0x7FFF);
-        const uint8_t* p0 = data + static_cast<size_t>(i) * block;
-        const uint8_t* p1 = data + static_cast<size_t>(j) * block;
-        int32_t l0 = SampleAt(p0), l1 = SampleAt(p1);
-        int32_t left = l0 + (((l1 - l0) * frac) >> 15);
-        int32_t right = left;
-        if (stereo) {
-            int32_t r0 = SampleAt(p0 + 2), r1 = SampleAt(p1 + 2);
-            right = r0 + (((r1 - r0) * frac) >> 15);
-        }
-        acc[2 * f] += (left * b.gainLeft) >> 16;
-        acc[2 * f + 1] += (right * b.gainRight) >> 16;
+        AddFrame(b, i, j, acc + 2 * f);
         b.pos += b.step;
         if (b.pos >= wrap) {
             if (!b.looping) {
@@ -291,7 +321,7 @@ int AudioSetPosition(int h, uint32_t byte) {
     int err = 0;
     if (Buffer* b = Lookup(h, &err)) {
         const uint32_t frame = byte / (static_cast<uint32_t>(b->channels) * 2);
-        if (b->caps & AudioCapPrimary) err = AudioErrInvalidCall;
+        if (b->caps & (AudioCapPrimary | AudioCapQueued)) err = AudioErrInvalidCall;
         else if (frame >= b->frames && byte != 0) err = AudioErrInvalidParam;
         else b->pos = static_cast<uint64_t>(frame) << 32;
     }
@@ -304,6 +334,7 @@ int AudioGetPosition(int h, uint32_t* play) {
     int err = 0;
     Buffer* b = Lookup(h, &err);
     if (!b) return err;
+    if (IsQueue(*b)) return AudioErrInvalidCall;
     if (play) *play = static_cast<uint32_t>(b->pos >> 32) * static_cast<uint32_t>(b->channels) * 2;
     return 0;
 }
@@ -369,7 +400,7 @@ int AudioLock(int h, uint32_t offset, uint32_t count, AudioRegions* regions) {
     {
         std::lock_guard lock(g_mutex);
         Buffer* b = Lookup(h, &err);
-        if (b && ((b->caps & AudioCapPrimary) != 0 || b->staging)) err = AudioErrInvalidCall;
+        if (b && ((b->caps & (AudioCapPrimary | AudioCapQueued)) != 0 || b->staging)) err = AudioErrInvalidCall;
         else if (b && (regions == nullptr || count == 0 || offset >= b->bytes || count > b->bytes))
             err = AudioErrInvalidParam;
         else if (b && UsingNullBackend() && g_nullFailLocks > 0) {
@@ -419,6 +450,77 @@ int AudioUnlock(int h, const AudioRegions& regions) {
 }
 
 int AudioRestore(int) { return 0; }
+
+int AudioCreateQueue(int channels, int rate) {
+    const uint32_t bytes = static_cast<uint32_t>(rate > 0 ? rate : 0) * AudioQueueSeconds *
+                           static_cast<uint32_t>(channels > 0 ? channels : 0) * 2;
+    return AudioCreateBuffer(bytes, channels, rate, AudioCapVolume | AudioCapQueued);
+}
+
+namespace {
+
+// Looks a queued buffer up; any other buffer is the wrong call.
+Buffer* LookupQueue(int h, int* err) {
+    Buffer* b = Lookup(h, err);
+    if (b && !IsQueue(*b)) {
+        *err = AudioErrInvalidCall;
+        return nullptr;
+    }
+    return b;
+}
+
+}  // namespace
+
+int AudioQueuePush(int h, const void* pcm, uint32_t bytes) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    if (Buffer* b = LookupQueue(h, &err)) {
+        const uint32_t block = static_cast<uint32_t>(b->channels) * 2;
+        const uint32_t count = bytes / block;
+        if (pcm == nullptr || bytes % block != 0) err = AudioErrInvalidParam;
+        else if (count > b->frames - b->queued) err = AudioErrOutOfMemory;
+        else {
+            const auto* src = static_cast<const uint8_t*>(pcm);
+            uint32_t tail = b->head + b->queued;
+            if (tail >= b->frames) tail -= b->frames;
+            const uint32_t first = std::min(count, b->frames - tail);
+            std::memcpy(b->data.get() + static_cast<size_t>(tail) * block, src, static_cast<size_t>(first) * block);
+            std::memcpy(b->data.get(), src + static_cast<size_t>(first) * block,
+                        static_cast<size_t>(count - first) * block);
+            b->queued += count;
+        }
+    }
+    Record(AudioCallKind::Push, h, bytes, 0, 0, 0, err);
+    return err;
+}
+
+int AudioQueueClear(int h) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    if (Buffer* b = LookupQueue(h, &err)) {
+        b->head = 0;
+        b->queued = 0;
+        b->pos = 0;
+    }
+    Record(AudioCallKind::Clear, h, 0, 0, 0, 0, err);
+    return err;
+}
+
+int AudioQueuedBytes(int h, uint32_t* bytes) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    Buffer* b = LookupQueue(h, &err);
+    if (b && bytes) *bytes = b->queued * static_cast<uint32_t>(b->channels) * 2;
+    return err;
+}
+
+int AudioQueuePlayedFrames(int h, uint64_t* frames) {
+    std::lock_guard lock(g_mutex);
+    int err = 0;
+    Buffer* b = LookupQueue(h, &err);
+    if (b && frames) *frames = b->played;
+    return err;
+}
 
 void AudioMix(int16_t* out, int frames) {
     if (frames <= 0) return;
@@ -470,7 +572,7 @@ void AudioNullAdvance(int frames) {
 bool AudioNullSetCursor(int h, uint32_t byte) {
     std::lock_guard lock(g_mutex);
     Buffer* b = Find(h);
-    if (!b || b->frames == 0) return false;
+    if (!b || b->frames == 0 || IsQueue(*b)) return false;
     const uint32_t frame = byte / (static_cast<uint32_t>(b->channels) * 2);
     if (frame >= b->frames) return false;
     b->pos = static_cast<uint64_t>(frame) << 32;

@@ -14,7 +14,7 @@ namespace sys {
 
 constexpr int AudioOutputRate = 44100;
 constexpr int AudioChunkFrames = 1024;
-// 199 samples, 7 streams, the film's buffer.
+// 199 samples, 7 streams, the film's queued buffer.
 constexpr int AudioMaxBuffers = 199 + 7 + 1;
 constexpr uint32_t AudioMaxBufferBytes = 32u * 1024u * 1024u;
 constexpr int AudioMinRate = 100;
@@ -39,6 +39,8 @@ enum AudioCaps : uint32_t {
     AudioCapFrequency = 0x4,
     // Stands for the device output: holds no data and is never mixed.
     AudioCapPrimary = 0x8,
+    // A queued buffer (AudioCreateQueue): PCM pushed in order, each frame played once.
+    AudioCapQueued = 0x10,
 };
 
 // What AudioLock hands out: the second region is at the buffer's start when the range wraps.
@@ -73,19 +75,32 @@ int AudioLock(int h, uint32_t offset, uint32_t count, AudioRegions* regions);
 int AudioUnlock(int h, const AudioRegions& regions);
 int AudioRestore(int h);
 
+// The queued buffer (the film's sound): PCM pushed in order and played once, at most
+// AudioQueueSeconds of it waiting. Play, stop (which keeps the queue), volume and release as
+// for the other buffers; no position, lock, pan or frequency. An empty queue plays silence.
+constexpr int AudioQueueSeconds = 2;
+int AudioCreateQueue(int channels, int rate);
+// Appends whole frames; AudioErrOutOfMemory (nothing appended) when they do not fit.
+int AudioQueuePush(int h, const void* pcm, uint32_t bytes);
+int AudioQueueClear(int h);
+// Bytes waiting to be played.
+int AudioQueuedBytes(int h, uint32_t* bytes);
+// Frames of pushed PCM played since the buffer was created (silence does not count).
+int AudioQueuePlayedFrames(int h, uint64_t* frames);
+
 // The mixer core: `frames` stereo frames of s16 into out (2 x frames values).
 void AudioMix(int16_t* out, int frames);
 
 // ---- null back end: recording fake (unit tests) ----
 
 enum class AudioCallKind {
-    Create, Release, Play, Stop, SetPosition, SetVolume, SetPan, SetFrequency, Lock, Unlock,
+    Create, Release, Play, Stop, SetPosition, SetVolume, SetPan, SetFrequency, Lock, Unlock, Push, Clear,
 };
 
 struct AudioCall {
     AudioCallKind kind;
     int handle;   // the new handle for Create
-    int64_t a;    // Create: bytes; Play: loop; SetPosition: byte; Set*: value; Lock: offset
+    int64_t a;    // Create: bytes; Play: loop; SetPosition: byte; Set*: value; Lock: offset; Push: bytes
     int64_t b;    // Create: channels; Lock: count
     int64_t c;    // Create: rate
     int64_t d;    // Create: caps

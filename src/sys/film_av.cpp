@@ -1,14 +1,16 @@
 // The film decoder: libavformat's AVI demuxer and libavcodec's decoders on the main thread,
-// swscale to RGB at the film's native size, SDL's renderer for the picture.
+// swscale to RGB at the film's native size, sys/video's film present for the picture, swresample to the
+// mixer's format into sys/audio's queued buffer for the sound. The film's clock follows the
+// sound while the sound output plays it, and the monotonic clock otherwise.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
-
-#include <SDL.h>
 
 #include <cstdio>
 #include <cstdint>
@@ -17,14 +19,14 @@ extern "C" {
 #include <deque>
 #include <vector>
 
+#include "sys/audio.h"
 #include "sys/backend.h"
 #include "sys/film.h"
 #include "sys/film_internal.h"
 #include "sys/film_manual.h"
 #include "sys/timer.h"
-#include "sys/video_sdl.h"
+#include "sys/video.h"
 #include "sys/window.h"
-#include "sys/window_sdl.h"
 
 namespace sys {
 namespace {
@@ -34,15 +36,32 @@ constexpr int kReaderBufferBytes = 32 * 1024;
 constexpr int kPacketsPerPicture = 256;
 // Failed packets in a row before the film counts as broken.
 constexpr int kFailedPacketLimit = 32;
-// A picture time beyond the film's stated length by more than this, or this far past the
-// previous picture, ends the film as a failure.
+// Packets read ahead for one stream while the other is being fed.
+constexpr size_t kQueuedPacketLimit = 128;
+// A picture or sound time beyond the film's stated length by more than this, or this far past
+// the previous one, ends the film as a failure.
 constexpr int64_t kTimestampSlackNs = 10 * static_cast<int64_t>(kNanosecondsPerSecond);
-// The picture is drawn again at least this often (expose, resize, renderer reset).
-constexpr uint64_t kRepaintNs = 100'000'000;
 constexpr int64_t kDefaultFrameNs = 66'666'667;
 constexpr int64_t kMinFrameNs = 1'000'000;
 
+// Sound: decoded this far ahead of the clock; the clock is pulled to the sound's played
+// position when it strays further than a tolerance below a frame; a sound output that has not
+// played for the stall time no longer leads the clock, and sound this far behind the clock is
+// dropped, never played late.
+constexpr int kFilmSoundChannels = 2;
+constexpr int64_t kSoundLeadNs = 250'000'000;
+constexpr int64_t kSyncToleranceNs = 40'000'000;
+constexpr int64_t kSoundStallNs = 200'000'000;
+constexpr int64_t kSoundStaleNs = 500'000'000;
+constexpr int kMaxSoundChannels = 8;
+constexpr int kMinSoundRate = 4000;
+constexpr int kMaxSoundRate = 192000;
+// Samples in one decoded sound frame at most, and output frames converted at a time.
+constexpr int kMaxSoundFrameSamples = 1 << 18;
+constexpr int kConvertFrames = 4096;
+
 bool g_avOnNull = false;
+int g_logLevel = AV_LOG_ERROR;
 
 struct MemoryInput {
     const uint8_t* data = nullptr;
@@ -72,22 +91,52 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
     return target;
 }
 
+int64_t FramesToNs(int64_t frames) {
+    return av_rescale(frames, static_cast<int64_t>(kNanosecondsPerSecond), AudioOutputRate);
+}
+
 struct Film {
     AVFormatContext* format = nullptr;
     AVIOContext* io = nullptr;
     MemoryInput memory;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    std::deque<AVPacket*> videoPackets, audioPackets;
+    bool inputDone = false;
+    int64_t lengthNs = 0;  // the stated length, 0 when unknown
+
+    // The picture.
     AVCodecContext* video = nullptr;
     int videoStream = -1;
     AVRational timeBase{1, 1};
     SwsContext* scaler = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
     int width = 0, height = 0;
     int64_t frameNs = kDefaultFrameNs;
-    int64_t lengthNs = 0;  // the stated length, 0 when unknown
     int64_t firstPts = AV_NOPTS_VALUE;
+    bool videoFlushed = false;
 
-    // Film time: advances with the monotonic clock while running.
+    // The sound: converted to the mixer's format and queued in `queue` (0 in silent mode).
+    AVCodecContext* audio = nullptr;
+    int audioStream = -1;
+    AVRational audioTimeBase{1, 1};
+    SwrContext* resampler = nullptr;
+    int resampleRate = 0;
+    int resampleFormat = -1;
+    AVChannelLayout resampleLayout{};
+    std::vector<int16_t> pcm;
+    int queue = 0;
+    int64_t firstAudioPts = AV_NOPTS_VALUE;
+    int64_t lastAudioNs = -1;
+    int64_t soundFrames = 0;    // converted so far (queued or dropped), output frames
+    int64_t droppedFrames = 0;  // converted and never played
+    uint64_t lastPlayed = 0;
+    uint64_t lastPlayedClockNs = 0;
+    bool consuming = false;
+    bool audioFlushed = false;
+    bool audioDone = true;
+    int audioFailures = 0;
+
+    // Film time: advances with the monotonic clock while running, pulled to the sound.
     uint64_t clockNs = 0;
     uint64_t lastNs = 0;
     bool paused = false;
@@ -98,16 +147,13 @@ struct Film {
     bool havePending = false;
     int64_t shownNs = -1;  // time of the picture on screen, -1 before the first
     int picturesShown = 0;
-    bool decoderDone = false;
-    bool inputDone = false;
-    bool flushed = false;
+    bool decoderDone = true;
+    bool broken = false;
     bool completed = false;
     std::deque<int> events;
 
-    SDL_Texture* texture = nullptr;
-    SDL_Renderer* textureRenderer = nullptr;
-    uint64_t lastPresentNs = 0;
-    bool dirty = false;
+    // The picture on screen needs presenting (new, or a present failed).
+    bool unpresented = true;
 };
 
 Film* g_film = nullptr;
@@ -116,13 +162,24 @@ void Trace(const char* what, const char* name) {
     if (std::getenv("QF_TRACE")) std::fprintf(stderr, "QF_TRACE film open failed: %s %s\n", what, name ? name : "(memory)");
 }
 
+void FreePackets(std::deque<AVPacket*>* packets) {
+    for (AVPacket* p : *packets) av_packet_free(&p);
+    packets->clear();
+}
+
 void Release(Film* f) {
     if (!f) return;
-    if (f->texture) SDL_DestroyTexture(f->texture);
+    if (f->queue > 0) AudioReleaseBuffer(f->queue);
+    VideoReleaseFilm();
     sws_freeContext(f->scaler);
+    swr_free(&f->resampler);
+    av_channel_layout_uninit(&f->resampleLayout);
+    FreePackets(&f->videoPackets);
+    FreePackets(&f->audioPackets);
     av_frame_free(&f->frame);
     av_packet_free(&f->packet);
     avcodec_free_context(&f->video);
+    avcodec_free_context(&f->audio);
     if (f->io) {
         avformat_close_input(&f->format);
         av_freep(&f->io->buffer);
@@ -131,6 +188,29 @@ void Release(Film* f) {
         avformat_close_input(&f->format);
     }
     delete f;
+}
+
+// Reads one packet into its stream's queue; false at the end of the input or when the
+// packet is for a stream whose queue is full (it is dropped, so reading goes on).
+bool ReadPacket(Film* f) {
+    if (f->inputDone) return false;
+    if (av_read_frame(f->format, f->packet) < 0) {
+        // The end of the data, or a read failure: what was read still plays.
+        f->inputDone = true;
+        return false;
+    }
+    std::deque<AVPacket*>* queue = nullptr;
+    if (f->packet->stream_index == f->videoStream && !f->decoderDone) queue = &f->videoPackets;
+    if (f->packet->stream_index == f->audioStream && !f->audioDone) queue = &f->audioPackets;
+    if (queue && queue->size() < kQueuedPacketLimit) {
+        AVPacket* copy = av_packet_alloc();
+        if (copy) {
+            av_packet_move_ref(copy, f->packet);
+            queue->push_back(copy);
+        }
+    }
+    av_packet_unref(f->packet);
+    return true;
 }
 
 // Converts the decoded frame into `out` at the film's native size.
@@ -149,86 +229,212 @@ bool Convert(Film* f, std::vector<uint8_t>* out) {
     return sws_scale(f->scaler, src->data, src->linesize, 0, src->height, planes, pitches) > 0;
 }
 
+// Feeds the decoder its stream's next packet, reading as needed; the end of the input flushes
+// it once. False when nothing more can be sent.
+bool FeedDecoder(Film* f, AVCodecContext* codec, std::deque<AVPacket*>* packets, bool* flushed, int* failures) {
+    while (packets->empty()) {
+        if (f->inputDone) {
+            if (*flushed) return false;
+            *flushed = true;
+            avcodec_send_packet(codec, nullptr);
+            return true;
+        }
+        ReadPacket(f);
+    }
+    AVPacket* p = packets->front();
+    packets->pop_front();
+    const int r = avcodec_send_packet(codec, p);
+    av_packet_free(&p);
+    // A damaged packet is skipped; many in a row end the stream.
+    if (r < 0 && ++*failures >= kFailedPacketLimit) return false;
+    if (r >= 0) *failures = 0;
+    return true;
+}
+
+// A time `ticks` after the stream's first, or -1 when it overflows.
+int64_t StreamNs(int64_t pts, int64_t* first, AVRational timeBase) {
+    if (*first == AV_NOPTS_VALUE) *first = pts;
+    int64_t ticks = 0;
+    if (__builtin_sub_overflow(pts, *first, &ticks)) return -1;
+    return av_rescale_q(ticks, timeBase, AVRational{1, 1000000000});
+}
+
+bool Runaway(const Film* f, int64_t ns, int64_t previousNs) {
+    return ns < 0 || (f->lengthNs > 0 && ns > f->lengthNs + kTimestampSlackNs) ||
+           (previousNs >= 0 && ns > previousNs + kTimestampSlackNs);
+}
+
 // The next picture into f->pending; false when none will come.
 bool DecodeNext(Film* f) {
     int failures = 0;
-    for (int packets = 0; packets < kPacketsPerPicture;) {
+    for (int sent = 0; sent < kPacketsPerPicture; ++sent) {
         const int r = avcodec_receive_frame(f->video, f->frame);
         if (r == 0) {
-            int64_t pts = f->frame->best_effort_timestamp;
+            const int64_t pts = f->frame->best_effort_timestamp;
             if (pts == AV_NOPTS_VALUE) {
                 f->pendingNs = f->shownNs < 0 ? 0 : f->pendingNs + f->frameNs;
             } else {
-                if (f->firstPts == AV_NOPTS_VALUE) f->firstPts = pts;
-                int64_t ticks = 0;
-                if (__builtin_sub_overflow(pts, f->firstPts, &ticks)) return false;
-                f->pendingNs = av_rescale_q(ticks, f->timeBase, AVRational{1, 1000000000});
+                f->pendingNs = StreamNs(pts, &f->firstPts, f->timeBase);
             }
-            const bool runaway =
-                f->pendingNs < 0 || (f->lengthNs > 0 && f->pendingNs > f->lengthNs + kTimestampSlackNs) ||
-                (f->shownNs >= 0 && f->pendingNs > f->shownNs + kTimestampSlackNs);
-            if (runaway || !Convert(f, &f->pending)) return false;
+            const bool ok = !Runaway(f, f->pendingNs, f->shownNs) && Convert(f, &f->pending);
             av_frame_unref(f->frame);
-            return true;
+            return ok;
         }
-        if (r == AVERROR_EOF) return false;
         if (r != AVERROR(EAGAIN)) return false;
-        if (f->flushed) return false;
-        const int read = av_read_frame(f->format, f->packet);
-        if (read < 0) {
-            // The end of the data, or a read failure: what was sent still comes out.
-            f->inputDone = true;
-            f->flushed = true;
-            avcodec_send_packet(f->video, nullptr);
-            continue;
-        }
-        if (f->packet->stream_index == f->videoStream) {
-            packets += 1;
-            if (avcodec_send_packet(f->video, f->packet) < 0) {
-                // A damaged packet is skipped; many in a row end the film.
-                if (++failures >= kFailedPacketLimit) {
-                    av_packet_unref(f->packet);
-                    return false;
-                }
-            } else {
-                failures = 0;
-            }
-        }
-        av_packet_unref(f->packet);
+        if (!FeedDecoder(f, f->video, &f->videoPackets, &f->videoFlushed, &failures)) return false;
     }
     return false;
 }
 
+bool SetUpResampler(Film* f, const AVFrame* in) {
+    const AVChannelLayout& layout = in->ch_layout;
+    if (f->resampler && in->sample_rate == f->resampleRate && in->format == f->resampleFormat &&
+        av_channel_layout_compare(&layout, &f->resampleLayout) == 0)
+        return true;
+    swr_free(&f->resampler);
+    av_channel_layout_uninit(&f->resampleLayout);
+    if (layout.nb_channels < 1 || layout.nb_channels > kMaxSoundChannels || in->sample_rate < kMinSoundRate ||
+        in->sample_rate > kMaxSoundRate)
+        return false;
+    AVChannelLayout from{};
+    // A layout that names no channels is taken as the usual one for its count.
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&from, layout.nb_channels);
+    else if (av_channel_layout_copy(&from, &layout) < 0) return false;
+    AVChannelLayout to{};
+    av_channel_layout_default(&to, kFilmSoundChannels);
+    const int r = swr_alloc_set_opts2(&f->resampler, &to, AV_SAMPLE_FMT_S16, AudioOutputRate, &from,
+                                      static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr);
+    // Mono goes to both sides at its own level.
+    const double monoToBoth[kFilmSoundChannels] = {1.0, 1.0};
+    if (r >= 0 && from.nb_channels == 1) swr_set_matrix(f->resampler, monoToBoth, 1);
+    av_channel_layout_uninit(&from);
+    av_channel_layout_uninit(&to);
+    if (r < 0 || swr_init(f->resampler) < 0) {
+        swr_free(&f->resampler);
+        return false;
+    }
+    f->resampleRate = in->sample_rate;
+    f->resampleFormat = in->format;
+    return av_channel_layout_copy(&f->resampleLayout, &layout) >= 0;
+}
+
+// Queues converted sound; what does not fit is dropped and counts as played.
+void QueueSound(Film* f, int frames) {
+    if (frames <= 0) return;
+    f->soundFrames += frames;
+    const uint32_t bytes = static_cast<uint32_t>(frames) * kFilmSoundChannels * sizeof(int16_t);
+    if (f->queue <= 0 || AudioQueuePush(f->queue, f->pcm.data(), bytes) != 0) f->droppedFrames += frames;
+}
+
+// Converts the decoded sound frame; false when it cannot be.
+bool ConvertSound(Film* f) {
+    AVFrame* in = f->frame;
+    if (in->nb_samples <= 0) return true;
+    if (in->nb_samples > kMaxSoundFrameSamples || !SetUpResampler(f, in)) return false;
+    f->pcm.resize(static_cast<size_t>(kConvertFrames) * kFilmSoundChannels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(f->pcm.data())};
+    const uint8_t** data = const_cast<const uint8_t**>(in->extended_data);
+    int got = swr_convert(f->resampler, out, kConvertFrames, data, in->nb_samples);
+    // What did not fit comes out in further calls without input.
+    while (got > 0) {
+        QueueSound(f, got);
+        if (got < kConvertFrames) break;
+        got = swr_convert(f->resampler, out, kConvertFrames, nullptr, 0);
+    }
+    return got >= 0;
+}
+
+// Decodes sound until it runs the lead ahead of the clock, or all of it when `all`.
+void DecodeSound(Film* f, bool all) {
+    while (!f->audioDone && (all || FramesToNs(f->soundFrames) < static_cast<int64_t>(f->clockNs) + kSoundLeadNs)) {
+        const int r = avcodec_receive_frame(f->audio, f->frame);
+        if (r == 0) {
+            const int64_t pts = f->frame->best_effort_timestamp;
+            const int64_t ns = pts == AV_NOPTS_VALUE ? FramesToNs(f->soundFrames)
+                                                     : StreamNs(pts, &f->firstAudioPts, f->audioTimeBase);
+            const bool ok = !Runaway(f, ns, f->lastAudioNs) && ConvertSound(f) &&
+                            !(f->lengthNs > 0 && FramesToNs(f->soundFrames) > f->lengthNs + kTimestampSlackNs);
+            f->lastAudioNs = ns;
+            av_frame_unref(f->frame);
+            if (!ok) {
+                f->broken = true;
+                f->audioDone = true;
+            }
+            continue;
+        }
+        if (r != AVERROR(EAGAIN) ||
+            !FeedDecoder(f, f->audio, &f->audioPackets, &f->audioFlushed, &f->audioFailures)) {
+            f->audioDone = true;
+            return;
+        }
+        // Reading for the sound stops while the picture's queue is full; the picture reads on.
+        if (!all && f->audioPackets.empty() && f->videoPackets.size() >= kQueuedPacketLimit) return;
+    }
+}
+
+// The sound's played position leads the clock while the output plays it.
+void FollowSound(Film* f) {
+    if (f->queue <= 0 || f->paused) return;
+    uint64_t played = 0;
+    uint32_t queued = 0;
+    if (AudioQueuePlayedFrames(f->queue, &played) != 0 || AudioQueuedBytes(f->queue, &queued) != 0) return;
+    const int64_t positionNs = FramesToNs(static_cast<int64_t>(played) + f->droppedFrames);
+    if (played != f->lastPlayed) {
+        f->lastPlayed = played;
+        f->lastPlayedClockNs = f->clockNs;
+        f->consuming = true;
+        const int64_t drift = static_cast<int64_t>(f->clockNs) - positionNs;
+        if (drift > kSyncToleranceNs || drift < -kSyncToleranceNs) f->clockNs = static_cast<uint64_t>(positionNs);
+    } else if (f->clockNs - f->lastPlayedClockNs > static_cast<uint64_t>(kSoundStallNs)) {
+        f->consuming = false;
+    }
+    if (!f->consuming && queued > 0 && positionNs + kSoundStaleNs < static_cast<int64_t>(f->clockNs)) {
+        AudioQueueClear(f->queue);
+        f->droppedFrames += queued / (kFilmSoundChannels * sizeof(int16_t));
+    }
+}
+
+bool SoundPlayed(const Film* f) {
+    if (f->audioStream < 0) return true;
+    if (!f->audioDone) return false;
+    uint32_t queued = 0;
+    if (f->queue > 0 && f->consuming && AudioQueuedBytes(f->queue, &queued) == 0) return queued == 0;
+    // A sound output that does not play: the sound's time has passed.
+    return f->clockNs >= static_cast<uint64_t>(FramesToNs(f->soundFrames));
+}
+
+// Sound only: the view stays black. The game presents nothing during a film, so a renderer
+// lost meanwhile is restored here (memory surfaces keep their contents).
 void Present(Film* f) {
-    if (f->shown.empty()) return;
-    SDL_Renderer* renderer = VideoSdlRenderer();
-    if (!renderer) return;
-    // A renderer made again (device reset, display re-created) needs its own texture.
-    if (f->texture && f->textureRenderer != renderer) {
-        SDL_DestroyTexture(f->texture);
-        f->texture = nullptr;
-    }
-    if (!f->texture) {
-        f->texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                       f->width, f->height);
-        f->textureRenderer = renderer;
-        if (!f->texture) return;
-        SDL_SetTextureScaleMode(f->texture, SDL_ScaleModeLinear);
-    }
-    SDL_UpdateTexture(f->texture, nullptr, f->shown.data(), f->width * 3);
-    const ViewMapping m = CurrentViewMapping();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_Rect out{m.outX, m.outY, m.outW, m.outH};
-    SDL_RenderCopy(renderer, f->texture, nullptr, m.outW > 0 && m.outH > 0 ? &out : nullptr);
-    SDL_RenderPresent(renderer);
+    const uint8_t* picture = f->shown.empty() ? nullptr : f->shown.data();
+    int result = VideoPresentFilm(picture, f->width, f->height);
+    if (result == VideoErrSurfaceLost && VideoRestoreAllSurfaces() == 0)
+        result = VideoPresentFilm(picture, f->width, f->height);
+    f->unpresented = result != 0;
 }
 
 void Complete(Film* f) {
     if (f->completed) return;
     f->completed = true;
+    if (f->queue > 0) AudioStop(f->queue);
     f->events.push_back(FilmEventComplete);
     PostMessage(WM_FILMNOTIFY, 0, 0);
+}
+
+// The best stream of a kind with its decoder open, or -1.
+int OpenDecoder(Film* f, AVMediaType type, int related, AVCodecContext** context, bool* noDecoder) {
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(f->format, type, -1, related, &codec, 0);
+    if (index == AVERROR_DECODER_NOT_FOUND) *noDecoder = true;
+    if (index < 0 || !codec) return -1;
+    *context = avcodec_alloc_context3(codec);
+    if (!*context || avcodec_parameters_to_context(*context, f->format->streams[index]->codecpar) < 0 ||
+        avcodec_open2(*context, codec, nullptr) < 0) {
+        avcodec_free_context(context);
+        *noDecoder = true;
+        return -1;
+    }
+    return index;
 }
 
 bool OpenStreams(Film* f, const char* name) {
@@ -236,40 +442,60 @@ bool OpenStreams(Film* f, const char* name) {
         Trace("not playable", name);
         return false;
     }
-    const AVCodec* codec = nullptr;
-    f->videoStream = av_find_best_stream(f->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (f->videoStream < 0 || !codec) {
-        Trace(f->videoStream == AVERROR_DECODER_NOT_FOUND ? "no decoder" : "no picture", name);
-        return false;
-    }
-    AVStream* stream = f->format->streams[f->videoStream];
-    const AVCodecParameters* par = stream->codecpar;
-    if (par->width <= 0 || par->height <= 0 || par->width > kFilmMaxPicture ||
-        par->height > kFilmMaxPicture) {
-        Trace("too large", name);
-        return false;
-    }
-    f->video = avcodec_alloc_context3(codec);
     f->frame = av_frame_alloc();
     f->packet = av_packet_alloc();
-    if (!f->video || !f->frame || !f->packet) {
+    if (!f->frame || !f->packet) {
         Trace("out of memory", name);
         return false;
     }
-    if (avcodec_parameters_to_context(f->video, par) < 0 || avcodec_open2(f->video, codec, nullptr) < 0) {
-        Trace("no decoder", name);
+    bool noDecoder = false;
+    f->videoStream = OpenDecoder(f, AVMEDIA_TYPE_VIDEO, -1, &f->video, &noDecoder);
+    if (f->videoStream >= 0) {
+        const AVStream* stream = f->format->streams[f->videoStream];
+        const AVCodecParameters* par = stream->codecpar;
+        if (par->width <= 0 || par->height <= 0 || par->width > kFilmMaxPicture || par->height > kFilmMaxPicture) {
+            Trace("too large", name);
+            return false;
+        }
+        f->width = par->width;
+        f->height = par->height;
+        f->timeBase = stream->time_base;
+        if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
+            f->frameNs = av_rescale_q(1, av_inv_q(stream->avg_frame_rate), AVRational{1, 1000000000});
+        if (f->frameNs < kMinFrameNs || f->frameNs > kTimestampSlackNs) f->frameNs = kDefaultFrameNs;
+        f->decoderDone = false;
+    }
+    f->audioStream = OpenDecoder(f, AVMEDIA_TYPE_AUDIO, f->videoStream, &f->audio, &noDecoder);
+    if (f->audioStream >= 0) {
+        const AVCodecParameters* par = f->format->streams[f->audioStream]->codecpar;
+        if (par->ch_layout.nb_channels < 1 || par->ch_layout.nb_channels > kMaxSoundChannels ||
+            par->sample_rate < kMinSoundRate || par->sample_rate > kMaxSoundRate) {
+            Trace("too large", name);
+            return false;
+        }
+        f->audioTimeBase = f->format->streams[f->audioStream]->time_base;
+        f->audioDone = false;
+    }
+    if (f->videoStream < 0 && f->audioStream < 0) {
+        Trace(noDecoder ? "no decoder" : "not playable", name);
         return false;
     }
-    f->width = par->width;
-    f->height = par->height;
-    f->timeBase = stream->time_base;
-    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
-        f->frameNs = av_rescale_q(1, av_inv_q(stream->avg_frame_rate), AVRational{1, 1000000000});
-    if (f->frameNs < kMinFrameNs || f->frameNs > kTimestampSlackNs) f->frameNs = kDefaultFrameNs;
     // A stated length past any film's is no length at all.
     if (f->format->duration > 0 && f->format->duration < INT64_MAX / 1000)
         f->lengthNs = f->format->duration * 1000;
     return true;
+}
+
+// The film's sound output; in silent mode there is none and the film plays silent.
+void OpenSound(Film* f, int volume) {
+    if (f->audioStream < 0) return;
+    f->queue = AudioCreateQueue(kFilmSoundChannels, AudioOutputRate);
+    if (f->queue <= 0) {
+        f->queue = 0;
+        return;
+    }
+    AudioSetVolume(f->queue, volume < AudioVolumeSilent ? AudioVolumeSilent : volume > 0 ? 0 : volume);
+    AudioPlay(f->queue, false);
 }
 
 }  // namespace
@@ -278,9 +504,9 @@ namespace detail {
 
 bool AvFilmChosen() { return !UsingNullBackend() || g_avOnNull; }
 
-bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int) {
+bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) {
     AvFilmStop();
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(g_logLevel);
     if (path && std::strlen(path) > kFilmMaxPath) {
         Trace("name too long", path);
         return false;
@@ -318,6 +544,7 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int) {
         Release(f);
         return false;
     }
+    OpenSound(f, volume);
     f->lastNs = MonotonicNs();
     g_film = f;
     return true;
@@ -330,6 +557,10 @@ void AvFilmSetPaused(bool paused) {
     AvFilmService();  // the time so far counts
     g_film->paused = paused;
     g_film->lastNs = MonotonicNs();
+    if (g_film->queue > 0 && !g_film->completed) {
+        if (paused) AudioStop(g_film->queue);
+        else AudioPlay(g_film->queue, false);
+    }
 }
 
 void AvFilmStop() {
@@ -345,7 +576,7 @@ int AvFilmNextEvent() {
 }
 
 bool AvFilmNativeSize(int* width, int* height) {
-    if (!g_film) return false;
+    if (!g_film || g_film->videoStream < 0) return false;
     *width = g_film->width;
     *height = g_film->height;
     return true;
@@ -357,12 +588,14 @@ void AvFilmService() {
     const uint64_t now = MonotonicNs();
     if (!f->paused) f->clockNs += now - f->lastNs;
     f->lastNs = now;
+    FollowSound(f);
     bool fresh = false;
-    while (!f->decoderDone) {
+    while (!f->decoderDone && !f->broken) {
         if (!f->havePending) {
             f->havePending = DecodeNext(f);
             if (!f->havePending) {
                 f->decoderDone = true;
+                FreePackets(&f->videoPackets);
                 break;
             }
         }
@@ -373,13 +606,13 @@ void AvFilmService() {
         f->havePending = false;
         fresh = true;
     }
+    // Sound read ahead while the picture was fed is decoded at once, so its queue stays short.
+    DecodeSound(f, f->audioPackets.size() >= kQueuedPacketLimit);
+    DecodeSound(f, false);
     if (fresh) f->picturesShown += 1;
-    if (fresh || (!f->shown.empty() && now - f->lastPresentNs >= kRepaintNs)) {
-        Present(f);
-        f->lastPresentNs = now;
-    }
+    if (fresh || f->unpresented || VideoFilmNeedsRepaint()) Present(f);
     const uint64_t endNs = f->shownNs < 0 ? 0 : static_cast<uint64_t>(f->shownNs + f->frameNs);
-    if (f->decoderDone && f->clockNs >= endNs) Complete(f);
+    if (f->broken || (f->decoderDone && f->clockNs >= endNs && SoundPlayed(f))) Complete(f);
 }
 
 }  // namespace detail
@@ -389,14 +622,48 @@ void UseAvFilmOnNullBackend(bool use) {
     g_avOnNull = use;
 }
 
+void FilmQuietLog(bool quiet) { g_logLevel = quiet ? AV_LOG_QUIET : AV_LOG_ERROR; }
+
 int FilmPicturesShown() { return g_film ? g_film->picturesShown : 0; }
 
-bool FilmLastPicture(std::vector<uint8_t>* rgb, int* width, int* height) {
-    if (!g_film || g_film->shown.empty()) return false;
-    *rgb = g_film->shown;
-    *width = g_film->width;
-    *height = g_film->height;
-    return true;
+void FilmSkipTime(uint64_t ns) {
+    if (g_film) g_film->clockNs += ns;
 }
+
+int FilmBareDecode(const char* path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path, av_find_input_format("avi"), nullptr) < 0) return -1;
+    const AVCodec* codec = nullptr;
+    AVCodecContext* video = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    int pictures = -1;
+    const int stream = avformat_find_stream_info(format, nullptr) < 0
+                           ? -1
+                           : av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream >= 0 && codec && packet && frame && (video = avcodec_alloc_context3(codec)) &&
+        avcodec_parameters_to_context(video, format->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(video, codec, nullptr) >= 0) {
+        pictures = 0;
+        bool more = true;
+        while (more) {
+            more = av_read_frame(format, packet) >= 0;
+            if (more && packet->stream_index != stream) {
+                av_packet_unref(packet);
+                continue;
+            }
+            avcodec_send_packet(video, more ? packet : nullptr);
+            av_packet_unref(packet);
+            while (avcodec_receive_frame(video, frame) == 0) pictures += 1;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&video);
+    avformat_close_input(&format);
+    return pictures;
+}
+
+int64_t FilmSoundFrames() { return g_film ? g_film->soundFrames : 0; }
 
 }  // namespace sys

@@ -10,17 +10,26 @@
 #include <cstring>
 
 #include "sys/backend.h"
+#include "sys/profile_manual.h"
 
 namespace sys {
 namespace {
 
 constexpr char Magic[] = "QFPROFILE1";
 constexpr size_t MagicBytes = sizeof Magic - 1;
-// Far above any store the game writes; a bigger file is not ours.
+// Far above any store the game writes; what lies beyond is read as damage.
 constexpr size_t MaxFileBytes = 64 * 1024;
 
-ProfileValues g_nullValues;
-bool g_nullExists = false;
+struct NullStore {
+    ProfileValues values;
+    bool exists = false;
+    bool failOpen = false;
+    bool failCreate = false;
+    bool failWrite = false;
+    int writes = 0;
+};
+NullStore g_null;
+bool g_failBeforeRename = false;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -37,25 +46,22 @@ ProfileValue* Find(ProfileValues* values, const char* name) {
     return nullptr;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+// At most MaxFileBytes of the file; false when it cannot be opened or read.
+bool ReadFileStart(const std::string& path, std::vector<uint8_t>* bytes) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    uint8_t buffer[4096];
-    bool ok = true;
-    for (;;) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        bytes->insert(bytes->end(), buffer, buffer + n);
-        if (bytes->size() > MaxFileBytes) {
-            ok = false;
-            break;
-        }
-        if (n < sizeof buffer) {
-            ok = std::ferror(f) == 0;
-            break;
-        }
-    }
+    bytes->resize(MaxFileBytes);
+    const size_t n = std::fread(bytes->data(), 1, bytes->size(), f);
+    bytes->resize(n);
+    const bool ok = std::ferror(f) == 0;
     std::fclose(f);
     return ok;
+}
+
+bool IsForeignFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileStart(path, &bytes)) return false;
+    return bytes.size() < MagicBytes || std::memcmp(bytes.data(), Magic, MagicBytes) != 0;
 }
 
 bool MakeDirectories(const std::string& dir) {
@@ -67,12 +73,25 @@ bool MakeDirectories(const std::string& dir) {
     return true;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || !MakeDirectories(path.substr(0, slash))) return false;
-    const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+bool SyncDirectory(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    return close(fd) == 0 && synced;
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The complete temporary file beside path, synced; its name, or empty on failure.
+std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (!MakeDirectories(Folder(path))) return {};
+    const std::string temp = path + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return {};
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -81,11 +100,40 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         done += static_cast<size_t>(n);
     }
     const bool written = done == bytes.size() && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temp.c_str(), path.c_str()) != 0) {
+    if (close(fd) != 0 || !written || g_failBeforeRename) {
+        unlink(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string temp = WriteTemporary(path, bytes);
+    if (temp.empty()) return false;
+    // Whatever stood there is the user's; keep it rather than replace it unseen.
+    if (IsForeignFile(path) && rename(path.c_str(), ProfileBadFilePath(path).c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }
-    return true;
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return SyncDirectory(Folder(path));
+}
+
+// link() refuses an existing name, so a store made meanwhile is never replaced.
+ProfileCreateResult CreateFileExclusively(const std::string& path, const std::vector<uint8_t>& bytes) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) return ProfileCreateResult::Exists;
+    const std::string temp = WriteTemporary(path, bytes);
+    if (temp.empty()) return ProfileCreateResult::Failed;
+    const int linked = link(temp.c_str(), path.c_str());
+    const int linkError = errno;
+    unlink(temp.c_str());
+    if (linked != 0)
+        return linkError == EEXIST ? ProfileCreateResult::Exists : ProfileCreateResult::Failed;
+    return SyncDirectory(Folder(path)) ? ProfileCreateResult::Created : ProfileCreateResult::Failed;
 }
 
 }  // namespace
@@ -103,27 +151,55 @@ std::string ProfileFilePath() {
     return base + "/quillfray2/profile";
 }
 
+std::string ProfileBadFilePath(const std::string& path) { return path + ".bad"; }
+
+bool ProfileReadFile(const std::string& path, ProfileValues* values) {
+    values->clear();
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !ReadFileStart(path, &bytes)) return false;
+    ParseProfileValues(bytes.data(), bytes.size(), values);
+    return true;
+}
+
+bool ProfileWriteFile(const std::string& path, const ProfileValues& values) {
+    return !path.empty() && WriteFileAtomically(path, EncodeProfile(values));
+}
+
+ProfileCreateResult ProfileCreateFile(const std::string& path, const ProfileValues& values) {
+    if (path.empty()) return ProfileCreateResult::Failed;
+    return CreateFileExclusively(path, EncodeProfile(values));
+}
+
 bool ProfileRead(ProfileValues* values) {
     values->clear();
     if (UsingNullBackend()) {
-        if (!g_nullExists) return false;
-        *values = g_nullValues;
+        if (!g_null.exists || g_null.failOpen) return false;
+        *values = g_null.values;
         return true;
     }
-    const std::string path = ProfileFilePath();
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !ReadWholeFile(path, &bytes)) return false;
-    return ParseProfile(bytes.data(), bytes.size(), values);
+    return ProfileReadFile(ProfileFilePath(), values);
 }
 
 bool ProfileWrite(const ProfileValues& values) {
     if (UsingNullBackend()) {
-        g_nullValues = values;
-        g_nullExists = true;
+        if (g_null.failWrite) return false;
+        g_null.values = values;
+        g_null.exists = true;
+        g_null.writes += 1;
         return true;
     }
-    const std::string path = ProfileFilePath();
-    return !path.empty() && WriteFileAtomically(path, EncodeProfile(values));
+    return ProfileWriteFile(ProfileFilePath(), values);
+}
+
+ProfileCreateResult ProfileCreate(const ProfileValues& values) {
+    if (UsingNullBackend()) {
+        if (g_null.exists) return ProfileCreateResult::Exists;
+        if (g_null.failCreate) return ProfileCreateResult::Failed;
+        g_null.values = values;
+        g_null.exists = true;
+        return ProfileCreateResult::Created;
+    }
+    return ProfileCreateFile(ProfileFilePath(), values);
 }
 
 bool ProfileQuery(const ProfileValues& values, const char* name, void* out, size_t capacity) {
@@ -149,6 +225,19 @@ bool ProfileSet(ProfileValues* values, const char* name, const void* data, size_
     return true;
 }
 
+bool ProfileSetString(ProfileValues* values, const char* name, const char* text) {
+    return ProfileSet(values, name, text, std::strlen(text) + 1);
+}
+
+bool ProfileRemove(ProfileValues* values, const char* name) {
+    for (auto it = values->begin(); it != values->end(); ++it) {
+        if (it->name != name) continue;
+        values->erase(it);
+        return true;
+    }
+    return false;
+}
+
 std::vector<uint8_t> EncodeProfile(const ProfileValues& values) {
     std::vector<uint8_t> out(Magic, Magic + MagicBytes);
     out.push_back(static_cast<uint8_t>(values.size()));
@@ -162,38 +251,55 @@ std::vector<uint8_t> EncodeProfile(const ProfileValues& values) {
     return out;
 }
 
-bool ParseProfile(const uint8_t* data, size_t size, ProfileValues* values) {
+ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values) {
     values->clear();
-    if (size < MagicBytes + 2 || std::memcmp(data, Magic, MagicBytes) != 0) return false;
+    if (size < MagicBytes || std::memcmp(data, Magic, MagicBytes) != 0) return ProfileParse::Foreign;
     size_t at = MagicBytes;
+    if (size - at < 2) return ProfileParse::Damaged;
     const size_t count = static_cast<size_t>(data[at]) | static_cast<size_t>(data[at + 1]) << 8;
     at += 2;
-    if (count > ProfileMaxValues) return false;
-    ProfileValues parsed;
     for (size_t i = 0; i < count; ++i) {
-        if (size - at < 1) return false;
-        const size_t nameBytes = data[at++];
-        if (nameBytes == 0 || nameBytes > ProfileMaxNameBytes || size - at < nameBytes + 4) return false;
-        std::string name(reinterpret_cast<const char*>(data + at), nameBytes);
-        at += nameBytes;
-        const uint32_t valueBytes = GetU32(data + at);
-        at += 4;
+        if (i >= ProfileMaxValues || size - at < 1) return ProfileParse::Damaged;
+        const size_t nameBytes = data[at];
+        if (nameBytes == 0 || nameBytes > ProfileMaxNameBytes || size - at - 1 < nameBytes + 4)
+            return ProfileParse::Damaged;
+        std::string name(reinterpret_cast<const char*>(data + at + 1), nameBytes);
+        const uint32_t valueBytes = GetU32(data + at + 1 + nameBytes);
+        const size_t dataAt = at + 1 + nameBytes + 4;
         if (name.find('\0') != std::string::npos || valueBytes > ProfileMaxValueBytes ||
-            size - at < valueBytes || Find(&parsed, name.c_str()))
-            return false;
-        parsed.push_back({std::move(name), std::vector<uint8_t>(data + at, data + at + valueBytes)});
-        at += valueBytes;
+            size - dataAt < valueBytes || Find(values, name.c_str()))
+            return ProfileParse::Damaged;
+        values->push_back({std::move(name), std::vector<uint8_t>(data + dataAt, data + dataAt + valueBytes)});
+        at = dataAt + valueBytes;
     }
-    if (at != size) return false;
-    *values = std::move(parsed);
+    return at == size ? ProfileParse::Whole : ProfileParse::Damaged;
+}
+
+bool ParseProfile(const uint8_t* data, size_t size, ProfileValues* values) {
+    if (ParseProfileValues(data, size, values) == ProfileParse::Whole) return true;
+    values->clear();
+    return false;
+}
+
+ProfileValues& NullProfileValues() { return g_null.values; }
+
+void NullProfileReset() { g_null = NullStore{}; }
+
+void NullProfileFailOpen(bool fail) { g_null.failOpen = fail; }
+void NullProfileFailCreate(bool fail) { g_null.failCreate = fail; }
+void NullProfileFailWrite(bool fail) { g_null.failWrite = fail; }
+bool NullProfileExists() { return g_null.exists; }
+int NullProfileWriteCount() { return g_null.writes; }
+
+bool NullProfileRemoveValue(const char* name) { return ProfileRemove(&g_null.values, name); }
+
+bool NullProfileLengthenValue(const char* name, size_t extraBytes) {
+    ProfileValue* v = Find(&g_null.values, name);
+    if (!v) return false;
+    v->data.resize(v->data.size() + extraBytes, 0);
     return true;
 }
 
-ProfileValues& NullProfileValues() { return g_nullValues; }
-
-void NullProfileReset() {
-    g_nullValues.clear();
-    g_nullExists = false;
-}
+void ProfileFailBeforeRename(bool fail) { g_failBeforeRename = fail; }
 
 }  // namespace sys

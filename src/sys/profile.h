@@ -1,6 +1,8 @@
 // The profile store's backing: named binary values of one key, kept in a file of their own
 // in $XDG_CONFIG_HOME/quillfray2/ (else ~/.config/quillfray2/), readable only by the user and
-// replaced atomically on every write. The null back end keeps the values in memory.
+// replaced atomically on every write (temporary file, fsync, rename, fsync of the folder: a
+// crash leaves the old file or the new one). The null back end keeps the values in memory;
+// its test controls are in sys/profile_manual.h. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -20,23 +22,44 @@ struct ProfileValue {
 };
 using ProfileValues = std::vector<ProfileValue>;
 
-// Reads the store; false when it does not exist or cannot be read (as a missing key).
+// Reads the store; false when it does not exist or cannot be opened (as a missing key). A
+// damaged file gives the values before the damage; a file that is not a profile gives none.
 bool ProfileRead(ProfileValues* values);
-// Replaces the store; false when it cannot be written.
+// Replaces the store, creating it when missing; false when it cannot be written. A file
+// that is not a profile is first moved aside to "profile.bad".
 bool ProfileWrite(const ProfileValues& values);
+
+enum class ProfileCreateResult { Created, Exists, Failed };
+// Makes a new store holding these values; never touches one that exists.
+ProfileCreateResult ProfileCreate(const ProfileValues& values);
+
+// The same on a file of the caller's choice (the tools).
+bool ProfileReadFile(const std::string& path, ProfileValues* values);
+bool ProfileWriteFile(const std::string& path, const ProfileValues& values);
+ProfileCreateResult ProfileCreateFile(const std::string& path, const ProfileValues& values);
 
 // Copies a value of at most capacity bytes; false when it is missing or longer.
 bool ProfileQuery(const ProfileValues& values, const char* name, void* out, size_t capacity);
 // Sets or adds a value; false when the name or the data is too long or the store is full.
 bool ProfileSet(ProfileValues* values, const char* name, const void* data, size_t size);
+// A text is stored with its terminating zero.
+bool ProfileSetString(ProfileValues* values, const char* name, const char* text);
+// Removes a value; false when there was none.
+bool ProfileRemove(ProfileValues* values, const char* name);
 
 // The file format: "QFPROFILE1", u16 count, then per value u8 name length, name, u32 size,
-// data (little-endian). Parsing checks every length; false on anything malformed.
+// data (little-endian). Every length is checked.
 std::vector<uint8_t> EncodeProfile(const ProfileValues& values);
+enum class ProfileParse { Whole, Damaged, Foreign };
+// Damaged: the values before the first malformed one; Foreign (not this format): none.
+ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values);
+// Only a whole, well-formed file; false (and no values) on anything else.
 bool ParseProfile(const uint8_t* data, size_t size, ProfileValues* values);
 
 // The real back end's file path (empty when no home is known).
 std::string ProfileFilePath();
+// The name a file that is not a profile is moved aside to, beside the profile.
+std::string ProfileBadFilePath(const std::string& path);
 // Null back end: the stored values; reset makes the store missing again.
 ProfileValues& NullProfileValues();
 void NullProfileReset();

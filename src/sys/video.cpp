@@ -97,6 +97,25 @@ void VideoSetTickRate(int64_t ticksPerSecond) {
     if (!UsingNullBackend()) vi::sdl::SetTickRate(ticksPerSecond);
 }
 
+VideoRect VideoOutputRect() { return UsingNullBackend() ? vi::null::OutputRect() : vi::sdl::OutputRect(); }
+
+int VideoPresentFilm(const uint8_t* rgb, int width, int height) {
+    if (rgb && (width <= 0 || height <= 0 || width > VideoMaxSurfaceSide || height > VideoMaxSurfaceSide))
+        return VideoErrBadRect;
+    return UsingNullBackend() ? vi::null::PresentFilm(rgb, width, height) : vi::sdl::PresentFilm(rgb, width, height);
+}
+
+bool VideoFilmNeedsRepaint() {
+    return UsingNullBackend() ? vi::null::FilmNeedsRepaint() : vi::sdl::FilmNeedsRepaint();
+}
+
+void VideoReleaseFilm() {
+    if (UsingNullBackend())
+        vi::null::ReleaseFilm();
+    else
+        vi::sdl::ReleaseFilm();
+}
+
 namespace video_internal {
 
 // The counter the game's ReadTsc reads (the manual clock on the null back end).

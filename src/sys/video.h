@@ -83,6 +83,21 @@ constexpr int64_t FullScreenGraceMs = 1000;
 FullScreenGrant JudgeFullScreen(int windowW, int windowH, int displayW, int displayH,
                                 int64_t waitedMs);
 
+// --- The film's picture (what sys/film draws with) -------------------------------------------
+// The view's output rectangle in output pixels: the whole output in its aspect, between black
+// bars when the output's aspect differs; empty without a display.
+VideoRect VideoOutputRect();
+// Shows a film picture, RGB24 rows top first at width x height (the film's native size),
+// stretched into the output rectangle with linear filtering and black around it; a null
+// picture shows the view black. 0, or a failure (no display; surface lost, which the game's
+// own present restores).
+int VideoPresentFilm(const uint8_t* rgb, int width, int height);
+// Whether the output was exposed or resized, or the renderer made again, since the last film
+// present: the picture must be shown again.
+bool VideoFilmNeedsRepaint();
+// Frees what the film's presents keep (the film closed).
+void VideoReleaseFilm();
+
 // --- Memory surfaces -----------------------------------------------------------------------
 // Pitch is the width in pixels; the memory never moves until the surface is released.
 constexpr int VideoMaxSurfaceSide = 4096;
@@ -149,6 +164,7 @@ uint64_t NullVideoClock();
 void NullVideoAdvanceClock(int64_t ns);
 struct NullVideoRecord {
     int presents = 0, restores = 0, primaryCreations = 0, modeSets = 0, modeRestores = 0;
+    int filmPresents = 0;
     int deviceOpens = 0, deviceCloses = 0, liveSurfaces = 0;
     bool fullScreen = false, primary = false, device = false, clipper = false;
     int windowX = 0, windowY = 0, windowW = 0, windowH = 0;
@@ -158,5 +174,10 @@ const NullVideoRecord& NullVideoState();
 const std::vector<uint16_t>& NullVideoFrontBuffer();
 int NullVideoFrontWidth();
 int NullVideoFrontHeight();
+// The window was exposed: a film must present its picture again.
+void NullVideoInvalidate();
+// The pixel (x, y) of the last film picture presented, as RGB; false outside it, before any and
+// after a black present.
+bool NullVideoFilmPixel(int x, int y, uint8_t rgb[3]);
 
 }  // namespace sys

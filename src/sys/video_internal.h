@@ -39,6 +39,10 @@ int Present(VideoSurface* source, const VideoRect& rect);
 int RestoreAll();
 int QueryVerticalBlank();
 void SetTickRate(int64_t ticksPerSecond);
+VideoRect OutputRect();
+int PresentFilm(const uint8_t* rgb, int width, int height);
+bool FilmNeedsRepaint();
+void ReleaseFilm();
 }  // namespace sdl
 
 namespace null {
@@ -62,6 +66,10 @@ int Present(VideoSurface* source, const VideoRect& rect);
 int RestoreAll();
 int QueryVerticalBlank();
 void SurfaceCountChanged(int delta);
+VideoRect OutputRect();
+int PresentFilm(const uint8_t* rgb, int width, int height);
+bool FilmNeedsRepaint();
+void ReleaseFilm();
 }  // namespace null
 
 }  // namespace sys::video_internal

@@ -42,6 +42,10 @@ struct NullVideo {
     NullVideoRecord record;
     std::vector<uint16_t> front;
     int frontW = 0, frontH = 0;
+    // The last film picture presented (RGB24) and whether the output needs it again.
+    std::vector<uint8_t> film;
+    int filmW = 0, filmH = 0;
+    bool filmDirty = true;
 };
 
 NullVideo& State() {
@@ -55,6 +59,18 @@ NullVideo& State() {
 }
 
 }  // namespace
+
+void NullVideoInvalidate() { State().filmDirty = true; }
+
+bool NullVideoFilmPixel(int x, int y, uint8_t rgb[3]) {
+    const NullVideo& s = State();
+    if (x < 0 || y < 0 || x >= s.filmW || y >= s.filmH) return false;
+    const uint8_t* p = &s.film[(static_cast<size_t>(y) * s.filmW + x) * 3];
+    rgb[0] = p[0];
+    rgb[1] = p[1];
+    rgb[2] = p[2];
+    return true;
+}
 
 void NullVideoReset() {
     State() = NullVideo{};
@@ -187,6 +203,7 @@ int CreatePrimary(int width, int height) {
     s.frontH = height;
     s.front.assign(static_cast<size_t>(width) * height, 0);
     s.blankOrigin = ClockNow();
+    s.filmDirty = true;
     return 0;
 }
 
@@ -229,6 +246,7 @@ int RestoreAll() {
     if (int fault = TakeFault(VideoFault::Restore)) return fault;
     State().lost = false;
     State().record.restores += 1;
+    State().filmDirty = true;
     return 0;
 }
 
@@ -240,6 +258,39 @@ int QueryVerticalBlank() {
 }
 
 void SurfaceCountChanged(int delta) { g_liveSurfaces += delta; }
+
+VideoRect OutputRect() {
+    const NullVideo& s = State();
+    if (!s.record.primary) return VideoRect{};
+    const int w = s.record.fullScreen ? s.desktop.width : s.record.windowW;
+    const int h = s.record.fullScreen ? s.desktop.height : s.record.windowH;
+    if (w <= 0 || h <= 0) return VideoRect{0, 0, s.frontW, s.frontH};
+    return FitViewRect(w, h, s.frontW, s.frontH);
+}
+
+int PresentFilm(const uint8_t* rgb, int width, int height) {
+    NullVideo& s = State();
+    if (!s.record.primary) return VideoErrGeneric;
+    if (s.lost) return VideoErrSurfaceLost;
+    if (rgb) {
+        s.film.assign(rgb, rgb + static_cast<size_t>(width) * height * 3);
+        s.filmW = width;
+        s.filmH = height;
+    } else {
+        s.film.clear();
+        s.filmW = s.filmH = 0;
+    }
+    s.filmDirty = false;
+    s.record.filmPresents += 1;
+    return 0;
+}
+
+bool FilmNeedsRepaint() { return State().filmDirty; }
+
+void ReleaseFilm() {
+    State().film.clear();
+    State().filmW = State().filmH = 0;
+}
 
 }  // namespace null
 }  // namespace video_internal

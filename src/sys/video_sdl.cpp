@@ -39,6 +39,10 @@ struct SdlVideo {
     bool captured = false;
     std::vector<uint32_t> capture;
     int captureW = 0, captureH = 0;
+    // The film's picture: a texture at its native size, made again with the renderer.
+    SDL_Texture* filmTexture = nullptr;
+    int filmW = 0, filmH = 0;
+    std::atomic<bool> filmDirty{true};
 };
 
 SdlVideo& V() {
@@ -71,6 +75,7 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
         case SDL_RENDER_DEVICE_RESET:
         case SDL_RENDER_TARGETS_RESET:
             v.lost = true;
+            v.filmDirty = true;
             break;
         case SDL_DISPLAYEVENT:
             if (v.renderer && !v.fullScreen) v.wrongMode = true;
@@ -79,6 +84,9 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
             if (event->window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED && v.renderer &&
                 !v.fullScreen)
                 v.wrongMode = true;
+            if (event->window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                v.filmDirty = true;
             break;
         default:
             break;
@@ -88,6 +96,8 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
 
 void DestroyRenderer() {
     SdlVideo& v = V();
+    if (v.filmTexture) SDL_DestroyTexture(v.filmTexture);
+    v.filmTexture = nullptr;
     if (v.texture) SDL_DestroyTexture(v.texture);
     if (v.renderer) SDL_DestroyRenderer(v.renderer);
     v.texture = nullptr;
@@ -156,6 +166,7 @@ int MakeRenderer(int width, int height) {
     SDL_SetTextureScaleMode(v.texture, SDL_ScaleModeLinear);
     v.texW = width;
     v.texH = height;
+    v.filmDirty = true;
     return 0;
 }
 
@@ -182,6 +193,25 @@ SDL_Rect OutputRect() {
         SetViewMapping(m);
     }
     return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// Reads the output back when a test asked for it, then shows it.
+void FinishPresent() {
+    SdlVideo& v = V();
+    if (v.captureRequested) {
+        int ow = 0, oh = 0;
+        if (SDL_GetRendererOutputSize(v.renderer, &ow, &oh) == 0 && ow > 0 && oh > 0) {
+            v.capture.assign(static_cast<size_t>(ow) * oh, 0);
+            if (SDL_RenderReadPixels(v.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                     v.capture.data(), ow * 4) == 0) {
+                v.captureW = ow;
+                v.captureH = oh;
+                v.captured = true;
+            }
+        }
+        v.captureRequested = false;
+    }
+    SDL_RenderPresent(v.renderer);
 }
 
 }  // namespace
@@ -309,7 +339,7 @@ int CreatePrimary(int width, int height) {
     v.refresh = RefreshHz();
     v.headless = Headless();
     v.mapping = ViewMapping{};
-    OutputRect();
+    sys::OutputRect();
     return 0;
 }
 
@@ -331,27 +361,52 @@ int Present(VideoSurface* source, const VideoRect& rect) {
     const SDL_Rect area{0, 0, w, h};
     const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
     if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return VideoErrGeneric;
-    const SDL_Rect out = OutputRect();
+    const SDL_Rect out = sys::OutputRect();
     if (v.headless && !v.captureRequested) return 0;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
     if (SDL_RenderCopy(v.renderer, v.texture, &area, &out) != 0) return VideoErrGeneric;
     if (v.overlay) v.overlay(v.renderer);
-    if (v.captureRequested) {
-        int ow = 0, oh = 0;
-        if (SDL_GetRendererOutputSize(v.renderer, &ow, &oh) == 0 && ow > 0 && oh > 0) {
-            v.capture.assign(static_cast<size_t>(ow) * oh, 0);
-            if (SDL_RenderReadPixels(v.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                     v.capture.data(), ow * 4) == 0) {
-                v.captureW = ow;
-                v.captureH = oh;
-                v.captured = true;
-            }
-        }
-        v.captureRequested = false;
-    }
-    SDL_RenderPresent(v.renderer);
+    FinishPresent();
     return 0;
+}
+
+VideoRect OutputRect() {
+    if (!V().renderer) return VideoRect{};
+    const SDL_Rect r = sys::OutputRect();
+    return VideoRect{r.x, r.y, r.x + r.w, r.y + r.h};
+}
+
+int PresentFilm(const uint8_t* rgb, int width, int height) {
+    SdlVideo& v = V();
+    if (!v.renderer) return VideoErrGeneric;
+    if (v.lost) return VideoErrSurfaceLost;
+    if (rgb && (!v.filmTexture || v.filmW != width || v.filmH != height)) {
+        if (v.filmTexture) SDL_DestroyTexture(v.filmTexture);
+        v.filmTexture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                          width, height);
+        if (!v.filmTexture) return VideoErrOutOfVideoMemory;
+        SDL_SetTextureScaleMode(v.filmTexture, SDL_ScaleModeLinear);
+        v.filmW = width;
+        v.filmH = height;
+    }
+    v.filmDirty = false;
+    if (rgb && SDL_UpdateTexture(v.filmTexture, nullptr, rgb, width * 3) != 0) return VideoErrGeneric;
+    const SDL_Rect out = sys::OutputRect();
+    if (v.headless && !v.captureRequested) return 0;
+    SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
+    if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
+    if (rgb && SDL_RenderCopy(v.renderer, v.filmTexture, nullptr, &out) != 0) return VideoErrGeneric;
+    FinishPresent();
+    return 0;
+}
+
+bool FilmNeedsRepaint() { return V().filmDirty; }
+
+void ReleaseFilm() {
+    SdlVideo& v = V();
+    if (v.filmTexture) SDL_DestroyTexture(v.filmTexture);
+    v.filmTexture = nullptr;
 }
 
 int RestoreAll() {

@@ -12,18 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/free_ports.h"
 #include "qftool/image_writers.h"
+#include "qftool/muz_tool.h"
 #include "qftool/pak_tool.h"
 
 extern char** environ;
@@ -303,6 +306,30 @@ inline std::vector<ClockSample> ClockSamples(const std::vector<std::string>& lin
             out.push_back(s);
     }
     return out;
+}
+
+inline std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+// The sample music into the folder, every piece but the audible ones (upper-case names) made
+// a silent looping piece, so that whatever the capture holds comes from those.
+inline void SilenceMusicBut(const fs::path& dir, const std::set<std::string>& audible) {
+    std::vector<uint8_t> silent;
+    std::string error;
+    ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(200), 0, &silent, &error)) << error;
+    int pieces = 0;
+    for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
+        if (Upper(item.path().extension().string()) != ".MUZ") continue;
+        pieces += 1;
+        const fs::path to = dir / item.path().filename();
+        if (audible.count(Upper(item.path().filename().string())))
+            fs::copy_file(item.path(), to, fs::copy_options::overwrite_existing);
+        else
+            qftool::WriteBytes(to.string(), silent);
+    }
+    EXPECT_GT(pieces, 2);
 }
 
 // The loudest sample of a disk-driver capture (s16 stereo).

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "game_process.h"
-#include "qftool/muz_tool.h"
 #include "qftool/pak_tool.h"
 
 using namespace e2e;
@@ -21,30 +20,6 @@ namespace {
 
 // Louder than any rounding noise of the mixer; the sample tunes peak in the thousands.
 constexpr int kHeard = 64;
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-
-// The sample music into the folder, every piece but the audible ones (upper-case names) made
-// a silent looping piece, so that whatever the capture holds comes from those.
-void SilenceMusicBut(const fs::path& dir, const std::set<std::string>& audible) {
-    std::vector<uint8_t> silent;
-    std::string error;
-    ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(200), 0, &silent, &error)) << error;
-    int pieces = 0;
-    for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
-        if (Upper(item.path().extension().string()) != ".MUZ") continue;
-        pieces += 1;
-        const fs::path to = dir / item.path().filename();
-        if (audible.count(Upper(item.path().filename().string())))
-            fs::copy_file(item.path(), to, fs::copy_options::overwrite_existing);
-        else
-            qftool::WriteBytes(to.string(), silent);
-    }
-    EXPECT_GT(pieces, 2);
-}
 
 // The loudest sample of each whole window of a capture.
 std::vector<int> WindowPeaks(const fs::path& capture, int windowFrames) {

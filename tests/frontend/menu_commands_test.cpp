@@ -138,9 +138,11 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
 }
 
 TEST(MenuBindingItemsTest, TheBindingItemsOfBothMenus) {
-    for (int code : {0x521, 0x526, 0x821, 0x826, 0x7521, 0x7525, 0x7821, 0x7825, 0x7829})
+    // Every binding of the button pages, weapons 4 to 6 and the chooser included.
+    for (int code : {0x521, 0x526, 0x821, 0x826, 0x7521, 0x7525, 0x7526, 0x7529, 0x7821, 0x7825,
+                     0x7826, 0x7828, 0x7829})
         EXPECT_TRUE(IsBindingItem(code)) << std::hex << code;
-    for (int code : {0x520, 0x527, 0x827, 0x7526, 0x7826, 0x7828, 0x782A, 0x10000821})
+    for (int code : {0x520, 0x527, 0x827, 0x752A, 0x7520, 0x782A, 0x10000821})
         EXPECT_FALSE(IsBindingItem(code)) << std::hex << code;
 }
 

@@ -1,17 +1,25 @@
 // The input fills a small table of recipe objects and shot-driven props: actors with INS
 // recipes of any commands, arguments, flags, tempos and targets, elements in any of their
 // states with any links and fields, objects with any KILL, CARTRIDGE, ENERGY and link values,
-// and names that are there or not; the rest is a stream of hits (CHANGE_STATE 23 params).
+// and names that are there or not (the level scripts' named elements among them: chimneys,
+// pipes, nest eggs, the mother hen); the carriers' SANTA numbers, CHNR and CHIDX, the chimney
+// and carrier tables, the HUD meter codes, the mode and the scripts' level parameters; the
+// rest is a stream of hits (CHANGE_STATE 23 params).
 // A few hundred steps of the element update then run; a loop would run into the time-out.
 #include <array>
 #include <cstdio>
 
 #include "fuzz_support.h"
+#include "game/combos.h"
 #include "game/element_update.h"
 #include "game/game_events.h"
+#include "game/gift_carriers.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/recipe_objects.h"
+#include "game/respawn.h"
+#include "game/scoring.h"
 #include "game/scene_effects.h"
 #include "game/shot_driven.h"
 #include "game/weapons.h"
@@ -20,6 +28,7 @@
 #include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_objects.h"
+#include "level/level_params.h"
 #include "level/level_resources.h"
 #include "net/session.h"
 #include "platform/startup.h"
@@ -58,7 +67,7 @@ void BuildActors(Bytes& in) {
         for (int k = 0; k < flyCount; ++k) ActorDefs[static_cast<size_t>(a)].FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(fly[static_cast<size_t>(k)] + 1);
         for (int list = 0; list < kActorSoundLists; ++list)
             for (int n = in.Below(3); n > 0; --n) actor.sound(list, in.Below(6) - 1, in.U8(), in.S16());
-        ActorDefs[static_cast<size_t>(a)].Santa = static_cast<int16_t>(in.Below(3) - 1);
+        ActorDefs[static_cast<size_t>(a)].Santa = static_cast<int16_t>(in.Below(5) - 1);
         ActorDefs[static_cast<size_t>(a)].FallDownUp = static_cast<int16_t>(in.S16());
         const int recipes = in.Below(5);
         for (int r = 0; r < recipes; ++r) {
@@ -70,6 +79,11 @@ void BuildActors(Bytes& in) {
             ActorDefs[static_cast<size_t>(a)].InsCount[static_cast<size_t>(r)] = static_cast<int16_t>(count);
             recipe.shootJmp(in.S16(), in.S16()).moveTo(in.S16(), in.S16(), in.S16(), in.S16());
             recipe.drift(in.S16() % 8, in.S16() % 8, in.S16() % 30, in.S16() % 30);
+            if (in.Below(3) == 0) {
+                auto& walk = ActorDefs[static_cast<size_t>(a)].InsWalkTo;
+                walk[0][static_cast<size_t>(r)] = static_cast<int16_t>(in.S16());
+                walk[2][static_cast<size_t>(r)] = static_cast<int16_t>(in.S16() % 30);
+            }
             for (int k = 0; k < count; ++k) {
                 recipe.entry(k).points(in.Below(4) == 0 ? in.S16() : 0);
                 if (in.Below(4) == 0) recipe.sound(in.Below(3) == 0 ? kBombSoundId : in.Below(6) - 1, in.U8(), in.S16());
@@ -96,6 +110,8 @@ void BuildElements(Bytes& in) {
         e.sequenceNumber = static_cast<int16_t>(in.S16() % 8);
         e.recipeFrame = static_cast<int16_t>(in.S16() % 8);
         e.flagBits = in.U8();
+        e.chNr = static_cast<int16_t>(in.Below(12) - 2);
+        e.chIdx = static_cast<int16_t>(in.Below(12) - 2);
         e.loopsCount = static_cast<int16_t>(in.S16());
         e.startRepeatFrame = static_cast<int16_t>(in.S16() % 8);
         e.rndDestroyableDivisor = static_cast<int16_t>(in.S16());
@@ -137,7 +153,20 @@ void BuildElements(Bytes& in) {
         o.carryPosX = static_cast<int16_t>(in.S16());
         o.carryPosY = static_cast<int16_t>(in.S16());
         o.transparency = static_cast<int16_t>(in.Below(3));
+        o.hen = static_cast<int16_t>(in.Below(28) - 2);
     }
+    // Some elements bear the names the level scripts look up.
+    static constexpr const char* kScriptNames[] = {"KOMIN1", "KOMIN3", "MK0",    "JAJO",   "JAJOFIELD",
+                                                   "MAMA",   "NAK1",   "PIPE1A", "PIPE2C", "EGG_HHA",
+                                                   "EGG_HH4B", "FRANK"};
+    for (int i = 0; i < kElements; ++i) {
+        const int pick = in.Below(24);
+        if (pick < static_cast<int>(std::size(kScriptNames)))
+            std::snprintf(Elements[static_cast<size_t>(i)].name, ElementNameSize, "%s", kScriptNames[pick]);
+    }
+    ChIdxTable.fill(-1);
+    ChNrTable.fill(-1);
+    for (int k = 0; k < 8; ++k) ChIdxTable[static_cast<size_t>(k)] = static_cast<int16_t>(in.Below(kElements + 3) - 2);
     ElementCount = kElements;
     for (const char* name : {"E0", "E3", "E5", "NOBODY", "BOJA2_D"}) qftool::RunName(name);
     qftool::ChoiceList({static_cast<int>(in.S16() % 6), static_cast<int>(in.S16() % 6)});
@@ -165,7 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetIsHost = static_cast<uint8_t>((mode >> 1) & 1);
     NetIsClient = static_cast<uint8_t>(!SinglePlayerFlag && !NetIsHost);
     LocalPlayerSlot = SinglePlayerFlag ? -1 : (mode >> 2) % 4;
-    LevelNumber = (mode >> 4) % 2 == 0 ? 6 : 21;
+    static constexpr int kLevels[] = {6, 21, 10, 12};
+    LevelNumber = kLevels[(mode >> 4) % 4];
+    GameMode = (mode >> 6) & 1;
     ScreenWidth = 640;
     ScreenHeight = 480;
     LayerCount = 2;
@@ -175,8 +206,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WorldFrozen = 0;
     LevelStartFadeTicks = 0;
     TimeScale = 1.0f;
+    ResetLevelScriptState();
+    SlotTaken.fill(0);
     BuildActors(in);
     BuildElements(in);
+    for (int c = 0; c < kCarrierCount; ++c) CarrierChimney[static_cast<size_t>(c)] = static_cast<int16_t>(in.Below(12) - 2);
+    for (int k = 0; k < kChimneyCount; ++k) {
+        ChimneyBusy[static_cast<size_t>(k)] = static_cast<uint8_t>(in.Below(2));
+        GiftDue[static_cast<size_t>(k)] = static_cast<uint8_t>(in.Below(2));
+    }
+    for (int& v : LevelParams.mamaPar) v = in.S16();
+    LevelParams.maxChDist = static_cast<int16_t>(in.S16());
+    LevelClock = in.S16() % 100;
+    MascotMood = in.Below(13) - 1;
+    MascotSinkCounter = in.S16();
+    IntroStartPrompt = static_cast<uint8_t>(in.Below(2));
+    Score = in.S16() & 0x7FFF;
+    // The menu scene's prompt may start a game: nothing is loaded here.
+    LoadLevelCall = [](const char*) {};
+    LoadGameplayAssetsCall = [] {};
     InstallElementStateHandlers();
     for (int step = 0; step < kSteps; ++step) {
         if (in.More() && in.Below(4) == 0)

@@ -65,6 +65,7 @@ protected:
         LevelStatsActive = 0;
         Score = 0;
         sys::NullProfileReset();
+        ASSERT_TRUE(sys::ProfileWrite({}));  // the key exists, as after a first start
         ResetProfileStore();
         WriteTuning("LEVELPOINTS p 1000 2000 3000\nSTARTTIME t 70 60 50\n");
     }

@@ -14,6 +14,7 @@
 #include "game/game_events.h"
 #include "game/level_start.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/respawn.h"
@@ -31,9 +32,9 @@
 namespace {
 
 std::vector<uint8_t> ShortWav() {
-    qftool::WavSpec spec;
-    spec.samples = {0, 100, -100, 0};
-    return qftool::WriteWav(spec);
+    qftool::WavInput input;
+    input.samples = {0, 100, -100, 0};
+    return qftool::WriteWav(input);
 }
 
 class LevelStartArchiveTest : public LevelFixture {
@@ -188,7 +189,8 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     for (int16_t slot : LevelSlotByKind) EXPECT_EQ(slot, -1);
     EXPECT_EQ(MascotLookTimer, 0);
     EXPECT_EQ(MascotMood, -1);
-    EXPECT_EQ(ScreenBanner::InitCount(), bannerInits + 1);
+    // Once when the interface objects are made again, once with the level's own resets.
+    EXPECT_EQ(ScreenBanner::InitCount(), bannerInits + 2);
     EXPECT_EQ(ScreenBanner::PopupInitCount(), popupInits + 1);
     // The slots a gift carrier took stay taken for the whole game.
     EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{0, 1, 2, 3, 4, 6}));

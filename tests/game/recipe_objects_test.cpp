@@ -9,6 +9,7 @@
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/game_clock.h"
+#include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/recipe_commands.h"
 #include "game/shot_reactions.h"
@@ -473,6 +474,42 @@ TEST_F(RecipeObjectTest, CodesRunElsewhereOrWithoutEffectChangeNothingHere) {
     EXPECT_EQ(RecipeCommandFor(14).place, CommandPlace::Elsewhere);
     EXPECT_EQ(RecipeCommandFor(20).place, CommandPlace::NoEffect);
     EXPECT_EQ(RecipeCommandFor(26).place, CommandPlace::Unassigned);
+}
+
+// STARTTIMER1's value runs down with the world's clock only: not while the world is frozen,
+// not during the level-start fade. Below 1, SEQ_CHOOSE_RND_TIMER1 takes its table's last value.
+TEST_F(RecipeObjectTest, TheRecipeTimerRunsOnlyWhileTheWorldClockDoes) {
+    const int table = qftool::ChoiceList({1, 5});
+    auto run = [](Op op, int a) {
+        PlainActor();
+        Recipe(0, 0).entry(0).cmd(op, a);
+        El(0).sequenceNumber = 0;
+        El(0).recipeFrame = 0;
+        El(0).pointsToAward = 0;
+        Tick(0);
+    };
+    auto timerCalls = [](int n) {
+        for (int i = 0; i < n; ++i) OnTimerTick();
+    };
+    run(Op::STARTTIMER1, 3);
+    ASSERT_EQ(RecipeTimer1.load(), 3);
+    WorldFrozen = 1;
+    timerCalls(50);
+    EXPECT_EQ(RecipeTimer1.load(), 3) << "frozen";
+    WorldFrozen = 0;
+    LevelStartFadeTicks = 38;
+    timerCalls(50);
+    EXPECT_EQ(RecipeTimer1.load(), 3) << "during the fade";
+    LevelStartFadeTicks = 0;
+    timerCalls(2);
+    EXPECT_EQ(RecipeTimer1.load(), 1);
+    run(Op::SEQ_CHOOSE_RND_TIMER1, table);
+    EXPECT_EQ(El(0).sequenceNumber, 1) << "still running: a value but the last";
+    timerCalls(1);
+    run(Op::SEQ_CHOOSE_RND_TIMER1, table);
+    EXPECT_EQ(El(0).sequenceNumber, 5) << "run out";
+    timerCalls(10);
+    EXPECT_EQ(RecipeTimer1.load(), -10) << "no lower bound";
 }
 
 class BombSoundTest : public RecipeObjectTest {

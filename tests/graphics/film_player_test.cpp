@@ -2,19 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "display_fixture.h"
+#include "graphics/display.h"
 #include "sys/film.h"
+#include "sys/timer.h"
+#include "sys/window.h"
 
 namespace {
+
+// The messages waiting in the window's queue, taken out.
+std::vector<uint32_t> TakeMessages() {
+    std::vector<uint32_t> messages;
+    sys::Message m;
+    while (sys::PeekMessage(&m)) {
+        sys::GetMessage(&m);
+        messages.push_back(m.message);
+    }
+    return messages;
+}
 
 class FilmPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sys::NullFilmReset();
+        sys::ResetManualClock();
+        sys::ResetMainWindow();
         FilmState = 0;
+        FilmFitWidth = FilmFitHeight = 0;
     }
     void TearDown() override {
         FilmClose();
         sys::NullFilmReset();
+        sys::ResetMainWindow();
+        DisplayModeFlags = kWindowed;
     }
 };
 
@@ -68,6 +91,153 @@ TEST_F(FilmPlayerTest, AMissingFilmAnswersMinusOneAndLeavesThePlayerClosed) {
     EXPECT_EQ(FilmPlay("b.avi", 100), -1);
     EXPECT_EQ(FilmGetState(), 3);
     EXPECT_FALSE(sys::FilmIsOpen());
+}
+
+TEST_F(FilmPlayerTest, OpenRunsTheFilmAndAFailedOpenTakesTheClosePath) {
+    sys::NullFilmSetScript({{"a.avi", 0, 160, 120, 0}, {"bad.avi", -1}});
+    ASSERT_EQ(FilmPlay("a.avi", 127), 0);
+    EXPECT_EQ(FilmGetState(), 2);
+    EXPECT_TRUE(sys::FilmIsOpen());
+    EXPECT_EQ(sys::NullFilmRecorded().runs, 1);
+    EXPECT_EQ(sys::NullFilmVolume(), 0);
+    TakeMessages();
+    // A failed open closes the film that was open, answers -1 and repaints the window.
+    EXPECT_EQ(FilmPlay("bad.avi", 127), -1);
+    EXPECT_EQ(FilmGetState(), 3);
+    EXPECT_FALSE(sys::FilmIsOpen());
+    EXPECT_EQ(FilmVolume, 0);
+    EXPECT_EQ(TakeMessages(), std::vector<uint32_t>{sys::WM_ERASEBKGND});
+    // A name too long is never cut to another name: it is not even tried.
+    const size_t tried = sys::NullFilmOpenAttempts().size();
+    EXPECT_EQ(FilmPlay(std::string(FilmNameMax + 1, 'a').c_str(), 127), -1);
+    EXPECT_EQ(FilmOpen(nullptr), -1);
+    EXPECT_EQ(sys::NullFilmOpenAttempts().size(), tried);
+    EXPECT_EQ(FilmGetState(), 3);
+}
+
+TEST_F(FilmPlayerTest, FitWindowTakesTheNativeSizeOrTheDisplaysInFullScreen) {
+    sys::NullFilmSetScript({{"a.avi", 0, 160, 120, 0}, {"sound.avi", 0, 0, 0, 0}});
+    DisplayWidth = 800;
+    DisplayHeight = 600;
+    const struct {
+        const char* film;
+        int flags;
+        int width, height;
+    } cases[] = {
+        {"a.avi", kWindowed, 160, 120},
+        {"a.avi", kFullScreen, 800, 600},
+        {"sound.avi", kFullScreen, 0, 0},  // no picture: nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.film + std::to_string(c.flags));
+        FilmFitWidth = FilmFitHeight = 0;
+        DisplayModeFlags = c.flags;
+        ASSERT_EQ(FilmPlay(c.film, 100), 0);
+        EXPECT_EQ(FilmFitWidth, c.width);
+        EXPECT_EQ(FilmFitHeight, c.height);
+        FilmClose();
+    }
+}
+
+TEST_F(FilmPlayerTest, ServiceRunsTheOpenFilmOnlyAndItsEndClosesItThroughTheNotification) {
+    FilmService();  // no film: nothing
+    EXPECT_EQ(sys::NullFilmRecorded().presents, 0);
+    sys::NullFilmSetScript({{"a.avi", 0, 160, 120, 500}});
+    ASSERT_EQ(FilmPlay("a.avi", 100), 0);
+    for (int ms = 0; ms < 500; ms += 100) {
+        FilmService();
+        sys::AdvanceManualClockMs(100);
+    }
+    EXPECT_EQ(sys::NullFilmRecorded().presents, 5);
+    EXPECT_TRUE(TakeMessages().empty());
+    FilmService();
+    EXPECT_EQ(TakeMessages(), std::vector<uint32_t>{sys::WM_FILMNOTIFY});
+    EXPECT_EQ(FilmGetState(), 2);
+    FilmHandleEvents();
+    EXPECT_EQ(FilmGetState(), 3);
+    // An early end, as by a failure, comes the same way.
+    sys::NullFilmSetScript({{"b.avi", 0, 160, 120, 0}});
+    ASSERT_EQ(FilmPlay("b.avi", 100), 0);
+    FilmService();
+    FilmHandleEvents();
+    EXPECT_EQ(FilmGetState(), 2);
+    sys::NullFilmFailNow();
+    FilmService();
+    FilmHandleEvents();
+    EXPECT_EQ(FilmGetState(), 3);
+}
+
+TEST_F(FilmPlayerTest, ANotificationLeftFromAClosedFilmNeverEndsTheNext) {
+    sys::NullFilmSetScript({{"a.avi", 0, 160, 120, 100}, {"b.avi", 0, 160, 120, 100}});
+    ASSERT_EQ(FilmPlay("a.avi", 100), 0);
+    sys::AdvanceManualClockMs(200);
+    FilmService();  // a's end is queued and notified
+    FilmClose();    // skipped before the notification was handled
+    ASSERT_EQ(FilmPlay("b.avi", 100), 0);
+    for (uint32_t message : TakeMessages())
+        if (message == sys::WM_FILMNOTIFY) FilmHandleEvents();
+    EXPECT_EQ(FilmGetState(), 2);
+    EXPECT_TRUE(sys::FilmIsOpen());
+}
+
+TEST_F(FilmPlayerTest, ActivationAgainstEveryState) {
+    sys::NullFilmSetScript({{"a.avi", 0, 160, 120, 0}});
+    // State before, activation, state after.
+    const struct {
+        int state, activation, after;
+    } cases[] = {
+        {0, 0, 2}, {1, 0, 1}, {2, 0, 1}, {3, 0, 3},  // deactivated: a starting film runs
+        {0, 1, 0}, {1, 1, 2}, {2, 1, 2}, {3, 1, 3},
+        {0, 2, 0}, {1, 2, 2}, {2, 2, 2}, {3, 2, 3},
+        {0, 7, 0}, {1, 7, 1}, {2, 7, 2}, {3, 7, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.activation));
+        FilmClose();
+        if (c.state != 3) {
+            ASSERT_EQ(FilmPlay("a.avi", 100), 0);
+            if (c.state == 1) FilmTogglePause();
+            FilmState = c.state;
+        }
+        FilmOnActivate(c.activation);
+        EXPECT_EQ(FilmGetState(), c.after);
+        EXPECT_EQ(sys::NullFilmPaused(), c.after == 1);
+    }
+}
+
+TEST_F(FilmPlayerTest, CloseTwiceAndWithoutAFilmIsHarmless) {
+    FilmClose();  // as at shutdown with no film
+    EXPECT_EQ(FilmGetState(), 3);
+    sys::NullFilmSetScript({{"a.avi", 0, 160, 120, 0}});
+    ASSERT_EQ(FilmPlay("a.avi", 100), 0);
+    FilmClose();
+    FilmClose();
+    EXPECT_EQ(FilmGetState(), 3);
+    EXPECT_EQ(sys::NullFilmRecorded().stops, 1);
+    EXPECT_EQ(FilmVolume, 0);
+}
+
+// With the real FilmGetState: nothing is presented and no callback runs while a film shows,
+// running or paused; after FilmClose the next present shows the work surface again.
+TEST_F(DisplayTest, NothingIsPresentedDuringAFilmAndTheViewAfterIt) {
+    ASSERT_EQ(Start(), 0);
+    sys::NullFilmReset();
+    sys::NullFilmSetScript({{"a.avi", 0, 160, 120, 0}});
+    ASSERT_EQ(FilmPlay("a.avi", 100), 0);
+    const int presents = sys::NullVideoState().presents;
+    for (int state : {2, 1}) {
+        SCOPED_TRACE(state);
+        if (state == 1) FilmTogglePause();
+        ASSERT_EQ(FilmGetState(), state);
+        EXPECT_EQ(PresentFrame(0), 0);
+        EXPECT_EQ(sys::NullVideoState().presents, presents);
+        EXPECT_EQ(g_postPresents, 0);
+    }
+    FilmClose();
+    EXPECT_EQ(PresentFrame(0), 0);
+    EXPECT_EQ(sys::NullVideoState().presents, presents + 1);
+    EXPECT_EQ(g_postPresents, 1);
+    sys::NullFilmReset();
 }
 
 }  // namespace

@@ -350,4 +350,167 @@ TEST(OutlinedText, FontCheckFollowsEveryUsedOffset) {
     EXPECT_EQ(CheckOutlinedFont(intoRecord.data(), intoRecord.size()), -1);
 }
 
+// The plain drawers, one pixel at a time with every test on its own: the reference that the
+// clipped word walk of the real drawers must match bit for bit.
+struct PlainPaint {
+    bool shadow = false;
+    uint16_t outline = 0, body = 0;
+    int outlineLevel = 0, bodyLevel = 0;
+};
+
+void PlainPictureDraw(const std::vector<uint8_t>& rec, const PlainPaint& paint, int x, int y,
+                      int rowLength, int rowCount, uint16_t* pixels, int first, int lastOffset) {
+    auto u16 = [&](size_t at) { return static_cast<int>(rec[at] | rec[at + 1] << 8); };
+    const int width = u16(0), height = u16(2), words = (width + 15) / 16;
+    const int sx = static_cast<int16_t>(static_cast<uint16_t>(x));
+    const bool overOutline = sx < 0;
+    const int ox = overOutline ? -sx : sx;
+    const int outlineLevel = ClampLevel(paint.outlineLevel), bodyLevel = ClampLevel(paint.bodyLevel);
+    auto held = [&](int64_t c) { return c >= first && c - first <= lastOffset; };
+    auto target = [&](int64_t c, int64_t row) -> uint16_t* {
+        const int64_t dx = ox + c - first, dy = int64_t{y} + row;
+        if (dx < 0 || dy < 0 || dx >= rowLength || dy >= rowCount) return nullptr;
+        return pixels + dy * rowLength + dx;
+    };
+    auto channels = [](int v, int& b, int& g, int& r) {
+        b = v & 0x1F;
+        g = (v >> 5) & 0x3F;
+        r = v >> 11;
+    };
+    if (width == 0 || height == 0) return;
+    const size_t plane = 2 * static_cast<size_t>(words) * height;
+    for (int part = 0; part < 2; ++part)
+        for (int row = 0; row < height; ++row)
+            for (int c = 0; c < width; ++c) {
+                const int word = u16(8 + part * plane + 2 * (static_cast<size_t>(row) * words + c / 16));
+                if (!((word >> (15 - c % 16)) & 1) || !held(c)) continue;
+                uint16_t* p = target(c, row);
+                if (!p) continue;
+                if (paint.shadow)
+                    *p = Darkened(*p, part == 0 ? bodyLevel : outlineLevel);
+                else
+                    *p = part == 0 ? paint.body : paint.outline;
+            }
+    const int t = u16(8 + 2 * plane);
+    int shift = 0;
+    while ((1 << shift) < t) ++shift;
+    size_t at = 8 + 2 * plane + 2;
+    int64_t row = 0, column = 0;
+    bool afterMove = false;
+    for (;;) {
+        if (!afterMove && rec[at] == 0) {
+            const int n = u16(at + 1);
+            at += 3;
+            if (n == 0) return;
+            row += n;
+            column = 0;
+            afterMove = true;
+            continue;
+        }
+        column += rec[at];
+        const int w = rec[at + 1], k = rec[at + 2], b = t - k - w;
+        at += 3;
+        afterMove = false;
+        uint16_t* p = held(column) ? target(column, row) : nullptr;
+        if (!p) continue;
+        if (paint.shadow) {
+            *p = Darkened(*p, ClampLevel((outlineLevel * k + bodyLevel * b) >> shift));
+            continue;
+        }
+        int ob, og, orr, bb, bg, br, gb, gg, gr;
+        channels(paint.outline, ob, og, orr);
+        channels(paint.body, bb, bg, br);
+        channels(overOutline ? paint.outline : *p, gb, gg, gr);
+        const int blue = (ob * k + bb * b + gb * w) >> shift;
+        const int green = (og * k + bg * b + gg * w) >> shift;
+        const int red = (orr * k + br * b + gr * w) >> shift;
+        *p = static_cast<uint16_t>((red & 0x1F) << 11 | (green & 0x3F) << 5 | (blue & 0x1F));
+    }
+}
+
+// A record of random planes and edge pixels (seeded), with stray bits in each row's padding.
+std::vector<uint8_t> RandomRecord(int width, int height, unsigned seed) {
+    unsigned state = seed * 2654435761u + 1;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    GlyphPlanes g(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned r = next() % 3;
+            g.Body(x, y) = r == 0;
+            g.Outline(x, y) = r == 1;
+        }
+    g.totalWeight = 4;
+    std::vector<bool> taken(static_cast<size_t>(width) * height);
+    for (int i = 0; i < width * height / 3; ++i) {
+        const int k = static_cast<int>(next() % 5), w = static_cast<int>(next() % (5 - k));
+        const int x = static_cast<int>(next() % width), y = static_cast<int>(next() % height);
+        if (taken[static_cast<size_t>(y) * width + x]) continue;
+        taken[static_cast<size_t>(y) * width + x] = true;
+        g.edges.push_back({x, y, w, k});
+    }
+    std::vector<uint8_t> rec = qftool::EncodeGlyphRecord(g, static_cast<unsigned>(width));
+    const int words = (width + 15) / 16, pad = words * 16 - width;
+    if (pad > 0)
+        for (int part = 0; part < 2; ++part)
+            for (int y = 0; y < height; ++y) {
+                const size_t at = 8 + 2 * (static_cast<size_t>(part * height + y) * words + words - 1);
+                rec[at] = static_cast<uint8_t>(rec[at] | ((1u << pad) - 1));
+            }
+    return rec;
+}
+
+TEST(OutlinedText, WordWalkMatchesThePlainDrawersOnEveryEdge) {
+    struct Case {
+        int width, height, x, y, rowLength, rowCount, first, lastOffset;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, 5, 3, 0, 100},       {2, 3, 1, 0, 5, 3, 0, 100},
+        {7, 4, 3, 1, 9, 5, 0, 100},       {8, 5, 2, 0, 9, 5, 0, 100},
+        {9, 5, 0, 0, 9, 5, 0, 100},       {15, 6, 1, 1, 17, 9, 0, 100},
+        {16, 6, 1, 1, 17, 9, 0, 100},     {17, 6, 1, 1, 17, 9, 0, 100},
+        {33, 7, 4, 2, 41, 11, 0, 100},    {33, 7, 30, 0, 41, 11, 0, 100},    // cut right
+        {33, 7, 0, 8, 41, 11, 0, 100},    {33, 7, 0, -3, 41, 11, 0, 100},    // cut bottom, top
+        {33, 7, -5, 1, 41, 11, 0, 100},   {33, 7, -40, 1, 41, 11, 0, 100},   // negative x
+        {40, 6, 3, 2, 37, 9, 5, 20},      {40, 6, 0, 0, 37, 9, 17, 3},       // windows
+        {40, 6, 0, 0, 37, 9, -6, 30},     {40, 6, 2, 0, 37, 9, 39, 0},
+        {40, 6, 2, 0, 37, 9, 10, -1},     {40, 6, 2, 0, 37, 9, 45, 5},
+        {48, 8, 100, 0, 37, 9, 0, 100},   {48, 8, 0, 50, 37, 9, 0, 100},     // all outside
+        {24, 4, -32768, 1, 31, 7, 0, 100}, {24, 4, 65530, 1, 31, 7, 0, 100}, // 16-bit x
+        {64, 9, 2, 1, 1, 13, 0, 100},     {64, 9, 0, 0, 0, 13, 0, 100},      // 1 and 0 wide
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << ","
+                                        << c.y << " in " << c.rowLength << "x" << c.rowCount
+                                        << " window " << c.first << "+" << c.lastOffset);
+        const std::vector<uint8_t> rec = RandomRecord(c.width, c.height, seed++);
+        ASSERT_EQ(CheckGlyphRecord(rec.data(), rec.size()), 0);
+        for (int shadow = 0; shadow < 2; ++shadow) {
+            const size_t pixels = static_cast<size_t>(c.rowLength) * c.rowCount;
+            std::vector<uint16_t> plain(pixels + 1), walked(pixels + 1);
+            for (size_t i = 0; i < plain.size(); ++i)
+                plain[i] = walked[i] = static_cast<uint16_t>(i * 40503u);
+            PlainPaint paint;
+            paint.shadow = shadow != 0;
+            paint.outline = 0x07E0;
+            paint.body = 0xF81F;
+            paint.outlineLevel = 9;
+            paint.bodyLevel = 40;  // clamped to 32
+            PlainPictureDraw(rec, paint, c.x, c.y, c.rowLength, c.rowCount, plain.data(), c.first,
+                             c.lastOffset);
+            if (shadow)
+                TextPictureDrawShadow(paint.outlineLevel, paint.bodyLevel, TextPicture{rec.data()},
+                                      c.x, c.y, c.rowLength, c.rowCount, walked.data(), c.first,
+                                      c.lastOffset);
+            else
+                TextPictureDraw(paint.outline, paint.body, TextPicture{rec.data()}, c.x, c.y,
+                                c.rowLength, c.rowCount, walked.data(), c.first, c.lastOffset);
+            EXPECT_EQ(walked, plain) << (shadow ? "shadow" : "colour");
+        }
+    }
+}
+
 }  // namespace

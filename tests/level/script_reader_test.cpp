@@ -286,7 +286,7 @@ TEST_F(ScriptReaderTest, LayerIndexByName) {
 TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
     // The sounds load from the global archive.
     std::vector<qftool::PakEntrySpec> sounds = GlobalFiles;
-    qftool::WavSpec wav;
+    qftool::WavInput wav;
     wav.samples = {0, 100, -100, 0};
     std::vector<std::string> names = {"A.WAV", "B.WAV"};
     for (int i = 0; i < 11; ++i) names.push_back("S" + std::to_string(i) + ".WAV");

@@ -419,6 +419,40 @@ TEST_F(SessionLayer, SendRefusalsAndSendsToAll) {
     EXPECT_EQ(DP_GetTranferInfo(a, 0, &info), 0);
 }
 
+// A send the transport refuses at once completes never, so it must count nothing.
+TEST_F(SessionLayer, SendsTheTransportRefusesCountNothing) {
+    Host();
+    NetSession& a = Join(u"A");
+    NetSession& b = Join(u"B");
+    ASSERT_EQ(a.state.load(), 1);
+    ASSERT_EQ(b.state.load(), 1);
+    Run(50);
+    Events().clear();
+    // To all: the first player's send fails, the second's goes.
+    sys::NetNullFailNextSend();
+    EXPECT_EQ(DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+    EXPECT_EQ(host->pendingSends.load(), 1);
+    // To the server: refused, and said so.
+    sys::NetNullFailNextSend();
+    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), -1);
+    EXPECT_EQ(a.pendingSends.load(), 0);
+    Run(50);
+    EXPECT_EQ(CountEvents(NetEventReceive, &a) + CountEvents(NetEventReceive, &b), 1);
+    EXPECT_EQ(CountEvents(NetEventReceive, host.get()), 0);
+    ExpectCountersAtZero(*host);
+    ExpectCountersAtZero(a);
+    // The hook fails one send only: the next one goes.
+    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+    Run(50);
+    EXPECT_EQ(CountEvents(NetEventReceive, host.get()), 1);
+    ExpectCountersAtZero(a);
+    // Shutting down with nothing outstanding does not wait.
+    const uint32_t start = NetNowMs();
+    Shutdown(*host);
+    EXPECT_LT(NetNowMs() - start, 100u);
+    ExpectCountersAtZero(*host);
+}
+
 TEST_F(SessionLayer, SendStatOfAnUnconnectedSessionIsZero) {
     NetSession c;
     ASSERT_EQ(DP_Create(c, false, 0, 1, u"Eve", 1, 0), 0);

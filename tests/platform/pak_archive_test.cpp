@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/io_fixture.h"
 #include "platform/pak_archive.h"
+#include "platform/pak_scramble.h"
 #include "qftool/pak_tool.h"
 
 namespace {
@@ -261,6 +263,40 @@ TEST_F(PakArchiveTest, TextModeUnscramblesAndCachesEntriesBelow16K) {
     EXPECT_TRUE(IoRecorder::reports.empty());
     EXPECT_EQ(OpenPakFile(pak, "EMPTY.TXT", "t"), IoOpenFileError);
     EXPECT_EQ(IoRecorder::reports, (std::vector<IoReport>{{IoOpenFileError, "EMPTY.TXT"}}));
+}
+
+// The key loop one byte at a time, the reference for the word-wise transform: stored bytes
+// are this XOR, and a text open (unscrambled chunk by chunk) gives the plain text back.
+TEST_F(PakArchiveTest, TextEntriesOfEverySizeMatchThePlainKeyLoop) {
+    const size_t sizes[] = {1, 15, 16, 17, 255, 256, 257, 4095, 65535, 65536, 65537, 3 * 65536 + 129};
+    std::vector<PakEntrySpec> entries;
+    for (size_t n : sizes) {
+        std::string text(n, '\0');
+        for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('!' + (i * 7 + n) % 90);
+        entries.push_back(Entry("T" + std::to_string(n) + ".TXT", text, true));
+    }
+    const int pak = OpenArchive("sizes.pak", entries);
+    ASSERT_GE(pak, 0);
+    const std::string onDisk = Read("sizes.pak");
+    const auto directory = qftool::ReadPakDirectory(qftool::ReadBytes(Path("sizes.pak")));
+    for (const PakEntrySpec& e : entries) {
+        SCOPED_TRACE(e.name);
+        uint32_t offset = 0;
+        for (const auto& item : directory)
+            if (item.name == e.name) offset = item.offset;
+        ASSERT_NE(offset, 0u);
+        uint8_t key = PakScrambleSeed;
+        size_t wrong = 0;
+        for (size_t i = 0; i < e.data.size(); ++i) {
+            wrong += static_cast<uint8_t>(onDisk[offset + i]) != (e.data[i] ^ key);
+            key = static_cast<uint8_t>(key * 37u + 11u);
+        }
+        EXPECT_EQ(wrong, 0u);
+        const int entry = OpenPakFile(pak, e.name.c_str(), "t");
+        ASSERT_GE(entry, 0);
+        EXPECT_TRUE(std::equal(e.data.begin(), e.data.end(), PakFileTable[entry].buffer));
+        ClosePakFile(entry);
+    }
 }
 
 TEST_F(PakArchiveTest, ReadsAtAndPastTheEnd) {

@@ -1,21 +1,32 @@
-// The settings store: the "Config2" record, the window mode, the null and the file back ends.
+// The profile store: its six values, the records and their transforms, the high-score
+// tables, on the null back end and on a real file in a temporary folder.
 #include "platform/profile_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "frontend/high_score_board.h"
+#include "platform/timers.h"
 #include "sys/backend.h"
 #include "sys/profile.h"
+#include "sys/profile_manual.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* AllValues[] = {"Directory", "Server", "InWindow", "Config", "ConfigI", "Config2"};
 
 class ProfileStoreTest : public ::testing::Test {
 protected:
@@ -23,14 +34,509 @@ protected:
         sys::NullProfileReset();
         ResetProfileStore();
         SettingsBlock = SettingsRecord{};
+        savedMhz_ = TscTicksPerMicrosecond;
+        TscTicksPerMicrosecond = 2000;
     }
     void TearDown() override {
         sys::SetBackend(sys::Backend::Null);
         sys::NullProfileReset();
         ResetProfileStore();
         SettingsBlock = SettingsRecord{};
+        ProfileFrontEndCalls = ProfileFrontEnd{};
+        TscTicksPerMicrosecond = savedMhz_;
     }
+
+    // Start-up's profile steps: the key made when missing, read, what was unreadable reset.
+    static int StartGame() {
+        CreateProfileKeyIfMissing();
+        const int result = LoadSettings();
+        if (result != 0) {
+            ResetUnreadSettingsToDefaults();
+            LoadSettings();
+        }
+        return result;
+    }
+    static int Restart() {
+        ResetProfileStore();
+        SettingsBlock = SettingsRecord{};
+        return StartGame();
+    }
+    static std::vector<std::string> StoredNames() {
+        std::vector<std::string> names;
+        for (const sys::ProfileValue& v : sys::NullProfileValues()) names.push_back(v.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<uint8_t> Stored(const char* name) {
+        for (const sys::ProfileValue& v : sys::NullProfileValues())
+            if (v.name == name) return v.data;
+        return {};
+    }
+    // The plain entries of a table (A and B decoded on a copy).
+    static std::vector<HighScoreEntry> Entries(const HighScoreTable& table) {
+        std::vector<uint8_t> copy(table.Bytes(), table.Bytes() + HighScoreTableBytes);
+        const HighScoreTable view(copy.data(), table.Encoded());
+        DecodeHighScoreTable(view);
+        std::vector<HighScoreEntry> out;
+        for (int i = 0; i < HighScoreEntryCount; ++i) out.push_back(view.Get(i));
+        return out;
+    }
+    static std::string Names(const HighScoreTable& table) {
+        std::string out;
+        for (const HighScoreEntry& e : Entries(table)) out += std::string(e.name.data()) + " ";
+        return out;
+    }
+    // A profile unlike the factory one in every record.
+    static void MakeCustomProfile() {
+        StartGame();
+        SettingsBlock.difficulty = 2;
+        SettingsBlock.musicVolume = 100;
+        InWindow = 1;
+        std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", "NICK");
+        StoreProfileText(ProfileText::LastHighScoreName, "NEWCOMER");
+        InsertHighScore(9, "NEWCOMER", 3, 4200, HighScoresA);
+        ASSERT_EQ(SaveSettings(), 0);
+        sys::ProfileSetString(&sys::NullProfileValues(), "Server", "lobby.example");
+    }
+
+    int savedMhz_ = 0;
 };
+
+TEST_F(ProfileStoreTest, TheFirstStartMakesTheKeyAndEndsWithSixValues) {
+    EXPECT_EQ(StartGame(), -3);  // made with "Directory" and "Server" only
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Config", "Config2", "ConfigI", "Directory",
+                                                       "InWindow", "Server"}));
+    const std::string cwd = fs::current_path().string();
+    std::vector<uint8_t> directory(cwd.begin(), cwd.end());
+    directory.push_back(0);
+    EXPECT_EQ(Stored("Directory"), directory);
+    EXPECT_EQ(Stored("Server"), std::vector<uint8_t>{0});
+    EXPECT_EQ(Stored("InWindow"), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(InWindow, 0);
+    EXPECT_EQ(SettingsBlock.difficulty, 1);
+    EXPECT_EQ(SettingsBlock.musicVolume, 64);
+    EXPECT_EQ(SettingsBlock.detailLevel, 2);
+    EXPECT_EQ(GetTopScoreA(), 5000);
+    EXPECT_EQ(GetLowestScoreA(), 500);
+    EXPECT_EQ(GetTopScoreB(), 5000);
+    EXPECT_EQ(GetLowestScoreB(), 500);
+    EXPECT_STREQ(ProfileName, "PLAYER");
+    EXPECT_NE(std::strstr(ProfileEmail, "@example.invalid"), nullptr);
+    EXPECT_STREQ(PlayerNickname, "");
+    EXPECT_STREQ(ServerAddress, "");
+    EXPECT_EQ(sys::NullProfileWriteCount(), 1);
+
+    // Later starts read it all and write nothing.
+    EXPECT_EQ(Restart(), 0);
+    EXPECT_EQ(sys::NullProfileWriteCount(), 1);
+    EXPECT_EQ(GetTopScoreA(), 5000);
+    EXPECT_EQ(SettingsBlock.musicVolume, 64);
+}
+
+TEST_F(ProfileStoreTest, EverythingSavedComesBackIntoAFreshStore) {
+    MakeCustomProfile();
+    EXPECT_EQ(Restart(), 0);
+    EXPECT_EQ(SettingsBlock.difficulty, 2);
+    EXPECT_EQ(SettingsBlock.musicVolume, 100);
+    EXPECT_EQ(InWindow, 1);
+    EXPECT_STREQ(PlayerNickname, "NICK");
+    EXPECT_STREQ(LastHighScoreName, "NEWCOMER");
+    EXPECT_STREQ(ServerAddress, "lobby.example");
+    const std::vector<HighScoreEntry> a = Entries(HighScoresA);
+    EXPECT_STREQ(a[2].name.data(), "NEWCOMER");
+    EXPECT_EQ(a[2].score, 4200);
+    EXPECT_EQ(a[2].level, 3);
+    EXPECT_EQ(GetLowestScoreA(), 1000);
+    EXPECT_EQ(GetLowestScoreB(), 500);
+}
+
+TEST_F(ProfileStoreTest, AnUnreadableValueDefaultsOnlyItsOwnRecord) {
+    struct Case {
+        const char* value;
+        int result;
+        bool settingsKept, windowKept, tablesKept, textsKept;
+    };
+    const Case cases[] = {
+        {"Directory", -2, true, true, true, true}, {"Server", -2, true, true, true, true},
+        {"InWindow", -3, true, false, true, true}, {"Config", -4, true, true, false, true},
+        {"ConfigI", -4, true, true, true, false},  {"Config2", -5, false, true, true, true},
+    };
+    for (bool lengthen : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.value) + (lengthen ? " too long" : " missing"));
+            sys::NullProfileReset();
+            ResetProfileStore();
+            MakeCustomProfile();
+            if (lengthen)
+                ASSERT_TRUE(sys::NullProfileLengthenValue(c.value, 300));
+            else
+                ASSERT_TRUE(sys::NullProfileRemoveValue(c.value));
+            for (int start = 0; start < 2; ++start) {
+                SCOPED_TRACE(start);
+                const int result = Restart();
+                if (start == 0 || std::strcmp(c.value, "Directory") == 0 || std::strcmp(c.value, "Server") == 0)
+                    EXPECT_EQ(result, c.result);
+                else
+                    EXPECT_EQ(result, 0);
+                EXPECT_EQ(SettingsBlock.difficulty, c.settingsKept ? 2 : 1);
+                EXPECT_EQ(InWindow, c.windowKept ? 1 : 0);
+                EXPECT_EQ(GetLowestScoreA(), c.tablesKept ? 1000 : 500);
+                EXPECT_STREQ(PlayerNickname, c.textsKept ? "NICK" : "");
+                EXPECT_STREQ(LastHighScoreName, c.textsKept ? "NEWCOMER" : "");
+                EXPECT_STREQ(ServerAddress, std::strcmp(c.value, "Server") == 0 ? "" : "lobby.example");
+            }
+        }
+    }
+}
+
+TEST_F(ProfileStoreTest, ALandedFormatFileKeepsItsSettingsAndWindowMode) {
+    SettingsRecord old;
+    old.difficulty = 0;
+    old.highestLevel = 4;
+    uint8_t record[SettingsRecordBytes] = {};
+    EncodeSettingsRecord(old, record);
+    sys::ProfileValues values;
+    sys::ProfileSet(&values, "InWindow", "\1\0\0\0", 4);
+    sys::ProfileSet(&values, "Config2", record, sizeof record);
+    ASSERT_TRUE(sys::ProfileWrite(values));
+    EXPECT_EQ(StartGame(), -2);
+    EXPECT_EQ(SettingsBlock.difficulty, 0);
+    EXPECT_EQ(SettingsBlock.highestLevel, 4);
+    EXPECT_EQ(InWindow, 1);
+    EXPECT_EQ(GetTopScoreA(), 5000);
+    EXPECT_STREQ(ProfileName, "PLAYER");
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Config", "Config2", "ConfigI", "InWindow"}));
+}
+
+TEST_F(ProfileStoreTest, TheTransformsAreInvisibleOutsideTheStore) {
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(ScrambleRecordByte(ScrambleRecordByte(static_cast<uint8_t>(b))), b);
+    StartGame();
+    // Stored Config and ConfigI are scrambled, Config2 is plain.
+    std::vector<uint8_t> config = Stored("Config");
+    ASSERT_EQ(config.size(), ConfigRecordBytes);
+    std::vector<uint8_t> plain = config;
+    ScrambleRecord(plain.data(), plain.size());
+    EXPECT_NE(plain, config);
+    const HighScoreTable storedA(plain.data() + 20, false);
+    EXPECT_EQ(storedA.Get(0).score, 5000);
+    EXPECT_EQ(storedA.Get(9).level, 1);
+    std::vector<uint8_t> configI = Stored("ConfigI");
+    ASSERT_EQ(configI.size(), ConfigIRecordBytes);
+    std::vector<uint8_t> plainI = configI;
+    ScrambleRecord(plainI.data(), plainI.size());
+    EXPECT_NE(plainI, configI);
+    EXPECT_STREQ(reinterpret_cast<const char*>(plainI.data() + 480), "PLAYER");
+    EXPECT_EQ(HighScoreTable(plainI.data(), false).Get(0).score, 5000);
+    uint8_t settings[SettingsRecordBytes];
+    EncodeSettingsRecord(SettingsBlock, settings);
+    EXPECT_EQ(Stored("Config2"), std::vector<uint8_t>(settings, settings + sizeof settings));
+
+    // In memory A and B stay encoded between uses; C and D are plain.
+    const std::vector<uint8_t> before(HighScoresA.Bytes(), HighScoresA.Bytes() + HighScoreTableBytes);
+    EXPECT_NE(HighScoresA.Get(0).score, 5000);
+    EXPECT_NE(std::string(HighScoresA.Get(0).name.data()), std::string(storedA.Get(0).name.data()));
+    EXPECT_EQ(HighScoresC.Get(0).score, 5000);
+    EXPECT_EQ(GetTopScoreA(), 5000);
+    FillHighScoreBoardA();
+    EXPECT_EQ(std::vector<uint8_t>(HighScoresA.Bytes(), HighScoresA.Bytes() + HighScoreTableBytes), before);
+    EXPECT_EQ(Entries(HighScoresA)[0].score, 5000);
+    EXPECT_STREQ(Entries(HighScoresA)[0].name.data(), storedA.Get(0).name.data());
+
+    // A round trip of the entry form keeps any name, score and level.
+    std::vector<uint8_t> bytes(HighScoreTableBytes, 0);
+    const HighScoreTable t(bytes.data(), true);
+    HighScoreEntry e;
+    e.score = -7;
+    e.level = 32767;
+    std::memcpy(e.name.data(), "\x01\xFFz\x80 abcdefghijk", 15);
+    t.Put(3, e);
+    EncodeHighScoreEntry(t, 3);
+    EXPECT_NE(t.Get(3).score, -7);
+    DecodeHighScoreEntry(t, 3);
+    EXPECT_EQ(t.Get(3).score, -7);
+    EXPECT_EQ(t.Get(3).level, 32767);
+    EXPECT_EQ(t.Get(3).name, e.name);
+}
+
+TEST_F(ProfileStoreTest, ANameStartingWithAScrambledZeroReadsAsEmpty) {
+    MakeCustomProfile();
+    std::vector<uint8_t> configI = Stored("ConfigI");
+    ScrambleRecord(configI.data(), configI.size());
+    configI[576] = ScrambleRecordByte(0);  // the last high-score name
+    configI[596] = 'N';                    // the nickname keeps its other first byte
+    ScrambleRecord(configI.data(), configI.size());
+    sys::ProfileSet(&sys::NullProfileValues(), "ConfigI", configI.data(), configI.size());
+    EXPECT_EQ(Restart(), 0);
+    EXPECT_STREQ(LastHighScoreName, "");
+    EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "");
+    EXPECT_STREQ(PlayerNickname, "NICK");
+}
+
+TEST_F(ProfileStoreTest, EscapeStaysTheBackKey) {
+    StartGame();
+    SettingsBlock.keyCodes[EscapeKeySlot] = 0x30;
+    ASSERT_EQ(SaveSettings(), 0);
+    EXPECT_EQ(Stored("Config2")[72 + EscapeKeySlot], 0x30);
+    EXPECT_EQ(Restart(), 0);
+    EXPECT_EQ(SettingsBlock.keyCodes[EscapeKeySlot], EscapeScanCode);
+    EXPECT_EQ(DefaultKeyCodes[EscapeKeySlot], EscapeScanCode);
+}
+
+TEST_F(ProfileStoreTest, StoredValuesOutsideTheirRangesTakeTheirDefaults) {
+    struct Case {
+        int32_t SettingsRecord::*field;
+        int32_t stored;
+        int32_t loaded;
+    };
+    const Case cases[] = {
+        {&SettingsRecord::difficulty, 3, 1},     {&SettingsRecord::difficulty, 2, 2},
+        {&SettingsRecord::difficulty, -1, 1},    {&SettingsRecord::resolution, 2, 0},
+        {&SettingsRecord::resolution, 1, 1},     {&SettingsRecord::detailLevel, 3, 2},
+        {&SettingsRecord::detailLevel, 0, 0},    {&SettingsRecord::musicVolume, 129, 64},
+        {&SettingsRecord::musicVolume, 128, 128}, {&SettingsRecord::effectsVolume, 101, 75},
+        {&SettingsRecord::effectsVolume, 100, 100}, {&SettingsRecord::musicMode, 3, 0},
+        {&SettingsRecord::musicMode, 2, 2},      {&SettingsRecord::highestLevel, 0, 1},
+        {&SettingsRecord::highestLevel, 7, 1},   {&SettingsRecord::highestLevel, 6, 6},
+        {&SettingsRecord::netSpeed, 12345, 12345},  // checked where it is used
+    };
+    StartGame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        SettingsRecord s;
+        s.*c.field = c.stored;
+        uint8_t record[SettingsRecordBytes];
+        EncodeSettingsRecord(s, record);
+        sys::ProfileSet(&sys::NullProfileValues(), "Config2", record, sizeof record);
+        EXPECT_EQ(Restart(), 0);
+        EXPECT_EQ(SettingsBlock.*c.field, c.loaded);
+    }
+}
+
+TEST_F(ProfileStoreTest, EveryNameAndTextEndsInsideItsField) {
+    StartGame();
+    std::vector<uint8_t> configI(ConfigIRecordBytes, 'A');
+    ScrambleRecord(configI.data(), configI.size());
+    sys::ProfileSet(&sys::NullProfileValues(), "ConfigI", configI.data(), configI.size());
+    const std::string server(32, 'S');
+    sys::ProfileSet(&sys::NullProfileValues(), "Server", server.data(), server.size());
+    std::vector<uint8_t> config(ConfigRecordBytes, 'B');
+    ScrambleRecord(config.data(), config.size());
+    sys::ProfileSet(&sys::NullProfileValues(), "Config", config.data(), config.size());
+    EXPECT_EQ(Restart(), 0);
+    EXPECT_EQ(std::string(ProfileName), std::string(31, 'A'));
+    EXPECT_EQ(std::string(ProfileEmail), std::string(31, 'A'));
+    EXPECT_EQ(std::string(PlayerNickname), std::string(19, 'A'));
+    EXPECT_EQ(std::string(LastHighScoreName), std::string(19, 'A'));
+    EXPECT_EQ(std::string(ServerAddress), std::string(31, 'S'));
+    EXPECT_EQ(std::string(HighScoresD.Get(9).name.data()), std::string(15, 'A'));
+    EXPECT_EQ(std::string(Entries(HighScoresB)[9].name.data()), std::string(15, 'B'));
+    FillHighScoreBoardB();  // nothing reads past a field
+    EXPECT_EQ(SaveSettings(), 0);
+
+    // A new entry's name is cut to 15 characters; an index outside the table changes nothing.
+    InsertHighScore(9, "ABCDEFGHIJKLMNOPQRST", 2, 2000000000, HighScoresC);  // above 0x41414141
+    EXPECT_STREQ(HighScoresC.Get(0).name.data(), "ABCDEFGHIJKLMNO");
+    const std::vector<uint8_t> before(HighScoresC.Bytes(), HighScoresC.Bytes() + HighScoreTableBytes);
+    InsertHighScore(10, "X", 1, 1, HighScoresC);
+    InsertHighScore(-1, "X", 1, 1, HighScoresC);
+    EXPECT_EQ(std::vector<uint8_t>(HighScoresC.Bytes(), HighScoresC.Bytes() + HighScoreTableBytes), before);
+}
+
+TEST_F(ProfileStoreTest, TheFactorySettings) {
+    ASSERT_TRUE(sys::ProfileWrite({}));
+    int unpacked = 0;
+    static int* unpackCount;
+    unpackCount = &unpacked;
+    ProfileFrontEndCalls.unpackKeyRecords = [] { *unpackCount += 1; };
+    ResetSettingsToDefaults();
+    EXPECT_EQ(sys::NullProfileWriteCount(), 2);  // written at once
+    EXPECT_EQ(unpacked, 1);
+    EXPECT_EQ(SettingsBlock.keyCodes, DefaultKeyCodes);
+    EXPECT_EQ(SettingsBlock.keyRecords, DefaultKeyRecords);
+    EXPECT_EQ(DefaultKeyRecords[11 * 4], 1);  // fire 1 on mouse button 1
+    EXPECT_EQ(DefaultKeyRecords[12 * 4], 2);
+    const SettingsRecord s = SettingsBlock;
+    EXPECT_EQ(s.difficulty, 1);
+    EXPECT_EQ(s.resolution, 0);
+    EXPECT_EQ(s.musicVolume, 64);
+    EXPECT_EQ(s.effectsVolume, 75);
+    EXPECT_EQ(s.musicMode, 0);
+    EXPECT_EQ(s.netConnectionType, 1);
+    EXPECT_EQ(s.netGameTime, 1);
+    EXPECT_EQ(s.netSpeed, 100);
+    EXPECT_EQ(s.highestLevel, 1);
+    EXPECT_EQ(s.reserved[1], 0);
+    EXPECT_EQ(s.netPlayerLimit, 2);
+    for (const HighScoreTable* t : {&HighScoresA, &HighScoresB, &HighScoresC, &HighScoresD}) {
+        const std::vector<HighScoreEntry> e = Entries(*t);
+        for (int i = 0; i < HighScoreEntryCount; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(e[static_cast<size_t>(i)].score, (10 - i) * 500);
+            EXPECT_EQ(e[static_cast<size_t>(i)].level, (11 - i) / 2);
+            EXPECT_NE(e[static_cast<size_t>(i)].name[0], 0);
+        }
+    }
+    EXPECT_EQ(Names(HighScoresA), Names(HighScoresC));
+    EXPECT_EQ(Names(HighScoresB), Names(HighScoresD));
+    EXPECT_NE(Names(HighScoresA), Names(HighScoresB));
+    for (int i = 0; i < HighScoreEntryCount; ++i) {
+        EXPECT_EQ(HighScoresA.Submitted(i), i == 0 ? 1 : 0);
+        EXPECT_EQ(HighScoresB.Submitted(i), i == 0 ? 1 : 0);
+    }
+    const struct {
+        int mhz, detail;
+    } speeds[] = {{0, 0}, {599, 0}, {600, 1}, {1599, 1}, {1600, 2}, {3000, 2}};
+    for (const auto& c : speeds) {
+        TscTicksPerMicrosecond = c.mhz;
+        ResetSettingsToDefaults();
+        EXPECT_EQ(SettingsBlock.detailLevel, c.detail) << c.mhz;
+        EXPECT_EQ(Stored("Config2")[8], c.detail);
+    }
+}
+
+// Entries named A, B, C, ... in order of the scores given; the names in the sorted order.
+std::string SortedNames(const std::vector<int32_t>& scores) {
+    std::vector<uint8_t> bytes(HighScoreTableBytes, 0);
+    const HighScoreTable t(bytes.data(), false);
+    for (int i = 0; i < HighScoreEntryCount; ++i) {
+        HighScoreEntry e;
+        e.score = scores[static_cast<size_t>(i)];
+        e.level = static_cast<int16_t>(i);
+        e.submitted = static_cast<uint8_t>(i);
+        e.name[0] = static_cast<char>('A' + i);
+        t.Put(i, e);
+    }
+    SortHighScores(0, 9, t);
+    std::string names;
+    for (int i = 0; i < HighScoreEntryCount; ++i) {
+        const HighScoreEntry e = t.Get(i);
+        names += e.name[0];
+        // Every field moved with its entry.
+        EXPECT_EQ(e.level, e.name[0] - 'A');
+        EXPECT_EQ(e.submitted, e.name[0] - 'A');
+        EXPECT_EQ(e.score, scores[static_cast<size_t>(e.name[0] - 'A')]);
+    }
+    return names;
+}
+
+TEST(HighScoreSortTest, EqualScoresEndInTheOrderTheSortGivesThem) {
+    const struct {
+        std::vector<int32_t> scores;
+        const char* names;
+    } cases[] = {
+        {{500, 500, 500, 500, 500, 500, 500, 500, 500, 500}, "GFIHJBADCE"},
+        {{100, 300, 300, 200, 300, 100, 200, 300, 100, 200}, "EHCBGJDIFA"},
+        {{5000, 4500, 4000, 3500, 3000, 2500, 2000, 1500, 1000, 1000}, "ABCDEFGHJI"},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "JIHGFEDCBA"},
+        {{700, 700, 900, 100, 700, 900, 100, 700, 900, 100}, "CFIEBHAGJD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SortedNames(c.scores), c.names);
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<int32_t> scores;
+        for (int i = 0; i < HighScoreEntryCount; ++i)
+            scores.push_back(static_cast<int32_t>(random() % 4) * (round % 2 ? 1 : -1000000));
+        const std::string names = SortedNames(scores);
+        std::string letters = names;
+        std::sort(letters.begin(), letters.end());
+        ASSERT_EQ(letters, "ABCDEFGHIJ");
+        for (size_t i = 1; i < names.size(); ++i)
+            ASSERT_GE(scores[static_cast<size_t>(names[i - 1] - 'A')], scores[static_cast<size_t>(names[i] - 'A')]);
+    }
+}
+
+TEST_F(ProfileStoreTest, ANewScoreEqualToAnOtherEndsNextToIt) {
+    StartGame();
+    HighScoresA.SetSubmitted(9, 0);
+    InsertHighScore(9, "TIE", 2, 1000, HighScoresA);
+    const std::vector<HighScoreEntry> a = Entries(HighScoresA);
+    for (size_t i = 1; i < a.size(); ++i) EXPECT_GE(a[i - 1].score, a[i].score);
+    EXPECT_EQ(a[8].score, 1000);
+    EXPECT_EQ(a[9].score, 1000);
+    EXPECT_TRUE(std::strcmp(a[8].name.data(), "TIE") == 0 || std::strcmp(a[9].name.data(), "TIE") == 0);
+    EXPECT_EQ(GetLowestScoreA(), 1000);
+    InsertHighScore(9, "BEST", 6, 6000, HighScoresA);
+    EXPECT_EQ(GetTopScoreA(), 6000);
+    EXPECT_STREQ(Entries(HighScoresA)[0].name.data(), "BEST");
+    EXPECT_EQ(HighScoresA.Submitted(0), 0);  // the flag the caller set moves with it
+    EXPECT_EQ(HighScoresA.Submitted(1), 1);
+    EXPECT_EQ(GetTopScoreB(), 5000);
+}
+
+TEST_F(ProfileStoreTest, TheBoardGetsTheTenRowsInOrder) {
+    StartGame();
+    InsertHighScore(9, "NEWCOMER", 3, 4200, HighScoresB);
+    InsertHighScore(9, "SERVER", 4, 9000, HighScoresD);
+    ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
+    const struct {
+        void (*fill)();
+        const HighScoreTable* table;
+    } boards[] = {{FillHighScoreBoardA, &HighScoresA}, {FillHighScoreBoardB, &HighScoresB},
+                  {FillHighScoreBoardC, &HighScoresC}, {FillHighScoreBoardD, &HighScoresD}};
+    for (const auto& b : boards) {
+        HighScoreBoardRowsShown = {};
+        b.fill();
+        const std::vector<HighScoreEntry> e = Entries(*b.table);
+        for (size_t i = 0; i < e.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_STREQ(HighScoreBoardRowsShown[i].name.data(), e[i].name.data());
+            EXPECT_EQ(HighScoreBoardRowsShown[i].level, e[i].level);
+            EXPECT_EQ(HighScoreBoardRowsShown[i].score, e[i].score);
+        }
+    }
+    FillHighScoreBoardB();
+    EXPECT_STREQ(HighScoreBoardRowsShown[2].name.data(), "NEWCOMER");
+    FillHighScoreBoardD();
+    EXPECT_STREQ(HighScoreBoardRowsShown[0].name.data(), "SERVER");
+    EXPECT_EQ(HighScoreBoardRowsShown[0].score, 9000);
+}
+
+TEST_F(ProfileStoreTest, SavingReadsThePagesBackInTheirOrderFirst) {
+    StartGame();
+    static std::vector<int> pages;
+    pages.clear();
+    ProfileFrontEndCalls.readSettingsPage = [](int page) {
+        pages.push_back(page);
+        if (page == 3) SettingsBlock.difficulty = 0;
+    };
+    std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", "ROVER");
+    ASSERT_EQ(SaveSettings(), 0);
+    EXPECT_EQ(pages, (std::vector<int>{1, 3, 5, 2, 4}));
+    EXPECT_EQ(DecodeSettingsRecord(Stored("Config2").data()).difficulty, 0);
+    EXPECT_STREQ(StoredProfileText(ProfileText::Nickname), "ROVER");
+}
+
+TEST_F(ProfileStoreTest, FailuresAreSaidOnceAndTheGameRunsOnFactorySettings) {
+    // No key: nothing is written and nothing made behind the player's back.
+    EXPECT_EQ(LoadSettings(), -1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveSettings(), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(sys::NullProfileExists());
+
+    // A key that cannot be made: one line, then factory settings that hold for the run.
+    sys::NullProfileFailCreate(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(StartGame(), -1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no profile could be made"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    EXPECT_FALSE(sys::NullProfileExists());
+    EXPECT_EQ(SettingsBlock.difficulty, 1);
+    EXPECT_EQ(GetTopScoreA(), 5000);
+    EXPECT_STREQ(ProfileName, "PLAYER");
+
+    // A key that cannot be written: the answer is -1 and stderr says so.
+    sys::NullProfileFailCreate(false);
+    EXPECT_EQ(Restart(), -3);
+    sys::NullProfileFailWrite(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SaveSettings(), -1);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(written.find("could not be written"), std::string::npos) << written;
+}
 
 TEST_F(ProfileStoreTest, TheRecordKeepsEveryFieldAtItsOffset) {
     SettingsRecord s;
@@ -58,50 +564,6 @@ TEST_F(ProfileStoreTest, TheRecordKeepsEveryFieldAtItsOffset) {
     EXPECT_EQ(back.reserved, s.reserved);
     EXPECT_EQ(back.keyRecords, s.keyRecords);
     EXPECT_EQ(back.netPlayerLimit, s.netPlayerLimit);
-}
-
-TEST_F(ProfileStoreTest, AFirstStartWritesTheDefaultsAndLaterStartsReadThem) {
-    SettingsBlock.difficulty = 2;
-    EXPECT_EQ(LoadSettings(), -1);
-    EXPECT_EQ(SettingsBlock.difficulty, 0);  // the zero record of an empty store
-    ResetSettingsToDefaults();
-    EXPECT_EQ(LoadSettings(), 0);
-    EXPECT_EQ(SettingsBlock.difficulty, 1);
-    EXPECT_EQ(SettingsBlock.musicVolume, 64);
-
-    SettingsBlock.difficulty = 2;
-    SettingsBlock.highestLevel = 4;
-    SettingsBlock.keyCodes[5] = 0x30;
-    InWindow = 1;
-    ASSERT_EQ(SaveSettings(), 0);
-    SettingsBlock = SettingsRecord{};
-    ResetProfileStore();
-    EXPECT_EQ(LoadSettings(), 0);
-    EXPECT_EQ(SettingsBlock.difficulty, 2);
-    EXPECT_EQ(SettingsBlock.highestLevel, 4);
-    EXPECT_EQ(InWindow, 1);
-    EXPECT_EQ(SettingsBlock.keyCodes[5], 0x01);  // Escape stays the back key
-}
-
-TEST_F(ProfileStoreTest, AMissingOrOverlongValueCountsAsUnread) {
-    const uint8_t window[4] = {1, 0, 0, 0};
-    const std::vector<uint8_t> longRecord(SettingsRecordBytes + 1, 0);
-    struct Case {
-        bool withWindow;
-        const std::vector<uint8_t>* config2;
-        int result;
-    };
-    const std::vector<uint8_t> record(SettingsRecordBytes, 2);
-    const Case cases[] = {{false, &record, -3}, {true, nullptr, -5}, {true, &longRecord, -5},
-                          {true, &record, 0}};
-    for (const Case& c : cases) {
-        sys::ProfileValues values;
-        if (c.withWindow) sys::ProfileSet(&values, "InWindow", window, sizeof window);
-        if (c.config2) sys::ProfileSet(&values, "Config2", c.config2->data(), c.config2->size());
-        ASSERT_TRUE(sys::ProfileWrite(values));
-        EXPECT_EQ(LoadSettings(), c.result) << c.withWindow << " " << (c.config2 != nullptr);
-    }
-    EXPECT_EQ(SettingsBlock.difficulty, 0x02020202);
 }
 
 TEST_F(ProfileStoreTest, TheFileFormatRefusesEveryMalformedStore) {
@@ -143,24 +605,44 @@ TEST_F(ProfileStoreTest, TheFileIsTheUsersAloneAndReplacedWhole) {
     fs::remove_all(dir);
     ASSERT_EQ(setenv("XDG_CONFIG_HOME", dir.c_str(), 1), 0);
     sys::SetBackend(sys::Backend::Real);
-    EXPECT_EQ(LoadSettings(), -1);
-    SettingsBlock.difficulty = 2;
-    ASSERT_EQ(SaveSettings(), 0);
+    EXPECT_EQ(StartGame(), -3);
     const fs::path file = dir / "quillfray2" / "profile";
     ASSERT_EQ(sys::ProfileFilePath(), file.string());
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_FALSE(fs::exists(dir / "quillfray2" / "profile.tmp"));
+
+    // A value of another version survives the game's writes.
+    sys::ProfileValues values;
+    ASSERT_TRUE(sys::ProfileRead(&values));
+    EXPECT_EQ(values.size(), 6u);
+    sys::ProfileSetString(&values, "Lobby", "kept");
+    ASSERT_TRUE(sys::ProfileWrite(values));
+    SettingsBlock.difficulty = 2;
+    ASSERT_EQ(SaveSettings(), 0);
     SettingsBlock = SettingsRecord{};
-    EXPECT_EQ(LoadSettings(), 0);
+    EXPECT_EQ(Restart(), 0);
     EXPECT_EQ(SettingsBlock.difficulty, 2);
-    // A damaged file reads as no store; the defaults then replace it.
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << "QFPROFILE1 damaged";
-    EXPECT_EQ(LoadSettings(), -1);
-    ResetSettingsToDefaults();
-    EXPECT_EQ(LoadSettings(), 0);
+    ASSERT_TRUE(sys::ProfileRead(&values));
+    char lobby[8] = {};
+    EXPECT_TRUE(sys::ProfileQuery(values, "Lobby", lobby, sizeof lobby));
+    EXPECT_STREQ(lobby, "kept");
+
+    // A file damaged at its end loses only what lies there; the rest is rewritten.
+    const std::vector<uint8_t> whole = sys::EncodeProfile(values);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size() - 2));
+    EXPECT_EQ(Restart(), 0);  // only "Lobby", written last, is lost
+    EXPECT_EQ(SettingsBlock.difficulty, 2);
+    // A file that is not a profile is put aside and replaced by the factory settings.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a profile";
+    EXPECT_EQ(Restart(), -2);
     EXPECT_EQ(SettingsBlock.difficulty, 1);
+    std::ifstream bad(sys::ProfileBadFilePath(file.string()));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), "not a profile");
+    ASSERT_TRUE(sys::ProfileRead(&values));
+    EXPECT_EQ(values.size(), 4u);  // "Directory" and "Server" are the installer's
     fs::remove_all(dir);
     unsetenv("XDG_CONFIG_HOME");
 }

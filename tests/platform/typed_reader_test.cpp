@@ -173,3 +173,56 @@ TEST_F(TypedReaderTest, CallSitesReadAsTypedArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// The token rules one byte at a time: the reference for the reader's scan-and-copy loop.
+// Space, tab, CR and LF end a token; a zero byte does not (it ends the copy's C string).
+std::vector<std::string> PlainTokens(const std::string& text, size_t capacity) {
+    auto delimiter = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && delimiter(text[i])) ++i;
+        std::string token;
+        while (i < text.size() && !delimiter(text[i])) {
+            if (token.size() + 1 < capacity) token += text[i];
+            ++i;
+        }
+        while (i < text.size() && delimiter(text[i])) ++i;
+        out.push_back(token.c_str());  // read back as a C string
+    }
+    return out;
+}
+
+TEST(TypedReaderTokens, WordScanMatchesThePlainTokenRulesAtEveryCapacity) {
+    const char alphabet[] = {'a', 'b', ' ', '\t', '\n', '\r', '\0', 'z', 'q'};
+    unsigned state = 7;
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const size_t length = 1 + round * 13 % 200;
+        for (size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += alphabet[(state >> 16) % sizeof alphabet];
+        }
+        for (size_t capacity : {1, 2, 3, 5, 64}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " capacity " << capacity);
+            const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+            // "%s" alone takes the word reader's short way; "%s%q" (no second directive) the
+            // general walk.
+            for (const char* format : {"%s", "%s%q"}) {
+                std::vector<std::string> got;
+                size_t position = 0;
+                while (position < text.size()) {
+                    std::vector<char> word(capacity, 'X');
+                    const ScanArg arg{ScanArg::Text, word.data(), capacity};
+                    ScanTextBlock(data, text.size(), position, format, &arg, 1);
+                    got.emplace_back(word.data(), strnlen(word.data(), capacity));
+                }
+                EXPECT_EQ(got, PlainTokens(text, capacity)) << format;
+            }
+        }
+    }
+}
+
+}  // namespace

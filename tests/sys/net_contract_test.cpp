@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
+#include <string>
 
 #include "sys/net.h"
 #include "sys/net_fixture.h"
@@ -54,11 +56,14 @@ protected:
     }
 
     // Client connected to host; answers the client's connect completion.
+    // spoil, when given, changes the found description before the connect.
     Event Join(Recorder& hr, Recorder& cr, sys::NetEndpoint* client, const std::u16string& password,
-               uint16_t port, std::vector<uint8_t> data = std::vector<uint8_t>(32, 7)) {
+               uint16_t port, std::vector<uint8_t> data = std::vector<uint8_t>(32, 7),
+               void (*spoil)(sys::NetAppDesc&) = nullptr) {
         sys::NetAppDesc desc;
         EXPECT_TRUE(Find(cr, client, desc));
         desc.password = password;
+        if (spoil) spoil(desc);
         sys::NetHandle hd = 0;
         EXPECT_EQ(sys::NetConnect(client, desc, sys::NetAddress{"127.0.0.1", port},
                                   sys::NetAddress{}, data.data(), data.size(), &cr, &hd),
@@ -142,6 +147,7 @@ TEST_P(NetContract, ConnectAcceptsOrRefusesWithOneCompletion) {
         std::u16string clientPassword;
         int indicate;
         NetResult expect;
+        void (*spoil)(sys::NetAppDesc&) = nullptr;  // the ids the request carries
     };
     const Case cases[] = {
         {"accepted", 4, u"", u"", 0, NetResult::Ok},
@@ -149,6 +155,13 @@ TEST_P(NetContract, ConnectAcceptsOrRefusesWithOneCompletion) {
         {"password wrong", 4, u"pw", u"no", 0, NetResult::InvalidPassword},
         {"full", 1, u"", u"", 0, NetResult::SessionFull},
         {"handler refuses", 4, u"", u"", -1, NetResult::HostRejected},
+        // Ids are checked before the password and the limit, and the handler never hears.
+        {"another session's instance", 1, u"pw", u"no", 0, NetResult::HostRejected,
+         [](sys::NetAppDesc& d) { d.instance.bytes[5] ^= 0x40; }},
+        {"another application", 4, u"", u"", 0, NetResult::HostRejected,
+         [](sys::NetAppDesc& d) { d.application.bytes[0] ^= 1; }},
+        {"no instance at all", 4, u"", u"", 0, NetResult::HostRejected,
+         [](sys::NetAppDesc& d) { d.instance = sys::NetGuid{}; }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -162,7 +175,8 @@ TEST_P(NetContract, ConnectAcceptsOrRefusesWithOneCompletion) {
         sys::NetEndpoint* client = h.Open(NetRole::Client, cr);
         ASSERT_TRUE(client);
         sys::NetSetClientInfo(client, u"Bob");
-        const Event done = Join(hr, cr, client, k.clientPassword, sys::NetHostPort(host));
+        const Event done = Join(hr, cr, client, k.clientPassword, sys::NetHostPort(host),
+                                std::vector<uint8_t>(32, 7), k.spoil);
         h.Settle(100);
         EXPECT_EQ(cr.Count(NetMsgId::ConnectComplete), 1);
         EXPECT_EQ(done.result, k.expect);
@@ -187,6 +201,9 @@ TEST_P(NetContract, ConnectAcceptsOrRefusesWithOneCompletion) {
             EXPECT_EQ(std::u16string(server), u"Ser");
         } else {
             EXPECT_EQ(hr.Count(NetMsgId::CreatePlayer), 1);
+            if (k.indicate == 0) {
+                EXPECT_EQ(hr.Count(NetMsgId::IndicateConnect), 0);
+            }
             EXPECT_EQ(sys::NetSend(client, "x", 1, nullptr, nullptr), NetResult::NotConnected);
         }
         h.Close(client);
@@ -395,6 +412,46 @@ TEST_P(NetContract, CancelStopsAHostSearch) {
     EXPECT_EQ(cr.Count(NetMsgId::AsyncOpComplete), 1);
     EXPECT_EQ(cr.Of(NetMsgId::AsyncOpComplete)[0].result, NetResult::Cancelled);
     EXPECT_EQ(sys::NetCancel(client, hd), NetResult::InvalidArgument);
+}
+
+// With the broadcast setting on, a search without an address also goes to the subnet's
+// broadcast address on the same ports; a search for one host never does.
+TEST_P(NetContract, BroadcastWhenSetAlsoQueriesTheSubnet) {
+    if (!h.Null()) GTEST_SKIP() << "a real broadcast leaves loopback, which tests never do";
+    sys::NetConfig config = h.Config();
+    config.broadcast = true;
+    sys::NetSetConfig(config);  // endpoints take the setting when they are made
+    ASSERT_TRUE(Host(hr));
+    sys::NetEndpoint* client = h.Open(NetRole::Client, cr);
+    ASSERT_TRUE(client);
+    sys::NetAppDesc found;
+    ASSERT_TRUE(Find(cr, client, found));  // still found over loopback
+    EXPECT_EQ(found.sessionName, u"Game");
+    // Queries go to the port range; the hosts' responses go back to the client's own port.
+    std::set<uint16_t> range;
+    for (int i = 0; i < sys::kNetPortRange; ++i)
+        range.insert(static_cast<uint16_t>(config.defaultPort + i));
+    std::map<std::string, std::set<uint16_t>> queried;
+    for (const sys::NetAddress& d : sys::NetNullDatagramDestinations())
+        if (range.count(d.port)) queried[d.host].insert(d.port);
+    EXPECT_EQ(queried, (std::map<std::string, std::set<uint16_t>>{{"127.0.0.1", range},
+                                                                 {"255.255.255.255", range}}));
+
+    // One host by address: only that host is asked.
+    const size_t before = sys::NetNullDatagramDestinations().size();
+    sys::NetHandle hd = 0;
+    ASSERT_EQ(sys::NetEnumHosts(client, TestApp(), sys::NetAddress{"127.0.0.1", config.defaultPort},
+                                sys::NetAddress{}, nullptr, 0, 1, 100, 200, nullptr, &hd),
+              NetResult::Ok);
+    ASSERT_TRUE(h.Wait([&] { return cr.Count(NetMsgId::AsyncOpComplete) == 2; }, kWaitMs));
+    const auto all = sys::NetNullDatagramDestinations();
+    ASSERT_GT(all.size(), before);
+    for (size_t i = before; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].host, "127.0.0.1");
+        if (range.count(all[i].port)) {
+            EXPECT_EQ(all[i].port, config.defaultPort);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NetContract, ::testing::Values(true, false),

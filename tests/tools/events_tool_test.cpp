@@ -84,12 +84,12 @@ TEST_F(EventsToolTest, MessagesThatLieAboutTheirLength) {
 TEST_F(EventsToolTest, RefusesWhatIsNotAnEvent) {
     const char* bad[] = {"ACTION:1:2", "ACTION:1:2:3:4", "FLY:1:2:3", "ACTION:x:2:3", "ACTION:1:2:4294967296",
                          ":1:2:3", "ACTION:1::3"};
-    for (const char* spec : bad) {
+    for (const char* input : bad) {
         GameEvent e;
         std::string error;
-        EXPECT_FALSE(qftool::ParseEventSpec(spec, &e, &error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
-        EXPECT_EQ(Run({"write", Path("bad.bin"), spec}), 2) << spec;
+        EXPECT_FALSE(qftool::ParseEventText(input, &e, &error)) << input;
+        EXPECT_FALSE(error.empty()) << input;
+        EXPECT_EQ(Run({"write", Path("bad.bin"), input}), 2) << input;
     }
     EXPECT_EQ(Run({"write", Path("bad.bin"), "--n", "-4", "ACTION:1:2:3"}), 2);
     EXPECT_EQ(Run({"write", Path("bad.bin"), "--n"}), 2);

@@ -68,16 +68,16 @@ int Usage() {
 
 }  // namespace
 
-bool ParseEventSpec(const std::string& spec, GameEvent* event, std::string* error) {
+bool ParseEventText(const std::string& input, GameEvent* event, std::string* error) {
     std::string fields[4];
     size_t at = 0;
     for (int k = 0; k < 4; ++k) {
-        const size_t colon = spec.find(':', at);
+        const size_t colon = input.find(':', at);
         if ((k < 3) != (colon != std::string::npos)) {
-            *error = "event '" + spec + "' is not TYPE:slot:code:param";
+            *error = "event '" + input + "' is not TYPE:slot:code:param";
             return false;
         }
-        fields[k] = spec.substr(at, k < 3 ? colon - at : std::string::npos);
+        fields[k] = input.substr(at, k < 3 ? colon - at : std::string::npos);
         at = colon + 1;
     }
     bool named = false;
@@ -93,7 +93,7 @@ bool ParseEventSpec(const std::string& spec, GameEvent* event, std::string* erro
     int32_t* values[3] = {&event->slot, &event->code, &event->param};
     for (int k = 0; k < 3; ++k)
         if (!ParseInt32(fields[k + 1], values[k])) {
-            *error = "'" + fields[k + 1] + "' in event '" + spec + "' is not a 32-bit number";
+            *error = "'" + fields[k + 1] + "' in event '" + input + "' is not a 32-bit number";
             return false;
         }
     return true;
@@ -151,7 +151,7 @@ int EventsCommand(int argc, char** argv) {
                     continue;
                 }
                 GameEvent e;
-                if (!ParseEventSpec(argv[k], &e, &error)) {
+                if (!ParseEventText(argv[k], &e, &error)) {
                     std::fprintf(stderr, "qftool events: %s\n", error.c_str());
                     return 2;
                 }

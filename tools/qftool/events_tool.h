@@ -12,7 +12,7 @@ namespace qftool {
 
 // One event from "TYPE:slot:code:param"; TYPE is a code number or its name (ACTION,
 // iEndOfDose, ...). false with a message for anything else.
-bool ParseEventSpec(const std::string& spec, GameEvent* event, std::string* error);
+bool ParseEventText(const std::string& input, GameEvent* event, std::string* error);
 
 // The message of these events, as the game sends it; forcedN >= 0 writes that n instead of
 // 4 x events (a message that lies about its length).

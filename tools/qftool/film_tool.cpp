@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "qftool/art.h"
 #include "qftool/png_io.h"
+#include "qftool/wav_writer.h"
+#include "sys/audio.h"
 #include "sys/backend.h"
 #include "sys/film.h"
 #include "sys/film_manual.h"
@@ -17,6 +22,14 @@ namespace {
 
 constexpr int kInfoStepMs = 5;
 constexpr int kInfoStepLimit = 2'000'000;
+
+// The sample films' sound track: mono at half the mixer's rate, so the player resamples it.
+constexpr int kTrackRate = 22050;
+constexpr int kWindLevel = 900;
+constexpr int kDroneLevel = 1800;
+constexpr int kChirpLevel = 6000;
+constexpr int kChirpMs = 140;
+constexpr int kFadeMs = 300;
 
 std::vector<uint8_t> Flatten(const RgbaImage& image) {
     std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
@@ -46,14 +59,95 @@ int Number(const char* text, int low, int high) {
     return static_cast<int>(v);
 }
 
+// Adds `part` into `track` from sample `at`, clipping.
+void MixInto(std::vector<int16_t>& track, const std::vector<int16_t>& part, size_t at) {
+    for (size_t i = 0; i < part.size() && at + i < track.size(); ++i)
+        track[at + i] = static_cast<int16_t>(std::clamp(track[at + i] + part[i], -32768, 32767));
+}
+
+// Wind over a low drone, a chirp at each beat of the bird's wings, faded in and out.
+std::vector<int16_t> SampleTrack(int ms, int chirpsEveryMs) {
+    std::vector<int16_t> track = MakeTone(ToneKind::Noise, 0, ms, kTrackRate, kWindLevel, 7);
+    // The wind's noise smoothed, so it rushes rather than hisses.
+    int32_t smooth = 0;
+    for (int16_t& s : track) {
+        smooth += (s - smooth) / 4;
+        s = static_cast<int16_t>(smooth * 2);
+    }
+    MixInto(track, MakeTone(ToneKind::Sine, 196.0, ms, kTrackRate, kDroneLevel), 0);
+    for (int at = chirpsEveryMs / 2; at + kChirpMs < ms; at += chirpsEveryMs)
+        MixInto(track, MakeTone(ToneKind::Sweep, 2600.0, kChirpMs, kTrackRate, kChirpLevel),
+                static_cast<size_t>(at) * kTrackRate / 1000);
+    const size_t fade = static_cast<size_t>(kFadeMs) * kTrackRate / 1000;
+    for (size_t i = 0; i < track.size(); ++i) {
+        const size_t edge = std::min(i, track.size() - 1 - i);
+        if (edge < fade) track[i] = static_cast<int16_t>(track[i] * static_cast<double>(edge) / fade);
+    }
+    return track;
+}
+
+uint32_t Le(const std::string& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    return v;
+}
+
+// A PCM WAV's samples (8 or 16 bits, mono or stereo) as 16-bit.
+void ReadWavTrack(const std::string& path, sys::FilmWriterInput* input) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), {});
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        throw std::runtime_error(path + " is not a WAV file");
+    int bits = 0;
+    bool haveFormat = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id = b.substr(at, 4);
+        const size_t size = std::min<size_t>(Le(b, at + 4, 4), b.size() - at - 8);
+        const size_t body = at + 8;
+        if (id == "fmt " && size >= 16) {
+            if (Le(b, body, 2) != 1) throw std::runtime_error(path + ": only PCM sound");
+            input->soundChannels = static_cast<int>(Le(b, body + 2, 2));
+            input->soundRate = static_cast<int>(Le(b, body + 4, 4));
+            bits = static_cast<int>(Le(b, body + 14, 2));
+            haveFormat = true;
+        } else if (id == "data" && haveFormat) {
+            if (bits != 8 && bits != 16) throw std::runtime_error(path + ": 8 or 16-bit sound only");
+            input->sound.clear();
+            for (size_t i = 0; i + bits / 8 <= size; i += static_cast<size_t>(bits / 8))
+                input->sound.push_back(bits == 8 ? static_cast<int16_t>((static_cast<uint8_t>(b[body + i]) - 128) << 8)
+                                                : static_cast<int16_t>(Le(b, body + i, 2)));
+            return;
+        }
+        at = body + size + (size & 1);
+    }
+    throw std::runtime_error(path + " holds no sound");
+}
+
+// The PNG frames: files as given, a folder's PNG files in name order.
+std::vector<std::string> FramePaths(int argc, char** argv, int first) {
+    std::vector<std::string> paths;
+    for (int i = first; i < argc; ++i) {
+        if (!std::filesystem::is_directory(argv[i])) {
+            paths.push_back(argv[i]);
+            continue;
+        }
+        std::vector<std::string> folder;
+        for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
+            if (entry.path().extension() == ".png") folder.push_back(entry.path().string());
+        std::sort(folder.begin(), folder.end());
+        paths.insert(paths.end(), folder.begin(), folder.end());
+    }
+    return paths;
+}
+
 }  // namespace
 
-sys::FilmWriterSpec DrawSampleFilm(int width, int height, int framesPerSecond, double seconds,
+sys::FilmWriterInput DrawSampleFilm(int width, int height, int framesPerSecond, double seconds,
                                    const std::string& birdColour) {
-    sys::FilmWriterSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.framesPerSecond = framesPerSecond;
+    sys::FilmWriterInput input;
+    input.width = width;
+    input.height = height;
+    input.framesPerSecond = framesPerSecond;
     const RgbaImage sky = DrawArt("sky", {{"width", std::to_string(width)}, {"height", std::to_string(height)}});
     const RgbaImage hills = DrawArt("hills", {{"width", std::to_string(width)}, {"height", std::to_string(height / 2)}});
     const int birdSize = std::max(12, height / 5);
@@ -69,9 +163,13 @@ sys::FilmWriterSpec DrawSampleFilm(int width, int height, int framesPerSecond, d
         const int x = static_cast<int>(width - t * (width + bird.width));
         const int y = static_cast<int>(height / 4 + std::sin(t * 6.0) * height / 12);
         Over(picture, bird, x, y);
-        spec.pictures.push_back(Flatten(picture));
+        input.pictures.push_back(Flatten(picture));
     }
-    return spec;
+    // A chirp at every third picture, when the wings come down.
+    input.soundRate = kTrackRate;
+    input.soundChannels = 1;
+    input.sound = SampleTrack(frames * 1000 / framesPerSecond, 3 * 1000 / framesPerSecond);
+    return input;
 }
 
 FilmInfo ReadFilmInfo(const std::string& path) {
@@ -92,6 +190,7 @@ FilmInfo ReadFilmInfo(const std::string& path) {
             sys::AdvanceManualClockMs(kInfoStepMs);
         }
         info.pictures = shown;
+        info.soundSeconds = static_cast<double>(sys::FilmSoundFrames()) / sys::AudioOutputRate;
         info.seconds = static_cast<double>(sys::MonotonicNs() - start) / sys::kNanosecondsPerSecond;
         sys::FilmStop();
     }
@@ -105,41 +204,47 @@ int FilmCommand(int argc, char** argv) {
     try {
         const std::string command = argc > 0 ? argv[0] : "";
         if (command == "make" && argc >= 5) {
-            sys::FilmWriterSpec spec;
-            spec.framesPerSecond = Number(argv[2], 1, 120);
+            sys::FilmWriterInput input;
+            input.framesPerSecond = Number(argv[2], 1, 120);
             const std::string codec = argv[3];
             if (codec != "raw" && codec != "mpeg4") throw std::runtime_error("codec is raw or mpeg4");
-            spec.codec = codec == "raw" ? sys::FilmCodec::RawBgr : sys::FilmCodec::Mpeg4;
-            for (int i = 4; i < argc; ++i) {
-                const RgbaImage frame = ReadPng(argv[i]);
-                if (spec.pictures.empty()) {
-                    spec.width = frame.width;
-                    spec.height = frame.height;
-                } else if (frame.width != spec.width || frame.height != spec.height) {
-                    throw std::runtime_error(std::string(argv[i]) + " differs in size from the first frame");
+            input.codec = codec == "raw" ? sys::FilmCodec::RawBgr : sys::FilmCodec::Mpeg4;
+            int first = 4;
+            if (std::strcmp(argv[4], "--sound") == 0) {
+                if (argc < 6) throw std::runtime_error("--sound needs a WAV file");
+                ReadWavTrack(argv[5], &input);
+                first = 6;
+            }
+            for (const std::string& path : FramePaths(argc, argv, first)) {
+                const RgbaImage frame = ReadPng(path);
+                if (input.pictures.empty()) {
+                    input.width = frame.width;
+                    input.height = frame.height;
+                } else if (frame.width != input.width || frame.height != input.height) {
+                    throw std::runtime_error(path + " differs in size from the first frame");
                 }
-                spec.pictures.push_back(Flatten(frame));
+                input.pictures.push_back(Flatten(frame));
             }
             std::string error;
-            if (!sys::WriteFilmAvi(argv[1], spec, &error)) throw std::runtime_error(error);
+            if (!sys::WriteFilmAvi(argv[1], input, &error)) throw std::runtime_error(error);
             return 0;
         }
         if (command == "scene" && argc == 7) {
-            const sys::FilmWriterSpec spec =
+            const sys::FilmWriterInput input =
                 DrawSampleFilm(Number(argv[2], 16, 1024), Number(argv[3], 16, 1024), Number(argv[4], 1, 60),
                                Number(argv[5], 1, 30), argv[6]);
             std::string error;
-            if (!sys::WriteFilmAvi(argv[1], spec, &error)) throw std::runtime_error(error);
+            if (!sys::WriteFilmAvi(argv[1], input, &error)) throw std::runtime_error(error);
             return 0;
         }
         if (command == "info" && argc == 2) {
             const FilmInfo info = ReadFilmInfo(argv[1]);
-            std::printf("picture %dx%d\npictures %d\nseconds %.3f\n", info.width, info.height, info.pictures,
-                        info.seconds);
+            std::printf("picture %dx%d\npictures %d\nsound %.3f\nseconds %.3f\n", info.width, info.height,
+                        info.pictures, info.soundSeconds, info.seconds);
             return 0;
         }
         std::fprintf(stderr,
-                     "usage: qftool film make OUT.avi FPS raw|mpeg4 FRAME.png...\n"
+                     "usage: qftool film make OUT.avi FPS raw|mpeg4 [--sound TRACK.wav] FRAME.png|FOLDER...\n"
                      "       qftool film scene OUT.avi WIDTH HEIGHT FPS SECONDS BIRDCOLOUR\n"
                      "       qftool film info FILE\n");
         return 2;

@@ -212,7 +212,7 @@ bool ReadWavPcm(const std::vector<uint8_t>& wav, PcmAudio* pcm, std::string* err
 }
 
 std::vector<uint8_t> WriteWavPcm(const PcmAudio& pcm) {
-    WavSpec desc;
+    WavInput desc;
     desc.channels = pcm.channels;
     desc.rate = pcm.rate;
     desc.samples = pcm.samples;

@@ -73,7 +73,7 @@ std::vector<uint8_t> WavRiff(const std::vector<WavChunk>& chunks) {
     return out;
 }
 
-std::vector<uint8_t> WriteWav(const WavSpec& desc) {
+std::vector<uint8_t> WriteWav(const WavInput& desc) {
     if (desc.channels != 1 && desc.channels != 2) throw std::invalid_argument("channels must be 1 or 2");
     if (desc.rate <= 0) throw std::invalid_argument("rate must be positive");
     std::vector<WavChunk> chunks{{"fmt ", WavFmtBody(desc.channels, desc.rate, 16)}};
@@ -160,7 +160,7 @@ std::vector<uint8_t> ToneWav(const std::vector<std::string>& options) {
         else ok = false;
         if (!ok) throw std::runtime_error("bad tone option '" + opt + "'");
     }
-    WavSpec desc;
+    WavInput desc;
     desc.rate = static_cast<int>(rate);
     desc.channels = stereo ? 2 : 1;
     desc.loop = loop;

@@ -21,7 +21,7 @@ std::vector<uint8_t> WavPcmBytes(const std::vector<int16_t>& samples);
 // "RIFF", size, "WAVE" and the chunks as given, without pad bytes (odd sizes stay odd).
 std::vector<uint8_t> WavRiff(const std::vector<WavChunk>& chunks);
 
-struct WavSpec {
+struct WavInput {
     int channels = 1;
     int rate = 22050;
     std::vector<int16_t> samples;  // interleaved
@@ -30,7 +30,7 @@ struct WavSpec {
 };
 
 // 16-bit PCM, mono or stereo.
-std::vector<uint8_t> WriteWav(const WavSpec& desc);
+std::vector<uint8_t> WriteWav(const WavInput& desc);
 
 enum class ToneKind { Sine, Square, Noise, Sweep };
 

@@ -1,0 +1,55 @@
+// The rooftop bonus level: two gift carriers walk the roofs and stop at chimneys, chickens
+// sit in the chimneys, and gifts shot off the carriers fall into them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr int kChimneyCount = 8;
+constexpr int kCarrierCount = 2;
+constexpr int kJumpPointCount = 3;
+
+// Fixed tables of the rooftop level, x in world pixels.
+extern const std::array<int, kJumpPointCount> JumpPointsLeft;
+extern const std::array<int, kJumpPointCount> JumpPointsRight;
+extern const std::array<int, kJumpPointCount> JumpSpeeds;
+extern const std::array<int, kChimneyCount> ChimneyPointsLeft;
+extern const std::array<int, kChimneyCount> ChimneyPointsRight;
+extern const std::array<int, kChimneyCount> ChimneyTops;  // screen y
+
+// A chimney holds a chicken (CHBUSY, CHFREE).
+extern std::array<uint8_t, kChimneyCount> ChimneyBusy;
+// The chimney is blocked (CHBUSY2, CHFREE2).
+extern std::array<uint8_t, kChimneyCount> ChimneyBlocked;
+// A gift dropped into the chimney will pay (EXTRA 3, 4).
+extern std::array<uint8_t, kChimneyCount> GiftDue;
+// Per carrier and chimney: a gift is being carried to it, and passes without delivery.
+extern std::array<std::array<uint8_t, kChimneyCount>, kCarrierCount> CarrierGift;
+extern std::array<std::array<int, kChimneyCount>, kCarrierCount> CarrierVisits;
+// The chimney a carrier is at, and the one it chose last; -1 none.
+extern std::array<int16_t, kCarrierCount> CarrierChimney;
+extern std::array<int16_t, kCarrierCount> CarrierLastChimney;
+
+void ResetGiftCarrierState();
+
+// The chimney of the element's carrier (its actor's SANTA number), -1 when it has none.
+int CarrierChimneyOf(int element);
+// The chimney element "KOMIN<n + 1>", -1 when the level has none.
+int ChimneyElement(int chimney);
+// The WALKTO walk of a gift carrier, on ticks where the frame advanced; false when the element
+// is none.
+bool WalkGiftCarrier(int element);
+// The fall of a gift (CARTRIDGE 50..52 with a FALL_DOWN recipe), in place of the plain fall.
+void RunPipeFall(int element);
+// CHBUSY, CHFREE, CHBUSY2, CHFREE2 (the command code).
+void RunChimneyCommand(int element, int code);
+// EXTRA sub-codes of the carriers and their chimneys.
+constexpr int kExtraGiftA = 3;
+constexpr int kExtraGiftB = 4;
+constexpr int kExtraWaitForChimney = 5;
+constexpr int kExtraBehindChimney = 6;
+constexpr int kExtraLeaveChimney = 7;
+constexpr int kExtraWrongGift = 8;
+void RunCarrierExtra(int element, int k);
+// A special object from the element's sprite (CHFREE, the bonus level's forward sync jump).
+void StartSyncJumpSpecial(int element);

@@ -1,0 +1,65 @@
+// The level scripts as a player sees them: on the rooftop bonus level the gift carriers walk
+// along the roofs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+#include "qftool/image_writers.h"
+
+using namespace e2e;
+
+namespace {
+
+// The carriers' red coat (D02020), apart from the hens' combs and the chimneys' brick.
+bool CoatRed(const uint8_t* p) { return std::abs(p[0] - 0xD0) < 8 && p[1] < 48 && p[2] < 48; }
+
+// The mean x of the coat pixels, -1 without enough of them to be a carrier.
+int CoatX(const qftool::RgbaImage& shot) {
+    long sum = 0, n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (CoatRed(shot.At(x, y))) {
+                sum += x;
+                ++n;
+            }
+    return n >= 150 ? static_cast<int>(sum / n) : -1;
+}
+
+// Lines that a message box printed (its caption in brackets).
+std::vector<std::string> BoxCaptions(const std::string& output) {
+    std::vector<std::string> boxes;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') boxes.push_back(line);
+    return boxes;
+}
+
+TEST_F(GameTest, OnTheBonusLevelTheGiftCarriersWalkAlongTheRoofs) {
+    std::string script = "10 newgame classic level21\n11 wait state 2\n";
+    for (int call : {120, 240, 360, 480}) {
+        script += std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
+    }
+    script += "500 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    EXPECT_NE(game_.Output().find("flow level level21 loaded"), std::string::npos);
+    EXPECT_TRUE(BoxCaptions(game_.Output()).empty()) << game_.Output();
+
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 4u) << game_.Output();
+    std::vector<int> xs;
+    for (const qftool::RgbaImage& s : shots) xs.push_back(CoatX(s));
+    int seen = 0, moved = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        seen += xs[i] >= 0;
+        if (i > 0 && xs[i] >= 0 && xs[i - 1] >= 0 && std::abs(xs[i] - xs[i - 1]) >= 20) ++moved;
+    }
+    EXPECT_GE(seen, 2) << "a carrier in view";
+    EXPECT_GE(moved, 1) << "and walking: " << xs[0] << " " << xs[1] << " " << xs[2] << " " << xs[3];
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The level scripts of the logic step: the bonus level's chickens going back into their
+// chimneys and the castle level's shaker, poles, prizes and golden egg.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "game/boss_phase.h"
+#include "game/level_scripts.h"
+#include "recipe_fixture.h"
+
+namespace {
+
+class BossLevelScriptTest : public RecipeTest {
+protected:
+    void SetUp() override {
+        RecipeTest::SetUp();
+        ChNrTable.fill(-1);
+        GaugeElements.fill(-1);
+        GaugeProgressElements.fill(-1);
+        ShakerElement = JajoElement = -1;
+        LevelParams.chickenOnCh = {3, 2};
+        LevelParams.mamaPar = {50, 1, 1, 1, 1};
+        EnergyBarPercent.fill(100);
+    }
+    void TearDown() override {
+        RecipeTest::TearDown();
+        ChNrTable.fill(-1);
+        GaugeElements.fill(-1);
+        GaugeProgressElements.fill(-1);
+        ShakerElement = JajoElement = -1;
+        LevelParams.chickenOnCh = {4, 5};
+        LevelParams.mamaPar = {};
+    }
+    static void Recipes(int e, int n) {
+        auto a = Build(e);
+        for (int r = 0; r < n; ++r) a.recipe({1, 2});
+    }
+};
+
+TEST_F(BossLevelScriptTest, ABonusLevelChickenGoesBackIntoItsChimney) {
+    LevelNumber = 21;
+    for (int k = 0; k < 4; ++k) {
+        ChNrTable[static_cast<size_t>(k)] = static_cast<int16_t>(k);
+        El(k).flagBits = k == 0 ? kFlagPlaysByItself : 0;
+        El(k).x = 50000.0f;
+        El(k).sequenceNumber = 1;
+        Obj(k).newPosX = static_cast<int16_t>(400 + k);
+        Obj(k).newPosY = 300;
+    }
+    El(3).flagBits = 4;  // some other bit: not a candidate
+    GameTick = 121;      // not on the two-second beat
+    RunLevelScripts();
+    EXPECT_EQ(El(1).flagBits | El(2).flagBits, 0);
+
+    GameTick = 120;
+    RunLevelScripts();
+    const int back = El(1).flagBits ? 1 : 2;
+    EXPECT_EQ(El(back).flagBits, kFlagPlaysByItself);
+    EXPECT_FLOAT_EQ(El(back).x, 400.0f + static_cast<float>(back));
+    EXPECT_FLOAT_EQ(El(back).y, 300.0f);
+    EXPECT_EQ(El(back).sequenceNumber, 0);
+    EXPECT_EQ(El(3).flagBits, 4);
+
+    GameTick = 240;
+    RunLevelScripts();
+    EXPECT_EQ(El(1).flagBits & El(2).flagBits, kFlagPlaysByItself) << "the other one too";
+    GameTick = 360;
+    El(3).flagBits = 0;
+    RunLevelScripts();
+    EXPECT_EQ(El(3).flagBits, 0) << "three in play: enough";
+
+    // None out of play and too few in it: the choice still ends.
+    El(0).flagBits = El(1).flagBits = El(2).flagBits = 4;
+    El(3).flagBits = kFlagPlaysByItself;
+    GameTick = 480;
+    RunLevelScripts();
+    LevelParams.chickenOnCh = {3, 0};  // no period: never
+    RunLevelScripts();
+}
+
+TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
+    LevelNumber = 10;
+    GameTick = 700;
+    Recipes(0, 2);
+    ShakerElement = 0;
+    RunLevelScripts();
+    EXPECT_EQ(El(0).sequenceNumber, 0) << "the boss still strong";
+    EnergyBarPercent[2] = 40;
+    GameTick = 701;
+    RunLevelScripts();
+    EXPECT_EQ(El(0).sequenceNumber, 0) << "only every 7 ticks";
+    GameTick = 707;
+    RunLevelScripts();
+    EXPECT_EQ(El(0).sequenceNumber, 1);
+
+    // Poles 1..5 at elements 1..5 (two of them up), prizes at 6, 7 and the rest missing.
+    for (int k = 0; k < 5; ++k) GaugeElements[static_cast<size_t>(k)] = static_cast<int16_t>(k + 1);
+    GaugeProgressElements = {6, 7, -1, -1, -1};
+    El(1).sequenceNumber = El(2).sequenceNumber = 1;  // PALW1E and PALW2E release PALW2PR
+    GameTick = 714;
+    RunLevelScripts();
+    EXPECT_EQ(El(7).pointsToAward, 0);
+    EXPECT_EQ(El(6).pointsToAward, 20);
+}
+
+TEST_F(BossLevelScriptTest, AllFivePrizesOpenTheGoldenEggsFieldOnce) {
+    LevelNumber = 10;
+    GameTick = 700;
+    Recipes(1, 5);
+    std::snprintf(El(1).name, sizeof El(1).name, "JAJOFIELD");
+    JajoElement = 2;
+    El(2).flagBits = 4;
+    El(2).destroyable = 0;
+    GaugeProgressElements = {3, 4, 5, 6, 7};
+    for (int e = 3; e < 8; ++e) El(e).pointsToAward = 0;
+    RunLevelScripts();
+    EXPECT_EQ(El(1).sequenceNumber, 4);
+    EXPECT_EQ(El(2).destroyable, 1);
+    EXPECT_EQ(El(2).flagBits, 0);
+    EXPECT_EQ(El(7).mode, 1);
+    El(1).sequenceNumber = 0;
+    GameTick = 707;
+    RunLevelScripts();
+    EXPECT_EQ(El(1).sequenceNumber, 0) << "once";
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// qftool profile: set, remove and dump on a file, through the store's own code.
+#include "qftool/profile_tool.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/profile_store.h"
+#include "sys/profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunTool(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data());
+}
+
+bool Has(const std::string& text, const std::string& line) {
+    return text.find(line + "\n") != std::string::npos;
+}
+
+class ProfileToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qf_profile_tool_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        file_ = (dir_ / "profile").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Dump() {
+        std::string text, error;
+        EXPECT_TRUE(qftool::DescribeProfileFile(file_, &text, &error)) << error;
+        return text;
+    }
+    fs::path dir_;
+    std::string file_;
+};
+
+TEST_F(ProfileToolTest, SetMakesTheFileAndKeepsEveryOtherValue) {
+    ASSERT_EQ(RunTool({"set", file_, "Server", "lobby.example.org"}), 0);
+    ASSERT_EQ(RunTool({"set", file_, "--number", "InWindow", "1"}), 0);
+    ASSERT_EQ(RunTool({"set", file_, "--hex", "Lobby", "00ff10"}), 0);
+    ASSERT_EQ(RunTool({"set", file_, "musicVolume", "100"}), 0);  // a settings field
+    ASSERT_EQ(RunTool({"set", file_, "difficulty", "2"}), 0);
+    const std::string text = Dump();
+    EXPECT_TRUE(Has(text, "values 4")) << text;
+    EXPECT_TRUE(Has(text, "value Server 18 \"lobby.example.org\"")) << text;
+    EXPECT_TRUE(Has(text, "value InWindow 4 1 (01000000)")) << text;
+    EXPECT_TRUE(Has(text, "value Lobby 3 00FF10")) << text;
+    EXPECT_TRUE(Has(text, "setting musicVolume 100")) << text;
+    EXPECT_TRUE(Has(text, "setting difficulty 2")) << text;
+    EXPECT_TRUE(Has(text, "setting effectsVolume 75")) << text;  // the rest from the factory
+    EXPECT_EQ(text.find("table "), std::string::npos);           // no tables stored yet
+
+    ASSERT_EQ(RunTool({"remove", file_, "Lobby"}), 0);
+    EXPECT_NE(RunTool({"remove", file_, "Lobby"}), 0);
+    EXPECT_TRUE(Has(Dump(), "values 3"));
+
+    struct Bad {
+        std::vector<std::string> args;
+    };
+    const Bad bad[] = {
+        {{"set", file_, "Server", std::string(32, 's')}},  // no room for the terminator
+        {{"set", file_, "difficulty", "two"}},
+        {{"set", file_, "--number", "InWindow", "0x100000000"}},
+        {{"set", file_, "--hex", "Lobby", "0g"}},
+        {{"set", file_, "--hex", "Lobby", "123"}},
+        {{"set", file_, "--text", "Lobby", "x"}},
+        {{"set", file_, std::string(33, 'n'), "x"}},
+        {{"dump", file_, "extra"}},
+        {{"dump", (dir_ / "none").string()}},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args.back());
+        EXPECT_NE(RunTool(b.args), 0);
+    }
+    EXPECT_TRUE(Has(Dump(), "values 3"));
+}
+
+TEST_F(ProfileToolTest, DumpDecodesTheTablesAndTextsAsTheGameReadsThem) {
+    ResetProfileStore();
+    ResetSettingsToDefaults();  // the records, without a key to write them to
+    InsertHighScore(9, "NEWCOMER", 3, 4200, HighScoresB);
+    StoreProfileText(ProfileText::Nickname, "NICK");
+    sys::ProfileValues values;
+    ASSERT_TRUE(StoreSettingsValues(&values));
+    ResetProfileStore();
+    ASSERT_TRUE(sys::ProfileWriteFile(file_, values));
+    const std::string text = Dump();
+    EXPECT_TRUE(Has(text, "values 4")) << text;
+    EXPECT_TRUE(Has(text, "table A 0 5000 5 1 ACE")) << text;
+    EXPECT_TRUE(Has(text, "table B 2 4200 3 0 NEWCOMER")) << text;
+    EXPECT_TRUE(Has(text, "table D 9 500 1 0 BISCUIT")) << text;
+    EXPECT_TRUE(Has(text, "text nickname NICK")) << text;
+    EXPECT_TRUE(Has(text, "text email player@example.invalid")) << text;
+    EXPECT_TRUE(Has(text, "setting keyCodes CBCDC8D01C01301910111201020203040506070F")) << text;
+    // The tool leaves the store as it found it.
+    EXPECT_EQ(HighScoresA.Get(0).score, 0);
+}
+
+}  // namespace
