@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/game_hud.h"
+#include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
@@ -102,10 +103,14 @@ protected:
         LoadGameplayAssets();
         ResetWeaponClips();
         InstallElementStateHandlers();
+        // No frame pacing on the manual clock: the level start's wait steps the loading screen
+        // itself, which draws nothing from the game generator.
+        LevelStartPumpHook = [] { LoadingScreen::Animate(); };
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
     }
 
     void TearDown() override {
+        LevelStartPumpHook = DefaultLevelStartPump;
         StopAllTimers();
         sys::ResetManualClock();
         SoundShutdown();

@@ -64,8 +64,10 @@ TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDies
 
     const int balloon = FindElementByName("BALLOON");
     ASSERT_GE(balloon, 0);
+    // The elements take their sprites at the first steps.
     int x = 0, y = 0;
-    ASSERT_TRUE(OnScreen(balloon, x, y));
+    for (int s = 0; s < 10 && !OnScreen(balloon, x, y); ++s) Step(PlayInput{});
+    ASSERT_TRUE(OnScreen(balloon, x, y)) << "camera " << Camera();
     for (int s = 0; s < 60 && !field.playing; ++s) Step(PlayInput{x, y, s % 4 == 0});
     ASSERT_EQ(field.playing, 1) << "the balloon's STARS command";
 
