@@ -64,16 +64,22 @@ TEST_F(GameTest, TheLoadingScreenShowsBetweenTheMenuAndTheLevel) {
             caption += p[0] + p[1] + p[2] > 200;
         }
     EXPECT_GT(caption, 100) << "the caption";
-    // The egg row: cells that hatch show the chick's yellow, the rest whole shells.
+    // The egg row: cells that hatch show the chick's yellow, the rest whole shells. Eggs
+    // hatch from the left. The sample level's few files leave the progress near 0 while they
+    // load, and the level start sets it to 100: a second in, the row is whole or hatching.
     int hatched = 0, whole = 0;
+    bool wholeBeforeHatched = false;
     for (int i = 0; i < 640 / 20 + 1; ++i) {
         const Area cell = {20 * i + 1, s.height - 31, std::min(639, 20 * i + 16), s.height - 12};
-        if (CountNear(s, cell, 0xFF, 0xDC, 0x28, 30) > 10) ++hatched;
-        else if (CountNear(s, cell, 0xFF, 0xF3, 0xDA, 12) > 60) ++whole;
+        if (CountNear(s, cell, 0xFF, 0xDC, 0x28, 30) > 10) {
+            ++hatched;
+            wholeBeforeHatched = wholeBeforeHatched || whole > 0;
+        } else if (CountNear(s, cell, 0xFF, 0xF3, 0xDA, 12) > 60) {
+            ++whole;
+        }
     }
     EXPECT_GT(hatched + whole, 20) << "the egg row";
-    EXPECT_GT(hatched, 0) << "hatching eggs";
-    EXPECT_GT(whole, 0) << "eggs still to hatch";
+    EXPECT_FALSE(wholeBeforeHatched) << "eggs hatch from the left";
 
     // Event 0 ended the wait: the level plays.
     const std::vector<std::string> lines = game_.TraceLines();
