@@ -49,12 +49,7 @@ protected:
         // Egg k is green k x 24: each hatching frame shows.
         for (int i = 0; i < 10; ++i) HudSpriteTable[kEgg + i] = Spr(16, 20, 8, static_cast<uint8_t>(i * 24 + 8), 8);
         MakeHudSpriteFrames();
-        MenuPictureSprite = Sprite(0);
-        MenuPictureSprite.parallax = 0;
-        MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
-        MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
-        MenuPictureSprite.rowLength = MenuPictureRowLength;
-        MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
+        ResetMenuPictureSprite();
         Events.clear();
     }
     void TearDown() override {
