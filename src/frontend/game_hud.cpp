@@ -1,11 +1,16 @@
 #include "frontend/game_hud.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "frontend/language_strings.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
+#include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
@@ -13,20 +18,9 @@
 #include "game/scoring.h"
 #include "level/elements.h"
 
-// minimal until its module lands: the rows keep what they were given; nothing is drawn.
 uint8_t LevelEndHudActive = 0;
-std::array<HudRowRecord, HudPlayerRows> HudRows{};
-int HudUpdateCount = 0;
-int HudBonusDrains = 0;
-int HudSetScoreCount = 0;
-int HudMode = 0;
-int HudSetModeCount = 0;
-int HudNumber = 0;
-namespace {
-int BonusMeterValue = 0;
-}  // namespace
 
-void GameHud::Draw() {}
+
 int LastShownClock = 0;
 namespace {
 // 0 the clock runs, 1 its end has been shown, 2 the bonus level's own ending has begun.
@@ -72,59 +66,409 @@ void UpdateHudClock() {
     if (!TimeUpPanelShown) OpenTimeUpPanel();
 }
 
-void GameHud::SetScore(int score, int gain, int player) {
-    HudRowRecord& row = HudRows[static_cast<size_t>(player & 3)];
-    row.score = score;
-    row.gain = gain;
-    HudSetScoreCount += 1;
-}
-void GameHud::SetPlayerState(int player, int state) {
-    HudRows[static_cast<size_t>(player & 3)].state = state;
-}
-void GameHud::SetPlayerName(int player, const char* name) {
-    HudRowRecord& row = HudRows[static_cast<size_t>(player & 3)];
-    std::strncpy(row.name, name ? name : "", HudNameMax);
-    row.name[HudNameMax] = '\0';
-}
-void GameHud::Update(int) { HudUpdateCount += 1; }
-void GameHud::SetMode(int mode) {
-    HudMode = mode;
-    HudSetModeCount += 1;
-}
-void GameHud::SetNumber(int n) { HudNumber = n; }
-void GameHud::AddBonus(int delta) {
-    if ((BonusMeterValue < 9 && delta > 0) || (BonusMeterValue > 0 && delta < 0))
-        BonusMeterValue += delta;
-    if (BonusMeterValue > 9) BonusMeterValue = 9;
-    if (BonusMeterValue < 0) BonusMeterValue = 0;
-}
-void GameHud::DrainBonus() {
-    HudBonusDrains += 1;
-    BonusMeterValue = 0;
-}
-void GameHud::ResetBonus() { BonusMeterValue = 0; }
-int GameHud::BonusMeter() { return BonusMeterValue; }
 
-// minimal until its module lands
-int HudOpenCount = 0;
-char HudTimerText[16] = {};
-int HudClockFrame = 0;
-int HudClockStyle = 0;
-int HudTimerFlashes = 0;
-void GameHud::Open(int, int, const void*, int mode, const char* clock, int, int) {
-    HudOpenCount += 1;
-    HudMode = mode;
-    HudClockFrame = HudClockStyle = 0;
-    std::snprintf(HudTimerText, sizeof HudTimerText, "%s", clock != nullptr ? clock : "");
+int GameHud::screenWidth = 640, GameHud::screenHeight = 480;
+std::array<uint16_t, HudPlayerRows> GameHud::playerColours{};
+std::array<uint16_t, HudPlayerRows> GameHud::playerStates{};
+int GameHud::timerX = 0, GameHud::timerY = 0;
+int GameHud::scoreRightX = 0, GameHud::scoreTopY = 0;
+std::array<int, HudPlayerRows> GameHud::gains{};
+std::array<int, HudPlayerRows> GameHud::scores{};
+std::array<int, HudPlayerRows> GameHud::shownScores{};
+int GameHud::rateCounter = 0, GameHud::bonusCounter = 0;
+int GameHud::ratePoints = 0, GameHud::rateWindow = 0;
+int GameHud::playerCount = 1;
+int GameHud::bonusWindow = 0, GameHud::bonusPoints = 0;
+int GameHud::meterX = 0, GameHud::meterY = 0;
+int GameHud::flashFrame = 0;
+int GameHud::draining = 0;
+int GameHud::bonusGain = 0;
+int GameHud::mode = 0;
+int GameHud::clockFrame = 0, GameHud::clockStyle = 0;
+FontTable GameHud::fontsA, GameHud::fontsB, GameHud::fontsC;
+char GameHud::timerText[HudTimerTextBytes] = {};
+std::array<std::array<char, HudNameMax + 1>, HudPlayerRows> GameHud::names{};
+MenuText GameHud::counter;
+MenuText GameHud::timer;
+std::array<MenuText, HudPlayerRows> GameHud::scoreTexts;
+std::array<MenuText, HudPlayerRows> GameHud::nameTexts;
+MenuImage GameHud::clock, GameHud::meterImage, GameHud::meterFlash, GameHud::panel;
+int GameHud::meter = 0;
+
+namespace {
+
+constexpr std::array<uint16_t, HudPlayerRows> kPlayerColours = {0xFFFF, 0xF800, 0x07E0, 0x001F};
+constexpr uint16_t kFill = 1;
+constexpr uint16_t kClockOutline = 0xFFE0;
+constexpr uint32_t kPulsingTextFlags = 0x12A00000;  // font and letter-spacing pulse every 2nd step
+constexpr uint32_t kScoreFlags = 0x12200000;
+constexpr uint32_t kCounterFonts = 0x2444;
+constexpr uint32_t kTimerFonts = 0x2555;
+constexpr uint32_t kTimerWarningFonts = 0x2585;
+constexpr uint32_t kScoreFonts = 0x2000;
+constexpr uint32_t kScoreFlashFonts = 0x2080;  // one pulse from font 0 up to 8 and back
+constexpr int kCounterX = 62, kCounterY = 12;
+constexpr int kTimerX = 74, kTimerY = 15;
+constexpr int kScoreMargin = 10;
+constexpr int kScoreTop = -6;
+constexpr int kRowPitch = 56, kRowScore = 30, kRowName = 18;
+constexpr int kStartDelay = 2;
+constexpr int kClockX = 10, kClockY = 8;
+constexpr int kPanelX = 10, kPanelY = 10;
+constexpr int kMeterRight = 29, kMeterUp = 146;
+constexpr int kFlashRight = 35, kFlashUp = 190;
+constexpr int kMeterStepEvery = 6;
+constexpr int kWarningFrameEvery = 3;
+constexpr int kNameTextSize = 0;  // the text renderer's smallest face
+// Colour effects of the texts.
+constexpr uint32_t kFillPulses = 0x3800;
+constexpr uint32_t kFillGreenBlue = 0x3000, kFillRedGreen = 0x1800;
+constexpr uint32_t kOneColourStep = 0x80000, kColourSteps = 0x180000;
+constexpr uint32_t kOutlineGlow = 0x40000;
+constexpr uint32_t kShadow = 0x80000000u;
+constexpr uint32_t kStopOnGreen = 0x80;
+constexpr uint32_t kTimerFlash = 0x83000;
+constexpr uint32_t kTimerWarning = 0x140000;
+constexpr uint32_t kGoneFill = 18, kGoneOutline = 0x10140;  // dark grey
+constexpr int kKeepDirections = 1234;
+// The blink of a paused name: 16 frames on, 17 off.
+constexpr int kBlinkStart = 32, kBlinkOn = 16;
+constexpr int kStateMask = 0xF;
+constexpr int kStatePaused = 1, kStateGone = 2;
+
+size_t At(int p) {
+    return static_cast<size_t>(p & (HudPlayerRows - 1));
 }
-// The hand moves once a second; the last ten seconds switch to the warning frames.
-void GameHud::SetTimer(const char* text, int seconds) {
-    std::snprintf(HudTimerText, sizeof HudTimerText, "%s", text != nullptr ? text : "");
-    HudClockStyle = 0;
-    if (seconds > 10) {
-        HudClockFrame = (HudClockFrame + 1) % 12;
-        if (seconds % 30 == 0) HudTimerFlashes += 1;
+// Gains come from peers too: a sum of any two of them is kept within an int.
+int AddClamped(int a, int b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+bool Pulsing(const MenuText& t) {
+    return t.currentFont != 0;
+}
+int RightEdge(int p) {
+    return GameHud::screenWidth - (p == 0 ? kScoreMargin : kScoreMargin + 1);
+}
+void SetDecimal(MenuText& t, int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    t.SetText(text, 1);
+}
+
+// The name into its text picture; a name the renderer refuses shows nothing, never the last.
+void RenderName(int p) {
+    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(HudNamePicture + p)];
+    const char* name = GameHud::names[At(p)].data();
+    if (picture.empty()) return;
+    if (name[0] == '\0' ||
+        TextRendererRender(name, picture.data(), picture.size(), kNameTextSize) == 0)
+        std::fill(picture.begin(), picture.end(), 0);
+}
+
+// The name element p shows language string 115 + p (the token of its picture), right edge kept.
+void ShowName(int p, bool firstTime) {
+    MenuText& t = GameHud::nameTexts[At(p)];
+    const char* token = LanguageStringTable[static_cast<size_t>(HudNamePicture + p)].data();
+    if (firstTime) {
+        t.Init(GameHud::screenWidth, GameHud::screenHeight);
+        t.Show(RightEdge(p), GameHud::scoreTopY + kRowPitch * p + kRowName, kScoreFlags, kFill,
+               GameHud::playerColours[At(p)], kScoreFonts, GameHud::fontsA, token);
+        t.SetX(RightEdge(p));
     } else {
-        HudClockStyle = 12;
+        t.SetText(token, 1);
     }
+}
+
+void DrawName(int p, bool blink) {
+    uint16_t& word = GameHud::playerStates[At(p)];
+    if (blink && (word & kStateMask) == kStatePaused) {
+        const int count = word >> 8;
+        const bool shown = count > kBlinkOn;
+        const int next = count == 0 ? kBlinkStart : count - 1;
+        word = static_cast<uint16_t>((word & 0xFF) | (next << 8));
+        if (!shown) return;
+    }
+    GameHud::nameTexts[At(p)].Draw();
+}
+
+void DrawRows(bool blink) {
+    for (int p = 0; p < GameHud::playerCount; ++p) {
+        GameHud::scoreTexts[At(p)].Draw();
+        if (p > 0) DrawName(p, blink);
+    }
+}
+
+}  // namespace
+
+void ResetGameHudState() {
+    GameHud::screenWidth = 640;
+    GameHud::screenHeight = 480;
+    GameHud::playerColours = kPlayerColours;
+    GameHud::playerStates.fill(0);
+    GameHud::gains.fill(0);
+    GameHud::scores.fill(0);
+    GameHud::shownScores.fill(0);
+    GameHud::rateCounter = GameHud::bonusCounter = 0;
+    GameHud::ratePoints = GameHud::rateWindow = 0;
+    GameHud::bonusWindow = GameHud::bonusPoints = 0;
+    GameHud::playerCount = 1;
+    GameHud::flashFrame = GameHud::draining = GameHud::bonusGain = 0;
+    GameHud::mode = 0;
+    GameHud::clockFrame = GameHud::clockStyle = 0;
+    GameHud::meter = 0;
+    GameHud::timerText[0] = '\0';
+    for (auto& n : GameHud::names) n.fill('\0');
+    for (int p = 1; p < HudPlayerRows; ++p)
+        std::snprintf(GameHud::names[At(p)].data(), HudNameMax + 1, "player %d", p);
+    GameHud::counter = MenuText();
+    GameHud::timer = MenuText();
+    for (auto& t : GameHud::scoreTexts) t = MenuText();
+    for (auto& t : GameHud::nameTexts) t = MenuText();
+    GameHud::clock = GameHud::meterImage = GameHud::meterFlash = GameHud::panel = MenuImage();
+    LastShownClock = 0;
+}
+
+namespace {
+// The construction of the one instance.
+const int HudConstructed = (ResetGameHudState(), 0);
+}  // namespace
+
+void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c, int count,
+                   const char* text, int rWindow, int rPoints, int bWindow, int bPoints) {
+    // 1.
+    screenWidth = width;
+    screenHeight = height;
+    fontsA = a;
+    fontsB = b;
+    fontsC = c;
+    playerCount = std::clamp(count, 1, HudPlayerRows);
+    std::snprintf(timerText, sizeof timerText, "%s", text != nullptr ? text : "");
+    rateWindow = rWindow;
+    ratePoints = rPoints;
+    bonusWindow = bWindow;
+    bonusPoints = bPoints;
+    playerColours = kPlayerColours;
+    timerX = kTimerX;
+    timerY = kTimerY;
+    scoreRightX = width - kScoreMargin;
+    scoreTopY = kScoreTop;
+    meterX = width - kMeterRight;
+    meterY = height - kMeterUp;
+    scores.fill(0);
+    shownScores.fill(0);
+    gains.fill(0);
+    rateCounter = bonusCounter = 0;
+    flashFrame = draining = bonusGain = meter = 0;
+    mode = 0;
+    clockFrame = clockStyle = 0;
+
+    // 2.
+    counter.Init(width, height);
+    counter.startDelay = kStartDelay;
+    counter.Show(kCounterX, kCounterY, kPulsingTextFlags, kFill, kClockOutline, kCounterFonts, a,
+                 "00");
+    // 3.
+    timer.Init(width, height);
+    timer.Show(timerX, timerY, kPulsingTextFlags, kFill, kClockOutline, kTimerFonts, a, timerText);
+    // 4, 5.
+    for (int p = 0; p < playerCount; ++p) {
+        MenuText& t = scoreTexts[At(p)];
+        t.Init(width, height);
+        t.startDelay = kStartDelay;
+        const int y = p == 0 ? scoreTopY : scoreTopY + kRowPitch * p + kRowScore;
+        t.ShowFormatted(RightEdge(p), y, kScoreFlags, kFill, playerColours[At(p)], kScoreFonts,
+                        p == 0 ? b : c, "%d", scores[At(p)]);
+        t.SetX(RightEdge(p));
+        if (p == 0) continue;
+        RenderName(p);
+        ShowName(p, true);
+    }
+    // 6.
+    clock.Init(width, height);
+    clock.Show(kClockX, kClockY, 0, HudClockSprite);
+    meterImage.Init(width, height);
+    meterImage.Show(meterX, meterY, 0, HudMeterSprite);
+    meterFlash.Init(width, height);
+    meterFlash.Show(width - kFlashRight, height - kFlashUp, 0, HudMeterFlashSprite);
+    panel.Init(width, height);
+    panel.Show(kPanelX, kPanelY, 0, HudPanelSprite);
+    // 7.
+    Update();
+}
+
+void GameHud::SetScore(int score, int gain, int player) {
+    const size_t p = At(player);
+    MenuText& t = scoreTexts[p];
+    // 1.
+    scores[p] = score;
+    gains[p] = AddClamped(gains[p], gain);
+    // 2.
+    if (p == 0) {
+        if (bonusGain == 0) bonusCounter = 0;
+        bonusGain = AddClamped(bonusGain, gain);
+        if (bonusCounter < bonusWindow && bonusGain >= bonusPoints && meter < HudMeterFull) {
+            bonusGain = 0;
+            AddBonus(1);
+        }
+    }
+    // 3.
+    if (!Pulsing(t)) {
+        shownScores[p] = score;
+        SetDecimal(t, score);
+    }
+    // 4.
+    if (rateCounter < rateWindow && gains[p] >= ratePoints && !Pulsing(t)) {
+        gains[p] = 0;
+        t.SetFonts(kScoreFlashFonts);
+        t.SetColors565(kFill, playerColours[p], kKeepDirections);
+        const bool odd = ((static_cast<int>(p) + rateCounter) & 1) != 0;
+        t.flags = (t.flags & ~(kFillPulses | kColourSteps | kShadow)) |
+                  (odd ? kFillGreenBlue : kFillRedGreen) | kOneColourStep;
+        t.stopWord |= kStopOnGreen;
+    }
+}
+
+void GameHud::SetTimer(const char* text, int seconds) {
+    // 1.
+    std::snprintf(timerText, sizeof timerText, "%s", text != nullptr ? text : "");
+    timer.SetText(timerText, 0);
+    timer.flags &= ~(kOutlineGlow | kColourSteps | kFillGreenBlue);
+    timer.stopWord &= ~kStopOnGreen;
+    clockStyle = 0;
+    if (seconds > 10) {
+        // 2.
+        clockFrame = (clockFrame + 1) % HudClockFrames;
+        timer.SetColors565(kFill, kClockOutline, kKeepDirections);
+        if (seconds % 30 == 0) {
+            timer.flags |= kTimerFlash;
+            timer.stopWord |= kStopOnGreen;
+        }
+    } else {
+        // 3.
+        timer.SetFonts(kTimerWarningFonts);
+        timer.flags |= kTimerWarning;
+        clockStyle = HudClockWarningStyle;
+    }
+}
+
+void GameHud::SetNumber(int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", n);
+    counter.SetText(text, 1);
+}
+
+void GameHud::SetMode(int m) {
+    mode = m;
+}
+
+void GameHud::SetPlayerState(int player, int state) {
+    const size_t p = At(player);
+    playerStates[p] = static_cast<uint16_t>((state & kStateMask) | (kBlinkStart << 8));
+    if (state == kStateGone) nameTexts[p].SetColorsPacked(kGoneFill, kGoneOutline, kKeepDirections);
+}
+
+void GameHud::SetPlayerName(int player, const char* name) {
+    const int p = player & (HudPlayerRows - 1);
+    // A peer's name need not be terminated: at most 24 bytes are read.
+    std::array<char, HudNameMax + 1>& stored = names[At(p)];
+    stored.fill('\0');
+    if (name != nullptr) std::memcpy(stored.data(), name, strnlen(name, HudNameMax));
+    RenderName(p);
+    ShowName(p, false);
+}
+
+void GameHud::AddBonus(int delta) {
+    if ((meter < HudMeterFull && delta > 0) || (meter > 0 && delta < 0)) {
+        meter = std::clamp(meter + delta, 0, HudMeterFull);
+        meterImage.SetPicture(HudMeterSprite + meter, 0);
+    }
+}
+
+void GameHud::DrainBonus() {
+    draining = 1;
+}
+
+void GameHud::ResetBonus() {
+    meter = flashFrame = draining = bonusGain = bonusCounter = 0;
+    meterImage.SetPicture(HudMeterSprite, 0);
+}
+
+int GameHud::BonusMeter() {
+    return meter;
+}
+
+void GameHud::Update() {
+    // 1.
+    rateCounter += 1;
+    bonusCounter += 1;
+    // 2.
+    if (mode == HudModeClock) {
+        if (rateCounter % kWarningFrameEvery == 0 && clockStyle == HudClockWarningStyle) {
+            clockFrame = (clockFrame + 1) % HudClockFrames;
+            clock.SetPicture(HudClockSprite + clockFrame + HudClockWarningStyle, 0);
+        } else {
+            clock.SetPicture(HudClockSprite + clockFrame, 0);
+        }
+    }
+    // 3.
+    if (rateCounter % kMeterStepEvery == 0 && meter == HudMeterFull) {
+        meterFlash.SetPicture(HudMeterFlashSprite + flashFrame, 0);
+        flashFrame = (flashFrame + 1) % HudMeterFlashFrames;
+    }
+    // 4.
+    if (rateCounter % kMeterStepEvery == 0 && draining) {
+        if (meter > 0) {
+            meter -= 1;
+            meterImage.SetPicture(HudMeterSprite + meter, 0);
+        }
+        if (meter == 0) ResetBonus();
+    }
+    // 5.
+    if (rateCounter > rateWindow) {
+        gains.fill(0);
+        rateCounter = 0;
+    }
+    if (bonusCounter > bonusWindow) {
+        bonusGain = 0;
+        bonusCounter = 0;
+    }
+    // 6.
+    clock.Update();
+    meterImage.Update();
+    meterFlash.Update();
+    timer.Update();
+    counter.Update();
+    // 7.
+    for (int p = 0; p < playerCount; ++p) {
+        MenuText& t = scoreTexts[At(p)];
+        if (!Pulsing(t) && scores[At(p)] != shownScores[At(p)]) {
+            shownScores[At(p)] = scores[At(p)];
+            SetDecimal(t, scores[At(p)]);
+        }
+        t.Update();
+        if (p > 0) nameTexts[At(p)].Update();
+    }
+}
+
+void GameHud::Draw() {
+    switch (mode) {
+    case HudModeClock:
+        clock.Draw();
+        timer.Draw();
+        break;
+    case HudModeCounter:
+        // The panel's frame is replaced at every weapon panel reset.
+        panel.SetPicture(HudPanelSprite, 0);
+        panel.Draw();
+        counter.Draw();
+        break;
+    case HudModeScores:
+        DrawRows(false);
+        return;
+    default:
+        return;
+    }
+    meterImage.Draw();
+    if (meter == HudMeterFull) meterFlash.Draw();
+    DrawRows(true);
 }

@@ -1,59 +1,98 @@
-// The game HUD: score, clock, bonus meter and the other players' rows.
+// The game HUD: the players' scores (the local one at the top right, the others below it with
+// their names), the level clock with its alarm-clock picture (classic) or the panel with the
+// targets-left counter (arcade), and the bonus meter at the bottom right. The game rules drive
+// it, the logic step updates it (Update counts logic steps) and the render step draws it (the
+// name blink counts rendered frames). One instance for the life of the program; main thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "frontend/menu_image.h"
+#include "frontend/menu_text.h"
 
 // The level-end HUD is up (the weapon panel is hidden then).
 extern uint8_t LevelEndHudActive;
 
 constexpr int HudPlayerRows = 4;
 constexpr int HudNameMax = 24;
+constexpr int HudTimerTextBytes = 16;  // "m:ss" of a clock that counts up past ten minutes
+constexpr int HudMeterFull = 9;
+// HudSpriteTable entries of the HUD.
+constexpr int HudClockSprite = 148;         // 12 frames, then 12 in warning style
+constexpr int HudClockFrames = 12;
+constexpr int HudClockWarningStyle = 12;
+constexpr int HudMeterSprite = 172;         // meter 0..9
+constexpr int HudMeterFlashSprite = 182;    // 8 frames
+constexpr int HudMeterFlashFrames = 8;
+constexpr int HudPanelSprite = 249;
+// Text pictures and language strings of the other players' names (+ player).
+constexpr int HudNamePicture = 115;
+
+// What Draw shows: the clock layout, the counter layout, the scores and names only, nothing.
+constexpr int HudModeClock = 0;
+constexpr int HudModeCounter = 1;
+constexpr int HudModeHidden = 2;
+constexpr int HudModeScores = 3;
 
 class GameHud {
 public:
-    static void Draw();
+    // Lays the HUD out and runs one Update. fontsA: counter, timer and names; fontsB: the
+    // local score; fontsC: the other scores. playerCount is kept within 1..4.
+    static void Open(int width, int height, FontTable fontsA, FontTable fontsB, FontTable fontsC,
+                     int playerCount, const char* timerText, int rateWindow, int ratePoints,
+                     int bonusWindow, int bonusPoints);
     static void SetScore(int score, int gain, int player);
+    // The clock's text once per second of the level clock; seconds is what is left.
+    static void SetTimer(const char* text, int seconds);
+    static void SetNumber(int n);
+    static void SetMode(int mode);
+    // 0 playing, 1 paused (the name blinks), 2 gone (the name greyed).
     static void SetPlayerState(int player, int state);
     static void SetPlayerName(int player, const char* name);
-    static void Update(int flags = 0);
-    static void SetMode(int mode);
-    static void SetNumber(int n);
     static void AddBonus(int delta);
     static void DrainBonus();
     static void ResetBonus();
     // The bonus meter, 0..9; full at 9.
     static int BonusMeter();
-    // minimal until its module lands: the values are stored for the callers' tests.
-    static void Open(int width, int height, const void* fonts, int mode, const char* clock,
-                     int ratePoints, int bonusPoints);
-    // The clock's text once per second of the level clock; seconds is what is left.
-    static void SetTimer(const char* text, int seconds);
+    static void Update();
+    static void Draw();
+
+    static int screenWidth, screenHeight;
+    static std::array<uint16_t, HudPlayerRows> playerColours;
+    // Low 4 bits the state, bits 8-15 the blink counter.
+    static std::array<uint16_t, HudPlayerRows> playerStates;
+    static int timerX, timerY;
+    static int scoreRightX, scoreTopY;
+    static std::array<int, HudPlayerRows> gains;
+    static std::array<int, HudPlayerRows> scores;
+    static std::array<int, HudPlayerRows> shownScores;
+    static int rateCounter, bonusCounter;
+    static int ratePoints, rateWindow;
+    static int playerCount;
+    static int bonusWindow, bonusPoints;
+    static int meterX, meterY;
+    static int flashFrame;
+    static int draining;
+    static int bonusGain;
+    static int mode;
+    static int clockFrame, clockStyle;
+    static FontTable fontsA, fontsB, fontsC;
+    static char timerText[HudTimerTextBytes];
+    static std::array<std::array<char, HudNameMax + 1>, HudPlayerRows> names;
+    static MenuText counter;
+    static MenuText timer;
+    static std::array<MenuText, HudPlayerRows> scoreTexts;
+    static std::array<MenuText, HudPlayerRows> nameTexts;
+    static MenuImage clock, meterImage, meterFlash, panel;
+    static int meter;
 };
+
 // Once per rendered frame outside the demo: the clock's text, and once the classic clock has
 // run out (or a script ended the level), the level-end HUD and then the time-up panel.
 void UpdateHudClock();
 // The LevelClock value the HUD clock shows now.
 extern int LastShownClock;
 
-// minimal until its module lands: what the rows were last given, for the callers' tests.
-struct HudRowRecord {
-    int score = 0;
-    int gain = 0;
-    int state = 0;
-    char name[HudNameMax + 1] = {};
-};
-extern std::array<HudRowRecord, HudPlayerRows> HudRows;
-extern int HudUpdateCount;
-extern int HudBonusDrains;
-extern int HudSetScoreCount;
-extern int HudMode;
-extern int HudSetModeCount;
-extern int HudNumber;
-extern int HudOpenCount;
-extern char HudTimerText[16];
-// The alarm-clock picture: its hand 0..11 and its style (0 normal, 12 the warning frames).
-extern int HudClockFrame;
-extern int HudClockStyle;
-// The timer's flashes on whole half-minutes.
-extern int HudTimerFlashes;
+// The HUD as the program starts (tests): no layout, names "player 1".."player 3".
+void ResetGameHudState();

@@ -715,10 +715,11 @@ void PlayVolumeTestSound() {
 }
 
 void RecreateUiObjects() {
-    ScreenBanner::Init(ScreenWidth, ScreenHeight);
+    InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
     const int players = SinglePlayerFlag ? 1 : NetPlayerCount + 1;
-    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, players, "0:00", LevelParams.kwtMenu1Points,
-                  LevelParams.kwtMenu2Points);
+    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, players, "0:00",
+                  LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
+                  LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
     if (SinglePlayerFlag || LevelNumber != MenuSceneLevel)
         OpenMenuAt(MainMenuMode ? "Menu_00" : "iMenu_00");
     RequestRefreshMeasure();

@@ -20,9 +20,16 @@ uint8_t WeaponChooserOpen = 0;
 uint8_t LevelEndLock = 0;
 
 void PollHighScoreBoard() {}
-// minimal until its module lands: the demo shows no banner or boards yet; a click on it goes
-// back to the main menu, as it will from the demo banner.
+// minimal until its module lands: the play state's HUD and banner steps; the demo shows no
+// banner or boards yet, and a click on it goes back to the main menu, as it will from the demo
+// banner.
 void PollScreenPanels() {
+    if (AppState == StatePlaying) {
+        GameHud::Update();
+        ScreenBanner::Run(0);
+    }
+    if ((AppState == StatePlaying || AppState == StateLevelPanels) && LevelStatsActive)
+        PollLevelStats();
     if (DemoActive && LeftButtonHeld && AppState != StateFading) {
         AppState = StateFading;
         FadeTarget = 1;

@@ -1,34 +1,400 @@
 #include "frontend/screen_banner.h"
 
-// minimal until its module lands.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "game/gameplay_assets.h"
+#include "graphics/outlined_text.h"
+#include "platform/game_random.h"
+#include "platform/startup.h"
+
 uint8_t WaitBannerShown = 0;
 
+int ScreenBanner::screenWidth = 640, ScreenBanner::screenHeight = 480;
+FontTable ScreenBanner::fontTable;
+std::array<std::array<char, LanguageStringBytes>, BannerTextCount> ScreenBanner::texts{};
+uint8_t ScreenBanner::type = 0;
+std::array<MenuText, ScorePopupCount> ScreenBanner::popups;
+MenuText ScreenBanner::a, ScreenBanner::b, ScreenBanner::c;
+int ScreenBanner::transition = 0;
+
 namespace {
-int PopupsSpawned = 0;
-ScorePopupShown Last;
+
+constexpr int kPixel = 1 << 16;  // speeds are 16.16
+constexpr int kLineGap = 30;     // between the two lines that meet in the middle
+constexpr int kBannerTextSize = 2;  // the text renderer's largest face
+constexpr uint32_t kGlowStart = 0x216000, kGlowStartB = 0x816000;
+constexpr uint16_t kRising = 0x1;
+
+enum class Element : uint8_t { A, B, C };
+enum class Source : uint8_t {
+    Stored,         // texts[index]
+    Spaces,         // six spaces
+    String,         // language string index
+    StringPicture,  // language string index, upper-cased into picture 110
+    NamePicture,    // the stored name, upper-cased into picture 110
+};
+// w x W + half x (W / 2) + hHalf x (H / 2) + k.
+struct Pos {
+    int w, wHalf, hHalf, k;
+    int At(int width, int height) const {
+        return w * width + wHalf * (width / 2) + hHalf * (height / 2) + k;
+    }
+};
+// The second horizontal target, once both lines are shown and L is known.
+enum class Meet : uint8_t { None, Left, Right };
+
+struct ElementRow {
+    int type;
+    Element element;
+    bool hasTarget;
+    Pos targetX, targetY;
+    int delay;
+    Meet meet;
+    int meetK;  // added to the meeting x (B: W - L - width(B) + k)
+    Pos showX, showY;
+    uint32_t flags;
+    uint16_t fill, outline;
+    uint32_t fonts;
+    Source source;
+    int index;
+    int xSpeed, ySpeed;  // pixels a step, 0 keeps the speed
+};
+
+constexpr Pos kZero{0, 0, 0, 0};
+constexpr Pos kHalfW{0, 1, 0, 0};
+constexpr Pos kFullW{1, 0, 0, 0};
+constexpr Pos H(int k) {
+    return Pos{0, 0, 1, k};
+}
+constexpr Pos HalfW(int k) {
+    return Pos{0, 1, 0, k};
+}
+
+// Each type's elements in the order they are shown.
+constexpr std::array<ElementRow, 17> kElementRows = {{
+    {1, Element::A, true, kHalfW, kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AAC0010, 1, 0, 0x40888, Source::Stored, 0, 10, 0},
+    {1, Element::B, true, kHalfW, kZero, 0, Meet::Right, 0, kZero, H(-60), 0x8AAC0008, 1, 0, 0x40888, Source::Stored, 1, 10, 0},
+    {2, Element::A, true, kHalfW, kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AAC0010, 1, 0, 0x20555, Source::Stored, 2, 10, 0},
+    {2, Element::B, true, kHalfW, kZero, 0, Meet::Right, 0, kZero, H(-60), 0x8AAC0008, 1, 0, 0x20555, Source::Stored, 3, 10, 0},
+    {2, Element::C, true, kZero, H(-15), 0, Meet::None, 0, kZero, kZero, 0x0AA00024, 1, 0xFFFF, 0x111, Source::Stored, 4, 0, 10},
+    {3, Element::C, true, kZero, H(-100), 0, Meet::None, 0, kZero, kZero, 0x8AAC0044, 1, 0, 0x20555, Source::Stored, 5, 0, 6},
+    {3, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-40), 0x0AAA0014, 0, 0xF800, 0x20333, Source::Stored, 6, 10, 0},
+    {3, Element::B, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-10), 0x0AAA000C, 0, 0xF800, 0x20333, Source::Stored, 7, 10, 0},
+    {4, Element::A, true, HalfW(-30), kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AA83810, 0, 0xFFE0, 0x20555, Source::Stored, 8, 10, 0},
+    {4, Element::B, true, HalfW(30), kZero, 0, Meet::Right, -10, kZero, H(-60), 0x8AA83808, 0, 0xFFE0, 0x20555, Source::NamePicture, BannerNameIndex, 10, 0},
+    {4, Element::C, true, kZero, H(-15), 0, Meet::None, 0, kZero, kZero, 0x8AA83824, 0, 0xFFE0, 0x50666, Source::Stored, 10, 0, 10},
+    {5, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, H(0), 0x8AB1C014, 0, 1, 0x20555, Source::Spaces, 0, 12, 0},
+    {5, Element::C, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-40), 0x8AB1C014, 1, 0, 0x20555, Source::String, 106, 12, 0},
+    {6, Element::A, false, kZero, kZero, 0, Meet::None, 0, kFullW, H(0), 0x8AB1C00C, 0, 1, 0x20444, Source::Spaces, 0, 12, 0},
+    {6, Element::C, false, kZero, kZero, 0, Meet::None, 0, kFullW, H(-40), 0x8AB1C00C, 1, 0, 0x20444, Source::StringPicture, 161, 12, 0},
+    {7, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, kZero, 0x8AA83844, 0xFFE0, 0, 0x10333, Source::Spaces, 0, 12, 0},
+    {7, Element::C, true, kZero, H(-40), 0, Meet::None, 0, kZero, kZero, 0x8AA83844, 0, 0xFFE0, 0x10333, Source::StringPicture, 149, 0, 10},
+}};
+
+// Which elements a type re-initialises (A, B, C): types 6 and 7 leave B as it was.
+struct InitRow {
+    bool a, b, c;
+};
+constexpr std::array<InitRow, 8> kInitRows = {{
+    {false, false, false},
+    {true, true, true},
+    {true, true, true},
+    {true, true, true},
+    {true, true, true},
+    {true, true, true},
+    {true, false, true},
+    {true, false, true},
+}};
+
+// The fly-out of each type: the flag bit of A, B and C (0 leaves it) and the speed.
+struct FlyOutRow {
+    uint32_t a, b, c;
+    int xSpeed, ySpeed;
+};
+constexpr std::array<FlyOutRow, 8> kFlyOutRows = {{
+    {0, 0, 0, 0, 0},
+    {0x200, 0x400, 0, 0, 8},
+    {0x400, 0x400, 0x400, 0, 8},
+    {0x200, 0x200, 0x200, 0, 8},
+    {0x100, 0x100, 0x100, 8, 0},
+    {0x100, 0, 0x100, 14, 0},
+    {0x80, 0, 0x80, 14, 0},
+    {0x100, 0, 0x100, 14, 0},
+}};
+
+// The popups by kind: flag words, fonts by points (kind 1) and colour effects.
+constexpr uint32_t kPopupFlags = 0x12A00204;  // centred, flies up, one font and spacing pulse
+constexpr uint32_t kOneFontPulse = 0x200000, kContinuousFontPulse = 0x400000;
+constexpr uint32_t kGreenBluePulse = 0x103000, kGreenBlueGlow = 0x143000;
+constexpr uint32_t kStopOnGreen = 0x80;
+constexpr int kPopupYSpeed = 0x1000;
+constexpr int kHueRange = 360;
+constexpr uint32_t kPopupFillHsv = 0x6418, kPopupOutlineHsv = 0x6464;
+struct PopupFontRow {
+    int upTo;  // points
+    uint32_t fonts;
+};
+constexpr std::array<PopupFontRow, 3> kSmallPopupFonts = {{
+    {30, 0x2482},
+    {60, 0x2582},
+    {INT32_MAX, 0x2682},
+}};
+constexpr uint32_t kLargePopupFonts = 0x2585;
+
+MenuText& ElementOf(Element e) {
+    switch (e) {
+    case Element::A:
+        return ScreenBanner::a;
+    case Element::B:
+        return ScreenBanner::b;
+    case Element::C:
+        break;
+    }
+    return ScreenBanner::c;
+}
+
+// The width a line has once it is whole (a line sliding in from the left is revealed from its
+// end, so its width right after Show is only the part shown).
+int WholeWidth(const MenuText& t) {
+    int w = 0, h = 0;
+    if (t.pictureMode) {
+        TextPicture picture;
+        if (t.pictureNumber >= 0 && t.pictureNumber < TextPictureCount &&
+            !TextPictureTable[static_cast<size_t>(t.pictureNumber)].empty())
+            picture.bytes = TextPictureTable[static_cast<size_t>(t.pictureNumber)].data();
+        OutlinedGlyphSize(&w, &h, picture);
+        return std::min(w, t.maxWidth);
+    }
+    OutlinedTextMeasure(&w, &h, t.fontTable.At(t.currentFont), t.fullText);
+    return w;
+}
+
+bool AtRest(const MenuText& t) {
+    return (t.flags & kMenuMovingMask) == 0;
+}
+
+void CopyText(std::array<char, LanguageStringBytes>& to, const char* text, size_t most) {
+    to.fill('\0');
+    if (text != nullptr) std::memcpy(to.data(), text, strnlen(text, most));
+}
+
+// The text upper-cased into picture 110; the token of that picture is what is shown. A text
+// the renderer refuses leaves an empty picture, never the last one.
+const char* AsPicture(const char* text) {
+    std::array<char, LanguageStringBytes> copy{};
+    CopyText(copy, text, LanguageStringBytes - 1);
+    SetLanguageLocale();
+    UpperCaseInLanguage(copy.data());
+    RestoreLocale();
+    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(BannerPicture)];
+    if (!picture.empty() &&
+        (copy[0] == '\0' ||
+         TextRendererRender(copy.data(), picture.data(), picture.size(), kBannerTextSize) == 0))
+        std::fill(picture.begin(), picture.end(), 0);
+    return LanguageStringTable[static_cast<size_t>(BannerPicture)].data();
+}
+
+const char* TextOf(const ElementRow& row) {
+    const auto string = [](int n) { return LanguageStringTable[static_cast<size_t>(n)].data(); };
+    switch (row.source) {
+    case Source::Stored:
+        return ScreenBanner::texts[static_cast<size_t>(row.index)].data();
+    case Source::Spaces:
+        return "      ";
+    case Source::String:
+        return string(row.index);
+    case Source::StringPicture:
+        return AsPicture(string(row.index));
+    case Source::NamePicture:
+        break;
+    }
+    return AsPicture(ScreenBanner::texts[BannerNameIndex].data());
+}
+
+void SetUpType(int t) {
+    const int w = ScreenBanner::screenWidth, h = ScreenBanner::screenHeight;
+    const InitRow& init = kInitRows[static_cast<size_t>(t)];
+    if (init.a) ScreenBanner::a.Init(w, h);
+    if (init.b) ScreenBanner::b.Init(w, h);
+    if (init.c) ScreenBanner::c.Init(w, h);
+    bool meets = false;
+    for (const ElementRow& row : kElementRows) {
+        if (row.type != t) continue;
+        MenuText& e = ElementOf(row.element);
+        if (row.hasTarget)
+            e.SetTarget(row.targetX.At(w, h), row.targetY.At(w, h), row.delay, 0);
+        e.Show(row.showX.At(w, h), row.showY.At(w, h), row.flags, row.fill, row.outline,
+               row.fonts, ScreenBanner::fontTable, TextOf(row));
+        e.SetSpeed(row.xSpeed * kPixel, row.ySpeed * kPixel);
+        e.edgeBlending = 0;
+        meets = meets || row.meet != Meet::None;
+    }
+    if (meets) {
+        MenuText& ea = ScreenBanner::a;
+        MenuText& eb = ScreenBanner::b;
+        const int wa = WholeWidth(ea), wb = WholeWidth(eb);
+        const int l = (w - (wa + wb + kLineGap)) / 2;
+        for (const ElementRow& row : kElementRows) {
+            if (row.type != t || row.meet == Meet::None) continue;
+            MenuText& e = ElementOf(row.element);
+            const int x = row.meet == Meet::Left ? l : w - l - wb + row.meetK;
+            e.SetTarget(x, 0, row.delay, 0);
+        }
+    }
+    if (t == BannerTimeUp || t == BannerDemo) ScreenBanner::a.packedOutline = kGlowStart;
+    if (t == BannerLevelResults) {
+        ScreenBanner::c.packedOutline = kGlowStart;
+        ScreenBanner::a.packedFill = kGlowStart;
+        ScreenBanner::b.packedFill = kGlowStartB;
+        ScreenBanner::a.directionBits |= kRising;
+        ScreenBanner::b.directionBits |= kRising;
+    }
+}
+
+void StartFlyOut(int t) {
+    const FlyOutRow& row = kFlyOutRows[static_cast<size_t>(t)];
+    const std::array<std::pair<MenuText*, uint32_t>, 3> parts = {
+        {{&ScreenBanner::a, row.a}, {&ScreenBanner::b, row.b}, {&ScreenBanner::c, row.c}}};
+    for (const auto& [e, bit] : parts) {
+        if (bit == 0) continue;
+        e->flags |= bit;
+        e->SetSpeed(row.xSpeed * kPixel, row.ySpeed * kPixel);
+    }
+}
+
 }  // namespace
 
-int ScreenBanner::Run(int) { return 0; }
-void ScreenBanner::ScrollDraw(int, int) {}
+void ScreenBanner::Init(int width, int height, FontTable fonts, const char* t0, const char* t1,
+                        const char* t2, const char* t3, const char* t4, const char* t5,
+                        const char* t6, const char* t7, const char* t8, const char* name,
+                        const char* t10) {
+    screenWidth = width;
+    screenHeight = height;
+    fontTable = fonts;
+    const std::array<const char*, BannerTextCount> given = {t0, t1, t2, t3, t4, t5,
+                                                            t6, t7, t8, name, t10};
+    for (size_t i = 0; i < given.size(); ++i)
+        CopyText(texts[i], given[i], i == BannerNameIndex ? BannerNameMax : LanguageStringBytes - 1);
+    transition = 0;
+    type = 0;
+}
+
+int ScreenBanner::Run(int flags) {
+    // 1.
+    if (transition != 0) {
+        const bool restA = AtRest(a), restB = AtRest(b);
+        if (restA) a.edgeBlending = 1;
+        if (restB) b.edgeBlending = c.edgeBlending = 1;
+        if (!(restA && restB)) {
+            flags = 0;
+        } else if (transition == BannerShowBit) {
+            transition = 0;
+            return 0;
+        } else {
+            transition = 0;
+            const int old = type;
+            type = 0;
+            return old;
+        }
+    }
+    // 2.
+    if (flags & BannerShowBit) {
+        type = static_cast<uint8_t>((flags >> 9) & 7);
+        SetUpType(type);
+        transition = BannerShowBit;
+    }
+    // 3.
+    if (flags == BannerFlyOut && type != 0) {
+        a.edgeBlending = b.edgeBlending = c.edgeBlending = 0;
+        StartFlyOut(type);
+        transition = BannerFlyOut;
+    }
+    // 4.
+    for (MenuText& p : popups) p.Update();
+    if (type != 0) {
+        a.Update();
+        b.Update();
+        c.Update();
+    }
+    return 0;
+}
+
+void ScreenBanner::InitScorePopups(int width, int height) {
+    for (MenuText& p : popups) p.Init(width, height);
+}
 
 void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
-    PopupsSpawned += 1;
-    Last = ScorePopupShown{x, y, points, kind};
+    // 1.
+    if (kind == 0) kind = points < 100 ? 1 : points < 200 ? 2 : 3;
+    // 2.
+    MenuText* slot = nullptr;
+    for (MenuText& p : popups) {
+        if (!(p.flags & 0x1)) {
+            slot = &p;
+            break;
+        }
+    }
+    if (slot == nullptr) return;
+    // 3.
+    const uint32_t hue = static_cast<uint32_t>(GameRand() % kHueRange);
+    uint16_t fill = 0, outline = 0;
+    HsvToRgb565(hue << 16 | kPopupFillHsv, &fill);
+    HsvToRgb565(hue << 16 | kPopupOutlineHsv, &outline);
+    uint32_t flags = kPopupFlags;
+    slot->Init(screenWidth, screenHeight);
+    slot->stopWord &= ~kStopOnGreen;
+    uint32_t fonts = kSmallPopupFonts.back().fonts;
+    if (kind == 1) {
+        // 4.
+        for (const PopupFontRow& row : kSmallPopupFonts) {
+            if (points <= row.upTo) {
+                fonts = row.fonts;
+                break;
+            }
+        }
+    } else {
+        // 5, 6.
+        fonts = kLargePopupFonts;
+        flags = (flags & ~kOneFontPulse) | kContinuousFontPulse |
+                (kind == 2 ? kGreenBluePulse : kGreenBlueGlow);
+        fill = 1;
+        if (kind == 2) slot->stopWord |= kStopOnGreen;
+    }
+    // 7.
+    if (kind != 1 && kind != 2) slot->packedOutline = hue << 16;
+    slot->ShowFormatted(x, y, flags, fill, outline, fonts, fontTable, "%d", points);
+    slot->SetSpeed(0, kPopupYSpeed);
 }
 
-int ScreenBanner::PopupCount() { return PopupsSpawned; }
-ScorePopupShown ScreenBanner::LastPopup() { return Last; }
-void ScreenBanner::ResetPopups() {
-    PopupsSpawned = 0;
-    Last = ScorePopupShown{};
+void ScreenBanner::ScrollDraw(int dx, int dy) {
+    for (MenuText& p : popups) {
+        p.x += dx;
+        p.y += dy;
+        if (p.x >= -p.marginX && p.x + p.width <= screenWidth + p.marginX) p.Draw();
+    }
+    if (type == 0) return;
+    a.Draw();
+    b.outlineColour = a.outlineColour;
+    b.Draw();
+    c.Draw();
 }
 
-// minimal until its module lands
-namespace {
-int Inits = 0;
-int PopupInits = 0;
-}  // namespace
-void ScreenBanner::Init(int, int) { Inits += 1; }
-void ScreenBanner::InitScorePopups(int, int) { PopupInits += 1; }
-int ScreenBanner::InitCount() { return Inits; }
-int ScreenBanner::PopupInitCount() { return PopupInits; }
+void InitScreenBanner(int width, int height, const char* name) {
+    const auto s = [](int n) { return LanguageStringTable[static_cast<size_t>(n)].data(); };
+    ScreenBanner::Init(width, height, &FontsA, s(88), s(89), s(86), s(87), s(105), s(102),
+                       s(103), s(104), s(100), name, s(101));
+}
+
+void ResetScreenBannerState() {
+    ScreenBanner::screenWidth = 640;
+    ScreenBanner::screenHeight = 480;
+    ScreenBanner::fontTable = FontTable();
+    for (auto& t : ScreenBanner::texts) t.fill('\0');
+    ScreenBanner::type = 0;
+    ScreenBanner::transition = 0;
+    for (MenuText& p : ScreenBanner::popups) p = MenuText();
+    ScreenBanner::a = ScreenBanner::b = ScreenBanner::c = MenuText();
+}

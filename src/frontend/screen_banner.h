@@ -1,35 +1,71 @@
-// The screen banner that flies in and out over play, and the score popups.
+// The screen banner: the big captions of the game (time up, demo, level results, match
+// results, pause, waiting for players, game over), up to three MenuText lines that fly in,
+// rest and fly out on request; and the score popups that rise from every award. Run once per
+// logic step, ScrollDraw once per rendered frame. One instance; main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "frontend/language_strings.h"
+#include "frontend/menu_text.h"
 
 // The banner that waits for the other players of a network game is up.
 extern uint8_t WaitBannerShown;
 
-struct ScorePopupShown {
-    int x = 0;
-    int y = 0;
-    int points = 0;
-    int kind = 0;
-};
+constexpr int ScorePopupCount = 10;
+constexpr int BannerTextCount = 11;  // t0 .. t8, the name, t10
+constexpr int BannerNameIndex = 9;
+constexpr int BannerNameMax = 23;
+// The picture the banner renders its upper-cased texts into (and the string that shows it).
+constexpr int BannerPicture = 110;
+
+// Banner types, shown with Run(BannerShow(type)).
+constexpr int BannerTimeUp = 1;
+constexpr int BannerDemo = 2;
+constexpr int BannerLevelResults = 3;
+constexpr int BannerMatchResults = 4;
+constexpr int BannerPause = 5;
+constexpr int BannerWaiting = 6;
+constexpr int BannerGameOver = 7;
+constexpr int BannerShowBit = 8;
+constexpr int BannerFlyOut = 16;
+constexpr int BannerShow(int type) {
+    return BannerShowBit + (type << 9);
+}
 
 class ScreenBanner {
 public:
-    static int Run(int input);
-    // minimal until its module lands
-    static void Init(int width, int height);
-    // The 10 score popups made again for the screen size.
+    // Stores the screen size, the fonts and the texts (the name at most 23 characters, the
+    // others whole); no banner is up afterwards.
+    static void Init(int width, int height, FontTable fonts, const char* t0, const char* t1,
+                     const char* t2, const char* t3, const char* t4, const char* t5,
+                     const char* t6, const char* t7, const char* t8, const char* name,
+                     const char* t10);
+    // BannerShow(type): show a type (lost during a transition); BannerFlyOut: close it; 0:
+    // animate. Answers the type whose fly-out has just ended, once, else 0.
+    static int Run(int flags);
+    // The 10 score popups made again for the screen size (all hidden).
     static void InitScorePopups(int width, int height);
-    // Moves the score popups by (dx, dy) and draws the banner and the popups.
-    static void ScrollDraw(int dx, int dy);
-    // A rising "%d" at (x, y).
+    // A rising "%d" at (x, y) in the first free popup; kind 0 chooses by points.
     static void SpawnScorePopup(int x, int y, int points, int kind);
+    // Moves the score popups by (dx, dy) and draws them and the banner.
+    static void ScrollDraw(int dx, int dy);
 
-    // minimal until its module lands: what the popups were asked to show.
-    static int PopupCount();
-    static ScorePopupShown LastPopup();
-    static void ResetPopups();
-    // How often Init and InitScorePopups ran.
-    static int InitCount();
-    static int PopupInitCount();
+    static int screenWidth, screenHeight;
+    static FontTable fontTable;
+    static std::array<std::array<char, LanguageStringBytes>, BannerTextCount> texts;
+    static uint8_t type;
+    static std::array<MenuText, ScorePopupCount> popups;
+    static MenuText a, b, c;
+    static int transition;  // 0 idle, 8 flying in, 16 flying out
 };
+
+// Init with the banner texts of the language and the given name in place of the best
+// player's ("XXX" when there is none yet).
+void InitScreenBanner(int width, int height, const char* name);
+// The name a banner shows before the match results know the best player.
+constexpr const char* BannerNoName = "XXX";
+
+// The banner as the program starts (tests).
+void ResetScreenBannerState();

@@ -187,7 +187,7 @@ void PrepareNewGame() {
     MenuInput = 0;
     Score = 0;
     GameHud::SetScore(0, 0, 0);
-    GameHud::Update(0);
+    GameHud::Update();
     LoadBackgroundPicture();
 }
 
@@ -392,9 +392,10 @@ void StartGameSession() {
     LevelLoadPending = 0;
 
     InitSnow();
-    ScreenBanner::Init(ScreenWidth, ScreenHeight);
-    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, 1, "0:00", LevelParams.kwtMenu1Points,
-                  LevelParams.kwtMenu2Points);
+    InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
+    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00",
+                  LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
+                  LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
     OpenMainMenu();
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;

@@ -391,7 +391,7 @@ void RunClassicOver(int element) {
     if (clock < 1 || GameMode != kClassicMode) {
         LevelClockRunning = 1;
         LevelEndLock = 0;
-        ScreenBanner::Init(ScreenWidth, ScreenHeight);
+        InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
         if (GameMode == kClassicMode) {
             ClassicOverSeen = 1;
             el.flagBits = 0;

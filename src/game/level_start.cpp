@@ -390,7 +390,7 @@ void StartLevel() {
     ResetPlayRules();
     ClearLevelBehaviourTables();
     DemoEnded = 0;
-    ScreenBanner::Init(ScreenWidth, ScreenHeight);
+    InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
     ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
     if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&

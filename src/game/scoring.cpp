@@ -70,7 +70,7 @@ void AddScore(int points, int x, int y) {
     Score = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
 
     GameHud::SetScore(Score, p, 0);
-    GameHud::Update(0);
+    GameHud::Update();
     // A point from content may lie anywhere: the popup's offset must not overflow.
     const int above = y < INT_MIN + 20 ? INT_MIN : y - 20;
     ScreenBanner::SpawnScorePopup(x, above, p, 0);

@@ -51,6 +51,7 @@ int FilmOpen(const char* fileName) {
     // The layer posts the notification message itself whenever it queues an event.
     if (!sys::FilmOpen(path.c_str(), FilmVolume)) return -1;
     FilmFitWindow();
+    sys::RaiseMainWindow();
     SetFilmState(2);
     return 0;
 }

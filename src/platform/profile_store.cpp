@@ -102,7 +102,7 @@ uint8_t* EntryBytes(const HighScoreTable& table, int index) {
 // Bytes copied into a field of this size, cut so that its last byte stays the terminator.
 void CopyText(char* out, size_t bytes, const char* text) {
     std::memset(out, 0, bytes);
-    std::strncpy(out, text, bytes - 1);
+    std::memcpy(out, text, strnlen(text, bytes - 1));
 }
 
 void TerminateNames(const HighScoreTable& table) {

@@ -15,6 +15,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -141,8 +142,8 @@ struct Film {
     uint64_t lastNs = 0;
     bool paused = false;
 
-    std::vector<uint8_t> shown;    // the picture on screen, RGB24
-    std::vector<uint8_t> pending;  // the next decoded picture
+    AVFrame* shown = nullptr;    // the picture on screen, 4:2:0 at the film's size
+    AVFrame* pending = nullptr;  // the next decoded picture
     int64_t pendingNs = 0;
     bool havePending = false;
     int64_t shownNs = -1;  // time of the picture on screen, -1 before the first
@@ -177,6 +178,8 @@ void Release(Film* f) {
     FreePackets(&f->videoPackets);
     FreePackets(&f->audioPackets);
     av_frame_free(&f->frame);
+    av_frame_free(&f->shown);
+    av_frame_free(&f->pending);
     av_packet_free(&f->packet);
     avcodec_free_context(&f->video);
     avcodec_free_context(&f->audio);
@@ -213,20 +216,27 @@ bool ReadPacket(Film* f) {
     return true;
 }
 
-// Converts the decoded frame into `out` at the film's native size.
-bool Convert(Film* f, std::vector<uint8_t>* out) {
-    const AVFrame* src = f->frame;
+// The decoded frame becomes `out`, 4:2:0 at the film's native size: taken over as it is when
+// the decoder gave that already (the usual case, no pixel touched), else converted.
+bool TakePicture(Film* f, AVFrame* out) {
+    AVFrame* src = f->frame;
     if (src->width <= 0 || src->height <= 0 || src->width > kFilmMaxPicture ||
         src->height > kFilmMaxPicture)
         return false;
+    av_frame_unref(out);
+    if (src->format == AV_PIX_FMT_YUV420P && src->width == f->width && src->height == f->height) {
+        av_frame_move_ref(out, src);
+        return true;
+    }
     f->scaler = sws_getCachedContext(f->scaler, src->width, src->height,
                                      static_cast<AVPixelFormat>(src->format), f->width, f->height,
-                                     AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                     AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!f->scaler) return false;
-    out->resize(static_cast<size_t>(f->width) * f->height * 3);
-    uint8_t* planes[4] = {out->data(), nullptr, nullptr, nullptr};
-    int pitches[4] = {f->width * 3, 0, 0, 0};
-    return sws_scale(f->scaler, src->data, src->linesize, 0, src->height, planes, pitches) > 0;
+    out->format = AV_PIX_FMT_YUV420P;
+    out->width = f->width;
+    out->height = f->height;
+    if (av_frame_get_buffer(out, 0) < 0) return false;
+    return sws_scale(f->scaler, src->data, src->linesize, 0, src->height, out->data, out->linesize) > 0;
 }
 
 // Feeds the decoder its stream's next packet, reading as needed; the end of the input flushes
@@ -276,7 +286,7 @@ bool DecodeNext(Film* f) {
             } else {
                 f->pendingNs = StreamNs(pts, &f->firstPts, f->timeBase);
             }
-            const bool ok = !Runaway(f, f->pendingNs, f->shownNs) && Convert(f, &f->pending);
+            const bool ok = !Runaway(f, f->pendingNs, f->shownNs) && TakePicture(f, f->pending);
             av_frame_unref(f->frame);
             return ok;
         }
@@ -406,10 +416,19 @@ bool SoundPlayed(const Film* f) {
 // Sound only: the view stays black. The game presents nothing during a film, so a renderer
 // lost meanwhile is restored here (memory surfaces keep their contents).
 void Present(Film* f) {
-    const uint8_t* picture = f->shown.empty() ? nullptr : f->shown.data();
-    int result = VideoPresentFilm(picture, f->width, f->height);
-    if (result == VideoErrSurfaceLost && VideoRestoreAllSurfaces() == 0)
-        result = VideoPresentFilm(picture, f->width, f->height);
+    FilmPicture shown;
+    const FilmPicture* picture = nullptr;
+    if (f->shown && f->shown->data[0]) {
+        for (int i = 0; i < 3; ++i) {
+            shown.planes[i] = f->shown->data[i];
+            shown.pitches[i] = f->shown->linesize[i];
+        }
+        shown.width = f->shown->width;
+        shown.height = f->shown->height;
+        picture = &shown;
+    }
+    int result = VideoPresentFilm(picture);
+    if (result == VideoErrSurfaceLost && VideoRestoreAllSurfaces() == 0) result = VideoPresentFilm(picture);
     f->unpresented = result != 0;
 }
 
@@ -443,8 +462,10 @@ bool OpenStreams(Film* f, const char* name) {
         return false;
     }
     f->frame = av_frame_alloc();
+    f->shown = av_frame_alloc();
+    f->pending = av_frame_alloc();
     f->packet = av_packet_alloc();
-    if (!f->frame || !f->packet) {
+    if (!f->frame || !f->shown || !f->pending || !f->packet) {
         Trace("out of memory", name);
         return false;
     }
@@ -601,7 +622,7 @@ void AvFilmService() {
         }
         if (static_cast<uint64_t>(f->pendingNs) > f->clockNs) break;
         // Due: it replaces the picture on screen; only the newest due one is shown.
-        f->shown.swap(f->pending);
+        std::swap(f->shown, f->pending);
         f->shownNs = f->pendingNs;
         f->havePending = false;
         fresh = true;

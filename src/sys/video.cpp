@@ -99,10 +99,11 @@ void VideoSetTickRate(int64_t ticksPerSecond) {
 
 VideoRect VideoOutputRect() { return UsingNullBackend() ? vi::null::OutputRect() : vi::sdl::OutputRect(); }
 
-int VideoPresentFilm(const uint8_t* rgb, int width, int height) {
-    if (rgb && (width <= 0 || height <= 0 || width > VideoMaxSurfaceSide || height > VideoMaxSurfaceSide))
+int VideoPresentFilm(const FilmPicture* picture) {
+    if (picture && (picture->width <= 0 || picture->height <= 0 || picture->width > VideoMaxSurfaceSide ||
+                    picture->height > VideoMaxSurfaceSide))
         return VideoErrBadRect;
-    return UsingNullBackend() ? vi::null::PresentFilm(rgb, width, height) : vi::sdl::PresentFilm(rgb, width, height);
+    return UsingNullBackend() ? vi::null::PresentFilm(picture) : vi::sdl::PresentFilm(picture);
 }
 
 bool VideoFilmNeedsRepaint() {

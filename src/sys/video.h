@@ -87,11 +87,17 @@ FullScreenGrant JudgeFullScreen(int windowW, int windowH, int displayW, int disp
 // The view's output rectangle in output pixels: the whole output in its aspect, between black
 // bars when the output's aspect differs; empty without a display.
 VideoRect VideoOutputRect();
-// Shows a film picture, RGB24 rows top first at width x height (the film's native size),
-// stretched into the output rectangle with linear filtering and black around it; a null
-// picture shows the view black. 0, or a failure (no display; surface lost, which the game's
-// own present restores).
-int VideoPresentFilm(const uint8_t* rgb, int width, int height);
+// A film picture as decoders give it: planar YUV 4:2:0 (BT.601), rows top first; the chroma
+// planes are (width + 1) / 2 x (height + 1) / 2. Renderers take it without a conversion pass.
+struct FilmPicture {
+    const uint8_t* planes[3] = {nullptr, nullptr, nullptr};  // Y, U, V
+    int pitches[3] = {0, 0, 0};
+    int width = 0, height = 0;
+};
+// Shows a film picture at its native size, stretched into the output rectangle with linear
+// filtering and black around it; a null picture shows the view black. 0, or a failure (no
+// display; surface lost, which the game's own present restores).
+int VideoPresentFilm(const FilmPicture* picture);
 // Whether the output was exposed or resized, or the renderer made again, since the last film
 // present: the picture must be shown again.
 bool VideoFilmNeedsRepaint();

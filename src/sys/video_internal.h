@@ -40,7 +40,7 @@ int RestoreAll();
 int QueryVerticalBlank();
 void SetTickRate(int64_t ticksPerSecond);
 VideoRect OutputRect();
-int PresentFilm(const uint8_t* rgb, int width, int height);
+int PresentFilm(const FilmPicture* picture);
 bool FilmNeedsRepaint();
 void ReleaseFilm();
 }  // namespace sdl
@@ -67,7 +67,7 @@ int RestoreAll();
 int QueryVerticalBlank();
 void SurfaceCountChanged(int delta);
 VideoRect OutputRect();
-int PresentFilm(const uint8_t* rgb, int width, int height);
+int PresentFilm(const FilmPicture* picture);
 bool FilmNeedsRepaint();
 void ReleaseFilm();
 }  // namespace null

@@ -42,8 +42,9 @@ struct NullVideo {
     NullVideoRecord record;
     std::vector<uint16_t> front;
     int frontW = 0, frontH = 0;
-    // The last film picture presented (RGB24) and whether the output needs it again.
-    std::vector<uint8_t> film;
+    // The last film picture presented (its Y, U and V planes, packed) and whether the output
+    // needs it again.
+    std::vector<uint8_t> film[3];
     int filmW = 0, filmH = 0;
     bool filmDirty = true;
 };
@@ -65,10 +66,13 @@ void NullVideoInvalidate() { State().filmDirty = true; }
 bool NullVideoFilmPixel(int x, int y, uint8_t rgb[3]) {
     const NullVideo& s = State();
     if (x < 0 || y < 0 || x >= s.filmW || y >= s.filmH) return false;
-    const uint8_t* p = &s.film[(static_cast<size_t>(y) * s.filmW + x) * 3];
-    rgb[0] = p[0];
-    rgb[1] = p[1];
-    rgb[2] = p[2];
+    const size_t chromaW = (static_cast<size_t>(s.filmW) + 1) / 2;
+    const size_t chroma = static_cast<size_t>(y / 2) * chromaW + x / 2;
+    // BT.601, studio range: what the renderers' YUV textures show.
+    const double luma = 1.164 * (s.film[0][static_cast<size_t>(y) * s.filmW + x] - 16);
+    const double u = s.film[1][chroma] - 128.0, v = s.film[2][chroma] - 128.0;
+    const double channels[3] = {luma + 1.596 * v, luma - 0.392 * u - 0.813 * v, luma + 2.017 * u};
+    for (int i = 0; i < 3; ++i) rgb[i] = static_cast<uint8_t>(std::clamp(channels[i] + 0.5, 0.0, 255.0));
     return true;
 }
 
@@ -268,17 +272,23 @@ VideoRect OutputRect() {
     return FitViewRect(w, h, s.frontW, s.frontH);
 }
 
-int PresentFilm(const uint8_t* rgb, int width, int height) {
+int PresentFilm(const FilmPicture* picture) {
     NullVideo& s = State();
     if (!s.record.primary) return VideoErrGeneric;
     if (s.lost) return VideoErrSurfaceLost;
-    if (rgb) {
-        s.film.assign(rgb, rgb + static_cast<size_t>(width) * height * 3);
-        s.filmW = width;
-        s.filmH = height;
-    } else {
-        s.film.clear();
-        s.filmW = s.filmH = 0;
+    for (std::vector<uint8_t>& plane : s.film) plane.clear();
+    s.filmW = s.filmH = 0;
+    if (picture) {
+        for (int i = 0; i < 3; ++i) {
+            const size_t w = i == 0 ? picture->width : (picture->width + 1) / 2;
+            const int h = i == 0 ? picture->height : (picture->height + 1) / 2;
+            for (int row = 0; row < h; ++row) {
+                const uint8_t* from = picture->planes[i] + static_cast<size_t>(row) * picture->pitches[i];
+                s.film[i].insert(s.film[i].end(), from, from + w);
+            }
+        }
+        s.filmW = picture->width;
+        s.filmH = picture->height;
     }
     s.filmDirty = false;
     s.record.filmPresents += 1;
@@ -288,7 +298,7 @@ int PresentFilm(const uint8_t* rgb, int width, int height) {
 bool FilmNeedsRepaint() { return State().filmDirty; }
 
 void ReleaseFilm() {
-    State().film.clear();
+    for (std::vector<uint8_t>& plane : State().film) plane.clear();
     State().filmW = State().filmH = 0;
 }
 

@@ -377,13 +377,16 @@ VideoRect OutputRect() {
     return VideoRect{r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
-int PresentFilm(const uint8_t* rgb, int width, int height) {
+int PresentFilm(const FilmPicture* picture) {
     SdlVideo& v = V();
     if (!v.renderer) return VideoErrGeneric;
     if (v.lost) return VideoErrSurfaceLost;
+    const bool rgb = picture != nullptr;  // a picture, not the black view
+    const int width = rgb ? picture->width : 0, height = rgb ? picture->height : 0;
     if (rgb && (!v.filmTexture || v.filmW != width || v.filmH != height)) {
         if (v.filmTexture) SDL_DestroyTexture(v.filmTexture);
-        v.filmTexture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+        // The renderer converts YUV itself (on the GPU where it has one).
+        v.filmTexture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING,
                                           width, height);
         if (!v.filmTexture) return VideoErrOutOfVideoMemory;
         SDL_SetTextureScaleMode(v.filmTexture, SDL_ScaleModeLinear);
@@ -391,7 +394,10 @@ int PresentFilm(const uint8_t* rgb, int width, int height) {
         v.filmH = height;
     }
     v.filmDirty = false;
-    if (rgb && SDL_UpdateTexture(v.filmTexture, nullptr, rgb, width * 3) != 0) return VideoErrGeneric;
+    if (rgb && SDL_UpdateYUVTexture(v.filmTexture, nullptr, picture->planes[0], picture->pitches[0],
+                                    picture->planes[1], picture->pitches[1], picture->planes[2],
+                                    picture->pitches[2]) != 0)
+        return VideoErrGeneric;
     const SDL_Rect out = sys::OutputRect();
     if (v.headless && !v.captureRequested) return 0;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);

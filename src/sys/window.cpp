@@ -207,6 +207,10 @@ void ShowMainWindow() {
     }
 }
 
+void RaiseMainWindow() {
+    if (g_useSdl && !detail::SdlHeadless()) detail::SdlRaiseWindow();
+}
+
 bool IsHeadless() { return g_useSdl && detail::SdlHeadless(); }
 
 void ResetMainWindow() {

@@ -103,6 +103,8 @@ void* CreateMainWindow(const char* title, int width, int height, WindowProc proc
 // Shows the window. Headless (video driver "dummy" or "offscreen") it then posts the
 // activation a desktop would send: WM_ACTIVATEAPP 1, WM_ACTIVATE 1, WM_SIZE 0.
 void ShowMainWindow();
+// Brings the window to the front (a film starting); nothing headless or on the null back end.
+void RaiseMainWindow();
 bool IsHeadless();
 // Drops the window, its queue and its procedure (tests; the process exit does the rest).
 void ResetMainWindow();

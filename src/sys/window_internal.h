@@ -12,6 +12,7 @@ void EnqueueTranslated(const InputEvent& event);
 void* SdlCreateWindow(const char* title, int width, int height);
 void SdlShowWindow();
 void SdlHideWindow();
+void SdlRaiseWindow();
 void SdlDestroyWindow();
 bool SdlHeadless();
 // Moves SDL's pending events into the queue; answers whether any came.

@@ -120,6 +120,10 @@ void SdlShowWindow() {
     if (g_sdlWindow) SDL_ShowWindow(g_sdlWindow);
 }
 
+void SdlRaiseWindow() {
+    if (g_sdlWindow) SDL_RaiseWindow(g_sdlWindow);
+}
+
 void SdlHideWindow() {
     if (g_sdlWindow) SDL_HideWindow(g_sdlWindow);
 }

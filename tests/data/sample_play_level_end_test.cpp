@@ -1,7 +1,9 @@
 // Sample levels played to their end: an arcade level won by shooting its listed hens, after
 // which the statistics run and the campaign's next level loads and plays; a classic level
 // whose clock, set by the tuning file for the difficulty, runs out into the time-up panel.
+#include "common/popup_probe.h"
 #include "data/sample_play_fixture.h"
+#include "frontend/game_hud.h"
 
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
@@ -40,7 +42,6 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     ASSERT_GT(listed, 0);
 
     // Hunt hen after hen until the level is over.
-    const int popupInits = ScreenBanner::PopupInitCount();
     int downs = 0, steps = 0;
     for (int round = 0; round < 400 && !LevelOver; ++round) {
         const int hen = HenInFlight(round % 8);
@@ -63,12 +64,12 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(LevelEndHudActive, 1);
     EXPECT_EQ(LevelEndLock, 1);
     EXPECT_EQ(ArcadeEndSteps, 10);
-    EXPECT_EQ(ScreenBanner::PopupInitCount() - popupInits, 10);
+    EXPECT_EQ(popups::Count(), 0);  // the end HUD takes the popups of the last hits away
     ASSERT_EQ(LevelStatsActive, 1);
     EXPECT_EQ(StatisticsOpened, 1);
     EXPECT_EQ(AppState, StateLevelPanels);
     EXPECT_EQ(ActivePanel, 3);
-    EXPECT_EQ(HudMode, 2);
+    EXPECT_EQ(GameHud::mode, 2);
     EXPECT_EQ(StatsPending, 0);
     // The held button fires nothing once the level is over.
     const int fired = ShotsFired;
@@ -89,7 +90,7 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(LevelStatsActive, 0);
     EXPECT_EQ(LevelOver, 0);
     EXPECT_EQ(LevelEndLock, 0);
-    EXPECT_EQ(HudMode, 1);
+    EXPECT_EQ(GameHud::mode, 1);
     EXPECT_EQ(StatisticsOpened, 1);
     Steps(120, Idle());
     EXPECT_EQ(AppState, StatePlaying);
@@ -110,7 +111,7 @@ TEST_F(SampleLevelEndTest, TheFirstClassicLevelTakesItsClockFromTheTuningFileByD
         StartSampleLevel("LEVEL05", 5, 1);
         EXPECT_EQ(LevelClock.load(), c.seconds);
         Step(Idle());
-        EXPECT_STREQ(HudTimerText, c.shown);
+        EXPECT_STREQ(GameHud::timerText, c.shown);
     }
 }
 
@@ -127,9 +128,9 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     int alarmAt = -100, warningFrom = -100;
     for (int i = 0; i < 4000 && LevelClock.load() >= 0; ++i) {
         Step(Idle());
-        if (shown.empty() || shown.back() != HudTimerText) shown.push_back(HudTimerText);
+        if (shown.empty() || shown.back() != GameHud::timerText) shown.push_back(GameHud::timerText);
         if (AlarmPlaying && alarmAt == -100) alarmAt = LevelClock.load();
-        if (HudClockStyle == 12 && warningFrom == -100) warningFrom = LevelClock.load();
+        if (GameHud::clockStyle == 12 && warningFrom == -100) warningFrom = LevelClock.load();
     }
     ASSERT_EQ(LevelClock.load(), -1);
     ASSERT_EQ(shown.size(), 51u);
@@ -151,7 +152,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     // The frame that sees the clock run out shows the level-end HUD with the scores; the
     // next one the time-up panel, and the alarm stops.
     ASSERT_EQ(LevelEndHudActive, 1);
-    EXPECT_EQ(HudMode, 3);
+    EXPECT_EQ(GameHud::mode, 3);
     EXPECT_EQ(LevelEndLock, 1);
     EXPECT_EQ(LevelOver, 1);
     EXPECT_EQ(TimeUpPanelShown, 0);

@@ -25,20 +25,21 @@ struct Fit {
     double match = 0.0;
 };
 
-// An egg that hit the screen: its white and its yolk lie over the view wherever it moves.
-bool Splat(const uint8_t* p) {
-    return (p[0] > 220 && p[1] > 220 && p[2] > 220) || (p[0] > 200 && p[1] > 100 && p[2] < 120);
+// The hills and the sky of the band are darker in red than what passes in front of them (hens,
+// the eggs that splat on the screen at random, the crosshair): those pixels are not compared.
+constexpr int kForegroundRed = 200;
+bool InFront(const uint8_t* p) {
+    return p[0] > kForegroundRed;
 }
 
-// The share of band pixels of `after` that `before` shows `d` pixels further right, leaving
-// out the eggs on the screen.
+// The share of band pixels of `after` that `before` shows `d` pixels further right.
 double MatchAt(const qftool::RgbaImage& before, const qftool::RgbaImage& after, int d) {
     int same = 0, total = 0;
     for (int y = kBandTop; y < kBandBottom; ++y)
         for (int x = std::max(0, -d); x < std::min(after.width, before.width - d); ++x) {
             const uint8_t* a = before.At(x + d, y);
             const uint8_t* b = after.At(x, y);
-            if (Splat(a) || Splat(b)) continue;
+            if (InFront(a) || InFront(b)) continue;
             same += a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
             ++total;
         }

@@ -11,16 +11,23 @@ using namespace e2e;
 
 namespace {
 
-// Pixels that differ between two screenshots of one size; -1 when the sizes differ.
+// The pause banner's caption keeps pulsing its colours while the scene stands still: the rows
+// around the screen's middle where it rests are left out of the comparison.
+constexpr int kBannerRowsAbove = 60, kBannerRowsBelow = 40;
+
+// Pixels that differ between two screenshots of one size, outside the banner's rows; -1 when
+// the sizes differ.
 int DifferingPixels(const qftool::RgbaImage& a, const qftool::RgbaImage& b) {
     if (a.width != b.width || a.height != b.height) return -1;
     int n = 0;
-    for (int y = 0; y < a.height; ++y)
+    for (int y = 0; y < a.height; ++y) {
+        if (y >= a.height / 2 - kBannerRowsAbove && y < a.height / 2 + kBannerRowsBelow) continue;
         for (int x = 0; x < a.width; ++x) {
             const uint8_t* p = a.At(x, y);
             const uint8_t* q = b.At(x, y);
             n += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
         }
+    }
     return n;
 }
 
@@ -34,7 +41,7 @@ std::string AltEnter(int call) {
 
 TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
     // Play for a while (the scene animates and its drifting layers drift), then the pause
-    // freezes it; its banner has settled by the first screenshot. Headless, the pointer is never over a window, so a
+    // freezes it; its banner has flown in by the first screenshot. Headless, the pointer is never over a window, so a
     // windowed picture has no crosshair: each is compared with one of its own kind.
     // Level 6 starts at the left end of its world: little of its farthest layer lies left of
     // the view there.

@@ -1,5 +1,6 @@
 // The level scripts as a player sees them: on the rooftop bonus level the gift carriers walk
-// along the roofs.
+// along the roofs; in the menu scene the mascot's close-up arms the start prompt, and one
+// click starts one game.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,6 +61,32 @@ TEST_F(GameTest, OnTheBonusLevelTheGiftCarriersWalkAlongTheRoofs) {
     }
     EXPECT_GE(seen, 2) << "a carrier in view";
     EXPECT_GE(moved, 1) << "and walking: " << xs[0] << " " << xs[1] << " " << xs[2] << " " << xs[3];
+}
+
+TEST_F(GameTest, TheMenuScenesStartPromptStartsOneGameOnAClick) {
+    // New game, then arcade: the mascot flies off and shows its close-up with the prompt.
+    // Clicks come every second from the start of the flight (the script's calls stand still
+    // while the game waits for the menu); only one after the prompt may start the game.
+    const std::string script =
+        "10 menuitem 0\n12 down left\n14 up left\n"
+        "20 menuitem 0\n22 down left\n24 up left\n";
+    std::string clicks = script;
+    for (int call = 300; call <= 600; call += 60)
+        clicks += std::to_string(call) + " down left\n" + std::to_string(call + 2) + " up left\n";
+    clicks += "900 quit\n";
+    game_.Start(dir_, clicks);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    size_t prompt = lines.size(), loads = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "intro prompt" && prompt == lines.size()) prompt = i;
+        if (lines[i] == "flow level LEVEL05 loaded") {
+            ++loads;
+            EXPECT_GT(i, prompt) << "the game starts after the prompt";
+        }
+    }
+    EXPECT_LT(prompt, lines.size());
+    EXPECT_EQ(loads, 1u) << game_.Output();
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ protected:
         LevelClock = 0;
         LevelClockRunning = 1;
         LastShownClock = 0;
-        HudTimerText[0] = 0;
-        HudClockFrame = HudClockStyle = HudTimerFlashes = 0;
+        ResetGameHudState();
         LevelTimeUp = 0;
         TimeUpPanelShown = 0;
         TimeUpFollowUp = 0;
@@ -41,7 +40,7 @@ protected:
         LevelOver = 0;
         LevelEndLock = 0;
         LevelEndHudActive = 0;
-        HudMode = 0;
+        GameHud::mode = 0;
         AlarmPlaying = 0;
         ClassicOverSeen = 0;
         IgnoreSessionLoss = 0;
@@ -65,30 +64,37 @@ TEST_F(HudClockTest, TheClockShowsMinutesAndTwoDigitSeconds) {
         LastShownClock = -7;
         LevelClock = clock;
         UpdateHudClock();
-        EXPECT_STREQ(HudTimerText, text) << clock;
+        EXPECT_STREQ(GameHud::timerText, text) << clock;
         EXPECT_EQ(LastShownClock, clock);
     }
     // An unchanged value is not given to the HUD again.
-    HudTimerText[0] = 0;
+    GameHud::timerText[0] = 0;
     UpdateHudClock();
-    EXPECT_STREQ(HudTimerText, "");
+    EXPECT_STREQ(GameHud::timerText, "");
 }
 
 TEST_F(HudClockTest, TheHandMovesEachSecondFlashesOnHalfMinutesAndWarnsInTheLastTen) {
     const struct {
-        int seconds, frame, style, flashes;
-    } cases[] = {{62, 1, 0, 0}, {61, 2, 0, 0}, {60, 3, 0, 1}, {31, 4, 0, 1}, {30, 5, 0, 2},
-                 {11, 6, 0, 2}, {10, 6, 12, 2}, {1, 6, 12, 2}, {0, 6, 12, 2}};
+        int seconds, frame, style;
+        bool flash;
+    } cases[] = {{62, 1, 0, false}, {61, 2, 0, false}, {60, 3, 0, true}, {31, 4, 0, false},
+                 {30, 5, 0, true},  {11, 6, 0, false}, {10, 6, 12, false}, {1, 6, 12, false},
+                 {0, 6, 12, false}};
     for (const auto& c : cases) {
         LevelClock = c.seconds;
         UpdateHudClock();
-        EXPECT_EQ(HudClockFrame, c.frame) << c.seconds;
-        EXPECT_EQ(HudClockStyle, c.style) << c.seconds;
-        EXPECT_EQ(HudTimerFlashes, c.flashes) << c.seconds;
+        EXPECT_EQ(GameHud::clockFrame, c.frame) << c.seconds;
+        EXPECT_EQ(GameHud::clockStyle, c.style) << c.seconds;
+        // One flash: the green and blue fill pulse, ended when green is back at 0.
+        const bool flash = (GameHud::timer.flags & 0x3000) == 0x3000 &&
+                           (GameHud::timer.stopWord & 0x80) != 0;
+        EXPECT_EQ(flash, c.flash) << c.seconds;
+        // The warning style: the larger font and the outline glow.
+        EXPECT_EQ((GameHud::timer.flags & 0x40000) != 0, c.style == 12) << c.seconds;
     }
     // Twelve seconds take the hand round once.
     for (int s = 100; s > 88; --s) RunClock(s);
-    EXPECT_EQ(HudClockFrame, 6);
+    EXPECT_EQ(GameHud::clockFrame, 6);
 }
 
 TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRuns) {
@@ -129,7 +135,7 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     RunClock(-1);  // the level-end HUD first, the scores kept on screen
     EXPECT_EQ(AppState, StatePlaying);
     EXPECT_EQ(LevelTimeUp, 0);
-    EXPECT_EQ(HudMode, 3);
+    EXPECT_EQ(GameHud::mode, 3);
     EXPECT_EQ(LevelEndHudActive, 1);
     EXPECT_EQ(LevelEndLock, 1);
     EXPECT_EQ(LevelOver, 1);
@@ -151,7 +157,7 @@ TEST_F(HudClockTest, AnArcadeLevelEndKeepsLevelOverAsTheTargetsLeftIt) {
     LevelNumber = 5;
     LevelClock = -1;  // never in arcade play; the end HUD alone would not end the level
     UpdateHudClock();
-    EXPECT_EQ(HudMode, 3);
+    EXPECT_EQ(GameHud::mode, 3);
     EXPECT_EQ(LevelOver, 0);
 }
 
@@ -168,7 +174,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
         Score = c.score;
         HighScoreEntryThreshold = c.lowest;
         RunClock(25);  // time left, but the script has ended the level
-        EXPECT_STREQ(HudTimerText, "") << c.score;
+        EXPECT_STREQ(GameHud::timerText, "") << c.score;
         UpdateHudClock();
         EXPECT_EQ(TimeUpPanelShown, 1) << c.score;
         EXPECT_EQ(TimeUpFollowUp, c.followUp) << c.score;

@@ -672,7 +672,7 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
     AlarmPlaying = 1;
     DoublePointsActive = 1;
     GameHud::AddBonus(5);
-    const int drains = HudBonusDrains;
+    GameHud::draining = 0;
 
     StopAllSounds();
 
@@ -684,8 +684,7 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
     EXPECT_EQ(SoundsPausedByFreeze, 0);
     EXPECT_EQ(AlarmPlaying, 0);
     EXPECT_EQ(DoublePointsActive, 0);
-    EXPECT_EQ(HudBonusDrains, drains + 1);
-    EXPECT_EQ(GameHud::BonusMeter(), 0);
+    EXPECT_EQ(GameHud::draining, 1);  // the meter runs down from here
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "common/popup_probe.h"
+
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/level_flow.h"
@@ -65,7 +67,7 @@ protected:
         DoublePointsActive = 0;
         ResetScoringSession();
         HotStreakLimit = 1 << 30;  // awards here do not cheer by themselves
-        ScreenBanner::ResetPopups();
+        popups::Clear();
         SinglePlayerFlag = 1;
         NetIsHost = 0;
         LocalPlayerSlot = 0;
@@ -140,12 +142,13 @@ TEST_F(ComboTest, TheMoodChangesTheFaceAndPlaysItsLine) {
 }
 
 TEST_F(ComboTest, TheMascotGoesDownWithItsLineAndTheHudEndMode) {
-    const int before = ScreenBanner::PopupInitCount();
+    ScreenBanner::SpawnScorePopup(100, 100, 50, 0);
+    ASSERT_EQ(popups::Count(), 1);
     SetMascotMood(kMascotDown);
     EXPECT_EQ(MascotMood, kMascotDown);
     EXPECT_EQ(Face().sequenceNumber, 10);
     EXPECT_EQ(sounds_.Played(), std::vector<int>{kLine + 8});
-    EXPECT_EQ(ScreenBanner::PopupInitCount(), before + 1);
+    EXPECT_EQ(popups::Count(), 0);
     SetMascotMood(1);  // final for the level
     EXPECT_EQ(MascotMood, kMascotDown);
 }
@@ -311,8 +314,8 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
         sounds_.Clear();
         AwardDelayedCombos();
         EXPECT_EQ(Score, 500) << w.layer;
-        EXPECT_EQ(ScreenBanner::LastPopup().x, w.x) << w.layer;
-        EXPECT_EQ(ScreenBanner::LastPopup().y, w.y - 20) << w.layer;
+        EXPECT_EQ(popups::Last().x, w.x) << w.layer;
+        EXPECT_EQ(popups::Last().y, w.y - 20) << w.layer;
         EXPECT_EQ(combo.closed, 1);
         EXPECT_EQ(combo.awardPending, 0);
         EXPECT_EQ(sounds_.Played(), (std::vector<int>{SoundRecorder::kComboSlot, kLine + 4}))
@@ -411,7 +414,7 @@ TEST_F(ComboTest, ACompleteLayoutPaysItsBonusOnceByDifficulty) {
         EXPECT_EQ(l.secondFlag, c.bonus ? 1 : 0) << c.what;
         if (c.bonus) {
             EXPECT_EQ(l.bonusPoints, c.bonus);
-            EXPECT_EQ(ScreenBanner::LastPopup().x, 320);
+            EXPECT_EQ(popups::Last().x, 320);
             EXPECT_EQ(sounds_.Played(), std::vector<int>{SoundRecorder::kBonus07Slot}) << c.what;
         } else {
             EXPECT_TRUE(sounds_.Played().empty()) << c.what;

@@ -26,7 +26,10 @@ protected:
         ResetLogicStepState();
         Score = 0;
         LevelClock = 100;
-        HudRows = {};
+        ResetGameHudState();
+        // Windows no step count reaches: every rise stays in the row's gain.
+        GameHud::Open(640, 480, FontTable(), FontTable(), FontTable(), 4, "0:00", INT32_MAX,
+                      INT32_MAX, INT32_MAX, INT32_MAX);
         WeaponChooserOpen = 0;
     }
     void TearDown() override {
@@ -144,11 +147,11 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     ApplyEvents();
     EXPECT_EQ(PlayerPaused[1], 1);
     EXPECT_EQ(WorldFrozen.load(), 1);
-    EXPECT_EQ(HudRows[2].state, 1);
+    EXPECT_EQ(GameHud::playerStates[2] & 0xF, 1);
     QueueEvent(iChangePauseState, 1, 0, 1);  // gone
     ApplyEvents();
     EXPECT_EQ(WorldFrozen.load(), 0);
-    EXPECT_EQ(HudRows[2].state, 2);
+    EXPECT_EQ(GameHud::playerStates[2] & 0xF, 2);
     QueueEvent(iChangePauseState, 7, 1, 0);  // no such player
     QueueEvent(iChangePauseState, -1, 1, 0);
     ApplyEvents();
@@ -160,21 +163,27 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     ApplyEvents();
     EXPECT_EQ(PlayerScores[1], 500);
     EXPECT_EQ(HostScore, 300);
-    EXPECT_STREQ(HudRows[2].name, "Ada");
-    EXPECT_EQ(HudRows[2].score, 500);
-    EXPECT_STREQ(HudRows[1].name, "Host");
+    EXPECT_STREQ(GameHud::names[2].data(), "Ada");
+    EXPECT_EQ(GameHud::scores[2], 500);
+    EXPECT_STREQ(GameHud::names[1].data(), "Host");
     EXPECT_EQ(BestPlayerScore, 500);
     EXPECT_STREQ(BestPlayerName, "Ada");
+    const auto gain = [] { return int64_t{GameHud::gains[2]}; };
+    int64_t before = gain();
     QueueEvent(iActionPoints, 1, 650, 0);
     ApplyEvents();
-    EXPECT_EQ(HudRows[2].gain, 150);
+    EXPECT_EQ(gain() - before, 150);
     // A peer's scores at the ends of the range: the rise is capped, never overflows.
+    before = gain();
     QueueEvent(iActionPoints, 1, INT32_MAX, 0);
     ApplyEvents();
-    EXPECT_EQ(HudRows[2].gain, INT32_MAX - 650);
+    EXPECT_EQ(gain() - before, INT32_MAX - 650);
+    EXPECT_EQ(GameHud::scores[2], INT32_MAX);
+    before = gain();
     QueueEvent(iActionPoints, 1, INT32_MIN, 0);
     ApplyEvents();
-    EXPECT_EQ(HudRows[2].gain, INT32_MIN);
+    EXPECT_EQ(gain() - before, INT32_MIN);
+    EXPECT_STREQ(GameHud::scoreTexts[2].fullText + 2, "-2147483648");
 
     QueueEvent(iActionImReady, 0, 0, 0);
     ApplyEvents();
@@ -199,7 +208,7 @@ TEST_F(GameEventsTest, SinglePlayerPauseAndTheWeaponChooser) {
     ApplyEvents();
     EXPECT_EQ(PlayerPaused[3], 0);
     EXPECT_EQ(WorldFrozen.load(), 1);
-    EXPECT_EQ(HudRows[1].state, 0);  // no HUD rows in a single-player game
+    EXPECT_EQ(GameHud::playerStates[1] & 0xF, 0);  // no HUD rows in a single-player game
 }
 
 TEST_F(GameEventsTest, StartAndClockEvents) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/popup_probe.h"
 #include "game/game_clock.h"
 #include "game/level_scripts.h"
 #include "game/world_transforms.h"
@@ -266,7 +267,7 @@ TEST_F(GiftCarrierTest, CarrierExtraSubCodes) {
     extra(3);
     EXPECT_EQ(El(2).sequenceNumber, 1);
     EXPECT_EQ(Score, 50) << "SANTA a";
-    EXPECT_EQ(ScreenBanner::LastPopup().x, 250);
+    EXPECT_EQ(popups::Last().x, 250);
     EXPECT_EQ(GiftDue[2], 0);
     extra(4);
     EXPECT_EQ(El(2).sequenceNumber, 2);

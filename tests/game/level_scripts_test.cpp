@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/popup_probe.h"
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
@@ -141,7 +142,7 @@ TEST_F(LevelScriptTest, TheDownMascotSinksThenTheLevelEndsWithOneTimeUpPanel) {
     for (int k = 0; k < 10; ++k) UpdateHudMeterObject(0);
     EXPECT_EQ(MeterSinkSteps, 10);
     EXPECT_EQ(LevelTimeUp, 0) << "ten level-end HUD steps first";
-    EXPECT_EQ(HudMode, 3);
+    EXPECT_EQ(GameHud::mode, 3);
     UpdateHudMeterObject(0);
     EXPECT_EQ(LevelTimeUp, 1);
     EXPECT_EQ(TimeUpPanelShown, 1);
@@ -267,7 +268,7 @@ TEST_F(LevelScriptTest, ACountDownOnAScoreOffTheFiveStepEnds) {
 TEST_F(LevelScriptTest, TheCountDownPopupRisesFromANestInViewOrFromItsOwnSprite) {
     Score = 100;
     RunCommand(0, Op::EXTRA, 9);
-    EXPECT_EQ(ScreenBanner::LastPopup().points, 100) << "no nest: from its own sprite";
+    EXPECT_EQ(popups::Last().points, 100) << "no nest: from its own sprite";
     for (int i = 0; i < 3; ++i) {
         ChIdxTable[static_cast<size_t>(i)] = static_cast<int16_t>(i + 1);
         SpriteTable[static_cast<size_t>(i + 1)]->screenX = i == 1 ? 300 : 2000;
@@ -275,7 +276,7 @@ TEST_F(LevelScriptTest, TheCountDownPopupRisesFromANestInViewOrFromItsOwnSprite)
     }
     for (int n = 0; n < 5; ++n) {
         RunCommand(0, Op::EXTRA, 9);
-        EXPECT_EQ(ScreenBanner::LastPopup().x, 330) << "the only nest in view";
+        EXPECT_EQ(popups::Last().x, 330) << "the only nest in view";
     }
 }
 
@@ -448,7 +449,7 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         EXPECT_EQ(LevelClockRunning.load(), 0);
         EXPECT_EQ(LevelEndLock, 1);
         EXPECT_EQ(AlarmPlaying, 0);
-        EXPECT_EQ(ScreenBanner::LastPopup().x, 390) << "from JAJO";
+        EXPECT_EQ(popups::Last().x, 390) << "from JAJO";
 
         El(0).flagBits = kFlagPlaysByItself;
         Tick(0);  // the clock has run out: the end branch
@@ -464,10 +465,13 @@ TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     GameMode = 0;
     LevelClock = 50;
     const int opened = IntermissionResultsOpened;
-    const int inits = ScreenBanner::InitCount();
+    ScreenBanner::Run(BannerShow(BannerPause));
+    ASSERT_NE(ScreenBanner::transition, 0);
     RunCommand(0, Op::CLASSIC_OVER);
     EXPECT_EQ(IntermissionResultsOpened, opened + 1);
-    EXPECT_EQ(ScreenBanner::InitCount(), inits + 1);
+    // The banner is made again: none is up.
+    EXPECT_EQ(ScreenBanner::type, 0);
+    EXPECT_EQ(ScreenBanner::transition, 0);
     EXPECT_EQ(ClassicOverSeen, 0);
     EXPECT_EQ(LevelClock.load(), 50);
     EXPECT_EQ(Score, 0);

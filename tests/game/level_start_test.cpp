@@ -160,8 +160,8 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
 TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft) {
     OpenGlobal({});
     StartLevel();
-    const int bannerInits = ScreenBanner::InitCount();
-    const int popupInits = ScreenBanner::PopupInitCount();
+    ScreenBanner::Run(BannerShow(BannerPause));
+    ScreenBanner::SpawnScorePopup(100, 100, 50, 0);
 
     KillersUnleashed = 1;
     LevelResultsShown = 1;
@@ -189,9 +189,9 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     for (int16_t slot : LevelSlotByKind) EXPECT_EQ(slot, -1);
     EXPECT_EQ(MascotLookTimer, 0);
     EXPECT_EQ(MascotMood, -1);
-    // Once when the interface objects are made again, once with the level's own resets.
-    EXPECT_EQ(ScreenBanner::InitCount(), bannerInits + 2);
-    EXPECT_EQ(ScreenBanner::PopupInitCount(), popupInits + 1);
+    EXPECT_EQ(ScreenBanner::type, 0);
+    EXPECT_EQ(ScreenBanner::transition, 0);
+    for (const MenuText& p : ScreenBanner::popups) EXPECT_EQ(p.flags & 0x1, 0u);
     // The slots a gift carrier took stay taken for the whole game.
     EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{0, 1, 2, 3, 4, 6}));
     GameSlotByKind.fill(-1);

@@ -50,7 +50,7 @@ TEST_F(PlayRulesTest, AClassicLevelMakesTenHudStepsThenOpensTheStatisticsOnce) {
     for (int i = 0; i < 5; ++i) RunLevelEndTest();
     EXPECT_EQ(StatisticsOpened, 1);
     EXPECT_EQ(StatsPending, 0);
-    EXPECT_EQ(HudMode, 2);
+    EXPECT_EQ(GameHud::mode, 2);
 }
 
 TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
@@ -71,7 +71,7 @@ TEST_F(PlayRulesTest, TheTargetsLeftNeverShowBelowZero) {
     HudCountMinusOne = 1;
     CountTargetsLeft();
     EXPECT_EQ(TargetsLeftShown, 7);
-    EXPECT_EQ(HudNumber, 6);
+    EXPECT_STREQ(GameHud::counter.fullText + 2, "6");
 }
 
 TEST_F(PlayRulesTest, ANewLevelAlwaysBeginsWithTheMultiplierAtOne) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "common/popup_probe.h"
+
 #include "frontend/game_hud.h"
 #include "frontend/screen_banner.h"
 #include "game/combos.h"
@@ -23,9 +27,11 @@ protected:
         PenaltyTotal = 0;
         RestMascotFace();
         ResetScoringSession();
-        HudRows = {};
-        HudSetScoreCount = 0;
-        ScreenBanner::ResetPopups();
+        ResetGameHudState();
+        // No flash in these tests: the score's text follows every award at once.
+        GameHud::Open(640, 480, FontTable(), FontTable(), FontTable(), 1, "0:00", INT32_MAX,
+                      INT32_MAX, INT32_MAX, INT32_MAX);
+        popups::Clear();
         GameSrand(1);
     }
     void TearDown() override { ClearMascotFace(); }
@@ -53,15 +59,15 @@ TEST_F(ScoringTest, AwardsAndPenaltiesChangeTheScoreAsRounded) {
     for (const Case& c : cases) {
         Score = c.start;
         HotStreak = 0;
-        ScreenBanner::ResetPopups();
+        popups::Clear();
         AddScore(c.points, 300, 200);
         EXPECT_EQ(Score, c.score) << c.points;
-        EXPECT_EQ(HudRows[0].score, c.score) << c.points;
-        EXPECT_EQ(HudRows[0].gain, c.shown) << c.points;
-        ASSERT_EQ(ScreenBanner::PopupCount(), 1) << c.points;
-        EXPECT_EQ(ScreenBanner::LastPopup().points, c.shown);
-        EXPECT_EQ(ScreenBanner::LastPopup().x, 300);
-        EXPECT_EQ(ScreenBanner::LastPopup().y, 180);
+        EXPECT_EQ(GameHud::scores[0], c.score) << c.points;
+        EXPECT_EQ(std::atoi(GameHud::scoreTexts[0].fullText + 2), c.score) << c.points;
+        ASSERT_EQ(popups::Count(), 1) << c.points;
+        EXPECT_EQ(popups::Last().points, c.shown);
+        EXPECT_EQ(popups::Last().x, 300);
+        EXPECT_EQ(popups::Last().y, 180);
     }
 }
 
@@ -74,8 +80,8 @@ TEST_F(ScoringTest, IgnoredValuesShowNothing) {
     LevelTargetReached = 1;
     AddScore(100, 10, 10);
     EXPECT_EQ(Score, 50);
-    EXPECT_EQ(ScreenBanner::PopupCount(), 0);
-    EXPECT_EQ(HudSetScoreCount, 0);
+    EXPECT_EQ(popups::Count(), 0);
+    EXPECT_EQ(GameHud::scores[0], 0);  // the HUD was not given the score
     EXPECT_EQ(HotStreak.load(), 0);
 }
 
@@ -83,7 +89,7 @@ TEST_F(ScoringTest, AnAwardAboveTheLimitFeedsOnlyTheStreak) {
     Score = 10;
     AddScore(10000, 0, 0);
     EXPECT_EQ(Score, 10);
-    EXPECT_EQ(ScreenBanner::PopupCount(), 0);
+    EXPECT_EQ(popups::Count(), 0);
     EXPECT_TRUE(MascotMood == 7 || MascotMood == 8);
     EXPECT_EQ(HotStreak.load(), 0);
 }
@@ -91,9 +97,9 @@ TEST_F(ScoringTest, AnAwardAboveTheLimitFeedsOnlyTheStreak) {
 TEST_F(ScoringTest, TheMultiplierAppliesWhileDoublePointsRun) {
     DoublePointsActive = 1;
     PointsMultiplier = 3;
-    AddScore(50, 0, 0);
+    AddScore(50, 300, 200);  // a popup above the top edge would leave at once
     EXPECT_EQ(Score, 150);
-    EXPECT_EQ(ScreenBanner::LastPopup().points, 150);
+    EXPECT_EQ(popups::Last().points, 150);
     AddScore(10010, 0, 0);
     EXPECT_EQ(Score, 120);
     DoublePointsActive = 0;
