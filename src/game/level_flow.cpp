@@ -359,18 +359,22 @@ void OnLoadingEvent(int code) {
     }
 }
 
-void StartGameSession() {
-    LoadBackgroundPicture();
-    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
-    SetWeaponPanelMask();
-    ResetSessionState();
-
+void ResetMenuPictureSprite() {
     MenuPictureSprite = Sprite(0);
     MenuPictureSprite.parallax = 0;  // placed in screen pixels
     MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
     MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
     MenuPictureSprite.rowLength = MenuPictureRowLength;
     MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
+}
+
+void StartGameSession() {
+    LoadBackgroundPicture();
+    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+    SetWeaponPanelMask();
+    ResetSessionState();
+
+    ResetMenuPictureSprite();
 
     BeginLoadingScreen();
     LevelLoadPending = 1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend/game_hud.h"
+#include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
@@ -106,10 +107,14 @@ protected:
         LoadGameplayAssets();
         ResetWeaponClips();
         InstallElementStateHandlers();
+        // No frame pacing on the manual clock: the level start's wait steps the loading screen
+        // itself, which draws nothing from the game generator.
+        LevelStartPumpHook = [] { LoadingScreen::Animate(); };
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
     }
 
     void TearDown() override {
+        LevelStartPumpHook = DefaultLevelStartPump;
         StopAllTimers();
         sys::ResetManualClock();
         SoundShutdown();

@@ -73,6 +73,8 @@ public:
         env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
         env.push_back("QF_TRACE=1");
         env.push_back("QF_SCRIPT=" + scriptPath.string());
+        // Every run starts from one seed, so a run replays (a test may give its own).
+        if (!replaced("QF_SEED=")) env.push_back("QF_SEED=1");
         fs::create_directories(dir / "run");
         fs::create_directories(dir / "config");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);

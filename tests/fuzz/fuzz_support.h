@@ -39,6 +39,20 @@ inline std::string ScratchPath(const char* name) {
     return "/tmp/qf_fuzz_" + std::to_string(::getpid()) + "_" + name;
 }
 
+// A scratch folder as the file base and a 640 x 480 display on the null video back end: the
+// set-up of the targets that load files and draw into the render target.
+inline bool ScratchDisplay(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) return false;
+    SetFileBaseDirectory(dir);
+    InitDisplay(nullptr, nullptr);
+    CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    return true;
+}
+
 inline bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;

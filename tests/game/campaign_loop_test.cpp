@@ -18,6 +18,7 @@
 #include "game/scoring.h"
 #include "level/level_fixture.h"
 #include "level/level_loader.h"
+#include "frontend/loading_screen.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
@@ -53,6 +54,8 @@ protected:
             g_loaded.push_back(base);
             StartLevel();
         };
+        // No frame pacing here: the level start's wait steps the loading screen itself.
+        LevelStartPumpHook = [] { LoadingScreen::Animate(); };
         LoadGameplayAssetsCall = [] {};
         g_loaded.clear();
         SettingsBlock = SettingsRecord{};
@@ -70,6 +73,7 @@ protected:
     void TearDown() override {
         if (GlobalPak >= 0) ClosePak(GlobalPak);
         RenderCalls = DefaultRenderFrameCalls();
+        LevelStartPumpHook = DefaultLevelStartPump;
         ResetLevelFlowState();
         ResetLogicStepState();
         ResetWindowProcState();

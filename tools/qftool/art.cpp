@@ -366,13 +366,156 @@ RgbaImage DrawTrees(Params& p) {
     return c.Take();
 }
 
-// A four-pointed sparkle with a round glow; the star fields tint and scale it.
+// A four-pointed sparkle with a round glow; the star fields tint and scale it. Frames 0..9
+// are one twinkle: the rays turn a little and stretch out and back while the glow stays.
 RgbaImage DrawSparkle(Params& p) {
     int size = p.Int("size", 16, 3, 96);
+    int frame = p.Int("frame", 0, 0, 9);
     Colour colour = p.Rgb("colour", "FFFFFF");
     Canvas c(size, size);
-    c.Fill(Ellipse(0.0, 0.0, 0.45, 0.45), Shade(colour, 0.75), 1.0, 1.0);
-    c.Fill([](double u, double v) { return std::sqrt(std::abs(u)) + std::sqrt(std::abs(v)) < 1.0; }, colour, 1.0, 1.0);
+    const double reach = 0.72 + 0.28 * std::cos(2.0 * kPi * frame / 10.0);
+    const double turn = 9.0 * frame;
+    c.Fill(Ellipse(0.0, 0.0, 0.3, 0.3), Shade(colour, 0.7), 1.0, 1.0);
+    c.Fill([reach](double u, double v) {
+        return std::sqrt(std::abs(u) / reach) + std::sqrt(std::abs(v) / reach) < 1.0;
+    }, colour, 1.0, 1.0, turn);
+    c.Fill([reach](double u, double v) {
+        return std::sqrt(std::abs(u) / (0.55 * reach)) + std::sqrt(std::abs(v) / (0.55 * reach)) < 1.0;
+    }, Shade(colour, 0.85), 1.0, 1.0, turn + 45.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.12, 0.12), colour, 1.0, 1.0);
+    return c.Take();
+}
+
+// A thick line from (x0, y0) to (x1, y1), half as wide as `half`.
+std::function<bool(double, double)> Limb(double x0, double y0, double x1, double y1, double half) {
+    return [=](double u, double v) {
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((u - x0) * dx + (v - y0) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = u - (x0 + t * dx), ey = v - (y0 + t * dy);
+        return ex * ex + ey * ey <= half * half;
+    };
+}
+
+// The mascot running to the right with a gun held forward: frames 0..15 one stride (legs
+// and the free arm swing, the body bobs).
+RgbaImage DrawRunner(Params& p) {
+    const int width = p.Int("width", 90, 8, 400);
+    const int height = p.Int("height", 140, 8, 400);
+    const int frame = p.Int("frame", 0, 0, 15);
+    Colour shirt = p.Rgb("shirt", "3070D0");
+    Colour trousers = p.Rgb("trousers", "40382C");
+    const Colour skin{240, 196, 150, 255}, hair{110, 60, 20, 255}, boot{40, 24, 16, 255}, gun{60, 60, 70, 255};
+    Canvas c(width, height);
+    const double phase = 2.0 * kPi * frame / 16.0;
+    const double swing = 0.55 * std::sin(phase);
+    const double bob = -0.05 * std::abs(std::cos(phase));
+    const double sx = 0.65, sy = 1.0;
+    const double hipY = 0.2 + bob, shoulderY = -0.35 + bob;
+    // Far leg and arm first, darker.
+    auto leg = [&](double s, Colour colour, Colour shoe) {
+        const double kneeX = 0.3 * s, kneeY = hipY + 0.32;
+        const double footX = kneeX + 0.18 * std::max(-s, 0.0) - 0.1 * std::max(s, 0.0) + 0.1 * s;
+        const double footY = hipY + 0.7 - 0.12 * std::max(-s, 0.0);
+        c.Fill(Limb(0.0, hipY, kneeX, kneeY, 0.1), colour, sx, sy);
+        c.Fill(Limb(kneeX, kneeY, footX, footY, 0.09), colour, sx, sy);
+        c.Fill(Ellipse(footX + 0.08, footY + 0.04, 0.14, 0.06), shoe, sx, sy);
+    };
+    leg(-swing, Shade(trousers, 0.7), Shade(boot, 0.8));
+    c.Fill(Limb(0.0, shoulderY + 0.05, -0.3 * swing, shoulderY + 0.4, 0.07), Shade(shirt, 0.7), sx, sy);
+    leg(swing, trousers, boot);
+    c.Fill(Limb(0.0, shoulderY, 0.0, hipY, 0.2), shirt, sx, sy);
+    c.Fill(Ellipse(0.02, shoulderY - 0.3, 0.2, 0.2), skin, sx, sy);
+    c.Fill([&](double u, double v) { return Ellipse(0.0, shoulderY - 0.38, 0.21, 0.14)(u, v) && v < shoulderY - 0.34; },
+           hair, sx, sy);
+    c.Fill(Ellipse(0.12, shoulderY - 0.32, 0.03, 0.03), Colour{16, 16, 16, 255}, sx, sy);
+    // The gun arm held forward.
+    c.Fill(Limb(0.0, shoulderY + 0.05, 0.35, shoulderY + 0.12, 0.07), shirt, sx, sy);
+    c.Fill(Rect(0.3, shoulderY + 0.02, 0.62, shoulderY + 0.1), gun, sx, sy);
+    c.Fill(Rect(0.33, shoulderY + 0.1, 0.4, shoulderY + 0.2), gun, sx, sy);
+    return c.Take();
+}
+
+// A hen on its legs, facing left: frames 0..11 of a run (`jump=0`: legs striding, head
+// nodding) or 0..7 of a jump (`jump=1`: legs tucked, wings flapping).
+RgbaImage DrawHen(Params& p) {
+    const int width = p.Int("width", 100, 8, 400);
+    const int height = p.Int("height", 80, 8, 400);
+    const int jump = p.Int("jump", 0, 0, 1);
+    const int frame = p.Int("frame", 0, 0, jump ? 7 : 11);
+    Colour body = p.Rgb("body", "F2EEE4");
+    Colour wing = p.Rgb("wing", "C9BFA8");
+    const Colour comb{214, 40, 40, 255}, beak{240, 160, 32, 255}, eye{16, 16, 16, 255};
+    Canvas c(width, height);
+    const double sx = 1.25, sy = 1.0;
+    const double phase = 2.0 * kPi * frame / (jump ? 8.0 : 12.0);
+    const double nod = jump ? 0.0 : 0.05 * std::sin(2.0 * phase);
+    // Legs.
+    for (int k = 0; k < 2; ++k) {
+        const double s = (k == 0 ? 1.0 : -1.0) * std::sin(phase);
+        const double hipX = 0.0 + 0.1 * k, hipY = 0.3;
+        const double footX = jump ? hipX - 0.2 : hipX + 0.3 * s;
+        const double footY = jump ? 0.55 : 0.92 - 0.08 * std::max(s, 0.0);
+        c.Fill(Limb(hipX, hipY, footX, footY, 0.045), k == 0 ? beak : Shade(beak, 0.8), sx, sy);
+        c.Fill(Limb(footX, footY, footX + 0.14, footY, 0.035), k == 0 ? beak : Shade(beak, 0.8), sx, sy);
+    }
+    c.Fill(Triangle(-0.55, -0.05, -1.2, -0.55, -1.1, 0.3), Shade(wing, 0.9), sx, sy);
+    c.Fill(Ellipse(-0.05, 0.05, 0.72, 0.42), body, sx, sy);
+    const double headX = 0.62, headY = -0.42 + nod;
+    c.Fill(Ellipse(headX, headY, 0.28, 0.3), body, sx, sy);
+    c.Fill(Ellipse(headX - 0.06, headY - 0.33, 0.1, 0.1), comb, sx, sy);
+    c.Fill(Ellipse(headX + 0.1, headY - 0.32, 0.09, 0.09), comb, sx, sy);
+    c.Fill(Triangle(headX + 0.24, headY - 0.08, headX + 0.52, headY + 0.02, headX + 0.24, headY + 0.12), beak, sx, sy);
+    c.Fill(Ellipse(headX + 0.1, headY - 0.06, 0.06, 0.06), eye, sx, sy);
+    const double flap = jump ? 60.0 * std::sin(phase) - 20.0 : 10.0 * std::sin(phase);
+    c.Fill(TurnedEllipse(-0.1, -0.02, 0.45, 0.18, flap), wing, sx, sy);
+    // Drawn facing right, stored facing left like every bird: the game mirrors it to run right.
+    RgbaImage image = c.Take();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width / 2; ++x)
+            for (int k = 0; k < 4; ++k)
+                std::swap(image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + k],
+                          image.rgba[(static_cast<size_t>(y) * image.width + (image.width - 1 - x)) * 4 + k]);
+    return image;
+}
+
+// An egg that hatches in the cell of the loading screen: frame 0 whole, 1..5 a crack that
+// grows, 6..8 the top of the shell lifting off a chick, 9 the chick in the lower half.
+RgbaImage DrawHatch(Params& p) {
+    const int width = p.Int("width", 16, 4, 400);
+    const int height = p.Int("height", 20, 4, 400);
+    const int frame = p.Int("frame", 0, 0, 9);
+    Colour shell = p.Rgb("colour", "FFF3DA");
+    const Colour chick{255, 220, 40, 255}, crack{90, 70, 40, 255}, beak{240, 140, 20, 255};
+    Canvas c(width, height);
+    auto egg = [](double u, double v) {
+        const double widen = 1.0 + 0.22 * v;
+        const double x = u / (0.95 * widen);
+        return x * x + v * v * 0.98 <= 0.96;
+    };
+    const double crackY = 0.0;
+    auto lower = [&](double u, double v) { return v >= crackY + 0.06 * std::sin(u * 14.0) && egg(u, v); };
+    if (frame >= 6) {
+        // The chick, rising as the cap comes off, then the lower half in front of it.
+        const double rise = frame == 9 ? 0.15 : 0.05 * (frame - 6);
+        c.Fill(Ellipse(0.0, -0.1 - rise, 0.55, 0.45), chick, 1.0, 1.0);
+        c.Fill(Ellipse(0.2, -0.2 - rise, 0.07, 0.07), Colour{16, 16, 16, 255}, 1.0, 1.0);
+        c.Fill(Triangle(0.45, -0.15 - rise, 0.75, -0.05 - rise, 0.45, 0.02 - rise), beak, 1.0, 1.0);
+    }
+    c.Fill(lower, shell, 1.0, 1.0);
+    // The cap: in place until it lifts off (frames 6..8), gone at 9.
+    if (frame < 9) {
+        const double lift = frame >= 6 ? 0.35 * (frame - 5) : 0.0;
+        c.Fill([&](double u, double v) { return !lower(u, v + lift) && egg(u, v + lift) && v + lift < 0.2; },
+               shell, 1.0, 1.0);
+    }
+    if (frame >= 1 && frame <= 5) {
+        const double reach = 0.2 * frame;
+        c.Fill([reach](double u, double v) {
+            return std::abs(u) <= reach && std::abs(v - 0.06 * std::sin(u * 14.0)) < 0.06;
+        }, crack, 1.0, 1.0);
+    }
     return c.Take();
 }
 
@@ -487,7 +630,8 @@ const ShapeEntry kShapes[] = {
     {"bird", DrawBird},   {"egg", DrawEgg},     {"crosshair", DrawCrosshair}, {"gun", DrawGun},
     {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
     {"trees", DrawTrees}, {"sparkle", DrawSparkle}, {"impact", DrawImpact}, {"splat", DrawSplat},
-    {"wheel", DrawWheel}, {"pendulum", DrawPendulum}, {"pot", DrawPot},
+    {"wheel", DrawWheel}, {"pendulum", DrawPendulum}, {"pot", DrawPot}, {"runner", DrawRunner},
+    {"hen", DrawHen},     {"hatch", DrawHatch},
 };
 
 }  // namespace
