@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/gameplay_assets.h"
+#include "graphics/outlined_text.h"
 #include "platform/game_random.h"
 #include "platform/startup.h"
 
@@ -155,6 +156,22 @@ MenuText& ElementOf(Element e) {
     return ScreenBanner::c;
 }
 
+// The width a line has once it is whole (a line sliding in from the left is revealed from its
+// end, so its width right after Show is only the part shown).
+int WholeWidth(const MenuText& t) {
+    int w = 0, h = 0;
+    if (t.pictureMode) {
+        TextPicture picture;
+        if (t.pictureNumber >= 0 && t.pictureNumber < TextPictureCount &&
+            !TextPictureTable[static_cast<size_t>(t.pictureNumber)].empty())
+            picture.bytes = TextPictureTable[static_cast<size_t>(t.pictureNumber)].data();
+        OutlinedGlyphSize(&w, &h, picture);
+        return std::min(w, t.maxWidth);
+    }
+    OutlinedTextMeasure(&w, &h, t.fontTable.At(t.currentFont), t.fullText);
+    return w;
+}
+
 bool AtRest(const MenuText& t) {
     return (t.flags & kMenuMovingMask) == 0;
 }
@@ -218,11 +235,12 @@ void SetUpType(int t) {
     if (meets) {
         MenuText& ea = ScreenBanner::a;
         MenuText& eb = ScreenBanner::b;
-        const int l = (w - (ea.width + eb.width + kLineGap)) / 2;
+        const int wa = WholeWidth(ea), wb = WholeWidth(eb);
+        const int l = (w - (wa + wb + kLineGap)) / 2;
         for (const ElementRow& row : kElementRows) {
             if (row.type != t || row.meet == Meet::None) continue;
             MenuText& e = ElementOf(row.element);
-            const int x = row.meet == Meet::Left ? l : w - l - eb.width + row.meetK;
+            const int x = row.meet == Meet::Left ? l : w - l - wb + row.meetK;
             e.SetTarget(x, 0, row.delay, 0);
         }
     }

@@ -1,0 +1,170 @@
+// The screen banner on the box font: each type flown in to rest and out again, what Run
+// answers, the texts shown as picture 110, and the score popups.
+#include "frontend/screen_banner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/language_strings.h"
+#include "menu_fixture.h"
+#include "platform/game_random.h"
+
+namespace {
+
+using menutest::Table;
+
+class ScreenBannerTest : public menutest::RenderTargetFixture {
+protected:
+    void SetUp() override {
+        RenderTargetFixture::SetUp();
+        ResetLanguageStringsState();
+        ResetScreenBannerState();
+        GameSrand(3);
+        Init(640, 480, "Ada");
+    }
+    void TearDown() override {
+        ResetScreenBannerState();
+        RenderTargetFixture::TearDown();
+    }
+    static void Init(int w, int h, const char* name) {
+        ScreenBanner::Init(w, h, Table(), "TIME", "UP", "LEVEL", "DONE", "WELL DONE", "TOP",
+                           "MID", "LOW", "WELL DONE", name, "WINNER");
+    }
+    // Run(0) until the banner answers or the steps run out; the answer and the steps taken.
+    static std::pair<int, int> RunUntilAnswer(int most) {
+        for (int i = 1; i <= most; ++i) {
+            const int r = ScreenBanner::Run(0);
+            if (r != 0 || ScreenBanner::transition == 0) return {r, i};
+        }
+        return {0, most};
+    }
+    static bool Rests(const MenuText& t) { return (t.flags & kMenuMovingMask) == 0; }
+    static std::string Text(const MenuText& t) { return t.fullText + 2; }
+};
+
+TEST_F(ScreenBannerTest, EachTypeFliesInToRestAndOutOnceWithItsAnswer) {
+    for (int type = 1; type <= 7; ++type) {
+        SCOPED_TRACE(type);
+        ScreenBanner::Run(BannerShow(type));
+        EXPECT_EQ(ScreenBanner::type, type);
+        EXPECT_EQ(ScreenBanner::transition, 8);
+        const auto [inAnswer, inSteps] = RunUntilAnswer(400);
+        EXPECT_EQ(inAnswer, 0);
+        EXPECT_LT(inSteps, 400);
+        EXPECT_TRUE(Rests(ScreenBanner::a) && Rests(ScreenBanner::b));
+        EXPECT_EQ(ScreenBanner::a.edgeBlending, 1);
+        ScreenBanner::Run(BannerFlyOut);
+        EXPECT_EQ(ScreenBanner::transition, 16);
+        const auto [outAnswer, outSteps] = RunUntilAnswer(400);
+        EXPECT_EQ(outAnswer, type);
+        EXPECT_LT(outSteps, 400);
+        EXPECT_EQ(ScreenBanner::type, 0);
+        // Answered once.
+        EXPECT_EQ(ScreenBanner::Run(0), 0);
+    }
+}
+
+TEST_F(ScreenBannerTest, TheTwoLinesMeetInTheMiddleThirtyPixelsApart) {
+    for (int type : {BannerTimeUp, BannerDemo}) {
+        SCOPED_TRACE(type);
+        ScreenBanner::Run(BannerShow(type));
+        RunUntilAnswer(400);
+        const MenuText& a = ScreenBanner::a;
+        const MenuText& b = ScreenBanner::b;
+        const int l = (640 - (a.width + b.width + 30)) / 2;
+        EXPECT_EQ(a.x, l);
+        EXPECT_EQ(b.x, 640 - l - b.width);
+        EXPECT_EQ(b.x - (a.x + a.width), 30 + (640 - (a.width + b.width + 30)) % 2);
+        EXPECT_EQ(a.y, 240 - 60);
+        EXPECT_EQ(Text(a), type == BannerTimeUp ? "TIME" : "LEVEL");
+        ScreenBanner::Run(BannerFlyOut);
+        RunUntilAnswer(400);
+    }
+}
+
+TEST_F(ScreenBannerTest, GlowStartsAndAShowDuringATransitionIsLost) {
+    ScreenBanner::Run(BannerShow(BannerLevelResults));
+    EXPECT_EQ(ScreenBanner::a.directionBits & 0x1, 0x1);
+    EXPECT_EQ(ScreenBanner::b.directionBits & 0x1, 0x1);
+    EXPECT_EQ(Text(ScreenBanner::c), "TOP");
+    RunUntilAnswer(400);
+    ScreenBanner::Run(BannerFlyOut);
+    ScreenBanner::Run(BannerShow(BannerPause));  // during the fly-out: lost
+    EXPECT_EQ(ScreenBanner::type, BannerLevelResults);
+    EXPECT_EQ(RunUntilAnswer(400).first, BannerLevelResults);
+    // No banner: a fly-out does nothing.
+    ScreenBanner::Run(BannerFlyOut);
+    EXPECT_EQ(ScreenBanner::transition, 0);
+    EXPECT_EQ(ScreenBanner::Run(0), 0);
+}
+
+TEST_F(ScreenBannerTest, TextsShownAsPicture110AreUpperCasedAndRendered) {
+    TextPictureTable[110].assign(128, 0x77);
+    Init(640, 480, "ada lovelace with a name far too long for the banner");
+    EXPECT_EQ(std::string(ScreenBanner::texts[BannerNameIndex].data()).size(), 23u);
+    ScreenBanner::Run(BannerShow(BannerMatchResults));
+    // The name's element shows picture 110 through string 110; the renderer is off here, so
+    // the picture is emptied rather than left as it was.
+    EXPECT_EQ(ScreenBanner::b.pictureMode, 1u);
+    EXPECT_EQ(ScreenBanner::b.pictureNumber, 110);
+    for (uint8_t byte : TextPictureTable[110]) EXPECT_EQ(byte, 0);
+    EXPECT_EQ(Text(ScreenBanner::a), "WELL DONE");
+    EXPECT_EQ(Text(ScreenBanner::c), "WINNER");
+    TextPictureTable[110].clear();
+}
+
+TEST_F(ScreenBannerTest, TypesFiveToSevenLeaveTheirOtherElementsAlone) {
+    ScreenBanner::b.Init(640, 480);
+    ScreenBanner::b.ShowFormatted(100, 100, 0, 1, 0, 0x111, Table(), "%s", "kept");
+    ScreenBanner::Run(BannerShow(BannerWaiting));
+    EXPECT_EQ(Text(ScreenBanner::b), "kept");
+    RunUntilAnswer(400);
+    ScreenBanner::Run(BannerFlyOut);
+    RunUntilAnswer(400);
+    ScreenBanner::Run(BannerShow(BannerPause));
+    EXPECT_EQ(ScreenBanner::b.flags, 0u);  // re-initialised and hidden
+    EXPECT_STREQ(ScreenBanner::c.fullText + 2, LanguageStringTable[106].data());
+}
+
+TEST_F(ScreenBannerTest, PopupsTakeFontsByPointsFillTenSlotsAndFreeThemWhenGone) {
+    struct Case {
+        int points;
+        uint32_t font;  // the current font nibble after the first step
+        uint32_t effects;
+    };
+    const Case cases[] = {{25, 0x2482, 0}, {45, 0x2582, 0}, {95, 0x2682, 0},
+                          {-10, 0x2482, 0}, {150, 0x2585, 0x103000}, {250, 0x2585, 0x143000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        ScreenBanner::InitScorePopups(640, 480);
+        ScreenBanner::SpawnScorePopup(300, 200, c.points, 0);
+        const MenuText& p = ScreenBanner::popups[0];
+        EXPECT_EQ(p.flags & 0x1, 0x1u);
+        EXPECT_EQ(Text(p), std::to_string(c.points));
+        EXPECT_EQ(p.pulseMax, static_cast<int>((c.font >> 4) & 0xF));
+        EXPECT_EQ(p.pulseMin, static_cast<int>((c.font >> 8) & 0xF));
+        EXPECT_EQ(p.flags & 0x143000, c.effects);
+        EXPECT_EQ(p.flags & 0x600000, c.effects ? 0x400000u : 0x200000u);
+    }
+    ScreenBanner::InitScorePopups(640, 480);
+    for (int i = 0; i < 11; ++i) ScreenBanner::SpawnScorePopup(300, 200, 10 + i, 0);
+    int shown = 0;
+    for (const MenuText& p : ScreenBanner::popups) shown += (p.flags & 0x1) != 0;
+    EXPECT_EQ(shown, 10);
+    for (const MenuText& p : ScreenBanner::popups) EXPECT_NE(Text(p), "20");  // the eleventh
+    // Moved past the edge and its margin by the camera: not drawn, and gone at its update.
+    ScreenBanner::ScrollDraw(-400, 0);
+    EXPECT_EQ(CountNot(kBackground), 0);
+    ScreenBanner::Run(0);
+    for (const MenuText& p : ScreenBanner::popups) EXPECT_EQ(p.flags & 0x1, 0u);
+    ScreenBanner::SpawnScorePopup(300, 200, 5, 0);
+    EXPECT_EQ(ScreenBanner::popups[0].flags & 0x1, 0x1u);
+    // Within the margins it is drawn where the camera moved it.
+    const int x = ScreenBanner::popups[0].x;
+    ScreenBanner::ScrollDraw(7, 0);
+    EXPECT_EQ(ScreenBanner::popups[0].x, x + 7);
+    EXPECT_GT(CountNot(kBackground), 0);
+}
+
+}  // namespace
