@@ -43,7 +43,8 @@ protected:
         PlayInput in = Aim();
         in.key = NumberKey(weapon);
         Step(in);
-        for (int i = 0; i < 4 && CurrentWeapon != weapon; ++i) Step(Aim());
+        // The switch is made once the board has flown out.
+        for (int i = 0; i < 200 && CurrentWeapon != weapon; ++i) Step(Aim());
     }
     // Steps until the magazine is full (a pending size is adopted at the reload, the gauge
     // weapons fill round by round); answers the magazine size, 0 when it did not fill.

@@ -77,6 +77,7 @@ protected:
 };
 
 TEST_F(WeaponPanelTest, TheBoardSlidesUpAndASwitchFliesItOutSelectsAndBringsItBack) {
+    int w = 0, h = 0;
     EXPECT_EQ(Until(PanelBoardIn), PanelBoardIn);
     EXPECT_GT(steps_, 5);
     EXPECT_EQ(Board().y, 480 - kIconH - 4);
@@ -89,7 +90,10 @@ TEST_F(WeaponPanelTest, TheBoardSlidesUpAndASwitchFliesItOutSelectsAndBringsItBa
     EXPECT_EQ(Until(PanelSwitched), PanelSwitched);
     EXPECT_EQ(WeaponPanel::GetCurrent(), 3);
     EXPECT_EQ(Changed, std::vector<int>{3});
-    EXPECT_EQ(WeaponPanel::deferredCommand, PanelSlideIn);
+    // The board's return follows on the same call.
+    EXPECT_EQ(WeaponPanel::commandInProgress, PanelSlideIn);
+    EXPECT_EQ(WeaponPanel::deferredCommand, 0u);
+    EXPECT_EQ(Board().picture, GetHudSprite(3 - 1, &w, &h));
     EXPECT_EQ(Until(PanelBoardIn), PanelBoardIn);
     EXPECT_EQ(Changed, std::vector<int>{3});  // once, when the board came to rest
     // Choosing the current weapon or one not owned does nothing.
@@ -125,7 +129,8 @@ TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
     for (int w = 2; w <= 6; ++w) {
         y -= kIconH;
         EXPECT_EQ(WeaponPanel::slots[static_cast<size_t>(w)].icon.y, y) << w;
-        EXPECT_EQ(WeaponPanel::slots[static_cast<size_t>(w)].icon.startDelay, 5 - 1) << w;
+        // Show's own step and this call's have counted the delay of 5 down.
+        EXPECT_EQ(WeaponPanel::slots[static_cast<size_t>(w)].icon.startDelay, 5 - 2) << w;
     }
     EXPECT_EQ(Until(PanelChooserOpened), PanelChooserOpened);
     EXPECT_EQ(WeaponPanel::highlight, 2);
@@ -199,6 +204,8 @@ TEST_F(WeaponPanelTest, TheLaserGaugeFillsEveryFourthStepAndASwitchCompletesIt) 
 TEST_F(WeaponPanelTest, ATwentyRoundRowMovesOnePlacePerSpentCartridgeAndKeepsToSevenImages) {
     Settle();
     WeaponPanel::Update(PanelChoose | 3);
+    Settle();
+    WeaponPanel::Update(PanelReload);
     Settle();
     ASSERT_EQ(WeaponPanel::GetAmmo(3), 20);
     int visible = 0;
