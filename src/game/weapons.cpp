@@ -558,6 +558,8 @@ bool RunWeaponChooserInput() {
     if (MouseButtonPressed(1) || pressed(KeyMenuEnter) || pressed(KeyMenuPadEnter)) {
         WeaponPanel::Update(PanelTakeHighlight);
         LeaveWeaponChooser();
+        // The press is the chooser's: the trigger counts as held until it is let go.
+        FireInputs[0] = 1;
         FireLatch = 1;
         return true;
     }

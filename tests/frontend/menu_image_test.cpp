@@ -37,12 +37,7 @@ protected:
         options.encoding = 3;
         HudSpriteTable[kSlot] = qftool::WriteSpr(image, options);
         MakeHudSpriteFrames();
-        MenuPictureSprite = Sprite(0);
-        MenuPictureSprite.parallax = 0;
-        MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
-        MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
-        MenuPictureSprite.rowLength = MenuPictureRowLength;
-        MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
+        menutest::SetUpMenuPictureSprite();
     }
     void TearDown() override {
         HudSpriteTable[kSlot].clear();

@@ -7,45 +7,30 @@
 
 #include <vector>
 
+#include "common/hud_frames.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "menu_fixture.h"
 #include "platform/window_proc.h"
-#include "qftool/image_writers.h"
 
 namespace {
 
-constexpr int kIconW = 40, kIconH = 30, kBulletW = 10, kBulletH = 24;
+using hudframes::kBulletH;
+using hudframes::kBulletW;
+using hudframes::kIconH;
+using hudframes::kIconW;
 
 std::vector<int> Changed;
 void RecordChange(int weapon) {
     Changed.push_back(weapon);
 }
 
-std::vector<uint8_t> Frame(int w, int h) {
-    qftool::RgbaImage image;
-    image.width = w;
-    image.height = h;
-    image.rgba.assign(static_cast<size_t>(w) * h * 4, 255);
-    qftool::SprOptions options;
-    options.encoding = 3;
-    return qftool::WriteSpr(image, options);
-}
-
 class WeaponPanelTest : public menutest::RenderTargetFixture {
 protected:
     void SetUp() override {
         RenderTargetFixture::SetUp();
-        for (int i = 0; i < 12; ++i) HudSpriteTable[static_cast<size_t>(i)] = Frame(kIconW, kIconH + (i >= 6 ? 4 : 0));
-        for (int i = 12; i < 22; ++i) HudSpriteTable[static_cast<size_t>(i)] = Frame(12, 16);
-        for (int i = 22; i < 148; ++i) HudSpriteTable[static_cast<size_t>(i)] = Frame(kBulletW, kBulletH);
-        MakeHudSpriteFrames();
-        MenuPictureSprite = Sprite(0);
-        MenuPictureSprite.parallax = 0;
-        MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
-        MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
-        MenuPictureSprite.rowLength = MenuPictureRowLength;
-        MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
+        hudframes::WritePanelFrames();
+        menutest::SetUpMenuPictureSprite();
         Changed.clear();
         MouseX = 320;
         MouseY = 200;
@@ -56,8 +41,7 @@ protected:
         for (int w = 2; w <= 6; ++w) WeaponPanel::SetClips(w, 3);
     }
     void TearDown() override {
-        for (auto& f : HudSpriteTable) f.clear();
-        MakeHudSpriteFrames();
+        hudframes::ClearFrames();
         MenuPictureSprite = Sprite(0);
         WeaponPanel::SetAvailable(1);
         RenderTargetFixture::TearDown();
