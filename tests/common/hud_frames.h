@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/gameplay_assets.h"
+#include "game/level_flow.h"
+#include "graphics/sprite.h"
 #include "qftool/image_writers.h"
 
 namespace hudframes {
@@ -35,6 +37,16 @@ inline void WritePanelFrames() {
     for (int i = kFirstBullet; i < kFirstClock; ++i)
         HudSpriteTable[static_cast<size_t>(i)] = Frame(kBulletW, kBulletH);
     MakeHudSpriteFrames();
+}
+
+// The scratch sprite MenuImage decodes its pictures into, as the game sets it up.
+inline void SetUpPictureSprite() {
+    MenuPictureSprite = Sprite(0);
+    MenuPictureSprite.parallax = 0;
+    MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
+    MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
+    MenuPictureSprite.rowLength = MenuPictureRowLength;
+    MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
 }
 
 inline void ClearFrames() {

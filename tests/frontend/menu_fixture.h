@@ -13,7 +13,6 @@
 #include "common/box_font.h"
 #include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
-#include "game/level_flow.h"
 #include "graphics/display.h"
 #include "graphics/sprite.h"
 
@@ -21,16 +20,6 @@ namespace menutest {
 
 inline FontTable Table() {
     return FontTable(&Fonts());
-}
-
-// The scratch sprite MenuImage decodes its pictures into, as the game sets it up.
-inline void SetUpMenuPictureSprite() {
-    MenuPictureSprite = Sprite(0);
-    MenuPictureSprite.parallax = 0;
-    MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
-    MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
-    MenuPictureSprite.rowLength = MenuPictureRowLength;
-    MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
 }
 
 // The render target: the 1024 x 1024 work surface in memory, the view of a 640 x 480 screen.

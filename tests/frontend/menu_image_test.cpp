@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/hud_frames.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "menu_fixture.h"
@@ -37,7 +38,7 @@ protected:
         options.encoding = 3;
         HudSpriteTable[kSlot] = qftool::WriteSpr(image, options);
         MakeHudSpriteFrames();
-        menutest::SetUpMenuPictureSprite();
+        hudframes::SetUpPictureSprite();
     }
     void TearDown() override {
         HudSpriteTable[kSlot].clear();

@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         RenderTargetFixture::SetUp();
         hudframes::WritePanelFrames();
-        menutest::SetUpMenuPictureSprite();
+        hudframes::SetUpPictureSprite();
         Changed.clear();
         MouseX = 320;
         MouseY = 200;
