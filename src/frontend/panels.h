@@ -37,19 +37,32 @@ void OpenTimeUpPanel();
 // counted for the callers' tests.
 extern int IntermissionResultsOpened;
 void OpenIntermissionResults();
-// minimal until its module lands
-extern int StatisticsOpened;  // times the statistics were opened
+// The statistics screen over a capture of the last frame; the level flow ends it at
+// StatsEndTick.
 void OpenStatistics();
 // A script ended the level without a score for the table: the time-up panel follows the
 // results banner.
 extern uint8_t TimeUpFollowUp;
-// minimal until its module lands: the demo's boards and banner, the statistics screen.
+// minimal until its module lands: the demo banner.
 extern int DemoBannerOpened;
-extern int HighScoreTableOpened;  // the table asked for last, -1 none
+// The board of table 0..3 (A, B local; C, D from the server), filled beforehand.
 void OpenHighScoreTable(int table);
+// The board flies out by one of its two exits, chosen at random.
+void HideHighScoreBoard();
 void OpenDemoBanner();
+// The statistics fly out, once per showing.
 void HideLevelStatsOnce();
-class LevelStatsScreen {
-public:
-    static void Draw();
-};
+
+// What follows the board once it has flown out.
+enum class BoardFollowUp { DemoBanner, FadeToMenu, MenuFliesIn };
+extern BoardFollowUp HighScoreBoardFollowUp;
+extern int HighScoreBoardResult;  // the last non-zero answer of the board's Run
+extern uint8_t NextDemoLevelRequest;
+extern uint8_t LevelStatsHidden;
+
+// Sets ActivePanel (traced as "panel N" when it changes).
+void SetActivePanel(int panel);
+// The skip key (key slot 5 of the settings).
+int SkipKey();
+// The panels as the program starts (tests).
+void ResetPanelsState();
