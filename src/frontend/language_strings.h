@@ -11,6 +11,8 @@ constexpr int LanguageStringCount = 200;
 constexpr int LanguageStringBytes = 200;  // a text keeps at most 199 bytes
 extern std::array<std::array<char, LanguageStringBytes>, LanguageStringCount> LanguageStringTable;
 extern int LanguageId;
+// The text of a string id 0..LanguageStringCount-1.
+const char* LanguageString(int id);
 
 // A text whose first byte is this shows text picture NNN (the decimal number after it).
 constexpr char TextPictureTokenByte = static_cast<char>(0xFE);

@@ -66,7 +66,7 @@ MenuCommandCalls DefaultMenuCommandCalls() {
     c.openHighScoreTable = OpenHighScoreTable;
     c.openCredits = OpenCredits;
     c.showTextInput = [](const char* title, const char* text, int maxLength) {
-        return DialogManager::ShowTextInput(title, text, maxLength);
+        return Dialogs.ShowTextInput(title, text, maxLength);
     };
     c.queuePauseEvent = QueuePauseEvent;
     c.changeDisplayMode = ChangeDisplayMode;
@@ -525,14 +525,14 @@ void SwitchResolution(int width, int height) {
     const int oldResolution = oldWidth == 800 ? 1 : 0;
     ScreenWidth = width;
     ScreenHeight = height;
-    DialogManager::width = width;
-    DialogManager::height = height;
+    Dialogs.width = width;
+    Dialogs.height = height;
     if (Calls().changeDisplayMode(1, width, height) != 0) {
         // The mode cannot be had: everything stays at the size the display still has.
         ScreenWidth = oldWidth;
         ScreenHeight = oldHeight;
-        DialogManager::width = oldWidth;
-        DialogManager::height = oldHeight;
+        Dialogs.width = oldWidth;
+        Dialogs.height = oldHeight;
         SettingsBlock.resolution = oldResolution;
         MenuScreen::SetOptionValue(kPageOptions, 1, oldResolution, 0);
         Calls().changeDisplayMode(1, oldWidth, oldHeight);
@@ -684,7 +684,7 @@ void UnpackAllKeyBindings() {
 
 void CopyNetOptionsToDialog() {
     for (int i = 0; i < NetOptionCount; ++i) {
-        NetOption& o = DialogManager::NetOptionsBlock[static_cast<size_t>(i)];
+        NetOption& o = Dialogs.NetOptionsBlock[static_cast<size_t>(i)];
         o.value = MenuScreen::GetOptionValue(kPageNetwork, i);
         o.range = MenuScreen::OptionRange(kPageNetwork, i);
     }
@@ -692,7 +692,7 @@ void CopyNetOptionsToDialog() {
 
 void CopyNetOptionsToMenu() {
     for (int i = 0; i < NetOptionCount; ++i) {
-        const NetOption& o = DialogManager::NetOptionsBlock[static_cast<size_t>(i)];
+        const NetOption& o = Dialogs.NetOptionsBlock[static_cast<size_t>(i)];
         MenuScreen::SetOptionValue(kPageNetwork, i, o.value, 0);
         MenuScreen::SetOptionValue(kPageNetwork, i, o.range, 1);
     }

@@ -88,20 +88,6 @@ bool Append(EventList<Capacity>& queue, const GameEvent& event) {
     return true;
 }
 
-void PutI32(uint8_t* p, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
-
-int32_t GetI32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
 void PutEvent(uint8_t* p, const GameEvent& e) {
     PutI32(p, e.type);
     PutI32(p + 4, e.slot);
@@ -511,7 +497,7 @@ void SendHost(bool force) {
     // Nothing is sent while a queue lock is held: the batches are built from the copy.
     const bool start = AllPlayersReady && NetStartPending;
     bool startSent = false;
-    const bool clockDue = LogicCallCount % 120 == 0 && WorldFrozen.load() == 0;
+    const bool clockCall = LogicCallCount % 120 == 0;
     for (int i = 0; i < ClientSlotCount; ++i) {
         if (!PlayerSlotActive[static_cast<size_t>(i)]) continue;
         SendBatch.count = 0;
@@ -528,7 +514,8 @@ void SendHost(bool force) {
             const EventQueue& relay = RelaySnapshot[static_cast<size_t>(j)];
             for (int k = 0; k < relay.count; ++k) Add(SendBatch, relay.events[static_cast<size_t>(k)]);
         }
-        if (clockDue)
+        // Tested after the start above, which unfreezes the world.
+        if (clockCall && WorldFrozen.load() == 0)
             Add(SendBatch, GameEvent{iActionPC, HostSlot,
                                      static_cast<int32_t>(static_cast<uint32_t>(TimerTicks.load())),
                                      LevelClock.load()});
@@ -569,6 +556,20 @@ void SendClient() {
 }
 
 }  // namespace
+
+void PutI32(uint8_t* p, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    p[0] = static_cast<uint8_t>(u);
+    p[1] = static_cast<uint8_t>(u >> 8);
+    p[2] = static_cast<uint8_t>(u >> 16);
+    p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+int32_t GetI32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
 
 void ApplyGameEvent(const GameEvent& event) { ApplyOne(event); }
 

@@ -67,6 +67,10 @@ extern std::array<EventQueue, ClientSlotCount> RelayQueues;  // each guarded by 
 // Events a full queue could not take (reported once per drop on stderr).
 extern int DroppedEventCount;
 
+// One little-endian i32 word of a network message.
+void PutI32(uint8_t* p, int32_t v);
+int32_t GetI32(const uint8_t* p);
+
 // The wire form of a batch: i32 n (4 x events), then type, slot, code, param per event,
 // all little-endian.
 constexpr int BatchHeaderBytes = 4;

@@ -25,7 +25,7 @@ void RunIntroFilms() {
                 // Once per run: the dialogs and the network lock outlive any later intro.
                 if (!ComReinitDone) {
                     ComReinitDone = 1;
-                    DialogManager::Setup(ScreenWidth, ScreenHeight);
+                    Dialogs.Setup(ScreenWidth, ScreenHeight);
                     DP_InitLock();
                 }
                 IntroFilmsDone = 1;

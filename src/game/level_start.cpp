@@ -188,23 +188,6 @@ bool PlayerGone(int slot) {
     return !p || !p->active || p->left;
 }
 
-void RecomputeAllReady() {
-    bool all = true;
-    for (int i = 0; i < ClientSlotCount; ++i)
-        if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)]) all = false;
-    AllPlayersReady = all ? 1 : 0;
-}
-
-void ClearWaitBanner() {
-    if (!WaitBannerShown) return;
-    // Run while below: after a long wait the counter is already past 200.
-    while (NetFrameCounter < 200) Pump();
-    ScreenBanner::Run(16);
-    NetFrameCounter = 0;
-    for (int k = 0; k < 60; ++k) Pump();
-    WaitBannerShown = 0;
-}
-
 void NameHudRows() {
     if (NetIsHost) {
         for (int i = 0; i < ClientSlotCount; ++i) {
@@ -238,6 +221,23 @@ void ClearLevelBehaviourTables() {
 
 }  // namespace
 
+void RecomputeAllReady() {
+    bool all = true;
+    for (int i = 0; i < ClientSlotCount; ++i)
+        if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)]) all = false;
+    AllPlayersReady = all ? 1 : 0;
+}
+
+void ClearWaitBanner() {
+    if (!WaitBannerShown) return;
+    // Run while below: after a long wait the counter is already past 200.
+    while (NetFrameCounter < 200) Pump();
+    ScreenBanner::Run(16);
+    NetFrameCounter = 0;
+    for (int k = 0; k < 60; ++k) Pump();
+    WaitBannerShown = 0;
+}
+
 void ResetLevelCounters() {
     if (PreviousLevel == 10) ReleaseGauges();
     PreviousLevel = LevelNumber;
@@ -265,7 +265,7 @@ bool RunStartHandshake() {
         NetworkMenuState = 0;
         if (StatusCheckDue) {
             StatusCheckDue = 0;
-            CheckStatusReplies(false);
+            CheckStatusReplies(0);
             SendStatusRequests();
         }
         if (NetIsHost) {

@@ -70,6 +70,11 @@ void ResetLevelCounters();
 void StartLevel();
 // The network start handshake; false when it ended in the game-over screen.
 bool RunStartHandshake();
+// AllPlayersReady := every active client slot is ready.
+void RecomputeAllReady();
+// When the waiting banner is shown: frames until NetFrameCounter reaches 200, the banner
+// hidden, 60 frames more.
+void ClearWaitBanner();
 void StartLevelClock();
 void ApplyDetailLevel(int level);
 void OnWeaponChanged(int weapon);

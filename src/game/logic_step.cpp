@@ -198,9 +198,11 @@ void PlayStep() {
             FrameRateApplied = 1;
             SetFrameRate(60);
         }
+        // The unpause of a player who left, which the network thread only marks.
+        ServicePlayerLeft();
         if (StatusCheckDue) {
             StatusCheckDue = 0;
-            CheckStatusReplies(true);
+            CheckStatusReplies(1);
             SendStatusRequests();
         }
     }
@@ -380,6 +382,8 @@ void GameLogicFrame() {
     KeyDebounceCount += 1;
     NetFrameCounter += 1;
     if (!SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
+    // What a client's status replies say, read on the network thread.
+    ClientPlayStatus = AppState == StatePlaying ? StatusPlaying : StatusWaiting;
 
     if (SettingsBlock.musicVolume > 0 && AppState != StateBossKey) {
         UpdateMusicChannel5();

@@ -1,12 +1,261 @@
 #include "net/game_messages.h"
 
-// minimal until its module lands.
+#include <mutex>
+
+#include "frontend/panels.h"
+#include "game/game_events.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "net/session.h"
+#include "net/settings_handshake.h"
+
 std::array<NetPlayer*, 3> RemotePlayers{};
 std::array<uint8_t, 4> StatusPending{};
 std::array<int, 4> MissedStatusReplies{};
+std::atomic<int32_t> ClientPlayStatus{StatusWaiting};
+std::atomic<uint8_t> PlayerLeftPending{0};
+
+namespace {
+
+constexpr int kClientPingSlot = 3;
+constexpr size_t kWordBytes = 4;
+
+std::mutex StatusLock;
+
+bool ClientSlot(int slot) { return slot >= 0 && slot < ClientSlotCount; }
+
+// The client slot of a sending record, -1 while it holds none.
+int SenderSlot(NetSession& s, NetPlayer* player) {
+    if (!player) return -1;
+    std::lock_guard<std::mutex> g(s.listLock);
+    return player->active.load() && !player->left.load() && ClientSlot(player->gameSlot)
+               ? player->gameSlot
+               : -1;
+}
+
+void Send(const std::array<uint8_t, NetStatusMsgBytes>& bytes, NetPlayer* to) {
+    DP_Send(GameSession, NetStatusMsgBytes, bytes.data(), to, nullptr, NetSendGuaranteedNoLoopback,
+            NetSendTimeoutMs);
+}
+
+// One slot's pending request counts as missed; true when the slot has missed too many.
+bool CountMiss(int slot, int limit) {
+    std::lock_guard<std::mutex> g(StatusLock);
+    const auto i = static_cast<size_t>(slot);
+    if (StatusPending[i]) {
+        MissedStatusReplies[i] += 1;
+        StatusPending[i] = 0;
+    }
+    return MissedStatusReplies[i] >= limit;
+}
+
+void DropSlot(int slot) {
+    PlayerSlotActive[static_cast<size_t>(slot)] = 0;
+    if (NetPlayer* p = RemotePlayers[static_cast<size_t>(slot)]) {
+        std::lock_guard<std::mutex> g(GameSession.listLock);
+        p->gameSlot = -1;  // its messages count no more
+    }
+}
+
+}  // namespace
+
+std::array<uint8_t, NetStatusMsgBytes> EncodeNetStatusMsg(const NetStatusMsg& m) {
+    std::array<uint8_t, NetStatusMsgBytes> out{};
+    const bool reply = m.code == iStatusReply;
+    PutI32(out.data(), m.code);
+    PutI32(out.data() + 4, reply ? m.status : m.stamp);
+    PutI32(out.data() + 8, reply ? m.stamp : m.slot);
+    PutI32(out.data() + 12, reply ? m.slot : 0);
+    return out;
+}
+
+bool DecodeNetStatusMsg(const uint8_t* bytes, size_t size, NetStatusMsg& out) {
+    if (!bytes || size < static_cast<size_t>(NetStatusMsgBytes)) return false;
+    out = NetStatusMsg{};
+    out.code = GetI32(bytes);
+    if (out.code == iStatusReply && size == static_cast<size_t>(NetStatusMsgBytes)) {
+        out.status = GetI32(bytes + 4);
+        out.stamp = GetI32(bytes + 8);
+        out.slot = GetI32(bytes + 12);
+        return true;
+    }
+    if (out.code != iGetStatus) return false;
+    out.stamp = GetI32(bytes + 4);
+    out.slot = GetI32(bytes + 8);
+    return true;
+}
+
+int OnNetMessage(int event, int size, const void* data, NetPlayer* player, NetSession* session) {
+    if (!session) return 0;
+    switch (event) {
+        case NetEventReceive:
+            break;
+        case NetEventSessionEnded:
+            if (!IgnoreSessionLoss) NetSessionLost = 1;
+            return 0;
+        case NetEventPlayerLeft:
+            if (session->host) PlayerLeftPending = 1;
+            return 0;
+        default:
+            return 0;
+    }
+    if (!data || size < static_cast<int>(kWordBytes) || !player) return 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const auto length = static_cast<size_t>(size);
+    const bool host = session->host != 0;
+    // On the host the record says who sent it; a record without a slot counts for nothing.
+    const int slot = host ? SenderSlot(*session, player) : kClientPingSlot;
+    if (host && slot < 0) return 0;
+    NetStatusMsg status;
+    switch (GetI32(bytes)) {
+        case iGameSettings:
+            if (!host && !SettingsAcked) ApplyGameSettings(bytes, size);
+            return 0;
+        case iGetStatus:
+            if (DecodeNetStatusMsg(bytes, length, status)) SendNetStatusReply(status, player, slot);
+            return 0;
+        case iSettingsAck:
+            if (host && length >= 2 * kWordBytes) OnSettingsAck(bytes, size);
+            return 0;
+        case iStatusReply:
+            // A batch of 29 events starts with the same word: only 16 bytes make a reply.
+            if (DecodeNetStatusMsg(bytes, length, status)) {
+                OnNetStatusReply(status, slot);
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    QueueReceivedMessage(bytes, length, host ? slot : -1);
+    return 0;
+}
+
+void SendNetStatusReply(const NetStatusMsg& request, NetPlayer* sender, int senderSlot) {
+    NetStatusMsg reply;
+    reply.code = iStatusReply;
+    reply.stamp = request.stamp;
+    if (NetIsHost) {
+        // Only the asker itself is answered, and only for its own slot.
+        if (!sender || !ClientSlot(senderSlot) || request.slot != senderSlot) return;
+        reply.status = StatusWaiting;
+        reply.slot = StatusHostSlot;
+        Send(EncodeNetStatusMsg(reply), sender);
+        return;
+    }
+    reply.status = ClientPlayStatus.load();
+    reply.slot = LocalPlayerSlot;
+    Send(EncodeNetStatusMsg(reply), nullptr);
+}
+
+void OnNetStatusReply(const NetStatusMsg& reply, int senderSlot) {
+    const int s = reply.slot;
+    // A reply clears only the sender's own ping: the host's on a client, the client's on the host.
+    if (NetIsHost ? !(ClientSlot(s) && s == senderSlot) : s != StatusHostSlot) return;
+    std::lock_guard<std::mutex> g(StatusLock);
+    StatusPending[static_cast<size_t>(s)] = 0;
+    MissedStatusReplies[static_cast<size_t>(s)] = 0;
+}
+
+void SendStatusRequests() {
+    NetStatusMsg request;
+    request.code = iGetStatus;
+    request.stamp = NetFrameCounter;
+    if (NetIsHost) {
+        request.slot = 0;
+        for (int i = 0; i < ClientSlotCount; ++i) {
+            if (!PlayerSlotActive[static_cast<size_t>(i)]) continue;
+            {
+                // Marked first: the reply may arrive before the send returns.
+                std::lock_guard<std::mutex> g(StatusLock);
+                StatusPending[static_cast<size_t>(i)] = 1;
+            }
+            Send(EncodeNetStatusMsg(request), RemotePlayers[static_cast<size_t>(i)]);
+        }
+    } else if (NetIsClient) {
+        request.slot = LocalPlayerSlot;
+        {
+            std::lock_guard<std::mutex> g(StatusLock);
+            StatusPending[kClientPingSlot] = 1;
+        }
+        Send(EncodeNetStatusMsg(request), nullptr);
+    }
+}
+
+void CheckStatusReplies(int mode) {
+    if (NetIsHost) {
+        for (int i = 0; i < ClientSlotCount; ++i) {
+            if (!PlayerSlotActive[static_cast<size_t>(i)] || !CountMiss(i, StatusMissLimit)) continue;
+            DropSlot(i);
+            if (mode == 0) {
+                RecomputeAllReady();
+            } else {
+                PlayerPaused[static_cast<size_t>(i)] = 0;
+                QueuePauseEvent(i, 0, 1);
+            }
+        }
+        return;
+    }
+    if (!NetIsClient || !CountMiss(kClientPingSlot, StatusMissLimit)) return;
+    if (mode == 0) {
+        ClearWaitBanner();
+        WaitingForStart = 0;
+    }
+    OpenGameOver();
+}
+
+void BuildPlayerList() {
+    NetSession& s = GameSession;
+    if (!s.host) {
+        char name[PlayerNameSize];
+        {
+            std::lock_guard<std::mutex> g(s.listLock);
+            const NetPlayer* server = s.players.load(std::memory_order_acquire);
+            NetTextFromUtf16(server ? server->name.data() : u"", name, sizeof name);
+        }
+        NetStrCopy(PlayerNames[StatusHostSlot], name, PlayerNameSize);
+        return;
+    }
+    RemotePlayers.fill(nullptr);
+    PlayerSlotActive.fill(0);
+    int next = 0;
+    std::lock_guard<std::mutex> g(s.listLock);
+    for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
+         p = p->next.load(std::memory_order_acquire)) {
+        p->gameSlot = -1;
+        // Records of players who left stay in the list; they get no slot.
+        if (next >= ClientSlotCount || !p->active.load() || p->left.load()) continue;
+        PlayerSlotActive[static_cast<size_t>(next)] = 1;
+        p->gameSlot = next;
+        RemotePlayers[static_cast<size_t>(next)] = p;
+        NetTextFromUtf16(p->name.data(), PlayerNames[next], PlayerNameSize);
+        ++next;
+    }
+}
+
+void HandlePlayerLeft() {
+    for (int i = 0; i < ClientSlotCount; ++i) {
+        const NetPlayer* p = RemotePlayers[static_cast<size_t>(i)];
+        const bool gone = !p || !p->active.load() || p->left.load();
+        if (!gone || !PlayerPaused[static_cast<size_t>(i)]) continue;
+        PlayerPaused[static_cast<size_t>(i)] = 0;
+        QueuePauseEvent(i, 0, 1);
+    }
+}
+
+void ServicePlayerLeft() {
+    if (PlayerLeftPending.exchange(0)) HandlePlayerLeft();
+}
+
 void ClearNetStatus() {
+    std::lock_guard<std::mutex> g(StatusLock);
     StatusPending.fill(0);
     MissedStatusReplies.fill(0);
 }
-void CheckStatusReplies(bool) {}
-void SendStatusRequests() {}
+
+void ClearNetSlotTables() {
+    RemotePlayers.fill(nullptr);
+    PlayerSlotActive.fill(0);
+    PlayerLeftPending = 0;
+    ClearNetStatus();
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net/game_messages.h"
 #include "net/lobby_message.h"
 #include "net/session_handler.h"
 #include "sys/timer.h"
@@ -17,8 +18,8 @@ uint8_t NetIsHost = 0;
 uint8_t NetIsClient = 0;
 int LocalPlayerSlot = -1;
 int32_t NetPlayerCount = 0;
-uint8_t NetSessionLost = 0;
-uint8_t IgnoreSessionLoss = 0;
+std::atomic<uint8_t> NetSessionLost{0};
+std::atomic<uint8_t> IgnoreSessionLoss{0};
 
 const sys::NetGuid NetApplicationGuid{{0x3E, 0x49, 0xE9, 0xED, 0xC8, 0x6A, 0x15, 0x4F, 0x8D, 0x01,
                                        0x8B, 0x16, 0x32, 0x00, 0xB9, 0x67}};
@@ -244,6 +245,7 @@ int DP_Create(NetSession& s, bool host, uint32_t key, int playerLimit, const cha
         ReleaseSession(s);
     }
     ClearSession(s);
+    if (&s == &GameSession) ClearNetSlotTables();
     s.provider = provider;
     s.playerLimit = playerLimit;
     s.connectData.sessionKey = key;
@@ -455,6 +457,8 @@ void FreeHostList(NetSession& s, std::atomic<NetHostEntry*>& list) {
 }
 
 void FreePlayerList(NetSession& s) {
+    // The game's slot tables point into this list.
+    if (&s == &GameSession) ClearNetSlotTables();
     NetPlayer* p = nullptr;
     {
         std::lock_guard<std::mutex> g(s.listLock);

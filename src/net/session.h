@@ -149,9 +149,10 @@ extern uint8_t NetIsHost;
 extern uint8_t NetIsClient;
 extern int LocalPlayerSlot;
 extern int32_t NetPlayerCount;
-extern uint8_t NetSessionLost;
+// The session ended under a running game (set on the network thread).
+extern std::atomic<uint8_t> NetSessionLost;
 // Set once the final results are shown: the session's end no longer ends the game.
-extern uint8_t IgnoreSessionLoss;
+extern std::atomic<uint8_t> IgnoreSessionLoss;
 
 // The session layer's clock: milliseconds of sys/timer (the manual clock in tests).
 uint32_t NetNowMs();

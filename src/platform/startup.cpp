@@ -139,7 +139,7 @@ void RunMainLoop() {
                 ShutdownGame();
                 return;
             }
-            if (!DialogManager::ForwardMessage(m)) sys::DispatchMessage(m);
+            if (!Dialogs.ForwardMessage(m)) sys::DispatchMessage(m);
         } else if (AppActive != 0) {
             const uint64_t calls = LogicCallCount;
             FrameTick();

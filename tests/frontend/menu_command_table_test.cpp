@@ -551,8 +551,8 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
     HandleMenuCommand();
     EXPECT_EQ(NetworkMenuState, 1);
     EXPECT_EQ(NetworkMenuActive, 1);
-    EXPECT_EQ(DialogManager::NetOptionsBlock[3].value, 150);
-    EXPECT_EQ(DialogManager::NetOptionsBlock[3].range, MenuScreen::OptionRange(kPageNetwork, 3));
+    EXPECT_EQ(Dialogs.NetOptionsBlock[3].value, 150);
+    EXPECT_EQ(Dialogs.NetOptionsBlock[3].range, MenuScreen::OptionRange(kPageNetwork, 3));
     NetworkMenuState = 0;
 }
 
@@ -563,7 +563,7 @@ TEST_F(MenuCommandTableTest, TheResolutionItemSwitchesAndAFailedSwitchRestoresTh
     EXPECT_TRUE(Logged("mode 1 800x600"));
     EXPECT_EQ(ScreenWidth, 800);
     EXPECT_EQ(ScreenHeight, 600);
-    EXPECT_EQ(DialogManager::width, 800);
+    EXPECT_EQ(Dialogs.width, 800);
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
 
     // Back to 640 x 480, refused: the size, the dialogs' copy and the option stay at 800 x 600.
@@ -577,14 +577,14 @@ TEST_F(MenuCommandTableTest, TheResolutionItemSwitchesAndAFailedSwitchRestoresTh
     EXPECT_EQ(Log[2], "mode 1 800x600") << "the previous mode asked for again";
     EXPECT_EQ(ScreenWidth, 800);
     EXPECT_EQ(ScreenHeight, 600);
-    EXPECT_EQ(DialogManager::width, 800);
-    EXPECT_EQ(DialogManager::height, 600);
+    EXPECT_EQ(Dialogs.width, 800);
+    EXPECT_EQ(Dialogs.height, 600);
     EXPECT_EQ(SettingsBlock.resolution, 1);
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 1), 1);
     ScreenWidth = 640;
     ScreenHeight = 480;
-    DialogManager::width = 640;
-    DialogManager::height = 480;
+    Dialogs.width = 640;
+    Dialogs.height = 480;
 }
 
 TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {

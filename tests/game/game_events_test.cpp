@@ -270,6 +270,21 @@ TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
     EXPECT_TRUE(SentMessages().empty());
 }
 
+TEST_F(GameEventsTest, TheStartOnAClockCallCarriesTheClockToEveryClient) {
+    BecomeHost({0, 1, 2});
+    AllPlayersReady = 1;
+    NetStartPending = 1;
+    WaitingForStart = 1;
+    WorldFrozen = 1;  // frozen until the start goes out
+    LogicCallCount = 360;
+    TimerTicks = 7;
+    LevelClock = 9;
+    SendEvents(true);
+    const GameEvent clock{iActionPC, HostSlot, 7, 9};
+    for (int i = 0; i < ClientSlotCount; ++i)
+        EXPECT_EQ(SentTo(i), (std::vector<GameEvent>{{iActionStartGame, i, 0, 0}, clock, Dose})) << i;
+}
+
 TEST_F(GameEventsTest, HostSkipsGoneSlotsAndBuffersUpToThirtyOneSteps) {
     BecomeHost({0, 2});
     for (int step = 1; step <= 31; ++step) {

@@ -1,4 +1,5 @@
-// Two processes on 127.0.0.1: net_peer hosting and net_peer joining, found without an address.
+// Two processes on 127.0.0.1: net_peer hosting and net_peer joining through the host search
+// without an address, playing with status pings and numbered batches; either side killed.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kKeepAliveMs = 1500;
-constexpr auto kHardLimit = std::chrono::seconds(30);
+constexpr auto kHardLimit = std::chrono::seconds(45);
 
 class Peer {
 public:
@@ -104,45 +105,76 @@ private:
     std::string output_;
 };
 
-// A host on a port range of its own that ends once its player has left; its port base, or 0.
-uint16_t StartHost(Peer& host, Clock::time_point deadline) {
+// A host on a port range of its own; its port base, or 0.
+uint16_t StartHost(Peer& host, Clock::time_point deadline, bool untilLeave) {
     const uint16_t base = nettest::FreePortBase();
     if (base == 0) return 0;
-    host.Start({"--host", "Ann", "--until-leave", "--seconds", "25"}, base);
+    std::vector<std::string> args{"--host", "Ann", "--seconds", "25"};
+    if (untilLeave) args.push_back("--until-leave");
+    host.Start(args, base);
     return host.WaitFor("hosting Ann", deadline) ? base : 0;
 }
 
-TEST(NetPeer, HostAndJoinFindEachOtherAndEcho) {
+// Five missed pings of 100 frames at 60 a second, the keep-alive, and a margin for a loaded
+// machine.
+constexpr int kDropMs = 5 * 100 * 1000 / 60 + 2 * kKeepAliveMs + 4000;
+
+TEST(NetPeer, HostAndSearchingClientExchangePingsAndBatches) {
     Peer host, join;
     const auto deadline = Clock::now() + kHardLimit;
-    const uint16_t base = StartHost(host, deadline);
+    const uint16_t base = StartHost(host, deadline, true);
     ASSERT_NE(base, 0) << host.Output();
-    join.Start({"--join", "Bob", "--count", "5"}, base);
+    join.Start({"--join", "Bob", "--seconds", "4"}, base);
     EXPECT_EQ(join.Wait(deadline), 0) << join.Output();
-    EXPECT_NE(join.Output().find("found Ann at 127.0.0.1:" + std::to_string(base)), std::string::npos)
-        << join.Output();
-    EXPECT_NE(join.Output().find("echo msg 1\necho msg 2\necho msg 3\necho msg 4\necho msg 5"),
-              std::string::npos)
-        << join.Output();
+    const std::string& out = join.Output();
+    EXPECT_NE(out.find("found Ann "), std::string::npos) << out;
+    EXPECT_NE(out.find(" 127.0.0.1:" + std::to_string(base) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("joined as Bob"), std::string::npos) << out;
+    EXPECT_NE(out.find("host is Ann"), std::string::npos) << out;
+    EXPECT_NE(out.find("ping 2 misses host:0"), std::string::npos) << out;
+    EXPECT_NE(out.find(" in order"), std::string::npos) << out;
+    EXPECT_EQ(out.find("out of order"), std::string::npos) << out;
+    // The client has gone: the host sees it leave, drops its slot after the missed pings and
+    // ends.
     EXPECT_EQ(host.Wait(deadline), 0) << host.Output();
-    EXPECT_NE(host.Output().find("joined Bob"), std::string::npos) << host.Output();
-    EXPECT_NE(host.Output().find("left Bob"), std::string::npos) << host.Output();
+    const std::string& hout = host.Output();
+    EXPECT_NE(hout.find("joined Bob"), std::string::npos) << hout;
+    EXPECT_NE(hout.find("slot 0 Bob"), std::string::npos) << hout;
+    EXPECT_NE(hout.find("ping 2 misses 0:0"), std::string::npos) << hout;
+    EXPECT_NE(hout.find("batches from 0: "), std::string::npos) << hout;
+    EXPECT_NE(hout.find("left slot 0"), std::string::npos) << hout;
+    EXPECT_NE(hout.find("dropped slot 0"), std::string::npos) << hout;
 }
 
-TEST(NetPeer, AKilledClientIsGoneWithinTheKeepAlive) {
+TEST(NetPeer, AKilledClientIsDroppedAfterTheMissedPings) {
     Peer host, join;
     const auto deadline = Clock::now() + kHardLimit;
-    const uint16_t base = StartHost(host, deadline);
+    const uint16_t base = StartHost(host, deadline, true);
     ASSERT_NE(base, 0) << host.Output();
-    join.Start({"--join", "Bob", "--count", "1", "--stay"}, base);
-    ASSERT_TRUE(join.WaitFor("echo msg 1", deadline)) << join.Output();
+    join.Start({"--join", "Bob", "--seconds", "25"}, base);
+    ASSERT_TRUE(join.WaitFor("ping 1 ", deadline)) << join.Output();
     const auto killed = Clock::now();
     join.Kill();
+    EXPECT_TRUE(host.WaitFor("left slot 0", deadline)) << host.Output();
+    EXPECT_TRUE(host.WaitFor("dropped slot 0", deadline)) << host.Output();
     EXPECT_EQ(host.Wait(deadline), 0) << host.Output();
     const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
-    // The keep-alive, a shutdown that does not wait its 12 s, and a margin for a loaded machine.
-    EXPECT_LT(gone.count(), kKeepAliveMs + 3000) << host.Output();
-    EXPECT_NE(host.Output().find("left Bob"), std::string::npos) << host.Output();
+    EXPECT_LT(gone.count(), kDropMs) << host.Output();
+}
+
+TEST(NetPeer, AKilledHostEndsTheClientsGame) {
+    Peer host, join;
+    const auto deadline = Clock::now() + kHardLimit;
+    const uint16_t base = StartHost(host, deadline, false);
+    ASSERT_NE(base, 0) << host.Output();
+    join.Start({"--join", "Bob", "--seconds", "25"}, base);
+    ASSERT_TRUE(join.WaitFor("ping 1 ", deadline)) << join.Output();
+    const auto killed = Clock::now();
+    host.Kill();
+    EXPECT_EQ(join.Wait(deadline), 0) << join.Output();
+    EXPECT_NE(join.Output().find("game over"), std::string::npos) << join.Output();
+    const auto gone = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed);
+    EXPECT_LT(gone.count(), kDropMs) << join.Output();
 }
 
 }  // namespace

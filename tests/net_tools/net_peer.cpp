@@ -1,15 +1,18 @@
-// A small peer over the session layer, for trying network sessions by hand and for the
-// two-process test:
+// A small peer over the connect flow and the in-game messages, for trying network games by
+// hand and for the two-process tests:
 //   net_peer --host NAME [--seconds N] [--until-leave]
-//     hosts a game session, echoes every message and prints its callback's events;
-//     with --until-leave it ends once a joined player has left.
-//   net_peer --join NAME [ADDRESS] [--count N] [--stay]
-//     enumerates (loopback without an address), joins the first host, sends N numbered
-//     messages and prints the echoes; with --stay it stays connected afterwards.
+//     hosts a game through ConnectStep (a title given, no dialog) and waits for a player;
+//   net_peer --join NAME [ADDRESS] [--slot N] [--seconds N]
+//     finds a host through the host search (Search, then Join on the first row; loopback
+//     without an address) and joins it as client slot N (0).
+// Once connected both run a frame loop at 60 frames a second: the player slots from
+// BuildPlayerList, the status ping every 100 frames and a numbered game-event batch every
+// frame. They print each ping with the misses, the batches that arrived, players leaving, slots
+// dropped and the end of the game. With --until-leave the host ends once no client slot is
+// left; a client ends when its game ends (the host lost).
 // Exit codes: 0 done as asked, 1 bad arguments, 2 no host found, 3 not connected (or, for a
-// host, nobody joined), 4 echoes missing or out of order, 5 the session could not be created.
+// host, nobody joined), 4 batches missing or out of order, 5 the session could not be created.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,14 @@
 #include <string>
 #include <thread>
 
+#include "frontend/dialog_manager.h"
+#include "frontend/dialog_test.h"
+#include "frontend/language_strings.h"
+#include "frontend/panels.h"
+#include "game/game_events.h"
+#include "game/logic_step.h"
+#include "net/connect_flow.h"
+#include "net/game_messages.h"
 #include "net/session.h"
 #include "net/session_handler.h"
 #include "sys/backend.h"
@@ -28,145 +39,221 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitNoHost = 2;
 constexpr int kExitNotConnected = 3;
-constexpr int kExitEchoes = 4;
+constexpr int kExitBatches = 4;
 constexpr int kExitCreate = 5;
-constexpr int kPollMs = 10;
-constexpr int kSearchMs = 5000;
-
-std::atomic<int> Joined{0};
-std::atomic<int> Left{0};
-std::atomic<int> Echoes{0};
-std::atomic<bool> EchoesInOrder{true};
-std::atomic<bool> Ended{false};
-
-std::string Narrow(const char16_t* text, size_t max) {
-    char out[NetTextSlots];
-    char16_t copy[NetTextSlots] = {};
-    const size_t n = NetStrLength(text, max < NetTextSlots - 1 ? max : NetTextSlots - 1);
-    std::copy_n(text, n, copy);
-    NetTextFromUtf16(copy, out, sizeof out);
-    return out;
-}
+constexpr auto kFrame = std::chrono::microseconds(1000000 / 60);
+constexpr int kPingFrames = 100;
+constexpr int kFourPlayers = 2;  // the options' maximum-players item
+constexpr int kNoHostFrames = 10 * 60;
 
 void Say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
-int HostCallback(int event, int size, const void* data, NetPlayer* player, NetSession* session) {
-    const std::string who = player ? Narrow(player->name.data(), NetPlayerNameSlots) : "";
-    switch (event) {
-        case NetEventReceive:
-            Say("received " + std::to_string(size) + " bytes from " + who);
-            DP_Send(*session, size, data, player, nullptr, NetSendGuaranteedNoLoopback,
-                    NetSendTimeoutMs);
-            break;
-        case NetEventPlayerJoined:
-            if (player) {
-                ++Joined;
-                Say("joined " + who);
-            }
-            break;
-        case NetEventPlayerLeft:
-            ++Left;
-            Say("left " + who);
-            break;
-        case NetEventProbeQuery: Say("probe query"); break;
-        default: break;
-    }
-    return 0;
+std::string Narrow(const char16_t* text) {
+    char out[NetTextSlots];
+    NetTextFromUtf16(text, out, sizeof out);
+    return out;
 }
 
-int ClientCallback(int event, int size, const void* data, NetPlayer*, NetSession*) {
-    if (event == NetEventReceive) {
-        const std::string text(static_cast<const char*>(data), static_cast<size_t>(size));
-        const int n = std::atoi(text.c_str() + (text.rfind("msg ", 0) == 0 ? 4 : 0));
-        if (n != Echoes + 1) EchoesInOrder = false;
-        ++Echoes;
-        Say("echo " + text);
-    } else if (event == NetEventConnected) {
-        Say("connected");
-    } else if (event == NetEventSessionEnded) {
-        Ended = true;
-        Say("session ended");
-    }
-    return 0;
-}
+using Clock = std::chrono::steady_clock;
 
-void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// Paces the loop at 60 frames a second.
+class Frames {
+public:
+    void Next() {
+        next_ += kFrame;
+        std::this_thread::sleep_until(next_);
+    }
+
+private:
+    Clock::time_point next_ = Clock::now();
+};
 
 void Shutdown(NetSession& s) {
+    const auto start = Clock::now();
     int step = 0;
-    while (DP_Shutdown(s, step, NetShutdownLimitMs) == 0) Wait(kPollMs);
+    Frames f;
+    while (DP_Shutdown(s, step, NetShutdownLimitMs) == 0) f.Next();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    Say("shut down in " + std::to_string(took.count()) + " ms");
+}
+
+// The numbered batches each side sends and checks: one TEXT_MESSAGE event a frame.
+struct BatchCount {
+    int received = 0;
+    int last = 0;
+    bool inOrder = true;
+};
+std::array<BatchCount, PlayerSlotCount> Batches;
+bool EndWhenAlone = false;
+std::array<bool, ClientSlotCount> LeftSeen{};
+
+void SendNumberedBatch(int slot, int number) {
+    const GameEvent e{TEXT_MESSAGE, slot, number, 0};
+    uint8_t bytes[BatchBytes(1)];
+    EncodeGameEventBatch(&e, 1, bytes, sizeof bytes);
+    DP_Send(GameSession, sizeof bytes, bytes, nullptr, nullptr, NetSendGuaranteedNoLoopback,
+            NetSendTimeoutMs);
+}
+
+void CountReceived() {
+    MergeReceivedEvents();
+    for (int k = 0; k < ApplyQueue.count; ++k) {
+        const GameEvent& e = ApplyQueue.events[static_cast<size_t>(k)];
+        if (e.type != TEXT_MESSAGE || e.slot < 0 || e.slot >= PlayerSlotCount) continue;
+        BatchCount& b = Batches[static_cast<size_t>(e.slot)];
+        // Counted from the first one this side was ready for.
+        if (b.received > 0 && e.code != b.last + 1) b.inOrder = false;
+        b.last = e.code;
+        b.received += 1;
+    }
+    ApplyQueue.count = 0;
+}
+
+// One frame of a running game; false once it has ended.
+bool GameFrame(int frame, std::array<uint8_t, ClientSlotCount>& wasActive) {
+    NetFrameCounter = frame;
+    ClientPlayStatus = StatusPlaying;
+    if (NetIsHost) {
+        for (int i = 0; i < ClientSlotCount; ++i) {
+            const NetPlayer* p = RemotePlayers[static_cast<size_t>(i)];
+            if (p && (!p->active.load() || p->left.load()) && !LeftSeen[static_cast<size_t>(i)]) {
+                LeftSeen[static_cast<size_t>(i)] = true;
+                Say("left slot " + std::to_string(i));
+            }
+        }
+    }
+    ServicePlayerLeft();
+    if (frame % kPingFrames == 0) {
+        CheckStatusReplies(1);
+        SendStatusRequests();
+        std::string line = "ping " + std::to_string(frame / kPingFrames) + " misses";
+        if (NetIsHost) {
+            for (int i = 0; i < ClientSlotCount; ++i)
+                if (wasActive[static_cast<size_t>(i)])
+                    line += " " + std::to_string(i) + ":" + std::to_string(MissedStatusReplies[static_cast<size_t>(i)]);
+        } else {
+            line += " host:" + std::to_string(MissedStatusReplies[3]);
+        }
+        Say(line);
+    }
+    for (int i = 0; i < ClientSlotCount; ++i) {
+        if (wasActive[static_cast<size_t>(i)] && !PlayerSlotActive[static_cast<size_t>(i)])
+            Say("dropped slot " + std::to_string(i));
+        wasActive[static_cast<size_t>(i)] = PlayerSlotActive[static_cast<size_t>(i)];
+    }
+    SendNumberedBatch(NetIsHost ? StatusHostSlot : LocalPlayerSlot, frame);
+    CountReceived();
+    if (NetSessionLost) {
+        Say("session lost");
+        OpenGameOver();
+    }
+    if (AppState == StateGameOver) {
+        Say("game over");
+        return false;
+    }
+    return !(NetIsHost && EndWhenAlone && std::none_of(wasActive.begin(), wasActive.end(), [](uint8_t a) { return a; }));
+}
+
+int PlayGame(int seconds) {
+    SinglePlayerFlag = 0;
+    AppState = StatePlaying;
+    DP_SetHandler(GameSession, OnNetMessage);
+    BuildPlayerList();
+    std::array<uint8_t, ClientSlotCount> wasActive = PlayerSlotActive;
+    if (NetIsHost) {
+        for (int i = 0; i < ClientSlotCount; ++i)
+            if (PlayerSlotActive[static_cast<size_t>(i)]) Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
+    } else {
+        Say("host is " + std::string(PlayerNames[StatusHostSlot]));
+    }
+    Say("playing");
+    Frames f;
+    const int frames = seconds * 60;
+    int frame = 1;
+    for (; frame <= frames && GameFrame(frame, wasActive); ++frame) f.Next();
+    for (int i = 0; i < PlayerSlotCount; ++i) {
+        const BatchCount& b = Batches[static_cast<size_t>(i)];
+        if (b.received)
+            Say("batches from " + std::to_string(i) + ": " + std::to_string(b.received) +
+                (b.inOrder ? " in order" : " out of order"));
+    }
+    bool inOrder = true;
+    for (const BatchCount& b : Batches) inOrder = inOrder && b.inOrder;
+    return inOrder ? kExitOk : kExitBatches;
+}
+
+int PlayerJoinedCallback(int event, int, const void*, NetPlayer* player, NetSession*) {
+    if (event == NetEventPlayerJoined && player) Say("joined " + Narrow(player->name.data()));
+    return 0;
 }
 
 int RunHost(const char* name, int seconds, bool untilLeave) {
-    char16_t wide[NetTextSlots];
-    NetTextToUtf16(name, wide, NetTextSlots);
-    if (DP_Create(GameSession, true, NetGameSessionKey, 4, wide, 1, 0) != 0) return kExitCreate;
-    DP_SetHandler(GameSession, HostCallback);
-    if (DP_Conect(GameSession, wide, u"") != 0) return kExitCreate;
-    DP_SetClosed(GameSession, false);
+    NetIsHost = 1;
+    EndWhenAlone = untilLeave;
+    int step = 0;
+    int r = 0;
+    Frames f;
+    while (step != -1) {
+        r = ConnectStep(GameSession, true, NetGameSessionKey, -1, "net_peer", name, "", "0", "1",
+                        "", false, 1, false, &step, 0);
+        f.Next();
+    }
+    if (r != ConnectDone) return kExitCreate;
+    DP_SetHandler(GameSession, PlayerJoinedCallback);
     Say("hosting " + std::string(name));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end && !(untilLeave && Left > 0)) Wait(kPollMs);
-    const auto start = std::chrono::steady_clock::now();
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (GameSession.state <= 0 && Clock::now() < end) f.Next();
+    if (GameSession.state <= 0) {
+        Shutdown(GameSession);
+        return untilLeave ? kExitNotConnected : kExitOk;
+    }
+    // A moment for the joiner's own connect flow to finish.
+    for (int i = 0; i < 30; ++i) f.Next();
+    DP_SetClosed(GameSession, true);
+    const int code = PlayGame(seconds);
     Shutdown(GameSession);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    Say("shut down in " + std::to_string(took.count()) + " ms");
-    if (untilLeave && Left == 0) return kExitNotConnected;
-    return Joined > 0 || !untilLeave ? kExitOk : kExitNotConnected;
+    return code;
 }
 
-int RunJoin(const char* name, const char* address, int count, bool stay) {
-    char16_t wide[NetTextSlots];
-    NetTextToUtf16(name, wide, NetTextSlots);
-    if (DP_Create(GameSession, false, NetGameSessionKey, 1, wide, 1, 0) != 0) return kExitCreate;
-    DP_SetHandler(GameSession, ClientCallback);
-    if (DP_EnumHosts(GameSession, address, false, 0, GameSession.hosts, GameSession.asyncHandle,
-                     NetEnumTimeoutMs) != 0)
-        return kExitNoHost;
-    NetHostEntry* found = nullptr;
-    for (int t = 0; t < kSearchMs && !found; t += kPollMs) {
-        Wait(kPollMs);
-        std::lock_guard<std::mutex> g(GameSession.listLock);
-        for (NetHostEntry* e = GameSession.hosts.load(); e && !found; e = e->next.load())
-            if (e->valid.load()) found = e;
-        if (found) {
-            GameSession.appDesc = found->desc;
-            GameSession.hostAddress = found->hostAddress;
-            Say("found " + Narrow(found->desc.sessionName.c_str(), found->desc.sessionName.size()) +
-                " at " + found->hostAddress.host + ":" + std::to_string(found->hostAddress.port));
+int RunJoin(const char* name, const char* address, int slot, int seconds) {
+    NetIsClient = 1;
+    LocalPlayerSlot = slot;
+    int step = 0;
+    int r = 0;
+    bool searched = false;
+    int frames = 0;
+    std::string found;
+    Frames f;
+    while (step != -1) {
+        r = ConnectStep(GameSession, false, NetGameSessionKey, -1, "", name, "", "", "", address,
+                        false, 1, true, &step, 0);
+        if (Dialogs.windows[DialogSearchHost]) {
+            const auto rows = DialogTestRows(DialogSearchHost, GameListView);
+            if (!searched) {
+                searched = true;
+                DialogTestPress(DialogSearchHost, SearchButton);
+            } else if (!rows.empty()) {
+                found = rows[0].columns[4];
+                DialogTestSelectRow(DialogSearchHost, GameListView, 0);
+                DialogTestPress(DialogSearchHost, SearchJoinButton);
+            } else if (++frames > kNoHostFrames) {
+                DialogTestPress(DialogSearchHost, DialogButtonCancel);
+            }
         }
+        f.Next();
     }
-    DP_StopAsync(GameSession, GameSession.asyncHandle, 0);
-    if (!found) {
+    if (!found.empty()) Say("found " + found);
+    if (r != ConnectDone) {
         Shutdown(GameSession);
-        return kExitNoHost;
+        return found.empty() ? kExitNoHost : kExitNotConnected;
     }
-    FreeHostList(GameSession, GameSession.hosts);
-    if (DP_Conect(GameSession, nullptr, u"") != 0) return kExitNotConnected;
-    for (int t = 0; t < NetSendTimeoutMs && GameSession.state == -1; t += kPollMs) Wait(kPollMs);
-    if (GameSession.state != 1) {
-        Shutdown(GameSession);
-        return kExitNotConnected;
-    }
-    Say("joined as " + Narrow(GameSession.ownName.data(), NetTextSlots));
-    sys::NetConnectionInfo info;
-    if (DP_GetTranferInfo(GameSession, 0, &info) == 0)
-        Say("round trip " + std::to_string(info.roundTripMs) + " ms");
-    for (int i = 1; i <= count; ++i) {
-        const std::string m = "msg " + std::to_string(i);
-        DP_Send(GameSession, static_cast<int>(m.size()), m.data(), nullptr, nullptr,
-                NetSendGuaranteedNoLoopback, NetSendTimeoutMs);
-    }
-    for (int t = 0; t < NetSendTimeoutMs && Echoes < count && !Ended; t += kPollMs) Wait(kPollMs);
-    if (DP_GetTranferInfo(GameSession, 0, &info) == 0)
-        Say("round trip " + std::to_string(info.roundTripMs) + " ms");
-    while (stay && !Ended) Wait(kPollMs);
+    Say("joined as " + Narrow(GameSession.ownName.data()));
+    const int code = PlayGame(seconds);
     Shutdown(GameSession);
-    return Echoes == count && EchoesInOrder ? kExitOk : kExitEchoes;
+    return code;
 }
 
 }  // namespace
@@ -175,25 +262,24 @@ int main(int argc, char** argv) {
     sys::SetBackend(sys::Backend::Real);
     if (argc < 3) return kExitUsage;
     DP_InitLock();
+    Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = kFourPlayers;
     const std::string mode = argv[1];
     const char* name = argv[2];
     int seconds = 60;
-    int count = 5;
+    int slot = 0;
     bool untilLeave = false;
-    bool stay = false;
     const char* address = "";
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc) seconds = std::atoi(argv[++i]);
-        else if (a == "--count" && i + 1 < argc) count = std::atoi(argv[++i]);
+        else if (a == "--slot" && i + 1 < argc) slot = std::atoi(argv[++i]);
         else if (a == "--until-leave") untilLeave = true;
-        else if (a == "--stay") stay = true;
         else if (a.rfind("--", 0) != 0) address = argv[i];
         else return kExitUsage;
     }
     int code = kExitUsage;
     if (mode == "--host") code = RunHost(name, seconds, untilLeave);
-    else if (mode == "--join") code = RunJoin(name, address, count, stay);
+    else if (mode == "--join") code = RunJoin(name, address, slot, seconds);
     DP_DeleteLock();
     return code;
 }

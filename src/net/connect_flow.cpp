@@ -1,0 +1,504 @@
+#include "net/connect_flow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/language_strings.h"
+#include "net/session_handler.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+constexpr int kStringSearchTitle = 155;
+constexpr int kStringSearchFailed = 158;
+constexpr int kStringGameFull = 147;
+constexpr int kStringJoinFailed = 148;
+constexpr int kStringWaitForHost = 159;
+constexpr int kStringConnecting = 160;
+constexpr int kStringSessionTitle = 165;
+constexpr int kStringOptionsTitle = 169;
+constexpr int kOptionTextStrings[NetOptionTextCount] = {171, 172, 174, 175, 178, 179, 180};
+constexpr int kLobbyProvider = 0;
+constexpr int kThrottleBeforeDialog = 5;
+constexpr int kThrottleBeforeConnect = 10;
+constexpr size_t kHostTextMax = sys::kNetUrlMax;
+constexpr const char* kHostNameKey = "hostname=";
+constexpr const char* kPortKey = ";port=";
+
+enum ConnectStepNo : int {
+    kCreate = 0,
+    kFindHost = 1,
+    kWaitHost = 2,
+    kHostFound = 3,
+    kName = 4,
+    kSessionDialog = 5,
+    kOpenConnecting = 6,
+    kConnect = 7,
+    kWaitConnect = 8,
+    kConnected = 9,
+    kBecomeHost = 20,
+};
+
+enum SearchStepNo : int { kSearchOpen = 0, kSearchRun = 1, kOptionsOpen = 2, kOptionsWait = 3 };
+
+// The one working state of ConnectStep, shared by all its uses.
+struct ConnectWork {
+    std::array<char16_t, NetTextSlots> sessionName{};
+    std::array<char16_t, NetTextSlots> password{};
+    std::array<char16_t, NetTextSlots> playerName{};
+    int subStep = 0;
+};
+ConnectWork Work;
+
+DialogHandle DialogOf(int slot) { return Dialogs.windows[static_cast<size_t>(slot)]; }
+
+bool DialogOpenNow(int slot) { return DialogExists(DialogOf(slot)); }
+
+// Every end of the flow leaves none of its dialogs open.
+int End(int* step, int result) {
+    for (int slot : {DialogConnecting, DialogSession, DialogSearchHost, DialogNetOptions})
+        Dialogs.Destroy(slot);
+    *step = -1;
+    return result;
+}
+
+int PlayerLimit(int limit) {
+    return limit >= 0 ? limit
+                      : Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value + NetOptionMaxPlayersBase;
+}
+
+NetHostEntry* FirstValidHost(NetSession& s, std::atomic<NetHostEntry*>& list) {
+    std::lock_guard<std::mutex> g(s.listLock);
+    for (NetHostEntry* e = list.load(std::memory_order_acquire); e;
+         e = e->next.load(std::memory_order_acquire))
+        if (e->valid.load()) return e;
+    return nullptr;
+}
+
+void PackField(char16_t* out, const char* text, int width) {
+    int i = 0;
+    for (; text && text[i] && i < width; ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    for (; i < width; ++i) out[i] = u' ';
+}
+
+template <size_t N>
+void UnpackField(const char16_t* in, std::array<char, N>& out) {
+    for (size_t i = 0; i + 1 < N; ++i) out[i] = in[i] < 0x100 ? static_cast<char>(in[i]) : '?';
+    out[N - 1] = 0;
+}
+
+// "qf2:/hostname=a.b;port=7" -> "a.b:7"; a text without "hostname=" stays as it is.
+std::string HostPortText(const std::string& url) {
+    const size_t at = url.find(kHostNameKey);
+    if (at == std::string::npos) return url;
+    std::string text = url.substr(at + std::strlen(kHostNameKey));
+    const size_t port = text.find(kPortKey);
+    if (port != std::string::npos) text.replace(port, std::strlen(kPortKey), ":");
+    return text.substr(0, kHostTextMax);
+}
+
+void ShowNotice(const ListView& list, int text) {
+    ListClear(list.dialog, list.control);
+    ListViewItem(list, 0, 0, LanguageString(text), ListIconNotice, nullptr);
+}
+
+// The session dialog's or the given texts packed into the working session name.
+void PackWorkName(const char* title, const char* level, const char* reserved) {
+    char player[NetTextSlots];
+    NetTextFromUtf16(Work.playerName.data(), player, sizeof player);
+    PackedSessionName packed;
+    PackSessionName(packed, title, player, level, reserved);
+    Work.sessionName.fill(0);
+    std::copy(packed.begin(), packed.end(), Work.sessionName.begin());
+}
+
+void KeepCopiedName(NetSession& s) {
+    Work.sessionName.fill(0);
+    const std::u16string& name = s.appDesc.sessionName;
+    std::copy_n(name.begin(), std::min(name.size(), Work.sessionName.size() - 1),
+                Work.sessionName.begin());
+}
+
+int OpenOptionsDialog() {
+    const char* texts[NetOptionTextCount];
+    for (int i = 0; i < NetOptionTextCount; ++i) texts[i] = LanguageString(kOptionTextStrings[i]);
+    return Dialogs.ShowNetOptions(LanguageString(kStringOptionsTitle), texts);
+}
+
+int CreateHost(NetSession& s, uint32_t key, int limit, int provider, uint16_t port) {
+    return DP_Create(s, true, key, PlayerLimit(limit), Work.playerName.data(), provider, port);
+}
+
+}  // namespace
+
+void PackSessionName(PackedSessionName& out, const char* title, const char* hostName,
+                     const char* level, const char* reserved) {
+    char16_t* p = out.data();
+    PackField(p, title, PackedTitleChars);
+    PackField(p + PackedTitleChars, hostName, PackedHostNameChars);
+    PackField(p + PackedTitleChars + PackedHostNameChars, level, PackedLevelChars);
+    PackField(p + PackedTitleChars + PackedHostNameChars + PackedLevelChars, reserved,
+              PackedReservedChars);
+    out[PackedSessionNameChars] = 0;
+}
+
+void UnpackSessionName(std::u16string_view name, SessionNameFields& out) {
+    std::u16string padded(name.substr(0, PackedSessionNameChars));
+    padded.resize(PackedSessionNameChars, u' ');
+    const char16_t* p = padded.data();
+    UnpackField(p, out.title);
+    UnpackField(p + PackedTitleChars, out.hostName);
+    UnpackField(p + PackedTitleChars + PackedHostNameChars, out.level);
+    UnpackField(p + PackedTitleChars + PackedHostNameChars + PackedLevelChars, out.reserved);
+}
+
+bool ListViewItem(const ListView& list, int row, int column, const char* text, int image,
+                  void* data) {
+    return ListSetItem(list.dialog, list.control, row, column, text, image, data);
+}
+
+NetHostEntry* GetListViewItemData(const ListView& list, int row) {
+    return static_cast<NetHostEntry*>(ListGetData(list.dialog, list.control, row));
+}
+
+int FillHostListView(const ListView* list, NetSession& s, std::atomic<NetHostEntry*>& hosts) {
+    struct RowText {
+        NetHostEntry* entry;
+        SessionNameFields name;
+        bool password;
+        uint32_t roundTrip, current, max;
+        std::string address;
+    };
+    std::vector<RowText> rows;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> g(s.listLock);
+        for (NetHostEntry* e = hosts.load(std::memory_order_acquire); e;
+             e = e->next.load(std::memory_order_acquire)) {
+            if (!e->valid.load()) continue;
+            ++count;
+            if (!list) continue;
+            RowText r{e, {}, (e->desc.flags & sys::kNetFlagPasswordRequired) != 0,
+                      e->roundTrip, e->desc.currentPlayers, e->desc.maxPlayers, {}};
+            UnpackSessionName(e->desc.sessionName, r.name);
+            std::string url;
+            if (!sys::NetAddressToUrl(e->hostAddress, url)) url = e->hostAddress.host;
+            r.address = HostPortText(url.substr(0, kHostTextMax));
+            rows.push_back(std::move(r));
+        }
+    }
+    if (!list) return count;
+    for (const RowText& r : rows) {
+        const int row = ListRowCount(list->dialog, list->control);
+        char number[32];
+        ListViewItem(*list, row, 0, r.name.title.data(),
+                     r.password ? ListIconPassword : ListIconOpenGame, r.entry);
+        ListViewItem(*list, row, 1, r.name.level.data(), 0, nullptr);
+        std::snprintf(number, sizeof number, "%u", r.roundTrip);
+        ListViewItem(*list, row, 2, number, 0, nullptr);
+        std::snprintf(number, sizeof number, "%u/%u", r.current, r.max);
+        ListViewItem(*list, row, 3, number, 0, nullptr);
+        const std::string who = std::string(r.name.hostName.data()) + " " + r.address;
+        ListViewItem(*list, row, 4, who.c_str(), 0, nullptr);
+    }
+    return count;
+}
+
+int CopyHost(NetHostEntry* host, NetSession& s) {
+    if (!host) return -2;
+    std::lock_guard<std::mutex> g(s.listLock);
+    if (!host->valid.load()) return -2;
+    if (host->hostAddress.host.empty()) return -1;
+    s.appDesc = host->desc;
+    s.hostAddress = host->hostAddress;
+    s.deviceAddress = host->deviceAddress;
+    return 0;
+}
+
+void StopHostSearch(NetSession& s, DialogHandle dialog) {
+    DialogCheckButton(dialog, SearchButton, false);
+    s.searching = 0;
+    DP_StopAsync(s, s.asyncHandle, 0);
+}
+
+int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
+    const ListView list{DialogOf(DialogSearchHost), GameListView};
+    switch (*step) {
+        case kSearchOpen:
+            if (Dialogs.ShowSearchHost(LanguageString(kStringSearchTitle), initialAddress) != 0) {
+                *step = -1;
+                return SearchNoDialog;
+            }
+            s.searching = 0;
+            if (!s.host && s.provider == kLobbyProvider) {
+                DialogEnableControl(DialogOf(DialogSearchHost), SearchCreateButton, false);
+                DialogEnableControl(DialogOf(DialogSearchHost), SearchOptionsButton, false);
+            }
+            *step = kSearchRun;
+            return 0;
+        case kSearchRun:
+            break;
+        case kOptionsOpen:
+            if (OpenOptionsDialog() != 0) {
+                Dialogs.Show(DialogSearchHost);
+                *step = kSearchRun;
+                return 0;
+            }
+            DialogEnableControl(DialogOf(DialogNetOptions), NetOptionsControl1074, false);
+            *step = kOptionsWait;
+            return 0;
+        case kOptionsWait:
+            if (Dialogs.GetNetOptionsResult() == 0 && DialogOpenNow(DialogNetOptions)) return 0;
+            Dialogs.Show(DialogSearchHost);
+            *step = kSearchRun;
+            return 0;
+        default:
+            return 0;
+    }
+
+    if (!DialogExists(list.dialog)) {
+        StopHostSearch(s, list.dialog);
+        FreeHostList(s, s.hosts);
+        *step = -1;
+        return SearchClosed;
+    }
+    const int command = Dialogs.commands[DialogSearchHost];
+    Dialogs.commands[DialogSearchHost] = DialogCommandNone;
+    switch (command) {
+        case DialogCommandNone:
+            if (s.searching && ExpireHosts(s, s.hosts, NetHostExpiryMs)) s.hostsChanged = 1;
+            if (s.hostsChanged) {
+                ListClear(list.dialog, list.control);
+                const int listed = FillHostListView(&list, s, s.hosts);
+                s.hostsChanged = 0;
+                DialogEnableControl(list.dialog, SearchJoinButton, listed > 0);
+            }
+            return 0;
+        case SearchCommandSearch: {
+            if (s.searching) {
+                StopHostSearch(s, list.dialog);
+                return 0;
+            }
+            s.searching = 1;
+            DialogEnableControl(list.dialog, SearchJoinButton, false);
+            DialogCheckButton(list.dialog, SearchButton, true);
+            ListClear(list.dialog, list.control);
+            char address[NetAddressTextMax + 1];
+            DialogGetText(list.dialog, SearchAddressEdit, address, sizeof address);
+            FreeHostList(s, s.hosts);
+            s.hostsChanged = 0;
+            if (DP_EnumHosts(s, address, false, 0, s.hosts, s.asyncHandle, NetEnumTimeoutMs) != 0) {
+                StopHostSearch(s, list.dialog);
+                DialogSetText(list.dialog, SearchAddressEdit, "");
+                ShowNotice(list, kStringSearchFailed);
+            }
+            return 0;
+        }
+        case SearchCommandJoin: {
+            const int row = ListSelectedRow(list.dialog, list.control);
+            NetHostEntry* entry = GetListViewItemData(list, row);
+            bool valid = false;
+            bool full = false;
+            if (entry) {
+                std::lock_guard<std::mutex> g(s.listLock);
+                valid = entry->valid.load() != 0;
+                // A response may claim more players than the game holds.
+                full = entry->desc.currentPlayers >= entry->desc.maxPlayers;
+            }
+            if (!valid) return 0;
+            if (full) {
+                ListViewItem(list, row, 0, LanguageString(kStringGameFull), ListIconNotice, entry);
+                return 0;
+            }
+            StopHostSearch(s, list.dialog);
+            if (CopyHost(entry, s) == 0) {
+                ListClear(list.dialog, list.control);
+                FreeHostList(s, s.hosts);
+                Dialogs.Destroy(DialogSearchHost);
+                *step = -1;
+                return SearchChosen;
+            }
+            ListClear(list.dialog, list.control);
+            FreeHostList(s, s.hosts);
+            DialogEnableControl(list.dialog, SearchJoinButton, false);
+            ShowNotice(list, kStringJoinFailed);
+            return 0;
+        }
+        case SearchCommandCreate:
+            StopHostSearch(s, list.dialog);
+            Dialogs.Destroy(DialogSearchHost);
+            FreeHostList(s, s.hosts);
+            *step = -1;
+            return SearchCreate;
+        case SearchCommandOptions:
+            StopHostSearch(s, list.dialog);
+            ListClear(list.dialog, list.control);
+            FreeHostList(s, s.hosts);
+            s.hostsChanged = 1;
+            Dialogs.Hide(DialogSearchHost);
+            *step = kOptionsOpen;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* title,
+                const char* playerName, const char* password, const char* reserved,
+                const char* level, const char* address, bool isUrl, int provider,
+                bool searchDialog, int* step, uint16_t port) {
+    const bool hasAddress = address && *address;
+    switch (*step) {
+        case kCreate: {
+            ResetConnectFlowState();
+            NetThrottleReset();
+            NetTextToUtf16(playerName, Work.playerName.data(), Work.playerName.size());
+            if (!host && !searchDialog && hasAddress &&
+                Dialogs.ShowConnecting(LanguageString(kStringWaitForHost)) != 0)
+                return End(step, ConnectNoDialogOrHost);
+            const int made = host ? CreateHost(s, key, limit, provider, port)
+                                  : DP_Create(s, false, key, 1, Work.playerName.data(), provider,
+                                              port);
+            if (made != 0) return End(step, ConnectFailed);
+            *step = host ? kName : kFindHost;
+            return 0;
+        }
+        case kFindHost: {
+            if (searchDialog || !hasAddress) {
+                const int r = HostSearchStep(s, address, &Work.subStep);
+                if (r == SearchNoDialog || r == SearchClosed) return End(step, r);
+                if (r == SearchChosen) *step = kName;
+                if (r == SearchCreate) {
+                    Work.subStep = 0;
+                    *step = kBecomeHost;
+                }
+                return 0;
+            }
+            s.hostsChanged = 0;
+            if (DP_EnumHosts(s, address, isUrl, 1, s.hosts, s.asyncHandle, NetEnumTimeoutMs) != 0)
+                return End(step, ConnectFailed);
+            s.timestamp = NetNowMs();
+            *step = kWaitHost;
+            return 0;
+        }
+        case kWaitHost: {
+            const bool answered = FirstValidHost(s, s.hosts) != nullptr;
+            const bool open = DialogOpenNow(DialogConnecting);
+            if (!answered && open && NetNowMs() - s.timestamp < static_cast<uint32_t>(kWaitMs))
+                return 0;
+            if (open || answered) {
+                *step = kHostFound;
+                return 0;
+            }
+            DP_StopAsync(s, s.asyncHandle, 0);
+            return End(step, ConnectClosed);
+        }
+        case kHostFound: {
+            Dialogs.Destroy(DialogConnecting);
+            // No response may reach the list once it is copied and freed.
+            DP_StopAsync(s, s.asyncHandle, 0);
+            NetHostEntry* found = FirstValidHost(s, s.hosts);
+            if (!found) return End(step, ConnectNoDialogOrHost);
+            const int copied = CopyHost(found, s);
+            FreeHostList(s, s.hosts);
+            if (copied != 0) return End(step, copied);
+            *step = kName;
+            return 0;
+        }
+        case kName:
+            if (NetThrottle(kThrottleBeforeDialog)) return 0;
+            NetTextToUtf16(password, Work.password.data(), Work.password.size());
+            if (title && *title) {
+                PackWorkName(title, level, reserved);
+                *step = kOpenConnecting;
+                return 0;
+            }
+            if (s.host) {
+                if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), "", "", 0) != 0)
+                    return End(step, ConnectNoDialogOrHost);
+                *step = kSessionDialog;
+                return 0;
+            }
+            KeepCopiedName(s);
+            if ((s.appDesc.flags & sys::kNetFlagPasswordRequired) && Work.password[0] == 0) {
+                SessionNameFields fields;
+                UnpackSessionName(s.appDesc.sessionName, fields);
+                if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), fields.title.data(), "",
+                                        SessionNameDisabled) != 0)
+                    return End(step, ConnectNoDialogOrHost);
+                *step = kSessionDialog;
+                return 0;
+            }
+            *step = kOpenConnecting;
+            return 0;
+        case kSessionDialog: {
+            char name[SessionNameReadChars + 1];
+            char pass[SessionPasswordReadChars + 1];
+            const int r = Dialogs.GetSessionResult(name, sizeof name, pass, sizeof pass);
+            if (r == 0 && DialogOpenNow(DialogSession)) return 0;
+            if (r != DialogConfirmed) return End(step, ConnectCancelled);
+            char levelText[16];
+            if (level && *level) {
+                NetStrCopy(levelText, level, sizeof levelText);
+            } else {
+                std::snprintf(levelText, sizeof levelText, "%d",
+                              Dialogs.NetOptionsBlock[NetOptionLevel].value + 1);
+            }
+            if (s.host) PackWorkName(name, levelText, reserved);
+            NetTextToUtf16(pass, Work.password.data(), Work.password.size());
+            *step = kOpenConnecting;
+            return 0;
+        }
+        case kOpenConnecting:
+            if (NetThrottle(kThrottleBeforeDialog)) return 0;
+            if (Dialogs.ShowConnecting(LanguageString(kStringConnecting)) != 0)
+                return End(step, ConnectNoDialogOrHost);
+            *step = kConnect;
+            return 0;
+        case kConnect:
+            if (NetThrottle(kThrottleBeforeConnect)) return 0;
+            DP_SetClosed(s, true);
+            if (DP_Conect(s, Work.sessionName.data(), Work.password.data()) != 0)
+                return End(step, ConnectFailed);
+            s.timestamp = NetNowMs();
+            *step = kWaitConnect;
+            return 0;
+        case kWaitConnect: {
+            if (s.state == -1 && DialogOpenNow(DialogConnecting) &&
+                NetNowMs() - s.timestamp < static_cast<uint32_t>(kWaitMs))
+                return 0;
+            Dialogs.Destroy(DialogConnecting);
+            if (s.state < 0) return End(step, ConnectFailed);
+            if (!s.host) {
+                std::u16string own;
+                {
+                    std::lock_guard<std::mutex> g(s.listLock);
+                    own.assign(s.ownName.data(), NetStrLength(s.ownName.data(), s.ownName.size()));
+                }
+                if (sys::NetSetClientInfo(s.client, own) != sys::NetResult::Ok) {
+                    s.state = -2;
+                    return End(step, ConnectNoDialogOrHost);
+                }
+            }
+            DP_SetClosed(s, false);
+            *step = kConnected;
+            return 0;
+        }
+        case kConnected:
+            *step = -1;
+            return ConnectDone;
+        case kBecomeHost:
+            if (DP_Shutdown(s, Work.subStep, NetShutdownLimitMs) == 0) return 0;
+            if (CreateHost(s, key, limit, provider, port) != 0) return End(step, ConnectFailed);
+            *step = kName;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void ResetConnectFlowState() { Work = ConnectWork{}; }

@@ -1,0 +1,66 @@
+// The input is one message on GameSession as a peer sends it. It goes through OnNetMessage on
+// a host (from the client of slot 1) and on a client (from the server), then a few steps merge,
+// apply and send what was received over a small element table.
+#include <array>
+
+#include "fuzz_game_steps.h"
+#include "fuzz_support.h"
+#include "game/game_events.h"
+#include "net/game_messages.h"
+#include "net/session.h"
+#include "net/settings_handshake.h"
+
+namespace {
+
+std::array<NetPlayer, ClientSlotCount> Clients;
+NetPlayer Server;
+
+// What goes out is a status reply or decodes again as a whole batch.
+int CheckSend(NetSession&, int size, const void* data, NetPlayer*, void*, uint32_t, int) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    NetStatusMsg status;
+    if (size == NetStatusMsgBytes && DecodeNetStatusMsg(bytes, static_cast<size_t>(size), status)) return 0;
+    fuzz::TrapUnlessWholeBatch(data, size);
+    return 0;
+}
+
+void RunAs(bool host, const uint8_t* data, size_t size) {
+    ResetGameEventsState();
+    ClearNetSlotTables();
+    fuzz::BuildElementTable();
+    SinglePlayerFlag = 0;
+    NetIsHost = host ? 1 : 0;
+    NetIsClient = host ? 0 : 1;
+    LocalPlayerSlot = host ? -1 : 0;
+    GameSession.host = host ? 1 : 0;
+    PlayerSlotActive = {1, 1, 0};
+    for (int i = 0; i < ClientSlotCount; ++i) {
+        NetPlayer& p = Clients[static_cast<size_t>(i)];
+        p.gameSlot = PlayerSlotActive[static_cast<size_t>(i)] ? i : -1;
+        p.active = 1;
+        p.left = 0;
+        RemotePlayers[static_cast<size_t>(i)] = &p;
+    }
+    NetPlayer* from = host ? &Clients[1] : &Server;
+    const int n = static_cast<int>(size);
+    OnNetMessage(NetEventReceive, n, data, from, &GameSession);
+    OnNetMessage(NetEventReceive, n, data, from, &GameSession);
+    fuzz::RunPlaySteps([] {
+        CheckStatusReplies(1);
+        SendStatusRequests();
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Setup();
+    if (size > BatchBytes(2 * EventQueueCapacity)) return 0;
+    SetNetSendOverride(CheckSend);
+    Server.active = 1;
+    RunAs(true, data, size);
+    RunAs(false, data, size);
+    SetNetSendOverride(nullptr);
+    GameSession.host = 0;
+    return 0;
+}
