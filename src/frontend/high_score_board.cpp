@@ -270,7 +270,7 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
     currentRow = 0;
     CopyBounded(titleText, titleString, titleText.size() - 1);
     CopyBounded(levelLabelText,
-                LanguageStringTable[static_cast<size_t>(HighScoreLevelLabelString)].data(),
+                LanguageString(HighScoreLevelLabelString),
                 levelLabelText.size() - 1);
     UpperCased(levelLabelText.data());
     // 2.

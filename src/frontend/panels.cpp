@@ -79,10 +79,6 @@ constexpr int kLevelsPerRound = 6;
 constexpr const char* kNoName = "...";
 constexpr int kDialogOk = 1, kDialogCancelled = -1;
 
-const char* LanguageString(int n) {
-    return LanguageStringTable[static_cast<size_t>(n)].data();
-}
-
 bool SkipPressed() {
     return LogicInput.keyPressed(SkipKey()) != 0;
 }
@@ -250,15 +246,17 @@ void PollCredits(bool click) {
     FrameRateApplied = 0;
 }
 
-int AskNameEntryResult(char*, size_t) {
-    // The dialog on this build never opens (its opener answers -1), so nothing is asked.
-    return kDialogCancelled;
+int ShowNameInput(const char* title, const char* text, int maxLength) {
+    return Dialogs.ShowTextInput(title, text, maxLength);
+}
+int NameInputResult(char* text, size_t size) {
+    return Dialogs.GetTextInputResult(text, size);
 }
 
 }  // namespace
 
 NameEntryDialogCalls DefaultNameEntryDialog() {
-    return {DialogManager::ShowTextInput, AskNameEntryResult};
+    return {ShowNameInput, NameInputResult};
 }
 NameEntryDialogCalls NameEntryDialog = DefaultNameEntryDialog();
 
