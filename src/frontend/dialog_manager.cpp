@@ -1,50 +1,31 @@
 #include "frontend/dialog_manager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "frontend/dialog_test.h"
 #include "frontend/language_strings.h"
+#include "sys/dialog_test.h"
 
 DialogManager Dialogs;
 
 namespace {
 
-constexpr int kStaticText = 65535;
-constexpr int kSessionNameLabel = 1035;
-constexpr int kSessionPasswordLabel = 1036;
-// The handle's low bits name the slot, the rest counts openings, so a stale handle of a
-// closed dialog never reaches the next one in its slot.
-constexpr DialogHandle kSlotBits = 16;
-
-struct Control {
-    std::string text;
-    bool enabled = true;
-    bool checked = false;
-    size_t limit = 0;  // what an edit takes; 0 for other controls
-};
-
-struct Row {
-    std::array<std::string, GameListColumns> columns;
-    int image = 0;
-    void* data = nullptr;
-};
-
-struct Window {
-    DialogHandle handle = 0;
-    bool visible = false;
-    std::string title;
-    std::map<int, Control> controls;
-    std::map<int, std::vector<Row>> lists;
-    std::map<int, int> selected;
-};
-
-std::array<Window, DialogSlotCount> Windows;
-std::array<bool, DialogSlotCount> FailNextOpen{};
-DialogHandle Openings = 0;
+// The game list's first header is padded so the column starts wide.
+constexpr const char* kGameListHeadPad = "          ";
+constexpr int kGameListHeaders[GameListColumns] = {138, 140, 141, 142, 143};
+constexpr const char* kUserListHeader = "Player Name";
+constexpr const char* kGameTimes[] = {"1:00", "2:00", "3:00", "4:00", "5:00"};
+// Option texts 5, 6 and 7 fill the chickens and ammunition lists.
+constexpr int kFirstChoiceText = 4;
+constexpr int kSpeedLow = 50;
+constexpr int kSpeedHigh = 200;
+constexpr int kSpeedTick = 10;
+constexpr int kMaxPlayersChoices = 3;
+constexpr int kLevelRangeMask = 0xFF;
 
 template <size_t N>
 void CopyTo(std::array<char, N>& out, const char* text) {
@@ -52,58 +33,18 @@ void CopyTo(std::array<char, N>& out, const char* text) {
     if (text) std::strncpy(out.data(), text, N - 1);
 }
 
-void CopyOut(char* out, size_t size, const std::string& text, size_t max) {
+void CopyOut(char* out, size_t size, const char* text) {
     if (!out || size == 0) return;
-    const size_t n = std::min({text.size(), max, size - 1});
-    std::memcpy(out, text.data(), n);
+    const size_t n = std::min(std::strlen(text), size - 1);
+    std::memcpy(out, text, n);
     out[n] = 0;
 }
 
-Window* Find(DialogHandle h) {
-    if (h == 0) return nullptr;
-    Window& w = Windows[static_cast<size_t>(h % kSlotBits)];
-    return w.handle == h ? &w : nullptr;
-}
-
-Control* FindControl(DialogHandle h, int control) {
-    Window* w = Find(h);
-    if (!w) return nullptr;
-    auto it = w->controls.find(control);
-    return it == w->controls.end() ? nullptr : &it->second;
-}
-
-// The common start of every opener: the window, its caption and its controls' texts; the
-// slot's command and completion cleared. Null when the slot is taken or opening fails.
-Window* Open(int slot, const char* title,
-             std::initializer_list<std::pair<int, const char*>> controls) {
-    Window& w = Windows[static_cast<size_t>(slot)];
-    if (w.handle != 0 || FailNextOpen[static_cast<size_t>(slot)]) {
-        FailNextOpen[static_cast<size_t>(slot)] = false;
-        return nullptr;
-    }
-    w = Window{};
-    ++Openings;
-    w.handle = Openings * kSlotBits + static_cast<DialogHandle>(slot);
-    w.visible = true;
-    w.title = title ? title : "";
-    for (const auto& [id, text] : controls) w.controls[id].text = text ? text : "";
-    w.controls[DialogButtonCancel].text = LanguageString(128);
-    Dialogs.windows[static_cast<size_t>(slot)] = w.handle;
-    Dialogs.commands[static_cast<size_t>(slot)] = DialogCommandNone;
-    Dialogs.completions[static_cast<size_t>(slot)] = DialogOpen;
-    return &w;
-}
-
-void Edit(Window& w, int control, const char* text, size_t limit) {
-    Control& c = w.controls[control];
-    c.limit = limit;
-    c.text = std::string(text ? text : "").substr(0, limit);
-}
-
-std::string TextOf(int slot, int control) {
-    Window& w = Windows[static_cast<size_t>(slot)];
-    auto it = w.controls.find(control);
-    return it == w.controls.end() ? std::string() : it->second.text;
+// A field read back as the dialog closes, within what the buffer and the read take.
+template <size_t N>
+void ReadField(std::array<char, N>& out, DialogHandle d, int control, size_t readChars) {
+    out.fill(0);
+    DialogGetText(d, control, out.data(), std::min(N, readChars + 1));
 }
 
 // What closing a dialog does with its fields.
@@ -113,278 +54,526 @@ void Close(int slot, int command, uint8_t completion) {
     Dialogs.Destroy(slot);
 }
 
-}  // namespace
+// --- Procedures: what each button does ------------------------------------------------------
 
-DialogManager::DialogManager() = default;
-DialogManager::~DialogManager() = default;
-
-// minimal until its module lands: no dialog takes window messages.
-bool DialogManager::ForwardMessage(const sys::Message&) { return false; }
-
-// minimal until its module lands
-void DialogManager::Setup(int w, int h) {
-    width = w;
-    height = h;
-}
-
-// minimal until its module lands: no dialog can open yet.
-int DialogManager::ShowTextInput(const char*, const char*, int) { return -1; }
-
-// minimal until its module lands: the name input never opens.
-int DialogManager::GetTextInputResult(char* text, size_t size) {
-    if (text && size) text[0] = 0;
-    return 0;
-}
-
-int DialogManager::ShowNetOptions(const char* title, const char* const texts[NetOptionTextCount]) {
-    for (int i = 0; i < NetOptionTextCount; ++i)
-        CopyTo(optionTexts[static_cast<size_t>(i)], texts ? texts[i] : nullptr);
-    Window* w = Open(DialogNetOptions, title,
-                     {{1037, LanguageString(176)}, {1082, LanguageString(177)},
-                      {1083, LanguageString(184)}, {1084, LanguageString(181)},
-                      {1085, LanguageString(182)}, {1086, LanguageString(183)},
-                      {DialogButtonOk, LanguageString(164)}, {NetOptionsControl1074, ""}});
-    if (!w) return -1;
-    NetOptionsWork = NetOptionsBlock;
-    return 0;
-}
-
-int DialogManager::ShowSession(const char* title, const char* name, const char* password,
-                               int flags) {
-    Window* w = Open(DialogSession, title,
-                     {{kSessionNameLabel, LanguageString(166)},
-                      {kSessionPasswordLabel, LanguageString(167)},
-                      {DialogButtonOk, LanguageString(164)}});
-    if (!w) return -1;
-    Edit(*w, SessionNameEdit, name, SessionNameFieldChars);
-    Edit(*w, SessionPasswordEdit, password, SessionPasswordFieldChars);
-    w->controls[SessionNameEdit].enabled = (flags & SessionNameDisabled) == 0;
-    w->controls[SessionPasswordEdit].enabled = (flags & SessionPasswordDisabled) == 0;
-    return 0;
-}
-
-int DialogManager::ShowSearchHost(const char* title, const char* address) {
-    Window* w = Open(DialogSearchHost, title,
-                     {{kStaticText, LanguageString(156)}, {SearchButton, LanguageString(157)},
-                      {SearchJoinButton, LanguageString(136)},
-                      {SearchCreateButton, LanguageString(134)},
-                      {SearchOptionsButton, LanguageString(135)}});
-    if (!w) return -1;
-    Edit(*w, SearchAddressEdit, address, SearchAddressFieldChars);
-    w->lists[GameListView];
-    w->selected[GameListView] = -1;
-    return 0;
-}
-
-int DialogManager::ShowConnecting(const char* title) {
-    return Open(DialogConnecting, title, {{ConnectingText, LanguageString(161)}}) ? 0 : -1;
-}
-
-int DialogManager::GetNetOptionsResult() {
-    const uint8_t c = completions[DialogNetOptions];
-    if (c == DialogOpen) return 0;
-    completions[DialogNetOptions] = DialogOpen;
-    if (c == DialogConfirmed) NetOptionsBlock = NetOptionsWork;
-    return c;
-}
-
-int DialogManager::GetSessionResult(char* name, size_t nameSize, char* password,
-                                    size_t passwordSize) {
-    const uint8_t c = completions[DialogSession];
-    if (c == DialogOpen) return 0;
-    completions[DialogSession] = DialogOpen;
-    if (c == DialogConfirmed) {
-        CopyOut(name, nameSize, sessionName.data(), sessionName.size());
-        CopyOut(password, passwordSize, sessionPassword.data(), sessionPassword.size());
-    }
-    return c;
-}
-
-int DialogManager::GetConnectingClosed() {
-    if (completions[DialogConnecting] == DialogOpen) return 0;
-    completions[DialogConnecting] = DialogOpen;
-    return 1;
-}
-
-void DialogManager::Destroy(int slot) {
-    if (slot < 0 || slot >= DialogSlotCount) return;
-    Windows[static_cast<size_t>(slot)] = Window{};
-    windows[static_cast<size_t>(slot)] = 0;
-}
-
-void DialogManager::Hide(int slot) {
-    if (Window* w = Find(windows[static_cast<size_t>(slot)])) w->visible = false;
-}
-
-void DialogManager::Show(int slot) {
-    if (Window* w = Find(windows[static_cast<size_t>(slot)])) w->visible = true;
-}
-
-bool DialogExists(DialogHandle dialog) { return Find(dialog) != nullptr; }
-
-void DialogEnableControl(DialogHandle dialog, int control, bool enabled) {
-    if (Window* w = Find(dialog)) w->controls[control].enabled = enabled;
-}
-
-void DialogCheckButton(DialogHandle dialog, int control, bool checked) {
-    if (Window* w = Find(dialog)) w->controls[control].checked = checked;
-}
-
-void DialogSetText(DialogHandle dialog, int control, const char* text) {
-    Window* w = Find(dialog);
-    if (!w) return;
-    Control& c = w->controls[control];
-    c.text = text ? text : "";
-    if (c.limit) c.text.resize(std::min(c.text.size(), c.limit));
-}
-
-size_t DialogGetText(DialogHandle dialog, int control, char* out, size_t size) {
-    if (!out || size == 0) return 0;
-    out[0] = 0;
-    const Control* c = FindControl(dialog, control);
-    if (!c) return 0;
-    CopyOut(out, size, c->text, c->text.size());
-    return std::strlen(out);
-}
-
-void ListClear(DialogHandle dialog, int list) {
-    if (Window* w = Find(dialog)) {
-        w->lists[list].clear();
-        w->selected[list] = -1;
-    }
-}
-
-int ListRowCount(DialogHandle dialog, int list) {
-    Window* w = Find(dialog);
-    return w ? static_cast<int>(w->lists[list].size()) : 0;
-}
-
-int ListSelectedRow(DialogHandle dialog, int list) {
-    Window* w = Find(dialog);
-    if (!w) return -1;
-    auto it = w->selected.find(list);
-    return it == w->selected.end() ? -1 : it->second;
-}
-
-bool ListSetItem(DialogHandle dialog, int list, int row, int column, const char* text, int image,
-                 void* data) {
-    Window* w = Find(dialog);
-    if (!w || row < 0 || column < 0 || column >= GameListColumns) return false;
-    std::vector<Row>& rows = w->lists[list];
-    const auto r = static_cast<size_t>(row);
-    if (r > rows.size() || (column != 0 && r == rows.size())) return false;
-    if (r == rows.size()) rows.emplace_back();
-    rows[r].columns[static_cast<size_t>(column)] = text ? text : "";
-    if (column == 0) {
-        rows[r].image = image;
-        rows[r].data = data;
-    }
-    return true;
-}
-
-void* ListGetData(DialogHandle dialog, int list, int row) {
-    Window* w = Find(dialog);
-    if (!w || row < 0) return nullptr;
-    const std::vector<Row>& rows = w->lists[list];
-    return static_cast<size_t>(row) < rows.size() ? rows[static_cast<size_t>(row)].data : nullptr;
-}
-
-void ResetDialogManagerState() {
-    for (int i = 0; i < DialogSlotCount; ++i) Dialogs.Destroy(i);
-    FailNextOpen.fill(false);
-    Dialogs = DialogManager();
-}
-
-// --- test controls ---
-
-void DialogTestPress(int slot, int button) {
-    if (slot < 0 || slot >= DialogSlotCount || !Find(Dialogs.windows[static_cast<size_t>(slot)]))
+void TextInputProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
+    if (e == sys::DialogEvent::Close)
+        control = DialogButtonCancel;
+    else if (e != sys::DialogEvent::Command)
         return;
-    if (button == DialogButtonCancel) {
-        const bool closed = slot == DialogConnecting || slot == DialogMessage || slot == DialogTextInput;
-        Close(slot, DialogCommandCancel, closed ? DialogConfirmed : DialogCancelled);
-        return;
+    if (control == DialogButtonOk) {
+        char text[TextInputReadChars + 1];
+        DialogGetText(d, TextInputEdit, text, sizeof text);
+        // An empty name keeps the dialog open.
+        if (text[0] == 0) return;
+        CopyTo(Dialogs.inputText, text);
+        Close(DialogTextInput, 1, DialogConfirmed);
+    } else if (control == DialogButtonCancel) {
+        Close(DialogTextInput, DialogCommandCancel, DialogConfirmed);
     }
-    switch (slot) {
-        case DialogSession:
-            if (button != DialogButtonOk) return;
-            // An empty name keeps the dialog open.
-            if (TextOf(slot, SessionNameEdit).empty()) return;
-            CopyTo(Dialogs.sessionName,
-                   TextOf(slot, SessionNameEdit).substr(0, SessionNameReadChars).c_str());
-            CopyTo(Dialogs.sessionPassword,
-                   TextOf(slot, SessionPasswordEdit).substr(0, SessionPasswordReadChars).c_str());
-            Close(slot, DialogCommandOk, DialogConfirmed);
+}
+
+void HiScoreProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
+    switch (e) {
+        case sys::DialogEvent::Command:
+            if (control == DialogButtonOk) Close(DialogHiScoreSend, 1, DialogConfirmed);
+            if (control == DialogButtonCancel)
+                Close(DialogHiScoreSend, DialogCommandCancel, DialogCancelled);
             return;
-        case DialogSearchHost: {
-            static const std::map<int, int> kCommands{{SearchButton, SearchCommandSearch},
-                                                      {SearchJoinButton, SearchCommandJoin},
-                                                      {SearchCreateButton, SearchCommandCreate},
-                                                      {SearchOptionsButton, SearchCommandOptions}};
-            auto it = kCommands.find(button);
-            const Control* c = FindControl(Dialogs.windows[DialogSearchHost], button);
-            if (it != kCommands.end() && (!c || c->enabled))
-                Dialogs.commands[DialogSearchHost] = it->second;
+        case sys::DialogEvent::Close:
+            Dialogs.completions[DialogHiScoreSend] = DialogCancelled;
+            Dialogs.Destroy(DialogHiScoreSend);
             return;
-        }
-        case DialogNetOptions:
-            if (button == DialogButtonOk) Close(slot, DialogCommandOk, DialogConfirmed);
-            return;
-        case DialogConnecting:
-        case DialogMessage:
-            if (button == DialogButtonOk) Close(slot, DialogCommandOk, DialogConfirmed);
+        case sys::DialogEvent::Destroy:
+            ReadField(Dialogs.hiscoreName, d, HiScoreNameEdit, HiScoreFieldChars);
+            ReadField(Dialogs.hiscoreAddress, d, HiScoreAddressEdit, HiScoreFieldChars);
+            ReadField(Dialogs.hiscoreEmail, d, HiScoreEmailEdit, HiScoreFieldChars);
             return;
         default:
             return;
     }
 }
 
-void DialogTestCloseBox(int slot) {
-    if (slot < 0 || slot >= DialogSlotCount || !Find(Dialogs.windows[static_cast<size_t>(slot)]))
+NetOption& Work(int item) {
+    return Dialogs.NetOptionsWork[static_cast<size_t>(item)];
+}
+
+void NetOptionsProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
+    switch (e) {
+        case sys::DialogEvent::Command:
+            if (control == DialogButtonOk) Close(DialogNetOptions, 1, DialogConfirmed);
+            if (control == DialogButtonCancel)
+                Close(DialogNetOptions, DialogCommandCancel, DialogCancelled);
+            return;
+        case sys::DialogEvent::Close:
+            Dialogs.completions[DialogNetOptions] = DialogCancelled;
+            Dialogs.Destroy(DialogNetOptions);
+            return;
+        case sys::DialogEvent::Destroy: {
+            const auto keep = [&](int item, int control) {
+                const int s = sys::DialogSelectedItem(d, control);
+                if (s >= 0) Work(item).value = s;
+            };
+            keep(NetOptionGameTime, OptionGameTimeList);
+            keep(NetOptionChickens, OptionChickensList);
+            keep(NetOptionAmmunition, OptionAmmunitionList);
+            keep(NetOptionLevel, OptionLevelList);
+            keep(NetOptionMaxPlayers, OptionMaxPlayersList);
+            Work(NetOptionSpeed).value = sys::DialogSliderPosition(d, OptionSpeedSlider);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void SessionProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
+    if (e == sys::DialogEvent::Close) {
+        Dialogs.completions[DialogSession] = DialogCancelled;
+        Dialogs.Destroy(DialogSession);
         return;
-    const bool closed = slot == DialogConnecting || slot == DialogMessage || slot == DialogTextInput;
-    Dialogs.completions[static_cast<size_t>(slot)] = closed ? DialogConfirmed : DialogCancelled;
-    if (closed) Dialogs.commands[static_cast<size_t>(slot)] = DialogCommandCancel;
-    Dialogs.Destroy(slot);
+    }
+    if (e != sys::DialogEvent::Command) return;
+    if (control == DialogButtonCancel) {
+        Close(DialogSession, DialogCommandCancel, DialogCancelled);
+        return;
+    }
+    if (control != DialogButtonOk) return;
+    char name[SessionNameReadChars + 1];
+    DialogGetText(d, SessionNameEdit, name, sizeof name);
+    // An empty name keeps the dialog open.
+    if (name[0] == 0) return;
+    CopyTo(Dialogs.sessionName, name);
+    ReadField(Dialogs.sessionPassword, d, SessionPasswordEdit, SessionPasswordReadChars);
+    Close(DialogSession, DialogCommandOk, DialogConfirmed);
+}
+
+// Buttons to commands of a dialog that stays open (search host, the chats).
+struct CommandOf {
+    int control;
+    int command;
+};
+
+template <size_t N>
+void PollableProc(int slot, const CommandOf (&table)[N], sys::DialogEvent e, int control) {
+    if (e == sys::DialogEvent::Close) {
+        Dialogs.completions[static_cast<size_t>(slot)] = DialogCancelled;
+        Dialogs.Destroy(slot);
+        return;
+    }
+    if (e != sys::DialogEvent::Command) return;
+    if (control == DialogButtonCancel) {
+        Close(slot, DialogCommandCancel, DialogCancelled);
+        return;
+    }
+    for (const CommandOf& c : table)
+        if (c.control == control) Dialogs.commands[static_cast<size_t>(slot)] = c.command;
+}
+
+constexpr CommandOf kSearchCommands[] = {{SearchButton, SearchCommandSearch},
+                                         {SearchJoinButton, SearchCommandJoin},
+                                         {SearchCreateButton, SearchCommandCreate},
+                                         {SearchOptionsButton, SearchCommandOptions}};
+constexpr CommandOf kLocalChatCommands[] = {{DialogButtonOk, ChatCommandSend},
+                                            {StartGameButton, ChatCommandStartGame}};
+constexpr CommandOf kLobbyCommands[] = {
+    {RefreshButton, LobbyCommandRefresh},     {SearchJoinButton, LobbyCommandJoin},
+    {SearchCreateButton, LobbyCommandCreate}, {SearchOptionsButton, LobbyCommandOptions},
+    {WhisperButton, LobbyCommandWhisper},     {DialogButtonOk, LobbyCommandSend}};
+
+void SearchProc(DialogHandle, sys::DialogEvent e, int control, void*) {
+    PollableProc(DialogSearchHost, kSearchCommands, e, control);
+}
+void LocalChatProc(DialogHandle, sys::DialogEvent e, int control, void*) {
+    PollableProc(DialogLocalChat, kLocalChatCommands, e, control);
+}
+void LobbyChatProc(DialogHandle, sys::DialogEvent e, int control, void*) {
+    PollableProc(DialogInternetChat, kLobbyCommands, e, control);
+}
+
+// The connecting and message boxes: any way out closes them.
+void BoxProc(int slot, sys::DialogEvent e, int control) {
+    if (e == sys::DialogEvent::Close)
+        control = DialogButtonCancel;
+    else if (e != sys::DialogEvent::Command)
+        return;
+    if (control == DialogButtonOk) Close(slot, DialogCommandOk, DialogConfirmed);
+    if (control == DialogButtonCancel) Close(slot, DialogCommandCancel, DialogConfirmed);
+}
+void ConnectingProc(DialogHandle, sys::DialogEvent e, int control, void*) {
+    BoxProc(DialogConnecting, e, control);
+}
+void MessageProc(DialogHandle, sys::DialogEvent e, int control, void*) {
+    BoxProc(DialogMessage, e, control);
+}
+
+// The common start of every opener: the dialog from its layout with its texts, its handle
+// in the slot, the slot's command and completion cleared, centred and shown. 0 when the
+// slot is taken or the dialog cannot be made.
+DialogHandle Open(int slot, const char* title, sys::DialogProc proc) {
+    const DialogLayout* layout = DialogLayoutFor(slot);
+    if (!layout || Dialogs.windows[static_cast<size_t>(slot)] != 0) return 0;
+    std::vector<sys::DialogControlDef> controls;
+    for (size_t i = 0; i < layout->controlCount; ++i) {
+        const DialogLayoutControl& c = layout->controls[i];
+        controls.push_back({c.id, c.kind, c.x, c.y, c.width, c.height,
+                            c.stringId >= 0 ? LanguageString(c.stringId) : "", c.limit, c.password,
+                            c.hidden});
+    }
+    const sys::DialogDef def{layout->width, layout->height, layout->icon, controls.data(),
+                             controls.size()};
+    const DialogHandle d = sys::DialogCreate(slot, def, title, proc, nullptr);
+    if (d == 0) return 0;
+    Dialogs.windows[static_cast<size_t>(slot)] = d;
+    Dialogs.commands[static_cast<size_t>(slot)] = DialogCommandNone;
+    Dialogs.completions[static_cast<size_t>(slot)] = DialogOpen;
+    Dialogs.CenterDialog(slot, 0, 0);
+    return d;
+}
+
+void GameListColumnsOf(DialogHandle d) {
+    for (int i = 0; i < GameListColumns; ++i) {
+        std::string head = LanguageString(kGameListHeaders[i]);
+        if (i == 0) head += kGameListHeadPad;
+        const bool centred = i >= 1 && i <= 3;
+        AddListColumn(d, GameListView, i, head.c_str(),
+                      centred ? sys::DialogColumnAlign::Centre : sys::DialogColumnAlign::Left);
+    }
+}
+
+void ChatListsOf(DialogHandle d) {
+    sys::DialogSetHorizontalExtent(d, ChatList, ChatListExtent);
+    AddListColumn(d, UserListView, 0, kUserListHeader, sys::DialogColumnAlign::Left);
+}
+
+std::string ScoreLine(int stringId, int score) {
+    std::string line = LanguageString(stringId);
+    line += ' ';
+    if (score > 0) line += std::to_string(score);
+    return line;
+}
+
+// A getter's outcome once: 0 while open, then what closing left, cleared.
+uint8_t TakeCompletion(int slot) {
+    const uint8_t c = Dialogs.completions[static_cast<size_t>(slot)];
+    Dialogs.completions[static_cast<size_t>(slot)] = DialogOpen;
+    return c;
+}
+
+void Post(int slot, sys::DialogPostOp op) {
+    const DialogHandle d = sys::DialogInSlot(slot);
+    if (d != 0) sys::DialogPost(d, op);
+}
+
+sys::DialogPostOp Op(sys::DialogPostKind kind, int control, const char* text = nullptr) {
+    sys::DialogPostOp op;
+    op.kind = kind;
+    op.control = control;
+    if (text) std::snprintf(op.text, sizeof op.text, "%s", text);
+    return op;
+}
+
+}  // namespace
+
+DialogManager::DialogManager() = default;
+DialogManager::~DialogManager() = default;
+
+bool DialogManager::ForwardMessage(const sys::Message& message) {
+    if (message.message == sys::WM_DISPLAYCHANGE) {
+        const int w = static_cast<int>(static_cast<uint32_t>(message.lParam) & 0xFFFF);
+        const int h = static_cast<int>((static_cast<uint32_t>(message.lParam) >> 16) & 0xFFFF);
+        for (int slot = 0; slot < DialogSlotCount; ++slot) CenterDialog(slot, w, h);
+    }
+    return sys::DialogForwardMessage(message);
+}
+
+void DialogManager::Setup(int w, int h) {
+    width = w;
+    height = h;
+    sys::DialogSetCodePage(LanguageCodePage());
+}
+
+// The game view is what the dialogs stand on; the display shows it scaled and centred,
+// so the middle of the game is the middle of the view in every mode.
+void DialogManager::CenterDialog(int slot, int newWidth, int newHeight) {
+    if (slot < 0 || slot >= DialogSlotCount) return;
+    const DialogHandle d = windows[static_cast<size_t>(slot)];
+    if (!DialogExists(d)) return;
+    const int w = newWidth > 0 ? newWidth : width;
+    const int h = newHeight > 0 ? newHeight : height;
+    int dw = 0, dh = 0;
+    sys::DialogPosition(d, nullptr, nullptr, &dw, &dh);
+    sys::DialogMove(d, (w - dw) / 2, (h - dh) / 2);
+}
+
+int DialogManager::ShowTextInput(const char* title, const char* text, int maxLength) {
+    editLimit = maxLength;
+    CopyTo(inputText, text);
+    const DialogHandle d = Open(DialogTextInput, title, TextInputProc);
+    if (d == 0) return -1;
+    sys::DialogSetEditLimit(d, TextInputEdit, static_cast<size_t>(std::max(0, maxLength)));
+    DialogSetText(d, TextInputEdit, text);
+    return 0;
+}
+
+int DialogManager::ShowHiScoreSend(const char* title, const char* name, const char* address,
+                                   const char* email, int firstScore, int secondScore) {
+    CopyTo(hiscoreName, name);
+    CopyTo(hiscoreAddress, address);
+    CopyTo(hiscoreEmail, email);
+    scores = {firstScore, secondScore};
+    const DialogHandle d = Open(DialogHiScoreSend, title, HiScoreProc);
+    if (d == 0) return -1;
+    DialogSetText(d, HiScoreNameEdit, hiscoreName.data());
+    DialogSetText(d, HiScoreAddressEdit, hiscoreAddress.data());
+    DialogSetText(d, HiScoreEmailEdit, hiscoreEmail.data());
+    DialogSetText(d, HiScoreFirstText, ScoreLine(122, firstScore).c_str());
+    DialogSetText(d, HiScoreSecondText, ScoreLine(123, secondScore).c_str());
+    return 0;
+}
+
+int DialogManager::ShowNetOptions(const char* title, const char* const texts[NetOptionTextCount]) {
+    for (int i = 0; i < NetOptionTextCount; ++i)
+        CopyTo(optionTexts[static_cast<size_t>(i)], texts ? texts[i] : nullptr);
+    NetOptionsWork = NetOptionsBlock;
+    const DialogHandle d = Open(DialogNetOptions, title, NetOptionsProc);
+    if (d == 0) return -1;
+    for (const char* t : kGameTimes) sys::DialogAddItem(d, OptionGameTimeList, t);
+    for (int list : {OptionChickensList, OptionAmmunitionList})
+        for (int i = kFirstChoiceText; i < NetOptionTextCount; ++i)
+            sys::DialogAddItem(d, list, optionTexts[static_cast<size_t>(i)].data());
+    const int levels = (Work(NetOptionLevel).range & kLevelRangeMask) + 1;
+    for (int i = 1; i <= levels; ++i)
+        sys::DialogAddItem(d, OptionLevelList, std::to_string(i).c_str());
+    for (int i = 0; i < kMaxPlayersChoices; ++i)
+        sys::DialogAddItem(d, OptionMaxPlayersList,
+                           std::to_string(i + NetOptionMaxPlayersBase).c_str());
+    sys::DialogSelectItem(d, OptionGameTimeList, Work(NetOptionGameTime).value);
+    sys::DialogSelectItem(d, OptionChickensList, Work(NetOptionChickens).value);
+    sys::DialogSelectItem(d, OptionAmmunitionList, Work(NetOptionAmmunition).value);
+    sys::DialogSelectItem(d, OptionLevelList, Work(NetOptionLevel).value);
+    sys::DialogSelectItem(d, OptionMaxPlayersList, Work(NetOptionMaxPlayers).value);
+    sys::DialogSetSliderRange(d, OptionSpeedSlider, kSpeedLow, kSpeedHigh, kSpeedTick);
+    sys::DialogSetSliderPosition(d, OptionSpeedSlider, Work(NetOptionSpeed).value);
+    return 0;
+}
+
+int DialogManager::ShowSession(const char* title, const char* name, const char* password,
+                               int flags) {
+    const DialogHandle d = Open(DialogSession, title, SessionProc);
+    if (d == 0) return -1;
+    DialogSetText(d, SessionNameEdit, name);
+    DialogSetText(d, SessionPasswordEdit, password);
+    DialogEnableControl(d, SessionNameEdit, (flags & SessionNameDisabled) == 0);
+    DialogEnableControl(d, SessionPasswordEdit, (flags & SessionPasswordDisabled) == 0);
+    return 0;
+}
+
+int DialogManager::ShowSearchHost(const char* title, const char* address) {
+    CopyTo(searchAddress, address);
+    const DialogHandle d = Open(DialogSearchHost, title, SearchProc);
+    if (d == 0) return -1;
+    DialogSetText(d, SearchAddressEdit, address);
+    GameListColumnsOf(d);
+    return 0;
+}
+
+int DialogManager::ShowLocalChat(const char* title) {
+    editLimit = ChatEditChars;
+    const DialogHandle d = Open(DialogLocalChat, title, LocalChatProc);
+    if (d == 0) return -1;
+    ChatListsOf(d);
+    return 0;
+}
+
+int DialogManager::ShowInternetChat(const char* title) {
+    editLimit = ChatEditChars;
+    const DialogHandle d = Open(DialogInternetChat, title, LobbyChatProc);
+    if (d == 0) return -1;
+    ChatListsOf(d);
+    GameListColumnsOf(d);
+    return 0;
+}
+
+int DialogManager::ShowConnecting(const char* title) {
+    return Open(DialogConnecting, title, ConnectingProc) != 0 ? 0 : -1;
+}
+
+int DialogManager::ShowMessage(const char* title, const char* text) {
+    CopyTo(messageText, text);
+    const DialogHandle d = Open(DialogMessage, title, MessageProc);
+    if (d == 0) return -1;
+    DialogSetText(d, ConnectingText, messageText.data());
+    return 0;
+}
+
+int DialogManager::GetTextInputResult(char* text, size_t size) {
+    if (TakeCompletion(DialogTextInput) == DialogOpen) return 0;
+    CopyOut(text, size, inputText.data());
+    return commands[DialogTextInput] == 1 ? 1 : -1;
+}
+
+int DialogManager::GetHiScoreSendResult(char* name, size_t nameSize, char* address,
+                                        size_t addressSize, char* email, size_t emailSize) {
+    const uint8_t c = TakeCompletion(DialogHiScoreSend);
+    if (c == DialogConfirmed) {
+        CopyOut(name, nameSize, hiscoreName.data());
+        CopyOut(address, addressSize, hiscoreAddress.data());
+        CopyOut(email, emailSize, hiscoreEmail.data());
+    }
+    return c;
+}
+
+int DialogManager::GetNetOptionsResult() {
+    const uint8_t c = TakeCompletion(DialogNetOptions);
+    if (c == DialogConfirmed) NetOptionsBlock = NetOptionsWork;
+    return c;
+}
+
+int DialogManager::GetSessionResult(char* name, size_t nameSize, char* password,
+                                    size_t passwordSize) {
+    const uint8_t c = TakeCompletion(DialogSession);
+    if (c == DialogConfirmed) {
+        CopyOut(name, nameSize, sessionName.data());
+        CopyOut(password, passwordSize, sessionPassword.data());
+    }
+    return c;
+}
+
+int DialogManager::GetConnectingClosed() {
+    return TakeCompletion(DialogConnecting) == DialogOpen ? 0 : 1;
+}
+
+int DialogManager::GetMessageResult() {
+    return TakeCompletion(DialogMessage) == DialogOpen ? 0 : 1;
+}
+
+void DialogManager::Destroy(int slot) {
+    if (slot < 0 || slot >= DialogSlotCount) return;
+    const DialogHandle d = windows[static_cast<size_t>(slot)];
+    windows[static_cast<size_t>(slot)] = 0;
+    sys::DialogDestroy(d);
+}
+
+void DialogManager::Hide(int slot) {
+    if (slot >= 0 && slot < DialogSlotCount)
+        sys::DialogShow(windows[static_cast<size_t>(slot)], false);
+}
+
+void DialogManager::Show(int slot) {
+    if (slot >= 0 && slot < DialogSlotCount)
+        sys::DialogShow(windows[static_cast<size_t>(slot)], true);
+}
+
+void AddListColumn(DialogHandle dialog, int list, int column, const char* header,
+                   sys::DialogColumnAlign align) {
+    sys::ListAddColumn(dialog, list, column, header, align);
+}
+
+void PostChatLine(int slot, const char* text) {
+    sys::DialogPostOp op = Op(sys::DialogPostKind::AppendLine, ChatList, text);
+    op.index = ChatListLines;
+    Post(slot, op);
+}
+
+void PostListClear(int slot, int list) {
+    Post(slot, Op(sys::DialogPostKind::ClearRows, list));
+}
+
+void PostListRow(int slot, int list, const char* text, int image, void* data) {
+    sys::DialogPostOp op = Op(sys::DialogPostKind::AddRow, list, text);
+    op.image = image;
+    op.data = data;
+    Post(slot, op);
+}
+
+void PostListRowText(int slot, int list, void* data, int column, const char* text, int image) {
+    sys::DialogPostOp op = Op(sys::DialogPostKind::SetRowByData, list, text);
+    op.index = column;
+    op.image = image;
+    op.data = data;
+    Post(slot, op);
+}
+
+void PostListRowDelete(int slot, int list, void* data) {
+    sys::DialogPostOp op = Op(sys::DialogPostKind::DeleteRowByData, list);
+    op.data = data;
+    Post(slot, op);
+}
+
+void PostEnableControl(int slot, int control, bool enabled) {
+    sys::DialogPostOp op = Op(sys::DialogPostKind::Enable, control);
+    op.flag = enabled;
+    Post(slot, op);
+}
+
+void ResetDialogManagerState() {
+    for (int i = 0; i < DialogSlotCount; ++i) Dialogs.Destroy(i);
+    sys::ResetDialogState();
+    Dialogs = DialogManager();
+}
+
+// --- test controls ---
+
+namespace {
+DialogHandle In(int slot) {
+    return slot >= 0 && slot < DialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
+}
+}  // namespace
+
+void DialogTestPress(int slot, int button) {
+    sys::DialogClick(In(slot), button);
+}
+
+void DialogTestCloseBox(int slot) {
+    sys::DialogCloseBox(In(slot));
 }
 
 void DialogTestType(int slot, int control, const char* text) {
-    Control* c = FindControl(Dialogs.windows[static_cast<size_t>(slot)], control);
-    if (c && c->enabled) DialogSetText(Dialogs.windows[static_cast<size_t>(slot)], control, text);
+    sys::DialogType(In(slot), control, text);
 }
 
 void DialogTestSelectRow(int slot, int list, int row) {
-    if (Window* w = Find(Dialogs.windows[static_cast<size_t>(slot)])) w->selected[list] = row;
+    sys::DialogPick(In(slot), list, row);
 }
 
-void DialogTestFailNextOpen(int slot) { FailNextOpen[static_cast<size_t>(slot)] = true; }
+void DialogTestFailNextOpen(int slot) {
+    sys::DialogFailNextOpen(slot);
+}
 
 DialogTestControlState DialogTestControl(int slot, int control) {
     DialogTestControlState s;
-    if (const Control* c = FindControl(Dialogs.windows[static_cast<size_t>(slot)], control)) {
-        s.exists = true;
-        s.enabled = c->enabled;
-        s.checked = c->checked;
-        s.text = c->text;
-    }
+    const DialogHandle d = In(slot);
+    if (!sys::DialogHasControl(d, control)) return s;
+    s.exists = true;
+    s.enabled = sys::DialogControlEnabled(d, control);
+    s.checked = sys::DialogButtonChecked(d, control);
+    std::vector<char> text(1024);
+    DialogGetText(d, control, text.data(), text.size());
+    s.text = text.data();
     return s;
 }
 
 std::vector<DialogTestRow> DialogTestRows(int slot, int list) {
     std::vector<DialogTestRow> out;
-    if (Window* w = Find(Dialogs.windows[static_cast<size_t>(slot)]))
-        for (const Row& r : w->lists[list]) out.push_back({r.columns, r.image, r.data});
+    const DialogHandle d = In(slot);
+    for (int r = 0; r < ListRowCount(d, list); ++r) {
+        DialogTestRow row;
+        for (int c = 0; c < GameListColumns; ++c)
+            row.columns[static_cast<size_t>(c)] = sys::ListItemText(d, list, r, c);
+        row.image = sys::ListItemImage(d, list, r);
+        row.data = ListGetData(d, list, r);
+        out.push_back(row);
+    }
     return out;
 }
 
 bool DialogTestVisible(int slot) {
-    const Window* w = Find(Dialogs.windows[static_cast<size_t>(slot)]);
-    return w && w->visible;
+    return sys::DialogVisible(In(slot));
 }
 
 std::string DialogTestTitle(int slot) {
-    const Window* w = Find(Dialogs.windows[static_cast<size_t>(slot)]);
-    return w ? w->title : std::string();
+    return sys::DialogCaption(In(slot));
 }
 
 std::vector<int> DialogTestOpenSlots() {

@@ -2,17 +2,17 @@
 // their handles, records what the player pressed (command per slot) and hands the entered
 // values back once (completion per slot). The step machines of net/ poll them each frame.
 //
-// minimal until its module lands: the dialogs are a model in memory (captions, control texts,
-// enabled and checked states, list rows), with the command rules of each dialog; nothing is
-// drawn. frontend/dialog_test.h drives the model as a player would.
+// The dialogs are sys/dialog's; their layouts are in dialog_layouts.cpp, their procedures
+// (what each button does) here. frontend/dialog_test.h drives them as a player would.
 //
-// Main thread only.
+// Main thread only, except the Post... functions, which the network threads call.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "sys/dialog.h"
 #include "sys/window.h"
 
 // Dialog slots.
@@ -28,9 +28,10 @@ enum DialogId : int {
     DialogMessage = 9,
 };
 constexpr int DialogSlotCount = 10;
+static_assert(DialogSlotCount <= sys::DialogMaxSlots);
 
 // A dialog's window; 0 is none (the dialog is gone).
-using DialogHandle = uint32_t;
+using sys::DialogHandle;
 
 // Completions.
 constexpr uint8_t DialogOpen = 0;
@@ -46,10 +47,38 @@ constexpr int SearchCommandSearch = 1;
 constexpr int SearchCommandJoin = 2;
 constexpr int SearchCommandCreate = 3;
 constexpr int SearchCommandOptions = 4;
+// The local chat's.
+constexpr int ChatCommandSend = 1;
+constexpr int ChatCommandStartGame = 2;
+// The internet chat's.
+constexpr int LobbyCommandRefresh = 1;
+constexpr int LobbyCommandJoin = 2;
+constexpr int LobbyCommandCreate = 3;
+constexpr int LobbyCommandOptions = 4;
+constexpr int LobbyCommandWhisper = 5;
+constexpr int LobbyCommandSend = 6;
 
 // Control ids.
-constexpr int DialogButtonOk = 1;
-constexpr int DialogButtonCancel = 2;
+constexpr int DialogButtonOk = sys::DialogIdOk;
+constexpr int DialogButtonCancel = sys::DialogIdCancel;
+constexpr int TextInputEdit = 1056;
+constexpr int HiScoreNameEdit = 1072;
+constexpr int HiScoreAddressEdit = 1058;
+constexpr int HiScoreEmailEdit = 1057;
+constexpr int HiScoreFirstText = 1096;
+constexpr int HiScoreSecondText = 1098;
+constexpr int OptionGameTimeList = 1076;
+constexpr int OptionChickensList = 1077;
+constexpr int OptionAmmunitionList = 1079;
+constexpr int OptionSpeedSlider = 1097;
+constexpr int OptionLevelList = 1080;
+constexpr int OptionMaxPlayersList = 1081;
+constexpr int ChatEdit = 1009;
+constexpr int ChatList = 1010;
+constexpr int UserListView = 1011;
+constexpr int StartGameButton = 1015;
+constexpr int RefreshButton = 1115;
+constexpr int WhisperButton = 1062;
 constexpr int SessionNameEdit = 1072;
 constexpr int SessionPasswordEdit = 1061;
 constexpr int SearchButton = 1059;
@@ -69,6 +98,12 @@ constexpr int SessionPasswordReadChars = 15;
 constexpr int SearchAddressFieldChars = 32;
 constexpr int NetOptionTextCount = 7;
 constexpr int NetOptionTextChars = 39;
+constexpr int TextInputReadChars = 39;
+constexpr int HiScoreFieldChars = 31;
+constexpr int ChatEditChars = 64;
+// Lines a chat list keeps.
+constexpr int ChatListLines = 99;
+constexpr int ChatListExtent = 800;
 
 // ShowSession flags.
 constexpr int SessionNameDisabled = 1;
@@ -81,6 +116,15 @@ constexpr int ListIconUser = 2;
 constexpr int ListIconBusyUser = 3;
 constexpr int ListIconNotice = 4;
 constexpr int GameListColumns = 5;
+
+// Icons of the dialogs' captions.
+constexpr int IconTextInput = 204;
+constexpr int IconHiScore = 216;
+constexpr int IconNetOptions = 219;
+constexpr int IconSession = 187;
+constexpr int IconSearch = 202;
+constexpr int IconChat = 183;
+constexpr int IconConnecting = 232;
 
 // One item of the network options: its value and its range.
 struct NetOption {
@@ -104,29 +148,39 @@ public:
     DialogManager();
     virtual ~DialogManager();
 
-    // True when a dialog took the message.
+    // True when an open dialog consumed the message (then it is not dispatched).
     bool ForwardMessage(const sys::Message& message);
-    // Once, after the intro films.
+    // Once, after the intro films: the game's size and the language's code page.
     void Setup(int width, int height);
+    // Moves the slot's dialog to the middle of the game view; a display change gives the
+    // new size (0 x 0: the current one).
+    void CenterDialog(int slot, int newWidth, int newHeight);
 
     // Openers: 0, or -1 when the dialog could not be opened (its slot stays empty).
-    // The name input. minimal until its module lands: it cannot open yet (-1), since nothing
-    // would draw it.
     int ShowTextInput(const char* title, const char* text, int maxLength);
+    int ShowHiScoreSend(const char* title, const char* name, const char* address, const char* email,
+                        int firstScore, int secondScore);
     int ShowNetOptions(const char* title, const char* const texts[NetOptionTextCount]);
     int ShowSession(const char* title, const char* name, const char* password, int flags);
     int ShowSearchHost(const char* title, const char* address);
+    int ShowLocalChat(const char* title);
+    int ShowInternetChat(const char* title);
     int ShowConnecting(const char* title);
+    int ShowMessage(const char* title, const char* text);
 
     // Getters: 0 while open, then the outcome once.
+    // 1 OK or -1 cancelled (copies the text).
+    int GetTextInputResult(char* text, size_t size);
+    // 1 sent (copies the three texts) or 2 cancelled.
+    int GetHiScoreSendResult(char* name, size_t nameSize, char* address, size_t addressSize,
+                             char* email, size_t emailSize);
     // 1 OK (NetOptionsBlock := the working copy) or 2 cancelled.
     int GetNetOptionsResult();
-    // 1 OK or -1 cancelled (copies the text). minimal until its module lands: 0.
-    int GetTextInputResult(char* text, size_t size);
     // 1 OK (copies both texts) or 2 cancelled.
     int GetSessionResult(char* name, size_t nameSize, char* password, size_t passwordSize);
     // 1 once the box was closed.
     int GetConnectingClosed();
+    int GetMessageResult();
 
     // Closes the slot's dialog (nothing when none is open).
     void Destroy(int slot);
@@ -156,24 +210,50 @@ public:
 
 extern DialogManager Dialogs;
 
-// The controls of an open dialog (stand-ins for the dialog controls; nothing for a gone one).
-bool DialogExists(DialogHandle dialog);
-void DialogEnableControl(DialogHandle dialog, int control, bool enabled);
-void DialogCheckButton(DialogHandle dialog, int control, bool checked);
-void DialogSetText(DialogHandle dialog, int control, const char* text);
-// The control's text into out, cut to size - 1; its length.
-size_t DialogGetText(DialogHandle dialog, int control, char* out, size_t size);
+// The controls of an open dialog (nothing for a gone one).
+using sys::DialogCheckButton;
+using sys::DialogEnableControl;
+using sys::DialogExists;
+using sys::DialogGetText;
+using sys::DialogSetText;
+using sys::ListClear;
+using sys::ListGetData;
+using sys::ListRowCount;
+using sys::ListSelectedRow;
+using sys::ListSetItem;
 
-// List views of an open dialog.
-void ListClear(DialogHandle dialog, int list);
-int ListRowCount(DialogHandle dialog, int list);
-// -1 when no row is selected.
-int ListSelectedRow(DialogHandle dialog, int list);
-// Column 0 sets the row's text, image and data, inserting the row when row is the row count;
-// another column sets that column's text of an existing row. False for a row out of range.
-bool ListSetItem(DialogHandle dialog, int list, int row, int column, const char* text, int image,
-                 void* data);
-void* ListGetData(DialogHandle dialog, int list, int row);
+// Inserts a list view's column, sized to its header.
+void AddListColumn(DialogHandle dialog, int list, int column, const char* header,
+                   sys::DialogColumnAlign align);
+
+// From any thread, to the dialog now in the slot (nothing when none is open); applied on
+// the main thread in order.
+// A chat line: the list keeps the newest ChatListLines, the newest selected.
+void PostChatLine(int slot, const char* text);
+void PostListClear(int slot, int list);
+void PostListRow(int slot, int list, const char* text, int image, void* data);
+void PostListRowText(int slot, int list, void* data, int column, const char* text, int image);
+void PostListRowDelete(int slot, int list, void* data);
+void PostEnableControl(int slot, int control, bool enabled);
+
+// Our layouts of the dialogs (dialog_layouts.cpp): placement in dialog pixels, texts by
+// language string id (-1: none; the opener sets it).
+struct DialogLayoutControl {
+    int id;
+    sys::DialogControlKind kind;
+    int x, y, width, height;
+    int stringId;
+    size_t limit;
+    bool password;
+    bool hidden;
+};
+struct DialogLayout {
+    int width, height, icon;
+    const DialogLayoutControl* controls;
+    size_t controlCount;
+};
+// Null for slot 8 and out-of-range slots.
+const DialogLayout* DialogLayoutFor(int slot);
 
 // Every dialog gone, every field at its start value.
 void ResetDialogManagerState();

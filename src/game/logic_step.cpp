@@ -80,6 +80,7 @@ LogicCallHook AfterLogicCall = nullptr;
 #include "platform/startup.h"
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
+#include "sys/dialog.h"
 #include "sys/window.h"
 
 LogicStepInput DefaultLogicInput() { return LogicStepInput{KeyDown, KeyPressed, PollInput}; }
@@ -377,6 +378,9 @@ CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool froze
 void GameLogicFrame() {
     AfterCall afterCall;
     TraceClocksEachSecond();
+
+    // What the network threads had the dialogs show, before the step reads them.
+    sys::DialogApplyPosts();
 
     LogicCallCount += 1;
     KeyDebounceCount += 1;

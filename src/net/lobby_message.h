@@ -3,7 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+struct NetPlayer;
+struct NetSession;
 
 constexpr int LobbyMessageTextSize = 260;
 // Type byte, padding and the param word ahead of the text.
@@ -49,5 +53,33 @@ struct LobbyMessage {
     std::array<char, LobbyMessageTextSize> text{};
 };
 
+// The record in memory; a received message longer than this is not a room message.
+constexpr int LobbyMessageBytes = LobbyMessageHeaderBytes + LobbyMessageTextSize;
+// A text ends at its first 0, the message's end or this many characters.
+constexpr int LobbyMessageTextChars = LobbyMessageTextSize - 1;
+
 // The bytes a message is sent with: header, text and its terminator.
 int LobbyMessageLength(const LobbyMessage& m);
+// Little-endian, only the used part; the bytes written (LobbyMessageLength), or 0 when out is
+// too small.
+size_t EncodeLobbyMessage(const LobbyMessage& m, uint8_t* out, size_t size);
+// False for fewer than the header's bytes or more than the record's; the text is copied up
+// to its first 0, the message's end or LobbyMessageTextChars, and always terminated.
+bool DecodeLobbyMessage(const void* data, int size, LobbyMessage* out);
+// A message of type and text (cut to LobbyMessageTextChars).
+LobbyMessage MakeLobbyMessage(uint8_t type, const char* text, int32_t param = 0);
+// Sends it guaranteed without loopback; to null: the host's players or the client's server.
+int SendLobbyMessage(NetSession& session, const LobbyMessage& m, NetPlayer* to);
+
+// The join and login text: the version tag padded with blanks (or cut) to this many
+// characters, then the language tag.
+constexpr size_t JoinTextVersionChars = 51;
+void BuildJoinText(char* out, size_t size);
+
+// The first thing every front-end session callback does: 1 when the message was LM_PING
+// (answered at once with an empty LM_PONG to the sender) or LM_PONG, else 0.
+int HandlePing(int event, int size, const void* data, NetPlayer* player, NetSession* session);
+// A host sends its players' names and its own (LM_LIST_CLEAR, one LM_LIST_ENTRY each,
+// LM_LIST_END) and shows them in list of the dialog in slot; 0, or -2 when not a host.
+// Any thread: the rows are posted.
+int SendPlayerList(NetSession& host, int slot, int list);

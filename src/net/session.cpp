@@ -159,11 +159,6 @@ NetConnectData DecodeConnectData(const uint8_t* b) {
     return d;
 }
 
-int LobbyMessageLength(const LobbyMessage& m) {
-    const size_t n = strnlen(m.text.data(), m.text.size() - 1);
-    return LobbyMessageHeaderBytes + static_cast<int>(n) + 1;
-}
-
 void NetTextToUtf16(const char* text, char16_t* out, size_t slots) {
     if (!out || slots == 0) return;
     size_t i = 0;

@@ -135,7 +135,7 @@ struct NetSession {
     uint8_t searching = 0;
     std::array<char, NetTextSlots> joinText{};
     int hiscoreReady = 0;
-    int started = 0;
+    std::atomic<int> started{0};
     uint32_t timestamp = 0;
     NetSession* probe = nullptr;
     // The list lock: taken for list work only, never while sending, calling back or waiting.

@@ -4,15 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "frontend/dialog_test.h"
+#include "frontend/language_strings.h"
+#include "sys/dialog.h"
+#include "sys/dialog_test.h"
 
 namespace {
 
 class DialogModel : public ::testing::Test {
 protected:
-    void SetUp() override { ResetDialogManagerState(); }
-    void TearDown() override { ResetDialogManagerState(); }
+    void SetUp() override {
+        ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
+    }
+    void TearDown() override {
+        ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
+    }
 };
 
 TEST_F(DialogModel, SessionDialogReadsWithinItsFieldsAndAnswersOnce) {
@@ -92,6 +102,203 @@ TEST_F(DialogModel, ListRowsInsertChangeAndReadBack) {
     EXPECT_EQ(ListSelectedRow(d, GameListView), -1);
     Dialogs.Destroy(DialogSearchHost);
     EXPECT_EQ(ListRowCount(d, GameListView), 0);
+}
+
+TEST_F(DialogModel, TextInputKeepsAnEmptyNameAndAnswersEachWayOnce) {
+    char text[40];
+    struct Case {
+        const char* what;
+        const char* typed;
+        void (*act)();
+        int result;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"OK", "Ann", [] { DialogTestPress(DialogTextInput, DialogButtonOk); }, 1, "Ann"},
+        {"Enter", "Bob",
+         [] { sys::DialogPressKey(Dialogs.windows[DialogTextInput], sys::DialogKey::Enter); }, 1,
+         "Bob"},
+        {"Cancel", "Cy", [] { DialogTestPress(DialogTextInput, DialogButtonCancel); }, -1, "Nick"},
+        {"Esc", "Cy",
+         [] { sys::DialogPressKey(Dialogs.windows[DialogTextInput], sys::DialogKey::Escape); }, -1,
+         "Nick"},
+        {"close box", "Cy", [] { DialogTestCloseBox(DialogTextInput); }, -1, "Nick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Dialogs.ShowTextInput("Name", "Nick", 10), 0);
+        EXPECT_EQ(DialogTestControl(DialogTextInput, TextInputEdit).text, "Nick");
+        DialogTestType(DialogTextInput, TextInputEdit, c.typed);
+        c.act();
+        EXPECT_EQ(Dialogs.windows[DialogTextInput], 0u);
+        EXPECT_EQ(Dialogs.GetTextInputResult(text, sizeof text), c.result);
+        EXPECT_STREQ(text, c.read);
+        EXPECT_EQ(Dialogs.GetTextInputResult(text, sizeof text), 0);
+    }
+    // The field takes the maximum length; OK with it empty keeps the dialog open.
+    ASSERT_EQ(Dialogs.ShowTextInput("Name", "", 10), 0);
+    DialogTestType(DialogTextInput, TextInputEdit, "abcdefghijklmnop");
+    EXPECT_EQ(DialogTestControl(DialogTextInput, TextInputEdit).text, "abcdefghij");
+    DialogTestType(DialogTextInput, TextInputEdit, "");
+    DialogTestPress(DialogTextInput, DialogButtonOk);
+    EXPECT_EQ(Dialogs.GetTextInputResult(text, sizeof text), 0);
+    EXPECT_NE(Dialogs.windows[DialogTextInput], 0u);
+}
+
+TEST_F(DialogModel, HighScoreFormReadsItsFieldsBackWithinTheirLimits) {
+    ASSERT_EQ(Dialogs.ShowHiScoreSend("Send", "Ann", "Town", "a@b", 1250, 0), 0);
+    EXPECT_EQ(DialogTestControl(DialogHiScoreSend, HiScoreFirstText).text,
+              std::string(LanguageString(122)) + " 1250");
+    EXPECT_EQ(DialogTestControl(DialogHiScoreSend, HiScoreSecondText).text,
+              std::string(LanguageString(123)) + " ");
+    DialogTestType(DialogHiScoreSend, HiScoreNameEdit, std::string(40, 'n').c_str());
+    DialogTestType(DialogHiScoreSend, HiScoreEmailEdit, "new@mail");
+    DialogTestPress(DialogHiScoreSend, DialogButtonOk);
+    char name[40], address[40], email[40];
+    EXPECT_EQ(Dialogs.GetHiScoreSendResult(name, sizeof name, address, sizeof address, email,
+                                           sizeof email),
+              1);
+    EXPECT_EQ(std::string(name), std::string(HiScoreFieldChars, 'n'));
+    EXPECT_STREQ(address, "Town");
+    EXPECT_STREQ(email, "new@mail");
+    EXPECT_EQ(Dialogs.GetHiScoreSendResult(name, sizeof name, address, sizeof address, email,
+                                           sizeof email),
+              0);
+    for (const bool closeBox : {false, true}) {
+        ASSERT_EQ(Dialogs.ShowHiScoreSend("Send", "", "", "", 0, 0), 0);
+        if (closeBox)
+            DialogTestCloseBox(DialogHiScoreSend);
+        else
+            DialogTestPress(DialogHiScoreSend, DialogButtonCancel);
+        EXPECT_EQ(Dialogs.GetHiScoreSendResult(name, sizeof name, address, sizeof address, email,
+                                               sizeof email),
+                  2);
+    }
+}
+
+TEST_F(DialogModel, OptionsDialogWritesItsChoicesBackIntoTheWorkingCopy) {
+    Dialogs.NetOptionsBlock[NetOptionGameTime].value = 2;
+    Dialogs.NetOptionsBlock[NetOptionSpeed].value = 120;
+    Dialogs.NetOptionsBlock[NetOptionLevel] = {1, 0x0105};
+    Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;
+    const char* texts[NetOptionTextCount] = {"", "", "", "", "Few", "Some", "Many"};
+    ASSERT_EQ(Dialogs.ShowNetOptions("O", texts), 0);
+    const DialogHandle d = Dialogs.windows[DialogNetOptions];
+    EXPECT_EQ(sys::DialogItemCount(d, OptionGameTimeList), 5);
+    EXPECT_EQ(sys::DialogItemText(d, OptionChickensList, 2), "Many");
+    EXPECT_EQ(sys::DialogItemCount(d, OptionLevelList), 6);  // the range's low byte + 1
+    EXPECT_EQ(sys::DialogItemText(d, OptionMaxPlayersList, 0), "2");
+    EXPECT_EQ(sys::DialogSelectedItem(d, OptionGameTimeList), 2);
+    EXPECT_EQ(sys::DialogSliderPosition(d, OptionSpeedSlider), 120);
+    EXPECT_TRUE(sys::DialogControlHidden(d, NetOptionsControl1074));
+    sys::DialogPick(d, OptionGameTimeList, 4);
+    sys::DialogPick(d, OptionSpeedSlider, 170);
+    sys::DialogPick(d, OptionLevelList, 5);
+    DialogTestPress(DialogNetOptions, DialogButtonOk);
+    EXPECT_EQ(Dialogs.GetNetOptionsResult(), 1);
+    EXPECT_EQ(Dialogs.NetOptionsBlock[NetOptionGameTime].value, 4);
+    EXPECT_EQ(Dialogs.NetOptionsBlock[NetOptionSpeed].value, 170);
+    EXPECT_EQ(Dialogs.NetOptionsBlock[NetOptionLevel].value, 5);
+    EXPECT_EQ(Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value, 2);
+    ASSERT_EQ(Dialogs.ShowNetOptions("O", texts), 0);
+    DialogTestCloseBox(DialogNetOptions);
+    EXPECT_EQ(Dialogs.GetNetOptionsResult(), 2);
+}
+
+TEST_F(DialogModel, ChatDialogsGiveTheirCommandsAndStayOpen) {
+    struct Case {
+        int slot;
+        int control;  // 0: Enter
+        int command;
+    };
+    const Case cases[] = {
+        {DialogLocalChat, 0, ChatCommandSend},
+        {DialogLocalChat, StartGameButton, ChatCommandStartGame},
+        {DialogInternetChat, 0, LobbyCommandSend},
+        {DialogInternetChat, RefreshButton, LobbyCommandRefresh},
+        {DialogInternetChat, SearchJoinButton, LobbyCommandJoin},
+        {DialogInternetChat, SearchCreateButton, LobbyCommandCreate},
+        {DialogInternetChat, SearchOptionsButton, LobbyCommandOptions},
+        {DialogInternetChat, WhisperButton, LobbyCommandWhisper},
+    };
+    ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
+    ASSERT_EQ(Dialogs.ShowInternetChat("Lobby"), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const DialogHandle d = Dialogs.windows[static_cast<size_t>(c.slot)];
+        if (c.control == 0) {
+            sys::DialogSetFocus(d, ChatEdit);
+            sys::DialogPressKey(d, sys::DialogKey::Enter);
+        } else {
+            DialogTestPress(c.slot, c.control);
+        }
+        EXPECT_EQ(Dialogs.commands[static_cast<size_t>(c.slot)], c.command);
+        EXPECT_TRUE(DialogExists(d));
+    }
+    const DialogHandle room = Dialogs.windows[DialogLocalChat];
+    EXPECT_EQ(sys::DialogEditLimit(room, ChatEdit), static_cast<size_t>(ChatEditChars));
+    EXPECT_EQ(sys::DialogHorizontalExtent(room, ChatList), ChatListExtent);
+    EXPECT_EQ(sys::ListColumnCount(room, UserListView), 1);
+    EXPECT_EQ(sys::ListColumnCount(Dialogs.windows[DialogInternetChat], GameListView),
+              GameListColumns);
+    DialogTestPress(DialogLocalChat, DialogButtonCancel);
+    EXPECT_EQ(Dialogs.commands[DialogLocalChat], DialogCommandCancel);
+    EXPECT_EQ(Dialogs.completions[DialogLocalChat], DialogCancelled);
+    EXPECT_EQ(Dialogs.windows[DialogLocalChat], 0u);
+}
+
+TEST_F(DialogModel, NetworkThreadsPostToTheDialogNowInTheSlot) {
+    ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
+    const DialogHandle room = Dialogs.windows[DialogLocalChat];
+    int ann = 0, bob = 0;
+    std::thread network([&] {
+        for (int i = 0; i < 120; ++i) PostChatLine(DialogLocalChat, std::to_string(i).c_str());
+        PostListRow(DialogLocalChat, UserListView, "Ann", ListIconUser, &ann);
+        PostListRow(DialogLocalChat, UserListView, "Bob", ListIconUser, &bob);
+        PostListRowText(DialogLocalChat, UserListView, &bob, 0, "Bobby", ListIconBusyUser);
+        PostListRowDelete(DialogLocalChat, UserListView, &ann);
+        PostEnableControl(DialogLocalChat, StartGameButton, false);
+        PostChatLine(DialogSearchHost, "nobody there");
+    });
+    network.join();
+    sys::DialogApplyPosts();
+    EXPECT_EQ(sys::DialogItemCount(room, ChatList), ChatListLines);
+    EXPECT_EQ(sys::DialogItemText(room, ChatList, ChatListLines - 1), "119");
+    EXPECT_EQ(ListRowCount(room, UserListView), 1);
+    EXPECT_EQ(sys::ListItemText(room, UserListView, 0, 0), "Bobby");
+    EXPECT_EQ(sys::ListItemImage(room, UserListView, 0), ListIconBusyUser);
+    EXPECT_FALSE(sys::DialogControlEnabled(room, StartGameButton));
+    // Posts for a dialog closed before they were applied are dropped.
+    PostChatLine(DialogLocalChat, "late");
+    Dialogs.Destroy(DialogLocalChat);
+    ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
+    sys::DialogApplyPosts();
+    EXPECT_EQ(sys::DialogItemCount(Dialogs.windows[DialogLocalChat], ChatList), 0);
+}
+
+TEST_F(DialogModel, MessageBoxClosesEveryWayAndDialogsRecentreOnADisplayChange) {
+    // Its one button, Enter and the close box all close it.
+    for (int way = 0; way < 3; ++way) {
+        ASSERT_EQ(Dialogs.ShowMessage("Quillfray 2", "lost"), 0);
+        EXPECT_EQ(DialogTestControl(DialogMessage, ConnectingText).text, "lost");
+        if (way == 0) DialogTestPress(DialogMessage, DialogButtonCancel);
+        if (way == 1) sys::DialogPressKey(Dialogs.windows[DialogMessage], sys::DialogKey::Enter);
+        if (way == 2) DialogTestCloseBox(DialogMessage);
+        EXPECT_EQ(Dialogs.GetMessageResult(), 1);
+        EXPECT_EQ(Dialogs.GetMessageResult(), 0);
+    }
+    ASSERT_EQ(Dialogs.ShowConnecting("Wait"), 0);
+    const DialogHandle d = Dialogs.windows[DialogConnecting];
+    int x = 0, y = 0, w = 0, h = 0;
+    sys::DialogPosition(d, &x, &y, &w, &h);
+    EXPECT_EQ(x, (640 - w) / 2);
+    EXPECT_EQ(y, (480 - h) / 2);
+    Dialogs.width = 800;
+    Dialogs.height = 600;
+    EXPECT_FALSE(Dialogs.ForwardMessage({nullptr, sys::WM_DISPLAYCHANGE, 16, 0}));
+    sys::DialogPosition(d, &x, &y, &w, &h);
+    EXPECT_EQ(x, (800 - w) / 2);
+    EXPECT_EQ(y, (600 - h) / 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "net/connect_flow.h"
 #include "net/session.h"
 #include "net/session_handler.h"
+#include "sys/dialog_test.h"
 #include "sys/net_wire.h"
 
 namespace {
@@ -54,13 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     m.desc = &response.desc;
     ResetDialogManagerState();
+    sys::SetDialogBackend(sys::Backend::Null);
     if (Dialogs.ShowSearchHost("S", "") != 0) __builtin_trap();
     const ListView list{Dialogs.windows[DialogSearchHost], GameListView};
     // Twice: the second response updates the first entry.
     AddHostEntry(Client, Client.hosts, m);
     NetHostEntry* entry = AddHostEntry(Client, Client.hosts, m);
     const int listed = FillHostListView(&list, Client, Client.hosts);
-    if (listed != (entry ? 1 : 0) || ListRowCount(list.dialog, list.control) != listed) __builtin_trap();
+    if (listed != (entry ? 1 : 0) || ListRowCount(list.dialog, list.control) != listed)
+        __builtin_trap();
     if (listed && GetListViewItemData(list, 0) != entry) __builtin_trap();
     if (FillHostListView(nullptr, Client, Client.hosts) != listed) __builtin_trap();
     ExpireHosts(Client, Client.hosts, 0);

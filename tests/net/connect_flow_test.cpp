@@ -14,6 +14,7 @@
 #include "frontend/dialog_test.h"
 #include "frontend/language_strings.h"
 #include "net/session_handler.h"
+#include "sys/dialog_test.h"
 #include "sys/net_test.h"
 #include "sys/timer.h"
 #include "sys/timer_manual.h"
@@ -25,7 +26,9 @@ constexpr int kFrameMs = 17;
 // Far more frames than any path needs (the longest waits 10 s).
 constexpr int kMaxFrames = 2000;
 
-std::string S(int id) { return "S" + std::to_string(id); }
+std::string S(int id) {
+    return "S" + std::to_string(id);
+}
 
 // One use of ConnectStep: the caller table's columns.
 struct Use {
@@ -65,6 +68,7 @@ protected:
             NetStrCopy(LanguageStringTable[static_cast<size_t>(id)].data(), S(id).c_str(),
                        LanguageStringBytes);
         ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
         ResetConnectFlowState();
         NetThrottleReset();
         Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;  // 4 players
@@ -74,6 +78,7 @@ protected:
         Shutdown(*session);
         Shutdown(*hostSession);
         ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
         sys::ResetNetNull();
         sys::ClearNetBackend();
         sys::NetSetConfig(sys::NetConfig{});
@@ -96,10 +101,10 @@ protected:
         Outcome r;
         for (; r.frames < kMaxFrames; ++r.frames) {
             if (player && r.frames > 0) player(step);
-            r.result = ConnectStep(s, u.host, u.key, u.limit, u.title.c_str(), u.player.c_str(),
-                                   u.password.c_str(), u.reserved.c_str(), u.level.c_str(),
-                                   u.address.c_str(), u.isUrl, u.provider, u.searchDialog, &step,
-                                   0);
+            r.result =
+                ConnectStep(s, u.host, u.key, u.limit, u.title.c_str(), u.player.c_str(),
+                            u.password.c_str(), u.reserved.c_str(), u.level.c_str(),
+                            u.address.c_str(), u.isUrl, u.provider, u.searchDialog, &step, 0);
             if (step == -1) break;
             Frame();
         }
@@ -229,7 +234,8 @@ TEST_F(ConnectFlow, CreateInTheSearchDialogMakesAHost) {
     std::string sessionTitle;
     DialogTestControlState nameField, passwordField;
     const Outcome r = Connect(*session, u, [&](int) {
-        if (Dialogs.windows[DialogSearchHost]) DialogTestPress(DialogSearchHost, SearchCreateButton);
+        if (Dialogs.windows[DialogSearchHost])
+            DialogTestPress(DialogSearchHost, SearchCreateButton);
         if (Dialogs.windows[DialogSession]) {
             sessionTitle = DialogTestTitle(DialogSession);
             nameField = DialogTestControl(DialogSession, SessionNameEdit);
@@ -337,7 +343,8 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
         const char* typed;
         int result;
     };
-    const Case cases[] = {{"wrong password", "nope", ConnectFailed}, {"right one", "pw", ConnectDone}};
+    const Case cases[] = {{"wrong password", "nope", ConnectFailed},
+                          {"right one", "pw", ConnectDone}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Use u;
@@ -374,8 +381,8 @@ TEST_F(ConnectFlow, EveryFailureLeavesNoDialogOpen) {
     struct Case {
         const char* what;
         Use use;
-        int failSlot;     // -1: none
-        int failAtStep;   // the opener fails from this step on
+        int failSlot;    // -1: none
+        int failAtStep;  // the opener fails from this step on
         int result;
     };
     Use search;
@@ -408,6 +415,7 @@ TEST_F(ConnectFlow, EveryFailureLeavesNoDialogOpen) {
         EXPECT_TRUE(DialogTestOpenSlots().empty());
         Shutdown(*session);
         ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
         Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;
     }
 }
@@ -599,6 +607,7 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
     c.enumRetryMs = 100;
     sys::NetSetConfig(c);
     ResetDialogManagerState();
+    sys::SetDialogBackend(sys::Backend::Null);
     ResetLanguageStringsState();
     Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -630,7 +639,8 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
         const char* password;
         int result;
     };
-    for (const Case& k : {Case{"wrong password", "no", ConnectFailed}, Case{"right", "pw", ConnectDone}}) {
+    for (const Case& k :
+         {Case{"wrong password", "no", ConnectFailed}, Case{"right", "pw", ConnectDone}}) {
         SCOPED_TRACE(k.what);
         step = 0;
         bool searched = false;
@@ -657,6 +667,7 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
     }
     shutdown(*host);
     ResetDialogManagerState();
+    sys::SetDialogBackend(sys::Backend::Null);
     sys::NetSetConfig(sys::NetConfig{});
     sys::ClearNetBackend();
 }

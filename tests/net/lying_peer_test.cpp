@@ -21,6 +21,7 @@
 #include "net/game_messages.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
+#include "sys/dialog_test.h"
 #include "sys/net_fixture.h"
 #include "sys/timer.h"
 
@@ -52,18 +53,20 @@ std::vector<std::vector<uint8_t>> LyingTable() {
         Words({iGetStatus}),
         Words({iGetStatus, 5, 0}),
         Words({iStatusReply, 1, 2, 3, 4}),
-        Words({4000, 0, 5, 0}),               // claims 1000 events, holds none
-        Words({-8, 0, 5, 0, 0}),              // a negative count
+        Words({4000, 0, 5, 0}),   // claims 1000 events, holds none
+        Words({-8, 0, 5, 0, 0}),  // a negative count
         Words({iSettingsAck}),
         Words({iGameSettings, 1, 2, 100, 3, 0, 9, 1, 7, 5}),
-        Status(iGetStatus, 0, 1, 2),          // requests for other slots, and its own
+        Status(iGetStatus, 0, 1, 2),  // requests for other slots, and its own
         Status(iGetStatus, 0, 2, 77),
         Status(iGetStatus, 0, 3, 0),
-        Status(iStatusReply, 2, 3, 1),        // replies for other slots
+        Status(iStatusReply, 2, 3, 1),  // replies for other slots
         Status(iStatusReply, 2, 4, 3),
         Ack(2),
         Ack(-5),
-        Batch({{iActionStartGame, 0, 0, 0}, {iActionPC, HostSlot, -1, 0}, {NEW_POSITION, 999, 1, 2},
+        Batch({{iActionStartGame, 0, 0, 0},
+               {iActionPC, HostSlot, -1, 0},
+               {NEW_POSITION, 999, 1, 2},
                {iEndOfDose, 0, 0, 0}}),
         Batch({{ACTION, 100000, 5, 0}, {CHANGE_STATE, -3, 99, 0}, {iActionPoints, 2, 999999, 0}}),
     };
@@ -95,6 +98,7 @@ protected:
         ClearNetSlotTables();
         ResetLogicStepState();
         ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
         NetSessionLost = 0;
         IgnoreSessionLoss = 0;
         SettingsAcked = 0;
@@ -113,6 +117,7 @@ protected:
         ResetGameEventsState();
         ResetLogicStepState();
         ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
     }
 
     bool InTime() const { return Clock::now() < deadline; }
@@ -166,13 +171,17 @@ protected:
             ++requestsSeen;
             if (!answering) return;
             const auto reply = Status(iStatusReply, 2, m.stamp, slot);
-            if (to) sys::NetSendTo(endpoint, to, reply.data(), reply.size(), nullptr, nullptr);
-            else sys::NetSend(endpoint, reply.data(), reply.size(), nullptr, nullptr);
+            if (to)
+                sys::NetSendTo(endpoint, to, reply.data(), reply.size(), nullptr, nullptr);
+            else
+                sys::NetSend(endpoint, reply.data(), reply.size(), nullptr, nullptr);
         };
     }
     void Send(const std::vector<uint8_t>& bytes, sys::NetPlayerId to) {
-        if (to) sys::NetSendTo(endpoint, to, bytes.data(), bytes.size(), nullptr, nullptr);
-        else sys::NetSend(endpoint, bytes.data(), bytes.size(), nullptr, nullptr);
+        if (to)
+            sys::NetSendTo(endpoint, to, bytes.data(), bytes.size(), nullptr, nullptr);
+        else
+            sys::NetSend(endpoint, bytes.data(), bytes.size(), nullptr, nullptr);
     }
     // Sends the table while this side keeps stepping; with disconnect, the link ends halfway.
     void SendTable(sys::NetPlayerId to, bool disconnectHalfway) {
@@ -205,8 +214,8 @@ TEST_P(LyingPeer, AgainstTheHost) {
     ASSERT_NE(endpoint, nullptr);
     const uint8_t key[4] = {0, 0, 0, 0};
     sys::NetHandle h = 0;
-    ASSERT_EQ(sys::NetEnumHosts(endpoint, NetApplicationGuid, {"127.0.0.1", port}, {}, key, 4, 1,
-                                0, 3000, nullptr, &h),
+    ASSERT_EQ(sys::NetEnumHosts(endpoint, NetApplicationGuid, {"127.0.0.1", port}, {}, key, 4, 1, 0,
+                                3000, nullptr, &h),
               sys::NetResult::Ok);
     ASSERT_TRUE(net.Wait([&] { return peer.Count(sys::NetMsgId::EnumHostsResponse) > 0; }, 3000));
     const nettest::Event found = peer.Of(sys::NetMsgId::EnumHostsResponse)[0];
@@ -214,8 +223,8 @@ TEST_P(LyingPeer, AgainstTheHost) {
     cd.sessionKey = NetGameSessionKey;
     std::copy_n(u"Liar", 4, cd.name.begin());
     const auto connect = EncodeConnectData(cd);
-    ASSERT_EQ(sys::NetConnect(endpoint, found.desc, found.sender, {}, connect.data(), connect.size(),
-                              nullptr, &h),
+    ASSERT_EQ(sys::NetConnect(endpoint, found.desc, found.sender, {}, connect.data(),
+                              connect.size(), nullptr, &h),
               sys::NetResult::Ok);
     ASSERT_TRUE(net.Wait([&] { return GameSession.state.load() == 1; }, 3000));
     ASSERT_TRUE(net.Wait([&] { return peer.Count(sys::NetMsgId::ConnectComplete) > 0; }, 3000));
@@ -292,7 +301,8 @@ TEST_P(LyingPeer, AgainstAClient) {
     // Lying replies for other slots keep nothing alive: the client ends its game.
     const int vanishedAt = frame;
     EXPECT_TRUE(StepUntil([&] {
-        if (how == Vanish::Silent && frame % 50 == 0) Send(Status(iStatusReply, 2, frame, 1), client);
+        if (how == Vanish::Silent && frame % 50 == 0)
+            Send(Status(iStatusReply, 2, frame, 1), client);
         return AppState == StateGameOver;
     }));
     EXPECT_LE(frame - vanishedAt, (StatusMissLimit + 1) * kPingFrames);
@@ -303,9 +313,12 @@ INSTANTIATE_TEST_SUITE_P(Vanishing, LyingPeer,
                          ::testing::Values(Vanish::Silent, Vanish::Frozen, Vanish::Disconnect),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case Vanish::Silent: return std::string("Silent");
-                                 case Vanish::Frozen: return std::string("Frozen");
-                                 default: return std::string("Disconnect");
+                                 case Vanish::Silent:
+                                     return std::string("Silent");
+                                 case Vanish::Frozen:
+                                     return std::string("Frozen");
+                                 default:
+                                     return std::string("Disconnect");
                              }
                          });
 

@@ -31,6 +31,7 @@
 #include "net/session.h"
 #include "net/session_handler.h"
 #include "sys/backend.h"
+#include "sys/dialog_test.h"
 #include "sys/net.h"
 
 namespace {
@@ -133,7 +134,8 @@ bool GameFrame(int frame, std::array<uint8_t, ClientSlotCount>& wasActive) {
         if (NetIsHost) {
             for (int i = 0; i < ClientSlotCount; ++i)
                 if (wasActive[static_cast<size_t>(i)])
-                    line += " " + std::to_string(i) + ":" + std::to_string(MissedStatusReplies[static_cast<size_t>(i)]);
+                    line += " " + std::to_string(i) + ":" +
+                            std::to_string(MissedStatusReplies[static_cast<size_t>(i)]);
         } else {
             line += " host:" + std::to_string(MissedStatusReplies[3]);
         }
@@ -154,7 +156,8 @@ bool GameFrame(int frame, std::array<uint8_t, ClientSlotCount>& wasActive) {
         Say("game over");
         return false;
     }
-    return !(NetIsHost && EndWhenAlone && std::none_of(wasActive.begin(), wasActive.end(), [](uint8_t a) { return a; }));
+    return !(NetIsHost && EndWhenAlone &&
+             std::none_of(wasActive.begin(), wasActive.end(), [](uint8_t a) { return a; }));
 }
 
 int PlayGame(int seconds) {
@@ -165,7 +168,8 @@ int PlayGame(int seconds) {
     std::array<uint8_t, ClientSlotCount> wasActive = PlayerSlotActive;
     if (NetIsHost) {
         for (int i = 0; i < ClientSlotCount; ++i)
-            if (PlayerSlotActive[static_cast<size_t>(i)]) Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
+            if (PlayerSlotActive[static_cast<size_t>(i)])
+                Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
     } else {
         Say("host is " + std::string(PlayerNames[StatusHostSlot]));
     }
@@ -260,6 +264,8 @@ int RunJoin(const char* name, const char* address, int slot, int seconds) {
 
 int main(int argc, char** argv) {
     sys::SetBackend(sys::Backend::Real);
+    // The dialogs stay a model: the peer plays them from its script.
+    sys::SetDialogBackend(sys::Backend::Null);
     if (argc < 3) return kExitUsage;
     DP_InitLock();
     Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = kFourPlayers;
@@ -271,15 +277,22 @@ int main(int argc, char** argv) {
     const char* address = "";
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc) seconds = std::atoi(argv[++i]);
-        else if (a == "--slot" && i + 1 < argc) slot = std::atoi(argv[++i]);
-        else if (a == "--until-leave") untilLeave = true;
-        else if (a.rfind("--", 0) != 0) address = argv[i];
-        else return kExitUsage;
+        if (a == "--seconds" && i + 1 < argc)
+            seconds = std::atoi(argv[++i]);
+        else if (a == "--slot" && i + 1 < argc)
+            slot = std::atoi(argv[++i]);
+        else if (a == "--until-leave")
+            untilLeave = true;
+        else if (a.rfind("--", 0) != 0)
+            address = argv[i];
+        else
+            return kExitUsage;
     }
     int code = kExitUsage;
-    if (mode == "--host") code = RunHost(name, seconds, untilLeave);
-    else if (mode == "--join") code = RunJoin(name, address, slot, seconds);
+    if (mode == "--host")
+        code = RunHost(name, seconds, untilLeave);
+    else if (mode == "--join")
+        code = RunJoin(name, address, slot, seconds);
     DP_DeleteLock();
     return code;
 }

@@ -1,0 +1,223 @@
+#include "net/game_room.h"
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "frontend/dialog_manager.h"
+#include "frontend/language_strings.h"
+#include "net/lobby_message.h"
+#include "net/session.h"
+
+namespace {
+
+enum RoomStep : int {
+    kOpen = 0,
+    kEnter = 1,
+    kList = 2,
+    kRun = 3,
+};
+constexpr int kRoomThrottle = 10;
+constexpr int kStringRoomTitle = 153;
+constexpr int kStringJoined = 144;
+constexpr int kStringLeft = 145;
+constexpr const char* kChatSeparator = "> ";
+
+int End(NetSession& s, int* step, int result) {
+    DP_SetHandler(s, nullptr);
+    Dialogs.Destroy(DialogLocalChat);
+    *step = -1;
+    return result;
+}
+
+std::string OwnName(const NetSession& s) {
+    char name[NetTextSlots];
+    NetTextFromUtf16(s.ownName.data(), name, sizeof name);
+    return name;
+}
+
+std::string NameOf(const NetPlayer& p) {
+    char name[NetTextSlots];
+    NetTextFromUtf16(p.name.data(), name, sizeof name);
+    return name;
+}
+
+// The dialog slot the session's user pointer names; -1 for anything else.
+int RoomSlot(const NetSession& s) {
+    const auto slot = reinterpret_cast<intptr_t>(s.user);
+    return slot >= 0 && slot < DialogSlotCount ? static_cast<int>(slot) : -1;
+}
+
+bool Congested(NetSession& s) {
+    int messages = 0;
+    // A refusal (a host alone has nobody to queue for) reads as an empty queue.
+    if (DP_GetSendStat(s, 0, &messages, nullptr, 0) != 0) messages = 0;
+    const int players = s.host ? s.state.load() : 1;
+    return messages > RoomQueuedPerPlayer * players;
+}
+
+// The host tells everyone, its own list included (its lines are not echoed back).
+void Announce(NetSession& s, int slot, const std::string& line) {
+    SendLobbyMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()), nullptr);
+    PostChatLine(slot, line.c_str());
+}
+
+int HostPlayerCount(NetSession& s) {
+    std::lock_guard<std::mutex> g(s.listLock);
+    int n = 0;
+    for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
+         p = p->next.load(std::memory_order_acquire))
+        if (p->active.load()) ++n;
+    return n;
+}
+
+void SendChatLine(NetSession& s, DialogHandle d) {
+    char text[LobbyMessageTextChars + 1];
+    DialogGetText(d, ChatEdit, text, sizeof text);
+    if (text[0] == 0) return;
+    if (Congested(s)) return;  // the text stays in the field
+    const std::string line = OwnName(s) + kChatSeparator + text;
+    SendLobbyMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()), nullptr);
+    if (s.host) PostChatLine(DialogLocalChat, line.c_str());
+    DialogSetText(d, ChatEdit, "");
+}
+
+int StartGame(NetSession& s, int* step) {
+    {
+        std::lock_guard<std::mutex> g(s.listLock);
+        for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
+             p = p->next.load(std::memory_order_acquire))
+            if (p->active.load()) {
+                p->left = 0;
+                p->joined = 0;
+            }
+    }
+    SendLobbyMessage(s, MakeLobbyMessage(LM_START, ""), nullptr);
+    s.started = 1;
+    return End(s, step, RoomStarted);
+}
+
+void OnJoin(NetSession& s, int slot, NetPlayer* player, const LobbyMessage& m) {
+    if (!s.host || !player) return;
+    Announce(s, slot, NameOf(*player) + LanguageString(kStringJoined));
+    sys::NetConnectionInfo info;
+    if (DP_GetTranferInfo(s, player->dpnid, &info) == 0 && info.roundTripMs > RoomMaxRoundTripMs)
+        DestroyClient(s, player, NetEndTooSlow);
+    NetStrCopy(player->joinText.data(), m.text.data(), player->joinText.size());
+    player->joined = 1;
+}
+
+void OnReceive(NetSession& s, int slot, int size, const void* data, NetPlayer* player) {
+    LobbyMessage m;
+    if (!DecodeLobbyMessage(data, size, &m)) return;
+    switch (m.type) {
+        case LM_CHAT:
+            PostChatLine(slot, m.text.data());
+            if (s.host)
+                DP_Send(s, size, data, nullptr, nullptr, NetSendGuaranteedNoLoopback,
+                        NetSendTimeoutMs);
+            return;
+        case LM_LIST_CLEAR:
+            PostListClear(slot, UserListView);
+            return;
+        case LM_LIST_ENTRY:
+            PostListRow(slot, UserListView, m.text.data(), ListIconUser,
+                        reinterpret_cast<void*>(static_cast<intptr_t>(m.param)));
+            return;
+        case LM_LIST_REQUEST:
+            SendPlayerList(s, slot, UserListView);
+            return;
+        case LM_JOIN:
+            OnJoin(s, slot, player, m);
+            return;
+        case LM_START:
+            s.started = 1;
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+int GameRoomStep(NetSession& s, int, int* step) {
+    const DialogHandle d = Dialogs.windows[DialogLocalChat];
+    switch (*step) {
+        case kOpen:
+            NetThrottleReset();
+            if (s.state < 0) {
+                *step = -1;
+                return RoomConnectionLost;
+            }
+            if (Dialogs.ShowLocalChat(LanguageString(kStringRoomTitle)) != 0) {
+                *step = -1;
+                return RoomNoDialog;
+            }
+            DialogEnableControl(Dialogs.windows[DialogLocalChat], StartGameButton, false);
+            *step = kEnter;
+            return 0;
+        case kEnter: {
+            if (NetThrottle(kRoomThrottle)) return 0;
+            s.user = reinterpret_cast<void*>(static_cast<intptr_t>(DialogLocalChat));
+            s.started = 0;
+            DP_SetClosed(s, false);
+            DP_SetHandler(s, GameRoomHandler);
+            BuildJoinText(s.joinText.data(), s.joinText.size());
+            if (!s.host) SendLobbyMessage(s, MakeLobbyMessage(LM_JOIN, s.joinText.data()), nullptr);
+            *step = kList;
+            return 0;
+        }
+        case kList:
+            if (s.state >= 0 && DialogExists(d)) {
+                if (NetThrottle(kRoomThrottle)) return 0;
+                if (s.host)
+                    SendPlayerList(s, DialogLocalChat, UserListView);
+                else
+                    SendLobbyMessage(s, MakeLobbyMessage(LM_LIST_REQUEST, ""), nullptr);
+            }
+            *step = kRun;
+            return 0;
+        default:
+            break;
+    }
+    if (s.state < 0) return End(s, step, RoomConnectionLost);
+    if (!DialogExists(d)) {
+        DP_SetHandler(s, nullptr);
+        *step = -1;
+        return RoomClosed;
+    }
+    const int command = Dialogs.commands[DialogLocalChat];
+    Dialogs.commands[DialogLocalChat] = DialogCommandNone;
+    switch (command) {
+        case DialogCommandNone:
+            if (s.host && s.playersChanged.exchange(0))
+                DialogEnableControl(d, StartGameButton, HostPlayerCount(s) > 0);
+            if (!s.host && s.started) return End(s, step, RoomStarted);
+            return 0;
+        case ChatCommandSend:
+            SendChatLine(s, d);
+            return 0;
+        case ChatCommandStartGame:
+            if (s.host) return StartGame(s, step);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, NetSession* s) {
+    if (!s) return 0;
+    if (HandlePing(event, size, data, player, s)) return 0;
+    const int slot = RoomSlot(*s);
+    if (slot < 0) return 0;
+    if (DP_Lock(*s, true) != 0) return 0;  // the session is closing
+    if (event == NetEventReceive) {
+        OnReceive(*s, slot, size, data, player);
+    } else if (event == NetEventPlayerLeft && s->host && player) {
+        SendPlayerList(*s, slot, UserListView);
+        Announce(*s, slot, NameOf(*player) + LanguageString(kStringLeft));
+    }
+    DP_Lock(*s, false);
+    return 0;
+}

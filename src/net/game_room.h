@@ -1,0 +1,24 @@
+// The LAN game room: the Local Chat dialog where the host and its clients chat, see who is
+// there and wait until the host starts the game.
+#pragma once
+
+struct NetPlayer;
+struct NetSession;
+
+// GameRoomStep's results.
+constexpr int RoomStarted = 1;
+constexpr int RoomConnectionLost = -1;
+constexpr int RoomNoDialog = -2;
+constexpr int RoomClosed = -3;
+
+// A host holds a chat line back while its send queue holds more than this many messages per
+// player.
+constexpr int RoomQueuedPerPlayer = 3;
+// A joining player slower than this is removed.
+constexpr int RoomMaxRoundTripMs = 1000;
+
+// One step per frame (main thread): 0 to continue, or a result above (step then -1).
+int GameRoomStep(NetSession& session, int unused, int* step);
+// The room's session callback (network threads): chat, the player list, joins and the start,
+// shown through posts to the dialog in the slot the session's user pointer names.
+int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, NetSession* session);

@@ -1,0 +1,106 @@
+#include "net/lobby_message.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "frontend/dialog_manager.h"
+#include "game/game_events.h"
+#include "net/session.h"
+#include "platform/startup.h"
+
+namespace {
+
+constexpr size_t kParamOffset = 4;
+
+std::string PlayerName(const char16_t* name, size_t slots) {
+    std::vector<char> out(slots + 1);
+    NetTextFromUtf16(name, out.data(), out.size());
+    return out.data();
+}
+
+}  // namespace
+
+int LobbyMessageLength(const LobbyMessage& m) {
+    const size_t n = strnlen(m.text.data(), m.text.size() - 1);
+    return LobbyMessageHeaderBytes + static_cast<int>(n) + 1;
+}
+
+size_t EncodeLobbyMessage(const LobbyMessage& m, uint8_t* out, size_t size) {
+    const auto length = static_cast<size_t>(LobbyMessageLength(m));
+    if (!out || size < length) return 0;
+    std::memset(out, 0, LobbyMessageHeaderBytes);
+    out[0] = m.type;
+    PutI32(out + kParamOffset, m.param);
+    const size_t textBytes = length - LobbyMessageHeaderBytes - 1;
+    std::memcpy(out + LobbyMessageHeaderBytes, m.text.data(), textBytes);
+    out[length - 1] = 0;
+    return length;
+}
+
+bool DecodeLobbyMessage(const void* data, int size, LobbyMessage* out) {
+    if (!data || !out || size < LobbyMessageHeaderBytes || size > LobbyMessageBytes) return false;
+    const auto* b = static_cast<const uint8_t*>(data);
+    *out = LobbyMessage{};
+    out->type = b[0];
+    out->param = GetI32(b + kParamOffset);
+    const size_t avail = std::min(static_cast<size_t>(size - LobbyMessageHeaderBytes),
+                                  static_cast<size_t>(LobbyMessageTextChars));
+    const auto* text = reinterpret_cast<const char*>(b + LobbyMessageHeaderBytes);
+    std::memcpy(out->text.data(), text, strnlen(text, avail));
+    return true;
+}
+
+LobbyMessage MakeLobbyMessage(uint8_t type, const char* text, int32_t param) {
+    LobbyMessage m;
+    m.type = type;
+    m.param = param;
+    if (text) std::memcpy(m.text.data(), text, strnlen(text, LobbyMessageTextChars));
+    return m;
+}
+
+int SendLobbyMessage(NetSession& session, const LobbyMessage& m, NetPlayer* to) {
+    uint8_t bytes[LobbyMessageBytes];
+    const size_t n = EncodeLobbyMessage(m, bytes, sizeof bytes);
+    return DP_Send(session, static_cast<int>(n), bytes, to, nullptr, NetSendGuaranteedNoLoopback,
+                   NetSendTimeoutMs);
+}
+
+void BuildJoinText(char* out, size_t size) {
+    if (!out || size == 0) return;
+    std::string text(VersionTag, strnlen(VersionTag, sizeof VersionTag));
+    text.resize(JoinTextVersionChars, ' ');
+    text.append(LanguageTag, strnlen(LanguageTag, sizeof LanguageTag));
+    NetStrCopy(out, text.c_str(), size);
+}
+
+int HandlePing(int event, int size, const void* data, NetPlayer* player, NetSession* session) {
+    if (event != NetEventReceive || !data || size < LobbyMessageHeaderBytes) return 0;
+    const uint8_t type = static_cast<const uint8_t*>(data)[0];
+    if (type == LM_PING && session)
+        SendLobbyMessage(*session, MakeLobbyMessage(LM_PONG, ""), player);
+    return type == LM_PING || type == LM_PONG ? 1 : 0;
+}
+
+int SendPlayerList(NetSession& host, int slot, int list) {
+    if (!host.host) return -2;
+    // Names are taken under the list lock and sent after it.
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> g(host.listLock);
+        for (NetPlayer* p = host.players.load(std::memory_order_acquire); p;
+             p = p->next.load(std::memory_order_acquire))
+            if (p->active.load()) names.push_back(PlayerName(p->name.data(), p->name.size()));
+    }
+    names.push_back(PlayerName(host.ownName.data(), host.ownName.size()));
+    SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_CLEAR, ""), nullptr);
+    PostListClear(slot, list);
+    for (const std::string& name : names) {
+        SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_ENTRY, name.c_str()), nullptr);
+        PostListRow(slot, list, name.c_str(), ListIconUser, nullptr);
+    }
+    SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_END, ""), nullptr);
+    return 0;
+}
