@@ -1,12 +1,16 @@
 // One full frame of a full level at 800 x 600 on the null back ends: the render callback in
 // the play state plus one play step of the logic, and the scene drawing and the element update
 // alone, against memcpy of one 800 x 600 x 2 frame. Argument 1: a quarter of the elements are
-// recipe objects and shot-driven props instead of flyers.
+// recipe objects and shot-driven props instead of flyers. The full frame's second argument puts
+// all five star fields playing over the scene.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "game/element_update.h"
@@ -18,6 +22,7 @@
 #include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "game/scene_draw.h"
+#include "game/star_fields.h"
 #include "graphics/display.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
@@ -25,10 +30,16 @@
 #include "level/level_layers.h"
 #include "level/level_resources.h"
 #include "net/session.h"
+#include "platform/file_table.h"
 #include "platform/game_random.h"
+#include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "qftool/art.h"
+#include "qftool/image_writers.h"
+#include "qftool/pak_tool.h"
 #include "qftool/scene_builder.h"
+#include "qftool/star_path_tool.h"
 #include "sys/backend.h"
 #include "sys/video.h"
 
@@ -232,23 +243,96 @@ struct DrawnCount {
     }
 };
 
+// The five star fields as start-up makes them, from an archive of the sample's sparkles and
+// paths; they play from the middle of the view and start again once their path has ended.
+struct Stars {
+    Stars() {
+        TheLevel();
+        const std::string dir = (std::filesystem::temp_directory_path() / "qf_bench_stars").string();
+        std::filesystem::create_directories(dir);
+        std::vector<qftool::PakEntrySpec> entries;
+        for (int k = 0; k < kStarFrameCount; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "GWIAZDKA_F%02d.B16", k + 1);
+            qftool::PakEntrySpec e;
+            e.name = name;
+            e.data = qftool::WriteB16(qftool::DrawArt("sparkle", {{"size", "64"}, {"frame", std::to_string(k)}}));
+            entries.push_back(e);
+        }
+        const struct {
+            const char* name;
+            int points, width, height, turns;
+        } paths[] = {{"GWAZDKI.BIN", 240, 600, 200, 2}, {"GWAZDKI1.BIN", 180, 500, 300, 1},
+                     {"GWAZDKI2.BIN", 300, 640, 120, 4}, {"GWIAZDKI1.BIN", 200, 400, 400, 3},
+                     {"GWIAZDKI2.BIN", 511, 620, 260, 5}};
+        for (const auto& p : paths) {
+            qftool::PakEntrySpec e;
+            e.name = p.name;
+            e.data = qftool::StarPathFile(p.points, p.width, p.height, p.turns);
+            entries.push_back(e);
+        }
+        qftool::WritePak(dir + "/global.pak", entries);
+        SetFileBaseDirectory(dir);
+        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        InitStarFields();
+        for (int i = 0; i < StarFieldCount; ++i) Restart(i);
+    }
+    static void Restart(int i) { StarFields[static_cast<size_t>(i)].StarFieldRestart(60 + 20 * i, 100 + 40 * i); }
+    // A field whose path has ended and whose stars are all gone starts again.
+    void Rearm() {
+        for (int i = 0; i < StarFieldCount; ++i) {
+            StarField& f = StarFields[static_cast<size_t>(i)];
+            if (f.pathIndex + 1 < f.pathLength) continue;
+            bool gone = true;
+            for (int g = 0; g < f.groups; ++g)
+                for (int s = 0; s < f.starsPerGroup; ++s)
+                    gone = gone && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state == kStarGone;
+            if (gone) Restart(i);
+        }
+    }
+    // Stars drawn this frame, over all fields.
+    static int Live() {
+        int live = 0;
+        for (const StarField& f : StarFields)
+            for (int g = 0; g < f.groups; ++g)
+                for (int s = 0; s < f.starsPerGroup; ++s)
+                    live += f.playing && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state != kStarGone;
+        return live;
+    }
+};
+
+Stars& TheStars() {
+    static Stars stars;
+    return stars;
+}
+
+// Argument 2: the five star fields play (the fields are made once, stopped while off).
 void BM_FullFrame(benchmark::State& state) {
     Level& level = TheLevel();
     level.SetProps(state.range(0) != 0);
+    const bool withStars = state.range(1) != 0;
+    Stars& stars = TheStars();
+    for (StarField& f : StarFields) f.playing = 0;
+    if (withStars)
+        for (int i = 0; i < StarFieldCount; ++i) Stars::Restart(i);
     DrawnCount drawn;
+    double live = 0;
     for (auto _ : state) {
         level.Restart(state);
         level.Rearm();
+        if (withStars) stars.Rearm();
         UnlockRenderTarget();  // as after a present
         RenderFrame();
         drawn.Frame();
+        live += Stars::Live();
         TimerTicks = GameTick + 1;  // one step, no catch-up
         GameLogicFrame();
         benchmark::DoNotOptimize(DrawListCount);
     }
     drawn.Report(state);
+    state.counters["stars"] = benchmark::Counter(live, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FullFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPlayScene(benchmark::State& state) {
     Level& level = TheLevel();

@@ -19,6 +19,7 @@
 #include "game/camera.h"
 #include "game/combos.h"
 #include "game/game_events.h"
+#include "game/hidden_targets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -386,10 +387,15 @@ void DrawActivePanel() {
     }
 }
 
-void CloseWeaponChooser() {
-    WeaponPanel::Update(PanelCloseChooser);
+void LeaveWeaponChooser() {
     if (SinglePlayerFlag) WorldFrozen = 0;
     WeaponChooserOpen = 0;
+    EdgeScrollOn = 1;
+}
+
+void CloseWeaponChooser() {
+    WeaponPanel::Update(PanelCloseChooser);
+    LeaveWeaponChooser();
 }
 
 void RecordFinalScore() {
@@ -484,9 +490,7 @@ void OpenNameEntry() {
 void OpenStatistics() {
     // 1.
     StopAllSounds();
-    if (!std::all_of(HiddenTargetFlags.begin(), HiddenTargetFlags.end(),
-                     [](uint8_t f) { return f != 0; }))
-        EvalHitBonusesLevels5To7();
+    if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
     CaptureBackBuffer();
     AppState = StateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");

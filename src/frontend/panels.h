@@ -73,7 +73,10 @@ void PollScreenPanels();
 void PollLevelStats();
 void CycleDemoPanels();
 void DrawActivePanel();
+// Closes the chooser: its icons fly out, the world runs again and edge scrolling is back.
 void CloseWeaponChooser();
+// The chooser's state as CloseWeaponChooser leaves it, without moving the icons (a take).
+void LeaveWeaponChooser();
 void RecordFinalScore();
 
 // The level-end HUD: the scores kept (mode 3) or the HUD hidden (mode 2); input is locked.

@@ -3,21 +3,34 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "frontend/menu_commands.h"
+#include "game/camera.h"
+#include "game/element_update.h"
+#include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
 #include "game/logic_step.h"
+#include "game/play_rules.h"
 #include "game/recipe_objects.h"
+#include "game/respawn.h"
 #include "level/elements.h"
 #include "level/level_objects.h"
 #include "level/level_params.h"
 #include "platform/game_random.h"
 #include "platform/profile_store.h"
 #include "sound/music_manager.h"
+#include "sound/sound_engine.h"
 
 namespace {
 
-constexpr int kBossLevel = 10;
+constexpr int kBossLevel = LastCampaignLevel;
 constexpr int kLevel10ScriptTicks = 7;
+constexpr int kBossTakeList = 1;
+constexpr float kOutOfViewY = -10000.0f;
+constexpr int kBossEnergyKind = 3;  // the ENERGY third value of the boss
+constexpr int kBossExtraTargets = 8;
+constexpr int kMusicChannelA = 5;
+constexpr int kMusicChannelB = 6;
 constexpr int kChickenSlots = 8;
 constexpr int kBossBar = 2;  // the bar of the object whose ENERGY third value is 3
 constexpr int kShakerStartRecipe = 1;
@@ -64,10 +77,95 @@ void RunLevel10Script() {
 
 }  // namespace
 
-// minimal until its module lands.
-void UpdateBossPhases() {}
-void EnterBossKey() {}
-void LeaveBossKey() {}
+void UpdateBossPhases() {
+    // The phases wait while the game is not played: behind the boss picture, a menu or a pause.
+    if (LevelNumber != kBossLevel || AppState != StatePlaying || MainMenuShown || AnyPlayerPaused()) return;
+    if (BossPhase10 == BossPhaseEntry) {
+        ScrollCameraRight();
+        ClearFieldForBoss();
+    } else if (BossPhase10 == BossPhaseArrived) {
+        BossPhaseTicks += 1;
+        if (BossPhaseTicks > kBossArrivalCalls) {
+            SelectTakeList(kBossTakeList);
+            BossPhase10 = BossPhaseStage;
+            EndBossPhase();
+            WorldFrozen = 0;
+        }
+    }
+}
+
+void StartBossPhase() {
+    ClearFieldForBoss();
+    BossPhase10 = BossPhaseEntry;
+    WorldFrozen = 1;
+}
+
+void ClearFieldForBoss() {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        Element& e = ElementRecord(i);
+        const LevelObject* object = ElementObject(e);
+        const bool flying = e.actionState >= ActionFly && e.actionState <= ActionEscapeBack;
+        if (flying || (object && object->cartridge >= 0)) e.y = kOutOfViewY;
+    }
+}
+
+void EndBossPhase() {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
+        Element& e = ElementRecord(i);
+        const LevelObject* object = ElementObject(e);
+        // The boss itself enters by its own recipes.
+        if (e.objUp && !(object && object->energyThirdValue == kBossEnergyKind)) e.flagBits |= kFlagPlaysByItself;
+    }
+    LevelParameters& p = LevelParams;
+    p.eggLimit[0] = p.eggLimit[1];
+    p.eggSpeed[0] = p.eggSpeed[1];
+    p.eggMinTime[0] = p.eggMinTime[1];
+    p.waitStart[0] = p.waitStart[1];
+    ExtraTargets = p.krgbUp + kBossExtraTargets;
+    ExtraTargetsDown = 0;
+    ResetElementTimers();
+}
+
+bool BossEntryHoldsWorld() {
+    return LevelNumber == kBossLevel && (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
+}
+
+void FindBossLevelElements() {
+    GaugeElements.fill(-1);
+    GaugeProgressElements.fill(-1);
+    JajoElement = MamaElement = ShakerElement = -1;
+    if (LevelNumber != kBossLevel) return;
+    char name[ElementNameSize];
+    for (int k = 0; k < kBossPoleCount; ++k) {
+        std::snprintf(name, sizeof name, "PALW%dE", k + 1);
+        GaugeElements[At(k)] = FindElementByName(name);
+    }
+    JajoElement = FindElementByName(kJajoName);
+    MamaElement = FindElementByName(kMotherHenName);
+    for (int k = 0; k < kBossPoleCount; ++k) {
+        std::snprintf(name, sizeof name, "PALW%dPR", k + 1);
+        GaugeProgressElements[At(k)] = FindElementByName(name);
+    }
+    ShakerElement = FindElementByName(kShakerName);
+}
+
+void EnterBossKey() {
+    SavedAppState = AppState;
+    SavedWorldFrozen = WorldFrozen;
+    AppState = StateBossKey;
+    WorldFrozen = 1;
+    SoundSetVolume(ActiveMusicChannel, 0);
+    SoundTogglePause(kMusicChannelB);
+    SoundTogglePause(kMusicChannelA);
+}
+
+void LeaveBossKey() {
+    WorldFrozen = SavedWorldFrozen;
+    AppState = SavedAppState;
+    SoundTogglePause(kMusicChannelA);
+    SoundTogglePause(kMusicChannelB);
+    SoundSetVolume(ActiveMusicChannel, MusicChannelFor(ActiveMusicChannel).volume);
+}
 
 void ReenterChNrElement() {
     const int period = LevelParams.chickenOnCh[1] * 60;
@@ -99,20 +197,17 @@ void RunLevelScripts() {
     else if (LevelNumber == kBossLevel && GameTick % kLevel10ScriptTicks == 0)
         RunLevel10Script();
 }
-// minimal until its module lands
-std::array<int, 5> GaugeElements = {-1, -1, -1, -1, -1};
-std::array<int, 5> GaugeProgressElements = {-1, -1, -1, -1, -1};
+std::array<int, kBossPoleCount> GaugeElements = {-1, -1, -1, -1, -1};
+std::array<int, kBossPoleCount> GaugeProgressElements = {-1, -1, -1, -1, -1};
 int JajoElement = -1;
 int MamaElement = -1;
 int ShakerElement = -1;
-std::array<int, 30> HiddenTargetCounters{};
-std::array<uint8_t, 4> HiddenTargetFlags{};
-int BossPhase10 = 0;
+int SavedAppState = 0;
+uint8_t SavedWorldFrozen = 0;
+int BossPhase10 = BossPhaseNone;
 int BossPhaseTicks = 0;
 int HighScoreEntryThreshold = 0x7FFFFFFF;
 int HighScoreTopThreshold = 0x7FFFFFFF;
-void ClearFieldForBoss() {}
-void EvalHitBonusesLevels5To7() {}
 int NamedTargetHitCount = 0;
 void CountNamedTargetHit(int) { NamedTargetHitCount += 1; }
 

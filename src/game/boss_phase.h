@@ -1,25 +1,44 @@
-// Boss phases, level scripts and the boss key.
+// The boss fight of level 10, the level scripts of levels 10 and 21, the high-score jingles
+// and the boss key. Main thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-// The boss fight of level 10: 4 while the boss stage runs.
+// The boss fight of level 10: 0 none; 2 the field is cleared and the camera travels to the
+// boss; 3 the camera has arrived, a pause; 4 the boss stage runs.
+enum : int { BossPhaseNone = 0, BossPhaseEntry = 2, BossPhaseArrived = 3, BossPhaseStage = 4 };
 extern int BossPhase10;
 // Calls counted while the boss arrives (phase 3).
 extern int BossPhaseTicks;
+// Phase 3 lasts this many counted calls.
+constexpr int kBossArrivalCalls = 60;
 
-// minimal until its module lands: the named elements level start looks up for level 10.
-extern std::array<int, 5> GaugeElements;        // "PALW1E" .. "PALW5E"
-extern std::array<int, 5> GaugeProgressElements;  // "PALW1PR" .. "PALW5PR"
+// The named elements of level 10, -1 when missing (and on every other level).
+constexpr int kBossPoleCount = 5;
+extern std::array<int, kBossPoleCount> GaugeElements;          // "PALW1E" .. "PALW5E"
+extern std::array<int, kBossPoleCount> GaugeProgressElements;  // "PALW1PR" .. "PALW5PR"
 extern int JajoElement;
 extern int MamaElement;
 extern int ShakerElement;
-// Hidden-target counters of levels 5 to 7 and their flags.
-extern std::array<int, 30> HiddenTargetCounters;
-extern std::array<uint8_t, 4> HiddenTargetFlags;
 
+// The state before the boss key.
+extern int SavedAppState;
+extern uint8_t SavedWorldFrozen;
+
+// Once per logic call: the entry scroll, the arrival pause and the start of the boss stage.
 void UpdateBossPhases();
+// The level-end test's start of the boss phase: the field cleared, the world frozen.
+void StartBossPhase();
+// Moves the playfield's elements out of view.
+void ClearFieldForBoss();
+// Starts the boss stage.
+void EndBossPhase();
+// While the camera travels to the boss and it arrives, the world stays frozen.
+bool BossEntryHoldsWorld();
+// Level start: every named element of level 10 looked up again (-1 on other levels).
+void FindBossLevelElements();
+
 void EnterBossKey();
 void LeaveBossKey();
 // The level-10 and level-21 scripts, on logic steps where the clock moved.
@@ -27,11 +46,8 @@ void RunLevelScripts();
 // The bonus level: a chicken out of play goes back into its chimney now and then.
 void ReenterChNrElement();
 
-// minimal until its module lands
 extern int HighScoreEntryThreshold;  // lowest score of the mode's table, taken by BeginPlay
 extern int HighScoreTopThreshold;    // top score of that table
-void ClearFieldForBoss();
-void EvalHitBonusesLevels5To7();
 // A single-player hit on a recipe object, counted for the level's named targets.
 extern int NamedTargetHitCount;
 void CountNamedTargetHit(int element);

@@ -87,6 +87,11 @@ int FarBound(int extent, int screen, int factor) { return extent / 10 - screen -
 bool Held(int code) { return LogicInput.keyDown(code) != 0; }
 bool CameraKeyHeld(int slot) { return Held(SettingsBlock.keyCodes[static_cast<size_t>(slot)]); }
 
+void BossArrives() {
+    BossPhase10 = BossPhaseArrived;
+    BossPhaseTicks = 0;
+}
+
 }  // namespace
 
 void ScrollCameraLeft() {
@@ -121,21 +126,22 @@ void ScrollCameraRight() {
     }
     SetMascotMood(4);
     if (!main) return;
+    const float scrollBefore = main->scrollX;
     int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
-    if (LevelNumber == kBossLevel && BossPhase10 == 0)
+    if (LevelNumber == kBossLevel && BossPhase10 == BossPhaseNone)
         bound = At640() ? kLevel10FieldRight640 : kLevel10FieldRight800;
+    const bool entryScroll = LevelNumber == kBossLevel && BossPhase10 == BossPhaseEntry;
     if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
         MoveLayersX(1);
         CameraX += kCameraStep;
         if (CrosshairTilt <= 180) CrosshairTilt += kTiltStep;
-        if (LevelNumber == kBossLevel && BossPhase10 == 2 &&
-            main->scrollX > (At640() ? kLevel10EntryEnd640 : kLevel10EntryEnd800)) {
-            BossPhase10 = 3;
-            BossPhaseTicks = 0;
-        }
+        if (entryScroll && main->scrollX > (At640() ? kLevel10EntryEnd640 : kLevel10EntryEnd800))
+            BossArrives();
     } else if (DemoActive) {
         CameraScrollRequest = 1;
     }
+    // A main layer that stops the camera short of the boss would leave the world frozen.
+    if (entryScroll && BossPhase10 == BossPhaseEntry && main->scrollX == scrollBefore) BossArrives();
 }
 
 void ScrollCameraUp() {

@@ -57,7 +57,6 @@ constexpr int kCentrePan = 127;
 constexpr int kLayoutSoundVolume = 100;
 constexpr int kLayoutSoundWidth = 300;
 constexpr std::array<int, 3> kLayoutBonusByDifficulty = {100, 200, 300};
-constexpr int kLayoutHiddenTarget = 0;
 
 bool AlarmLoaded() {
     return AlarmClockSound >= 1 && AlarmClockSound < SampleSlotCount;
@@ -243,7 +242,7 @@ void CheckBonusGroups() {
         bool all = true;
         for (int k = 0; k < cells && all; ++k) all = layout.cellFlags[static_cast<size_t>(k)] != 0;
         if (!all) continue;
-        RaiseHiddenTarget(kLayoutHiddenTarget);
+        RaiseHiddenTarget(HiddenTargetSource::LayoutBonus);
         const int d = SettingsBlock.difficulty < 0
                           ? 0
                           : (SettingsBlock.difficulty > 2 ? 2 : SettingsBlock.difficulty);

@@ -10,6 +10,7 @@
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_events.h"
+#include "game/hidden_targets.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/respawn.h"
@@ -93,7 +94,10 @@ void RunAt(int element, int a, int b) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%.2d", n);
     const std::string name = stem + digits;
-    if (std::strncmp(name.c_str(), "ROCKET", 6) == 0) RocketLaunched = 1;
+    if (std::strncmp(name.c_str(), "ROCKET", 6) == 0) {
+        RocketLaunched = 1;
+        RaiseHiddenTarget(HiddenTargetSource::RocketStart);
+    }
     // A name too long for an element matches none.
     if (name.size() >= static_cast<size_t>(ElementNameSize)) return;
     const int it = FindElementByName(name.c_str());

@@ -8,6 +8,7 @@
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/element_update.h"
 #include "game/flight.h"
@@ -361,17 +362,12 @@ bool AcceptFromClient(const GameEvent& e, int senderSlot) {
     return true;
 }
 
-bool AnyPlayerPaused() {
-    for (uint8_t p : PlayerPaused)
-        if (p) return true;
-    return false;
-}
-
 void ApplyPause(const GameEvent& e) {
     const int s = NormalizePlayerSlot(e.slot);
     if (s < 0 || s >= PlayerSlotCount) return;
     PlayerPaused[static_cast<size_t>(s)] = e.code != 0 ? 1 : 0;
-    WorldFrozen = AnyPlayerPaused() ? 1 : 0;
+    // The boss's entry keeps the field still whoever unpauses.
+    WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
     if (!SinglePlayerFlag) {
         const bool shown = NetIsHost ? s < ClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
         if (shown) {
@@ -556,6 +552,12 @@ void SendClient() {
 }
 
 }  // namespace
+
+bool AnyPlayerPaused() {
+    for (uint8_t p : PlayerPaused)
+        if (p) return true;
+    return false;
+}
 
 void PutI32(uint8_t* p, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);

@@ -116,6 +116,7 @@ extern uint8_t SendReadyDue;
 // Players.
 constexpr int PlayerNameSize = 128;
 extern std::array<uint8_t, PlayerSlotCount> PlayerPaused;
+bool AnyPlayerPaused();
 // -1 unknown; 0..2 the clients by slot, 3 the host's or the single player's score.
 extern std::array<int, PlayerSlotCount> PlayerScores;
 extern int& HostScore;

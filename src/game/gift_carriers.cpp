@@ -1,7 +1,10 @@
 #include "game/gift_carriers.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -248,7 +251,7 @@ void RunPipeFall(int element) {
     if (el.depthMode || !ValidChimney(k)) k = -1;
     if (k < 0) {
         if (!el.depthMode)
-            el.x -= static_cast<float>(sp.x - el.lastSoundX);  // straight down the screen
+            el.x -= static_cast<float>(sp.x) - static_cast<float>(el.lastSoundX);  // straight down the screen
         else
             el.x += static_cast<float>(el.motionX);
         el.y += static_cast<float>(el.motionY);
@@ -298,7 +301,11 @@ void StartSyncJumpSpecial(int element) {
     const Sprite* s = ElementSprite(el);
     if (!s) return;
     const ScreenPoint w = ScreenToWorld(s->screenX + 25, s->screenY + 50, el.depth);
-    LaunchSpecial(w.x + 10, w.y + 5, el.depth, kSpecialKey, kSpecialDepthOffset);
+    // A sprite far off the screen gives a world point at the int limits.
+    const auto offset = [](int v, int d) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{v} + d, INT_MIN, INT_MAX));
+    };
+    LaunchSpecial(offset(w.x, 10), offset(w.y, 5), el.depth, kSpecialKey, kSpecialDepthOffset);
 }
 
 void RunChimneyCommand(int element, int code) {

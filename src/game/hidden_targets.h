@@ -1,17 +1,43 @@
-// The hidden targets: counters raised by the element behaviour and the scoring, paid as
-// bonuses on the statistics screen.
+// The hidden targets of levels 5 to 7 and the extra set: counters and flags raised by the
+// element behaviour and the scoring, evaluated into the four bonus flags that open the bonus
+// level after level 6 and that the statistics show. Main thread.
 #pragma once
 
-// The source counted by DEDFORCOMBO on level 6.
-constexpr int kHiddenTargetComboLevel6 = 1;
+#include <array>
+#include <cstdint>
 
-// The sources the level scripts' EXTRA commands raise: flags of levels 5 and 6 (one hit
-// each is enough) and the counters of level 7.
-constexpr int kHiddenTargetLevel5FlagA = 2;
-constexpr int kHiddenTargetLevel5FlagB = 3;
-constexpr int kHiddenTargetLevel5FlagC = 4;
-constexpr int kHiddenTargetLevel6Flag = 6;
-constexpr int kHiddenTargetLevel7First = 7;  // 7..10 by EXTRA 28..31
+constexpr int kHiddenTargetCount = 11;
 
-// One hit of hidden target `source` (0..10).
-void RaiseHiddenTarget(int source);
+// Raised only through RaiseHiddenTarget; cleared when level 5 starts.
+extern std::array<int, kHiddenTargetCount> HiddenTargetHits;
+extern uint8_t BonusFlagL5;
+extern uint8_t BonusFlagL6;
+extern uint8_t BonusFlagL7;
+extern uint8_t BonusFlagExtra;
+
+// What can raise a hidden target. The entry each one raises, and whether it sets a flag or
+// counts, is the table in hidden_targets.cpp (and data/README.md).
+enum class HiddenTargetSource {
+    LayoutBonus,     // a layout completed
+    Extra20,         // EXTRA 20
+    RocketStart,     // a RUN_AT that starts a "ROCKET..." element
+    Extra25,
+    Extra26,
+    Extra27,
+    ComboOnLevel6,   // DEDFORCOMBO on level 6
+    AreaKillLevel6,  // KILL's area kill on level 6
+    Extra28,
+    Extra29,
+    Extra30,
+    Extra31,
+};
+
+void RaiseHiddenTarget(HiddenTargetSource source);
+// EXTRA k: the hidden target of sub-code k, if any.
+void RaiseHiddenTargetForExtra(int k);
+// The bonus flags of the current level from the hit counts; a flag once set stays set.
+void EvalHitBonusesLevels5To7();
+// All four bonus flags: the bonus level opens after level 6.
+bool AllBonusFlagsSet();
+// Level 5's start: every counter and flag back to 0.
+void ResetHiddenTargetState();

@@ -15,6 +15,7 @@
 #include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/boss_phase.h"
+#include "game/hidden_targets.h"
 #include "game/camera.h"
 #include "game/combos.h"
 #include "game/flight.h"
@@ -130,11 +131,6 @@ int NextDemoLevel(int level) {
     return level;
 }
 
-bool AllHiddenTargetsHit() {
-    return std::all_of(HiddenTargetFlags.begin(), HiddenTargetFlags.end(),
-                       [](uint8_t flag) { return flag != 0; });
-}
-
 // Picks the level after the statistics and applies what the branch changes.
 int ChooseLevelAfterStatistics(int finished) {
     if (finished == BonusLevel) {
@@ -146,7 +142,7 @@ int ChooseLevelAfterStatistics(int finished) {
     }
     if (LevelKindTable[static_cast<size_t>(finished)] == 3) {
         LevelStartScore = Score;
-        if (!AllHiddenTargetsHit()) return 8;
+        if (!AllBonusFlagsSet()) return 8;
         if (GameMode == 0) {
             GameMode = 1;
             BonusFromArcade = 1;
@@ -364,18 +360,22 @@ void OnLoadingEvent(int code) {
     }
 }
 
-void StartGameSession() {
-    LoadBackgroundPicture();
-    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
-    SetWeaponPanelMask();
-    ResetSessionState();
-
+void ResetMenuPictureSprite() {
     MenuPictureSprite = Sprite(0);
     MenuPictureSprite.parallax = 0;  // placed in screen pixels
     MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
     MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
     MenuPictureSprite.rowLength = MenuPictureRowLength;
     MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
+}
+
+void StartGameSession() {
+    LoadBackgroundPicture();
+    WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+    SetWeaponPanelMask();
+    ResetSessionState();
+
+    ResetMenuPictureSprite();
 
     BeginLoadingScreen();
     LevelLoadPending = 1;

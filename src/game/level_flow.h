@@ -43,6 +43,8 @@ constexpr size_t MenuPictureBufferBytes = 104000;
 constexpr int MenuPictureRowLength = 321;
 constexpr int MenuPictureSurfaceHeight = 146;
 extern Sprite MenuPictureSprite;
+// The menu picture sprite made anew over its buffer, placed in screen pixels.
+void ResetMenuPictureSprite();
 extern std::array<uint16_t, MenuPictureBufferBytes / 2> MenuPictureBuffer;
 
 // Seconds per level number; the tuning file sets level 5's entry, a network game its level's.

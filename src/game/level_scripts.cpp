@@ -209,15 +209,7 @@ void NestEggs(int, int k) {
     StartNextOfThree(names[turn], names[(turn + 1) % 3], names[(turn + 2) % 3]);
 }
 
-void Hidden(int, int k) {
-    switch (k) {
-    case 20: RaiseHiddenTarget(kHiddenTargetLevel6Flag); return;
-    case 25: RaiseHiddenTarget(kHiddenTargetLevel5FlagA); return;
-    case 26: RaiseHiddenTarget(kHiddenTargetLevel5FlagB); return;
-    case 27: RaiseHiddenTarget(kHiddenTargetLevel5FlagC); return;
-    default: RaiseHiddenTarget(kHiddenTargetLevel7First + (k - 28)); return;
-    }
-}
+void Hidden(int, int k) { RaiseHiddenTargetForExtra(k); }
 
 void ComboGroups(int, int) { CheckComboGroups(); }
 

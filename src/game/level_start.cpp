@@ -9,6 +9,7 @@
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/boss_phase.h"
+#include "game/hidden_targets.h"
 #include "game/camera.h"
 #include "game/element_fall.h"
 #include "game/element_update.h"
@@ -78,7 +79,7 @@ std::array<uint8_t, LevelLayerCount> LayerVisible = [] {
 }();
 
 uint8_t LoadingScreenDone = 1;
-std::array<Sprite*, GaugeCount> GaugeSprites{};
+std::array<Sprite*, kBossGaugeCount> GaugeSprites{};
 
 std::atomic<int32_t> ClassicSecondsPlayed{0};
 
@@ -93,36 +94,55 @@ void Pump() {
     if (LevelStartPumpHook) LevelStartPumpHook();
 }
 
-// Gauge pictures: a two-word header (width + 2, height + 2) and the pixels.
-constexpr std::array<std::array<int, 2>, GaugeCount> GaugeSizes = {{{100, 2}, {100, 2}, {160, 4}, {100, 2}, {60, 2}}};
-constexpr size_t GaugeBufferWords = 2 + 162 * 6;
-std::array<std::array<uint16_t, GaugeBufferWords>, GaugeCount> GaugeBuffers{};
+// The gauge frames: a frame record, a sprite-frame header whose picture lies in place (so the
+// bar's Fill shows at the next draw), then the bar's Image16, sized by the largest bar.
+struct GaugeSize {
+    int width, height;
+};
+constexpr std::array<GaugeSize, kBossGaugeCount> GaugeSizes = {{{100, 2}, {100, 2}, {160, 4}, {100, 2}, {60, 2}}};
+constexpr size_t GaugePictureWords(const GaugeSize& g) {
+    return 2 + static_cast<size_t>(g.width + 2) * static_cast<size_t>(g.height + 2);
+}
+constexpr size_t LargestGaugePictureWords() {
+    size_t most = 0;
+    for (const GaugeSize& g : GaugeSizes) most = GaugePictureWords(g) > most ? GaugePictureWords(g) : most;
+    return most;
+}
+constexpr size_t GaugeBufferWords = LargestGaugePictureWords();
+constexpr size_t GaugeFrameBytes = sizeof(SpriteFrame) + kSpriteFrameHeaderSize + GaugeBufferWords * 2;
+struct alignas(8) GaugeFrameBuffer {
+    std::array<uint8_t, GaugeFrameBytes> bytes;
+};
+std::array<GaugeFrameBuffer, kBossGaugeCount> GaugeBuffers{};
 
 void ReleaseGauges() {
-    for (Sprite*& s : GaugeSprites) {
-        delete s;
-        s = nullptr;
+    for (int g = 0; g < kBossGaugeCount; ++g) {
+        delete GaugeSprites[static_cast<size_t>(g)];
+        GaugeSprites[static_cast<size_t>(g)] = nullptr;
+        BossGaugeBars[static_cast<size_t>(g)].sprite = nullptr;
     }
 }
 
 void BuildGauges() {
     ReleaseGauges();
-    for (int g = 0; g < GaugeCount; ++g) {
-        std::array<uint16_t, GaugeBufferWords>& buffer = GaugeBuffers[static_cast<size_t>(g)];
-        buffer.fill(0);
-        const int w = GaugeSizes[static_cast<size_t>(g)][0] + 2;
-        const int h = GaugeSizes[static_cast<size_t>(g)][1] + 2;
-        buffer[0] = static_cast<uint16_t>(w);
-        buffer[1] = static_cast<uint16_t>(h);
-        // The bar at 100 percent (the gauge bar itself is the loading screen's).
-        for (int y = 1; y < h - 1; ++y)
-            for (int x = 1; x < w - 1; ++x) buffer[2 + static_cast<size_t>(y * w + x)] = 0xF800;
+    for (int g = 0; g < kBossGaugeCount; ++g) {
+        const GaugeSize& size = GaugeSizes[static_cast<size_t>(g)];
+        std::array<uint8_t, GaugeFrameBytes>& bytes = GaugeBuffers[static_cast<size_t>(g)].bytes;
+        bytes.fill(0);
+        SpriteFrame* frame = reinterpret_cast<SpriteFrame*>(bytes.data());
+        frame->size = static_cast<uint32_t>(kSpriteFrameHeaderSize + GaugePictureWords(size) * 2);
+        frame->Bytes()[3] = kEncodingInPlace;
+        uint16_t* picture = reinterpret_cast<uint16_t*>(frame->Bytes() + kSpriteFrameHeaderSize);
+        GaugeBar& bar = BossGaugeBars[static_cast<size_t>(g)];
+        bar.Build(size.width, size.height, picture, 100);
         Sprite* s = new Sprite(0);
-        s->decodeBuffer = buffer.data();
-        s->decodeBufferWords = buffer.size();
-        s->rowLength = buffer[0];
-        s->surfaceHeight = buffer[1];
+        s->frame = frame;
+        s->decodeBuffer = picture;
+        s->decodeBufferWords = GaugePictureWords(size);
+        s->rowLength = picture[0];
+        s->surfaceHeight = picture[1];
         GaugeSprites[static_cast<size_t>(g)] = s;
+        bar.sprite = s;
     }
 }
 
@@ -400,27 +420,11 @@ void StartLevel() {
     NetFrameCounter = 1;
     FrameRateApplied = 0;
 
-    if (LevelNumber == 5) {
-        HiddenTargetCounters.fill(0);
-        HiddenTargetFlags.fill(0);
-    }
+    if (LevelNumber == FirstCampaignLevel) ResetHiddenTargetState();
     CloseUpLayer = LevelNumber == 12 ? MainLayer + 1 : 3;
     MenuSceneCloseUp = 0;
 
-    if (LevelNumber == 10) {
-        char name[32];
-        for (int k = 0; k < 5; ++k) {
-            std::snprintf(name, sizeof name, "PALW%dE", k + 1);
-            GaugeElements[static_cast<size_t>(k)] = FindElementByName(name);
-        }
-        JajoElement = FindElementByName("JAJO");
-        MamaElement = FindElementByName("MAMA");
-        for (int k = 0; k < 5; ++k) {
-            std::snprintf(name, sizeof name, "PALW%dPR", k + 1);
-            GaugeProgressElements[static_cast<size_t>(k)] = FindElementByName(name);
-        }
-        ShakerElement = FindElementByName("MK0");
-    }
+    FindBossLevelElements();
 }
 
 void StartLevelClock() {

@@ -2,6 +2,8 @@
 // the loading screen and the network start handshake; the level clock, the detail level.
 #pragma once
 
+#include "frontend/loading_screen.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -62,9 +64,9 @@ void DefaultLevelStartPump();
 // The loading screen has finished (set by the loading screen).
 extern uint8_t LoadingScreenDone;
 
-// The boss gauges of level 10: sprites drawing from static buffers.
-constexpr int GaugeCount = 5;
-extern std::array<class Sprite*, GaugeCount> GaugeSprites;
+// The boss gauges of level 10: sprites drawing the pictures of BossGaugeBars, each a static
+// frame of its own that the bar fills in place.
+extern std::array<class Sprite*, kBossGaugeCount> GaugeSprites;
 
 void ResetLevelCounters();
 void StartLevel();

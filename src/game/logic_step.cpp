@@ -89,12 +89,13 @@ LogicStepInput LogicInput = DefaultLogicInput();
 int StarCameraX = 0;
 int StarCameraY = 0;
 
+int BoundKey(int slot) { return SettingsBlock.keyCodes[static_cast<size_t>(slot)]; }
+
 namespace {
 
 bool Frozen() { return WorldFrozen.load() != 0; }
 uint8_t Held(int code) { return LogicInput.keyDown(code); }
 uint8_t Pressed(int code) { return LogicInput.keyPressed(code); }
-int BoundKey(int slot) { return SettingsBlock.keyCodes[static_cast<size_t>(slot)]; }
 int LocalSlot() { return NormalizePlayerSlot(LocalPlayerSlot); }
 
 void OpenMenu(const char* section) {
@@ -184,11 +185,13 @@ void PlayStep() {
     UpdateDecalFrames();
 
     const LevelLayer& main = LevelLayers[static_cast<size_t>(MainLayer)];
-    const int dx = static_cast<int>((static_cast<float>(StarCameraX) - main.scrollX) / 10.0f);
-    const int dy = static_cast<int>((static_cast<float>(StarCameraY) - main.scrollY) / 10.0f);
-    for (StarField& field : StarFields) field.StarFieldUpdate(dx, dy);
-    StarCameraX = static_cast<int>(main.scrollX / 10.0f);
-    StarCameraY = static_cast<int>(main.scrollY / 10.0f);
+    // The previous camera is kept in pixels, the scroll in tenths: the move in pixels keeps the
+    // trail fixed on the scene.
+    const int cameraX = static_cast<int>(main.scrollX / 10.0f);
+    const int cameraY = static_cast<int>(main.scrollY / 10.0f);
+    for (StarField& field : StarFields) field.StarFieldUpdate(StarCameraX - cameraX, StarCameraY - cameraY);
+    StarCameraX = cameraX;
+    StarCameraY = cameraY;
 
     if (SmokePuffsActive()) UpdateSmokePuffs();
 
@@ -409,7 +412,7 @@ void GameLogicFrame() {
     if (AppState == StateFading && FadeStep >= 32 && RunFadeAction()) return;
 
     if (AppState == StateLoading) {
-        LoadingScreen::Animate(0);
+        LoadingScreen::Animate();
         LogicGuard = 0;
         LogicInput.pollInput();
         if (!SinglePlayerFlag && WaitingForStart) {

@@ -3,6 +3,7 @@
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
+#include "game/hidden_targets.h"
 #include "game/combos.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
@@ -66,12 +67,6 @@ void OpenLevelStatistics() {
     StatsPending = 0;
 }
 
-void StartBossPhase() {
-    ClearFieldForBoss();
-    BossPhase10 = 2;
-    WorldFrozen = 1;
-}
-
 // A period of 0 or less never matches its modulo rule.
 bool OnPeriod(uint64_t tick, int64_t period) {
     return period > 0 && tick % static_cast<uint64_t>(period) == 0;
@@ -122,14 +117,9 @@ void ThirtyTickRules() {
     CheckBonusGroups();
 
     if (LevelNumber < 8) {
-        auto allSet = [] {
-            for (uint8_t f : HiddenTargetFlags)
-                if (!f) return false;
-            return true;
-        };
-        if (!allSet()) {
+        if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
-            if (allSet() && SoundOk(JiggleSound)) SamplePlay(JiggleSound, GetEffectsVolume(), 127, 0);
+            if (AllBonusFlagsSet() && SoundOk(JiggleSound)) SamplePlay(JiggleSound, GetEffectsVolume(), 127, 0);
         }
     }
 

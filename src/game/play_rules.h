@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 
-extern int BossPhase10;
 extern uint8_t BossDefeated;
 extern uint8_t BonusLevelOver;
 extern uint8_t LevelTargetReached;

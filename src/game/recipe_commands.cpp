@@ -43,7 +43,6 @@ constexpr int kChooseTries = 10;
 constexpr int kRunAtBusyLimit = 30;
 constexpr int kRunAtStartFrames = 5;
 constexpr int16_t kStartedMotionY = -5;
-constexpr int kFlatKillLevel = 6;
 constexpr int kArcadeMode = 0;
 constexpr float kArcadeOverX = 16000.0f;
 constexpr float kOffStageY = 10000.0f;
@@ -415,7 +414,7 @@ void DedForCombo(int e, RecipeStep&) {
     const int c = el.comboIndex;
     if (c >= 0 && c < ComboCount && c < kComboCount) {
         ComboDef& combo = ComboDefs[At(c)];
-        if (LevelNumber == kFlatKillLevel) RaiseHiddenTarget(kHiddenTargetComboLevel6);
+        RaiseHiddenTarget(HiddenTargetSource::ComboOnLevel6);
         el.comboMemberDown = 1;
         combo.x = ClampToShort(TruncClamped(el.x + 50.0f));
         combo.y = ClampToShort(TruncClamped(el.y + 30.0f));

@@ -299,6 +299,24 @@ bool EffectsBlendViewIntoSurface() {
 
 // --- Boss gauges ----------------------------------------------------------------------------
 
+namespace {
+
+// A gauge has no surface: its picture is drawn by the software kernels, under a lock.
+constexpr int kGaugeDepth = 10;
+
+void DrawGaugeSprite(Sprite& sprite, int x, int y) {
+    const bool locked = RenderTargetPixels != nullptr;
+    if (!locked && LockRenderTarget() != 0) return;
+    const uint8_t softwareBefore = SoftwareDrawMode;
+    SoftwareDrawMode = 1;
+    sprite.Place(x, y, kGaugeDepth, sprite.frame, -1, false);
+    if (sprite.visible) sprite.Draw();
+    SoftwareDrawMode = softwareBefore;
+    if (!locked) UnlockRenderTarget();
+}
+
+}  // namespace
+
 void DrawBossCounters() {
     static constexpr int kBarX[] = {0, 1755, 2060, 1995, 2315, 1920};
     static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
@@ -316,10 +334,8 @@ void DrawBossCounters() {
         GaugeBar& gauge = BossGaugeBars[static_cast<size_t>(bar - 1)];
         if (value > 0 && shown && gauge.sprite && gauge.sprite->frame) {
             gauge.Fill(value);
-            gauge.sprite->Place(kBarX[bar] - static_cast<int>(main.scrollX / 10.0f),
-                                kBarY[bar] - static_cast<int>(main.scrollY / 10.0f), 10,
-                                gauge.sprite->frame, -1, false);
-            if (gauge.sprite->visible) gauge.sprite->Draw();
+            DrawGaugeSprite(*gauge.sprite, kBarX[bar] - static_cast<int>(main.scrollX / 10.0f),
+                            kBarY[bar] - static_cast<int>(main.scrollY / 10.0f));
         }
         value = 0;
     }

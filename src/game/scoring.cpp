@@ -4,6 +4,7 @@
 
 #include "frontend/game_hud.h"
 #include "frontend/screen_banner.h"
+#include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/play_rules.h"
 #include "platform/game_random.h"
@@ -104,6 +105,7 @@ void ResetScoringSession() {
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_events.h"
+#include "game/hidden_targets.h"
 #include "game/weapons.h"
 #include "graphics/sprite.h"
 #include "level/elements.h"
@@ -227,6 +229,7 @@ void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier) {
         if (!Inside(e, left, top, right, bottom, &x, &y)) continue;
         AddScore(e.pointsToAward * multiplier, x, y);
         e.pointsToAward = 0;
+        RaiseHiddenTarget(HiddenTargetSource::AreaKillLevel6);
         int s = PickFallWithout(i, 8742);
         if (s < 0) s = 0;
         QueueLocalEvent(ACTION, i, 25, NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);

@@ -190,14 +190,17 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
         inRange = -reach <= wx && wx <= reach;
     } else if (useScale) {
         float sx = static_cast<float>(shiftX) * scale, sy = static_cast<float>(shiftY) * scale;
-        float x = mirrorHotspot ? static_cast<float>(worldX + hotspotX - width + shiftX) - sx
-                                : static_cast<float>(worldX - hotspotX - shiftX) + sx;
-        float y = static_cast<float>(worldY - hotspotY - shiftY) + sy;
+        // Summed in 64 bits: a point far off the screen may lie at the int limits.
+        const int64_t wx = worldX, wy = worldY;
+        float x = mirrorHotspot ? static_cast<float>(wx + hotspotX - width + shiftX) - sx
+                                : static_cast<float>(wx - hotspotX - shiftX) + sx;
+        float y = static_cast<float>(wy - hotspotY - shiftY) + sy;
         screenX = ScreenCoordinate(x);
         screenY = ScreenCoordinate(y);
     } else {
-        screenX = mirrorHotspot ? worldX + hotspotX - width : worldX - hotspotX;
-        screenY = worldY - hotspotY;
+        screenX = ScreenCoordinate(static_cast<float>(mirrorHotspot ? int64_t{worldX} + hotspotX - width
+                                                                    : int64_t{worldX} - hotspotX));
+        screenY = ScreenCoordinate(static_cast<float>(int64_t{worldY} - hotspotY));
     }
 
     visible = frame != nullptr && screenX + width > 0 && screenY + height > 0 &&

@@ -97,7 +97,8 @@ std::string HostPortText(const std::string& url) {
     if (at == std::string::npos) return url;
     std::string text = url.substr(at + std::strlen(kHostNameKey));
     const size_t port = text.find(kPortKey);
-    if (port != std::string::npos) text.replace(port, std::strlen(kPortKey), ":");
+    // Built anew rather than replaced in place: GCC 12 warns falsely on replace() at -O2.
+    if (port != std::string::npos) text = text.substr(0, port) + ":" + text.substr(port + std::strlen(kPortKey));
     return text.substr(0, kHostTextMax);
 }
 

@@ -13,3 +13,7 @@ int GameRand();
 void GameSrand(uint32_t seed);
 // The generator's state, for checksums and tests.
 uint32_t GameRandState();
+
+// The seed of a run: the number in QF_SEED when it holds one (tests and bug reports replay a
+// run with it), else the wall clock in seconds. Only start-up asks for it, never a logic step.
+uint32_t RunSeed();

@@ -93,6 +93,20 @@ constexpr StarFieldRow StarFieldRows[StarFieldCount] = {
     {30, 30, 20, 2, 0x5700, 31, "gwiazdki2.bin"},
 };
 
+}  // namespace
+
+void InitStarFields() {
+    for (int i = 0; i < StarFieldCount; ++i) {
+        const StarFieldRow& r = StarFieldRows[i];
+        StarFields[static_cast<size_t>(i)].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup,
+                                                         r.tint, r.tintLevel);
+    }
+    for (int i = 0; i < StarFieldCount; ++i)
+        StarFields[static_cast<size_t>(i)].StarFieldLoadPath(StarFieldRows[i].path);
+}
+
+namespace {
+
 // Steps that have nothing to do on this platform keep their place in the order.
 void RegisterWindowClass() {}
 void InitCommonControls() {}
@@ -291,13 +305,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
         LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1], FontBytes[static_cast<size_t>(FontsPerTable + n - 1)]);
     for (int n = 1; n <= FontsPerTable; ++n)
         LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1], FontBytes[static_cast<size_t>(2 * FontsPerTable + n - 1)]);
-    for (int i = 0; i < StarFieldCount; ++i) {
-        const StarFieldRow& r = StarFieldRows[i];
-        StarFields[static_cast<size_t>(i)].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup,
-                                                         r.tint, r.tintLevel);
-    }
-    for (int i = 0; i < StarFieldCount; ++i)
-        StarFields[static_cast<size_t>(i)].StarFieldLoadPath(StarFieldRows[i].path);
+    InitStarFields();
     BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
     MenuScreen::SetSoundCallback(PlayMenuEventSound);
     NameKeyboard::SetSoundCallback(PlayMenuClickSound);

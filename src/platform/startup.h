@@ -38,6 +38,8 @@ extern std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL;
 // return only where a test replaced the process exit).
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 void ShutdownGame();
+// The five star fields: initialised and their paths loaded from the global archive.
+void InitStarFields();
 
 // Helpers of the start-up steps.
 // The language name of a language id ("international" for ids not in the table).

@@ -10,14 +10,18 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "frontend/game_hud.h"
+#include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
+#include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
 #include "game/camera.h"
+#include "game/combos.h"
 #include "game/element_update.h"
 #include "game/game_clock.h"
 #include "game/game_events.h"
@@ -36,6 +40,7 @@
 #include "level/level_fixture.h"
 #include "level/level_layers.h"
 #include "level/level_objects.h"
+#include "net/session.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
 #include "platform/timers.h"
@@ -102,10 +107,14 @@ protected:
         LoadGameplayAssets();
         ResetWeaponClips();
         InstallElementStateHandlers();
+        // No frame pacing on the manual clock: the level start's wait steps the loading screen
+        // itself, which draws nothing from the game generator.
+        LevelStartPumpHook = [] { LoadingScreen::Animate(); };
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
     }
 
     void TearDown() override {
+        LevelStartPumpHook = DefaultLevelStartPump;
         StopAllTimers();
         sys::ResetManualClock();
         SoundShutdown();
@@ -149,6 +158,18 @@ protected:
         histories_.assign(kElementCount, ElementHistory{});
         Observe();
     }
+
+    // The panels stay up until their module closes them: a test that plays to a level's end
+    // starts and ends without one.
+    static void ResetPanels() {
+        TimeUpPanelShown = 0;
+        ActivePanel = 0;
+        IgnoreSessionLoss = 0;
+        LevelStatsActive = 0;
+        AlarmPlaying = 0;
+    }
+    // The pointer at rest near the top, clear of the edges that scroll the view.
+    static PlayInput Idle() { return PlayInput{320, 60}; }
 
     // An arcade level ends once its listed targets are used up; a test about flight, falls or
     // weapons keeps its level asking for more, as a level with a long TAKE list would.
@@ -270,6 +291,28 @@ protected:
         return Falling(Elements[static_cast<size_t>(hen)].actionState);
     }
     static bool Falling(int state) { return state == ActionFallDown || state == ActionAngel; }
+
+    // Shoots at the element's sprite (a prop, a board, a boss) until done() holds, reloading
+    // when the magazine is empty; false at the limit.
+    bool ShootAt(int element, int limit, const std::function<bool()>& done) {
+        for (int s = 0; s < limit; ++s) {
+            if (done()) return true;
+            if (AppState != StatePlaying) return false;
+            PlayInput in = Idle();
+            int x = 0, y = 0;
+            if (element >= 0 && OnScreen(element, x, y)) {
+                in.x = x;
+                in.y = y;
+                in.fire = s % 2 == 0;
+                if (WeaponPanel::GetAmmo(0) <= 0) {
+                    in.fire = false;
+                    in.reload = s % 2 == 0;
+                }
+            }
+            Step(in);
+        }
+        return done();
+    }
 
     // Plays of a sample slot on the null audio device (the slot's buffer was started).
     static int PlaysOfSlot(int slot, const std::vector<sys::AudioCall>& calls) {

@@ -23,16 +23,6 @@ protected:
         ResetPanels();
         SamplePlayTest::TearDown();
     }
-    // The panels stay up until their module closes them: each test starts without one.
-    static void ResetPanels() {
-        TimeUpPanelShown = 0;
-        ActivePanel = 0;
-        IgnoreSessionLoss = 0;
-        LevelStatsActive = 0;
-        AlarmPlaying = 0;
-    }
-    // The pointer at rest near the top, clear of the edges that scroll the view.
-    static PlayInput Idle() { return PlayInput{320, 60}; }
 };
 
 TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsLeadToTheNextLevel) {

@@ -20,8 +20,9 @@ struct Point {
 };
 
 // Points on the front tree crown that LEVEL05 shows at its starting camera, at least 30
-// pixels above the bottom edge and 60 from the sides (the pointer at an edge scrolls).
-const Point kShots[] = {{248, 447}, {272, 439}, {296, 447}};
+// pixels above the bottom edge and 60 from the sides (the pointer at an edge scrolls), left
+// of the mascot's HUD plate.
+const Point kShots[] = {{248, 447}, {272, 439}, {262, 450}};
 // The crosshair waits here, in the sky, while the screenshots are taken.
 const Point kPark = {320, 80};
 // A hole lies within this distance of its click (the pistol's spread and the hole's size);

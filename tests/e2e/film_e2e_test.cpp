@@ -89,7 +89,8 @@ TEST_F(FilmTest, TheFilmsSoundIsInTheDiskCapture) {
         const fs::path capture = dir_ / (films ? "films.raw" : "none.raw");
         e2e::GameProcess game;
         game.Start(dir_, "", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
-        EXPECT_TRUE(game.WaitForLine("flow main menu", e2e::kRunTimeout)) << game.Output();
+        // Up to the loading screen, whose runner fires a sound of its own.
+        EXPECT_TRUE(game.WaitForLine("flow intro done", e2e::kRunTimeout)) << game.Output();
         game.Signal(SIGTERM);
         EXPECT_EQ(game.Wait(e2e::kRunTimeout), 0);
         if (films) {

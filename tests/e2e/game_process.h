@@ -73,6 +73,8 @@ public:
         env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
         env.push_back("QF_TRACE=1");
         env.push_back("QF_SCRIPT=" + scriptPath.string());
+        // Every run starts from one seed, so a run replays (a test may give its own).
+        if (!replaced("QF_SEED=")) env.push_back("QF_SEED=1");
         fs::create_directories(dir / "run");
         fs::create_directories(dir / "config");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -339,6 +341,19 @@ inline int CapturePeak(const fs::path& capture) {
         peak = std::max(peak, v < 0 ? -v : v);
     }
     return peak;
+}
+
+// The bytes of one entry of an archive the game reads (empty when it is missing).
+inline std::vector<uint8_t> PakEntryBytes(const fs::path& pak, const std::string& name) {
+    const std::vector<uint8_t> bytes = qftool::ReadBytes(pak.string());
+    for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes))
+        if (l.name == name) return {bytes.begin() + l.offset, bytes.begin() + l.offset + l.size};
+    return {};
+}
+
+// A screenshot pixel as the game's 565 colour.
+inline uint16_t Pixel565(const uint8_t* rgb) {
+    return static_cast<uint16_t>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
 }
 
 }  // namespace e2e

@@ -67,8 +67,9 @@ TEST_F(GameTest, TheMenuScenesStartPromptStartsOneGameOnAClick) {
     // New game, then arcade: the mascot flies off and shows its close-up with the prompt.
     // Clicks come every second from the start of the flight (the script's calls stand still
     // while the game waits for the menu); only one after the prompt may start the game.
+    // The main menu comes once the loading screen's animation has ended.
     const std::string script =
-        "10 menuitem 0\n12 down left\n14 up left\n"
+        "1 wait state 0\n10 menuitem 0\n12 down left\n14 up left\n"
         "20 menuitem 0\n22 down left\n24 up left\n";
     std::string clicks = script;
     for (int call = 300; call <= 600; call += 60)

@@ -73,8 +73,8 @@ TEST_F(GameTest, TheDiskDriverCapturesTheMixedOutput) {
 }
 
 // Start-up shows the loading screen with "LOADING.MUZ" while the menu scene loads, then the
-// main menu cross-fades into the scene's own music. Nothing else sounds there, so with every
-// piece silent the capture is silent too.
+// main menu cross-fades into the scene's own music. Nothing else sounds there but the
+// runner's shot on the loading screen, so with every piece silent the menu is silent.
 TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
     struct Case {
         const char* audible;  // "" for none
@@ -84,7 +84,7 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
     const Case cases[] = {
         {"LOADING.MUZ", true, false},
         {"LEVEL12.MUZ", true, true},
-        {"", false, false},
+        {"", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.audible);
@@ -92,7 +92,7 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
         const fs::path capture = dir_ / "capture.raw";
         fs::remove(capture);
         GameProcess game;
-        game.Start(dir_, "360 quit\n", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+        game.Start(dir_, "1 wait state 0\n360 quit\n", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
         ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         const std::vector<std::string> want = {"6 LOADING.MUZ 0", "5 level12.MUZ 0"};
         EXPECT_EQ(MusicStarts(game.TraceLines()), want) << game.Output();
@@ -129,8 +129,9 @@ TEST_F(GameTest, ANewGameCrossFadesFromTheLoadingMusicIntoTheLevelsLoopingMusic)
         fs::remove(capture);
         GameProcess game;
         // The script's clock stands still while an event waits: the quit comes 300 calls
-        // (five seconds) into the level.
-        game.Start(dir_, "60 newgame arcade\n61 wait state 2\n360 quit\n",
+        // (five seconds) into the level. The menu's music starts six steps into the main
+        // menu, after the loading screen's animation: the game starts a second after that.
+        game.Start(dir_, "1 wait state 0\n60 newgame arcade\n61 wait state 2\n360 quit\n",
                    {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
         ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         std::vector<std::string> names;

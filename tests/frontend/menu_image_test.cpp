@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/hud_frames.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "menu_fixture.h"
@@ -37,12 +38,7 @@ protected:
         options.encoding = 3;
         HudSpriteTable[kSlot] = qftool::WriteSpr(image, options);
         MakeHudSpriteFrames();
-        MenuPictureSprite = Sprite(0);
-        MenuPictureSprite.parallax = 0;
-        MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
-        MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
-        MenuPictureSprite.rowLength = MenuPictureRowLength;
-        MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
+        ResetMenuPictureSprite();
     }
     void TearDown() override {
         HudSpriteTable[kSlot].clear();

@@ -35,13 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
         ready = true;
-        std::string command = "mkdir -p " + dir;
-        if (std::system(command.c_str()) != 0) return 0;
-        SetFileBaseDirectory(dir);
-        InitDisplay(nullptr, nullptr);
-        CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        if (!fuzz::ScratchDisplay(dir)) return 0;
         BackgroundSurface.Create(640, 480, true);
     }
     // As the boss picture.

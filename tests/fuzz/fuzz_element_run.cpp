@@ -4,12 +4,15 @@
 // and names that are there or not (the level scripts' named elements among them: chimneys,
 // pipes, nest eggs, the mother hen); the carriers' SANTA numbers, CHNR and CHIDX, the chimney
 // and carrier tables, the HUD meter codes, the mode and the scripts' level parameters; the
-// rest is a stream of hits (CHANGE_STATE 23 params).
+// rest is a stream of hits (CHANGE_STATE 23 params). The logic step's level scripts and the
+// boss phases run too, over the level-10 indices (looked up by name or any value), the CHNR
+// table, the gauges, CHICKEN_ON_CH, the boss phase and the main layer's factors and extent.
 // A few hundred steps of the element update then run; a loop would run into the time-out.
 #include <array>
 #include <cstdio>
 
 #include "fuzz_support.h"
+#include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/element_update.h"
 #include "game/game_events.h"
@@ -158,15 +161,17 @@ void BuildElements(Bytes& in) {
     // Some elements bear the names the level scripts look up.
     static constexpr const char* kScriptNames[] = {"KOMIN1", "KOMIN3", "MK0",    "JAJO",   "JAJOFIELD",
                                                    "MAMA",   "NAK1",   "PIPE1A", "PIPE2C", "EGG_HHA",
-                                                   "EGG_HH4B", "FRANK"};
+                                                   "EGG_HH4B", "FRANK",  "PALW1E", "PALW5E",
+                                                   "PALW2PR",  "PALW5PR"};
     for (int i = 0; i < kElements; ++i) {
-        const int pick = in.Below(24);
+        const int pick = in.Below(28);
         if (pick < static_cast<int>(std::size(kScriptNames)))
             std::snprintf(Elements[static_cast<size_t>(i)].name, ElementNameSize, "%s", kScriptNames[pick]);
     }
     ChIdxTable.fill(-1);
     ChNrTable.fill(-1);
     for (int k = 0; k < 8; ++k) ChIdxTable[static_cast<size_t>(k)] = static_cast<int16_t>(in.Below(kElements + 3) - 2);
+    for (int16_t& c : ChNrTable) c = static_cast<int16_t>(in.Below(4) == 0 ? in.S16() : in.Below(kElements + 3) - 2);
     ElementCount = kElements;
     for (const char* name : {"E0", "E3", "E5", "NOBODY", "BOJA2_D"}) qftool::RunName(name);
     qftool::ChoiceList({static_cast<int>(in.S16() % 6), static_cast<int>(in.S16() % 6)});
@@ -225,6 +230,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The menu scene's prompt may start a game: nothing is loaded here.
     LoadLevelCall = [](const char*) {};
     LoadGameplayAssetsCall = [] {};
+    // The boss level's named elements, by name or any index at all.
+    ElementCount = kElements;
+    FindBossLevelElements();
+    if (in.Below(2)) {
+        auto any = [&in] { return in.Below(3) == 0 ? in.S16() : in.Below(kElements + 3) - 2; };
+        for (int& g : GaugeElements) g = any();
+        for (int& g : GaugeProgressElements) g = any();
+        JajoElement = any();
+        MamaElement = any();
+        ShakerElement = any();
+    }
+    for (int& bar : EnergyBarPercent) bar = in.S16() % 200;
+    LevelParams.chickenOnCh = {static_cast<int16_t>(in.S16() % 12), static_cast<int16_t>(in.S16() % 4)};
+    LevelParams.krgbUp = static_cast<int16_t>(in.S16());
+    BossPhase10 = in.Below(5);
+    BossPhaseTicks = in.S16();
+    // A layer a script can give: factors and extents of a few screens, a scroll inside.
+    LevelLayers[1].factorX = in.Below(4) == 0 ? 0 : in.U8();
+    LevelLayers[1].extentX = in.U8() * 200;
+    LevelLayers[1].scrollX = static_cast<float>(in.U8() * 100);
+    AppState = StatePlaying;
     InstallElementStateHandlers();
     for (int step = 0; step < kSteps; ++step) {
         if (in.More() && in.Below(4) == 0)
@@ -232,10 +258,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameTick += 1;
         FrameAdvanced = 1;
         UpdateAllElements();
+        UpdateBossPhases();
+        RunLevelScripts();
         ApplyQueue.count = 0;
         LocalQueue.count = 0;
         AreaHitCount = 0;
     }
     ElementCount = 0;
+    BossPhase10 = 0;
+    SelectTakeList(0);
+    AppState = 0;
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,20 @@ inline void Setup() {
 
 inline std::string ScratchPath(const char* name) {
     return "/tmp/qf_fuzz_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// A scratch folder as the file base and a 640 x 480 display on the null video back end: the
+// set-up of the targets that load files and draw into the render target.
+inline bool ScratchDisplay(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) return false;
+    SetFileBaseDirectory(dir);
+    InitDisplay(nullptr, nullptr);
+    CreateDisplay(1, 640, 480, 16, 1024, 1024, 0);
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    return true;
 }
 
 inline bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -111,5 +126,25 @@ inline void LoadFuzzLevelAndReset() {
     LevelCfg = -1;
     ResetLevelData();
 }
+
+// Reads the input from the front: little-endian words of 1 to 4 bytes (0 past the end) and
+// texts of a length byte and that many bytes.
+struct ByteReader {
+    const uint8_t* p;
+    size_t left;
+    uint32_t Take(int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes && left > 0; ++i, --left)
+            v |= static_cast<uint32_t>(*p++) << (8 * i);
+        return v;
+    }
+    std::string Text() {
+        const size_t n = std::min<size_t>(Take(1), left);
+        std::string t(reinterpret_cast<const char*>(p), n);
+        p += n;
+        left -= n;
+        return t;
+    }
+};
 
 }  // namespace fuzz

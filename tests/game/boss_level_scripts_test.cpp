@@ -124,4 +124,46 @@ TEST_F(BossLevelScriptTest, AllFivePrizesOpenTheGoldenEggsFieldOnce) {
     EXPECT_EQ(El(1).sequenceNumber, 0) << "once";
 }
 
+TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
+    LevelNumber = 10;
+    struct Case {
+        int a, b;   // poles PALW(a+1)E and PALW(b+1)E at sequence 1
+        int prize;  // PALW(prize+1)PR released
+    } cases[] = {{0, 1, 1}, {1, 2, 0}, {2, 3, 4}, {3, 4, 3}, {0, 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a + 1 << "+" << c.b + 1);
+        SetUp();
+        LevelNumber = 10;
+        GameTick = 7;
+        for (int k = 0; k < 5; ++k) GaugeElements[static_cast<size_t>(k)] = k;
+        // The prize under test is element 5; every other prize stands at element 6.
+        GaugeProgressElements.fill(6);
+        GaugeProgressElements[static_cast<size_t>(c.prize)] = 5;
+        El(c.a).sequenceNumber = El(c.b).sequenceNumber = 1;
+        RunLevelScripts();
+        EXPECT_EQ(El(5).pointsToAward, 0);
+        EXPECT_EQ(El(6).pointsToAward, 20) << "no other prize";
+    }
+}
+
+TEST_F(BossLevelScriptTest, IndicesOfAnotherLevelOrPastTheTableAreSkipped) {
+    LevelNumber = 10;
+    GameTick = 7;
+    EnergyBarPercent[2] = 0;
+    ShakerElement = 900;  // past ElementCount
+    JajoElement = -1;
+    GaugeElements = {900, 901, -1, 3, 4};
+    GaugeProgressElements = {950, -1, 999, 1000, 5};
+    El(3).sequenceNumber = El(4).sequenceNumber = 1;
+    El(5).pointsToAward = 0;
+    const Element before = El(6);
+    RunLevelScripts();
+    EXPECT_EQ(Elements[900].sequenceNumber, 0);
+    EXPECT_EQ(El(6).sequenceNumber, before.sequenceNumber);
+    // No "JAJOFIELD": the golden egg's field rule has nothing to open.
+    GaugeProgressElements = {5, 5, 5, 5, 5};
+    RunLevelScripts();
+    EXPECT_EQ(El(5).mode, 1);
+}
+
 }  // namespace

@@ -421,6 +421,42 @@ TEST_F(CameraTest, TheBossEntryEndsTheFirstTimeTheScrollPassesItsMark) {
     EXPECT_EQ(BossPhase10, 2);
 }
 
+TEST_F(CameraTest, ABossEntryThatCannotScrollEndsWhereTheCameraStops) {
+    LevelNumber = 10;
+    struct Case {
+        const char* name;
+        int extentX;
+        int factorX;
+        float start;
+        int fadeTicks;
+        int phaseAfter;
+    } cases[] = {
+        // A layer 2000 pixels wide stops the camera at 1359 pixels, short of the mark.
+        {"stopped by the extent", 20000, 16, 13600, 0, 3},
+        {"still moving", 20000, 16, 13000, 0, 2},
+        {"a main factor of 0", 40000, 0, 13000, 0, 3},
+        {"the level-start fade holds everything", 20000, 16, 13600, 3, 2},
+    };
+    for (const Case& c : cases) {
+        Layers(c.extentX, 4800);
+        Main().factorX = c.factorX;
+        Scroll(c.start, 1184);
+        BossPhase10 = 2;
+        BossPhaseTicks = 9;
+        LevelStartFadeTicks = c.fadeTicks;
+        ScrollCameraRight();
+        EXPECT_EQ(BossPhase10, c.phaseAfter) << c.name;
+        EXPECT_EQ(BossPhaseTicks, c.phaseAfter == 3 ? 0 : 9) << c.name;
+    }
+    // In the boss stage a stopped camera is just a stopped camera.
+    LevelStartFadeTicks = 0;
+    BossPhase10 = 4;
+    Scroll(13600, 1184);
+    Main().factorX = 16;
+    ScrollCameraRight();
+    EXPECT_EQ(BossPhase10, 4);
+}
+
 TEST_F(CameraTest, TheMenuSceneScrollsRightAtHalfStepsWithoutMoodOrTilt) {
     LevelNumber = 12;
     Layers(6720, 5120);

@@ -9,6 +9,7 @@
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
+#include "game/hidden_targets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -17,6 +18,7 @@
 #include "game/scoring.h"
 #include "level/level_fixture.h"
 #include "level/level_loader.h"
+#include "frontend/loading_screen.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
@@ -53,12 +55,14 @@ protected:
             g_loaded.push_back(base);
             StartLevel();
         };
+        // No frame pacing here: the level start's wait steps the loading screen itself.
+        LevelStartPumpHook = [] { LoadingScreen::Animate(); };
         LoadGameplayAssetsCall = [] {};
         g_loaded.clear();
         SettingsBlock = SettingsRecord{};
         SettingsBlock.musicMode = 2;
         SettingsBlock.difficulty = 0;
-        HiddenTargetFlags = {};
+        ResetHiddenTargetState();
         g_statsShown = 0;
         LevelStatsActive = 0;
         Score = 0;
@@ -70,6 +74,7 @@ protected:
     void TearDown() override {
         if (GlobalPak >= 0) ClosePak(GlobalPak);
         RenderCalls = DefaultRenderFrameCalls();
+        LevelStartPumpHook = DefaultLevelStartPump;
         ResetLevelFlowState();
         ResetLogicStepState();
         ResetWindowProcState();
@@ -79,7 +84,7 @@ protected:
         LevelOver = 0;
         BossDefeated = 0;
         BonusLevelOver = 0;
-        HiddenTargetFlags = {};
+        ResetHiddenTargetState();
         sys::NullProfileReset();
         ResetProfileStore();
         LevelFixture::TearDown();
@@ -191,7 +196,7 @@ TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevel
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 5
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 7
         ASSERT_EQ(LevelNumber.load(), 6) << mode;
-        HiddenTargetFlags = {1, 1, 1, 1};  // every hidden target of levels 5 to 7 was hit
+        BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;  // every hidden target of levels 5 to 7 was hit
         const int scoreAtSix = Score;
         ASSERT_TRUE(PlayLevel(mode)) << mode;
         ASSERT_EQ(g_loaded.back(), "level21") << mode;

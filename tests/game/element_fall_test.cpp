@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/flight.h"
+#include "game/hidden_targets.h"
 #include "game/scene_effects.h"
 #include "graphics/sprite.h"
 #include "level/recipes.h"
@@ -46,6 +47,7 @@ protected:
         a.SmokeX = 10000;
         ResetSmokePuffs();
         RocketLaunched = 0;
+        ResetHiddenTargetState();
         FallSoundFirst = FallSoundLast = StaySoundFirst = StaySoundLast = -1;
         ScrollHeight = 600;
         InstallElementStateHandlers();
@@ -341,6 +343,7 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
             EXPECT_EQ(ev[1].code, ActionFly);
             EXPECT_EQ(ev[1].param, 7 * 100 / 70);
             EXPECT_EQ(RocketLaunched, 1);
+            EXPECT_EQ(HiddenTargetHits[1], 1) << "the extra set's rocket";
         }
         ActorDefs[0].DedFlags[0] = DedNormal;
     }

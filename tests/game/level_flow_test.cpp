@@ -10,6 +10,7 @@
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/gameplay_assets.h"
+#include "game/hidden_targets.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
@@ -47,7 +48,7 @@ protected:
         g_loads.clear();
         SettingsBlock = SettingsRecord{};
         SettingsBlock.musicMode = 2;  // no music files here
-        HiddenTargetFlags = {};
+        ResetHiddenTargetState();
         StartWaitFlag = 0;
         LevelStatsActive = 0;
         LeftButtonHeld = 0;
@@ -187,7 +188,7 @@ TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
         GameMode = c.mode;
         LevelNumber = 6;
         Score = 1234;
-        if (c.allFlags) HiddenTargetFlags = {1, 1, 1, 1};
+        if (c.allFlags) BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
         EndLevelThroughStatistics();
         EXPECT_STREQ(LevelNameBuffer, c.next) << c.mode;
         EXPECT_EQ(GameMode.load(), c.modeInBonus) << c.mode;

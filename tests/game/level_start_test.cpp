@@ -12,6 +12,7 @@
 #include "game/element_fall.h"
 #include "game/flight.h"
 #include "game/game_events.h"
+#include "game/hidden_targets.h"
 #include "game/level_start.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
@@ -220,6 +221,31 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
         EXPECT_EQ(WaitingForStart, 0);
     }
     SettingsBlock.netConnectionType = savedConnection;
+}
+
+TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnlyOnLevelTen) {
+    OpenGlobal({});
+    HiddenTargetHits.fill(2);
+    BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
+    for (int level : {7, 6, 10, 21}) {
+        LevelNumber = level;
+        JajoElement = ShakerElement = MamaElement = 3;
+        GaugeElements.fill(2);
+        GaugeProgressElements.fill(4);
+        StartLevel();
+        EXPECT_TRUE(AllBonusFlagsSet()) << level;
+        EXPECT_EQ(HiddenTargetHits[10], 2) << level;
+        // Nothing of these names is in this level: no index survives from another one.
+        EXPECT_EQ(JajoElement, -1) << level;
+        EXPECT_EQ(ShakerElement, -1) << level;
+        EXPECT_EQ(MamaElement, -1) << level;
+        EXPECT_EQ(GaugeElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1})) << level;
+        EXPECT_EQ(GaugeProgressElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1})) << level;
+    }
+    LevelNumber = 5;
+    StartLevel();
+    EXPECT_EQ(HiddenTargetHits, (std::array<int, kHiddenTargetCount>{}));
+    EXPECT_FALSE(BonusFlagL5 || BonusFlagL6 || BonusFlagL7 || BonusFlagExtra);
 }
 
 }  // namespace

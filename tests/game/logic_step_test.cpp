@@ -233,6 +233,37 @@ TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
     EXPECT_EQ(PauseKeyDeadline, 122u);
 }
 
+TEST_F(LogicStepTest, TheBossKeyGivesBackTheGameAsItWasPausedOrNot) {
+    constexpr int bossKey = 0x30;
+    SettingsBlock.keyCodes[KeySlotBossKey] = bossKey;
+    for (uint8_t pausedBefore : {0, 1}) {
+        SCOPED_TRACE(int{pausedBefore});
+        PauseKeyDeadline = KeyDebounceCount;
+        LocalQueue.count = 0;
+        AppState = StatePlaying;
+        PlayerPaused = {0, 0, 0, pausedBefore};
+        WorldFrozen = pausedBefore;
+        g_pressed = {bossKey};
+        GameLogicFrame();
+        EXPECT_EQ(AppState, StateBossKey);
+        EXPECT_EQ(WasPausedBeforeBossKey, pausedBefore);
+        ASSERT_EQ(LocalQueue.count, 1);
+        EXPECT_EQ(LocalQueue.events[0].type, iChangePauseState);
+        EXPECT_EQ(LocalQueue.events[0].code, 1);
+        g_pressed.clear();
+        for (int i = 0; i < 60; ++i) GameLogicFrame();
+        EXPECT_EQ(AppState, StateBossKey);
+        g_pressed = {bossKey};
+        GameLogicFrame();
+        EXPECT_EQ(AppState, StatePlaying);
+        g_pressed.clear();
+        for (int i = 0; i < 3; ++i) GameLogicFrame();  // the queued pause events are applied
+        EXPECT_EQ(PlayerPaused[3], pausedBefore) << "a game paused before stays paused";
+        EXPECT_EQ(WorldFrozen.load(), pausedBefore);
+    }
+    PlayerPaused = {0, 0, 0, 0};
+}
+
 TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
     constexpr int keyX = 0x2D, keyZ = 0x2C;
     struct Case {

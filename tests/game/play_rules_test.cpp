@@ -4,6 +4,7 @@
 
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
+#include "game/boss_phase.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/scoring.h"

@@ -13,6 +13,7 @@
 
 #include "game/boss_phase.h"
 #include "game/level_flow.h"
+#include "game/logic_step.h"
 #include "level/level_loader.h"
 #include "platform/file_table.h"
 #include "platform/profile_store.h"
@@ -287,6 +288,26 @@ TEST_F(MusicManagerTest, HighScoreJinglesPlayOncePerGameOverDuckedMusic) {
 
 // Broken loose files through the game's own path: requested by name, started by the service,
 // refilled by the pump and heard through the mixer, one logic call at a time for 40 seconds.
+TEST_F(MusicManagerTest, TheBossKeySilencesAndPausesTheMusicAndGivesItBack) {
+    PlayMusic("A.PCM");
+    Service(20);
+    ASSERT_EQ(ActiveMusicChannel, 6);
+    ASSERT_TRUE(Playing(6));
+    ASSERT_EQ(M(6).volume, 64);
+    AppState = StatePlaying;
+    EnterBossKey();
+    EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(0));
+    EXPECT_TRUE(SoundGetStatus(6) & SoundPaused);
+    EXPECT_EQ(SoundGetStatus(5), 0) << "a silent channel has nothing to pause";
+    // The boss-key state services no music.
+    LeaveBossKey();
+    EXPECT_TRUE(Playing(6));
+    EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(64)) << "the channel's own volume";
+    EXPECT_EQ(AppState, StatePlaying);
+    AppState = 0;
+    WorldFrozen = 0;
+}
+
 TEST_F(MusicManagerTest, TruncatedAndCorruptPiecesPlaySilenceWithoutAHang) {
     qftool::PcmAudio pcm;
     std::vector<uint8_t> mp3;

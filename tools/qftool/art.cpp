@@ -366,13 +366,156 @@ RgbaImage DrawTrees(Params& p) {
     return c.Take();
 }
 
-// A four-pointed sparkle with a round glow; the star fields tint and scale it.
+// A four-pointed sparkle with a round glow; the star fields tint and scale it. Frames 0..9
+// are one twinkle: the rays turn a little and stretch out and back while the glow stays.
 RgbaImage DrawSparkle(Params& p) {
     int size = p.Int("size", 16, 3, 96);
+    int frame = p.Int("frame", 0, 0, 9);
     Colour colour = p.Rgb("colour", "FFFFFF");
     Canvas c(size, size);
-    c.Fill(Ellipse(0.0, 0.0, 0.45, 0.45), Shade(colour, 0.75), 1.0, 1.0);
-    c.Fill([](double u, double v) { return std::sqrt(std::abs(u)) + std::sqrt(std::abs(v)) < 1.0; }, colour, 1.0, 1.0);
+    const double reach = 0.72 + 0.28 * std::cos(2.0 * kPi * frame / 10.0);
+    const double turn = 9.0 * frame;
+    c.Fill(Ellipse(0.0, 0.0, 0.3, 0.3), Shade(colour, 0.7), 1.0, 1.0);
+    c.Fill([reach](double u, double v) {
+        return std::sqrt(std::abs(u) / reach) + std::sqrt(std::abs(v) / reach) < 1.0;
+    }, colour, 1.0, 1.0, turn);
+    c.Fill([reach](double u, double v) {
+        return std::sqrt(std::abs(u) / (0.55 * reach)) + std::sqrt(std::abs(v) / (0.55 * reach)) < 1.0;
+    }, Shade(colour, 0.85), 1.0, 1.0, turn + 45.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.12, 0.12), colour, 1.0, 1.0);
+    return c.Take();
+}
+
+// A thick line from (x0, y0) to (x1, y1), half as wide as `half`.
+std::function<bool(double, double)> Limb(double x0, double y0, double x1, double y1, double half) {
+    return [=](double u, double v) {
+        const double dx = x1 - x0, dy = y1 - y0;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((u - x0) * dx + (v - y0) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const double ex = u - (x0 + t * dx), ey = v - (y0 + t * dy);
+        return ex * ex + ey * ey <= half * half;
+    };
+}
+
+// The mascot running to the right with a gun held forward: frames 0..15 one stride (legs
+// and the free arm swing, the body bobs).
+RgbaImage DrawRunner(Params& p) {
+    const int width = p.Int("width", 90, 8, 400);
+    const int height = p.Int("height", 140, 8, 400);
+    const int frame = p.Int("frame", 0, 0, 15);
+    Colour shirt = p.Rgb("shirt", "3070D0");
+    Colour trousers = p.Rgb("trousers", "40382C");
+    const Colour skin{240, 196, 150, 255}, hair{110, 60, 20, 255}, boot{40, 24, 16, 255}, gun{60, 60, 70, 255};
+    Canvas c(width, height);
+    const double phase = 2.0 * kPi * frame / 16.0;
+    const double swing = 0.55 * std::sin(phase);
+    const double bob = -0.05 * std::abs(std::cos(phase));
+    const double sx = 0.65, sy = 1.0;
+    const double hipY = 0.2 + bob, shoulderY = -0.35 + bob;
+    // Far leg and arm first, darker.
+    auto leg = [&](double s, Colour colour, Colour shoe) {
+        const double kneeX = 0.3 * s, kneeY = hipY + 0.32;
+        const double footX = kneeX + 0.18 * std::max(-s, 0.0) - 0.1 * std::max(s, 0.0) + 0.1 * s;
+        const double footY = hipY + 0.7 - 0.12 * std::max(-s, 0.0);
+        c.Fill(Limb(0.0, hipY, kneeX, kneeY, 0.1), colour, sx, sy);
+        c.Fill(Limb(kneeX, kneeY, footX, footY, 0.09), colour, sx, sy);
+        c.Fill(Ellipse(footX + 0.08, footY + 0.04, 0.14, 0.06), shoe, sx, sy);
+    };
+    leg(-swing, Shade(trousers, 0.7), Shade(boot, 0.8));
+    c.Fill(Limb(0.0, shoulderY + 0.05, -0.3 * swing, shoulderY + 0.4, 0.07), Shade(shirt, 0.7), sx, sy);
+    leg(swing, trousers, boot);
+    c.Fill(Limb(0.0, shoulderY, 0.0, hipY, 0.2), shirt, sx, sy);
+    c.Fill(Ellipse(0.02, shoulderY - 0.3, 0.2, 0.2), skin, sx, sy);
+    c.Fill([&](double u, double v) { return Ellipse(0.0, shoulderY - 0.38, 0.21, 0.14)(u, v) && v < shoulderY - 0.34; },
+           hair, sx, sy);
+    c.Fill(Ellipse(0.12, shoulderY - 0.32, 0.03, 0.03), Colour{16, 16, 16, 255}, sx, sy);
+    // The gun arm held forward.
+    c.Fill(Limb(0.0, shoulderY + 0.05, 0.35, shoulderY + 0.12, 0.07), shirt, sx, sy);
+    c.Fill(Rect(0.3, shoulderY + 0.02, 0.62, shoulderY + 0.1), gun, sx, sy);
+    c.Fill(Rect(0.33, shoulderY + 0.1, 0.4, shoulderY + 0.2), gun, sx, sy);
+    return c.Take();
+}
+
+// A hen on its legs, facing left: frames 0..11 of a run (`jump=0`: legs striding, head
+// nodding) or 0..7 of a jump (`jump=1`: legs tucked, wings flapping).
+RgbaImage DrawHen(Params& p) {
+    const int width = p.Int("width", 100, 8, 400);
+    const int height = p.Int("height", 80, 8, 400);
+    const int jump = p.Int("jump", 0, 0, 1);
+    const int frame = p.Int("frame", 0, 0, jump ? 7 : 11);
+    Colour body = p.Rgb("body", "F2EEE4");
+    Colour wing = p.Rgb("wing", "C9BFA8");
+    const Colour comb{214, 40, 40, 255}, beak{240, 160, 32, 255}, eye{16, 16, 16, 255};
+    Canvas c(width, height);
+    const double sx = 1.25, sy = 1.0;
+    const double phase = 2.0 * kPi * frame / (jump ? 8.0 : 12.0);
+    const double nod = jump ? 0.0 : 0.05 * std::sin(2.0 * phase);
+    // Legs.
+    for (int k = 0; k < 2; ++k) {
+        const double s = (k == 0 ? 1.0 : -1.0) * std::sin(phase);
+        const double hipX = 0.0 + 0.1 * k, hipY = 0.3;
+        const double footX = jump ? hipX - 0.2 : hipX + 0.3 * s;
+        const double footY = jump ? 0.55 : 0.92 - 0.08 * std::max(s, 0.0);
+        c.Fill(Limb(hipX, hipY, footX, footY, 0.045), k == 0 ? beak : Shade(beak, 0.8), sx, sy);
+        c.Fill(Limb(footX, footY, footX + 0.14, footY, 0.035), k == 0 ? beak : Shade(beak, 0.8), sx, sy);
+    }
+    c.Fill(Triangle(-0.55, -0.05, -1.2, -0.55, -1.1, 0.3), Shade(wing, 0.9), sx, sy);
+    c.Fill(Ellipse(-0.05, 0.05, 0.72, 0.42), body, sx, sy);
+    const double headX = 0.62, headY = -0.42 + nod;
+    c.Fill(Ellipse(headX, headY, 0.28, 0.3), body, sx, sy);
+    c.Fill(Ellipse(headX - 0.06, headY - 0.33, 0.1, 0.1), comb, sx, sy);
+    c.Fill(Ellipse(headX + 0.1, headY - 0.32, 0.09, 0.09), comb, sx, sy);
+    c.Fill(Triangle(headX + 0.24, headY - 0.08, headX + 0.52, headY + 0.02, headX + 0.24, headY + 0.12), beak, sx, sy);
+    c.Fill(Ellipse(headX + 0.1, headY - 0.06, 0.06, 0.06), eye, sx, sy);
+    const double flap = jump ? 60.0 * std::sin(phase) - 20.0 : 10.0 * std::sin(phase);
+    c.Fill(TurnedEllipse(-0.1, -0.02, 0.45, 0.18, flap), wing, sx, sy);
+    // Drawn facing right, stored facing left like every bird: the game mirrors it to run right.
+    RgbaImage image = c.Take();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width / 2; ++x)
+            for (int k = 0; k < 4; ++k)
+                std::swap(image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + k],
+                          image.rgba[(static_cast<size_t>(y) * image.width + (image.width - 1 - x)) * 4 + k]);
+    return image;
+}
+
+// An egg that hatches in the cell of the loading screen: frame 0 whole, 1..5 a crack that
+// grows, 6..8 the top of the shell lifting off a chick, 9 the chick in the lower half.
+RgbaImage DrawHatch(Params& p) {
+    const int width = p.Int("width", 16, 4, 400);
+    const int height = p.Int("height", 20, 4, 400);
+    const int frame = p.Int("frame", 0, 0, 9);
+    Colour shell = p.Rgb("colour", "FFF3DA");
+    const Colour chick{255, 220, 40, 255}, crack{90, 70, 40, 255}, beak{240, 140, 20, 255};
+    Canvas c(width, height);
+    auto egg = [](double u, double v) {
+        const double widen = 1.0 + 0.22 * v;
+        const double x = u / (0.95 * widen);
+        return x * x + v * v * 0.98 <= 0.96;
+    };
+    const double crackY = 0.0;
+    auto lower = [&](double u, double v) { return v >= crackY + 0.06 * std::sin(u * 14.0) && egg(u, v); };
+    if (frame >= 6) {
+        // The chick, rising as the cap comes off, then the lower half in front of it.
+        const double rise = frame == 9 ? 0.15 : 0.05 * (frame - 6);
+        c.Fill(Ellipse(0.0, -0.1 - rise, 0.55, 0.45), chick, 1.0, 1.0);
+        c.Fill(Ellipse(0.2, -0.2 - rise, 0.07, 0.07), Colour{16, 16, 16, 255}, 1.0, 1.0);
+        c.Fill(Triangle(0.45, -0.15 - rise, 0.75, -0.05 - rise, 0.45, 0.02 - rise), beak, 1.0, 1.0);
+    }
+    c.Fill(lower, shell, 1.0, 1.0);
+    // The cap: in place until it lifts off (frames 6..8), gone at 9.
+    if (frame < 9) {
+        const double lift = frame >= 6 ? 0.35 * (frame - 5) : 0.0;
+        c.Fill([&](double u, double v) { return !lower(u, v + lift) && egg(u, v + lift) && v + lift < 0.2; },
+               shell, 1.0, 1.0);
+    }
+    if (frame >= 1 && frame <= 5) {
+        const double reach = 0.2 * frame;
+        c.Fill([reach](double u, double v) {
+            return std::abs(u) <= reach && std::abs(v - 0.06 * std::sin(u * 14.0)) < 0.06;
+        }, crack, 1.0, 1.0);
+    }
     return c.Take();
 }
 
@@ -476,6 +619,136 @@ RgbaImage DrawPot(Params& p) {
     return c.Take();
 }
 
+// The bullet row's pictures: frame 0 a round standing on its base, frames 1..15 its spent
+// cartridge tumbling down and away. Weapons 0..3: pistol round, shotgun shell, sub-machine gun
+// round, minigun belt round.
+RgbaImage DrawBullet(Params& p) {
+    int weapon = p.Int("weapon", 0, 0, 3);
+    int frame = p.Int("frame", 0, 0, 15);
+    int width = p.Int("width", 14, 4, 200);
+    int height = p.Int("height", 36, 8, 400);
+    struct Look {
+        Colour casing, tip;
+        double half;   // half width of the casing, in units of the picture's half width
+        double top;    // where the casing ends (-1 top .. 1 bottom)
+    };
+    static const Look kLooks[4] = {
+        {{212, 170, 60, 255}, {150, 90, 50, 255}, 0.55, -0.2},
+        {{200, 40, 30, 255}, {212, 170, 60, 255}, 0.8, -0.9},
+        {{220, 180, 70, 255}, {120, 120, 130, 255}, 0.45, 0.0},
+        {{200, 160, 50, 255}, {110, 110, 120, 255}, 0.5, -0.45},
+    };
+    const Look& l = kLooks[weapon];
+    Canvas c(width, height);
+    if (frame == 0) {
+        if (weapon == 1) {
+            c.Fill(Rect(-l.half, l.top, l.half, 0.65), l.casing, 1.0, 1.0);
+            c.Fill(Rect(-l.half, 0.65, l.half, 1.0), l.tip, 1.0, 1.0);
+        } else {
+            c.Fill(Rect(-l.half, l.top, l.half, 1.0), l.casing, 1.0, 1.0);
+            c.Fill(Ellipse(0.0, l.top, l.half, (l.top + 1.0) * 0.5 + 0.05), l.tip, 1.0, 1.0);
+            c.Fill(Rect(-l.half, l.top, l.half, l.top + 0.08), Shade(l.casing, 0.7), 1.0, 1.0);
+        }
+        c.Fill(Rect(-l.half - 0.1, 0.88, l.half + 0.1, 1.0), Shade(l.casing, 0.6), 1.0, 1.0);
+        return c.Take();
+    }
+    // The empty casing turns a quarter every few frames and drops to the bottom edge.
+    const double drop = frame / 15.0 * 0.9;
+    const double turn = frame * 37.0;
+    const double cx = 0.0, cy = 0.3 + drop * 0.7;
+    const double len = (1.0 - l.top) * 0.35;
+    c.Fill(TurnedEllipse(cx, cy, len, l.half * 0.4, turn), Shade(l.casing, 1.0 - frame / 40.0), 1.0, 1.0);
+    return c.Take();
+}
+
+// The laser's and the flamer's gauge: a glass tube whose charge falls with `used` (0 full,
+// 15 empty).
+RgbaImage DrawGauge(Params& p) {
+    int used = p.Int("used", 0, 0, 15);
+    int width = p.Int("width", 18, 6, 200);
+    int height = p.Int("height", 64, 16, 400);
+    Colour charge = p.Rgb("colour", "40E0FF");
+    Canvas c(width, height);
+    c.Fill(Rect(-1.0, -1.0, 1.0, 1.0), Colour{40, 40, 48, 255}, 1.0, 1.0);
+    c.Fill(Rect(-0.7, -0.94, 0.7, 0.94), Colour{90, 96, 110, 255}, 1.0, 1.0);
+    const double level = 0.94 - (15 - used) / 15.0 * 1.88;
+    if (used < 15) c.Fill(Rect(-0.7, level, 0.7, 0.94), charge, 1.0, 1.0);
+    c.Fill(Rect(-0.5, -0.9, -0.25, 0.9), Colour{230, 240, 255, 255}, 1.0, 1.0);
+    return c.Take();
+}
+
+// The classic clock: an alarm clock whose hand points at `hand` (0..11, twelve o'clock
+// first); `ring` 1 is the warning style, the bells shaking and the face red.
+RgbaImage DrawClock(Params& p) {
+    int hand = p.Int("hand", 0, 0, 11);
+    int ring = p.Int("ring", 0, 0, 1);
+    int size = p.Int("size", 56, 16, 400);
+    Canvas c(size, size);
+    const double shake = ring ? ((hand % 2) ? 0.08 : -0.08) : 0.0;
+    const Colour rim = ring ? Colour{220, 30, 30, 255} : Colour{200, 60, 40, 255};
+    const Colour face = ring ? Colour{255, 220, 200, 255} : Colour{250, 246, 232, 255};
+    c.Fill(Ellipse(-0.55 + shake, -0.72, 0.3, 0.22), Colour{230, 190, 40, 255}, 1.0, 1.0);
+    c.Fill(Ellipse(0.55 + shake, -0.72, 0.3, 0.22), Colour{230, 190, 40, 255}, 1.0, 1.0);
+    c.Fill(Rect(-0.6, 0.8, -0.4, 1.0), rim, 1.0, 1.0);
+    c.Fill(Rect(0.4, 0.8, 0.6, 1.0), rim, 1.0, 1.0);
+    c.Fill(Ellipse(shake, 0.08, 0.82, 0.82), rim, 1.0, 1.0);
+    c.Fill(Ellipse(shake, 0.08, 0.66, 0.66), face, 1.0, 1.0);
+    const double a = hand * 30.0 * kPi / 180.0;
+    const double hx = std::sin(a), hy = -std::cos(a);
+    c.Fill(
+        [=](double u, double v) {
+            const double du = u - shake, dv = v - 0.08;
+            const double t = du * hx + dv * hy;
+            const double off = std::abs(du * hy - dv * hx);
+            return t >= -0.05 && t <= 0.55 && off <= 0.07;
+        },
+        Colour{20, 20, 20, 255}, 1.0, 1.0);
+    c.Fill(Ellipse(shake, 0.08, 0.09, 0.09), Colour{20, 20, 20, 255}, 1.0, 1.0);
+    if (ring) {
+        c.Fill(Rect(-0.98, -0.5, -0.9, -0.1), Colour{255, 255, 255, 255}, 1.0, 1.0);
+        c.Fill(Rect(0.9, -0.5, 0.98, -0.1), Colour{255, 255, 255, 255}, 1.0, 1.0);
+    }
+    return c.Take();
+}
+
+// The bonus meter: a thermometer filled to `level` of 9.
+RgbaImage DrawThermometer(Params& p) {
+    int level = p.Int("level", 0, 0, 9);
+    int width = p.Int("width", 22, 8, 200);
+    int height = p.Int("height", 120, 24, 400);
+    Canvas c(width, height);
+    const Colour glass{60, 60, 70, 255}, inside{235, 235, 240, 255}, red{220, 30, 30, 255};
+    const double bulb = 1.0 - static_cast<double>(width) / height;
+    c.Fill(Rect(-0.5, -1.0, 0.5, bulb), glass, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, bulb, 1.0, static_cast<double>(width) / height), glass, 1.0, 1.0);
+    c.Fill(Rect(-0.3, -0.96, 0.3, bulb), inside, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, bulb, 0.8, static_cast<double>(width) / height * 0.8), red, 1.0, 1.0);
+    const double top = bulb - (bulb + 0.96) * level / 9.0;
+    c.Fill(Rect(-0.3, top, 0.3, bulb), red, 1.0, 1.0);
+    for (int k = 1; k < 9; ++k) {
+        const double y = bulb - (bulb + 0.96) * k / 9.0;
+        c.Fill(Rect(0.3, y - 0.01, 0.5, y + 0.01), Colour{20, 20, 20, 255}, 1.0, 1.0);
+    }
+    return c.Take();
+}
+
+// The full meter boils over: puffs that rise and grow over eight frames.
+RgbaImage DrawSteam(Params& p) {
+    int frame = p.Int("frame", 0, 0, 7);
+    int width = p.Int("width", 34, 8, 200);
+    int height = p.Int("height", 46, 8, 400);
+    Canvas c(width, height);
+    for (int k = 0; k < 3; ++k) {
+        const double t = ((frame + k * 3) % 8) / 8.0;
+        const double x = std::sin((frame + k * 2) * 1.3) * 0.35;
+        const double y = 0.85 - t * 1.6;
+        const double r = 0.18 + t * 0.3;
+        const uint8_t grey = static_cast<uint8_t>(235 - t * 80);
+        c.Fill(Ellipse(x, y, r, r * width / height), Colour{grey, grey, grey, 255}, 1.0, 1.0);
+    }
+    return c.Take();
+}
+
 using ShapeFn = RgbaImage (*)(Params&);
 
 struct ShapeEntry {
@@ -487,7 +760,9 @@ const ShapeEntry kShapes[] = {
     {"bird", DrawBird},   {"egg", DrawEgg},     {"crosshair", DrawCrosshair}, {"gun", DrawGun},
     {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
     {"trees", DrawTrees}, {"sparkle", DrawSparkle}, {"impact", DrawImpact}, {"splat", DrawSplat},
-    {"wheel", DrawWheel}, {"pendulum", DrawPendulum}, {"pot", DrawPot},
+    {"wheel", DrawWheel}, {"pendulum", DrawPendulum}, {"pot", DrawPot}, {"runner", DrawRunner},
+    {"hen", DrawHen},     {"hatch", DrawHatch}, {"bullet", DrawBullet}, {"gauge", DrawGauge},
+    {"clock", DrawClock}, {"thermometer", DrawThermometer}, {"steam", DrawSteam},
 };
 
 }  // namespace

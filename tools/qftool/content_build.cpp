@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/star_fields.h"
 #include "level/level_loader.h"
 #include "platform/file_table.h"
 #include "platform/pak_archive.h"
@@ -21,6 +22,7 @@
 #include "qftool/layer_tool.h"
 #include "qftool/level_dump.h"
 #include "qftool/png_io.h"
+#include "qftool/star_path_tool.h"
 #include "qftool/wav_writer.h"
 #include "sys/app.h"
 #include "sys/backend.h"
@@ -232,8 +234,6 @@ void PutU16(std::vector<uint8_t>& out, size_t at, int v) {
     out[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// A star path file: up to 511 points of u16 x, y, the count at byte 2044, 2048 bytes in all.
-// The path sweeps across a width x height box in `turns` waves.
 // Face names hold spaces; a content list writes them with underscores.
 std::string FaceName(std::string face) {
     std::replace(face.begin(), face.end(), '_', ' ');
@@ -286,22 +286,15 @@ std::vector<uint8_t> BuildTextPictureEntry(const std::vector<std::string>& args,
     return BuildTextPicture(options);
 }
 
+// A star path file of the one writer (star_path_tool).
 std::vector<uint8_t> BuildStarPath(const std::vector<std::string>& args, const Where& where) {
     NumberArgs values(args, where);
-    const int points = values.Get("points", 200, 1, 511);
+    const int points = values.Get("points", 200, 1, kStarPathMaxPoints);
     const int width = values.Get("width", 600, 0, 65535);
     const int height = values.Get("height", 300, 0, 65535);
     const int turns = values.Get("turns", 2, 0, 50);
     values.CheckAllUsed();
-    std::vector<uint8_t> out(2048, 0);
-    for (int i = 0; i < points; ++i) {
-        const double t = points > 1 ? static_cast<double>(i) / (points - 1) : 0.0;
-        const double wave = std::sin(t * turns * 2.0 * 3.14159265358979323846);
-        PutU16(out, static_cast<size_t>(i) * 4, static_cast<int>(std::lround(t * width)));
-        PutU16(out, static_cast<size_t>(i) * 4 + 2, static_cast<int>(std::lround((0.5 + 0.5 * wave) * height)));
-    }
-    PutU16(out, 2044, points);
-    return out;
+    return StarPathFile(points, width, height, turns);
 }
 
 // A layer image drawn or read from a PNG, cut into its tiles by the layer writer.

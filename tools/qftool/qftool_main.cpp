@@ -13,6 +13,7 @@
 #include "qftool/muz_tool.h"
 #include "qftool/pak_tool.h"
 #include "qftool/profile_tool.h"
+#include "qftool/star_path_tool.h"
 #include "qftool/symbol_map.h"
 #include "qftool/wav_writer.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "textpic") == 0) return qftool::TextPictureCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "film") == 0) return qftool::FilmCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "map") == 0) return qftool::MapCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "starpath") == 0) return qftool::StarPathCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "events") == 0) return qftool::EventsCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "profile") == 0) return qftool::ProfileCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "qftool: unknown format '%s'\n", argv[1]);

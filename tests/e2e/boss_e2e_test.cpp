@@ -1,0 +1,71 @@
+// The boss level in the running game: the automatic hits take the field's few hens, the
+// camera travels to the boss area at the right end of the hill, and the boss key hides the
+// game behind its neutral picture and gives it back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+#include "qftool/image_writers.h"
+
+using namespace e2e;
+
+namespace {
+
+// Pixels near an RGB colour (the screenshots come from a 16-bit surface).
+int PixelsNear(const qftool::RgbaImage& image, int r, int g, int b, int tolerance = 8) {
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.At(x, y);
+            n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+                 std::abs(p[2] - b) <= tolerance;
+        }
+    return n;
+}
+
+// The boss area's unlit poles (8A6A3A), drawn nowhere else on the level.
+int PolePixels(const qftool::RgbaImage& image) { return PixelsNear(image, 0x8A, 0x6A, 0x3A, 6); }
+// The boss key's picture (C8CCD0).
+int PicturePixels(const qftool::RgbaImage& image) { return PixelsNear(image, 0xC8, 0xCC, 0xD0); }
+
+TEST_F(GameTest, TheCameraTravelsToTheBossAndTheBossKeyHidesTheGameAndGivesItBack) {
+    // The default key table: B is the boss key. The field's hens run out after about 17 s of
+    // automatic hits; the travel and the pause take 3 s more.
+    const std::string script =
+        "60 newgame arcade level10\n61 wait state 2\n"
+        "200 keydown F12\n202 keyup F12\n"     // the field before the boss
+        "1700 keydown F12\n1702 keyup F12\n"   // the boss area
+        "1720 keydown B\n1722 keyup B\n"
+        "1760 keydown F12\n1762 keyup F12\n"   // the picture
+        "1800 keydown B\n1802 keyup B\n"
+        "1840 keydown F12\n1842 keyup F12\n"   // the game again
+        "1860 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::string& out = game_.Output();
+    EXPECT_EQ(out.find("I/O Error"), std::string::npos) << out;
+
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 4u) << out;
+    const int pixels = shots[0].width * shots[0].height;
+    EXPECT_EQ(PolePixels(shots[0]), 0) << "the boss area already in view";
+    EXPECT_GT(PolePixels(shots[1]), 1000) << "no boss area after the travel";
+    EXPECT_GT(PicturePixels(shots[2]), pixels * 9 / 10) << "the boss key's picture";
+    EXPECT_EQ(PolePixels(shots[2]), 0);
+    EXPECT_GT(PolePixels(shots[3]), 1000) << "the game after the second press";
+    EXPECT_LT(PicturePixels(shots[3]), pixels / 10);
+
+    // Into the boss-key state and back into play, in that order.
+    bool entered = false, back = false;
+    for (const std::string& line : game_.TraceLines()) {
+        if (line.rfind("state 11 ", 0) == 0) entered = true;
+        if (entered && line.rfind("state 2 ", 0) == 0) back = true;
+    }
+    EXPECT_TRUE(entered) << out;
+    EXPECT_TRUE(back) << out;
+}
+
+}  // namespace

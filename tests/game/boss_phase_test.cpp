@@ -1,0 +1,300 @@
+// The boss fight of level 10: its entry from the level-end test, the camera's travel, the
+// arrival pause and the start of the boss stage; the boss key's saved state.
+#include "game/boss_phase.h"
+
+#include <gtest/gtest.h>
+
+#include "frontend/menu_commands.h"
+#include "frontend/panels.h"
+#include "game/combos.h"
+#include "game/game_events.h"
+#include "game/level_scripts.h"
+#include "game/logic_step.h"
+#include "level/level_layers.h"
+#include "net/session.h"
+#include "recipe_fixture.h"
+
+namespace {
+
+class BossPhaseTest : public RecipeTest {
+protected:
+    void SetUp() override {
+        RecipeTest::SetUp();
+        LevelNumber = 10;
+        AppState = StatePlaying;
+        SinglePlayerFlag = 1;
+        MainMenuShown = 0;
+        PlayerPaused = {0, 0, 0, 0};
+        WorldFrozen = 0;
+        BossPhase10 = 0;
+        BossPhaseTicks = 0;
+        ExtraTargets = ExtraTargetsDown = 0;
+        TakeLists = {};
+        TakeListCount = {1, 1};
+        SelectTakeList(0);
+        // The boss level's main layer: 2560 pixels wide, 16-pixel steps.
+        LevelLayers.fill(LevelLayer{});
+        LayerCount = 1;
+        MainLayer = 0;
+        LevelLayers[0].extentX = 25600;
+        LevelLayers[0].extentY = 4800;
+        LevelLayers[0].factorX = 160;
+        LevelLayers[0].factorY = 160;
+        LevelLayers[0].scrollX = 10700.0f;
+        for (int i = 0; i < kCount; ++i) El(i).actionState = ActionStay;
+    }
+    void TearDown() override {
+        RecipeTest::TearDown();
+        LevelLayers.fill(LevelLayer{});
+        LayerCount = 0;
+        SelectTakeList(0);
+        AppState = 0;
+        WorldFrozen = 0;
+        BossPhase10 = 0;
+        PlayerPaused = {0, 0, 0, 0};
+        LevelNumber = -1;
+        GameMode = 0;
+        ExtraTargets = ExtraTargetsDown = 0;
+        FindBossLevelElements();
+    }
+    static float MainScroll() { return LevelLayers[0].scrollX; }
+    // Phase 2 to the camera's arrival, at most `limit` calls.
+    static int TravelToTheBoss(int limit = 200) {
+        int calls = 0;
+        while (BossPhase10 == BossPhaseEntry && calls < limit) {
+            UpdateBossPhases();
+            ++calls;
+        }
+        return calls;
+    }
+};
+
+TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
+    struct Case {
+        const char* name;
+        int mode;
+        int score;
+        uint8_t levelOver;
+    } cases[] = {
+        {"classic, its target reached", 1, 6 * 3000, 0},
+        {"arcade, the level over without a boss beaten", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPlayRules();
+        BossPhase10 = 0;
+        WorldFrozen = 0;
+        GameMode = c.mode;
+        LevelPoints = 3000;
+        LevelKindTable[10] = 6;
+        Score = c.score;
+        LevelOver = c.levelOver;
+        BossDefeated = 0;
+        StatsPending = 1;
+        SetActivePanel(PanelNone);
+        El(1).actionState = ActionFly;
+        El(1).y = 200.0f;
+        RunLevelEndTest();
+        EXPECT_EQ(BossPhase10, BossPhaseEntry);
+        EXPECT_EQ(WorldFrozen.load(), 1);
+        EXPECT_FLOAT_EQ(El(1).y, -10000.0f) << "the field is cleared at once";
+        EXPECT_NE(ActivePanel, PanelStatistics);
+    }
+    LevelOver = 0;
+    Score = 0;
+}
+
+TEST_F(BossPhaseTest, TheEntryScrollsAndClearsOnEveryCallUntilTheCameraArrives) {
+    for (auto [width, mark] : {std::pair{640, 17550.0f}, std::pair{800, 16550.0f}}) {
+        SCOPED_TRACE(width);
+        ScreenWidth = width;
+        LevelLayers[0].scrollX = 10700.0f;
+        StartBossPhase();
+        const float before = MainScroll();
+        El(2).actionState = ActionFallDown;
+        El(2).y = 300.0f;  // came back into the field
+        UpdateBossPhases();
+        EXPECT_FLOAT_EQ(MainScroll(), before + 160.0f);
+        EXPECT_FLOAT_EQ(El(2).y, -10000.0f);
+        EXPECT_EQ(BossPhase10, BossPhaseEntry);
+        TravelToTheBoss();
+        EXPECT_EQ(BossPhase10, BossPhaseArrived);
+        EXPECT_GT(MainScroll(), mark);
+        EXPECT_LE(MainScroll() - 160.0f, mark);
+        EXPECT_EQ(WorldFrozen.load(), 1);
+        // Arrived: the camera stays.
+        const float arrived = MainScroll();
+        UpdateBossPhases();
+        EXPECT_FLOAT_EQ(MainScroll(), arrived);
+        BossPhase10 = 0;
+    }
+}
+
+TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs) {
+    // The boss (ENERGY third value 3) and two other OBJUP objects; element 5 plays already.
+    for (int e : {3, 4, 6}) El(e).objUp = 1;
+    Obj(3).energyThirdValue = 3;
+    Obj(4).energyThirdValue = 1;
+    El(5).flagBits = 4;
+    LevelParams.eggLimit = {20, 7};
+    LevelParams.eggSpeed = {5, 9};
+    LevelParams.eggMinTime = {1.5f, 0.5f};
+    LevelParams.waitStart = {30, 70};
+    LevelParams.krgbUp = 4;
+    ExtraTargets = 1;
+    ExtraTargetsDown = 3;
+    KillerDeadline = 0;
+    LevelParams.killerStartDelay = 30;
+
+    StartBossPhase();
+    BossPhase10 = BossPhaseArrived;
+    BossPhaseTicks = 0;
+    for (int call = 1; call <= 60; ++call) UpdateBossPhases();
+    EXPECT_EQ(BossPhase10, BossPhaseArrived);
+    EXPECT_EQ(BossPhaseTicks, 60);
+    EXPECT_EQ(CurrentTakeListIndex(), 0);
+    EXPECT_EQ(WorldFrozen.load(), 1);
+
+    UpdateBossPhases();
+    EXPECT_EQ(BossPhase10, BossPhaseStage);
+    EXPECT_EQ(CurrentTakeListIndex(), 1);
+    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(El(3).flagBits & kFlagPlaysByItself, 0) << "the boss enters by its own recipes";
+    EXPECT_EQ(El(4).flagBits, kFlagPlaysByItself);
+    EXPECT_EQ(El(6).flagBits, kFlagPlaysByItself) << "OBJUP without a level object's 3";
+    EXPECT_EQ(El(5).flagBits, 4) << "not OBJUP: untouched";
+    EXPECT_EQ(LevelParams.eggLimit[0], 7);
+    EXPECT_EQ(LevelParams.eggSpeed[0], 9);
+    EXPECT_FLOAT_EQ(LevelParams.eggMinTime[0], 0.5f);
+    EXPECT_EQ(LevelParams.waitStart[0], 70);
+    EXPECT_EQ(ExtraTargets, 12);
+    EXPECT_EQ(ExtraTargetsDown, 0);
+    EXPECT_GT(KillerDeadline, GameTick) << "the element timers start again";
+
+    // The stage runs: nothing more happens here.
+    UpdateBossPhases();
+    EXPECT_EQ(BossPhase10, BossPhaseStage);
+}
+
+TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
+    struct Case {
+        const char* name;
+        int state;
+        uint8_t menu;
+        uint8_t paused;
+        int level;
+    } cases[] = {
+        {"behind the boss key", StateBossKey, 0, 0, 10},
+        {"a menu open", StatePlaying, 1, 0, 10},
+        {"the player paused", StatePlaying, 0, 1, 10},
+        {"another level", StatePlaying, 0, 0, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int phase : {BossPhaseEntry, BossPhaseArrived}) {
+            BossPhase10 = phase;
+            BossPhaseTicks = 60;
+            WorldFrozen = 1;
+            LevelLayers[0].scrollX = 17000.0f;
+            AppState = c.state;
+            MainMenuShown = c.menu;
+            PlayerPaused[3] = c.paused;
+            LevelNumber = c.level;
+            UpdateBossPhases();
+            EXPECT_EQ(BossPhase10, phase);
+            EXPECT_EQ(BossPhaseTicks, 60);
+            EXPECT_FLOAT_EQ(MainScroll(), 17000.0f);
+            EXPECT_EQ(WorldFrozen.load(), 1);
+        }
+    }
+    MainMenuShown = 0;
+}
+
+TEST_F(BossPhaseTest, UnpausingDuringTheEntryKeepsTheFieldFrozen) {
+    for (int phase : {BossPhaseEntry, BossPhaseArrived, BossPhaseStage}) {
+        SCOPED_TRACE(phase);
+        BossPhase10 = phase;
+        ApplyGameEvent(GameEvent{iChangePauseState, 3, 1, 0});
+        EXPECT_EQ(WorldFrozen.load(), 1);
+        ApplyGameEvent(GameEvent{iChangePauseState, 3, 0, 0});
+        EXPECT_EQ(WorldFrozen.load(), phase == BossPhaseStage ? 0 : 1);
+    }
+    // Elsewhere the same phase value holds nothing.
+    LevelNumber = 9;
+    BossPhase10 = BossPhaseEntry;
+    ApplyGameEvent(GameEvent{iChangePauseState, 3, 0, 0});
+    EXPECT_EQ(WorldFrozen.load(), 0);
+}
+
+TEST_F(BossPhaseTest, AMainLayerTooNarrowForTheEntryStillEndsIt) {
+    LevelLayers[0].extentX = 20000;  // the camera stops at 1359 pixels
+    StartBossPhase();
+    const int calls = TravelToTheBoss();
+    EXPECT_EQ(BossPhase10, BossPhaseArrived);
+    EXPECT_LT(calls, 200);
+    for (int i = 0; i < 61; ++i) UpdateBossPhases();
+    EXPECT_EQ(BossPhase10, BossPhaseStage);
+    EXPECT_EQ(WorldFrozen.load(), 0);
+}
+
+TEST_F(BossPhaseTest, ClearingTheFieldMovesFlyersAndCartridgesOnly) {
+    struct Case {
+        int state;
+        int cartridge;  // of the element's level object
+        bool moved;
+    } cases[kCount] = {
+        {ActionNothing, -1, false},   {ActionFly, -1, true},    {ActionFallDown, -1, true},
+        {ActionEscapeBack, -1, true}, {ActionStay, -1, false},  {ActionByShootOne, -1, false},
+        {ActionByShootOne, 0, true},  {ActionEgg, 3, true},
+    };
+    for (int i = 0; i < kCount; ++i) {
+        El(i).actionState = static_cast<int16_t>(cases[i].state);
+        El(i).y = 250.0f;
+        Obj(i).cartridge = static_cast<int16_t>(cases[i].cartridge);
+    }
+    ClearFieldForBoss();
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_FLOAT_EQ(El(i).y, cases[i].moved ? -10000.0f : 250.0f) << "element " << i;
+}
+
+TEST_F(BossPhaseTest, TheNamedElementsAreLookedUpOnLevelTenAndClearedElsewhere) {
+    const char* names[] = {"PALW3E", "JAJO", "MAMA", "PALW5PR", "MK0"};
+    for (int i = 0; i < 5; ++i) std::snprintf(El(i).name, sizeof El(i).name, "%s", names[i]);
+    FindBossLevelElements();
+    EXPECT_EQ(GaugeElements[2], 0);
+    EXPECT_EQ(GaugeElements[0], -1);
+    EXPECT_EQ(JajoElement, 1);
+    EXPECT_EQ(MamaElement, 2);
+    EXPECT_EQ(GaugeProgressElements[4], 3);
+    EXPECT_EQ(ShakerElement, 4);
+    // A classic level's CLASSIC_OVER reads JAJO's index: it must not name level 10's element.
+    LevelNumber = 7;
+    FindBossLevelElements();
+    for (int g : GaugeElements) EXPECT_EQ(g, -1);
+    for (int g : GaugeProgressElements) EXPECT_EQ(g, -1);
+    EXPECT_EQ(JajoElement, -1);
+    EXPECT_EQ(MamaElement, -1);
+    EXPECT_EQ(ShakerElement, -1);
+}
+
+TEST_F(BossPhaseTest, TheBossKeyRestoresExactlyTheSavedStateAndFreeze) {
+    struct Case {
+        int state;
+        uint8_t frozen;
+    } cases[] = {{StateMainMenu, 0}, {StateMainMenu, 1}, {StatePlaying, 0}, {StatePlaying, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state * 10 + c.frozen);
+        AppState = c.state;
+        WorldFrozen = c.frozen;
+        EnterBossKey();
+        EXPECT_EQ(AppState, StateBossKey);
+        EXPECT_EQ(WorldFrozen.load(), 1);
+        EXPECT_EQ(SavedAppState, c.state);
+        EXPECT_EQ(SavedWorldFrozen, c.frozen);
+        LeaveBossKey();
+        EXPECT_EQ(AppState, c.state);
+        EXPECT_EQ(WorldFrozen.load(), c.frozen);
+    }
+}
+
+}  // namespace
