@@ -127,7 +127,7 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     const Element& mama = Elements[static_cast<size_t>(MamaElement)];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber << " state "
                         << mama.actionState << " app " << AppState << " power " << FrankPower
-                        << " tick " << GameTick << " frozen " << int{WorldFrozen.load()};
+                        << " tick " << GameTick << " frozen " << int{WorldFrozen.load()} << " panel " << ActivePanel << " levelover " << int{LevelOver} << " clock " << LevelClock.load();
     EXPECT_EQ(BossDefeated, 1);
 }
 

@@ -168,7 +168,7 @@ TEST_F(CreditsScreenTest, SectionsCountPastNineAndEndAtTheLastMarkOrTheLastSecti
     Open();
     EXPECT_EQ(C::lineCount, 0);  // only the title shows
     const std::vector<std::string> seen = UntilEnded();
-    ASSERT_EQ(seen.size(), 13u);
+    ASSERT_EQ(seen.size(), 12u);  // 00 to 11: the marked page ends them
     EXPECT_EQ(seen[9], "Credit_09");
     EXPECT_EQ(seen[10], "Credit_10");
     EXPECT_EQ(seen[11], "Credit_11");
@@ -178,7 +178,7 @@ TEST_F(CreditsScreenTest, SectionsCountPastNineAndEndAtTheLastMarkOrTheLastSecti
     CloseAllPaks();
     Archive(Page(0, "Title = \"A\"\nFlag_0 = 0\n") + Page(1, "Title = \"B\"\nFlag_0 = 0\n"));
     Open();
-    EXPECT_EQ(UntilEnded().size(), 3u);  // 00, 01, then the missing 02 ends it
+    EXPECT_EQ(UntilEnded().size(), 2u);  // 00, 01, then the missing 02 ends it
     EXPECT_EQ(std::string(C::section.data()), "Credit_00");
 }
 
