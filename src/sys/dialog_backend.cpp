@@ -6,13 +6,6 @@
 namespace sys {
 namespace {
 
-int LowWord(intptr_t v) {
-    return static_cast<int16_t>(static_cast<uint32_t>(v) & 0xFFFF);
-}
-int HighWord(intptr_t v) {
-    return static_cast<int16_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
-}
-
 bool IsKeyMessage(uint32_t message) {
     return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
            message == WM_SYSKEYUP;

@@ -189,8 +189,8 @@ void DrawListIcon(ImDrawList* dl, ImVec2 p, int image) {
             dl->AddCircleFilled(ImVec2(p.x + n / 2, p.y + n / 2), n * 0.42f, Rgb(40, 160, 60));
             break;
         case 1:
-            dl->AddRectFilled(ImVec2(p.x + n * 0.15f, p.y + n * 0.45f), ImVec2(p.x + n * 0.85f, p.y + n),
-                              Rgb(200, 160, 30));
+            dl->AddRectFilled(ImVec2(p.x + n * 0.15f, p.y + n * 0.45f),
+                              ImVec2(p.x + n * 0.85f, p.y + n), Rgb(200, 160, 30));
             dl->AddCircle(ImVec2(p.x + n / 2, p.y + n * 0.42f), n * 0.25f, Rgb(120, 100, 30), 0, 2);
             break;
         case 2:
@@ -201,8 +201,8 @@ void DrawListIcon(ImDrawList* dl, ImVec2 p, int image) {
             dl->AddLine(ImVec2(p.x, p.y + n), ImVec2(p.x + n, p.y), Rgb(200, 40, 40), 2);
             break;
         case 4:
-            dl->AddTriangleFilled(ImVec2(p.x + n / 2, p.y), ImVec2(p.x + n, p.y + n), ImVec2(p.x, p.y + n),
-                                  Rgb(230, 150, 20));
+            dl->AddTriangleFilled(ImVec2(p.x + n / 2, p.y), ImVec2(p.x + n, p.y + n),
+                                  ImVec2(p.x, p.y + n), Rgb(230, 150, 20));
             dl->AddLine(ImVec2(p.x + n / 2, p.y + n * 0.35f), ImVec2(p.x + n / 2, p.y + n * 0.7f),
                         Rgb(255, 255, 255), 1.5f);
             break;
@@ -217,38 +217,45 @@ void DrawCaptionIcon(ImDrawList* dl, ImVec2 p, int icon) {
     const ImVec2 c(p.x + n / 2, p.y + n / 2);
     switch (icon) {
         case 204:  // text input: a pen
-            dl->AddLine(ImVec2(p.x + 1, p.y + n - 1), ImVec2(p.x + n - 1, p.y + 1), Rgb(60, 60, 160), 3);
+            dl->AddLine(ImVec2(p.x + 1, p.y + n - 1), ImVec2(p.x + n - 1, p.y + 1),
+                        Rgb(60, 60, 160), 3);
             break;
         case 216:  // high scores: a cup
             dl->AddRectFilled(ImVec2(p.x + 2, p.y + 1), ImVec2(p.x + n - 2, p.y + n * 0.6f),
                               Rgb(220, 170, 30), 3, ImDrawFlags_RoundCornersBottom);
-            dl->AddRectFilled(ImVec2(p.x + 3, p.y + n - 2), ImVec2(p.x + n - 3, p.y + n), Rgb(160, 120, 20));
+            dl->AddRectFilled(ImVec2(p.x + 3, p.y + n - 2), ImVec2(p.x + n - 3, p.y + n),
+                              Rgb(160, 120, 20));
             break;
         case 219:  // options: three sliders
             for (int i = 0; i < 3; ++i) {
                 const float y = p.y + 2 + i * 4.0f;
                 dl->AddLine(ImVec2(p.x, y), ImVec2(p.x + n, y), Rgb(90, 90, 90));
-                dl->AddRectFilled(ImVec2(p.x + 2 + i * 3.0f, y - 1.5f), ImVec2(p.x + 5 + i * 3.0f, y + 1.5f),
-                                  Rgb(40, 110, 200));
+                dl->AddRectFilled(ImVec2(p.x + 2 + i * 3.0f, y - 1.5f),
+                                  ImVec2(p.x + 5 + i * 3.0f, y + 1.5f), Rgb(40, 110, 200));
             }
             break;
         case 187:  // session: a key
             dl->AddCircle(ImVec2(p.x + 3.5f, c.y), 3, Rgb(180, 140, 20), 0, 2);
             dl->AddLine(ImVec2(p.x + 6, c.y), ImVec2(p.x + n, c.y), Rgb(180, 140, 20), 2);
-            dl->AddLine(ImVec2(p.x + n - 2, c.y), ImVec2(p.x + n - 2, c.y + 3), Rgb(180, 140, 20), 2);
+            dl->AddLine(ImVec2(p.x + n - 2, c.y), ImVec2(p.x + n - 2, c.y + 3), Rgb(180, 140, 20),
+                        2);
             break;
         case 202:  // search: a magnifier
             dl->AddCircle(ImVec2(p.x + 5, p.y + 5), 4, Rgb(60, 60, 60), 0, 2);
             dl->AddLine(ImVec2(p.x + 8, p.y + 8), ImVec2(p.x + n, p.y + n), Rgb(60, 60, 60), 2.5f);
             break;
         case 183:  // chat: a speech bubble
-            dl->AddRectFilled(ImVec2(p.x, p.y + 1), ImVec2(p.x + n, p.y + n * 0.7f), Rgb(60, 140, 210), 3);
-            dl->AddTriangleFilled(ImVec2(p.x + 3, p.y + n * 0.65f), ImVec2(p.x + 7, p.y + n * 0.65f),
-                                  ImVec2(p.x + 2, p.y + n), Rgb(60, 140, 210));
+            dl->AddRectFilled(ImVec2(p.x, p.y + 1), ImVec2(p.x + n, p.y + n * 0.7f),
+                              Rgb(60, 140, 210), 3);
+            dl->AddTriangleFilled(ImVec2(p.x + 3, p.y + n * 0.65f),
+                                  ImVec2(p.x + 7, p.y + n * 0.65f), ImVec2(p.x + 2, p.y + n),
+                                  Rgb(60, 140, 210));
             break;
         case 232:  // connecting and messages: an hourglass
-            dl->AddTriangleFilled(ImVec2(p.x + 2, p.y), ImVec2(p.x + n - 2, p.y), c, Rgb(120, 90, 50));
-            dl->AddTriangleFilled(c, ImVec2(p.x + n - 2, p.y + n), ImVec2(p.x + 2, p.y + n), Rgb(120, 90, 50));
+            dl->AddTriangleFilled(ImVec2(p.x + 2, p.y), ImVec2(p.x + n - 2, p.y), c,
+                                  Rgb(120, 90, 50));
+            dl->AddTriangleFilled(c, ImVec2(p.x + n - 2, p.y + n), ImVec2(p.x + 2, p.y + n),
+                                  Rgb(120, 90, 50));
             break;
         default:
             dl->AddRectFilled(p, ImVec2(p.x + n, p.y + n), Rgb(120, 120, 120));
@@ -310,7 +317,8 @@ int EditCallback(ImGuiInputTextCallbackData* data) {
             return 0;
         case ImGuiInputTextFlags_CallbackEdit:
             // The limit counts code-page bytes: what does not fit goes, from the cursor back.
-            while (Utf8ToCodePage(e->codePage, data->Buf).size() > e->limit && data->BufTextLen > 0) {
+            while (Utf8ToCodePage(e->codePage, data->Buf).size() > e->limit &&
+                   data->BufTextLen > 0) {
                 const int end = data->CursorPos > 0 ? data->CursorPos : data->BufTextLen;
                 const int start = PreviousCharStart(data->Buf, end);
                 data->DeleteChars(start, end - start);
@@ -351,13 +359,15 @@ void DrawEdit(DialogHandle d, const DialogControlDef& c, WindowView& view, bool 
         e.filled = true;
     }
     const bool wanted = owner && DialogFocusedControl(d) == c.id;
-    if (wanted && !active && !ImGui::IsAnyItemActive() && s.frame - view.focusAsked > kFocusRetryFrames) {
+    if (wanted && !active && !ImGui::IsAnyItemActive() &&
+        s.frame - view.focusAsked > kFocusRetryFrames) {
         ImGui::SetKeyboardFocusHere();
         view.focusAsked = s.frame;
     }
     EditContext context{DialogCodePage(), limit, &model, &e.synced};
     ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter |
-                                ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackEdit;
+                                ImGuiInputTextFlags_CallbackAlways |
+                                ImGuiInputTextFlags_CallbackEdit;
     if (DialogIsPassword(d, c.id)) flags |= ImGuiInputTextFlags_Password;
     ImGui::SetNextItemWidth(static_cast<float>(c.width));
     const bool changed =
@@ -431,8 +441,8 @@ void DrawListBox(DialogHandle d, const DialogControlDef& c, WindowView& view) {
                                       2 * ImGui::GetStyle().ItemSpacing.x);
     }
     ImGui::SetNextWindowContentSize(ImVec2(widest, 0));
-    ImGui::BeginChild("##list", ImVec2(static_cast<float>(c.width), static_cast<float>(c.height)), true,
-                      ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::BeginChild("##list", ImVec2(static_cast<float>(c.width), static_cast<float>(c.height)),
+                      true, ImGuiWindowFlags_HorizontalScrollbar);
     for (int i = 0; i < count; ++i) {
         ImGui::PushID(i);
         if (ImGui::Selectable(lines[static_cast<size_t>(i)].c_str(), i == selected)) {
@@ -476,15 +486,18 @@ void DrawListView(DialogHandle d, const DialogControlDef& c) {
             const std::string text = Utf8(ListItemText(d, c.id, r, col));
             if (col == 0) {
                 const ImVec2 at = ImGui::GetCursorScreenPos();
-                if (ImGui::Selectable("##row", r == selected, ImGuiSelectableFlags_SpanAllColumns)) {
+                if (ImGui::Selectable("##row", r == selected,
+                                      ImGuiSelectableFlags_SpanAllColumns)) {
                     DialogPick(d, c.id, r);
                     Later(PendingKind::Focus, d, c.id);
                 }
-                DrawListIcon(ImGui::GetWindowDrawList(), ImVec2(at.x, at.y + 1), ListItemImage(d, c.id, r));
+                DrawListIcon(ImGui::GetWindowDrawList(), ImVec2(at.x, at.y + 1),
+                             ListItemImage(d, c.id, r));
                 ImGui::SameLine(0, 0);
                 ImGui::SetCursorScreenPos(ImVec2(at.x + kIconSize + kIconGap, at.y));
             } else if (ListColumnAlignOf(d, c.id, col) == DialogColumnAlign::Centre) {
-                const float free = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(text.c_str()).x;
+                const float free =
+                    ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(text.c_str()).x;
                 if (free > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + free / 2);
             }
             ImGui::TextUnformatted(text.c_str());
@@ -505,9 +518,13 @@ void DrawControl(DialogHandle d, const DialogControlDef& c, WindowView& view, bo
             return;
         case DialogControlKind::Button:
         case DialogControlKind::Toggle: {
-            const bool checked = c.kind == DialogControlKind::Toggle && DialogButtonChecked(d, c.id);
-            if (checked) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
-            if (ImGui::Button((text + "##button").c_str(), size)) Later(PendingKind::Click, d, c.id);
+            const bool checked =
+                c.kind == DialogControlKind::Toggle && DialogButtonChecked(d, c.id);
+            if (checked)
+                ImGui::PushStyleColor(ImGuiCol_Button,
+                                      ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+            if (ImGui::Button((text + "##button").c_str(), size))
+                Later(PendingKind::Click, d, c.id);
             if (checked) ImGui::PopStyleColor();
             return;
         }
@@ -535,26 +552,30 @@ void DrawDialog(DialogHandle d, bool owner) {
     int x = 0, y = 0, w = 0, h = 0;
     DialogPosition(d, &x, &y, &w, &h);
     if (view.x != static_cast<float>(x) || view.y != static_cast<float>(y))
-        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(w), static_cast<float>(h)), ImGuiCond_Always);
+        ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)),
+                                ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(w), static_cast<float>(h)),
+                             ImGuiCond_Always);
     // Room for the caption icon before the text.
     const std::string title = "    " + Utf8(DialogCaption(d)) + "###dialog" + std::to_string(d);
     bool open = true;
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
-                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                   ImGuiWindowFlags_NoSavedSettings;
+    const ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar |
+        ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin(title.c_str(), &open, flags)) {
         const ImVec2 origin = ImGui::GetWindowPos();
         ImGui::PushClipRect(origin, ImVec2(origin.x + w, origin.y + h), false);
-        DrawCaptionIcon(ImGui::GetWindowDrawList(),
-                        ImVec2(origin.x + kFramePaddingX, origin.y + (DialogCaptionHeight - kIconSize) / 2),
-                        DialogIcon(d));
+        DrawCaptionIcon(
+            ImGui::GetWindowDrawList(),
+            ImVec2(origin.x + kFramePaddingX, origin.y + (DialogCaptionHeight - kIconSize) / 2),
+            DialogIcon(d));
         ImGui::PopClipRect();
         const int focused = owner ? DialogFocusedControl(d) : 0;
         for (size_t i = 0; i < DialogControlCount(d); ++i) {
             const DialogControlDef* c = DialogControlAt(d, i);
             if (!c || c->hidden) continue;
-            ImGui::SetCursorPos(ImVec2(static_cast<float>(c->x), static_cast<float>(DialogCaptionHeight + c->y)));
+            ImGui::SetCursorPos(
+                ImVec2(static_cast<float>(c->x), static_cast<float>(DialogCaptionHeight + c->y)));
             ImGui::PushID(c->id);
             ImGui::BeginDisabled(!DialogControlEnabled(d, c->id));
             DrawControl(d, *c, view, owner);
@@ -562,7 +583,8 @@ void DrawDialog(DialogHandle d, bool owner) {
             ImGui::PopID();
             if (c->id == focused && c->kind != DialogControlKind::Edit) {
                 const ImVec2 a(origin.x + c->x - 1, origin.y + DialogCaptionHeight + c->y - 1);
-                ImGui::GetWindowDrawList()->AddRect(a, ImVec2(a.x + c->width + 2, a.y + c->height + 2),
+                ImGui::GetWindowDrawList()->AddRect(a,
+                                                    ImVec2(a.x + c->width + 2, a.y + c->height + 2),
                                                     ImGui::GetColorU32(ImGuiCol_NavHighlight));
             }
             // A procedure never runs here, so the dialog cannot go while it is drawn.
@@ -665,8 +687,8 @@ void TrackMouse(const SDL_Event& ev) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             // The position is the last motion's: SDL sends one before a click elsewhere.
-            const int button = ev.button.button == SDL_BUTTON_LEFT    ? 0
-                               : ev.button.button == SDL_BUTTON_RIGHT ? 1
+            const int button = ev.button.button == SDL_BUTTON_LEFT     ? 0
+                               : ev.button.button == SDL_BUTTON_RIGHT  ? 1
                                : ev.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                        : -1;
             if (button >= 0) {
@@ -681,8 +703,10 @@ void TrackMouse(const SDL_Event& ev) {
     }
     const ViewMapping m = CurrentViewMapping();
     if (m.outW > 0 && m.outH > 0 && m.gameW > 0 && m.gameH > 0) {
-        s.mouseX = static_cast<float>(x - m.outX) * static_cast<float>(m.gameW) / static_cast<float>(m.outW);
-        s.mouseY = static_cast<float>(y - m.outY) * static_cast<float>(m.gameH) / static_cast<float>(m.outH);
+        s.mouseX = static_cast<float>(x - m.outX) * static_cast<float>(m.gameW) /
+                   static_cast<float>(m.outW);
+        s.mouseY = static_cast<float>(y - m.outY) * static_cast<float>(m.gameH) /
+                   static_cast<float>(m.outH);
     } else {
         s.mouseX = static_cast<float>(x);
         s.mouseY = static_cast<float>(y);
@@ -691,19 +715,13 @@ void TrackMouse(const SDL_Event& ev) {
 
 // Keys the model reads itself never reach ImGui as presses.
 bool ModelsKey(SDL_Scancode code) {
-    return code == SDL_SCANCODE_TAB || code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER ||
-           code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_SPACE;
+    return code == SDL_SCANCODE_TAB || code == SDL_SCANCODE_RETURN ||
+           code == SDL_SCANCODE_KP_ENTER || code == SDL_SCANCODE_ESCAPE ||
+           code == SDL_SCANCODE_SPACE;
 }
 
 void Feed(const SDL_Event& ev) {
     if (S().rendererReady) ImGui_ImplSDL2_ProcessEvent(&ev);
-}
-
-int LowWord(intptr_t v) {
-    return static_cast<int16_t>(static_cast<uint32_t>(v) & 0xFFFF);
-}
-int HighWord(intptr_t v) {
-    return static_cast<int16_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
 }
 
 bool KeyMessage(const Message& m, const SDL_Event* ev) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "sys/backend.h"
 #include "sys/dialog.h"
@@ -18,6 +19,14 @@ bool DialogBackendForward(const Message& message);
 void DialogBackendApplyInput();
 bool DialogBackendStart();
 bool DialogBackendViewSize(int* width, int* height);
+
+// A pointer message's point, as the window packs it.
+inline int LowWord(intptr_t v) {
+    return static_cast<int16_t>(static_cast<uint32_t>(v) & 0xFFFF);
+}
+inline int HighWord(intptr_t v) {
+    return static_cast<int16_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
+}
 
 // What the real back end reads to draw a dialog: its controls in tab order.
 size_t DialogControlCount(DialogHandle dialog);

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint16_t kViewColour = 0x001F;    // blue
+constexpr uint16_t kViewColour = 0x001F;  // blue
 constexpr uint32_t kViewArgb = 0x0000FF;
 constexpr int kScanEscape = 0x01;
 constexpr int kScanA = 0x1E;
@@ -36,7 +36,9 @@ std::vector<uintptr_t> Activations;
 
 void Nothing() {}
 void NothingInt(int) {}
-uint8_t NoKey() { return 0; }
+uint8_t NoKey() {
+    return 0;
+}
 void ActivateInput(int state) {
     Activations.push_back(static_cast<uintptr_t>(state));
     SetInputActive(state);
@@ -52,7 +54,8 @@ class ImGuiDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
-        if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
+        if (!driver || std::string(driver) != "dummy")
+            GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
         sys::SetBackend(sys::Backend::Real);
         sys::ClearDialogBackend();
         ResetDialogManagerState();
@@ -92,14 +95,16 @@ protected:
         ASSERT_EQ(LockRenderTarget(), 0);
         for (int y = 0; y < DisplayHeight; ++y)
             for (int x = 0; x < DisplayWidth; ++x)
-                RenderTargetPixels[(ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX + x] = kViewColour;
+                RenderTargetPixels[(ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX + x] =
+                    kViewColour;
         ASSERT_EQ(UnlockRenderTarget(), 0);
     }
     static std::vector<uint16_t> WorkSurface() {
         std::vector<uint16_t> copy;
         EXPECT_EQ(LockRenderTarget(), 0);
         for (int y = 0; y < DisplayHeight; ++y) {
-            const uint16_t* row = RenderTargetPixels + (ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX;
+            const uint16_t* row =
+                RenderTargetPixels + (ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX;
             copy.insert(copy.end(), row, row + DisplayWidth);
         }
         EXPECT_EQ(UnlockRenderTarget(), 0);
@@ -219,7 +224,8 @@ void OpenAll() {
     ASSERT_EQ(Dialogs.ShowConnecting("Wait"), 0);
     ASSERT_EQ(Dialogs.ShowMessage("Quillfray 2", "A message of some length that wraps."), 0);
     static int rowData = 7;
-    for (int i = 0; i < 120; ++i) PostChatLine(DialogLocalChat, ("line " + std::to_string(i)).c_str());
+    for (int i = 0; i < 120; ++i)
+        PostChatLine(DialogLocalChat, ("line " + std::to_string(i)).c_str());
     PostListRow(DialogLocalChat, UserListView, "Bob", ListIconUser, &rowData);
     PostListRow(DialogSearchHost, GameListView, "Game", ListIconOpenGame, &rowData);
     PostListRowText(DialogSearchHost, GameListView, &rowData, 1, "3", ListIconOpenGame);
