@@ -13,6 +13,7 @@
 #include "game/element_update.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "game/play_rules.h"
 #include "game/screenshot.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
@@ -271,6 +272,13 @@ void RunNewGame(int mode, int level) {
     if (level != 0) {
         LevelNumber = level;
         FormatLevelName();
+    }
+    // A classic game begun past its first level carries that level's seconds, as a played
+    // campaign would: the later levels have no time of their own, and the clock would stand
+    // at 0 and run out at once.
+    if (mode == 1 && level != 0 && level != FirstCampaignLevel && level != BonusLevel) {
+        StatsClock = LevelTimeTable[FirstCampaignLevel];
+        CarriedClock = LevelTimeTable[FirstCampaignLevel];
     }
 }
 
