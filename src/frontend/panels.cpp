@@ -4,6 +4,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
 #include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/camera.h"
 #include "game/combos.h"
@@ -39,7 +40,15 @@ void PollScreenPanels() {
 void PollLevelStats() {}
 // minimal until its module lands: the game-over screen is the state alone.
 void OpenGameOver() { AppState = StateGameOver; }
-void CloseWeaponChooser() {}
+void LeaveWeaponChooser() {
+    if (SinglePlayerFlag) WorldFrozen = 0;
+    WeaponChooserOpen = 0;
+    EdgeScrollOn = 1;
+}
+void CloseWeaponChooser() {
+    WeaponPanel::Update(PanelCloseChooser);
+    LeaveWeaponChooser();
+}
 // minimal until its module lands
 void CycleDemoPanels() {}
 void DrawActivePanel() {}

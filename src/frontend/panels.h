@@ -14,7 +14,10 @@ void PollHighScoreBoard();
 void PollScreenPanels();
 void PollLevelStats();
 void OpenGameOver();
+// Closes the chooser: its icons fly out, the world runs again and edge scrolling is back.
 void CloseWeaponChooser();
+// The chooser's state as CloseWeaponChooser leaves it, without moving the icons (a take).
+void LeaveWeaponChooser();
 void CycleDemoPanels();
 void DrawActivePanel();
 
