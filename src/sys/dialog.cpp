@@ -732,6 +732,13 @@ size_t DialogPostsDropped() {
 bool DialogForwardMessage(const Message& m) {
     DialogApplyPosts();
     if (m.message == WM_DIALOGPOSTED) return true;
+    // The window got the system's focus back while a dialog holds the keyboard: the game's
+    // keys stay off, so the window procedure hears it as inactive.
+    if (m.message == WM_ACTIVATE && (m.wParam & 0xFFFF) != kInactive && DialogKeyboardFocus() != 0) {
+        DialogBackendForward(m);
+        TellWindow(kInactive);
+        return true;
+    }
     return DialogBackendForward(m);
 }
 
