@@ -9,6 +9,8 @@
 #include "game/combos.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "game/scene_effects.h"
+#include "net/network_menu.h"
 #include "net/session.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
@@ -35,6 +37,7 @@ void PollScreenPanels() {
         FadeTarget = 1;
         FadeStep = 0;
     }
+    if (LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
 }
 void PollLevelStats() {}
 // minimal until its module lands: the game-over screen is the state alone.
