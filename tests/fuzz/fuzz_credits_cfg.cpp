@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/box_font.h"
 #include "frontend/credits_screen.h"
+#include "fuzz_menu_support.h"
 #include "fuzz_support.h"
-#include "graphics/display.h"
-#include "graphics/sprite.h"
 
 namespace {
 
@@ -23,16 +21,8 @@ constexpr size_t kMaxHides = 8;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size < 3 || size > (1 << 16)) return 0;
-    static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
-    static const bool once = [] {
-        // Titles and captions may name text pictures.
-        for (int i = 110; i < TextPictureCount; ++i)
-            TextPictureTable[static_cast<size_t>(i)].assign(10510, 0);
-        menutest::SetPicture(3, 90, 20);
-        menutest::SetPicture(120, 700, 30);
-        return true;
-    }();
-    (void)once;
+    // Titles and captions may name text pictures.
+    fuzz::MenuPictures();
     fuzz::ByteReader in{data, size};
     const bool large = (in.Take(1) & 1) != 0;
     const size_t fileBytes = std::min<size_t>(in.Take(2), in.left);
@@ -47,12 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         hides.push_back(static_cast<int>(in.Take(2)) % kMaxSteps);
 
     LanguagePak = OpenPak(path.c_str(), PakReadOnlyFlags);
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
-    ViewOffsetX = large ? 112 : 192;
-    ViewOffsetY = large ? 212 : 272;
+    const int width = fuzz::DrawIntoWorkSurface(large);
     ResetCreditsScreenState();
-    CreditsScreen::Open(large ? 800 : 640, large ? 600 : 480, CreditsFileName,
+    CreditsScreen::Open(width, large ? 600 : 480, CreditsFileName,
                         FontTable(&menutest::Fonts()), CreditsFirstSection);
     for (int step = 0; step < kMaxSteps; ++step) {
         const bool hide = std::find(hides.begin(), hides.end(), step) != hides.end();

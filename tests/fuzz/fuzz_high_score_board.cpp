@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../common/box_font.h"
 #include "frontend/high_score_board.h"
 #include "frontend/language_strings.h"
+#include "fuzz_menu_support.h"
 #include "fuzz_support.h"
-#include "graphics/display.h"
-#include "graphics/sprite.h"
 #include "graphics/text_renderer.h"
 #include "platform/profile_store.h"
 
@@ -38,15 +36,9 @@ bool RunUntil(int input, int until) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size < 3 || size > 4096) return 0;
-    static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
-    static const bool once = [] {
-        for (int i = HighScoreLevelPicture; i < TextPictureCount; ++i)
-            TextPictureTable[static_cast<size_t>(i)].assign(10510, 0);
-        std::snprintf(LanguageStringTable[HighScoreLevelLabelString].data(), LanguageStringBytes,
-                      "level");
-        return true;
-    }();
-    (void)once;
+    fuzz::MenuPictures();
+    std::snprintf(LanguageStringTable[HighScoreLevelLabelString].data(), LanguageStringBytes,
+                  "level");
     fuzz::ByteReader in{data, size};
     const uint32_t options = in.Take(1);
     const bool large = (options & 1) != 0, throughTable = (options & 2) != 0;
@@ -82,11 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TextRendererInit(nullptr, "DejaVu Sans", 20, 24, 28, false, 0, rendererPage);
     }
 
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
-    ViewOffsetX = large ? 112 : 192;
-    ViewOffsetY = large ? 212 : 272;
-    HighScoreBoard::Open(large ? 800 : 640, large ? 600 : 480, FontTable(&menutest::Fonts()),
+    const int width = fuzz::DrawIntoWorkSurface(large);
+    HighScoreBoard::Open(width, large ? 600 : 480, FontTable(&menutest::Fonts()),
                          "HIGH SCORES");
     const int hide = BoardHideInput((options >> 2) & 1);
     // A hide during the fly-in is dropped: the board still comes to rest.
