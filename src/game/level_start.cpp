@@ -405,10 +405,7 @@ void StartLevel() {
     }
 
     PlayerPaused = {0, 0, 0, 0};
-    if (LevelNumber == 12 && NetworkMenuActive) {
-        NetworkMenuState = SettingsBlock.netConnectionType == NetConnectionLan ? NetMenuConnectState : NetMenuLobbyState;
-        NetMenuStep = 0;
-    }
+    if (LevelNumber == 12 && NetworkMenuActive) ResumeNetworkMenu();
     if (!SinglePlayerFlag) NameHudRows();
 
     ClearNetStatus();

@@ -369,6 +369,12 @@ void StartNetworkGame() {
     WorldFrozen = 1;
 }
 
+void ResumeNetworkMenu() {
+    Texts = ConnectTexts{};
+    NetMenuStep = 0;
+    SetState(Lan() ? NetMenuConnectState : NetMenuLobbyState);
+}
+
 int NetMenuNextState() { return NextState; }
 int NetMenuBackCounter() { return BackCounter; }
 

@@ -59,6 +59,9 @@ void ShowNetworkError(int endReason, int next);
 void PollNetworkError();
 // The match starts: once the handshake is complete.
 void StartNetworkGame();
+// The main-menu scene after a network game: back to the connect step (the lobby on the
+// internet), the connect texts cleared.
+void ResumeNetworkMenu();
 
 // The calls into the step machines and the rest of the game, as one table so tests can stub
 // them.

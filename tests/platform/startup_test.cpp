@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/dialog_manager.h"
+#include "frontend/dialog_test.h"
 #include "frontend/menu_commands.h"
 #include "game/level_flow.h"
 #include "game/element_update.h"
@@ -14,6 +16,9 @@
 #include "level/actors.h"
 #include "level/elements.h"
 #include "platform/startup_script.h"
+#include "sys/app.h"
+#include "sys/dialog.h"
+#include "sys/dialog_test.h"
 #include "sys/window.h"
 
 namespace {
@@ -129,6 +134,18 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 grab ../shot.bmp", "line 1: bad file name '../shot.bmp'"},
         {"5 grab /tmp/shot.bmp", "line 1: bad file name '/tmp/shot.bmp'"},
         {"5 grab .hidden", "line 1: bad file name '.hidden'"},
+        {"5 dialog 8", "line 1: bad dialog slot"},
+        {"5 dialog 10 enter", "line 1: bad dialog slot"},
+        {"5 dialog 0 press 1", "line 1: bad dialog action 'press'"},
+        {"5 dialog 0 click", "line 1: bad dialog action 'click'"},
+        {"5 dialog 0 click ok", "line 1: bad dialog action 'click'"},
+        {"5 dialog 0 pick 1077", "line 1: bad dialog action 'pick'"},
+        {"5 dialog 0 enter now", "line 1: bad dialog action 'enter'"},
+        {"5 wait dialog x", "line 1: bad dialog slot"},
+        {"5 wait enabled 99999999", "line 1: bad control id"},
+        {"5 wait row 1011", "line 1: missing row text"},
+        {"5 wait row 1011 Ann 0", "line 1: bad wait limit"},
+        {"5 wait dialog 5 10 20", "line 1: bad wait limit"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -323,6 +340,79 @@ TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {
     EXPECT_EQ(AppState, StateFading);
     EXPECT_EQ(FadeStep, 0);
     EXPECT_EQ(FadeTarget, 7);
+}
+
+class ScriptDialogTest : public InputScriptTest {
+protected:
+    void SetUp() override {
+        InputScriptTest::SetUp();
+        ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
+        sys::ResetRecordedExits();
+    }
+    void TearDown() override {
+        ResetDialogManagerState();
+        sys::ClearDialogBackend();
+        sys::ResetRecordedExits();
+        InputScriptTest::TearDown();
+    }
+};
+
+TEST_F(ScriptDialogTest, ActionsWaitForTheirDialogAndDoWhatAPlayerDoes) {
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 dialog 3 type My_game\n2 dialog 3 click 1\n"
+                                 "3 dialog 5 row 1011 Bob\n4 dialog 5 enter\n5 dialog 5 close\n",
+                                 &error))
+        << error;
+    // Nothing is open: the first action waits, and the clock with it.
+    for (int i = 0; i < 5; ++i) OnLogicCallForScript();
+    EXPECT_EQ(ScriptClock(), 1u);
+    ASSERT_EQ(Dialogs.ShowSession("Game", "", "", 0), 0);
+    OnLogicCallForScript();
+    OnLogicCallForScript();
+    // Typed into the focused name field; OK then took it.
+    char name[40] = {}, password[20] = {};
+    EXPECT_EQ(Dialogs.GetSessionResult(name, sizeof name, password, sizeof password), 1);
+    EXPECT_STREQ(name, "My game");
+    // A row action waits for its row too.
+    ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
+    for (int i = 0; i < 3; ++i) OnLogicCallForScript();
+    EXPECT_EQ(sys::ListSelectedRow(Dialogs.windows[DialogLocalChat], UserListView), -1);
+    PostListRow(DialogLocalChat, UserListView, "Ann", ListIconUser, nullptr);
+    PostListRow(DialogLocalChat, UserListView, "Bob", ListIconUser, nullptr);
+    sys::DialogApplyPosts();
+    OnLogicCallForScript();
+    EXPECT_EQ(sys::ListSelectedRow(Dialogs.windows[DialogLocalChat], UserListView), 1);
+    OnLogicCallForScript();
+    EXPECT_EQ(Dialogs.commands[DialogLocalChat], ChatCommandSend);
+    OnLogicCallForScript();
+    EXPECT_EQ(Dialogs.windows[DialogLocalChat], 0u);
+    EXPECT_EQ(Dialogs.completions[DialogLocalChat], DialogCancelled);
+    EXPECT_EQ(sys::RecordedExitCount(), 0);
+}
+
+TEST_F(ScriptDialogTest, WaitsHoldUntilTheirConditionAndEndTheRunWhenTheyRunOut) {
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 wait enabled 1015 100\n2 wait row 11003 Game\n3 wait dialog 7 5\n",
+                                 &error))
+        << error;
+    ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
+    DialogEnableControl(Dialogs.windows[DialogLocalChat], StartGameButton, false);
+    for (int i = 0; i < 50; ++i) OnLogicCallForScript();
+    EXPECT_EQ(ScriptClock(), 1u);
+    DialogEnableControl(Dialogs.windows[DialogLocalChat], StartGameButton, true);
+    for (int i = 0; i < 50; ++i) OnLogicCallForScript();
+    EXPECT_EQ(ScriptClock(), 1u);  // now waiting for the row
+    ASSERT_EQ(Dialogs.ShowSearchHost("Search", ""), 0);
+    ListSetItem(Dialogs.windows[DialogSearchHost], GameListView, 0, 0, "My Game     ", 0, nullptr);
+    OnLogicCallForScript();
+    EXPECT_EQ(sys::RecordedExitCount(), 0);
+    // No connecting box comes: after its five calls the run ends with status 3.
+    for (int i = 0; i < 5; ++i) OnLogicCallForScript();
+    EXPECT_EQ(sys::RecordedExitCount(), 0);
+    OnLogicCallForScript();
+    EXPECT_EQ(sys::RecordedExitCount(), 1);
+    EXPECT_EQ(sys::LastRecordedExitCode(), kScriptWaitExitCode);
 }
 
 }  // namespace
