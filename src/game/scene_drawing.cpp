@@ -40,6 +40,52 @@ bool Drawable(int e) {
     return el.actorIndex >= 0 && !ElementDrawn[static_cast<size_t>(e)];
 }
 
+// The elements with an actor by depth, made once a scene: every band and layer of the scene
+// looks at its own depths instead of at every element. Within a depth in element order;
+// depths outside 0..99 share the last list.
+constexpr int kBucketDepths = 100;
+constexpr int kOtherDepths = kBucketDepths;
+struct DepthBuckets {
+    std::array<int16_t, kElementCount> order;
+    std::array<int, kBucketDepths + 2> start;  // list b is order[start[b] .. start[b + 1])
+};
+DepthBuckets Buckets;
+
+int BucketOf(int depth) { return depth >= 0 && depth < kBucketDepths ? depth : kOtherDepths; }
+
+void BuildDepthBuckets() {
+    std::array<int, kBucketDepths + 2> count{};
+    const int limit = ElementLimit();
+    for (int e = 0; e < limit; ++e) {
+        const Element& el = Elements[static_cast<size_t>(e)];
+        if (el.actorIndex >= 0) ++count[static_cast<size_t>(BucketOf(el.depth)) + 1];
+    }
+    for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+    Buckets.start = count;
+    for (int e = 0; e < limit; ++e) {
+        const Element& el = Elements[static_cast<size_t>(e)];
+        if (el.actorIndex >= 0) Buckets.order[static_cast<size_t>(count[static_cast<size_t>(BucketOf(el.depth))]++)] = static_cast<int16_t>(e);
+    }
+}
+
+// The elements whose depth may lie in near .. far, in element order (as a scan of all would
+// meet them); callers test the depth itself.
+int BandCandidates(int nearDepth, int farDepth, std::array<int16_t, kElementCount>& out) {
+    int n = 0, lists = 0;
+    auto take = [&](int b) {
+        const int a = Buckets.start[static_cast<size_t>(b)], z = Buckets.start[static_cast<size_t>(b) + 1];
+        if (a == z) return;
+        std::copy(Buckets.order.begin() + a, Buckets.order.begin() + z, out.begin() + n);
+        n += z - a;
+        ++lists;
+    };
+    for (int b = std::max(nearDepth, 0); b <= std::min(farDepth, kBucketDepths - 1); ++b) take(b);
+    take(kOtherDepths);
+    if (lists > 1) std::sort(out.begin(), out.begin() + n);
+    return n;
+}
+std::array<int16_t, kElementCount> Candidates;
+
 int LayerDepth(int i) { return LevelLayers[static_cast<size_t>(i)].depth; }
 
 // Locks the render target unless it is locked already; true when this call locked it.
@@ -290,8 +336,9 @@ bool LayerShown(int layer) {
 
 void DrawElementsInBand(int farDepth, int nearDepth) {
     int count = 0;
-    const int limit = ElementLimit();
-    for (int e = 0; e < limit; ++e) {
+    const int candidates = BandCandidates(nearDepth, farDepth, Candidates);
+    for (int k = 0; k < candidates; ++k) {
+        const int e = Candidates[static_cast<size_t>(k)];
         const Element& el = Elements[static_cast<size_t>(e)];
         if (!Drawable(e) || !el.active || el.depth < nearDepth || el.depth > farDepth) continue;
         SortBuffer[static_cast<size_t>(count++)] = SortEntry{e, el.depth};
@@ -301,8 +348,9 @@ void DrawElementsInBand(int farDepth, int nearDepth) {
 
 void DrawLayerElements(int layerDepth, int layerScrollY) {
     int count = 0;
-    const int limit = ElementLimit();
-    for (int e = 0; e < limit; ++e) {
+    const int candidates = BandCandidates(layerDepth, layerDepth, Candidates);
+    for (int k = 0; k < candidates; ++k) {
+        const int e = Candidates[static_cast<size_t>(k)];
         Element& el = Elements[static_cast<size_t>(e)];
         if (!Drawable(e) || el.depth != layerDepth || el.actionState <= kLastDoNothingBandState)
             continue;
@@ -333,8 +381,9 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
 }
 
 void DrawFrontElements(int depth) {
-    const int limit = ElementLimit();
-    for (int e = 0; e < limit; ++e) {
+    const int candidates = BandCandidates(depth, depth, Candidates);
+    for (int k = 0; k < candidates; ++k) {
+        const int e = Candidates[static_cast<size_t>(k)];
         const Element& el = Elements[static_cast<size_t>(e)];
         if (Drawable(e) && el.depth == depth && el.actionState > kLastDoNothingBandState)
             DrawElement(e);
@@ -348,6 +397,7 @@ void DrawPlayScene() {
     const bool redraw = LayerDrawFlagOn && (LayerDrawFlagAlways || cameraMoved);
     ElementDrawn.fill(0);
     DrawListCount = 0;
+    BuildDepthBuckets();
     const bool smoke = SmokePuffsActive();
     const bool decals = LevelNumber != 20 && LevelNumber != 21;
 

@@ -23,6 +23,8 @@ bool LayerShown(int layer);
 // Keyed blit of one tile to the view, clipped to the screen; -1 when nothing was drawn.
 int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
                   int height);
+// The play scene's steps: they look the elements up by depth in lists DrawPlayScene makes at
+// its start, so they are called from it only.
 void DrawElementsInBand(int farDepth, int nearDepth);
 void DrawLayerElements(int layerDepth, int layerScrollY);
 void DrawFrontElements(int depth);

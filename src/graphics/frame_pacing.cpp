@@ -1,5 +1,7 @@
 #include "graphics/frame_pacing.h"
 
+#include <algorithm>
+
 #include "graphics/display.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
@@ -27,12 +29,21 @@ namespace {
 constexpr int MeasureAttempts = 10;
 constexpr int LateFrameLimit = 150;
 constexpr int TimerModeRate = 60;
+// The vertical blank lasts about a twentieth of a refresh; the wait for it polls 64 times a
+// period at most.
+constexpr int64_t kBlankFraction = 20;
+constexpr int64_t kPollSlicesPerPeriod = 64;
 
 // The presented image here has no front buffer to hold locked while measuring.
 void NoPrimaryLock() {}
 
 int64_t Now() {
     return static_cast<int64_t>(ReadTsc());
+}
+
+uint64_t TicksToNs(int64_t ticks) {
+    if (ticks <= 0 || TscTicksPerSecond <= 0) return 0;
+    return static_cast<uint64_t>(ticks) * sys::kNanosecondsPerSecond / static_cast<uint64_t>(TscTicksPerSecond);
 }
 
 // A poll of the vertical blank gives up after 100 ms: a display that never reports one must
@@ -55,13 +66,18 @@ bool PollVerticalBlank(int wanted) {
 }
 
 // Step 5a's wait: until the vertical blank is in progress, and no longer than the end of
-// the current period.
-void WaitForVerticalBlank(int64_t periodEnd) {
+// the current period. The blank is due about when the period ends (the schedule is anchored
+// to the last one): the wait sleeps until a blank's length before that, then between polls in
+// slices well inside a blank, so the last tenth of every period is not spent spinning a core.
+void WaitForVerticalBlank(int64_t periodEnd, int64_t period) {
+    const int64_t margin = period / kBlankFraction, slice = period / kPollSlicesPerPeriod;
     for (;;) {
         const int status = PacingDisplay.queryVerticalBlank();
         if (status != 0) return;
-        if (Now() >= periodEnd) return;
-        sys::PollPause();
+        const int64_t left = periodEnd - Now();
+        if (left <= 0) return;
+        const int64_t sleep = left > margin + slice ? left - margin : std::min(left, slice);
+        sys::PollSleep(TicksToNs(sleep));
     }
 }
 
@@ -106,7 +122,7 @@ void PaceVsyncLocked(int64_t now, int64_t period, int64_t window) {
     bool frameTaken = false;
     if (now - FrameScheduleTime > window) {
         if (now - FrameScheduleTime < period) {
-            WaitForVerticalBlank(FrameScheduleTime + period);
+            WaitForVerticalBlank(FrameScheduleTime + period, period);
             // Re-anchored to the blank at every present made in time.
             FrameScheduleTime = Now();
             PresentInTime();
@@ -205,6 +221,24 @@ void FrameTick() {
         PaceTimerMode(now, period);
     }
     DisplayBusy = 0;
+}
+
+int64_t FrameTicksUntilDue() {
+    if (RefreshMeasurePending != 0) return 0;
+    const int64_t now = Now();
+    const int64_t period = FramePeriodTicks;
+    // The same tests as FrameTick's, as times still to wait.
+    const int64_t behind = std::max(now - FrameScheduleTime, now - LogicScheduleTime);
+    if (behind > TscTicksPerSecond) return 0;
+    int64_t wait;
+    if (LoadingPacing != 0) {
+        wait = period - (now - FrameScheduleTime);
+    } else if (VsyncLocked != 0) {
+        wait = std::min(VsyncWindowTicks + 1 - (now - FrameScheduleTime), period - (now - LogicScheduleTime));
+    } else {
+        wait = period - (now - LogicScheduleTime);
+    }
+    return std::max<int64_t>(wait, 0);
 }
 
 int32_t MeasureRefreshTicks() {

@@ -47,6 +47,9 @@ extern PacingDisplayHooks PacingDisplay;
 PacingDisplayHooks DefaultPacingDisplayHooks();
 
 void FrameTick();
+// How long from now until FrameTick has something to do (0: at once), in time-stamp ticks;
+// the main loop sleeps that long rather than call it in a spin.
+int64_t FrameTicksUntilDue();
 void DetectRefreshRate();
 int SetFrameRate(int hz);
 // Ticks between two starts of the vertical blank; 0 when the display reports no vertical blank

@@ -107,6 +107,9 @@ void InitStarFields() {
 
 namespace {
 
+// WaitMessage wakes in 100 ms slices to notice a termination request anyway.
+constexpr int64_t kIdleWaitMaxMs = 100;
+
 // Steps that have nothing to do on this platform keep their place in the order.
 void RegisterWindowClass() {}
 void InitCommonControls() {}
@@ -140,6 +143,15 @@ void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffe
     loaded = static_cast<size_t>(read);
 }
 
+// Whole milliseconds, rounded up: waking a little late only shortens the wait for the blank
+// or a late frame by less than half a period; at least one, so a flag that FrameTick cannot
+// serve yet is never spun on.
+int IdleWaitMs(int64_t ticks) {
+    if (TscTicksPerSecond <= 0) return 1;
+    const int64_t ms = (ticks * 1000 + TscTicksPerSecond - 1) / TscTicksPerSecond;
+    return static_cast<int>(std::clamp<int64_t>(ms, 1, kIdleWaitMaxMs));
+}
+
 void RunMainLoop() {
     for (;;) {
         if (sys::TerminationRequested()) {
@@ -157,8 +169,9 @@ void RunMainLoop() {
         } else if (AppActive != 0) {
             const uint64_t calls = LogicCallCount;
             FrameTick();
-            // Nothing was due: wait for the next event a moment rather than spin a core.
-            if (calls == LogicCallCount) sys::WaitMessage(1);
+            // Nothing was due: wait for the next event until the next frame is due, rather
+            // than spin a core.
+            if (calls == LogicCallCount) sys::WaitMessage(IdleWaitMs(FrameTicksUntilDue()));
         } else {
             sys::WaitMessage(-1);
         }

@@ -1,6 +1,5 @@
 #include "sys/timer.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -242,6 +241,14 @@ void PollPause() {
 #ifdef QF_HAVE_TSC
     _mm_pause();
 #endif
+}
+
+void PollSleep(uint64_t ns) {
+    if (UsingNullBackend()) {
+        PollPause();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
 bool StartPeriodicThread(int slot, int periodMs, PeriodicFn tick) {

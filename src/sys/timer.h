@@ -28,6 +28,9 @@ void WaitUntilNs(uint64_t deadlineNs);
 void SleepMs(int ms);
 // One pause inside a busy-wait loop: lets the manual clock move forward in tests.
 void PollPause();
+// One pause inside a wait that may sleep: ns on the real clock; on the null back end the same
+// step as PollPause, so waits polled in tests move exactly as they did.
+void PollSleep(uint64_t ns);
 
 using PeriodicFn = void (*)(int slot);
 // Answers the milliseconds to sleep before the next step, or a negative value to end.

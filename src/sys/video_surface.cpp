@@ -200,10 +200,15 @@ int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t valu
     return 0;
 }
 
-// Eight pixels at a time: the compiler does not vectorise the select at -O2 by itself, and
-// tile blits of 30 layers make this the hottest loop of a frame.
-using PixelLanes = uint16_t __attribute__((vector_size(16)));
+// Sixteen pixels at a time: the compiler does not vectorise the select at -O2 by itself, and
+// tile blits of 30 layers make this the hottest loop of a frame. Built twice where the
+// compiler can: for AVX2, which does a group in one step, and for the base instruction set
+// (two steps), the one the processor runs chosen when the program loads.
+using PixelLanes = uint16_t __attribute__((vector_size(32)));
 
+#if defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count) {
     constexpr int kLanes = static_cast<int>(sizeof(PixelLanes) / sizeof(uint16_t));
     int i = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <mutex>
@@ -16,6 +18,8 @@ namespace {
 
 std::mutex g_queueLock;
 std::deque<Message> g_queue;
+// Notified by every message queued, for the headless wait.
+std::condition_variable g_queueFilled;
 WindowProc g_proc = nullptr;
 void* g_window = nullptr;
 bool g_created = false;
@@ -43,8 +47,21 @@ void ServeCrashEvent() {
 
 void Enqueue(uint32_t message, uintptr_t wParam, intptr_t lParam,
              const NativeEvent* native = nullptr) {
-    std::lock_guard<std::mutex> guard(g_queueLock);
-    g_queue.push_back(Message{g_window, message, wParam, lParam, native ? *native : NativeEvent{}});
+    {
+        std::lock_guard<std::mutex> guard(g_queueLock);
+        g_queue.push_back(Message{g_window, message, wParam, lParam, native ? *native : NativeEvent{}});
+    }
+    g_queueFilled.notify_one();
+}
+
+// SDL's headless drivers have no event wait of their own: SDL would wake every millisecond to
+// poll them. Nothing arrives from them but what this process pushes, so after one pump the
+// wait is on the message queue itself (other threads post into it).
+void WaitHeadless(int timeoutMs) {
+    detail::SdlPumpEvents();
+    std::unique_lock<std::mutex> lock(g_queueLock);
+    g_queueFilled.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [] { return !g_queue.empty() || g_crashPending.load(); });
 }
 
 bool QueueEmpty() {
@@ -274,7 +291,10 @@ void WaitMessage(int timeoutMs) {
     int left = timeoutMs;
     while (g_termination.load() == 0) {
         const int slice = (left < 0 || left > 100) ? 100 : left;
-        detail::SdlWaitEvent(slice);
+        if (detail::SdlHeadless())
+            WaitHeadless(slice);
+        else
+            detail::SdlWaitEvent(slice);
         ServeCrashEvent();
         if (!QueueEmpty()) return;
         if (left >= 0) {

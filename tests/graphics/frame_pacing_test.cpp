@@ -431,6 +431,45 @@ TEST_F(FramePacingTest, APendingMeasurementWaitsForTheDisplay) {
     EXPECT_EQ(DisplayBusy, 0);
 }
 
+// The main loop sleeps FrameTicksUntilDue while nothing is due: a tick earlier FrameTick must
+// still do nothing, and at that time it must act.
+TEST_F(FramePacingTest, TheTimeUntilDueEndsWhereFrameTickActs) {
+    for (const char* mode : {"locked", "timer", "loading"}) {
+        SCOPED_TRACE(mode);
+        ResetPacing();
+        Display(60.0);
+        if (mode[0] == 'l' && mode[1] == 'o' && mode[2] == 'c') {
+            DetectRefreshRate();
+            ASSERT_EQ(VsyncLocked, 1);
+        } else {
+            ASSERT_EQ(SetFrameRate(60), 1);
+        }
+        LoadingPacing = mode[2] == 'a' ? 1 : 0;
+        RunFor(kSecond / 4);
+        for (int k = 0; k < 20; ++k) {
+            const size_t before = g_display.presents.size() + g_display.logicCalls.size();
+            const int64_t wait = FrameTicksUntilDue();
+            if (wait == 0) {
+                FrameTick();
+                continue;
+            }
+            ASSERT_LE(wait, kSixtieth);
+            sys::AdvanceManualClock(static_cast<uint64_t>(wait - 1));
+            FrameTick();
+            ASSERT_EQ(g_display.presents.size() + g_display.logicCalls.size(), before) << k;
+            sys::AdvanceManualClock(1);
+            FrameTick();
+            ASSERT_GT(g_display.presents.size() + g_display.logicCalls.size(), before) << k;
+        }
+    }
+    // A measurement asked for, or a schedule more than a second behind: due at once.
+    RefreshMeasurePending = 1;
+    EXPECT_EQ(FrameTicksUntilDue(), 0);
+    RefreshMeasurePending = 0;
+    FrameScheduleTime = Now() - 2 * kSecond;
+    EXPECT_EQ(FrameTicksUntilDue(), 0);
+}
+
 // The loading pump calls FrameTick from inside the logic call.
 int g_nested = 0;
 void LogicThatPumpsFrames() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,6 +97,73 @@ TEST(BlitRectKeyed16, ZeroSourcePixelsKeepTheDestination) {
         BlitRectKeyed16(0, 0, 2, 2, 2, src, 0, 0, 2, dst.data(), flags);
         EXPECT_EQ(dst, flags ? (std::vector<uint16_t>{7, 9, 9, 8})
                              : (std::vector<uint16_t>{9, 7, 8, 9}));
+    }
+}
+
+// The copies as their flags read, one pixel at a time.
+void PlainBlit(bool keyed, int srcX, int srcY, int w, int h, int srcRow, const uint16_t* src, int dstX,
+               int dstY, int dstRow, uint16_t* dst, int flags) {
+    w = static_cast<int16_t>(w);
+    h = static_cast<int16_t>(h);
+    if (w < 1 || h < 1) return;
+    srcX = std::max(srcX, 0);
+    srcY = std::max(srcY, 0);
+    dstX = std::max(dstX, 0);
+    dstY = std::max(dstY, 0);
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const int sy = (flags & 2) ? srcY + h - 1 - row : srcY + row;
+            const int sx = (flags & 1) ? srcX + w - 1 - col : srcX + col;
+            const uint16_t p = src[static_cast<size_t>(sy) * srcRow + sx];
+            if (!keyed || p != 0) dst[static_cast<size_t>(dstY + row) * dstRow + dstX + col] = p;
+        }
+}
+
+TEST(BlitRectKeyed16, MatchesThePlainCopyOnEdgeCases) {
+    struct Case {
+        int w, h, srcRow, dstRow, srcX, srcY, dstX, dstY;
+    };
+    // Widths about the kernels' lane groups, odd and exact row lengths (a zero run then goes
+    // across the row end), offsets at and past each side (negative counts as 0).
+    const Case cases[] = {
+        {1, 1, 1, 1, 0, 0, 0, 0},     {2, 3, 2, 5, 0, 0, 3, 1},     {7, 2, 9, 11, 1, 0, 2, 0},
+        {8, 4, 8, 8, 0, 0, 0, 0},     {9, 3, 13, 17, 2, 1, 5, 2},   {15, 2, 15, 31, 0, 1, 16, 0},
+        {16, 2, 16, 16, 0, 0, 0, 1},  {17, 3, 19, 37, 1, 2, 19, 1}, {31, 2, 33, 65, 2, 0, 33, 1},
+        {33, 2, 33, 67, 0, 0, 1, 0},  {64, 3, 71, 129, 5, 1, 64, 2}, {100, 2, 101, 203, 1, 0, 101, 1},
+        {9, 2, 11, 11, -3, -2, -1, -5}, {5, 0, 5, 5, 0, 0, 0, 0},   {0, 3, 5, 5, 0, 0, 0, 0},
+        {40000, 1, 5, 5, 0, 0, 0, 0},  // negative as 16 bits: nothing
+    };
+    unsigned state = 5;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (const Case& c : cases) {
+        const int rows = std::max(c.h, 1) + std::max(c.srcY, 0) + 1;
+        std::vector<uint16_t> src(static_cast<size_t>(c.srcRow) * rows);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = next() % 3 == 0 ? 0 : static_cast<uint16_t>(next() | 1);
+        // The key colour at the first and last pixel of the copied rectangle.
+        const size_t first = static_cast<size_t>(std::max(c.srcY, 0)) * c.srcRow + std::max(c.srcX, 0);
+        src[first] = 0;
+        const int w16 = static_cast<int16_t>(c.w);
+        if (w16 >= 1 && c.h >= 1)
+            src[first + static_cast<size_t>(c.h - 1) * c.srcRow + static_cast<size_t>(w16 - 1)] = 0;
+        for (int flags = 0; flags < 4; ++flags) {
+            for (bool keyed : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "w " << c.w << " h " << c.h << " rows " << c.srcRow << "/"
+                                                << c.dstRow << " at " << c.srcX << "," << c.srcY << " to " << c.dstX
+                                                << "," << c.dstY << " flags " << flags << " keyed " << keyed);
+                const size_t dstSize = static_cast<size_t>(c.dstRow) * (std::max(c.h, 1) + std::max(c.dstY, 0) + 1);
+                std::vector<uint16_t> want(dstSize);
+                for (size_t i = 0; i < want.size(); ++i) want[i] = static_cast<uint16_t>(0x8000 + i);
+                std::vector<uint16_t> got = want;
+                PlainBlit(keyed, c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX, c.dstY, c.dstRow,
+                          want.data(), flags);
+                (keyed ? BlitRectKeyed16 : BlitRect16)(c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX,
+                                                       c.dstY, c.dstRow, got.data(), flags);
+                ASSERT_EQ(got, want);
+            }
+        }
     }
 }
 
