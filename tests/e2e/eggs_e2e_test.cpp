@@ -54,15 +54,16 @@ int SplashPixels(const qftool::RgbaImage& image) {
 
 TEST_F(GameTest, EggsSplatOnTheGlassAndTheMascotsFaceReacts) {
     std::string script = "60 newgame arcade\n61 wait state 2\n";
-    // Every second from the start: the HUD is up at once, the first eggs fly a few seconds in.
-    for (int call = 100; call <= 700; call += 60)
+    // Three times a second from the start: the HUD is up at once, the first eggs fly a few
+    // seconds in, and a mood's face lasts only a moment (a loaded machine shoots late).
+    for (int call = 100; call <= 700; call += 20)
         script += std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
     script += "720 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
-    ASSERT_EQ(shots.size(), 11u) << game_.Output();
+    ASSERT_EQ(shots.size(), 31u) << game_.Output();
     ASSERT_EQ(shots[0].width, 640);
     EXPECT_TRUE(FaceAtRest(shots[0])) << "the face at rest when play begins";
     int changed = 0, splashed = 0;
