@@ -297,6 +297,7 @@ int ScreenBanner::Run(int flags) {
             transition = 0;
             const int old = type;
             type = 0;
+            Trace("banner %d closed", old);
             return old;
         }
     }
@@ -305,6 +306,7 @@ int ScreenBanner::Run(int flags) {
         type = static_cast<uint8_t>((flags >> 9) & 7);
         SetUpType(type);
         transition = BannerShowBit;
+        Trace("banner %d shown", type);
     }
     // 3.
     if (flags == BannerFlyOut && type != 0) {
@@ -367,6 +369,7 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
     if (kind != 1 && kind != 2) slot->packedOutline = hue << 16;
     slot->ShowFormatted(x, y, flags, fill, outline, fonts, fontTable, "%d", points);
     slot->SetSpeed(0, kPopupYSpeed);
+    Trace("popup %d at %d %d", points, x, y);
 }
 
 void ScreenBanner::ScrollDraw(int dx, int dy) {

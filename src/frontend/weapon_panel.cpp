@@ -3,33 +3,77 @@
 #include <algorithm>
 #include <cstddef>
 
-// minimal until its module lands: the inventory and the command flow; the board, the bullet
-// row and the chooser's icons are not drawn, so every animation counts as finished at the
-// next Update.
+#include "frontend/menu_text.h"
+#include "game/gameplay_assets.h"
+#include "platform/window_proc.h"
+
 uint32_t WeaponPanel::deferredCommand = 0;
 uint32_t WeaponPanel::commandInProgress = 0;
-int WeaponPanel::screenWidth = 0;
-int WeaponPanel::screenHeight = 0;
+int WeaponPanel::screenWidth = 640;
+int WeaponPanel::screenHeight = 480;
 int WeaponPanel::highlight = 0;
 int WeaponPanel::frameCounter = 0;
+int WeaponPanel::hoverCounter = 0;
 int WeaponPanel::transferCounter = 0;
 int WeaponPanel::current = 1;
 int WeaponPanel::chosen = 0;
 uint32_t WeaponPanel::stateBits = 0;
 WeaponChangedFn WeaponPanel::weaponChanged = nullptr;
-std::array<int, PanelWeaponCount> WeaponPanel::clips{};
+std::array<WeaponSlot, PanelWeaponCount> WeaponPanel::slots;
 std::array<int, PanelWeaponCount> WeaponPanel::magazineSizes{0, 5, 10, 20, 20, 15, 15};
 std::array<int, PanelWeaponCount> WeaponPanel::pendingMagazineSizes{};
 uint32_t WeaponPanel::availableMask = 1;
-std::array<int, PanelWeaponCount> WeaponPanel::rounds{};
-std::array<int, PanelWeaponCount> WeaponPanel::shots{};
-std::array<int, PanelWeaponCount> WeaponPanel::usedMarker{};
+std::array<WeaponAmmo, PanelWeaponCount> WeaponPanel::ammo;
+std::array<MenuImage, PanelBulletImages> WeaponPanel::bullets;
+int WeaponPanel::lastPointerX = -1, WeaponPanel::lastPointerY = -1;
 
 namespace {
+
 constexpr int Pistol = 1;
 constexpr int Minigun = 4;
-bool IsGauge(int w) { return w == 5 || w == 6; }
-size_t At(int w) { return static_cast<size_t>(w); }
+constexpr int Flamer = 6;
+constexpr int kPixel = 1 << 16;
+constexpr uint32_t kCurrentSlot = 0x40;
+constexpr uint32_t kFromRight = 0x60000008, kFromLeft = 0x60000010, kFromBelow = 0x60000020;
+constexpr uint32_t kFlyOutLeft = 0x80, kFallOut = 0x400, kSlideFromRight = 0x8;
+constexpr int kFirstBulletSprite = 22;
+constexpr int kBulletSpritesPerWeapon = 21;
+constexpr int kEdge = 10;           // the bullet row's distance from the right edge
+constexpr int kBulletDrop = 4;      // bullets stand this far into the bottom edge
+constexpr int kBoardLift = 4;       // the board's distance from the bottom
+constexpr int kBoardX = 4;
+constexpr int kBoardDigitBack = 6;
+constexpr int kDigitRight = 16, kDigitUp = 19;  // the digit's place in its icon's corner
+constexpr int kPistolColumnX = 27;
+constexpr int kColumnDelay = 5;
+constexpr int kTransferEvery = 4;
+
+bool IsGauge(int w) {
+    return w == 5 || w == Flamer;
+}
+bool IsBulletWeapon(int w) {
+    return w >= Pistol && w <= Minigun;
+}
+size_t At(int w) {
+    return static_cast<size_t>(w);
+}
+uint32_t Bit(int w) {
+    return 1u << (w - 1);
+}
+bool Moving(const MenuImage& m) {
+    return (m.flags & kMenuMovingMask) != 0;
+}
+bool Visible(const MenuImage& m) {
+    return (m.flags & 0x1) != 0;
+}
+void SpriteSize(int sprite, int* w, int* h) {
+    GetHudSprite(sprite, w, h);
+}
+// The images the row can show of a magazine (the markers are per image, at most 32 kept).
+int RowImages(int rounds) {
+    return std::clamp(rounds, 0, PanelBulletImages);
+}
+
 }  // namespace
 
 int WeaponPanel::Resolve(int weapon) {
@@ -37,20 +81,31 @@ int WeaponPanel::Resolve(int weapon) {
     return weapon >= 1 && weapon < PanelWeaponCount ? weapon : -1;
 }
 
-bool WeaponPanel::IsAvailable(uint32_t bits) { return (availableMask & bits) != 0; }
-void WeaponPanel::SetAvailable(uint32_t mask) { availableMask = mask; }
+bool WeaponPanel::IsAvailable(uint32_t bits) {
+    return (availableMask & bits) != 0;
+}
+void WeaponPanel::SetAvailable(uint32_t mask) {
+    availableMask = mask;
+}
 
 int WeaponPanel::GetAmmo(int weapon) {
     const int w = Resolve(weapon);
-    return w < 0 ? 0 : rounds[At(w)];
+    return w < 0 ? 0 : ammo[At(w)].rounds;
 }
 
 int WeaponPanel::GetClips(int weapon) {
     const int w = Resolve(weapon);
-    return w < 0 ? 0 : clips[At(w)];
+    return w < 0 ? 0 : slots[At(w)].clips;
 }
 
-int WeaponPanel::GetCurrent() { return current; }
+int WeaponPanel::GetCurrent() {
+    return current;
+}
+
+int WeaponPanel::BulletSpriteBase(int weapon) {
+    const int w = std::clamp(weapon, Pistol, Flamer);
+    return kFirstBulletSprite + kBulletSpritesPerWeapon * (w - 1);
+}
 
 void WeaponPanel::SetNextMagazineSize(int weapon, int size) {
     const int w = Resolve(weapon);
@@ -61,65 +116,145 @@ void WeaponPanel::SetNextMagazineSize(int weapon, int size) {
 void WeaponPanel::SetClips(int weapon, int n) {
     const int w = Resolve(weapon);
     if (w < 0) return;
-    clips[At(w)] = std::clamp(n, 0, MaxSpareClips);
+    slots[At(w)].clips = std::clamp(n, 0, MaxSpareClips);
+    if (w != current) return;
+    WeaponSlot& board = slots[0];
+    board.clips = slots[At(w)].clips;
+    if (Visible(board.counter)) board.counter.SetPicture(PanelDigitSprite + board.clips, 1);
 }
 
 void WeaponPanel::Select(int weapon) {
     const int w = Resolve(weapon);
     if (w < 0) return;
-    shots[At(current)] = 0;
+    slots[At(current)].flags &= ~kCurrentSlot;
+    ammo[At(current)].shots = 0;
     current = w;
+    slots[0].clips = slots[At(w)].clips;
+    SpriteSize(w - 1, &slots[0].iconWidth, &slots[0].iconHeight);
+    slots[At(w)].flags = kCurrentSlot;
 }
 
 void WeaponPanel::Reload(int weapon) {
     const int w = Resolve(weapon);
     if (w < 0) return;
-    if (clips[At(w)] <= 0 && w != Pistol) return;
-    if (rounds[At(w)] != 0) return;
+    WeaponAmmo& a = ammo[At(w)];
+    // 1.
+    if (slots[At(w)].clips <= 0 && w != Pistol) return;
+    if (a.rounds != 0) return;
     if (IsGauge(w) && transferCounter != 0) return;
-    // The pistol reloads without using a clip.
-    if (w != Pistol) SetClips(w, clips[At(w)] - 1);
+    // 2. The pistol reloads without using a clip.
+    if (w != Pistol) SetClips(w, slots[At(w)].clips - 1);
+    // 3.
     if (pendingMagazineSizes[At(w)] != 0) {
         magazineSizes[At(w)] = pendingMagazineSizes[At(w)];
         pendingMagazineSizes[At(w)] = 0;
     }
-    rounds[At(w)] = magazineSizes[At(w)];
-    shots[At(w)] = 0;
-    usedMarker[At(w)] = 0;
-    if (IsGauge(w) && IsGauge(current)) {
+    a.rounds = magazineSizes[At(w)];
+    a.shots = 0;
+    a.ringStart = 0;
+    a.markers[0] = 0;
+    // 4. A tuned magazine may be larger than the markers kept.
+    if (IsBulletWeapon(w)) {
+        std::fill_n(a.markers.begin(), std::clamp(a.rounds, 0, PanelMarkers), 0);
+    } else if (IsGauge(current)) {
         // The gauge fills one round every 4 steps.
-        transferCounter = rounds[At(w)];
-        rounds[At(w)] = 0;
-        usedMarker[At(w)] = transferCounter;
+        transferCounter = a.rounds;
+        a.rounds = 0;
+        a.markers[0] = static_cast<uint8_t>(std::clamp(transferCounter, 0, 255));
     }
+    // 5.
+    if (IsBulletWeapon(current)) LayoutBullets();
 }
 
 void WeaponPanel::CountShot() {
-    int& r = rounds[At(current)];
-    if (r <= 0) return;
-    if (IsGauge(current)) usedMarker[At(current)] += 1;
-    shots[At(current)] += 1;
-    r -= 1;
+    WeaponAmmo& a = ammo[At(current)];
+    if (a.rounds <= 0) return;
+    if (IsBulletWeapon(current))
+        a.markers[At(a.shots % PanelBulletImages)] = 1;
+    else
+        a.markers[0] = static_cast<uint8_t>(a.markers[0] + 1);
+    a.shots += 1;
+    a.rounds -= 1;
+}
+
+void WeaponPanel::LayoutBullets() {
+    WeaponAmmo& a = ammo[At(current)];
+    const int base = BulletSpriteBase(current);
+    int bw = 0, bh = 0;
+    SpriteSize(base, &bw, &bh);
+    const int n = RowImages(a.rounds);
+    a.ringStart = 0;
+    if (IsBulletWeapon(current)) {
+        int x = screenWidth - n * bw - kEdge;
+        for (int i = 0; i < n; ++i) {
+            MenuImage& b = bullets[At(i)];
+            b.Init(screenWidth, screenHeight);
+            b.SetTarget(x, 0, 0, 0);
+            b.Show(0, screenHeight - bh + kBulletDrop, kFromRight, base);
+            b.SetSpeed(4 * kPixel, 3 * kPixel);
+            x += bw;
+        }
+        return;
+    }
+    const int used = std::clamp(magazineSizes[At(current)] - a.rounds, 0, PanelBulletFrames - 1);
+    a.markers[0] = static_cast<uint8_t>(used);
+    MenuImage& gauge = bullets[0];
+    gauge.Init(screenWidth, screenHeight);
+    gauge.SetTarget(screenWidth - bw - kEdge, 0, 0, 0);
+    gauge.Show(0, screenHeight - bh - kEdge, kFromRight, base + used);
+    gauge.SetSpeed(4 * kPixel, 3 * kPixel);
+}
+
+void WeaponPanel::HideBullets() {
+    for (MenuImage& b : bullets) {
+        if (!Visible(b)) continue;
+        b.flags |= kFallOut;
+        b.SetSpeed(0, 5 * kPixel);
+    }
+}
+
+// The highlight moves to weapon: the old one gets its normal picture, the new one the
+// enlarged one.
+void WeaponPanel::Highlight(int weapon) {
+    if (highlight >= 1 && highlight < PanelWeaponCount)
+        slots[At(highlight)].icon.SetPicture(highlight - 1, 0);
+    highlight = weapon;
+    slots[At(weapon)].icon.SetPicture(weapon + PanelHighlightedIcon - 1, 0);
 }
 
 void WeaponPanel::SelectNext(int weapon) {
+    // The opening command leaves the highlight at 0: the search starts at weapon 1.
     const int from = weapon == 0 ? std::max(highlight, 1) : 1;
     for (int i = from; i < PanelWeaponCount; ++i) {
-        if (!IsAvailable(1u << (i - 1))) continue;
-        const bool fits = weapon == 0 ? (i != current && i != highlight) : (i == weapon && i != highlight);
+        if (!IsAvailable(Bit(i))) continue;
+        const bool fits =
+            weapon == 0 ? (i != current && i != highlight) : (i == weapon && i != highlight);
         if (!fits) continue;
-        highlight = i;
+        Highlight(i);
         return;
     }
 }
 
 void WeaponPanel::SelectPrev() {
     for (int i = highlight - 1; i >= 1; --i) {
-        if (IsAvailable(1u << (i - 1)) && i != current) {
-            highlight = i;
+        if (IsAvailable(Bit(i)) && i != current) {
+            Highlight(i);
             return;
         }
     }
+}
+
+int WeaponPanel::HoverTick() {
+    if (slots[0].icon.HitTest(MouseX, MouseY) && !(stateBits & PanelChooserOpen)) {
+        hoverCounter += 1;
+        if (hoverCounter > PanelHoverSteps) {
+            hoverCounter = 0;
+            return 1;
+        }
+        return 0;
+    }
+    hoverCounter = 0;
+    return 0;
 }
 
 void WeaponPanel::Reset(int width, int height, WeaponChangedFn callback) {
@@ -128,12 +263,23 @@ void WeaponPanel::Reset(int width, int height, WeaponChangedFn callback) {
     stateBits = 0;
     current = 1;
     weaponChanged = callback;
+    ReloadHudSprite(PanelBoardSprite);
     highlight = 0;
-    clips.fill(0);
-    rounds.fill(0);
-    shots.fill(0);
-    usedMarker.fill(0);
-    frameCounter = transferCounter = chosen = 0;
+    for (int w = 0; w < PanelWeaponCount; ++w) {
+        WeaponSlot& s = slots[At(w)];
+        // Nothing of an earlier game or display stays on screen.
+        s.icon.Init(width, height);
+        s.counter.Init(width, height);
+        if (w == 0) continue;
+        SpriteSize(w - 1, &s.iconWidth, &s.iconHeight);
+        s.clips = 0;
+        s.flags = 0;
+        ammo[At(w)] = WeaponAmmo{};
+    }
+    for (MenuImage& b : bullets) {
+        b.Init(width, height);
+    }
+    frameCounter = hoverCounter = transferCounter = chosen = 0;
     deferredCommand = 0;
     SetClips(1, 1);
     Reload(1);
@@ -142,97 +288,273 @@ void WeaponPanel::Reset(int width, int height, WeaponChangedFn callback) {
     Update(PanelSlideIn);
 }
 
-// Step 3 of Update: one command.
+// Step 3 of Update: one command; answers the call's result.
 int WeaponPanel::Run(uint32_t command, int result) {
     if (command & PanelReload) {
-        Reload(static_cast<int>(command & 7));
+        // Weapon 7 has no slot: it reloads nothing and starts nothing.
+        const int w = static_cast<int>(command & 7);
+        if (w >= PanelWeaponCount) return result;
+        Reload(w);
         commandInProgress = PanelReload;
-        return 0;
+        return -1;  // the call ends here with 0
     }
     if (command & PanelChoose) {
         const int w = static_cast<int>(command & 0xF);
-        if (w == current || w < 1 || w >= PanelWeaponCount || !IsAvailable(1u << (w - 1)))
-            return result;
-        if (stateBits & 0x1) {
+        if (w < 1 || w >= PanelWeaponCount || w == current || !IsAvailable(Bit(w))) return result;
+        if (stateBits & PanelChooserOpen) {
             SelectNext(w);
             return result;
         }
         chosen = w;
         command = PanelSwitch;
     }
-    if (command == PanelTakeHighlight && (stateBits & 0x1)) {
+    if (command == PanelTakeHighlight && (stateBits & PanelChooserOpen)) {
         chosen = highlight;
+        for (int i = 1; i < PanelWeaponCount; ++i) {
+            if (!IsAvailable(Bit(i))) continue;
+            slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
+            slots[At(i)].icon.flags |= kFlyOutLeft;
+        }
         commandInProgress = PanelSwitch;
-        result = chosen;
         command = PanelSwitch;
+        result = chosen;
     }
-    if (command == PanelHighlightNext && (stateBits & 0x1) && highlight < 6) SelectNext(0);
-    if (command == PanelHighlightPrev && (stateBits & 0x1) && highlight > 1) SelectPrev();
-    if (command == PanelSlideIn && !(stateBits & 0x2)) commandInProgress = PanelSlideIn;
-    if (command == PanelOpenChooser && !(stateBits & 0x1)) {
-        bool any = false;
-        for (int i = 1; i < PanelWeaponCount; ++i)
-            any = any || (i != current && IsAvailable(1u << (i - 1)));
-        if (!any) return result;
+    if (command == PanelHighlightNext && (stateBits & PanelChooserOpen) && highlight < 6)
+        SelectNext(0);
+    if (command == PanelHighlightPrev && (stateBits & PanelChooserOpen) && highlight > 1)
+        SelectPrev();
+    if (command == PanelSlideIn && !(stateBits & PanelBoardShown)) {
+        WeaponSlot& board = slots[0];
+        board.icon.Init(screenWidth, screenHeight);
+        board.icon.SetTarget(0, screenHeight - board.iconHeight - kBoardLift, 0, 0);
+        board.icon.Show(kBoardX, 0, kFromBelow, current - 1);
+        board.icon.SetSpeed(4 * kPixel, 4 * kPixel);
+        board.counter.Init(screenWidth, screenHeight);
+        board.counter.Show(board.iconWidth - kBoardDigitBack, 0, kFromBelow,
+                           PanelDigitSprite + board.clips);
+        commandInProgress = PanelSlideIn;
+    }
+    if (command == PanelOpenChooser && !(stateBits & PanelChooserOpen)) {
+        int f = 0, count = 0;
+        for (int i = 1; i < PanelWeaponCount; ++i) {
+            if (i == current || !IsAvailable(Bit(i))) continue;
+            f += slots[At(i)].iconHeight;
+            count += 1;
+        }
+        if (count == 0) return result;
+        int y = screenHeight - (screenHeight - f) / 2;
+        for (int i = 1; i < PanelWeaponCount; ++i) {
+            if (i == current || !IsAvailable(Bit(i))) continue;
+            WeaponSlot& s = slots[At(i)];
+            y -= s.iconHeight;
+            s.icon.Init(screenWidth, screenHeight);
+            if (i == Pistol)
+                s.icon.SetTarget(kPistolColumnX, 0, 0, 0);
+            else
+                s.icon.SetTarget(0, 0, kColumnDelay, 0);
+            s.icon.Show(0, y, kFromLeft, i - 1);
+            s.icon.SetSpeed(4 * kPixel, 3 * kPixel);
+            s.counter.Init(screenWidth, screenHeight);
+            s.counter.Show(0, y, kFromLeft, PanelDigitSprite + s.clips);
+        }
         highlight = 0;
         commandInProgress = PanelOpenChooser;
     }
-    if (command == PanelCloseChooser && (stateBits & 0x1)) commandInProgress = PanelCloseChooser;
-    if (command == PanelSwitch && (stateBits & 0x2)) commandInProgress = PanelSwitch;
+    if (command == PanelCloseChooser && (stateBits & PanelChooserOpen)) {
+        for (int i = 1; i < PanelWeaponCount; ++i) {
+            if (!IsAvailable(Bit(i))) continue;
+            slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
+            slots[At(i)].icon.flags |= kFlyOutLeft;
+        }
+        commandInProgress = PanelCloseChooser;
+    }
+    if (command == PanelSwitch && (stateBits & PanelBoardShown)) {
+        HideBullets();
+        slots[0].icon.flags |= kFlyOutLeft;
+        commandInProgress = PanelSwitch;
+    }
     return result;
 }
 
-int WeaponPanel::Update(uint32_t command) {
-    frameCounter += 1;
-    if (frameCounter % 4 == 0 && transferCounter > 0) {
-        rounds[At(current)] += 1;
-        transferCounter -= 1;
-        usedMarker[At(current)] -= 1;
+// A spent cartridge has finished while rounds remain beyond the row: the row moves one place
+// left and the image that left it comes back at its right end.
+void WeaponPanel::MoveBulletRow() {
+    WeaponAmmo& a = ammo[At(current)];
+    const int s = a.ringStart;
+    const auto image = [&](int k) -> MenuImage& { return bullets[At((s + k) % PanelBulletImages)]; };
+    const int step = image(1).width;
+    int x = 0;
+    for (int k = 1; k < PanelBulletImages; ++k) {
+        MenuImage& b = image(k);
+        b.flags |= kSlideFromRight;
+        b.targetX = b.x - step;
+        x = b.targetX;
     }
-    if (commandInProgress != 0) {
-        int result = 5;
-        switch (commandInProgress) {
-        case PanelSlideIn:
-            stateBits |= 0x2;
-            result = 1;
-            break;
-        case PanelSwitch:
-            stateBits &= ~0x3u;
-            if (chosen != 0) {
-                rounds[At(current)] += transferCounter;
-                transferCounter = 0;
-                usedMarker[At(current)] = 0;
-                const int w = chosen;
-                Select(w);
-                if (weaponChanged) weaponChanged(w);
-                chosen = 0;
-                deferredCommand = PanelSlideIn;
-            }
-            result = 2;
-            break;
-        case PanelOpenChooser:
-            stateBits |= 0x1;
-            SelectNext(0);
-            result = 3;
-            break;
-        case PanelCloseChooser:
-            stateBits &= ~0x1u;
-            result = 4;
-            break;
-        default:
-            break;
-        }
-        commandInProgress = 0;
-        // A command given on the call that ends the previous one (a reload right after a
-        // weapon change) runs now instead of being lost.
-        if (deferredCommand == 0) deferredCommand = command;
-        if (deferredCommand == 0) return result;
-        command = deferredCommand;
-        deferredCommand = 0;
-        return Run(command, result);
-    }
-    return Run(command, 0);
+    MenuImage& last = image(PanelBulletImages - 1);
+    x += last.width;
+    MenuImage& back = image(0);
+    const int y = last.y;
+    back.Init(screenWidth, screenHeight);
+    back.SetTarget(x, 0, 0, 0);
+    back.Show(0, y, kFromRight, BulletSpriteBase(current));
+    back.SetSpeed(4 * kPixel, 3 * kPixel);
+    a.ringStart = (s + 1) % PanelBulletImages;
+    a.markers[At(s)] = 0;
 }
 
-// minimal until its module lands: no board is drawn.
-void WeaponPanel::Draw() {}
+int WeaponPanel::Update(uint32_t command) {
+    // 1.
+    frameCounter += 1;
+    if (frameCounter % kTransferEvery == 0 && transferCounter > 0) {
+        WeaponAmmo& a = ammo[At(current)];
+        a.rounds += 1;
+        transferCounter -= 1;
+        if (a.markers[0] > 0) a.markers[0] = static_cast<uint8_t>(a.markers[0] - 1);
+        if (transferCounter == 0) bullets[0].SetPicture(BulletSpriteBase(current), 0);
+    }
+
+    // 2.
+    int result = 0;
+    bool run = commandInProgress == 0;
+    if (commandInProgress != 0) {
+        bool rest = true;
+        if (commandInProgress == PanelOpenChooser || commandInProgress == PanelCloseChooser) {
+            for (int i = 1; i < PanelWeaponCount; ++i)
+                if (i != current && IsAvailable(Bit(i)) && Moving(slots[At(i)].icon)) rest = false;
+        } else {
+            rest = !Moving(slots[0].icon);
+        }
+        bool finished = rest;
+        if (rest && commandInProgress == PanelReload) {
+            const int n = RowImages(ammo[At(current)].rounds);
+            int resting = 0;
+            for (int k = 0; k < n; ++k) resting += Moving(bullets[At(k)]) ? 0 : 1;
+            finished = resting >= n - 1;
+        }
+        if (!rest) {
+            if (command != 0 && deferredCommand == 0) deferredCommand = command;
+        } else if (!finished) {
+            run = true;  // the reload's bullets still slide: the call goes on with its command
+        } else {
+            switch (commandInProgress) {
+            case PanelSlideIn:
+                stateBits |= PanelBoardShown;
+                result = PanelBoardIn;
+                break;
+            case PanelSwitch:
+                stateBits &= ~(PanelChooserOpen | PanelBoardShown);
+                if (chosen != 0) {
+                    ammo[At(current)].rounds += transferCounter;
+                    transferCounter = 0;
+                    ammo[At(current)].markers.fill(0);
+                    const int w = chosen;
+                    Select(w);
+                    if (weaponChanged) weaponChanged(w);
+                    chosen = 0;
+                    LayoutBullets();
+                    deferredCommand = PanelSlideIn;
+                }
+                result = PanelSwitched;
+                break;
+            case PanelOpenChooser:
+                stateBits |= PanelChooserOpen;
+                SelectNext(0);
+                result = PanelChooserOpened;
+                break;
+            case PanelCloseChooser:
+                stateBits &= ~PanelChooserOpen;
+                result = PanelChooserClosed;
+                break;
+            default:
+                result = PanelOtherDone;
+                break;
+            }
+            commandInProgress = 0;
+            // A command given on the call that ends the previous one (a reload right after a
+            // weapon change) runs now instead of being lost.
+            if (deferredCommand == 0) deferredCommand = command;
+            if (deferredCommand == 0) return result;
+            command = deferredCommand;
+            deferredCommand = 0;
+            run = true;
+        }
+    }
+
+    // 3.
+    if (run) {
+        result = Run(command, result);
+        if (result < 0) return 0;
+    }
+
+    // 4. The pointer over the open chooser.
+    if (MouseX < PanelChooserPointerX && (stateBits & PanelChooserOpen)) {
+        const bool moved = MouseX != lastPointerX || MouseY != lastPointerY;
+        for (int i = 1; i < PanelWeaponCount; ++i) {
+            if (i == current || i == highlight || !IsAvailable(Bit(i))) continue;
+            if (commandInProgress != 0 || !moved) continue;
+            if (!slots[At(i)].icon.HitTest(MouseX, MouseY)) continue;
+            Highlight(i);
+        }
+    }
+    lastPointerX = MouseX;
+    lastPointerY = MouseY;
+
+    // 5.
+    slots[0].icon.Update();
+    slots[0].counter.Update();
+    for (int i = 1; i < PanelWeaponCount; ++i) {
+        if (!IsAvailable(Bit(i))) continue;
+        slots[At(i)].icon.Update();
+        slots[At(i)].counter.Update();
+    }
+
+    // 6. The bullet row.
+    WeaponAmmo& a = ammo[At(current)];
+    const int base = BulletSpriteBase(current);
+    for (int k = 0; k < PanelBulletImages; ++k) {
+        MenuImage& b = bullets[At(k)];
+        uint8_t& marker = a.markers[At(k)];
+        if (marker == 0 || !Visible(b) || frameCounter % 2 != 0) continue;
+        if (!IsBulletWeapon(current)) {
+            b.SetPicture(base + std::min<int>(a.markers[0], PanelBulletFrames - 1), 0);
+            continue;
+        }
+        marker = static_cast<uint8_t>(marker + 1);
+        if (marker < PanelBulletFrames) {
+            b.SetPicture(base + marker, 0);
+            continue;
+        }
+        if (!(b.flags & kFlyOutLeft)) b.flags &= ~0x3u;
+        int t = 0;
+        for (int j = 0; j < PanelBulletImages; ++j)
+            t += a.markers[At(j)] >= 1 && a.markers[At(j)] <= PanelBulletFrames - 1 ? 1 : 0;
+        marker = PanelBulletFrames - 1;
+        if (t + a.rounds > PanelBulletImages - 1) MoveBulletRow();
+    }
+    for (MenuImage& b : bullets) b.Update();
+    return result;
+}
+
+void WeaponPanel::Draw() {
+    for (int i = 0; i < PanelWeaponCount; ++i) {
+        WeaponSlot& s = slots[At(i)];
+        s.icon.Draw();
+        const bool digit = i == 0 ? current != Pistol : i != Pistol && IsAvailable(Bit(i));
+        if (!digit || !Visible(s.icon)) continue;
+        s.counter.x = s.icon.x + s.iconWidth - kDigitRight;
+        s.counter.y = s.icon.y + s.iconHeight - kDigitUp;
+        s.counter.Draw();
+    }
+    const WeaponAmmo& a = ammo[At(current)];
+    const MenuImage& first = bullets[At(a.ringStart)];
+    for (int k = 0; k < PanelBulletImages; ++k) {
+        const int b = (a.ringStart + k) % PanelBulletImages;
+        MenuImage& image = bullets[At(b)];
+        if (b != a.ringStart && Visible(image) && Visible(first)) {
+            image.x = first.x + k * image.width;
+            if (image.x < screenWidth + image.marginX - image.width) image.Draw();
+            continue;
+        }
+        image.Draw();
+    }
+}

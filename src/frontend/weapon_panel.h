@@ -1,10 +1,15 @@
 // The weapon panel: the weapon inventory (owned weapons, spare clips, rounds, magazine
-// sizes), its board and the weapon chooser, driven by one command word per logic step.
-// Weapons 1..6; 0 stands for the current weapon.
+// sizes), its board at the bottom left (the current weapon's icon and clip digit), the bullet
+// row at the bottom right with its spent cartridges, and the weapon chooser, a column of the
+// other weapons' icons that slides in from the left. Driven by one command word per Update
+// (one logic step); Draw once per rendered frame. Weapons 1..6; 0 stands for the current one.
+// One instance; main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "frontend/menu_image.h"
 
 // Commands of Update.
 constexpr uint32_t PanelAnimate = 0;
@@ -18,10 +23,47 @@ constexpr uint32_t PanelCloseChooser = 0x40000;
 constexpr uint32_t PanelChoose = 0x80000;   // | weapon
 constexpr uint32_t PanelReload = 0x200000;  // | weapon, 0 the current one
 
-constexpr int PanelWeaponCount = 7;  // index 0 unused
+// Results of Update (besides the weapon a take chose).
+constexpr int PanelBoardIn = 1;
+constexpr int PanelSwitched = 2;
+constexpr int PanelChooserOpened = 3;
+constexpr int PanelChooserClosed = 4;
+constexpr int PanelOtherDone = 5;
+
+// State bits.
+constexpr uint32_t PanelChooserOpen = 0x1;
+constexpr uint32_t PanelBoardShown = 0x2;
+
+constexpr int PanelWeaponCount = 7;  // slot 0 the board, 1..6 the weapons
 constexpr int MaxSpareClips = 9;
+constexpr int PanelBulletImages = 7;
+constexpr int PanelMarkers = 32;
+constexpr int PanelBulletFrames = 16;
+constexpr int PanelHoverSteps = 30;
+constexpr int PanelChooserPointerX = 112;  // the pointer highlights only left of this
+// HudSpriteTable: icons w - 1, highlighted icons w + 5, digits 12 + clips.
+constexpr int PanelHighlightedIcon = 6;
+constexpr int PanelDigitSprite = 12;
+constexpr int PanelBoardSprite = 249;  // "DECHA.SPR", loaded again at every reset
 
 using WeaponChangedFn = void (*)(int weapon);
+
+struct WeaponSlot {
+    uint32_t flags = 0;  // 0x40 the current weapon
+    int iconWidth = 0, iconHeight = 0;
+    int clips = 0;
+    MenuImage icon;
+    MenuImage counter;
+};
+
+struct WeaponAmmo {
+    int rounds = 0;
+    int shots = 0;      // fired since the last reload or switch
+    int ringStart = 0;  // the bullet image at the left of the row
+    // Per bullet image the frame of its spent cartridge (0 none, 1..16); for the laser and
+    // the flamer marker 0 counts the rounds used.
+    std::array<uint8_t, PanelMarkers> markers{};
+};
 
 class WeaponPanel {
 public:
@@ -35,32 +77,40 @@ public:
     static void Select(int weapon);
     static void Reload(int weapon);
     static void CountShot();
+    static int BulletSpriteBase(int weapon);
     static void Reset(int width, int height, WeaponChangedFn callback);
+    static void SelectNext(int weapon);
+    static void SelectPrev();
+    // 1 when the pointer has rested on the board for more than 30 steps.
+    static int HoverTick();
+    static void LayoutBullets();
+    static void HideBullets();
     static int Update(uint32_t command);
     static void Draw();
 
-    // The inventory, by weapon.
     static uint32_t deferredCommand;
     static uint32_t commandInProgress;
     static int screenWidth, screenHeight;
     static int highlight;
     static int frameCounter;
+    static int hoverCounter;
     static int transferCounter;
     static int current;
     static int chosen;
-    static uint32_t stateBits;  // 0x1 chooser open, 0x2 board shown
+    static uint32_t stateBits;
     static WeaponChangedFn weaponChanged;
-    static std::array<int, PanelWeaponCount> clips;
+    static std::array<WeaponSlot, PanelWeaponCount> slots;
     static std::array<int, PanelWeaponCount> magazineSizes;
     static std::array<int, PanelWeaponCount> pendingMagazineSizes;
     static uint32_t availableMask;
-    static std::array<int, PanelWeaponCount> rounds;
-    static std::array<int, PanelWeaponCount> shots;
-    static std::array<int, PanelWeaponCount> usedMarker;  // laser and flamer: rounds used
+    static std::array<WeaponAmmo, PanelWeaponCount> ammo;
+    static std::array<MenuImage, PanelBulletImages> bullets;
+    // Where the pointer was at the chooser's last check.
+    static int lastPointerX, lastPointerY;
 
 private:
     static int Resolve(int weapon);
-    static void SelectNext(int weapon);
-    static void SelectPrev();
+    static void Highlight(int weapon);
     static int Run(uint32_t command, int result);
+    static void MoveBulletRow();
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
@@ -253,6 +254,25 @@ void MakeHudSpriteFrames() {
         if (!file.empty() && CheckSpriteFrame(file.data(), file.size()) == 0)
             HudSpriteFrames[slot] = CreateSpriteFrame(file.data(), static_cast<uint32_t>(file.size()));
     }
+}
+
+void ReloadHudSprite(int slot) {
+    if (slot < 0 || slot >= HudSpriteCount) return;
+    int archive = 0;
+    const char* name = HudSpriteName(slot, &archive);
+    const int pak = archive == 1 ? LanguagePak : GlobalPak;
+    if (name[0] == '\0' || PakFileExists(pak, name) != 1) return;
+    const int size = PakFileSize(pak, name);
+    if (size < 0) return;
+    std::vector<uint8_t> file(static_cast<size_t>(size) / 2 * 2 + 4, 0);
+    if (LoadPakFile(pak, name, file.data(), size) < 0) return;
+    const size_t at = static_cast<size_t>(slot);
+    FreeSpriteFrame(HudSpriteFrames[at]);
+    HudSpriteFrames[at] = nullptr;
+    HudSpriteTable[at] = std::move(file);
+    const std::vector<uint8_t>& held = HudSpriteTable[at];
+    if (CheckSpriteFrame(held.data(), held.size()) == 0)
+        HudSpriteFrames[at] = CreateSpriteFrame(held.data(), static_cast<uint32_t>(held.size()));
 }
 
 SpriteFrame* GetHudSprite(int n, int* width, int* height) {

@@ -78,6 +78,9 @@ void SetDecalPictures();
 void LoadHudSprites();
 // The frames GetHudSprite answers, from HudSpriteTable as it stands (after loading, tests).
 void MakeHudSpriteFrames();
+// Loads the file of one HUD slot again and replaces its frame (the old one is freed); a slot
+// whose archive lacks the file keeps what it has.
+void ReloadHudSprite(int slot);
 void LoadTextPictures();
 void ReleaseTextPictures();
 void AdvanceLoadingProgress(const char* fileName);

@@ -89,12 +89,13 @@ LogicStepInput LogicInput = DefaultLogicInput();
 int StarCameraX = 0;
 int StarCameraY = 0;
 
+int BoundKey(int slot) { return SettingsBlock.keyCodes[static_cast<size_t>(slot)]; }
+
 namespace {
 
 bool Frozen() { return WorldFrozen.load() != 0; }
 uint8_t Held(int code) { return LogicInput.keyDown(code); }
 uint8_t Pressed(int code) { return LogicInput.keyPressed(code); }
-int BoundKey(int slot) { return SettingsBlock.keyCodes[static_cast<size_t>(slot)]; }
 int LocalSlot() { return NormalizePlayerSlot(LocalPlayerSlot); }
 
 void OpenMenu(const char* section) {

@@ -73,6 +73,10 @@ constexpr int KeySlotPause = 7;
 constexpr int KeySlotPrimaryFire = 11;
 constexpr int KeySlotSecondaryFire = 12;
 constexpr int KeySlotWeapon1 = 13;
+constexpr int KeySlotWeaponChooser = 19;
+
+// The key of a key-table slot (the settings' codes).
+int BoundKey(int slot);
 
 // Scan codes of the fixed keys.
 constexpr int KeyEscape = 0x01;

@@ -7,6 +7,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "frontend/weapon_panel.h"
+#include "game/camera.h"
 #include "game/combos.h"
 #include "game/flight.h"
 #include "game/game_events.h"
@@ -23,6 +24,7 @@
 #include "level/level_objects.h"
 #include "net/session.h"
 #include "platform/game_random.h"
+#include "platform/input.h"
 #include "platform/profile_store.h"
 #include "platform/window_proc.h"
 #include "sound/sound_engine.h"
@@ -530,7 +532,47 @@ int ElementInsRecipe(int element) {
     return seq;
 }
 
+namespace {
+
+// The weapon chooser's input, also while the world is frozen: it opens when the pointer rests
+// on the board or on its key; a click or Enter takes the highlighted weapon, the camera keys
+// up and down move the highlight, the key again closes it (Esc is the logic step's). Answers
+// true on the step whose click took a weapon: that click is no shot.
+bool RunWeaponChooserInput() {
+    const auto pressed = [](int code) { return LogicInput.keyPressed(code) != 0; };
+    if (!WeaponChooserOpen) {
+        if (MainMenuShown || DemoActive || LevelStatsActive || HighScoreBoardShown ||
+            LevelEndLock || PlayerPaused[static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot))])
+            return false;
+        const bool hover = WeaponPanel::HoverTick() == 1;
+        if (!hover && !pressed(BoundKey(KeySlotWeaponChooser))) return false;
+        WeaponPanel::Update(PanelOpenChooser);
+        const bool taken = WeaponPanel::commandInProgress == PanelOpenChooser ||
+                           WeaponPanel::deferredCommand == PanelOpenChooser;
+        if (!taken) return false;
+        WeaponChooserOpen = 1;
+        EdgeScrollOn = 0;
+        if (SinglePlayerFlag) WorldFrozen = 1;
+        return false;
+    }
+    if (MouseButtonPressed(1) || pressed(KeyMenuEnter) || pressed(KeyMenuPadEnter)) {
+        WeaponPanel::Update(PanelTakeHighlight);
+        LeaveWeaponChooser();
+        // The press is the chooser's: the trigger counts as held until it is let go.
+        FireInputs[0] = 1;
+        FireLatch = 1;
+        return true;
+    }
+    if (pressed(BoundKey(KeySlotCameraUp))) WeaponPanel::Update(PanelHighlightNext);
+    if (pressed(BoundKey(KeySlotCameraDown))) WeaponPanel::Update(PanelHighlightPrev);
+    if (pressed(BoundKey(KeySlotWeaponChooser))) CloseWeaponChooser();
+    return false;
+}
+
+}  // namespace
+
 void RunWeaponStage() {
+    if (RunWeaponChooserInput()) return;
     if (!Frozen()) {
         const bool wanted = CurrentWeapon == WeaponMinigun || (FireInputs[1] && !ReloadLatch) ||
                             ReloadRequest;

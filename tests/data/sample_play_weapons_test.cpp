@@ -2,6 +2,7 @@
 // number keys of the default key table, fired through the real logic step with their bursts,
 // shot sounds, magazines and reloads.
 #include "data/sample_play_fixture.h"
+#include "frontend/panels.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ protected:
         PlayInput in = Aim();
         in.key = NumberKey(weapon);
         Step(in);
-        for (int i = 0; i < 4 && CurrentWeapon != weapon; ++i) Step(Aim());
+        // The switch is made once the board has flown out.
+        for (int i = 0; i < 200 && CurrentWeapon != weapon; ++i) Step(Aim());
     }
     // Steps until the magazine is full (a pending size is adopted at the reload, the gauge
     // weapons fill round by round); answers the magazine size, 0 when it did not fill.
@@ -148,4 +150,61 @@ TEST_F(SampleWeaponTest, AHeldSubMachineGunOrMinigunKeepsFiringUntilReleased) {
         Steps(40, Aim(false));
         EXPECT_EQ(ShotsFired, held);
     }
+}
+
+namespace {
+
+int ChangeCalls = 0;
+void RecordingWeaponChanged(int weapon) {
+    ChangeCalls += 1;
+    OnWeaponChanged(weapon);
+}
+
+}  // namespace
+
+TEST_F(SampleWeaponTest, ThePointerRestingOnTheBoardOpensTheChooserAndAClickTakesAWeaponWithoutAShot) {
+    // The HUD frames as start-up loads them, and the new game's panel on them.
+    LoadHudSprites();
+    ChangeCalls = 0;
+    WeaponPanel::Reset(ScreenWidth, ScreenHeight, RecordingWeaponChanged);
+    for (int w = 2; w <= 6; ++w) {
+        GiveWeapon(1u << (w - 1));
+        AddWeaponClip(w);
+    }
+    for (int i = 0; i < 300 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand); ++i)
+        Step(Aim());
+    ASSERT_EQ(CurrentWeapon, WeaponPistol);
+    const MenuImage& board = WeaponPanel::slots[0].icon;
+    const int restY = board.y;
+    const PlayInput over{board.x + board.width / 2, board.y + board.height / 2};
+    for (int i = 0; i < 60 && !WeaponChooserOpen; ++i) Step(over);
+    ASSERT_EQ(WeaponChooserOpen, 1);
+    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(EdgeScrollOn, 0);
+    for (int i = 0; i < 300 && !(WeaponPanel::stateBits & PanelChooserOpen); ++i) Step(over);
+    const int taken = WeaponPanel::highlight;
+    ASSERT_GE(taken, WeaponShotgun);
+
+    // A click of five steps, the crosshair going back over the scene meanwhile.
+    const int shots = ShotsFired;
+    PlayInput click = over;
+    click.fire = true;
+    Step(click);
+    EXPECT_EQ(WeaponChooserOpen, 0);
+    EXPECT_EQ(WorldFrozen.load(), 0);
+    bool flewOut = false;
+    int steps = 0;
+    for (; steps < 300 && CurrentWeapon != taken; ++steps) {
+        Step(Aim(steps < 4));
+            flewOut = flewOut || (board.flags & 0x80) != 0;
+    }
+    EXPECT_TRUE(flewOut);
+    EXPECT_GT(steps, 4) << "the switch waits for the board to fly out";
+    EXPECT_EQ(CurrentWeapon, taken);
+    for (int i = 0; i < 300 && WeaponPanel::commandInProgress; ++i) Step(Aim());
+    EXPECT_EQ(board.y, restY) << "the board is back";
+    EXPECT_EQ(WeaponPanel::stateBits & PanelBoardShown, PanelBoardShown);
+    EXPECT_EQ(ChangeCalls, 1);
+    EXPECT_EQ(ShotsFired, shots) << "the click that took the weapon fired";
+    WeaponPanel::weaponChanged = OnWeaponChanged;
 }

@@ -343,4 +343,17 @@ inline int CapturePeak(const fs::path& capture) {
     return peak;
 }
 
+// The bytes of one entry of an archive the game reads (empty when it is missing).
+inline std::vector<uint8_t> PakEntryBytes(const fs::path& pak, const std::string& name) {
+    const std::vector<uint8_t> bytes = qftool::ReadBytes(pak.string());
+    for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes))
+        if (l.name == name) return {bytes.begin() + l.offset, bytes.begin() + l.offset + l.size};
+    return {};
+}
+
+// A screenshot pixel as the game's 565 colour.
+inline uint16_t Pixel565(const uint8_t* rgb) {
+    return static_cast<uint16_t>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
+}
+
 }  // namespace e2e

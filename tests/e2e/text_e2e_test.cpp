@@ -19,18 +19,6 @@ namespace {
 constexpr uint16_t kUnset = 0xF81F;  // a colour neither the notice nor its outline uses
 constexpr uint16_t kBody = 0xFFFF, kOutline = 0x0000;
 
-std::vector<uint8_t> Entry(const fs::path& pak, const std::string& name) {
-    const std::vector<uint8_t> bytes = qftool::ReadBytes(pak.string());
-    for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes))
-        if (l.name == name) return {bytes.begin() + l.offset, bytes.begin() + l.offset + l.size};
-    return {};
-}
-
-uint16_t Pixel565(const qftool::RgbaImage& image, int x, int y) {
-    const uint8_t* p = image.At(x, y);
-    return static_cast<uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
-}
-
 TEST_F(GameTest, TheMainMenuShowsTheProductNoticeInItsFont) {
     game_.Start(dir_, "1 wait state 0\n60 keydown F12\n62 keyup F12\n90 quit\n");
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
@@ -52,7 +40,7 @@ TEST_F(GameTest, TheMainMenuShowsTheProductNoticeInItsFont) {
     ASSERT_EQ(shot.height, 480);
 
     // Where the game's drawer puts the notice with font A4 at (8, 450) of the 640 x 480 view.
-    const std::vector<uint8_t> font = Entry(dir_ / "language.pak", "A4.FNT");
+    const std::vector<uint8_t> font = PakEntryBytes(dir_ / "language.pak", "A4.FNT");
     ASSERT_EQ(CheckOutlinedFont(font.data(), font.size()), 0);
     std::vector<uint16_t> expected(static_cast<size_t>(shot.width) * shot.height, kUnset);
     OutlinedTextDraw(kOutline, kBody, OutlinedFont{font.data()}, 8, 450, shot.width, shot.height,
@@ -61,7 +49,7 @@ TEST_F(GameTest, TheMainMenuShowsTheProductNoticeInItsFont) {
     for (int y = 0; y < shot.height; ++y)
         for (int x = 0; x < shot.width; ++x) {
             const uint16_t want = expected[static_cast<size_t>(y) * shot.width + x];
-            const uint16_t got = Pixel565(shot, x, y);
+            const uint16_t got = Pixel565(shot.At(x, y));
             if (want == kBody) {
                 ++body;
                 bodyShown += got == kBody;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/hud_frames.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "menu_fixture.h"

@@ -1,12 +1,17 @@
 // The input is one game-event message as it arrives from a peer. It goes through the batch
 // decoder and the whole-message receive entry, then a few steps of ApplyEvents over a small
-// element table and the sends, once on a host (from client slot 1) and once on a client.
+// element table and the sends, once on a host (from client slot 1) and once on a client. The
+// names, states and scores the events carry reach the real HUD, drawn after every step.
 #include <array>
+#include <vector>
 
+#include "../common/box_font.h"
+#include "frontend/game_hud.h"
 #include "fuzz_game_steps.h"
 #include "fuzz_support.h"
 #include "game/element_update.h"
 #include "game/game_events.h"
+#include "graphics/display.h"
 #include "net/game_messages.h"
 #include "net/session.h"
 
@@ -29,11 +34,21 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     LocalPlayerSlot = host ? -1 : 0;
     PlayerSlotActive = {1, 1, 0};
 
+    const FontTable fonts(&menutest::Fonts());
+    GameHud::Open(640, 480, fonts, fonts, fonts, 4, "0:00", 75, 100, 75, 100);
+    GameHud::SetMode(host ? 1 : 0);
+
     static std::array<GameEvent, ReceivedQueueCapacity> events;
     (void)DecodeGameEventBatch(data, size, events.data(), static_cast<int>(events.size()));
     (void)QueueReceivedMessage(data, size, 1);
     (void)QueueReceivedMessage(data, size, 1);
-    fuzz::RunPlaySteps([] {});
+    // The HUD steps and draws between the play steps, and once more after them.
+    const auto hud = [] {
+        GameHud::Update();
+        GameHud::Draw();
+    };
+    fuzz::RunPlaySteps(hud);
+    hud();
 }
 
 }  // namespace
@@ -41,6 +56,11 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size > BatchBytes(2 * EventQueueCapacity)) return 0;
+    static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
+    RenderTargetPixels = surface.data();
+    RenderTargetPitch = kWorkSurfaceSize;
+    ViewOffsetX = 192;
+    ViewOffsetY = 272;
     SetNetSendOverride(CheckSend);
     for (int i = 0; i < ClientSlotCount; ++i) {
         NetPlayer& p = Clients[static_cast<size_t>(i)];

@@ -12,23 +12,7 @@
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t left;
-    uint32_t Take(int bytes) {
-        uint32_t v = 0;
-        for (int i = 0; i < bytes && left > 0; ++i, --left)
-            v |= static_cast<uint32_t>(*p++) << (8 * i);
-        return v;
-    }
-    std::string Text() {
-        const size_t n = std::min<size_t>(Take(1), left);
-        std::string t(reinterpret_cast<const char*>(p), n);
-        p += n;
-        left -= n;
-        return t;
-    }
-};
+using Reader = fuzz::ByteReader;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -125,5 +126,25 @@ inline void LoadFuzzLevelAndReset() {
     LevelCfg = -1;
     ResetLevelData();
 }
+
+// Reads the input from the front: little-endian words of 1 to 4 bytes (0 past the end) and
+// texts of a length byte and that many bytes.
+struct ByteReader {
+    const uint8_t* p;
+    size_t left;
+    uint32_t Take(int bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes && left > 0; ++i, --left)
+            v |= static_cast<uint32_t>(*p++) << (8 * i);
+        return v;
+    }
+    std::string Text() {
+        const size_t n = std::min<size_t>(Take(1), left);
+        std::string t(reinterpret_cast<const char*>(p), n);
+        p += n;
+        left -= n;
+        return t;
+    }
+};
 
 }  // namespace fuzz

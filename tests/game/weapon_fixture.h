@@ -51,6 +51,13 @@ constexpr int ShotSlot(int w) { return 10 + w; }
 constexpr int EmptySlot(int w) { return 20 + w; }
 constexpr int ReloadSlot(int w) { return 30 + w; }
 
+// The panel's steps until its board, chooser and switch have come to rest (bounded).
+inline void SettlePanel() {
+    for (int i = 0; i < 500 && (WeaponPanel::commandInProgress != 0 || WeaponPanel::deferredCommand != 0);
+         ++i)
+        WeaponPanel::Update(0);
+}
+
 // The weapon state of a fresh game with the pistol, sounds recorded; scenes add to it.
 inline void ResetWeaponState() {
     GameSrand(1);
@@ -69,7 +76,7 @@ inline void ResetWeaponState() {
     WeaponPanel::pendingMagazineSizes.fill(0);
     WeaponPanel::Reset(640, 480, OnWeaponChanged);
     WeaponPanel::SetAvailable(1);
-    WeaponPanel::Update(0);
+    SettlePanel();
     ResetWeaponClips();
     GameTick = 100;
     WeaponSwitchDeadline = 0;
@@ -114,7 +121,7 @@ inline void WeaponStep(int primary, int secondary = 0) {
 inline void ArmWeapon(int w, int clips) {
     WeaponPanel::SetAvailable(WeaponPanel::availableMask | (1u << (w - 1)));
     WeaponPanel::SetClips(w, clips + 1);
-    WeaponPanel::rounds[static_cast<size_t>(w)] = 0;
+    WeaponPanel::ammo[static_cast<size_t>(w)].rounds = 0;
     WeaponPanel::Reload(w);
     WeaponPanel::Select(w);
     CurrentWeapon = w;

@@ -94,28 +94,29 @@ TEST_F(WeaponsTest, ZeroSpreadGivesNoOffset) {
 
 TEST_F(WeaponsTest, ShotgunLastRoundFiresTheWholeBurst) {
     Arm(2, 0);
-    WeaponPanel::rounds[2] = 1;
+    WeaponPanel::ammo[2].rounds = 1;
     WeaponPanel::SetAvailable(3);
     Step(1);
     for (int i = 0; i < 10; ++i) Step(0);
     EXPECT_EQ(BurstCounter, 0);
-    EXPECT_EQ(WeaponPanel::rounds[2], 0);
+    EXPECT_EQ(WeaponPanel::ammo[2].rounds, 0);
     EXPECT_EQ(PlaysOf(EmptySlot(2)), 0);
     // Running dry with no clips switched back to the pistol at the last pellet.
+    SettlePanel();
     EXPECT_EQ(CurrentWeapon, 1);
 }
 
 TEST_F(WeaponsTest, EmptyTriggerClicksAndSwitches) {
     Arm(6, 0);
-    WeaponPanel::rounds[6] = 0;
+    WeaponPanel::ammo[6].rounds = 0;
     GameTick = 500;
     Step(1);
     EXPECT_EQ(PlaysOf(EmptySlot(6)), 1);
     EXPECT_EQ(ShotsFired, 0);
-    WeaponPanel::Update(0);
+    SettlePanel();
     EXPECT_EQ(CurrentWeapon, 1);  // nothing else owned: the pistol
     // The pistol only clicks.
-    WeaponPanel::rounds[1] = 0;
+    WeaponPanel::ammo[1].rounds = 0;
     WeaponPanel::SetClips(1, 0);
     SoundRecorder::calls.clear();
     GameTick = 600;
@@ -136,7 +137,7 @@ TEST_F(WeaponsTest, ReloadRules) {
     for (const auto& c : cases) {
         SetUp();
         Arm(c.weapon, 2);
-        WeaponPanel::rounds[static_cast<size_t>(c.weapon)] = 0;
+        WeaponPanel::ammo[static_cast<size_t>(c.weapon)].rounds = 0;
         ReloadRequest = c.request ? 1 : 0;
         Step(0, c.secondary ? 1 : 0);
         EXPECT_EQ(WeaponPanel::GetAmmo(0) > 0, c.reloads) << c.weapon;
@@ -146,9 +147,9 @@ TEST_F(WeaponsTest, ReloadRules) {
     // A held secondary fire reloads once per press.
     SetUp();
     Arm(2, 3);
-    WeaponPanel::rounds[2] = 0;
+    WeaponPanel::ammo[2].rounds = 0;
     Step(0, 1);
-    WeaponPanel::rounds[2] = 0;
+    WeaponPanel::ammo[2].rounds = 0;
     Step(0, 1);
     EXPECT_EQ(WeaponPanel::GetAmmo(0), 0);
     EXPECT_EQ(WeaponPanel::GetClips(0), 2);
@@ -159,28 +160,27 @@ TEST_F(WeaponsTest, SwitchesAreThrottledAndGoThroughThePanel) {
     for (int w = 2; w <= 6; ++w) WeaponPanel::SetClips(w, 1);
     RequestWeaponSwitch(3);
     EXPECT_EQ(WeaponSwitchDeadline, 130u);
-    WeaponPanel::Update(0);
+    SettlePanel();  // the board flies out, the switch is made and the board comes back
     EXPECT_EQ(CurrentWeapon, 3);
     EXPECT_EQ(ReloadRequest, 1);
     EXPECT_EQ(PlaysOf(ReloadSlot(3)), 1);
-    WeaponPanel::Update(0);  // the board comes back
     GameTick = 129;
     RequestWeaponSwitch(5);
-    WeaponPanel::Update(0);
+    SettlePanel();
     EXPECT_EQ(CurrentWeapon, 3);
     GameTick = 130;
     RequestWeaponSwitch(5);
-    WeaponPanel::Update(0);
+    SettlePanel();
     EXPECT_EQ(CurrentWeapon, 5);
 }
 
 TEST_F(WeaponsTest, AutoSwitchTakesTheFirstUsableWeapon) {
     WeaponPanel::SetAvailable(0x3F);
     WeaponPanel::SetClips(4, 1);
-    WeaponPanel::rounds[5] = 3;
+    WeaponPanel::ammo[5].rounds = 3;
     CurrentWeapon = 2;
     AutoSwitchWeapon();
-    WeaponPanel::Update(0);
+    SettlePanel();
     EXPECT_EQ(CurrentWeapon, 4);
 }
 

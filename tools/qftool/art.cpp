@@ -153,6 +153,8 @@ RgbaImage DrawBird(Params& p) {
     Colour body = p.Rgb("body", "F2EEE4");
     Colour wing = p.Rgb("wing", "C9BFA8");
     Colour comb = p.Rgb("comb", "D62828");
+    // carry=1 hangs a gold coin from the feet: the prize a hen drops when it lets go.
+    int carry = p.Int("carry", 0, 0, 1);
     const Colour beak{240, 160, 32, 255};
     const Colour eye{16, 16, 16, 255};
     // Turned birds need a square picture so nothing is cut off.
@@ -175,6 +177,11 @@ RgbaImage DrawBird(Params& p) {
     double wx = 0.1 + reach * std::cos(turn * kPi / 180.0), wy = 0.05 + reach * std::sin(turn * kPi / 180.0);
     c.Fill(TurnedEllipse(wx, wy, 0.5, 0.2, turn), wing, sx, sy, angle);
     c.Fill(TurnedEllipse(wx + 0.04, wy + 0.02, 0.36, 0.1, turn), Shade(wing, 0.8), sx, sy, angle);
+    if (carry) {
+        const Colour gold{240, 196, 40, 255};
+        c.Fill(Ellipse(0.18, 0.78, 0.2, 0.2), Shade(gold, 0.75), sx, sy, angle);
+        c.Fill(Ellipse(0.16, 0.76, 0.15, 0.15), gold, sx, sy, angle);
+    }
     return c.Take();
 }
 
@@ -383,6 +390,34 @@ RgbaImage DrawSparkle(Params& p) {
         return std::sqrt(std::abs(u) / (0.55 * reach)) + std::sqrt(std::abs(v) / (0.55 * reach)) < 1.0;
     }, Shade(colour, 0.85), 1.0, 1.0, turn + 45.0);
     c.Fill(Ellipse(0.0, 0.0, 0.12, 0.12), colour, 1.0, 1.0);
+    return c.Take();
+}
+
+// A feather that rocks as it drifts down: frames 0..7 one swing, tilted from -40 to 40
+// degrees and back, on a square picture so that every frame shares its centre.
+RgbaImage DrawFeather(Params& p) {
+    const int size = p.Int("size", 24, 6, 200);
+    const int frame = p.Int("frame", 0, 0, 7);
+    Colour colour = p.Rgb("colour", "F2EEE4");
+    Canvas c(size, size);
+    const double tilt = 40.0 * std::cos(2.0 * kPi * frame / 8.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.85, 0.28), Shade(colour, 0.8), 1.0, 1.0, tilt);
+    c.Fill(Ellipse(0.05, -0.04, 0.72, 0.2), colour, 1.0, 1.0, tilt);
+    c.Fill([](double u, double v) { return std::abs(v) < 0.035 && u > -0.95 && u < 0.8; },
+           Shade(colour, 0.55), 1.0, 1.0, tilt);
+    return c.Take();
+}
+
+// A gold coin that spins: frames 0..7 one turn, the face narrowing to its edge and back.
+RgbaImage DrawPrize(Params& p) {
+    const int size = p.Int("size", 24, 6, 200);
+    const int frame = p.Int("frame", 0, 0, 7);
+    Colour colour = p.Rgb("colour", "F0C428");
+    Canvas c(size, size);
+    const double face = std::max(0.12, std::abs(std::cos(kPi * frame / 8.0)));
+    c.Fill(Ellipse(0.0, 0.0, 0.9 * face, 0.9), Shade(colour, 0.7), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.72 * face, 0.72), colour, 1.0, 1.0);
+    c.Fill(Ellipse(-0.25 * face, -0.3, 0.18 * face, 0.18), Shade(colour, 1.3), 1.0, 1.0);
     return c.Take();
 }
 
@@ -619,6 +654,136 @@ RgbaImage DrawPot(Params& p) {
     return c.Take();
 }
 
+// The bullet row's pictures: frame 0 a round standing on its base, frames 1..15 its spent
+// cartridge tumbling down and away. Weapons 0..3: pistol round, shotgun shell, sub-machine gun
+// round, minigun belt round.
+RgbaImage DrawBullet(Params& p) {
+    int weapon = p.Int("weapon", 0, 0, 3);
+    int frame = p.Int("frame", 0, 0, 15);
+    int width = p.Int("width", 14, 4, 200);
+    int height = p.Int("height", 36, 8, 400);
+    struct Look {
+        Colour casing, tip;
+        double half;   // half width of the casing, in units of the picture's half width
+        double top;    // where the casing ends (-1 top .. 1 bottom)
+    };
+    static const Look kLooks[4] = {
+        {{212, 170, 60, 255}, {150, 90, 50, 255}, 0.55, -0.2},
+        {{200, 40, 30, 255}, {212, 170, 60, 255}, 0.8, -0.9},
+        {{220, 180, 70, 255}, {120, 120, 130, 255}, 0.45, 0.0},
+        {{200, 160, 50, 255}, {110, 110, 120, 255}, 0.5, -0.45},
+    };
+    const Look& l = kLooks[weapon];
+    Canvas c(width, height);
+    if (frame == 0) {
+        if (weapon == 1) {
+            c.Fill(Rect(-l.half, l.top, l.half, 0.65), l.casing, 1.0, 1.0);
+            c.Fill(Rect(-l.half, 0.65, l.half, 1.0), l.tip, 1.0, 1.0);
+        } else {
+            c.Fill(Rect(-l.half, l.top, l.half, 1.0), l.casing, 1.0, 1.0);
+            c.Fill(Ellipse(0.0, l.top, l.half, (l.top + 1.0) * 0.5 + 0.05), l.tip, 1.0, 1.0);
+            c.Fill(Rect(-l.half, l.top, l.half, l.top + 0.08), Shade(l.casing, 0.7), 1.0, 1.0);
+        }
+        c.Fill(Rect(-l.half - 0.1, 0.88, l.half + 0.1, 1.0), Shade(l.casing, 0.6), 1.0, 1.0);
+        return c.Take();
+    }
+    // The empty casing turns a quarter every few frames and drops to the bottom edge.
+    const double drop = frame / 15.0 * 0.9;
+    const double turn = frame * 37.0;
+    const double cx = 0.0, cy = 0.3 + drop * 0.7;
+    const double len = (1.0 - l.top) * 0.35;
+    c.Fill(TurnedEllipse(cx, cy, len, l.half * 0.4, turn), Shade(l.casing, 1.0 - frame / 40.0), 1.0, 1.0);
+    return c.Take();
+}
+
+// The laser's and the flamer's gauge: a glass tube whose charge falls with `used` (0 full,
+// 15 empty).
+RgbaImage DrawGauge(Params& p) {
+    int used = p.Int("used", 0, 0, 15);
+    int width = p.Int("width", 18, 6, 200);
+    int height = p.Int("height", 64, 16, 400);
+    Colour charge = p.Rgb("colour", "40E0FF");
+    Canvas c(width, height);
+    c.Fill(Rect(-1.0, -1.0, 1.0, 1.0), Colour{40, 40, 48, 255}, 1.0, 1.0);
+    c.Fill(Rect(-0.7, -0.94, 0.7, 0.94), Colour{90, 96, 110, 255}, 1.0, 1.0);
+    const double level = 0.94 - (15 - used) / 15.0 * 1.88;
+    if (used < 15) c.Fill(Rect(-0.7, level, 0.7, 0.94), charge, 1.0, 1.0);
+    c.Fill(Rect(-0.5, -0.9, -0.25, 0.9), Colour{230, 240, 255, 255}, 1.0, 1.0);
+    return c.Take();
+}
+
+// The classic clock: an alarm clock whose hand points at `hand` (0..11, twelve o'clock
+// first); `ring` 1 is the warning style, the bells shaking and the face red.
+RgbaImage DrawClock(Params& p) {
+    int hand = p.Int("hand", 0, 0, 11);
+    int ring = p.Int("ring", 0, 0, 1);
+    int size = p.Int("size", 56, 16, 400);
+    Canvas c(size, size);
+    const double shake = ring ? ((hand % 2) ? 0.08 : -0.08) : 0.0;
+    const Colour rim = ring ? Colour{220, 30, 30, 255} : Colour{200, 60, 40, 255};
+    const Colour face = ring ? Colour{255, 220, 200, 255} : Colour{250, 246, 232, 255};
+    c.Fill(Ellipse(-0.55 + shake, -0.72, 0.3, 0.22), Colour{230, 190, 40, 255}, 1.0, 1.0);
+    c.Fill(Ellipse(0.55 + shake, -0.72, 0.3, 0.22), Colour{230, 190, 40, 255}, 1.0, 1.0);
+    c.Fill(Rect(-0.6, 0.8, -0.4, 1.0), rim, 1.0, 1.0);
+    c.Fill(Rect(0.4, 0.8, 0.6, 1.0), rim, 1.0, 1.0);
+    c.Fill(Ellipse(shake, 0.08, 0.82, 0.82), rim, 1.0, 1.0);
+    c.Fill(Ellipse(shake, 0.08, 0.66, 0.66), face, 1.0, 1.0);
+    const double a = hand * 30.0 * kPi / 180.0;
+    const double hx = std::sin(a), hy = -std::cos(a);
+    c.Fill(
+        [=](double u, double v) {
+            const double du = u - shake, dv = v - 0.08;
+            const double t = du * hx + dv * hy;
+            const double off = std::abs(du * hy - dv * hx);
+            return t >= -0.05 && t <= 0.55 && off <= 0.07;
+        },
+        Colour{20, 20, 20, 255}, 1.0, 1.0);
+    c.Fill(Ellipse(shake, 0.08, 0.09, 0.09), Colour{20, 20, 20, 255}, 1.0, 1.0);
+    if (ring) {
+        c.Fill(Rect(-0.98, -0.5, -0.9, -0.1), Colour{255, 255, 255, 255}, 1.0, 1.0);
+        c.Fill(Rect(0.9, -0.5, 0.98, -0.1), Colour{255, 255, 255, 255}, 1.0, 1.0);
+    }
+    return c.Take();
+}
+
+// The bonus meter: a thermometer filled to `level` of 9.
+RgbaImage DrawThermometer(Params& p) {
+    int level = p.Int("level", 0, 0, 9);
+    int width = p.Int("width", 22, 8, 200);
+    int height = p.Int("height", 120, 24, 400);
+    Canvas c(width, height);
+    const Colour glass{60, 60, 70, 255}, inside{235, 235, 240, 255}, red{220, 30, 30, 255};
+    const double bulb = 1.0 - static_cast<double>(width) / height;
+    c.Fill(Rect(-0.5, -1.0, 0.5, bulb), glass, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, bulb, 1.0, static_cast<double>(width) / height), glass, 1.0, 1.0);
+    c.Fill(Rect(-0.3, -0.96, 0.3, bulb), inside, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, bulb, 0.8, static_cast<double>(width) / height * 0.8), red, 1.0, 1.0);
+    const double top = bulb - (bulb + 0.96) * level / 9.0;
+    c.Fill(Rect(-0.3, top, 0.3, bulb), red, 1.0, 1.0);
+    for (int k = 1; k < 9; ++k) {
+        const double y = bulb - (bulb + 0.96) * k / 9.0;
+        c.Fill(Rect(0.3, y - 0.01, 0.5, y + 0.01), Colour{20, 20, 20, 255}, 1.0, 1.0);
+    }
+    return c.Take();
+}
+
+// The full meter boils over: puffs that rise and grow over eight frames.
+RgbaImage DrawSteam(Params& p) {
+    int frame = p.Int("frame", 0, 0, 7);
+    int width = p.Int("width", 34, 8, 200);
+    int height = p.Int("height", 46, 8, 400);
+    Canvas c(width, height);
+    for (int k = 0; k < 3; ++k) {
+        const double t = ((frame + k * 3) % 8) / 8.0;
+        const double x = std::sin((frame + k * 2) * 1.3) * 0.35;
+        const double y = 0.85 - t * 1.6;
+        const double r = 0.18 + t * 0.3;
+        const uint8_t grey = static_cast<uint8_t>(235 - t * 80);
+        c.Fill(Ellipse(x, y, r, r * width / height), Colour{grey, grey, grey, 255}, 1.0, 1.0);
+    }
+    return c.Take();
+}
+
 using ShapeFn = RgbaImage (*)(Params&);
 
 struct ShapeEntry {
@@ -631,7 +796,9 @@ const ShapeEntry kShapes[] = {
     {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
     {"trees", DrawTrees}, {"sparkle", DrawSparkle}, {"impact", DrawImpact}, {"splat", DrawSplat},
     {"wheel", DrawWheel}, {"pendulum", DrawPendulum}, {"pot", DrawPot}, {"runner", DrawRunner},
-    {"hen", DrawHen},     {"hatch", DrawHatch},
+    {"hen", DrawHen},     {"hatch", DrawHatch}, {"bullet", DrawBullet}, {"gauge", DrawGauge},
+    {"clock", DrawClock}, {"thermometer", DrawThermometer}, {"steam", DrawSteam},
+    {"feather", DrawFeather}, {"prize", DrawPrize},
 };
 
 }  // namespace

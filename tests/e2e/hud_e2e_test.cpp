@@ -1,0 +1,118 @@
+// The HUD as a player sees it on the first sample level: the score, the arcade counter on its
+// panel (or the classic clock), the bonus meter, the weapon board and the bullet row, score
+// popups rising from hits, and the pause banner flying in and out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game_process.h"
+#include "qftool/image_writers.h"
+#include "qftool/pak_tool.h"
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+// The share of the opaque on-screen pixels of the archive's picture that the screenshot shows
+// unchanged with the picture's top left at (x, y); -1 when the picture is missing.
+double Shown(const qftool::RgbaImage& shot, const fs::path& pak, const std::string& name, int x,
+             int y) {
+    const std::vector<uint8_t> bytes = PakEntryBytes(pak, name);
+    if (bytes.empty()) return -1.0;
+    const qftool::RgbaImage picture = qftool::ReadSpr(bytes, 0);
+    int opaque = 0, same = 0;
+    for (int py = 0; py < picture.height; ++py)
+        for (int px = 0; px < picture.width; ++px) {
+            const uint8_t* want = picture.At(px, py);
+            const int sx = x + px, sy = y + py;
+            if (want[3] != 255 || sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) continue;
+            ++opaque;
+            same += Pixel565(want) == Pixel565(shot.At(sx, sy));
+        }
+    return opaque ? static_cast<double>(same) / opaque : -1.0;
+}
+
+// Pixels of one 565 colour within a box of the screenshot.
+int CountColour(const qftool::RgbaImage& shot, uint16_t colour, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += Pixel565(shot.At(x, y)) == colour;
+    return n;
+}
+
+std::string Shot(int call) {
+    return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& prefix) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.rfind(prefix, 0) == 0;
+    }));
+}
+
+TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePauseBanner) {
+    std::string script = "60 newgame arcade\n61 wait state 2\n" + Shot(150);
+    int call = 200;
+    for (int i = 0; i < 4; ++i, call += 30) {
+        script += std::to_string(call) + " aim\n";
+        script += std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";
+    }
+    script += Shot(call);
+    // The pause key twice, well apart: the banner comes in, then flies out.
+    script += std::to_string(call + 20) + " keydown P\n" + std::to_string(call + 22) + " keyup P\n";
+    script += Shot(call + 120);
+    script += std::to_string(call + 200) + " keydown P\n" + std::to_string(call + 202) + " keyup P\n";
+    script += Shot(call + 320) + std::to_string(call + 340) + " quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> trace = game_.TraceLines();
+
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 4u) << game_.Output();
+    const fs::path pak = dir_ / "global.pak";
+    for (size_t i = 0; i < shots.size(); ++i) {
+        SCOPED_TRACE("screenshot " + std::to_string(i));
+        const qftool::RgbaImage& s = shots[i];
+        ASSERT_EQ(s.width, kW);
+        ASSERT_EQ(s.height, kH);
+        // The arcade panel and its counter (yellow outline), the meter at its bottom step, the
+        // pistol's board at the bottom left and its five rounds at the bottom right.
+        EXPECT_GT(Shown(s, pak, "DECHA.SPR", 10, 10), 0.6);
+        EXPECT_GT(CountColour(s, 0xFFE0, 40, 0, 140, 60), 10);
+        EXPECT_GT(Shown(s, pak, "TERM\\TERMOMETR0.SPR", kW - 29, kH - 146), 0.9);
+        EXPECT_GT(Shown(s, pak, "GUNS\\PISTOLET.SPR", 4, kH - 32 - 4), 0.9);
+        EXPECT_GT(Shown(s, pak, "BLT\\P\\PISTOLET0001.SPR", kW - 12 - 10, kH - 30 + 4), 0.9);
+        // The score at the top right, white-outlined.
+        EXPECT_GT(CountColour(s, 0xFFFF, kW - 120, 0, kW, 40), 10);
+    }
+    // Hits scored and their points rose from them.
+    const std::vector<ClockSample> samples = ClockSamples(trace);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_GT(samples.back().score, 0);
+    EXPECT_GT(Count(trace, "popup "), 0) << game_.Output();
+    // The pause banner came in and flew out again.
+    const auto shown = std::find(trace.begin(), trace.end(), "banner 5 shown");
+    ASSERT_NE(shown, trace.end()) << game_.Output();
+    EXPECT_NE(std::find(shown, trace.end(), "banner 5 closed"), trace.end()) << game_.Output();
+}
+
+TEST_F(GameTest, TheClassicHudShowsTheClock) {
+    game_.Start(dir_, "60 newgame classic\n61 wait state 2\n" + Shot(200) + "240 quit\n");
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 1u) << game_.Output();
+    const fs::path pak = dir_ / "global.pak";
+    // One of the alarm clock's twelve frames, at the top left, and the time beside it.
+    double best = 0.0;
+    for (int f = 1; f <= 12; ++f)
+        best = std::max(best, Shown(shots[0], pak, "BUDZIK\\BUDZIK" + std::to_string(f) + ".SPR", 10, 8));
+    EXPECT_GT(best, 0.9);
+    EXPECT_GT(CountColour(shots[0], 0xFFE0, 60, 0, 160, 60), 10);
+    EXPECT_LT(Shown(shots[0], pak, "DECHA.SPR", 10, 10), 0.3) << "no arcade panel";
+}
+
+}  // namespace

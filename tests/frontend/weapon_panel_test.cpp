@@ -1,0 +1,249 @@
+// The weapon panel with its real animations on HUD frames of chosen sizes: the board, a
+// switch, deferred commands, the chooser column, the bullet row and the overruns that a
+// weapon 7, a highlight 0 or a large tuned magazine would cause.
+#include "frontend/weapon_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/hud_frames.h"
+#include "game/gameplay_assets.h"
+#include "game/level_flow.h"
+#include "menu_fixture.h"
+#include "platform/window_proc.h"
+
+namespace {
+
+using hudframes::kBulletH;
+using hudframes::kBulletW;
+using hudframes::kIconH;
+using hudframes::kIconW;
+
+std::vector<int> Changed;
+void RecordChange(int weapon) {
+    Changed.push_back(weapon);
+}
+
+class WeaponPanelTest : public menutest::RenderTargetFixture {
+protected:
+    void SetUp() override {
+        RenderTargetFixture::SetUp();
+        hudframes::WritePanelFrames();
+        hudframes::SetUpPictureSprite();
+        Changed.clear();
+        MouseX = 320;
+        MouseY = 200;
+        WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
+        WeaponPanel::pendingMagazineSizes.fill(0);
+        WeaponPanel::Reset(640, 480, RecordChange);
+        WeaponPanel::SetAvailable(0x3F);
+        for (int w = 2; w <= 6; ++w) WeaponPanel::SetClips(w, 3);
+    }
+    void TearDown() override {
+        hudframes::ClearFrames();
+        MenuPictureSprite = Sprite(0);
+        WeaponPanel::SetAvailable(1);
+        RenderTargetFixture::TearDown();
+    }
+    // Update(0) until the result, or 0 after `most` steps; the steps taken in steps_.
+    int Until(int result, int most = 400) {
+        for (steps_ = 1; steps_ <= most; ++steps_)
+            if (WeaponPanel::Update(0) == result) return result;
+        return 0;
+    }
+    static void Settle() {
+        for (int i = 0; i < 500 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand); ++i)
+            WeaponPanel::Update(0);
+    }
+    static const MenuImage& Board() { return WeaponPanel::slots[0].icon; }
+    int steps_ = 0;
+};
+
+TEST_F(WeaponPanelTest, TheBoardSlidesUpAndASwitchFliesItOutSelectsAndBringsItBack) {
+    int w = 0, h = 0;
+    EXPECT_EQ(Until(PanelBoardIn), PanelBoardIn);
+    EXPECT_GT(steps_, 5);
+    EXPECT_EQ(Board().y, 480 - kIconH - 4);
+    EXPECT_EQ(Board().x, 4);
+    EXPECT_EQ(WeaponPanel::stateBits & PanelBoardShown, PanelBoardShown);
+
+    WeaponPanel::Update(PanelChoose | 3);
+    EXPECT_EQ(WeaponPanel::chosen, 3);
+    EXPECT_EQ(WeaponPanel::commandInProgress, PanelSwitch);
+    EXPECT_EQ(Until(PanelSwitched), PanelSwitched);
+    EXPECT_EQ(WeaponPanel::GetCurrent(), 3);
+    EXPECT_EQ(Changed, std::vector<int>{3});
+    // The board's return follows on the same call.
+    EXPECT_EQ(WeaponPanel::commandInProgress, PanelSlideIn);
+    EXPECT_EQ(WeaponPanel::deferredCommand, 0u);
+    EXPECT_EQ(Board().picture, GetHudSprite(3 - 1, &w, &h));
+    EXPECT_EQ(Until(PanelBoardIn), PanelBoardIn);
+    EXPECT_EQ(Changed, std::vector<int>{3});  // once, when the board came to rest
+    // Choosing the current weapon or one not owned does nothing.
+    WeaponPanel::SetAvailable(0x07);
+    WeaponPanel::Update(PanelChoose | 3);
+    WeaponPanel::Update(PanelChoose | 5);
+    WeaponPanel::Update(PanelChoose | 0);
+    WeaponPanel::Update(PanelChoose | 9);
+    EXPECT_EQ(WeaponPanel::commandInProgress, 0u);
+    EXPECT_EQ(WeaponPanel::chosen, 0);
+}
+
+TEST_F(WeaponPanelTest, ACommandDuringAMovementWaitsAndASecondOneIsDropped) {
+    Settle();
+    WeaponPanel::Update(PanelChoose | 2);
+    WeaponPanel::Update(PanelOpenChooser);   // waits
+    WeaponPanel::Update(PanelChoose | 4);    // dropped
+    EXPECT_EQ(WeaponPanel::deferredCommand, PanelOpenChooser);
+    Until(PanelSwitched);
+    // The board's return is the switch's own follow-up; the open waits until it has run.
+    Settle();
+    EXPECT_EQ(WeaponPanel::GetCurrent(), 2);
+    EXPECT_EQ(Changed, std::vector<int>{2});
+}
+
+TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
+    Settle();
+    WeaponPanel::Update(PanelOpenChooser);
+    EXPECT_EQ(WeaponPanel::commandInProgress, PanelOpenChooser);
+    // Five icons of 30: the column 150 high, centred in 480.
+    const int bottom = 480 - (480 - 5 * kIconH) / 2;
+    int y = bottom;
+    for (int w = 2; w <= 6; ++w) {
+        y -= kIconH;
+        EXPECT_EQ(WeaponPanel::slots[static_cast<size_t>(w)].icon.y, y) << w;
+        // Show's own step and this call's have counted the delay of 5 down.
+        EXPECT_EQ(WeaponPanel::slots[static_cast<size_t>(w)].icon.startDelay, 5 - 2) << w;
+    }
+    EXPECT_EQ(Until(PanelChooserOpened), PanelChooserOpened);
+    EXPECT_EQ(WeaponPanel::highlight, 2);
+    int w = 0, h = 0;
+    EXPECT_EQ(WeaponPanel::slots[2].icon.picture, GetHudSprite(2 + 5, &w, &h));
+    WeaponPanel::Update(PanelHighlightNext);
+    EXPECT_EQ(WeaponPanel::highlight, 3);
+    EXPECT_EQ(WeaponPanel::slots[2].icon.picture, GetHudSprite(1, &w, &h));
+    WeaponPanel::Update(PanelHighlightPrev);
+    EXPECT_EQ(WeaponPanel::highlight, 2);
+    WeaponPanel::Update(PanelHighlightPrev);  // nothing below the shotgun but the current pistol
+    EXPECT_EQ(WeaponPanel::highlight, 2);
+    WeaponPanel::Update(PanelChoose | 5);
+    EXPECT_EQ(WeaponPanel::highlight, 5);
+    // The pointer over an icon left of 112 highlights it once it moves.
+    const MenuImage& four = WeaponPanel::slots[4].icon;
+    MouseX = four.x + 5;
+    MouseY = four.y + 5;
+    WeaponPanel::Update(0);
+    EXPECT_EQ(WeaponPanel::highlight, 4);
+    // Take answers the highlight and switches to it.
+    EXPECT_EQ(WeaponPanel::Update(PanelTakeHighlight), 4);
+    Until(PanelSwitched);
+    EXPECT_EQ(WeaponPanel::GetCurrent(), 4);
+    EXPECT_EQ(WeaponPanel::stateBits & PanelChooserOpen, 0u);
+    // Opened and closed again.
+    Settle();
+    WeaponPanel::Update(PanelOpenChooser);
+    Until(PanelChooserOpened);
+    WeaponPanel::Update(PanelCloseChooser);
+    EXPECT_EQ(Until(PanelChooserClosed), PanelChooserClosed);
+    EXPECT_EQ(Changed, std::vector<int>{4});
+}
+
+TEST_F(WeaponPanelTest, HoverTicksAfterThirtyStepsOnTheBoardWhileTheChooserIsClosed) {
+    Settle();
+    MouseX = Board().x + 5;
+    MouseY = Board().y + 5;
+    int ticks = 0, at = 0;
+    for (int i = 1; i <= 62; ++i) {
+        if (WeaponPanel::HoverTick() == 1) {
+            ticks += 1;
+            if (at == 0) at = i;
+        }
+    }
+    EXPECT_EQ(at, 31);
+    EXPECT_EQ(ticks, 2);
+    MouseX = 600;
+    EXPECT_EQ(WeaponPanel::HoverTick(), 0);
+    EXPECT_EQ(WeaponPanel::hoverCounter, 0);
+}
+
+TEST_F(WeaponPanelTest, TheLaserGaugeFillsEveryFourthStepAndASwitchCompletesIt) {
+    Settle();
+    WeaponPanel::Update(PanelChoose | 5);
+    Settle();
+    ASSERT_EQ(WeaponPanel::GetCurrent(), 5);
+    WeaponPanel::ammo[5].rounds = 0;
+    WeaponPanel::Update(PanelReload);
+    EXPECT_EQ(WeaponPanel::transferCounter, 15);
+    EXPECT_EQ(WeaponPanel::GetAmmo(5), 0);
+    for (int i = 0; i < 8; ++i) WeaponPanel::Update(0);
+    EXPECT_EQ(WeaponPanel::GetAmmo(5), 2);
+    WeaponPanel::Update(PanelChoose | 2);
+    Until(PanelSwitched);
+    EXPECT_EQ(WeaponPanel::transferCounter, 0);
+    EXPECT_EQ(WeaponPanel::GetAmmo(5), 15);
+    EXPECT_EQ(WeaponPanel::GetClips(5), 2);
+}
+
+TEST_F(WeaponPanelTest, ATwentyRoundRowMovesOnePlacePerSpentCartridgeAndKeepsToSevenImages) {
+    Settle();
+    WeaponPanel::Update(PanelChoose | 3);
+    Settle();
+    WeaponPanel::Update(PanelReload);
+    Settle();
+    ASSERT_EQ(WeaponPanel::GetAmmo(3), 20);
+    int visible = 0;
+    for (const MenuImage& b : WeaponPanel::bullets) visible += (b.flags & 0x1) != 0;
+    EXPECT_EQ(visible, 7);
+    for (int shot = 1; shot <= 3; ++shot) {
+        WeaponPanel::CountShot();
+        for (int i = 0; i < 40; ++i) WeaponPanel::Update(0);
+        EXPECT_EQ(WeaponPanel::ammo[3].ringStart, shot % 7) << shot;
+        visible = 0;
+        for (const MenuImage& b : WeaponPanel::bullets) visible += (b.flags & 0x1) != 0;
+        EXPECT_EQ(visible, 7) << shot;
+    }
+    // A minigun magazine larger than the markers: no overrun, seven images.
+    WeaponPanel::SetNextMagazineSize(4, 300);
+    WeaponPanel::Update(PanelChoose | 4);
+    Settle();
+    WeaponPanel::ammo[4].rounds = 0;
+    WeaponPanel::Update(PanelReload);
+    Settle();
+    EXPECT_EQ(WeaponPanel::GetAmmo(4), 300);
+    for (int i = 0; i < 40; ++i) {
+        WeaponPanel::CountShot();
+        WeaponPanel::Update(0);
+        WeaponPanel::Draw();
+    }
+    EXPECT_EQ(WeaponPanel::GetAmmo(4), 260);
+}
+
+TEST_F(WeaponPanelTest, WeaponSevenReloadsNothingAndStartsNoCommand) {
+    Settle();
+    WeaponPanel::ammo[1].rounds = 0;
+    EXPECT_EQ(WeaponPanel::Update(PanelReload | 7), 0);
+    EXPECT_EQ(WeaponPanel::commandInProgress, 0u);
+    EXPECT_EQ(WeaponPanel::GetAmmo(1), 0);
+    WeaponPanel::Update(PanelReload | 1);
+    EXPECT_EQ(WeaponPanel::GetAmmo(1), 5);
+    EXPECT_EQ(WeaponPanel::commandInProgress, PanelReload);
+    EXPECT_EQ(WeaponPanel::GetClips(1), 1);  // the pistol keeps its clip
+}
+
+TEST_F(WeaponPanelTest, DrawShowsTheBoardDigitUnlessThePistolIsCurrent) {
+    Settle();
+    WeaponPanel::Draw();
+    const int pistol = CountNot(kBackground);
+    EXPECT_GT(pistol, 0);
+    WeaponPanel::Update(PanelChoose | 2);
+    Settle();
+    pixels_.assign(pixels_.size(), kBackground);
+    WeaponPanel::Draw();
+    const MenuImage& digit = WeaponPanel::slots[0].counter;
+    EXPECT_EQ(digit.x, Board().x + kIconW - 16);
+    EXPECT_EQ(digit.y, Board().y + kIconH - 19);
+    EXPECT_NE(At(digit.x + 2, digit.y + 2), kBackground);
+}
+
+}  // namespace
