@@ -2,10 +2,13 @@
 // the play state plus one play step of the logic, and the scene drawing and the element update
 // alone, against memcpy of one 800 x 600 x 2 frame. Argument 1: a quarter of the elements are
 // recipe objects and shot-driven props instead of flyers. The full frame's second argument puts
-// all five star fields playing over the scene.
+// all five star fields playing over the scene. BM_FullFrameHud is the full frame with the HUD of
+// an arcade game drawn over it: scores, counter, bonus meter, the pause banner at rest, ten
+// rising score popups, the weapon board and the bullet row, from the sample archives.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "frontend/game_hud.h"
+#include "frontend/language_strings.h"
+#include "frontend/menu_commands.h"
+#include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
 #include "game/element_update.h"
 #include "game/flight.h"
+#include "game/gameplay_assets.h"
+#include "game/weapons.h"
 #include "game/recipe_objects.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
@@ -28,6 +38,7 @@
 #include "level/actors.h"
 #include "level/elements.h"
 #include "level/level_layers.h"
+#include "level/level_objects.h"
 #include "level/level_resources.h"
 #include "net/session.h"
 #include "platform/file_table.h"
@@ -56,6 +67,7 @@ constexpr int kSnowFrame = 220;
 constexpr int kRecipeActor = kActors + 1;  // BY_SHOOT_ONE objects
 constexpr int kPropActor = kActors + 2;    // the shot-driven props
 constexpr int kPropEvery = 4;              // every fourth element
+constexpr int kTargetsListed = 100000;
 // Armed and self-playing recipe objects, then each shot-driven state.
 constexpr int kPropStates[] = {ActionByShootOne,         ActionByShootOne,        ActionStay,
                                ActionStayCycle,          ActionByShootByStep,     ActionByShootOneCycle,
@@ -143,6 +155,13 @@ struct Level {
         AlphaSpritesEnabled = 1;
         for (int k = 0; k < 9; ++k) DecalFlashFrames[static_cast<size_t>(k)] = decal.data();
         BuildPropActors();
+        // An arcade level ends once its TAKE list wants no more: this one asks for plenty, so
+        // that every frame is one of play, not of the level's end.
+        TakeEntry& take = TakeLists[0][0];
+        std::snprintf(take.name, sizeof take.name, "FLYER");
+        take.wanted = take.remaining = kTargetsListed;
+        TakeListCount[0] = 1;
+        SelectTakeList(0);
         Rearm();
         built.assign(Elements.begin(), Elements.begin() + kElements);
     }
@@ -306,8 +325,101 @@ Stars& TheStars() {
     return stars;
 }
 
+// The HUD of an arcade game over the scene, as the level start lays it out, from the sample
+// archives (their fonts, texts and HUD frames).
+struct Hud {
+    static constexpr int kWarmUpFrames = 120;  // the banner and the board come to rest
+    static constexpr int kWeapon = 3;
+    static constexpr int kClips = 4;
+    static constexpr int kPopupY = kH - 120;
+    static constexpr int kPopupPoints[ScorePopupCount] = {20, 50, 80, 100, 150, 180, 250, 500, 1000, 40};
+    bool loaded = false;
+
+    Hud() {
+        TheStars();  // the star fields read their own archive first
+#ifdef QF_DATA_DIR
+        SetFileBaseDirectory(QF_DATA_DIR);
+        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        if (GlobalPak < 0 || LanguagePak < 0 || LoadLanguageStrings(LanguagePak) != 0) return;
+        LoadFonts(LanguagePak, "A%d.FNT", FontsA);
+        LoadFonts(GlobalPak, "L%d.FNT", FontsL);
+        LoadTextPictures();
+        LoadHudSprites();
+        ResetMenuPictureSprite();
+        loaded = true;
+#endif
+    }
+
+    template <size_t N>
+    static void LoadFonts(int pak, const char* pattern, std::array<std::array<uint8_t, N>, FontsPerTable>& fonts) {
+        for (int n = 1; n <= FontsPerTable; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, pattern, n);
+            LoadPakFileCounted(pak, name, fonts[static_cast<size_t>(n - 1)].data(), static_cast<int>(N));
+        }
+    }
+
+    static void Show() {
+        GameMode = 0;
+        InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
+        GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00", 0, 0, 0, 0);
+        GameHud::SetMode(HudModeCounter);
+        GameHud::SetScore(123450, 0, 0);
+        GameHud::SetNumber(42);
+        GameHud::AddBonus(5);
+        GameHud::Update();
+        ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
+        ScreenBanner::Run(BannerShow(BannerPause));
+        // A picked-up weapon of 20 rounds taken: its clip digit on the board, a full bullet row.
+        InitWeaponPanel();
+        for (int k = 0; k < kWarmUpFrames && !(WeaponPanel::stateBits & PanelBoardShown); ++k)
+            WeaponPanel::Update(PanelAnimate);
+        GiveWeapon(1u << (kWeapon - 1));
+        WeaponPanel::SetClips(kWeapon, kClips);
+        Rearm();
+    }
+
+    // Popups that have risen out of sight start again from below.
+    static void Rearm() {
+        int spawned = 0;
+        for (const MenuText& p : ScreenBanner::popups) spawned += (p.flags & 0x1) == 0;
+        for (int k = 0; k < spawned; ++k)
+            ScreenBanner::SpawnScorePopup(60 + 70 * k, kPopupY, kPopupPoints[k], 0);
+    }
+
+    static int Popups() {
+        int shown = 0;
+        for (const MenuText& p : ScreenBanner::popups) shown += (p.flags & 0x1) != 0;
+        return shown;
+    }
+
+    static bool AtRest() {
+        return !LevelEndHudActive && ScreenBanner::type == BannerPause && ScreenBanner::transition == 0 &&
+               (WeaponPanel::stateBits & PanelBoardShown) != 0 && WeaponPanel::GetCurrent() == kWeapon &&
+               Popups() == ScorePopupCount;
+    }
+
+    // Back to the HUD of program start, which draws nothing.
+    static void Hide() {
+        ResetGameHudState();
+        ResetScreenBannerState();
+        for (WeaponSlot& s : WeaponPanel::slots) {
+            s.icon.Init(ScreenWidth, ScreenHeight);
+            s.counter.Init(ScreenWidth, ScreenHeight);
+        }
+        for (MenuImage& b : WeaponPanel::bullets) b.Init(ScreenWidth, ScreenHeight);
+        WeaponPanel::stateBits = 0;
+    }
+};
+
+Hud& TheHud() {
+    static Hud hud;
+    return hud;
+}
+
 // Argument 2: the five star fields play (the fields are made once, stopped while off).
-void BM_FullFrame(benchmark::State& state) {
+void FullFrame(benchmark::State& state, bool withHud) {
     Level& level = TheLevel();
     level.SetProps(state.range(0) != 0);
     const bool withStars = state.range(1) != 0;
@@ -315,24 +427,61 @@ void BM_FullFrame(benchmark::State& state) {
     for (StarField& f : StarFields) f.playing = 0;
     if (withStars)
         for (int i = 0; i < StarFieldCount; ++i) Stars::Restart(i);
-    DrawnCount drawn;
-    double live = 0;
-    for (auto _ : state) {
-        level.Restart(state);
+    const auto frame = [&] {
         level.Rearm();
         if (withStars) stars.Rearm();
         UnlockRenderTarget();  // as after a present
         RenderFrame();
-        drawn.Frame();
-        live += Stars::Live();
+    };
+    const auto step = [] {
         TimerTicks = GameTick + 1;  // one step, no catch-up
         GameLogicFrame();
+    };
+    if (withHud) {
+        if (!TheHud().loaded) {
+            state.SkipWithError("no sample archives");
+            return;
+        }
+        Hud::Show();
+        for (int k = 0; k < Hud::kWarmUpFrames; ++k) {
+            level.Restart();
+            frame();
+            step();
+            Hud::Rearm();
+        }
+        if (!Hud::AtRest()) {
+            Hud::Hide();
+            state.SkipWithError("the HUD did not come to rest");
+            return;
+        }
+    }
+    DrawnCount drawn;
+    double live = 0, popups = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        level.Restart();
+        if (withHud) Hud::Rearm();
+        state.ResumeTiming();
+        frame();
+        drawn.Frame();
+        live += Stars::Live();
+        if (withHud) popups += Hud::Popups();
+        step();
         benchmark::DoNotOptimize(DrawListCount);
     }
     drawn.Report(state);
     state.counters["stars"] = benchmark::Counter(live, benchmark::Counter::kAvgIterations);
+    if (withHud) {
+        state.counters["popups"] = benchmark::Counter(popups, benchmark::Counter::kAvgIterations);
+        Hud::Hide();
+    }
 }
+
+void BM_FullFrame(benchmark::State& state) { FullFrame(state, false); }
 BENCHMARK(BM_FullFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+void BM_FullFrameHud(benchmark::State& state) { FullFrame(state, true); }
+BENCHMARK(BM_FullFrameHud)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPlayScene(benchmark::State& state) {
     Level& level = TheLevel();
