@@ -1,16 +1,65 @@
-// The credits screen.
+// The credits: pages of up to five animated lines under a title, one section of "CREDITS.CFG"
+// (language archive) at a time, "Credit_00" and on. A page stays for a time that grows with
+// its lines, flies out and gives way to the next, until a page marked last. One instance;
+// main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "frontend/menu_screen.h"
+#include "frontend/menu_text.h"
+#include "platform/cfg_file.h"
+
 extern uint8_t CreditsShown;
+// 1 while a page is fully on screen.
+extern uint8_t CreditsPageShown;
+
+constexpr const char* CreditsFileName = "CREDITS.CFG";
+constexpr const char* CreditsFirstSection = "Credit_00";
+constexpr int CreditsLineCount = 5;
+constexpr int CreditsTitleElement = 6;
+constexpr int CreditsTitleBytes = 32;
+constexpr int CreditsSectionBytes = 20;  // "Credit_" and any int
+constexpr int CreditsShowInput = 8;
+constexpr int CreditsHideInput = 16;
+constexpr int CreditsNextPageInput = 0x11;
+constexpr int CreditsEnded = 0x10000000;
+// Line flags of the file.
+constexpr int CreditsLeftColumn = 0x100;
+constexpr int CreditsRightColumn = 0x200;
+constexpr int CreditsShiftDown = 0x400;
+constexpr int CreditsLastPage = 0x1000;
 
 class CreditsScreen {
 public:
+    // Loads the file, starts at section and flies its page in.
+    static void Open(int width, int height, const char* fileName, FontTable fonts,
+                     const char* section);
+    // CreditsShowInput, CreditsHideInput or 0 (CreditsNextPageInput the screen gives itself);
+    // 0 while running, CreditsEnded once the credits are over.
+    static int Run(int input);
     static void Draw();
+
+    static int cursor;
+    static int lineCount;  // the "Flag_" keys present in the section, 0..5
+    static std::array<MenuText, CreditsTitleElement + 1> elements;
+    static CfgFile file;
+    static int state;  // 0 showing, 8 flying in, 16 or 17 flying out
+    static int screenWidth, screenHeight;
+    static int result;
+    static uint32_t titleColour;  // fill << 16 | outline
+    static uint32_t titleFlag;
+    static int frameCounter;
+    static int pendingInput;
+    static FontTable fontTable;
+    static std::array<char, CreditsTitleBytes> titleText;
+    static std::array<char, CreditsSectionBytes> section;
+    static int sectionNumber;
+    static std::array<MenuItemDef, CreditsLineCount> lines;
 };
 
-// The main menu's credits item.
-// minimal until its module lands: there are no credits to show yet, so the main menu comes
-// back at once, as it does when the credits end.
-void OpenCredits();
+// Steps a page of n lines stays once it has flown in.
+int CreditsPageSteps(int lines);
+
+void ResetCreditsScreenState();

@@ -1,19 +1,359 @@
 #include "frontend/high_score_board.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
-std::array<HighScoreBoardRow, HighScoreBoardRows> HighScoreBoardRowsShown{};
+#include "game/gameplay_assets.h"
+#include "graphics/text_renderer.h"
+#include "platform/game_random.h"
 
-// minimal until its module lands.
+// Start-up hands the board's keyboard a click sound that nothing plays yet.
 void NameKeyboard::SetSoundCallback(MenuSoundCallback) {}
 void PlayMenuClickSound(int) {}
-// minimal until its module lands
-void HighScoreBoard::Draw() {}
 
-// minimal until its module lands: stored as given.
+MenuText HighScoreBoard::title;
+int HighScoreBoard::state = 0;
+int HighScoreBoard::screenWidth = 640, HighScoreBoard::screenHeight = 480;
+int HighScoreBoard::currentRow = 0;
+uint16_t HighScoreBoard::savedFill = 0, HighScoreBoard::savedOutline = 0;
+FontTable HighScoreBoard::fontTable;
+std::array<char, HighScoreBoardTitleBytes> HighScoreBoard::titleText{};
+std::array<char, HighScoreBoardLabelBytes> HighScoreBoard::levelLabelText{};
+namespace {
+
+using B = HighScoreBoard;
+
+constexpr int kRowPitch = 35;
+constexpr int kBlockHeight = 310;
+constexpr int kBlockWidth = 580;
+constexpr int kRankRight = 50;
+constexpr int kNameLeft = 70;
+constexpr int kLevelFromRight = 320;
+constexpr int kNameMaxWidth = 170;
+constexpr int kLevelMaxWidth = 180;
+constexpr uint32_t kRowFonts = 0x333;
+constexpr uint32_t kRowPulses = 0xAA00000;  // one font and one spacing pulse
+constexpr int kSlideSpeed = 0xA0000;
+constexpr int kLeaveSpeed = 0x80000;
+constexpr int kRightAligned = 4;
+constexpr uint32_t kFromRight = 0x8, kFromLeft = 0x10, kFromBelow = 0x20, kFromAbove = 0x40;
+constexpr uint32_t kOutLeft = 0x80, kOutRight = 0x100, kOutUp = 0x200, kOutDown = 0x400;
+constexpr uint32_t kTitleFlags = 0xAAC0044;
+constexpr uint16_t kTitleFill = 3, kTitleOutline = 0xFFFF;
+constexpr uint32_t kTitleFonts = 0x30444;
+constexpr uint32_t kMarkFlags = 0x80101800;
+constexpr uint32_t kShadow = 0x80000000;
+constexpr uint32_t kStopOnGreen = 0x80;
+constexpr uint16_t kMarkDirections = 0x6;
+constexpr uint32_t kColourSteps = 3u << 19;
+constexpr int kPictureTextSize = 0;
+constexpr uint32_t kHueStep = 36, kSaturation = 96, kFillValue = 24, kOutlineValue = 96;
+
+// Start delays of one row's four elements.
+struct Delays {
+    int score, level, name, rank;
+};
+
+// One row of an entry animation: the board row, its slide and its delays.
+struct Entry {
+    int row;
+    uint32_t slide;
+    Delays delays;
+};
+
+Delays FromLeftDelays(int k) {
+    return {10 * k, 10 * k + 40, 10 * k + 60, 10 * k + 80};
+}
+Delays FromRightDelays(int k) {
+    return {10 * k + 80, 10 * k + 60, 10 * k + 40, 10 * k + 10};
+}
+Delays Together(int d) {
+    return {d, d, d, d};
+}
+
+constexpr std::array<int, HighScoreBoardRows> kMiddleOut = {4, 5, 3, 6, 2, 7, 1, 8, 0, 9};
+constexpr std::array<int, HighScoreBoardRows> kLeaveOrder = {0, 9, 1, 8, 2, 7, 3, 6, 4, 5};
+
+// Entry k of animation a (k = 0..9).
+Entry EntryOf(int a, int k) {
+    const bool even = k % 2 == 0;
+    switch (a) {
+    case 1:
+        return {k, kFromRight, FromRightDelays(k)};
+    case 2:
+        return even ? Entry{k, kFromLeft, FromLeftDelays(k)}
+                    : Entry{k, kFromRight, FromRightDelays(k)};
+    case 3:
+        return {HighScoreBoardRows - 1 - k, kFromAbove, Together(10 * k)};
+    case 4:
+        return {k, kFromBelow, Together(10 * k)};
+    case 5:
+        return {kMiddleOut[static_cast<size_t>(k)], even ? kFromAbove : kFromBelow,
+                Together(even ? 20 * (k / 2) + 10 : 20 * (k / 2))};
+    default:
+        return {k, kFromLeft, FromLeftDelays(k)};
+    }
+}
+
+uint16_t Hsv(uint32_t hue, uint32_t saturation, uint32_t value) {
+    uint16_t c = 0;
+    HsvToRgb565(hue << 16 | saturation << 8 | value, &c);
+    return c;
+}
+
+template <size_t N>
+void CopyBounded(std::array<char, N>& to, const char* text, size_t most) {
+    to.fill('\0');
+    if (text != nullptr) std::memcpy(to.data(), text, strnlen(text, std::min(most, N - 1)));
+}
+
+void UpperCased(char* text) {
+    SetLanguageLocale();
+    UpperCaseInLanguage(text);
+    RestoreLocale();
+}
+
+// A text the renderer refuses leaves an empty picture, never the last one.
+void RenderPicture(int slot, const char* text) {
+    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(slot)];
+    if (picture.empty()) return;
+    if (text[0] == '\0' ||
+        TextRendererRender(text, picture.data(), picture.size(), kPictureTextSize) == 0)
+        std::fill(picture.begin(), picture.end(), 0);
+}
+
+std::array<MenuText*, 4> ElementsOf(HighScoreRow& r) {
+    return {&r.rank, &r.nameText, &r.levelText, &r.scoreText};
+}
+
+bool Moving(const MenuText& t) {
+    return (t.flags & kMenuMovingMask) != 0;
+}
+
+void LayoutRow(const Entry& e) {
+    HighScoreRow& r = B::rows[static_cast<size_t>(e.row)];
+    const int w = B::screenWidth, h = B::screenHeight;
+    const int y = (h - kBlockHeight) / 2 + kRowPitch * e.row;
+    const int m = (w - kBlockWidth) / 2;
+    const int rankX = m + kRankRight, nameX = m + kNameLeft, levelX = w - m - kLevelFromRight,
+              scoreX = w - m;
+    const bool vertical = (e.slide & (kFromAbove | kFromBelow)) != 0;
+    const uint32_t flags = kRowPulses | e.slide;
+    for (MenuText* t : ElementsOf(r)) t->Init(w, h);
+    r.nameText.SetMaxWidth(kNameMaxWidth);
+    r.levelText.SetMaxWidth(kLevelMaxWidth);
+
+    const auto place = [&](MenuText& t, int x, int delay, bool rightAligned) {
+        t.SetTarget(x, y, delay, rightAligned && !vertical ? kRightAligned : 0);
+    };
+    place(r.scoreText, scoreX, e.delays.score, true);
+    place(r.levelText, levelX, e.delays.level, false);
+    place(r.nameText, nameX, e.delays.name, false);
+    place(r.rank, rankX, e.delays.rank, true);
+    r.rank.ShowFormatted(rankX, y, flags, r.fillColour, r.outlineColour, kRowFonts, B::fontTable,
+                         "#%d", e.row + 1);
+    r.nameText.Show(nameX, y, flags, r.fillColour, r.outlineColour, kRowFonts, B::fontTable,
+                    r.nameToken.data());
+    r.levelText.Show(levelX, y, flags, r.fillColour, r.outlineColour, kRowFonts, B::fontTable,
+                     r.levelLabel.data());
+    r.scoreText.ShowFormatted(scoreX, y, flags, r.fillColour, r.outlineColour, kRowFonts,
+                              B::fontTable, "%d", r.score);
+    if (vertical) {
+        r.rank.SetX(rankX);
+        r.scoreText.SetX(scoreX);
+    }
+    for (MenuText* t : ElementsOf(r)) {
+        if (!vertical) t->SetSpeed(kSlideSpeed, 0);
+        t->edgeBlending = 0;
+    }
+}
+
+void Layout(int animation) {
+    if (animation < 0 || animation >= HighScoreBoardAnimations) animation = 0;
+    for (int k = 0; k < HighScoreBoardRows; ++k) LayoutRow(EntryOf(animation, k));
+    const int y0 = (B::screenHeight - kBlockHeight) / 2;
+    B::title.Init(B::screenWidth, B::screenHeight);
+    B::title.SetTarget(0, y0 / 4, animation <= 2 ? 140 : 110, 0);
+    B::title.Show(0, y0 / 4, kTitleFlags, kTitleFill, kTitleOutline, kTitleFonts, B::fontTable,
+                  B::titleText.data());
+    B::title.SetSpeed(0, kSlideSpeed);
+    B::title.edgeBlending = 0;
+}
+
+void Leave(MenuText& t, uint32_t bit, int xSpeed, int ySpeed, int targetY, int delay) {
+    t.flags |= bit;
+    t.SetSpeed(xSpeed, ySpeed);
+    t.targetY = targetY;
+    t.startDelay = delay;
+    t.edgeBlending = 0;
+}
+
+void Hide(int variant) {
+    for (int k = 0; k < HighScoreBoardRows; ++k) {
+        HighScoreRow& r = B::rows[static_cast<size_t>(kLeaveOrder[static_cast<size_t>(k)])];
+        const bool even = k % 2 == 0;
+        for (MenuText* t : ElementsOf(r)) {
+            if (variant == 0)
+                Leave(*t, even ? kOutLeft : kOutRight, kLeaveSpeed, 0, t->targetY, 10 * (k / 2));
+            else
+                Leave(*t, even ? kOutUp : kOutDown, 0, kLeaveSpeed, -50, 10 * (k / 2));
+        }
+    }
+    if (variant == 0)
+        Leave(B::title, kOutUp, 0, kLeaveSpeed, -50, 100);
+    else
+        Leave(B::title, kOutUp, 0, kLeaveSpeed, -10, 0);
+}
+
+void Mark(int row) {
+    HighScoreRow& r = B::rows[static_cast<size_t>(row)];
+    B::savedFill = r.nameText.fillColour;
+    B::savedOutline = r.nameText.outlineColour;
+    for (MenuText* t : ElementsOf(r)) {
+        t->fillColour = 1;
+        t->outlineColour = B::savedOutline;
+        t->flags |= kMarkFlags;
+        t->stopWord |= kStopOnGreen;
+        t->edgeBlending = 1;
+        t->directionBits |= kMarkDirections;
+    }
+}
+
+void Unmark(int row) {
+    for (MenuText* t : ElementsOf(B::rows[static_cast<size_t>(row)])) {
+        t->fillColour = B::savedFill;
+        t->outlineColour = B::savedOutline;
+        t->edgeBlending = 0;
+        t->flags &= ~kShadow;
+    }
+}
+
+bool AnyMoving() {
+    if (Moving(B::title)) return true;
+    for (HighScoreRow& r : B::rows)
+        for (MenuText* t : ElementsOf(r))
+            if (Moving(*t)) return true;
+    return false;
+}
+
+std::array<HighScoreRow, HighScoreBoardRows> NewBoardRows() {
+    std::array<HighScoreRow, HighScoreBoardRows> rows{};
+    for (HighScoreRow& r : rows) {
+        CopyBounded(r.name, "VARNHOLT", HighScoreBoardNameChars);
+        r.level = 1;
+        r.score = 210000;
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::array<HighScoreRow, HighScoreBoardRows> HighScoreBoard::rows = NewBoardRows();
+
 void HighScoreBoard::SetEntry(int row, const char* name, int level, int score) {
-    HighScoreBoardRow& r = HighScoreBoardRowsShown[static_cast<size_t>(((row % HighScoreBoardRows) + HighScoreBoardRows) % HighScoreBoardRows)];
-    std::snprintf(r.name.data(), r.name.size(), "%s", name);
+    HighScoreRow& r = rows[static_cast<size_t>(((row % HighScoreBoardRows) + HighScoreBoardRows) %
+                                               HighScoreBoardRows)];
+    CopyBounded(r.name, name, HighScoreBoardNameChars);
+    UpperCased(r.name.data());
     r.level = level;
     r.score = score;
+}
+
+void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* titleString) {
+    // 1.
+    screenWidth = width;
+    screenHeight = height;
+    fontTable = fonts;
+    state = 0;
+    currentRow = 0;
+    CopyBounded(titleText, titleString, titleText.size() - 1);
+    CopyBounded(levelLabelText,
+                LanguageString(HighScoreLevelLabelString),
+                levelLabelText.size() - 1);
+    UpperCased(levelLabelText.data());
+    // 2.
+    for (int i = 0; i < HighScoreBoardRows; ++i) {
+        HighScoreRow& r = rows[static_cast<size_t>(i)];
+        const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
+        r.fillColour = Hsv(hue, kSaturation, kFillValue);
+        r.outlineColour = Hsv(hue, kSaturation, kOutlineValue);
+        RenderPicture(HighScoreNamePicture + i, r.name.data());
+        char level[HighScoreBoardLabelBytes + 16];
+        std::snprintf(level, sizeof level, "%s %d", levelLabelText.data(), r.level);
+        RenderPicture(HighScoreLevelPicture + i, level);
+        MakeTextPictureToken(HighScoreLevelPicture + i, r.levelLabel.data(), r.levelLabel.size());
+        MakeTextPictureToken(HighScoreNamePicture + i, r.nameToken.data(), r.nameToken.size());
+    }
+    // 3.
+    Run(BoardShowInput(GameRand() % HighScoreBoardAnimations));
+}
+
+int HighScoreBoard::Run(int input) {
+    // 1.
+    if (state != 0) {
+        const bool moving = AnyMoving();
+        if (!Moving(title)) title.edgeBlending = 1;
+        if (moving) {
+            input = 0;
+        } else if (state == PanelShowInput) {
+            state = 0;
+            return PanelShown;
+        } else if (state == PanelHideInput) {
+            state = 0;
+            return PanelGone;
+        } else if (state == PanelStepInput) {
+            if ((rows[static_cast<size_t>(currentRow)].rank.flags & kColourSteps) == 0) {
+                Unmark(currentRow);
+                if (currentRow == HighScoreBoardRows - 1) {
+                    state = 0;
+                    return PanelStepped;
+                }
+                currentRow += 1;
+                Mark(currentRow);
+            }
+            if ((input & PanelHideInput) == 0) input = 0;
+        }
+    }
+    // 2.
+    if (input & PanelHideInput) {
+        Hide((input >> 12) & 1);
+        state = PanelHideInput;
+    } else if (input & PanelShowInput) {
+        Layout((input >> 9) & 7);
+        state = PanelShowInput;
+    } else if (input & PanelStepInput) {
+        currentRow = 0;
+        Mark(0);
+        state = PanelStepInput;
+    }
+    // 3.
+    for (HighScoreRow& r : rows)
+        for (MenuText* t : ElementsOf(r)) t->Update();
+    title.Update();
+    return PanelBusy;
+}
+
+void HighScoreBoard::Draw() {
+    for (HighScoreRow& r : rows) {
+        r.scoreText.Draw();
+        r.levelText.Draw();
+        r.nameText.Draw();
+        r.rank.Draw();
+    }
+    title.Draw();
+}
+
+void ResetHighScoreBoardState() {
+    HighScoreBoard::title.Init(640, 480);
+    HighScoreBoard::state = 0;
+    HighScoreBoard::screenWidth = 640;
+    HighScoreBoard::screenHeight = 480;
+    HighScoreBoard::currentRow = 0;
+    HighScoreBoard::savedFill = HighScoreBoard::savedOutline = 0;
+    HighScoreBoard::fontTable = FontTable();
+    HighScoreBoard::titleText.fill('\0');
+    HighScoreBoard::levelLabelText.fill('\0');
+    HighScoreBoard::rows = NewBoardRows();
 }

@@ -1,63 +1,415 @@
 #include "frontend/panels.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/credits_screen.h"
+#include "frontend/dialog_manager.h"
 #include "frontend/game_hud.h"
+#include "frontend/high_score_board.h"
+#include "frontend/language_strings.h"
+#include "frontend/level_stats_screen.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
 #include "game/background.h"
+#include "game/boss_phase.h"
 #include "game/camera.h"
 #include "game/combos.h"
+#include "game/game_events.h"
+#include "game/hidden_targets.h"
 #include "game/level_flow.h"
+#include "game/level_start.h"
 #include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/scene_effects.h"
+#include "game/scoring.h"
+#include "game/weapons.h"
+#include "graphics/frame_pacing.h"
+#include "net/network_menu.h"
 #include "net/session.h"
+#include "platform/game_random.h"
+#include "platform/input.h"
+#include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "sound/music_manager.h"
 
-// minimal until its module lands: no panel is ever open.
+int ActivePanel = 0;
 uint8_t HighScoreBoardShown = 0;
 uint8_t LevelStatsActive = 0;
 uint8_t WeaponChooserOpen = 0;
 uint8_t LevelEndLock = 0;
+uint8_t TimeUpPanelShown = 0;
+uint8_t LevelResultsShown = 0;
+uint8_t MatchResultsShown = 0;
+uint8_t DemoBannerShown = 0;
+uint8_t NameEntryPending = 0;
+uint64_t TimeUpPanelDeadline = 0;
+uint64_t LevelResultsDeadline = 0;
+uint64_t MatchResultsDeadline = 0;
+int TimeUpResult = 0;
+int LevelResultsResult = 0;
+int MatchResultsResult = 0;
+int DemoBannerResult = 0;
+int HighScoreBoardResult = 0;
+int CreditsResult = 0;
+uint8_t ContinueAfterResults = 0;
+uint8_t TimeUpFollowUp = 0;
+BoardFollowUp HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
+uint8_t DemoBannerClosedByInput = 0;
+int16_t DemoCycleCounter = 0;
+uint8_t NextDemoLevelRequest = 0;
+uint8_t LevelStatsHidden = 0;
+uint8_t NameEntryFailed = 0;
 
-void PollHighScoreBoard() {}
-// minimal until its module lands: the play state's HUD and banner steps; the demo shows no
-// banner or boards yet, and a click on it goes back to the main menu, as it will from the demo
-// banner.
-void PollScreenPanels() {
-    if (AppState == StatePlaying) {
-        GameHud::Update();
-        ScreenBanner::Run(0);
+namespace {
+
+constexpr int kBoardTitleLocal = 83, kBoardTitleServer = 84;
+constexpr int kStatsTitle = 90, kStatsFirstLabel = 91, kStatsTimeLabel = 95,
+              kStatsPenaltyLabel = 96;
+constexpr int kNameEntryTitle = 120;
+constexpr uint64_t kStatsTicks = 1000;
+constexpr uint64_t kGameOverTicks = 180;
+constexpr uint64_t kDemoPanelCalls = 800;
+constexpr int kMusicModePieces = 0;
+constexpr int kDemoEndLevelA = 10, kDemoEndLevelB = 11;
+constexpr int kLevelsPerRound = 6;
+constexpr const char* kNoName = "...";
+constexpr int kDialogOk = 1, kDialogCancelled = -1;
+
+bool SkipPressed() {
+    return LogicInput.keyPressed(SkipKey()) != 0;
+}
+bool SkipHeld() {
+    return LogicInput.keyDown(SkipKey()) != 0;
+}
+
+// "m:ss"; a clock below zero reads 0:00.
+void FormatClock(int seconds, char* out, size_t outSize) {
+    if (seconds < 0) seconds = 0;
+    const int m = seconds / 60, s = seconds % 60;
+    std::snprintf(out, outSize, s < 10 ? "%d:0%d" : "%d:%d", m, s);
+}
+
+// The largest multiple of the classic target not above score.
+int FloorToPeriod(int score) {
+    if (LevelPoints <= 0) return score;
+    return score / LevelPoints * LevelPoints;
+}
+
+void CopyName(char* to, size_t toSize, const char* from, size_t fromSize) {
+    const size_t n = strnlen(from, std::min(fromSize, toSize - 1));
+    std::memcpy(to, from, n);
+    to[n] = '\0';
+}
+
+bool BannerRests() {
+    return ScreenBanner::transition == 0;
+}
+
+// The banner run once more; its non-zero answer kept as the panel's result.
+void RunBanner(int& result) {
+    const int r = ScreenBanner::Run(0);
+    if (r != 0) result = r;
+}
+
+void CaptureWithHud() {
+    GameHud::Draw();
+    CaptureBackBuffer();
+}
+
+void OpenResultBanner(int type, uint64_t& deadline) {
+    StopAllSounds();
+    CaptureWithHud();
+    ScreenBanner::Run(BannerShow(type));
+    AppState = StateLevelPanels;
+    deadline = UiTick + ResultBannerTicks;
+}
+
+void FadeToMainMenu() {
+    AppState = StateFading;
+    FadeTarget = 1;
+    FadeStep = 0;
+}
+
+int LevelKindNow() {
+    const int n = LevelNumber.load();
+    return n >= 0 && n < LevelKindCount ? LevelKindTable[static_cast<size_t>(n)] : 0;
+}
+
+// Step 2: the name input has been answered (or could not open).
+void FinishNameEntry() {
+    int answer = kDialogCancelled;
+    if (!NameEntryFailed) {
+        answer = NameEntryDialog.result(LastHighScoreName, sizeof LastHighScoreName);
+        if (answer == 0) return;
     }
-    if ((AppState == StatePlaying || AppState == StateLevelPanels) && LevelStatsActive)
-        PollLevelStats();
-    if (DemoActive && LeftButtonHeld && AppState != StateFading) {
-        AppState = StateFading;
-        FadeTarget = 1;
-        FadeStep = 0;
+    LastHighScoreName[sizeof LastHighScoreName - 1] = '\0';
+    if (answer != kDialogOk && LastHighScoreName[0] == '\0')
+        CopyName(LastHighScoreName, sizeof LastHighScoreName, kNoName, std::strlen(kNoName));
+    else
+        StoreProfileText(ProfileText::LastHighScoreName, LastHighScoreName);
+    NameEntryPending = 0;
+    NameEntryFailed = 0;
+    if (GameMode == 0) {
+        HighScoresA.SetSubmitted(HighScoreEntryCount - 1, 0);
+        InsertHighScore(HighScoreEntryCount - 1, LastHighScoreName,
+                        LevelKindNow() + kLevelsPerRound * CampaignRound, Score, HighScoresA);
+    } else {
+        HighScoresB.SetSubmitted(HighScoreEntryCount - 1, 0);
+        InsertHighScore(HighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Score,
+                        HighScoresB);
+    }
+    SaveSettings();
+    StartDemoLevel(1);
+    PlaySelectedMusic();
+}
+
+void PollTimeUp(bool click) {
+    RunBanner(TimeUpResult);
+    if (BannerRests() && (click || UiTick > TimeUpPanelDeadline || SkipPressed()))
+        CloseTimeUpPanel();
+    if (TimeUpResult != BannerTimeUp) return;
+    TimeUpResult = 0;
+    ClearTimeUpFlag();
+    if (!SinglePlayerFlag) {
+        OpenMatchResults();
+    } else if (Score > HighScoreEntryThreshold && !DebugKeysOn) {
+        if (!LevelResultsShown) OpenLevelResults();
+    } else {
+        StartDemoLevel(0);
     }
 }
-void PollLevelStats() {}
-// minimal until its module lands: the game-over screen is the state alone.
-void OpenGameOver() { AppState = StateGameOver; }
+
+void PollLevelResults(bool click) {
+    RunBanner(LevelResultsResult);
+    if (BannerRests() && (click || UiTick > LevelResultsDeadline || SkipHeld()))
+        CloseLevelResults();
+    if (LevelResultsResult != BannerLevelResults) return;
+    LevelResultsResult = 0;
+    ClearLevelResultsFlag();
+    if (ContinueAfterResults) {
+        ContinueAfterResults = 0;
+        WorldFrozen = 0;
+        SetActivePanel(PanelNone);
+        AppState = StatePlaying;
+    } else if (TimeUpFollowUp) {
+        OpenTimeUpPanel();
+    } else {
+        OpenNameEntry();
+    }
+}
+
+void PollMatchResults(bool click) {
+    RunBanner(MatchResultsResult);
+    if (BannerRests() && (click || UiTick > MatchResultsDeadline || SkipHeld()))
+        CloseMatchResults();
+    if (MatchResultsResult != BannerMatchResults) return;
+    MatchResultsResult = 0;
+    ClearMatchResultsFlag();
+    ReturnToMenuFromNetGame();
+}
+
+void PollDemoBanner(bool click) {
+    RunBanner(DemoBannerResult);
+    if (BannerRests() && ScreenBanner::type != 0 && (click || SkipHeld() || DemoEnded)) {
+        DemoEnded = 0;
+        CameraScrollRequest = 0;
+        CloseDemoBanner();
+        DemoBannerClosedByInput = 1;
+    }
+    if (DemoBannerResult != BannerDemo) return;
+    DemoBannerResult = 0;
+    ClearDemoBannerFlag();
+    if (DemoBannerClosedByInput) {
+        FadeToMainMenu();
+    } else if (DemoNextTable) {
+        FillHighScoreBoardB();
+        OpenHighScoreTable(1);
+        DemoNextTable = 0;
+    } else {
+        FillHighScoreBoardA();
+        OpenHighScoreTable(0);
+        DemoNextTable = 1;
+    }
+}
+
+void PollCredits(bool click) {
+    const int r = CreditsScreen::Run(click || SkipHeld() ? CreditsHideInput : 0);
+    if (r == 0) return;
+    CreditsResult = r;
+    CloseCredits();
+    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+}
+
+int ShowNameInput(const char* title, const char* text, int maxLength) {
+    return Dialogs.ShowTextInput(title, text, maxLength);
+}
+int NameInputResult(char* text, size_t size) {
+    return Dialogs.GetTextInputResult(text, size);
+}
+
+}  // namespace
+
+NameEntryDialogCalls DefaultNameEntryDialog() {
+    return {ShowNameInput, NameInputResult};
+}
+NameEntryDialogCalls NameEntryDialog = DefaultNameEntryDialog();
+
+int SkipKey() {
+    return SettingsBlock.keyCodes[EscapeKeySlot];
+}
+
+void SetActivePanel(int panel) {
+    if (panel != ActivePanel) Trace("panel %d", panel);
+    ActivePanel = panel;
+}
+
+void PollScreenPanels() {
+    const bool click = MouseButtonPressed(1) != 0;
+    // 1.
+    if (AppState == StatePlaying) {
+        GameHud::Update();
+        if (!DemoBannerShown) ScreenBanner::Run(0);
+        if (LevelStatsActive) PollLevelStats();
+    } else if (AppState == StateLevelPanels && LevelStatsActive) {
+        PollLevelStats();
+    }
+    // 2.
+    if (NameEntryPending) FinishNameEntry();
+    // 3. to 6.
+    if (TimeUpPanelShown) PollTimeUp(click);
+    if (LevelResultsShown) PollLevelResults(click);
+    if (MatchResultsShown) PollMatchResults(click);
+    if (DemoBannerShown) PollDemoBanner(click);
+    // 7.
+    if (CreditsShown) PollCredits(click);
+    // 8.
+    if (LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
+}
+
+void PollHighScoreBoard() {
+    if (!HighScoreBoardShown) return;
+    // 1.
+    const int r = HighScoreBoard::Run(0);
+    if (r != 0) HighScoreBoardResult = r;
+    if (r == PanelShown) HighScoreBoard::Run(PanelStepInput);
+    // 2.
+    if (HighScoreBoardResult == PanelGone) {
+        HighScoreBoardResult = 0;
+        HighScoreBoardShown = 0;
+        switch (HighScoreBoardFollowUp) {
+        case BoardFollowUp::DemoBanner:
+            if (NextDemoLevelRequest) {
+                NextDemoLevelRequest = 0;
+                FinishLevel();
+            }
+            OpenDemoBanner();
+            break;
+        case BoardFollowUp::FadeToMenu:
+            FadeToMainMenu();
+            HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
+            break;
+        case BoardFollowUp::MenuFliesIn:
+            MenuInput = 8;
+            MenuScreen::Run(8);
+            break;
+        }
+        return;
+    }
+    // 3.
+    if (HighScoreBoardResult != PanelShown && HighScoreBoardResult != PanelStepped) return;
+    if (MouseButtonPressed(1) || SkipPressed() || DemoEnded) {
+        DemoEnded = 0;
+        CameraScrollRequest = 0;
+        HideHighScoreBoard();
+        if (DemoActive) {
+            HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
+        } else {
+            HighScoreBoardFollowUp = BoardFollowUp::MenuFliesIn;
+            PlaySelectedMusic();
+        }
+    }
+}
+
+void PollLevelStats() {
+    if (LevelStatsScreen::Run(0) == PanelGone) {
+        LevelStatsResult = PanelGone;
+        LoadBackgroundPicture();
+    }
+}
+
+void CycleDemoPanels() {
+    if (LogicCallCount <= kDemoPanelCalls) return;
+    LogicCallCount = 0;
+    if (DemoBannerShown) {
+        CloseDemoBanner();
+        return;
+    }
+    HideHighScoreBoard();
+    DemoCycleCounter = static_cast<int16_t>(DemoCycleCounter + 1);
+    if (DemoCycleCounter % 2 != 0) {
+        NextDemoLevelRequest = 0;
+        return;
+    }
+    const int level = LevelNumber.load();
+    if (level == kDemoEndLevelA || level == kDemoEndLevelB) {
+        DemoEnded = 1;
+        FrankPower = FrankPowerStart;
+        return;
+    }
+    NextDemoLevelRequest = 1;
+    if (LevelKindNow() == SettingsBlock.highestLevel) {
+        DemoEnded = 1;
+        FrankPower = FrankPowerStart;
+    }
+}
+
+void DrawActivePanel() {
+    switch (ActivePanel) {
+    case PanelStatistics:
+        LevelStatsScreen::Draw();
+        break;
+    case PanelNameEntry:
+        if (NameEntryPending) DrawCrosshair();
+        break;
+    case PanelTimeUp:
+    case PanelLevelResults:
+        ScreenBanner::ScrollDraw(0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
 void LeaveWeaponChooser() {
     if (SinglePlayerFlag) WorldFrozen = 0;
     WeaponChooserOpen = 0;
     EdgeScrollOn = 1;
 }
+
 void CloseWeaponChooser() {
     WeaponPanel::Update(PanelCloseChooser);
     LeaveWeaponChooser();
 }
-// minimal until its module lands
-void CycleDemoPanels() {}
-void DrawActivePanel() {}
-int StatisticsOpened = 0;
-// minimal until its module lands
-int IntermissionResultsOpened = 0;
-void OpenIntermissionResults() { IntermissionResultsOpened += 1; }
-uint8_t LevelResultsShown = 0;
-int ActivePanel = 0;
+
+void RecordFinalScore() {
+    const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
+    PlayerScores[local] = Score;
+    CopyName(PlayerNames[local], PlayerNameSize, PlayerNickname, sizeof PlayerNickname);
+    BestPlayerScore = -1;
+    for (size_t s = 0; s < PlayerScores.size(); ++s) {
+        if (PlayerScores[s] > BestPlayerScore) {
+            BestPlayerScore = PlayerScores[s];
+            CopyName(BestPlayerName, PlayerNameSize, PlayerNames[s], PlayerNameSize);
+        }
+    }
+}
 
 void SwitchHudToEndMode(int keepScores) {
     GameHud::SetMode(keepScores ? 3 : 2);
@@ -71,43 +423,175 @@ void EnterLevelEndHud(int keepScores) {
     if (GameMode == 1) LevelOver = 1;
 }
 
-uint8_t TimeUpPanelShown = 0;
-uint64_t TimeUpPanelDeadline = 0;
-
 // Shown over a capture of the last frame with the HUD on it. A session lost from here on no
 // longer turns into the game-over screen.
 void OpenTimeUpPanel() {
-    StopAllSounds();
     IgnoreSessionLoss = 1;
-    GameHud::Draw();
-    CaptureBackBuffer();
-    ScreenBanner::Run(8 + (1 << 9));
+    OpenResultBanner(BannerTimeUp, TimeUpPanelDeadline);
     TimeUpPanelShown = 1;
-    AppState = StateLevelPanels;
-    ActivePanel = 5;
-    TimeUpPanelDeadline = UiTick + 480;
+    TimeUpResult = 0;
+    SetActivePanel(PanelTimeUp);
 }
+
+void OpenLevelResults() {
+    OpenResultBanner(BannerLevelResults, LevelResultsDeadline);
+    LevelResultsShown = 1;
+    LevelResultsResult = 0;
+    SetActivePanel(PanelLevelResults);
+}
+
+void OpenIntermissionResults() {
+    OpenLevelResults();
+    ContinueAfterResults = 1;
+}
+
+// The panel drawn stays the time-up panel's, which shows this banner too.
+void OpenMatchResults() {
+    StopAllSounds();
+    CaptureWithHud();
+    RecordFinalScore();
+    InitScreenBanner(ScreenWidth, ScreenHeight, BestPlayerName);
+    ScreenBanner::Run(BannerShow(BannerMatchResults));
+    MatchResultsShown = 1;
+    MatchResultsResult = 0;
+    AppState = StateLevelPanels;
+    MatchResultsDeadline = UiTick + ResultBannerTicks;
+}
+
+void OpenGameOver() {
+    NetSessionLost = 0;
+    if (!WaitingForStart) CaptureWithHud();
+    AppState = StateGameOver;
+    GameOverDeadline = UiTick + kGameOverTicks;
+    ScreenBanner::Run(BannerShow(BannerGameOver));
+}
+
+void OpenDemoBanner() {
+    ScreenBanner::Run(BannerShow(BannerDemo));
+    DemoBannerShown = 1;
+    DemoBannerResult = 0;
+    DemoBannerClosedByInput = 0;
+    SetActivePanel(PanelDemoBanner);
+}
+
+void OpenNameEntry() {
+    // The field takes the whole remembered name's size; the dialog cuts at 10 characters.
+    NameEntryFailed =
+        NameEntryDialog.show(LanguageString(kNameEntryTitle), LastHighScoreName,
+                             NameEntryMaxChars) < 0
+            ? 1
+            : 0;
+    if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("ENTRY.PCM");
+    NameEntryPending = 1;
+    SetActivePanel(PanelNameEntry);
+}
+
 // The statistics run for 1000 ticks unless clicked away.
 void OpenStatistics() {
-    StatisticsOpened += 1;
+    // 1.
+    StopAllSounds();
+    if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
+    CaptureBackBuffer();
     AppState = StateLevelPanels;
-    LevelStatsActive = 1;
-    LevelStatsResult = 0;
-    ActivePanel = 3;
-    StatsEndTick = GameTick + 1000;
-}
-uint8_t TimeUpFollowUp = 0;
-int DemoBannerOpened = 0;
-int HighScoreTableOpened = -1;
-// minimal until its module lands: no board is drawn, so from the main menu the menu flies back
-// in at once, as it does when the board closes.
-void OpenHighScoreTable(int table) {
-    HighScoreTableOpened = table;
-    if (!DemoActive) {
-        MenuInput = 8;
-        MenuScreen::Run(8);
+    if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
+    // 2.
+    const bool bonus = LevelNumber == BonusLevel;
+    const bool byTime = bonus && BonusFromArcade;
+    int seconds = LevelClock.load();
+    if (bonus) {
+        seconds = byTime ? ClassicSecondsPlayed.load() : CarriedClock;
+        LevelScoreBase = Score - FloorToPeriod(LevelStartScore);
     }
+    char time[LevelStatsTimeBytes];
+    FormatClock(seconds, time, sizeof time);
+    // 3.
+    const bool classic = GameMode == 1;
+    LevelStatsScreen::Open(ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStatsTitle),
+                           LanguageString(kStatsFirstLabel), LanguageString(kStatsFirstLabel + 1),
+                           LanguageString(kStatsFirstLabel + 2),
+                           LanguageString(kStatsFirstLabel + 3),
+                           LanguageString(classic && !byTime ? kStatsTimeLabel
+                                                             : kStatsPenaltyLabel),
+                           ShotsFired, ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
+    // 4.
+    LevelStatsActive = 1;
+    LevelStatsHidden = 0;
+    LevelStatsResult = 0;
+    SetActivePanel(PanelStatistics);
+    StatsEndTick = GameTick + kStatsTicks;
 }
-void OpenDemoBanner() { DemoBannerOpened += 1; }
-void HideLevelStatsOnce() {}
-void LevelStatsScreen::Draw() {}
+
+void OpenHighScoreTable(int table) {
+    const bool local = table == 0 || table == 2;
+    HighScoreBoard::Open(ScreenWidth, ScreenHeight, &FontsA,
+                         LanguageString(local ? kBoardTitleLocal : kBoardTitleServer));
+    HighScoreBoardShown = 1;
+    HighScoreBoardResult = 0;
+    HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
+    SetActivePanel(PanelBoard);
+}
+
+void HideHighScoreBoard() {
+    HighScoreBoard::Run(GameRand() % 2 != 0 ? BoardHideInput(0) : BoardHideInput(1));
+}
+
+void HideLevelStatsOnce() {
+    if (LevelStatsHidden) return;
+    LevelStatsHidden = 1;
+    LevelStatsScreen::Run(PanelHideInput);
+}
+
+void OpenCredits() {
+    CreditsScreen::Open(ScreenWidth, ScreenHeight, CreditsFileName, &FontsA, CreditsFirstSection);
+    CreditsShown = 1;
+    CreditsResult = 0;
+    SetActivePanel(PanelCredits);
+}
+
+void CloseCredits() {
+    CreditsShown = 0;
+    SetActivePanel(PanelMenu);
+}
+
+void CloseTimeUpPanel() {
+    ScreenBanner::Run(BannerFlyOut);
+}
+void CloseLevelResults() {
+    ScreenBanner::Run(BannerFlyOut);
+}
+void CloseMatchResults() {
+    ScreenBanner::Run(BannerFlyOut);
+}
+void CloseDemoBanner() {
+    ScreenBanner::Run(BannerFlyOut);
+}
+void ClearTimeUpFlag() {
+    TimeUpPanelShown = 0;
+}
+void ClearLevelResultsFlag() {
+    LevelResultsShown = 0;
+}
+void ClearMatchResultsFlag() {
+    MatchResultsShown = 0;
+}
+void ClearDemoBannerFlag() {
+    DemoBannerShown = 0;
+}
+
+void ResetPanelsState() {
+    ActivePanel = 0;
+    HighScoreBoardShown = LevelStatsActive = WeaponChooserOpen = LevelEndLock = 0;
+    TimeUpPanelShown = LevelResultsShown = MatchResultsShown = DemoBannerShown = 0;
+    NameEntryPending = NameEntryFailed = 0;
+    TimeUpPanelDeadline = LevelResultsDeadline = MatchResultsDeadline = 0;
+    TimeUpResult = LevelResultsResult = MatchResultsResult = DemoBannerResult = 0;
+    HighScoreBoardResult = CreditsResult = 0;
+    ContinueAfterResults = TimeUpFollowUp = 0;
+    HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
+    DemoBannerClosedByInput = 0;
+    DemoCycleCounter = 0;
+    NextDemoLevelRequest = 0;
+    LevelStatsHidden = 0;
+    CreditsShown = 0;
+    NameEntryDialog = DefaultNameEntryDialog();
+}

@@ -9,6 +9,7 @@
 #include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
+#include "frontend/level_stats_screen.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"

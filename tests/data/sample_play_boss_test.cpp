@@ -123,11 +123,11 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     EXPECT_EQ(Elements[static_cast<size_t>(JajoElement)].destroyable, 1);
 
     // The mother hen: shot until she is beaten and the statistics open.
-    const bool beaten = ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return StatisticsOpened > 0; });
+    const bool beaten = ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return ActivePanel == PanelStatistics; });
     const Element& mama = Elements[static_cast<size_t>(MamaElement)];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber << " state "
                         << mama.actionState << " app " << AppState << " power " << FrankPower
-                        << " tick " << GameTick << " frozen " << int{WorldFrozen.load()};
+                        << " tick " << GameTick << " frozen " << int{WorldFrozen.load()} << " panel " << ActivePanel << " levelover " << int{LevelOver} << " clock " << LevelClock.load();
     EXPECT_EQ(BossDefeated, 1);
 }
 

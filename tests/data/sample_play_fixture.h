@@ -165,7 +165,6 @@ protected:
         TimeUpPanelShown = 0;
         ActivePanel = 0;
         IgnoreSessionLoss = 0;
-        StatisticsOpened = 0;
         LevelStatsActive = 0;
         AlarmPlaying = 0;
     }
@@ -298,6 +297,13 @@ protected:
     bool ShootAt(int element, int limit, const std::function<bool()>& done) {
         for (int s = 0; s < limit; ++s) {
             if (done()) return true;
+            if (AppState == StateLevelPanels && ContinueAfterResults) {
+                // A results banner the level goes on after: clicked away as a player does.
+                PlayInput click = Idle();
+                click.fire = s % 2 == 0;
+                Step(click);
+                continue;
+            }
             if (AppState != StatePlaying) return false;
             PlayInput in = Idle();
             int x = 0, y = 0;

@@ -5,6 +5,7 @@
 #include "data/sample_play_fixture.h"
 #include "frontend/game_hud.h"
 
+#include "frontend/level_stats_screen.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
@@ -55,7 +56,7 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(ArcadeEndSteps, 10);
     EXPECT_EQ(popups::Count(), 0);  // the end HUD takes the popups of the last hits away
     ASSERT_EQ(LevelStatsActive, 1);
-    EXPECT_EQ(StatisticsOpened, 1);
+    EXPECT_EQ(LevelStatsHidden, 0);
     EXPECT_EQ(AppState, StateLevelPanels);
     EXPECT_EQ(ActivePanel, 3);
     EXPECT_EQ(GameHud::mode, 2);
@@ -80,7 +81,7 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(LevelOver, 0);
     EXPECT_EQ(LevelEndLock, 0);
     EXPECT_EQ(GameHud::mode, 1);
-    EXPECT_EQ(StatisticsOpened, 1);
+    EXPECT_EQ(LevelStatsScreen::state, 0);  // flown out and not opened again
     Steps(120, Idle());
     EXPECT_EQ(AppState, StatePlaying);
     EXPECT_GT(GameTick, 60u);
@@ -161,7 +162,8 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     // A time-up is no won level: no statistics, the level stays, the panel stays up.
     Steps(60, Idle());
     EXPECT_EQ(AppState, StateLevelPanels);
-    EXPECT_EQ(StatisticsOpened, 0);
+    EXPECT_EQ(LevelStatsActive, 0);
+    EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(LevelNumber, 5);
     EXPECT_EQ(sys::MessageBoxCount(), 0);
     EXPECT_TRUE(IoRecorder::reports.empty());

@@ -37,8 +37,9 @@ bool InFront(const uint8_t* p) {
 // The share of band pixels of `after` that `before` shows `d` pixels further right.
 double MatchAt(const qftool::RgbaImage& before, const qftool::RgbaImage& after, int d) {
     int same = 0, total = 0;
+    const int end = std::min({after.width, before.width - d, kBandRight, kBandRight - d});
     for (int y = kBandTop; y < kBandBottom; ++y)
-        for (int x = std::max(0, -d); x < std::min({after.width, before.width - d, kBandRight, kBandRight - d}); ++x) {
+        for (int x = std::max(0, -d); x < end; ++x) {
             const uint8_t* a = before.At(x + d, y);
             const uint8_t* b = after.At(x, y);
             if (InFront(a) || InFront(b)) continue;

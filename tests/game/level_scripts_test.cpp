@@ -464,14 +464,18 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
 TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     GameMode = 0;
     LevelClock = 50;
-    const int opened = IntermissionResultsOpened;
+    ResetPanelsState();
     ScreenBanner::Run(BannerShow(BannerPause));
     ASSERT_NE(ScreenBanner::transition, 0);
     RunCommand(0, Op::CLASSIC_OVER);
-    EXPECT_EQ(IntermissionResultsOpened, opened + 1);
-    // The banner is made again: none is up.
-    EXPECT_EQ(ScreenBanner::type, 0);
-    EXPECT_EQ(ScreenBanner::transition, 0);
+    // The banner is made again: the pause banner is gone, the results fly in, and play goes
+    // on after them.
+    EXPECT_EQ(LevelResultsShown, 1);
+    EXPECT_EQ(ContinueAfterResults, 1);
+    EXPECT_EQ(ActivePanel, PanelLevelResults);
+    EXPECT_EQ(ScreenBanner::type, BannerLevelResults);
+    EXPECT_EQ(ScreenBanner::transition, BannerShowBit);
+    ResetPanelsState();
     EXPECT_EQ(ClassicOverSeen, 0);
     EXPECT_EQ(LevelClock.load(), 50);
     EXPECT_EQ(Score, 0);

@@ -23,7 +23,7 @@ protected:
         LevelScoreBase = 0;
         BossPhase10 = 0;
         StatsPending = 1;
-        StatisticsOpened = 0;
+        ActivePanel = 0;
         LevelStatsActive = 0;
         WorldFrozen = 0;
         ExtraTargets = ExtraTargetsDown = 0;
@@ -45,11 +45,12 @@ TEST_F(PlayRulesTest, AClassicLevelMakesTenHudStepsThenOpensTheStatisticsOnce) {
     for (int step = 1; step <= 10; ++step) {
         RunLevelEndTest();
         EXPECT_EQ(ClassicEndSteps, step);
-        EXPECT_EQ(StatisticsOpened, 0);
+        EXPECT_EQ(LevelStatsActive, 0);
     }
     EXPECT_EQ(LevelTargetReached, 1);
     for (int i = 0; i < 5; ++i) RunLevelEndTest();
-    EXPECT_EQ(StatisticsOpened, 1);
+    EXPECT_EQ(LevelStatsActive, 1);
+    EXPECT_EQ(ActivePanel, 3);
     EXPECT_EQ(StatsPending, 0);
     EXPECT_EQ(GameHud::mode, 2);
 }
@@ -61,7 +62,7 @@ TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
     EXPECT_EQ(BossPhase10, 2);
     EXPECT_EQ(WorldFrozen.load(), 1);
     EXPECT_EQ(LevelTargetReached, 0);
-    EXPECT_EQ(StatisticsOpened, 0);
+    EXPECT_EQ(LevelStatsActive, 0);
 }
 
 TEST_F(PlayRulesTest, TheTargetsLeftNeverShowBelowZero) {

@@ -476,21 +476,21 @@ TEST_F(ProfileStoreTest, TheBoardGetsTheTenRowsInOrder) {
     } boards[] = {{FillHighScoreBoardA, &HighScoresA}, {FillHighScoreBoardB, &HighScoresB},
                   {FillHighScoreBoardC, &HighScoresC}, {FillHighScoreBoardD, &HighScoresD}};
     for (const auto& b : boards) {
-        HighScoreBoardRowsShown = {};
+        ResetHighScoreBoardState();
         b.fill();
         const std::vector<HighScoreEntry> e = Entries(*b.table);
         for (size_t i = 0; i < e.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_STREQ(HighScoreBoardRowsShown[i].name.data(), e[i].name.data());
-            EXPECT_EQ(HighScoreBoardRowsShown[i].level, e[i].level);
-            EXPECT_EQ(HighScoreBoardRowsShown[i].score, e[i].score);
+            EXPECT_STREQ(HighScoreBoard::rows[i].name.data(), e[i].name.data());
+            EXPECT_EQ(HighScoreBoard::rows[i].level, e[i].level);
+            EXPECT_EQ(HighScoreBoard::rows[i].score, e[i].score);
         }
     }
     FillHighScoreBoardB();
-    EXPECT_STREQ(HighScoreBoardRowsShown[2].name.data(), "NEWCOMER");
+    EXPECT_STREQ(HighScoreBoard::rows[2].name.data(), "NEWCOMER");
     FillHighScoreBoardD();
-    EXPECT_STREQ(HighScoreBoardRowsShown[0].name.data(), "SERVER");
-    EXPECT_EQ(HighScoreBoardRowsShown[0].score, 9000);
+    EXPECT_STREQ(HighScoreBoard::rows[0].name.data(), "SERVER");
+    EXPECT_EQ(HighScoreBoard::rows[0].score, 9000);
 }
 
 TEST_F(ProfileStoreTest, SavingReadsThePagesBackInTheirOrderFirst) {

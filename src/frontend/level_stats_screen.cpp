@@ -1,0 +1,245 @@
+#include "frontend/level_stats_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/high_score_board.h"
+
+int LevelStatsScreen::state = 0;
+int LevelStatsScreen::screenWidth = 640, LevelStatsScreen::screenHeight = 480;
+int LevelStatsScreen::currentRow = 0;
+uint16_t LevelStatsScreen::savedFill = 0, LevelStatsScreen::savedOutline = 0;
+int LevelStatsScreen::extra = 0;
+FontTable LevelStatsScreen::fontTable;
+std::array<std::array<char, LevelStatsTextBytes>, LevelStatsRowCount> LevelStatsScreen::labels{};
+std::array<char, LevelStatsTextBytes> LevelStatsScreen::title{};
+std::array<char, LevelStatsTimeBytes> LevelStatsScreen::timeText{};
+std::array<LevelStatsRow, LevelStatsRowCount + 1> LevelStatsScreen::rows{};
+
+namespace {
+
+using S = LevelStatsScreen;
+
+constexpr int kRowPitch = 35;
+constexpr int kBlockHeight = 255;
+constexpr int kBlockWidth = 530;
+constexpr int kRightAligned = 4;
+constexpr uint32_t kLabelFlags = 0xAA00008;  // from the right, one font and one spacing pulse
+constexpr uint32_t kValueFlags = 0xAA00010;  // from the left
+constexpr uint32_t kRowFonts = 0x333;
+constexpr uint16_t kValueOutline = 0xFFE0;
+constexpr uint32_t kTitleFlags = 0xAAC0044;
+constexpr uint16_t kTitleFill = 3, kTitleOutline = 0xFFFF;
+constexpr uint32_t kTitleFonts = 0x30777;
+constexpr int kTitleDelay = 50;
+constexpr int kLeaveSpeed = 0x80000;
+constexpr uint32_t kOutUp = 0x200, kOutDown = 0x400;
+constexpr uint32_t kMarkFlags = 0x80083000;
+constexpr uint32_t kShadow = 0x80000000;
+constexpr uint32_t kStopOnGreen = 0x80;
+constexpr uint32_t kColourStep = 1u << 19;
+constexpr uint32_t kHueStep = 67, kSaturation = 96, kFillValue = 24, kOutlineValue = 96;
+constexpr int kPercentRow = 2, kScoreRow = 3, kTimeRow = 4;
+
+MenuText& Title() {
+    return S::rows[LevelStatsRowCount].label;
+}
+
+template <size_t N>
+void CopyBounded(std::array<char, N>& to, const char* text) {
+    to.fill('\0');
+    if (text != nullptr) std::memcpy(to.data(), text, strnlen(text, N - 1));
+}
+
+bool Moving(const MenuText& t) {
+    return (t.flags & kMenuMovingMask) != 0;
+}
+
+void Show() {
+    const int w = S::screenWidth, h = S::screenHeight;
+    const int y0 = (h - kBlockHeight) / 2;
+    for (int i = 0; i < LevelStatsRowCount; ++i) {
+        LevelStatsRow& r = S::rows[static_cast<size_t>(i)];
+        const int y = y0 + kRowPitch * i;
+        r.label.Init(w, h);
+        r.label.SetTarget((w - kBlockWidth) / 2, y, 0, 0);
+        r.label.Show((w - kBlockWidth) / 2, y, kLabelFlags, r.fillColour, r.outlineColour,
+                     kRowFonts, S::fontTable, S::labels[static_cast<size_t>(i)].data());
+        char value[LevelStatsTextBytes];
+        LevelStatsValueText(i, value, sizeof value);
+        r.valueText.Init(w, h);
+        r.valueText.SetTarget((w + kBlockWidth) / 2, y, 1, kRightAligned);
+        r.valueText.Show((w + kBlockWidth) / 2, y, kValueFlags, r.fillColour, kValueOutline,
+                         kRowFonts, S::fontTable, value);
+        r.label.edgeBlending = 0;
+        r.valueText.edgeBlending = 0;
+    }
+    MenuText& t = Title();
+    t.Init(w, h);
+    t.SetTarget(0, y0 / 4, kTitleDelay, 0);
+    t.Show(0, y0 / 4, kTitleFlags, kTitleFill, kTitleOutline, kTitleFonts, S::fontTable,
+           S::title.data());
+    t.edgeBlending = 0;
+    S::state = PanelShowInput;
+}
+
+void Leave(MenuText& t, uint32_t bit, int targetY) {
+    t.flags |= bit;
+    t.targetY = targetY;
+    t.SetSpeed(0, kLeaveSpeed);
+    t.edgeBlending = 0;
+}
+
+void Hide() {
+    Leave(Title(), kOutUp, -50);
+    for (int i = 0; i < LevelStatsRowCount; ++i) {
+        LevelStatsRow& r = S::rows[static_cast<size_t>(i)];
+        Leave(r.label, kOutUp, -40);
+        Leave(r.valueText, kOutDown, S::screenHeight);
+    }
+    S::state = PanelHideInput;
+}
+
+void Mark(int row) {
+    MenuText& v = S::rows[static_cast<size_t>(row)].valueText;
+    S::savedFill = v.fillColour;
+    S::savedOutline = v.outlineColour;
+    v.fillColour = 1;
+    v.outlineColour = S::savedOutline;
+    v.flags |= kMarkFlags;
+    v.stopWord |= kStopOnGreen;
+}
+
+void Unmark(int row) {
+    MenuText& v = S::rows[static_cast<size_t>(row)].valueText;
+    v.fillColour = S::savedFill;
+    v.outlineColour = S::savedOutline;
+    v.flags &= ~kShadow;
+}
+
+void UpdateAll() {
+    for (LevelStatsRow& r : S::rows) {
+        r.label.Update();
+        if (&r != &S::rows[LevelStatsRowCount]) r.valueText.Update();
+    }
+}
+
+}  // namespace
+
+int HitPercentage(int a, int b) {
+    if (a == 0) return 0;
+    return static_cast<int>(static_cast<int64_t>(b) * 100 / a);
+}
+
+void LevelStatsValueText(int row, char* out, size_t outSize) {
+    const int value = S::rows[static_cast<size_t>(std::clamp(row, 0, LevelStatsRowCount - 1))].value;
+    if (row == kPercentRow)
+        std::snprintf(out, outSize, "%d%%%%", value);  // "%%" shows as one '%'
+    else if (row == kScoreRow && S::extra != 0)
+        std::snprintf(out, outSize, "%d(%d)", value, S::extra);
+    else if (row == kTimeRow)
+        std::snprintf(out, outSize, "%s", S::timeText.data());
+    else
+        std::snprintf(out, outSize, "%d", value);
+}
+
+void LevelStatsScreen::Open(int width, int height, FontTable fonts, const char* titleText,
+                            const char* label0, const char* label1, const char* label2,
+                            const char* label3, const char* label4, int a, int b, int c,
+                            int extraValue, const char* time) {
+    screenWidth = width;
+    screenHeight = height;
+    fontTable = fonts;
+    state = 0;
+    currentRow = 0;
+    extra = extraValue;
+    CopyBounded(title, titleText);
+    const std::array<const char*, LevelStatsRowCount> given = {label0, label1, label2, label3,
+                                                               label4};
+    for (size_t i = 0; i < given.size(); ++i) CopyBounded(labels[i], given[i]);
+    CopyBounded(timeText, time);
+    const std::array<int, LevelStatsRowCount> values = {a, b, HitPercentage(a, b), c, 0};
+    for (int i = 0; i < LevelStatsRowCount; ++i) {
+        LevelStatsRow& r = rows[static_cast<size_t>(i)];
+        r.value = values[static_cast<size_t>(i)];
+        const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
+        HsvToRgb565(hue << 16 | kSaturation << 8 | kFillValue, &r.fillColour);
+        HsvToRgb565(hue << 16 | kSaturation << 8 | kOutlineValue, &r.outlineColour);
+    }
+    Run(PanelShowInput);
+}
+
+int LevelStatsScreen::Run(int input) {
+    // 1.
+    if (state != 0) {
+        bool moving = false;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            LevelStatsRow& r = rows[i];
+            if (!Moving(r.label)) r.label.edgeBlending = 1;
+            moving = moving || Moving(r.label);
+            if (i == LevelStatsRowCount) continue;
+            if (!Moving(r.valueText)) r.valueText.edgeBlending = 1;
+            moving = moving || Moving(r.valueText);
+        }
+        if (state == PanelStepInput) {
+            if (!moving &&
+                (rows[static_cast<size_t>(currentRow)].valueText.flags & kColourStep) == 0) {
+                Unmark(currentRow);
+                if (currentRow == LevelStatsRowCount - 1) {
+                    state = 0;
+                    return PanelStepped;
+                }
+                currentRow += 1;
+                Mark(currentRow);
+            }
+            UpdateAll();
+            return PanelBusy;
+        }
+        if (moving) {
+            input = 0;
+        } else if (state == PanelShowInput) {
+            state = 0;
+            return PanelShown;
+        } else if (state == PanelHideInput) {
+            state = 0;
+            return PanelGone;
+        }
+    }
+    // 2.
+    if (input & PanelHideInput) {
+        Hide();
+    } else if (input & PanelShowInput) {
+        Show();
+    } else if (input & PanelStepInput) {
+        currentRow = 0;
+        Mark(0);
+        state = PanelStepInput;
+    }
+    // 3.
+    UpdateAll();
+    return PanelBusy;
+}
+
+void LevelStatsScreen::Draw() {
+    for (int i = 0; i < LevelStatsRowCount; ++i) {
+        LevelStatsRow& r = rows[static_cast<size_t>(i)];
+        r.label.Draw();
+        r.valueText.Draw();
+    }
+    Title().Draw();
+}
+
+void ResetLevelStatsScreenState() {
+    S::state = 0;
+    S::screenWidth = 640;
+    S::screenHeight = 480;
+    S::currentRow = 0;
+    S::savedFill = S::savedOutline = 0;
+    S::extra = 0;
+    S::fontTable = FontTable();
+    for (auto& l : S::labels) l.fill('\0');
+    S::title.fill('\0');
+    S::timeText.fill('\0');
+    for (LevelStatsRow& r : S::rows) r = LevelStatsRow();
+}

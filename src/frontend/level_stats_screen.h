@@ -1,0 +1,51 @@
+// The statistics of a finished level: five rows of a label and a value under a title, each
+// row in its own colour, flying in from both sides, optionally highlighted row by row, and
+// flying out up and down. Same inputs and answers of Run as the high-score board. One
+// instance; main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "frontend/menu_text.h"
+
+constexpr int LevelStatsRowCount = 5;
+constexpr int LevelStatsTextBytes = 32;
+constexpr int LevelStatsTimeBytes = 8;
+
+struct LevelStatsRow {
+    uint16_t fillColour = 0, outlineColour = 0;
+    int value = 0;
+    MenuText label, valueText;
+};
+
+class LevelStatsScreen {
+public:
+    // Rows: a, b, b as a percentage of a, c (with extra in brackets when not 0), the time.
+    static void Open(int width, int height, FontTable fonts, const char* title,
+                     const char* label0, const char* label1, const char* label2,
+                     const char* label3, const char* label4, int a, int b, int c, int extra,
+                     const char* timeText);
+    // PanelShowInput, PanelHideInput, PanelStepInput or 0; answers as the board's Run.
+    static int Run(int input);
+    static void Draw();
+
+    static int state;
+    static int screenWidth, screenHeight;
+    static int currentRow;
+    static uint16_t savedFill, savedOutline;
+    static int extra;
+    static FontTable fontTable;
+    static std::array<std::array<char, LevelStatsTextBytes>, LevelStatsRowCount> labels;
+    static std::array<char, LevelStatsTextBytes> title;
+    static std::array<char, LevelStatsTimeBytes> timeText;
+    // Rows 0..4 the statistics; the label of the last one is the title.
+    static std::array<LevelStatsRow, LevelStatsRowCount + 1> rows;
+};
+
+// b x 100 / a, truncated; 0 when a is 0.
+int HitPercentage(int a, int b);
+// The value text of row i as shown.
+void LevelStatsValueText(int row, char* out, size_t outSize);
+
+void ResetLevelStatsScreenState();
