@@ -291,6 +291,7 @@ void DialogManager::Setup(int w, int h) {
     width = w;
     height = h;
     sys::DialogSetCodePage(LanguageCodePage());
+    if (!sys::DialogStartBackend()) std::fprintf(stderr, "dialogs: cannot be shown\n");
 }
 
 // The game view is what the dialogs stand on; the display shows it scaled and centred,
@@ -299,8 +300,10 @@ void DialogManager::CenterDialog(int slot, int newWidth, int newHeight) {
     if (slot < 0 || slot >= DialogSlotCount) return;
     const DialogHandle d = windows[static_cast<size_t>(slot)];
     if (!DialogExists(d)) return;
-    const int w = newWidth > 0 ? newWidth : width;
-    const int h = newHeight > 0 ? newHeight : height;
+    int w = newWidth > 0 ? newWidth : width;
+    int h = newHeight > 0 ? newHeight : height;
+    // The view as the display now shows it, when the back end knows it.
+    if (newWidth <= 0 && newHeight <= 0) sys::DialogViewSize(&w, &h);
     int dw = 0, dh = 0;
     sys::DialogPosition(d, nullptr, nullptr, &dw, &dh);
     sys::DialogMove(d, (w - dw) / 2, (h - dh) / 2);

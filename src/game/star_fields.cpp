@@ -105,7 +105,7 @@ void StarField::MakeShrinkBoxes() {
         auto& at = shrinkBoxAt[static_cast<size_t>(k)];
         at.fill(-1);
         for (int life = kStarLifeMin; life <= kStarLifeMax; ++life) {
-            const int n = ShrinkBoxes(life, frames[static_cast<size_t>(k)].data(), shrinkBoxes.data() + used,
+            const int n = RecordShrinkBoxes(life, frames[static_cast<size_t>(k)].data(), shrinkBoxes.data() + used,
                                       kStarShrinkBoxes - used);
             if (n < 0) continue;
             at[static_cast<size_t>(life)] = used;

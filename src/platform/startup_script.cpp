@@ -14,6 +14,7 @@
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/screenshot.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
@@ -22,6 +23,7 @@
 #include "platform/startup.h"
 #include "sys/crash.h"
 #include "sys/message_box.h"
+#include "sys/video_sdl.h"
 #include "sys/window.h"
 
 namespace {
@@ -33,6 +35,7 @@ size_t NextBox = 0;
 uint64_t LogicCalls = 0;
 uint64_t Clock = 0;    // the script's own clock: stands still while an event waits
 bool Waiting = false;  // the next event is due but its condition does not hold yet
+std::string GrabName;  // a grab waiting for its present
 
 bool ParseNumber(const std::string& word, long long min, long long max, long long* out) {
     if (word.empty()) return false;
@@ -55,6 +58,40 @@ bool ParseLevelName(const std::string& word, int* level) {
     if ((n < FirstCampaignLevel || n > LastCampaignLevel) && n != BonusLevel) return false;
     *level = static_cast<int>(n);
     return true;
+}
+
+// A name that stays in the working directory: letters, digits, '_', '-' and '.', not first.
+bool PlainFileName(const std::string& name) {
+    constexpr size_t kMaxName = 64;
+    if (name.empty() || name.size() > kMaxName || name[0] == '.') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+// The presented image asked for by "grab", written once a present has read it back.
+void WriteGrab() {
+    if (GrabName.empty()) return;
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!sys::VideoCapturedOutput(&pixels, &w, &h)) return;
+    const size_t row = Bmp24RowBytes(w);
+    std::vector<uint8_t> file(kBmpHeaderBytes + row * static_cast<size_t>(h), 0);
+    WriteBmp24Header(file.data(), w, h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = file.data() + kBmpHeaderBytes + row * static_cast<size_t>(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + x];
+            out[3 * x] = static_cast<uint8_t>(p);
+            out[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+            out[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+    std::ofstream out(GrabName, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    Trace("grab %s %s", GrabName.c_str(), out ? "written" : "failed");
+    GrabName.clear();
 }
 
 bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
@@ -102,6 +139,13 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         e->a = static_cast<int>(item);
     } else if (ev == "crash" && args == 0) {
         e->kind = ScriptEvent::Crash;
+    } else if (ev == "grab" && args == 1) {
+        if (!PlainFileName(w[2])) {
+            *why = "bad file name '" + w[2] + "'";
+            return false;
+        }
+        e->kind = ScriptEvent::Grab;
+        e->name = w[2];
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
         e->kind = ScriptEvent::Box;
         e->a = w[2] == "ok" ? 1 : 0;
@@ -307,6 +351,9 @@ void FeedInputScript(uint64_t call) {
             Trace("crash");
             volatile char* page = sys::InaccessiblePage();
             if (page) *page = 1;
+        } else if (e.kind == ScriptEvent::Grab) {
+            GrabName = e.name;
+            sys::VideoCaptureNextPresent();
         } else if (e.kind == ScriptEvent::WaitState) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Aim) {
@@ -329,6 +376,7 @@ void FeedInputScript(uint64_t call) {
 }
 
 void OnLogicCallForScript() {
+    WriteGrab();
     LogicCalls += 1;
     if (!Waiting) Clock += 1;
     FeedInputScript(Clock + 1);
@@ -351,4 +399,5 @@ void ClearInputScript() {
     LogicCalls = 0;
     Clock = 0;
     Waiting = false;
+    GrabName.clear();
 }

@@ -3,6 +3,7 @@
 //   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up left|right
 //   keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel
 //   newgame arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | menuitem N | crash
+//   grab NAME
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes that cannot be shown, each from its call on (0: from the start).
@@ -14,7 +15,9 @@
 // a player aims at a bird; "aim ELEMENT" does the same for the element of that name, in any
 // state (a door, a wheel). "menuitem N" waits until the shown menu is at rest and moves the
 // pointer onto the middle of caption N of its section. "crash" writes to an inaccessible
-// page: a real fault, for the crash reporter. While an event waits the script's clock stands
+// page: a real fault, for the crash reporter. "grab NAME" writes the next presented image
+// (the view and any dialogs over it, as the window shows it) as the 24-bit BMP NAME in the
+// working directory; NAME is a plain file name. While an event waits the script's clock stands
 // still: call counts the logic calls since the start less those spent waiting.
 #pragma once
 
@@ -23,11 +26,11 @@
 
 struct ScriptEvent {
     uint64_t call = 0;
-    enum Kind { Window, Quit, Box, NewGame, WaitState, Aim, MenuItem, Crash } kind = Window;
+    enum Kind { Window, Quit, Box, NewGame, WaitState, Aim, MenuItem, Crash, Grab } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
     int a = 0, b = 0;  // NewGame: mode, level (0: the campaign's first); WaitState: state;
                        // MenuItem: the item
-    std::string name;  // Aim: the element aimed at, empty for any counted target
+    std::string name;  // Aim: the element aimed at, empty for any counted target; Grab: file
 };
 
 // Reads a script's text; false with a message naming the line when it is malformed.

@@ -133,6 +133,11 @@ void ReturnKeyboard() {
     TellWindow(kActive);
 }
 
+// The pointer over a dialog is not over the game.
+bool PointerOverDialog(int x, int y) {
+    return DialogAt(x, y) != 0;
+}
+
 void Call(DialogHandle h, DialogEvent event, int control) {
     Window* w = Find(h);
     if (w && w->proc) w->proc(h, event, control, w->user);
@@ -212,7 +217,7 @@ DialogHandle DialogCreate(int slot, const DialogDef& def, const char* caption, D
     w.caption = caption ? caption : "";
     w.icon = def.icon;
     w.width = def.width;
-    w.height = def.height;
+    w.height = def.height + DialogCaptionHeight;
     w.proc = proc;
     w.user = user;
     for (size_t i = 0; i < def.controlCount; ++i) {
@@ -223,6 +228,7 @@ DialogHandle DialogCreate(int slot, const DialogDef& def, const char* caption, D
         w.controls.push_back(std::move(c));
     }
     const DialogHandle h = w.handle;
+    SetPointerCoveredTest(PointerOverDialog);
     SlotHandles[s].store(h);
     Depth.push_back(h);
     Call(h, DialogEvent::Init, 0);
@@ -324,6 +330,16 @@ DialogHandle DialogByDepth(int index) {
 }
 
 // --- Controls ------------------------------------------------------------------------------
+
+size_t DialogControlCount(DialogHandle h) {
+    const Window* w = Find(h);
+    return w ? w->controls.size() : 0;
+}
+
+const DialogControlDef* DialogControlAt(DialogHandle h, size_t index) {
+    const Window* w = Find(h);
+    return w && index < w->controls.size() ? &w->controls[index].def : nullptr;
+}
 
 bool DialogHasControl(DialogHandle h, int id) {
     return FindControl(h, id) != nullptr;
@@ -482,6 +498,13 @@ std::string ListColumnHeader(DialogHandle h, int list, int column) {
     const Control* c = FindControl(h, list);
     if (!c || column < 0 || static_cast<size_t>(column) >= c->columns.size()) return {};
     return c->columns[static_cast<size_t>(column)].header;
+}
+
+DialogColumnAlign ListColumnAlignOf(DialogHandle h, int list, int column) {
+    const Control* c = FindControl(h, list);
+    if (!c || column < 0 || static_cast<size_t>(column) >= c->columns.size())
+        return DialogColumnAlign::Left;
+    return c->columns[static_cast<size_t>(column)].align;
 }
 
 void ListClear(DialogHandle h, int list) {
@@ -697,6 +720,7 @@ void DialogApplyPosts() {
     }
     for (const auto& [h, op] : batch)
         if (Find(h)) Apply(h, op);
+    DialogBackendApplyInput();
 }
 
 size_t DialogPostsDropped() {
@@ -716,6 +740,14 @@ void DialogSetCodePage(int codePage) {
 }
 int DialogCodePage() {
     return CodePage;
+}
+
+bool DialogStartBackend() {
+    return DialogBackendStart();
+}
+
+bool DialogViewSize(int* width, int* height) {
+    return DialogBackendViewSize(width, height);
 }
 
 void ResetDialogState() {

@@ -125,6 +125,10 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 menuitem 10", "line 1: bad menu item"},
         {"5 menuitem -1", "line 1: bad menu item"},
         {"5 menuitem first", "line 1: bad menu item"},
+        {"5 grab", "line 1: bad event 'grab'"},
+        {"5 grab ../shot.bmp", "line 1: bad file name '../shot.bmp'"},
+        {"5 grab /tmp/shot.bmp", "line 1: bad file name '/tmp/shot.bmp'"},
+        {"5 grab .hidden", "line 1: bad file name '.hidden'"},
     };
     for (const Case& c : cases) {
         std::string error;
