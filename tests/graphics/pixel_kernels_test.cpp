@@ -315,6 +315,8 @@ TEST(ShrinkImage16, MatchesThePlainBoxWalk) {
             }
         }
     }
+}
+
 // A shrink replayed from its boxes gives the shrinker's own pixels: pictures with transparent
 // holes and bright colours, every percentage, odd sizes, over fresh backgrounds.
 TEST(ShrinkFromBoxes, GivesTheShrinkersPixelsAtEveryPercentage) {
