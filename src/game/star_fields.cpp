@@ -99,6 +99,21 @@ void StarField::LoadFrame(int k) {
     }
 }
 
+void StarField::MakeShrinkBoxes() {
+    int used = 0;
+    for (int k = 0; k < kStarFrameCount; ++k) {
+        auto& at = shrinkBoxAt[static_cast<size_t>(k)];
+        at.fill(-1);
+        for (int life = kStarLifeMin; life <= kStarLifeMax; ++life) {
+            const int n = RecordShrinkBoxes(life, frames[static_cast<size_t>(k)].data(), shrinkBoxes.data() + used,
+                                      kStarShrinkBoxes - used);
+            if (n < 0) continue;
+            at[static_cast<size_t>(life)] = used;
+            used += n;
+        }
+    }
+}
+
 void StarField::StarFieldInit(int rx, int ry, int groupCount, int perGroup, uint16_t tint, int tintLevel) {
     frameCounter = 0;
     playing = 0;
@@ -117,6 +132,7 @@ void StarField::StarFieldInit(int rx, int ry, int groupCount, int perGroup, uint
         const int w = Image16Width(frame), h = Image16Height(frame);
         TintRect16(tint, tintLevel, w, h, w, Image16Pixels(frame));
     }
+    MakeShrinkBoxes();
     readIndex.fill(0);
     pending.fill(0);
 
@@ -242,7 +258,14 @@ void StarField::DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels) {
         BlitRect16(sx, sy, w, h, pitch, pixels, 0, 0, w, Image16Pixels(workA.data()), 0);
         workA[0] = workB[0] = static_cast<uint16_t>(w);
         workA[1] = workB[1] = static_cast<uint16_t>(h);
-        ShrinkImage16(star.life, 0, frame, workA.data(), workB.data());
+        const int at = star.life >= 0 && star.life <= kStarLifeMax
+                           ? shrinkBoxAt[static_cast<size_t>(star.frame)][static_cast<size_t>(star.life)]
+                           : -1;
+        if (at >= 0)
+            ShrinkFromBoxes(star.life, Image16Width(frame), Image16Height(frame), &shrinkBoxes[static_cast<size_t>(at)],
+                            workA.data(), workB.data());
+        else
+            ShrinkImage16(star.life, 0, frame, workA.data(), workB.data());
         BlendImage16(star.life, workB.data(), Image16Pixels(workA.data()));
         DrawImage16(sx, sy, workA.data());
     }

@@ -9,14 +9,25 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/pixel_kernels.h"
+
 constexpr int kStarGroupMax = 25;
 constexpr int kStarsPerGroupMax = 2;
 constexpr int kStarFrameCount = 10;
 constexpr int kStarImageBytes = 10000;
 constexpr int kStarImageWords = kStarImageBytes / 2;
 constexpr int kStarRingSize = 256;
+
 constexpr int kStarLifeMin = 1;
 constexpr int kStarLifeMax = 21;
+// A frame of p pixels shrinks at life l to at most p x l x l / 10000 pixels: over every life,
+// p x (1 + 4 + ... + 441) / 10000 at most.
+constexpr int StarShrinkBoxesPerFrame() {
+    int squares = 0;
+    for (int l = kStarLifeMin; l <= kStarLifeMax; ++l) squares += l * l;
+    return (kStarImageWords - 2) * squares / 10000 + 1;
+}
+constexpr int kStarShrinkBoxes = StarShrinkBoxesPerFrame() * kStarFrameCount;
 
 // The star path file: points of u16 x then u16 y from offset 0, the count as a u16 at
 // kStarPathCountOffset; the count slot is point 511's x, so a path has at most 511 points.
@@ -74,6 +85,10 @@ public:
     std::array<uint16_t, kStarGroupMax> readIndex{};
     std::array<uint16_t, kStarGroupMax> pending{};
     std::array<std::array<uint16_t, kStarImageWords>, kStarFrameCount> frames{};
+    // Each frame's shrink boxes at every life a star can have, made once it is tinted: a star
+    // is drawn from them instead of walking its whole frame (offset -1: shrink the frame).
+    std::array<ShrinkBox, kStarShrinkBoxes> shrinkBoxes{};
+    std::array<std::array<int, kStarLifeMax + 1>, kStarFrameCount> shrinkBoxAt{};
     std::array<uint16_t, kStarImageWords> workA{};
     std::array<uint16_t, kStarImageWords> workB{};
     std::array<uint8_t, kStarPathBytes> path{};
@@ -87,6 +102,7 @@ private:
     StarPoint PathPoint(int index) const;
     void DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels);
     void LoadFrame(int k);
+    void MakeShrinkBoxes();
 };
 
 constexpr int StarFieldCount = 5;

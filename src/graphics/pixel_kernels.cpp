@@ -398,6 +398,84 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
     out[1] = static_cast<uint16_t>(outH);
 }
 
+namespace {
+
+// The shrinker's output size, and for each output pixel (index in row order) the source box
+// its box walk gives it.
+bool ShrinkSize(int percent, int srcW, int srcH, int& outW, int& outH) {
+    const double f = percent / 100.0;
+    outW = static_cast<int>(f * srcW);
+    outH = static_cast<int>(f * srcH);
+    return outW > 0 && outH > 0;
+}
+
+template <typename Visit>
+void WalkShrinkBoxes(int percent, int srcW, int srcH, int outW, int outH, Visit visit) {
+    const double f = percent / 100.0;
+    unsigned step = static_cast<unsigned>(65535 / f);
+    BoxWalk rows(ComposeStep(static_cast<int>(step / 65535), static_cast<int>(step % 65535)));
+    for (int oy = 0; oy < outH; ++oy) {
+        int row0, rowCount;
+        rows.Next(srcH, row0, rowCount);
+        BoxWalk cols(rows.step);
+        for (int ox = 0; ox < outW; ++ox) {
+            int col0, colCount;
+            cols.Next(srcW, col0, colCount);
+            visit(oy * outW + ox, row0, rowCount, col0, colCount);
+        }
+    }
+}
+
+// A box's mean with its transparent pixels taken from the background pixel; 0 for a box
+// without an opaque pixel.
+uint16_t BoxMean(const ShrinkBox& box, uint16_t under) {
+    if (box.opaque == 0) return 0;
+    const uint32_t fill = static_cast<uint32_t>(box.total) - box.opaque;
+    ChannelSums sums;
+    sums.r = box.r + fill * (under >> 11);
+    sums.g = box.g + fill * ((under >> 5) & 0x3F);
+    sums.b = box.b + fill * (under & 0x1F);
+    sums.count = box.total;
+    return sums.Mean();
+}
+
+}  // namespace
+
+int RecordShrinkBoxes(int percent, const uint16_t* src, ShrinkBox* boxes, int capacity) {
+    const int srcW = Image16Width(src), srcH = Image16Height(src);
+    int outW = 0, outH = 0;
+    if (!ShrinkSize(percent, srcW, srcH, outW, outH)) return 0;
+    if (static_cast<int64_t>(outW) * outH > capacity) return -1;
+    const uint16_t* s = Image16Pixels(src);
+    WalkShrinkBoxes(percent, srcW, srcH, outW, outH, [&](int i, int row0, int rowCount, int col0, int colCount) {
+        ShrinkBox box;
+        for (int y = row0; y < row0 + rowCount; ++y)
+            for (int x = col0; x < col0 + colCount; ++x) {
+                const uint16_t p = s[static_cast<std::ptrdiff_t>(y) * srcW + x];
+                if (p == 0) continue;
+                box.r += p >> 11;
+                box.g += (p >> 5) & 0x3F;
+                box.b += p & 0x1F;
+                box.opaque = static_cast<uint16_t>(box.opaque + 1);
+            }
+        box.total = static_cast<uint16_t>(rowCount * colCount);
+        boxes[i] = box;
+    });
+    return outW * outH;
+}
+
+void ShrinkFromBoxes(int percent, int srcWidth, int srcHeight, const ShrinkBox* boxes,
+                     const uint16_t* background, uint16_t* out) {
+    int outW = 0, outH = 0;
+    if (!ShrinkSize(percent, srcWidth, srcHeight, outW, outH)) return;
+    const uint16_t* bg = Image16Pixels(background);
+    uint16_t* o = Image16Pixels(out);
+    const int n = outW * outH;
+    for (int i = 0; i < n; ++i) o[i] = BoxMean(boxes[i], bg[i]);
+    out[0] = static_cast<uint16_t>(outW);
+    out[1] = static_cast<uint16_t>(outH);
+}
+
 void OutlineMask16(uint16_t value, int width, int height, int rowLength, const uint16_t* src,
                    uint16_t* dst) {
     if (width <= 2 || height <= 2) return;

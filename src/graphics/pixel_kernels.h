@@ -59,6 +59,21 @@ void ScaleImage16(int outWidth, int outHeight, int stepFraction, int stepInteger
                   const uint16_t* src, uint16_t* out);
 void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t* background,
                    uint16_t* out);
+
+// One output pixel of a shrink, as its source box holds it: the colour sums of the box's
+// opaque pixels, their count and the box's size. A picture shrunk often to the same sizes
+// keeps its boxes and replays them over each new background.
+struct ShrinkBox {
+    uint32_t r = 0, g = 0, b = 0;
+    uint16_t opaque = 0, total = 0;
+};
+// The boxes of ShrinkImage16(percent, 0, src, ...), one per output pixel in row order, into
+// boxes; the number written, or -1 (nothing written) when more than capacity.
+int RecordShrinkBoxes(int percent, const uint16_t* src, ShrinkBox* boxes, int capacity);
+// The pixels ShrinkImage16(percent, 0, src, background, out) gives, from src's boxes.
+void ShrinkFromBoxes(int percent, int srcWidth, int srcHeight, const ShrinkBox* boxes,
+                     const uint16_t* background, uint16_t* out);
+
 void OutlineMask16(uint16_t value, int width, int height, int rowLength, const uint16_t* src,
                    uint16_t* dst);
 

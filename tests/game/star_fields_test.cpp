@@ -144,7 +144,10 @@ TEST_F(StarFieldTest, InitTintsOnlyTheGroupsFramesAndPlacesStarsWithinTheirRange
 
 TEST_F(StarFieldTest, OneSeedGivesOneStateAndTheClockSeedsOtherwise) {
     Archive({});
-    StarField a, b;
+    // On the heap: a field is too large for the stack twice over.
+    const auto fieldA = std::make_unique<StarField>(), fieldB = std::make_unique<StarField>();
+    StarField& a = *fieldA;
+    StarField& b = *fieldB;
     a.StarFieldInit(30, 30, 10, 2, 0, 0);
     const int afterA = GameRand();
     b.StarFieldInit(30, 30, 10, 2, 0, 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "graphics/display.h"
@@ -381,6 +382,47 @@ TEST(ShrinkImage16, MatchesThePlainBoxWalk) {
             }
         }
     }
+}
+
+// A shrink replayed from its boxes gives the shrinker's own pixels: pictures with transparent
+// holes and bright colours, every percentage, odd sizes, over fresh backgrounds.
+TEST(ShrinkFromBoxes, GivesTheShrinkersPixelsAtEveryPercentage) {
+    struct Case {
+        int w, h;
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint16_t>(seed >> 16);
+    };
+    std::vector<ShrinkBox> boxes(5000);
+    for (const Case c : {Case{64, 64}, Case{17, 9}, Case{1, 70}, Case{70, 71}, Case{3, 1}}) {
+        std::vector<uint16_t> pixels(static_cast<size_t>(c.w) * c.h);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint16_t r = next();
+            pixels[i] = r % 4 == 0 ? 0 : (r % 4 == 1 ? 0xFFFF : next());
+        }
+        const std::vector<uint16_t> src = Image(c.w, c.h, pixels);
+        for (int percent = 0; percent <= 100; ++percent) {
+            const int ow = static_cast<int>(percent / 100.0 * c.w), oh = static_cast<int>(percent / 100.0 * c.h);
+            EXPECT_EQ(RecordShrinkBoxes(percent, src.data(), boxes.data(), static_cast<int>(boxes.size())),
+                      ow > 0 && oh > 0 ? ow * oh : 0);
+            std::vector<uint16_t> bg(static_cast<size_t>(std::max(ow * oh, 1)));
+            for (uint16_t& p : bg) p = next();
+            const std::vector<uint16_t> background = Image(std::max(ow, 1), std::max(oh, 1), bg);
+            std::vector<uint16_t> want(static_cast<size_t>(ow) * oh + 2, 0x5555), got = want;
+            ShrinkImage16(percent, 0, src.data(), background.data(), want.data());
+            ShrinkFromBoxes(percent, c.w, c.h, boxes.data(), background.data(), got.data());
+            ASSERT_EQ(got, want) << c.w << "x" << c.h << " at " << percent;
+        }
+    }
+    // More boxes than there is room for: nothing is written.
+    const std::vector<uint16_t> src = Image(10, 10, std::vector<uint16_t>(100, 0x1234));
+    boxes[0] = ShrinkBox{};
+    EXPECT_EQ(RecordShrinkBoxes(50, src.data(), boxes.data(), 24), -1);
+    EXPECT_EQ(boxes[0].total, 0);
+    EXPECT_EQ(RecordShrinkBoxes(50, src.data(), boxes.data(), 25), 25);
+    EXPECT_EQ(boxes[0].total, 4);
 }
 
 TEST(OutlineMask16, MarksZeroNeighboursInsideTheRectangleOnly) {
