@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "frontend/menu_text.h"
 #include "game_process.h"
+#include "platform/profile_store.h"
 #include "qftool/profile_tool.h"
+#include "sys/profile.h"
 
 using namespace e2e;
 
@@ -33,7 +37,7 @@ int CountColour(const qftool::RgbaImage& shot, uint16_t colour, int y0, int y1) 
     return n;
 }
 
-// A tuning file of the line given and the power; every other value its default.
+// A tuning file of the lines given and the power; every other value its default.
 std::string Tuning(const std::string& line) {
     return "FRANKPOWER power 100\r\n" + line + "\r\nEOF\r\n";
 }
@@ -89,21 +93,29 @@ TEST_F(GameTest, AClassicLevelsScoreTargetShowsTheStatisticsAndAClickLoadsTheNex
 // A 3-second clock and a classic table whose lowest row one hit beats: time up, results, name
 // entry, the board with the new row over the demo; the profile keeps the entry.
 TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
+    // The factory settings and tables, as the store makes them, with the lowest classic row 0.
     const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
-    game_.Start(dir_, "100 quit\n");  // the first start makes the profile
-    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    fs::create_directories(profile.parent_path());
     {
-        std::vector<std::string> args = {"entry", profile.string(), "B", "9", "0", "1", "NOBODY"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+        const char* home = std::getenv("XDG_CONFIG_HOME");
+        const std::string saved = home ? home : "";
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);  // no profile of this process
+        ResetProfileStore();
+        ResetSettingsToDefaults();
+        InsertHighScore(9, "NOBODY", 1, 0, HighScoresB);
+        sys::ProfileValues values;
+        ASSERT_TRUE(StoreSettingsValues(&values));
+        ResetProfileStore();
+        if (home) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+        ASSERT_TRUE(sys::ProfileWriteFile(profile.string(), values));
     }
-    ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG", Tuning("STARTTIME seconds 3 3 3"));
+    ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG", Tuning("STARTTIME seconds 3 3 3\r\nLEVELPOINTS points 2500 3000 4000"));
     // Each banner is clicked once it rests; the board is shot while it steps through its rows.
-    std::string script = "60 newgame classic\n61 wait state 2\n70 aim\n" + ScriptClick(71);
-    script += "75 wait state 8\n" + ScriptClick(200) + ScriptClick(400) + ScriptScreenshot(800);
-    script += "900 quit\n";
-    game_ = GameProcess();
+    // The first birds fly in view at the start: a few shots at them before the clock runs out.
+    std::string script = "60 newgame classic\n61 wait state 2\n";
+    for (int call : {70, 85}) script += std::to_string(call) + " aim\n" + ScriptClick(call + 1);
+    script += "90 wait state 8\n" + ScriptClick(230) + ScriptClick(430) + ScriptScreenshot(830);
+    script += "930 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
     const std::vector<std::string> lines = game_.TraceLines();
@@ -126,7 +138,13 @@ TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
     // The new row took the lowest place; the dialog's preset, no name yet, reads "...".
     std::string text, error;
     ASSERT_TRUE(qftool::DescribeProfileFile(profile.string(), &text, &error)) << error;
-    EXPECT_NE(text.find("table B 9 25 "), std::string::npos) << text;
+    const size_t row = text.find("table B 9 ");
+    ASSERT_NE(row, std::string::npos) << text;
+    const std::string line = text.substr(row, text.find('\n', row) - row);
+    int score = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "table B 9 %d", &score), 1) << line;
+    EXPECT_GT(score, 0) << line;
+    EXPECT_EQ(line.substr(line.size() - 4), " ...") << line;
     EXPECT_EQ(text.find("NOBODY"), std::string::npos) << text;
 }
 
