@@ -58,6 +58,10 @@ struct TargetLock {
     }
 };
 
+// While the play scene draws the elements behind a layer, the cells that the nearer layers'
+// opaque tiles overwrite later in the frame; null where nothing may be left out.
+const uint64_t* ElementCover = nullptr;
+
 int RoundedScroll(float tenths) { return static_cast<int>(tenths / 10.0f + 0.5f); }
 
 void DrawSorted(int count, bool ascending) {
@@ -135,7 +139,7 @@ void DrawElement(int element) {
     ElementDrawn[static_cast<size_t>(element)] = 1;
     Sprite* sprite = ElementSprite(element);
     if (!sprite || !sprite->visible) return;
-    sprite->Draw();
+    sprite->DrawUnder(ElementCover);
     if (DrawListCount >= 0 && DrawListCount < DrawListCapacity)
         DrawList[static_cast<size_t>(DrawListCount++)] = static_cast<int16_t>(element);
 }
@@ -355,9 +359,11 @@ void DrawPlayScene() {
         const int d = LayerDepth(i);
         const int nearer = i < n - 1 ? LayerDepth(i + 1) : -1;
         if (i < n - 1 && d != nearer) {
+            ElementCover = cull ? LayerCover[static_cast<size_t>(i)].data() : nullptr;
             DrawLayerElements(d, static_cast<int>(LevelLayers[static_cast<size_t>(i)].scrollY / 10.0f));
             if (smoke) DrawSmokePuffs(d, nearer + 1);
             DrawElementsInBand(d, nearer + 1);
+            ElementCover = nullptr;
         }
         if (decals) LockedDecals(i);
         if (SnowOnScene) SnowBetween(nearer + 1, d);

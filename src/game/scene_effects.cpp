@@ -1,7 +1,10 @@
 #include "game/scene_effects.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "frontend/loading_screen.h"
 #include "frontend/panels.h"
@@ -92,20 +95,21 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
                int clipH, int x, int y) {
     const int w = image[0] | (image[1] << 8), h = image[2] | (image[3] << 8);
     if (w <= 0 || h <= 0 || w * h > kDecalSavePixels || w * h * 2 > kDecalBufferPixels * 2) return;
-    std::array<uint16_t, kDecalSavePixels> block{};
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            const int px = x + c, py = y + r;
-            if (px >= 0 && py >= 0 && px < clipW && py < clipH)
-                block[static_cast<size_t>(r * w + c)] = pixels[static_cast<size_t>(py) * pitch + px];
-        }
+    // The picture's columns c0 .. c1 - 1 and rows r0 .. r1 - 1 lie inside the clip (64 bits:
+    // the position comes from content).
+    const int c0 = static_cast<int>(std::clamp<int64_t>(-int64_t{x}, 0, w));
+    const int r0 = static_cast<int>(std::clamp<int64_t>(-int64_t{y}, 0, h));
+    const int c1 = static_cast<int>(std::clamp<int64_t>(int64_t{clipW} - x, c0, w));
+    const int r1 = static_cast<int>(std::clamp<int64_t>(int64_t{clipH} - y, r0, h));
+    if (c1 <= c0 || r1 <= r0) return;
+    // Outside the clip the block holds 0, which the kernel leaves.
+    std::array<uint16_t, kDecalSavePixels> block;
+    if (c0 > 0 || r0 > 0 || c1 < w || r1 < h) std::fill_n(block.begin(), static_cast<size_t>(w) * h, uint16_t{0});
+    const size_t run = static_cast<size_t>(c1 - c0) * sizeof(uint16_t);
+    auto at = [&](int r) { return pixels + static_cast<ptrdiff_t>(y + r) * pitch + (x + c0); };
+    for (int r = r0; r < r1; ++r) std::memcpy(block.data() + static_cast<size_t>(r) * w + c0, at(r), run);
     BlendPalettedImage(colour, image, block.data());
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            const int px = x + c, py = y + r;
-            if (px >= 0 && py >= 0 && px < clipW && py < clipH)
-                pixels[static_cast<size_t>(py) * pitch + px] = block[static_cast<size_t>(r * w + c)];
-        }
+    for (int r = r0; r < r1; ++r) std::memcpy(at(r), block.data() + static_cast<size_t>(r) * w + c0, run);
 }
 
 void BurnHoleIntoTile(const ImpactDecal& d) {

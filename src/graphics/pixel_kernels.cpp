@@ -1,5 +1,6 @@
 #include "graphics/pixel_kernels.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -109,15 +110,6 @@ uint32_t ComposeStep(int stepInteger, int stepFraction) {
 const BlendTableSet BlendTables = MakeBlendTables();
 const std::array<uint8_t, kShiftTableSize> ShiftTable = MakeShiftTable();
 const BrightnessTableSet BrightnessTables = MakeBrightnessTables();
-
-uint16_t BlendPixel565(uint16_t from, uint16_t towards, int level) {
-    level = ClampLevel(level);
-    int b = (from & 0x1F) + BlendTables.blue[level][127 + (towards & 0x1F) - (from & 0x1F)];
-    int g = (from & 0x07E0) +
-            BlendTables.green[level][63 + ((towards >> 5) & 0x3F) - ((from >> 5) & 0x3F)];
-    int r = (from & 0xF800) + BlendTables.red[level][63 + (towards >> 11) - (from >> 11)];
-    return static_cast<uint16_t>((r & 0xF800) | (g & 0x07E0) | (b & 0x1F));
-}
 
 void BlitRect16(int srcX, int srcY, int width, int height, int srcRowLength, const uint16_t* src,
                 int dstX, int dstY, int dstRowLength, uint16_t* dst, int flags) {
@@ -264,17 +256,67 @@ void ScaleImage16(int outWidth, int outHeight, int stepFraction, int stepInteger
     }
 }
 
-void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t* background,
-                   uint16_t* out) {
-    double f = percent / 100.0;
-    int srcW = Image16Width(src), srcH = Image16Height(src);
-    int outW = static_cast<int>(f * srcW), outH = static_cast<int>(f * srcH);
-    if (outW <= 0 || outH <= 0) return;
-    unsigned step = static_cast<unsigned>(65535 / f);
-    BoxWalk rows(ComposeStep(static_cast<int>(step / 65535), static_cast<int>(step % 65535)));
-    const uint16_t* s = Image16Pixels(src);
-    const uint16_t* bg = Image16Pixels(background);
-    uint16_t* o = Image16Pixels(out);
+namespace {
+
+// The shrinker's per-column sums over one output row's source rows, in source column order; a
+// box is then the sum of its columns, and each transparent pixel counts as the background
+// pixel of its box. 16-bit sums: a box holds at most kShrinkRowsMax rows of 63 at most.
+constexpr int kShrinkColumnsMax = 1024;
+constexpr uint32_t kShrinkRowsMax = 65535 / 63;
+using PixelLanes = uint16_t __attribute__((vector_size(16)));
+constexpr int kLanes = static_cast<int>(sizeof(PixelLanes) / sizeof(uint16_t));
+
+struct ShrinkColumns {
+    std::array<uint16_t, kShrinkColumnsMax> r, g, b, zeros;
+
+    void Clear(int srcW) {
+        const size_t n = static_cast<size_t>(srcW);
+        std::fill_n(r.begin(), n, uint16_t{0});
+        std::fill_n(g.begin(), n, uint16_t{0});
+        std::fill_n(b.begin(), n, uint16_t{0});
+        std::fill_n(zeros.begin(), n, uint16_t{0});
+    }
+    // Eight columns a step; the compiler does not vectorise the plain loop at -O2.
+    void AddRow(const uint16_t* row, int srcW) {
+        int x = 0;
+        for (; x + kLanes <= srcW; x += kLanes) {
+            PixelLanes p, lr, lg, lb, lz;
+            std::memcpy(&p, row + x, sizeof p);
+            Load(lr, r, x);
+            Load(lg, g, x);
+            Load(lb, b, x);
+            Load(lz, zeros, x);
+            lr += p >> 11;
+            lg += (p >> 5) & 0x3F;
+            lb += p & 0x1F;
+            lz -= reinterpret_cast<PixelLanes>(p == 0);  // a true lane is all ones
+            Store(lr, r, x);
+            Store(lg, g, x);
+            Store(lb, b, x);
+            Store(lz, zeros, x);
+        }
+        for (; x < srcW; ++x) {
+            const uint16_t p = row[x];
+            const size_t i = static_cast<size_t>(x);
+            r[i] = static_cast<uint16_t>(r[i] + (p >> 11));
+            g[i] = static_cast<uint16_t>(g[i] + ((p >> 5) & 0x3F));
+            b[i] = static_cast<uint16_t>(b[i] + (p & 0x1F));
+            zeros[i] = static_cast<uint16_t>(zeros[i] + (p == 0));
+        }
+    }
+
+  private:
+    static void Load(PixelLanes& v, const std::array<uint16_t, kShrinkColumnsMax>& a, int x) {
+        std::memcpy(&v, a.data() + x, sizeof v);
+    }
+    static void Store(const PixelLanes& v, std::array<uint16_t, kShrinkColumnsMax>& a, int x) {
+        std::memcpy(a.data() + x, &v, sizeof v);
+    }
+};
+
+// The box walk of the shrinker, pixel by pixel: sources wider than the column sums take it.
+void ShrinkBoxes(BoxWalk rows, int mirror, int srcW, int srcH, int outW, int outH, const uint16_t* s,
+                 const uint16_t* bg, uint16_t* o) {
     for (int oy = 0; oy < outH; ++oy) {
         int row0, rowCount;
         rows.Next(srcH, row0, rowCount);
@@ -293,6 +335,63 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
                     sums.Add(p ? p : under);
                 }
             o[static_cast<std::ptrdiff_t>(oy) * outW + ox] = any ? sums.Mean() : 0;
+        }
+    }
+}
+
+}  // namespace
+
+void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t* background,
+                   uint16_t* out) {
+    double f = percent / 100.0;
+    int srcW = Image16Width(src), srcH = Image16Height(src);
+    int outW = static_cast<int>(f * srcW), outH = static_cast<int>(f * srcH);
+    if (outW <= 0 || outH <= 0) return;
+    unsigned step = static_cast<unsigned>(65535 / f);
+    BoxWalk rows(ComposeStep(static_cast<int>(step / 65535), static_cast<int>(step % 65535)));
+    const uint16_t* s = Image16Pixels(src);
+    const uint16_t* bg = Image16Pixels(background);
+    uint16_t* o = Image16Pixels(out);
+    if (srcW > kShrinkColumnsMax || (rows.step >> 16) + 1 > kShrinkRowsMax) {
+        ShrinkBoxes(rows, mirror, srcW, srcH, outW, outH, s, bg, o);
+    } else {
+        // Each source row is read once per output row into column sums, eight columns a step,
+        // instead of once per pixel of every box.
+        ShrinkColumns columns;
+        for (int oy = 0; oy < outH; ++oy) {
+            int row0, rowCount;
+            rows.Next(srcH, row0, rowCount);
+            columns.Clear(srcW);
+            for (int y = row0; y < row0 + rowCount; ++y) columns.AddRow(s + static_cast<std::ptrdiff_t>(y) * srcW, srcW);
+            BoxWalk cols(rows.step);
+            uint16_t* outRow = o + static_cast<std::ptrdiff_t>(oy) * outW;
+            const uint16_t* underRow = bg + static_cast<std::ptrdiff_t>(oy) * outW;
+            for (int ox = 0; ox < outW; ++ox) {
+                int col0, colCount;
+                cols.Next(srcW, col0, colCount);
+                // Mirrored, box column x reads source column srcW - 1 - x.
+                const int first = mirror ? srcW - col0 - colCount : col0;
+                uint32_t r = 0, g = 0, b = 0, zeros = 0;
+                for (int x = first; x < first + colCount; ++x) {
+                    const size_t i = static_cast<size_t>(x);
+                    r += columns.r[i];
+                    g += columns.g[i];
+                    b += columns.b[i];
+                    zeros += columns.zeros[i];
+                }
+                const uint32_t count = static_cast<uint32_t>(rowCount) * static_cast<uint32_t>(colCount);
+                if (zeros == count) {  // no opaque pixel, or an empty box
+                    outRow[ox] = 0;
+                    continue;
+                }
+                const uint16_t under = underRow[ox];
+                ChannelSums sums;
+                sums.r = r + zeros * (under >> 11);
+                sums.g = g + zeros * ((under >> 5) & 0x3F);
+                sums.b = b + zeros * (under & 0x1F);
+                sums.count = count;
+                outRow[ox] = sums.Mean();
+            }
         }
     }
     out[0] = static_cast<uint16_t>(outW);

@@ -62,6 +62,15 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
 void OutlineMask16(uint16_t value, int width, int height, int rowLength, const uint16_t* src,
                    uint16_t* dst);
 
-// One RGB565 colour moved towards another by level thirty-seconds (clamped to 0..32).
-uint16_t BlendPixel565(uint16_t from, uint16_t towards, int level);
 inline int ClampLevel(int level) { return level < 0 ? 0 : (level > 32 ? 32 : level); }
+
+// One RGB565 colour moved towards another by level thirty-seconds (clamped to 0..32).
+// Inline: the blending kernels call it once a pixel.
+inline uint16_t BlendPixel565(uint16_t from, uint16_t towards, int level) {
+    level = ClampLevel(level);
+    int b = (from & 0x1F) + BlendTables.blue[level][127 + (towards & 0x1F) - (from & 0x1F)];
+    int g = (from & 0x07E0) +
+            BlendTables.green[level][63 + ((towards >> 5) & 0x3F) - ((from >> 5) & 0x3F)];
+    int r = (from & 0xF800) + BlendTables.red[level][63 + (towards >> 11) - (from >> 11)];
+    return static_cast<uint16_t>((r & 0xF800) | (g & 0x07E0) | (b & 0x1F));
+}

@@ -338,7 +338,9 @@ void Sprite::DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int 
                     0);
 }
 
-void Sprite::Draw() {
+void Sprite::Draw() { DrawUnder(nullptr); }
+
+void Sprite::DrawUnder(const uint64_t* cover) {
     if (!visible || frame == nullptr) return;
     if (!SoftwareDrawMode && (surfaceIndex < 0 || surfaceIndex >= kSurfaceTableSize)) return;
     const int x = dstX + ViewOffsetX, y = dstY + ViewOffsetY;
@@ -351,8 +353,8 @@ void Sprite::Draw() {
                             std::min(clipHeight, bh - srcY), bw, decodeBuffer + 2, x, y,
                             kWorkSurfaceSize, RenderTargetPixels, 0);
         } else {
-            SurfaceTable[surfaceIndex].BltKeyed(x, y, srcX, srcY, srcX + clipWidth,
-                                                srcY + clipHeight);
+            SurfaceTable[surfaceIndex].BltKeyedUncovered(x, y, srcX, srcY, srcX + clipWidth,
+                                                         srcY + clipHeight, cover);
         }
         return;
     }
@@ -409,8 +411,8 @@ void Sprite::Draw() {
             slot.Unlock();
         }
     }
-    slot.BltKeyed(x, y, srcX, srcY, srcX + std::min(clipWidth, rowLength - srcX),
-                  srcY + std::min(clipHeight, surfaceHeight - srcY));
+    slot.BltKeyedUncovered(x, y, srcX, srcY, srcX + std::min(clipWidth, rowLength - srcX),
+                           srcY + std::min(clipHeight, surfaceHeight - srcY), cover);
 }
 
 bool Sprite::BlendsViewIntoSurface(const SpriteFrame* f) const {

@@ -7,20 +7,26 @@
 #include <sstream>
 #include <vector>
 
+#include "frontend/dialog_manager.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "game/play_rules.h"
+#include "game/screenshot.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
 #include "level/script_reader.h"
 #include "platform/startup.h"
+#include "sys/app.h"
 #include "sys/crash.h"
+#include "sys/dialog.h"
 #include "sys/message_box.h"
+#include "sys/video_sdl.h"
 #include "sys/window.h"
 
 namespace {
@@ -32,6 +38,8 @@ size_t NextBox = 0;
 uint64_t LogicCalls = 0;
 uint64_t Clock = 0;    // the script's own clock: stands still while an event waits
 bool Waiting = false;  // the next event is due but its condition does not hold yet
+std::string GrabName;  // a grab waiting for its present
+uint64_t WaitedCalls = 0;  // how long the next event has waited
 
 bool ParseNumber(const std::string& word, long long min, long long max, long long* out) {
     if (word.empty()) return false;
@@ -54,6 +62,135 @@ bool ParseLevelName(const std::string& word, int* level) {
     if ((n < FirstCampaignLevel || n > LastCampaignLevel) && n != BonusLevel) return false;
     *level = static_cast<int>(n);
     return true;
+}
+
+// A name that stays in the working directory: letters, digits, '_', '-' and '.', not first.
+bool PlainFileName(const std::string& name) {
+    constexpr size_t kMaxName = 64;
+    if (name.empty() || name.size() > kMaxName || name[0] == '.') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+// The presented image asked for by "grab", written once a present has read it back.
+void WriteGrab() {
+    if (GrabName.empty()) return;
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!sys::VideoCapturedOutput(&pixels, &w, &h)) return;
+    const size_t row = Bmp24RowBytes(w);
+    std::vector<uint8_t> file(kBmpHeaderBytes + row * static_cast<size_t>(h), 0);
+    WriteBmp24Header(file.data(), w, h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = file.data() + kBmpHeaderBytes + row * static_cast<size_t>(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + x];
+            out[3 * x] = static_cast<uint8_t>(p);
+            out[3 * x + 1] = static_cast<uint8_t>(p >> 8);
+            out[3 * x + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+    std::ofstream out(GrabName, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    Trace("grab %s %s", GrabName.c_str(), out ? "written" : "failed");
+    GrabName.clear();
+}
+
+constexpr int kControlIdMax = 65535;
+constexpr long long kWaitLimitMax = 1LL << 32;
+
+std::string Spaced(std::string text) {
+    for (char& c : text)
+        if (c == '_') c = ' ';
+    return text;
+}
+
+// The optional limit of a bounded wait, at w[at].
+bool ParseLimit(const std::vector<std::string>& w, size_t at, ScriptEvent* e, std::string* why) {
+    e->limit = kScriptDialogWaitCalls;
+    if (at >= w.size()) return true;
+    long long limit = 0;
+    if (at + 1 != w.size() || !ParseNumber(w[at], 1, kWaitLimitMax, &limit)) {
+        *why = "bad wait limit";
+        return false;
+    }
+    e->limit = static_cast<uint64_t>(limit);
+    return true;
+}
+
+// "dialog SLOT ACTION [ARGUMENTS]"
+bool ParseDialogAction(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
+    long long slot = 0, number = 0;
+    if (w.size() < 4 || !ParseNumber(w[2], 0, DialogSlotCount - 1, &slot)) {
+        *why = "bad dialog slot";
+        return false;
+    }
+    e->kind = ScriptEvent::Dialog;
+    e->a = static_cast<int>(slot);
+    e->limit = kScriptDialogWaitCalls;
+    const std::string& action = w[3];
+    const size_t args = w.size() - 4;
+    auto control = [&](size_t at) {
+        if (!ParseNumber(w[at], 0, kControlIdMax, &number)) return false;
+        e->control = static_cast<int>(number);
+        return true;
+    };
+    if (action == "type" && args == 1) {
+        e->action = ScriptDialogAction::Type;
+        e->name = Spaced(w[4]);
+    } else if (action == "click" && args == 1 && control(4)) {
+        e->action = ScriptDialogAction::Click;
+    } else if (action == "pick" && args == 2 && control(4) && ParseNumber(w[5], 0, kControlIdMax, &number)) {
+        e->action = ScriptDialogAction::Pick;
+        e->b = static_cast<int>(number);
+    } else if (action == "row" && args == 2 && control(4)) {
+        e->action = ScriptDialogAction::Row;
+        e->b = ParseNumber(w[5], 0, kControlIdMax, &number) ? static_cast<int>(number) : -1;
+        if (e->b < 0) e->name = Spaced(w[5]);
+    } else if (action == "enter" && args == 0) {
+        e->action = ScriptDialogAction::Enter;
+    } else if (action == "esc" && args == 0) {
+        e->action = ScriptDialogAction::Esc;
+    } else if (action == "close" && args == 0) {
+        e->action = ScriptDialogAction::Close;
+    } else {
+        *why = "bad dialog action '" + action + "'";
+        return false;
+    }
+    return true;
+}
+
+// "wait dialog SLOT", "wait enabled ID", "wait row ID TEXT", each with an optional limit.
+bool ParseDialogWait(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
+    long long n = 0;
+    const std::string& what = w[2];
+    if (what == "dialog") {
+        if (!ParseNumber(w[3], 0, DialogSlotCount - 1, &n)) {
+            *why = "bad dialog slot";
+            return false;
+        }
+        e->kind = ScriptEvent::WaitDialog;
+        e->a = static_cast<int>(n);
+        return ParseLimit(w, 4, e, why);
+    }
+    if (!ParseNumber(w[3], 0, kControlIdMax, &n)) {
+        *why = "bad control id";
+        return false;
+    }
+    e->control = static_cast<int>(n);
+    if (what == "enabled") {
+        e->kind = ScriptEvent::WaitEnabled;
+        return ParseLimit(w, 4, e, why);
+    }
+    if (w.size() < 5) {
+        *why = "missing row text";
+        return false;
+    }
+    e->kind = ScriptEvent::WaitRow;
+    e->name = Spaced(w[4]);
+    return ParseLimit(w, 5, e, why);
 }
 
 bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
@@ -88,6 +225,10 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         }
         e->kind = ScriptEvent::WaitState;
         e->a = static_cast<int>(state);
+    } else if (ev == "wait" && args >= 2 && (w[2] == "dialog" || w[2] == "enabled" || w[2] == "row")) {
+        if (!ParseDialogWait(w, e, why)) return false;
+    } else if (ev == "dialog") {
+        if (!ParseDialogAction(w, e, why)) return false;
     } else if (ev == "aim" && args <= 1) {
         e->kind = ScriptEvent::Aim;
         if (args == 1) e->name = w[2];
@@ -101,6 +242,13 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         e->a = static_cast<int>(item);
     } else if (ev == "crash" && args == 0) {
         e->kind = ScriptEvent::Crash;
+    } else if (ev == "grab" && args == 1) {
+        if (!PlainFileName(w[2])) {
+            *why = "bad file name '" + w[2] + "'";
+            return false;
+        }
+        e->kind = ScriptEvent::Grab;
+        e->name = w[2];
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
         e->kind = ScriptEvent::Box;
         e->a = w[2] == "ok" ? 1 : 0;
@@ -199,7 +347,119 @@ bool MenuItemAtRest(int n, int* x, int* y) {
     return true;
 }
 
+DialogHandle DialogOf(int slot) {
+    return slot >= 0 && slot < DialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
+}
+
+bool Usable(DialogHandle d, int control) {
+    return sys::DialogHasControl(d, control) && sys::DialogControlEnabled(d, control) &&
+           !sys::DialogControlHidden(d, control);
+}
+
+// The first row of list whose first column holds text, or -1.
+int RowHolding(DialogHandle d, int list, const std::string& text) {
+    for (int r = 0; r < sys::ListRowCount(d, list); ++r)
+        if (sys::ListItemText(d, list, r, 0).find(text) != std::string::npos) return r;
+    return -1;
+}
+
+// The row a "row" action picks, or -1 while there is none.
+int ChosenRow(const ScriptEvent& e, DialogHandle d) {
+    if (e.b >= 0) return e.b < sys::ListRowCount(d, e.control) ? e.b : -1;
+    return RowHolding(d, e.control, e.name);
+}
+
+bool DialogReady(const ScriptEvent& e) {
+    const DialogHandle d = DialogOf(e.a);
+    if (!DialogExists(d)) return false;
+    switch (e.action) {
+        case ScriptDialogAction::Click:
+        case ScriptDialogAction::Pick:
+            return Usable(d, e.control);
+        case ScriptDialogAction::Row:
+            return Usable(d, e.control) && ChosenRow(e, d) >= 0;
+        default:
+            return true;
+    }
+}
+
+bool AnyDialog(bool (*holds)(const ScriptEvent&, DialogHandle), const ScriptEvent& e) {
+    for (int slot = 0; slot < DialogSlotCount; ++slot) {
+        const DialogHandle d = DialogOf(slot);
+        if (DialogExists(d) && holds(e, d)) return true;
+    }
+    return false;
+}
+
+bool Bounded(const ScriptEvent& e) {
+    return e.kind == ScriptEvent::Dialog || e.kind == ScriptEvent::WaitDialog ||
+           e.kind == ScriptEvent::WaitEnabled || e.kind == ScriptEvent::WaitRow;
+}
+
+// The focused edit, else the first enabled one of the dialog's layout.
+int EditToType(int slot, DialogHandle d) {
+    const int focused = sys::DialogFocusedControl(d);
+    if (focused != 0 && sys::DialogKindOf(d, focused) == sys::DialogControlKind::Edit && Usable(d, focused))
+        return focused;
+    const DialogLayout* layout = DialogLayoutFor(slot);
+    for (size_t i = 0; layout && i < layout->controlCount; ++i) {
+        const DialogLayoutControl& c = layout->controls[i];
+        if (c.kind == sys::DialogControlKind::Edit && Usable(d, c.id)) return c.id;
+    }
+    return 0;
+}
+
+// What a player's click, typing or key does in the dialog.
+void RunDialogAction(const ScriptEvent& e) {
+    const DialogHandle d = DialogOf(e.a);
+    switch (e.action) {
+        case ScriptDialogAction::Type:
+            Trace("script dialog %d type", e.a);  // never the text: it may be a password
+            sys::DialogType(d, EditToType(e.a, d), e.name.c_str());
+            return;
+        case ScriptDialogAction::Click:
+            Trace("script dialog %d click %d", e.a, e.control);
+            sys::DialogClick(d, e.control);
+            return;
+        case ScriptDialogAction::Pick:
+            Trace("script dialog %d pick %d %d", e.a, e.control, e.b);
+            sys::DialogPick(d, e.control, e.b);
+            return;
+        case ScriptDialogAction::Row:
+            Trace("script dialog %d row %d", e.a, e.control);
+            sys::DialogPick(d, e.control, ChosenRow(e, d));
+            return;
+        case ScriptDialogAction::Enter:
+            Trace("script dialog %d enter", e.a);
+            sys::DialogPressKey(d, sys::DialogKey::Enter);
+            return;
+        case ScriptDialogAction::Esc:
+            Trace("script dialog %d esc", e.a);
+            sys::DialogPressKey(d, sys::DialogKey::Escape);
+            return;
+        case ScriptDialogAction::Close:
+            Trace("script dialog %d close", e.a);
+            sys::DialogCloseBox(d);
+            return;
+    }
+}
+
+void RunOut(const ScriptEvent& e) {
+    std::fprintf(stderr, "QF_SCRIPT line %d: waited %llu logic calls in vain\n", e.line,
+                 static_cast<unsigned long long>(e.limit));
+    Trace("script wait ran out line %d", e.line);
+    NextEvent = Events.size();
+    sys::ExitProcess(kScriptWaitExitCode);
+}
+
 bool Ready(const ScriptEvent& e) {
+    if (e.kind == ScriptEvent::Dialog) return DialogReady(e);
+    if (e.kind == ScriptEvent::WaitDialog) return DialogExists(DialogOf(e.a));
+    if (e.kind == ScriptEvent::WaitEnabled)
+        return AnyDialog([](const ScriptEvent& x, DialogHandle d) { return Usable(d, x.control); }, e);
+    if (e.kind == ScriptEvent::WaitRow)
+        return AnyDialog(
+            [](const ScriptEvent& x, DialogHandle d) { return RowHolding(d, x.control, x.name) >= 0; }, e);
     if (e.kind == ScriptEvent::NewGame) return MainMenuRuns();
     if (e.kind == ScriptEvent::Aim) {
         int x = 0, y = 0;
@@ -228,6 +488,13 @@ void RunNewGame(int mode, int level) {
         LevelNumber = level;
         FormatLevelName();
     }
+    // A classic game begun past its first level carries that level's seconds, as a played
+    // campaign would: the later levels have no time of their own, and the clock would stand
+    // at 0 and run out at once.
+    if (mode == 1 && level != 0 && level != FirstCampaignLevel && level != BonusLevel) {
+        StatsClock = LevelTimeTable[FirstCampaignLevel];
+        CarriedClock = LevelTimeTable[FirstCampaignLevel];
+    }
 }
 
 
@@ -248,6 +515,7 @@ bool ParseInputScript(const std::string& text, std::string* error) {
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty()) continue;
         ScriptEvent e;
+        e.line = number;
         std::string why;
         if (!ParseLine(w, &e, &why)) {
             *error = "line " + std::to_string(number) + ": " + why;
@@ -288,9 +556,11 @@ void FeedInputScript(uint64_t call) {
         const ScriptEvent& e = Events[NextEvent];
         if (!Ready(e)) {
             Waiting = true;
+            if (Bounded(e) && ++WaitedCalls > e.limit) RunOut(e);
             return;
         }
         NextEvent += 1;
+        WaitedCalls = 0;
         if (e.kind == ScriptEvent::Quit) {
             RunMainMenuCommand(kCmdQuit);
         } else if (e.kind == ScriptEvent::NewGame) {
@@ -299,6 +569,14 @@ void FeedInputScript(uint64_t call) {
             Trace("crash");
             volatile char* page = sys::InaccessiblePage();
             if (page) *page = 1;
+        } else if (e.kind == ScriptEvent::Grab) {
+            GrabName = e.name;
+            sys::VideoCaptureNextPresent();
+        } else if (e.kind == ScriptEvent::Dialog) {
+            RunDialogAction(e);
+        } else if (e.kind == ScriptEvent::WaitDialog || e.kind == ScriptEvent::WaitEnabled ||
+                   e.kind == ScriptEvent::WaitRow) {
+            // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::WaitState) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Aim) {
@@ -321,6 +599,7 @@ void FeedInputScript(uint64_t call) {
 }
 
 void OnLogicCallForScript() {
+    WriteGrab();
     LogicCalls += 1;
     if (!Waiting) Clock += 1;
     FeedInputScript(Clock + 1);
@@ -343,4 +622,6 @@ void ClearInputScript() {
     LogicCalls = 0;
     Clock = 0;
     Waiting = false;
+    GrabName.clear();
+    WaitedCalls = 0;
 }

@@ -39,40 +39,58 @@ constexpr std::array<uint8_t, 256> CharClass = [] {
     return table;
 }();
 
-size_t Skip(const unsigned char* data, size_t size, size_t pos, uint8_t bit) {
-    while (pos < size && (CharClass[data[pos]] & bit)) ++pos;
+constexpr uint8_t kTokenEnd = 1;
+constexpr uint8_t kLineEnd = 2;
+
+template <uint8_t kBit>
+size_t Skip(const unsigned char* data, size_t size, size_t pos) {
+    while (pos < size && (CharClass[data[pos]] & kBit)) ++pos;
     return pos;
 }
 
 // Reads one run of bytes without the bit (at most maxLength), the bytes with it around it
 // skipped; the run is copied into out, cut to its capacity and the rest consumed all the same.
-void ReadRun(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity, size_t maxLength,
-             uint8_t bit, size_t& copied) {
-    pos = Skip(data, size, pos, bit);
+// Positions live in locals: through the references every byte stored to out would reload them.
+template <uint8_t kBit>
+[[gnu::always_inline]] inline void ReadRun(const unsigned char* data, size_t size, size_t& position, char* out, size_t capacity,
+             size_t maxLength, size_t& copied) {
+    size_t pos = Skip<kBit>(data, size, position);
     const size_t start = pos;
     const size_t limit = maxLength < size - pos ? pos + maxLength : size;
-    copied = 0;
+    size_t n = 0;
     if (out != nullptr && capacity > 0) {
-        // Copied while it is scanned: most runs are short words, not worth a memcpy call.
         const size_t room = capacity - 1 < limit - start ? start + capacity - 1 : limit;
-        while (pos < room && !(CharClass[data[pos]] & bit)) out[copied++] = static_cast<char>(data[pos++]);
-        out[copied] = '\0';
+        while (pos < room && !(CharClass[data[pos]] & kBit)) out[n++] = static_cast<char>(data[pos++]);
+        out[n] = '\0';
     }
-    while (pos < limit && !(CharClass[data[pos]] & bit)) ++pos;
-    pos = Skip(data, size, pos, bit);
+    while (pos < limit && !(CharClass[data[pos]] & kBit)) ++pos;
+    position = Skip<kBit>(data, size, pos);
+    copied = n;
 }
 
 // The token rules: skip delimiters, copy up to a delimiter or maxLength bytes, then skip
 // the delimiters that follow (line ends included).
-void ReadToken(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity, size_t maxLength,
+[[gnu::always_inline]] inline void ReadToken(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity, size_t maxLength,
                size_t& copied) {
-    ReadRun(data, size, pos, out, capacity, maxLength, 1, copied);
+    ReadRun<kTokenEnd>(data, size, pos, out, capacity, maxLength, copied);
 }
 
 // The rest-of-line rules: line ends and zero bytes around the line skipped.
 void ReadRestOfLine(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity) {
     size_t copied;
-    ReadRun(data, size, pos, out, capacity, SIZE_MAX, 2, copied);
+    ReadRun<kLineEnd>(data, size, pos, out, capacity, SIZE_MAX, copied);
+}
+
+// The word reader's own call, "%s" into one text, without the walk over the format.
+bool IsWordCall(const char* format, size_t argCount) {
+    return format[0] == '%' && (format[1] | 0x20) == 's' && format[2] == '\0' && argCount == 1;
+}
+
+void ReadWord(const unsigned char* data, size_t size, size_t& position, const ScanArg& arg) {
+    const bool text = arg.kind == ScanArg::Text;
+    size_t copied = 0;
+    ReadToken(data, size, position, text ? static_cast<char*>(arg.target) : nullptr, text ? arg.capacity : 0,
+              SIZE_MAX, copied);
 }
 
 }  // namespace
@@ -137,12 +155,8 @@ bool ScanLeadingFloat(std::string_view text, float& value) {
 
 int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
              size_t argCount) {
-    // The word reader's own call, "%s" into a text, without the walk over the format.
-    if (format[0] == '%' && (format[1] | 0x20) == 's' && format[2] == '\0' && argCount == 1) {
-        const bool text = args[0].kind == ScanArg::Text;
-        size_t copied = 0;
-        ReadToken(data, size, position, text ? static_cast<char*>(args[0].target) : nullptr,
-                  text ? args[0].capacity : 0, SIZE_MAX, copied);
+    if (IsWordCall(format, argCount)) {
+        ReadWord(data, size, position, args[0]);
         return 0;
     }
     size_t next = 0;
@@ -197,7 +211,10 @@ int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t a
     PakFile& file = PakFileTable[entry];
     if (file.memoryPosition >= file.size) return -1;
     size_t position = file.memoryPosition;
-    ScanTextBlock(file.buffer, file.size, position, format, args, argCount);
+    if (IsWordCall(format, argCount))
+        ReadWord(file.buffer, file.size, position, args[0]);
+    else
+        ScanTextBlock(file.buffer, file.size, position, format, args, argCount);
     file.memoryPosition = static_cast<uint32_t>(position);
     return 0;
 }

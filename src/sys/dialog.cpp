@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -133,6 +134,17 @@ void ReturnKeyboard() {
     TellWindow(kActive);
 }
 
+// The pointer over a dialog is not over the game.
+bool PointerOverDialog(int x, int y) {
+    return DialogAt(x, y) != 0;
+}
+
+DialogObserver Observer = nullptr;
+
+void Note(DialogHandle h, DialogNote note, int control, const char* text) {
+    if (Observer) Observer(h, note, control, text);
+}
+
 void Call(DialogHandle h, DialogEvent event, int control) {
     Window* w = Find(h);
     if (w && w->proc) w->proc(h, event, control, w->user);
@@ -144,6 +156,7 @@ void Apply(DialogHandle h, const DialogPostOp& op) {
     switch (op.kind) {
         case DialogPostKind::AppendLine:
             c->items.emplace_back(op.text);
+            Note(h, DialogNote::Line, op.control, op.text);
             if (op.index > 0)
                 while (c->items.size() > static_cast<size_t>(op.index))
                     c->items.erase(c->items.begin());
@@ -177,8 +190,21 @@ void Apply(DialogHandle h, const DialogPostOp& op) {
 
 }  // namespace
 
+// QF_DIALOGS=null: the dialogs are the model alone in the real game, as for copies run
+// headless and driven by their scripts.
+namespace {
+bool ModelOnlyFromEnvironment() {
+    static const bool modelOnly = [] {
+        const char* v = std::getenv("QF_DIALOGS");
+        return v && std::strcmp(v, "null") == 0;
+    }();
+    return modelOnly;
+}
+}  // namespace
+
 Backend DialogBackendNow() {
-    return BackendForced ? ForcedBackend : CurrentBackend();
+    if (BackendForced) return ForcedBackend;
+    return ModelOnlyFromEnvironment() ? Backend::Null : CurrentBackend();
 }
 
 void SetDialogBackend(Backend backend) {
@@ -212,7 +238,7 @@ DialogHandle DialogCreate(int slot, const DialogDef& def, const char* caption, D
     w.caption = caption ? caption : "";
     w.icon = def.icon;
     w.width = def.width;
-    w.height = def.height;
+    w.height = def.height + DialogCaptionHeight;
     w.proc = proc;
     w.user = user;
     for (size_t i = 0; i < def.controlCount; ++i) {
@@ -223,6 +249,7 @@ DialogHandle DialogCreate(int slot, const DialogDef& def, const char* caption, D
         w.controls.push_back(std::move(c));
     }
     const DialogHandle h = w.handle;
+    SetPointerCoveredTest(PointerOverDialog);
     SlotHandles[s].store(h);
     Depth.push_back(h);
     Call(h, DialogEvent::Init, 0);
@@ -325,6 +352,16 @@ DialogHandle DialogByDepth(int index) {
 
 // --- Controls ------------------------------------------------------------------------------
 
+size_t DialogControlCount(DialogHandle h) {
+    const Window* w = Find(h);
+    return w ? w->controls.size() : 0;
+}
+
+const DialogControlDef* DialogControlAt(DialogHandle h, size_t index) {
+    const Window* w = Find(h);
+    return w && index < w->controls.size() ? &w->controls[index].def : nullptr;
+}
+
 bool DialogHasControl(DialogHandle h, int id) {
     return FindControl(h, id) != nullptr;
 }
@@ -390,7 +427,10 @@ bool DialogIsPassword(DialogHandle h, int id) {
 }
 
 void DialogAddItem(DialogHandle h, int id, const char* text) {
-    if (Control* c = FindControl(h, id)) c->items.emplace_back(text ? text : "");
+    Control* c = FindControl(h, id);
+    if (!c) return;
+    c->items.emplace_back(text ? text : "");
+    if (c->def.kind == DialogControlKind::ListBox) Note(h, DialogNote::Line, id, c->items.back().c_str());
 }
 
 void DialogDeleteItem(DialogHandle h, int id, int index) {
@@ -484,6 +524,13 @@ std::string ListColumnHeader(DialogHandle h, int list, int column) {
     return c->columns[static_cast<size_t>(column)].header;
 }
 
+DialogColumnAlign ListColumnAlignOf(DialogHandle h, int list, int column) {
+    const Control* c = FindControl(h, list);
+    if (!c || column < 0 || static_cast<size_t>(column) >= c->columns.size())
+        return DialogColumnAlign::Left;
+    return c->columns[static_cast<size_t>(column)].align;
+}
+
 void ListClear(DialogHandle h, int list) {
     if (Control* c = FindControl(h, list)) {
         c->rows.clear();
@@ -522,6 +569,7 @@ bool ListSetItem(DialogHandle h, int list, int row, int column, const char* text
     if (column == 0) {
         rows[r].image = image;
         rows[r].data = data;
+        Note(h, DialogNote::Row, list, texts[0].c_str());
     }
     return true;
 }
@@ -697,6 +745,7 @@ void DialogApplyPosts() {
     }
     for (const auto& [h, op] : batch)
         if (Find(h)) Apply(h, op);
+    DialogBackendApplyInput();
 }
 
 size_t DialogPostsDropped() {
@@ -708,6 +757,13 @@ size_t DialogPostsDropped() {
 bool DialogForwardMessage(const Message& m) {
     DialogApplyPosts();
     if (m.message == WM_DIALOGPOSTED) return true;
+    // The window got the system's focus back while a dialog holds the keyboard: the game's
+    // keys stay off, so the window procedure hears it as inactive.
+    if (m.message == WM_ACTIVATE && (m.wParam & 0xFFFF) != kInactive && DialogKeyboardFocus() != 0) {
+        DialogBackendForward(m);
+        TellWindow(kInactive);
+        return true;
+    }
     return DialogBackendForward(m);
 }
 
@@ -716,6 +772,18 @@ void DialogSetCodePage(int codePage) {
 }
 int DialogCodePage() {
     return CodePage;
+}
+
+bool DialogStartBackend() {
+    return DialogBackendStart();
+}
+
+bool DialogViewSize(int* width, int* height) {
+    return DialogBackendViewSize(width, height);
+}
+
+void DialogSetObserver(DialogObserver observer) {
+    Observer = observer;
 }
 
 void ResetDialogState() {

@@ -29,6 +29,10 @@ namespace sys {
 using DialogHandle = uint32_t;
 constexpr int DialogMaxSlots = 16;
 
+// A dialog's height is its controls' area (DialogDef::height) plus its caption bar above it;
+// controls are placed from the top-left corner of that area.
+constexpr int DialogCaptionHeight = 20;
+
 // The ids Enter and Escape give when no focused push button says otherwise.
 constexpr int DialogIdOk = 1;
 constexpr int DialogIdCancel = 2;
@@ -136,6 +140,7 @@ void ListAddColumn(DialogHandle dialog, int list, int column, const char* header
                    DialogColumnAlign align);
 int ListColumnCount(DialogHandle dialog, int list);
 std::string ListColumnHeader(DialogHandle dialog, int list, int column);
+DialogColumnAlign ListColumnAlignOf(DialogHandle dialog, int list, int column);
 void ListClear(DialogHandle dialog, int list);
 int ListRowCount(DialogHandle dialog, int list);
 // -1 when no row is selected.
@@ -203,6 +208,13 @@ bool DialogPost(DialogHandle dialog, DialogPostOp op);
 void DialogApplyPosts();
 size_t DialogPostsDropped();
 
+// --- What the model reports (the game's trace) ---------------------------------------------
+// A line appended to a list box, or column 0 of a list view's row set, by any path.
+enum class DialogNote : uint8_t { Line, Row };
+using DialogObserver = void (*)(DialogHandle dialog, DialogNote note, int control, const char* text);
+// Main thread; null: none.
+void DialogSetObserver(DialogObserver observer);
+
 // --- The main loop and the display ---------------------------------------------------------
 // True when a dialog consumed the message (a key while a dialog has the focus, the pointer
 // over a dialog, the wake-up). Posts are applied first.
@@ -210,6 +222,12 @@ bool DialogForwardMessage(const Message& message);
 // The code page of every text (the language's).
 void DialogSetCodePage(int codePage);
 int DialogCodePage();
+// Starts the back end on the display (the real one draws over the presented image from now
+// on); false when it cannot, and then no dialog opens. The null back end needs nothing.
+bool DialogStartBackend();
+// The size of the game view as the display shows it, to centre dialogs on; false when the
+// back end does not know it (no display, the null back end).
+bool DialogViewSize(int* width, int* height);
 // Every dialog gone without its procedures, the queue empty, the focus with the game.
 void ResetDialogState();
 

@@ -1,12 +1,35 @@
-// The dialogs' back ends: the null one (model only) and, until its drawing lands, the real one.
+// The dialogs' back ends: the null one (the model only) here, the real one in dialog_imgui.cpp;
+// the keys and clicks that both read the same way.
 #include "sys/dialog.h"
 #include "sys/dialog_internal.h"
 
 namespace sys {
 namespace {
 
+bool IsKeyMessage(uint32_t message) {
+    return message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN ||
+           message == WM_SYSKEYUP;
+}
+
+bool NullForward(const Message& m) {
+    if (IsKeyMessage(m.message)) return DialogModelKey(m);
+    switch (m.message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            return DialogPointerDown(LowWord(m.lParam), HighWord(m.lParam));
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+            return DialogAt(LowWord(m.lParam), HighWord(m.lParam)) != 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 // Keys while a dialog has the focus: the dialog's, never the game's.
-bool NullKey(const Message& m) {
+bool DialogModelKey(const Message& m) {
     const DialogHandle focus = DialogKeyboardFocus();
     if (focus == 0) return false;
     if (m.message == WM_KEYDOWN) {
@@ -30,39 +53,25 @@ bool NullKey(const Message& m) {
     return true;
 }
 
-int LowWord(intptr_t v) {
-    return static_cast<int16_t>(static_cast<uint32_t>(v) & 0xFFFF);
-}
-int HighWord(intptr_t v) {
-    return static_cast<int16_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
-}
-
-}  // namespace
-
-// minimal until its drawing lands: on the real back end nothing could show a dialog, so none
-// opens and every caller takes its failure path.
 bool DialogBackendCanShow() {
-    return DialogBackendNow() == Backend::Null;
+    return DialogBackendNow() == Backend::Null || ImGuiDialogsCanShow();
 }
 
 bool DialogBackendForward(const Message& m) {
-    if (DialogBackendNow() != Backend::Null) return false;
-    switch (m.message) {
-        case WM_KEYDOWN:
-        case WM_KEYUP:
-        case WM_SYSKEYDOWN:
-        case WM_SYSKEYUP:
-            return NullKey(m);
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-            return DialogPointerDown(LowWord(m.lParam), HighWord(m.lParam));
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-            return DialogAt(LowWord(m.lParam), HighWord(m.lParam)) != 0;
-        default:
-            return false;
-    }
+    if (DialogBackendNow() != Backend::Null) return ImGuiDialogsForward(m);
+    return NullForward(m);
+}
+
+void DialogBackendApplyInput() {
+    if (DialogBackendNow() != Backend::Null) ImGuiDialogsApplyInput();
+}
+
+bool DialogBackendStart() {
+    return DialogBackendNow() == Backend::Null || ImGuiDialogsStart();
+}
+
+bool DialogBackendViewSize(int* width, int* height) {
+    return DialogBackendNow() != Backend::Null && ImGuiDialogsViewSize(width, height);
 }
 
 }  // namespace sys

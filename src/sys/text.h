@@ -64,5 +64,20 @@ bool IsDoubleByteCodePage(int codePage);
 // not one character of the same byte length stays, so the length never changes.
 void UpperCaseInCodePage(int codePage, char* text);
 void UpperCaseAscii(char* text);
+// A code-page text as UTF-8; bytes invalid in the code page become U+FFFD.
+std::string CodePageToUtf8(int codePage, const char* text);
+// A UTF-8 text in the code page; characters the code page lacks, and malformed UTF-8, are
+// dropped.
+std::string Utf8ToCodePage(int codePage, const char* utf8);
+// One UTF-8 sequence at text: the character and its length (0 at the end or when malformed).
+char32_t DecodeUtf8(const char* text, size_t* length);
+// Every character of the code page from the space up, ascending (what a face must cover).
+std::vector<char32_t> CodePageRepertoire(int codePage);
+
+// The face file for user-interface text in a code page, found through fontconfig (Liberation
+// Sans or DejaVu Sans for Latin, Greek and Cyrillic, Droid Sans Fallback for the Chinese,
+// Japanese and Korean code pages, a Thai face for 874, DejaVu Sans for Hebrew and Arabic);
+// empty when none is installed. index: the face within the file.
+std::string InterfaceFontFile(int codePage, int* index);
 
 }  // namespace sys

@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -192,6 +193,118 @@ void UpperCaseAscii(char* text) {
     if (!text) return;
     for (char* p = text; *p; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+}
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kMaxUnicode = 0x10FFFF;
+
+}  // namespace
+
+char32_t DecodeUtf8(const char* text, size_t* length) {
+    *length = 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(text);
+    if (!b || b[0] == 0) return 0;
+    size_t n = 0;
+    char32_t c = 0;
+    if (b[0] < 0x80) {
+        n = 1;
+        c = b[0];
+    } else if ((b[0] & 0xE0) == 0xC0) {
+        n = 2;
+        c = b[0] & 0x1F;
+    } else if ((b[0] & 0xF0) == 0xE0) {
+        n = 3;
+        c = b[0] & 0x0F;
+    } else if ((b[0] & 0xF8) == 0xF0) {
+        n = 4;
+        c = b[0] & 0x07;
+    } else {
+        return 0;
+    }
+    for (size_t i = 1; i < n; ++i) {
+        if ((b[i] & 0xC0) != 0x80) return 0;  // also stops at the terminator
+        c = (c << 6) | (b[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past Unicode are not characters.
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > kMaxUnicode || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    *length = n;
+    return c;
+}
+
+std::string CodePageToUtf8(int codePage, const char* text) {
+    std::string out;
+    if (!text) return out;
+    // Plain ASCII is the same in every code page the game uses, and most texts are.
+    bool ascii = true;
+    for (const char* p = text; *p && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
+    if (ascii) return text;
+    for (const CodePageChar& c : DecodeCodePage(codePage, text))
+        AppendUtf8(out, c.valid ? c.ch : kReplacement);
+    return out;
+}
+
+std::string Utf8ToCodePage(int codePage, const char* utf8) {
+    std::string out;
+    if (!utf8) return out;
+    for (const char* p = utf8; *p;) {
+        size_t n = 0;
+        const char32_t c = DecodeUtf8(p, &n);
+        if (n == 0) {
+            ++p;  // a malformed byte
+            continue;
+        }
+        p += n;
+        if (c < 0x80)
+            out += static_cast<char>(c);
+        else
+            out += EncodeCodePage(codePage, c);
+    }
+    return out;
+}
+
+std::vector<char32_t> CodePageRepertoire(int codePage) {
+    std::vector<char32_t> out;
+    codePage = KnownCodePage(codePage);
+    const auto add = [&](const char* bytes, size_t length) {
+        const std::vector<CodePageChar> chars = DecodeCodePage(codePage, bytes);
+        if (chars.size() == 1 && chars[0].valid && chars[0].length == length && chars[0].ch >= 0x20)
+            out.push_back(chars[0].ch);
+    };
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        const char one[2] = {static_cast<char>(b), 0};
+        add(one, 1);
+    }
+    if (IsDoubleByteCodePage(codePage)) {
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char two[3] = {static_cast<char>(lead), static_cast<char>(trail), 0};
+                add(two, 2);
+            }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 }  // namespace sys

@@ -323,4 +323,27 @@ void RenderTextCoverage(const TextFace* face, const char* text, int x, int y, ui
         WalkGlyphBitmaps(face, text, x, y, FT_RENDER_MODE_NORMAL, grow, put);
 }
 
+std::string InterfaceFontFile(int codePage, int* index) {
+    if (index) *index = 0;
+    const char* family = "Liberation Sans";
+    if (IsDoubleByteCodePage(codePage))
+        family = kCjkFamily;
+    else if (codePage == 874)
+        family = nullptr;  // whichever Thai face is installed
+    else if (codePage == 1255 || codePage == 1256)
+        family = kOtherFamily;
+    std::lock_guard<std::mutex> guard(g_freetypeLock);
+    if (!FontConfig()) return {};
+    const char* language = CodePageLanguage(codePage);
+    Match match;
+    if (!MatchFont(family, false, language, &match)) return {};
+    if (!match.coversLanguage && family && !IsDoubleByteCodePage(codePage)) {
+        Match other;
+        if (MatchFont(kOtherFamily, false, language, &other) && other.coversLanguage)
+            match = other;
+    }
+    if (index) *index = match.index;
+    return match.file;
+}
+
 }  // namespace sys

@@ -35,6 +35,7 @@ struct SdlVideo {
     bool headless = false;
     ViewMapping mapping;
     PresentOverlayFn overlay = nullptr;
+    RendererReleaseFn releaseHook = nullptr;
     bool captureRequested = false;
     bool captured = false;
     std::vector<uint32_t> capture;
@@ -96,6 +97,7 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
 
 void DestroyRenderer() {
     SdlVideo& v = V();
+    if (v.renderer && v.releaseHook) v.releaseHook();
     if (v.filmTexture) SDL_DestroyTexture(v.filmTexture);
     v.filmTexture = nullptr;
     if (v.texture) SDL_DestroyTexture(v.texture);
@@ -218,6 +220,7 @@ void FinishPresent() {
 
 SDL_Renderer* VideoSdlRenderer() { return V().renderer; }
 void SetPresentOverlay(PresentOverlayFn overlay) { V().overlay = overlay; }
+void SetRendererReleaseHook(RendererReleaseFn hook) { V().releaseHook = hook; }
 
 void VideoCaptureNextPresent() {
     V().captureRequested = true;

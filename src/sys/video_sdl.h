@@ -20,6 +20,10 @@ SDL_Renderer* VideoSdlRenderer();
 // Drawn after the view has been copied and before the present (sys/dialog).
 using PresentOverlayFn = void (*)(SDL_Renderer* renderer);
 void SetPresentOverlay(PresentOverlayFn overlay);
+// Called just before the renderer is destroyed (a display change, a reset): textures made on
+// it go with it, so what another module made there is let go first.
+using RendererReleaseFn = void (*)();
+void SetRendererReleaseHook(RendererReleaseFn hook);
 
 // Test support. The next present reads the renderer's output back (ARGB8888) before it
 // presents; false until one did.

@@ -33,6 +33,7 @@ int g_lastMouseX = 0, g_lastMouseY = 0;
 std::atomic<int> g_termination{0};
 std::atomic<bool> g_crashPending{false};
 std::atomic<CrashEventHandler> g_crashHandler{nullptr};
+std::atomic<PointerCoveredFn> g_pointerCovered{nullptr};
 
 // Called by every pump before it looks at the queue.
 void ServeCrashEvent() {
@@ -40,9 +41,10 @@ void ServeCrashEvent() {
     if (CrashEventHandler handler = g_crashHandler.load()) handler();
 }
 
-void Enqueue(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+void Enqueue(uint32_t message, uintptr_t wParam, intptr_t lParam,
+             const NativeEvent* native = nullptr) {
     std::lock_guard<std::mutex> guard(g_queueLock);
-    g_queue.push_back(Message{g_window, message, wParam, lParam});
+    g_queue.push_back(Message{g_window, message, wParam, lParam, native ? *native : NativeEvent{}});
 }
 
 bool QueueEmpty() {
@@ -103,37 +105,39 @@ intptr_t KeyLParam(const KeyInfo& key, bool down, int modifiers) {
 
 namespace detail {
 
-void EnqueueTranslated(const InputEvent& e) {
+void EnqueueNative(const NativeEvent& native) { Enqueue(WM_NULL, 0, 0, &native); }
+
+void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
     switch (e.kind) {
     case InputEvent::Close:
         // A close request, never the quit itself: the procedure decides.
-        Enqueue(WM_CLOSE, 0, 0);
+        Enqueue(WM_CLOSE, 0, 0, native);
         break;
     case InputEvent::FocusGained:
         Enqueue(WM_ACTIVATEAPP, 1, 0);
-        Enqueue(WM_ACTIVATE, 1, 0);
+        Enqueue(WM_ACTIVATE, 1, 0, native);
         break;
     case InputEvent::FocusLost:
-        Enqueue(WM_ACTIVATE, 0, 0);
+        Enqueue(WM_ACTIVATE, 0, 0, native);
         Enqueue(WM_ACTIVATEAPP, 0, 0);
         break;
     case InputEvent::Minimized:
-        Enqueue(WM_SIZE, SIZE_MINIMIZED, 0);
+        Enqueue(WM_SIZE, SIZE_MINIMIZED, 0, native);
         break;
     case InputEvent::Restored: {
         int w = 0, h = 0;
         ClientSize(&w, &h);
-        Enqueue(WM_SIZE, SIZE_RESTORED, PackPoint(w, h));
+        Enqueue(WM_SIZE, SIZE_RESTORED, PackPoint(w, h), native);
         break;
     }
     case InputEvent::Moved:
-        Enqueue(WM_MOVE, 0, PackPoint(e.a, e.b));
+        Enqueue(WM_MOVE, 0, PackPoint(e.a, e.b), native);
         break;
     case InputEvent::Exposed:
-        Enqueue(WM_ERASEBKGND, 0, 0);
+        Enqueue(WM_ERASEBKGND, 0, 0, native);
         break;
     case InputEvent::DisplayChanged:
-        Enqueue(WM_DISPLAYCHANGE, 16, 0);
+        Enqueue(WM_DISPLAYCHANGE, 16, 0, native);
         break;
     case InputEvent::MouseMove: {
         g_lastMouseX = e.a;
@@ -141,7 +145,7 @@ void EnqueueTranslated(const InputEvent& e) {
         int x = 0, y = 0;
         MapMouse(e.a, e.b, &x, &y);
         Enqueue(WM_SETCURSOR, 0, 1 | (static_cast<intptr_t>(WM_MOUSEMOVE) << 16));
-        Enqueue(WM_MOUSEMOVE, 0, PackPoint(x, y));
+        Enqueue(WM_MOUSEMOVE, 0, PackPoint(x, y), native);
         break;
     }
     case InputEvent::ButtonDown:
@@ -153,7 +157,7 @@ void EnqueueTranslated(const InputEvent& e) {
         if (message == 0) break;  // middle and extra buttons are not used
         int x = 0, y = 0;
         MapMouse(g_lastMouseX, g_lastMouseY, &x, &y);
-        Enqueue(message, 0, PackPoint(x, y));
+        Enqueue(message, 0, PackPoint(x, y), native);
         break;
     }
     case InputEvent::KeyDown:
@@ -167,7 +171,7 @@ void EnqueueTranslated(const InputEvent& e) {
         const bool system = alt || key.virtualKey == VK_F10 || key.virtualKey == VK_MENU;
         uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
                                 : (system ? WM_SYSKEYUP : WM_KEYUP);
-        Enqueue(message, key.virtualKey, KeyLParam(key, down, e.b));
+        Enqueue(message, key.virtualKey, KeyLParam(key, down, e.b), native);
         break;
     }
     case InputEvent::DeviceReset:
@@ -323,9 +327,16 @@ void SetCursorVisible(bool visible) {
 }
 
 bool CursorInClientArea() {
-    if (g_useSdl) return detail::SdlCursorInClientArea();
-    return g_nullCursorInside;
+    const bool inside = g_useSdl ? detail::SdlCursorInClientArea() : g_nullCursorInside;
+    if (!inside) return false;
+    const PointerCoveredFn covered = g_pointerCovered.load();
+    if (!covered) return true;
+    int x = 0, y = 0;
+    MapMouse(g_lastMouseX, g_lastMouseY, &x, &y);
+    return !covered(x, y);
 }
+
+void SetPointerCoveredTest(PointerCoveredFn covered) { g_pointerCovered.store(covered); }
 
 void InstallTerminationHandler() {
     struct sigaction action {};

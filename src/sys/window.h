@@ -74,11 +74,20 @@ constexpr uint32_t KeyContextBit = 1u << 29;
 constexpr uint32_t KeyPreviousBit = 1u << 30;
 constexpr uint32_t KeyTransitionBit = 1u << 31;
 
+// The window system's own event behind a message, kept for the sys/ modules that read it as
+// it came (the dialogs); opaque to the game. Empty for posted messages and on the null back
+// end.
+struct NativeEvent {
+    alignas(8) unsigned char bytes[64] = {};
+    bool present = false;
+};
+
 struct Message {
     void* window = nullptr;
     uint32_t message = WM_NULL;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
+    NativeEvent native = {};
 };
 
 using WindowProc = intptr_t (*)(void* window, uint32_t message, uintptr_t wParam,
@@ -129,8 +138,11 @@ bool WindowDestroyed();
 void RefreshWindowLimits();
 void SetCursorVisible(bool visible);
 // Whether the mouse is over the client area (the window has mouse focus and the pointer
-// lies inside it).
+// lies inside it, not over a game pixel that something else covers).
 bool CursorInClientArea();
+// Says whether a game pixel is covered (a dialog lies over it); set by sys/dialog.
+using PointerCoveredFn = bool (*)(int gameX, int gameY);
+void SetPointerCoveredTest(PointerCoveredFn covered);
 
 // SIGINT and SIGTERM: the system asks the program to end. The handler only records it; the
 // main loop then shuts down in order. A second signal ends the process at once.

@@ -5,8 +5,11 @@
 
 namespace sys::detail {
 
-// Translates one window-system event into messages at the back of the queue.
-void EnqueueTranslated(const InputEvent& event);
+// Translates one window-system event into messages at the back of the queue; the message
+// that carries the event's meaning keeps native.
+void EnqueueTranslated(const InputEvent& event, const NativeEvent* native = nullptr);
+// An event the game has no message for (typed text, the wheel): a WM_NULL carrying it.
+void EnqueueNative(const NativeEvent& native);
 
 // SDL back end.
 void* SdlCreateWindow(const char* title, int width, int height);

@@ -87,9 +87,19 @@ bool Convert(const SDL_Event& ev, InputEvent* out) {
     }
 }
 
+static_assert(sizeof(SDL_Event) <= sizeof(NativeEvent::bytes));
+
 void Translate(const SDL_Event& ev) {
+    NativeEvent native;
+    std::memcpy(native.bytes, &ev, sizeof ev);
+    native.present = true;
     InputEvent e;
-    if (Convert(ev, &e)) detail::EnqueueTranslated(e);
+    if (Convert(ev, &e)) {
+        detail::EnqueueTranslated(e, &native);
+    } else if (ev.type == SDL_TEXTINPUT || ev.type == SDL_MOUSEWHEEL) {
+        // Only a dialog reads these; the game has no message for them.
+        detail::EnqueueNative(native);
+    }
 }
 
 }  // namespace

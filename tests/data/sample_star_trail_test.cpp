@@ -53,6 +53,24 @@ protected:
     }
 };
 
+// Start-up loads the five paths and ten sparkles of the sample without an I/O error or a
+// refusal: every path plays, every frame has a picture.
+TEST_F(SampleStarTrailTest, StartUpLoadsEveryPathAndFrameOfTheSampleWithoutARefusal) {
+    testing::internal::CaptureStderr();
+    InitStarFields();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+    EXPECT_TRUE(IoRecorder::reports.empty());
+    for (const StarField& field : StarFields) {
+        EXPECT_GE(field.pathLength, 1);
+        EXPECT_LE(field.pathLength, kStarPathMaxPoints);
+        for (const auto& frame : field.frames) {
+            EXPECT_GT(frame[0], 0) << "width";
+            EXPECT_GT(frame[1], 0) << "height";
+        }
+    }
+}
+
 TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDiesOut) {
     InitStarFields();  // as start-up does, from the sample's global archive
     StartSampleLevel("level08", 8, 0);

@@ -81,6 +81,9 @@ TEST_F(GameTest, TheLoadingScreenShowsBetweenTheMenuAndTheLevel) {
     EXPECT_GT(hatched + whole, 20) << "the egg row";
     EXPECT_FALSE(wholeBeforeHatched) << "eggs hatch from the left";
 
+    // Start-up loaded the five star paths and ten sparkles without a refusal.
+    EXPECT_EQ(game_.Output().find("INFO: star"), std::string::npos) << game_.Output();
+
     // Event 0 ended the wait: the level plays.
     const std::vector<std::string> lines = game_.TraceLines();
     EXPECT_GE(IndexOf(lines, "seed 1"), 0);

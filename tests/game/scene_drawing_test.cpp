@@ -1,5 +1,7 @@
 #include "game/scene_drawing.h"
 
+#include "game/scene_effects.h"
+#include "graphics/pixel_kernels.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -189,6 +191,63 @@ TEST_F(SceneTest, SoftwareDrawingGivesTheSameScene) {
     UnlockRenderTarget();
     SoftwareDrawMode = 0;
     EXPECT_TRUE(surfaceMode == software);
+}
+
+// A decal as the view sees it, pixel by pixel: the view under the picture copied where it lies
+// inside the view (0 elsewhere), blended, and written back where it lies inside.
+void PlainDecal(const std::vector<uint8_t>& image, uint16_t colour, std::vector<uint16_t>& work, int x, int y) {
+    const int w = image[0] | (image[1] << 8), h = image[2] | (image[3] << 8);
+    std::vector<uint16_t> block(static_cast<size_t>(w) * h, 0);
+    auto inside = [](int px, int py) { return px >= 0 && py >= 0 && px < ScreenWidth && py < ScreenHeight; };
+    auto at = [&](int px, int py) -> uint16_t& {
+        return work[static_cast<size_t>(ViewOffsetY + py) * 1024 + ViewOffsetX + px];
+    };
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            if (inside(x + c, y + r)) block[static_cast<size_t>(r * w + c)] = at(x + c, y + r);
+    BlendPalettedImage(colour, image.data(), block.data());
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            if (inside(x + c, y + r)) at(x + c, y + r) = block[static_cast<size_t>(r * w + c)];
+}
+
+TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
+    // A 30 x 20 picture of varying levels (index 0 blends nothing) over a view of varying
+    // pixels, zeros among them.
+    std::vector<uint8_t> image(516 + 30 * 20, 0);
+    image[0] = 30;
+    image[2] = 20;
+    for (int i = 0; i < 32; ++i) image[4 + 2 * static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    for (size_t i = 516; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 % 32);
+    for (const uint8_t*& f : DecalFlashFrames) f = image.data();
+    ASSERT_EQ(LockRenderTarget(), 0);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x)
+            RenderTargetPixels[static_cast<size_t>(y) * RenderTargetPitch + x] =
+                static_cast<uint16_t>((x * 31 + y * 17) % 97 == 0 ? 0 : x * 131 + y * 7);
+    std::vector<uint16_t> want(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    // Inside, over each side and corner, just outside each side, and far off.
+    const int kW = 640, kH = 480;
+    const int spots[][2] = {{100, 100}, {-7, 50},   {kW - 9, 60}, {200, -5},  {300, kH - 3},
+                            {-29, -19}, {kW - 1, kH - 1}, {-30, 10}, {kW, 10}, {10, kH}, {-100000, 5}};
+    int k = 0;
+    for (const auto& spot : spots) {
+        ImpactDecal& d = ImpactDecals[static_cast<size_t>(k)];
+        d = ImpactDecal{};
+        d.inUse = 1;
+        d.kind = DecalKindHole;
+        d.layer = 0;
+        // The hole's picture is drawn 21 left and 33 above the shot.
+        d.shotX = spot[0] + 21;
+        d.shotY = spot[1] + 33;
+        d.colour = static_cast<uint16_t>(0xF800 + 37 * k);
+        PlainDecal(image, d.colour, want, spot[0], spot[1]);
+        ++k;
+    }
+    DrawDecals(0);
+    const std::vector<uint16_t> got(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+    UnlockRenderTarget();
+    EXPECT_TRUE(got == want);
 }
 
 }  // namespace

@@ -231,6 +231,90 @@ TEST(ShrinkImage16, BackgroundFillsTransparentPixels) {
     EXPECT_EQ(keep[0], 7);
 }
 
+// The shrinker as its box walk reads: every pixel of every box, a transparent one counted as
+// the background pixel at the output position.
+std::vector<uint16_t> PlainShrink(int percent, int mirror, const std::vector<uint16_t>& src,
+                                  const std::vector<uint16_t>& background) {
+    const double f = percent / 100.0;
+    const int srcW = src[0], srcH = src[1];
+    const int outW = static_cast<int>(f * srcW), outH = static_cast<int>(f * srcH);
+    std::vector<uint16_t> out = background;
+    if (outW <= 0 || outH <= 0) return out;
+    const unsigned step = static_cast<unsigned>(65535 / f);
+    const uint32_t step16 = step / 65535 * 65536u + step % 65535;
+    auto walk = [step16](uint32_t& acc, int& next, int limit, int& start, int& count) {
+        acc += step16;
+        const int n = static_cast<int>(acc >> 16);
+        acc &= 0xFFFF;
+        start = next;
+        count = n == 0 ? 1 : n;
+        next += n;
+        if (start >= limit) count = 0;
+        else if (start + count > limit) count = limit - start;
+    };
+    uint32_t rowAcc = 0;
+    int rowNext = 0;
+    for (int oy = 0; oy < outH; ++oy) {
+        int row0, rows;
+        walk(rowAcc, rowNext, srcH, row0, rows);
+        uint32_t colAcc = 0;
+        int colNext = 0;
+        for (int ox = 0; ox < outW; ++ox) {
+            int col0, cols;
+            walk(colAcc, colNext, srcW, col0, cols);
+            const uint16_t under = background[2 + static_cast<size_t>(oy * outW + ox)];
+            uint32_t r = 0, g = 0, b = 0, n = 0;
+            bool any = false;
+            for (int y = row0; y < row0 + rows; ++y)
+                for (int x = col0; x < col0 + cols; ++x) {
+                    uint16_t p = src[2 + static_cast<size_t>(y * srcW + (mirror ? srcW - 1 - x : x))];
+                    any = any || p != 0;
+                    if (p == 0) p = under;
+                    r += p >> 11;
+                    g += (p >> 5) & 0x3F;
+                    b += p & 0x1F;
+                    ++n;
+                }
+            auto mean = [n](uint32_t sum) { return (sum * 2 + n) / (n * 2); };
+            out[2 + static_cast<size_t>(oy * outW + ox)] =
+                any ? static_cast<uint16_t>((mean(r) << 11) | (mean(g) << 5) | mean(b)) : 0;
+        }
+    }
+    out[0] = static_cast<uint16_t>(outW);
+    out[1] = static_cast<uint16_t>(outH);
+    return out;
+}
+
+TEST(ShrinkImage16, MatchesThePlainBoxWalk) {
+    struct Case {
+        int w, h;
+    };
+    // Narrow, odd and power-of-two sizes, a star frame, and one wider than the column sums.
+    const Case sizes[] = {{1, 1}, {2, 2}, {7, 3}, {8, 8}, {9, 5}, {3, 9}, {64, 64}, {1100, 3}};
+    unsigned state = 11;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (const Case& c : sizes) {
+        std::vector<uint16_t> src = Image(c.w, c.h, {});
+        for (int i = 0; i < c.w * c.h; ++i)
+            // A third transparent; the rest any colour, white and the top of each channel too.
+            src.push_back(next() % 3 == 0 ? 0 : (next() % 5 == 0 ? 0xFFFF : static_cast<uint16_t>(next() * 7919u)));
+        for (int percent : {1, 7, 13, 33, 50, 67, 99, 100, 150}) {
+            for (int mirror : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << percent << "% mirror " << mirror);
+                const size_t outPixels = static_cast<size_t>(c.w * 3 / 2 + 1) * static_cast<size_t>(c.h * 3 / 2 + 1);
+                std::vector<uint16_t> background = Image(0, 0, {});
+                for (size_t i = 0; i < outPixels; ++i) background.push_back(static_cast<uint16_t>(next() * 31u));
+                std::vector<uint16_t> got = background;
+                ShrinkImage16(percent, mirror, src.data(), background.data(), got.data());
+                ASSERT_EQ(got, PlainShrink(percent, mirror, src, background));
+            }
+        }
+    }
+}
+
 TEST(OutlineMask16, MarksZeroNeighboursInsideTheRectangleOnly) {
     // A 3 x 3 rectangle inside a 5-wide buffer, a pixel on its last row and column.
     const int rl = 5;

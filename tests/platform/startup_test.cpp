@@ -9,6 +9,7 @@
 #include "game/level_flow.h"
 #include "game/element_update.h"
 #include "game/logic_step.h"
+#include "game/play_rules.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
@@ -124,6 +125,10 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 menuitem 10", "line 1: bad menu item"},
         {"5 menuitem -1", "line 1: bad menu item"},
         {"5 menuitem first", "line 1: bad menu item"},
+        {"5 grab", "line 1: bad event 'grab'"},
+        {"5 grab ../shot.bmp", "line 1: bad file name '../shot.bmp'"},
+        {"5 grab /tmp/shot.bmp", "line 1: bad file name '/tmp/shot.bmp'"},
+        {"5 grab .hidden", "line 1: bad file name '.hidden'"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -179,11 +184,16 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         const char* line;
         int mode, level;
         const char* name;
+        bool carriesSeconds;  // a classic start past level 5 carries its seconds
     };
     const Case cases[] = {
-        {"2 newgame classic LEVEL06\n", 1, 6, "level06"},
-        {"2 newgame arcade\n", 0, 5, "LEVEL05"},
-        {"2 newgame arcade level21\n", 0, 21, "level21"},
+        {"2 newgame classic LEVEL06\n", 1, 6, "level06", true},
+        {"2 newgame classic level09\n", 1, 9, "level09", true},
+        {"2 newgame classic level05\n", 1, 5, "level05", false},
+        {"2 newgame classic level21\n", 1, 21, "level21", false},
+        {"2 newgame arcade\n", 0, 5, "LEVEL05", false},
+        {"2 newgame arcade level21\n", 0, 21, "level21", false},
+        {"2 newgame arcade level09\n", 0, 9, "level09", false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -193,6 +203,7 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         AppState = StateIntroFilms;
         SessionBuilt = 0;
         GameMode = 1 - c.mode;
+        CarriedClock = 0;
         for (int i = 0; i < 3; ++i) OnLogicCallForScript();
         EXPECT_EQ(AppState, StateIntroFilms) << c.line;
         EXPECT_TRUE(Drain().empty()) << c.line;
@@ -210,6 +221,10 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         EXPECT_EQ(FadeTarget, 5) << c.line;
         EXPECT_EQ(LevelNumber.load(), c.level) << c.line;
         EXPECT_STREQ(LevelNameBuffer, c.name) << c.line;
+        const int carried = c.carriesSeconds ? LevelTimeTable[FirstCampaignLevel] : 0;
+        EXPECT_GT(LevelTimeTable[FirstCampaignLevel], 0);
+        EXPECT_EQ(StatsClock, carried) << c.line;
+        EXPECT_EQ(CarriedClock, carried) << c.line;
         EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE}));
         // The later events keep their distance from the new game.
         OnLogicCallForScript();

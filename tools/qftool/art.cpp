@@ -153,6 +153,8 @@ RgbaImage DrawBird(Params& p) {
     Colour body = p.Rgb("body", "F2EEE4");
     Colour wing = p.Rgb("wing", "C9BFA8");
     Colour comb = p.Rgb("comb", "D62828");
+    // carry=1 hangs a gold coin from the feet: the prize a hen drops when it lets go.
+    int carry = p.Int("carry", 0, 0, 1);
     const Colour beak{240, 160, 32, 255};
     const Colour eye{16, 16, 16, 255};
     // Turned birds need a square picture so nothing is cut off.
@@ -175,6 +177,11 @@ RgbaImage DrawBird(Params& p) {
     double wx = 0.1 + reach * std::cos(turn * kPi / 180.0), wy = 0.05 + reach * std::sin(turn * kPi / 180.0);
     c.Fill(TurnedEllipse(wx, wy, 0.5, 0.2, turn), wing, sx, sy, angle);
     c.Fill(TurnedEllipse(wx + 0.04, wy + 0.02, 0.36, 0.1, turn), Shade(wing, 0.8), sx, sy, angle);
+    if (carry) {
+        const Colour gold{240, 196, 40, 255};
+        c.Fill(Ellipse(0.18, 0.78, 0.2, 0.2), Shade(gold, 0.75), sx, sy, angle);
+        c.Fill(Ellipse(0.16, 0.76, 0.15, 0.15), gold, sx, sy, angle);
+    }
     return c.Take();
 }
 
@@ -383,6 +390,34 @@ RgbaImage DrawSparkle(Params& p) {
         return std::sqrt(std::abs(u) / (0.55 * reach)) + std::sqrt(std::abs(v) / (0.55 * reach)) < 1.0;
     }, Shade(colour, 0.85), 1.0, 1.0, turn + 45.0);
     c.Fill(Ellipse(0.0, 0.0, 0.12, 0.12), colour, 1.0, 1.0);
+    return c.Take();
+}
+
+// A feather that rocks as it drifts down: frames 0..7 one swing, tilted from -40 to 40
+// degrees and back, on a square picture so that every frame shares its centre.
+RgbaImage DrawFeather(Params& p) {
+    const int size = p.Int("size", 24, 6, 200);
+    const int frame = p.Int("frame", 0, 0, 7);
+    Colour colour = p.Rgb("colour", "F2EEE4");
+    Canvas c(size, size);
+    const double tilt = 40.0 * std::cos(2.0 * kPi * frame / 8.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.85, 0.28), Shade(colour, 0.8), 1.0, 1.0, tilt);
+    c.Fill(Ellipse(0.05, -0.04, 0.72, 0.2), colour, 1.0, 1.0, tilt);
+    c.Fill([](double u, double v) { return std::abs(v) < 0.035 && u > -0.95 && u < 0.8; },
+           Shade(colour, 0.55), 1.0, 1.0, tilt);
+    return c.Take();
+}
+
+// A gold coin that spins: frames 0..7 one turn, the face narrowing to its edge and back.
+RgbaImage DrawPrize(Params& p) {
+    const int size = p.Int("size", 24, 6, 200);
+    const int frame = p.Int("frame", 0, 0, 7);
+    Colour colour = p.Rgb("colour", "F0C428");
+    Canvas c(size, size);
+    const double face = std::max(0.12, std::abs(std::cos(kPi * frame / 8.0)));
+    c.Fill(Ellipse(0.0, 0.0, 0.9 * face, 0.9), Shade(colour, 0.7), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.72 * face, 0.72), colour, 1.0, 1.0);
+    c.Fill(Ellipse(-0.25 * face, -0.3, 0.18 * face, 0.18), Shade(colour, 1.3), 1.0, 1.0);
     return c.Take();
 }
 
@@ -763,6 +798,7 @@ const ShapeEntry kShapes[] = {
     {"wheel", DrawWheel}, {"pendulum", DrawPendulum}, {"pot", DrawPot}, {"runner", DrawRunner},
     {"hen", DrawHen},     {"hatch", DrawHatch}, {"bullet", DrawBullet}, {"gauge", DrawGauge},
     {"clock", DrawClock}, {"thermometer", DrawThermometer}, {"steam", DrawSteam},
+    {"feather", DrawFeather}, {"prize", DrawPrize},
 };
 
 }  // namespace
