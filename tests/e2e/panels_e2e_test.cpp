@@ -150,7 +150,7 @@ TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
 
 // The main menu left alone: the demo's banner and boards take turns; a click ends the demo.
 TEST_F(GameTest, TheIdleMainMenuAlternatesTheDemoBannerAndTheBoardsUntilAClick) {
-    game_.Start(dir_, ScriptClick(5200) + "5300 quit\n");
+    game_.Start(dir_, ScriptClick(5200) + "5204 wait state 0\n5300 quit\n");
     ASSERT_EQ(game_.Wait(kDemoRunTimeout), 0) << game_.Output();
     const std::vector<std::string> lines = game_.TraceLines();
     const std::vector<int> panels = Panels(lines);
