@@ -361,4 +361,46 @@ inline uint16_t Pixel565(const uint8_t* rgb) {
     return static_cast<uint16_t>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
 }
 
+// The copied archive with the text entry `name` replaced by text (the entry must exist).
+inline void ReplaceTextEntry(const fs::path& archive, const std::string& name, const std::string& text) {
+    const std::vector<uint8_t> bytes = qftool::ReadBytes(archive.string());
+    std::vector<qftool::PakEntrySpec> entries;
+    bool replaced = false;
+    for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes)) {
+        qftool::PakEntrySpec e;
+        e.name = l.name;
+        if (l.name == name) {
+            e.data.assign(text.begin(), text.end());
+            e.text = true;
+            replaced = true;
+        } else if (static_cast<size_t>(l.offset) + l.size <= bytes.size()) {
+            e.data.assign(bytes.begin() + l.offset, bytes.begin() + l.offset + l.size);
+        }
+        entries.push_back(e);
+    }
+    ASSERT_TRUE(replaced) << name;
+    qftool::WritePak(archive.string(), entries);
+}
+
+// Script lines: a key pressed and let go, a left click, an F12 screenshot, at call.
+inline std::string ScriptKey(int call, const std::string& name) {
+    return std::to_string(call) + " keydown " + name + "\n" + std::to_string(call + 2) + " keyup " +
+           name + "\n";
+}
+inline std::string ScriptClick(int call) {
+    return std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";
+}
+inline std::string ScriptScreenshot(int call) {
+    return ScriptKey(call, "F12");
+}
+
+// The trace lines that start with prefix, in order.
+inline std::vector<std::string> LinesStarting(const std::vector<std::string>& lines,
+                                              const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.rfind(prefix, 0) == 0) out.push_back(l);
+    return out;
+}
+
 }  // namespace e2e

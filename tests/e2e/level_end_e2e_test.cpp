@@ -12,27 +12,6 @@ using namespace e2e;
 
 namespace {
 
-// The copied global archive with its tuning file replaced.
-void ReplaceTuningFile(const fs::path& archive, const std::string& text) {
-    const std::vector<uint8_t> bytes = qftool::ReadBytes(archive.string());
-    std::vector<qftool::PakEntrySpec> entries;
-    bool replaced = false;
-    for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes)) {
-        qftool::PakEntrySpec e;
-        e.name = l.name;
-        if (l.name == "GAME.CFG") {
-            e.data.assign(text.begin(), text.end());
-            e.text = true;
-            replaced = true;
-        } else if (static_cast<size_t>(l.offset) + l.size <= bytes.size()) {
-            e.data.assign(bytes.begin() + l.offset, bytes.begin() + l.offset + l.size);
-        }
-        entries.push_back(e);
-    }
-    ASSERT_TRUE(replaced);
-    qftool::WritePak(archive.string(), entries);
-}
-
 struct StateLine {
     int state = 0, level = 0, mode = 0, score = 0;
 };
@@ -49,7 +28,7 @@ std::vector<StateLine> StateLines(const std::vector<std::string>& lines) {
 }
 
 TEST_F(GameTest, AClassicGameWhoseClockRunsOutEndsInTheTimeUpPanel) {
-    ReplaceTuningFile(dir_ / "global.pak",
+    ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG",
                       "; a short first level\r\nFRANKPOWER power 100\r\nSTARTTIME seconds 3 3 3\r\nEOF\r\n");
     // Play waits for its state; the panel's state is waited for too, then a few calls more.
     const std::string script =

@@ -105,4 +105,32 @@ TEST_F(ProfileToolTest, DumpDecodesTheTablesAndTextsAsTheGameReadsThem) {
     EXPECT_EQ(HighScoresA.Get(0).score, 0);
 }
 
+TEST_F(ProfileToolTest, EntryWritesARowOfALocalTableSortedAsTheGameDoes) {
+    // Without the tables there is nothing to change.
+    ASSERT_EQ(RunTool({"set", file_, "difficulty", "1"}), 0);
+    EXPECT_NE(RunTool({"entry", file_, "B", "9", "10", "1", "LOW"}), 0);
+
+    ResetProfileStore();
+    ResetSettingsToDefaults();
+    sys::ProfileValues values;
+    ASSERT_TRUE(StoreSettingsValues(&values));
+    ResetProfileStore();
+    ASSERT_TRUE(sys::ProfileWriteFile(file_, values));
+    ASSERT_EQ(RunTool({"entry", file_, "B", "9", "0", "1", "NOBODY"}), 0);
+    ASSERT_EQ(RunTool({"entry", file_, "A", "9", "4700", "2", "SECOND"}), 0);
+    const std::string text = Dump();
+    EXPECT_TRUE(Has(text, "table B 9 0 1 0 NOBODY")) << text;
+    EXPECT_TRUE(Has(text, "table A 1 4700 2 0 SECOND")) << text;
+    EXPECT_TRUE(Has(text, "setting difficulty 1")) << text;  // the other values kept
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"entry", file_, "C", "9", "0", "1", "X"},
+          {"entry", file_, "B", "10", "0", "1", "X"},
+          {"entry", file_, "B", "9", "many", "1", "X"},
+          {"entry", file_, "B", "9", "0", "70000", "X"},
+          {"entry", file_, "B", "9", "0", "1"}})
+        EXPECT_NE(RunTool(bad), 0);
+    EXPECT_EQ(HighScoresB.Get(9).score, 0);  // the store left as it was found
+}
+
 }  // namespace

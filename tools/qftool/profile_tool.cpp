@@ -102,6 +102,7 @@ int Usage() {
                  "usage: qftool profile dump FILE\n"
                  "       qftool profile set FILE [--string|--number|--hex] NAME VALUE\n"
                  "       qftool profile remove FILE NAME\n"
+                 "       qftool profile entry FILE A|B ROW SCORE LEVEL NAME\n"
                  "settings fields:");
     for (const SettingsField& f : SettingsFields) std::fprintf(stderr, " %s", f.name);
     std::fprintf(stderr, "\n");
@@ -172,6 +173,41 @@ bool SetValue(sys::ProfileValues* values, void* context, std::string* error) {
     return false;
 }
 
+struct EntryRequest {
+    const char* table;
+    const char* row;
+    const char* score;
+    const char* level;
+    const char* name;
+};
+
+// As a new high score of the game: the row replaced, then the table sorted.
+bool SetTableEntry(sys::ProfileValues* values, void* context, std::string* error) {
+    const auto& r = *static_cast<const EntryRequest*>(context);
+    const std::string table = r.table;
+    int64_t row = 0, score = 0, level = 0;
+    if ((table != "A" && table != "B") ||
+        !ParseNumber(r.row, 0, HighScoreEntryCount - 1, &row) ||
+        !ParseNumber(r.score, INT32_MIN, INT32_MAX, &score) ||
+        !ParseNumber(r.level, INT16_MIN, INT16_MAX, &level)) {
+        *error = "an entry is a table A or B, a row 0-9, a score and a level";
+        return false;
+    }
+    ResetProfileStore();
+    ReadSettingsValues(*values);
+    if (ProfileRegistry.unread & UnreadConfig) {
+        *error = "no Config value with the local tables (the game writes one at its first start)";
+        ResetProfileStore();
+        return false;
+    }
+    InsertHighScore(static_cast<int>(row), r.name, static_cast<int>(level),
+                    static_cast<int>(score), table == "A" ? HighScoresA : HighScoresB);
+    const bool stored = StoreSettingsValues(values);
+    ResetProfileStore();
+    if (!stored) *error = "the profile is full";
+    return stored;
+}
+
 bool RemoveValue(sys::ProfileValues* values, void* context, std::string* error) {
     const char* name = static_cast<const char*>(context);
     if (sys::ProfileRemove(values, name)) return true;
@@ -236,6 +272,10 @@ int ProfileCommand(int argc, char** argv) {
         return Change(path, SetValue, &r);
     }
     if (command == "remove" && argc == 3) return Change(path, RemoveValue, argv[2]);
+    if (command == "entry" && argc == 7) {
+        EntryRequest r{argv[2], argv[3], argv[4], argv[5], argv[6]};
+        return Change(path, SetTableEntry, &r);
+    }
     return Usage();
 }
 

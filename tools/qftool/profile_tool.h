@@ -14,9 +14,12 @@ bool DescribeProfileFile(const std::string& path, std::string* text, std::string
 //   qftool profile dump FILE
 //   qftool profile set FILE [--string|--number|--hex] NAME VALUE
 //   qftool profile remove FILE NAME
+//   qftool profile entry FILE A|B ROW SCORE LEVEL NAME
 // A NAME that is a settings field (difficulty, musicVolume, ...) sets that field of
 // "Config2"; any other NAME sets the value itself, as a text unless told otherwise. Every
-// other value is kept; a missing file is made.
+// other value is kept; a missing file is made. "entry" writes a row of a local table (A arcade,
+// B classic) as a new high score of the game does and sorts the table; the file must hold
+// the tables already.
 int ProfileCommand(int argc, char** argv);
 
 }  // namespace qftool
