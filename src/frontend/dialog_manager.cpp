@@ -1,6 +1,8 @@
 #include "frontend/dialog_manager.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "frontend/dialog_test.h"
 #include "frontend/language_strings.h"
+#include "platform/startup.h"
 #include "sys/dialog_test.h"
 
 DialogManager Dialogs;
@@ -207,6 +210,29 @@ void MessageProc(DialogHandle, sys::DialogEvent e, int control, void*) {
     BoxProc(DialogMessage, e, control);
 }
 
+// The slot of an open dialog, or -1.
+int SlotOf(DialogHandle d) {
+    for (int i = 0; i < DialogSlotCount; ++i)
+        if (d != 0 && Dialogs.windows[static_cast<size_t>(i)] == d) return i;
+    return -1;
+}
+
+// The trace's view of the lists: what a player sees arrive (no edit's text is ever traced).
+void TraceNote(DialogHandle d, sys::DialogNote note, int, const char* text) {
+    const int slot = SlotOf(d);
+    if (slot >= 0) Trace("dialog %s %d %s", note == sys::DialogNote::Line ? "line" : "row", slot, text);
+}
+
+// Every dialog's procedure goes through here, which traces the buttons pressed.
+std::array<sys::DialogProc, DialogSlotCount> Procs{};
+
+void Dispatch(DialogHandle d, sys::DialogEvent e, int control, void* user) {
+    const auto slot = static_cast<size_t>(reinterpret_cast<intptr_t>(user));
+    if (slot >= Procs.size() || !Procs[slot]) return;
+    if (e == sys::DialogEvent::Command) Trace("dialog command %zu %d", slot, control);
+    Procs[slot](d, e, control, nullptr);
+}
+
 // The common start of every opener: the dialog from its layout with its texts, its handle
 // in the slot, the slot's command and completion cleared, centred and shown. 0 when the
 // slot is taken or the dialog cannot be made.
@@ -222,8 +248,12 @@ DialogHandle Open(int slot, const char* title, sys::DialogProc proc) {
     }
     const sys::DialogDef def{layout->width, layout->height, layout->icon, controls.data(),
                              controls.size()};
-    const DialogHandle d = sys::DialogCreate(slot, def, title, proc, nullptr);
+    sys::DialogSetObserver(TraceNote);
+    Procs[static_cast<size_t>(slot)] = proc;
+    const DialogHandle d = sys::DialogCreate(slot, def, title, Dispatch,
+                                             reinterpret_cast<void*>(static_cast<intptr_t>(slot)));
     if (d == 0) return 0;
+    Trace("dialog open %d %s", slot, title ? title : "");
     Dialogs.windows[static_cast<size_t>(slot)] = d;
     Dialogs.commands[static_cast<size_t>(slot)] = DialogCommandNone;
     Dialogs.completions[static_cast<size_t>(slot)] = DialogOpen;
@@ -454,8 +484,10 @@ int DialogManager::GetMessageResult() {
 void DialogManager::Destroy(int slot) {
     if (slot < 0 || slot >= DialogSlotCount) return;
     const DialogHandle d = windows[static_cast<size_t>(slot)];
+    if (d == 0) return;
     windows[static_cast<size_t>(slot)] = 0;
     sys::DialogDestroy(d);
+    Trace("dialog close %d %d", slot, completions[static_cast<size_t>(slot)]);
 }
 
 void DialogManager::Hide(int slot) {

@@ -28,6 +28,7 @@
 #include "graphics/sprite.h"
 #include "graphics/surface_slot.h"
 #include "level/level_params.h"
+#include "net/network_menu.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"

@@ -49,7 +49,7 @@ std::array<int, PlayerSlotCount> PlayerScores = {-1, -1, -1, -1};
 int& HostScore = PlayerScores[3];
 int BestPlayerScore = 0;
 char BestPlayerName[PlayerNameSize] = {};
-std::array<int, ClientSlotCount> PlayerNumberBySlot = {1, 2, 3};
+std::array<int, PlayerSlotCount> PlayerNumberBySlot = {1, 2, 3, 1};
 char PlayerNames[PlayerSlotCount][PlayerNameSize] = {};
 
 namespace {
@@ -782,6 +782,6 @@ void ResetGameEventsState() {
     PlayerPaused = {0, 0, 0, 0};
     BestPlayerScore = 0;
     BestPlayerName[0] = '\0';
-    PlayerNumberBySlot = {1, 2, 3};
+    PlayerNumberBySlot = {1, 2, 3, 1};
     std::memset(PlayerNames, 0, sizeof PlayerNames);
 }

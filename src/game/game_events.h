@@ -122,8 +122,8 @@ extern std::array<int, PlayerSlotCount> PlayerScores;
 extern int& HostScore;
 extern int BestPlayerScore;
 extern char BestPlayerName[PlayerNameSize];
-// The HUD row of a client slot.
-extern std::array<int, ClientSlotCount> PlayerNumberBySlot;
+// The HUD row of a slot (3: the host, on a client).
+extern std::array<int, PlayerSlotCount> PlayerNumberBySlot;
 // Slot 3 is the host.
 extern char PlayerNames[PlayerSlotCount][PlayerNameSize];
 

@@ -38,6 +38,7 @@
 #include "level/level_resources.h"
 #include "level/script_reader.h"
 #include "net/game_messages.h"
+#include "net/network_menu.h"
 #include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
@@ -61,11 +62,6 @@ int RespawnQueueLength = 0;
 int CampaignRound = 0;
 
 uint8_t StartWaitFlag = 0;
-int NetworkMenuState = 0;
-int NetMenuStep = 0;
-uint8_t NetworkMenuActive = 0;
-int NetShutdownStep = 0;
-int HiscoreStep = 0;
 
 uint8_t CloudsShown = 1;
 uint8_t LayerDrawFlagOn = 1;
@@ -410,7 +406,7 @@ void StartLevel() {
 
     PlayerPaused = {0, 0, 0, 0};
     if (LevelNumber == 12 && NetworkMenuActive) {
-        NetworkMenuState = SettingsBlock.netConnectionType == 1 ? NetMenuConnectState : NetMenuLobbyState;
+        NetworkMenuState = SettingsBlock.netConnectionType == NetConnectionLan ? NetMenuConnectState : NetMenuLobbyState;
         NetMenuStep = 0;
     }
     if (!SinglePlayerFlag) NameHudRows();

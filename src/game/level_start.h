@@ -36,17 +36,6 @@ extern uint8_t StartWaitFlag;        // set until a network start succeeds
 constexpr int WaitBannerAfterFrames = 120;
 constexpr int StartWaitLimitFrames = 7200;
 
-// minimal until its module lands: the network menu's state, its step and the flag that
-// brings the main-menu scene back into it after a network game.
-extern int NetworkMenuState;
-extern int NetMenuStep;
-extern uint8_t NetworkMenuActive;
-// The steps of the game session's shutdown and of the high-score upload.
-extern int NetShutdownStep;
-extern int HiscoreStep;
-constexpr int NetMenuConnectState = 4;  // LAN: connect the game session again
-constexpr int NetMenuLobbyState = 13;   // internet: back to the lobby
-constexpr int NetMenuUploadState = 16;  // the high-score upload
 // Detail flags.
 extern uint8_t CloudsShown;
 extern uint8_t LayerDrawFlagOn;

@@ -115,7 +115,7 @@ int OnNetMessage(int event, int size, const void* data, NetPlayer* player, NetSe
             if (DecodeNetStatusMsg(bytes, length, status)) SendNetStatusReply(status, player, slot);
             return 0;
         case iSettingsAck:
-            if (host && length >= 2 * kWordBytes) OnSettingsAck(bytes, size);
+            if (host && length >= 2 * kWordBytes) OnSettingsAck(bytes, size, slot);
             return 0;
         case iStatusReply:
             // A batch of 29 events starts with the same word: only 16 bytes make a reply.

@@ -211,13 +211,12 @@ int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, Ne
     if (HandlePing(event, size, data, player, s)) return 0;
     const int slot = RoomSlot(*s);
     if (slot < 0) return 0;
-    if (DP_Lock(*s, true) != 0) return 0;  // the session is closing
+    // The session's handler calls us holding NetLock already.
     if (event == NetEventReceive) {
         OnReceive(*s, slot, size, data, player);
     } else if (event == NetEventPlayerLeft && s->host && player) {
         SendPlayerList(*s, slot, UserListView);
         Announce(*s, slot, NameOf(*player) + LanguageString(kStringLeft));
     }
-    DP_Lock(*s, false);
     return 0;
 }

@@ -1,4 +1,389 @@
 #include "net/network_menu.h"
 
-// minimal until its module lands: there is no network menu to update yet.
-void UpdateNetworkMenu() {}
+#include <array>
+#include <cstring>
+
+#include "frontend/dialog_manager.h"
+#include "frontend/language_strings.h"
+#include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
+#include "game/game_events.h"
+#include "game/level_flow.h"
+#include "game/logic_step.h"
+#include "graphics/frame_pacing.h"
+#include "net/chat_lobby.h"
+#include "net/connect_flow.h"
+#include "net/game_messages.h"
+#include "net/game_room.h"
+#include "net/hiscore_upload.h"
+#include "net/hosted_game_listing.h"
+#include "net/session.h"
+#include "net/settings_handshake.h"
+#include "platform/input.h"
+#include "platform/profile_store.h"
+#include "platform/startup.h"
+
+int NetworkMenuState = 0;
+int NetMenuStep = 0;
+int NetShutdownStep = 0;
+int HiscoreStep = 0;
+uint8_t NetworkMenuActive = 0;
+
+NetworkMenuCalls NetworkMenuServices = DefaultNetworkMenuCalls();
+
+namespace {
+
+// The session's provider and the lobby server's.
+constexpr int kGameProvider = 1;
+constexpr int kLobbyProvider = 0;
+// The menu's input after the network menu: activation after the back state, building after
+// the upload.
+constexpr int kBackMenuInput = 4;
+constexpr int kUploadMenuInput = 8;
+// ConnectStep's answer for a player limit taken from the options.
+constexpr int kLimitFromOptions = -1;
+constexpr int kNoPort = 0;
+// The dialogs the high-score upload may have open.
+constexpr int kUploadDialogs[] = {DialogHiScoreSend, DialogConnecting, DialogMessage};
+constexpr int kTextBytes = 40;
+
+int NextState = 0;
+int BackCounter = 0;
+int RoundCounter = 0;
+int ClientRounds = 0;
+bool UploadEscaping = false;
+// The texts the connect step is given; cleared when a game session is closed.
+struct ConnectTexts {
+    std::array<char, kTextBytes> title{};
+    std::array<char, kTextBytes> password{};
+    std::array<char, kTextBytes> reserved{};
+    std::array<char, kTextBytes> level{};
+};
+ConnectTexts Texts;
+
+NetworkMenuCalls& Calls() { return NetworkMenuServices; }
+
+bool Lan() { return SettingsBlock.netConnectionType == NetConnectionLan; }
+
+void SetState(int state) {
+    if (state != NetworkMenuState) Trace("netmenu state %d", state);
+    NetworkMenuState = state;
+}
+
+void GoBack() {
+    BackCounter = 0;
+    SetState(NetMenuBackState);
+}
+
+// Shutdown states: state 7 to 9 on a LAN, 8 and 10 back to the connect step; the internet's
+// all go back to the lobby.
+void CloseGameSession(int state) {
+    NetShutdownStep = 0;
+    SetState(state);
+}
+
+int Name() {
+    char name[TextInputReadChars + 1] = {};
+    int r = Dialogs.GetTextInputResult(name, sizeof name);
+    // A dialog that never opened leaves nothing to wait for.
+    if (r == 0 && !DialogExists(Dialogs.windows[DialogTextInput])) r = -1;
+    if (r == 0) return 0;
+    if (r == 1) {
+        NetStrCopy(PlayerNickname, name, sizeof PlayerNickname);
+        LobbyJoinUrl[0] = 0;
+        NetMenuStep = 0;
+        SetState(Lan() ? NetMenuConnectState : NetMenuLobbyConnectState);
+    } else {
+        GoBack();
+    }
+    return r;
+}
+
+int Connect() {
+    const bool lan = Lan();
+    const bool host = !lan && LobbyJoinUrl[0] == 0;
+    const int r = Calls().connectStep(
+        GameSession, host, NetGameSessionKey, kLimitFromOptions, Texts.title.data(), PlayerNickname,
+        Texts.password.data(), Texts.reserved.data(), Texts.level.data(), lan ? "" : LobbyJoinUrl,
+        !lan && !host, kGameProvider, lan, &NetMenuStep, kNoPort);
+    if (r == 0) return 0;
+    CopyNetOptionsToMenu();
+    if (r == ConnectDone) {
+        NetMenuStep = 0;
+        SetState(lan ? NetMenuRoomState : NetMenuListState);
+    } else if (r == ConnectFailed || r == ConnectNoDialogOrHost) {
+        const int reason = GameSession.endReason;
+        ShowNetworkError(reason, reason == NetEndConnectFailed ? NetMenuCloseRetryState
+                                                               : NetMenuCloseState);
+    } else {
+        CloseGameSession(r == ConnectCancelled ? NetMenuCloseRetryState : NetMenuCloseState);
+    }
+    return r;
+}
+
+int List() {
+    const int r = Calls().listHostedGame(LobbySession, GameSession, &NetMenuStep);
+    if (r > 0) {
+        NetMenuStep = 0;
+        SetState(NetMenuRoomState);
+    } else if (r < 0) {
+        NetMenuStep = 0;
+        CloseGameSession(NetMenuCloseState);
+    }
+    return r;
+}
+
+void BeginHandshake() {
+    NetIsHost = GameSession.host;
+    NetIsClient = GameSession.host ? 0 : 1;
+    SinglePlayerFlag = 0;
+    DP_SetClosed(GameSession, true);
+    if (!Lan()) Calls().unlistHostedGame(LobbySession, GameSession);
+    // A second game of one run starts from nothing acknowledged.
+    BeginSettingsHandshake();
+    DP_SetHandler(GameSession, OnNetMessage);
+    RoundCounter = 0;
+    ClientRounds = 0;
+    Calls().buildPlayerList();
+    SetState(NetMenuHandshakeState);
+}
+
+int Room() {
+    const int r = Calls().gameRoomStep(GameSession, 0, &NetMenuStep);
+    if (r == RoomStarted)
+        BeginHandshake();
+    else if (r == RoomConnectionLost || r == RoomNoDialog)
+        ShowNetworkError(GameSession.endReason, NetMenuCloseGameState);
+    else if (r < 0)
+        CloseGameSession(NetMenuCloseGameState);
+    return r;
+}
+
+int Handshake() {
+    RoundCounter += 1;
+    if (RoundCounter > HandshakeRoundFrames) {
+        RoundCounter = 0;
+        if (NetIsHost) {
+            SendGameSettings();
+            GiveUpUnacknowledged();
+        } else {
+            ClientRounds += 1;
+            if (ClientRounds > HandshakeClientRounds || KeyPressed(KeyEscape)) {
+                CloseGameSession(NetMenuCloseGameState);
+                return 0;
+            }
+        }
+    }
+    if (SettingsAcked.load(std::memory_order_acquire)) {
+        SetState(NetMenuIdle);
+        StartNetworkGame();
+        return 1;
+    }
+    if (GameSession.state <= 0) CloseGameSession(NetMenuCloseGameState);
+    return 0;
+}
+
+int CloseGame() {
+    const int state = NetworkMenuState;
+    const int r = Calls().shutdown(GameSession, NetShutdownStep, NetShutdownLimitMs);
+    if (r == 0) return 0;
+    NetMenuStep = 0;
+    if (!Lan()) {
+        SetState(NetMenuLobbyState);
+    } else if (state == NetMenuCloseState) {
+        GoBack();
+    } else {
+        if (state == NetMenuCloseGameState) Texts = ConnectTexts{};
+        SetState(NetMenuConnectState);
+    }
+    return r;
+}
+
+int Back() {
+    BackCounter += 1;
+    if (BackCounter <= NetMenuBackFrames) return 0;
+    SetState(NetMenuIdle);
+    Calls().reopenMainMenu(kBackMenuInput);
+    MainMenuShown = 1;
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+    SinglePlayerFlag = 1;
+    NetIsHost = 0;
+    NetIsClient = 0;
+    return 1;
+}
+
+int LobbyConnect() {
+    const int r = Calls().connectStep(LobbySession, false, NetServerSessionKey, kLimitFromOptions,
+                                      "", PlayerNickname, "", "", "", ServerAddress, false,
+                                      kLobbyProvider, false, &NetMenuStep, kNoPort);
+    if (r == 0) return 0;
+    CopyNetOptionsToMenu();
+    if (r == ConnectDone) {
+        NetMenuStep = 0;
+        LobbyJoinUrl[0] = 0;
+        CopyNetOptionsToDialog();
+        SetState(NetMenuLobbyState);
+    } else if (r == ConnectFailed || r == ConnectNoDialogOrHost) {
+        ShowNetworkError(LobbySession.endReason, NetMenuLobbyCloseState);
+    } else {
+        NetShutdownStep = 0;
+        SetState(NetMenuLobbyCloseState);
+    }
+    return r;
+}
+
+int Lobby() {
+    const int r = Calls().chatLobbyStep(LobbySession, LobbyJoinUrl, &NetMenuStep);
+    if (r == 0) return 0;
+    CopyNetOptionsToMenu();
+    if (r > 0) {
+        NetMenuStep = 0;
+        SetState(NetMenuConnectState);
+    } else if (r == LobbyConnectionLost || r == LobbyError) {
+        ShowNetworkError(LobbySession.endReason, NetMenuLobbyCloseState);
+    } else {
+        NetShutdownStep = 0;
+        SetState(NetMenuLobbyCloseState);
+    }
+    return r;
+}
+
+int CloseLobby() {
+    const int r = Calls().shutdown(LobbySession, NetShutdownStep, NetShutdownLimitMs);
+    if (r != 0) GoBack();
+    return r;
+}
+
+void LeaveUpload() {
+    SetState(NetMenuIdle);
+    Calls().runMenu(kUploadMenuInput);
+}
+
+int Upload() {
+    if (UploadEscaping) {
+        const int r = Calls().shutdown(LobbySession, NetShutdownStep, NetShutdownLimitMs);
+        if (r == 0) return 0;
+        UploadEscaping = false;
+        LeaveUpload();
+        return r;
+    }
+    if (KeyPressed(KeyEscape)) {
+        // The upload is not continued: its dialogs go and its connection is closed here, so
+        // nothing of it is left for the next visit.
+        for (int slot : kUploadDialogs) Dialogs.Destroy(slot);
+        UploadEscaping = true;
+        NetShutdownStep = 0;
+        return 0;
+    }
+    const HighScoreEntry a = HighScoresA.Get(0);
+    const HighScoreEntry b = HighScoresB.Get(0);
+    const int r = Calls().hiscoreSubmitStep(
+        LobbySession, ProfileName, ProfileCity, ProfileEmail, a.name.data(), a.level,
+        a.submitted ? 0 : a.score, b.name.data(), b.level, b.submitted ? 0 : b.score, HighScoresC,
+        HighScoresD, &HiscoreStep);
+    if (r == 0) return 0;
+    if (r > 0) {
+        HighScoresA.SetSubmitted(0, 1);
+        HighScoresB.SetSubmitted(0, 1);
+        StoreProfileText(ProfileText::Name, ProfileName);
+        StoreProfileText(ProfileText::City, ProfileCity);
+        StoreProfileText(ProfileText::Email, ProfileEmail);
+        Calls().saveSettings();
+    }
+    LeaveUpload();
+    return r;
+}
+
+void ReopenMainMenu(int input) {
+    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Run(input);
+}
+
+void RunMenu(int input) { MenuScreen::Run(input); }
+
+}  // namespace
+
+NetworkMenuCalls DefaultNetworkMenuCalls() {
+    return {ConnectStep,      GameRoomStep,        ListHostedGame, UnlistHostedGame,
+            ChatLobbyStep,    HiscoreSubmitStep,   DP_Shutdown,    BuildPlayerList,
+            NewNetworkGame,   ReopenMainMenu,      RunMenu,        SaveSettings};
+}
+
+int UpdateNetworkMenu() {
+    if (NetworkMenuState == NetMenuIdle) return 0;
+    MenuIdleDeadline = UiTick + MenuIdleTimeout;
+    switch (NetworkMenuState) {
+        case NetMenuNameState:
+            return Name();
+        case NetMenuConnectState:
+            return Connect();
+        case NetMenuListState:
+            return List();
+        case NetMenuRoomState:
+            return Room();
+        case NetMenuHandshakeState:
+            return Handshake();
+        case NetMenuCloseState:
+        case NetMenuCloseRetryState:
+        case NetMenuCloseGameState:
+            return CloseGame();
+        case NetMenuBackState:
+            return Back();
+        case NetMenuMessageState:
+            PollNetworkError();
+            return 0;
+        case NetMenuLobbyConnectState:
+            return LobbyConnect();
+        case NetMenuLobbyState:
+            return Lobby();
+        case NetMenuLobbyCloseState:
+            return CloseLobby();
+        case NetMenuUploadState:
+            return Upload();
+        default:
+            return 0;
+    }
+}
+
+void ShowNetworkError(int endReason, int next) {
+    const int text = endReason == NetEndTooSlow ? NetTooSlowString : NetErrorString;
+    // A message that cannot open counts as closed at the next poll.
+    Dialogs.ShowMessage(NetErrorCaption, LanguageString(text));
+    NextState = next;
+    SetState(NetMenuMessageState);
+}
+
+void PollNetworkError() {
+    const bool closed = Dialogs.GetMessageResult() != 0 || !DialogExists(Dialogs.windows[DialogMessage]);
+    if (!closed) return;
+    NetShutdownStep = 0;
+    SetState(NextState);
+}
+
+void StartNetworkGame() {
+    SettingsBlock.difficulty = 1;
+    GameMode = 1;
+    // The menu runs once more with its pending input and the level load is requested there.
+    Calls().newNetworkGame();
+    WorldFrozen = 1;
+}
+
+int NetMenuNextState() { return NextState; }
+int NetMenuBackCounter() { return BackCounter; }
+
+void ResetNetworkMenuState() {
+    NetworkMenuState = 0;
+    NetMenuStep = 0;
+    NetShutdownStep = 0;
+    HiscoreStep = 0;
+    NetworkMenuActive = 0;
+    NextState = 0;
+    BackCounter = 0;
+    RoundCounter = 0;
+    ClientRounds = 0;
+    UploadEscaping = false;
+    Texts = ConnectTexts{};
+    LobbyJoinUrl[0] = 0;
+    NetworkMenuServices = DefaultNetworkMenuCalls();
+}

@@ -1,19 +1,260 @@
 #include "net/settings_handshake.h"
 
-#include "game/game_events.h"
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "frontend/dialog_manager.h"
+#include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
 #include "net/game_messages.h"
+#include "net/session.h"
+#include "platform/profile_store.h"
 
 std::atomic<uint8_t> SettingsAcked{0};
+int NetClientCount = 0;
+std::array<int, ClientSlotCount> OtherPlayerSlots{};
+
+namespace {
+
+constexpr size_t kWord = 4;
+// The host's row on a client's HUD; the other clients follow it.
+constexpr int kHostRow = 1;
+
+std::mutex HandshakeLock;
+std::array<HandshakeSlot, ClientSlotCount> Slots{};
+
+bool ClientSlot(int32_t slot) { return slot >= 0 && slot < ClientSlotCount; }
+
+bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+
+// Under the handshake lock.
+bool Complete() {
+    bool any = false;
+    for (const HandshakeSlot& s : Slots) {
+        if (!s.sent) continue;
+        if (!s.acknowledged) return false;
+        any = true;
+    }
+    // Nobody left to start with is not a start.
+    return any;
+}
+
+bool PlayerActive(int slot) {
+    const NetPlayer* p = RemotePlayers[static_cast<size_t>(slot)];
+    return p && p->active.load() && !p->left.load();
+}
+
+}  // namespace
+
+HandshakeSlot HandshakeSlotState(int slot) {
+    if (!ClientSlot(slot)) return {};
+    std::lock_guard<std::mutex> g(HandshakeLock);
+    return Slots[static_cast<size_t>(slot)];
+}
+
+size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size) {
+    std::vector<int32_t> words = {iGameSettings, m.ammunition,     m.chickens,
+                                  m.speed,       m.gameTime,       m.reserved,
+                                  m.level,       m.connectionType, m.clientCount,
+                                  m.receiverSlot};
+    std::vector<uint8_t> bytes(words.size() * kWord);
+    for (size_t i = 0; i < words.size(); ++i) PutI32(bytes.data() + i * kWord, words[i]);
+    const int peers = m.peerCount < 0 ? 0 : std::min<int>(m.peerCount, ClientSlotCount - 1);
+    for (int i = 0; i < peers; ++i) {
+        const GameSettingsPeer& p = m.peers[static_cast<size_t>(i)];
+        uint8_t slot[kWord];
+        PutI32(slot, p.slot);
+        bytes.insert(bytes.end(), slot, slot + kWord);
+        const size_t length = strnlen(p.name.data(), SettingsNameMaxChars);
+        // The terminator and the zeros up to the word's end.
+        std::vector<uint8_t> name((length / kWord + 1) * kWord, 0);
+        std::memcpy(name.data(), p.name.data(), length);
+        bytes.insert(bytes.end(), name.begin(), name.end());
+    }
+    if (!out || bytes.size() > size) return 0;
+    std::memcpy(out, bytes.data(), bytes.size());
+    return bytes.size();
+}
+
+bool ParseGameSettings(const uint8_t* bytes, size_t size, GameSettingsMsg* out) {
+    if (!bytes || !out || size < GameSettingsHeadWords * kWord) return false;
+    auto word = [&](size_t i) { return GetI32(bytes + i * kWord); };
+    if (word(0) != iGameSettings) return false;
+    GameSettingsMsg m;
+    m.ammunition = word(1);
+    m.chickens = word(2);
+    m.speed = word(3);
+    m.gameTime = word(4);
+    m.reserved = word(5);
+    m.level = word(6);
+    m.connectionType = word(7);
+    m.clientCount = word(8);
+    m.receiverSlot = word(9);
+    // They index tables and pick the level: a message with one out of range is void.
+    if (!InRange(m.clientCount, SettingsClientsMin, SettingsClientsMax) ||
+        !ClientSlot(m.receiverSlot) || !InRange(m.gameTime, 0, SettingsGameTimeMax) ||
+        !InRange(m.chickens, 0, SettingsChoiceMax) || !InRange(m.ammunition, 0, SettingsChoiceMax) ||
+        !InRange(m.speed, SettingsSpeedMin, SettingsSpeedMax) || !InRange(m.level, 0, SettingsLevelMax))
+        return false;
+    size_t at = GameSettingsHeadWords * kWord;
+    for (int i = 0; i < m.clientCount - 1; ++i) {
+        if (at + kWord > size) break;
+        const int32_t slot = GetI32(bytes + at);
+        if (!ClientSlot(slot)) break;
+        const size_t nameAt = at + kWord;
+        const size_t room = std::min(size - nameAt, static_cast<size_t>(SettingsNameMaxChars + 1));
+        const void* end = std::memchr(bytes + nameAt, 0, room);
+        if (!end) break;
+        const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (bytes + nameAt));
+        GameSettingsPeer& p = m.peers[static_cast<size_t>(m.peerCount)];
+        p.slot = slot;
+        std::memcpy(p.name.data(), bytes + nameAt, length);
+        p.name[length] = 0;
+        m.peerCount += 1;
+        at = nameAt + (length / kWord + 1) * kWord;
+    }
+    *out = m;
+    return true;
+}
+
+void BeginSettingsHandshake() {
+    std::lock_guard<std::mutex> g(HandshakeLock);
+    Slots.fill(HandshakeSlot{});
+    SettingsAcked.store(0, std::memory_order_release);
+}
+
+void SendGameSettings() {
+    LocalPlayerSlot = -1;
+    SettingsBlock.netGameTime = MenuScreen::GetOptionValue(kPageNetwork, NetOptionGameTime);
+    SettingsBlock.netChickens = MenuScreen::GetOptionValue(kPageNetwork, NetOptionChickens);
+    SettingsBlock.netSpeed = MenuScreen::GetOptionValue(kPageNetwork, NetOptionSpeed);
+    SettingsBlock.netAmmunition = MenuScreen::GetOptionValue(kPageNetwork, NetOptionAmmunition);
+    SettingsBlock.netLevel = MenuScreen::GetOptionValue(kPageNetwork, NetOptionLevel);
+
+    GameSettingsMsg m;
+    m.ammunition = SettingsBlock.netAmmunition;
+    m.chickens = SettingsBlock.netChickens;
+    m.speed = SettingsBlock.netSpeed;
+    m.gameTime = SettingsBlock.netGameTime;
+    m.reserved = SettingsBlock.netGameOption;
+    m.level = SettingsBlock.netLevel;
+    m.connectionType = SettingsBlock.netConnectionType;
+
+    std::array<bool, ClientSlotCount> active{};
+    for (int i = 0; i < ClientSlotCount; ++i) active[static_cast<size_t>(i)] = PlayerActive(i);
+    struct Out {
+        NetPlayer* to;
+        GameSettingsMsg message;
+    };
+    std::vector<Out> outbox;
+    {
+        std::lock_guard<std::mutex> g(HandshakeLock);
+        NetClientCount = 0;
+        for (int i = 0; i < ClientSlotCount; ++i) {
+            if (!active[static_cast<size_t>(i)]) continue;
+            NetClientCount += 1;
+            Slots[static_cast<size_t>(i)].sendCount += 1;
+        }
+        m.clientCount = NetClientCount;
+        for (int h = 0; h < ClientSlotCount; ++h) {
+            HandshakeSlot& s = Slots[static_cast<size_t>(h)];
+            if (!active[static_cast<size_t>(h)]) {
+                s.sent = 0;
+                continue;
+            }
+            if (s.acknowledged) continue;
+            s.sent = 1;
+            OtherPlayerSlots[static_cast<size_t>(h)] = h;
+            PlayerNumberBySlot[static_cast<size_t>(h)] = h + 1;
+            GameSettingsMsg own = m;
+            own.receiverSlot = h;
+            for (int i = 0; i < ClientSlotCount; ++i) {
+                if (i == h || !active[static_cast<size_t>(i)]) continue;
+                GameSettingsPeer& p = own.peers[static_cast<size_t>(own.peerCount++)];
+                p.slot = i;
+                std::strncpy(p.name.data(), PlayerNames[i], SettingsNameMaxChars);
+            }
+            outbox.push_back({RemotePlayers[static_cast<size_t>(h)], own});
+        }
+    }
+    for (const Out& o : outbox) {
+        uint8_t bytes[GameSettingsMaxBytes];
+        const size_t n = EncodeGameSettings(o.message, bytes, sizeof bytes);
+        DP_Send(GameSession, static_cast<int>(n), bytes, o.to, nullptr, NetSendGuaranteedNoLoopback,
+                NetSendTimeoutMs);
+    }
+}
+
+void GiveUpUnacknowledged() {
+    std::vector<NetPlayer*> removed;
+    {
+        std::lock_guard<std::mutex> g(HandshakeLock);
+        for (int h = 0; h < ClientSlotCount; ++h) {
+            HandshakeSlot& s = Slots[static_cast<size_t>(h)];
+            if (!s.sent || s.acknowledged || s.sendCount <= SettingsSendLimit) continue;
+            s.sent = 0;
+            if (NetPlayer* p = RemotePlayers[static_cast<size_t>(h)]) removed.push_back(p);
+        }
+        SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
+    }
+    for (NetPlayer* p : removed) DestroyClient(GameSession, p, NetEndNotAcknowledged);
+}
+
+void ApplyGameSettings(const uint8_t* message, int size) {
+    GameSettingsMsg m;
+    if (size <= 0 || !ParseGameSettings(message, static_cast<size_t>(size), &m)) return;
+    {
+        std::lock_guard<std::mutex> g(HandshakeLock);
+        // The host's resend may cross the acknowledgement.
+        if (SettingsAcked.load(std::memory_order_acquire)) return;
+        SettingsBlock.netAmmunition = m.ammunition;
+        SettingsBlock.netChickens = m.chickens;
+        SettingsBlock.netSpeed = m.speed;
+        SettingsBlock.netGameTime = m.gameTime;
+        SettingsBlock.netGameOption = m.reserved;
+        SettingsBlock.netLevel = m.level;
+        SettingsBlock.netConnectionType = m.connectionType;
+        NetClientCount = m.clientCount;
+        LocalPlayerSlot = m.receiverSlot;
+        PlayerNumberBySlot[StatusHostSlot] = kHostRow;
+        for (int i = 0; i < m.peerCount; ++i) {
+            const GameSettingsPeer& p = m.peers[static_cast<size_t>(i)];
+            PlayerNumberBySlot[static_cast<size_t>(p.slot)] = kHostRow + 1 + i;
+            OtherPlayerSlots[static_cast<size_t>(i)] = p.slot;
+            std::memcpy(PlayerNames[p.slot], p.name.data(), PlayerNameSize);
+        }
+        SettingsAcked.store(1, std::memory_order_release);
+    }
+    SendSettingsAck();
+}
+
+void SendSettingsAck() {
+    const auto bytes = EncodeSettingsAck(LocalPlayerSlot);
+    DP_Send(GameSession, SettingsAckBytes, bytes.data(), nullptr, nullptr,
+            NetSendGuaranteedNoLoopback, NetSendTimeoutMs);
+}
+
+void OnSettingsAck(const uint8_t* message, int size, int senderSlot) {
+    if (!message || size < SettingsAckBytes || GetI32(message) != iSettingsAck) return;
+    const int32_t slot = GetI32(message + kWord);
+    // One client cannot acknowledge for another.
+    if (!ClientSlot(slot) || slot != senderSlot) return;
+    std::lock_guard<std::mutex> g(HandshakeLock);
+    Slots[static_cast<size_t>(slot)].acknowledged = 1;
+    SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
+}
 
 std::array<uint8_t, SettingsAckBytes> EncodeSettingsAck(int slot) {
     std::array<uint8_t, SettingsAckBytes> out{};
     PutI32(out.data(), iSettingsAck);
-    PutI32(out.data() + 4, slot);
+    PutI32(out.data() + kWord, slot);
     return out;
 }
 
-// minimal until its module lands
-void ApplyGameSettings(const uint8_t*, int) {}
-
-// minimal until its module lands
-void OnSettingsAck(const uint8_t*, int) {}
+void ResetSettingsHandshakeState() {
+    BeginSettingsHandshake();
+    NetClientCount = 0;
+    OtherPlayerSlots.fill(0);
+}

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "frontend/dialog_manager.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
 #include "game/camera.h"
@@ -21,7 +22,9 @@
 #include "level/elements.h"
 #include "level/script_reader.h"
 #include "platform/startup.h"
+#include "sys/app.h"
 #include "sys/crash.h"
+#include "sys/dialog.h"
 #include "sys/message_box.h"
 #include "sys/video_sdl.h"
 #include "sys/window.h"
@@ -36,6 +39,7 @@ uint64_t LogicCalls = 0;
 uint64_t Clock = 0;    // the script's own clock: stands still while an event waits
 bool Waiting = false;  // the next event is due but its condition does not hold yet
 std::string GrabName;  // a grab waiting for its present
+uint64_t WaitedCalls = 0;  // how long the next event has waited
 
 bool ParseNumber(const std::string& word, long long min, long long max, long long* out) {
     if (word.empty()) return false;
@@ -94,6 +98,101 @@ void WriteGrab() {
     GrabName.clear();
 }
 
+constexpr int kControlIdMax = 65535;
+constexpr long long kWaitLimitMax = 1LL << 32;
+
+std::string Spaced(std::string text) {
+    for (char& c : text)
+        if (c == '_') c = ' ';
+    return text;
+}
+
+// The optional limit of a bounded wait, at w[at].
+bool ParseLimit(const std::vector<std::string>& w, size_t at, ScriptEvent* e, std::string* why) {
+    e->limit = kScriptDialogWaitCalls;
+    if (at >= w.size()) return true;
+    long long limit = 0;
+    if (at + 1 != w.size() || !ParseNumber(w[at], 1, kWaitLimitMax, &limit)) {
+        *why = "bad wait limit";
+        return false;
+    }
+    e->limit = static_cast<uint64_t>(limit);
+    return true;
+}
+
+// "dialog SLOT ACTION [ARGUMENTS]"
+bool ParseDialogAction(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
+    long long slot = 0, number = 0;
+    if (w.size() < 4 || !ParseNumber(w[2], 0, DialogSlotCount - 1, &slot)) {
+        *why = "bad dialog slot";
+        return false;
+    }
+    e->kind = ScriptEvent::Dialog;
+    e->a = static_cast<int>(slot);
+    e->limit = kScriptDialogWaitCalls;
+    const std::string& action = w[3];
+    const size_t args = w.size() - 4;
+    auto control = [&](size_t at) {
+        if (!ParseNumber(w[at], 0, kControlIdMax, &number)) return false;
+        e->control = static_cast<int>(number);
+        return true;
+    };
+    if (action == "type" && args == 1) {
+        e->action = ScriptDialogAction::Type;
+        e->name = Spaced(w[4]);
+    } else if (action == "click" && args == 1 && control(4)) {
+        e->action = ScriptDialogAction::Click;
+    } else if (action == "pick" && args == 2 && control(4) && ParseNumber(w[5], 0, kControlIdMax, &number)) {
+        e->action = ScriptDialogAction::Pick;
+        e->b = static_cast<int>(number);
+    } else if (action == "row" && args == 2 && control(4)) {
+        e->action = ScriptDialogAction::Row;
+        e->b = ParseNumber(w[5], 0, kControlIdMax, &number) ? static_cast<int>(number) : -1;
+        if (e->b < 0) e->name = Spaced(w[5]);
+    } else if (action == "enter" && args == 0) {
+        e->action = ScriptDialogAction::Enter;
+    } else if (action == "esc" && args == 0) {
+        e->action = ScriptDialogAction::Esc;
+    } else if (action == "close" && args == 0) {
+        e->action = ScriptDialogAction::Close;
+    } else {
+        *why = "bad dialog action '" + action + "'";
+        return false;
+    }
+    return true;
+}
+
+// "wait dialog SLOT", "wait enabled ID", "wait row ID TEXT", each with an optional limit.
+bool ParseDialogWait(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
+    long long n = 0;
+    const std::string& what = w[2];
+    if (what == "dialog") {
+        if (!ParseNumber(w[3], 0, DialogSlotCount - 1, &n)) {
+            *why = "bad dialog slot";
+            return false;
+        }
+        e->kind = ScriptEvent::WaitDialog;
+        e->a = static_cast<int>(n);
+        return ParseLimit(w, 4, e, why);
+    }
+    if (!ParseNumber(w[3], 0, kControlIdMax, &n)) {
+        *why = "bad control id";
+        return false;
+    }
+    e->control = static_cast<int>(n);
+    if (what == "enabled") {
+        e->kind = ScriptEvent::WaitEnabled;
+        return ParseLimit(w, 4, e, why);
+    }
+    if (w.size() < 5) {
+        *why = "missing row text";
+        return false;
+    }
+    e->kind = ScriptEvent::WaitRow;
+    e->name = Spaced(w[4]);
+    return ParseLimit(w, 5, e, why);
+}
+
 bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
     long long call = 0;
     if (!ParseNumber(w[0], 0, 1LL << 40, &call)) {
@@ -126,6 +225,10 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         }
         e->kind = ScriptEvent::WaitState;
         e->a = static_cast<int>(state);
+    } else if (ev == "wait" && args >= 2 && (w[2] == "dialog" || w[2] == "enabled" || w[2] == "row")) {
+        if (!ParseDialogWait(w, e, why)) return false;
+    } else if (ev == "dialog") {
+        if (!ParseDialogAction(w, e, why)) return false;
     } else if (ev == "aim" && args <= 1) {
         e->kind = ScriptEvent::Aim;
         if (args == 1) e->name = w[2];
@@ -244,7 +347,119 @@ bool MenuItemAtRest(int n, int* x, int* y) {
     return true;
 }
 
+DialogHandle DialogOf(int slot) {
+    return slot >= 0 && slot < DialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
+}
+
+bool Usable(DialogHandle d, int control) {
+    return sys::DialogHasControl(d, control) && sys::DialogControlEnabled(d, control) &&
+           !sys::DialogControlHidden(d, control);
+}
+
+// The first row of list whose first column holds text, or -1.
+int RowHolding(DialogHandle d, int list, const std::string& text) {
+    for (int r = 0; r < sys::ListRowCount(d, list); ++r)
+        if (sys::ListItemText(d, list, r, 0).find(text) != std::string::npos) return r;
+    return -1;
+}
+
+// The row a "row" action picks, or -1 while there is none.
+int ChosenRow(const ScriptEvent& e, DialogHandle d) {
+    if (e.b >= 0) return e.b < sys::ListRowCount(d, e.control) ? e.b : -1;
+    return RowHolding(d, e.control, e.name);
+}
+
+bool DialogReady(const ScriptEvent& e) {
+    const DialogHandle d = DialogOf(e.a);
+    if (!DialogExists(d)) return false;
+    switch (e.action) {
+        case ScriptDialogAction::Click:
+        case ScriptDialogAction::Pick:
+            return Usable(d, e.control);
+        case ScriptDialogAction::Row:
+            return Usable(d, e.control) && ChosenRow(e, d) >= 0;
+        default:
+            return true;
+    }
+}
+
+bool AnyDialog(bool (*holds)(const ScriptEvent&, DialogHandle), const ScriptEvent& e) {
+    for (int slot = 0; slot < DialogSlotCount; ++slot) {
+        const DialogHandle d = DialogOf(slot);
+        if (DialogExists(d) && holds(e, d)) return true;
+    }
+    return false;
+}
+
+bool Bounded(const ScriptEvent& e) {
+    return e.kind == ScriptEvent::Dialog || e.kind == ScriptEvent::WaitDialog ||
+           e.kind == ScriptEvent::WaitEnabled || e.kind == ScriptEvent::WaitRow;
+}
+
+// The focused edit, else the first enabled one of the dialog's layout.
+int EditToType(int slot, DialogHandle d) {
+    const int focused = sys::DialogFocusedControl(d);
+    if (focused != 0 && sys::DialogKindOf(d, focused) == sys::DialogControlKind::Edit && Usable(d, focused))
+        return focused;
+    const DialogLayout* layout = DialogLayoutFor(slot);
+    for (size_t i = 0; layout && i < layout->controlCount; ++i) {
+        const DialogLayoutControl& c = layout->controls[i];
+        if (c.kind == sys::DialogControlKind::Edit && Usable(d, c.id)) return c.id;
+    }
+    return 0;
+}
+
+// What a player's click, typing or key does in the dialog.
+void RunDialogAction(const ScriptEvent& e) {
+    const DialogHandle d = DialogOf(e.a);
+    switch (e.action) {
+        case ScriptDialogAction::Type:
+            Trace("script dialog %d type", e.a);  // never the text: it may be a password
+            sys::DialogType(d, EditToType(e.a, d), e.name.c_str());
+            return;
+        case ScriptDialogAction::Click:
+            Trace("script dialog %d click %d", e.a, e.control);
+            sys::DialogClick(d, e.control);
+            return;
+        case ScriptDialogAction::Pick:
+            Trace("script dialog %d pick %d %d", e.a, e.control, e.b);
+            sys::DialogPick(d, e.control, e.b);
+            return;
+        case ScriptDialogAction::Row:
+            Trace("script dialog %d row %d", e.a, e.control);
+            sys::DialogPick(d, e.control, ChosenRow(e, d));
+            return;
+        case ScriptDialogAction::Enter:
+            Trace("script dialog %d enter", e.a);
+            sys::DialogPressKey(d, sys::DialogKey::Enter);
+            return;
+        case ScriptDialogAction::Esc:
+            Trace("script dialog %d esc", e.a);
+            sys::DialogPressKey(d, sys::DialogKey::Escape);
+            return;
+        case ScriptDialogAction::Close:
+            Trace("script dialog %d close", e.a);
+            sys::DialogCloseBox(d);
+            return;
+    }
+}
+
+void RunOut(const ScriptEvent& e) {
+    std::fprintf(stderr, "QF_SCRIPT line %d: waited %llu logic calls in vain\n", e.line,
+                 static_cast<unsigned long long>(e.limit));
+    Trace("script wait ran out line %d", e.line);
+    NextEvent = Events.size();
+    sys::ExitProcess(kScriptWaitExitCode);
+}
+
 bool Ready(const ScriptEvent& e) {
+    if (e.kind == ScriptEvent::Dialog) return DialogReady(e);
+    if (e.kind == ScriptEvent::WaitDialog) return DialogExists(DialogOf(e.a));
+    if (e.kind == ScriptEvent::WaitEnabled)
+        return AnyDialog([](const ScriptEvent& x, DialogHandle d) { return Usable(d, x.control); }, e);
+    if (e.kind == ScriptEvent::WaitRow)
+        return AnyDialog(
+            [](const ScriptEvent& x, DialogHandle d) { return RowHolding(d, x.control, x.name) >= 0; }, e);
     if (e.kind == ScriptEvent::NewGame) return MainMenuRuns();
     if (e.kind == ScriptEvent::Aim) {
         int x = 0, y = 0;
@@ -300,6 +515,7 @@ bool ParseInputScript(const std::string& text, std::string* error) {
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty()) continue;
         ScriptEvent e;
+        e.line = number;
         std::string why;
         if (!ParseLine(w, &e, &why)) {
             *error = "line " + std::to_string(number) + ": " + why;
@@ -340,9 +556,11 @@ void FeedInputScript(uint64_t call) {
         const ScriptEvent& e = Events[NextEvent];
         if (!Ready(e)) {
             Waiting = true;
+            if (Bounded(e) && ++WaitedCalls > e.limit) RunOut(e);
             return;
         }
         NextEvent += 1;
+        WaitedCalls = 0;
         if (e.kind == ScriptEvent::Quit) {
             RunMainMenuCommand(kCmdQuit);
         } else if (e.kind == ScriptEvent::NewGame) {
@@ -354,6 +572,11 @@ void FeedInputScript(uint64_t call) {
         } else if (e.kind == ScriptEvent::Grab) {
             GrabName = e.name;
             sys::VideoCaptureNextPresent();
+        } else if (e.kind == ScriptEvent::Dialog) {
+            RunDialogAction(e);
+        } else if (e.kind == ScriptEvent::WaitDialog || e.kind == ScriptEvent::WaitEnabled ||
+                   e.kind == ScriptEvent::WaitRow) {
+            // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::WaitState) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Aim) {
@@ -400,4 +623,5 @@ void ClearInputScript() {
     Clock = 0;
     Waiting = false;
     GrabName.clear();
+    WaitedCalls = 0;
 }

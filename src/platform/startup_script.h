@@ -19,19 +19,56 @@
 // (the view and any dialogs over it, as the window shows it) as the 24-bit BMP NAME in the
 // working directory; NAME is a plain file name. While an event waits the script's clock stands
 // still: call counts the logic calls since the start less those spent waiting.
+// Dialogs (either back end, through the operations a player's input calls):
+//   dialog SLOT type TEXT | click ID | pick ID N | row ID N|TEXT | enter | esc | close
+//   wait dialog SLOT [LIMIT] | wait enabled ID [LIMIT] | wait row ID TEXT [LIMIT]
+// A dialog action waits until a dialog is open in SLOT (and, for click, row and pick, has the
+// control enabled); "type" replaces the text of the focused edit (else the first enabled one),
+// '_' for a space; "row" selects row N or the first row whose first column holds TEXT. "wait
+// enabled" and "wait row" look at every open dialog ("row": a row of list ID whose first column
+// holds TEXT). These waits are bounded: after LIMIT logic calls (kScriptDialogWaitCalls when
+// none is given) the run ends with a message and exit code 3.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+enum class ScriptDialogAction : int { Type, Click, Pick, Row, Enter, Esc, Close };
+
 struct ScriptEvent {
     uint64_t call = 0;
-    enum Kind { Window, Quit, Box, NewGame, WaitState, Aim, MenuItem, Crash, Grab } kind = Window;
+    enum Kind {
+        Window,
+        Quit,
+        Box,
+        NewGame,
+        WaitState,
+        Aim,
+        MenuItem,
+        Crash,
+        Grab,
+        Dialog,
+        WaitDialog,
+        WaitEnabled,
+        WaitRow,
+    } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
     int a = 0, b = 0;  // NewGame: mode, level (0: the campaign's first); WaitState: state;
                        // MenuItem: the item
-    std::string name;  // Aim: the element aimed at, empty for any counted target; Grab: file
+    std::string name;  // Aim: the element aimed at, empty for any counted target; Grab: the
+                       // file; Dialog, WaitRow: the text
+    // Dialog: the action (ScriptDialogAction); WaitDialog: the slot; WaitEnabled, WaitRow: the
+    // control.
+    ScriptDialogAction action = ScriptDialogAction::Type;
+    int control = 0;
+    uint64_t limit = 0;  // the bounded waits' logic calls
+    int line = 0;        // of the script, for the message of a wait that ran out
 };
+
+// The logic calls a dialog action or wait may wait by default (a minute at 60 calls a second).
+constexpr uint64_t kScriptDialogWaitCalls = 3600;
+// The exit code of a run whose bounded wait ran out.
+constexpr int kScriptWaitExitCode = 3;
 
 // Reads a script's text; false with a message naming the line when it is malformed.
 bool ParseInputScript(const std::string& text, std::string* error);

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -138,6 +139,12 @@ bool PointerOverDialog(int x, int y) {
     return DialogAt(x, y) != 0;
 }
 
+DialogObserver Observer = nullptr;
+
+void Note(DialogHandle h, DialogNote note, int control, const char* text) {
+    if (Observer) Observer(h, note, control, text);
+}
+
 void Call(DialogHandle h, DialogEvent event, int control) {
     Window* w = Find(h);
     if (w && w->proc) w->proc(h, event, control, w->user);
@@ -149,6 +156,7 @@ void Apply(DialogHandle h, const DialogPostOp& op) {
     switch (op.kind) {
         case DialogPostKind::AppendLine:
             c->items.emplace_back(op.text);
+            Note(h, DialogNote::Line, op.control, op.text);
             if (op.index > 0)
                 while (c->items.size() > static_cast<size_t>(op.index))
                     c->items.erase(c->items.begin());
@@ -182,8 +190,21 @@ void Apply(DialogHandle h, const DialogPostOp& op) {
 
 }  // namespace
 
+// QF_DIALOGS=null: the dialogs are the model alone in the real game, as for copies run
+// headless and driven by their scripts.
+namespace {
+bool ModelOnlyFromEnvironment() {
+    static const bool modelOnly = [] {
+        const char* v = std::getenv("QF_DIALOGS");
+        return v && std::strcmp(v, "null") == 0;
+    }();
+    return modelOnly;
+}
+}  // namespace
+
 Backend DialogBackendNow() {
-    return BackendForced ? ForcedBackend : CurrentBackend();
+    if (BackendForced) return ForcedBackend;
+    return ModelOnlyFromEnvironment() ? Backend::Null : CurrentBackend();
 }
 
 void SetDialogBackend(Backend backend) {
@@ -406,7 +427,10 @@ bool DialogIsPassword(DialogHandle h, int id) {
 }
 
 void DialogAddItem(DialogHandle h, int id, const char* text) {
-    if (Control* c = FindControl(h, id)) c->items.emplace_back(text ? text : "");
+    Control* c = FindControl(h, id);
+    if (!c) return;
+    c->items.emplace_back(text ? text : "");
+    if (c->def.kind == DialogControlKind::ListBox) Note(h, DialogNote::Line, id, c->items.back().c_str());
 }
 
 void DialogDeleteItem(DialogHandle h, int id, int index) {
@@ -545,6 +569,7 @@ bool ListSetItem(DialogHandle h, int list, int row, int column, const char* text
     if (column == 0) {
         rows[r].image = image;
         rows[r].data = data;
+        Note(h, DialogNote::Row, list, texts[0].c_str());
     }
     return true;
 }
@@ -732,6 +757,13 @@ size_t DialogPostsDropped() {
 bool DialogForwardMessage(const Message& m) {
     DialogApplyPosts();
     if (m.message == WM_DIALOGPOSTED) return true;
+    // The window got the system's focus back while a dialog holds the keyboard: the game's
+    // keys stay off, so the window procedure hears it as inactive.
+    if (m.message == WM_ACTIVATE && (m.wParam & 0xFFFF) != kInactive && DialogKeyboardFocus() != 0) {
+        DialogBackendForward(m);
+        TellWindow(kInactive);
+        return true;
+    }
     return DialogBackendForward(m);
 }
 
@@ -748,6 +780,10 @@ bool DialogStartBackend() {
 
 bool DialogViewSize(int* width, int* height) {
     return DialogBackendViewSize(width, height);
+}
+
+void DialogSetObserver(DialogObserver observer) {
+    Observer = observer;
 }
 
 void ResetDialogState() {

@@ -208,6 +208,13 @@ bool DialogPost(DialogHandle dialog, DialogPostOp op);
 void DialogApplyPosts();
 size_t DialogPostsDropped();
 
+// --- What the model reports (the game's trace) ---------------------------------------------
+// A line appended to a list box, or column 0 of a list view's row set, by any path.
+enum class DialogNote : uint8_t { Line, Row };
+using DialogObserver = void (*)(DialogHandle dialog, DialogNote note, int control, const char* text);
+// Main thread; null: none.
+void DialogSetObserver(DialogObserver observer);
+
 // --- The main loop and the display ---------------------------------------------------------
 // True when a dialog consumed the message (a key while a dialog has the focus, the pointer
 // over a dialog, the wake-up). Posts are applied first.

@@ -195,7 +195,10 @@ public:
     }
     uint16_t PortBase() const { return portBase_; }
 
-    GameProcess& StartCopy(const std::string& instance, const std::string& script) {
+    // extraEnv: variables added to the copy's own (the network menu's tests run the dialogs
+    // as the model alone).
+    GameProcess& StartCopy(const std::string& instance, const std::string& script,
+                           const std::vector<std::string>& extraEnv = {}) {
         const fs::path dir = root_ / instance;
         if (!fs::exists(dir)) {
             fs::create_directories(dir);
@@ -207,9 +210,11 @@ public:
             }
         }
         copies_.push_back(std::make_unique<GameProcess>());
-        copies_.back()->Start(dir, script,
-                              {"SDL_AUDIODRIVER=dummy", "QF_INSTANCE=" + instance,
-                               "QF_NET_PORT=" + std::to_string(portBase_), "QF_STAY_ACTIVE=1"});
+        std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "QF_INSTANCE=" + instance,
+                                        "QF_NET_PORT=" + std::to_string(portBase_),
+                                        "QF_STAY_ACTIVE=1"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        copies_.back()->Start(dir, script, env);
         return *copies_.back();
     }
 

@@ -24,6 +24,7 @@
 #include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
 #include "menu_screen_fixture.h"
+#include "net/network_menu.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "sound/music_manager.h"

@@ -12,6 +12,7 @@
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
+#include "net/network_menu.h"
 #include "menu_screen_fixture.h"
 
 using namespace menutest;

@@ -1,5 +1,6 @@
-// The post-level panels as scenarios over the real board and statistics screen: the board's
-// polls and follow-ups, the statistics opened and polled.
+// The post-level panels as scenarios over the real board, statistics screen, banner, credits and
+// profile store, with a recording name dialog: the chains after a level, the demo cycle, the
+// network results, the credits, the advance by click, key or deadline.
 #include "frontend/panels.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,34 @@
 #include <set>
 #include <string>
 
+#include "common/io_fixture.h"
+#include "frontend/credits_screen.h"
 #include "frontend/high_score_board.h"
 #include "frontend/language_strings.h"
 #include "frontend/level_stats_screen.h"
 #include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
+#include "frontend/screen_banner.h"
+#include "game/boss_phase.h"
 #include "game/camera.h"
+#include "game/combos.h"
+#include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/render_frame.h"
 #include "game/scoring.h"
 #include "game/weapons.h"
+#include "graphics/frame_pacing.h"
 #include "menu_fixture.h"
+#include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "qftool/pak_tool.h"
 #include "sound/music_manager.h"
 
 namespace {
@@ -53,7 +65,7 @@ protected:
         Down.clear();
         Fresh.clear();
         SettingsBlock = SettingsRecord{};
-        for (int n = 80; n < 100; ++n)
+        for (int n = 80; n < 150; ++n)
             std::snprintf(LanguageStringTable[static_cast<size_t>(n)].data(), LanguageStringBytes,
                           "S%d", n);
         ScreenWidth = 640;
@@ -74,14 +86,18 @@ protected:
         ResetInputState();
         RenderTargetFixture::TearDown();
     }
-    // Polls the board until pred holds; the polls it took, -1 when it never did.
+    // Runs poll until pred holds; the polls it took, -1 when it never did.
     template <class P>
-    static int PollBoardUntil(P pred, int limit = 3000) {
+    static int Until(void (*poll)(), P pred, int limit = 3000) {
         for (int n = 1; n <= limit; ++n) {
-            PollHighScoreBoard();
+            poll();
             if (pred()) return n;
         }
         return -1;
+    }
+    template <class P>
+    static int PollBoardUntil(P pred) {
+        return Until(PollHighScoreBoard, pred);
     }
     static void Click() {
         ResetInputState();
@@ -220,6 +236,568 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         }
         EXPECT_EQ(LevelStatsResult, 2);
         EXPECT_EQ(LevelStatsScreen::state, 0);
+    }
+}
+
+TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromItsStart) {
+    struct Case {
+        uint8_t byTime;  // the bonus branch was taken by the classic clock
+        const char* time;
+        const char* lastLabel;
+    };
+    for (const Case& c : {Case{1, "1:05", "S96"}, Case{0, "0:09", "S95"}}) {
+        SCOPED_TRACE(c.time);
+        GameMode = 1;
+        LevelNumber = BonusLevel;
+        BonusFromArcade = c.byTime;
+        ClassicSecondsPlayed = 65;
+        CarriedClock = 9;
+        LevelClock = 30;
+        LevelPoints = 1000;
+        LevelStartScore = 2500;
+        Score = 3200;
+        OpenStatistics();
+        EXPECT_EQ(std::string(LevelStatsScreen::timeText.data()), c.time);
+        EXPECT_EQ(std::string(LevelStatsScreen::labels[4].data()), c.lastLabel);
+        EXPECT_EQ(LevelScoreBase, 3200 - 2000);
+    }
+    BonusFromArcade = 0;
+    LevelPoints = DefaultLevelPoints;
+    LevelNumber = -1;
+}
+
+// The name input as a recording fake: the opener's answer, and the getter's once the poll after
+// the opening has seen it still open.
+struct FakeNameDialog {
+    int openAnswer = 0;
+    int answer = 1;  // 1 OK, -1 cancelled
+    const char* text = nullptr;  // copied out with the answer; nullptr leaves the name
+    int shows = 0, polls = 0;
+    std::string title, preset;
+    int limit = 0;
+};
+FakeNameDialog Dialog;
+int FakeShow(const char* title, const char* text, int limit) {
+    Dialog.shows += 1;
+    Dialog.title = title;
+    Dialog.preset = text;
+    Dialog.limit = limit;
+    return Dialog.openAnswer;
+}
+int FakeResult(char* text, size_t size) {
+    if (Dialog.polls++ == 0) return 0;
+    if (Dialog.text != nullptr) std::snprintf(text, size, "%s", Dialog.text);
+    return Dialog.answer;
+}
+
+// The panels chained as the logic step polls them, on the box font as FontsA, over the
+// profile store's default tables.
+class PanelScenarioTest : public PanelsTest {
+protected:
+    void SetUp() override {
+        PanelsTest::SetUp();
+        for (size_t k = 0; k < FontsA.size(); ++k)
+            std::memcpy(FontsA[k].data(), menutest::Fonts()[k].data(), menutest::kFontBytes);
+        ResetProfileStore();
+        ResetSettingsToDefaults();
+        SettingsBlock.musicMode = 0;
+        ResetScreenBannerState();
+        ResetCreditsScreenState();
+        InitScreenBanner(640, 480, "XXX");
+        Dialog = FakeNameDialog{};
+        NameEntryDialog = {FakeShow, FakeResult};
+        ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
+        SinglePlayerFlag = 1;
+        DebugKeysOn = 0;
+        GameMode = 0;
+        LevelNumber = 5;
+        CampaignRound = 0;
+        WorldFrozen = 0;
+        LogicCallCount = 0;
+        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
+    }
+    void TearDown() override {
+        for (auto& font : FontsA) font.fill(0);
+        ProfileFrontEndCalls.setBoardRow = nullptr;
+        ResetScreenBannerState();
+        ResetCreditsScreenState();
+        ResetProfileStore();
+        SinglePlayerFlag = 1;
+        LevelNumber = -1;
+        PanelsTest::TearDown();
+    }
+    // One logic step's polls.
+    static void Step() {
+        PollHighScoreBoard();
+        PollScreenPanels();
+    }
+    template <class P>
+    static int StepUntil(P pred, int limit = 3000) {
+        return Until(Step, pred, limit);
+    }
+    static bool BannerRests() { return ScreenBanner::transition == 0 && ScreenBanner::type != 0; }
+    static bool BannerLeaves() { return ScreenBanner::transition == BannerFlyOut; }
+    // Waits for the banner to rest, then clicks once.
+    static void ClickWhenRested() {
+        ASSERT_GT(StepUntil(BannerRests), 0);
+        Click();
+        Step();
+        MouseButtons = 0;
+    }
+    // Whether the board's rows hold name with score.
+    static bool BoardHas(const char* name, int score) {
+        for (const HighScoreRow& r : HighScoreBoard::rows)
+            if (std::strcmp(r.name.data(), name) == 0 && r.score == score) return true;
+        return false;
+    }
+};
+
+TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToTheBoard) {
+    struct Case {
+        int mode;
+        const char* title;  // the board of the mode's table over the demo
+        int round;
+    };
+    for (const Case& c : {Case{0, "S83", 1}, Case{1, "S84", 1}}) {
+        SCOPED_TRACE(c.mode);
+        ResetProfileStore();
+        ResetSettingsToDefaults();
+        SettingsBlock.musicMode = 0;
+        ResetMusicChannels();
+        Dialog = FakeNameDialog{};
+        Dialog.text = "Ann";
+        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
+        GameMode = c.mode;
+        CampaignRound = c.round;
+        HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
+        Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
+        AppState = StatePlaying;
+
+        OpenTimeUpPanel();
+        EXPECT_EQ(ActivePanel, PanelTimeUp);
+        EXPECT_EQ(AppState, StateLevelPanels);
+        EXPECT_EQ(ScreenBanner::type, BannerTimeUp);
+        ClickWhenRested();
+        EXPECT_TRUE(BannerLeaves());
+        ASSERT_GT(StepUntil([] { return ActivePanel == PanelLevelResults; }), 0);
+        EXPECT_EQ(TimeUpPanelShown, 0);
+        EXPECT_EQ(LevelResultsShown, 1);
+        EXPECT_EQ(ScreenBanner::type, BannerLevelResults);
+
+        ClickWhenRested();
+        ASSERT_GT(StepUntil([] { return ActivePanel == PanelNameEntry; }), 0);
+        EXPECT_EQ(LevelResultsShown, 0);
+        EXPECT_EQ(NameEntryPending, 1);
+        EXPECT_EQ(Dialog.shows, 1);
+        EXPECT_EQ(Dialog.title, "S120");
+        EXPECT_EQ(Dialog.preset, "Bob");
+        EXPECT_EQ(Dialog.limit, NameEntryMaxChars);
+        EXPECT_TRUE(MusicRequested("ENTRY.MUZ"));
+
+        // The answer: the entry in the mode's table, the name remembered, the board over the demo.
+        ASSERT_GT(StepUntil([] { return NameEntryPending == 0; }), 0);
+        EXPECT_STREQ(LastHighScoreName, "Ann");
+        EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "Ann");
+        EXPECT_EQ(ActivePanel, PanelBoard);
+        EXPECT_EQ(AppState, StatePlaying);
+        EXPECT_EQ(DemoActive, 1);
+        EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), c.title);
+        EXPECT_TRUE(BoardHas("ANN", Score));
+        const int kind = LevelKindTable[5];
+        EXPECT_EQ(HighScoreBoard::rows[0].level, c.mode == 0 ? kind + 6 * c.round : kind);
+        EXPECT_EQ(DemoNextTable, c.mode == 0 ? 1 : 0);
+    }
+}
+
+TEST_F(PanelScenarioTest, TimeUpWithoutATableScoreOrWithDebugKeysShowsTheDemoBanner) {
+    struct Case {
+        int scoreAbove;  // Score - HighScoreEntryThreshold
+        uint8_t debugKeys;
+    };
+    for (const Case& c : {Case{0, 0}, Case{-50, 0}, Case{500, 1}}) {
+        SCOPED_TRACE(c.scoreAbove);
+        ResetPanelsState();
+        NameEntryDialog = {FakeShow, FakeResult};
+        HighScoreEntryThreshold = 1000;
+        Score = 1000 + c.scoreAbove;
+        DebugKeysOn = c.debugKeys;
+        DemoActive = 0;
+        OpenTimeUpPanel();
+        ClickWhenRested();
+        ASSERT_GT(StepUntil([] { return ActivePanel != PanelTimeUp; }), 0);
+        EXPECT_EQ(ActivePanel, PanelDemoBanner);
+        EXPECT_EQ(DemoBannerShown, 1);
+        EXPECT_EQ(DemoActive, 1);
+        EXPECT_EQ(LevelResultsShown, 0);
+        EXPECT_EQ(Dialog.shows, 0);
+        // The demo banner waits for its own advance.
+        ASSERT_GT(StepUntil(BannerRests), 0);
+        EXPECT_EQ(ScreenBanner::type, BannerDemo);
+    }
+}
+
+TEST_F(PanelScenarioTest, ResultsLeadBackToTimeUpOrResumePlayByTheirFlags) {
+    // A script ended the level below the table: the time-up panel follows the results.
+    TimeUpFollowUp = 1;
+    OpenLevelResults();
+    ClickWhenRested();
+    ASSERT_GT(StepUntil([] { return LevelResultsShown == 0; }), 0);
+    EXPECT_EQ(ActivePanel, PanelTimeUp);
+    EXPECT_EQ(TimeUpPanelShown, 1);
+    EXPECT_EQ(NameEntryPending, 0);
+
+    // Intermission results: play goes on in the same level.
+    ResetPanelsState();
+    ResetScreenBannerState();
+    InitScreenBanner(640, 480, "XXX");
+    WorldFrozen = 1;
+    OpenIntermissionResults();
+    EXPECT_EQ(ContinueAfterResults, 1);
+    ClickWhenRested();
+    ASSERT_GT(StepUntil([] { return LevelResultsShown == 0; }), 0);
+    EXPECT_EQ(ActivePanel, PanelNone);
+    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(ContinueAfterResults, 0);
+    EXPECT_EQ(NameEntryPending, 0);
+}
+
+// Each banner panel and its skip key: pressed for the time-up panel, held for the others; a
+// click closes any of them; nothing acts before the banner rests.
+TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners) {
+    struct Case {
+        const char* name;
+        void (*open)();
+        bool needsPress;
+    };
+    const Case cases[] = {
+        {"time up", OpenTimeUpPanel, true},
+        {"results", OpenLevelResults, false},
+        {"match", [] { SinglePlayerFlag = 0; OpenMatchResults(); }, false},
+        {"demo", [] { AppState = StatePlaying; OpenDemoBanner(); }, false},
+    };
+    for (const Case& c : cases) {
+        for (int way = 0; way < 3; ++way) {  // 0 held, 1 pressed, 2 a click during the fly-in
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(way));
+            ResetPanelsState();
+            ResetScreenBannerState();
+            InitScreenBanner(640, 480, "XXX");
+            Down.clear();
+            Fresh.clear();
+            SinglePlayerFlag = 1;
+            AppState = StatePlaying;
+            c.open();
+            if (way == 2) {
+                Click();
+                Step();
+                MouseButtons = 0;
+                EXPECT_EQ(ScreenBanner::transition, BannerShowBit);
+                continue;
+            }
+            ASSERT_GT(StepUntil(BannerRests), 0);
+            Down.insert(SkipKey());
+            if (way == 1) Fresh.insert(SkipKey());
+            Step();
+            EXPECT_EQ(BannerLeaves(), way == 1 || !c.needsPress);
+            Down.clear();
+            Fresh.clear();
+        }
+    }
+}
+
+TEST_F(PanelScenarioTest, AResultBannerNobodyClosesLeavesAfterItsDeadline) {
+    struct Case {
+        const char* name;
+        void (*open)();
+        const uint64_t* deadline;
+    };
+    const Case cases[] = {
+        {"time up", OpenTimeUpPanel, &TimeUpPanelDeadline},
+        {"results", OpenLevelResults, &LevelResultsDeadline},
+        {"match", [] { SinglePlayerFlag = 0; OpenMatchResults(); }, &MatchResultsDeadline},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPanelsState();
+        ResetScreenBannerState();
+        InitScreenBanner(640, 480, "XXX");
+        UiTick = 1000;
+        c.open();
+        EXPECT_EQ(*c.deadline, 1000 + ResultBannerTicks);
+        ASSERT_GT(StepUntil(BannerRests), 0);
+        UiTick = *c.deadline;
+        Step();
+        EXPECT_FALSE(BannerLeaves());
+        UiTick = *c.deadline + 1;
+        Step();
+        EXPECT_TRUE(BannerLeaves());
+    }
+}
+
+TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
+    SinglePlayerFlag = 0;
+    LocalPlayerSlot = 1;
+    std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
+    std::snprintf(PlayerNames[0], PlayerNameSize, "Zero");
+    std::snprintf(PlayerNames[2], PlayerNameSize, "A name of thirty letters ok");
+    PlayerScores = {300, 0, 700, 200};
+    Score = 700;  // the local slot ties slot 2: the lower slot is the best
+    OpenTimeUpPanel();
+    ClickWhenRested();
+    ASSERT_GT(StepUntil([] { return MatchResultsShown == 1; }), 0);
+    EXPECT_EQ(ActivePanel, PanelTimeUp);  // the time-up panel's drawing shows this banner too
+    EXPECT_EQ(PlayerScores[1], 700);
+    EXPECT_STREQ(PlayerNames[1], "Local");
+    EXPECT_EQ(BestPlayerScore, 700);
+    EXPECT_STREQ(BestPlayerName, "Local");
+    EXPECT_EQ(std::string(ScreenBanner::texts[BannerNameIndex].data()), "Local");
+    EXPECT_EQ(ScreenBanner::type, BannerMatchResults);
+    EXPECT_EQ(LevelResultsShown, 0);
+
+    ClickWhenRested();
+    ASSERT_GT(StepUntil([] { return MatchResultsShown == 0; }), 0);
+    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(FadeTarget, 3);
+
+    // A long best name reaches the banner cut to its field.
+    PlayerScores = {0, 0, 900, 0};
+    Score = 0;
+    RecordFinalScore();
+    EXPECT_STREQ(BestPlayerName, PlayerNames[2]);
+    InitScreenBanner(640, 480, BestPlayerName);
+    EXPECT_EQ(std::string(ScreenBanner::texts[BannerNameIndex].data()),
+              std::string(PlayerNames[2]).substr(0, BannerNameMax));
+    LocalPlayerSlot = 0;
+}
+
+TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel) {
+    SinglePlayerFlag = 0;
+    NetSessionLost = 1;
+    ActivePanel = PanelNone;
+    UiTick = 50;
+    OpenGameOver();
+    EXPECT_EQ(NetSessionLost.load(), 0);
+    EXPECT_EQ(AppState, StateGameOver);
+    EXPECT_EQ(GameOverDeadline, 230u);
+    EXPECT_EQ(ScreenBanner::type, BannerGameOver);
+    EXPECT_EQ(ActivePanel, PanelNone);
+}
+
+TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
+    SettingsBlock.highestLevel = 99;  // the demo does not end here
+    DemoNextTable = 1;
+    StartDemoLevel(0);
+    EXPECT_EQ(ActivePanel, PanelDemoBanner);
+    ASSERT_GT(StepUntil(BannerRests), 0);
+    LogicCallCount = 800;
+    CycleDemoPanels();
+    EXPECT_EQ(LogicCallCount, 800u);
+    EXPECT_FALSE(BannerLeaves());
+    // The next tables: B, then A, then B, each after the banner, the counter on each board.
+    for (const char* title : {"S84", "S83", "S84"}) {
+        SCOPED_TRACE(title);
+        LogicCallCount = 801;
+        CycleDemoPanels();
+        EXPECT_EQ(LogicCallCount, 0u);
+        EXPECT_TRUE(BannerLeaves());
+        ASSERT_GT(StepUntil([] { return HighScoreBoardShown == 1; }), 0);
+        EXPECT_EQ(ActivePanel, PanelBoard);
+        EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), title);
+        ASSERT_GT(StepUntil([] { return HighScoreBoardResult == PanelShown; }), 0);
+        const int16_t counter = DemoCycleCounter;
+        LogicCallCount = 801;
+        CycleDemoPanels();
+        EXPECT_EQ(DemoCycleCounter, counter + 1);
+        EXPECT_EQ(HighScoreBoard::state, PanelHideInput);
+        NextDemoLevelRequest = 0;
+        ASSERT_GT(StepUntil([] { return DemoBannerShown == 1; }), 0);
+        EXPECT_EQ(ActivePanel, PanelDemoBanner);
+        ASSERT_GT(StepUntil(BannerRests), 0);
+    }
+}
+
+TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksForTheNext) {
+    struct Case {
+        int16_t counter;  // before the cycle
+        int level;
+        int highest;      // the highest level reached, as level kinds count
+        uint8_t ended, request;
+    };
+    const int kind6 = LevelKindTable[6];
+    const Case cases[] = {
+        {0, 6, kind6, 0, 0},          // odd: no request
+        {2, 10, kind6, 0, 0},         // odd on level 10 too
+        {1, 10, 99, 1, 1},            // even on level 10: the demo ends, the request untouched
+        {1, 11, 99, 1, 1},
+        {1, 6, 99, 0, 1},             // even elsewhere: the next demo level
+        {1, 6, kind6, 1, 1},          // ... and the end at the highest level reached
+        {-1, 7, 99, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.counter) + " level " + std::to_string(c.level));
+        DemoCycleCounter = c.counter;
+        LevelNumber = c.level;
+        SettingsBlock.highestLevel = c.highest;
+        NextDemoLevelRequest = 1;
+        DemoEnded = 0;
+        FrankPowerStart = 77;
+        FrankPower = 5;
+        HighScoreBoardShown = 1;
+        DemoBannerShown = 0;
+        LogicCallCount = 900;
+        CycleDemoPanels();
+        EXPECT_EQ(DemoCycleCounter, c.counter + 1);
+        EXPECT_EQ(DemoEnded, c.ended);
+        EXPECT_EQ(FrankPower, c.ended ? 77 : 5);
+        EXPECT_EQ(NextDemoLevelRequest, c.request);
+    }
+}
+
+TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput) {
+    // Flown out with the demo's request: the next level is asked for, then the banner shows.
+    DemoActive = 1;
+    AppState = StatePlaying;
+    LevelNumber = 6;
+    OpenHighScoreTable(0);
+    ASSERT_GT(StepUntil([] { return HighScoreBoardResult == PanelShown; }), 0);
+    HideHighScoreBoard();
+    NextDemoLevelRequest = 1;
+    ASSERT_GT(StepUntil([] { return HighScoreBoardShown == 0; }), 0);
+    EXPECT_EQ(NextDemoLevelRequest, 0);
+    EXPECT_NE(LevelNumber.load(), 6);  // FinishLevel chose the next demo level
+    EXPECT_EQ(DemoBannerShown, 1);
+    EXPECT_EQ(ActivePanel, PanelDemoBanner);
+
+    // A click on the demo banner: back to the main menu by a fade.
+    ASSERT_GT(StepUntil(BannerRests), 0);
+    AppState = StatePlaying;
+    Click();
+    Step();
+    MouseButtons = 0;
+    EXPECT_EQ(DemoBannerClosedByInput, 1);
+    ASSERT_GT(StepUntil([] { return DemoBannerShown == 0; }), 0);
+    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(FadeTarget, 1);
+    EXPECT_EQ(HighScoreBoardShown, 0);
+}
+
+// Decision on a failed or cancelled name input: the preset counts; "..." only for no name.
+TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesDots) {
+    struct Case {
+        int openAnswer, answer;
+        const char* preset;
+        const char* typed;
+        const char* entered;
+        const char* remembered;  // in the profile
+    };
+    const Case cases[] = {
+        {0, 1, "Bob", "Zed", "Zed", "Zed"},
+        {0, -1, "Bob", nullptr, "Bob", "Bob"},
+        {0, -1, "", nullptr, "...", ""},
+        {-1, 1, "Bob", "Zed", "Bob", "Bob"},  // the opener failed: a cancel with the preset
+        {-1, 1, "", nullptr, "...", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + std::to_string(c.openAnswer) + " " +
+                     std::to_string(c.answer));
+        ResetProfileStore();
+        ResetSettingsToDefaults();
+        ResetPanelsState();
+        Dialog = FakeNameDialog{};
+        Dialog.openAnswer = c.openAnswer;
+        Dialog.answer = c.answer;
+        Dialog.text = c.typed;
+        NameEntryDialog = {FakeShow, FakeResult};
+        std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "%s", c.preset);
+        GameMode = 1;
+        Score = GetTopScoreB() + 5;
+        OpenNameEntry();
+        EXPECT_EQ(ActivePanel, PanelNameEntry);
+        // An open dialog keeps the entry pending; a failed one is answered at the next poll.
+        Step();
+        EXPECT_EQ(NameEntryPending, c.openAnswer < 0 ? 0 : 1);
+        ASSERT_GT(StepUntil([] { return NameEntryPending == 0; }), 0);
+        EXPECT_STREQ(LastHighScoreName, c.entered);
+        EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), c.remembered);
+        EXPECT_EQ(ActivePanel, PanelBoard);
+        EXPECT_TRUE(BoardHas(c.entered[0] == '.' ? "..." : c.entered == std::string("Zed") ? "ZED" : "BOB",
+                             Score));
+    }
+}
+
+// The credits over an archive made here: a click (held) or the end of the last page closes
+// them, and the menu is built again at "Menu_00".
+class PanelCreditsTest : public PanelScenarioTest {
+protected:
+    void SetUp() override {
+        PanelScenarioTest::SetUp();
+        char pattern[] = "/tmp/qf_panels_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        SetFileBaseDirectory(dir_);
+        const std::string credits =
+            "[Credit_00]\nTitle = \"ONE\"\nCaption_0 = \"A\"\nFlag_0 = 0\n"
+            "[Credit_01]\nTitle = \"TWO\"\nCaption_0 = \"B\"\nFlag_0 = 0x1000\n";
+        const std::string menu = "[Menu_00]\nTitle = \"MENU\"\nCaption_0 = \"PLAY\"\nLink_0 = \"x\"\n";
+        std::vector<qftool::PakEntrySpec> entries(2);
+        entries[0].name = "CREDITS.CFG";
+        entries[0].data.assign(credits.begin(), credits.end());
+        entries[0].text = true;
+        entries[1].name = "MENU.CFG";
+        entries[1].data.assign(menu.begin(), menu.end());
+        entries[1].text = true;
+        qftool::WritePak(dir_ + "/language.pak", entries);
+        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        ASSERT_GE(LanguagePak, 0);
+        std::snprintf(MenuFileName, sizeof MenuFileName, "MENU.CFG");
+        ResetMenuScreenState();
+    }
+    void TearDown() override {
+        ResetMenuScreenState();
+        ResetCreditsScreenState();
+        CloseAllPaks();
+        LanguagePak = -1;
+        SetFileBaseDirectory("");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        PanelScenarioTest::TearDown();
+    }
+    std::string dir_;
+};
+
+TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuComesBack) {
+    for (int way = 0; way < 3; ++way) {  // 0 the skip key held, 1 a click, 2 no input
+        SCOPED_TRACE(way);
+        ResetMenuScreenState();
+        AppState = StateMainMenu;
+        ActivePanel = PanelMenu;
+        RefreshMeasurePending = 0;
+        FrameRateApplied = 1;
+        OpenCredits();
+        EXPECT_EQ(ActivePanel, PanelCredits);
+        EXPECT_EQ(CreditsShown, 1);
+        EXPECT_EQ(std::string(CreditsScreen::section.data()), "Credit_00");
+        ASSERT_GT(StepUntil([] { return CreditsPageShown == 1; }), 0);
+        if (way == 0) Down.insert(SkipKey());
+        if (way == 1) MouseButtons = 1;
+        std::set<std::string> pages;
+        ASSERT_GT(StepUntil(
+                      [&] {
+                          pages.insert(CreditsScreen::section.data());
+                          return CreditsShown == 0;
+                      },
+                      20000),
+                  0);
+        Down.clear();
+        MouseButtons = 0;
+        EXPECT_EQ(ActivePanel, PanelMenu);
+        EXPECT_EQ(CreditsResult, CreditsEnded);
+        EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
+        EXPECT_EQ(RefreshMeasurePending, 1);
+        EXPECT_EQ(FrameRateApplied, 0);
+        // Without input both pages were shown, the last one ending them; a hide ends the first.
+        EXPECT_EQ(pages.size(), way == 2 ? 2u : 1u);
+        EXPECT_EQ(std::string(CreditsScreen::section.data()), "Credit_00");
     }
 }
 

@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/box_font.h"
 #include "frontend/menu_screen.h"
+#include "fuzz_menu_support.h"
 #include "fuzz_support.h"
-#include "graphics/display.h"
-#include "graphics/sprite.h"
 #include "platform/window_proc.h"
 
 namespace {
@@ -23,26 +21,15 @@ constexpr int kKeys[] = {0, kMenuEscapeKey, 0x1C1C01, 0x1E1E01, 0x300301, 0x7F00
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size < 2 || size > (1 << 16)) return 0;
-    static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
-    static const bool once = [] {
-        for (int i = 110; i < TextPictureCount; ++i)
-            TextPictureTable[static_cast<size_t>(i)].assign(10510, 0);
-        menutest::SetPicture(3, 90, 20);
-        menutest::SetPicture(120, 700, 30);
-        return true;
-    }();
-    (void)once;
+    fuzz::MenuPictures();
     const size_t fileBytes = std::min<size_t>(size - 2, data[0] | data[1] << 8);
     static const std::string path = fuzz::ScratchPath("language.pak");
     if (!fuzz::WriteFile(path, qftool::BuildPak({fuzz::Entry(
                                    "MENU.CFG", {data + 2, data + 2 + fileBytes}, true)})))
         return 0;
     LanguagePak = OpenPak(path.c_str(), PakReadOnlyFlags);
-    RenderTargetPixels = surface.data();
-    RenderTargetPitch = kWorkSurfaceSize;
     const bool large = (data[1] & 0x80) != 0;
-    ViewOffsetX = large ? 112 : 192;
-    ViewOffsetY = large ? 212 : 272;
+    fuzz::DrawIntoWorkSurface(large);
     ResetMenuScreenState();
     MouseX = MouseY = MouseButtons = MenuKeyCapture = 0;
     MenuScreen::Open(large ? 800 : 640, large ? 600 : 480, "MENU.CFG",

@@ -141,7 +141,7 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     SetRole(Role::Host);
     PlayerSlotActive = {1, 1, 0};
     std::snprintf(PlayerNames[1], PlayerNameSize, "%s", "Ada");
-    PlayerNumberBySlot = {1, 2, 3};
+    PlayerNumberBySlot = {1, 2, 3, 1};
 
     QueueEvent(iChangePauseState, 1, 1, 0);
     ApplyEvents();

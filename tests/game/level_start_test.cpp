@@ -27,6 +27,7 @@
 #include "net/game_messages.h"
 #include "level/level_fixture.h"
 #include "level/level_layers.h"
+#include "net/network_menu.h"
 #include "platform/profile_store.h"
 #include "qftool/wav_writer.h"
 

@@ -255,6 +255,14 @@ TEST_F(DialogLayer, FocusStopsTheGamesKeysAndAClickOnTheGameReturnsThem) {
     sys::DialogShow(d, false);
     EXPECT_EQ(sys::DialogKeyboardFocus(), 0u);
     EXPECT_EQ(Activations.back(), 1u);
+    // The window regaining the system's focus while a dialog holds the keyboard leaves the
+    // game's keys off.
+    sys::DialogShow(d, true);
+    Activations.clear();
+    EXPECT_TRUE(sys::DialogForwardMessage({nullptr, sys::WM_ACTIVATE, 1, 0}));
+    EXPECT_EQ(Activations, std::vector<uintptr_t>{0u});
+    sys::DialogShow(d, false);
+    EXPECT_FALSE(sys::DialogForwardMessage({nullptr, sys::WM_ACTIVATE, 1, 0}));
     // The newest is on top, and a click raises one.
     sys::DialogShow(d, true);
     const DialogHandle e = sys::DialogCreate(1, kDef, "", Record, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -96,6 +98,48 @@ TEST(TextCodePage, UpperCasesByCharacterKeepingTheLength) {
     EXPECT_EQ(ascii, "AB\xE9Z");
 }
 
+TEST(TextCodePage, ConvertsToAndFromUtf8DroppingWhatTheCodePageLacks) {
+    struct Case {
+        int codePage;
+        const char* bytes;  // in the code page
+        const char* utf8;
+    };
+    const Case both[] = {
+        {1252, "Bob", "Bob"},
+        {1252, "caf\xe9 \x80", "caf\xc3\xa9 \xe2\x82\xac"},
+        {1251, "\xc4\xe0", "\xd0\x94\xd0\xb0"},
+        {932, "a\x93\xfa\x96\x7b", "a\xe6\x97\xa5\xe6\x9c\xac"},
+    };
+    for (const Case& c : both) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(sys::CodePageToUtf8(c.codePage, c.bytes), c.utf8);
+        EXPECT_EQ(sys::Utf8ToCodePage(c.codePage, c.utf8), c.bytes);
+    }
+    // Typed characters outside the code page, and malformed UTF-8, are not kept.
+    EXPECT_EQ(sys::Utf8ToCodePage(932, "x\xe2\x82\xacy"), "xy");
+    EXPECT_EQ(sys::Utf8ToCodePage(1252, "\xd0\x94!"), "!");
+    EXPECT_EQ(sys::Utf8ToCodePage(1252, "a\xc3"), "a");
+    EXPECT_EQ(sys::Utf8ToCodePage(1252, "\xc0\xaf/"), "/");  // an overlong slash
+    // A byte invalid in the code page shows as the replacement character.
+    EXPECT_EQ(sys::CodePageToUtf8(932, "\xa0"), "\xef\xbf\xbd");
+    size_t n = 0;
+    EXPECT_EQ(sys::DecodeUtf8("\xf0\x9f\x98\x80", &n), U'\U0001F600');
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(sys::DecodeUtf8("\xed\xa0\x80", &n), 0u);  // a surrogate
+    EXPECT_EQ(n, 0u);
+}
+
+TEST(TextCodePage, RepertoiresHoldTheirCodePagesCharacters) {
+    const std::vector<char32_t> latin = sys::CodePageRepertoire(1252);
+    EXPECT_EQ(latin.front(), U' ');
+    EXPECT_TRUE(std::binary_search(latin.begin(), latin.end(), U'\u20AC'));
+    EXPECT_FALSE(std::binary_search(latin.begin(), latin.end(), U'\u0414'));
+    const std::vector<char32_t> japanese = sys::CodePageRepertoire(932);
+    EXPECT_GT(japanese.size(), 7000u);
+    EXPECT_TRUE(std::binary_search(japanese.begin(), japanese.end(), U'\u65E5'));
+    EXPECT_TRUE(std::is_sorted(japanese.begin(), japanese.end()));
+}
+
 TEST(TextNull, BoxesOfFixedMetrics) {
     sys::TextFace* face = nullptr;
     ASSERT_EQ(sys::OpenTextFace("Comic Sans MS", 10, true, 1252, &face), 0);
@@ -158,6 +202,28 @@ TEST_F(TextFreeType, AliasesPickTheExpectedFamilies) {
             GTEST_SKIP() << "no face for " << c.name
                          << "; install the fonts of .ci/debian-packages";
         EXPECT_EQ(sys::TextFaceFamily(face), c.family);
+    }
+}
+
+TEST_F(TextFreeType, InterfaceFacesCoverTheirCodePages) {
+    // The file of each code page's face has glyphs for the language's own letters.
+    struct Case {
+        int codePage;
+        const char* sample;  // in the code page
+    };
+    const Case cases[] = {
+        {1252, "Caf\xe9"}, {1251, "\xc4\xe0"}, {932, "\x93\xfa\x96\x7b"},
+        {874, "\xa1\xa2"}, {1255, "\xe0\xe1"}, {1256, "\xc7\xc8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        int index = -1;
+        const std::string file = sys::InterfaceFontFile(c.codePage, &index);
+        if (file.empty()) GTEST_SKIP() << "install the fonts of .ci/debian-packages";
+        EXPECT_GE(index, 0);
+        sys::TextFace* face = Open(file.c_str(), 20, false, c.codePage);
+        ASSERT_NE(face, nullptr) << file;
+        EXPECT_TRUE(sys::TextFaceHasGlyphs(face, c.sample)) << file;
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 
 namespace {
 
+constexpr uint32_t kPostedMessage = 0x0400;
 std::vector<sys::Message> g_seen;
 
 intptr_t RecordingProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -226,6 +231,44 @@ TEST_F(SdlWindowTest, HeadlessShowActivatesAndEventsTranslate) {
     EXPECT_EQ(static_cast<uint32_t>(m[3].lParam), 0x014D0001u);
     EXPECT_EQ(static_cast<uint32_t>(m[4].lParam), 0x00390001u);
     EXPECT_EQ(m[6].lParam, sys::PackPoint(50, 299));
+}
+
+TEST_F(SdlWindowTest, MessagesKeepTheirSdlEventAndTypedTextComesAsAMessageOfItsOwn) {
+    sys::InjectEvent({sys::InputEvent::KeyDown, Scancode("Q"), 0});
+    sys::InjectEvent({sys::InputEvent::MouseMove, 10, 20});
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "q");
+    SDL_PushEvent(&text);
+    const auto m = Drain();
+    ASSERT_EQ(Names(m), (std::vector<uint32_t>{sys::WM_KEYDOWN, sys::WM_SETCURSOR,
+                                               sys::WM_MOUSEMOVE, sys::WM_NULL}));
+    const auto event = [](const sys::Message& message) {
+        SDL_Event e{};
+        EXPECT_TRUE(message.native.present);
+        std::memcpy(&e, message.native.bytes, sizeof e);
+        return e;
+    };
+    EXPECT_EQ(event(m[0]).key.keysym.scancode, Scancode("Q"));
+    // One message of the move carries it, so a reader sees it once.
+    EXPECT_FALSE(m[1].native.present);
+    EXPECT_EQ(event(m[2]).motion.x, 10);
+    EXPECT_STREQ(event(m[3]).text.text, "q");
+    // What the game posts itself has none.
+    sys::PostMessage(kPostedMessage, 0, 0);
+    EXPECT_FALSE(Drain().at(0).native.present);
+}
+
+TEST_F(NullWindowTest, ThePointerOverACoveredPixelIsOutsideTheClientArea) {
+    sys::SetNullClientArea(300, 300, true);
+    sys::SetPointerCoveredTest([](int x, int y) { return x >= 100 && x < 200 && y < 50; });
+    sys::InjectEvent({sys::InputEvent::MouseMove, 150, 20});
+    Drain();
+    EXPECT_FALSE(sys::CursorInClientArea());
+    sys::InjectEvent({sys::InputEvent::MouseMove, 150, 80});
+    Drain();
+    EXPECT_TRUE(sys::CursorInClientArea());
+    sys::SetPointerCoveredTest(nullptr);
 }
 
 }  // namespace

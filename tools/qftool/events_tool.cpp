@@ -38,16 +38,6 @@ constexpr EventTypeName EventTypeNames[] = {
     {iActionImReady, "iActionImReady"},
 };
 
-bool ParseInt32(const std::string& text, int32_t* value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-    *value = static_cast<int32_t>(v);
-    return true;
-}
-
 std::string TypeText(int32_t code) {
     for (const EventTypeName& t : EventTypeNames)
         if (t.code == code) return t.name;
@@ -67,6 +57,16 @@ int Usage() {
 }
 
 }  // namespace
+
+bool ParseInt32(const std::string& text, int32_t* value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    *value = static_cast<int32_t>(v);
+    return true;
+}
 
 bool ParseEventText(const std::string& input, GameEvent* event, std::string* error) {
     std::string fields[4];

@@ -10,6 +10,9 @@
 
 namespace qftool {
 
+// A 32-bit number in decimal, hex (0x) or octal; false for anything else.
+bool ParseInt32(const std::string& text, int32_t* value);
+
 // One event from "TYPE:slot:code:param"; TYPE is a code number or its name (ACTION,
 // iEndOfDose, ...). false with a message for anything else.
 bool ParseEventText(const std::string& input, GameEvent* event, std::string* error);

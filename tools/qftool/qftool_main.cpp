@@ -11,6 +11,7 @@
 #include "qftool/layer_tool.h"
 #include "qftool/level_dump.h"
 #include "qftool/muz_tool.h"
+#include "qftool/netmsg_tool.h"
 #include "qftool/pak_tool.h"
 #include "qftool/profile_tool.h"
 #include "qftool/star_path_tool.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "map") == 0) return qftool::MapCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "starpath") == 0) return qftool::StarPathCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "events") == 0) return qftool::EventsCommand(argc - 2, argv + 2);
+    if (std::strcmp(argv[1], "netmsg") == 0) return qftool::NetMsgCommand(argc - 2, argv + 2);
     if (std::strcmp(argv[1], "profile") == 0) return qftool::ProfileCommand(argc - 2, argv + 2);
     std::fprintf(stderr, "qftool: unknown format '%s'\n", argv[1]);
     return 2;

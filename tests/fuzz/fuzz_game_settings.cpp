@@ -1,0 +1,78 @@
+// The input is one received handshake message: the settings a client takes (ApplyGameSettings)
+// and, on the host, an acknowledgement from a player (OnSettingsAck). The sender is the player
+// of the slot the acknowledgement names, but for a ninth byte, which names another (a liar).
+// After them every slot, count and name is within its table.
+#include <cstring>
+
+#include "fuzz_support.h"
+#include "game/game_events.h"
+#include "net/game_messages.h"
+#include "net/session.h"
+#include "net/settings_handshake.h"
+
+namespace {
+
+int DropSend(NetSession&, int, const void*, NetPlayer*, void*, uint32_t, int) {
+    return 0;
+}
+
+bool ClientSlot(int s) { return s >= 0 && s < ClientSlotCount; }
+
+void CheckTables() {
+    for (const char* name : PlayerNames)
+        if (strnlen(name, PlayerNameSize) >= static_cast<size_t>(PlayerNameSize)) __builtin_trap();
+    for (int row : PlayerNumberBySlot)
+        if (row < 1 || row > PlayerSlotCount) __builtin_trap();
+    for (int s : OtherPlayerSlots)
+        if (!ClientSlot(s)) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Setup();
+    if (size > 4096) return 0;
+    SetNetSendOverride(DropSend);
+    ResetSettingsHandshakeState();
+    ResetNetworkGameEvents();
+    ClearNetSlotTables();
+    std::memset(PlayerNames, 0, sizeof PlayerNames);
+
+    // A client: the message once, and again as the host's resend would bring it.
+    LocalPlayerSlot = -1;
+    for (int i = 0; i < 2; ++i) ApplyGameSettings(data, static_cast<int>(size));
+    if (SettingsAcked) {
+        if (!ClientSlot(LocalPlayerSlot)) __builtin_trap();
+        if (NetClientCount < 1 || NetClientCount > ClientSlotCount) __builtin_trap();
+    } else if (LocalPlayerSlot != -1) {
+        __builtin_trap();
+    }
+    CheckTables();
+
+    // The host with three players, each sent the settings once.
+    NetPlayer players[ClientSlotCount];
+    for (int i = 0; i < ClientSlotCount; ++i) {
+        players[i].active = 1;
+        RemotePlayers[static_cast<size_t>(i)] = &players[i];
+        PlayerSlotActive[static_cast<size_t>(i)] = 1;
+    }
+    ResetSettingsHandshakeState();
+    SendGameSettings();
+    const bool lie = size == SettingsAckBytes + 1;
+    const int sender = lie ? data[SettingsAckBytes] % (ClientSlotCount + 1) - 1
+                           : size >= SettingsAckBytes ? GetI32(data + 4) : -1;
+    OnSettingsAck(data, static_cast<int>(lie ? SettingsAckBytes : size), sender);
+    int acknowledged = 0;
+    for (int i = 0; i < ClientSlotCount; ++i) {
+        const HandshakeSlot h = HandshakeSlotState(i);
+        acknowledged += h.acknowledged;
+        // Only the sender's own slot can have been acknowledged.
+        if (h.acknowledged && (i != sender || i != GetI32(data + 4))) __builtin_trap();
+    }
+    if (acknowledged > 1 || SettingsAcked) __builtin_trap();
+    CheckTables();
+
+    ClearNetSlotTables();
+    SetNetSendOverride(nullptr);
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The LAN room on real sessions of the null network: a host's room reached through the session
+// layer's handler (which holds NetLock while it calls the room), a client joining it, pings, the
+// chat list's limit, a slow joiner removed, a departure announced.
+#include "net/game_room.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/dialog_manager.h"
+#include "frontend/dialog_test.h"
+#include "frontend/language_strings.h"
+#include "net/lobby_message.h"
+#include "net/session.h"
+#include "net/session_handler.h"
+#include "sys/dialog.h"
+#include "sys/dialog_test.h"
+#include "sys/net_test.h"
+#include "sys/timer.h"
+
+namespace {
+
+constexpr uint16_t kPort = 31400;
+constexpr int kStepMs = 5;
+
+struct Seen {
+    int event;
+    LobbyMessage m;
+    int size;
+};
+std::vector<Seen> ClientSaw;
+int RecordClient(int event, int size, const void* data, NetPlayer*, NetSession*) {
+    Seen s{event, {}, size};
+    if (event == NetEventReceive) DecodeLobbyMessage(data, size, &s.m);
+    ClientSaw.push_back(s);
+    return 0;
+}
+
+class RoomOnSessions : public ::testing::Test {
+protected:
+    std::unique_ptr<NetSession> host = std::make_unique<NetSession>();
+    std::unique_ptr<NetSession> client = std::make_unique<NetSession>();
+    int step = 0;
+
+    void SetUp() override {
+        sys::SetNetBackend(sys::Backend::Null);
+        sys::ResetManualClock();
+        sys::ResetNetNull();
+        sys::NetConfig c;
+        c.defaultPort = kPort;
+        sys::NetSetConfig(c);
+        NetThrottleReset();
+        ResetLanguageStringsState();
+        NetStrCopy(LanguageStringTable[144].data(), " joined", LanguageStringBytes);
+        NetStrCopy(LanguageStringTable[145].data(), " left", LanguageStringBytes);
+        ResetDialogManagerState();
+        sys::SetDialogBackend(sys::Backend::Null);
+        ClientSaw.clear();
+        ASSERT_EQ(DP_Create(*host, true, NetGameSessionKey, 4, u"Host", 1, 0), 0);
+        ASSERT_EQ(DP_Conect(*host, u"Room", u""), 0);
+        Run(20);
+        ASSERT_EQ(host->state.load(), 0);
+    }
+    void TearDown() override {
+        for (NetSession* s : {client.get(), host.get()}) {
+            int st = 0;
+            for (int i = 0; i < 10000 && DP_Shutdown(*s, st, NetShutdownLimitMs) == 0; ++i) Run(kStepMs);
+        }
+        ResetDialogManagerState();
+        sys::ClearDialogBackend();
+        sys::ResetNetNull();
+        sys::ClearNetBackend();
+        sys::NetSetConfig(sys::NetConfig{});
+    }
+
+    // Frames: the room's step on the host, the network pumped, the dialog's posts applied.
+    void Run(int ms) {
+        for (int t = 0; t < ms; t += kStepMs) {
+            if (step >= 0 && Dialogs.windows[DialogLocalChat]) GameRoomStep(*host, 0, &step);
+            sys::NetNullPump();
+            sys::AdvanceManualClockMs(kStepMs);
+            sys::DialogApplyPosts();
+        }
+        sys::NetNullPump();
+        sys::DialogApplyPosts();
+    }
+    void OpenRoom() {
+        ASSERT_EQ(GameRoomStep(*host, 0, &step), 0);
+        for (int i = 0; i < 100 && step != 3; ++i) Run(kStepMs);
+        ASSERT_EQ(step, 3);
+    }
+    void Join(const char16_t* name, int latencyMs = 0) {
+        ASSERT_EQ(DP_Create(*client, false, NetGameSessionKey, 1, name, 1, 0), 0);
+        DP_SetHandler(*client, RecordClient);
+        if (latencyMs) sys::NetNullSetLatency(client->client, latencyMs);
+        ASSERT_EQ(DP_EnumHosts(*client, "", false, 1, client->hosts, client->asyncHandle,
+                               200 + 4 * latencyMs),
+                  0);
+        Run(400 + 2 * latencyMs);
+        NetHostEntry* e = client->hosts.load();
+        ASSERT_NE(e, nullptr);
+        client->appDesc = e->desc;
+        client->hostAddress = e->hostAddress;
+        FreeHostList(*client, client->hosts);
+        ASSERT_EQ(DP_Conect(*client, nullptr, u""), 0);
+        Run(100 + 4 * latencyMs);
+        ASSERT_EQ(client->state.load(), 1);
+    }
+    void ClientSends(uint8_t type, const char* text) {
+        SendLobbyMessage(*client, MakeLobbyMessage(type, text), nullptr);
+        Run(50);
+    }
+    std::vector<std::string> ChatLines() {
+        sys::DialogApplyPosts();
+        std::vector<std::string> out;
+        const DialogHandle d = Dialogs.windows[DialogLocalChat];
+        for (int i = 0; i < sys::DialogItemCount(d, ChatList); ++i)
+            out.push_back(sys::DialogItemText(d, ChatList, i));
+        return out;
+    }
+    int ClientGot(uint8_t type, const std::string& text = "") {
+        int n = 0;
+        for (const Seen& s : ClientSaw)
+            n += s.event == NetEventReceive && s.m.type == type &&
+                 (text.empty() || s.m.text.data() == text);
+        return n;
+    }
+};
+
+TEST_F(RoomOnSessions, AJoinerIsAnnouncedItsChatRelayedAndItsPingAnswered) {
+    OpenRoom();
+    Join(u"Ann");
+    ClientSends(LM_JOIN, "join text");
+    // The handler ran under the session's lock and did not wait for it again.
+    EXPECT_EQ(ClientGot(LM_CHAT, "Ann joined"), 1);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"Ann joined"});
+    Run(100);
+    EXPECT_TRUE(DialogTestControl(DialogLocalChat, StartGameButton).enabled);
+    ClientSends(LM_LIST_REQUEST, "");
+    EXPECT_GE(ClientGot(LM_LIST_ENTRY, "Host"), 1);
+    ClientSends(LM_CHAT, "Ann> hi");
+    EXPECT_EQ(ClientGot(LM_CHAT, "Ann> hi"), 1);
+    EXPECT_EQ(ChatLines().back(), "Ann> hi");
+    // A ping is answered at once with an empty pong of nine bytes.
+    ClientSends(LM_PING, "");
+    ASSERT_EQ(ClientGot(LM_PONG), 1);
+    for (const Seen& s : ClientSaw) {
+        if (s.event == NetEventReceive && s.m.type == LM_PONG) {
+            EXPECT_EQ(s.size, 9);
+        }
+    }
+    // The hundredth line pushes out the first.
+    for (int i = 0; i < ChatListLines; ++i) ClientSends(LM_CHAT, ("line " + std::to_string(i)).c_str());
+    const auto lines = ChatLines();
+    EXPECT_EQ(lines.size(), static_cast<size_t>(ChatListLines));
+    EXPECT_EQ(lines.front(), "line 0");
+    EXPECT_EQ(lines.back(), "line 98");
+    // The client leaves: the list goes out again and the room says so.
+    int st = 0;
+    while (DP_Shutdown(*client, st, NetShutdownLimitMs) == 0) Run(kStepMs);
+    Run(200);
+    EXPECT_EQ(ChatLines().back(), "Ann left");
+}
+
+TEST_F(RoomOnSessions, ASlowJoinerIsAnnouncedAndRemovedAsTooSlow) {
+    OpenRoom();
+    Join(u"Bob", 600);
+    ClientSends(LM_JOIN, "join text");
+    Run(3000);
+    EXPECT_EQ(ChatLines().front(), "Bob joined");
+    EXPECT_LT(client->state.load(), 0);
+    EXPECT_EQ(client->endReason.load(), NetEndTooSlow);
+}
+
+TEST_F(RoomOnSessions, ChatHeldBackWhileTheQueueIsCongested) {
+    OpenRoom();
+    Join(u"Cy", 400);
+    // Lines sent while earlier ones are unacknowledged pile up in the host's queue.
+    for (int i = 0; i < 8; ++i) SendLobbyMessage(*host, MakeLobbyMessage(LM_CHAT, "x"), nullptr);
+    DialogTestType(DialogLocalChat, ChatEdit, "later");
+    Dialogs.commands[DialogLocalChat] = ChatCommandSend;
+    GameRoomStep(*host, 0, &step);
+    EXPECT_EQ(DialogTestControl(DialogLocalChat, ChatEdit).text, "later");
+    Run(4000);
+    Dialogs.commands[DialogLocalChat] = ChatCommandSend;
+    GameRoomStep(*host, 0, &step);
+    EXPECT_EQ(DialogTestControl(DialogLocalChat, ChatEdit).text, "");
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"Host> later"});
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+#include "qftool/netmsg_tool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <sstream>
+
+#include "game/game_events.h"
+#include "net/game_messages.h"
+#include "net/lobby_message.h"
+#include "net/settings_handshake.h"
+#include "qftool/events_tool.h"
+#include "qftool/pak_tool.h"
+
+namespace qftool {
+
+namespace {
+
+struct TypeName {
+    int code;
+    const char* name;
+};
+
+constexpr TypeName kLobbyTypes[] = {
+    {LM_PONG, "LM_PONG"},
+    {LM_PING, "LM_PING"},
+    {LM_CHAT, "LM_CHAT"},
+    {LM_LIST_CLEAR, "LM_LIST_CLEAR"},
+    {LM_LIST_ENTRY, "LM_LIST_ENTRY"},
+    {LM_LIST_END, "LM_LIST_END"},
+    {LM_LIST_REQUEST, "LM_LIST_REQUEST"},
+    {LM_JOIN, "LM_JOIN"},
+    {LM_START, "LM_START"},
+    {LM_HS_READY, "LM_HS_READY"},
+    {LM_LOGIN, "LM_LOGIN"},
+    {LM_HS_LOGIN, "LM_HS_LOGIN"},
+    {LM_AFTER_LOGIN_2, "LM_AFTER_LOGIN_2"},
+    {LM_AFTER_LOGIN_1, "LM_AFTER_LOGIN_1"},
+    {LM_GAME_LIST_REQUEST, "LM_GAME_LIST_REQUEST"},
+    {LM_PROBE_HOST, "LM_PROBE_HOST"},
+    {LM_GAME_LIST_END, "LM_GAME_LIST_END"},
+    {LM_FIREWALL, "LM_FIREWALL"},
+    {LM_LIST_GAME, "LM_LIST_GAME"},
+    {LM_JOINED_GAME, "LM_JOINED_GAME"},
+    {LM_PLAYER_REMOVE, "LM_PLAYER_REMOVE"},
+    {LM_PLAYER_ADD, "LM_PLAYER_ADD"},
+    {LM_PLAYER_ADD_BUSY, "LM_PLAYER_ADD_BUSY"},
+    {LM_UNLIST_GAME, "LM_UNLIST_GAME"},
+    {LM_NOTICE, "LM_NOTICE"},
+    {LM_NOTICE_JOINED, "LM_NOTICE_JOINED"},
+    {LM_NOTICE_LEFT, "LM_NOTICE_LEFT"},
+    {LM_HS_SCORES, "LM_HS_SCORES"},
+    {LM_HS_TABLES, "LM_HS_TABLES"},
+    {LM_HS_DONE, "LM_HS_DONE"},
+    {LM_HS_CHECKSUM, "LM_HS_CHECKSUM"},
+};
+
+std::string LobbyTypeText(int code) {
+    for (const TypeName& t : kLobbyTypes)
+        if (t.code == code) return t.name;
+    return std::to_string(code);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    return w;
+}
+
+bool BuildLobby(const std::vector<std::string>& w, const std::string& line,
+                std::vector<uint8_t>* bytes, std::string* error) {
+    if (w.size() < 3) {
+        *error = "a lobby message is 'lobby TYPE PARAM [TEXT...]'";
+        return false;
+    }
+    int32_t type = -1;
+    for (const TypeName& t : kLobbyTypes)
+        if (w[1] == t.name) type = t.code;
+    if (type < 0 && (!ParseInt32(w[1], &type) || type < 0 || type > 255)) {
+        *error = "unknown lobby type '" + w[1] + "'";
+        return false;
+    }
+    int32_t param = 0;
+    if (!ParseInt32(w[2], &param)) {
+        *error = "'" + w[2] + "' is not a 32-bit param";
+        return false;
+    }
+    // The text is the rest of the line after the param, as it stands.
+    size_t at = 0;
+    for (int k = 0; k < 3; ++k) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        while (at < line.size() && line[at] != ' ') ++at;
+    }
+    if (at < line.size()) ++at;  // the one blank before the text
+    const std::string text = at < line.size() ? line.substr(at) : "";
+    if (text.size() > static_cast<size_t>(LobbyMessageTextChars)) {
+        *error = "a text holds at most " + std::to_string(LobbyMessageTextChars) + " characters";
+        return false;
+    }
+    const LobbyMessage m = MakeLobbyMessage(static_cast<uint8_t>(type), text.c_str(), param);
+    bytes->assign(static_cast<size_t>(LobbyMessageBytes), 0);
+    bytes->resize(EncodeLobbyMessage(m, bytes->data(), bytes->size()));
+    return true;
+}
+
+bool BuildSettings(const std::vector<std::string>& w, std::vector<uint8_t>* bytes,
+                   std::string* error) {
+    GameSettingsMsg m;
+    struct Field {
+        const char* name;
+        int32_t* value;
+    } fields[] = {{"ammunition", &m.ammunition}, {"chickens", &m.chickens},
+                  {"speed", &m.speed},           {"time", &m.gameTime},
+                  {"reserved", &m.reserved},     {"level", &m.level},
+                  {"connection", &m.connectionType}, {"clients", &m.clientCount},
+                  {"slot", &m.receiverSlot}};
+    for (size_t k = 1; k < w.size(); ++k) {
+        const size_t eq = w[k].find('=');
+        const std::string key = w[k].substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : w[k].substr(eq + 1);
+        if (key == "peer") {
+            const size_t colon = value.find(':');
+            GameSettingsPeer p;
+            if (colon == std::string::npos || !ParseInt32(value.substr(0, colon), &p.slot) ||
+                value.size() - colon - 1 > static_cast<size_t>(SettingsNameMaxChars)) {
+                *error = "a peer is 'peer=SLOT:NAME' with a name of at most " +
+                         std::to_string(SettingsNameMaxChars) + " characters";
+                return false;
+            }
+            if (m.peerCount >= static_cast<int>(m.peers.size())) {
+                *error = "at most " + std::to_string(m.peers.size()) + " peers";
+                return false;
+            }
+            std::strncpy(p.name.data(), value.c_str() + colon + 1, p.name.size() - 1);
+            m.peers[static_cast<size_t>(m.peerCount++)] = p;
+            continue;
+        }
+        bool known = false;
+        for (Field& f : fields)
+            if (key == f.name) {
+                known = true;
+                if (!ParseInt32(value, f.value)) {
+                    *error = "'" + w[k] + "' wants a 32-bit number";
+                    return false;
+                }
+            }
+        if (!known) {
+            *error = "unknown settings field '" + key + "'";
+            return false;
+        }
+    }
+    bytes->assign(GameSettingsMaxBytes, 0);
+    bytes->resize(EncodeGameSettings(m, bytes->data(), bytes->size()));
+    return true;
+}
+
+std::string SettingsText(const GameSettingsMsg& m) {
+    std::string t = "settings ammunition=" + std::to_string(m.ammunition) +
+                    " chickens=" + std::to_string(m.chickens) + " speed=" + std::to_string(m.speed) +
+                    " time=" + std::to_string(m.gameTime) + " reserved=" + std::to_string(m.reserved) +
+                    " level=" + std::to_string(m.level) +
+                    " connection=" + std::to_string(m.connectionType) +
+                    " clients=" + std::to_string(m.clientCount) + " slot=" + std::to_string(m.receiverSlot);
+    for (int i = 0; i < m.peerCount; ++i)
+        t += " peer=" + std::to_string(m.peers[static_cast<size_t>(i)].slot) + ":" +
+             m.peers[static_cast<size_t>(i)].name.data();
+    return t;
+}
+
+int32_t Word(const std::vector<uint8_t>& b, size_t i) { return GetI32(b.data() + 4 * i); }
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: qftool netmsg write OUT lobby TYPE PARAM [TEXT...]\n"
+                 "       qftool netmsg write OUT settings FIELD=VALUE... [peer=SLOT:NAME]...\n"
+                 "       qftool netmsg write OUT ack SLOT\n"
+                 "       qftool netmsg read FILE\n");
+    return 2;
+}
+
+}  // namespace
+
+bool BuildNetMessage(const std::string& line, std::vector<uint8_t>* bytes, std::string* error) {
+    const std::vector<std::string> w = Words(line);
+    if (!w.empty() && w[0] == "lobby") return BuildLobby(w, line, bytes, error);
+    if (!w.empty() && w[0] == "settings") return BuildSettings(w, bytes, error);
+    int32_t slot = 0;
+    if (w.size() == 2 && w[0] == "ack" && ParseInt32(w[1], &slot)) {
+        const auto ack = EncodeSettingsAck(slot);
+        bytes->assign(ack.begin(), ack.end());
+        return true;
+    }
+    *error = "a message is 'lobby ...', 'settings ...' or 'ack SLOT'";
+    return false;
+}
+
+bool DescribeNetMessage(const std::vector<uint8_t>& bytes, std::string* text, std::string* error) {
+    if (bytes.size() == static_cast<size_t>(SettingsAckBytes) && Word(bytes, 0) == iSettingsAck) {
+        *text = "ack " + std::to_string(Word(bytes, 1)) + "\n";
+        return true;
+    }
+    // A lobby message's type byte is never 114, so a settings message cannot be taken for one.
+    if (bytes.size() >= 4 && Word(bytes, 0) == iGameSettings) {
+        GameSettingsMsg m;
+        if (ParseGameSettings(bytes.data(), bytes.size(), &m)) {
+            *text = SettingsText(m) + "\n";
+            const size_t used = [&] {
+                uint8_t again[GameSettingsMaxBytes];
+                return EncodeGameSettings(m, again, sizeof again);
+            }();
+            if (used < bytes.size())
+                *text += "# " + std::to_string(bytes.size() - used) + " bytes after the last peer\n";
+            return true;
+        }
+        *text = "settings";
+        for (size_t i = 1; i < bytes.size() / 4 && i < static_cast<size_t>(GameSettingsHeadWords); ++i)
+            *text += " " + std::to_string(Word(bytes, i));
+        *text += "\n# void: a client ignores it (short, or a count, slot or option out of range)\n";
+        return true;
+    }
+    LobbyMessage m;
+    if (!DecodeLobbyMessage(bytes.data(), static_cast<int>(bytes.size()), &m)) {
+        *error = bytes.size() < static_cast<size_t>(LobbyMessageHeaderBytes)
+                     ? "shorter than a lobby message's header"
+                     : "longer than a lobby message";
+        return false;
+    }
+    *text = "lobby " + LobbyTypeText(m.type) + " " + std::to_string(m.param);
+    if (m.text[0]) *text += std::string(" ") + m.text.data();
+    *text += "\n";
+    if (static_cast<int>(bytes.size()) != LobbyMessageLength(m))
+        *text += "# " + std::to_string(bytes.size()) + " bytes, its text needs " +
+                 std::to_string(LobbyMessageLength(m)) + "\n";
+    return true;
+}
+
+int NetMsgCommand(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    try {
+        if (std::strcmp(argv[0], "write") == 0 && argc >= 3) {
+            std::string line;
+            for (int k = 2; k < argc; ++k) line += (k > 2 ? " " : "") + std::string(argv[k]);
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (!BuildNetMessage(line, &bytes, &error)) {
+                std::fprintf(stderr, "qftool netmsg: %s\n", error.c_str());
+                return 2;
+            }
+            WriteBytes(argv[1], bytes);
+            return 0;
+        }
+        if (std::strcmp(argv[0], "read") == 0) {
+            std::string text, error;
+            if (!DescribeNetMessage(ReadBytes(argv[1]), &text, &error)) {
+                std::fprintf(stderr, "qftool netmsg: %s: %s\n", argv[1], error.c_str());
+                return 1;
+            }
+            std::cout << text;
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qftool netmsg: %s\n", e.what());
+        return 1;
+    }
+    return Usage();
+}
+
+}  // namespace qftool

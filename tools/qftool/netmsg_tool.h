@@ -1,0 +1,27 @@
+// Front-end and handshake messages between text and bytes (fixtures, fuzz seeds, looking at
+// recorded traffic): the LobbyMessage of the room, the lobby and the high-score server, and the
+// host's GameSettingsMsg.
+//
+// Text, one message per line:
+//   lobby TYPE PARAM [TEXT...]     TYPE a code number or its name (LM_CHAT, ...)
+//   settings FIELD=VALUE... [peer=SLOT:NAME]...
+//   ack SLOT                       a client's acknowledgement of the settings
+// with the fields ammunition, chickens, speed, time, reserved, level, connection, clients and
+// slot (0 when not given).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qftool {
+
+// The message of a text line; false with a message for anything else.
+bool BuildNetMessage(const std::string& line, std::vector<uint8_t>* bytes, std::string* error);
+// A message as its text line; what the game would not take is said on a "# " line after it.
+bool DescribeNetMessage(const std::vector<uint8_t>& bytes, std::string* text, std::string* error);
+
+// The command line: qftool netmsg write OUT WORD... | qftool netmsg read FILE
+int NetMsgCommand(int argc, char** argv);
+
+}  // namespace qftool
