@@ -314,9 +314,15 @@ struct ShrinkColumns {
     }
 };
 
-// The box walk of the shrinker, pixel by pixel: sources wider than the column sums take it.
-void ShrinkBoxes(BoxWalk rows, int mirror, int srcW, int srcH, int outW, int outH, const uint16_t* s,
-                 const uint16_t* bg, uint16_t* o) {
+// The shrinker's box walk at fraction f: the rows' walk, and for each output pixel (index in
+// row order) the source box it covers.
+BoxWalk ShrinkRows(double f) {
+    unsigned step = static_cast<unsigned>(65535 / f);
+    return BoxWalk(ComposeStep(static_cast<int>(step / 65535), static_cast<int>(step % 65535)));
+}
+
+template <typename Visit>
+void WalkShrinkBoxes(BoxWalk rows, int srcW, int srcH, int outW, int outH, Visit visit) {
     for (int oy = 0; oy < outH; ++oy) {
         int row0, rowCount;
         rows.Next(srcH, row0, rowCount);
@@ -324,19 +330,46 @@ void ShrinkBoxes(BoxWalk rows, int mirror, int srcW, int srcH, int outW, int out
         for (int ox = 0; ox < outW; ++ox) {
             int col0, colCount;
             cols.Next(srcW, col0, colCount);
-            uint16_t under = bg[static_cast<std::ptrdiff_t>(oy) * outW + ox];
-            ChannelSums sums;
-            bool any = false;
-            for (int y = row0; y < row0 + rowCount; ++y)
-                for (int x = col0; x < col0 + colCount; ++x) {
-                    int sx = mirror ? srcW - 1 - x : x;
-                    uint16_t p = s[static_cast<std::ptrdiff_t>(y) * srcW + sx];
-                    any |= p != 0;
-                    sums.Add(p ? p : under);
-                }
-            o[static_cast<std::ptrdiff_t>(oy) * outW + ox] = any ? sums.Mean() : 0;
+            visit(oy * outW + ox, row0, rowCount, col0, colCount);
         }
     }
+}
+
+// A box's sums read pixel by pixel (mirrored, box column x reads source column srcW - 1 - x).
+ShrinkBox SumBox(const uint16_t* s, int srcW, int mirror, int row0, int rowCount, int col0, int colCount) {
+    ShrinkBox box;
+    for (int y = row0; y < row0 + rowCount; ++y)
+        for (int x = col0; x < col0 + colCount; ++x) {
+            const int sx = mirror ? srcW - 1 - x : x;
+            const uint16_t p = s[static_cast<std::ptrdiff_t>(y) * srcW + sx];
+            if (p == 0) continue;
+            box.r += p >> 11;
+            box.g += (p >> 5) & 0x3F;
+            box.b += p & 0x1F;
+            box.opaque = static_cast<uint16_t>(box.opaque + 1);
+        }
+    box.total = static_cast<uint16_t>(rowCount * colCount);
+    return box;
+}
+
+// A box's mean with its transparent pixels taken from the background pixel; 0 for a box
+// without an opaque pixel.
+uint16_t BoxMean(const ShrinkBox& box, uint16_t under) {
+    if (box.opaque == 0) return 0;
+    const uint32_t fill = static_cast<uint32_t>(box.total) - box.opaque;
+    ChannelSums sums;
+    sums.r = box.r + fill * (under >> 11);
+    sums.g = box.g + fill * ((under >> 5) & 0x3F);
+    sums.b = box.b + fill * (under & 0x1F);
+    sums.count = box.total;
+    return sums.Mean();
+}
+
+bool ShrinkSize(int percent, int srcW, int srcH, int& outW, int& outH) {
+    const double f = percent / 100.0;
+    outW = static_cast<int>(f * srcW);
+    outH = static_cast<int>(f * srcH);
+    return outW > 0 && outH > 0;
 }
 
 }  // namespace
@@ -347,13 +380,15 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
     int srcW = Image16Width(src), srcH = Image16Height(src);
     int outW = static_cast<int>(f * srcW), outH = static_cast<int>(f * srcH);
     if (outW <= 0 || outH <= 0) return;
-    unsigned step = static_cast<unsigned>(65535 / f);
-    BoxWalk rows(ComposeStep(static_cast<int>(step / 65535), static_cast<int>(step % 65535)));
+    BoxWalk rows = ShrinkRows(f);
     const uint16_t* s = Image16Pixels(src);
     const uint16_t* bg = Image16Pixels(background);
     uint16_t* o = Image16Pixels(out);
     if (srcW > kShrinkColumnsMax || (rows.step >> 16) + 1 > kShrinkRowsMax) {
-        ShrinkBoxes(rows, mirror, srcW, srcH, outW, outH, s, bg, o);
+        // Sources wider than the column sums take the box walk pixel by pixel.
+        WalkShrinkBoxes(rows, srcW, srcH, outW, outH, [&](int i, int row0, int rowCount, int col0, int colCount) {
+            o[i] = BoxMean(SumBox(s, srcW, mirror, row0, rowCount, col0, colCount), bg[i]);
+        });
     } else {
         // Each source row is read once per output row into column sums, eight columns a step,
         // instead of once per pixel of every box.
@@ -380,17 +415,13 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
                     zeros += columns.zeros[i];
                 }
                 const uint32_t count = static_cast<uint32_t>(rowCount) * static_cast<uint32_t>(colCount);
-                if (zeros == count) {  // no opaque pixel, or an empty box
-                    outRow[ox] = 0;
-                    continue;
-                }
-                const uint16_t under = underRow[ox];
-                ChannelSums sums;
-                sums.r = r + zeros * (under >> 11);
-                sums.g = g + zeros * ((under >> 5) & 0x3F);
-                sums.b = b + zeros * (under & 0x1F);
-                sums.count = count;
-                outRow[ox] = sums.Mean();
+                ShrinkBox box;
+                box.r = r;
+                box.g = g;
+                box.b = b;
+                box.opaque = static_cast<uint16_t>(count - zeros);
+                box.total = static_cast<uint16_t>(count);
+                outRow[ox] = BoxMean(box, underRow[ox]);
             }
         }
     }
@@ -398,48 +429,6 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
     out[1] = static_cast<uint16_t>(outH);
 }
 
-namespace {
-
-// The shrinker's output size, and for each output pixel (index in row order) the source box
-// its box walk gives it.
-bool ShrinkSize(int percent, int srcW, int srcH, int& outW, int& outH) {
-    const double f = percent / 100.0;
-    outW = static_cast<int>(f * srcW);
-    outH = static_cast<int>(f * srcH);
-    return outW > 0 && outH > 0;
-}
-
-template <typename Visit>
-void WalkShrinkBoxes(int percent, int srcW, int srcH, int outW, int outH, Visit visit) {
-    const double f = percent / 100.0;
-    unsigned step = static_cast<unsigned>(65535 / f);
-    BoxWalk rows(ComposeStep(static_cast<int>(step / 65535), static_cast<int>(step % 65535)));
-    for (int oy = 0; oy < outH; ++oy) {
-        int row0, rowCount;
-        rows.Next(srcH, row0, rowCount);
-        BoxWalk cols(rows.step);
-        for (int ox = 0; ox < outW; ++ox) {
-            int col0, colCount;
-            cols.Next(srcW, col0, colCount);
-            visit(oy * outW + ox, row0, rowCount, col0, colCount);
-        }
-    }
-}
-
-// A box's mean with its transparent pixels taken from the background pixel; 0 for a box
-// without an opaque pixel.
-uint16_t BoxMean(const ShrinkBox& box, uint16_t under) {
-    if (box.opaque == 0) return 0;
-    const uint32_t fill = static_cast<uint32_t>(box.total) - box.opaque;
-    ChannelSums sums;
-    sums.r = box.r + fill * (under >> 11);
-    sums.g = box.g + fill * ((under >> 5) & 0x3F);
-    sums.b = box.b + fill * (under & 0x1F);
-    sums.count = box.total;
-    return sums.Mean();
-}
-
-}  // namespace
 
 int RecordShrinkBoxes(int percent, const uint16_t* src, ShrinkBox* boxes, int capacity) {
     const int srcW = Image16Width(src), srcH = Image16Height(src);
@@ -447,19 +436,9 @@ int RecordShrinkBoxes(int percent, const uint16_t* src, ShrinkBox* boxes, int ca
     if (!ShrinkSize(percent, srcW, srcH, outW, outH)) return 0;
     if (static_cast<int64_t>(outW) * outH > capacity) return -1;
     const uint16_t* s = Image16Pixels(src);
-    WalkShrinkBoxes(percent, srcW, srcH, outW, outH, [&](int i, int row0, int rowCount, int col0, int colCount) {
-        ShrinkBox box;
-        for (int y = row0; y < row0 + rowCount; ++y)
-            for (int x = col0; x < col0 + colCount; ++x) {
-                const uint16_t p = s[static_cast<std::ptrdiff_t>(y) * srcW + x];
-                if (p == 0) continue;
-                box.r += p >> 11;
-                box.g += (p >> 5) & 0x3F;
-                box.b += p & 0x1F;
-                box.opaque = static_cast<uint16_t>(box.opaque + 1);
-            }
-        box.total = static_cast<uint16_t>(rowCount * colCount);
-        boxes[i] = box;
+    WalkShrinkBoxes(ShrinkRows(percent / 100.0), srcW, srcH, outW, outH,
+                    [&](int i, int row0, int rowCount, int col0, int colCount) {
+        boxes[i] = SumBox(s, srcW, 0, row0, rowCount, col0, colCount);
     });
     return outW * outH;
 }
