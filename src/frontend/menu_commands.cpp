@@ -608,7 +608,15 @@ void TracePageValues(int page) {
 
 }  // namespace
 
+namespace {
+// The pages the settings have been written into since the menu was built. Until then a page
+// holds no settings, and reading it back (a quit during the intro saves them) would store
+// zeros: silent volumes and no fire button at the next start.
+std::array<bool, kPageInGame + 1> PageHoldsSettings{};
+}  // namespace
+
 void WriteSettingsToMenu(int page) {
+    if (page > 0 && page <= kPageInGame) PageHoldsSettings[static_cast<size_t>(page)] = true;
     switch (page) {
         case kPageKeys:
             WriteBindings(page, kKeyPageSlots);
@@ -636,6 +644,7 @@ void WriteSettingsToMenu(int page) {
 }
 
 void ReadSettingsFromMenu(int page) {
+    if (page <= 0 || page > kPageInGame || !PageHoldsSettings[static_cast<size_t>(page)]) return;
     switch (page) {
         case kPageKeys:
             ReadBindings(page, kKeyPageSlots);
@@ -786,6 +795,7 @@ void ReturnToMenuFromNetGame() {
 }
 
 void ResetMenuCommandsState() {
+    PageHoldsSettings = {};
     MainMenuMode = 0;
     MainMenuShown = 0;
     MenuInput = 0;

@@ -695,6 +695,23 @@ TEST(MenuPagesTest, EachPageRoundTripsThroughTheMenu) {
 
 namespace {
 
+TEST_F(MenuCommandTableTest, PagesNeverWrittenSinceTheMenuWasBuiltStoreNothingBack) {
+    // A quit during the intro saves the settings before any page shows them.
+    const SettingsRecord saved = SettingsBlock;
+    ResetMenuCommandsState();
+    SettingsBlock = SettingsRecord{};
+    SettingsBlock.musicVolume = 64;
+    SettingsBlock.effectsVolume = 75;
+    const SettingsRecord before = SettingsBlock;
+    for (int page = 0; page <= 6; ++page) ReadSettingsFromMenu(page);
+    EXPECT_EQ(SettingsBlock.musicVolume, 64);
+    EXPECT_EQ(SettingsBlock.effectsVolume, 75);
+    EXPECT_EQ(SettingsBlock.keyCodes, before.keyCodes);
+    EXPECT_EQ(SettingsBlock.keyRecords, before.keyRecords);
+    SettingsBlock = saved;
+    ResetMenuCommandsState();
+}
+
 TEST_F(MenuCommandTableTest, TheMainMenuFadeTargetsOpenTheMainMenuOverTheFrozenScene) {
     MainMenuShown = 0;
     MainMenuMode = 0;
