@@ -354,7 +354,7 @@ struct Hud {
     template <size_t N>
     static void LoadFonts(int pak, const char* pattern, std::array<std::array<uint8_t, N>, FontsPerTable>& fonts) {
         for (int n = 1; n <= FontsPerTable; ++n) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, pattern, n);
             LoadPakFileCounted(pak, name, fonts[static_cast<size_t>(n - 1)].data(), static_cast<int>(N));
         }
