@@ -92,8 +92,7 @@ TEST_F(GameTest, AClassicLevelsScoreTargetShowsTheStatisticsAndAClickLoadsTheNex
 
 // A 3-second clock and a classic table whose lowest row one hit beats: time up, results, name
 // entry, the board with the new row over the demo; the profile keeps the entry.
-// Off until a script can answer the drawn name dialog: headless, Return does not reach it.
-TEST_F(GameTest, DISABLED_AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
+TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
     // The factory settings and tables, as the store makes them, with the lowest classic row 0.
     const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
     fs::create_directories(profile.parent_path());
@@ -115,7 +114,9 @@ TEST_F(GameTest, DISABLED_AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheB
     // The first birds fly in view at the start: a few shots at them before the clock runs out.
     std::string script = "60 newgame classic\n61 wait state 2\n";
     for (int call : {70, 85}) script += std::to_string(call) + " aim\n" + ScriptClick(call + 1);
-    script += "90 wait state 8\n" + ScriptClick(230) + ScriptClick(430) + ScriptKey(600, "Return");
+    script += "90 wait state 8\n" + ScriptClick(230) + ScriptClick(430);
+    // The name dialog, answered as a player does: a name typed, then Return.
+    script += "600 dialog 0 type ACE\n601 dialog 0 enter\n";
     script += ScriptScreenshot(830);
     script += "930 quit\n";
     game_.Start(dir_, script);
@@ -137,7 +138,7 @@ TEST_F(GameTest, DISABLED_AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheB
         EXPECT_GT(CountColour(shots[0], Hsv(36 * i, 96, 96), y0 + 35 * i - 5, y0 + 35 * i + 35), 10);
     }
 
-    // The new row took the lowest place; the dialog's preset, no name yet, reads "...".
+    // The new row took the lowest place, under the name typed into the dialog.
     std::string text, error;
     ASSERT_TRUE(qftool::DescribeProfileFile(profile.string(), &text, &error)) << error;
     const size_t row = text.find("table B 9 ");
@@ -146,7 +147,7 @@ TEST_F(GameTest, DISABLED_AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheB
     int score = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "table B 9 %d", &score), 1) << line;
     EXPECT_GT(score, 0) << line;
-    EXPECT_EQ(line.substr(line.size() - 4), " ...") << line;
+    EXPECT_EQ(line.substr(line.size() - 4), " ACE") << line;
     EXPECT_EQ(text.find("NOBODY"), std::string::npos) << text;
 }
 
