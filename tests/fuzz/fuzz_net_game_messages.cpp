@@ -1,6 +1,7 @@
 // The input is one message on GameSession as a peer sends it. It goes through OnNetMessage on
 // a host (from the client of slot 1) and on a client (from the server), then a few steps merge,
 // apply and send what was received over a small element table.
+#include <algorithm>
 #include <array>
 
 #include "fuzz_game_steps.h"
@@ -15,11 +16,16 @@ namespace {
 std::array<NetPlayer, ClientSlotCount> Clients;
 NetPlayer Server;
 
-// What goes out is a status reply or decodes again as a whole batch.
+// What goes out is a status reply, the acknowledgement of taken settings (this copy's own slot),
+// or decodes again as a whole batch.
 int CheckSend(NetSession&, int size, const void* data, NetPlayer*, void*, uint32_t, int) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     NetStatusMsg status;
     if (size == NetStatusMsgBytes && DecodeNetStatusMsg(bytes, static_cast<size_t>(size), status)) return 0;
+    if (size == SettingsAckBytes) {
+        const auto ack = EncodeSettingsAck(LocalPlayerSlot);
+        if (std::equal(ack.begin(), ack.end(), bytes)) return 0;
+    }
     fuzz::TrapUnlessWholeBatch(data, size);
     return 0;
 }
