@@ -1,9 +1,8 @@
 // The mixer against the device callback's budget for one chunk (1024 frames at 44100 Hz).
 // budget_pct is mix time / budget in percent; SDL_MixAudioFormat summing already converted buffers
 // is the comparison figure.
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
@@ -19,7 +18,8 @@ constexpr double BudgetSeconds = static_cast<double>(sys::AudioChunkFrames) / sy
 
 // Percent of the chunk's budget one iteration took, from the loop's own wall time.
 void SetBudgetCounter(benchmark::State& state, std::chrono::steady_clock::duration elapsed) {
-    const double perIteration = std::chrono::duration<double>(elapsed).count() / static_cast<double>(state.iterations());
+    const double perIteration =
+        std::chrono::duration<double>(elapsed).count() / static_cast<double>(state.iterations());
     state.counters["budget_pct"] = 100.0 * perIteration / BudgetSeconds;
 }
 
@@ -33,8 +33,8 @@ void BM_AudioMix(benchmark::State& state) {
         const int rate = rates[i % 5];
         const uint32_t frames = static_cast<uint32_t>(rate / 2 + i * 97);
         const uint32_t bytes = frames * static_cast<uint32_t>(channels) * 2;
-        const int h = sys::AudioCreateBuffer(bytes, channels, rate,
-                                             sys::AudioCapVolume | sys::AudioCapPan | sys::AudioCapFrequency);
+        const int h = sys::AudioCreateBuffer(
+            bytes, channels, rate, sys::AudioCapVolume | sys::AudioCapPan | sys::AudioCapFrequency);
         sys::AudioRegions r;
         sys::AudioLock(h, 0, bytes, &r);
         for (uint32_t k = 0; k < r.firstBytes; ++k) r.first[k] = static_cast<uint8_t>(k * 31 + i);
@@ -60,13 +60,15 @@ void BM_SdlMixAudioFormat(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(sys::AudioChunkFrames) * 4;
     std::vector<std::vector<Uint8>> sources(BufferCount, std::vector<Uint8>(bytes));
     for (int i = 0; i < BufferCount; ++i)
-        for (size_t k = 0; k < bytes; ++k) sources[static_cast<size_t>(i)][k] = static_cast<Uint8>(k * 31 + i);
+        for (size_t k = 0; k < bytes; ++k)
+            sources[static_cast<size_t>(i)][k] = static_cast<Uint8>(k * 31 + i);
     std::vector<Uint8> out(bytes);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::memset(out.data(), 0, bytes);
         for (const auto& src : sources)
-            SDL_MixAudioFormat(out.data(), src.data(), AUDIO_S16SYS, static_cast<Uint32>(bytes), SDL_MIX_MAXVOLUME / 2);
+            SDL_MixAudioFormat(out.data(), src.data(), AUDIO_S16SYS, static_cast<Uint32>(bytes),
+                               SDL_MIX_MAXVOLUME / 2);
         benchmark::DoNotOptimize(out.data());
     }
     SetBudgetCounter(state, std::chrono::steady_clock::now() - start);

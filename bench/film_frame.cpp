@@ -47,7 +47,8 @@ struct Film {
         sys::UseNanosecondCounter();
         TscTicksPerSecond = 1000000000;
         window = sys::VideoCreateTestWindow(kW, kH);
-        if (!window || InitDisplay(window, nullptr) != 0 || CreateDisplay(1, kW, kH, 16, 1024, 1024, 0) != 0)
+        if (!window || InitDisplay(window, nullptr) != 0 ||
+            CreateDisplay(1, kW, kH, 16, 1024, 1024, 0) != 0)
             std::abort();
     }
 };

@@ -24,15 +24,15 @@
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/gameplay_assets.h"
-#include "game/weapons.h"
-#include "game/recipe_objects.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
+#include "game/recipe_objects.h"
 #include "game/render_frame.h"
 #include "game/scene_draw.h"
 #include "game/star_fields.h"
+#include "game/weapons.h"
 #include "graphics/display.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
@@ -69,10 +69,10 @@ constexpr int kPropActor = kActors + 2;    // the shot-driven props
 constexpr int kPropEvery = 4;              // every fourth element
 constexpr int kTargetsListed = 100000;
 // Armed and self-playing recipe objects, then each shot-driven state.
-constexpr int kPropStates[] = {ActionByShootOne,         ActionByShootOne,        ActionStay,
-                               ActionStayCycle,          ActionByShootByStep,     ActionByShootOneCycle,
-                               ActionByShootCycle,       ActionByShootFewCycleDec, ActionByShootSpeedupDec,
-                               ActionByShootDecGravity};
+constexpr int kPropStates[] = {
+    ActionByShootOne,        ActionByShootOne,       ActionStay,         ActionStayCycle,
+    ActionByShootByStep,     ActionByShootOneCycle,  ActionByShootCycle, ActionByShootFewCycleDec,
+    ActionByShootSpeedupDec, ActionByShootDecGravity};
 constexpr int kPropStateCount = static_cast<int>(std::size(kPropStates));
 
 std::vector<uint8_t> DecalPicture() {
@@ -110,13 +110,14 @@ struct Level {
         // 30 layers of 6 x 4 keyed tiles, half of each tile transparent: 720 surfaces.
         int slot = 0;
         for (int i = 0; i < kLayers; ++i)
-            slot = qftool::PutSceneLayer(i, 99 - 3 * i, static_cast<uint16_t>(0x0841 * (i + 1)), slot,
-                                         6, 4, 256, 256, -256, -200, true);
+            slot = qftool::PutSceneLayer(i, 99 - 3 * i, static_cast<uint16_t>(0x0841 * (i + 1)),
+                                         slot, 6, 4, 256, 256, -256, -200, true);
         MainLayer = kLayers - 1;
 
         // 800 elements of 64 x 64 frames over the depths, about half of them on screen.
         for (int a = 0; a < kActors; ++a)
-            qftool::PutSceneFrame(kFrameBase + a, static_cast<uint16_t>(0xF800 + 37 * a), 64, 64, true);
+            qftool::PutSceneFrame(kFrameBase + a, static_cast<uint16_t>(0xF800 + 37 * a), 64, 64,
+                                  true);
         for (int e = 0; e < kElements; ++e) {
             const int depth = 5 + GameRand() % 90;
             const float s = (100 - depth) / 200.0f + 0.2f;
@@ -128,8 +129,8 @@ struct Level {
             ActorDef& actor = ActorDefs[static_cast<size_t>(e % kActors)];
             actor.FlyFrames[0] = static_cast<int16_t>(kFrameBase + e % kActors);
             actor.FlyFrameCount = 1;
-            qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, ActionFly, depth, x, y,
-                                    slot + e, 64, true);
+            qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, ActionFly, depth, x,
+                                    y, slot + e, 64, true);
         }
         // The smoke sprite: the last element becomes the BURNSMOKE holder with 10 frames.
         ActorDef& smoke = ActorDefs[kActors];
@@ -172,11 +173,16 @@ struct Level {
         const int f = kFrameBase;
         qftool::BuildActor(kRecipeActor)
             .recipe({f, f + 1, f + 2}, 0, 100)
-            .entry(0).points(20).cmd(RecipeOp::SETSORT, 5)
-            .entry(2).cmd(RecipeOp::SEQ, 1)
+            .entry(0)
+            .points(20)
+            .cmd(RecipeOp::SETSORT, 5)
+            .entry(2)
+            .cmd(RecipeOp::SEQ, 1)
             .recipe({f + 3, f + 4, f + 5, f + 6}, InsCycle, 100)
-            .entry(1).cmd(RecipeOp::SETDY, 1)
-            .entry(3).cmd(RecipeOp::SEQ, 1)
+            .entry(1)
+            .cmd(RecipeOp::SETDY, 1)
+            .entry(3)
+            .cmd(RecipeOp::SEQ, 1)
             .recipe({f + 7, f + 8}, InsCycle, 1200);
         qftool::BuildActor(kPropActor).fly({f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7});
     }
@@ -190,7 +196,7 @@ struct Level {
         for (int e = 0; e < kElements - 1; e += kPropEvery) {
             Element& el = Elements[static_cast<size_t>(e)];
             const int state = kPropStates[(e / kPropEvery) % kPropStateCount];
-            el.actorIndex = static_cast<int16_t>(!on ? e % kActors
+            el.actorIndex = static_cast<int16_t>(!on                         ? e % kActors
                                                  : state == ActionByShootOne ? kRecipeActor
                                                                              : kPropActor);
             el.actionState = static_cast<int16_t>(on ? state : ActionFly);
@@ -217,7 +223,8 @@ struct Level {
     void Rearm() {
         for (int k = 0; k < kSmokePuffCount; ++k) {
             SmokePuff& p = SmokePuffs[static_cast<size_t>(k)];
-            if (p.life < 0) p = SmokePuff{GameRand() % 600 - 300, GameRand() % 400 - 200, 50, 0, 0, 9};
+            if (p.life < 0)
+                p = SmokePuff{GameRand() % 600 - 300, GameRand() % 400 - 200, 50, 0, 0, 9};
         }
         for (int k = 0; k < ImpactDecalCount; ++k) {
             ImpactDecal& d = ImpactDecals[static_cast<size_t>(k)];
@@ -267,7 +274,8 @@ struct DrawnCount {
 struct Stars {
     Stars() {
         TheLevel();
-        const std::string dir = (std::filesystem::temp_directory_path() / "qf_bench_stars").string();
+        const std::string dir =
+            (std::filesystem::temp_directory_path() / "qf_bench_stars").string();
         std::filesystem::create_directories(dir);
         std::vector<qftool::PakEntrySpec> entries;
         for (int k = 0; k < kStarFrameCount; ++k) {
@@ -275,14 +283,17 @@ struct Stars {
             std::snprintf(name, sizeof name, "GWIAZDKA_F%02d.B16", k + 1);
             qftool::PakEntrySpec e;
             e.name = name;
-            e.data = qftool::WriteB16(qftool::DrawArt("sparkle", {{"size", "64"}, {"frame", std::to_string(k)}}));
+            e.data = qftool::WriteB16(
+                qftool::DrawArt("sparkle", {{"size", "64"}, {"frame", std::to_string(k)}}));
             entries.push_back(e);
         }
         const struct {
             const char* name;
             int points, width, height, turns;
-        } paths[] = {{"GWAZDKI.BIN", 240, 600, 200, 2}, {"GWAZDKI1.BIN", 180, 500, 300, 1},
-                     {"GWAZDKI2.BIN", 300, 640, 120, 4}, {"GWIAZDKI1.BIN", 200, 400, 400, 3},
+        } paths[] = {{"GWAZDKI.BIN", 240, 600, 200, 2},
+                     {"GWAZDKI1.BIN", 180, 500, 300, 1},
+                     {"GWAZDKI2.BIN", 300, 640, 120, 4},
+                     {"GWIAZDKI1.BIN", 200, 400, 400, 3},
                      {"GWIAZDKI2.BIN", 511, 620, 260, 5}};
         for (const auto& p : paths) {
             qftool::PakEntrySpec e;
@@ -296,7 +307,9 @@ struct Stars {
         InitStarFields();
         for (int i = 0; i < StarFieldCount; ++i) Restart(i);
     }
-    static void Restart(int i) { StarFields[static_cast<size_t>(i)].StarFieldRestart(60 + 20 * i, 100 + 40 * i); }
+    static void Restart(int i) {
+        StarFields[static_cast<size_t>(i)].StarFieldRestart(60 + 20 * i, 100 + 40 * i);
+    }
     // A field whose path has ended and whose stars are all gone starts again.
     void Rearm() {
         for (int i = 0; i < StarFieldCount; ++i) {
@@ -305,7 +318,8 @@ struct Stars {
             bool gone = true;
             for (int g = 0; g < f.groups; ++g)
                 for (int s = 0; s < f.starsPerGroup; ++s)
-                    gone = gone && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state == kStarGone;
+                    gone = gone && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state ==
+                                       kStarGone;
             if (gone) Restart(i);
         }
     }
@@ -315,7 +329,9 @@ struct Stars {
         for (const StarField& f : StarFields)
             for (int g = 0; g < f.groups; ++g)
                 for (int s = 0; s < f.starsPerGroup; ++s)
-                    live += f.playing && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state != kStarGone;
+                    live +=
+                        f.playing &&
+                        f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state != kStarGone;
         return live;
     }
 };
@@ -332,7 +348,8 @@ struct Hud {
     static constexpr int kWeapon = 3;
     static constexpr int kClips = 4;
     static constexpr int kPopupY = kH - 120;
-    static constexpr int kPopupPoints[ScorePopupCount] = {20, 50, 80, 100, 150, 180, 250, 500, 1000, 40};
+    static constexpr int kPopupPoints[ScorePopupCount] = {20,  50,  80,  100,  150,
+                                                          180, 250, 500, 1000, 40};
     bool loaded = false;
 
     Hud() {
@@ -352,11 +369,13 @@ struct Hud {
     }
 
     template <size_t N>
-    static void LoadFonts(int pak, const char* pattern, std::array<std::array<uint8_t, N>, FontsPerTable>& fonts) {
+    static void LoadFonts(int pak, const char* pattern,
+                          std::array<std::array<uint8_t, N>, FontsPerTable>& fonts) {
         for (int n = 1; n <= FontsPerTable; ++n) {
             char name[32];
             std::snprintf(name, sizeof name, pattern, n);
-            LoadPakFileCounted(pak, name, fonts[static_cast<size_t>(n - 1)].data(), static_cast<int>(N));
+            LoadPakFileCounted(pak, name, fonts[static_cast<size_t>(n - 1)].data(),
+                               static_cast<int>(N));
         }
     }
 
@@ -395,9 +414,9 @@ struct Hud {
     }
 
     static bool AtRest() {
-        return !LevelEndHudActive && ScreenBanner::type == BannerPause && ScreenBanner::transition == 0 &&
-               (WeaponPanel::stateBits & PanelBoardShown) != 0 && WeaponPanel::GetCurrent() == kWeapon &&
-               Popups() == ScorePopupCount;
+        return !LevelEndHudActive && ScreenBanner::type == BannerPause &&
+               ScreenBanner::transition == 0 && (WeaponPanel::stateBits & PanelBoardShown) != 0 &&
+               WeaponPanel::GetCurrent() == kWeapon && Popups() == ScorePopupCount;
     }
 
     // Back to the HUD of program start, which draws nothing.
@@ -477,10 +496,14 @@ void FullFrame(benchmark::State& state, bool withHud) {
     }
 }
 
-void BM_FullFrame(benchmark::State& state) { FullFrame(state, false); }
+void BM_FullFrame(benchmark::State& state) {
+    FullFrame(state, false);
+}
 BENCHMARK(BM_FullFrame)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
-void BM_FullFrameHud(benchmark::State& state) { FullFrame(state, true); }
+void BM_FullFrameHud(benchmark::State& state) {
+    FullFrame(state, true);
+}
 BENCHMARK(BM_FullFrameHud)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_DrawPlayScene(benchmark::State& state) {

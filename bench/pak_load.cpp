@@ -40,7 +40,8 @@ struct Fixture {
         qftool::PakEntrySpec text;
         text.name = "LEVEL.CFG";
         text.text = true;
-        const char* words[] = {"NAME", "=", "KC_P05", "TEMPO", "120", "POSITION", "1.5", "-20", "; note"};
+        const char* words[] = {"NAME",     "=",   "KC_P05", "TEMPO", "120",
+                               "POSITION", "1.5", "-20",    "; note"};
         while (text.data.size() < ScriptSize) {
             for (int i = 0; i < 9 && text.data.size() < ScriptSize; ++i) {
                 std::string w = words[i];
@@ -86,7 +87,9 @@ void ReadPlain(benchmark::State& state, uint32_t offset, size_t size) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
-void BM_ReadPlain2MB(benchmark::State& state) { ReadPlain(state, Bench().binaryOffset, BinarySize); }
+void BM_ReadPlain2MB(benchmark::State& state) {
+    ReadPlain(state, Bench().binaryOffset, BinarySize);
+}
 
 // The same bytes in 64 KB read() calls, the chunking the whole-entry load keeps.
 void BM_ReadPlain2MBIn64K(benchmark::State& state) {
@@ -106,13 +109,16 @@ void BM_ReadPlain2MBIn64K(benchmark::State& state) {
 void BM_LoadPakFile2MB(benchmark::State& state) {
     std::vector<uint8_t> buffer(BinarySize);
     for (auto _ : state) {
-        if (LoadPakFile(Bench().pak, "BIG.B16", buffer.data(), 0) != static_cast<int>(BinarySize)) std::abort();
+        if (LoadPakFile(Bench().pak, "BIG.B16", buffer.data(), 0) != static_cast<int>(BinarySize))
+            std::abort();
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BinarySize));
 }
 
-void BM_ReadPlain1MB(benchmark::State& state) { ReadPlain(state, Bench().scriptOffset, ScriptSize); }
+void BM_ReadPlain1MB(benchmark::State& state) {
+    ReadPlain(state, Bench().scriptOffset, ScriptSize);
+}
 
 void BM_TextOpen1MB(benchmark::State& state) {
     for (auto _ : state) {

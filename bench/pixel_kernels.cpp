@@ -1,12 +1,13 @@
 // The software pixel kernels at 800 x 600, beside SDL's keyed blit and memcpy as references.
 // Run by hand: build/release/bench/bench_pixel_kernels
+#include "graphics/pixel_kernels.h"
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "graphics/pixel_kernels.h"
 #include "graphics/sprite_frame.h"
 #include "qftool/image_writers.h"
 
@@ -47,7 +48,9 @@ qftool::RgbaImage SpriteRgba(uint8_t alpha) {
     return img;
 }
 
-void Rate(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kPixels); }
+void Rate(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
 
 void BM_BlitRectKeyed16(benchmark::State& state) {
     std::vector<uint16_t> src = SpriteImage();
@@ -93,15 +96,21 @@ void DecodeBench(benchmark::State& state, int encoding) {
     std::vector<uint8_t> spr = qftool::WriteSpr(SpriteRgba(255), qftool::SprOptions{encoding});
     std::vector<uint16_t> dst(static_cast<size_t>(kRow) * kH);
     for (auto _ : state) {
-        int r = encoding == 3 ? DecodeRle16(spr.data() + 32, spr.size() - 32, kRow, kH, dst.data(), 128)
-                              : DecodePalettedRle16(spr.data() + 32, spr.size() - 32, kRow, kH, dst.data(), 128);
+        int r =
+            encoding == 3
+                ? DecodeRle16(spr.data() + 32, spr.size() - 32, kRow, kH, dst.data(), 128)
+                : DecodePalettedRle16(spr.data() + 32, spr.size() - 32, kRow, kH, dst.data(), 128);
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     }
     Rate(state);
 }
-void BM_DecodeRle16(benchmark::State& state) { DecodeBench(state, 3); }
-void BM_DecodePalettedRle16(benchmark::State& state) { DecodeBench(state, 5); }
+void BM_DecodeRle16(benchmark::State& state) {
+    DecodeBench(state, 3);
+}
+void BM_DecodePalettedRle16(benchmark::State& state) {
+    DecodeBench(state, 5);
+}
 BENCHMARK(BM_DecodeRle16);
 BENCHMARK(BM_DecodePalettedRle16);
 

@@ -62,8 +62,8 @@ void LayerBlit(benchmark::State& state, bool keyed) {
 void SdlBlit(benchmark::State& state, bool keyed) {
     std::vector<uint16_t> p = Picture();
     std::vector<uint16_t> target(1024 * 1024);
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(p.data(), kW, kH, 16, kW * 2,
-                                                          SDL_PIXELFORMAT_RGB565);
+    SDL_Surface* src =
+        SDL_CreateRGBSurfaceWithFormatFrom(p.data(), kW, kH, 16, kW * 2, SDL_PIXELFORMAT_RGB565);
     SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(target.data(), 1024, 1024, 16, 2048,
                                                           SDL_PIXELFORMAT_RGB565);
     if (keyed) SDL_SetColorKey(src, SDL_TRUE, 0);

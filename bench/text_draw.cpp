@@ -43,10 +43,10 @@ const std::vector<uint8_t>& TitleFont() {
 
 constexpr const char* kTitle = "OPTIONS OF PLAY";
 constexpr std::array<const char*, 2 * kRows> kItems = {
-    "SOUND VOLUME", "85 PERCENT",      "MUSIC VOLUME",  "SIXTY PERCENT",  "SCREEN SIZE",
-    "800 X 600 PIX", "DETAIL LEVEL",   "HIGHEST SIX",   "DIFFICULTY",     "NORMAL GAME",
-    "MOUSE SPEED",  "FAST POINTER",    "LANGUAGE USED", "ENGLISH TEXTS",  "FULL SCREEN",
-    "IN A WINDOW",  "BLOOD AND GORE",  "FEATHERS ONLY", "BACK TO MENU",   "PRESS ESCAPE",
+    "SOUND VOLUME",  "85 PERCENT",     "MUSIC VOLUME",  "SIXTY PERCENT", "SCREEN SIZE",
+    "800 X 600 PIX", "DETAIL LEVEL",   "HIGHEST SIX",   "DIFFICULTY",    "NORMAL GAME",
+    "MOUSE SPEED",   "FAST POINTER",   "LANGUAGE USED", "ENGLISH TEXTS", "FULL SCREEN",
+    "IN A WINDOW",   "BLOOD AND GORE", "FEATHERS ONLY", "BACK TO MENU",  "PRESS ESCAPE",
 };
 
 void DrawMenuText(const OutlinedFont& font, int x, int y, uint16_t* surface, const char* text) {

@@ -231,7 +231,8 @@ int CreditsScreen::Run(int input) {
                 const bool last = (lines[0].flags & CreditsLastPage) != 0;
                 SetSection(sectionNumber + 1);
                 // A file without a page marked last ends where its sections do.
-                if (last || pendingInput == CreditsHideInput || file.Find(section.data(), "") == 0) {
+                if (last || pendingInput == CreditsHideInput ||
+                    file.Find(section.data(), "") == 0) {
                     pendingInput = 0;
                     SetSection(0);
                     return CreditsEnded;

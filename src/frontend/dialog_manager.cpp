@@ -220,7 +220,8 @@ int SlotOf(DialogHandle d) {
 // The trace's view of the lists: what a player sees arrive (no edit's text is ever traced).
 void TraceNote(DialogHandle d, sys::DialogNote note, int, const char* text) {
     const int slot = SlotOf(d);
-    if (slot >= 0) Trace("dialog %s %d %s", note == sys::DialogNote::Line ? "line" : "row", slot, text);
+    if (slot >= 0)
+        Trace("dialog %s %d %s", note == sys::DialogNote::Line ? "line" : "row", slot, text);
 }
 
 // Every dialog's procedure goes through here, which traces the buttons pressed.

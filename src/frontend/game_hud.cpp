@@ -20,7 +20,6 @@
 
 uint8_t LevelEndHudActive = 0;
 
-
 int LastShownClock = 0;
 namespace {
 // 0 the clock runs, 1 its end has been shown, 2 the bonus level's own ending has begun.
@@ -65,7 +64,6 @@ void UpdateHudClock() {
     TimeUpFollowUp = ClassicOverSeen && Score <= HighScoreEntryThreshold ? 1 : 0;
     if (!TimeUpPanelShown) OpenTimeUpPanel();
 }
-
 
 int GameHud::screenWidth = 640, GameHud::screenHeight = 480;
 std::array<uint16_t, HudPlayerRows> GameHud::playerColours{};
@@ -452,21 +450,21 @@ void GameHud::Update() {
 
 void GameHud::Draw() {
     switch (mode) {
-    case HudModeClock:
-        clock.Draw();
-        timer.Draw();
-        break;
-    case HudModeCounter:
-        // The panel's frame is replaced at every weapon panel reset.
-        panel.SetPicture(HudPanelSprite, 0);
-        panel.Draw();
-        counter.Draw();
-        break;
-    case HudModeScores:
-        DrawRows(false);
-        return;
-    default:
-        return;
+        case HudModeClock:
+            clock.Draw();
+            timer.Draw();
+            break;
+        case HudModeCounter:
+            // The panel's frame is replaced at every weapon panel reset.
+            panel.SetPicture(HudPanelSprite, 0);
+            panel.Draw();
+            counter.Draw();
+            break;
+        case HudModeScores:
+            DrawRows(false);
+            return;
+        default:
+            return;
     }
     meterImage.Draw();
     if (meter == HudMeterFull) meterFlash.Draw();

@@ -19,11 +19,11 @@ constexpr int HudNameMax = 24;
 constexpr int HudTimerTextBytes = 16;  // "m:ss" of a clock that counts up past ten minutes
 constexpr int HudMeterFull = 9;
 // HudSpriteTable entries of the HUD.
-constexpr int HudClockSprite = 148;         // 12 frames, then 12 in warning style
+constexpr int HudClockSprite = 148;  // 12 frames, then 12 in warning style
 constexpr int HudClockFrames = 12;
 constexpr int HudClockWarningStyle = 12;
-constexpr int HudMeterSprite = 172;         // meter 0..9
-constexpr int HudMeterFlashSprite = 182;    // 8 frames
+constexpr int HudMeterSprite = 172;       // meter 0..9
+constexpr int HudMeterFlashSprite = 182;  // 8 frames
 constexpr int HudMeterFlashFrames = 8;
 constexpr int HudPanelSprite = 249;
 // Text pictures and language strings of the other players' names (+ player).

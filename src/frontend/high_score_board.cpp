@@ -80,20 +80,20 @@ constexpr std::array<int, HighScoreBoardRows> kLeaveOrder = {0, 9, 1, 8, 2, 7, 3
 Entry EntryOf(int a, int k) {
     const bool even = k % 2 == 0;
     switch (a) {
-    case 1:
-        return {k, kFromRight, FromRightDelays(k)};
-    case 2:
-        return even ? Entry{k, kFromLeft, FromLeftDelays(k)}
-                    : Entry{k, kFromRight, FromRightDelays(k)};
-    case 3:
-        return {HighScoreBoardRows - 1 - k, kFromAbove, Together(10 * k)};
-    case 4:
-        return {k, kFromBelow, Together(10 * k)};
-    case 5:
-        return {kMiddleOut[static_cast<size_t>(k)], even ? kFromAbove : kFromBelow,
-                Together(even ? 20 * (k / 2) + 10 : 20 * (k / 2))};
-    default:
-        return {k, kFromLeft, FromLeftDelays(k)};
+        case 1:
+            return {k, kFromRight, FromRightDelays(k)};
+        case 2:
+            return even ? Entry{k, kFromLeft, FromLeftDelays(k)}
+                        : Entry{k, kFromRight, FromRightDelays(k)};
+        case 3:
+            return {HighScoreBoardRows - 1 - k, kFromAbove, Together(10 * k)};
+        case 4:
+            return {k, kFromBelow, Together(10 * k)};
+        case 5:
+            return {kMiddleOut[static_cast<size_t>(k)], even ? kFromAbove : kFromBelow,
+                    Together(even ? 20 * (k / 2) + 10 : 20 * (k / 2))};
+        default:
+            return {k, kFromLeft, FromLeftDelays(k)};
     }
 }
 
@@ -269,8 +269,7 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
     state = 0;
     currentRow = 0;
     CopyBounded(titleText, titleString, titleText.size() - 1);
-    CopyBounded(levelLabelText,
-                LanguageString(HighScoreLevelLabelString),
+    CopyBounded(levelLabelText, LanguageString(HighScoreLevelLabelString),
                 levelLabelText.size() - 1);
     UpperCased(levelLabelText.data());
     // 2.

@@ -162,7 +162,9 @@ void MakeTextPictureToken(int n, char* out, size_t outSize) {
     std::snprintf(out, outSize, "%c%s%d", TextPictureTokenByte, n < 100 ? "0" : "", n);
 }
 
-const char* LanguageString(int id) { return LanguageStringTable[static_cast<size_t>(id)].data(); }
+const char* LanguageString(int id) {
+    return LanguageStringTable[static_cast<size_t>(id)].data();
+}
 
 void ResetLanguageStringsState() {
     PresetTable();

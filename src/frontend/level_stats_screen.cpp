@@ -133,7 +133,8 @@ int HitPercentage(int a, int b) {
 }
 
 void LevelStatsValueText(int row, char* out, size_t outSize) {
-    const int value = S::rows[static_cast<size_t>(std::clamp(row, 0, LevelStatsRowCount - 1))].value;
+    const int value =
+        S::rows[static_cast<size_t>(std::clamp(row, 0, LevelStatsRowCount - 1))].value;
     if (row == kPercentRow)
         std::snprintf(out, outSize, "%d%%%%", value);  // "%%" shows as one '%'
     else if (row == kScoreRow && S::extra != 0)

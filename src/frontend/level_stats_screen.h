@@ -22,10 +22,9 @@ struct LevelStatsRow {
 class LevelStatsScreen {
 public:
     // Rows: a, b, b as a percentage of a, c (with extra in brackets when not 0), the time.
-    static void Open(int width, int height, FontTable fonts, const char* title,
-                     const char* label0, const char* label1, const char* label2,
-                     const char* label3, const char* label4, int a, int b, int c, int extra,
-                     const char* timeText);
+    static void Open(int width, int height, FontTable fonts, const char* title, const char* label0,
+                     const char* label1, const char* label2, const char* label3, const char* label4,
+                     int a, int b, int c, int extra, const char* timeText);
     // PanelShowInput, PanelHideInput, PanelStepInput or 0; answers as the board's Run.
     static int Run(int input);
     static void Draw();

@@ -23,18 +23,18 @@ constexpr int kEggLastFrame = 9;
 
 constexpr int kStartX = -320;
 constexpr int kGroundAboveBottom = 215;
-constexpr int kHenLead = 200;          // the hen runs this far ahead of the runner
+constexpr int kHenLead = 200;  // the hen runs this far ahead of the runner
 constexpr int kHenAboveGround = 40;
 constexpr int kLapBeyondScreen = 200;  // the runner turns back this far past the right edge
 constexpr int kRunnerStep = 9;
 constexpr int kHenRunStep = 3;
 constexpr int kHenJumpStep = 6;
 constexpr int kHenFinishBoost = 3;
-constexpr int kRunnerShotFrame = 5;    // the runner fires, the hen jumps
-constexpr int kRunnerLandFrame = 12;   // the hen lands
+constexpr int kRunnerShotFrame = 5;   // the runner fires, the hen jumps
+constexpr int kRunnerLandFrame = 12;  // the hen lands
 constexpr int kHenLandFrame = 5;
 constexpr int kHenJumpHeight = 8;
-constexpr int kRunnerEvery = 3;        // runner steps come every third count
+constexpr int kRunnerEvery = 3;  // runner steps come every third count
 constexpr int kDropStep = 3;
 constexpr int kDropMax = 64;
 constexpr int kCellRowFromGround = 140;
@@ -57,7 +57,9 @@ static_assert(800 / kLoadingCellWidth + 1 <= kLoadingCellMax, "the egg row fits 
 
 LoadingScreen::Fields S;
 
-bool Visible(const MenuImage& image) { return (image.flags & kVisible) != 0; }
+bool Visible(const MenuImage& image) {
+    return (image.flags & kVisible) != 0;
+}
 
 void Send(int code) {
     if (S.onEvent) S.onEvent(code);
@@ -111,7 +113,9 @@ void StepRunner() {
 
 }  // namespace
 
-const LoadingScreen::Fields& LoadingScreen::State() { return S; }
+const LoadingScreen::Fields& LoadingScreen::State() {
+    return S;
+}
 
 void LoadingScreen::Start(int width, int height, const FontTable& fonts, const char* text,
                           LoadingEventFn onEvent) {
@@ -128,7 +132,8 @@ void LoadingScreen::Start(int width, int height, const FontTable& fonts, const c
 
     MenuText& caption = S.caption;
     caption.Init(width, height);
-    caption.ShowFormatted(0, kCaptionY, kCaptionFlags, 1, 0, kCaptionFonts, fonts, "%s", text ? text : "");
+    caption.ShowFormatted(0, kCaptionY, kCaptionFlags, 1, 0, kCaptionFonts, fonts, "%s",
+                          text ? text : "");
     caption.SetSpeed(kCaptionSpeed, 0);
     caption.packedOutline = kCaptionOutlineGlow;
     caption.edgeBlending = 1;
@@ -195,13 +200,15 @@ void LoadingScreen::Draw() {
     if (S.finishing && !Visible(S.runner) && S.drop < kDropMax) S.drop += kDropStep;
     for (int i = 0; i < S.cellCount && i < kLoadingCellMax; ++i) {
         S.cell.Init(S.screenWidth, S.screenHeight);
-        S.cell.Show(kLoadingCellWidth * i + 1, S.groundY + kEggRowFromGround + S.drop, kPictureFlags,
-                    kEggPicture + S.cells[static_cast<size_t>(i)]);
+        S.cell.Show(kLoadingCellWidth * i + 1, S.groundY + kEggRowFromGround + S.drop,
+                    kPictureFlags, kEggPicture + S.cells[static_cast<size_t>(i)]);
         S.cell.Draw();
     }
 }
 
-int LoadingScreen::RunnerX() { return S.runner.x; }
+int LoadingScreen::RunnerX() {
+    return S.runner.x;
+}
 
 // --- Gauge bars -----------------------------------------------------------------------------
 

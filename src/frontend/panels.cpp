@@ -304,21 +304,21 @@ void PollHighScoreBoard() {
         HighScoreBoardResult = 0;
         HighScoreBoardShown = 0;
         switch (HighScoreBoardFollowUp) {
-        case BoardFollowUp::DemoBanner:
-            if (NextDemoLevelRequest) {
-                NextDemoLevelRequest = 0;
-                FinishLevel();
-            }
-            OpenDemoBanner();
-            break;
-        case BoardFollowUp::FadeToMenu:
-            FadeToMainMenu();
-            HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
-            break;
-        case BoardFollowUp::MenuFliesIn:
-            MenuInput = 8;
-            MenuScreen::Run(8);
-            break;
+            case BoardFollowUp::DemoBanner:
+                if (NextDemoLevelRequest) {
+                    NextDemoLevelRequest = 0;
+                    FinishLevel();
+                }
+                OpenDemoBanner();
+                break;
+            case BoardFollowUp::FadeToMenu:
+                FadeToMainMenu();
+                HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
+                break;
+            case BoardFollowUp::MenuFliesIn:
+                MenuInput = 8;
+                MenuScreen::Run(8);
+                break;
         }
         return;
     }
@@ -372,18 +372,18 @@ void CycleDemoPanels() {
 
 void DrawActivePanel() {
     switch (ActivePanel) {
-    case PanelStatistics:
-        LevelStatsScreen::Draw();
-        break;
-    case PanelNameEntry:
-        if (NameEntryPending) DrawCrosshair();
-        break;
-    case PanelTimeUp:
-    case PanelLevelResults:
-        ScreenBanner::ScrollDraw(0, 0);
-        break;
-    default:
-        break;
+        case PanelStatistics:
+            LevelStatsScreen::Draw();
+            break;
+        case PanelNameEntry:
+            if (NameEntryPending) DrawCrosshair();
+            break;
+        case PanelTimeUp:
+        case PanelLevelResults:
+            ScreenBanner::ScrollDraw(0, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -476,11 +476,10 @@ void OpenDemoBanner() {
 
 void OpenNameEntry() {
     // The field takes the whole remembered name's size; the dialog cuts at 10 characters.
-    NameEntryFailed =
-        NameEntryDialog.show(LanguageString(kNameEntryTitle), LastHighScoreName,
-                             NameEntryMaxChars) < 0
-            ? 1
-            : 0;
+    NameEntryFailed = NameEntryDialog.show(LanguageString(kNameEntryTitle), LastHighScoreName,
+                                           NameEntryMaxChars) < 0
+                          ? 1
+                          : 0;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("ENTRY.PCM");
     NameEntryPending = 1;
     SetActivePanel(PanelNameEntry);
@@ -506,13 +505,12 @@ void OpenStatistics() {
     FormatClock(seconds, time, sizeof time);
     // 3.
     const bool classic = GameMode == 1;
-    LevelStatsScreen::Open(ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStatsTitle),
-                           LanguageString(kStatsFirstLabel), LanguageString(kStatsFirstLabel + 1),
-                           LanguageString(kStatsFirstLabel + 2),
-                           LanguageString(kStatsFirstLabel + 3),
-                           LanguageString(classic && !byTime ? kStatsTimeLabel
-                                                             : kStatsPenaltyLabel),
-                           ShotsFired, ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
+    LevelStatsScreen::Open(
+        ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStatsTitle),
+        LanguageString(kStatsFirstLabel), LanguageString(kStatsFirstLabel + 1),
+        LanguageString(kStatsFirstLabel + 2), LanguageString(kStatsFirstLabel + 3),
+        LanguageString(classic && !byTime ? kStatsTimeLabel : kStatsPenaltyLabel), ShotsFired,
+        ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
     // 4.
     LevelStatsActive = 1;
     LevelStatsHidden = 0;

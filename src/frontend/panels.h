@@ -10,9 +10,8 @@
 // The panel the render step draws: 0 none (play goes on), 1 menu, 2 high-score board,
 // 3 statistics, 4 name entry, 5 time up, 6 level results, 7 demo banner, 8 credits.
 extern int ActivePanel;
-constexpr int PanelNone = 0, PanelMenu = 1, PanelBoard = 2, PanelStatistics = 3,
-              PanelNameEntry = 4, PanelTimeUp = 5, PanelLevelResults = 6, PanelDemoBanner = 7,
-              PanelCredits = 8;
+constexpr int PanelNone = 0, PanelMenu = 1, PanelBoard = 2, PanelStatistics = 3, PanelNameEntry = 4,
+              PanelTimeUp = 5, PanelLevelResults = 6, PanelDemoBanner = 7, PanelCredits = 8;
 // Sets ActivePanel (traced as "panel N" when it changes).
 void SetActivePanel(int panel);
 

@@ -22,8 +22,8 @@ int ScreenBanner::transition = 0;
 
 namespace {
 
-constexpr int kPixel = 1 << 16;  // speeds are 16.16
-constexpr int kLineGap = 30;     // between the two lines that meet in the middle
+constexpr int kPixel = 1 << 16;     // speeds are 16.16
+constexpr int kLineGap = 30;        // between the two lines that meet in the middle
 constexpr int kBannerTextSize = 2;  // the text renderer's largest face
 constexpr uint32_t kGlowStart = 0x216000, kGlowStartB = 0x816000;
 constexpr uint16_t kRising = 0x1;
@@ -75,23 +75,40 @@ constexpr Pos HalfW(int k) {
 
 // Each type's elements in the order they are shown.
 constexpr std::array<ElementRow, 17> kElementRows = {{
-    {1, Element::A, true, kHalfW, kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AAC0010, 1, 0, 0x40888, Source::Stored, 0, 10, 0},
-    {1, Element::B, true, kHalfW, kZero, 0, Meet::Right, 0, kZero, H(-60), 0x8AAC0008, 1, 0, 0x40888, Source::Stored, 1, 10, 0},
-    {2, Element::A, true, kHalfW, kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AAC0010, 1, 0, 0x20555, Source::Stored, 2, 10, 0},
-    {2, Element::B, true, kHalfW, kZero, 0, Meet::Right, 0, kZero, H(-60), 0x8AAC0008, 1, 0, 0x20555, Source::Stored, 3, 10, 0},
-    {2, Element::C, true, kZero, H(-15), 0, Meet::None, 0, kZero, kZero, 0x0AA00024, 1, 0xFFFF, 0x111, Source::Stored, 4, 0, 10},
-    {3, Element::C, true, kZero, H(-100), 0, Meet::None, 0, kZero, kZero, 0x8AAC0044, 1, 0, 0x20555, Source::Stored, 5, 0, 6},
-    {3, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-40), 0x0AAA0014, 0, 0xF800, 0x20333, Source::Stored, 6, 10, 0},
-    {3, Element::B, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-10), 0x0AAA000C, 0, 0xF800, 0x20333, Source::Stored, 7, 10, 0},
-    {4, Element::A, true, HalfW(-30), kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AA83810, 0, 0xFFE0, 0x20555, Source::Stored, 8, 10, 0},
-    {4, Element::B, true, HalfW(30), kZero, 0, Meet::Right, -10, kZero, H(-60), 0x8AA83808, 0, 0xFFE0, 0x20555, Source::NamePicture, BannerNameIndex, 10, 0},
-    {4, Element::C, true, kZero, H(-15), 0, Meet::None, 0, kZero, kZero, 0x8AA83824, 0, 0xFFE0, 0x50666, Source::Stored, 10, 0, 10},
-    {5, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, H(0), 0x8AB1C014, 0, 1, 0x20555, Source::Spaces, 0, 12, 0},
-    {5, Element::C, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-40), 0x8AB1C014, 1, 0, 0x20555, Source::String, 106, 12, 0},
-    {6, Element::A, false, kZero, kZero, 0, Meet::None, 0, kFullW, H(0), 0x8AB1C00C, 0, 1, 0x20444, Source::Spaces, 0, 12, 0},
-    {6, Element::C, false, kZero, kZero, 0, Meet::None, 0, kFullW, H(-40), 0x8AB1C00C, 1, 0, 0x20444, Source::StringPicture, 161, 12, 0},
-    {7, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, kZero, 0x8AA83844, 0xFFE0, 0, 0x10333, Source::Spaces, 0, 12, 0},
-    {7, Element::C, true, kZero, H(-40), 0, Meet::None, 0, kZero, kZero, 0x8AA83844, 0, 0xFFE0, 0x10333, Source::StringPicture, 149, 0, 10},
+    {1, Element::A, true, kHalfW, kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AAC0010, 1, 0, 0x40888,
+     Source::Stored, 0, 10, 0},
+    {1, Element::B, true, kHalfW, kZero, 0, Meet::Right, 0, kZero, H(-60), 0x8AAC0008, 1, 0,
+     0x40888, Source::Stored, 1, 10, 0},
+    {2, Element::A, true, kHalfW, kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AAC0010, 1, 0, 0x20555,
+     Source::Stored, 2, 10, 0},
+    {2, Element::B, true, kHalfW, kZero, 0, Meet::Right, 0, kZero, H(-60), 0x8AAC0008, 1, 0,
+     0x20555, Source::Stored, 3, 10, 0},
+    {2, Element::C, true, kZero, H(-15), 0, Meet::None, 0, kZero, kZero, 0x0AA00024, 1, 0xFFFF,
+     0x111, Source::Stored, 4, 0, 10},
+    {3, Element::C, true, kZero, H(-100), 0, Meet::None, 0, kZero, kZero, 0x8AAC0044, 1, 0, 0x20555,
+     Source::Stored, 5, 0, 6},
+    {3, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-40), 0x0AAA0014, 0, 0xF800,
+     0x20333, Source::Stored, 6, 10, 0},
+    {3, Element::B, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-10), 0x0AAA000C, 0, 0xF800,
+     0x20333, Source::Stored, 7, 10, 0},
+    {4, Element::A, true, HalfW(-30), kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AA83810, 0, 0xFFE0,
+     0x20555, Source::Stored, 8, 10, 0},
+    {4, Element::B, true, HalfW(30), kZero, 0, Meet::Right, -10, kZero, H(-60), 0x8AA83808, 0,
+     0xFFE0, 0x20555, Source::NamePicture, BannerNameIndex, 10, 0},
+    {4, Element::C, true, kZero, H(-15), 0, Meet::None, 0, kZero, kZero, 0x8AA83824, 0, 0xFFE0,
+     0x50666, Source::Stored, 10, 0, 10},
+    {5, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, H(0), 0x8AB1C014, 0, 1, 0x20555,
+     Source::Spaces, 0, 12, 0},
+    {5, Element::C, false, kZero, kZero, 0, Meet::None, 0, kZero, H(-40), 0x8AB1C014, 1, 0, 0x20555,
+     Source::String, 106, 12, 0},
+    {6, Element::A, false, kZero, kZero, 0, Meet::None, 0, kFullW, H(0), 0x8AB1C00C, 0, 1, 0x20444,
+     Source::Spaces, 0, 12, 0},
+    {6, Element::C, false, kZero, kZero, 0, Meet::None, 0, kFullW, H(-40), 0x8AB1C00C, 1, 0,
+     0x20444, Source::StringPicture, 161, 12, 0},
+    {7, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, kZero, 0x8AA83844, 0xFFE0, 0,
+     0x10333, Source::Spaces, 0, 12, 0},
+    {7, Element::C, true, kZero, H(-40), 0, Meet::None, 0, kZero, kZero, 0x8AA83844, 0, 0xFFE0,
+     0x10333, Source::StringPicture, 149, 0, 10},
 }};
 
 // Which elements a type re-initialises (A, B, C): types 6 and 7 leave B as it was.
@@ -146,12 +163,12 @@ constexpr uint32_t kLargePopupFonts = 0x2585;
 
 MenuText& ElementOf(Element e) {
     switch (e) {
-    case Element::A:
-        return ScreenBanner::a;
-    case Element::B:
-        return ScreenBanner::b;
-    case Element::C:
-        break;
+        case Element::A:
+            return ScreenBanner::a;
+        case Element::B:
+            return ScreenBanner::b;
+        case Element::C:
+            break;
     }
     return ScreenBanner::c;
 }
@@ -200,16 +217,16 @@ const char* AsPicture(const char* text) {
 const char* TextOf(const ElementRow& row) {
     const auto string = [](int n) { return LanguageStringTable[static_cast<size_t>(n)].data(); };
     switch (row.source) {
-    case Source::Stored:
-        return ScreenBanner::texts[static_cast<size_t>(row.index)].data();
-    case Source::Spaces:
-        return "      ";
-    case Source::String:
-        return string(row.index);
-    case Source::StringPicture:
-        return AsPicture(string(row.index));
-    case Source::NamePicture:
-        break;
+        case Source::Stored:
+            return ScreenBanner::texts[static_cast<size_t>(row.index)].data();
+        case Source::Spaces:
+            return "      ";
+        case Source::String:
+            return string(row.index);
+        case Source::StringPicture:
+            return AsPicture(string(row.index));
+        case Source::NamePicture:
+            break;
     }
     return AsPicture(ScreenBanner::texts[BannerNameIndex].data());
 }
@@ -224,10 +241,9 @@ void SetUpType(int t) {
     for (const ElementRow& row : kElementRows) {
         if (row.type != t) continue;
         MenuText& e = ElementOf(row.element);
-        if (row.hasTarget)
-            e.SetTarget(row.targetX.At(w, h), row.targetY.At(w, h), row.delay, 0);
-        e.Show(row.showX.At(w, h), row.showY.At(w, h), row.flags, row.fill, row.outline,
-               row.fonts, ScreenBanner::fontTable, TextOf(row));
+        if (row.hasTarget) e.SetTarget(row.targetX.At(w, h), row.targetY.At(w, h), row.delay, 0);
+        e.Show(row.showX.At(w, h), row.showY.At(w, h), row.flags, row.fill, row.outline, row.fonts,
+               ScreenBanner::fontTable, TextOf(row));
         e.SetSpeed(row.xSpeed * kPixel, row.ySpeed * kPixel);
         e.edgeBlending = 0;
         meets = meets || row.meet != Meet::None;
@@ -274,10 +290,11 @@ void ScreenBanner::Init(int width, int height, FontTable fonts, const char* t0, 
     screenWidth = width;
     screenHeight = height;
     fontTable = fonts;
-    const std::array<const char*, BannerTextCount> given = {t0, t1, t2, t3, t4, t5,
+    const std::array<const char*, BannerTextCount> given = {t0, t1, t2, t3,   t4, t5,
                                                             t6, t7, t8, name, t10};
     for (size_t i = 0; i < given.size(); ++i)
-        CopyText(texts[i], given[i], i == BannerNameIndex ? BannerNameMax : LanguageStringBytes - 1);
+        CopyText(texts[i], given[i],
+                 i == BannerNameIndex ? BannerNameMax : LanguageStringBytes - 1);
     transition = 0;
     type = 0;
 }
@@ -387,8 +404,8 @@ void ScreenBanner::ScrollDraw(int dx, int dy) {
 
 void InitScreenBanner(int width, int height, const char* name) {
     const auto s = [](int n) { return LanguageStringTable[static_cast<size_t>(n)].data(); };
-    ScreenBanner::Init(width, height, &FontsA, s(88), s(89), s(86), s(87), s(105), s(102),
-                       s(103), s(104), s(100), name, s(101));
+    ScreenBanner::Init(width, height, &FontsA, s(88), s(89), s(86), s(87), s(105), s(102), s(103),
+                       s(104), s(100), name, s(101));
 }
 
 void ResetScreenBannerState() {

@@ -39,9 +39,8 @@ public:
     // Stores the screen size, the fonts and the texts (the name at most 23 characters, the
     // others whole); no banner is up afterwards.
     static void Init(int width, int height, FontTable fonts, const char* t0, const char* t1,
-                     const char* t2, const char* t3, const char* t4, const char* t5,
-                     const char* t6, const char* t7, const char* t8, const char* name,
-                     const char* t10);
+                     const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
+                     const char* t7, const char* t8, const char* name, const char* t10);
     // BannerShow(type): show a type (lost during a transition); BannerFlyOut: close it; 0:
     // animate. Answers the type whose fly-out has just ended, once, else 0.
     static int Run(int flags);

@@ -38,9 +38,9 @@ constexpr uint32_t kFromRight = 0x60000008, kFromLeft = 0x60000010, kFromBelow =
 constexpr uint32_t kFlyOutLeft = 0x80, kFallOut = 0x400, kSlideFromRight = 0x8;
 constexpr int kFirstBulletSprite = 22;
 constexpr int kBulletSpritesPerWeapon = 21;
-constexpr int kEdge = 10;           // the bullet row's distance from the right edge
-constexpr int kBulletDrop = 4;      // bullets stand this far into the bottom edge
-constexpr int kBoardLift = 4;       // the board's distance from the bottom
+constexpr int kEdge = 10;       // the bullet row's distance from the right edge
+constexpr int kBulletDrop = 4;  // bullets stand this far into the bottom edge
+constexpr int kBoardLift = 4;   // the board's distance from the bottom
 constexpr int kBoardX = 4;
 constexpr int kBoardDigitBack = 6;
 constexpr int kDigitRight = 16, kDigitUp = 19;  // the digit's place in its icon's corner
@@ -381,7 +381,9 @@ int WeaponPanel::Run(uint32_t command, int result) {
 void WeaponPanel::MoveBulletRow() {
     WeaponAmmo& a = ammo[At(current)];
     const int s = a.ringStart;
-    const auto image = [&](int k) -> MenuImage& { return bullets[At((s + k) % PanelBulletImages)]; };
+    const auto image = [&](int k) -> MenuImage& {
+        return bullets[At((s + k) % PanelBulletImages)];
+    };
     const int step = image(1).width;
     int x = 0;
     for (int k = 1; k < PanelBulletImages; ++k) {
@@ -437,37 +439,37 @@ int WeaponPanel::Update(uint32_t command) {
             run = true;  // the reload's bullets still slide: the call goes on with its command
         } else {
             switch (commandInProgress) {
-            case PanelSlideIn:
-                stateBits |= PanelBoardShown;
-                result = PanelBoardIn;
-                break;
-            case PanelSwitch:
-                stateBits &= ~(PanelChooserOpen | PanelBoardShown);
-                if (chosen != 0) {
-                    ammo[At(current)].rounds += transferCounter;
-                    transferCounter = 0;
-                    ammo[At(current)].markers.fill(0);
-                    const int w = chosen;
-                    Select(w);
-                    if (weaponChanged) weaponChanged(w);
-                    chosen = 0;
-                    LayoutBullets();
-                    deferredCommand = PanelSlideIn;
-                }
-                result = PanelSwitched;
-                break;
-            case PanelOpenChooser:
-                stateBits |= PanelChooserOpen;
-                SelectNext(0);
-                result = PanelChooserOpened;
-                break;
-            case PanelCloseChooser:
-                stateBits &= ~PanelChooserOpen;
-                result = PanelChooserClosed;
-                break;
-            default:
-                result = PanelOtherDone;
-                break;
+                case PanelSlideIn:
+                    stateBits |= PanelBoardShown;
+                    result = PanelBoardIn;
+                    break;
+                case PanelSwitch:
+                    stateBits &= ~(PanelChooserOpen | PanelBoardShown);
+                    if (chosen != 0) {
+                        ammo[At(current)].rounds += transferCounter;
+                        transferCounter = 0;
+                        ammo[At(current)].markers.fill(0);
+                        const int w = chosen;
+                        Select(w);
+                        if (weaponChanged) weaponChanged(w);
+                        chosen = 0;
+                        LayoutBullets();
+                        deferredCommand = PanelSlideIn;
+                    }
+                    result = PanelSwitched;
+                    break;
+                case PanelOpenChooser:
+                    stateBits |= PanelChooserOpen;
+                    SelectNext(0);
+                    result = PanelChooserOpened;
+                    break;
+                case PanelCloseChooser:
+                    stateBits &= ~PanelChooserOpen;
+                    result = PanelChooserClosed;
+                    break;
+                default:
+                    result = PanelOtherDone;
+                    break;
             }
             commandInProgress = 0;
             // A command given on the call that ends the previous one (a reload right after a

@@ -17,8 +17,8 @@
 #include "level/actors.h"
 #include "level/elements.h"
 #include "level/level_loader.h"
-#include "level/level_surfaces.h"
 #include "level/level_resources.h"
+#include "level/level_surfaces.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
@@ -72,7 +72,8 @@ bool LoadBossPicture(SurfaceLock& lock) {
     std::snprintf(name, sizeof name, ScreenWidth == 640 ? "%s640.PIC" : "%s800.PIC", "BOSS");
     if (LoadBmpScreen565(name, BossPicture.data()) != 0) return false;
     const int w = Image16Width(BossPicture.data()), h = Image16Height(BossPicture.data());
-    if (w != ScreenWidth || h != ScreenHeight || w > lock.Width() || h > lock.Height()) return false;
+    if (w != ScreenWidth || h != ScreenHeight || w > lock.Width() || h > lock.Height())
+        return false;
     BlitRect16(0, 0, w, h, w, Image16Pixels(BossPicture.data()), 0, 0, lock.slot.pitch,
                lock.slot.pixels, 0);
     return true;
@@ -91,12 +92,15 @@ bool LoadMenuPicture(SurfaceLock& lock) {
     const size_t blockSize = static_cast<size_t>(size) - kSpriteFrameHeaderSize;
     if (LoadBuffer[3] != kEncodingRle16) return false;
     // The decoder refuses a picture wider or taller than the surface.
-    return DecodeRle16(block, blockSize, lock.slot.pitch, lock.Height(), lock.slot.pixels, 128) == 0;
+    return DecodeRle16(block, blockSize, lock.slot.pitch, lock.Height(), lock.slot.pixels, 128) ==
+           0;
 }
 
 }  // namespace
 
-bool HasSavedBackground() { return SavedBackground.pixels != nullptr; }
+bool HasSavedBackground() {
+    return SavedBackground.pixels != nullptr;
+}
 
 void SaveBackground() {
     if (!BackgroundSurface.surface) return;
@@ -135,8 +139,12 @@ void RestoreBackground() {
     SavedBackground.width = SavedBackground.height = SavedBackground.pitch = 0;
 }
 
-void ClearBackground() { Fill(0); }
-void FillBackgroundWithKey() { Fill(1); }
+void ClearBackground() {
+    Fill(0);
+}
+void FillBackgroundWithKey() {
+    Fill(1);
+}
 
 void LoadBackgroundPicture() {
     if (!BackgroundSurface.surface) return;

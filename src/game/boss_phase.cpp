@@ -36,9 +36,13 @@ constexpr int kBossBar = 2;  // the bar of the object whose ENERGY third value i
 constexpr int kShakerStartRecipe = 1;
 constexpr int kJajoFieldOpenRecipe = 4;
 
-size_t At(int i) { return static_cast<size_t>(i); }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
 
-Element* Live(int e) { return e >= 0 && e < ElementCount && e < kElementCount ? &ElementRecord(e) : nullptr; }
+Element* Live(int e) {
+    return e >= 0 && e < ElementCount && e < kElementCount ? &ElementRecord(e) : nullptr;
+}
 
 void StartAt(int e, int recipe) {
     if (Live(e) && SetRecipe(e, recipe)) ElementRecord(e).recipeFrame = 0;
@@ -48,7 +52,8 @@ void StartAt(int e, int recipe) {
 // golden egg's field opens once.
 void RunLevel10Script() {
     Element* shaker = Live(ShakerElement);
-    if (shaker && shaker->sequenceNumber == 0 && EnergyBarPercent[At(kBossBar)] < LevelParams.mamaPar[0])
+    if (shaker && shaker->sequenceNumber == 0 &&
+        EnergyBarPercent[At(kBossBar)] < LevelParams.mamaPar[0])
         StartAt(ShakerElement, kShakerStartRecipe);
     struct Pair {
         int a, b, prize;
@@ -79,7 +84,8 @@ void RunLevel10Script() {
 
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu or a pause.
-    if (LevelNumber != kBossLevel || AppState != StatePlaying || MainMenuShown || AnyPlayerPaused()) return;
+    if (LevelNumber != kBossLevel || AppState != StatePlaying || MainMenuShown || AnyPlayerPaused())
+        return;
     if (BossPhase10 == BossPhaseEntry) {
         ScrollCameraRight();
         ClearFieldForBoss();
@@ -114,7 +120,8 @@ void EndBossPhase() {
         Element& e = ElementRecord(i);
         const LevelObject* object = ElementObject(e);
         // The boss itself enters by its own recipes.
-        if (e.objUp && !(object && object->energyThirdValue == kBossEnergyKind)) e.flagBits |= kFlagPlaysByItself;
+        if (e.objUp && !(object && object->energyThirdValue == kBossEnergyKind))
+            e.flagBits |= kFlagPlaysByItself;
     }
     LevelParameters& p = LevelParams;
     p.eggLimit[0] = p.eggLimit[1];
@@ -127,7 +134,8 @@ void EndBossPhase() {
 }
 
 bool BossEntryHoldsWorld() {
-    return LevelNumber == kBossLevel && (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
+    return LevelNumber == kBossLevel &&
+           (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
 }
 
 void FindBossLevelElements() {
@@ -209,7 +217,9 @@ int BossPhaseTicks = 0;
 int HighScoreEntryThreshold = 0x7FFFFFFF;
 int HighScoreTopThreshold = 0x7FFFFFFF;
 int NamedTargetHitCount = 0;
-void CountNamedTargetHit(int) { NamedTargetHitCount += 1; }
+void CountNamedTargetHit(int) {
+    NamedTargetHitCount += 1;
+}
 
 namespace {
 
@@ -223,5 +233,9 @@ void PlayJingleOnce(uint8_t& played, const char* name, int seconds) {
 
 }  // namespace
 
-void PlayHighScoreEntryJingle() { PlayJingleOnce(EntryJinglePlayed, "HIENTRY.PCM", 8); }
-void PlayHighScoreTopJingle() { PlayJingleOnce(TopJinglePlayed, "HIFIRST.PCM", 10); }
+void PlayHighScoreEntryJingle() {
+    PlayJingleOnce(EntryJinglePlayed, "HIENTRY.PCM", 8);
+}
+void PlayHighScoreTopJingle() {
+    PlayJingleOnce(TopJinglePlayed, "HIFIRST.PCM", 10);
+}

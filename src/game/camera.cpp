@@ -47,9 +47,13 @@ constexpr int kBossLevel = 10;
 constexpr int kAmbientGap = 120;
 constexpr int kStreamChannelsStopped[] = {1, 2, 3};
 
-bool At640() { return ScreenWidth == 640; }
+bool At640() {
+    return ScreenWidth == 640;
+}
 
-int LayersInUse() { return std::clamp(LayerCount, 0, LevelLayerCount); }
+int LayersInUse() {
+    return std::clamp(LayerCount, 0, LevelLayerCount);
+}
 
 // The layer every limit is measured on; null while no level defines one.
 const LevelLayer* Main() {
@@ -57,7 +61,9 @@ const LevelLayer* Main() {
     return &LevelLayers[static_cast<size_t>(MainLayer)];
 }
 
-bool FadeRunning() { return LevelStartFadeTicks.load() > 0; }
+bool FadeRunning() {
+    return LevelStartFadeTicks.load() > 0;
+}
 
 // Every layer moves by its own factor times `sign`; `halve` is the menu scene's slow step.
 void MoveLayersX(int sign, bool halve = false) {
@@ -81,11 +87,17 @@ void StepOrTurnY(bool allowed, int sign, short turn) {
 }
 
 // The last scroll in pixels that still leaves one step before the far edge.
-int FarBound(int extent, int screen, int factor) { return extent / 10 - screen - factor / 10; }
+int FarBound(int extent, int screen, int factor) {
+    return extent / 10 - screen - factor / 10;
+}
 
 // Keys are read as the logic step reads them.
-bool Held(int code) { return LogicInput.keyDown(code) != 0; }
-bool CameraKeyHeld(int slot) { return Held(SettingsBlock.keyCodes[static_cast<size_t>(slot)]); }
+bool Held(int code) {
+    return LogicInput.keyDown(code) != 0;
+}
+bool CameraKeyHeld(int slot) {
+    return Held(SettingsBlock.keyCodes[static_cast<size_t>(slot)]);
+}
 
 void BossArrives() {
     BossPhase10 = BossPhaseArrived;
@@ -141,7 +153,8 @@ void ScrollCameraRight() {
         CameraScrollRequest = 1;
     }
     // A main layer that stops the camera short of the boss would leave the world frozen.
-    if (entryScroll && BossPhase10 == BossPhaseEntry && main->scrollX == scrollBefore) BossArrives();
+    if (entryScroll && BossPhase10 == BossPhaseEntry && main->scrollX == scrollBefore)
+        BossArrives();
 }
 
 void ScrollCameraUp() {
@@ -184,11 +197,20 @@ void UpdateEarthquake() {
     const int times = strength > 20 ? 2 : 1;
     void (*shake)() = nullptr;
     switch (GameTick % 12) {
-    case 0: shake = ScrollCameraRight; break;
-    case 3: shake = ScrollCameraLeft; break;
-    case 6: shake = ScrollCameraDown; break;
-    case 9: shake = ScrollCameraUp; break;
-    default: break;
+        case 0:
+            shake = ScrollCameraRight;
+            break;
+        case 3:
+            shake = ScrollCameraLeft;
+            break;
+        case 6:
+            shake = ScrollCameraDown;
+            break;
+        case 9:
+            shake = ScrollCameraUp;
+            break;
+        default:
+            break;
     }
     if (shake)
         for (int k = 0; k < times; ++k) shake();

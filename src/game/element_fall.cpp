@@ -35,11 +35,17 @@ constexpr int kFollowWidth = 300;
 constexpr int kFallDriftKinds = DedUnfeather0 | DedShaken0 | DedNormal0;
 constexpr int kBallisticKinds = DedNormal | DedAngel | DedUnfeather | DedShaken;
 
-bool Frozen() { return WorldFrozen.load() != 0; }
+bool Frozen() {
+    return WorldFrozen.load() != 0;
+}
 
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
 
-int16_t At(const int16_t* list, int k, int16_t none) { return list ? list[k] : none; }
+int16_t At(const int16_t* list, int k, int16_t none) {
+    return list ? list[k] : none;
+}
 
 // One DED recipe of the element's actor, with its per-entry columns checked.
 struct DedRecipe {
@@ -115,44 +121,47 @@ void DedCommand(int element, const DedRecipe& d, int& k) {
     const int a = At(d.actor->DedArg1[r], k, 0);
     const int b = At(d.actor->DedArg2[r], k, 0);
     switch (static_cast<RecipeOp>(op)) {
-    case RecipeOp::ACTIVE: {
-        if (e.frameVariant != 0) break;
-        const int near = 100 - e.depth;
-        const int z = e.depthMode ? near / 2 : d.actor->TakeScale;
-        int dx = a * near / 100;
-        const Sprite* s = ElementSprite(e);
-        if (s && s->mirrored) dx = -dx;
-        const int dy = b * near / 100;
-        LaunchSpecial(static_cast<int>(std::trunc(e.x + static_cast<float>(dx))),
-                      static_cast<int>(std::trunc(e.y + static_cast<float>(dy))), e.depth, z, 0);
-        break;
-    }
-    case RecipeOp::RUN_AT:
-        RunAt(element, a, b);
-        break;
-    case RecipeOp::JMP:
-        // Never below the first entry once step 6 adds its 1.
-        k = k + a < -1 ? -1 : (k + a > 32766 ? 32766 : k + a);
-        break;
-    case RecipeOp::HIDE:
-        e.y = 50000.0f;
-        break;
-    // These rewrite the actor's recipe until the next level load.
-    case RecipeOp::STAY:
-        d.actor->DedFlags[r] = DedStay;
-        break;
-    case RecipeOp::UNFEATHER:
-        d.actor->DedFlags[r] = DedUnfeather;
-        break;
-    case RecipeOp::CONST:
-        d.actor->DedFlags[r] = DedConst;
-        break;
-    default:
-        break;
+        case RecipeOp::ACTIVE: {
+            if (e.frameVariant != 0) break;
+            const int near = 100 - e.depth;
+            const int z = e.depthMode ? near / 2 : d.actor->TakeScale;
+            int dx = a * near / 100;
+            const Sprite* s = ElementSprite(e);
+            if (s && s->mirrored) dx = -dx;
+            const int dy = b * near / 100;
+            LaunchSpecial(static_cast<int>(std::trunc(e.x + static_cast<float>(dx))),
+                          static_cast<int>(std::trunc(e.y + static_cast<float>(dy))), e.depth, z,
+                          0);
+            break;
+        }
+        case RecipeOp::RUN_AT:
+            RunAt(element, a, b);
+            break;
+        case RecipeOp::JMP:
+            // Never below the first entry once step 6 adds its 1.
+            k = k + a < -1 ? -1 : (k + a > 32766 ? 32766 : k + a);
+            break;
+        case RecipeOp::HIDE:
+            e.y = 50000.0f;
+            break;
+        // These rewrite the actor's recipe until the next level load.
+        case RecipeOp::STAY:
+            d.actor->DedFlags[r] = DedStay;
+            break;
+        case RecipeOp::UNFEATHER:
+            d.actor->DedFlags[r] = DedUnfeather;
+            break;
+        case RecipeOp::CONST:
+            d.actor->DedFlags[r] = DedConst;
+            break;
+        default:
+            break;
     }
 }
 
-int ConstDescent(const Element& e, int g) { return (LevelParams.fall + g) * (100 - e.depth) / 40; }
+int ConstDescent(const Element& e, int g) {
+    return (LevelParams.fall + g) * (100 - e.depth) / 40;
+}
 
 void FallMotion(Element& e, const ActorDef& a, int r, int k) {
     const size_t ri = static_cast<size_t>(r);
@@ -165,19 +174,21 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
         if (drifting) e.x += vx * TimeScale;
     } else {
         switch (a.DedFallKind[ri]) {
-        case FallKindDefault:
-        case FallKindGravity: {
-            e.x += vx * TimeScale;
-            e.y += static_cast<float>(e.motionY) * TimeScale * static_cast<float>(100 - e.depth) / 100.0f;
-            e.motionY = static_cast<int16_t>(e.fallSpeedInTenths / 10);
-            e.fallSpeedInTenths = Clamp16(int64_t{e.fallSpeedInTenths} + LevelParams.gravity + g);
-            break;
-        }
-        case FallKindConst:
-            e.y += static_cast<float>(ConstDescent(e, g));
-            break;
-        default:
-            break;
+            case FallKindDefault:
+            case FallKindGravity: {
+                e.x += vx * TimeScale;
+                e.y += static_cast<float>(e.motionY) * TimeScale *
+                       static_cast<float>(100 - e.depth) / 100.0f;
+                e.motionY = static_cast<int16_t>(e.fallSpeedInTenths / 10);
+                e.fallSpeedInTenths =
+                    Clamp16(int64_t{e.fallSpeedInTenths} + LevelParams.gravity + g);
+                break;
+            }
+            case FallKindConst:
+                e.y += static_cast<float>(ConstDescent(e, g));
+                break;
+            default:
+                break;
         }
     }
     if (F & DedConst) e.y += static_cast<float>(ConstDescent(e, g));
@@ -192,7 +203,8 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
         } else {
             if (k > p) e.y -= static_cast<float>(std::abs(speed)) * 0.1f;
             const int w = static_cast<int>(std::trunc(e.scale * 140.0f));
-            const float sx = speed < 0 ? static_cast<float>(a.SmokeX) : -static_cast<float>(a.SmokeX);
+            const float sx =
+                speed < 0 ? static_cast<float>(a.SmokeX) : -static_cast<float>(a.SmokeX);
             const int rx = GameRand() % 20 - 10;
             const int ry = GameRand() % 20 - 10;
             SpawnSmokePuff(static_cast<int>(std::trunc(e.x + sx + static_cast<float>(rx))),
@@ -205,10 +217,11 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
         e.x += static_cast<float>(speed) * TimeScale;
         if (k > p) e.y += static_cast<float>(std::abs(speed / 4));
         if (GameTick % 6 == 0)
-            SpawnSmokePuff(static_cast<int>(std::trunc(e.x)), static_cast<int>(std::trunc(e.y + 30.0f)), e.depth,
-                           false, 0, 0);
+            SpawnSmokePuff(static_cast<int>(std::trunc(e.x)),
+                           static_cast<int>(std::trunc(e.y + 30.0f)), e.depth, false, 0, 0);
     }
-    if (GameTick % 5 == 0 && e.motionX != 0) e.motionX = static_cast<int16_t>(e.motionX + (e.motionX > 0 ? -1 : 1));
+    if (GameTick % 5 == 0 && e.motionX != 0)
+        e.motionX = static_cast<int16_t>(e.motionX + (e.motionX > 0 ? -1 : 1));
 }
 
 void BurntSmoke(const Element& e, int frame) {
@@ -218,8 +231,8 @@ void BurntSmoke(const Element& e, int frame) {
     const float shiftX = slot ? static_cast<float>(FrameShiftX[static_cast<size_t>(frame)]) : 0.0f;
     const float shiftY = slot ? static_cast<float>(FrameShiftY[static_cast<size_t>(frame)]) : 0.0f;
     const float x = e.horizontalSpeed > 0 ? e.x - shiftX : e.x + shiftX;
-    SpawnSmokePuff(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(e.y + shiftY)), e.depth, false, 0,
-                   0);
+    SpawnSmokePuff(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(e.y + shiftY)),
+                   e.depth, false, 0, 0);
 }
 
 void FallSounds(const Element& e, const ActorDef& a, int r) {
@@ -231,8 +244,10 @@ void FallSounds(const Element& e, const ActorDef& a, int r) {
         SamplePlay(id, ScaleEffectsVolume(100), PanFromScreenX(screenX), 0);
     }
     if (!a.DedSoundOn[static_cast<size_t>(r)]) return;
-    if (a.DedFlags[static_cast<size_t>(r)] & DedStay) PlayRandomOfRange(StaySoundFirst, StaySoundLast, screenX);
-    else PlayRandomOfRange(FallSoundFirst, FallSoundLast, screenX);
+    if (a.DedFlags[static_cast<size_t>(r)] & DedStay)
+        PlayRandomOfRange(StaySoundFirst, StaySoundLast, screenX);
+    else
+        PlayRandomOfRange(FallSoundFirst, FallSoundLast, screenX);
 }
 
 void FallExit(int element, int F) {
@@ -246,8 +261,10 @@ void FallExit(int element, int F) {
             if (!glassInDepth) e.fallingMarks[0] = ConsumeTargetCount(element) ? 1 : 0;
         }
         if (e.y > maxY + 100.0f || e.y < minY) {
-            if (glassInDepth || e.fallingMarks[0]) RespawnElement(element, 0);
-            else ParkElement(element);
+            if (glassInDepth || e.fallingMarks[0])
+                RespawnElement(element, 0);
+            else
+                ParkElement(element);
         }
         return;
     }
@@ -303,7 +320,8 @@ void AngelState(int element) {
     const DedRecipe d = DedOf(element, actor->DedRecipeCount >= 2 ? 1 : 0);
     if (!d.actor) return;
     if (e.fallDownFrame < 0 || e.fallDownFrame >= d.count) e.fallDownFrame = 0;
-    PlaceElement(element, RecipeFrame(element, d.frames, d.count, e.fallDownFrame), e.horizontalSpeed > 0);
+    PlaceElement(element, RecipeFrame(element, d.frames, d.count, e.fallDownFrame),
+                 e.horizontalSpeed > 0);
     if (Sprite* s = ElementSprite(e)) s->translucent = 1;
     if (Frozen()) return;
 
@@ -318,7 +336,8 @@ void AngelState(int element) {
         e.fallingMarks[1] = 0;
         if (ConsumeTargetCount(element)) RespawnElement(element, 0);
     }
-    e.fallDownFrame = static_cast<int16_t>(e.fallDownFrame + 1 >= d.count ? 0 : e.fallDownFrame + 1);
+    e.fallDownFrame =
+        static_cast<int16_t>(e.fallDownFrame + 1 >= d.count ? 0 : e.fallDownFrame + 1);
 }
 
 void RegisterFallHandlers() {

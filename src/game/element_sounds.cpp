@@ -11,7 +11,9 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-int LinkedElement(int link) { return link >= 0 && link < ElementCount && link < kElementCount ? link : -1; }
+int LinkedElement(int link) {
+    return link >= 0 && link < ElementCount && link < kElementCount ? link : -1;
+}
 
 void TriggerLinked(int link) {
     const int e = LinkedElement(link);
@@ -42,8 +44,8 @@ int PlayFromList(const Element& e, const ActorDef& a, int list, bool randomPitch
     const int sound = a.SoundIds[l][static_cast<size_t>(k)];
     const int frequency = randomPitch ? 20000 + GameRand() % 4000 : 0;
     const Sprite* s = ElementSprite(e);
-    PlayPositional(sound, a.SoundP1[l][static_cast<size_t>(k)], a.SoundP2[l][static_cast<size_t>(k)],
-                   s ? s->screenX : 0, frequency);
+    PlayPositional(sound, a.SoundP1[l][static_cast<size_t>(k)],
+                   a.SoundP2[l][static_cast<size_t>(k)], s ? s->screenX : 0, frequency);
     return sound < 0 ? -1 : k;
 }
 

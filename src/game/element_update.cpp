@@ -32,7 +32,9 @@ std::array<ElementStateHandler, kActionStateCount> BuiltInHandlers() {
 }
 
 // A multiplier that is not a positive finite number would make the gate's quotient infinite.
-float GateMultiplier(float m) { return std::isfinite(m) && m > 0.0f ? m : 1.0f; }
+float GateMultiplier(float m) {
+    return std::isfinite(m) && m > 0.0f ? m : 1.0f;
+}
 
 int TruncDelay(float q) {
     if (!(q < static_cast<float>(INT_MAX))) return INT_MAX;
@@ -40,13 +42,17 @@ int TruncDelay(float q) {
     return d < 1 ? 1 : d;
 }
 
-int AtLeastOne(int d) { return d < 1 ? 1 : d; }
+int AtLeastOne(int d) {
+    return d < 1 ? 1 : d;
+}
 
 constexpr int kSpeedUpCode = 24;
 constexpr int kSpeedUpParam = 14;
 constexpr float kSpeedUpLimit = 1.4f;
 
-bool ValidElement(int e) { return e >= 0 && e < kElementCount; }
+bool ValidElement(int e) {
+    return e >= 0 && e < kElementCount;
+}
 
 const ActorDef* ActorOf(const Element& el) {
     if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return nullptr;
@@ -92,7 +98,9 @@ void UpdateAllElements() {
     for (int i = 0; i < ElementCount; ++i) UpdateElement(i);
 }
 
-bool IsDecidingMachine() { return NetIsHost != 0 || SinglePlayerFlag != 0; }
+bool IsDecidingMachine() {
+    return NetIsHost != 0 || SinglePlayerFlag != 0;
+}
 
 int FlightDelay(int baseDelay, int tempo, float speedMultiplier) {
     const float m = GateMultiplier(speedMultiplier);
@@ -108,7 +116,9 @@ int ScriptObjectDelay(int baseDelay, int tempo) {
     return RecipeDelay(baseDelay, tempo > 1000 ? tempo - 1000 : tempo);
 }
 
-int FallDelay(int tempo) { return AtLeastOne(tempo == 100 ? 6 : tempo * 6 / 100); }
+int FallDelay(int tempo) {
+    return AtLeastOne(tempo == 100 ? 6 : tempo * 6 / 100);
+}
 
 bool AnimationStepDue(int delay) {
     const uint64_t d = static_cast<uint64_t>(AtLeastOne(delay));
@@ -198,8 +208,7 @@ void MoveFlyerHorizontally(int element) {
     if (!ValidElement(element) || WorldFrozen.load()) return;
     Element& el = Elements[static_cast<size_t>(element)];
     float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * TimeScale;
-    if (!SinglePlayerFlag)
-        step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
+    if (!SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
     el.x += step;
 }
 
@@ -217,9 +226,9 @@ void CrosshairSpeedUp(int element, bool widened) {
     const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
     const int left = sprite->screenX - wx, right = sprite->screenX + sprite->width + wx;
     const int top = sprite->screenY - wy, bottom = sprite->screenY + sprite->height + wy;
-    const bool inside = widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
-                                : (MouseX >= left && MouseX < right && MouseY >= top &&
-                                   MouseY < bottom);
+    const bool inside =
+        widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
+                : (MouseX >= left && MouseX < right && MouseY >= top && MouseY < bottom);
     if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
 }
 

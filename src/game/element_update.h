@@ -39,8 +39,8 @@ extern std::array<ElementStateHandler, kActionStateCount> ElementStateHandlers;
 // the built-in entries (NOTHING parks, every other state does nothing) and
 // InstallElementStateHandlers runs each registration once, in the order below; a later module
 // adds its function here and to that call list. Tests call it again to undo their stubs.
-void RegisterFlightHandlers();  // game/flight.cpp: FLY, INSERTION, AVOID, TURN_BACK
-void RegisterFallHandlers();    // game/element_fall.cpp: FALL_DOWN, ANGEL
+void RegisterFlightHandlers();        // game/flight.cpp: FLY, INSERTION, AVOID, TURN_BACK
+void RegisterFallHandlers();          // game/element_fall.cpp: FALL_DOWN, ANGEL
 void RegisterSpriteHolderHandlers();  // game/sprite_holders.cpp: SIGHT, SIGHTMASK, SNOW, ...
 void RegisterRecipeObjectHandlers();  // game/recipe_objects.cpp: BY_SHOOT_ONE
 void RegisterShotDrivenHandlers();    // game/shot_driven.cpp: STAY, STAY_CYCLE, BY_SHOOT_...

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/boss_phase.h"
 #include "game/element_update.h"
 #include "game/game_events.h"
-#include "game/boss_phase.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
@@ -42,7 +42,9 @@ bool Mirrored(const Element& e) {
     return s && s->mirrored != 0;
 }
 
-bool Frozen() { return WorldFrozen.load() != 0; }
+bool Frozen() {
+    return WorldFrozen.load() != 0;
+}
 
 // A picker over `count` recipes whose flags are flags[k]; a mask with its random bit lists
 // every match and draws one.
@@ -64,14 +66,16 @@ int PickFrom(int element, int kind, int mask, bool with) {
     const ActorDef* a = ElementActor(element);
     if (!a) return -1;
     switch (kind) {
-    case 0:
-        return Pick(a->InsKind.data(), a->InsRecipeCount, mask, PickInsertionRandom, with);
-    case 1:
-        return Pick(a->AvoFlags.data(), a->AvoRecipeCount < kAvoRecipeCount ? a->AvoRecipeCount : kAvoRecipeCount,
-                    mask, PickAvoidRandom, with);
-    default:
-        return Pick(a->DedFlags.data(), a->DedRecipeCount < kDedRecipeCount ? a->DedRecipeCount : kDedRecipeCount,
-                    mask, PickFallRandom, with);
+        case 0:
+            return Pick(a->InsKind.data(), a->InsRecipeCount, mask, PickInsertionRandom, with);
+        case 1:
+            return Pick(a->AvoFlags.data(),
+                        a->AvoRecipeCount < kAvoRecipeCount ? a->AvoRecipeCount : kAvoRecipeCount,
+                        mask, PickAvoidRandom, with);
+        default:
+            return Pick(a->DedFlags.data(),
+                        a->DedRecipeCount < kDedRecipeCount ? a->DedRecipeCount : kDedRecipeCount,
+                        mask, PickFallRandom, with);
     }
 }
 
@@ -81,7 +85,9 @@ int16_t Entry(const int16_t* list, int count, int pos) {
     return list[pos];
 }
 
-int EventSlot(int index, const Element& e) { return Mirrored(e) ? index + EventVariantOffset : index; }
+int EventSlot(int index, const Element& e) {
+    return Mirrored(e) ? index + EventVariantOffset : index;
+}
 
 void BackToFly(Element& e) {
     e.actionState = ActionFly;
@@ -90,8 +96,8 @@ void BackToFly(Element& e) {
 }
 
 bool ValidIns(const ActorDef& a, int r) {
-    return r >= 0 && r < a.InsRecipeCount && r < kInsRecipeCount && a.InsFrames[static_cast<size_t>(r)] &&
-           a.InsCount[static_cast<size_t>(r)] > 0;
+    return r >= 0 && r < a.InsRecipeCount && r < kInsRecipeCount &&
+           a.InsFrames[static_cast<size_t>(r)] && a.InsCount[static_cast<size_t>(r)] > 0;
 }
 
 void FollowCarrier(int index, Element& carrier) {
@@ -104,12 +110,17 @@ void FollowCarrier(int index, Element& carrier) {
     const bool left = carrier.horizontalSpeed < 0;
     const LevelObject* obj = ElementObject(carrier);
     if (!obj || obj->carryPosX == kNotGiven) {
-        if (left) c.x = carrier.x;
-        else c.x = carrier.x - (LevelNumber == 21 ? 290.0f : 250.0f);
+        if (left)
+            c.x = carrier.x;
+        else
+            c.x = carrier.x - (LevelNumber == 21 ? 290.0f : 250.0f);
         float dy = 0.0f;
-        if (LevelNumber == 21) dy = 6.0f;
-        else if (LevelNumber == 5 || LevelNumber == 6) dy = 23.0f;
-        else if (LevelNumber == 9) dy = 10.0f;
+        if (LevelNumber == 21)
+            dy = 6.0f;
+        else if (LevelNumber == 5 || LevelNumber == 6)
+            dy = 23.0f;
+        else if (LevelNumber == 9)
+            dy = 10.0f;
         c.y = carrier.y + dy;
     } else {
         if (left) {
@@ -166,16 +177,28 @@ void SetThrowArea(int screenWidth, int screenHeight) {
 }
 
 bool InsideThrowArea(int screenX, int screenY) {
-    return EggThrowArea.left < screenX && screenX < EggThrowArea.right && EggThrowArea.top < screenY &&
-           screenY < EggThrowArea.bottom;
+    return EggThrowArea.left < screenX && screenX < EggThrowArea.right &&
+           EggThrowArea.top < screenY && screenY < EggThrowArea.bottom;
 }
 
-int PickInsertionWithout(int element, int mask) { return PickFrom(element, 0, mask, false); }
-int PickInsertionWith(int element, int mask) { return PickFrom(element, 0, mask, true); }
-int PickAvoidWithout(int element, int mask) { return PickFrom(element, 1, mask, false); }
-int PickAvoidWith(int element, int mask) { return PickFrom(element, 1, mask, true); }
-int PickFallWithout(int element, int mask) { return PickFrom(element, 2, mask, false); }
-int PickFallWith(int element, int mask) { return PickFrom(element, 2, mask, true); }
+int PickInsertionWithout(int element, int mask) {
+    return PickFrom(element, 0, mask, false);
+}
+int PickInsertionWith(int element, int mask) {
+    return PickFrom(element, 0, mask, true);
+}
+int PickAvoidWithout(int element, int mask) {
+    return PickFrom(element, 1, mask, false);
+}
+int PickAvoidWith(int element, int mask) {
+    return PickFrom(element, 1, mask, true);
+}
+int PickFallWithout(int element, int mask) {
+    return PickFrom(element, 2, mask, false);
+}
+int PickFallWith(int element, int mask) {
+    return PickFrom(element, 2, mask, true);
+}
 
 ActorDef* ElementActor(int element) {
     if (element < 0 || element >= kElementCount) return nullptr;
@@ -240,26 +263,30 @@ void FlyState(int index) {
             e.y += back ? -20.0f : 20.0f;
         }
         if (back && e.depth > 98) {
-            if (IsDecidingMachine()) RespawnElement(index, 0);
-            else e.depth = 98;
+            if (IsDecidingMachine())
+                RespawnElement(index, 0);
+            else
+                e.depth = 98;
         }
         if (e.depth < 6) {
             if (IsDecidingMachine()) {
                 int s = PickFallWith(index, DedGlass);
                 if (s < 0) {
                     s = 0;
-                } else if (e.frameVariant == 1 && s + 1 < a.DedRecipeCount && s + 1 < kDedRecipeCount &&
+                } else if (e.frameVariant == 1 && s + 1 < a.DedRecipeCount &&
+                           s + 1 < kDedRecipeCount &&
                            (a.DedFlags[static_cast<size_t>(s + 1)] & DedGlass)) {
                     s += 1;
                 }
-                QueueEvent(ACTION, index, ActionFallDown, s + NormalizePlayerSlot(LocalPlayerSlot) * 256);
+                QueueEvent(ACTION, index, ActionFallDown,
+                           s + NormalizePlayerSlot(LocalPlayerSlot) * 256);
             }
             e.depth = 6;
         }
     }
 
-    if (GameTick % 60 == 0 && IsDecidingMachine() && a.FlyMovement != MovementUpDown && !e.depthMode &&
-        !e.fallMode && !e.layoutMember) {
+    if (GameTick % 60 == 0 && IsDecidingMachine() && a.FlyMovement != MovementUpDown &&
+        !e.depthMode && !e.fallMode && !e.layoutMember) {
         QueueEvent(ACTION, index, ActionFlyDown, e.y <= e.startY ? 2 : -2);
         QueueEvent(SET_POSITION, EventSlot(index, e), static_cast<int32_t>(std::trunc(e.x)),
                    static_cast<int32_t>(std::trunc(e.y)));
@@ -281,8 +308,8 @@ void TurnBackState(int index) {
     if (!actor) return;
     const ActorDef& a = *actor;
     const int r = e.turnBackRecipeIndex;
-    if (r < 0 || r >= a.TbkRecipeCount || r >= kTbkRecipeCount || !a.TbkFrames[static_cast<size_t>(r)] ||
-        a.TbkCount[static_cast<size_t>(r)] <= 0) {
+    if (r < 0 || r >= a.TbkRecipeCount || r >= kTbkRecipeCount ||
+        !a.TbkFrames[static_cast<size_t>(r)] || a.TbkCount[static_cast<size_t>(r)] <= 0) {
         BackToFly(e);
         return;
     }
@@ -298,7 +325,8 @@ void TurnBackState(int index) {
     }
     PlaceElement(index, RecipeFrame(index, frames, count, e.turnBackFrame), e.horizontalSpeed > 0);
     if (Frozen()) return;
-    if (!AnimationStepDue(FlightDelay(e.baseAnimationDelay, a.TbkTempo[static_cast<size_t>(r)], e.speedMultiplier)))
+    if (!AnimationStepDue(FlightDelay(e.baseAnimationDelay, a.TbkTempo[static_cast<size_t>(r)],
+                                      e.speedMultiplier)))
         return;
     if (e.turnBackFrame == 1 && e.turnCryDue) {
         e.turnCryDue = 0;
@@ -323,8 +351,8 @@ void AvoidState(int index) {
     if (!actor) return;
     const ActorDef& a = *actor;
     const int r = e.avoidRecipeIndex;
-    if (r < 0 || r >= a.AvoRecipeCount || r >= kAvoRecipeCount || !a.AvoFrames[static_cast<size_t>(r)] ||
-        a.AvoCount[static_cast<size_t>(r)] <= 0) {
+    if (r < 0 || r >= a.AvoRecipeCount || r >= kAvoRecipeCount ||
+        !a.AvoFrames[static_cast<size_t>(r)] || a.AvoCount[static_cast<size_t>(r)] <= 0) {
         BackToFly(e);
         return;
     }
@@ -348,7 +376,8 @@ void AvoidState(int index) {
         const int dy = arg2 * (100 - e.depth) / 100;
         if (arg1 < 1000) {
             LaunchSpecial(static_cast<int>(std::trunc(e.x + static_cast<float>(dx))),
-                          static_cast<int>(std::trunc(e.y + static_cast<float>(dy))), e.depth, z, 0);
+                          static_cast<int>(std::trunc(e.y + static_cast<float>(dy))), e.depth, z,
+                          0);
         } else if (ShieldSound > 0) {
             int volume = 0;
             int pan = 0;
@@ -362,15 +391,18 @@ void AvoidState(int index) {
         e.avoidFrame = static_cast<int16_t>(pos + 1);
         return;
     }
-    const bool laserBird = std::strncmp(e.name, "KG_T", 4) == 0 || std::strncmp(e.name, "KS_T", 4) == 0;
+    const bool laserBird =
+        std::strncmp(e.name, "KG_T", 4) == 0 || std::strncmp(e.name, "KS_T", 4) == 0;
     // Only the deciding machine looks at its weapon, so that the peers stay alike; the fall
     // gets the whole set-up of any fall.
     if (laserBird && IsDecidingMachine() && CurrentWeapon == WeaponLaser && a.DedRecipeCount > 0) {
         const int recipe = a.DedRecipeCount - 1 < 1 ? a.DedRecipeCount - 1 : 1;
         const GameEvent fall{ACTION, index, ActionFallDown,
                              recipe + NormalizePlayerSlot(LocalPlayerSlot) * 256};
-        if (SinglePlayerFlag) ApplyGameEvent(fall);
-        else QueueEvent(fall.type, fall.slot, fall.code, fall.param);
+        if (SinglePlayerFlag)
+            ApplyGameEvent(fall);
+        else
+            QueueEvent(fall.type, fall.slot, fall.code, fall.param);
         if (SinglePlayerFlag) return;
     }
     BackToFly(e);
@@ -396,10 +428,13 @@ void InsertionState(int index) {
     if (Frozen()) return;
 
     MoveFlyerHorizontally(index);
-    if (flags & InsUpDown) e.y += (static_cast<float>(e.motionY) / 2.0f) * TimeScale;
-    else if (flags & InsFallDown) e.y += static_cast<float>(e.motionY) * 2.0f;
+    if (flags & InsUpDown)
+        e.y += (static_cast<float>(e.motionY) / 2.0f) * TimeScale;
+    else if (flags & InsFallDown)
+        e.y += static_cast<float>(e.motionY) * 2.0f;
 
-    if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, a.InsTempo[static_cast<size_t>(r)]))) return;
+    if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, a.InsTempo[static_cast<size_t>(r)])))
+        return;
     CrosshairSpeedUp(index, false);
     e.motionY = static_cast<int16_t>(e.motionY + 1);
     EmitSmokeTrail(index, false);
@@ -417,7 +452,8 @@ void InsertionState(int index) {
                 ex = -ex;
             }
             LaunchEgg(static_cast<int>(std::trunc(e.x + static_cast<float>(ex))),
-                      static_cast<int>(std::trunc(e.y + static_cast<float>(ey))), e.depth, e.killer != 0);
+                      static_cast<int>(std::trunc(e.y + static_cast<float>(ey))), e.depth,
+                      e.killer != 0);
         }
     } else if (!(flags & InsFallDown)) {
         // The position stays on the last entry: its command runs once more.
@@ -441,7 +477,8 @@ void InsertionState(int index) {
         e.motionY = 2;
         if (!ValidIns(a, next)) BackToFly(e);
     } else if (op == RecipeOpActive) {
-        LaunchSpecial(static_cast<int>(std::trunc(e.x)), static_cast<int>(std::trunc(e.y)), e.depth, 0, 0);
+        LaunchSpecial(static_cast<int>(std::trunc(e.x)), static_cast<int>(std::trunc(e.y)), e.depth,
+                      0, 0);
         e.frameVariant = 1;
     }
 }

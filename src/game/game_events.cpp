@@ -21,9 +21,9 @@
 #include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_objects.h"
-#include "platform/game_random.h"
 #include "net/game_messages.h"
 #include "net/session.h"
+#include "platform/game_random.h"
 
 EventQueue ApplyQueue;
 EventQueue LocalQueue;
@@ -99,7 +99,9 @@ void PutEvent(uint8_t* p, const GameEvent& e) {
 int16_t Clamp16(int64_t v) {
     return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
-int64_t Magnitude(int32_t v) { return v < 0 ? -static_cast<int64_t>(v) : v; }
+int64_t Magnitude(int32_t v) {
+    return v < 0 ? -static_cast<int64_t>(v) : v;
+}
 
 // The element an event names, or -1 when it is not a live element with an actor: the slot
 // comes from a peer and indexes fixed tables.
@@ -140,67 +142,67 @@ void ApplyAction(const GameEvent& ev) {
         return;
     e.actionState = static_cast<int16_t>(c);
     switch (c) {
-    case ActionFly:
-        e.sequenceNumber = 0;
-        e.horizontalSpeed = Clamp16(p);
-        SetElementMirrored(e, p > 0);
-        break;
-    case ActionFlyDown:
-        e.actionState = ActionFly;
-        e.verticalSpeed = Clamp16(p);
-        e.speedMultiplier = 1.0f;
-        break;
-    case ActionInsertion:
-        e.recipeFrame = 0;
-        e.insertionRecipeIndex = static_cast<int16_t>(p);
-        e.motionX = 0;
-        e.fallSpeedInTenths = 0;
-        // Each insertion climbs and sinks from rest: left over from the last one (or from a
-        // fall before a re-entry), the speed would grow with every insertion until the bird
-        // dived out of the scene for good.
-        e.motionY = 0;
-        break;
-    case ActionAvoid: {
-        e.avoidFrame = 0;
-        // A multiplier below 1 would never decay back: the dodger would stop for good.
-        const float m = static_cast<float>(e.baseAnimationDelay) / 3.0f;
-        e.speedMultiplier = m < 1.0f ? 1.0f : m;
-        e.avoidRecipeIndex = static_cast<int16_t>(p);
-        break;
-    }
-    case ActionFallDown:
-        StartFall(index, e, p, -60);
-        break;
-    case ActionAngel:
-        e.fallDownFrame = 0;
-        e.angelTick = 0;
-        e.motionX = Clamp16(p);
-        e.motionY = -20;
-        e.fallSpeedInTenths = -200;
-        e.fallingMarks[1] = 1;
-        break;
-    case ActionTurnBack:
-        e.turnBackFrame = 0;
-        e.turnDone = 0;
-        e.turnBackRecipeIndex = static_cast<int16_t>(p);
-        break;
-    case ActionEscapeBack:
-        e.actionState = ActionTurnBack;
-        e.turnBackFrame = 0;
-        e.turnBackRecipeIndex = 0;
-        e.speedMultiplier = 1.2f;
-        e.turnCryDue = 1;
-        e.turnDone = 0;
-        break;
-    case ActionBurned:
-        e.actionState = ActionFallDown;
-        if (!actor.Burnable)
-            if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
-        InvalidateElementSprite(index);
-        StartFall(index, e, p, -120);
-        break;
-    default:
-        break;
+        case ActionFly:
+            e.sequenceNumber = 0;
+            e.horizontalSpeed = Clamp16(p);
+            SetElementMirrored(e, p > 0);
+            break;
+        case ActionFlyDown:
+            e.actionState = ActionFly;
+            e.verticalSpeed = Clamp16(p);
+            e.speedMultiplier = 1.0f;
+            break;
+        case ActionInsertion:
+            e.recipeFrame = 0;
+            e.insertionRecipeIndex = static_cast<int16_t>(p);
+            e.motionX = 0;
+            e.fallSpeedInTenths = 0;
+            // Each insertion climbs and sinks from rest: left over from the last one (or from a
+            // fall before a re-entry), the speed would grow with every insertion until the bird
+            // dived out of the scene for good.
+            e.motionY = 0;
+            break;
+        case ActionAvoid: {
+            e.avoidFrame = 0;
+            // A multiplier below 1 would never decay back: the dodger would stop for good.
+            const float m = static_cast<float>(e.baseAnimationDelay) / 3.0f;
+            e.speedMultiplier = m < 1.0f ? 1.0f : m;
+            e.avoidRecipeIndex = static_cast<int16_t>(p);
+            break;
+        }
+        case ActionFallDown:
+            StartFall(index, e, p, -60);
+            break;
+        case ActionAngel:
+            e.fallDownFrame = 0;
+            e.angelTick = 0;
+            e.motionX = Clamp16(p);
+            e.motionY = -20;
+            e.fallSpeedInTenths = -200;
+            e.fallingMarks[1] = 1;
+            break;
+        case ActionTurnBack:
+            e.turnBackFrame = 0;
+            e.turnDone = 0;
+            e.turnBackRecipeIndex = static_cast<int16_t>(p);
+            break;
+        case ActionEscapeBack:
+            e.actionState = ActionTurnBack;
+            e.turnBackFrame = 0;
+            e.turnBackRecipeIndex = 0;
+            e.speedMultiplier = 1.2f;
+            e.turnCryDue = 1;
+            e.turnDone = 0;
+            break;
+        case ActionBurned:
+            e.actionState = ActionFallDown;
+            if (!actor.Burnable)
+                if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
+            InvalidateElementSprite(index);
+            StartFall(index, e, p, -120);
+            break;
+        default:
+            break;
     }
 }
 
@@ -212,9 +214,8 @@ void ApplyNewPosition(const GameEvent& ev) {
     const ActorDef& actor = ActorDefs[static_cast<size_t>(e.actorIndex)];
     e.frameVariant = variant && CarriedElementOf(index) < 0 ? 1 : 0;
     // An actor without FLY frames takes frame 0.
-    e.sequenceNumber = actor.FlyFrameCount > 0
-                           ? static_cast<int16_t>(GameRand() % actor.FlyFrameCount)
-                           : 0;
+    e.sequenceNumber =
+        actor.FlyFrameCount > 0 ? static_cast<int16_t>(GameRand() % actor.FlyFrameCount) : 0;
     e.actionState = ActionFly;
     e.x = static_cast<float>(ev.code);
     e.removed = 0;
@@ -238,7 +239,9 @@ void ApplyNewPosition(const GameEvent& ev) {
     }
 }
 
-float Clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+float Clampf(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 void ApplySetPosition(const GameEvent& ev) {
     const bool variant = ev.slot >= EventVariantOffset;
@@ -281,67 +284,67 @@ void ApplyChangeState(const GameEvent& ev) {
     Element& e = Elements[static_cast<size_t>(index)];
     e.strongHit = strong ? 1 : 0;
     switch (c) {
-    case 22:
-        e.pointsToAward = 0;
-        e.recipeFrame = 0;
-        break;
-    case 23: {
-        const int64_t m = Magnitude(p);
-        e.hitValue = Clamp16(m);
-        e.hitTick = static_cast<int32_t>(static_cast<uint32_t>(GameTick));
-        e.pointsToAward = 0;
-        e.directionFlag = p < 0 ? 1 : 0;
-        if (e.actionState == ActionByShootSpeedupDec) {
-            int64_t speed = e.horizontalSpeed + m;
-            if (const LevelObject* o = ElementObject(e)) {
-                const int64_t limit = o->carryPosX;
-                if (speed > limit) speed = limit;
+        case 22:
+            e.pointsToAward = 0;
+            e.recipeFrame = 0;
+            break;
+        case 23: {
+            const int64_t m = Magnitude(p);
+            e.hitValue = Clamp16(m);
+            e.hitTick = static_cast<int32_t>(static_cast<uint32_t>(GameTick));
+            e.pointsToAward = 0;
+            e.directionFlag = p < 0 ? 1 : 0;
+            if (e.actionState == ActionByShootSpeedupDec) {
+                int64_t speed = e.horizontalSpeed + m;
+                if (const LevelObject* o = ElementObject(e)) {
+                    const int64_t limit = o->carryPosX;
+                    if (speed > limit) speed = limit;
+                }
+                e.horizontalSpeed = Clamp16(speed);
+            } else {
+                e.horizontalSpeed = Clamp16(m);
             }
-            e.horizontalSpeed = Clamp16(speed);
-        } else {
-            e.horizontalSpeed = Clamp16(m);
+            e.randomDrift = static_cast<int16_t>(GameRand() % 5 - 2);
+            CheckComboGroups();
+            e.motionX = 0;
+            e.fallSpeedInTenths = 0;
+            if (e.actionState != ActionByShootByStep) e.recipeFrame = 0;
+            break;
         }
-        e.randomDrift = static_cast<int16_t>(GameRand() % 5 - 2);
-        CheckComboGroups();
-        e.motionX = 0;
-        e.fallSpeedInTenths = 0;
-        if (e.actionState != ActionByShootByStep) e.recipeFrame = 0;
-        break;
-    }
-    case 24:
-        e.speedMultiplier += 0.2f;
-        break;
-    case 32:
-        e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + (e.strongHit ? 10 : 1));
-        e.hitValue = Clamp16(p);
-        break;
-    case 33:
-        e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + 1);
-        e.hitValue = Clamp16(p);
-        if (e.mustBeKilled && !ActorDefs[static_cast<size_t>(e.actorIndex)].Burnable) {
-            e.burnMark = 2;
-            if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
-        }
-        break;
-    default:
-        break;
+        case 24:
+            e.speedMultiplier += 0.2f;
+            break;
+        case 32:
+            e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + (e.strongHit ? 10 : 1));
+            e.hitValue = Clamp16(p);
+            break;
+        case 33:
+            e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + 1);
+            e.hitValue = Clamp16(p);
+            if (e.mustBeKilled && !ActorDefs[static_cast<size_t>(e.actorIndex)].Burnable) {
+                e.burnMark = 2;
+                if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
+            }
+            break;
+        default:
+            break;
     }
 }
 
 void ApplyElementEvent(const GameEvent& ev) {
     switch (ev.type) {
-    case ACTION:
-        ApplyAction(ev);
-        break;
-    case NEW_POSITION:
-        ApplyNewPosition(ev);
-        break;
-    case SET_POSITION:
-        ApplySetPosition(ev);
-        break;
-    default:
-        ApplyChangeState(ev);
-        break;
+        case ACTION:
+            ApplyAction(ev);
+            break;
+        case NEW_POSITION:
+            ApplyNewPosition(ev);
+            break;
+        case SET_POSITION:
+            ApplySetPosition(ev);
+            break;
+        default:
+            ApplyChangeState(ev);
+            break;
     }
 }
 
@@ -369,7 +372,8 @@ void ApplyPause(const GameEvent& e) {
     // The boss's entry keeps the field still whoever unpauses.
     WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
     if (!SinglePlayerFlag) {
-        const bool shown = NetIsHost ? s < ClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
+        const bool shown =
+            NetIsHost ? s < ClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
         if (shown) {
             const int row = s == 3 ? 1 : PlayerNumberBySlot[static_cast<size_t>(s)];
             GameHud::SetPlayerState(row, e.code != 0 ? 1 : (e.param != 0 ? 2 : 0));
@@ -399,7 +403,8 @@ void ApplyPoints(const GameEvent& e) {
     }
     // Scores come from peers: the difference of two of them need not fit an int.
     const int64_t difference = previous < 0 ? 0 : int64_t{e.code} - previous;
-    const int rise = static_cast<int>(difference < INT32_MIN ? INT32_MIN : (difference > INT32_MAX ? INT32_MAX : difference));
+    const int rise = static_cast<int>(
+        difference < INT32_MIN ? INT32_MIN : (difference > INT32_MAX ? INT32_MAX : difference));
     GameHud::SetPlayerName(row, name);
     GameHud::SetScore(e.code, rise, row);
     GameHud::Update();
@@ -429,30 +434,30 @@ void ApplyClock(const GameEvent& e) {
 
 void ApplyOne(const GameEvent& e) {
     switch (e.type) {
-    case ACTION:
-    case NEW_POSITION:
-    case SET_POSITION:
-    case CHANGE_STATE:
-        ApplyElementEvent(e);
-        break;
-    case iChangePauseState:
-        ApplyPause(e);
-        break;
-    case iActionPoints:
-        ApplyPoints(e);
-        break;
-    case iActionImReady:
-        ApplyReady(e);
-        break;
-    case iActionStartGame:
-        WaitingForStart = 0;
-        WorldFrozen = 0;
-        break;
-    case iActionPC:
-        ApplyClock(e);
-        break;
-    default:
-        break;
+        case ACTION:
+        case NEW_POSITION:
+        case SET_POSITION:
+        case CHANGE_STATE:
+            ApplyElementEvent(e);
+            break;
+        case iChangePauseState:
+            ApplyPause(e);
+            break;
+        case iActionPoints:
+            ApplyPoints(e);
+            break;
+        case iActionImReady:
+            ApplyReady(e);
+            break;
+        case iActionStartGame:
+            WaitingForStart = 0;
+            WorldFrozen = 0;
+            break;
+        case iActionPC:
+            ApplyClock(e);
+            break;
+        default:
+            break;
     }
 }
 
@@ -508,7 +513,8 @@ void SendHost(bool force) {
         for (int j = 0; j < ClientSlotCount; ++j) {
             if (j == i) continue;
             const EventQueue& relay = RelaySnapshot[static_cast<size_t>(j)];
-            for (int k = 0; k < relay.count; ++k) Add(SendBatch, relay.events[static_cast<size_t>(k)]);
+            for (int k = 0; k < relay.count; ++k)
+                Add(SendBatch, relay.events[static_cast<size_t>(k)]);
         }
         // Tested after the start above, which unfreezes the world.
         if (clockCall && WorldFrozen.load() == 0)
@@ -538,7 +544,8 @@ void SendClient() {
         Add(SendBatch, GameEvent{iActionImReady, LocalPlayerSlot, 0, 0});
         SendReadyDue = 0;
     }
-    for (int k = 0; k < LocalQueue.count; ++k) Add(SendBatch, LocalQueue.events[static_cast<size_t>(k)]);
+    for (int k = 0; k < LocalQueue.count; ++k)
+        Add(SendBatch, LocalQueue.events[static_cast<size_t>(k)]);
     if (Score != LastSentScore) {
         Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Score, 0});
         LastSentScore = Score;
@@ -547,8 +554,8 @@ void SendClient() {
     const int bytes = EncodeGameEventBatch(SendBatch.events.data(), SendBatch.count,
                                            ClientMessage.data(), ClientMessage.size());
     if (bytes < 0) return;
-    DP_Send(GameSession, bytes, ClientMessage.data(), nullptr, nullptr,
-            NetSendGuaranteedNoLoopback, NetSendTimeoutMs);
+    DP_Send(GameSession, bytes, ClientMessage.data(), nullptr, nullptr, NetSendGuaranteedNoLoopback,
+            NetSendTimeoutMs);
 }
 
 }  // namespace
@@ -573,7 +580,9 @@ int32_t GetI32(const uint8_t* p) {
                                 static_cast<uint32_t>(p[3]) << 24);
 }
 
-void ApplyGameEvent(const GameEvent& event) { ApplyOne(event); }
+void ApplyGameEvent(const GameEvent& event) {
+    ApplyOne(event);
+}
 
 int EncodeGameEventBatch(const GameEvent* events, int count, uint8_t* out, size_t capacity) {
     if (count < 0 || count > BatchEventCapacity || BatchBytes(count) > capacity) return -1;
@@ -630,8 +639,8 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
     static std::array<GameEvent, ReceivedQueueCapacity + 1> incoming;
     static std::mutex incomingLock;
     std::lock_guard<std::mutex> scratch(incomingLock);
-    const int decoded = DecodeGameEventBatch(bytes, size, incoming.data(),
-                                             static_cast<int>(incoming.size()));
+    const int decoded =
+        DecodeGameEventBatch(bytes, size, incoming.data(), static_cast<int>(incoming.size()));
     if (decoded < 0) return -1;
     const bool host = NetIsHost != 0;
     if (host && (senderSlot < 0 || senderSlot >= ClientSlotCount)) return -1;
@@ -669,7 +678,8 @@ void MergeReceivedEvents() {
 
 void MovePendingPauseEvents() {
     std::lock_guard<std::mutex> guard(PendingPauseLock);
-    for (int k = 0; k < PendingPauseCount; ++k) Append(LocalQueue, PendingPauses[static_cast<size_t>(k)]);
+    for (int k = 0; k < PendingPauseCount; ++k)
+        Append(LocalQueue, PendingPauses[static_cast<size_t>(k)]);
     PendingPauseCount = 0;
 }
 
@@ -691,7 +701,8 @@ void ApplyEvents() {
     for (int k = 0; k < total; ++k) {
         const GameEvent& e = ApplyWork[static_cast<size_t>(k)];
         if (e.type == iEndOfDose) {
-            for (int rest = k + 1; rest < total; ++rest) Append(DeferredQueue, ApplyWork[static_cast<size_t>(rest)]);
+            for (int rest = k + 1; rest < total; ++rest)
+                Append(DeferredQueue, ApplyWork[static_cast<size_t>(rest)]);
             return;
         }
         ApplyOne(e);
@@ -706,7 +717,9 @@ void SendEvents(bool force) {
     }
 }
 
-int NormalizePlayerSlot(int slot) { return slot == -1 ? 3 : slot; }
+int NormalizePlayerSlot(int slot) {
+    return slot == -1 ? 3 : slot;
+}
 
 void QueuePauseEvent(int slot, int paused, int param) {
     const GameEvent e{iChangePauseState, NormalizePlayerSlot(slot), paused & 0xFF, param};
@@ -715,7 +728,8 @@ void QueuePauseEvent(int slot, int paused, int param) {
         return;
     }
     std::lock_guard<std::mutex> guard(PendingPauseLock);
-    if (PendingPauseCount < PendingPauseCapacity) PendingPauses[static_cast<size_t>(PendingPauseCount++)] = e;
+    if (PendingPauseCount < PendingPauseCapacity)
+        PendingPauses[static_cast<size_t>(PendingPauseCount++)] = e;
 }
 
 void PauseOnDeactivate() {

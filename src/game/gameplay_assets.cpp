@@ -90,7 +90,7 @@ std::vector<std::string> LoadingProgressNames;
 namespace {
 
 constexpr std::array<const char*, 6> WeaponIconNames = {"PISTOLET", "SHOTGUN", "UZI",
-                                                       "KARABIN", "LASER", "MIOTACZ"};
+                                                        "KARABIN",  "LASER",   "MIOTACZ"};
 
 // A frame or picture entry in a buffer of its own: its size rounded down to even + 4
 // bytes, never less than minimum. A missing entry has gone through the I/O error box.
@@ -130,15 +130,16 @@ void LoadSoundRow(const SoundRow& row) {
     }
 }
 
-constexpr std::array<const char*, 6> WeaponSoundStems = {"pistol", "shotgun", "SUBMGUN",
-                                                         "MINIGUN", "LASER", "FLAMER"};
+constexpr std::array<const char*, 6> WeaponSoundStems = {"pistol",  "shotgun", "SUBMGUN",
+                                                         "MINIGUN", "LASER",   "FLAMER"};
 
 void LoadSounds() {
     LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, RicochetSounds.data()});
     for (int w = 1; w <= 6; ++w) {
         WeaponSounds& sounds = WeaponSoundTable[static_cast<size_t>(w)];
         const char* stem = WeaponSoundStems[static_cast<size_t>(w - 1)];
-        std::snprintf(sounds.shotName, sizeof sounds.shotName, "%s_sh.wav%s", stem, w == 4 ? "R" : "");
+        std::snprintf(sounds.shotName, sizeof sounds.shotName, "%s_sh.wav%s", stem,
+                      w == 4 ? "R" : "");
         std::snprintf(sounds.emptyName, sizeof sounds.emptyName, "%s_ts.wav", stem);
         std::snprintf(sounds.reloadName, sizeof sounds.reloadName, "%s_rl.wav", stem);
         char path[64];
@@ -150,20 +151,13 @@ void LoadSounds() {
         sounds.reload = LoadSound(GlobalPak, path);
     }
     const SoundRow singles[] = {
-        {"PLUSK1.WAV", 0, 1, &SplashSound},
-        {"UBOTBONUS.WAV", 0, 1, &BonusSound},
-        {"PACZKA.WAV", 0, 1, &PackageSound},
-        {"JIGGLE_08.WAV", 0, 1, &JiggleSound},
-        {"BONUS07.WAV", 0, 1, &Bonus07Sound},
-        {"PACZKAZ.WAV", 0, 1, &PackageDropSound},
-        {"VOLTEST.WAV", 0, 1, &VolumeTestSound},
-        {"BUDZIK2.WAV", 0, 1, &AlarmClockSound},
-        {"GWIZDEK.WAV", 0, 1, &WhistleSound},
-        {"MENUITEM%d.WAV", 0, 2, MenuItemSounds.data()},
-        {"BOMBA.WAV", 0, 1, &BombSounds[0]},
-        {"BOMBA.WAV", 0, 1, &BombSounds[1]},
-        {"TARCZA.WAV", 0, 1, &ShieldSound},
-        {"FRANK%02d.WAV", 1, 9, MascotSounds.data()},
+        {"PLUSK1.WAV", 0, 1, &SplashSound},      {"UBOTBONUS.WAV", 0, 1, &BonusSound},
+        {"PACZKA.WAV", 0, 1, &PackageSound},     {"JIGGLE_08.WAV", 0, 1, &JiggleSound},
+        {"BONUS07.WAV", 0, 1, &Bonus07Sound},    {"PACZKAZ.WAV", 0, 1, &PackageDropSound},
+        {"VOLTEST.WAV", 0, 1, &VolumeTestSound}, {"BUDZIK2.WAV", 0, 1, &AlarmClockSound},
+        {"GWIZDEK.WAV", 0, 1, &WhistleSound},    {"MENUITEM%d.WAV", 0, 2, MenuItemSounds.data()},
+        {"BOMBA.WAV", 0, 1, &BombSounds[0]},     {"BOMBA.WAV", 0, 1, &BombSounds[1]},
+        {"TARCZA.WAV", 0, 1, &ShieldSound},      {"FRANK%02d.WAV", 1, 9, MascotSounds.data()},
         {"EGG%02d.WAV", 1, 5, EggSounds.data()},
     };
     for (const SoundRow& row : singles) LoadSoundRow(row);
@@ -179,7 +173,9 @@ const uint8_t* Image8In(const std::vector<uint8_t>& buffer) {
 }  // namespace
 
 void SetDecalPictures() {
-    auto frame = [](size_t i) { return i < AimSignFrames.size() ? Image8In(AimSignFrames[i]) : nullptr; };
+    auto frame = [](size_t i) {
+        return i < AimSignFrames.size() ? Image8In(AimSignFrames[i]) : nullptr;
+    };
     for (size_t i = 0; i < DecalFlashFrames.size(); ++i) DecalFlashFrames[i] = frame(i);
     for (size_t i = 0; i < SplashFrames.size(); ++i) SplashFrames[i] = frame(i);
     DecalHoleImage = frame(kDecalFlashFrames);
@@ -193,8 +189,8 @@ const char* HudSpriteName(int slot, int* archive) {
         if (run.count <= 0 || slot < run.firstSlot || slot >= run.firstSlot + run.count) continue;
         const int k = slot - run.firstSlot;
         if (!run.format) {
-            std::snprintf(name, sizeof name, "GUNS\\%s%s.SPR", WeaponIconNames[static_cast<size_t>(k)],
-                          run.firstNumber ? "1" : "");
+            std::snprintf(name, sizeof name, "GUNS\\%s%s.SPR",
+                          WeaponIconNames[static_cast<size_t>(k)], run.firstNumber ? "1" : "");
         } else {
             std::snprintf(name, sizeof name, run.format, run.firstNumber + k);
         }
@@ -242,7 +238,8 @@ void LoadHudSprites() {
         int archive = 0;
         const char* name = HudSpriteName(slot, &archive);
         if (name[0] == '\0') continue;
-        HudSpriteTable[static_cast<size_t>(slot)] = LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
+        HudSpriteTable[static_cast<size_t>(slot)] =
+            LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
     }
     MakeHudSpriteFrames();
 }
@@ -252,7 +249,8 @@ void MakeHudSpriteFrames() {
     for (size_t slot = 0; slot < HudSpriteFrames.size(); ++slot) {
         const std::vector<uint8_t>& file = HudSpriteTable[slot];
         if (!file.empty() && CheckSpriteFrame(file.data(), file.size()) == 0)
-            HudSpriteFrames[slot] = CreateSpriteFrame(file.data(), static_cast<uint32_t>(file.size()));
+            HudSpriteFrames[slot] =
+                CreateSpriteFrame(file.data(), static_cast<uint32_t>(file.size()));
     }
 }
 
@@ -276,7 +274,8 @@ void ReloadHudSprite(int slot) {
 }
 
 SpriteFrame* GetHudSprite(int n, int* width, int* height) {
-    SpriteFrame* f = n >= 0 && n < HudSpriteCount ? HudSpriteFrames[static_cast<size_t>(n)] : nullptr;
+    SpriteFrame* f =
+        n >= 0 && n < HudSpriteCount ? HudSpriteFrames[static_cast<size_t>(n)] : nullptr;
     *width = f ? SpriteFrameWidth(f) : 0;
     *height = f ? SpriteFrameHeight(f) : 0;
     return f;
@@ -312,7 +311,8 @@ void AdvanceLoadingProgress(const char* fileName) {
     LoadingProgressNames.emplace_back(fileName ? fileName : "");
     const int level = LevelProgressOn ? LevelNumber.load() : 0;
     // A level outside the table counts against entry 0; an expected count of 0 shows 100.
-    const int expected = ExpectedFileCounts[static_cast<size_t>(level >= 0 && level < ProgressLevelCount ? level : 0)];
+    const int expected = ExpectedFileCounts[static_cast<size_t>(
+        level >= 0 && level < ProgressLevelCount ? level : 0)];
     const int64_t percent = expected > 0 ? int64_t{LoadingFileCount} * 100 / expected : 100;
     LoadingPercent = static_cast<int>(percent > 100 ? 100 : percent);
     if (LoadingFileCount < 100000000) LoadingFileCount += 1;

@@ -21,17 +21,17 @@ extern int AlarmClockSound;   // "BUDZIK2.WAV"
 extern int WhistleSound;      // "GWIZDEK.WAV"
 extern std::array<int, 2> MenuItemSounds;
 extern std::array<int, 2> BombSounds;  // the level's and the global one
-extern int ShieldSound;       // "TARCZA.WAV"
+extern int ShieldSound;                // "TARCZA.WAV"
 extern std::array<int, 9> MascotSounds;
 extern std::array<int, 5> EggSounds;
 
 // Frame files in buffers of their own (each at least the size the game expects).
 using FrameBuffers = std::vector<std::vector<uint8_t>>;
-extern FrameBuffers CrosshairFrames;   // 7
+extern FrameBuffers CrosshairFrames;           // 7
 extern std::array<FrameBuffers, 5> GunFrames;  // shotgun, sub-machine gun, laser, minigun, flamer
-extern FrameBuffers FlamerMotionFrames;  // 7
-extern FrameBuffers AimSignFrames;       // 10 Image8 pictures
-extern FrameBuffers TwentyFrames;        // 9 Image8 pictures
+extern FrameBuffers FlamerMotionFrames;        // 7
+extern FrameBuffers AimSignFrames;             // 10 Image8 pictures
+extern FrameBuffers TwentyFrames;              // 9 Image8 pictures
 
 constexpr int HudSpriteCount = 250;
 // Sprite-frame files by HUD slot; empty for the slots without a file.

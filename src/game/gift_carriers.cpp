@@ -29,8 +29,10 @@ const std::array<int, kJumpPointCount> JumpPointsLeft = {975, 1333, 1955};
 const std::array<int, kJumpPointCount> JumpPointsRight = {760, 1200, 1700};
 const std::array<int, kJumpPointCount> JumpSpeeds = {-6, -4, -7};
 // Chimney 5 has no left point: a carrier walking left meets it only near x 0.
-const std::array<int, kChimneyCount> ChimneyPointsLeft = {479, 681, 1105, 1394, 1562, 0, 2034, 2226};
-const std::array<int, kChimneyCount> ChimneyPointsRight = {379, 581, 1005, 1294, 1462, 1637, 1934, 2126};
+const std::array<int, kChimneyCount> ChimneyPointsLeft = {479,  681, 1105, 1394,
+                                                          1562, 0,   2034, 2226};
+const std::array<int, kChimneyCount> ChimneyPointsRight = {379,  581,  1005, 1294,
+                                                           1462, 1637, 1934, 2126};
 const std::array<int, kChimneyCount> ChimneyTops = {350, 351, 357, 352, 340, 338, 351, 353};
 
 std::array<uint8_t, kChimneyCount> ChimneyBusy{};
@@ -73,9 +75,13 @@ constexpr int kPullMin = 25;
 constexpr int kPullMax = 50;
 constexpr float kGoneY = 10000.0f;
 
-size_t At(int i) { return static_cast<size_t>(i); }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
 
-bool ValidChimney(int c) { return c >= 0 && c < kChimneyCount; }
+bool ValidChimney(int c) {
+    return c >= 0 && c < kChimneyCount;
+}
 
 int MainDepth() {
     const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
@@ -115,7 +121,9 @@ void FaceWalk(int element, bool mirrored) {
     }
 }
 
-bool Near(int point, float x, int reach) { return std::fabs(static_cast<float>(point) - x) < static_cast<float>(reach); }
+bool Near(int point, float x, int reach) {
+    return std::fabs(static_cast<float>(point) - x) < static_cast<float>(reach);
+}
 
 void ChooseChimney(int element, int s, int i) {
     CarrierChimney[At(s)] = CarrierLastChimney[At(s)] = static_cast<int16_t>(i);
@@ -159,7 +167,8 @@ void WalkLeft(int element, Element& el, int s) {
                 }
             }
         }
-        if (std::fabs(static_cast<float>(point) - el.x) > kVisitsForgetDistance) CarrierVisits[At(s)][At(i)] = 0;
+        if (std::fabs(static_cast<float>(point) - el.x) > kVisitsForgetDistance)
+            CarrierVisits[At(s)][At(i)] = 0;
     }
     FaceWalk(element, false);
 }
@@ -182,7 +191,8 @@ void WalkRight(int element, Element& el, int s) {
 // The held pull of a falling gift towards the chimney: 25 to 50 pixels in size, or none.
 int HeldPull(int dx) {
     if (dx == 0) return 0;
-    const int size = std::abs(dx) < kPullMin ? kPullMin : (std::abs(dx) > kPullMax ? kPullMax : std::abs(dx));
+    const int size =
+        std::abs(dx) < kPullMin ? kPullMin : (std::abs(dx) > kPullMax ? kPullMax : std::abs(dx));
     return dx < 0 ? -size : size;
 }
 
@@ -251,7 +261,8 @@ void RunPipeFall(int element) {
     if (el.depthMode || !ValidChimney(k)) k = -1;
     if (k < 0) {
         if (!el.depthMode)
-            el.x -= static_cast<float>(sp.x) - static_cast<float>(el.lastSoundX);  // straight down the screen
+            el.x -= static_cast<float>(sp.x) -
+                    static_cast<float>(el.lastSoundX);  // straight down the screen
         else
             el.x += static_cast<float>(el.motionX);
         el.y += static_cast<float>(el.motionY);
@@ -283,7 +294,8 @@ void RunPipeFall(int element) {
             AddScore(el.basePoints, sp.x + 20, sp.y);
             PlayBonusSound();
             const int nest = ChIdxTable[At(k)];
-            if (nest >= 0 && nest < ElementCount && SetRecipe(nest, 1)) ElementRecord(nest).recipeFrame = 3;
+            if (nest >= 0 && nest < ElementCount && SetRecipe(nest, 1))
+                ElementRecord(nest).recipeFrame = 3;
             el.y = kGoneY;
             el.recipeFrame = 0;
             el.pointsToAward = kFinishedPoints;
@@ -312,37 +324,37 @@ void RunChimneyCommand(int element, int code) {
     Element& el = ElementRecord(element);
     const int main = MainDepth();
     switch (static_cast<RecipeOp>(code)) {
-    case RecipeOp::CHBUSY: {
-        const int n = el.chNr;
-        if (!ValidChimney(n)) return;
-        ChimneyBusy[At(n)] = 1;
-        if (SlotTaken[At(n)]) GiftDue[At(n)] = 1;
-        if (n == kFrontChimney) {
-            el.depth = ClampToShort(main);
-            el.sortKey = kBusyFrontSort;
-        } else {
-            el.depth = ClampToShort(main - 5);
+        case RecipeOp::CHBUSY: {
+            const int n = el.chNr;
+            if (!ValidChimney(n)) return;
+            ChimneyBusy[At(n)] = 1;
+            if (SlotTaken[At(n)]) GiftDue[At(n)] = 1;
+            if (n == kFrontChimney) {
+                el.depth = ClampToShort(main);
+                el.sortKey = kBusyFrontSort;
+            } else {
+                el.depth = ClampToShort(main - 5);
+            }
+            return;
         }
-        return;
-    }
-    case RecipeOp::CHFREE: {
-        const int n = el.chNr;
-        if (!ValidChimney(n)) return;
-        ChimneyBusy[At(n)] = 0;
-        if (el.sequenceNumber < kTriggerRecipeEnd) StartSyncJumpSpecial(element);
-        el.depth = ClampToShort(main);
-        if (n == kFrontChimney) el.sortKey = kFreeFrontSort;
-        ComboCounter.fetch_add(1);
-        return;
-    }
-    case RecipeOp::CHBUSY2:
-    case RecipeOp::CHFREE2: {
-        const int c = CarrierChimneyOf(element);
-        if (c >= 0) ChimneyBlocked[At(c)] = code == static_cast<int>(RecipeOp::CHBUSY2) ? 1 : 0;
-        return;
-    }
-    default:
-        return;
+        case RecipeOp::CHFREE: {
+            const int n = el.chNr;
+            if (!ValidChimney(n)) return;
+            ChimneyBusy[At(n)] = 0;
+            if (el.sequenceNumber < kTriggerRecipeEnd) StartSyncJumpSpecial(element);
+            el.depth = ClampToShort(main);
+            if (n == kFrontChimney) el.sortKey = kFreeFrontSort;
+            ComboCounter.fetch_add(1);
+            return;
+        }
+        case RecipeOp::CHBUSY2:
+        case RecipeOp::CHFREE2: {
+            const int c = CarrierChimneyOf(element);
+            if (c >= 0) ChimneyBlocked[At(c)] = code == static_cast<int>(RecipeOp::CHBUSY2) ? 1 : 0;
+            return;
+        }
+        default:
+            return;
     }
 }
 
@@ -358,38 +370,41 @@ void RunCarrierExtra(int element, int k) {
     if (c < 0) return;
     const int chimney = ChimneyElement(c);
     switch (k) {
-    case kExtraGiftA:
-    case kExtraGiftB: {
-        if (chimney < 0) return;
-        Element& ch = ElementRecord(chimney);
-        if (SetRecipe(chimney, k == kExtraGiftA ? 1 : 2)) ch.recipeFrame = 0;
-        const int nest = ch.chIdx;
-        if (!ValidChimney(nest) || !GiftDue[At(nest)]) return;
-        GiftDue[At(nest)] = 0;
-        const Sprite* s = ElementSprite(ch);
-        if (!s) s = own;
-        if (s) AddScore(LevelParams.santa[k == kExtraGiftA ? 0 : 1], s->screenX + 50, s->screenY + 30);
-        return;
-    }
-    case kExtraWaitForChimney:
-        if (!ChimneyBusy[At(c)]) {
-            StartRecipe(element, el.sequenceNumber + 1);
+        case kExtraGiftA:
+        case kExtraGiftB: {
+            if (chimney < 0) return;
+            Element& ch = ElementRecord(chimney);
+            if (SetRecipe(chimney, k == kExtraGiftA ? 1 : 2)) ch.recipeFrame = 0;
+            const int nest = ch.chIdx;
+            if (!ValidChimney(nest) || !GiftDue[At(nest)]) return;
+            GiftDue[At(nest)] = 0;
+            const Sprite* s = ElementSprite(ch);
+            if (!s) s = own;
+            if (s)
+                AddScore(LevelParams.santa[k == kExtraGiftA ? 0 : 1], s->screenX + 50,
+                         s->screenY + 30);
             return;
         }
-        // Waits on this entry: the update's own + 1 brings it back here.
-        el.recipeFrame = ClampToShort(el.recipeFrame - 3 < -1 ? -1 : el.recipeFrame - 3);
-        if (GameTick % 70 != 0 && chimney >= 0 && SetRecipe(chimney, 3)) ElementRecord(chimney).recipeFrame = 0;
-        return;
-    case kExtraBehindChimney:
-        el.depth = ClampToShort(c == kFrontChimney ? main : main - 2);
-        if (c == kFrontChimney) el.sortKey = kGiftFrontSort;
-        return;
-    case kExtraLeaveChimney:
-        el.depth = ClampToShort(main);
-        el.sortKey = kLeftSlotSort;
-        SlotTaken[At(c)] = 0;
-        return;
-    default:
-        return;
+        case kExtraWaitForChimney:
+            if (!ChimneyBusy[At(c)]) {
+                StartRecipe(element, el.sequenceNumber + 1);
+                return;
+            }
+            // Waits on this entry: the update's own + 1 brings it back here.
+            el.recipeFrame = ClampToShort(el.recipeFrame - 3 < -1 ? -1 : el.recipeFrame - 3);
+            if (GameTick % 70 != 0 && chimney >= 0 && SetRecipe(chimney, 3))
+                ElementRecord(chimney).recipeFrame = 0;
+            return;
+        case kExtraBehindChimney:
+            el.depth = ClampToShort(c == kFrontChimney ? main : main - 2);
+            if (c == kFrontChimney) el.sortKey = kGiftFrontSort;
+            return;
+        case kExtraLeaveChimney:
+            el.depth = ClampToShort(main);
+            el.sortKey = kLeftSlotSort;
+            SlotTaken[At(c)] = 0;
+            return;
+        default:
+            return;
     }
 }

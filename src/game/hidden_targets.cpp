@@ -98,7 +98,9 @@ void EvalHitBonusesLevels5To7() {
     }
 }
 
-bool AllBonusFlagsSet() { return BonusFlagL5 && BonusFlagL6 && BonusFlagL7 && BonusFlagExtra; }
+bool AllBonusFlagsSet() {
+    return BonusFlagL5 && BonusFlagL6 && BonusFlagL7 && BonusFlagExtra;
+}
 
 void ResetHiddenTargetState() {
     HiddenTargetHits.fill(0);

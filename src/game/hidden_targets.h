@@ -18,9 +18,9 @@ extern uint8_t BonusFlagExtra;
 // What can raise a hidden target. The entry each one raises, and whether it sets a flag or
 // counts, is the table in hidden_targets.cpp (and data/README.md).
 enum class HiddenTargetSource {
-    LayoutBonus,     // a layout completed
-    Extra20,         // EXTRA 20
-    RocketStart,     // a RUN_AT that starts a "ROCKET..." element
+    LayoutBonus,  // a layout completed
+    Extra20,      // EXTRA 20
+    RocketStart,  // a RUN_AT that starts a "ROCKET..." element
     Extra25,
     Extra26,
     Extra27,

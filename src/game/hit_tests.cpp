@@ -38,7 +38,9 @@ constexpr int kSplashShiftX = -24;
 constexpr int kSplashShiftY = -10;
 constexpr int kSplashSoundDelay = 15;
 
-size_t At(int i) { return static_cast<size_t>(i); }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
 
 void PlayEffect(int slot, int volume, int pan) {
     if (slot >= 0 && ShotSounds.play) ShotSounds.play(slot, volume, pan, 0);
@@ -141,8 +143,8 @@ void FillDecal(ImpactDecal& d, int slot, int layer, const LevelLayer& L, int x, 
 
 }  // namespace
 
-int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* hitY,
-                    float* falloff, int* side) {
+int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* hitY, float* falloff,
+                    int* side) {
     const int count = DrawListCount < DrawListCapacity ? DrawListCount : DrawListCapacity;
     for (int i = count - 1; i >= 0; --i) {
         const int index = DrawList[At(i)];
@@ -285,7 +287,8 @@ bool AdvanceStreamFrame(int, int actor, int sprite) {
     if (slot.Lock() != 0) return false;
     int answer = 0;
     // The decoder knows the row length but not the surface's height.
-    if (s->rowLength <= slot.pitch && a.FrameStream.header.height <= sys::SurfaceHeight(slot.surface))
+    if (s->rowLength <= slot.pitch &&
+        a.FrameStream.header.height <= sys::SurfaceHeight(slot.surface))
         answer = DecodeAnimFrameToSurface(&a.FrameStream, FrameTable[At(frame)]->Bytes(), 0, 0,
                                           s->rowLength, slot.pixels, nullptr);
     else

@@ -34,7 +34,7 @@ struct ImpactDecal {
     int id = 0;  // slot + 2
     int kind = DecalKindHole;
     int y = 0;
-    int tilePitch = 0;   // in pixels
+    int tilePitch = 0;  // in pixels
     int tileHeight = 0;
     uint16_t* tilePixels = nullptr;
     int surfaceSlot = -1;
@@ -42,7 +42,7 @@ struct ImpactDecal {
     uint8_t inUse = 0;
     uint8_t large = 0;  // the shotgun's variant
     uint8_t spare = 0;
-    uint16_t colour = 0;  // RGB565
+    uint16_t colour = 0;       // RGB565
     Sprite* sprite = nullptr;  // created with the gameplay assets, drawn by the scene
 };
 extern std::array<ImpactDecal, ImpactDecalCount> ImpactDecals;
@@ -59,8 +59,8 @@ extern int SplashSound;
 
 // The element under the point between the depths near..far (both inclusive), front first;
 // -1 for none. hitX/hitY/falloff/side describe the hit.
-int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* hitY,
-                    float* falloff, int* side);
+int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* hitY, float* falloff,
+                    int* side);
 bool HitTestLayers(int x, int y, int layer);
 int HitTestLayerTile(int x, int y, int layer, int forceDecal);
 int FindFreeDecalSlot();

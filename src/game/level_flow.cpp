@@ -6,21 +6,21 @@
 
 #include "frontend/dialog_manager.h"
 #include "frontend/game_hud.h"
+#include "frontend/level_stats_screen.h"
 #include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
-#include "frontend/level_stats_screen.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/boss_phase.h"
-#include "game/hidden_targets.h"
 #include "game/camera.h"
 #include "game/combos.h"
 #include "game/flight.h"
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
+#include "game/hidden_targets.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -42,9 +42,9 @@
 #include "level/level_params.h"
 #include "net/session.h"
 #include "platform/input.h"
-#include "platform/window_proc.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
 
@@ -192,60 +192,65 @@ void PrepareNewGame() {
 
 void FormatLevelName() {
     const int level = LevelNumber.load();
-    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, level < 10 ? "level0%d" : "level%d", level);
+    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, level < 10 ? "level0%d" : "level%d",
+                  level);
 }
 
 void ChangeLevelFlow(int kind) {
     LevelFlowBusy = 1;
     switch (kind) {
-    case 1:
-        if (LevelNumber >= LastCampaignLevel) {
-            DemoEnded = 1;
-            FrankPower = FrankPowerStart;
-        } else {
-            LevelNumber = NextDemoLevel(LevelNumber);
-        }
-        StartFade(4);
-        break;
-    case 2:
-        MainMenuMode = 1;
-        WorldFrozen = 0;
-        if (LevelNumber != MenuSceneLevel) {
-            std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
-            LevelNumber = MenuSceneLevel;
-            LoadBackgroundPicture();
+        case 1:
+            if (LevelNumber >= LastCampaignLevel) {
+                DemoEnded = 1;
+                FrankPower = FrankPowerStart;
+            } else {
+                LevelNumber = NextDemoLevel(LevelNumber);
+            }
+            StartFade(4);
+            break;
+        case 2:
+            MainMenuMode = 1;
+            WorldFrozen = 0;
+            if (LevelNumber != MenuSceneLevel) {
+                std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
+                LevelNumber = MenuSceneLevel;
+                LoadBackgroundPicture();
+                LoadFormattedLevel();
+            }
+            AppState = StateMainMenu;
+            ResetLevelTicks();
+            LevelStartFadeTicks = 38;
+            Trace("flow main menu");
+            break;
+        case 3:
+            StartFade(5);
+            break;
+        case 4:
+            LevelNumber = RequestedLevel;
+            FormatLevelName();
             LoadFormattedLevel();
-        }
-        AppState = StateMainMenu;
-        ResetLevelTicks();
-        LevelStartFadeTicks = 38;
-        Trace("flow main menu");
-        break;
-    case 3:
-        StartFade(5);
-        break;
-    case 4:
-        LevelNumber = RequestedLevel;
-        FormatLevelName();
-        LoadFormattedLevel();
-        break;
-    case 5:
-        LoadFormattedLevel();
-        BeginPlay();
-        break;
-    default:
-        break;
+            break;
+        case 5:
+            LoadFormattedLevel();
+            BeginPlay();
+            break;
+        default:
+            break;
     }
     LevelFlowBusy = 0;
 }
 
-void FinishLevel() { ChangeLevelFlow(1); }
+void FinishLevel() {
+    ChangeLevelFlow(1);
+}
 
 void StartLevelIfPending() {
     if (LevelLoadPending) ChangeLevelFlow(3);
 }
 
-void GoToMainMenu() { ChangeLevelFlow(2); }
+void GoToMainMenu() {
+    ChangeLevelFlow(2);
+}
 
 void LoadNextDemoLevel() {
     FormatLevelName();
@@ -475,7 +480,8 @@ void NewNetworkGame() {
     NetSessionLost = 0;
     IgnoreSessionLoss = 0;
     PrepareNewGame();
-    const NetworkGameChoice choice = ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
+    const NetworkGameChoice choice =
+        ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
     LevelNumber = choice.level;
     FormatLevelName();
     LevelTimeTable[static_cast<size_t>(choice.level)] = choice.seconds;

@@ -74,13 +74,21 @@ constexpr std::array<int, 3> kSecondBonus = {10, 20, 35};
 constexpr int kNestLeft = 51;
 constexpr int kNestRightMargin = 101;
 
-size_t At(int i) { return static_cast<size_t>(i); }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
 
-bool Named(const Element& el, const char* name) { return std::strncmp(el.name, name, ElementNameSize) == 0; }
+bool Named(const Element& el, const char* name) {
+    return std::strncmp(el.name, name, ElementNameSize) == 0;
+}
 
-Element* Live(int e) { return e >= 0 && e < ElementCount && e < kElementCount ? &ElementRecord(e) : nullptr; }
+Element* Live(int e) {
+    return e >= 0 && e < ElementCount && e < kElementCount ? &ElementRecord(e) : nullptr;
+}
 
-Element* Find(const char* name) { return Live(FindElementByName(name)); }
+Element* Find(const char* name) {
+    return Live(FindElementByName(name));
+}
 
 void PlayBonusSound() {
     if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), 127, 0);
@@ -91,7 +99,9 @@ void StopWhistle() {
 }
 
 // Held so that the update's own + 1 never reads an entry before the recipe's first.
-void StepBack(Element& el, int entries) { el.recipeFrame = ClampToShort(std::max(el.recipeFrame - entries, -1)); }
+void StepBack(Element& el, int entries) {
+    el.recipeFrame = ClampToShort(std::max(el.recipeFrame - entries, -1));
+}
 
 // The sprite a popup rises from: the named element's, else the element's own.
 const Sprite* PopupSprite(const Element* named, const Element& own) {
@@ -128,7 +138,9 @@ using ExtraHandler = void (*)(int element, int k);
 
 void Nothing(int, int) {}
 
-void CarrierExtra(int e, int k) { RunCarrierExtra(e, k); }
+void CarrierExtra(int e, int k) {
+    RunCarrierExtra(e, k);
+}
 
 // The popup of a count-down step: EXTRA 9 from a nest in view, EXTRA 19 from "NAK1".
 void CountDownPopup(const Element& el, int k, int points) {
@@ -203,15 +215,20 @@ void NestEggs(int, int k) {
     const char* digit = k == 13 ? "" : nullptr;
     char d[2] = {static_cast<char>('0' + k - 12), 0};
     if (!digit) digit = d;
-    for (int i = 0; i < 3; ++i) std::snprintf(names[i], sizeof names[i], "EGG_HH%s%c", digit, 'A' + i);
+    for (int i = 0; i < 3; ++i)
+        std::snprintf(names[i], sizeof names[i], "EGG_HH%s%c", digit, 'A' + i);
     // Every machine of a network game takes the same order.
     const int turn = SinglePlayerFlag ? GameRand() % 3 : 0;
     StartNextOfThree(names[turn], names[(turn + 1) % 3], names[(turn + 2) % 3]);
 }
 
-void Hidden(int, int k) { RaiseHiddenTargetForExtra(k); }
+void Hidden(int, int k) {
+    RaiseHiddenTargetForExtra(k);
+}
 
-void ComboGroups(int, int) { CheckComboGroups(); }
+void ComboGroups(int, int) {
+    CheckComboGroups();
+}
 
 // The mother hen's energy in percent of her maximum; false without a maximum.
 bool MotherHenPercent(const Element& hen, int& p) {
@@ -263,38 +280,38 @@ void MotherHenHeals(int, int) {
 // Sub-code -> handler; EXTRA 2 acts only in BY_SHOOT_BY_STEP.
 constexpr int kExtraCount = 32;
 constexpr std::array<ExtraHandler, kExtraCount> kExtraHandlers = {
-    Nothing,         // 0
-    Nothing,         // 1
-    Nothing,         // 2 the boss transition
-    CarrierExtra,    // 3 a gift of the first kind delivered
-    CarrierExtra,    // 4 a gift of the second kind delivered
-    CarrierExtra,    // 5 wait for the chimney
-    CarrierExtra,    // 6 behind the chimney
-    CarrierExtra,    // 7 away from the chimney
-    CarrierExtra,    // 8 a wrong delivery
-    CountDown,       // 9
-    Pipes,           // 10
-    Ring,            // 11
-    Ring,            // 12
-    NestEggs,        // 13
-    NestEggs,        // 14
-    NestEggs,        // 15
-    NestEggs,        // 16
-    NestEggs,        // 17
-    NestEggs,        // 18
-    CountDown,       // 19
-    Hidden,          // 20
-    ComboGroups,     // 21
-    MotherHenChoice, // 22
-    MotherHenHeals,  // 23
-    Nothing,         // 24
-    Hidden,          // 25
-    Hidden,          // 26
-    Hidden,          // 27
-    Hidden,          // 28
-    Hidden,          // 29
-    Hidden,          // 30
-    Hidden,          // 31
+    Nothing,          // 0
+    Nothing,          // 1
+    Nothing,          // 2 the boss transition
+    CarrierExtra,     // 3 a gift of the first kind delivered
+    CarrierExtra,     // 4 a gift of the second kind delivered
+    CarrierExtra,     // 5 wait for the chimney
+    CarrierExtra,     // 6 behind the chimney
+    CarrierExtra,     // 7 away from the chimney
+    CarrierExtra,     // 8 a wrong delivery
+    CountDown,        // 9
+    Pipes,            // 10
+    Ring,             // 11
+    Ring,             // 12
+    NestEggs,         // 13
+    NestEggs,         // 14
+    NestEggs,         // 15
+    NestEggs,         // 16
+    NestEggs,         // 17
+    NestEggs,         // 18
+    CountDown,        // 19
+    Hidden,           // 20
+    ComboGroups,      // 21
+    MotherHenChoice,  // 22
+    MotherHenHeals,   // 23
+    Nothing,          // 24
+    Hidden,           // 25
+    Hidden,           // 26
+    Hidden,           // 27
+    Hidden,           // 28
+    Hidden,           // 29
+    Hidden,           // 30
+    Hidden,           // 31
 };
 
 }  // namespace
@@ -360,7 +377,8 @@ bool RunObjectScriptsBeforeMotion(int element) {
         }
     }
     if (LevelNumber == MenuSceneLevel) {
-        if (Named(el, kMenuMascotName)) MenuSceneCloseUp = el.sequenceNumber == kCloseUpRecipe ? 1 : 0;
+        if (Named(el, kMenuMascotName))
+            MenuSceneCloseUp = el.sequenceNumber == kCloseUpRecipe ? 1 : 0;
         if (IntroStartPrompt && (KeyPressed(kEscapeKey) || LeftButtonHeld)) {
             NewCampaignGame();
             return true;
@@ -418,7 +436,9 @@ void ArmIntroStartPrompt() {
 
 bool RunJajoRule(int element) {
     Element* live = Live(element);
-    if (!live || !Named(*live, kJajoName) || !(live->flagBits & kFlagJajo) || live->pointsToAward != 0) return false;
+    if (!live || !Named(*live, kJajoName) || !(live->flagBits & kFlagJajo) ||
+        live->pointsToAward != 0)
+        return false;
     Element* field = Find(kJajoFieldName);
     if (field && field->sequenceNumber == 0) {
         const int f = FindElementByName(kJajoFieldName);

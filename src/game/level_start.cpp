@@ -5,23 +5,23 @@
 #include "frontend/game_hud.h"
 #include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
-#include "frontend/weapon_panel.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "frontend/weapon_panel.h"
 #include "game/boss_phase.h"
-#include "game/hidden_targets.h"
 #include "game/camera.h"
+#include "game/combos.h"
 #include "game/element_fall.h"
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_events.h"
+#include "game/hidden_targets.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"
-#include "game/combos.h"
-#include "game/level_scripts.h"
 #include "game/respawn.h"
 #include "game/scene_draw.h"
 #include "game/scene_effects.h"
@@ -79,7 +79,9 @@ std::array<Sprite*, kBossGaugeCount> GaugeSprites{};
 
 std::atomic<int32_t> ClassicSecondsPlayed{0};
 
-void DefaultLevelStartPump() { LoadingMessagePump(nullptr, 0, 0); }
+void DefaultLevelStartPump() {
+    LoadingMessagePump(nullptr, 0, 0);
+}
 LevelStartPump LevelStartPumpHook = DefaultLevelStartPump;
 
 namespace {
@@ -95,17 +97,20 @@ void Pump() {
 struct GaugeSize {
     int width, height;
 };
-constexpr std::array<GaugeSize, kBossGaugeCount> GaugeSizes = {{{100, 2}, {100, 2}, {160, 4}, {100, 2}, {60, 2}}};
+constexpr std::array<GaugeSize, kBossGaugeCount> GaugeSizes = {
+    {{100, 2}, {100, 2}, {160, 4}, {100, 2}, {60, 2}}};
 constexpr size_t GaugePictureWords(const GaugeSize& g) {
     return 2 + static_cast<size_t>(g.width + 2) * static_cast<size_t>(g.height + 2);
 }
 constexpr size_t LargestGaugePictureWords() {
     size_t most = 0;
-    for (const GaugeSize& g : GaugeSizes) most = GaugePictureWords(g) > most ? GaugePictureWords(g) : most;
+    for (const GaugeSize& g : GaugeSizes)
+        most = GaugePictureWords(g) > most ? GaugePictureWords(g) : most;
     return most;
 }
 constexpr size_t GaugeBufferWords = LargestGaugePictureWords();
-constexpr size_t GaugeFrameBytes = sizeof(SpriteFrame) + kSpriteFrameHeaderSize + GaugeBufferWords * 2;
+constexpr size_t GaugeFrameBytes =
+    sizeof(SpriteFrame) + kSpriteFrameHeaderSize + GaugeBufferWords * 2;
 struct alignas(8) GaugeFrameBuffer {
     std::array<uint8_t, GaugeFrameBytes> bytes;
 };
@@ -143,15 +148,15 @@ void BuildGauges() {
 }
 
 bool FlightState(int state) {
-    return state == ActionFly || state == ActionFlyDown || state == ActionInsertion || state == ActionAvoid ||
-           state == ActionFallDown || state == ActionAngel || state == ActionTurnBack ||
-           state == ActionEscapeBack || state == ActionBurned;
+    return state == ActionFly || state == ActionFlyDown || state == ActionInsertion ||
+           state == ActionAvoid || state == ActionFallDown || state == ActionAngel ||
+           state == ActionTurnBack || state == ActionEscapeBack || state == ActionBurned;
 }
 
 // Loads the existing ones of count numbered sounds; first and last loaded id.
 template <typename Number>
-void LoadRandomSounds(const Number* numbers, int count, const char* lowFormat, const char* highFormat,
-                      int& first, int& last) {
+void LoadRandomSounds(const Number* numbers, int count, const char* lowFormat,
+                      const char* highFormat, int& first, int& last) {
     first = -1;
     last = -1;
     for (int k = 0; k < count; ++k) {
@@ -169,13 +174,15 @@ void LoadLevelRandomSounds() {
     std::array<short, 40> drawn{};
     int n = PickDistinctIndices(drawn.data(), 40, 79);
     for (short& d : drawn) d = static_cast<short>(d + 1);
-    LoadRandomSounds(drawn.data(), n, "SFXSHOT\\P0%d.WAV", "SFXSHOT\\P%d.WAV", ShotSoundFirst, ShotSoundLast);
+    LoadRandomSounds(drawn.data(), n, "SFXSHOT\\P0%d.WAV", "SFXSHOT\\P%d.WAV", ShotSoundFirst,
+                     ShotSoundLast);
     n = PickDistinctIndices(drawn.data(), 40, 150);
     for (short& d : drawn) d = static_cast<short>(d + 1);
     LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, FallSoundFirst, FallSoundLast);
     if (LevelNumber == 10) {
         const int boss[] = {1, 2, 3, 4, 5, 6};
-        LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, BossShotSoundFirst, BossShotSoundLast);
+        LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, BossShotSoundFirst,
+                         BossShotSoundLast);
     }
     LoadingFileCount = 100000;
     const int stay[] = {1, 2, 3, 4, 5, 6, 7};
@@ -240,7 +247,8 @@ void ClearLevelBehaviourTables() {
 void RecomputeAllReady() {
     bool all = true;
     for (int i = 0; i < ClientSlotCount; ++i)
-        if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)]) all = false;
+        if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)])
+            all = false;
     AllPlayersReady = all ? 1 : 0;
 }
 
@@ -286,7 +294,8 @@ bool RunStartHandshake() {
         }
         if (NetIsHost) {
             for (int i = 0; i < ClientSlotCount; ++i)
-                if (PlayerSlotActive[static_cast<size_t>(i)] && PlayerGone(i)) PlayerSlotReady[static_cast<size_t>(i)] = 1;
+                if (PlayerSlotActive[static_cast<size_t>(i)] && PlayerGone(i))
+                    PlayerSlotReady[static_cast<size_t>(i)] = 1;
             RecomputeAllReady();
         }
         if (!WaitingForStart) break;
@@ -294,7 +303,8 @@ bool RunStartHandshake() {
             ScreenBanner::Run(8 + (WaitBannerType << 9));
             WaitBannerShown = 1;
         }
-        if (WaitBannerShown && (LogicInput.keyPressed(KeyEscape) || NetFrameCounter > StartWaitLimitFrames)) {
+        if (WaitBannerShown &&
+            (LogicInput.keyPressed(KeyEscape) || NetFrameCounter > StartWaitLimitFrames)) {
             ClearWaitBanner();
             OpenGameOver();
             WaitingForStart = 0;
@@ -318,13 +328,15 @@ void StartLevel() {
     if (LevelNumber == 10) BuildGauges();
 
     for (int i = 0; i < LevelLayerCount; ++i)
-        LayerVisible[static_cast<size_t>(i)] = LevelLayers[static_cast<size_t>(i)].cloud && !CloudsShown ? 0 : 1;
+        LayerVisible[static_cast<size_t>(i)] =
+            LevelLayers[static_cast<size_t>(i)].cloud && !CloudsShown ? 0 : 1;
 
     if (!StaticAlphaParts) {
         for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
             const Element& e = Elements[static_cast<size_t>(i)];
             if (e.actorIndex < 0 || FlightState(e.actionState)) continue;
-            if (e.spriteIndex >= 0 && e.spriteIndex < kSpriteTableSize && SpriteTable[static_cast<size_t>(e.spriteIndex)])
+            if (e.spriteIndex >= 0 && e.spriteIndex < kSpriteTableSize &&
+                SpriteTable[static_cast<size_t>(e.spriteIndex)])
                 SpriteTable[static_cast<size_t>(e.spriteIndex)]->alphaPart = 0;
         }
     }
@@ -376,7 +388,8 @@ void StartLevel() {
     ExtraTargetsDown = 0;
     ExtraTargets = 0;
     for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
-        if (TakeOnly[static_cast<size_t>(t)].mustKillPresent) ExtraTargets += TakeOnly[static_cast<size_t>(t)].wanted;
+        if (TakeOnly[static_cast<size_t>(t)].mustKillPresent)
+            ExtraTargets += TakeOnly[static_cast<size_t>(t)].wanted;
 
     GameHud::SetScore(Score, 0, 0);
     DrawSnowWindows();

@@ -2,15 +2,14 @@
 // the loading screen and the network start handshake; the level clock, the detail level.
 #pragma once
 
-#include "frontend/loading_screen.h"
-
 #include <array>
 #include <atomic>
 #include <cstdint>
 
+#include "frontend/loading_screen.h"
 #include "frontend/screen_banner.h"
-#include "game/render_frame.h"
 #include "game/gameplay_assets.h"
+#include "game/render_frame.h"
 #include "level/level_layers.h"
 
 // The level's random sounds: first..last ids, -1 when none was loaded.
@@ -32,7 +31,7 @@ extern int RespawnQueueLength;
 extern int CampaignRound;
 
 // The start handshake.
-extern uint8_t StartWaitFlag;        // set until a network start succeeds
+extern uint8_t StartWaitFlag;  // set until a network start succeeds
 constexpr int WaitBannerAfterFrames = 120;
 constexpr int StartWaitLimitFrames = 7200;
 

@@ -83,20 +83,32 @@ LogicCallHook AfterLogicCall = nullptr;
 #include "sys/dialog.h"
 #include "sys/window.h"
 
-LogicStepInput DefaultLogicInput() { return LogicStepInput{KeyDown, KeyPressed, PollInput}; }
+LogicStepInput DefaultLogicInput() {
+    return LogicStepInput{KeyDown, KeyPressed, PollInput};
+}
 LogicStepInput LogicInput = DefaultLogicInput();
 
 int StarCameraX = 0;
 int StarCameraY = 0;
 
-int BoundKey(int slot) { return SettingsBlock.keyCodes[static_cast<size_t>(slot)]; }
+int BoundKey(int slot) {
+    return SettingsBlock.keyCodes[static_cast<size_t>(slot)];
+}
 
 namespace {
 
-bool Frozen() { return WorldFrozen.load() != 0; }
-uint8_t Held(int code) { return LogicInput.keyDown(code); }
-uint8_t Pressed(int code) { return LogicInput.keyPressed(code); }
-int LocalSlot() { return NormalizePlayerSlot(LocalPlayerSlot); }
+bool Frozen() {
+    return WorldFrozen.load() != 0;
+}
+uint8_t Held(int code) {
+    return LogicInput.keyDown(code);
+}
+uint8_t Pressed(int code) {
+    return LogicInput.keyPressed(code);
+}
+int LocalSlot() {
+    return NormalizePlayerSlot(LocalPlayerSlot);
+}
 
 void OpenMenu(const char* section) {
     MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, section);
@@ -189,7 +201,8 @@ void PlayStep() {
     // trail fixed on the scene.
     const int cameraX = static_cast<int>(main.scrollX / 10.0f);
     const int cameraY = static_cast<int>(main.scrollY / 10.0f);
-    for (StarField& field : StarFields) field.StarFieldUpdate(StarCameraX - cameraX, StarCameraY - cameraY);
+    for (StarField& field : StarFields)
+        field.StarFieldUpdate(StarCameraX - cameraX, StarCameraY - cameraY);
     StarCameraX = cameraX;
     StarCameraY = cameraY;
 
@@ -282,9 +295,10 @@ void MapFireInputs() {
     }
     const int primary = BoundKey(KeySlotPrimaryFire);
     const int secondary = BoundKey(KeySlotSecondaryFire);
-    FireInputs[0] = PrimaryFireIsKey ? Held(primary) : (primary == 1 ? LeftButtonHeld : RightButtonHeld);
-    FireInputs[1] = SecondaryFireIsKey ? Held(secondary)
-                                       : (secondary == 2 ? RightButtonHeld : LeftButtonHeld);
+    FireInputs[0] =
+        PrimaryFireIsKey ? Held(primary) : (primary == 1 ? LeftButtonHeld : RightButtonHeld);
+    FireInputs[1] =
+        SecondaryFireIsKey ? Held(secondary) : (secondary == 2 ? RightButtonHeld : LeftButtonHeld);
 }
 
 void OneStep() {

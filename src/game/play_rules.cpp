@@ -3,9 +3,9 @@
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
-#include "game/hidden_targets.h"
 #include "game/combos.h"
 #include "game/gameplay_assets.h"
+#include "game/hidden_targets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -54,7 +54,9 @@ std::array<int16_t, LevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4,
 
 namespace {
 
-bool Deciding() { return NetIsHost || SinglePlayerFlag; }
+bool Deciding() {
+    return NetIsHost || SinglePlayerFlag;
+}
 
 int LevelKind() {
     if (LevelNumber < 0 || LevelNumber >= LevelKindCount) return 0;
@@ -72,7 +74,9 @@ bool OnPeriod(uint64_t tick, int64_t period) {
     return period > 0 && tick % static_cast<uint64_t>(period) == 0;
 }
 
-int SoundOk(int id) { return id >= 1 && id <= 199; }
+int SoundOk(int id) {
+    return id >= 1 && id <= 199;
+}
 
 void PlayWhistle() {
     if (SoundOk(WhistleSound)) SamplePlay(WhistleSound, GetEffectsVolume() * 3 / 4, 127, 0);
@@ -119,7 +123,8 @@ void ThirtyTickRules() {
     if (LevelNumber < 8) {
         if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
-            if (AllBonusFlagsSet() && SoundOk(JiggleSound)) SamplePlay(JiggleSound, GetEffectsVolume(), 127, 0);
+            if (AllBonusFlagsSet() && SoundOk(JiggleSound))
+                SamplePlay(JiggleSound, GetEffectsVolume(), 127, 0);
         }
     }
 
@@ -179,7 +184,9 @@ void DriftLayer(LevelLayer& layer) {
     }
 }
 
-int Layers() { return LayerCount < 0 ? 0 : LayerCount > LevelLayerCount ? LevelLayerCount : LayerCount; }
+int Layers() {
+    return LayerCount < 0 ? 0 : LayerCount > LevelLayerCount ? LevelLayerCount : LayerCount;
+}
 
 }  // namespace
 
@@ -242,7 +249,8 @@ void MoveLayers() {
         if (LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
         if (layer.flightState != 1) continue;
         if (layer.flightSound >= 0) {
-            if (SoundOk(layer.flightSound)) SamplePlay(layer.flightSound, GetEffectsVolume(), 127, 0);
+            if (SoundOk(layer.flightSound))
+                SamplePlay(layer.flightSound, GetEffectsVolume(), 127, 0);
             layer.flightSound = -1;
         }
         layer.offsetY -= static_cast<int>(static_cast<float>(layer.flightSpeedY) * TimeScale);
@@ -273,7 +281,9 @@ int TargetsStillListed() {
     return sum;
 }
 
-int ElementsInPlay() { return CountMustKillInPlay(); }
+int ElementsInPlay() {
+    return CountMustKillInPlay();
+}
 
 void CountTargetsLeft() {
     TargetsListed = (LevelNumber == 10 && BossPhase10 != 0) ? 0 : TargetsStillListed();
@@ -282,7 +292,7 @@ void CountTargetsLeft() {
     if (TargetsLeftShown < 0) TargetsLeftShown = 0;
     if (!(LevelNumber == 10 && (BossPhase10 == 2 || BossPhase10 == 3))) {
         GameHud::SetNumber(HudCountMinusOne && TargetsLeftShown > 0 ? TargetsLeftShown - 1
-                                                                     : TargetsLeftShown);
+                                                                    : TargetsLeftShown);
     }
     if (TargetsListed + CountedInPlay < 6) FewTargetsLeft = 1;
 }

@@ -13,9 +13,9 @@
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_clock.h"
+#include "game/gift_carriers.h"
 #include "game/hidden_targets.h"
 #include "game/level_flow.h"
-#include "game/gift_carriers.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -49,9 +49,13 @@ constexpr float kOffStageY = 10000.0f;
 constexpr int kQuakeTicks = 60;
 constexpr int kScrollRight = 2;
 
-size_t At(int i) { return static_cast<size_t>(i); }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
 
-Element& El(int e) { return ElementRecord(e); }
+Element& El(int e) {
+    return ElementRecord(e);
+}
 
 // The element a command's name argument names, or -1 (also for an index outside the names).
 int NamedElement(int nameIndex) {
@@ -80,7 +84,9 @@ int LastOrRandomValue(const ChooseList& list, bool last) {
     return ListValue(list, count > 1 ? GameRand() % (count - 1) : 0);
 }
 
-void Jump(int e, const RecipeStep& s, int d) { SetRecipe(e, s.seq0 + d); }
+void Jump(int e, const RecipeStep& s, int d) {
+    SetRecipe(e, s.seq0 + d);
+}
 
 // The common tail of the jumping commands.
 void JumpToStart(int e, const RecipeStep& s, int d) {
@@ -137,7 +143,9 @@ void PointsAt(int e, const RecipeStep& s, bool withShift) {
 
 // --- The commands ----------------------------------------------------------------------------
 
-void Seq(int e, RecipeStep& s) { JumpToStart(e, s, s.a); }
+void Seq(int e, RecipeStep& s) {
+    JumpToStart(e, s, s.a);
+}
 
 void SeqRnd(int e, RecipeStep& s) {
     const int d = SinglePlayerFlag && GameRand() % 2 == 0 ? s.b : s.a;
@@ -147,7 +155,8 @@ void SeqRnd(int e, RecipeStep& s) {
 // Whether a choice must be drawn again: the chosen recipe throws eggs where none may come.
 bool RejectedChoice(int e, int target) {
     const ActorDef* a = RecipeActor(e);
-    if (!a || !ValidInsRecipe(*a, target) || !(a->InsKind[At(target)] & InsThrowsEggs)) return false;
+    if (!a || !ValidInsRecipe(*a, target) || !(a->InsKind[At(target)] & InsThrowsEggs))
+        return false;
     const Element& el = El(e);
     const bool inside = InsideThrowArea(ElementScreenX(el), ElementScreenY(el));
     return ((!SinglePlayerFlag || inside) && EggLimitReached()) || (SinglePlayerFlag && !inside);
@@ -180,7 +189,8 @@ void SeqChooseRnd(int e, RecipeStep& s) {
 
 void SeqChooseRndDed(int e, RecipeStep& s) {
     if (!SinglePlayerFlag) return;
-    if (const ChooseList* list = ChooseListAt(s.a)) Jump(e, s, LastOrRandomValue(*list, El(e).energy < 1));
+    if (const ChooseList* list = ChooseListAt(s.a))
+        Jump(e, s, LastOrRandomValue(*list, El(e).energy < 1));
     El(e).recipeFrame = 0;
     ResetShots(e);
     El(e).motionY = 0;
@@ -192,7 +202,9 @@ void IfShootSeq(int e, RecipeStep& s) {
     El(e).motionY = 0;
 }
 
-void ZeroShoots(int e, RecipeStep&) { El(e).shotsReceived = 0; }
+void ZeroShoots(int e, RecipeStep&) {
+    El(e).shotsReceived = 0;
+}
 
 void Reset(int e, RecipeStep&) {
     Element& el = El(e);
@@ -216,7 +228,9 @@ bool SyncJump(int e, RecipeStep& s) {
     return true;
 }
 
-void IfShootSeqSync(int e, RecipeStep& s) { SyncJump(e, s); }
+void IfShootSeqSync(int e, RecipeStep& s) {
+    SyncJump(e, s);
+}
 
 void Run(int, RecipeStep& s) {
     const int other = NamedElement(s.a);
@@ -282,7 +296,8 @@ void Thregg(int e, RecipeStep& s) {
     const bool boss = el.objUp && object && object->energyThirdValue == 3;
     if (boss) BossEggThrow = 1;
     const int x = static_cast<int>(std::clamp<int64_t>(int64_t{w.x} + dx, INT32_MIN, INT32_MAX));
-    LaunchEgg(x, TruncClamped(static_cast<float>(w.y) + static_cast<float>(s.b) * el.scale), el.depth, false);
+    LaunchEgg(x, TruncClamped(static_cast<float>(w.y) + static_cast<float>(s.b) * el.scale),
+              el.depth, false);
     if (boss) BossEggThrow = 0;
 }
 
@@ -312,25 +327,34 @@ void IsDead(int e, RecipeStep& s) {
     }
     if (el.takeOnlyEntry >= 0 && !(s.flags & InsAngel)) ActivateGroupChain(e);
     if (SinglePlayerFlag)
-        KillerDeadline = GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
+        KillerDeadline =
+            GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
 }
 
-void Shift(int e, RecipeStep& s) { ShiftByScale(El(e), s.a, s.b); }
+void Shift(int e, RecipeStep& s) {
+    ShiftByScale(El(e), s.a, s.b);
+}
 
 void SetDestroyable(int, RecipeStep& s) {
     const int other = NamedElement(s.a);
     if (other >= 0) El(other).destroyable = 1;
 }
 
-void Scrr(int, RecipeStep&) { CameraScrollRequest = kScrollRight; }
+void Scrr(int, RecipeStep&) {
+    CameraScrollRequest = kScrollRight;
+}
 
 void EndOfIntro(int, RecipeStep& s) {
     NewCampaignGame();
     s.endUpdate = true;
 }
 
-void Extra(int e, RecipeStep& s) { RunExtraCommand(e, s.a, s.b, s.c); }
-void ClassicOver(int e, RecipeStep&) { RunClassicOver(e); }
+void Extra(int e, RecipeStep& s) {
+    RunExtraCommand(e, s.a, s.b, s.c);
+}
+void ClassicOver(int e, RecipeStep&) {
+    RunClassicOver(e);
+}
 
 void ArcadeOver(int e, RecipeStep&) {
     if (GameMode != kArcadeMode) return;
@@ -341,12 +365,17 @@ void ArcadeOver(int e, RecipeStep&) {
 void DecEnergy(int e, RecipeStep&) {
     Element& el = El(e);
     el.energy = static_cast<int16_t>(std::max(el.energy - 1, 0));
-    KillerDeadline = GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 60;
+    KillerDeadline =
+        GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 60;
 }
 
-void Chimney(int e, RecipeStep& s) { RunChimneyCommand(e, s.code); }
+void Chimney(int e, RecipeStep& s) {
+    RunChimneyCommand(e, s.code);
+}
 
-void Flip(int e, RecipeStep&) { FlipElement(e); }
+void Flip(int e, RecipeStep&) {
+    FlipElement(e);
+}
 
 void FlipSeq(int e, RecipeStep& s) {
     JumpToStart(e, s, s.a);
@@ -363,7 +392,9 @@ void IfFlipSeq(int e, RecipeStep& s) {
     FlipElement(e);
 }
 
-void Dist(int e, RecipeStep& s) { El(e).depth = ClampToShort(El(e).depth + s.a); }
+void Dist(int e, RecipeStep& s) {
+    El(e).depth = ClampToShort(El(e).depth + s.a);
+}
 
 void SetDist(int e, RecipeStep& s) {
     if (s.a < 0 || s.a >= LayerCount || s.a >= LevelLayerCount) return;
@@ -376,9 +407,15 @@ void SetBaseDist(int e, RecipeStep& s) {
     El(e).sortKey = 0;
 }
 
-void SetSort(int e, RecipeStep& s) { El(e).sortKey = ClampToShort(s.a); }
-void SetDy(int e, RecipeStep& s) { El(e).motionY = ClampToShort(s.a); }
-void BonusOver(int, RecipeStep&) { BonusLevelOver = 1; }
+void SetSort(int e, RecipeStep& s) {
+    El(e).sortKey = ClampToShort(s.a);
+}
+void SetDy(int e, RecipeStep& s) {
+    El(e).motionY = ClampToShort(s.a);
+}
+void BonusOver(int, RecipeStep&) {
+    BonusLevelOver = 1;
+}
 
 void PlayIntro(int, RecipeStep&) {
     PlayMusic("INTMUS2.PCM");
@@ -387,20 +424,29 @@ void PlayIntro(int, RecipeStep&) {
     ArmIntroStartPrompt();
 }
 
-void BossDead(int, RecipeStep&) { HudCountMinusOne = 1; }
+void BossDead(int, RecipeStep&) {
+    HudCountMinusOne = 1;
+}
 
 void SetPos(int e, RecipeStep& s) {
     El(e).x = static_cast<float>(s.a);
     El(e).y = static_cast<float>(s.b);
 }
 
-void PointsXy(int e, RecipeStep& s) { PointsAt(e, s, true); }
-void PointsXyAbs(int e, RecipeStep& s) { PointsAt(e, s, false); }
-void StartTimer1(int, RecipeStep& s) { RecipeTimer1 = s.a; }
+void PointsXy(int e, RecipeStep& s) {
+    PointsAt(e, s, true);
+}
+void PointsXyAbs(int e, RecipeStep& s) {
+    PointsAt(e, s, false);
+}
+void StartTimer1(int, RecipeStep& s) {
+    RecipeTimer1 = s.a;
+}
 
 void SeqChooseRndTimer1(int e, RecipeStep& s) {
     if (!SinglePlayerFlag) return;
-    if (const ChooseList* list = ChooseListAt(s.a)) Jump(e, s, LastOrRandomValue(*list, RecipeTimer1.load() < 1));
+    if (const ChooseList* list = ChooseListAt(s.a))
+        Jump(e, s, LastOrRandomValue(*list, RecipeTimer1.load() < 1));
     El(e).recipeFrame = 0;
     ResetShots(e);
     El(e).motionY = 0;
@@ -488,76 +534,78 @@ void HideInterface(int, RecipeStep&) {
     if (GameMode == kArcadeMode) EnterLevelEndHud(0);
 }
 
-constexpr RecipeCommandRow Here(RecipeCommand run) { return {CommandPlace::Here, run}; }
+constexpr RecipeCommandRow Here(RecipeCommand run) {
+    return {CommandPlace::Here, run};
+}
 constexpr RecipeCommandRow kElsewhere{CommandPlace::Elsewhere, nullptr};
 constexpr RecipeCommandRow kNoEffect{CommandPlace::NoEffect, nullptr};
 constexpr RecipeCommandRow kUnassigned{CommandPlace::Unassigned, nullptr};
 
 // Code -> command, in code order.
 constexpr std::array<RecipeCommandRow, kRecipeCommandCount> kCommands = {
-    kUnassigned,              // 0
-    Here(Seq),                // 1 SEQ
-    Here(SeqRnd),             // 2 SEQ_RND
-    Here(SeqChooseRnd),       // 3 SEQ_CHOOSE_RND
-    Here(SeqChooseRndDed),    // 4 SEQ_CHOOSE_RND_DED
-    kElsewhere,               // 5 ACTIVE
-    Here(IfShootSeq),         // 6 IF_SHOOT_SEQ
-    Here(ZeroShoots),         // 7 ZERO_SHOOTS
-    Here(Reset),              // 8 RESET
-    Here(ResetSeq),           // 9 RESETSEQ
-    Here(IfShootSeqSync),     // 10 IF_SHOOT_SEQ_SYNC
-    Here(Run),                // 11 RUN
-    Here(RunRec),             // 12 RUN_REC
-    Here(RunRecIfl),          // 13 RUN_REC_IFL
-    kElsewhere,               // 14 RUN_AT
-    Here(MultiRunRec),        // 15 MULTI_RUN_REC
-    Here(IfShootSeqSyncRun),  // 16 IF_SHOOT_SEQ_SYNC_RUN
-    Here(Earthquake),         // 17 EARTHQUAKE
-    Here(Jmp),                // 18 JMP
-    Here(Thregg),             // 19 THREGG
-    kNoEffect,                // 20 DEDALL
-    Here(DedArea),            // 21 DEDAREA
-    Here(Hide),               // 22 HIDE
-    Here(IsDead),             // 23 IS_DEAD
-    kElsewhere,               // 24 STAY
-    kElsewhere,               // 25 UNFEATHER
-    kUnassigned,              // 26
-    kNoEffect,                // 27 SCALE
-    Here(Shift),              // 28 SHIFT
-    kElsewhere,               // 29 CONST
-    Here(SetDestroyable),     // 30 SETDESTROYABLE
-    Here(Scrr),               // 31 SCRR
-    Here(EndOfIntro),         // 32 END_OF_INTRO
-    Here(Extra),              // 33 EXTRA
-    Here(ClassicOver),        // 34 CLASSIC_OVER
-    Here(ArcadeOver),         // 35 ARCADE_OVER
-    Here(DecEnergy),          // 36 DEC_ENERGY
-    Here(Chimney),            // 37 CHBUSY
-    Here(Chimney),            // 38 CHFREE
-    Here(Chimney),            // 39 CHBUSY2
-    Here(Chimney),            // 40 CHFREE2
-    Here(Flip),               // 41 FLIP
-    Here(FlipSeq),            // 42 FLIP|SEQ
-    Here(FlipShift),          // 43 FLIP|SHIFT
-    Here(IfFlipSeq),          // 44 IF_FLIP|SEQ
-    Here(Dist),               // 45 DIST
-    Here(SetDist),            // 46 SETDIST
-    Here(SetBaseDist),        // 47 SETBASEDIST
-    Here(SetSort),            // 48 SETSORT
-    Here(SetDy),              // 49 SETDY
-    Here(BonusOver),          // 50 BONUS_OVER
-    Here(PlayIntro),          // 51 PLAY_INTRO
-    Here(BossDead),           // 52 BOSS_DEAD
-    Here(SetPos),             // 53 SETPOS
-    Here(PointsXy),           // 54 POINTSXY
-    Here(PointsXyAbs),        // 55 POINTSXYABS
-    Here(StartTimer1),        // 56 STARTTIMER1
-    Here(SeqChooseRndTimer1), // 57 SEQ_CHOOSE_RND_TIMER1
-    Here(DedForCombo),        // 58 DEDFORCOMBO
-    Here(RunRecAt),           // 59 RUN_REC_AT
-    Here(Stars),              // 60 STARS
-    Here(HideInterface),      // 61 HIDE_INTERFACE
-    kNoEffect,                // 62 ANGEL
+    kUnassigned,               // 0
+    Here(Seq),                 // 1 SEQ
+    Here(SeqRnd),              // 2 SEQ_RND
+    Here(SeqChooseRnd),        // 3 SEQ_CHOOSE_RND
+    Here(SeqChooseRndDed),     // 4 SEQ_CHOOSE_RND_DED
+    kElsewhere,                // 5 ACTIVE
+    Here(IfShootSeq),          // 6 IF_SHOOT_SEQ
+    Here(ZeroShoots),          // 7 ZERO_SHOOTS
+    Here(Reset),               // 8 RESET
+    Here(ResetSeq),            // 9 RESETSEQ
+    Here(IfShootSeqSync),      // 10 IF_SHOOT_SEQ_SYNC
+    Here(Run),                 // 11 RUN
+    Here(RunRec),              // 12 RUN_REC
+    Here(RunRecIfl),           // 13 RUN_REC_IFL
+    kElsewhere,                // 14 RUN_AT
+    Here(MultiRunRec),         // 15 MULTI_RUN_REC
+    Here(IfShootSeqSyncRun),   // 16 IF_SHOOT_SEQ_SYNC_RUN
+    Here(Earthquake),          // 17 EARTHQUAKE
+    Here(Jmp),                 // 18 JMP
+    Here(Thregg),              // 19 THREGG
+    kNoEffect,                 // 20 DEDALL
+    Here(DedArea),             // 21 DEDAREA
+    Here(Hide),                // 22 HIDE
+    Here(IsDead),              // 23 IS_DEAD
+    kElsewhere,                // 24 STAY
+    kElsewhere,                // 25 UNFEATHER
+    kUnassigned,               // 26
+    kNoEffect,                 // 27 SCALE
+    Here(Shift),               // 28 SHIFT
+    kElsewhere,                // 29 CONST
+    Here(SetDestroyable),      // 30 SETDESTROYABLE
+    Here(Scrr),                // 31 SCRR
+    Here(EndOfIntro),          // 32 END_OF_INTRO
+    Here(Extra),               // 33 EXTRA
+    Here(ClassicOver),         // 34 CLASSIC_OVER
+    Here(ArcadeOver),          // 35 ARCADE_OVER
+    Here(DecEnergy),           // 36 DEC_ENERGY
+    Here(Chimney),             // 37 CHBUSY
+    Here(Chimney),             // 38 CHFREE
+    Here(Chimney),             // 39 CHBUSY2
+    Here(Chimney),             // 40 CHFREE2
+    Here(Flip),                // 41 FLIP
+    Here(FlipSeq),             // 42 FLIP|SEQ
+    Here(FlipShift),           // 43 FLIP|SHIFT
+    Here(IfFlipSeq),           // 44 IF_FLIP|SEQ
+    Here(Dist),                // 45 DIST
+    Here(SetDist),             // 46 SETDIST
+    Here(SetBaseDist),         // 47 SETBASEDIST
+    Here(SetSort),             // 48 SETSORT
+    Here(SetDy),               // 49 SETDY
+    Here(BonusOver),           // 50 BONUS_OVER
+    Here(PlayIntro),           // 51 PLAY_INTRO
+    Here(BossDead),            // 52 BOSS_DEAD
+    Here(SetPos),              // 53 SETPOS
+    Here(PointsXy),            // 54 POINTSXY
+    Here(PointsXyAbs),         // 55 POINTSXYABS
+    Here(StartTimer1),         // 56 STARTTIMER1
+    Here(SeqChooseRndTimer1),  // 57 SEQ_CHOOSE_RND_TIMER1
+    Here(DedForCombo),         // 58 DEDFORCOMBO
+    Here(RunRecAt),            // 59 RUN_REC_AT
+    Here(Stars),               // 60 STARS
+    Here(HideInterface),       // 61 HIDE_INTERFACE
+    kNoEffect,                 // 62 ANGEL
 };
 
 }  // namespace

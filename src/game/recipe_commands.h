@@ -7,11 +7,11 @@
 struct RecipeStep {
     int code = 0;
     int a = 0, b = 0, c = 0;
-    int seq0 = 0;   // the recipe the entry belongs to: jumps count from it
-    int flags = 0;  // that recipe's flags F
-    int frame = -1;  // the frame slot placed in this update
-    bool endUpdate = false;   // out: the element's update ends now
-    bool endRecipe = false;   // out: the recipe ends now (JMP)
+    int seq0 = 0;            // the recipe the entry belongs to: jumps count from it
+    int flags = 0;           // that recipe's flags F
+    int frame = -1;          // the frame slot placed in this update
+    bool endUpdate = false;  // out: the element's update ends now
+    bool endRecipe = false;  // out: the recipe ends now (JMP)
 };
 using RecipeCommand = void (*)(int element, RecipeStep& step);
 

@@ -8,9 +8,9 @@
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/gameplay_assets.h"
+#include "game/gift_carriers.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
-#include "game/gift_carriers.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -44,9 +44,13 @@ constexpr int kNoTranslucency = 1;  // NOTRANSPARENT
 constexpr int kFullDetail = 2;
 constexpr int kBurnPuffEvery = 6;
 
-size_t At(int i) { return static_cast<size_t>(i); }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
 
-int InsCount(const ActorDef& a) { return std::clamp<int>(a.InsRecipeCount, 0, kInsRecipeCount); }
+int InsCount(const ActorDef& a) {
+    return std::clamp<int>(a.InsRecipeCount, 0, kInsRecipeCount);
+}
 
 // Entry k of recipe r's column, or `none` outside the recipe.
 template <typename T>
@@ -58,7 +62,9 @@ int EntryOf(const ActorDef& a, T* const* columns, int r, int k, int none) {
 }
 
 // Jump by d from the recipe of this update's start.
-void JumpBy(int element, int seq0, int d) { SetRecipe(element, seq0 + d); }
+void JumpBy(int element, int seq0, int d) {
+    SetRecipe(element, seq0 + d);
+}
 
 // Step 8: MOVETO, on ticks where the frame advanced.
 void MoveTo(int element, Element& el, const ActorDef& a, int seq0) {
@@ -204,7 +210,8 @@ void PayEntryPoints(int element, const Element& el, const ActorDef& a, int frame
 void PlayEntrySound(Element& el, const ActorDef& a) {
     const int r = el.sequenceNumber, k = el.recipeFrame;
     int sound = EntryOf(a, a.InsSound.data(), r, k, -1);
-    if (sound == kBombSoundId) sound = SoundStillPlays(BombSounds[0]) ? BombSounds[1] : BombSounds[0];
+    if (sound == kBombSoundId)
+        sound = SoundStillPlays(BombSounds[0]) ? BombSounds[1] : BombSounds[0];
     if (sound < 0) return;
     el.soundPlaying = 1;
     el.soundId = ClampToShort(sound);
@@ -246,7 +253,8 @@ void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags)
                 PlaceInFreeSlot(element);
                 SamplePlay(PackageSound, ScaleEffectsVolume(100), 127, 0);
             }
-            if (object && object->cartridge >= 0) SamplePlay(PackageSound, ScaleEffectsVolume(100), 127, 0);
+            if (object && object->cartridge >= 0)
+                SamplePlay(PackageSound, ScaleEffectsVolume(100), 127, 0);
         }
     } else if (seq0 < n - 1) {
         SetRecipe(element, el.sequenceNumber + 1);
@@ -270,7 +278,9 @@ void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags)
 
 }  // namespace
 
-int16_t ClampToShort(long v) { return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
+int16_t ClampToShort(long v) {
+    return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX));
+}
 
 const ActorDef* RecipeActor(int element) {
     if (element < 0 || element >= kElementCount) return nullptr;
@@ -279,7 +289,9 @@ const ActorDef* RecipeActor(int element) {
     return &ActorDefs[At(el.actorIndex)];
 }
 
-bool ValidInsRecipe(const ActorDef& a, int r) { return r >= 0 && r < InsCount(a); }
+bool ValidInsRecipe(const ActorDef& a, int r) {
+    return r >= 0 && r < InsCount(a);
+}
 
 bool SetRecipe(int element, int target) {
     const ActorDef* a = RecipeActor(element);
@@ -305,8 +317,10 @@ void AnchorScroll(int element, float& x, float& y) {
     x = y = 0.0f;
     const Element& el = ElementRecord(element);
     int layer = -1;
-    if (el.anchorKind == kAnchorCamera) layer = MainLayer;
-    else if (el.anchorKind == kAnchorLayer) layer = el.anchorLayer;
+    if (el.anchorKind == kAnchorCamera)
+        layer = MainLayer;
+    else if (el.anchorKind == kAnchorLayer)
+        layer = el.anchorLayer;
     if (layer < 0 || layer >= LayerCount || layer >= LevelLayerCount) return;
     x = LevelLayers[At(layer)].scrollX;
     y = LevelLayers[At(layer)].scrollY;
@@ -317,7 +331,9 @@ void ResetRecipeObjectState() {
     EnergyBarPercent.fill(0);
 }
 
-void RegisterRecipeObjectHandlers() { ElementStateHandlers[ActionByShootOne] = UpdateRecipeObject; }
+void RegisterRecipeObjectHandlers() {
+    ElementStateHandlers[ActionByShootOne] = UpdateRecipeObject;
+}
 
 void UpdateRecipeObject(int element) {
     if (element < 0 || element >= kElementCount) return;
@@ -331,9 +347,9 @@ void UpdateRecipeObject(int element) {
     const bool stream = a.FrameStreams != 0;
 
     // 1-3: frame and placement.
-    const int frame = stream ? RecipeFrame(element, a.InsFrames[0], a.InsCount[0], 0)
-                             : RecipeFrame(element, a.InsFrames[At(seq0)], a.InsCount[At(seq0)],
-                                           el.recipeFrame);
+    const int frame =
+        stream ? RecipeFrame(element, a.InsFrames[0], a.InsCount[0], 0)
+               : RecipeFrame(element, a.InsFrames[At(seq0)], a.InsCount[At(seq0)], el.recipeFrame);
     if (el.flagBits & kFlagHudMeter) UpdateHudMeterObject(element);
     PlaceScriptedElement(element, frame);
 
@@ -371,7 +387,8 @@ void UpdateRecipeObject(int element) {
     KillAround(el);
     if (object && object->joinedAnimaGiven && el.recipeFrame == object->joinedAnimaNumber)
         TriggerLinked(object->joinedAnimaObject);
-    if (el.recipeFrame == 1) PlayFromList(el, a, el.sequenceNumber == 0 ? SoundListHit : SoundListDed);
+    if (el.recipeFrame == 1)
+        PlayFromList(el, a, el.sequenceNumber == 0 ? SoundListHit : SoundListDed);
 
     // 17: a frame stream plays through by itself.
     if (stream) {
@@ -400,5 +417,6 @@ void UpdateRecipeObject(int element) {
 
     // 21
     el.recipeFrame = ClampToShort(el.recipeFrame + 1);
-    if (el.recipeFrame >= a.InsCount[At(seq0)] || step.endRecipe) EndRecipe(element, el, a, seq0, flags);
+    if (el.recipeFrame >= a.InsCount[At(seq0)] || step.endRecipe)
+        EndRecipe(element, el, a, seq0, flags);
 }

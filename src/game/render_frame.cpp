@@ -23,17 +23,17 @@
 #include "game/star_fields.h"
 #include "game/weapons.h"
 #include "graphics/display.h"
+#include "graphics/outlined_text.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/sprite.h"
 #include "graphics/surface_slot.h"
-#include "graphics/outlined_text.h"
 #include "level/elements.h"
 #include "level/level_loader.h"
+#include "net/session.h"
 #include "platform/input.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
-#include "net/session.h"
 
 uint8_t BackgroundBusy = 0;
 uint8_t MenuSceneCloseUp = 0;
@@ -50,7 +50,9 @@ namespace {
 // while the loading pump runs frames.
 std::array<uint16_t, static_cast<size_t>(kBmpMaxWidth) * kBmpMaxHeight> ScreenshotPixels;
 
-bool TargetLocked() { return RenderTargetPixels != nullptr; }
+bool TargetLocked() {
+    return RenderTargetPixels != nullptr;
+}
 
 void TakeScreenshot() {
     BackgroundBusy = 1;
@@ -89,7 +91,9 @@ void DrawCrosshairSprite() {
     AlphaSpritesEnabled = alpha;
 }
 
-void DrawGunSprite() { DrawSpriteSlot(GunSpriteSlot); }
+void DrawGunSprite() {
+    DrawSpriteSlot(GunSpriteSlot);
+}
 
 void BossKeyEventPump() {
     MergeReceivedEvents();
@@ -105,8 +109,7 @@ void DrawPlayState() {
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
     if (!SoftwareDrawMode) UnlockRenderTarget();
-    if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock &&
-        CrosshairInWindow) {
+    if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock && CrosshairInWindow) {
         if (MainMenuShown) {
             RenderCalls.drawCrosshair();
         } else {
@@ -136,11 +139,14 @@ void BlitBackground(bool keyed) {
 
 RenderFrameCalls DefaultRenderFrameCalls() {
     return RenderFrameCalls{
-        KeyPressed,          MouseButtonPressed, ReturnToMenuFromNetGame, SaveScreenshot,    ServeLevelLoadRequests, DrawLoadingScreen,
-        DrawMenuSceneView,   UpdateLevelStartFade, RunIntroFilms,       DrawPlayScene,
-        UpdatePanelParallax, DrawStarFields,    DrawStageOverlay,       DrawCrosshair,
-        DrawCrosshairSprite, DrawGunSprite,     RunGameOverScreen,      AdvanceAfterStatistics,
-        DrawPanelView,       RunFadeTransition, DrawBossKeyScreen,      BossKeyEventPump,
+        KeyPressed,        MouseButtonPressed,     ReturnToMenuFromNetGame,
+        SaveScreenshot,    ServeLevelLoadRequests, DrawLoadingScreen,
+        DrawMenuSceneView, UpdateLevelStartFade,   RunIntroFilms,
+        DrawPlayScene,     UpdatePanelParallax,    DrawStarFields,
+        DrawStageOverlay,  DrawCrosshair,          DrawCrosshairSprite,
+        DrawGunSprite,     RunGameOverScreen,      AdvanceAfterStatistics,
+        DrawPanelView,     RunFadeTransition,      DrawBossKeyScreen,
+        BossKeyEventPump,
     };
 }
 RenderFrameCalls RenderCalls = DefaultRenderFrameCalls();
@@ -164,32 +170,32 @@ void RenderFrame() {
     if (!TargetLocked() && LockRenderTarget() != 0) return;
 
     switch (AppState) {
-    case StateMainMenu:
-        RenderCalls.drawMenuSceneView();
-        RenderCalls.updateLevelStartFade();
-        break;
-    case StateIntroFilms:
-        RenderCalls.runIntroFilms();
-        break;
-    case StatePlaying:
-        DrawPlayState();
-        break;
-    case StateGameOver:
-        RenderCalls.runGameOverScreen();
-        break;
-    case StateLevelPanels:
-        if (LevelStatsActive) RenderCalls.advanceAfterStatistics();
-        RenderCalls.drawPanelView();
-        break;
-    case StateFading:
-        RenderCalls.runFadeTransition();
-        break;
-    case StateBossKey:
-        RenderCalls.drawBossKeyScreen();
-        RenderCalls.bossKeyEventPump();
-        break;
-    default:
-        break;
+        case StateMainMenu:
+            RenderCalls.drawMenuSceneView();
+            RenderCalls.updateLevelStartFade();
+            break;
+        case StateIntroFilms:
+            RenderCalls.runIntroFilms();
+            break;
+        case StatePlaying:
+            DrawPlayState();
+            break;
+        case StateGameOver:
+            RenderCalls.runGameOverScreen();
+            break;
+        case StateLevelPanels:
+            if (LevelStatsActive) RenderCalls.advanceAfterStatistics();
+            RenderCalls.drawPanelView();
+            break;
+        case StateFading:
+            RenderCalls.runFadeTransition();
+            break;
+        case StateBossKey:
+            RenderCalls.drawBossKeyScreen();
+            RenderCalls.bossKeyEventPump();
+            break;
+        default:
+            break;
     }
 }
 
@@ -219,9 +225,9 @@ void DrawStageOverlay() {
             if (RenderTargetPixels) {
                 const bool small = ScreenWidth == 640;
                 OutlinedTextDraw(0, 0xFFFF, OutlinedFont{FontsA[3].data()},
-                                 ViewOffsetX + (small ? 8 : 86),
-                                 ViewOffsetY + (small ? 450 : 570), RenderTargetPitch,
-                                 WorkHeight, RenderTargetPixels, ProductNotice());
+                                 ViewOffsetX + (small ? 8 : 86), ViewOffsetY + (small ? 450 : 570),
+                                 RenderTargetPitch, WorkHeight, RenderTargetPixels,
+                                 ProductNotice());
             }
         }
     } else if (AppState == StatePlaying) {

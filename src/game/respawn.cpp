@@ -55,10 +55,14 @@ bool Live(int e) {
            ElementRecord(e).actorIndex < kActorDefCount;
 }
 
-bool BossPhaseRuns() { return LevelNumber == 10 && BossPhase10 != 0; }
+bool BossPhaseRuns() {
+    return LevelNumber == 10 && BossPhase10 != 0;
+}
 
 // A deadline `ticks` after now; a negative span is due at once.
-uint64_t TicksFromNow(int64_t ticks) { return GameTick + static_cast<uint64_t>(ticks < 0 ? 0 : ticks); }
+uint64_t TicksFromNow(int64_t ticks) {
+    return GameTick + static_cast<uint64_t>(ticks < 0 ? 0 : ticks);
+}
 
 uint64_t RenewDeadlineFor(const LevelObject& o) {
     return TicksFromNow((static_cast<int64_t>(o.period) + RandomBetween(-5, 5)) * 60);
@@ -96,7 +100,9 @@ bool EndsWith(const char* s, const char* tail) {
     return n >= m && std::memcmp(s + n - m, tail, m) == 0;
 }
 
-bool IsLayoutAnchor(const LevelObject& o) { return o.layoutMember && !o.layoutCopy; }
+bool IsLayoutAnchor(const LevelObject& o) {
+    return o.layoutMember && !o.layoutCopy;
+}
 
 LayoutDef* LayoutOf(const LevelObject& o) {
     if (o.layoutIndex < 0 || o.layoutIndex >= kLayoutCount) return nullptr;
@@ -132,7 +138,9 @@ bool RespawnGroup(int index, const LevelObject& o) {
 // The height of a flyer's re-entry by its object's FLYY.
 float FlyYFor(const Element& e, const LevelObject* o, float band) {
     const int flyY = o ? o->flyY : kFlyYNotGiven;
-    const auto centre = [&] { return static_cast<float>(ScreenToWorldY(ScreenHeight / 2, e.depth)); };
+    const auto centre = [&] {
+        return static_cast<float>(ScreenToWorldY(ScreenHeight / 2, e.depth));
+    };
     if (flyY == kFlyYNotGiven) {
         if (LevelNumber != 10) return band;
         if (e.objUp) return BossPhase10 ? band : -13300.0f;
@@ -154,7 +162,8 @@ void EnterByFlyY(int index, const ActorDef& a, const LevelObject* o, float band)
         QueueEvent(ACTION, index, ActionFly, e.horizontalSpeed);
         return;
     }
-    const int x = e.horizontalSpeed < 0 ? LayerMaxX(2 * a.CenterX, e.depth) : LayerMinX(2 * a.CenterX, e.depth);
+    const int x = e.horizontalSpeed < 0 ? LayerMaxX(2 * a.CenterX, e.depth)
+                                        : LayerMinX(2 * a.CenterX, e.depth);
     const int ty = static_cast<int>(std::trunc(y));
     if (o && IsLayoutAnchor(*o)) {
         LayoutRespawnX = x;
@@ -199,7 +208,8 @@ void RespawnLayout(int anchor, const LevelObject& o) {
         CopyLayoutMotion(anchor, member);
         const float dx = layout->cellDx[static_cast<size_t>(j)];
         const float dy = layout->cellDy[static_cast<size_t>(j)];
-        const float rx = static_cast<float>(LayoutRespawnX), ry = static_cast<float>(LayoutRespawnY);
+        const float rx = static_cast<float>(LayoutRespawnX),
+                    ry = static_cast<float>(LayoutRespawnY);
         LayoutMemberX = static_cast<int>(std::trunc(right ? rx - dx : rx + dx));
         LayoutMemberY = static_cast<int>(std::trunc(right ? ry - dy : ry + dy));
         RespawnElement(member, 1);
@@ -226,7 +236,8 @@ bool TimerFilterPasses(int index) {
 void RenewElement(int index) {
     Element& e = ElementRecord(index);
     LevelObject* o = ElementObject(e);
-    if (!o || o->maxN <= 0 || e.actionState != ActionNothing || !(GameTick > e.renewDeadline)) return;
+    if (!o || o->maxN <= 0 || e.actionState != ActionNothing || !(GameTick > e.renewDeadline))
+        return;
     if (IsPickupUseless(index)) return;
     const int speed = std::abs(static_cast<int>(e.horizontalSpeed));
     e.horizontalSpeed = static_cast<int16_t>((GameRand() & 1) ? speed : -speed);
@@ -255,7 +266,9 @@ int FirstInPool(int start, int size, int state, Visit pick) {
     return -1;
 }
 
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
 
 }  // namespace
 
@@ -283,7 +296,7 @@ void QueueRespawn(int element) {
 }
 
 void ProcessRespawns() {
-    const int n = RespawnQueueLength < 0 ? 0
+    const int n = RespawnQueueLength < 0                   ? 0
                   : RespawnQueueLength > kRespawnQueueSize ? kRespawnQueueSize
                                                            : RespawnQueueLength;
     for (int i = 0; i < n; ++i) {
@@ -472,14 +485,16 @@ bool EggLimitReached() {
                                i < ElementCount && i < kElementCount;
          ++i) {
         const Element& e = ElementRecord(i);
-        if (e.actorIndex >= 0 && e.actionState == ActionEgg && e.mode != 0 && e.loopsCount == 0) flying += 1;
+        if (e.actorIndex >= 0 && e.actionState == ActionEgg && e.mode != 0 && e.loopsCount == 0)
+            flying += 1;
     }
     return flying >= LevelParams.eggLimit[0];
 }
 
 void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     if (!bossEgg && EggLimitReached()) return;
-    const int i = FirstInPool(EggPoolStart, kEggPoolSize, ActionEgg, [](const Element& e) { return e.mode == 0; });
+    const int i = FirstInPool(EggPoolStart, kEggPoolSize, ActionEgg,
+                              [](const Element& e) { return e.mode == 0; });
     if (i < 0) return;
     Element& egg = ElementRecord(i);
     egg.x = 10.0f * static_cast<float>(x);
@@ -500,7 +515,8 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
         const bool tooFast = minTime > 0.0f && speed != 0 &&
                              (10.0 * depth) / (speed * 60.0) * d < static_cast<double>(minTime);
         if (tooFast) {
-            const double q = -(static_cast<double>(d) * 10.0 * depth) / (60.0 * static_cast<double>(minTime));
+            const double q =
+                -(static_cast<double>(d) * 10.0 * depth) / (60.0 * static_cast<double>(minTime));
             s = q > -1.0 ? -1 : (q < -30000.0 ? -30000 : static_cast<int>(std::trunc(q)));
         } else {
             s = -speed;
@@ -520,9 +536,12 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     if (t < 1) t = 1;
     const int64_t fx = x, fy = y;
     int64_t aimX;
-    if (bossEgg && CameraDeltaX < 0) aimX = CameraX + 800;
-    else if (bossEgg && CameraDeltaX > 0) aimX = CameraX - 800;
-    else aimX = CameraX + RandomBetween(-400, 400);
+    if (bossEgg && CameraDeltaX < 0)
+        aimX = CameraX + 800;
+    else if (bossEgg && CameraDeltaX > 0)
+        aimX = CameraX - 800;
+    else
+        aimX = CameraX + RandomBetween(-400, 400);
     const int64_t vx = (aimX - fx) * 10 / t;
     const int64_t vy = (CameraY + RandomBetween(-200, 200) - fy) * 10 / t - (s * d10 / s) / 2;
     egg.motionX = Clamp16(vx);
@@ -571,7 +590,8 @@ void PlaceInFreeSlot(int element) {
     Element& e = ElementRecord(element);
     const auto usedByKind = [](int b) {
         for (int k = 0; k < kSlotKindCount; ++k)
-            if (GameSlotByKind[static_cast<size_t>(k)] == b || LevelSlotByKind[static_cast<size_t>(k)] == b)
+            if (GameSlotByKind[static_cast<size_t>(k)] == b ||
+                LevelSlotByKind[static_cast<size_t>(k)] == b)
                 return true;
         return false;
     };

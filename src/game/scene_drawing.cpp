@@ -33,7 +33,9 @@ constexpr int kSortBehind = -10000;
 constexpr int kSortInFront = 10000;
 constexpr int kLastDoNothingBandState = 8;  // states up to ESCAPE_BACK go to the bands
 
-int ElementLimit() { return std::clamp(ElementCount, 0, kElementCount); }
+int ElementLimit() {
+    return std::clamp(ElementCount, 0, kElementCount);
+}
 
 bool Drawable(int e) {
     const Element& el = Elements[static_cast<size_t>(e)];
@@ -51,7 +53,9 @@ struct DepthBuckets {
 };
 DepthBuckets Buckets;
 
-int BucketOf(int depth) { return depth >= 0 && depth < kBucketDepths ? depth : kOtherDepths; }
+int BucketOf(int depth) {
+    return depth >= 0 && depth < kBucketDepths ? depth : kOtherDepths;
+}
 
 void BuildDepthBuckets() {
     std::array<int, kBucketDepths + 2> count{};
@@ -64,7 +68,9 @@ void BuildDepthBuckets() {
     Buckets.start = count;
     for (int e = 0; e < limit; ++e) {
         const Element& el = Elements[static_cast<size_t>(e)];
-        if (el.actorIndex >= 0) Buckets.order[static_cast<size_t>(count[static_cast<size_t>(BucketOf(el.depth))]++)] = static_cast<int16_t>(e);
+        if (el.actorIndex >= 0)
+            Buckets.order[static_cast<size_t>(count[static_cast<size_t>(BucketOf(el.depth))]++)] =
+                static_cast<int16_t>(e);
     }
 }
 
@@ -73,7 +79,8 @@ void BuildDepthBuckets() {
 int BandCandidates(int nearDepth, int farDepth, std::array<int16_t, kElementCount>& out) {
     int n = 0, lists = 0;
     auto take = [&](int b) {
-        const int a = Buckets.start[static_cast<size_t>(b)], z = Buckets.start[static_cast<size_t>(b) + 1];
+        const int a = Buckets.start[static_cast<size_t>(b)],
+                  z = Buckets.start[static_cast<size_t>(b) + 1];
         if (a == z) return;
         std::copy(Buckets.order.begin() + a, Buckets.order.begin() + z, out.begin() + n);
         n += z - a;
@@ -86,7 +93,9 @@ int BandCandidates(int nearDepth, int farDepth, std::array<int16_t, kElementCoun
 }
 std::array<int16_t, kElementCount> Candidates;
 
-int LayerDepth(int i) { return LevelLayers[static_cast<size_t>(i)].depth; }
+int LayerDepth(int i) {
+    return LevelLayers[static_cast<size_t>(i)].depth;
+}
 
 // Locks the render target unless it is locked already; true when this call locked it.
 struct TargetLock {
@@ -108,7 +117,9 @@ struct TargetLock {
 // opaque tiles overwrite later in the frame; null where nothing may be left out.
 const uint64_t* ElementCover = nullptr;
 
-int RoundedScroll(float tenths) { return static_cast<int>(tenths / 10.0f + 0.5f); }
+int RoundedScroll(float tenths) {
+    return static_cast<int>(tenths / 10.0f + 0.5f);
+}
 
 void DrawSorted(int count, bool ascending) {
     auto begin = SortBuffer.begin(), end = SortBuffer.begin() + count;
@@ -247,7 +258,8 @@ void ForEachPlacedTile(const LevelLayer& L, F f) {
             const size_t rr = static_cast<size_t>(r), cc = static_cast<size_t>(c);
             if (L.tileEmpty[rr][cc]) continue;
             TilePlacement t;
-            if (PlaceTile(L.tileSlot[rr][cc], sx, sy, LayerTileSize * c + L.tileX[rr][cc] + L.offsetX,
+            if (PlaceTile(L.tileSlot[rr][cc], sx, sy,
+                          LayerTileSize * c + L.tileX[rr][cc] + L.offsetX,
                           LayerTileSize * r + L.offsetY + L.tileY[rr][cc], L.tileWidth[rr][cc],
                           L.tileHeight[rr][cc], t))
                 f(t);
@@ -261,7 +273,9 @@ int BlitPlacedTile(const TilePlacement& t, const uint64_t* cover) {
     return t.slot->BltKeyedUncovered(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, cover);
 }
 
-bool LayerInPlayScene(int layer) { return !(LevelNumber == 12 && layer == CloseUpLayer); }
+bool LayerInPlayScene(int layer) {
+    return !(LevelNumber == 12 && layer == CloseUpLayer);
+}
 
 // Per layer, the cells of the work surface that nearer layers' opaque tiles overwrite later in
 // the same frame: 30 layers would otherwise copy most of the view 30 times. Only tile pixels are
@@ -300,7 +314,8 @@ bool BuildLayerCover(int n) {
     for (int i = n - 1; i >= 0; --i) {
         std::array<uint64_t, kWorkSurfaceSize>& cover = LayerCover[static_cast<size_t>(i)];
         for (int y = y0; y < y1; ++y)
-            cover[static_cast<size_t>(y)] = nearer[static_cast<size_t>(y)] & ~keep[static_cast<size_t>(y)];
+            cover[static_cast<size_t>(y)] =
+                nearer[static_cast<size_t>(y)] & ~keep[static_cast<size_t>(y)];
         if (i == 0 || !LayerInPlayScene(i) || !LayerShown(i)) continue;
         ForEachPlacedTile(LevelLayers[static_cast<size_t>(i)], [&](const TilePlacement& t) {
             t.slot->AddCover(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, nearer.data(),
@@ -327,7 +342,9 @@ int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int wor
     return BlitPlacedTile(t, nullptr);
 }
 
-void DrawLayer(int layer, bool redrawAlpha) { DrawLayerWithCover(layer, redrawAlpha, nullptr); }
+void DrawLayer(int layer, bool redrawAlpha) {
+    DrawLayerWithCover(layer, redrawAlpha, nullptr);
+}
 
 bool LayerShown(int layer) {
     const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
@@ -358,22 +375,22 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
         const int bottom = sprite ? layerScrollY + sprite->screenY + sprite->height : layerScrollY;
         int key;
         switch (el.sortKey) {
-        case 0:
-            el.keptSortKey = std::max(el.keptSortKey, bottom);
-            key = el.keptSortKey;
-            break;
-        case -1:
-            key = kSortBehind;
-            break;
-        case 1:
-            key = kSortInFront;
-            break;
-        case 2:
-            key = bottom;
-            break;
-        default:
-            key = el.sortKey;
-            break;
+            case 0:
+                el.keptSortKey = std::max(el.keptSortKey, bottom);
+                key = el.keptSortKey;
+                break;
+            case -1:
+                key = kSortBehind;
+                break;
+            case 1:
+                key = kSortInFront;
+                break;
+            case 2:
+                key = bottom;
+                break;
+            default:
+                key = el.sortKey;
+                break;
         }
         SortBuffer[static_cast<size_t>(count++)] = SortEntry{e, key};
     }
@@ -405,12 +422,14 @@ void DrawPlayScene() {
 
     for (int i = 0; i < n; ++i) {
         if (LayerInPlayScene(i))
-            DrawLayerWithCover(i, redraw, cull ? LayerCover[static_cast<size_t>(i)].data() : nullptr);
+            DrawLayerWithCover(i, redraw,
+                               cull ? LayerCover[static_cast<size_t>(i)].data() : nullptr);
         const int d = LayerDepth(i);
         const int nearer = i < n - 1 ? LayerDepth(i + 1) : -1;
         if (i < n - 1 && d != nearer) {
             ElementCover = cull ? LayerCover[static_cast<size_t>(i)].data() : nullptr;
-            DrawLayerElements(d, static_cast<int>(LevelLayers[static_cast<size_t>(i)].scrollY / 10.0f));
+            DrawLayerElements(
+                d, static_cast<int>(LevelLayers[static_cast<size_t>(i)].scrollY / 10.0f));
             if (smoke) DrawSmokePuffs(d, nearer + 1);
             DrawElementsInBand(d, nearer + 1);
             ElementCover = nullptr;

@@ -15,9 +15,9 @@
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"
-#include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"
@@ -69,7 +69,9 @@ bool FrameUsable(int frame) {
 }
 
 // rand() % m for a modulus that content may make 0 or negative: -1 then.
-int RandomBelow(int m) { return m >= 1 ? GameRand() % m : -1; }
+int RandomBelow(int m) {
+    return m >= 1 ? GameRand() % m : -1;
+}
 
 void PlaceAndDraw(Sprite& sprite, int x, int y, int depth, int frame) {
     sprite.Place(x, y, depth, FrameTable[static_cast<size_t>(frame)], frame, false);
@@ -81,7 +83,8 @@ void PlaceAndDraw(Sprite& sprite, int x, int y, int depth, int frame) {
 int SmokePuffFrame(const SmokePuff& p) {
     if (!FrameUsable(SmokeFrame)) return -1;
     const int near = SmokeFrame + (kSmokeLife - p.life);
-    if (p.depth > kSmokeFarDepth && FrameUsable(near + kSmokeLife + 1)) return near + kSmokeLife + 1;
+    if (p.depth > kSmokeFarDepth && FrameUsable(near + kSmokeLife + 1))
+        return near + kSmokeLife + 1;
     return FrameUsable(near) ? near : -1;
 }
 
@@ -104,12 +107,15 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
     if (c1 <= c0 || r1 <= r0) return;
     // Outside the clip the block holds 0, which the kernel leaves.
     std::array<uint16_t, kDecalSavePixels> block;
-    if (c0 > 0 || r0 > 0 || c1 < w || r1 < h) std::fill_n(block.begin(), static_cast<size_t>(w) * h, uint16_t{0});
+    if (c0 > 0 || r0 > 0 || c1 < w || r1 < h)
+        std::fill_n(block.begin(), static_cast<size_t>(w) * h, uint16_t{0});
     const size_t run = static_cast<size_t>(c1 - c0) * sizeof(uint16_t);
     auto at = [&](int r) { return pixels + static_cast<ptrdiff_t>(y + r) * pitch + (x + c0); };
-    for (int r = r0; r < r1; ++r) std::memcpy(block.data() + static_cast<size_t>(r) * w + c0, at(r), run);
+    for (int r = r0; r < r1; ++r)
+        std::memcpy(block.data() + static_cast<size_t>(r) * w + c0, at(r), run);
     BlendPalettedImage(colour, image, block.data());
-    for (int r = r0; r < r1; ++r) std::memcpy(at(r), block.data() + static_cast<size_t>(r) * w + c0, run);
+    for (int r = r0; r < r1; ++r)
+        std::memcpy(at(r), block.data() + static_cast<size_t>(r) * w + c0, run);
 }
 
 void BurnHoleIntoTile(const ImpactDecal& d) {
@@ -133,7 +139,9 @@ void BurnHoleIntoTile(const ImpactDecal& d) {
     slot.Unlock();
 }
 
-bool HoleDone(const ImpactDecal& d) { return d.firstFrame >= (d.large ? 9 : 8); }
+bool HoleDone(const ImpactDecal& d) {
+    return d.firstFrame >= (d.large ? 9 : 8);
+}
 
 void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
     f.y += f.speed;
@@ -197,7 +205,9 @@ void ResetSmokePuffs() {
     for (SmokePuff& p : SmokePuffs) p.life = -1;
 }
 
-bool SmokePuffsActive() { return SmokeSpriteSet != 0; }
+bool SmokePuffsActive() {
+    return SmokeSpriteSet != 0;
+}
 
 // --- Decals -------------------------------------------------------------------------------
 
@@ -209,7 +219,8 @@ void UpdateDecalFrames() {
         if (d.kind == DecalKindHole && HoleDone(d)) {
             BurnHoleIntoTile(d);
             d.inUse = 0;
-        } else if (d.kind == DecalKindSplash && d.firstFrame >= std::min(d.frameCount, kSplashFrames)) {
+        } else if (d.kind == DecalKindSplash &&
+                   d.firstFrame >= std::min(d.frameCount, kSplashFrames)) {
             d.inUse = 0;
         }
     }
@@ -233,8 +244,8 @@ void DrawDecals(int layer) {
         if (!image || Image8Pixels(image) > kDecalBufferPixels) continue;
         const int x = d.shotX + ox - (static_cast<int>(L.scrollX) - d.scrollX) / 10;
         const int y = d.shotY + oy - (static_cast<int>(L.scrollY) - d.scrollY) / 10;
-        uint16_t* view = RenderTargetPixels + static_cast<size_t>(ViewOffsetY) * RenderTargetPitch +
-                         ViewOffsetX;
+        uint16_t* view =
+            RenderTargetPixels + static_cast<size_t>(ViewOffsetY) * RenderTargetPitch + ViewOffsetX;
         BlendInto(image, d.colour, view, RenderTargetPitch, ScreenWidth, ScreenHeight, x, y);
     }
 }
@@ -243,8 +254,7 @@ void DrawDecals(int layer) {
 
 void InitSnow() {
     for (int i = 0; i < 360; ++i)
-        SineTable[static_cast<size_t>(i)] =
-            static_cast<int>(std::sin(i * 3.14 / 180.0) * 10.0);
+        SineTable[static_cast<size_t>(i)] = static_cast<int>(std::sin(i * 3.14 / 180.0) * 10.0);
     for (int j = 0; j < kSnowPlaneCount; ++j) {
         SnowPlane& plane = SnowPlanes[static_cast<size_t>(j)];
         const int depth = SnowDepth[static_cast<size_t>(j)];
@@ -296,7 +306,8 @@ bool EffectsBlendViewIntoSurface() {
     if (!sprite) return false;
     for (const SmokePuff& p : SmokePuffs) {
         const int f = p.life >= 0 ? SmokePuffFrame(p) : -1;
-        if (f >= 0 && sprite->BlendsViewIntoSurface(FrameTable[static_cast<size_t>(f)])) return true;
+        if (f >= 0 && sprite->BlendsViewIntoSurface(FrameTable[static_cast<size_t>(f)]))
+            return true;
     }
     return false;
 }

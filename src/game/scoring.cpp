@@ -16,7 +16,7 @@ std::atomic<int32_t> HotStreak{0};
 int HotStreakLimit = 1000;
 int HotStreakWindow = 300;
 std::atomic<int32_t> HotStreakDecay{3};
-const std::array<int, PenaltySteps> PenaltyPointsTable = {10, 20, 30, 40, 50, 60,
+const std::array<int, PenaltySteps> PenaltyPointsTable = {10, 20, 30, 40,  50, 60,
                                                           70, 80, 90, 100, 100};
 int PenaltyIndex = 0;
 int PenaltyTotal = 0;
@@ -61,7 +61,7 @@ void AddScore(int points, int x, int y) {
 
     // The streak counts awards of any size, even those too large to add.
     const int64_t streak = static_cast<int64_t>(p) * 10;
-    const int32_t amount = streak > INT32_MAX ? INT32_MAX
+    const int32_t amount = streak > INT32_MAX   ? INT32_MAX
                            : streak < INT32_MIN ? INT32_MIN
                                                 : static_cast<int32_t>(streak);
     if (FeedHotStreak(amount)) SetMascotMood(GameRand() % 3 != 0 ? 7 : 8);
@@ -135,8 +135,12 @@ bool CountsAsKill(const Element& e) {
     return o.carriedObject < 0 && !o.carryGiven && o.period == 0;
 }
 
-bool Flyer(const Element& e) { return e.spawnKind == ActionFly; }
-bool Falling(const Element& e) { return e.actionState == ActionFallDown; }
+bool Flyer(const Element& e) {
+    return e.spawnKind == ActionFly;
+}
+bool Falling(const Element& e) {
+    return e.actionState == ActionFallDown;
+}
 
 }  // namespace
 
@@ -147,7 +151,8 @@ void ReportKill(int element, bool alternativeMask) {
             : alternativeMask    ? PickFallWith(element, 9344)
                                  : PickFallWith(element, 10513);
     if (s < 0) s = 0;
-    QueueLocalEvent(ACTION, element, ActionFallDown, NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
+    QueueLocalEvent(ACTION, element, ActionFallDown,
+                    NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
     if (CountsAsKill(*e)) KillCount += 1;
 }
 
@@ -213,8 +218,9 @@ void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int 
             ReportKill(i, false);
         } else if (!Flyer(e) || Falling(e) || e.layoutMember) {
             if (multiplier == 3 && e.scale < 0.51f) continue;
-            const bool armed = (e.actionState != ActionNothing && e.active && e.destroyable && e.bombGo) ||
-                               (e.actionState == 22 && e.loopsCount == 0);
+            const bool armed =
+                (e.actionState != ActionNothing && e.active && e.destroyable && e.bombGo) ||
+                (e.actionState == 22 && e.loopsCount == 0);
             if (!armed || !Inside(e, left, top, right, bottom, &x, &y)) continue;
             QueueAreaHit(i, multiplier);  // a full list ignores it
         }

@@ -1,11 +1,12 @@
 #include "game/screenshot.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <strings.h>
 
 #include "platform/diagnostics.h"
 #include "platform/directory_listing.h"
@@ -40,7 +41,9 @@ void PutU32(uint8_t* p, uint32_t v) {
 }
 
 // The screenshot is optional: a failure must neither retry nor end the game.
-bool NoRetry(int, const char*) { return false; }
+bool NoRetry(int, const char*) {
+    return false;
+}
 
 struct QuietIoErrors {
     IoErrorHandlerFn saved = IoErrorHandler;

@@ -41,8 +41,12 @@ constexpr int kExtraCode = 33;
 constexpr int kBossTransitionExtra = 2;
 constexpr int kLoopSoundFadeLimit = 20;
 
-size_t At(int i) { return static_cast<size_t>(i); }
-bool Frozen() { return WorldFrozen.load() != 0; }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
+bool Frozen() {
+    return WorldFrozen.load() != 0;
+}
 
 // Cycle ends of each BY_SHOOT_ONE_CYCLE element, for the network game's divisor rule.
 std::array<int16_t, kElementCount> CycleEnds{};
@@ -52,17 +56,27 @@ struct Prop {
     const ActorDef& a;
 };
 
-bool FrameStream(const ActorDef& a) { return a.FrameStreams != 0; }
-int FlyCount(const ActorDef& a) { return std::clamp<int>(a.FlyFrameCount, 0, kFlyFrameCount); }
-int BaseDelay(const Element& el) { return std::max<int>(el.baseAnimationDelay, 1); }
-bool OnBaseTick(const Element& el) { return GameTick % static_cast<uint64_t>(BaseDelay(el)) == 0; }
+bool FrameStream(const ActorDef& a) {
+    return a.FrameStreams != 0;
+}
+int FlyCount(const ActorDef& a) {
+    return std::clamp<int>(a.FlyFrameCount, 0, kFlyFrameCount);
+}
+int BaseDelay(const Element& el) {
+    return std::max<int>(el.baseAnimationDelay, 1);
+}
+bool OnBaseTick(const Element& el) {
+    return GameTick % static_cast<uint64_t>(BaseDelay(el)) == 0;
+}
 
 // Places the FLY frame at `index` (the first for a frame stream).
 void PlaceFly(int element, const ActorDef& a, int index) {
     PlaceScriptedElement(element, FlyerFrameAt(element, FrameStream(a) ? 0 : index));
 }
 
-int Wrapped(long v, int n) { return static_cast<int>(((v % n) + n) % n); }
+int Wrapped(long v, int n) {
+    return static_cast<int>(((v % n) + n) % n);
+}
 
 // A random sound of one of the actor's lists becomes the element's sound (id, volume and
 // width kept for the follow); -1 for an empty list or an entry without a sound.
@@ -98,10 +112,13 @@ void StartFollowedHitSound(Element& el, const ActorDef& a, bool positional) {
     if (positional)
         PlayPositional(sound, el.soundVolume, el.soundWidth, ElementScreenX(el), 0);
     else
-        SamplePlay(sound, ScaleEffectsVolume(el.soundVolume), PanFromScreenX(ElementScreenX(el)), 0);
+        SamplePlay(sound, ScaleEffectsVolume(el.soundVolume), PanFromScreenX(ElementScreenX(el)),
+                   0);
 }
 
-int HitSoundCount(const ActorDef& a) { return std::min<int>(a.SoundCount[SoundListHit], kActorSoundListSize); }
+int HitSoundCount(const ActorDef& a) {
+    return std::min<int>(a.SoundCount[SoundListHit], kActorSoundListSize);
+}
 
 // --- The states -------------------------------------------------------------------------------
 
@@ -143,7 +160,8 @@ void StayCycle(int e, Prop p) {
         el.x += static_cast<float>(el.motionX) * TimeScale;
         el.y += static_cast<float>(el.motionY) * TimeScale;
         if (GameTick % 2 == 0 && FrameAdvanced) el.motionY = ClampToShort(el.motionY + 1);
-        if (el.y > kFallAwayFloor && IsDecidingMachine()) QueueEvent(ACTION, e, ActionNothing, kVanishParam);
+        if (el.y > kFallAwayFloor && IsDecidingMachine())
+            QueueEvent(ACTION, e, ActionNothing, kVanishParam);
     }
     if (!AnimationStepDue(fallingAway ? 1 : el.baseAnimationDelay) || !el.cycleEnabled) return;
     if (FrameStream(p.a)) {
@@ -167,7 +185,8 @@ void ByShootByStep(int e, Prop p) {
     if (RunJajoRule(e)) return;
     if (!OnBaseTick(el) || count <= 0) return;
     auto entry = [&](const auto* column, int none) {
-        return column && el.recipeFrame >= 0 && el.recipeFrame < count ? column[el.recipeFrame] : none;
+        return column && el.recipeFrame >= 0 && el.recipeFrame < count ? column[el.recipeFrame]
+                                                                       : none;
     };
     if (entry(p.a.InsOp[0], 0) == kExtraCode && entry(p.a.InsArg1[0], 0) == kBossTransitionExtra)
         RunBossTransition(e);
@@ -191,14 +210,17 @@ void ByShootByStep(int e, Prop p) {
     if (el.mode == 0 && el.recipeFrame == el.startRepeatFrame) el.mode = el.loopsCount;
     const int sound = entry(p.a.InsSound[0], -1);
     if (sound >= 0 && !stream)
-        SamplePlay(sound, ScaleEffectsVolume(entry(p.a.InsSoundP1[0], 100)), PanFromScreenX(ElementScreenX(el)), 0);
+        SamplePlay(sound, ScaleEffectsVolume(entry(p.a.InsSoundP1[0], 100)),
+                   PanFromScreenX(ElementScreenX(el)), 0);
     const LevelObject* object = ElementObject(el);
     if (object && object->joinedAnimaGiven && el.recipeFrame == object->joinedAnimaNumber)
         TriggerLinked(object->joinedAnimaObject);
 }
 
 // The RNDDESTROYABLE divisor as the shot side reads it: 0 counts as 1, a negative one by its size.
-int Divisor(const Element& el) { return el.rndDestroyableDivisor == 0 ? 1 : std::abs(el.rndDestroyableDivisor); }
+int Divisor(const Element& el) {
+    return el.rndDestroyableDivisor == 0 ? 1 : std::abs(el.rndDestroyableDivisor);
+}
 
 void ByShootOneCycle(int e, Prop p) {
     Element& el = p.el;
@@ -290,12 +312,14 @@ void ByShootSpeedupDec(int e, Prop p) {
     PlaceFly(e, p.a, el.sequenceNumber / kSpeedUpStep);
     if (Frozen() || !FrameAdvanced || n <= 0) return;
     if (el.motionX > 0) {
-        el.sequenceNumber = ClampToShort(Wrapped(static_cast<long>(el.sequenceNumber) + el.motionX, n * kSpeedUpStep));
+        el.sequenceNumber = ClampToShort(
+            Wrapped(static_cast<long>(el.sequenceNumber) + el.motionX, n * kSpeedUpStep));
         el.motionX = 0;
     }
     if (OnBaseTick(el)) {
         el.horizontalSpeed = ClampToShort(el.horizontalSpeed - 2);
-        if (el.horizontalSpeed < kSpeedUpRepay) el.verticalSpeed = 0;  // the award can be paid again
+        if (el.horizontalSpeed < kSpeedUpRepay)
+            el.verticalSpeed = 0;  // the award can be paid again
         if (el.horizontalSpeed <= kSpeedUpFloor) el.horizontalSpeed = kSpeedUpFloor;
     }
     el.motionX = ClampToShort(static_cast<long>(el.motionX) + el.horizontalSpeed);
@@ -317,16 +341,20 @@ void ByShootDecGravity(int e, Prop p) {
                 seq = Wrapped(seq, n);
                 swing = speed > kSwingSoundSpeed;
             }
-            if (seq < n / 2) speed -= 4;
-            else if (seq > n / 2) speed += 3;
+            if (seq < n / 2)
+                speed -= 4;
+            else if (seq > n / 2)
+                speed += 3;
         } else {
             seq -= steps;
             if (seq < 0) {
                 seq = Wrapped(seq, n);
                 swing = speed > kSwingSoundSpeed;
             }
-            if (seq > n / 2) speed -= 4;
-            else if (seq < n / 2) speed += 3;
+            if (seq > n / 2)
+                speed -= 4;
+            else if (seq < n / 2)
+                speed += 3;
         }
         el.sequenceNumber = ClampToShort(seq);
         el.horizontalSpeed = ClampToShort(speed);
@@ -345,7 +373,8 @@ void ByShootDecGravity(int e, Prop p) {
         if (swing)
             StartFollowedHitSound(el, p.a, true);
         else if (el.soundPlaying && SoundStillPlays(el.soundId) &&
-                 FollowPositional(el.soundId, el.soundVolume, el.soundWidth, ElementScreenX(el)) <= 0)
+                 FollowPositional(el.soundId, el.soundVolume, el.soundWidth, ElementScreenX(el)) <=
+                     0)
             el.soundPlaying = 0;
         el.recipeFrame = ClampToShort(el.recipeFrame + 1);
     }
@@ -372,7 +401,9 @@ void Handler(int element) {
 
 }  // namespace
 
-void ResetShotDrivenState() { CycleEnds.fill(0); }
+void ResetShotDrivenState() {
+    CycleEnds.fill(0);
+}
 
 void RegisterShotDrivenHandlers() {
     ElementStateHandlers[ActionStay] = Handler<Stay>;

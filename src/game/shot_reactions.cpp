@@ -62,9 +62,15 @@ constexpr int kAvoidMask = 258;
 constexpr int kDedAngelFlag = 2;
 constexpr int kNoPointsValue = 102;
 
-size_t At(int i) { return static_cast<size_t>(i); }
-bool ValidElement(int e) { return e >= 0 && e < ElementCount && e < kElementCount; }
-bool GunWeapon() { return CurrentWeapon >= WeaponPistol && CurrentWeapon <= WeaponMinigun; }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
+bool ValidElement(int e) {
+    return e >= 0 && e < ElementCount && e < kElementCount;
+}
+bool GunWeapon() {
+    return CurrentWeapon >= WeaponPistol && CurrentWeapon <= WeaponMinigun;
+}
 
 struct Point {
     int x = 0, y = 0;
@@ -77,14 +83,20 @@ Point OnScreen(const Element& e) {
     return {s->screenX + s->hotspotX, s->screenY + s->hotspotY};
 }
 
-Point PopupAt(const Element& e) { return AreaShot ? OnScreen(e) : Point{MouseX, MouseY}; }
+Point PopupAt(const Element& e) {
+    return AreaShot ? OnScreen(e) : Point{MouseX, MouseY};
+}
 
-void Award(int points, Point at) { AddScore(points, at.x, at.y); }
+void Award(int points, Point at) {
+    AddScore(points, at.x, at.y);
+}
 
 void Change(int element, int state, int param) {
     QueueLocalEvent(CHANGE_STATE, element, state, param);
 }
-void Action(int element, int state, int param) { QueueLocalEvent(ACTION, element, state, param); }
+void Action(int element, int state, int param) {
+    QueueLocalEvent(ACTION, element, state, param);
+}
 
 int FallParam(int sequence) {
     return NormalizePlayerSlot(LocalPlayerSlot) * 256 + std::max(sequence, 0);
@@ -95,7 +107,9 @@ void HitSound(const Element& e, const ActorDef& a, bool randomPitch = false) {
     if (GunWeapon()) PlayFromList(e, a, SoundListSht, randomPitch);
 }
 
-bool FlagsHold(const Element& e, int bits) { return (e.flagBits & bits) != 0; }
+bool FlagsHold(const Element& e, int bits) {
+    return (e.flagBits & bits) != 0;
+}
 
 void Stay(int index, Element& e, const ActorDef& a) {
     const int divisor = e.rndDestroyableDivisor == 0 ? 1 : e.rndDestroyableDivisor;
@@ -136,7 +150,8 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
             int value = e.basePoints;
             if (value != kNoPointsValue) {
                 const float factor = object ? object->depthFactor : 1.0f;
-                value = RoundPoints(static_cast<int>(std::trunc(static_cast<float>(value) * factor)));
+                value =
+                    RoundPoints(static_cast<int>(std::trunc(static_cast<float>(value) * factor)));
             }
             if (!object || object->pointsOn) {
                 if (e.countedTarget) {
@@ -209,7 +224,8 @@ bool MarkLayoutHit(const Element& e) {
     LayoutDef& layout = LayoutDefs[At(object->layoutIndex)];
     const int cells = std::clamp(layout.cellCount, 0, kLayoutCells);
     if (object->layoutCopy) {
-        if (object->layoutCell >= 0 && object->layoutCell < cells) layout.cellFlags[At(object->layoutCell)] = 1;
+        if (object->layoutCell >= 0 && object->layoutCell < cells)
+            layout.cellFlags[At(object->layoutCell)] = 1;
     } else {
         layout.cellFlags[kLayoutCells] = 1;
     }
@@ -249,7 +265,8 @@ void FallAfterKill(int index, Element& e, const ActorDef& a) {
 
 void Kill(int index, Element& e, const ActorDef& a) {
     if (SinglePlayerFlag)
-        KillerDeadline = GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
+        KillerDeadline =
+            GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
     ComboCounter.fetch_add(1);
     // An area shot ran no hit test: its points show where the element is.
     const Point at = AreaShot ? OnScreen(e) : Point{ShotHitX, ShotHitY};
@@ -294,7 +311,8 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
         }
     }
     if (!armoured) {
-        int damage = static_cast<int>(std::trunc(static_cast<double>(e.basePoints * ShotFalloff) / 5.0)) * 5;
+        int damage =
+            static_cast<int>(std::trunc(static_cast<double>(e.basePoints * ShotFalloff) / 5.0)) * 5;
         if (damage == 0) damage = 5;
         if (e.pointsToAward > 0) {
             if (e.pointsToAward - damage > 0)
@@ -314,7 +332,7 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
     } else if (e.layoutMember || GameRand() % 4 != 0) {
         if (a.AvoRecipeCount > 0) {
             const int s = CurrentWeapon == WeaponShotgun ? PickAvoidWith(index, kAvoidMask)
-                                                          : PickAvoidWithout(index, kAvoidMask);
+                                                         : PickAvoidWithout(index, kAvoidMask);
             Action(index, kAvoid, std::max(s, 0));
         }
     } else if (a.TbkRecipeCount > 0) {
@@ -330,30 +348,43 @@ void ReactToShot(int element) {
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return;
     const ActorDef& a = ActorDefs[At(e.actorIndex)];
     switch (e.actionState) {
-    case kStay: Stay(element, e, a); break;
-    case kStayCycle:
-        if (e.pointsToAward <= 0) break;
-        if (!FlagsHold(e, 4 | 8)) Change(element, kExplode, kVanish);
-        Award(e.basePoints, PopupAt(e));
-        ShotsHit += 1;
-        e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
-        break;
-    case kByShootOne: ByShootOne(element, e, a); break;
-    case kEgg:
-        if (e.pointsToAward <= 0 || e.mode != 1 || e.loopsCount != 0) break;
-        Change(element, kEgg, kVanish);
-        Award(EggPoints(e.eggKind), PopupAt(e));
-        ShotsHit += 1;
-        break;
-    case kByShootByStep:
-    case kByShootOneCycle:
-    case kByShootCycle: SpinningProp(element, e); break;
-    case kByShootFewCycleDec:
-    case kByShootDecGravity: SlowingProp(element, e); break;
-    case kByShootSpeedupDec: SpeedupProp(element, e, a); break;
-    case kFallDown:
-    case kAngel:
-    case kTurnBack: break;
-    default: DefaultReaction(element, e, a); break;
+        case kStay:
+            Stay(element, e, a);
+            break;
+        case kStayCycle:
+            if (e.pointsToAward <= 0) break;
+            if (!FlagsHold(e, 4 | 8)) Change(element, kExplode, kVanish);
+            Award(e.basePoints, PopupAt(e));
+            ShotsHit += 1;
+            e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
+            break;
+        case kByShootOne:
+            ByShootOne(element, e, a);
+            break;
+        case kEgg:
+            if (e.pointsToAward <= 0 || e.mode != 1 || e.loopsCount != 0) break;
+            Change(element, kEgg, kVanish);
+            Award(EggPoints(e.eggKind), PopupAt(e));
+            ShotsHit += 1;
+            break;
+        case kByShootByStep:
+        case kByShootOneCycle:
+        case kByShootCycle:
+            SpinningProp(element, e);
+            break;
+        case kByShootFewCycleDec:
+        case kByShootDecGravity:
+            SlowingProp(element, e);
+            break;
+        case kByShootSpeedupDec:
+            SpeedupProp(element, e, a);
+            break;
+        case kFallDown:
+        case kAngel:
+        case kTurnBack:
+            break;
+        default:
+            DefaultReaction(element, e, a);
+            break;
     }
 }

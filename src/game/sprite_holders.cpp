@@ -4,11 +4,11 @@
 
 #include "game/element_update.h"
 #include "game/gameplay_assets.h"
+#include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "game/scene_effects.h"
 #include "game/weapons.h"
-#include "game/level_start.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"
@@ -58,13 +58,20 @@ FrameSet FlameSet;
 
 const FrameBuffers* CrosshairFilesOf(int weapon) {
     switch (weapon) {
-        case WeaponPistol: return &CrosshairFrames;
-        case WeaponShotgun: return &GunFrames[0];
-        case WeaponSubMachineGun: return &GunFrames[1];
-        case WeaponLaser: return &GunFrames[2];
-        case WeaponMinigun: return &GunFrames[3];
-        case WeaponFlamer: return &GunFrames[4];
-        default: return nullptr;
+        case WeaponPistol:
+            return &CrosshairFrames;
+        case WeaponShotgun:
+            return &GunFrames[0];
+        case WeaponSubMachineGun:
+            return &GunFrames[1];
+        case WeaponLaser:
+            return &GunFrames[2];
+        case WeaponMinigun:
+            return &GunFrames[3];
+        case WeaponFlamer:
+            return &GunFrames[4];
+        default:
+            return nullptr;
     }
 }
 

@@ -16,15 +16,17 @@ std::array<StarField, StarFieldCount> StarFields;
 
 namespace {
 
-constexpr int kFollowGap = 5;        // ring entries a follower keeps behind the group before it
-constexpr int kFastPulseEvery = 3;   // a second pulse step on every third update
-constexpr int kMoveOnPulseBit = 2;   // a star that bottoms out moves when the counter has this bit
+constexpr int kFollowGap = 5;       // ring entries a follower keeps behind the group before it
+constexpr int kFastPulseEvery = 3;  // a second pulse step on every third update
+constexpr int kMoveOnPulseBit = 2;  // a star that bottoms out moves when the counter has this bit
 constexpr int kPeriodMin = 2;
 constexpr int kPeriodSpan = 12;
 constexpr int kLifeStartMin = 2;
 constexpr int kLifeStartSpan = 18;
 
-int LoadU16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+int LoadU16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
 
 // rand() % range, with no offset for an empty range; the draw is taken either way so the
 // sequence does not depend on the range.
@@ -37,7 +39,8 @@ int DrawOffset(int range) {
 
 StarPathCheck CheckStarPath(const uint8_t* bytes, size_t size, int* count) {
     if (count) *count = 0;
-    if (bytes == nullptr || size != static_cast<size_t>(kStarPathBytes)) return StarPathCheck::WrongSize;
+    if (bytes == nullptr || size != static_cast<size_t>(kStarPathBytes))
+        return StarPathCheck::WrongSize;
     const int n = LoadU16(bytes + kStarPathCountOffset);
     if (n < 1 || n > kStarPathMaxPoints) return StarPathCheck::BadCount;
     if (count) *count = n;
@@ -46,9 +49,12 @@ StarPathCheck CheckStarPath(const uint8_t* bytes, size_t size, int* count) {
 
 const char* StarPathCheckText(StarPathCheck check) {
     switch (check) {
-        case StarPathCheck::Ok: return "ok";
-        case StarPathCheck::WrongSize: return "not 2048 bytes";
-        case StarPathCheck::BadCount: return "point count not within 1..511";
+        case StarPathCheck::Ok:
+            return "ok";
+        case StarPathCheck::WrongSize:
+            return "not 2048 bytes";
+        case StarPathCheck::BadCount:
+            return "point count not within 1..511";
     }
     return "?";
 }
@@ -93,7 +99,8 @@ void StarField::LoadFrame(int k) {
         frame.fill(0);
         return;
     }
-    if (CheckImage16(reinterpret_cast<const uint8_t*>(frame.data()), static_cast<size_t>(loaded)) != 0) {
+    if (CheckImage16(reinterpret_cast<const uint8_t*>(frame.data()), static_cast<size_t>(loaded)) !=
+        0) {
         DebugPrint("star frame %s refused: its header does not fit its %d bytes", name, loaded);
         frame.fill(0);
     }
@@ -105,8 +112,8 @@ void StarField::MakeShrinkBoxes() {
         auto& at = shrinkBoxAt[static_cast<size_t>(k)];
         at.fill(-1);
         for (int life = kStarLifeMin; life <= kStarLifeMax; ++life) {
-            const int n = RecordShrinkBoxes(life, frames[static_cast<size_t>(k)].data(), shrinkBoxes.data() + used,
-                                      kStarShrinkBoxes - used);
+            const int n = RecordShrinkBoxes(life, frames[static_cast<size_t>(k)].data(),
+                                            shrinkBoxes.data() + used, kStarShrinkBoxes - used);
             if (n < 0) continue;
             at[static_cast<size_t>(life)] = used;
             used += n;
@@ -114,16 +121,18 @@ void StarField::MakeShrinkBoxes() {
     }
 }
 
-void StarField::StarFieldInit(int rx, int ry, int groupCount, int perGroup, uint16_t tint, int tintLevel) {
+void StarField::StarFieldInit(int rx, int ry, int groupCount, int perGroup, uint16_t tint,
+                              int tintLevel) {
     frameCounter = 0;
     playing = 0;
     pathIndex = 0;
     ringWriteIndex = 0;
     pathLength = 0;
     ringSize = kStarRingSize;
-    groups = static_cast<uint16_t>(groupCount < 0 ? 0 : (groupCount > kStarGroupMax ? kStarGroupMax : groupCount));
-    starsPerGroup =
-        static_cast<uint16_t>(perGroup < 0 ? 0 : (perGroup > kStarsPerGroupMax ? kStarsPerGroupMax : perGroup));
+    groups = static_cast<uint16_t>(
+        groupCount < 0 ? 0 : (groupCount > kStarGroupMax ? kStarGroupMax : groupCount));
+    starsPerGroup = static_cast<uint16_t>(
+        perGroup < 0 ? 0 : (perGroup > kStarsPerGroupMax ? kStarsPerGroupMax : perGroup));
 
     for (int k = 0; k < kStarFrameCount; ++k) LoadFrame(k);
     // Each frame tinted at its own size: frames need not share frame 0's.
@@ -155,7 +164,8 @@ void StarField::StarFieldLoadPath(const char* fileName) {
     if (PakFileExists(GlobalPak, fileName)) {
         const int size = PakFileSize(GlobalPak, fileName);
         if (size != kStarPathBytes) {
-            DebugPrint("star path %s refused: %s", fileName, StarPathCheckText(StarPathCheck::WrongSize));
+            DebugPrint("star path %s refused: %s", fileName,
+                       StarPathCheckText(StarPathCheck::WrongSize));
             return;
         }
     }
@@ -224,7 +234,8 @@ void StarField::StarFieldUpdate(int dx, int dy) {
             }
     }
 
-    const StarPoint& before = ring[static_cast<size_t>((ringWriteIndex - 1 + kStarRingSize) % kStarRingSize)];
+    const StarPoint& before =
+        ring[static_cast<size_t>((ringWriteIndex - 1 + kStarRingSize) % kStarRingSize)];
     if (p.x != before.x || p.y != before.y || pending[0] == 0) {
         ring[static_cast<size_t>(ringWriteIndex)] = p;
         ringWriteIndex += 1;
@@ -254,16 +265,18 @@ void StarField::DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels) {
         const int sx = x + ViewOffsetX + star.x - w / 2;
         const int sy = y + ViewOffsetY + star.y - h / 2;
         // Only a star wholly on the work surface: the kernels do not clip its far edges.
-        if (sx < 0 || sy < 0 || sx + w > std::min(WorkWidth, pitch) || sy + h > WorkHeight) continue;
+        if (sx < 0 || sy < 0 || sx + w > std::min(WorkWidth, pitch) || sy + h > WorkHeight)
+            continue;
         BlitRect16(sx, sy, w, h, pitch, pixels, 0, 0, w, Image16Pixels(workA.data()), 0);
         workA[0] = workB[0] = static_cast<uint16_t>(w);
         workA[1] = workB[1] = static_cast<uint16_t>(h);
-        const int at = star.life >= 0 && star.life <= kStarLifeMax
-                           ? shrinkBoxAt[static_cast<size_t>(star.frame)][static_cast<size_t>(star.life)]
-                           : -1;
+        const int at =
+            star.life >= 0 && star.life <= kStarLifeMax
+                ? shrinkBoxAt[static_cast<size_t>(star.frame)][static_cast<size_t>(star.life)]
+                : -1;
         if (at >= 0)
-            ShrinkFromBoxes(star.life, Image16Width(frame), Image16Height(frame), &shrinkBoxes[static_cast<size_t>(at)],
-                            workA.data(), workB.data());
+            ShrinkFromBoxes(star.life, Image16Width(frame), Image16Height(frame),
+                            &shrinkBoxes[static_cast<size_t>(at)], workA.data(), workB.data());
         else
             ShrinkImage16(star.life, 0, frame, workA.data(), workB.data());
         BlendImage16(star.life, workB.data(), Image16Pixels(workA.data()));
@@ -274,7 +287,8 @@ void StarField::DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels) {
 void StarField::StarFieldDraw(int pitch, uint16_t* pixels) {
     if (!playing) return;
     for (int g = 0; g < groups; ++g) {
-        const StarPoint& at = ring[static_cast<size_t>(readIndex[static_cast<size_t>(g)] % kStarRingSize)];
+        const StarPoint& at =
+            ring[static_cast<size_t>(readIndex[static_cast<size_t>(g)] % kStarRingSize)];
         // Unlocked, nothing is drawn, but the trail moves on as it would.
         if (pixels != nullptr) DrawGroup(originX + at.x, originY + at.y, g, pitch, pixels);
         if (g == 0) continue;

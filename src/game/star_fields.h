@@ -63,7 +63,8 @@ public:
     StarField() = default;
     virtual ~StarField() = default;
 
-    void StarFieldInit(int rangeX, int rangeY, int groups, int perGroup, uint16_t tint, int tintLevel);
+    void StarFieldInit(int rangeX, int rangeY, int groups, int perGroup, uint16_t tint,
+                       int tintLevel);
     void StarFieldLoadPath(const char* fileName);
     // The field starts again from its path's first point at (x, y); a field without a
     // readable path stays still.

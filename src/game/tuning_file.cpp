@@ -22,7 +22,9 @@ namespace {
 
 constexpr int TokenSize = 64;
 
-int ClampToInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+int ClampToInt(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
 
 // A token stands alone on its line when the reader skipped a line end after it.
 bool LineEndedAfterToken(int entry) {
@@ -80,12 +82,12 @@ struct StageKey {
 };
 
 constexpr StageKey StageKeys[] = {
-    {"PISTOL_UPGR", 1, 1, false, false},     {"SHOTGUN_UPGR", 2, 1, false, false},
-    {"SUBMGUN_UPGR", 3, 1, false, false},    {"MINIGUN_UPGR", 4, 1, false, false},
-    {"LASER_UPGR", 5, 1, false, false},      {"FLAMER_UPGR", 6, 1, false, false},
-    {"PISTOL_SPLASH", 1, 0, true, false},    {"SHOTGUN_SPLASH", 2, 0, true, false},
-    {"SUBMGUN_SPLASH", 3, 0, true, false},   {"LASER_SPLASH", 5, 0, true, false},
-    {"MINIGUN_GUN_UPGR", 4, 0, true, true},  {"FLAMER_GUN_UPGR", 6, 0, true, true},
+    {"PISTOL_UPGR", 1, 1, false, false},    {"SHOTGUN_UPGR", 2, 1, false, false},
+    {"SUBMGUN_UPGR", 3, 1, false, false},   {"MINIGUN_UPGR", 4, 1, false, false},
+    {"LASER_UPGR", 5, 1, false, false},     {"FLAMER_UPGR", 6, 1, false, false},
+    {"PISTOL_SPLASH", 1, 0, true, false},   {"SHOTGUN_SPLASH", 2, 0, true, false},
+    {"SUBMGUN_SPLASH", 3, 0, true, false},  {"LASER_SPLASH", 5, 0, true, false},
+    {"MINIGUN_GUN_UPGR", 4, 0, true, true}, {"FLAMER_GUN_UPGR", 6, 0, true, true},
 };
 
 // One entry after its keyword; false ends the reading.
@@ -161,7 +163,8 @@ void LoadGameCfg() {
         char key[TokenSize] = {};
         // Only delimiters left is the end of the entry too.
         if (ScanPakFile(entry, "%s", key) < 0 || key[0] == '\0') break;
-        for (char* c = key; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        for (char* c = key; *c; ++c)
+            *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
         if (!ReadEntry(entry, key)) break;
     }
     ClosePakFile(entry);

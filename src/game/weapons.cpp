@@ -40,10 +40,22 @@ const std::array<WeaponPattern, WeaponRecordCount> WeaponPatternTable = {{
 }};
 
 const WeaponStageTable DefaultWeaponUpgradeTable = {{
-    {0, 0, 0}, {5, 10, 15}, {4, 8, 12}, {10, 20, 30}, {20, 30, 40}, {15, 20, 30}, {15, 20, 30},
+    {0, 0, 0},
+    {5, 10, 15},
+    {4, 8, 12},
+    {10, 20, 30},
+    {20, 30, 40},
+    {15, 20, 30},
+    {15, 20, 30},
 }};
 const WeaponStageTable DefaultWeaponSpreadTable = {{
-    {0, 0, 0}, {8, 8, 8}, {30, 40, 50}, {12, 14, 16}, {-8, -6, -4}, {50, 60, 70}, {-50, -30, -15},
+    {0, 0, 0},
+    {8, 8, 8},
+    {30, 40, 50},
+    {12, 14, 16},
+    {-8, -6, -4},
+    {50, 60, 70},
+    {-50, -30, -15},
 }};
 WeaponStageTable WeaponUpgradeTable = DefaultWeaponUpgradeTable;
 WeaponStageTable WeaponSpreadTable = DefaultWeaponSpreadTable;
@@ -87,26 +99,43 @@ int ShotsHit = 0;
 uint64_t WeaponSwitchDeadline = 0;
 std::array<int16_t, HitTableSize> AreaPointMultiplier{};
 
-ShotSoundCalls DefaultShotSoundCalls() { return ShotSoundCalls{SamplePlay, SoundStop}; }
+ShotSoundCalls DefaultShotSoundCalls() {
+    return ShotSoundCalls{SamplePlay, SoundStop};
+}
 ShotSoundCalls ShotSounds = DefaultShotSoundCalls();
-
 
 namespace {
 
-size_t At(int i) { return static_cast<size_t>(i); }
-bool Frozen() { return WorldFrozen.load() != 0; }
-int EffectsVolume() { return SettingsBlock.effectsVolume; }
-bool ValidWeapon(int w) { return w >= 1 && w < WeaponRecordCount; }
-bool ValidStage(int s) { return s >= 1 && s < WeaponStageCount; }
-bool ValidElement(int e) { return e >= 0 && e < ElementCount && e < kElementCount; }
-int BurstLength(int w) { return ValidWeapon(w) ? WeaponPatternTable[At(w)].burstLength : 0; }
+size_t At(int i) {
+    return static_cast<size_t>(i);
+}
+bool Frozen() {
+    return WorldFrozen.load() != 0;
+}
+int EffectsVolume() {
+    return SettingsBlock.effectsVolume;
+}
+bool ValidWeapon(int w) {
+    return w >= 1 && w < WeaponRecordCount;
+}
+bool ValidStage(int s) {
+    return s >= 1 && s < WeaponStageCount;
+}
+bool ValidElement(int e) {
+    return e >= 0 && e < ElementCount && e < kElementCount;
+}
+int BurstLength(int w) {
+    return ValidWeapon(w) ? WeaponPatternTable[At(w)].burstLength : 0;
+}
 
 // A slot of 0 or less was never loaded: nothing to play.
 void PlaySlot(int slot, int volume, int frequency = 0) {
     if (slot > 0 && ShotSounds.play) ShotSounds.play(slot, volume, 127, frequency);
 }
 
-const WeaponSounds& SoundsOf(int w) { return WeaponSoundTable[ValidWeapon(w) ? At(w) : 0]; }
+const WeaponSounds& SoundsOf(int w) {
+    return WeaponSoundTable[ValidWeapon(w) ? At(w) : 0];
+}
 
 void StopShotSound(int w) {
     const int slot = SoundsOf(w).shot;
@@ -132,26 +161,33 @@ void PlayTriggerSound(int w) {
     const int v = EffectsVolume();
     const int slot = SoundsOf(w).shot;
     switch (w) {
-    case WeaponPistol: PlaySlot(slot, v / 2); break;
-    case WeaponShotgun: PlaySlot(slot, 2 * v / 3); break;
-    case WeaponSubMachineGun:
-        if (!LoopSoundPlaying) {
+        case WeaponPistol:
+            PlaySlot(slot, v / 2);
+            break;
+        case WeaponShotgun:
             PlaySlot(slot, 2 * v / 3);
-            LoopSoundPlaying = 1;
-        }
-        break;
-    case WeaponMinigun:
-        if (!LoopSoundPlaying) {
-            PlaySlot(slot, v, MinigunShotFrequency());
-            LoopSoundPlaying = 1;
-        }
-        break;
-    case WeaponLaser:
-        PlaySlot(slot, 2 * v / 3);
-        LaserFlashFrames = 7;
-        break;
-    case WeaponFlamer: PlaySlot(slot, v); break;
-    default: break;
+            break;
+        case WeaponSubMachineGun:
+            if (!LoopSoundPlaying) {
+                PlaySlot(slot, 2 * v / 3);
+                LoopSoundPlaying = 1;
+            }
+            break;
+        case WeaponMinigun:
+            if (!LoopSoundPlaying) {
+                PlaySlot(slot, v, MinigunShotFrequency());
+                LoopSoundPlaying = 1;
+            }
+            break;
+        case WeaponLaser:
+            PlaySlot(slot, 2 * v / 3);
+            LaserFlashFrames = 7;
+            break;
+        case WeaponFlamer:
+            PlaySlot(slot, v);
+            break;
+        default:
+            break;
     }
 }
 
@@ -168,61 +204,62 @@ void ScatterOffset(int range) {
 // Rounds and the offset of this shot.
 void AimShot(int w, bool newTrigger) {
     switch (w) {
-    case WeaponPistol:
-        WeaponPanel::CountShot();
-        SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
-        break;
-    case WeaponShotgun:
-        DecalArmed = 1;
-        if (newTrigger) {
+        case WeaponPistol:
             WeaponPanel::CountShot();
-            NewTriggerOfBurstWeapon();
-        } else {
             SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
-        }
-        break;
-    case WeaponSubMachineGun:
-    case WeaponMinigun:
-        if (newTrigger) {
-            if (TriggerParity % 2 == 0) WeaponPanel::CountShot();
-            TriggerParity += 1;
-            NextAutoShotTick = static_cast<int64_t>(GameTick) -
-                               (w == WeaponSubMachineGun ? 6 : WeaponSpread[WeaponMinigun]);
-            NewTriggerOfBurstWeapon();
-            if (w == WeaponMinigun) ScatterOffset(10);
-            PatternStep = 0;
-        } else if (w == WeaponSubMachineGun) {
-            SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
-        } else if (PatternStep >= 0 && PatternStep <= 3) {
-            ShotOffsetX = WeaponPatternTable[4].x[At(PatternStep)];
-            ShotOffsetY = WeaponPatternTable[4].y[At(PatternStep)];
-            PatternStep += 1;
-        } else {
-            ScatterOffset(100);
-        }
-        break;
-    case WeaponLaser:
-        if (newTrigger) {
-            WeaponPanel::CountShot();
-            NewTriggerOfBurstWeapon();
-            PatternStep = 0;
-        } else if (PatternStep >= 0 && PatternStep <= 2) {
-            ShotOffsetX = WeaponPatternTable[5].x[At(PatternStep)];
-            ShotOffsetY = WeaponPatternTable[5].y[At(PatternStep)];
-            PatternStep += 1;
-        } else {
-            SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
-        }
-        break;
-    case WeaponFlamer:
-        if (newTrigger) {
-            WeaponPanel::CountShot();
-            NewTriggerOfBurstWeapon();
-        } else {
-            ScatterOffset(100);
-        }
-        break;
-    default: break;
+            break;
+        case WeaponShotgun:
+            DecalArmed = 1;
+            if (newTrigger) {
+                WeaponPanel::CountShot();
+                NewTriggerOfBurstWeapon();
+            } else {
+                SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+            }
+            break;
+        case WeaponSubMachineGun:
+        case WeaponMinigun:
+            if (newTrigger) {
+                if (TriggerParity % 2 == 0) WeaponPanel::CountShot();
+                TriggerParity += 1;
+                NextAutoShotTick = static_cast<int64_t>(GameTick) -
+                                   (w == WeaponSubMachineGun ? 6 : WeaponSpread[WeaponMinigun]);
+                NewTriggerOfBurstWeapon();
+                if (w == WeaponMinigun) ScatterOffset(10);
+                PatternStep = 0;
+            } else if (w == WeaponSubMachineGun) {
+                SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+            } else if (PatternStep >= 0 && PatternStep <= 3) {
+                ShotOffsetX = WeaponPatternTable[4].x[At(PatternStep)];
+                ShotOffsetY = WeaponPatternTable[4].y[At(PatternStep)];
+                PatternStep += 1;
+            } else {
+                ScatterOffset(100);
+            }
+            break;
+        case WeaponLaser:
+            if (newTrigger) {
+                WeaponPanel::CountShot();
+                NewTriggerOfBurstWeapon();
+                PatternStep = 0;
+            } else if (PatternStep >= 0 && PatternStep <= 2) {
+                ShotOffsetX = WeaponPatternTable[5].x[At(PatternStep)];
+                ShotOffsetY = WeaponPatternTable[5].y[At(PatternStep)];
+                PatternStep += 1;
+            } else {
+                SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+            }
+            break;
+        case WeaponFlamer:
+            if (newTrigger) {
+                WeaponPanel::CountShot();
+                NewTriggerOfBurstWeapon();
+            } else {
+                ScatterOffset(100);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -358,7 +395,9 @@ void AutoSwitchWeapon() {
     RequestWeaponSwitch(WeaponPistol);
 }
 
-void PlayWeaponSelectSound(int weapon) { PlaySlot(SoundsOf(weapon).reload, EffectsVolume()); }
+void PlayWeaponSelectSound(int weapon) {
+    PlaySlot(SoundsOf(weapon).reload, EffectsVolume());
+}
 
 void StopWeaponSound(int weapon) {
     StopShotSound(weapon);
@@ -372,7 +411,9 @@ int WeaponBitToNumber(uint32_t bit) {
     return 0;
 }
 
-bool IsWeaponBitOwned(uint32_t bits) { return WeaponPanel::IsAvailable(bits); }
+bool IsWeaponBitOwned(uint32_t bits) {
+    return WeaponPanel::IsAvailable(bits);
+}
 
 bool IsWeaponOwned(int weapon) {
     return ValidWeapon(weapon) && IsWeaponBitOwned(1u << (weapon - 1));
@@ -513,7 +554,9 @@ void ResetWeaponSpreads() {
     }
 }
 
-void ClearWeaponStageFlags() { WeaponStageFlags = WeaponStageTables{}; }
+void ClearWeaponStageFlags() {
+    WeaponStageFlags = WeaponStageTables{};
+}
 
 void QueueAreaHit(int element, int multiplier) {
     if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return;
@@ -574,16 +617,15 @@ bool RunWeaponChooserInput() {
 void RunWeaponStage() {
     if (RunWeaponChooserInput()) return;
     if (!Frozen()) {
-        const bool wanted = CurrentWeapon == WeaponMinigun || (FireInputs[1] && !ReloadLatch) ||
-                            ReloadRequest;
+        const bool wanted =
+            CurrentWeapon == WeaponMinigun || (FireInputs[1] && !ReloadLatch) || ReloadRequest;
         if (WeaponPanel::GetAmmo(0) == 0 && wanted && WeaponPanel::GetClips(0) > 0) {
             PlaySlot(SoundsOf(CurrentWeapon).reload, EffectsVolume());
             WeaponPanel::Update(PanelReload);
         }
         ReloadRequest = 0;
     }
-    if (WeaponChooserOpen || MainMenuShown || DemoActive || LevelStatsActive ||
-        HighScoreBoardShown)
+    if (WeaponChooserOpen || MainMenuShown || DemoActive || LevelStatsActive || HighScoreBoardShown)
         return;
     FireBlock();
 }

@@ -66,7 +66,9 @@ int TruncClamped(float v) {
     return static_cast<int>(v);
 }
 
-float ParallaxScaleAt(int depth) { return static_cast<float>(100 - depth) / 200.0f + 0.2f; }
+float ParallaxScaleAt(int depth) {
+    return static_cast<float>(100 - depth) / 200.0f + 0.2f;
+}
 
 ScreenPoint SpriteToWorld(int sprite, int depth) {
     const Sprite* s = SpriteAt(sprite);
@@ -85,8 +87,8 @@ ScreenPoint WorldToScreenPoint(float x, float y, int depth) {
     const float s = ParallaxScaleAt(depth);
     const LevelLayer& main = MainLayerRecord();
     ScreenPoint p;
-    p.x = TruncClamped((x - static_cast<float>(CameraX)) * s +
-                       static_cast<float>(ScreenWidth / 2) + main.scrollX / 10.0f);
+    p.x = TruncClamped((x - static_cast<float>(CameraX)) * s + static_cast<float>(ScreenWidth / 2) +
+                       main.scrollX / 10.0f);
     p.y = TruncClamped((y - static_cast<float>(CameraY)) * s +
                        static_cast<float>(ScreenHeight / 2) + main.scrollY / 10.0f);
     return p;

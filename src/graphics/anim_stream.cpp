@@ -70,8 +70,8 @@ uint32_t InitAnimSurface(AnimStream* stream, int rowLength, const uint8_t* data,
 }
 
 void UnpackRleSpriteWrapped(const uint8_t* runs, size_t runBytes, uint32_t start, int width,
-                            size_t areaPixels, const uint16_t* colours, int x, int y,
-                            int rowLength, uint16_t* pixels) {
+                            size_t areaPixels, const uint16_t* colours, int x, int y, int rowLength,
+                            uint16_t* pixels) {
     if (rowLength == 0 || width == 0 || rowLength < width) return;
     size_t at = start;
     size_t i = 0;
@@ -90,8 +90,8 @@ void UnpackRleSpriteWrapped(const uint8_t* runs, size_t runBytes, uint32_t start
     }
 }
 
-int DecodeAnimFrameToSurface(AnimStream* stream, const uint8_t* data, int x, int y,
-                             int rowLength, uint16_t* pixels, uint8_t* scratch) {
+int DecodeAnimFrameToSurface(AnimStream* stream, const uint8_t* data, int x, int y, int rowLength,
+                             uint16_t* pixels, uint8_t* scratch) {
     const uint32_t size = stream->size;
     if (data == nullptr || size < kAnimHeaderSize) return FailAnim(stream);
     if (stream->currentFrame >= stream->header.frameCount) stream->currentFrame = 0;
@@ -117,8 +117,8 @@ int DecodeAnimFrameToSurface(AnimStream* stream, const uint8_t* data, int x, int
             case kChunkFrame: {
                 if (length < kFrameDataOffset) return FailAnim(stream);
                 UnpackRleSpriteWrapped(chunk + kFrameDataOffset, length - kFrameDataOffset,
-                                       LoadU32(chunk + 6), h.width, area, stream->colours.data(),
-                                       x, y, rowLength, pixels);
+                                       LoadU32(chunk + 6), h.width, area, stream->colours.data(), x,
+                                       y, rowLength, pixels);
                 done = true;
                 break;
             }

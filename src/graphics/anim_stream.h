@@ -38,13 +38,13 @@ uint32_t InitAnimSurface(AnimStream* stream, int rowLength, const uint8_t* data,
                          uint16_t* pixels);
 // Draws the next frame at (x, y): 1 after the last frame (the next call starts over), 0
 // otherwise, -1 for a stream that is not one or a target row narrower than the stream.
-int DecodeAnimFrameToSurface(AnimStream* stream, const uint8_t* data, int x, int y,
-                             int rowLength, uint16_t* pixels, uint8_t* scratch);
+int DecodeAnimFrameToSurface(AnimStream* stream, const uint8_t* data, int x, int y, int rowLength,
+                             uint16_t* pixels, uint8_t* scratch);
 // Skip/run pairs from start (a pixel index of the width-wide area of areaPixels pixels),
 // drawn through colours at (x, y) of pixels, rows wrapping at width.
 void UnpackRleSpriteWrapped(const uint8_t* runs, size_t runBytes, uint32_t start, int width,
-                            size_t areaPixels, const uint16_t* colours, int x, int y,
-                            int rowLength, uint16_t* pixels);
+                            size_t areaPixels, const uint16_t* colours, int x, int y, int rowLength,
+                            uint16_t* pixels);
 
 constexpr int kHitMaskHeaderSize = 4;
 constexpr int kHitMaskCellShift = 2;  // 4 x 4-pixel cells

@@ -48,7 +48,9 @@ bool g_clipper = false;
 char g_errorText[256];
 
 // The manual clock on the null back end: tests never wait for real time.
-void DisplaySleep(int ms) { sys::SleepMs(ms); }
+void DisplaySleep(int ms) {
+    sys::SleepMs(ms);
+}
 
 void ReleaseDisplayObjects() {
     if (g_clipper) sys::ReleaseVideoClipper();
@@ -178,9 +180,8 @@ int InitDisplay(void* window, SurfaceReloadFn reloadCallback) {
         for (int i = 0; i < modes && rec.modeCount < MaxDisplayModes; ++i) {
             const sys::VideoMode m = sys::VideoModeAt(d, i);
             if (m.bpp <= 8) continue;
-            rec.modes[rec.modeCount++] =
-                DisplayModeInfo{m.width, m.height, m.bpp, m.refresh, m.redMask, m.greenMask,
-                                m.blueMask};
+            rec.modes[rec.modeCount++] = DisplayModeInfo{
+                m.width, m.height, m.bpp, m.refresh, m.redMask, m.greenMask, m.blueMask};
         }
         if (DeviceCount == 0) ProbeDesktopFormat(0xFFFFFF);
         sys::CloseVideoDevice();
@@ -260,8 +261,8 @@ int ChangeDisplayMode(int resize, int width, int height) {
     if (resize) {
         DisplayWidth = width;
         DisplayHeight = height;
-        result = CreateDisplay(DisplayModeFlags, -width, height, DisplayBpp, WorkWidth, WorkHeight,
-                               0);
+        result =
+            CreateDisplay(DisplayModeFlags, -width, height, DisplayBpp, WorkWidth, WorkHeight, 0);
     } else {
         result = CreateDisplay(target, -DisplayWidth, DisplayHeight, DisplayBpp, WorkWidth,
                                WorkHeight, 0);
@@ -288,7 +289,8 @@ int PresentFrame(int reason) {
             result = restored;
         } else {
             Trace("display restored");
-            if (SurfaceReloadCallback) SurfaceReloadCallback();  // the lost frame is not shown again
+            if (SurfaceReloadCallback)
+                SurfaceReloadCallback();  // the lost frame is not shown again
         }
     }
     if (result == 0 && reason < 10) PostPresentCallback();
@@ -343,20 +345,23 @@ const char* ShowDirectDrawError(int result, int show) {
             text = "DirectDraw does not have enough display memory to perform the operation.";
             break;
         case sys::VideoErrSurfaceLost:
-            text = "Access to the surface is refused because the surface memory is gone. Call the "
-                   "IDirectDrawSurface7::Restore method on this surface to restore the memory "
-                   "associated with it.";
+            text =
+                "Access to the surface is refused because the surface memory is gone. Call the "
+                "IDirectDrawSurface7::Restore method on this surface to restore the memory "
+                "associated with it.";
             break;
         case sys::VideoErrWrongMode:
             text = "This surface cannot be restored because it was created in a different mode.";
             break;
         case sys::VideoErrNoExclusiveMode:
-            text = "The operation requires the application to have exclusive mode, but the "
-                   "application does not have exclusive mode.";
+            text =
+                "The operation requires the application to have exclusive mode, but the "
+                "application does not have exclusive mode.";
             break;
         case sys::VideoErrExclusiveModeAlreadySet:
-            text = "An attempt was made to set the cooperative level when it was already set to "
-                   "exclusive.";
+            text =
+                "An attempt was made to set the cooperative level when it was already set to "
+                "exclusive.";
             break;
         default:
             break;
@@ -405,7 +410,9 @@ int TestCooperativeLevel() {
     return sys::VideoTestCooperativeLevel();
 }
 
-int HasPrimarySurface() { return g_primary ? 1 : 0; }
+int HasPrimarySurface() {
+    return g_primary ? 1 : 0;
+}
 
 int QueryVerticalBlank() {
     if (!g_primary) return -1;

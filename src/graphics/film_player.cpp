@@ -82,7 +82,9 @@ void FilmClose() {
     sys::PostMessage(sys::WM_ERASEBKGND, 0, 0);
 }
 
-int FilmGetState() { return FilmState; }
+int FilmGetState() {
+    return FilmState;
+}
 
 int FilmTogglePause() {
     if (!sys::FilmIsOpen()) return 0;

@@ -43,7 +43,8 @@ int64_t Now() {
 
 uint64_t TicksToNs(int64_t ticks) {
     if (ticks <= 0 || TscTicksPerSecond <= 0) return 0;
-    return static_cast<uint64_t>(ticks) * sys::kNanosecondsPerSecond / static_cast<uint64_t>(TscTicksPerSecond);
+    return static_cast<uint64_t>(ticks) * sys::kNanosecondsPerSecond /
+           static_cast<uint64_t>(TscTicksPerSecond);
 }
 
 // A poll of the vertical blank gives up after 100 ms: a display that never reports one must
@@ -234,7 +235,8 @@ int64_t FrameTicksUntilDue() {
     if (LoadingPacing != 0) {
         wait = period - (now - FrameScheduleTime);
     } else if (VsyncLocked != 0) {
-        wait = std::min(VsyncWindowTicks + 1 - (now - FrameScheduleTime), period - (now - LogicScheduleTime));
+        wait = std::min(VsyncWindowTicks + 1 - (now - FrameScheduleTime),
+                        period - (now - LogicScheduleTime));
     } else {
         wait = period - (now - LogicScheduleTime);
     }

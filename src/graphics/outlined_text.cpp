@@ -122,8 +122,8 @@ ColumnSpan VisibleColumns(const RecordView& r, int originX, const ColumnWindow& 
                           const Destination& dst) {
     const int64_t shift = int64_t{window.first} - originX;  // x = c - shift
     int64_t begin = std::max<int64_t>({0, window.first, shift});
-    int64_t end = std::min<int64_t>({r.width, int64_t{window.first} + window.lastOffset + 1,
-                                     shift + dst.rowLength});
+    int64_t end = std::min<int64_t>(
+        {r.width, int64_t{window.first} + window.lastOffset + 1, shift + dst.rowLength});
     if (window.lastOffset < 0 || end <= begin) return {};
     return {static_cast<int>(begin), static_cast<int>(end)};
 }

@@ -15,7 +15,9 @@ constexpr size_t kBmpFileHeaderBytes = 14;
 constexpr size_t kBmpInfoHeaderBytes = 40;
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2;
 
-int32_t LoadI32(const uint8_t* p) { return static_cast<int32_t>(LoadU32(p)); }
+int32_t LoadI32(const uint8_t* p) {
+    return static_cast<int32_t>(LoadU32(p));
+}
 
 uint16_t ToRgb565(uint8_t red, uint8_t green, uint8_t blue) {
     return static_cast<uint16_t>(((red / 8) << 11) | ((green / 4) << 5) | (blue / 8));
@@ -129,9 +131,15 @@ int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out) {
             uint8_t* w = work.get() + static_cast<size_t>(row) * width * perPixel;
             for (int32_t col = 0; col < width; ++col) {
                 switch (bits) {
-                    case 1: w[col] = (s[col / 8] >> (7 - col % 8)) & 1; break;
-                    case 4: w[col] = (col & 1) ? s[col / 2] & 0x0F : s[col / 2] >> 4; break;
-                    case 8: w[col] = s[col]; break;
+                    case 1:
+                        w[col] = (s[col / 8] >> (7 - col % 8)) & 1;
+                        break;
+                    case 4:
+                        w[col] = (col & 1) ? s[col / 2] & 0x0F : s[col / 2] >> 4;
+                        break;
+                    case 8:
+                        w[col] = s[col];
+                        break;
                     default:
                         w[3 * col] = s[3 * col];
                         w[3 * col + 1] = s[3 * col + 1];

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr int FloorDiv32(int q) { return q >= 0 ? q / 32 : -((-q + 31) / 32); }
+constexpr int FloorDiv32(int q) {
+    return q >= 0 ? q / 32 : -((-q + 31) / 32);
+}
 
 // q / 32 to the nearest integer, ties to the even one.
 constexpr int RoundHalfEvenDiv32(int q) {
@@ -54,7 +56,9 @@ constexpr BrightnessTableSet MakeBrightnessTables() {
     return t;
 }
 
-inline int16_t AsShort(int v) { return static_cast<int16_t>(v); }
+inline int16_t AsShort(int v) {
+    return static_cast<int16_t>(v);
+}
 
 // One output pixel of the box filter: per-channel mean in field units, rounded, so that no
 // channel can spill into its neighbour.
@@ -169,7 +173,8 @@ void DrawImage16(int x, int y, const uint16_t* image) {
     int w = Image16Width(image), h = Image16Height(image);
     const uint16_t* s = Image16Pixels(image);
     for (int row = 0; row < h; ++row) {
-        uint16_t* d = RenderTargetPixels + static_cast<std::ptrdiff_t>(y + row) * RenderTargetPitch + x;
+        uint16_t* d =
+            RenderTargetPixels + static_cast<std::ptrdiff_t>(y + row) * RenderTargetPitch + x;
         const uint16_t* sr = s + static_cast<std::ptrdiff_t>(row) * w;
         if (Is555Display) {
             for (int col = 0; col < w; ++col) {
@@ -223,9 +228,12 @@ void FadeStepTowards(const uint16_t* target, uint16_t* image) {
         r += (r < tr) - (r > tr);
         b += (b < tb) - (b > tb);
         int dg = tg - g;
-        if (dg > 1) g += 2;
-        else if (dg < -1) g -= 2;
-        else g += dg;
+        if (dg > 1)
+            g += 2;
+        else if (dg < -1)
+            g -= 2;
+        else
+            g += dg;
         p[i] = static_cast<uint16_t>((r << 11) | (g << 5) | b);
     }
 }
@@ -305,7 +313,7 @@ struct ShrinkColumns {
         }
     }
 
-  private:
+private:
     static void Load(PixelLanes& v, const std::array<uint16_t, kShrinkColumnsMax>& a, int x) {
         std::memcpy(&v, a.data() + x, sizeof v);
     }
@@ -336,7 +344,8 @@ void WalkShrinkBoxes(BoxWalk rows, int srcW, int srcH, int outW, int outH, Visit
 }
 
 // A box's sums read pixel by pixel (mirrored, box column x reads source column srcW - 1 - x).
-ShrinkBox SumBox(const uint16_t* s, int srcW, int mirror, int row0, int rowCount, int col0, int colCount) {
+ShrinkBox SumBox(const uint16_t* s, int srcW, int mirror, int row0, int rowCount, int col0,
+                 int colCount) {
     ShrinkBox box;
     for (int y = row0; y < row0 + rowCount; ++y)
         for (int x = col0; x < col0 + colCount; ++x) {
@@ -386,9 +395,11 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
     uint16_t* o = Image16Pixels(out);
     if (srcW > kShrinkColumnsMax || (rows.step >> 16) + 1 > kShrinkRowsMax) {
         // Sources wider than the column sums take the box walk pixel by pixel.
-        WalkShrinkBoxes(rows, srcW, srcH, outW, outH, [&](int i, int row0, int rowCount, int col0, int colCount) {
-            o[i] = BoxMean(SumBox(s, srcW, mirror, row0, rowCount, col0, colCount), bg[i]);
-        });
+        WalkShrinkBoxes(rows, srcW, srcH, outW, outH,
+                        [&](int i, int row0, int rowCount, int col0, int colCount) {
+                            o[i] = BoxMean(SumBox(s, srcW, mirror, row0, rowCount, col0, colCount),
+                                           bg[i]);
+                        });
     } else {
         // Each source row is read once per output row into column sums, eight columns a step,
         // instead of once per pixel of every box.
@@ -397,7 +408,8 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
             int row0, rowCount;
             rows.Next(srcH, row0, rowCount);
             columns.Clear(srcW);
-            for (int y = row0; y < row0 + rowCount; ++y) columns.AddRow(s + static_cast<std::ptrdiff_t>(y) * srcW, srcW);
+            for (int y = row0; y < row0 + rowCount; ++y)
+                columns.AddRow(s + static_cast<std::ptrdiff_t>(y) * srcW, srcW);
             BoxWalk cols(rows.step);
             uint16_t* outRow = o + static_cast<std::ptrdiff_t>(oy) * outW;
             const uint16_t* underRow = bg + static_cast<std::ptrdiff_t>(oy) * outW;
@@ -414,7 +426,8 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
                     b += columns.b[i];
                     zeros += columns.zeros[i];
                 }
-                const uint32_t count = static_cast<uint32_t>(rowCount) * static_cast<uint32_t>(colCount);
+                const uint32_t count =
+                    static_cast<uint32_t>(rowCount) * static_cast<uint32_t>(colCount);
                 ShrinkBox box;
                 box.r = r;
                 box.g = g;
@@ -429,7 +442,6 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
     out[1] = static_cast<uint16_t>(outH);
 }
 
-
 int RecordShrinkBoxes(int percent, const uint16_t* src, ShrinkBox* boxes, int capacity) {
     const int srcW = Image16Width(src), srcH = Image16Height(src);
     int outW = 0, outH = 0;
@@ -438,8 +450,8 @@ int RecordShrinkBoxes(int percent, const uint16_t* src, ShrinkBox* boxes, int ca
     const uint16_t* s = Image16Pixels(src);
     WalkShrinkBoxes(ShrinkRows(percent / 100.0), srcW, srcH, outW, outH,
                     [&](int i, int row0, int rowCount, int col0, int colCount) {
-        boxes[i] = SumBox(s, srcW, 0, row0, rowCount, col0, colCount);
-    });
+                        boxes[i] = SumBox(s, srcW, 0, row0, rowCount, col0, colCount);
+                    });
     return outW * outH;
 }
 

@@ -33,10 +33,18 @@ struct BrightnessTableSet {
 extern const BrightnessTableSet BrightnessTables;
 
 // Image16 header access.
-inline int Image16Width(const uint16_t* image) { return image[0]; }
-inline int Image16Height(const uint16_t* image) { return image[1]; }
-inline const uint16_t* Image16Pixels(const uint16_t* image) { return image + 2; }
-inline uint16_t* Image16Pixels(uint16_t* image) { return image + 2; }
+inline int Image16Width(const uint16_t* image) {
+    return image[0];
+}
+inline int Image16Height(const uint16_t* image) {
+    return image[1];
+}
+inline const uint16_t* Image16Pixels(const uint16_t* image) {
+    return image + 2;
+}
+inline uint16_t* Image16Pixels(uint16_t* image) {
+    return image + 2;
+}
 
 // flags bit 0 mirrors each row, bit 1 flips the rows. Negative coordinates count as 0;
 // nothing when width or height (as 16-bit signed) is below 1. The far edge is not clipped.
@@ -49,8 +57,7 @@ void BlitRectKeyed16(int srcX, int srcY, int width, int height, int srcRowLength
 void ClearRect16(int x, int y, int width, int height, int rowLength, uint16_t* pixels);
 // Into the locked render target (row length RenderTargetPitch), RGB555 on a 555 display.
 void DrawImage16(int x, int y, const uint16_t* image);
-void TintRect16(uint16_t colour, int level, int width, int height, int rowLength,
-                uint16_t* pixels);
+void TintRect16(uint16_t colour, int level, int width, int height, int rowLength, uint16_t* pixels);
 void BlendImage16(int level, const uint16_t* src, uint16_t* pixels);
 void BlendPalettedImage(uint16_t colour, const uint8_t* image8, uint16_t* pixels);
 void FadeStepTowards(const uint16_t* target, uint16_t* image);
@@ -77,7 +84,9 @@ void ShrinkFromBoxes(int percent, int srcWidth, int srcHeight, const ShrinkBox* 
 void OutlineMask16(uint16_t value, int width, int height, int rowLength, const uint16_t* src,
                    uint16_t* dst);
 
-inline int ClampLevel(int level) { return level < 0 ? 0 : (level > 32 ? 32 : level); }
+inline int ClampLevel(int level) {
+    return level < 0 ? 0 : (level > 32 ? 32 : level);
+}
 
 // One RGB565 colour moved towards another by level thirty-seconds (clamped to 0..32).
 // Inline: the blending kernels call it once a pixel.

@@ -42,14 +42,15 @@ void ClipToScreen(int pos, int size, int screen, int& src, int& dst, int& clip) 
     }
 }
 
-
 constexpr int kDecodePixelsOnly = 128;
 
 bool IsRunLength(int encoding) {
     return encoding == kEncodingRle16 || encoding == kEncodingPalettedRle;
 }
 
-int FrameStreamWidth(const SpriteFrame* f) { return f->size >= 10 ? LoadU16(f->Bytes() + 6) : 0; }
+int FrameStreamWidth(const SpriteFrame* f) {
+    return f->size >= 10 ? LoadU16(f->Bytes() + 6) : 0;
+}
 int FrameStreamHeight(const SpriteFrame* f) {
     return f->size >= 10 ? LoadU16(f->Bytes() + 8) : 0;
 }
@@ -60,11 +61,14 @@ int DecodeBlock(int encoding, const SpriteFrame* f, int rowLength, int rows, uin
     const uint8_t* block = SpriteFrameImage(f);
     size_t size = SpriteFrameImageSize(f);
     switch (encoding) {
-        case kEncodingRaw: return DecodeRaw16(block, size, rowLength, rows, dst, flags & ~1);
-        case kEncodingRle16: return DecodeRle16(block, size, rowLength, rows, dst, flags);
+        case kEncodingRaw:
+            return DecodeRaw16(block, size, rowLength, rows, dst, flags & ~1);
+        case kEncodingRle16:
+            return DecodeRle16(block, size, rowLength, rows, dst, flags);
         case kEncodingPalettedRle:
             return DecodePalettedRle16(block, size, rowLength, rows, dst, flags);
-        default: return -1;
+        default:
+            return -1;
     }
 }
 
@@ -143,8 +147,8 @@ bool Sprite::ScaleFits(const SpriteFrame* f) const {
     return sw <= rowLength && sh <= surfaceHeight;
 }
 
-bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameValue,
-                   int frameSlot, bool mirrorHotspot) {
+bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameValue, int frameSlot,
+                   bool mirrorHotspot) {
     bool fromSlot = frameSlot >= 0 && frameSlot < kFrameTableSize;
     hotspotX = fromSlot ? FrameHotspotX[frameSlot] : ownHotspotX;
     hotspotY = fromSlot ? FrameHotspotY[frameSlot] : ownHotspotY;
@@ -198,8 +202,8 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
         screenX = ScreenCoordinate(x);
         screenY = ScreenCoordinate(y);
     } else {
-        screenX = ScreenCoordinate(static_cast<float>(mirrorHotspot ? int64_t{worldX} + hotspotX - width
-                                                                    : int64_t{worldX} - hotspotX));
+        screenX = ScreenCoordinate(static_cast<float>(
+            mirrorHotspot ? int64_t{worldX} + hotspotX - width : int64_t{worldX} - hotspotX));
         screenY = ScreenCoordinate(static_cast<float>(int64_t{worldY} - hotspotY));
     }
 
@@ -215,7 +219,9 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
     return inRange;
 }
 
-void Sprite::DecodeFrame(SpriteFrame* f, uint16_t* out) { DecodeInto(f, out); }
+void Sprite::DecodeFrame(SpriteFrame* f, uint16_t* out) {
+    DecodeInto(f, out);
+}
 
 // Answers whether the frame's pixels are now where it decoded them.
 bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
@@ -267,9 +273,9 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         if (translucent) palette.Tint(translucencyLevel);
         if (darkened) palette.Darken();
         if (IsRunLength(encoding) && flip) mirrorOffset = rowLength - fw;
-        int rows = fw > 0 ? static_cast<int>(std::min<size_t>((kSpriteScratchWords - 2) / fw,
-                                                              65535))
-                          : 65535;
+        int rows = fw > 0
+                       ? static_cast<int>(std::min<size_t>((kSpriteScratchWords - 2) / fw, 65535))
+                       : 65535;
         bool ok = DecodeBlock(encoding, f, fw, rows, out, flip) == 0;
         decodedWidth = fw;
         decodedHeight = fh;
@@ -333,12 +339,13 @@ void Sprite::DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int 
     // Mirroring about a surface row: shift both the origin and the pixels so that it mirrors
     // about the picture's own width.
     int shift = (surface && mirrored) ? pixRowLength - width : 0;
-    DrawAlphaSprite(mirrored, alpha, alphaSize, originX - shift, originY, kWorkSurfaceSize,
-                    target, pixRowLength, pixels - shift, width, height, tintColour, tintLevel,
-                    0);
+    DrawAlphaSprite(mirrored, alpha, alphaSize, originX - shift, originY, kWorkSurfaceSize, target,
+                    pixRowLength, pixels - shift, width, height, tintColour, tintLevel, 0);
 }
 
-void Sprite::Draw() { DrawUnder(nullptr); }
+void Sprite::Draw() {
+    DrawUnder(nullptr);
+}
 
 void Sprite::DrawUnder(const uint64_t* cover) {
     if (!visible || frame == nullptr) return;

@@ -82,8 +82,7 @@ public:
 private:
     bool DecodeInto(SpriteFrame* frame, uint16_t* out);
     bool ScaleFits(const SpriteFrame* f) const;
-    void DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int originY,
-                       bool surface);
+    void DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int originY, bool surface);
 };
 
 extern std::array<Sprite*, kSpriteTableSize> SpriteTable;

@@ -10,10 +10,14 @@ namespace {
 
 constexpr int kMaxTotalWeight = 1024;
 
-bool ValidTotalWeight(int t) { return t >= 1 && t <= kMaxTotalWeight && (t & (t - 1)) == 0; }
+bool ValidTotalWeight(int t) {
+    return t >= 1 && t <= kMaxTotalWeight && (t & (t - 1)) == 0;
+}
 
 // Where the alpha part's total weight sits depends on the layout.
-int AlphaWeightOffset(int layout) { return (layout >> 8) == kAlphaColumnLayout ? 0 : 2; }
+int AlphaWeightOffset(int layout) {
+    return (layout >> 8) == kAlphaColumnLayout ? 0 : 2;
+}
 
 // Bounded little-endian reads over the alpha data; false once the data has ended.
 struct ByteReader {
@@ -61,7 +65,10 @@ inline uint16_t AlphaPixel(const ByteReader::Record& r, uint16_t d, int shift) {
 class PixelSink {
 public:
     PixelSink(uint16_t* dst, int width, int height, int rowLength, bool mirror)
-        : row_(dst), width_(width), rowLength_(rowLength), mirror_(mirror),
+        : row_(dst),
+          width_(width),
+          rowLength_(rowLength),
+          mirror_(mirror),
           left_(static_cast<size_t>(width) * height) {}
     bool Full() const { return left_ == 0; }
     void One(uint16_t v) {
@@ -98,8 +105,8 @@ private:
 };
 
 // Common start of the decoders: the destination check and the optional header.
-uint16_t* BeginDecode(const uint8_t* block, int dstRowLength, int dstRows, uint16_t* dst,
-                      int flags, int& width, int& height) {
+uint16_t* BeginDecode(const uint8_t* block, int dstRowLength, int dstRows, uint16_t* dst, int flags,
+                      int& width, int& height) {
     width = LoadU16(block);
     height = LoadU16(block + 2);
     if (width > dstRowLength || height > dstRows) return nullptr;
@@ -121,7 +128,9 @@ SpriteFrame* CreateSpriteFrame(const uint8_t* bytes, uint32_t size) {
     return frame;
 }
 
-void FreeSpriteFrame(SpriteFrame* frame) { ::operator delete(frame); }
+void FreeSpriteFrame(SpriteFrame* frame) {
+    ::operator delete(frame);
+}
 
 int CheckSpriteFrame(const uint8_t* bytes, size_t size) {
     if (bytes == nullptr || size < kSpriteFrameHeaderSize + 4) return -1;
@@ -291,9 +300,9 @@ void DrawAlphaSprite(int mirror, const uint8_t* alpha, size_t alphaSize, int x, 
 }
 
 void DrawAlphaSpriteColumns(int colStart, int rowStart, int colCount, int rowCount,
-                            const uint8_t* alpha, size_t alphaSize, int x, int y,
-                            int bgRowLength, const uint16_t* bg, int outRowLength, uint16_t* out,
-                            int width, int height, int) {
+                            const uint8_t* alpha, size_t alphaSize, int x, int y, int bgRowLength,
+                            const uint16_t* bg, int outRowLength, uint16_t* out, int width,
+                            int height, int) {
     if (alpha == nullptr || alphaSize < 2 || colStart < 0 || rowStart < 0) return;
     int total = LoadU16(alpha);
     if (!ValidTotalWeight(total)) return;

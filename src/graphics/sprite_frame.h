@@ -30,24 +30,36 @@ struct SpriteFrame {
 SpriteFrame* CreateSpriteFrame(const uint8_t* bytes, uint32_t size);
 void FreeSpriteFrame(SpriteFrame* frame);
 
-inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t LoadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t LoadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Header accessors of a frame that passed CheckSpriteFrame.
-inline int SpriteFrameEncoding(const SpriteFrame* f) { return f->Bytes()[3]; }
-inline int SpriteFrameAlphaOffset(const SpriteFrame* f) { return LoadU16(f->Bytes() + 4); }
-inline int SpriteFrameAlphaLayout(const SpriteFrame* f) { return LoadU16(f->Bytes() + 6); }
+inline int SpriteFrameEncoding(const SpriteFrame* f) {
+    return f->Bytes()[3];
+}
+inline int SpriteFrameAlphaOffset(const SpriteFrame* f) {
+    return LoadU16(f->Bytes() + 4);
+}
+inline int SpriteFrameAlphaLayout(const SpriteFrame* f) {
+    return LoadU16(f->Bytes() + 6);
+}
 inline const uint8_t* SpriteFrameImage(const SpriteFrame* f) {
     return f->Bytes() + kSpriteFrameHeaderSize;
 }
 inline size_t SpriteFrameImageSize(const SpriteFrame* f) {
     return f->size - kSpriteFrameHeaderSize;
 }
-inline int SpriteFrameWidth(const SpriteFrame* f) { return LoadU16(SpriteFrameImage(f)); }
-inline int SpriteFrameHeight(const SpriteFrame* f) { return LoadU16(SpriteFrameImage(f) + 2); }
+inline int SpriteFrameWidth(const SpriteFrame* f) {
+    return LoadU16(SpriteFrameImage(f));
+}
+inline int SpriteFrameHeight(const SpriteFrame* f) {
+    return LoadU16(SpriteFrameImage(f) + 2);
+}
 
 // 0 when the header, the image block (and palette) lie within size and a non-zero alpha
 // offset points at an alpha part with a valid total weight; -1 otherwise.
@@ -77,6 +89,6 @@ void DrawAlphaSprite(int mirror, const uint8_t* alpha, size_t alphaSize, int x, 
 // Column-layout alpha part, columns colStart.. and rows rowStart.. of the given counts, with
 // (colStart, rowStart) at (x, y) of bg and out.
 void DrawAlphaSpriteColumns(int colStart, int rowStart, int colCount, int rowCount,
-                            const uint8_t* alpha, size_t alphaSize, int x, int y,
-                            int bgRowLength, const uint16_t* bg, int outRowLength, uint16_t* out,
-                            int width, int height, int flag);
+                            const uint8_t* alpha, size_t alphaSize, int x, int y, int bgRowLength,
+                            const uint16_t* bg, int outRowLength, uint16_t* out, int width,
+                            int height, int flag);

@@ -7,7 +7,9 @@ uint8_t UseVideoMemory = 1;
 std::array<SurfaceSlot, SurfaceSlotCount> SurfaceTable;
 SurfaceSlot BackgroundSurface;
 
-SurfaceSlot::~SurfaceSlot() { Release(); }
+SurfaceSlot::~SurfaceSlot() {
+    Release();
+}
 
 int SurfaceSlot::Create(int width, int height, bool videoMemory) {
     const bool inVideoMemory = videoMemory && UseVideoMemory != 0;
@@ -58,9 +60,9 @@ int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, 
     const sys::VideoRect rect{srcLeft, srcTop, srcRight, srcBottom};
     int result;
     do {
-        result = cover ? sys::BlitVideoSurfaceUncovered(RenderTarget, dstX, dstY, surface, rect,
-                                                        cover)
-                       : sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
+        result =
+            cover ? sys::BlitVideoSurfaceUncovered(RenderTarget, dstX, dstY, surface, rect, cover)
+                  : sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
     } while (result == sys::VideoErrStillDrawing);
     return result == 0 ? 0 : -1;
 }
@@ -70,8 +72,8 @@ int SurfaceSlot::BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, 
     return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, true, cover);
 }
 
-void SurfaceSlot::AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
-                           int srcBottom, uint64_t* cover, int coverRows) {
+void SurfaceSlot::AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
+                           uint64_t* cover, int coverRows) {
     // A locked slot would be unlocked by the blit; counting it out only draws more.
     if (!surface || !RenderTarget || pixels) return;
     sys::AddOpaqueCover(RenderTarget, surface, sys::VideoRect{srcLeft, srcTop, srcRight, srcBottom},

@@ -28,8 +28,8 @@ public:
     int BltOpaque(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom);
     // The keyed blit leaving out the cells that cover (one word per work-surface row, see
     // sys/video.h) marks as overwritten later in the frame.
-    int BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
-                          int srcBottom, const uint64_t* cover);
+    int BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
+                          const uint64_t* cover);
     // Marks in cover the cells that BltKeyed with these arguments would fill whole.
     void AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
                   uint64_t* cover, int coverRows);

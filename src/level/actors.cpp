@@ -26,7 +26,9 @@ constexpr int kNoSmoke = 10000;
 constexpr int kNoShootLimit = 32000;
 constexpr int kKeywordBeforeNameCode = 2116;
 
-bool Is(const char* word, const char* keyword) { return std::strcmp(word, keyword) == 0; }
+bool Is(const char* word, const char* keyword) {
+    return std::strcmp(word, keyword) == 0;
+}
 
 bool ReadWord(char* word, size_t size) {
     word[0] = '\0';
@@ -51,11 +53,14 @@ void SkipLabel() {
 }
 
 ActorDef& Current(const char* keyword) {
-    if (ActorReading.actor < 0) LevelFatal("Keyword before the first NAME", keyword, kKeywordBeforeNameCode);
+    if (ActorReading.actor < 0)
+        LevelFatal("Keyword before the first NAME", keyword, kKeywordBeforeNameCode);
     return ActorDefs[ActorReading.actor];
 }
 
-int16_t ToShort(int v) { return static_cast<int16_t>(v); }
+int16_t ToShort(int v) {
+    return static_cast<int16_t>(v);
+}
 
 int TempoFor(int n, const char* actor) {
     if (n == 0) LevelFatal("Division by zero: TEMPO 0", actor, kZeroDivisorCode);
@@ -71,8 +76,8 @@ void StartActor() {
         char* mark = std::strstr(name, "??");
         if (mark != nullptr) {
             char replaced[kScriptWordSize + kSizeTextSize];
-            std::snprintf(replaced, sizeof replaced, "%.*s%s%s", static_cast<int>(mark - name), name,
-                          GlobalSizeText, mark + 2);
+            std::snprintf(replaced, sizeof replaced, "%.*s%s%s", static_cast<int>(mark - name),
+                          name, GlobalSizeText, mark + 2);
             CopyCheckedName(name, sizeof name, replaced);
         }
     }
@@ -134,11 +139,16 @@ void ReadSoundKeyword(ActorDef& def) {
     ReadArgWord(kind, sizeof kind);
     UpperCaseWord(kind);
     int list = -1;
-    if (Is(kind, "AVO") || Is(kind, "FLY")) list = SoundListAvo;
-    else if (Is(kind, "HIT")) list = SoundListHit;
-    else if (Is(kind, "DED")) list = SoundListDed;
-    else if (Is(kind, "SHT")) list = SoundListSht;
-    else if (Is(kind, "PERM")) list = SoundListPerm;
+    if (Is(kind, "AVO") || Is(kind, "FLY"))
+        list = SoundListAvo;
+    else if (Is(kind, "HIT"))
+        list = SoundListHit;
+    else if (Is(kind, "DED"))
+        list = SoundListDed;
+    else if (Is(kind, "SHT"))
+        list = SoundListSht;
+    else if (Is(kind, "PERM"))
+        list = SoundListPerm;
     if (list < 0) return;
     SkipLabel();
     SoundList sounds;
@@ -199,26 +209,34 @@ bool ReadRecipeBody(ActorDef& def, OptionFn option) {
 
 void ReadFlyRecipe(ActorDef& def) {
     ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "NORMAL") || Is(w, "0")) def.FlyMovement = 0;
-        else if (Is(w, "UP_DOWN") || Is(w, "1")) def.FlyMovement = 1;
-        else if (Is(w, "FRONT") || Is(w, "2")) def.FlyMovement = 2;
-        else if (Is(w, "DOWN")) def.FlyMovement = 4;
+        if (Is(w, "NORMAL") || Is(w, "0"))
+            def.FlyMovement = 0;
+        else if (Is(w, "UP_DOWN") || Is(w, "1"))
+            def.FlyMovement = 1;
+        else if (Is(w, "FRONT") || Is(w, "2"))
+            def.FlyMovement = 2;
+        else if (Is(w, "DOWN"))
+            def.FlyMovement = 4;
         else if (Is(w, "BACK")) {
             def.FlyMovement = 2;
             def.FlyBack = 1;
-        } else if (Is(w, "FALL")) def.FlyMovement = 3;
-        else if (Is(w, "TEMPO")) def.FlyTempo = ToShort(TempoFor(ReadInt(), def.Name));
+        } else if (Is(w, "FALL"))
+            def.FlyMovement = 3;
+        else if (Is(w, "TEMPO"))
+            def.FlyTempo = ToShort(TempoFor(ReadInt(), def.Name));
         else if (Is(w, "SMOKE")) {
             int a = ReadInt();
             int b = ReadInt();
             double factor = ActorReading.scale + 0.9;
             def.SmokeX = ToShort(TruncToInt(a * factor / 2 + 0.5));
             def.SmokeY = ToShort(TruncToInt(b * factor / 2 + 0.5));
-        } else return false;
+        } else
+            return false;
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
-    if (work.count > kFlyFrameCount) LevelFatal("Too many FLY frames (100)", def.Name, kTooManyFlyFramesCode);
+    if (work.count > kFlyFrameCount)
+        LevelFatal("Too many FLY frames (100)", def.Name, kTooManyFlyFramesCode);
     for (int i = 0; i < work.count; ++i) def.FlyFrames[i] = FrameEntry(work.frame[i], 0, false);
     def.FlyFrameCount = work.count;
 }
@@ -229,9 +247,12 @@ void ReadTbkRecipe(ActorDef& def) {
     def.TbkTempo[k] = kDefaultTempo;
     int base = 0;
     ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "SEQ")) base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO")) def.TbkTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
-        else return false;
+        if (Is(w, "SEQ"))
+            base = SeqBase(ActorReading.actor);
+        else if (Is(w, "TEMPO"))
+            def.TbkTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
+        else
+            return false;
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
@@ -249,10 +270,14 @@ void ReadAvoRecipe(ActorDef& def) {
     def.AvoTempo[k] = kDefaultTempo;
     int base = 0;
     ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "UNFEATHER")) def.AvoFlags[k] = 2;
-        else if (Is(w, "SEQ")) base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO")) def.AvoTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
-        else return false;
+        if (Is(w, "UNFEATHER"))
+            def.AvoFlags[k] = 2;
+        else if (Is(w, "SEQ"))
+            base = SeqBase(ActorReading.actor);
+        else if (Is(w, "TEMPO"))
+            def.AvoTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
+        else
+            return false;
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
@@ -290,9 +315,9 @@ void ReadDedRecipe(ActorDef& def) {
         bool param;
     };
     static constexpr Flag kFlags[] = {
-        {"1", 0x2, false},         {"ANGEL", 0x2, false},      {"UNFEATHER", 0x4, false},
-        {"STAY", 0x8, false},      {"CONST", 0x10, false},     {"GLASS", 0x20, true},
-        {"GLIDER", 0x40, true},    {"SHAKEN", 0x80, false},    {"CONST0", 0x100, true},
+        {"1", 0x2, false},           {"ANGEL", 0x2, false},    {"UNFEATHER", 0x4, false},
+        {"STAY", 0x8, false},        {"CONST", 0x10, false},   {"GLASS", 0x20, true},
+        {"GLIDER", 0x40, true},      {"SHAKEN", 0x80, false},  {"CONST0", 0x100, true},
         {"UNFEATHER0", 0x200, true}, {"SHAKEN0", 0x400, true}, {"NORMAL0", 0x800, true},
         {"PLANE", 0x1000, true},
     };
@@ -307,14 +332,22 @@ void ReadDedRecipe(ActorDef& def) {
             char kind[kScriptWordSize];
             ReadArgWord(kind, sizeof kind);
             UpperCaseWord(kind);
-            if (Is(kind, "CONST")) def.DedFallKind[k] = 1;
-            else if (Is(kind, "GRAVITY")) def.DedFallKind[k] = 2;
-            else if (Is(kind, "PLANE")) def.DedFallKind[k] = 3;
-        } else if (Is(w, "GRAVITYADD")) def.DedGravityAdd[k] = ToShort(ReadInt());
-        else if (Is(w, "NOSOUND")) def.DedSoundOn[k] = 0;
-        else if (Is(w, "SEQ")) base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO")) def.DedTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
-        else return false;
+            if (Is(kind, "CONST"))
+                def.DedFallKind[k] = 1;
+            else if (Is(kind, "GRAVITY"))
+                def.DedFallKind[k] = 2;
+            else if (Is(kind, "PLANE"))
+                def.DedFallKind[k] = 3;
+        } else if (Is(w, "GRAVITYADD"))
+            def.DedGravityAdd[k] = ToShort(ReadInt());
+        else if (Is(w, "NOSOUND"))
+            def.DedSoundOn[k] = 0;
+        else if (Is(w, "SEQ"))
+            base = SeqBase(ActorReading.actor);
+        else if (Is(w, "TEMPO"))
+            def.DedTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
+        else
+            return false;
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
@@ -358,29 +391,38 @@ void ReadInsRecipe(ActorDef& def) {
     int base = 0;
     auto kind = [&](int bits) { def.InsKind[k] = ToShort(def.InsKind[k] | bits); };
     bool threwEggs = ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "0") || Is(w, "NORMAL")) kind(0x1);
-        else if (Is(w, "1") || Is(w, "UP_DOWN")) kind(0x2);
-        else if (Is(w, "2") || Is(w, "THREGG")) kind(0x4);
+        if (Is(w, "0") || Is(w, "NORMAL"))
+            kind(0x1);
+        else if (Is(w, "1") || Is(w, "UP_DOWN"))
+            kind(0x2);
+        else if (Is(w, "2") || Is(w, "THREGG"))
+            kind(0x4);
         else if (Is(w, "FALL_DOWN")) {
             char next[kScriptWordSize];
             ReadArgWord(next, sizeof next);
             UpperCaseWord(next);
-            if (Is(next, "RND")) kind(0x10);
+            if (Is(next, "RND"))
+                kind(0x10);
             else if (Is(next, "UP")) {
                 kind(0x100);
                 def.FallDownUp = ToShort(ReadInt());
-            } else kind(0x8);
+            } else
+                kind(0x8);
         } else if (Is(w, "ANGEL")) {
             char ignored[kScriptWordSize];
             ReadArgWord(ignored, sizeof ignored);
             kind(0x40);
-        } else if (Is(w, "CYCLE")) kind(0x20);
+        } else if (Is(w, "CYCLE"))
+            kind(0x20);
         else if (Is(w, "UNFEATHER")) {
             kind(0x80);
             def.InsUnfeather[k] = 1;
-        } else if (Is(w, "SHOOT_LIMIT")) def.InsShootLimit[k] = ToShort(ReadInt());
-        else if (Is(w, "SHOOT_SPEED_UP")) def.InsShootSpeedUp[k] = ToShort(ReadInt());
-        else if (Is(w, "NOSOUND")) def.InsSoundOn[k] = 0;
+        } else if (Is(w, "SHOOT_LIMIT"))
+            def.InsShootLimit[k] = ToShort(ReadInt());
+        else if (Is(w, "SHOOT_SPEED_UP"))
+            def.InsShootSpeedUp[k] = ToShort(ReadInt());
+        else if (Is(w, "NOSOUND"))
+            def.InsSoundOn[k] = 0;
         else if (Is(w, "SOUND")) {
             char soundKind[kScriptWordSize];
             char name[kScriptWordSize];
@@ -401,22 +443,30 @@ void ReadInsRecipe(ActorDef& def) {
         } else if (Is(w, "SHOOT_JMP_SYNC")) {
             def.InsShootJmp[k][0] = ToShort(ReadInt());
             int b = ReadInt();
-            if (b > 0) def.InsShootJmp[k][1] = ToShort(b + 1000);
-            else if (b < 0) def.InsShootJmp[k][1] = ToShort(b - 1000);
-        } else if (Is(w, "SHX")) def.InsShx[k] = ToShort(ReadInt());
-        else if (Is(w, "SHY")) def.InsShy[k] = ToShort(ReadInt());
-        else if (Is(w, "SHXD")) def.InsShxd[k] = ToShort(ReadInt());
-        else if (Is(w, "SHYD")) def.InsShyd[k] = ToShort(ReadInt());
+            if (b > 0)
+                def.InsShootJmp[k][1] = ToShort(b + 1000);
+            else if (b < 0)
+                def.InsShootJmp[k][1] = ToShort(b - 1000);
+        } else if (Is(w, "SHX"))
+            def.InsShx[k] = ToShort(ReadInt());
+        else if (Is(w, "SHY"))
+            def.InsShy[k] = ToShort(ReadInt());
+        else if (Is(w, "SHXD"))
+            def.InsShxd[k] = ToShort(ReadInt());
+        else if (Is(w, "SHYD"))
+            def.InsShyd[k] = ToShort(ReadInt());
         else if (Is(w, "TEMPO")) {
             int n = ReadInt();
             int tempo = n > 1000 ? 10000 / (n - 1000) + 1000 : TempoFor(n, def.Name);
             def.InsTempo[k] = ToShort(tempo);
-        } else if (Is(w, "SEQ")) base = SeqBase(ActorReading.actor);
+        } else if (Is(w, "SEQ"))
+            base = SeqBase(ActorReading.actor);
         else if (Is(w, "WALKTO")) {
             for (auto& column : def.InsWalkTo) column[k] = ToShort(ReadInt());
         } else if (Is(w, "MOVETO")) {
             for (auto& column : def.InsMoveTo) column[k] = ToShort(ReadInt());
-        } else return false;
+        } else
+            return false;
         return true;
     });
     if (threwEggs) kind(0x4);
@@ -460,11 +510,16 @@ void ReadRecipe(ActorDef& def) {
     char kind[kScriptWordSize];
     ReadArgWord(kind, sizeof kind);
     UpperCaseWord(kind);
-    if (Is(kind, "FLY")) ReadFlyRecipe(def);
-    else if (Is(kind, "TBK")) ReadTbkRecipe(def);
-    else if (Is(kind, "AVO")) ReadAvoRecipe(def);
-    else if (Is(kind, "DED")) ReadDedRecipe(def);
-    else if (Is(kind, "INS")) ReadInsRecipe(def);
+    if (Is(kind, "FLY"))
+        ReadFlyRecipe(def);
+    else if (Is(kind, "TBK"))
+        ReadTbkRecipe(def);
+    else if (Is(kind, "AVO"))
+        ReadAvoRecipe(def);
+    else if (Is(kind, "DED"))
+        ReadDedRecipe(def);
+    else if (Is(kind, "INS"))
+        ReadInsRecipe(def);
 }
 
 void ReadTakeScale(ActorDef& def) {
@@ -497,10 +552,14 @@ bool ActorKeyword(const char* w) {
         int n = ReadInt();
         bool asWritten = n < 0 || n >= 300 || n == 102;
         def.Power = ToShort(asWritten ? n : RoundPoints(ScaleForDifficulty(n)));
-    } else if (Is(w, "NOBURN")) Current(w).Burnable = 0;
-    else if (Is(w, "SHTTRANSP")) Current(w).ShtTransp = 1;
-    else if (Is(w, "SHOOTS_CNT")) Current(w).ShootsCnt = 0;
-    else if (Is(w, "BOMBGO")) Current(w).BombGo = 1;
+    } else if (Is(w, "NOBURN"))
+        Current(w).Burnable = 0;
+    else if (Is(w, "SHTTRANSP"))
+        Current(w).ShtTransp = 1;
+    else if (Is(w, "SHOOTS_CNT"))
+        Current(w).ShootsCnt = 0;
+    else if (Is(w, "BOMBGO"))
+        Current(w).BombGo = 1;
     else if (Is(w, "RENEWABLE")) {
         Current(w);
         SkipLabel();
@@ -524,17 +583,23 @@ bool ActorKeyword(const char* w) {
         Current(w);
         SkipLabel();
         for (int i = 0; i < 4; ++i) ReadInt();
-    } else if (Is(w, "SANTA") || Is(w, "DISTANCEADD") || Is(w, "TRANSPARENT") || Is(w, "TRANSPARENTTYPE") ||
-               Is(w, "FLYLEVEL")) {
+    } else if (Is(w, "SANTA") || Is(w, "DISTANCEADD") || Is(w, "TRANSPARENT") ||
+               Is(w, "TRANSPARENTTYPE") || Is(w, "FLYLEVEL")) {
         ActorDef& def = Current(w);
         SkipLabel();
         int n = ReadInt();
-        if (Is(w, "SANTA")) def.Santa = ToShort(n);
-        else if (Is(w, "DISTANCEADD")) def.DistanceAdd = n;
-        else if (Is(w, "TRANSPARENT")) def.Transparent = ToShort(n);
-        else if (Is(w, "TRANSPARENTTYPE")) def.TransparentType = ToShort(n);
-        else def.FlyLevel = ToShort(n == -1 ? std::max(4 * GlobalActorSizeNumber - 60, 1) : n);
-    } else if (Is(w, "DISTANCE")) ReadDistance(Current(w));
+        if (Is(w, "SANTA"))
+            def.Santa = ToShort(n);
+        else if (Is(w, "DISTANCEADD"))
+            def.DistanceAdd = n;
+        else if (Is(w, "TRANSPARENT"))
+            def.Transparent = ToShort(n);
+        else if (Is(w, "TRANSPARENTTYPE"))
+            def.TransparentType = ToShort(n);
+        else
+            def.FlyLevel = ToShort(n == -1 ? std::max(4 * GlobalActorSizeNumber - 60, 1) : n);
+    } else if (Is(w, "DISTANCE"))
+        ReadDistance(Current(w));
     else if (Is(w, "POSITION")) {
         ActorDef& def = Current(w);
         SkipLabel();
@@ -550,15 +615,18 @@ bool ActorKeyword(const char* w) {
         LevelTint.on = true;
         LevelTint.colour = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
         LevelTint.level = level;
-    } else if (Is(w, "TAKESCALE")) ReadTakeScale(Current(w));
+    } else if (Is(w, "TAKESCALE"))
+        ReadTakeScale(Current(w));
     else if (Is(w, "CUTFRAMES")) {
         ActorDef& def = Current(w);
         int n = ReadInt();
         if (n == 0) LevelFatal("Division by zero: CUTFRAMES 0", def.Name, kZeroDivisorCode);
         def.CutFrames = 1;
         def.CutFramesDivisor = n;
-    } else if (Is(w, "SOUND")) ReadSoundKeyword(Current(w));
-    else if (Is(w, "RECIPE")) ReadRecipe(Current(w));
+    } else if (Is(w, "SOUND"))
+        ReadSoundKeyword(Current(w));
+    else if (Is(w, "RECIPE"))
+        ReadRecipe(Current(w));
     else if (Is(w, "FRAMES")) {
         Current(w);
         ParseFramesList(ScriptHandle, CurrentScriptSource() == ScriptSource::Included);
@@ -568,7 +636,8 @@ bool ActorKeyword(const char* w) {
     } else if (Is(w, "MARGEFRAMES")) {
         Current(w);
         ParseMargeFrames(ScriptHandle);
-    } else return false;
+    } else
+        return false;
     return true;
 }
 
@@ -579,7 +648,9 @@ void ParseActorsSection(int script) {
     ActorReading.actor = -1;
     if (!FindSection(script, "[ACTORS]")) return;
     ReadSection(script, SwitchInclude | SwitchGlobalActor, [](const char* word) {
-        if (Is(word, "NAME")) StartActor();
-        else ActorKeyword(word);
+        if (Is(word, "NAME"))
+            StartActor();
+        else
+            ActorKeyword(word);
     });
 }

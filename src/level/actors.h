@@ -19,7 +19,13 @@ constexpr int kSequenceCount = 30;
 constexpr int kSequenceNameField = 16;
 
 // The actor's five sound lists, in this order.
-enum ActorSoundListKind { SoundListAvo = 0, SoundListHit, SoundListDed, SoundListSht, SoundListPerm };
+enum ActorSoundListKind {
+    SoundListAvo = 0,
+    SoundListHit,
+    SoundListDed,
+    SoundListSht,
+    SoundListPerm
+};
 
 // Recipe columns are blocks of the recipe block list; nullptr for a recipe not read.
 struct ActorDef {

@@ -24,9 +24,13 @@ constexpr const char* kComboCaption = "[COMBO]";
 // The combo the keywords act on; -1 before the first NAME.
 int g_combo = -1;
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool Is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
 
-void ReadLabel() { ScanPakFile(ScriptHandle, "%s", ScriptLabel); }
+void ReadLabel() {
+    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
+}
 
 int ReadInt() {
     int value = 0;
@@ -34,7 +38,9 @@ int ReadInt() {
     return value;
 }
 
-int16_t Short(int value) { return static_cast<int16_t>(value); }
+int16_t Short(int value) {
+    return static_cast<int16_t>(value);
+}
 
 ComboDef& CurrentCombo(const char* keyword) {
     // Before the first NAME there is no record to write.
@@ -63,8 +69,10 @@ void ReadComboMembers(ComboDef& combo) {
         UpperCaseWord(name);
         if (Is(name, "END")) return;
         int element = FindElementByName(name);
-        if (element < 0 || element >= kElementCount) LevelFatal(name, "BAD NAME OF OBJECT IN COMBO", 1006);
-        if (combo.count >= kComboMembers) LevelFatal("TOO MANY COMBO MEMBERS (10)", combo.name, kTooManyComboMembersCode);
+        if (element < 0 || element >= kElementCount)
+            LevelFatal(name, "BAD NAME OF OBJECT IN COMBO", 1006);
+        if (combo.count >= kComboMembers)
+            LevelFatal("TOO MANY COMBO MEMBERS (10)", combo.name, kTooManyComboMembersCode);
         combo.elements[static_cast<size_t>(combo.count++)] = Short(element);
         Elements[static_cast<size_t>(element)].comboIndex = Short(g_combo);
     }
@@ -144,5 +152,6 @@ void ParseBkgSfxSection(int script) {
     BkgSoundCount = 0;
     if (!FindSection(script, "[BKG_RND_SFX]")) return;
     // Words stay as written until the line's numbers are read: only "END" in capitals ends it.
-    ReadSection(script, 0, [](const char* word) { BkgSoundLine(word); }, false);
+    ReadSection(
+        script, 0, [](const char* word) { BkgSoundLine(word); }, false);
 }

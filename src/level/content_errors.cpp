@@ -17,5 +17,9 @@ void FatalContentError(const char* text, const char* caption, int code) {
     sys::ExitProcess(code);
 }
 
-bool ContentErrorRaised() { return g_raised; }
-void ClearContentError() { g_raised = false; }
+bool ContentErrorRaised() {
+    return g_raised;
+}
+void ClearContentError() {
+    g_raised = false;
+}

@@ -141,7 +141,8 @@ void PlaceByPosition(Element& el, const LevelObject& obj, const ActorDef& actor,
         case kPositionNew: {
             el.x = actor.PositionA;
             el.y = actor.PositionB;
-            const int add = obj.distanceAdd != kDistanceAddOfActor ? obj.distanceAdd : actor.DistanceAdd;
+            const int add =
+                obj.distanceAdd != kDistanceAddOfActor ? obj.distanceAdd : actor.DistanceAdd;
             const bool own = obj.distance != -1;
             const int d = own ? obj.distance : actor.Distance;
             const int layer = own ? obj.distanceLayer : actor.Layer;
@@ -214,15 +215,18 @@ void MakeSprite(Element& el, const LevelObject& obj, int s, int a, int speed) {
     if (actor.FrameStreams) {
         sprite->frameStream = 1;
         // In software drawing mode there is no surface to run the stream on.
-        if (first != nullptr && !SoftwareDrawMode) RunFrameStream(*sprite, actor, obj.shown ? 1 : 0);
+        if (first != nullptr && !SoftwareDrawMode)
+            RunFrameStream(*sprite, actor, obj.shown ? 1 : 0);
     } else {
         sprite->frameStream = 0;
         if (first != nullptr) sprite->Place(100000, 0, 0, first, -1, false);
     }
     sprite->SetHotspot(actor.CenterX, actor.CenterY);
-    sprite->SetTint(static_cast<uint16_t>(actor.TintColour), static_cast<uint16_t>(actor.TintLevel));
+    sprite->SetTint(static_cast<uint16_t>(actor.TintColour),
+                    static_cast<uint16_t>(actor.TintLevel));
     const bool fixedDistance = actor.Distance >= 101 && actor.Distance <= 105;
-    const bool anchored = el.anchorKind == kDistanceNamedLayer || el.anchorKind == kDistanceMainLayer;
+    const bool anchored =
+        el.anchorKind == kDistanceNamedLayer || el.anchorKind == kDistanceMainLayer;
     if (fixedDistance || anchored || el.actionState == kActionSight ||
         el.actionState == kActionSightMask)
         sprite->parallax = 0;
@@ -321,7 +325,8 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     el.energy = static_cast<int16_t>(obj.energy);
     el.energyMaximum = static_cast<int16_t>(obj.energy);
     el.carriedElementSlot = static_cast<int16_t>(obj.carriedObject);
-    el.randomDrift = static_cast<int16_t>(RandomRange(-DriftBound(obj.fdSens), DriftBound(obj.fdSens)));
+    el.randomDrift =
+        static_cast<int16_t>(RandomRange(-DriftBound(obj.fdSens), DriftBound(obj.fdSens)));
     el.chNr = obj.chNr;
     el.chIdx = obj.chIdx;
     el.depthMode = actor.FlyMovement == 2 ? 1 : 0;
@@ -370,11 +375,12 @@ void SpawnLevelElements() {
     ChIdxTable.fill(-1);
     for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) {
         const LevelObject& obj = LevelObjects[static_cast<size_t>(i)];
-        const int e = SpawnElement(i, obj.name, obj.actorName, obj.actionState, obj.power, obj.speed,
-                                   obj.positionKind, obj.spawnFlag, 1);
+        const int e = SpawnElement(i, obj.name, obj.actorName, obj.actionState, obj.power,
+                                   obj.speed, obj.positionKind, obj.spawnFlag, 1);
         Element& el = Elements[static_cast<size_t>(e)];
         el.sequenceNumber = obj.startFlyFrame;
-        if (Sprite* sprite = SpriteTable[static_cast<size_t>(el.spriteIndex)]) sprite->alphaPart = obj.smoothEdge;
+        if (Sprite* sprite = SpriteTable[static_cast<size_t>(el.spriteIndex)])
+            sprite->alphaPart = obj.smoothEdge;
         if (el.objUp && (el.flagBits & kFlagObjUpDropped) != 0) el.flagBits &= ~kFlagObjUpDropped;
         if (obj.newPosGiven) {
             el.x = obj.newPosX;
@@ -402,6 +408,7 @@ void SpawnLevelElements() {
     }
     for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) {
         LevelObject& obj = LevelObjects[static_cast<size_t>(i)];
-        if (obj.actionState == kActionSynchroTo) obj.synchroToElement = FindElementByName(obj.synchroToName);
+        if (obj.actionState == kActionSynchroTo)
+            obj.synchroToElement = FindElementByName(obj.synchroToName);
     }
 }

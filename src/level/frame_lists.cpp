@@ -27,10 +27,13 @@ namespace {
 constexpr int kPaletteEncoding = 5;
 constexpr int kMaxTintLevel = 32;
 
-ActorDef& Current() { return ActorDefs[ActorReading.actor]; }
+ActorDef& Current() {
+    return ActorDefs[ActorReading.actor];
+}
 
 void UpperCase(char* text) {
-    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+    for (; *text != '\0'; ++text)
+        *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
 // One word, upper-cased; false at the end of data, which ends the list.
@@ -59,16 +62,19 @@ void SkipWord(int script) {
 }
 
 // "0%d" below 10, else "%d".
-void MakeSizeText(int n, char* out) { std::snprintf(out, kSizeTextSize, n < 10 ? "0%d" : "%d", n); }
+void MakeSizeText(int n, char* out) {
+    std::snprintf(out, kSizeTextSize, n < 10 ? "0%d" : "%d", n);
+}
 
 // Replaces the first "??" of name (in place, size bytes of room); false when it has none.
 bool ReplaceSizeMark(char* name, size_t size, const char* sizeText) {
     char* mark = std::strstr(name, "??");
     if (mark == nullptr) return false;
     char result[kFramePathSize];
-    int length = std::snprintf(result, sizeof result, "%.*s%s%s", static_cast<int>(mark - name), name, sizeText,
-                               mark + 2);
-    if (length < 0 || static_cast<size_t>(length) >= size) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    int length = std::snprintf(result, sizeof result, "%.*s%s%s", static_cast<int>(mark - name),
+                               name, sizeText, mark + 2);
+    if (length < 0 || static_cast<size_t>(length) >= size)
+        LevelFatal(kNameTooLongText, name, kNameTooLongCode);
     std::memcpy(name, result, static_cast<size_t>(length) + 1);
     return true;
 }
@@ -83,11 +89,13 @@ struct LoadedFrame {
 LoadedFrame LoadActorFrame(int number, const char* name) {
     char path[kFramePathSize];
     int length = std::snprintf(path, sizeof path, "%s%s", ActorReading.directory, name);
-    if (length < 0 || length >= kFramePathSize) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    if (length < 0 || length >= kFramePathSize)
+        LevelFatal(kNameTooLongText, name, kNameTooLongCode);
     ActorDef& def = Current();
     LoadedFrame frame;
     int archive = ActorReading.globalFrames ? GlobalPak : LevelPak;
-    frame.slot = LoadFrame(archive, number, path, def.FrameStreams != 0, frame.bytes, frame.width, frame.height);
+    frame.slot = LoadFrame(archive, number, path, def.FrameStreams != 0, frame.bytes, frame.width,
+                           frame.height);
     // The spawner sizes an element's surface by the largest frame of its actor.
     def.MaxFrameBytes = std::max(def.MaxFrameBytes, frame.bytes);
     def.MaxFrameWidth = std::max(def.MaxFrameWidth, frame.width);
@@ -101,7 +109,8 @@ bool TintApplies(const char* name, int slot) {
     if (!IsCountedActorName(def.Name)) return false;
     // Only a palettised frame has a palette to tint.
     const SpriteFrame* frame = FrameTable[slot];
-    return frame != nullptr && frame->size > kSpriteFrameHeaderSize + 6 && frame->Bytes()[3] == kPaletteEncoding;
+    return frame != nullptr && frame->size > kSpriteFrameHeaderSize + 6 &&
+           frame->Bytes()[3] == kPaletteEncoding;
 }
 
 void TintPalette(int slot, int level) {
@@ -111,18 +120,21 @@ void TintPalette(int slot, int level) {
     size_t room = frame->size - kSpriteFrameHeaderSize - 6;
     paletteBytes = std::min<int>(paletteBytes, static_cast<int>(room)) / 2 * 2;
     if (paletteBytes <= 0) return;
-    TintRect16(LevelTint.colour, std::clamp(level, 0, kMaxTintLevel), paletteBytes / 2, 1, paletteBytes,
-               reinterpret_cast<uint16_t*>(image + 6));
+    TintRect16(LevelTint.colour, std::clamp(level, 0, kMaxTintLevel), paletteBytes / 2, 1,
+               paletteBytes, reinterpret_cast<uint16_t*>(image + 6));
 }
 
 // tint level x 70 / (size + 20), computed without overflow.
 int TintLevelForSize(int size, const char* keyword) {
     int64_t divisor = int64_t{size} + 20;
     if (divisor == 0) LevelFatal("Division by zero: size number -20", keyword, kZeroDivisorCode);
-    return static_cast<int>(std::clamp<int64_t>(int64_t{LevelTint.level} * 70 / divisor, INT32_MIN, INT32_MAX));
+    return static_cast<int>(
+        std::clamp<int64_t>(int64_t{LevelTint.level} * 70 / divisor, INT32_MIN, INT32_MAX));
 }
 
-int16_t ToShort(int v) { return static_cast<int16_t>(v); }
+int16_t ToShort(int v) {
+    return static_cast<int16_t>(v);
+}
 
 void ReadSequence(int script) {
     ActorDef& def = Current();
@@ -222,11 +234,15 @@ void ParseFramesList(int script, bool insideInclude) {
                 int dy = ReadInt(script);
                 float scale = ActorReading.scale;
                 if (sizeScaled) {
-                    FrameShiftX[slot] = ToShort(TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
-                    FrameShiftY[slot] = ToShort(TruncToInt((static_cast<double>(dy * scale) + 0.5) / def.CutFramesDivisor));
+                    FrameShiftX[slot] = ToShort(
+                        TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
+                    FrameShiftY[slot] = ToShort(
+                        TruncToInt((static_cast<double>(dy * scale) + 0.5) / def.CutFramesDivisor));
                 } else {
-                    FrameShiftX[slot] = ToShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
-                    FrameShiftY[slot] = ToShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
+                    FrameShiftX[slot] =
+                        ToShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
+                    FrameShiftY[slot] =
+                        ToShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
                 }
                 if (dx == 0 && !halfWidthSet) {
                     halfWidth = frame.width / 2;
@@ -242,15 +258,18 @@ void ParseFramesList(int script, bool insideInclude) {
                 FrameShiftY[slot] = ToShort(FrameShiftY[slot] + addY + absY);
             } else {
                 float scale = ActorReading.scale;
-                float x = addX / scale + static_cast<float>(absX) + static_cast<float>(FrameShiftX[slot]);
-                float y = addY / scale + static_cast<float>(absY) + static_cast<float>(FrameShiftY[slot]);
+                float x =
+                    addX / scale + static_cast<float>(absX) + static_cast<float>(FrameShiftX[slot]);
+                float y =
+                    addY / scale + static_cast<float>(absY) + static_cast<float>(FrameShiftY[slot]);
                 FrameShiftX[slot] = ToShort(TruncToInt(x));
                 FrameShiftY[slot] = ToShort(TruncToInt(y));
             }
             FrameHotspotX[slot] = ToShort(hotspotOf(centerX));
             FrameHotspotY[slot] = ToShort(hotspotOf(centerY));
             if (TintApplies(word, slot)) {
-                int level = std::min(TintLevelForSize(GlobalActorSizeNumber, "BGCOLOR"), kMaxTintLevel);
+                int level =
+                    std::min(TintLevelForSize(GlobalActorSizeNumber, "BGCOLOR"), kMaxTintLevel);
                 TintPalette(slot, level);
                 def.TintColour = static_cast<int16_t>(LevelTint.colour);
                 def.TintLevel = ToShort(level);
@@ -294,7 +313,8 @@ void ParseModelFramesList(int script) {
             ReadSequence(script);
         } else {
             int number = ActorReading.frameCounter;
-            if (number >= kModelFrameCount) LevelFatal("Too many model frames (300)", def.Name, kTooManyModelFramesCode);
+            if (number >= kModelFrameCount)
+                LevelFatal("Too many model frames (300)", def.Name, kTooManyModelFramesCode);
             CopyCheckedName(ModelFrameNames[number].data(), kModelFrameNameSize, word);
             if (!ReplaceSizeMark(word, sizeof word, sizeText))
                 LevelFatal("brak ?? w klatkach modelowych", word, 3);
@@ -306,8 +326,10 @@ void ParseModelFramesList(int script) {
                 int dy = ReadInt(script);
                 float scale = ActorReading.scale;
                 float divisor = static_cast<float>(def.CutFramesDivisor);
-                FrameShiftX[slot] = ToShort(TruncToInt(static_cast<double>(dx * scale / divisor) + 0.5));
-                FrameShiftY[slot] = ToShort(TruncToInt(static_cast<double>(dy * scale / divisor) + 0.5));
+                FrameShiftX[slot] =
+                    ToShort(TruncToInt(static_cast<double>(dx * scale / divisor) + 0.5));
+                FrameShiftY[slot] =
+                    ToShort(TruncToInt(static_cast<double>(dy * scale / divisor) + 0.5));
             }
             FrameShiftX[slot] = ToShort(FrameShiftX[slot] + addX);
             FrameShiftY[slot] = ToShort(FrameShiftY[slot] + addY);
@@ -334,11 +356,14 @@ void ParseMargeFrames(int script) {
     for (int p = 0; p < count; ++p) {
         char name[kFramePathSize];
         std::snprintf(name, sizeof name, "%s", ModelFrameNames[p].data());
-        if (!ReplaceSizeMark(name, sizeof name, sizeText)) LevelFatal("brak ?? w klatkach dolaczanych", name, 3);
+        if (!ReplaceSizeMark(name, sizeof name, sizeText))
+            LevelFatal("brak ?? w klatkach dolaczanych", name, 3);
         LoadedFrame frame = LoadActorFrame(ActorReading.frameCounter + p, name);
         int slot = frame.slot;
         int model = ModelFrameSlots[p];
-        auto resized = [m](int v) { return ToShort(TruncToInt(static_cast<double>(int64_t{v} * m) / 50.0 + 0.5)); };
+        auto resized = [m](int v) {
+            return ToShort(TruncToInt(static_cast<double>(int64_t{v} * m) / 50.0 + 0.5));
+        };
         FrameShiftX[slot] = resized(FrameShiftX[model]);
         FrameShiftY[slot] = resized(FrameShiftY[model]);
         FrameHotspotX[slot] = resized(FrameHotspotX[model]);

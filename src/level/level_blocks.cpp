@@ -36,8 +36,12 @@ struct SavedPosition {
 };
 SavedPosition g_repeat;
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-bool NetworkGame() { return SinglePlayerFlag == 0; }
+bool Is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
+bool NetworkGame() {
+    return SinglePlayerFlag == 0;
+}
 
 int ReadInt(int fallback = 0) {
     int value = fallback;
@@ -91,13 +95,15 @@ void OpenRepeat() {
 }
 
 void CloseRepeat() {
-    if (!g_repeat.saved || g_repeat.handle != ScriptHandle || g_repeat.source != CurrentScriptSource())
+    if (!g_repeat.saved || g_repeat.handle != ScriptHandle ||
+        g_repeat.source != CurrentScriptSource())
         LevelFatal("} without its {", "[LEVEL]", kUnbalancedRepeatCode);
     float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
     sum = static_cast<float>(sum - 1.0);
     if (sum > kRepeatThreshold) {
         // A factor no pass can use up (an infinite one) would read the block for ever.
-        if (RepeatIndex + 1 >= kLevelObjectCount) LevelFatal("TOO MANY REPEATS", "[LEVEL]", kTooManyRepeatsCode);
+        if (RepeatIndex + 1 >= kLevelObjectCount)
+            LevelFatal("TOO MANY REPEATS", "[LEVEL]", kTooManyRepeatsCode);
         SeekPakFile(ScriptHandle, g_repeat.position, 0);
         ++RepeatIndex;
     } else {
@@ -115,7 +121,8 @@ void Duplicate() {
 
 void Layout() {
     LevelObject& anchor = CurrentLevelObject("LAYOUT");
-    if (LayoutCount < 0 || LayoutCount >= kLayoutCount) LevelFatal("TOO MANY LAYOUTS (10)", anchor.name, kTooManyLayoutsCode);
+    if (LayoutCount < 0 || LayoutCount >= kLayoutCount)
+        LevelFatal("TOO MANY LAYOUTS (10)", anchor.name, kTooManyLayoutsCode);
     LayoutDef& layout = LayoutDefs[static_cast<size_t>(LayoutCount)];
     layout = LayoutDef{};
     anchor.layoutMember = 1;
@@ -145,8 +152,10 @@ void Layout() {
 
     float scale = GlobalObjectScale;
     for (size_t i = 0; i < static_cast<size_t>(layout.cellCount); ++i) {
-        float dx = static_cast<float>(layout.anchorColumn - layout.cellColumn[i]) * layout.xFactor * scale;
-        float dy = static_cast<float>(layout.anchorRow - layout.cellRow[i]) * layout.yFactor * scale;
+        float dx =
+            static_cast<float>(layout.anchorColumn - layout.cellColumn[i]) * layout.xFactor * scale;
+        float dy =
+            static_cast<float>(layout.anchorRow - layout.cellRow[i]) * layout.yFactor * scale;
         layout.cellDx[i] = static_cast<float>(dx * 50.0);
         layout.cellDy[i] = static_cast<float>(dy * 50.0);
     }
@@ -173,15 +182,21 @@ void BeginLevelBlocks() {
     g_repeat = {};
 }
 
-bool InExtraBlock() { return g_extra; }
-bool InTeamBlock() { return g_team; }
+bool InExtraBlock() {
+    return g_extra;
+}
+bool InTeamBlock() {
+    return g_team;
+}
 
 bool ParseBlockWord(const char* word) {
     if (Is(word, "SINGLEBEGIN")) {
         if (NetworkGame()) SkipPast("SINGLEEND");
     } else if (Is(word, "NETBEGIN")) {
-        if (NetworkGame()) InNetBlock = 1;
-        else SkipPast("NETEND");
+        if (NetworkGame())
+            InNetBlock = 1;
+        else
+            SkipPast("NETEND");
     } else if (Is(word, "NETEND")) {
         InNetBlock = 0;
     } else if (Is(word, "EXTRABEGIN")) {

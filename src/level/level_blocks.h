@@ -18,7 +18,8 @@ struct LayoutDef {
     std::array<int, kLayoutCells> cellRow{};
     std::array<float, kLayoutCells> cellDx{};  // offset from the anchor, level units
     std::array<float, kLayoutCells> cellDy{};
-    std::array<uint8_t, kLayoutCells + 1> cellFlags{};  // the last is the anchor's; run-time hit marks
+    std::array<uint8_t, kLayoutCells + 1>
+        cellFlags{};  // the last is the anchor's; run-time hit marks
     uint8_t secondFlag = 0;
     int hitX = 0;  // run time
     int hitY = 0;

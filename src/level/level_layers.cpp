@@ -50,7 +50,9 @@ int ReadInt(int script) {
 
 // Script numbers are unbounded: products are formed wide and kept modulo 2^32, as int
 // arithmetic of the script's own range would keep them.
-int Wrap(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+int Wrap(int64_t value) {
+    return static_cast<int>(static_cast<uint32_t>(value));
+}
 
 // A word that stands for a number: its leading number, 0 when it has none.
 int WordNumber(const char* word) {
@@ -134,9 +136,12 @@ void ReadLayerLine(int script, int n, int a, int b) {
 
     char word[ScriptWordSize];
     ReadUpperWord(script, word, sizeof word);
-    if (std::strcmp(word, "TOP") == 0) layer.offsetY = 0;
-    else if (std::strcmp(word, "BOTTOM") == 0) layer.offsetY = -1;
-    else layer.offsetY = WordNumber(word);
+    if (std::strcmp(word, "TOP") == 0)
+        layer.offsetY = 0;
+    else if (std::strcmp(word, "BOTTOM") == 0)
+        layer.offsetY = -1;
+    else
+        layer.offsetY = WordNumber(word);
 
     ReadUpperWord(script, word, sizeof word);
     layer.shootSign = std::strcmp(word, "SHOOT_SING") == 0 ? 1 : 0;
@@ -157,7 +162,8 @@ void ReadLayerLine(int script, int n, int a, int b) {
         (word[0] == 'C' ? layer.cloud : layer.sky) = 1;
         layer.driftPeriod = ReadInt(script);
         // The drift rules take the tick modulo the period.
-        if (layer.driftPeriod == 0) LevelFatal(kLayerZeroPeriodText, LayerFileNames[n], kLayerZeroPeriodCode);
+        if (layer.driftPeriod == 0)
+            LevelFatal(kLayerZeroPeriodText, LayerFileNames[n], kLayerZeroPeriodCode);
     } else {
         layer.collisionKind = 2;
     }
@@ -244,7 +250,8 @@ bool LayerImageValid(const uint8_t* image, uint32_t size) {
     const int down = LoadU16(image + 14);
     if (across < 1 || across > LayerTileGrid || down < 1 || down > LayerTileGrid) return false;
     if (alpha != 0 && alpha >= size) return false;
-    const uint64_t directoryEnd = uint64_t{directory} + uint64_t{kLayerTileEntrySize} * across * down;
+    const uint64_t directoryEnd =
+        uint64_t{directory} + uint64_t{kLayerTileEntrySize} * across * down;
     if (directoryEnd > size) return false;
     for (int t = 0; t < across * down; ++t) {
         const uint8_t* entry = image + directory + static_cast<size_t>(t) * kLayerTileEntrySize;
@@ -319,7 +326,9 @@ void FreeLayerImages() {
 namespace {
 
 // A depth of 100 would divide by zero: it is seen as 99.
-double BoundScale(int depth) { return (100 - (depth == 100 ? 99 : depth)) / 100.0; }
+double BoundScale(int depth) {
+    return (100 - (depth == 100 ? 99 : depth)) / 100.0;
+}
 
 int TruncatedBound(double value) {
     if (!(value > -2147483647.0)) return -2147483647;
@@ -330,13 +339,22 @@ int TruncatedBound(double value) {
 // The edge at which a sprite of that depth leaves the screen at the extreme camera:
 // side -1 the low edge, +1 the high one.
 int Bound(int margin, int depth, int screen, int scroll, int side) {
-    const double reach = (static_cast<double>(margin) + screen / 2) / BoundScale(depth) + (scroll - screen) / 2;
+    const double reach =
+        (static_cast<double>(margin) + screen / 2) / BoundScale(depth) + (scroll - screen) / 2;
     return TruncatedBound(side * reach);
 }
 
 }  // namespace
 
-int LayerMinX(int margin, int depth) { return Bound(margin, depth, ScreenWidth, ScrollWidth, -1); }
-int LayerMaxX(int margin, int depth) { return Bound(margin, depth, ScreenWidth, ScrollWidth, 1); }
-int LayerMinY(int margin, int depth) { return Bound(margin, depth, ScreenHeight, ScrollHeight, -1); }
-int LayerMaxY(int margin, int depth) { return Bound(margin, depth, ScreenHeight, ScrollHeight, 1); }
+int LayerMinX(int margin, int depth) {
+    return Bound(margin, depth, ScreenWidth, ScrollWidth, -1);
+}
+int LayerMaxX(int margin, int depth) {
+    return Bound(margin, depth, ScreenWidth, ScrollWidth, 1);
+}
+int LayerMinY(int margin, int depth) {
+    return Bound(margin, depth, ScreenHeight, ScrollHeight, -1);
+}
+int LayerMaxY(int margin, int depth) {
+    return Bound(margin, depth, ScreenHeight, ScrollHeight, 1);
+}

@@ -11,11 +11,11 @@
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
 #include "level/actors.h"
+#include "level/combos.h"
 #include "level/content_errors.h"
 #include "level/elements.h"
 #include "level/frame_lists.h"
 #include "level/level_layers.h"
-#include "level/combos.h"
 #include "level/level_objects.h"
 #include "level/level_params.h"
 #include "level/level_resources.h"
@@ -61,7 +61,9 @@ namespace {
 constexpr int kSampleChannels = 200;
 constexpr int kMusicChannelA = 5;
 
-int SettingValue(const int32_t* setting) { return setting != nullptr ? *setting : 0; }
+int SettingValue(const int32_t* setting) {
+    return setting != nullptr ? *setting : 0;
+}
 
 // The middle entry for any value outside the table.
 float RatioFor(const std::array<float, 3>& table, int index) {
@@ -70,7 +72,8 @@ float RatioFor(const std::array<float, 3>& table, int index) {
 
 void FormatLevelName(char* out, const char* format, const char* base) {
     int length = std::snprintf(out, LevelFileNameSize, format, base);
-    if (length < 0 || length >= LevelFileNameSize) LevelFatal(kNameTooLongText, base, kNameTooLongCode);
+    if (length < 0 || length >= LevelFileNameSize)
+        LevelFatal(kNameTooLongText, base, kNameTooLongCode);
 }
 
 void PumpUntilServed(const uint8_t& pending) {
@@ -157,8 +160,12 @@ void ServeLevelLoadRequests() {
     }
 }
 
-void DefaultLevelPump() { LoadingMessagePump("", 0, 0); }
-void DirectLevelPump() { ServeLevelLoadRequests(); }
+void DefaultLevelPump() {
+    LoadingMessagePump("", 0, 0);
+}
+void DirectLevelPump() {
+    ServeLevelLoadRequests();
+}
 
 void LoadLevelTables(const char* base) {
     // A fatal error of an earlier load that a tool or test survived must not end this one.

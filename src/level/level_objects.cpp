@@ -18,12 +18,46 @@
 std::array<LevelObject, kLevelObjectCount> LevelObjects;
 int LevelObjectCount = 0;
 
-const std::array<const char*, kActionNameCount> ActionNameTable = {
-    "NOTHING", "FLY", "FLY_DOWN", "INSERTION", "AVOID", "FALL_DOWN", "ANGEL", "TURN_BACK", "ESCAPE_BACK",
-    "STAY", "STAY_CYCLE", "BY_SHOOT_ONE", "BY_SHOOT_BY_STEP", "BY_SHOOT_ONE_CYCLE", "BY_SHOOT_CYCLE",
-    "BY_SHOOT_FEW_CYCLE_DEC", "BY_SHOOT_SPEEDUP_DEC", "BOMB", "HIT_LAYER", "SIGHT", "SIGHTMASK", "SNOW",
-    "EGG", "EXPLODE", "SPEEDMLT", "BURNED", "BURNSMOKE", "WEAPON", "SPECIAL", "BY_SHOOT_DEC_GRAVITY",
-    "AIMSIGN", "INTERFACE", "SHOOTED", "BURNED", "SYNCHRO_TO", "", "", "", "", ""};
+const std::array<const char*, kActionNameCount> ActionNameTable = {"NOTHING",
+                                                                   "FLY",
+                                                                   "FLY_DOWN",
+                                                                   "INSERTION",
+                                                                   "AVOID",
+                                                                   "FALL_DOWN",
+                                                                   "ANGEL",
+                                                                   "TURN_BACK",
+                                                                   "ESCAPE_BACK",
+                                                                   "STAY",
+                                                                   "STAY_CYCLE",
+                                                                   "BY_SHOOT_ONE",
+                                                                   "BY_SHOOT_BY_STEP",
+                                                                   "BY_SHOOT_ONE_CYCLE",
+                                                                   "BY_SHOOT_CYCLE",
+                                                                   "BY_SHOOT_FEW_CYCLE_DEC",
+                                                                   "BY_SHOOT_SPEEDUP_DEC",
+                                                                   "BOMB",
+                                                                   "HIT_LAYER",
+                                                                   "SIGHT",
+                                                                   "SIGHTMASK",
+                                                                   "SNOW",
+                                                                   "EGG",
+                                                                   "EXPLODE",
+                                                                   "SPEEDMLT",
+                                                                   "BURNED",
+                                                                   "BURNSMOKE",
+                                                                   "WEAPON",
+                                                                   "SPECIAL",
+                                                                   "BY_SHOOT_DEC_GRAVITY",
+                                                                   "AIMSIGN",
+                                                                   "INTERFACE",
+                                                                   "SHOOTED",
+                                                                   "BURNED",
+                                                                   "SYNCHRO_TO",
+                                                                   "",
+                                                                   "",
+                                                                   "",
+                                                                   "",
+                                                                   ""};
 
 const std::array<const char*, kPositionNameCount> PositionNameTable = {
     "RND", "MAX_POS", "MIN_POS", "ACTOR_POS", "NEW_POS", "", "", "", "", ""};
@@ -44,7 +78,9 @@ namespace {
 int g_objectsRead = 0;
 ScriptSource g_lastSource = ScriptSource::Script;
 
-bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool Is(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
 
 template <size_t N>
 int FirstMatch(const std::array<const char*, N>& table, const char* word) {
@@ -56,7 +92,9 @@ int FirstMatch(const std::array<const char*, N>& table, const char* word) {
     return -1;
 }
 
-void ReadLabel() { ScanPakFile(ScriptHandle, "%s", ScriptLabel); }
+void ReadLabel() {
+    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
+}
 
 int ReadInt() {
     int value = 0;
@@ -85,7 +123,9 @@ const char* ReadUpperName() {
     return g_name;
 }
 
-int16_t Short(int64_t value) { return static_cast<int16_t>(value); }
+int16_t Short(int64_t value) {
+    return static_cast<int16_t>(value);
+}
 
 template <size_t N>
 void StoreName(char (&field)[N], const char* name, const char* caption) {
@@ -93,7 +133,8 @@ void StoreName(char (&field)[N], const char* name, const char* caption) {
 }
 
 int MakeObject(const char* caption) {
-    if (g_objectsRead >= kLevelObjectCount) LevelFatal("TOO MANY OBJECTS (1000)", caption, kTooManyObjectsCode);
+    if (g_objectsRead >= kLevelObjectCount)
+        LevelFatal("TOO MANY OBJECTS (1000)", caption, kTooManyObjectsCode);
     return g_objectsRead++;
 }
 
@@ -101,7 +142,8 @@ void ReadObject() {
     char word[ScriptWordSize];
     if (!ReadScriptWord(ScriptHandle, word, sizeof word)) return;
     // The objects of a labelled global object file all take the label's name.
-    if (CurrentScriptSource() == ScriptSource::GlobalObjects && !Is(GlobalObjectLabel, "ORYGINAL")) {
+    if (CurrentScriptSource() == ScriptSource::GlobalObjects &&
+        !Is(GlobalObjectLabel, "ORYGINAL")) {
         std::snprintf(word, sizeof word, "%s", GlobalObjectLabel);
     }
     UpperCaseWord(word);
@@ -128,19 +170,24 @@ int PeriodScaled(int n, bool negative) {
     int64_t less = (2 * m + 1) / 3;
     int64_t more = (3 * m + 1) / 2;
     int difficulty = ByDifficulty(0, 1, 2, 1);
-    int64_t scaled = difficulty == 0 ? (negative ? more : less) : difficulty == 2 ? (negative ? less : more) : m;
+    int64_t scaled = difficulty == 0   ? (negative ? more : less)
+                     : difficulty == 2 ? (negative ? less : more)
+                                       : m;
     return static_cast<int>(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
 }
 
-bool NetworkGame() { return SinglePlayerFlag == 0; }
+bool NetworkGame() {
+    return SinglePlayerFlag == 0;
+}
 
 // The counted prefixes and the take names they give.
 struct CountedPrefix {
     const char* prefix;
     const char* takeName;
 };
-constexpr CountedPrefix kCountedPrefixes[] = {{"KC_P", "KCP"}, {"KS_P", "KS_P"}, {"KG_P", "KGP"}, {"KC_A", "KCA"},
-                                              {"KS_A", "KSA"}, {"KG_A", "KGA"}, {"KS_T", "KST"}, {"KG_T", "KGT"}};
+constexpr CountedPrefix kCountedPrefixes[] = {{"KC_P", "KCP"}, {"KS_P", "KS_P"}, {"KG_P", "KGP"},
+                                              {"KC_A", "KCA"}, {"KS_A", "KSA"},  {"KG_A", "KGA"},
+                                              {"KS_T", "KST"}, {"KG_T", "KGT"}};
 
 void ReadActor(LevelObject& object) {
     ReadLabel();
@@ -155,7 +202,8 @@ void ReadActor(LevelObject& object) {
         std::snprintf(joined, sizeof joined, "%s%s%s", actor, GlobalSizeText, rest);
         StoreName(actor, joined, object.name);
         size_t length = std::strlen(actor);
-        std::snprintf(take, sizeof take, "%.*s", static_cast<int>(length >= 2 ? length - 2 : 0), actor);
+        std::snprintf(take, sizeof take, "%.*s", static_cast<int>(length >= 2 ? length - 2 : 0),
+                      actor);
     } else {
         std::snprintf(take, sizeof take, "%s", actor);
     }
@@ -174,7 +222,8 @@ void ReadActor(LevelObject& object) {
     StoreName(object.takeName, take, object.name);
     StoreName(object.actorName, actor, object.name);
     if (counted && !InExtraBlock()) object.takeCounter = Short(CountTakenActor(object.takeName));
-    if (Is(take, "L_ROAST") || Is(take, "L_FRUITS") || Is(take, "L_COLA")) std::strcpy(object.takeName, "LIVE");
+    if (Is(take, "L_ROAST") || Is(take, "L_FRUITS") || Is(take, "L_COLA"))
+        std::strcpy(object.takeName, "LIVE");
     if (Is(take, "DYNAMIT")) std::strcpy(object.takeName, "BOMB");
 }
 
@@ -204,8 +253,10 @@ void ReadPower(LevelObject& object) {
     ReadLabel();
     const char* word = ReadName();
     int n = 0;
-    if (CurrentScriptSource() == ScriptSource::GlobalObjects && Is(word, "??")) n = GlobalSizeNumber;
-    else if (!ScanLeadingInt(word, n)) n = 0;
+    if (CurrentScriptSource() == ScriptSource::GlobalObjects && Is(word, "??"))
+        n = GlobalSizeNumber;
+    else if (!ScanLeadingInt(word, n))
+        n = 0;
     object.power = (n >= 0 && n < 300 && n != 102) ? ScaledPoints(n) : n;
 }
 
@@ -229,14 +280,17 @@ void ReadFlyY(LevelObject& object) {
     ReadLabel();
     const char* word = ReadUpperName();
     int n = 0;
-    if (Is(word, "CURRENT")) object.flyY = kFlyYCurrent;
-    else if (ScanLeadingInt(word, n)) object.flyY = Short(n);
+    if (Is(word, "CURRENT"))
+        object.flyY = kFlyYCurrent;
+    else if (ScanLeadingInt(word, n))
+        object.flyY = Short(n);
 }
 
 void ReadGroup(LevelObject& object) {
     ReadLabel();
     int64_t group = int64_t{ReadInt()} + RepeatIndex;
-    if (group < 0 || group >= kObjectGroupCount) LevelFatal("GROUP OUT OF RANGE (0..19)", object.name, kBadGroupCode);
+    if (group < 0 || group >= kObjectGroupCount)
+        LevelFatal("GROUP OUT OF RANGE (0..19)", object.name, kBadGroupCode);
     ObjectGroupDef& def = ObjectGroup[static_cast<size_t>(group)];
     if (def.memberCount < 0 || def.memberCount >= kObjectGroupMembers)
         LevelFatal("TOO MANY GROUP MEMBERS (20)", object.name, kGroupFullCode);
@@ -254,9 +308,12 @@ void ReadPeriodNDiff(LevelObject& object) {
     }
     object.maxN = Short(a);
     int clients = NetPlayerCountPtr != nullptr ? *NetPlayerCountPtr : 0;
-    if (clients == 0) object.period = b;
-    else if (clients == 1) object.period = c;
-    else if (clients == 2) object.period = d;
+    if (clients == 0)
+        object.period = b;
+    else if (clients == 1)
+        object.period = c;
+    else if (clients == 2)
+        object.period = d;
 }
 
 void ReadCarryMulti(LevelObject& object) {
@@ -294,7 +351,11 @@ struct ObjectKeyword {
 
 const ObjectKeyword kObjectKeywords[] = {
     {"ACTOR", ReadActor},
-    {"TAKENAME", [](LevelObject& o) { ReadLabel(); StoreName(o.takeName, ReadName(), o.name); }},
+    {"TAKENAME",
+     [](LevelObject& o) {
+         ReadLabel();
+         StoreName(o.takeName, ReadName(), o.name);
+     }},
     {"TAKEALWAYS", [](LevelObject& o) { o.takeName[0] = '\0'; }},
     {"TOKILL",
      [](LevelObject& o) {
@@ -304,7 +365,11 @@ const ObjectKeyword kObjectKeywords[] = {
     {"ACTION", ReadAction},
     {"POSITION", ReadPosition},
     {"POWER", ReadPower},
-    {"SPEED", [](LevelObject& o) { ReadLabel(); o.speed = ReadInt(); }},
+    {"SPEED",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.speed = ReadInt();
+     }},
     {"ENERGY",
      [](LevelObject& o) {
          ReadLabel();
@@ -312,19 +377,39 @@ const ObjectKeyword kObjectKeywords[] = {
          o.energy = GameMode == 1 ? a : b;
          o.energyThirdValue = Short(c);
      }},
-    {"FLAG", [](LevelObject& o) { ReadLabel(); o.flagBits |= ReadInt(); }},
+    {"FLAG",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.flagBits |= ReadInt();
+     }},
     {"NOPOINTS", [](LevelObject& o) { o.pointsOn = 0; }},
-    {"KILL", [](LevelObject& o) { ReadLabel(); o.kill = Short(ReadInt()); }},
+    {"KILL",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.kill = Short(ReadInt());
+     }},
     {"CARTRIDGE", [](LevelObject& o) { o.cartridge = Short(ReadInt()); }},
-    {"LOOPS", [](LevelObject& o) { ReadLabel(); o.loops = ReadInt(); }},
-    {"STARTREPEATFRAME", [](LevelObject& o) { ReadLabel(); o.startRepeatFrame = ReadInt(); }},
+    {"LOOPS",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.loops = ReadInt();
+     }},
+    {"STARTREPEATFRAME",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.startRepeatFrame = ReadInt();
+     }},
     {"SETSTARTFRAME",
      [](LevelObject& o) {
          bool fly = Is(ReadUpperName(), "FLY");
          int n = ReadInt();
          if (fly) o.startFlyFrame = Short(n);
      }},
-    {"SORT", [](LevelObject& o) { ReadLabel(); o.sort = Short(ReadInt()); }},
+    {"SORT",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.sort = Short(ReadInt());
+     }},
     {"SCALE",
      [](LevelObject& o) {
          ReadLabel();
@@ -334,10 +419,22 @@ const ObjectKeyword kObjectKeywords[] = {
          o.scale = scale;
          o.scaleGiven = 1;
      }},
-    {"SETSCALE", [](LevelObject& o) { ReadLabel(); o.setScale = ReadFloat(); }},
-    {"FDSENS", [](LevelObject& o) { ReadLabel(); o.fdSens = ReadFloat(); }},
+    {"SETSCALE",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.setScale = ReadFloat();
+     }},
+    {"FDSENS",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.fdSens = ReadFloat();
+     }},
     {"DISTANCE", ReadDistance},
-    {"DISTANCEADD", [](LevelObject& o) { ReadLabel(); o.distanceAdd = ReadInt(); }},
+    {"DISTANCEADD",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.distanceAdd = ReadInt();
+     }},
     {"FLYLEVEL",
      [](LevelObject& o) {
          ReadLabel();
@@ -346,17 +443,41 @@ const ObjectKeyword kObjectKeywords[] = {
      }},
     {"FLYY", ReadFlyY},
     {"GROUP", ReadGroup},
-    {"CHNR", [](LevelObject& o) { ReadLabel(); o.chNr = Short(ReadInt()); }},
-    {"CHIDX", [](LevelObject& o) { ReadLabel(); o.chIdx = Short(ReadInt()); }},
+    {"CHNR",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.chNr = Short(ReadInt());
+     }},
+    {"CHIDX",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.chIdx = Short(ReadInt());
+     }},
     {"GUNALLOW",
      [](LevelObject& o) {
          ReadLabel();
          if (Is(ReadName(), "LASER")) o.gunAllow = 5;
      }},
-    {"PERIOD", [](LevelObject& o) { ReadLabel(); o.period = ReadInt(); }},
-    {"PERIODMLT", [](LevelObject& o) { ReadLabel(); o.period = PeriodScaled(ReadInt(), false); }},
-    {"PERIODMLTNEG", [](LevelObject& o) { ReadLabel(); o.period = PeriodScaled(ReadInt(), true); }},
-    {"MAXN", [](LevelObject& o) { ReadLabel(); o.maxN = Short(ReadInt()); }},
+    {"PERIOD",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.period = ReadInt();
+     }},
+    {"PERIODMLT",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.period = PeriodScaled(ReadInt(), false);
+     }},
+    {"PERIODMLTNEG",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.period = PeriodScaled(ReadInt(), true);
+     }},
+    {"MAXN",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.maxN = Short(ReadInt());
+     }},
     {"PERIODN",
      [](LevelObject& o) {
          ReadLabel();
@@ -376,8 +497,16 @@ const ObjectKeyword kObjectKeywords[] = {
          o.maxN = Short(PeriodScaled(ReadInt(), true));
      }},
     {"PERIODNDIFF", ReadPeriodNDiff},
-    {"HEN", [](LevelObject& o) { ReadLabel(); o.hen = Short(ReadInt()); }},
-    {"EGGTEMPO", [](LevelObject& o) { ReadLabel(); o.hen = Short(ReadInt()); }},
+    {"HEN",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.hen = Short(ReadInt());
+     }},
+    {"EGGTEMPO",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.hen = Short(ReadInt());
+     }},
     {"SPEEDUP",
      [](LevelObject& o) {
          ReadLabel();
@@ -397,9 +526,12 @@ const ObjectKeyword kObjectKeywords[] = {
          o.carryPosY = Short(ReadInt());
      }},
     {"CARRYMULTI", ReadCarryMulti},
-    {"JOINEDSTARTANIMA", [](LevelObject& o) { ReadJoined(o, o.joinedStartAnimaName, o.joinedStartAnimaGiven); }},
-    {"JOINEDSTARTANIMA2", [](LevelObject& o) { ReadJoined(o, o.joinedStartAnima2Name, o.joinedStartAnima2Given); }},
-    {"JOINEDENDANIMA", [](LevelObject& o) { ReadJoined(o, o.joinedEndAnimaName, o.joinedEndAnimaGiven); }},
+    {"JOINEDSTARTANIMA",
+     [](LevelObject& o) { ReadJoined(o, o.joinedStartAnimaName, o.joinedStartAnimaGiven); }},
+    {"JOINEDSTARTANIMA2",
+     [](LevelObject& o) { ReadJoined(o, o.joinedStartAnima2Name, o.joinedStartAnima2Given); }},
+    {"JOINEDENDANIMA",
+     [](LevelObject& o) { ReadJoined(o, o.joinedEndAnimaName, o.joinedEndAnimaGiven); }},
     {"JOINEDANIMA",
      [](LevelObject& o) {
          ReadLabel();
@@ -418,7 +550,11 @@ const ObjectKeyword kObjectKeywords[] = {
     {"NOSMOOTHEDGE", [](LevelObject& o) { o.smoothEdge = 0; }},
     {"NOSHOW", [](LevelObject& o) { o.shown = 0; }},
     {"HIDEAFTERUSE", [](LevelObject& o) { o.hideAfterUse = 1; }},
-    {"ANGEL", [](LevelObject& o) { ReadLabel(); o.angel = Short(int64_t{ReadInt()} * 8); }},
+    {"ANGEL",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.angel = Short(int64_t{ReadInt()} * 8);
+     }},
     {"NOTRANSPARENT", [](LevelObject& o) { o.transparency = 1; }},
     {"TRANSPARENT", [](LevelObject& o) { o.transparency = 2; }},
     {"KILLCHICKENX", [](LevelObject& o) { o.killer = 1; }},
@@ -427,7 +563,11 @@ const ObjectKeyword kObjectKeywords[] = {
          o.killer = 1;
          ++KillerCount;
      }},
-    {"RNDDESTROYABLE", [](LevelObject& o) { ReadLabel(); o.rndDestroyable = ReadInt(); }},
+    {"RNDDESTROYABLE",
+     [](LevelObject& o) {
+         ReadLabel();
+         o.rndDestroyable = ReadInt();
+     }},
 };
 
 TakeOnlyEntry& NewTakeOnly(const char* name) {
@@ -447,7 +587,8 @@ bool ParseTakeWord(const char* word) {
         std::snprintf(name, sizeof name, "%s", ReadUpperName());
         int n = ScaleForDifficulty(ReadInt());
         int& count = *CurrentTakeListCount;
-        if (count < 0 || count >= TakeListSize) LevelFatal("TOO MANY TAKE ENTRIES (10)", name, kTakeListFullCode);
+        if (count < 0 || count >= TakeListSize)
+            LevelFatal("TOO MANY TAKE ENTRIES (10)", name, kTakeListFullCode);
         TakeEntry& entry = CurrentTakeList[count];
         StoreName(entry.name, name, "[LEVEL]");
         entry.wanted = entry.remaining = n;
@@ -552,9 +693,12 @@ void FinishLevelSection() {
                 ShowMessageBox(object.carriedName, "Brak rzeczy do 'Carry'");
             }
         }
-        ResolveJoined(object.joinedStartAnimaGiven, object.joinedStartAnimaObject, object.joinedStartAnimaName);
-        ResolveJoined(object.joinedStartAnima2Given, object.joinedStartAnima2Object, object.joinedStartAnima2Name);
-        ResolveJoined(object.joinedEndAnimaGiven, object.joinedEndAnimaObject, object.joinedEndAnimaName);
+        ResolveJoined(object.joinedStartAnimaGiven, object.joinedStartAnimaObject,
+                      object.joinedStartAnimaName);
+        ResolveJoined(object.joinedStartAnima2Given, object.joinedStartAnima2Object,
+                      object.joinedStartAnima2Name);
+        ResolveJoined(object.joinedEndAnimaGiven, object.joinedEndAnimaObject,
+                      object.joinedEndAnimaName);
         ResolveJoined(object.joinedAnimaGiven, object.joinedAnimaObject, object.joinedAnimaName);
     }
 }
@@ -567,10 +711,16 @@ void StoreLevelName(char* field, size_t size, const char* name, const char* capt
     std::memcpy(field, name, length + 1);
 }
 
-int ActionIndexByName(const char* word) { return FirstMatch(ActionNameTable, word); }
-int PositionIndexByName(const char* word) { return FirstMatch(PositionNameTable, word); }
+int ActionIndexByName(const char* word) {
+    return FirstMatch(ActionNameTable, word);
+}
+int PositionIndexByName(const char* word) {
+    return FirstMatch(PositionNameTable, word);
+}
 
-int CurrentTakeListIndex() { return CurrentTakeList == TakeLists[1].data() ? 1 : 0; }
+int CurrentTakeListIndex() {
+    return CurrentTakeList == TakeLists[1].data() ? 1 : 0;
+}
 
 void SelectTakeList(int list) {
     size_t index = list == 1 ? 1 : 0;
@@ -578,7 +728,9 @@ void SelectTakeList(int list) {
     CurrentTakeListCount = &TakeListCount[index];
 }
 
-int LevelObjectsRead() { return g_objectsRead; }
+int LevelObjectsRead() {
+    return g_objectsRead;
+}
 
 LevelObject& CurrentLevelObject(const char* keyword) {
     // Before the first OBJECT a keyword would act on object -1.
@@ -603,7 +755,8 @@ void ParseLevelSection(int script) {
     GlobalDepthFactor = 1.0f;
     GlobalObjectLabel[0] = '\0';
     if (!FindSection(script, "[LEVEL]")) return;
-    ReadSection(script, SwitchInclude | SwitchGlobalObject, [](const char* word) { LevelKeyword(word); });
+    ReadSection(script, SwitchInclude | SwitchGlobalObject,
+                [](const char* word) { LevelKeyword(word); });
     // The section may end inside an included file; its range closes there too.
     TrackIncludedFile();
     // A section without its END still gets its count and links.
@@ -622,18 +775,21 @@ void ApplyTakeOnly() {
             LevelObject& object = LevelObjects[static_cast<size_t>(o)];
             if (!matches(object)) continue;
             if (object.mustBeKill && !object.objUp) entry.mustKillPresent = 1;
-            if (entry.replacementCount > 0 && entry.replacementCount < 30000) object.takeOnlyEntry = Short(i);
+            if (entry.replacementCount > 0 && entry.replacementCount < 30000)
+                object.takeOnlyEntry = Short(i);
             ++matching;
         }
         if (matching <= entry.wanted) continue;
-        if (entry.wanted > kTakeOnlyPickRoom) LevelFatal("TAKEONLY WANTS TOO MANY (50)", entry.name, kTakeOnlyPickCode);
+        if (entry.wanted > kTakeOnlyPickRoom)
+            LevelFatal("TAKEONLY WANTS TOO MANY (50)", entry.name, kTakeOnlyPickCode);
         std::array<short, kTakeOnlyPickRoom> picks{};
         int picked = PickDistinctIndices(picks.data(), entry.wanted, matching);
         int k = 0;
         for (int o = 0; o < LevelObjectCount; ++o) {
             LevelObject& object = LevelObjects[static_cast<size_t>(o)];
             if (!matches(object)) continue;
-            bool chosen = std::find(picks.begin(), picks.begin() + picked, k) != picks.begin() + picked;
+            bool chosen =
+                std::find(picks.begin(), picks.begin() + picked, k) != picks.begin() + picked;
             object.takeOnlyChosen = chosen ? 1 : 0;
             ++k;
         }
@@ -646,7 +802,9 @@ void ClearLevelRunningState() {
     for (ObjectGroupDef& group : ObjectGroup) group.memberCount = 0;
 }
 
-void ResetTakeSelection() { SelectTakeList(0); }
+void ResetTakeSelection() {
+    SelectTakeList(0);
+}
 
 void ResetLevelObjectCounts() {
     LayoutCount = 0;

@@ -20,7 +20,7 @@ constexpr int kObjectGroupMembers = 20;
 // Values that mean "not given" in a record.
 constexpr int kPowerOfActor = -1;
 constexpr int kDistanceAddOfActor = 102;
-constexpr int16_t kNotGiven = 30001;    // FLYY, MAXN (unlimited), CARRYPOS x
+constexpr int16_t kNotGiven = 30001;  // FLYY, MAXN (unlimited), CARRYPOS x
 constexpr int16_t kFlyYCurrent = 30002;
 constexpr int16_t kNoAngel = 256;
 
@@ -35,7 +35,7 @@ struct LevelObject {
     char takeName[kObjectShortNameField] = {};
     int actionState = 0;  // index into ActionNameTable
     int power = kPowerOfActor;
-    int speed = 1;  // its sign is the facing
+    int speed = 1;         // its sign is the facing
     int positionKind = 0;  // index into PositionNameTable
     uint8_t spawnFlag = 1;
     uint8_t destroyable = 1;
@@ -61,7 +61,8 @@ struct LevelObject {
     uint8_t countShots = 1;
     float scale = 1.0f;
     float fdSens = 1.0f;
-    int16_t distance = -1;  // -1: the actor's; kDistanceMainLayer, kDistanceNamedLayer; else a depth
+    int16_t distance =
+        -1;  // -1: the actor's; kDistanceMainLayer, kDistanceNamedLayer; else a depth
     int16_t distanceLayer = 0;
     int16_t startFlyFrame = 0;
     int16_t sort = 0;
@@ -130,8 +131,8 @@ int PositionIndexByName(const char* word);
 
 struct TakeEntry {
     char name[TakeNameSize] = {};  // upper-cased
-    int wanted = 0;     // targets of this kind that the level asks for
-    int remaining = 0;  // targets of this kind still listed
+    int wanted = 0;                // targets of this kind that the level asks for
+    int remaining = 0;             // targets of this kind still listed
 };
 
 // Two lists; the current one and its count are chosen by CurrentTakeList.
@@ -162,7 +163,7 @@ struct ObjectGroupDef {
 };
 extern std::array<ObjectGroupDef, kObjectGroupCount> ObjectGroup;
 
-extern int KillerCount;     // objects with KILLER
+extern int KillerCount;      // objects with KILLER
 extern int CarryMultiCount;  // CARRYMULTI keywords read in this level
 
 void ParseLevelSection(int script);

@@ -31,18 +31,25 @@ std::array<float, N> ReadFloats(int script) {
     return values;
 }
 
-int Difficulty() { return DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1; }
+int Difficulty() {
+    return DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
+}
 
 // The value for the difficulty setting; any other setting keeps target.
 template <typename T, typename V, size_t N>
 void ByDifficulty(T& target, const std::array<V, N>& values) {
     int difficulty = Difficulty();
-    if (difficulty >= 0 && difficulty <= 2) target = static_cast<T>(values[static_cast<size_t>(difficulty)]);
+    if (difficulty >= 0 && difficulty <= 2)
+        target = static_cast<T>(values[static_cast<size_t>(difficulty)]);
 }
 
-size_t Stage() { return static_cast<size_t>(CurrentTakeListIndex()); }
+size_t Stage() {
+    return static_cast<size_t>(CurrentTakeListIndex());
+}
 
-int16_t Short(int value) { return static_cast<int16_t>(value); }
+int16_t Short(int value) {
+    return static_cast<int16_t>(value);
+}
 
 }  // namespace
 
@@ -113,7 +120,8 @@ bool ParseLevelParam(const char* word, int script) {
     } else if (is("ACCURACY")) {
         auto v = ReadInts<3>(script);
         int difficulty = Difficulty();
-        if (difficulty >= 0 && difficulty <= 2) p.accuracy = static_cast<float>(v[static_cast<size_t>(difficulty)] / 10.0);
+        if (difficulty >= 0 && difficulty <= 2)
+            p.accuracy = static_cast<float>(v[static_cast<size_t>(difficulty)] / 10.0);
     } else if (is("SANTA")) {
         auto v = ReadInts<3>(script);
         for (size_t i = 0; i < 3; ++i) p.santa[i] = Short(ScaledPoints(v[i]));

@@ -1,23 +1,23 @@
 #include "level/level_resources.h"
 
 #include <algorithm>
-#include <utility>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/level_start.h"
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
+#include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "sound/wave_loader.h"
 #include "sys/message_box.h"
-#include "net/session.h"
 
 std::array<SpriteFrame*, kFrameTableSize> FrameTable{};
 std::array<uint8_t, kFrameTableSize> FrameOwned{};
@@ -106,8 +106,8 @@ int LoadFrame(int archive, int number, const char* name, bool stream, int& bytes
         LevelFatal("Too many frames of one actor (2400)", name, kTooManyActorFramesCode);
     std::vector<uint8_t> data = LoadWholeEntry(archive, name);
     int sizeOffset = stream ? 6 : kSpriteFrameHeaderSize;
-    bool valid = stream ? data.size() >= kStreamHeaderSize
-                        : CheckSpriteFrame(data.data(), data.size()) == 0;
+    bool valid =
+        stream ? data.size() >= kStreamHeaderSize : CheckSpriteFrame(data.data(), data.size()) == 0;
     if (!valid || data.size() < static_cast<size_t>(sizeOffset + 4))
         LevelFatal(kBadFrameText, name, kBadFrameCode);
     width = LoadU16(data.data() + sizeOffset);
@@ -136,10 +136,13 @@ int LoadGlobalPakFileAlloc(const char* name, uint8_t*& out) {
 
 namespace {
 
-bool NameEquals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool NameEquals(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
 
 void UpperCase(char* text) {
-    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+    for (; *text != '\0'; ++text)
+        *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
 }  // namespace
@@ -187,7 +190,8 @@ int LoadSound(int archive, const char* name) {
 
     int size = PakFileSize(archive, work);
     if (size < 0) LevelFatal(kLoadFailedText, work, kLoadFailedCode);
-    if (static_cast<size_t>(size) > kLoadBufferSize) LevelFatal(kSoundTooLargeText, work, kSoundTooLargeCode);
+    if (static_cast<size_t>(size) > kLoadBufferSize)
+        LevelFatal(kSoundTooLargeText, work, kSoundTooLargeCode);
     if (LoadPakFileCounted(archive, work, LoadBuffer.data(), size) != size)
         LevelFatal(kLoadFailedText, work, kLoadFailedCode);
     id = RegisterSound(LoadBuffer.data(), static_cast<uint32_t>(size), frequencyControl);
@@ -195,7 +199,9 @@ int LoadSound(int archive, const char* name) {
     return id;
 }
 
-int LoadSoundFrom(int archive, const char* name) { return LoadSound(archive, name); }
+int LoadSoundFrom(int archive, const char* name) {
+    return LoadSound(archive, name);
+}
 
 void TrackLevelBlock(uint8_t* block, const char* caption) {
     if (LevelBlockCount >= kLevelBlockCount) {

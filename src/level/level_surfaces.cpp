@@ -98,15 +98,17 @@ void BuildTileSurfaces(int layerIndex) {
 
 void RunFrameStream(Sprite& sprite, ActorDef& actor, int frames) {
     const int16_t firstSlot = actor.FlyFrameCount > 0 ? actor.FlyFrames[0] : -1;
-    const SpriteFrame* first =
-        firstSlot >= 0 && firstSlot < kFrameTableSize ? FrameTable[static_cast<size_t>(firstSlot)] : nullptr;
-    if (first == nullptr || sprite.surfaceIndex < 0 || sprite.surfaceIndex >= kSurfaceTableSize) return;
+    const SpriteFrame* first = firstSlot >= 0 && firstSlot < kFrameTableSize
+                                   ? FrameTable[static_cast<size_t>(firstSlot)]
+                                   : nullptr;
+    if (first == nullptr || sprite.surfaceIndex < 0 || sprite.surfaceIndex >= kSurfaceTableSize)
+        return;
     SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(sprite.surfaceIndex)];
     if (slot.Lock() != 0) SurfaceFatal("lock", sprite.surfaceIndex);
     InitAnimSurface(&actor.FrameStream, sprite.rowLength, first->Bytes(), first->size, slot.pixels);
     for (int i = 0; i < frames; ++i)
-        DecodeAnimFrameToSurface(&actor.FrameStream, first->Bytes(), 0, 0, sprite.rowLength, slot.pixels,
-                                 nullptr);
+        DecodeAnimFrameToSurface(&actor.FrameStream, first->Bytes(), 0, 0, sprite.rowLength,
+                                 slot.pixels, nullptr);
     slot.Unlock();
 }
 
@@ -128,4 +130,6 @@ void BuildLevelSurfaces(bool full) {
     ClearImpactDecals();
 }
 
-void BuildLayerSurfaces() { BuildLevelSurfaces(true); }
+void BuildLayerSurfaces() {
+    BuildLevelSurfaces(true);
+}

@@ -28,18 +28,18 @@ constexpr int kWordSize = 128;
 // The words a command reads and where they go.
 enum class Args {
     None,
-    N,          // a1
-    AB,         // a1 a2
-    ABC,        // a1 a2 a3
-    WordAB,     // the word is ignored; a1 a2
-    Name,       // a1 = name index
-    NameN,      // a1 = name index, a2
-    NameXY,     // a1 = name index, a2 = x x 256 + y
-    NameNXY,    // a1 = name index, a2, a3 = x x 256 + y
-    ABName,     // a1 a2, a3 = name index
-    Choice,     // n values: a1 = index of a new choice list
-    MultiRun,   // n runs of name and number: a1 = index of a new multi-run list
-    PointsXY,   // a1 = points scaled and rounded, a2 a3
+    N,         // a1
+    AB,        // a1 a2
+    ABC,       // a1 a2 a3
+    WordAB,    // the word is ignored; a1 a2
+    Name,      // a1 = name index
+    NameN,     // a1 = name index, a2
+    NameXY,    // a1 = name index, a2 = x x 256 + y
+    NameNXY,   // a1 = name index, a2, a3 = x x 256 + y
+    ABName,    // a1 a2, a3 = name index
+    Choice,    // n values: a1 = index of a new choice list
+    MultiRun,  // n runs of name and number: a1 = index of a new multi-run list
+    PointsXY,  // a1 = points scaled and rounded, a2 a3
 };
 
 struct Command {
@@ -113,7 +113,8 @@ constexpr Command kCommands[] = {
 };
 
 void UpperCase(char* text) {
-    for (; *text != '\0'; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
+    for (; *text != '\0'; ++text)
+        *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
 }
 
 bool IsFrameNumberWord(const char* word) {
@@ -152,31 +153,38 @@ struct RecipeReader {
         Word(word, sizeof word);
         if (std::strlen(word) >= size) {
             char text[kWordSize + 64];
-            std::snprintf(text, sizeof text, "%s name longer than %zu characters: %s", kind, size - 1, word);
+            std::snprintf(text, sizeof text, "%s name longer than %zu characters: %s", kind,
+                          size - 1, word);
             Fatal(text, kNameTooLongCode);
         }
         std::memcpy(field, word, std::strlen(word) + 1);
     }
     int RunName() const {
-        if (RecipeRunNameCount >= kRecipeRunNameCount) Fatal("Too many RUN names (60)", kTooManyRunNamesCode);
+        if (RecipeRunNameCount >= kRecipeRunNameCount)
+            Fatal("Too many RUN names (60)", kTooManyRunNamesCode);
         auto& field = RecipeRunNames[static_cast<size_t>(RecipeRunNameCount)];
         Name(field.data(), field.size(), "RUN");
         return RecipeRunNameCount++;
     }
     int Choice() const {
-        if (ChooseListCount >= kChooseListCount) Fatal("Too many choice lists (120)", kTooManyChoiceListsCode);
+        if (ChooseListCount >= kChooseListCount)
+            Fatal("Too many choice lists (120)", kTooManyChoiceListsCode);
         int n = Int();
-        if (n < 1 || n > kChooseListValues) Fatal("A choice list needs 1 to 20 values", kBadChoiceCountCode);
+        if (n < 1 || n > kChooseListValues)
+            Fatal("A choice list needs 1 to 20 values", kBadChoiceCountCode);
         ChooseList& list = ChooseTable[static_cast<size_t>(ChooseListCount)];
         list = ChooseList{};
-        for (int i = 0; i < n; ++i) list.values[static_cast<size_t>(i)] = static_cast<int16_t>(Int());
+        for (int i = 0; i < n; ++i)
+            list.values[static_cast<size_t>(i)] = static_cast<int16_t>(Int());
         list.count = static_cast<int16_t>(n);
         return ChooseListCount++;
     }
     int MultiRun() const {
-        if (MultiRunCount >= kMultiRunCount) Fatal("Too many multi-run lists (10)", kTooManyMultiRunsCode);
+        if (MultiRunCount >= kMultiRunCount)
+            Fatal("Too many multi-run lists (10)", kTooManyMultiRunsCode);
         int n = Int();
-        if (n < 0 || n > kMultiRunEntries) Fatal("A multi-run list holds 0 to 10 runs", kBadMultiRunCountCode);
+        if (n < 0 || n > kMultiRunEntries)
+            Fatal("A multi-run list holds 0 to 10 runs", kBadMultiRunCountCode);
         MultiRunList& list = MultiRunDef[static_cast<size_t>(MultiRunCount)];
         list = MultiRunList{};
         for (int i = 0; i < n; ++i) {
@@ -188,61 +196,74 @@ struct RecipeReader {
     }
 };
 
-int16_t Short(int v) { return static_cast<int16_t>(v); }
-int Packed(int x, int y) { return x * 256 + y; }
+int16_t Short(int v) {
+    return static_cast<int16_t>(v);
+}
+int Packed(int x, int y) {
+    return x * 256 + y;
+}
 
 // Reads the command's words and stores them on entry e.
 void ReadCommand(const RecipeReader& in, const Command& command, RecipeWork& work, int e) {
     int a1 = 0, a2 = 0, a3 = 0;
     switch (command.args) {
-    case Args::None: break;
-    case Args::N: a1 = in.Int(); break;
-    case Args::AB:
-        a1 = in.Int();
-        a2 = in.Int();
-        break;
-    case Args::ABC:
-        a1 = in.Int();
-        a2 = in.Int();
-        a3 = in.Int();
-        break;
-    case Args::WordAB: {
-        char ignored[kWordSize];
-        in.Word(ignored, sizeof ignored);
-        a1 = in.Int();
-        a2 = in.Int();
-        break;
-    }
-    case Args::Name: a1 = in.RunName(); break;
-    case Args::NameN:
-        a1 = in.RunName();
-        a2 = in.Int();
-        break;
-    case Args::NameXY: {
-        a1 = in.RunName();
-        int x = in.Int();
-        a2 = Packed(x, in.Int());
-        break;
-    }
-    case Args::NameNXY: {
-        a1 = in.RunName();
-        a2 = in.Int();
-        int x = in.Int();
-        a3 = Packed(x, in.Int());
-        break;
-    }
-    case Args::ABName:
-        a1 = in.Int();
-        a2 = in.Int();
-        a3 = in.RunName();
-        break;
-    case Args::Choice: a1 = in.Choice(); break;
-    case Args::MultiRun: a1 = in.MultiRun(); break;
-    case Args::PointsXY:
-        a1 = ScaledPoints(in.Int());
-        a2 = in.Int();
-        a3 = in.Int();
-        break;
+        case Args::None:
+            break;
+        case Args::N:
+            a1 = in.Int();
+            break;
+        case Args::AB:
+            a1 = in.Int();
+            a2 = in.Int();
+            break;
+        case Args::ABC:
+            a1 = in.Int();
+            a2 = in.Int();
+            a3 = in.Int();
+            break;
+        case Args::WordAB: {
+            char ignored[kWordSize];
+            in.Word(ignored, sizeof ignored);
+            a1 = in.Int();
+            a2 = in.Int();
+            break;
+        }
+        case Args::Name:
+            a1 = in.RunName();
+            break;
+        case Args::NameN:
+            a1 = in.RunName();
+            a2 = in.Int();
+            break;
+        case Args::NameXY: {
+            a1 = in.RunName();
+            int x = in.Int();
+            a2 = Packed(x, in.Int());
+            break;
+        }
+        case Args::NameNXY: {
+            a1 = in.RunName();
+            a2 = in.Int();
+            int x = in.Int();
+            a3 = Packed(x, in.Int());
+            break;
+        }
+        case Args::ABName:
+            a1 = in.Int();
+            a2 = in.Int();
+            a3 = in.RunName();
+            break;
+        case Args::Choice:
+            a1 = in.Choice();
+            break;
+        case Args::MultiRun:
+            a1 = in.MultiRun();
+            break;
+        case Args::PointsXY:
+            a1 = ScaledPoints(in.Int());
+            a2 = in.Int();
+            a3 = in.Int();
+            break;
     }
     if (e < 0) {
         char text[kWordSize + 48];
@@ -256,7 +277,9 @@ void ReadCommand(const RecipeReader& in, const Command& command, RecipeWork& wor
     work.arg3[i] = Short(a3);
 }
 
-int DifficultySetting() { return DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1; }
+int DifficultySetting() {
+    return DifficultySettingPtr != nullptr ? *DifficultySettingPtr : 1;
+}
 
 // One actor of level 5 keeps fixed points per difficulty.
 int RecipePoints(int n, const char* actor) {

@@ -37,13 +37,14 @@ int g_rememberedHandle = -1;
 ScriptSource g_source = ScriptSource::Script;
 char g_commentLine[ScriptWordSize * 4];
 
-
 int ReadWord(int handle, char* out, size_t capacity) {
     ScanArg arg = MakeScanArg(ScanText{out, capacity});
     return ScanPakFileArgs(handle, "%s", &arg, 1);
 }
 
-bool SameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool SameText(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
 
 void SetSizeNumber(int n) {
     GlobalSizeNumber = n;
@@ -131,10 +132,14 @@ void Include() {
 // The end word of the file being read, or none for the script.
 const char* EndWordOfSource() {
     switch (g_source) {
-    case ScriptSource::Included: return "EOI";
-    case ScriptSource::GlobalActors: return "EOA";
-    case ScriptSource::GlobalObjects: return "EOO";
-    case ScriptSource::Script: break;
+        case ScriptSource::Included:
+            return "EOI";
+        case ScriptSource::GlobalActors:
+            return "EOA";
+        case ScriptSource::GlobalObjects:
+            return "EOO";
+        case ScriptSource::Script:
+            break;
     }
     return nullptr;
 }
@@ -148,7 +153,9 @@ int ScaleMarked(int n, int k) {
     return static_cast<int>(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
 }
 
-bool NetworkGame() { return SinglePlayerFlag == 0; }
+bool NetworkGame() {
+    return SinglePlayerFlag == 0;
+}
 
 }  // namespace
 
@@ -173,8 +180,12 @@ void ResetScriptReading() {
     GlobalObjectLabel[0] = '\0';
 }
 
-ScriptSource CurrentScriptSource() { return g_source; }
-float CurrentDepthFactor() { return g_source == ScriptSource::GlobalObjects ? GlobalDepthFactor : 1.0f; }
+ScriptSource CurrentScriptSource() {
+    return g_source;
+}
+float CurrentDepthFactor() {
+    return g_source == ScriptSource::GlobalObjects ? GlobalDepthFactor : 1.0f;
+}
 
 bool FindSection(int script, const char* header) {
     if (g_rememberedHandle >= 0) ReturnToScript();
@@ -188,7 +199,8 @@ bool FindSection(int script, const char* header) {
     return false;
 }
 
-void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context, bool upperCase) {
+void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context,
+                 bool upperCase) {
     if (g_rememberedHandle < 0) ScriptHandle = script;
     for (;;) {
         if (ReadWord(ScriptHandle, ScriptWord, sizeof ScriptWord) < 0) {
@@ -233,10 +245,14 @@ int ScaleForHard(int n) {
 int ScaleForPlayers(int n) {
     if (!NetworkGame() || NetPlayerCountPtr == nullptr) return n;
     switch (*NetPlayerCountPtr) {
-    case 1: return ScaleMarked(n, 5);
-    case 2: return ScaleMarked(n, 7);
-    case 3: return ScaleMarked(n, 9);
-    default: return n;
+        case 1:
+            return ScaleMarked(n, 5);
+        case 2:
+            return ScaleMarked(n, 7);
+        case 3:
+            return ScaleMarked(n, 9);
+        default:
+            return n;
     }
 }
 
@@ -257,9 +273,12 @@ int ScaledPoints(int n) {
 int ScaleForSetting(int n) {
     if (!NetworkGame() || NetOption2Ptr == nullptr) return n;
     switch (*NetOption2Ptr) {
-    case 0: return ScaleMarked(n, 3);
-    case 2: return ScaleMarked(n, 9);
-    default: return n;
+        case 0:
+            return ScaleMarked(n, 3);
+        case 2:
+            return ScaleMarked(n, 9);
+        default:
+            return n;
     }
 }
 
@@ -285,7 +304,8 @@ void ParseSoundList(int script, SoundList& list) {
 
 int LayerIndexByName(const char* name) {
     for (int i = 0; i < LayerCount && i < LevelLayerCount; ++i) {
-        if (std::strncmp(LayerFileNames[static_cast<size_t>(i)], name, LayerFileNameSize) == 0) return i;
+        if (std::strncmp(LayerFileNames[static_cast<size_t>(i)], name, LayerFileNameSize) == 0)
+            return i;
     }
     FatalContentError(ContentErrorBadLayerName, name);
     return 0;
@@ -305,7 +325,8 @@ int SequenceStartFrame(int actor, const char* name) {
 }
 
 bool IsCountedActorName(const char* name) {
-    static const char* const prefixes[] = {"KC_P", "KS_P", "KG_P", "KC_A", "KS_A", "KG_A", "KS_T", "KG_T"};
+    static const char* const prefixes[] = {"KC_P", "KS_P", "KG_P", "KC_A",
+                                           "KS_A", "KG_A", "KS_T", "KG_T"};
     for (const char* prefix : prefixes) {
         if (std::strncmp(name, prefix, 4) == 0) return true;
     }
@@ -326,7 +347,8 @@ int PickDistinctIndices(short* out, int n, int limit) {
 }
 
 int CountTakenActor(const char* name) {
-    int count = CurrentTakeListCount != nullptr ? std::clamp(*CurrentTakeListCount, 0, TakeListSize) : 0;
+    int count =
+        CurrentTakeListCount != nullptr ? std::clamp(*CurrentTakeListCount, 0, TakeListSize) : 0;
     for (int i = 0; i < count; ++i) {
         TakeEntry& entry = CurrentTakeList[i];
         if (std::strncmp(entry.name, name, sizeof entry.name) != 0) continue;
@@ -349,7 +371,8 @@ void SetDepthFactor(int n) {
 
 int FindActorByName(const char* name) {
     for (int i = 0; i < ActorCount && i < kActorDefCount; ++i) {
-        if (std::strncmp(ActorDefs[static_cast<size_t>(i)].Name, name, kActorNameField) == 0) return i;
+        if (std::strncmp(ActorDefs[static_cast<size_t>(i)].Name, name, kActorNameField) == 0)
+            return i;
     }
     return -1;
 }

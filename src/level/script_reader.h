@@ -71,14 +71,16 @@ using SectionKeywordFn = void (*)(const char* word, void* context);
 // The common section loop: reads from ScriptHandle (which starts as script) until "END" or
 // the end of the script's data. A file switched to ends at its end word or its data's end.
 // upperCase false leaves words as written (the caller upper-cases, END must be capitals).
-void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context, bool upperCase = true);
+void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context,
+                 bool upperCase = true);
 
 template <typename F>
 void ReadSection(int script, unsigned switches, F&& keyword, bool upperCase = true) {
     using Callable = std::decay_t<F>;
     Callable callable(std::forward<F>(keyword));
     ReadSection(
-        script, switches, [](const char* word, void* context) { (*static_cast<Callable*>(context))(word); },
+        script, switches,
+        [](const char* word, void* context) { (*static_cast<Callable*>(context))(word); },
         &callable, upperCase);
 }
 

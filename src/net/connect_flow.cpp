@@ -53,9 +53,13 @@ struct ConnectWork {
 };
 ConnectWork Work;
 
-DialogHandle DialogOf(int slot) { return Dialogs.windows[static_cast<size_t>(slot)]; }
+DialogHandle DialogOf(int slot) {
+    return Dialogs.windows[static_cast<size_t>(slot)];
+}
 
-bool DialogOpenNow(int slot) { return DialogExists(DialogOf(slot)); }
+bool DialogOpenNow(int slot) {
+    return DialogExists(DialogOf(slot));
+}
 
 // Every end of the flow leaves none of its dialogs open.
 int End(int* step, int result) {
@@ -66,8 +70,9 @@ int End(int* step, int result) {
 }
 
 int PlayerLimit(int limit) {
-    return limit >= 0 ? limit
-                      : Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value + NetOptionMaxPlayersBase;
+    return limit >= 0
+               ? limit
+               : Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value + NetOptionMaxPlayersBase;
 }
 
 NetHostEntry* FirstValidHost(NetSession& s, std::atomic<NetHostEntry*>& list) {
@@ -98,7 +103,8 @@ std::string HostPortText(const std::string& url) {
     std::string text = url.substr(at + std::strlen(kHostNameKey));
     const size_t port = text.find(kPortKey);
     // Built anew rather than replaced in place: GCC 12 warns falsely on replace() at -O2.
-    if (port != std::string::npos) text = text.substr(0, port) + ":" + text.substr(port + std::strlen(kPortKey));
+    if (port != std::string::npos)
+        text = text.substr(0, port) + ":" + text.substr(port + std::strlen(kPortKey));
     return text.substr(0, kHostTextMax);
 }
 
@@ -183,8 +189,13 @@ int FillHostListView(const ListView* list, NetSession& s, std::atomic<NetHostEnt
             if (!e->valid.load()) continue;
             ++count;
             if (!list) continue;
-            RowText r{e, {}, (e->desc.flags & sys::kNetFlagPasswordRequired) != 0,
-                      e->roundTrip, e->desc.currentPlayers, e->desc.maxPlayers, {}};
+            RowText r{e,
+                      {},
+                      (e->desc.flags & sys::kNetFlagPasswordRequired) != 0,
+                      e->roundTrip,
+                      e->desc.currentPlayers,
+                      e->desc.maxPlayers,
+                      {}};
             UnpackSessionName(e->desc.sessionName, r.name);
             std::string url;
             if (!sys::NetAddressToUrl(e->hostAddress, url)) url = e->hostAddress.host;
@@ -350,8 +361,8 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
 
 int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* title,
                 const char* playerName, const char* password, const char* reserved,
-                const char* level, const char* address, bool isUrl, int provider,
-                bool searchDialog, int* step, uint16_t port) {
+                const char* level, const char* address, bool isUrl, int provider, bool searchDialog,
+                int* step, uint16_t port) {
     const bool hasAddress = address && *address;
     switch (*step) {
         case kCreate: {
@@ -361,9 +372,9 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             if (!host && !searchDialog && hasAddress &&
                 Dialogs.ShowConnecting(LanguageString(kStringWaitForHost)) != 0)
                 return End(step, ConnectNoDialogOrHost);
-            const int made = host ? CreateHost(s, key, limit, provider, port)
-                                  : DP_Create(s, false, key, 1, Work.playerName.data(), provider,
-                                              port);
+            const int made =
+                host ? CreateHost(s, key, limit, provider, port)
+                     : DP_Create(s, false, key, 1, Work.playerName.data(), provider, port);
             if (made != 0) return End(step, ConnectFailed);
             *step = host ? kName : kFindHost;
             return 0;
@@ -428,8 +439,8 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             if ((s.appDesc.flags & sys::kNetFlagPasswordRequired) && Work.password[0] == 0) {
                 SessionNameFields fields;
                 UnpackSessionName(s.appDesc.sessionName, fields);
-                if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), fields.title.data(), "",
-                                        SessionNameDisabled) != 0)
+                if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), fields.title.data(),
+                                        "", SessionNameDisabled) != 0)
                     return End(step, ConnectNoDialogOrHost);
                 *step = kSessionDialog;
                 return 0;
@@ -502,4 +513,6 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
     }
 }
 
-void ResetConnectFlowState() { Work = ConnectWork{}; }
+void ResetConnectFlowState() {
+    Work = ConnectWork{};
+}

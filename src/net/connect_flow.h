@@ -53,8 +53,8 @@ constexpr int ConnectCancelled = -4;
 // no dialog of the flow open, and the session created (the caller shuts it down).
 int ConnectStep(NetSession& session, bool host, uint32_t key, int limit, const char* title,
                 const char* playerName, const char* password, const char* reserved,
-                const char* level, const char* address, bool isUrl, int provider,
-                bool searchDialog, int* step, uint16_t port);
+                const char* level, const char* address, bool isUrl, int provider, bool searchDialog,
+                int* step, uint16_t port);
 
 // HostSearchStep results.
 constexpr int SearchChosen = 1;
@@ -78,8 +78,7 @@ struct ListView {
     int control = GameListView;
 };
 // One row per valid host of hosts (none drawn without a list view); the number of valid hosts.
-int FillHostListView(const ListView* list, NetSession& session,
-                     std::atomic<NetHostEntry*>& hosts);
+int FillHostListView(const ListView* list, NetSession& session, std::atomic<NetHostEntry*>& hosts);
 // Inserts (row = the row count) or changes a row: column 0 with its image and data.
 bool ListViewItem(const ListView& list, int row, int column, const char* text, int image,
                   void* data);

@@ -22,7 +22,9 @@ constexpr size_t kWordBytes = 4;
 
 std::mutex StatusLock;
 
-bool ClientSlot(int slot) { return slot >= 0 && slot < ClientSlotCount; }
+bool ClientSlot(int slot) {
+    return slot >= 0 && slot < ClientSlotCount;
+}
 
 // The client slot of a sending record, -1 while it holds none.
 int SenderSlot(NetSession& s, NetPlayer* player) {
@@ -185,7 +187,8 @@ void SendStatusRequests() {
 void CheckStatusReplies(int mode) {
     if (NetIsHost) {
         for (int i = 0; i < ClientSlotCount; ++i) {
-            if (!PlayerSlotActive[static_cast<size_t>(i)] || !CountMiss(i, StatusMissLimit)) continue;
+            if (!PlayerSlotActive[static_cast<size_t>(i)] || !CountMiss(i, StatusMissLimit))
+                continue;
             DropSlot(i);
             if (mode == 0) {
                 RecomputeAllReady();

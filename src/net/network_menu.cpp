@@ -61,9 +61,13 @@ struct ConnectTexts {
 };
 ConnectTexts Texts;
 
-NetworkMenuCalls& Calls() { return NetworkMenuServices; }
+NetworkMenuCalls& Calls() {
+    return NetworkMenuServices;
+}
 
-bool Lan() { return SettingsBlock.netConnectionType == NetConnectionLan; }
+bool Lan() {
+    return SettingsBlock.netConnectionType == NetConnectionLan;
+}
 
 void SetState(int state) {
     if (state != NetworkMenuState) Trace("netmenu state %d", state);
@@ -113,8 +117,8 @@ int Connect() {
         SetState(lan ? NetMenuRoomState : NetMenuListState);
     } else if (r == ConnectFailed || r == ConnectNoDialogOrHost) {
         const int reason = GameSession.endReason;
-        ShowNetworkError(reason, reason == NetEndConnectFailed ? NetMenuCloseRetryState
-                                                               : NetMenuCloseState);
+        ShowNetworkError(
+            reason, reason == NetEndConnectFailed ? NetMenuCloseRetryState : NetMenuCloseState);
     } else {
         CloseGameSession(r == ConnectCancelled ? NetMenuCloseRetryState : NetMenuCloseState);
     }
@@ -278,10 +282,10 @@ int Upload() {
     }
     const HighScoreEntry a = HighScoresA.Get(0);
     const HighScoreEntry b = HighScoresB.Get(0);
-    const int r = Calls().hiscoreSubmitStep(
-        LobbySession, ProfileName, ProfileCity, ProfileEmail, a.name.data(), a.level,
-        a.submitted ? 0 : a.score, b.name.data(), b.level, b.submitted ? 0 : b.score, HighScoresC,
-        HighScoresD, &HiscoreStep);
+    const int r = Calls().hiscoreSubmitStep(LobbySession, ProfileName, ProfileCity, ProfileEmail,
+                                            a.name.data(), a.level, a.submitted ? 0 : a.score,
+                                            b.name.data(), b.level, b.submitted ? 0 : b.score,
+                                            HighScoresC, HighScoresD, &HiscoreStep);
     if (r == 0) return 0;
     if (r > 0) {
         HighScoresA.SetSubmitted(0, 1);
@@ -300,14 +304,16 @@ void ReopenMainMenu(int input) {
     MenuScreen::Run(input);
 }
 
-void RunMenu(int input) { MenuScreen::Run(input); }
+void RunMenu(int input) {
+    MenuScreen::Run(input);
+}
 
 }  // namespace
 
 NetworkMenuCalls DefaultNetworkMenuCalls() {
-    return {ConnectStep,      GameRoomStep,        ListHostedGame, UnlistHostedGame,
-            ChatLobbyStep,    HiscoreSubmitStep,   DP_Shutdown,    BuildPlayerList,
-            NewNetworkGame,   ReopenMainMenu,      RunMenu,        SaveSettings};
+    return {ConnectStep,    GameRoomStep,      ListHostedGame, UnlistHostedGame,
+            ChatLobbyStep,  HiscoreSubmitStep, DP_Shutdown,    BuildPlayerList,
+            NewNetworkGame, ReopenMainMenu,    RunMenu,        SaveSettings};
 }
 
 int UpdateNetworkMenu() {
@@ -355,7 +361,8 @@ void ShowNetworkError(int endReason, int next) {
 }
 
 void PollNetworkError() {
-    const bool closed = Dialogs.GetMessageResult() != 0 || !DialogExists(Dialogs.windows[DialogMessage]);
+    const bool closed =
+        Dialogs.GetMessageResult() != 0 || !DialogExists(Dialogs.windows[DialogMessage]);
     if (!closed) return;
     NetShutdownStep = 0;
     SetState(NextState);
@@ -375,8 +382,12 @@ void ResumeNetworkMenu() {
     SetState(Lan() ? NetMenuConnectState : NetMenuLobbyState);
 }
 
-int NetMenuNextState() { return NextState; }
-int NetMenuBackCounter() { return BackCounter; }
+int NetMenuNextState() {
+    return NextState;
+}
+int NetMenuBackCounter() {
+    return BackCounter;
+}
 
 void ResetNetworkMenuState() {
     NetworkMenuState = 0;

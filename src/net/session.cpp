@@ -31,7 +31,9 @@ bool LockCreated = false;
 NetSendFn SendOverride = nullptr;
 int ThrottleCount = 0;
 
-sys::NetEndpoint* EndpointOf(const NetSession& s) { return s.host ? s.server : s.client; }
+sys::NetEndpoint* EndpointOf(const NetSession& s) {
+    return s.host ? s.server : s.client;
+}
 
 void FreeHosts(NetHostEntry* e) {
     while (e) {
@@ -105,7 +107,9 @@ void ReleaseSession(NetSession& s) {
     s.deviceAddress = sys::NetAddress{};
 }
 
-bool PlayerOpen(const NetPlayer* p) { return p && p->active.load() && !p->left.load(); }
+bool PlayerOpen(const NetPlayer* p) {
+    return p && p->active.load() && !p->left.load();
+}
 
 int SendOne(NetSession& s, NetPlayer* to, sys::NetPlayerId id, int size, const void* data,
             void* context) {
@@ -138,11 +142,14 @@ int EnvInt(const char* name, int fallback, int lo, int hi) {
 
 }  // namespace
 
-uint32_t NetNowMs() { return sys::MillisecondTime(); }
+uint32_t NetNowMs() {
+    return sys::MillisecondTime();
+}
 
 std::array<uint8_t, NetConnectDataSize> EncodeConnectData(const NetConnectData& d) {
     std::array<uint8_t, NetConnectDataSize> out{};
-    for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(d.sessionKey >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[static_cast<size_t>(i)] = static_cast<uint8_t>(d.sessionKey >> (8 * i));
     for (size_t i = 0; i < d.name.size(); ++i) {
         out[4 + 2 * i] = static_cast<uint8_t>(d.name[i]);
         out[5 + 2 * i] = static_cast<uint8_t>(d.name[i] >> 8);
@@ -197,7 +204,9 @@ size_t TextLength(const C* buffer, size_t size) {
 }
 }  // namespace
 
-void NetStrCopy(char* buffer, const char* text, size_t size) { CopyText(buffer, text, size, 0); }
+void NetStrCopy(char* buffer, const char* text, size_t size) {
+    CopyText(buffer, text, size, 0);
+}
 void NetStrAppend(char* buffer, const char* text, size_t size) {
     if (buffer && size) CopyText(buffer, text, size, TextLength(buffer, size));
 }
@@ -208,15 +217,21 @@ void NetStrAppend(char16_t* buffer, const char16_t* text, size_t size) {
     if (buffer && size) CopyText(buffer, text, size, TextLength(buffer, size));
 }
 
-void SetNetSendOverride(NetSendFn send) { SendOverride = send; }
+void SetNetSendOverride(NetSendFn send) {
+    SendOverride = send;
+}
 
 int DP_InitLock() {
     if (!LockCreated) LoadNetConfigFromEnvironment();
     LockCreated = true;
     return 0;
 }
-void DP_DeleteLock() { LockCreated = false; }
-bool NetLockCreated() { return LockCreated; }
+void DP_DeleteLock() {
+    LockCreated = false;
+}
+bool NetLockCreated() {
+    return LockCreated;
+}
 
 void LoadNetConfigFromEnvironment() {
     sys::NetConfig c = sys::NetGetConfig();
@@ -252,8 +267,8 @@ int DP_Create(NetSession& s, bool host, uint32_t key, int playerLimit, const cha
     s.closed = host ? 1 : 0;
     if (provider == NetProviderIpx) return -1;  // no IPX here
     s.deviceAddress = sys::NetAddress{"", port};
-    sys::NetEndpoint* ep = sys::NetCreate(host ? sys::NetRole::Host : sys::NetRole::Client,
-                                          SessionMessageHandler, &s);
+    sys::NetEndpoint* ep =
+        sys::NetCreate(host ? sys::NetRole::Host : sys::NetRole::Client, SessionMessageHandler, &s);
     if (!ep) return -1;
     (host ? s.server : s.client) = ep;
     s.initialised = 1;
@@ -269,7 +284,8 @@ int DP_Conect(NetSession& s, const char16_t* sessionName, const char16_t* passwo
     if (s.host) NetStrCopy(s.sessionName.data(), sessionName, s.sessionName.size());
     NetStrCopy(s.playerInfoName.data(), s.ownName.data(), s.playerInfoName.size());
     const std::u16string own(s.ownName.data(), NetStrLength(s.ownName.data(), s.ownName.size()));
-    const std::u16string pass(s.password.data(), NetStrLength(s.password.data(), s.password.size()));
+    const std::u16string pass(s.password.data(),
+                              NetStrLength(s.password.data(), s.password.size()));
     if (s.host) {
         sys::NetAppDesc d;
         d.flags = sys::kNetFlagClientServer | (pass.empty() ? 0 : sys::kNetFlagPasswordRequired);
@@ -284,7 +300,8 @@ int DP_Conect(NetSession& s, const char16_t* sessionName, const char16_t* passwo
         return 0;
     }
     sys::NetAppDesc d = s.appDesc;
-    if (sessionName) d.sessionName = std::u16string(sessionName, NetStrLength(sessionName, NetTextSlots));
+    if (sessionName)
+        d.sessionName = std::u16string(sessionName, NetStrLength(sessionName, NetTextSlots));
     d.password = (d.flags & sys::kNetFlagPasswordRequired) ? pass : std::u16string();
     sys::NetSetClientInfo(ep, own);
     const auto data = EncodeConnectData(s.connectData);
@@ -296,8 +313,8 @@ int DP_Conect(NetSession& s, const char16_t* sessionName, const char16_t* passwo
     return 0;
 }
 
-int DP_Send(NetSession& s, int size, const void* data, NetPlayer* to, void* context,
-            uint32_t flags, int timeoutMs) {
+int DP_Send(NetSession& s, int size, const void* data, NetPlayer* to, void* context, uint32_t flags,
+            int timeoutMs) {
     if (SendOverride) return SendOverride(s, size, data, to, context, flags, timeoutMs);
     if (size < 0 || (!data && size)) return -1;
     if (!s.initialised) return -2;
@@ -327,7 +344,8 @@ int DP_Send(NetSession& s, int size, const void* data, NetPlayer* to, void* cont
 int DestroyClient(NetSession& s, NetPlayer* player, int reason) {
     if (!s.initialised || !s.host || !s.server || !player) return -2;
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(reason) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(reason) >> (8 * i));
     return sys::NetDestroyClient(s.server, player->dpnid, bytes, sizeof bytes) == sys::NetResult::Ok
                ? 0
                : -1;
@@ -381,7 +399,9 @@ void DP_SetHandler(NetSession& s, NetSessionCallback callback) {
     s.callback.store(callback ? callback : NetNullHandler, std::memory_order_release);
 }
 
-void DP_SetClosed(NetSession& s, bool closed) { s.closed = closed ? 1 : 0; }
+void DP_SetClosed(NetSession& s, bool closed) {
+    s.closed = closed ? 1 : 0;
+}
 
 int DP_Lock(NetSession& s, bool enter) {
     if (!enter) {
@@ -440,7 +460,9 @@ int NetThrottle(int n) {
     return 0;
 }
 
-void NetThrottleReset() { ThrottleCount = 0; }
+void NetThrottleReset() {
+    ThrottleCount = 0;
+}
 
 void FreeHostList(NetSession& s, std::atomic<NetHostEntry*>& list) {
     NetHostEntry* head = nullptr;

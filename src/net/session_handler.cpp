@@ -227,19 +227,23 @@ std::u16string BaseName(const std::u16string& name, int& number) {
 
 }  // namespace
 
-int NetNullHandler(int, int, const void*, NetPlayer*, NetSession*) { return 0; }
+int NetNullHandler(int, int, const void*, NetPlayer*, NetSession*) {
+    return 0;
+}
 
 std::u16string DeduplicatePlayerName(NetSession& s, const std::u16string& joiner) {
     std::array<bool, kNameNumbers> taken{};
     {
         std::lock_guard<std::mutex> g(s.listLock);
-        const std::u16string own(s.ownName.data(), NetStrLength(s.ownName.data(), s.ownName.size()));
+        const std::u16string own(s.ownName.data(),
+                                 NetStrLength(s.ownName.data(), s.ownName.size()));
         if (own == joiner) taken[0] = true;
         for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
              p = p->next.load(std::memory_order_acquire)) {
             if (!p->active.load()) continue;
             int number = 0;
-            if (BaseName(SlotName(p->name), number) == joiner) taken[static_cast<size_t>(number)] = true;
+            if (BaseName(SlotName(p->name), number) == joiner)
+                taken[static_cast<size_t>(number)] = true;
         }
     }
     int chosen = kNameNumbers - 1;
@@ -279,16 +283,35 @@ int SessionMessageHandler(void* ctx, sys::NetMsgId id, sys::NetMsg* msg) {
     if (DP_Lock(*s, true) != 0) return -1;
     int result = 0;
     switch (id) {
-        case sys::NetMsgId::CreatePlayer: result = CreatePlayer(*s, *msg); break;
-        case sys::NetMsgId::ClientInfo: result = ClientInfo(*s, *msg); break;
-        case sys::NetMsgId::DestroyPlayer: result = DestroyPlayer(*s, *msg); break;
-        case sys::NetMsgId::ConnectComplete: result = ConnectComplete(*s, *msg); break;
-        case sys::NetMsgId::Receive: result = Receive(*s, *msg); break;
-        case sys::NetMsgId::TerminateSession: result = TerminateSession(*s, *msg); break;
-        case sys::NetMsgId::EnumHostsQuery: result = EnumQuery(*s, *msg); break;
-        case sys::NetMsgId::EnumHostsResponse: result = EnumResponse(*s, *msg); break;
-        case sys::NetMsgId::IndicateConnect: result = IndicateConnect(*s, *msg); break;
-        default: break;
+        case sys::NetMsgId::CreatePlayer:
+            result = CreatePlayer(*s, *msg);
+            break;
+        case sys::NetMsgId::ClientInfo:
+            result = ClientInfo(*s, *msg);
+            break;
+        case sys::NetMsgId::DestroyPlayer:
+            result = DestroyPlayer(*s, *msg);
+            break;
+        case sys::NetMsgId::ConnectComplete:
+            result = ConnectComplete(*s, *msg);
+            break;
+        case sys::NetMsgId::Receive:
+            result = Receive(*s, *msg);
+            break;
+        case sys::NetMsgId::TerminateSession:
+            result = TerminateSession(*s, *msg);
+            break;
+        case sys::NetMsgId::EnumHostsQuery:
+            result = EnumQuery(*s, *msg);
+            break;
+        case sys::NetMsgId::EnumHostsResponse:
+            result = EnumResponse(*s, *msg);
+            break;
+        case sys::NetMsgId::IndicateConnect:
+            result = IndicateConnect(*s, *msg);
+            break;
+        default:
+            break;
     }
     DP_Lock(*s, false);
     return result;
@@ -345,8 +368,7 @@ int DP_EnumHosts(NetSession& s, const char* address, bool isUrl, int count,
     return 0;
 }
 
-NetHostEntry* AddHostEntry(NetSession& s, std::atomic<NetHostEntry*>& list,
-                           const sys::NetMsg& m) {
+NetHostEntry* AddHostEntry(NetSession& s, std::atomic<NetHostEntry*>& list, const sys::NetMsg& m) {
     if (!m.desc) return nullptr;
     std::lock_guard<std::mutex> g(s.listLock);
     NetHostEntry* entry = nullptr;
@@ -365,8 +387,8 @@ NetHostEntry* AddHostEntry(NetSession& s, std::atomic<NetHostEntry*>& list,
         if (!entry) return nullptr;
         entry->desc = *m.desc;
         entry->desc.password.clear();
-        entry->desc.sessionName.resize(std::min<size_t>(entry->desc.sessionName.size(),
-                                                        sys::kNetNameMax));
+        entry->desc.sessionName.resize(
+            std::min<size_t>(entry->desc.sessionName.size(), sys::kNetNameMax));
         entry->hostAddress = m.sender;
         entry->deviceAddress = m.device;
         entry->valid.store(1, std::memory_order_release);

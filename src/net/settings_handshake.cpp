@@ -25,9 +25,13 @@ constexpr int kHostRow = 1;
 std::mutex HandshakeLock;
 std::array<HandshakeSlot, ClientSlotCount> Slots{};
 
-bool ClientSlot(int32_t slot) { return slot >= 0 && slot < ClientSlotCount; }
+bool ClientSlot(int32_t slot) {
+    return slot >= 0 && slot < ClientSlotCount;
+}
 
-bool InRange(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
+bool InRange(int32_t v, int32_t low, int32_t high) {
+    return v >= low && v <= high;
+}
 
 // Under the handshake lock.
 bool Complete() {
@@ -55,10 +59,9 @@ HandshakeSlot HandshakeSlotState(int slot) {
 }
 
 size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size) {
-    std::vector<int32_t> words = {iGameSettings, m.ammunition,     m.chickens,
-                                  m.speed,       m.gameTime,       m.reserved,
-                                  m.level,       m.connectionType, m.clientCount,
-                                  m.receiverSlot};
+    std::vector<int32_t> words = {iGameSettings, m.ammunition,  m.chickens, m.speed,
+                                  m.gameTime,    m.reserved,    m.level,    m.connectionType,
+                                  m.clientCount, m.receiverSlot};
     std::vector<uint8_t> bytes(words.size() * kWord);
     for (size_t i = 0; i < words.size(); ++i) PutI32(bytes.data() + i * kWord, words[i]);
     const int peers = m.peerCount < 0 ? 0 : std::min<int>(m.peerCount, ClientSlotCount - 1);
@@ -95,8 +98,10 @@ bool ParseGameSettings(const uint8_t* bytes, size_t size, GameSettingsMsg* out) 
     // They index tables and pick the level: a message with one out of range is void.
     if (!InRange(m.clientCount, SettingsClientsMin, SettingsClientsMax) ||
         !ClientSlot(m.receiverSlot) || !InRange(m.gameTime, 0, SettingsGameTimeMax) ||
-        !InRange(m.chickens, 0, SettingsChoiceMax) || !InRange(m.ammunition, 0, SettingsChoiceMax) ||
-        !InRange(m.speed, SettingsSpeedMin, SettingsSpeedMax) || !InRange(m.level, 0, SettingsLevelMax))
+        !InRange(m.chickens, 0, SettingsChoiceMax) ||
+        !InRange(m.ammunition, 0, SettingsChoiceMax) ||
+        !InRange(m.speed, SettingsSpeedMin, SettingsSpeedMax) ||
+        !InRange(m.level, 0, SettingsLevelMax))
         return false;
     size_t at = GameSettingsHeadWords * kWord;
     for (int i = 0; i < m.clientCount - 1; ++i) {
@@ -107,7 +112,8 @@ bool ParseGameSettings(const uint8_t* bytes, size_t size, GameSettingsMsg* out) 
         const size_t room = std::min(size - nameAt, static_cast<size_t>(SettingsNameMaxChars + 1));
         const void* end = std::memchr(bytes + nameAt, 0, room);
         if (!end) break;
-        const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(end) - (bytes + nameAt));
+        const size_t length =
+            static_cast<size_t>(static_cast<const uint8_t*>(end) - (bytes + nameAt));
         GameSettingsPeer& p = m.peers[static_cast<size_t>(m.peerCount)];
         p.slot = slot;
         std::memcpy(p.name.data(), bytes + nameAt, length);

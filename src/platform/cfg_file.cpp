@@ -24,7 +24,9 @@ void CopyCut(char (&field)[N], std::string_view text) {
     field[n] = '\0';
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -133,7 +135,8 @@ void ParseCfgLine(const char* raw, CfgLine& line, char (&current)[CfgSectionMax 
     if (text[0] == '[') {
         line.kind = CfgSection;
         size_t close = text.find(']');
-        CopyCut(line.section, close == std::string_view::npos ? std::string_view() : text.substr(1, close - 1));
+        CopyCut(line.section,
+                close == std::string_view::npos ? std::string_view() : text.substr(1, close - 1));
         size_t semicolon = text.find(';');
         if (semicolon != std::string_view::npos) {
             line.kind |= CfgHeaderComment;
@@ -210,10 +213,13 @@ const int* CfgFile::GetInts(const char* section, const char* key, int* out, size
     if (found <= 0) return nullptr;
     const CfgLine& line = lines[static_cast<size_t>(found - 1)];
     if (out != nullptr) {
-        size_t count = std::min({static_cast<size_t>(std::max(line.valueCount, 0)), static_cast<size_t>(CfgValueWords), outCount});
+        size_t count = std::min({static_cast<size_t>(std::max(line.valueCount, 0)),
+                                 static_cast<size_t>(CfgValueWords), outCount});
         std::copy_n(line.values.begin(), count, out);
     }
     return line.values.data();
 }
 
-void CfgFile::Close() { closedFlag = 1; }
+void CfgFile::Close() {
+    closedFlag = 1;
+}

@@ -64,7 +64,9 @@ public:
     // The value as text (at most 127 characters, always terminated), copied into out when
     // found; an empty text, and out unchanged, when not.
     const char* GetString(const char* section, const char* key, char* out, size_t outSize);
-    const char* GetString(const char* section, const char* key) { return GetString(section, key, nullptr, 0); }
+    const char* GetString(const char* section, const char* key) {
+        return GetString(section, key, nullptr, 0);
+    }
     template <size_t N>
     const char* GetString(const char* section, const char* key, char (&out)[N]) {
         return GetString(section, key, out, N);
@@ -72,7 +74,9 @@ public:
     // The values, copied into out (value count ints, at most 32 and at most outCount) when
     // found; null, and out unchanged, when not.
     const int* GetInts(const char* section, const char* key, int* out, size_t outCount);
-    const int* GetInts(const char* section, const char* key) { return GetInts(section, key, nullptr, 0); }
+    const int* GetInts(const char* section, const char* key) {
+        return GetInts(section, key, nullptr, 0);
+    }
     template <size_t N>
     const int* GetInts(const char* section, const char* key, int (&out)[N]) {
         return GetInts(section, key, out, N);

@@ -41,7 +41,9 @@ MapPublic g_publics[kMapPublicLimit];
 char g_sources[kMapLineSectionLimit][kMapSourceChars + 1];
 char g_mapPath[kPathChars] = "vexmap.map";
 
-bool IsDelimiter(char c) { return c == '\n' || c == ' ' || c == '\t' || c == '\r'; }
+bool IsDelimiter(char c) {
+    return c == '\n' || c == ' ' || c == '\t' || c == '\r';
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -79,7 +81,9 @@ bool NextToken(Tokenizer& t) {
     return true;
 }
 
-bool TokenIs(const Tokenizer& t, const char* word) { return std::strcmp(t.token, word) == 0; }
+bool TokenIs(const Tokenizer& t, const char* word) {
+    return std::strcmp(t.token, word) == 0;
+}
 
 bool SkipTokens(Tokenizer& t, int count) {
     for (int i = 0; i < count; ++i)
@@ -226,8 +230,8 @@ uint32_t ParseHexText(const char* text) {
     return value;
 }
 
-void LookupMapLocation(MapChunkReader read, void* context, uintptr_t fault,
-                       uintptr_t appWinAddress, char* out, size_t capacity) {
+void LookupMapLocation(MapChunkReader read, void* context, uintptr_t fault, uintptr_t appWinAddress,
+                       char* out, size_t capacity) {
     sys::CrashText text(out, capacity);
     Tokenizer& t = g_tokens;
     t.read = read;
@@ -294,7 +298,6 @@ void MapLookupAddress(uintptr_t fault, char* out, size_t capacity) {
     if (capacity > 0) out[0] = '\0';
     int fd = sys::CrashOpenForReading(g_mapPath);
     if (fd < 0) return;
-    LookupMapLocation(ReadMapFile, &fd, fault, reinterpret_cast<uintptr_t>(&AppWin), out,
-                      capacity);
+    LookupMapLocation(ReadMapFile, &fd, fault, reinterpret_cast<uintptr_t>(&AppWin), out, capacity);
     sys::CrashClose(fd);
 }

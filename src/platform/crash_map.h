@@ -18,8 +18,7 @@ constexpr int kMapHeaderTokenLimit = 200;
 // Sections 1 to 4 have a base; others are skipped.
 constexpr int kMapSectionCount = 4;
 // Room for the longest location text.
-constexpr size_t kMapLocationChars =
-    kMapSourceChars + kMapNameChars + 64;
+constexpr size_t kMapLocationChars = kMapSourceChars + kMapNameChars + 64;
 
 // The value of up to eight leading hex digits (either case); stops at the first other
 // character.
@@ -31,8 +30,8 @@ using MapChunkReader = long (*)(void* context, char* buffer, size_t capacity);
 // The location text for the fault address: "At: <source>\nIn Function:  <name>,  Line: <n>",
 // or the empty text when the map lacks its headers or publics. `appWinAddress` is where the
 // running program keeps AppWin: the map's AppWin entry gives the load correction.
-void LookupMapLocation(MapChunkReader read, void* context, uintptr_t fault,
-                       uintptr_t appWinAddress, char* out, size_t capacity);
+void LookupMapLocation(MapChunkReader read, void* context, uintptr_t fault, uintptr_t appWinAddress,
+                       char* out, size_t capacity);
 
 // A map held in memory, handed out `chunk` bytes at a time (tests and the fuzz target).
 struct MapMemorySource {

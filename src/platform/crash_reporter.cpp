@@ -59,7 +59,9 @@ char g_location[kMapLocationChars];
 char g_text[kCrashTextChars];
 size_t g_textLength = 0;
 
-void OnFault(const sys::FaultRecord& fault) { CrashFilter(fault); }
+void OnFault(const sys::FaultRecord& fault) {
+    CrashFilter(fault);
+}
 
 // Steps that need the main thread, which owns SDL: the desktop back, then the box.
 void FinishReport() {
@@ -146,8 +148,8 @@ int CrashFilter(const sys::FaultRecord& fault) {
     MarkAllTimersStopped();
 
     MapLookupAddress(fault.address, g_location, sizeof g_location);
-    g_textLength = FormatCrashText(fault.code, fault.address, fault.info0, fault.info1,
-                                   g_location, g_text, sizeof g_text);
+    g_textLength = FormatCrashText(fault.code, fault.address, fault.info0, fault.info1, g_location,
+                                   g_text, sizeof g_text);
     // One attempt: no box may stand between the crash and its report.
     if (g_logPath[0] != '\0') sys::CrashReplaceFile(g_logPath, g_text, g_textLength);
     if (g_afterLog) g_afterLog();
@@ -179,4 +181,6 @@ void SetCrashSeam(CrashSeam seam, CrashSeamFn fn) {
     (seam == CrashSeam::AfterLog ? g_afterLog : g_beforeBox) = fn;
 }
 
-int CrashGateRefusals() { return g_gateRefusals.load(); }
+int CrashGateRefusals() {
+    return g_gateRefusals.load();
+}

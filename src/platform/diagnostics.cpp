@@ -24,7 +24,9 @@ void InfoBoxPrintf(const char* format, ...) {
 
 void InfoBoxClose() {}
 
-void SetInfoBoxSink(InfoBoxSink sink) { g_infoBoxSink = sink; }
+void SetInfoBoxSink(InfoBoxSink sink) {
+    g_infoBoxSink = sink;
+}
 
 void DebugPrint(const char* format, ...) {
     char line[sizeof kDebugPrefix - 1 + kDebugTextChars + 2];

@@ -1,10 +1,10 @@
 #include "platform/directory_listing.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstring>
-#include <strings.h>
 
 #include "platform/file_table.h"
 

@@ -26,16 +26,22 @@ namespace {
 
 std::string g_baseDirectory;
 
-bool Report(int code, const char* name) { return IoErrorHandler(code, name); }
+bool Report(int code, const char* name) {
+    return IoErrorHandler(code, name);
+}
 
-bool ValidHandle(int handle) { return handle >= 0 && handle < FileSlotCount; }
+bool ValidHandle(int handle) {
+    return handle >= 0 && handle < FileSlotCount;
+}
 
 void FreeSlot(FileSlot& slot) {
     if (slot.state == 2) delete[] slot.buffer;
     slot = FileSlot{};
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
     size_t n = std::strlen(b);
@@ -69,9 +75,12 @@ std::string MatchInFolder(const std::string& folder, const std::string& componen
 int OpenFlagsForMode(const char* mode) {
     bool plus = std::strchr(mode, '+') != nullptr;
     switch (mode[0]) {
-    case 'w': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-    case 'a': return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-    default: return plus ? O_RDWR : O_RDONLY;
+        case 'w':
+            return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+        case 'a':
+            return (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+        default:
+            return plus ? O_RDWR : O_RDONLY;
     }
 }
 
@@ -107,22 +116,34 @@ void CopyName(char (&field)[FilePathMax + 1], const char* path) {
 
 const char* HeaderFor(int code) {
     switch (code) {
-    case IoReadError: return "    >> > Read Error!  < <<    \n\n    File: ";
-    case IoSeekError: return "    >> > Seek Error!  < <<    \n\n    File: ";
-    case IoOpenFileError: return "    >> > Open File Error!  < <<    \n\n    File: ";
-    case IoOpenPakError: return "    >> > Open Pak Error!  < <<    \n\n    File: ";
-    case IoCloseError: return "    >> > Close Error!  < <<    \n\n    File: ";
-    case IoHandleError: return "    >> > Handle Error!  < <<    \n\n    Fn: ";
-    case IoEofError: return "    >> > EOF Error!  < <<    \n\n    File: ";
-    case IoWriteError: return "    >> > Write Error!  < <<    \n\n    File: ";
-    case IoFormatDataError: return "    >> > Format Data Error!  < <<    \n\n    File: ";
-    default: return "";
+        case IoReadError:
+            return "    >> > Read Error!  < <<    \n\n    File: ";
+        case IoSeekError:
+            return "    >> > Seek Error!  < <<    \n\n    File: ";
+        case IoOpenFileError:
+            return "    >> > Open File Error!  < <<    \n\n    File: ";
+        case IoOpenPakError:
+            return "    >> > Open Pak Error!  < <<    \n\n    File: ";
+        case IoCloseError:
+            return "    >> > Close Error!  < <<    \n\n    File: ";
+        case IoHandleError:
+            return "    >> > Handle Error!  < <<    \n\n    Fn: ";
+        case IoEofError:
+            return "    >> > EOF Error!  < <<    \n\n    File: ";
+        case IoWriteError:
+            return "    >> > Write Error!  < <<    \n\n    File: ";
+        case IoFormatDataError:
+            return "    >> > Format Data Error!  < <<    \n\n    File: ";
+        default:
+            return "";
     }
 }
 
 }  // namespace
 
-unsigned char DefaultLoadProgress(const char*, int, int) { return 0; }
+unsigned char DefaultLoadProgress(const char*, int, int) {
+    return 0;
+}
 
 void SetLoadProgressCallback(LoadProgressFn callback) {
     LoadProgressCallback = callback ? callback : DefaultLoadProgress;
@@ -152,8 +173,12 @@ bool IoErrorBox(int code, const char* name) {
     return false;
 }
 
-void SetFileBaseDirectory(const std::string& directory) { g_baseDirectory = directory; }
-const std::string& FileBaseDirectory() { return g_baseDirectory; }
+void SetFileBaseDirectory(const std::string& directory) {
+    g_baseDirectory = directory;
+}
+const std::string& FileBaseDirectory() {
+    return g_baseDirectory;
+}
 
 std::string ResolveLoosePath(const char* name) {
     std::string_view given = name ? name : "";
@@ -231,7 +256,9 @@ int OpenFileSlot(const char* path, const char* mode) {
         slot.state = 1;
         CopyName(slot.name, path);
         struct stat info;
-        slot.size = ::fstat(slot.descriptor, &info) == 0 ? static_cast<int>(std::min<off_t>(info.st_size, INT32_MAX)) : 0;
+        slot.size = ::fstat(slot.descriptor, &info) == 0
+                        ? static_cast<int>(std::min<off_t>(info.st_size, INT32_MAX))
+                        : 0;
         return handle;
     }
 }
@@ -413,7 +440,8 @@ int LoadFile(const char* path, void* buffer, int maxLen) {
         int chunk = std::min(LoadChunkSize, slot.position);
         if (ReadFileData(handle, nullptr, chunk, false) != 0) return fail(IoReadError);
         slot.position -= chunk;
-        if (LoadProgressCallback(path, total - slot.position, total) & 0x80) return fail(IoFormatDataError);
+        if (LoadProgressCallback(path, total - slot.position, total) & 0x80)
+            return fail(IoFormatDataError);
     }
     if (CloseFile(handle) != 0) return IoCloseError;
     return total;

@@ -9,7 +9,9 @@
 namespace {
 uint32_t g_state = 1;
 
-int64_t SystemWallClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t SystemWallClockSeconds() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 WallClockSecondsFn g_wallClock = SystemWallClockSeconds;
 
 // A whole decimal number that fits 32 bits, or false.
@@ -29,9 +31,13 @@ int GameRand() {
     return static_cast<int>((g_state >> 16) & 0x7FFFu);
 }
 
-void GameSrand(uint32_t seed) { g_state = seed; }
+void GameSrand(uint32_t seed) {
+    g_state = seed;
+}
 
-uint32_t GameRandState() { return g_state; }
+uint32_t GameRandState() {
+    return g_state;
+}
 
 uint32_t RunSeed() {
     uint32_t seed = 0;

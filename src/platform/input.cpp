@@ -114,17 +114,24 @@ uint8_t KeyDown(int code) {
     auto down = [](int k) { return (KeyState[static_cast<size_t>(k)] & 0x80) != 0; };
     bool result = false;
     switch (code) {
-    case KeyCodeEitherAlt: result = down(0x38) || down(0xB8); break;
-    case KeyCodeEitherShift: result = down(0x2A) || down(0x36); break;
-    case KeyCodeEitherCtrl: result = down(0x1D) || down(0x9D); break;
-    default: result = down(code); break;
+        case KeyCodeEitherAlt:
+            result = down(0x38) || down(0xB8);
+            break;
+        case KeyCodeEitherShift:
+            result = down(0x2A) || down(0x36);
+            break;
+        case KeyCodeEitherCtrl:
+            result = down(0x1D) || down(0x9D);
+            break;
+        default:
+            result = down(code);
+            break;
     }
     return result ? 0x80 : 0;
 }
 
 uint8_t KeyPressed(int code) {
-    if (code < 0 || code > 255 || (code >= KeyCodeEitherAlt && code <= KeyCodeEitherCtrl))
-        return 0;
+    if (code < 0 || code > 255 || (code >= KeyCodeEitherAlt && code <= KeyCodeEitherCtrl)) return 0;
     uint8_t& mark = KeyNewMarks[static_cast<size_t>(code)];
     const uint8_t down = KeyDown(code);
     if (mark == 0 || down == 0) return 0;

@@ -16,8 +16,9 @@
 #include "platform/pak_scramble.h"
 
 const std::array<uint8_t, PakPlaceholderSize> PakPlaceholderBlock = {
-    0x20, 0x00, 0x00, 0x05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0x04, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x10, 0x00};
+    0x20, 0x00, 0x00, 0x05, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,
+    0,    0,    0x04, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x10, 0x00};
 
 std::array<PakArchive, PakSlotCount> PakTable;
 std::array<PakFile, PakFileSlotCount> PakFileTable;
@@ -30,20 +31,26 @@ constexpr uint8_t PakMagic[4] = {'P', 'A', 'K', 0};
 // Long enough for any name that can still match after "//" pairs are merged.
 constexpr size_t LookupNameMax = 2 * PakNameField + 8;
 
-bool Report(int code, const char* name) { return IoErrorHandler(code, name); }
+bool Report(int code, const char* name) {
+    return IoErrorHandler(code, name);
+}
 
 uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 bool ArchiveOpen(int pak) {
     return pak >= 0 && pak < PakSlotCount && std::memcmp(PakTable[pak].header, PakMagic, 4) == 0;
 }
 
-bool ValidEntry(int entry) { return entry >= 0 && entry < PakFileSlotCount; }
+bool ValidEntry(int entry) {
+    return entry >= 0 && entry < PakFileSlotCount;
+}
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 void ClearEntry(PakFile& file) {
     if (file.state == 2) delete[] file.buffer;
@@ -233,7 +240,8 @@ int OpenText(int pak, const char* name) {
         file.size = static_cast<uint32_t>(size);
         file.state = 2;
         std::memset(file.name, 0, sizeof file.name);
-        std::memcpy(file.name, upper.c_str(), std::min(upper.size(), static_cast<size_t>(PakNameMax)));
+        std::memcpy(file.name, upper.c_str(),
+                    std::min(upper.size(), static_cast<size_t>(PakNameMax)));
         file.memoryPosition = 0;
         if (size < PakTextCacheSize) {
             archive.cacheRecord = file;
@@ -375,7 +383,8 @@ int ClosePakFile(int entry) {
 }
 
 int ReadPakFile(int entry, void* destination, int n) {
-    if (!ValidEntry(entry) || !ArchiveOpen(PakFileTable[entry].archive) || PakFileTable[entry].state != 1) {
+    if (!ValidEntry(entry) || !ArchiveOpen(PakFileTable[entry].archive) ||
+        PakFileTable[entry].state != 1) {
         Report(IoHandleError, "ReadPakFile");
         return IoHandleError;
     }
@@ -408,7 +417,8 @@ int ReadPakFile(int entry, void* destination, int n) {
             return 0;
         }
         if (archive.filePosition < 0 || static_cast<uint64_t>(archive.filePosition) != at) {
-            if (::lseek(archive.descriptor, static_cast<off_t>(at), SEEK_SET) != static_cast<off_t>(at)) {
+            if (::lseek(archive.descriptor, static_cast<off_t>(at), SEEK_SET) !=
+                static_cast<off_t>(at)) {
                 archive.filePosition = -1;
                 if (Report(IoSeekError, file.name)) continue;
                 return IoSeekError;
@@ -429,8 +439,8 @@ int ReadPakFile(int entry, void* destination, int n) {
 }
 
 int SeekPakFile(int entry, int offset, int origin) {
-    if (!ValidEntry(entry) || !ArchiveOpen(PakFileTable[entry].archive) || PakFileTable[entry].state == 0 ||
-        PakFileTable[entry].size == 0) {
+    if (!ValidEntry(entry) || !ArchiveOpen(PakFileTable[entry].archive) ||
+        PakFileTable[entry].state == 0 || PakFileTable[entry].size == 0) {
         Report(IoHandleError, "SeekPakFile");
         return IoHandleError;
     }

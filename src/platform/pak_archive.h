@@ -34,8 +34,8 @@ struct PakFile {
     uint32_t streamPosition = 0;
     int archive = -1;
     uint32_t memoryPosition = 0;  // during a whole-entry load: the bytes still to load
-    uint8_t* buffer = nullptr;  // text data (owned) or the next streamed read's destination
-    int state = 0;  // 0 free, 1 streamed, 2 held in memory
+    uint8_t* buffer = nullptr;    // text data (owned) or the next streamed read's destination
+    int state = 0;                // 0 free, 1 streamed, 2 held in memory
 };
 
 struct PakArchive {

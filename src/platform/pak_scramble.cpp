@@ -5,7 +5,9 @@
 
 namespace {
 
-constexpr uint8_t NextKey(uint8_t key) { return static_cast<uint8_t>(key * 37u + 11u); }
+constexpr uint8_t NextKey(uint8_t key) {
+    return static_cast<uint8_t>(key * 37u + 11u);
+}
 
 // The key runs through all 256 values and repeats, so byte i takes the key KeyTable[i % 256].
 constexpr std::array<uint8_t, 256> KeyTable = [] {

@@ -66,9 +66,11 @@ struct TextField {
     size_t offset;
     size_t bytes;
 };
-constexpr TextField TextFields[] = {
-    {480, ProfileTextBytes}, {512, ProfileTextBytes}, {544, ProfileTextBytes},
-    {576, ProfileNameBytes}, {596, ProfileNameBytes}};
+constexpr TextField TextFields[] = {{480, ProfileTextBytes},
+                                    {512, ProfileTextBytes},
+                                    {544, ProfileTextBytes},
+                                    {576, ProfileNameBytes},
+                                    {596, ProfileNameBytes}};
 
 constexpr size_t ReservedOffset = 52;
 constexpr size_t KeyCodesOffset = 72;
@@ -114,7 +116,9 @@ void TerminateProfileTexts() {
     for (const TextField& f : TextFields) ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
 }
 
-const TextField& FieldOf(ProfileText which) { return TextFields[static_cast<size_t>(which)]; }
+const TextField& FieldOf(ProfileText which) {
+    return TextFields[static_cast<size_t>(which)];
+}
 
 char* TextIn(std::array<uint8_t, ConfigIRecordBytes>& record, ProfileText which) {
     return reinterpret_cast<char*>(record.data() + FieldOf(which).offset);
@@ -205,7 +209,8 @@ std::array<uint8_t, ConfigRecordBytes> LiveConfig(std::array<uint8_t, ConfigReco
 }
 
 // ConfigI is only scrambled, by a transform that is its own inverse.
-std::array<uint8_t, ConfigIRecordBytes> StoredConfigI(std::array<uint8_t, ConfigIRecordBytes> configI) {
+std::array<uint8_t, ConfigIRecordBytes> StoredConfigI(
+    std::array<uint8_t, ConfigIRecordBytes> configI) {
     ScrambleRecord(configI.data(), configI.size());
     return configI;
 }
@@ -249,7 +254,8 @@ const SettingsField* FindSettingsField(const char* name) {
 
 void EncodeSettingsRecord(const SettingsRecord& s, uint8_t* out) {
     for (const SettingsField& f : SettingsFields) PutI32(out + f.offset, s.*f.field);
-    for (size_t i = 0; i < s.reserved.size(); ++i) PutI32(out + ReservedOffset + 4 * i, s.reserved[i]);
+    for (size_t i = 0; i < s.reserved.size(); ++i)
+        PutI32(out + ReservedOffset + 4 * i, s.reserved[i]);
     for (size_t i = 0; i < s.keyCodes.size(); ++i) out[KeyCodesOffset + i] = s.keyCodes[i];
     for (size_t i = 0; i < s.keyRecords.size(); ++i) out[KeyRecordsOffset + i] = s.keyRecords[i];
 }
@@ -257,7 +263,8 @@ void EncodeSettingsRecord(const SettingsRecord& s, uint8_t* out) {
 SettingsRecord DecodeSettingsRecord(const uint8_t* in) {
     SettingsRecord s;
     for (const SettingsField& f : SettingsFields) s.*f.field = GetI32(in + f.offset);
-    for (size_t i = 0; i < s.reserved.size(); ++i) s.reserved[i] = GetI32(in + ReservedOffset + 4 * i);
+    for (size_t i = 0; i < s.reserved.size(); ++i)
+        s.reserved[i] = GetI32(in + ReservedOffset + 4 * i);
     for (size_t i = 0; i < s.keyCodes.size(); ++i) s.keyCodes[i] = in[KeyCodesOffset + i];
     for (size_t i = 0; i < s.keyRecords.size(); ++i) s.keyRecords[i] = in[KeyRecordsOffset + i];
     return s;
@@ -302,7 +309,9 @@ void HighScoreTable::Put(int index, const HighScoreEntry& e) const {
     p[EntrySubmittedOffset] = e.submitted;
 }
 
-uint8_t HighScoreTable::Submitted(int index) const { return EntryBytes(*this, index)[EntrySubmittedOffset]; }
+uint8_t HighScoreTable::Submitted(int index) const {
+    return EntryBytes(*this, index)[EntrySubmittedOffset];
+}
 
 void HighScoreTable::SetSubmitted(int index, uint8_t flag) const {
     EntryBytes(*this, index)[EntrySubmittedOffset] = flag;
@@ -319,16 +328,24 @@ void ScrambleRecord(uint8_t* bytes, size_t size) {
 void EncodeHighScoreEntry(const HighScoreTable& table, int index) {
     if (!table.Encoded()) return;
     uint8_t* p = EntryBytes(table, index);
-    PutI32(p + EntryScoreOffset, static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + EntryScoreOffset)) + EncodedScoreOffset));
-    PutI16(p + EntryLevelOffset, static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) + EncodedLevelOffset));
+    PutI32(p + EntryScoreOffset,
+           static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + EntryScoreOffset)) +
+                                EncodedScoreOffset));
+    PutI16(p + EntryLevelOffset,
+           static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) +
+                                EncodedLevelOffset));
     NameTransform(p + EntryNameOffset);
 }
 
 void DecodeHighScoreEntry(const HighScoreTable& table, int index) {
     if (!table.Encoded()) return;
     uint8_t* p = EntryBytes(table, index);
-    PutI32(p + EntryScoreOffset, static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + EntryScoreOffset)) - EncodedScoreOffset));
-    PutI16(p + EntryLevelOffset, static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) - EncodedLevelOffset));
+    PutI32(p + EntryScoreOffset,
+           static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + EntryScoreOffset)) -
+                                EncodedScoreOffset));
+    PutI16(p + EntryLevelOffset,
+           static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) -
+                                EncodedLevelOffset));
     NameTransform(p + EntryNameOffset);
 }
 
@@ -424,7 +441,8 @@ int WriteSettingsRegistry() {
     if (!sys::ProfileRead(&values)) return -1;
     const bool stored = StoreSettingsValues(&values);
     if (!sys::ProfileWrite(values) || !stored) {
-        std::fprintf(stderr, "quillfray2: the profile could not be written; settings are not kept\n");
+        std::fprintf(stderr,
+                     "quillfray2: the profile could not be written; settings are not kept\n");
         return -1;
     }
     return 0;
@@ -443,7 +461,8 @@ int LoadSettings() {
         if (static_cast<uint8_t>(StoredProfileText(which)[0]) == ScrambleRecordByte(0))
             StoreProfileText(which, "");
     }
-    CopyText(LastHighScoreName, sizeof LastHighScoreName, StoredProfileText(ProfileText::LastHighScoreName));
+    CopyText(LastHighScoreName, sizeof LastHighScoreName,
+             StoredProfileText(ProfileText::LastHighScoreName));
     CopyText(PlayerNickname, sizeof PlayerNickname, StoredProfileText(ProfileText::Nickname));
     SettingsBlock.keyCodes[EscapeKeySlot] = EscapeScanCode;
     return result;
@@ -511,7 +530,8 @@ void SortHighScores(int first, int last, const HighScoreTable& table) {
     if (i < last) SortHighScores(i, last, table);
 }
 
-void InsertHighScore(int index, const char* name, int level, int score, const HighScoreTable& table) {
+void InsertHighScore(int index, const char* name, int level, int score,
+                     const HighScoreTable& table) {
     if (index < 0 || index >= HighScoreEntryCount) return;
     HighScoreEntry e = table.Get(index);
     e.score = score;
@@ -524,15 +544,31 @@ void InsertHighScore(int index, const char* name, int level, int score, const Hi
     EncodeHighScoreTable(table);
 }
 
-int GetLowestScoreA() { return GetScore(HighScoresA, HighScoreEntryCount - 1); }
-int GetLowestScoreB() { return GetScore(HighScoresB, HighScoreEntryCount - 1); }
-int GetTopScoreA() { return GetScore(HighScoresA, 0); }
-int GetTopScoreB() { return GetScore(HighScoresB, 0); }
+int GetLowestScoreA() {
+    return GetScore(HighScoresA, HighScoreEntryCount - 1);
+}
+int GetLowestScoreB() {
+    return GetScore(HighScoresB, HighScoreEntryCount - 1);
+}
+int GetTopScoreA() {
+    return GetScore(HighScoresA, 0);
+}
+int GetTopScoreB() {
+    return GetScore(HighScoresB, 0);
+}
 
-void FillHighScoreBoardA() { FillHighScoreBoard(HighScoresA); }
-void FillHighScoreBoardB() { FillHighScoreBoard(HighScoresB); }
-void FillHighScoreBoardC() { FillHighScoreBoard(HighScoresC); }
-void FillHighScoreBoardD() { FillHighScoreBoard(HighScoresD); }
+void FillHighScoreBoardA() {
+    FillHighScoreBoard(HighScoresA);
+}
+void FillHighScoreBoardB() {
+    FillHighScoreBoard(HighScoresB);
+}
+void FillHighScoreBoardC() {
+    FillHighScoreBoard(HighScoresC);
+}
+void FillHighScoreBoardD() {
+    FillHighScoreBoard(HighScoresD);
+}
 
 void ResetProfileStore() {
     SettingsRegistry& r = ProfileRegistry;
@@ -542,7 +578,8 @@ void ResetProfileStore() {
     r.config2.fill(0);
     r.unread = 0;
     InWindow = 0;
-    for (char* text : {ProfileName, ProfileCity, ProfileEmail}) std::memset(text, 0, ProfileTextBytes);
+    for (char* text : {ProfileName, ProfileCity, ProfileEmail})
+        std::memset(text, 0, ProfileTextBytes);
     for (char* text : {LastHighScoreName, PlayerNickname}) std::memset(text, 0, ProfileNameBytes);
     std::memset(ServerAddress, 0, sizeof ServerAddress);
 }

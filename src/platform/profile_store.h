@@ -20,7 +20,7 @@ constexpr int KeySlotCount = 20;
 constexpr std::array<uint8_t, KeySlotCount> DefaultKeyCodes = {
     0xCB, 0xCD, 0xC8, 0xD0, 0x1C, 0x01, 0x30, 0x19, 0x10, 0x11,
     0x12, 0x01, 0x02, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0F};
-constexpr std::array<uint8_t, KeySlotCount * 4> DefaultKeyRecords = {
+constexpr std::array<uint8_t, KeySlotCount* 4> DefaultKeyRecords = {
     0x01, 0xCB, 0x4B, 0x01, 0x01, 0xCD, 0x4D, 0x01, 0x01, 0xC8, 0x48, 0x01, 0x01, 0xD0, 0x50, 0x01,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x30, 0x30, 0x00, 0x01, 0x19, 0x19, 0x00,
     0x01, 0x10, 0x10, 0x00, 0x01, 0x11, 0x11, 0x00, 0x01, 0x12, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00,
@@ -49,7 +49,7 @@ struct SettingsRecord {
     std::array<int32_t, 4> reserved{};
     int32_t highestLevel = 1;
     std::array<uint8_t, KeySlotCount> keyCodes = DefaultKeyCodes;
-    std::array<uint8_t, KeySlotCount * 4> keyRecords = DefaultKeyRecords;
+    std::array<uint8_t, KeySlotCount* 4> keyRecords = DefaultKeyRecords;
     int32_t netPlayerLimit = 2;
 };
 
@@ -207,7 +207,8 @@ sys::ProfileCreateResult CreateProfileKeyIfMissing();
 void SortHighScores(int first, int last, const HighScoreTable& table);
 // Entry index := the new entry (name cut to 15 characters, submitted flag as the caller set
 // it), then the table sorted. An index outside 0..9 is ignored.
-void InsertHighScore(int index, const char* name, int level, int score, const HighScoreTable& table);
+void InsertHighScore(int index, const char* name, int level, int score,
+                     const HighScoreTable& table);
 // The plain score of entry 9 and entry 0.
 int GetLowestScoreA();
 int GetLowestScoreB();

@@ -1,8 +1,8 @@
 #include "platform/startup.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +117,9 @@ void ComInitialize() {}
 void ComUninitialize() {}
 
 // Stops the timer threads and SDL first; returns only where a test replaced the exit.
-void EndProcess(int code) { sys::ExitProcess(code); }
+void EndProcess(int code) {
+    sys::ExitProcess(code);
+}
 
 // A font entry larger than its buffer would overrun the block, and one the drawers cannot
 // walk safely would read outside it: either is reported once and the font left empty
@@ -134,7 +136,8 @@ void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffe
         return;
     }
     const int read = LoadPakFileCounted(pak, name, buffer.data(), static_cast<int>(N));
-    const bool usable = read >= 0 && CheckOutlinedFont(buffer.data(), static_cast<size_t>(read)) == 0;
+    const bool usable =
+        read >= 0 && CheckOutlinedFont(buffer.data(), static_cast<size_t>(read)) == 0;
     if (!usable) {
         std::fill(buffer.begin(), buffer.begin() + OutlinedFont::kTableBytes, 0);
         if (read >= 0) IoErrorBox(-9, name);  // a failed read was reported by the archive layer
@@ -191,7 +194,8 @@ const char* LanguageTagTable(int languageId) {
 void MakeLanguageTag(int languageId, char* out, size_t outSize) {
     if (outSize == 0) return;
     std::snprintf(out, outSize, "%s", LanguageTagTable(languageId));
-    for (char* c = out; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    for (char* c = out; *c; ++c)
+        *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
 }
 
 bool CommandLineWantsSystemMemory(const char* commandLine) {
@@ -315,9 +319,11 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     for (int n = 1; n <= FontsPerTable; ++n)
         LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1], FontBytes[static_cast<size_t>(n - 1)]);
     for (int n = 1; n <= FontsPerTable; ++n)
-        LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1], FontBytes[static_cast<size_t>(FontsPerTable + n - 1)]);
+        LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1],
+                 FontBytes[static_cast<size_t>(FontsPerTable + n - 1)]);
     for (int n = 1; n <= FontsPerTable; ++n)
-        LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1], FontBytes[static_cast<size_t>(2 * FontsPerTable + n - 1)]);
+        LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1],
+                 FontBytes[static_cast<size_t>(2 * FontsPerTable + n - 1)]);
     InitStarFields();
     BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
     MenuScreen::SetSoundCallback(PlayMenuEventSound);
@@ -413,12 +419,12 @@ void TraceClocksEachSecond() {
     const Clock::time_point now = Clock::now();
     if (now < next) return;
     next = now + std::chrono::seconds(1);
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-    Trace("clocks ms=%lld total=%llu calls=%llu ui=%llu game=%llu timer=%llu frozen=%d state=%d "
-          "score=%d mode=%d level=%d",
-          ms, total, static_cast<unsigned long long>(LogicCallCount),
-          static_cast<unsigned long long>(UiTick), static_cast<unsigned long long>(GameTick),
-          static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState, Score,
-          GameMode.load(), LevelNumber.load());
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    Trace(
+        "clocks ms=%lld total=%llu calls=%llu ui=%llu game=%llu timer=%llu frozen=%d state=%d "
+        "score=%d mode=%d level=%d",
+        ms, total, static_cast<unsigned long long>(LogicCallCount),
+        static_cast<unsigned long long>(UiTick), static_cast<unsigned long long>(GameTick),
+        static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState, Score,
+        GameMode.load(), LevelNumber.load());
 }

@@ -36,9 +36,9 @@ size_t NextEvent = 0;
 std::vector<ScriptEvent> BoxAnswers;
 size_t NextBox = 0;
 uint64_t LogicCalls = 0;
-uint64_t Clock = 0;    // the script's own clock: stands still while an event waits
-bool Waiting = false;  // the next event is due but its condition does not hold yet
-std::string GrabName;  // a grab waiting for its present
+uint64_t Clock = 0;        // the script's own clock: stands still while an event waits
+bool Waiting = false;      // the next event is due but its condition does not hold yet
+std::string GrabName;      // a grab waiting for its present
 uint64_t WaitedCalls = 0;  // how long the next event has waited
 
 bool ParseNumber(const std::string& word, long long min, long long max, long long* out) {
@@ -57,7 +57,8 @@ bool ParseLevelName(const std::string& word, int* level) {
     for (size_t i = 0; i < 5; ++i)
         if (std::tolower(static_cast<unsigned char>(word[i])) != "level"[i]) return false;
     long long n = 0;
-    if (!std::isdigit(static_cast<unsigned char>(word[5])) || !ParseNumber(word.substr(5), 0, 99, &n))
+    if (!std::isdigit(static_cast<unsigned char>(word[5])) ||
+        !ParseNumber(word.substr(5), 0, 99, &n))
         return false;
     if ((n < FirstCampaignLevel || n > LastCampaignLevel) && n != BonusLevel) return false;
     *level = static_cast<int>(n);
@@ -93,7 +94,8 @@ void WriteGrab() {
         }
     }
     std::ofstream out(GrabName, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
     Trace("grab %s %s", GrabName.c_str(), out ? "written" : "failed");
     GrabName.clear();
 }
@@ -142,7 +144,8 @@ bool ParseDialogAction(const std::vector<std::string>& w, ScriptEvent* e, std::s
         e->name = Spaced(w[4]);
     } else if (action == "click" && args == 1 && control(4)) {
         e->action = ScriptDialogAction::Click;
-    } else if (action == "pick" && args == 2 && control(4) && ParseNumber(w[5], 0, kControlIdMax, &number)) {
+    } else if (action == "pick" && args == 2 && control(4) &&
+               ParseNumber(w[5], 0, kControlIdMax, &number)) {
         e->action = ScriptDialogAction::Pick;
         e->b = static_cast<int>(number);
     } else if (action == "row" && args == 2 && control(4)) {
@@ -225,7 +228,8 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         }
         e->kind = ScriptEvent::WaitState;
         e->a = static_cast<int>(state);
-    } else if (ev == "wait" && args >= 2 && (w[2] == "dialog" || w[2] == "enabled" || w[2] == "row")) {
+    } else if (ev == "wait" && args >= 2 &&
+               (w[2] == "dialog" || w[2] == "enabled" || w[2] == "row")) {
         if (!ParseDialogWait(w, e, why)) return false;
     } else if (ev == "dialog") {
         if (!ParseDialogAction(w, e, why)) return false;
@@ -399,7 +403,8 @@ bool Bounded(const ScriptEvent& e) {
 // The focused edit, else the first enabled one of the dialog's layout.
 int EditToType(int slot, DialogHandle d) {
     const int focused = sys::DialogFocusedControl(d);
-    if (focused != 0 && sys::DialogKindOf(d, focused) == sys::DialogControlKind::Edit && Usable(d, focused))
+    if (focused != 0 && sys::DialogKindOf(d, focused) == sys::DialogControlKind::Edit &&
+        Usable(d, focused))
         return focused;
     const DialogLayout* layout = DialogLayoutFor(slot);
     for (size_t i = 0; layout && i < layout->controlCount; ++i) {
@@ -456,10 +461,12 @@ bool Ready(const ScriptEvent& e) {
     if (e.kind == ScriptEvent::Dialog) return DialogReady(e);
     if (e.kind == ScriptEvent::WaitDialog) return DialogExists(DialogOf(e.a));
     if (e.kind == ScriptEvent::WaitEnabled)
-        return AnyDialog([](const ScriptEvent& x, DialogHandle d) { return Usable(d, x.control); }, e);
+        return AnyDialog([](const ScriptEvent& x, DialogHandle d) { return Usable(d, x.control); },
+                         e);
     if (e.kind == ScriptEvent::WaitRow)
-        return AnyDialog(
-            [](const ScriptEvent& x, DialogHandle d) { return RowHolding(d, x.control, x.name) >= 0; }, e);
+        return AnyDialog([](const ScriptEvent& x,
+                            DialogHandle d) { return RowHolding(d, x.control, x.name) >= 0; },
+                         e);
     if (e.kind == ScriptEvent::NewGame) return MainMenuRuns();
     if (e.kind == ScriptEvent::Aim) {
         int x = 0, y = 0;
@@ -496,7 +503,6 @@ void RunNewGame(int mode, int level) {
         CarriedClock = LevelTimeTable[FirstCampaignLevel];
     }
 }
-
 
 }  // namespace
 
@@ -592,8 +598,7 @@ void FeedInputScript(uint64_t call) {
                 MovePointerTo(x, y);
             }
         } else {
-            sys::InjectEvent(
-                {static_cast<sys::InputEvent::Kind>(e.inputKind), e.a, e.b});
+            sys::InjectEvent({static_cast<sys::InputEvent::Kind>(e.inputKind), e.a, e.b});
         }
     }
 }
@@ -605,9 +610,15 @@ void OnLogicCallForScript() {
     FeedInputScript(Clock + 1);
 }
 
-uint64_t ScriptLogicCalls() { return LogicCalls; }
-uint64_t ScriptClock() { return Clock; }
-size_t ScriptEventCount() { return Events.size() + BoxAnswers.size(); }
+uint64_t ScriptLogicCalls() {
+    return LogicCalls;
+}
+uint64_t ScriptClock() {
+    return Clock;
+}
+size_t ScriptEventCount() {
+    return Events.size() + BoxAnswers.size();
+}
 
 int NextScriptedBoxAnswer() {
     if (NextBox >= BoxAnswers.size() || BoxAnswers[NextBox].call > Clock + 1) return -1;

@@ -1,17 +1,16 @@
 // The input script (QF_SCRIPT=<file>): window-system events fed to the game by logic call,
 // so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
-//   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up left|right
-//   keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel
-//   newgame arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | menuitem N | crash
-//   grab NAME
+//   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up
+//   left|right keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel newgame
+//   arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | menuitem N | crash grab NAME
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes that cannot be shown, each from its call on (0: from the start).
 // "quit" runs the main menu's quit command (the settings saved, then the fade that ends the
-// program), in any state. "newgame" does what the main menu's new-game items do: it waits for the main menu, sets the
-// mode and starts a new game, at LEVEL (a base name "levelNN": 05 to 10 or 21) if given.
-// "wait state N" waits until AppState is N. "aim" waits until a counted target flies in full
-// view, away from the scrolling edges, and moves the pointer onto the middle of its sprite, as
+// program), in any state. "newgame" does what the main menu's new-game items do: it waits for the
+// main menu, sets the mode and starts a new game, at LEVEL (a base name "levelNN": 05 to 10 or 21)
+// if given. "wait state N" waits until AppState is N. "aim" waits until a counted target flies in
+// full view, away from the scrolling edges, and moves the pointer onto the middle of its sprite, as
 // a player aims at a bird; "aim ELEMENT" does the same for the element of that name, in any
 // state (a door, a wheel). "menuitem N" waits until the shown menu is at rest and moves the
 // pointer onto the middle of caption N of its section. "crash" writes to an inaccessible
@@ -53,10 +52,10 @@ struct ScriptEvent {
         WaitRow,
     } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
-    int a = 0, b = 0;  // NewGame: mode, level (0: the campaign's first); WaitState: state;
-                       // MenuItem: the item
-    std::string name;  // Aim: the element aimed at, empty for any counted target; Grab: the
-                       // file; Dialog, WaitRow: the text
+    int a = 0, b = 0;   // NewGame: mode, level (0: the campaign's first); WaitState: state;
+                        // MenuItem: the item
+    std::string name;   // Aim: the element aimed at, empty for any counted target; Grab: the
+                        // file; Dialog, WaitRow: the text
     // Dialog: the action (ScriptDialogAction); WaitDialog: the slot; WaitEnabled, WaitRow: the
     // control.
     ScriptDialogAction action = ScriptDialogAction::Type;

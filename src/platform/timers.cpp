@@ -165,7 +165,9 @@ bool InstanceNameValid(const char* name) {
     return true;
 }
 
-bool InstanceNameRefused() { return InstanceNameBad.load(); }
+bool InstanceNameRefused() {
+    return InstanceNameBad.load();
+}
 
 void CreateInstanceMutex() {
     std::string name = InstanceMutexName;

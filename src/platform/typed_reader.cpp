@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -14,8 +14,12 @@
 
 namespace {
 
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 int HexDigit(char c) {
     if (IsDigit(c)) return c - '0';
     char lower = static_cast<char>(c | 0x20);
@@ -52,15 +56,17 @@ size_t Skip(const unsigned char* data, size_t size, size_t pos) {
 // skipped; the run is copied into out, cut to its capacity and the rest consumed all the same.
 // Positions live in locals: through the references every byte stored to out would reload them.
 template <uint8_t kBit>
-[[gnu::always_inline]] inline void ReadRun(const unsigned char* data, size_t size, size_t& position, char* out, size_t capacity,
-             size_t maxLength, size_t& copied) {
+[[gnu::always_inline]] inline void ReadRun(const unsigned char* data, size_t size, size_t& position,
+                                           char* out, size_t capacity, size_t maxLength,
+                                           size_t& copied) {
     size_t pos = Skip<kBit>(data, size, position);
     const size_t start = pos;
     const size_t limit = maxLength < size - pos ? pos + maxLength : size;
     size_t n = 0;
     if (out != nullptr && capacity > 0) {
         const size_t room = capacity - 1 < limit - start ? start + capacity - 1 : limit;
-        while (pos < room && !(CharClass[data[pos]] & kBit)) out[n++] = static_cast<char>(data[pos++]);
+        while (pos < room && !(CharClass[data[pos]] & kBit))
+            out[n++] = static_cast<char>(data[pos++]);
         out[n] = '\0';
     }
     while (pos < limit && !(CharClass[data[pos]] & kBit)) ++pos;
@@ -70,13 +76,15 @@ template <uint8_t kBit>
 
 // The token rules: skip delimiters, copy up to a delimiter or maxLength bytes, then skip
 // the delimiters that follow (line ends included).
-[[gnu::always_inline]] inline void ReadToken(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity, size_t maxLength,
-               size_t& copied) {
+[[gnu::always_inline]] inline void ReadToken(const unsigned char* data, size_t size, size_t& pos,
+                                             char* out, size_t capacity, size_t maxLength,
+                                             size_t& copied) {
     ReadRun<kTokenEnd>(data, size, pos, out, capacity, maxLength, copied);
 }
 
 // The rest-of-line rules: line ends and zero bytes around the line skipped.
-void ReadRestOfLine(const unsigned char* data, size_t size, size_t& pos, char* out, size_t capacity) {
+void ReadRestOfLine(const unsigned char* data, size_t size, size_t& pos, char* out,
+                    size_t capacity) {
     size_t copied;
     ReadRun<kLineEnd>(data, size, pos, out, capacity, SIZE_MAX, copied);
 }
@@ -89,8 +97,8 @@ bool IsWordCall(const char* format, size_t argCount) {
 void ReadWord(const unsigned char* data, size_t size, size_t& position, const ScanArg& arg) {
     const bool text = arg.kind == ScanArg::Text;
     size_t copied = 0;
-    ReadToken(data, size, position, text ? static_cast<char*>(arg.target) : nullptr, text ? arg.capacity : 0,
-              SIZE_MAX, copied);
+    ReadToken(data, size, position, text ? static_cast<char*>(arg.target) : nullptr,
+              text ? arg.capacity : 0, SIZE_MAX, copied);
 }
 
 }  // namespace
@@ -104,7 +112,8 @@ bool ScanLeadingInt(std::string_view text, int& value) {
     int64_t magnitude = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i) {
         magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > static_cast<int64_t>(INT_MAX) + 1) magnitude = static_cast<int64_t>(INT_MAX) + 1;
+        if (magnitude > static_cast<int64_t>(INT_MAX) + 1)
+            magnitude = static_cast<int64_t>(INT_MAX) + 1;
     }
     int64_t signedValue = negative ? -magnitude : magnitude;
     if (signedValue > INT_MAX) signedValue = INT_MAX;
@@ -117,7 +126,9 @@ bool ScanLeadingHex(std::string_view text, int& value) {
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x' && HexDigit(text[i + 2]) >= 0) i += 2;
+    if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x' &&
+        HexDigit(text[i + 2]) >= 0)
+        i += 2;
     if (i >= text.size() || HexDigit(text[i]) < 0) return false;
     uint64_t magnitude = 0;
     for (; i < text.size() && HexDigit(text[i]) >= 0; ++i) {
@@ -136,7 +147,9 @@ bool ScanLeadingFloat(std::string_view text, float& value) {
     size_t i = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     // Decimal forms only: digits with an optional point and exponent.
-    bool digits = i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && IsDigit(text[i + 1])));
+    bool digits =
+        i < text.size() &&
+        (IsDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && IsDigit(text[i + 1])));
     if (!digits) return false;
     const char* first = text.data() + i;
     const char* last = text.data() + text.size();
@@ -153,8 +166,8 @@ bool ScanLeadingFloat(std::string_view text, float& value) {
     return true;
 }
 
-int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
-             size_t argCount) {
+int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format,
+                  const ScanArg* args, size_t argCount) {
     if (IsWordCall(format, argCount)) {
         ReadWord(data, size, position, args[0]);
         return 0;
@@ -175,7 +188,9 @@ int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, cons
         }
         const ScanArg* arg = next < argCount ? &args[next] : nullptr;
         ++next;
-        char* textOut = (arg != nullptr && arg->kind == ScanArg::Text) ? static_cast<char*>(arg->target) : nullptr;
+        char* textOut = (arg != nullptr && arg->kind == ScanArg::Text)
+                            ? static_cast<char*>(arg->target)
+                            : nullptr;
         size_t capacity = textOut ? arg->capacity : 0;
         if (restOfLine) {
             ReadRestOfLine(data, size, position, textOut, capacity);

@@ -22,9 +22,15 @@ struct ScanText {
     size_t capacity;
 };
 
-inline ScanArg MakeScanArg(int* value) { return {ScanArg::Int, value, 0}; }
-inline ScanArg MakeScanArg(float* value) { return {ScanArg::Float, value, 0}; }
-inline ScanArg MakeScanArg(ScanText text) { return {ScanArg::Text, text.text, text.capacity}; }
+inline ScanArg MakeScanArg(int* value) {
+    return {ScanArg::Int, value, 0};
+}
+inline ScanArg MakeScanArg(float* value) {
+    return {ScanArg::Float, value, 0};
+}
+inline ScanArg MakeScanArg(ScanText text) {
+    return {ScanArg::Text, text.text, text.capacity};
+}
 template <size_t N>
 ScanArg MakeScanArg(char (&text)[N]) {
     return {ScanArg::Text, text, N};
@@ -37,8 +43,8 @@ ScanArg MakeScanArg(std::array<char, N>& text) {
 constexpr int ScanNumberTokenMax = 32;
 
 // The reader over one block of text; position advances over it.
-int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format, const ScanArg* args,
-             size_t argCount);
+int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format,
+                  const ScanArg* args, size_t argCount);
 
 int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t argCount);
 int ScanFileArgs(int handle, const char* format, const ScanArg* args, size_t argCount);

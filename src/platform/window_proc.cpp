@@ -24,8 +24,8 @@ int MenuKeyCapture = 0;
 int AppActive = 0;
 
 WindowProcCalls DefaultWindowProcCalls() {
-    return WindowProcCalls{PauseOnDeactivate, PauseTimers, SetInputActive, SoundSuspendAll,
-                           FilmOnActivate, GetLastKey};
+    return WindowProcCalls{PauseOnDeactivate, PauseTimers,    SetInputActive,
+                           SoundSuspendAll,   FilmOnActivate, GetLastKey};
 }
 
 WindowProcCalls WindowProcServices = DefaultWindowProcCalls();
@@ -35,8 +35,12 @@ namespace {
 unsigned CursorMessageCount = 0;
 unsigned CursorCheckCount = 0;
 
-bool Windowed() { return (DisplayModeFlags & 1) != 0; }
-bool FullScreen() { return (DisplayModeFlags & 2) != 0; }
+bool Windowed() {
+    return (DisplayModeFlags & 1) != 0;
+}
+bool FullScreen() {
+    return (DisplayModeFlags & 2) != 0;
+}
 
 // The three deactivation orders and the three activation orders of the message table.
 void DeactivateForSize() {
@@ -104,114 +108,116 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
     using namespace sys;
     const unsigned low = static_cast<unsigned>(wParam & 0xFFFF);
     switch (message) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_MOVE:
-    case WM_ERASEBKGND:
-        if (AppActive != 0) break;
-        // Repaint while the window is moved or uncovered; no logic runs outside loading.
-        if (DisplayCreated != 0 && DisplayBusy == 0) FrameTick();
-        return 0;
-    case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE) {
-            DeactivateForSize();
-        } else {
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_MOVE:
+        case WM_ERASEBKGND:
+            if (AppActive != 0) break;
+            // Repaint while the window is moved or uncovered; no logic runs outside loading.
+            if (DisplayCreated != 0 && DisplayBusy == 0) FrameTick();
+            return 0;
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE) {
+                DeactivateForSize();
+            } else {
+                ActivateForSizeOrLoop();
+            }
+            break;
+        case WM_ACTIVATE:
+            WindowProcServices.setInputActive(low == 0 ? 0 : 1);
+            break;
+        case WM_CLOSE:
+            if (QuitConfirmed == 0) {
+                TraceCloseRequest(false);
+                return 1;
+            }
+            TraceCloseRequest(true);
+            break;
+        case WM_ACTIVATEAPP:
+            if (low == 0) {
+                DeactivateApp();
+            } else {
+                ActivateApp();
+            }
+            break;
+        case WM_SETCURSOR:
+            ApplyCursorRule();
+            return 1;
+        case WM_GETMINMAXINFO:
+            if (!Windowed() || lParam == 0) break;
+            {
+                auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
+                const int w = ScreenWidth + 2 * FrameWidth;
+                const int h = ScreenHeight + 2 * FrameHeight + CaptionHeight;
+                info->minTrackWidth = info->maxTrackWidth = w;
+                info->minTrackHeight = info->maxTrackHeight = h;
+            }
+            return 0;
+        case WM_DISPLAYCHANGE:
+            RefreshMeasurePending = 1;
+            FrameRateApplied = 0;
+            WindowProcServices.setInputActive(0);
+            WindowProcServices.setInputActive(1);
+            break;
+        case WM_NCLBUTTONDOWN:
+        case WM_ENTERMENULOOP:
+        case WM_ENTERSIZEMOVE:
+            DeactivateForLoop();
+            break;
+        case WM_EXITMENULOOP:
+        case WM_CAPTURECHANGED:
+        case WM_EXITSIZEMOVE:
             ActivateForSizeOrLoop();
-        }
-        break;
-    case WM_ACTIVATE:
-        WindowProcServices.setInputActive(low == 0 ? 0 : 1);
-        break;
-    case WM_CLOSE:
-        if (QuitConfirmed == 0) {
-            TraceCloseRequest(false);
-            return 1;
-        }
-        TraceCloseRequest(true);
-        break;
-    case WM_ACTIVATEAPP:
-        if (low == 0) {
-            DeactivateApp();
-        } else {
-            ActivateApp();
-        }
-        break;
-    case WM_SETCURSOR:
-        ApplyCursorRule();
-        return 1;
-    case WM_GETMINMAXINFO:
-        if (!Windowed() || lParam == 0) break;
-        {
-            auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-            const int w = ScreenWidth + 2 * FrameWidth;
-            const int h = ScreenHeight + 2 * FrameHeight + CaptionHeight;
-            info->minTrackWidth = info->maxTrackWidth = w;
-            info->minTrackHeight = info->maxTrackHeight = h;
-        }
-        return 0;
-    case WM_DISPLAYCHANGE:
-        RefreshMeasurePending = 1;
-        FrameRateApplied = 0;
-        WindowProcServices.setInputActive(0);
-        WindowProcServices.setInputActive(1);
-        break;
-    case WM_NCLBUTTONDOWN:
-    case WM_ENTERMENULOOP:
-    case WM_ENTERSIZEMOVE:
-        DeactivateForLoop();
-        break;
-    case WM_EXITMENULOOP:
-    case WM_CAPTURECHANGED:
-    case WM_EXITSIZEMOVE:
-        ActivateForSizeOrLoop();
-        break;
-    case WM_KEYDOWN:
-        if (wParam < 255) {
-            const uint32_t kept = static_cast<uint32_t>(lParam) & 0x3FFF00FFu;
-            const int capture = static_cast<int>(kept + static_cast<uint32_t>(WindowProcServices.getLastKey()) * 256u);
-            MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
-        }
-        break;
-    case WM_KEYUP:
-        MenuKeyCapture = 0;
-        break;
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F10 || wParam == VK_MENU) return 1;  // no system menu
-        if (wParam == VK_RETURN && DisplayBpp == 16 && IntroFilmsDone != 0) DisplayResetPending = 1;
-        break;
-    case WM_SYSCOMMAND:
-        if ((wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MINIMIZE ||
-             wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER) &&
-            FullScreen())
-            return 1;
-        break;
-    case WM_MOUSEMOVE:
-        // Signed: the window layer has already mapped and clamped them to the game area.
-        MouseX = static_cast<int16_t>(lParam & 0xFFFF);
-        MouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
-        break;
-    case WM_LBUTTONDOWN:
-        MouseButtons |= 1;
-        LeftButtonHeld = 1;
-        break;
-    case WM_LBUTTONUP:
-        MouseButtons &= 2;
-        LeftButtonHeld = 0;
-        break;
-    case WM_RBUTTONDOWN:
-        MouseButtons |= 2;
-        RightButtonHeld = 2;
-        break;
-    case WM_RBUTTONUP:
-        MouseButtons &= 1;
-        RightButtonHeld = 0;
-        break;
-    case WM_FILMNOTIFY:
-        FilmHandleEvents();
-        break;
-    default:
-        break;
+            break;
+        case WM_KEYDOWN:
+            if (wParam < 255) {
+                const uint32_t kept = static_cast<uint32_t>(lParam) & 0x3FFF00FFu;
+                const int capture = static_cast<int>(
+                    kept + static_cast<uint32_t>(WindowProcServices.getLastKey()) * 256u);
+                MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
+            }
+            break;
+        case WM_KEYUP:
+            MenuKeyCapture = 0;
+            break;
+        case WM_SYSKEYDOWN:
+            if (wParam == VK_F10 || wParam == VK_MENU) return 1;  // no system menu
+            if (wParam == VK_RETURN && DisplayBpp == 16 && IntroFilmsDone != 0)
+                DisplayResetPending = 1;
+            break;
+        case WM_SYSCOMMAND:
+            if ((wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MINIMIZE ||
+                 wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER) &&
+                FullScreen())
+                return 1;
+            break;
+        case WM_MOUSEMOVE:
+            // Signed: the window layer has already mapped and clamped them to the game area.
+            MouseX = static_cast<int16_t>(lParam & 0xFFFF);
+            MouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+            break;
+        case WM_LBUTTONDOWN:
+            MouseButtons |= 1;
+            LeftButtonHeld = 1;
+            break;
+        case WM_LBUTTONUP:
+            MouseButtons &= 2;
+            LeftButtonHeld = 0;
+            break;
+        case WM_RBUTTONDOWN:
+            MouseButtons |= 2;
+            RightButtonHeld = 2;
+            break;
+        case WM_RBUTTONUP:
+            MouseButtons &= 1;
+            RightButtonHeld = 0;
+            break;
+        case WM_FILMNOTIFY:
+            FilmHandleEvents();
+            break;
+        default:
+            break;
     }
     return DefWindowProc(window, message, wParam, lParam);
 }

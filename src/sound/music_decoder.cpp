@@ -14,7 +14,9 @@ MusicDecoderState* MusicDecoderForChannel(int channel) {
     return nullptr;
 }
 
-void InitMusicDecoderTables() { sys::Mp3Init(); }
+void InitMusicDecoderTables() {
+    sys::Mp3Init();
+}
 
 int InitMusicDecoder(MusicDecoderState& d, int frameLimit) {
     d.nextBuffer = 0;
@@ -128,7 +130,8 @@ int DecodeMusicFrame(MusicDecoderState& d, const uint8_t* input, int inputLength
 int MusicDecodeStep(MusicDecoderState& d, int status, const uint8_t* block, int blockLength,
                     uint8_t* output, int outputSize, int* outBytes) {
     if (status != 1 || blockLength <= 0) block = nullptr;
-    int r = DecodeMusicFrame(d, block, block != nullptr ? blockLength : 0, output, outputSize, outBytes);
+    int r = DecodeMusicFrame(d, block, block != nullptr ? blockLength : 0, output, outputSize,
+                             outBytes);
     if (status == 1 && block == nullptr && r == 1 && *outBytes == 0) return 2;
     return r;
 }

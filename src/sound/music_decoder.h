@@ -21,11 +21,11 @@ struct MusicInputBlock {
 
 struct MusicDecoderState {
     std::array<std::array<uint8_t, MusicInputBlockSize>, 2> input{};
-    int nextBuffer = 0;                      // the input buffer the next block goes into
+    int nextBuffer = 0;                       // the input buffer the next block goes into
     std::array<MusicInputBlock, 2> blocks{};  // unread input, oldest first
     int blockCount = 0;
-    int buffered = 0;        // unread input bytes over all blocks
-    uint32_t header = 0;     // header of the next frame, when frameSize is not 0
+    int buffered = 0;     // unread input bytes over all blocks
+    uint32_t header = 0;  // header of the next frame, when frameSize is not 0
     int frameSize = 0;
     int framesDecoded = 0;
     int frameLimit = 0;

@@ -22,7 +22,9 @@ constexpr int PausedStreamLast = 3;
 std::array<uint8_t, SampleSlotCount> g_pausedSamples{};
 std::array<uint8_t, PausedStreamLast - PausedStreamFirst + 1> g_pausedStreams{};
 
-int OtherMusicChannel(int channel) { return channel == 5 ? 6 : 5; }
+int OtherMusicChannel(int channel) {
+    return channel == 5 ? 6 : 5;
+}
 
 void UpdateMusicChannel(int channel) {
     ServiceEndedStreams();
@@ -43,7 +45,8 @@ void UpdateMusicChannel(int channel) {
             m.volume = m.fadeInStep;
             ActiveMusicChannel = channel;
             // A failed start leaves the channel silent; the manager carries on regardless.
-            const int r = MusicPlayFile(channel, m.currentName, 0, 0, MusicFlags, MusicRate, m.volume);
+            const int r =
+                MusicPlayFile(channel, m.currentName, 0, 0, MusicFlags, MusicRate, m.volume);
             Trace("music %d %s %d", channel, m.currentName, r);
             return;
         }
@@ -76,7 +79,9 @@ void UpdateMusicChannel(int channel) {
 
 }  // namespace
 
-MusicChannel& MusicChannelFor(int channel) { return MusicChannels[channel == 6 ? 1 : 0]; }
+MusicChannel& MusicChannelFor(int channel) {
+    return MusicChannels[channel == 6 ? 1 : 0];
+}
 
 void ResetMusicChannels() {
     MusicChannels.fill(MusicChannel{});
@@ -91,8 +96,12 @@ void MusicFileName(const char* request, char (&out)[MusicNameSize]) {
     if (char* pcm = std::strstr(out, ".PCM")) std::memcpy(pcm, ".MUZ", 4);
 }
 
-void UpdateMusicChannel5() { UpdateMusicChannel(5); }
-void UpdateMusicChannel6() { UpdateMusicChannel(6); }
+void UpdateMusicChannel5() {
+    UpdateMusicChannel(5);
+}
+void UpdateMusicChannel6() {
+    UpdateMusicChannel(6);
+}
 
 void PlayMusic(const char* name) {
     char file[MusicNameSize];
@@ -100,18 +109,28 @@ void PlayMusic(const char* name) {
     MusicChannel& active = MusicChannelFor(ActiveMusicChannel);
     if (std::strcmp(file, active.currentName) == 0) return;
     active.requestedName[0] = 0;
-    std::memcpy(MusicChannelFor(OtherMusicChannel(ActiveMusicChannel)).requestedName, file, MusicNameSize);
+    std::memcpy(MusicChannelFor(OtherMusicChannel(ActiveMusicChannel)).requestedName, file,
+                MusicNameSize);
 }
 
-void StopMusic() { MusicChannelFor(ActiveMusicChannel).requestedName[0] = 0; }
+void StopMusic() {
+    MusicChannelFor(ActiveMusicChannel).requestedName[0] = 0;
+}
 
 void PlaySelectedMusic() {
     MusicModePlaying = int16_t(SettingsBlock.musicMode);
     switch (SettingsBlock.musicMode) {
-        case 0: PlayMusic(LevelMusicNameA); break;
-        case 1: PlayMusic(LevelMusicNameB); break;
-        case 2: StopMusic(); break;
-        default: break;
+        case 0:
+            PlayMusic(LevelMusicNameA);
+            break;
+        case 1:
+            PlayMusic(LevelMusicNameB);
+            break;
+        case 2:
+            StopMusic();
+            break;
+        default:
+            break;
     }
 }
 
@@ -119,7 +138,8 @@ void PlayJingle(const char* name) {
     char file[MusicNameSize];
     MusicFileName(name, file);
     const int channel = OtherMusicChannel(ActiveMusicChannel);
-    const int r = MusicPlayFile(channel, file, 0, 0, MusicFlags, MusicRate, SettingsBlock.effectsVolume);
+    const int r =
+        MusicPlayFile(channel, file, 0, 0, MusicFlags, MusicRate, SettingsBlock.effectsVolume);
     Trace("jingle %d %s %d", channel, file, r);
 }
 

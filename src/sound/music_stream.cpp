@@ -23,9 +23,15 @@ std::array<std::atomic<bool>, SoundStreamCount> g_ended{};
 std::mutex g_messageLock;
 char g_pendingMessage[32] = {};
 
-bool ValidStream(int channel) { return channel >= 1 && channel < SoundStreamCount; }
-bool MusicChannelId(int channel) { return channel == 5 || channel == 6; }
-SoundStream& Stream(int channel) { return SoundStreamTable[size_t(channel)]; }
+bool ValidStream(int channel) {
+    return channel >= 1 && channel < SoundStreamCount;
+}
+bool MusicChannelId(int channel) {
+    return channel == 5 || channel == 6;
+}
+SoundStream& Stream(int channel) {
+    return SoundStreamTable[size_t(channel)];
+}
 
 uint32_t DeviceBytes(const SoundStream& s) {
     return (s.flags & SoundStereo) ? StreamDeviceBytesStereo : StreamDeviceBytesMono;
@@ -144,7 +150,9 @@ bool RestartLoopPass(SoundStream& s, MusicDecoderState& dec) {
 
 }  // namespace
 
-bool StreamEndedMark(int channel) { return ValidStream(channel) && g_ended[size_t(channel)].load(); }
+bool StreamEndedMark(int channel) {
+    return ValidStream(channel) && g_ended[size_t(channel)].load();
+}
 
 void ServiceEndedStreams() {
     for (int ch = 1; ch < SoundStreamCount; ++ch) {
@@ -163,11 +171,20 @@ int StreamWrite(int channel, const uint8_t* source, uint32_t offset, uint32_t co
     int r = sys::AudioLock(s.deviceBuffer, offset, count, &regions);
     if (r != 0) {
         switch (r) {
-            case sys::AudioErrBufferLost: ReportStreamError("DSERR_BUFFERLOST"); break;
-            case sys::AudioErrInvalidCall: ReportStreamError(" DSERR_INVALIDCALL"); break;
-            case sys::AudioErrInvalidParam: ReportStreamError("DSERR_INVALIDPARAM"); return r;
-            case sys::AudioErrPrioLevelNeeded: ReportStreamError("DSERR_PRIOLEVELNEEDED"); break;
-            default: break;
+            case sys::AudioErrBufferLost:
+                ReportStreamError("DSERR_BUFFERLOST");
+                break;
+            case sys::AudioErrInvalidCall:
+                ReportStreamError(" DSERR_INVALIDCALL");
+                break;
+            case sys::AudioErrInvalidParam:
+                ReportStreamError("DSERR_INVALIDPARAM");
+                return r;
+            case sys::AudioErrPrioLevelNeeded:
+                ReportStreamError("DSERR_PRIOLEVELNEEDED");
+                break;
+            default:
+                break;
         }
         sys::AudioRestore(s.deviceBuffer);
         r = sys::AudioLock(s.deviceBuffer, offset, count, &regions);
@@ -300,7 +317,8 @@ int MusicPlayFile(int channel, const char* name, int, int, int flags, int freque
         MusicRefill(channel, MusicRingBytes);
         s.endCountdown = (s.flags & SoundMusicEnded) ? s.endCountdown : 0;
         uint16_t musicFlags = s.flags;
-        if (StreamStart(channel, ring, MusicRingBytes, 0, MusicRingBytes, flags, frequency, volume, 127) == 0) {
+        if (StreamStart(channel, ring, MusicRingBytes, 0, MusicRingBytes, flags, frequency, volume,
+                        127) == 0) {
             s.flags |= musicFlags & SoundMusicEnded;
             result = 0;
         } else {
@@ -383,7 +401,8 @@ void MusicFillRing(int channel, uint32_t count, int mode) {
 void MusicTakeDecoded(int channel, uint8_t** destination, uint32_t* count) {
     SoundStream& s = Stream(channel);
     uint32_t n = s.decodedPending < *count ? s.decodedPending : *count;
-    if (n > 0) std::memcpy(*destination, s.blockBuffer + MusicDecodedOffset + s.decodedReadOffset, n);
+    if (n > 0)
+        std::memcpy(*destination, s.blockBuffer + MusicDecodedOffset + s.decodedReadOffset, n);
     *destination += n;
     *count -= n;
     s.decodedPending -= n;
@@ -411,8 +430,8 @@ void MusicDecodeInto(int channel, uint8_t* destination, uint32_t count) {
                     continue;
                 }
             }
-            status = MusicDecodeStep(*dec, status, s.blockBuffer, read, s.blockBuffer + MusicDecodedOffset,
-                                     MusicDecodedRoom, &bytes);
+            status = MusicDecodeStep(*dec, status, s.blockBuffer, read,
+                                     s.blockBuffer + MusicDecodedOffset, MusicDecodedRoom, &bytes);
             s.decodedPending = uint32_t(bytes);
             s.decodedReadOffset = 0;
             s.passOutput += uint32_t(bytes);

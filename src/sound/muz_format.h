@@ -67,7 +67,8 @@ inline void ScrambleMuzStream(uint8_t* bytes, size_t size) {
 // MPEG-1 Layer III at 44100 Hz, bitrate index 1..14: the only frames a piece may hold.
 // Returns the frame's size in bytes (padding included), or 0 for any other header.
 inline int MuzFrameSize(uint32_t header) {
-    static constexpr int kKbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static constexpr int kKbps[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                      112, 128, 160, 192, 224, 256, 320, 0};
     if ((header & 0xFFE00000u) != 0xFFE00000u) return 0;  // sync
     if (((header >> 19) & 3) != 3) return 0;              // MPEG-1
     if (((header >> 17) & 3) != 1) return 0;              // Layer III

@@ -27,11 +27,14 @@ int ClampToInt(int64_t v) {
 }
 
 // The channel id of a sample slot; a handle outside a byte names no channel.
-SoundChannelId SampleId(int slot) { return slot >= 0 && slot <= 0xFF ? SampleChannel | slot : -1; }
+SoundChannelId SampleId(int slot) {
+    return slot >= 0 && slot <= 0xFF ? SampleChannel | slot : -1;
+}
 
 }  // namespace
 
-void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* outVolume, int* outPan) {
+void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* outVolume,
+                            int* outPan) {
     int64_t w = DisplayWidth;
     // A sound is heard over at least two and a half screen widths, centred on the screen.
     int64_t v = widthPercent >= 250 ? w * widthPercent / 100 : w * 250 / 100;
@@ -45,7 +48,8 @@ void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* out
             pan = 255;
         } else {
             pan = int(p);
-            int64_t share = (128 - std::abs(pan - 127)) * int64_t(SettingsBlock.effectsVolume) / 128;
+            int64_t share =
+                (128 - std::abs(pan - 127)) * int64_t(SettingsBlock.effectsVolume) / 128;
             volume = ClampToInt(int64_t(volumePercent) * share / 100);
         }
     }
@@ -65,7 +69,9 @@ int ScaleEffectsVolume(int percent) {
     return ClampToInt(int64_t(percent) * 128 / 100 * SettingsBlock.effectsVolume / 100);
 }
 
-int GetEffectsVolume() { return SettingsBlock.effectsVolume; }
+int GetEffectsVolume() {
+    return SettingsBlock.effectsVolume;
+}
 
 int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick) {
     constexpr int FallDown = 5;

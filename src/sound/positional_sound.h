@@ -13,7 +13,8 @@ extern const std::array<int, ElementLoopPitchCount> ElementLoopPitchTable;
 
 // Sets PositionalVolume and PositionalPan (and the out values, when given) for a sound of
 // `volumePercent` at screen x, heard over `widthPercent` of the screen width (250 at least).
-void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* outVolume, int* outPan);
+void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* outVolume,
+                            int* outPan);
 int PanFromScreenX(int x);
 int ScaleEffectsVolume(int percent);
 int GetEffectsVolume();
@@ -21,12 +22,12 @@ int GetEffectsVolume();
 // What the loop sound of one element needs to know each tick.
 struct LoopSoundSource {
     int screenX = 0;
-    int action = 0;             // ACTION state
+    int action = 0;  // ACTION state
     const char* actorName = "";
-    int permSound = 0;          // sample slot of the actor's first PERM sound
-    int permVolume = 0;         // its volume percentage
-    int permWidth = 0;          // its width percentage
-    uint32_t dedFlags = 0;      // flags word of the actor's first DED recipe
+    int permSound = 0;      // sample slot of the actor's first PERM sound
+    int permVolume = 0;     // its volume percentage
+    int permWidth = 0;      // its width percentage
+    uint32_t dedFlags = 0;  // flags word of the actor's first DED recipe
 };
 // The element's own loop-sound fields.
 struct LoopSoundState {

@@ -38,7 +38,9 @@ struct Channel {
     bool sample;
 };
 
-bool ValidSampleSlot(int slot) { return slot >= FirstSampleSlot && slot <= LastSampleSlot; }
+bool ValidSampleSlot(int slot) {
+    return slot >= FirstSampleSlot && slot <= LastSampleSlot;
+}
 
 // A sample id is 0x200 | slot and nothing else: higher bits would alias another slot.
 bool ResolveChannel(SoundChannelId id, Channel* c) {
@@ -56,7 +58,9 @@ bool ResolveChannel(SoundChannelId id, Channel* c) {
 }
 
 // A channel with a device buffer, or false.
-bool ChannelWithBuffer(SoundChannelId id, Channel* c) { return ResolveChannel(id, c) && *c->buffer != 0; }
+bool ChannelWithBuffer(SoundChannelId id, Channel* c) {
+    return ResolveChannel(id, c) && *c->buffer != 0;
+}
 
 void ReleaseBuffer(int* buffer) {
     if (*buffer == 0) return;
@@ -99,8 +103,10 @@ int SoundInit(void*, int rate) {
     // The device always takes 16-bit stereo; the primary buffer stands for its output.
     SoundStream& primary = SoundStreamTable[0];
     const int h = sys::AudioCreateBuffer(0, 2, rate, sys::AudioCapPrimary);
-    if (h > 0) primary.deviceBuffer = h;
-    else result = h;
+    if (h > 0)
+        primary.deviceBuffer = h;
+    else
+        result = h;
 
     if (result == 0 && TimersInitialised) {
         if (!g_decoderTablesBuilt) {
@@ -161,7 +167,8 @@ void SoundSuspendAll(int resume) {
     SoundPumpLock.unlock();
 }
 
-int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlags flags, int frequency) {
+int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlags flags,
+                       int frequency) {
     if (!SoundDevice || length == 0 || !ValidSampleSlot(slot)) return 1;
     SampleSlot& s = SampleSlotTable[static_cast<size_t>(slot)];
     if (s.deviceBuffer != 0) {
@@ -185,7 +192,8 @@ int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlag
         if (result != 0) return result;  // the buffer stays, silent
     }
     std::memcpy(regions.first, data, regions.firstBytes);
-    if (regions.secondBytes) std::memcpy(regions.second, data + regions.firstBytes, regions.secondBytes);
+    if (regions.secondBytes)
+        std::memcpy(regions.second, data + regions.firstBytes, regions.secondBytes);
     return sys::AudioUnlock(h, regions);
 }
 
@@ -266,7 +274,8 @@ void SoundTogglePause(SoundChannelId id) {
     if (c.sample) {
         if ((flags & SoundPaused) && (flags & SoundToResume)) {
             sys::AudioPlay(*c.buffer, (flags & SoundLoops) != 0);
-            flags = static_cast<SoundFlags>((flags & ~(SoundPaused | SoundToResume)) | SoundPlaying);
+            flags =
+                static_cast<SoundFlags>((flags & ~(SoundPaused | SoundToResume)) | SoundPlaying);
         } else if (SoundGetStatus(id) & SoundPlaying) {
             sys::AudioStop(*c.buffer);
             flags = static_cast<SoundFlags>((flags & ~SoundPlaying) | SoundPaused | SoundToResume);

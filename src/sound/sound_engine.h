@@ -58,7 +58,8 @@ int SoundInit(void* window, int rate);
 void SoundShutdown();
 void SoundSuspendAll(int resume);
 
-int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlags flags, int frequency);
+int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlags flags,
+                       int frequency);
 void SampleFree(int slot);
 int SamplePlay(int slot, int volume, int pan, int frequency);
 

@@ -19,13 +19,17 @@ constexpr uint64_t SmplLoopStartOffset = 44;
 constexpr uint64_t SmplLoopEndOffset = 48;
 
 uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
-bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+bool IsId(const uint8_t* p, const char* id) {
+    return std::memcmp(p, id, 4) == 0;
+}
 
 }  // namespace
 
@@ -35,7 +39,8 @@ int SampleLoadWave(int slot, const uint8_t* image, uint32_t size, SoundFlags fla
     return WaveParse(id, image, size, 0, 0, flags);
 }
 
-int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, int, SoundFlags flags) {
+int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, int,
+              SoundFlags flags) {
     if (image == nullptr || size < RiffHeaderBytes + ChunkHeaderBytes + FmtFieldBytes) return 0;
     if (!IsId(image, "RIFF") || !IsId(image + 8, "WAVE") || !IsId(image + 12, "fmt ")) return 0;
     const uint64_t riffEnd = static_cast<uint64_t>(ReadU32(image + 4)) + 4;
@@ -71,8 +76,10 @@ int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, 
     }
 
     flags |= SoundVolumeControl | SoundPanControl;
-    if (bits == 16) flags |= Sound16Bit | (blockAlign == 4 ? SoundStereo : SoundMono);
-    else flags |= blockAlign == 2 ? SoundStereo : SoundMono;
+    if (bits == 16)
+        flags |= Sound16Bit | (blockAlign == 4 ? SoundStereo : SoundMono);
+    else
+        flags |= blockAlign == 2 ? SoundStereo : SoundMono;
     if (loopLength != 0) flags |= SoundLoops;
 
     if ((channel & ~0xFF) != SampleChannel) return 1;  // no valid sample slot
@@ -84,7 +91,8 @@ int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, 
 
     // 8-bit PCM is unsigned; the device buffers are 16-bit.
     if (!SoundDevice) return 1;
-    if (static_cast<uint64_t>(length) * 2 > sys::AudioMaxBufferBytes) return sys::AudioErrInvalidParam;
+    if (static_cast<uint64_t>(length) * 2 > sys::AudioMaxBufferBytes)
+        return sys::AudioErrInvalidParam;
     std::unique_ptr<uint8_t[]> wide(new (std::nothrow) uint8_t[static_cast<size_t>(length) * 2]);
     if (!wide) return 1;
     for (uint32_t i = 0; i < length; ++i) {

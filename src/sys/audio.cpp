@@ -43,7 +43,9 @@ struct Buffer {
     uint64_t played = 0;
 };
 
-bool IsQueue(const Buffer& b) { return (b.caps & AudioCapQueued) != 0; }
+bool IsQueue(const Buffer& b) {
+    return (b.caps & AudioCapQueued) != 0;
+}
 
 std::mutex g_mutex;
 std::array<Buffer, AudioMaxBuffers> g_buffers;
@@ -171,7 +173,8 @@ void MixLocked(int16_t* out, int frames) {
                 MixBuffer(b, acc.data(), count);
         }
         for (int k = 0; k < 2 * count; ++k)
-            out[2 * done + k] = static_cast<int16_t>(std::clamp(acc[static_cast<size_t>(k)], -32768, 32767));
+            out[2 * done + k] =
+                static_cast<int16_t>(std::clamp(acc[static_cast<size_t>(k)], -32768, 32767));
     }
 }
 
@@ -243,16 +246,22 @@ bool AudioIsOpen() {
     return g_open;
 }
 
-void AudioMute() { g_muted.store(true); }
+void AudioMute() {
+    g_muted.store(true);
+}
 
 int AudioCreateBuffer(uint32_t bytes, int channels, int rate, uint32_t caps) {
     const bool primary = (caps & AudioCapPrimary) != 0;
     int result = 0;
     std::unique_ptr<uint8_t[]> data;
-    if (channels != 1 && channels != 2) result = AudioErrInvalidParam;
-    else if (rate < AudioMinRate || rate > AudioMaxRate) result = AudioErrInvalidParam;
-    else if (!primary && (bytes == 0 || bytes > AudioMaxBufferBytes)) result = AudioErrInvalidParam;
-    else if (!AudioIsOpen()) result = AudioErrNoDevice;
+    if (channels != 1 && channels != 2)
+        result = AudioErrInvalidParam;
+    else if (rate < AudioMinRate || rate > AudioMaxRate)
+        result = AudioErrInvalidParam;
+    else if (!primary && (bytes == 0 || bytes > AudioMaxBufferBytes))
+        result = AudioErrInvalidParam;
+    else if (!AudioIsOpen())
+        result = AudioErrNoDevice;
     else if (!primary) {
         // Allocated outside the lock; a new buffer is silent.
         data.reset(new (std::nothrow) uint8_t[bytes]());
@@ -278,7 +287,8 @@ int AudioCreateBuffer(uint32_t bytes, int channels, int rate, uint32_t caps) {
             break;
         }
     }
-    Record(AudioCallKind::Create, result > 0 ? result : 0, bytes, channels, rate, caps, result > 0 ? 0 : result);
+    Record(AudioCallKind::Create, result > 0 ? result : 0, bytes, channels, rate, caps,
+           result > 0 ? 0 : result);
     return result;
 }
 
@@ -321,9 +331,12 @@ int AudioSetPosition(int h, uint32_t byte) {
     int err = 0;
     if (Buffer* b = Lookup(h, &err)) {
         const uint32_t frame = byte / (static_cast<uint32_t>(b->channels) * 2);
-        if (b->caps & (AudioCapPrimary | AudioCapQueued)) err = AudioErrInvalidCall;
-        else if (frame >= b->frames && byte != 0) err = AudioErrInvalidParam;
-        else b->pos = static_cast<uint64_t>(frame) << 32;
+        if (b->caps & (AudioCapPrimary | AudioCapQueued))
+            err = AudioErrInvalidCall;
+        else if (frame >= b->frames && byte != 0)
+            err = AudioErrInvalidParam;
+        else
+            b->pos = static_cast<uint64_t>(frame) << 32;
     }
     Record(AudioCallKind::SetPosition, h, byte, 0, 0, 0, err);
     return err;
@@ -351,8 +364,10 @@ int AudioSetVolume(int h, int hundredthsDb) {
     std::lock_guard lock(g_mutex);
     int err = 0;
     if (Buffer* b = Lookup(h, &err)) {
-        if (!(b->caps & AudioCapVolume)) err = AudioErrInvalidCall;
-        else if (hundredthsDb < AudioVolumeSilent || hundredthsDb > 0) err = AudioErrInvalidParam;
+        if (!(b->caps & AudioCapVolume))
+            err = AudioErrInvalidCall;
+        else if (hundredthsDb < AudioVolumeSilent || hundredthsDb > 0)
+            err = AudioErrInvalidParam;
         else {
             b->volume = hundredthsDb;
             UpdateGains(*b);
@@ -366,8 +381,10 @@ int AudioSetPan(int h, int pan) {
     std::lock_guard lock(g_mutex);
     int err = 0;
     if (Buffer* b = Lookup(h, &err)) {
-        if (!(b->caps & AudioCapPan)) err = AudioErrInvalidCall;
-        else if (pan < AudioPanLeft || pan > AudioPanRight) err = AudioErrInvalidParam;
+        if (!(b->caps & AudioCapPan))
+            err = AudioErrInvalidCall;
+        else if (pan < AudioPanLeft || pan > AudioPanRight)
+            err = AudioErrInvalidParam;
         else {
             b->pan = pan;
             UpdateGains(*b);
@@ -384,7 +401,8 @@ int AudioSetFrequency(int h, int hz) {
         const int rate = hz == 0 ? b->createRate : hz;
         if (!(b->caps & AudioCapFrequency)) err = AudioErrInvalidCall;
         // The resampler never sees a rate out of range: the old one stays.
-        else if (rate < AudioMinRate || rate > AudioMaxRate) err = AudioErrInvalidParam;
+        else if (rate < AudioMinRate || rate > AudioMaxRate)
+            err = AudioErrInvalidParam;
         else {
             b->rate = rate;
             b->step = StepFor(rate);
@@ -400,7 +418,8 @@ int AudioLock(int h, uint32_t offset, uint32_t count, AudioRegions* regions) {
     {
         std::lock_guard lock(g_mutex);
         Buffer* b = Lookup(h, &err);
-        if (b && ((b->caps & (AudioCapPrimary | AudioCapQueued)) != 0 || b->staging)) err = AudioErrInvalidCall;
+        if (b && ((b->caps & (AudioCapPrimary | AudioCapQueued)) != 0 || b->staging))
+            err = AudioErrInvalidCall;
         else if (b && (regions == nullptr || count == 0 || offset >= b->bytes || count > b->bytes))
             err = AudioErrInvalidParam;
         else if (b && UsingNullBackend() && g_nullFailLocks > 0) {
@@ -422,8 +441,8 @@ int AudioLock(int h, uint32_t offset, uint32_t count, AudioRegions* regions) {
         const uint32_t first = std::min(count, size - offset);
         std::memcpy(staging.get(), b->data.get() + offset, first);
         std::memcpy(staging.get() + first, b->data.get(), count - first);
-        *regions = AudioRegions{staging.get(), first, count > first ? staging.get() + first : nullptr,
-                                count - first};
+        *regions = AudioRegions{staging.get(), first,
+                                count > first ? staging.get() + first : nullptr, count - first};
         b->staging = std::move(staging);
         b->lockOffset = offset;
         b->lockCount = count;
@@ -449,7 +468,9 @@ int AudioUnlock(int h, const AudioRegions& regions) {
     return err;
 }
 
-int AudioRestore(int) { return 0; }
+int AudioRestore(int) {
+    return 0;
+}
 
 int AudioCreateQueue(int channels, int rate) {
     const uint32_t bytes = static_cast<uint32_t>(rate > 0 ? rate : 0) * AudioQueueSeconds *
@@ -477,14 +498,17 @@ int AudioQueuePush(int h, const void* pcm, uint32_t bytes) {
     if (Buffer* b = LookupQueue(h, &err)) {
         const uint32_t block = static_cast<uint32_t>(b->channels) * 2;
         const uint32_t count = bytes / block;
-        if (pcm == nullptr || bytes % block != 0) err = AudioErrInvalidParam;
-        else if (count > b->frames - b->queued) err = AudioErrOutOfMemory;
+        if (pcm == nullptr || bytes % block != 0)
+            err = AudioErrInvalidParam;
+        else if (count > b->frames - b->queued)
+            err = AudioErrOutOfMemory;
         else {
             const auto* src = static_cast<const uint8_t*>(pcm);
             uint32_t tail = b->head + b->queued;
             if (tail >= b->frames) tail -= b->frames;
             const uint32_t first = std::min(count, b->frames - tail);
-            std::memcpy(b->data.get() + static_cast<size_t>(tail) * block, src, static_cast<size_t>(first) * block);
+            std::memcpy(b->data.get() + static_cast<size_t>(tail) * block, src,
+                        static_cast<size_t>(first) * block);
             std::memcpy(b->data.get(), src + static_cast<size_t>(first) * block,
                         static_cast<size_t>(count - first) * block);
             b->queued += count;
@@ -557,7 +581,8 @@ void AudioNullClearCalls() {
 
 int AudioNullLiveBuffers() {
     std::lock_guard lock(g_mutex);
-    return static_cast<int>(std::count_if(g_buffers.begin(), g_buffers.end(), [](const Buffer& b) { return b.used; }));
+    return static_cast<int>(
+        std::count_if(g_buffers.begin(), g_buffers.end(), [](const Buffer& b) { return b.used; }));
 }
 
 void AudioNullAdvance(int frames) {

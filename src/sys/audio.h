@@ -94,16 +94,28 @@ void AudioMix(int16_t* out, int frames);
 // ---- null back end: recording fake (unit tests) ----
 
 enum class AudioCallKind {
-    Create, Release, Play, Stop, SetPosition, SetVolume, SetPan, SetFrequency, Lock, Unlock, Push, Clear,
+    Create,
+    Release,
+    Play,
+    Stop,
+    SetPosition,
+    SetVolume,
+    SetPan,
+    SetFrequency,
+    Lock,
+    Unlock,
+    Push,
+    Clear,
 };
 
 struct AudioCall {
     AudioCallKind kind;
-    int handle;   // the new handle for Create
-    int64_t a;    // Create: bytes; Play: loop; SetPosition: byte; Set*: value; Lock: offset; Push: bytes
-    int64_t b;    // Create: channels; Lock: count
-    int64_t c;    // Create: rate
-    int64_t d;    // Create: caps
+    int handle;  // the new handle for Create
+    int64_t
+        a;  // Create: bytes; Play: loop; SetPosition: byte; Set*: value; Lock: offset; Push: bytes
+    int64_t b;  // Create: channels; Lock: count
+    int64_t c;  // Create: rate
+    int64_t d;  // Create: caps
     int result;
 };
 

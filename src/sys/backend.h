@@ -8,6 +8,8 @@ enum class Backend { Real, Null };
 
 void SetBackend(Backend backend);
 Backend CurrentBackend();
-inline bool UsingNullBackend() { return CurrentBackend() == Backend::Null; }
+inline bool UsingNullBackend() {
+    return CurrentBackend() == Backend::Null;
+}
 
 }  // namespace sys

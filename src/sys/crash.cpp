@@ -52,8 +52,8 @@ void RecordStackBounds() {
 
 // Maps and installs an alternate signal stack for the calling thread; null when it cannot.
 void* SetUpAlternateStack() {
-    void* stack = mmap(nullptr, kFaultStackBytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* stack =
+        mmap(nullptr, kFaultStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (stack == MAP_FAILED) return nullptr;
     stack_t ss{};
     ss.ss_sp = stack;
@@ -89,7 +89,9 @@ void OnFaultSignal(int sig, siginfo_t* info, void* rawContext) {
     CrashEndBySignal(sig);
 }
 
-void OnAlarmSignal(int) { CrashEndBySignal(g_alarmSignal.load()); }
+void OnAlarmSignal(int) {
+    CrashEndBySignal(g_alarmSignal.load());
+}
 
 bool StackOverflow(const FaultContext& c) {
     if (c.stackLow != 0) return c.touched < c.stackLow && c.stackLow - c.touched <= kStackGuardSpan;
@@ -99,25 +101,37 @@ bool StackOverflow(const FaultContext& c) {
 
 uint32_t FaultCode(const FaultContext& c) {
     switch (c.signal) {
-    case SIGSEGV: return StackOverflow(c) ? kFaultStackOverflow : kFaultAccessViolation;
-    case SIGBUS: return c.code == BUS_ADRALN ? kFaultMisalignment : kFaultInPageError;
-    case SIGFPE:
-        switch (c.code) {
-        case FPE_INTDIV: return kFaultIntegerDivideByZero;
-        case FPE_INTOVF: return kFaultIntegerOverflow;
-        case FPE_FLTDIV: return kFaultFloatDivideByZero;
-        case FPE_FLTOVF: return kFaultFloatOverflow;
-        case FPE_FLTUND: return kFaultFloatUnderflow;
-        case FPE_FLTRES: return kFaultFloatInexact;
-        case FPE_FLTINV: return kFaultFloatInvalid;
-        default: return kFaultUnknown;
-        }
-    case SIGILL: return c.code == ILL_PRVOPC ? kFaultPrivilegedInstruction : kFaultIllegalInstruction;
-    case SIGTRAP:
-        if (c.code == TRAP_BRKPT || c.code == SI_KERNEL) return kFaultBreakpoint;
-        if (c.code == TRAP_TRACE) return kFaultSingleStep;
-        return kFaultUnknown;
-    default: return kFaultUnknown;
+        case SIGSEGV:
+            return StackOverflow(c) ? kFaultStackOverflow : kFaultAccessViolation;
+        case SIGBUS:
+            return c.code == BUS_ADRALN ? kFaultMisalignment : kFaultInPageError;
+        case SIGFPE:
+            switch (c.code) {
+                case FPE_INTDIV:
+                    return kFaultIntegerDivideByZero;
+                case FPE_INTOVF:
+                    return kFaultIntegerOverflow;
+                case FPE_FLTDIV:
+                    return kFaultFloatDivideByZero;
+                case FPE_FLTOVF:
+                    return kFaultFloatOverflow;
+                case FPE_FLTUND:
+                    return kFaultFloatUnderflow;
+                case FPE_FLTRES:
+                    return kFaultFloatInexact;
+                case FPE_FLTINV:
+                    return kFaultFloatInvalid;
+                default:
+                    return kFaultUnknown;
+            }
+        case SIGILL:
+            return c.code == ILL_PRVOPC ? kFaultPrivilegedInstruction : kFaultIllegalInstruction;
+        case SIGTRAP:
+            if (c.code == TRAP_BRKPT || c.code == SI_KERNEL) return kFaultBreakpoint;
+            if (c.code == TRAP_TRACE) return kFaultSingleStep;
+            return kFaultUnknown;
+        default:
+            return kFaultUnknown;
     }
 }
 
@@ -151,9 +165,13 @@ void InstallFaultHandler(FaultHandler handler) {
         sigaction(kFaultSignals[i], &action, &g_previousActions[i]);
 }
 
-bool FaultHandlerInstalled() { return g_handler.load() != nullptr; }
+bool FaultHandlerInstalled() {
+    return g_handler.load() != nullptr;
+}
 
-bool OnFaultMainThread() { return CrashThreadId() == g_mainThread.load(); }
+bool OnFaultMainThread() {
+    return CrashThreadId() == g_mainThread.load();
+}
 
 ScopedFaultStack::ScopedFaultStack() {
     if (UsingNullBackend()) return;
@@ -181,9 +199,13 @@ void CrashText::Add(const char* text, size_t count) {
     buffer[length] = '\0';
 }
 
-void CrashText::Add(const char* text) { Add(text, static_cast<size_t>(-1)); }
+void CrashText::Add(const char* text) {
+    Add(text, static_cast<size_t>(-1));
+}
 
-void CrashText::AddChar(char c) { Add(&c, 1); }
+void CrashText::AddChar(char c) {
+    Add(&c, 1);
+}
 
 void CrashText::AddHex(uintptr_t value, int minDigits) {
     char digits[2 * sizeof(uintptr_t)];
@@ -227,7 +249,9 @@ bool CrashReplaceFile(const char* path, const char* data, size_t length) {
     return close(fd) == 0 && ok;
 }
 
-int CrashOpenForReading(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+int CrashOpenForReading(const char* path) {
+    return open(path, O_RDONLY | O_CLOEXEC);
+}
 
 long CrashRead(int fd, char* buffer, size_t capacity) {
     for (;;) {
@@ -251,7 +275,9 @@ void WriteToStderr(const char* data, size_t length) {
     }
 }
 
-uint64_t CrashThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+uint64_t CrashThreadId() {
+    return static_cast<uint64_t>(syscall(SYS_gettid));
+}
 
 void CrashSleepForever() {
     if (UsingNullBackend()) {
@@ -259,7 +285,9 @@ void CrashSleepForever() {
         return;
     }
     for (;;) {
-        struct timespec ts {1, 0};
+        struct timespec ts {
+            1, 0
+        };
         nanosleep(&ts, nullptr);
     }
 }

@@ -53,7 +53,7 @@ struct FaultContext {
     int code = 0;           // si_code
     uintptr_t touched = 0;  // si_addr
     uintptr_t pc = 0;
-    bool written = false;   // a page fault that wrote
+    bool written = false;  // a page fault that wrote
     uintptr_t sp = 0;
     // The thread's stack as recorded at its set-up; both 0 when unknown.
     uintptr_t stackLow = 0, stackHigh = 0;

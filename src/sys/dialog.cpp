@@ -430,7 +430,8 @@ void DialogAddItem(DialogHandle h, int id, const char* text) {
     Control* c = FindControl(h, id);
     if (!c) return;
     c->items.emplace_back(text ? text : "");
-    if (c->def.kind == DialogControlKind::ListBox) Note(h, DialogNote::Line, id, c->items.back().c_str());
+    if (c->def.kind == DialogControlKind::ListBox)
+        Note(h, DialogNote::Line, id, c->items.back().c_str());
 }
 
 void DialogDeleteItem(DialogHandle h, int id, int index) {
@@ -759,7 +760,8 @@ bool DialogForwardMessage(const Message& m) {
     if (m.message == WM_DIALOGPOSTED) return true;
     // The window got the system's focus back while a dialog holds the keyboard: the game's
     // keys stay off, so the window procedure hears it as inactive.
-    if (m.message == WM_ACTIVATE && (m.wParam & 0xFFFF) != kInactive && DialogKeyboardFocus() != 0) {
+    if (m.message == WM_ACTIVATE && (m.wParam & 0xFFFF) != kInactive &&
+        DialogKeyboardFocus() != 0) {
         DialogBackendForward(m);
         TellWindow(kInactive);
         return true;

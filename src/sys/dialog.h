@@ -211,7 +211,8 @@ size_t DialogPostsDropped();
 // --- What the model reports (the game's trace) ---------------------------------------------
 // A line appended to a list box, or column 0 of a list view's row set, by any path.
 enum class DialogNote : uint8_t { Line, Row };
-using DialogObserver = void (*)(DialogHandle dialog, DialogNote note, int control, const char* text);
+using DialogObserver = void (*)(DialogHandle dialog, DialogNote note, int control,
+                                const char* text);
 // Main thread; null: none.
 void DialogSetObserver(DialogObserver observer);
 

@@ -1,6 +1,6 @@
 // The film decoder: libavformat's AVI demuxer and libavcodec's decoders on the main thread,
-// swscale to RGB at the film's native size, sys/video's film present for the picture, swresample to the
-// mixer's format into sys/audio's queued buffer for the sound. The film's clock follows the
+// swscale to RGB at the film's native size, sys/video's film present for the picture, swresample to
+// the mixer's format into sys/audio's queued buffer for the sound. The film's clock follows the
 // sound while the sound output plays it, and the monotonic clock otherwise.
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,12 +12,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "sys/audio.h"
@@ -160,7 +160,8 @@ struct Film {
 Film* g_film = nullptr;
 
 void Trace(const char* what, const char* name) {
-    if (std::getenv("QF_TRACE")) std::fprintf(stderr, "QF_TRACE film open failed: %s %s\n", what, name ? name : "(memory)");
+    if (std::getenv("QF_TRACE"))
+        std::fprintf(stderr, "QF_TRACE film open failed: %s %s\n", what, name ? name : "(memory)");
 }
 
 void FreePackets(std::deque<AVPacket*>* packets) {
@@ -236,12 +237,14 @@ bool TakePicture(Film* f, AVFrame* out) {
     out->width = f->width;
     out->height = f->height;
     if (av_frame_get_buffer(out, 0) < 0) return false;
-    return sws_scale(f->scaler, src->data, src->linesize, 0, src->height, out->data, out->linesize) > 0;
+    return sws_scale(f->scaler, src->data, src->linesize, 0, src->height, out->data,
+                     out->linesize) > 0;
 }
 
 // Feeds the decoder its stream's next packet, reading as needed; the end of the input flushes
 // it once. False when nothing more can be sent.
-bool FeedDecoder(Film* f, AVCodecContext* codec, std::deque<AVPacket*>* packets, bool* flushed, int* failures) {
+bool FeedDecoder(Film* f, AVCodecContext* codec, std::deque<AVPacket*>* packets, bool* flushed,
+                 int* failures) {
     while (packets->empty()) {
         if (f->inputDone) {
             if (*flushed) return false;
@@ -303,17 +306,20 @@ bool SetUpResampler(Film* f, const AVFrame* in) {
         return true;
     swr_free(&f->resampler);
     av_channel_layout_uninit(&f->resampleLayout);
-    if (layout.nb_channels < 1 || layout.nb_channels > kMaxSoundChannels || in->sample_rate < kMinSoundRate ||
-        in->sample_rate > kMaxSoundRate)
+    if (layout.nb_channels < 1 || layout.nb_channels > kMaxSoundChannels ||
+        in->sample_rate < kMinSoundRate || in->sample_rate > kMaxSoundRate)
         return false;
     AVChannelLayout from{};
     // A layout that names no channels is taken as the usual one for its count.
-    if (layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&from, layout.nb_channels);
-    else if (av_channel_layout_copy(&from, &layout) < 0) return false;
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&from, layout.nb_channels);
+    else if (av_channel_layout_copy(&from, &layout) < 0)
+        return false;
     AVChannelLayout to{};
     av_channel_layout_default(&to, kFilmSoundChannels);
-    const int r = swr_alloc_set_opts2(&f->resampler, &to, AV_SAMPLE_FMT_S16, AudioOutputRate, &from,
-                                      static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr);
+    const int r =
+        swr_alloc_set_opts2(&f->resampler, &to, AV_SAMPLE_FMT_S16, AudioOutputRate, &from,
+                            static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr);
     // Mono goes to both sides at its own level.
     const double monoToBoth[kFilmSoundChannels] = {1.0, 1.0};
     if (r >= 0 && from.nb_channels == 1) swr_set_matrix(f->resampler, monoToBoth, 1);
@@ -333,7 +339,8 @@ void QueueSound(Film* f, int frames) {
     if (frames <= 0) return;
     f->soundFrames += frames;
     const uint32_t bytes = static_cast<uint32_t>(frames) * kFilmSoundChannels * sizeof(int16_t);
-    if (f->queue <= 0 || AudioQueuePush(f->queue, f->pcm.data(), bytes) != 0) f->droppedFrames += frames;
+    if (f->queue <= 0 || AudioQueuePush(f->queue, f->pcm.data(), bytes) != 0)
+        f->droppedFrames += frames;
 }
 
 // Converts the decoded sound frame; false when it cannot be.
@@ -356,14 +363,17 @@ bool ConvertSound(Film* f) {
 
 // Decodes sound until it runs the lead ahead of the clock, or all of it when `all`.
 void DecodeSound(Film* f, bool all) {
-    while (!f->audioDone && (all || FramesToNs(f->soundFrames) < static_cast<int64_t>(f->clockNs) + kSoundLeadNs)) {
+    while (!f->audioDone &&
+           (all || FramesToNs(f->soundFrames) < static_cast<int64_t>(f->clockNs) + kSoundLeadNs)) {
         const int r = avcodec_receive_frame(f->audio, f->frame);
         if (r == 0) {
             const int64_t pts = f->frame->best_effort_timestamp;
-            const int64_t ns = pts == AV_NOPTS_VALUE ? FramesToNs(f->soundFrames)
-                                                     : StreamNs(pts, &f->firstAudioPts, f->audioTimeBase);
-            const bool ok = !Runaway(f, ns, f->lastAudioNs) && ConvertSound(f) &&
-                            !(f->lengthNs > 0 && FramesToNs(f->soundFrames) > f->lengthNs + kTimestampSlackNs);
+            const int64_t ns = pts == AV_NOPTS_VALUE
+                                   ? FramesToNs(f->soundFrames)
+                                   : StreamNs(pts, &f->firstAudioPts, f->audioTimeBase);
+            const bool ok =
+                !Runaway(f, ns, f->lastAudioNs) && ConvertSound(f) &&
+                !(f->lengthNs > 0 && FramesToNs(f->soundFrames) > f->lengthNs + kTimestampSlackNs);
             f->lastAudioNs = ns;
             av_frame_unref(f->frame);
             if (!ok) {
@@ -387,18 +397,21 @@ void FollowSound(Film* f) {
     if (f->queue <= 0 || f->paused) return;
     uint64_t played = 0;
     uint32_t queued = 0;
-    if (AudioQueuePlayedFrames(f->queue, &played) != 0 || AudioQueuedBytes(f->queue, &queued) != 0) return;
+    if (AudioQueuePlayedFrames(f->queue, &played) != 0 || AudioQueuedBytes(f->queue, &queued) != 0)
+        return;
     const int64_t positionNs = FramesToNs(static_cast<int64_t>(played) + f->droppedFrames);
     if (played != f->lastPlayed) {
         f->lastPlayed = played;
         f->lastPlayedClockNs = f->clockNs;
         f->consuming = true;
         const int64_t drift = static_cast<int64_t>(f->clockNs) - positionNs;
-        if (drift > kSyncToleranceNs || drift < -kSyncToleranceNs) f->clockNs = static_cast<uint64_t>(positionNs);
+        if (drift > kSyncToleranceNs || drift < -kSyncToleranceNs)
+            f->clockNs = static_cast<uint64_t>(positionNs);
     } else if (f->clockNs - f->lastPlayedClockNs > static_cast<uint64_t>(kSoundStallNs)) {
         f->consuming = false;
     }
-    if (!f->consuming && queued > 0 && positionNs + kSoundStaleNs < static_cast<int64_t>(f->clockNs)) {
+    if (!f->consuming && queued > 0 &&
+        positionNs + kSoundStaleNs < static_cast<int64_t>(f->clockNs)) {
         AudioQueueClear(f->queue);
         f->droppedFrames += queued / (kFilmSoundChannels * sizeof(int16_t));
     }
@@ -408,7 +421,8 @@ bool SoundPlayed(const Film* f) {
     if (f->audioStream < 0) return true;
     if (!f->audioDone) return false;
     uint32_t queued = 0;
-    if (f->queue > 0 && f->consuming && AudioQueuedBytes(f->queue, &queued) == 0) return queued == 0;
+    if (f->queue > 0 && f->consuming && AudioQueuedBytes(f->queue, &queued) == 0)
+        return queued == 0;
     // A sound output that does not play: the sound's time has passed.
     return f->clockNs >= static_cast<uint64_t>(FramesToNs(f->soundFrames));
 }
@@ -428,7 +442,8 @@ void Present(Film* f) {
         picture = &shown;
     }
     int result = VideoPresentFilm(picture);
-    if (result == VideoErrSurfaceLost && VideoRestoreAllSurfaces() == 0) result = VideoPresentFilm(picture);
+    if (result == VideoErrSurfaceLost && VideoRestoreAllSurfaces() == 0)
+        result = VideoPresentFilm(picture);
     f->unpresented = result != 0;
 }
 
@@ -447,7 +462,8 @@ int OpenDecoder(Film* f, AVMediaType type, int related, AVCodecContext** context
     if (index == AVERROR_DECODER_NOT_FOUND) *noDecoder = true;
     if (index < 0 || !codec) return -1;
     *context = avcodec_alloc_context3(codec);
-    if (!*context || avcodec_parameters_to_context(*context, f->format->streams[index]->codecpar) < 0 ||
+    if (!*context ||
+        avcodec_parameters_to_context(*context, f->format->streams[index]->codecpar) < 0 ||
         avcodec_open2(*context, codec, nullptr) < 0) {
         avcodec_free_context(context);
         *noDecoder = true;
@@ -474,7 +490,8 @@ bool OpenStreams(Film* f, const char* name) {
     if (f->videoStream >= 0) {
         const AVStream* stream = f->format->streams[f->videoStream];
         const AVCodecParameters* par = stream->codecpar;
-        if (par->width <= 0 || par->height <= 0 || par->width > kFilmMaxPicture || par->height > kFilmMaxPicture) {
+        if (par->width <= 0 || par->height <= 0 || par->width > kFilmMaxPicture ||
+            par->height > kFilmMaxPicture) {
             Trace("too large", name);
             return false;
         }
@@ -482,8 +499,10 @@ bool OpenStreams(Film* f, const char* name) {
         f->height = par->height;
         f->timeBase = stream->time_base;
         if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
-            f->frameNs = av_rescale_q(1, av_inv_q(stream->avg_frame_rate), AVRational{1, 1000000000});
-        if (f->frameNs < kMinFrameNs || f->frameNs > kTimestampSlackNs) f->frameNs = kDefaultFrameNs;
+            f->frameNs =
+                av_rescale_q(1, av_inv_q(stream->avg_frame_rate), AVRational{1, 1000000000});
+        if (f->frameNs < kMinFrameNs || f->frameNs > kTimestampSlackNs)
+            f->frameNs = kDefaultFrameNs;
         f->decoderDone = false;
     }
     f->audioStream = OpenDecoder(f, AVMEDIA_TYPE_AUDIO, f->videoStream, &f->audio, &noDecoder);
@@ -515,7 +534,9 @@ void OpenSound(Film* f, int volume) {
         f->queue = 0;
         return;
     }
-    AudioSetVolume(f->queue, volume < AudioVolumeSilent ? AudioVolumeSilent : volume > 0 ? 0 : volume);
+    AudioSetVolume(f->queue, volume < AudioVolumeSilent ? AudioVolumeSilent
+                             : volume > 0               ? 0
+                                                        : volume);
     AudioPlay(f->queue, false);
 }
 
@@ -523,7 +544,9 @@ void OpenSound(Film* f, int volume) {
 
 namespace detail {
 
-bool AvFilmChosen() { return !UsingNullBackend() || g_avOnNull; }
+bool AvFilmChosen() {
+    return !UsingNullBackend() || g_avOnNull;
+}
 
 bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) {
     AvFilmStop();
@@ -542,7 +565,9 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) 
         f->memory = MemoryInput{data, size, 0};
         auto* buffer = static_cast<uint8_t*>(av_malloc(kReaderBufferBytes));
         f->format = avformat_alloc_context();
-        if (buffer) f->io = avio_alloc_context(buffer, kReaderBufferBytes, 0, &f->memory, ReadMemory, nullptr, SeekMemory);
+        if (buffer)
+            f->io = avio_alloc_context(buffer, kReaderBufferBytes, 0, &f->memory, ReadMemory,
+                                       nullptr, SeekMemory);
         if (!f->io || !f->format) {
             if (!f->io) av_free(buffer);
             av_dict_free(&options);
@@ -571,7 +596,9 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) 
     return true;
 }
 
-bool AvFilmIsOpen() { return g_film != nullptr; }
+bool AvFilmIsOpen() {
+    return g_film != nullptr;
+}
 
 void AvFilmSetPaused(bool paused) {
     if (!g_film) return;
@@ -579,8 +606,10 @@ void AvFilmSetPaused(bool paused) {
     g_film->paused = paused;
     g_film->lastNs = MonotonicNs();
     if (g_film->queue > 0 && !g_film->completed) {
-        if (paused) AudioStop(g_film->queue);
-        else AudioPlay(g_film->queue, false);
+        if (paused)
+            AudioStop(g_film->queue);
+        else
+            AudioPlay(g_film->queue, false);
     }
 }
 
@@ -643,9 +672,13 @@ void UseAvFilmOnNullBackend(bool use) {
     g_avOnNull = use;
 }
 
-void FilmQuietLog(bool quiet) { g_logLevel = quiet ? AV_LOG_QUIET : AV_LOG_ERROR; }
+void FilmQuietLog(bool quiet) {
+    g_logLevel = quiet ? AV_LOG_QUIET : AV_LOG_ERROR;
+}
 
-int FilmPicturesShown() { return g_film ? g_film->picturesShown : 0; }
+int FilmPicturesShown() {
+    return g_film ? g_film->picturesShown : 0;
+}
 
 void FilmSkipTime(uint64_t ns) {
     if (g_film) g_film->clockNs += ns;
@@ -685,6 +718,8 @@ int FilmBareDecode(const char* path) {
     return pictures;
 }
 
-int64_t FilmSoundFrames() { return g_film ? g_film->soundFrames : 0; }
+int64_t FilmSoundFrames() {
+    return g_film ? g_film->soundFrames : 0;
+}
 
 }  // namespace sys

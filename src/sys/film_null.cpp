@@ -1,8 +1,7 @@
-#include "sys/film.h"
-
 #include <deque>
 
 #include "sys/backend.h"
+#include "sys/film.h"
 #include "sys/film_internal.h"
 #include "sys/timer.h"
 #include "sys/window.h"
@@ -136,13 +135,27 @@ void FilmService() {
         NullService();
 }
 
-void NullFilmSetScript(const std::vector<NullFilm>& films) { g_null.script = films; }
-const std::vector<std::string>& NullFilmOpenAttempts() { return g_null.attempts; }
-int NullFilmVolume() { return g_null.volume; }
-bool NullFilmPaused() { return g_null.paused; }
-const NullFilmRecord& NullFilmRecorded() { return g_null.record; }
+void NullFilmSetScript(const std::vector<NullFilm>& films) {
+    g_null.script = films;
+}
+const std::vector<std::string>& NullFilmOpenAttempts() {
+    return g_null.attempts;
+}
+int NullFilmVolume() {
+    return g_null.volume;
+}
+bool NullFilmPaused() {
+    return g_null.paused;
+}
+const NullFilmRecord& NullFilmRecorded() {
+    return g_null.record;
+}
 
-void NullFilmFailNow() { g_null.failNow = true; }
-void NullFilmReset() { g_null = NullFilmState{}; }
+void NullFilmFailNow() {
+    g_null.failNow = true;
+}
+void NullFilmReset() {
+    g_null = NullFilmState{};
+}
 
 }  // namespace sys

@@ -62,7 +62,8 @@ bool Encode(Writer& w, Track& t, AVFrame* frame) {
 
 // Opens a track's encoder (its context set up by the caller) and its stream.
 bool OpenTrack(Writer& w, Track& t, const AVCodec* codec) {
-    if (w.format->oformat->flags & AVFMT_GLOBALHEADER) t.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
+        t.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(t.codec, codec, nullptr) < 0) return false;
     if (avcodec_parameters_from_context(t.stream->codecpar, t.codec) < 0) return false;
     t.stream->time_base = t.codec->time_base;
@@ -101,15 +102,16 @@ bool SetUpVideo(Writer& w, const FilmWriterInput& film, std::string* error) {
     w.video.frame->width = film.width;
     w.video.frame->height = film.height;
     if (av_frame_get_buffer(w.video.frame, 0) < 0) return Fail(error, "out of memory");
-    w.scaler = sws_getContext(film.width, film.height, AV_PIX_FMT_RGB24, film.width, film.height, pixels,
-                              SWS_BILINEAR, nullptr, nullptr, nullptr);
+    w.scaler = sws_getContext(film.width, film.height, AV_PIX_FMT_RGB24, film.width, film.height,
+                              pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!w.scaler) return Fail(error, "no conversion");
     return true;
 }
 
 bool SetUpSound(Writer& w, const FilmWriterInput& film, int chunk, std::string* error) {
     const AVCodec* codec = nullptr;
-    if (!AddTrack(w, w.sound, AV_CODEC_ID_PCM_S16LE, &codec)) return Fail(error, "no sound encoder");
+    if (!AddTrack(w, w.sound, AV_CODEC_ID_PCM_S16LE, &codec))
+        return Fail(error, "no sound encoder");
     AVCodecContext* c = w.sound.codec;
     c->sample_fmt = AV_SAMPLE_FMT_S16;
     c->sample_rate = film.soundRate;
@@ -141,7 +143,8 @@ bool WriteSound(Writer& w, const FilmWriterInput& film, int64_t from, int64_t to
     if (av_frame_make_writable(f) < 0) return false;
     f->nb_samples = static_cast<int>(to - from);
     const size_t values = static_cast<size_t>(to - from) * film.soundChannels;
-    std::memcpy(f->data[0], film.sound.data() + from * film.soundChannels, values * sizeof(int16_t));
+    std::memcpy(f->data[0], film.sound.data() + from * film.soundChannels,
+                values * sizeof(int16_t));
     f->pts = from;
     return Encode(w, w.sound, f);
 }
@@ -153,7 +156,8 @@ bool WriteFilmAvi(const std::string& path, const FilmWriterInput& film, std::str
     const bool sound = !film.sound.empty();
     if (!pictures && !sound) return Fail(error, "a film needs pictures or sound");
     if (film.framesPerSecond <= 0) return Fail(error, "a film needs a frame rate");
-    if (pictures && (film.width <= 0 || film.height <= 0)) return Fail(error, "a film needs a size");
+    if (pictures && (film.width <= 0 || film.height <= 0))
+        return Fail(error, "a film needs a size");
     const size_t bytes = static_cast<size_t>(film.width) * film.height * 3;
     for (const auto& p : film.pictures)
         if (p.size() != bytes) return Fail(error, "a picture is not width x height x 3 bytes");
@@ -169,12 +173,15 @@ bool WriteFilmAvi(const std::string& path, const FilmWriterInput& film, std::str
     w.packet = av_packet_alloc();
     if (!w.packet) return Fail(error, "out of memory");
     // The sound goes in chunks of a picture's time, interleaved with the pictures.
-    const int chunk = std::max(1, film.soundRate / (pictures ? film.framesPerSecond : kSoundOnlyChunksPerSecond));
+    const int chunk =
+        std::max(1, film.soundRate / (pictures ? film.framesPerSecond : kSoundOnlyChunksPerSecond));
     if (pictures && !SetUpVideo(w, film, error)) return false;
     if (sound && !SetUpSound(w, film, chunk, error)) return false;
-    if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return Fail(error, "cannot write " + path);
+    if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return Fail(error, "cannot write " + path);
     if (avformat_write_header(w.format, nullptr) < 0) return Fail(error, "cannot write the header");
-    const int64_t soundFrames = sound ? static_cast<int64_t>(film.sound.size() / film.soundChannels) : 0;
+    const int64_t soundFrames =
+        sound ? static_cast<int64_t>(film.sound.size() / film.soundChannels) : 0;
     int64_t soundDone = 0;
     for (size_t i = 0; i < film.pictures.size(); ++i) {
         if (!WritePicture(w, film, i)) return Fail(error, "encoding failed");
@@ -183,7 +190,8 @@ bool WriteFilmAvi(const std::string& path, const FilmWriterInput& film, std::str
         soundDone = std::max(soundDone, until);
     }
     for (; soundDone < soundFrames; soundDone = std::min(soundFrames, soundDone + chunk))
-        if (!WriteSound(w, film, soundDone, std::min(soundFrames, soundDone + chunk))) return Fail(error, "encoding failed");
+        if (!WriteSound(w, film, soundDone, std::min(soundFrames, soundDone + chunk)))
+            return Fail(error, "encoding failed");
     if (pictures && !Encode(w, w.video, nullptr)) return Fail(error, "encoding failed");
     if (sound && !Encode(w, w.sound, nullptr)) return Fail(error, "encoding failed");
     if (av_write_trailer(w.format) < 0) return Fail(error, "cannot write the index");

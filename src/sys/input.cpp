@@ -57,7 +57,9 @@ void CloseKeyboard() {
     Clear();
 }
 
-bool KeyboardOpen() { return g_kbd.open; }
+bool KeyboardOpen() {
+    return g_kbd.open;
+}
 
 bool AcquireKeyboard() {
     if (!g_kbd.open) return false;
@@ -73,7 +75,9 @@ void UnacquireKeyboard() {
     Clear();
 }
 
-bool KeyboardAcquired() { return g_kbd.acquired; }
+bool KeyboardAcquired() {
+    return g_kbd.acquired;
+}
 
 KeyboardResult PeekKeyEvents(int* count) {
     if (count) *count = 0;
@@ -115,16 +119,24 @@ void FeedKeyEvent(int sdlScancode, bool down, bool repeat) {
     Push(static_cast<uint8_t>(key), down ? KeyDataPressed : 0);
 }
 
-void NullPushKeyEvent(uint8_t key, uint8_t data) { Push(key, data); }
+void NullPushKeyEvent(uint8_t key, uint8_t data) {
+    Push(key, data);
+}
 
 void NullSetKeyDown(int key, bool down) {
     if (key < 0 || key >= KeyNumberCount) return;
     g_kbd.nullState[static_cast<size_t>(key)] = down ? KeyDataPressed : 0;
 }
 
-void NullFailKeyboardOpen(bool fail) { g_kbd.failOpen = fail; }
-void NullLoseNextKeyRead() { g_kbd.loseNextRead = true; }
+void NullFailKeyboardOpen(bool fail) {
+    g_kbd.failOpen = fail;
+}
+void NullLoseNextKeyRead() {
+    g_kbd.loseNextRead = true;
+}
 
-void ResetKeyboard() { g_kbd = KeyboardDevice{}; }
+void ResetKeyboard() {
+    g_kbd = KeyboardDevice{};
+}
 
 }  // namespace sys

@@ -20,15 +20,20 @@ ScriptedBoxAnswerFn g_scriptedAnswer = nullptr;
 
 bool HeadlessVideo() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    return driver != nullptr &&
+           (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
 }
 
 Uint32 IconFlags(BoxIcon icon) {
     switch (icon) {
-    case BoxIcon::None: return 0;
-    case BoxIcon::Information: return SDL_MESSAGEBOX_INFORMATION;
-    case BoxIcon::Warning: return SDL_MESSAGEBOX_WARNING;
-    case BoxIcon::Exclamation: return SDL_MESSAGEBOX_WARNING;
+        case BoxIcon::None:
+            return 0;
+        case BoxIcon::Information:
+            return SDL_MESSAGEBOX_INFORMATION;
+        case BoxIcon::Warning:
+            return SDL_MESSAGEBOX_WARNING;
+        case BoxIcon::Exclamation:
+            return SDL_MESSAGEBOX_WARNING;
     }
     return SDL_MESSAGEBOX_INFORMATION;
 }
@@ -81,7 +86,9 @@ BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
     return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 
-void SetScriptedBoxAnswerSource(ScriptedBoxAnswerFn source) { g_scriptedAnswer = source; }
+void SetScriptedBoxAnswerSource(ScriptedBoxAnswerFn source) {
+    g_scriptedAnswer = source;
+}
 
 int MessageBoxCount() {
     std::lock_guard<std::mutex> guard(g_recordLock);

@@ -17,12 +17,13 @@ mpg123_handle* OpenGameHandle() {
     mpg123_handle* h = mpg123_new(nullptr, &err);
     if (h == nullptr) return nullptr;
     // Every frame must come out whole and at once: no gapless trimming, no read-ahead.
-    bool ok = mpg123_param(h, MPG123_ADD_FLAGS,
-                           MPG123_QUIET | MPG123_FORCE_STEREO | MPG123_NO_READAHEAD, 0) == MPG123_OK &&
-              mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK &&
-              mpg123_format_none(h) == MPG123_OK &&
-              mpg123_format(h, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK &&
-              mpg123_open_feed(h) == MPG123_OK;
+    bool ok =
+        mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO | MPG123_NO_READAHEAD,
+                     0) == MPG123_OK &&
+        mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK &&
+        mpg123_format_none(h) == MPG123_OK &&
+        mpg123_format(h, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK &&
+        mpg123_open_feed(h) == MPG123_OK;
     if (!ok) {
         mpg123_delete(h);
         return nullptr;
@@ -103,7 +104,8 @@ bool Mp3DecodeWhole(const uint8_t* data, size_t size, Mp3Pcm* pcm) {
     size_t rateCount = 0;
     mpg123_rates(&rates, &rateCount);
     for (size_t i = 0; ok && i < rateCount; ++i)
-        ok = mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK;
+        ok = mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) ==
+             MPG123_OK;
     ok = ok && mpg123_open_feed(h) == MPG123_OK && mpg123_feed(h, data, size) == MPG123_OK;
     std::vector<unsigned char> chunk(1 << 16);
     while (ok) {

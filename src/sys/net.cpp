@@ -90,8 +90,8 @@ bool NetAddressFromUrl(const std::string& url, NetAddress& address) {
     if (url.size() > static_cast<size_t>(kNetUrlMax) || url.compare(0, prefix, kUrlPrefix) != 0)
         return false;
     const size_t semi = url.find(';', prefix);
-    const std::string host = url.substr(prefix, semi == std::string::npos ? std::string::npos
-                                                                           : semi - prefix);
+    const std::string host =
+        url.substr(prefix, semi == std::string::npos ? std::string::npos : semi - prefix);
     if (!NetHostTextValid(host)) return false;
     uint32_t port = 0;
     if (semi != std::string::npos) {
@@ -119,8 +119,12 @@ uint64_t NowMs(const Endpoint& ep) {
                                      .count());
 }
 
-Ipv4 LoopbackAddress(uint16_t port) { return Ipv4{htonl(INADDR_LOOPBACK), port}; }
-Ipv4 BroadcastAddress(uint16_t port) { return Ipv4{htonl(INADDR_BROADCAST), port}; }
+Ipv4 LoopbackAddress(uint16_t port) {
+    return Ipv4{htonl(INADDR_LOOPBACK), port};
+}
+Ipv4 BroadcastAddress(uint16_t port) {
+    return Ipv4{htonl(INADDR_BROADCAST), port};
+}
 
 NetAddress ToNetAddress(const Ipv4& a) {
     char text[INET_ADDRSTRLEN] = {};
@@ -237,8 +241,8 @@ void DropLink(Endpoint& ep, uint32_t linkId, NetResult sendResult, NetResult end
     if (reset) TxReset(ep, *link);
     CompleteLinkSends(ep, linkId, ep.closing ? NetResult::Cancelled : sendResult);
     if (ep.role == NetRole::Client && ep.connect.linkId == linkId)
-        QueueConnectComplete(ep, link->state == LinkState::Connecting ? NetResult::TimedOut
-                                                                       : endResult);
+        QueueConnectComplete(
+            ep, link->state == LinkState::Connecting ? NetResult::TimedOut : endResult);
     else
         QueueEnd(ep, *link, endResult);
     if (ep.serverLink == linkId) ep.serverLink = 0;
@@ -274,8 +278,7 @@ void HostRequest(Endpoint& ep, Link& link, const uint8_t* data, size_t size) {
         DropLink(ep, link.id, NetResult::ConnectionLost, NetResult::ConnectionLost, true);
         return;
     }
-    if (ep.closing || req.application != ep.desc.application ||
-        req.instance != ep.desc.instance) {
+    if (ep.closing || req.application != ep.desc.application || req.instance != ep.desc.instance) {
         Refuse(ep, link, NetResult::HostRejected);
         return;
     }
@@ -414,7 +417,8 @@ void ServiceEnum(Endpoint& ep, Enumeration& e, uint64_t now) {
         if (now >= e.nextMs) {
             SendQuery(ep, e);
             e.nextMs = now + static_cast<uint64_t>(e.retryMs);
-            if (e.count != 0 && e.sent == e.count) e.endMs = now + static_cast<uint64_t>(e.timeoutMs);
+            if (e.count != 0 && e.sent == e.count)
+                e.endMs = now + static_cast<uint64_t>(e.timeoutMs);
         }
         return;
     }
@@ -467,16 +471,15 @@ void SendDone(Endpoint& ep, NetHandle handle, bool acknowledged) {
     if (it == ep.sends.end()) return;
     if (Link* link = FindLink(ep, it->second.linkId)) {
         const auto sample = static_cast<uint32_t>(NowMs(ep) - it->second.submittedMs);
-        link->rttMs = link->rttKnown ? (link->rttMs * (kRttWeight - 1) + sample) / kRttWeight
-                                     : sample;
+        link->rttMs =
+            link->rttKnown ? (link->rttMs * (kRttWeight - 1) + sample) / kRttWeight : sample;
         link->rttKnown = true;
     }
     QueueSendComplete(ep, handle, it->second.ctx, NetResult::Ok);
     ep.sends.erase(it);
 }
 
-void Datagram(Endpoint& ep, bool querySocket, const Ipv4& from, const uint8_t* data,
-              size_t size) {
+void Datagram(Endpoint& ep, bool querySocket, const Ipv4& from, const uint8_t* data, size_t size) {
     if (querySocket) {
         wire::Response r;
         if (ep.role != NetRole::Client || !wire::DecodeResponse(data, size, r)) return;
@@ -653,11 +656,10 @@ void Deliver(Endpoint& ep) {
             ep.delivering = d.msg.handle;
         }
         if (d.id == NetMsgId::AsyncOpComplete)
-            ep.enums.erase(std::remove_if(ep.enums.begin(), ep.enums.end(),
-                                          [&](const Enumeration& e) {
-                                              return e.handle == d.msg.handle;
-                                          }),
-                           ep.enums.end());
+            ep.enums.erase(
+                std::remove_if(ep.enums.begin(), ep.enums.end(),
+                               [&](const Enumeration& e) { return e.handle == d.msg.handle; }),
+                ep.enums.end());
         if (!d.bytes.empty()) {
             d.msg.data = d.bytes.data();
             d.msg.size = d.bytes.size();
@@ -691,9 +693,9 @@ void Deliver(Endpoint& ep) {
                 Link* link = FindLink(ep, d.linkId);
                 std::vector<uint8_t> reply;
                 if (d.msg.replyData && d.msg.replySize)
-                    reply.assign(d.msg.replyData,
-                                 d.msg.replyData + std::min<size_t>(d.msg.replySize,
-                                                                    kNetConnectDataBytes));
+                    reply.assign(
+                        d.msg.replyData,
+                        d.msg.replyData + std::min<size_t>(d.msg.replySize, kNetConnectDataBytes));
                 if (d.msg.replyData) {
                     Delivery& r = ep.out.emplace_front();
                     r.id = NetMsgId::ReturnBuffer;
@@ -738,7 +740,8 @@ void Deliver(Endpoint& ep) {
             }
             case NetMsgId::ConnectComplete:
                 if (d.msg.result == NetResult::Ok)
-                    if (Link* link = FindLink(ep, d.linkId)) link->playerContext = d.msg.playerContext;
+                    if (Link* link = FindLink(ep, d.linkId))
+                        link->playerContext = d.msg.playerContext;
                 break;
             default:
                 break;
@@ -754,7 +757,9 @@ struct NetEndpoint {
     Endpoint ep;
 };
 
-Endpoint& net::EndpointOf(NetEndpoint* endpoint) { return endpoint->ep; }
+Endpoint& net::EndpointOf(NetEndpoint* endpoint) {
+    return endpoint->ep;
+}
 
 namespace {
 
@@ -763,7 +768,9 @@ Backend NetBackendNow() {
     return BackendForced ? ForcedBackend : CurrentBackend();
 }
 
-bool Valid(NetEndpoint* e, NetRole role) { return e && e->ep.role == role; }
+bool Valid(NetEndpoint* e, NetRole role) {
+    return e && e->ep.role == role;
+}
 
 NetResult Track(Endpoint& ep, Link& link, const std::vector<uint8_t>& bytes, size_t payload,
                 void* ctx, NetHandle* handle) {
@@ -885,8 +892,8 @@ NetResult NetSetServerInfo(NetEndpoint* e, const std::u16string& name) {
     return NetResult::Ok;
 }
 
-NetResult NetSendTo(NetEndpoint* e, NetPlayerId player, const void* data, size_t size,
-                    void* ctx, NetHandle* handle) {
+NetResult NetSendTo(NetEndpoint* e, NetPlayerId player, const void* data, size_t size, void* ctx,
+                    NetHandle* handle) {
     if (!Valid(e, NetRole::Host)) return NetResult::WrongRole;
     std::lock_guard<std::mutex> g(e->ep.mu);
     return SendOn(e->ep, FindPlayer(e->ep, player), data, size, ctx, handle);
@@ -903,8 +910,9 @@ NetResult NetDestroyClient(NetEndpoint* e, NetPlayerId player, const void* data,
         if (!link || link->endRaised || ep.closing) return NetResult::NotConnected;
         wire::Terminate t;
         t.result = NetResult::HostTerminated;
-        if (size) t.data.assign(static_cast<const uint8_t*>(data),
-                                static_cast<const uint8_t*>(data) + size);
+        if (size)
+            t.data.assign(static_cast<const uint8_t*>(data),
+                          static_cast<const uint8_t*>(data) + size);
         SendOwn(ep, *link, wire::EncodeTerminate(t));
         QueueEnd(ep, *link, NetResult::HostTerminated);
         link->state = LinkState::Ending;
@@ -918,8 +926,7 @@ NetResult NetEnumHosts(NetEndpoint* e, const NetGuid& application, const NetAddr
                        const NetAddress&, const void* userData, size_t userSize, int count,
                        int retryMs, int timeoutMs, void* userContext, NetHandle* handle) {
     if (!Valid(e, NetRole::Client)) return NetResult::WrongRole;
-    if (userSize > static_cast<size_t>(kNetEnumUserDataMax) || (!userData && userSize) ||
-        count < 0)
+    if (userSize > static_cast<size_t>(kNetEnumUserDataMax) || (!userData && userSize) || count < 0)
         return NetResult::InvalidArgument;
     if (!target.host.empty() && !NetHostTextValid(target.host)) return NetResult::Addressing;
     Endpoint& ep = e->ep;
@@ -932,8 +939,9 @@ NetResult NetEnumHosts(NetEndpoint* e, const NetGuid& application, const NetAddr
         en.application = application;
         en.targetHost = target.host;
         en.targetPort = target.port;
-        if (userSize) en.userData.assign(static_cast<const uint8_t*>(userData),
-                                         static_cast<const uint8_t*>(userData) + userSize);
+        if (userSize)
+            en.userData.assign(static_cast<const uint8_t*>(userData),
+                               static_cast<const uint8_t*>(userData) + userSize);
         en.queryId = NetRandomWord();
         en.count = count;
         en.retryMs = retryMs > 0 ? retryMs : ep.config.enumRetryMs;
@@ -964,8 +972,9 @@ NetResult NetConnect(NetEndpoint* e, const NetAppDesc& desc, const NetAddress& h
         ep.connect.desc = desc;
         ep.connect.host = host.host;
         ep.connect.port = host.port;
-        if (size) ep.connect.data.assign(static_cast<const uint8_t*>(connectData),
-                                         static_cast<const uint8_t*>(connectData) + size);
+        if (size)
+            ep.connect.data.assign(static_cast<const uint8_t*>(connectData),
+                                   static_cast<const uint8_t*>(connectData) + size);
         ep.connect.startMs = NowMs(ep);
         if (handle) *handle = ep.connect.handle;
     }
@@ -979,7 +988,8 @@ NetResult NetSetClientInfo(NetEndpoint* e, const std::u16string& name) {
     std::lock_guard<std::mutex> g(ep.mu);
     ep.clientName = name.substr(0, kNetNameMax);
     if (Link* link = FindLink(ep, ep.serverLink))
-        if (link->state == LinkState::Live) SendOwn(ep, *link, wire::EncodeClientInfo(ep.clientName));
+        if (link->state == LinkState::Live)
+            SendOwn(ep, *link, wire::EncodeClientInfo(ep.clientName));
     TxWake(ep);
     return NetResult::Ok;
 }

@@ -73,7 +73,7 @@ enum class NetMsgId {
 
 enum class NetRole { Host, Client };
 
-using NetHandle = uint32_t;  // 0 is no handle
+using NetHandle = uint32_t;    // 0 is no handle
 using NetPlayerId = uint32_t;  // 0 is no player
 
 struct NetGuid {
@@ -100,7 +100,7 @@ constexpr uint32_t kNetFlagPasswordRequired = 0x2;
 
 struct NetAppDesc {
     uint32_t flags = kNetFlagClientServer;
-    NetGuid instance;     // drawn by each NetHost call
+    NetGuid instance;  // drawn by each NetHost call
     NetGuid application;
     uint32_t maxPlayers = 0;
     uint32_t currentPlayers = 0;
@@ -114,21 +114,21 @@ struct NetConnectionInfo {
 
 // What one handler call is about. Pointers are valid only during the call.
 struct NetMsg {
-    NetHandle handle = 0;       // completions, responses, CONNECT_COMPLETE
-    void* context = nullptr;    // the send's or operation's context
+    NetHandle handle = 0;              // completions, responses, CONNECT_COMPLETE
+    void* context = nullptr;           // the send's or operation's context
     NetResult result = NetResult::Ok;  // completions, CONNECT_COMPLETE, TERMINATE_SESSION
-    NetPlayerId player = 0;     // player messages, RECEIVE (the sender)
-    void* playerContext = nullptr;  // set by the handler in CREATE_PLAYER; carried later
-    bool local = false;         // CREATE_PLAYER of the host's own player
-    const uint8_t* data = nullptr;  // RECEIVE, query user data, connect data, reply data,
-    size_t size = 0;                // terminate data
-    const char16_t* name = nullptr;  // player name, client name, server name
+    NetPlayerId player = 0;            // player messages, RECEIVE (the sender)
+    void* playerContext = nullptr;     // set by the handler in CREATE_PLAYER; carried later
+    bool local = false;                // CREATE_PLAYER of the host's own player
+    const uint8_t* data = nullptr;     // RECEIVE, query user data, connect data, reply data,
+    size_t size = 0;                   // terminate data
+    const char16_t* name = nullptr;    // player name, client name, server name
     size_t nameLength = 0;
     const NetAppDesc* desc = nullptr;  // ENUM_HOSTS_RESPONSE
-    NetAddress sender;          // ENUM_HOSTS_QUERY, ENUM_HOSTS_RESPONSE
-    NetAddress device;          // ENUM_HOSTS_RESPONSE
-    uint32_t latencyMs = 0;     // ENUM_HOSTS_RESPONSE
-    void* userContext = nullptr;  // ENUM_HOSTS_RESPONSE: the enumeration's context
+    NetAddress sender;                 // ENUM_HOSTS_QUERY, ENUM_HOSTS_RESPONSE
+    NetAddress device;                 // ENUM_HOSTS_RESPONSE
+    uint32_t latencyMs = 0;            // ENUM_HOSTS_RESPONSE
+    void* userContext = nullptr;       // ENUM_HOSTS_RESPONSE: the enumeration's context
     // INDICATE_CONNECT, set by the handler: reply data (copied at once, then RETURN_BUFFER
     // hands replyContext back) and the context of the player about to be created.
     const uint8_t* replyData = nullptr;
@@ -165,27 +165,23 @@ NetResult NetHost(NetEndpoint* host, const NetAppDesc& desc, const NetAddress& d
 uint16_t NetHostPort(NetEndpoint* host);
 NetPlayerId NetLocalPlayer(NetEndpoint* endpoint);
 NetResult NetSetServerInfo(NetEndpoint* host, const std::u16string& name);
-NetResult NetSendTo(NetEndpoint* host, NetPlayerId player, const void* data, size_t size,
-                    void* ctx, NetHandle* handle);
+NetResult NetSendTo(NetEndpoint* host, NetPlayerId player, const void* data, size_t size, void* ctx,
+                    NetHandle* handle);
 // TERMINATE_SESSION(host terminated, data) on the client, DESTROY_PLAYER here.
-NetResult NetDestroyClient(NetEndpoint* host, NetPlayerId player, const void* data,
-                           size_t size);
+NetResult NetDestroyClient(NetEndpoint* host, NetPlayerId player, const void* data, size_t size);
 
 // Client. target.host empty: loopback (and broadcast when set) on the default port range; a
 // target without a port: that range of that host. count 0 queries until cancelled.
 NetResult NetEnumHosts(NetEndpoint* client, const NetGuid& application, const NetAddress& target,
-                       const NetAddress& device, const void* userData, size_t userSize,
-                       int count, int retryMs, int timeoutMs, void* userContext,
-                       NetHandle* handle);
+                       const NetAddress& device, const void* userData, size_t userSize, int count,
+                       int retryMs, int timeoutMs, void* userContext, NetHandle* handle);
 NetResult NetConnect(NetEndpoint* client, const NetAppDesc& desc, const NetAddress& host,
-                     const NetAddress& device, const void* connectData, size_t size,
-                     void* ctx, NetHandle* handle);
+                     const NetAddress& device, const void* connectData, size_t size, void* ctx,
+                     NetHandle* handle);
 NetResult NetSetClientInfo(NetEndpoint* client, const std::u16string& name);
-NetResult NetSend(NetEndpoint* client, const void* data, size_t size, void* ctx,
-                  NetHandle* handle);
+NetResult NetSend(NetEndpoint* client, const void* data, size_t size, void* ctx, NetHandle* handle);
 // The server's name into buffer (at most capacity units with a terminator); the length.
-NetResult NetGetServerInfo(NetEndpoint* client, char16_t* buffer, size_t capacity,
-                           size_t* length);
+NetResult NetGetServerInfo(NetEndpoint* client, char16_t* buffer, size_t capacity, size_t* length);
 
 // Both. player 0 on a client: the server link.
 NetResult NetGetConnectionInfo(NetEndpoint* endpoint, NetPlayerId player, NetConnectionInfo* info);

@@ -37,8 +37,12 @@ struct SendTrack {
     NetHandle handle;
 };
 
-ENetHost* HostOf(Endpoint& ep) { return static_cast<ENetHost*>(ep.enetHost); }
-ENetPeer* PeerOf(Link& link) { return static_cast<ENetPeer*>(link.tx); }
+ENetHost* HostOf(Endpoint& ep) {
+    return static_cast<ENetHost*>(ep.enetHost);
+}
+ENetPeer* PeerOf(Link& link) {
+    return static_cast<ENetPeer*>(link.tx);
+}
 
 uint32_t LinkIdOf(ENetPeer* peer) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(peer->data));

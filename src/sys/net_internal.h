@@ -37,13 +37,13 @@ enum class LinkState {
     Indicated,   // host: the handler is asked
     Accepted,    // host: player created, waiting for the acknowledgement
     Live,
-    Ending,      // destroyed or terminated; the transport is closing it
+    Ending,  // destroyed or terminated; the transport is closing it
 };
 
 struct Link {
     uint32_t id = 0;
     LinkState state = LinkState::Pending;
-    void* tx = nullptr;  // ENetPeer or the null network's link
+    void* tx = nullptr;      // ENetPeer or the null network's link
     NetPlayerId player = 0;  // host: the remote player; client: the server's player
     void* playerContext = nullptr;
     bool playerCreated = false;
@@ -131,7 +131,7 @@ struct Endpoint {
     uint64_t closeDeadlineMs = 0;
 
     // session
-    bool ready = false;   // host: its own player exists
+    bool ready = false;  // host: its own player exists
     bool hosting = false;
     bool closing = false;
     NetAppDesc desc;
@@ -160,8 +160,7 @@ void LinkUp(Endpoint& ep, uint32_t linkId);
 void LinkData(Endpoint& ep, uint32_t linkId, const uint8_t* data, size_t size);
 void LinkDown(Endpoint& ep, uint32_t linkId);
 void SendDone(Endpoint& ep, NetHandle handle, bool acknowledged);
-void Datagram(Endpoint& ep, bool querySocket, const Ipv4& from, const uint8_t* data,
-              size_t size);
+void Datagram(Endpoint& ep, bool querySocket, const Ipv4& from, const uint8_t* data, size_t size);
 void ServiceTimers(Endpoint& ep);
 void BeginClose(Endpoint& ep);
 void FinishClose(Endpoint& ep);

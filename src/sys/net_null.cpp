@@ -17,7 +17,9 @@ namespace sys::net {
 
 namespace {
 
-uint64_t NullMs() { return ManualNowNs() / 1'000'000; }
+uint64_t NullMs() {
+    return ManualNowNs() / 1'000'000;
+}
 
 constexpr int kPumpItemLimit = 1'000'000;
 constexpr uint16_t kFirstEphemeralPort = 49152;
@@ -149,7 +151,7 @@ void Route(MemNet& n, Item& item) {
         if (item.kind == ItemKind::Datagram) {
             auto h = n.hostPorts.find(item.toPort);
             auto q = n.queryPorts.find(item.toPort);
-            target = h != n.hostPorts.end() ? h->second
+            target = h != n.hostPorts.end()    ? h->second
                      : q != n.queryPorts.end() ? q->second
                                                : nullptr;
         } else {
@@ -204,11 +206,19 @@ void Route(MemNet& n, Item& item) {
                 Push(n, std::move(acc), LinkDelay(n, l));
                 break;
             }
-            case ItemKind::Accept: LinkUp(ep, linkId); break;
-            case ItemKind::Data: LinkData(ep, linkId, item.bytes.data(), item.bytes.size()); break;
-            case ItemKind::Ack: SendDone(ep, item.tracked, true); break;
+            case ItemKind::Accept:
+                LinkUp(ep, linkId);
+                break;
+            case ItemKind::Data:
+                LinkData(ep, linkId, item.bytes.data(), item.bytes.size());
+                break;
+            case ItemKind::Ack:
+                SendDone(ep, item.tracked, true);
+                break;
             case ItemKind::Disconnect:
-            case ItemKind::DisconnectAck: LinkDown(ep, linkId); break;
+            case ItemKind::DisconnectAck:
+                LinkDown(ep, linkId);
+                break;
             case ItemKind::Datagram: {
                 bool query = false;
                 {
@@ -238,7 +248,8 @@ void KeepAlive(MemNet& n) {
                 const bool heard = !l->killed && !other.gone && (other.ep || other.raw);
                 if (heard) {
                     e.heardMs = now;
-                } else if (now - e.heardMs >= static_cast<uint64_t>(e.ep->config.keepAliveTimeoutMs)) {
+                } else if (now - e.heardMs >=
+                           static_cast<uint64_t>(e.ep->config.keepAliveTimeoutMs)) {
                     e.gone = true;
                     down.emplace_back(e.ep, e.linkId);
                 }
@@ -383,8 +394,8 @@ void NullDatagram(Endpoint& ep, bool fromQuerySocket, const Ipv4& to,
     item.fromPort = fromQuerySocket ? ep.queryPort : ep.port;
     item.bytes = bytes;
     const auto dest = n.hostPorts.find(to.port);
-    const int delay = LatencyOf(n, &ep) +
-                      (dest != n.hostPorts.end() ? LatencyOf(n, dest->second) : 0);
+    const int delay =
+        LatencyOf(n, &ep) + (dest != n.hostPorts.end() ? LatencyOf(n, dest->second) : 0);
     Push(n, std::move(item), delay);
 }
 
@@ -418,8 +429,7 @@ void NullRunClose(Endpoint& ep) {
 void NullDestroy(Endpoint& ep) {
     MemNet& n = Net();
     std::lock_guard<std::mutex> g(n.mu);
-    n.endpoints.erase(std::remove(n.endpoints.begin(), n.endpoints.end(), &ep),
-                      n.endpoints.end());
+    n.endpoints.erase(std::remove(n.endpoints.begin(), n.endpoints.end(), &ep), n.endpoints.end());
     for (auto it = n.hostPorts.begin(); it != n.hostPorts.end();)
         it = it->second == &ep ? n.hostPorts.erase(it) : std::next(it);
     for (auto it = n.queryPorts.begin(); it != n.queryPorts.end();)
@@ -533,7 +543,8 @@ void NetNullInjectMessage(NetEndpoint* endpoint, NetPlayerId player,
     std::lock_guard<std::mutex> g(n.mu);
     int index = 0;
     int side = 0;
-    if (net::DecodeTx(tx, index, side)) net::PushOnLink(n, index, side, net::ItemKind::Data, bytes, 0);
+    if (net::DecodeTx(tx, index, side))
+        net::PushOnLink(n, index, side, net::ItemKind::Data, bytes, 0);
 }
 
 int NetNullRawConnect(uint16_t port) {

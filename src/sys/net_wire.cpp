@@ -98,7 +98,9 @@ Writer Start(MsgType t) {
     return w;
 }
 
-bool StartRead(Reader& r, MsgType t) { return r.U8() == static_cast<uint8_t>(t) && r.ok; }
+bool StartRead(Reader& r, MsgType t) {
+    return r.U8() == static_cast<uint8_t>(t) && r.ok;
+}
 
 }  // namespace
 
@@ -164,7 +166,9 @@ bool LooksLikeOurs(const uint8_t* data, size_t size) {
     return Magic(data, size, kQueryMagic) || Magic(data, size, kResponseMagic);
 }
 
-uint8_t TypeOf(const uint8_t* data, size_t size) { return size == 0 ? 0 : data[0]; }
+uint8_t TypeOf(const uint8_t* data, size_t size) {
+    return size == 0 ? 0 : data[0];
+}
 
 std::vector<uint8_t> EncodeConnectRequest(const ConnectRequest& m) {
     Writer w = Start(MsgType::ConnectRequest);
@@ -216,9 +220,12 @@ namespace {
 // Only the refusals a host sends; anything else from a peer reads as a plain refusal.
 NetResult RefusalFromWire(uint32_t v) {
     switch (static_cast<NetResult>(static_cast<int32_t>(v))) {
-        case NetResult::SessionFull: return NetResult::SessionFull;
-        case NetResult::InvalidPassword: return NetResult::InvalidPassword;
-        default: return NetResult::HostRejected;
+        case NetResult::SessionFull:
+            return NetResult::SessionFull;
+        case NetResult::InvalidPassword:
+            return NetResult::InvalidPassword;
+        default:
+            return NetResult::HostRejected;
     }
 }
 }  // namespace
@@ -230,7 +237,9 @@ bool DecodeRefuse(const uint8_t* data, size_t size, NetResult& result) {
     return r.AtEnd();
 }
 
-std::vector<uint8_t> EncodeConnectAck() { return Start(MsgType::ConnectAck).out; }
+std::vector<uint8_t> EncodeConnectAck() {
+    return Start(MsgType::ConnectAck).out;
+}
 
 std::vector<uint8_t> EncodeData(const void* data, size_t size) {
     Writer w = Start(MsgType::Data);

@@ -27,7 +27,7 @@ struct Response {
     uint32_t queryId = 0;
     uint32_t timeMs = 0;  // the query's, echoed
     uint16_t port = 0;
-    NetAppDesc desc;      // without the password
+    NetAppDesc desc;  // without the password
 };
 
 std::vector<uint8_t> EncodeQuery(const Query& q);

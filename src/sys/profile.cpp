@@ -123,7 +123,8 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 }
 
 // link() refuses an existing name, so a store made meanwhile is never replaced.
-ProfileCreateResult CreateFileExclusively(const std::string& path, const std::vector<uint8_t>& bytes) {
+ProfileCreateResult CreateFileExclusively(const std::string& path,
+                                          const std::vector<uint8_t>& bytes) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) return ProfileCreateResult::Exists;
     const std::string temp = WriteTemporary(path, bytes);
@@ -151,7 +152,9 @@ std::string ProfileFilePath() {
     return base + "/quillfray2/profile";
 }
 
-std::string ProfileBadFilePath(const std::string& path) { return path + ".bad"; }
+std::string ProfileBadFilePath(const std::string& path) {
+    return path + ".bad";
+}
 
 bool ProfileReadFile(const std::string& path, ProfileValues* values) {
     values->clear();
@@ -214,7 +217,8 @@ bool ProfileQuery(const ProfileValues& values, const char* name, void* out, size
 
 bool ProfileSet(ProfileValues* values, const char* name, const void* data, size_t size) {
     const size_t nameBytes = std::strlen(name);
-    if (nameBytes == 0 || nameBytes > ProfileMaxNameBytes || size > ProfileMaxValueBytes) return false;
+    if (nameBytes == 0 || nameBytes > ProfileMaxNameBytes || size > ProfileMaxValueBytes)
+        return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (ProfileValue* v = Find(values, name)) {
         v->data.assign(bytes, bytes + size);
@@ -253,7 +257,8 @@ std::vector<uint8_t> EncodeProfile(const ProfileValues& values) {
 
 ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values) {
     values->clear();
-    if (size < MagicBytes || std::memcmp(data, Magic, MagicBytes) != 0) return ProfileParse::Foreign;
+    if (size < MagicBytes || std::memcmp(data, Magic, MagicBytes) != 0)
+        return ProfileParse::Foreign;
     size_t at = MagicBytes;
     if (size - at < 2) return ProfileParse::Damaged;
     const size_t count = static_cast<size_t>(data[at]) | static_cast<size_t>(data[at + 1]) << 8;
@@ -269,7 +274,8 @@ ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues*
         if (name.find('\0') != std::string::npos || valueBytes > ProfileMaxValueBytes ||
             size - dataAt < valueBytes || Find(values, name.c_str()))
             return ProfileParse::Damaged;
-        values->push_back({std::move(name), std::vector<uint8_t>(data + dataAt, data + dataAt + valueBytes)});
+        values->push_back(
+            {std::move(name), std::vector<uint8_t>(data + dataAt, data + dataAt + valueBytes)});
         at = dataAt + valueBytes;
     }
     return at == size ? ProfileParse::Whole : ProfileParse::Damaged;
@@ -281,17 +287,33 @@ bool ParseProfile(const uint8_t* data, size_t size, ProfileValues* values) {
     return false;
 }
 
-ProfileValues& NullProfileValues() { return g_null.values; }
+ProfileValues& NullProfileValues() {
+    return g_null.values;
+}
 
-void NullProfileReset() { g_null = NullStore{}; }
+void NullProfileReset() {
+    g_null = NullStore{};
+}
 
-void NullProfileFailOpen(bool fail) { g_null.failOpen = fail; }
-void NullProfileFailCreate(bool fail) { g_null.failCreate = fail; }
-void NullProfileFailWrite(bool fail) { g_null.failWrite = fail; }
-bool NullProfileExists() { return g_null.exists; }
-int NullProfileWriteCount() { return g_null.writes; }
+void NullProfileFailOpen(bool fail) {
+    g_null.failOpen = fail;
+}
+void NullProfileFailCreate(bool fail) {
+    g_null.failCreate = fail;
+}
+void NullProfileFailWrite(bool fail) {
+    g_null.failWrite = fail;
+}
+bool NullProfileExists() {
+    return g_null.exists;
+}
+int NullProfileWriteCount() {
+    return g_null.writes;
+}
 
-bool NullProfileRemoveValue(const char* name) { return ProfileRemove(&g_null.values, name); }
+bool NullProfileRemoveValue(const char* name) {
+    return ProfileRemove(&g_null.values, name);
+}
 
 bool NullProfileLengthenValue(const char* name, size_t extraBytes) {
     ProfileValue* v = Find(&g_null.values, name);
@@ -300,6 +322,8 @@ bool NullProfileLengthenValue(const char* name, size_t extraBytes) {
     return true;
 }
 
-void ProfileFailBeforeRename(bool fail) { g_failBeforeRename = fail; }
+void ProfileFailBeforeRename(bool fail) {
+    g_failBeforeRename = fail;
+}
 
 }  // namespace sys

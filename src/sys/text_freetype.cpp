@@ -339,8 +339,7 @@ std::string InterfaceFontFile(int codePage, int* index) {
     if (!MatchFont(family, false, language, &match)) return {};
     if (!match.coversLanguage && family && !IsDoubleByteCodePage(codePage)) {
         Match other;
-        if (MatchFont(kOtherFamily, false, language, &other) && other.coversLanguage)
-            match = other;
+        if (MatchFont(kOtherFamily, false, language, &other) && other.coversLanguage) match = other;
     }
     if (index) *index = match.index;
     return match.file;

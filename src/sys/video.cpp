@@ -1,14 +1,17 @@
 // The video layer's public entry points: each picks the real or the null back end.
+#include "sys/video.h"
+
 #include "sys/backend.h"
 #include "sys/timer.h"
-#include "sys/video.h"
 #include "sys/video_internal.h"
 
 namespace sys {
 
 namespace vi = video_internal;
 
-int VideoDeviceCount() { return UsingNullBackend() ? vi::null::DeviceCount() : vi::sdl::DeviceCount(); }
+int VideoDeviceCount() {
+    return UsingNullBackend() ? vi::null::DeviceCount() : vi::sdl::DeviceCount();
+}
 
 void VideoDeviceGuid(int device, uint8_t guid[16]) {
     for (int i = 0; i < 16; ++i) guid[i] = 0;
@@ -34,7 +37,9 @@ void CloseVideoDevice() {
         vi::sdl::CloseDevice();
 }
 
-DesktopInfo QueryDesktop() { return UsingNullBackend() ? vi::null::Desktop() : vi::sdl::Desktop(); }
+DesktopInfo QueryDesktop() {
+    return UsingNullBackend() ? vi::null::Desktop() : vi::sdl::Desktop();
+}
 
 int ProbeDesktopPixel(int /*colour*/, uint32_t* value) {
     // No real desktop pixel is touched: the layer converts the 16-bit view when it presents,
@@ -71,10 +76,14 @@ void ReleasePrimarySurface() {
         vi::sdl::ReleasePrimary();
 }
 
-bool HasVideoPrimary() { return UsingNullBackend() ? vi::null::HasPrimary() : vi::sdl::HasPrimary(); }
+bool HasVideoPrimary() {
+    return UsingNullBackend() ? vi::null::HasPrimary() : vi::sdl::HasPrimary();
+}
 
 // The real back end has no clipper: the renderer draws only into its own window.
-int CreateVideoClipper() { return UsingNullBackend() ? vi::null::CreateClipper() : 0; }
+int CreateVideoClipper() {
+    return UsingNullBackend() ? vi::null::CreateClipper() : 0;
+}
 
 void ReleaseVideoClipper() {
     if (UsingNullBackend()) vi::null::ReleaseClipper();
@@ -97,11 +106,13 @@ void VideoSetTickRate(int64_t ticksPerSecond) {
     if (!UsingNullBackend()) vi::sdl::SetTickRate(ticksPerSecond);
 }
 
-VideoRect VideoOutputRect() { return UsingNullBackend() ? vi::null::OutputRect() : vi::sdl::OutputRect(); }
+VideoRect VideoOutputRect() {
+    return UsingNullBackend() ? vi::null::OutputRect() : vi::sdl::OutputRect();
+}
 
 int VideoPresentFilm(const FilmPicture* picture) {
-    if (picture && (picture->width <= 0 || picture->height <= 0 || picture->width > VideoMaxSurfaceSide ||
-                    picture->height > VideoMaxSurfaceSide))
+    if (picture && (picture->width <= 0 || picture->height <= 0 ||
+                    picture->width > VideoMaxSurfaceSide || picture->height > VideoMaxSurfaceSide))
         return VideoErrBadRect;
     return UsingNullBackend() ? vi::null::PresentFilm(picture) : vi::sdl::PresentFilm(picture);
 }
@@ -120,7 +131,9 @@ void VideoReleaseFilm() {
 namespace video_internal {
 
 // The counter the game's ReadTsc reads (the manual clock on the null back end).
-uint64_t ClockNow() { return ReadTimeStampCounter(); }
+uint64_t ClockNow() {
+    return ReadTimeStampCounter();
+}
 
 int BlankPhase(uint64_t now, uint64_t origin, int64_t period) {
     if (period <= 0) return -1;

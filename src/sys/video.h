@@ -10,17 +10,17 @@
 namespace sys {
 
 // Failure codes of the layer. 0 is success.
-constexpr int VideoErrGeneric = -101;                   // any failing system call
-constexpr int VideoErrUnsupported = -102;               // full-screen switch refused
-constexpr int VideoErrOutOfVideoMemory = -103;          // a surface allocation failed
-constexpr int VideoErrSurfaceLost = -104;               // renderer reset: restore first
-constexpr int VideoErrWrongMode = -105;                 // display changed under a window
-constexpr int VideoErrNoExclusiveMode = -106;           // full screen but minimised/hidden
+constexpr int VideoErrGeneric = -101;           // any failing system call
+constexpr int VideoErrUnsupported = -102;       // full-screen switch refused
+constexpr int VideoErrOutOfVideoMemory = -103;  // a surface allocation failed
+constexpr int VideoErrSurfaceLost = -104;       // renderer reset: restore first
+constexpr int VideoErrWrongMode = -105;         // display changed under a window
+constexpr int VideoErrNoExclusiveMode = -106;   // full screen but minimised/hidden
 constexpr int VideoErrExclusiveModeAlreadySet = -107;
 // Blit results; they never leave the surface code's callers.
 constexpr int VideoErrStillDrawing = -108;
 constexpr int VideoErrBadRect = -109;
-constexpr int VideoErrBusy = -110;                      // surface locked
+constexpr int VideoErrBusy = -110;  // surface locked
 
 struct VideoMode {
     int width = 0, height = 0, bpp = 0, refresh = 0;
@@ -135,8 +135,8 @@ constexpr int VideoCoverWidth = 64 * VideoCoverCellWidth;  // the widest destina
 // (dstX, dstY) of dst, fill whole. Adds nothing where that blit would be refused now, for a
 // destination wider than VideoCoverWidth, rows at or past coverRows, or a source too
 // fragmented to keep its opaque runs.
-void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
-                    int dstX, int dstY, uint64_t* cover, int coverRows);
+void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
+                    int dstY, uint64_t* cover, int coverRows);
 // The keyed blit that leaves out the cells set in cover[dstY + y] (every row of the blit must
 // have its word); otherwise the same checks and results as BlitVideoSurface. A destination
 // wider than VideoCoverWidth gets the plain keyed blit.
@@ -145,8 +145,19 @@ int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurfac
 
 // --- Null back end: what a test sets and reads ---------------------------------------------
 enum class VideoFault {
-    OpenDevice, SetMode, PrimarySurface, VideoMemory, SystemMemory, Clipper, Fill, Lock, Unlock,
-    Restore, PresentLost, StillDrawing, Count
+    OpenDevice,
+    SetMode,
+    PrimarySurface,
+    VideoMemory,
+    SystemMemory,
+    Clipper,
+    Fill,
+    Lock,
+    Unlock,
+    Restore,
+    PresentLost,
+    StillDrawing,
+    Count
 };
 // Back to the default: one device with 640 x 480 and 800 x 600 in 565 at 60 Hz, a 16-bit
 // 1920 x 1080 desktop probing 0xFFFF, everything succeeding, vertical blank at 60 Hz of the

@@ -61,7 +61,9 @@ NullVideo& State() {
 
 }  // namespace
 
-void NullVideoInvalidate() { State().filmDirty = true; }
+void NullVideoInvalidate() {
+    State().filmDirty = true;
+}
 
 bool NullVideoFilmPixel(int x, int y, uint8_t rgb[3]) {
     const NullVideo& s = State();
@@ -72,7 +74,8 @@ bool NullVideoFilmPixel(int x, int y, uint8_t rgb[3]) {
     const double luma = 1.164 * (s.film[0][static_cast<size_t>(y) * s.filmW + x] - 16);
     const double u = s.film[1][chroma] - 128.0, v = s.film[2][chroma] - 128.0;
     const double channels[3] = {luma + 1.596 * v, luma - 0.392 * u - 0.813 * v, luma + 2.017 * u};
-    for (int i = 0; i < 3; ++i) rgb[i] = static_cast<uint8_t>(std::clamp(channels[i] + 0.5, 0.0, 255.0));
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = static_cast<uint8_t>(std::clamp(channels[i] + 0.5, 0.0, 255.0));
     return true;
 }
 
@@ -99,7 +102,9 @@ void NullVideoSetDesktop(int width, int height, int bpp, uint32_t probeValue) {
     State().probeValue = probeValue;
 }
 
-void NullVideoSetCooperativeLevel(int result) { State().cooperativeLevel = result; }
+void NullVideoSetCooperativeLevel(int result) {
+    State().cooperativeLevel = result;
+}
 
 void NullVideoDisplayChanged() {
     if (State().record.primary && !State().record.fullScreen) State().wrongMode = true;
@@ -114,15 +119,25 @@ void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStep) {
     State().pollStep = pollStep;
 }
 
-uint64_t NullVideoClock() { return ReadTimeStampCounter(); }
-void NullVideoAdvanceClock(int64_t ticks) { AdvanceManualClock(static_cast<uint64_t>(ticks)); }
+uint64_t NullVideoClock() {
+    return ReadTimeStampCounter();
+}
+void NullVideoAdvanceClock(int64_t ticks) {
+    AdvanceManualClock(static_cast<uint64_t>(ticks));
+}
 const NullVideoRecord& NullVideoState() {
     State().record.liveSurfaces = g_liveSurfaces.load();
     return State().record;
 }
-const std::vector<uint16_t>& NullVideoFrontBuffer() { return State().front; }
-int NullVideoFrontWidth() { return State().frontW; }
-int NullVideoFrontHeight() { return State().frontH; }
+const std::vector<uint16_t>& NullVideoFrontBuffer() {
+    return State().front;
+}
+int NullVideoFrontWidth() {
+    return State().frontW;
+}
+int NullVideoFrontHeight() {
+    return State().frontH;
+}
 
 namespace video_internal {
 
@@ -140,7 +155,9 @@ int TakeFault(VideoFault fault) {
 
 namespace null {
 
-int DeviceCount() { return State().deviceCount; }
+int DeviceCount() {
+    return State().deviceCount;
+}
 
 void DeviceGuid(int device, uint8_t guid[16]) {
     // The first device is the primary display driver (all zero); the others are numbered.
@@ -170,8 +187,12 @@ void CloseDevice() {
     State().record.deviceCloses += 1;
 }
 
-DesktopInfo Desktop() { return State().desktop; }
-uint32_t ProbeValue() { return State().probeValue; }
+DesktopInfo Desktop() {
+    return State().desktop;
+}
+uint32_t ProbeValue() {
+    return State().probeValue;
+}
 
 int TestCooperativeLevel() {
     if (State().cooperativeLevel != 0) return State().cooperativeLevel;
@@ -211,8 +232,12 @@ int CreatePrimary(int width, int height) {
     return 0;
 }
 
-void ReleasePrimary() { State().record.primary = false; }
-bool HasPrimary() { return State().record.primary; }
+void ReleasePrimary() {
+    State().record.primary = false;
+}
+bool HasPrimary() {
+    return State().record.primary;
+}
 
 int CreateClipper() {
     if (int fault = TakeFault(VideoFault::Clipper)) return fault;
@@ -220,7 +245,9 @@ int CreateClipper() {
     return 0;
 }
 
-void ReleaseClipper() { State().record.clipper = false; }
+void ReleaseClipper() {
+    State().record.clipper = false;
+}
 
 int Present(VideoSurface* source, const VideoRect& rect) {
     NullVideo& s = State();
@@ -261,7 +288,9 @@ int QueryVerticalBlank() {
     return BlankPhase(ClockNow(), s.blankOrigin, s.blankPeriod);
 }
 
-void SurfaceCountChanged(int delta) { g_liveSurfaces += delta; }
+void SurfaceCountChanged(int delta) {
+    g_liveSurfaces += delta;
+}
 
 VideoRect OutputRect() {
     const NullVideo& s = State();
@@ -283,7 +312,8 @@ int PresentFilm(const FilmPicture* picture) {
             const size_t w = i == 0 ? picture->width : (picture->width + 1) / 2;
             const int h = i == 0 ? picture->height : (picture->height + 1) / 2;
             for (int row = 0; row < h; ++row) {
-                const uint8_t* from = picture->planes[i] + static_cast<size_t>(row) * picture->pitches[i];
+                const uint8_t* from =
+                    picture->planes[i] + static_cast<size_t>(row) * picture->pitches[i];
                 s.film[i].insert(s.film[i].end(), from, from + w);
             }
         }
@@ -295,7 +325,9 @@ int PresentFilm(const FilmPicture* picture) {
     return 0;
 }
 
-bool FilmNeedsRepaint() { return State().filmDirty; }
+bool FilmNeedsRepaint() {
+    return State().filmDirty;
+}
 
 void ReleaseFilm() {
     for (std::vector<uint8_t>& plane : State().film) plane.clear();

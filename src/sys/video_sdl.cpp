@@ -2,6 +2,8 @@
 // a streaming RGB565 texture of the game size, scaled into the largest centred rectangle of the
 // output that keeps the aspect. The vertical blank is emulated on the game's clock, because
 // the renderer's own vsync would block inside the present.
+#include "sys/video_sdl.h"
+
 #include <SDL.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 
 #include "sys/video.h"
 #include "sys/video_internal.h"
-#include "sys/video_sdl.h"
 #include "sys/window_sdl.h"
 
 namespace sys {
@@ -113,8 +114,9 @@ void CoverDisplayByHand() {
     SDL_Rect bounds{0, 0, 0, 0};
     if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) return;
     if (!v.refusalReported)
-        std::fprintf(stderr, "video: full screen was not granted (no window manager?); the window "
-                             "covers the %dx%d desktop instead\n",
+        std::fprintf(stderr,
+                     "video: full screen was not granted (no window manager?); the window "
+                     "covers the %dx%d desktop instead\n",
                      bounds.w, bounds.h);
     v.refusalReported = true;
     // SDL keeps its full-screen state, which now matches the window; leaving it later gives the
@@ -218,9 +220,15 @@ void FinishPresent() {
 
 }  // namespace
 
-SDL_Renderer* VideoSdlRenderer() { return V().renderer; }
-void SetPresentOverlay(PresentOverlayFn overlay) { V().overlay = overlay; }
-void SetRendererReleaseHook(RendererReleaseFn hook) { V().releaseHook = hook; }
+SDL_Renderer* VideoSdlRenderer() {
+    return V().renderer;
+}
+void SetPresentOverlay(PresentOverlayFn overlay) {
+    V().overlay = overlay;
+}
+void SetRendererReleaseHook(RendererReleaseFn hook) {
+    V().releaseHook = hook;
+}
 
 void VideoCaptureNextPresent() {
     V().captureRequested = true;
@@ -237,8 +245,8 @@ bool VideoCapturedOutput(std::vector<uint32_t>* pixels, int* width, int* height)
 
 SDL_Window* VideoCreateTestWindow(int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-    return SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                            height, 0);
+    return SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                            0);
 }
 
 void VideoDestroyTestWindow(SDL_Window* window) {
@@ -263,7 +271,9 @@ int DeviceCount() {
     return 1;
 }
 
-int ModeCount(int device) { return device == 0 ? 2 : 0; }
+int ModeCount(int device) {
+    return device == 0 ? 2 : 0;
+}
 
 VideoMode ModeAt(int device, int index) {
     if (device != 0 || index < 0 || index > 1) return VideoMode{};
@@ -346,8 +356,12 @@ int CreatePrimary(int width, int height) {
     return 0;
 }
 
-void ReleasePrimary() { DestroyRenderer(); }
-bool HasPrimary() { return V().renderer != nullptr; }
+void ReleasePrimary() {
+    DestroyRenderer();
+}
+bool HasPrimary() {
+    return V().renderer != nullptr;
+}
 
 int Present(VideoSurface* source, const VideoRect& rect) {
     SdlVideo& v = V();
@@ -389,8 +403,8 @@ int PresentFilm(const FilmPicture* picture) {
     if (rgb && (!v.filmTexture || v.filmW != width || v.filmH != height)) {
         if (v.filmTexture) SDL_DestroyTexture(v.filmTexture);
         // The renderer converts YUV itself (on the GPU where it has one).
-        v.filmTexture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING,
-                                          width, height);
+        v.filmTexture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_IYUV,
+                                          SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!v.filmTexture) return VideoErrOutOfVideoMemory;
         SDL_SetTextureScaleMode(v.filmTexture, SDL_ScaleModeLinear);
         v.filmW = width;
@@ -405,12 +419,15 @@ int PresentFilm(const FilmPicture* picture) {
     if (v.headless && !v.captureRequested) return 0;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
-    if (rgb && SDL_RenderCopy(v.renderer, v.filmTexture, nullptr, &out) != 0) return VideoErrGeneric;
+    if (rgb && SDL_RenderCopy(v.renderer, v.filmTexture, nullptr, &out) != 0)
+        return VideoErrGeneric;
     FinishPresent();
     return 0;
 }
 
-bool FilmNeedsRepaint() { return V().filmDirty; }
+bool FilmNeedsRepaint() {
+    return V().filmDirty;
+}
 
 void ReleaseFilm() {
     SdlVideo& v = V();
@@ -435,7 +452,9 @@ int QueryVerticalBlank() {
     return BlankPhase(ClockNow(), v.blankOrigin, v.tickRate / v.refresh);
 }
 
-void SetTickRate(int64_t ticksPerSecond) { V().tickRate = ticksPerSecond; }
+void SetTickRate(int64_t ticksPerSecond) {
+    V().tickRate = ticksPerSecond;
+}
 
 }  // namespace video_internal::sdl
 }  // namespace sys

@@ -17,16 +17,16 @@ namespace sys {
 // rows with the same runs share one band. Built on the second keyed blit after a change (or
 // when a cover asks for them), dropped by every change.
 struct RunBand {
-    int first = 0, end = 0;            // rows first .. end - 1
+    int first = 0, end = 0;             // rows first .. end - 1
     uint32_t runFirst = 0, runEnd = 0;  // their start, end pairs in runs
 };
 struct OpaqueRuns {
-    std::vector<uint16_t> runs;     // start, end pairs
+    std::vector<uint16_t> runs;  // start, end pairs
     std::vector<RunBand> bands;
     std::vector<uint16_t> rowBand;  // per row, its band
     int keyedBlits = 0;             // since the last change
     bool built = false;
-    bool fragmented = false;        // too many runs to pay off: blit pixel by pixel
+    bool fragmented = false;  // too many runs to pay off: blit pixel by pixel
 };
 
 struct VideoSurface {
@@ -132,8 +132,8 @@ VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* r
         res = VideoErrGeneric;
         return nullptr;
     }
-    int fault = video_internal::TakeFault(videoMemory ? VideoFault::VideoMemory
-                                                      : VideoFault::SystemMemory);
+    int fault =
+        video_internal::TakeFault(videoMemory ? VideoFault::VideoMemory : VideoFault::SystemMemory);
     if (fault != 0) {
         res = fault;
         return nullptr;
@@ -159,8 +159,12 @@ void ReleaseVideoSurface(VideoSurface* surface) {
     delete surface;
 }
 
-int SurfaceWidth(const VideoSurface* surface) { return surface ? surface->width : 0; }
-int SurfaceHeight(const VideoSurface* surface) { return surface ? surface->height : 0; }
+int SurfaceWidth(const VideoSurface* surface) {
+    return surface ? surface->width : 0;
+}
+int SurfaceHeight(const VideoSurface* surface) {
+    return surface ? surface->height : 0;
+}
 bool SurfaceInVideoMemory(const VideoSurface* surface) {
     return surface && surface->videoMemory;
 }
@@ -332,15 +336,16 @@ void ForEachBand(const OpaqueRuns& o, int top, int bottom, F f) {
 
 }  // namespace
 
-void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
-                    int dstX, int dstY, uint64_t* cover, int coverRows) {
+void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
+                    int dstY, uint64_t* cover, int coverRows) {
     if (!cover || src == dst || BlitArgumentsRefused(dst, dstX, dstY, src, srcRect) != 0 ||
         dst->width > VideoCoverWidth)
         return;
     OpaqueRuns& o = src->opaque;
     if (!o.built) BuildOpaqueRuns(src);
     if (o.fragmented) return;
-    const int64_t bottom = std::min<int64_t>(srcRect.bottom, int64_t{coverRows} - dstY + srcRect.top);
+    const int64_t bottom =
+        std::min<int64_t>(srcRect.bottom, int64_t{coverRows} - dstY + srcRect.top);
     if (bottom <= srcRect.top) return;
     const int shift = dstX - srcRect.left;  // destination x of source x 0
     ForEachBand(o, srcRect.top, static_cast<int>(bottom), [&](const RunBand& band, int y0, int y1) {
@@ -410,12 +415,16 @@ int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurfac
 }
 
 namespace video_internal {
-const uint16_t* PixelsOf(const VideoSurface* surface) { return surface->pixels.get(); }
+const uint16_t* PixelsOf(const VideoSurface* surface) {
+    return surface->pixels.get();
+}
 uint16_t* MutablePixelsOf(VideoSurface* surface) {
     SurfaceChanged(surface);
     return surface->pixels.get();
 }
-bool SurfaceLockedNow(const VideoSurface* surface) { return surface->locked; }
+bool SurfaceLockedNow(const VideoSurface* surface) {
+    return surface->locked;
+}
 }  // namespace video_internal
 
 VideoRect FitViewRect(int outW, int outH, int viewW, int viewH) {

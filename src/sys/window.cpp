@@ -49,7 +49,8 @@ void Enqueue(uint32_t message, uintptr_t wParam, intptr_t lParam,
              const NativeEvent* native = nullptr) {
     {
         std::lock_guard<std::mutex> guard(g_queueLock);
-        g_queue.push_back(Message{g_window, message, wParam, lParam, native ? *native : NativeEvent{}});
+        g_queue.push_back(
+            Message{g_window, message, wParam, lParam, native ? *native : NativeEvent{}});
     }
     g_queueFilled.notify_one();
 }
@@ -122,77 +123,79 @@ intptr_t KeyLParam(const KeyInfo& key, bool down, int modifiers) {
 
 namespace detail {
 
-void EnqueueNative(const NativeEvent& native) { Enqueue(WM_NULL, 0, 0, &native); }
+void EnqueueNative(const NativeEvent& native) {
+    Enqueue(WM_NULL, 0, 0, &native);
+}
 
 void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
     switch (e.kind) {
-    case InputEvent::Close:
-        // A close request, never the quit itself: the procedure decides.
-        Enqueue(WM_CLOSE, 0, 0, native);
-        break;
-    case InputEvent::FocusGained:
-        Enqueue(WM_ACTIVATEAPP, 1, 0);
-        Enqueue(WM_ACTIVATE, 1, 0, native);
-        break;
-    case InputEvent::FocusLost:
-        Enqueue(WM_ACTIVATE, 0, 0, native);
-        Enqueue(WM_ACTIVATEAPP, 0, 0);
-        break;
-    case InputEvent::Minimized:
-        Enqueue(WM_SIZE, SIZE_MINIMIZED, 0, native);
-        break;
-    case InputEvent::Restored: {
-        int w = 0, h = 0;
-        ClientSize(&w, &h);
-        Enqueue(WM_SIZE, SIZE_RESTORED, PackPoint(w, h), native);
-        break;
-    }
-    case InputEvent::Moved:
-        Enqueue(WM_MOVE, 0, PackPoint(e.a, e.b), native);
-        break;
-    case InputEvent::Exposed:
-        Enqueue(WM_ERASEBKGND, 0, 0, native);
-        break;
-    case InputEvent::DisplayChanged:
-        Enqueue(WM_DISPLAYCHANGE, 16, 0, native);
-        break;
-    case InputEvent::MouseMove: {
-        g_lastMouseX = e.a;
-        g_lastMouseY = e.b;
-        int x = 0, y = 0;
-        MapMouse(e.a, e.b, &x, &y);
-        Enqueue(WM_SETCURSOR, 0, 1 | (static_cast<intptr_t>(WM_MOUSEMOVE) << 16));
-        Enqueue(WM_MOUSEMOVE, 0, PackPoint(x, y), native);
-        break;
-    }
-    case InputEvent::ButtonDown:
-    case InputEvent::ButtonUp: {
-        const bool down = e.kind == InputEvent::ButtonDown;
-        uint32_t message = 0;
-        if (e.a == 1) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        if (e.a == 3) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        if (message == 0) break;  // middle and extra buttons are not used
-        int x = 0, y = 0;
-        MapMouse(g_lastMouseX, g_lastMouseY, &x, &y);
-        Enqueue(message, 0, PackPoint(x, y), native);
-        break;
-    }
-    case InputEvent::KeyDown:
-    case InputEvent::KeyUp: {
-        const bool down = e.kind == InputEvent::KeyDown;
-        // The keyboard's buffer first: the procedure may poll for this key's number.
-        FeedKeyEvent(e.a, down, (e.b & KeyModRepeat) != 0);
-        const KeyInfo key = LookupKey(e.a);
-        const bool alt = (e.b & KeyModAlt) != 0;
-        // Alt combinations, F10 and Alt itself are system keys.
-        const bool system = alt || key.virtualKey == VK_F10 || key.virtualKey == VK_MENU;
-        uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                                : (system ? WM_SYSKEYUP : WM_KEYUP);
-        Enqueue(message, key.virtualKey, KeyLParam(key, down, e.b), native);
-        break;
-    }
-    case InputEvent::DeviceReset:
-        break;
+        case InputEvent::Close:
+            // A close request, never the quit itself: the procedure decides.
+            Enqueue(WM_CLOSE, 0, 0, native);
+            break;
+        case InputEvent::FocusGained:
+            Enqueue(WM_ACTIVATEAPP, 1, 0);
+            Enqueue(WM_ACTIVATE, 1, 0, native);
+            break;
+        case InputEvent::FocusLost:
+            Enqueue(WM_ACTIVATE, 0, 0, native);
+            Enqueue(WM_ACTIVATEAPP, 0, 0);
+            break;
+        case InputEvent::Minimized:
+            Enqueue(WM_SIZE, SIZE_MINIMIZED, 0, native);
+            break;
+        case InputEvent::Restored: {
+            int w = 0, h = 0;
+            ClientSize(&w, &h);
+            Enqueue(WM_SIZE, SIZE_RESTORED, PackPoint(w, h), native);
+            break;
+        }
+        case InputEvent::Moved:
+            Enqueue(WM_MOVE, 0, PackPoint(e.a, e.b), native);
+            break;
+        case InputEvent::Exposed:
+            Enqueue(WM_ERASEBKGND, 0, 0, native);
+            break;
+        case InputEvent::DisplayChanged:
+            Enqueue(WM_DISPLAYCHANGE, 16, 0, native);
+            break;
+        case InputEvent::MouseMove: {
+            g_lastMouseX = e.a;
+            g_lastMouseY = e.b;
+            int x = 0, y = 0;
+            MapMouse(e.a, e.b, &x, &y);
+            Enqueue(WM_SETCURSOR, 0, 1 | (static_cast<intptr_t>(WM_MOUSEMOVE) << 16));
+            Enqueue(WM_MOUSEMOVE, 0, PackPoint(x, y), native);
+            break;
+        }
+        case InputEvent::ButtonDown:
+        case InputEvent::ButtonUp: {
+            const bool down = e.kind == InputEvent::ButtonDown;
+            uint32_t message = 0;
+            if (e.a == 1) message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+            if (e.a == 3) message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+            if (message == 0) break;  // middle and extra buttons are not used
+            int x = 0, y = 0;
+            MapMouse(g_lastMouseX, g_lastMouseY, &x, &y);
+            Enqueue(message, 0, PackPoint(x, y), native);
+            break;
+        }
+        case InputEvent::KeyDown:
+        case InputEvent::KeyUp: {
+            const bool down = e.kind == InputEvent::KeyDown;
+            // The keyboard's buffer first: the procedure may poll for this key's number.
+            FeedKeyEvent(e.a, down, (e.b & KeyModRepeat) != 0);
+            const KeyInfo key = LookupKey(e.a);
+            const bool alt = (e.b & KeyModAlt) != 0;
+            // Alt combinations, F10 and Alt itself are system keys.
+            const bool system = alt || key.virtualKey == VK_F10 || key.virtualKey == VK_MENU;
+            uint32_t message =
+                down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+            Enqueue(message, key.virtualKey, KeyLParam(key, down, e.b), native);
+            break;
+        }
+        case InputEvent::DeviceReset:
+            break;
     }
 }
 
@@ -232,7 +235,9 @@ void RaiseMainWindow() {
     if (g_useSdl && !detail::SdlHeadless()) detail::SdlRaiseWindow();
 }
 
-bool IsHeadless() { return g_useSdl && detail::SdlHeadless(); }
+bool IsHeadless() {
+    return g_useSdl && detail::SdlHeadless();
+}
 
 void ResetMainWindow() {
     if (g_useSdl) detail::SdlDestroyWindow();
@@ -308,7 +313,9 @@ void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     Enqueue(message, wParam, lParam);
 }
 
-void PostQuitMessage(int exitCode) { Enqueue(WM_QUIT, static_cast<uintptr_t>(exitCode), 0); }
+void PostQuitMessage(int exitCode) {
+    Enqueue(WM_QUIT, static_cast<uintptr_t>(exitCode), 0);
+}
 
 intptr_t DispatchMessage(const Message& message) {
     if (message.message == WM_QUIT) return 0;
@@ -332,7 +339,9 @@ intptr_t DefWindowProc(void*, uint32_t message, uintptr_t, intptr_t) {
     return 0;
 }
 
-bool WindowDestroyed() { return g_destroyed; }
+bool WindowDestroyed() {
+    return g_destroyed;
+}
 
 void RefreshWindowLimits() {
     MinMaxInfo info = g_limits;
@@ -356,7 +365,9 @@ bool CursorInClientArea() {
     return !covered(x, y);
 }
 
-void SetPointerCoveredTest(PointerCoveredFn covered) { g_pointerCovered.store(covered); }
+void SetPointerCoveredTest(PointerCoveredFn covered) {
+    g_pointerCovered.store(covered);
+}
 
 void InstallTerminationHandler() {
     struct sigaction action {};
@@ -366,16 +377,22 @@ void InstallTerminationHandler() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool TerminationRequested() { return g_termination.load() != 0; }
+bool TerminationRequested() {
+    return g_termination.load() != 0;
+}
 
-void SetCrashEventHandler(CrashEventHandler handler) { g_crashHandler.store(handler); }
+void SetCrashEventHandler(CrashEventHandler handler) {
+    g_crashHandler.store(handler);
+}
 
 void PostCrashEvent() {
     g_crashPending.store(true);
     if (g_useSdl) detail::SdlPushWakeEvent();
 }
 
-bool CrashEventPending() { return g_crashPending.load(); }
+bool CrashEventPending() {
+    return g_crashPending.load();
+}
 
 void GameToWindowPoint(int x, int y, int* windowX, int* windowY) {
     const ViewMapping m = CurrentViewMapping();

@@ -90,8 +90,7 @@ struct Message {
     NativeEvent native = {};
 };
 
-using WindowProc = intptr_t (*)(void* window, uint32_t message, uintptr_t wParam,
-                                intptr_t lParam);
+using WindowProc = intptr_t (*)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // Pointed to by WM_GETMINMAXINFO's lParam: the window's tracking-size limits, in window
 // pixels. The procedure changes them and answers 0 to have them applied.

@@ -26,64 +26,65 @@ bool StayActive() {
 // SDL's event as the window-system event it stands for; false when the game ignores it.
 bool Convert(const SDL_Event& ev, InputEvent* out) {
     switch (ev.type) {
-    case SDL_QUIT:
-        out->kind = InputEvent::Close;
-        return true;
-    case SDL_WINDOWEVENT:
-        switch (ev.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
+        case SDL_QUIT:
             out->kind = InputEvent::Close;
             return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            out->kind = InputEvent::FocusGained;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    out->kind = InputEvent::Close;
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    out->kind = InputEvent::FocusGained;
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // Two windowed copies side by side keep running (a test facility).
+                    if (StayActive()) return false;
+                    out->kind = InputEvent::FocusLost;
+                    return true;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    out->kind = InputEvent::Minimized;
+                    return true;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    out->kind = InputEvent::Restored;
+                    return true;
+                case SDL_WINDOWEVENT_MOVED:
+                    out->kind = InputEvent::Moved;
+                    out->a = ev.window.data1;
+                    out->b = ev.window.data2;
+                    return true;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    out->kind = InputEvent::Exposed;
+                    return true;
+                default:
+                    return false;
+            }
+        case SDL_DISPLAYEVENT:
+            out->kind = InputEvent::DisplayChanged;
             return true;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Two windowed copies side by side keep running (a test facility).
-            if (StayActive()) return false;
-            out->kind = InputEvent::FocusLost;
+        case SDL_MOUSEMOTION:
+            out->kind = InputEvent::MouseMove;
+            out->a = ev.motion.x;
+            out->b = ev.motion.y;
             return true;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            out->kind = InputEvent::Minimized;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            out->kind =
+                ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::ButtonDown : InputEvent::ButtonUp;
+            out->a = ev.button.button;
             return true;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            out->kind = InputEvent::Restored;
-            return true;
-        case SDL_WINDOWEVENT_MOVED:
-            out->kind = InputEvent::Moved;
-            out->a = ev.window.data1;
-            out->b = ev.window.data2;
-            return true;
-        case SDL_WINDOWEVENT_EXPOSED:
-            out->kind = InputEvent::Exposed;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            out->kind = ev.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
+            out->a = ev.key.keysym.scancode;
+            out->b = ((ev.key.keysym.mod & KMOD_ALT) ? KeyModAlt : 0) |
+                     (ev.key.repeat ? KeyModRepeat : 0);
             return true;
         default:
             return false;
-        }
-    case SDL_DISPLAYEVENT:
-        out->kind = InputEvent::DisplayChanged;
-        return true;
-    case SDL_MOUSEMOTION:
-        out->kind = InputEvent::MouseMove;
-        out->a = ev.motion.x;
-        out->b = ev.motion.y;
-        return true;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        out->kind = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::ButtonDown : InputEvent::ButtonUp;
-        out->a = ev.button.button;
-        return true;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        out->kind = ev.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
-        out->a = ev.key.keysym.scancode;
-        out->b = ((ev.key.keysym.mod & KMOD_ALT) ? KeyModAlt : 0) |
-                 (ev.key.repeat ? KeyModRepeat : 0);
-        return true;
-    default:
-        return false;
     }
 }
 
@@ -104,9 +105,15 @@ void Translate(const SDL_Event& ev) {
 
 }  // namespace
 
-SDL_Window* SdlWindow() { return g_sdlWindow; }
-void SetViewMapping(const ViewMapping& mapping) { g_mapping = mapping; }
-ViewMapping CurrentViewMapping() { return g_mapping; }
+SDL_Window* SdlWindow() {
+    return g_sdlWindow;
+}
+void SetViewMapping(const ViewMapping& mapping) {
+    g_mapping = mapping;
+}
+ViewMapping CurrentViewMapping() {
+    return g_mapping;
+}
 
 namespace detail {
 
@@ -120,8 +127,8 @@ void* SdlCreateWindow(const char* title, int width, int height) {
         }
         g_videoStarted = true;
     }
-    g_sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                   width, height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    g_sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                   height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!g_sdlWindow) std::fprintf(stderr, "window: %s\n", SDL_GetError());
     return g_sdlWindow;
 }
@@ -183,44 +190,58 @@ void SdlPushEvent(const InputEvent& e) {
         ev.window.data2 = d2;
     };
     switch (e.kind) {
-    case InputEvent::Close: window(SDL_WINDOWEVENT_CLOSE); break;
-    case InputEvent::FocusGained: window(SDL_WINDOWEVENT_FOCUS_GAINED); break;
-    case InputEvent::FocusLost: window(SDL_WINDOWEVENT_FOCUS_LOST); break;
-    case InputEvent::Minimized: window(SDL_WINDOWEVENT_MINIMIZED); break;
-    case InputEvent::Restored: window(SDL_WINDOWEVENT_RESTORED); break;
-    case InputEvent::Moved: window(SDL_WINDOWEVENT_MOVED, e.a, e.b); break;
-    case InputEvent::Exposed: window(SDL_WINDOWEVENT_EXPOSED); break;
-    case InputEvent::DisplayChanged:
-        ev.type = SDL_DISPLAYEVENT;
-        ev.display.event = SDL_DISPLAYEVENT_ORIENTATION;
-        break;
-    case InputEvent::MouseMove:
-        ev.type = SDL_MOUSEMOTION;
-        ev.motion.windowID = id;
-        ev.motion.x = e.a;
-        ev.motion.y = e.b;
-        break;
-    case InputEvent::ButtonDown:
-    case InputEvent::ButtonUp:
-        ev.type = e.kind == InputEvent::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        ev.button.windowID = id;
-        ev.button.button = static_cast<Uint8>(e.a);
-        ev.button.state = e.kind == InputEvent::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
-        ev.button.clicks = 1;
-        break;
-    case InputEvent::KeyDown:
-    case InputEvent::KeyUp:
-        ev.type = e.kind == InputEvent::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
-        ev.key.windowID = id;
-        ev.key.state = e.kind == InputEvent::KeyDown ? SDL_PRESSED : SDL_RELEASED;
-        ev.key.repeat = (e.b & KeyModRepeat) ? 1 : 0;
-        ev.key.keysym.scancode = static_cast<SDL_Scancode>(e.a);
-        ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(e.a));
-        ev.key.keysym.mod = (e.b & KeyModAlt) ? KMOD_LALT : KMOD_NONE;
-        break;
-    case InputEvent::DeviceReset:
-        ev.type = SDL_RENDER_DEVICE_RESET;
-        break;
+        case InputEvent::Close:
+            window(SDL_WINDOWEVENT_CLOSE);
+            break;
+        case InputEvent::FocusGained:
+            window(SDL_WINDOWEVENT_FOCUS_GAINED);
+            break;
+        case InputEvent::FocusLost:
+            window(SDL_WINDOWEVENT_FOCUS_LOST);
+            break;
+        case InputEvent::Minimized:
+            window(SDL_WINDOWEVENT_MINIMIZED);
+            break;
+        case InputEvent::Restored:
+            window(SDL_WINDOWEVENT_RESTORED);
+            break;
+        case InputEvent::Moved:
+            window(SDL_WINDOWEVENT_MOVED, e.a, e.b);
+            break;
+        case InputEvent::Exposed:
+            window(SDL_WINDOWEVENT_EXPOSED);
+            break;
+        case InputEvent::DisplayChanged:
+            ev.type = SDL_DISPLAYEVENT;
+            ev.display.event = SDL_DISPLAYEVENT_ORIENTATION;
+            break;
+        case InputEvent::MouseMove:
+            ev.type = SDL_MOUSEMOTION;
+            ev.motion.windowID = id;
+            ev.motion.x = e.a;
+            ev.motion.y = e.b;
+            break;
+        case InputEvent::ButtonDown:
+        case InputEvent::ButtonUp:
+            ev.type = e.kind == InputEvent::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            ev.button.windowID = id;
+            ev.button.button = static_cast<Uint8>(e.a);
+            ev.button.state = e.kind == InputEvent::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
+            ev.button.clicks = 1;
+            break;
+        case InputEvent::KeyDown:
+        case InputEvent::KeyUp:
+            ev.type = e.kind == InputEvent::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+            ev.key.windowID = id;
+            ev.key.state = e.kind == InputEvent::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+            ev.key.repeat = (e.b & KeyModRepeat) ? 1 : 0;
+            ev.key.keysym.scancode = static_cast<SDL_Scancode>(e.a);
+            ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(e.a));
+            ev.key.keysym.mod = (e.b & KeyModAlt) ? KMOD_LALT : KMOD_NONE;
+            break;
+        case InputEvent::DeviceReset:
+            ev.type = SDL_RENDER_DEVICE_RESET;
+            break;
     }
     if (SDL_PushEvent(&ev) < 0) std::fprintf(stderr, "window: %s\n", SDL_GetError());
 }
@@ -238,7 +259,9 @@ bool SdlCursorInClientArea() {
     return x >= 0 && y >= 0 && x < w && y < h;
 }
 
-void SdlSetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void SdlSetCursorVisible(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void SdlSetSizeLimits(const MinMaxInfo& limits) {
     if (!g_sdlWindow) return;

@@ -32,15 +32,19 @@ inline std::vector<uint8_t> Frame(int w, int h) {
 
 inline void WritePanelFrames() {
     for (int i = 0; i < kFirstDigit; ++i)
-        HudSpriteTable[static_cast<size_t>(i)] = Frame(kIconW, kIconH + (i >= 6 ? kHighlightGrow : 0));
-    for (int i = kFirstDigit; i < kFirstBullet; ++i) HudSpriteTable[static_cast<size_t>(i)] = Frame(kDigitW, kDigitH);
+        HudSpriteTable[static_cast<size_t>(i)] =
+            Frame(kIconW, kIconH + (i >= 6 ? kHighlightGrow : 0));
+    for (int i = kFirstDigit; i < kFirstBullet; ++i)
+        HudSpriteTable[static_cast<size_t>(i)] = Frame(kDigitW, kDigitH);
     for (int i = kFirstBullet; i < kFirstClock; ++i)
         HudSpriteTable[static_cast<size_t>(i)] = Frame(kBulletW, kBulletH);
     MakeHudSpriteFrames();
 }
 
 // The scratch sprite MenuImage decodes its pictures into, as the game sets it up.
-inline void SetUpPictureSprite() { ResetMenuPictureSprite(); }
+inline void SetUpPictureSprite() {
+    ResetMenuPictureSprite();
+}
 
 inline void ClearFrames() {
     for (auto& f : HudSpriteTable) f.clear();

@@ -71,9 +71,11 @@ protected:
 
 TEST_F(SampleMusicTest, EveryPieceTheProgramAsksForIsThereAudibleAndLoopsUnlessAJingle) {
     std::vector<MusicWant> wants;
-    for (const char* screen : {"LOADING.PCM", "ENTRY.PCM", "STATS.PCM", "INTMUS2.PCM", "HIDISP.PCM"})
+    for (const char* screen :
+         {"LOADING.PCM", "ENTRY.PCM", "STATS.PCM", "INTMUS2.PCM", "HIDISP.PCM"})
         wants.push_back({MusicFile(screen), true});
-    for (const char* jingle : {"HIENTRY.PCM", "HIFIRST.PCM"}) wants.push_back({MusicFile(jingle), false});
+    for (const char* jingle : {"HIENTRY.PCM", "HIFIRST.PCM"})
+        wants.push_back({MusicFile(jingle), false});
     const std::set<std::string> levels = LevelMusicNames();
     // Three names a level: "%s.MUZ", "%sC.MUZ" and "%sB.MUZ".
     EXPECT_EQ(levels.size(), 8u * 3u);

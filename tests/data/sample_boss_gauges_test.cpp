@@ -17,7 +17,9 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     StartSampleLevel("level10", 10, 0);
     for (int g = 0; g < kBossGaugeCount; ++g) {
         ASSERT_NE(BossGaugeBars[static_cast<size_t>(g)].sprite, nullptr) << g;
-        EXPECT_EQ(BossGaugeBars[static_cast<size_t>(g)].sprite, GaugeSprites[static_cast<size_t>(g)]) << g;
+        EXPECT_EQ(BossGaugeBars[static_cast<size_t>(g)].sprite,
+                  GaugeSprites[static_cast<size_t>(g)])
+            << g;
     }
     // The bars stand around the world point (2065, 244) of the main layer: scrolled there,
     // all five show.
@@ -28,7 +30,8 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     ThirdBossInPlay = 1;
     WeaponChooserOpen = 0;
     BossTrackedElement = 0;
-    Elements[0].sequenceNumber = 5;  // the fifth bar shows while the tracked boss is in sequences 5-7
+    Elements[0].sequenceNumber =
+        5;  // the fifth bar shows while the tracked boss is in sequences 5-7
 
     for (int percent = 1; percent <= 100; ++percent) {
         SCOPED_TRACE(percent);
@@ -45,13 +48,16 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
             int differing = 0;
             for (int y = 0; y < bar.height + 2; ++y)
                 for (int x = 0; x < bar.width + 2; ++x) {
-                    const int sx = ViewOffsetX + sprite.dstX + x, sy = ViewOffsetY + sprite.dstY + y;
-                    differing += RenderTargetPixels[static_cast<size_t>(sy) * RenderTargetPitch + sx] !=
-                                 picture[static_cast<size_t>(y) * (bar.width + 2) + x];
+                    const int sx = ViewOffsetX + sprite.dstX + x,
+                              sy = ViewOffsetY + sprite.dstY + y;
+                    differing +=
+                        RenderTargetPixels[static_cast<size_t>(sy) * RenderTargetPitch + sx] !=
+                        picture[static_cast<size_t>(y) * (bar.width + 2) + x];
                 }
             EXPECT_EQ(differing, 0) << "bar " << g;
             // Columns 0 to the filled count are coloured, the rest dark blue.
-            const int filled = static_cast<int>(static_cast<float>(bar.width) * (static_cast<float>(percent) / 100.0f));
+            const int filled = static_cast<int>(static_cast<float>(bar.width) *
+                                                (static_cast<float>(percent) / 100.0f));
             for (int j = 0; j < bar.width; ++j) {
                 const uint16_t p = picture[static_cast<size_t>(bar.width + 2) + 1 + j];
                 if ((p == kGaugeEmptyPixel) != (filled == 0 || j > filled)) {

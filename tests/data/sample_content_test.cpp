@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "level/level_fixture.h"
+#include "frontend/menu_screen.h"
 #include "level/elements.h"
+#include "level/level_fixture.h"
 #include "level/level_objects.h"
 #include "level/script_reader.h"
-#include "frontend/menu_screen.h"
 #include "platform/cfg_file.h"
 #include "platform/startup.h"
 #include "platform/typed_reader.h"
@@ -85,7 +85,8 @@ TEST_F(SampleContentTest, TheDataBuildMadeTheGlobalLanguageAndLevelArchives) {
 TEST_F(SampleContentTest, EveryEntryOfEveryArchiveOpensAndReadsToItsEnd) {
     const qftool::TextRule text;
     for (const fs::path& archive : Archives()) {
-        const std::vector<qftool::PakListing> listing = qftool::ReadPakDirectory(qftool::ReadBytes(archive.string()));
+        const std::vector<qftool::PakListing> listing =
+            qftool::ReadPakDirectory(qftool::ReadBytes(archive.string()));
         EXPECT_FALSE(listing.empty()) << archive;
         int pak = OpenPak(archive.filename().c_str(), PakReadOnlyFlags);
         ASSERT_GE(pak, 0) << archive;
@@ -96,7 +97,8 @@ TEST_F(SampleContentTest, EveryEntryOfEveryArchiveOpensAndReadsToItsEnd) {
             if (!isText) {
                 std::vector<uint8_t> bytes(item.size);
                 if (!bytes.empty()) {
-                    EXPECT_EQ(ReadPakFile(entry, bytes.data(), static_cast<int>(bytes.size())), 0) << item.name;
+                    EXPECT_EQ(ReadPakFile(entry, bytes.data(), static_cast<int>(bytes.size())), 0)
+                        << item.name;
                 }
             }
             ClosePakFile(entry);
@@ -115,19 +117,24 @@ TEST_F(SampleContentTest, EveryAssetTheGameLoadsByNameIsThereAndFitsItsBuffer) {
         int limit;
     };
     std::vector<Want> wants;
-    auto add = [&](const std::string& archive, const std::string& name, int limit = 0) { wants.push_back({archive, name, limit}); };
+    auto add = [&](const std::string& archive, const std::string& name, int limit = 0) {
+        wants.push_back({archive, name, limit});
+    };
     for (int n = 1; n <= 3; ++n) add("global.pak", Numbered("RICOCHET%02d.WAV", n));
     for (const char* gun : {"PISTOL", "SHOTGUN", "SUBMGUN", "MINIGUN", "LASER", "FLAMER"})
-        for (const char* what : {"SH", "TS", "RL"}) add("global.pak", std::string("GUNSFX\\") + gun + "_" + what + ".WAV");
-    for (const char* name : {"PLUSK1.WAV", "UBOTBONUS.WAV", "PACZKA.WAV", "JIGGLE_08.WAV", "BONUS07.WAV", "PACZKAZ.WAV",
-                             "VOLTEST.WAV", "BUDZIK2.WAV", "GWIZDEK.WAV", "MENUITEM0.WAV", "MENUITEM1.WAV", "BOMBA.WAV",
-                             "TARCZA.WAV", "DECHA.SPR"})
+        for (const char* what : {"SH", "TS", "RL"})
+            add("global.pak", std::string("GUNSFX\\") + gun + "_" + what + ".WAV");
+    for (const char* name :
+         {"PLUSK1.WAV", "UBOTBONUS.WAV", "PACZKA.WAV", "JIGGLE_08.WAV", "BONUS07.WAV",
+          "PACZKAZ.WAV", "VOLTEST.WAV", "BUDZIK2.WAV", "GWIZDEK.WAV", "MENUITEM0.WAV",
+          "MENUITEM1.WAV", "BOMBA.WAV", "TARCZA.WAV", "DECHA.SPR"})
         add("global.pak", name);
     for (int n = 1; n <= 9; ++n) add("global.pak", Numbered("FRANK%02d.WAV", n));
     for (int n = 1; n <= 5; ++n) add("global.pak", Numbered("EGG%02d.WAV", n));
-    const std::pair<const char*, int> crosshairs[] = {{"SG\\CELOWNIK1B_F%02d.SPR", 7}, {"SG\\SHOTGUN_F%02d.SPR", 7},
-                                                      {"SG\\RABINPOZIOM_F%02d.SPR", 7}, {"SG\\LASER_F%02d.SPR", 8},
-                                                      {"SG\\MINIGUN_F%02d.SPR", 7}, {"SG\\MIOTACZ_F%02d.SPR", 7}};
+    const std::pair<const char*, int> crosshairs[] = {
+        {"SG\\CELOWNIK1B_F%02d.SPR", 7},  {"SG\\SHOTGUN_F%02d.SPR", 7},
+        {"SG\\RABINPOZIOM_F%02d.SPR", 7}, {"SG\\LASER_F%02d.SPR", 8},
+        {"SG\\MINIGUN_F%02d.SPR", 7},     {"SG\\MIOTACZ_F%02d.SPR", 7}};
     for (const auto& [format, count] : crosshairs)
         for (int n = 1; n <= count; ++n) add("global.pak", Numbered(format, n), 6400);
     for (int n = 1; n <= 7; ++n) add("global.pak", Numbered("SG\\MIOTACZRUCH_F%02d.SPR", n), 4100);
@@ -138,8 +145,9 @@ TEST_F(SampleContentTest, EveryAssetTheGameLoadsByNameIsThereAndFitsItsBuffer) {
         add("global.pak", std::string("GUNS\\") + icon + "1.SPR");
     }
     for (int n = 0; n <= 9; ++n) add("global.pak", Numbered("CYFRY\\%d.SPR", n));
-    for (const char* format : {"BLT\\P\\PISTOLET%04d.SPR", "BLT\\SG\\shell%04d.SPR", "BLT\\SMG\\UZI%04d.SPR",
-                               "BLT\\MG\\CHAIN%04d.SPR", "BLT\\LASER\\%d.SPR", "BLT\\FLAMER\\%d.SPR"})
+    for (const char* format :
+         {"BLT\\P\\PISTOLET%04d.SPR", "BLT\\SG\\shell%04d.SPR", "BLT\\SMG\\UZI%04d.SPR",
+          "BLT\\MG\\CHAIN%04d.SPR", "BLT\\LASER\\%d.SPR", "BLT\\FLAMER\\%d.SPR"})
         for (int n = 1; n <= 16; ++n) add("global.pak", Numbered(format, n));
     for (int n = 1; n <= 12; ++n) {
         add("global.pak", Numbered("BUDZIK\\budzik%d.SPR", n));
@@ -152,7 +160,8 @@ TEST_F(SampleContentTest, EveryAssetTheGameLoadsByNameIsThereAndFitsItsBuffer) {
     for (int n = 2; n <= 9; ++n) add("global.pak", Numbered("KURAS\\TRO20I0%d.SPR", n));
     for (int n = 0; n <= 9; ++n) add("global.pak", Numbered("JAJKO\\JAJKO%d.SPR", n));
     for (int n = 1; n <= 10; ++n) add("global.pak", Numbered("GWIAZDKA_F%02d.B16", n), 10000);
-    for (const char* path : {"gwazdki.bin", "gwazdki1.bin", "gwazdki2.bin", "gwiazdki1.bin", "gwiazdki2.bin"})
+    for (const char* path :
+         {"gwazdki.bin", "gwazdki1.bin", "gwazdki2.bin", "gwiazdki1.bin", "gwiazdki2.bin"})
         add("global.pak", path, 2048);
     for (int n = 1; n <= 9; ++n) {
         add("global.pak", Numbered("L%d.FNT", n), 22000);
@@ -197,8 +206,8 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
         try {
             qftool::DumpLevel(options, out);
         } catch (const FatalExit& fatal) {
-            ADD_FAILURE() << "content error " << fatal.code << ": " << sys::LastMessageBox().caption << ": "
-                          << sys::LastMessageBox().text;
+            ADD_FAILURE() << "content error " << fatal.code << ": " << sys::LastMessageBox().caption
+                          << ": " << sys::LastMessageBox().text;
             CloseAbortedLoad();
             continue;
         }
@@ -235,10 +244,12 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
         }
         std::ifstream in(expected, std::ios::binary);
         ASSERT_TRUE(in) << "no expectation " << expected << " (QF_UPDATE_EXPECTATIONS=1 writes it)";
-        const std::string want{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        EXPECT_EQ(body, want) << "the dump of " << base
-                              << " changed; after a reader or the content changed on purpose, rerun with "
-                                 "QF_UPDATE_EXPECTATIONS=1 and commit tests/data/expected/";
+        const std::string want{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        EXPECT_EQ(body, want)
+            << "the dump of " << base
+            << " changed; after a reader or the content changed on purpose, rerun with "
+               "QF_UPDATE_EXPECTATIONS=1 and commit tests/data/expected/";
     }
 }
 
@@ -321,18 +332,28 @@ TEST_F(SampleMenuTest, EveryCommandOfBothMenusNamesAnItemOfTheKindItNeeds) {
             const int f = Flags(menu, section, item);
             EXPECT_EQ(f & 0x40, 0);  // never disabled
             switch (c.kind) {
-            case Action: EXPECT_EQ(f & 0x48C, 0x4); break;
-            case Link: {
-                EXPECT_EQ(f & 0x48C, 0x80);
-                char link[128] = {};
-                menu.GetString(section.c_str(), ("Link_" + std::to_string(item)).c_str(), link);
-                EXPECT_GT(ItemCount(menu, link), 0) << link;
-                break;
-            }
-            case Back: EXPECT_EQ(f & 0x48C, 0x480); break;
-            case Option: EXPECT_EQ(f & 0x818, 0x8); break;
-            case Number: EXPECT_EQ(f & 0x818, 0x18); break;
-            case Binding: EXPECT_EQ(f & 0x818, 0x808); break;
+                case Action:
+                    EXPECT_EQ(f & 0x48C, 0x4);
+                    break;
+                case Link: {
+                    EXPECT_EQ(f & 0x48C, 0x80);
+                    char link[128] = {};
+                    menu.GetString(section.c_str(), ("Link_" + std::to_string(item)).c_str(), link);
+                    EXPECT_GT(ItemCount(menu, link), 0) << link;
+                    break;
+                }
+                case Back:
+                    EXPECT_EQ(f & 0x48C, 0x480);
+                    break;
+                case Option:
+                    EXPECT_EQ(f & 0x818, 0x8);
+                    break;
+                case Number:
+                    EXPECT_EQ(f & 0x818, 0x18);
+                    break;
+                case Binding:
+                    EXPECT_EQ(f & 0x818, 0x808);
+                    break;
             }
         }
     }
@@ -349,7 +370,9 @@ TEST_F(SampleMenuTest, TheCreditsRunFromTheirFirstPageToAPageMarkedLast) {
         ASSERT_GT(credits.Find(section.c_str(), ""), 0) << section;
         EXPECT_NE(std::string(credits.GetString(section.c_str(), "Title")), "") << section;
         int lines = 0;
-        while (lines < 6 && credits.Find(section.c_str(), ("Flag_" + std::to_string(lines)).c_str()) > 0) ++lines;
+        while (lines < 6 &&
+               credits.Find(section.c_str(), ("Flag_" + std::to_string(lines)).c_str()) > 0)
+            ++lines;
         EXPECT_GE(lines, 1) << section;
         EXPECT_LE(lines, 5) << section;
         const int* first = credits.GetInts(section.c_str(), "Flag_0");
@@ -411,11 +434,14 @@ std::vector<int> MenuInput(int input) {
 }
 
 void MoveMenuCursorTo(int item) {
-    for (int n = 0; n < 20 && MenuScreen::Cursor() != item; ++n) MenuInput(MenuScreen::Cursor() < item ? 2 : 1);
+    for (int n = 0; n < 20 && MenuScreen::Cursor() != item; ++n)
+        MenuInput(MenuScreen::Cursor() < item ? 2 : 1);
     ASSERT_EQ(MenuScreen::Cursor(), item);
 }
 
-int Nibble(int code, int d) { return (code >> (4 * d)) & 0xF; }
+int Nibble(int code, int d) {
+    return (code >> (4 * d)) & 0xF;
+}
 
 }  // namespace
 
@@ -435,7 +461,8 @@ TEST_F(SampleMenuTest, EveryCommandCodeIsReachedThroughTheMenuScreenByKeys) {
                 MoveMenuCursorTo(Nibble(code, d) - 1);
                 int reported = Nibble(code, d);
                 for (int k = 1; k < d; ++k) reported |= Nibble(code, k) << (4 * k);
-                ASSERT_EQ(MenuInput(4), std::vector<int>{kMenuActionFired | reported}) << "at depth " << d - 1;
+                ASSERT_EQ(MenuInput(4), std::vector<int>{kMenuActionFired | reported})
+                    << "at depth " << d - 1;
             }
             MoveMenuCursorTo(Nibble(code, 0) - 1);
             if (c.kind == Action || c.kind == Link || c.kind == Back) {

@@ -2,10 +2,9 @@
 // field is cleared, the camera travels to the boss area and stops, and the boss stage begins
 // with its own targets and harder eggs; the poles release their prizes and the golden egg's
 // field, and the mother hen beaten ends the level.
-#include "data/sample_play_fixture.h"
-
 #include <cstdio>
 
+#include "data/sample_play_fixture.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
@@ -38,7 +37,6 @@ protected:
         }
         return BossPhase10 == phase ? limit : -1;
     }
-
 
     // Into the boss stage from the start of the level, checking each phase on the way.
     void PlayIntoTheBossStage(int width) {
@@ -112,22 +110,27 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     for (int k = 0; k < kBossPoleCount; ++k) {
         const int pole = GaugeElements[static_cast<size_t>(k)];
         ASSERT_GE(pole, 0);
-        EXPECT_TRUE(ShootAt(pole, 600, [&] { return Elements[static_cast<size_t>(pole)].sequenceNumber == 1; }))
+        EXPECT_TRUE(ShootAt(
+            pole, 600, [&] { return Elements[static_cast<size_t>(pole)].sequenceNumber == 1; }))
             << "pole " << k + 1;
     }
     Steps(8, Idle());  // the level script runs every 7 ticks
-    for (int prize : GaugeProgressElements) EXPECT_EQ(Elements[static_cast<size_t>(prize)].pointsToAward, 0);
+    for (int prize : GaugeProgressElements)
+        EXPECT_EQ(Elements[static_cast<size_t>(prize)].pointsToAward, 0);
     const int field = FindElementByName(kJajoFieldName);
     ASSERT_GE(field, 0);
     EXPECT_EQ(Elements[static_cast<size_t>(field)].sequenceNumber, 4);
     EXPECT_EQ(Elements[static_cast<size_t>(JajoElement)].destroyable, 1);
 
     // The mother hen: shot until she is beaten and the statistics open.
-    const bool beaten = ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return ActivePanel == PanelStatistics; });
+    const bool beaten =
+        ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return ActivePanel == PanelStatistics; });
     const Element& mama = Elements[static_cast<size_t>(MamaElement)];
-    EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber << " state "
-                        << mama.actionState << " app " << AppState << " power " << FrankPower
-                        << " tick " << GameTick << " frozen " << int{WorldFrozen.load()} << " panel " << ActivePanel << " levelover " << int{LevelOver} << " clock " << LevelClock.load();
+    EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
+                        << " state " << mama.actionState << " app " << AppState << " power "
+                        << FrankPower << " tick " << GameTick << " frozen "
+                        << int{WorldFrozen.load()} << " panel " << ActivePanel << " levelover "
+                        << int{LevelOver} << " clock " << LevelClock.load();
     EXPECT_EQ(BossDefeated, 1);
 }
 

@@ -2,7 +2,6 @@
 // DED recipe (burnt ones darkened and smoking), angels rise away, and every missing hen comes
 // back later from an edge of the level.
 #include "data/sample_play_fixture.h"
-
 #include "game/element_update.h"
 #include "game/scene_effects.h"
 #include "level/level_layers.h"
@@ -27,7 +26,7 @@ int SmokeInUse() {
 // One hen from its last hit to the step it re-entered.
 struct FallRecord {
     int element = -1;
-    int state = 0;        // FALL_DOWN or ANGEL
+    int state = 0;  // FALL_DOWN or ANGEL
     int recipe = 0;
     bool darkened = false;
     bool translucent = true;
@@ -36,7 +35,7 @@ struct FallRecord {
     float highestY = 0.0f;  // least y (upwards)
     int framesSeen = 0;     // distinct FALL_DOWN frames
     int smokeAdded = 0;
-    bool left = false;      // the fall ended in the respawn queue or a re-entry
+    bool left = false;  // the fall ended in the respawn queue or a re-entry
     bool reentered = false;
     int reentryX = 0;
 };
@@ -126,7 +125,8 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
         ASSERT_FALSE(falls.empty());
         bool fell = false, rose = false;
         for (const FallRecord& r : falls) {
-            const ActorDef& actor = ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(r.element)].actorIndex)];
+            const ActorDef& actor =
+                ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(r.element)].actorIndex)];
             SCOPED_TRACE("hen " + std::to_string(r.element) + " state " + std::to_string(r.state));
             EXPECT_FALSE(r.darkened);
             if (r.state == ActionFallDown) {
@@ -135,7 +135,8 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
                 EXPECT_EQ(r.recipe, 0);
                 EXPECT_GE(r.framesSeen, std::min(4, static_cast<int>(actor.DedCount[0])));
                 EXPECT_LT(r.highestY, r.startY);
-                EXPECT_GT(r.lowestY, static_cast<float>(LayerMaxY(200, Elements[static_cast<size_t>(r.element)].depth)));
+                EXPECT_GT(r.lowestY, static_cast<float>(LayerMaxY(
+                                         200, Elements[static_cast<size_t>(r.element)].depth)));
             } else {
                 rose = true;
                 // An angel sinks a little, then rises far above the scene, drawn translucent.

@@ -28,8 +28,8 @@
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
-#include "game/play_rules.h"
 #include "game/logic_step.h"
+#include "game/play_rules.h"
 #include "game/render_frame.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
@@ -64,10 +64,10 @@ struct PlayInput {
 // What each element went through during a run of steps.
 struct ElementHistory {
     std::bitset<kActionStateCount> states;  // every ACTION state seen after a step
-    int reentries = 0;                       // NEW_POSITION events queued for it
-    int queuedLeaves = 0;                    // times it went into the respawn queue
-    int burntFalls = 0;                      // falls begun with a darkened sprite
-    int translucentAngels = 0;               // angel steps drawn translucent
+    int reentries = 0;                      // NEW_POSITION events queued for it
+    int queuedLeaves = 0;                   // times it went into the respawn queue
+    int burntFalls = 0;                     // falls begun with a darkened sprite
+    int translucentAngels = 0;              // angel steps drawn translucent
     bool wasRemoved = false;
     int lastState = -1;
 };
@@ -185,7 +185,8 @@ protected:
             pendingRelease_ = 0;
         }
         if (in.x != MouseX || in.y != MouseY)
-            MainWndProc(nullptr, sys::WM_MOUSEMOVE, 0, static_cast<intptr_t>((in.x & 0xFFFF) | ((in.y & 0xFFFF) << 16)));
+            MainWndProc(nullptr, sys::WM_MOUSEMOVE, 0,
+                        static_cast<intptr_t>((in.x & 0xFFFF) | ((in.y & 0xFFFF) << 16)));
         if (in.fire != (LeftButtonHeld != 0))
             MainWndProc(nullptr, in.fire ? sys::WM_LBUTTONDOWN : sys::WM_LBUTTONUP, 0, 0);
         if (in.reload != (RightButtonHeld != 0))
@@ -234,7 +235,9 @@ protected:
         std::vector<int> out;
         for (int i = 0; i < ElementCount; ++i) {
             const Element& e = Elements[static_cast<size_t>(i)];
-            if (e.actorIndex >= 0 && std::string(ActorDefs[static_cast<size_t>(e.actorIndex)].Name).rfind("KC_P", 0) == 0)
+            if (e.actorIndex >= 0 &&
+                std::string(ActorDefs[static_cast<size_t>(e.actorIndex)].Name).rfind("KC_P", 0) ==
+                    0)
                 out.push_back(i);
         }
         return out;
@@ -261,7 +264,8 @@ protected:
     static bool IsCarried(int element) {
         for (int i = 0; i < ElementCount; ++i) {
             const Element& e = Elements[static_cast<size_t>(i)];
-            if (e.carriedElementSlot >= 0 && e.carriedElementSlot + 3 * e.carryChoice == element) return true;
+            if (e.carriedElementSlot >= 0 && e.carriedElementSlot + 3 * e.carryChoice == element)
+                return true;
         }
         return false;
     }
@@ -272,7 +276,8 @@ protected:
         for (int s = 0; s < limit; ++s) {
             const Element& e = Elements[static_cast<size_t>(hen)];
             if (Falling(e.actionState)) return true;
-            if (e.removed || e.actionState == ActionNothing || AppState != StatePlaying) return false;
+            if (e.removed || e.actionState == ActionNothing || AppState != StatePlaying)
+                return false;
             LookAt(hen);
             PlayInput in{MouseX, MouseY};
             int x = 0, y = 0;
@@ -326,11 +331,14 @@ protected:
         if (slot <= 0 || slot >= SampleSlotCount) return 0;
         const int h = SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer;
         int n = 0;
-        for (const sys::AudioCall& c : calls) n += c.kind == sys::AudioCallKind::Play && c.handle == h && h != 0;
+        for (const sys::AudioCall& c : calls)
+            n += c.kind == sys::AudioCallKind::Play && c.handle == h && h != 0;
         return n;
     }
 
-    const ElementHistory& History(int element) const { return histories_[static_cast<size_t>(element)]; }
+    const ElementHistory& History(int element) const {
+        return histories_[static_cast<size_t>(element)];
+    }
     int StatesSeenByAny(int state) const {
         int n = 0;
         for (const ElementHistory& h : histories_) n += h.states.test(static_cast<size_t>(state));
@@ -352,7 +360,8 @@ private:
             if (e.removed && !h.wasRemoved) h.queuedLeaves += 1;
             h.wasRemoved = e.removed != 0;
             const Sprite* s = SpriteOfElement(i);
-            if (e.actionState == ActionFallDown && h.lastState != ActionFallDown && s && s->darkened)
+            if (e.actionState == ActionFallDown && h.lastState != ActionFallDown && s &&
+                s->darkened)
                 h.burntFalls += 1;
             if (e.actionState == ActionAngel && s && s->translucent) h.translucentAngels += 1;
             h.lastState = e.actionState;

@@ -10,7 +10,8 @@ protected:
         int shots = 0, target = -1;
         for (int s = 0; s < steps; ++s) {
             const Element* t = target >= 0 ? &Elements[static_cast<size_t>(target)] : nullptr;
-            if (!t || t->actionState != ActionFly || t->removed || s % 300 == 0) target = HenInFlight(target);
+            if (!t || t->actionState != ActionFly || t->removed || s % 300 == 0)
+                target = HenInFlight(target);
             PlayInput in{MouseX, MouseY};
             int x = 0, y = 0;
             if (target >= 0) {

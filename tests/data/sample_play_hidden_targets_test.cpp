@@ -1,7 +1,6 @@
 // The hidden targets of the sample campaign: shot on LEVEL05, level07 and level06 they earn
 // the four bonus flags, and after level 6 the campaign goes to the bonus level.
 #include "data/sample_play_fixture.h"
-
 #include "game/combos.h"
 #include "game/hidden_targets.h"
 #include "game/play_rules.h"
@@ -28,8 +27,9 @@ protected:
         SCOPED_TRACE(name);
         const int e = Named(name);
         ASSERT_GE(e, 0);
-        EXPECT_TRUE(ShootAt(e, 1200, [&] { return HiddenTargetHits[static_cast<size_t>(entry)] >= hits; }))
-            << HiddenTargetHits[static_cast<size_t>(entry)];
+        EXPECT_TRUE(ShootAt(e, 1200, [&] {
+            return HiddenTargetHits[static_cast<size_t>(entry)] >= hits;
+        })) << HiddenTargetHits[static_cast<size_t>(entry)];
     }
     // The 30-tick rule evaluates the flags.
     void Evaluate() { Steps(31, Idle()); }
@@ -46,7 +46,8 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     // The formation of three hens: each shot down, the layout pays and completes the extra set.
     std::vector<int> formation;
     for (int i = 0; i < ElementCount; ++i)
-        if (std::string(Elements[static_cast<size_t>(i)].name) == "FORMATION") formation.push_back(i);
+        if (std::string(Elements[static_cast<size_t>(i)].name) == "FORMATION")
+            formation.push_back(i);
     ASSERT_EQ(formation.size(), 3u);
     for (int round = 0; round < 40 && HiddenTargetHits[0] == 0; ++round) {
         for (int hen : formation)
@@ -80,7 +81,9 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     const auto flyingKind = [this] {
         for (int i : Hens()) {
             const Element& e = Elements[static_cast<size_t>(i)];
-            if (e.spawnKind == ActionFly && e.actionState == ActionFly && !e.removed && !IsCarried(i)) return i;
+            if (e.spawnKind == ActionFly && e.actionState == ActionFly && !e.removed &&
+                !IsCarried(i))
+                return i;
         }
         return -1;
     };
@@ -90,7 +93,8 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
         hen = flyingKind();
     }
     ASSERT_GE(hen, 0);
-    ASSERT_TRUE(ShootAt(barrel, 600, [&] { return Elements[static_cast<size_t>(barrel)].pointsToAward == 0; }));
+    ASSERT_TRUE(ShootAt(barrel, 600,
+                        [&] { return Elements[static_cast<size_t>(barrel)].pointsToAward == 0; }));
     const Sprite* s = SpriteOfElement(barrel);
     ASSERT_NE(s, nullptr);
     Element& flyer = Elements[static_cast<size_t>(hen)];
@@ -112,7 +116,9 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     ASSERT_EQ(LevelStatsActive, 1) << "the level did not end";
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
-    for (int i = 0; i < 600 && !(AppState == StatePlaying && LevelNumber == BonusLevel && !LevelLoadPending); ++i)
+    for (int i = 0;
+         i < 600 && !(AppState == StatePlaying && LevelNumber == BonusLevel && !LevelLoadPending);
+         ++i)
         Step(Idle());
     EXPECT_EQ(LevelNumber, BonusLevel);
     EXPECT_STREQ(LevelNameBuffer, "level21");

@@ -4,7 +4,6 @@
 #include "common/popup_probe.h"
 #include "data/sample_play_fixture.h"
 #include "frontend/game_hud.h"
-
 #include "frontend/level_stats_screen.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
@@ -70,7 +69,8 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     // with level 7 through the fade, and play begins there afresh.
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
-    for (int i = 0; i < 400 && !(AppState == StatePlaying && LevelNumber == 7 && !LevelLoadPending); ++i)
+    for (int i = 0; i < 400 && !(AppState == StatePlaying && LevelNumber == 7 && !LevelLoadPending);
+         ++i)
         Step(Idle());
     ASSERT_EQ(AppState, StatePlaying);
     EXPECT_EQ(LevelNumber, 7);
@@ -118,7 +118,8 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     int alarmAt = -100, warningFrom = -100;
     for (int i = 0; i < 4000 && LevelClock.load() >= 0; ++i) {
         Step(Idle());
-        if (shown.empty() || shown.back() != GameHud::timerText) shown.push_back(GameHud::timerText);
+        if (shown.empty() || shown.back() != GameHud::timerText)
+            shown.push_back(GameHud::timerText);
         if (AlarmPlaying && alarmAt == -100) alarmAt = LevelClock.load();
         if (GameHud::clockStyle == 12 && warningFrom == -100) warningFrom = LevelClock.load();
     }

@@ -1,10 +1,9 @@
 // What flyers drop on the sample levels: a shot hen loses two feathers, the coin hen lets its
 // coin go when it glides in and then flies on without it. Each drop comes from the level's
 // pool of 30 specials, falls while it plays its frames once, and goes back to the pool.
-#include "data/sample_play_fixture.h"
-
 #include <map>
 
+#include "data/sample_play_fixture.h"
 #include "game/respawn.h"
 #include "level/level_resources.h"
 
@@ -27,7 +26,8 @@ const char* ActorName(int element) {
 }
 
 bool ShowsSlot(const Sprite& sprite, int slot) {
-    return slot >= 0 && slot < kFrameTableSize && FrameTable[static_cast<size_t>(slot)] != nullptr &&
+    return slot >= 0 && slot < kFrameTableSize &&
+           FrameTable[static_cast<size_t>(slot)] != nullptr &&
            sprite.frame == FrameTable[static_cast<size_t>(slot)];
 }
 
@@ -79,7 +79,8 @@ protected:
     static void ExpectFellAndPlayedOnce(const std::map<int, DropRecord>& drops) {
         for (const auto& [i, d] : drops) {
             SCOPED_TRACE(Elements[static_cast<size_t>(i)].name);
-            const ActorDef& a = ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(i)].actorIndex)];
+            const ActorDef& a =
+                ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(i)].actorIndex)];
             EXPECT_TRUE(d.returned);
             EXPECT_EQ(d.lastSequence, a.FlyFrameCount - 1);
             EXPECT_GE(d.framesPlaced, a.FlyFrameCount);
@@ -101,7 +102,9 @@ TEST_F(SampleSpecialsTest, AShotHenLosesTwoFeathersThatFallWhilePlayingTheirFram
             Steps(10, PlayInput{MouseX, MouseY});
             continue;
         }
-        if (!ShootDown(hen, 240) || Elements[static_cast<size_t>(hen)].actionState != ActionFallDown) continue;
+        if (!ShootDown(hen, 240) ||
+            Elements[static_cast<size_t>(hen)].actionState != ActionFallDown)
+            continue;
         const std::map<int, DropRecord> drops = WatchDrops(hen, 200);
         ASSERT_EQ(drops.size(), 2u);
         for (const auto& [i, d] : drops) EXPECT_STREQ(ActorName(i), "FEATHER");
@@ -139,7 +142,8 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     bool withoutCoin = false, withCoin = false;
     for (int k = 0; k < a.FlyFrameCount; ++k) {
         withCoin = withCoin || ShowsSlot(*sprite, a.FlyFrames[static_cast<size_t>(k)]);
-        withoutCoin = withoutCoin || ShowsSlot(*sprite, a.FlyFrames[static_cast<size_t>(k)] + a.FlyFrameCount);
+        withoutCoin = withoutCoin ||
+                      ShowsSlot(*sprite, a.FlyFrames[static_cast<size_t>(k)] + a.FlyFrameCount);
     }
     EXPECT_TRUE(withoutCoin);
     EXPECT_FALSE(withCoin);

@@ -8,18 +8,20 @@ namespace {
 
 struct WeaponCase {
     int weapon;
-    int burst;          // extra shots after the first of a trigger
-    int roundsPerTwo;   // rounds two triggers use
-    bool autoReload;    // reloads without the reload button
+    int burst;         // extra shots after the first of a trigger
+    int roundsPerTwo;  // rounds two triggers use
+    bool autoReload;   // reloads without the reload button
 };
 
 constexpr WeaponCase kWeapons[] = {
-    {WeaponPistol, 0, 2, false},   {WeaponShotgun, 10, 2, false}, {WeaponSubMachineGun, 5, 1, false},
-    {WeaponMinigun, 16, 1, true},  {WeaponLaser, 10, 2, false},   {WeaponFlamer, 30, 2, false},
+    {WeaponPistol, 0, 2, false},  {WeaponShotgun, 10, 2, false}, {WeaponSubMachineGun, 5, 1, false},
+    {WeaponMinigun, 16, 1, true}, {WeaponLaser, 10, 2, false},   {WeaponFlamer, 30, 2, false},
 };
 
 // Scan code of the number key above the letters: "1" is 0x02.
-constexpr int NumberKey(int n) { return n + 1; }
+constexpr int NumberKey(int n) {
+    return n + 1;
+}
 
 }  // namespace
 
@@ -36,7 +38,9 @@ protected:
     }
 
     // Aims at the sky, away from the hens' usual heights.
-    PlayInput Aim(bool fire = false, bool reload = false) const { return PlayInput{320, 30, fire, reload, 0}; }
+    PlayInput Aim(bool fire = false, bool reload = false) const {
+        return PlayInput{320, 30, fire, reload, 0};
+    }
 
     // The number key of the weapon, once the switch may happen again.
     void SwitchWithKey(int weapon) {
@@ -50,8 +54,12 @@ protected:
     // Steps until the magazine is full (a pending size is adopted at the reload, the gauge
     // weapons fill round by round); answers the magazine size, 0 when it did not fill.
     int WaitForFullMagazine(int limit = 200) {
-        const auto size = [] { return WeaponPanel::magazineSizes[static_cast<size_t>(CurrentWeapon)]; };
-        for (int i = 0; i < limit && (WeaponPanel::GetAmmo(0) < size() || WeaponPanel::transferCounter > 0); ++i)
+        const auto size = [] {
+            return WeaponPanel::magazineSizes[static_cast<size_t>(CurrentWeapon)];
+        };
+        for (int i = 0;
+             i < limit && (WeaponPanel::GetAmmo(0) < size() || WeaponPanel::transferCounter > 0);
+             ++i)
             Step(Aim());
         return WeaponPanel::GetAmmo(0) == size() ? size() : 0;
     }
@@ -95,7 +103,8 @@ TEST_F(SampleWeaponTest, NumberKeysChooseEachWeaponThatFiresItsBurstsEmptiesItsM
         // Fired dry: the next trigger clicks empty, or the minigun reloads on its own.
         sys::AudioNullClearCalls();
         int triggers = 2;
-        while (WeaponPanel::GetAmmo(0) > 0 && WeaponPanel::GetClips(0) == clips && triggers < 2 * magazine + 2) {
+        while (WeaponPanel::GetAmmo(0) > 0 && WeaponPanel::GetClips(0) == clips &&
+               triggers < 2 * magazine + 2) {
             OneTrigger();
             ++triggers;
         }
@@ -143,7 +152,8 @@ TEST_F(SampleWeaponTest, AHeldSubMachineGunOrMinigunKeepsFiringUntilReleased) {
         const int h = SampleSlotTable[static_cast<size_t>(shot)].deviceBuffer;
         Steps(3, Aim(false));
         int stops = 0;
-        for (const sys::AudioCall& call : sys::AudioNullCalls()) stops += call.kind == sys::AudioCallKind::Stop && call.handle == h;
+        for (const sys::AudioCall& call : sys::AudioNullCalls())
+            stops += call.kind == sys::AudioCallKind::Stop && call.handle == h;
         EXPECT_GE(stops, 1);
         EXPECT_EQ(LoopSoundPlaying, 0);
         const int held = ShotsFired;
@@ -162,7 +172,8 @@ void RecordingWeaponChanged(int weapon) {
 
 }  // namespace
 
-TEST_F(SampleWeaponTest, ThePointerRestingOnTheBoardOpensTheChooserAndAClickTakesAWeaponWithoutAShot) {
+TEST_F(SampleWeaponTest,
+       ThePointerRestingOnTheBoardOpensTheChooserAndAClickTakesAWeaponWithoutAShot) {
     // The HUD frames as start-up loads them, and the new game's panel on them.
     LoadHudSprites();
     ChangeCalls = 0;
@@ -171,7 +182,8 @@ TEST_F(SampleWeaponTest, ThePointerRestingOnTheBoardOpensTheChooserAndAClickTake
         GiveWeapon(1u << (w - 1));
         AddWeaponClip(w);
     }
-    for (int i = 0; i < 300 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand); ++i)
+    for (int i = 0; i < 300 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand);
+         ++i)
         Step(Aim());
     ASSERT_EQ(CurrentWeapon, WeaponPistol);
     const MenuImage& board = WeaponPanel::slots[0].icon;
@@ -196,7 +208,7 @@ TEST_F(SampleWeaponTest, ThePointerRestingOnTheBoardOpensTheChooserAndAClickTake
     int steps = 0;
     for (; steps < 300 && CurrentWeapon != taken; ++steps) {
         Step(Aim(steps < 4));
-            flewOut = flewOut || (board.flags & 0x80) != 0;
+        flewOut = flewOut || (board.flags & 0x80) != 0;
     }
     EXPECT_TRUE(flewOut);
     EXPECT_GT(steps, 4) << "the switch waits for the board to fly out";

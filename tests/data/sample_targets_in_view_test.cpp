@@ -19,8 +19,8 @@ struct LevelCase {
 };
 
 constexpr LevelCase kCampaign[] = {
-    {"LEVEL05", 5, 5, 60},  {"LEVEL06", 6, 5, 60},  {"level07", 7, 5, 60}, {"level08", 8, 5, 60},
-    {"level09", 9, 5, 60},  {"level10", 10, 5, 60}, {"level21", 21, 5, 60},
+    {"LEVEL05", 5, 5, 60}, {"LEVEL06", 6, 5, 60},  {"level07", 7, 5, 60},  {"level08", 8, 5, 60},
+    {"level09", 9, 5, 60}, {"level10", 10, 5, 60}, {"level21", 21, 5, 60},
 };
 constexpr LevelCase kMenuScene = {"level12", 12, 10, 0};
 

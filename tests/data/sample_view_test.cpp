@@ -3,7 +3,6 @@
 // that no layer covers keeps what an earlier frame left there, and a new display (Alt+Enter)
 // starts from black, so such a gap shows up as a band the moment the display is made again.
 #include "data/sample_play_fixture.h"
-
 #include "game/scene_drawing.h"
 
 namespace {
@@ -12,8 +11,8 @@ struct SampleLevel {
     const char* base;
     int number;
 };
-constexpr SampleLevel kLevels[] = {{"LEVEL05", 5},  {"LEVEL06", 6},  {"level07", 7},
-                                   {"level08", 8},  {"level09", 9},  {"level10", 10},
+constexpr SampleLevel kLevels[] = {{"LEVEL05", 5},  {"LEVEL06", 6}, {"level07", 7},
+                                   {"level08", 8},  {"level09", 9}, {"level10", 10},
                                    {"level21", 21}, {"level12", 12}};
 
 struct Resolution {
@@ -34,14 +33,16 @@ std::vector<uint16_t> FrameOver(uint16_t fill) {
     if (!RenderTargetPixels) LockRenderTarget();
     if (!RenderTargetPixels) return {};
     for (int y = 0; y < ScreenHeight; ++y)
-        std::fill_n(RenderTargetPixels + static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX,
+        std::fill_n(RenderTargetPixels + static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
+                        ViewOffsetX,
                     ScreenWidth, fill);
     DrawPlayScene();
     if (!RenderTargetPixels) LockRenderTarget();
     std::vector<uint16_t> view(static_cast<size_t>(ScreenWidth) * ScreenHeight);
     if (!RenderTargetPixels) return {};
     for (int y = 0; y < ScreenHeight; ++y)
-        std::copy_n(RenderTargetPixels + static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX,
+        std::copy_n(RenderTargetPixels + static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
+                        ViewOffsetX,
                     ScreenWidth, view.begin() + static_cast<ptrdiff_t>(y) * ScreenWidth);
     return view;
 }
@@ -71,8 +72,12 @@ Gap UndrawnPixels() {
 }
 
 // Steps the camera the one way until it stops (its bounds, or the boss level's field).
-float MainScrollX() { return LevelLayers[static_cast<size_t>(MainLayer)].scrollX; }
-float MainScrollY() { return LevelLayers[static_cast<size_t>(MainLayer)].scrollY; }
+float MainScrollX() {
+    return LevelLayers[static_cast<size_t>(MainLayer)].scrollX;
+}
+float MainScrollY() {
+    return LevelLayers[static_cast<size_t>(MainLayer)].scrollY;
+}
 void CameraToBound(void (*step)(), float (*scroll)()) {
     for (int i = 0; i < 5000; ++i) {
         const float before = scroll();
@@ -81,7 +86,9 @@ void CameraToBound(void (*step)(), float (*scroll)()) {
     }
 }
 
-bool Drifts(const LevelLayer& layer) { return layer.sky != 0 || layer.cloud != 0; }
+bool Drifts(const LevelLayer& layer) {
+    return layer.sky != 0 || layer.cloud != 0;
+}
 
 }  // namespace
 
@@ -124,8 +131,8 @@ TEST_F(SampleViewTest, EveryLevelDrawsTheWholeViewWhereverTheCameraAndTheDriftTa
                     }
                     const Gap gap = UndrawnPixels();
                     EXPECT_EQ(gap.pixels, 0)
-                        << c.name << ", drift sample " << s << ": first undrawn pixel at (" << gap.firstX
-                        << ", " << gap.firstY << ")";
+                        << c.name << ", drift sample " << s << ": first undrawn pixel at ("
+                        << gap.firstX << ", " << gap.firstY << ")";
                 }
             }
             ResetLevelData();

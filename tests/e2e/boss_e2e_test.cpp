@@ -27,21 +27,25 @@ int PixelsNear(const qftool::RgbaImage& image, int r, int g, int b, int toleranc
 }
 
 // The boss area's unlit poles (8A6A3A), drawn nowhere else on the level.
-int PolePixels(const qftool::RgbaImage& image) { return PixelsNear(image, 0x8A, 0x6A, 0x3A, 6); }
+int PolePixels(const qftool::RgbaImage& image) {
+    return PixelsNear(image, 0x8A, 0x6A, 0x3A, 6);
+}
 // The boss key's picture (C8CCD0).
-int PicturePixels(const qftool::RgbaImage& image) { return PixelsNear(image, 0xC8, 0xCC, 0xD0); }
+int PicturePixels(const qftool::RgbaImage& image) {
+    return PixelsNear(image, 0xC8, 0xCC, 0xD0);
+}
 
 TEST_F(GameTest, TheCameraTravelsToTheBossAndTheBossKeyHidesTheGameAndGivesItBack) {
     // The default key table: B is the boss key. The field's hens run out after about 17 s of
     // automatic hits; the travel and the pause take 3 s more.
     const std::string script =
         "60 newgame arcade level10\n61 wait state 2\n"
-        "200 keydown F12\n202 keyup F12\n"     // the field before the boss
-        "1700 keydown F12\n1702 keyup F12\n"   // the boss area
+        "200 keydown F12\n202 keyup F12\n"    // the field before the boss
+        "1700 keydown F12\n1702 keyup F12\n"  // the boss area
         "1720 keydown B\n1722 keyup B\n"
-        "1760 keydown F12\n1762 keyup F12\n"   // the picture
+        "1760 keydown F12\n1762 keyup F12\n"  // the picture
         "1800 keydown B\n1802 keyup B\n"
-        "1840 keydown F12\n1842 keyup F12\n"   // the game again
+        "1840 keydown F12\n1842 keyup F12\n"  // the game again
         "1860 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();

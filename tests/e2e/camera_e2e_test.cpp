@@ -68,7 +68,7 @@ TEST_F(GameTest, TheArrowKeysAndThePointerAtTheEdgeScrollTheView) {
         "160 keydown F12\n162 keyup F12\n"
         "170 keydown Right\n194 keyup Right\n"  // 25 steps right
         "300 keydown F12\n302 keyup F12\n"
-        "360 keydown F12\n362 keyup F12\n"      // nothing moved the view meanwhile
+        "360 keydown F12\n362 keyup F12\n"  // nothing moved the view meanwhile
         // x 10: two steps left a call for 12 calls, then x 45: one step
         "370 move 16 384\n382 move 72 384\n383 move 512 384\n"
         "440 keydown F12\n442 keyup F12\n"

@@ -19,9 +19,11 @@ TEST_F(GameTest, ACrashLeavesTheLogAndTheStderrCopyAndEndsByTheSignal) {
     EXPECT_EQ(game_.Wait(e2e::kRunTimeout), 128 + SIGSEGV);
     const std::string log = ReadFile(dir_ / "qferror.log");
     EXPECT_EQ(log.rfind("Exception at EIP=$", 0), 0u) << log;
-    EXPECT_NE(log.find(": * ACCESS VIOLATION *\nAt: startup_script.cpp.o(src/platform/startup_script.cpp)\n"
-                       "In Function:   FeedInputScript,  Line: "),
-              std::string::npos)
+    EXPECT_NE(
+        log.find(
+            ": * ACCESS VIOLATION *\nAt: startup_script.cpp.o(src/platform/startup_script.cpp)\n"
+            "In Function:   FeedInputScript,  Line: "),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find(" while attempting to write memory at $"), std::string::npos) << log;
     EXPECT_NE(game_.Output().find("QUILLFRAY 2 Error\n" + log), std::string::npos);

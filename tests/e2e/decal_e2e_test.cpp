@@ -51,12 +51,15 @@ std::vector<Shot> Screenshots(const fs::path& dir) {
         if (item.path().extension() == ".BMP") paths.push_back(item.path());
     std::sort(paths.begin(), paths.end());
     std::vector<Shot> shots;
-    for (const fs::path& p : paths) shots.push_back({qftool::ReadBmp(qftool::ReadBytes(p.string()))});
+    for (const fs::path& p : paths)
+        shots.push_back({qftool::ReadBmp(qftool::ReadBytes(p.string()))});
     return shots;
 }
 
 // The crowns of the sample trees: green with little red and blue.
-bool Crown(const uint8_t* p) { return p[0] < 70 && p[1] > 90 && p[2] < 80; }
+bool Crown(const uint8_t* p) {
+    return p[0] < 70 && p[1] > 90 && p[2] < 80;
+}
 
 // The decal colours are pale (red and green 170..239, blue 200..249): a pixel blended towards
 // one rose in every channel, red and blue clearly.
@@ -65,9 +68,13 @@ bool Paled(const uint8_t* before, const uint8_t* after) {
            after[0] <= 240 && after[1] <= 240;
 }
 
-bool Same(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+bool Same(const uint8_t* a, const uint8_t* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
 
-int Distance(int x, int y, Point p) { return std::max(std::abs(x - p.x), std::abs(y - p.y)); }
+int Distance(int x, int y, Point p) {
+    return std::max(std::abs(x - p.x), std::abs(y - p.y));
+}
 
 TEST_F(GameTest, PistolShotsAtTheTreesLeaveHolesInTheScreenshot) {
     // Call numbers count from the start of play; the level-start fade takes 38 frames.
@@ -76,7 +83,8 @@ TEST_F(GameTest, PistolShotsAtTheTreesLeaveHolesInTheScreenshot) {
     int call = 120;
     for (const Point& p : kShots) {
         script += Move(call, p);
-        script += std::to_string(call + 2) + " down left\n" + std::to_string(call + 4) + " up left\n";
+        script +=
+            std::to_string(call + 2) + " down left\n" + std::to_string(call + 4) + " up left\n";
         call += 20;
     }
     // A hole burns into its tile after its flash frames, 6 ticks each (a call may hold the
@@ -96,14 +104,16 @@ TEST_F(GameTest, PistolShotsAtTheTreesLeaveHolesInTheScreenshot) {
     for (const Point& p : kShots)
         for (int dy = -3; dy <= 3; ++dy)
             for (int dx = -3; dx <= 3; ++dx)
-                ASSERT_TRUE(Crown(before.At(p.x + dx, p.y + dy))) << "not on the trees: " << p.x << "," << p.y;
+                ASSERT_TRUE(Crown(before.At(p.x + dx, p.y + dy)))
+                    << "not on the trees: " << p.x << "," << p.y;
 
     // Around each click the trees paled towards the decal colour, and stay so.
     for (const Point& p : kShots) {
         int paled = 0;
         for (int y = p.y - kNear; y <= p.y + kNear; ++y)
             for (int x = p.x - kNear; x <= p.x + kNear; ++x)
-                paled += Paled(before.At(x, y), after.At(x, y)) && Same(after.At(x, y), later.At(x, y));
+                paled +=
+                    Paled(before.At(x, y), after.At(x, y)) && Same(after.At(x, y), later.At(x, y));
         EXPECT_GE(paled, 12) << p.x << "," << p.y;
     }
     // The rest of the trees did not change (a hen may cross them, but not stand still).
@@ -115,7 +125,8 @@ TEST_F(GameTest, PistolShotsAtTheTreesLeaveHolesInTheScreenshot) {
             for (const Point& p : kShots) far = far && Distance(x, y, p) > kUntouched;
             if (!far) continue;
             ++crown;
-            changed += !Same(before.At(x, y), after.At(x, y)) && Same(after.At(x, y), later.At(x, y));
+            changed +=
+                !Same(before.At(x, y), after.At(x, y)) && Same(after.At(x, y), later.At(x, y));
         }
     EXPECT_GT(crown, 1000);
     EXPECT_EQ(changed, 0);

@@ -41,15 +41,16 @@ std::string AltEnter(int call) {
 
 TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
     // Play for a while (the scene animates and its drifting layers drift), then the pause
-    // freezes it; its banner has flown in by the first screenshot. Headless, the pointer is never over a window, so a
-    // windowed picture has no crosshair: each is compared with one of its own kind.
-    // Level 6 starts at the left end of its world: little of its farthest layer lies left of
+    // freezes it; its banner has flown in by the first screenshot. Headless, the pointer is never
+    // over a window, so a windowed picture has no crosshair: each is compared with one of its own
+    // kind. Level 6 starts at the left end of its world: little of its farthest layer lies left of
     // the view there.
-    const std::string script = "60 newgame arcade level06\n61 wait state 2\n"
-                               "900 keydown P\n902 keyup P\n" +
-                               Shot(1100) + AltEnter(1120) + Shot(1200) + AltEnter(1220) +
-                               Shot(1300) + "1320 device reset\n" + Shot(1400) + AltEnter(1420) +
-                               Shot(1500) + "1520 device reset\n" + Shot(1600) + "1620 quit\n";
+    const std::string script =
+        "60 newgame arcade level06\n61 wait state 2\n"
+        "900 keydown P\n902 keyup P\n" +
+        Shot(1100) + AltEnter(1120) + Shot(1200) + AltEnter(1220) + Shot(1300) +
+        "1320 device reset\n" + Shot(1400) + AltEnter(1420) + Shot(1500) + "1520 device reset\n" +
+        Shot(1600) + "1620 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
@@ -58,8 +59,9 @@ TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
     for (const std::string& line : game_.TraceLines())
         if (line.rfind("display ", 0) == 0) displays.push_back(line);
     const std::vector<std::string> wanted = {
-        "display full screen 640x480", "display window 640x480", "display full screen 640x480",
-        "display restored",            "display window 640x480", "display restored"};
+        "display full screen 640x480", "display window 640x480",
+        "display full screen 640x480", "display restored",
+        "display window 640x480",      "display restored"};
     EXPECT_EQ(displays, wanted) << game_.Output();
 
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);

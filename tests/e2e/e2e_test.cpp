@@ -1,6 +1,5 @@
 // The game as a player meets it: start-up, shutdown, input and screenshots.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <filesystem>
@@ -43,8 +42,8 @@ TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASe
     ASSERT_GE(refused, 0);
     ASSERT_GT(accepted, refused);
     // The game ran on after the refusal.
-    const std::vector<ClockSample> samples = ClockSamples(
-        std::vector<std::string>(lines.begin() + refused, lines.begin() + accepted));
+    const std::vector<ClockSample> samples =
+        ClockSamples(std::vector<std::string>(lines.begin() + refused, lines.begin() + accepted));
     ASSERT_GE(samples.size(), 4u);
     EXPECT_EQ(at("shutdown 1 film"), accepted + 1);
     ExpectOrderedShutdown(lines);
@@ -110,13 +109,16 @@ TEST_F(GameTest, AMalformedScriptEndsTheRunWithAMessage) {
 // entered yet by the game itself; their loading is checked by the data tests.
 TEST_F(GameTest, TheSampleContentRunsWithScriptedInputWithoutAnErrorBox) {
     for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
-        if (item.is_regular_file()) fs::copy_file(item.path(), dir_ / item.path().filename(),
-                                                  fs::copy_options::overwrite_existing);
+        if (item.is_regular_file())
+            fs::copy_file(item.path(), dir_ / item.path().filename(),
+                          fs::copy_options::overwrite_existing);
     }
     std::string script;
     for (int call = 40; call <= 340; call += 20) {
-        script += std::to_string(call) + " move " + std::to_string(100 + call) + " " + std::to_string(60 + call / 2) + "\n";
-        script += std::to_string(call + 2) + " down left\n" + std::to_string(call + 6) + " up left\n";
+        script += std::to_string(call) + " move " + std::to_string(100 + call) + " " +
+                  std::to_string(60 + call / 2) + "\n";
+        script +=
+            std::to_string(call + 2) + " down left\n" + std::to_string(call + 6) + " up left\n";
     }
     script += "360 keydown F12\n362 keyup F12\n400 quit\n";
     game_.Start(dir_, script);

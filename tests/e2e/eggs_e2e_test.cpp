@@ -57,7 +57,8 @@ TEST_F(GameTest, EggsSplatOnTheGlassAndTheMascotsFaceReacts) {
     // Three times a second from the start: the HUD is up at once, the first eggs fly a few
     // seconds in, and a mood's face lasts only a moment (a loaded machine shoots late).
     for (int call = 100; call <= 700; call += 20)
-        script += std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
+        script +=
+            std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
     script += "720 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();

@@ -37,9 +37,10 @@ protected:
 TEST_F(FilmTest, TheIntroFilmsPlayInTurnThenTheMainMenu) {
     CopyFilms();
     const std::vector<std::string> lines = PlayToTheMainMenu("");
-    const long steps[] = {IndexOf(lines, "film 2 gaddlewick.avi"), IndexOf(lines, "film 3 gaddlewick.avi"),
-                          IndexOf(lines, "film 2 varnholt.avi"), IndexOf(lines, "film 3 varnholt.avi"),
-                          IndexOf(lines, "flow intro done")};
+    const long steps[] = {IndexOf(lines, "film 2 gaddlewick.avi"),
+                          IndexOf(lines, "film 3 gaddlewick.avi"),
+                          IndexOf(lines, "film 2 varnholt.avi"),
+                          IndexOf(lines, "film 3 varnholt.avi"), IndexOf(lines, "flow intro done")};
     for (size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GE(steps[i], 0);
@@ -73,7 +74,8 @@ TEST_F(FilmTest, LosingTheFocusPausesTheFilmAndRegainingItResumes) {
     CopyFilms();
     std::vector<std::string> states;
     for (const std::string& l : PlayToTheMainMenu("20 focus out\n20 focus in\n"))
-        if (l.rfind("film ", 0) == 0 && l.find("gaddlewick") != std::string::npos) states.push_back(l);
+        if (l.rfind("film ", 0) == 0 && l.find("gaddlewick") != std::string::npos)
+            states.push_back(l);
     const std::vector<std::string> want = {"film 2 gaddlewick.avi", "film 1 gaddlewick.avi",
                                            "film 2 gaddlewick.avi", "film 0 gaddlewick.avi",
                                            "film 3 gaddlewick.avi"};
@@ -104,7 +106,8 @@ TEST_F(FilmTest, TheFilmsSoundIsInTheDiskCapture) {
 
 TEST_F(FilmTest, EscapeDuringTheFirstFilmSkipsBoth) {
     CopyFilms();
-    const std::vector<std::string> lines = PlayToTheMainMenu("20 keydown Escape\n22 keyup Escape\n");
+    const std::vector<std::string> lines =
+        PlayToTheMainMenu("20 keydown Escape\n22 keyup Escape\n");
     EXPECT_GE(IndexOf(lines, "film 2 gaddlewick.avi"), 0);
     EXPECT_GE(IndexOf(lines, "film 3 gaddlewick.avi"), 0);
     EXPECT_EQ(IndexOf(lines, "film 2 varnholt.avi"), -1);

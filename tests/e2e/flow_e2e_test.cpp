@@ -33,12 +33,14 @@ std::vector<uint16_t> ReadScreenshot(const fs::path& path, int* width, int* heig
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return {};
     const auto u32 = [&](size_t at) {
-        return static_cast<int>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+        return static_cast<int>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                bytes[at + 3] << 24);
     };
     *width = u32(18);
     *height = u32(22);
     const size_t row = (static_cast<size_t>(*width) * 3 + 3) / 4 * 4;
-    if (*width <= 0 || *height <= 0 || bytes.size() < 54 + row * static_cast<size_t>(*height)) return {};
+    if (*width <= 0 || *height <= 0 || bytes.size() < 54 + row * static_cast<size_t>(*height))
+        return {};
     std::vector<uint16_t> pixels(static_cast<size_t>(*width) * static_cast<size_t>(*height));
     for (int y = 0; y < *height; ++y) {
         const uint8_t* p = bytes.data() + 54 + row * static_cast<size_t>(*height - 1 - y);
@@ -88,15 +90,18 @@ TEST_F(GameTest, TheIntroLeadsThroughTheLoadingScreenToTheMainMenuOverTheMenuSce
     // The sky fills the top of the scene, the meadow and the trees its bottom: most points of
     // each band show colours of those layers (hens, the mascot and the menu cover a few).
     const std::set<uint16_t> sky = LayerColours("sky", {"width=896", "height=640"});
-    std::set<uint16_t> ground = LayerColours("hills", {"width=1136", "height=170", "seed=9", "colour=7DC24B"});
-    const std::set<uint16_t> trees = LayerColours("trees", {"width=1376", "height=260", "count=4", "seed=8"});
+    std::set<uint16_t> ground =
+        LayerColours("hills", {"width=1136", "height=170", "seed=9", "colour=7DC24B"});
+    const std::set<uint16_t> trees =
+        LayerColours("trees", {"width=1376", "height=260", "count=4", "seed=8"});
     ground.insert(trees.begin(), trees.end());
     ground.insert(sky.begin(), sky.end());
     int skyHits = 0, groundHits = 0, points = 0;
     for (int x = 20; x < 640; x += 60) {
         points += 1;
         skyHits += sky.count(shot[static_cast<size_t>(10) * 640 + static_cast<size_t>(x)]) ? 1 : 0;
-        groundHits += ground.count(shot[static_cast<size_t>(430) * 640 + static_cast<size_t>(x)]) ? 1 : 0;
+        groundHits +=
+            ground.count(shot[static_cast<size_t>(430) * 640 + static_cast<size_t>(x)]) ? 1 : 0;
     }
     EXPECT_GE(skyHits, points - 2) << skyHits << " of " << points;
     EXPECT_GE(groundHits, points - 3) << groundHits << " of " << points;

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -42,7 +41,9 @@ inline constexpr auto kRunTimeout = std::chrono::seconds(90);
 
 // The films stay out of a test's working directory unless the test asks for them: the intro
 // then passes at once, as for a film that cannot open.
-inline bool IsFilm(const fs::path& path) { return path.extension() == ".avi"; }
+inline bool IsFilm(const fs::path& path) {
+    return path.extension() == ".avi";
+}
 
 class GameProcess {
 public:
@@ -163,9 +164,11 @@ private:
     // False at the end of the output or when the deadline has passed.
     bool ReadSome(Clock::time_point deadline) {
         if (fd_ < 0) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd p{fd_, POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), 200))));
+        const int r = poll(
+            &p, 1, static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), 200))));
         if (r <= 0) return Clock::now() < deadline;
         char buf[4096];
         const ssize_t n = read(fd_, buf, sizeof buf);
@@ -189,7 +192,8 @@ private:
 // port base; a copy started again with a name in use shares that copy's directories.
 class GameCopies {
 public:
-    explicit GameCopies(const fs::path& root) : root_(root), portBase_(testports::FreePortBase(8)) {}
+    explicit GameCopies(const fs::path& root)
+        : root_(root), portBase_(testports::FreePortBase(8)) {}
     ~GameCopies() {
         for (auto& c : copies_) c->Kill();
     }
@@ -243,7 +247,8 @@ protected:
     void CopyFilms() {
         for (const auto& item : fs::directory_iterator(fs::path(QF_DATA_DIR)))
             if (item.is_regular_file() && IsFilm(item.path()))
-                fs::copy_file(item.path(), dir_ / item.path().filename(), fs::copy_options::overwrite_existing);
+                fs::copy_file(item.path(), dir_ / item.path().filename(),
+                              fs::copy_options::overwrite_existing);
     }
 
     void TearDown() override {
@@ -265,13 +270,20 @@ protected:
 
     static void ExpectOrderedShutdown(const std::vector<std::string>& lines) {
         const std::vector<std::string> want = {
-            "shutdown 1 film",          "shutdown 2 sound",
-            "shutdown 3 text renderer", "shutdown 4 text pictures",
-            "shutdown 5 instance mutex", "shutdown 6 menu file",
-            "shutdown 7 network sessions", "shutdown 8 network lock",
-            "shutdown 9 archives and files", "shutdown 10 com",
-            "shutdown 11 input",        "shutdown 12 timers",
-            "shutdown 13 display",      "shutdown 14 exit",
+            "shutdown 1 film",
+            "shutdown 2 sound",
+            "shutdown 3 text renderer",
+            "shutdown 4 text pictures",
+            "shutdown 5 instance mutex",
+            "shutdown 6 menu file",
+            "shutdown 7 network sessions",
+            "shutdown 8 network lock",
+            "shutdown 9 archives and files",
+            "shutdown 10 com",
+            "shutdown 11 input",
+            "shutdown 12 timers",
+            "shutdown 13 display",
+            "shutdown 14 exit",
         };
         EXPECT_EQ(ShutdownSteps(lines), want);
     }
@@ -306,15 +318,16 @@ inline std::vector<ClockSample> ClockSamples(const std::vector<std::string>& lin
         if (std::sscanf(l.c_str(),
                         "clocks ms=%lld total=%lld calls=%lld ui=%lld game=%lld timer=%lld "
                         "frozen=%d state=%d score=%d mode=%d level=%d",
-                        &s.ms, &s.total, &calls, &s.ui, &s.game, &s.timer, &s.frozen,
-                        &s.state, &s.score, &s.mode, &s.level) >= 8)
+                        &s.ms, &s.total, &calls, &s.ui, &s.game, &s.timer, &s.frozen, &s.state,
+                        &s.score, &s.mode, &s.level) >= 8)
             out.push_back(s);
     }
     return out;
 }
 
 inline std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
     return s;
 }
 
@@ -362,7 +375,8 @@ inline uint16_t Pixel565(const uint8_t* rgb) {
 }
 
 // The copied archive with the text entry `name` replaced by text (the entry must exist).
-inline void ReplaceTextEntry(const fs::path& archive, const std::string& name, const std::string& text) {
+inline void ReplaceTextEntry(const fs::path& archive, const std::string& name,
+                             const std::string& text) {
     const std::vector<uint8_t> bytes = qftool::ReadBytes(archive.string());
     std::vector<qftool::PakEntrySpec> entries;
     bool replaced = false;

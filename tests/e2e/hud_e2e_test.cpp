@@ -29,7 +29,8 @@ double Shown(const qftool::RgbaImage& shot, const fs::path& pak, const std::stri
         for (int px = 0; px < picture.width; ++px) {
             const uint8_t* want = picture.At(px, py);
             const int sx = x + px, sy = y + py;
-            if (want[3] != 255 || sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) continue;
+            if (want[3] != 255 || sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height)
+                continue;
             ++opaque;
             same += Pixel565(want) == Pixel565(shot.At(sx, sy));
         }
@@ -49,9 +50,8 @@ std::string Shot(int call) {
 }
 
 int Count(const std::vector<std::string>& lines, const std::string& prefix) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-        return l.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<int>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePauseBanner) {
@@ -65,7 +65,8 @@ TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePause
     // The pause key twice, well apart: the banner comes in, then flies out.
     script += std::to_string(call + 20) + " keydown P\n" + std::to_string(call + 22) + " keyup P\n";
     script += Shot(call + 120);
-    script += std::to_string(call + 200) + " keydown P\n" + std::to_string(call + 202) + " keyup P\n";
+    script +=
+        std::to_string(call + 200) + " keydown P\n" + std::to_string(call + 202) + " keyup P\n";
     script += Shot(call + 320) + std::to_string(call + 340) + " quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
@@ -109,7 +110,8 @@ TEST_F(GameTest, TheClassicHudShowsTheClock) {
     // One of the alarm clock's twelve frames, at the top left, and the time beside it.
     double best = 0.0;
     for (int f = 1; f <= 12; ++f)
-        best = std::max(best, Shown(shots[0], pak, "BUDZIK\\BUDZIK" + std::to_string(f) + ".SPR", 10, 8));
+        best = std::max(best,
+                        Shown(shots[0], pak, "BUDZIK\\BUDZIK" + std::to_string(f) + ".SPR", 10, 8));
     EXPECT_GT(best, 0.9);
     EXPECT_GT(CountColour(shots[0], 0xFFE0, 60, 0, 160, 60), 10);
     EXPECT_LT(Shown(shots[0], pak, "DECHA.SPR", 10, 10), 0.3) << "no arcade panel";

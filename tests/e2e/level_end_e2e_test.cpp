@@ -20,19 +20,19 @@ std::vector<StateLine> StateLines(const std::vector<std::string>& lines) {
     std::vector<StateLine> out;
     for (const std::string& l : lines) {
         StateLine s;
-        if (std::sscanf(l.c_str(), "state %d level=%d mode=%d score=%d", &s.state, &s.level, &s.mode,
-                        &s.score) == 4)
+        if (std::sscanf(l.c_str(), "state %d level=%d mode=%d score=%d", &s.state, &s.level,
+                        &s.mode, &s.score) == 4)
             out.push_back(s);
     }
     return out;
 }
 
 TEST_F(GameTest, AClassicGameWhoseClockRunsOutEndsInTheTimeUpPanel) {
-    ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG",
-                      "; a short first level\r\nFRANKPOWER power 100\r\nSTARTTIME seconds 3 3 3\r\nEOF\r\n");
+    ReplaceTextEntry(
+        dir_ / "global.pak", "GAME.CFG",
+        "; a short first level\r\nFRANKPOWER power 100\r\nSTARTTIME seconds 3 3 3\r\nEOF\r\n");
     // Play waits for its state; the panel's state is waited for too, then a few calls more.
-    const std::string script =
-        "60 newgame classic\n61 wait state 2\n62 wait state 8\n120 quit\n";
+    const std::string script = "60 newgame classic\n61 wait state 2\n62 wait state 8\n120 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
     const std::string& out = game_.Output();

@@ -16,7 +16,9 @@ using namespace e2e;
 namespace {
 
 // The carriers' red coat (D02020), apart from the hens' combs and the chimneys' brick.
-bool CoatRed(const uint8_t* p) { return std::abs(p[0] - 0xD0) < 8 && p[1] < 48 && p[2] < 48; }
+bool CoatRed(const uint8_t* p) {
+    return std::abs(p[0] - 0xD0) < 8 && p[1] < 48 && p[2] < 48;
+}
 
 // The mean x of the coat pixels, -1 without enough of them to be a carrier.
 int CoatX(const qftool::RgbaImage& shot) {
@@ -42,7 +44,8 @@ std::vector<std::string> BoxCaptions(const std::string& output) {
 TEST_F(GameTest, OnTheBonusLevelTheGiftCarriersWalkAlongTheRoofs) {
     std::string script = "10 newgame classic level21\n11 wait state 2\n";
     for (int call : {120, 240, 360, 480}) {
-        script += std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
+        script +=
+            std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
     }
     script += "500 quit\n";
     game_.Start(dir_, script);

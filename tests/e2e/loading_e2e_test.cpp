@@ -23,7 +23,8 @@ std::string Screenshot(int call) {
 }
 
 bool Near(const uint8_t* p, int r, int g, int b, int tolerance = 40) {
-    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+           std::abs(p[2] - b) <= tolerance;
 }
 
 // Pixels of the area within the tolerance of a colour.
@@ -55,7 +56,8 @@ TEST_F(GameTest, TheLoadingScreenShowsBetweenTheMenuAndTheLevel) {
     // The logo at the top, the runner's blue shirt and the hen's white along the ground.
     EXPECT_GT(CountNear(s, {0, 0, 639, 120}, 0xC0, 0x80, 0x40), 2000) << "the logo";
     EXPECT_GT(CountNear(s, {0, ground, 639, ground + 140}, 0x30, 0x70, 0xD0), 200) << "the runner";
-    EXPECT_GT(CountNear(s, {0, ground - 40, 639, ground + 40}, 0xF2, 0xEE, 0xE4, 12), 300) << "the hen";
+    EXPECT_GT(CountNear(s, {0, ground - 40, 639, ground + 40}, 0xF2, 0xEE, 0xE4, 12), 300)
+        << "the hen";
     // The caption's text in the middle band.
     int caption = 0;
     for (int y = 170; y <= 240; ++y)

@@ -19,7 +19,8 @@ constexpr auto kNetworkTimeout = std::chrono::seconds(150);
 std::string ToNameInput(const std::string& name) {
     return "1 menuitem 0\n3 down left\n5 up left\n"
            "10 menuitem 2\n12 down left\n14 up left\n"
-           "20 dialog 0 type " + name + "\n21 dialog 0 click 1\n";
+           "20 dialog 0 type " +
+           name + "\n21 dialog 0 click 1\n";
 }
 
 // The level a copy loaded after the menu scene, or empty.

@@ -32,8 +32,7 @@ uint16_t Hsv(uint32_t hue, uint32_t saturation, uint32_t value) {
 int CountColour(const qftool::RgbaImage& shot, uint16_t colour, int y0, int y1) {
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(y1, shot.height); ++y)
-        for (int x = 0; x < shot.width; ++x)
-            n += Pixel565(shot.At(x, y)) == colour;
+        for (int x = 0; x < shot.width; ++x) n += Pixel565(shot.At(x, y)) == colour;
     return n;
 }
 
@@ -45,7 +44,8 @@ std::string Tuning(const std::string& line) {
 // The panel numbers traced, in order, each change once.
 std::vector<int> Panels(const std::vector<std::string>& lines) {
     std::vector<int> out;
-    for (const std::string& l : LinesStarting(lines, "panel ")) out.push_back(std::stoi(l.substr(6)));
+    for (const std::string& l : LinesStarting(lines, "panel "))
+        out.push_back(std::stoi(l.substr(6)));
     return out;
 }
 
@@ -85,7 +85,8 @@ TEST_F(GameTest, AClassicLevelsScoreTargetShowsTheStatisticsAndAClickLoadsTheNex
     const int y0 = (480 - 255) / 2;
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GT(CountColour(shots[0], Hsv(67 * i, 96, 96), y0 + 35 * i - 5, y0 + 35 * i + 40), 20);
+        EXPECT_GT(CountColour(shots[0], Hsv(67 * i, 96, 96), y0 + 35 * i - 5, y0 + 35 * i + 40),
+                  20);
     }
     EXPECT_GT(CountColour(shots[0], 0xFFE0, y0, y0 + 5 * 35), 50);
 }
@@ -106,10 +107,14 @@ TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
         sys::ProfileValues values;
         ASSERT_TRUE(StoreSettingsValues(&values));
         ResetProfileStore();
-        if (home) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+        if (home)
+            setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
         ASSERT_TRUE(sys::ProfileWriteFile(profile.string(), values));
     }
-    ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG", Tuning("STARTTIME seconds 3 3 3\r\nLEVELPOINTS points 2500 3000 4000"));
+    ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG",
+                     Tuning("STARTTIME seconds 3 3 3\r\nLEVELPOINTS points 2500 3000 4000"));
     // Each banner is clicked once it rests; the board is shot while it steps through its rows.
     // The first birds fly in view at the start: a few shots at them before the clock runs out.
     std::string script = "60 newgame classic\n61 wait state 2\n";
@@ -125,7 +130,8 @@ TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
 
     const std::vector<int> panels = Panels(lines);
     const std::vector<int> chain = {5, 6, 4, 2};
-    EXPECT_TRUE(std::search(panels.begin(), panels.end(), chain.begin(), chain.end()) != panels.end())
+    EXPECT_TRUE(std::search(panels.begin(), panels.end(), chain.begin(), chain.end()) !=
+                panels.end())
         << game_.Output();
     EXPECT_LT(Find(lines, "music 6 ENTRY.MUZ"), lines.size());
 
@@ -135,7 +141,8 @@ TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
     const int y0 = (480 - 310) / 2;
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GT(CountColour(shots[0], Hsv(36 * i, 96, 96), y0 + 35 * i - 5, y0 + 35 * i + 35), 10);
+        EXPECT_GT(CountColour(shots[0], Hsv(36 * i, 96, 96), y0 + 35 * i - 5, y0 + 35 * i + 35),
+                  10);
     }
 
     // The new row took the lowest place, under the name typed into the dialog.
@@ -158,7 +165,8 @@ TEST_F(GameTest, TheIdleMainMenuAlternatesTheDemoBannerAndTheBoardsUntilAClick) 
     const std::vector<std::string> lines = game_.TraceLines();
     const std::vector<int> panels = Panels(lines);
     const std::vector<int> turns = {7, 2, 7};
-    EXPECT_TRUE(std::search(panels.begin(), panels.end(), turns.begin(), turns.end()) != panels.end())
+    EXPECT_TRUE(std::search(panels.begin(), panels.end(), turns.begin(), turns.end()) !=
+                panels.end())
         << game_.Output();
     // The click leads back to the main menu.
     const size_t demo = Find(lines, "panel 7");
@@ -178,8 +186,8 @@ TEST_F(GameTest, TheCreditsItemRollsEveryPageAndReturnsToTheMenu) {
     ASSERT_LT(open, lines.size()) << game_.Output();
     size_t at = Find(lines, "credits Credit_00");
     ASSERT_LT(at, lines.size());
-    for (const char* page : {"credits Credit_01", "credits Credit_02", "credits Credit_03",
-                             "credits Credit_04"}) {
+    for (const char* page :
+         {"credits Credit_01", "credits Credit_02", "credits Credit_03", "credits Credit_04"}) {
         at = Find(lines, page, at);
         ASSERT_LT(at, lines.size()) << page;
     }

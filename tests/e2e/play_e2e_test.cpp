@@ -23,8 +23,10 @@ std::string SweepAndFire(int firstCall, int shots) {
         const int call = firstCall + i * 8;
         const int x = 40 + (i * 37) % 560;
         const int y = 120 + (i * 53) % 260;
-        script += std::to_string(call) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
-        script += std::to_string(call + 2) + " down left\n" + std::to_string(call + 4) + " up left\n";
+        script +=
+            std::to_string(call) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        script +=
+            std::to_string(call + 2) + " down left\n" + std::to_string(call + 4) + " up left\n";
     }
     return script;
 }
@@ -54,7 +56,8 @@ void PlayAndCheck(const fs::path& dir, const Case& c, int shots) {
     std::string script = std::string("60 ") + c.start + "\n61 wait state 2\n";
     script += SweepAndFire(100, shots);
     const int shotAt = 100 + shots * 8 + 20;
-    script += std::to_string(shotAt) + " keydown F12\n" + std::to_string(shotAt + 2) + " keyup F12\n";
+    script +=
+        std::to_string(shotAt) + " keydown F12\n" + std::to_string(shotAt + 2) + " keyup F12\n";
     script += std::to_string(100 + shots * 8 + 60) + " quit\n";
     GameProcess game;
     game.Start(dir, script);
@@ -90,14 +93,16 @@ void PlayAndCheck(const fs::path& dir, const Case& c, int shots) {
 TEST_F(GameTest, ANewGameOnEachCampaignLevelPlaysWithoutAnErrorBoxAndShowsTheScene) {
     // Classic play starts on level 5 (level 6 has no time of its own: the campaign carries
     // the clock into it); arcade on level 6 keeps both levels covered.
-    for (const Case& c : {Case{"newgame arcade level06", 0, 6}, Case{"newgame classic level05", 1, 5}})
+    for (const Case& c :
+         {Case{"newgame arcade level06", 0, 6}, Case{"newgame classic level05", 1, 5}})
         PlayAndCheck(dir_, c, 60);
 }
 
 TEST_F(GameTest, TheLaterCampaignLevelsAndTheBonusLevelLoadAndPlay) {
-    for (const Case& c : {Case{"newgame arcade level07", 0, 7}, Case{"newgame arcade level08", 0, 8},
-                          Case{"newgame arcade level09", 0, 9}, Case{"newgame arcade level10", 0, 10},
-                          Case{"newgame arcade level21", 0, 21}})
+    for (const Case& c :
+         {Case{"newgame arcade level07", 0, 7}, Case{"newgame arcade level08", 0, 8},
+          Case{"newgame arcade level09", 0, 9}, Case{"newgame arcade level10", 0, 10},
+          Case{"newgame arcade level21", 0, 21}})
         PlayAndCheck(dir_, c, 20);
 }
 

@@ -31,7 +31,9 @@ std::string Shoot(int call, const char* name) {
 }
 
 // The door's wood and the pot's clay: red well above blue, green between.
-bool Wooden(const uint8_t* p) { return p[0] > 100 && p[0] > p[2] + 50 && p[1] < p[0]; }
+bool Wooden(const uint8_t* p) {
+    return p[0] > 100 && p[0] > p[2] + 50 && p[1] < p[0];
+}
 
 // The share of the area's pixels that are wooden, in percent.
 int WoodenPercent(const qftool::RgbaImage& image, Area a) {

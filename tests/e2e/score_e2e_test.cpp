@@ -27,7 +27,8 @@ TEST_F(GameTest, AimingAtBirdsAndFiringScores) {
         int call = 200;
         for (int i = 0; i < 5; ++i, call += 30) {
             script += std::to_string(call) + " aim\n";
-            script += std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";
+            script +=
+                std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";
         }
         script += std::to_string(call + 120) + " quit\n";
         GameProcess game;

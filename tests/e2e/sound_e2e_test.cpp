@@ -29,7 +29,8 @@ std::vector<int> WindowPeaks(const fs::path& capture, int windowFrames) {
     long frames = 0;
     for (uint8_t b[4]; in.read(reinterpret_cast<char*>(b), 4);) {
         for (int side = 0; side < 2; ++side) {
-            const int v = static_cast<int16_t>(static_cast<uint16_t>(b[2 * side] | (b[2 * side + 1] << 8)));
+            const int v =
+                static_cast<int16_t>(static_cast<uint16_t>(b[2 * side] | (b[2 * side + 1] << 8)));
             peak = std::max(peak, v < 0 ? -v : v);
         }
         if (++frames % windowFrames == 0) {
@@ -40,7 +41,9 @@ std::vector<int> WindowPeaks(const fs::path& capture, int windowFrames) {
     return peaks;
 }
 
-std::vector<int> PeaksPerSecond(const fs::path& capture) { return WindowPeaks(capture, 44100); }
+std::vector<int> PeaksPerSecond(const fs::path& capture) {
+    return WindowPeaks(capture, 44100);
+}
 
 // "music 6 LOADING.MUZ 0": channel, piece, start result.
 std::vector<std::string> MusicStarts(const std::vector<std::string>& lines) {
@@ -54,7 +57,8 @@ std::vector<std::string> MusicStarts(const std::vector<std::string>& lines) {
 // changes suspend and resume nothing. (No logic call runs while the window is inactive, so a
 // focus loss and its return come in the same call.)
 TEST_F(GameTest, WithoutAnAudioDeviceTheGameRunsSilentlyAndExitsNormally) {
-    game_.Start(dir_, "30 focus out\n30 focus in\n90 focus out\n90 focus out\n90 focus in\n300 quit\n",
+    game_.Start(dir_,
+                "30 focus out\n30 focus in\n90 focus out\n90 focus out\n90 focus in\n300 quit\n",
                 {"SDL_AUDIODRIVER=no-such-driver"});
     EXPECT_EQ(game_.Wait(kRunTimeout), 0);
     ExpectOrderedShutdown(game_.TraceLines());
@@ -88,11 +92,13 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.audible);
-        SilenceMusicBut(dir_, c.audible[0] ? std::set<std::string>{c.audible} : std::set<std::string>{});
+        SilenceMusicBut(dir_,
+                        c.audible[0] ? std::set<std::string>{c.audible} : std::set<std::string>{});
         const fs::path capture = dir_ / "capture.raw";
         fs::remove(capture);
         GameProcess game;
-        game.Start(dir_, "1 wait state 0\n360 quit\n", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+        game.Start(dir_, "1 wait state 0\n360 quit\n",
+                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
         ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         const std::vector<std::string> want = {"6 LOADING.MUZ 0", "5 level12.MUZ 0"};
         EXPECT_EQ(MusicStarts(game.TraceLines()), want) << game.Output();
@@ -102,7 +108,8 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
         EXPECT_EQ(*std::max_element(peaks.begin(), peaks.end()) > kHeard, c.heard)
             << ::testing::PrintToString(peaks);
         // The second before the last: the menu plays on, the quit's fade has barely begun.
-        EXPECT_EQ(peaks[peaks.size() - 2] > kHeard, c.heardAtTheEnd) << ::testing::PrintToString(peaks);
+        EXPECT_EQ(peaks[peaks.size() - 2] > kHeard, c.heardAtTheEnd)
+            << ::testing::PrintToString(peaks);
     }
 }
 
@@ -139,11 +146,13 @@ TEST_F(GameTest, ANewGameCrossFadesFromTheLoadingMusicIntoTheLevelsLoopingMusic)
             EXPECT_EQ(start.substr(start.size() - 2), " 0") << start;  // every start succeeded
             names.push_back(start.substr(2, start.size() - 4));
         }
-        const std::vector<std::string> want = {"LOADING.MUZ", "level12.MUZ", "LOADING.MUZ", "LEVEL05.MUZ"};
+        const std::vector<std::string> want = {"LOADING.MUZ", "level12.MUZ", "LOADING.MUZ",
+                                               "LEVEL05.MUZ"};
         EXPECT_EQ(names, want) << game.Output();
 
         const std::vector<int> peaks = PeaksPerSecond(capture);
-        EXPECT_GT(*std::max_element(peaks.begin(), peaks.end()), kHeard) << ::testing::PrintToString(peaks);
+        EXPECT_GT(*std::max_element(peaks.begin(), peaks.end()), kHeard)
+            << ::testing::PrintToString(peaks);
         // From three seconds before the capture's end to the quit's fade-out.
         const std::vector<int> tenths = WindowPeaks(capture, 4410);
         ASSERT_GE(tenths.size(), 60u);
@@ -171,7 +180,8 @@ TEST_F(GameTest, TheShotsOfAScriptedBurstAreHeardInTheDiskCapture) {
         if (fire) {
             for (int call = 120; call <= 300; call += 20) {
                 script += std::to_string(call) + " move 320 200\n";
-                script += std::to_string(call + 2) + " down left\n" + std::to_string(call + 4) + " up left\n";
+                script += std::to_string(call + 2) + " down left\n" + std::to_string(call + 4) +
+                          " up left\n";
             }
         }
         script += "360 quit\n";

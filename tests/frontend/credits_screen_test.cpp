@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/io_fixture.h"
 #include "common/box_font.h"
+#include "common/io_fixture.h"
 #include "platform/startup.h"
 #include "qftool/pak_tool.h"
 
@@ -116,8 +116,8 @@ TEST_F(CreditsScreenTest, APageStaysByItsLineCount) {
         SCOPED_TRACE(lines);
         std::string body;
         for (int i = 0; i < lines; ++i)
-            body += "Caption_" + std::to_string(i) + " = \"L\"\nFlag_" + std::to_string(i) +
-                    " = 0\n";
+            body +=
+                "Caption_" + std::to_string(i) + " = \"L\"\nFlag_" + std::to_string(i) + " = 0\n";
         Archive(Page(0, body) + Page(1, "Flag_0 = 0x1000\n"));
         Open();
         ASSERT_GT(UntilShown(), 0);
@@ -133,8 +133,8 @@ TEST_F(CreditsScreenTest, APageStaysByItsLineCount) {
 }
 
 TEST_F(CreditsScreenTest, AHideDuringAFlyInIsHeldBackOneDuringTheNextPageEndsAtTheStart) {
-    Archive(Page(0, "Caption_0 = \"A\"\nFlag_0 = 0\n") + Page(1, "Caption_0 = \"B\"\nFlag_0 = 0\n") +
-            Page(2, "Flag_0 = 0x1000\n"));
+    Archive(Page(0, "Caption_0 = \"A\"\nFlag_0 = 0\n") +
+            Page(1, "Caption_0 = \"B\"\nFlag_0 = 0\n") + Page(2, "Flag_0 = 0x1000\n"));
     Open();
     EXPECT_EQ(C::Run(CreditsHideInput), 0);  // flying in: kept
     EXPECT_EQ(C::state, CreditsShowInput);
@@ -146,8 +146,8 @@ TEST_F(CreditsScreenTest, AHideDuringAFlyInIsHeldBackOneDuringTheNextPageEndsAtT
 
     // Page 0 has flown in and starts flying out to page 1: a hide then ends the credits.
     CloseAllPaks();
-    Archive(Page(0, "Caption_0 = \"A\"\nFlag_0 = 0\n") + Page(1, "Caption_0 = \"B\"\nFlag_0 = 0\n") +
-            Page(2, "Flag_0 = 0x1000\n"));
+    Archive(Page(0, "Caption_0 = \"A\"\nFlag_0 = 0\n") +
+            Page(1, "Caption_0 = \"B\"\nFlag_0 = 0\n") + Page(2, "Flag_0 = 0x1000\n"));
     Open();
     ASSERT_GT(UntilShown(), 0);
     while (C::state == 0) C::Run(0);
@@ -184,8 +184,10 @@ TEST_F(CreditsScreenTest, SectionsCountPastNineAndEndAtTheLastMarkOrTheLastSecti
 
 TEST_F(CreditsScreenTest, ListsLongTextsAndFontIndicesOutOfRangeAreBounded) {
     const std::string longText(120, 'x');
-    Archive(Page(0, "Title = \"" + longText + "\"\nTitleColor = 1,2,3\nTitleFlag = 0x7F0000,5\n"
-                    "Caption_0 = \"" + longText + "\"\nFlag_0 = 0x1000,0x100,0x200\n"));
+    Archive(Page(0, "Title = \"" + longText +
+                        "\"\nTitleColor = 1,2,3\nTitleFlag = 0x7F0000,5\n"
+                        "Caption_0 = \"" +
+                        longText + "\"\nFlag_0 = 0x1000,0x100,0x200\n"));
     Open();
     EXPECT_EQ(std::string(C::titleText.data()), std::string(31, 'x'));
     EXPECT_EQ(C::titleColour, 1u);

@@ -155,8 +155,7 @@ TEST_F(HighScoreBoardTest, EachEntryAnimationEndsInTheColumnsAtBothSizes) {
                 EXPECT_EQ(row.levelText.x, w - m - 320);
                 EXPECT_EQ(row.scoreText.x + row.scoreText.width, w - m);
                 EXPECT_EQ(std::string(row.rank.fullText + 2), "#" + std::to_string(r + 1));
-                EXPECT_EQ(std::string(row.scoreText.fullText + 2),
-                          std::to_string(1000 * (10 - r)));
+                EXPECT_EQ(std::string(row.scoreText.fullText + 2), std::to_string(1000 * (10 - r)));
             }
             EXPECT_EQ(B::title.y, y0 / 4);
             EXPECT_EQ(B::title.edgeBlending, 1);
@@ -178,12 +177,18 @@ TEST_F(HighScoreBoardTest, EntryAnimationsSlideEachRowInItsTurn) {
         const int mid[] = {4, 5, 3, 6, 2, 7, 1, 8, 0, 9};
         const int d5 = k % 2 == 0 ? 20 * (k / 2) + 10 : 20 * (k / 2);
         switch (a) {
-        case 0: return {k, 0x10, left};
-        case 1: return {k, 0x8, right};
-        case 2: return k % 2 == 0 ? Want{k, 0x10, left} : Want{k, 0x8, right};
-        case 3: return {9 - k, 0x40, {10 * k, 10 * k, 10 * k, 10 * k}};
-        case 4: return {k, 0x20, {10 * k, 10 * k, 10 * k, 10 * k}};
-        default: return {mid[k], k % 2 == 0 ? 0x40u : 0x20u, {d5, d5, d5, d5}};
+            case 0:
+                return {k, 0x10, left};
+            case 1:
+                return {k, 0x8, right};
+            case 2:
+                return k % 2 == 0 ? Want{k, 0x10, left} : Want{k, 0x8, right};
+            case 3:
+                return {9 - k, 0x40, {10 * k, 10 * k, 10 * k, 10 * k}};
+            case 4:
+                return {k, 0x20, {10 * k, 10 * k, 10 * k, 10 * k}};
+            default:
+                return {mid[k], k % 2 == 0 ? 0x40u : 0x20u, {d5, d5, d5, d5}};
         }
     };
     for (int a = 0; a < HighScoreBoardAnimations; ++a) {
@@ -234,8 +239,8 @@ TEST_F(HighScoreBoardTest, BothExitsLeaveInTheirOrderAndAnswerTwo) {
         B::Run(BoardHideInput(variant));
         EXPECT_EQ(B::state, PanelHideInput);
         for (int k = 0; k < HighScoreBoardRows; ++k) {
-            const uint32_t want = variant == 0 ? (k % 2 == 0 ? 0x80u : 0x100u)
-                                               : (k % 2 == 0 ? 0x200u : 0x400u);
+            const uint32_t want =
+                variant == 0 ? (k % 2 == 0 ? 0x80u : 0x100u) : (k % 2 == 0 ? 0x200u : 0x400u);
             for (MenuText* t : Elements(order[k])) {
                 EXPECT_EQ(t->flags & 0x780, want) << k;
                 EXPECT_EQ(t->edgeBlending, 0);

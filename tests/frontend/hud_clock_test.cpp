@@ -1,7 +1,6 @@
-#include "frontend/game_hud.h"
-
 #include <gtest/gtest.h>
 
+#include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
@@ -58,8 +57,8 @@ protected:
 };
 
 TEST_F(HudClockTest, TheClockShowsMinutesAndTwoDigitSeconds) {
-    const std::pair<int, const char*> cases[] = {
-        {75, "1:15"}, {9, "0:09"}, {60, "1:00"}, {600, "10:00"}, {0, "0:00"}, {3599, "59:59"}};
+    const std::pair<int, const char*> cases[] = {{75, "1:15"},   {9, "0:09"}, {60, "1:00"},
+                                                 {600, "10:00"}, {0, "0:00"}, {3599, "59:59"}};
     for (const auto& [clock, text] : cases) {
         LastShownClock = -7;
         LevelClock = clock;
@@ -77,17 +76,17 @@ TEST_F(HudClockTest, TheHandMovesEachSecondFlashesOnHalfMinutesAndWarnsInTheLast
     const struct {
         int seconds, frame, style;
         bool flash;
-    } cases[] = {{62, 1, 0, false}, {61, 2, 0, false}, {60, 3, 0, true}, {31, 4, 0, false},
-                 {30, 5, 0, true},  {11, 6, 0, false}, {10, 6, 12, false}, {1, 6, 12, false},
-                 {0, 6, 12, false}};
+    } cases[] = {{62, 1, 0, false},  {61, 2, 0, false}, {60, 3, 0, true},
+                 {31, 4, 0, false},  {30, 5, 0, true},  {11, 6, 0, false},
+                 {10, 6, 12, false}, {1, 6, 12, false}, {0, 6, 12, false}};
     for (const auto& c : cases) {
         LevelClock = c.seconds;
         UpdateHudClock();
         EXPECT_EQ(GameHud::clockFrame, c.frame) << c.seconds;
         EXPECT_EQ(GameHud::clockStyle, c.style) << c.seconds;
         // One flash: the green and blue fill pulse, ended when green is back at 0.
-        const bool flash = (GameHud::timer.flags & 0x3000) == 0x3000 &&
-                           (GameHud::timer.stopWord & 0x80) != 0;
+        const bool flash =
+            (GameHud::timer.flags & 0x3000) == 0x3000 && (GameHud::timer.stopWord & 0x80) != 0;
         EXPECT_EQ(flash, c.flash) << c.seconds;
         // The warning style: the larger font and the outline glow.
         EXPECT_EQ((GameHud::timer.flags & 0x40000) != 0, c.style == 12) << c.seconds;
@@ -104,10 +103,8 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
         uint8_t running;
         uint8_t alarm;
     } cases[] = {
-        {"eleven seconds left", 1, 11, 1, 0},
-        {"ten seconds left", 1, 10, 1, 1},
-        {"the last second", 1, 0, 1, 1},
-        {"the clock stopped", 1, 5, 0, 0},
+        {"eleven seconds left", 1, 11, 1, 0}, {"ten seconds left", 1, 10, 1, 1},
+        {"the last second", 1, 0, 1, 1},      {"the clock stopped", 1, 5, 0, 0},
         {"arcade counts up", 0, 5, 1, 0},
     };
     for (const auto& c : cases) {

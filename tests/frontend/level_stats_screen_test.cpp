@@ -25,8 +25,8 @@ protected:
         RenderTargetFixture::TearDown();
     }
     static void Open(int w, int h, int a, int b, int c, int extra, const char* time) {
-        S::Open(w, h, Table(), "RESULTS", "SHOTS", "HITS", "RATE", "SCORE", "TIME", a, b, c,
-                extra, time);
+        S::Open(w, h, Table(), "RESULTS", "SHOTS", "HITS", "RATE", "SCORE", "TIME", a, b, c, extra,
+                time);
     }
     static int RunUntil(int answer, int input = 0) {
         for (int n = 1; n <= 3000; ++n) {

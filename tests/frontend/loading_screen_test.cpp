@@ -19,7 +19,9 @@ namespace {
 constexpr int kRunner = 202, kLogo = 218, kHenRun = 219, kHenJump = 231, kEgg = 239;
 
 std::vector<int> Events;
-void Record(int code) { Events.push_back(code); }
+void Record(int code) {
+    Events.push_back(code);
+}
 
 // An opaque picture of one colour.
 std::vector<uint8_t> Spr(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
@@ -47,7 +49,8 @@ protected:
         for (int i = 0; i < 12; ++i) HudSpriteTable[kHenRun + i] = Spr(30, 30, 255, 255, 0);
         for (int i = 0; i < 8; ++i) HudSpriteTable[kHenJump + i] = Spr(30, 30, 255, 128, 0);
         // Egg k is green k x 24: each hatching frame shows.
-        for (int i = 0; i < 10; ++i) HudSpriteTable[kEgg + i] = Spr(16, 20, 8, static_cast<uint8_t>(i * 24 + 8), 8);
+        for (int i = 0; i < 10; ++i)
+            HudSpriteTable[kEgg + i] = Spr(16, 20, 8, static_cast<uint8_t>(i * 24 + 8), 8);
         MakeHudSpriteFrames();
         ResetMenuPictureSprite();
         Events.clear();
@@ -59,7 +62,9 @@ protected:
         RenderTargetFixture::TearDown();
     }
     static const LoadingScreen::Fields& S() { return LoadingScreen::State(); }
-    static void Start(int w = 640, int h = 480) { LoadingScreen::Start(w, h, Table(), "LOADING", Record); }
+    static void Start(int w = 640, int h = 480) {
+        LoadingScreen::Start(w, h, Table(), "LOADING", Record);
+    }
     static int Count(int code) {
         int n = 0;
         for (int e : Events) n += e == code;
@@ -110,7 +115,9 @@ TEST_F(LoadingScreenTest, OneLapOfRunnerAndHen) {
         // The runner steps on every third count, the hen on even ones (faster while jumping).
         const bool runnerStep = count % 3 == 0;
         EXPECT_EQ(S().runner.x - runnerX, runnerStep ? 9 : 0) << count;
-        if (runnerStep) { EXPECT_EQ(S().runner.picture, Hud(kRunner + (S().runnerFrame - 1) % 16)); }
+        if (runnerStep) {
+            EXPECT_EQ(S().runner.picture, Hud(kRunner + (S().runnerFrame - 1) % 16));
+        }
         EXPECT_EQ(S().hen.x - henX, count % 2 != 0 ? 0 : (jumping ? 6 : 3)) << count;
         if (runnerStep && S().runnerFrame == 5) {
             ++jumps;
@@ -124,7 +131,8 @@ TEST_F(LoadingScreenTest, OneLapOfRunnerAndHen) {
             EXPECT_EQ(S().henFrame, 5);
         }
         if (S().jump && count % 2 == 0 && S().henFrame > 0) {
-            EXPECT_EQ(S().hen.picture, Hud(kHenJump + kHenJumpFrames[static_cast<size_t>(S().henFrame - 1)]));
+            EXPECT_EQ(S().hen.picture,
+                      Hud(kHenJump + kHenJumpFrames[static_cast<size_t>(S().henFrame - 1)]));
         }
         if (!S().jump && count % 2 == 0 && !(runnerStep && S().runnerFrame == 12)) {
             EXPECT_EQ(S().hen.picture, Hud(kHenRun + (S().henFrame - 1) % 12));
@@ -152,7 +160,9 @@ TEST_F(LoadingScreenTest, FinishEndsTheLapThenEverythingLeavesThenDoneOnEverySte
         const int x = S().runner.x;
         LoadingScreen::Animate();
         ASSERT_LT(++steps, 200);
-        if (S().runner.flags & 1) { EXPECT_EQ(S().runner.x, x + 9); }
+        if (S().runner.flags & 1) {
+            EXPECT_EQ(S().runner.x, x + 9);
+        }
         EXPECT_EQ(Count(kLoadingEventDone), 0);
     }
     EXPECT_FALSE(S().hen.flags & 1);
@@ -203,7 +213,8 @@ struct Bar {
     int w, h;
     std::vector<uint16_t> pixels;
     GaugeBar bar;
-    Bar(int width, int height) : w(width), h(height), pixels(2 + static_cast<size_t>(width + 2) * (height + 2), 0xAAAA) {}
+    Bar(int width, int height)
+        : w(width), h(height), pixels(2 + static_cast<size_t>(width + 2) * (height + 2), 0xAAAA) {}
     uint16_t At(int x, int y) const { return pixels[2 + static_cast<size_t>(y) * (w + 2) + x]; }
     // Inner column j of inner row r.
     uint16_t Inner(int j, int r = 0) const { return At(j + 1, r + 1); }
@@ -252,12 +263,14 @@ TEST(GaugeBarTest, FillColoursUpToTheLevelForEveryBarSize) {
                 for (int j = 0; j < b.w; ++j) EXPECT_EQ(b.Inner(j, r), b.Inner(j, 0));
             if (coloured > 0) {
                 // Red first; the last coloured column has the hue of the level.
-                EXPECT_TRUE(b.Inner(0) == b.bar.colourTable[0] || b.Inner(0) == b.bar.colourTable[1]);
+                EXPECT_TRUE(b.Inner(0) == b.bar.colourTable[0] ||
+                            b.Inner(0) == b.bar.colourTable[1]);
                 const uint16_t last = b.Inner(coloured - 1);
                 const int wanted = coloured == b.w ? 98 : 98 * percent * (n + 1) / (100 * n);
-                EXPECT_TRUE(last == b.bar.colourTable[static_cast<size_t>(wanted)] ||
-                            last == b.bar.colourTable[static_cast<size_t>(std::max(0, wanted - 1))] ||
-                            last == b.bar.colourTable[static_cast<size_t>(std::min(98, wanted + 1))])
+                EXPECT_TRUE(
+                    last == b.bar.colourTable[static_cast<size_t>(wanted)] ||
+                    last == b.bar.colourTable[static_cast<size_t>(std::max(0, wanted - 1))] ||
+                    last == b.bar.colourTable[static_cast<size_t>(std::min(98, wanted + 1))])
                     << last;
             }
         }
@@ -271,7 +284,10 @@ TEST(GaugeBarTest, AnyPercentageDrawsWithinTheBar) {
             Bar b(w, 2);
             b.bar.Build(w, 2, b.pixels.data(), percent);
             EXPECT_EQ(b.Coloured(), percent > 100 ? w : 0);
-            if (percent > 100) { EXPECT_TRUE(b.Inner(0) == b.bar.colourTable[0] || b.Inner(0) == b.bar.colourTable[1]); }
+            if (percent > 100) {
+                EXPECT_TRUE(b.Inner(0) == b.bar.colourTable[0] ||
+                            b.Inner(0) == b.bar.colourTable[1]);
+            }
             b.bar.Fill(1);
             // Below 100 / w percent no column is full: the bar shows empty.
             EXPECT_EQ(b.Coloured(), w >= 100 ? 2 : 0);

@@ -12,8 +12,8 @@
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
-#include "net/network_menu.h"
 #include "menu_screen_fixture.h"
+#include "net/network_menu.h"
 
 using namespace menutest;
 

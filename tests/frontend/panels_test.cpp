@@ -191,9 +191,9 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         const char* score;
     };
     const Case cases[] = {
-        {1, 0, 75, "1:15", "S95", "900"},      // classic: no penalties shown
-        {0, 1, 5, "0:05", "S96", "900(40)"},   // arcade: penalties in brackets
-        {1, 0, -1, "0:00", "S95", "900"},      // a stopped clock reads 0:00
+        {1, 0, 75, "1:15", "S95", "900"},     // classic: no penalties shown
+        {0, 1, 5, "0:05", "S96", "900(40)"},  // arcade: penalties in brackets
+        {1, 0, -1, "0:00", "S95", "900"},     // a stopped clock reads 0:00
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
@@ -270,7 +270,7 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
 // the opening has seen it still open.
 struct FakeNameDialog {
     int openAnswer = 0;
-    int answer = 1;  // 1 OK, -1 cancelled
+    int answer = 1;              // 1 OK, -1 cancelled
     const char* text = nullptr;  // copied out with the answer; nullptr leaves the name
     int shows = 0, polls = 0;
     std::string title, preset;
@@ -473,8 +473,18 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
     const Case cases[] = {
         {"time up", OpenTimeUpPanel, true},
         {"results", OpenLevelResults, false},
-        {"match", [] { SinglePlayerFlag = 0; OpenMatchResults(); }, false},
-        {"demo", [] { AppState = StatePlaying; OpenDemoBanner(); }, false},
+        {"match",
+         [] {
+             SinglePlayerFlag = 0;
+             OpenMatchResults();
+         },
+         false},
+        {"demo",
+         [] {
+             AppState = StatePlaying;
+             OpenDemoBanner();
+         },
+         false},
     };
     for (const Case& c : cases) {
         for (int way = 0; way < 3; ++way) {  // 0 held, 1 pressed, 2 a click during the fly-in
@@ -514,7 +524,12 @@ TEST_F(PanelScenarioTest, AResultBannerNobodyClosesLeavesAfterItsDeadline) {
     const Case cases[] = {
         {"time up", OpenTimeUpPanel, &TimeUpPanelDeadline},
         {"results", OpenLevelResults, &LevelResultsDeadline},
-        {"match", [] { SinglePlayerFlag = 0; OpenMatchResults(); }, &MatchResultsDeadline},
+        {"match",
+         [] {
+             SinglePlayerFlag = 0;
+             OpenMatchResults();
+         },
+         &MatchResultsDeadline},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -620,17 +635,16 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
     struct Case {
         int16_t counter;  // before the cycle
         int level;
-        int highest;      // the highest level reached, as level kinds count
+        int highest;  // the highest level reached, as level kinds count
         uint8_t ended, request;
     };
     const int kind6 = LevelKindTable[6];
     const Case cases[] = {
-        {0, 6, kind6, 0, 0},          // odd: no request
-        {2, 10, kind6, 0, 0},         // odd on level 10 too
-        {1, 10, 99, 1, 1},            // even on level 10: the demo ends, the request untouched
-        {1, 11, 99, 1, 1},
-        {1, 6, 99, 0, 1},             // even elsewhere: the next demo level
-        {1, 6, kind6, 1, 1},          // ... and the end at the highest level reached
+        {0, 6, kind6, 0, 0},   // odd: no request
+        {2, 10, kind6, 0, 0},  // odd on level 10 too
+        {1, 10, 99, 1, 1},     // even on level 10: the demo ends, the request untouched
+        {1, 11, 99, 1, 1},    {1, 6, 99, 0, 1},  // even elsewhere: the next demo level
+        {1, 6, kind6, 1, 1},                     // ... and the end at the highest level reached
         {-1, 7, 99, 0, 1},
     };
     for (const Case& c : cases) {
@@ -720,7 +734,9 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         EXPECT_STREQ(LastHighScoreName, c.entered);
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), c.remembered);
         EXPECT_EQ(ActivePanel, PanelBoard);
-        EXPECT_TRUE(BoardHas(c.entered[0] == '.' ? "..." : c.entered == std::string("Zed") ? "ZED" : "BOB",
+        EXPECT_TRUE(BoardHas(c.entered[0] == '.'               ? "..."
+                             : c.entered == std::string("Zed") ? "ZED"
+                                                               : "BOB",
                              Score));
     }
 }
@@ -738,7 +754,8 @@ protected:
         const std::string credits =
             "[Credit_00]\nTitle = \"ONE\"\nCaption_0 = \"A\"\nFlag_0 = 0\n"
             "[Credit_01]\nTitle = \"TWO\"\nCaption_0 = \"B\"\nFlag_0 = 0x1000\n";
-        const std::string menu = "[Menu_00]\nTitle = \"MENU\"\nCaption_0 = \"PLAY\"\nLink_0 = \"x\"\n";
+        const std::string menu =
+            "[Menu_00]\nTitle = \"MENU\"\nCaption_0 = \"PLAY\"\nLink_0 = \"x\"\n";
         std::vector<qftool::PakEntrySpec> entries(2);
         entries[0].name = "CREDITS.CFG";
         entries[0].data.assign(credits.begin(), credits.end());

@@ -28,8 +28,8 @@ protected:
         RenderTargetFixture::TearDown();
     }
     static void Init(int w, int h, const char* name) {
-        ScreenBanner::Init(w, h, Table(), "TIME", "UP", "LEVEL", "DONE", "WELL DONE", "TOP",
-                           "MID", "LOW", "WELL DONE", name, "WINNER");
+        ScreenBanner::Init(w, h, Table(), "TIME", "UP", "LEVEL", "DONE", "WELL DONE", "TOP", "MID",
+                           "LOW", "WELL DONE", name, "WINNER");
     }
     // Run(0) until the banner answers or the steps run out; the answer and the steps taken.
     static std::pair<int, int> RunUntilAnswer(int most) {
@@ -133,7 +133,7 @@ TEST_F(ScreenBannerTest, PopupsTakeFontsByPointsFillTenSlotsAndFreeThemWhenGone)
         uint32_t font;  // the current font nibble after the first step
         uint32_t effects;
     };
-    const Case cases[] = {{25, 0x2482, 0}, {45, 0x2582, 0}, {95, 0x2682, 0},
+    const Case cases[] = {{25, 0x2482, 0},  {45, 0x2582, 0},         {95, 0x2682, 0},
                           {-10, 0x2482, 0}, {150, 0x2585, 0x103000}, {250, 0x2585, 0x143000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);

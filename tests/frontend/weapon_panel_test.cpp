@@ -53,7 +53,8 @@ protected:
         return 0;
     }
     static void Settle() {
-        for (int i = 0; i < 500 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand); ++i)
+        for (int i = 0; i < 500 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand);
+             ++i)
             WeaponPanel::Update(0);
     }
     static const MenuImage& Board() { return WeaponPanel::slots[0].icon; }
@@ -93,8 +94,8 @@ TEST_F(WeaponPanelTest, TheBoardSlidesUpAndASwitchFliesItOutSelectsAndBringsItBa
 TEST_F(WeaponPanelTest, ACommandDuringAMovementWaitsAndASecondOneIsDropped) {
     Settle();
     WeaponPanel::Update(PanelChoose | 2);
-    WeaponPanel::Update(PanelOpenChooser);   // waits
-    WeaponPanel::Update(PanelChoose | 4);    // dropped
+    WeaponPanel::Update(PanelOpenChooser);  // waits
+    WeaponPanel::Update(PanelChoose | 4);   // dropped
     EXPECT_EQ(WeaponPanel::deferredCommand, PanelOpenChooser);
     Until(PanelSwitched);
     // The board's return is the switch's own follow-up; the open waits until it has run.

@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int rendererPage = -1;
     static bool rendererOn = false;
     if (rendererPage != codePage) {
-        rendererOn = TextRendererInit(nullptr, "Comic Sans MS", kRendererHeights[0],
-                                      kRendererHeights[1], kRendererHeights[2], true, 1,
-                                      codePage) == 0;
+        rendererOn =
+            TextRendererInit(nullptr, "Comic Sans MS", kRendererHeights[0], kRendererHeights[1],
+                             kRendererHeights[2], true, 1, codePage) == 0;
         rendererPage = codePage;
     }
     if (!rendererOn) __builtin_trap();  // the null back end always has its faces

@@ -22,8 +22,8 @@
 #include "game/logic_step.h"
 #include "game/recipe_objects.h"
 #include "game/respawn.h"
-#include "game/scoring.h"
 #include "game/scene_effects.h"
+#include "game/scoring.h"
 #include "game/shot_driven.h"
 #include "game/weapons.h"
 #include "graphics/sprite.h"
@@ -67,19 +67,25 @@ void BuildActors(Bytes& in) {
         const int flyCount = in.Below(5);
         for (int k = 0; k < flyCount; ++k) fly[static_cast<size_t>(k)] = in.Below(kFrameSlots);
         ActorDefs[static_cast<size_t>(a)].FlyFrameCount = static_cast<int16_t>(flyCount);
-        for (int k = 0; k < flyCount; ++k) ActorDefs[static_cast<size_t>(a)].FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(fly[static_cast<size_t>(k)] + 1);
+        for (int k = 0; k < flyCount; ++k)
+            ActorDefs[static_cast<size_t>(a)].FlyFrames[static_cast<size_t>(k)] =
+                static_cast<int16_t>(fly[static_cast<size_t>(k)] + 1);
         for (int list = 0; list < kActorSoundLists; ++list)
-            for (int n = in.Below(3); n > 0; --n) actor.sound(list, in.Below(6) - 1, in.U8(), in.S16());
+            for (int n = in.Below(3); n > 0; --n)
+                actor.sound(list, in.Below(6) - 1, in.U8(), in.S16());
         ActorDefs[static_cast<size_t>(a)].Santa = static_cast<int16_t>(in.Below(5) - 1);
         ActorDefs[static_cast<size_t>(a)].FallDownUp = static_cast<int16_t>(in.S16());
         const int recipes = in.Below(5);
         for (int r = 0; r < recipes; ++r) {
             const int count = 1 + in.Below(6);
             std::array<int, 6> frames{};
-            for (int k = 0; k < count; ++k) frames[static_cast<size_t>(k)] = 1 + in.Below(kFrameSlots);
-            auto recipe = actor.recipe({frames[0], frames[1], frames[2], frames[3], frames[4], frames[5]},
-                                       in.U8() | (in.U8() & 1) << 8, in.S16());
-            ActorDefs[static_cast<size_t>(a)].InsCount[static_cast<size_t>(r)] = static_cast<int16_t>(count);
+            for (int k = 0; k < count; ++k)
+                frames[static_cast<size_t>(k)] = 1 + in.Below(kFrameSlots);
+            auto recipe =
+                actor.recipe({frames[0], frames[1], frames[2], frames[3], frames[4], frames[5]},
+                             in.U8() | (in.U8() & 1) << 8, in.S16());
+            ActorDefs[static_cast<size_t>(a)].InsCount[static_cast<size_t>(r)] =
+                static_cast<int16_t>(count);
             recipe.shootJmp(in.S16(), in.S16()).moveTo(in.S16(), in.S16(), in.S16(), in.S16());
             recipe.drift(in.S16() % 8, in.S16() % 8, in.S16() % 30, in.S16() % 30);
             if (in.Below(3) == 0) {
@@ -89,8 +95,11 @@ void BuildActors(Bytes& in) {
             }
             for (int k = 0; k < count; ++k) {
                 recipe.entry(k).points(in.Below(4) == 0 ? in.S16() : 0);
-                if (in.Below(4) == 0) recipe.sound(in.Below(3) == 0 ? kBombSoundId : in.Below(6) - 1, in.U8(), in.S16());
-                if (in.Below(2) == 0) recipe.cmd(static_cast<RecipeOp>(in.Below(70)), in.S16(), in.S16(), in.S16());
+                if (in.Below(4) == 0)
+                    recipe.sound(in.Below(3) == 0 ? kBombSoundId : in.Below(6) - 1, in.U8(),
+                                 in.S16());
+                if (in.Below(2) == 0)
+                    recipe.cmd(static_cast<RecipeOp>(in.Below(70)), in.S16(), in.S16(), in.S16());
             }
         }
     }
@@ -105,7 +114,8 @@ void BuildElements(Bytes& in) {
         if (e.actorIndex >= kActors) e.actorIndex = kActors - 1;
         e.spriteIndex = static_cast<int16_t>(i + 1);
         e.objectIndex = static_cast<int16_t>(i);
-        e.actionState = static_cast<int16_t>(kStates[static_cast<size_t>(in.Below(static_cast<int>(kStates.size())))]);
+        e.actionState = static_cast<int16_t>(
+            kStates[static_cast<size_t>(in.Below(static_cast<int>(kStates.size())))]);
         e.active = 1;
         e.destroyable = static_cast<uint8_t>(in.Below(2));
         e.pointsToAward = static_cast<int16_t>(in.S16());
@@ -159,19 +169,21 @@ void BuildElements(Bytes& in) {
         o.hen = static_cast<int16_t>(in.Below(28) - 2);
     }
     // Some elements bear the names the level scripts look up.
-    static constexpr const char* kScriptNames[] = {"KOMIN1", "KOMIN3", "MK0",    "JAJO",   "JAJOFIELD",
-                                                   "MAMA",   "NAK1",   "PIPE1A", "PIPE2C", "EGG_HHA",
-                                                   "EGG_HH4B", "FRANK",  "PALW1E", "PALW5E",
-                                                   "PALW2PR",  "PALW5PR"};
+    static constexpr const char* kScriptNames[] = {
+        "KOMIN1", "KOMIN3",  "MK0",      "JAJO",  "JAJOFIELD", "MAMA",   "NAK1",    "PIPE1A",
+        "PIPE2C", "EGG_HHA", "EGG_HH4B", "FRANK", "PALW1E",    "PALW5E", "PALW2PR", "PALW5PR"};
     for (int i = 0; i < kElements; ++i) {
         const int pick = in.Below(28);
         if (pick < static_cast<int>(std::size(kScriptNames)))
-            std::snprintf(Elements[static_cast<size_t>(i)].name, ElementNameSize, "%s", kScriptNames[pick]);
+            std::snprintf(Elements[static_cast<size_t>(i)].name, ElementNameSize, "%s",
+                          kScriptNames[pick]);
     }
     ChIdxTable.fill(-1);
     ChNrTable.fill(-1);
-    for (int k = 0; k < 8; ++k) ChIdxTable[static_cast<size_t>(k)] = static_cast<int16_t>(in.Below(kElements + 3) - 2);
-    for (int16_t& c : ChNrTable) c = static_cast<int16_t>(in.Below(4) == 0 ? in.S16() : in.Below(kElements + 3) - 2);
+    for (int k = 0; k < 8; ++k)
+        ChIdxTable[static_cast<size_t>(k)] = static_cast<int16_t>(in.Below(kElements + 3) - 2);
+    for (int16_t& c : ChNrTable)
+        c = static_cast<int16_t>(in.Below(4) == 0 ? in.S16() : in.Below(kElements + 3) - 2);
     ElementCount = kElements;
     for (const char* name : {"E0", "E3", "E5", "NOBODY", "BOJA2_D"}) qftool::RunName(name);
     qftool::ChoiceList({static_cast<int>(in.S16() % 6), static_cast<int>(in.S16() % 6)});
@@ -185,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     static bool framesMade = false;
     if (!framesMade) {
-        for (int f = 1; f <= kFrameSlots; ++f) qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 3000), 8, 8);
+        for (int f = 1; f <= kFrameSlots; ++f)
+            qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 3000), 8, 8);
         for (int s = 1; s <= kElements; ++s) SpriteTable[static_cast<size_t>(s)] = new Sprite(0);
         framesMade = true;
     }
@@ -215,7 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SlotTaken.fill(0);
     BuildActors(in);
     BuildElements(in);
-    for (int c = 0; c < kCarrierCount; ++c) CarrierChimney[static_cast<size_t>(c)] = static_cast<int16_t>(in.Below(12) - 2);
+    for (int c = 0; c < kCarrierCount; ++c)
+        CarrierChimney[static_cast<size_t>(c)] = static_cast<int16_t>(in.Below(12) - 2);
     for (int k = 0; k < kChimneyCount; ++k) {
         ChimneyBusy[static_cast<size_t>(k)] = static_cast<uint8_t>(in.Below(2));
         GiftDue[static_cast<size_t>(k)] = static_cast<uint8_t>(in.Below(2));
@@ -242,7 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ShakerElement = any();
     }
     for (int& bar : EnergyBarPercent) bar = in.S16() % 200;
-    LevelParams.chickenOnCh = {static_cast<int16_t>(in.S16() % 12), static_cast<int16_t>(in.S16() % 4)};
+    LevelParams.chickenOnCh = {static_cast<int16_t>(in.S16() % 12),
+                               static_cast<int16_t>(in.S16() % 4)};
     LevelParams.krgbUp = static_cast<int16_t>(in.S16());
     BossPhase10 = in.Below(5);
     BossPhaseTicks = in.S16();

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A film without a picture plays its sound over a black view.
         int width = 0, height = 0;
         if (sys::FilmNativeSize(&width, &height) &&
-            (width <= 0 || height <= 0 || width > sys::kFilmMaxPicture || height > sys::kFilmMaxPicture))
+            (width <= 0 || height <= 0 || width > sys::kFilmMaxPicture ||
+             height > sys::kFilmMaxPicture))
             std::abort();
         for (int call = 0; call < kServiceCalls; ++call) {
             sys::FilmService();

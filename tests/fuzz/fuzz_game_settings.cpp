@@ -16,7 +16,9 @@ int DropSend(NetSession&, int, const void*, NetPlayer*, void*, uint32_t, int) {
     return 0;
 }
 
-bool ClientSlot(int s) { return s >= 0 && s < ClientSlotCount; }
+bool ClientSlot(int s) {
+    return s >= 0 && s < ClientSlotCount;
+}
 
 void CheckTables() {
     for (const char* name : PlayerNames)
@@ -60,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SendGameSettings();
     const bool lie = size == SettingsAckBytes + 1;
     const int sender = lie ? data[SettingsAckBytes] % (ClientSlotCount + 1) - 1
-                           : size >= SettingsAckBytes ? GetI32(data + 4) : -1;
+                       : size >= SettingsAckBytes ? GetI32(data + 4)
+                                                  : -1;
     OnSettingsAck(data, static_cast<int>(lie ? SettingsAckBytes : size), sender);
     int acknowledged = 0;
     for (int i = 0; i < ClientSlotCount; ++i) {

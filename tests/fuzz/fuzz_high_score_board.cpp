@@ -75,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const int width = fuzz::DrawIntoWorkSurface(large);
-    HighScoreBoard::Open(width, large ? 600 : 480, FontTable(&menutest::Fonts()),
-                         "HIGH SCORES");
+    HighScoreBoard::Open(width, large ? 600 : 480, FontTable(&menutest::Fonts()), "HIGH SCORES");
     const int hide = BoardHideInput((options >> 2) & 1);
     // A hide during the fly-in is dropped: the board still comes to rest.
     if (options & 8) HighScoreBoard::Run(hide);

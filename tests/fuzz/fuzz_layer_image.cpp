@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qftool::WritePak(dir + "/global.pak", {fuzz::Entry("NONE.TXT", {'x'})});
     });
     fuzz::BeginLevelInput(folder);
-    const std::string script = "[LAYERS]\n0 0 0\nFUZZ.LAY 16 16 0 TOP X NO_COLLISION\n[ACTORS]\nEND\n";
+    const std::string script =
+        "[LAYERS]\n0 0 0\nFUZZ.LAY 16 16 0 TOP X NO_COLLISION\n[ACTORS]\nEND\n";
     qftool::WritePak(folder + "/FUZZ.PAK",
                      {fuzz::Entry("FUZZ.CFG", {script.begin(), script.end()}, true),
                       fuzz::Entry("FUZZ.LAY", std::vector<uint8_t>(data, data + size))});

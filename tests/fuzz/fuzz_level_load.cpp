@@ -3,8 +3,8 @@
 // difficulty, bit 3 the game mode, bits 4-5 the client count, bits 6-7 the chickens option);
 // what follows becomes the frame entry "FUZZ.SPR". The archives also hold a few
 // fixed frames, sounds, one valid layer file "MAIN.LAY" for [LAYERS] and a global actor
-// file whose recipe uses commands. The spawn and the tile build run on the null display. A fatal content
-// error unwinds through the exit hook and is a normal outcome.
+// file whose recipe uses commands. The spawn and the tile build run on the null display. A fatal
+// content error unwinds through the exit hook and is a normal outcome.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,7 +25,8 @@ std::vector<uint8_t> Solid(int width, int height, int encoding) {
     qftool::RgbaImage image;
     image.width = width;
     image.height = height;
-    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {90, 200, 30, 255});
+    for (int i = 0; i < width * height; ++i)
+        image.rgba.insert(image.rgba.end(), {90, 200, 30, 255});
     qftool::SprOptions options;
     options.encoding = encoding;
     return qftool::WriteSpr(image, options);
@@ -37,9 +38,15 @@ std::vector<qftool::PakEntrySpec> FixedEntries() {
     stream[6] = 16;
     stream[8] = 8;
     qftool::RgbaImage layer{300, 8, std::vector<uint8_t>(300 * 8 * 4, 255)};
-    return {Entry("MAIN.LAY", qftool::WriteLayerImage(layer)), Entry("A.SPR", Solid(5, 4, 5)), Entry("B.SPR", Solid(3, 6, 3)), Entry("A50.SPR", Solid(6, 6, 5)),
-            Entry("A25.SPR", Solid(3, 3, 5)), Entry("RUN.ANX", stream), Entry("S.WAV", {1, 2, 3, 4}),
-            Entry("INC.TXT", {'N', 'A', 'M', 'E', ' ', '=', ' ', 'I', '\n', 'E', 'O', 'I', '\n'}, true)};
+    return {Entry("MAIN.LAY", qftool::WriteLayerImage(layer)),
+            Entry("A.SPR", Solid(5, 4, 5)),
+            Entry("B.SPR", Solid(3, 6, 3)),
+            Entry("A50.SPR", Solid(6, 6, 5)),
+            Entry("A25.SPR", Solid(3, 3, 5)),
+            Entry("RUN.ANX", stream),
+            Entry("S.WAV", {1, 2, 3, 4}),
+            Entry("INC.TXT", {'N', 'A', 'M', 'E', ' ', '=', ' ', 'I', '\n', 'E', 'O', 'I', '\n'},
+                  true)};
 }
 
 }  // namespace
@@ -61,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t context = split + 1 < size ? data[split + 1] : 0;
     std::vector<qftool::PakEntrySpec> entries = FixedEntries();
     entries.push_back(Entry("FUZZ.CFG", std::vector<uint8_t>(data, data + split), true));
-    if (split + 1 < size) entries.push_back(Entry("FUZZ.SPR", std::vector<uint8_t>(data + split + 2, data + size)));
+    if (split + 1 < size)
+        entries.push_back(Entry("FUZZ.SPR", std::vector<uint8_t>(data + split + 2, data + size)));
     qftool::WritePak(folder + "/FUZZ.PAK", entries);
 
     // Context 0 is a single-player arcade game on normal; 3 is a value outside the settings.

@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kTicks = 40;
 
-bool NoRetry(int, const char*) { return false; }
+bool NoRetry(int, const char*) {
+    return false;
+}
 
 std::string g_dir;
 

@@ -56,7 +56,8 @@ void Join(const std::vector<uint8_t>& connectData) {
     FreeHostList(Client, Client.hosts);
     if (!connectData.empty()) {
         uint8_t bytes[NetConnectDataSize] = {};
-        for (size_t i = 0; i < connectData.size() && i < sizeof bytes; ++i) bytes[i] = connectData[i];
+        for (size_t i = 0; i < connectData.size() && i < sizeof bytes; ++i)
+            bytes[i] = connectData[i];
         Client.connectData = DecodeConnectData(bytes);
     }
     DP_Conect(Client, nullptr, u"");
@@ -77,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1: {
             sys::wire::Query q;
             q.application = NetApplicationGuid;
-            q.userData.assign(rest.begin(), rest.begin() + static_cast<long>(std::min<size_t>(rest.size(), sys::kNetEnumUserDataMax)));
+            q.userData.assign(rest.begin(),
+                              rest.begin() + static_cast<long>(std::min<size_t>(
+                                                 rest.size(), sys::kNetEnumUserDataMax)));
             sys::NetNullInjectDatagram(kPort, 40000, sys::wire::EncodeQuery(q));
             break;
         }
@@ -99,13 +102,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3: {
             if (!Client.initialised || Client.state != 1) Join({});
             sys::wire::Terminate t;
-            t.data.assign(rest.begin(), rest.begin() + static_cast<long>(std::min<size_t>(rest.size(), sys::kNetTerminateDataMax)));
-            if (Client.client) sys::NetNullInjectMessage(Client.client, 0, sys::wire::EncodeTerminate(t));
+            t.data.assign(rest.begin(),
+                          rest.begin() + static_cast<long>(std::min<size_t>(
+                                             rest.size(), sys::kNetTerminateDataMax)));
+            if (Client.client)
+                sys::NetNullInjectMessage(Client.client, 0, sys::wire::EncodeTerminate(t));
             break;
         }
         case 4:
             if (!Client.initialised || Client.state != 1) Join({});
-            if (NetPlayer* p = Host.players.load()) sys::NetNullInjectMessage(Host.server, p->dpnid, rest);
+            if (NetPlayer* p = Host.players.load())
+                sys::NetNullInjectMessage(Host.server, p->dpnid, rest);
             if (Client.client) sys::NetNullInjectMessage(Client.client, 0, rest);
             break;
         case 5: {

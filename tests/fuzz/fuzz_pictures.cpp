@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint16_t> out(static_cast<size_t>(w) * h + 2);
         ScaleImage16(w / 2, h / 2, 0, (selector & 1) ? -2 : 2, image.data(), out.data());
         std::vector<uint16_t> background(static_cast<size_t>(w) * h + 2, 0x1111);
-        ShrinkImage16(1 + selector % 100, selector & 2, image.data(), background.data(), out.data());
+        ShrinkImage16(1 + selector % 100, selector & 2, image.data(), background.data(),
+                      out.data());
         std::vector<uint16_t> target(static_cast<size_t>(w) * (h + 1) + 1);
         RenderTargetPixels = target.data();
         RenderTargetPitch = w;

@@ -25,19 +25,24 @@ void CheckFlowOptions(const SettingsRecord& settings) {
     if (SettingsBlock.highestLevel < 1 || SettingsBlock.highestLevel > 6) __builtin_trap();
 }
 
-bool Terminated(const char* text, size_t bytes) { return std::memchr(text, 0, bytes) != nullptr; }
+bool Terminated(const char* text, size_t bytes) {
+    return std::memchr(text, 0, bytes) != nullptr;
+}
 
 void CheckLoaded() {
     const SettingsRecord& s = SettingsBlock;
     if (s.difficulty < 0 || s.difficulty > 2 || s.resolution < 0 || s.resolution > 1 ||
         s.detailLevel < 0 || s.detailLevel > 2 || s.musicVolume < 0 || s.musicVolume > 128 ||
         s.effectsVolume < 0 || s.effectsVolume > 100 || s.musicMode < 0 || s.musicMode > 2 ||
-        s.highestLevel < 1 || s.highestLevel > HighestLevelMax || s.keyCodes[EscapeKeySlot] != EscapeScanCode)
+        s.highestLevel < 1 || s.highestLevel > HighestLevelMax ||
+        s.keyCodes[EscapeKeySlot] != EscapeScanCode)
         __builtin_trap();
-    if (!Terminated(ProfileName, sizeof ProfileName) || !Terminated(ProfileCity, sizeof ProfileCity) ||
+    if (!Terminated(ProfileName, sizeof ProfileName) ||
+        !Terminated(ProfileCity, sizeof ProfileCity) ||
         !Terminated(ProfileEmail, sizeof ProfileEmail) ||
         !Terminated(LastHighScoreName, sizeof LastHighScoreName) ||
-        !Terminated(PlayerNickname, sizeof PlayerNickname) || !Terminated(ServerAddress, sizeof ServerAddress))
+        !Terminated(PlayerNickname, sizeof PlayerNickname) ||
+        !Terminated(ServerAddress, sizeof ServerAddress))
         __builtin_trap();
 }
 
@@ -73,11 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<uint8_t> written = sys::EncodeProfile(sys::NullProfileValues());
     sys::ProfileValues reread;
-    if (sys::ParseProfileValues(written.data(), written.size(), &reread) != sys::ProfileParse::Whole)
+    if (sys::ParseProfileValues(written.data(), written.size(), &reread) !=
+        sys::ProfileParse::Whole)
         __builtin_trap();
     for (const sys::ProfileValue& v : values) {
-        const auto kept = std::find_if(reread.begin(), reread.end(),
-                                       [&](const sys::ProfileValue& r) { return r.name == v.name; });
+        const auto kept =
+            std::find_if(reread.begin(), reread.end(),
+                         [&](const sys::ProfileValue& r) { return r.name == v.name; });
         if (kept == reread.end()) __builtin_trap();
     }
     // Read again, the saved store has all four records.

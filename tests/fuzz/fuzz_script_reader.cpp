@@ -41,16 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string levelPath = fuzz::ScratchPath("level.pak");
     static bool globalWritten = false;
     if (!globalWritten) {
-        globalWritten = fuzz::WriteFile(globalPath, qftool::BuildPak({
-            Text("KURY\\ACTOR.TXT", "NAME = KC_P??\nPOSITION 1 2.5\nEOA\n"),
-            Text("KURY\\OBJECT.TXT", "OBJECT X\nINCLUDE PART.INC\nEOO\n"),
-            Text("PIES\\OBJECT.TXT", "OBJECT Y\n"),
-        }));
+        globalWritten = fuzz::WriteFile(
+            globalPath, qftool::BuildPak({
+                            Text("KURY\\ACTOR.TXT", "NAME = KC_P??\nPOSITION 1 2.5\nEOA\n"),
+                            Text("KURY\\OBJECT.TXT", "OBJECT X\nINCLUDE PART.INC\nEOO\n"),
+                            Text("PIES\\OBJECT.TXT", "OBJECT Y\n"),
+                        }));
     }
     std::string all(reinterpret_cast<const char*>(data), size);
     size_t split = all.find(std::string("\0\0", 2));
     std::string script = all.substr(0, split);
-    std::string included = split == std::string::npos ? std::string("NAME INC\nEOI\n") : all.substr(split + 2);
+    std::string included =
+        split == std::string::npos ? std::string("NAME INC\nEOI\n") : all.substr(split + 2);
     std::vector<qftool::PakEntrySpec> entries = {Text("LEVEL.CFG", script)};
     if (!included.empty()) entries.push_back(Text("PART.INC", included));
     if (!fuzz::WriteFile(levelPath, qftool::BuildPak(entries))) return 0;
@@ -62,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int handle = script.empty() ? -1 : OpenPakFile(LevelPak, "LEVEL.CFG", "t");
     if (handle >= 0) {
         const char* sections[] = {"[ACTORS]", "[LEVEL]", "[COMBO]", "[BKG_RND_SFX]"};
-        const unsigned switches[] = {SwitchInclude | SwitchGlobalActor, SwitchInclude | SwitchGlobalObject, 0, 0};
+        const unsigned switches[] = {SwitchInclude | SwitchGlobalActor,
+                                     SwitchInclude | SwitchGlobalObject, 0, 0};
         for (int i = 0; i < 4; ++i) {
             ClearContentError();
             if (FindSection(handle, sections[i])) ReadSection(handle, switches[i], Keyword, i != 3);

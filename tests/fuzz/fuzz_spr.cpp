@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DrawAlphaSprite(mirror, alpha, alphaSize, 0, 0, kSide, background.data(), kSide,
                             pixels.data(), w, h, static_cast<uint16_t>(size), data[0], 0);
         }
-        DrawAlphaSpriteColumns(0, 0, w, h, alpha, alphaSize, 0, 0, kSide, background.data(),
+        DrawAlphaSpriteColumns(0, 0, w, h, alpha, alphaSize, 0, 0, kSide, background.data(), kSide,
+                               pixels.data(), w, h, 0);
+        DrawAlphaSpriteColumns(w / 2, h / 2, w, h, alpha, alphaSize, 0, 0, kSide, background.data(),
                                kSide, pixels.data(), w, h, 0);
-        DrawAlphaSpriteColumns(w / 2, h / 2, w, h, alpha, alphaSize, 0, 0, kSide,
-                               background.data(), kSide, pixels.data(), w, h, 0);
     }
     FreeSpriteFrame(frame);
     return 0;

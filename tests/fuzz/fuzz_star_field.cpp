@@ -23,7 +23,10 @@ struct Input {
     size_t at = 0;
     int Byte() { return at < size ? data[at++] : 0; }
     int Word() { return Byte() | (Byte() << 8); }
-    int32_t Int() { return static_cast<int32_t>(static_cast<uint32_t>(Word()) | (static_cast<uint32_t>(Word()) << 16)); }
+    int32_t Int() {
+        return static_cast<int32_t>(static_cast<uint32_t>(Word()) |
+                                    (static_cast<uint32_t>(Word()) << 16));
+    }
     std::vector<uint8_t> Bytes(size_t n) {
         n = std::min(n, size - std::min(at, size));
         std::vector<uint8_t> out(data + at, data + at + n);
@@ -33,7 +36,8 @@ struct Input {
 };
 
 // One archive per input: the path entry and the ten frames (every frame from the input's one).
-void WriteArchive(const std::string& pak, const std::vector<uint8_t>& path, const std::vector<uint8_t>& frame) {
+void WriteArchive(const std::string& pak, const std::vector<uint8_t>& path,
+                  const std::vector<uint8_t>& frame) {
     std::vector<qftool::PakEntrySpec> entries;
     entries.push_back(fuzz::Entry("FUZZ.BIN", path));
     for (int k = 1; k <= kStarFrameCount; ++k) {
@@ -68,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameSrand(1);
     const int groups = in.Byte() % 30, per = in.Byte() % 4;
     const int rangeX = static_cast<int8_t>(in.Byte()), rangeY = static_cast<int8_t>(in.Byte());
-    field.StarFieldInit(rangeX, rangeY, groups, per, static_cast<uint16_t>(in.Word()), in.Byte() % 40 - 4);
+    field.StarFieldInit(rangeX, rangeY, groups, per, static_cast<uint16_t>(in.Word()),
+                        in.Byte() % 40 - 4);
     field.StarFieldLoadPath("FUZZ.BIN");
     field.StarFieldRestart(static_cast<int16_t>(in.Word()), static_cast<int16_t>(in.Word()));
     ViewOffsetX = in.Byte() % 400;

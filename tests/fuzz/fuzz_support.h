@@ -26,7 +26,9 @@
 
 namespace fuzz {
 
-inline bool NeverRetry(int, const char*) { return false; }
+inline bool NeverRetry(int, const char*) {
+    return false;
+}
 
 inline void Setup() {
     static bool done = false;
@@ -67,7 +69,9 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 
 // A fatal content error leaves through the exit hook as this exception: a normal outcome.
 struct FatalExit {};
-inline void ThrowOnExit(int) { throw FatalExit{}; }
+inline void ThrowOnExit(int) {
+    throw FatalExit{};
+}
 
 inline qftool::PakEntrySpec Entry(const std::string& name, std::vector<uint8_t> data,
                                   bool text = false) {

@@ -38,15 +38,31 @@ void ReadAllFormats(int entry, int file) {
     auto both = [&](auto pakScan, auto fileScan) {
         rewind();
         track();
-        Drain([&] { int r = pakScan(); track(); return r; }, &pakPos);
-        Drain([&] { int r = fileScan(); track(); return r; }, &filePos);
+        Drain(
+            [&] {
+                int r = pakScan();
+                track();
+                return r;
+            },
+            &pakPos);
+        Drain(
+            [&] {
+                int r = fileScan();
+                track();
+                return r;
+            },
+            &filePos);
     };
-    both([&] { return ScanPakFile(entry, "%s", word); }, [&] { return ScanFile(file, "%s", word); });
-    both([&] { return ScanPakFile(entry, "%d %d", &a, &b); }, [&] { return ScanFile(file, "%d %d", &a, &b); });
+    both([&] { return ScanPakFile(entry, "%s", word); },
+         [&] { return ScanFile(file, "%s", word); });
+    both([&] { return ScanPakFile(entry, "%d %d", &a, &b); },
+         [&] { return ScanFile(file, "%d %d", &a, &b); });
     both([&] { return ScanPakFile(entry, "%s %f %f %f", small, &x, &y, &z); },
          [&] { return ScanFile(file, "%s %f %f %f", small, &x, &y, &z); });
-    both([&] { return ScanPakFile(entry, "%d%ls", &a, line); }, [&] { return ScanFile(file, "%d%ls", &a, line); });
-    both([&] { return ScanPakFile(entry, "%ls", small); }, [&] { return ScanFile(file, "%ls", small); });
+    both([&] { return ScanPakFile(entry, "%d%ls", &a, line); },
+         [&] { return ScanFile(file, "%d%ls", &a, line); });
+    both([&] { return ScanPakFile(entry, "%ls", small); },
+         [&] { return ScanFile(file, "%ls", small); });
 }
 
 }  // namespace
@@ -60,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     desc.name = "SCRIPT.CFG";
     desc.data.assign(data, data + size);
     desc.text = true;
-    if (!fuzz::WriteFile(pakPath, qftool::BuildPak({desc})) || !fuzz::WriteFile(filePath, data, size)) return 0;
+    if (!fuzz::WriteFile(pakPath, qftool::BuildPak({desc})) ||
+        !fuzz::WriteFile(filePath, data, size))
+        return 0;
     int pak = OpenPak(pakPath.c_str(), PakReadOnlyFlags);
     int entry = pak >= 0 ? OpenPakFile(pak, "SCRIPT.CFG", "t") : -1;
     int file = OpenFileSlot(filePath.c_str(), "t");

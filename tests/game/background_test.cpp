@@ -47,8 +47,10 @@ protected:
         EXPECT_EQ(BackgroundSurface.Lock(), 0);
         std::vector<uint16_t> out;
         for (int y = 0; y < 480; ++y)
-            out.insert(out.end(), BackgroundSurface.pixels + static_cast<size_t>(y) * BackgroundSurface.pitch,
-                       BackgroundSurface.pixels + static_cast<size_t>(y) * BackgroundSurface.pitch + 640);
+            out.insert(
+                out.end(),
+                BackgroundSurface.pixels + static_cast<size_t>(y) * BackgroundSurface.pitch,
+                BackgroundSurface.pixels + static_cast<size_t>(y) * BackgroundSurface.pitch + 640);
         BackgroundSurface.Unlock();
         return out;
     }
@@ -158,13 +160,14 @@ TEST_F(BackgroundTest, LevelStartFadeShowsThePictureThenCrossFadesIntoTheLevel) 
     LevelStartFadeTicks = 38;
     ASSERT_EQ(LockRenderTarget(), 0);
     const auto view = [] {
-        return RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 10) * RenderTargetPitch + ViewOffsetX + 10];
+        return RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 10) * RenderTargetPitch +
+                                  ViewOffsetX + 10];
     };
     auto drawLevel = [] {
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
-                RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch + ViewOffsetX + x] =
-                    0xFFFF;
+                RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
+                                   ViewOffsetX + x] = 0xFFFF;
     };
     std::vector<uint16_t> seen;
     for (int frame = 0; frame < 40; ++frame) {
@@ -175,7 +178,8 @@ TEST_F(BackgroundTest, LevelStartFadeShowsThePictureThenCrossFadesIntoTheLevel) 
     EXPECT_EQ(LevelStartFadeTicks.load(), 0);
     // Five frames of the picture, then 33 fade steps towards the captured level.
     for (int f = 0; f < 5; ++f) EXPECT_EQ(seen[static_cast<size_t>(f)], 1) << f;
-    for (size_t f = 5; f < 37; ++f) EXPECT_NE(seen[f], seen[f - 1]) << f;  // black to white: 32 steps
+    for (size_t f = 5; f < 37; ++f)
+        EXPECT_NE(seen[f], seen[f - 1]) << f;  // black to white: 32 steps
     EXPECT_EQ(seen[36], 0xFFFF);
     EXPECT_EQ(seen[39], 0xFFFF);  // the fade is over: the level as drawn
 }

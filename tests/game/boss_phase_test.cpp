@@ -243,8 +243,8 @@ TEST_F(BossPhaseTest, ClearingTheFieldMovesFlyersAndCartridgesOnly) {
         int cartridge;  // of the element's level object
         bool moved;
     } cases[kCount] = {
-        {ActionNothing, -1, false},   {ActionFly, -1, true},    {ActionFallDown, -1, true},
-        {ActionEscapeBack, -1, true}, {ActionStay, -1, false},  {ActionByShootOne, -1, false},
+        {ActionNothing, -1, false},   {ActionFly, -1, true},   {ActionFallDown, -1, true},
+        {ActionEscapeBack, -1, true}, {ActionStay, -1, false}, {ActionByShootOne, -1, false},
         {ActionByShootOne, 0, true},  {ActionEgg, 3, true},
     };
     for (int i = 0; i < kCount; ++i) {

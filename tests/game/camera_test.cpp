@@ -22,6 +22,7 @@
 #include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "logic_call_fixture.h"
+#include "mascot_face.h"
 #include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/profile_store.h"
@@ -33,7 +34,6 @@
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
 #include "sys/window.h"
-#include "mascot_face.h"
 
 namespace {
 

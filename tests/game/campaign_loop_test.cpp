@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/loading_screen.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
@@ -18,7 +19,6 @@
 #include "game/scoring.h"
 #include "level/level_fixture.h"
 #include "level/level_loader.h"
-#include "frontend/loading_screen.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
@@ -133,7 +133,7 @@ protected:
                         AddScore(250, 320, 240);  // the player's hits
                     }
                 } else {
-                    LevelOver = 1;  // no targets left
+                    LevelOver = 1;                           // no targets left
                     if (BossPhase10 != 0) BossDefeated = 1;  // ARCADE_OVER
                 }
             }
@@ -157,9 +157,10 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         ASSERT_EQ(AppState, StatePlaying) << mode;
         // Changed while the first round runs: taken only when the difficulty rises.
         WriteTuning("LEVELPOINTS p 1000 2500 3000\nSTARTTIME t 70 45 50\n");
-        for (int level = 0; level < 6; ++level) ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
+        for (int level = 0; level < 6; ++level)
+            ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
         EXPECT_EQ(g_loaded, (std::vector<std::string>{"LEVEL05", "level07", "level06", "level08",
-                                                       "level09", "level10", "level05"}))
+                                                      "level09", "level10", "level05"}))
             << mode;
         EXPECT_EQ(g_statsShown, 6) << mode;
         EXPECT_EQ(CampaignRound, 1) << mode;
@@ -170,14 +171,16 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         EXPECT_EQ(LevelTimeTable[5], 45) << mode;
         EXPECT_EQ(GameMode.load(), mode);
 
-        for (int level = 0; level < 6; ++level) ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
+        for (int level = 0; level < 6; ++level)
+            ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
         EXPECT_EQ(CampaignRound, 2) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(StoredSettings().difficulty, 2) << mode;
         EXPECT_EQ(LevelPoints, 3000) << mode;
         // At the top difficulty the tuning file is not read again.
         WriteTuning("LEVELPOINTS p 1 2 7000\nSTARTTIME t 70 45 11\n");
-        for (int level = 0; level < 6; ++level) ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
+        for (int level = 0; level < 6; ++level)
+            ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
         EXPECT_EQ(CampaignRound, 3) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(LevelPoints, 3000) << mode;
@@ -196,7 +199,8 @@ TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevel
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 5
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 7
         ASSERT_EQ(LevelNumber.load(), 6) << mode;
-        BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;  // every hidden target of levels 5 to 7 was hit
+        BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra =
+            1;  // every hidden target of levels 5 to 7 was hit
         const int scoreAtSix = Score;
         ASSERT_TRUE(PlayLevel(mode)) << mode;
         ASSERT_EQ(g_loaded.back(), "level21") << mode;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/popup_probe.h"
-
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/level_flow.h"

@@ -428,12 +428,15 @@ TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
         {"recipe byte 255", 255, 1, 0, 0, 0, 0, 0, 0, kFrames, 0, ActionFallDown, 100, 15, 6},
         {"no frames", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, ActionFallDown, 100, 15, 6},
         {"huge gravity", 0, 1, 0, 0, 32767, 0, 0, 0, kFrames, 0, ActionFallDown, 100, 32767, 6},
-        {"negative param", 0, 0x7FFF, 1, -32768, -5, 0, 0, 0, kFrames, 0, ActionFallDown, 0, 15, -32768},
+        {"negative param", 0, 0x7FFF, 1, -32768, -5, 0, 0, 0, kFrames, 0, ActionFallDown, 0, 15,
+         -32768},
         {"JMP forward", 0, 1, 0, 0, 0, 18, 32767, 0, kFrames, 0, ActionFallDown, 1, 15, 6},
         {"JMP back", 0, 1, 0, 0, 0, 18, -32768, 0, kFrames, 0, ActionFallDown, 1, 15, 6},
         {"RUN_AT bad index", 0, 1, 0, 0, 0, 14, 32767, -1, kFrames, 0, ActionFallDown, 1, 15, 6},
-        {"ACTIVE without pool", 0, 1, 0, 0, 0, 5, 32767, 32767, kFrames, 200, ActionFallDown, 1, 15, 6},
-        {"depth beyond 99", 0, 0x1FFF, 2, 3, 1000, 0, 0, 0, kFrames, 500, ActionFallDown, -100, 15, 6},
+        {"ACTIVE without pool", 0, 1, 0, 0, 0, 5, 32767, 32767, kFrames, 200, ActionFallDown, 1, 15,
+         6},
+        {"depth beyond 99", 0, 0x1FFF, 2, 3, 1000, 0, 0, 0, kFrames, 500, ActionFallDown, -100, 15,
+         6},
         {"negative depth", 0, 0x1000, 3, 0, 0, 0, 0, 0, kFrames, -300, ActionFallDown, 100, 15, 6},
         {"angel without recipes", 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, ActionAngel, 100, 15, 6},
         {"angel recipe 255", 255, 2, 0, 0, 0, 0, 0, 0, kFrames, 0, ActionAngel, 100, 15, 6},
@@ -464,7 +467,8 @@ TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
         El(18).takeCounter = 99;
         El(18).carriedElementSlot = 999;
         El(18).objectIndex = 30000;
-        ApplyGameEvent(GameEvent{ACTION, 18, c.state == ActionAngel ? ActionAngel : ActionFallDown, c.recipe});
+        ApplyGameEvent(
+            GameEvent{ACTION, 18, c.state == ActionAngel ? ActionAngel : ActionFallDown, c.recipe});
         El(18).actionState = static_cast<int16_t>(c.state);
         for (int i = 0; i < 3000; ++i) Tick(18);
         SUCCEED() << c.what;

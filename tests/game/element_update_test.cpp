@@ -204,10 +204,10 @@ TEST_F(ElementUpdateTest, CrosshairSpeedUpRectangles) {
         bool widened;
         bool queued;
     } cases[] = {
-        {104, 104, false, true}, {99, 104, false, false},  {108, 104, false, false},
+        {104, 104, false, true},  {99, 104, false, false}, {108, 104, false, false},
         {104, 108, false, false}, {51, 104, true, true},   {50, 104, true, false},
-        {157, 104, true, true},  {158, 104, true, false},  {104, 71, true, true},
-        {104, 70, true, false},  {104, 137, true, true},   {104, 138, true, false},
+        {157, 104, true, true},   {158, 104, true, false}, {104, 71, true, true},
+        {104, 70, true, false},   {104, 137, true, true},  {104, 138, true, false},
     };
     for (const Case& c : cases) {
         LocalQueue.count = 0;
@@ -273,7 +273,8 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
     EmitSmokeTrail(e, false);  // INSERTION never doubles
     const struct {
         int x, y, mx, my;
-    } expected[] = {{112, 105, 50, 50}, {88, 105, -50, 50}, {88, 105, -50, 100}, {88, 105, -50, 50}};
+    } expected[] = {
+        {112, 105, 50, 50}, {88, 105, -50, 50}, {88, 105, -50, 100}, {88, 105, -50, 50}};
     for (int i = 0; i < 4; ++i) {
         const SmokePuff& p = SmokePuffs[static_cast<size_t>(i)];
         EXPECT_EQ(p.x, expected[i].x) << i;

@@ -63,14 +63,12 @@ TEST_F(FlightTest, PickersByFlagsWithAndWithoutTheRandomBit) {
         int expected;  // -2: any of the matches
     };
     const Case cases[] = {
-        {PickInsertionWithout, 0x80, 0},   // first without UNFEATHER
-        {PickInsertionWith, 0x80, 1},      // first with it
-        {PickInsertionWith, 0x40, -1},     // no match
-        {PickInsertionWith, 0x240, -1},    // random, no match
-        {PickAvoidWith, 0x2, 1},
-        {PickAvoidWithout, 0x2, 0},
-        {PickFallWith, DedGlass, 1},
-        {PickFallWithout, DedGlass, 0},
+        {PickInsertionWithout, 0x80, 0},  // first without UNFEATHER
+        {PickInsertionWith, 0x80, 1},     // first with it
+        {PickInsertionWith, 0x40, -1},    // no match
+        {PickInsertionWith, 0x240, -1},   // random, no match
+        {PickAvoidWith, 0x2, 1},         {PickAvoidWithout, 0x2, 0},
+        {PickFallWith, DedGlass, 1},     {PickFallWithout, DedGlass, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.picker(0, c.mask), c.expected) << c.mask;
     // Random: every answer is a match, and both appear.
@@ -93,17 +91,17 @@ TEST_F(FlightTest, ActionEventsSetTheStateWithTheirChecks) {
         {ActionFly, 5, ActionAvoid, ActionFly},
         {ActionFlyDown, 2, ActionFly, ActionFly},
         {ActionInsertion, 2, ActionFly, ActionInsertion},
-        {ActionInsertion, 9, ActionFly, ActionFly},    // no such recipe: skipped
+        {ActionInsertion, 9, ActionFly, ActionFly},  // no such recipe: skipped
         {ActionAvoid, 1, ActionFly, ActionAvoid},
         {ActionAvoid, 3, ActionFly, ActionFly},
-        {ActionTurnBack, 1, ActionFly, ActionFly},     // one TBK recipe only
+        {ActionTurnBack, 1, ActionFly, ActionFly},  // one TBK recipe only
         {ActionEscapeBack, 0, ActionFly, ActionTurnBack},
         {ActionBurned, 0x301, ActionFly, ActionFallDown},
         {ActionFallDown, 1, ActionFallDown, ActionFallDown},
         {ActionFly, 1, ActionFallDown, ActionFallDown},  // a falling bird ignores it
         {ActionFly, 1, ActionBurned, ActionBurned},
         {ActionNothing, 0, ActionFallDown, ActionNothing},
-        {45, 0, ActionFly, ActionFly},                   // no such state
+        {45, 0, ActionFly, ActionFly},  // no such state
     };
     for (const Case& c : cases) {
         Elements[0].actionState = c.before;
@@ -131,7 +129,8 @@ TEST_F(FlightTest, ActionEventsSetTheStateWithTheirChecks) {
     EXPECT_EQ(Elements[0].motionY, 0);
     EXPECT_EQ(Elements[0].fallSpeedInTenths, 0);
     // Slots from the wire outside the table change nothing.
-    for (int32_t slot : {-1, 3, 4, 999, 100000}) ApplyGameEvent(GameEvent{ACTION, slot, ActionFly, 1});
+    for (int32_t slot : {-1, 3, 4, 999, 100000})
+        ApplyGameEvent(GameEvent{ACTION, slot, ActionFly, 1});
     EXPECT_EQ(Elements[3].actionState, 0);
 }
 
@@ -154,7 +153,7 @@ TEST_F(FlightTest, NewAndSetPositionVariants) {
     SetRole(Role::Client, 0);
     ApplyGameEvent(GameEvent{SET_POSITION, 10001, 1600, 200});  // mirrored, far ahead
     EXPECT_EQ(Elements[1].horizontalSpeed, 5);
-    EXPECT_EQ(Elements[1].x, 400.0f);                 // steered, not moved
+    EXPECT_EQ(Elements[1].x, 400.0f);                  // steered, not moved
     EXPECT_FLOAT_EQ(Elements[1].correctionVx, 20.0f);  // speed + correction at most 25
     ApplyGameEvent(GameEvent{SET_POSITION, 10001, 3000, 200});
     EXPECT_FLOAT_EQ(Elements[1].correctionVx, 20.0f);
@@ -215,11 +214,11 @@ TEST(LevelStartTest, ProgressCapsAndGuards) {
         int level, count, percent;
     };
     const Case cases[] = {
-        {1, 12, 35, 50},   // the menu scene: 70 expected
+        {1, 12, 35, 50},    // the menu scene: 70 expected
         {1, 12, 500, 100},  // more than expected
-        {0, 12, 45, 50},   // before the assets: entry 0 (90)
-        {1, 22, 3, 100},   // entry 0 expected files: 100
-        {1, 40, 45, 50},   // outside the table: entry 0
+        {0, 12, 45, 50},    // before the assets: entry 0 (90)
+        {1, 22, 3, 100},    // entry 0 expected files: 100
+        {1, 40, 45, 50},    // outside the table: entry 0
         {1, -1, 45, 50},
     };
     for (const Case& c : cases) {
@@ -241,11 +240,16 @@ TEST(LevelStartTest, HudSlotNames) {
         int archive;
     };
     const Case cases[] = {
-        {0, "GUNS\\PISTOLET.SPR", 0},   {11, "GUNS\\MIOTACZ1.SPR", 0},
-        {12, "CYFRY\\0.SPR", 0},        {37, "BLT\\P\\PISTOLET0016.SPR", 0},
-        {38, "", 0},                    {106, "BLT\\LASER\\1.SPR", 0},
-        {202, "FRANK\\D0730001.SPR", 0}, {218, "LOGO.SPR", 1},
-        {231, "KURAS\\TRO20I02.SPR", 0}, {249, "DECHA.SPR", 0},
+        {0, "GUNS\\PISTOLET.SPR", 0},
+        {11, "GUNS\\MIOTACZ1.SPR", 0},
+        {12, "CYFRY\\0.SPR", 0},
+        {37, "BLT\\P\\PISTOLET0016.SPR", 0},
+        {38, "", 0},
+        {106, "BLT\\LASER\\1.SPR", 0},
+        {202, "FRANK\\D0730001.SPR", 0},
+        {218, "LOGO.SPR", 1},
+        {231, "KURAS\\TRO20I02.SPR", 0},
+        {249, "DECHA.SPR", 0},
         {190, "", 0},
     };
     for (const Case& c : cases) {

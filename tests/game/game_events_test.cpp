@@ -63,14 +63,16 @@ std::vector<uint8_t> Message(const std::vector<GameEvent>& events) {
 }
 
 constexpr GameEvent Dose{iEndOfDose, 0, 0, 0};
-GameEvent Points(int slot, int score) { return GameEvent{iActionPoints, slot, score, 0}; }
+GameEvent Points(int slot, int score) {
+    return GameEvent{iActionPoints, slot, score, 0};
+}
 
 TEST(GameEventBatchTest, LayoutIsLittleEndianInts) {
     const GameEvent events[] = {{0x01020304, -2, 0x7FFFFFFF, -0x7FFFFFFF - 1}};
     uint8_t out[20] = {};
     ASSERT_EQ(EncodeGameEventBatch(events, 1, out, sizeof out), 20);
-    const uint8_t expected[20] = {4, 0, 0, 0, 4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF,
-                                  0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0x80};
+    const uint8_t expected[20] = {4,    0,    0,    0,    4,    3,    2, 1, 0xFE, 0xFF,
+                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0,    0x80};
     EXPECT_EQ(0, std::memcmp(out, expected, sizeof out));
     EXPECT_EQ(EncodeGameEventBatch(events, 1, out, 19), -1);
 
@@ -87,14 +89,14 @@ TEST(GameEventBatchTest, DecodeTakesOnlyWhatTheMessageHolds) {
         int expected;
     };
     const Case cases[] = {
-        {0, 4, 8, 0},      // an empty batch is accepted
-        {8, 36, 8, 2},     // exact
-        {40, 36, 8, 2},    // claims ten, holds two
-        {8, 35, 8, 1},     // a cut event is not read
-        {7, 36, 8, 1},     // n / 4 events
-        {8, 36, 1, 1},     // the caller's room
-        {-4, 36, 8, -1},   // negative
-        {4, 3, 8, -1},     // no header
+        {0, 4, 8, 0},     // an empty batch is accepted
+        {8, 36, 8, 2},    // exact
+        {40, 36, 8, 2},   // claims ten, holds two
+        {8, 35, 8, 1},    // a cut event is not read
+        {7, 36, 8, 1},    // n / 4 events
+        {8, 36, 1, 1},    // the caller's room
+        {-4, 36, 8, -1},  // negative
+        {4, 3, 8, -1},    // no header
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes(c.size < 4 ? 4 : c.size, 0xAB);
@@ -108,8 +110,8 @@ TEST(GameEventBatchTest, DecodeTakesOnlyWhatTheMessageHolds) {
 
 TEST_F(GameEventsTest, ClientAppliesOneHostStepPerLogicStep) {
     SetRole(Role::Client, 0);
-    const auto msg = Message({Points(HostSlot, 10), Dose, Points(HostSlot, 20), Dose,
-                              Points(HostSlot, 30), Dose});
+    const auto msg = Message(
+        {Points(HostSlot, 10), Dose, Points(HostSlot, 20), Dose, Points(HostSlot, 30), Dose});
     ASSERT_EQ(QueueReceivedMessage(msg.data(), msg.size(), 0), 6);
     const int expected[] = {10, 20, 30, 30};
     for (int score : expected) {
@@ -251,12 +253,12 @@ TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
     const GameEvent relayed{CHANGE_STATE, 9, 23, 2};
     const GameEvent clock{iActionPC, HostSlot, 5, 42};
     const GameEvent points{iActionPoints, HostSlot, 35, 0};
-    EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{{iActionStartGame, 0, 0, 0}, applied, relayed,
-                                                 clock, points, Dose}));
-    EXPECT_EQ(SentTo(1), (std::vector<GameEvent>{{iActionStartGame, 1, 0, 0}, applied, clock,
-                                                 points, Dose}));
-    EXPECT_EQ(SentTo(2), (std::vector<GameEvent>{{iActionStartGame, 2, 0, 0}, applied, relayed,
-                                                 clock, points, Dose}));
+    EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{
+                             {iActionStartGame, 0, 0, 0}, applied, relayed, clock, points, Dose}));
+    EXPECT_EQ(SentTo(1),
+              (std::vector<GameEvent>{{iActionStartGame, 1, 0, 0}, applied, clock, points, Dose}));
+    EXPECT_EQ(SentTo(2), (std::vector<GameEvent>{
+                             {iActionStartGame, 2, 0, 0}, applied, relayed, clock, points, Dose}));
     for (const SentMessage& m : SentMessages()) {
         EXPECT_EQ(m.flags, 0x28u);
         EXPECT_EQ(m.timeoutMs, 10000);
@@ -282,7 +284,8 @@ TEST_F(GameEventsTest, TheStartOnAClockCallCarriesTheClockToEveryClient) {
     SendEvents(true);
     const GameEvent clock{iActionPC, HostSlot, 7, 9};
     for (int i = 0; i < ClientSlotCount; ++i)
-        EXPECT_EQ(SentTo(i), (std::vector<GameEvent>{{iActionStartGame, i, 0, 0}, clock, Dose})) << i;
+        EXPECT_EQ(SentTo(i), (std::vector<GameEvent>{{iActionStartGame, i, 0, 0}, clock, Dose}))
+            << i;
 }
 
 TEST_F(GameEventsTest, HostSkipsGoneSlotsAndBuffersUpToThirtyOneSteps) {
@@ -313,7 +316,7 @@ TEST_F(GameEventsTest, HostFlushesAtOnceWhenTimingMatters) {
         bool flushed;
     };
     const Case cases[] = {
-        {false, 100, 0, 0, false}, {true, 100, 0, 0, true}, {false, 1, 0, 0, true},
+        {false, 100, 0, 0, false}, {true, 100, 0, 0, true},  {false, 1, 0, 0, true},
         {false, 100, 1, 0, true},  {false, 100, 0, 1, true},
     };
     for (const Case& c : cases) {
@@ -332,7 +335,8 @@ TEST_F(GameEventsTest, BigStepsAreSplitOverMessagesWithOneMark) {
     BecomeHost({0});
     static GameEventBatch batch;
     batch.count = 0;
-    for (int k = 0; k < 700; ++k) batch.events[static_cast<size_t>(batch.count++)] = {ACTION, k, 1, 0};
+    for (int k = 0; k < 700; ++k)
+        batch.events[static_cast<size_t>(batch.count++)] = {ACTION, k, 1, 0};
     AppendPeerBatch(batch, 0);
     batch.count = 300;
     AppendPeerBatch(batch, 0);  // does not fit behind: the buffer goes out first
@@ -390,9 +394,9 @@ TEST_F(GameEventsTest, HostDropsHostOnlyEventsAndForeignPlayerSlots) {
         {iActionPC, HostSlot, 1, 1},
         {iActionStartGame, 0, 0, 0},
         {iEndOfDose, 0, 0, 0},
-        {iActionPoints, 0, 99, 0},       // another client's score
-        {iChangePauseState, 0, 1, 0},    // another client's pause
-        {iActionPoints, 1, 40, 0},       // its own
+        {iActionPoints, 0, 99, 0},     // another client's score
+        {iChangePauseState, 0, 1, 0},  // another client's pause
+        {iActionPoints, 1, 40, 0},     // its own
         {ACTION, 3, 5, 1},
     });
     EXPECT_EQ(QueueReceivedMessage(msg.data(), msg.size(), 1), 2);
@@ -403,7 +407,8 @@ TEST_F(GameEventsTest, HostDropsHostOnlyEventsAndForeignPlayerSlots) {
     EXPECT_EQ(PlayerScores[0], -1);
     EXPECT_EQ(PlayerPaused[0], 0);
     SendEvents(true);
-    EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{{iActionPoints, 1, 40, 0}, {ACTION, 3, 5, 1}, Dose}));
+    EXPECT_EQ(SentTo(0),
+              (std::vector<GameEvent>{{iActionPoints, 1, 40, 0}, {ACTION, 3, 5, 1}, Dose}));
     EXPECT_TRUE(SentTo(1).empty());
 }
 
@@ -430,8 +435,8 @@ TEST_F(GameEventsTest, ClientSendsReadyLocalEventsAndScore) {
     EXPECT_EQ(SentMessages()[0].to, nullptr);
     EXPECT_EQ(SentMessages()[0].flags, 0x28u);
     EXPECT_EQ(DecodeAll(SentMessages()[0].bytes),
-              (std::vector<GameEvent>{{iActionImReady, 1, 0, 0}, {CHANGE_STATE, 7, 23, 4},
-                                      {iActionPoints, 1, 15, 0}}));
+              (std::vector<GameEvent>{
+                  {iActionImReady, 1, 0, 0}, {CHANGE_STATE, 7, 23, 4}, {iActionPoints, 1, 15, 0}}));
     LocalQueue.count = 0;
     ApplyEvents();
     LogicCallCount = 121;
@@ -454,8 +459,8 @@ TEST_F(GameEventsTest, FocusLossSendsEachEventOnce) {
     QueueEvent(CHANGE_STATE, 3, 24, 0);
     PauseOnDeactivate();
     EXPECT_EQ(WorldFrozen.load(), 1);
-    EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{{CHANGE_STATE, 3, 24, 0},
-                                                 {iChangePauseState, 3, 1, 0}, Dose}));
+    EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{
+                             {CHANGE_STATE, 3, 24, 0}, {iChangePauseState, 3, 1, 0}, Dose}));
     // The rest of that step: its own send must not repeat them.
     SentMessages().clear();
     MergeLocalEvents();
@@ -486,7 +491,8 @@ TEST_F(GameEventsTest, MessagesAreNeverSeenInPart) {
             std::vector<GameEvent> events;
             for (int k = 0; k < PerMessage; ++k) events.push_back({ACTION, m, k, 0});
             const auto bytes = Message(events);
-            while (QueueReceivedMessage(bytes.data(), bytes.size(), m % 3) < 0) std::this_thread::yield();
+            while (QueueReceivedMessage(bytes.data(), bytes.size(), m % 3) < 0)
+                std::this_thread::yield();
         }
     });
     int seen = 0;
@@ -495,7 +501,8 @@ TEST_F(GameEventsTest, MessagesAreNeverSeenInPart) {
         MergeReceivedEvents();
         if (ApplyQueue.count % PerMessage != 0) whole = false;
         for (int k = 0; k < ApplyQueue.count; ++k)
-            if (ApplyQueue.events[static_cast<size_t>(k)].code != (seen + k) % PerMessage) whole = false;
+            if (ApplyQueue.events[static_cast<size_t>(k)].code != (seen + k) % PerMessage)
+                whole = false;
         seen += ApplyQueue.count;
         ApplyQueue.count = 0;
         SendEvents(false);  // empties the relay queues under their locks

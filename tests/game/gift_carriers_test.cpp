@@ -132,10 +132,22 @@ TEST_F(GiftCarrierTest, WalkingLeftAFreeChimneyIsChosenForAGiftOrByTheDraw) {
     };
     const Case cases[] = {
         {"a gift for it", [] { CarrierGift[0][2] = 1; }, true},
-        {"the draw of one in 20", [] { GameSrand(SeedFor([](int r) { return r % 20 == 0; })); }, true},
-        {"no gift and no luck", [] { GameSrand(SeedFor([](int r) { return r % 20 != 0; })); }, false},
-        {"the last one chosen", [] { CarrierGift[0][2] = 1; CarrierLastChimney[0] = 2; }, false},
-        {"taken by the other carrier", [] { CarrierGift[0][2] = 1; SlotTaken[2] = 1; }, false},
+        {"the draw of one in 20", [] { GameSrand(SeedFor([](int r) { return r % 20 == 0; })); },
+         true},
+        {"no gift and no luck", [] { GameSrand(SeedFor([](int r) { return r % 20 != 0; })); },
+         false},
+        {"the last one chosen",
+         [] {
+             CarrierGift[0][2] = 1;
+             CarrierLastChimney[0] = 2;
+         },
+         false},
+        {"taken by the other carrier",
+         [] {
+             CarrierGift[0][2] = 1;
+             SlotTaken[2] = 1;
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -359,7 +371,10 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
              EXPECT_EQ(El(3).recipeFrame, 3);
          }},
         {"a free chimney farther than 40 turns it away", point - 45, top + 50, [] {},
-         [](float, float) { EXPECT_EQ(Score, 0); EXPECT_EQ(El(kGift).depthMode, 1); }},
+         [](float, float) {
+             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(El(kGift).depthMode, 1);
+         }},
         {"above a free chimney it falls and is pulled towards it", point - 10, top - 60, [] {},
          [](float x0, float y0) {
              EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
@@ -376,13 +391,30 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
         {"and off a blocked one", point, top - 60, [] { ChimneyBlocked[2] = 1; },
          [](float, float) { EXPECT_EQ(El(kGift).motionY, -4); }},
         {"high above a busy chimney it only falls", point, top - 200, [] { ChimneyBusy[2] = 1; },
-         [](float, float y0) { EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f); EXPECT_EQ(El(kGift).depthMode, 0); }},
+         [](float, float y0) {
+             EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
+             EXPECT_EQ(El(kGift).depthMode, 0);
+         }},
         {"into a busy chimney it falls on", point, top + 50, [] { ChimneyBusy[2] = 1; },
-         [](float, float y0) { EXPECT_EQ(Score, 0); EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f); }},
+         [](float, float y0) {
+             EXPECT_EQ(Score, 0);
+             EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
+         }},
         {"below the chimney top", point, top + 150, [] {},
-         [](float, float) { EXPECT_EQ(Score, 0); EXPECT_EQ(El(kGift).depthMode, 1); }},
-        {"in depth mode no chimney catches it", point, top + 50, [] { El(kGift).depthMode = 1; El(kGift).motionX = 2; },
-         [](float x0, float y0) { EXPECT_EQ(Score, 0); EXPECT_FLOAT_EQ(El(kGift).x, x0 + 2.0f); EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f); }},
+         [](float, float) {
+             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(El(kGift).depthMode, 1);
+         }},
+        {"in depth mode no chimney catches it", point, top + 50,
+         [] {
+             El(kGift).depthMode = 1;
+             El(kGift).motionX = 2;
+         },
+         [](float x0, float y0) {
+             EXPECT_EQ(Score, 0);
+             EXPECT_FLOAT_EQ(El(kGift).x, x0 + 2.0f);
+             EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

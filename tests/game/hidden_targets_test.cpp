@@ -36,10 +36,10 @@ TEST_F(HiddenTargetTest, EverySourceRaisesItsOwnEntry) {
         int entry;
         int afterTwo;  // a flag stays 1, a counter counts
     } cases[] = {
-        {S::LayoutBonus, 9, 0, 1},    {S::Extra20, 8, 1, 1},       {S::RocketStart, 10, 1, 1},
-        {S::Extra25, 5, 2, 1},        {S::Extra26, 5, 3, 1},       {S::Extra27, 5, 4, 1},
-        {S::ComboOnLevel6, 6, 5, 2},  {S::AreaKillLevel6, 6, 6, 1}, {S::Extra28, 7, 7, 2},
-        {S::Extra29, 7, 8, 2},        {S::Extra30, 7, 9, 2},       {S::Extra31, 7, 10, 2},
+        {S::LayoutBonus, 9, 0, 1},   {S::Extra20, 8, 1, 1},        {S::RocketStart, 10, 1, 1},
+        {S::Extra25, 5, 2, 1},       {S::Extra26, 5, 3, 1},        {S::Extra27, 5, 4, 1},
+        {S::ComboOnLevel6, 6, 5, 2}, {S::AreaKillLevel6, 6, 6, 1}, {S::Extra28, 7, 7, 2},
+        {S::Extra29, 7, 8, 2},       {S::Extra30, 7, 9, 2},        {S::Extra31, 7, 10, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -63,8 +63,8 @@ TEST_F(HiddenTargetTest, TheExtraSubCodesRaiseTheirEntriesAndNoOthers) {
     struct Case {
         int k;
         int entry;  // -1: none
-    } cases[] = {{20, 1}, {25, 2}, {26, 3}, {27, 4}, {28, 7}, {29, 8}, {30, 9}, {31, 10},
-                 {24, -1}, {21, -1}, {32, -1}, {-5, -1}};
+    } cases[] = {{20, 1}, {25, 2},  {26, 3},  {27, 4},  {28, 7},  {29, 8},
+                 {30, 9}, {31, 10}, {24, -1}, {21, -1}, {32, -1}, {-5, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.k);
         ResetHiddenTargetState();
@@ -124,7 +124,8 @@ TEST_F(HiddenTargetTest, EachLevelsFlagNeedsItsWholeSetAboveTheThresholds) {
 
 TEST_F(HiddenTargetTest, FlagsFoundOnLevelsFiveSevenAndSixStaySetTogether) {
     LevelNumber = 5;
-    for (auto s : {HiddenTargetSource::Extra25, HiddenTargetSource::Extra26, HiddenTargetSource::Extra27})
+    for (auto s :
+         {HiddenTargetSource::Extra25, HiddenTargetSource::Extra26, HiddenTargetSource::Extra27})
         RaiseHiddenTarget(s);
     RaiseHiddenTarget(HiddenTargetSource::LayoutBonus);
     EvalHitBonusesLevels5To7();

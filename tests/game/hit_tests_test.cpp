@@ -12,8 +12,8 @@
 #include "qftool/art.h"
 #include "qftool/image_writers.h"
 #include "qftool/scene_builder.h"
-#include "sound/positional_sound.h"
 #include "scene_fixture.h"
+#include "sound/positional_sound.h"
 #include "weapon_fixture.h"
 
 namespace {
@@ -91,7 +91,8 @@ TEST_P(HitTestBothModes, StrictEdgesOfTheRectangle) {
     const struct {
         int x, y, element;
     } cases[] = {
-        {100, 104, -1}, {104, 100, -1}, {101, 101, 0}, {107, 107, 0}, {108, 104, -1}, {104, 108, -1},
+        {100, 104, -1}, {104, 100, -1}, {101, 101, 0},
+        {107, 107, 0},  {108, 104, -1}, {104, 108, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(Shoot(c.x, c.y).element, c.element) << c.x << "," << c.y;
 }
@@ -142,16 +143,33 @@ TEST_F(HitTest, SkipFilters) {
         {"state NOTHING", [](Element& e) { e.actionState = 0; }, 1, 0, 100, false},
         {"inactive", [](Element& e) { e.active = 0; }, 1, 0, 100, false},
         {"not destroyable", [](Element& e) { e.destroyable = 0; }, 1, 0, 100, false},
-        {"shot-transparent actor", [](Element& e) { ActorDefs[static_cast<size_t>(e.actorIndex)].ShtTransp = 1; },
-         1, 0, 100, false},
+        {"shot-transparent actor",
+         [](Element& e) { ActorDefs[static_cast<size_t>(e.actorIndex)].ShtTransp = 1; }, 1, 0, 100,
+         false},
         {"nearer than the band", [](Element&) {}, 1, 51, 100, false},
         {"farther than the band", [](Element&) {}, 1, 0, 49, false},
         {"band edges inclusive", [](Element&) {}, 1, 50, 50, true},
-        {"invisible sprite", [](Element& e) { SpriteTable[static_cast<size_t>(e.spriteIndex)]->visible = 0; },
-         1, 0, 100, false},
-        {"egg of one loop, shotgun", [](Element& e) { e.actionState = 22; e.loopsCount = 1; }, 2, 0, 100, false},
-        {"egg of one loop, laser", [](Element& e) { e.actionState = 22; e.loopsCount = 1; }, 5, 0, 100, false},
-        {"egg of one loop, pistol", [](Element& e) { e.actionState = 22; e.loopsCount = 1; }, 1, 0, 100, true},
+        {"invisible sprite",
+         [](Element& e) { SpriteTable[static_cast<size_t>(e.spriteIndex)]->visible = 0; }, 1, 0,
+         100, false},
+        {"egg of one loop, shotgun",
+         [](Element& e) {
+             e.actionState = 22;
+             e.loopsCount = 1;
+         },
+         2, 0, 100, false},
+        {"egg of one loop, laser",
+         [](Element& e) {
+             e.actionState = 22;
+             e.loopsCount = 1;
+         },
+         5, 0, 100, false},
+        {"egg of one loop, pistol",
+         [](Element& e) {
+             e.actionState = 22;
+             e.loopsCount = 1;
+         },
+         1, 0, 100, true},
         {"bad sprite index", [](Element& e) { e.spriteIndex = 900; }, 1, 0, 100, false},
     };
     for (const auto& c : cases) {
@@ -174,9 +192,9 @@ TEST_F(HitTest, FlamerReachByItsRate) {
         float scale;
         bool hit;
     } cases[] = {
-        {22, 50, 0, 1.0f, true}, {22, 51, 0, 1.0f, false},                   // eggs by depth
-        {1, 59, 1, 0.1f, true},  {1, 60, 1, 0.1f, false},                    // size groups
-        {1, 90, 0, 0.6f, true},  {1, 90, 0, 0.5f, false},                    // by scale
+        {22, 50, 0, 1.0f, true}, {22, 51, 0, 1.0f, false},  // eggs by depth
+        {1, 59, 1, 0.1f, true},  {1, 60, 1, 0.1f, false},   // size groups
+        {1, 90, 0, 0.6f, true},  {1, 90, 0, 0.5f, false},   // by scale
     };
     for (const auto& c : cases) {
         qftool::ClearScene();
@@ -184,7 +202,8 @@ TEST_F(HitTest, FlamerReachByItsRate) {
         const int e = Target(100, 100, c.depth, 8, false, c.state);
         Elements[static_cast<size_t>(e)].depthMode = static_cast<uint8_t>(c.depthMode);
         Elements[static_cast<size_t>(e)].scale = c.scale;
-        EXPECT_EQ(Shoot(104, 104).element, c.hit ? e : -1) << c.state << " " << c.depth << " " << c.scale;
+        EXPECT_EQ(Shoot(104, 104).element, c.hit ? e : -1)
+            << c.state << " " << c.depth << " " << c.scale;
     }
 }
 
@@ -312,15 +331,14 @@ TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
         int weapon, shootSign, freeSlots;
         bool decal;
     } cases[] = {
-        {"pistol", 1, 1, 20, true},
-        {"the layer takes no holes", 1, 0, 20, false},
-        {"the flamer", 6, 1, 20, false},
-        {"all 20 slots in use", 1, 1, 0, false},
+        {"pistol", 1, 1, 20, true},       {"the layer takes no holes", 1, 0, 20, false},
+        {"the flamer", 6, 1, 20, false},  {"all 20 slots in use", 1, 1, 0, false},
         {"the last slot", 1, 1, 1, true},
     };
     for (const auto& c : cases) {
         for (int i = 0; i < ImpactDecalCount; ++i)
-            ImpactDecals[static_cast<size_t>(i)].inUse = i >= ImpactDecalCount - c.freeSlots ? 0 : 1;
+            ImpactDecals[static_cast<size_t>(i)].inUse =
+                i >= ImpactDecalCount - c.freeSlots ? 0 : 1;
         const int before = DecalsInUse();
         CurrentWeapon = c.weapon;
         L.shootSign = static_cast<uint8_t>(c.shootSign);
@@ -363,9 +381,9 @@ TEST_F(HitTest, WaterAndMetalMasks) {
         int weapon;
         bool water, metal, answer, splash, ricochet;
     } cases[] = {
-        {1, true, false, true, true, false},  {6, true, false, false, false, false},
-        {4, false, true, true, false, true},  {5, false, true, false, false, false},
-        {2, true, true, true, true, true},    {1, false, false, false, false, false},
+        {1, true, false, true, true, false}, {6, true, false, false, false, false},
+        {4, false, true, true, false, true}, {5, false, true, false, false, false},
+        {2, true, true, true, true, true},   {1, false, false, false, false, false},
     };
     for (const auto& c : cases) {
         for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
@@ -465,9 +483,7 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
 }
 
 TEST_F(FireAtSceneTest, DecalsPerTriggerAndPerShotgunPellet) {
-    const struct {
-        int weapon, decals;
-    } cases[] = {{1, 1}, {3, 1}, {4, 1}, {2, 11}, {6, 0}};
+    const struct { int weapon, decals; } cases[] = {{1, 1}, {3, 1}, {4, 1}, {2, 11}, {6, 0}};
     for (const auto& c : cases) {
         qftool::ClearScene();
         ResetWeaponState();

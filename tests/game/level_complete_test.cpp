@@ -89,9 +89,7 @@ TEST_F(LevelCompleteTest, OnlyTheCurrentTakeListAndItsCountedEntriesHoldTheLevel
 }
 
 TEST_F(LevelCompleteTest, AWonBossPhaseLocksTheLevelEndOnLevelTenOnly) {
-    const struct {
-        int level, phase, lock;
-    } cases[] = {{10, 4, 1}, {10, 0, 0}, {9, 4, 0}};
+    const struct { int level, phase, lock; } cases[] = {{10, 4, 1}, {10, 0, 0}, {9, 4, 0}};
     for (const auto& c : cases) {
         Reset();
         LevelNumber = c.level;
@@ -111,14 +109,16 @@ TEST_F(LevelCompleteTest, TheArcadeLevelEndTestRunsEveryThirtyTicksAfterTheFirst
         int mode;
         uint8_t decided;
         int over;
-    } cases[] = {{90, 0, 0, 0}, {120, 0, 0, 0}, {150, 0, 0, 1}, {151, 0, 0, 0}, {150, 1, 0, 0}, {150, 0, 1, 0}};
+    } cases[] = {{90, 0, 0, 0},  {120, 0, 0, 0}, {150, 0, 0, 1},
+                 {151, 0, 0, 0}, {150, 1, 0, 0}, {150, 0, 1, 0}};
     for (const auto& c : cases) {
         LevelOver = 0;
         GameTick = c.tick;
         GameMode = c.mode;
         LevelEndDecided = c.decided;
         RunTickRules();
-        EXPECT_EQ(LevelOver, c.over) << c.tick << " mode " << c.mode << " decided " << int(c.decided);
+        EXPECT_EQ(LevelOver, c.over)
+            << c.tick << " mode " << c.mode << " decided " << int(c.decided);
     }
     GameMode = 0;
     GameTick = 0;

@@ -139,7 +139,8 @@ TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
         EXPECT_EQ(AppState, StatePlaying);
         EXPECT_EQ(DemoActive, 1);
     }
-    EXPECT_EQ(Names(), (std::vector<std::string>{"level07", "level06", "level08", "level09", "level10"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"level07", "level06", "level08", "level09", "level10"}));
     FinishLevel();
     EXPECT_EQ(DemoEnded, 1);
     EXPECT_EQ(FrankPower, 77);
@@ -181,7 +182,9 @@ TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
         const char* next;
         int modeInBonus;
     };
-    const Case cases[] = {{0, true, "level21", 1}, {1, true, "level21", 1}, {0, false, "level08", 0},
+    const Case cases[] = {{0, true, "level21", 1},
+                          {1, true, "level21", 1},
+                          {0, false, "level08", 0},
                           {1, false, "level08", 1}};
     for (const Case& c : cases) {
         SetUp();
@@ -246,8 +249,9 @@ TEST_F(LevelFlowTest, NetworkOptionsChooseLevelClockAndText) {
         int levelOption, timeOption, level, seconds;
         const char* text;
     };
-    const Case cases[] = {{3, 2, 8, 180, "3:00"}, {0, 0, 5, 60, "1:00"}, {5, 1, 10, 120, "2:00"},
-                          {6, 1, 5, 120, "2:00"}, {-1, 1, 5, 120, "2:00"}, {2, -5, 7, 60, "1:00"},
+    const Case cases[] = {{3, 2, 8, 180, "3:00"},         {0, 0, 5, 60, "1:00"},
+                          {5, 1, 10, 120, "2:00"},        {6, 1, 5, 120, "2:00"},
+                          {-1, 1, 5, 120, "2:00"},        {2, -5, 7, 60, "1:00"},
                           {2, 1000000, 7, 6000, "100:00"}};
     for (const Case& c : cases) {
         const NetworkGameChoice choice = ChooseNetworkGame(c.levelOption, c.timeOption);

@@ -13,9 +13,9 @@
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
+#include "level/level_fixture.h"
 #include "level/level_layers.h"
 #include "level/level_loader.h"
-#include "level/level_fixture.h"
 #include "qftool/layer_tool.h"
 
 namespace {
@@ -35,14 +35,17 @@ std::vector<uint8_t> FlatLayer(int w, int h, const int (&rgb)[3], int leftOpaque
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const bool opaque = x < leftOpaque;
-            image.rgba.insert(image.rgba.end(),
-                              {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
-                               static_cast<uint8_t>(rgb[2]), static_cast<uint8_t>(opaque ? 255 : 0)});
+            image.rgba.insert(
+                image.rgba.end(),
+                {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
+                 static_cast<uint8_t>(rgb[2]), static_cast<uint8_t>(opaque ? 255 : 0)});
         }
     return qftool::WriteLayerImage(image);
 }
 
-void RenderFramePump() { RenderFrame(); }
+void RenderFramePump() {
+    RenderFrame();
+}
 
 class LoadedLevelFrameTest : public LevelFixture {
 protected:
@@ -70,14 +73,15 @@ protected:
 };
 
 TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder) {
-    WriteLevel("LEVEL05",
-               "[LAYERS]\n1 0 0\nFAR.LAY 8 4 0 TOP X NO_COLLISION\n"
-               "MAIN.LAY 16 16 0 TOP X NO_COLLISION\n"
-               "[ACTORS]\nNAME = A\nDISTANCE = 10\nFRAMES =\nA0.SPR\nEND\nRECIPE FLY = 0 END\nEND\n"
-               "[LEVEL]\nOBJECT hen\nACTION = STAY\nPOSITION = NEW_POS 0 0\nACTOR = A\nSPEED = 1\nEND\n",
-               {PakEntry("FAR.LAY", FlatLayer(256, 256, kFar, 256)),
-                PakEntry("MAIN.LAY", FlatLayer(200, 160, kMain, 100)),
-                PakEntry("A0.SPR", SolidSpr(16, 12, 5, 200))});
+    WriteLevel(
+        "LEVEL05",
+        "[LAYERS]\n1 0 0\nFAR.LAY 8 4 0 TOP X NO_COLLISION\n"
+        "MAIN.LAY 16 16 0 TOP X NO_COLLISION\n"
+        "[ACTORS]\nNAME = A\nDISTANCE = 10\nFRAMES =\nA0.SPR\nEND\nRECIPE FLY = 0 END\nEND\n"
+        "[LEVEL]\nOBJECT hen\nACTION = STAY\nPOSITION = NEW_POS 0 0\nACTOR = A\nSPEED = 1\nEND\n",
+        {PakEntry("FAR.LAY", FlatLayer(256, 256, kFar, 256)),
+         PakEntry("MAIN.LAY", FlatLayer(200, 160, kMain, 100)),
+         PakEntry("A0.SPR", SolidSpr(16, 12, 5, 200))});
     LoadLevel("LEVEL05");
     // Both deferred steps ran inside the render callback.
     EXPECT_EQ(SpawnElementsPending, 0);
@@ -109,7 +113,9 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
     const int ex1 = ex0 + sprite.clipWidth, ey1 = ey0 + sprite.clipHeight;
     ASSERT_GT(ex1, ex0);
     const auto onElement = [&](int x, int y) { return x >= ex0 && x < ex1 && y >= ey0 && y < ey1; };
-    const auto inView = [&](int x, int y) { return x >= 0 && y >= 0 && x < ScreenWidth && y < ScreenHeight; };
+    const auto inView = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < ScreenWidth && y < ScreenHeight;
+    };
 
     // The element, in front of both layers.
     ASSERT_TRUE(inView((ex0 + ex1) / 2, (ey0 + ey1) / 2));

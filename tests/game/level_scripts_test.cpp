@@ -60,7 +60,9 @@ protected:
         LeftButtonHeld = 0;
         AppState = 0;
     }
-    static void Name(int e, const char* name) { std::snprintf(El(e).name, sizeof El(e).name, "%s", name); }
+    static void Name(int e, const char* name) {
+        std::snprintf(El(e).name, sizeof El(e).name, "%s", name);
+    }
     // Element e runs `op` with arguments from entry 0 of its only recipe, once.
     static void RunCommand(int e, Op op, int a = 0, int b = 0, int c = 0, int entries = 6) {
         auto r = Build(e).recipe({1, 2, 3, 4, 5, 6});
@@ -295,28 +297,79 @@ TEST_F(LevelScriptTest, ExtraSubCodesAsATable) {
     };
     const Case cases[] = {
         {"2 outside BY_SHOOT_BY_STEP does nothing", [] {}, 2,
-         [] { EXPECT_EQ(BossTransition, 0); EXPECT_EQ(El(0).actionState, ActionByShootOne); }},
-        {"10 with HEN 3: PIPE1A gets recipe 3", [&] { named(1, "PIPE1A", 14); named(2, "PIPE1B", 14); Obj(0).hen = 3; }, 10,
-         [] { EXPECT_EQ(El(1).sequenceNumber, 3); EXPECT_EQ(El(2).sequenceNumber, 0); }},
-        {"10 with HEN 9: group 2, recipe 4, the first still at 0", [&] {
-             named(1, "PIPE2A", 14); named(2, "PIPE2B", 14); named(3, "PIPE2C", 14); El(1).sequenceNumber = 2; Obj(0).hen = 9; }, 10,
-         [] { EXPECT_EQ(El(2).sequenceNumber, 4); EXPECT_EQ(El(3).sequenceNumber, 0); }},
-        {"10 with HEN 24: group 4, recipe 1; all busy: the third", [&] {
-             named(1, "PIPE4A", 14); named(2, "PIPE4B", 14); named(3, "PIPE4C", 14);
-             El(1).sequenceNumber = El(2).sequenceNumber = El(3).sequenceNumber = 5; Obj(0).hen = 24; }, 10,
-         [] { EXPECT_EQ(El(1).sequenceNumber, 5); EXPECT_EQ(El(3).sequenceNumber, 1); }},
-        {"10 with HEN 15: recipe 3 of group 3", [&] { named(1, "PIPE3A", 14); Obj(0).hen = 15; }, 10,
-         [] { EXPECT_EQ(El(1).sequenceNumber, 3); }},
-        {"10 with HEN 25 does nothing", [&] { named(1, "PIPE5A", 14); Obj(0).hen = 25; }, 10,
-         [] { EXPECT_EQ(El(1).sequenceNumber, 0); }},
+         [] {
+             EXPECT_EQ(BossTransition, 0);
+             EXPECT_EQ(El(0).actionState, ActionByShootOne);
+         }},
+        {"10 with HEN 3: PIPE1A gets recipe 3",
+         [&] {
+             named(1, "PIPE1A", 14);
+             named(2, "PIPE1B", 14);
+             Obj(0).hen = 3;
+         },
+         10,
+         [] {
+             EXPECT_EQ(El(1).sequenceNumber, 3);
+             EXPECT_EQ(El(2).sequenceNumber, 0);
+         }},
+        {"10 with HEN 9: group 2, recipe 4, the first still at 0",
+         [&] {
+             named(1, "PIPE2A", 14);
+             named(2, "PIPE2B", 14);
+             named(3, "PIPE2C", 14);
+             El(1).sequenceNumber = 2;
+             Obj(0).hen = 9;
+         },
+         10,
+         [] {
+             EXPECT_EQ(El(2).sequenceNumber, 4);
+             EXPECT_EQ(El(3).sequenceNumber, 0);
+         }},
+        {"10 with HEN 24: group 4, recipe 1; all busy: the third",
+         [&] {
+             named(1, "PIPE4A", 14);
+             named(2, "PIPE4B", 14);
+             named(3, "PIPE4C", 14);
+             El(1).sequenceNumber = El(2).sequenceNumber = El(3).sequenceNumber = 5;
+             Obj(0).hen = 24;
+         },
+         10,
+         [] {
+             EXPECT_EQ(El(1).sequenceNumber, 5);
+             EXPECT_EQ(El(3).sequenceNumber, 1);
+         }},
+        {"10 with HEN 15: recipe 3 of group 3",
+         [&] {
+             named(1, "PIPE3A", 14);
+             Obj(0).hen = 15;
+         },
+         10, [] { EXPECT_EQ(El(1).sequenceNumber, 3); }},
+        {"10 with HEN 25 does nothing",
+         [&] {
+             named(1, "PIPE5A", 14);
+             Obj(0).hen = 25;
+         },
+         10, [] { EXPECT_EQ(El(1).sequenceNumber, 0); }},
         {"10 with its pipes missing", [&] { Obj(0).hen = 1; }, 10, [] {}},
-        {"13: the first of EGG_HHA..C at 0", [&] {
-             named(1, "EGG_HHA", 2); named(2, "EGG_HHB", 2); named(3, "EGG_HHC", 2);
-             El(1).sequenceNumber = El(2).sequenceNumber = 1; }, 13,
-         [] { EXPECT_EQ(El(3).sequenceNumber, 1); }},
-        {"15 in a network game takes A first", [&] {
-             SinglePlayerFlag = 0; named(1, "EGG_HH3A", 2); named(2, "EGG_HH3B", 2); }, 15,
-         [] { EXPECT_EQ(El(1).sequenceNumber, 1); EXPECT_EQ(El(2).sequenceNumber, 0); }},
+        {"13: the first of EGG_HHA..C at 0",
+         [&] {
+             named(1, "EGG_HHA", 2);
+             named(2, "EGG_HHB", 2);
+             named(3, "EGG_HHC", 2);
+             El(1).sequenceNumber = El(2).sequenceNumber = 1;
+         },
+         13, [] { EXPECT_EQ(El(3).sequenceNumber, 1); }},
+        {"15 in a network game takes A first",
+         [&] {
+             SinglePlayerFlag = 0;
+             named(1, "EGG_HH3A", 2);
+             named(2, "EGG_HH3B", 2);
+         },
+         15,
+         [] {
+             EXPECT_EQ(El(1).sequenceNumber, 1);
+             EXPECT_EQ(El(2).sequenceNumber, 0);
+         }},
         {"21 checks the combos", [] {}, 21, [] {}},
         {"24 does nothing", [] {}, 24, [] {}},
         {"a sub-code outside the table", [] {}, 99, [] {}},

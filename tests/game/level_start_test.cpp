@@ -1,5 +1,7 @@
 // Level start over archives written in the test: the level's random sounds, the snow windows,
 // the per-level resets and the network menu's return on the menu scene.
+#include "game/level_start.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,20 +15,19 @@
 #include "game/flight.h"
 #include "game/game_events.h"
 #include "game/hidden_targets.h"
-#include "game/level_start.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
-#include "game/respawn.h"
 #include "game/render_frame.h"
+#include "game/respawn.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "game/weapons.h"
 #include "level/elements.h"
-#include "net/game_messages.h"
 #include "level/level_fixture.h"
 #include "level/level_layers.h"
+#include "net/game_messages.h"
 #include "net/network_menu.h"
 #include "platform/profile_store.h"
 #include "qftool/wav_writer.h"
@@ -87,7 +88,8 @@ TEST_F(LevelStartArchiveTest, SnowWindowsFollowTheFirstBit) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         GameSrand(seed);
         StartLevel();
-        const int s1 = SnowWindows[0], e1 = SnowWindows[1], s2 = SnowWindows[2], e2 = SnowWindows[3];
+        const int s1 = SnowWindows[0], e1 = SnowWindows[1], s2 = SnowWindows[2],
+                  e2 = SnowWindows[3];
         if (SnowFalling) {
             EXPECT_EQ(s1, 0);
             EXPECT_GE(e1, 10 * 60);
@@ -133,8 +135,9 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     StartLevel();
     EXPECT_EQ(LayerVisible[2], 0);  // a cloud layer without clouds shown
     EXPECT_EQ(LayerVisible[1], 1);
-    for (uint8_t flag : {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, AlarmPlaying, LevelEndLock,
-                         FewTargetsLeft, LevelEndHudActive, LevelEndDecided, LevelTimeUp, IntroStartPrompt, LevelOver})
+    for (uint8_t flag : {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, AlarmPlaying,
+                         LevelEndLock, FewTargetsLeft, LevelEndHudActive, LevelEndDecided,
+                         LevelTimeUp, IntroStartPrompt, LevelOver})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(MascotMood, -1);
     EXPECT_EQ(MascotSinkCounter, -50);
@@ -181,8 +184,8 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     HudCountMinusOne = 1;
     StartLevel();
 
-    for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning, RocketLaunched, DemoEnded,
-                         BonusLevelOver, HudCountMinusOne})
+    for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning, RocketLaunched,
+                         DemoEnded, BonusLevelOver, HudCountMinusOne})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(LastShownClock, 0);
     EXPECT_EQ(EggPoolStart, -1);
@@ -241,7 +244,8 @@ TEST_F(LevelStartArchiveTest, HiddenTargetsLiveFromLevelFiveAndTheBossIndicesOnl
         EXPECT_EQ(ShakerElement, -1) << level;
         EXPECT_EQ(MamaElement, -1) << level;
         EXPECT_EQ(GaugeElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1})) << level;
-        EXPECT_EQ(GaugeProgressElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1})) << level;
+        EXPECT_EQ(GaugeProgressElements, (std::array<int, kBossPoleCount>{-1, -1, -1, -1, -1}))
+            << level;
     }
     LevelNumber = 5;
     StartLevel();

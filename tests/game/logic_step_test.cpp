@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "game/gameplay_assets.h"
-#include "level/level_loader.h"
-
 #include <climits>
 #include <set>
-
-#include "logic_call_fixture.h"
 
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "game/game_events.h"
+#include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/scene_draw.h"
 #include "graphics/frame_pacing.h"
+#include "level/level_loader.h"
+#include "logic_call_fixture.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "platform/window_proc.h"
@@ -64,17 +62,17 @@ TEST(CatchUpDecisionTest, BacklogsFrozenWorldAndHolds) {
         float timeScale;
     };
     const Case cases[] = {
-        {120, 100, false, false, 0, 1, 0, 1.0f},   // 20 ahead: one step
-        {121, 100, false, false, 1, 2, 0, 1.0f},   // 21 ahead: two
-        {199, 100, false, false, 1, 9, 0, 1.0f},   // 99 ahead: nine
-        {199, 100, true, false, 0, 1, 0, 1.0f},    // frozen: one, whatever the backlog
-        {100, 111, false, false, 0, 1, 1, 0.0f},   // 11 behind: hold
-        {100, 111, false, true, 0, 1, 0, 1.0f},    // ...but never two calls running
-        {100, 110, false, false, 0, 1, 0, 1.0f},   // 10 behind: step
-        {100, 111, true, false, 0, 1, 1, 0.0f},    // holding does not look at the freeze
+        {120, 100, false, false, 0, 1, 0, 1.0f},  // 20 ahead: one step
+        {121, 100, false, false, 1, 2, 0, 1.0f},  // 21 ahead: two
+        {199, 100, false, false, 1, 9, 0, 1.0f},  // 99 ahead: nine
+        {199, 100, true, false, 0, 1, 0, 1.0f},   // frozen: one, whatever the backlog
+        {100, 111, false, false, 0, 1, 1, 0.0f},  // 11 behind: hold
+        {100, 111, false, true, 0, 1, 0, 1.0f},   // ...but never two calls running
+        {100, 110, false, false, 0, 1, 0, 1.0f},  // 10 behind: step
+        {100, 111, true, false, 0, 1, 1, 0.0f},   // holding does not look at the freeze
         {699, 100, false, false, 1, 59, 0, 1.0f},
         {709, 100, false, false, 1, 60, 0, 1.0f},
-        {1100, 100, false, false, 1, MaxStepsPerCall, 0, 1.0f},  // a clock jump: capped
+        {1100, 100, false, false, 1, MaxStepsPerCall, 0, 1.0f},      // a clock jump: capped
         {1ull << 60, 0, false, false, 1, MaxStepsPerCall, 0, 1.0f},  // absurd backlog
         {0, 1ull << 60, false, false, 0, 1, 1, 0.0f},
     };
@@ -128,7 +126,7 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
         {7, true, StateFading},     // quit
         {5, true, StatePlaying},    // load and begin: nothing more in this call
         {1, false, StateMainMenu},  // back to the main menu
-        {4, false, StatePlaying},  // the demo level loads and runs
+        {4, false, StatePlaying},   // the demo level loads and runs
     };
     for (const Case& c : cases) {
         SetUp();

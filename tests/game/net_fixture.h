@@ -20,8 +20,8 @@ inline std::vector<SentMessage>& SentMessages() {
     return sent;
 }
 
-inline int RecordSend(NetSession&, int size, const void* data, NetPlayer* to, void*,
-                      uint32_t flags, int timeoutMs) {
+inline int RecordSend(NetSession&, int size, const void* data, NetPlayer* to, void*, uint32_t flags,
+                      int timeoutMs) {
     const auto* p = static_cast<const uint8_t*>(data);
     SentMessages().push_back(SentMessage{to, std::vector<uint8_t>(p, p + size), flags, timeoutMs});
     return 0;

@@ -21,8 +21,8 @@
 #include "level/level_objects.h"
 #include "level/level_params.h"
 #include "level/level_resources.h"
-#include "platform/startup.h"
 #include "platform/profile_store.h"
+#include "platform/startup.h"
 #include "qftool/scene_builder.h"
 #include "weapon_fixture.h"
 
@@ -38,7 +38,8 @@ protected:
         ResetRecipeObjectState();
         ResetShotDrivenState();
         ResetLevelParams();
-        for (int f = 1; f <= kFrames; ++f) qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 1000), 8, 8);
+        for (int f = 1; f <= kFrames; ++f)
+            qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 1000), 8, 8);
         for (int i = 0; i < kCount; ++i) {
             qftool::BuildActor(i);
             LevelObjects[static_cast<size_t>(i)] = LevelObject{};

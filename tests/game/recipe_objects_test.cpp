@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/game_clock.h"
@@ -14,14 +15,13 @@
 #include "game/recipe_commands.h"
 #include "game/shot_reactions.h"
 #include "game/star_fields.h"
-#include "game/world_transforms.h"
-#include "frontend/game_hud.h"
 #include "game/weapons.h"
+#include "game/world_transforms.h"
 #include "platform/timers.h"
 #include "qftool/wav_writer.h"
+#include "recipe_fixture.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
-#include "recipe_fixture.h"
 
 namespace {
 
@@ -35,7 +35,9 @@ protected:
         auto a = Build(0);
         for (int r = 0; r < recipes; ++r) a.recipe({1, 2, 3});
     }
-    static qftool::RecipeBuilder Recipe(int actor, int r) { return qftool::RecipeBuilder(actor, r); }
+    static qftool::RecipeBuilder Recipe(int actor, int r) {
+        return qftool::RecipeBuilder(actor, r);
+    }
 };
 
 TEST_F(RecipeObjectTest, AnArmedObjectShowsItsEntryAndDriftsButDoesNotPlay) {
@@ -97,24 +99,101 @@ TEST_F(RecipeObjectTest, StepsAndEndsOfRecipes) {
         int seq, pos, points;
     };
     const Case cases[] = {
-        {"SEQ is relative and skips entry 0", [] { PlainActor(); Recipe(0, 3).entry(0).cmd(Op::SEQ, 2); El(0).sequenceNumber = 3; }, 1, 5, 1, 0},
+        {"SEQ is relative and skips entry 0",
+         [] {
+             PlainActor();
+             Recipe(0, 3).entry(0).cmd(Op::SEQ, 2);
+             El(0).sequenceNumber = 3;
+         },
+         1, 5, 1, 0},
         {"a jump out of a one-entry recipe ends on the new seq",
-         [] { auto a = Build(0); a.recipe({1}).entry(0).cmd(Op::SEQ, 2); a.recipe({1}); a.recipe({1, 2, 3}); a.recipe({1}); },
+         [] {
+             auto a = Build(0);
+             a.recipe({1}).entry(0).cmd(Op::SEQ, 2);
+             a.recipe({1});
+             a.recipe({1, 2, 3});
+             a.recipe({1});
+         },
          1, 3, 0, kArmedPoints},
-        {"a jump outside the recipes is not taken", [] { PlainActor(3); Recipe(0, 0).entry(0).cmd(Op::SEQ, 7); }, 1, 0, 1, 0},
-        {"JMP moves by a + 1 and hands over", [] { PlainActor(); Recipe(0, 0).entry(0).cmd(Op::JMP, 1); }, 1, 1, 0, kArmedPoints},
-        {"JMP in a CYCLE recipe restarts", [] { Build(0).recipe({1, 2, 3, 4}, InsCycle).entry(0).cmd(Op::JMP, 1); }, 1, 0, 0, 0},
-        {"JMP in a falling recipe holds the last entry", [] { Build(0).recipe({1, 2, 3, 4}, InsFallDown).entry(0).cmd(Op::JMP, 1); }, 1, 0, 3, 0},
+        {"a jump outside the recipes is not taken",
+         [] {
+             PlainActor(3);
+             Recipe(0, 0).entry(0).cmd(Op::SEQ, 7);
+         },
+         1, 0, 1, 0},
+        {"JMP moves by a + 1 and hands over",
+         [] {
+             PlainActor();
+             Recipe(0, 0).entry(0).cmd(Op::JMP, 1);
+         },
+         1, 1, 0, kArmedPoints},
+        {"JMP in a CYCLE recipe restarts",
+         [] {
+             Build(0).recipe({1, 2, 3, 4}, InsCycle).entry(0).cmd(Op::JMP, 1);
+         },
+         1, 0, 0, 0},
+        {"JMP in a falling recipe holds the last entry",
+         [] {
+             Build(0).recipe({1, 2, 3, 4}, InsFallDown).entry(0).cmd(Op::JMP, 1);
+         },
+         1, 0, 3, 0},
         {"the end of a recipe re-arms the next", [] { PlainActor(2); }, 3, 1, 0, kArmedPoints},
-        {"the last recipe holds", [] { PlainActor(2); El(0).sequenceNumber = 1; }, 3, 1, 2, kFinishedPoints},
-        {"LOOPRECIPES starts again", [] { PlainActor(2); El(0).sequenceNumber = 1; El(0).holdAtEnd = 0; }, 3, 0, 0, kArmedPoints},
-        {"a CYCLE recipe keeps playing", [] { Build(0).recipe({1, 2}, InsCycle); }, 5, 0, 1, 0},
-        {"an ANGEL out of sight has finished", [] { Build(0).recipe({1, 2}, InsAngel).recipe({1}); El(0).y = -5000.0f; El(0).sequenceNumber = 0; }, 2, 0, 0, kFinishedPoints},
-        {"an ANGEL still in sight goes on", [] { Build(0).recipe({1, 2}, InsAngel); }, 2, 0, 0, 0},
-        {"a fall below sight goes on to the next recipe", [] { Build(0).recipe({1, 2}, InsFallDown).recipe({1}); El(0).y = 5000.0f; }, 2, 1, 0, kFinishedPoints},
-        {"a fall from the last recipe wraps to 0", [] { Build(0).recipe({1}).recipe({1, 2}, InsFallDownRnd); El(0).sequenceNumber = 1; El(0).y = 5000.0f; }, 2, 0, 0, kFinishedPoints},
-        {"a seq that the actor lacks: nothing", [] { PlainActor(2); El(0).sequenceNumber = 9; El(0).recipeFrame = 1; }, 3, 9, 1, 0},
-        {"an entry past the recipe gives nothing and ends it", [] { PlainActor(2); El(0).recipeFrame = 7; }, 1, 1, 0, kArmedPoints},
+        {"the last recipe holds",
+         [] {
+             PlainActor(2);
+             El(0).sequenceNumber = 1;
+         },
+         3, 1, 2, kFinishedPoints},
+        {"LOOPRECIPES starts again",
+         [] {
+             PlainActor(2);
+             El(0).sequenceNumber = 1;
+             El(0).holdAtEnd = 0;
+         },
+         3, 0, 0, kArmedPoints},
+        {"a CYCLE recipe keeps playing",
+         [] {
+             Build(0).recipe({1, 2}, InsCycle);
+         },
+         5, 0, 1, 0},
+        {"an ANGEL out of sight has finished",
+         [] {
+             Build(0).recipe({1, 2}, InsAngel).recipe({1});
+             El(0).y = -5000.0f;
+             El(0).sequenceNumber = 0;
+         },
+         2, 0, 0, kFinishedPoints},
+        {"an ANGEL still in sight goes on",
+         [] {
+             Build(0).recipe({1, 2}, InsAngel);
+         },
+         2, 0, 0, 0},
+        {"a fall below sight goes on to the next recipe",
+         [] {
+             Build(0).recipe({1, 2}, InsFallDown).recipe({1});
+             El(0).y = 5000.0f;
+         },
+         2, 1, 0, kFinishedPoints},
+        {"a fall from the last recipe wraps to 0",
+         [] {
+             Build(0).recipe({1}).recipe({1, 2}, InsFallDownRnd);
+             El(0).sequenceNumber = 1;
+             El(0).y = 5000.0f;
+         },
+         2, 0, 0, kFinishedPoints},
+        {"a seq that the actor lacks: nothing",
+         [] {
+             PlainActor(2);
+             El(0).sequenceNumber = 9;
+             El(0).recipeFrame = 1;
+         },
+         3, 9, 1, 0},
+        {"an entry past the recipe gives nothing and ends it",
+         [] {
+             PlainActor(2);
+             El(0).recipeFrame = 7;
+         },
+         1, 1, 0, kArmedPoints},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,7 +351,6 @@ TEST_F(RecipeObjectTest, PropsCaughtInAnExplosionPayItsMultiplier) {
     EXPECT_EQ(Score, 60);
 }
 
-
 // One row per command code: entry 0 of recipe 0 (or of the recipe the row starts in) runs it
 // once; element 5 is the named other element.
 TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
@@ -281,18 +359,31 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         std::function<void()> setup;
         std::function<void()> check;
     };
-    auto cmd = [](Op op, int a = 0, int b = 0, int c = 0) { Recipe(0, 0).entry(0).cmd(op, a, b, c); };
+    auto cmd = [](Op op, int a = 0, int b = 0, int c = 0) {
+        Recipe(0, 0).entry(0).cmd(op, a, b, c);
+    };
     auto at = [](int r, Op op, int a = 0, int b = 0, int c = 0) {
         Recipe(0, r).entry(El(0).recipeFrame).cmd(op, a, b, c);
         El(0).sequenceNumber = static_cast<int16_t>(r);
     };
     const Row rows[] = {
-        {"SEQ_RND in a network game jumps by a", [&] { SinglePlayerFlag = 0; cmd(Op::SEQ_RND, 2, 4); },
+        {"SEQ_RND in a network game jumps by a",
+         [&] {
+             SinglePlayerFlag = 0;
+             cmd(Op::SEQ_RND, 2, 4);
+         },
          [] { EXPECT_EQ(El(0).sequenceNumber, 2); }},
         {"SEQ_CHOOSE_RND walks its table in a network game",
-         [&] { SinglePlayerFlag = 0; const int t = qftool::ChoiceList({1, 2, 3}); ChooseTable[t].state = 32766; cmd(Op::SEQ_CHOOSE_RND, t); },
-         [] { EXPECT_EQ(El(0).sequenceNumber, 1) << "32766 % 3 = 0: value 1";
-              EXPECT_EQ(ChooseTable[0].state, 1) << "kept reduced, so that it never wraps"; }},
+         [&] {
+             SinglePlayerFlag = 0;
+             const int t = qftool::ChoiceList({1, 2, 3});
+             ChooseTable[t].state = 32766;
+             cmd(Op::SEQ_CHOOSE_RND, t);
+         },
+         [] {
+             EXPECT_EQ(El(0).sequenceNumber, 1) << "32766 % 3 = 0: value 1";
+             EXPECT_EQ(ChooseTable[0].state, 1) << "kept reduced, so that it never wraps";
+         }},
         {"SEQ_CHOOSE_RND keeps the tenth rejected choice",
          [&] {
              const int t = qftool::ChoiceList({1, 2, 3, 4});
@@ -309,43 +400,129 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              EXPECT_EQ(El(0).motionY, 0);
          }},
         {"SEQ_CHOOSE_RND_DED takes the last value without energy",
-         [&] { const int t = qftool::ChoiceList({1, 2, 4}); cmd(Op::SEQ_CHOOSE_RND_DED, t); },
+         [&] {
+             const int t = qftool::ChoiceList({1, 2, 4});
+             cmd(Op::SEQ_CHOOSE_RND_DED, t);
+         },
          [] { EXPECT_EQ(El(0).sequenceNumber, 4); }},
         {"SEQ_CHOOSE_RND_TIMER1 of a table of one takes its value",
-         [&] { const int t = qftool::ChoiceList({3}); RecipeTimer1 = 5; cmd(Op::SEQ_CHOOSE_RND_TIMER1, t); },
+         [&] {
+             const int t = qftool::ChoiceList({3});
+             RecipeTimer1 = 5;
+             cmd(Op::SEQ_CHOOSE_RND_TIMER1, t);
+         },
          [] { EXPECT_EQ(El(0).sequenceNumber, 3); }},
         {"SEQ_CHOOSE_RND_TIMER1 after the timer ran out",
-         [&] { const int t = qftool::ChoiceList({1, 5}); cmd(Op::SEQ_CHOOSE_RND_TIMER1, t); },
+         [&] {
+             const int t = qftool::ChoiceList({1, 5});
+             cmd(Op::SEQ_CHOOSE_RND_TIMER1, t);
+         },
          [] { EXPECT_EQ(El(0).sequenceNumber, 5); }},
-        {"IF_SHOOT_SEQ below its count", [&] { El(0).shotsReceived = 2; cmd(Op::IF_SHOOT_SEQ, 3, 2); },
-         [] { EXPECT_EQ(El(0).sequenceNumber, 0); EXPECT_EQ(El(0).recipeFrame, 1); }},
-        {"IF_SHOOT_SEQ at its count", [&] { El(0).shotsReceived = 3; El(0).motionY = 9; cmd(Op::IF_SHOOT_SEQ, 3, 2); },
-         [] { EXPECT_EQ(El(0).sequenceNumber, 2); EXPECT_EQ(El(0).motionY, 0); }},
-        {"ZERO_SHOOTS", [&] { El(0).shotsReceived = 5; cmd(Op::ZERO_SHOOTS); }, [] { EXPECT_EQ(El(0).shotsReceived, 0); }},
-        {"RESET", [&] { at(2, Op::RESET); }, [] { EXPECT_EQ(El(0).sequenceNumber, 0); EXPECT_EQ(El(0).pointsToAward, kArmedPoints); }},
+        {"IF_SHOOT_SEQ below its count",
+         [&] {
+             El(0).shotsReceived = 2;
+             cmd(Op::IF_SHOOT_SEQ, 3, 2);
+         },
+         [] {
+             EXPECT_EQ(El(0).sequenceNumber, 0);
+             EXPECT_EQ(El(0).recipeFrame, 1);
+         }},
+        {"IF_SHOOT_SEQ at its count",
+         [&] {
+             El(0).shotsReceived = 3;
+             El(0).motionY = 9;
+             cmd(Op::IF_SHOOT_SEQ, 3, 2);
+         },
+         [] {
+             EXPECT_EQ(El(0).sequenceNumber, 2);
+             EXPECT_EQ(El(0).motionY, 0);
+         }},
+        {"ZERO_SHOOTS",
+         [&] {
+             El(0).shotsReceived = 5;
+             cmd(Op::ZERO_SHOOTS);
+         },
+         [] { EXPECT_EQ(El(0).shotsReceived, 0); }},
+        {"RESET", [&] { at(2, Op::RESET); },
+         [] {
+             EXPECT_EQ(El(0).sequenceNumber, 0);
+             EXPECT_EQ(El(0).pointsToAward, kArmedPoints);
+         }},
         {"RESETSEQ", [&] { cmd(Op::RESETSEQ, 1); },
-         [] { EXPECT_EQ(El(0).sequenceNumber, 1); EXPECT_EQ(El(0).pointsToAward, kArmedPoints);
-              EXPECT_GE(El(0).randomDrift, -50); EXPECT_LE(El(0).randomDrift, 50); }},
-        {"IF_SHOOT_SEQ_SYNC keeps pos", [&] { El(0).recipeFrame = 1; El(0).shotsReceived = 1; at(0, Op::IF_SHOOT_SEQ_SYNC, 1, 2); },
-         [] { EXPECT_EQ(El(0).sequenceNumber, 2); EXPECT_EQ(El(0).recipeFrame, 2); }},
+         [] {
+             EXPECT_EQ(El(0).sequenceNumber, 1);
+             EXPECT_EQ(El(0).pointsToAward, kArmedPoints);
+             EXPECT_GE(El(0).randomDrift, -50);
+             EXPECT_LE(El(0).randomDrift, 50);
+         }},
+        {"IF_SHOOT_SEQ_SYNC keeps pos",
+         [&] {
+             El(0).recipeFrame = 1;
+             El(0).shotsReceived = 1;
+             at(0, Op::IF_SHOOT_SEQ_SYNC, 1, 2);
+         },
+         [] {
+             EXPECT_EQ(El(0).sequenceNumber, 2);
+             EXPECT_EQ(El(0).recipeFrame, 2);
+         }},
         {"RUN triggers the named element", [&] { cmd(Op::RUN, RunName("E5")); },
-         [] { EXPECT_EQ(El(5).pointsToAward, 0); EXPECT_EQ(El(5).motionY, -5); }},
-        {"RUN_REC puts the named element on its recipe s", [&] { El(5).recipeFrame = 2; cmd(Op::RUN_REC, RunName("E5"), 3); },
-         [] { EXPECT_EQ(El(5).sequenceNumber, 3); EXPECT_EQ(El(5).recipeFrame, 0); EXPECT_EQ(El(5).pointsToAward, 20); }},
-        {"RUN_REC_IFL leaves a busy element", [&] { El(5).sequenceNumber = 1; cmd(Op::RUN_REC_IFL, RunName("E5"), 3); },
+         [] {
+             EXPECT_EQ(El(5).pointsToAward, 0);
+             EXPECT_EQ(El(5).motionY, -5);
+         }},
+        {"RUN_REC puts the named element on its recipe s",
+         [&] {
+             El(5).recipeFrame = 2;
+             cmd(Op::RUN_REC, RunName("E5"), 3);
+         },
+         [] {
+             EXPECT_EQ(El(5).sequenceNumber, 3);
+             EXPECT_EQ(El(5).recipeFrame, 0);
+             EXPECT_EQ(El(5).pointsToAward, 20);
+         }},
+        {"RUN_REC_IFL leaves a busy element",
+         [&] {
+             El(5).sequenceNumber = 1;
+             cmd(Op::RUN_REC_IFL, RunName("E5"), 3);
+         },
          [] { EXPECT_EQ(El(5).sequenceNumber, 1); }},
-        {"RUN and RUN_REC of a missing name still end the entry", [&] { cmd(Op::RUN_REC, RunName("NOBODY"), 3); },
-         [] { EXPECT_EQ(El(0).recipeFrame, 1); EXPECT_EQ(El(5).sequenceNumber, 0); }},
+        {"RUN and RUN_REC of a missing name still end the entry",
+         [&] { cmd(Op::RUN_REC, RunName("NOBODY"), 3); },
+         [] {
+             EXPECT_EQ(El(0).recipeFrame, 1);
+             EXPECT_EQ(El(5).sequenceNumber, 0);
+         }},
         {"MULTI_RUN_REC by FLAG 8",
-         [&] { El(6).flagBits = kFlagPlaysByItself; cmd(Op::MULTI_RUN_REC, qftool::MultiRun({"E5", "E6", "NOBODY"}, {2, 4, 1})); },
-         [] { EXPECT_EQ(El(5).pointsToAward, 0); EXPECT_EQ(El(5).sequenceNumber, 0);
-              EXPECT_EQ(El(6).sequenceNumber, 4); EXPECT_EQ(El(6).pointsToAward, 20); }},
-        {"IF_SHOOT_SEQ_SYNC_RUN", [&] { El(0).shotsReceived = 1; El(0).ownerPlayer = 2; std::snprintf(El(6).name, 32, "BOJA2_D");
-                                        cmd(Op::IF_SHOOT_SEQ_SYNC_RUN, 1, 1, RunName("E5")); },
-         [] { EXPECT_EQ(El(0).sequenceNumber, 1); EXPECT_EQ(El(5).pointsToAward, 0); EXPECT_EQ(El(5).ownerPlayer, 2);
-              EXPECT_FLOAT_EQ(El(6).y, 10000.0f); }},
-        {"EARTHQUAKE", [&] { cmd(Op::EARTHQUAKE); }, [] { EXPECT_EQ(QuakeActive, 1); EXPECT_EQ(QuakeTicks, 60); }},
-        {"THREGG mirrors its offset", [&] {
+         [&] {
+             El(6).flagBits = kFlagPlaysByItself;
+             cmd(Op::MULTI_RUN_REC, qftool::MultiRun({"E5", "E6", "NOBODY"}, {2, 4, 1}));
+         },
+         [] {
+             EXPECT_EQ(El(5).pointsToAward, 0);
+             EXPECT_EQ(El(5).sequenceNumber, 0);
+             EXPECT_EQ(El(6).sequenceNumber, 4);
+             EXPECT_EQ(El(6).pointsToAward, 20);
+         }},
+        {"IF_SHOOT_SEQ_SYNC_RUN",
+         [&] {
+             El(0).shotsReceived = 1;
+             El(0).ownerPlayer = 2;
+             std::snprintf(El(6).name, 32, "BOJA2_D");
+             cmd(Op::IF_SHOOT_SEQ_SYNC_RUN, 1, 1, RunName("E5"));
+         },
+         [] {
+             EXPECT_EQ(El(0).sequenceNumber, 1);
+             EXPECT_EQ(El(5).pointsToAward, 0);
+             EXPECT_EQ(El(5).ownerPlayer, 2);
+             EXPECT_FLOAT_EQ(El(6).y, 10000.0f);
+         }},
+        {"EARTHQUAKE", [&] { cmd(Op::EARTHQUAKE); },
+         [] {
+             EXPECT_EQ(QuakeActive, 1);
+             EXPECT_EQ(QuakeTicks, 60);
+         }},
+        {"THREGG mirrors its offset",
+         [&] {
              SinglePlayerFlag = 0;
              El(7).actionState = 22;  // the egg pool
              El(7).active = 0;
@@ -361,77 +538,310 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              EXPECT_FLOAT_EQ(El(7).x, 10.0f * static_cast<float>(w.x - 20));
              EXPECT_FLOAT_EQ(El(7).y, 10.0f * static_cast<float>(w.y + 10));
          }},
-        {"DEDAREA for the local player's hit", [&] { El(0).hitValue = static_cast<int16_t>(LocalPlayerSlot); AreaHitCount = 5; cmd(Op::DEDAREA); },
+        {"DEDAREA for the local player's hit",
+         [&] {
+             El(0).hitValue = static_cast<int16_t>(LocalPlayerSlot);
+             AreaHitCount = 5;
+             cmd(Op::DEDAREA);
+         },
          [] { EXPECT_EQ(AreaHitCount, 0) << "the explosion ran"; }},
-        {"DEDAREA for another player's hit", [&] { El(0).hitValue = 3; AreaHitCount = 5; cmd(Op::DEDAREA); },
-         [] { EXPECT_EQ(AreaHitCount, 5); AreaHitCount = 0; }},
-        {"HIDE of a chimney object", [&] { El(0).chNr = 1; El(0).flagBits = 8; cmd(Op::HIDE); },
-         [] { EXPECT_FLOAT_EQ(El(0).x, kHiddenX); EXPECT_EQ(El(0).flagBits, 0); }},
-        {"IS_DEAD", [&] { ExtraTargetsDown = 0; El(0).mustBeKilled = 1; LevelParams.killerStartDelay = 2; cmd(Op::IS_DEAD); },
-         [] { EXPECT_EQ(ExtraTargetsDown, 1); EXPECT_EQ(El(0).mustBeKilled, 0);
-              EXPECT_EQ(AutoHitDeadline, GameTick + 600); EXPECT_EQ(KillerDeadline, GameTick + 240); }},
-        {"IS_DEAD after the automatic hit", [&] { El(0).countedTarget = 1; cmd(Op::IS_DEAD); },
-         [] { EXPECT_EQ(AutoHitDeadline, GameTick + 240); EXPECT_EQ(El(0).countedTarget, 0); }},
-        {"SHIFT by the scale", [&] { El(0).scale = 2.0f; El(0).x = 100.0f; cmd(Op::SHIFT, 10, -3); },
-         [] { EXPECT_FLOAT_EQ(El(0).x, 120.0f); EXPECT_FLOAT_EQ(El(0).y, 194.0f); }},
-        {"SETDESTROYABLE", [&] { El(5).destroyable = 0; cmd(Op::SETDESTROYABLE, RunName("E5")); }, [] { EXPECT_EQ(El(5).destroyable, 1); }},
+        {"DEDAREA for another player's hit",
+         [&] {
+             El(0).hitValue = 3;
+             AreaHitCount = 5;
+             cmd(Op::DEDAREA);
+         },
+         [] {
+             EXPECT_EQ(AreaHitCount, 5);
+             AreaHitCount = 0;
+         }},
+        {"HIDE of a chimney object",
+         [&] {
+             El(0).chNr = 1;
+             El(0).flagBits = 8;
+             cmd(Op::HIDE);
+         },
+         [] {
+             EXPECT_FLOAT_EQ(El(0).x, kHiddenX);
+             EXPECT_EQ(El(0).flagBits, 0);
+         }},
+        {"IS_DEAD",
+         [&] {
+             ExtraTargetsDown = 0;
+             El(0).mustBeKilled = 1;
+             LevelParams.killerStartDelay = 2;
+             cmd(Op::IS_DEAD);
+         },
+         [] {
+             EXPECT_EQ(ExtraTargetsDown, 1);
+             EXPECT_EQ(El(0).mustBeKilled, 0);
+             EXPECT_EQ(AutoHitDeadline, GameTick + 600);
+             EXPECT_EQ(KillerDeadline, GameTick + 240);
+         }},
+        {"IS_DEAD after the automatic hit",
+         [&] {
+             El(0).countedTarget = 1;
+             cmd(Op::IS_DEAD);
+         },
+         [] {
+             EXPECT_EQ(AutoHitDeadline, GameTick + 240);
+             EXPECT_EQ(El(0).countedTarget, 0);
+         }},
+        {"SHIFT by the scale",
+         [&] {
+             El(0).scale = 2.0f;
+             El(0).x = 100.0f;
+             cmd(Op::SHIFT, 10, -3);
+         },
+         [] {
+             EXPECT_FLOAT_EQ(El(0).x, 120.0f);
+             EXPECT_FLOAT_EQ(El(0).y, 194.0f);
+         }},
+        {"SETDESTROYABLE",
+         [&] {
+             El(5).destroyable = 0;
+             cmd(Op::SETDESTROYABLE, RunName("E5"));
+         },
+         [] { EXPECT_EQ(El(5).destroyable, 1); }},
         {"SCRR", [&] { cmd(Op::SCRR); }, [] { EXPECT_EQ(CameraScrollRequest, 2); }},
-        {"END_OF_INTRO ends the update", [&] { AppState = StateFading; cmd(Op::END_OF_INTRO); },
-         [] { EXPECT_EQ(El(0).recipeFrame, 0); AppState = 0; }},
-        {"ARCADE_OVER in arcade", [&] { BossDefeated = 0; cmd(Op::ARCADE_OVER); },
-         [] { EXPECT_EQ(BossDefeated, 1); EXPECT_FLOAT_EQ(El(0).x, 16000.0f); BossDefeated = 0; }},
-        {"ARCADE_OVER in classic", [&] { GameMode = 1; cmd(Op::ARCADE_OVER); }, [] { EXPECT_FLOAT_EQ(El(0).x, 100.0f); }},
-        {"DEC_ENERGY stops at 0", [&] { LevelParams.killerStartDelay = 2; cmd(Op::DEC_ENERGY); },
-         [] { EXPECT_EQ(El(0).energy, 0); EXPECT_EQ(KillerDeadline, GameTick + 120); }},
-        {"FLIP", [&] { cmd(Op::FLIP); }, [] { EXPECT_EQ(El(0).flipped, 1); EXPECT_EQ(SpriteTable[0]->mirrored, 1); }},
-        {"FLIP|SEQ", [&] { cmd(Op::FLIP_SEQ, 2); }, [] { EXPECT_EQ(El(0).flipped, 1); EXPECT_EQ(El(0).sequenceNumber, 2); }},
-        {"FLIP|SHIFT", [&] { cmd(Op::FLIP_SHIFT, 4, 0); }, [] { EXPECT_EQ(El(0).flipped, 1); EXPECT_FLOAT_EQ(El(0).x, 104.0f); }},
-        {"IF_FLIP|SEQ when flipped", [&] { El(0).flipped = 1; cmd(Op::IF_FLIP_SEQ, 1, 3); },
-         [] { EXPECT_EQ(El(0).sequenceNumber, 3); EXPECT_EQ(El(0).flipped, 0); }},
+        {"END_OF_INTRO ends the update",
+         [&] {
+             AppState = StateFading;
+             cmd(Op::END_OF_INTRO);
+         },
+         [] {
+             EXPECT_EQ(El(0).recipeFrame, 0);
+             AppState = 0;
+         }},
+        {"ARCADE_OVER in arcade",
+         [&] {
+             BossDefeated = 0;
+             cmd(Op::ARCADE_OVER);
+         },
+         [] {
+             EXPECT_EQ(BossDefeated, 1);
+             EXPECT_FLOAT_EQ(El(0).x, 16000.0f);
+             BossDefeated = 0;
+         }},
+        {"ARCADE_OVER in classic",
+         [&] {
+             GameMode = 1;
+             cmd(Op::ARCADE_OVER);
+         },
+         [] { EXPECT_FLOAT_EQ(El(0).x, 100.0f); }},
+        {"DEC_ENERGY stops at 0",
+         [&] {
+             LevelParams.killerStartDelay = 2;
+             cmd(Op::DEC_ENERGY);
+         },
+         [] {
+             EXPECT_EQ(El(0).energy, 0);
+             EXPECT_EQ(KillerDeadline, GameTick + 120);
+         }},
+        {"FLIP", [&] { cmd(Op::FLIP); },
+         [] {
+             EXPECT_EQ(El(0).flipped, 1);
+             EXPECT_EQ(SpriteTable[0]->mirrored, 1);
+         }},
+        {"FLIP|SEQ", [&] { cmd(Op::FLIP_SEQ, 2); },
+         [] {
+             EXPECT_EQ(El(0).flipped, 1);
+             EXPECT_EQ(El(0).sequenceNumber, 2);
+         }},
+        {"FLIP|SHIFT", [&] { cmd(Op::FLIP_SHIFT, 4, 0); },
+         [] {
+             EXPECT_EQ(El(0).flipped, 1);
+             EXPECT_FLOAT_EQ(El(0).x, 104.0f);
+         }},
+        {"IF_FLIP|SEQ when flipped",
+         [&] {
+             El(0).flipped = 1;
+             cmd(Op::IF_FLIP_SEQ, 1, 3);
+         },
+         [] {
+             EXPECT_EQ(El(0).sequenceNumber, 3);
+             EXPECT_EQ(El(0).flipped, 0);
+         }},
         {"DIST", [&] { cmd(Op::DIST, -7); }, [] { EXPECT_EQ(El(0).depth, 43); }},
-        {"SETDIST on a layer", [&] { LayerCount = 2; LevelLayers[1].depth = 30; cmd(Op::SETDIST, 1, 4); }, [] { EXPECT_EQ(El(0).depth, 34); }},
-        {"SETDIST outside the layers", [&] { LayerCount = 2; cmd(Op::SETDIST, 9, 4); }, [] { EXPECT_EQ(El(0).depth, 50); }},
-        {"SETBASEDIST", [&] { LayerCount = 1; LevelLayers[0].depth = 60; El(0).sortKey = 5; cmd(Op::SETBASEDIST, -2); },
-         [] { EXPECT_EQ(El(0).depth, 58); EXPECT_EQ(El(0).sortKey, 0); }},
-        {"SETSORT and SETDY", [&] { cmd(Op::SETSORT, -901); Recipe(0, 0).entry(1).cmd(Op::SETDY, 6); El(0).baseAnimationDelay = 1; },
+        {"SETDIST on a layer",
+         [&] {
+             LayerCount = 2;
+             LevelLayers[1].depth = 30;
+             cmd(Op::SETDIST, 1, 4);
+         },
+         [] { EXPECT_EQ(El(0).depth, 34); }},
+        {"SETDIST outside the layers",
+         [&] {
+             LayerCount = 2;
+             cmd(Op::SETDIST, 9, 4);
+         },
+         [] { EXPECT_EQ(El(0).depth, 50); }},
+        {"SETBASEDIST",
+         [&] {
+             LayerCount = 1;
+             LevelLayers[0].depth = 60;
+             El(0).sortKey = 5;
+             cmd(Op::SETBASEDIST, -2);
+         },
+         [] {
+             EXPECT_EQ(El(0).depth, 58);
+             EXPECT_EQ(El(0).sortKey, 0);
+         }},
+        {"SETSORT and SETDY",
+         [&] {
+             cmd(Op::SETSORT, -901);
+             Recipe(0, 0).entry(1).cmd(Op::SETDY, 6);
+             El(0).baseAnimationDelay = 1;
+         },
          [] { EXPECT_EQ(El(0).sortKey, -901); }},
-        {"BONUS_OVER", [&] { BonusLevelOver = 0; cmd(Op::BONUS_OVER); }, [] { EXPECT_EQ(BonusLevelOver, 1); BonusLevelOver = 0; }},
-        {"PLAY_INTRO arms the prompt", [&] { IntroStartPrompt = 0; cmd(Op::PLAY_INTRO); },
-         [] { EXPECT_EQ(LevelEndLock, 1); EXPECT_EQ(IntroStartPrompt, 1); LevelEndLock = 0; IntroStartPrompt = 0; }},
-        {"BOSS_DEAD", [&] { HudCountMinusOne = 0; cmd(Op::BOSS_DEAD); }, [] { EXPECT_EQ(HudCountMinusOne, 1); HudCountMinusOne = 0; }},
-        {"SETPOS", [&] { cmd(Op::SETPOS, 30, 40); }, [] { EXPECT_FLOAT_EQ(El(0).x, 30.0f); EXPECT_FLOAT_EQ(El(0).y, 40.0f); }},
-        {"POINTSXY in a single-player game", [&] { SinglePlayerFlag = 1; cmd(Op::POINTSXY, 100, 0, 0); }, [] { EXPECT_EQ(Score, 100); }},
-        {"POINTSXYABS in a network game", [&] { SinglePlayerFlag = 0; cmd(Op::POINTSXYABS, 100, 0, 0); }, [] { EXPECT_EQ(Score, 0); }},
-        {"STARTTIMER1", [&] { cmd(Op::STARTTIMER1, 77); }, [] { EXPECT_EQ(RecipeTimer1.load(), 77); }},
-        {"DEDFORCOMBO outside every combo pays the base points", [&] { SinglePlayerFlag = 1; El(0).basePoints = 40; cmd(Op::DEDFORCOMBO); },
+        {"BONUS_OVER",
+         [&] {
+             BonusLevelOver = 0;
+             cmd(Op::BONUS_OVER);
+         },
+         [] {
+             EXPECT_EQ(BonusLevelOver, 1);
+             BonusLevelOver = 0;
+         }},
+        {"PLAY_INTRO arms the prompt",
+         [&] {
+             IntroStartPrompt = 0;
+             cmd(Op::PLAY_INTRO);
+         },
+         [] {
+             EXPECT_EQ(LevelEndLock, 1);
+             EXPECT_EQ(IntroStartPrompt, 1);
+             LevelEndLock = 0;
+             IntroStartPrompt = 0;
+         }},
+        {"BOSS_DEAD",
+         [&] {
+             HudCountMinusOne = 0;
+             cmd(Op::BOSS_DEAD);
+         },
+         [] {
+             EXPECT_EQ(HudCountMinusOne, 1);
+             HudCountMinusOne = 0;
+         }},
+        {"SETPOS", [&] { cmd(Op::SETPOS, 30, 40); },
+         [] {
+             EXPECT_FLOAT_EQ(El(0).x, 30.0f);
+             EXPECT_FLOAT_EQ(El(0).y, 40.0f);
+         }},
+        {"POINTSXY in a single-player game",
+         [&] {
+             SinglePlayerFlag = 1;
+             cmd(Op::POINTSXY, 100, 0, 0);
+         },
+         [] { EXPECT_EQ(Score, 100); }},
+        {"POINTSXYABS in a network game",
+         [&] {
+             SinglePlayerFlag = 0;
+             cmd(Op::POINTSXYABS, 100, 0, 0);
+         },
+         [] { EXPECT_EQ(Score, 0); }},
+        {"STARTTIMER1", [&] { cmd(Op::STARTTIMER1, 77); },
+         [] { EXPECT_EQ(RecipeTimer1.load(), 77); }},
+        {"DEDFORCOMBO outside every combo pays the base points",
+         [&] {
+             SinglePlayerFlag = 1;
+             El(0).basePoints = 40;
+             cmd(Op::DEDFORCOMBO);
+         },
          [] { EXPECT_EQ(Score, 40); }},
-        {"DEDFORCOMBO of an incomplete combo", [&] {
-             ComboCount = 1; ComboDefs[0].count = 2; ComboDefs[0].elements = {0, 5};
-             El(0).comboIndex = 0; El(0).basePoints = 40; cmd(Op::DEDFORCOMBO); },
-         [] { EXPECT_EQ(Score, 40); EXPECT_EQ(El(0).comboMemberDown, 1); EXPECT_EQ(ComboDefs[0].awardPending, 0);
-              EXPECT_EQ(ComboDefs[0].x, 150); }},
-        {"DEDFORCOMBO completing its combo", [&] {
-             ComboCount = 1; ComboDefs[0].count = 2; ComboDefs[0].elements = {0, 5};
-             El(5).comboMemberDown = 1; El(0).comboIndex = 0; El(0).basePoints = 40; cmd(Op::DEDFORCOMBO); },
-         [] { EXPECT_EQ(Score, 0) << "the combo pays later"; EXPECT_EQ(ComboDefs[0].awardPending, 1);
-              EXPECT_EQ(ComboDefs[0].awardTick, GameTick); }},
-        {"DEDFORCOMBO completed by another player in a network game", [&] {
-             SinglePlayerFlag = 0; ComboCount = 1; ComboDefs[0].count = 2; ComboDefs[0].elements = {0, 5};
-             El(5).comboMemberDown = 1; El(5).hitTick = 9; El(5).hitValue = 3; El(0).comboIndex = 0; cmd(Op::DEDFORCOMBO); },
-         [] { EXPECT_EQ(ComboDefs[0].closed, 1); EXPECT_EQ(ComboDefs[0].awardPending, 0); }},
-        {"RUN_REC_AT walks past busy elements", [&] {
+        {"DEDFORCOMBO of an incomplete combo",
+         [&] {
+             ComboCount = 1;
+             ComboDefs[0].count = 2;
+             ComboDefs[0].elements = {0, 5};
+             El(0).comboIndex = 0;
+             El(0).basePoints = 40;
+             cmd(Op::DEDFORCOMBO);
+         },
+         [] {
+             EXPECT_EQ(Score, 40);
+             EXPECT_EQ(El(0).comboMemberDown, 1);
+             EXPECT_EQ(ComboDefs[0].awardPending, 0);
+             EXPECT_EQ(ComboDefs[0].x, 150);
+         }},
+        {"DEDFORCOMBO completing its combo",
+         [&] {
+             ComboCount = 1;
+             ComboDefs[0].count = 2;
+             ComboDefs[0].elements = {0, 5};
+             El(5).comboMemberDown = 1;
+             El(0).comboIndex = 0;
+             El(0).basePoints = 40;
+             cmd(Op::DEDFORCOMBO);
+         },
+         [] {
+             EXPECT_EQ(Score, 0) << "the combo pays later";
+             EXPECT_EQ(ComboDefs[0].awardPending, 1);
+             EXPECT_EQ(ComboDefs[0].awardTick, GameTick);
+         }},
+        {"DEDFORCOMBO completed by another player in a network game",
+         [&] {
+             SinglePlayerFlag = 0;
+             ComboCount = 1;
+             ComboDefs[0].count = 2;
+             ComboDefs[0].elements = {0, 5};
+             El(5).comboMemberDown = 1;
+             El(5).hitTick = 9;
+             El(5).hitValue = 3;
+             El(0).comboIndex = 0;
+             cmd(Op::DEDFORCOMBO);
+         },
+         [] {
+             EXPECT_EQ(ComboDefs[0].closed, 1);
+             EXPECT_EQ(ComboDefs[0].awardPending, 0);
+         }},
+        {"RUN_REC_AT walks past busy elements",
+         [&] {
              for (int e = 4; e < 8; ++e) Build(e).recipe({1}).recipe({1}).recipe({1});
-             El(4).sequenceNumber = 2; SinglePlayerFlag = 0; cmd(Op::RUN_REC_AT, RunName("E4"), 2); },
-         [] { EXPECT_EQ(El(5).sequenceNumber, 2); EXPECT_FLOAT_EQ(El(5).x, 100.0f); EXPECT_EQ(El(5).depth, 51);
-              EXPECT_EQ(El(5).recipeFrame, 0); }},
-        {"RUN_REC_AT with every element busy stays in the table", [&] {
-             for (int e = 4; e < 8; ++e) { Build(e).recipe({1}).recipe({1}).recipe({1}); El(e).sequenceNumber = 2; }
-             cmd(Op::RUN_REC_AT, RunName("E4"), 2); },
-         [] { int moved = 0; for (int e = 4; e < 8; ++e) moved += El(e).depth == 51; EXPECT_EQ(moved, 1); }},
-        {"STARS turns the fields", [&] { StarFieldTurn = 3; LayerCount = 1; LevelLayers[0].scrollX = 1230.0f; cmd(Op::STARS, 0, 0, 3); },
-         [] { EXPECT_EQ(StarFieldTurn, 4); EXPECT_EQ(StarCameraX, 123); }},
-        {"HIDE_INTERFACE in arcade", [&] { LevelEndHudActive = 0; cmd(Op::HIDE_INTERFACE); },
-         [] { EXPECT_EQ(LevelEndHudActive, 1); LevelEndHudActive = 0; LevelEndLock = 0; }},
+             El(4).sequenceNumber = 2;
+             SinglePlayerFlag = 0;
+             cmd(Op::RUN_REC_AT, RunName("E4"), 2);
+         },
+         [] {
+             EXPECT_EQ(El(5).sequenceNumber, 2);
+             EXPECT_FLOAT_EQ(El(5).x, 100.0f);
+             EXPECT_EQ(El(5).depth, 51);
+             EXPECT_EQ(El(5).recipeFrame, 0);
+         }},
+        {"RUN_REC_AT with every element busy stays in the table",
+         [&] {
+             for (int e = 4; e < 8; ++e) {
+                 Build(e).recipe({1}).recipe({1}).recipe({1});
+                 El(e).sequenceNumber = 2;
+             }
+             cmd(Op::RUN_REC_AT, RunName("E4"), 2);
+         },
+         [] {
+             int moved = 0;
+             for (int e = 4; e < 8; ++e) moved += El(e).depth == 51;
+             EXPECT_EQ(moved, 1);
+         }},
+        {"STARS turns the fields",
+         [&] {
+             StarFieldTurn = 3;
+             LayerCount = 1;
+             LevelLayers[0].scrollX = 1230.0f;
+             cmd(Op::STARS, 0, 0, 3);
+         },
+         [] {
+             EXPECT_EQ(StarFieldTurn, 4);
+             EXPECT_EQ(StarCameraX, 123);
+         }},
+        {"HIDE_INTERFACE in arcade",
+         [&] {
+             LevelEndHudActive = 0;
+             cmd(Op::HIDE_INTERFACE);
+         },
+         [] {
+             EXPECT_EQ(LevelEndHudActive, 1);
+             LevelEndHudActive = 0;
+             LevelEndLock = 0;
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

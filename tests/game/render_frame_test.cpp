@@ -92,7 +92,8 @@ protected:
 };
 
 TEST_F(RenderFrameTest, EachStateRunsItsRoutines) {
-    const Calls play = {"playScene", "parallax", "stars", "overlay", "crosshairSprite", "gun", "fade"};
+    const Calls play = {"playScene",       "parallax", "stars", "overlay",
+                        "crosshairSprite", "gun",      "fade"};
     const struct {
         int state;
         Calls calls;
@@ -189,7 +190,8 @@ TEST_F(RenderFrameTest, ScreenshotCopiesTheView) {
         return 0;
     };
     ASSERT_EQ(LockRenderTarget(), 0);
-    RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 1) * RenderTargetPitch + ViewOffsetX + 1] = 0xABCD;
+    RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 1) * RenderTargetPitch + ViewOffsetX + 1] =
+        0xABCD;
     g_f12Presses = 1;
     Frame(StateLevelLoaded);
     EXPECT_EQ(seen, 0xABCD);
@@ -209,7 +211,9 @@ TEST_F(RenderFrameTest, GameOverEndsOnEscClickOrDeadlineOnly) {
     static int clicks = 0;
     RenderCalls.runGameOverScreen = RunGameOverScreen;
     RenderCalls.returnToMenuFromNetGame = [] { ++returns; };
-    RenderCalls.mouseButtonPressed = [](int mask) { return mask == 1 && clicks > 0 ? (--clicks, 1) : 0; };
+    RenderCalls.mouseButtonPressed = [](int mask) {
+        return mask == 1 && clicks > 0 ? (--clicks, 1) : 0;
+    };
     returns = clicks = 0;
     GameOverDeadline = 180;
     for (UiTick = 0; UiTick <= 180; ++UiTick) Frame(StateGameOver);

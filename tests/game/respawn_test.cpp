@@ -262,7 +262,8 @@ TEST_F(RespawnTest, ALayoutOfThreeCellsReEntersInFormationInOneStep) {
     for (int j = 0; j < 3; ++j) {
         const auto m = EventsOf(anchor + 1 + j);
         ASSERT_EQ(m.size(), 2u) << j;
-        EXPECT_EQ(m[0].code, static_cast<int>(static_cast<float>(LayoutRespawnX) + sign * l.cellDx[static_cast<size_t>(j)]));
+        EXPECT_EQ(m[0].code, static_cast<int>(static_cast<float>(LayoutRespawnX) +
+                                              sign * l.cellDx[static_cast<size_t>(j)]));
         EXPECT_EQ(m[0].param, static_cast<int>(100.0f + sign * l.cellDy[static_cast<size_t>(j)]));
         EXPECT_EQ(El(anchor + 1 + j).horizontalSpeed, speed);
         EXPECT_EQ(l.cellFlags[static_cast<size_t>(j)], 0);
@@ -380,8 +381,8 @@ TEST_F(RespawnTest, ConsumeTargetCountByEntry) {
         int16_t index;
         bool answer;
     } cases[] = {
-        {"classic", 1, 5, true},     {"no TAKE index", 0, -1, false},
-        {"entry left", 0, 0, true},  {"entry exhausted", 0, 1, false},
+        {"classic", 1, 5, true},       {"no TAKE index", 0, -1, false},
+        {"entry left", 0, 0, true},    {"entry exhausted", 0, 1, false},
         {"at the count", 0, 2, false}, {"beyond the list", 0, 40, false},
     };
     for (const Case& c : cases) {

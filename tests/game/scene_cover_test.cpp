@@ -1,7 +1,6 @@
 // The play scene leaves out tile pixels that nearer opaque layers overwrite: frame by frame it
 // must give the same view as software drawing, which draws every layer whole.
 #include "game/scene_drawing.h"
-
 #include "scene_fixture.h"
 
 namespace {
@@ -14,11 +13,21 @@ constexpr int kFirstTileSlot = 300;
 uint16_t LayerPixel(int layer, int x, int y) {
     bool hole = false;
     switch (layer % 5) {
-    case 0: hole = false; break;
-    case 1: hole = (x / 11 + y / 7) % 3 == 0; break;
-    case 2: hole = x % 41 < 9 || y % 53 < 5; break;
-    case 3: hole = (x + 2 * y) % 29 < 13; break;
-    default: hole = x < 100 || (x > 150 && y > 120); break;
+        case 0:
+            hole = false;
+            break;
+        case 1:
+            hole = (x / 11 + y / 7) % 3 == 0;
+            break;
+        case 2:
+            hole = x % 41 < 9 || y % 53 < 5;
+            break;
+        case 3:
+            hole = (x + 2 * y) % 29 < 13;
+            break;
+        default:
+            hole = x < 100 || (x > 150 && y > 120);
+            break;
     }
     return hole ? 0 : static_cast<uint16_t>(0x0842 * (layer + 1) + (x * 5 + y * 3) % 31);
 }
@@ -41,9 +50,9 @@ protected:
             LayerCount = i + 1;
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) {
-                    SurfaceSlot& s = SurfaceTable[static_cast<size_t>(LevelLayers[static_cast<size_t>(i)]
-                                                                          .tileSlot[static_cast<size_t>(r)]
-                                                                                   [static_cast<size_t>(c)])];
+                    SurfaceSlot& s = SurfaceTable[static_cast<size_t>(
+                        LevelLayers[static_cast<size_t>(i)]
+                            .tileSlot[static_cast<size_t>(r)][static_cast<size_t>(c)])];
                     ASSERT_EQ(s.Lock(), 0);
                     for (int y = 0; y < 256; ++y)
                         for (int x = 0; x < 256; ++x)
@@ -73,8 +82,10 @@ protected:
         std::vector<Frame> frames;
         for (int f = 0; f < 4; ++f) {
             for (int i = 0; i < LayerCount; ++i) {
-                LevelLayers[static_cast<size_t>(i)].scrollX = static_cast<float>((f * 37 - 60) * (i + 1) + 4);
-                LevelLayers[static_cast<size_t>(i)].scrollY = static_cast<float>((f * 23 - 40) * (i + 1) - 6);
+                LevelLayers[static_cast<size_t>(i)].scrollX =
+                    static_cast<float>((f * 37 - 60) * (i + 1) + 4);
+                LevelLayers[static_cast<size_t>(i)].scrollY =
+                    static_cast<float>((f * 23 - 40) * (i + 1) - 6);
             }
             CameraX = f * 3;
             DrawPlayScene();

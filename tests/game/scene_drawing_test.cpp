@@ -10,16 +10,20 @@ constexpr uint16_t kBack = 0x0001;  // the view before drawing
 constexpr uint16_t kFar = 0x001F, kNear = 0x07E0;
 constexpr uint16_t kA = 0xF800, kB = 0xFFE0, kC = 0xF81F, kD = 0x07FF, kE = 0x8410;
 
-void Draw() { DrawPlayScene(); }
+void Draw() {
+    DrawPlayScene();
+}
 
-std::vector<int> DrawListNow() { return {DrawList.begin(), DrawList.begin() + DrawListCount}; }
+std::vector<int> DrawListNow() {
+    return {DrawList.begin(), DrawList.begin() + DrawListCount};
+}
 
 TEST_F(SceneTest, LayersBackToFrontAndElementsBetweenThem) {
-    AddLayer(90, kFar);                 // whole tile
+    AddLayer(90, kFar);  // whole tile
     AddLayer(50, kNear, 0, 0, 100, 100);
-    AddElement(70, 1, kA, 60, 60);      // between the layers: hidden by the near one at 60..99
-    AddElement(70, 1, kB, 120, 120);    // between, not covered
-    AddElement(30, 1, kC, 90, 90);      // in front of everything
+    AddElement(70, 1, kA, 60, 60);    // between the layers: hidden by the near one at 60..99
+    AddElement(70, 1, kB, 120, 120);  // between, not covered
+    AddElement(30, 1, kC, 90, 90);    // in front of everything
     Draw();
     EXPECT_EQ(ViewPixel(10, 10), kNear);
     EXPECT_EQ(ViewPixel(150, 150), kFar);
@@ -62,7 +66,7 @@ TEST_F(SceneTest, SortKeysOnALayer) {
 TEST_F(SceneTest, SortZeroKeepsItsLargestKeyAndSortTwoDoesNot) {
     AddLayer(90, kFar);
     AddLayer(50, kNear, 300, 300, 10, 10);
-    const int low = AddElement(90, 9, kA, 100, 100, 0);  // bottom 108
+    const int low = AddElement(90, 9, kA, 100, 100, 0);   // bottom 108
     const int kept = AddElement(90, 9, kB, 100, 120, 0);  // bottom 128
     const int free2 = AddElement(90, 9, kC, 200, 120, 2);
     const int low2 = AddElement(90, 9, kD, 200, 100, 0);
@@ -195,10 +199,13 @@ TEST_F(SceneTest, SoftwareDrawingGivesTheSameScene) {
 
 // A decal as the view sees it, pixel by pixel: the view under the picture copied where it lies
 // inside the view (0 elsewhere), blended, and written back where it lies inside.
-void PlainDecal(const std::vector<uint8_t>& image, uint16_t colour, std::vector<uint16_t>& work, int x, int y) {
+void PlainDecal(const std::vector<uint8_t>& image, uint16_t colour, std::vector<uint16_t>& work,
+                int x, int y) {
     const int w = image[0] | (image[1] << 8), h = image[2] | (image[3] << 8);
     std::vector<uint16_t> block(static_cast<size_t>(w) * h, 0);
-    auto inside = [](int px, int py) { return px >= 0 && py >= 0 && px < ScreenWidth && py < ScreenHeight; };
+    auto inside = [](int px, int py) {
+        return px >= 0 && py >= 0 && px < ScreenWidth && py < ScreenHeight;
+    };
     auto at = [&](int px, int py) -> uint16_t& {
         return work[static_cast<size_t>(ViewOffsetY + py) * 1024 + ViewOffsetX + px];
     };
@@ -228,8 +235,9 @@ TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
     std::vector<uint16_t> want(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
     // Inside, over each side and corner, just outside each side, and far off.
     const int kW = 640, kH = 480;
-    const int spots[][2] = {{100, 100}, {-7, 50},   {kW - 9, 60}, {200, -5},  {300, kH - 3},
-                            {-29, -19}, {kW - 1, kH - 1}, {-30, 10}, {kW, 10}, {10, kH}, {-100000, 5}};
+    const int spots[][2] = {{100, 100},    {-7, 50},   {kW - 9, 60},     {200, -5},
+                            {300, kH - 3}, {-29, -19}, {kW - 1, kH - 1}, {-30, 10},
+                            {kW, 10},      {10, kH},   {-100000, 5}};
     int k = 0;
     for (const auto& spot : spots) {
         ImpactDecal& d = ImpactDecals[static_cast<size_t>(k)];

@@ -80,7 +80,8 @@ protected:
     }
 
     // Layer i at depth with one tile of colour covering (x, y, w, h) of the level.
-    static void AddLayer(int depth, uint16_t colour, int x = 0, int y = 0, int w = 256, int h = 256) {
+    static void AddLayer(int depth, uint16_t colour, int x = 0, int y = 0, int w = 256,
+                         int h = 256) {
         const int i = LayerCount;
         qftool::PutSceneLayer(i, depth, colour, i, 1, 1, w, h, x, y);
     }
@@ -105,8 +106,9 @@ protected:
     static uint16_t ViewPixel(int x, int y) {
         const bool locked = RenderTargetPixels != nullptr;
         if (!locked) LockRenderTarget();
-        const uint16_t p = RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
-                                              ViewOffsetX + x];
+        const uint16_t p =
+            RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +
+                               ViewOffsetX + x];
         if (!locked) UnlockRenderTarget();
         return p;
     }

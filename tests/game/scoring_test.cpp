@@ -5,14 +5,13 @@
 #include <cstdlib>
 
 #include "common/popup_probe.h"
-
 #include "frontend/game_hud.h"
 #include "frontend/screen_banner.h"
 #include "game/combos.h"
 #include "game/level_flow.h"
 #include "game/play_rules.h"
-#include "platform/game_random.h"
 #include "mascot_face.h"
+#include "platform/game_random.h"
 
 namespace {
 
@@ -52,9 +51,8 @@ TEST_F(ScoringTest, AwardsAndPenaltiesChangeTheScoreAsRounded) {
         int start, points, score, shown;
     };
     const Case cases[] = {
-        {100, 7, 105, 5},       {100, 3, 105, 5},     {100, 10007, 95, -5},
-        {100, 20005, 95, -5},   {100, -7, 93, -7},    {3, 10010, 0, -10},
-        {100, 9900, 10000, 9900}, {0, 10, 10, 10},
+        {100, 7, 105, 5},  {100, 3, 105, 5},   {100, 10007, 95, -5},     {100, 20005, 95, -5},
+        {100, -7, 93, -7}, {3, 10010, 0, -10}, {100, 9900, 10000, 9900}, {0, 10, 10, 10},
     };
     for (const Case& c : cases) {
         Score = c.start;

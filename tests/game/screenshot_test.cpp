@@ -1,12 +1,12 @@
 #include "game/screenshot.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <tuple>
-#include <unistd.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../common/io_fixture.h"

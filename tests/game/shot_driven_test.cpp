@@ -15,7 +15,8 @@ protected:
         El(0).actionState = static_cast<int16_t>(state);
         ActorDef& a = Actor(0);
         a.FlyFrameCount = static_cast<int16_t>(flyFrames);
-        for (int k = 0; k < flyFrames; ++k) a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(1 + k % kFrames);
+        for (int k = 0; k < flyFrames; ++k)
+            a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(1 + k % kFrames);
     }
     static int QueuedNothing() {
         int n = 0;
@@ -47,7 +48,8 @@ TEST_F(ShotDrivenTest, StayTakesItsLoopsThenHidesAndTriggersItsLink) {
             EXPECT_NE(El(4).pointsToAward, 0);
         }
     }
-    EXPECT_EQ(played, (std::vector<int>{31, 32, -1})) << "the HIT sounds in order; the third hit hides";
+    EXPECT_EQ(played, (std::vector<int>{31, 32, -1}))
+        << "the HIT sounds in order; the third hit hides";
     EXPECT_FLOAT_EQ(El(0).x, kUsedUpX);
     EXPECT_EQ(El(4).pointsToAward, 0);
 }

@@ -109,53 +109,243 @@ TEST_F(ReactionTest, TableByState) {
         std::vector<Ev> events;
         int score, hits, sounds;
     } cases[] = {
-        {"STAY, end link, loops", [] { E().actionState = 9; E().rndDestroyableDivisor = 1; E().joinedEndAnima = 1;
-                                        E().loopsCount = 1; E().basePoints = 50; },
-         {{kCS, 0, 23, 2}}, 50, 1, 1},
-        {"STAY, end link with points", [] { E().actionState = 9; E().rndDestroyableDivisor = 0; E().joinedEndAnima = 1;
-                                             E(1).pointsToAward = 5; E(1).basePoints = 40; },
-         {{kCS, 0, 23, 2}}, 40, 1, 1},
-        {"STAY, spent end link", [] { E().actionState = 9; E().rndDestroyableDivisor = 1; E().joinedEndAnima = 1; },
-         {}, 0, 0, 1},
-        {"STAY, bad end link", [] { E().actionState = 9; E().rndDestroyableDivisor = 1; E().joinedEndAnima = 900;
-                                     E().loopsCount = 1; },
-         {}, 0, 0, 1},
-        {"STAY_CYCLE", [] { E().actionState = 10; E().pointsToAward = 10; E().basePoints = 25; },
-         {{kCS, 0, 23, -12345}}, 25, 1, 0},
-        {"STAY_CYCLE, flag 8", [] { E().actionState = 10; E().pointsToAward = 10; E().basePoints = 25; E().flagBits = 8; },
-         {}, 25, 1, 0},
-        {"STAY_CYCLE, spent", [] { E().actionState = 10; E().basePoints = 25; }, {}, 0, 0, 0},
-        {"EGG", [] { E().actionState = 22; E().pointsToAward = 1; E().mode = 1; E().eggKind = 6; },
-         {{kCS, 0, 22, -12345}}, 10, 1, 0},
-        {"EGG, still flying", [] { E().actionState = 22; E().pointsToAward = 1; E().mode = 0; }, {}, 0, 0, 0},
-        {"EGG, looping", [] { E().actionState = 22; E().pointsToAward = 1; E().mode = 1; E().loopsCount = 2; },
-         {}, 0, 0, 0},
-        {"BY_SHOOT_CYCLE with its start link", [] { E().actionState = 14; E().pointsToAward = 1; E().basePoints = 30;
-                                                     E().joinedStartAnima = 2; },
-         {{kCS, 0, 23, 70}, {kCS, 2, 23, 70}}, 30, 1, 0},
-        {"BY_SHOOT_BY_STEP, flag 4", [] { E().actionState = 12; E().pointsToAward = 1; E().basePoints = 30;
-                                           E().flagBits = 4; E().joinedStartAnima = 2; },
-         {{kCS, 0, 23, 70}}, 0, 0, 0},
-        {"BY_SHOOT_ONE_CYCLE, mode 1", [] { E().actionState = 13; E().pointsToAward = 1; E().mode = 1; }, {}, 0, 0, 0},
-        {"FEW_CYCLE_DEC, right half", [] { E().actionState = 15; E().basePoints = 20; E().horizontalSpeed = 10;
-                                            E().joinedStartAnima = 1; ShotHitSide = 1; },
-         {{kCS, 0, 23, -70}, {kCS, 1, 23, -70}}, 20, 1, 0},
-        {"DEC_GRAVITY, beyond MAXN", [] { E().actionState = 29; E().basePoints = 20; E().shotsReceived = 2;
-                                           O().maxN = 2; E().joinedStartAnima = 1; },
-         {{kCS, 0, 23, 71}, {kCS, 1, 23, 70}}, 20, 1, 0},
-        {"FEW_CYCLE_DEC, too fast", [] { E().actionState = 15; E().horizontalSpeed = 35; }, {}, 0, 0, 0},
-        {"SPEEDUP_DEC, fast enough", [] { E().actionState = 16; E().basePoints = 15; O().carryPosX = 25;
-                                           O().carryPosY = 30; E().horizontalSpeed = 21; },
-         {{kCS, 0, 23, 25}}, 15, 0, 1},
-        {"SPEEDUP_DEC, too slow", [] { E().actionState = 16; E().basePoints = 15; O().carryPosX = 25;
-                                        O().carryPosY = 30; E().horizontalSpeed = 20; },
-         {{kCS, 0, 23, 25}}, 0, 0, 1},
-        {"SPEEDUP_DEC, already paid", [] { E().actionState = 16; E().basePoints = 15; O().carryPosX = 25;
-                                            O().carryPosY = 30; E().horizontalSpeed = 50; E().verticalSpeed = 1; },
-         {{kCS, 0, 23, 25}}, 0, 0, 1},
-        {"FALL_DOWN", [] { E().actionState = 5; E().pointsToAward = 10; }, {}, 0, 0, 0},
-        {"ANGEL", [] { E().actionState = 6; E().pointsToAward = 10; }, {}, 0, 0, 0},
-        {"TURN_BACK", [] { E().actionState = 7; E().pointsToAward = 10; }, {}, 0, 0, 0},
+        {"STAY, end link, loops",
+         [] {
+             E().actionState = 9;
+             E().rndDestroyableDivisor = 1;
+             E().joinedEndAnima = 1;
+             E().loopsCount = 1;
+             E().basePoints = 50;
+         },
+         {{kCS, 0, 23, 2}},
+         50,
+         1,
+         1},
+        {"STAY, end link with points",
+         [] {
+             E().actionState = 9;
+             E().rndDestroyableDivisor = 0;
+             E().joinedEndAnima = 1;
+             E(1).pointsToAward = 5;
+             E(1).basePoints = 40;
+         },
+         {{kCS, 0, 23, 2}},
+         40,
+         1,
+         1},
+        {"STAY, spent end link",
+         [] {
+             E().actionState = 9;
+             E().rndDestroyableDivisor = 1;
+             E().joinedEndAnima = 1;
+         },
+         {},
+         0,
+         0,
+         1},
+        {"STAY, bad end link",
+         [] {
+             E().actionState = 9;
+             E().rndDestroyableDivisor = 1;
+             E().joinedEndAnima = 900;
+             E().loopsCount = 1;
+         },
+         {},
+         0,
+         0,
+         1},
+        {"STAY_CYCLE",
+         [] {
+             E().actionState = 10;
+             E().pointsToAward = 10;
+             E().basePoints = 25;
+         },
+         {{kCS, 0, 23, -12345}},
+         25,
+         1,
+         0},
+        {"STAY_CYCLE, flag 8",
+         [] {
+             E().actionState = 10;
+             E().pointsToAward = 10;
+             E().basePoints = 25;
+             E().flagBits = 8;
+         },
+         {},
+         25,
+         1,
+         0},
+        {"STAY_CYCLE, spent",
+         [] {
+             E().actionState = 10;
+             E().basePoints = 25;
+         },
+         {},
+         0,
+         0,
+         0},
+        {"EGG",
+         [] {
+             E().actionState = 22;
+             E().pointsToAward = 1;
+             E().mode = 1;
+             E().eggKind = 6;
+         },
+         {{kCS, 0, 22, -12345}},
+         10,
+         1,
+         0},
+        {"EGG, still flying",
+         [] {
+             E().actionState = 22;
+             E().pointsToAward = 1;
+             E().mode = 0;
+         },
+         {},
+         0,
+         0,
+         0},
+        {"EGG, looping",
+         [] {
+             E().actionState = 22;
+             E().pointsToAward = 1;
+             E().mode = 1;
+             E().loopsCount = 2;
+         },
+         {},
+         0,
+         0,
+         0},
+        {"BY_SHOOT_CYCLE with its start link",
+         [] {
+             E().actionState = 14;
+             E().pointsToAward = 1;
+             E().basePoints = 30;
+             E().joinedStartAnima = 2;
+         },
+         {{kCS, 0, 23, 70}, {kCS, 2, 23, 70}},
+         30,
+         1,
+         0},
+        {"BY_SHOOT_BY_STEP, flag 4",
+         [] {
+             E().actionState = 12;
+             E().pointsToAward = 1;
+             E().basePoints = 30;
+             E().flagBits = 4;
+             E().joinedStartAnima = 2;
+         },
+         {{kCS, 0, 23, 70}},
+         0,
+         0,
+         0},
+        {"BY_SHOOT_ONE_CYCLE, mode 1",
+         [] {
+             E().actionState = 13;
+             E().pointsToAward = 1;
+             E().mode = 1;
+         },
+         {},
+         0,
+         0,
+         0},
+        {"FEW_CYCLE_DEC, right half",
+         [] {
+             E().actionState = 15;
+             E().basePoints = 20;
+             E().horizontalSpeed = 10;
+             E().joinedStartAnima = 1;
+             ShotHitSide = 1;
+         },
+         {{kCS, 0, 23, -70}, {kCS, 1, 23, -70}},
+         20,
+         1,
+         0},
+        {"DEC_GRAVITY, beyond MAXN",
+         [] {
+             E().actionState = 29;
+             E().basePoints = 20;
+             E().shotsReceived = 2;
+             O().maxN = 2;
+             E().joinedStartAnima = 1;
+         },
+         {{kCS, 0, 23, 71}, {kCS, 1, 23, 70}},
+         20,
+         1,
+         0},
+        {"FEW_CYCLE_DEC, too fast",
+         [] {
+             E().actionState = 15;
+             E().horizontalSpeed = 35;
+         },
+         {},
+         0,
+         0,
+         0},
+        {"SPEEDUP_DEC, fast enough",
+         [] {
+             E().actionState = 16;
+             E().basePoints = 15;
+             O().carryPosX = 25;
+             O().carryPosY = 30;
+             E().horizontalSpeed = 21;
+         },
+         {{kCS, 0, 23, 25}},
+         15,
+         0,
+         1},
+        {"SPEEDUP_DEC, too slow",
+         [] {
+             E().actionState = 16;
+             E().basePoints = 15;
+             O().carryPosX = 25;
+             O().carryPosY = 30;
+             E().horizontalSpeed = 20;
+         },
+         {{kCS, 0, 23, 25}},
+         0,
+         0,
+         1},
+        {"SPEEDUP_DEC, already paid",
+         [] {
+             E().actionState = 16;
+             E().basePoints = 15;
+             O().carryPosX = 25;
+             O().carryPosY = 30;
+             E().horizontalSpeed = 50;
+             E().verticalSpeed = 1;
+         },
+         {{kCS, 0, 23, 25}},
+         0,
+         0,
+         1},
+        {"FALL_DOWN",
+         [] {
+             E().actionState = 5;
+             E().pointsToAward = 10;
+         },
+         {},
+         0,
+         0,
+         0},
+        {"ANGEL",
+         [] {
+             E().actionState = 6;
+             E().pointsToAward = 10;
+         },
+         {},
+         0,
+         0,
+         0},
+        {"TURN_BACK",
+         [] {
+             E().actionState = 7;
+             E().pointsToAward = 10;
+         },
+         {},
+         0,
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -227,7 +417,8 @@ TEST_F(ReactionTest, ByShootOneWithinAndBeyondTheLimit) {
     // ... except that a shotgun knocks energy objects to sequence 5.
     const struct {
         int weapon, energyKind, sequence, energy, after;
-    } cases[] = {{2, 1, 3, 1, 5}, {2, 4, 3, 1, 5}, {2, 3, 3, 1, 3}, {2, 2, 7, 1, 7}, {2, 2, 3, 0, 3}, {1, 1, 3, 1, 3}};
+    } cases[] = {{2, 1, 3, 1, 5}, {2, 4, 3, 1, 5}, {2, 3, 3, 1, 3},
+                 {2, 2, 7, 1, 7}, {2, 2, 3, 0, 3}, {1, 1, 3, 1, 3}};
     for (const auto& c : cases) {
         CurrentWeapon = c.weapon;
         O().energyThirdValue = static_cast<int16_t>(c.energyKind);
@@ -252,12 +443,44 @@ TEST_F(ReactionTest, ByShootOnePointsVariants) {
         std::vector<Ev> events;
     } cases[] = {
         {"plain", [] {}, 30, 50, 1, {{kCS, 0, 23, 2}}},
-        {"102 is no points", [] { E().basePoints = 102; O().depthFactor = 3.0f; }, 0, 50, 1, {{kCS, 0, 23, 2}}},
-        {"no points flag", [] { O().pointsOn = 0; }, 0, 50, 1, {{kCS, 0, 23, 2}}},
-        {"area shot", [] { AreaShot = 1; AreaHitCount = 4; AreaPointMultiplier[4] = 3; }, 90, 50, 1,
+        {"102 is no points",
+         [] {
+             E().basePoints = 102;
+             O().depthFactor = 3.0f;
+         },
+         0,
+         50,
+         1,
          {{kCS, 0, 23, 2}}},
-        {"automatic-hit mark", [] { E().countedTarget = 1; Score = 1000; }, 950, 50, 1, {{kCS, 0, 23, 2}}},
-        {"mascot power", [] { E().flagBits = 1; FrankPower = 90; }, 0, 100, 0, {{kCS, 0, 23, 2}}},
+        {"no points flag", [] { O().pointsOn = 0; }, 0, 50, 1, {{kCS, 0, 23, 2}}},
+        {"area shot",
+         [] {
+             AreaShot = 1;
+             AreaHitCount = 4;
+             AreaPointMultiplier[4] = 3;
+         },
+         90,
+         50,
+         1,
+         {{kCS, 0, 23, 2}}},
+        {"automatic-hit mark",
+         [] {
+             E().countedTarget = 1;
+             Score = 1000;
+         },
+         950,
+         50,
+         1,
+         {{kCS, 0, 23, 2}}},
+        {"mascot power",
+         [] {
+             E().flagBits = 1;
+             FrankPower = 90;
+         },
+         0,
+         100,
+         0,
+         {{kCS, 0, 23, 2}}},
         {"flag 8: no explosion", [] { E().flagBits = 8; }, 30, 50, 1, {}},
         {"spent", [] { E().pointsToAward = 0; }, 0, 50, 0, {}},
         {"no recipe at the sequence", [] { E().sequenceNumber = 149; }, 0, 50, 0, {}},
@@ -295,8 +518,10 @@ TEST_F(ReactionTest, DamageFromTheFalloff) {
         float falloff, accuracy;
         int weapon, left, hitsTaken;
     } cases[] = {
-        {7, 7, 0.1f, 1.2f, 1, 2, 1},   {100, 100, 0.9f, 1.2f, 1, 0, 2},
-        {100, 100, 0.5f, 1.2f, 2, 30, 1}, {100, 100, 0.0f, 1.0f, 1, 95, 1},
+        {7, 7, 0.1f, 1.2f, 1, 2, 1},
+        {100, 100, 0.9f, 1.2f, 1, 0, 2},
+        {100, 100, 0.5f, 1.2f, 2, 30, 1},
+        {100, 100, 0.0f, 1.0f, 1, 95, 1},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -332,7 +557,12 @@ TEST_F(ReactionTest, KillBookkeeping) {
         {"marked by the automatic hit", [] { E().countedTarget = 1; }, 1, 1240, 4, 1000 + 30 * 120},
         {"a carrier", [] { O().carryGiven = 1; }, 0, 1600, 0, 1000 + 30 * 120},
         {"periodic", [] { O().period = 5; }, 0, 1600, 0, 1000 + 30 * 120},
-        {"network game", [] { SinglePlayerFlag = 0; LevelParams.killerStartDelay = 10; }, 1, 1600, 0, 0},
+        {"network game",
+         [] {
+             SinglePlayerFlag = 0;
+             LevelParams.killerStartDelay = 10;
+         },
+         1, 1600, 0, 0},
     };
     for (const auto& c : cases) {
         SetUp();

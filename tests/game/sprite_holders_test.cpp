@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         CrosshairFrames = Files(7, 10);
-        for (size_t w = 0; w < GunFrames.size(); ++w) GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
+        for (size_t w = 0; w < GunFrames.size(); ++w)
+            GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
         FlamerMotionFrames = Files(7, 80);
         MakeCrosshairFrames();
         CurrentWeapon = WeaponPistol;
@@ -54,14 +55,14 @@ protected:
 
 TEST_F(SpriteHolderTest, TheCrosshairTiltsWithTheMouseAndReturnsUpright) {
     struct Case {
-        int step;          // mouse movement per update
+        int step;  // mouse movement per update
         int updates;
         std::vector<int> lastTilts;  // the tilts after the last updates
     };
     const Case cases[] = {
-        {-5, 40, {30, 33, 27, 30}},    // steady left: held near 30
+        {-5, 40, {30, 33, 27, 30}},      // steady left: held near 30
         {+5, 40, {159, 156, 162, 159}},  // steady right: held near 160
-        {0, 3, {90, 90, 90}},          // still and upright: stays
+        {0, 3, {90, 90, 90}},            // still and upright: stays
     };
     for (const Case& c : cases) {
         CrosshairTilt = CrosshairTiltUpright;
@@ -71,7 +72,8 @@ TEST_F(SpriteHolderTest, TheCrosshairTiltsWithTheMouseAndReturnsUpright) {
             SightState(sight_);
             tilts.push_back(CrosshairTilt);
         }
-        const std::vector<int> last(tilts.end() - static_cast<long>(c.lastTilts.size()), tilts.end());
+        const std::vector<int> last(tilts.end() - static_cast<long>(c.lastTilts.size()),
+                                    tilts.end());
         EXPECT_EQ(last, c.lastTilts) << "step " << c.step;
     }
     // Still again: back by 3 an update, snapping to upright inside 85..95.
@@ -93,15 +95,14 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
         int mirrored;
     };
     const Case cases[] = {
-        {WeaponPistol, 90, 0, 10, 0},         // upright: frame 0
-        {WeaponPistol, 30, 0, 16, 0},         // far left: frame 6
-        {WeaponPistol, 120, 0, 12, 1},        // returning from the right (117): mirrored, frame 2
-        {WeaponShotgun, 90, 0, 20, 0},
-        {WeaponSubMachineGun, 90, 0, 30, 0},
-        {WeaponMinigun, 90, 0, 50, 0},        // the minigun's set is the fourth gun set
-        {WeaponLaser, 120, 5, 45, 0},         // laser: its flash frame, never mirrored
-        {WeaponFlamer, 90, 0, 60, 0},         // upright flame: the flamer's own frames
-        {WeaponFlamer, 130, 0, 80, 1},        // tilted: the moving flame, mirrored to the right
+        {WeaponPistol, 90, 0, 10, 0},   // upright: frame 0
+        {WeaponPistol, 30, 0, 16, 0},   // far left: frame 6
+        {WeaponPistol, 120, 0, 12, 1},  // returning from the right (117): mirrored, frame 2
+        {WeaponShotgun, 90, 0, 20, 0}, {WeaponSubMachineGun, 90, 0, 30, 0},
+        {WeaponMinigun, 90, 0, 50, 0},  // the minigun's set is the fourth gun set
+        {WeaponLaser, 120, 5, 45, 0},   // laser: its flash frame, never mirrored
+        {WeaponFlamer, 90, 0, 60, 0},   // upright flame: the flamer's own frames
+        {WeaponFlamer, 130, 0, 80, 1},  // tilted: the moving flame, mirrored to the right
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weapon * 1000 + c.tilt);
@@ -132,7 +133,8 @@ TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn
     const int gun = AddElement(0, 20, 0x001F, 0, 0);
     ActorDef& actor = ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(gun)].actorIndex)];
     actor.FlyFrameCount = 6;
-    for (int k = 0; k < 6; ++k) actor.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(30 + k);
+    for (int k = 0; k < 6; ++k)
+        actor.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(30 + k);
     SpriteTable[static_cast<size_t>(gun)]->parallax = 0;
     for (int weapon = 1; weapon <= 6; ++weapon) {
         CurrentWeapon = weapon;
@@ -150,10 +152,14 @@ TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
     const int snow = AddElement(50, 21, 0xFFFF, 0, 0);
     const int smoke = AddElement(50, 26, 0x8410, 0, 0);
     const int smoke2 = AddElement(50, 26, 0x8410, 0, 0);
-    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(snow)].actorIndex)].FlyFrameCount = 1;
-    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(snow)].actorIndex)].FlyFrames[0] = 40;
-    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(smoke)].actorIndex)].FlyFrameCount = 1;
-    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(smoke)].actorIndex)].FlyFrames[0] = 41;
+    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(snow)].actorIndex)].FlyFrameCount =
+        1;
+    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(snow)].actorIndex)].FlyFrames[0] =
+        40;
+    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(smoke)].actorIndex)].FlyFrameCount =
+        1;
+    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(smoke)].actorIndex)].FlyFrames[0] =
+        41;
     UpdateAllElements();
     EXPECT_EQ(SnowOnScene, 1);
     EXPECT_EQ(SnowSpriteSlot, Elements[static_cast<size_t>(snow)].spriteIndex);
@@ -167,7 +173,8 @@ TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
 
 TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
     // Frames 60..79: ten ages near, ten far; 80..89 do not exist.
-    for (int k = 0; k < 20; ++k) qftool::PutSceneFrame(60 + k, static_cast<uint16_t>(0x0841 * (k + 1)), 4, 4);
+    for (int k = 0; k < 20; ++k)
+        qftool::PutSceneFrame(60 + k, static_cast<uint16_t>(0x0841 * (k + 1)), 4, 4);
     const int smoke = AddElement(50, 26, 0xFFFF, 0, 0);
     SpriteTable[static_cast<size_t>(smoke)]->parallax = 0;
     struct Case {
@@ -193,7 +200,8 @@ TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
         ClearView(0x0001);
         UnlockRenderTarget();
         DrawSmokePuffs(100, 0);
-        const uint16_t expected = c.frame < 0 ? 0x0001 : static_cast<uint16_t>(0x0841 * (c.frame - 60 + 1));
+        const uint16_t expected =
+            c.frame < 0 ? 0x0001 : static_cast<uint16_t>(0x0841 * (c.frame - 60 + 1));
         EXPECT_EQ(ViewPixel(101, 101), expected) << c.first << " " << c.depth << " " << c.life;
     }
 }

@@ -84,7 +84,8 @@ protected:
             qftool::PakEntrySpec e;
             e.name = name;
             // Archives hold their names in capitals, as the data build writes them.
-            for (char& ch : e.name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (char& ch : e.name)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
             e.data = bytes;
             entries.push_back(e);
         }
@@ -100,13 +101,16 @@ protected:
     }
     // The render target filled with the scene colour, locked.
     uint16_t* Scene() {
-        if (RenderTargetPixels == nullptr) { EXPECT_EQ(LockRenderTarget(), 0); }
+        if (RenderTargetPixels == nullptr) {
+            EXPECT_EQ(LockRenderTarget(), 0);
+        }
         for (int i = 0; i < RenderTargetPitch * WorkHeight; ++i) RenderTargetPixels[i] = kScene;
         return RenderTargetPixels;
     }
     int Changed() const {
         int n = 0;
-        for (int i = 0; i < RenderTargetPitch * WorkHeight; ++i) n += RenderTargetPixels[i] != kScene;
+        for (int i = 0; i < RenderTargetPitch * WorkHeight; ++i)
+            n += RenderTargetPixels[i] != kScene;
         return n;
     }
     std::unique_ptr<StarField> field;
@@ -122,8 +126,7 @@ TEST_F(StarFieldTest, InitTintsOnlyTheGroupsFramesAndPlacesStarsWithinTheirRange
         const uint16_t first = field->frames[static_cast<size_t>(k)][2];
         if (k < 3) {
             EXPECT_NE(first, kSparkle);
-        }
-        else
+        } else
             EXPECT_EQ(first, kSparkle);
     }
     for (int g = 0; g < 3; ++g)
@@ -154,9 +157,12 @@ TEST_F(StarFieldTest, OneSeedGivesOneStateAndTheClockSeedsOtherwise) {
     EXPECT_EQ(GameRand(), afterA);
     for (int g = 0; g < 10; ++g)
         for (int s = 0; s < 2; ++s) {
-            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].x, b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].x);
-            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].life, b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].life);
-            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].period, b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].period);
+            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].x,
+                      b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].x);
+            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].life,
+                      b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].life);
+            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].period,
+                      b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].period);
         }
 
     EXPECT_EQ(RunSeed(), 7u);
@@ -210,14 +216,18 @@ TEST_F(StarFieldTest, UpdatePlaysOnePointAStepAndEndsAtThePathsEnd) {
     EXPECT_EQ(field->pathIndex, 3);
     EXPECT_EQ(field->ringWriteIndex, 3);
     for (int g = 0; g < 3; ++g)
-        for (int s = 0; s < 2; ++s) EXPECT_NE(field->stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state, kStarLive);
+        for (int s = 0; s < 2; ++s)
+            EXPECT_NE(field->stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state,
+                      kStarLive);
     field->StarFieldUpdate(0, 0);
     EXPECT_EQ(field->pathIndex, 3);
     EXPECT_EQ(field->ringWriteIndex, 3);  // group 0 still has entries pending
     // Stars fade out one by one and the field then draws nothing.
     for (int i = 0; i < 60; ++i) field->StarFieldUpdate(0, 0);
     for (int g = 0; g < 3; ++g)
-        for (int s = 0; s < 2; ++s) EXPECT_EQ(field->stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state, kStarGone);
+        for (int s = 0; s < 2; ++s)
+            EXPECT_EQ(field->stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state,
+                      kStarGone);
     uint16_t* pixels = Scene();
     field->StarFieldDraw(RenderTargetPitch, pixels);
     EXPECT_EQ(Changed(), 0);
@@ -228,7 +238,8 @@ TEST_F(StarFieldTest, OnePointPathEndsAtTheFirstUpdate) {
     field->StarFieldRestart(0, 0);
     field->StarFieldUpdate(0, 0);
     EXPECT_EQ(field->pathIndex, 0);
-    EXPECT_EQ(field->stars[0][0].state == kStarEnding || field->stars[0][0].state == kStarGone, true);
+    EXPECT_EQ(field->stars[0][0].state == kStarEnding || field->stars[0][0].state == kStarGone,
+              true);
 }
 
 TEST_F(StarFieldTest, PulseSwellsAndShrinksFasterEveryThirdStepAndChangesPictureByPeriod) {
@@ -365,7 +376,7 @@ TEST_F(StarFieldTest, RefusedPathsLeaveTheFieldStill) {
 TEST_F(StarFieldTest, RefusedFramesDrawNothing) {
     frames[0] = B16(71, 71, kSparkle);  // 10086 bytes: too large for the storage
     frames[1] = B16(40, 40, kSparkle);
-    frames[1].resize(1000);             // a header promising more than the entry holds
+    frames[1].resize(1000);  // a header promising more than the entry holds
     Archive({{"p.bin", PathOf({{100, 100}, {101, 100}})}});
     testing::internal::CaptureStderr();
     field->StarFieldInit(30, 30, 2, 1, 0, 0);

@@ -93,11 +93,12 @@ TEST_F(TuningFileTest, ValuesByDifficultyAtReadingTime) {
 }
 
 TEST_F(TuningFileTest, WeaponTables) {
-    Load("minigun_gun_upgr r 8 6 4\n"
-         "FLAMER_GUN_UPGR r 40 20 -32768\n"
-         "PISTOL_UPGR m 11 70000\n"
-         "LASER_SPLASH s 1 2 3\n"
-         "EOF\n");
+    Load(
+        "minigun_gun_upgr r 8 6 4\n"
+        "FLAMER_GUN_UPGR r 40 20 -32768\n"
+        "PISTOL_UPGR m 11 70000\n"
+        "LASER_SPLASH s 1 2 3\n"
+        "EOF\n");
     EXPECT_EQ(WeaponSpreadTable[4], (std::array<int16_t, 3>{-8, -6, -4}));
     EXPECT_EQ(WeaponSpreadTable[6], (std::array<int16_t, 3>{-40, -20, -32768}));
     // Stage 0 keeps its default; 70000 is stored truncated to 16 bits.
@@ -107,14 +108,15 @@ TEST_F(TuningFileTest, WeaponTables) {
 }
 
 TEST_F(TuningFileTest, CommentsAndCase) {
-    Load("; a comment line\n"
-         "FRANKPOWER f 80 ; trailing words\n"
-         ";\n"
-         "LEVELPOINTS p 1 2 3\n"
-         ";note\n"
-         "CHCOMBO c 5 10\n"
-         "eof\n"
-         "FRANKPOWER f 7\n");
+    Load(
+        "; a comment line\n"
+        "FRANKPOWER f 80 ; trailing words\n"
+        ";\n"
+        "LEVELPOINTS p 1 2 3\n"
+        ";note\n"
+        "CHCOMBO c 5 10\n"
+        "eof\n"
+        "FRANKPOWER f 7\n");
     EXPECT_EQ(FrankPowerStart, 80);
     EXPECT_EQ(LevelPoints, 2);  // the entries after one-token comments are read
     EXPECT_EQ(ComboKillCount, 5);
@@ -131,10 +133,11 @@ TEST_F(TuningFileTest, UnknownKeywordShowsTheBoxAndStops) {
 }
 
 TEST_F(TuningFileTest, BadValuesKeepWhatTheyReplace) {
-    Load("FRANKPOWER f 0\n"
-         "LEVELPOINTS p 10 abc 30\n"
-         "NETCHRATIO c 0.25 x 1e999\n"
-         "NETPLRATIO p 1.5 2.5 3.5");  // no EOF, no final line end
+    Load(
+        "FRANKPOWER f 0\n"
+        "LEVELPOINTS p 10 abc 30\n"
+        "NETCHRATIO c 0.25 x 1e999\n"
+        "NETPLRATIO p 1.5 2.5 3.5");  // no EOF, no final line end
     EXPECT_EQ(FrankPowerStart, 100);  // below 1: ignored
     EXPECT_EQ(LevelPoints, 3000);     // "abc" left the preset value
     EXPECT_FLOAT_EQ(NetRatios.chickens[0], 0.25f);

@@ -105,7 +105,7 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
     const struct {
         const char* what;
         uint8_t* flag;
-    } gates[] = {{"menu", &MainMenuShown},           {"demo", &DemoActive},
+    } gates[] = {{"menu", &MainMenuShown},          {"demo", &DemoActive},
                  {"statistics", &LevelStatsActive}, {"board", &HighScoreBoardShown},
                  {"level end", &LevelEndLock},      {"paused", &PlayerPaused[0]}};
     for (const auto& g : gates) {

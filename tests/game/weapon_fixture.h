@@ -42,19 +42,26 @@ inline int SoundPlays(int slot) {
 }
 inline int SoundStops(int slot) {
     int n = 0;
-    for (const SoundCall& c : SoundRecorder::calls) n += c.slot == (0x200 | slot) && c.frequency < 0;
+    for (const SoundCall& c : SoundRecorder::calls)
+        n += c.slot == (0x200 | slot) && c.frequency < 0;
     return n;
 }
 
 // Sample slots: shot 10 + w, empty 20 + w, reload 30 + w.
-constexpr int ShotSlot(int w) { return 10 + w; }
-constexpr int EmptySlot(int w) { return 20 + w; }
-constexpr int ReloadSlot(int w) { return 30 + w; }
+constexpr int ShotSlot(int w) {
+    return 10 + w;
+}
+constexpr int EmptySlot(int w) {
+    return 20 + w;
+}
+constexpr int ReloadSlot(int w) {
+    return 30 + w;
+}
 
 // The panel's steps until its board, chooser and switch have come to rest (bounded).
 inline void SettlePanel() {
-    for (int i = 0; i < 500 && (WeaponPanel::commandInProgress != 0 || WeaponPanel::deferredCommand != 0);
-         ++i)
+    for (int i = 0;
+         i < 500 && (WeaponPanel::commandInProgress != 0 || WeaponPanel::deferredCommand != 0); ++i)
         WeaponPanel::Update(0);
 }
 

@@ -14,7 +14,8 @@ TEST_F(WeaponsTest, OneTriggerPerWeapon) {
     const struct {
         int weapon, shots, volume, frequency;
     } cases[] = {
-        {1, 1, 45, 0}, {2, 11, 60, 0}, {3, 6, 60, 0}, {4, 17, 90, 44000}, {5, 11, 60, 0}, {6, 31, 90, 0},
+        {1, 1, 45, 0},      {2, 11, 60, 0}, {3, 6, 60, 0},
+        {4, 17, 90, 44000}, {5, 11, 60, 0}, {6, 31, 90, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -50,7 +51,7 @@ TEST_F(WeaponsTest, PistolFiresOncePerPress) {
 TEST_F(WeaponsTest, HeldSubMachineGunKeepsFiring) {
     Arm(3, 2);
     for (int i = 0; i < 18; ++i) Step(1);
-    EXPECT_EQ(ShotsFired, 3);  // a new trigger after every 6-shot burst
+    EXPECT_EQ(ShotsFired, 3);                // a new trigger after every 6-shot burst
     EXPECT_EQ(WeaponPanel::GetAmmo(0), 18);  // one round per two triggers
     EXPECT_EQ(PlaysOf(ShotSlot(3)), 1);      // the loop starts once
     Step(0);
@@ -131,8 +132,8 @@ TEST_F(WeaponsTest, ReloadRules) {
         bool secondary, request;
         bool reloads;
     } cases[] = {
-        {4, false, false, true},  {2, false, false, false}, {2, true, false, true},
-        {2, false, true, true},   {1, true, false, true},
+        {4, false, false, true}, {2, false, false, false}, {2, true, false, true},
+        {2, false, true, true},  {1, true, false, true},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -297,7 +298,8 @@ TEST_F(PickupTest, CarriedPickupsAndUselessOnes) {
     const struct {
         int code;
         bool useless;
-    } cases[] = {{3, true}, {16, false}, {13, true}, {31, true}, {61, false}, {1, false}, {99, false}};
+    } cases[] = {{3, true},   {16, false}, {13, true}, {31, true},
+                 {61, false}, {1, false},  {99, false}};
     for (const auto& c : cases) {
         LevelObjects[0].cartridge = static_cast<int16_t>(c.code);
         EXPECT_EQ(IsPickupUseless(1), c.useless) << c.code;

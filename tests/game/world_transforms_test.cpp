@@ -15,8 +15,8 @@ TEST_F(TransformTest, ScreenAndWorldRoundTripAtNearMiddleAndFarDepths) {
         for (auto [sx, sy] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}}) {
             const ScreenPoint w = ScreenToWorld(sx, sy, depth);
             EXPECT_EQ(ScreenToWorldY(sy, depth), w.y);
-            const ScreenPoint back = WorldToScreenPoint(static_cast<float>(w.x),
-                                                        static_cast<float>(w.y), depth);
+            const ScreenPoint back =
+                WorldToScreenPoint(static_cast<float>(w.x), static_cast<float>(w.y), depth);
             // Truncation both ways loses at most a pixel.
             EXPECT_NEAR(back.x, sx, 1) << depth;
             EXPECT_NEAR(back.y, sy, 1) << depth;
@@ -88,15 +88,15 @@ TEST_F(TransformTest, AnchoredPlacementByKind) {
         {-1, 0, false, 203, 102},
         {kAnchorCamera, 0, false, 193, 97},
         {kAnchorLayer, 2, false, 173, 109},
-        {kAnchorLayer, 29, false, 203, 102},  // an empty layer
+        {kAnchorLayer, 29, false, 203, 102},   // an empty layer
         {kAnchorLayer, 400, false, 203, 102},  // no such layer: free
-        {-1, 0, true, 197 - 8, 98},           // mirrored: shift subtracted, hotspot mirrored
+        {-1, 0, true, 197 - 8, 98},            // mirrored: shift subtracted, hotspot mirrored
     };
     for (const Case& c : cases) {
         Elements[static_cast<size_t>(e)].anchorKind = static_cast<int16_t>(c.kind);
         Elements[static_cast<size_t>(e)].anchorLayer = static_cast<int16_t>(c.layer);
-        const bool placed = c.mirrored ? PlaceElementSpriteMirrored(e, e, frame)
-                                       : PlaceElementSprite(e, e, frame);
+        const bool placed =
+            c.mirrored ? PlaceElementSpriteMirrored(e, e, frame) : PlaceElementSprite(e, e, frame);
         EXPECT_TRUE(placed);
         EXPECT_EQ(s.screenX, c.x) << c.kind << " " << c.layer;
         EXPECT_EQ(s.screenY, c.y) << c.kind << " " << c.layer;

@@ -65,7 +65,7 @@ TEST(AnimStream, FrameCycleAndDrawingOverThePreviousFrame) {
     EXPECT_EQ(t.px, (std::vector<uint16_t>{0x1111, 0x1111}));
     EXPECT_EQ(t.Next(s), 1);
     EXPECT_EQ(t.px, (std::vector<uint16_t>{0x1111, 0x2222}));  // pixel 0 kept
-    EXPECT_EQ(t.Next(s), 0);  // starts over at frame 0
+    EXPECT_EQ(t.Next(s), 0);                                   // starts over at frame 0
     EXPECT_EQ(t.px, (std::vector<uint16_t>{0x1111, 0x1111}));
 }
 
@@ -133,7 +133,8 @@ TEST(AnimStream, MalformedStreamsAnswerMinusOneAtOnce) {
         {"frame chunk below 10", head().U8(1).U8(0).U32(8).U16(0), 2},
         {"L below 10", head().Packed(9, 0, {0, 1}), 2},
         {"L above the largest", head().Packed(17, 0, {0, 1}), 2},
-        {"header size over the limit", Stream::Header(1, 2, 1, kMaxAnimFrameBytes + 1).Plain(0, {}), 2},
+        {"header size over the limit", Stream::Header(1, 2, 1, kMaxAnimFrameBytes + 1).Plain(0, {}),
+         2},
         {"shorter than a header", Stream{{'F', 0, 0}}, 2},
     };
     for (Case& c : cases) {
@@ -150,7 +151,9 @@ TEST(InitAnimSurface, ClearsTheTargetByMode) {
     Stream s = Stream::Header(1, 2, 2, 33);
     std::vector<uint16_t> surface(3 * 3, 9);
     AnimStream st;
-    EXPECT_EQ(InitAnimSurface(&st, 3, s.b.data(), static_cast<uint32_t>(s.b.size()), surface.data()), 33u);
+    EXPECT_EQ(
+        InitAnimSurface(&st, 3, s.b.data(), static_cast<uint32_t>(s.b.size()), surface.data()),
+        33u);
     EXPECT_EQ(surface, (std::vector<uint16_t>{0, 0, 0, 0, 0, 0, 9, 9, 9}));
     std::vector<uint16_t> image(2 + 4 + 1, 9);
     SoftwareDrawMode = 1;
@@ -158,7 +161,9 @@ TEST(InitAnimSurface, ClearsTheTargetByMode) {
     SoftwareDrawMode = 0;
     EXPECT_EQ(image, (std::vector<uint16_t>{2, 2, 0, 0, 0, 0, 9}));
     Stream huge = Stream::Header(1, 1, 1, kMaxAnimFrameBytes + 1);
-    EXPECT_EQ(InitAnimSurface(&st, 1, huge.b.data(), static_cast<uint32_t>(huge.b.size()), image.data()), 0u);
+    EXPECT_EQ(
+        InitAnimSurface(&st, 1, huge.b.data(), static_cast<uint32_t>(huge.b.size()), image.data()),
+        0u);
 }
 
 TEST(HitMask, CellAndBitOrder) {
@@ -169,9 +174,9 @@ TEST(HitMask, CellAndBitOrder) {
     struct Case {
         int x, y;
         bool hit;
-    } cases[] = {{7, 0, true},   {4, 3, true},   {3, 0, false}, {0, 4, true},  {3, 7, true},
-                 {4, 4, false},  {12, 0, false}, {-1, 0, false}, {0, -4, false}, {0, 8, false},
-                 {11, 7, false}};
+    } cases[] = {{7, 0, true},   {4, 3, true},  {3, 0, false},  {0, 4, true},
+                 {3, 7, true},   {4, 4, false}, {12, 0, false}, {-1, 0, false},
+                 {0, -4, false}, {0, 8, false}, {11, 7, false}};
     for (const Case& c : cases) EXPECT_EQ(TestHitMask(&m, c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 
@@ -182,7 +187,7 @@ TEST(CheckHitMask, NeedsEveryBit) {
     } cases[] = {
         {{}, -1},
         {{1, 0, 1}, -1},
-        {{3, 0, 3, 0}, -1},         // 9 bits need 2 bytes
+        {{3, 0, 3, 0}, -1},  // 9 bits need 2 bytes
         {{3, 0, 3, 0, 0}, -1},
         {{3, 0, 3, 0, 0, 0}, 0},
         {{0, 0, 5, 0}, 0},

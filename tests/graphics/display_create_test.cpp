@@ -12,14 +12,16 @@ TEST_F(DisplayTest, FailureAtEachCreationStepTearsTheDisplayDown) {
     } cases[] = {
         {sys::VideoFault::OpenDevice, 1, 0, sys::VideoErrGeneric,
          "There is an undefined error condition."},
-        {sys::VideoFault::SetMode, 1, 0, sys::VideoErrUnsupported, "The operation is not supported."},
+        {sys::VideoFault::SetMode, 1, 0, sys::VideoErrUnsupported,
+         "The operation is not supported."},
         {sys::VideoFault::PrimarySurface, 1, 0, sys::VideoErrGeneric,
          "There is an undefined error condition."},
         {sys::VideoFault::SystemMemory, 1, 0, sys::VideoErrOutOfVideoMemory,
          "DirectDraw does not have enough display memory to perform the operation."},
         {sys::VideoFault::Clipper, 1, 0, sys::VideoErrGeneric,
          "There is an undefined error condition."},
-        {sys::VideoFault::Fill, 1, 0, sys::VideoErrGeneric, "There is an undefined error condition."},
+        {sys::VideoFault::Fill, 1, 0, sys::VideoErrGeneric,
+         "There is an undefined error condition."},
         // The clearing after the display has been built.
         {sys::VideoFault::Fill, 1, 1, sys::VideoErrGeneric,
          "There is an undefined error condition."},

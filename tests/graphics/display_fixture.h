@@ -7,16 +7,20 @@
 #include "graphics/display.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/surface_slot.h"
-#include "platform/window_proc.h"
 #include "platform/timers.h"
+#include "platform/window_proc.h"
 #include "sys/message_box.h"
 #include "sys/timer.h"
 #include "sys/video.h"
 
 inline int g_reloads = 0;
 inline int g_postPresents = 0;
-inline void CountReload() { ++g_reloads; }
-inline void CountPostPresent() { ++g_postPresents; }
+inline void CountReload() {
+    ++g_reloads;
+}
+inline void CountPostPresent() {
+    ++g_postPresents;
+}
 
 class DisplayTest : public ::testing::Test {
 protected:

@@ -3,8 +3,12 @@
 
 namespace {
 
-constexpr sys::VideoMode Mode565(int w, int h) { return {w, h, 16, 60, 0xF800, 0x07E0, 0x001F}; }
-constexpr sys::VideoMode Mode555(int w, int h) { return {w, h, 16, 60, 0x7C00, 0x03E0, 0x001F}; }
+constexpr sys::VideoMode Mode565(int w, int h) {
+    return {w, h, 16, 60, 0xF800, 0x07E0, 0x001F};
+}
+constexpr sys::VideoMode Mode555(int w, int h) {
+    return {w, h, 16, 60, 0x7C00, 0x03E0, 0x001F};
+}
 
 using Modes = std::vector<sys::VideoMode>;
 
@@ -17,23 +21,64 @@ TEST_F(DisplayTest, ModeChoiceFollowsTheDesktopAndTheListedMasks) {
         int flags;
         int result, modeFlags, is555;
     } cases[] = {
-        {"windowed on a roomy 565 desktop", 1920, 1080, 16, 0xFFFF, {Mode565(640, 480)}, 1, 0, 1, 0},
+        {"windowed on a roomy 565 desktop",
+         1920,
+         1080,
+         16,
+         0xFFFF,
+         {Mode565(640, 480)},
+         1,
+         0,
+         1,
+         0},
         {"windowed on a 32-bit desktop", 1920, 1080, 32, 0xFFFFFF, {Mode565(640, 480)}, 1, 0, 2, 0},
         {"desktop exactly the game size", 640, 480, 16, 0xFFFF, {Mode565(640, 480)}, 1, 0, 2, 0},
         {"desktop one pixel wider only", 641, 480, 16, 0xFFFF, {Mode565(640, 480)}, 1, 0, 2, 0},
         {"desktop one pixel larger", 641, 481, 16, 0xFFFF, {Mode565(640, 480)}, 1, 0, 1, 0},
         {"windowed on a 555 desktop", 1920, 1080, 16, 0x7FFF, {Mode565(640, 480)}, 1, 0, 1, 1},
         {"full screen, 555 only", 1920, 1080, 16, 0xFFFF, {Mode555(640, 480)}, 2, 0, 2, 1},
-        {"full screen, 555 then 565", 1920, 1080, 16, 0xFFFF,
-         {Mode555(640, 480), Mode565(640, 480)}, 2, 0, 2, 0},
-        {"full screen, 565 then 555", 1920, 1080, 16, 0xFFFF,
-         {Mode565(640, 480), Mode555(640, 480)}, 2, 0, 2, 0},
-        {"full screen, other masks", 1920, 1080, 16, 0xFFFF,
-         {sys::VideoMode{640, 480, 16, 60, 0xF000, 0x0F00, 0x00F0}}, 2, 0, 2, 0},
+        {"full screen, 555 then 565",
+         1920,
+         1080,
+         16,
+         0xFFFF,
+         {Mode555(640, 480), Mode565(640, 480)},
+         2,
+         0,
+         2,
+         0},
+        {"full screen, 565 then 555",
+         1920,
+         1080,
+         16,
+         0xFFFF,
+         {Mode565(640, 480), Mode555(640, 480)},
+         2,
+         0,
+         2,
+         0},
+        {"full screen, other masks",
+         1920,
+         1080,
+         16,
+         0xFFFF,
+         {sys::VideoMode{640, 480, 16, 60, 0xF000, 0x0F00, 0x00F0}},
+         2,
+         0,
+         2,
+         0},
         {"mode not listed", 1920, 1080, 16, 0xFFFF, {Mode565(800, 600)}, 2, -2, 0, 0},
         {"windowed falls back to full screen, not listed", 640, 480, 16, 0xFFFF, {}, 1, -2, 0, 0},
-        {"neither windowed nor full screen", 1920, 1080, 16, 0xFFFF, {Mode565(640, 480)}, 4, -2,
-         0, 0},
+        {"neither windowed nor full screen",
+         1920,
+         1080,
+         16,
+         0xFFFF,
+         {Mode565(640, 480)},
+         4,
+         -2,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         Reset();
@@ -75,7 +120,8 @@ TEST_F(DisplayTest, ListingKeepsFourDevicesAndSixtyFourDeepModes) {
     ASSERT_EQ(InitDisplay(nullptr, CountReload), 0);
     EXPECT_EQ(DeviceCount, 4);
     EXPECT_EQ(DisplayDevice[0].modeCount, 64);
-    for (int i = 0; i < DisplayDevice[0].modeCount; ++i) EXPECT_GT(DisplayDevice[0].modes[i].bpp, 8);
+    for (int i = 0; i < DisplayDevice[0].modeCount; ++i)
+        EXPECT_GT(DisplayDevice[0].modes[i].bpp, 8);
     EXPECT_EQ(DisplayDevice[0].guid, (std::array<uint8_t, 16>{}));
     EXPECT_EQ(CreateDisplay(2, 800, 600, 16, 1024, 1024, 0), -2);
     EXPECT_EQ(CreateDisplay(2, 640, 480, 16, 1024, 1024, 0), 0);

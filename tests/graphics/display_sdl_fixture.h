@@ -19,7 +19,9 @@
 namespace display_sdl {
 
 inline int g_sdlReloads = 0;
-inline void CountSdlReload() { ++g_sdlReloads; }
+inline void CountSdlReload() {
+    ++g_sdlReloads;
+}
 
 // Four flat quadrants, so scaled output can be checked inside each of them.
 inline constexpr uint16_t kQuadrant[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
@@ -73,7 +75,8 @@ class DisplaySdlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
-        if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
+        if (!driver || std::string(driver) != "dummy")
+            GTEST_SKIP() << "needs SDL_VIDEODRIVER=dummy";
         sys::SetBackend(sys::Backend::Real);
         // A counter of known rate without calibrating one (that would take real time).
         sys::UseNanosecondCounter();

@@ -43,8 +43,8 @@ protected:
 
 TEST_F(FilmPlayerTest, VolumeBecomesHundredthsOfADecibel) {
     sys::NullFilmSetScript({{"a.avi", 5}});
-    const std::pair<int, int> cases[] = {{127, 0}, {200, 0}, {64, -1096}, {1, -7750}, {0, -10000},
-                                         {-5, -10000}};
+    const std::pair<int, int> cases[] = {{127, 0},   {200, 0},    {64, -1096},
+                                         {1, -7750}, {0, -10000}, {-5, -10000}};
     for (const auto& [volume, db] : cases) {
         ASSERT_EQ(FilmPlay("a.avi", volume), 0) << volume;
         EXPECT_EQ(FilmVolume, db) << volume;
@@ -187,9 +187,8 @@ TEST_F(FilmPlayerTest, ActivationAgainstEveryState) {
         int state, activation, after;
     } cases[] = {
         {0, 0, 2}, {1, 0, 1}, {2, 0, 1}, {3, 0, 3},  // deactivated: a starting film runs
-        {0, 1, 0}, {1, 1, 2}, {2, 1, 2}, {3, 1, 3},
-        {0, 2, 0}, {1, 2, 2}, {2, 2, 2}, {3, 2, 3},
-        {0, 7, 0}, {1, 7, 1}, {2, 7, 2}, {3, 7, 3},
+        {0, 1, 0}, {1, 1, 2}, {2, 1, 2}, {3, 1, 3}, {0, 2, 0}, {1, 2, 2},
+        {2, 2, 2}, {3, 2, 3}, {0, 7, 0}, {1, 7, 1}, {2, 7, 2}, {3, 7, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.activation));

@@ -365,7 +365,8 @@ void PlainPictureDraw(const std::vector<uint8_t>& rec, const PlainPaint& paint, 
     const int sx = static_cast<int16_t>(static_cast<uint16_t>(x));
     const bool overOutline = sx < 0;
     const int ox = overOutline ? -sx : sx;
-    const int outlineLevel = ClampLevel(paint.outlineLevel), bodyLevel = ClampLevel(paint.bodyLevel);
+    const int outlineLevel = ClampLevel(paint.outlineLevel),
+              bodyLevel = ClampLevel(paint.bodyLevel);
     auto held = [&](int64_t c) { return c >= first && c - first <= lastOffset; };
     auto target = [&](int64_t c, int64_t row) -> uint16_t* {
         const int64_t dx = ox + c - first, dy = int64_t{y} + row;
@@ -382,7 +383,8 @@ void PlainPictureDraw(const std::vector<uint8_t>& rec, const PlainPaint& paint, 
     for (int part = 0; part < 2; ++part)
         for (int row = 0; row < height; ++row)
             for (int c = 0; c < width; ++c) {
-                const int word = u16(8 + part * plane + 2 * (static_cast<size_t>(row) * words + c / 16));
+                const int word =
+                    u16(8 + part * plane + 2 * (static_cast<size_t>(row) * words + c / 16));
                 if (!((word >> (15 - c % 16)) & 1) || !held(c)) continue;
                 uint16_t* p = target(c, row);
                 if (!p) continue;
@@ -456,7 +458,8 @@ std::vector<uint8_t> RandomRecord(int width, int height, unsigned seed) {
     if (pad > 0)
         for (int part = 0; part < 2; ++part)
             for (int y = 0; y < height; ++y) {
-                const size_t at = 8 + 2 * (static_cast<size_t>(part * height + y) * words + words - 1);
+                const size_t at =
+                    8 + 2 * (static_cast<size_t>(part * height + y) * words + words - 1);
                 rec[at] = static_cast<uint8_t>(rec[at] | ((1u << pad) - 1));
             }
     return rec;
@@ -467,25 +470,25 @@ TEST(OutlinedText, WordWalkMatchesThePlainDrawersOnEveryEdge) {
         int width, height, x, y, rowLength, rowCount, first, lastOffset;
     };
     const Case cases[] = {
-        {1, 1, 0, 0, 5, 3, 0, 100},       {2, 3, 1, 0, 5, 3, 0, 100},
-        {7, 4, 3, 1, 9, 5, 0, 100},       {8, 5, 2, 0, 9, 5, 0, 100},
-        {9, 5, 0, 0, 9, 5, 0, 100},       {15, 6, 1, 1, 17, 9, 0, 100},
-        {16, 6, 1, 1, 17, 9, 0, 100},     {17, 6, 1, 1, 17, 9, 0, 100},
-        {33, 7, 4, 2, 41, 11, 0, 100},    {33, 7, 30, 0, 41, 11, 0, 100},    // cut right
-        {33, 7, 0, 8, 41, 11, 0, 100},    {33, 7, 0, -3, 41, 11, 0, 100},    // cut bottom, top
-        {33, 7, -5, 1, 41, 11, 0, 100},   {33, 7, -40, 1, 41, 11, 0, 100},   // negative x
-        {40, 6, 3, 2, 37, 9, 5, 20},      {40, 6, 0, 0, 37, 9, 17, 3},       // windows
-        {40, 6, 0, 0, 37, 9, -6, 30},     {40, 6, 2, 0, 37, 9, 39, 0},
-        {40, 6, 2, 0, 37, 9, 10, -1},     {40, 6, 2, 0, 37, 9, 45, 5},
-        {48, 8, 100, 0, 37, 9, 0, 100},   {48, 8, 0, 50, 37, 9, 0, 100},     // all outside
-        {24, 4, -32768, 1, 31, 7, 0, 100}, {24, 4, 65530, 1, 31, 7, 0, 100}, // 16-bit x
-        {64, 9, 2, 1, 1, 13, 0, 100},     {64, 9, 0, 0, 0, 13, 0, 100},      // 1 and 0 wide
+        {1, 1, 0, 0, 5, 3, 0, 100},        {2, 3, 1, 0, 5, 3, 0, 100},
+        {7, 4, 3, 1, 9, 5, 0, 100},        {8, 5, 2, 0, 9, 5, 0, 100},
+        {9, 5, 0, 0, 9, 5, 0, 100},        {15, 6, 1, 1, 17, 9, 0, 100},
+        {16, 6, 1, 1, 17, 9, 0, 100},      {17, 6, 1, 1, 17, 9, 0, 100},
+        {33, 7, 4, 2, 41, 11, 0, 100},     {33, 7, 30, 0, 41, 11, 0, 100},   // cut right
+        {33, 7, 0, 8, 41, 11, 0, 100},     {33, 7, 0, -3, 41, 11, 0, 100},   // cut bottom, top
+        {33, 7, -5, 1, 41, 11, 0, 100},    {33, 7, -40, 1, 41, 11, 0, 100},  // negative x
+        {40, 6, 3, 2, 37, 9, 5, 20},       {40, 6, 0, 0, 37, 9, 17, 3},      // windows
+        {40, 6, 0, 0, 37, 9, -6, 30},      {40, 6, 2, 0, 37, 9, 39, 0},
+        {40, 6, 2, 0, 37, 9, 10, -1},      {40, 6, 2, 0, 37, 9, 45, 5},
+        {48, 8, 100, 0, 37, 9, 0, 100},    {48, 8, 0, 50, 37, 9, 0, 100},     // all outside
+        {24, 4, -32768, 1, 31, 7, 0, 100}, {24, 4, 65530, 1, 31, 7, 0, 100},  // 16-bit x
+        {64, 9, 2, 1, 1, 13, 0, 100},      {64, 9, 0, 0, 0, 13, 0, 100},      // 1 and 0 wide
     };
     unsigned seed = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << ","
-                                        << c.y << " in " << c.rowLength << "x" << c.rowCount
-                                        << " window " << c.first << "+" << c.lastOffset);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.x << "," << c.y
+                                        << " in " << c.rowLength << "x" << c.rowCount << " window "
+                                        << c.first << "+" << c.lastOffset);
         const std::vector<uint8_t> rec = RandomRecord(c.width, c.height, seed++);
         ASSERT_EQ(CheckGlyphRecord(rec.data(), rec.size()), 0);
         for (int shadow = 0; shadow < 2; ++shadow) {

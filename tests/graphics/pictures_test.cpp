@@ -58,7 +58,7 @@ TEST(DecodeBmpScreen565, TwentyFourBitRowsAreBottomUp) {
     Bmp bmp(640, 480, 24, 0);
     bmp.Rows(480, 640 * 3, 0);
     bmp.b[54 + 0] = bmp.b[54 + 1] = bmp.b[54 + 2] = 255;  // first stored pixel white
-    bmp.b[54 + 3] = 255;                                   // then pure blue
+    bmp.b[54 + 3] = 255;                                  // then pure blue
     Decoded d(bmp.b);
     ASSERT_EQ(d.result, 0);
     EXPECT_EQ(d.out[0], 640);
@@ -81,8 +81,16 @@ TEST(DecodeBmpScreen565, PalettisedDepthsAndRle) {
         {"8-bit", 8, 0, {5, 1, 0, 5}, {{0, 0x041F}, {1, 0xFFFF}, {2, 0}, {3, 0x041F}}},
         {"4-bit", 4, 0, {0x51, 0x05}, {{0, 0x041F}, {1, 0xFFFF}, {2, 0}, {3, 0x041F}}},
         {"1-bit", 1, 0, {0xA0}, {{0, 0xFFFF}, {1, 0}, {2, 0xFFFF}, {3, 0}}},
-        {"RLE8", 8, 1, {3, 5, 0, 3, 1, 0, 1, 0, 0, 1}, {{0, 0x041F}, {2, 0x041F}, {3, 0xFFFF}, {4, 0}, {5, 0xFFFF}}},
-        {"RLE4", 4, 2, {5, 0x15, 0, 3, 0x51, 0x50, 0, 1}, {{0, 0xFFFF}, {1, 0x041F}, {4, 0xFFFF}, {5, 0x041F}, {6, 0xFFFF}, {7, 0x041F}}},
+        {"RLE8",
+         8,
+         1,
+         {3, 5, 0, 3, 1, 0, 1, 0, 0, 1},
+         {{0, 0x041F}, {2, 0x041F}, {3, 0xFFFF}, {4, 0}, {5, 0xFFFF}}},
+        {"RLE4",
+         4,
+         2,
+         {5, 0x15, 0, 3, 0x51, 0x50, 0, 1},
+         {{0, 0xFFFF}, {1, 0x041F}, {4, 0xFFFF}, {5, 0x041F}, {6, 0xFFFF}, {7, 0x041F}}},
         {"RLE8 delta", 8, 1, {0, 2, 3, 0, 2, 5, 0, 1}, {{0, 0}, {3, 0x041F}, {4, 0x041F}, {5, 0}}},
     };
     for (const Case& c : cases) {
@@ -97,7 +105,8 @@ TEST(DecodeBmpScreen565, PalettisedDepthsAndRle) {
         }
         Decoded d(bmp.b);
         ASSERT_EQ(d.result, 0) << c.name;
-        for (auto [x, colour] : c.bottomRow) EXPECT_EQ(d.At(x, 479), colour) << c.name << " x " << x;
+        for (auto [x, colour] : c.bottomRow)
+            EXPECT_EQ(d.At(x, 479), colour) << c.name << " x " << x;
         EXPECT_EQ(d.At(0, 0), 0) << c.name;
     }
 }

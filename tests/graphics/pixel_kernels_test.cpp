@@ -17,7 +17,9 @@ std::vector<uint16_t> Image(int w, int h, std::vector<uint16_t> px) {
     return img;
 }
 
-int Ref(int d, int level) { return static_cast<int>(std::nearbyint(d * level / 32.0)); }
+int Ref(int d, int level) {
+    return static_cast<int>(std::nearbyint(d * level / 32.0));
+}
 
 TEST(BlendTables, EveryEntryRoundsHalfToEven) {
     for (int level = 0; level < kBlendLevels; ++level) {
@@ -96,14 +98,14 @@ TEST(BlitRectKeyed16, ZeroSourcePixelsKeepTheDestination) {
     for (int flags : {0, 1}) {
         std::vector<uint16_t> dst{9, 9, 9, 9};
         BlitRectKeyed16(0, 0, 2, 2, 2, src, 0, 0, 2, dst.data(), flags);
-        EXPECT_EQ(dst, flags ? (std::vector<uint16_t>{7, 9, 9, 8})
-                             : (std::vector<uint16_t>{9, 7, 8, 9}));
+        EXPECT_EQ(
+            dst, flags ? (std::vector<uint16_t>{7, 9, 9, 8}) : (std::vector<uint16_t>{9, 7, 8, 9}));
     }
 }
 
 // The copies as their flags read, one pixel at a time.
-void PlainBlit(bool keyed, int srcX, int srcY, int w, int h, int srcRow, const uint16_t* src, int dstX,
-               int dstY, int dstRow, uint16_t* dst, int flags) {
+void PlainBlit(bool keyed, int srcX, int srcY, int w, int h, int srcRow, const uint16_t* src,
+               int dstX, int dstY, int dstRow, uint16_t* dst, int flags) {
     w = static_cast<int16_t>(w);
     h = static_cast<int16_t>(h);
     if (w < 1 || h < 1) return;
@@ -127,11 +129,21 @@ TEST(BlitRectKeyed16, MatchesThePlainCopyOnEdgeCases) {
     // Widths about the kernels' lane groups, odd and exact row lengths (a zero run then goes
     // across the row end), offsets at and past each side (negative counts as 0).
     const Case cases[] = {
-        {1, 1, 1, 1, 0, 0, 0, 0},     {2, 3, 2, 5, 0, 0, 3, 1},     {7, 2, 9, 11, 1, 0, 2, 0},
-        {8, 4, 8, 8, 0, 0, 0, 0},     {9, 3, 13, 17, 2, 1, 5, 2},   {15, 2, 15, 31, 0, 1, 16, 0},
-        {16, 2, 16, 16, 0, 0, 0, 1},  {17, 3, 19, 37, 1, 2, 19, 1}, {31, 2, 33, 65, 2, 0, 33, 1},
-        {33, 2, 33, 67, 0, 0, 1, 0},  {64, 3, 71, 129, 5, 1, 64, 2}, {100, 2, 101, 203, 1, 0, 101, 1},
-        {9, 2, 11, 11, -3, -2, -1, -5}, {5, 0, 5, 5, 0, 0, 0, 0},   {0, 3, 5, 5, 0, 0, 0, 0},
+        {1, 1, 1, 1, 0, 0, 0, 0},
+        {2, 3, 2, 5, 0, 0, 3, 1},
+        {7, 2, 9, 11, 1, 0, 2, 0},
+        {8, 4, 8, 8, 0, 0, 0, 0},
+        {9, 3, 13, 17, 2, 1, 5, 2},
+        {15, 2, 15, 31, 0, 1, 16, 0},
+        {16, 2, 16, 16, 0, 0, 0, 1},
+        {17, 3, 19, 37, 1, 2, 19, 1},
+        {31, 2, 33, 65, 2, 0, 33, 1},
+        {33, 2, 33, 67, 0, 0, 1, 0},
+        {64, 3, 71, 129, 5, 1, 64, 2},
+        {100, 2, 101, 203, 1, 0, 101, 1},
+        {9, 2, 11, 11, -3, -2, -1, -5},
+        {5, 0, 5, 5, 0, 0, 0, 0},
+        {0, 3, 5, 5, 0, 0, 0, 0},
         {40000, 1, 5, 5, 0, 0, 0, 0},  // negative as 16 bits: nothing
     };
     unsigned state = 5;
@@ -142,26 +154,32 @@ TEST(BlitRectKeyed16, MatchesThePlainCopyOnEdgeCases) {
     for (const Case& c : cases) {
         const int rows = std::max(c.h, 1) + std::max(c.srcY, 0) + 1;
         std::vector<uint16_t> src(static_cast<size_t>(c.srcRow) * rows);
-        for (size_t i = 0; i < src.size(); ++i) src[i] = next() % 3 == 0 ? 0 : static_cast<uint16_t>(next() | 1);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = next() % 3 == 0 ? 0 : static_cast<uint16_t>(next() | 1);
         // The key colour at the first and last pixel of the copied rectangle.
-        const size_t first = static_cast<size_t>(std::max(c.srcY, 0)) * c.srcRow + std::max(c.srcX, 0);
+        const size_t first =
+            static_cast<size_t>(std::max(c.srcY, 0)) * c.srcRow + std::max(c.srcX, 0);
         src[first] = 0;
         const int w16 = static_cast<int16_t>(c.w);
         if (w16 >= 1 && c.h >= 1)
             src[first + static_cast<size_t>(c.h - 1) * c.srcRow + static_cast<size_t>(w16 - 1)] = 0;
         for (int flags = 0; flags < 4; ++flags) {
             for (bool keyed : {true, false}) {
-                SCOPED_TRACE(testing::Message() << "w " << c.w << " h " << c.h << " rows " << c.srcRow << "/"
-                                                << c.dstRow << " at " << c.srcX << "," << c.srcY << " to " << c.dstX
-                                                << "," << c.dstY << " flags " << flags << " keyed " << keyed);
-                const size_t dstSize = static_cast<size_t>(c.dstRow) * (std::max(c.h, 1) + std::max(c.dstY, 0) + 1);
+                SCOPED_TRACE(testing::Message()
+                             << "w " << c.w << " h " << c.h << " rows " << c.srcRow << "/"
+                             << c.dstRow << " at " << c.srcX << "," << c.srcY << " to " << c.dstX
+                             << "," << c.dstY << " flags " << flags << " keyed " << keyed);
+                const size_t dstSize =
+                    static_cast<size_t>(c.dstRow) * (std::max(c.h, 1) + std::max(c.dstY, 0) + 1);
                 std::vector<uint16_t> want(dstSize);
-                for (size_t i = 0; i < want.size(); ++i) want[i] = static_cast<uint16_t>(0x8000 + i);
+                for (size_t i = 0; i < want.size(); ++i)
+                    want[i] = static_cast<uint16_t>(0x8000 + i);
                 std::vector<uint16_t> got = want;
-                PlainBlit(keyed, c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX, c.dstY, c.dstRow,
-                          want.data(), flags);
-                (keyed ? BlitRectKeyed16 : BlitRect16)(c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX,
-                                                       c.dstY, c.dstRow, got.data(), flags);
+                PlainBlit(keyed, c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX, c.dstY,
+                          c.dstRow, want.data(), flags);
+                (keyed ? BlitRectKeyed16 : BlitRect16)(c.srcX, c.srcY, c.w, c.h, c.srcRow,
+                                                       src.data(), c.dstX, c.dstY, c.dstRow,
+                                                       got.data(), flags);
                 ASSERT_EQ(got, want);
             }
         }
@@ -318,8 +336,10 @@ std::vector<uint16_t> PlainShrink(int percent, int mirror, const std::vector<uin
         start = next;
         count = n == 0 ? 1 : n;
         next += n;
-        if (start >= limit) count = 0;
-        else if (start + count > limit) count = limit - start;
+        if (start >= limit)
+            count = 0;
+        else if (start + count > limit)
+            count = limit - start;
     };
     uint32_t rowAcc = 0;
     int rowNext = 0;
@@ -336,7 +356,8 @@ std::vector<uint16_t> PlainShrink(int percent, int mirror, const std::vector<uin
             bool any = false;
             for (int y = row0; y < row0 + rows; ++y)
                 for (int x = col0; x < col0 + cols; ++x) {
-                    uint16_t p = src[2 + static_cast<size_t>(y * srcW + (mirror ? srcW - 1 - x : x))];
+                    uint16_t p =
+                        src[2 + static_cast<size_t>(y * srcW + (mirror ? srcW - 1 - x : x))];
                     any = any || p != 0;
                     if (p == 0) p = under;
                     r += p >> 11;
@@ -369,13 +390,18 @@ TEST(ShrinkImage16, MatchesThePlainBoxWalk) {
         std::vector<uint16_t> src = Image(c.w, c.h, {});
         for (int i = 0; i < c.w * c.h; ++i)
             // A third transparent; the rest any colour, white and the top of each channel too.
-            src.push_back(next() % 3 == 0 ? 0 : (next() % 5 == 0 ? 0xFFFF : static_cast<uint16_t>(next() * 7919u)));
+            src.push_back(next() % 3 == 0
+                              ? 0
+                              : (next() % 5 == 0 ? 0xFFFF : static_cast<uint16_t>(next() * 7919u)));
         for (int percent : {1, 7, 13, 33, 50, 67, 99, 100, 150}) {
             for (int mirror : {0, 1}) {
-                SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << percent << "% mirror " << mirror);
-                const size_t outPixels = static_cast<size_t>(c.w * 3 / 2 + 1) * static_cast<size_t>(c.h * 3 / 2 + 1);
+                SCOPED_TRACE(testing::Message()
+                             << c.w << " x " << c.h << " at " << percent << "% mirror " << mirror);
+                const size_t outPixels =
+                    static_cast<size_t>(c.w * 3 / 2 + 1) * static_cast<size_t>(c.h * 3 / 2 + 1);
                 std::vector<uint16_t> background = Image(0, 0, {});
-                for (size_t i = 0; i < outPixels; ++i) background.push_back(static_cast<uint16_t>(next() * 31u));
+                for (size_t i = 0; i < outPixels; ++i)
+                    background.push_back(static_cast<uint16_t>(next() * 31u));
                 std::vector<uint16_t> got = background;
                 ShrinkImage16(percent, mirror, src.data(), background.data(), got.data());
                 ASSERT_EQ(got, PlainShrink(percent, mirror, src, background));
@@ -404,8 +430,10 @@ TEST(ShrinkFromBoxes, GivesTheShrinkersPixelsAtEveryPercentage) {
         }
         const std::vector<uint16_t> src = Image(c.w, c.h, pixels);
         for (int percent = 0; percent <= 100; ++percent) {
-            const int ow = static_cast<int>(percent / 100.0 * c.w), oh = static_cast<int>(percent / 100.0 * c.h);
-            EXPECT_EQ(RecordShrinkBoxes(percent, src.data(), boxes.data(), static_cast<int>(boxes.size())),
+            const int ow = static_cast<int>(percent / 100.0 * c.w),
+                      oh = static_cast<int>(percent / 100.0 * c.h);
+            EXPECT_EQ(RecordShrinkBoxes(percent, src.data(), boxes.data(),
+                                        static_cast<int>(boxes.size())),
                       ow > 0 && oh > 0 ? ow * oh : 0);
             std::vector<uint16_t> bg(static_cast<size_t>(std::max(ow * oh, 1)));
             for (uint16_t& p : bg) p = next();

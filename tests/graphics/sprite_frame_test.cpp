@@ -18,7 +18,9 @@ struct Bytes {
     Bytes& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
     // A pixel record of colour c with background weight w of total t.
     Bytes& Rec(uint16_t c, uint32_t w, uint32_t t) {
-        return U32(((c & 0xF800u) * (t - w)) | w).U32((c & 0x07E0u) * (t - w)).U16((c & 0x1Fu) * (t - w));
+        return U32(((c & 0xF800u) * (t - w)) | w)
+            .U32((c & 0x07E0u) * (t - w))
+            .U16((c & 0x1Fu) * (t - w));
     }
 };
 
@@ -73,17 +75,42 @@ TEST(Decoders, BoundsOfMalformedBlocks) {
         {"too tall", Rle16Block(1, 5, {1}), false, 2, 4, -1, {}},
         {"palette too large", PalettedBlock(1, 1, {}, {0}, 514), true, 2, 4, -1, {}},
         {"palette past the block", PalettedBlock(1, 1, {}, {0}, 20), true, 2, 4, -1, {}},
-        {"run cut at the end", Rle16Block(2, 1, {0xFFFF, 7, 60000}), false, 2, 4, 0, {7, 7, 0xAAAA, 0xAAAA}},
+        {"run cut at the end",
+         Rle16Block(2, 1, {0xFFFF, 7, 60000}),
+         false,
+         2,
+         4,
+         0,
+         {7, 7, 0xAAAA, 0xAAAA}},
         {"short stream ends in 0", Rle16Block(2, 2, {5}), false, 2, 4, 0, {5, 0, 0, 0}},
-        {"cut run escape", Rle16Block(2, 1, {9, 0xFFFF, 7}), false, 2, 4, 0, {9, 0, 0xAAAA, 0xAAAA}},
-        {"index past the palette", PalettedBlock(2, 1, {0x1111}, {0, 1}), true, 2, 4, 0, {0x1111, 0, 0xAAAA, 0xAAAA}},
-        {"paletted run cut", PalettedBlock(2, 1, {0x1111}, {0xFF, 0, 255}), true, 2, 4, 0, {0x1111, 0x1111, 0xAAAA, 0xAAAA}},
+        {"cut run escape",
+         Rle16Block(2, 1, {9, 0xFFFF, 7}),
+         false,
+         2,
+         4,
+         0,
+         {9, 0, 0xAAAA, 0xAAAA}},
+        {"index past the palette",
+         PalettedBlock(2, 1, {0x1111}, {0, 1}),
+         true,
+         2,
+         4,
+         0,
+         {0x1111, 0, 0xAAAA, 0xAAAA}},
+        {"paletted run cut",
+         PalettedBlock(2, 1, {0x1111}, {0xFF, 0, 255}),
+         true,
+         2,
+         4,
+         0,
+         {0x1111, 0x1111, 0xAAAA, 0xAAAA}},
     };
     for (const Case& c : cases) {
         std::fill(out.begin(), out.end(), 0xAAAA);
-        int r = c.paletted
-                    ? DecodePalettedRle16(c.block.data(), c.block.size(), c.rowLength, c.rows, out.data(), 128)
-                    : DecodeRle16(c.block.data(), c.block.size(), c.rowLength, c.rows, out.data(), 128);
+        int r = c.paletted ? DecodePalettedRle16(c.block.data(), c.block.size(), c.rowLength,
+                                                 c.rows, out.data(), 128)
+                           : DecodeRle16(c.block.data(), c.block.size(), c.rowLength, c.rows,
+                                         out.data(), 128);
         EXPECT_EQ(r, c.want) << c.name;
         if (c.want < 0) {
             EXPECT_EQ(out, std::vector<uint16_t>(out.size(), 0xAAAA)) << c.name;
@@ -140,14 +167,16 @@ TEST(CheckSpriteFrame, RefusesMalformedFrames) {
         {"header only", std::vector<uint8_t>(32, 0), -1},
         {"raw block short", Frame(1, std::vector<uint8_t>(raw.b.begin(), raw.b.end() - 1)), -1},
         {"palette past end", Frame(5, PalettedBlock(1, 1, {5}, {}, 8)), -1},
-        {"palette above 512", Frame(5, PalettedBlock(1, 1, {}, std::vector<uint8_t>(600, 0), 514)), -1},
+        {"palette above 512", Frame(5, PalettedBlock(1, 1, {}, std::vector<uint8_t>(600, 0), 514)),
+         -1},
         {"image8 short", Frame(8, std::vector<uint8_t>(515, 0)), -1},
         {"row alpha", Frame(1, raw.b, alphaAt, 0, rowAlpha.b), 0},
         {"column alpha", Frame(1, raw.b, alphaAt, 0x1100, colAlpha.b), 0},
         {"alpha past end", Frame(1, raw.b, alphaAt + 10, 0, rowAlpha.b), -1},
         {"alpha weight 12", Frame(1, raw.b, alphaAt, 0, badWeight.b), -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(CheckSpriteFrame(c.frame.data(), c.frame.size()), c.want) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckSpriteFrame(c.frame.data(), c.frame.size()), c.want) << c.name;
 }
 
 TEST(SpriteFrameAlpha, OffsetZeroOrInvalidMeansNone) {
@@ -172,7 +201,8 @@ TEST(SpriteFrameAlpha, OffsetZeroOrInvalidMeansNone) {
 struct AlphaScene {
     std::vector<uint16_t> bg = std::vector<uint16_t>(6 * 4, 0x8410);
     std::vector<uint16_t> pix = std::vector<uint16_t>(4 * 3, 0);
-    void Draw(const std::vector<uint8_t>& alpha, int mirror = 0, uint16_t tint = 0, uint16_t level = 0) {
+    void Draw(const std::vector<uint8_t>& alpha, int mirror = 0, uint16_t tint = 0,
+              uint16_t level = 0) {
         DrawAlphaSprite(mirror, alpha.data(), alpha.size(), 1, 0, 6, bg.data(), 4, pix.data(), 4, 3,
                         tint, level, 0);
     }
@@ -182,9 +212,9 @@ TEST(DrawAlphaSprite, WeightsSkipsAndRows) {
     const uint16_t red = 0xF800;
     Bytes a;
     a.U16(0).U16(16);
-    a.U8(1).Rec(red, 16, 16);    // (1,0): w = T keeps the background
-    a.U8(1).Rec(red, 0, 16);     // (2,0): w = 0 shows the colour
-    a.U8(0).U8(1).U8(0).Rec(red, 8, 16);  // next row, skip 0: (0,1) half
+    a.U8(1).Rec(red, 16, 16);              // (1,0): w = T keeps the background
+    a.U8(1).Rec(red, 0, 16);               // (2,0): w = 0 shows the colour
+    a.U8(0).U8(1).U8(0).Rec(red, 8, 16);   // next row, skip 0: (0,1) half
     a.U8(0xFF).U16(3).Rec(0x001F, 0, 16);  // escaped skip of 3: (3,1)
     a.U8(0).U8(0).U8(0);
     AlphaScene s;
@@ -213,11 +243,11 @@ TEST(DrawAlphaSprite, TintMovesTheRecordColour) {
 TEST(DrawAlphaSprite, MalformedRecordsAreSkipped) {
     Bytes a;
     a.U16(0).U16(16);
-    a.U8(0xFF).U16(300).Rec(0xFFFF, 0, 16);  // column 300: outside
+    a.U8(0xFF).U16(300).Rec(0xFFFF, 0, 16);            // column 300: outside
     a.U8(0).U8(0xFF).U16(5).U8(1).Rec(0xFFFF, 0, 16);  // row 5: outside
     Bytes b;
     b.U16(0).U16(16).U8(1).Rec(0xFFFF, 0, 16);
-    b.b[4 + 1] = 17;  // w = 17 > T
+    b.b[4 + 1] = 17;   // w = 17 > T
     b.U8(1).U8(0x12);  // cut short inside a record
     for (const auto& alpha : {a.b, b.b}) {
         AlphaScene s;
@@ -231,16 +261,18 @@ TEST(DrawAlphaSpriteColumns, TableWindowAndBounds) {
     a.U16(16);
     a.U32(0).U32(2 + 4 * 4).U32(2 + 4 * 4 + 2 + 2 * 11).U32(0xFFFFFFFFu);
     a.U16(2).U8(0).Rec(0xF800, 0, 16).U8(2).Rec(0x07E0, 0, 16);  // column 1: rows 0 and 2
-    a.U16(1).U8(1).Rec(0x001F, 0, 16);                            // column 2: row 1
+    a.U16(1).U8(1).Rec(0x001F, 0, 16);                           // column 2: row 1
     std::vector<uint16_t> bg(6 * 4, 0x8410), out(6 * 4, 0);
-    DrawAlphaSpriteColumns(0, 0, 4, 3, a.b.data(), a.b.size(), 1, 0, 6, bg.data(), 6, out.data(), 4, 3, 0);
+    DrawAlphaSpriteColumns(0, 0, 4, 3, a.b.data(), a.b.size(), 1, 0, 6, bg.data(), 6, out.data(), 4,
+                           3, 0);
     EXPECT_EQ(out[2], 0xF800);
     EXPECT_EQ(out[2 * 6 + 2], 0x07E0);
     EXPECT_EQ(out[6 + 3], 0x001F);
     EXPECT_EQ(out[1], 0);  // column 0 empty
     // A window of column 1 and rows 1..2 only, placed at its own corner.
     std::vector<uint16_t> win(6 * 4, 0);
-    DrawAlphaSpriteColumns(1, 1, 1, 2, a.b.data(), a.b.size(), 0, 0, 6, bg.data(), 6, win.data(), 4, 3, 0);
+    DrawAlphaSpriteColumns(1, 1, 1, 2, a.b.data(), a.b.size(), 0, 0, 6, bg.data(), 6, win.data(), 4,
+                           3, 0);
     std::vector<uint16_t> want(6 * 4, 0);
     want[1 * 6 + 0] = 0x07E0;
     EXPECT_EQ(win, want);

@@ -46,14 +46,17 @@ RgbaImage Picture(int w, int h, Colour colour, uint8_t alpha = 255) {
     return img;
 }
 
-FramePtr SprFrame(const RgbaImage& img, int encoding, qftool::AlphaLayout alpha = qftool::AlphaLayout::None) {
+FramePtr SprFrame(const RgbaImage& img, int encoding,
+                  qftool::AlphaLayout alpha = qftool::AlphaLayout::None) {
     SprOptions o;
     o.encoding = encoding;
     o.alpha = alpha;
     return MakeFrame(qftool::WriteSpr(img, o));
 }
 
-uint16_t Gradient(int x, int y) { return static_cast<uint16_t>(0x0841 * (1 + x + 4 * y)); }
+uint16_t Gradient(int x, int y) {
+    return static_cast<uint16_t>(0x0841 * (1 + x + 4 * y));
+}
 
 class SpriteTest : public ::testing::Test {
 protected:
@@ -102,18 +105,21 @@ protected:
         s.mirrorOffset = 0;
         return s;
     }
-    uint16_t At(int x, int y) const { return target[static_cast<size_t>(y) * kWorkSurfaceSize + x]; }
+    uint16_t At(int x, int y) const {
+        return target[static_cast<size_t>(y) * kWorkSurfaceSize + x];
+    }
     // The work surface as the display holds it.
     static std::vector<uint16_t> WorkSurface() {
         EXPECT_EQ(LockRenderTarget(), 0);
-        std::vector<uint16_t> copy(RenderTargetPixels,
-                                   RenderTargetPixels + static_cast<size_t>(RenderTargetPitch) * 64);
+        std::vector<uint16_t> copy(
+            RenderTargetPixels, RenderTargetPixels + static_cast<size_t>(RenderTargetPitch) * 64);
         UnlockRenderTarget();
         return copy;
     }
     static void ClearWorkSurface(uint16_t colour = 0) {
         ASSERT_EQ(LockRenderTarget(), 0);
-        std::fill(RenderTargetPixels, RenderTargetPixels + static_cast<size_t>(RenderTargetPitch) * 64, colour);
+        std::fill(RenderTargetPixels,
+                  RenderTargetPixels + static_cast<size_t>(RenderTargetPitch) * 64, colour);
         UnlockRenderTarget();
     }
 
@@ -279,7 +285,8 @@ TEST_F(SpriteTest, SurfaceAndSoftwarePathsDrawTheSamePixels) {
                     // Encoding 1 is never mirrored.
                     int sx = (mirrored && encoding != 1) ? 3 - x : x;
                     EXPECT_EQ(At(5 + x, 6 + y), Gradient(sx, y)) << encoding << mirrored;
-                    EXPECT_EQ(work[(6 + y) * 1024 + 5 + x], At(5 + x, 6 + y)) << encoding << mirrored;
+                    EXPECT_EQ(work[(6 + y) * 1024 + 5 + x], At(5 + x, 6 + y))
+                        << encoding << mirrored;
                 }
             SurfaceTable[0].Release();
         }
@@ -299,7 +306,8 @@ TEST_F(SpriteTest, ViewOffsetMovesTheDestination) {
 }
 
 TEST_F(SpriteTest, DarkenedPaletteOnSurfacesIsRestored) {
-    FramePtr f = SprFrame(Picture(2, 1, [](int x, int) { return x ? uint16_t{0xFFFF} : uint16_t{0x8410}; }), 5);
+    FramePtr f = SprFrame(
+        Picture(2, 1, [](int x, int) { return x ? uint16_t{0xFFFF} : uint16_t{0x8410}; }), 5);
     std::vector<uint8_t> before(f->Bytes(), f->Bytes() + f->size);
     ClearWorkSurface();
     Sprite s = SurfaceSprite(2, 1);
@@ -387,7 +395,8 @@ TEST_F(SpriteTest, AlphaPartOnlyStrictlyInsideTheWorkSurface) {
 
 TEST_F(SpriteTest, TranslucentDrawing) {
     FramePtr white3 = SprFrame(Picture(2, 1, [](int, int) { return uint16_t{0xFFFF}; }), 3);
-    FramePtr white5 = SprFrame(Picture(2, 1, [](int x, int) { return x ? uint16_t{0xFFFF} : uint16_t{0}; }), 5);
+    FramePtr white5 =
+        SprFrame(Picture(2, 1, [](int x, int) { return x ? uint16_t{0xFFFF} : uint16_t{0}; }), 5);
     // Software mode: nothing at all.
     Software();
     Sprite soft = SoftwareSprite();
@@ -487,13 +496,15 @@ TEST_F(SpriteTest, MirroredAlphaPartOnAWideSurfaceMatchesSoftware) {
     surf.Draw();
     std::vector<uint16_t> work = WorkSurface();
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(work[(6 + y) * 1024 + 5 + x], At(5 + x, 6 + y)) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(work[(6 + y) * 1024 + 5 + x], At(5 + x, 6 + y)) << x << "," << y;
     EXPECT_NE(At(5 + 1, 6 + 1), 0xF81F);  // (2, 1) mirrored to (1, 1), blended
     EXPECT_NE(At(5 + 1, 6 + 1), Gradient(2, 1));
 }
 
 TEST_F(SpriteTest, FrameStreamSpriteTakesItsSizeFromTheStream) {
-    std::vector<RgbaImage> frames{Picture(3, 2, Gradient), Picture(3, 2, [](int, int) { return uint16_t{0x2222}; })};
+    std::vector<RgbaImage> frames{Picture(3, 2, Gradient),
+                                  Picture(3, 2, [](int, int) { return uint16_t{0x2222}; })};
     std::vector<uint8_t> anim = qftool::WriteAnim(frames);
     FramePtr f = MakeFrame(anim);
     Software();

@@ -154,9 +154,9 @@ TEST_F(DisplayTest, BlitsThatCannotBeMadeAnswerMinusOneAndWriteNothing) {
     ASSERT_EQ(sys::FillVideoSurface(RenderTarget, nullptr, 0x1111), 0);
     struct Case {
         int dx, dy, l, t, r, b;
-    } bad[] = {{0, 0, 0, 0, 9, 8},     {0, 0, -1, 0, 8, 8},  {0, 0, 4, 4, 4, 8},
-               {0, 0, 5, 0, 4, 8},     {1020, 0, 0, 0, 8, 8}, {0, 1017, 0, 0, 8, 8},
-               {-1, 0, 0, 0, 8, 8},    {0, -8, 0, 0, 8, 8},  {INT32_MAX, 0, 0, 0, 1, 1},
+    } bad[] = {{0, 0, 0, 0, 9, 8},        {0, 0, -1, 0, 8, 8},   {0, 0, 4, 4, 4, 8},
+               {0, 0, 5, 0, 4, 8},        {1020, 0, 0, 0, 8, 8}, {0, 1017, 0, 0, 8, 8},
+               {-1, 0, 0, 0, 8, 8},       {0, -8, 0, 0, 8, 8},   {INT32_MAX, 0, 0, 0, 1, 1},
                {INT32_MIN, 0, 0, 0, 1, 1}};
     for (const Case& c : bad) {
         EXPECT_EQ(slot.BltKeyed(c.dx, c.dy, c.l, c.t, c.r, c.b), -1);

@@ -11,7 +11,8 @@ class ActorsTest : public LevelFixture {
 protected:
     std::vector<qftool::PakEntrySpec> Frames(int n) {
         std::vector<qftool::PakEntrySpec> entries;
-        for (int i = 0; i < n; ++i) entries.push_back(PakEntry("F" + std::to_string(i) + ".SPR", SolidSpr(2 + i, 2, 5)));
+        for (int i = 0; i < n; ++i)
+            entries.push_back(PakEntry("F" + std::to_string(i) + ".SPR", SolidSpr(2 + i, 2, 5)));
         return entries;
     }
     std::string FrameList(int n) {
@@ -59,7 +60,9 @@ TEST_F(ActorsTest, KeywordLinesGiveTheirFields) {
 }
 
 TEST_F(ActorsTest, FlagsAndDefaults) {
-    LoadActors("NAME = plain\nNAME = flags\nNOBURN\nSHTTRANSP\nSHOOTS_CNT\nBOMBGO\nBGCOLOR = 255 255 255 9\n");
+    LoadActors(
+        "NAME = plain\nNAME = flags\nNOBURN\nSHTTRANSP\nSHOOTS_CNT\nBOMBGO\nBGCOLOR = 255 255 255 "
+        "9\n");
     ASSERT_EQ(ActorCount, 2);
     const ActorDef& plain = Actor(0);
     EXPECT_STREQ(plain.Name, "PLAIN");
@@ -82,8 +85,9 @@ TEST_F(ActorsTest, FlagsAndDefaults) {
 }
 
 TEST_F(ActorsTest, GlobalActorFileNamesAndSizeDefaults) {
-    OpenGlobal({TextEntry("BIRDS\\ACTOR.TXT",
-                          "NAME = KC_P??\nTAKESCALE = 99 10\nDISTANCE = -1\nFLYLEVEL = -1\nEOA\n")});
+    OpenGlobal(
+        {TextEntry("BIRDS\\ACTOR.TXT",
+                   "NAME = KC_P??\nTAKESCALE = 99 10\nDISTANCE = -1\nFLYLEVEL = -1\nEOA\n")});
     LoadActors("TAKEGLOBALACTOR = birds 20\nNAME = after\nDISTANCE = -1\nFLYLEVEL = -1\n");
     ASSERT_EQ(ActorCount, 2);
     EXPECT_STREQ(Actor(0).Name, "KC_P20");
@@ -105,7 +109,8 @@ TEST_F(ActorsTest, RecipeOptionsOfEveryKind) {
                    "RECIPE AVO UNFEATHER TEMPO 25 = 1 END\n"
                    "RECIPE DED GLASS 3 STAY FALL GRAVITY GRAVITYADD 4 NOSOUND = 0 END\n"
                    "RECIPE DED ANGEL CONST0 7 TEMPO 3 = 0 END\n"
-                   "RECIPE INS NORMAL 1 THREGG CYCLE UNFEATHER FALL_DOWN UP 9 TEMPO 1200 SHOOT_JMP_SYNC 4 -5 "
+                   "RECIPE INS NORMAL 1 THREGG CYCLE UNFEATHER FALL_DOWN UP 9 TEMPO 1200 "
+                   "SHOOT_JMP_SYNC 4 -5 "
                    "SOUND HIT hit.wav 6 7 SHX 2 WALKTO 1 2 3 = 1 END\n"
                    "RECIPE INS FALL_DOWN RND ANGEL X SHOOT_JMP_SYNC 1 5 NOSOUND TEMPO 50 x 2 END\n"
                    "RECIPE INS FALL_DOWN SOFT SHOOT_JMP_SYNC 1 0 = 0 END\n",
@@ -156,9 +161,11 @@ TEST_F(ActorsTest, RecipeOptionsOfEveryKind) {
 
 TEST_F(ActorsTest, EntriesMapToSlotsWithTheSeqBaseAndMirroring) {
     // Another actor takes slots 0..1 first, so frame numbers and slots differ.
-    LoadActors("NAME = first\n" + FrameList(2) + "NAME = b\nFRAMES =\nF0.SPR\nSEQ run\nF1.SPR\nSEQ WALK\nF2.SPR\nEND\n"
-               "RECIPE TBK SEQ WALK = 0 -1 END\nRECIPE INS SEQ run = 0 END\nRECIPE DED = 2 END\n",
-               Frames(3));
+    LoadActors(
+        "NAME = first\n" + FrameList(2) +
+            "NAME = b\nFRAMES =\nF0.SPR\nSEQ run\nF1.SPR\nSEQ WALK\nF2.SPR\nEND\n"
+            "RECIPE TBK SEQ WALK = 0 -1 END\nRECIPE INS SEQ run = 0 END\nRECIPE DED = 2 END\n",
+        Frames(3));
     const ActorDef& b = Actor(1);
     ASSERT_EQ(b.SequenceCount, 2);
     EXPECT_STREQ(b.SequenceNames[0], "run");
@@ -218,7 +225,8 @@ TEST_F(ActorsTest, ActorAndInsRecipeLimits) {
 }
 
 TEST_F(ActorsTest, ListsEndAtTheEndOfData) {
-    WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nFRAMES =\nF0.SPR\nF1.SPR\nEND\nRECIPE INS = 1 0 ", Frames(2));
+    WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nFRAMES =\nF0.SPR\nF1.SPR\nEND\nRECIPE INS = 1 0 ",
+               Frames(2));
     LoadLevelTables("LEVEL05");
     ASSERT_EQ(ActorCount, 1);
     EXPECT_EQ(Actor(0).InsRecipeCount, 1);
@@ -231,8 +239,10 @@ TEST_F(ActorsTest, ListsEndAtTheEndOfData) {
 
 TEST_F(ActorsTest, IncludedAndGlobalFilesReturnToTheScript) {
     OpenGlobal({TextEntry("BIRDS\\ACTOR.TXT", "NAME = global\nEOA\nNAME = never\n")});
-    WriteLevel("LEVEL05", "[ACTORS]\nINCLUDE INC.TXT\nNAME = after\nTAKEGLOBALACTOR = birds 7\nNAME = last\nEND\n",
-               {TextEntry("INC.TXT", "NAME = inside\nEOI\nNAME = never\n")});
+    WriteLevel(
+        "LEVEL05",
+        "[ACTORS]\nINCLUDE INC.TXT\nNAME = after\nTAKEGLOBALACTOR = birds 7\nNAME = last\nEND\n",
+        {TextEntry("INC.TXT", "NAME = inside\nEOI\nNAME = never\n")});
     LoadLevelTables("LEVEL05");
     ASSERT_EQ(ActorCount, 4);
     EXPECT_STREQ(Actor(0).Name, "INSIDE");
@@ -248,7 +258,8 @@ TEST_F(ActorsTest, FilesDoNotNest) {
         "[ACTORS]\nTAKEGLOBALACTOR = birds 7\nEND\n",
     };
     for (const char* script : scripts) {
-        WriteLevel("LEVEL05", script, {TextEntry("INC.TXT", "NAME = inside\nTAKEGLOBALACTOR = birds 7\nEOI\n")});
+        WriteLevel("LEVEL05", script,
+                   {TextEntry("INC.TXT", "NAME = inside\nTAKEGLOBALACTOR = birds 7\nEOI\n")});
         EXPECT_FATAL(LoadLevelTables("LEVEL05"), 2001);
         EXPECT_EQ(sys::LastMessageBox().text, "NESTED SCRIPT FILE") << script;
         CloseAbortedLoad();

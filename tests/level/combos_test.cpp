@@ -1,8 +1,9 @@
+#include "level/combos.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "level/combos.h"
 #include "level/content_errors.h"
 #include "level/elements.h"
 #include "level/level_layers.h"
@@ -111,7 +112,8 @@ TEST_F(CombosTest, PointsByDifficultyAndDistanceWords) {
         SCOPED_TRACE(c.distance);
         difficulty_ = c.difficulty;
         ComboDefs[0].layer = 7;
-        ParseSections(std::string("[COMBO]\nNAME = C\nPOINTS = 100\nDISTANCE = ") + c.distance + "\nEND\n");
+        ParseSections(std::string("[COMBO]\nNAME = C\nPOINTS = 100\nDISTANCE = ") + c.distance +
+                      "\nEND\n");
         ASSERT_EQ(ComboCount, 1);
         EXPECT_EQ(ComboDefs[0].points, c.points);
         // NAME starts a fresh record, so only the word's own effect can show.
@@ -121,7 +123,9 @@ TEST_F(CombosTest, PointsByDifficultyAndDistanceWords) {
 
 TEST_F(CombosTest, NameStartsAFreshRecord) {
     NameElements({"A", "B"});
-    ParseSections("[COMBO]\nNAME = OLD\nOBJECTS = A B END\nPOSITION = 5 6\nPOINTS = 200\nSOUND = BONUS.WAV 1 2\nEND\n");
+    ParseSections(
+        "[COMBO]\nNAME = OLD\nOBJECTS = A B END\nPOSITION = 5 6\nPOINTS = 200\nSOUND = BONUS.WAV 1 "
+        "2\nEND\n");
     ASSERT_EQ(ComboDefs[0].count, 2);
     ComboDefs[0].closed = 1;
     ComboDefs[0].awardPending = 1;
@@ -176,8 +180,9 @@ TEST_F(CombosTest, BackgroundSoundsFromTheLevelArchive) {
     EXPECT_EQ(BkgSounds[2].sound, FindLevelSound("END"));
     EXPECT_EQ(BkgSounds[2].width, 30);
     // The global archive's sound is not where background sounds come from.
-    EXPECT_FATAL(ParseSections("[BKG_RND_SFX]\nBONUS.WAV 1 2 3\nEND\n", {PakEntry("WIND.WAV", {1})}),
-                 kLoadFailedCode);
+    EXPECT_FATAL(
+        ParseSections("[BKG_RND_SFX]\nBONUS.WAV 1 2 3\nEND\n", {PakEntry("WIND.WAV", {1})}),
+        kLoadFailedCode);
     EXPECT_EQ(sys::LastMessageBox().caption, "BONUS.WAV");
 }
 
@@ -196,13 +201,17 @@ TEST_F(CombosTest, FaultsAreFatalAndNameWhatIsWrong) {
         const char* caption;
     };
     const Case cases[] = {
-        {"[COMBO]\nNAME = C\nOBJECTS = A nobody END\nEND\n", 1006, "NOBODY", "BAD NAME OF OBJECT IN COMBO"},
+        {"[COMBO]\nNAME = C\nOBJECTS = A nobody END\nEND\n", 1006, "NOBODY",
+         "BAD NAME OF OBJECT IN COMBO"},
         {"[COMBO]\nPOINTS = 100\nNAME = C\nEND\n", kNoComboCode, "POINTS", nullptr},
         {"[COMBO]\nOBJECTS = A END\nEND\n", kNoComboCode, "OBJECTS", nullptr},
         {"[COMBO]\n" + combos + "END\n", kTooManyCombosCode, nullptr, "C10"},
-        {"[COMBO]\nNAME = C\nOBJECTS =" + members + " END\nEND\n", kTooManyComboMembersCode, nullptr, "C"},
-        {"[COMBO]\nNAME = " + std::string(32, 'N') + "\nEND\n", kObjectNameTooLongCode, nullptr, "[COMBO]"},
-        {"[COMBO]\nNAME = C\nDISTANCE = LAYER NOWHERE.LAY\nEND\n", 1005, "Zla nazwa layera", "NOWHERE.LAY"},
+        {"[COMBO]\nNAME = C\nOBJECTS =" + members + " END\nEND\n", kTooManyComboMembersCode,
+         nullptr, "C"},
+        {"[COMBO]\nNAME = " + std::string(32, 'N') + "\nEND\n", kObjectNameTooLongCode, nullptr,
+         "[COMBO]"},
+        {"[COMBO]\nNAME = C\nDISTANCE = LAYER NOWHERE.LAY\nEND\n", 1005, "Zla nazwa layera",
+         "NOWHERE.LAY"},
         {"[BKG_RND_SFX]\n" + sounds + "END\n", kTooManyBkgSoundsCode, nullptr, "W.WAV"},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,6 @@
 // Whole loads of one complete level (two layers, actors with recipe commands, a frame-stream
 // actor, objects, blocks and combos): the pixels of its element and tile surfaces, their
 // rebuild after the display is made again, and its dump.
-#include "level/level_surfaces.h"
-
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,6 +15,7 @@
 #include "graphics/surface_slot.h"
 #include "level/elements.h"
 #include "level/level_layers.h"
+#include "level/level_surfaces.h"
 #include "level_fixture.h"
 #include "qftool/layer_tool.h"
 #include "qftool/png_io.h"

@@ -25,7 +25,8 @@ std::vector<uint8_t> SmallLayerFile() {
 // Actor A: two 6 x 4 frames flying; B: a 10 x 3 frame that walks (FRONT), distance 30.
 const char* kActors =
     "NAME = A\nFRAMES =\nA0.SPR\nA1.SPR\nEND\nRECIPE FLY = 0 1 END\n"
-    "NAME = B\nDISTANCE = 30\nPOSITION = 11 -12\nCENTER = 2 3\nFRAMES =\nB0.SPR\nEND\nRECIPE FLY FRONT = 0 END\n";
+    "NAME = B\nDISTANCE = 30\nPOSITION = 11 -12\nCENTER = 2 3\nFRAMES =\nB0.SPR\nEND\nRECIPE FLY "
+    "FRONT = 0 END\n";
 
 class ElementsTest : public LevelFixture {
 protected:
@@ -39,21 +40,26 @@ protected:
     void Load(const std::string& objects, const std::string& actors = kActors) {
         CloseAbortedLoad();
         RespawnQueueLength = 0;
-        WriteLevel("LEVEL05",
-                   "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n[ACTORS]\n" + actors +
-                       "\nEND\n[LEVEL]\n" + objects + "\nEND\n",
-                   {PakEntry("MAIN.LAY", SmallLayerFile()), PakEntry("A0.SPR", SolidSpr(6, 4, 5)),
-                    PakEntry("A1.SPR", SolidSpr(6, 4, 5, 90)), PakEntry("B0.SPR", SolidSpr(10, 3, 3))});
+        WriteLevel(
+            "LEVEL05",
+            "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n[ACTORS]\n" + actors +
+                "\nEND\n[LEVEL]\n" + objects + "\nEND\n",
+            {PakEntry("MAIN.LAY", SmallLayerFile()), PakEntry("A0.SPR", SolidSpr(6, 4, 5)),
+             PakEntry("A1.SPR", SolidSpr(6, 4, 5, 90)), PakEntry("B0.SPR", SolidSpr(10, 3, 3))});
         LoadLevelTables("LEVEL05");
     }
     static const Element& El(int i) { return Elements[static_cast<size_t>(i)]; }
-    static const Sprite& SpriteOf(int i) { return *SpriteTable[static_cast<size_t>(El(i).spriteIndex)]; }
+    static const Sprite& SpriteOf(int i) {
+        return *SpriteTable[static_cast<size_t>(El(i).spriteIndex)];
+    }
 };
 
 TEST_F(ElementsTest, ElementIComesFromObjectIWithItsSpriteAndSurface) {
-    Load("OBJECT hen\nACTION = FLY\nPOSITION = RND\nACTOR = A\nSPEED = 3\n"
-         "OBJECT walker\nACTION = STAY\nPOSITION = ACTOR_POS\nACTOR = B\nSPEED = 4\nPOWER = 70\nENERGY = 3 3 0\n"
-         "OBJECT third\nACTION = STAY\nPOSITION = MIN_POS\nACTOR = B\nSPEED = 0\n");
+    Load(
+        "OBJECT hen\nACTION = FLY\nPOSITION = RND\nACTOR = A\nSPEED = 3\n"
+        "OBJECT walker\nACTION = STAY\nPOSITION = ACTOR_POS\nACTOR = B\nSPEED = 4\nPOWER = "
+        "70\nENERGY = 3 3 0\n"
+        "OBJECT third\nACTION = STAY\nPOSITION = MIN_POS\nACTOR = B\nSPEED = 0\n");
     ASSERT_EQ(LevelObjectCount, 3);
     ASSERT_EQ(ElementCount, 3);
     EXPECT_EQ(ElementHighWater, 3);
@@ -140,17 +146,21 @@ TEST_F(ElementsTest, SpawnRulesByObjectOptions) {
     }
     // FLAG 1 hides in a classic game only; SPECIAL is inactive and cannot be destroyed.
     GameMode = 1;
-    Load("OBJECT o\nACTOR = B\nACTION = STAY\nFLAG = 1\nPOSITION = MIN_POS\n"
-         "OBJECT s\nACTOR = B\nACTION = SPECIAL\nPOSITION = MIN_POS\n");
+    Load(
+        "OBJECT o\nACTOR = B\nACTION = STAY\nFLAG = 1\nPOSITION = MIN_POS\n"
+        "OBJECT s\nACTOR = B\nACTION = SPECIAL\nPOSITION = MIN_POS\n");
     EXPECT_EQ(El(0).active, 0);
     EXPECT_EQ((std::vector<int>{El(1).active, El(1).destroyable}), (std::vector<int>{0, 0}));
 }
 
 TEST_F(ElementsTest, DepthRuleAnchorsAndSpriteOptions) {
-    Load("OBJECT main\nACTOR = B\nACTION = STAY\nPOSITION = ACTOR_POS\nDISTANCE = LAYER MAIN.LAY\nDISTANCEADD = 4\n"
-         "OBJECT free\nACTOR = B\nACTION = STAY\nPOSITION = ACTOR_POS\nDISTANCE = 20\n"
-         "OBJECT mask\nACTOR = B\nACTION = SIGHTMASK\nPOSITION = MIN_POS\n"
-         "OBJECT ang\nACTOR = A\nACTION = FLY\nPOSITION = MIN_POS\nANGEL = 3\nSPEED = -2\nNOSMOOTHEDGE\n");
+    Load(
+        "OBJECT main\nACTOR = B\nACTION = STAY\nPOSITION = ACTOR_POS\nDISTANCE = LAYER "
+        "MAIN.LAY\nDISTANCEADD = 4\n"
+        "OBJECT free\nACTOR = B\nACTION = STAY\nPOSITION = ACTOR_POS\nDISTANCE = 20\n"
+        "OBJECT mask\nACTOR = B\nACTION = SIGHTMASK\nPOSITION = MIN_POS\n"
+        "OBJECT ang\nACTOR = A\nACTION = FLY\nPOSITION = MIN_POS\nANGEL = 3\nSPEED = "
+        "-2\nNOSMOOTHEDGE\n");
     ASSERT_EQ(ElementCount, 4);
     const int mainDepth = LevelLayers[static_cast<size_t>(MainLayer)].depth;
     EXPECT_EQ(El(0).anchorKind, 105);
@@ -169,7 +179,8 @@ TEST_F(ElementsTest, DepthRuleAnchorsAndSpriteOptions) {
 
 TEST_F(ElementsTest, RandomBandKeepsItsTopAndNetworkGamesTakeTheFirstChoice) {
     std::string objects;
-    for (int i = 0; i < 60; ++i) objects += "OBJECT o\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 50\n";
+    for (int i = 0; i < 60; ++i)
+        objects += "OBJECT o\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 50\n";
     Load(objects);
     ASSERT_EQ(ElementCount, 60);
     float low = 0, high = -10000;
@@ -181,17 +192,19 @@ TEST_F(ElementsTest, RandomBandKeepsItsTopAndNetworkGamesTakeTheFirstChoice) {
     EXPECT_LE(high, -1.0f);
     EXPECT_LT(low, -700.0f);  // the draws spread over the band
     SinglePlayerFlag = 0;
-    Load("OBJECT o\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 50\n"
-         "OBJECT z\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 0\nFDSENS = 0\n");
+    Load(
+        "OBJECT o\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 50\n"
+        "OBJECT z\nACTOR = A\nACTION = STAY\nPOSITION = RND\nFLYLEVEL = 0\nFDSENS = 0\n");
     EXPECT_EQ((std::vector<float>{El(0).x, El(0).y}), (std::vector<float>{-4000, -800}));
     EXPECT_EQ(El(1).y, -800.0f);
     EXPECT_EQ(El(1).randomDrift, -32767);  // FDSENS 0: the bound is clamped, not undefined
 }
 
 TEST_F(ElementsTest, ChTablesSynchroToAndScaledSurfaces) {
-    Load("OBJECT lead\nACTOR = B\nACTION = STAY\nPOSITION = MIN_POS\nCHNR = 2\nCHIDX = 9\n"
-         "OBJECT sync\nACTOR = B\nACTION = SYNCHRO_TO LEAD\nPOSITION = MIN_POS\n"
-         "OBJECT big\nACTOR = B\nACTION = STAY\nPOSITION = MIN_POS\nSCALE = 2.5\n");
+    Load(
+        "OBJECT lead\nACTOR = B\nACTION = STAY\nPOSITION = MIN_POS\nCHNR = 2\nCHIDX = 9\n"
+        "OBJECT sync\nACTOR = B\nACTION = SYNCHRO_TO LEAD\nPOSITION = MIN_POS\n"
+        "OBJECT big\nACTOR = B\nACTION = STAY\nPOSITION = MIN_POS\nSCALE = 2.5\n");
     EXPECT_EQ(ChNrTable[2], 0);
     EXPECT_EQ(ChIdxTable[9], 0);
     EXPECT_EQ(ChNrTable[0], -1);
@@ -244,8 +257,9 @@ TEST_F(ElementsTest, FailedSurfaceCreateOrLockIsFatal) {
         // Video memory that runs out falls back to system memory: fail both.
         if (c.faults[0] == sys::VideoFault::VideoMemory)
             sys::NullVideoInjectFault(sys::VideoFault::SystemMemory, -1, 100, 0);
-        EXPECT_FATAL(Load("OBJECT a\nACTOR = B\nACTION = STAY\nOBJECT b\nACTOR = B\nACTION = STAY\n"),
-                     kTooManySurfacesCode);
+        EXPECT_FATAL(
+            Load("OBJECT a\nACTOR = B\nACTION = STAY\nOBJECT b\nACTOR = B\nACTION = STAY\n"),
+            kTooManySurfacesCode);
         EXPECT_EQ(sys::LastMessageBox().text, c.text);
         EXPECT_EQ(sys::LastMessageBox().caption, "Error");
         sys::NullVideoReset();

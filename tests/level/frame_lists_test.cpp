@@ -1,10 +1,11 @@
+#include "level/frame_lists.h"
+
 #include <cstring>
 #include <string>
 
 #include "graphics/pixel_kernels.h"
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
-#include "level/frame_lists.h"
 #include "level_fixture.h"
 
 namespace {
@@ -13,7 +14,8 @@ class FrameListsTest : public LevelFixture {
 protected:
     int Slot(int frame) const { return LevelFrameSlot[frame]; }
     const uint16_t* Palette(int slot) const {
-        return reinterpret_cast<const uint16_t*>(FrameTable[slot]->Bytes() + kSpriteFrameHeaderSize + 6);
+        return reinterpret_cast<const uint16_t*>(FrameTable[slot]->Bytes() +
+                                                 kSpriteFrameHeaderSize + 6);
     }
 };
 
@@ -21,11 +23,13 @@ TEST_F(FrameListsTest, ModelFramesAndTheirSizesAreNumberedBySize) {
     std::vector<qftool::PakEntrySpec> entries;
     for (const char* size : {"50", "25", "100"})
         for (int i = 0; i < 4; ++i)
-            entries.push_back(PakEntry("M" + std::to_string(i) + "_" + size + ".SPR", SolidSpr(4 + i, 3, 5)));
-    LoadActors("NAME = a\nCUTFRAMES 1\nMODELFRAMES 50 =\nADDPOSITION 2 0\nCENTER = 10 -7\n"
-               "M0_??.SPR 6 3\nM1_??.SPR 0 0\nM2_??.SPR 1 1\nM3_??.SPR -5 9\nEND\n"
-               "MARGEFRAMES 25\nMARGEFRAMES 100\nRECIPE FLY = 11 4 END\n",
-               entries);
+            entries.push_back(
+                PakEntry("M" + std::to_string(i) + "_" + size + ".SPR", SolidSpr(4 + i, 3, 5)));
+    LoadActors(
+        "NAME = a\nCUTFRAMES 1\nMODELFRAMES 50 =\nADDPOSITION 2 0\nCENTER = 10 -7\n"
+        "M0_??.SPR 6 3\nM1_??.SPR 0 0\nM2_??.SPR 1 1\nM3_??.SPR -5 9\nEND\n"
+        "MARGEFRAMES 25\nMARGEFRAMES 100\nRECIPE FLY = 11 4 END\n",
+        entries);
     const ActorDef& a = Actor(0);
     EXPECT_EQ(a.ModelFrameCount, 4);
     EXPECT_EQ(a.FlyFrames[0], Slot(11));
@@ -34,8 +38,8 @@ TEST_F(FrameListsTest, ModelFramesAndTheirSizesAreNumberedBySize) {
         int frame, shiftX, shiftY, hotX, hotY;
     } expects[] = {
         // trunc(v + 0.5) rounds negative halves towards zero: -7 scaled is -6.
-        {0, 8, 3, 10, -6},   {1, 2, 0, 10, -6},  {3, -2, 9, 10, -6},
-        {4, 4, 2, 5, -2},    {7, 0, 5, 5, -2},  // halved
+        {0, 8, 3, 10, -6},   {1, 2, 0, 10, -6},     {3, -2, 9, 10, -6},
+        {4, 4, 2, 5, -2},    {7, 0, 5, 5, -2},       // halved
         {8, 16, 6, 20, -11}, {11, -3, 18, 20, -11},  // doubled
     };
     for (const Expect& e : expects) {
@@ -57,11 +61,12 @@ TEST_F(FrameListsTest, FramesOffsetsCenterAndCutFrames) {
                                                  PakEntry("B07.SPR", SolidSpr(8, 4, 5)),
                                                  PakEntry("C.SPR", SolidSpr(3, 3, 3))};
     // CUTFRAMES 2: a name without "??" and 10 0 gives the shift 5, 0.
-    LoadActors("NAME = a\nCUTFRAMES 2\nFRAMES =\nA.SPR 10 0\nEND\n"
-               "NAME = b\nTAKESCALE = 7 10\nCUTFRAMES 2\nFRAMES =\nADDPOSITION 10 10\nABSOLUTESHIFT 1 2\n"
-               "B??.SPR 4 0\nA.SPR 0 3\nEND\n"
-               "NAME = c\nFRAMES =\nC.SPR\nEND\n",
-               entries);
+    LoadActors(
+        "NAME = a\nCUTFRAMES 2\nFRAMES =\nA.SPR 10 0\nEND\n"
+        "NAME = b\nTAKESCALE = 7 10\nCUTFRAMES 2\nFRAMES =\nADDPOSITION 10 10\nABSOLUTESHIFT 1 2\n"
+        "B??.SPR 4 0\nA.SPR 0 3\nEND\n"
+        "NAME = c\nFRAMES =\nC.SPR\nEND\n",
+        entries);
     EXPECT_EQ(FrameShiftX[0], 5);
     EXPECT_EQ(FrameShiftY[0], 0);
     EXPECT_EQ(FrameHotspotY[0], 3);  // no center: half the height of the first dy = 0 frame
@@ -83,18 +88,22 @@ TEST_F(FrameListsTest, FramesOffsetsCenterAndCutFrames) {
 TEST_F(FrameListsTest, IncludeScaleRuleForHotspots) {
     std::vector<qftool::PakEntrySpec> entries = {
         PakEntry("A.SPR", SolidSpr(4, 4, 5)),
-        TextEntry("INC.TXT", "NAME = inc\nTAKESCALE = 1 2\nCENTER = 10 10\nFRAMES =\nA.SPR\nEND\nEOI\n")};
-    WriteLevel("LEVEL05", "[ACTORS]\nNAME = out\nTAKESCALE = 1 2\nCENTER = 10 10\nFRAMES =\nA.SPR\nEND\n"
-                          "INCLUDE INC.TXT\nEND\n",
+        TextEntry("INC.TXT",
+                  "NAME = inc\nTAKESCALE = 1 2\nCENTER = 10 10\nFRAMES =\nA.SPR\nEND\nEOI\n")};
+    WriteLevel("LEVEL05",
+               "[ACTORS]\nNAME = out\nTAKESCALE = 1 2\nCENTER = 10 10\nFRAMES =\nA.SPR\nEND\n"
+               "INCLUDE INC.TXT\nEND\n",
                entries);
     LoadLevelTables("LEVEL05");
-    // The scaled center is trunc(10 x 0.5 + 0.5) = 5; inside the INCLUDE it is divided by the scale.
+    // The scaled center is trunc(10 x 0.5 + 0.5) = 5; inside the INCLUDE it is divided by the
+    // scale.
     EXPECT_EQ(FrameHotspotX[0], 5);
     EXPECT_EQ(FrameHotspotX[1], 10);
 }
 
 TEST_F(FrameListsTest, StreamNamesMakeAStreamActor) {
-    LoadActors("NAME = a\nFRAMES =\nRUN.ANX\nEND\n", {PakEntry("RUN.ANX", StreamHeader(30, 20, 4))});
+    LoadActors("NAME = a\nFRAMES =\nRUN.ANX\nEND\n",
+               {PakEntry("RUN.ANX", StreamHeader(30, 20, 4))});
     EXPECT_EQ(Actor(0).FrameStreams, 1);
     EXPECT_EQ(Actor(0).MaxFrameWidth, 30);
     EXPECT_EQ(Actor(0).MaxFrameHeight, 20);
@@ -102,26 +111,28 @@ TEST_F(FrameListsTest, StreamNamesMakeAStreamActor) {
 
 TEST_F(FrameListsTest, TintAppliesToPalettesOfCountedActorsOnly) {
     std::vector<uint8_t> spr = SolidSpr(4, 4, 5);
-    std::vector<qftool::PakEntrySpec> entries = {PakEntry("P.SPR", spr), PakEntry("EMPTYP.SPR", spr),
-                                                 PakEntry("R.SPR", SolidSpr(4, 4, 3))};
-    LoadActors("NAME = KC_Pbefore\nFRAMES =\nP.SPR\nEND\n"
-               "NAME = other\nBGCOLOR = 0 0 255 8\n"
-               "NAME = KC_Pafter\nFRAMES =\nP.SPR\nEMPTYP.SPR\nR.SPR\nEND\n"
-               "NAME = KS_Tmodel\nMODELFRAMES 10 =\nP??.SPR\nEND\n"
-               "NAME = plain\nFRAMES =\nP.SPR\nEND\n",
-               {entries[0], entries[1], entries[2], PakEntry("P10.SPR", spr)});
-    const uint16_t original = reinterpret_cast<const uint16_t*>(spr.data() + kSpriteFrameHeaderSize + 6)[0];
+    std::vector<qftool::PakEntrySpec> entries = {
+        PakEntry("P.SPR", spr), PakEntry("EMPTYP.SPR", spr), PakEntry("R.SPR", SolidSpr(4, 4, 3))};
+    LoadActors(
+        "NAME = KC_Pbefore\nFRAMES =\nP.SPR\nEND\n"
+        "NAME = other\nBGCOLOR = 0 0 255 8\n"
+        "NAME = KC_Pafter\nFRAMES =\nP.SPR\nEMPTYP.SPR\nR.SPR\nEND\n"
+        "NAME = KS_Tmodel\nMODELFRAMES 10 =\nP??.SPR\nEND\n"
+        "NAME = plain\nFRAMES =\nP.SPR\nEND\n",
+        {entries[0], entries[1], entries[2], PakEntry("P10.SPR", spr)});
+    const uint16_t original =
+        reinterpret_cast<const uint16_t*>(spr.data() + kSpriteFrameHeaderSize + 6)[0];
     uint16_t tinted20 = original;
     TintRect16(0x001F, 8 * 70 / 20, 1, 1, 1, &tinted20);
     uint16_t tinted8 = original;
     TintRect16(0x001F, 8, 1, 1, 1, &tinted8);
     ASSERT_NE(tinted20, original);
-    EXPECT_EQ(Palette(0)[0], original);  // before BGCOLOR
-    EXPECT_EQ(Palette(1)[0], tinted20);  // FRAMES: level x 70 / (0 + 20)
-    EXPECT_EQ(Palette(2)[0], original);  // an "EMPTY" frame
+    EXPECT_EQ(Palette(0)[0], original);       // before BGCOLOR
+    EXPECT_EQ(Palette(1)[0], tinted20);       // FRAMES: level x 70 / (0 + 20)
+    EXPECT_EQ(Palette(2)[0], original);       // an "EMPTY" frame
     EXPECT_EQ(FrameTable[3]->Bytes()[3], 3);  // run-length frames have no palette: untouched
-    EXPECT_EQ(Palette(4)[0], tinted8);  // MODELFRAMES: the level itself
-    EXPECT_EQ(Palette(5)[0], original);  // not a counted actor
+    EXPECT_EQ(Palette(4)[0], tinted8);        // MODELFRAMES: the level itself
+    EXPECT_EQ(Palette(5)[0], original);       // not a counted actor
     EXPECT_EQ(Actor(2).TintColour, 0x001F);
     EXPECT_EQ(Actor(2).TintLevel, 28);
 }
@@ -144,8 +155,8 @@ TEST_F(FrameListsTest, FatalErrorsOfTheLists) {
         const char* text;
     } cases[] = {
         {"NAME = a\nMODELFRAMES 50 =\nNOMARK.SPR\nEND\n", 3, "brak ?? w klatkach modelowych"},
-        {"NAME = a\nFRAMES =\nF.SPR\nEND\nMODELFRAMES 50 =\nM??.SPR\nEND\n", kModelFramesNotFirstCode,
-         kModelFramesNotFirstText},
+        {"NAME = a\nFRAMES =\nF.SPR\nEND\nMODELFRAMES 50 =\nM??.SPR\nEND\n",
+         kModelFramesNotFirstCode, kModelFramesNotFirstText},
         {"NAME = a\nFRAMES =\nCLONESCALE 0\nEND\n", kZeroDivisorCode, nullptr},
         {"NAME = a\nFRAMES =\nMISSING.SPR\nEND\n", kLoadFailedCode, kLoadFailedText},
         {"NAME = a\nFRAMES =\nSEQ abcdefghijklmnop\nEND\n", kNameTooLongCode, kNameTooLongText},

@@ -30,24 +30,29 @@ struct FatalExit {
     int code;
 };
 
-inline void ThrowFatalExit(int code) { throw FatalExit{code}; }
+inline void ThrowFatalExit(int code) {
+    throw FatalExit{code};
+}
 
 // Runs statement, which must end in the fatal exit `code`; the box it showed is checked by
 // the caller through sys::LastMessageBox.
-#define EXPECT_FATAL(statement, expectedCode)                         \
-    do {                                                              \
-        int fatalCode_ = 0;                                           \
-        try {                                                         \
-            statement;                                                \
-        } catch (const FatalExit& fatal_) {                           \
-            fatalCode_ = fatal_.code;                                 \
-        }                                                             \
-        EXPECT_EQ(fatalCode_, expectedCode) << #statement;            \
+#define EXPECT_FATAL(statement, expectedCode)              \
+    do {                                                   \
+        int fatalCode_ = 0;                                \
+        try {                                              \
+            statement;                                     \
+        } catch (const FatalExit& fatal_) {                \
+            fatalCode_ = fatal_.code;                      \
+        }                                                  \
+        EXPECT_EQ(fatalCode_, expectedCode) << #statement; \
     } while (0)
 
-inline std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<uint8_t> TextBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
-inline qftool::PakEntrySpec PakEntry(const std::string& name, const std::vector<uint8_t>& data, bool text = false) {
+inline qftool::PakEntrySpec PakEntry(const std::string& name, const std::vector<uint8_t>& data,
+                                     bool text = false) {
     qftool::PakEntrySpec desc;
     desc.name = name;
     desc.data = data;
@@ -64,7 +69,8 @@ inline std::vector<uint8_t> SolidSpr(int width, int height, int encoding, uint8_
     qftool::RgbaImage image;
     image.width = width;
     image.height = height;
-    for (int i = 0; i < width * height; ++i) image.rgba.insert(image.rgba.end(), {red, 40, 80, 255});
+    for (int i = 0; i < width * height; ++i)
+        image.rgba.insert(image.rgba.end(), {red, 40, 80, 255});
     qftool::SprOptions options;
     options.encoding = encoding;
     return qftool::WriteSpr(image, options);
@@ -178,7 +184,8 @@ protected:
         options.seed = seed;
         std::ostringstream out;
         qftool::DumpLevel(options, out);
-        EXPECT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().caption << ": " << sys::LastMessageBox().text;
+        EXPECT_EQ(sys::MessageBoxCount(), 0)
+            << sys::LastMessageBox().caption << ": " << sys::LastMessageBox().text;
         return out.str();
     }
     // The dump without its first line, which names the seed.

@@ -53,7 +53,8 @@ std::vector<uint8_t> TinyLayerFile(int across, int down, bool empty = false, int
 
 // A picture of 2 x 2 cells (300 x 260) with opaque patches in three of them.
 qftool::RgbaImage Picture(int width = 300, int height = 260) {
-    qftool::RgbaImage img{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0)};
+    qftool::RgbaImage img{width, height,
+                          std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0)};
     auto set = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b) {
         uint8_t* p = &img.rgba[(static_cast<size_t>(y) * width + x) * 4];
         p[0] = r;
@@ -62,7 +63,8 @@ qftool::RgbaImage Picture(int width = 300, int height = 260) {
         p[3] = 255;
     };
     for (int y = 5; y < 60; ++y)
-        for (int x = 10; x < 90; ++x) set(x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(y * 3), 7);
+        for (int x = 10; x < 90; ++x)
+            set(x, y, static_cast<uint8_t>(x), static_cast<uint8_t>(y * 3), 7);
     for (int y = 100; y < 110; ++y)
         for (int x = 260; x < 299; ++x) set(x, y, 0, 0, 0);
     for (int x = 0; x < 20 && x < width; ++x) set(x, height - 1, 250, 250, 250);
@@ -106,19 +108,25 @@ TEST_F(LayersTest, LineGrammarGivesTheLayerFields) {
         bool sound;
     };
     const Case cases[] = {
-        {"a.lay 16 16 5 top x no_collision", "A.LAY", 16, 16, 90, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},
-        {"B.LAY 8 8 0 BOTTOM SHOOT_SING CLOUD 7", "B.LAY", 8, 8, 95, 0, -1, 1, 0, 0, 1, 0, 7, 0, 0, false},
-        {"C.LAY 12 10 -3 120 NO SKY 3", "C.LAY", 12, 10, 93, -3, 120, 0, 0, 0, 0, 1, 3, 0, 0, false},
-        {"D.LAY 16 16 0 TOP X TO_SHOOT_L boom.wav", "D.LAY", 16, 16, 90, 0, 0, 0, 1, 30, 0, 0, 0, 0, 0, true},
-        {"E.LAY 16 16 0 TOP X TO_SHOOT_R BOOM.WAV", "E.LAY", 16, 16, 90, 0, 0, 0, 1, -30, 0, 0, 0, 0, 0, true},
+        {"a.lay 16 16 5 top x no_collision", "A.LAY", 16, 16, 90, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+         false},
+        {"B.LAY 8 8 0 BOTTOM SHOOT_SING CLOUD 7", "B.LAY", 8, 8, 95, 0, -1, 1, 0, 0, 1, 0, 7, 0, 0,
+         false},
+        {"C.LAY 12 10 -3 120 NO SKY 3", "C.LAY", 12, 10, 93, -3, 120, 0, 0, 0, 0, 1, 3, 0, 0,
+         false},
+        {"D.LAY 16 16 0 TOP X TO_SHOOT_L boom.wav", "D.LAY", 16, 16, 90, 0, 0, 0, 1, 30, 0, 0, 0, 0,
+         0, true},
+        {"E.LAY 16 16 0 TOP X TO_SHOOT_R BOOM.WAV", "E.LAY", 16, 16, 90, 0, 0, 0, 1, -30, 0, 0, 0,
+         0, 0, true},
         {"F.LAY 16 16 0 TOP X WALL", "F.LAY", 16, 16, 90, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, false},
-        {"G.LAY WATERMASK W.MSK METALMASK M.MSK 12 12 0 TOP X NO_COLLISION", "G.LAY", 12, 12, 93, 0, 0, 0, 0, 0,
-         0, 0, 0, 1, 1, false},
-        {"H.LAY METALMASK M.MSK 12 12 0 TOP X NO_COLLISION", "H.LAY", 12, 12, 93, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-         false},
-        {"I.LAY WATERMASK W.MSK 4 4 0 TOP X NO_COLLISION", "I.LAY", 4, 4, 98, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, false},
-        {"J.LAY WATERMASK NONE.MSK 4 4 0 TOP X NO_COLLISION", "J.LAY", 4, 4, 98, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-         false},
+        {"G.LAY WATERMASK W.MSK METALMASK M.MSK 12 12 0 TOP X NO_COLLISION", "G.LAY", 12, 12, 93, 0,
+         0, 0, 0, 0, 0, 0, 0, 1, 1, false},
+        {"H.LAY METALMASK M.MSK 12 12 0 TOP X NO_COLLISION", "H.LAY", 12, 12, 93, 0, 0, 0, 0, 0, 0,
+         0, 0, 0, 1, false},
+        {"I.LAY WATERMASK W.MSK 4 4 0 TOP X NO_COLLISION", "I.LAY", 4, 4, 98, 0, 0, 0, 0, 0, 0, 0,
+         0, 1, 0, false},
+        {"J.LAY WATERMASK NONE.MSK 4 4 0 TOP X NO_COLLISION", "J.LAY", 4, 4, 98, 0, 0, 0, 0, 0, 0,
+         0, 0, 0, 0, false},
     };
     std::string section = "[LAYERS]\n0 0 0\n";
     for (const Case& c : cases) section += std::string(c.line) + "\n";
@@ -131,9 +139,9 @@ TEST_F(LayersTest, LineGrammarGivesTheLayerFields) {
         const LevelLayer& l = Layer(i);
         SCOPED_TRACE(c.line);
         EXPECT_STREQ(LayerFileNames[i], c.name);
-        EXPECT_EQ((std::vector<int>{l.factorX, l.factorY, l.depth, l.offsetX, l.offsetY, l.shootSign,
-                                    l.collisionKind, l.flightSpeedX, l.cloud, l.sky, l.driftPeriod,
-                                    l.waterMaskLoaded, l.metalMaskLoaded}),
+        EXPECT_EQ((std::vector<int>{l.factorX, l.factorY, l.depth, l.offsetX, l.offsetY,
+                                    l.shootSign, l.collisionKind, l.flightSpeedX, l.cloud, l.sky,
+                                    l.driftPeriod, l.waterMaskLoaded, l.metalMaskLoaded}),
                   (std::vector<int>{c.fx, c.fy, c.depth, c.offsetX, c.offsetY, c.shootSign, c.kind,
                                     c.flightSpeedX, c.cloud, c.sky, c.period, c.water, c.metal}));
         EXPECT_EQ(l.flightSound >= 0, c.sound);
@@ -181,7 +189,8 @@ TEST_F(LayersTest, ArchiveNameAndScreenChooseExtentsScrollSizeAndCamera) {
 
 TEST_F(LayersTest, OtherLayersScaleTheirExtentsByTheMainLayer) {
     const std::string section =
-        "[LAYERS]\n1 0 0\nFAR.LAY 8 4 0 TOP X NO_COLLISION\nMAIN.LAY 16 16 0 BOTTOM X NO_COLLISION\n";
+        "[LAYERS]\n1 0 0\nFAR.LAY 8 4 0 TOP X NO_COLLISION\nMAIN.LAY 16 16 0 BOTTOM X "
+        "NO_COLLISION\n";
     ParseOnly("LEVEL05", section);
     EXPECT_EQ((std::vector<int>{Layer(0).extentX, Layer(0).extentY, Layer(0).extent480Y}),
               (std::vector<int>{16000, 5400, 5400}));
@@ -199,10 +208,11 @@ TEST_F(LayersTest, WorldBoundsAtDepths) {
     struct Case {
         int margin, depth, minX, maxX, minY, maxY;
     };
-    for (const Case& c : {Case{0, 0, -9920, 9920, -1440, 1440}, Case{0, 50, -10240, 10240, -1680, 1680},
-                          Case{10, 50, -10260, 10260, -1700, 1700}, Case{0, 90, -12800, 12800, -3600, 3600},
-                          Case{0, 99, -41600, 41600, -25200, 25200}, Case{0, 100, -41600, 41600, -25200, 25200},
-                          Case{25, -50, -9830, 9830, -1376, 1376}}) {
+    for (const Case& c :
+         {Case{0, 0, -9920, 9920, -1440, 1440}, Case{0, 50, -10240, 10240, -1680, 1680},
+          Case{10, 50, -10260, 10260, -1700, 1700}, Case{0, 90, -12800, 12800, -3600, 3600},
+          Case{0, 99, -41600, 41600, -25200, 25200}, Case{0, 100, -41600, 41600, -25200, 25200},
+          Case{25, -50, -9830, 9830, -1376, 1376}}) {
         SCOPED_TRACE(std::to_string(c.margin) + " at " + std::to_string(c.depth));
         EXPECT_EQ(LayerMinX(c.margin, c.depth), c.minX);
         EXPECT_EQ(LayerMaxX(c.margin, c.depth), c.maxX);
@@ -213,7 +223,8 @@ TEST_F(LayersTest, WorldBoundsAtDepths) {
 
 TEST_F(LayersTest, FaultsOfTheSectionAreFatal) {
     std::string many = "[LAYERS]\n0 0 0\n";
-    for (int i = 0; i < 31; ++i) many += "L" + std::to_string(i) + ".LAY 16 16 0 TOP X NO_COLLISION\n";
+    for (int i = 0; i < 31; ++i)
+        many += "L" + std::to_string(i) + ".LAY 16 16 0 TOP X NO_COLLISION\n";
     struct Case {
         std::string section;
         int code;
@@ -224,11 +235,11 @@ TEST_F(LayersTest, FaultsOfTheSectionAreFatal) {
         {"[LAYERS]\n-1 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n", kLayerBadMainCode, "LEVEL05.CFG"},
         {"[LAYERS]\n0 0 0\nA.LAY 0 16 0 TOP X NO_COLLISION\n", kLayerZeroFactorCode, "A.LAY"},
         {"[LAYERS]\n0 0 0\nA.LAY 16 0 0 TOP X NO_COLLISION\n", kLayerZeroFactorCode, "A.LAY"},
-        {"[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\nB.LAY 8 8 0 TOP X SKY 0\n", kLayerZeroPeriodCode,
-         "B.LAY"},
+        {"[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\nB.LAY 8 8 0 TOP X SKY 0\n",
+         kLayerZeroPeriodCode, "B.LAY"},
         {many, kLayerTooManyCode, "L30.LAY"},
-        {"[LAYERS]\n0 0 0\nABCDEFGHIJABCDEFGHIJABCDEFGHIJAB 16 16 0 TOP X NO_COLLISION\n", kNameTooLongCode,
-         "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"},
+        {"[LAYERS]\n0 0 0\nABCDEFGHIJABCDEFGHIJABCDEFGHIJAB 16 16 0 TOP X NO_COLLISION\n",
+         kNameTooLongCode, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section.substr(0, 60));
@@ -247,19 +258,23 @@ TEST_F(LayersTest, FaultsOfTheSectionAreFatal) {
 TEST_F(LayersTest, LoadedLevelBuildsTilesWithTheSourcePixelsAndPlacesBottomLayers) {
     const qftool::RgbaImage picture = Picture();
     const std::vector<uint8_t> file = qftool::WriteLayerImage(picture);
-    Load("[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 BOTTOM X NO_COLLISION\nFAR.LAY 8 8 0 BOTTOM X NO_COLLISION\n"
-         "TOP.LAY 8 8 0 TOP X NO_COLLISION\nROW.LAY 8 8 0 120 X NO_COLLISION\n",
-         {PakEntry("MAIN.LAY", file), PakEntry("FAR.LAY", file), PakEntry("TOP.LAY", file),
-          PakEntry("ROW.LAY", file)});
+    Load(
+        "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 BOTTOM X NO_COLLISION\nFAR.LAY 8 8 0 BOTTOM X "
+        "NO_COLLISION\n"
+        "TOP.LAY 8 8 0 TOP X NO_COLLISION\nROW.LAY 8 8 0 120 X NO_COLLISION\n",
+        {PakEntry("MAIN.LAY", file), PakEntry("FAR.LAY", file), PakEntry("TOP.LAY", file),
+         PakEntry("ROW.LAY", file)});
     ASSERT_EQ(LayerCount, 4);
     const LevelLayer& main = Layer(0);
-    EXPECT_EQ((std::vector<int>{main.tilesAcross, main.tilesDown, main.imageWidth, main.imageHeight, main.alphaKind}),
+    EXPECT_EQ((std::vector<int>{main.tilesAcross, main.tilesDown, main.imageWidth, main.imageHeight,
+                                main.alphaKind}),
               (std::vector<int>{2, 2, 300, 260, 17}));
     EXPECT_EQ(LayerAlphaOffset[0], LoadU32(file.data()));
     // 720 - 260 + 1, standing as on a 480-line screen.
     EXPECT_EQ((std::vector<int>{main.offsetY, main.bottomShift}), (std::vector<int>{461, 0}));
     EXPECT_EQ((std::vector<int>{Layer(2).offsetY, Layer(2).bottomShift}), (std::vector<int>{0, 0}));
-    EXPECT_EQ((std::vector<int>{Layer(3).offsetY, Layer(3).bottomShift}), (std::vector<int>{120, 0}));
+    EXPECT_EQ((std::vector<int>{Layer(3).offsetY, Layer(3).bottomShift}),
+              (std::vector<int>{120, 0}));
 
     // Three tiles per layer hold pixels, one is empty; slots follow in layer order.
     EXPECT_EQ(main.tileEmpty[0][1], 0);
@@ -290,11 +305,15 @@ TEST_F(LayersTest, LoadedLevelBuildsTilesWithTheSourcePixelsAndPlacesBottomLayer
     ScreenWidth = 800;
     ScreenHeight = 600;
     OpenNullDisplay();
-    Load("[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 BOTTOM X NO_COLLISION\nFAR.LAY 8 8 0 BOTTOM X NO_COLLISION\n",
-         {PakEntry("MAIN.LAY", file), PakEntry("FAR.LAY", file)});
-    EXPECT_EQ((std::vector<int>{Layer(0).offsetY, Layer(0).bottomShift}), (std::vector<int>{461, 0}));
+    Load(
+        "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 BOTTOM X NO_COLLISION\nFAR.LAY 8 8 0 BOTTOM X "
+        "NO_COLLISION\n",
+        {PakEntry("MAIN.LAY", file), PakEntry("FAR.LAY", file)});
+    EXPECT_EQ((std::vector<int>{Layer(0).offsetY, Layer(0).bottomShift}),
+              (std::vector<int>{461, 0}));
     // ExtentY 6600, 480-line extent 6000.
-    EXPECT_EQ((std::vector<int>{Layer(1).offsetY, Layer(1).bottomShift}), (std::vector<int>{401, 60}));
+    EXPECT_EQ((std::vector<int>{Layer(1).offsetY, Layer(1).bottomShift}),
+              (std::vector<int>{401, 60}));
 }
 
 TEST_F(LayersTest, CorruptLayerImagesAreFatalNamingTheFile) {
@@ -321,33 +340,41 @@ TEST_F(LayersTest, CorruptLayerImagesAreFatalNamingTheFile) {
         {"31 tiles across", [&](std::vector<uint8_t>& f) { put16(f, 12, 31); }},
         {"no tiles down", [&](std::vector<uint8_t>& f) { put16(f, 14, 0); }},
         {"31 tiles down", [&](std::vector<uint8_t>& f) { put16(f, 14, 31); }},
-        {"directory past the end", [&](std::vector<uint8_t>& f) { put32(f, 4, static_cast<uint32_t>(f.size() - 100)); }},
-        {"pixel block past the end", [&](std::vector<uint8_t>& f) { put32(f, tile0, static_cast<uint32_t>(f.size() - 4)); }},
-        {"rectangle past the cell's right", [&](std::vector<uint8_t>& f) { put16(f, tile0 + 8, 200); }},
-        {"rectangle past the cell's bottom", [&](std::vector<uint8_t>& f) { put16(f, tile0 + 10, 250); }},
+        {"directory past the end",
+         [&](std::vector<uint8_t>& f) { put32(f, 4, static_cast<uint32_t>(f.size() - 100)); }},
+        {"pixel block past the end",
+         [&](std::vector<uint8_t>& f) { put32(f, tile0, static_cast<uint32_t>(f.size() - 4)); }},
+        {"rectangle past the cell's right",
+         [&](std::vector<uint8_t>& f) { put16(f, tile0 + 8, 200); }},
+        {"rectangle past the cell's bottom",
+         [&](std::vector<uint8_t>& f) { put16(f, tile0 + 10, 250); }},
         {"block width differs", [&](std::vector<uint8_t>& f) { put16(f, block0, 79); }},
         {"width 0, height not", [&](std::vector<uint8_t>& f) { put16(f, tile1 + 16, 0); }},
-        {"alpha part past the end", [&](std::vector<uint8_t>& f) { put32(f, 0, static_cast<uint32_t>(f.size())); }},
+        {"alpha part past the end",
+         [&](std::vector<uint8_t>& f) { put32(f, 0, static_cast<uint32_t>(f.size())); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> broken = valid;
         c.edit(broken);
         sys::ResetMessageBoxRecord();
-        EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n", {PakEntry("MAIN.LAY", broken)}),
+        EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n",
+                          {PakEntry("MAIN.LAY", broken)}),
                      kLayerBadImageCode);
         ASSERT_GT(sys::MessageBoxCount(), 0);
         EXPECT_EQ(sys::LastMessageBox().caption, "MAIN.LAY");
     }
     sys::ResetMessageBoxRecord();
-    EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nMISSING.LAY 16 16 0 TOP X NO_COLLISION\n", {}), kLayerBadImageCode);
+    EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nMISSING.LAY 16 16 0 TOP X NO_COLLISION\n", {}),
+                 kLayerBadImageCode);
 
     // A stream that ends early leaves the rest of its tile 0; nothing is read past the file.
     std::vector<uint8_t> shortStream = valid;
     const uint32_t last = LoadU32(valid.data() + directory + 32 * 2);
     put32(shortStream, 0, 0);
     shortStream.resize(last + 8);
-    Load("[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n", {PakEntry("MAIN.LAY", shortStream)});
+    Load("[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n",
+         {PakEntry("MAIN.LAY", shortStream)});
     EXPECT_EQ(LayerAlphaOffset[0], 0u);
     EXPECT_EQ(LevelSurfaceCount, 3);
 }
@@ -359,8 +386,9 @@ TEST_F(LayersTest, TileSlotsSkip250To259AndRunOutAt1536) {
     EXPECT_EQ(a.tileSlot[8][9], 249);   // the 250th tile
     EXPECT_EQ(a.tileSlot[8][10], 260);  // the 251st
     EXPECT_EQ(a.tileSlot[8][29], 279);
-    EXPECT_EQ((std::vector<int>{a.tileX[0][0], a.tileY[0][0], a.tileWidth[0][0], a.tileHeight[0][0]}),
-              (std::vector<int>{3, 4, 1, 1}));
+    EXPECT_EQ(
+        (std::vector<int>{a.tileX[0][0], a.tileY[0][0], a.tileWidth[0][0], a.tileHeight[0][0]}),
+        (std::vector<int>{3, 4, 1, 1}));
     EXPECT_EQ(Layer(1).tileEmpty[1][2], 1);
     EXPECT_EQ(LevelSurfaceCount, 280);
     EXPECT_EQ(SurfaceTable[250].surface, nullptr);
@@ -369,9 +397,11 @@ TEST_F(LayersTest, TileSlotsSkip250To259AndRunOutAt1536) {
     SurfaceTable[260].Unlock();
 
     sys::ResetMessageBoxRecord();
-    EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\nB.LAY 16 16 0 TOP X NO_COLLISION\n",
-                      {PakEntry("A.LAY", TinyLayerFile(30, 30)), PakEntry("B.LAY", TinyLayerFile(30, 30))}),
-                 kTooManySurfacesCode);
+    EXPECT_FATAL(
+        Load(
+            "[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\nB.LAY 16 16 0 TOP X NO_COLLISION\n",
+            {PakEntry("A.LAY", TinyLayerFile(30, 30)), PakEntry("B.LAY", TinyLayerFile(30, 30))}),
+        kTooManySurfacesCode);
     ASSERT_EQ(sys::MessageBoxCount(), 1);
     EXPECT_EQ(sys::LastMessageBox().text, "Too many surfaces");
     EXPECT_EQ(sys::LastMessageBox().caption, "Error");
@@ -393,7 +423,8 @@ TEST_F(LayersTest, SurfacesThatCannotBeMadeAreFatalNamingTheSlot) {
         sys::NullVideoInjectFault(c.fault, sys::VideoErrGeneric, 1, c.after);
         if (c.fault == sys::VideoFault::VideoMemory)
             sys::NullVideoInjectFault(sys::VideoFault::SystemMemory, sys::VideoErrGeneric, 1, 0);
-        EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n", {PakEntry("A.LAY", TinyLayerFile(4, 1))}),
+        EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n",
+                          {PakEntry("A.LAY", TinyLayerFile(4, 1))}),
                      kTooManySurfacesCode);
         ASSERT_GT(sys::MessageBoxCount(), 0);
         EXPECT_EQ(sys::LastMessageBox().text, c.text);

@@ -30,7 +30,7 @@ TEST_F(LevelLoaderTest, MusicNamesByModeLevelAndBonusOrigin) {
         int mode, level, fromArcade;
         const char* musicA;
     } cases[] = {
-        {0, 5, 0, "LEVEL05.MUZ"},  {1, 5, 0, "LEVEL05C.MUZ"}, {1, 21, 1, "LEVEL05.MUZ"},
+        {0, 5, 0, "LEVEL05.MUZ"},   {1, 5, 0, "LEVEL05C.MUZ"},  {1, 21, 1, "LEVEL05.MUZ"},
         {1, 21, 0, "LEVEL05C.MUZ"}, {0, 20, 0, "LEVEL05C.MUZ"}, {0, 20, 1, "LEVEL05.MUZ"},
     };
     for (const Case& c : cases) {
@@ -57,7 +57,7 @@ TEST_F(LevelLoaderTest, RepeatFactorsForEveryOptionAndClientCount) {
         int option2, option4, clients;
         float object, net;
     } cases[] = {
-        {0, 0, 1, 0.5f * 2.0f, 1.0f}, {1, 1, 2, 0.7f * 3.0f, 2.0f}, {2, 2, 3, 1.0f * 4.0f, 3.0f},
+        {0, 0, 1, 0.5f * 2.0f, 1.0f}, {1, 1, 2, 0.7f * 3.0f, 2.0f},  {2, 2, 3, 1.0f * 4.0f, 3.0f},
         {3, 3, 0, 0.7f * 3.0f, 2.0f}, {-1, 7, 4, 0.7f * 3.0f, 2.0f},
     };
     for (const Case& c : cases) {
@@ -127,28 +127,34 @@ TEST_F(LevelLoaderTest, LoadingALevelTwiceAndABAGiveIdenticalDumps) {
     // further size, a tint and recipes of two kinds.
     std::string scriptA =
         "[ACTORS]\nTAKEGLOBALACTOR = birds 20\nNAME = KC_PA\nCENTER = 4 5\nBGCOLOR = 255 0 0 10\n"
-        "DIR = GFX\\x\nFRAMES =\nONE.SPR\nTWO.SPR\nEND\nDIRGLOBAL = SHARED\\x\nFRAMES =\nG.SPR\nEND\n"
+        "DIR = GFX\\x\nFRAMES =\nONE.SPR\nTWO.SPR\nEND\nDIRGLOBAL = SHARED\\x\nFRAMES "
+        "=\nG.SPR\nEND\n"
         "RECIPE INS TEMPO 50 = 0 1 -1 2 END\nRECIPE DED GLASS 3 = 1 END\n"
         "NAME = M\nMODELFRAMES 50 =\nM??.SPR\nEND\nMARGEFRAMES 25\nRECIPE FLY = 0 1 END\nEND\n";
     std::string scriptB =
         "[ACTORS]\nNAME = B\nPOSITION = 3 4\nFLYLEVEL = 7\nMODELFRAMES 50 =\nM??.SPR\nEND\nEND\n";
-    OpenGlobal({TextEntry("BIRDS\\ACTOR.TXT",
-                          "NAME = KC_P??\nTAKESCALE = 1 2\nDIRGLOBAL = BIRDS\\x\nFRAMES =\nB??.SPR\nEND\nEOA\n"),
-                PakEntry("BIRDS\\B20.SPR", SolidSpr(8, 6, 5)), PakEntry("SHARED\\G.SPR", SolidSpr(2, 7, 3))});
-    WriteLevel("A1", scriptA,
-               {PakEntry("GFX\\ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("GFX\\TWO.SPR", SolidSpr(4, 2, 5)),
-                PakEntry("M50.SPR", SolidSpr(6, 6, 5)), PakEntry("M25.SPR", SolidSpr(3, 3, 5))});
+    OpenGlobal(
+        {TextEntry(
+             "BIRDS\\ACTOR.TXT",
+             "NAME = KC_P??\nTAKESCALE = 1 2\nDIRGLOBAL = BIRDS\\x\nFRAMES =\nB??.SPR\nEND\nEOA\n"),
+         PakEntry("BIRDS\\B20.SPR", SolidSpr(8, 6, 5)),
+         PakEntry("SHARED\\G.SPR", SolidSpr(2, 7, 3))});
+    WriteLevel(
+        "A1", scriptA,
+        {PakEntry("GFX\\ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("GFX\\TWO.SPR", SolidSpr(4, 2, 5)),
+         PakEntry("M50.SPR", SolidSpr(6, 6, 5)), PakEntry("M25.SPR", SolidSpr(3, 3, 5))});
     WriteLevel("B2", scriptB, {PakEntry("M50.SPR", SolidSpr(5, 5, 5))});
     std::string first = Dump("A1");
     EXPECT_EQ(Dump("A1"), first);
     std::string b = Dump("B2");
     EXPECT_NE(b, first);
     EXPECT_EQ(Dump("A1"), first);
-    for (const char* expected : {"ACTOR 0 Name=\"KC_P20\"", "ACTOR 1 Name=\"KC_PA\"", "ACTOR 2 Name=\"M\"",
-                                 "INSENTRY 1.0.2 frame=-2", "ModelFrameCount=1 ", "FlyFrames=[4,5]",
-                                 "FRAME 0 owned=1 bytes=43 width=8 height=6",
-                                 "FRAME 3 owned=1 bytes=44 width=2 height=7 FrameHotspotX=4 FrameHotspotY=5",
-                                 "FRAME 5 owned=1 bytes=43 width=3 height=3"}) {
+    for (const char* expected :
+         {"ACTOR 0 Name=\"KC_P20\"", "ACTOR 1 Name=\"KC_PA\"", "ACTOR 2 Name=\"M\"",
+          "INSENTRY 1.0.2 frame=-2", "ModelFrameCount=1 ", "FlyFrames=[4,5]",
+          "FRAME 0 owned=1 bytes=43 width=8 height=6",
+          "FRAME 3 owned=1 bytes=44 width=2 height=7 FrameHotspotX=4 FrameHotspotY=5",
+          "FRAME 5 owned=1 bytes=43 width=3 height=3"}) {
         EXPECT_NE(first.find(expected), std::string::npos) << expected << "\n" << first;
     }
     EXPECT_EQ(first.find("FRAME 6 "), std::string::npos) << first;
@@ -163,7 +169,8 @@ TEST_F(LevelLoaderTest, DumpLinesAreOneRecordEach) {
     std::string line;
     std::vector<std::string> tables;
     while (std::getline(lines, line)) tables.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(tables, (std::vector<std::string>{"DUMP", "LEVEL", "SOUND", "ACTOR", "SOUNDLIST", "PARAMS", "CHNR", "CHIDX"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"DUMP", "LEVEL", "SOUND", "ACTOR", "SOUNDLIST",
+                                                "PARAMS", "CHNR", "CHIDX"}));
     EXPECT_NE(dump.find("SOUND 1 name=\"HIT.WAV\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("SOUNDLIST 0.1 kind=HIT ids=[1] p1=[5] p2=[6]"), std::string::npos) << dump;
     EXPECT_NE(dump.find("ObjectRepeatFactor=2.0999999"), std::string::npos) << dump;
@@ -194,7 +201,8 @@ protected:
         }
         for (int channel = 1; channel <= 6; ++channel) {
             ASSERT_EQ(StreamStart(channel, pcm_.data(), static_cast<uint32_t>(pcm_.size()), 0,
-                                  static_cast<uint32_t>(pcm_.size()), SoundMono | SoundVolumeControl, 44100, 100, 128),
+                                  static_cast<uint32_t>(pcm_.size()),
+                                  SoundMono | SoundVolumeControl, 44100, 100, 128),
                       0)
                 << channel;
         }
@@ -202,7 +210,9 @@ protected:
     static bool SamplePlaying(int slot) {
         return sys::AudioIsPlaying(SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer) == 1;
     }
-    static bool StreamPlaying(int channel) { return SoundStreamTable[static_cast<size_t>(channel)].deviceBuffer != 0; }
+    static bool StreamPlaying(int channel) {
+        return SoundStreamTable[static_cast<size_t>(channel)].deviceBuffer != 0;
+    }
 
     static constexpr int kSlots[] = {1, 77, 199};
     std::vector<uint8_t> pcm_;
@@ -222,7 +232,8 @@ TEST_F(LevelLoaderSoundTest, LoadStopsEverySampleAndStreamAndTheMusicUnlessTheMe
             // Stopped, not freed: the slots below the level's first id are global sounds.
             EXPECT_NE(SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer, 0);
         }
-        for (int channel = 1; channel <= 4; ++channel) EXPECT_FALSE(StreamPlaying(channel)) << c.base << channel;
+        for (int channel = 1; channel <= 4; ++channel)
+            EXPECT_FALSE(StreamPlaying(channel)) << c.base << channel;
         EXPECT_EQ(StreamPlaying(5), c.musicKeepsPlaying) << c.base;
         EXPECT_TRUE(StreamPlaying(6)) << c.base;
         for (int channel = 5; channel <= 6; ++channel) StreamFree(channel);
@@ -247,9 +258,12 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     // A complete level: a layer of two tiles, an actor and two objects of it.
     const qftool::RgbaImage layer{300, 4, std::vector<uint8_t>(300 * 4 * 4, 255)};
     WriteLevel("LEVEL05",
-               "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n[ACTORS]\nNAME = A\nFRAMES =\nONE.SPR\nEND\n"
-               "RECIPE FLY = 0 END\nEND\n[LEVEL]\nOBJECT one\nACTOR = A\nACTION = FLY\nOBJECT two\nACTOR = A\nEND\n",
-               {PakEntry("ONE.SPR", SolidSpr(3, 3, 5)), PakEntry("MAIN.LAY", qftool::WriteLayerImage(layer))});
+               "[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n[ACTORS]\nNAME = A\nFRAMES "
+               "=\nONE.SPR\nEND\n"
+               "RECIPE FLY = 0 END\nEND\n[LEVEL]\nOBJECT one\nACTOR = A\nACTION = FLY\nOBJECT "
+               "two\nACTOR = A\nEND\n",
+               {PakEntry("ONE.SPR", SolidSpr(3, 3, 5)),
+                PakEntry("MAIN.LAY", qftool::WriteLayerImage(layer))});
     sys::NullVideoReset();
     sys::ResetManualClock();
     TscTicksPerSecond = static_cast<int64_t>(sys::kNanosecondsPerSecond);

@@ -1,10 +1,11 @@
+#include "level/level_objects.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "level/content_errors.h"
 #include "level/level_blocks.h"
-#include "level/level_objects.h"
 #include "level/level_params.h"
 #include "level/script_reader.h"
 #include "level_fixture.h"
@@ -32,7 +33,8 @@ protected:
         LevelFixture::TearDown();
     }
     // Reads [LEVEL] the way LoadLevel does (step 1, the resets, the section, the picks).
-    void ParseLevel(const std::string& body, std::vector<qftool::PakEntrySpec> entries = {}, bool withEnd = true) {
+    void ParseLevel(const std::string& body, std::vector<qftool::PakEntrySpec> entries = {},
+                    bool withEnd = true) {
         ResetScriptReading();
         CloseAbortedLoad();
         ClearContentError();
@@ -62,13 +64,20 @@ protected:
 TEST_F(LevelObjectsTest, ObjectDefaultsAndKeywordFields) {
     ParseLevel(
         "OBJECT hen\nACTION = FLY\nPOSITION = RND\nACTOR = A\n"
-        "OBJECT b\nACTION = BURNED\nPOSITION = NEW_POS 12 -7\nSPEED = -3\nENERGY = 4 6 2\nFLAG = 1\nFLAG = 32\n"
-        "NOPOINTS\nKILL = 1\nCARTRIDGE 3\nLOOPS = 2\nSTARTREPEATFRAME = 5\nSORT = 9\nSCALE = 0.5\nSETSCALE = 2\n"
-        "FDSENS = 0.25\nDISTANCEADD = 4\nFLYLEVEL = 40\nFLYLEVEL = -1\nDISTANCE = 30\nDISTANCE = -1\n"
-        "FLYY = current\nCHNR = 2\nCHIDX = 3\nGUNALLOW = LASER\nPERIOD = 8\nMAXN = 4\nHEN = 2\nEGGTEMPO = 7\n"
-        "SPEEDUP = 5 6\nMUSTBEKILL\nOBJUP\nBOMBGO\nFLIP\nSHOOTS_CNT\nNODESTROYABLE\nISWATER\nLOOPRECIPES\n"
-        "NOSMOOTHEDGE\nNOSHOW\nHIDEAFTERUSE\nANGEL = 3\nTRANSPARENT\nKILLCHICKENX\nRNDDESTROYABLE = 6\n"
-        "OBJECT c\nACTION = SYNCHRO_TO HEN\nFLYY = 12\nGUNALLOW = PISTOL\nSETSTARTFRAME INS 4\nNOTRANSPARENT\nKILLER\n"
+        "OBJECT b\nACTION = BURNED\nPOSITION = NEW_POS 12 -7\nSPEED = -3\nENERGY = 4 6 2\nFLAG = "
+        "1\nFLAG = 32\n"
+        "NOPOINTS\nKILL = 1\nCARTRIDGE 3\nLOOPS = 2\nSTARTREPEATFRAME = 5\nSORT = 9\nSCALE = "
+        "0.5\nSETSCALE = 2\n"
+        "FDSENS = 0.25\nDISTANCEADD = 4\nFLYLEVEL = 40\nFLYLEVEL = -1\nDISTANCE = 30\nDISTANCE = "
+        "-1\n"
+        "FLYY = current\nCHNR = 2\nCHIDX = 3\nGUNALLOW = LASER\nPERIOD = 8\nMAXN = 4\nHEN = "
+        "2\nEGGTEMPO = 7\n"
+        "SPEEDUP = 5 "
+        "6\nMUSTBEKILL\nOBJUP\nBOMBGO\nFLIP\nSHOOTS_CNT\nNODESTROYABLE\nISWATER\nLOOPRECIPES\n"
+        "NOSMOOTHEDGE\nNOSHOW\nHIDEAFTERUSE\nANGEL = 3\nTRANSPARENT\nKILLCHICKENX\nRNDDESTROYABLE "
+        "= 6\n"
+        "OBJECT c\nACTION = SYNCHRO_TO HEN\nFLYY = 12\nGUNALLOW = PISTOL\nSETSTARTFRAME INS "
+        "4\nNOTRANSPARENT\nKILLER\n"
         "SETSTARTFRAME fly 6\n");
     ASSERT_EQ(LevelObjectCount, 3);
     const LevelObject& a = Obj(0);
@@ -90,7 +99,9 @@ TEST_F(LevelObjectsTest, ObjectDefaultsAndKeywordFields) {
     EXPECT_EQ(a.carriedObject, -1);
     EXPECT_EQ(a.takeOnlyEntry, -1);
     EXPECT_EQ(a.takeOnlyChosen, 1);
-    EXPECT_EQ(a.spawnFlag + a.destroyable + a.smoothEdge + a.shown + a.holdAtEnd + a.countShots + a.pointsOn, 7);
+    EXPECT_EQ(a.spawnFlag + a.destroyable + a.smoothEdge + a.shown + a.holdAtEnd + a.countShots +
+                  a.pointsOn,
+              7);
     EXPECT_FLOAT_EQ(a.scale, 1.0f);
     EXPECT_FLOAT_EQ(a.setScale, 1.0f);
     EXPECT_FLOAT_EQ(a.depthFactor, 1.0f);
@@ -150,10 +161,10 @@ TEST_F(LevelObjectsTest, ValuesByDifficultyModeAndNetwork) {
         int difficulty, mode, clients;  // clients -1: single-player
         int power10, maxNMlt, diffPeriod, diffMaxN;
     } cases[] = {
-        {0, 0, -1, 5, 3, 10, 1},  // RoundPoints(ScaleForEasy(10) = 8)
-        {1, 0, -1, 10, 4, 10, 2},  {2, 1, -1, 10, 6, 10, 3},  // RoundPoints(13)
-        {1, 0, 0, 10, 4, 1, 10},   {1, 0, 1, 10, 4, 2, 10},  {1, 0, 2, 10, 4, 3, 10},
-        {1, 0, 3, 10, 4, 0, 10},  // other client counts leave PERIOD
+        {0, 0, -1, 5, 3, 10, 1},                             // RoundPoints(ScaleForEasy(10) = 8)
+        {1, 0, -1, 10, 4, 10, 2}, {2, 1, -1, 10, 6, 10, 3},  // RoundPoints(13)
+        {1, 0, 0, 10, 4, 1, 10},  {1, 0, 1, 10, 4, 2, 10},
+        {1, 0, 2, 10, 4, 3, 10},  {1, 0, 3, 10, 4, 0, 10},  // other client counts leave PERIOD
     };
     for (const Case& c : cases) {
         difficulty_ = c.difficulty;
@@ -162,7 +173,8 @@ TEST_F(LevelObjectsTest, ValuesByDifficultyModeAndNetwork) {
         if (c.clients >= 0) Network(c.clients);
         ParseLevel(
             "OBJECT a\nPOWER = 10\nPERIODMLT = 10\nPERIODNMLT = 1 4\nENERGY = 4 6 0\n"
-            "OBJECT b\nPOWER = 102\nOBJECT c\nPOWER = -5\nPERIODNDIFF = 10 1 2 3\nOBJECT d\nPOWER = 300\n");
+            "OBJECT b\nPOWER = 102\nOBJECT c\nPOWER = -5\nPERIODNDIFF = 10 1 2 3\nOBJECT d\nPOWER "
+            "= 300\n");
         SCOPED_TRACE(testing::Message() << c.difficulty << " " << c.mode << " " << c.clients);
         EXPECT_EQ(Obj(0).power, c.power10);
         EXPECT_EQ(Obj(1).power, 102);
@@ -180,7 +192,9 @@ TEST_F(LevelObjectsTest, PeriodScalingByDifficulty) {
     int expected[3][2] = {{7, 15}, {10, 10}, {15, 7}};  // (2n+1)/3 and (3n+1)/2 of 10
     for (int d = 0; d < 3; ++d) {
         difficulty_ = d;
-        ParseLevel("OBJECT a\nPERIODMLT = 10\nOBJECT b\nPERIODMLTNEG = 10\nOBJECT c\nPERIODNMLTNEG = 3 10\n");
+        ParseLevel(
+            "OBJECT a\nPERIODMLT = 10\nOBJECT b\nPERIODMLTNEG = 10\nOBJECT c\nPERIODNMLTNEG = 3 "
+            "10\n");
         EXPECT_EQ(Obj(0).period, expected[d][0]) << d;
         EXPECT_EQ(Obj(1).period, expected[d][1]) << d;
         EXPECT_EQ(Obj(2).maxN, expected[d][1]) << d;
@@ -193,8 +207,9 @@ TEST_F(LevelObjectsTest, ActorNamesGiveTakeNamesAndCounting) {
         const char* take;
         int counted;
     } cases[] = {
-        {"KS_PHEN", "KS_P", 1}, {"KC_P01", "KCP", 1},    {"KG_T", "KGT", 1},       {"HEN_P", "HEN", 0},
-        {"L_ROAST", "LIVE", 0}, {"L_COLA_P", "LIVE", 0}, {"DYNAMIT", "BOMB", 0},  {"plain", "plain", 0},
+        {"KS_PHEN", "KS_P", 1}, {"KC_P01", "KCP", 1},   {"KG_T", "KGT", 1},
+        {"HEN_P", "HEN", 0},    {"L_ROAST", "LIVE", 0}, {"L_COLA_P", "LIVE", 0},
+        {"DYNAMIT", "BOMB", 0}, {"plain", "plain", 0},
     };
     for (const Case& c : cases) {
         ParseLevel(std::string("OBJECT o\nACTOR = ") + c.actor + "\n");
@@ -228,9 +243,11 @@ TEST_F(LevelObjectsTest, TeamAndExtraBlocksAndTokillAgainstTheTakeList) {
 }
 
 TEST_F(LevelObjectsTest, GlobalObjectFilesNameScaleAndSizeTheirObjects) {
-    OpenGlobal({TextEntry("BIRDS\\OBJECT.TXT",
-                          "OBJECT first\nACTOR = KC_P??\nPOWER = ??\nOBJECT second\nACTOR = BIG??X\nEOO\n"),
-                TextEntry("ORIG\\OBJECT.TXT", "OBJECT kept\nPOWER = ??\nEOO\n")});
+    OpenGlobal(
+        {TextEntry(
+             "BIRDS\\OBJECT.TXT",
+             "OBJECT first\nACTOR = KC_P??\nPOWER = ??\nOBJECT second\nACTOR = BIG??X\nEOO\n"),
+         TextEntry("ORIG\\OBJECT.TXT", "OBJECT kept\nPOWER = ??\nEOO\n")});
     difficulty_ = 0;
     ParseLevel(
         "OBJECT before\nTAKEGLOBALOBJECT = FLOCK BIRDS 7\nOBJECT after\n"
@@ -250,7 +267,7 @@ TEST_F(LevelObjectsTest, GlobalObjectFilesNameScaleAndSizeTheirObjects) {
     EXPECT_FLOAT_EQ(Obj(3).depthFactor, 1.0f);
     EXPECT_STREQ(Obj(4).name, "KEPT");
     EXPECT_FLOAT_EQ(Obj(4).depthFactor, static_cast<float>((50.0 - 25) / 38.0 + 0.1));
-    EXPECT_EQ(Obj(4).power, 15);  // RoundPoints(ScaleForEasy(25) = 19)
+    EXPECT_EQ(Obj(4).power, 15);     // RoundPoints(ScaleForEasy(25) = 19)
     EXPECT_EQ(Obj(5).power, 0 + 5);  // "??" outside a file is no number: RoundPoints(0)
 }
 
@@ -299,7 +316,8 @@ TEST_F(LevelObjectsTest, FatalWordsAndLimits) {
         {"DUPLICATE = 2\n", kNoObjectCode, "No OBJECT for the keyword"},
         {"OBJECT " + std::string(64, 'N') + "\n", kObjectNameTooLongCode, "[LEVEL]"},
         {"OBJECT a\nACTOR = " + std::string(32, 'A') + "\n", kObjectNameTooLongCode, "A"},
-        {"OBJECT a\nACTION = SYNCHRO_TO " + std::string(16, 'S') + "\n", kObjectNameTooLongCode, "A"},
+        {"OBJECT a\nACTION = SYNCHRO_TO " + std::string(16, 'S') + "\n", kObjectNameTooLongCode,
+         "A"},
         {"OBJECT a\nCARRY " + std::string(64, 'C') + "\n", kObjectNameTooLongCode, "A"},
         {"TAKE " + std::string(32, 'T') + " 1\n", kObjectNameTooLongCode, "[LEVEL]"},
         {"OBJECT a\nGROUP = 20\n", kBadGroupCode, "A"},
@@ -378,7 +396,9 @@ TEST_F(LevelObjectsTest, TakeOnlyVariantsByDifficultyAndMode) {
         option2_ = c.option2;
         SinglePlayerFlag = 1;
         if (c.clients >= 0) Network(c.clients);
-        ParseLevel("TAKEONLYMLT KRGB_UP 10 20\nTAKEONLYDIFF HEN 1 2 3\nTAKEONLY Egg 10\nTAKEONLYMLT neg 5 1\n");
+        ParseLevel(
+            "TAKEONLYMLT KRGB_UP 10 20\nTAKEONLYDIFF HEN 1 2 3\nTAKEONLY Egg 10\nTAKEONLYMLT neg 5 "
+            "1\n");
         SCOPED_TRACE(testing::Message() << c.difficulty << " " << c.clients << " " << c.option2);
         ASSERT_EQ(TakeOnlyCount, 4);
         EXPECT_EQ(TakeOnly[0].wanted, c.mltWanted);
@@ -397,7 +417,8 @@ TEST_F(LevelObjectsTest, TakeOnlyVariantsByDifficultyAndMode) {
 TEST_F(LevelObjectsTest, ApplyTakeOnlyPicksDistinctObjects) {
     std::string objects;
     for (int i = 0; i < 6; ++i) objects += "OBJECT o" + std::to_string(i) + "\nTAKENAME = T\n";
-    objects += "OBJECT must\nTAKENAME = T\nMUSTBEKILL\nOBJECT up\nTAKENAME = U\nMUSTBEKILL\nOBJUP\n";
+    objects +=
+        "OBJECT must\nTAKENAME = T\nMUSTBEKILL\nOBJECT up\nTAKENAME = U\nMUSTBEKILL\nOBJUP\n";
     auto chosen = [] {
         std::string marks;
         for (int i = 0; i < 7; ++i) marks += static_cast<char>('0' + Obj(i).takeOnlyChosen);
@@ -409,7 +430,7 @@ TEST_F(LevelObjectsTest, ApplyTakeOnlyPicksDistinctObjects) {
     EXPECT_EQ(std::count(single.begin(), single.end(), '1'), 3) << single;
     EXPECT_EQ(TakeOnly[0].mustKillPresent, 1);
     EXPECT_EQ(TakeOnly[1].mustKillPresent, 0);  // OBJUP objects do not count
-    EXPECT_EQ(Obj(0).takeOnlyEntry, 0);  // replacements: the entry is marked
+    EXPECT_EQ(Obj(0).takeOnlyEntry, 0);         // replacements: the entry is marked
     EXPECT_EQ(Obj(7).takeOnlyEntry, -1);
     EXPECT_EQ(Obj(7).takeOnlyChosen, 1);  // one match, one wanted
     GameSrand(1);
@@ -420,15 +441,20 @@ TEST_F(LevelObjectsTest, ApplyTakeOnlyPicksDistinctObjects) {
     EXPECT_EQ(chosen(), "1110000");
     ParseLevel("TAKEONLY T 9\n" + objects);
     EXPECT_EQ(chosen(), "1111111");
-    EXPECT_FATAL(ParseLevel("TAKEONLYDIFF T 51 51 51\nOBJECT t\nTAKENAME = T\nDUPLICATE = 60\n"), kTakeOnlyPickCode);
+    EXPECT_FATAL(ParseLevel("TAKEONLYDIFF T 51 51 51\nOBJECT t\nTAKENAME = T\nDUPLICATE = 60\n"),
+                 kTakeOnlyPickCode);
 }
 
 TEST_F(LevelObjectsTest, LevelParametersByDifficultyModeAndStage) {
     const char* body =
-        "KWTMENU1 = 60 80 75 100 90 120\nKWTMENU2 = 1 2 3 4 5 6\nEGGMINTIMEDIFF = 1.0 2.0 3.0\nEGGSPEED = 8\n"
-        "EGGLIMIT = 7\nBOSSEGGSPEED = 10 20 40\nGRAVITY = 9\nFALL = 3\nWAITSTART = 40 20\nGOCH = 2\nGOTIME = 4\n"
-        "CLOCK = 11\nCART = 12\nKILLERSTART = 6 50\nEGGPOINTS = 1 2 3\nEGGPOWER = 4 5 6\nACCURACY = 10 12 15\n"
-        "SANTA = 50 50 -200\nMAXCHDIST = 100 200 300\nCHICKEN_ON_CH = 7 8\nMAMAPAR = 1 2 3 4 5\nBONUSTIME = 9\n"
+        "KWTMENU1 = 60 80 75 100 90 120\nKWTMENU2 = 1 2 3 4 5 6\nEGGMINTIMEDIFF = 1.0 2.0 "
+        "3.0\nEGGSPEED = 8\n"
+        "EGGLIMIT = 7\nBOSSEGGSPEED = 10 20 40\nGRAVITY = 9\nFALL = 3\nWAITSTART = 40 20\nGOCH = "
+        "2\nGOTIME = 4\n"
+        "CLOCK = 11\nCART = 12\nKILLERSTART = 6 50\nEGGPOINTS = 1 2 3\nEGGPOWER = 4 5 6\nACCURACY "
+        "= 10 12 15\n"
+        "SANTA = 50 50 -200\nMAXCHDIST = 100 200 300\nCHICKEN_ON_CH = 7 8\nMAMAPAR = 1 2 3 4 "
+        "5\nBONUSTIME = 9\n"
         "FRANKPOWER = 3\nSTAGEUP\nEGGMINTIME = 0.5\nEGGSPEEDDIFF = 11 12 13\nWAITSTART = 41 21\n";
     struct Case {
         int difficulty, mode;
@@ -479,7 +505,9 @@ TEST_F(LevelObjectsTest, LevelParametersByDifficultyModeAndStage) {
 }
 
 TEST_F(LevelObjectsTest, ParametersResetEveryLoadButTheKeptFour) {
-    ParseLevel("SANTA = 10 20 30\nMAXCHDIST = 1 2 3\nBONUSTIME = 5\nTAKEONLYMLT KRGB_UP 1 4\nEGGSPEED = 9\n");
+    ParseLevel(
+        "SANTA = 10 20 30\nMAXCHDIST = 1 2 3\nBONUSTIME = 5\nTAKEONLYMLT KRGB_UP 1 4\nEGGSPEED = "
+        "9\n");
     EXPECT_EQ(LevelParams.bonusTime, 5);
     EXPECT_EQ(LevelParams.krgbUp, 4);
     ParseLevel("OBJECT a\n");
@@ -494,7 +522,9 @@ TEST_F(LevelObjectsTest, ParametersResetEveryLoadButTheKeptFour) {
 
 TEST_F(LevelObjectsTest, DifficultyOutsideTheSettingsKeepsValues) {
     difficulty_ = 5;
-    ParseLevel("KWTMENU1 = 1 2 3 4 5 6\nACCURACY = 1 2 3\nEGGSPEEDDIFF = 1 2 3\nOBJECT a\nPERIODNDIFF = 4 1 2 3\n");
+    ParseLevel(
+        "KWTMENU1 = 1 2 3 4 5 6\nACCURACY = 1 2 3\nEGGSPEEDDIFF = 1 2 3\nOBJECT a\nPERIODNDIFF = 4 "
+        "1 2 3\n");
     EXPECT_EQ(LevelParams.kwtMenu1Window, 75);
     EXPECT_FLOAT_EQ(LevelParams.accuracy, 1.2f);
     EXPECT_EQ(LevelParams.eggSpeed[0], 5);
@@ -503,7 +533,9 @@ TEST_F(LevelObjectsTest, DifficultyOutsideTheSettingsKeepsValues) {
 }
 
 TEST_F(LevelObjectsTest, StaleRecordsDoNotSurviveAnotherLevel) {
-    ParseLevel("OBJECT a\nACTION = FLY\nACTOR = KC_PX\nGROUP = 2\nJOINEDANIMA = 3 A\nLAYOUT 1 1 0 4\n*X\nLAYOUTEND\n");
+    ParseLevel(
+        "OBJECT a\nACTION = FLY\nACTOR = KC_PX\nGROUP = 2\nJOINEDANIMA = 3 A\nLAYOUT 1 1 0 "
+        "4\n*X\nLAYOUTEND\n");
     ParseLevel("OBJECT b\nOBJECT c\n");
     EXPECT_EQ(Obj(0).actionState, 0);
     EXPECT_STREQ(Obj(0).actorName, "");
@@ -527,7 +559,8 @@ TEST_F(LevelObjectsTest, SectionWithoutEndStillCountsAndLinks) {
 
 std::string Names() {
     std::string names;
-    for (int i = 0; i < LevelObjectCount; ++i) names += std::string(names.empty() ? "" : " ") + LevelObjects[i].name;
+    for (int i = 0; i < LevelObjectCount; ++i)
+        names += std::string(names.empty() ? "" : " ") + LevelObjects[i].name;
     return names;
 }
 
@@ -550,7 +583,8 @@ TEST_F(LevelObjectsTest, RepeatSumsCarryFromBlockToBlock) {
             "{\nOBJECT b3\nGROUP = 0\n}\n{\nOBJECT b4\nGROUP = 0\n}\n");
         EXPECT_EQ(Names(), c.names) << c.factor;
         std::string groups;
-        for (int i = 0; i < LevelObjectCount; ++i) groups += static_cast<char>('0' + LevelObjects[i].group);
+        for (int i = 0; i < LevelObjectCount; ++i)
+            groups += static_cast<char>('0' + LevelObjects[i].group);
         EXPECT_EQ(groups, c.groups) << c.factor;
         EXPECT_EQ(RepeatIndex, 0);
     }
@@ -559,7 +593,8 @@ TEST_F(LevelObjectsTest, RepeatSumsCarryFromBlockToBlock) {
 TEST_F(LevelObjectsTest, BlocksInNetworkAndSinglePlayerGames) {
     const char* body =
         "SINGLEBEGIN\nOBJECT s\nSINGLEEND\nNETBEGIN\nOBJECT n\n{\nOBJECT r\n}\nNETEND\n"
-        "TEAMBEGIN\nOBJECT t\nACTOR = KC_PT\nTEAMEND\nOBJECT z\nACTOR = KC_PZ\nSINGLEEND\nTEAMNO 2\n";
+        "TEAMBEGIN\nOBJECT t\nACTOR = KC_PT\nTEAMEND\nOBJECT z\nACTOR = KC_PZ\nSINGLEEND\nTEAMNO "
+        "2\n";
     NetRatios.ammunition = {3.0f, 2.0f, 1.0f};
     ParseLevel(body);
     EXPECT_EQ(Names(), "S T Z");
@@ -596,7 +631,9 @@ TEST_F(LevelObjectsTest, RandomAlternativesSeededAndInNetworkGames) {
 
 TEST_F(LevelObjectsTest, LayoutCopiesCellsAndOffsets) {
     OpenGlobal({TextEntry("G\\OBJECT.TXT", "EOO\n")});
-    const char* grid = "OBJECT a\nSPEED = 2\nLAYOUT 1.5 2.0 9 -4\n*x*\n.*\nLAYOUTEND\nOBJECT dropped\nTEAMEND\nOBJECT z\n";
+    const char* grid =
+        "OBJECT a\nSPEED = 2\nLAYOUT 1.5 2.0 9 -4\n*x*\n.*\nLAYOUTEND\nOBJECT "
+        "dropped\nTEAMEND\nOBJECT z\n";
     for (float scale : {1.0f, 0.5f}) {
         ParseLevel(std::string(scale == 1.0f ? "" : "TAKEGLOBALOBJECT ORYGINAL G 25\n") + grid);
         ASSERT_EQ(Names(), "A A A A Z");
@@ -648,9 +685,12 @@ TEST_F(LevelObjectsTest, SkipsAndListsWithoutTheirEndStopAtTheEndOfTheScript) {
         const char* body;
         bool network;
     } cases[] = {
-        {"SINGLEBEGIN\nOBJECT s\n", true}, {"NETBEGIN\nOBJECT n\n", false},
-        {"{\nOBJECT r\n", false},        {"TEAMBEGIN\nOBJECT t\n", true},
-        {"TEAMRND 2\nOBJECT t\nTEAMNO\n", true}, {"LAYOUTRND 2\nLAYOUTNO 5\n", true},
+        {"SINGLEBEGIN\nOBJECT s\n", true},
+        {"NETBEGIN\nOBJECT n\n", false},
+        {"{\nOBJECT r\n", false},
+        {"TEAMBEGIN\nOBJECT t\n", true},
+        {"TEAMRND 2\nOBJECT t\nTEAMNO\n", true},
+        {"LAYOUTRND 2\nLAYOUTNO 5\n", true},
         {"LAYOUT 1 1 0 1\n*X\n", false},  // the grid and then the TEAMEND skip run out
         {"OBJECT b\nCARRYMULTI 3 A\n", false},
     };

@@ -24,8 +24,9 @@ TEST_F(LevelResourcesTest, FrameSlotsRunUpToTheLastUsableSlot) {
 }
 
 TEST_F(LevelResourcesTest, LoadFrameReadsTheSizeOfFramesAndStreams) {
-    WriteLevel("L", "", {PakEntry("A.SPR", SolidSpr(7, 3, 5)), PakEntry("B.SPR", SolidSpr(300, 2, 3)),
-                         PakEntry("C.ANX", StreamHeader(40, 30, 2))});
+    WriteLevel("L", "",
+               {PakEntry("A.SPR", SolidSpr(7, 3, 5)), PakEntry("B.SPR", SolidSpr(300, 2, 3)),
+                PakEntry("C.ANX", StreamHeader(40, 30, 2))});
     int pak = OpenPak("L.PAK", PakReadOnlyFlags);
     ASSERT_GE(pak, 0);
     struct Case {
@@ -53,8 +54,9 @@ TEST_F(LevelResourcesTest, LoadFrameReadsTheSizeOfFramesAndStreams) {
 TEST_F(LevelResourcesTest, FailedShortAndBadFramesAreFatal) {
     std::vector<uint8_t> truncated = SolidSpr(4, 4, 5);
     truncated.resize(20);
-    WriteLevel("L", "", {PakEntry("SHORT.SPR", truncated), PakEntry("TINY.ANX", {'F', 0, 0}),
-                         PakEntry("OK.SPR", SolidSpr(2, 2, 3))});
+    WriteLevel("L", "",
+               {PakEntry("SHORT.SPR", truncated), PakEntry("TINY.ANX", {'F', 0, 0}),
+                PakEntry("OK.SPR", SolidSpr(2, 2, 3))});
     int pak = OpenPak("L.PAK", PakReadOnlyFlags);
     int bytes, width, height;
     EXPECT_FATAL(LoadFrame(pak, 0, "MISSING.SPR", false, bytes, width, height), kLoadFailedCode);
@@ -67,8 +69,8 @@ TEST_F(LevelResourcesTest, FailedShortAndBadFramesAreFatal) {
 }
 
 TEST_F(LevelResourcesTest, SoundRegistry) {
-    OpenGlobal({PakEntry("SHOT.WAV", {1, 2, 3}), PakEntry("SAMOLOT.WAV", {4}), PakEntry("BOMBA.WAV", {5}),
-                PakEntry("X.WAV", {6})});
+    OpenGlobal({PakEntry("SHOT.WAV", {1, 2, 3}), PakEntry("SAMOLOT.WAV", {4}),
+                PakEntry("BOMBA.WAV", {5}), PakEntry("X.WAV", {6})});
     // "R" asks for frequency control; the name without it is the same sound.
     int shot = LoadSoundFrom(GlobalPak, "shot.wavR");
     EXPECT_EQ(shot, 1);
@@ -108,7 +110,8 @@ TEST_F(LevelResourcesTest, SoundNameLengthLimit) {
 }
 
 TEST_F(LevelResourcesTest, SoundLimitsAreFatal) {
-    OpenGlobal({PakEntry("BIG.WAV", std::vector<uint8_t>(kLoadBufferSize + 1, 0)), PakEntry("A.WAV", {1})});
+    OpenGlobal({PakEntry("BIG.WAV", std::vector<uint8_t>(kLoadBufferSize + 1, 0)),
+                PakEntry("A.WAV", {1})});
     EXPECT_FATAL(LoadSound(GlobalPak, "BIG.WAV"), kSoundTooLargeCode);
     EXPECT_EQ(NextSoundId, 1);
     NextSoundId = kLastSoundId;

@@ -22,7 +22,8 @@ const char* const kFormations =
     "LAYOUTNO 1\nOBJECT form2\nACTOR = KC_PHEN\nLAYOUT 0.5 0.5 0 -3\nX\n*\nLAYOUTEND\nTEAMEND\n"
     "OBJECT dup\nACTOR = KC_PHEN\nPOSITION = RND\nDUPLICATE = 2\n"
     "TAKEONLY KCP 3\nEND\n"
-    "[COMBO]\nNAME = pair\nOBJECTS = HEN DUP END\nPOINTS = 500\nPOSITION = 100 50\nSOUND = B.WAV 100 128\nEND\n"
+    "[COMBO]\nNAME = pair\nOBJECTS = HEN DUP END\nPOINTS = 500\nPOSITION = 100 50\nSOUND = B.WAV "
+    "100 128\nEND\n"
     "[BKG_RND_SFX]\nwind.wav 40 0 100\nEND\n";
 
 // Another level: more objects, combos and sounds, other parameters.
@@ -32,7 +33,8 @@ const char* const kOther =
     "OBJECT a\nACTOR = KC_PHEN\nSPEED = -5\nFLIP\nGROUP = 4\nCHNR = 1\n"
     "DUPLICATE = 12\nLAYOUT 2.0 2.0 0 1\n**X**\nLAYOUTEND\nTEAMEND\n"
     "OBJECT b\nACTOR = KC_PHEN\nMUSTBEKILL\nTAKEONLYMLT KCP 2 4\nEND\n"
-    "[COMBO]\nNAME = one\nOBJECTS = A END\nPOINTS = 100\nNAME = two\nOBJECTS = A B END\nNAME = three\nEND\n"
+    "[COMBO]\nNAME = one\nOBJECTS = A END\nPOINTS = 100\nNAME = two\nOBJECTS = A B END\nNAME = "
+    "three\nEND\n"
     "[BKG_RND_SFX]\nwind.wav 10 10 10\nRAIN.WAV 20 20 20\nEND\n";
 
 class ObjectsDumpTest : public LevelFixture {
@@ -41,9 +43,9 @@ protected:
         LevelFixture::SetUp();
         sys::ResetMessageBoxRecord();
         OpenGlobal({PakEntry("B.WAV", {1})});
-        std::vector<qftool::PakEntrySpec> art = {PakEntry("F.SPR", SolidSpr(8, 6, 5)),
-                                                 PakEntry("G.SPR", SolidSpr(6, 8, 3)),
-                                                 PakEntry("WIND.WAV", {2}), PakEntry("RAIN.WAV", {3})};
+        std::vector<qftool::PakEntrySpec> art = {
+            PakEntry("F.SPR", SolidSpr(8, 6, 5)), PakEntry("G.SPR", SolidSpr(6, 8, 3)),
+            PakEntry("WIND.WAV", {2}), PakEntry("RAIN.WAV", {3})};
         WriteLevel("LEVEL07", kFormations, art);
         WriteLevel("LEVEL08", kOther, art);
     }
@@ -56,7 +58,8 @@ TEST_F(ObjectsDumpTest, PrintsEveryObjectTable) {
     for (bool network : {false, true}) {
         SCOPED_TRACE(network);
         std::string dump = DumpOf("LEVEL07", network, 1);
-        for (const char* kind : {"PARAMS", "OBJECT", "TAKE", "TAKEONLY", "GROUP", "LAYOUT", "COMBO", "BKGSOUND"})
+        for (const char* kind :
+             {"PARAMS", "OBJECT", "TAKE", "TAKEONLY", "GROUP", "LAYOUT", "COMBO", "BKGSOUND"})
             EXPECT_TRUE(Has(dump, kind)) << kind;
         EXPECT_NE(dump.find("COMBO 0 name=\"PAIR\""), std::string::npos);
     }

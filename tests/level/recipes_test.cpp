@@ -1,9 +1,10 @@
+#include "level/recipes.h"
+
 #include <string>
 #include <vector>
 
 #include "game/scoring.h"
 #include "level/content_errors.h"
-#include "level/recipes.h"
 #include "level_fixture.h"
 
 namespace {
@@ -27,7 +28,8 @@ protected:
         threwEggs_ = ParseRecipe(script, RecipeWorkArea, bound, actor);
         return RecipeWorkArea;
     }
-    static std::vector<int> Column(const std::array<int16_t, kRecipeWorkEntries>& column, int count) {
+    static std::vector<int> Column(const std::array<int16_t, kRecipeWorkEntries>& column,
+                                   int count) {
         return {column.begin(), column.begin() + count};
     }
     bool threwEggs_ = false;
@@ -83,7 +85,8 @@ TEST_F(RecipesTest, PointsByDifficultyAndTheFixedPointsActor) {
     for (const Case& c : cases) {
         difficulty_ = c.difficulty;
         LevelNumber = c.level;
-        EXPECT_EQ(Parse(c.words, 10, c.actor).points[0], c.points) << c.actor << " " << c.words << " " << c.difficulty;
+        EXPECT_EQ(Parse(c.words, 10, c.actor).points[0], c.points)
+            << c.actor << " " << c.words << " " << c.difficulty;
     }
     // POINTSXY scales as POINTS, without the fixed points.
     difficulty_ = 0;
@@ -172,7 +175,8 @@ TEST_F(RecipesTest, EveryCommandStoresItsArguments) {
             EXPECT_EQ(w.arg3[0], c.a3) << c.words;
         }
         EXPECT_EQ(w.op[1], 0) << c.words;
-        EXPECT_STREQ(RecipeOpKeyword(c.code), std::string(c.words).substr(0, std::string(c.words).find(' ')).c_str());
+        EXPECT_STREQ(RecipeOpKeyword(c.code),
+                     std::string(c.words).substr(0, std::string(c.words).find(' ')).c_str());
     }
     EXPECT_EQ(RecipeOpKeyword(26), nullptr);
     EXPECT_EQ(RecipeOpKeyword(0), nullptr);
@@ -180,7 +184,8 @@ TEST_F(RecipesTest, EveryCommandStoresItsArguments) {
 
 TEST_F(RecipesTest, NamesAndListsAreAppendedAtEachUse) {
     const RecipeWork& w = Parse(
-        "1 RUN Bird 2 RUN Bird 3 IF_SHOOT_SEQ_SYNC_RUN 1 2 other 4 SEQ_CHOOSE_RND 3 7 -8 9 5 SEQ_CHOOSE_RND 1 6 "
+        "1 RUN Bird 2 RUN Bird 3 IF_SHOOT_SEQ_SYNC_RUN 1 2 other 4 SEQ_CHOOSE_RND 3 7 -8 9 5 "
+        "SEQ_CHOOSE_RND 1 6 "
         "6 MULTI_RUN_REC 2 first 10 second -3 7 MULTI_RUN_REC 0 END");
     ASSERT_EQ(w.count, 7);
     EXPECT_EQ(w.arg1[0], 0);
@@ -216,8 +221,9 @@ TEST_F(RecipesTest, ThreggMarksTheRecipe) {
     EXPECT_TRUE(threwEggs_);
     Parse("1 SEQ 2 END");
     EXPECT_FALSE(threwEggs_);
-    LoadActors("NAME = a\nFRAMES =\nF.SPR\nEND\nRECIPE INS = 0 THREGG 2 3 END\nRECIPE INS = 0 END\n",
-               {PakEntry("F.SPR", SolidSpr(2, 2, 5))});
+    LoadActors(
+        "NAME = a\nFRAMES =\nF.SPR\nEND\nRECIPE INS = 0 THREGG 2 3 END\nRECIPE INS = 0 END\n",
+        {PakEntry("F.SPR", SolidSpr(2, 2, 5))});
     EXPECT_EQ(Actor(0).InsKind[0], 0x4);
     EXPECT_EQ(Actor(0).InsKind[1], 0);
     EXPECT_EQ(Actor(0).InsOp[0][0], 19);
@@ -274,15 +280,17 @@ TEST_F(RecipesTest, ErrorsOfTheRecipeLanguage) {
 }
 
 TEST_F(RecipesTest, DumpPrintsTheCommandTablesAfterTheActors) {
-    WriteLevel("LEVEL05",
-               "[ACTORS]\nNAME = a\nFRAMES =\nF.SPR\nEND\n"
-               "RECIPE INS = 0 RUN Bird 0 SEQ_CHOOSE_RND 2 4 5 0 MULTI_RUN_REC 2 x\"y 3 z -1 END\nEND\n",
-               {PakEntry("F.SPR", SolidSpr(2, 2, 5))});
+    WriteLevel(
+        "LEVEL05",
+        "[ACTORS]\nNAME = a\nFRAMES =\nF.SPR\nEND\n"
+        "RECIPE INS = 0 RUN Bird 0 SEQ_CHOOSE_RND 2 4 5 0 MULTI_RUN_REC 2 x\"y 3 z -1 END\nEND\n",
+        {PakEntry("F.SPR", SolidSpr(2, 2, 5))});
     std::string dump = Dump("LEVEL05");
-    for (const char* line : {"INSENTRY 0.0.0 frame=0 points=0 sound=-1 op=11 arg1=0 arg2=0 arg3=0\n",
-                             "INSENTRY 0.0.1 frame=0 points=0 sound=-1 op=3 arg1=0 arg2=0 arg3=0\n",
-                             "RUNNAME 0 name=\"Bird\"\n", "CHOOSE 0 count=2 state=0 values=[4,5]\n",
-                             "MULTIRUN 0 count=2 numbers=[3,-1] names=[\"x\\\"y\",\"z\"]\n"}) {
+    for (const char* line :
+         {"INSENTRY 0.0.0 frame=0 points=0 sound=-1 op=11 arg1=0 arg2=0 arg3=0\n",
+          "INSENTRY 0.0.1 frame=0 points=0 sound=-1 op=3 arg1=0 arg2=0 arg3=0\n",
+          "RUNNAME 0 name=\"Bird\"\n", "CHOOSE 0 count=2 state=0 values=[4,5]\n",
+          "MULTIRUN 0 count=2 numbers=[3,-1] names=[\"x\\\"y\",\"z\"]\n"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
     }
     EXPECT_LT(dump.find("INSENTRY"), dump.find("RUNNAME"));

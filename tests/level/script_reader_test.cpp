@@ -1,3 +1,5 @@
+#include "level/script_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include "level/level_loader.h"
 #include "level/level_objects.h"
 #include "level/level_resources.h"
-#include "level/script_reader.h"
 #include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/startup.h"
@@ -73,7 +74,8 @@ protected:
             char argument[32];
             ScanPakFile(ScriptHandle, "%s", argument);
             const char* sources[] = {"", "inc:", "actors:", "objects:"};
-            seen.push_back(sources[static_cast<int>(CurrentScriptSource())] + std::string(argument));
+            seen.push_back(sources[static_cast<int>(CurrentScriptSource())] +
+                           std::string(argument));
         });
         return seen;
     }
@@ -95,7 +97,8 @@ TEST_F(ScriptReaderTest, FindSectionAnywhereUntilEof) {
 }
 
 TEST_F(ScriptReaderTest, CommentsAndEnd) {
-    int script = Script("[ACTORS]\nname a ;comment NAME b\nNAME c\n;\nNAME eaten\nbogus words\nEND\nNAME d\n");
+    int script = Script(
+        "[ACTORS]\nname a ;comment NAME b\nNAME c\n;\nNAME eaten\nbogus words\nEND\nNAME d\n");
     ASSERT_TRUE(FindSection(script, "[ACTORS]"));
     std::vector<std::string> words;
     ReadSection(script, 0, [&](const char* word) { words.emplace_back(word); });
@@ -110,7 +113,8 @@ TEST_F(ScriptReaderTest, IncludedAndGlobalFilesReturnAtTheirEndWordAndAtTheirEnd
         {Text("PART.INC", "NAME two\nEOI\nNAME never\n"), Text("TAIL.INC", "NAME six\n")});
     ASSERT_TRUE(FindSection(script, "[ACTORS]"));
     EXPECT_EQ(Names(script, SwitchInclude | SwitchGlobalActor),
-              (std::vector<std::string>{"one", "inc:two", "three", "actors:four", "five", "inc:six", "seven"}));
+              (std::vector<std::string>{"one", "inc:two", "three", "actors:four", "five", "inc:six",
+                                        "seven"}));
     EXPECT_EQ(GlobalSizeNumber, 7);
     EXPECT_STREQ(GlobalSizeText, "07");
     EXPECT_EQ(ScriptHandle, script);
@@ -129,7 +133,8 @@ TEST_F(ScriptReaderTest, NestedFilesAreAFatalError) {
     int script = Script("[LEVEL]\nINCLUDE PART.INC\nOBJECT after\nEND\n",
                         {Text("PART.INC", "OBJECT inner\nTAKEGLOBALOBJECT = X kury 40\nEOI\n")});
     ASSERT_TRUE(FindSection(script, "[LEVEL]"));
-    EXPECT_EQ(Names(script, SwitchInclude | SwitchGlobalObject), (std::vector<std::string>{"inc:inner"}));
+    EXPECT_EQ(Names(script, SwitchInclude | SwitchGlobalObject),
+              (std::vector<std::string>{"inc:inner"}));
     EXPECT_TRUE(ContentErrorRaised());
     EXPECT_EQ(sys::LastRecordedExitCode(), 2001);
     EXPECT_EQ(sys::LastMessageBox().text, "NESTED SCRIPT FILE");
@@ -139,7 +144,8 @@ TEST_F(ScriptReaderTest, NestedFilesAreAFatalError) {
 
 TEST_F(ScriptReaderTest, GlobalObjectFilesAndTheRndChoice) {
     const std::string script =
-        "[LEVEL]\nOBJECT before\nTAKEGLOBALOBJECT = ORYGINAL RND 3 kury 40 pies 60 kot 5\nOBJECT after\n"
+        "[LEVEL]\nOBJECT before\nTAKEGLOBALOBJECT = ORYGINAL RND 3 kury 40 pies 60 kot 5\nOBJECT "
+        "after\n"
         "TAKEGLOBALOBJECT LABEL pies 12\nEND\n";
     const char* chosen[] = {"objects:kura", "objects:pies", "objects:kot"};
     const int numbers[] = {40, 60, 5};
@@ -157,7 +163,8 @@ TEST_F(ScriptReaderTest, GlobalObjectFilesAndTheRndChoice) {
             char argument[32];
             ScanPakFile(ScriptHandle, "%s", argument);
             seen.emplace_back(argument);
-            if (CurrentScriptSource() == ScriptSource::GlobalObjects && seen.size() == 2) depthInFile = CurrentDepthFactor();
+            if (CurrentScriptSource() == ScriptSource::GlobalObjects && seen.size() == 2)
+                depthInFile = CurrentDepthFactor();
             if (seen.back() == "after") {
                 scaleAfter = GlobalObjectScale;
                 EXPECT_EQ(CurrentDepthFactor(), 1.0f);
@@ -196,19 +203,20 @@ TEST_F(ScriptReaderTest, ScalingTable) {
         int expected;
     };
     const Case cases[] = {
-        {ScaleForEasy, false, 0, 10, 8},         {ScaleForHard, false, 0, 10, 13},
-        {ScaleForEasy, false, 0, 10000, 7500},   {ScaleForEasy, false, 0, 10010, 10008},
-        {ScaleForHard, false, 0, -10, -12},      {ScaleForEasy, true, 0, -3, -1},
-        {ScaleForPlayers, true, 1, 10, 13},      {ScaleForPlayers, true, 2, 10, 18},
-        {ScaleForPlayers, true, 3, 10, 23},      {ScaleForPlayers, true, 4, 10, 10},
-        {ScaleForPlayers, true, 0, 10, 10},      {ScaleForPlayers, true, 2, 10010, 10018},
-        {ScaleForPlayers, false, 3, 10, 10},     {ScaleForSetting, true, 0, 10, 8},
-        {ScaleForSetting, true, 1, 10, 10},      {ScaleForSetting, true, 2, 10, 23},
-        {ScaleForSetting, true, 7, 10, 10},      {ScaleForSetting, true, 2, 10004, 10009},
-        {ScaleForSetting, false, 2, 10, 10},     {ScaleForSetting, true, 0, -10, -7},
+        {ScaleForEasy, false, 0, 10, 8},       {ScaleForHard, false, 0, 10, 13},
+        {ScaleForEasy, false, 0, 10000, 7500}, {ScaleForEasy, false, 0, 10010, 10008},
+        {ScaleForHard, false, 0, -10, -12},    {ScaleForEasy, true, 0, -3, -1},
+        {ScaleForPlayers, true, 1, 10, 13},    {ScaleForPlayers, true, 2, 10, 18},
+        {ScaleForPlayers, true, 3, 10, 23},    {ScaleForPlayers, true, 4, 10, 10},
+        {ScaleForPlayers, true, 0, 10, 10},    {ScaleForPlayers, true, 2, 10010, 10018},
+        {ScaleForPlayers, false, 3, 10, 10},   {ScaleForSetting, true, 0, 10, 8},
+        {ScaleForSetting, true, 1, 10, 10},    {ScaleForSetting, true, 2, 10, 23},
+        {ScaleForSetting, true, 7, 10, 10},    {ScaleForSetting, true, 2, 10004, 10009},
+        {ScaleForSetting, false, 2, 10, 10},   {ScaleForSetting, true, 0, -10, -7},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "n " << c.n << " setting " << c.setting << " network " << c.network);
+        SCOPED_TRACE(testing::Message()
+                     << "n " << c.n << " setting " << c.setting << " network " << c.network);
         SinglePlayerFlag = c.network ? 0 : 1;
         players = chickens = c.setting;
         EXPECT_EQ(c.scale(c.n), c.expected);
@@ -219,7 +227,8 @@ TEST_F(ScriptReaderTest, ScalingTable) {
 
 TEST_F(ScriptReaderTest, DepthFactorLimits) {
     const std::pair<int, float> cases[] = {
-        {12, 1.0f}, {0, 1.0f}, {31, static_cast<float>(19 / 38.0 + 0.1)}, {50, 0.1f}, {100, 0.1f}, {60, 0.1f}};
+        {12, 1.0f}, {0, 1.0f},   {31, static_cast<float>(19 / 38.0 + 0.1)},
+        {50, 0.1f}, {100, 0.1f}, {60, 0.1f}};
     for (auto [n, expected] : cases) {
         SetDepthFactor(n);
         EXPECT_FLOAT_EQ(GlobalDepthFactor, expected) << n;
@@ -234,7 +243,8 @@ TEST_F(ScriptReaderTest, PickDistinctIndices) {
     EXPECT_EQ(std::vector<short>(out, out + 4), (std::vector<short>{0, 1, 2, -1}));
 
     SinglePlayerFlag = 1;
-    for (auto [n, limit, filled] : {std::tuple{5, 5, 5}, std::tuple{7, 3, 3}, std::tuple{4, 100, 4}}) {
+    for (auto [n, limit, filled] :
+         {std::tuple{5, 5, 5}, std::tuple{7, 3, 3}, std::tuple{4, 100, 4}}) {
         SCOPED_TRACE(testing::Message() << n << " below " << limit);
         std::fill(std::begin(out), std::end(out), short{-1});
         EXPECT_EQ(PickDistinctIndices(out, n, limit), filled);
@@ -337,10 +347,12 @@ TEST_F(ScriptReaderTest, ActorLookups) {
     EXPECT_EQ(SequenceStartFrame(0, "walk"), 0);
     EXPECT_EQ(SequenceStartFrame(-1, "walk"), 0);
     EXPECT_EQ(SequenceStartFrame(kActorDefCount, "walk"), 0);
-    for (const char* counted : {"KC_P", "KS_P05", "KG_P", "KC_A1", "KS_A", "KG_A", "KS_T", "KG_TX"}) {
+    for (const char* counted :
+         {"KC_P", "KS_P05", "KG_P", "KC_A1", "KS_A", "KG_A", "KS_T", "KG_TX"}) {
         EXPECT_TRUE(IsCountedActorName(counted)) << counted;
     }
-    for (const char* other : {"KC_T", "kc_p", "KC_", "", "BOSS"}) EXPECT_FALSE(IsCountedActorName(other)) << other;
+    for (const char* other : {"KC_T", "kc_p", "KC_", "", "BOSS"})
+        EXPECT_FALSE(IsCountedActorName(other)) << other;
     ActorCount = 0;
     for (int i = 0; i < 3; ++i) ActorDefs[static_cast<size_t>(i)] = ActorDef{};
 }

@@ -25,7 +25,8 @@ using netmsg::Status;
 using netmsg::Words;
 
 std::vector<uint8_t> Batch(int events, int32_t type = ACTION, int32_t slot = 0) {
-    return netmsg::Batch(std::vector<GameEvent>(static_cast<size_t>(events), GameEvent{type, slot, 5, 0}));
+    return netmsg::Batch(
+        std::vector<GameEvent>(static_cast<size_t>(events), GameEvent{type, slot, 5, 0}));
 }
 
 class GameMessages : public ::testing::Test {
@@ -54,7 +55,8 @@ protected:
         SetRole(Role::Host);
         GameSession.host = 1;
         for (int i = 0; i < ClientSlotCount; ++i)
-            FakeClients()[static_cast<size_t>(i)].gameSlot = active[static_cast<size_t>(i)] ? i : -1;
+            FakeClients()[static_cast<size_t>(i)].gameSlot =
+                active[static_cast<size_t>(i)] ? i : -1;
         PlayerSlotActive = active;
     }
     void BeClient(int slot) {
@@ -84,15 +86,21 @@ TEST_F(GameMessages, DispatchByWordZeroAndSize) {
         const char* what;
         bool host;
         std::vector<uint8_t> bytes;
-        int queued;       // events that reach the received queue
-        int replies;      // messages sent back
+        int queued;   // events that reach the received queue
+        int replies;  // messages sent back
     };
     const Case cases[] = {
         {"shorter than a word", true, {0, 0, 0}, 0, 0},
         {"empty batch", true, Words({0}), 0, 0},
         {"one event", true, Batch(1), 1, 0},
         {"29 events: word 0 is 116", true, Batch(29), 29, 0},
-        {"batch longer than it claims", true, [] { auto b = Batch(2); b[0] = 4; return b; }(), 1, 0},
+        {"batch longer than it claims", true,
+         [] {
+             auto b = Batch(2);
+             b[0] = 4;
+             return b;
+         }(),
+         1, 0},
         {"status request", true, Status(iGetStatus, 0, 77, 1), 0, 1},
         {"short status request", true, Words({iGetStatus, 77, 1}), 0, 0},
         {"status reply", true, Status(iStatusReply, 2, 77, 1), 0, 0},
@@ -107,7 +115,10 @@ TEST_F(GameMessages, DispatchByWordZeroAndSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        if (c.host) BeHost(); else BeClient(1);
+        if (c.host)
+            BeHost();
+        else
+            BeClient(1);
         Deliver(c.bytes, c.host ? Client(1) : Client(0));
         EXPECT_EQ(Received(), c.queued);
         EXPECT_EQ(static_cast<int>(SentMessages().size()), c.replies);
@@ -142,7 +153,8 @@ TEST_F(GameMessages, RelaysReachTheOtherClientsOnly) {
     for (const SentMessage& m : SentMessages())
         for (int i = 0; i < ClientSlotCount; ++i)
             if (m.to == Client(i))
-                for (const GameEvent& e : DecodeAll(m.bytes)) relayed[static_cast<size_t>(i)] += e.type == ACTION;
+                for (const GameEvent& e : DecodeAll(m.bytes))
+                    relayed[static_cast<size_t>(i)] += e.type == ACTION;
     EXPECT_EQ(relayed, (std::array<int, 3>{2, 0, 2}));
 }
 
@@ -283,7 +295,8 @@ TEST_F(GameMessages, ALeftPlayerIsUnpausedOnTheMainThread) {
     PlayerPaused = {0, 1, 1, 0};
     Client(1)->active = 0;
     Client(1)->left = 1;
-    std::thread network([] { OnNetMessage(NetEventPlayerLeft, 0, nullptr, Client(1), &GameSession); });
+    std::thread network(
+        [] { OnNetMessage(NetEventPlayerLeft, 0, nullptr, Client(1), &GameSession); });
     network.join();
     // The network thread only marks it.
     EXPECT_EQ(PlayerLeftPending.load(), 1);
@@ -342,12 +355,15 @@ TEST_F(GameMessages, SlotTablesGoWithThePlayerList) {
         void (*free)();
     };
     const Case cases[] = {
-        {"shutdown", [] {
+        {"shutdown",
+         [] {
              int step = 0;
-             for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, NetShutdownLimitMs) == 0; ++i) {
+             for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, NetShutdownLimitMs) == 0;
+                  ++i) {
              }
          }},
-        {"created again", [] { DP_Create(GameSession, false, NetGameSessionKey, 1, u"Bob", 1, 0); }},
+        {"created again",
+         [] { DP_Create(GameSession, false, NetGameSessionKey, 1, u"Bob", 1, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,8 +1,6 @@
 // The LAN room on real sessions of the null network: a host's room reached through the session
 // layer's handler (which holds NetLock while it calls the room), a client joining it, pings, the
 // chat list's limit, a slow joiner removed, a departure announced.
-#include "net/game_room.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +10,7 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/dialog_test.h"
 #include "frontend/language_strings.h"
+#include "net/game_room.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
 #include "net/session_handler.h"
@@ -66,7 +65,8 @@ protected:
     void TearDown() override {
         for (NetSession* s : {client.get(), host.get()}) {
             int st = 0;
-            for (int i = 0; i < 10000 && DP_Shutdown(*s, st, NetShutdownLimitMs) == 0; ++i) Run(kStepMs);
+            for (int i = 0; i < 10000 && DP_Shutdown(*s, st, NetShutdownLimitMs) == 0; ++i)
+                Run(kStepMs);
         }
         ResetDialogManagerState();
         sys::ClearDialogBackend();
@@ -152,7 +152,8 @@ TEST_F(RoomOnSessions, AJoinerIsAnnouncedItsChatRelayedAndItsPingAnswered) {
         }
     }
     // The hundredth line pushes out the first.
-    for (int i = 0; i < ChatListLines; ++i) ClientSends(LM_CHAT, ("line " + std::to_string(i)).c_str());
+    for (int i = 0; i < ChatListLines; ++i)
+        ClientSends(LM_CHAT, ("line " + std::to_string(i)).c_str());
     const auto lines = ChatLines();
     EXPECT_EQ(lines.size(), static_cast<size_t>(ChatListLines));
     EXPECT_EQ(lines.front(), "line 0");

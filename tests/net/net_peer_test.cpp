@@ -1,13 +1,12 @@
 // Two processes on 127.0.0.1: net_peer hosting and net_peer joining through the host search
 // without an address, playing with status pings and numbered batches; either side killed.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>

@@ -92,7 +92,8 @@ class NetworkMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[NetErrorString].data(), "No connection", LanguageStringBytes);
+        NetStrCopy(LanguageStringTable[NetErrorString].data(), "No connection",
+                   LanguageStringBytes);
         NetStrCopy(LanguageStringTable[NetTooSlowString].data(), "Too slow", LanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
@@ -224,11 +225,13 @@ TEST_F(NetworkMenu, ConnectStepsGetTheirSessionsAndRoles) {
     };
     std::strcpy(ServerAddress, "lobby.example.org");
     const Case cases[] = {
-        {"LAN: a client with the search dialog", 4, 1, "", &GameSession, false, false, true, 1, 0, ""},
+        {"LAN: a client with the search dialog", 4, 1, "", &GameSession, false, false, true, 1, 0,
+         ""},
         {"internet host", 4, 0, "", &GameSession, true, false, false, 1, 0, ""},
         {"internet join", 4, 0, "qf2:/hostname=a;port=7", &GameSession, false, true, false, 1, 0,
          "qf2:/hostname=a;port=7"},
-        {"the lobby server", 12, 0, "", &LobbySession, false, false, false, 0, 1, "lobby.example.org"},
+        {"the lobby server", 12, 0, "", &LobbySession, false, false, false, 0, 1,
+         "lobby.example.org"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -120,8 +120,7 @@ protected:
         EXPECT_EQ(DP_Conect(c, nullptr, u""), 0);
         Run(100);
         // As the connect flow does once connected: the host learns the name it gave.
-        if (c.state == 1)
-            sys::NetSetClientInfo(c.client, Name(c.ownName.data()));
+        if (c.state == 1) sys::NetSetClientInfo(c.client, Name(c.ownName.data()));
         Run(20);
         return c;
     }
@@ -192,7 +191,8 @@ TEST_F(SessionLayer, HostAnswersOnlyQueriesWithItsKey) {
         sys::NetNullInjectDatagram(kPort, from, sys::wire::EncodeQuery(q));
         Run(10);
         int answers = 0;
-        for (const sys::NetAddress& a : sys::NetNullDatagramDestinations()) answers += a.port == from;
+        for (const sys::NetAddress& a : sys::NetNullDatagramDestinations())
+            answers += a.port == from;
         EXPECT_EQ(answers, k.answered ? 1 : 0);
         EXPECT_EQ(CountEvents(NetEventProbeQuery), k.probe ? 1 : 0);
     }
@@ -216,7 +216,7 @@ TEST_F(SessionLayer, JoinersGetUniqueNames) {
     };
     // Built up one after the other in the host's list.
     const Case joins[] = {
-        {u"Bob", u"Bob"},   {u"Bob", u"Bob#01"}, {u"Bob", u"Bob#02"},
+        {u"Bob", u"Bob"},    {u"Bob", u"Bob#01"},  {u"Bob", u"Bob#02"},
         {u"Ann", u"Ann#01"}, {u"Bob12", u"Bob12"}, {u"Bob12", u"Bob12#01"},
     };
     for (const Case& k : joins) {
@@ -226,7 +226,8 @@ TEST_F(SessionLayer, JoinersGetUniqueNames) {
         EXPECT_EQ(Name(c.ownName.data()), k.expect);
     }
     EXPECT_EQ(host->state.load(), static_cast<int>(std::size(joins)));
-    EXPECT_EQ(CountEvents(NetEventPlayerJoined, host.get()), static_cast<int>(std::size(joins)) + 1);
+    EXPECT_EQ(CountEvents(NetEventPlayerJoined, host.get()),
+              static_cast<int>(std::size(joins)) + 1);
     // Bob#01 leaves: the next Bob takes its number again.
     Shutdown(*clients[1]);
     Run(100);
@@ -239,7 +240,8 @@ TEST_F(SessionLayer, JoinersGetUniqueNames) {
     std::u16string joiner = u"Zed";
     for (int i = 0; i < 99; ++i) {
         auto* p = new NetPlayer;
-        std::u16string n = i == 0 ? joiner : joiner + u"#" + char16_t(u'0' + i / 10) + char16_t(u'0' + i % 10);
+        std::u16string n =
+            i == 0 ? joiner : joiner + u"#" + char16_t(u'0' + i / 10) + char16_t(u'0' + i % 10);
         std::copy(n.begin(), n.end(), p->name.begin());
         p->active = 1;
         p->next = host->players.load();
@@ -261,7 +263,8 @@ TEST_F(SessionLayer, EndReasons) {
     EXPECT_EQ(slow.state.load(), -1);
     EXPECT_EQ(CountEvents(NetEventSessionEnded, &slow), 1);
     EXPECT_EQ(DP_Lock(slow, true), -1);  // no callback runs after the end
-    EXPECT_EQ(DP_Send(slow, 1, "x", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), -1);
+    EXPECT_EQ(
+        DP_Send(slow, 1, "x", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), -1);
     // A wrong key is refused: the connection fails.
     NetSession& wrong = Join(u"Key", NetServerSessionKey);
     EXPECT_EQ(wrong.state.load(), -2);
@@ -329,7 +332,9 @@ TEST_F(SessionLayer, EnumAddressTexts) {
         {"box:12ab", false, true, "box", 12},
         {"ab&cd:77", false, true, "ab", 77},
         {"ab/cd", false, true, "ab", 0},
-        {"\x01" "ab", false, true, "", 0},
+        {"\x01"
+         "ab",
+         false, true, "", 0},
         {":2302", false, true, "", 2302},
         {"qf2:/hostname=1.2.3.4;port=9", true, true, "1.2.3.4", 9},
         {"qf2:/hostname=box", true, true, "box", 0},
@@ -376,21 +381,29 @@ TEST_F(SessionLayer, EnumAddressTexts) {
 
 TEST_F(SessionLayer, SendRefusalsAndSendsToAll) {
     Host();
-    EXPECT_EQ(DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+    EXPECT_EQ(
+        DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+        0);
     EXPECT_EQ(host->pendingSends.load(), 0);  // nobody to send to
     NetSession never;
-    EXPECT_EQ(DP_Send(never, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), -2);
+    EXPECT_EQ(
+        DP_Send(never, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+        -2);
     NetSession& a = Join(u"A");
     NetSession& b = Join(u"B");
     ASSERT_EQ(a.state.load(), 1);
     ASSERT_EQ(b.state.load(), 1);
     Events().clear();
-    EXPECT_EQ(DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+    EXPECT_EQ(
+        DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+        0);
     EXPECT_EQ(host->pendingSends.load(), 2);
     std::vector<uint8_t> big(sys::kNetMaxMessageBytes + 1);
     EXPECT_EQ(DP_Send(a, static_cast<int>(big.size()), big.data(), nullptr, nullptr,
-                      NetSendGuaranteedNoLoopback, NetSendTimeoutMs), -1);
-    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+                      NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+              -1);
+    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+              0);
     Run(50);
     EXPECT_EQ(CountEvents(NetEventReceive, &a), 1);
     EXPECT_EQ(CountEvents(NetEventReceive, &b), 1);
@@ -408,7 +421,8 @@ TEST_F(SessionLayer, SendRefusalsAndSendsToAll) {
     Shutdown(b);
     Run(100);
     EXPECT_TRUE(left->left.load());
-    EXPECT_EQ(DP_Send(*host, 1, "x", left, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), -1);
+    EXPECT_EQ(DP_Send(*host, 1, "x", left, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+              -1);
     int messages = -1, bytes = -1;
     EXPECT_EQ(DP_GetSendStat(*host, 0, &messages, &bytes, 0), 0);
     EXPECT_EQ(messages, 0);
@@ -430,11 +444,14 @@ TEST_F(SessionLayer, SendsTheTransportRefusesCountNothing) {
     Events().clear();
     // To all: the first player's send fails, the second's goes.
     sys::NetNullFailNextSend();
-    EXPECT_EQ(DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+    EXPECT_EQ(
+        DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+        0);
     EXPECT_EQ(host->pendingSends.load(), 1);
     // To the server: refused, and said so.
     sys::NetNullFailNextSend();
-    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), -1);
+    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+              -1);
     EXPECT_EQ(a.pendingSends.load(), 0);
     Run(50);
     EXPECT_EQ(CountEvents(NetEventReceive, &a) + CountEvents(NetEventReceive, &b), 1);
@@ -442,7 +459,8 @@ TEST_F(SessionLayer, SendsTheTransportRefusesCountNothing) {
     ExpectCountersAtZero(*host);
     ExpectCountersAtZero(a);
     // The hook fails one send only: the next one goes.
-    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+              0);
     Run(50);
     EXPECT_EQ(CountEvents(NetEventReceive, host.get()), 1);
     ExpectCountersAtZero(a);
@@ -484,7 +502,8 @@ TEST_F(SessionLayer, ShutdownSteps) {
     NetSession& a = Join(u"A");
     ASSERT_EQ(a.state.load(), 1);
     sys::NetNullKillLinks(a.client);
-    EXPECT_EQ(DP_Send(*host, 1, "x", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+    EXPECT_EQ(
+        DP_Send(*host, 1, "x", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
     EXPECT_EQ(host->pendingSends.load(), 1);
     const uint32_t start = NetNowMs();
     Shutdown(*host);

@@ -210,7 +210,8 @@ TEST_F(SettingsHandshake, AClientTakesOnlyAWholeMessageInRange) {
         }
         EXPECT_EQ(m.peerCount, c.peers);
         if (c.peers > 0) {
-            EXPECT_EQ(std::string(m.peers[static_cast<size_t>(c.peers - 1)].name.data()), c.lastName);
+            EXPECT_EQ(std::string(m.peers[static_cast<size_t>(c.peers - 1)].name.data()),
+                      c.lastName);
         }
         // What a client writes stays inside its tables.
         EXPECT_TRUE(LocalPlayerSlot >= 0 && LocalPlayerSlot < ClientSlotCount);

@@ -1,9 +1,10 @@
+#include "platform/cfg_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/io_fixture.h"
-#include "platform/cfg_file.h"
 #include "platform/startup.h"
 #include "qftool/pak_tool.h"
 
@@ -26,8 +27,12 @@ protected:
         EXPECT_GT(found, 0) << section << " / " << key;
         return cfg.lines[static_cast<size_t>(found > 0 ? found - 1 : 0)];
     }
-    std::vector<int> Ints(const CfgLine& line) { return {line.values.begin(), line.values.begin() + line.valueCount}; }
-    std::vector<uint8_t> ByteValues(const CfgLine& line) { return {line.Bytes(), line.Bytes() + line.valueCount}; }
+    std::vector<int> Ints(const CfgLine& line) {
+        return {line.values.begin(), line.values.begin() + line.valueCount};
+    }
+    std::vector<uint8_t> ByteValues(const CfgLine& line) {
+        return {line.Bytes(), line.Bytes() + line.valueCount};
+    }
 
     CfgFile cfg;
 };
@@ -154,7 +159,8 @@ TEST_F(CfgFileTest, LimitsAndCuts) {
     text += longList + "\n" + manyInts + "\n" + hexBytes + "\n";
     text += "Long = \"" + std::string(700, 'L') + "\"\n";
     text += "Next = 2\n";
-    for (int i = 0; i < 300; ++i) text += "K" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    for (int i = 0; i < 300; ++i)
+        text += "K" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     Load(text);
 
     EXPECT_EQ(cfg.lineCount, CfgLineCount);  // the 257th line is not read

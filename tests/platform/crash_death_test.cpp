@@ -1,12 +1,11 @@
 // The crash reporter on the real signal back end: each case runs in a child process that
 // faults for real; the parent reads the child's stderr, its log and how it ended.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,7 +54,9 @@ std::atomic<int> g_depthLimit{1 << 30};
     return Recurse(depth + 1) + frame[0];
 }
 
-int OverflowStep(int) { return Recurse(0); }
+int OverflowStep(int) {
+    return Recurse(0);
+}
 int FaultStep(int) {
     WriteToTheGuardedPage();
     return 0;
@@ -146,7 +147,8 @@ protected:
 
     static int Count(const std::string& text, const std::string& what) {
         int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
         return n;
     }
 
@@ -162,7 +164,9 @@ TEST_F(CrashDeathTest, WriteOnTheMainThreadNamesFunctionAndLine) {
     EXPECT_EQ(end.signal, SIGSEGV) << end.err;
     const std::string log = Log();
     EXPECT_NE(log.find("* ACCESS VIOLATION *"), std::string::npos) << log;
-    EXPECT_NE(log.find("while attempting to write memory at " + PageHex() + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("while attempting to write memory at " + PageHex() + "\n"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(kOurSource), std::string::npos) << log;
     EXPECT_NE(log.find("In Function:   (anonymousnamespace)::WriteToTheGuardedPage,  Line: " +
                        std::to_string(kWriteFaultLine)),

@@ -37,7 +37,9 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-std::string Sample() { return ReadText(std::string(QF_PLATFORM_TEST_DATA) + "/sample_vexmap.map"); }
+std::string Sample() {
+    return ReadText(std::string(QF_PLATFORM_TEST_DATA) + "/sample_vexmap.map");
+}
 
 const std::string kMain = ".\\Release\\main.obj(C:\\src\\main.cpp)";
 const std::string kDraw = ".\\Release\\draw.obj(C:\\src\\draw.cpp)";
@@ -48,11 +50,15 @@ TEST(ParseHexText, ReadsUpToEightDigitsOfEitherCase) {
         uint32_t value;
     };
     const Case cases[] = {
-        {"", 0},          {"0", 0},
-        {"1a2B", 0x1A2B}, {"DEADbeef", 0xDEADBEEF},
+        {"", 0},
+        {"0", 0},
+        {"1a2B", 0x1A2B},
+        {"DEADbeef", 0xDEADBEEF},
         {"123456789", 0x12345678},  // the ninth digit is not read
-        {"00401000", 0x401000},     {"12:34", 0x12},
-        {"xyz", 0},       {"7fG", 0x7F},
+        {"00401000", 0x401000},
+        {"12:34", 0x12},
+        {"xyz", 0},
+        {"7fG", 0x7F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -129,8 +135,7 @@ TEST(MapLookup, DamagedMapsGiveEmptyOrBoundedAnswers) {
         {"public offset cut short", Damaged("0001:00000040", "0001:0040"), ""},
         {"public offset not hex", Damaged("0001:00000040", "0001:0000004G"), ""},
         {"ends among the publics", sample.substr(0, sample.find("_memcpy")), ""},
-        {"ends inside a section header", sample.substr(0, lines + 17),
-         Location("", "_memcpy", 0)},
+        {"ends inside a section header", sample.substr(0, lines + 17), Location("", "_memcpy", 0)},
         {"ends among the lines", sample.substr(0, sample.find("    56")),
          Location(kDraw, "_memcpy", 55)},
         {"line number not decimal", Damaged("    55 ", "    5x "), Location(kDraw, "_memcpy", 41)},
@@ -183,7 +188,8 @@ TEST(MapLookup, TablesKeepTheirLimits) {
 TEST(MapLookup, LongNamesAndSourcesAreCutAndTheirRestSkipped) {
     const std::string map = Generated(3, 3, 300, 300);
     const std::string location = Lookup(map, 0x1014, 0);
-    const std::string source = "obj.o(" + std::string(300 - 6 - 0, 'p').substr(0, kMapSourceChars - 6);
+    const std::string source =
+        "obj.o(" + std::string(300 - 6 - 0, 'p').substr(0, kMapSourceChars - 6);
     EXPECT_EQ(location, Location(source, std::string(kMapNameChars, 'n'), 2));
 }
 
@@ -197,8 +203,8 @@ TEST(MapLookup, WriterMapsLocateFunctionsMarkersAndTheEnd) {
         return f;
     };
     image.functions = {fn(0x2000, "?Alpha"), fn(0x2100, "?Beta"), fn(0x2400, "gamma")};
-    image.markers = {fn(0x1000, "__executable_start"), fn(0x3000, "_etext"),
-                     fn(0x9000, "?AppWin"), fn(0xA000, "_end")};
+    image.markers = {fn(0x1000, "__executable_start"), fn(0x3000, "_etext"), fn(0x9000, "?AppWin"),
+                     fn(0xA000, "_end")};
     image.markers[2].section = qftool::kMapBssSection;
     image.codeEnd = 0x3000;
     qftool::MapSource a;
@@ -221,7 +227,8 @@ TEST(MapLookup, WriterMapsLocateFunctionsMarkersAndTheEnd) {
         {"at a start", 0x2000, Location("alpha.o(src/alpha.cpp)", " Alpha", 10)},
         {"inside, line of another file", 0x2130, Location("beta.o(src/beta.cpp)", " Beta", 9)},
         {"C name", 0x2404, Location("alpha.o(src/alpha.cpp)", "gamma", 30)},
-        {"before the first function", 0x1800, Location("alpha.o(src/alpha.cpp)", "__executable_start", 0)},
+        {"before the first function", 0x1800,
+         Location("alpha.o(src/alpha.cpp)", "__executable_start", 0)},
         {"past the code", 0x3004, Location("(end)((end))", "_etext", 0)},
         {"in the data", 0x9100, Location("(end)((end))", " AppWin", 0)},
     };
@@ -273,20 +280,24 @@ TEST(SymbolMapTool, TestBinaryMapNamesItsOwnFunctionsAndLines) {
     volatile int counter = 0;
     const int line = KnownFunctionForTheMap(&counter);
     const uintptr_t address = reinterpret_cast<uintptr_t>(&KnownFunctionForTheMap);
-    const std::string location =
-        Lookup(map, address + 1, reinterpret_cast<uintptr_t>(&AppWin));
-    EXPECT_NE(location.find("In Function:   (anonymousnamespace)::KnownFunctionForTheMap,"), std::string::npos)
+    const std::string location = Lookup(map, address + 1, reinterpret_cast<uintptr_t>(&AppWin));
+    EXPECT_NE(location.find("In Function:   (anonymousnamespace)::KnownFunctionForTheMap,"),
+              std::string::npos)
         << location;
     EXPECT_NE(location.find("tests/platform/crash_map_test.cpp)"), std::string::npos) << location;
     // The statement's line: some address of the function maps to it.
     bool found = false;
     for (uintptr_t a = address; a < address + 256 && !found; ++a)
-        found = Lookup(map, a, reinterpret_cast<uintptr_t>(&AppWin)).find(",  Line: " + std::to_string(line)) != std::string::npos;
+        found = Lookup(map, a, reinterpret_cast<uintptr_t>(&AppWin))
+                    .find(",  Line: " + std::to_string(line)) != std::string::npos;
     EXPECT_TRUE(found) << "no address names line " << line;
     // Within the reader's limits.
     size_t publics = 0, sections = 0;
-    for (size_t at = map.find(" f   "); at != std::string::npos; at = map.find(" f   ", at + 1)) ++publics;
-    for (size_t at = map.find("Line numbers"); at != std::string::npos; at = map.find("Line numbers", at + 1)) ++sections;
+    for (size_t at = map.find(" f   "); at != std::string::npos; at = map.find(" f   ", at + 1))
+        ++publics;
+    for (size_t at = map.find("Line numbers"); at != std::string::npos;
+         at = map.find("Line numbers", at + 1))
+        ++sections;
     EXPECT_LE(publics, static_cast<size_t>(kMapPublicLimit));
     EXPECT_LE(sections, static_cast<size_t>(kMapLineSectionLimit));
 }

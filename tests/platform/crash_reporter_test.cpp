@@ -29,7 +29,8 @@ std::string ReadText(const std::string& path) {
 std::string Format(uint32_t code, uintptr_t address, uintptr_t info0, uintptr_t info1,
                    const char* location, size_t capacity = kCrashTextChars) {
     std::vector<char> out(capacity);
-    const size_t length = FormatCrashText(code, address, info0, info1, location, out.data(), capacity);
+    const size_t length =
+        FormatCrashText(code, address, info0, info1, location, out.data(), capacity);
     EXPECT_EQ(length, std::string(out.data()).size());
     return out.data();
 }
@@ -41,7 +42,8 @@ TEST(CrashText, EveryNameAndTheUnknownCode) {
         EXPECT_EQ(text.substr(0, 32 + std::string(e.name).size()),
                   std::string("Exception at EIP=$00401000: * ") + e.name + " *");
     }
-    EXPECT_EQ(Format(0x12345678, 0x10, 0, 0, ""), "Exception at EIP=$00000010: * UNKNOWN EXCEPTION *\n ");
+    EXPECT_EQ(Format(0x12345678, 0x10, 0, 0, ""),
+              "Exception at EIP=$00000010: * UNKNOWN EXCEPTION *\n ");
     EXPECT_EQ(Format(sys::kFaultUnknown, 0x10, 1, 0x20, ""),
               "Exception at EIP=$00000010: * UNKNOWN EXCEPTION *\n ");
 }
@@ -56,15 +58,20 @@ TEST(CrashText, AccessLinesLocationsAndAddressWidths) {
     };
     const Case cases[] = {
         {"write to 0, no map", sys::kFaultAccessViolation, 0x00401A2B, 1, 0, "",
-         "Exception at EIP=$00401A2B: * ACCESS VIOLATION *\n while attempting to write memory at $00000000\n"},
+         "Exception at EIP=$00401A2B: * ACCESS VIOLATION *\n while attempting to write memory at "
+         "$00000000\n"},
         {"read", sys::kFaultAccessViolation, 0xABC, 0, 0xDEAD, "",
-         "Exception at EIP=$00000ABC: * ACCESS VIOLATION *\n while attempting to read memory at $0000DEAD\n"},
+         "Exception at EIP=$00000ABC: * ACCESS VIOLATION *\n while attempting to read memory at "
+         "$0000DEAD\n"},
         {"full location", sys::kFaultAccessViolation, 0x401000, 2, 0x10,
          "At: a.o(src/a.cpp)\nIn Function:   Draw,  Line: 12",
-         "Exception at EIP=$00401000: * ACCESS VIOLATION *\nAt: a.o(src/a.cpp)\nIn Function:   Draw,  Line: 12 "
+         "Exception at EIP=$00401000: * ACCESS VIOLATION *\nAt: a.o(src/a.cpp)\nIn Function:   "
+         "Draw,  Line: 12 "
          "while attempting to write memory at $00000010\n"},
-        {"wide addresses whole", sys::kFaultAccessViolation, 0x55D2C0401000ull, 1, 0x7FFDEADBEEF0ull, "",
-         "Exception at EIP=$55D2C0401000: * ACCESS VIOLATION *\n while attempting to write memory at $7FFDEADBEEF0\n"},
+        {"wide addresses whole", sys::kFaultAccessViolation, 0x55D2C0401000ull, 1,
+         0x7FFDEADBEEF0ull, "",
+         "Exception at EIP=$55D2C0401000: * ACCESS VIOLATION *\n while attempting to write memory "
+         "at $7FFDEADBEEF0\n"},
         {"no access line for others", sys::kFaultIntegerDivideByZero, 0x401000, 1, 0x10, "L",
          "Exception at EIP=$00401000: * INTEGER DIVIDE BY ZERO *\nL "},
         {"stack overflow", sys::kFaultStackOverflow, 0xFFFFFFFF, 1, 0x10, "",
@@ -303,7 +310,9 @@ TEST_F(CrashReportTest, LogNamesTheMapLocation) {
     testing::internal::CaptureStderr();
     sys::DeliverFault(f);
     testing::internal::GetCapturedStderr();
-    EXPECT_NE(Read("qferror.log").find("*\nAt: .\\Release\\draw.obj(C:\\src\\draw.cpp)\nIn Function:   DrawScene,  Line: 41 while attempting to write"),
+    EXPECT_NE(Read("qferror.log")
+                  .find("*\nAt: .\\Release\\draw.obj(C:\\src\\draw.cpp)\nIn Function:   DrawScene, "
+                        " Line: 41 while attempting to write"),
               std::string::npos)
         << Read("qferror.log");
 }

@@ -1,10 +1,11 @@
+#include "platform/file_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
 #include "common/io_fixture.h"
-#include "platform/file_table.h"
 #include "platform/pak_archive.h"
 #include "sys/app.h"
 #include "sys/message_box.h"
@@ -25,33 +26,94 @@ TEST_F(FileTableTest, FailureRowsReportTheirCodeAndNameAndRetryOnlyWhereAllowed)
     Write("ten.bin", "0123456789");
     std::string missing = Path("missing.bin");
     const FailureRow rows[] = {
-        {"close bad handle", [](auto&) { return CloseFile(10); }, IoHandleError, {IoHandleError, "CloseFile"}, false},
-        {"close free slot", [](auto&) { return CloseFile(0); }, IoHandleError, {IoHandleError, "CloseFile"}, false},
-        {"read bad handle", [](auto&) { char b[4]; return ReadFileData(-1, b, 4, false); }, IoHandleError,
-         {IoHandleError, "ReadFile"}, false},
-        {"read without destination", [](auto&) { return ReadFileData(OpenFileSlot("ten.bin", "rb"), nullptr, 4, false); },
-         IoReadError, {IoHandleError, "ReadFile"}, false},
-        {"read a memory slot", [](auto&) { char b[4]; return ReadFileData(OpenFileSlot("ten.bin", "t"), b, 4, false); },
-         IoHandleError, {IoHandleError, "ReadFile"}, false},
-        {"short read", [](auto&) { char b[20]; return ReadFileData(OpenFileSlot("ten.bin", "rb"), b, 20, false); },
-         IoReadError, {IoReadError, "ten.bin"}, true},
-        {"write text bad handle", [](auto&) { return WriteText(12, "%d", 1); }, IoHandleError, {IoHandleError, "WriteText"},
+        {"close bad handle",
+         [](auto&) { return CloseFile(10); },
+         IoHandleError,
+         {IoHandleError, "CloseFile"},
          false},
-        {"write bad handle", [](auto&) { return WriteFileData(-3, "x", 1); }, IoHandleError, {IoHandleError, "WriteFile"},
+        {"close free slot",
+         [](auto&) { return CloseFile(0); },
+         IoHandleError,
+         {IoHandleError, "CloseFile"},
          false},
-        {"write to a read stream", [](auto&) { return WriteFileData(OpenFileSlot("ten.bin", "rb"), "abc", 3); },
-         IoWriteError, {IoWriteError, "ten.bin"}, true},
-        {"size of a missing file", [&](auto&) { return FileSize(missing.c_str()); }, IoOpenFileError,
-         {IoOpenFileError, missing}, true},
-        {"open a missing file", [&](auto&) { return OpenFileSlot(missing.c_str(), "rb"); }, IoOpenFileError,
-         {IoOpenFileError, missing}, true},
-        {"seek bad handle", [](auto&) { return SeekFile(10, 0, 0); }, IoHandleError, {IoHandleError, "SeekFile"}, false},
-        {"seek free slot", [](auto&) { return SeekFile(4, 0, 0); }, IoHandleError,
-         {IoHandleError, "SeekFile File not open"}, false},
-        {"seek before the start", [](auto&) { return SeekFile(OpenFileSlot("ten.bin", "rb"), -5, 0); }, IoSeekError,
-         {IoSeekError, "ten.bin"}, true},
-        {"end test bad handle", [](auto&) { return EoFile(-1); }, IoHandleError, {IoHandleError, "End Of File"}, false},
-        {"end test free slot", [](auto&) { return EoFile(9); }, IoHandleError, {IoHandleError, "EoFile File not open"},
+        {"read bad handle",
+         [](auto&) {
+             char b[4];
+             return ReadFileData(-1, b, 4, false);
+         },
+         IoHandleError,
+         {IoHandleError, "ReadFile"},
+         false},
+        {"read without destination",
+         [](auto&) { return ReadFileData(OpenFileSlot("ten.bin", "rb"), nullptr, 4, false); },
+         IoReadError,
+         {IoHandleError, "ReadFile"},
+         false},
+        {"read a memory slot",
+         [](auto&) {
+             char b[4];
+             return ReadFileData(OpenFileSlot("ten.bin", "t"), b, 4, false);
+         },
+         IoHandleError,
+         {IoHandleError, "ReadFile"},
+         false},
+        {"short read",
+         [](auto&) {
+             char b[20];
+             return ReadFileData(OpenFileSlot("ten.bin", "rb"), b, 20, false);
+         },
+         IoReadError,
+         {IoReadError, "ten.bin"},
+         true},
+        {"write text bad handle",
+         [](auto&) { return WriteText(12, "%d", 1); },
+         IoHandleError,
+         {IoHandleError, "WriteText"},
+         false},
+        {"write bad handle",
+         [](auto&) { return WriteFileData(-3, "x", 1); },
+         IoHandleError,
+         {IoHandleError, "WriteFile"},
+         false},
+        {"write to a read stream",
+         [](auto&) { return WriteFileData(OpenFileSlot("ten.bin", "rb"), "abc", 3); },
+         IoWriteError,
+         {IoWriteError, "ten.bin"},
+         true},
+        {"size of a missing file",
+         [&](auto&) { return FileSize(missing.c_str()); },
+         IoOpenFileError,
+         {IoOpenFileError, missing},
+         true},
+        {"open a missing file",
+         [&](auto&) { return OpenFileSlot(missing.c_str(), "rb"); },
+         IoOpenFileError,
+         {IoOpenFileError, missing},
+         true},
+        {"seek bad handle",
+         [](auto&) { return SeekFile(10, 0, 0); },
+         IoHandleError,
+         {IoHandleError, "SeekFile"},
+         false},
+        {"seek free slot",
+         [](auto&) { return SeekFile(4, 0, 0); },
+         IoHandleError,
+         {IoHandleError, "SeekFile File not open"},
+         false},
+        {"seek before the start",
+         [](auto&) { return SeekFile(OpenFileSlot("ten.bin", "rb"), -5, 0); },
+         IoSeekError,
+         {IoSeekError, "ten.bin"},
+         true},
+        {"end test bad handle",
+         [](auto&) { return EoFile(-1); },
+         IoHandleError,
+         {IoHandleError, "End Of File"},
+         false},
+        {"end test free slot",
+         [](auto&) { return EoFile(9); },
+         IoHandleError,
+         {IoHandleError, "EoFile File not open"},
          false},
     };
     for (const FailureRow& row : rows) {
@@ -127,9 +189,9 @@ TEST_F(FileTableTest, LoadFileReportsProgressPerChunkAndAbortsOnBitSeven) {
 
     EXPECT_EQ(LoadFile("big.bin", buffer.data(), 0), 150000);
     EXPECT_EQ(ProgressRecorder::calls, (std::vector<ProgressCall>{{"big.bin", 0, 150000},
-                                                                   {"big.bin", 65536, 150000},
-                                                                   {"big.bin", 131072, 150000},
-                                                                   {"big.bin", 150000, 150000}}));
+                                                                  {"big.bin", 65536, 150000},
+                                                                  {"big.bin", 131072, 150000},
+                                                                  {"big.bin", 150000, 150000}}));
     EXPECT_EQ(std::memcmp(buffer.data(), content.data(), content.size()), 0);
 
     ProgressRecorder::Reset();
@@ -157,7 +219,8 @@ TEST_F(FileTableTest, BoxTextIsTheCodesHeaderAndTheNameCutAt255) {
         {IoWriteError, "    >> > Write Error!  < <<    \n\n    File: "},
         {IoFormatDataError, "    >> > Format Data Error!  < <<    \n\n    File: "},
     };
-    for (auto [code, header] : headers) EXPECT_EQ(IoErrorBoxText(code, "X.PAK"), std::string(header) + "X.PAK");
+    for (auto [code, header] : headers)
+        EXPECT_EQ(IoErrorBoxText(code, "X.PAK"), std::string(header) + "X.PAK");
 
     std::string sixty(60, 'p');
     EXPECT_EQ(IoErrorBoxText(IoOpenFileError, sixty.c_str()).size(), 107u);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/game_random.h"
+
+#include <gtest/gtest.h>
 
 TEST(GameRandom, FirstValuesFromSeedOneAndRepeatAfterReseed) {
     GameSrand(1);

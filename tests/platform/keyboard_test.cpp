@@ -39,15 +39,27 @@ void RunSteps(const std::string& name, const std::vector<Step>& steps) {
     int i = 0;
     for (const Step& s : steps) {
         switch (s.op) {
-        case Step::Press: sys::NullPushKeyEvent(static_cast<uint8_t>(s.key), 0x80); break;
-        case Step::Release: sys::NullPushKeyEvent(static_cast<uint8_t>(s.key), 0); break;
-        case Step::HeldNow: sys::NullSetKeyDown(s.key, s.want != 0); break;
-        case Step::Poll: PollInput(); break;
-        case Step::Active: SetInputActive(s.want); break;
-        case Step::Pressed:
-            EXPECT_EQ(KeyPressed(s.key) != 0, s.want != 0) << name << " step " << i;
-            break;
-        case Step::Down: EXPECT_EQ(KeyDown(s.key), s.want) << name << " step " << i; break;
+            case Step::Press:
+                sys::NullPushKeyEvent(static_cast<uint8_t>(s.key), 0x80);
+                break;
+            case Step::Release:
+                sys::NullPushKeyEvent(static_cast<uint8_t>(s.key), 0);
+                break;
+            case Step::HeldNow:
+                sys::NullSetKeyDown(s.key, s.want != 0);
+                break;
+            case Step::Poll:
+                PollInput();
+                break;
+            case Step::Active:
+                SetInputActive(s.want);
+                break;
+            case Step::Pressed:
+                EXPECT_EQ(KeyPressed(s.key) != 0, s.want != 0) << name << " step " << i;
+                break;
+            case Step::Down:
+                EXPECT_EQ(KeyDown(s.key), s.want) << name << " step " << i;
+                break;
         }
         ++i;
     }
@@ -56,33 +68,57 @@ void RunSteps(const std::string& name, const std::vector<Step>& steps) {
 TEST_F(KeyboardTest, WhatAPressReportsAcrossSteps) {
     using S = Step;
     constexpr int A = 0x1E, B = 0x30;
-    RunSteps("seen by every caller of one step, by none after the next poll",
-        {{S::Press, A}, {S::Poll}, {S::Pressed, A, 1}, {S::Pressed, A, 1}, {S::Poll},
-         {S::Pressed, A, 0}, {S::Down, A, 0x80}});
+    RunSteps("seen by every caller of one step, by none after the next poll", {{S::Press, A},
+                                                                               {S::Poll},
+                                                                               {S::Pressed, A, 1},
+                                                                               {S::Pressed, A, 1},
+                                                                               {S::Poll},
+                                                                               {S::Pressed, A, 0},
+                                                                               {S::Down, A, 0x80}});
     RunSteps("pending until first asked",
-        {{S::Press, A}, {S::Poll}, {S::Poll}, {S::Poll}, {S::Pressed, A, 1}});
+             {{S::Press, A}, {S::Poll}, {S::Poll}, {S::Poll}, {S::Pressed, A, 1}});
     RunSteps("pressed and released between polls is never seen",
-        {{S::Press, A}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}, {S::Down, A, 0}});
+             {{S::Press, A}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}, {S::Down, A, 0}});
     RunSteps("released before anybody asked",
-        {{S::Press, A}, {S::Poll}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}});
-    RunSteps("two keys keep their own marks",
-        {{S::Press, A}, {S::Press, B}, {S::Poll}, {S::Pressed, B, 1}, {S::Poll},
-         {S::Pressed, A, 1}, {S::Pressed, B, 0}});
-    RunSteps("pair codes answer KeyDown only",
-        {{S::Press, 0xB8}, {S::Press, 0x36}, {S::Press, 0x9D}, {S::Poll},
-         {S::Down, KeyCodeEitherAlt, 0x80}, {S::Down, KeyCodeEitherShift, 0x80},
-         {S::Down, KeyCodeEitherCtrl, 0x80}, {S::Pressed, KeyCodeEitherAlt, 0},
-         {S::Pressed, KeyCodeEitherCtrl, 0}, {S::Release, 0xB8}, {S::Press, 0x38}, {S::Poll},
-         {S::Down, KeyCodeEitherAlt, 0x80}, {S::Release, 0x38}, {S::Poll},
-         {S::Down, KeyCodeEitherAlt, 0}});
-    RunSteps("deactivation forgets every key",
-        {{S::Press, A}, {S::Poll}, {S::Active, 0, 0}, {S::Down, A, 0}, {S::Pressed, A, 0},
-         {S::Press, B}, {S::Poll}, {S::Down, B, 0}, {S::Active, 0, 1}, {S::Poll},
-         {S::Down, B, 0}});
+             {{S::Press, A}, {S::Poll}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}});
+    RunSteps("two keys keep their own marks", {{S::Press, A},
+                                               {S::Press, B},
+                                               {S::Poll},
+                                               {S::Pressed, B, 1},
+                                               {S::Poll},
+                                               {S::Pressed, A, 1},
+                                               {S::Pressed, B, 0}});
+    RunSteps("pair codes answer KeyDown only", {{S::Press, 0xB8},
+                                                {S::Press, 0x36},
+                                                {S::Press, 0x9D},
+                                                {S::Poll},
+                                                {S::Down, KeyCodeEitherAlt, 0x80},
+                                                {S::Down, KeyCodeEitherShift, 0x80},
+                                                {S::Down, KeyCodeEitherCtrl, 0x80},
+                                                {S::Pressed, KeyCodeEitherAlt, 0},
+                                                {S::Pressed, KeyCodeEitherCtrl, 0},
+                                                {S::Release, 0xB8},
+                                                {S::Press, 0x38},
+                                                {S::Poll},
+                                                {S::Down, KeyCodeEitherAlt, 0x80},
+                                                {S::Release, 0x38},
+                                                {S::Poll},
+                                                {S::Down, KeyCodeEitherAlt, 0}});
+    RunSteps("deactivation forgets every key", {{S::Press, A},
+                                                {S::Poll},
+                                                {S::Active, 0, 0},
+                                                {S::Down, A, 0},
+                                                {S::Pressed, A, 0},
+                                                {S::Press, B},
+                                                {S::Poll},
+                                                {S::Down, B, 0},
+                                                {S::Active, 0, 1},
+                                                {S::Poll},
+                                                {S::Down, B, 0}});
     RunSteps("a repeated acquire keeps what waits",
-        {{S::Press, A}, {S::Active, 0, 2}, {S::Active, 0, 1}, {S::Poll}, {S::Pressed, A, 1}});
-    RunSteps("out-of-range codes", {{S::Press, A}, {S::Poll}, {S::Down, -1, 0}, {S::Down, 256, 0},
-                               {S::Pressed, 999, 0}});
+             {{S::Press, A}, {S::Active, 0, 2}, {S::Active, 0, 1}, {S::Poll}, {S::Pressed, A, 1}});
+    RunSteps("out-of-range codes",
+             {{S::Press, A}, {S::Poll}, {S::Down, -1, 0}, {S::Down, 256, 0}, {S::Pressed, 999, 0}});
 }
 
 TEST_F(KeyboardTest, OverflowTakesTheKeyboardAsItIs) {
@@ -91,7 +127,8 @@ TEST_F(KeyboardTest, OverflowTakesTheKeyboardAsItIs) {
     PollInput();
     ASSERT_EQ(KeyDown(Left), 0x80);
     // Its release is lost among more than 16 events.
-    for (int i = 0; i < 16; ++i) sys::NullPushKeyEvent(static_cast<uint8_t>(0x10 + i % 2), (i % 2) ? 0 : 0x80);
+    for (int i = 0; i < 16; ++i)
+        sys::NullPushKeyEvent(static_cast<uint8_t>(0x10 + i % 2), (i % 2) ? 0 : 0x80);
     sys::NullPushKeyEvent(Left, 0);
     sys::NullPushKeyEvent(Up, 0x80);
     sys::NullSetKeyDown(Up, true);
@@ -159,7 +196,7 @@ TEST(KeyboardSetupTest, FailuresLeaveInputOff) {
     sys::NullFailKeyboardOpen(false);
     EXPECT_EQ(CreateKeyboard(), 0);
     EXPECT_EQ(CreateKeyboard(), 1);  // already there
-    SetInputActive(7);  // not a state: nothing
+    SetInputActive(7);               // not a state: nothing
     EXPECT_FALSE(sys::KeyboardAcquired());
     ResetInputState();
 }

@@ -1,7 +1,8 @@
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/pak_archive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "common/io_fixture.h"
-#include "platform/pak_archive.h"
 #include "platform/pak_scramble.h"
 #include "qftool/pak_tool.h"
 
@@ -17,7 +17,9 @@ namespace {
 
 using qftool::PakEntrySpec;
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 PakEntrySpec Entry(const std::string& name, const std::string& data, bool text = false) {
     PakEntrySpec desc;
@@ -42,16 +44,18 @@ protected:
     void Patch(const std::string& file, size_t at, const std::string& bytes) {
         int fd = ::open(Path(file).c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)),
+                  static_cast<ssize_t>(bytes.size()));
         ::close(fd);
     }
 };
 
 TEST_F(PakArchiveTest, LookupRules) {
-    int pak = OpenArchive("look.pak", {Entry("ALPHA.TXT", "alpha"), Entry("DIR\\BETA.BIN", "beta"),
-                                       Entry("FWD/GAMMA.BIN", "gamma"), Entry("DUP.BIN", "first"), Entry("X.BIN", "x"),
-                                       Entry("DUP.BIN", "second"), Entry("LAST.BIN", "last"),
-                                       Entry("TWENTY_THREE_CHARS_.BIN", "long")});
+    int pak = OpenArchive(
+        "look.pak", {Entry("ALPHA.TXT", "alpha"), Entry("DIR\\BETA.BIN", "beta"),
+                     Entry("FWD/GAMMA.BIN", "gamma"), Entry("DUP.BIN", "first"),
+                     Entry("X.BIN", "x"), Entry("DUP.BIN", "second"), Entry("LAST.BIN", "last"),
+                     Entry("TWENTY_THREE_CHARS_.BIN", "long")});
     ASSERT_GE(pak, 0);
     struct Case {
         const char* asked;
@@ -61,8 +65,8 @@ TEST_F(PakArchiveTest, LookupRules) {
     const Case cases[] = {
         {"alpha.txt", "alpha"},
         {"Dir\\Beta.Bin", "beta"},
-        {"dir/beta.bin", nullptr},  // forward slashes stay forward
-        {"fwd//gamma.bin", "gamma"},  // a doubled slash is merged
+        {"dir/beta.bin", nullptr},     // forward slashes stay forward
+        {"fwd//gamma.bin", "gamma"},   // a doubled slash is merged
         {"FWD///GAMMA.BIN", nullptr},  // three slashes become two
         {"x.bin", "x"},
         {"DUP.BIN", "second"},  // shortcut: the entry behind the last hit
@@ -197,9 +201,11 @@ TEST_F(PakArchiveTest, EntriesWithoutDataReadAsThePlaceholderBlock) {
     PakEntrySpec big = Entry("BIG.SPR", std::string(60, 'z'));
     big.noData = true;
     int pak = OpenArchive("n.pak", {small, big});
-    std::string block(reinterpret_cast<const char*>(PakPlaceholderBlock.data()), PakPlaceholderSize);
+    std::string block(reinterpret_cast<const char*>(PakPlaceholderBlock.data()),
+                      PakPlaceholderSize);
     EXPECT_EQ(block.substr(0, 4), std::string("\x20\x00\x00\x05", 4));
-    EXPECT_EQ(block.substr(32), std::string("\x04\x00\x04\x00\x02\x00\x00\x00\xFF\x00\x10\x00", 12));
+    EXPECT_EQ(block.substr(32),
+              std::string("\x04\x00\x04\x00\x02\x00\x00\x00\xFF\x00\x10\x00", 12));
 
     int entry = OpenPakFile(pak, "NODATA.SPR", "");
     EXPECT_EQ(ReadAll(entry), block);
@@ -221,8 +227,9 @@ TEST_F(PakArchiveTest, TextModeUnscramblesAndCachesEntriesBelow16K) {
     std::string plain = "[LAYERS]\nword\r\n";
     std::string at16383(PakTextCacheSize - 1, 'a');
     std::string at16384(PakTextCacheSize, 'b');
-    int pak = OpenArchive("t.pak", {Entry("SCRIPT.CFG", plain, true), Entry("SMALL.TXT", at16383, true),
-                                    Entry("LARGE.TXT", at16384, true), Entry("EMPTY.TXT", "", true)});
+    int pak =
+        OpenArchive("t.pak", {Entry("SCRIPT.CFG", plain, true), Entry("SMALL.TXT", at16383, true),
+                              Entry("LARGE.TXT", at16384, true), Entry("EMPTY.TXT", "", true)});
     ASSERT_GE(pak, 0);
     std::string onDisk = Read("t.pak");
     EXPECT_EQ(onDisk.find(plain), std::string::npos);
@@ -254,7 +261,8 @@ TEST_F(PakArchiveTest, TextModeUnscramblesAndCachesEntriesBelow16K) {
         Patch("t.pak", offset, std::string(1, static_cast<char>(onDisk[offset] ^ 0x01)));
         entry = OpenPakFile(pak, c.name, "t");
         ASSERT_GE(entry, 0);
-        std::string seen(reinterpret_cast<char*>(PakFileTable[entry].buffer), PakFileTable[entry].size);
+        std::string seen(reinterpret_cast<char*>(PakFileTable[entry].buffer),
+                         PakFileTable[entry].size);
         EXPECT_EQ(seen == c.data, c.cached);
         EXPECT_EQ(seen.substr(1), c.data.substr(1));
         ClosePakFile(entry);
@@ -268,7 +276,8 @@ TEST_F(PakArchiveTest, TextModeUnscramblesAndCachesEntriesBelow16K) {
 // The key loop one byte at a time, the reference for the word-wise transform: stored bytes
 // are this XOR, and a text open (unscrambled chunk by chunk) gives the plain text back.
 TEST_F(PakArchiveTest, TextEntriesOfEverySizeMatchThePlainKeyLoop) {
-    const size_t sizes[] = {1, 15, 16, 17, 255, 256, 257, 4095, 65535, 65536, 65537, 3 * 65536 + 129};
+    const size_t sizes[] = {1,   15,   16,    17,    255,   256,
+                            257, 4095, 65535, 65536, 65537, 3 * 65536 + 129};
     std::vector<PakEntrySpec> entries;
     for (size_t n : sizes) {
         std::string text(n, '\0');
@@ -326,8 +335,8 @@ TEST_F(PakArchiveTest, ReadsAtAndPastTheEnd) {
 }
 
 TEST_F(PakArchiveTest, SeekRules) {
-    int pak = OpenArchive("s.pak", {Entry("TEN.BIN", "0123456789"), Entry("TEN.TXT", "abcdefghij", true),
-                                    Entry("ZERO.BIN", "")});
+    int pak = OpenArchive("s.pak", {Entry("TEN.BIN", "0123456789"),
+                                    Entry("TEN.TXT", "abcdefghij", true), Entry("ZERO.BIN", "")});
     int streamed = OpenPakFile(pak, "TEN.BIN", "");
     EXPECT_EQ(SeekPakFile(streamed, 5, 0), 0);
     EXPECT_EQ(SeekPakFile(streamed, 3, 1), 0);
@@ -357,7 +366,8 @@ TEST_F(PakArchiveTest, SeekRules) {
 }
 
 TEST_F(PakArchiveTest, ClosePakClosesEveryEntryOfItsArchive) {
-    int a = OpenArchive("a.pak", {Entry("A.BIN", "a"), Entry("EMPTY.BIN", ""), Entry("T.TXT", "text", true)});
+    int a = OpenArchive(
+        "a.pak", {Entry("A.BIN", "a"), Entry("EMPTY.BIN", ""), Entry("T.TXT", "text", true)});
     int b = OpenArchive("b.pak", {Entry("B.BIN", "b")});
     int ea = OpenPakFile(a, "A.BIN", "");
     int empty = OpenPakFile(a, "EMPTY.BIN", "");
@@ -388,9 +398,9 @@ TEST_F(PakArchiveTest, LoadPakFileReportsProgressAndAborts) {
     EXPECT_EQ(LoadPakFile(pak, "big.b16", buffer.data(), 0), 150000);
     EXPECT_EQ(std::memcmp(buffer.data(), content.data(), content.size()), 0);
     EXPECT_EQ(ProgressRecorder::calls, (std::vector<ProgressCall>{{"BIG.B16", 0, 150000},
-                                                                   {"BIG.B16", 65536, 150000},
-                                                                   {"BIG.B16", 131072, 150000},
-                                                                   {"BIG.B16", 150000, 150000}}));
+                                                                  {"BIG.B16", 65536, 150000},
+                                                                  {"BIG.B16", 131072, 150000},
+                                                                  {"BIG.B16", 150000, 150000}}));
     EXPECT_EQ(PakFileSize(pak, "BIG.B16"), 150000);
     EXPECT_EQ(PakFileSize(pak, "NONE.B16"), IoOpenPakError);
 

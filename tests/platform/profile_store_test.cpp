@@ -26,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* AllValues[] = {"Directory", "Server", "InWindow", "Config", "ConfigI", "Config2"};
+constexpr const char* AllValues[] = {"Directory", "Server",  "InWindow",
+                                     "Config",    "ConfigI", "Config2"};
 
 class ProfileStoreTest : public ::testing::Test {
 protected:
@@ -174,7 +175,8 @@ TEST_F(ProfileStoreTest, AnUnreadableValueDefaultsOnlyItsOwnRecord) {
             for (int start = 0; start < 2; ++start) {
                 SCOPED_TRACE(start);
                 const int result = Restart();
-                if (start == 0 || std::strcmp(c.value, "Directory") == 0 || std::strcmp(c.value, "Server") == 0)
+                if (start == 0 || std::strcmp(c.value, "Directory") == 0 ||
+                    std::strcmp(c.value, "Server") == 0)
                     EXPECT_EQ(result, c.result);
                 else
                     EXPECT_EQ(result, 0);
@@ -183,7 +185,8 @@ TEST_F(ProfileStoreTest, AnUnreadableValueDefaultsOnlyItsOwnRecord) {
                 EXPECT_EQ(GetLowestScoreA(), c.tablesKept ? 1000 : 500);
                 EXPECT_STREQ(PlayerNickname, c.textsKept ? "NICK" : "");
                 EXPECT_STREQ(LastHighScoreName, c.textsKept ? "NEWCOMER" : "");
-                EXPECT_STREQ(ServerAddress, std::strcmp(c.value, "Server") == 0 ? "" : "lobby.example");
+                EXPECT_STREQ(ServerAddress,
+                             std::strcmp(c.value, "Server") == 0 ? "" : "lobby.example");
             }
         }
     }
@@ -205,7 +208,8 @@ TEST_F(ProfileStoreTest, ALandedFormatFileKeepsItsSettingsAndWindowMode) {
     EXPECT_EQ(InWindow, 1);
     EXPECT_EQ(GetTopScoreA(), 5000);
     EXPECT_STREQ(ProfileName, "PLAYER");
-    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Config", "Config2", "ConfigI", "InWindow"}));
+    EXPECT_EQ(StoredNames(),
+              (std::vector<std::string>{"Config", "Config2", "ConfigI", "InWindow"}));
 }
 
 TEST_F(ProfileStoreTest, TheTransformsAreInvisibleOutsideTheStore) {
@@ -233,13 +237,15 @@ TEST_F(ProfileStoreTest, TheTransformsAreInvisibleOutsideTheStore) {
     EXPECT_EQ(Stored("Config2"), std::vector<uint8_t>(settings, settings + sizeof settings));
 
     // In memory A and B stay encoded between uses; C and D are plain.
-    const std::vector<uint8_t> before(HighScoresA.Bytes(), HighScoresA.Bytes() + HighScoreTableBytes);
+    const std::vector<uint8_t> before(HighScoresA.Bytes(),
+                                      HighScoresA.Bytes() + HighScoreTableBytes);
     EXPECT_NE(HighScoresA.Get(0).score, 5000);
     EXPECT_NE(std::string(HighScoresA.Get(0).name.data()), std::string(storedA.Get(0).name.data()));
     EXPECT_EQ(HighScoresC.Get(0).score, 5000);
     EXPECT_EQ(GetTopScoreA(), 5000);
     FillHighScoreBoardA();
-    EXPECT_EQ(std::vector<uint8_t>(HighScoresA.Bytes(), HighScoresA.Bytes() + HighScoreTableBytes), before);
+    EXPECT_EQ(std::vector<uint8_t>(HighScoresA.Bytes(), HighScoresA.Bytes() + HighScoreTableBytes),
+              before);
     EXPECT_EQ(Entries(HighScoresA)[0].score, 5000);
     EXPECT_STREQ(Entries(HighScoresA)[0].name.data(), storedA.Get(0).name.data());
 
@@ -290,14 +296,14 @@ TEST_F(ProfileStoreTest, StoredValuesOutsideTheirRangesTakeTheirDefaults) {
         int32_t loaded;
     };
     const Case cases[] = {
-        {&SettingsRecord::difficulty, 3, 1},     {&SettingsRecord::difficulty, 2, 2},
-        {&SettingsRecord::difficulty, -1, 1},    {&SettingsRecord::resolution, 2, 0},
-        {&SettingsRecord::resolution, 1, 1},     {&SettingsRecord::detailLevel, 3, 2},
-        {&SettingsRecord::detailLevel, 0, 0},    {&SettingsRecord::musicVolume, 129, 64},
-        {&SettingsRecord::musicVolume, 128, 128}, {&SettingsRecord::effectsVolume, 101, 75},
+        {&SettingsRecord::difficulty, 3, 1},        {&SettingsRecord::difficulty, 2, 2},
+        {&SettingsRecord::difficulty, -1, 1},       {&SettingsRecord::resolution, 2, 0},
+        {&SettingsRecord::resolution, 1, 1},        {&SettingsRecord::detailLevel, 3, 2},
+        {&SettingsRecord::detailLevel, 0, 0},       {&SettingsRecord::musicVolume, 129, 64},
+        {&SettingsRecord::musicVolume, 128, 128},   {&SettingsRecord::effectsVolume, 101, 75},
         {&SettingsRecord::effectsVolume, 100, 100}, {&SettingsRecord::musicMode, 3, 0},
-        {&SettingsRecord::musicMode, 2, 2},      {&SettingsRecord::highestLevel, 0, 1},
-        {&SettingsRecord::highestLevel, 7, 1},   {&SettingsRecord::highestLevel, 6, 6},
+        {&SettingsRecord::musicMode, 2, 2},         {&SettingsRecord::highestLevel, 0, 1},
+        {&SettingsRecord::highestLevel, 7, 1},      {&SettingsRecord::highestLevel, 6, 6},
         {&SettingsRecord::netSpeed, 12345, 12345},  // checked where it is used
     };
     StartGame();
@@ -337,10 +343,12 @@ TEST_F(ProfileStoreTest, EveryNameAndTextEndsInsideItsField) {
     // A new entry's name is cut to 15 characters; an index outside the table changes nothing.
     InsertHighScore(9, "ABCDEFGHIJKLMNOPQRST", 2, 2000000000, HighScoresC);  // above 0x41414141
     EXPECT_STREQ(HighScoresC.Get(0).name.data(), "ABCDEFGHIJKLMNO");
-    const std::vector<uint8_t> before(HighScoresC.Bytes(), HighScoresC.Bytes() + HighScoreTableBytes);
+    const std::vector<uint8_t> before(HighScoresC.Bytes(),
+                                      HighScoresC.Bytes() + HighScoreTableBytes);
     InsertHighScore(10, "X", 1, 1, HighScoresC);
     InsertHighScore(-1, "X", 1, 1, HighScoresC);
-    EXPECT_EQ(std::vector<uint8_t>(HighScoresC.Bytes(), HighScoresC.Bytes() + HighScoreTableBytes), before);
+    EXPECT_EQ(std::vector<uint8_t>(HighScoresC.Bytes(), HighScoresC.Bytes() + HighScoreTableBytes),
+              before);
 }
 
 TEST_F(ProfileStoreTest, TheFactorySettings) {
@@ -443,7 +451,8 @@ TEST(HighScoreSortTest, EqualScoresEndInTheOrderTheSortGivesThem) {
         std::sort(letters.begin(), letters.end());
         ASSERT_EQ(letters, "ABCDEFGHIJ");
         for (size_t i = 1; i < names.size(); ++i)
-            ASSERT_GE(scores[static_cast<size_t>(names[i - 1] - 'A')], scores[static_cast<size_t>(names[i] - 'A')]);
+            ASSERT_GE(scores[static_cast<size_t>(names[i - 1] - 'A')],
+                      scores[static_cast<size_t>(names[i] - 'A')]);
     }
 }
 
@@ -455,7 +464,8 @@ TEST_F(ProfileStoreTest, ANewScoreEqualToAnOtherEndsNextToIt) {
     for (size_t i = 1; i < a.size(); ++i) EXPECT_GE(a[i - 1].score, a[i].score);
     EXPECT_EQ(a[8].score, 1000);
     EXPECT_EQ(a[9].score, 1000);
-    EXPECT_TRUE(std::strcmp(a[8].name.data(), "TIE") == 0 || std::strcmp(a[9].name.data(), "TIE") == 0);
+    EXPECT_TRUE(std::strcmp(a[8].name.data(), "TIE") == 0 ||
+                std::strcmp(a[9].name.data(), "TIE") == 0);
     EXPECT_EQ(GetLowestScoreA(), 1000);
     InsertHighScore(9, "BEST", 6, 6000, HighScoresA);
     EXPECT_EQ(GetTopScoreA(), 6000);
@@ -473,8 +483,10 @@ TEST_F(ProfileStoreTest, TheBoardGetsTheTenRowsInOrder) {
     const struct {
         void (*fill)();
         const HighScoreTable* table;
-    } boards[] = {{FillHighScoreBoardA, &HighScoresA}, {FillHighScoreBoardB, &HighScoresB},
-                  {FillHighScoreBoardC, &HighScoresC}, {FillHighScoreBoardD, &HighScoresD}};
+    } boards[] = {{FillHighScoreBoardA, &HighScoresA},
+                  {FillHighScoreBoardB, &HighScoresB},
+                  {FillHighScoreBoardC, &HighScoresC},
+                  {FillHighScoreBoardD, &HighScoresD}};
     for (const auto& b : boards) {
         ResetHighScoreBoardState();
         b.fill();
@@ -578,7 +590,8 @@ TEST_F(ProfileStoreTest, TheFileFormatRefusesEveryMalformedStore) {
     EXPECT_EQ(parsed[1].data, (std::vector<uint8_t>{'a', 'b', 'c'}));
 
     std::vector<std::vector<uint8_t>> bad;
-    for (size_t cut = 0; cut < good.size(); ++cut) bad.emplace_back(good.begin(), good.begin() + cut);
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        bad.emplace_back(good.begin(), good.begin() + cut);
     std::vector<uint8_t> trailing = good;
     trailing.push_back(0);
     bad.push_back(trailing);
@@ -632,7 +645,8 @@ TEST_F(ProfileStoreTest, TheFileIsTheUsersAloneAndReplacedWhole) {
     // A file damaged at its end loses only what lies there; the rest is rewritten.
     const std::vector<uint8_t> whole = sys::EncodeProfile(values);
     std::ofstream(file, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size() - 2));
+        .write(reinterpret_cast<const char*>(whole.data()),
+               static_cast<std::streamsize>(whole.size() - 2));
     EXPECT_EQ(Restart(), 0);  // only "Lobby", written last, is lost
     EXPECT_EQ(SettingsBlock.difficulty, 2);
     // A file that is not a profile is put aside and replaced by the factory settings.

@@ -8,8 +8,8 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/dialog_test.h"
 #include "frontend/menu_commands.h"
-#include "game/level_flow.h"
 #include "game/element_update.h"
+#include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "graphics/sprite.h"
@@ -29,10 +29,12 @@ TEST(StartupTest, LanguageTagIsTheTableNameInCapitals) {
         const char* tag;
     };
     const Case cases[] = {
-        {19, "POLISH"},        {2, "PORTUGUESE"},   {20, "PORTUGUESE"},
-        {24, "CHINESE-SIMPLIFIED"}, {30, "TURKISH"}, {1, "ARABIC"},
-        {4, "INTERNATIONAL"},  {8, "INTERNATIONAL"}, {13, "INTERNATIONAL"},
-        {23, "INTERNATIONAL"}, {25, "INTERNATIONAL"}, {31, "INTERNATIONAL"},
+        {19, "POLISH"},        {2, "PORTUGUESE"},
+        {20, "PORTUGUESE"},    {24, "CHINESE-SIMPLIFIED"},
+        {30, "TURKISH"},       {1, "ARABIC"},
+        {4, "INTERNATIONAL"},  {8, "INTERNATIONAL"},
+        {13, "INTERNATIONAL"}, {23, "INTERNATIONAL"},
+        {25, "INTERNATIONAL"}, {31, "INTERNATIONAL"},
         {0, "INTERNATIONAL"},  {-1, "INTERNATIONAL"},
     };
     for (const Case& c : cases) {
@@ -51,8 +53,8 @@ TEST(StartupTest, SystemMemorySwitchIsACaseSensitiveSubstring) {
         bool wanted;
     };
     const Case cases[] = {
-        {"sys", true}, {"-window sys", true}, {"nosystem", true}, {"SYS", false},
-        {"Sys", false}, {"", false},          {"s y s", false},
+        {"sys", true},  {"-window sys", true}, {"nosystem", true}, {"SYS", false},
+        {"Sys", false}, {"", false},           {"s y s", false},
     };
     for (const Case& c : cases) EXPECT_EQ(CommandLineWantsSystemMemory(c.line), c.wanted) << c.line;
     EXPECT_FALSE(CommandLineWantsSystemMemory(nullptr));
@@ -157,14 +159,15 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
 
 TEST_F(InputScriptTest, EventsReachTheQueueByTheirCall) {
     std::string error;
-    ASSERT_TRUE(ParseInputScript("# a run\n"
-                                 "1 focus in\n"
-                                 "3 move 10 20   # aim\n"
-                                 "3 down left\n"
-                                 "4 keydown Left_Alt alt\n"
-                                 "\n"
-                                 "6 close\n",
-                                 &error))
+    ASSERT_TRUE(
+        ParseInputScript("# a run\n"
+                         "1 focus in\n"
+                         "3 move 10 20   # aim\n"
+                         "3 down left\n"
+                         "4 keydown Left_Alt alt\n"
+                         "\n"
+                         "6 close\n",
+                         &error))
         << error;
     EXPECT_EQ(ScriptEventCount(), 5u);
     FeedInputScript(1);
@@ -172,8 +175,8 @@ TEST_F(InputScriptTest, EventsReachTheQueueByTheirCall) {
     OnLogicCallForScript();  // after call 1: the events of call 2 (none)
     EXPECT_TRUE(Drain().empty());
     OnLogicCallForScript();  // after call 2: those of call 3
-    EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE,
-                                              sys::WM_LBUTTONDOWN}));
+    EXPECT_EQ(Drain(),
+              (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE, sys::WM_LBUTTONDOWN}));
     OnLogicCallForScript();
     EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_SYSKEYDOWN});
     OnLogicCallForScript();
@@ -302,7 +305,8 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
         int state, dstX;
         uint8_t visible;
     };
-    for (const Step& s : {Step{ActionFallDown, 300, 1}, Step{ActionFly, 10, 1}, Step{ActionFly, 300, 0}}) {
+    for (const Step& s :
+         {Step{ActionFallDown, 300, 1}, Step{ActionFly, 10, 1}, Step{ActionFly, 300, 0}}) {
         hen.actionState = static_cast<int16_t>(s.state);
         sprites[1].dstX = s.dstX;
         sprites[1].visible = s.visible;
@@ -360,9 +364,10 @@ protected:
 
 TEST_F(ScriptDialogTest, ActionsWaitForTheirDialogAndDoWhatAPlayerDoes) {
     std::string error;
-    ASSERT_TRUE(ParseInputScript("1 dialog 3 type My_game\n2 dialog 3 click 1\n"
-                                 "3 dialog 5 row 1011 Bob\n4 dialog 5 enter\n5 dialog 5 close\n",
-                                 &error))
+    ASSERT_TRUE(
+        ParseInputScript("1 dialog 3 type My_game\n2 dialog 3 click 1\n"
+                         "3 dialog 5 row 1011 Bob\n4 dialog 5 enter\n5 dialog 5 close\n",
+                         &error))
         << error;
     // Nothing is open: the first action waits, and the clock with it.
     for (int i = 0; i < 5; ++i) OnLogicCallForScript();
@@ -393,8 +398,8 @@ TEST_F(ScriptDialogTest, ActionsWaitForTheirDialogAndDoWhatAPlayerDoes) {
 
 TEST_F(ScriptDialogTest, WaitsHoldUntilTheirConditionAndEndTheRunWhenTheyRunOut) {
     std::string error;
-    ASSERT_TRUE(ParseInputScript("1 wait enabled 1015 100\n2 wait row 11003 Game\n3 wait dialog 7 5\n",
-                                 &error))
+    ASSERT_TRUE(ParseInputScript(
+        "1 wait enabled 1015 100\n2 wait row 11003 Game\n3 wait dialog 7 5\n", &error))
         << error;
     ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
     DialogEnableControl(Dialogs.windows[DialogLocalChat], StartGameButton, false);

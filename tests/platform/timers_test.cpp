@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <utility>
-
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sys/app.h"
@@ -206,8 +205,13 @@ TEST_F(TimersTest, InstanceLockTakenTwice) {
 
 TEST_F(TimersTest, NamedInstancesHaveLocksOfTheirOwn) {
     const std::pair<const char*, bool> names[] = {
-        {"copy-1_B", true}, {"a", true}, {"abcdefghijklmnopqrstuvwxyz012345", true},
-        {"", false}, {"a/b", false}, {"..", false}, {"a b", false},
+        {"copy-1_B", true},
+        {"a", true},
+        {"abcdefghijklmnopqrstuvwxyz012345", true},
+        {"", false},
+        {"a/b", false},
+        {"..", false},
+        {"a b", false},
         {"abcdefghijklmnopqrstuvwxyz0123456", false},
     };
     for (const auto& [name, valid] : names) EXPECT_EQ(InstanceNameValid(name), valid) << name;

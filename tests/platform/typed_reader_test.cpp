@@ -1,3 +1,5 @@
+#include "platform/typed_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "common/io_fixture.h"
-#include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
 
 namespace {
@@ -26,8 +27,8 @@ struct Case {
 };
 
 // Variables start as "~", -777 and -7.5 so an untouched one shows.
-std::string RunStep(const Step& step, size_t capacity, const std::function<int(const ScanArg*, size_t)>& scan,
-                    int& result) {
+std::string RunStep(const Step& step, size_t capacity,
+                    const std::function<int(const ScanArg*, size_t)>& scan, int& result) {
     std::vector<std::vector<char>> texts;
     std::vector<int> ints;
     std::vector<float> floats;
@@ -85,25 +86,44 @@ const std::string Forty = "123" + std::string(29, 'a') + "bbbbbbbb";
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
-        {"number then rest of line", "12 two  words\nnext\n", {{"%d%ls", 0, "12|two  words"}, {"%s", 0, "next"}, {"%s", -1, "~"}}},
-        {"rest of line after a number alone", "7\nnext line here\n", {{"%d%ls", 0, "7|next line here"}}},
-        {"blanks and empty lines after the last word", "  word  \n\n\n", {{"%s", 0, "word"}, {"%s", -1, "~"}}},
+        {"number then rest of line",
+         "12 two  words\nnext\n",
+         {{"%d%ls", 0, "12|two  words"}, {"%s", 0, "next"}, {"%s", -1, "~"}}},
+        {"rest of line after a number alone",
+         "7\nnext line here\n",
+         {{"%d%ls", 0, "7|next line here"}}},
+        {"blanks and empty lines after the last word",
+         "  word  \n\n\n",
+         {{"%s", 0, "word"}, {"%s", -1, "~"}}},
         {"no final line end", "last", {{"%s", 0, "last"}, {"%s", -1, "~"}}},
         {"CR LF lines", "a\r\nb\r\n", {{"%s", 0, "a"}, {"%s", 0, "b"}, {"%d", -1, "-777"}}},
         {"token without a number", "abc 5", {{"%d %d", 0, "-777|5"}}},
         {"leading number of a token", "12abc +5 - -3x", {{"%d %d %d %d", 0, "12|5|-777|-3"}}},
         {"32-character split", Forty, {{"%d %s", 0, "123|bbbbbbbb"}}},
         {"float and int of one token", "1.5 1.5", {{"%f %d", 0, "1.5|1"}}},
-        {"float forms", "1e3 -.5 +2 nan 1e99 x", {{"%f %f %f %f %f %f", 0, "1000|-0.5|2|-7.5|3.40282e+38|-7.5"}}},
-        {"ints out of range are clamped", "99999999999 -99999999999", {{"%d %d", 0, "2147483647|-2147483648"}}},
-        {"rest of line keeps leading blanks", "   leading blanks\tkept\nx", {{"%ls", 0, "   leading blanks\tkept"}}},
+        {"float forms",
+         "1e3 -.5 +2 nan 1e99 x",
+         {{"%f %f %f %f %f %f", 0, "1000|-0.5|2|-7.5|3.40282e+38|-7.5"}}},
+        {"ints out of range are clamped",
+         "99999999999 -99999999999",
+         {{"%d %d", 0, "2147483647|-2147483648"}}},
+        {"rest of line keeps leading blanks",
+         "   leading blanks\tkept\nx",
+         {{"%ls", 0, "   leading blanks\tkept"}}},
         {"format characters are skipped, not matched", "a,b c", {{"%s, %s", 0, "a,b|c"}}},
-        {"directive letters in any case", "w 3 2.5 rest of it", {{"%S %D %F %LS", 0, "w|3|2.5|rest of it"}}},
+        {"directive letters in any case",
+         "w 3 2.5 rest of it",
+         {{"%S %D %F %LS", 0, "w|3|2.5|rest of it"}}},
         {"non-directive letters are passed over", "w", {{"%x%s%", 0, "w"}}},
         {"data exhausted within a call", "only", {{"%s %s %d %ls", 0, "only||-777|"}}},
-        {"zero bytes end a line", std::string("ab\0cd\nline2", 11), {{"%ls %ls %ls", 0, "ab|cd|line2"}}},
+        {"zero bytes end a line",
+         std::string("ab\0cd\nline2", 11),
+         {{"%ls %ls %ls", 0, "ab|cd|line2"}}},
         {"zero bytes inside a token", std::string("ab\0cd ef", 8), {{"%s %s", 0, "ab|ef"}}},
-        {"capacity cut keeps the reading aligned", "abcdefgh next\nlong line here\nend", {{"%s %s %ls %ls", 0, "abc|nex|lon|end"}}, 4},
+        {"capacity cut keeps the reading aligned",
+         "abcdefgh next\nlong line here\nend",
+         {{"%s %s %ls %ls", 0, "abc|nex|lon|end"}},
+         4},
         {"only delimiters", " \r\n\t ", {{"%s", 0, ""}, {"%s", -1, "~"}}},
     };
     return cases;
@@ -130,14 +150,18 @@ TEST_F(TypedReaderTest, TableThroughBothReaders) {
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.format);
             int result = 0;
-            std::string viaPak = RunStep(step, c.capacity,
-                                         [&](const ScanArg* a, size_t n) { return ScanPakFileArgs(entry, step.format, a, n); },
-                                         result);
+            std::string viaPak = RunStep(
+                step, c.capacity,
+                [&](const ScanArg* a, size_t n) {
+                    return ScanPakFileArgs(entry, step.format, a, n);
+                },
+                result);
             EXPECT_EQ(result, step.result);
             EXPECT_EQ(viaPak, step.values);
-            std::string viaFile = RunStep(step, c.capacity,
-                                          [&](const ScanArg* a, size_t n) { return ScanFileArgs(file, step.format, a, n); },
-                                          result);
+            std::string viaFile = RunStep(
+                step, c.capacity,
+                [&](const ScanArg* a, size_t n) { return ScanFileArgs(file, step.format, a, n); },
+                result);
             EXPECT_EQ(result, step.result);
             EXPECT_EQ(viaFile, step.values);
         }

@@ -24,12 +24,9 @@ void Note(const char* what, int value) {
 
 WindowProcCalls Recorders() {
     return WindowProcCalls{
-        [] { Note("P", -1); },
-        [](int v) { Note("T", v); },
-        [](int v) { Note("I", v); },
-        [](int v) { Note("S", v); },
-        [](int v) { Note("F", v); },
-        []() -> uint8_t { return g_lastKey; },
+        [] { Note("P", -1); },       [](int v) { Note("T", v); },
+        [](int v) { Note("I", v); }, [](int v) { Note("S", v); },
+        [](int v) { Note("F", v); }, []() -> uint8_t { return g_lastKey; },
     };
 }
 
@@ -98,8 +95,8 @@ TEST_F(WindowProcTest, ActivationRowsCallTheirGroupInTheirOrder) {
         EXPECT_EQ(g_calls, r.calls) << "message " << r.message << " wParam " << r.wParam;
         EXPECT_EQ(AppActive, r.activeAfter) << r.message;
         // Every change towards active restarts the frame schedule.
-        const bool restarted = r.activeAfter == 1 && r.activeBefore == 0 &&
-                               r.message != sys::WM_ACTIVATE;
+        const bool restarted =
+            r.activeAfter == 1 && r.activeBefore == 0 && r.message != sys::WM_ACTIVATE;
         EXPECT_EQ(FrameScheduleTime == 0, restarted) << r.message;
     }
 }

@@ -1,10 +1,11 @@
 // The decoder adapter on the real libmpg123, fed synthetic silent frames.
+#include "sound/music_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "qftool/muz_tool.h"
-#include "sound/music_decoder.h"
 #include "sound/muz_format.h"
 
 namespace {
@@ -100,8 +101,8 @@ TEST_F(MusicDecoderTest, HeadersOtherThanLayerThree44100AreErrors) {
         const char* what;
         uint32_t header;
     } cases[] = {
-        {"free format", 0xFFFB0000},    {"bitrate index 15", 0xFFFBF000}, {"MPEG-2", 0xFFF39000},
-        {"Layer II", 0xFFFD9000},       {"48000 Hz", 0xFFFB9400},         {"32000 Hz", 0xFFFB9800},
+        {"free format", 0xFFFB0000}, {"bitrate index 15", 0xFFFBF000}, {"MPEG-2", 0xFFF39000},
+        {"Layer II", 0xFFFD9000},    {"48000 Hz", 0xFFFB9400},         {"32000 Hz", 0xFFFB9800},
         {"no sync", 0x12345678},
     };
     for (const Case& c : cases) {
@@ -176,7 +177,8 @@ TEST_F(MusicDecoderTest, StepEndsThePassOnlyWhenAnEmptyReadLeavesNothingToDecode
     // Frame 1 uses up the first block; frame 2 still sits in the second one.
     EXPECT_EQ(MusicDecodeStep(dec, 1, frames.data(), kFrame - 10, out.data(), 8192, &bytes), 1);
     EXPECT_EQ(MusicDecodeStep(dec, 1, frames.data() + kFrame - 10, int(frames.size()) - kFrame + 10,
-                              out.data(), 8192, &bytes), 1);
+                              out.data(), 8192, &bytes),
+              1);
     EXPECT_EQ(bytes, 4608);
     EXPECT_EQ(MusicDecodeStep(dec, 1, nullptr, 0, out.data(), 8192, &bytes), 1);
     EXPECT_EQ(bytes, 4608);

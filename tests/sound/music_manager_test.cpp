@@ -1,11 +1,13 @@
 // The music manager over the real streams on the null audio back end.
+#include "sound/music_manager.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <random>
 #include <string>
@@ -19,20 +21,22 @@
 #include "platform/profile_store.h"
 #include "platform/timers.h"
 #include "qftool/muz_tool.h"
-#include "sound/music_manager.h"
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
 
 namespace {
 
-bool NoRetry(int, const char*) { return false; }
+bool NoRetry(int, const char*) {
+    return false;
+}
 
 class MusicManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Own folder per process: CTest runs the cases side by side.
-        dir = std::filesystem::path(::testing::TempDir()) / ("music_manager_test_" + std::to_string(getpid()));
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("music_manager_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         SetFileBaseDirectory(dir.string());
         savedHandler = IoErrorHandler;
@@ -75,7 +79,9 @@ protected:
     int64_t LastVolume(int ch) {
         int64_t v = 1;
         for (const sys::AudioCall& c : sys::AudioNullCalls())
-            if (c.kind == sys::AudioCallKind::SetVolume && c.handle == SoundStreamTable[size_t(ch)].deviceBuffer) v = c.a;
+            if (c.kind == sys::AudioCallKind::SetVolume &&
+                c.handle == SoundStreamTable[size_t(ch)].deviceBuffer)
+                v = c.a;
         return v;
     }
     MusicChannel& M(int ch) { return MusicChannelFor(ch); }
@@ -222,8 +228,12 @@ TEST_F(MusicManagerTest, PauseAllSoundsLeavesMusicAlone) {
     PlayMusic("A.MUZ");
     Service(2);
     std::vector<uint8_t> pcm(8820, 0x10);
-    ASSERT_EQ(SampleCreateBuffer(7, pcm.data(), uint32_t(pcm.size()), SoundMono | SoundVolumeControl | SoundLoops, 44100), 0);
-    ASSERT_EQ(SampleCreateBuffer(8, pcm.data(), uint32_t(pcm.size()), SoundMono | SoundVolumeControl, 44100), 0);
+    ASSERT_EQ(SampleCreateBuffer(7, pcm.data(), uint32_t(pcm.size()),
+                                 SoundMono | SoundVolumeControl | SoundLoops, 44100),
+              0);
+    ASSERT_EQ(SampleCreateBuffer(8, pcm.data(), uint32_t(pcm.size()),
+                                 SoundMono | SoundVolumeControl, 44100),
+              0);
     ASSERT_EQ(SamplePlay(7, 100, 128, 0), 0);
     PauseAllSounds();
     EXPECT_EQ(SoundGetStatus(SampleChannel | 7), SoundPaused);
@@ -258,14 +268,16 @@ TEST_F(MusicManagerTest, HighScoreJinglesPlayOncePerGameOverDuckedMusic) {
     ASSERT_EQ(M(6).volume, 64);
     auto creates = [] {
         int n = 0;
-        for (const sys::AudioCall& c : sys::AudioNullCalls()) n += c.kind == sys::AudioCallKind::Create;
+        for (const sys::AudioCall& c : sys::AudioNullCalls())
+            n += c.kind == sys::AudioCallKind::Create;
         return n;
     };
     struct Step {
         void (*play)();
         int duckTicks;
     };
-    for (const Step& step : {Step{PlayHighScoreEntryJingle, 8 * 60}, Step{PlayHighScoreTopJingle, 10 * 60}}) {
+    for (const Step& step :
+         {Step{PlayHighScoreEntryJingle, 8 * 60}, Step{PlayHighScoreTopJingle, 10 * 60}}) {
         const int before = creates();
         step.play();
         EXPECT_EQ(creates(), before + 1);

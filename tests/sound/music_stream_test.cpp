@@ -1,13 +1,15 @@
 // Music streams on the null audio back end: the pump is called directly, one 50 ms tick of
 // output frames at a time; pieces are written by qftool's writer into a scratch directory.
+#include "sound/music_stream.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -17,7 +19,6 @@
 #include "platform/timers.h"
 #include "qftool/muz_tool.h"
 #include "sound/music_decoder.h"
-#include "sound/music_stream.h"
 #include "sound/muz_format.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
@@ -60,10 +61,12 @@ std::vector<uint8_t> ToneFrames(int count) {
     std::vector<uint8_t> out;
     size_t at = 0;
     for (int i = 0; at + 4 <= mp3.size(); ++i) {
-        uint32_t h = uint32_t(mp3[at]) << 24 | uint32_t(mp3[at + 1]) << 16 | uint32_t(mp3[at + 2]) << 8 | mp3[at + 3];
+        uint32_t h = uint32_t(mp3[at]) << 24 | uint32_t(mp3[at + 1]) << 16 |
+                     uint32_t(mp3[at + 2]) << 8 | mp3[at + 3];
         size_t size = size_t(MuzFrameSize(h));
         if (size == 0) break;
-        if (i >= 5 && i < 5 + count) out.insert(out.end(), mp3.begin() + long(at), mp3.begin() + long(at + size));
+        if (i >= 5 && i < 5 + count)
+            out.insert(out.end(), mp3.begin() + long(at), mp3.begin() + long(at + size));
         at += size;
     }
     EXPECT_EQ(out.size() > 0, true);
@@ -74,7 +77,8 @@ class MusicStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Own folder per process: CTest runs the cases side by side.
-        dir = std::filesystem::path(::testing::TempDir()) / ("music_stream_test_" + std::to_string(getpid()));
+        dir = std::filesystem::path(::testing::TempDir()) /
+              ("music_stream_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         SetFileBaseDirectory(dir.string());
         savedHandler = IoErrorHandler;
@@ -106,13 +110,15 @@ protected:
     void WriteSilent(const std::string& name, int frames, int loopFrame = -1) {
         std::vector<uint8_t> muz;
         std::string error;
-        ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(frames), loopFrame, &muz, &error)) << error;
+        ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(frames), loopFrame, &muz, &error))
+            << error;
         Write(name, muz);
     }
     std::vector<uint8_t> SilentMuz(int frames, int loopFrame = -1) {
         std::vector<uint8_t> muz;
         std::string error;
-        EXPECT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(frames), loopFrame, &muz, &error)) << error;
+        EXPECT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(frames), loopFrame, &muz, &error))
+            << error;
         return muz;
     }
     void Tick() {
@@ -189,7 +195,8 @@ TEST_F(MusicStreamTest, StartFillsRingAndDevice) {
     ASSERT_EQ(device.size(), size_t(StreamDeviceBytesStereo));
     EXPECT_TRUE(std::equal(device.begin(), device.end(), S5().ring));
     int loud = 0;
-    for (size_t i = 0; i + 1 < device.size(); i += 2) loud += std::abs(int16_t(device[i] | device[i + 1] << 8)) > 2000;
+    for (size_t i = 0; i + 1 < device.size(); i += 2)
+        loud += std::abs(int16_t(device[i] | device[i + 1] << 8)) > 2000;
     EXPECT_GT(loud, 1000);
 }
 
@@ -246,7 +253,9 @@ TEST_F(MusicStreamTest, RefillByBlocksAcrossTheRingWrap) {
         Tick();
         uint32_t audible = StreamGetPlayPosition(5);
         uint32_t ahead = (S5().ringWritePosition + MusicRingBytes - audible) % MusicRingBytes;
-        ASSERT_GT(ahead + (audible == S5().ringWritePosition ? MusicRingBytes : 0), MusicRingBytes - 2 * 16384 - 8820) << t;
+        ASSERT_GT(ahead + (audible == S5().ringWritePosition ? MusicRingBytes : 0),
+                  MusicRingBytes - 2 * 16384 - 8820)
+            << t;
         ASSERT_LT(S5().ringWritePosition, MusicRingBytes);
     }
     EXPECT_GT(S5().sourcePosition, produced + 100 * 8820 - 3 * 16384);
@@ -290,7 +299,8 @@ TEST_F(MusicStreamTest, LoopPassesRestartAtTheLoopFrame) {
     EXPECT_EQ(S5().decoderStatus == -1, false);
     for (size_t f = 0; f * 4608 + 4608 <= out.size(); ++f) {
         int peak = 0;
-        for (size_t i = f * 4608; i < f * 4608 + 4608; i += 2) peak = std::max(peak, std::abs(int(int16_t(out[i] | out[i + 1] << 8))));
+        for (size_t i = f * 4608; i < f * 4608 + 4608; i += 2)
+            peak = std::max(peak, std::abs(int(int16_t(out[i] | out[i + 1] << 8))));
         ASSERT_GT(peak, 1000) << "frame " << f;
     }
     // Played on, the piece never ends; its position stays inside the loop window.
@@ -327,17 +337,23 @@ TEST_F(MusicStreamTest, BadFilesEndOrGoSilentInBoundedTicks) {
     auto none = [](MuzHeader&, std::vector<uint8_t>&) {};
     edit("loop offset past the end", true, SilentMuz(40, 10),
          [](MuzHeader& h, std::vector<uint8_t>& m) { h.loopOffset = uint32_t(m.size()); });
-    edit("loop start not a multiple of 4", true, SilentMuz(40, 10), [](MuzHeader& h, std::vector<uint8_t>&) { h.loopStart += 2; });
-    edit("loop past the piece", true, SilentMuz(40, 10), [](MuzHeader& h, std::vector<uint8_t>&) { h.loopLength += 8; });
-    edit("truncated frame, no loop", true, SilentMuz(40), [](MuzHeader&, std::vector<uint8_t>& m) { m.resize(m.size() - 200); });
-    edit("truncated frame, looping", false, SilentMuz(40, 10), [](MuzHeader&, std::vector<uint8_t>& m) { m.resize(m.size() - 200); });
+    edit("loop start not a multiple of 4", true, SilentMuz(40, 10),
+         [](MuzHeader& h, std::vector<uint8_t>&) { h.loopStart += 2; });
+    edit("loop past the piece", true, SilentMuz(40, 10),
+         [](MuzHeader& h, std::vector<uint8_t>&) { h.loopLength += 8; });
+    edit("truncated frame, no loop", true, SilentMuz(40),
+         [](MuzHeader&, std::vector<uint8_t>& m) { m.resize(m.size() - 200); });
+    edit("truncated frame, looping", false, SilentMuz(40, 10),
+         [](MuzHeader&, std::vector<uint8_t>& m) { m.resize(m.size() - 200); });
     edit("loop offset two bytes before the end", false, SilentMuz(40, 10),
          [](MuzHeader& h, std::vector<uint8_t>& m) { h.loopOffset = uint32_t(m.size() - 20 - 2); });
-    edit("loop offset inside a frame", false, SilentMuz(40, 10), [](MuzHeader& h, std::vector<uint8_t>&) { h.loopOffset += 7; });
-    edit("frame counts beyond the stream", false, SilentMuz(40, 10), [](MuzHeader& h, std::vector<uint8_t>&) {
-        h.pieceFrames = 60000;
-        h.loopFrames = 60000;
-    });
+    edit("loop offset inside a frame", false, SilentMuz(40, 10),
+         [](MuzHeader& h, std::vector<uint8_t>&) { h.loopOffset += 7; });
+    edit("frame counts beyond the stream", false, SilentMuz(40, 10),
+         [](MuzHeader& h, std::vector<uint8_t>&) {
+             h.pieceFrames = 60000;
+             h.loopFrames = 60000;
+         });
     edit("short piece", true, SilentMuz(5), none);
     edit("short looping piece", false, SilentMuz(5, 0), none);
     for (auto& [c, bytes] : cases) {
@@ -365,8 +381,10 @@ TEST_F(MusicStreamTest, LockFailuresReportTheirTextsOnTheMainThreadOnly) {
         {sys::AudioErrBufferLost, 1, 0, "DSERR_BUFFERLOST"},
         {sys::AudioErrInvalidCall, 1, 0, " DSERR_INVALIDCALL"},
         {sys::AudioErrPrioLevelNeeded, 1, 0, "DSERR_PRIOLEVELNEEDED"},
-        {sys::AudioErrInvalidParam, 1, sys::AudioErrInvalidParam, "DSERR_INVALIDPARAM"},  // no second try
-        {sys::AudioErrBufferLost, 2, sys::AudioErrBufferLost, "DSERR_BUFFERLOST"},  // the second result
+        {sys::AudioErrInvalidParam, 1, sys::AudioErrInvalidParam,
+         "DSERR_INVALIDPARAM"},  // no second try
+        {sys::AudioErrBufferLost, 2, sys::AudioErrBufferLost,
+         "DSERR_BUFFERLOST"},  // the second result
     };
     std::vector<uint8_t> bytes(64, 0x11);
     for (const Case& c : cases) {

@@ -1,10 +1,11 @@
+#include "sound/positional_sound.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "graphics/display.h"
 #include "platform/profile_store.h"
-#include "sound/positional_sound.h"
 
 namespace {
 
@@ -83,13 +84,14 @@ TEST_F(PositionalSoundTest, PanFromScreenXAndEffectsScaling) {
 
 }  // namespace
 
-#include "platform/timers.h"
-#include "sound/sound_engine.h"
-#include "sys/audio.h"
+#include <cstdio>
+
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
-#include <cstdio>
+#include "platform/timers.h"
+#include "sound/sound_engine.h"
+#include "sys/audio.h"
 
 namespace {
 
@@ -103,7 +105,8 @@ protected:
         StopTimer(0);
         std::vector<uint8_t> pcm(8820, 0x10);
         ASSERT_EQ(SampleCreateBuffer(9, pcm.data(), uint32_t(pcm.size()),
-                                     SoundMono | SoundVolumeControl | SoundPanControl | SoundFrequencyControl | SoundLoops,
+                                     SoundMono | SoundVolumeControl | SoundPanControl |
+                                         SoundFrequencyControl | SoundLoops,
                                      22050),
                   0);
         source.permSound = 9;
@@ -127,7 +130,9 @@ TEST_F(LoopSoundTest, FallingPitchStepsThroughTheTableEveryTenTicks) {
     source.action = 5;  // FALL_DOWN
     source.dedFlags = 0x1000;
     for (int64_t tick = 0; tick < 200; tick += 7)
-        EXPECT_EQ(LoopSoundPitch(state, source, tick), ElementLoopPitchTable[size_t(tick / 10 % 10)] + 8000) << tick;
+        EXPECT_EQ(LoopSoundPitch(state, source, tick),
+                  ElementLoopPitchTable[size_t(tick / 10 % 10)] + 8000)
+            << tick;
     source.dedFlags = 0x1001;  // any other DED flags word glides like a flier
     state.lastX = 300;
     source.screenX = 300;
@@ -138,11 +143,10 @@ TEST_F(LoopSoundTest, GlideByMotionAndSide) {
     struct Case {
         int lastX, x, pitch;
     } cases[] = {
-        {400, 403, 22050 - 600},  // right half, moving right: away from the centre
-        {403, 400, 22050 + 600},  // right half, moving left
-        {200, 195, 22050 - 1000}, // left half, moving left: away
-        {195, 200, 22050 + 1000},
-        {320, 320, 22050},
+        {400, 403, 22050 - 600},   // right half, moving right: away from the centre
+        {403, 400, 22050 + 600},   // right half, moving left
+        {200, 195, 22050 - 1000},  // left half, moving left: away
+        {195, 200, 22050 + 1000}, {320, 320, 22050},
         {319, 320, 22050 + 200},  // at the centre neither side counts as away
     };
     for (const Case& c : cases) {

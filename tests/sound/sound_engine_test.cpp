@@ -1,4 +1,6 @@
 // The sound engine on the null audio back end, time advanced by output frames.
+#include "sound/sound_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,10 +9,9 @@
 #include <vector>
 
 #include "platform/timers.h"
-#include "sound/sound_engine.h"
+#include "qftool/wav_writer.h"
 #include "sound/wave_loader.h"
 #include "sys/audio.h"
-#include "qftool/wav_writer.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ std::vector<uint8_t> Pcm(int frames, int16_t value) {
 // Loads `frames` mono frames at 44100 Hz into a slot.
 int Load(int slot, int frames, SoundFlags extra = 0) {
     const std::vector<uint8_t> pcm = Pcm(frames, 8000);
-    return SampleCreateBuffer(slot, pcm.data(), static_cast<uint32_t>(pcm.size()), SampleFlags | extra, 44100);
+    return SampleCreateBuffer(slot, pcm.data(), static_cast<uint32_t>(pcm.size()),
+                              SampleFlags | extra, 44100);
 }
 
 uint32_t Position(int slot) {
@@ -35,7 +37,9 @@ uint32_t Position(int slot) {
     return pos;
 }
 
-bool BufferPlaying(int h) { return sys::AudioIsPlaying(h) == 1; }
+bool BufferPlaying(int h) {
+    return sys::AudioIsPlaying(h) == 1;
+}
 
 // Whether another thread can take the pump lock right now, as the pump would.
 bool PumpCouldRun() {
@@ -70,8 +74,9 @@ protected:
 };
 
 TEST(SoundMapping, VolumeAndPanTable) {
-    const std::pair<int, int> volumes[] = {{200, 0},  {128, 0},     {127, 0},       {64, -1096}, {1, -7750},
-                                           {0, -10000}, {-1, -10000}, {-500, -10000}, {100, -382}};
+    const std::pair<int, int> volumes[] = {{200, 0},     {128, 0},       {127, 0},
+                                           {64, -1096},  {1, -7750},     {0, -10000},
+                                           {-1, -10000}, {-500, -10000}, {100, -382}};
     for (auto [in, out] : volumes) EXPECT_EQ(SoundVolumeToBuffer(in), out) << in;
     const std::pair<int, int> pans[] = {{0, -7750}, {1, -7750},  {127, 0},    {128, 0},
                                         {129, -0},  {255, 7750}, {192, 1096}, {64, -1096}};
@@ -80,14 +85,15 @@ TEST(SoundMapping, VolumeAndPanTable) {
     for (int v = 1; v <= 127; ++v)
         EXPECT_EQ(SoundVolumeToBuffer(v), static_cast<int>(std::log(v * 0.007874f) * 1600.0f)) << v;
     for (int p = 1; p < 128; ++p)
-        EXPECT_EQ(SoundPanToBuffer(static_cast<uint8_t>(p)), static_cast<int>(std::log(p * 0.007874f) * 1600.0f));
+        EXPECT_EQ(SoundPanToBuffer(static_cast<uint8_t>(p)),
+                  static_cast<int>(std::log(p * 0.007874f) * 1600.0f));
 }
 
 TEST_F(SoundEngineTest, SamplePlayResultsAtTheBounds) {
     ASSERT_EQ(Load(199, 64), 0);
     ASSERT_EQ(Load(1, 64), 0);
-    const std::pair<int, int> cases[] = {{0, 2}, {200, 2}, {255, 2}, {-1, 2}, {0x201, 2},
-                                         {199, 0}, {1, 0}, {5, 4}};
+    const std::pair<int, int> cases[] = {{0, 2},     {200, 2}, {255, 2}, {-1, 2},
+                                         {0x201, 2}, {199, 0}, {1, 0},   {5, 4}};
     for (auto [slot, result] : cases) EXPECT_EQ(SamplePlay(slot, 100, 128, 0), result) << slot;
     EXPECT_EQ(Load(0, 64), 1);
     EXPECT_EQ(Load(200, 64), 1);
@@ -107,12 +113,17 @@ TEST_F(SoundEngineTest, SamplePlayCallOrder) {
         int handle;
         int64_t a;
     } expected[] = {
-        {AudioCallKind::Stop, h7, 0},         {AudioCallKind::SetPan, h7, 7750},
-        {AudioCallKind::SetVolume, h7, -1096}, {AudioCallKind::SetPosition, h7, 0},
-        {AudioCallKind::SetFrequency, h7, 11025}, {AudioCallKind::Play, h7, 0},
+        {AudioCallKind::Stop, h7, 0},
+        {AudioCallKind::SetPan, h7, 7750},
+        {AudioCallKind::SetVolume, h7, -1096},
+        {AudioCallKind::SetPosition, h7, 0},
+        {AudioCallKind::SetFrequency, h7, 11025},
+        {AudioCallKind::Play, h7, 0},
         // No frequency for 0; looping only with 0x20; pan 0 plays as 1.
-        {AudioCallKind::Stop, h8, 0},         {AudioCallKind::SetPan, h8, -7750},
-        {AudioCallKind::SetVolume, h8, 0},    {AudioCallKind::SetPosition, h8, 0},
+        {AudioCallKind::Stop, h8, 0},
+        {AudioCallKind::SetPan, h8, -7750},
+        {AudioCallKind::SetVolume, h8, 0},
+        {AudioCallKind::SetPosition, h8, 0},
         {AudioCallKind::Play, h8, 1},
     };
     const std::vector<AudioCall> calls = sys::AudioNullCalls();
@@ -143,13 +154,15 @@ TEST_F(SoundEngineTest, PauseByToggleThenResumeWhereItStopped) {
     sys::AudioNullAdvance(1000);
     EXPECT_EQ(SoundGetStatus(id), SoundPlaying);
     SoundTogglePause(id);
-    EXPECT_EQ(SampleSlotTable[10].flags & (SoundPlaying | SoundPaused | SoundToResume), SoundPaused | SoundToResume);
+    EXPECT_EQ(SampleSlotTable[10].flags & (SoundPlaying | SoundPaused | SoundToResume),
+              SoundPaused | SoundToResume);
     EXPECT_EQ(SoundGetStatus(id), SoundPaused);
     EXPECT_EQ(SamplePlay(10, 127, 128, 0), 3);
     sys::AudioNullAdvance(1500);
     EXPECT_EQ(Position(10), 2000u);
     SoundTogglePause(id);
-    EXPECT_EQ(SampleSlotTable[10].flags & (SoundPlaying | SoundPaused | SoundToResume), SoundPlaying);
+    EXPECT_EQ(SampleSlotTable[10].flags & (SoundPlaying | SoundPaused | SoundToResume),
+              SoundPlaying);
     EXPECT_EQ(Position(10), 2000u);
     // It runs to its end: the playing bit stays, the status reads 0, the cursor is back at 0.
     sys::AudioNullAdvance(3000);
@@ -203,7 +216,8 @@ TEST_F(SoundEngineTest, StopClearsPauseMarksAndKeepsPlayingBit) {
     EXPECT_EQ(SampleSlotTable[40].flags & (SoundPlaying | SoundPaused | SoundToResume), 0);
     SamplePlay(40, 127, 128, 0);
     SoundStop(SampleChannel | 40);
-    EXPECT_EQ(SampleSlotTable[40].flags & (SoundPlaying | SoundPaused | SoundToResume), SoundPlaying);
+    EXPECT_EQ(SampleSlotTable[40].flags & (SoundPlaying | SoundPaused | SoundToResume),
+              SoundPlaying);
     EXPECT_EQ(SoundGetStatus(SampleChannel | 40), 0);
     EXPECT_EQ(SamplePlay(40, 127, 128, 0), 0);  // not paused: plays again
 }
@@ -223,7 +237,8 @@ TEST_F(SoundEngineTest, CreateReplacesBufferAndRetriesALockOnce) {
     sys::AudioNullFailLocks(2, sys::AudioErrInvalidCall);
     EXPECT_EQ(SampleCreateBuffer(52, pcm.data(), 64, SampleFlags, 22050), sys::AudioErrInvalidCall);
     ASSERT_NE(SampleSlotTable[52].deviceBuffer, 0);  // kept, silent
-    EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[52].deviceBuffer), std::vector<uint8_t>(64, 0));
+    EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[52].deviceBuffer),
+              std::vector<uint8_t>(64, 0));
 
     // A refused format leaves the slot empty.
     EXPECT_EQ(SampleCreateBuffer(53, pcm.data(), 64, SampleFlags, 0), sys::AudioErrInvalidParam);
@@ -240,7 +255,8 @@ TEST_F(SoundEngineTest, CreateReplacesBufferAndRetriesALockOnce) {
 TEST_F(SoundEngineTest, SampleIdsWithHighBitsAreIgnored) {
     ASSERT_EQ(Load(5, 3000), 0);
     SamplePlay(5, 127, 128, 0);
-    for (SoundChannelId alias : {0x305, 0x205 | 0x10000, 0x105, 0x205 - 0x200 + 0x400, 0x200, 0x2C8}) {
+    for (SoundChannelId alias :
+         {0x305, 0x205 | 0x10000, 0x105, 0x205 - 0x200 + 0x400, 0x200, 0x2C8}) {
         EXPECT_EQ(SoundGetStatus(alias), 0) << alias;
         SoundStop(alias);
         SoundSetVolume(alias, 0);
@@ -249,7 +265,8 @@ TEST_F(SoundEngineTest, SampleIdsWithHighBitsAreIgnored) {
     EXPECT_TRUE(BufferPlaying(SampleSlotTable[5].deviceBuffer));
     EXPECT_EQ(SoundGetStatus(SampleChannel | 5), SoundPlaying);
     // A registry handle of 256 + 5 does not land in slot 5.
-    const std::vector<uint8_t> wav = qftool::WriteWav({1, 22050, std::vector<int16_t>(16, 1), false, {}});
+    const std::vector<uint8_t> wav =
+        qftool::WriteWav({1, 22050, std::vector<int16_t>(16, 1), false, {}});
     EXPECT_EQ(SampleLoadWave(256 + 5, wav.data(), static_cast<uint32_t>(wav.size()), 0), 1);
     EXPECT_EQ(SampleLoadWave(-1, wav.data(), static_cast<uint32_t>(wav.size()), 0), 1);
     EXPECT_TRUE(BufferPlaying(SampleSlotTable[5].deviceBuffer));
@@ -386,7 +403,8 @@ TEST(SoundSilent, EveryOperationIsHarmlessWithoutADevice) {
     EXPECT_EQ(SoundReady, 0);
     const std::vector<uint8_t> pcm = Pcm(16, 5);
     EXPECT_EQ(SampleCreateBuffer(1, pcm.data(), 32, SampleFlags, 22050), 1);
-    const std::vector<uint8_t> wav = qftool::WriteWav({1, 22050, std::vector<int16_t>(16, 1), false, {}});
+    const std::vector<uint8_t> wav =
+        qftool::WriteWav({1, 22050, std::vector<int16_t>(16, 1), false, {}});
     EXPECT_EQ(SampleLoadWave(1, wav.data(), static_cast<uint32_t>(wav.size()), 0), 1);
     EXPECT_EQ(SamplePlay(1, 127, 128, 0), 1);
     EXPECT_EQ(SamplePlay(0, 127, 128, 0), 1);

@@ -1,14 +1,15 @@
 // The WAV walker against what reaches SampleCreateBuffer (the null audio back end records it).
+#include "sound/wave_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/timers.h"
-#include "sound/sound_engine.h"
-#include "sound/wave_loader.h"
-#include "sys/audio.h"
 #include "qftool/wav_writer.h"
+#include "sound/sound_engine.h"
+#include "sys/audio.h"
 
 namespace {
 
@@ -25,10 +26,13 @@ std::vector<uint8_t> Data(size_t bytes) {
     return d;
 }
 
-WavChunk Fmt(int channels, int rate, int bits) { return {"fmt ", WavFmtBody(channels, rate, bits)}; }
+WavChunk Fmt(int channels, int rate, int bits) {
+    return {"fmt ", WavFmtBody(channels, rate, bits)};
+}
 
 void PutU32(std::vector<uint8_t>& image, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) image[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        image[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 class WaveLoaderTest : public ::testing::Test {
@@ -67,46 +71,53 @@ std::vector<WaveCase> Cases() {
     const std::vector<uint8_t> small = Data(40);
     std::vector<WaveCase> cases;
     constexpr SoundFlags base = SoundVolumeControl | SoundPanControl;
-    cases.push_back({"mono16", WavRiff({Fmt(1, 22050, 16), {"data", d}}), 0, base | Sound16Bit | SoundMono, 400, 1,
-                     22050});
-    cases.push_back({"stereo16", WavRiff({Fmt(2, 44100, 16), {"data", d}}), 0, base | Sound16Bit | SoundStereo, 400,
-                     2, 44100});
-    cases.push_back({"loop after data", WavRiff({Fmt(1, 11025, 16), {"data", d}, {"smpl", WavSmplBody(0, 200)}}), 0,
+    cases.push_back({"mono16", WavRiff({Fmt(1, 22050, 16), {"data", d}}), 0,
+                     base | Sound16Bit | SoundMono, 400, 1, 22050});
+    cases.push_back({"stereo16", WavRiff({Fmt(2, 44100, 16), {"data", d}}), 0,
+                     base | Sound16Bit | SoundStereo, 400, 2, 44100});
+    cases.push_back({"loop after data",
+                     WavRiff({Fmt(1, 11025, 16), {"data", d}, {"smpl", WavSmplBody(0, 200)}}), 0,
                      base | Sound16Bit | SoundMono | SoundLoops, 400, 1, 11025});
     cases.push_back({"empty loop does not loop",
                      WavRiff({Fmt(1, 11025, 16), {"data", d}, {"smpl", WavSmplBody(50, 50)}}), 0,
                      base | Sound16Bit | SoundMono, 400, 1, 11025});
-    cases.push_back({"loop before data", WavRiff({Fmt(1, 11025, 16), {"smpl", WavSmplBody(0, 200)}, {"data", d}}), 1,
-                     0, 0, 0, 0});
-    cases.push_back({"smpl of 40 bytes is skipped",
-                     WavRiff({Fmt(1, 11025, 16), {"smpl", std::vector<uint8_t>(40, 9)}, {"data", d}}), 0,
-                     base | Sound16Bit | SoundMono, 400, 1, 11025});
-    cases.push_back({"later data replaces", WavRiff({Fmt(1, 8000, 16), {"data", d}, {"LIST", small}, {"data", small}}),
-                     0, base | Sound16Bit | SoundMono, 40, 1, 8000});
-    cases.push_back({"fmt with extension", WavRiff({{"fmt ", [] {
-                                                         std::vector<uint8_t> f = WavFmtBody(2, 32000, 16);
-                                                         f.insert(f.end(), {0, 0});
-                                                         return f;
-                                                     }()},
-                                                    {"data", d}}),
+    cases.push_back({"loop before data",
+                     WavRiff({Fmt(1, 11025, 16), {"smpl", WavSmplBody(0, 200)}, {"data", d}}), 1, 0,
+                     0, 0, 0});
+    cases.push_back(
+        {"smpl of 40 bytes is skipped",
+         WavRiff({Fmt(1, 11025, 16), {"smpl", std::vector<uint8_t>(40, 9)}, {"data", d}}), 0,
+         base | Sound16Bit | SoundMono, 400, 1, 11025});
+    cases.push_back({"later data replaces",
+                     WavRiff({Fmt(1, 8000, 16), {"data", d}, {"LIST", small}, {"data", small}}), 0,
+                     base | Sound16Bit | SoundMono, 40, 1, 8000});
+    cases.push_back({"fmt with extension",
+                     WavRiff({{"fmt ",
+                               [] {
+                                   std::vector<uint8_t> f = WavFmtBody(2, 32000, 16);
+                                   f.insert(f.end(), {0, 0});
+                                   return f;
+                               }()},
+                              {"data", d}}),
                      0, base | Sound16Bit | SoundStereo, 400, 2, 32000});
     // An odd chunk's pad byte is not skipped: the next header is read one byte early.
     std::vector<uint8_t> padded = WavRiff({Fmt(1, 8000, 16), {"junk", {1, 2, 3, 0}}, {"data", d}});
     PutU32(padded, 40, 3);
     cases.push_back({"pad after an odd chunk", padded, 1, 0, 0, 0, 0});
-    cases.push_back({"odd chunk without a pad", WavRiff({Fmt(1, 8000, 16), {"junk", {1, 2, 3}}, {"data", d}}), 0,
+    cases.push_back({"odd chunk without a pad",
+                     WavRiff({Fmt(1, 8000, 16), {"junk", {1, 2, 3}}, {"data", d}}), 0,
                      base | Sound16Bit | SoundMono, 400, 1, 8000});
     cases.push_back({"no data", WavRiff({Fmt(1, 8000, 16), {"LIST", small}}), 1, 0, 0, 0, 0});
     cases.push_back({"8-bit mono is widened", WavRiff({Fmt(1, 11025, 8), {"data", d}}), 0,
                      base | Sound16Bit | SoundMono, 800, 1, 11025});
-    cases.push_back({"8-bit stereo", WavRiff({Fmt(2, 11025, 8), {"data", d}}), 0, base | Sound16Bit | SoundStereo, 800,
-                     2, 11025});
+    cases.push_back({"8-bit stereo", WavRiff({Fmt(2, 11025, 8), {"data", d}}), 0,
+                     base | Sound16Bit | SoundStereo, 800, 2, 11025});
     cases.push_back({"24-bit passes as mono", WavRiff({Fmt(1, 48000, 24), {"data", Data(300)}}), 0,
                      base | Sound16Bit | SoundMono, 300, 1, 48000});
-    cases.push_back({"rate 0 is refused by the layer", WavRiff({Fmt(1, 0, 16), {"data", d}}), sys::AudioErrInvalidParam,
-                     0, 400, 1, 0});
-    cases.push_back({"rate above the range", WavRiff({Fmt(1, 300000, 16), {"data", d}}), sys::AudioErrInvalidParam, 0,
-                     400, 1, 300000});
+    cases.push_back({"rate 0 is refused by the layer", WavRiff({Fmt(1, 0, 16), {"data", d}}),
+                     sys::AudioErrInvalidParam, 0, 400, 1, 0});
+    cases.push_back({"rate above the range", WavRiff({Fmt(1, 300000, 16), {"data", d}}),
+                     sys::AudioErrInvalidParam, 0, 400, 1, 300000});
 
     std::vector<uint8_t> notRiff = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     notRiff[0] = 'X';
@@ -114,13 +125,15 @@ std::vector<WaveCase> Cases() {
     std::vector<uint8_t> notWave = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     notWave[8] = 'A';
     cases.push_back({"not WAVE", notWave, 0, 0, 0, 0, 0});
-    cases.push_back({"first chunk not fmt", WavRiff({{"data", d}, Fmt(1, 8000, 16)}), 0, 0, 0, 0, 0});
+    cases.push_back(
+        {"first chunk not fmt", WavRiff({{"data", d}, Fmt(1, 8000, 16)}), 0, 0, 0, 0, 0});
     std::vector<uint8_t> floatTag = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     floatTag[20] = 3;
     cases.push_back({"format tag 3", floatTag, 0, 0, 0, 0, 0});
     std::vector<uint8_t> shortFmt = WavFmtBody(1, 8000, 16);
     shortFmt.resize(14);
-    cases.push_back({"fmt below 16 bytes", WavRiff({{"fmt ", shortFmt}, {"data", d}}), 0, 0, 0, 0, 0});
+    cases.push_back(
+        {"fmt below 16 bytes", WavRiff({{"fmt ", shortFmt}, {"data", d}}), 0, 0, 0, 0, 0});
 
     std::vector<uint8_t> truncated = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     truncated.resize(truncated.size() - 10);
@@ -137,13 +150,17 @@ std::vector<WaveCase> Cases() {
     cases.push_back({"RIFF size ends before data", shortRiff, 1, 0, 0, 0, 0});
     std::vector<uint8_t> hugeRiff = WavRiff({Fmt(1, 8000, 16), {"data", d}, {"LIST", small}});
     PutU32(hugeRiff, 4, 0xFFFFFFFF);
-    cases.push_back({"RIFF size beyond the image", hugeRiff, 0, base | Sound16Bit | SoundMono, 400, 1, 8000});
+    cases.push_back(
+        {"RIFF size beyond the image", hugeRiff, 0, base | Sound16Bit | SoundMono, 400, 1, 8000});
     std::vector<uint8_t> hugeChunk = WavRiff({Fmt(1, 8000, 16), {"data", d}, {"LIST", small}});
     PutU32(hugeChunk, 44 + 400 + 4, 0xFFFFFFF0);
-    cases.push_back({"chunk size near 4 GiB", hugeChunk, 0, base | Sound16Bit | SoundMono, 400, 1, 8000});
+    cases.push_back(
+        {"chunk size near 4 GiB", hugeChunk, 0, base | Sound16Bit | SoundMono, 400, 1, 8000});
     // A loop record whose fields lie past the image ends the walk without a loop.
-    std::vector<uint8_t> shortSmpl = WavRiff({Fmt(1, 8000, 16), {"data", d}, {"smpl", std::vector<uint8_t>(44, 0)}});
-    cases.push_back({"smpl fields past the image", shortSmpl, 0, base | Sound16Bit | SoundMono, 400, 1, 8000});
+    std::vector<uint8_t> shortSmpl =
+        WavRiff({Fmt(1, 8000, 16), {"data", d}, {"smpl", std::vector<uint8_t>(44, 0)}});
+    cases.push_back(
+        {"smpl fields past the image", shortSmpl, 0, base | Sound16Bit | SoundMono, 400, 1, 8000});
     return cases;
 }
 
@@ -151,7 +168,8 @@ TEST_F(WaveLoaderTest, ChunkWalkTable) {
     for (const WaveCase& c : Cases()) {
         SampleFree(Slot);
         sys::AudioNullClearCalls();
-        const int result = SampleLoadWave(Slot, c.image.data(), static_cast<uint32_t>(c.image.size()), 0);
+        const int result =
+            SampleLoadWave(Slot, c.image.data(), static_cast<uint32_t>(c.image.size()), 0);
         EXPECT_EQ(result, c.result) << c.name;
         sys::AudioCall create{};
         if (c.bytes == 0) {
@@ -164,23 +182,29 @@ TEST_F(WaveLoaderTest, ChunkWalkTable) {
         EXPECT_EQ(create.a, c.bytes) << c.name;
         EXPECT_EQ(create.b, c.channels) << c.name;
         EXPECT_EQ(create.c, c.rate) << c.name;
-        if (c.result == 0) EXPECT_EQ(SampleSlotTable[Slot].flags, c.flags) << c.name;
-        else EXPECT_EQ(SampleSlotTable[Slot].deviceBuffer, 0) << c.name;
+        if (c.result == 0)
+            EXPECT_EQ(SampleSlotTable[Slot].flags, c.flags) << c.name;
+        else
+            EXPECT_EQ(SampleSlotTable[Slot].deviceBuffer, 0) << c.name;
     }
 }
 
 TEST_F(WaveLoaderTest, CallerFlagsAndFrequencyControl) {
-    const std::vector<uint8_t> wav = qftool::WriteWav({1, 22050, std::vector<int16_t>(100, 3), false, {}});
-    ASSERT_EQ(SampleLoadWave(Slot, wav.data(), static_cast<uint32_t>(wav.size()), SoundFrequencyControl), 0);
-    EXPECT_EQ(SampleSlotTable[Slot].flags,
-              SoundFrequencyControl | SoundVolumeControl | SoundPanControl | Sound16Bit | SoundMono);
+    const std::vector<uint8_t> wav =
+        qftool::WriteWav({1, 22050, std::vector<int16_t>(100, 3), false, {}});
+    ASSERT_EQ(
+        SampleLoadWave(Slot, wav.data(), static_cast<uint32_t>(wav.size()), SoundFrequencyControl),
+        0);
+    EXPECT_EQ(SampleSlotTable[Slot].flags, SoundFrequencyControl | SoundVolumeControl |
+                                               SoundPanControl | Sound16Bit | SoundMono);
     sys::AudioCall create{};
     ASSERT_TRUE(Created(&create));
     EXPECT_EQ(create.d, sys::AudioCapVolume | sys::AudioCapPan | sys::AudioCapFrequency);
 }
 
 TEST_F(WaveLoaderTest, EightBitDataIsWidenedToSigned16) {
-    const std::vector<uint8_t> image = WavRiff({Fmt(1, 8000, 8), {"data", {0x80, 0xFF, 0x00, 0x81}}});
+    const std::vector<uint8_t> image =
+        WavRiff({Fmt(1, 8000, 8), {"data", {0x80, 0xFF, 0x00, 0x81}}});
     ASSERT_EQ(SampleLoadWave(Slot, image.data(), static_cast<uint32_t>(image.size()), 0), 0);
     const std::vector<uint8_t> pcm = sys::AudioNullContents(SampleSlotTable[Slot].deviceBuffer);
     EXPECT_EQ(pcm, qftool::WavPcmBytes({0, 32512, -32768, 256}));
@@ -191,12 +215,14 @@ TEST_F(WaveLoaderTest, SixteenBitDataIsCopiedAsIsAndTheImageIsNotKept) {
     std::vector<uint8_t> wav = qftool::WriteWav({2, 44100, samples, true, {}});
     ASSERT_EQ(SampleLoadWave(Slot, wav.data(), static_cast<uint32_t>(wav.size()), 0), 0);
     std::fill(wav.begin(), wav.end(), 0xEE);
-    EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[Slot].deviceBuffer), qftool::WavPcmBytes(samples));
+    EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[Slot].deviceBuffer),
+              qftool::WavPcmBytes(samples));
     EXPECT_TRUE(SampleSlotTable[Slot].flags & SoundLoops);
 }
 
 TEST_F(WaveLoaderTest, StreamChannelsAndShortImagesAreNotAccepted) {
-    const std::vector<uint8_t> wav = qftool::WriteWav({1, 22050, std::vector<int16_t>(8, 1), false, {}});
+    const std::vector<uint8_t> wav =
+        qftool::WriteWav({1, 22050, std::vector<int16_t>(8, 1), false, {}});
     EXPECT_EQ(WaveParse(5, wav.data(), static_cast<uint32_t>(wav.size()), 127, 128, 0), 1);
     for (uint32_t size : {0u, 1u, 11u, 12u, 35u})
         EXPECT_EQ(WaveParse(SampleChannel | Slot, wav.data(), size, 0, 0, 0), 0) << size;

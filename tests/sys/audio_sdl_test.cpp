@@ -24,8 +24,10 @@ protected:
     void TearDown() override {
         AudioClose();
         SetBackend(Backend::Null);
-        if (hadDriver_) setenv("SDL_AUDIODRIVER", saved_.c_str(), 1);
-        else unsetenv("SDL_AUDIODRIVER");
+        if (hadDriver_)
+            setenv("SDL_AUDIODRIVER", saved_.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
     }
 
 private:
@@ -37,7 +39,8 @@ TEST_F(AudioSdlTest, DummyDeviceOpensMixesAndCloses) {
     UseDriver("dummy");
     ASSERT_EQ(AudioOpen(AudioOutputRate), 0);
     EXPECT_TRUE(AudioIsOpen());
-    const int h = AudioCreateBuffer(4096, 2, 22050, AudioCapVolume | AudioCapPan | AudioCapFrequency);
+    const int h =
+        AudioCreateBuffer(4096, 2, 22050, AudioCapVolume | AudioCapPan | AudioCapFrequency);
     ASSERT_GT(h, 0);
     EXPECT_EQ(AudioPlay(h, true), 0);
     EXPECT_EQ(AudioIsPlaying(h), 1);

@@ -1,4 +1,6 @@
 // The audio layer's table and mixer on the null back end.
+#include "sys/audio.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,8 +8,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#include "sys/audio.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ TEST_F(AudioTest, GainAndPanPerSide) {
     struct Case {
         int volume, pan, left, right;
     } cases[] = {
-        {0, 0, 10000, 10000},       {-2000, 0, 1000, 1000},     {0, -2000, 10000, 1000},
-        {0, 2000, 1000, 10000},     {-2000, -2000, 1000, 100},  {0, AudioPanLeft, 10000, 0},
+        {0, 0, 10000, 10000},         {-2000, 0, 1000, 1000},       {0, -2000, 10000, 1000},
+        {0, 2000, 1000, 10000},       {-2000, -2000, 1000, 100},    {0, AudioPanLeft, 10000, 0},
         {0, AudioPanRight, 0, 10000}, {AudioVolumeSilent, 0, 0, 0}, {-600, 0, 5012, 5012},
     };
     for (const Case& c : cases) {
@@ -106,7 +106,8 @@ TEST_F(AudioTest, ResamplesByLinearInterpolation) {
         const int h = MakeBuffer(ramp, 1, c.rate);
         AudioPlay(h, false);
         const std::vector<int16_t> out = Mix(static_cast<int>(c.expected.size()));
-        for (size_t i = 0; i < c.expected.size(); ++i) EXPECT_NEAR(out[2 * i], c.expected[i], 1) << c.rate << " " << i;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(out[2 * i], c.expected[i], 1) << c.rate << " " << i;
         AudioReleaseBuffer(h);
     }
 }
@@ -141,7 +142,8 @@ TEST_F(AudioTest, LoopingWrapsAndOneShotEndsAtZero) {
 TEST_F(AudioTest, PartialFrameIsNeverPlayedAndSilentBuffersStillEnd) {
     std::vector<uint8_t> bytes = Pcm({500, 600});
     bytes.push_back(0x7F);  // half a frame
-    const int h = AudioCreateBuffer(static_cast<uint32_t>(bytes.size()), 1, AudioOutputRate, AllCaps);
+    const int h =
+        AudioCreateBuffer(static_cast<uint32_t>(bytes.size()), 1, AudioOutputRate, AllCaps);
     ASSERT_GT(h, 0);
     Fill(h, bytes);
     AudioPlay(h, false);
@@ -214,11 +216,14 @@ TEST_F(AudioTest, CreateRefusesBadArgumentsAndCreatesNothing) {
         uint32_t bytes;
         int channels, rate;
     } cases[] = {
-        {0, 1, 22050}, {AudioMaxBufferBytes + 1, 1, 22050}, {64, 0, 22050}, {64, 3, 22050},
-        {64, 1, 99},   {64, 2, 200001},                     {64, 1, 0},     {64, 1, -44100},
+        {0, 1, 22050},  {AudioMaxBufferBytes + 1, 1, 22050},
+        {64, 0, 22050}, {64, 3, 22050},
+        {64, 1, 99},    {64, 2, 200001},
+        {64, 1, 0},     {64, 1, -44100},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AudioCreateBuffer(c.bytes, c.channels, c.rate, AllCaps), AudioErrInvalidParam) << c.bytes;
+        EXPECT_EQ(AudioCreateBuffer(c.bytes, c.channels, c.rate, AllCaps), AudioErrInvalidParam)
+            << c.bytes;
     EXPECT_EQ(AudioNullLiveBuffers(), before);
 
     const int h = AudioCreateBuffer(AudioMaxBufferBytes, 2, AudioMaxRate, AllCaps);
@@ -323,8 +328,9 @@ TEST_F(AudioTest, CallsAreRecordedWithArguments) {
     EXPECT_EQ(calls[0].b, 2);
     EXPECT_EQ(calls[0].c, 11025);
     EXPECT_EQ(calls[0].d, AllCaps);
-    const AudioCallKind kinds[] = {AudioCallKind::Play,         AudioCallKind::SetVolume, AudioCallKind::SetPan,
-                                   AudioCallKind::SetFrequency, AudioCallKind::SetPosition, AudioCallKind::Stop,
+    const AudioCallKind kinds[] = {AudioCallKind::Play,        AudioCallKind::SetVolume,
+                                   AudioCallKind::SetPan,      AudioCallKind::SetFrequency,
+                                   AudioCallKind::SetPosition, AudioCallKind::Stop,
                                    AudioCallKind::Release};
     const int64_t values[] = {1, -500, 300, 8000, 8, 0, 0};
     for (size_t i = 0; i < 7; ++i) {

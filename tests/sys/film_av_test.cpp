@@ -57,19 +57,25 @@ sys::FilmWriterInput FilmInput(sys::FilmCodec codec) {
 }
 
 bool Near(const uint8_t* got, Rgb want) {
-    return std::abs(got[0] - want.r) <= 24 && std::abs(got[1] - want.g) <= 24 && std::abs(got[2] - want.b) <= 24;
+    return std::abs(got[0] - want.r) <= 24 && std::abs(got[1] - want.g) <= 24 &&
+           std::abs(got[2] - want.b) <= 24;
 }
 
 // The colour at the top left and the bottom left of the picture the video layer was given.
 bool Shows(Rgb top, Rgb bottom) {
     uint8_t high[3], low[3], outside[3];
-    if (!sys::NullVideoFilmPixel(4, 4, high) || !sys::NullVideoFilmPixel(4, kH - 4, low)) return false;
+    if (!sys::NullVideoFilmPixel(4, 4, high) || !sys::NullVideoFilmPixel(4, kH - 4, low))
+        return false;
     // The whole picture, at its native size.
-    if (!sys::NullVideoFilmPixel(kW - 1, kH - 1, outside) || sys::NullVideoFilmPixel(kW, 0, outside)) return false;
+    if (!sys::NullVideoFilmPixel(kW - 1, kH - 1, outside) ||
+        sys::NullVideoFilmPixel(kW, 0, outside))
+        return false;
     return Near(high, top) && Near(low, bottom);
 }
 
-int FilmPresents() { return sys::NullVideoState().filmPresents; }
+int FilmPresents() {
+    return sys::NullVideoState().filmPresents;
+}
 
 int Notifications() {
     int n = 0;
@@ -185,7 +191,8 @@ TEST_F(FilmAvTest, LatePicturesAreDroppedAndPauseHoldsTheClock) {
 
 TEST_F(FilmAvTest, FilmsFromMemoryAndCutShortEndAsCompletion) {
     const std::string whole = Read(Write("colours.avi", FilmInput(sys::FilmCodec::Mpeg4)));
-    ASSERT_TRUE(sys::FilmOpenMemory(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), 0));
+    ASSERT_TRUE(
+        sys::FilmOpenMemory(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), 0));
     EXPECT_GE(RunToEnd(kFrameMs / 2, 1000), 8);
     sys::FilmStop();
     for (size_t keep : {whole.size() * 3 / 4, whole.size() / 2}) {
@@ -199,7 +206,8 @@ TEST_F(FilmAvTest, FilmsFromMemoryAndCutShortEndAsCompletion) {
 
 TEST_F(FilmAvTest, WhatIsNotAFilmFailsAtOpen) {
     std::string random(4096, '\0');
-    for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
+    for (size_t i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 7919 + 13) & 0xFF);
     const std::string wav = std::string("RIFF\x24\0\0\0WAVEfmt ", 16) + std::string(24, '\1');
     fs::create_directories(dir_ + "/folder.avi");
     const struct {
@@ -232,7 +240,8 @@ constexpr int kFrameFrames = sys::AudioOutputRate / kFps;  // output frames in a
 std::vector<int16_t> Tone(double seconds) {
     std::vector<int16_t> pcm(static_cast<size_t>(seconds * kTrackRate));
     for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(std::lround(kTone * std::sin(2 * M_PI * kToneHz * i / kTrackRate)));
+        pcm[i] = static_cast<int16_t>(
+            std::lround(kTone * std::sin(2 * M_PI * kToneHz * i / kTrackRate)));
     return pcm;
 }
 
@@ -304,7 +313,8 @@ TEST_F(FilmSoundTest, A22050MonoTrackArrivesAs44100StereoAsLongAsTheTrack) {
     ASSERT_GE(h.first, 0);
     EXPECT_LT(h.first, kFrameFrames);
     // As long as the track within a picture's time; played at the right speed.
-    EXPECT_NEAR(static_cast<double>(h.last - h.first), kSeconds * sys::AudioOutputRate, kFrameFrames);
+    EXPECT_NEAR(static_cast<double>(h.last - h.first), kSeconds * sys::AudioOutputRate,
+                kFrameFrames);
     EXPECT_NEAR(h.crossings, 2 * kToneHz * kSeconds, 8);
     // The end comes after the sound, not at the last picture (half a second in).
     EXPECT_GE(h.steps * kStepMs, static_cast<int>(kSeconds * 1000) - kFrameMs);
@@ -343,7 +353,8 @@ TEST_F(FilmSoundTest, PauseStopsTheSoundAndTheClockAndRunGoesOnFromThere) {
     ASSERT_GE(rest.steps, 0);
     EXPECT_NEAR(rest.peak, kTone, kTone / 10);
     // What was left: the second before the pause took 20 steps of it.
-    EXPECT_NEAR(static_cast<double>(rest.last - rest.first), 0.8 * sys::AudioOutputRate, kFrameFrames);
+    EXPECT_NEAR(static_cast<double>(rest.last - rest.first), 0.8 * sys::AudioOutputRate,
+                kFrameFrames);
 }
 
 TEST_F(FilmSoundTest, ThePictureKeepsTimeWithTheSound) {
@@ -380,7 +391,8 @@ TEST_F(FilmSoundTest, SoundOnlyPicturesOnlyAndSilentMode) {
         const Heard heard = Play(300);
         ASSERT_GE(heard.steps, 0);
         EXPECT_NEAR(heard.peak, kTone, kTone / 10);
-        EXPECT_NEAR(static_cast<double>(heard.last - heard.first), 0.5 * sys::AudioOutputRate, kFrameFrames);
+        EXPECT_NEAR(static_cast<double>(heard.last - heard.first), 0.5 * sys::AudioOutputRate,
+                    kFrameFrames);
         sys::FilmStop();
     }
     {
@@ -412,7 +424,8 @@ TEST_F(FilmSoundTest, FilmsOverALimitFailAtOpen) {
     wide.width = sys::kFilmMaxPicture + 2;
     wide.height = 2;
     wide.codec = sys::FilmCodec::RawBgr;
-    wide.pictures.assign(2, std::vector<uint8_t>(static_cast<size_t>(wide.width) * wide.height * 3, 90));
+    wide.pictures.assign(
+        2, std::vector<uint8_t>(static_cast<size_t>(wide.width) * wide.height * 3, 90));
     const struct {
         const char* what;
         sys::FilmWriterInput input;

@@ -19,8 +19,7 @@ int Scancode(const char* name) {
 std::vector<sys::KeyEvent> ReadAll() {
     std::vector<sys::KeyEvent> out(sys::KeyEventBufferSize);
     int n = 0;
-    EXPECT_EQ(sys::ReadKeyEvents(out.data(), sys::KeyEventBufferSize, &n),
-              sys::KeyboardResult::Ok);
+    EXPECT_EQ(sys::ReadKeyEvents(out.data(), sys::KeyEventBufferSize, &n), sys::KeyboardResult::Ok);
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -36,12 +35,11 @@ protected:
 
 TEST(KeyTableTest, KeyNumbersOfTheExtendedAndSpecialKeys) {
     const std::map<std::string, int> want = {
-        {"Escape", 0x01},       {"Return", 0x1C},     {"Keypad Enter", 0x9C},
-        {"Keypad /", 0xB5},     {"Right Ctrl", 0x9D}, {"Right Alt", 0xB8},
-        {"PrintScreen", 0xB7},  {"Pause", 0xC5},      {"Numlock", 0x45},
-        {"Home", 0xC7},         {"Up", 0xC8},         {"Delete", 0xD3},
-        {"Left GUI", 0xDB},     {"Right GUI", 0xDC},  {"Application", 0xDD},
-        {"Keypad 4", 0x4B},     {"Left", 0xCB},       {"F12", 0x58},
+        {"Escape", 0x01},     {"Return", 0x1C},    {"Keypad Enter", 0x9C}, {"Keypad /", 0xB5},
+        {"Right Ctrl", 0x9D}, {"Right Alt", 0xB8}, {"PrintScreen", 0xB7},  {"Pause", 0xC5},
+        {"Numlock", 0x45},    {"Home", 0xC7},      {"Up", 0xC8},           {"Delete", 0xD3},
+        {"Left GUI", 0xDB},   {"Right GUI", 0xDC}, {"Application", 0xDD},  {"Keypad 4", 0x4B},
+        {"Left", 0xCB},       {"F12", 0x58},
     };
     for (const auto& [name, number] : want)
         EXPECT_EQ(sys::KeyNumberForScancode(Scancode(name.c_str())), number) << name;
@@ -64,10 +62,14 @@ TEST(KeyTableTest, NamesOfKeyRecords) {
         uint32_t record;
         const char* name;
     } cases[] = {
-        {0x01u << 16, "Esc"},        {(0x1Cu << 16) | ext, "Num Enter"},
-        {(0x1Du << 16) | ext, "Right Ctrl"}, {0x4Bu << 16, "Num 4"},
-        {0x1Eu << 16, "A"},          {0x02u << 16, "1"},
-        {(0x4Bu << 16) | ext, "Left"}, {(0x1Cu << 16) | 0x0001u, "Enter"},
+        {0x01u << 16, "Esc"},
+        {(0x1Cu << 16) | ext, "Num Enter"},
+        {(0x1Du << 16) | ext, "Right Ctrl"},
+        {0x4Bu << 16, "Num 4"},
+        {0x1Eu << 16, "A"},
+        {0x02u << 16, "1"},
+        {(0x4Bu << 16) | ext, "Left"},
+        {(0x1Cu << 16) | 0x0001u, "Enter"},
         {0x7Fu << 16, ""},
     };
     for (const auto& c : cases) {

@@ -233,9 +233,12 @@ TEST_P(NetContract, MessagesKeepOrderAndBoundariesAndEachSendCompletesOnce) {
               NetResult::TooLarge);
     EXPECT_EQ(handles.size(), std::size(sizes));
 
-    ASSERT_TRUE(h.Wait([&] { return cr.Count(NetMsgId::Receive) == static_cast<int>(sent.size()) &&
-                                    cr.Count(NetMsgId::SendComplete) == static_cast<int>(sent.size()); },
-                       kWaitMs));
+    ASSERT_TRUE(h.Wait(
+        [&] {
+            return cr.Count(NetMsgId::Receive) == static_cast<int>(sent.size()) &&
+                   cr.Count(NetMsgId::SendComplete) == static_cast<int>(sent.size());
+        },
+        kWaitMs));
     h.Settle(100);
     const auto got = cr.Of(NetMsgId::Receive);
     ASSERT_EQ(got.size(), sent.size());
@@ -256,7 +259,8 @@ TEST_P(NetContract, MessagesKeepOrderAndBoundariesAndEachSendCompletesOnce) {
     // On the host: player created before any receive; the receives carry its context.
     const auto recv = hr.Of(NetMsgId::Receive);
     ASSERT_EQ(recv.size(), sent.size());
-    EXPECT_EQ(recv[0].playerContext, reinterpret_cast<void*>(static_cast<uintptr_t>(recv[0].player)));
+    EXPECT_EQ(recv[0].playerContext,
+              reinterpret_cast<void*>(static_cast<uintptr_t>(recv[0].player)));
 }
 
 TEST_P(NetContract, RoundTripIsKnownRightAfterConnect) {
@@ -273,10 +277,12 @@ TEST_P(NetContract, RoundTripIsKnownRightAfterConnect) {
         EXPECT_LT(info.roundTripMs, 400u);  // measured, not ENet's 500 ms guess
     ASSERT_TRUE(h.Wait([&] { return hr.Count(NetMsgId::CreatePlayer) == 2; }, kWaitMs));
     const sys::NetPlayerId player = hr.Of(NetMsgId::CreatePlayer)[1].player;
-    ASSERT_TRUE(h.Wait([&] {
-        sys::NetConnectionInfo i;
-        return sys::NetGetConnectionInfo(host, player, &i) == NetResult::Ok;
-    }, kWaitMs));
+    ASSERT_TRUE(h.Wait(
+        [&] {
+            sys::NetConnectionInfo i;
+            return sys::NetGetConnectionInfo(host, player, &i) == NetResult::Ok;
+        },
+        kWaitMs));
     ASSERT_EQ(sys::NetGetConnectionInfo(host, player, &info), NetResult::Ok);
     if (h.Null())
         EXPECT_EQ(info.roundTripMs, 50u);
@@ -435,7 +441,7 @@ TEST_P(NetContract, BroadcastWhenSetAlsoQueriesTheSubnet) {
     for (const sys::NetAddress& d : sys::NetNullDatagramDestinations())
         if (range.count(d.port)) queried[d.host].insert(d.port);
     EXPECT_EQ(queried, (std::map<std::string, std::set<uint16_t>>{{"127.0.0.1", range},
-                                                                 {"255.255.255.255", range}}));
+                                                                  {"255.255.255.255", range}}));
 
     // One host by address: only that host is asked.
     const size_t before = sys::NetNullDatagramDestinations().size();

@@ -123,7 +123,9 @@ inline const sys::NetGuid& TestApp() {
 }
 
 // A port range of the test's own.
-inline uint16_t FreePortBase() { return testports::FreePortBase(sys::kNetPortRange); }
+inline uint16_t FreePortBase() {
+    return testports::FreePortBase(sys::kNetPortRange);
+}
 
 class Harness {
 public:

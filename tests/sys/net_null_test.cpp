@@ -34,7 +34,9 @@ TEST_F(NetBadPeers, AnythingButAConnectRequestBeforeAcceptanceDropsThePeer) {
         {"data first", sys::wire::EncodeData("hi", 2), false},
         {"garbage", {0xFF, 1, 2, 3}, false},
         {"empty", {}, false},
-        {"a request cut short", {static_cast<uint8_t>(sys::wire::MsgType::ConnectRequest), 1, 2}, false},
+        {"a request cut short",
+         {static_cast<uint8_t>(sys::wire::MsgType::ConnectRequest), 1, 2},
+         false},
         {"an accept from the joiner", sys::wire::EncodeConnectAck(), false},
         {"a request for another session", sys::wire::EncodeConnectRequest(wrongInstance), true},
     };

@@ -35,13 +35,14 @@ protected:
         client = h.Open(NetRole::Client, cr);
         ASSERT_TRUE(client);
         sys::NetHandle e = 0;
-        ASSERT_EQ(sys::NetEnumHosts(client, TestApp(), sys::NetAddress{}, sys::NetAddress{}, nullptr,
-                                    0, 1, 100, 200, nullptr, &e),
+        ASSERT_EQ(sys::NetEnumHosts(client, TestApp(), sys::NetAddress{}, sys::NetAddress{},
+                                    nullptr, 0, 1, 100, 200, nullptr, &e),
                   NetResult::Ok);
         ASSERT_TRUE(h.Wait([&] { return cr.Count(NetMsgId::AsyncOpComplete) == 1; }, kWaitMs));
         auto rs = cr.Of(NetMsgId::EnumHostsResponse);
         ASSERT_FALSE(rs.empty());
-        ASSERT_EQ(sys::NetConnect(client, rs[0].desc, sys::NetAddress{"127.0.0.1", sys::NetHostPort(host)},
+        ASSERT_EQ(sys::NetConnect(client, rs[0].desc,
+                                  sys::NetAddress{"127.0.0.1", sys::NetHostPort(host)},
                                   sys::NetAddress{}, nullptr, 0, nullptr, nullptr),
                   NetResult::Ok);
         ASSERT_TRUE(h.Wait([&] { return cr.Count(NetMsgId::ConnectComplete) == 1; }, kWaitMs));

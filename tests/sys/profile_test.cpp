@@ -26,7 +26,8 @@ std::vector<uint8_t> FileBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 unsigned Mode(const fs::path& path) {
@@ -85,7 +86,8 @@ TEST_F(ProfileFileTest, CreateMakesPrivateFoldersAndNeverReplacesAFile) {
     WriteBytes(File(), first);
     ASSERT_TRUE(sys::ProfileRead(&read));
     ASSERT_EQ(read.size(), 3u);
-    EXPECT_EQ(read[0].data, (std::vector<uint8_t>{'/', 'g', 'a', 'm', 'e', 's', '/', 'h', 'e', 'r', 'e', 0}));
+    EXPECT_EQ(read[0].data,
+              (std::vector<uint8_t>{'/', 'g', 'a', 'm', 'e', 's', '/', 'h', 'e', 'r', 'e', 0}));
     EXPECT_EQ(read[1].data, std::vector<uint8_t>{0});  // an empty text keeps its terminator
 }
 
@@ -156,9 +158,16 @@ TEST_F(ProfileFileTest, ThePlaceFallsBackToHomeAndFailsWithoutOne) {
         {nullptr, nullptr, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.config ? c.config : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-        if (c.config) setenv("XDG_CONFIG_HOME", c.config, 1); else unsetenv("XDG_CONFIG_HOME");
-        if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+        SCOPED_TRACE(std::string(c.config ? c.config : "(unset)") + " " +
+                     (c.home ? c.home : "(unset)"));
+        if (c.config)
+            setenv("XDG_CONFIG_HOME", c.config, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
         EXPECT_EQ(sys::ProfileFilePath(), c.path);
         if (c.path.empty()) {
             sys::ProfileValues read;
@@ -171,7 +180,10 @@ TEST_F(ProfileFileTest, ThePlaceFallsBackToHomeAndFailsWithoutOne) {
     unsetenv("XDG_CONFIG_HOME");
     ASSERT_EQ(sys::ProfileCreate(ThreeValues()), sys::ProfileCreateResult::Created);
     EXPECT_TRUE(fs::exists(dir_ / ".config" / "quillfray2" / "profile"));
-    if (hadHome) setenv("HOME", savedHome.c_str(), 1); else unsetenv("HOME");
+    if (hadHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST_F(ProfileFileTest, AFolderThatCannotBeMadeFailsEveryWrite) {
@@ -187,7 +199,8 @@ TEST(ProfileFormatTest, DamageKeepsThePrefixAndAForeignFileGivesNothing) {
     const sys::ProfileValues values = ThreeValues();
     const std::vector<uint8_t> whole = sys::EncodeProfile(values);
     sys::ProfileValues parsed;
-    EXPECT_EQ(sys::ParseProfileValues(whole.data(), whole.size(), &parsed), sys::ProfileParse::Whole);
+    EXPECT_EQ(sys::ParseProfileValues(whole.data(), whole.size(), &parsed),
+              sys::ProfileParse::Whole);
     EXPECT_EQ(parsed.size(), 3u);
     // Every cut keeps exactly the values that lie wholly before it.
     size_t ends[3];
@@ -205,17 +218,22 @@ TEST(ProfileFormatTest, DamageKeepsThePrefixAndAForeignFileGivesNothing) {
     }
     std::vector<uint8_t> trailing = whole;
     trailing.push_back(7);
-    EXPECT_EQ(sys::ParseProfileValues(trailing.data(), trailing.size(), &parsed), sys::ProfileParse::Damaged);
+    EXPECT_EQ(sys::ParseProfileValues(trailing.data(), trailing.size(), &parsed),
+              sys::ProfileParse::Damaged);
     EXPECT_EQ(parsed.size(), 3u);
     // More values than a store holds: the first sixteen are read.
     sys::ProfileValues many;
-    for (int i = 0; i < 17; ++i) many.push_back({"V" + std::to_string(i), {static_cast<uint8_t>(i)}});
+    for (int i = 0; i < 17; ++i)
+        many.push_back({"V" + std::to_string(i), {static_cast<uint8_t>(i)}});
     const std::vector<uint8_t> crowded = sys::EncodeProfile(many);
-    EXPECT_EQ(sys::ParseProfileValues(crowded.data(), crowded.size(), &parsed), sys::ProfileParse::Damaged);
+    EXPECT_EQ(sys::ParseProfileValues(crowded.data(), crowded.size(), &parsed),
+              sys::ProfileParse::Damaged);
     EXPECT_EQ(parsed.size(), sys::ProfileMaxValues);
     for (const std::vector<uint8_t>& foreign :
-         {std::vector<uint8_t>{}, std::vector<uint8_t>{'Q', 'F'}, std::vector<uint8_t>{'q', 'F', 'P', 'R', 'O', 'F', 'I', 'L', 'E', '1', 0, 0}}) {
-        EXPECT_EQ(sys::ParseProfileValues(foreign.data(), foreign.size(), &parsed), sys::ProfileParse::Foreign);
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{'Q', 'F'},
+          std::vector<uint8_t>{'q', 'F', 'P', 'R', 'O', 'F', 'I', 'L', 'E', '1', 0, 0}}) {
+        EXPECT_EQ(sys::ParseProfileValues(foreign.data(), foreign.size(), &parsed),
+                  sys::ProfileParse::Foreign);
         EXPECT_TRUE(parsed.empty());
     }
 }

@@ -31,7 +31,8 @@ std::vector<uint16_t> Contents(sys::VideoSurface* s) {
     uint16_t* p = nullptr;
     int pitch = 0;
     EXPECT_EQ(sys::LockVideoSurface(s, &p, &pitch), 0);
-    std::vector<uint16_t> v(p, p + static_cast<size_t>(sys::SurfaceWidth(s)) * sys::SurfaceHeight(s));
+    std::vector<uint16_t> v(p,
+                            p + static_cast<size_t>(sys::SurfaceWidth(s)) * sys::SurfaceHeight(s));
     EXPECT_EQ(sys::UnlockVideoSurface(s), 0);
     return v;
 }
@@ -49,19 +50,32 @@ SurfacePtr Tile(std::mt19937& rng, int w, int h, Holes holes, uint16_t colour) {
         for (int x = 0; x < w; ++x) {
             bool on = false;
             switch (holes == Holes::Fragmented ? 9 : kind) {
-            case 0: on = false; break;
-            case 1: on = true; break;
-            case 2: on = (x / 23) % 3 != 0; break;
-            case 3: on = x % 37 != 5; break;
-            case 4: on = x >= w / 3 && x < w - 7; break;
-            default: on = (x + static_cast<int>(rows.size())) % 3 == 0; break;
+                case 0:
+                    on = false;
+                    break;
+                case 1:
+                    on = true;
+                    break;
+                case 2:
+                    on = (x / 23) % 3 != 0;
+                    break;
+                case 3:
+                    on = x % 37 != 5;
+                    break;
+                case 4:
+                    on = x >= w / 3 && x < w - 7;
+                    break;
+                default:
+                    on = (x + static_cast<int>(rows.size())) % 3 == 0;
+                    break;
             }
             if (on) row[static_cast<size_t>(x)] = static_cast<uint16_t>(colour + x % 7);
         }
         const int repeat = 1 + static_cast<int>(rng() % 6);
         for (int k = 0; k < repeat && static_cast<int>(rows.size()) < h; ++k) rows.push_back(row);
     }
-    Paint(s.get(), [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)]; });
+    Paint(s.get(),
+          [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)]; });
     return s;
 }
 
@@ -91,11 +105,13 @@ TEST(VideoCoverTest, UncoveredBlitsUnderNearerOpaqueBlitsGiveThePlainPixels) {
             sys::VideoSurface* t = tiles[static_cast<size_t>(rng() % tiles.size())].get();
             const int w = sys::SurfaceWidth(t), h = sys::SurfaceHeight(t);
             const int left = static_cast<int>(rng() % 20), top = static_cast<int>(rng() % 10);
-            const int right = w - static_cast<int>(rng() % 20), bottom = h - static_cast<int>(rng() % 10);
+            const int right = w - static_cast<int>(rng() % 20),
+                      bottom = h - static_cast<int>(rng() % 10);
             const int bw = right - left, bh = bottom - top;
             int x = static_cast<int>(rng() % static_cast<unsigned>(kDstW - bw + 1));
             if (k % 3 == 2) x = kDstW - bw;
-            const int y = k == 4 ? kDstH - bh : static_cast<int>(rng() % static_cast<unsigned>(kDstH - bh + 1));
+            const int y = k == 4 ? kDstH - bh
+                                 : static_cast<int>(rng() % static_cast<unsigned>(kDstH - bh + 1));
             blits.push_back(Blit{t, {left, top, right, bottom}, x, y});
         }
         // Each blit's cover: the cells the blits after it fill.
@@ -134,10 +150,14 @@ TEST(VideoCoverTest, CoverMarksOnlyWholeOpaqueCells) {
     // Row 0 opaque from 3 to 59, row 1 clear, row 2 with one hole at 40, row 3 opaque.
     Paint(src.get(), [](int x, int y) -> uint16_t {
         switch (y) {
-        case 0: return x >= 3 && x < 60 ? 5 : 0;
-        case 1: return 0;
-        case 2: return x == 40 ? 0 : 5;
-        default: return 5;
+            case 0:
+                return x >= 3 && x < 60 ? 5 : 0;
+            case 1:
+                return 0;
+            case 2:
+                return x == 40 ? 0 : 5;
+            default:
+                return 5;
         }
     });
     std::vector<uint64_t> cover(4, 0);
@@ -203,8 +223,9 @@ TEST(VideoCoverTest, UncoveredBlitAnswersAsThePlainBlitAndAWideTargetIgnoresTheC
     SurfacePtr src = Make(16, 2);
     Paint(src.get(), [](int, int) -> uint16_t { return 3; });
     std::vector<uint64_t> all(4, ~uint64_t{0});
-    EXPECT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 60, 0, src.get(), {0, 0, 16, 2}, all.data()),
-              sys::VideoErrBadRect);
+    EXPECT_EQ(
+        sys::BlitVideoSurfaceUncovered(dst.get(), 60, 0, src.get(), {0, 0, 16, 2}, all.data()),
+        sys::VideoErrBadRect);
     EXPECT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 17, 2}, all.data()),
               sys::VideoErrBadRect);
     ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
@@ -213,11 +234,14 @@ TEST(VideoCoverTest, UncoveredBlitAnswersAsThePlainBlitAndAWideTargetIgnoresTheC
     ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
     // Fully covered: nothing written; no cover: everything.
     Paint(dst.get(), [](int, int) -> uint16_t { return 9; });
-    ASSERT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 16, 2}, all.data()), 0);
+    ASSERT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 16, 2}, all.data()),
+              0);
     EXPECT_EQ(Contents(dst.get())[0], 9);
-    ASSERT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 16, 2}, nullptr), 0);
+    ASSERT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 16, 2}, nullptr),
+              0);
     EXPECT_EQ(Contents(dst.get())[0], 3);
-    ASSERT_EQ(sys::BlitVideoSurfaceUncovered(wide.get(), 0, 0, src.get(), {0, 0, 16, 2}, all.data()), 0);
+    ASSERT_EQ(
+        sys::BlitVideoSurfaceUncovered(wide.get(), 0, 0, src.get(), {0, 0, 16, 2}, all.data()), 0);
     EXPECT_EQ(Contents(wide.get())[0], 3);
 }
 

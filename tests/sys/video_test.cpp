@@ -1,11 +1,12 @@
 // The video layer on its null back end: memory surfaces, fills, blits, text, the output
 // rectangle and the emulated vertical blank.
+#include "sys/video.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "sys/video.h"
 #include "video_fixture.h"
 
 namespace {
@@ -31,9 +32,9 @@ TEST_F(VideoLayerTest, SurfaceSizesOutsideTheLimitsAreRefused) {
     struct Case {
         int w, h;
         bool ok;
-    } cases[] = {{1, 1, true},     {4096, 1, true}, {1, 4096, true}, {0, 5, false},
-                 {5, 0, false},    {-3, 5, false},  {4097, 1, false}, {1, 4097, false},
-                 {INT32_MIN, 1, false}};
+    } cases[] = {{1, 1, true},     {4096, 1, true},  {1, 4096, true},
+                 {0, 5, false},    {5, 0, false},    {-3, 5, false},
+                 {4097, 1, false}, {1, 4097, false}, {INT32_MIN, 1, false}};
     for (const Case& c : cases) {
         int result = 1;
         SurfacePtr s(sys::CreateVideoSurface(c.w, c.h, true, &result));
@@ -70,8 +71,8 @@ TEST_F(VideoLayerTest, FillsTheWholeSurfaceOrARectangleInsideIt) {
     const std::vector<uint16_t> got(p, p + 12);
     EXPECT_EQ(got, (std::vector<uint16_t>{1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1}));
 
-    const sys::VideoRect bad[] = {{-1, 0, 2, 2}, {0, 0, 5, 1}, {0, 0, 1, 4}, {2, 0, 2, 1},
-                                  {3, 0, 1, 1}};
+    const sys::VideoRect bad[] = {
+        {-1, 0, 2, 2}, {0, 0, 5, 1}, {0, 0, 1, 4}, {2, 0, 2, 1}, {3, 0, 1, 1}};
     for (const sys::VideoRect& b : bad) {
         EXPECT_EQ(sys::FillVideoSurface(s.get(), &b, 9), sys::VideoErrBadRect);
     }
@@ -104,17 +105,17 @@ TEST_F(VideoLayerTest, RepeatedKeyedBlitsMatchThePixelRuleAndSeeEveryChange) {
         int pitch = 0;
         ASSERT_EQ(sys::LockVideoSurface(src.get(), &s, &pitch), 0);
         for (int x = 0; x < kW; ++x) {
-            s[0 * kW + x] = 0;                                              // clear
-            s[1 * kW + x] = static_cast<uint16_t>(x + 1);                   // opaque
-            s[2 * kW + x] = (x < 3 || x >= 37) ? 7 : 0;                     // runs at both edges
-            s[3 * kW + x] = (x >= 10 && x < 30) ? 8 : 0;                    // one run inside
-            s[4 * kW + x] = (fragmented ? x % 2 : x >= 20) ? 9 : 0;         // many runs or one
-            s[5 * kW + x] = (x / 5) % 2 ? 0 : static_cast<uint16_t>(x);     // short runs
+            s[0 * kW + x] = 0;                                           // clear
+            s[1 * kW + x] = static_cast<uint16_t>(x + 1);                // opaque
+            s[2 * kW + x] = (x < 3 || x >= 37) ? 7 : 0;                  // runs at both edges
+            s[3 * kW + x] = (x >= 10 && x < 30) ? 8 : 0;                 // one run inside
+            s[4 * kW + x] = (fragmented ? x % 2 : x >= 20) ? 9 : 0;      // many runs or one
+            s[5 * kW + x] = (x / 5) % 2 ? 0 : static_cast<uint16_t>(x);  // short runs
         }
         ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
         const uint16_t* d = Pixels(dst.get());
         auto check = [&](const char* what) {
-            const sys::VideoRect rects[] = {{0, 0, kW, kH},  {1, 0, 39, 6},  {2, 2, 4, 3},
+            const sys::VideoRect rects[] = {{0, 0, kW, kH}, {1, 0, 39, 6},  {2, 2, 4, 3},
                                             {11, 3, 29, 6}, {36, 1, 40, 5}, {0, 4, 1, 5}};
             for (const sys::VideoRect& r : rects)
                 for (int pass = 0; pass < 3; ++pass) {
@@ -158,10 +159,17 @@ TEST_F(VideoLayerTest, BlitsOutsideEitherSurfaceWriteNothing) {
         int x, y;
         sys::VideoRect r;
     } cases[] = {
-        {0, 0, {-1, 0, 2, 2}},        {0, 0, {0, 0, 5, 1}},     {0, 0, {2, 2, 2, 3}},
-        {0, 0, {3, 0, 1, 1}},         {7, 0, {0, 0, 2, 2}},     {0, 7, {0, 0, 2, 2}},
-        {-1, 0, {0, 0, 2, 2}},        {0, -1, {0, 0, 1, 1}},    {INT32_MAX, 0, {0, 0, 1, 1}},
-        {0, INT32_MAX, {0, 0, 1, 1}}, {0, 0, {INT32_MIN, 0, INT32_MAX, 1}},
+        {0, 0, {-1, 0, 2, 2}},
+        {0, 0, {0, 0, 5, 1}},
+        {0, 0, {2, 2, 2, 3}},
+        {0, 0, {3, 0, 1, 1}},
+        {7, 0, {0, 0, 2, 2}},
+        {0, 7, {0, 0, 2, 2}},
+        {-1, 0, {0, 0, 2, 2}},
+        {0, -1, {0, 0, 1, 1}},
+        {INT32_MAX, 0, {0, 0, 1, 1}},
+        {0, INT32_MAX, {0, 0, 1, 1}},
+        {0, 0, {INT32_MIN, 0, INT32_MAX, 1}},
     };
     for (const Case& c : cases) {
         for (bool keyed : {false, true}) {
@@ -223,12 +231,11 @@ TEST_F(VideoLayerTest, OutputRectangleKeepsTheAspectCentred) {
         int ow, oh, vw, vh;
         sys::VideoRect want;
     } cases[] = {
-        {640, 480, 640, 480, {0, 0, 640, 480}},       // exact
-        {1280, 960, 640, 480, {0, 0, 1280, 960}},     // exact multiple
-        {1920, 1080, 640, 480, {240, 0, 1680, 1080}}, // wide: bars left and right
-        {800, 1000, 800, 600, {0, 200, 800, 800}},    // tall: bars top and bottom
-        {1000, 480, 640, 480, {180, 0, 820, 480}},
-        {0, 480, 640, 480, {0, 0, 0, 0}},
+        {640, 480, 640, 480, {0, 0, 640, 480}},        // exact
+        {1280, 960, 640, 480, {0, 0, 1280, 960}},      // exact multiple
+        {1920, 1080, 640, 480, {240, 0, 1680, 1080}},  // wide: bars left and right
+        {800, 1000, 800, 600, {0, 200, 800, 800}},     // tall: bars top and bottom
+        {1000, 480, 640, 480, {180, 0, 820, 480}},    {0, 480, 640, 480, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         const sys::VideoRect r = sys::FitViewRect(c.ow, c.oh, c.vw, c.vh);

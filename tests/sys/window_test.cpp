@@ -1,8 +1,7 @@
 #include "sys/window.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -65,9 +64,9 @@ TEST_F(NullWindowTest, FocusGivesActivationInDesktopOrder) {
     sys::InjectEvent({sys::InputEvent::FocusLost});
     sys::InjectEvent({sys::InputEvent::Minimized});
     const auto m = Drain();
-    ASSERT_EQ(Names(m), (std::vector<uint32_t>{sys::WM_ACTIVATEAPP, sys::WM_ACTIVATE,
-                                               sys::WM_ACTIVATE, sys::WM_ACTIVATEAPP,
-                                               sys::WM_SIZE}));
+    ASSERT_EQ(Names(m),
+              (std::vector<uint32_t>{sys::WM_ACTIVATEAPP, sys::WM_ACTIVATE, sys::WM_ACTIVATE,
+                                     sys::WM_ACTIVATEAPP, sys::WM_SIZE}));
     EXPECT_EQ(m[0].wParam, 1u);
     EXPECT_EQ(m[1].wParam, 1u);
     EXPECT_EQ(m[2].wParam, 0u);
@@ -104,8 +103,8 @@ TEST_F(NullWindowTest, MouseIsMappedThroughTheViewAndClamped) {
     // A 640 x 480 view shown at twice its size, 40 pixels from the window's left edge.
     sys::SetViewMapping({40, 0, 1280, 960, 640, 480});
     const Case cases[] = {
-        {40, 0, 0, 0}, {680, 480, 320, 240}, {0, -30, 0, 0}, {5000, 5000, 639, 479},
-        {1319, 959, 639, 479},
+        {40, 0, 0, 0},          {680, 480, 320, 240},  {0, -30, 0, 0},
+        {5000, 5000, 639, 479}, {1319, 959, 639, 479},
     };
     for (const Case& c : cases) {
         sys::InjectEvent({sys::InputEvent::MouseMove, c.x, c.y});
@@ -121,7 +120,8 @@ TEST_F(NullWindowTest, MouseIsMappedThroughTheViewAndClamped) {
             int wx = 0, wy = 0;
             sys::GameToWindowPoint(gx, gy, &wx, &wy);
             sys::InjectEvent({sys::InputEvent::MouseMove, wx, wy});
-            EXPECT_EQ(Drain()[1].lParam, sys::PackPoint(gx, gy)) << v.outW << ": " << gx << "," << gy;
+            EXPECT_EQ(Drain()[1].lParam, sys::PackPoint(gx, gy))
+                << v.outW << ": " << gx << "," << gy;
         }
     }
     // Without a mapping: window pixels, clamped to the client area.
@@ -155,8 +155,7 @@ TEST_F(NullWindowTest, KeysArePackedAsOnThePc) {
     };
     const Case cases[] = {
         {"Return", sys::InputEvent::KeyDown, 0, sys::WM_KEYDOWN, sys::VK_RETURN, 0x001C0001u},
-        {"Keypad Enter", sys::InputEvent::KeyDown, 0, sys::WM_KEYDOWN, sys::VK_RETURN,
-         0x011C0001u},
+        {"Keypad Enter", sys::InputEvent::KeyDown, 0, sys::WM_KEYDOWN, sys::VK_RETURN, 0x011C0001u},
         {"Return", sys::InputEvent::KeyUp, 0, sys::WM_KEYUP, sys::VK_RETURN, 0xC01C0001u},
         {"A", sys::InputEvent::KeyDown, sys::KeyModRepeat, sys::WM_KEYDOWN, 'A', 0x401E0001u},
         {"Return", sys::InputEvent::KeyDown, sys::KeyModAlt, sys::WM_SYSKEYDOWN, sys::VK_RETURN,
@@ -224,9 +223,8 @@ TEST_F(SdlWindowTest, HeadlessShowActivatesAndEventsTranslate) {
     sys::SetViewMapping({0, 0, 600, 600, 300, 300});
     sys::InjectEvent({sys::InputEvent::MouseMove, 100, 700});
     m = Drain();
-    ASSERT_EQ(Names(m), (std::vector<uint32_t>{sys::WM_CLOSE, sys::WM_ACTIVATE,
-                                               sys::WM_ACTIVATEAPP, sys::WM_KEYDOWN,
-                                               sys::WM_KEYDOWN, sys::WM_SETCURSOR,
+    ASSERT_EQ(Names(m), (std::vector<uint32_t>{sys::WM_CLOSE, sys::WM_ACTIVATE, sys::WM_ACTIVATEAPP,
+                                               sys::WM_KEYDOWN, sys::WM_KEYDOWN, sys::WM_SETCURSOR,
                                                sys::WM_MOUSEMOVE}));
     EXPECT_EQ(static_cast<uint32_t>(m[3].lParam), 0x014D0001u);
     EXPECT_EQ(static_cast<uint32_t>(m[4].lParam), 0x00390001u);

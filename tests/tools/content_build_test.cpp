@@ -1,4 +1,6 @@
 // The data build's content lists and drawings, read back through the game's own readers.
+#include "qftool/content_build.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "common/io_fixture.h"
 #include "platform/pak_archive.h"
 #include "qftool/art.h"
-#include "qftool/content_build.h"
 #include "qftool/image_writers.h"
 #include "qftool/layer_tool.h"
 #include "qftool/pak_tool.h"
@@ -32,7 +33,8 @@ protected:
         }
         return "";
     }
-    const qftool::PakEntrySpec& Entry(const qftool::ContentArchive& archive, const std::string& name) {
+    const qftool::PakEntrySpec& Entry(const qftool::ContentArchive& archive,
+                                      const std::string& name) {
         for (const auto& e : archive.entries)
             if (e.name == name) return e;
         throw std::runtime_error("no entry " + name);
@@ -82,7 +84,8 @@ TEST_F(ContentListTest, MalformedLinesNameTheListAndTheLine) {
     };
     for (const Case& c : cases) {
         const std::string message = Failure("# sample\n\nX.TXT file x.txt\n" + c.line + "\n");
-        EXPECT_EQ(message.rfind(Path("content.pak.txt") + ":4: ", 0), 0u) << c.line << " -> " << message;
+        EXPECT_EQ(message.rfind(Path("content.pak.txt") + ":4: ", 0), 0u)
+            << c.line << " -> " << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << c.line << " -> " << message;
     }
 }
@@ -106,7 +109,8 @@ TEST_F(ContentListTest, TreesAndFilesKeepTheirBytesAndTextEntriesReadBackInTextM
     int entry = OpenPakFile(pak, "copy.cfg", "t");
     ASSERT_GE(entry, 0);
     const PakFile& file = PakFileTable[entry];
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.buffer), file.size), "NAME = a\r\nEOA\n");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.buffer), file.size),
+              "NAME = a\r\nEOA\n");
     ClosePakFile(entry);
     ClosePak(pak);
 }
@@ -114,20 +118,23 @@ TEST_F(ContentListTest, TreesAndFilesKeepTheirBytesAndTextEntriesReadBackInTextM
 TEST_F(ContentListTest, APlaceholderHasNoDataAndReadsAsTheBuiltInBlock) {
     auto archive = Read("FONTS\\L{1..2}.FNT placeholder\n");
     qftool::WritePak(Path("out.pak"), archive.entries);
-    for (const qftool::PakListing& l : qftool::ReadPakDirectory(qftool::ReadBytes(Path("out.pak")))) {
+    for (const qftool::PakListing& l :
+         qftool::ReadPakDirectory(qftool::ReadBytes(Path("out.pak")))) {
         EXPECT_EQ(l.offset, 0u) << l.name;
         EXPECT_EQ(l.size, static_cast<uint32_t>(PakPlaceholderSize)) << l.name;
     }
     int pak = OpenPak("out.pak", PakReadOnlyFlags);
     ASSERT_GE(pak, 0);
     std::vector<uint8_t> bytes(PakPlaceholderSize, 0xEE);
-    EXPECT_EQ(LoadPakFile(pak, "FONTS\\L2.FNT", bytes.data(), PakPlaceholderSize), PakPlaceholderSize);
+    EXPECT_EQ(LoadPakFile(pak, "FONTS\\L2.FNT", bytes.data(), PakPlaceholderSize),
+              PakPlaceholderSize);
     EXPECT_EQ(bytes, std::vector<uint8_t>(PakPlaceholderBlock.begin(), PakPlaceholderBlock.end()));
     ClosePak(pak);
 }
 
 TEST_F(ContentListTest, AStarPathHoldsItsPointsInsideItsBoxAndTheCountAtItsEnd) {
-    auto archive = Read("P.BIN starpath points=511 width=300 height=100 turns=3\nQ.BIN starpath points=1\n");
+    auto archive =
+        Read("P.BIN starpath points=511 width=300 height=100 turns=3\nQ.BIN starpath points=1\n");
     const std::vector<uint8_t>& path = Entry(archive, "P.BIN").data;
     ASSERT_EQ(path.size(), 2048u);
     auto u16 = [&](const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; };
@@ -137,7 +144,8 @@ TEST_F(ContentListTest, AStarPathHoldsItsPointsInsideItsBoxAndTheCountAtItsEnd) 
     for (size_t i = 0; i < 511; ++i) EXPECT_LE(u16(path, i * 4 + 2), 100) << i;
     EXPECT_EQ(u16(Entry(archive, "Q.BIN").data, 2044), 1);
 
-    EXPECT_NE(Failure("P.BIN starpath points=512\n").find("points must lie in 1..511"), std::string::npos);
+    EXPECT_NE(Failure("P.BIN starpath points=512\n").find("points must lie in 1..511"),
+              std::string::npos);
     EXPECT_NE(Failure("P.BIN starpath size=3\n").find("unknown parameter size"), std::string::npos);
 }
 
@@ -154,13 +162,17 @@ TEST_F(ContentListTest, ABlankLayerHasAHeaderForItsSizeAndOnlyEmptyTiles) {
     EXPECT_EQ(u16(18), 256);
     for (size_t at = 20; at < image.size(); ++at) EXPECT_EQ(image[at], 0) << at;
     EXPECT_NE(Failure("L.LAY blanklayer width=600\n").find("needs height"), std::string::npos);
-    EXPECT_NE(Failure("L.LAY blanklayer width=8000 height=1\n").find("width must lie in 1..7680"), std::string::npos);
+    EXPECT_NE(Failure("L.LAY blanklayer width=8000 height=1\n").find("width must lie in 1..7680"),
+              std::string::npos);
 }
 
 // A drawn layer is cut into 256-pixel cells by the layer writer and reads back as drawn.
 TEST_F(ContentListTest, ADrawnLayerReadsBackAsDrawnCellByCell) {
-    auto archive = Read("L.LAY layer art hills width=600 height=300 seed=4\nS.LAY layer art sky width=300 height=40 --alpha rows\n");
-    const qftool::RgbaImage drawn = qftool::DrawArt("hills", {{"width", "600"}, {"height", "300"}, {"seed", "4"}});
+    auto archive = Read(
+        "L.LAY layer art hills width=600 height=300 seed=4\nS.LAY layer art sky width=300 "
+        "height=40 --alpha rows\n");
+    const qftool::RgbaImage drawn =
+        qftool::DrawArt("hills", {{"width", "600"}, {"height", "300"}, {"seed", "4"}});
     const std::vector<uint8_t>& file = Entry(archive, "L.LAY").data;
     EXPECT_EQ(file, qftool::WriteLayerImage(drawn));
     EXPECT_EQ(file[12] | file[13] << 8, 3);  // tiles across
@@ -181,9 +193,11 @@ TEST_F(ContentListTest, ADrawnLayerReadsBackAsDrawnCellByCell) {
     const std::vector<uint8_t>& sky = Entry(archive, "S.LAY").data;
     EXPECT_EQ(sky[8] | sky[9] << 8, 16);  // the row layout was asked for
 
-    EXPECT_NE(Failure("L.LAY layer art sky width=300 height=40 --alpha sideways\n").find("content.pak.txt:1: "),
+    EXPECT_NE(Failure("L.LAY layer art sky width=300 height=40 --alpha sideways\n")
+                  .find("content.pak.txt:1: "),
               std::string::npos);
-    EXPECT_NE(Failure("A.SPR spr art egg\nL.LAY layer art sky width=300 height=40 --max 10\n").find(":2: unknown layer option --max"),
+    EXPECT_NE(Failure("A.SPR spr art egg\nL.LAY layer art sky width=300 height=40 --max 10\n")
+                  .find(":2: unknown layer option --max"),
               std::string::npos);
     EXPECT_NE(Failure("L.LAY layer\n").find("layer needs a source"), std::string::npos);
 }
@@ -191,13 +205,21 @@ TEST_F(ContentListTest, ADrawnLayerReadsBackAsDrawnCellByCell) {
 // What the list draws is what the game's decoders give back, pixel for pixel.
 TEST_F(ContentListTest, DrawnPicturesReadBackThroughTheGamesDecoders) {
     const std::vector<std::pair<std::string, std::string>> drawings = {
-        {"bird", "size=40 pose=2"}, {"bird", "size=30 pose=1 angle=90"}, {"egg", "size=20"},
-        {"crosshair", "size=32 frame=4"}, {"gun", "weapon=5 width=40 height=30"}, {"digit", "n=7 size=20"},
-        {"panel", "width=30 height=12"}, {"trees", "width=120 height=60 count=3"}, {"sparkle", "size=20"},
-        {"egg", "size=20 turn=2"}, {"splat", "size=40 frame=6"},
+        {"bird", "size=40 pose=2"},
+        {"bird", "size=30 pose=1 angle=90"},
+        {"egg", "size=20"},
+        {"crosshair", "size=32 frame=4"},
+        {"gun", "weapon=5 width=40 height=30"},
+        {"digit", "n=7 size=20"},
+        {"panel", "width=30 height=12"},
+        {"trees", "width=120 height=60 count=3"},
+        {"sparkle", "size=20"},
+        {"egg", "size=20 turn=2"},
+        {"splat", "size=40 frame=6"},
     };
     for (const auto& [shape, params] : drawings) {
-        auto archive = Read("A.SPR spr art " + shape + " " + params + "\nB.B16 b16 art " + shape + " " + params + "\n");
+        auto archive = Read("A.SPR spr art " + shape + " " + params + "\nB.B16 b16 art " + shape +
+                            " " + params + "\n");
         std::vector<std::string> words;
         for (size_t at = 0; at < params.size();) {
             size_t end = params.find(' ', at);
@@ -245,11 +267,13 @@ protected:
         Write("LEVEL05.pak.txt", "LEVEL05.CFG file LEVEL05/LEVEL05.CFG\n");
     }
     void WriteScript(const std::string& actorLines) {
-        Write("LEVEL05/LEVEL05.CFG", "; sample\n[ACTORS]\nNAME = HEN\nDIRGLOBAL = A\\\\\n" + actorLines + "END\n");
+        Write("LEVEL05/LEVEL05.CFG",
+              "; sample\n[ACTORS]\nNAME = HEN\nDIRGLOBAL = A\\\\\n" + actorLines + "END\n");
     }
     std::string Build() {
         try {
-            qftool::BuildContentArchive({Path("LEVEL05.pak.txt"), Path("out/LEVEL05.PAK"), Path("global.pak")});
+            qftool::BuildContentArchive(
+                {Path("LEVEL05.pak.txt"), Path("out/LEVEL05.PAK"), Path("global.pak")});
         } catch (const qftool::ContentError& error) {
             return error.what();
         }
@@ -276,8 +300,9 @@ TEST_F(ContentBuildTest, ARefusedScriptKeepsTheLastGoodArchiveAndNamesItsLine) {
     for (const Case& c : cases) {
         WriteScript(c.actorLines);
         const std::string message = Build();
-        const std::string where = c.line > 0 ? Path("LEVEL05/LEVEL05.CFG") + ":" + std::to_string(c.line) + ": "
-                                             : Path("LEVEL05.pak.txt") + ": ";
+        const std::string where =
+            c.line > 0 ? Path("LEVEL05/LEVEL05.CFG") + ":" + std::to_string(c.line) + ": "
+                       : Path("LEVEL05.pak.txt") + ": ";
         EXPECT_EQ(message.rfind(where, 0), 0u) << message;
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(qftool::ReadBytes(Path("out/LEVEL05.PAK")), good) << c.actorLines;

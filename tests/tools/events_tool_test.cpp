@@ -1,4 +1,6 @@
 // qftool events: messages written from event lists read back byte for byte and as text.
+#include "qftool/events_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "common/io_fixture.h"
 #include "game/game_events.h"
-#include "qftool/events_tool.h"
 #include "qftool/pak_tool.h"
 
 namespace {
@@ -25,13 +26,14 @@ bool SameEvent(const GameEvent& a, const GameEvent& b) {
 }
 
 TEST_F(EventsToolTest, WriteThenReadGivesTheGamesOwnMessage) {
-    ASSERT_EQ(Run({"write", Path("step.bin"), "ACTION:10003:5:0x105", "1:2:-640:-12345", "iActionPC:51:-1:2147483647",
-                   "iEndOfDose:0:0:0"}),
+    ASSERT_EQ(Run({"write", Path("step.bin"), "ACTION:10003:5:0x105", "1:2:-640:-12345",
+                   "iActionPC:51:-1:2147483647", "iEndOfDose:0:0:0"}),
               0);
     const std::vector<uint8_t> bytes = qftool::ReadBytes(Path("step.bin"));
     ASSERT_EQ(bytes.size(), BatchBytes(4));
     // n first, then the fields of each event, every one little-endian.
-    const std::vector<uint8_t> head = {16, 0, 0, 0, 0, 0, 0, 0, 0x13, 0x27, 0, 0, 5, 0, 0, 0, 0x05, 0x01, 0, 0};
+    const std::vector<uint8_t> head = {16, 0, 0, 0, 0, 0, 0,    0,    0x13, 0x27,
+                                       0,  0, 5, 0, 0, 0, 0x05, 0x01, 0,    0};
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), head);
 
     const GameEvent expected[] = {{ACTION, 10003, 5, 0x105},
@@ -82,8 +84,9 @@ TEST_F(EventsToolTest, MessagesThatLieAboutTheirLength) {
 }
 
 TEST_F(EventsToolTest, RefusesWhatIsNotAnEvent) {
-    const char* bad[] = {"ACTION:1:2", "ACTION:1:2:3:4", "FLY:1:2:3", "ACTION:x:2:3", "ACTION:1:2:4294967296",
-                         ":1:2:3", "ACTION:1::3"};
+    const char* bad[] = {"ACTION:1:2",   "ACTION:1:2:3:4",        "FLY:1:2:3",
+                         "ACTION:x:2:3", "ACTION:1:2:4294967296", ":1:2:3",
+                         "ACTION:1::3"};
     for (const char* input : bad) {
         GameEvent e;
         std::string error;

@@ -25,7 +25,8 @@ RgbaImage Colourful(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int i = y * w + x;
-            Set(img, x, y, static_cast<uint8_t>((i % 16) * 16), static_cast<uint8_t>((i / 16 % 16) * 16),
+            Set(img, x, y, static_cast<uint8_t>((i % 16) * 16),
+                static_cast<uint8_t>((i / 16 % 16) * 16),
                 static_cast<uint8_t>((i / 256 % 16) * 16));
         }
     return img;
@@ -51,7 +52,9 @@ std::vector<uint16_t> ReadBack565(const RgbaImage& img) {
     std::vector<uint16_t> px(static_cast<size_t>(img.width) * img.height);
     for (size_t i = 0; i < px.size(); ++i) {
         const uint8_t* p = &img.rgba[i * 4];
-        px[i] = p[3] == 0 ? 0 : static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+        px[i] = p[3] == 0
+                    ? 0
+                    : static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
     }
     return px;
 }
@@ -66,10 +69,10 @@ TEST(OpaqueRgb565, RuleAndBlackBecomesOne) {
 
 TEST(WriteSpr, EncodingsRoundTripThroughTheGameDecoders) {
     RgbaImage small = Colourful(20, 10);  // 200 colours: paletted
-    Set(small, 3, 3, 0, 0, 0, 0);        // a transparent pixel
-    Set(small, 4, 3, 0, 0, 0);           // opaque black: 1
-    RgbaImage many = Colourful(30, 20);  // 600 colours
-    RgbaImage runs = Blank(300, 300);    // one run longer than 65535 pixels
+    Set(small, 3, 3, 0, 0, 0, 0);         // a transparent pixel
+    Set(small, 4, 3, 0, 0, 0);            // opaque black: 1
+    RgbaImage many = Colourful(30, 20);   // 600 colours
+    RgbaImage runs = Blank(300, 300);     // one run longer than 65535 pixels
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 300; ++x) Set(runs, x, y, 255, 255, 255);
     Set(runs, 7, 250, 10, 200, 10);
@@ -78,8 +81,11 @@ TEST(WriteSpr, EncodingsRoundTripThroughTheGameDecoders) {
         const RgbaImage* image;
         int encoding, wantEncoding;
     } cases[] = {
-        {"auto small", &small, 0, 5},  {"auto many", &many, 0, 3},   {"raw", &small, 1, 1},
-        {"rle16", &small, 3, 3},       {"rle16 white runs", &runs, 3, 3},
+        {"auto small", &small, 0, 5},
+        {"auto many", &many, 0, 3},
+        {"raw", &small, 1, 1},
+        {"rle16", &small, 3, 3},
+        {"rle16 white runs", &runs, 3, 3},
         {"paletted runs", &runs, 5, 5},
     };
     for (const Case& c : cases) {
@@ -94,7 +100,8 @@ TEST(WriteSpr, EncodingsRoundTripThroughTheGameDecoders) {
 
 TEST(WriteSpr, PaletteIndex255OnlyInRuns) {
     RgbaImage img = Blank(256, 1);
-    for (int x = 0; x < 256; ++x) Set(img, x, 0, static_cast<uint8_t>(x), static_cast<uint8_t>(255 - x), 128);
+    for (int x = 0; x < 256; ++x)
+        Set(img, x, 0, static_cast<uint8_t>(x), static_cast<uint8_t>(255 - x), 128);
     std::vector<uint8_t> spr = WriteSpr(img, SprOptions{5});
     ASSERT_EQ(spr[3], 5);
     EXPECT_EQ(ReadBack565(ReadSpr(spr, 0)), Pixels565(img));
@@ -126,7 +133,8 @@ TEST(WriteSpr, AlphaPartsComposeOverTheBackground) {
     const uint16_t bg = 0x001F;
     RgbaImage img = Blank(6, 4);
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 6; ++x) Set(img, x, y, 255, 0, 0, static_cast<uint8_t>(40 * x + 10 * y + 5));
+        for (int x = 0; x < 6; ++x)
+            Set(img, x, y, 255, 0, 0, static_cast<uint8_t>(40 * x + 10 * y + 5));
     Set(img, 0, 0, 255, 0, 0, 200);  // not addressable in the row layout
     Set(img, 5, 3, 255, 0, 0, 255);
     Set(img, 4, 3, 255, 0, 0, 0);
@@ -144,11 +152,16 @@ TEST(WriteSpr, AlphaPartsComposeOverTheBackground) {
                         const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * 6 + x) * 4];
                         uint16_t own = PixelRgb565(p);
                         uint16_t want;
-                        if (p[3] == 0) want = bg;
-                        else if (p[3] == 255) want = own;
-                        else if (layout == AlphaLayout::Rows && x == 0 && y == 0) want = own;
-                        else if (layout == AlphaLayout::Columns && own != 0) want = own;
-                        else want = Composite(0xF800, p[3], bg, total);
+                        if (p[3] == 0)
+                            want = bg;
+                        else if (p[3] == 255)
+                            want = own;
+                        else if (layout == AlphaLayout::Rows && x == 0 && y == 0)
+                            want = own;
+                        else if (layout == AlphaLayout::Columns && own != 0)
+                            want = own;
+                        else
+                            want = Composite(0xF800, p[3], bg, total);
                         if (want == 0) want = bg;  // a record leaving nothing shows the background
                         EXPECT_EQ(got[static_cast<size_t>(y) * 6 + x], want)
                             << (layout == AlphaLayout::Rows ? "rows" : "columns") << " T " << total
@@ -180,7 +193,8 @@ TEST(WriteB16AndB8, RoundTrip) {
     IndexedImage indexed{3, 2, {0, 1, 2, 2, 1, 0}, {0x0000, 0xF800, 0x07E0}};
     std::vector<uint8_t> b8 = WriteB8(indexed);
     ASSERT_EQ(CheckImage8(b8.data(), b8.size()), 0);
-    EXPECT_EQ(ReadBack565(ReadB8(b8)), (std::vector<uint16_t>{0, 0xF800, 0x07E0, 0x07E0, 0xF800, 0}));
+    EXPECT_EQ(ReadBack565(ReadB8(b8)),
+              (std::vector<uint16_t>{0, 0xF800, 0x07E0, 0x07E0, 0xF800, 0}));
 
     RgbaImage soft = Blank(3, 1);
     Set(soft, 0, 0, 0, 0, 0, 0);
@@ -217,7 +231,8 @@ TEST(WriteAnim, FramesRoundTripAndLongRunsArePacked) {
     // Restarting over the last frame redraws frame 0 whole.
     std::vector<uint16_t> px(40 * 30);
     AnimStream stream;
-    std::vector<uint8_t> scratch(InitAnimSurface(&stream, 40, anim.data(), static_cast<uint32_t>(anim.size()), px.data()));
+    std::vector<uint8_t> scratch(
+        InitAnimSurface(&stream, 40, anim.data(), static_cast<uint32_t>(anim.size()), px.data()));
     for (int i = 0; i < 4; ++i)
         DecodeAnimFrameToSurface(&stream, anim.data(), 0, 0, 40, px.data(), scratch.data());
     EXPECT_EQ(px, Pixels565(frames[0]));

@@ -46,8 +46,8 @@ TEST(ImpactArt, TenFramesFitTheDecalBuffersWithTheMarkAtTheHitPoint) {
         SCOPED_TRACE(n);
         std::vector<uint8_t> file;
         const Levels f = Frame(n, &file);
-        EXPECT_LE(file.size(), 3000u);             // the aim-sign frame buffer
-        EXPECT_LE(f.width * f.height, 1300);       // what a decal blends
+        EXPECT_LE(file.size(), 3000u);        // the aim-sign frame buffer
+        EXPECT_LE(f.width * f.height, 1300);  // what a decal blends
         ASSERT_GT(f.width, kHitX);
         ASSERT_GT(f.height, kHitY);
         EXPECT_GT(f.At(kHitX, kHitY), 0);

@@ -39,11 +39,12 @@ std::vector<uint16_t> BlockWords(const std::vector<uint8_t>& f, uint32_t at, siz
 RgbaImage Scene() {
     RgbaImage img = Blank(600, 300);
     for (int y = 10; y < 40; ++y)
-        for (int x = 20; x < 70; ++x) Set(img, x, y, static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 5), 90);
+        for (int x = 20; x < 70; ++x)
+            Set(img, x, y, static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 5), 90);
     Set(img, 21, 11, 0, 0, 0);        // black
     Set(img, 22, 11, 255, 255, 255);  // the run marker's value
     for (int y = 250; y < 300; ++y)
-        for (int x = 250; x < 262; ++x) Set(img, x, y, 40, 200, 10);  // crosses a cell edge
+        for (int x = 250; x < 262; ++x) Set(img, x, y, 40, 200, 10);   // crosses a cell edge
     for (int x = 300; x < 320; ++x) Set(img, x, 100, 200, 0, 0, 128);  // partly transparent only
     Set(img, 599, 299, 1, 2, 3);
     return img;
@@ -62,10 +63,12 @@ TEST(LayerToolTest, OpaquePixelsRoundTripAndCellsKeepTheirRectangles) {
     struct Expect {
         int index, x0, y0, w, h;
     };
-    for (const Expect& e : {Expect{0, 20, 10, 236, 246}, Expect{1, 0, 250, 6, 6}, Expect{2, 0, 0, 0, 0},
-                            Expect{3, 250, 0, 6, 44}, Expect{4, 0, 0, 6, 44}, Expect{5, 87, 43, 1, 1}}) {
+    for (const Expect& e :
+         {Expect{0, 20, 10, 236, 246}, Expect{1, 0, 250, 6, 6}, Expect{2, 0, 0, 0, 0},
+          Expect{3, 250, 0, 6, 44}, Expect{4, 0, 0, 6, 44}, Expect{5, 87, 43, 1, 1}}) {
         Tile t = TileAt(file, e.index);
-        EXPECT_EQ((std::vector<int>{t.x0, t.y0, t.w, t.h}), (std::vector<int>{e.x0, e.y0, e.w, e.h}))
+        EXPECT_EQ((std::vector<int>{t.x0, t.y0, t.w, t.h}),
+                  (std::vector<int>{e.x0, e.y0, e.w, e.h}))
             << "tile " << e.index;
     }
 
@@ -101,7 +104,8 @@ TEST(LayerToolTest, PixelEncodingRules) {
     file = WriteLayerImage(full);
     t = TileAt(file, 0);
     const uint16_t c = OpaqueRgb565(16, 32, 64);
-    EXPECT_EQ(BlockWords(file, t.block, 7), (std::vector<uint16_t>{256, 256, 0, 0xFFFF, c, 65535, c}));
+    EXPECT_EQ(BlockWords(file, t.block, 7),
+              (std::vector<uint16_t>{256, 256, 0, 0xFFFF, c, 65535, c}));
     const RgbaImage back = ReadLayerImage(file);
     EXPECT_EQ(OpaqueRgb565(back.At(255, 255)[0], back.At(255, 255)[1], back.At(255, 255)[2]), c);
 }
@@ -157,7 +161,8 @@ TEST(LayerToolTest, CommandLineWritesThePngAndDumpsItBack) {
     for (std::string& a : args) argv.push_back(a.data());
     ASSERT_EQ(RunLayerCommand(static_cast<int>(argv.size()), argv.data()), 0);
     std::ifstream in(out, std::ios::binary);
-    std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> written{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
     LayerOptions rows;
     rows.alpha = AlphaLayout::Rows;
     EXPECT_EQ(written, WriteLayerImage(ReadPng(png), rows));
@@ -166,7 +171,8 @@ TEST(LayerToolTest, CommandLineWritesThePngAndDumpsItBack) {
     DumpLayerImage(written, text);
     std::string dump = text.str();
     EXPECT_EQ(dump.rfind("LAYERFILE 0 bytes=" + std::to_string(written.size()), 0), 0u) << dump;
-    EXPECT_NE(dump.find(" alphaKind=16 tilesAcross=3 tilesDown=2 imageWidth=600 imageHeight=300\n"), std::string::npos);
+    EXPECT_NE(dump.find(" alphaKind=16 tilesAcross=3 tilesDown=2 imageWidth=600 imageHeight=300\n"),
+              std::string::npos);
     EXPECT_NE(dump.find("TILE 0.2 block=0 x0=0 y0=0 w=0 h=0 empty=1\n"), std::string::npos);
     EXPECT_NE(dump.find(" x0=87 y0=43 w=1 h=1 empty=0\n"), std::string::npos);
 

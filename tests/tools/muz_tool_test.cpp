@@ -1,5 +1,8 @@
 // The .MUZ writer, its checks and its refusals, against the player's reader.
+#include "qftool/muz_tool.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -8,9 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "qftool/muz_tool.h"
 #include "sound/muz_format.h"
 
 namespace {
@@ -28,7 +28,8 @@ qftool::PcmAudio Tone(int rate, int channels, double seconds, int amplitude = 80
 
 int Peak(const qftool::PcmAudio& pcm, size_t from, size_t to) {
     int peak = 0;
-    for (size_t i = from; i < to && i < pcm.samples.size(); ++i) peak = std::max(peak, std::abs(int(pcm.samples[i])));
+    for (size_t i = from; i < to && i < pcm.samples.size(); ++i)
+        peak = std::max(peak, std::abs(int(pcm.samples[i])));
     return peak;
 }
 
@@ -42,7 +43,8 @@ TEST(MuzFormat, StoredHeaderBytesAreFixed) {
     WriteMuzHeader(h, bytes);
     const uint8_t expected[20] = {0xED, 0xC0, 0x15, 0x5B, 0xE9, 0xC3, 0x17, 0x5A, 0xE9, 0xC3,
                                   0x17, 0x5A, 0xE9, 0xC3, 0x17, 0x5A, 0x29, 0x6C, 0xE5, 0xB7};
-    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 20), std::vector<uint8_t>(expected, expected + 20));
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 20),
+              std::vector<uint8_t>(expected, expected + 20));
     MuzHeader back = ReadMuzHeader(bytes);
     EXPECT_EQ(back.decodedLength, h.decodedLength);
     EXPECT_EQ(back.loopFrames, h.loopFrames);
@@ -88,7 +90,7 @@ TEST(MuzTool, WavAndMp3SourcesGiveCheckedPiecesThatSound) {
         MuzHeader h;
         std::string report;
         EXPECT_TRUE(qftool::MuzInfo(muz, &h, &report)) << report;
-        EXPECT_GE(h.pieceFrames, 38);  // a second of music, plus the encoder's delay
+        EXPECT_GE(h.pieceFrames, 38);        // a second of music, plus the encoder's delay
         EXPECT_EQ(h.loopStart, 19u * 4608);  // 0.5 s rounded to a frame
         qftool::PcmAudio decoded;
         ASSERT_TRUE(qftool::MuzToPcm(muz, &decoded, &error)) << error;
@@ -142,9 +144,11 @@ TEST(MuzTool, Refusals) {
 
 TEST(MuzTool, CommandLineWritesAndRefuses) {
     std::string dir = ::testing::TempDir() + std::to_string(getpid()) + "_";
-    std::string wav = dir + "muz_cli_src.wav", out = dir + "muz_cli.muz", back = dir + "muz_cli_back.wav";
+    std::string wav = dir + "muz_cli_src.wav", out = dir + "muz_cli.muz",
+                back = dir + "muz_cli_back.wav";
     std::vector<uint8_t> bytes = qftool::WriteWavPcm(Tone(44100, 2, 0.3));
-    std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(wav, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     auto run = [](std::vector<std::string> args) {
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -175,8 +179,8 @@ TEST(MuzTool, TunesFromTextAndTheirRefusals) {
     EXPECT_EQ(pcm.channels, 2);
     EXPECT_EQ(pcm.samples.size(), size_t(4 * 11025 * 2));
     EXPECT_GT(Peak(pcm, 0, 11025 * 2), 1000);
-    const char* bad[] = {"120|C5/2", "10|C5/2|C3/2", "120|H5/2|C3/2", "120|C5/0|C3/2", "120|C5|C3/2",
-                         "120|C/2|C3/2", "120||C3/2", "120|C5/2|"};
+    const char* bad[] = {"120|C5/2",    "10|C5/2|C3/2", "120|H5/2|C3/2", "120|C5/0|C3/2",
+                         "120|C5|C3/2", "120|C/2|C3/2", "120||C3/2",     "120|C5/2|"};
     for (const char* desc : bad) EXPECT_FALSE(qftool::SynthesiseTune(desc, &pcm, &error)) << desc;
 }
 

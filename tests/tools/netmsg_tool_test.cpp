@@ -1,5 +1,7 @@
 // qftool netmsg: lobby, settings and acknowledgement messages from text to the bytes the game
 // sends, and back to the same text.
+#include "qftool/netmsg_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "common/io_fixture.h"
 #include "net/lobby_message.h"
 #include "net/settings_handshake.h"
-#include "qftool/netmsg_tool.h"
 #include "qftool/pak_tool.h"
 
 namespace {
@@ -35,7 +36,8 @@ TEST_F(NetMsgToolTest, TextBecomesTheGamesBytesAndReadsBackTheSame) {
         {"lobby 99 7 x", {99, 0, 0, 0, 7, 0, 0, 0, 'x', 0}, 10},
         {"settings ammunition=1 chickens=2 speed=100 time=3 reserved=0 level=4 connection=1 "
          "clients=2 slot=0 peer=1:Bob",
-         {114, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 100}, 4 * (10 + 1 + 1)},
+         {114, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 100},
+         4 * (10 + 1 + 1)},
         {"ack 2", {117, 0, 0, 0, 2, 0, 0, 0}, 8},
     };
     for (const Case& c : cases) {
@@ -57,7 +59,8 @@ TEST_F(NetMsgToolTest, WhatTheGameWouldNotTakeIsSaid) {
     ASSERT_TRUE(qftool::DescribeNetMessage(bytes, &text, &error));
     EXPECT_NE(text.find("# void"), std::string::npos) << text;
     EXPECT_FALSE(qftool::DescribeNetMessage({1, 0, 0}, &text, &error));
-    EXPECT_FALSE(qftool::DescribeNetMessage(std::vector<uint8_t>(LobbyMessageBytes + 1, 2), &text, &error));
+    EXPECT_FALSE(
+        qftool::DescribeNetMessage(std::vector<uint8_t>(LobbyMessageBytes + 1, 2), &text, &error));
     for (const char* bad : {"lobby LM_NONE 0", "lobby 2 x", "settings colour=3", "settings peer=1",
                             "ack", "chat hello"}) {
         SCOPED_TRACE(bad);

@@ -1,3 +1,5 @@
+#include "qftool/pak_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <stdexcept>
 
 #include "common/io_fixture.h"
-#include "qftool/pak_tool.h"
 
 namespace fs = std::filesystem;
 
@@ -43,10 +44,12 @@ TEST_F(PakToolTest, PackListExtractRoundTrip) {
     ASSERT_EQ(directory.size(), 5u);
     std::ostringstream expected;
     const char* kinds[] = {"text", "text", "text", "text", "bin"};
-    const char* names[] = {"ACTORS\\ACTOR.TXT", "EMPTY.TXT", "LEVEL.CFG", "PART.INC", "SPR\\FRAME.SPR"};
+    const char* names[] = {"ACTORS\\ACTOR.TXT", "EMPTY.TXT", "LEVEL.CFG", "PART.INC",
+                           "SPR\\FRAME.SPR"};
     for (size_t i = 0; i < directory.size(); ++i) {
         EXPECT_EQ(directory[i].name, names[i]);
-        expected << names[i] << '\t' << directory[i].offset << '\t' << directory[i].size << '\t' << kinds[i] << '\n';
+        expected << names[i] << '\t' << directory[i].offset << '\t' << directory[i].size << '\t'
+                 << kinds[i] << '\n';
     }
     EXPECT_EQ(listing.str(), expected.str());
 
@@ -67,7 +70,8 @@ TEST_F(PakToolTest, ExtractShowsWhatTheGameSees) {
     placeholder.noData = true;
     qftool::WritePak(Path("p.pak"), {placeholder});
     ASSERT_EQ(Run({"extract", Path("p.pak"), Path("out")}), 0);
-    EXPECT_EQ(Read("out/EMPTY.SPR"), std::string(reinterpret_cast<const char*>(PakPlaceholderBlock.data()), 44));
+    EXPECT_EQ(Read("out/EMPTY.SPR"),
+              std::string(reinterpret_cast<const char*>(PakPlaceholderBlock.data()), 44));
 }
 
 TEST_F(PakToolTest, NameRules) {
@@ -87,7 +91,8 @@ TEST_F(PakToolTest, NameRules) {
 }
 
 TEST_F(PakToolTest, UnsafeEntryNamesAreRefusedAndNothingIsWritten) {
-    const char* unsafe[] = {"..\\EVIL.TXT", "\\ROOT.TXT", "A\\\\B.TXT", "DIR\\..\\X", "/ETC.BIN", "A\\", ".", ""};
+    const char* unsafe[] = {"..\\EVIL.TXT", "\\ROOT.TXT", "A\\\\B.TXT", "DIR\\..\\X",
+                            "/ETC.BIN",     "A\\",        ".",          ""};
     for (const char* name : unsafe) {
         SCOPED_TRACE(name);
         qftool::PakEntrySpec good;

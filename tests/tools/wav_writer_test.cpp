@@ -1,4 +1,6 @@
 // The WAV writer and `qftool wav tone`.
+#include "qftool/wav_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "qftool/wav_writer.h"
-
 namespace {
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-std::string Id(const std::vector<uint8_t>& b, size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
+std::string Id(const std::vector<uint8_t>& b, size_t at) {
+    return std::string(b.begin() + at, b.begin() + at + 4);
+}
 
 int RunWav(std::vector<std::string> args) {
     std::vector<char*> argv;
@@ -25,12 +27,14 @@ int RunWav(std::vector<std::string> args) {
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 TEST(WavWriter, LayoutOfAStereoLoopingFile) {
     const std::vector<int16_t> samples{1, -1, 2, -2, 3, -3};
-    const std::vector<uint8_t> b = qftool::WriteWav({2, 32000, samples, true, {{"LIST", {9, 9, 9}}}});
+    const std::vector<uint8_t> b =
+        qftool::WriteWav({2, 32000, samples, true, {{"LIST", {9, 9, 9}}}});
     EXPECT_EQ(Id(b, 0), "RIFF");
     EXPECT_EQ(U32(b, 4), b.size() - 8);
     EXPECT_EQ(Id(b, 8), "WAVE");
@@ -52,8 +56,8 @@ TEST(WavWriter, LayoutOfAStereoLoopingFile) {
 }
 
 TEST(WavWriter, TonesAreAudibleAndFadeOut) {
-    for (qftool::ToneKind kind : {qftool::ToneKind::Sine, qftool::ToneKind::Square, qftool::ToneKind::Noise,
-                                  qftool::ToneKind::Sweep}) {
+    for (qftool::ToneKind kind : {qftool::ToneKind::Sine, qftool::ToneKind::Square,
+                                  qftool::ToneKind::Noise, qftool::ToneKind::Sweep}) {
         const std::vector<int16_t> t = qftool::MakeTone(kind, 440, 100, 8000, 10000);
         ASSERT_EQ(t.size(), 800u);
         int peak = 0;
@@ -65,7 +69,9 @@ TEST(WavWriter, TonesAreAudibleAndFadeOut) {
 
 TEST(WavTool, ToneCommandWritesAndRefuses) {
     const std::string path = ::testing::TempDir() + "tone.wav";
-    ASSERT_EQ(RunWav({"tone", path, "--kind", "noise", "--ms", "50", "--rate", "11025", "--stereo", "--loop"}), 0);
+    ASSERT_EQ(RunWav({"tone", path, "--kind", "noise", "--ms", "50", "--rate", "11025", "--stereo",
+                      "--loop"}),
+              0);
     const std::vector<uint8_t> b = ReadAll(path);
     ASSERT_GT(b.size(), 44u);
     EXPECT_EQ(U32(b, 24), 11025u);
@@ -74,8 +80,14 @@ TEST(WavTool, ToneCommandWritesAndRefuses) {
     EXPECT_EQ(Id(b, 44 + 551 * 4), "smpl");
     std::remove(path.c_str());
     const std::vector<std::vector<std::string>> bad = {
-        {}, {"tone"}, {"mix", path}, {"tone", path, "--kind", "chirp"}, {"tone", path, "--rate", "50"},
-        {"tone", path, "--ms"}, {"tone", path, "--freq", "12x"}, {"tone", path, "--what"},
+        {},
+        {"tone"},
+        {"mix", path},
+        {"tone", path, "--kind", "chirp"},
+        {"tone", path, "--rate", "50"},
+        {"tone", path, "--ms"},
+        {"tone", path, "--freq", "12x"},
+        {"tone", path, "--what"},
     };
     for (const auto& args : bad) EXPECT_EQ(RunWav(args), 2) << (args.empty() ? "" : args.back());
     EXPECT_EQ(RunWav({"tone", "/nonexistent-dir/x.wav"}), 1);

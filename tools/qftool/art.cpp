@@ -40,8 +40,10 @@ public:
         if (it == values_.end()) return fallback;
         char* end = nullptr;
         long v = std::strtol(it->second.c_str(), &end, 10);
-        if (end == it->second.c_str() || *end != '\0') Fail(key + " is not a number: " + it->second);
-        if (v < low || v > high) Fail(key + " must lie in " + std::to_string(low) + ".." + std::to_string(high));
+        if (end == it->second.c_str() || *end != '\0')
+            Fail(key + " is not a number: " + it->second);
+        if (v < low || v > high)
+            Fail(key + " must lie in " + std::to_string(low) + ".." + std::to_string(high));
         return static_cast<int>(v);
     }
 
@@ -49,10 +51,12 @@ public:
         used_.insert(key);
         auto it = values_.find(key);
         std::string text = it == values_.end() ? fallback : it->second;
-        if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        if (text.size() != 6 ||
+            text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
             Fail(key + " must be a colour RRGGBB: " + text);
         unsigned long v = std::stoul(text, nullptr, 16);
-        return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 255};
+        return {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                static_cast<uint8_t>(v), 255};
     }
 
     void CheckAllUsed() const {
@@ -121,7 +125,8 @@ std::function<bool(double, double)> Ellipse(double cx, double cy, double rx, dou
 }
 
 // An ellipse turned by `degrees` about its own centre.
-std::function<bool(double, double)> TurnedEllipse(double cx, double cy, double rx, double ry, double degrees) {
+std::function<bool(double, double)> TurnedEllipse(double cx, double cy, double rx, double ry,
+                                                  double degrees) {
     const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
     return [=](double u, double v) {
         double du = u - cx, dv = v - cy;
@@ -130,9 +135,12 @@ std::function<bool(double, double)> TurnedEllipse(double cx, double cy, double r
     };
 }
 
-std::function<bool(double, double)> Triangle(double x0, double y0, double x1, double y1, double x2, double y2) {
+std::function<bool(double, double)> Triangle(double x0, double y0, double x1, double y1, double x2,
+                                             double y2) {
     return [=](double u, double v) {
-        auto side = [&](double ax, double ay, double bx, double by) { return (bx - ax) * (v - ay) - (by - ay) * (u - ax); };
+        auto side = [&](double ax, double ay, double bx, double by) {
+            return (bx - ax) * (v - ay) - (by - ay) * (u - ax);
+        };
         double d0 = side(x0, y0, x1, y1), d1 = side(x1, y1, x2, y2), d2 = side(x2, y2, x0, y0);
         bool negative = d0 < 0 || d1 < 0 || d2 < 0;
         bool positive = d0 > 0 || d1 > 0 || d2 > 0;
@@ -163,8 +171,10 @@ RgbaImage DrawBird(Params& p) {
     Canvas c(width, height);
     double sx = angle == 0 ? 1.4 : 1.5, sy = angle == 0 ? 1.0 : 1.5;
     c.Fill(Triangle(0.6, 0.0, 1.32, -0.55, 1.22, 0.35), Shade(wing, 0.9), sx, sy, angle);
-    c.Fill([](double u, double v) { return std::abs(u - 0.05) < 0.05 && v > 0.5 && v < 0.95; }, beak, sx, sy, angle);
-    c.Fill([](double u, double v) { return std::abs(u - 0.3) < 0.05 && v > 0.5 && v < 0.95; }, beak, sx, sy, angle);
+    c.Fill([](double u, double v) { return std::abs(u - 0.05) < 0.05 && v > 0.5 && v < 0.95; },
+           beak, sx, sy, angle);
+    c.Fill([](double u, double v) { return std::abs(u - 0.3) < 0.05 && v > 0.5 && v < 0.95; }, beak,
+           sx, sy, angle);
     c.Fill(Ellipse(0.1, 0.15, 0.75, 0.58), body, sx, sy, angle);
     c.Fill(Ellipse(-0.62, -0.35, 0.36, 0.36), body, sx, sy, angle);
     c.Fill(Ellipse(-0.72, -0.74, 0.13, 0.13), comb, sx, sy, angle);
@@ -174,7 +184,8 @@ RgbaImage DrawBird(Params& p) {
     static const double kWingTurn[3] = {-48.0, 0.0, 40.0};
     double turn = kWingTurn[pose];
     double reach = 0.42;
-    double wx = 0.1 + reach * std::cos(turn * kPi / 180.0), wy = 0.05 + reach * std::sin(turn * kPi / 180.0);
+    double wx = 0.1 + reach * std::cos(turn * kPi / 180.0),
+           wy = 0.05 + reach * std::sin(turn * kPi / 180.0);
     c.Fill(TurnedEllipse(wx, wy, 0.5, 0.2, turn), wing, sx, sy, angle);
     c.Fill(TurnedEllipse(wx + 0.04, wy + 0.02, 0.36, 0.1, turn), Shade(wing, 0.8), sx, sy, angle);
     if (carry) {
@@ -195,16 +206,20 @@ RgbaImage DrawEgg(Params& p) {
     const int width = turn >= 0 ? size : (size * 4 / 5 < 1 ? 1 : size * 4 / 5);
     const double sx = turn >= 0 ? 1.25 : 1.0;
     Canvas c(width, size);
-    c.Fill([](double u, double v) {
-        double widen = 1.0 + 0.22 * v;  // narrower at the top
-        double x = u / (0.95 * widen);
-        return x * x + v * v * 0.98 <= 0.96;
-    }, Shade(shell, 0.85), sx, 1.0, degrees);
-    c.Fill([](double u, double v) {
-        double widen = 1.0 + 0.22 * v;
-        double x = u / (0.85 * widen);
-        return x * x + v * v <= 0.8;
-    }, shell, sx, 1.0, degrees);
+    c.Fill(
+        [](double u, double v) {
+            double widen = 1.0 + 0.22 * v;  // narrower at the top
+            double x = u / (0.95 * widen);
+            return x * x + v * v * 0.98 <= 0.96;
+        },
+        Shade(shell, 0.85), sx, 1.0, degrees);
+    c.Fill(
+        [](double u, double v) {
+            double widen = 1.0 + 0.22 * v;
+            double x = u / (0.85 * widen);
+            return x * x + v * v <= 0.8;
+        },
+        shell, sx, 1.0, degrees);
     c.Fill(Ellipse(-0.3, -0.35, 0.15, 0.22), Shade(shell, 1.15), sx, 1.0, degrees);
     return c.Take();
 }
@@ -218,17 +233,20 @@ RgbaImage DrawSplat(Params& p) {
     const Colour white{250, 250, 240, 255};
     const double spread = frame < 6 ? 0.4 + 0.1 * frame : 0.9;
     Canvas c(size, size);
-    c.Fill([spread](double u, double v) {
-        const double a = std::atan2(v, u), r = std::sqrt(u * u + v * v);
-        return r < spread * (0.8 + 0.15 * std::sin(7.0 * a) + 0.05 * std::cos(3.0 * a));
-    }, white, 1.0, 1.0);
+    c.Fill(
+        [spread](double u, double v) {
+            const double a = std::atan2(v, u), r = std::sqrt(u * u + v * v);
+            return r < spread * (0.8 + 0.15 * std::sin(7.0 * a) + 0.05 * std::cos(3.0 * a));
+        },
+        white, 1.0, 1.0);
     if (frame >= 6) {
         const double drip = frame == 6 ? 0.75 : 0.95;
         c.Fill(Rect(0.1, 0.0, 0.22, drip), white, 1.0, 1.0);
         c.Fill(Ellipse(0.16, drip, 0.08, 0.06), white, 1.0, 1.0);
     }
     c.Fill(Ellipse(0.0, 0.0, spread * 0.38, spread * 0.34), yolk, 1.0, 1.0);
-    c.Fill(Ellipse(-0.08 * spread, -0.1 * spread, spread * 0.1, spread * 0.08), Shade(yolk, 1.3), 1.0, 1.0);
+    c.Fill(Ellipse(-0.08 * spread, -0.1 * spread, spread * 0.1, spread * 0.08), Shade(yolk, 1.3),
+           1.0, 1.0);
     return c.Take();
 }
 
@@ -238,15 +256,19 @@ RgbaImage DrawCrosshair(Params& p) {
     int frame = p.Int("frame", 0, 0, 6);
     Colour colour = p.Rgb("colour", "FF3020");
     Canvas c(size, size);
-    c.Fill([](double u, double v) {
-        double r = std::sqrt(u * u + v * v);
-        return r > 0.66 && r < 0.8;
-    }, colour, 1.0, 1.0);
-    c.Fill([](double u, double v) {
-        bool vertical = std::abs(u) < 0.07 && std::abs(v) > 0.3 && std::abs(v) < 0.98;
-        bool horizontal = std::abs(v) < 0.07 && std::abs(u) > 0.3 && std::abs(u) < 0.98;
-        return vertical || horizontal;
-    }, colour, 1.0, 1.0, frame * 10.0);
+    c.Fill(
+        [](double u, double v) {
+            double r = std::sqrt(u * u + v * v);
+            return r > 0.66 && r < 0.8;
+        },
+        colour, 1.0, 1.0);
+    c.Fill(
+        [](double u, double v) {
+            bool vertical = std::abs(u) < 0.07 && std::abs(v) > 0.3 && std::abs(v) < 0.98;
+            bool horizontal = std::abs(v) < 0.07 && std::abs(u) > 0.3 && std::abs(u) < 0.98;
+            return vertical || horizontal;
+        },
+        colour, 1.0, 1.0, frame * 10.0);
     c.Fill(Ellipse(0.0, 0.0, 0.09, 0.09), colour, 1.0, 1.0);
     return c.Take();
 }
@@ -258,9 +280,9 @@ RgbaImage DrawGun(Params& p) {
         Colour colour;
     };
     static const Build kBuilds[6] = {
-        {0.08, -0.6, 0.22, {70, 70, 80, 255}},    {0.12, -0.95, 0.2, {110, 72, 40, 255}},
-        {0.07, -0.75, 0.3, {50, 54, 60, 255}},    {0.18, -0.9, 0.36, {90, 90, 96, 255}},
-        {0.1, -0.85, 0.28, {60, 150, 200, 255}},  {0.14, -0.7, 0.34, {190, 80, 30, 255}},
+        {0.08, -0.6, 0.22, {70, 70, 80, 255}},   {0.12, -0.95, 0.2, {110, 72, 40, 255}},
+        {0.07, -0.75, 0.3, {50, 54, 60, 255}},   {0.18, -0.9, 0.36, {90, 90, 96, 255}},
+        {0.1, -0.85, 0.28, {60, 150, 200, 255}}, {0.14, -0.7, 0.34, {190, 80, 30, 255}},
     };
     int weapon = p.Int("weapon", 0, 0, 5);
     int width = p.Int("width", 64, 8, 400);
@@ -270,14 +292,15 @@ RgbaImage DrawGun(Params& p) {
     c.Fill(Rect(-b.barrelHalf, b.barrelTop, b.barrelHalf, 0.1), Shade(b.colour, 1.2), 1.0, 1.0);
     c.Fill(Rect(-b.bodyHalf, -0.1, b.bodyHalf, 0.45), b.colour, 1.0, 1.0);
     c.Fill(Triangle(-0.15, 0.4, 0.2, 0.4, 0.05, 1.0), Shade(b.colour, 0.7), 1.0, 1.0);
-    c.Fill(Rect(-b.barrelHalf * 0.5, b.barrelTop, b.barrelHalf * 0.5, b.barrelTop + 0.08), Colour{20, 20, 20, 255},
-           1.0, 1.0);
+    c.Fill(Rect(-b.barrelHalf * 0.5, b.barrelTop, b.barrelHalf * 0.5, b.barrelTop + 0.08),
+           Colour{20, 20, 20, 255}, 1.0, 1.0);
     return c.Take();
 }
 
 // Seven-segment digit.
 RgbaImage DrawDigit(Params& p) {
-    static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
+                                          0x6D, 0x7D, 0x07, 0x7F, 0x6F};
     int n = p.Int("n", 0, 0, 9);
     int size = p.Int("size", 24, 7, 400);
     Colour colour = p.Rgb("colour", "FFE040");
@@ -285,8 +308,9 @@ RgbaImage DrawDigit(Params& p) {
     const double t = 0.13;
     // a top, b upper right, c lower right, d bottom, e lower left, f upper left, g middle
     const std::function<bool(double, double)> seg[7] = {
-        Rect(-0.7, -1.0, 0.7, -1.0 + t * 1.2), Rect(0.7 - t * 2, -1.0, 0.7, 0.0), Rect(0.7 - t * 2, 0.0, 0.7, 1.0),
-        Rect(-0.7, 1.0 - t * 1.2, 0.7, 1.0),   Rect(-0.7, 0.0, -0.7 + t * 2, 1.0), Rect(-0.7, -1.0, -0.7 + t * 2, 0.0),
+        Rect(-0.7, -1.0, 0.7, -1.0 + t * 1.2), Rect(0.7 - t * 2, -1.0, 0.7, 0.0),
+        Rect(0.7 - t * 2, 0.0, 0.7, 1.0),      Rect(-0.7, 1.0 - t * 1.2, 0.7, 1.0),
+        Rect(-0.7, 0.0, -0.7 + t * 2, 1.0),    Rect(-0.7, -1.0, -0.7 + t * 2, 0.0),
         Rect(-0.7, -t * 0.6, 0.7, t * 0.6)};
     for (int s = 0; s < 7; ++s)
         if (kSegments[n] & (1 << s)) c.Fill(seg[s], colour, 0.8, 1.05);
@@ -314,7 +338,8 @@ RgbaImage DrawSky(Params& p) {
     Canvas c(width, height);
     for (int y = 0; y < height; ++y) {
         double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
-        Colour row{static_cast<uint8_t>(top.r + (bottom.r - top.r) * t), static_cast<uint8_t>(top.g + (bottom.g - top.g) * t),
+        Colour row{static_cast<uint8_t>(top.r + (bottom.r - top.r) * t),
+                   static_cast<uint8_t>(top.g + (bottom.g - top.g) * t),
                    static_cast<uint8_t>(top.b + (bottom.b - top.b) * t), 255};
         for (int x = 0; x < width; ++x) c.Set(x, y, row);
     }
@@ -358,7 +383,8 @@ RgbaImage DrawTrees(Params& p) {
     double ground = height * 0.88;
     for (int i = 0; i < count; ++i) {
         double cx = (i + 0.5 + 0.25 * Wobble(i * 2.1, seed)) * width / count;
-        double r = std::min(width / count * 0.42, height * 0.28) * (0.8 + 0.15 * Wobble(i * 3.3, seed + 7));
+        double r = std::min(width / count * 0.42, height * 0.28) *
+                   (0.8 + 0.15 * Wobble(i * 3.3, seed + 7));
         double crownY = ground - r * 2.2;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -383,12 +409,18 @@ RgbaImage DrawSparkle(Params& p) {
     const double reach = 0.72 + 0.28 * std::cos(2.0 * kPi * frame / 10.0);
     const double turn = 9.0 * frame;
     c.Fill(Ellipse(0.0, 0.0, 0.3, 0.3), Shade(colour, 0.7), 1.0, 1.0);
-    c.Fill([reach](double u, double v) {
-        return std::sqrt(std::abs(u) / reach) + std::sqrt(std::abs(v) / reach) < 1.0;
-    }, colour, 1.0, 1.0, turn);
-    c.Fill([reach](double u, double v) {
-        return std::sqrt(std::abs(u) / (0.55 * reach)) + std::sqrt(std::abs(v) / (0.55 * reach)) < 1.0;
-    }, Shade(colour, 0.85), 1.0, 1.0, turn + 45.0);
+    c.Fill(
+        [reach](double u, double v) {
+            return std::sqrt(std::abs(u) / reach) + std::sqrt(std::abs(v) / reach) < 1.0;
+        },
+        colour, 1.0, 1.0, turn);
+    c.Fill(
+        [reach](double u, double v) {
+            return std::sqrt(std::abs(u) / (0.55 * reach)) +
+                       std::sqrt(std::abs(v) / (0.55 * reach)) <
+                   1.0;
+        },
+        Shade(colour, 0.85), 1.0, 1.0, turn + 45.0);
     c.Fill(Ellipse(0.0, 0.0, 0.12, 0.12), colour, 1.0, 1.0);
     return c.Take();
 }
@@ -441,7 +473,8 @@ RgbaImage DrawRunner(Params& p) {
     const int frame = p.Int("frame", 0, 0, 15);
     Colour shirt = p.Rgb("shirt", "3070D0");
     Colour trousers = p.Rgb("trousers", "40382C");
-    const Colour skin{240, 196, 150, 255}, hair{110, 60, 20, 255}, boot{40, 24, 16, 255}, gun{60, 60, 70, 255};
+    const Colour skin{240, 196, 150, 255}, hair{110, 60, 20, 255}, boot{40, 24, 16, 255},
+        gun{60, 60, 70, 255};
     Canvas c(width, height);
     const double phase = 2.0 * kPi * frame / 16.0;
     const double swing = 0.55 * std::sin(phase);
@@ -458,12 +491,16 @@ RgbaImage DrawRunner(Params& p) {
         c.Fill(Ellipse(footX + 0.08, footY + 0.04, 0.14, 0.06), shoe, sx, sy);
     };
     leg(-swing, Shade(trousers, 0.7), Shade(boot, 0.8));
-    c.Fill(Limb(0.0, shoulderY + 0.05, -0.3 * swing, shoulderY + 0.4, 0.07), Shade(shirt, 0.7), sx, sy);
+    c.Fill(Limb(0.0, shoulderY + 0.05, -0.3 * swing, shoulderY + 0.4, 0.07), Shade(shirt, 0.7), sx,
+           sy);
     leg(swing, trousers, boot);
     c.Fill(Limb(0.0, shoulderY, 0.0, hipY, 0.2), shirt, sx, sy);
     c.Fill(Ellipse(0.02, shoulderY - 0.3, 0.2, 0.2), skin, sx, sy);
-    c.Fill([&](double u, double v) { return Ellipse(0.0, shoulderY - 0.38, 0.21, 0.14)(u, v) && v < shoulderY - 0.34; },
-           hair, sx, sy);
+    c.Fill(
+        [&](double u, double v) {
+            return Ellipse(0.0, shoulderY - 0.38, 0.21, 0.14)(u, v) && v < shoulderY - 0.34;
+        },
+        hair, sx, sy);
     c.Fill(Ellipse(0.12, shoulderY - 0.32, 0.03, 0.03), Colour{16, 16, 16, 255}, sx, sy);
     // The gun arm held forward.
     c.Fill(Limb(0.0, shoulderY + 0.05, 0.35, shoulderY + 0.12, 0.07), shirt, sx, sy);
@@ -493,7 +530,8 @@ RgbaImage DrawHen(Params& p) {
         const double footX = jump ? hipX - 0.2 : hipX + 0.3 * s;
         const double footY = jump ? 0.55 : 0.92 - 0.08 * std::max(s, 0.0);
         c.Fill(Limb(hipX, hipY, footX, footY, 0.045), k == 0 ? beak : Shade(beak, 0.8), sx, sy);
-        c.Fill(Limb(footX, footY, footX + 0.14, footY, 0.035), k == 0 ? beak : Shade(beak, 0.8), sx, sy);
+        c.Fill(Limb(footX, footY, footX + 0.14, footY, 0.035), k == 0 ? beak : Shade(beak, 0.8), sx,
+               sy);
     }
     c.Fill(Triangle(-0.55, -0.05, -1.2, -0.55, -1.1, 0.3), Shade(wing, 0.9), sx, sy);
     c.Fill(Ellipse(-0.05, 0.05, 0.72, 0.42), body, sx, sy);
@@ -501,7 +539,9 @@ RgbaImage DrawHen(Params& p) {
     c.Fill(Ellipse(headX, headY, 0.28, 0.3), body, sx, sy);
     c.Fill(Ellipse(headX - 0.06, headY - 0.33, 0.1, 0.1), comb, sx, sy);
     c.Fill(Ellipse(headX + 0.1, headY - 0.32, 0.09, 0.09), comb, sx, sy);
-    c.Fill(Triangle(headX + 0.24, headY - 0.08, headX + 0.52, headY + 0.02, headX + 0.24, headY + 0.12), beak, sx, sy);
+    c.Fill(Triangle(headX + 0.24, headY - 0.08, headX + 0.52, headY + 0.02, headX + 0.24,
+                    headY + 0.12),
+           beak, sx, sy);
     c.Fill(Ellipse(headX + 0.1, headY - 0.06, 0.06, 0.06), eye, sx, sy);
     const double flap = jump ? 60.0 * std::sin(phase) - 20.0 : 10.0 * std::sin(phase);
     c.Fill(TurnedEllipse(-0.1, -0.02, 0.45, 0.18, flap), wing, sx, sy);
@@ -510,8 +550,10 @@ RgbaImage DrawHen(Params& p) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width / 2; ++x)
             for (int k = 0; k < 4; ++k)
-                std::swap(image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + k],
-                          image.rgba[(static_cast<size_t>(y) * image.width + (image.width - 1 - x)) * 4 + k]);
+                std::swap(
+                    image.rgba[(static_cast<size_t>(y) * image.width + x) * 4 + k],
+                    image.rgba[(static_cast<size_t>(y) * image.width + (image.width - 1 - x)) * 4 +
+                               k]);
     return image;
 }
 
@@ -530,7 +572,9 @@ RgbaImage DrawHatch(Params& p) {
         return x * x + v * v * 0.98 <= 0.96;
     };
     const double crackY = 0.0;
-    auto lower = [&](double u, double v) { return v >= crackY + 0.06 * std::sin(u * 14.0) && egg(u, v); };
+    auto lower = [&](double u, double v) {
+        return v >= crackY + 0.06 * std::sin(u * 14.0) && egg(u, v);
+    };
     if (frame >= 6) {
         // The chick, rising as the cap comes off, then the lower half in front of it.
         const double rise = frame == 9 ? 0.15 : 0.05 * (frame - 6);
@@ -542,14 +586,17 @@ RgbaImage DrawHatch(Params& p) {
     // The cap: in place until it lifts off (frames 6..8), gone at 9.
     if (frame < 9) {
         const double lift = frame >= 6 ? 0.35 * (frame - 5) : 0.0;
-        c.Fill([&](double u, double v) { return !lower(u, v + lift) && egg(u, v + lift) && v + lift < 0.2; },
+        c.Fill([&](double u,
+                   double v) { return !lower(u, v + lift) && egg(u, v + lift) && v + lift < 0.2; },
                shell, 1.0, 1.0);
     }
     if (frame >= 1 && frame <= 5) {
         const double reach = 0.2 * frame;
-        c.Fill([reach](double u, double v) {
-            return std::abs(u) <= reach && std::abs(v - 0.06 * std::sin(u * 14.0)) < 0.06;
-        }, crack, 1.0, 1.0);
+        c.Fill(
+            [reach](double u, double v) {
+                return std::abs(u) <= reach && std::abs(v - 0.06 * std::sin(u * 14.0)) < 0.06;
+            },
+            crack, 1.0, 1.0);
     }
     return c.Take();
 }
@@ -584,14 +631,15 @@ RgbaImage DrawImpact(Params& p) {
                 // A round hole with a ragged rim and four short cracks.
                 const double rim = radius * (0.55 + 0.08 * std::sin(5.0 * angle + 1.0));
                 const double crack = std::pow(std::abs(std::cos(2.0 * angle + 0.4)), 24.0);
-                if (d <= rim) put(x, y, 31.0 - 6.0 * d / rim);
-                else if (d <= radius * 0.95 && crack > 0.5) put(x, y, 18.0 * (1.0 - d / radius));
+                if (d <= rim)
+                    put(x, y, 31.0 - 6.0 * d / rim);
+                else if (d <= radius * 0.95 && crack > 0.5)
+                    put(x, y, 18.0 * (1.0 - d / radius));
             }
         }
     }
     return c.Take();
 }
-
 
 // A wheel seen face on: rim, `spokes` spokes and a hub, turned by frame x step degrees (the
 // frames of a spinning prop).
@@ -604,10 +652,12 @@ RgbaImage DrawWheel(Params& p) {
     Colour hub = p.Rgb("hub", "E0C040");
     Canvas c(size, size);
     const double turn = static_cast<double>(frame) * step;
-    c.Fill([](double u, double v) {
-        double r = std::sqrt(u * u + v * v);
-        return r > 0.82 && r <= 0.98;
-    }, colour, 1.0, 1.0);
+    c.Fill(
+        [](double u, double v) {
+            double r = std::sqrt(u * u + v * v);
+            return r > 0.82 && r <= 0.98;
+        },
+        colour, 1.0, 1.0);
     for (int k = 0; k < spokes; ++k) {
         const double a = turn + 360.0 * k / spokes;
         c.Fill([](double u, double v) { return std::abs(v) < 0.09 && u >= 0.0 && u <= 0.86; },
@@ -627,8 +677,10 @@ RgbaImage DrawPendulum(Params& p) {
     Colour bob = p.Rgb("bob", "C08030");
     Canvas c(size, size);
     const double turn = 360.0 * frame / frames;
-    c.Fill([](double u, double v) { return std::abs(u) < 0.08 && v >= 0.0 && v <= 0.7; }, colour, 1.0, 1.0, turn);
-    c.Fill([](double u, double v) { return u * u + (v - 0.74) * (v - 0.74) <= 0.22 * 0.22; }, bob, 1.0, 1.0, turn);
+    c.Fill([](double u, double v) { return std::abs(u) < 0.08 && v >= 0.0 && v <= 0.7; }, colour,
+           1.0, 1.0, turn);
+    c.Fill([](double u, double v) { return u * u + (v - 0.74) * (v - 0.74) <= 0.22 * 0.22; }, bob,
+           1.0, 1.0, turn);
     c.Fill(Ellipse(0.0, 0.0, 0.16, 0.16), colour, 1.0, 1.0);
     return c.Take();
 }
@@ -649,7 +701,8 @@ RgbaImage DrawPot(Params& p) {
     c.Fill([&](double u, double v) { return body(u / 0.85, v) && u < 0.2; }, colour, 1.0, 1.0);
     for (int k = 0; k < broken && k < 3; ++k) {
         const double x = -0.5 + 0.5 * k;
-        c.Fill(Triangle(x - 0.15, top - 0.01, x + 0.15, top - 0.01, x, top + 0.25), Colour{0, 0, 0, 0}, 1.0, 1.0);
+        c.Fill(Triangle(x - 0.15, top - 0.01, x + 0.15, top - 0.01, x, top + 0.25),
+               Colour{0, 0, 0, 0}, 1.0, 1.0);
     }
     return c.Take();
 }
@@ -664,8 +717,8 @@ RgbaImage DrawBullet(Params& p) {
     int height = p.Int("height", 36, 8, 400);
     struct Look {
         Colour casing, tip;
-        double half;   // half width of the casing, in units of the picture's half width
-        double top;    // where the casing ends (-1 top .. 1 bottom)
+        double half;  // half width of the casing, in units of the picture's half width
+        double top;   // where the casing ends (-1 top .. 1 bottom)
     };
     static const Look kLooks[4] = {
         {{212, 170, 60, 255}, {150, 90, 50, 255}, 0.55, -0.2},
@@ -692,7 +745,8 @@ RgbaImage DrawBullet(Params& p) {
     const double turn = frame * 37.0;
     const double cx = 0.0, cy = 0.3 + drop * 0.7;
     const double len = (1.0 - l.top) * 0.35;
-    c.Fill(TurnedEllipse(cx, cy, len, l.half * 0.4, turn), Shade(l.casing, 1.0 - frame / 40.0), 1.0, 1.0);
+    c.Fill(TurnedEllipse(cx, cy, len, l.half * 0.4, turn), Shade(l.casing, 1.0 - frame / 40.0), 1.0,
+           1.0);
     return c.Take();
 }
 
@@ -792,13 +846,31 @@ struct ShapeEntry {
 };
 
 const ShapeEntry kShapes[] = {
-    {"bird", DrawBird},   {"egg", DrawEgg},     {"crosshair", DrawCrosshair}, {"gun", DrawGun},
-    {"digit", DrawDigit}, {"panel", DrawPanel}, {"sky", DrawSky},             {"hills", DrawHills},
-    {"trees", DrawTrees}, {"sparkle", DrawSparkle}, {"impact", DrawImpact}, {"splat", DrawSplat},
-    {"wheel", DrawWheel}, {"pendulum", DrawPendulum}, {"pot", DrawPot}, {"runner", DrawRunner},
-    {"hen", DrawHen},     {"hatch", DrawHatch}, {"bullet", DrawBullet}, {"gauge", DrawGauge},
-    {"clock", DrawClock}, {"thermometer", DrawThermometer}, {"steam", DrawSteam},
-    {"feather", DrawFeather}, {"prize", DrawPrize},
+    {"bird", DrawBird},
+    {"egg", DrawEgg},
+    {"crosshair", DrawCrosshair},
+    {"gun", DrawGun},
+    {"digit", DrawDigit},
+    {"panel", DrawPanel},
+    {"sky", DrawSky},
+    {"hills", DrawHills},
+    {"trees", DrawTrees},
+    {"sparkle", DrawSparkle},
+    {"impact", DrawImpact},
+    {"splat", DrawSplat},
+    {"wheel", DrawWheel},
+    {"pendulum", DrawPendulum},
+    {"pot", DrawPot},
+    {"runner", DrawRunner},
+    {"hen", DrawHen},
+    {"hatch", DrawHatch},
+    {"bullet", DrawBullet},
+    {"gauge", DrawGauge},
+    {"clock", DrawClock},
+    {"thermometer", DrawThermometer},
+    {"steam", DrawSteam},
+    {"feather", DrawFeather},
+    {"prize", DrawPrize},
 };
 
 }  // namespace
@@ -807,7 +879,8 @@ ArtParams ParseArtParams(const std::vector<std::string>& words) {
     ArtParams params;
     for (const std::string& word : words) {
         size_t eq = word.find('=');
-        if (eq == std::string::npos || eq == 0) throw std::runtime_error("not a key=value word: " + word);
+        if (eq == std::string::npos || eq == 0)
+            throw std::runtime_error("not a key=value word: " + word);
         params[word.substr(0, eq)] = word.substr(eq + 1);
     }
     return params;
@@ -837,11 +910,13 @@ int ArtCommand(int argc, char** argv) {
     if (argc < 2) {
         std::string names;
         for (const std::string& s : ArtShapes()) names += " " + s;
-        std::fprintf(stderr, "usage: qftool art <shape> <out.png> [key=value]...\nshapes:%s\n", names.c_str());
+        std::fprintf(stderr, "usage: qftool art <shape> <out.png> [key=value]...\nshapes:%s\n",
+                     names.c_str());
         return 2;
     }
     try {
-        WritePng(argv[1], DrawArt(argv[0], ParseArtParams(std::vector<std::string>(argv + 2, argv + argc))));
+        WritePng(argv[1],
+                 DrawArt(argv[0], ParseArtParams(std::vector<std::string>(argv + 2, argv + argc))));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "qftool art: %s\n", error.what());
         return 1;

@@ -68,7 +68,9 @@ std::vector<Expansion> ExpandName(const std::string& name, const Where& where) {
     std::string first = name.substr(open + 1, dots - open - 1);
     std::string last = name.substr(dots + 2, close - dots - 2);
     auto digits = [](const std::string& s) {
-        return !s.empty() && s.size() <= 6 && std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        return !s.empty() && s.size() <= 6 && std::all_of(s.begin(), s.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        });
     };
     if (!digits(first) || !digits(last)) where.Fail("a range holds numbers: " + name);
     int from = std::stoi(first), to = std::stoi(last);
@@ -99,7 +101,8 @@ std::string Substitute(const std::string& word, const std::string& number, const
         } else {
             char* end = nullptr;
             long shift = std::strtol(inner.c_str(), &end, 10);
-            if ((inner[0] != '+' && inner[0] != '-') || *end != '\0') where.Fail("bad '{" + inner + "}' in " + word);
+            if ((inner[0] != '+' && inner[0] != '-') || *end != '\0')
+                where.Fail("bad '{" + inner + "}' in " + word);
             out += std::to_string(std::stol(number) + shift);
         }
         at = close + 1;
@@ -120,8 +123,9 @@ std::vector<uint8_t> ReadSource(const fs::path& path, const Where& where) {
 
 // The drawing a picture or layer entry names: `png PATH` or `art SHAPE key=value...`. A b8
 // entry keeps a palette PNG's palette in `indexed`. Returns how many arguments the source took.
-size_t ReadPictureSource(const std::string& format, const std::vector<std::string>& args, const fs::path& folder,
-                         const Where& where, RgbaImage& image, IndexedImage* indexed, bool* haveIndexed) {
+size_t ReadPictureSource(const std::string& format, const std::vector<std::string>& args,
+                         const fs::path& folder, const Where& where, RgbaImage& image,
+                         IndexedImage* indexed, bool* haveIndexed) {
     if (args.empty()) where.Fail(format + " needs a source: png PATH or art SHAPE ...");
     if (args[0] == "png") {
         if (args.size() < 2) where.Fail("png needs a path");
@@ -162,8 +166,8 @@ std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<s
     RgbaImage image;
     IndexedImage indexed;
     bool haveIndexed = false;
-    const size_t used = ReadPictureSource(format, args, folder, where, image, format == "b8" ? &indexed : nullptr,
-                                          &haveIndexed);
+    const size_t used = ReadPictureSource(format, args, folder, where, image,
+                                          format == "b8" ? &indexed : nullptr, &haveIndexed);
     const std::vector<std::string> writerArgs(args.begin() + static_cast<long>(used), args.end());
 
     SprOptions spr;
@@ -175,24 +179,34 @@ std::vector<uint8_t> BuildPicture(const std::string& format, const std::vector<s
             if (k + 1 >= writerArgs.size()) where.Fail(opt + " needs a value");
             return writerArgs[++k];
         };
-        if (opt == "--encoding") spr.encoding = std::stoi(value());
-        else if (opt == "--alpha") spr.alpha = AlphaOption(value(), where);
-        else if (opt == "--levels") levels = true;
-        else if (opt == "--max") maxBytes = std::stol(value());
-        else where.Fail("unknown option " + opt);
+        if (opt == "--encoding")
+            spr.encoding = std::stoi(value());
+        else if (opt == "--alpha")
+            spr.alpha = AlphaOption(value(), where);
+        else if (opt == "--levels")
+            levels = true;
+        else if (opt == "--max")
+            maxBytes = std::stol(value());
+        else
+            where.Fail("unknown option " + opt);
     }
 
     std::vector<uint8_t> out;
-    if (format == "spr") out = WriteSpr(image, spr);
-    else if (format == "b16") out = WriteB16(image);
-    else if (format == "hitmask") out = WriteHitMask(image);
+    if (format == "spr")
+        out = WriteSpr(image, spr);
+    else if (format == "b16")
+        out = WriteB16(image);
+    else if (format == "hitmask")
+        out = WriteHitMask(image);
     else if (format == "b8") {
-        if (haveIndexed && !levels) out = WriteB8(indexed);
-        else out = WriteB8(LevelsFromAlpha(image));
+        if (haveIndexed && !levels)
+            out = WriteB8(indexed);
+        else
+            out = WriteB8(LevelsFromAlpha(image));
     }
     if (maxBytes >= 0 && static_cast<long>(out.size()) > maxBytes)
-        where.Fail("the " + format + " picture takes " + std::to_string(out.size()) + " bytes, more than the " +
-                   std::to_string(maxBytes) + " its buffer holds");
+        where.Fail("the " + format + " picture takes " + std::to_string(out.size()) +
+                   " bytes, more than the " + std::to_string(maxBytes) + " its buffer holds");
     return out;
 }
 
@@ -216,7 +230,8 @@ public:
         char* end = nullptr;
         long v = std::strtol(it->second.c_str(), &end, 10);
         if (end == it->second.c_str() || *end != '\0') where_.Fail(key + " is not a number");
-        if (v < low || v > high) where_.Fail(key + " must lie in " + std::to_string(low) + ".." + std::to_string(high));
+        if (v < low || v > high)
+            where_.Fail(key + " must lie in " + std::to_string(low) + ".." + std::to_string(high));
         params_.erase(it);
         return static_cast<int>(v);
     }
@@ -245,9 +260,10 @@ std::vector<uint8_t> BuildFontEntry(const std::vector<std::string>& args, const 
     ArtParams params = ParseArtParams(args);
     const auto family = params.find("family");
     if (family == params.end()) where.Fail("font needs family=A, L or SL (its buffer size)");
-    const size_t limit = family->second == "A" ? FontSizeA
-                         : family->second == "L" ? FontSizeL
-                         : family->second == "SL" ? FontSizeSL : 0;
+    const size_t limit = family->second == "A"    ? FontSizeA
+                         : family->second == "L"  ? FontSizeL
+                         : family->second == "SL" ? FontSizeSL
+                                                  : 0;
     if (limit == 0) where.Fail("font family is A, L or SL");
     params.erase(family);
     FontBuildOptions options = FontOptionsFrom(params);
@@ -258,12 +274,13 @@ std::vector<uint8_t> BuildFontEntry(const std::vector<std::string>& args, const 
 
 // textpic texts=FILE id=N [face=...] [height=H] [bold=0] [cp=N] [wide=1]: the text of id N
 // in FILE (lines "N text"); an id without a line shows its number.
-std::vector<uint8_t> BuildTextPictureEntry(const std::vector<std::string>& args, const fs::path& folder,
-                                           const Where& where) {
+std::vector<uint8_t> BuildTextPictureEntry(const std::vector<std::string>& args,
+                                           const fs::path& folder, const Where& where) {
     ArtParams params = ParseArtParams(args);
     const auto texts = params.find("texts");
     const auto id = params.find("id");
-    if (texts == params.end() || id == params.end()) where.Fail("textpic needs texts=FILE and id=N");
+    if (texts == params.end() || id == params.end())
+        where.Fail("textpic needs texts=FILE and id=N");
     const int wanted = std::stoi(id->second);
     std::string text = std::to_string(wanted);
     std::ifstream in(folder / texts->second);
@@ -298,13 +315,16 @@ std::vector<uint8_t> BuildStarPath(const std::vector<std::string>& args, const W
 }
 
 // A layer image drawn or read from a PNG, cut into its tiles by the layer writer.
-std::vector<uint8_t> BuildLayer(const std::vector<std::string>& args, const fs::path& folder, const Where& where) {
+std::vector<uint8_t> BuildLayer(const std::vector<std::string>& args, const fs::path& folder,
+                                const Where& where) {
     RgbaImage image;
     const size_t used = ReadPictureSource("layer", args, folder, where, image, nullptr, nullptr);
     LayerOptions options;
     for (size_t k = used; k < args.size(); ++k) {
-        if (args[k] == "--alpha" && k + 1 < args.size()) options.alpha = AlphaOption(args[++k], where);
-        else where.Fail("unknown layer option " + args[k]);
+        if (args[k] == "--alpha" && k + 1 < args.size())
+            options.alpha = AlphaOption(args[++k], where);
+        else
+            where.Fail("unknown layer option " + args[k]);
     }
     return WriteLayerImage(image, options);
 }
@@ -333,7 +353,8 @@ void AddEntry(ContentArchive& archive, PakEntrySpec entry, const Where& where) {
     archive.entries.push_back(std::move(entry));
 }
 
-void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, const fs::path& folder, const Where& where) {
+void ReadLine(ContentArchive& archive, const std::vector<std::string>& words,
+              const fs::path& folder, const Where& where) {
     if (words.size() < 2) where.Fail("an entry name and a kind are needed");
     const std::string& kind = words[1];
     const TextRule textRule;
@@ -367,7 +388,8 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words, co
 
     for (const Expansion& x : ExpandName(words[0], where)) {
         std::vector<std::string> args;
-        for (size_t i = 2; i < words.size(); ++i) args.push_back(Substitute(words[i], x.number, where));
+        for (size_t i = 2; i < words.size(); ++i)
+            args.push_back(Substitute(words[i], x.number, where));
         PakEntrySpec entry;
         entry.name = UpperName(x.name);
         if (entry.name.empty() || entry.name.size() > static_cast<size_t>(PakNameMax))
@@ -414,12 +436,16 @@ struct LevelCheckExit {
     int code;
 };
 
-[[noreturn]] void ThrowLevelCheckExit(int code) { throw LevelCheckExit{code}; }
+[[noreturn]] void ThrowLevelCheckExit(int code) {
+    throw LevelCheckExit{code};
+}
 
 bool SameWord(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -463,8 +489,8 @@ std::string LocateClue(const std::vector<ContentSource>& texts, const sys::Messa
 
 // Loads the level archive as the game does; a content error becomes a ContentError that names
 // the message and, where it can be found, the source line.
-void CheckLevel(const fs::path& pak, const std::string& globalPak, const std::vector<ContentSource>& texts,
-                const std::string& listPath) {
+void CheckLevel(const fs::path& pak, const std::string& globalPak,
+                const std::vector<ContentSource>& texts, const std::string& listPath) {
     sys::SetBackend(sys::Backend::Null);
     sys::SetExitHook(ThrowLevelCheckExit);
     sys::ResetMessageBoxRecord();
@@ -485,7 +511,8 @@ void CheckLevel(const fs::path& pak, const std::string& globalPak, const std::ve
         if (LevelPak >= 0) ClosePak(LevelPak);  // the load stopped with its archive open
         LevelPak = -1;
         LevelCfg = -1;
-        std::string message = "the level does not load (exit code " + std::to_string(exit.code) + ")";
+        std::string message =
+            "the level does not load (exit code " + std::to_string(exit.code) + ")";
         std::string where = listPath;
         if (sys::MessageBoxCount() > 0) {
             const sys::MessageBoxRequest& box = sys::LastMessageBox();
@@ -520,14 +547,16 @@ void BuildContentArchive(const ContentBuildOptions& options) {
     fs::path output = fs::absolute(options.output);
     // Built in a folder of its own beside the output under the output's name, so a level is
     // checked under the name the game opens, and moved into place in one rename.
-    fs::path work = output.parent_path() / (".build-" + output.filename().string() + "-" + std::to_string(::getpid()));
+    fs::path work = output.parent_path() /
+                    (".build-" + output.filename().string() + "-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
     fs::path staged = work / output.filename();
     try {
         WritePak(staged.string(), archive.entries);
         if (!options.globalPak.empty())
-            CheckLevel(staged, fs::absolute(options.globalPak).string(), archive.texts, options.list);
+            CheckLevel(staged, fs::absolute(options.globalPak).string(), archive.texts,
+                       options.list);
         fs::rename(staged, output);
     } catch (...) {
         std::error_code ignored;
@@ -548,8 +577,10 @@ int ContentCommand(int argc, char** argv) {
     options.output = argv[2];
     for (int i = 3; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--level" && i + 1 < argc) options.globalPak = argv[++i];
-        else return usage();
+        if (arg == "--level" && i + 1 < argc)
+            options.globalPak = argv[++i];
+        else
+            return usage();
     }
     try {
         BuildContentArchive(options);

@@ -12,13 +12,16 @@ namespace qftool {
 inline std::string Quoted(const char* text) {
     std::string out = "\"";
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if (*p == '\\') out += "\\\\";
-        else if (*p == '"') out += "\\\"";
+        if (*p == '\\')
+            out += "\\\\";
+        else if (*p == '"')
+            out += "\\\"";
         else if (*p < 0x20 || *p >= 0x7F) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02X", *p);
             out += escape;
-        } else out += static_cast<char>(*p);
+        } else
+            out += static_cast<char>(*p);
     }
     return out + "\"";
 }
@@ -57,15 +60,23 @@ public:
         line_ << ' ' << field << '=' << value;
         return *this;
     }
-    Record& operator()(const char* field, int16_t value) { return (*this)(field, static_cast<int>(value)); }
-    Record& operator()(const char* field, uint8_t value) { return (*this)(field, static_cast<int>(value)); }
+    Record& operator()(const char* field, int16_t value) {
+        return (*this)(field, static_cast<int>(value));
+    }
+    Record& operator()(const char* field, uint8_t value) {
+        return (*this)(field, static_cast<int>(value));
+    }
 
 private:
     std::ostream& out_;
     std::ostringstream line_;
 };
 
-inline std::string Dotted(int a, int b) { return std::to_string(a) + "." + std::to_string(b); }
-inline std::string Dotted(int a, int b, int c) { return Dotted(a, b) + "." + std::to_string(c); }
+inline std::string Dotted(int a, int b) {
+    return std::to_string(a) + "." + std::to_string(b);
+}
+inline std::string Dotted(int a, int b, int c) {
+    return Dotted(a, b) + "." + std::to_string(c);
+}
 
 }  // namespace qftool

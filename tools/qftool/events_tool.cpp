@@ -46,7 +46,8 @@ std::string TypeText(int32_t code) {
 
 int32_t GetI32(const uint8_t* p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
 }
 
 int Usage() {
@@ -101,33 +102,39 @@ bool ParseEventText(const std::string& input, GameEvent* event, std::string* err
 
 std::vector<uint8_t> BuildEventsMessage(const std::vector<GameEvent>& events, int32_t forcedN) {
     std::vector<uint8_t> bytes(BatchBytes(static_cast<int>(events.size())));
-    if (EncodeGameEventBatch(events.data(), static_cast<int>(events.size()), bytes.data(), bytes.size()) < 0)
+    if (EncodeGameEventBatch(events.data(), static_cast<int>(events.size()), bytes.data(),
+                             bytes.size()) < 0)
         return {};
     if (forcedN >= 0) {
         const uint32_t n = static_cast<uint32_t>(forcedN);
-        for (int b = 0; b < 4; ++b) bytes[static_cast<size_t>(b)] = static_cast<uint8_t>(n >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            bytes[static_cast<size_t>(b)] = static_cast<uint8_t>(n >> (8 * b));
     }
     return bytes;
 }
 
-bool DescribeEventsMessage(const std::vector<uint8_t>& bytes, std::string* text, std::string* error) {
+bool DescribeEventsMessage(const std::vector<uint8_t>& bytes, std::string* text,
+                           std::string* error) {
     std::vector<GameEvent> events(bytes.size() / BatchEventBytes + 1);
-    const int count = DecodeGameEventBatch(bytes.data(), bytes.size(), events.data(), static_cast<int>(events.size()));
+    const int count = DecodeGameEventBatch(bytes.data(), bytes.size(), events.data(),
+                                           static_cast<int>(events.size()));
     if (count < 0) {
         *error = bytes.size() < static_cast<size_t>(BatchHeaderBytes) ? "shorter than its header"
-                                                                       : "negative event count";
+                                                                      : "negative event count";
         return false;
     }
     const int32_t n = GetI32(bytes.data());
     *text = "n " + std::to_string(n) + "\n";
     for (int k = 0; k < count; ++k) {
         const GameEvent& e = events[static_cast<size_t>(k)];
-        *text += TypeText(e.type) + " " + std::to_string(e.slot) + " " + std::to_string(e.code) + " " +
-                 std::to_string(e.param) + "\n";
+        *text += TypeText(e.type) + " " + std::to_string(e.slot) + " " + std::to_string(e.code) +
+                 " " + std::to_string(e.param) + "\n";
     }
     // What a receiver would drop: a short count, or bytes past the last whole event.
     const size_t used = BatchBytes(count);
-    if (n / 4 > count) *text += "# n names " + std::to_string(n / 4) + " events, the message holds " + std::to_string(count) + "\n";
+    if (n / 4 > count)
+        *text += "# n names " + std::to_string(n / 4) + " events, the message holds " +
+                 std::to_string(count) + "\n";
     if (used < bytes.size() && n / 4 <= count)
         *text += "# " + std::to_string(bytes.size() - used) + " bytes after the last event\n";
     return true;
@@ -158,7 +165,8 @@ int EventsCommand(int argc, char** argv) {
                 events.push_back(e);
             }
             if (static_cast<int>(events.size()) > BatchEventCapacity) {
-                std::fprintf(stderr, "qftool events: at most %d events in one message\n", BatchEventCapacity);
+                std::fprintf(stderr, "qftool events: at most %d events in one message\n",
+                             BatchEventCapacity);
                 return 1;
             }
             WriteBytes(out, BuildEventsMessage(events, forcedN));

@@ -23,7 +23,8 @@ std::vector<uint8_t> BuildEventsMessage(const std::vector<GameEvent>& events, in
 
 // The message as text: "n <n>" and one "TYPE slot code param" line per event it holds; false
 // with a message when it cannot be a batch.
-bool DescribeEventsMessage(const std::vector<uint8_t>& bytes, std::string* text, std::string* error);
+bool DescribeEventsMessage(const std::vector<uint8_t>& bytes, std::string* text,
+                           std::string* error);
 
 // The command line: qftool events write OUT [--n N] EVENT... | qftool events read FILE
 int EventsCommand(int argc, char** argv);

@@ -46,7 +46,8 @@ void Over(RgbaImage& base, const RgbaImage& top, int x, int y) {
             if (bx < 0 || by < 0 || bx >= base.width || by >= base.height) continue;
             const uint8_t* s = top.At(u, v);
             uint8_t* d = &base.rgba[(static_cast<size_t>(by) * base.width + bx) * 4];
-            for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * s[3] + d[c] * (255 - s[3])) / 255);
+            for (int c = 0; c < 3; ++c)
+                d[c] = static_cast<uint8_t>((s[c] * s[3] + d[c] * (255 - s[3])) / 255);
         }
     }
 }
@@ -81,7 +82,8 @@ std::vector<int16_t> SampleTrack(int ms, int chirpsEveryMs) {
     const size_t fade = static_cast<size_t>(kFadeMs) * kTrackRate / 1000;
     for (size_t i = 0; i < track.size(); ++i) {
         const size_t edge = std::min(i, track.size() - 1 - i);
-        if (edge < fade) track[i] = static_cast<int16_t>(track[i] * static_cast<double>(edge) / fade);
+        if (edge < fade)
+            track[i] = static_cast<int16_t>(track[i] * static_cast<double>(edge) / fade);
     }
     return track;
 }
@@ -111,11 +113,13 @@ void ReadWavTrack(const std::string& path, sys::FilmWriterInput* input) {
             bits = static_cast<int>(Le(b, body + 14, 2));
             haveFormat = true;
         } else if (id == "data" && haveFormat) {
-            if (bits != 8 && bits != 16) throw std::runtime_error(path + ": 8 or 16-bit sound only");
+            if (bits != 8 && bits != 16)
+                throw std::runtime_error(path + ": 8 or 16-bit sound only");
             input->sound.clear();
             for (size_t i = 0; i + bits / 8 <= size; i += static_cast<size_t>(bits / 8))
-                input->sound.push_back(bits == 8 ? static_cast<int16_t>((static_cast<uint8_t>(b[body + i]) - 128) << 8)
-                                                : static_cast<int16_t>(Le(b, body + i, 2)));
+                input->sound.push_back(
+                    bits == 8 ? static_cast<int16_t>((static_cast<uint8_t>(b[body + i]) - 128) << 8)
+                              : static_cast<int16_t>(Le(b, body + i, 2)));
             return;
         }
         at = body + size + (size & 1);
@@ -143,13 +147,15 @@ std::vector<std::string> FramePaths(int argc, char** argv, int first) {
 }  // namespace
 
 sys::FilmWriterInput DrawSampleFilm(int width, int height, int framesPerSecond, double seconds,
-                                   const std::string& birdColour) {
+                                    const std::string& birdColour) {
     sys::FilmWriterInput input;
     input.width = width;
     input.height = height;
     input.framesPerSecond = framesPerSecond;
-    const RgbaImage sky = DrawArt("sky", {{"width", std::to_string(width)}, {"height", std::to_string(height)}});
-    const RgbaImage hills = DrawArt("hills", {{"width", std::to_string(width)}, {"height", std::to_string(height / 2)}});
+    const RgbaImage sky =
+        DrawArt("sky", {{"width", std::to_string(width)}, {"height", std::to_string(height)}});
+    const RgbaImage hills = DrawArt(
+        "hills", {{"width", std::to_string(width)}, {"height", std::to_string(height / 2)}});
     const int birdSize = std::max(12, height / 5);
     const int frames = std::max(1, static_cast<int>(std::lround(seconds * framesPerSecond)));
     for (int i = 0; i < frames; ++i) {
@@ -207,7 +213,8 @@ int FilmCommand(int argc, char** argv) {
             sys::FilmWriterInput input;
             input.framesPerSecond = Number(argv[2], 1, 120);
             const std::string codec = argv[3];
-            if (codec != "raw" && codec != "mpeg4") throw std::runtime_error("codec is raw or mpeg4");
+            if (codec != "raw" && codec != "mpeg4")
+                throw std::runtime_error("codec is raw or mpeg4");
             input.codec = codec == "raw" ? sys::FilmCodec::RawBgr : sys::FilmCodec::Mpeg4;
             int first = 4;
             if (std::strcmp(argv[4], "--sound") == 0) {
@@ -231,20 +238,21 @@ int FilmCommand(int argc, char** argv) {
         }
         if (command == "scene" && argc == 7) {
             const sys::FilmWriterInput input =
-                DrawSampleFilm(Number(argv[2], 16, 1024), Number(argv[3], 16, 1024), Number(argv[4], 1, 60),
-                               Number(argv[5], 1, 30), argv[6]);
+                DrawSampleFilm(Number(argv[2], 16, 1024), Number(argv[3], 16, 1024),
+                               Number(argv[4], 1, 60), Number(argv[5], 1, 30), argv[6]);
             std::string error;
             if (!sys::WriteFilmAvi(argv[1], input, &error)) throw std::runtime_error(error);
             return 0;
         }
         if (command == "info" && argc == 2) {
             const FilmInfo info = ReadFilmInfo(argv[1]);
-            std::printf("picture %dx%d\npictures %d\nsound %.3f\nseconds %.3f\n", info.width, info.height,
-                        info.pictures, info.soundSeconds, info.seconds);
+            std::printf("picture %dx%d\npictures %d\nsound %.3f\nseconds %.3f\n", info.width,
+                        info.height, info.pictures, info.soundSeconds, info.seconds);
             return 0;
         }
         std::fprintf(stderr,
-                     "usage: qftool film make OUT.avi FPS raw|mpeg4 [--sound TRACK.wav] FRAME.png|FOLDER...\n"
+                     "usage: qftool film make OUT.avi FPS raw|mpeg4 [--sound TRACK.wav] "
+                     "FRAME.png|FOLDER...\n"
                      "       qftool film scene OUT.avi WIDTH HEIGHT FPS SECONDS BIRDCOLOUR\n"
                      "       qftool film info FILE\n");
         return 2;

@@ -25,7 +25,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -63,7 +64,8 @@ int Run(const std::string& format, const std::string& command, std::vector<std::
         for (size_t i = 0; i + 1 < args.size(); ++i)
             if (args[i] == name) {
                 value = args[i + 1];
-                args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+                args.erase(args.begin() + static_cast<long>(i),
+                           args.begin() + static_cast<long>(i) + 2);
                 return true;
             }
         return false;
@@ -93,9 +95,12 @@ int Run(const std::string& format, const std::string& command, std::vector<std::
         if (option("--encoding", value)) spr.encoding = std::stoi(value);
         if (option("--weight", value)) spr.totalWeight = std::stoi(value);
         if (option("--alpha", value)) {
-            if (value == "rows") spr.alpha = AlphaLayout::Rows;
-            else if (value == "columns") spr.alpha = AlphaLayout::Columns;
-            else return Usage();
+            if (value == "rows")
+                spr.alpha = AlphaLayout::Rows;
+            else if (value == "columns")
+                spr.alpha = AlphaLayout::Columns;
+            else
+                return Usage();
         }
         spr.image8 = flag("--image8");
         bool levels = flag("--levels");
@@ -126,12 +131,18 @@ int Run(const std::string& format, const std::string& command, std::vector<std::
         if (args.size() != 2) return Usage();
         std::vector<uint8_t> in = ReadBytes(args[0]);
         RgbaImage image;
-        if (format == "spr") image = ReadSpr(in, ParseBackground(background));
-        else if (format == "b16") image = ReadB16(in);
-        else if (format == "b8") image = ReadB8(in);
-        else if (format == "hitmask") image = ReadHitMask(in);
-        else if (format == "bmp") image = ReadBmp(in);
-        else return Usage();
+        if (format == "spr")
+            image = ReadSpr(in, ParseBackground(background));
+        else if (format == "b16")
+            image = ReadB16(in);
+        else if (format == "b8")
+            image = ReadB8(in);
+        else if (format == "hitmask")
+            image = ReadHitMask(in);
+        else if (format == "bmp")
+            image = ReadBmp(in);
+        else
+            return Usage();
         WritePng(args[1], image);
         return 0;
     }

@@ -164,16 +164,25 @@ std::vector<uint16_t> PaletteOf(const std::vector<uint16_t>& px, size_t limit) {
     return palette;
 }
 
-uint8_t Expand5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
-uint8_t Expand6(unsigned v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+uint8_t Expand5(unsigned v) {
+    return static_cast<uint8_t>((v << 3) | (v >> 2));
+}
+uint8_t Expand6(unsigned v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
 
 // Restores the globals a software-mode draw needs when it goes out of scope.
 class SoftwareDrawScope {
 public:
     SoftwareDrawScope(uint16_t* target)
-        : mode_(SoftwareDrawMode), alpha_(AlphaSpritesEnabled), pixels_(RenderTargetPixels),
-          pitch_(RenderTargetPitch), viewX_(ViewOffsetX), viewY_(ViewOffsetY),
-          screenW_(ScreenWidth), screenH_(ScreenHeight) {
+        : mode_(SoftwareDrawMode),
+          alpha_(AlphaSpritesEnabled),
+          pixels_(RenderTargetPixels),
+          pitch_(RenderTargetPitch),
+          viewX_(ViewOffsetX),
+          viewY_(ViewOffsetY),
+          screenW_(ScreenWidth),
+          screenH_(ScreenHeight) {
         SoftwareDrawMode = 1;
         AlphaSpritesEnabled = 1;
         RenderTargetPixels = target;
@@ -285,19 +294,25 @@ std::vector<uint8_t> WriteSpr(const RgbaImage& image, const SprOptions& options,
     if (encoding == 0) encoding = palette.size() <= 256 ? kEncodingPalettedRle : kEncodingRle16;
     std::vector<uint8_t> block;
     switch (encoding) {
-        case kEncodingRaw: block = Image16Block(image.width, image.height, px); break;
-        case kEncodingRle16: block = Rle16Block(image.width, image.height, px); break;
+        case kEncodingRaw:
+            block = Image16Block(image.width, image.height, px);
+            break;
+        case kEncodingRle16:
+            block = Rle16Block(image.width, image.height, px);
+            break;
         case kEncodingPalettedRle:
             if (palette.size() > 256) throw std::runtime_error("more than 256 colours");
             block = PalettedBlock(image.width, image.height, px, palette);
             break;
-        default: throw std::runtime_error("encoding must be 1, 3 or 5");
+        default:
+            throw std::runtime_error("encoding must be 1, 3 or 5");
     }
     w.bytes[3] = static_cast<uint8_t>(encoding);
     w.Append(block);
     if (options.alpha != AlphaLayout::None) {
         if (w.Size() > 65535)
-            throw std::runtime_error("image block ends past 65535 bytes: no room for an alpha part");
+            throw std::runtime_error(
+                "image block ends past 65535 bytes: no room for an alpha part");
         w.PutU16At(4, static_cast<unsigned>(w.Size()));
         if (options.alpha == AlphaLayout::Rows) {
             w.Append(RowAlphaPart(records, total, warnings));
@@ -584,7 +599,8 @@ RgbaImage ReadB8(const std::vector<uint8_t>& bytes) {
         BlendPalettedImage(1, bytes.data(), px.data());
     } else {
         for (size_t i = 0; i < px.size(); ++i)
-            px[i] = LoadU16(bytes.data() + kImage8PaletteOffset + 2 * bytes[kImage8PixelOffset + i]);
+            px[i] =
+                LoadU16(bytes.data() + kImage8PaletteOffset + 2 * bytes[kImage8PixelOffset + i]);
     }
     return FromRgb565(width, height, px.data());
 }
@@ -617,7 +633,8 @@ RgbaImage ReadHitMask(const std::vector<uint8_t>& bytes) {
     std::vector<uint16_t> px(static_cast<size_t>(mask.width) * mask.height);
     for (int y = 0; y < mask.height; ++y)
         for (int x = 0; x < mask.width; ++x)
-            px[static_cast<size_t>(y) * mask.width + x] = TestHitMask(&mask, x * 4, y * 4) ? 0xFFFF : 0;
+            px[static_cast<size_t>(y) * mask.width + x] =
+                TestHitMask(&mask, x * 4, y * 4) ? 0xFFFF : 0;
     return FromRgb565(mask.width, mask.height, px.data());
 }
 

@@ -12,7 +12,9 @@ struct RgbaImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;  // 4 bytes a pixel, rows top-down
-    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    const uint8_t* At(int x, int y) const {
+        return &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    }
 };
 
 // An indexed picture: one byte a pixel and its palette as RGB565.
@@ -43,7 +45,9 @@ public:
         U16(v & 0xFFFF);
         U16(v >> 16);
     }
-    void Append(const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+    void Append(const std::vector<uint8_t>& more) {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
     void PutU16At(size_t at, unsigned v) {
         bytes[at] = static_cast<uint8_t>(v);
         bytes[at + 1] = static_cast<uint8_t>(v >> 8);

@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kCell = LayerTileSize;
 
-bool Opaque(const uint8_t* p) { return p[3] == 255; }
+bool Opaque(const uint8_t* p) {
+    return p[3] == 255;
+}
 
 struct CellBlock {
     int x0 = 0, y0 = 0, width = 0, height = 0;
@@ -29,7 +31,8 @@ struct CellBlock {
 // The bounding rectangle of the cell's opaque pixels as an encoding-3 block.
 CellBlock EncodeCell(const RgbaImage& image, int cellX, int cellY) {
     const int left = cellX * kCell, top = cellY * kCell;
-    const int right = std::min(left + kCell, image.width), bottom = std::min(top + kCell, image.height);
+    const int right = std::min(left + kCell, image.width),
+              bottom = std::min(top + kCell, image.height);
     int minX = right, minY = bottom, maxX = left - 1, maxY = top - 1;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
@@ -81,7 +84,8 @@ struct TileEntry {
 };
 
 TileEntry EntryAt(const std::vector<uint8_t>& bytes, int index) {
-    const uint8_t* e = bytes.data() + LoadU32(bytes.data() + 4) + static_cast<size_t>(index) * kLayerTileEntrySize;
+    const uint8_t* e =
+        bytes.data() + LoadU32(bytes.data() + 4) + static_cast<size_t>(index) * kLayerTileEntrySize;
     return {LoadU32(e), LoadU16(e + 8), LoadU16(e + 10), LoadU16(e + 16), LoadU16(e + 18)};
 }
 
@@ -99,7 +103,8 @@ std::vector<uint8_t> WriteLayerImage(const RgbaImage& image, const LayerOptions&
     const int total = options.totalWeight;
     if (total < 1 || total > 1024 || (total & (total - 1)) != 0)
         throw std::runtime_error("alpha total weight must be a power of two up to 1024");
-    if (options.alpha == AlphaLayout::None) throw std::runtime_error("a layer image has an alpha part");
+    if (options.alpha == AlphaLayout::None)
+        throw std::runtime_error("a layer image has an alpha part");
 
     ByteWriter w;
     w.U32(0);
@@ -115,7 +120,8 @@ std::vector<uint8_t> WriteLayerImage(const RgbaImage& image, const LayerOptions&
     for (int row = 0; row < down; ++row)
         for (int col = 0; col < across; ++col) {
             CellBlock cell = EncodeCell(image, col, row);
-            const size_t entry = directory + (static_cast<size_t>(row) * across + col) * kLayerTileEntrySize;
+            const size_t entry =
+                directory + (static_cast<size_t>(row) * across + col) * kLayerTileEntrySize;
             if (cell.width > 0) {
                 w.PutU32At(entry, static_cast<uint32_t>(w.Size()));
                 w.Append(cell.block);
@@ -146,12 +152,14 @@ RgbaImage ReadLayerImage(const std::vector<uint8_t>& bytes) {
             TileEntry e = EntryAt(bytes, row * across + col);
             if (e.width == 0) continue;
             std::fill(tile.begin(), tile.end(), 0);
-            DecodeRle16(bytes.data() + e.block, bytes.size() - e.block, e.width, e.height, tile.data(), 128);
+            DecodeRle16(bytes.data() + e.block, bytes.size() - e.block, e.width, e.height,
+                        tile.data(), 128);
             for (int y = 0; y < e.height; ++y)
                 for (int x = 0; x < e.width; ++x) {
                     const int ix = col * kCell + e.x0 + x, iy = row * kCell + e.y0 + y;
                     if (ix < width && iy < height)
-                        pixels[static_cast<size_t>(iy) * width + ix] = tile[static_cast<size_t>(y) * e.width + x];
+                        pixels[static_cast<size_t>(iy) * width + ix] =
+                            tile[static_cast<size_t>(y) * e.width + x];
                 }
         }
     return FromRgb565(width, height, pixels.data());
@@ -161,14 +169,14 @@ void DumpLayerImage(const std::vector<uint8_t>& bytes, std::ostream& out) {
     RequireValid(bytes);
     const uint8_t* h = bytes.data();
     const int across = LoadU16(h + 12), down = LoadU16(h + 14);
-    Record(out, "LAYERFILE", "0")("bytes", bytes.size())("alphaOffset", LoadU32(h))("directory", LoadU32(h + 4))(
-        "alphaKind", LoadU16(h + 8))("tilesAcross", across)("tilesDown", down)("imageWidth", LoadU16(h + 16))(
-        "imageHeight", LoadU16(h + 18));
+    Record(out, "LAYERFILE", "0")("bytes", bytes.size())("alphaOffset", LoadU32(h))(
+        "directory", LoadU32(h + 4))("alphaKind", LoadU16(h + 8))("tilesAcross", across)(
+        "tilesDown", down)("imageWidth", LoadU16(h + 16))("imageHeight", LoadU16(h + 18));
     for (int row = 0; row < down; ++row)
         for (int col = 0; col < across; ++col) {
             TileEntry e = EntryAt(bytes, row * across + col);
-            Record(out, "TILE", Dotted(row, col))("block", e.block)("x0", e.x0)("y0", e.y0)("w", e.width)(
-                "h", e.height)("empty", e.width == 0 && e.height == 0 ? 1 : 0);
+            Record(out, "TILE", Dotted(row, col))("block", e.block)("x0", e.x0)("y0", e.y0)(
+                "w", e.width)("h", e.height)("empty", e.width == 0 && e.height == 0 ? 1 : 0);
         }
 }
 
@@ -202,9 +210,12 @@ int RunLayerCommand(int argc, char** argv) {
             if (arg == "--alpha") {
                 if (i + 1 >= argc) return LayerUsage();
                 std::string layout = argv[++i];
-                if (layout == "column") options.alpha = AlphaLayout::Columns;
-                else if (layout == "row") options.alpha = AlphaLayout::Rows;
-                else return LayerUsage();
+                if (layout == "column")
+                    options.alpha = AlphaLayout::Columns;
+                else if (layout == "row")
+                    options.alpha = AlphaLayout::Rows;
+                else
+                    return LayerUsage();
             } else if (!arg.empty() && arg[0] == '-') {
                 return LayerUsage();
             } else {
@@ -214,9 +225,11 @@ int RunLayerCommand(int argc, char** argv) {
         if (files.size() != 2) return LayerUsage();
         std::vector<std::string> warnings;
         std::vector<uint8_t> bytes = WriteLayerImage(ReadPng(files[0]), options, &warnings);
-        for (const std::string& warning : warnings) std::fprintf(stderr, "qftool layer: %s\n", warning.c_str());
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "qftool layer: %s\n", warning.c_str());
         std::ofstream out(files[1], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!out) throw std::runtime_error("cannot write " + files[1]);
         return 0;
     } catch (const std::exception& error) {

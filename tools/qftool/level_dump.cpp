@@ -1,8 +1,5 @@
 #include "qftool/level_dump.h"
 
-#include "qftool/dump_record.h"
-#include "qftool/level_dump_tables.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -35,6 +32,8 @@
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
+#include "qftool/dump_record.h"
+#include "qftool/level_dump_tables.h"
 #include "sys/app.h"
 #include "sys/backend.h"
 
@@ -62,13 +61,16 @@ void PrintFrames(std::ostream& out) {
         bool stream = frame->size >= 20 && bytes[0] == 'F';
         int offset = stream ? 6 : kSpriteFrameHeaderSize;
         int width = frame->size >= static_cast<uint32_t>(offset + 4) ? LoadU16(bytes + offset) : 0;
-        int height = frame->size >= static_cast<uint32_t>(offset + 4) ? LoadU16(bytes + offset + 2) : 0;
+        int height =
+            frame->size >= static_cast<uint32_t>(offset + 4) ? LoadU16(bytes + offset + 2) : 0;
         Record record(out, "FRAME", std::to_string(slot));
         record("owned", FrameOwned[slot])("bytes", frame->size)("width", width)("height", height);
         record("FrameHotspotX", FrameHotspotX[slot])("FrameHotspotY", FrameHotspotY[slot]);
         record("FrameShiftX", FrameShiftX[slot])("FrameShiftY", FrameShiftY[slot]);
-        if (stream) record("stream", 1)("frames", LoadU16(bytes + 4));
-        else record("encoding", static_cast<int>(bytes[3]));
+        if (stream)
+            record("stream", 1)("frames", LoadU16(bytes + 4));
+        else
+            record("encoding", static_cast<int>(bytes[3]));
     }
 }
 
@@ -87,17 +89,23 @@ void PrintActor(std::ostream& out, int a) {
         Record r(out, "ACTOR", std::to_string(a));
         r("Name", Quoted(d.Name))("FlyFrames", List(d.FlyFrames.data(), d.FlyFrameCount));
         r("FlyFrameCount", d.FlyFrameCount)("FlyMovement", d.FlyMovement)("FlyTempo", d.FlyTempo);
-        r("SmokeX", d.SmokeX)("SmokeY", d.SmokeY)("TbkRecipeCount", d.TbkRecipeCount)("Power", d.Power);
+        r("SmokeX", d.SmokeX)("SmokeY", d.SmokeY)("TbkRecipeCount", d.TbkRecipeCount)("Power",
+                                                                                      d.Power);
         r("TakeScale", d.TakeScale)("InsRecipeCount", d.InsRecipeCount)("FallDownUp", d.FallDownUp);
         r("AvoRecipeCount", d.AvoRecipeCount)("DedRecipeCount", d.DedRecipeCount);
         r("CutFrames", d.CutFrames)("FlyBack", d.FlyBack)("ShtTransp", d.ShtTransp);
-        r("CutFramesDivisor", d.CutFramesDivisor)("Layer", d.Layer)("ModelFrameCount", d.ModelFrameCount);
-        r("PositionA", d.PositionA)("PositionB", d.PositionB)("Distance", d.Distance)("FlyLevel", d.FlyLevel);
-        r("Transparent", d.Transparent)("TransparentType", d.TransparentType)("SequenceCount", d.SequenceCount);
+        r("CutFramesDivisor", d.CutFramesDivisor)("Layer", d.Layer)("ModelFrameCount",
+                                                                    d.ModelFrameCount);
+        r("PositionA", d.PositionA)("PositionB", d.PositionB)("Distance", d.Distance)("FlyLevel",
+                                                                                      d.FlyLevel);
+        r("Transparent", d.Transparent)("TransparentType", d.TransparentType)("SequenceCount",
+                                                                              d.SequenceCount);
         r("CenterX", d.CenterX)("CenterY", d.CenterY)("MaxFrameBytes", d.MaxFrameBytes);
-        r("DistanceAdd", d.DistanceAdd)("MaxFrameWidth", d.MaxFrameWidth)("MaxFrameHeight", d.MaxFrameHeight);
+        r("DistanceAdd", d.DistanceAdd)("MaxFrameWidth", d.MaxFrameWidth)("MaxFrameHeight",
+                                                                          d.MaxFrameHeight);
         r("TintColour", Hex(static_cast<uint16_t>(d.TintColour)))("TintLevel", d.TintLevel);
-        r("FrameStreams", d.FrameStreams)("BombGo", d.BombGo)("ShootsCnt", d.ShootsCnt)("Burnable", d.Burnable);
+        r("FrameStreams", d.FrameStreams)("BombGo", d.BombGo)("ShootsCnt", d.ShootsCnt)("Burnable",
+                                                                                        d.Burnable);
         r("EggPositionX", d.EggPositionX)("EggPositionY", d.EggPositionY)("Santa", d.Santa);
     }
     for (int k = 0; k < d.TbkRecipeCount; ++k)
@@ -107,22 +115,27 @@ void PrintActor(std::ostream& out, int a) {
         {
             Record r(out, "INS", Dotted(a, k));
             r("InsCount", d.InsCount[k])("InsKind", Hex(static_cast<uint16_t>(d.InsKind[k])));
-            r("InsUnfeather", d.InsUnfeather[k])("InsTempo", d.InsTempo[k])("InsHitSound", d.InsHitSound[k]);
+            r("InsUnfeather", d.InsUnfeather[k])("InsTempo", d.InsTempo[k])("InsHitSound",
+                                                                            d.InsHitSound[k]);
             r("InsHitSoundP1", d.InsHitSoundP1[k])("InsHitSoundP2", d.InsHitSoundP2[k]);
             r("InsShootSpeedUp", d.InsShootSpeedUp[k])("InsShootLimit", d.InsShootLimit[k]);
             r("InsShootJmp", List(d.InsShootJmp[k].data(), 2))("InsSoundOn", d.InsSoundOn[k]);
-            r("InsShx", d.InsShx[k])("InsShy", d.InsShy[k])("InsShxd", d.InsShxd[k])("InsShyd", d.InsShyd[k]);
+            r("InsShx", d.InsShx[k])("InsShy", d.InsShy[k])("InsShxd", d.InsShxd[k])("InsShyd",
+                                                                                     d.InsShyd[k]);
             int16_t walk[3] = {d.InsWalkTo[0][k], d.InsWalkTo[1][k], d.InsWalkTo[2][k]};
-            int16_t move[4] = {d.InsMoveTo[0][k], d.InsMoveTo[1][k], d.InsMoveTo[2][k], d.InsMoveTo[3][k]};
+            int16_t move[4] = {d.InsMoveTo[0][k], d.InsMoveTo[1][k], d.InsMoveTo[2][k],
+                               d.InsMoveTo[3][k]};
             r("InsWalkTo", List(walk, 3))("InsMoveTo", List(move, 4));
         }
         for (int e = 0; e < d.InsCount[k]; ++e) {
             Record r(out, "INSENTRY", Dotted(a, k, e));
             r("frame", d.InsFrames[k][e])("points", d.InsPoints[k][e])("sound", d.InsSound[k][e]);
             // Sound numbers and arguments mean something only where a sound or command is.
-            if (d.InsSound[k][e] != -1) r("soundP1", d.InsSoundP1[k][e])("soundP2", d.InsSoundP2[k][e]);
+            if (d.InsSound[k][e] != -1)
+                r("soundP1", d.InsSoundP1[k][e])("soundP2", d.InsSoundP2[k][e]);
             r("op", d.InsOp[k][e]);
-            if (d.InsOp[k][e] != 0) r("arg1", d.InsArg1[k][e])("arg2", d.InsArg2[k][e])("arg3", d.InsArg3[k][e]);
+            if (d.InsOp[k][e] != 0)
+                r("arg1", d.InsArg1[k][e])("arg2", d.InsArg2[k][e])("arg3", d.InsArg3[k][e]);
         }
     }
     for (int k = 0; k < d.AvoRecipeCount; ++k) {
@@ -138,7 +151,8 @@ void PrintActor(std::ostream& out, int a) {
         {
             Record r(out, "DED", Dotted(a, k));
             r("DedCount", d.DedCount[k])("DedFlags", Hex(static_cast<uint16_t>(d.DedFlags[k])));
-            r("DedParam", d.DedParam[k])("DedGravityAdd", d.DedGravityAdd[k])("DedSoundOn", d.DedSoundOn[k]);
+            r("DedParam", d.DedParam[k])("DedGravityAdd", d.DedGravityAdd[k])("DedSoundOn",
+                                                                              d.DedSoundOn[k]);
             r("DedTempo", d.DedTempo[k])("DedFallKind", d.DedFallKind[k]);
         }
         for (int e = 0; e < d.DedCount[k]; ++e) {
@@ -154,15 +168,18 @@ void PrintActor(std::ostream& out, int a) {
             "SequenceStart", d.SequenceStart[s]);
     for (int l = 0; l < kActorSoundLists; ++l) {
         if (d.SoundCount[l] == 0) continue;
-        Record(out, "SOUNDLIST", Dotted(a, l))("kind", kSoundListNames[l])("ids", List(d.SoundIds[l].data(), d.SoundCount[l]))(
-            "p1", List(d.SoundP1[l].data(), d.SoundCount[l]))("p2", List(d.SoundP2[l].data(), d.SoundCount[l]));
+        Record(out, "SOUNDLIST", Dotted(a, l))("kind", kSoundListNames[l])(
+            "ids", List(d.SoundIds[l].data(), d.SoundCount[l]))(
+            "p1", List(d.SoundP1[l].data(), d.SoundCount[l]))(
+            "p2", List(d.SoundP2[l].data(), d.SoundCount[l]));
     }
 }
 
 // The tables that recipe commands fill.
 void PrintRecipeTables(std::ostream& out) {
     for (int i = 0; i < RecipeRunNameCount && i < kRecipeRunNameCount; ++i)
-        Record(out, "RUNNAME", std::to_string(i))("name", Quoted(RecipeRunNames[static_cast<size_t>(i)].data()));
+        Record(out, "RUNNAME", std::to_string(i))(
+            "name", Quoted(RecipeRunNames[static_cast<size_t>(i)].data()));
     for (int i = 0; i < ChooseListCount && i < kChooseListCount; ++i) {
         const ChooseList& list = ChooseTable[static_cast<size_t>(i)];
         Record(out, "CHOOSE", std::to_string(i))("count", list.count)("state", list.state)(
@@ -172,8 +189,8 @@ void PrintRecipeTables(std::ostream& out) {
         const MultiRunList& list = MultiRunDef[static_cast<size_t>(i)];
         std::string names = "[";
         for (int k = 0; k < list.count; ++k) names += (k > 0 ? "," : "") + Quoted(list.names[k]);
-        Record(out, "MULTIRUN", std::to_string(i))("count", list.count)("numbers", List(list.numbers.data(), list.count))(
-            "names", names + "]");
+        Record(out, "MULTIRUN", std::to_string(i))("count", list.count)(
+            "numbers", List(list.numbers.data(), list.count))("names", names + "]");
     }
 }
 
@@ -195,8 +212,10 @@ void PrintParams(std::ostream& out) {
     Record r(out, "PARAMS", "0");
     r("kwtMenu1Window", p.kwtMenu1Window)("kwtMenu1Points", p.kwtMenu1Points);
     r("kwtMenu2Window", p.kwtMenu2Window)("kwtMenu2Points", p.kwtMenu2Points);
-    r("eggMinTime", FloatList(p.eggMinTime.data(), 2))("eggSpeed", List(p.eggSpeed))("eggLimit", List(p.eggLimit));
-    r("bossEggSpeed", p.bossEggSpeed)("gravity", p.gravity)("fall", p.fall)("waitStart", List(p.waitStart));
+    r("eggMinTime", FloatList(p.eggMinTime.data(), 2))("eggSpeed", List(p.eggSpeed))(
+        "eggLimit", List(p.eggLimit));
+    r("bossEggSpeed", p.bossEggSpeed)("gravity", p.gravity)("fall", p.fall)("waitStart",
+                                                                            List(p.waitStart));
     r("goCh", p.goCh)("goTime", p.goTime)("clock", p.clock)("cart", p.cart);
     r("killerStartTargets", p.killerStartTargets)("killerStartDelay", p.killerStartDelay);
     r("eggPoints", List(p.eggPoints))("eggPower", List(p.eggPower))("accuracy", Float(p.accuracy));
@@ -208,27 +227,43 @@ void PrintObject(std::ostream& out, int i) {
     const LevelObject& o = LevelObjects[static_cast<size_t>(i)];
     Record r(out, "OBJECT", std::to_string(i));
     r("name", Quoted(o.name))("actorName", Quoted(o.actorName))("takeName", Quoted(o.takeName));
-    r("actionState", o.actionState)("power", o.power)("speed", o.speed)("positionKind", o.positionKind);
-    r("spawnFlag", o.spawnFlag)("destroyable", o.destroyable)("smoothEdge", o.smoothEdge)("shown", o.shown);
-    r("holdAtEnd", o.holdAtEnd)("water", o.water)("hideAfterUse", o.hideAfterUse)("killer", o.killer);
+    r("actionState", o.actionState)("power", o.power)("speed", o.speed)("positionKind",
+                                                                        o.positionKind);
+    r("spawnFlag", o.spawnFlag)("destroyable", o.destroyable)("smoothEdge", o.smoothEdge)("shown",
+                                                                                          o.shown);
+    r("holdAtEnd", o.holdAtEnd)("water", o.water)("hideAfterUse", o.hideAfterUse)("killer",
+                                                                                  o.killer);
     r("loops", o.loops)("startRepeatFrame", o.startRepeatFrame)("period", o.period);
-    r("joinedStartAnimaGiven", o.joinedStartAnimaGiven)("joinedStartAnima2Given", o.joinedStartAnima2Given);
-    r("joinedEndAnimaGiven", o.joinedEndAnimaGiven)("distanceAdd", o.distanceAdd)("flyLevel", o.flyLevel);
-    r("energy", o.energy)("group", o.group)("scaleGiven", o.scaleGiven)("newPosGiven", o.newPosGiven);
-    r("flip", o.flip)("countShots", o.countShots)("scale", Float(o.scale))("fdSens", Float(o.fdSens));
-    r("distance", o.distance)("distanceLayer", o.distanceLayer)("startFlyFrame", o.startFlyFrame)("sort", o.sort);
-    r("takeCounter", o.takeCounter)("flyY", o.flyY)("energyThirdValue", o.energyThirdValue)("gunAllow", o.gunAllow);
-    r("newPosX", o.newPosX)("newPosY", o.newPosY)("kill", o.kill)("cartridge", o.cartridge)("maxN", o.maxN);
+    r("joinedStartAnimaGiven", o.joinedStartAnimaGiven)("joinedStartAnima2Given",
+                                                        o.joinedStartAnima2Given);
+    r("joinedEndAnimaGiven", o.joinedEndAnimaGiven)("distanceAdd", o.distanceAdd)("flyLevel",
+                                                                                  o.flyLevel);
+    r("energy", o.energy)("group", o.group)("scaleGiven", o.scaleGiven)("newPosGiven",
+                                                                        o.newPosGiven);
+    r("flip", o.flip)("countShots", o.countShots)("scale", Float(o.scale))("fdSens",
+                                                                           Float(o.fdSens));
+    r("distance", o.distance)("distanceLayer", o.distanceLayer)("startFlyFrame", o.startFlyFrame)(
+        "sort", o.sort);
+    r("takeCounter", o.takeCounter)("flyY", o.flyY)("energyThirdValue", o.energyThirdValue)(
+        "gunAllow", o.gunAllow);
+    r("newPosX", o.newPosX)("newPosY", o.newPosY)("kill", o.kill)("cartridge", o.cartridge)("maxN",
+                                                                                            o.maxN);
     r("carryPosX", o.carryPosX)("carryPosY", o.carryPosY)("hen", o.hen);
-    r("joinedStartAnimaObject", o.joinedStartAnimaObject)("joinedStartAnima2Object", o.joinedStartAnima2Object);
-    r("joinedEndAnimaObject", o.joinedEndAnimaObject)("rndDestroyable", o.rndDestroyable)("flagBits", o.flagBits);
-    r("joinedStartAnimaName", Quoted(o.joinedStartAnimaName))("joinedStartAnima2Name", Quoted(o.joinedStartAnima2Name));
+    r("joinedStartAnimaObject", o.joinedStartAnimaObject)("joinedStartAnima2Object",
+                                                          o.joinedStartAnima2Object);
+    r("joinedEndAnimaObject", o.joinedEndAnimaObject)("rndDestroyable", o.rndDestroyable)(
+        "flagBits", o.flagBits);
+    r("joinedStartAnimaName", Quoted(o.joinedStartAnimaName))("joinedStartAnima2Name",
+                                                              Quoted(o.joinedStartAnima2Name));
     r("joinedEndAnimaName", Quoted(o.joinedEndAnimaName))("joinedAnimaObject", o.joinedAnimaObject);
     r("joinedAnimaName", Quoted(o.joinedAnimaName))("synchroToName", Quoted(o.synchroToName));
     r("synchroToElement", o.synchroToElement)("joinedAnimaGiven", o.joinedAnimaGiven);
-    r("joinedAnimaNumber", o.joinedAnimaNumber)("takeOnlyChosen", o.takeOnlyChosen)("carryGiven", o.carryGiven);
-    r("pointsOn", o.pointsOn)("carriedObject", o.carriedObject)("carriedName", Quoted(o.carriedName));
-    r("carryMultiNumber", o.carryMultiNumber)("mustBeKill", o.mustBeKill)("counted", o.counted)("objUp", o.objUp);
+    r("joinedAnimaNumber", o.joinedAnimaNumber)("takeOnlyChosen", o.takeOnlyChosen)("carryGiven",
+                                                                                    o.carryGiven);
+    r("pointsOn", o.pointsOn)("carriedObject", o.carriedObject)("carriedName",
+                                                                Quoted(o.carriedName));
+    r("carryMultiNumber", o.carryMultiNumber)("mustBeKill", o.mustBeKill)("counted", o.counted)(
+        "objUp", o.objUp);
     r("bombGo", o.bombGo)("layoutMember", o.layoutMember)("layoutCopy", o.layoutCopy);
     r("layoutIndex", o.layoutIndex)("layoutCell", o.layoutCell)("takeOnlyEntry", o.takeOnlyEntry);
     r("chNr", o.chNr)("chIdx", o.chIdx)("transparency", o.transparency)("angel", o.angel);
@@ -241,39 +276,46 @@ void PrintObjectTables(std::ostream& out) {
     for (int list = 0; list < 2; ++list) {
         for (int e = 0; e < TakeListCount[list] && e < TakeListSize; ++e) {
             const TakeEntry& t = TakeLists[list][e];
-            Record(out, "TAKE", Dotted(list, e))("name", Quoted(t.name))("wanted", t.wanted)("remaining", t.remaining);
+            Record(out, "TAKE", Dotted(list, e))("name", Quoted(t.name))("wanted", t.wanted)(
+                "remaining", t.remaining);
         }
     }
     for (int i = 0; i < TakeOnlyCount && i < kTakeOnlyCount; ++i) {
         const TakeOnlyEntry& t = TakeOnly[i];
         Record(out, "TAKEONLY", std::to_string(i))("name", Quoted(t.name))("wanted", t.wanted)(
-            "replacementCount", t.replacementCount)("total", t.total)("mustKillPresent", t.mustKillPresent);
+            "replacementCount", t.replacementCount)("total", t.total)("mustKillPresent",
+                                                                      t.mustKillPresent);
     }
     for (int g = 0; g < kObjectGroupCount; ++g) {
         const ObjectGroupDef& group = ObjectGroup[g];
         if (group.memberCount <= 0) continue;
         Record(out, "GROUP", std::to_string(g))("memberCount", group.memberCount)(
-            "members", List(group.members.data(), std::min<int>(group.memberCount, kObjectGroupMembers)));
+            "members",
+            List(group.members.data(), std::min<int>(group.memberCount, kObjectGroupMembers)));
     }
     for (int i = 0; i < LayoutCount && i < kLayoutCount; ++i) {
         const LayoutDef& l = LayoutDefs[i];
         int cells = std::clamp(l.cellCount, 0, kLayoutCells);
         Record r(out, "LAYOUT", std::to_string(i));
         r("cellCount", l.cellCount)("xFactor", Float(l.xFactor))("yFactor", Float(l.yFactor));
-        r("anchorColumn", l.anchorColumn)("anchorRow", l.anchorRow)("cellColumn", List(l.cellColumn.data(), cells));
+        r("anchorColumn", l.anchorColumn)("anchorRow", l.anchorRow)(
+            "cellColumn", List(l.cellColumn.data(), cells));
         r("cellRow", List(l.cellRow.data(), cells))("cellDx", FloatList(l.cellDx.data(), cells));
         r("cellDy", FloatList(l.cellDy.data(), cells));
     }
     for (int i = 0; i < ComboCount && i < kComboCount; ++i) {
         const ComboDef& c = ComboDefs[i];
         Record r(out, "COMBO", std::to_string(i));
-        r("name", Quoted(c.name))("elements", List(c.elements.data(), std::clamp<int>(c.count, 0, kComboMembers)));
-        r("count", c.count)("layer", c.layer)("points", c.points)("sound", c.sound)("soundP1", c.soundP1);
+        r("name", Quoted(c.name))(
+            "elements", List(c.elements.data(), std::clamp<int>(c.count, 0, kComboMembers)));
+        r("count", c.count)("layer", c.layer)("points", c.points)("sound", c.sound)("soundP1",
+                                                                                    c.soundP1);
         r("soundP2", c.soundP2)("x", c.x)("y", c.y);
     }
     for (int i = 0; i < BkgSoundCount && i < kBkgSoundCount; ++i) {
         const BkgSound& b = BkgSounds[i];
-        Record(out, "BKGSOUND", std::to_string(i))("sound", b.sound)("volume", b.volume)("x", b.x)("width", b.width);
+        Record(out, "BKGSOUND", std::to_string(i))("sound", b.sound)("volume", b.volume)("x", b.x)(
+            "width", b.width);
     }
 }
 
@@ -318,23 +360,30 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
         r("format", 1)("level", Quoted(options.levelPak.c_str()))("difficulty", options.difficulty);
         r("mode", options.mode == 0 ? "arcade" : "classic")("network", options.network ? 1 : 0);
         r("clients", options.network ? options.clients : 0)("netOption2", options.netOption2);
-        r("netOption4", options.netOption4)("LevelNumber", LevelNumber)("screen", ScreenWidth)("seed", options.seed);
+        r("netOption4", options.netOption4)("LevelNumber", LevelNumber)("screen", ScreenWidth)(
+            "seed", options.seed);
     }
     {
         Record r(out, "LEVEL", "0");
         r("LevelPakName", Quoted(LevelPakName))("LevelCfgName", Quoted(LevelCfgName));
         r("LevelMusicNameA", Quoted(LevelMusicNameA))("LevelMusicNameB", Quoted(LevelMusicNameB));
-        r("ObjectRepeatFactor", Float(ObjectRepeatFactor))("NetRepeatFactor", Float(NetRepeatFactor));
+        r("ObjectRepeatFactor", Float(ObjectRepeatFactor))("NetRepeatFactor",
+                                                           Float(NetRepeatFactor));
         r("ObjectRepeatAccum", Float(ObjectRepeatAccum))("NetRepeatAccum", Float(NetRepeatAccum));
-        r("RepeatIndex", RepeatIndex)("LevelSurfacesReady", LevelSurfacesReady)("LevelLoaded", LevelLoaded);
-        r("FrameSlotHighWater", FrameSlotHighWater)("HighestSoundId", HighestSoundId)("NextSoundId", NextSoundId);
+        r("RepeatIndex", RepeatIndex)("LevelSurfacesReady", LevelSurfacesReady)("LevelLoaded",
+                                                                                LevelLoaded);
+        r("FrameSlotHighWater", FrameSlotHighWater)("HighestSoundId", HighestSoundId)("NextSoundId",
+                                                                                      NextSoundId);
         r("FirstLevelSoundId", FirstLevelSoundId)("BombSoundName", Quoted(BombSoundName));
         r("LevelBlockCount", LevelBlockCount)("ActorCount", ActorCount);
-        r("LevelObjectCount", LevelObjectCount)("KillerCount", KillerCount)("CarryMultiCount", CarryMultiCount);
+        r("LevelObjectCount", LevelObjectCount)("KillerCount", KillerCount)("CarryMultiCount",
+                                                                            CarryMultiCount);
         r("CurrentTakeList", CurrentTakeListIndex())("IncludeFirstObject", IncludeFirstObject);
-        r("IncludeLastObject", IncludeLastObject)("LayoutCount", LayoutCount)("TakeOnlyCount", TakeOnlyCount);
+        r("IncludeLastObject", IncludeLastObject)("LayoutCount", LayoutCount)("TakeOnlyCount",
+                                                                              TakeOnlyCount);
         r("ComboCount", ComboCount)("BkgSoundCount", BkgSoundCount);
-        r("MainLayer", MainLayer)("ScrollWidth", ScrollWidth)("ScrollHeight", ScrollHeight)("CameraX", CameraX);
+        r("MainLayer", MainLayer)("ScrollWidth", ScrollWidth)("ScrollHeight", ScrollHeight)(
+            "CameraX", CameraX);
         r("CameraY", CameraY)("ElementCount", ElementCount)("QueuedFlyerCount", QueuedFlyerCount);
         r("NextSurfaceSlot", NextSurfaceSlot)("LevelSurfaceCount", LevelSurfaceCount);
     }
@@ -360,9 +409,10 @@ void ExitAsTheGame(int code) {
 }
 
 int LevelUsage() {
-    std::fprintf(stderr,
-                 "usage: qftool level dump [--global FILE] [--difficulty 0|1|2] [--mode arcade|classic]\n"
-                 "       [--net CLIENTS,OPT2,OPT4] [--level N] [--screen 640|800] [--seed N] LEVEL.PAK\n");
+    std::fprintf(
+        stderr,
+        "usage: qftool level dump [--global FILE] [--difficulty 0|1|2] [--mode arcade|classic]\n"
+        "       [--net CLIENTS,OPT2,OPT4] [--level N] [--screen 640|800] [--seed N] LEVEL.PAK\n");
     return 2;
 }
 
@@ -385,11 +435,14 @@ int RunLevelCommand(int argc, char** argv) {
                 if (i + 1 >= argc) throw std::runtime_error("missing value for " + arg);
                 return argv[++i];
             };
-            if (arg == "--global") options.globalPak = value();
-            else if (arg == "--difficulty") options.difficulty = ParseInt(value());
+            if (arg == "--global")
+                options.globalPak = value();
+            else if (arg == "--difficulty")
+                options.difficulty = ParseInt(value());
             else if (arg == "--mode") {
                 std::string mode = value();
-                if (mode != "arcade" && mode != "classic") throw std::runtime_error("bad mode " + mode);
+                if (mode != "arcade" && mode != "classic")
+                    throw std::runtime_error("bad mode " + mode);
                 options.mode = mode == "arcade" ? 0 : 1;
             } else if (arg == "--net") {
                 std::string list = value();
@@ -400,12 +453,18 @@ int RunLevelCommand(int argc, char** argv) {
                 options.clients = parts[0];
                 options.netOption2 = parts[1];
                 options.netOption4 = parts[2];
-            } else if (arg == "--level") options.levelNumber = ParseInt(value());
-            else if (arg == "--screen") options.screenWidth = ParseInt(value());
-            else if (arg == "--seed") options.seed = static_cast<unsigned>(ParseInt(value()));
-            else if (!arg.empty() && arg[0] == '-') throw std::runtime_error("unknown option " + arg);
-            else if (options.levelPak.empty()) options.levelPak = arg;
-            else throw std::runtime_error("more than one level archive");
+            } else if (arg == "--level")
+                options.levelNumber = ParseInt(value());
+            else if (arg == "--screen")
+                options.screenWidth = ParseInt(value());
+            else if (arg == "--seed")
+                options.seed = static_cast<unsigned>(ParseInt(value()));
+            else if (!arg.empty() && arg[0] == '-')
+                throw std::runtime_error("unknown option " + arg);
+            else if (options.levelPak.empty())
+                options.levelPak = arg;
+            else
+                throw std::runtime_error("more than one level archive");
         }
         if (options.levelPak.empty()) return LevelUsage();
     } catch (const std::exception& error) {

@@ -8,8 +8,8 @@
 namespace qftool {
 
 struct LevelDumpOptions {
-    std::string levelPak;    // path of LEVEL.PAK
-    std::string globalPak;   // empty: "global.pak" beside the level archive
+    std::string levelPak;   // path of LEVEL.PAK
+    std::string globalPak;  // empty: "global.pak" beside the level archive
     int difficulty = 1;
     int mode = 0;  // 0 arcade, 1 classic
     bool network = false;

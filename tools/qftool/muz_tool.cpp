@@ -20,10 +20,15 @@ namespace {
 uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
-uint32_t Le32(const uint8_t* p) { return muz_detail::GetU32(p); }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) {
+    return muz_detail::GetU32(p);
+}
+uint16_t Le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 // Byte offsets of every frame; false when the stream is not all whole valid frames.
-bool WalkFrames(const uint8_t* data, size_t size, std::vector<uint32_t>* offsets, std::string* error) {
+bool WalkFrames(const uint8_t* data, size_t size, std::vector<uint32_t>* offsets,
+                std::string* error) {
     offsets->clear();
     size_t at = 0;
     while (at < size) {
@@ -154,14 +159,19 @@ bool EncodeMusicMp3(const PcmAudio& pcm, std::vector<uint8_t>* mp3, std::string*
     bool ok = true;
     for (size_t at = 0; at < frames && ok; at += chunk) {
         size_t n = frames - at < chunk ? frames - at : chunk;
-        int r = lame_encode_buffer_interleaved(gf, stereo.data() + at * 2, int(n), buf.data(), int(buf.size()));
-        if (r < 0) ok = false;
-        else mp3->insert(mp3->end(), buf.begin(), buf.begin() + r);
+        int r = lame_encode_buffer_interleaved(gf, stereo.data() + at * 2, int(n), buf.data(),
+                                               int(buf.size()));
+        if (r < 0)
+            ok = false;
+        else
+            mp3->insert(mp3->end(), buf.begin(), buf.begin() + r);
     }
     if (ok) {
         int r = lame_encode_flush(gf, buf.data(), int(buf.size()));
-        if (r < 0) ok = false;
-        else mp3->insert(mp3->end(), buf.begin(), buf.begin() + r);
+        if (r < 0)
+            ok = false;
+        else
+            mp3->insert(mp3->end(), buf.begin(), buf.begin() + r);
     }
     lame_close(gf);
     if (!ok) *error = "encoding failed";
@@ -257,7 +267,8 @@ bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* re
     std::snprintf(line, sizeof line,
                   "decoded length %u\nloop start %u\nloop length %u\nloop offset %u\n"
                   "frames from loop %u\nwhole-piece frames %u\n",
-                  h.decodedLength, h.loopStart, h.loopLength, h.loopOffset, h.loopFrames, h.pieceFrames);
+                  h.decodedLength, h.loopStart, h.loopLength, h.loopOffset, h.loopFrames,
+                  h.pieceFrames);
     *report = line;
     std::vector<uint8_t> stream(muz.begin() + MuzHeaderSize, muz.end());
     ScrambleMuzStream(stream.data(), stream.size());
@@ -269,13 +280,16 @@ bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* re
     }
     std::string problems;
     if (offsets.size() != h.pieceFrames) problems += "frame count differs from the stream\n";
-    if (uint64_t(h.pieceFrames) * MuzBytesPerFrame != h.decodedLength) problems += "decoded length differs\n";
+    if (uint64_t(h.pieceFrames) * MuzBytesPerFrame != h.decodedLength)
+        problems += "decoded length differs\n";
     if (h.loopLength != 0) {
         uint32_t loopFrame = h.loopStart / MuzBytesPerFrame;
         if (loopFrame >= offsets.size() || offsets[loopFrame] != h.loopOffset)
             problems += "loop offset is not the loop frame's\n";
-        if (uint64_t(h.loopStart) + h.loopLength != h.decodedLength) problems += "loop does not end the piece\n";
-        if (uint32_t(h.pieceFrames) - loopFrame != h.loopFrames) problems += "frames from loop differ\n";
+        if (uint64_t(h.loopStart) + h.loopLength != h.decodedLength)
+            problems += "loop does not end the piece\n";
+        if (uint32_t(h.pieceFrames) - loopFrame != h.loopFrames)
+            problems += "frames from loop differ\n";
     }
     *report += "stream frames " + std::to_string(offsets.size()) + "\n" + problems;
     return problems.empty();
@@ -304,12 +318,14 @@ bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error
         const uint8_t* block = nullptr;
         size_t n = 0;
         if (status == 1) {
-            n = muz.size() - at < size_t(MusicInputBlockSize) ? muz.size() - at : MusicInputBlockSize;
+            n = muz.size() - at < size_t(MusicInputBlockSize) ? muz.size() - at
+                                                              : MusicInputBlockSize;
             block = muz.data() + at;
             at += n;
         }
         status = MusicDecodeStep(dec, status, block, int(n), out.data(), int(out.size()), &bytes);
-        for (int i = 0; i + 1 < bytes; i += 2) pcm->samples.push_back(int16_t(Le16(out.data() + i)));
+        for (int i = 0; i + 1 < bytes; i += 2)
+            pcm->samples.push_back(int16_t(Le16(out.data() + i)));
     }
     FreeMusicDecoders();
     if (status == -1) {
@@ -521,7 +537,8 @@ int MuzCommand(int argc, char** argv) {
         int loop = argc == 4 ? std::atoi(argv[3]) : -1;
         std::vector<uint8_t> muz;
         if (frames <= 0 || !BuildMuz(MakeSilentFrames(frames), loop, &muz, &error)) {
-            std::fprintf(stderr, "qftool muz: %s\n", error.empty() ? "bad frame count" : error.c_str());
+            std::fprintf(stderr, "qftool muz: %s\n",
+                         error.empty() ? "bad frame count" : error.c_str());
             return 1;
         }
         if (!WriteFile(argv[1], muz)) {

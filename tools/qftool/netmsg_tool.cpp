@@ -112,10 +112,14 @@ bool BuildSettings(const std::vector<std::string>& w, std::vector<uint8_t>* byte
     struct Field {
         const char* name;
         int32_t* value;
-    } fields[] = {{"ammunition", &m.ammunition}, {"chickens", &m.chickens},
-                  {"speed", &m.speed},           {"time", &m.gameTime},
-                  {"reserved", &m.reserved},     {"level", &m.level},
-                  {"connection", &m.connectionType}, {"clients", &m.clientCount},
+    } fields[] = {{"ammunition", &m.ammunition},
+                  {"chickens", &m.chickens},
+                  {"speed", &m.speed},
+                  {"time", &m.gameTime},
+                  {"reserved", &m.reserved},
+                  {"level", &m.level},
+                  {"connection", &m.connectionType},
+                  {"clients", &m.clientCount},
                   {"slot", &m.receiverSlot}};
     for (size_t k = 1; k < w.size(); ++k) {
         const size_t eq = w[k].find('=');
@@ -158,19 +162,21 @@ bool BuildSettings(const std::vector<std::string>& w, std::vector<uint8_t>* byte
 }
 
 std::string SettingsText(const GameSettingsMsg& m) {
-    std::string t = "settings ammunition=" + std::to_string(m.ammunition) +
-                    " chickens=" + std::to_string(m.chickens) + " speed=" + std::to_string(m.speed) +
-                    " time=" + std::to_string(m.gameTime) + " reserved=" + std::to_string(m.reserved) +
-                    " level=" + std::to_string(m.level) +
-                    " connection=" + std::to_string(m.connectionType) +
-                    " clients=" + std::to_string(m.clientCount) + " slot=" + std::to_string(m.receiverSlot);
+    std::string t =
+        "settings ammunition=" + std::to_string(m.ammunition) +
+        " chickens=" + std::to_string(m.chickens) + " speed=" + std::to_string(m.speed) +
+        " time=" + std::to_string(m.gameTime) + " reserved=" + std::to_string(m.reserved) +
+        " level=" + std::to_string(m.level) + " connection=" + std::to_string(m.connectionType) +
+        " clients=" + std::to_string(m.clientCount) + " slot=" + std::to_string(m.receiverSlot);
     for (int i = 0; i < m.peerCount; ++i)
         t += " peer=" + std::to_string(m.peers[static_cast<size_t>(i)].slot) + ":" +
              m.peers[static_cast<size_t>(i)].name.data();
     return t;
 }
 
-int32_t Word(const std::vector<uint8_t>& b, size_t i) { return GetI32(b.data() + 4 * i); }
+int32_t Word(const std::vector<uint8_t>& b, size_t i) {
+    return GetI32(b.data() + 4 * i);
+}
 
 int Usage() {
     std::fprintf(stderr,
@@ -212,11 +218,13 @@ bool DescribeNetMessage(const std::vector<uint8_t>& bytes, std::string* text, st
                 return EncodeGameSettings(m, again, sizeof again);
             }();
             if (used < bytes.size())
-                *text += "# " + std::to_string(bytes.size() - used) + " bytes after the last peer\n";
+                *text +=
+                    "# " + std::to_string(bytes.size() - used) + " bytes after the last peer\n";
             return true;
         }
         *text = "settings";
-        for (size_t i = 1; i < bytes.size() / 4 && i < static_cast<size_t>(GameSettingsHeadWords); ++i)
+        for (size_t i = 1; i < bytes.size() / 4 && i < static_cast<size_t>(GameSettingsHeadWords);
+             ++i)
             *text += " " + std::to_string(Word(bytes, i));
         *text += "\n# void: a client ignores it (short, or a count, slot or option out of range)\n";
         return true;

@@ -58,7 +58,8 @@ struct ScopedToolHandler {
 };
 
 // Opens a file for writing below root without following links anywhere below it.
-void WriteBelow(const fs::path& root, const std::string& relative, const uint8_t* data, size_t size) {
+void WriteBelow(const fs::path& root, const std::string& relative, const uint8_t* data,
+                size_t size) {
     fs::path current = root;
     fs::path rel(relative);
     std::vector<fs::path> parts(rel.begin(), rel.end());
@@ -66,7 +67,8 @@ void WriteBelow(const fs::path& root, const std::string& relative, const uint8_t
         current /= parts[i];
         struct stat info;
         if (::lstat(current.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) throw std::runtime_error("not a folder: " + current.string());
+            if (!S_ISDIR(info.st_mode))
+                throw std::runtime_error("not a folder: " + current.string());
         } else if (::mkdir(current.c_str(), 0755) != 0) {
             throw std::runtime_error("cannot create " + current.string());
         }
@@ -105,31 +107,38 @@ std::vector<uint8_t> BuildPak(const std::vector<PakEntrySpec>& entries) {
         }
         PutU32(out, at, desc.offset.value_or(offset));
         PutU32(out, at + 4, desc.size.value_or(static_cast<uint32_t>(desc.data.size())));
-        std::memcpy(out.data() + at + 8, desc.name.data(), std::min<size_t>(desc.name.size(), PakNameField));
+        std::memcpy(out.data() + at + 8, desc.name.data(),
+                    std::min<size_t>(desc.name.size(), PakNameField));
     }
     return out;
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     if (!file) throw std::runtime_error("cannot write " + path);
 }
 
-void WritePak(const std::string& path, const std::vector<PakEntrySpec>& entries) { WriteBytes(path, BuildPak(entries)); }
+void WritePak(const std::string& path, const std::vector<PakEntrySpec>& entries) {
+    WriteBytes(path, BuildPak(entries));
+}
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw std::runtime_error("cannot read " + path);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file),
+                                std::istreambuf_iterator<char>());
 }
 
 std::vector<PakListing> ReadPakDirectory(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < static_cast<size_t>(PakHeaderSize) || std::memcmp(bytes.data(), "PAK", 4) != 0) {
+    if (bytes.size() < static_cast<size_t>(PakHeaderSize) ||
+        std::memcmp(bytes.data(), "PAK", 4) != 0) {
         throw std::runtime_error("not an archive");
     }
     uint64_t count = GetU32(bytes, 4);
-    if (PakHeaderSize + count * PakDirEntrySize > bytes.size()) throw std::runtime_error("directory past the end");
+    if (PakHeaderSize + count * PakDirEntrySize > bytes.size())
+        throw std::runtime_error("directory past the end");
     std::vector<PakListing> listing;
     for (uint64_t i = 0; i < count; ++i) {
         size_t at = PakHeaderSize + i * PakDirEntrySize;
@@ -146,7 +155,8 @@ std::vector<PakListing> ReadPakDirectory(const std::vector<uint8_t>& bytes) {
 bool TextRule::IsText(const std::string& entryName) const {
     size_t dot = entryName.rfind('.');
     size_t separator = entryName.find_last_of("\\/");
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return false;
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return false;
     std::string extension = Upper(entryName.substr(dot + 1));
     if (extension == "TXT" || extension == "CFG") return true;
     for (const std::string& extra : extraExtensions) {
@@ -178,7 +188,8 @@ std::string SafeRelativePath(const std::string& entryName) {
     size_t start = 0;
     for (;;) {
         size_t separator = entryName.find_first_of("\\/", start);
-        std::string component = entryName.substr(start, separator == std::string::npos ? std::string::npos : separator - start);
+        std::string component = entryName.substr(
+            start, separator == std::string::npos ? std::string::npos : separator - start);
         if (component.empty() || component == "." || component == "..") {
             throw std::runtime_error("unsafe entry name: " + entryName);
         }
@@ -192,7 +203,8 @@ std::string SafeRelativePath(const std::string& entryName) {
 std::vector<std::string> VisibleFilesBelow(const std::string& folder) {
     std::vector<std::string> files;
     fs::path root(folder);
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
         std::string leaf = it->path().filename().string();
         // Hidden files (editor and version-control leftovers) are no content.
         if (!leaf.empty() && leaf[0] == '.') {
@@ -227,14 +239,15 @@ void PackFolder(const std::string& folder, const std::string& archivePath, const
 
 void ListPak(const std::string& archivePath, const TextRule& rule, std::ostream& out) {
     for (const PakListing& item : ReadPakDirectory(ReadBytes(archivePath))) {
-        out << item.name << '\t' << item.offset << '\t' << item.size << '\t' << (rule.IsText(item.name) ? "text" : "bin")
-            << '\n';
+        out << item.name << '\t' << item.offset << '\t' << item.size << '\t'
+            << (rule.IsText(item.name) ? "text" : "bin") << '\n';
     }
 }
 
 void ExtractPak(const std::string& archivePath, const std::string& folder, const TextRule& rule) {
     std::vector<PakListing> listing = ReadPakDirectory(ReadBytes(archivePath));
-    for (const PakListing& item : listing) SafeRelativePath(item.name);  // refuse before writing anything
+    for (const PakListing& item : listing)
+        SafeRelativePath(item.name);  // refuse before writing anything
 
     fs::create_directories(folder);
     ScopedToolHandler handler;
@@ -251,7 +264,8 @@ void ExtractPak(const std::string& archivePath, const std::string& folder, const
         if (item.size > 0) {
             bool text = rule.IsText(item.name);
             int entry = OpenPakFile(pak, item.name.c_str(), text ? "t" : "");
-            if (entry < 0) throw std::runtime_error("cannot read " + item.name + ": " + g_lastIoError);
+            if (entry < 0)
+                throw std::runtime_error("cannot read " + item.name + ": " + g_lastIoError);
             const PakFile& file = PakFileTable[entry];
             if (text) {
                 data.assign(file.buffer, file.buffer + file.size);
@@ -259,7 +273,8 @@ void ExtractPak(const std::string& archivePath, const std::string& folder, const
                 data.resize(file.size);
                 size_t done = 0;
                 while (done < data.size()) {
-                    int chunk = static_cast<int>(std::min<size_t>(LoadChunkSize, data.size() - done));
+                    int chunk =
+                        static_cast<int>(std::min<size_t>(LoadChunkSize, data.size() - done));
                     if (ReadPakFile(entry, data.data() + done, chunk) != 0) {
                         ClosePakFile(entry);
                         throw std::runtime_error("cannot read " + item.name + ": " + g_lastIoError);

@@ -14,7 +14,7 @@ namespace qftool {
 struct PakEntrySpec {
     std::string name;  // stored as given, cut to the 24-byte field
     std::vector<uint8_t> data;
-    bool text = false;  // scrambled as the game's text entries are
+    bool text = false;    // scrambled as the game's text entries are
     bool noData = false;  // offset 0: reads as the placeholder block; size stays data.size()
     std::optional<uint32_t> offset;  // damaged directories: stored instead of the real values
     std::optional<uint32_t> size;

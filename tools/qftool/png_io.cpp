@@ -75,7 +75,8 @@ IndexedImage ReadIndexedPng(const std::string& path) {
         int count = 0;
         png_get_PLTE(png, info, &colours, &count);
         for (int i = 0; i < count; ++i)
-            image.palette.push_back(OpaqueRgb565(colours[i].red, colours[i].green, colours[i].blue));
+            image.palette.push_back(
+                OpaqueRgb565(colours[i].red, colours[i].green, colours[i].blue));
         png_set_packing(png);
         png_set_interlace_handling(png);
         png_read_update_info(png, info);

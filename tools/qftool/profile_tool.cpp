@@ -50,15 +50,15 @@ std::string Hex(const uint8_t* data, size_t size) {
 // A value as text when it is a terminated string of printable bytes, else as hex.
 std::string ValueText(const std::vector<uint8_t>& data) {
     bool text = !data.empty() && data.back() == 0;
-    for (size_t i = 0; text && i + 1 < data.size(); ++i)
-        text = data[i] >= 0x20 && data[i] < 0x7F;
+    for (size_t i = 0; text && i + 1 < data.size(); ++i) text = data[i] >= 0x20 && data[i] < 0x7F;
     if (text) return "\"" + std::string(data.begin(), data.end() - 1) + "\"";
     if (data.size() == 4) {
         const int32_t v = static_cast<int32_t>(data[0] | data[1] << 8 | data[2] << 16 |
                                                static_cast<uint32_t>(data[3]) << 24);
         return std::to_string(v) + " (" + Hex(data.data(), data.size()) + ")";
     }
-    return data.size() <= 32 ? Hex(data.data(), data.size()) : "(" + std::to_string(data.size()) + " bytes)";
+    return data.size() <= 32 ? Hex(data.data(), data.size())
+                             : "(" + std::to_string(data.size()) + " bytes)";
 }
 
 template <typename... Args>
@@ -75,16 +75,17 @@ void DescribeTable(std::string* out, char letter, const HighScoreTable& table) {
     DecodeHighScoreTable(table);
     for (int i = 0; i < HighScoreEntryCount; ++i) {
         const HighScoreEntry e = table.Get(i);
-        Append(out, "table %c %d %d %d %d %s\n", letter, i, e.score, e.level, e.submitted, e.name.data());
+        Append(out, "table %c %d %d %d %d %s\n", letter, i, e.score, e.level, e.submitted,
+               e.name.data());
     }
     EncodeHighScoreTable(table);
 }
 
 // The text stored for a value the game reads as a string: its terminator included.
 bool CheckedText(const std::string& name, const char* text, std::string* error) {
-    const size_t limit = name == ProfileServerValue ? ServerAddressBytes
+    const size_t limit = name == ProfileServerValue      ? ServerAddressBytes
                          : name == ProfileDirectoryValue ? DirectoryValueBytes
-                                                        : sys::ProfileMaxValueBytes;
+                                                         : sys::ProfileMaxValueBytes;
     if (std::strlen(text) + 1 > limit) {
         *error = name + " holds at most " + std::to_string(limit - 1) + " characters";
         return false;
@@ -110,12 +111,14 @@ int Usage() {
 }
 
 // Reads the file (none yet: no values), changes the values, writes it back.
-int Change(const std::string& path, bool (*change)(sys::ProfileValues*, void*, std::string*), void* context) {
+int Change(const std::string& path, bool (*change)(sys::ProfileValues*, void*, std::string*),
+           void* context) {
     sys::ProfileValues values;
     const bool existed = sys::ProfileReadFile(path, &values);
     std::string error;
     if (!change(&values, context, &error)) return Fail(error);
-    if (!existed && sys::ProfileCreateFile(path, values) == sys::ProfileCreateResult::Created) return 0;
+    if (!existed && sys::ProfileCreateFile(path, values) == sys::ProfileCreateResult::Created)
+        return 0;
     if (!sys::ProfileWriteFile(path, values)) return Fail("cannot write " + path);
     return 0;
 }
@@ -158,7 +161,8 @@ bool SetValue(sys::ProfileValues* values, void* context, std::string* error) {
             *error = std::string("not a 32-bit number: ") + r.value;
             return false;
         }
-        for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            data.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
     } else if (kind == "--hex") {
         if (!ParseHex(r.value, &data)) {
             *error = std::string("not hex bytes: ") + r.value;
@@ -186,8 +190,7 @@ bool SetTableEntry(sys::ProfileValues* values, void* context, std::string* error
     const auto& r = *static_cast<const EntryRequest*>(context);
     const std::string table = r.table;
     int64_t row = 0, score = 0, level = 0;
-    if ((table != "A" && table != "B") ||
-        !ParseNumber(r.row, 0, HighScoreEntryCount - 1, &row) ||
+    if ((table != "A" && table != "B") || !ParseNumber(r.row, 0, HighScoreEntryCount - 1, &row) ||
         !ParseNumber(r.score, INT32_MIN, INT32_MAX, &score) ||
         !ParseNumber(r.level, INT16_MIN, INT16_MAX, &level)) {
         *error = "an entry is a table A or B, a row 0-9, a score and a level";
@@ -200,8 +203,8 @@ bool SetTableEntry(sys::ProfileValues* values, void* context, std::string* error
         ResetProfileStore();
         return false;
     }
-    InsertHighScore(static_cast<int>(row), r.name, static_cast<int>(level),
-                    static_cast<int>(score), table == "A" ? HighScoresA : HighScoresB);
+    InsertHighScore(static_cast<int>(row), r.name, static_cast<int>(level), static_cast<int>(score),
+                    table == "A" ? HighScoresA : HighScoresB);
     const bool stored = StoreSettingsValues(values);
     ResetProfileStore();
     if (!stored) *error = "the profile is full";
@@ -234,9 +237,11 @@ bool DescribeProfileFile(const std::string& path, std::string* text, std::string
     const unsigned unread = ProfileRegistry.unread;
     if (!(unread & UnreadConfig2)) {
         const SettingsRecord s = DecodeSettingsRecord(ProfileRegistry.config2.data());
-        for (const SettingsField& f : SettingsFields) Append(text, "setting %s %d\n", f.name, s.*f.field);
+        for (const SettingsField& f : SettingsFields)
+            Append(text, "setting %s %d\n", f.name, s.*f.field);
         Append(text, "setting keyCodes %s\n", Hex(s.keyCodes.data(), s.keyCodes.size()).c_str());
-        Append(text, "setting keyRecords %s\n", Hex(s.keyRecords.data(), s.keyRecords.size()).c_str());
+        Append(text, "setting keyRecords %s\n",
+               Hex(s.keyRecords.data(), s.keyRecords.size()).c_str());
     }
     if (!(unread & UnreadConfig)) {
         DescribeTable(text, 'A', HighScoresA);
@@ -248,10 +253,13 @@ bool DescribeProfileFile(const std::string& path, std::string* text, std::string
         const struct {
             const char* name;
             ProfileText which;
-        } texts[] = {{"name", ProfileText::Name}, {"city", ProfileText::City},
-                     {"email", ProfileText::Email}, {"lastHighScoreName", ProfileText::LastHighScoreName},
+        } texts[] = {{"name", ProfileText::Name},
+                     {"city", ProfileText::City},
+                     {"email", ProfileText::Email},
+                     {"lastHighScoreName", ProfileText::LastHighScoreName},
                      {"nickname", ProfileText::Nickname}};
-        for (const auto& t : texts) Append(text, "text %s %s\n", t.name, StoredProfileText(t.which));
+        for (const auto& t : texts)
+            Append(text, "text %s %s\n", t.name, StoredProfileText(t.which));
     }
     ResetProfileStore();
     return true;

@@ -10,10 +10,10 @@
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
 #include "level/actors.h"
-#include "level/recipes.h"
 #include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_resources.h"
+#include "level/recipes.h"
 #include "qftool/image_writers.h"
 #include "sys/video.h"
 
@@ -155,7 +155,9 @@ T* Column(std::vector<std::unique_ptr<T[]>>& owner, int n, T fill) {
     return c;
 }
 
-ActorDef& Def(int actor) { return ActorDefs[static_cast<size_t>(actor)]; }
+ActorDef& Def(int actor) {
+    return ActorDefs[static_cast<size_t>(actor)];
+}
 
 RecipeBuilder AddRecipe(int actor, std::initializer_list<int> frames, int flags, int tempo) {
     ActorDef& a = Def(actor);
@@ -209,7 +211,8 @@ RecipeBuilder& RecipeBuilder::cmd(RecipeOp op, int a, int b, int c) {
     return *this;
 }
 RecipeBuilder& RecipeBuilder::shootJmp(int limit, int target) {
-    Def(actor_).InsShootJmp[static_cast<size_t>(recipe_)] = {static_cast<int16_t>(limit), static_cast<int16_t>(target)};
+    Def(actor_).InsShootJmp[static_cast<size_t>(recipe_)] = {static_cast<int16_t>(limit),
+                                                             static_cast<int16_t>(target)};
     return *this;
 }
 RecipeBuilder& RecipeBuilder::moveTo(int x, int y, int speed, int target) {
@@ -296,7 +299,8 @@ int MultiRun(std::initializer_list<const char*> names, std::initializer_list<int
     const int i = MultiRunCount++;
     MultiRunList& list = MultiRunDef[static_cast<size_t>(i)];
     list = MultiRunList{};
-    for (const char* name : names) std::strncpy(list.names[list.count++], name, kMultiRunNameSize - 1);
+    for (const char* name : names)
+        std::strncpy(list.names[list.count++], name, kMultiRunNameSize - 1);
     int k = 0;
     for (int s : sequences) list.numbers[static_cast<size_t>(k++)] = static_cast<int16_t>(s);
     return i;

@@ -18,18 +18,22 @@ void PutU16(std::vector<uint8_t>& out, size_t at, int v) {
     out[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-int GetU16(const std::vector<uint8_t>& in, size_t at) { return in[at] | (in[at + 1] << 8); }
+int GetU16(const std::vector<uint8_t>& in, size_t at) {
+    return in[at] | (in[at + 1] << 8);
+}
 
 }  // namespace
 
 std::vector<uint8_t> StarPathFile(int points, int width, int height, int turns) {
-    if (points < 1 || points > kStarPathMaxPoints) throw std::invalid_argument("star path points must be 1..511");
+    if (points < 1 || points > kStarPathMaxPoints)
+        throw std::invalid_argument("star path points must be 1..511");
     std::vector<uint8_t> out(kStarPathBytes, 0);
     for (int i = 0; i < points; ++i) {
         const double t = points > 1 ? static_cast<double>(i) / (points - 1) : 0.0;
         const double wave = std::sin(t * turns * 2.0 * 3.14159265358979323846);
         PutU16(out, static_cast<size_t>(i) * 4, static_cast<int>(std::lround(t * width)));
-        PutU16(out, static_cast<size_t>(i) * 4 + 2, static_cast<int>(std::lround((0.5 + 0.5 * wave) * height)));
+        PutU16(out, static_cast<size_t>(i) * 4 + 2,
+               static_cast<int>(std::lround((0.5 + 0.5 * wave) * height)));
     }
     PutU16(out, kStarPathCountOffset, points);
     return out;
@@ -41,14 +45,17 @@ std::string DumpStarPath(const std::vector<uint8_t>& bytes) {
     std::ostringstream out;
     if (check != StarPathCheck::Ok) {
         out << "refused: " << StarPathCheckText(check);
-        if (check == StarPathCheck::WrongSize) out << " (" << bytes.size() << ")";
-        else out << " (" << GetU16(bytes, kStarPathCountOffset) << ")";
+        if (check == StarPathCheck::WrongSize)
+            out << " (" << bytes.size() << ")";
+        else
+            out << " (" << GetU16(bytes, kStarPathCountOffset) << ")";
         out << "\n";
         return out.str();
     }
     out << "points " << count << "\n";
     for (int i = 0; i < count; ++i)
-        out << GetU16(bytes, static_cast<size_t>(i) * 4) << " " << GetU16(bytes, static_cast<size_t>(i) * 4 + 2) << "\n";
+        out << GetU16(bytes, static_cast<size_t>(i) * 4) << " "
+            << GetU16(bytes, static_cast<size_t>(i) * 4 + 2) << "\n";
     return out.str();
 }
 

@@ -87,8 +87,7 @@ std::string StripSignature(std::string s) {
         const char c = s[i];
         if (c == '<' || c == '(' || c == '[' || c == '{') depth += 1;
         if ((c == '>' || c == ')' || c == ']' || c == '}') && depth > 0) depth -= 1;
-        if (c == ' ' && depth == 0 && !(i >= 8 && s.compare(i - 8, 8, "operator") == 0))
-            cut = i;
+        if (c == ' ' && depth == 0 && !(i >= 8 && s.compare(i - 8, 8, "operator") == 0)) cut = i;
     }
     if (cut != std::string::npos) s.erase(0, cut + 1);
     return s;
@@ -107,7 +106,8 @@ std::vector<Public> CollectPublics(const ProgramImage& image, const MapLimits& l
     std::stable_sort(functions.begin(), functions.end(),
                      [](const MapSymbol& a, const MapSymbol& b) { return a.address < b.address; });
     std::vector<Public> publics;
-    const size_t room = limits.publics > image.markers.size() ? limits.publics - image.markers.size() : 0;
+    const size_t room =
+        limits.publics > image.markers.size() ? limits.publics - image.markers.size() : 0;
     if (functions.size() <= room) {
         for (const MapSymbol& f : functions)
             publics.push_back({f.address, f.section, f.name, f.object, true});
@@ -129,11 +129,13 @@ std::vector<Public> CollectPublics(const ProgramImage& image, const MapLimits& l
             }
         }
         if (publics.size() > room)
-            throw std::runtime_error("the project's functions and the library runs between them "
-                                     "do not fit the map's " + std::to_string(limits.publics) +
-                                     " publics");
+            throw std::runtime_error(
+                "the project's functions and the library runs between them "
+                "do not fit the map's " +
+                std::to_string(limits.publics) + " publics");
     }
-    for (const MapSymbol& m : image.markers) publics.push_back({m.address, m.section, m.name, m.object, false});
+    for (const MapSymbol& m : image.markers)
+        publics.push_back({m.address, m.section, m.name, m.object, false});
     std::stable_sort(publics.begin(), publics.end(),
                      [](const Public& a, const Public& b) { return a.address < b.address; });
     return publics;
@@ -357,8 +359,9 @@ ProgramImage ReadProgramImage(const std::string& executable, const std::string& 
                 Dwarf_Addr address = 0;
                 int number = 0;
                 bool end = false;
-                if (!line || dwarf_lineaddr(line, &address) != 0 || dwarf_lineno(line, &number) != 0 ||
-                    dwarf_lineendsequence(line, &end) != 0 || end || number <= 0 || address == 0)
+                if (!line || dwarf_lineaddr(line, &address) != 0 ||
+                    dwarf_lineno(line, &number) != 0 || dwarf_lineendsequence(line, &end) != 0 ||
+                    end || number <= 0 || address == 0)
                     continue;
                 const char* src = dwarf_linesrc(line, nullptr, nullptr);
                 if (!src) continue;
@@ -399,7 +402,8 @@ ProgramImage ReadProgramImage(const std::string& executable, const std::string& 
     auto rowIn = [&](uint64_t address, uint64_t size) -> long {
         auto it = std::lower_bound(order.begin(), order.end(), address,
                                    [&](size_t r, uint64_t a) { return rows[r].address < a; });
-        if (it == order.end() || rows[*it].address >= address + std::max<uint64_t>(size, 1)) return -1;
+        if (it == order.end() || rows[*it].address >= address + std::max<uint64_t>(size, 1))
+            return -1;
         return static_cast<long>(*it);
     };
 
@@ -434,7 +438,8 @@ ProgramImage ReadProgramImage(const std::string& executable, const std::string& 
         f.address = sym.st_value;
         f.name = MapPublicName(name);
         const long row = rowIn(sym.st_value, sym.st_size);
-        f.ours = row >= 0 && image.sources[static_cast<size_t>(rows[static_cast<size_t>(row)].source)].ours;
+        f.ours = row >= 0 &&
+                 image.sources[static_cast<size_t>(rows[static_cast<size_t>(row)].source)].ours;
         f.object = row >= 0 ? rowObjects[static_cast<size_t>(row)] : kNoObject;
         functions.emplace(f.address, f);
     }

@@ -30,7 +30,7 @@ struct MapSymbol {
     std::string name;    // as the map shows it (see MapPublicName)
     std::string object;  // "name.o"
     int section = kMapCodeSection;
-    bool ours = true;    // from the project's own sources
+    bool ours = true;  // from the project's own sources
 };
 
 struct MapLine {
@@ -39,7 +39,7 @@ struct MapLine {
 };
 
 struct MapSource {
-    std::string path;    // relative to the source tree for ours
+    std::string path;  // relative to the source tree for ours
     std::string object;
     bool ours = true;
     std::vector<MapLine> lines;

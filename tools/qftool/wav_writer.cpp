@@ -69,24 +69,28 @@ std::vector<uint8_t> WavRiff(const std::vector<WavChunk>& chunks) {
         out.insert(out.end(), c.body.begin(), c.body.end());
     }
     const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
-    for (int i = 0; i < 4; ++i) out[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(riff >> (8 * i));
     return out;
 }
 
 std::vector<uint8_t> WriteWav(const WavInput& desc) {
-    if (desc.channels != 1 && desc.channels != 2) throw std::invalid_argument("channels must be 1 or 2");
+    if (desc.channels != 1 && desc.channels != 2)
+        throw std::invalid_argument("channels must be 1 or 2");
     if (desc.rate <= 0) throw std::invalid_argument("rate must be positive");
     std::vector<WavChunk> chunks{{"fmt ", WavFmtBody(desc.channels, desc.rate, 16)}};
     chunks.insert(chunks.end(), desc.extra.begin(), desc.extra.end());
     chunks.push_back({"data", WavPcmBytes(desc.samples)});
     if (desc.loop) {
-        const uint32_t frames = static_cast<uint32_t>(desc.samples.size() / static_cast<size_t>(desc.channels));
+        const uint32_t frames =
+            static_cast<uint32_t>(desc.samples.size() / static_cast<size_t>(desc.channels));
         chunks.push_back({"smpl", WavSmplBody(0, frames)});
     }
     return WavRiff(chunks);
 }
 
-std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int amplitude, uint32_t seed) {
+std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int amplitude,
+                              uint32_t seed) {
     const int n = static_cast<int>(static_cast<int64_t>(rate) * ms / 1000);
     std::vector<int16_t> out(static_cast<size_t>(n));
     const double pi = 3.14159265358979323846;
@@ -96,13 +100,19 @@ std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int am
         const double t = static_cast<double>(i) / n;
         double v = 0;
         switch (kind) {
-        case ToneKind::Sine: v = std::sin(phase); break;
-        case ToneKind::Square: v = std::sin(phase) >= 0 ? 0.6 : -0.6; break;
-        case ToneKind::Sweep: v = std::sin(phase); break;
-        case ToneKind::Noise:
-            state = state * 1103515245u + 12345u;
-            v = static_cast<double>((state >> 16) & 0x7FFF) / 16383.5 - 1.0;
-            break;
+            case ToneKind::Sine:
+                v = std::sin(phase);
+                break;
+            case ToneKind::Square:
+                v = std::sin(phase) >= 0 ? 0.6 : -0.6;
+                break;
+            case ToneKind::Sweep:
+                v = std::sin(phase);
+                break;
+            case ToneKind::Noise:
+                state = state * 1103515245u + 12345u;
+                v = static_cast<double>((state >> 16) & 0x7FFF) / 16383.5 - 1.0;
+                break;
         }
         const double f = kind == ToneKind::Sweep ? hz * (1.0 - 0.75 * t) : hz;
         phase += 2 * pi * f / rate;
@@ -118,9 +128,10 @@ namespace qftool {
 namespace {
 
 int WavUsage() {
-    std::fprintf(stderr,
-                 "usage: qftool wav tone <out.wav> [--kind sine|square|noise|sweep] [--freq hz] [--ms n]\n"
-                 "                      [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]\n");
+    std::fprintf(
+        stderr,
+        "usage: qftool wav tone <out.wav> [--kind sine|square|noise|sweep] [--freq hz] [--ms n]\n"
+        "                      [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]\n");
     return 2;
 }
 
@@ -142,22 +153,36 @@ std::vector<uint8_t> ToneWav(const std::vector<std::string>& options) {
         const std::string& opt = options[i];
         const bool hasValue = i + 1 < options.size();
         bool ok = true;
-        if (opt == "--stereo") stereo = true;
-        else if (opt == "--loop") loop = true;
-        else if (!hasValue) ok = false;
+        if (opt == "--stereo")
+            stereo = true;
+        else if (opt == "--loop")
+            loop = true;
+        else if (!hasValue)
+            ok = false;
         else if (opt == "--kind") {
             const std::string& k = options[++i];
-            if (k == "sine") kind = ToneKind::Sine;
-            else if (k == "square") kind = ToneKind::Square;
-            else if (k == "noise") kind = ToneKind::Noise;
-            else if (k == "sweep") kind = ToneKind::Sweep;
-            else ok = false;
-        } else if (opt == "--freq") ok = ParseInt(options[++i].c_str(), 1, 20000, &freq);
-        else if (opt == "--ms") ok = ParseInt(options[++i].c_str(), 1, 60000, &ms);
-        else if (opt == "--rate") ok = ParseInt(options[++i].c_str(), 100, 200000, &rate);
-        else if (opt == "--amp") ok = ParseInt(options[++i].c_str(), 0, 32767, &amp);
-        else if (opt == "--seed") ok = ParseInt(options[++i].c_str(), 0, 0x7FFFFFFF, &seed);
-        else ok = false;
+            if (k == "sine")
+                kind = ToneKind::Sine;
+            else if (k == "square")
+                kind = ToneKind::Square;
+            else if (k == "noise")
+                kind = ToneKind::Noise;
+            else if (k == "sweep")
+                kind = ToneKind::Sweep;
+            else
+                ok = false;
+        } else if (opt == "--freq")
+            ok = ParseInt(options[++i].c_str(), 1, 20000, &freq);
+        else if (opt == "--ms")
+            ok = ParseInt(options[++i].c_str(), 1, 60000, &ms);
+        else if (opt == "--rate")
+            ok = ParseInt(options[++i].c_str(), 100, 200000, &rate);
+        else if (opt == "--amp")
+            ok = ParseInt(options[++i].c_str(), 0, 32767, &amp);
+        else if (opt == "--seed")
+            ok = ParseInt(options[++i].c_str(), 0, 0x7FFFFFFF, &seed);
+        else
+            ok = false;
         if (!ok) throw std::runtime_error("bad tone option '" + opt + "'");
     }
     WavInput desc;
@@ -165,8 +190,8 @@ std::vector<uint8_t> ToneWav(const std::vector<std::string>& options) {
     desc.channels = stereo ? 2 : 1;
     desc.loop = loop;
     const std::vector<int16_t> mono =
-        MakeTone(kind, static_cast<double>(freq), static_cast<int>(ms), desc.rate, static_cast<int>(amp),
-                 static_cast<uint32_t>(seed));
+        MakeTone(kind, static_cast<double>(freq), static_cast<int>(ms), desc.rate,
+                 static_cast<int>(amp), static_cast<uint32_t>(seed));
     for (int16_t s : mono) {
         desc.samples.push_back(s);
         // The right side at half level: a stereo file is not just mono twice.
@@ -186,7 +211,8 @@ int WavCommand(int argc, char** argv) {
         return WavUsage();
     }
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    file.write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
     if (!file) {
         std::fprintf(stderr, "qftool wav: cannot write '%s'\n", out);
         return 1;

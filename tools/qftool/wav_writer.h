@@ -35,7 +35,8 @@ std::vector<uint8_t> WriteWav(const WavInput& desc);
 enum class ToneKind { Sine, Square, Noise, Sweep };
 
 // `ms` milliseconds of a mono signal at `rate`, fading out over its last quarter.
-std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int amplitude, uint32_t seed = 1);
+std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int amplitude,
+                              uint32_t seed = 1);
 
 }  // namespace qftool
 
