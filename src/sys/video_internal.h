@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 struct SDL_Renderer;
 

@@ -10,6 +10,7 @@
 #include "sys/timer.h"
 #include "sys/video.h"
 #include "sys/video_internal.h"
+#include "sys/video_manual.h"
 
 namespace sys {
 

@@ -11,6 +11,7 @@
 
 #include "sys/video.h"
 #include "sys/video_internal.h"
+#include "sys/video_manual.h"
 #include "sys/window_sdl.h"
 
 namespace sys {

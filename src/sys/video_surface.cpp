@@ -9,6 +9,7 @@
 #include "sys/backend.h"
 #include "sys/video.h"
 #include "sys/video_internal.h"
+#include "sys/video_manual.h"
 
 namespace sys {
 
