@@ -16,6 +16,7 @@
 #include "sys/film_manual.h"
 #include "sys/film_writer.h"
 #include "sys/timer.h"
+#include "sys/video_manual.h"
 #include "sys/video_sdl.h"
 
 namespace {

@@ -53,6 +53,7 @@
 #include "qftool/star_path_tool.h"
 #include "sys/backend.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "sys/app_manual.h"
 #include "sys/backend.h"
 #include "sys/timer.h"
 

@@ -30,8 +30,5 @@ void ReleaseSingleInstance(int handle);
 void ExitProcess(int code);
 using ExitHook = void (*)(int code);
 void SetExitHook(ExitHook hook);
-int RecordedExitCount();
-int LastRecordedExitCode();
-void ResetRecordedExits();
 
 }  // namespace sys

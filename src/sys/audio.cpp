@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "sys/audio_manual.h"
 #include "sys/backend.h"
 
 namespace sys {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "sys/video_internal.h"
+
 namespace sys {
 namespace {
 std::atomic<Backend> g_backend{Backend::Real};
@@ -9,6 +11,7 @@ std::atomic<Backend> g_backend{Backend::Real};
 
 void SetBackend(Backend backend) {
     g_backend.store(backend);
+    video_internal::SelectBackend(backend);
 }
 Backend CurrentBackend() {
     return g_backend.load();

@@ -3,14 +3,12 @@
 // sys/video, stretched into the view's output rectangle, and plays the sound through a queued
 // buffer of sys/audio, the picture keeping time with it. A film that stops for good, at its
 // end or early by a failure, queues one completion event and posts WM_FILMNOTIFY; events
-// belong to the open film and go with it. The null back end plays films from a script.
+// belong to the open film and go with it. The null back end plays films from a script (sys/film_manual.h).
 // Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace sys {
 
@@ -35,29 +33,5 @@ void FilmStop();
 enum FilmEvent { FilmEventNone = 0, FilmEventComplete = 1 };
 // The next pending event of the open film (none when no film is open).
 int FilmNextEvent();
-
-// Null back end: films that open; any other name is missing. A film with calls < 0 is
-// present but undecodable; with calls > 0 it completes at the calls-th event poll; with
-// endMs > 0 it ends (one completion event and WM_FILMNOTIFY, as the real back end) once it has
-// run that long on the manual clock, or when FilmService runs after NullFilmFailNow.
-struct NullFilm {
-    std::string path;
-    int calls = 1;
-    int width = 320, height = 240;  // the native size; 0 x 0 for sound only
-    int endMs = 0;
-};
-void NullFilmSetScript(const std::vector<NullFilm>& films);
-// The open film stops early, as by a read or decode failure.
-void NullFilmFailNow();
-// What the null back end saw: the paths opened (or tried), the last volume, paused state.
-const std::vector<std::string>& NullFilmOpenAttempts();
-int NullFilmVolume();
-bool NullFilmPaused();
-struct NullFilmRecord {
-    int runs = 0, pauses = 0, stops = 0, presents = 0;
-};
-// Runs (an open, a resume), pauses, stops of an open film, pictures presented by FilmService.
-const NullFilmRecord& NullFilmRecorded();
-void NullFilmReset();
 
 }  // namespace sys

@@ -3,6 +3,7 @@
 #include "sys/backend.h"
 #include "sys/film.h"
 #include "sys/film_internal.h"
+#include "sys/film_manual.h"
 #include "sys/timer.h"
 #include "sys/window.h"
 

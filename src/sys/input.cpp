@@ -2,6 +2,7 @@
 #include "sys/input.h"
 
 #include "sys/backend.h"
+#include "sys/input_manual.h"
 
 namespace sys {
 namespace detail {

@@ -49,11 +49,6 @@ int KeyNameText(uint32_t keyRecord, char* out, int size);
 // number are dropped.
 void FeedKeyEvent(int sdlScancode, bool down, bool repeat);
 
-// Null back end, for tests.
-void NullPushKeyEvent(uint8_t key, uint8_t data);
-void NullSetKeyDown(int key, bool down);
-void NullFailKeyboardOpen(bool fail);
-void NullLoseNextKeyRead();
 // Back to closed, unacquired and empty (tests).
 void ResetKeyboard();
 

@@ -60,8 +60,5 @@ bool ParseProfile(const uint8_t* data, size_t size, ProfileValues* values);
 std::string ProfileFilePath();
 // The name a file that is not a profile is moved aside to, beside the profile.
 std::string ProfileBadFilePath(const std::string& path);
-// Null back end: the stored values; reset makes the store missing again.
-ProfileValues& NullProfileValues();
-void NullProfileReset();
 
 }  // namespace sys

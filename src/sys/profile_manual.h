@@ -7,6 +7,10 @@
 
 namespace sys {
 
+// Null back end: the stored values; reset makes the store missing again.
+ProfileValues& NullProfileValues();
+void NullProfileReset();
+
 // Null back end: reading (as an unreadable key), creating and writing fail while set.
 void NullProfileFailOpen(bool fail);
 void NullProfileFailCreate(bool fail);

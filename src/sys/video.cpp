@@ -1,5 +1,7 @@
-// The video layer's public entry points: each picks the real or the null back end.
+// The video layer's public entry points: each calls the back end chosen with SetBackend.
 #include "sys/video.h"
+
+#include <atomic>
 
 #include "sys/backend.h"
 #include "sys/timer.h"
@@ -9,126 +11,222 @@ namespace sys {
 
 namespace vi = video_internal;
 
+namespace {
+
+struct VideoBackendOps {
+    int (*deviceCount)();
+    void (*deviceGuid)(int device, uint8_t guid[16]);
+    int (*modeCount)(int device);
+    VideoMode (*modeAt)(int device, int index);
+    int (*openDevice)(void* window);
+    void (*closeDevice)();
+    DesktopInfo (*desktop)();
+    uint32_t (*probeValue)();
+    int (*testCooperativeLevel)();
+    int (*setMode)(bool fullScreen, int width, int height, int x, int y);
+    void (*restoreMode)();
+    int (*createPrimary)(int width, int height);
+    void (*releasePrimary)();
+    bool (*hasPrimary)();
+    int (*createClipper)();
+    void (*releaseClipper)();
+    int (*present)(VideoSurface* source, const VideoRect& rect);
+    int (*restoreAll)();
+    int (*queryVerticalBlank)();
+    void (*setTickRate)(int64_t ticksPerSecond);
+    VideoRect (*outputRect)();
+    int (*presentFilm)(const FilmPicture* picture);
+    bool (*filmNeedsRepaint)();
+    void (*releaseFilm)();
+    int (*takeFault)(VideoFault fault);
+    void (*surfaceCountChanged)(int delta);
+};
+
+constexpr VideoBackendOps kSdlOps = {
+    vi::sdl::DeviceCount,
+    [](int, uint8_t*) {},  // one device, the primary display driver: an all-zero guid
+    vi::sdl::ModeCount,
+    vi::sdl::ModeAt,
+    vi::sdl::OpenDevice,
+    vi::sdl::CloseDevice,
+    vi::sdl::Desktop,
+    // No real desktop pixel is touched: the layer converts the 16-bit view when it presents,
+    // so the desktop always reads back as white on a 565 desktop.
+    []() -> uint32_t { return 0xFFFFu; },
+    vi::sdl::TestCooperativeLevel,
+    vi::sdl::SetMode,
+    vi::sdl::RestoreMode,
+    vi::sdl::CreatePrimary,
+    vi::sdl::ReleasePrimary,
+    vi::sdl::HasPrimary,
+    // The renderer draws only into its own window: no clipper to make.
+    []() { return 0; },
+    []() {},
+    vi::sdl::Present,
+    vi::sdl::RestoreAll,
+    vi::sdl::QueryVerticalBlank,
+    vi::sdl::SetTickRate,
+    vi::sdl::OutputRect,
+    vi::sdl::PresentFilm,
+    vi::sdl::FilmNeedsRepaint,
+    vi::sdl::ReleaseFilm,
+    [](VideoFault) { return 0; },
+    [](int) {},
+};
+
+constexpr VideoBackendOps kNullOps = {
+    vi::null::DeviceCount,
+    vi::null::DeviceGuid,
+    vi::null::ModeCount,
+    vi::null::ModeAt,
+    [](void*) { return vi::null::OpenDevice(); },
+    vi::null::CloseDevice,
+    vi::null::Desktop,
+    vi::null::ProbeValue,
+    vi::null::TestCooperativeLevel,
+    vi::null::SetMode,
+    vi::null::RestoreMode,
+    vi::null::CreatePrimary,
+    vi::null::ReleasePrimary,
+    vi::null::HasPrimary,
+    vi::null::CreateClipper,
+    vi::null::ReleaseClipper,
+    vi::null::Present,
+    vi::null::RestoreAll,
+    vi::null::QueryVerticalBlank,
+    // The null back end keeps the period its test set; see NullVideoSetVerticalBlank.
+    [](int64_t) {},
+    vi::null::OutputRect,
+    vi::null::PresentFilm,
+    vi::null::FilmNeedsRepaint,
+    vi::null::ReleaseFilm,
+    vi::null::TakeFault,
+    vi::null::SurfaceCountChanged,
+};
+
+// The real back end until a program or test chooses; timer threads may read it.
+std::atomic<const VideoBackendOps*> g_ops{&kSdlOps};
+
+const VideoBackendOps& Ops() {
+    return *g_ops.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 int VideoDeviceCount() {
-    return UsingNullBackend() ? vi::null::DeviceCount() : vi::sdl::DeviceCount();
+    return Ops().deviceCount();
 }
 
 void VideoDeviceGuid(int device, uint8_t guid[16]) {
     for (int i = 0; i < 16; ++i) guid[i] = 0;
-    if (UsingNullBackend()) vi::null::DeviceGuid(device, guid);
+    Ops().deviceGuid(device, guid);
 }
 
 int VideoModeCount(int device) {
-    return UsingNullBackend() ? vi::null::ModeCount(device) : vi::sdl::ModeCount(device);
+    return Ops().modeCount(device);
 }
 
 VideoMode VideoModeAt(int device, int index) {
-    return UsingNullBackend() ? vi::null::ModeAt(device, index) : vi::sdl::ModeAt(device, index);
+    return Ops().modeAt(device, index);
 }
 
 int OpenVideoDevice(int /*device*/, void* window) {
-    return UsingNullBackend() ? vi::null::OpenDevice() : vi::sdl::OpenDevice(window);
+    return Ops().openDevice(window);
 }
 
 void CloseVideoDevice() {
-    if (UsingNullBackend())
-        vi::null::CloseDevice();
-    else
-        vi::sdl::CloseDevice();
+    Ops().closeDevice();
 }
 
 DesktopInfo QueryDesktop() {
-    return UsingNullBackend() ? vi::null::Desktop() : vi::sdl::Desktop();
+    return Ops().desktop();
 }
 
 int ProbeDesktopPixel(int /*colour*/, uint32_t* value) {
-    // No real desktop pixel is touched: the layer converts the 16-bit view when it presents,
-    // so the desktop always reads back as white on a 565 desktop.
-    *value = UsingNullBackend() ? vi::null::ProbeValue() : 0xFFFFu;
+    *value = Ops().probeValue();
     return 0;
 }
 
 int VideoTestCooperativeLevel() {
-    return UsingNullBackend() ? vi::null::TestCooperativeLevel() : vi::sdl::TestCooperativeLevel();
+    return Ops().testCooperativeLevel();
 }
 
 int SetVideoMode(bool fullScreen, int width, int height, int x, int y) {
-    return UsingNullBackend() ? vi::null::SetMode(fullScreen, width, height, x, y)
-                              : vi::sdl::SetMode(fullScreen, width, height, x, y);
+    return Ops().setMode(fullScreen, width, height, x, y);
 }
 
 void RestoreVideoMode() {
-    if (UsingNullBackend())
-        vi::null::RestoreMode();
-    else
-        vi::sdl::RestoreMode();
+    Ops().restoreMode();
 }
 
 int CreatePrimarySurface(int width, int height) {
-    return UsingNullBackend() ? vi::null::CreatePrimary(width, height)
-                              : vi::sdl::CreatePrimary(width, height);
+    return Ops().createPrimary(width, height);
 }
 
 void ReleasePrimarySurface() {
-    if (UsingNullBackend())
-        vi::null::ReleasePrimary();
-    else
-        vi::sdl::ReleasePrimary();
+    Ops().releasePrimary();
 }
 
 bool HasVideoPrimary() {
-    return UsingNullBackend() ? vi::null::HasPrimary() : vi::sdl::HasPrimary();
+    return Ops().hasPrimary();
 }
 
-// The real back end has no clipper: the renderer draws only into its own window.
 int CreateVideoClipper() {
-    return UsingNullBackend() ? vi::null::CreateClipper() : 0;
+    return Ops().createClipper();
 }
 
 void ReleaseVideoClipper() {
-    if (UsingNullBackend()) vi::null::ReleaseClipper();
+    Ops().releaseClipper();
 }
 
 int VideoPresent(VideoSurface* source, const VideoRect& rect) {
-    return UsingNullBackend() ? vi::null::Present(source, rect) : vi::sdl::Present(source, rect);
+    return Ops().present(source, rect);
 }
 
 int VideoRestoreAllSurfaces() {
-    return UsingNullBackend() ? vi::null::RestoreAll() : vi::sdl::RestoreAll();
+    return Ops().restoreAll();
 }
 
 int VideoQueryVerticalBlank() {
-    return UsingNullBackend() ? vi::null::QueryVerticalBlank() : vi::sdl::QueryVerticalBlank();
+    return Ops().queryVerticalBlank();
 }
 
 void VideoSetTickRate(int64_t ticksPerSecond) {
-    // The null back end keeps the period its test set; see NullVideoSetVerticalBlank.
-    if (!UsingNullBackend()) vi::sdl::SetTickRate(ticksPerSecond);
+    Ops().setTickRate(ticksPerSecond);
 }
 
 VideoRect VideoOutputRect() {
-    return UsingNullBackend() ? vi::null::OutputRect() : vi::sdl::OutputRect();
+    return Ops().outputRect();
 }
 
 int VideoPresentFilm(const FilmPicture* picture) {
     if (picture && (picture->width <= 0 || picture->height <= 0 ||
                     picture->width > VideoMaxSurfaceSide || picture->height > VideoMaxSurfaceSide))
         return VideoErrBadRect;
-    return UsingNullBackend() ? vi::null::PresentFilm(picture) : vi::sdl::PresentFilm(picture);
+    return Ops().presentFilm(picture);
 }
 
 bool VideoFilmNeedsRepaint() {
-    return UsingNullBackend() ? vi::null::FilmNeedsRepaint() : vi::sdl::FilmNeedsRepaint();
+    return Ops().filmNeedsRepaint();
 }
 
 void VideoReleaseFilm() {
-    if (UsingNullBackend())
-        vi::null::ReleaseFilm();
-    else
-        vi::sdl::ReleaseFilm();
+    Ops().releaseFilm();
 }
 
 namespace video_internal {
+
+void SelectBackend(Backend backend) {
+    g_ops.store(backend == Backend::Null ? &kNullOps : &kSdlOps, std::memory_order_relaxed);
+}
+
+int TakeFault(VideoFault fault) {
+    return Ops().takeFault(fault);
+}
+
+void SurfaceCountChanged(int delta) {
+    Ops().surfaceCountChanged(delta);
+}
 
 // The counter the game's ReadTsc reads (the manual clock on the null back end).
 uint64_t ClockNow() {

@@ -1,11 +1,10 @@
 // The video layer: display devices and modes, the desktop, the display on the game window
 // (windowed or full screen), 16-bit memory surfaces, blits, presenting and the emulated
 // vertical blank. Real back end: SDL (renderer and a streaming RGB565 texture); null back end:
-// memory only, everything a test needs to drive set by hand.
+// memory only, everything a test needs to drive set by hand (sys/video_manual.h).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 namespace sys {
 
@@ -142,59 +141,5 @@ void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect&
 // wider than VideoCoverWidth gets the plain keyed blit.
 int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
                               const VideoRect& srcRect, const uint64_t* cover);
-
-// --- Null back end: what a test sets and reads ---------------------------------------------
-enum class VideoFault {
-    OpenDevice,
-    SetMode,
-    PrimarySurface,
-    VideoMemory,
-    SystemMemory,
-    Clipper,
-    Fill,
-    Lock,
-    Unlock,
-    Restore,
-    PresentLost,
-    StillDrawing,
-    Count
-};
-// Back to the default: one device with 640 x 480 and 800 x 600 in 565 at 60 Hz, a 16-bit
-// 1920 x 1080 desktop probing 0xFFFF, everything succeeding, vertical blank at 60 Hz of the
-// manual clock's counter.
-void NullVideoReset();
-void NullVideoSetDevices(int count);
-void NullVideoClearModes(int device);
-void NullVideoAddMode(int device, const VideoMode& mode);
-void NullVideoSetDesktop(int width, int height, int bpp, uint32_t probeValue);
-void NullVideoSetCooperativeLevel(int result);
-// The display changed: a windowed display answers wrong mode until it is created again.
-void NullVideoDisplayChanged();
-// After `after` good uses, the next count uses of the step fail with result (still drawing:
-// count blits answer it).
-void NullVideoInjectFault(VideoFault fault, int result, int count, int after = 0);
-// Vertical blank: period in counter ticks (0: not available) and how many nanoseconds each
-// poll moves the manual clock on (sys/timer).
-void NullVideoSetVerticalBlank(int64_t periodTicks, int64_t pollStepNs);
-// The counter the vertical blank runs on (sys::ReadTimeStampCounter).
-uint64_t NullVideoClock();
-void NullVideoAdvanceClock(int64_t ns);
-struct NullVideoRecord {
-    int presents = 0, restores = 0, primaryCreations = 0, modeSets = 0, modeRestores = 0;
-    int filmPresents = 0;
-    int deviceOpens = 0, deviceCloses = 0, liveSurfaces = 0;
-    bool fullScreen = false, primary = false, device = false, clipper = false;
-    int windowX = 0, windowY = 0, windowW = 0, windowH = 0;
-};
-const NullVideoRecord& NullVideoState();
-// What the last present showed, row by row.
-const std::vector<uint16_t>& NullVideoFrontBuffer();
-int NullVideoFrontWidth();
-int NullVideoFrontHeight();
-// The window was exposed: a film must present its picture again.
-void NullVideoInvalidate();
-// The pixel (x, y) of the last film picture presented, as RGB; false outside it, before any and
-// after a black present.
-bool NullVideoFilmPixel(int x, int y, uint8_t rgb[3]);
 
 }  // namespace sys

@@ -3,14 +3,18 @@
 
 #include <cstdint>
 
+#include "sys/backend.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 struct SDL_Renderer;
 
 namespace sys::video_internal {
 
-// 0, or the result a test injected for the next use of this step (null back end only).
+// The current back end's table: 0, or the result a test injected for the next use of this
+// step (always 0 on the real back end); live surfaces counted (null back end).
 int TakeFault(VideoFault fault);
+void SurfaceCountChanged(int delta);
 // The surface's pixel memory (pitch = width) and whether it is locked now.
 const uint16_t* PixelsOf(const VideoSurface* surface);
 // For writing: drops what the surface caches about its pixels.
@@ -21,7 +25,10 @@ uint64_t ClockNow();
 // In blank during the first twentieth of each period, phased from origin.
 int BlankPhase(uint64_t now, uint64_t origin, int64_t period);
 
-// Back-end entry points; the public functions pick one by the current back end.
+// The back end whose entry points the public functions call, set with it (SetBackend).
+void SelectBackend(Backend backend);
+
+// Back-end entry points, gathered into one table per back end in video.cpp.
 namespace sdl {
 int DeviceCount();
 int ModeCount(int device);
@@ -46,6 +53,7 @@ void ReleaseFilm();
 }  // namespace sdl
 
 namespace null {
+int TakeFault(VideoFault fault);
 int DeviceCount();
 void DeviceGuid(int device, uint8_t guid[16]);
 int ModeCount(int device);

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "sys/backend.h"
 #include "sys/timer.h"
 #include "sys/video.h"
 #include "sys/video_internal.h"
+#include "sys/video_manual.h"
 
 namespace sys {
 
@@ -141,8 +141,9 @@ int NullVideoFrontHeight() {
 
 namespace video_internal {
 
+namespace null {
+
 int TakeFault(VideoFault fault) {
-    if (!UsingNullBackend()) return 0;
     FaultSlot& slot = State().faults[static_cast<size_t>(fault)];
     if (slot.count <= 0) return 0;
     if (slot.after > 0) {
@@ -152,8 +153,6 @@ int TakeFault(VideoFault fault) {
     slot.count -= 1;
     return slot.result;
 }
-
-namespace null {
 
 int DeviceCount() {
     return State().deviceCount;

@@ -11,6 +11,7 @@
 
 #include "sys/video.h"
 #include "sys/video_internal.h"
+#include "sys/video_manual.h"
 #include "sys/window_sdl.h"
 
 namespace sys {
@@ -174,8 +175,9 @@ int MakeRenderer(int width, int height) {
     return 0;
 }
 
-// The output rectangle, handed to sys/window in window coordinates for the mouse.
-SDL_Rect OutputRect() {
+// Fits the view into the output and hands the mapping, in window coordinates, to sys/window
+// for the mouse when it changed; the output rectangle.
+SDL_Rect UpdateViewMapping() {
     SdlVideo& v = V();
     int ow = 0, oh = 0;
     if (SDL_GetRendererOutputSize(v.renderer, &ow, &oh) != 0) return SDL_Rect{0, 0, 0, 0};
@@ -352,7 +354,7 @@ int CreatePrimary(int width, int height) {
     v.refresh = RefreshHz();
     v.headless = Headless();
     v.mapping = ViewMapping{};
-    sys::OutputRect();
+    UpdateViewMapping();
     return 0;
 }
 
@@ -378,7 +380,7 @@ int Present(VideoSurface* source, const VideoRect& rect) {
     const SDL_Rect area{0, 0, w, h};
     const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
     if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return VideoErrGeneric;
-    const SDL_Rect out = sys::OutputRect();
+    const SDL_Rect out = UpdateViewMapping();
     if (v.headless && !v.captureRequested) return 0;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
@@ -390,7 +392,7 @@ int Present(VideoSurface* source, const VideoRect& rect) {
 
 VideoRect OutputRect() {
     if (!V().renderer) return VideoRect{};
-    const SDL_Rect r = sys::OutputRect();
+    const SDL_Rect r = UpdateViewMapping();
     return VideoRect{r.x, r.y, r.x + r.w, r.y + r.h};
 }
 
@@ -415,7 +417,7 @@ int PresentFilm(const FilmPicture* picture) {
                                     picture->planes[1], picture->pitches[1], picture->planes[2],
                                     picture->pitches[2]) != 0)
         return VideoErrGeneric;
-    const SDL_Rect out = sys::OutputRect();
+    const SDL_Rect out = UpdateViewMapping();
     if (v.headless && !v.captureRequested) return 0;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;

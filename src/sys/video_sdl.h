@@ -1,4 +1,4 @@
-// For other sys/ modules and the layer's own tests: the SDL side of the display.
+// For other sys/ modules, the input script and tests: the SDL side of the display.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +25,9 @@ void SetPresentOverlay(PresentOverlayFn overlay);
 using RendererReleaseFn = void (*)();
 void SetRendererReleaseHook(RendererReleaseFn hook);
 
-// Test support. The next present reads the renderer's output back (ARGB8888) before it
-// presents; false until one did.
+// The input script's screenshots and tests: the next present reads the renderer's output back
+// (ARGB8888) before it presents; false until one did.
 void VideoCaptureNextPresent();
 bool VideoCapturedOutput(std::vector<uint32_t>* pixels, int* width, int* height);
-// A window of the real back end for tests that run without the game window.
-SDL_Window* VideoCreateTestWindow(int width, int height);
-void VideoDestroyTestWindow(SDL_Window* window);
-void VideoSetTestWindowSize(SDL_Window* window, int width, int height);
-// What the system sends when the renderer loses its device.
-void VideoPushDeviceReset();
 
 }  // namespace sys

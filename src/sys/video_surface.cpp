@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "sys/backend.h"
 #include "sys/video.h"
 #include "sys/video_internal.h"
+#include "sys/video_manual.h"
 
 namespace sys {
 
@@ -149,13 +149,13 @@ VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* r
     surface->height = height;
     surface->videoMemory = videoMemory;
     res = 0;
-    if (UsingNullBackend()) video_internal::null::SurfaceCountChanged(1);
+    video_internal::SurfaceCountChanged(1);
     return surface.release();
 }
 
 void ReleaseVideoSurface(VideoSurface* surface) {
     if (!surface) return;
-    if (UsingNullBackend()) video_internal::null::SurfaceCountChanged(-1);
+    video_internal::SurfaceCountChanged(-1);
     delete surface;
 }
 

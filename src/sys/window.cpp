@@ -11,6 +11,7 @@
 #include "sys/backend.h"
 #include "sys/input.h"
 #include "sys/window_internal.h"
+#include "sys/window_manual.h"
 #include "sys/window_sdl.h"
 
 namespace sys {

@@ -187,8 +187,6 @@ void InjectEvent(const InputEvent& event);
 // The window point that the mouse mapping takes to game pixel (x, y): what a test injects to
 // put the pointer there.
 void GameToWindowPoint(int x, int y, int* windowX, int* windowY);
-// Null back end only: the size that mouse coordinates are clamped to, and the mouse focus.
-void SetNullClientArea(int width, int height, bool cursorInside);
 
 // The key table: SDL scancode to the PC set-1 scan code (0 for keys without one), extended
 // flag and virtual-key number.

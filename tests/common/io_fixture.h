@@ -14,6 +14,7 @@
 #include "platform/file_table.h"
 #include "platform/pak_archive.h"
 #include "sys/app.h"
+#include "sys/app_manual.h"
 #include "sys/message_box.h"
 
 struct IoReport {

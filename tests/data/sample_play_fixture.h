@@ -47,7 +47,9 @@
 #include "platform/window_proc.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 #include "sys/input.h"
+#include "sys/input_manual.h"
 #include "sys/timer.h"
 #include "sys/window.h"
 

@@ -11,6 +11,7 @@
 #include "game/play_rules.h"
 #include "level/level_loader.h"
 #include "net/session.h"
+#include "sys/audio_manual.h"
 
 class SampleLevelEndTest : public SamplePlayTest {
 protected:

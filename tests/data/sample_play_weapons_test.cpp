@@ -3,6 +3,7 @@
 // shot sounds, magazines and reloads.
 #include "data/sample_play_fixture.h"
 #include "frontend/panels.h"
+#include "sys/audio_manual.h"
 
 namespace {
 

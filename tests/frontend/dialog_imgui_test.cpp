@@ -20,6 +20,7 @@
 #include "sys/dialog_test.h"
 #include "sys/timer.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 #include "sys/video_sdl.h"
 #include "sys/window.h"
 #include "sys/window_sdl.h"

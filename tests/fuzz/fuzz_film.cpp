@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 #include "sys/backend.h"
 #include "sys/film.h"
 #include "sys/film_manual.h"

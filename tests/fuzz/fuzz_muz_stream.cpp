@@ -10,6 +10,7 @@
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 #include "sys/backend.h"
 
 namespace {

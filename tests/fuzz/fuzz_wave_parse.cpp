@@ -8,6 +8,7 @@
 #include "sound/sound_engine.h"
 #include "sound/wave_loader.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 #include "sys/backend.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -14,6 +14,7 @@
 #include "platform/startup.h"
 #include "qftool/image_writers.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 #include "sys/window.h"
 
 namespace {

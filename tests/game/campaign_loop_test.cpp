@@ -24,6 +24,7 @@
 #include "platform/startup.h"
 #include "platform/window_proc.h"
 #include "sys/profile.h"
+#include "sys/profile_manual.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "respawn_fixture.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 
 namespace {
 

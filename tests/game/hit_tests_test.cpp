@@ -14,6 +14,7 @@
 #include "qftool/scene_builder.h"
 #include "scene_fixture.h"
 #include "sound/positional_sound.h"
+#include "sys/video_manual.h"
 #include "weapon_fixture.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "sys/film.h"
+#include "sys/film_manual.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "recipe_fixture.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "net/session.h"
 #include "platform/window_proc.h"
 #include "scene_fixture.h"
+#include "sys/video_manual.h"
 
 namespace {
 

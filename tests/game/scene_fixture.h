@@ -25,6 +25,7 @@
 #include "platform/window_proc.h"
 #include "qftool/scene_builder.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 class SceneTest : public ::testing::Test {
 protected:

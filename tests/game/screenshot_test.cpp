@@ -12,6 +12,7 @@
 #include "../common/io_fixture.h"
 #include "platform/directory_listing.h"
 #include "qftool/image_writers.h"
+#include "sys/app_manual.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "qftool/wav_writer.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 
 class SoundRecorder {
 public:

@@ -14,6 +14,7 @@
 #include "qftool/pak_tool.h"
 #include "qftool/star_path_tool.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Creation failures, re-creation and the toggles between windowed and full screen.
 #include "display_fixture.h"
+#include "sys/video_manual.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "sys/message_box.h"
 #include "sys/timer.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 inline int g_reloads = 0;
 inline int g_postPresents = 0;

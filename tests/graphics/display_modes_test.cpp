@@ -1,5 +1,6 @@
 // Device and mode listing and the choice between windowed and full screen.
 #include "display_fixture.h"
+#include "sys/video_manual.h"
 
 namespace {
 

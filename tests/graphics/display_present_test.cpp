@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display_fixture.h"
+#include "sys/video_manual.h"
 
 namespace {
 

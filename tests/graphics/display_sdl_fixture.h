@@ -13,6 +13,7 @@
 #include "sys/backend.h"
 #include "sys/timer.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 #include "sys/video_sdl.h"
 #include "sys/window_sdl.h"
 

@@ -6,6 +6,7 @@
 
 #include "display_sdl_fixture.h"
 #include "graphics/surface_slot.h"
+#include "sys/video_manual.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include "display_fixture.h"
 #include "graphics/display.h"
 #include "sys/film.h"
+#include "sys/film_manual.h"
 #include "sys/timer.h"
+#include "sys/video_manual.h"
 #include "sys/window.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "display_sdl_fixture.h"
 #include "sys/film.h"
 #include "sys/film_writer.h"
+#include "sys/video_manual.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Surface slots: creation with the video-memory fallback, locks, releases and both blits.
 #include "display_fixture.h"
+#include "sys/video_manual.h"
 
 namespace {
 

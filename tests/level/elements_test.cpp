@@ -13,6 +13,7 @@
 #include "level_fixture.h"
 #include "qftool/layer_tool.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 namespace {
 

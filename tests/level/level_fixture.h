@@ -25,6 +25,7 @@
 #include "qftool/pak_tool.h"
 #include "sys/app.h"
 #include "sys/message_box.h"
+#include "sys/video_manual.h"
 
 struct FatalExit {
     int code;

@@ -18,8 +18,10 @@
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 #include "sys/timer.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
 #include "qftool/wav_writer.h"
+#include "sys/app_manual.h"
 
 namespace {
 

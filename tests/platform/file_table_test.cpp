@@ -8,6 +8,7 @@
 #include "common/io_fixture.h"
 #include "platform/pak_archive.h"
 #include "sys/app.h"
+#include "sys/app_manual.h"
 #include "sys/message_box.h"
 
 namespace {

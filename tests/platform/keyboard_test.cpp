@@ -6,6 +6,7 @@
 #include "platform/input.h"
 #include "platform/window_proc.h"
 #include "sys/input.h"
+#include "sys/input_manual.h"
 
 namespace {
 

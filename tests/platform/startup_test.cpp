@@ -17,6 +17,7 @@
 #include "level/elements.h"
 #include "platform/startup_script.h"
 #include "sys/app.h"
+#include "sys/app_manual.h"
 #include "sys/dialog.h"
 #include "sys/dialog_test.h"
 #include "sys/window.h"

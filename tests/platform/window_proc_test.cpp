@@ -9,6 +9,7 @@
 #include "graphics/frame_pacing.h"
 #include "platform/startup.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

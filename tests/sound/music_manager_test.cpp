@@ -24,6 +24,7 @@
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "sound/muz_format.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 #include "sys/message_box.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "graphics/display.h"
 #include "platform/profile_store.h"
+#include "sys/audio_manual.h"
 
 namespace {
 

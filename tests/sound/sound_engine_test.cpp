@@ -12,6 +12,7 @@
 #include "qftool/wav_writer.h"
 #include "sound/wave_loader.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 
 namespace {
 

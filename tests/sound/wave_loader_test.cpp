@@ -10,6 +10,7 @@
 #include "qftool/wav_writer.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/app_manual.h"
 #include "sys/backend.h"
 #include "sys/timer.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "sys/audio_manual.h"
+
 namespace {
 
 using namespace sys;

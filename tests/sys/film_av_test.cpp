@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "sys/audio.h"
+#include "sys/audio_manual.h"
 #include "sys/film.h"
 #include "sys/film_manual.h"
 #include "sys/film_writer.h"
 #include "sys/timer.h"
 #include "sys/video.h"
+#include "sys/video_manual.h"
 #include "sys/window.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sys/input_manual.h"
 #include "sys/window.h"
 
 namespace {

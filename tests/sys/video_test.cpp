@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sys/video_manual.h"
 #include "video_fixture.h"
 
 namespace {

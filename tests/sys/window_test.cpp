@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sys/backend.h"
+#include "sys/window_manual.h"
 #include "sys/window_sdl.h"
 
 namespace {
