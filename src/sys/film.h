@@ -3,8 +3,8 @@
 // sys/video, stretched into the view's output rectangle, and plays the sound through a queued
 // buffer of sys/audio, the picture keeping time with it. A film that stops for good, at its
 // end or early by a failure, queues one completion event and posts WM_FILMNOTIFY; events
-// belong to the open film and go with it. The null back end plays films from a script (sys/film_manual.h).
-// Main thread only.
+// belong to the open film and go with it. The null back end plays films from a script
+// (sys/film_manual.h). Main thread only.
 #pragma once
 
 #include <cstddef>
