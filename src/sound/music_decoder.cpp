@@ -97,41 +97,45 @@ bool FeedFrame(MusicDecoderState& d, int size, bool* blockUsedUp) {
 
 }  // namespace
 
-int DecodeMusicFrame(MusicDecoderState& d, const uint8_t* input, int inputLength, uint8_t* output,
-                     int outputSize, int* outBytes) {
+MusicDecodeStatus DecodeMusicFrame(MusicDecoderState& d, const uint8_t* input, int inputLength,
+                                   uint8_t* output, int outputSize, int* outBytes) {
     *outBytes = 0;
     if (outputSize < MusicMinFrameOutput) {
         InfoBoxPrintf("L3 ERR F");
-        return -1;
+        return MusicDecodeStatus::Error;
     }
-    if (input != nullptr && inputLength > 0 && AddMusicInput(d, input, inputLength) != 0) return -1;
+    if (input != nullptr && inputLength > 0 && AddMusicInput(d, input, inputLength) != 0)
+        return MusicDecodeStatus::Error;
     if (d.frameSize == 0) {
         // A header cut by a block end is completed by the next block; the end of the input
         // is told by the caller's empty read.
-        if (d.buffered < 4) return 1;
+        if (d.buffered < 4) return MusicDecodeStatus::NeedInput;
         d.header = PeekHeader(d);
         d.frameSize = MuzFrameSize(d.header);
-        if (d.frameSize == 0) return -1;
+        if (d.frameSize == 0) return MusicDecodeStatus::Error;
     }
-    if (d.buffered < d.frameSize) return 1;
+    if (d.buffered < d.frameSize) return MusicDecodeStatus::NeedInput;
     bool blockUsedUp = false;
     int size = d.frameSize;
     d.frameSize = 0;
-    if (!FeedFrame(d, size, &blockUsedUp)) return -1;
+    if (!FeedFrame(d, size, &blockUsedUp)) return MusicDecodeStatus::Error;
     size_t bytes = 0;
     int r = sys::Mp3DecodeFrame(d.mp3, output, size_t(outputSize), &bytes);
-    if (r == sys::Mp3FrameError) return -1;
+    if (r == sys::Mp3FrameError) return MusicDecodeStatus::Error;
     *outBytes = int(bytes);
     ++d.framesDecoded;
-    if (d.framesDecoded >= d.frameLimit) return 2;
-    return blockUsedUp ? 1 : 0;
+    if (d.framesDecoded >= d.frameLimit) return MusicDecodeStatus::LimitReached;
+    return blockUsedUp ? MusicDecodeStatus::NeedInput : MusicDecodeStatus::InputLeft;
 }
 
-int MusicDecodeStep(MusicDecoderState& d, int status, const uint8_t* block, int blockLength,
-                    uint8_t* output, int outputSize, int* outBytes) {
-    if (status != 1 || blockLength <= 0) block = nullptr;
-    int r = DecodeMusicFrame(d, block, block != nullptr ? blockLength : 0, output, outputSize,
-                             outBytes);
-    if (status == 1 && block == nullptr && r == 1 && *outBytes == 0) return 2;
+MusicDecodeStatus MusicDecodeStep(MusicDecoderState& d, MusicDecodeStatus status,
+                                  const uint8_t* block, int blockLength, uint8_t* output,
+                                  int outputSize, int* outBytes) {
+    if (status != MusicDecodeStatus::NeedInput || blockLength <= 0) block = nullptr;
+    MusicDecodeStatus r = DecodeMusicFrame(d, block, block != nullptr ? blockLength : 0, output,
+                                           outputSize, outBytes);
+    if (status == MusicDecodeStatus::NeedInput && block == nullptr &&
+        r == MusicDecodeStatus::NeedInput && *outBytes == 0)
+        return MusicDecodeStatus::LimitReached;
     return r;
 }

@@ -19,6 +19,14 @@ struct MusicInputBlock {
     int length = 0;  // unread bytes
 };
 
+// What a decoding step answers; a music stream keeps the last one as its decoder status.
+enum class MusicDecodeStatus {
+    Error = -1,        // the pass is over: what is left plays as silence
+    InputLeft = 0,     // a frame decoded, input left for the next
+    NeedInput = 1,     // more input needed (a frame may have been decoded)
+    LimitReached = 2,  // the frame limit was reached, that frame's output delivered
+};
+
 struct MusicDecoderState {
     std::array<std::array<uint8_t, MusicInputBlockSize>, 2> input{};
     int nextBuffer = 0;                       // the input buffer the next block goes into
@@ -45,14 +53,14 @@ int InitMusicDecoder(MusicDecoderState& decoder, int frameLimit);
 // Appends a block, descrambling it while it is copied. 0, or -1 when it cannot be taken
 // (empty, too long, or two blocks already unread).
 int AddMusicInput(MusicDecoderState& decoder, const uint8_t* data, int length);
-// -1 error, 0 frame decoded with input left, 1 more input needed (a frame may have been
-// decoded), 2 the frame limit was reached (that frame's output delivered).
-int DecodeMusicFrame(MusicDecoderState& decoder, const uint8_t* input, int inputLength,
-                     uint8_t* output, int outputSize, int* outBytes);
-// One step of a pass for a caller that reads the stream in blocks: after status 1 it hands the
-// block it just read (empty at the end of the file), after status 0 nothing. An empty read
-// that leaves the decoder still wanting input ends the pass (2), so a cut file cannot stall.
-int MusicDecodeStep(MusicDecoderState& decoder, int status, const uint8_t* block, int blockLength,
-                    uint8_t* output, int outputSize, int* outBytes);
+MusicDecodeStatus DecodeMusicFrame(MusicDecoderState& decoder, const uint8_t* input,
+                                   int inputLength, uint8_t* output, int outputSize, int* outBytes);
+// One step of a pass for a caller that reads the stream in blocks: after NeedInput it hands the
+// block it just read (empty at the end of the file), after InputLeft nothing. An empty read
+// that leaves the decoder still wanting input ends the pass (LimitReached), so a cut file
+// cannot stall.
+MusicDecodeStatus MusicDecodeStep(MusicDecoderState& decoder, MusicDecodeStatus status,
+                                  const uint8_t* block, int blockLength, uint8_t* output,
+                                  int outputSize, int* outBytes);
 // Releases the library handles (shutdown, tests).
 void FreeMusicDecoders();

@@ -303,7 +303,7 @@ int MusicPlayFile(int channel, const char* name, int, int, int flags, int freque
         s.blockSize = blockSize;
         s.fileSlot = slot;
         s.fileSize = fileSize;
-        s.decoderStatus = 1;
+        s.decoderStatus = MusicDecodeStatus::NeedInput;
         s.loopOffset = loops ? h.loopOffset : 0;
         s.pieceFrames = h.pieceFrames;
         s.loopFrames = h.loopFrames;
@@ -418,15 +418,16 @@ void MusicDecodeInto(int channel, uint8_t* destination, uint32_t count) {
         return;
     }
     MusicTakeDecoded(channel, &destination, &count);
-    int status = s.decoderStatus;
+    MusicDecodeStatus status = s.decoderStatus;
     while (count > 0) {
-        if (status == 1 || status == 0) {
+        if (status == MusicDecodeStatus::NeedInput || status == MusicDecodeStatus::InputLeft) {
             int bytes = 0;
             int read = 0;
-            if (status == 1) {
+            if (status == MusicDecodeStatus::NeedInput) {
                 read = ReadFileData(s.fileSlot, s.blockBuffer, MusicInputBlockSize, true);
                 if (read < 0) {
-                    status = -1;  // a failed read is a decoding error: silence
+                    status =
+                        MusicDecodeStatus::Error;  // a failed read is a decoding error: silence
                     continue;
                 }
             }
@@ -436,10 +437,11 @@ void MusicDecodeInto(int channel, uint8_t* destination, uint32_t count) {
             s.decodedReadOffset = 0;
             s.passOutput += uint32_t(bytes);
             MusicTakeDecoded(channel, &destination, &count);
-        } else if (status == 2) {
+        } else if (status == MusicDecodeStatus::LimitReached) {
             s.decodedPending = 0;
             if (s.pieceLoopLength != 0) {
-                status = RestartLoopPass(s, *dec) ? 1 : -1;
+                status = RestartLoopPass(s, *dec) ? MusicDecodeStatus::NeedInput
+                                                  : MusicDecodeStatus::Error;
             } else {
                 std::memset(destination, 0, count);
                 count = 0;

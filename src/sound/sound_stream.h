@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "sound/music_decoder.h"
+
 struct SoundStream {
     uint8_t pan = 0;
     uint16_t frequency = 0;
@@ -23,7 +25,7 @@ struct SoundStream {
     uint32_t loopOffset = 0;  // stream offset of the loop frame, after the header
     uint16_t pieceFrames = 0;
     uint16_t loopFrames = 0;
-    int decoderStatus = 0;  // last DecodeMusicFrame result
+    MusicDecodeStatus decoderStatus = MusicDecodeStatus::InputLeft;  // last DecodeMusicFrame result
     uint32_t decodedPending = 0;
     uint32_t decodedReadOffset = 0;
     uint32_t pieceWindowStart = 0;

@@ -25,14 +25,14 @@ protected:
     }
     void TearDown() override { FreeMusicDecoders(); }
 
-    int Decode(const std::vector<uint8_t>& in, int* bytes) {
+    MusicDecodeStatus Decode(const std::vector<uint8_t>& in, int* bytes) {
         return DecodeMusicFrame(dec, in.empty() ? nullptr : in.data(), int(in.size()), out.data(),
                                 int(out.size()), bytes);
     }
     // Decodes until the adapter asks for input or ends; returns the last status.
-    int Drain(int status, int* frames) {
+    MusicDecodeStatus Drain(MusicDecodeStatus status, int* frames) {
         int bytes = 0;
-        while (status == 0) {
+        while (status == MusicDecodeStatus::InputLeft) {
             status = Decode({}, &bytes);
             if (bytes > 0) ++*frames;
         }
@@ -45,14 +45,14 @@ protected:
 
 TEST_F(MusicDecoderTest, EveryFedFrameComesOutWholeTheFirstIncluded) {
     int bytes = -1;
-    int status = Decode(Scrambled(qftool::MakeSilentFrames(5)), &bytes);
-    EXPECT_EQ(status, 0);
+    MusicDecodeStatus status = Decode(Scrambled(qftool::MakeSilentFrames(5)), &bytes);
+    EXPECT_EQ(status, MusicDecodeStatus::InputLeft);
     EXPECT_EQ(bytes, 4608);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[4607], 0);
     int frames = 1;
     // The last frame uses up the block: the adapter then asks for more.
-    EXPECT_EQ(Drain(status, &frames), 1);
+    EXPECT_EQ(Drain(status, &frames), MusicDecodeStatus::NeedInput);
     EXPECT_EQ(frames, 5);
     EXPECT_EQ(dec.framesDecoded, 5);
 }
@@ -60,9 +60,9 @@ TEST_F(MusicDecoderTest, EveryFedFrameComesOutWholeTheFirstIncluded) {
 TEST_F(MusicDecoderTest, FrameLimitEndsThePassWithThatFrameDelivered) {
     ASSERT_EQ(InitMusicDecoder(dec, 3), 0);
     int bytes = 0;
-    EXPECT_EQ(Decode(Scrambled(qftool::MakeSilentFrames(6)), &bytes), 0);
-    EXPECT_EQ(Decode({}, &bytes), 0);
-    EXPECT_EQ(Decode({}, &bytes), 2);
+    EXPECT_EQ(Decode(Scrambled(qftool::MakeSilentFrames(6)), &bytes), MusicDecodeStatus::InputLeft);
+    EXPECT_EQ(Decode({}, &bytes), MusicDecodeStatus::InputLeft);
+    EXPECT_EQ(Decode({}, &bytes), MusicDecodeStatus::LimitReached);
     EXPECT_EQ(bytes, 4608);
 }
 
@@ -72,9 +72,13 @@ TEST_F(MusicDecoderTest, ShortInputAsksForMoreThenDecodes) {
     // Cut inside the header and inside the frame body.
     for (int cut : {2, 200}) {
         ASSERT_EQ(InitMusicDecoder(dec, 1000), 0);
-        EXPECT_EQ(Decode({frames.begin(), frames.begin() + cut}, &bytes), 1) << cut;
+        EXPECT_EQ(Decode({frames.begin(), frames.begin() + cut}, &bytes),
+                  MusicDecodeStatus::NeedInput)
+            << cut;
         EXPECT_EQ(bytes, 0);
-        EXPECT_EQ(Decode({frames.begin() + cut, frames.end()}, &bytes), 1) << cut;
+        EXPECT_EQ(Decode({frames.begin() + cut, frames.end()}, &bytes),
+                  MusicDecodeStatus::NeedInput)
+            << cut;
         EXPECT_EQ(bytes, 4608) << cut;
     }
 }
@@ -83,14 +87,15 @@ TEST_F(MusicDecoderTest, FrameStraddlingTwoBlocksIsFedFromBoth) {
     std::vector<uint8_t> frames = Scrambled(qftool::MakeSilentFrames(3));
     int cut = kFrame + 100;  // inside the second frame
     int bytes = 0;
-    EXPECT_EQ(Decode({frames.begin(), frames.begin() + cut}, &bytes), 0);
+    EXPECT_EQ(Decode({frames.begin(), frames.begin() + cut}, &bytes), MusicDecodeStatus::InputLeft);
     EXPECT_EQ(bytes, 4608);
-    EXPECT_EQ(Decode({}, &bytes), 1);  // the rest of frame 2 is not there yet
+    EXPECT_EQ(Decode({}, &bytes),
+              MusicDecodeStatus::NeedInput);  // the rest of frame 2 is not there yet
     EXPECT_EQ(bytes, 0);
     // Frame 2 uses up the first block on the way: more input is wanted, frame 3 is still listed.
-    EXPECT_EQ(Decode({frames.begin() + cut, frames.end()}, &bytes), 1);
+    EXPECT_EQ(Decode({frames.begin() + cut, frames.end()}, &bytes), MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
-    EXPECT_EQ(Decode({}, &bytes), 1);
+    EXPECT_EQ(Decode({}, &bytes), MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
     EXPECT_EQ(dec.framesDecoded, 3);
     EXPECT_EQ(dec.buffered, 0);
@@ -113,7 +118,7 @@ TEST_F(MusicDecoderTest, HeadersOtherThanLayerThree44100AreErrors) {
         frame[2] = uint8_t(c.header >> 8);
         frame[3] = uint8_t(c.header);
         int bytes = -1;
-        EXPECT_EQ(Decode(Scrambled(frame), &bytes), -1) << c.what;
+        EXPECT_EQ(Decode(Scrambled(frame), &bytes), MusicDecodeStatus::Error) << c.what;
         EXPECT_EQ(bytes, 0) << c.what;
     }
 }
@@ -121,9 +126,11 @@ TEST_F(MusicDecoderTest, HeadersOtherThanLayerThree44100AreErrors) {
 TEST_F(MusicDecoderTest, OutputAreaBelowOneFrameIsAnError) {
     std::vector<uint8_t> in = Scrambled(qftool::MakeSilentFrames(1));
     int bytes = -1;
-    EXPECT_EQ(DecodeMusicFrame(dec, in.data(), int(in.size()), out.data(), 4607, &bytes), -1);
+    EXPECT_EQ(DecodeMusicFrame(dec, in.data(), int(in.size()), out.data(), 4607, &bytes),
+              MusicDecodeStatus::Error);
     EXPECT_EQ(bytes, 0);
-    EXPECT_EQ(DecodeMusicFrame(dec, in.data(), int(in.size()), out.data(), 4608, &bytes), 1);
+    EXPECT_EQ(DecodeMusicFrame(dec, in.data(), int(in.size()), out.data(), 4608, &bytes),
+              MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
 }
 
@@ -131,7 +138,7 @@ TEST_F(MusicDecoderTest, PaddedAndMonoFramesDecodeToStereo) {
     std::vector<uint8_t> in = Scrambled(qftool::MakeSilentFrames(1, 9, true, true));
     ASSERT_EQ(in.size(), size_t(kFrame + 1));
     int bytes = 0;
-    EXPECT_EQ(Decode(in, &bytes), 1);
+    EXPECT_EQ(Decode(in, &bytes), MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
 }
 
@@ -139,11 +146,13 @@ TEST_F(MusicDecoderTest, ReinitDiscardsBufferedInput) {
     std::vector<uint8_t> frames = Scrambled(qftool::MakeSilentFrames(2));
     int bytes = 0;
     // Half a frame left behind would be misread as the next header.
-    ASSERT_EQ(Decode({frames.begin(), frames.begin() + kFrame + kFrame / 2}, &bytes), 0);
+    ASSERT_EQ(Decode({frames.begin(), frames.begin() + kFrame + kFrame / 2}, &bytes),
+              MusicDecodeStatus::InputLeft);
     ASSERT_EQ(InitMusicDecoder(dec, 1000), 0);
     EXPECT_EQ(dec.buffered, 0);
     EXPECT_EQ(dec.framesDecoded, 0);
-    EXPECT_EQ(Decode({frames.begin(), frames.begin() + kFrame}, &bytes), 1);
+    EXPECT_EQ(Decode({frames.begin(), frames.begin() + kFrame}, &bytes),
+              MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
 }
 
@@ -160,13 +169,15 @@ TEST_F(MusicDecoderTest, AThirdUnreadBlockIsRefused) {
 TEST_F(MusicDecoderTest, AFewBytesLeftInABlockWaitForTheNextBlock) {
     std::vector<uint8_t> frames = Scrambled(qftool::MakeSilentFrames(3));
     int bytes = 0;
-    EXPECT_EQ(Decode({frames.begin(), frames.begin() + kFrame + 2}, &bytes), 0);
-    EXPECT_EQ(Decode({}, &bytes), 1);
+    EXPECT_EQ(Decode({frames.begin(), frames.begin() + kFrame + 2}, &bytes),
+              MusicDecodeStatus::InputLeft);
+    EXPECT_EQ(Decode({}, &bytes), MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 0);
     // Frame 2 takes the two bytes and uses up that block; frame 3 follows from the new one.
-    EXPECT_EQ(Decode({frames.begin() + kFrame + 2, frames.end()}, &bytes), 1);
+    EXPECT_EQ(Decode({frames.begin() + kFrame + 2, frames.end()}, &bytes),
+              MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
-    EXPECT_EQ(Decode({}, &bytes), 1);
+    EXPECT_EQ(Decode({}, &bytes), MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
     EXPECT_EQ(dec.framesDecoded, 3);
 }
@@ -175,19 +186,29 @@ TEST_F(MusicDecoderTest, StepEndsThePassOnlyWhenAnEmptyReadLeavesNothingToDecode
     std::vector<uint8_t> frames = Scrambled(qftool::MakeSilentFrames(2));
     int bytes = 0;
     // Frame 1 uses up the first block; frame 2 still sits in the second one.
-    EXPECT_EQ(MusicDecodeStep(dec, 1, frames.data(), kFrame - 10, out.data(), 8192, &bytes), 1);
-    EXPECT_EQ(MusicDecodeStep(dec, 1, frames.data() + kFrame - 10, int(frames.size()) - kFrame + 10,
+    EXPECT_EQ(MusicDecodeStep(dec, MusicDecodeStatus::NeedInput, frames.data(), kFrame - 10,
                               out.data(), 8192, &bytes),
-              1);
+              MusicDecodeStatus::NeedInput);
+    EXPECT_EQ(MusicDecodeStep(dec, MusicDecodeStatus::NeedInput, frames.data() + kFrame - 10,
+                              int(frames.size()) - kFrame + 10, out.data(), 8192, &bytes),
+              MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
-    EXPECT_EQ(MusicDecodeStep(dec, 1, nullptr, 0, out.data(), 8192, &bytes), 1);
+    EXPECT_EQ(
+        MusicDecodeStep(dec, MusicDecodeStatus::NeedInput, nullptr, 0, out.data(), 8192, &bytes),
+        MusicDecodeStatus::NeedInput);
     EXPECT_EQ(bytes, 4608);
-    EXPECT_EQ(MusicDecodeStep(dec, 1, nullptr, 0, out.data(), 8192, &bytes), 2);
+    EXPECT_EQ(
+        MusicDecodeStep(dec, MusicDecodeStatus::NeedInput, nullptr, 0, out.data(), 8192, &bytes),
+        MusicDecodeStatus::LimitReached);
     EXPECT_EQ(bytes, 0);
     // A file cut inside a frame ends its pass as well.
     ASSERT_EQ(InitMusicDecoder(dec, 1000), 0);
-    EXPECT_EQ(MusicDecodeStep(dec, 1, frames.data(), 300, out.data(), 8192, &bytes), 1);
-    EXPECT_EQ(MusicDecodeStep(dec, 1, nullptr, 0, out.data(), 8192, &bytes), 2);
+    EXPECT_EQ(MusicDecodeStep(dec, MusicDecodeStatus::NeedInput, frames.data(), 300, out.data(),
+                              8192, &bytes),
+              MusicDecodeStatus::NeedInput);
+    EXPECT_EQ(
+        MusicDecodeStep(dec, MusicDecodeStatus::NeedInput, nullptr, 0, out.data(), 8192, &bytes),
+        MusicDecodeStatus::LimitReached);
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ TEST_F(MusicStreamTest, LoopPassesRestartAtTheLoopFrame) {
     std::vector<uint8_t> out(rest + 3 * 20 * 4608);
     MusicDecodeInto(5, out.data(), uint32_t(out.size()));
     EXPECT_EQ(MusicDecoders[0].frameLimit, 20);
-    EXPECT_EQ(S5().decoderStatus == -1, false);
+    EXPECT_EQ(S5().decoderStatus == MusicDecodeStatus::Error, false);
     for (size_t f = 0; f * 4608 + 4608 <= out.size(); ++f) {
         int peak = 0;
         for (size_t i = f * 4608; i < f * 4608 + 4608; i += 2)
@@ -319,7 +319,7 @@ TEST_F(MusicStreamTest, CorruptFrameMidPieceTurnsToSilenceAndTheChannelEnds) {
     Write("C.MUZ", muz);
     ASSERT_EQ(MusicPlayFile(5, "C.MUZ", 0, 0, kMusicFlags, 44100, 64), 0);
     EXPECT_GT(TicksUntilEnded(200), 0);
-    EXPECT_EQ(S5().decoderStatus, -1);
+    EXPECT_EQ(S5().decoderStatus, MusicDecodeStatus::Error);
 }
 
 // Each of these would hang or overrun a literal player; all end or go silent in bounded ticks.

@@ -312,12 +312,12 @@ bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error
     pcm->samples.clear();
     std::vector<uint8_t> out(8192);
     size_t at = MuzHeaderSize;
-    int status = 1;
+    MusicDecodeStatus status = MusicDecodeStatus::NeedInput;
     int bytes = 0;
-    while (status == 0 || status == 1) {
+    while (status == MusicDecodeStatus::InputLeft || status == MusicDecodeStatus::NeedInput) {
         const uint8_t* block = nullptr;
         size_t n = 0;
-        if (status == 1) {
+        if (status == MusicDecodeStatus::NeedInput) {
             n = muz.size() - at < size_t(MusicInputBlockSize) ? muz.size() - at
                                                               : MusicInputBlockSize;
             block = muz.data() + at;
@@ -328,7 +328,7 @@ bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error
             pcm->samples.push_back(int16_t(Le16(out.data() + i)));
     }
     FreeMusicDecoders();
-    if (status == -1) {
+    if (status == MusicDecodeStatus::Error) {
         *error = "decoding error";
         return false;
     }
