@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/profile_store.h"
 #include "sys/profile.h"
+#include "sys/profile_manual.h"
 
 namespace {
 
