@@ -5,6 +5,7 @@
 #                   its main menu; arcade or classic starts a new game of that mode at once (through
 #                   the game's input script)
 #   ./run.sh test   install the packages, build the asan preset and run every test
+#   ./run.sh packages  install the packages only
 set -euo pipefail
 cd "$(dirname "$0")"
 what=${1:-play}
@@ -42,6 +43,9 @@ play)
     fi
     exec ../src/quillfray2 "$@"
     ;;
+packages)
+    install_packages
+    ;;
 test)
     install_packages
     cmake --preset asan
@@ -53,7 +57,7 @@ test)
     ctest --preset fuzz -j "$jobs"
     ;;
 *)
-    echo "usage: $0 play [arcade|classic] [game arguments] | test" >&2
+    echo "usage: $0 play [arcade|classic] [game arguments] | test | packages" >&2
     exit 2
     ;;
 esac
