@@ -22,14 +22,14 @@ constexpr std::array<uint8_t, 256> KeyTable = [] {
 
 static_assert(NextKey(KeyTable[255]) == PakScrambleSeed, "the key must repeat after 256 bytes");
 
-// Sixteen bytes a lane group; the compiler lowers it to the widest vectors the target has.
-using ByteLanes = uint8_t __attribute__((vector_size(16)));
+// Thirty-two bytes a lane group: one step with AVX2, two on the base instruction set.
+using ByteLanes = uint8_t __attribute__((vector_size(32)));
 constexpr size_t kLaneBytes = sizeof(ByteLanes);
 constexpr size_t kKeyLanes = KeyTable.size() / kLaneBytes;
 using KeyLanes = std::array<ByteLanes, kKeyLanes>;
 
 // One 256-byte period of the key.
-void ScramblePeriod(uint8_t* data, const KeyLanes& key) {
+[[gnu::always_inline]] inline void ScramblePeriod(uint8_t* data, const KeyLanes& key) {
     for (size_t k = 0; k < kKeyLanes; ++k) {
         ByteLanes v;
         std::memcpy(&v, data + k * kLaneBytes, kLaneBytes);
@@ -40,6 +40,11 @@ void ScramblePeriod(uint8_t* data, const KeyLanes& key) {
 
 }  // namespace
 
+// Built for AVX2 as well where the compiler can, the one the processor runs chosen when the
+// program loads: a text entry is unscrambled whole each time it is opened.
+#if defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void PakScramble(uint8_t* data, size_t size) {
     // The key on the stack, where the stores into data cannot reach it.
     KeyLanes key;
