@@ -38,18 +38,23 @@ using KeyLanes = std::array<ByteLanes, kKeyLanes>;
     }
 }
 
-}  // namespace
-
 // Built for AVX2 as well where the compiler can, the one the processor runs chosen when the
-// program loads: a text entry is unscrambled whole each time it is opened.
+// program loads: a text entry is unscrambled whole each time it is opened. Called from this
+// file, so that every compiler emits the choice here.
 #if defined(__x86_64__) && defined(__linux__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void PakScramble(uint8_t* data, size_t size) {
+void ScrambleWhole(uint8_t* data, size_t size) {
     // The key on the stack, where the stores into data cannot reach it.
     KeyLanes key;
     std::memcpy(key.data(), KeyTable.data(), KeyTable.size());
     size_t i = 0;
     for (; i + KeyTable.size() <= size; i += KeyTable.size()) ScramblePeriod(data + i, key);
     for (size_t j = 0; i < size; ++i, ++j) data[i] ^= KeyTable[j];
+}
+
+}  // namespace
+
+void PakScramble(uint8_t* data, size_t size) {
+    ScrambleWhole(data, size);
 }
