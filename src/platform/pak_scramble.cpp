@@ -22,14 +22,14 @@ constexpr std::array<uint8_t, 256> KeyTable = [] {
 
 static_assert(NextKey(KeyTable[255]) == PakScrambleSeed, "the key must repeat after 256 bytes");
 
-// Sixteen bytes a lane group; the compiler lowers it to the widest vectors the target has.
-using ByteLanes = uint8_t __attribute__((vector_size(16)));
+// Thirty-two bytes a lane group: one step with AVX2, two on the base instruction set.
+using ByteLanes = uint8_t __attribute__((vector_size(32)));
 constexpr size_t kLaneBytes = sizeof(ByteLanes);
 constexpr size_t kKeyLanes = KeyTable.size() / kLaneBytes;
 using KeyLanes = std::array<ByteLanes, kKeyLanes>;
 
 // One 256-byte period of the key.
-void ScramblePeriod(uint8_t* data, const KeyLanes& key) {
+[[gnu::always_inline]] inline void ScramblePeriod(uint8_t* data, const KeyLanes& key) {
     for (size_t k = 0; k < kKeyLanes; ++k) {
         ByteLanes v;
         std::memcpy(&v, data + k * kLaneBytes, kLaneBytes);
@@ -38,13 +38,23 @@ void ScramblePeriod(uint8_t* data, const KeyLanes& key) {
     }
 }
 
-}  // namespace
-
-void PakScramble(uint8_t* data, size_t size) {
+// Built for AVX2 as well where the compiler can, the one the processor runs chosen when the
+// program loads: a text entry is unscrambled whole each time it is opened. Called from this
+// file, so that every compiler emits the choice here.
+#if defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void ScrambleWhole(uint8_t* data, size_t size) {
     // The key on the stack, where the stores into data cannot reach it.
     KeyLanes key;
     std::memcpy(key.data(), KeyTable.data(), KeyTable.size());
     size_t i = 0;
     for (; i + KeyTable.size() <= size; i += KeyTable.size()) ScramblePeriod(data + i, key);
     for (size_t j = 0; i < size; ++i, ++j) data[i] ^= KeyTable[j];
+}
+
+}  // namespace
+
+void PakScramble(uint8_t* data, size_t size) {
+    ScrambleWhole(data, size);
 }
