@@ -428,17 +428,39 @@ ShrinkBox SumBox(const uint16_t* s, int srcW, int mirror, int row0, int rowCount
     return box;
 }
 
+// Division by a box's doubled size as a multiplication: with m = ceil(2^41 / d) and
+// d < 2^17, n x (m x d - 2^41) < n x d < 2^41 for every n < 2^24, so the product's top bits
+// are n / d. The boxes of a row mostly share their size, so the reciprocal is made again only
+// when it changes, instead of three divisions a pixel.
+struct BoxDivisor {
+    static constexpr int kShift = 41;
+    static constexpr uint32_t kExactBelow = 1u << 24;
+    uint32_t d = 0;
+    uint64_t m = 0;
+    void Use(uint32_t divisor) {
+        if (divisor == d) return;
+        d = divisor;
+        m = ((uint64_t{1} << kShift) + divisor - 1) / divisor;
+    }
+    uint32_t Divide(uint32_t n) const {
+        // A box of more than 65535 pixels wraps its 16-bit size and sums: divided as it is.
+        if (n >= kExactBelow) return n / d;
+        return static_cast<uint32_t>((static_cast<unsigned __int128>(n) * m) >> kShift);
+    }
+};
+
 // A box's mean with its transparent pixels taken from the background pixel; 0 for a box
-// without an opaque pixel.
-uint16_t BoxMean(const ShrinkBox& box, uint16_t under) {
-    if (box.opaque == 0) return 0;
+// without an opaque pixel. The rounding of ChannelSums::Mean, per channel.
+uint16_t BoxMean(const ShrinkBox& box, uint16_t under, BoxDivisor& divisor) {
+    if (box.opaque == 0 || box.total == 0) return 0;
     const uint32_t fill = static_cast<uint32_t>(box.total) - box.opaque;
-    ChannelSums sums;
-    sums.r = box.r + fill * (under >> 11);
-    sums.g = box.g + fill * ((under >> 5) & 0x3F);
-    sums.b = box.b + fill * (under & 0x1F);
-    sums.count = box.total;
-    return sums.Mean();
+    const uint32_t count = box.total;
+    divisor.Use(count * 2);
+    const auto round = [&](uint32_t sum) { return divisor.Divide(sum * 2 + count); };
+    const uint32_t r = round(box.r + fill * (under >> 11));
+    const uint32_t g = round(box.g + fill * ((under >> 5) & 0x3F));
+    const uint32_t b = round(box.b + fill * (under & 0x1F));
+    return static_cast<uint16_t>((r << 11) | (g << 5) | b);
 }
 
 bool ShrinkSize(int percent, int srcW, int srcH, int& outW, int& outH) {
@@ -460,12 +482,13 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
     const uint16_t* s = Image16Pixels(src);
     const uint16_t* bg = Image16Pixels(background);
     uint16_t* o = Image16Pixels(out);
+    BoxDivisor divisor;
     if (srcW > kShrinkColumnsMax || (rows.step >> 16) + 1 > kShrinkRowsMax) {
         // Sources wider than the column sums take the box walk pixel by pixel.
         WalkShrinkBoxes(rows, srcW, srcH, outW, outH,
                         [&](int i, int row0, int rowCount, int col0, int colCount) {
                             o[i] = BoxMean(SumBox(s, srcW, mirror, row0, rowCount, col0, colCount),
-                                           bg[i]);
+                                           bg[i], divisor);
                         });
     } else {
         // Each source row is read once per output row into column sums, eight columns a step,
@@ -501,7 +524,7 @@ void ShrinkImage16(int percent, int mirror, const uint16_t* src, const uint16_t*
                 box.b = b;
                 box.opaque = static_cast<uint16_t>(count - zeros);
                 box.total = static_cast<uint16_t>(count);
-                outRow[ox] = BoxMean(box, underRow[ox]);
+                outRow[ox] = BoxMean(box, underRow[ox], divisor);
             }
         }
     }
@@ -529,7 +552,8 @@ void ShrinkFromBoxes(int percent, int srcWidth, int srcHeight, const ShrinkBox* 
     const uint16_t* bg = Image16Pixels(background);
     uint16_t* o = Image16Pixels(out);
     const int n = outW * outH;
-    for (int i = 0; i < n; ++i) o[i] = BoxMean(boxes[i], bg[i]);
+    BoxDivisor divisor;
+    for (int i = 0; i < n; ++i) o[i] = BoxMean(boxes[i], bg[i], divisor);
     out[0] = static_cast<uint16_t>(outW);
     out[1] = static_cast<uint16_t>(outH);
 }

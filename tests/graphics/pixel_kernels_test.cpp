@@ -470,8 +470,10 @@ TEST(ShrinkImage16, MatchesThePlainBoxWalk) {
     struct Case {
         int w, h;
     };
-    // Narrow, odd and power-of-two sizes, a star frame, and one wider than the column sums.
-    const Case sizes[] = {{1, 1}, {2, 2}, {7, 3}, {8, 8}, {9, 5}, {3, 9}, {64, 64}, {1100, 3}};
+    // Narrow, odd and power-of-two sizes, a star frame, one wider than the column sums, and
+    // one whose boxes at 1% hold 10000 pixels (the largest sums a mean divides).
+    const Case sizes[] = {{1, 1}, {2, 2},   {7, 3},    {8, 8},    {9, 5},
+                          {3, 9}, {64, 64}, {1100, 3}, {300, 210}};
     unsigned state = 11;
     auto next = [&state] {
         state = state * 1103515245u + 12345u;
