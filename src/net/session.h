@@ -138,7 +138,7 @@ struct NetSession {
     void* user = nullptr;
     uint8_t searching = 0;
     std::array<char, NetTextSlots> joinText{};
-    int hiscoreReady = 0;
+    std::atomic<int> hiscoreReady{0};
     std::atomic<int> started{0};
     uint32_t timestamp = 0;
     NetSession* probe = nullptr;
