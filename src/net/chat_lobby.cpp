@@ -62,18 +62,6 @@ ListView GameList() {
     return ListView{ChatDialog(), GameListView};
 }
 
-// The dialog slot the session's user pointer names; -1 for anything else.
-int LobbySlot(const NetSession& s) {
-    const auto slot = reinterpret_cast<intptr_t>(s.user);
-    return slot >= 0 && slot < DialogSlotCount ? static_cast<int>(slot) : -1;
-}
-
-std::string OwnName(const NetSession& s) {
-    char name[NetTextSlots];
-    NetTextFromUtf16(s.ownName.data(), name, sizeof name);
-    return name;
-}
-
 // Lines the lobby builds are cut as received ones are.
 std::string Line(const std::string& a, const std::string& b) {
     return (a + " " + b).substr(0, LobbyMessageTextChars);
@@ -150,7 +138,7 @@ void SendLine(NetSession& lobby, int32_t to, const char* separator, size_t maxCh
     char text[LobbyMessageTextChars + 1];
     DialogGetText(d, ChatEdit, text, maxChars + 1);
     if (text[0] == 0 || ChatQueueCongested(lobby)) return;
-    const std::string line = OwnName(lobby) + separator + text;
+    const std::string line = SessionOwnName(lobby) + separator + text;
     SendLobbyMessage(lobby, MakeLobbyMessage(LM_CHAT, line.c_str(), to), nullptr);
     DialogSetText(d, ChatEdit, "");
 }
@@ -336,7 +324,7 @@ int ChatLobbyHandler(int event, int size, const void* data, NetPlayer* player, N
     if (!s) return 0;
     if (HandlePing(event, size, data, player, s)) return 0;
     if (event != NetEventReceive) return 0;
-    const int slot = LobbySlot(*s);
+    const int slot = SessionDialogSlot(*s);
     LobbyMessage m;
     if (slot < 0 || !DecodeLobbyMessage(data, size, &m)) return 0;
     void* user = reinterpret_cast<void*>(static_cast<intptr_t>(m.param));

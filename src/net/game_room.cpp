@@ -31,22 +31,10 @@ int End(NetSession& s, int* step, int result) {
     return result;
 }
 
-std::string OwnName(const NetSession& s) {
-    char name[NetTextSlots];
-    NetTextFromUtf16(s.ownName.data(), name, sizeof name);
-    return name;
-}
-
 std::string NameOf(const NetPlayer& p) {
     char name[NetTextSlots];
     NetTextFromUtf16(p.name.data(), name, sizeof name);
     return name;
-}
-
-// The dialog slot the session's user pointer names; -1 for anything else.
-int RoomSlot(const NetSession& s) {
-    const auto slot = reinterpret_cast<intptr_t>(s.user);
-    return slot >= 0 && slot < DialogSlotCount ? static_cast<int>(slot) : -1;
 }
 
 // The host tells everyone, its own list included (its lines are not echoed back).
@@ -69,7 +57,7 @@ void SendChatLine(NetSession& s, DialogHandle d) {
     DialogGetText(d, ChatEdit, text, sizeof text);
     if (text[0] == 0) return;
     if (ChatQueueCongested(s)) return;  // the text stays in the field
-    const std::string line = OwnName(s) + kChatSeparator + text;
+    const std::string line = SessionOwnName(s) + kChatSeparator + text;
     SendLobbyMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()), nullptr);
     if (s.host) PostChatLine(DialogLocalChat, line.c_str());
     DialogSetText(d, ChatEdit, "");
@@ -209,7 +197,7 @@ int GameRoomStep(NetSession& s, int, int* step) {
 int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, NetSession* s) {
     if (!s) return 0;
     if (HandlePing(event, size, data, player, s)) return 0;
-    const int slot = RoomSlot(*s);
+    const int slot = SessionDialogSlot(*s);
     if (slot < 0) return 0;
     // The session's handler calls us holding NetLock already.
     if (event == NetEventReceive) {

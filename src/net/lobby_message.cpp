@@ -84,6 +84,15 @@ int HandlePing(int event, int size, const void* data, NetPlayer* player, NetSess
     return type == LM_PING || type == LM_PONG ? 1 : 0;
 }
 
+int SessionDialogSlot(const NetSession& s) {
+    const auto slot = reinterpret_cast<intptr_t>(s.user);
+    return slot >= 0 && slot < DialogSlotCount ? static_cast<int>(slot) : -1;
+}
+
+std::string SessionOwnName(const NetSession& s) {
+    return PlayerName(s.ownName.data(), s.ownName.size());
+}
+
 int SendPlayerList(NetSession& host, int slot, int list) {
     if (!host.host) return -2;
     // Names are taken under the list lock and sent after it.
@@ -94,7 +103,7 @@ int SendPlayerList(NetSession& host, int slot, int list) {
              p = p->next.load(std::memory_order_acquire))
             if (p->active.load()) names.push_back(PlayerName(p->name.data(), p->name.size()));
     }
-    names.push_back(PlayerName(host.ownName.data(), host.ownName.size()));
+    names.push_back(SessionOwnName(host));
     SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_CLEAR, ""), nullptr);
     PostListClear(slot, list);
     for (const std::string& name : names) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct NetPlayer;
 struct NetSession;
@@ -79,6 +80,11 @@ void BuildJoinText(char* out, size_t size);
 // The first thing every front-end session callback does: 1 when the message was LM_PING
 // (answered at once with an empty LM_PONG to the sender) or LM_PONG, else 0.
 int HandlePing(int event, int size, const void* data, NetPlayer* player, NetSession* session);
+// The dialog slot a front-end session's user pointer names; -1 for anything else.
+int SessionDialogSlot(const NetSession& session);
+// The session's own player name as 8-bit text.
+std::string SessionOwnName(const NetSession& session);
+
 // A host sends its players' names and its own (LM_LIST_CLEAR, one LM_LIST_ENTRY each,
 // LM_LIST_END) and shows them in list of the dialog in slot; 0, or -2 when not a host.
 // Any thread: the rows are posted.

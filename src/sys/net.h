@@ -146,6 +146,8 @@ struct NetConfig {
     int sendTimeoutMs = kNetDefaultTimeoutMs;
     int enumRetryMs = kNetDefaultEnumRetryMs;
     bool broadcast = false;
+    // Sockets bind 127.0.0.1 only, not every interface (the test servers).
+    bool loopbackOnly = false;
 };
 // Read by each endpoint when it is created.
 void NetSetConfig(const NetConfig& config);

@@ -1,5 +1,6 @@
 // The real transport: ENet for links, a plain UDP socket for a client's queries, one network
 // thread per endpoint.
+#include <arpa/inet.h>
 #include <enet/enet.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -173,23 +174,32 @@ void ThreadMain(Endpoint* epp) {
 
 }  // namespace
 
+namespace {
+// Every socket of the endpoint: any interface, or 127.0.0.1 alone when the settings say so.
+enet_uint32 BindAddress(const Endpoint& ep) {
+    return ep.config.loopbackOnly ? htonl(INADDR_LOOPBACK) : ENET_HOST_ANY;
+}
+}  // namespace
+
 bool EnetOpenClient(Endpoint& ep) {
     std::call_once(EnetInit, [] { EnetReady = enet_initialize() == 0; });
     if (!EnetReady) return false;
-    ENetHost* host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+    ENetAddress own{};
+    own.host = BindAddress(ep);
+    own.port = 0;
+    ENetHost* host = enet_host_create(&own, 1, kChannels, 0, 0);
     if (!host) return false;
     LimitHost(host);
     ep.enetHost = host;
-    ENetAddress own{};
     if (enet_socket_get_address(host->socket, &own) == 0) ep.port = own.port;
     ep.querySocket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
     if (ep.querySocket < 0) return false;
     enet_socket_set_option(ep.querySocket, ENET_SOCKOPT_NONBLOCK, 1);
     if (ep.config.broadcast) enet_socket_set_option(ep.querySocket, ENET_SOCKOPT_BROADCAST, 1);
-    ENetAddress any{};
-    any.host = ENET_HOST_ANY;
-    any.port = 0;
-    if (enet_socket_bind(ep.querySocket, &any) < 0) return false;
+    ENetAddress local{};
+    local.host = BindAddress(ep);
+    local.port = 0;
+    if (enet_socket_bind(ep.querySocket, &local) < 0) return false;
     ENetAddress bound{};
     if (enet_socket_get_address(ep.querySocket, &bound) == 0) ep.queryPort = bound.port;
     return true;
@@ -199,7 +209,7 @@ bool EnetBind(Endpoint& ep, uint16_t port, size_t peers) {
     std::call_once(EnetInit, [] { EnetReady = enet_initialize() == 0; });
     if (!EnetReady) return false;
     ENetAddress a{};
-    a.host = ENET_HOST_ANY;
+    a.host = BindAddress(ep);
     a.port = port;
     ENetHost* host = enet_host_create(&a, peers, kChannels, 0, 0);
     if (!host) return false;

@@ -8,45 +8,14 @@
 #include <vector>
 
 #include "game_process.h"
-#include "qftool/profile_tool.h"
+#include "network_e2e.h"
 
 using namespace e2e;
 
 namespace {
 
-const std::vector<std::string> kModelDialogs = {"QF_DIALOGS=null"};
-// However the network's timing goes, a test ends by then.
-constexpr auto kNetworkTimeout = std::chrono::seconds(150);
 // The connection type of the settings that is not the LAN.
 constexpr const char* kInternet = "0";
-
-// From the main menu's NEW GAME to its NETWORK GAME item, then the name and OK.
-std::string ToNameInput(const std::string& name) {
-    return "1 menuitem 0\n3 down left\n5 up left\n"
-           "10 menuitem 2\n12 down left\n14 up left\n"
-           "20 dialog 0 type " +
-           name + "\n21 dialog 0 click 1\n";
-}
-
-int ProfileSet(const fs::path& profile, const std::string& name, const std::string& value) {
-    std::vector<std::string> args = {"set", profile.string(), name, value};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data());
-}
-
-// The level a copy loaded after the menu scene, or empty.
-std::string PlayedLevel(const GameProcess& copy) {
-    for (const std::string& l : copy.TraceLines())
-        if (l.rfind("flow level ", 0) == 0 && l.find("level12") == std::string::npos) return l;
-    return "";
-}
-
-bool Traced(const GameProcess& copy, const std::string& line) {
-    for (const std::string& l : copy.TraceLines())
-        if (l == line) return true;
-    return false;
-}
 
 TEST_F(GameTest, TwoCopiesMeetInTheLobbyOneHostsTheOtherJoinsFromTheListAndBothStart) {
     GameCopies copies(dir_);

@@ -6,35 +6,11 @@
 #include <vector>
 
 #include "game_process.h"
+#include "network_e2e.h"
 
 using namespace e2e;
 
 namespace {
-
-const std::vector<std::string> kModelDialogs = {"QF_DIALOGS=null"};
-// However the network's timing goes, a test ends by then.
-constexpr auto kNetworkTimeout = std::chrono::seconds(150);
-
-// From the main menu's NEW GAME to its NETWORK GAME item, then the name and OK.
-std::string ToNameInput(const std::string& name) {
-    return "1 menuitem 0\n3 down left\n5 up left\n"
-           "10 menuitem 2\n12 down left\n14 up left\n"
-           "20 dialog 0 type " +
-           name + "\n21 dialog 0 click 1\n";
-}
-
-// The level a copy loaded after the menu scene, or empty.
-std::string PlayedLevel(const GameProcess& copy) {
-    for (const std::string& l : copy.TraceLines())
-        if (l.rfind("flow level ", 0) == 0 && l.find("level12") == std::string::npos) return l;
-    return "";
-}
-
-bool Traced(const GameProcess& copy, const std::string& line) {
-    for (const std::string& l : copy.TraceLines())
-        if (l == line) return true;
-    return false;
-}
 
 TEST_F(GameTest, AHostAndAClientOnLoopbackChatAndStartTheSameLevel) {
     GameCopies copies(dir_);

@@ -14,6 +14,8 @@
 #include "net/fakes/null_net.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
+#include "sys/net.h"
+#include "sys/net_test.h"
 
 namespace {
 
@@ -120,6 +122,48 @@ TEST(QfFakeServer, EndsByItselfAndSaysWhatItCouldNotDo) {
     EXPECT_EQ(RunProgram("--kind lobby --port " + port + " --timeout-ms 300"), 0);
     EXPECT_EQ(RunProgram("--kind lobby --port " + port + " --scenario nonsense"), 1);
     EXPECT_EQ(RunProgram("--kind lobby"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The local address /proc/net/udp shows for the UDP port ("0100007F" is 127.0.0.1), or "".
+std::string UdpBoundAddress(uint16_t port) {
+    std::FILE* f = std::fopen("/proc/net/udp", "r");
+    if (!f) return "";
+    char line[512];
+    char hexPort[8];
+    std::snprintf(hexPort, sizeof hexPort, ":%04X", port);
+    std::string found;
+    while (std::fgets(line, sizeof line, f)) {
+        const std::string l = line;
+        const size_t colon = l.find(": ");
+        if (colon == std::string::npos) continue;
+        const std::string local = l.substr(colon + 2, 13);
+        if (local.size() == 13 && local.substr(8) == hexPort) found = local.substr(0, 8);
+    }
+    std::fclose(f);
+    return found;
+}
+
+TEST(FakeHost, OnTheRealNetworkItBindsLoopbackOnlyWhenTold) {
+    sys::SetNetBackend(sys::Backend::Real);
+    const uint16_t port = testports::FreePortBase(1);
+    ASSERT_NE(port, 0);
+    for (bool loopback : {true, false}) {
+        SCOPED_TRACE(loopback);
+        sys::NetConfig c;
+        c.loopbackOnly = loopback;
+        sys::NetSetConfig(c);
+        fakes::FakeHost fake(u"Fake");
+        ASSERT_EQ(fake.Start(port), 0);
+        EXPECT_EQ(UdpBoundAddress(port), loopback ? "0100007F" : "00000000");
+        while (fake.StopStep() == 0) {
+        }
+    }
+    sys::NetSetConfig(sys::NetConfig{});
+    sys::ClearNetBackend();
 }
 
 }  // namespace

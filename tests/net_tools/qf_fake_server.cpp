@@ -13,6 +13,7 @@
 #include "net/fakes/fake_lobby_server.h"
 #include "net/session.h"
 #include "sys/backend.h"
+#include "sys/net.h"
 
 int main(int argc, char** argv) {
     fakes::FakeServerOptions options;
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     }
     sys::SetBackend(sys::Backend::Real);
     DP_InitLock();
+    sys::NetConfig config = sys::NetGetConfig();
+    config.loopbackOnly = true;
+    sys::NetSetConfig(config);
     const int code = options.kind == "lobby" ? fakes::RunFakeLobbyServer(options)
                                              : fakes::RunFakeHiscoreServer(options);
     DP_DeleteLock();
