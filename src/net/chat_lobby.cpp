@@ -35,11 +35,7 @@ enum LobbyStep : int {
 
 constexpr int kLobbyThrottle = 10;
 constexpr int kStringLobbyTitle = 129;
-constexpr int kStringJoined = 144;
-constexpr int kStringLeft = 145;
 constexpr int kStringNotice = 146;
-constexpr int kStringGameFull = 147;
-constexpr int kStringJoinFailed = 148;
 constexpr int kProbeProvider = 0;
 constexpr const char* kPublicSeparator = "> ";
 constexpr const char* kPrivateSeparator = ") ";
@@ -117,7 +113,7 @@ int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
     }
     if (!valid) return 0;
     if (full) {
-        ListViewItem(list, row, 0, LanguageString(kStringGameFull), ListIconNotice, entry);
+        ListViewItem(list, row, 0, LanguageString(GameFullString), ListIconNotice, entry);
         return 0;
     }
     if (urlRead) {
@@ -128,7 +124,7 @@ int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
     FreeProbes(probe);
     probe.hostsChanged = 0;
     DialogEnableControl(list.dialog, SearchJoinButton, false);
-    ListViewItem(list, 0, 0, LanguageString(kStringJoinFailed), ListIconNotice, nullptr);
+    ListViewItem(list, 0, 0, LanguageString(ConnectionFailedString), ListIconNotice, nullptr);
     return 0;
 }
 
@@ -220,8 +216,8 @@ void Notice(int slot, const LobbyMessage& m) {
     const std::string text = m.text.data();
     std::string line;
     if (m.type == LM_NOTICE) line = Line(LanguageString(kStringNotice), text);
-    if (m.type == LM_NOTICE_JOINED) line = Line(text, LanguageString(kStringJoined));
-    if (m.type == LM_NOTICE_LEFT) line = Line(text, LanguageString(kStringLeft));
+    if (m.type == LM_NOTICE_JOINED) line = Line(text, LanguageString(JoinedString));
+    if (m.type == LM_NOTICE_LEFT) line = Line(text, LanguageString(LeftString));
     PostChatLine(slot, line.c_str());
 }
 

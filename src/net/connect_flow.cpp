@@ -13,10 +13,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 constexpr int kStringSearchTitle = 155;
-constexpr int kStringSearchFailed = 158;
-constexpr int kStringGameFull = 147;
-constexpr int kStringJoinFailed = 148;
-constexpr int kStringWaitForHost = 159;
 constexpr int kStringConnecting = 160;
 constexpr int kStringSessionTitle = 165;
 constexpr int kStringOptionsTitle = 169;
@@ -306,7 +302,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             if (DP_EnumHosts(s, address, false, 0, s.hosts, s.asyncHandle, NetEnumTimeoutMs) != 0) {
                 StopHostSearch(s, list.dialog);
                 DialogSetText(list.dialog, SearchAddressEdit, "");
-                ShowNotice(list, kStringSearchFailed);
+                ShowNotice(list, UnreachableString);
             }
             return 0;
         }
@@ -323,7 +319,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             }
             if (!valid) return 0;
             if (full) {
-                ListViewItem(list, row, 0, LanguageString(kStringGameFull), ListIconNotice, entry);
+                ListViewItem(list, row, 0, LanguageString(GameFullString), ListIconNotice, entry);
                 return 0;
             }
             StopHostSearch(s, list.dialog);
@@ -337,7 +333,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             ListClear(list.dialog, list.control);
             FreeHostList(s, s.hosts);
             DialogEnableControl(list.dialog, SearchJoinButton, false);
-            ShowNotice(list, kStringJoinFailed);
+            ShowNotice(list, ConnectionFailedString);
             return 0;
         }
         case SearchCommandCreate:
@@ -370,7 +366,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             NetThrottleReset();
             NetTextToUtf16(playerName, Work.playerName.data(), Work.playerName.size());
             if (!host && !searchDialog && hasAddress &&
-                Dialogs.ShowConnecting(LanguageString(kStringWaitForHost)) != 0)
+                Dialogs.ShowConnecting(LanguageString(WaitForHostString)) != 0)
                 return End(step, ConnectNoDialogOrHost);
             const int made =
                 host ? CreateHost(s, key, limit, provider, port)

@@ -39,6 +39,13 @@ void PackSessionName(PackedSessionName& out, const char* title, const char* host
 // A name of any length is first padded with blanks or cut to the packed length.
 void UnpackSessionName(std::u16string_view name, SessionNameFields& out);
 
+// Language strings the network step machines show: a full game, a failed connection, a
+// network that cannot be reached, the wait for a host or server.
+constexpr int GameFullString = 147;
+constexpr int ConnectionFailedString = 148;
+constexpr int UnreachableString = 158;
+constexpr int WaitForHostString = 159;
+
 // ConnectStep results.
 constexpr int ConnectContinue = 0;
 constexpr int ConnectDone = 1;

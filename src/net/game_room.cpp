@@ -20,8 +20,6 @@ enum RoomStep : int {
 };
 constexpr int kRoomThrottle = 10;
 constexpr int kStringRoomTitle = 153;
-constexpr int kStringJoined = 144;
-constexpr int kStringLeft = 145;
 constexpr const char* kChatSeparator = "> ";
 
 int End(NetSession& s, int* step, int result) {
@@ -80,7 +78,7 @@ int StartGame(NetSession& s, int* step) {
 
 void OnJoin(NetSession& s, int slot, NetPlayer* player, const LobbyMessage& m) {
     if (!s.host || !player) return;
-    Announce(s, slot, NameOf(*player) + LanguageString(kStringJoined));
+    Announce(s, slot, NameOf(*player) + LanguageString(JoinedString));
     sys::NetConnectionInfo info;
     if (DP_GetTranferInfo(s, player->dpnid, &info) == 0 && info.roundTripMs > RoomMaxRoundTripMs)
         DestroyClient(s, player, NetEndTooSlow);
@@ -204,7 +202,7 @@ int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, Ne
         OnReceive(*s, slot, size, data, player);
     } else if (event == NetEventPlayerLeft && s->host && player) {
         SendPlayerList(*s, slot, UserListView);
-        Announce(*s, slot, NameOf(*player) + LanguageString(kStringLeft));
+        Announce(*s, slot, NameOf(*player) + LanguageString(LeftString));
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
+#include "net/connect_flow.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
 
@@ -13,9 +14,6 @@ namespace {
 
 enum ListingStep : int { kList = 0, kWaitProbe = 1, kWithdraw = 2, kWaitMessage = 3 };
 
-constexpr int kStringWaitForServer = 159;
-constexpr int kStringCaption = 148;
-constexpr int kStringUnreachable = 158;
 // The data of the server's query: its key, -1.
 constexpr uint8_t kProbeKeyBytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
@@ -49,7 +47,7 @@ int ListHostedGame(NetSession& lobby, NetSession& game, int* step) {
             const bool sent =
                 SendLobbyMessage(lobby, MakeLobbyMessage(LM_LIST_GAME, ""), nullptr) == 0;
             const bool shown =
-                sent && Dialogs.ShowConnecting(LanguageString(kStringWaitForServer)) == 0;
+                sent && Dialogs.ShowConnecting(LanguageString(WaitForHostString)) == 0;
             if (sent && shown) {
                 WaitStartMs = NetNowMs();
                 *step = kWaitProbe;
@@ -73,8 +71,8 @@ int ListHostedGame(NetSession& lobby, NetSession& game, int* step) {
             UnlistHostedGame(lobby, game);
             DP_SetHandler(game, nullptr);
             // A message that never opened is not waited for.
-            if (Dialogs.ShowMessage(LanguageString(kStringCaption),
-                                    LanguageString(kStringUnreachable)) != 0)
+            if (Dialogs.ShowMessage(LanguageString(ConnectionFailedString),
+                                    LanguageString(UnreachableString)) != 0)
                 return End(step, ListingUnreachable);
             *step = kWaitMessage;
             return 0;

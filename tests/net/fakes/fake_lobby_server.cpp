@@ -213,10 +213,8 @@ void FakeLobbyServer::AnswerGameList(int32_t to) {
             break;
     }
     const auto id = static_cast<sys::NetPlayerId>(to);
-    for (const std::string& url : urls) {
-        // Built by hand: a URL longer than a message's text is cut, as a server would send it.
-        Send(id, MakeLobbyMessage(LM_PROBE_HOST, url.c_str()));
-    }
+    // A URL longer than a message's text goes out cut, as any server's would.
+    for (const std::string& url : urls) Send(id, MakeLobbyMessage(LM_PROBE_HOST, url.c_str()));
     Send(id, MakeLobbyMessage(LM_GAME_LIST_END, ""));
     Log("fake lobby game list " + std::to_string(urls.size()));
 }
