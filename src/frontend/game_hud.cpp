@@ -223,7 +223,12 @@ void ResetGameHudState() {
     for (auto& t : GameHud::scoreTexts) t = MenuText();
     for (auto& t : GameHud::nameTexts) t = MenuText();
     GameHud::clock = GameHud::meterImage = GameHud::meterFlash = GameHud::panel = MenuImage();
+    ResetGameHudLevelState();
+}
+
+void ResetGameHudLevelState() {
     LastShownClock = 0;
+    LevelEndHudActive = 0;
 }
 
 namespace {

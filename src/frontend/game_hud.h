@@ -96,3 +96,5 @@ extern int LastShownClock;
 
 // The HUD as the program starts (tests): no layout, names "player 1".."player 3".
 void ResetGameHudState();
+// What level start clears: the clock shown and the level-end HUD.
+void ResetGameHudLevelState();

@@ -239,3 +239,8 @@ void StopAllSounds() {
     DoublePointsActive = 0;
     GameHud::DrainBonus();
 }
+
+void ResetQuake() {
+    QuakeActive = 0;
+    QuakeTicks = 0;
+}

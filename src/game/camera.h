@@ -17,6 +17,8 @@ extern int CrosshairTilt;
 extern uint8_t EdgeScrollOn;
 extern uint8_t QuakeActive;
 extern int QuakeTicks;  // steps left, 60 down to 0
+// No quake (level start, tests).
+void ResetQuake();
 // The GameTick after which the next ambient sound plays.
 extern uint64_t AmbientDeadline;
 

@@ -262,3 +262,10 @@ void CheckLevelComplete() {
     if (FrankPower == 0) LevelOver = 0;
     if (LevelOver && LevelNumber == LastCampaignLevel && BossPhase10 != 0) LevelEndLock = 1;
 }
+
+void ResetMascot() {
+    MascotMood = -1;
+    MascotFaceElement = -1;
+    MascotMeterElement = -1;
+    MascotSinkCounter = -50;
+}

@@ -28,6 +28,8 @@ extern int MascotMeterElement;
 extern uint8_t AlarmPlaying;
 // Lowers the mascot's face on the HUD once it has gone down.
 extern int MascotSinkCounter;
+// The mascot as a level starts: no mood, no face or meter element, the sink counter wound back.
+void ResetMascot();
 extern int FrankPower;
 extern uint8_t LevelOver;
 // Tuning (GAME.CFG): the mascot's starting power and the combo rule.

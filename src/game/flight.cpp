@@ -489,3 +489,8 @@ void RegisterFlightHandlers() {
     ElementStateHandlers[ActionAvoid] = AvoidState;
     ElementStateHandlers[ActionInsertion] = InsertionState;
 }
+
+void ResetPoolCounts() {
+    EggsInPlay = 0;
+    SpecialsInPlay = 0;
+}

@@ -49,6 +49,8 @@ bool InsideThrowArea(int screenX, int screenY);
 extern uint8_t EggsInPlay;
 // minimal until its module lands: set by the first SPECIAL update of a level.
 extern uint8_t SpecialsInPlay;
+// No egg and no special in play (level start, tests).
+void ResetPoolCounts();
 
 // Scratch of the pickers: the matching recipe indices.
 extern std::array<int16_t, kInsRecipeCount> PickList;

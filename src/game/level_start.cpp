@@ -342,25 +342,17 @@ void StartLevel() {
     }
 
     SnowOnScene = 0;
-    SpecialsInPlay = 0;
-    EggsInPlay = 0;
+    ResetPoolCounts();
     SmokeSpriteSet = 0;
-    LastShownClock = 0;
+    ResetGameHudLevelState();
     AlarmPlaying = 0;
     SoundsPausedByFreeze = 0;
     GameHud::DrainBonus();
-    MascotMood = -1;
-    MascotFaceElement = -1;
-    MascotMeterElement = -1;
-    MascotSinkCounter = -50;
-    QuakeActive = 0;
-    QuakeTicks = 0;
+    ResetMascot();
+    ResetQuake();
     LevelEndLock = 0;
     KillersUnleashed = 0;
-    FewTargetsLeft = 0;
-    LevelEndHudActive = 0;
-    LevelEndDecided = 0;
-    LevelTimeUp = 0;
+    ClearLevelEndFlags();
     ResetLevelScriptState();
     DriftRight = GameRand() % 2 == 0 ? 1 : 0;
     StarFieldTurn = GameRand() % 10;

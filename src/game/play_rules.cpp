@@ -297,17 +297,21 @@ void CountTargetsLeft() {
     if (TargetsListed + CountedInPlay < 6) FewTargetsLeft = 1;
 }
 
+void ClearLevelEndFlags() {
+    FewTargetsLeft = 0;
+    LevelEndDecided = 0;
+    LevelTimeUp = 0;
+}
+
 void ResetPlayRules() {
     BonusLevelOver = 0;
     LevelTargetReached = 0;
     ClassicEndSteps = 0;
     ArcadeEndSteps = 0;
-    LevelEndDecided = 0;
-    LevelTimeUp = 0;
+    ClearLevelEndFlags();
     RespawnDue = 0;
     RespawnDeadline = 0;
     HudCountMinusOne = 0;
-    FewTargetsLeft = 0;
     TargetsLeftShown = 110;
     ThirtyTickCount = 0;
     // A double-points period never runs on into the next level.

@@ -52,3 +52,5 @@ int TargetsStillListed();
 int ElementsInPlay();
 // The level-start values of these rules.
 void ResetPlayRules();
+// The level-end decisions undone: few targets left, decided, time up (part of ResetPlayRules).
+void ClearLevelEndFlags();

@@ -27,7 +27,6 @@ protected:
         UpdateHudClock();
         LevelClock = 0;
         LevelClockRunning = 1;
-        LastShownClock = 0;
         ResetGameHudState();
         LevelTimeUp = 0;
         TimeUpPanelShown = 0;
@@ -38,7 +37,6 @@ protected:
         LevelNumber = -1;
         LevelOver = 0;
         LevelEndLock = 0;
-        LevelEndHudActive = 0;
         GameHud::mode = 0;
         AlarmPlaying = 0;
         ClassicOverSeen = 0;

@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScreenHeight = 480;
     SinglePlayerFlag = static_cast<uint8_t>(in.Byte() % 2);
     NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
-    EggsInPlay = SpecialsInPlay = 0;
+    ResetPoolCounts();
     EggPoolStart = SpecialPoolStart = -1;
     MascotMood = -1;
     FrameAdvanced = 1;

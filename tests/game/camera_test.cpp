@@ -85,8 +85,7 @@ protected:
         MouseX = 320;
         MouseY = 240;
         EdgeScrollOn = 1;
-        QuakeActive = 0;
-        QuakeTicks = 0;
+        ResetQuake();
         GameTick = 0;
         AmbientDeadline = 300;
         BkgSoundCount = 0;

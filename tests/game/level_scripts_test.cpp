@@ -35,9 +35,7 @@ protected:
         RecipeTest::SetUp();
         ResetLevelScriptState();
         InitSnow();
-        MascotMood = -1;
-        MascotFaceElement = MascotMeterElement = -1;
-        MascotSinkCounter = -50;
+        ResetMascot();
         LevelEndHudActive = 0;
         LevelOver = 0;
         DemoActive = 0;

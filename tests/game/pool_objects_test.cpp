@@ -57,7 +57,7 @@ protected:
         LevelParams = LevelParameters{};
         LevelParams.eggPoints = {10, 30, 50};
         LevelParams.eggPower = {5, 25, 45};
-        EggsInPlay = SpecialsInPlay = 0;
+        ResetPoolCounts();
         EggPoolStart = SpecialPoolStart = -1;
         FrameAdvanced = 1;
         GameTick = 1;

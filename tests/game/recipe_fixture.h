@@ -75,8 +75,7 @@ protected:
         ShotSoundFirst = ShotSoundLast = BossShotSoundFirst = BossShotSoundLast = -1;
         BombSounds = {-1, -1};
         RecipeTimer1 = 0;
-        QuakeActive = 0;
-        QuakeTicks = 0;
+        ResetQuake();
         CameraScrollRequest = 0;
         ComboCount = 0;
         ComboDefs = {};
