@@ -19,8 +19,6 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-int CameraX = 0;
-int CameraY = 0;
 short CameraScrollRequest = 0;
 uint8_t EdgeScrollOn = 1;
 uint8_t QuakeActive = 0;

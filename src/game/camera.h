@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
-// The camera offset (world x 0 is the level's centre): 16 per scroll step.
-extern int CameraX;
-extern int CameraY;
+#include "graphics/camera_position.h"
 
 // 0 none; 1 and 2 scroll left and right once per logic call (the demo and the menu scene).
 extern short CameraScrollRequest;

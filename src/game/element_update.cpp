@@ -141,7 +141,7 @@ void UpdateElement(int element) {
         return;
     }
     const ActorDef* actor = ActorOf(el);
-    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element);
+    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element, GameTick);
     // States come from data and from peers: only the table's own range is dispatched.
     const int state = el.actionState;
     if (state < 0 || state >= kActionStateCount) return;

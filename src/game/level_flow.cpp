@@ -21,6 +21,7 @@
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
 #include "game/hidden_targets.h"
+#include "game/level_load.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -48,10 +49,7 @@
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
 
-std::atomic<int32_t> LevelNumber{-1};
-std::atomic<int32_t> GameMode{0};
 char LevelNameBuffer[LevelNameSize] = {};
-uint8_t BonusFromArcade = 0;
 int FadeStep = 0;
 uint8_t DemoActive = 0;
 uint8_t DemoEnded = 0;

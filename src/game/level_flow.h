@@ -7,14 +7,13 @@
 
 #include "game/game_clock.h"
 #include "graphics/sprite.h"
+#include "level/play_state.h"
 
-// Read by the timer thread: atomic, as are the other values it reads below.
-extern std::atomic<int32_t> LevelNumber;
-extern std::atomic<int32_t> GameMode;  // 0 arcade, 1 classic
+// LevelNumber, GameMode and BonusFromArcade: level/play_state.h. Read by the timer thread:
+// atomic, as are the other values it reads below.
 constexpr int LevelNameSize = 32;
 extern char LevelNameBuffer[LevelNameSize];
 
-extern uint8_t BonusFromArcade;
 extern int FadeStep;
 extern uint8_t DemoActive;
 extern uint8_t DemoEnded;

@@ -44,6 +44,7 @@
 #include "platform/pak_archive.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 
 int ShotSoundFirst = -1, ShotSoundLast = -1;
 int FallSoundFirst = -1, FallSoundLast = -1;
@@ -58,7 +59,6 @@ int SnowFallStep = 10;
 int PreviousLevel = -1;
 int StarFieldTurn = 0;
 uint8_t InterfaceSpriteSet = 0;
-int RespawnQueueLength = 0;
 int CampaignRound = 0;
 
 uint8_t StartWaitFlag = 0;

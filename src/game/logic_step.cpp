@@ -20,13 +20,9 @@ uint8_t FrameAdvanced = 0;
 uint8_t LogicGuard = 0;
 int NetFrameCounter = 0;
 uint8_t StatusCheckDue = 0;
-uint8_t FrameRateApplied = 0;
 
-uint8_t QuitConfirmed = 0;
-uint8_t DisplayResetPending = 0;
 uint8_t DisplayChanging = 0;
 
-uint8_t IntroFilmsDone = 0;
 uint8_t SessionBuilt = 0;
 int BootstrapDelay = 0;
 uint8_t LoadingScreenStarted = 0;
@@ -79,6 +75,7 @@ LogicCallHook AfterLogicCall = nullptr;
 #include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "program/startup.h"
 #include "sound/music_manager.h"
 #include "sys/dialog.h"
 #include "sys/window.h"

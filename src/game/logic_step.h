@@ -43,13 +43,10 @@ extern int StarCameraY;
 extern uint8_t LogicGuard;
 extern int NetFrameCounter;
 extern uint8_t StatusCheckDue;
-extern uint8_t FrameRateApplied;
+// FrameRateApplied, QuitConfirmed, DisplayResetPending and IntroFilmsDone: platform/window_proc.h.
 
-extern uint8_t QuitConfirmed;
-extern uint8_t DisplayResetPending;
 extern uint8_t DisplayChanging;
 
-extern uint8_t IntroFilmsDone;
 extern uint8_t SessionBuilt;
 extern int BootstrapDelay;
 extern uint8_t LoadingScreenStarted;

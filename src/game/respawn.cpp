@@ -29,7 +29,6 @@
 #include "platform/startup.h"
 #include "sound/positional_sound.h"
 
-std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
 std::array<int16_t, kRespawnQueueSize> RespawnWorkList{};
 int RespawnWorkListLength = 0;
 uint8_t KillersUnleashed = 0;
@@ -283,16 +282,6 @@ void ParkElement(int element) {
     e.x = 10000.0f;
     e.y = 0.0f;
     e.actionState = ActionNothing;
-}
-
-void QueueRespawn(int element) {
-    if (element < 0 || element >= kElementCount) return;
-    Element& e = ElementRecord(element);
-    if (e.removed) return;  // already queued
-    if (RespawnQueueLength < 0) RespawnQueueLength = 0;
-    if (RespawnQueueLength >= kRespawnQueueSize) return;
-    e.removed = 1;
-    RespawnQueue[static_cast<size_t>(RespawnQueueLength++)] = static_cast<int16_t>(element);
 }
 
 void ProcessRespawns() {

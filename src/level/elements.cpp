@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/level_flow.h"
-#include "game/respawn.h"
 #include "graphics/anim_stream.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
@@ -17,8 +15,8 @@
 #include "level/level_objects.h"
 #include "level/level_resources.h"
 #include "level/level_surfaces.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
-#include "net/session.h"
 #include "platform/game_random.h"
 
 std::array<Element, kElementCount> Elements{};
@@ -27,6 +25,8 @@ int ElementHighWater = 0;
 std::array<int16_t, ChTableSize> ChNrTable{};
 std::array<int16_t, ChTableSize> ChIdxTable{};
 int16_t QueuedFlyerCount = 0;
+std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
+int RespawnQueueLength = 0;
 
 namespace {
 constexpr int kNoScreenPosition = 10000;
@@ -411,4 +411,14 @@ void SpawnLevelElements() {
         if (obj.actionState == kActionSynchroTo)
             obj.synchroToElement = FindElementByName(obj.synchroToName);
     }
+}
+
+void QueueRespawn(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& e = ElementRecord(element);
+    if (e.removed) return;  // already queued
+    if (RespawnQueueLength < 0) RespawnQueueLength = 0;
+    if (RespawnQueueLength >= kRespawnQueueSize) return;
+    e.removed = 1;
+    RespawnQueue[static_cast<size_t>(RespawnQueueLength++)] = static_cast<int16_t>(element);
 }

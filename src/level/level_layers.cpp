@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/camera.h"
+#include "graphics/camera_position.h"
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
 #include "level/level_loader.h"

@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/level_flow.h"
 #include "level/content_errors.h"
 #include "level/level_blocks.h"
 #include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "level/level_params.h"
 #include "level/level_resources.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
-#include "net/session.h"
 #include "platform/typed_reader.h"
 
 std::array<LevelObject, kLevelObjectCount> LevelObjects;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "game/level_flow.h"
 #include "level/content_errors.h"
 #include "level/level_loader.h"
 #include "level/level_objects.h"
 #include "level/level_resources.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
 #include "platform/typed_reader.h"
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/level_flow.h"
 #include "level/content_errors.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
 #include "platform/startup.h"
 #include "platform/typed_reader.h"

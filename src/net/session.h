@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "level/play_state.h"
 #include "sys/net.h"
 
 constexpr int NetTextSlots = 260;
@@ -144,7 +145,7 @@ struct NetSession {
 
 extern NetSession GameSession;
 extern NetSession LobbySession;
-extern uint8_t SinglePlayerFlag;
+// SinglePlayerFlag: level/play_state.h.
 extern uint8_t NetIsHost;
 extern uint8_t NetIsClient;
 extern int LocalPlayerSlot;

@@ -27,6 +27,7 @@
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"

@@ -6,6 +6,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "game/logic_step.h"
 #include "game/weapons.h"
 #include "level/level_loader.h"

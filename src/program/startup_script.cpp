@@ -1,4 +1,4 @@
-#include "platform/startup_script.h"
+#include "program/startup_script.h"
 
 #include <cctype>
 #include <cstdio>
