@@ -55,10 +55,6 @@ constexpr int DefaultLevelPoints = 3000;
 extern std::atomic<int32_t> ComboDecayTicks;
 
 constexpr int FadeSteps = 32;
-constexpr int MenuSceneLevel = 12;
-constexpr int BonusLevel = 21;
-constexpr int FirstCampaignLevel = 5;
-constexpr int LastCampaignLevel = 10;
 
 // What the flow loads levels with; tests record the names or load tiny levels instead.
 using LevelLoadFn = void (*)(const char* base);

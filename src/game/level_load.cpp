@@ -25,9 +25,6 @@ LevelPumpFn LevelLoadPump = DefaultLevelPump;
 
 namespace {
 
-constexpr int kSampleChannels = 200;
-constexpr int kMusicChannelA = 5;
-
 void PumpUntilServed(const uint8_t& pending) {
     while (pending != 0) LevelLoadPump();
 }
@@ -64,7 +61,7 @@ void LoadLevelTables(const char* base) {
 
     ResetLevelCounters();
     QueuedFlyerCount = 0;
-    for (int i = 0; i < kSampleChannels; ++i) SoundStop(SampleChannel | i);
+    for (int i = 0; i < SampleSlotCount; ++i) SoundStop(SampleChannel | i);
     for (int channel = 1; channel <= 4; ++channel) SoundStop(channel);
 
     LevelSurfacesReady = 0;
@@ -113,5 +110,5 @@ void LoadLevel(const char* base) {
     ResetLevelTicks();
     StartLevel();
     // The menu scene keeps its music playing into the menu.
-    if (std::strstr(base, "12") == nullptr) SoundStop(kMusicChannelA);
+    if (!NameHoldsLevelDigits(base, MenuSceneLevel)) SoundStop(MusicChannelA);
 }

@@ -115,7 +115,7 @@ void DrawPlayState() {
             RenderCalls.drawCrosshair();
         } else {
             RenderCalls.drawCrosshairSprite();
-            if (CurrentWeapon != kLaserWeapon) RenderCalls.drawGunSprite();
+            if (CurrentWeapon != WeaponLaser) RenderCalls.drawGunSprite();
         }
     }
     if (!SoftwareDrawMode) LockRenderTarget();

@@ -107,8 +107,9 @@ void MakeLevelFileNames(const char* base) {
     FormatLevelName(LevelCfgName, "%s.CFG", base);
     FormatLevelName(LevelMusicNameB, "%sB.MUZ", base);
     int musicMode = GameMode;
-    if (LevelNumber == 20 || LevelNumber == 21) musicMode = BonusFromArcade ? 0 : 1;
-    FormatLevelName(LevelMusicNameA, musicMode == 0 ? "%s.MUZ" : "%sC.MUZ", base);
+    if (LevelNumber == SecondBonusLevel || LevelNumber == BonusLevel)
+        musicMode = BonusFromArcade ? GameModeArcade : GameModeClassic;
+    FormatLevelName(LevelMusicNameA, musicMode == GameModeArcade ? "%s.MUZ" : "%sC.MUZ", base);
 }
 
 void SetRepeatFactors() {

@@ -232,7 +232,7 @@ void ReadAction(LevelObject& object) {
     int state = ActionIndexByName(word);
     if (state < 0) LevelFatal(word, "No action", -1);
     object.actionState = state;
-    if (state == kActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
+    if (state == ActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
 }
 
 void ReadPosition(LevelObject& object) {
@@ -373,7 +373,7 @@ const ObjectKeyword kObjectKeywords[] = {
      [](LevelObject& o) {
          ReadLabel();
          int a = ReadInt(), b = ReadInt(), c = ReadInt();
-         o.energy = GameMode == 1 ? a : b;
+         o.energy = GameMode == GameModeClassic ? a : b;
          o.energyThirdValue = Short(c);
      }},
     {"FLAG",

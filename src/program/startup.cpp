@@ -27,6 +27,7 @@
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/outlined_text.h"
+#include "graphics/sprite.h"
 #include "graphics/surface_slot.h"
 #include "graphics/text_renderer.h"
 #include "level/level_loader.h"
@@ -246,7 +247,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 
     // 22-25. Display and frame callbacks.
     InitDisplay(AppWin, OnDisplayRecreated);
-    CreateDisplay(InWindow != 0 ? 1 : 2, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
+    CreateDisplay(InWindow != 0 ? 1 : 2, ScreenWidth, ScreenHeight, 16, kWorkSurfaceSize,
+                  kWorkSurfaceSize, 0);
     InitialDisplayDone = 1;
     ViewOffsetX = layout.viewOffsetX;
     ViewOffsetY = layout.viewOffsetY;

@@ -125,7 +125,7 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
         return c;
     };
     EXPECT_EQ(Frame(StatePlaying), with({"crosshairSprite", "gun"}));
-    CurrentWeapon = kLaserWeapon;
+    CurrentWeapon = WeaponLaser;
     EXPECT_EQ(Frame(StatePlaying), with({"crosshairSprite"}));
     CurrentWeapon = 1;
     MainMenuShown = 1;
