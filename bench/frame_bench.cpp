@@ -46,6 +46,7 @@
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "program/startup.h"
 #include "qftool/art.h"
 #include "qftool/image_writers.h"
 #include "qftool/pak_tool.h"

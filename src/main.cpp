@@ -1,6 +1,6 @@
 // The program's entry: start-up takes over from here.
-#include "platform/startup.h"
 #include "platform/timers.h"
+#include "program/startup.h"
 #include "sys/app.h"
 
 namespace {

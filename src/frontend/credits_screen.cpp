@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/menu_text.h"
 #include "platform/startup.h"
 
 uint8_t CreditsShown = 0;
@@ -37,7 +38,6 @@ constexpr int kRowPitch = 34;
 constexpr int kBlockRaise = 30;
 constexpr int kColumnOffset = 290;
 constexpr int kShift = 10;
-constexpr int kRightAligned = 4;
 constexpr uint32_t kEvenLineFlags = 0xAA0000C;  // centred, from the right, pulses
 constexpr uint32_t kOddLineFlags = 0xAA00014;   // centred, from the left, pulses
 constexpr uint32_t kCentred = 0x4;
@@ -119,7 +119,7 @@ void Build() {
         } else if (line.flags & CreditsRightColumn) {
             flags &= ~kCentred;
             x = w / 2 + kColumnOffset;
-            alignment = kRightAligned;
+            alignment = kMenuRightAligned;
         }
         t.Init(w, h);
         t.SetTarget(x, y, 10 * i, alignment);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/language_strings.h"
+#include "frontend/menu_text.h"
 #include "frontend/panels.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
@@ -29,7 +30,8 @@ int TimeUpStage = 0;
 void UpdateHudClock() {
     const int clock = LevelClock.load();
     if (clock >= 0 && !ClassicOverSeen) {
-        if (GameMode == 1 && clock <= 10 && !AlarmPlaying && LevelClockRunning) StartAlarm();
+        if (GameMode == GameModeClassic && clock <= 10 && !AlarmPlaying && LevelClockRunning)
+            StartAlarm();
         const int m = clock / 60;
         const int s = clock % 60;
         char text[16];
@@ -123,8 +125,6 @@ constexpr uint32_t kFillPulses = 0x3800;
 constexpr uint32_t kFillGreenBlue = 0x3000, kFillRedGreen = 0x1800;
 constexpr uint32_t kOneColourStep = 0x80000, kColourSteps = 0x180000;
 constexpr uint32_t kOutlineGlow = 0x40000;
-constexpr uint32_t kShadow = 0x80000000u;
-constexpr uint32_t kStopOnGreen = 0x80;
 constexpr uint32_t kTimerFlash = 0x83000;
 constexpr uint32_t kTimerWarning = 0x140000;
 constexpr uint32_t kGoneFill = 18, kGoneOutline = 0x10140;  // dark grey
@@ -325,9 +325,9 @@ void GameHud::SetScore(int score, int gain, int player) {
         t.SetFonts(kScoreFlashFonts);
         t.SetColors565(kFill, playerColours[p], kKeepDirections);
         const bool odd = ((static_cast<int>(p) + rateCounter) & 1) != 0;
-        t.flags = (t.flags & ~(kFillPulses | kColourSteps | kShadow)) |
+        t.flags = (t.flags & ~(kFillPulses | kColourSteps | kMenuShadow)) |
                   (odd ? kFillGreenBlue : kFillRedGreen) | kOneColourStep;
-        t.stopWord |= kStopOnGreen;
+        t.stopWord |= kMenuStopOnGreen;
     }
 }
 
@@ -336,7 +336,7 @@ void GameHud::SetTimer(const char* text, int seconds) {
     std::snprintf(timerText, sizeof timerText, "%s", text != nullptr ? text : "");
     timer.SetText(timerText, 0);
     timer.flags &= ~(kOutlineGlow | kColourSteps | kFillGreenBlue);
-    timer.stopWord &= ~kStopOnGreen;
+    timer.stopWord &= ~kMenuStopOnGreen;
     clockStyle = 0;
     if (seconds > 10) {
         // 2.
@@ -344,7 +344,7 @@ void GameHud::SetTimer(const char* text, int seconds) {
         timer.SetColors565(kFill, kClockOutline, kKeepDirections);
         if (seconds % 30 == 0) {
             timer.flags |= kTimerFlash;
-            timer.stopWord |= kStopOnGreen;
+            timer.stopWord |= kMenuStopOnGreen;
         }
     } else {
         // 3.

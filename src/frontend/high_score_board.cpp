@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
 #include "graphics/text_renderer.h"
 #include "platform/game_random.h"
@@ -37,15 +38,12 @@ constexpr uint32_t kRowFonts = 0x333;
 constexpr uint32_t kRowPulses = 0xAA00000;  // one font and one spacing pulse
 constexpr int kSlideSpeed = 0xA0000;
 constexpr int kLeaveSpeed = 0x80000;
-constexpr int kRightAligned = 4;
 constexpr uint32_t kFromRight = 0x8, kFromLeft = 0x10, kFromBelow = 0x20, kFromAbove = 0x40;
 constexpr uint32_t kOutLeft = 0x80, kOutRight = 0x100, kOutUp = 0x200, kOutDown = 0x400;
 constexpr uint32_t kTitleFlags = 0xAAC0044;
 constexpr uint16_t kTitleFill = 3, kTitleOutline = 0xFFFF;
 constexpr uint32_t kTitleFonts = 0x30444;
 constexpr uint32_t kMarkFlags = 0x80101800;
-constexpr uint32_t kShadow = 0x80000000;
-constexpr uint32_t kStopOnGreen = 0x80;
 constexpr uint16_t kMarkDirections = 0x6;
 constexpr uint32_t kColourSteps = 3u << 19;
 constexpr int kPictureTextSize = 0;
@@ -146,7 +144,7 @@ void LayoutRow(const Entry& e) {
     r.levelText.SetMaxWidth(kLevelMaxWidth);
 
     const auto place = [&](MenuText& t, int x, int delay, bool rightAligned) {
-        t.SetTarget(x, y, delay, rightAligned && !vertical ? kRightAligned : 0);
+        t.SetTarget(x, y, delay, rightAligned && !vertical ? kMenuRightAligned : 0);
     };
     place(r.scoreText, scoreX, e.delays.score, true);
     place(r.levelText, levelX, e.delays.level, false);
@@ -215,7 +213,7 @@ void Mark(int row) {
         t->fillColour = 1;
         t->outlineColour = B::savedOutline;
         t->flags |= kMarkFlags;
-        t->stopWord |= kStopOnGreen;
+        t->stopWord |= kMenuStopOnGreen;
         t->edgeBlending = 1;
         t->directionBits |= kMarkDirections;
     }
@@ -226,7 +224,7 @@ void Unmark(int row) {
         t->fillColour = B::savedFill;
         t->outlineColour = B::savedOutline;
         t->edgeBlending = 0;
-        t->flags &= ~kShadow;
+        t->flags &= ~kMenuShadow;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/high_score_board.h"
+#include "frontend/menu_text.h"
 
 int LevelStatsScreen::state = 0;
 int LevelStatsScreen::screenWidth = 640, LevelStatsScreen::screenHeight = 480;
@@ -24,7 +25,6 @@ using S = LevelStatsScreen;
 constexpr int kRowPitch = 35;
 constexpr int kBlockHeight = 255;
 constexpr int kBlockWidth = 530;
-constexpr int kRightAligned = 4;
 constexpr uint32_t kLabelFlags = 0xAA00008;  // from the right, one font and one spacing pulse
 constexpr uint32_t kValueFlags = 0xAA00010;  // from the left
 constexpr uint32_t kRowFonts = 0x333;
@@ -36,8 +36,6 @@ constexpr int kTitleDelay = 50;
 constexpr int kLeaveSpeed = 0x80000;
 constexpr uint32_t kOutUp = 0x200, kOutDown = 0x400;
 constexpr uint32_t kMarkFlags = 0x80083000;
-constexpr uint32_t kShadow = 0x80000000;
-constexpr uint32_t kStopOnGreen = 0x80;
 constexpr uint32_t kColourStep = 1u << 19;
 constexpr uint32_t kHueStep = 67, kSaturation = 96, kFillValue = 24, kOutlineValue = 96;
 constexpr int kPercentRow = 2, kScoreRow = 3, kTimeRow = 4;
@@ -69,7 +67,7 @@ void Show() {
         char value[LevelStatsTextBytes];
         LevelStatsValueText(i, value, sizeof value);
         r.valueText.Init(w, h);
-        r.valueText.SetTarget((w + kBlockWidth) / 2, y, 1, kRightAligned);
+        r.valueText.SetTarget((w + kBlockWidth) / 2, y, 1, kMenuRightAligned);
         r.valueText.Show((w + kBlockWidth) / 2, y, kValueFlags, r.fillColour, kValueOutline,
                          kRowFonts, S::fontTable, value);
         r.label.edgeBlending = 0;
@@ -108,14 +106,14 @@ void Mark(int row) {
     v.fillColour = 1;
     v.outlineColour = S::savedOutline;
     v.flags |= kMarkFlags;
-    v.stopWord |= kStopOnGreen;
+    v.stopWord |= kMenuStopOnGreen;
 }
 
 void Unmark(int row) {
     MenuText& v = S::rows[static_cast<size_t>(row)].valueText;
     v.fillColour = S::savedFill;
     v.outlineColour = S::savedOutline;
-    v.flags &= ~kShadow;
+    v.flags &= ~kMenuShadow;
 }
 
 void UpdateAll() {

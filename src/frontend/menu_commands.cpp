@@ -200,8 +200,6 @@ constexpr std::array<int, 6> kKeyPageSlots = {2, 3, 0, 1, 6, 7};
 constexpr std::array<int, 9> kButtonPageSlots = {11, 12, 13, 14, 15, 16, 17, 18, 19};
 // Slots whose codes come from their records; the fire slots 11 and 12 are the button page's.
 constexpr std::array<int, 9> kUnpackedKeySlots = {2, 3, 0, 1, 6, 7, 8, 9, 10};
-constexpr int kFirstWeaponSlot = 13;
-constexpr int kWeaponChooserSlot = 19;
 // A fire record up to this value is a mouse-button mask, not a key.
 constexpr uint32_t kLastMouseButtonValue = 5;
 
@@ -457,19 +455,19 @@ void ApplyDetailSetting() {
 
 // Steps 3 to 5: keys.
 void MapKeys(bool binding, bool continuous) {
-    if (Pressed(KeyMenuDown)) MenuInput = kInDown;
-    if (Pressed(KeyMenuUp)) MenuInput = kInUp;
+    if (Pressed(KeyDownArrow)) MenuInput = kInDown;
+    if (Pressed(KeyUpArrow)) MenuInput = kInUp;
     if (!binding) {
         uint8_t (*query)(int) = continuous ? Held : Pressed;
-        if (query(KeyMenuLeft)) MenuInput = kInDecrease;
-        if (query(KeyMenuRight)) MenuInput = kInIncrease;
+        if (query(KeyLeftArrow)) MenuInput = kInDecrease;
+        if (query(KeyRightArrow)) MenuInput = kInIncrease;
     }
     if (Pressed(KeyEscape)) MenuInput = kInBack;
 }
 
 // Steps 7 and 8: activation and the mouse.
 void MapActivationAndMouse(int item, bool binding, bool continuous) {
-    const bool enter = Pressed(KeyMenuEnter) || Pressed(KeyMenuPadEnter);
+    const bool enter = Pressed(KeyEnter) || Pressed(KeyPadEnter);
     const bool leftClick = LeftButtonHeld && !FireHeldLastStep;
     const bool rightClick = RightButtonHeld && !RightHeldLastStep;
     const int capture = TakesMouseButtons(item) ? kInCaptureButtons : kInCapture;
@@ -683,7 +681,7 @@ void UnpackButtonBindings() {
     };
     fire(KeySlotPrimaryFire, PrimaryFireIsKey);
     fire(KeySlotSecondaryFire, SecondaryFireIsKey);
-    for (int slot = kFirstWeaponSlot; slot <= kWeaponChooserSlot; ++slot)
+    for (int slot = KeySlotWeapon1; slot <= KeySlotWeaponChooser; ++slot)
         SettingsBlock.keyCodes[static_cast<size_t>(slot)] = ScanCodeOf(KeyRecord(slot));
 }
 
@@ -770,7 +768,7 @@ void LeaveToMainMenu() {
 void StartIdleDemo() {
     MenuIdlePending = 0;
     MainMenuShown = 0;
-    GameMode = 0;
+    GameMode = GameModeArcade;
     NetworkMenuActive = 0;
     StartLevelNumber(FirstCampaignLevel);
     Calls().playSelectedMusic();

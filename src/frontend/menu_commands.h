@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/input.h"
+
 // 1 the main menu ("Menu_00"), 0 the in-game menu ("iMenu_00").
 extern int MainMenuMode;
 extern uint8_t MainMenuShown;
@@ -26,13 +28,7 @@ extern int MenuPointerFlags;
 // The path code the menu answered last.
 extern int MenuCommand;
 
-// The menu keys (key numbers).
-constexpr int KeyMenuLeft = 0xCB;
-constexpr int KeyMenuRight = 0xCD;
-constexpr int KeyMenuUp = 0xC8;
-constexpr int KeyMenuDown = 0xD0;
-constexpr int KeyMenuEnter = 0x1C;
-constexpr int KeyMenuPadEnter = 0x9C;
+// The menu keys: the arrows, Return and the pad's Enter (platform/input.h).
 
 constexpr uint64_t kMenuIdleTimeoutTicks = 2700;
 // From the menu's fly-out to the idle demo's fade.

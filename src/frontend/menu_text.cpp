@@ -381,7 +381,7 @@ void MenuText::TextRight(char* text, int n) {
 bool MenuText::ColourStep() {
     if (flags & 0x20000) GlowStep(packedFill, fillColour, directionBits, kDirFill);
     if (flags & 0x40000) GlowStep(packedOutline, outlineColour, directionBits, kDirOutline);
-    const bool stopOnGreen = (stopWord & 0x80) != 0;
+    const bool stopOnGreen = (stopWord & kMenuStopOnGreen) != 0;
     if (flags & 0x3800) {
         if (flags & 0x800)
             fillColour = PulseChannel(fillColour, kRedShift, kRedMax, directionBits, kDirFill);
@@ -606,7 +606,7 @@ void MenuText::Draw() {
     if (pictureMode) {
         const TextPicture picture = Picture();
         const int columns = std::min(pictureVisibleWidth, maxWidth);
-        if (flags & 0x80000000u)
+        if (flags & kMenuShadow)
             TextPictureDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, picture,
                                   sign * (px + kShadowOffset), py + kShadowOffset,
                                   RenderTargetPitch, rows, RenderTargetPixels, pictureClip,
@@ -616,7 +616,7 @@ void MenuText::Draw() {
         return;
     }
     const OutlinedFont font = fontTable.At(currentFont);
-    if (flags & 0x80000000u)
+    if (flags & kMenuShadow)
         OutlinedTextDrawShadow(kShadowOutlineLevel, kShadowBodyLevel, font,
                                sign * (px + kShadowOffset), py + kShadowOffset, RenderTargetPitch,
                                rows, RenderTargetPixels, shownText);

@@ -25,6 +25,9 @@
 #include "platform/startup.h"
 
 constexpr uint32_t kMenuMovingMask = 0x7F8;
+constexpr uint32_t kMenuShadow = 0x80000000u;  // flag word: drop shadow
+constexpr uint32_t kMenuStopOnGreen = 0x80;    // stop word: the colour pulse ends on green
+constexpr int kMenuRightAligned = 4;           // SetTarget's alignment of right-aligned rows
 constexpr int kMenuTextBytes = 128;
 constexpr int kMenuFontMax = FontsPerTable - 1;
 constexpr int kMenuSpacingMax = 9;

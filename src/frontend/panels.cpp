@@ -154,7 +154,7 @@ void FinishNameEntry() {
         StoreProfileText(ProfileText::LastHighScoreName, LastHighScoreName);
     NameEntryPending = 0;
     NameEntryFailed = 0;
-    if (GameMode == 0) {
+    if (GameMode == GameModeArcade) {
         HighScoresA.SetSubmitted(HighScoreEntryCount - 1, 0);
         InsertHighScore(HighScoreEntryCount - 1, LastHighScoreName,
                         LevelKindNow() + kLevelsPerRound * CampaignRound, Score, HighScoresA);
@@ -420,7 +420,7 @@ void EnterLevelEndHud(int keepScores) {
     SwitchHudToEndMode(keepScores);
     LevelEndHudActive = 1;
     LevelEndLock = 1;
-    if (GameMode == 1) LevelOver = 1;
+    if (GameMode == GameModeClassic) LevelOver = 1;
 }
 
 // Shown over a capture of the last frame with the HUD on it. A session lost from here on no
@@ -504,7 +504,7 @@ void OpenStatistics() {
     char time[LevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
     // 3.
-    const bool classic = GameMode == 1;
+    const bool classic = GameMode == GameModeClassic;
     LevelStatsScreen::Open(
         ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStatsTitle),
         LanguageString(kStatsFirstLabel), LanguageString(kStatsFirstLabel + 1),

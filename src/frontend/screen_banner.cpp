@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
 #include "graphics/outlined_text.h"
 #include "platform/game_random.h"
@@ -146,7 +147,6 @@ constexpr std::array<FlyOutRow, 8> kFlyOutRows = {{
 constexpr uint32_t kPopupFlags = 0x12A00204;  // centred, flies up, one font and spacing pulse
 constexpr uint32_t kOneFontPulse = 0x200000, kContinuousFontPulse = 0x400000;
 constexpr uint32_t kGreenBluePulse = 0x103000, kGreenBlueGlow = 0x143000;
-constexpr uint32_t kStopOnGreen = 0x80;
 constexpr int kPopupYSpeed = 0x1000;
 constexpr int kHueRange = 360;
 constexpr uint32_t kPopupFillHsv = 0x6418, kPopupOutlineHsv = 0x6464;
@@ -364,7 +364,7 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
     HsvToRgb565(hue << 16 | kPopupOutlineHsv, &outline);
     uint32_t flags = kPopupFlags;
     slot->Init(screenWidth, screenHeight);
-    slot->stopWord &= ~kStopOnGreen;
+    slot->stopWord &= ~kMenuStopOnGreen;
     uint32_t fonts = kSmallPopupFonts.back().fonts;
     if (kind == 1) {
         // 4.
@@ -380,7 +380,7 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
         flags = (flags & ~kOneFontPulse) | kContinuousFontPulse |
                 (kind == 2 ? kGreenBluePulse : kGreenBlueGlow);
         fill = 1;
-        if (kind == 2) slot->stopWord |= kStopOnGreen;
+        if (kind == 2) slot->stopWord |= kMenuStopOnGreen;
     }
     // 7.
     if (kind != 1 && kind != 2) slot->packedOutline = hue << 16;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "frontend/menu_image.h"
+#include "game/weapons.h"
 
 // Commands of Update.
 constexpr uint32_t PanelAnimate = 0;
@@ -34,7 +35,7 @@ constexpr int PanelOtherDone = 5;
 constexpr uint32_t PanelChooserOpen = 0x1;
 constexpr uint32_t PanelBoardShown = 0x2;
 
-constexpr int PanelWeaponCount = 7;  // slot 0 the board, 1..6 the weapons
+// Slot 0 the board, WeaponPistol to WeaponFlamer the weapons: WeaponRecordCount slots.
 constexpr int MaxSpareClips = 9;
 constexpr int PanelBulletImages = 7;
 constexpr int PanelMarkers = 32;
@@ -99,11 +100,11 @@ public:
     static int chosen;
     static uint32_t stateBits;
     static WeaponChangedFn weaponChanged;
-    static std::array<WeaponSlot, PanelWeaponCount> slots;
-    static std::array<int, PanelWeaponCount> magazineSizes;
-    static std::array<int, PanelWeaponCount> pendingMagazineSizes;
+    static std::array<WeaponSlot, WeaponRecordCount> slots;
+    static std::array<int, WeaponRecordCount> magazineSizes;
+    static std::array<int, WeaponRecordCount> pendingMagazineSizes;
     static uint32_t availableMask;
-    static std::array<WeaponAmmo, PanelWeaponCount> ammo;
+    static std::array<WeaponAmmo, WeaponRecordCount> ammo;
     static std::array<MenuImage, PanelBulletImages> bullets;
     // Where the pointer was at the chooser's last check.
     static int lastPointerX, lastPointerY;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "graphics/display.h"
@@ -215,7 +216,10 @@ void DrawCrosshair() {
 void OnDisplayRecreated() {
     if (LockRenderTarget() != 0) return;
     UnlockRenderTarget();
-    if (LevelSurfacesReady) BuildLevelSurfaces(false);
+    if (LevelSurfacesReady) {
+        BuildLevelSurfaces(false);
+        ClearImpactDecals();  // they marked the surfaces just rebuilt
+    }
     if (!InitialDisplayDone) return;
     BackgroundSurface.Create(ScreenWidth, ScreenHeight, true);
     if (AppState == StateLevelPanels)

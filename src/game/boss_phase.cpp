@@ -23,14 +23,11 @@
 
 namespace {
 
-constexpr int kBossLevel = LastCampaignLevel;
 constexpr int kLevel10ScriptTicks = 7;
 constexpr int kBossTakeList = 1;
 constexpr float kOutOfViewY = -10000.0f;
 constexpr int kBossEnergyKind = 3;  // the ENERGY third value of the boss
 constexpr int kBossExtraTargets = 8;
-constexpr int kMusicChannelA = 5;
-constexpr int kMusicChannelB = 6;
 constexpr int kChickenSlots = 8;
 constexpr int kBossBar = 2;  // the bar of the object whose ENERGY third value is 3
 constexpr int kShakerStartRecipe = 1;
@@ -84,7 +81,8 @@ void RunLevel10Script() {
 
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu or a pause.
-    if (LevelNumber != kBossLevel || AppState != StatePlaying || MainMenuShown || AnyPlayerPaused())
+    if (LevelNumber != LastCampaignLevel || AppState != StatePlaying || MainMenuShown ||
+        AnyPlayerPaused())
         return;
     if (BossPhase10 == BossPhaseEntry) {
         ScrollCameraRight();
@@ -134,7 +132,7 @@ void EndBossPhase() {
 }
 
 bool BossEntryHoldsWorld() {
-    return LevelNumber == kBossLevel &&
+    return LevelNumber == LastCampaignLevel &&
            (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
 }
 
@@ -142,7 +140,7 @@ void FindBossLevelElements() {
     GaugeElements.fill(-1);
     GaugeProgressElements.fill(-1);
     JajoElement = MamaElement = ShakerElement = -1;
-    if (LevelNumber != kBossLevel) return;
+    if (LevelNumber != LastCampaignLevel) return;
     char name[ElementNameSize];
     for (int k = 0; k < kBossPoleCount; ++k) {
         std::snprintf(name, sizeof name, "PALW%dE", k + 1);
@@ -163,15 +161,15 @@ void EnterBossKey() {
     AppState = StateBossKey;
     WorldFrozen = 1;
     SoundSetVolume(ActiveMusicChannel, 0);
-    SoundTogglePause(kMusicChannelB);
-    SoundTogglePause(kMusicChannelA);
+    SoundTogglePause(MusicChannelB);
+    SoundTogglePause(MusicChannelA);
 }
 
 void LeaveBossKey() {
     WorldFrozen = SavedWorldFrozen;
     AppState = SavedAppState;
-    SoundTogglePause(kMusicChannelA);
-    SoundTogglePause(kMusicChannelB);
+    SoundTogglePause(MusicChannelA);
+    SoundTogglePause(MusicChannelB);
     SoundSetVolume(ActiveMusicChannel, MusicChannelFor(ActiveMusicChannel).volume);
 }
 
@@ -202,7 +200,7 @@ void ReenterChNrElement() {
 void RunLevelScripts() {
     if (LevelNumber == BonusLevel)
         ReenterChNrElement();
-    else if (LevelNumber == kBossLevel && GameTick % kLevel10ScriptTicks == 0)
+    else if (LevelNumber == LastCampaignLevel && GameTick % kLevel10ScriptTicks == 0)
         RunLevel10Script();
 }
 std::array<int, kBossPoleCount> GaugeElements = {-1, -1, -1, -1, -1};

@@ -10,6 +10,7 @@
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
+#include "game/sprite_holders.h"
 #include "level/combos.h"
 #include "level/level_layers.h"
 #include "platform/game_random.h"
@@ -19,8 +20,6 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-int CameraX = 0;
-int CameraY = 0;
 short CameraScrollRequest = 0;
 uint8_t EdgeScrollOn = 1;
 uint8_t QuakeActive = 0;
@@ -40,9 +39,6 @@ constexpr int kLevel10FieldRight640 = 1070;
 constexpr int kLevel10FieldRight800 = 965;
 constexpr float kLevel10EntryEnd640 = 17550.0f;
 constexpr float kLevel10EntryEnd800 = 16550.0f;
-
-constexpr int kMenuSceneLevel = 12;
-constexpr int kBossLevel = 10;
 
 constexpr int kAmbientGap = 120;
 constexpr int kStreamChannelsStopped[] = {1, 2, 3};
@@ -112,7 +108,7 @@ void ScrollCameraLeft() {
     const LevelLayer* main = Main();
     if (!main) return;
     int bound = 0;
-    if (LevelNumber == kBossLevel && BossPhase10 != 0 && !DemoActive)
+    if (LevelNumber == LastCampaignLevel && BossPhase10 != 0 && !DemoActive)
         bound = At640() ? kLevel10LeftBound640 : kLevel10LeftBound800;
     // Script factors are unchecked: the sum runs wide.
     if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
@@ -127,7 +123,7 @@ void ScrollCameraLeft() {
 void ScrollCameraRight() {
     if (FadeRunning()) return;
     const LevelLayer* main = Main();
-    if (LevelNumber == kMenuSceneLevel) {
+    if (LevelNumber == MenuSceneLevel) {
         if (!main) return;
         const int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
         if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
@@ -140,9 +136,9 @@ void ScrollCameraRight() {
     if (!main) return;
     const float scrollBefore = main->scrollX;
     int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
-    if (LevelNumber == kBossLevel && BossPhase10 == BossPhaseNone)
+    if (LevelNumber == LastCampaignLevel && BossPhase10 == BossPhaseNone)
         bound = At640() ? kLevel10FieldRight640 : kLevel10FieldRight800;
-    const bool entryScroll = LevelNumber == kBossLevel && BossPhase10 == BossPhaseEntry;
+    const bool entryScroll = LevelNumber == LastCampaignLevel && BossPhase10 == BossPhaseEntry;
     if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
         MoveLayersX(1);
         CameraX += kCameraStep;

@@ -4,15 +4,11 @@
 
 #include <cstdint>
 
-// The camera offset (world x 0 is the level's centre): 16 per scroll step.
-extern int CameraX;
-extern int CameraY;
+#include "graphics/camera_position.h"
 
 // 0 none; 1 and 2 scroll left and right once per logic call (the demo and the menu scene).
 extern short CameraScrollRequest;
-// The crosshair image's tilt, 90 upright (kept with the crosshair); each horizontal scroll
-// step leans it by 6.
-extern int CrosshairTilt;
+// CrosshairTilt, which each horizontal scroll step leans by 6: game/sprite_holders.h.
 // 0 while the weapon chooser is open: only left Shift lets the edges scroll then.
 extern uint8_t EdgeScrollOn;
 extern uint8_t QuakeActive;

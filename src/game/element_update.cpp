@@ -24,8 +24,8 @@ namespace {
 std::array<uint8_t, kElementCount> PlacedInRange{};
 bool HandlersInstalled = false;
 
-std::array<ElementStateHandler, kActionStateCount> BuiltInHandlers() {
-    std::array<ElementStateHandler, kActionStateCount> table{};
+std::array<ElementStateHandler, kActionNameCount> BuiltInHandlers() {
+    std::array<ElementStateHandler, kActionNameCount> table{};
     table.fill(IdleState);
     table[ActionNothing] = ParkInNothingState;
     return table;
@@ -80,7 +80,7 @@ int CheckedFrame(long frame) {
 
 }  // namespace
 
-std::array<ElementStateHandler, kActionStateCount> ElementStateHandlers = BuiltInHandlers();
+std::array<ElementStateHandler, kActionNameCount> ElementStateHandlers = BuiltInHandlers();
 
 void InstallElementStateHandlers() {
     ElementStateHandlers = BuiltInHandlers();
@@ -141,10 +141,10 @@ void UpdateElement(int element) {
         return;
     }
     const ActorDef* actor = ActorOf(el);
-    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element);
+    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element, GameTick);
     // States come from data and from peers: only the table's own range is dispatched.
     const int state = el.actionState;
-    if (state < 0 || state >= kActionStateCount) return;
+    if (state < 0 || state >= kActionNameCount) return;
     if (ElementStateHandler handler = ElementStateHandlers[static_cast<size_t>(state)])
         handler(element);
 }

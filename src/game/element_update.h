@@ -6,33 +6,13 @@
 #include <cstdint>
 
 #include "level/elements.h"
+#include "level/level_objects.h"
 
-// ACTION states the update itself names.
-constexpr int ActionNothing = 0;
-constexpr int ActionFly = 1;
-constexpr int ActionFlyDown = 2;
-constexpr int ActionInsertion = 3;
-constexpr int ActionAvoid = 4;
-constexpr int ActionFallDown = 5;
-constexpr int ActionAngel = 6;
-constexpr int ActionTurnBack = 7;
-constexpr int ActionEscapeBack = 8;
-constexpr int ActionStay = 9;
-constexpr int ActionStayCycle = 10;
-constexpr int ActionByShootOne = 11;
-constexpr int ActionByShootOneCycle = 13;
-constexpr int ActionByShootCycle = 14;
-constexpr int ActionByShootFewCycleDec = 15;
-constexpr int ActionByShootDecGravity = 29;
-constexpr int ActionEgg = 22;
-constexpr int ActionBurnSmoke = 26;
-constexpr int ActionSpecial = 28;
-constexpr int ActionSynchroTo = 34;
+// The ACTION states: level/level_objects.h.
 
 // One handler per ACTION state; a state outside the table does nothing.
-constexpr int kActionStateCount = 40;
 using ElementStateHandler = void (*)(int element);
-extern std::array<ElementStateHandler, kActionStateCount> ElementStateHandlers;
+extern std::array<ElementStateHandler, kActionNameCount> ElementStateHandlers;
 
 // Registration: every behaviour module assigns its own entries of ElementStateHandlers in one
 // function of its own, declared here and defined in the module's file. The table starts with

@@ -113,11 +113,11 @@ void FollowCarrier(int index, Element& carrier) {
         if (left)
             c.x = carrier.x;
         else
-            c.x = carrier.x - (LevelNumber == 21 ? 290.0f : 250.0f);
+            c.x = carrier.x - (LevelNumber == BonusLevel ? 290.0f : 250.0f);
         float dy = 0.0f;
-        if (LevelNumber == 21)
+        if (LevelNumber == BonusLevel)
             dy = 6.0f;
-        else if (LevelNumber == 5 || LevelNumber == 6)
+        else if (LevelNumber == FirstCampaignLevel || LevelNumber == BonusGateLevel)
             dy = 23.0f;
         else if (LevelNumber == 9)
             dy = 10.0f;
@@ -125,7 +125,7 @@ void FollowCarrier(int index, Element& carrier) {
     } else {
         if (left) {
             c.x = carrier.x + static_cast<float>(obj->carryPosX);
-        } else if (LevelNumber == 21) {
+        } else if (LevelNumber == BonusLevel) {
             const Sprite* s = ElementSprite(carrier);
             c.x = carrier.x - static_cast<float>(s ? s->rowLength : 0) + 20.0f;
         } else {
@@ -139,8 +139,9 @@ void FollowCarrier(int index, Element& carrier) {
 // The flight decision at the end of a FLY cycle.
 void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     const int sx = ElementScreenX(e);
-    const bool forced = wrapped || (e.killer && !(LevelNumber == 10 && BossPhase10 != 0) &&
-                                    sx > -100 && sx < ScreenWidth + 100);
+    const bool forced =
+        wrapped || (e.killer && !(LevelNumber == LastCampaignLevel && BossPhase10 != 0) &&
+                    sx > -100 && sx < ScreenWidth + 100);
     if (!IsDecidingMachine() || (CarriedElementOf(index) >= 0 && !forced)) return;
     const int r = GameRand();
     const bool tryInsertion = (r % 5 == 0 || forced) && a.InsRecipeCount > 0;
@@ -251,7 +252,7 @@ void FlyState(int index) {
         const bool back = a.FlyBack != 0;
         if (!back) {
             e.depthInTenths = static_cast<int16_t>(e.depthInTenths - 2);
-            if (LevelNumber == 21) e.y += 2.0f;
+            if (LevelNumber == BonusLevel) e.y += 2.0f;
         } else {
             e.depthInTenths = static_cast<int16_t>(e.depthInTenths + 2);
             if (e.y < -400.0f && !e.topReached) e.y += 10.0f;

@@ -7,11 +7,7 @@
 
 #include "game/play_rules.h"
 #include "level/actors.h"
-
-// ACTION states the events and flight name besides those of the element update.
-constexpr int ActionByShootByStep = 12;
-constexpr int ActionByShootSpeedupDec = 16;
-constexpr int ActionBurned = 25;
+#include "level/level_objects.h"
 
 // INS recipe flags.
 constexpr int InsNormal = 1;

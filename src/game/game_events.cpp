@@ -124,7 +124,7 @@ void StartFall(int index, Element& e, int32_t param, int16_t vyTenths) {
 
 void ApplyAction(const GameEvent& ev) {
     const int index = EventElement(ev.slot);
-    if (index < 0 || ev.code < 0 || ev.code >= kActionStateCount) return;
+    if (index < 0 || ev.code < 0 || ev.code >= kActionNameCount) return;
     Element& e = Elements[static_cast<size_t>(index)];
     const ActorDef& actor = ActorDefs[static_cast<size_t>(e.actorIndex)];
     const int32_t c = ev.code;

@@ -79,14 +79,6 @@ const std::array<HudSpriteRun, HudSpriteRunCount> HudSpriteRuns = {{
     {6, nullptr, 1, 6, 0},
 }};
 
-const std::array<int, ProgressLevelCount> ExpectedFileCounts = {
-    90, 6200, 5500, 6000, 6000, 6640, 7440, 7770, 7500, 5680, 7180, 5000,
-    70, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1200, 3050, 0};
-uint8_t LevelProgressOn = 0;
-int LoadingFileCount = 0;
-int LoadingPercent = 0;
-std::vector<std::string> LoadingProgressNames;
-
 namespace {
 
 constexpr std::array<const char*, 6> WeaponIconNames = {"PISTOLET", "SHOTGUN", "UZI",
@@ -305,17 +297,6 @@ void LoadTextPictures() {
 
 void ReleaseTextPictures() {
     for (std::vector<uint8_t>& picture : TextPictureTable) std::vector<uint8_t>().swap(picture);
-}
-
-void AdvanceLoadingProgress(const char* fileName) {
-    LoadingProgressNames.emplace_back(fileName ? fileName : "");
-    const int level = LevelProgressOn ? LevelNumber.load() : 0;
-    // A level outside the table counts against entry 0; an expected count of 0 shows 100.
-    const int expected = ExpectedFileCounts[static_cast<size_t>(
-        level >= 0 && level < ProgressLevelCount ? level : 0)];
-    const int64_t percent = expected > 0 ? int64_t{LoadingFileCount} * 100 / expected : 100;
-    LoadingPercent = static_cast<int>(percent > 100 ? 100 : percent);
-    if (LoadingFileCount < 100000000) LoadingFileCount += 1;
 }
 
 void PlayGameplaySound(const char* name) {

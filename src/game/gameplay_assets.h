@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/text_renderer.h"
+#include "level/level_resources.h"
 
 // Sound ids of the gameplay sounds (-1 until loaded). The ricochets, the splash and the
 // weapon sounds live with the weapons and hit tests.
@@ -61,14 +62,7 @@ extern const std::array<HudSpriteRun, HudSpriteRunCount> HudSpriteRuns;
 // The file name of a HUD slot, or "" for a slot without one; archive gets 0 or 1.
 const char* HudSpriteName(int slot, int* archive);
 
-// Loading progress.
-constexpr int ProgressLevelCount = 23;
-extern const std::array<int, ProgressLevelCount> ExpectedFileCounts;
-extern uint8_t LevelProgressOn;
-extern int LoadingFileCount;
-extern int LoadingPercent;
-// The names counted since the last level reset (what the level tests look at).
-extern std::vector<std::string> LoadingProgressNames;
+// Loading progress: level/level_resources.h.
 
 void LoadGameplayAssets();
 // The impact decals draw from the aim-sign frames: frames 1..9 are a hole's flash frames
@@ -83,7 +77,6 @@ void MakeHudSpriteFrames();
 void ReloadHudSprite(int slot);
 void LoadTextPictures();
 void ReleaseTextPictures();
-void AdvanceLoadingProgress(const char* fileName);
 // Plays a loaded gameplay sound by file name at the effects volume.
 void PlayGameplaySound(const char* name);
 

@@ -6,6 +6,7 @@
 #include "net/session.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 
 namespace {
 

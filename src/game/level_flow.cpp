@@ -21,6 +21,7 @@
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
 #include "game/hidden_targets.h"
+#include "game/level_load.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -48,10 +49,7 @@
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
 
-std::atomic<int32_t> LevelNumber{-1};
-std::atomic<int32_t> GameMode{0};
 char LevelNameBuffer[LevelNameSize] = {};
-uint8_t BonusFromArcade = 0;
 int FadeStep = 0;
 uint8_t DemoActive = 0;
 uint8_t DemoEnded = 0;
@@ -135,7 +133,7 @@ int NextDemoLevel(int level) {
 int ChooseLevelAfterStatistics(int finished) {
     if (finished == BonusLevel) {
         if (BonusFromArcade) {
-            GameMode = 0;
+            GameMode = GameModeArcade;
             BonusFromArcade = 0;
         }
         return 8;
@@ -143,8 +141,8 @@ int ChooseLevelAfterStatistics(int finished) {
     if (LevelKindTable[static_cast<size_t>(finished)] == 3) {
         LevelStartScore = Score;
         if (!AllBonusFlagsSet()) return 8;
-        if (GameMode == 0) {
-            GameMode = 1;
+        if (GameMode == GameModeArcade) {
+            GameMode = GameModeClassic;
             BonusFromArcade = 1;
         } else {
             BonusFromArcade = 0;
@@ -299,7 +297,7 @@ void StartDemoLevel(int showScores) {
     AppState = StatePlaying;
     if (showScores == 0) {
         OpenDemoBanner();
-    } else if (GameMode == 1) {
+    } else if (GameMode == GameModeClassic) {
         FillHighScoreBoardB();
         DemoNextTable = 0;
         OpenHighScoreTable(1);
@@ -321,7 +319,7 @@ void BeginPlay() {
     StartLevelClock();
     if (SinglePlayerFlag) WorldFrozen = 0;
     MainMenuShown = 0;
-    if (GameMode == 1) {
+    if (GameMode == GameModeClassic) {
         GameHud::SetMode(0);
         HighScoreEntryThreshold = GetLowestScoreB();
         HighScoreTopThreshold = GetTopScoreB();
@@ -349,8 +347,8 @@ void BeginLoadingScreen() {
     LoadingPacing = 1;
     LoadBackgroundPicture();
     ResetMusicChannels();
-    SoundStop(5);
-    SoundStop(6);
+    SoundStop(MusicChannelA);
+    SoundStop(MusicChannelB);
     if (SettingsBlock.musicMode == 0) PlayMusic("LOADING.PCM");
     LoadingScreen::Start(ScreenWidth, ScreenHeight, &FontsA, LoadingText, OnLoadingEvent);
 }
@@ -418,7 +416,7 @@ void ResetSessionState() {
     MouseX = 200;
     MouseY = 300;
     SnowOnScene = 0;
-    for (int w = 1; w <= 6; ++w) {
+    for (int w = WeaponPistol; w <= WeaponFlamer; ++w) {
         const size_t i = static_cast<size_t>(w);
         WeaponSpread[i] = WeaponSpreadTable[i][0];
         WeaponHalfSpread[i] = WeaponSpread[i] / 2;
@@ -543,7 +541,7 @@ void ClampMaxLevel() {
 
 void ResetLevelFlowState() {
     LevelNumber = -1;
-    GameMode = 0;
+    GameMode = GameModeArcade;
     LevelNameBuffer[0] = 0;
     BonusFromArcade = 0;
     FadeStep = 0;

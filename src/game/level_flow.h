@@ -7,14 +7,13 @@
 
 #include "game/game_clock.h"
 #include "graphics/sprite.h"
+#include "level/play_state.h"
 
-// Read by the timer thread: atomic, as are the other values it reads below.
-extern std::atomic<int32_t> LevelNumber;
-extern std::atomic<int32_t> GameMode;  // 0 arcade, 1 classic
+// LevelNumber, GameMode and BonusFromArcade: level/play_state.h. Read by the timer thread:
+// atomic, as are the other values it reads below.
 constexpr int LevelNameSize = 32;
 extern char LevelNameBuffer[LevelNameSize];
 
-extern uint8_t BonusFromArcade;
 extern int FadeStep;
 extern uint8_t DemoActive;
 extern uint8_t DemoEnded;
@@ -56,10 +55,6 @@ constexpr int DefaultLevelPoints = 3000;
 extern std::atomic<int32_t> ComboDecayTicks;
 
 constexpr int FadeSteps = 32;
-constexpr int MenuSceneLevel = 12;
-constexpr int BonusLevel = 21;
-constexpr int FirstCampaignLevel = 5;
-constexpr int LastCampaignLevel = 10;
 
 // What the flow loads levels with; tests record the names or load tiny levels instead.
 using LevelLoadFn = void (*)(const char* base);

@@ -47,7 +47,6 @@ std::array<uint8_t, kExtraRingSize> ExtraRing12{};
 
 namespace {
 
-constexpr int kClassicMode = 1;
 constexpr int kEscapeKey = 1;
 // Points codes of the HUD meter objects.
 constexpr int kMeterBackCode = 851;
@@ -333,7 +332,7 @@ void UpdateHudMeterObject(int element) {
     Element* live = Live(element);
     if (!live) return;
     Element& el = *live;
-    if (GameMode == kClassicMode) {
+    if (GameMode == GameModeClassic) {
         Hide(el, kClassicHiddenY);
         return;
     }
@@ -398,11 +397,11 @@ void RunClassicOver(int element) {
     if (!live) return;
     Element& el = *live;
     const int clock = LevelClock.load();
-    if (clock < 1 || GameMode != kClassicMode) {
+    if (clock < 1 || GameMode != GameModeClassic) {
         LevelClockRunning = 1;
         LevelEndLock = 0;
         InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
-        if (GameMode == kClassicMode) {
+        if (GameMode == GameModeClassic) {
             ClassicOverSeen = 1;
             el.flagBits = 0;
             el.destroyable = 0;

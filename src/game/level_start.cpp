@@ -44,6 +44,7 @@
 #include "platform/pak_archive.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 
 int ShotSoundFirst = -1, ShotSoundLast = -1;
 int FallSoundFirst = -1, FallSoundLast = -1;
@@ -58,7 +59,6 @@ int SnowFallStep = 10;
 int PreviousLevel = -1;
 int StarFieldTurn = 0;
 uint8_t InterfaceSpriteSet = 0;
-int RespawnQueueLength = 0;
 int CampaignRound = 0;
 
 uint8_t StartWaitFlag = 0;
@@ -179,7 +179,7 @@ void LoadLevelRandomSounds() {
     n = PickDistinctIndices(drawn.data(), 40, 150);
     for (short& d : drawn) d = static_cast<short>(d + 1);
     LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, FallSoundFirst, FallSoundLast);
-    if (LevelNumber == 10) {
+    if (LevelNumber == LastCampaignLevel) {
         const int boss[] = {1, 2, 3, 4, 5, 6};
         LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, BossShotSoundFirst,
                          BossShotSoundLast);
@@ -263,7 +263,7 @@ void ClearWaitBanner() {
 }
 
 void ResetLevelCounters() {
-    if (PreviousLevel == 10) ReleaseGauges();
+    if (PreviousLevel == LastCampaignLevel) ReleaseGauges();
     PreviousLevel = LevelNumber;
     CrosshairShown = 0;
     InterfaceSpriteSet = 0;
@@ -323,9 +323,9 @@ void StartLevel() {
     for (ObjectGroupDef& g : ObjectGroup)
         if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
     ClearLevelEventQueues();
-    SnowFallStep = LevelNumber == 5 ? 60 : 10;
+    SnowFallStep = LevelNumber == FirstCampaignLevel ? 60 : 10;
     CrosshairTilt = CrosshairTiltUpright;
-    if (LevelNumber == 10) BuildGauges();
+    if (LevelNumber == LastCampaignLevel) BuildGauges();
 
     for (int i = 0; i < LevelLayerCount; ++i)
         LayerVisible[static_cast<size_t>(i)] =
@@ -405,12 +405,12 @@ void StartLevel() {
         LevelParams.eggMinTime = {1.0f, 1.0f};
     }
 
-    if (!SinglePlayerFlag && LevelNumber != 12) {
+    if (!SinglePlayerFlag && LevelNumber != MenuSceneLevel) {
         if (!RunStartHandshake()) return;
     }
 
     PlayerPaused = {0, 0, 0, 0};
-    if (LevelNumber == 12 && NetworkMenuActive) ResumeNetworkMenu();
+    if (LevelNumber == MenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
     if (!SinglePlayerFlag) NameHudRows();
 
     ClearNetStatus();
@@ -419,7 +419,7 @@ void StartLevel() {
     FrameRateApplied = 0;
 
     if (LevelNumber == FirstCampaignLevel) ResetHiddenTargetState();
-    CloseUpLayer = LevelNumber == 12 ? MainLayer + 1 : 3;
+    CloseUpLayer = LevelNumber == MenuSceneLevel ? MainLayer + 1 : 3;
     MenuSceneCloseUp = 0;
 
     FindBossLevelElements();
@@ -431,9 +431,9 @@ void StartLevelClock() {
     const int table = LevelTimeTable[static_cast<size_t>(level)];
     if (!SinglePlayerFlag) {
         LevelClock = table;
-    } else if (GameMode == 0) {
+    } else if (GameMode == GameModeArcade) {
         LevelClock = 0;
-    } else if (LevelNumber == 21) {
+    } else if (LevelNumber == BonusLevel) {
         LevelClock = table;
         ClassicSecondsPlayed = 0;
     } else if (LevelKindTable[static_cast<size_t>(level)] == 4) {

@@ -27,7 +27,6 @@ extern int SnowFallStep;
 extern int PreviousLevel;
 extern int StarFieldTurn;
 extern uint8_t InterfaceSpriteSet;
-extern int RespawnQueueLength;
 extern int CampaignRound;
 
 // The start handshake.

@@ -4,6 +4,7 @@
 #include "graphics/frame_pacing.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "program/startup.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 #include "sys/window.h"

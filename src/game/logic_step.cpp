@@ -20,13 +20,9 @@ uint8_t FrameAdvanced = 0;
 uint8_t LogicGuard = 0;
 int NetFrameCounter = 0;
 uint8_t StatusCheckDue = 0;
-uint8_t FrameRateApplied = 0;
 
-uint8_t QuitConfirmed = 0;
-uint8_t DisplayResetPending = 0;
 uint8_t DisplayChanging = 0;
 
-uint8_t IntroFilmsDone = 0;
 uint8_t SessionBuilt = 0;
 int BootstrapDelay = 0;
 uint8_t LoadingScreenStarted = 0;
@@ -79,6 +75,7 @@ LogicCallHook AfterLogicCall = nullptr;
 #include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
+#include "program/startup.h"
 #include "sound/music_manager.h"
 #include "sys/dialog.h"
 #include "sys/window.h"
@@ -329,7 +326,7 @@ void OneStep() {
 
     if (MainMenuMode && AppState == StateMainMenu) {
         FrameAdvanced = 1;
-        if (LevelNumber == 12) WorldFrozen = 0;
+        if (LevelNumber == MenuSceneLevel) WorldFrozen = 0;
         UpdateAllElements();
         if (LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
     }
@@ -465,7 +462,7 @@ void GameLogicFrame() {
         AppState != StateLoading && AppState != StateLevelPanels && !Frozen())
         SteerCrosshair();
 
-    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == 12)) {
+    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == MenuSceneLevel)) {
         if (CameraScrollRequest == 1) ScrollCameraLeft();
         if (CameraScrollRequest == 2) ScrollCameraRight();
     }

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/input.h"
+
 // AppState values.
 constexpr int StateMainMenu = 0;
 constexpr int StateIntroFilms = 1;
@@ -43,13 +45,10 @@ extern int StarCameraY;
 extern uint8_t LogicGuard;
 extern int NetFrameCounter;
 extern uint8_t StatusCheckDue;
-extern uint8_t FrameRateApplied;
+// FrameRateApplied, QuitConfirmed, DisplayResetPending and IntroFilmsDone: platform/window_proc.h.
 
-extern uint8_t QuitConfirmed;
-extern uint8_t DisplayResetPending;
 extern uint8_t DisplayChanging;
 
-extern uint8_t IntroFilmsDone;
 extern uint8_t SessionBuilt;
 extern int BootstrapDelay;
 extern uint8_t LoadingScreenStarted;
@@ -78,17 +77,8 @@ constexpr int KeySlotWeaponChooser = 19;
 // The key of a key-table slot (the settings' codes).
 int BoundKey(int slot);
 
-// Scan codes of the fixed keys.
-constexpr int KeyEscape = 0x01;
-constexpr int KeyLeftCtrl = 0x1D;
-constexpr int KeyLeftShift = 0x2A;
-constexpr int KeyMain7 = 0x08;
-constexpr int KeyMain9 = 0x0A;
-// The debug chord: Q, F and D held together.
-constexpr std::array<int, 3> DebugChordKeys = {0x10, 0x21, 0x20};
-constexpr int KeyLetterA = 0x1E;
-constexpr int KeyLetterC = 0x2E;
-constexpr int KeyLetterE = 0x12;
+// The fixed keys: platform/input.h. The debug chord: Q, F and D held together.
+constexpr std::array<int, 3> DebugChordKeys = {KeyLetterQ, KeyLetterF, KeyLetterD};
 
 void GameLogicFrame();
 // Sets the level's clocks back to 0 (a level loads, play or a demo begins, the main menu).

@@ -87,7 +87,7 @@ void RespawnPacing() {
     MinFlyers = static_cast<int16_t>(wanted);
     if (MinFlyers < 1) MinFlyers = 1;
     const int queued = RespawnQueueLength;
-    if (GameMode == 1) {
+    if (GameMode == GameModeClassic) {
         FlyersLeft = static_cast<int16_t>(QueuedFlyerCount - queued);
         if (FlyersLeft <= MinFlyers) RespawnDue = 1;
         if (queued == 0) RespawnDue = 0;
@@ -133,7 +133,7 @@ void ThirtyTickRules() {
         if (Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
     }
 
-    if (GameMode == 0 && GameTick > 120 && !LevelEndDecided) CheckLevelComplete();
+    if (GameMode == GameModeArcade && GameTick > 120 && !LevelEndDecided) CheckLevelComplete();
 
     if (ThirtyTickCount % 3 == 0 && Deciding()) UpdateElementTimers();
 
@@ -148,7 +148,7 @@ void ThirtyTickRules() {
     if (DoublePointsActive && GameTick > DoublePointsEnd) {
         DoublePointsActive = 0;
         GameHud::DrainBonus();
-        if (SoundOk(WhistleSound)) SoundStop(SoundChannelId(0x200 | WhistleSound));
+        if (SoundOk(WhistleSound)) SoundStop(SoundChannelId(SampleChannel | WhistleSound));
     }
 
     ThirtyTickCount = static_cast<int16_t>(ThirtyTickCount + 1);
@@ -191,17 +191,18 @@ int Layers() {
 }  // namespace
 
 void RunLevelEndTest() {
-    if (GameMode == 1) {
+    if (GameMode == GameModeClassic) {
         int64_t target = static_cast<int64_t>(LevelKind()) * LevelPoints + LevelScoreBase;
         if (BossPhase10 != 0) target += 1000000;
         const bool passed =
-            (Score >= target && LevelNumber != 12 && LevelNumber != 21) || BonusLevelOver;
+            (Score >= target && LevelNumber != MenuSceneLevel && LevelNumber != BonusLevel) ||
+            BonusLevelOver;
         if (!passed) {
             ClassicEndSteps = 0;
             return;
         }
-        if (LevelNumber != 10) LevelTargetReached = 1;
-        if (LevelNumber == 10) {
+        if (LevelNumber != LastCampaignLevel) LevelTargetReached = 1;
+        if (LevelNumber == LastCampaignLevel) {
             if (BossPhase10 == 0) StartBossPhase();
             return;
         }
@@ -222,11 +223,11 @@ void RunLevelEndTest() {
         ArcadeEndSteps = 0;
         return;
     }
-    if (ArcadeEndSteps < 10 && LevelNumber != 10) {
+    if (ArcadeEndSteps < 10 && LevelNumber != LastCampaignLevel) {
         EnterLevelEndHud(0);
         ArcadeEndSteps += 1;
     } else if (!LevelStatsActive && StatsPending) {
-        if (LevelNumber == 10 && !BossDefeated) {
+        if (LevelNumber == LastCampaignLevel && !BossDefeated) {
             if (BossPhase10 == 0) StartBossPhase();
         } else {
             OpenLevelStatistics();
@@ -263,12 +264,13 @@ void MoveLayers() {
 void RunTickRules() {
     RespawnPacing();
     if (GameTick % 30 == 0) ThirtyTickRules();
-    if (SinglePlayerFlag && GameMode == 0 && TargetsLeftShown < 11 && BossPhase10 == 0 &&
-        !LevelTimeUp && GameTick > AutoHitDeadline) {
+    if (SinglePlayerFlag && GameMode == GameModeArcade && TargetsLeftShown < 11 &&
+        BossPhase10 == 0 && !LevelTimeUp && GameTick > AutoHitDeadline) {
         AutoHitDeadline = GameTick + 240;
         AutoHitTick();
     }
-    if (GameTick % 7 == 0 && GameMode == 0 && !LevelStatsActive) UpdateMascotMeter(FrankPower);
+    if (GameTick % 7 == 0 && GameMode == GameModeArcade && !LevelStatsActive)
+        UpdateMascotMeter(FrankPower);
     // Lowers the mascot's face and meter off the HUD once it has gone down.
     if (MascotMood == kMascotDown) MascotSinkCounter += 1;
 }
@@ -286,11 +288,12 @@ int ElementsInPlay() {
 }
 
 void CountTargetsLeft() {
-    TargetsListed = (LevelNumber == 10 && BossPhase10 != 0) ? 0 : TargetsStillListed();
+    TargetsListed =
+        (LevelNumber == LastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
     CountedInPlay = CountMustKillInPlay();
     TargetsLeftShown = TargetsListed + ExtraTargets - ExtraTargetsDown - 3;
     if (TargetsLeftShown < 0) TargetsLeftShown = 0;
-    if (!(LevelNumber == 10 && (BossPhase10 == 2 || BossPhase10 == 3))) {
+    if (!(LevelNumber == LastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
         GameHud::SetNumber(HudCountMinusOne && TargetsLeftShown > 0 ? TargetsLeftShown - 1
                                                                     : TargetsLeftShown);
     }

@@ -132,7 +132,7 @@ void EggSplashes(Element& e) {
             SetMascotMood(10);
             break;
     }
-    if (GameMode == 1) {
+    if (GameMode == GameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
     } else if (!LevelStatsActive && EggDamageOn) {
         const int power = FrankPower - EggPower(e.eggKind);

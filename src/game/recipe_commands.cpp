@@ -43,7 +43,6 @@ constexpr int kChooseTries = 10;
 constexpr int kRunAtBusyLimit = 30;
 constexpr int kRunAtStartFrames = 5;
 constexpr int16_t kStartedMotionY = -5;
-constexpr int kArcadeMode = 0;
 constexpr float kArcadeOverX = 16000.0f;
 constexpr float kOffStageY = 10000.0f;
 constexpr int kQuakeTicks = 60;
@@ -357,7 +356,7 @@ void ClassicOver(int e, RecipeStep&) {
 }
 
 void ArcadeOver(int e, RecipeStep&) {
-    if (GameMode != kArcadeMode) return;
+    if (GameMode != GameModeArcade) return;
     BossDefeated = 1;
     El(e).x = kArcadeOverX;
 }
@@ -531,7 +530,7 @@ void Stars(int, RecipeStep& s) {
 }
 
 void HideInterface(int, RecipeStep&) {
-    if (GameMode == kArcadeMode) EnterLevelEndHud(0);
+    if (GameMode == GameModeArcade) EnterLevelEndHud(0);
 }
 
 constexpr RecipeCommandRow Here(RecipeCommand run) {

@@ -38,8 +38,6 @@ namespace {
 constexpr int kThrowSpeed = -1;
 constexpr float kThrowFloor = 450.0f;
 constexpr int kSyncForward = 1000;
-constexpr int kBonusLevel = 21;
-constexpr int kFlatKillLevel = 6;
 constexpr int kNoTranslucency = 1;  // NOTRANSPARENT
 constexpr int kFullDetail = 2;
 constexpr int kBurnPuffEvery = 6;
@@ -153,7 +151,7 @@ void ShootJump(int element, Element& el, const ActorDef& a, int seq0) {
     int t = a.InsShootJmp[At(seq0)][1];
     if (t > kSyncForward) {
         t -= kSyncForward;
-        if (LevelNumber == kBonusLevel) StartSyncJumpSpecial(element);
+        if (LevelNumber == BonusLevel) StartSyncJumpSpecial(element);
     } else if (t < -kSyncForward) {
         t += kSyncForward;
     } else {
@@ -163,8 +161,8 @@ void ShootJump(int element, Element& el, const ActorDef& a, int seq0) {
     ResetShots(element);
     el.motionY = 0;
     const LevelObject* object = ElementObject(el);
-    const bool bossCry = (LevelNumber == 10 || LevelNumber == 11) && el.objUp && object &&
-                         object->energyThirdValue == 3;
+    const bool bossCry = (LevelNumber == LastCampaignLevel || LevelNumber == SecondBossLevel) &&
+                         el.objUp && object && object->energyThirdValue == 3;
     if (bossCry)
         PlayRandomOfRange(BossShotSoundFirst, BossShotSoundLast, ElementScreenX(el));
     else if (a.InsSoundOn[At(seq0)])
@@ -178,7 +176,7 @@ void KillAround(const Element& el) {
     const Sprite* s = ElementSprite(el);
     if (!s) return;
     const int sx = s->screenX, sy = s->screenY;
-    if (LevelNumber == kFlatKillLevel)
+    if (LevelNumber == BonusGateLevel)
         ApplyAreaKill(sx - 50, sy - 50, sx + 50, sy + 50, 3);
     else
         ApplyAreaHit(sx - 80, sy - 80, sx + 80, sy + 80, 3, LocalPlayerSlot);
@@ -197,7 +195,7 @@ void PayEntryPoints(int element, const Element& el, const ActorDef& a, int frame
     AnchorScroll(element, lx, ly);
     const float sx = static_cast<float>(ShiftOf(frame, false));
     const float sy = static_cast<float>(ShiftOf(frame, true));
-    if (LevelNumber == kBonusLevel) {
+    if (LevelNumber == BonusLevel) {
         AddScore(points, TruncClamped(el.x - lx / 10.0f + sx + 30.0f),
                  TruncClamped(el.y - ly / 10.0f + sy + 65.0f));
     } else if (SinglePlayerFlag && el.ownerPlayer == LocalPlayerSlot) {

@@ -15,6 +15,7 @@
 #include "game/boss_phase.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
@@ -114,7 +115,7 @@ void DrawPlayState() {
             RenderCalls.drawCrosshair();
         } else {
             RenderCalls.drawCrosshairSprite();
-            if (CurrentWeapon != kLaserWeapon) RenderCalls.drawGunSprite();
+            if (CurrentWeapon != WeaponLaser) RenderCalls.drawGunSprite();
         }
     }
     if (!SoftwareDrawMode) LockRenderTarget();

@@ -4,8 +4,7 @@
 
 #include <cstdint>
 
-constexpr int KeyF12 = 0x58;
-constexpr int kLaserWeapon = 5;
+#include "platform/input.h"
 
 // 1 while a screenshot is taken or a background-surface operation runs.
 extern uint8_t BackgroundBusy;

@@ -29,7 +29,6 @@
 #include "platform/startup.h"
 #include "sound/positional_sound.h"
 
-std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
 std::array<int16_t, kRespawnQueueSize> RespawnWorkList{};
 int RespawnWorkListLength = 0;
 uint8_t KillersUnleashed = 0;
@@ -56,7 +55,7 @@ bool Live(int e) {
 }
 
 bool BossPhaseRuns() {
-    return LevelNumber == 10 && BossPhase10 != 0;
+    return LevelNumber == LastCampaignLevel && BossPhase10 != 0;
 }
 
 // A deadline `ticks` after now; a negative span is due at once.
@@ -112,7 +111,7 @@ LayoutDef* LayoutOf(const LevelObject& o) {
 // Level 10 outside its boss phase enters back flyers within two thirds of the scroll width.
 int BackEntryBound(bool max) {
     const int saved = ScrollWidth;
-    if (LevelNumber == 10) ScrollWidth = ScrollWidth * 2 / 3;
+    if (LevelNumber == LastCampaignLevel) ScrollWidth = ScrollWidth * 2 / 3;
     const int v = max ? LayerMaxX(200, 5) - 200 : LayerMinX(200, 5) + 200;
     ScrollWidth = saved;
     return v;
@@ -142,12 +141,12 @@ float FlyYFor(const Element& e, const LevelObject* o, float band) {
         return static_cast<float>(ScreenToWorldY(ScreenHeight / 2, e.depth));
     };
     if (flyY == kFlyYNotGiven) {
-        if (LevelNumber != 10) return band;
+        if (LevelNumber != LastCampaignLevel) return band;
         if (e.objUp) return BossPhase10 ? band : -13300.0f;
         return BossPhase10 ? -11800.0f : band;
     }
     if (flyY == kFlyYCurrent) {
-        if (LevelNumber != 10) return centre();
+        if (LevelNumber != LastCampaignLevel) return centre();
         if (e.objUp) return BossPhase10 ? centre() : 10000.0f;
         return BossPhase10 ? 10000.0f : centre();
     }
@@ -182,12 +181,13 @@ void EnterInDepth(int index, const ActorDef& a, float band) {
         const int slot = index + StrongEntryChance(index);
         const int x = RandomBetween(BackEntryBound(false), BackEntryBound(true));
         QueueEvent(NEW_POSITION, slot, x, LayerMinY(200, 5));
-    } else if (LevelNumber == 21) {
+    } else if (LevelNumber == BonusLevel) {
         const int x = GameRand() % 6000 - 3000;
         QueueEvent(NEW_POSITION, index, x, static_cast<int>(std::trunc(band - 400.0f)));
     } else {
         const int slot = index + StrongEntryChance(index);
-        const int x = LevelNumber == 10 ? GameRand() % 4000 - 3000 : GameRand() % 6000 - 3000;
+        const int x =
+            LevelNumber == LastCampaignLevel ? GameRand() % 4000 - 3000 : GameRand() % 6000 - 3000;
         QueueEvent(NEW_POSITION, slot, x, ty);
     }
 }
@@ -220,13 +220,13 @@ void RespawnLayout(int anchor, const LevelObject& o) {
 
 bool TimerFilterPasses(int index) {
     const Element& e = ElementRecord(index);
-    if (LevelNumber == 10) {
+    if (LevelNumber == LastCampaignLevel) {
         if (e.objUp && !BossPhase10) return false;
         if (!e.objUp && BossPhase10 && !e.killer) return false;
     }
     if (e.killer && !KillersUnleashed && !(GameTick > KillerDeadline)) return false;
-    if (CarriesTimeBonus(index) && !(SinglePlayerFlag && GameMode == 1)) return false;
-    if (GameMode == 0 && e.takeCounter >= 0) {
+    if (CarriesTimeBonus(index) && !(SinglePlayerFlag && GameMode == GameModeClassic)) return false;
+    if (GameMode == GameModeArcade && e.takeCounter >= 0) {
         const TakeEntry* t = TakeEntryAt(e.takeCounter);
         if (!t || t->wanted <= 0) return false;
     }
@@ -285,16 +285,6 @@ void ParkElement(int element) {
     e.actionState = ActionNothing;
 }
 
-void QueueRespawn(int element) {
-    if (element < 0 || element >= kElementCount) return;
-    Element& e = ElementRecord(element);
-    if (e.removed) return;  // already queued
-    if (RespawnQueueLength < 0) RespawnQueueLength = 0;
-    if (RespawnQueueLength >= kRespawnQueueSize) return;
-    e.removed = 1;
-    RespawnQueue[static_cast<size_t>(RespawnQueueLength++)] = static_cast<int16_t>(element);
-}
-
 void ProcessRespawns() {
     const int n = RespawnQueueLength < 0                   ? 0
                   : RespawnQueueLength > kRespawnQueueSize ? kRespawnQueueSize
@@ -316,7 +306,7 @@ void ProcessRespawns() {
         const int e = RespawnWorkList[static_cast<size_t>(i)];
         if (e < 0 || e >= kElementCount) continue;
         const bool killer = ElementRecord(e).killer != 0;
-        const bool allowed = GameMode == 1 ? !killer : (!killer || KillersUnleashed);
+        const bool allowed = GameMode == GameModeClassic ? !killer : (!killer || KillersUnleashed);
         if (entered < LevelParams.goCh && allowed) {
             RespawnElement(e, 0);
             entered += 1;
@@ -376,7 +366,7 @@ int StrongEntryChance(int element) {
 }
 
 bool ConsumeTargetCount(int element) {
-    if (GameMode == 1) return true;
+    if (GameMode == GameModeClassic) return true;
     if (element < 0 || element >= kElementCount) return false;
     const int i = ElementRecord(element).takeCounter;
     if (i < 0 || !TakeEntryAt(i)) return false;

@@ -8,9 +8,7 @@
 
 #include "level/elements.h"
 
-constexpr int kRespawnQueueSize = kElementCount;
-// RespawnQueueLength lives with the level-start resets (game/level_start.h).
-extern std::array<int16_t, kRespawnQueueSize> RespawnQueue;
+// RespawnQueue, RespawnQueueLength and QueueRespawn: level/elements.h.
 extern std::array<int16_t, kRespawnQueueSize> RespawnWorkList;
 extern int RespawnWorkListLength;
 
@@ -45,8 +43,6 @@ extern int16_t TimeBonusBudget;
 int RandomBetween(int a, int b);
 // x := 10000, y := 0, state NOTHING.
 void ParkElement(int element);
-// Into the respawn queue once (the removed flag marks it queued); a full queue ignores it.
-void QueueRespawn(int element);
 // Re-enters the queued elements that are due, at most GOCH of them.
 void ProcessRespawns();
 // Sends the element back into play, onto a timer or into the queue; timed: its timer ran out.

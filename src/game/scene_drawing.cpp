@@ -274,7 +274,7 @@ int BlitPlacedTile(const TilePlacement& t, const uint64_t* cover) {
 }
 
 bool LayerInPlayScene(int layer) {
-    return !(LevelNumber == 12 && layer == CloseUpLayer);
+    return !(LevelNumber == MenuSceneLevel && layer == CloseUpLayer);
 }
 
 // Per layer, the cells of the work surface that nearer layers' opaque tiles overwrite later in
@@ -416,7 +416,7 @@ void DrawPlayScene() {
     DrawListCount = 0;
     BuildDepthBuckets();
     const bool smoke = SmokePuffsActive();
-    const bool decals = LevelNumber != 20 && LevelNumber != 21;
+    const bool decals = LevelNumber != SecondBonusLevel && LevelNumber != BonusLevel;
 
     const bool cull = !SoftwareDrawMode && n > 1 && BuildLayerCover(n);
 

@@ -147,7 +147,7 @@ void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
     f.y += f.speed;
     if (f.y > plane.bottom) {
         f.y = plane.top;
-        const int r = plane.right - (LevelNumber == 5 ? 200 : 0);
+        const int r = plane.right - (LevelNumber == FirstCampaignLevel ? 200 : 0);
         const int k = SnowFalling ? RandomBelow(2 * r) : -1;
         f.x = k < 0 ? 100000 : (k - r - 10) * 10;
     }
@@ -258,7 +258,8 @@ void InitSnow() {
     for (int j = 0; j < kSnowPlaneCount; ++j) {
         SnowPlane& plane = SnowPlanes[static_cast<size_t>(j)];
         const int depth = SnowDepth[static_cast<size_t>(j)];
-        plane.flakes = SnowFlakeCount[static_cast<size_t>(j)] / (LevelNumber == 12 ? 2 : 1);
+        plane.flakes =
+            SnowFlakeCount[static_cast<size_t>(j)] / (LevelNumber == MenuSceneLevel ? 2 : 1);
         plane.left = LayerMinX(10, depth);
         plane.right = LayerMaxX(10, depth);
         plane.top = LayerMinY(10, depth) - 100;
@@ -335,7 +336,7 @@ void DrawGaugeSprite(Sprite& sprite, int x, int y) {
 void DrawBossCounters() {
     static constexpr int kBarX[] = {0, 1755, 2060, 1995, 2315, 1920};
     static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
-    if (LevelNumber != 10 || BossPhase10 != 4 || WeaponChooserOpen) return;
+    if (LevelNumber != LastCampaignLevel || BossPhase10 != 4 || WeaponChooserOpen) return;
     const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
     const LevelLayer& main = LevelLayers[static_cast<size_t>(m)];
     bool trackedInSequence = false;

@@ -24,7 +24,6 @@ uint64_t AutoHitDeadline = 0;
 int KillCount = 0;
 
 namespace {
-constexpr int PenaltyMarker = 10000;
 constexpr int AwardLimit = 9900;
 
 // Adds to the streak and answers whether it reached the limit (the streak then restarts),
@@ -39,13 +38,6 @@ bool FeedHotStreak(int32_t amount) {
     }
 }
 }  // namespace
-
-int RoundPoints(int points) {
-    int value = points > PenaltyMarker ? points - PenaltyMarker : points;
-    int rounded = value / 5 * 5;
-    if (rounded <= 0) rounded = 5;
-    return points > PenaltyMarker ? rounded + PenaltyMarker : rounded;
-}
 
 void AddScore(int points, int x, int y) {
     if (points == 102 || points == 0 || LevelTargetReached) return;

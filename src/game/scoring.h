@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "level/script_reader.h"
+
 extern int Score;
 extern uint8_t DoublePointsActive;
 extern int PointsMultiplier;
@@ -22,8 +24,7 @@ extern int PenaltyTotal;
 extern uint64_t AutoHitDeadline;
 extern int KillCount;
 
-// Points rounded down to a multiple of 5, at least 5; the 10000 marker is kept.
-int RoundPoints(int points);
+// RoundPoints and PenaltyMarker: level/script_reader.h.
 // The award of points at a screen point (10000 + N is a penalty of N).
 void AddScore(int points, int x, int y);
 // 10000 + the current penalty; charges it to PenaltyTotal.

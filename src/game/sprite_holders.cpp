@@ -13,6 +13,7 @@
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"
 #include "level/elements.h"
+#include "level/level_objects.h"
 #include "level/level_resources.h"
 #include "platform/window_proc.h"
 
@@ -24,11 +25,6 @@ const std::array<int, 19> CrosshairTiltFrames = {6, 6, 6, 6, 5, 4, 3, 2, 1, 0,
                                                  1, 2, 3, 4, 5, 6, 6, 6, 6};
 
 namespace {
-
-constexpr int kActionSight = 19;
-constexpr int kActionSightMask = 20;
-constexpr int kActionSnow = 21;
-constexpr int kActionInterface = 31;
 
 // Loaded frame files as frames the sprites can take; a file that is not a frame gives none.
 struct FrameSet {
@@ -186,9 +182,9 @@ void MakeCrosshairFrames() {
 }
 
 void RegisterSpriteHolderHandlers() {
-    ElementStateHandlers[kActionSight] = SightState;
-    ElementStateHandlers[kActionSightMask] = SightMaskState;
-    ElementStateHandlers[kActionSnow] = SnowState;
+    ElementStateHandlers[ActionSight] = SightState;
+    ElementStateHandlers[ActionSightMask] = SightMaskState;
+    ElementStateHandlers[ActionSnow] = SnowState;
     ElementStateHandlers[ActionBurnSmoke] = BurnSmokeState;
-    ElementStateHandlers[kActionInterface] = InterfaceState;
+    ElementStateHandlers[ActionInterface] = InterfaceState;
 }

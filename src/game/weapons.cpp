@@ -150,7 +150,7 @@ int PickupCode(int element) {
 }
 
 void AddLevelTime(int seconds) {
-    if (GameMode != 1) return;
+    if (GameMode != GameModeClassic) return;
     LevelClock.fetch_add(seconds);
     StopAlarm();
     PlayGameplaySound("PACZKAZ.WAV");
@@ -598,7 +598,7 @@ bool RunWeaponChooserInput() {
         if (SinglePlayerFlag) WorldFrozen = 1;
         return false;
     }
-    if (MouseButtonPressed(1) || pressed(KeyMenuEnter) || pressed(KeyMenuPadEnter)) {
+    if (MouseButtonPressed(1) || pressed(KeyEnter) || pressed(KeyPadEnter)) {
         WeaponPanel::Update(PanelTakeHighlight);
         LeaveWeaponChooser();
         // The press is the chooser's: the trigger counts as held until it is let go.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/camera.h"
+#include "graphics/camera_position.h"
 #include "graphics/display.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "game/scoring.h"
 #include "level/content_errors.h"
 #include "level/frame_lists.h"
 #include "level/level_layers.h"

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/level_flow.h"
-#include "game/respawn.h"
 #include "graphics/anim_stream.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
@@ -17,8 +15,8 @@
 #include "level/level_objects.h"
 #include "level/level_resources.h"
 #include "level/level_surfaces.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
-#include "net/session.h"
 #include "platform/game_random.h"
 
 std::array<Element, kElementCount> Elements{};
@@ -27,6 +25,8 @@ int ElementHighWater = 0;
 std::array<int16_t, ChTableSize> ChNrTable{};
 std::array<int16_t, ChTableSize> ChIdxTable{};
 int16_t QueuedFlyerCount = 0;
+std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
+int RespawnQueueLength = 0;
 
 namespace {
 constexpr int kNoScreenPosition = 10000;
@@ -69,13 +69,6 @@ LevelObject* ElementObject(const Element& e) {
 }
 
 namespace {
-
-constexpr int kActionFly = 1;
-constexpr int kActionSight = 19;
-constexpr int kActionSightMask = 20;
-constexpr int kActionSnow = 21;
-constexpr int kActionEgg = 22;
-constexpr int kActionSpecial = 28;
 
 constexpr int kPositionRnd = 0;
 constexpr int kPositionMax = 1;
@@ -227,10 +220,10 @@ void MakeSprite(Element& el, const LevelObject& obj, int s, int a, int speed) {
     const bool fixedDistance = actor.Distance >= 101 && actor.Distance <= 105;
     const bool anchored =
         el.anchorKind == kDistanceNamedLayer || el.anchorKind == kDistanceMainLayer;
-    if (fixedDistance || anchored || el.actionState == kActionSight ||
-        el.actionState == kActionSightMask)
+    if (fixedDistance || anchored || el.actionState == ActionSight ||
+        el.actionState == ActionSightMask)
         sprite->parallax = 0;
-    if (el.actionState == kActionSightMask) {
+    if (el.actionState == ActionSightMask) {
         sprite->translucent = 1;
         sprite->translucencyLevel = kSightMaskTranslucency;
     }
@@ -293,7 +286,7 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     el = Element{};
     std::strncpy(el.name, name, ElementNameSize - 1);
     UpperCaseWord(el.name);
-    el.spawnKind = action == kActionFly ? 1 : 2;
+    el.spawnKind = action == ActionFly ? 1 : 2;
     el.actionState = static_cast<int16_t>(action);
     el.actorIndex = static_cast<int16_t>(a);
     el.spriteIndex = static_cast<int16_t>(s);
@@ -341,17 +334,17 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     if (obj.chNr >= 0) ChNrTable[static_cast<size_t>(obj.chNr)] = static_cast<int16_t>(e);
     if (obj.chIdx >= 0) ChIdxTable[static_cast<size_t>(obj.chIdx)] = static_cast<int16_t>(e);
 
-    const bool inactive = action == kActionSight || action == kActionSightMask ||
-                          action == kActionSnow || action == kActionEgg || action == kActionSpecial;
+    const bool inactive = action == ActionSight || action == ActionSightMask ||
+                          action == ActionSnow || action == ActionEgg || action == ActionSpecial;
     el.active = inactive ? 0 : 1;
-    if (action == kActionSpecial) el.destroyable = 0;
+    if (action == ActionSpecial) el.destroyable = 0;
 
     PlaceByPosition(el, obj, actor, positionKind);
     el.depthInTenths = static_cast<int16_t>(el.depth * 10);
     el.spawnFlag = static_cast<uint8_t>(spawnFlag);
 
     int spriteSpeed = speed;
-    if (action != kActionFly) {
+    if (action != ActionFly) {
         // The gameplay takes GameTick mod this.
         el.baseAnimationDelay = static_cast<int16_t>(speed == 0 ? 1 : speed);
         spriteSpeed = 0;
@@ -395,20 +388,30 @@ void SpawnLevelElements() {
             el.x = 0.0f;
             el.y = kParkedY;
         }
-        if ((GameMode == 1 && (el.flagBits & kFlagClassicHidden) != 0) ||
+        if ((GameMode == GameModeClassic && (el.flagBits & kFlagClassicHidden) != 0) ||
             (SinglePlayerFlag && (el.flagBits & kFlagSingleHidden) != 0) || obj.takeOnlyChosen == 0)
             el.active = 0;
         if (obj.flyY != kNotGiven) el.y = obj.flyY;
         el.startX = el.x;
         el.startY = el.y;
-        if (el.actionState == kActionFly && el.carriedElementSlot == -1 && !el.renewable) {
+        if (el.actionState == ActionFly && el.carriedElementSlot == -1 && !el.renewable) {
             QueueRespawn(e);
             ++QueuedFlyerCount;
         }
     }
     for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) {
         LevelObject& obj = LevelObjects[static_cast<size_t>(i)];
-        if (obj.actionState == kActionSynchroTo)
+        if (obj.actionState == ActionSynchroTo)
             obj.synchroToElement = FindElementByName(obj.synchroToName);
     }
+}
+
+void QueueRespawn(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& e = ElementRecord(element);
+    if (e.removed) return;  // already queued
+    if (RespawnQueueLength < 0) RespawnQueueLength = 0;
+    if (RespawnQueueLength >= kRespawnQueueSize) return;
+    e.removed = 1;
+    RespawnQueue[static_cast<size_t>(RespawnQueueLength++)] = static_cast<int16_t>(element);
 }

@@ -134,6 +134,14 @@ extern std::array<int16_t, ChTableSize> ChIdxTable;
 
 extern int16_t QueuedFlyerCount;  // flyers the spawner put into the respawn queue
 
+// The respawn queue: the elements waiting to re-enter play, filled by the spawner and the
+// gameplay and emptied by the game's respawning.
+constexpr int kRespawnQueueSize = kElementCount;
+extern std::array<int16_t, kRespawnQueueSize> RespawnQueue;
+extern int RespawnQueueLength;
+// Into the respawn queue once (the removed flag marks it queued); a full queue ignores it.
+void QueueRespawn(int element);
+
 // SpriteTable entries 2..21 hold the effect sprites, made once for the whole game; level
 // sprites never take them, whether or not the effects exist yet.
 constexpr int kFirstEffectSprite = 2;

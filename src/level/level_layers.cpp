@@ -3,11 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/camera.h"
+#include "graphics/camera_position.h"
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
@@ -190,15 +191,15 @@ void ParseLayersSection(int script) {
 
     LevelLayer& main = LevelLayers[static_cast<size_t>(MainLayer)];
     main.extentY = 7200;
-    if (std::strstr(LevelPakName, "20") != nullptr) {
+    if (NameHoldsLevelDigits(LevelPakName, SecondBonusLevel)) {
         main.extentX = 10870;
         a = ScreenWidth == 640 ? 45 : 30;
         b = ScreenWidth == 640 ? 25 : 10;
-    } else if (std::strstr(LevelPakName, "11") != nullptr) {
+    } else if (NameHoldsLevelDigits(LevelPakName, SecondBossLevel)) {
         main.extentX = 8000;
         main.extentY = 22400;
         if (ScreenWidth == 640) a = 16;
-    } else if (std::strstr(LevelPakName, "12") != nullptr) {
+    } else if (NameHoldsLevelDigits(LevelPakName, MenuSceneLevel)) {
         main.extentX = 11160;
     } else {
         main.extentX = 25600;

@@ -86,7 +86,7 @@ extern std::array<uint32_t, LevelLayerCount> WaterMaskSizes;
 extern std::array<uint32_t, LevelLayerCount> MetalMaskSizes;
 
 // The size of the scrollable level in pixels; the section also sets the starting
-// CameraX and CameraY (game/camera.h).
+// CameraX and CameraY (graphics/camera_position.h).
 extern int ScrollWidth;
 extern int ScrollHeight;
 

@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/level_flow.h"
-#include "game/level_start.h"
-#include "game/logic_step.h"
-#include "game/tuning_file.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
@@ -20,6 +16,7 @@
 #include "level/level_params.h"
 #include "level/level_resources.h"
 #include "level/level_surfaces.h"
+#include "level/play_state.h"
 #include "level/recipes.h"
 #include "level/script_reader.h"
 #include "platform/pak_archive.h"
@@ -54,12 +51,7 @@ int NextSurfaceSlot = 0;
 int ElementSurfaceCount = 0;
 int LevelSurfaceCount = 0;
 
-LevelPumpFn LevelLoadPump = DefaultLevelPump;
-
 namespace {
-
-constexpr int kSampleChannels = 200;
-constexpr int kMusicChannelA = 5;
 
 int SettingValue(const int32_t* setting) {
     return setting != nullptr ? *setting : 0;
@@ -74,10 +66,6 @@ void FormatLevelName(char* out, const char* format, const char* base) {
     int length = std::snprintf(out, LevelFileNameSize, format, base);
     if (length < 0 || length >= LevelFileNameSize)
         LevelFatal(kNameTooLongText, base, kNameTooLongCode);
-}
-
-void PumpUntilServed(const uint8_t& pending) {
-    while (pending != 0) LevelLoadPump();
 }
 
 void ReleaseLevelSprites() {
@@ -119,8 +107,9 @@ void MakeLevelFileNames(const char* base) {
     FormatLevelName(LevelCfgName, "%s.CFG", base);
     FormatLevelName(LevelMusicNameB, "%sB.MUZ", base);
     int musicMode = GameMode;
-    if (LevelNumber == 20 || LevelNumber == 21) musicMode = BonusFromArcade ? 0 : 1;
-    FormatLevelName(LevelMusicNameA, musicMode == 0 ? "%s.MUZ" : "%sC.MUZ", base);
+    if (LevelNumber == SecondBonusLevel || LevelNumber == BonusLevel)
+        musicMode = BonusFromArcade ? GameModeArcade : GameModeClassic;
+    FormatLevelName(LevelMusicNameA, musicMode == GameModeArcade ? "%s.MUZ" : "%sC.MUZ", base);
 }
 
 void SetRepeatFactors() {
@@ -147,86 +136,4 @@ void ResetLevelData() {
     ResetRecipeTables();
     ResetLevelObjectCounts();
     ResetLevelParams();
-}
-
-void ServeLevelLoadRequests() {
-    if (SpawnElementsPending) {
-        SpawnLevelElements();
-        SpawnElementsPending = 0;
-    }
-    if (BuildLayersPending) {
-        BuildLayerSurfaces();
-        BuildLayersPending = 0;
-    }
-}
-
-void DefaultLevelPump() {
-    LoadingMessagePump("", 0, 0);
-}
-void DirectLevelPump() {
-    ServeLevelLoadRequests();
-}
-
-void LoadLevelTables(const char* base) {
-    // A fatal error of an earlier load that a tool or test survived must not end this one.
-    ClearContentError();
-    ObjectRepeatAccum = 0.0f;
-    NetRepeatAccum = 0.0f;
-    RepeatIndex = 0;
-    ClearLevelRunningState();
-
-    SetRepeatFactors();
-
-    ResetLevelCounters();
-    QueuedFlyerCount = 0;
-    for (int i = 0; i < kSampleChannels; ++i) SoundStop(SampleChannel | i);
-    for (int channel = 1; channel <= 4; ++channel) SoundStop(channel);
-
-    LevelSurfacesReady = 0;
-    LevelLoaded = 0;
-    ResetLevelData();
-    ReleaseLevelSurfaces();
-    MarkAllElementsFree();
-    ResetFrameListLevelState();
-    ResetScriptReading();
-
-    MakeLevelFileNames(base);
-    LevelPak = OpenPak(LevelPakName, PakReadOnlyFlags);
-    LevelCfg = LevelPak >= 0 ? OpenPakFile(LevelPak, LevelCfgName, "t") : -1;
-
-    ParseLayersSection(LevelCfg);
-    ResetLevelTicks();
-    ParseActorsSection(LevelCfg);
-    ParseLevelSection(LevelCfg);
-    ApplyTakeOnly();
-
-    ElementCount = 0;
-    LoadLayerImages();
-
-    SpawnElementsPending = 1;
-    PumpUntilServed(SpawnElementsPending);
-    ElementSurfaceCount = NextSurfaceSlot;
-    LevelSurfacesReady = 1;
-
-    ComboCount = 0;
-    ParseComboSection(LevelCfg);
-    ParseBkgSfxSection(LevelCfg);
-    if (LevelCfg >= 0) ClosePakFile(LevelCfg);
-    if (LevelPak >= 0) ClosePak(LevelPak);
-    LevelCfg = -1;
-    LevelPak = -1;
-
-    BuildLayersPending = 1;
-    PumpUntilServed(BuildLayersPending);
-    LevelLoaded = 1;
-
-    PlaceBottomLayers();
-}
-
-void LoadLevel(const char* base) {
-    LoadLevelTables(base);
-    ResetLevelTicks();
-    StartLevel();
-    // The menu scene keeps its music playing into the menu.
-    if (std::strstr(base, "12") == nullptr) SoundStop(kMusicChannelA);
 }

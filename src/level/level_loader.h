@@ -44,21 +44,8 @@ extern int NextSurfaceSlot;
 extern int ElementSurfaceCount;
 extern int LevelSurfaceCount;
 
-void LoadLevel(const char* base);
-// Everything of LoadLevel before the level starts: the tables, the elements and the
-// layer surfaces.
-void LoadLevelTables(const char* base);
 void MakeLevelFileNames(const char* base);
 void ResetLevelData();
 void ReleaseLevelSurfaces();
 // The repeat factors from the tuning tables and the network settings.
 void SetRepeatFactors();
-
-// The render callback's share of a load: spawns the elements, builds the layer surfaces.
-void ServeLevelLoadRequests();
-// What LoadLevel calls while it waits for a pending request; the default pumps messages
-// and frames. Tools and tests install DirectLevelPump, which serves the requests at once.
-using LevelPumpFn = void (*)();
-extern LevelPumpFn LevelLoadPump;
-void DefaultLevelPump();
-void DirectLevelPump();

@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/level_flow.h"
 #include "level/content_errors.h"
 #include "level/level_blocks.h"
 #include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "level/level_params.h"
 #include "level/level_resources.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
-#include "net/session.h"
 #include "platform/typed_reader.h"
 
 std::array<LevelObject, kLevelObjectCount> LevelObjects;
@@ -233,7 +232,7 @@ void ReadAction(LevelObject& object) {
     int state = ActionIndexByName(word);
     if (state < 0) LevelFatal(word, "No action", -1);
     object.actionState = state;
-    if (state == kActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
+    if (state == ActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
 }
 
 void ReadPosition(LevelObject& object) {
@@ -374,7 +373,7 @@ const ObjectKeyword kObjectKeywords[] = {
      [](LevelObject& o) {
          ReadLabel();
          int a = ReadInt(), b = ReadInt(), c = ReadInt();
-         o.energy = GameMode == 1 ? a : b;
+         o.energy = GameMode == GameModeClassic ? a : b;
          o.energyThirdValue = Short(c);
      }},
     {"FLAG",

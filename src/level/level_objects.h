@@ -122,7 +122,34 @@ extern int LevelObjectCount;
 // The ACTION states by name (index = state); a look-up takes the first match, so BURNED is 25.
 constexpr int kActionNameCount = 40;
 extern const std::array<const char*, kActionNameCount> ActionNameTable;
-constexpr int kActionSynchroTo = 34;
+// The states the code names.
+constexpr int ActionNothing = 0;
+constexpr int ActionFly = 1;
+constexpr int ActionFlyDown = 2;
+constexpr int ActionInsertion = 3;
+constexpr int ActionAvoid = 4;
+constexpr int ActionFallDown = 5;
+constexpr int ActionAngel = 6;
+constexpr int ActionTurnBack = 7;
+constexpr int ActionEscapeBack = 8;
+constexpr int ActionStay = 9;
+constexpr int ActionStayCycle = 10;
+constexpr int ActionByShootOne = 11;
+constexpr int ActionByShootByStep = 12;
+constexpr int ActionByShootOneCycle = 13;
+constexpr int ActionByShootCycle = 14;
+constexpr int ActionByShootFewCycleDec = 15;
+constexpr int ActionByShootSpeedupDec = 16;
+constexpr int ActionSight = 19;
+constexpr int ActionSightMask = 20;
+constexpr int ActionSnow = 21;
+constexpr int ActionEgg = 22;
+constexpr int ActionBurned = 25;
+constexpr int ActionBurnSmoke = 26;
+constexpr int ActionSpecial = 28;
+constexpr int ActionByShootDecGravity = 29;
+constexpr int ActionInterface = 31;
+constexpr int ActionSynchroTo = 34;
 constexpr int kPositionNameCount = 10;
 extern const std::array<const char*, kPositionNameCount> PositionNameTable;
 // The index of the first entry equal to word, -1 when none is.

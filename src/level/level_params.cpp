@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "game/level_flow.h"
 #include "level/content_errors.h"
 #include "level/level_loader.h"
 #include "level/level_objects.h"
 #include "level/level_resources.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
 #include "platform/typed_reader.h"
 
@@ -97,7 +97,7 @@ bool ParseLevelParam(const char* word, int script) {
         p.fall = Short(ReadInts<1>(script)[0]);
     } else if (is("WAITSTART")) {
         auto v = ReadInts<2>(script);
-        p.waitStart[Stage()] = Short(GameMode == 1 ? v[0] : v[1]);
+        p.waitStart[Stage()] = Short(GameMode == GameModeClassic ? v[0] : v[1]);
     } else if (is("GOCH")) {
         p.goCh = Short(ReadInts<1>(script)[0]);
     } else if (is("GOTIME")) {

@@ -9,15 +9,22 @@
 #include <utility>
 #include <vector>
 
-#include "game/level_start.h"
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
-#include "net/session.h"
+#include "level/play_state.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "sound/wave_loader.h"
 #include "sys/message_box.h"
+
+const std::array<int, ProgressLevelCount> ExpectedFileCounts = {
+    90, 6200, 5500, 6000, 6000, 6640, 7440, 7770, 7500, 5680, 7180, 5000,
+    70, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1200, 3050, 0};
+uint8_t LevelProgressOn = 0;
+int LoadingFileCount = 0;
+int LoadingPercent = 0;
+std::vector<std::string> LoadingProgressNames;
 
 std::array<SpriteFrame*, kFrameTableSize> FrameTable{};
 std::array<uint8_t, kFrameTableSize> FrameOwned{};
@@ -218,4 +225,15 @@ void FreeLevelBlocks() {
         LevelBlocks[i] = nullptr;
     }
     LevelBlockCount = 0;
+}
+
+void AdvanceLoadingProgress(const char* fileName) {
+    LoadingProgressNames.emplace_back(fileName ? fileName : "");
+    const int level = LevelProgressOn ? LevelNumber.load() : 0;
+    // A level outside the table counts against entry 0; an expected count of 0 shows 100.
+    const int expected = ExpectedFileCounts[static_cast<size_t>(
+        level >= 0 && level < ProgressLevelCount ? level : 0)];
+    const int64_t percent = expected > 0 ? int64_t{LoadingFileCount} * 100 / expected : 100;
+    LoadingPercent = static_cast<int>(percent > 100 ? 100 : percent);
+    if (LoadingFileCount < 100000000) LoadingFileCount += 1;
 }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct SpriteFrame;
 
@@ -82,3 +84,13 @@ int RegisterSound(const uint8_t* image, uint32_t size, bool frequencyControl);
 // Blocks made with new uint8_t[] for recipes.
 void TrackLevelBlock(uint8_t* block, const char* caption = nullptr);
 void FreeLevelBlocks();
+
+// Loading progress: every file a load reads counts against the level's expected number.
+constexpr int ProgressLevelCount = 23;
+extern const std::array<int, ProgressLevelCount> ExpectedFileCounts;
+extern uint8_t LevelProgressOn;
+extern int LoadingFileCount;
+extern int LoadingPercent;
+// The names counted since the last level reset (what the level tests look at).
+extern std::vector<std::string> LoadingProgressNames;
+void AdvanceLoadingProgress(const char* fileName);

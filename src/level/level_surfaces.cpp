@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "game/level_start.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
@@ -127,7 +126,6 @@ void BuildLevelSurfaces(bool full) {
         for (int i = 0; i < LayerCount && i < LevelLayerCount; ++i) BuildTileSurfaces(i);
     }
     LevelSurfaceCount = NextSurfaceSlot;
-    ClearImpactDecals();
 }
 
 void BuildLayerSurfaces() {

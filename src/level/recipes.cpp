@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/level_flow.h"
 #include "level/content_errors.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
+#include "level/play_state.h"
 #include "level/script_reader.h"
 #include "platform/startup.h"
 #include "platform/typed_reader.h"
@@ -283,7 +283,7 @@ int DifficultySetting() {
 
 // One actor of level 5 keeps fixed points per difficulty.
 int RecipePoints(int n, const char* actor) {
-    if (LevelNumber == 5 && std::strcmp(actor, "ULBO") == 0) {
+    if (LevelNumber == FirstCampaignLevel && std::strcmp(actor, "ULBO") == 0) {
         int difficulty = DifficultySetting();
         if (difficulty == 0) return 50;
         if (difficulty == 2) return 100;

@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/scoring.h"
 #include "level/actors.h"
 #include "level/content_errors.h"
 #include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "level/level_objects.h"
 #include "level/level_resources.h"
-#include "net/session.h"
+#include "level/play_state.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
@@ -261,6 +260,13 @@ int ScaleForDifficulty(int n) {
     if (difficulty == 0) return ScaleForEasy(n);
     if (difficulty == 2) return ScaleForHard(n);
     return n;
+}
+
+int RoundPoints(int points) {
+    int value = points > PenaltyMarker ? points - PenaltyMarker : points;
+    int rounded = value / 5 * 5;
+    if (rounded <= 0) rounded = 5;
+    return points > PenaltyMarker ? rounded + PenaltyMarker : rounded;
 }
 
 int ScaledPoints(int n) {

@@ -90,6 +90,10 @@ int ScaleForPlayers(int n);
 int ScaleForSetting(int n);
 // Easy or hard scaling by the difficulty setting; normal (and any other value) unchanged.
 int ScaleForDifficulty(int n);
+// Points above it are a penalty of the difference.
+constexpr int PenaltyMarker = 10000;
+// Points rounded down to a multiple of 5, at least 5; the penalty marker is kept.
+int RoundPoints(int points);
 // A points value scaled by difficulty and rounded; a negative one is the negation of the
 // rounding of its magnitude.
 int ScaledPoints(int n);

@@ -22,6 +22,7 @@
 #include "platform/input.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
+#include "platform/window_proc.h"
 
 int NetworkMenuState = 0;
 int NetMenuStep = 0;

@@ -14,7 +14,6 @@
 
 NetSession GameSession;
 NetSession LobbySession;
-uint8_t SinglePlayerFlag = 1;
 uint8_t NetIsHost = 0;
 uint8_t NetIsClient = 0;
 int LocalPlayerSlot = -1;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "level/play_state.h"
 #include "sys/net.h"
 
 constexpr int NetTextSlots = 260;
@@ -148,7 +149,7 @@ struct NetSession {
 
 extern NetSession GameSession;
 extern NetSession LobbySession;
-extern uint8_t SinglePlayerFlag;
+// SinglePlayerFlag: level/play_state.h.
 extern uint8_t NetIsHost;
 extern uint8_t NetIsClient;
 extern int LocalPlayerSlot;

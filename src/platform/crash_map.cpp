@@ -9,7 +9,6 @@ namespace {
 
 constexpr size_t kTokenChars = kMapSourceChars;
 constexpr size_t kChunkBytes = 4096;
-constexpr size_t kPathChars = 4096;
 constexpr size_t kSegmentTokenChars = 13;  // "ssss:oooooooo"
 constexpr int kLineNumberDigits = 9;
 constexpr int kSegmentHeaderSkip = 3;

@@ -13,6 +13,8 @@ constexpr int kMapPublicLimit = 5000;
 constexpr int kMapLineSectionLimit = 5000;
 constexpr size_t kMapNameChars = 63;
 constexpr size_t kMapSourceChars = 127;
+// The longest file path the crash reporter and its map keep (the map's and the log's).
+constexpr size_t kPathChars = 4096;
 // Tokens read while looking for each header, at most.
 constexpr int kMapHeaderTokenLimit = 200;
 // Sections 1 to 4 have a base; others are skipped.

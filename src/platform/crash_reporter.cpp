@@ -41,7 +41,6 @@ const std::array<ExceptionNameEntry, kExceptionNameCount> ExceptionNameTable = {
 
 namespace {
 
-constexpr size_t kPathChars = 4096;
 // Eight digits at least, as many as a 64-bit address needs.
 constexpr int kAddressDigits = 8;
 

@@ -115,13 +115,13 @@ uint8_t KeyDown(int code) {
     bool result = false;
     switch (code) {
         case KeyCodeEitherAlt:
-            result = down(0x38) || down(0xB8);
+            result = down(KeyLeftAlt) || down(KeyRightAlt);
             break;
         case KeyCodeEitherShift:
-            result = down(0x2A) || down(0x36);
+            result = down(KeyLeftShift) || down(KeyRightShift);
             break;
         case KeyCodeEitherCtrl:
-            result = down(0x1D) || down(0x9D);
+            result = down(KeyLeftCtrl) || down(KeyRightCtrl);
             break;
         default:
             result = down(code);

@@ -492,7 +492,7 @@ int LoadSettings() {
     CopyText(LastHighScoreName, sizeof LastHighScoreName,
              StoredProfileText(ProfileText::LastHighScoreName));
     CopyText(PlayerNickname, sizeof PlayerNickname, StoredProfileText(ProfileText::Nickname));
-    SettingsBlock.keyCodes[EscapeKeySlot] = EscapeScanCode;
+    SettingsBlock.keyCodes[EscapeKeySlot] = KeyEscape;
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/input.h"
 #include "sys/profile.h"
 
 constexpr int KeySlotCount = 20;
@@ -28,7 +29,6 @@ constexpr std::array<uint8_t, KeySlotCount* 4> DefaultKeyRecords = {
     0x01, 0x05, 0x05, 0x00, 0x01, 0x06, 0x06, 0x00, 0x01, 0x07, 0x07, 0x00, 0x01, 0x0F, 0x0F, 0x00};
 // The back key: always Escape, whatever the stored settings say.
 constexpr int EscapeKeySlot = 5;
-constexpr uint8_t EscapeScanCode = 0x01;
 
 // The live settings record (stored as "Config2"); the initialisers are the factory values
 // but for the detail level, which ResetSettingsToDefaults takes from the processor speed.

@@ -1,4 +1,5 @@
-// The program's start-up, its main loop and its orderly shutdown.
+// What the start-up sets up for every subsystem: the screen size, the open archives, the
+// language and version tags, the fonts; and the QF_TRACE diagnostics.
 #pragma once
 
 #include <array>
@@ -34,13 +35,6 @@ extern std::array<std::array<uint8_t, FontSizeA>, FontsPerTable>& FontsA;
 extern std::array<std::array<uint8_t, FontSizeL>, FontsPerTable>& FontsL;
 extern std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL;
 
-// Answers 1 for a second instance; otherwise the process ends inside ShutdownGame (both
-// return only where a test replaced the process exit).
-int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
-void ShutdownGame();
-// The five star fields: initialised and their paths loaded from the global archive.
-void InitStarFields();
-
 // Helpers of the start-up steps.
 // The language name of a language id ("international" for ids not in the table).
 const char* LanguageTagTable(int languageId);
@@ -57,6 +51,3 @@ ScreenLayout LayoutForResolution(int resolutionSetting);
 bool TraceEnabled();
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void TraceCloseRequest(bool accepted);
-// Once a second: the logic's clocks, the score, the game mode and the level; and a "state"
-// line at every change of AppState.
-void TraceClocksEachSecond();

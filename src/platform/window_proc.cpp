@@ -1,7 +1,5 @@
 #include "platform/window_proc.h"
 
-#include "game/game_events.h"
-#include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
@@ -23,9 +21,18 @@ uint8_t CrosshairInWindow = 1;
 int MenuKeyCapture = 0;
 int AppActive = 0;
 
+uint8_t FrameRateApplied = 0;
+uint8_t QuitConfirmed = 0;
+uint8_t DisplayResetPending = 0;
+uint8_t IntroFilmsDone = 0;
+
+namespace {
+void NoPause() {}
+}  // namespace
+
 WindowProcCalls DefaultWindowProcCalls() {
-    return WindowProcCalls{PauseOnDeactivate, PauseTimers,    SetInputActive,
-                           SoundSuspendAll,   FilmOnActivate, GetLastKey};
+    return WindowProcCalls{NoPause,         PauseTimers,    SetInputActive,
+                           SoundSuspendAll, FilmOnActivate, GetLastKey};
 }
 
 WindowProcCalls WindowProcServices = DefaultWindowProcCalls();

@@ -17,12 +17,21 @@ extern uint8_t CrosshairInWindow;
 extern int MenuKeyCapture;
 extern int AppActive;
 
+// Flags between the procedure and the logic step, which clears them at a new start: the
+// refresh rate applied, the quit confirmed (a close request is then accepted), an Alt+Return
+// display reset asked for, the intro films over.
+extern uint8_t FrameRateApplied;
+extern uint8_t QuitConfirmed;
+extern uint8_t DisplayResetPending;
+extern uint8_t IntroFilmsDone;
+
 intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Run by the logic step: keeps the crosshair flag and the held buttons honest when the
 // cursor leaves a windowed game.
 void UpdateCursorInWindow();
 
 // The services the procedure reaches, as one table so tests can record the calls in order.
+// pauseOnDeactivate does nothing until start-up binds the game's pause.
 struct WindowProcCalls {
     void (*pauseOnDeactivate)();
     void (*pauseTimers)(int active);

@@ -4,13 +4,14 @@
 
 #include "platform/diagnostics.h"
 #include "sound/muz_format.h"
+#include "sound/sound_engine.h"
 #include "sys/mp3.h"
 
 std::array<MusicDecoderState, MusicDecoderCount> MusicDecoders;
 
 MusicDecoderState* MusicDecoderForChannel(int channel) {
-    if (channel == 5) return &MusicDecoders[0];
-    if (channel == 6) return &MusicDecoders[1];
+    if (channel == MusicChannelA) return &MusicDecoders[0];
+    if (channel == MusicChannelB) return &MusicDecoders[1];
     return nullptr;
 }
 

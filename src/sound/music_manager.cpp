@@ -23,7 +23,7 @@ std::array<uint8_t, SampleSlotCount> g_pausedSamples{};
 std::array<uint8_t, PausedStreamLast - PausedStreamFirst + 1> g_pausedStreams{};
 
 int OtherMusicChannel(int channel) {
-    return channel == 5 ? 6 : 5;
+    return channel == MusicChannelA ? MusicChannelB : MusicChannelA;
 }
 
 void UpdateMusicChannel(int channel) {
@@ -80,7 +80,7 @@ void UpdateMusicChannel(int channel) {
 }  // namespace
 
 MusicChannel& MusicChannelFor(int channel) {
-    return MusicChannels[channel == 6 ? 1 : 0];
+    return MusicChannels[channel == MusicChannelB ? 1 : 0];
 }
 
 void ResetMusicChannels() {

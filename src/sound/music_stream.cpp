@@ -27,7 +27,7 @@ bool ValidStream(int channel) {
     return channel >= 1 && channel < SoundStreamCount;
 }
 bool MusicChannelId(int channel) {
-    return channel == 5 || channel == 6;
+    return channel == MusicChannelA || channel == MusicChannelB;
 }
 SoundStream& Stream(int channel) {
     return SoundStreamTable[size_t(channel)];

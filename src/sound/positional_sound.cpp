@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
@@ -129,7 +128,7 @@ Element* LoopSoundElement(int element) {
 
 }  // namespace
 
-void UpdateElementLoopSound(int element) {
+void UpdateElementLoopSound(int element, uint64_t gameTick) {
     Element* el = LoopSoundElement(element);
     if (el == nullptr || el->actorIndex < 0 || el->actorIndex >= kActorDefCount) return;
     const ActorDef& actor = ActorDefs[size_t(el->actorIndex)];
@@ -145,7 +144,7 @@ void UpdateElementLoopSound(int element) {
     source.permWidth = actor.SoundP2[SoundListPerm][0];
     source.dedFlags = uint32_t(uint16_t(actor.DedFlags[0]));
     LoopSoundState state{el->loopSoundPlaying, el->loopSoundSlot, el->lastSoundX};
-    UpdateLoopSound(state, source, int64_t(GameTick));
+    UpdateLoopSound(state, source, int64_t(gameTick));
     el->loopSoundPlaying = state.playing;
     el->loopSoundSlot = state.slot;
     el->lastSoundX = state.lastX;

@@ -43,7 +43,7 @@ void StopLoopSound(LoopSoundState& state);
 int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick);
 
 // The loop sound of a live element, from its actor's first PERM sound and its sprite's screen
-// x; called each tick for an element whose actor has PERM sounds.
-void UpdateElementLoopSound(int element);
+// x at the game tick given; called each tick for an element whose actor has PERM sounds.
+void UpdateElementLoopSound(int element, uint64_t gameTick);
 // Stops the element's loop sound when it plays (the element is reset).
 void StopElementLoopSound(int element);

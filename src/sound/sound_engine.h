@@ -33,6 +33,9 @@ enum : SoundFlags {
 constexpr SoundChannelId SampleChannel = 0x200;
 constexpr int SampleSlotCount = 200;  // slot 0 is never used
 constexpr int SoundStreamCount = 7;
+// The two stream channels that carry music.
+constexpr int MusicChannelA = 5;
+constexpr int MusicChannelB = 6;
 
 struct SampleSlot {
     uint8_t pan = 0;  // 1..255, 128 centre

@@ -27,6 +27,7 @@
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
@@ -65,11 +66,11 @@ struct PlayInput {
 
 // What each element went through during a run of steps.
 struct ElementHistory {
-    std::bitset<kActionStateCount> states;  // every ACTION state seen after a step
-    int reentries = 0;                      // NEW_POSITION events queued for it
-    int queuedLeaves = 0;                   // times it went into the respawn queue
-    int burntFalls = 0;                     // falls begun with a darkened sprite
-    int translucentAngels = 0;              // angel steps drawn translucent
+    std::bitset<kActionNameCount> states;  // every ACTION state seen after a step
+    int reentries = 0;                     // NEW_POSITION events queued for it
+    int queuedLeaves = 0;                  // times it went into the respawn queue
+    int burntFalls = 0;                    // falls begun with a darkened sprite
+    int translucentAngels = 0;             // angel steps drawn translucent
     bool wasRemoved = false;
     int lastState = -1;
 };
@@ -357,7 +358,7 @@ private:
         for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
             const Element& e = Elements[static_cast<size_t>(i)];
             ElementHistory& h = histories_[static_cast<size_t>(i)];
-            if (e.actionState >= 0 && e.actionState < kActionStateCount)
+            if (e.actionState >= 0 && e.actionState < kActionNameCount)
                 h.states.set(static_cast<size_t>(e.actionState));
             if (e.removed && !h.wasRemoved) h.queuedLeaves += 1;
             h.wasRemoved = e.removed != 0;

@@ -21,7 +21,7 @@ TEST_F(GameTest, ACrashLeavesTheLogAndTheStderrCopyAndEndsByTheSignal) {
     EXPECT_EQ(log.rfind("Exception at EIP=$", 0), 0u) << log;
     EXPECT_NE(
         log.find(
-            ": * ACCESS VIOLATION *\nAt: startup_script.cpp.o(src/platform/startup_script.cpp)\n"
+            ": * ACCESS VIOLATION *\nAt: startup_script.cpp.o(src/program/startup_script.cpp)\n"
             "In Function:   FeedInputScript,  Line: "),
         std::string::npos)
         << log;

@@ -172,13 +172,13 @@ protected:
     std::vector<int> Choose(int i) {
         MoveTo(i);
         EXPECT_EQ(MenuScreen::Cursor(), i);
-        return Step({KeyMenuEnter});
+        return Step({KeyEnter});
     }
     // The code of the item under the cursor.
     static int Item() { return MenuCommand & ~kMenuActionFired; }
     void MoveTo(int i) {
-        for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() < i; ++n) Step({KeyMenuDown});
-        for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() > i; ++n) Step({KeyMenuUp});
+        for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() < i; ++n) Step({KeyDownArrow});
+        for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() > i; ++n) Step({KeyUpArrow});
     }
     // A click of the left (or right) button as a player makes it: pressed one step, released
     // the next.
@@ -201,20 +201,20 @@ TEST_F(MenuCommandTableTest, ListItemsMoveOnePressAndNumbersOnePercentPerHeldSte
     EXPECT_EQ(Item(), 0x21);
     // Difficulty, a list: a held key changes nothing, a press one element, right wins.
     const int difficulty = MenuScreen::GetOptionValue(kPageOptions, 0);
-    HeldKeys = {KeyMenuRight};
+    HeldKeys = {KeyRightArrow};
     for (int i = 0; i < 5; ++i) HandleMenuCommand();
     HeldKeys.clear();
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 0), difficulty);
-    Step({KeyMenuLeft, KeyMenuRight});
+    Step({KeyLeftArrow, KeyRightArrow});
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 0), difficulty + 1);
-    Step({KeyMenuLeft});
+    Step({KeyLeftArrow});
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 0), difficulty);
 
     // The music volume: one percent per step while the key is held, applied live.
     MoveTo(3);
     ASSERT_EQ(Item(), 0x24);
     const int percent = MenuScreen::GetOptionValue(kPageOptions, 3);
-    HeldKeys = {KeyMenuRight};
+    HeldKeys = {KeyRightArrow};
     for (int i = 0; i < 10; ++i) HandleMenuCommand();
     HeldKeys.clear();
     HandleMenuCommand();
@@ -257,10 +257,10 @@ TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrCl
     ASSERT_STREQ(MenuScreen::CurrentSection(), "Keys");
     ASSERT_EQ(Item(), 0x821);
     const int record = MenuScreen::GetOptionValue(kPageKeys, 0);
-    Step({KeyMenuRight});
+    Step({KeyRightArrow});
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageKeys, 0), record);
     EXPECT_EQ(MenuScreen::State(), 0);
-    Step({KeyMenuEnter});
+    Step({KeyEnter});
     EXPECT_EQ(MenuScreen::State(), 0x200) << "a key capture, without mouse buttons";
     // Escape cancels the capture.
     MenuKeyCapture = kMenuEscapeKey;
@@ -275,7 +275,7 @@ TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrCl
     Choose(6);
     ASSERT_STREQ(MenuScreen::CurrentSection(), "Buttons");
     ASSERT_EQ(Item(), 0x7821);
-    Step({KeyMenuEnter});
+    Step({KeyEnter});
     EXPECT_EQ(MenuScreen::State(), 0x8200);
     MouseButtons = 4;  // the middle button becomes fire 1
     HandleMenuCommand();
@@ -288,17 +288,17 @@ TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrCl
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageButtons, 0), 4);
     MoveTo(7);
     ASSERT_EQ(Item(), 0x7828);
-    Step({KeyMenuEnter});
+    Step({KeyEnter});
     EXPECT_EQ(MenuScreen::State(), 0x200) << "the flamer binding";
 }
 
 TEST_F(MenuCommandTableTest, ConfirmingAClosingItemCommitsItsPage) {
     Choose(1);
-    Step({KeyMenuRight});  // difficulty up
+    Step({KeyRightArrow});  // difficulty up
     MoveTo(8);
     ASSERT_EQ(Item(), 0x29);
     const int before = SettingsBlock.difficulty;
-    const std::vector<int> codes = Step({KeyMenuEnter});
+    const std::vector<int> codes = Step({KeyEnter});
     EXPECT_EQ(codes, std::vector<int>{0x10000029});
     EXPECT_EQ(SettingsBlock.difficulty, before + 1);
     EXPECT_TRUE(Logged("save"));
@@ -535,7 +535,7 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
     Choose(0);
     MoveTo(2);
     TextInputResult = -1;
-    const std::vector<int> codes = Step({KeyMenuEnter});
+    const std::vector<int> codes = Step({KeyEnter});
     EXPECT_EQ(codes, std::vector<int>{0x10000013});
     EXPECT_TRUE(Logged("text input  10"));
     EXPECT_EQ(NetworkMenuState, 0);

@@ -75,16 +75,16 @@ protected:
 };
 
 TEST_F(MenuCommandsTest, ArrowsMoveEnterActivatesEscapeGoesBack) {
-    Step({KeyMenuDown});
+    Step({KeyDownArrow});
     EXPECT_EQ(MenuScreen::Cursor(), 1);
-    Step({KeyMenuDown, KeyMenuUp});  // up wins
+    Step({KeyDownArrow, KeyUpArrow});  // up wins
     EXPECT_EQ(MenuScreen::Cursor(), 0);
-    Step({KeyMenuDown});
-    EXPECT_EQ(Step({KeyMenuEnter}), std::vector<int>{0x10000002});
+    Step({KeyDownArrow});
+    EXPECT_EQ(Step({KeyEnter}), std::vector<int>{0x10000002});
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Sub");
     EXPECT_EQ(Step({KeyEscape}), std::vector<int>{0x10000021});
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
-    EXPECT_EQ(Step({KeyMenuPadEnter}), std::vector<int>{0x10000001});
+    EXPECT_EQ(Step({KeyPadEnter}), std::vector<int>{0x10000001});
 }
 
 TEST_F(MenuCommandsTest, AClickActivatesTheItemUnderThePointerUnlessFireWasHeld) {
@@ -125,7 +125,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
     for (const Gate& g : gates) {
         SCOPED_TRACE(g.name);
         g.set();
-        Pressed = {KeyMenuDown};
+        Pressed = {KeyDownArrow};
         HandleMenuCommand();
         Pressed.clear();
         EXPECT_EQ(MenuScreen::Cursor(), 0);

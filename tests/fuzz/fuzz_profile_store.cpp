@@ -35,7 +35,7 @@ void CheckLoaded() {
         s.detailLevel < 0 || s.detailLevel > 2 || s.musicVolume < 0 || s.musicVolume > 128 ||
         s.effectsVolume < 0 || s.effectsVolume > 100 || s.musicMode < 0 || s.musicMode > 2 ||
         s.highestLevel < 1 || s.highestLevel > HighestLevelMax ||
-        s.keyCodes[EscapeKeySlot] != EscapeScanCode)
+        s.keyCodes[EscapeKeySlot] != KeyEscape)
         __builtin_trap();
     if (!Terminated(ProfileName, sizeof ProfileName) ||
         !Terminated(ProfileCity, sizeof ProfileCity) ||

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/level_load.h"
 #include "graphics/display.h"
 #include "level/level_loader.h"
 #include "platform/file_table.h"

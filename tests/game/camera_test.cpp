@@ -17,6 +17,7 @@
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
+#include "game/sprite_holders.h"
 #include "graphics/display.h"
 #include "level/combos.h"
 #include "level/level_layers.h"

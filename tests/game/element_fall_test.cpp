@@ -9,6 +9,7 @@
 #include "game/hidden_targets.h"
 #include "game/scene_effects.h"
 #include "graphics/sprite.h"
+#include "level/elements.h"
 #include "level/recipes.h"
 #include "platform/timers.h"
 #include "qftool/wav_writer.h"

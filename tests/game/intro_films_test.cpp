@@ -11,6 +11,7 @@
 #include "graphics/frame_pacing.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
+#include "platform/window_proc.h"
 #include "sys/film.h"
 #include "sys/film_manual.h"
 

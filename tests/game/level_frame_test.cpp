@@ -7,6 +7,7 @@
 
 #include "game/camera.h"
 #include "game/element_update.h"
+#include "game/level_load.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "graphics/display.h"

@@ -6,6 +6,7 @@
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "game/logic_step.h"
 #include "level/level_loader.h"
 #include "net/session.h"

@@ -6,6 +6,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "game/logic_step.h"
 #include "game/weapons.h"
 #include "level/level_loader.h"
@@ -125,7 +126,7 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
         return c;
     };
     EXPECT_EQ(Frame(StatePlaying), with({"crosshairSprite", "gun"}));
-    CurrentWeapon = kLaserWeapon;
+    CurrentWeapon = WeaponLaser;
     EXPECT_EQ(Frame(StatePlaying), with({"crosshairSprite"}));
     CurrentWeapon = 1;
     MainMenuShown = 1;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "game/level_load.h"
 #include "game/scoring.h"
 #include "level/content_errors.h"
 #include "level/frame_lists.h"

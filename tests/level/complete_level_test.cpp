@@ -9,6 +9,7 @@
 
 #include "game/background.h"
 #include "game/camera.h"
+#include "game/level_load.h"
 #include "graphics/anim_stream.h"
 #include "graphics/display.h"
 #include "graphics/sprite.h"

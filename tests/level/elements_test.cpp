@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level_load.h"
 #include "game/respawn.h"
 #include "graphics/sprite.h"
 #include "level/content_errors.h"

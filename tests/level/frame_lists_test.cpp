@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/level_load.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"

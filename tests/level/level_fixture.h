@@ -11,6 +11,7 @@
 
 #include "common/io_fixture.h"
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "game/level_start.h"
 #include "graphics/display.h"
 #include "graphics/surface_slot.h"

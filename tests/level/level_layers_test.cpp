@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/camera.h"
+#include "game/level_load.h"
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
 #include "level/content_errors.h"

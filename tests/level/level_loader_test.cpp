@@ -1,6 +1,7 @@
 #include <string>
 
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"

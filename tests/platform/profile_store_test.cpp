@@ -298,8 +298,8 @@ TEST_F(ProfileStoreTest, EscapeStaysTheBackKey) {
     ASSERT_EQ(SaveSettings(), 0);
     EXPECT_EQ(Stored("Config2")[72 + EscapeKeySlot], 0x30);
     EXPECT_EQ(Restart(), 0);
-    EXPECT_EQ(SettingsBlock.keyCodes[EscapeKeySlot], EscapeScanCode);
-    EXPECT_EQ(DefaultKeyCodes[EscapeKeySlot], EscapeScanCode);
+    EXPECT_EQ(SettingsBlock.keyCodes[EscapeKeySlot], KeyEscape);
+    EXPECT_EQ(DefaultKeyCodes[EscapeKeySlot], KeyEscape);
 }
 
 TEST_F(ProfileStoreTest, StoredValuesOutsideTheirRangesTakeTheirDefaults) {

@@ -15,7 +15,7 @@
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
-#include "platform/startup_script.h"
+#include "program/startup_script.h"
 #include "sys/app.h"
 #include "sys/app_manual.h"
 #include "sys/dialog.h"

@@ -87,6 +87,7 @@ TEST_F(PositionalSoundTest, PanFromScreenXAndEffectsScaling) {
 
 #include <cstdio>
 
+#include "game/logic_step.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
@@ -217,12 +218,12 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
 
     sprite.screenX = 320;
     el.lastSoundX = 310;
-    UpdateElementLoopSound(kElement);
+    UpdateElementLoopSound(kElement, GameTick);
     EXPECT_EQ(el.loopSoundPlaying, 1);
     EXPECT_EQ(el.loopSoundSlot, 9);
     EXPECT_EQ(SoundGetStatus(SampleChannel | 9), SoundPlaying);
     sprite.screenX = 330;
-    UpdateElementLoopSound(kElement);
+    UpdateElementLoopSound(kElement, GameTick);
     EXPECT_EQ(Rate(), 22050 - 10 * 200);
     EXPECT_EQ(el.lastSoundX, 330);
 
@@ -234,12 +235,12 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     StopElementLoopSound(kElement);
     for (int bad : {-1, kElementCount}) {
         StopElementLoopSound(bad);
-        UpdateElementLoopSound(bad);
+        UpdateElementLoopSound(bad, GameTick);
     }
     el.actorIndex = -1;
-    UpdateElementLoopSound(kElement);
+    UpdateElementLoopSound(kElement, GameTick);
     el.actorIndex = kActorDefCount;
-    UpdateElementLoopSound(kElement);
+    UpdateElementLoopSound(kElement, GameTick);
     EXPECT_EQ(el.loopSoundPlaying, 0);
     EXPECT_TRUE(sys::AudioNullCalls().empty());
 

@@ -15,6 +15,7 @@
 
 #include "game/camera.h"
 #include "game/level_flow.h"
+#include "game/level_load.h"
 #include "graphics/display.h"
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"

@@ -1,4 +1,4 @@
-#include "platform/startup_script.h"
+#include "program/startup_script.h"
 
 #include <cctype>
 #include <cstdio>
@@ -216,7 +216,7 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
     } else if (ev == "newgame" && (args == 1 || args == 2) &&
                (w[2] == "arcade" || w[2] == "classic")) {
         e->kind = ScriptEvent::NewGame;
-        e->a = w[2] == "arcade" ? 0 : 1;
+        e->a = w[2] == "arcade" ? GameModeArcade : GameModeClassic;
         if (args == 2 && !ParseLevelName(w[3], &e->b)) {
             *why = "bad level '" + w[3] + "'";
             return false;
@@ -511,7 +511,8 @@ void RunNewGame(int mode, int level) {
     // A classic game begun past its first level carries that level's seconds, as a played
     // campaign would: the later levels have no time of their own, and the clock would stand
     // at 0 and run out at once.
-    if (mode == 1 && level != 0 && level != FirstCampaignLevel && level != BonusLevel) {
+    if (mode == GameModeClassic && level != 0 && level != FirstCampaignLevel &&
+        level != BonusLevel) {
         StatsClock = LevelTimeTable[FirstCampaignLevel];
         CarriedClock = LevelTimeTable[FirstCampaignLevel];
     }

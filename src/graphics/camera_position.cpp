@@ -1,0 +1,4 @@
+#include "graphics/camera_position.h"
+
+int CameraX = 0;
+int CameraY = 0;

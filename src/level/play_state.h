@@ -1,0 +1,31 @@
+// Which game is played, as the level readers see it: the level number, the game mode, the
+// bonus level's origin and single player or not. The level flow and the network session set
+// them; the loader picks files, and the readers and spawning pick entries, by them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The level numbers the game tells apart: 5 to 10 are the campaign, its last level the boss
+// fight; 12 is the menu scene; 21 the bonus level. The flow never selects 11 and 20, but their
+// tables and rules remain.
+constexpr int FirstCampaignLevel = 5;
+constexpr int BonusGateLevel = 6;  // a full set of hidden targets opens the bonus level after it
+constexpr int LastCampaignLevel = 10;
+constexpr int SecondBossLevel = 11;
+constexpr int MenuSceneLevel = 12;
+constexpr int SecondBonusLevel = 20;
+constexpr int BonusLevel = 21;
+
+// A level archive's or base name's rules go by the level number's digits anywhere in it.
+bool NameHoldsLevelDigits(const char* name, int level);
+
+// Read by the timer thread: atomic.
+extern std::atomic<int32_t> LevelNumber;
+constexpr int GameModeArcade = 0;
+constexpr int GameModeClassic = 1;
+extern std::atomic<int32_t> GameMode;  // GameModeArcade or GameModeClassic
+// The bonus level was reached from an arcade game.
+extern uint8_t BonusFromArcade;
+// No network session: the game runs alone.
+extern uint8_t SinglePlayerFlag;

@@ -1,0 +1,355 @@
+#include "program/startup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frontend/dialog_manager.h"
+#include "frontend/high_score_board.h"
+#include "frontend/language_strings.h"
+#include "frontend/menu_commands.h"
+#include "frontend/menu_screen.h"
+#include "game/game_events.h"
+#include "game/level_flow.h"
+#include "game/level_start.h"
+#include "game/logic_step.h"
+#include "game/render_frame.h"
+#include "game/scene_draw.h"
+#include "game/scoring.h"
+#include "game/star_fields.h"
+#include "game/tuning_file.h"
+#include "graphics/display.h"
+#include "graphics/film_player.h"
+#include "graphics/frame_pacing.h"
+#include "graphics/outlined_text.h"
+#include "graphics/sprite.h"
+#include "graphics/surface_slot.h"
+#include "graphics/text_renderer.h"
+#include "level/level_loader.h"
+#include "level/level_resources.h"
+#include "net/session.h"
+#include "platform/crash_reporter.h"
+#include "platform/file_table.h"
+#include "platform/game_random.h"
+#include "platform/input.h"
+#include "platform/pak_archive.h"
+#include "platform/profile_store.h"
+#include "platform/startup.h"
+#include "platform/timers.h"
+#include "platform/window_proc.h"
+#include "program/startup_script.h"
+#include "sound/music_manager.h"
+#include "sound/sound_engine.h"
+#include "sys/app.h"
+#include "sys/window.h"
+
+namespace {
+
+constexpr const char* GameName = "Quillfray 2";
+constexpr int PakOpenFlags = 0x8020;
+
+struct StarFieldRow {
+    int rangeX, rangeY, groups, perGroup;
+    uint16_t tint;
+    int tintLevel;
+    const char* path;
+};
+constexpr StarFieldRow StarFieldRows[StarFieldCount] = {
+    {30, 30, 10, 2, 0x00DE, 16, "gwazdki.bin"},   {30, 30, 10, 2, 0x3140, 20, "gwazdki1.bin"},
+    {30, 30, 10, 2, 0x5700, 31, "gwazdki2.bin"},  {30, 30, 20, 2, 0x3140, 31, "gwiazdki1.bin"},
+    {30, 30, 20, 2, 0x5700, 31, "gwiazdki2.bin"},
+};
+
+}  // namespace
+
+void InitStarFields() {
+    for (int i = 0; i < StarFieldCount; ++i) {
+        const StarFieldRow& r = StarFieldRows[i];
+        StarFields[static_cast<size_t>(i)].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup,
+                                                         r.tint, r.tintLevel);
+    }
+    for (int i = 0; i < StarFieldCount; ++i)
+        StarFields[static_cast<size_t>(i)].StarFieldLoadPath(StarFieldRows[i].path);
+}
+
+namespace {
+
+// WaitMessage wakes in 100 ms slices to notice a termination request anyway.
+constexpr int64_t kIdleWaitMaxMs = 100;
+
+// Steps that have nothing to do on this platform keep their place in the order.
+void RegisterWindowClass() {}
+void InitCommonControls() {}
+void ComInitialize() {}
+void ComUninitialize() {}
+
+// Stops the timer threads and SDL first; returns only where a test replaced the exit.
+void EndProcess(int code) {
+    sys::ExitProcess(code);
+}
+
+// A font entry larger than its buffer would overrun the block, and one the drawers cannot
+// walk safely would read outside it: either is reported once and the font left empty
+// (every code glyph-less, advance 0).
+template <size_t N>
+void LoadFont(int pak, const char* pattern, int n, std::array<uint8_t, N>& buffer, size_t& loaded) {
+    char name[32];
+    std::snprintf(name, sizeof name, pattern, n);
+    loaded = 0;
+    const int size = PakFileSize(pak, name);
+    if (size < 0) return;  // already reported by the archive layer
+    if (static_cast<size_t>(size) > N) {
+        IoErrorBox(-9, name);
+        return;
+    }
+    const int read = LoadPakFileCounted(pak, name, buffer.data(), static_cast<int>(N));
+    const bool usable =
+        read >= 0 && CheckOutlinedFont(buffer.data(), static_cast<size_t>(read)) == 0;
+    if (!usable) {
+        std::fill(buffer.begin(), buffer.begin() + OutlinedFont::kTableBytes, 0);
+        if (read >= 0) IoErrorBox(-9, name);  // a failed read was reported by the archive layer
+        return;
+    }
+    loaded = static_cast<size_t>(read);
+}
+
+// Whole milliseconds, rounded up: waking a little late only shortens the wait for the blank
+// or a late frame by less than half a period; at least one, so a flag that FrameTick cannot
+// serve yet is never spun on.
+int IdleWaitMs(int64_t ticks) {
+    if (TscTicksPerSecond <= 0) return 1;
+    const int64_t ms = (ticks * 1000 + TscTicksPerSecond - 1) / TscTicksPerSecond;
+    return static_cast<int>(std::clamp<int64_t>(ms, 1, kIdleWaitMaxMs));
+}
+
+void RunMainLoop() {
+    for (;;) {
+        if (sys::TerminationRequested()) {
+            Trace("termination requested");
+            ShutdownGame();
+            return;
+        }
+        sys::Message m;
+        if (sys::PeekMessage(&m)) {
+            if (!sys::GetMessage(&m)) {
+                ShutdownGame();
+                return;
+            }
+            if (!Dialogs.ForwardMessage(m)) sys::DispatchMessage(m);
+        } else if (AppActive != 0) {
+            const uint64_t calls = LogicCallCount;
+            FrameTick();
+            // Nothing was due: wait for the next event until the next frame is due, rather
+            // than spin a core.
+            if (calls == LogicCallCount) sys::WaitMessage(IdleWaitMs(FrameTicksUntilDue()));
+        } else {
+            sys::WaitMessage(-1);
+        }
+        FilmService();
+    }
+}
+
+}  // namespace
+
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int) {
+    // 1. A second instance ends at once.
+    if (InstanceNameRefused()) {
+        std::fprintf(stderr, "QF_INSTANCE: letters, digits, '-' and '_', at most %zu\n",
+                     InstanceNameMax);
+        return 2;
+    }
+    if (InstanceMutexExisted()) return 1;
+    Trace("startup instance");
+    sys::InstallTerminationHandler();
+    std::string scriptError;
+    if (!LoadInputScriptFromEnvironment(&scriptError)) {
+        std::fprintf(stderr, "QF_SCRIPT: %s\n", scriptError.c_str());
+        EndProcess(2);
+        return 2;
+    }
+
+    // The window procedure's pause is the game's.
+    WindowProcServices.pauseOnDeactivate = PauseOnDeactivate;
+
+    // 2-3.
+    if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
+    GameSession.initialised = 0;
+    LobbySession.initialised = 0;
+    AppInstance = instance;
+
+    // 4-6. Window and the first drain.
+    if (previousInstance == nullptr) RegisterWindowClass();
+    AppWin = sys::CreateMainWindow(GameName, 300, 300, MainWndProc);
+    sys::ShowMainWindow();
+    Trace("startup window");
+    FeedInputScript(0);
+    sys::Message m;
+    while (sys::PeekMessage(&m)) {
+        if (!sys::GetMessage(&m)) {
+            EndProcess(0);
+            return 0;
+        }
+        sys::DispatchMessage(m);
+    }
+
+    // 7-12. Crash reporter, settings, resolution, load progress.
+    CrashHandlerInstall();
+    DifficultySettingPtr = &SettingsBlock.difficulty;
+    NetOption2Ptr = &SettingsBlock.netChickens;
+    NetOption4Ptr = &SettingsBlock.netAmmunition;
+    NetPlayerCountPtr = &NetPlayerCount;
+    // No installer makes the key here: the first start makes it as one would.
+    ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
+    ProfileFrontEndCalls.readSettingsPage = ReadSettingsFromMenu;
+    ProfileFrontEndCalls.unpackKeyRecords = UnpackAllKeyBindings;
+    CreateProfileKeyIfMissing();
+    const int settingsResult = LoadSettings();
+    std::snprintf(MenuFileName, sizeof MenuFileName, "%s", "MENU.CFG");
+    const ScreenLayout layout = LayoutForResolution(SettingsBlock.resolution);
+    ScreenWidth = layout.width;
+    ScreenHeight = layout.height;
+    SetLoadProgressCallback(LoadingMessagePump);
+    Trace("startup profile %dx%d %s", ScreenWidth, ScreenHeight, InWindow != 0 ? "window" : "full");
+
+    // 13. Warm-up of the random generator.
+    for (uint64_t n = ReadTsc() % 100; n > 0; --n) GameRand();
+
+    // 14-17. Timers, input, COM.
+    InitTimers();
+    if (settingsResult != 0) {
+        // Only what could not be read takes the factory settings.
+        ResetUnreadSettingsToDefaults();
+        LoadSettings();
+    }
+    InitInput(AppWin, AppInstance);
+    CreateKeyboard();
+    InitCommonControls();
+    CursorOverWindow = 1;
+    ComInitialize();
+    AltMusicCounter = static_cast<short>(GameRand() % 2);
+    Trace("startup timers and input");
+
+    // 18-19. Language.
+    LanguagePak = OpenPak("language.pak", PakOpenFlags);
+    LoadLanguageStrings(LanguagePak);
+    MakeLanguageTag(LanguageId, LanguageTag, sizeof LanguageTag);
+    Trace("startup language %s", LanguageTag);
+
+    // 20-21. Game clock and sound.
+    StartTimer(1, 17, OnTimerTick, 1);
+    SoundInit(AppWin, 44100);
+    Trace("startup clock and sound");
+
+    // 22-25. Display and frame callbacks.
+    InitDisplay(AppWin, OnDisplayRecreated);
+    CreateDisplay(InWindow != 0 ? 1 : 2, ScreenWidth, ScreenHeight, 16, kWorkSurfaceSize,
+                  kWorkSurfaceSize, 0);
+    InitialDisplayDone = 1;
+    ViewOffsetX = layout.viewOffsetX;
+    ViewOffsetY = layout.viewOffsetY;
+    FrameCallback = GameLogicFrame;
+    PostPresentCallback = RenderFrame;
+    Trace("startup display");
+
+    // 26-33. Game data.
+    ResetMusicChannels();
+    ResetGameProgress();
+    std::snprintf(VersionTag, sizeof VersionTag, "%s", "V.2.00");
+    GlobalPak = OpenPak("global.pak", PakOpenFlags);
+    GraphicsPak = GlobalPak;
+    SoundPak = GlobalPak;
+    LoadGameCfg();
+    LoadTextPictures();
+    for (int n = 1; n <= FontsPerTable; ++n)
+        LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1], FontBytes[static_cast<size_t>(n - 1)]);
+    for (int n = 1; n <= FontsPerTable; ++n)
+        LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1],
+                 FontBytes[static_cast<size_t>(FontsPerTable + n - 1)]);
+    for (int n = 1; n <= FontsPerTable; ++n)
+        LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1],
+                 FontBytes[static_cast<size_t>(2 * FontsPerTable + n - 1)]);
+    InitStarFields();
+    BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
+    MenuScreen::SetSoundCallback(PlayMenuEventSound);
+    NameKeyboard::SetSoundCallback(PlayMenuClickSound);
+    Trace("startup data");
+
+    // 34-36.
+    Score = 0;
+    LevelNumber = -1;
+    AppState = StateIntroFilms;
+    ResetLevelTicks();
+    Trace("startup main loop");
+    FeedInputScript(1);
+    RunMainLoop();
+    return 0;
+}
+
+void ShutdownGame() {
+    Trace("shutdown 1 film");
+    FilmClose();
+    Trace("shutdown 2 sound");
+    SoundShutdown();
+    Trace("shutdown 3 text renderer");
+    TextRendererRelease();
+    Trace("shutdown 4 text pictures");
+    ReleaseTextPictures();
+    Trace("shutdown 5 instance mutex");
+    ReleaseInstanceMutex();
+    Trace("shutdown 6 menu file");
+    MenuScreen::CloseFile();
+    Trace("shutdown 7 network sessions");
+    int step = 0;
+    while (DP_Shutdown(GameSession, step, 12000) == 0) {
+    }
+    step = 0;
+    while (DP_Shutdown(LobbySession, step, 12000) == 0) {
+    }
+    Trace("shutdown 8 network lock");
+    if (NetLockCreated()) DP_DeleteLock();
+    Trace("shutdown 9 archives and files");
+    CloseAllPaks();
+    CloseAllFiles();
+    Trace("shutdown 10 com");
+    ComUninitialize();
+    Trace("shutdown 11 input");
+    ShutdownInput();
+    Trace("shutdown 12 timers");
+    StopAllTimers();
+    Trace("shutdown 13 display");
+    ShutdownDisplay();
+    Trace("shutdown 14 exit");
+    EndProcess(0);
+}
+
+void TraceClocksEachSecond() {
+    if (!TraceEnabled()) return;
+    // Every change of the application state, as soon as a call sees it.
+    static int lastState = -1;
+    if (AppState != lastState) {
+        lastState = AppState;
+        Trace("state %d level=%d mode=%d score=%d", AppState, LevelNumber.load(), GameMode.load(),
+              Score);
+    }
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point start = Clock::now();
+    static Clock::time_point next = start;
+    static unsigned long long total = 0;  // logic calls since the start, never reset
+    total += 1;
+    const Clock::time_point now = Clock::now();
+    if (now < next) return;
+    next = now + std::chrono::seconds(1);
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    Trace(
+        "clocks ms=%lld total=%llu calls=%llu ui=%llu game=%llu timer=%llu frozen=%d state=%d "
+        "score=%d mode=%d level=%d",
+        ms, total, static_cast<unsigned long long>(LogicCallCount),
+        static_cast<unsigned long long>(UiTick), static_cast<unsigned long long>(GameTick),
+        static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState, Score,
+        GameMode.load(), LevelNumber.load());
+}
