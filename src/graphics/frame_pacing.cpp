@@ -29,10 +29,10 @@ namespace {
 constexpr int MeasureAttempts = 10;
 constexpr int LateFrameLimit = 150;
 constexpr int TimerModeRate = 60;
-// The vertical blank lasts about a twentieth of a refresh; the wait for it polls 64 times a
-// period at most.
+// The vertical blank lasts about a twentieth of a refresh; the wait for it polls twice a blank
+// at most, which cannot step over it.
 constexpr int64_t kBlankFraction = 20;
-constexpr int64_t kPollSlicesPerPeriod = 64;
+constexpr int64_t kPollSlicesPerPeriod = 2 * kBlankFraction;
 
 // The presented image here has no front buffer to hold locked while measuring.
 void NoPrimaryLock() {}
@@ -67,11 +67,12 @@ bool PollVerticalBlank(int wanted) {
 }
 
 // Step 5a's wait: until the vertical blank is in progress, and no longer than the end of
-// the current period. The blank is due about when the period ends (the schedule is anchored
-// to the last one): the wait sleeps until a blank's length before that, then between polls in
-// slices well inside a blank, so the last tenth of every period is not spent spinning a core.
+// the current period. The blank is due a little before the period ends (the schedule is
+// anchored to where the last one was seen): the wait sleeps until half a blank before that,
+// then between polls in slices of half a blank, so the last tenth of every period is not
+// spent spinning a core and each wake-up is likely to find the blank.
 void WaitForVerticalBlank(int64_t periodEnd, int64_t period) {
-    const int64_t margin = period / kBlankFraction, slice = period / kPollSlicesPerPeriod;
+    const int64_t slice = period / kPollSlicesPerPeriod, margin = slice;
     for (;;) {
         const int status = PacingDisplay.queryVerticalBlank();
         if (status != 0) return;

@@ -104,6 +104,49 @@ struct BoxWalk {
     }
 };
 
+// BlendPixel565 on eight pixels at once, by arithmetic instead of its tables (the same
+// rounding: a channel moves by d x level / 32, ties to the even result). The blending kernels
+// run it over whole rows; the compiler does not vectorise the table lookups.
+using BlendLanes = uint16_t __attribute__((vector_size(16)));
+using SignedLanes = int16_t __attribute__((vector_size(16)));
+constexpr int kBlendLanes = static_cast<int>(sizeof(BlendLanes) / sizeof(uint16_t));
+
+// round(d x level / 32) per lane, ties to even; |d x level| <= 63 x 32 fits 16 bits.
+SignedLanes MoveBy(SignedLanes d, SignedLanes level) {
+    const SignedLanes q = d * level;
+    const SignedLanes floorQ = q >> 5, rem = q & 31;
+    // A true comparison is all ones (-1): subtracting it adds one.
+    return floorQ - ((rem > 16) | ((rem == 16) & ((floorQ & 1) == 1)));
+}
+
+BlendLanes BlendLanes565(BlendLanes from, BlendLanes towards, SignedLanes level) {
+    const auto channel = [&](int shift, uint16_t mask) {
+        const SignedLanes f = reinterpret_cast<SignedLanes>((from >> shift) & mask);
+        const SignedLanes t = reinterpret_cast<SignedLanes>((towards >> shift) & mask);
+        return reinterpret_cast<BlendLanes>(MoveBy(t - f, level)) << shift;
+    };
+    const BlendLanes b = (from & 0x1F) + channel(0, 0x1F);
+    const BlendLanes g = (from & 0x07E0) + channel(5, 0x3F);
+    const BlendLanes r = (from & 0xF800) + channel(11, 0x1F);
+    return (r & 0xF800) | (g & 0x07E0) | (b & 0x1F);
+}
+
+BlendLanes LoadLanes(const uint16_t* p) {
+    BlendLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StoreLanes(uint16_t* p, BlendLanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The lanes where `moved` is non-zero take `blended`, the others keep `from`.
+BlendLanes Where(BlendLanes moved, BlendLanes blended, BlendLanes from) {
+    const BlendLanes keep = reinterpret_cast<BlendLanes>(moved == 0);
+    return (blended & ~keep) | (from & keep);
+}
+
 uint32_t ComposeStep(int stepInteger, int stepFraction) {
     return static_cast<uint32_t>(std::abs(stepInteger)) * 65536u +
            static_cast<uint32_t>(stepFraction);
@@ -190,9 +233,16 @@ void DrawImage16(int x, int y, const uint16_t* image) {
 void TintRect16(uint16_t colour, int level, int width, int height, int rowLength,
                 uint16_t* pixels) {
     level = ClampLevel(level);
+    const BlendLanes towards = BlendLanes{} + colour;
+    const SignedLanes levels = SignedLanes{} + static_cast<int16_t>(level);
     for (int row = 0; row < height; ++row) {
         uint16_t* d = pixels + static_cast<std::ptrdiff_t>(row) * rowLength;
-        for (int col = 0; col < width; ++col)
+        int col = 0;
+        for (; col + kBlendLanes <= width; col += kBlendLanes) {
+            const BlendLanes from = LoadLanes(d + col);
+            StoreLanes(d + col, Where(from, BlendLanes565(from, towards, levels), from));
+        }
+        for (; col < width; ++col)
             if (d[col] != 0) d[col] = BlendPixel565(d[col], colour, level);
     }
 }
@@ -201,7 +251,13 @@ void BlendImage16(int level, const uint16_t* src, uint16_t* pixels) {
     level = ClampLevel(level);
     size_t n = static_cast<size_t>(Image16Width(src)) * Image16Height(src);
     const uint16_t* s = Image16Pixels(src);
-    for (size_t i = 0; i < n; ++i)
+    const SignedLanes levels = SignedLanes{} + static_cast<int16_t>(level);
+    size_t i = 0;
+    for (; i + kBlendLanes <= n; i += kBlendLanes) {
+        const BlendLanes from = LoadLanes(pixels + i), towards = LoadLanes(s + i);
+        StoreLanes(pixels + i, Where(towards, BlendLanes565(from, towards, levels), from));
+    }
+    for (; i < n; ++i)
         if (s[i] != 0) pixels[i] = BlendPixel565(pixels[i], s[i], level);
 }
 
@@ -209,7 +265,18 @@ void BlendPalettedImage(uint16_t colour, const uint8_t* image8, uint16_t* pixels
     size_t n = static_cast<size_t>(image8[0] | (image8[1] << 8)) * (image8[2] | (image8[3] << 8));
     const uint8_t* palette = image8 + 4;
     const uint8_t* indices = image8 + 516;
-    for (size_t i = 0; i < n; ++i) {
+    const BlendLanes towards = BlendLanes{} + colour;
+    size_t i = 0;
+    // A level of 0 leaves a pixel as it is, so only transparent pixels need keeping.
+    for (; i + kBlendLanes <= n; i += kBlendLanes) {
+        SignedLanes levels;
+        for (int k = 0; k < kBlendLanes; ++k)
+            levels[k] =
+                static_cast<int16_t>(palette[indices[i + static_cast<size_t>(k)] * 2] & 0x1F);
+        const BlendLanes from = LoadLanes(pixels + i);
+        StoreLanes(pixels + i, Where(from, BlendLanes565(from, towards, levels), from));
+    }
+    for (; i < n; ++i) {
         int level = palette[indices[i] * 2] & 0x1F;
         if (level != 0 && pixels[i] != 0) pixels[i] = BlendPixel565(pixels[i], colour, level);
     }

@@ -1,10 +1,375 @@
 #include "net/chat_lobby.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "frontend/dialog_manager.h"
+#include "frontend/language_strings.h"
+#include "net/connect_flow.h"
+#include "net/game_room.h"
+#include "net/lobby_message.h"
+#include "net/session.h"
+#include "net/session_handler.h"
+
 char LobbyJoinUrl[LobbyJoinUrlBytes] = {};
 
-// minimal until its module lands: no lobby yet, so the player is told the dialog was closed.
-int ChatLobbyStep(NetSession&, char* joinUrl, int* step) {
-    if (joinUrl) joinUrl[0] = 0;
-    *step = -1;
-    return LobbyClosed;
+namespace {
+
+enum LobbyStep : int {
+    kOpen = 0,
+    kLogin = 1,
+    kAfterLogin1 = 2,
+    kClearProbes = 3,
+    kAfterLogin2 = 4,
+    kRun = 5,
+    kOptionsOpen = 6,
+    kOptionsWait = 7,
+    kLeave = 10,
+    kProbeShutdown = 11,
+    kEnd = 12,
+};
+
+constexpr int kLobbyThrottle = 10;
+constexpr int kStringLobbyTitle = 129;
+constexpr int kStringJoined = 144;
+constexpr int kStringLeft = 145;
+constexpr int kStringNotice = 146;
+constexpr int kStringGameFull = 147;
+constexpr int kStringJoinFailed = 148;
+constexpr int kProbeProvider = 0;
+constexpr const char* kPublicSeparator = "> ";
+constexpr const char* kPrivateSeparator = ") ";
+// A whisper's text: what a line holds once the name and separator are in front.
+constexpr size_t kWhisperChars = LobbyMessageTextChars - 1;
+
+// Written by the handler, read on the main thread.
+std::atomic<uint8_t> Searching{0};
+std::atomic<uint32_t> ProbeTimestamp{0};
+std::atomic<int> ProbesTaken{0};
+// Main thread only.
+int Result = 0;
+int ShutdownStep = 0;
+
+DialogHandle ChatDialog() {
+    return Dialogs.windows[DialogInternetChat];
+}
+
+ListView GameList() {
+    return ListView{ChatDialog(), GameListView};
+}
+
+// The dialog slot the session's user pointer names; -1 for anything else.
+int LobbySlot(const NetSession& s) {
+    const auto slot = reinterpret_cast<intptr_t>(s.user);
+    return slot >= 0 && slot < DialogSlotCount ? static_cast<int>(slot) : -1;
+}
+
+std::string OwnName(const NetSession& s) {
+    char name[NetTextSlots];
+    NetTextFromUtf16(s.ownName.data(), name, sizeof name);
+    return name;
+}
+
+// Lines the lobby builds are cut as received ones are.
+std::string Line(const std::string& a, const std::string& b) {
+    return (a + " " + b).substr(0, LobbyMessageTextChars);
+}
+
+int Leave(int* step, int result) {
+    Result = result;
+    *step = kLeave;
+    return 0;
+}
+
+// The game list's rows point into the probe's host lists: emptied before they are freed.
+void FreeProbes(NetSession& probe) {
+    ListClear(ChatDialog(), GameListView);
+    FreeEnumRequests(probe);
+}
+
+void RefillGameList(NetSession& probe) {
+    const ListView list = GameList();
+    ListClear(list.dialog, list.control);
+    int listed = 0;
+    for (NetEnumRequest* r : EnumRequestsOf(probe))
+        listed += FillHostListView(&list, probe, r->hosts);
+    DialogEnableControl(list.dialog, SearchJoinButton, listed > 0);
+}
+
+void Refresh(NetSession& lobby, NetSession& probe) {
+    if (Searching.load() || NetNowMs() - ProbeTimestamp.load() < LobbyRefreshMs) return;
+    Searching = 1;
+    FreeProbes(probe);
+    probe.hostsChanged = 1;
+    ProbeTimestamp = NetNowMs();
+    ProbesTaken = 0;
+    SendLobbyMessage(lobby, MakeLobbyMessage(LM_GAME_LIST_REQUEST, ""), nullptr);
+}
+
+// 0 to stay, or the result the machine ends with.
+int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
+    const ListView list = GameList();
+    const int row = ListSelectedRow(list.dialog, list.control);
+    NetHostEntry* entry = GetListViewItemData(list, row);
+    if (!entry) return 0;
+    bool valid = false;
+    bool full = false;
+    std::string url;
+    bool urlRead = false;
+    {
+        std::lock_guard<std::mutex> g(probe.listLock);
+        valid = entry->valid.load() != 0;
+        // A response may claim more players than the game holds.
+        full = entry->desc.currentPlayers >= entry->desc.maxPlayers;
+        urlRead = sys::NetAddressToUrl(entry->hostAddress, url) && url.size() < LobbyJoinUrlBytes;
+    }
+    if (!valid) return 0;
+    if (full) {
+        ListViewItem(list, row, 0, LanguageString(kStringGameFull), ListIconNotice, entry);
+        return 0;
+    }
+    if (urlRead) {
+        NetStrCopy(joinUrl, url.c_str(), LobbyJoinUrlBytes);
+        lobby.started = 1;
+        return LobbyJoin;
+    }
+    FreeProbes(probe);
+    probe.hostsChanged = 0;
+    DialogEnableControl(list.dialog, SearchJoinButton, false);
+    ListViewItem(list, 0, 0, LanguageString(kStringJoinFailed), ListIconNotice, nullptr);
+    return 0;
+}
+
+// A public line (to 0) or a private one; the text stays in the field when it is not sent.
+void SendLine(NetSession& lobby, int32_t to, const char* separator, size_t maxChars) {
+    const DialogHandle d = ChatDialog();
+    char text[LobbyMessageTextChars + 1];
+    DialogGetText(d, ChatEdit, text, maxChars + 1);
+    if (text[0] == 0 || ChatQueueCongested(lobby)) return;
+    const std::string line = OwnName(lobby) + separator + text;
+    SendLobbyMessage(lobby, MakeLobbyMessage(LM_CHAT, line.c_str(), to), nullptr);
+    DialogSetText(d, ChatEdit, "");
+}
+
+void Whisper(NetSession& lobby) {
+    const DialogHandle d = ChatDialog();
+    const int row = ListSelectedRow(d, UserListView);
+    if (row < 0) return;
+    const auto id =
+        static_cast<int32_t>(reinterpret_cast<intptr_t>(ListGetData(d, UserListView, row)));
+    if (id == 0 || sys::ListItemImage(d, UserListView, row) == ListIconBusyUser) return;
+    SendLine(lobby, id, kPrivateSeparator, kWhisperChars);
+}
+
+int Run(NetSession& lobby, NetSession& probe, char* joinUrl, int* step) {
+    if (lobby.state < 0) return Leave(step, LobbyConnectionLost);
+    if (!DialogExists(ChatDialog())) {
+        joinUrl[0] = 0;
+        lobby.started = 1;
+        return Leave(step, LobbyClosed);
+    }
+    const int command = Dialogs.commands[DialogInternetChat];
+    Dialogs.commands[DialogInternetChat] = DialogCommandNone;
+    switch (command) {
+        case DialogCommandNone:
+            if (probe.hostsChanged.exchange(0)) RefillGameList(probe);
+            return 0;
+        case LobbyCommandRefresh:
+            Refresh(lobby, probe);
+            return 0;
+        case LobbyCommandJoin: {
+            const int r = Join(lobby, probe, joinUrl);
+            return r ? Leave(step, r) : 0;
+        }
+        case LobbyCommandCreate:
+            joinUrl[0] = 0;
+            lobby.started = 1;
+            return Leave(step, LobbyHost);
+        case LobbyCommandOptions:
+            Dialogs.Hide(DialogInternetChat);
+            *step = kOptionsOpen;
+            return 0;
+        case LobbyCommandWhisper:
+            Whisper(lobby);
+            return 0;
+        case LobbyCommandSend:
+            SendLine(lobby, 0, kPublicSeparator, LobbyMessageTextChars);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int Open(NetSession& lobby, int* step) {
+    ResetChatLobbyState();
+    if (lobby.state < 0) {
+        *step = -1;
+        return LobbyConnectionLost;
+    }
+    NetThrottleReset();
+    if (Dialogs.ShowInternetChat(LanguageString(kStringLobbyTitle)) != 0) {
+        *step = -1;
+        return LobbyError;
+    }
+    DialogEnableControl(ChatDialog(), SearchJoinButton, false);
+    lobby.user = reinterpret_cast<void*>(static_cast<intptr_t>(DialogInternetChat));
+    // The first Refresh is never too soon.
+    ProbeTimestamp = NetNowMs() - LobbyRefreshMs;
+    auto* probe = new (std::nothrow) NetSession;
+    lobby.probe = probe;
+    if (!probe || DP_Create(*probe, false, NetGameSessionKey, 1, lobby.ownName.data(),
+                            kProbeProvider, 0) != 0)
+        return Leave(step, LobbyError);
+    *step = kLogin;
+    return 0;
+}
+
+void Notice(int slot, const LobbyMessage& m) {
+    const std::string text = m.text.data();
+    std::string line;
+    if (m.type == LM_NOTICE) line = Line(LanguageString(kStringNotice), text);
+    if (m.type == LM_NOTICE_JOINED) line = Line(text, LanguageString(kStringJoined));
+    if (m.type == LM_NOTICE_LEFT) line = Line(text, LanguageString(kStringLeft));
+    PostChatLine(slot, line.c_str());
+}
+
+void Probe(NetSession& lobby, const char* url) {
+    ProbeTimestamp = NetNowMs();
+    NetSession* probe = lobby.probe;
+    if (!probe || !LobbyProbeUrlAccepted(url)) return;
+    if (ProbesTaken.fetch_add(1) >= LobbyProbeCap) return;
+    AddEnumRequest(*probe, url, true, 1, LobbyProbeTimeoutMs);
+}
+
+}  // namespace
+
+bool LobbyProbeUrlAccepted(const char* url) {
+    if (!url) return false;
+    const size_t n = strnlen(url, LobbyProbeUrlMaxChars + 1);
+    if (n > LobbyProbeUrlMaxChars) return false;
+    sys::NetAddress address;
+    return sys::NetAddressFromUrl(std::string(url, n), address) && !address.host.empty() &&
+           address.port != 0;
+}
+
+void ResetChatLobbyState() {
+    Searching = 0;
+    ProbeTimestamp = 0;
+    ProbesTaken = 0;
+    Result = 0;
+    ShutdownStep = 0;
+}
+
+int ChatLobbyStep(NetSession& lobby, char* joinUrl, int* step) {
+    NetSession* probe = lobby.probe;
+    const bool lost = lobby.state < 0 && *step >= kLogin && *step < kLeave;
+    if (lost) Leave(step, LobbyConnectionLost);
+    switch (*step) {
+        case kOpen:
+            return Open(lobby, step);
+        case kLogin:
+            if (NetThrottle(kLobbyThrottle)) return 0;
+            DP_SetClosed(lobby, false);
+            DP_SetHandler(lobby, ChatLobbyHandler);
+            BuildJoinText(lobby.joinText.data(), lobby.joinText.size());
+            SendLobbyMessage(lobby, MakeLobbyMessage(LM_LOGIN, lobby.joinText.data()), nullptr);
+            *step = kAfterLogin1;
+            return 0;
+        case kAfterLogin1:
+            if (NetThrottle(kLobbyThrottle)) return 0;
+            SendLobbyMessage(lobby, MakeLobbyMessage(LM_AFTER_LOGIN_1, ""), nullptr);
+            *step = kClearProbes;
+            return 0;
+        case kClearProbes:
+            FreeProbes(*probe);
+            *step = kAfterLogin2;
+            return 0;
+        case kAfterLogin2:
+            SendLobbyMessage(lobby, MakeLobbyMessage(LM_AFTER_LOGIN_2, ""), nullptr);
+            *step = kRun;
+            return Run(lobby, *probe, joinUrl, step);
+        case kRun:
+            return Run(lobby, *probe, joinUrl, step);
+        case kOptionsOpen:
+            if (OpenNetOptionsDialog() != 0) {
+                Dialogs.Show(DialogInternetChat);
+                *step = kRun;
+                return 0;
+            }
+            *step = kOptionsWait;
+            return 0;
+        case kOptionsWait:
+            if (Dialogs.GetNetOptionsResult() == 0 &&
+                DialogExists(Dialogs.windows[DialogNetOptions]))
+                return 0;
+            Dialogs.Show(DialogInternetChat);
+            *step = kRun;
+            return 0;
+        case kLeave:
+            DP_SetHandler(lobby, nullptr);
+            // The handler may be probing on the network thread right now.
+            DP_WaitForCallbacks();
+            ListClear(ChatDialog(), GameListView);
+            ShutdownStep = 0;
+            *step = probe ? kProbeShutdown : kEnd;
+            return 0;
+        case kProbeShutdown:
+            if (DP_Shutdown(*probe, ShutdownStep, NetShutdownLimitMs) == 0) return 0;
+            lobby.probe = nullptr;
+            delete probe;
+            *step = kEnd;
+            return 0;
+        case kEnd:
+            Dialogs.Destroy(DialogInternetChat);
+            *step = -1;
+            return Result;
+        default:
+            return 0;
+    }
+}
+
+int ChatLobbyHandler(int event, int size, const void* data, NetPlayer* player, NetSession* s) {
+    if (!s) return 0;
+    if (HandlePing(event, size, data, player, s)) return 0;
+    if (event != NetEventReceive) return 0;
+    const int slot = LobbySlot(*s);
+    LobbyMessage m;
+    if (slot < 0 || !DecodeLobbyMessage(data, size, &m)) return 0;
+    void* user = reinterpret_cast<void*>(static_cast<intptr_t>(m.param));
+    switch (m.type) {
+        case LM_CHAT:
+            PostChatLine(slot, m.text.data());
+            return 0;
+        case LM_PLAYER_REMOVE:
+        case LM_PLAYER_ADD:
+        case LM_PLAYER_ADD_BUSY: {
+            PostListRowDelete(slot, UserListView, user);
+            if (m.type == LM_PLAYER_REMOVE) return 0;
+            const std::string name(m.text.data(), strnlen(m.text.data(), LobbyUserNameChars));
+            PostListRow(slot, UserListView, name.c_str(),
+                        m.type == LM_PLAYER_ADD ? ListIconUser : ListIconBusyUser, user);
+            return 0;
+        }
+        case LM_PROBE_HOST:
+            Probe(*s, m.text.data());
+            return 0;
+        case LM_GAME_LIST_END:
+            Searching = 0;
+            ProbeTimestamp = NetNowMs();
+            return 0;
+        case LM_FIREWALL:
+            PostChatLine(slot, LobbyFirewallLine);
+            return 0;
+        case LM_NOTICE:
+        case LM_NOTICE_JOINED:
+        case LM_NOTICE_LEFT:
+            Notice(slot, m);
+            return 0;
+        default:
+            return 0;
+    }
 }

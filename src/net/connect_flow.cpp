@@ -130,12 +130,6 @@ void KeepCopiedName(NetSession& s) {
                 Work.sessionName.begin());
 }
 
-int OpenOptionsDialog() {
-    const char* texts[NetOptionTextCount];
-    for (int i = 0; i < NetOptionTextCount; ++i) texts[i] = LanguageString(kOptionTextStrings[i]);
-    return Dialogs.ShowNetOptions(LanguageString(kStringOptionsTitle), texts);
-}
-
 int CreateHost(NetSession& s, uint32_t key, int limit, int provider, uint16_t port) {
     return DP_Create(s, true, key, PlayerLimit(limit), Work.playerName.data(), provider, port);
 }
@@ -161,6 +155,12 @@ void UnpackSessionName(std::u16string_view name, SessionNameFields& out) {
     UnpackField(p + PackedTitleChars, out.hostName);
     UnpackField(p + PackedTitleChars + PackedHostNameChars, out.level);
     UnpackField(p + PackedTitleChars + PackedHostNameChars + PackedLevelChars, out.reserved);
+}
+
+int OpenNetOptionsDialog() {
+    const char* texts[NetOptionTextCount];
+    for (int i = 0; i < NetOptionTextCount; ++i) texts[i] = LanguageString(kOptionTextStrings[i]);
+    return Dialogs.ShowNetOptions(LanguageString(kStringOptionsTitle), texts);
 }
 
 bool ListViewItem(const ListView& list, int row, int column, const char* text, int image,
@@ -255,7 +255,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
         case kSearchRun:
             break;
         case kOptionsOpen:
-            if (OpenOptionsDialog() != 0) {
+            if (OpenNetOptionsDialog() != 0) {
                 Dialogs.Show(DialogSearchHost);
                 *step = kSearchRun;
                 return 0;

@@ -72,6 +72,9 @@ int CopyHost(NetHostEntry* host, NetSession& session);
 // Search button unchecked, searching off, the enumeration cancelled.
 void StopHostSearch(NetSession& session, DialogHandle dialog);
 
+// The network options dialog with its title and texts; 0, or -1 when it did not open.
+int OpenNetOptionsDialog();
+
 // A list-view control of a dialog.
 struct ListView {
     DialogHandle dialog = 0;

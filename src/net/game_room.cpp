@@ -49,14 +49,6 @@ int RoomSlot(const NetSession& s) {
     return slot >= 0 && slot < DialogSlotCount ? static_cast<int>(slot) : -1;
 }
 
-bool Congested(NetSession& s) {
-    int messages = 0;
-    // A refusal (a host alone has nobody to queue for) reads as an empty queue.
-    if (DP_GetSendStat(s, 0, &messages, nullptr, 0) != 0) messages = 0;
-    const int players = s.host ? s.state.load() : 1;
-    return messages > RoomQueuedPerPlayer * players;
-}
-
 // The host tells everyone, its own list included (its lines are not echoed back).
 void Announce(NetSession& s, int slot, const std::string& line) {
     SendLobbyMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()), nullptr);
@@ -76,7 +68,7 @@ void SendChatLine(NetSession& s, DialogHandle d) {
     char text[LobbyMessageTextChars + 1];
     DialogGetText(d, ChatEdit, text, sizeof text);
     if (text[0] == 0) return;
-    if (Congested(s)) return;  // the text stays in the field
+    if (ChatQueueCongested(s)) return;  // the text stays in the field
     const std::string line = OwnName(s) + kChatSeparator + text;
     SendLobbyMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()), nullptr);
     if (s.host) PostChatLine(DialogLocalChat, line.c_str());
@@ -140,6 +132,14 @@ void OnReceive(NetSession& s, int slot, int size, const void* data, NetPlayer* p
 }
 
 }  // namespace
+
+bool ChatQueueCongested(NetSession& s) {
+    int messages = 0;
+    // A refusal (a host alone has nobody to queue for) reads as an empty queue.
+    if (DP_GetSendStat(s, 0, &messages, nullptr, 0) != 0) messages = 0;
+    const int players = s.host ? s.state.load() : 1;
+    return messages > RoomQueuedPerPlayer * players;
+}
 
 int GameRoomStep(NetSession& s, int, int* step) {
     const DialogHandle d = Dialogs.windows[DialogLocalChat];

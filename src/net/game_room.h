@@ -17,6 +17,10 @@ constexpr int RoomQueuedPerPlayer = 3;
 // A joining player slower than this is removed.
 constexpr int RoomMaxRoundTripMs = 1000;
 
+// Whether a chat line is held back: the send queue (all players on a host, the server link on
+// a client) holds more than RoomQueuedPerPlayer per player (one on a client).
+bool ChatQueueCongested(NetSession& session);
+
 // One step per frame (main thread): 0 to continue, or a result above (step then -1).
 int GameRoomStep(NetSession& session, int unused, int* step);
 // The room's session callback (network threads): chat, the player list, joins and the start,

@@ -280,8 +280,8 @@ int Upload() {
         NetShutdownStep = 0;
         return 0;
     }
-    const HighScoreEntry a = HighScoresA.Get(0);
-    const HighScoreEntry b = HighScoresB.Get(0);
+    const HighScoreEntry a = ReadHighScoreEntry(HighScoresA, 0);
+    const HighScoreEntry b = ReadHighScoreEntry(HighScoresB, 0);
     const int r = Calls().hiscoreSubmitStep(LobbySession, ProfileName, ProfileCity, ProfileEmail,
                                             a.name.data(), a.level, a.submitted ? 0 : a.score,
                                             b.name.data(), b.level, b.submitted ? 0 : b.score,

@@ -190,10 +190,7 @@ void DefaultSettingsRecord() {
 }
 
 int GetScore(const HighScoreTable& table, int index) {
-    DecodeHighScoreEntry(table, index);
-    const int score = table.Get(index).score;
-    EncodeHighScoreEntry(table, index);
-    return score;
+    return ReadHighScoreEntry(table, index).score;
 }
 
 void FillHighScoreBoard(const HighScoreTable& table) {
@@ -360,6 +357,13 @@ void DecodeHighScoreEntry(const HighScoreTable& table, int index) {
            static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) -
                                 EncodedLevelOffset));
     NameTransform(p + EntryNameOffset);
+}
+
+HighScoreEntry ReadHighScoreEntry(const HighScoreTable& table, int index) {
+    DecodeHighScoreEntry(table, index);
+    const HighScoreEntry e = table.Get(index);
+    EncodeHighScoreEntry(table, index);
+    return e;
 }
 
 void StoreServerTable(const HighScoreTable& table, const uint8_t* bytes) {

@@ -182,6 +182,8 @@ void EncodeHighScoreEntry(const HighScoreTable& table, int index);
 void DecodeHighScoreEntry(const HighScoreTable& table, int index);
 void EncodeHighScoreTable(const HighScoreTable& table);
 void DecodeHighScoreTable(const HighScoreTable& table);
+// The entry's plain values, whichever table (A and B are encoded again afterwards).
+HighScoreEntry ReadHighScoreEntry(const HighScoreTable& table, int index);
 // A plain table (C, D) taken from the 240 bytes a server sent: as sent, each name's last byte
 // forced to the terminator.
 void StoreServerTable(const HighScoreTable& table, const uint8_t* bytes);

@@ -165,7 +165,8 @@ bool ParseDialogAction(const std::vector<std::string>& w, ScriptEvent* e, std::s
     return true;
 }
 
-// "wait dialog SLOT", "wait enabled ID", "wait row ID TEXT", each with an optional limit.
+// "wait dialog SLOT", "wait enabled ID", "wait row ID TEXT", "wait line ID TEXT", each with an
+// optional limit.
 bool ParseDialogWait(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
     long long n = 0;
     const std::string& what = w[2];
@@ -188,10 +189,10 @@ bool ParseDialogWait(const std::vector<std::string>& w, ScriptEvent* e, std::str
         return ParseLimit(w, 4, e, why);
     }
     if (w.size() < 5) {
-        *why = "missing row text";
+        *why = "missing " + what + " text";
         return false;
     }
-    e->kind = ScriptEvent::WaitRow;
+    e->kind = what == "row" ? ScriptEvent::WaitRow : ScriptEvent::WaitLine;
     e->name = Spaced(w[4]);
     return ParseLimit(w, 5, e, why);
 }
@@ -229,7 +230,7 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         e->kind = ScriptEvent::WaitState;
         e->a = static_cast<int>(state);
     } else if (ev == "wait" && args >= 2 &&
-               (w[2] == "dialog" || w[2] == "enabled" || w[2] == "row")) {
+               (w[2] == "dialog" || w[2] == "enabled" || w[2] == "row" || w[2] == "line")) {
         if (!ParseDialogWait(w, e, why)) return false;
     } else if (ev == "dialog") {
         if (!ParseDialogAction(w, e, why)) return false;
@@ -367,6 +368,13 @@ int RowHolding(DialogHandle d, int list, const std::string& text) {
     return -1;
 }
 
+// Whether a line of the list box holds text.
+bool LineHolding(DialogHandle d, int list, const std::string& text) {
+    for (int i = 0; i < sys::DialogItemCount(d, list); ++i)
+        if (sys::DialogItemText(d, list, i).find(text) != std::string::npos) return true;
+    return false;
+}
+
 // The row a "row" action picks, or -1 while there is none.
 int ChosenRow(const ScriptEvent& e, DialogHandle d) {
     if (e.b >= 0) return e.b < sys::ListRowCount(d, e.control) ? e.b : -1;
@@ -397,7 +405,8 @@ bool AnyDialog(bool (*holds)(const ScriptEvent&, DialogHandle), const ScriptEven
 
 bool Bounded(const ScriptEvent& e) {
     return e.kind == ScriptEvent::Dialog || e.kind == ScriptEvent::WaitDialog ||
-           e.kind == ScriptEvent::WaitEnabled || e.kind == ScriptEvent::WaitRow;
+           e.kind == ScriptEvent::WaitEnabled || e.kind == ScriptEvent::WaitRow ||
+           e.kind == ScriptEvent::WaitLine;
 }
 
 // The focused edit, else the first enabled one of the dialog's layout.
@@ -467,6 +476,10 @@ bool Ready(const ScriptEvent& e) {
         return AnyDialog([](const ScriptEvent& x,
                             DialogHandle d) { return RowHolding(d, x.control, x.name) >= 0; },
                          e);
+    if (e.kind == ScriptEvent::WaitLine)
+        return AnyDialog(
+            [](const ScriptEvent& x, DialogHandle d) { return LineHolding(d, x.control, x.name); },
+            e);
     if (e.kind == ScriptEvent::NewGame) return MainMenuRuns();
     if (e.kind == ScriptEvent::Aim) {
         int x = 0, y = 0;
@@ -581,7 +594,7 @@ void FeedInputScript(uint64_t call) {
         } else if (e.kind == ScriptEvent::Dialog) {
             RunDialogAction(e);
         } else if (e.kind == ScriptEvent::WaitDialog || e.kind == ScriptEvent::WaitEnabled ||
-                   e.kind == ScriptEvent::WaitRow) {
+                   e.kind == ScriptEvent::WaitRow || e.kind == ScriptEvent::WaitLine) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::WaitState) {
             // Its condition holding was all it waited for.

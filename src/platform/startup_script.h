@@ -50,14 +50,15 @@ struct ScriptEvent {
         WaitDialog,
         WaitEnabled,
         WaitRow,
+        WaitLine,
     } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
     int a = 0, b = 0;   // NewGame: mode, level (0: the campaign's first); WaitState: state;
                         // MenuItem: the item
     std::string name;   // Aim: the element aimed at, empty for any counted target; Grab: the
-                        // file; Dialog, WaitRow: the text
-    // Dialog: the action (ScriptDialogAction); WaitDialog: the slot; WaitEnabled, WaitRow: the
-    // control.
+                        // file; Dialog, WaitRow, WaitLine: the text
+    // Dialog: the action (ScriptDialogAction); WaitDialog: the slot; WaitEnabled, WaitRow,
+    // WaitLine: the control.
     ScriptDialogAction action = ScriptDialogAction::Type;
     int control = 0;
     uint64_t limit = 0;  // the bounded waits' logic calls

@@ -67,6 +67,7 @@ struct MemNet {
     std::vector<NetAddress> destinations;
     bool failSend = false;
     bool failHost = false;
+    bool failClient = false;
     uint16_t nextPort = kFirstEphemeralPort;
 };
 
@@ -308,6 +309,10 @@ void PushOnLink(MemNet& n, int index, int to, ItemKind kind, std::vector<uint8_t
 bool NullOpenClient(Endpoint& ep) {
     MemNet& n = Net();
     std::lock_guard<std::mutex> g(n.mu);
+    if (n.failClient) {
+        n.failClient = false;
+        return false;
+    }
     ep.port = NextPort(n);
     ep.queryPort = NextPort(n);
     n.queryPorts[ep.queryPort] = &ep;
@@ -480,6 +485,7 @@ void ResetNetNull() {
     n.destinations.clear();
     n.failSend = false;
     n.failHost = false;
+    n.failClient = false;
     n.nextPort = net::kFirstEphemeralPort;
 }
 
@@ -505,6 +511,11 @@ void NetNullFailNextSend() {
 void NetNullFailNextHost() {
     std::lock_guard<std::mutex> g(Net().mu);
     Net().failHost = true;
+}
+
+void NetNullFailNextClient() {
+    std::lock_guard<std::mutex> g(Net().mu);
+    Net().failClient = true;
 }
 
 void NetNullTakePort(uint16_t port) {

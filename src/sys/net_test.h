@@ -25,6 +25,8 @@ void NetNullSetLatency(NetEndpoint* endpoint, int ms);
 void NetNullKillLinks(NetEndpoint* endpoint);
 void NetNullFailNextSend();
 void NetNullFailNextHost();
+// The next client endpoint cannot open (its NetCreate answers null).
+void NetNullFailNextClient();
 void NetNullTakePort(uint16_t port);
 // Every datagram's destination, in order.
 std::vector<NetAddress> NetNullDatagramDestinations();

@@ -377,11 +377,12 @@ int Present(VideoSurface* source, const VideoRect& rect) {
         rect.top + h > sh)
         return VideoErrBadRect;
     CheckFullScreenGranted();
+    const SDL_Rect out = UpdateViewMapping();
+    // Every present fills the whole texture, so a headless one that nobody reads skips it.
+    if (v.headless && !v.captureRequested) return 0;
     const SDL_Rect area{0, 0, w, h};
     const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
     if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return VideoErrGeneric;
-    const SDL_Rect out = UpdateViewMapping();
-    if (v.headless && !v.captureRequested) return 0;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
     if (SDL_RenderCopy(v.renderer, v.texture, &area, &out) != 0) return VideoErrGeneric;

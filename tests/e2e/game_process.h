@@ -220,6 +220,18 @@ public:
     // as the model alone).
     GameProcess& StartCopy(const std::string& instance, const std::string& script,
                            const std::vector<std::string>& extraEnv = {}) {
+        const fs::path dir = CopyDir(instance);
+        copies_.push_back(std::make_unique<GameProcess>());
+        std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "QF_INSTANCE=" + instance,
+                                        "QF_NET_PORT=" + std::to_string(portBase_),
+                                        "QF_STAY_ACTIVE=1"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        copies_.back()->Start(dir, script, env);
+        return *copies_.back();
+    }
+
+    // The copy's working directory, made with its links to the built data on first use.
+    fs::path CopyDir(const std::string& instance) {
         const fs::path dir = root_ / instance;
         if (!fs::exists(dir)) {
             fs::create_directories(dir);
@@ -230,13 +242,16 @@ public:
                     fs::create_symlink(item.path(), dir / name);
             }
         }
-        copies_.push_back(std::make_unique<GameProcess>());
-        std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "QF_INSTANCE=" + instance,
-                                        "QF_NET_PORT=" + std::to_string(portBase_),
-                                        "QF_STAY_ACTIVE=1"};
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        copies_.back()->Start(dir, script, env);
-        return *copies_.back();
+        return dir;
+    }
+    // The profile file of the copy of that name (its folders made, private as the game
+    // makes them), for a test to prepare before the copy starts.
+    fs::path ProfileOf(const std::string& instance) {
+        const fs::path config = CopyDir(instance) / "config";
+        fs::create_directories(config / "quillfray2");
+        for (const fs::path& p : {config, config / "quillfray2"})
+            fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace);
+        return config / "quillfray2" / "profile";
     }
 
 #ifdef QF_FAKE_SERVER

@@ -238,6 +238,97 @@ TEST(BlendPalettedImage, LevelsFromTheLowBitsOfEachEntry) {
     EXPECT_EQ(px[2], BlendPixel565(0xFFFF, 0, 16));
 }
 
+// The blending kernels as they read pixel by pixel: the reference the row kernels must match.
+void PlainTint(uint16_t colour, int level, int width, int height, int rowLength, uint16_t* px) {
+    level = ClampLevel(level);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            uint16_t& d = px[row * rowLength + col];
+            if (d != 0) d = BlendPixel565(d, colour, level);
+        }
+}
+
+void PlainBlendImage(int level, const uint16_t* src, uint16_t* px) {
+    level = ClampLevel(level);
+    const size_t n = static_cast<size_t>(src[0]) * src[1];
+    for (size_t i = 0; i < n; ++i)
+        if (src[2 + i] != 0) px[i] = BlendPixel565(px[i], src[2 + i], level);
+}
+
+void PlainBlendPaletted(uint16_t colour, const uint8_t* image8, uint16_t* px) {
+    const size_t n =
+        static_cast<size_t>(image8[0] | (image8[1] << 8)) * (image8[2] | (image8[3] << 8));
+    for (size_t i = 0; i < n; ++i) {
+        const int level = image8[4 + image8[516 + i] * 2] & 0x1F;
+        if (level != 0 && px[i] != 0) px[i] = BlendPixel565(px[i], colour, level);
+    }
+}
+
+// Every pair of channel values of one channel in one pixel each: 64 x 64 green pairs, and red
+// and blue pairs repeated over them, with a few zero pixels among them.
+std::vector<uint16_t> ChannelPairs(bool towards) {
+    std::vector<uint16_t> v;
+    for (int i = 0; i < 64 * 64; ++i) {
+        const int a = i / 64, b = i % 64, five = towards ? b % 32 : a % 32;
+        const int g = towards ? b : a;
+        v.push_back(static_cast<uint16_t>((((five + i / 2048) % 32) << 11) | (g << 5) |
+                                          (towards ? a % 32 : b % 32)));
+    }
+    v[0] = v[17] = v[4095] = 0;
+    return v;
+}
+
+TEST(BlendKernels, MatchThePlainBlendOnEveryChannelPairLevelAndLength) {
+    const std::vector<uint16_t> from = ChannelPairs(false), towards = ChannelPairs(true);
+    const int n = static_cast<int>(from.size());
+    for (int level : {-1, 0, 1, 7, 8, 15, 16, 17, 31, 32, 33}) {
+        SCOPED_TRACE(level);
+        // BlendImage16 over every pair, and a few lengths and offsets for the ends.
+        for (int length : {n, 1, 2, 7, 8, 9, 15, 16, 17, 33}) {
+            SCOPED_TRACE(length);
+            for (int start : {0, 1, 7}) {
+                if (start + length > n) continue;
+                std::vector<uint16_t> src = Image(length, 1, {});
+                src.insert(src.end(), towards.begin() + start, towards.begin() + start + length);
+                std::vector<uint16_t> got(from.begin() + (n - length - start) % 5, from.end());
+                std::vector<uint16_t> want = got;
+                BlendImage16(level, src.data(), got.data());
+                PlainBlendImage(level, src.data(), want.data());
+                ASSERT_EQ(got, want) << start;
+            }
+        }
+        // TintRect16 towards one colour at a time, over rows of an odd stride.
+        for (uint16_t colour : {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x8410}, uint16_t{0x07E0},
+                                uint16_t{0xF81F}, uint16_t{0x1234}}) {
+            std::vector<uint16_t> got = from, want = from;
+            TintRect16(colour, level, 61, 60, 67, got.data());
+            PlainTint(colour, level, 61, 60, 67, want.data());
+            ASSERT_EQ(got, want) << colour;
+        }
+    }
+}
+
+TEST(BlendKernels, PalettedBlendMatchesThePlainBlendForEveryLevelAndSize) {
+    const std::vector<uint16_t> from = ChannelPairs(false);
+    for (uint16_t colour : {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x8410}, uint16_t{0xF81F}}) {
+        for (int w : {1, 2, 7, 8, 9, 17, 64}) {
+            const int h = static_cast<int>(from.size()) / w > 40 ? 40 : 1;
+            SCOPED_TRACE(w);
+            std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
+            image8[0] = static_cast<uint8_t>(w);
+            image8[2] = static_cast<uint8_t>(h);
+            // Each entry's low five bits are its level, whatever the bits above them hold.
+            for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
+            for (size_t i = 516; i < image8.size(); ++i)
+                image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
+            std::vector<uint16_t> got(from.begin(), from.begin() + w * h), want = got;
+            BlendPalettedImage(colour, image8.data(), got.data());
+            PlainBlendPaletted(colour, image8.data(), want.data());
+            ASSERT_EQ(got, want) << colour;
+        }
+    }
+}
+
 TEST(FadeStepTowards, BlackToWhiteStepCounts) {
     std::vector<uint16_t> target = Image(2, 1, {0xFFFF, 0x1234});
     std::vector<uint16_t> image = Image(2, 1, {0x0000, 0x1234});

@@ -147,6 +147,7 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 wait dialog x", "line 1: bad dialog slot"},
         {"5 wait enabled 99999999", "line 1: bad control id"},
         {"5 wait row 1011", "line 1: missing row text"},
+        {"5 wait line 1010", "line 1: missing line text"},
         {"5 wait row 1011 Ann 0", "line 1: bad wait limit"},
         {"5 wait dialog 5 10 20", "line 1: bad wait limit"},
     };
@@ -400,7 +401,9 @@ TEST_F(ScriptDialogTest, ActionsWaitForTheirDialogAndDoWhatAPlayerDoes) {
 TEST_F(ScriptDialogTest, WaitsHoldUntilTheirConditionAndEndTheRunWhenTheyRunOut) {
     std::string error;
     ASSERT_TRUE(ParseInputScript(
-        "1 wait enabled 1015 100\n2 wait row 11003 Game\n3 wait dialog 7 5\n", &error))
+        "1 wait enabled 1015 100\n2 wait row 11003 Game\n3 wait line 1010 hosts_a\n"
+        "4 wait dialog 7 5\n",
+        &error))
         << error;
     ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
     DialogEnableControl(Dialogs.windows[DialogLocalChat], StartGameButton, false);
@@ -411,6 +414,10 @@ TEST_F(ScriptDialogTest, WaitsHoldUntilTheirConditionAndEndTheRunWhenTheyRunOut)
     EXPECT_EQ(ScriptClock(), 1u);  // now waiting for the row
     ASSERT_EQ(Dialogs.ShowSearchHost("Search", ""), 0);
     ListSetItem(Dialogs.windows[DialogSearchHost], GameListView, 0, 0, "My Game     ", 0, nullptr);
+    for (int i = 0; i < 50; ++i) OnLogicCallForScript();
+    EXPECT_EQ(ScriptClock(), 2u);  // now waiting for a chat line holding "hosts a"
+    PostChatLine(DialogLocalChat, "Bob hosts a game");
+    sys::DialogApplyPosts();
     OnLogicCallForScript();
     EXPECT_EQ(sys::RecordedExitCount(), 0);
     // No connecting box comes: after its five calls the run ends with status 3.

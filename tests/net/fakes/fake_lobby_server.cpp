@@ -350,10 +350,19 @@ void FakeLobbyServer::FinishProbes() {
         }
     }
     for (const auto& [lister, answered] : outcomes) {
-        if (answered)
-            probesAnswered_ += 1;
-        else
+        if (!answered) {
             Send(static_cast<sys::NetPlayerId>(lister), MakeLobbyMessage(LM_FIREWALL, ""));
+            continue;
+        }
+        probesAnswered_ += 1;
+        std::string name;
+        {
+            std::lock_guard<std::mutex> g(lobbyMu_);
+            const auto it = users_.find(lister);
+            if (it != users_.end()) name = it->second.name;
+        }
+        // The others in the lobby hear of the new game (the e2e test's client waits for it).
+        SendToLoggedIn(MakeLobbyMessage(LM_NOTICE, (name + " " + FakeHostsAGame).c_str()));
     }
 }
 

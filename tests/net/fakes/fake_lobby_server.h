@@ -34,6 +34,8 @@ bool LobbyScenarioFromName(const std::string& name, LobbyScenario& out);
 std::vector<std::string> MalformedProbeUrls(uint16_t silentPort);
 // How many games the ManyUrls scenario names.
 constexpr int ManyProbeUrls = 100;
+// The notice every logged-in user gets once a game is listed: the host's name, a blank, this.
+constexpr const char* FakeHostsAGame = "hosts a game";
 // The probe of a game to be listed waits this long for its answer.
 constexpr int FakeProbeWaitMs = 3000;
 

@@ -245,4 +245,14 @@ int FakeHost::Callback(int event, int size, const void* data, NetPlayer* player,
     return 0;
 }
 
+int RunFakeUntilTimeout(FakeHost& fake, const FakeServerOptions& options, int frameMs) {
+    fake.SetLog(true);
+    if (fake.Start(options.port) != 0) {
+        std::fprintf(stderr, "cannot host on port %u\n", options.port);
+        return 3;
+    }
+    fake.RunFor(options.timeoutMs, frameMs);
+    return 0;
+}
+
 }  // namespace fakes

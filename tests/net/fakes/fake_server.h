@@ -126,4 +126,9 @@ private:
     bool log_ = false;
 };
 
+// What qf_fake_server does with a fake: it logs, hosts on options.port and runs until
+// options.timeoutMs, a Step() every frameMs; the exit code: 0, or 3 when the port could not be
+// used.
+int RunFakeUntilTimeout(FakeHost& fake, const FakeServerOptions& options, int frameMs);
+
 }  // namespace fakes
