@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/diagnostics_testing.h"
 #include "sys/crash.h"
 
 namespace {

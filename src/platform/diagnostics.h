@@ -13,7 +13,3 @@ void InfoBoxClose();
 // "INFO: ", the text (cut at kDebugTextChars) and a line end, in one write to stderr, so
 // the lines of two threads never mix.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Tests only: receives each info-box line as formatted (none installed in the game).
-using InfoBoxSink = void (*)(const char* line);
-void SetInfoBoxSink(InfoBoxSink sink);

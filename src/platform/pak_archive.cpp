@@ -53,7 +53,7 @@ char AsciiUpper(char c) {
 }
 
 void ClearEntry(PakFile& file) {
-    if (file.state == 2) delete[] file.buffer;
+    if (file.state == PakFileState::InMemory) delete[] file.buffer;
     file = PakFile{};
 }
 
@@ -134,7 +134,7 @@ int FindEntry(PakArchive& archive, const char* name, size_t length) {
 
 int LowestFreeEntry() {
     for (int i = 0; i < PakFileSlotCount; ++i) {
-        if (PakFileTable[i].state == 0) return i;
+        if (PakFileTable[i].state == PakFileState::Free) return i;
     }
     return -1;
 }
@@ -149,7 +149,7 @@ int TakeEntry(int pak, const char* name) {
     PakFile& file = PakFileTable[entry];
     ClearEntry(file);
     file.archive = pak;
-    file.state = 1;
+    file.state = PakFileState::Streamed;
     return entry;
 }
 
@@ -212,7 +212,7 @@ int OpenText(int pak, const char* name) {
             file = cached;
             file.archive = pak;
             file.buffer = buffer;
-            file.state = 2;
+            file.state = PakFileState::InMemory;
             file.streamPosition = 0;
             file.memoryPosition = 0;
             return entry;
@@ -238,7 +238,7 @@ int OpenText(int pak, const char* name) {
         }
         file.buffer = buffer;
         file.size = static_cast<uint32_t>(size);
-        file.state = 2;
+        file.state = PakFileState::InMemory;
         std::memset(file.name, 0, sizeof file.name);
         std::memcpy(file.name, upper.c_str(),
                     std::min(upper.size(), static_cast<size_t>(PakNameMax)));
@@ -347,7 +347,7 @@ int ClosePak(int pak) {
     if (!ArchiveOpen(pak)) return IoHandleError;
     // Every entry of the archive goes, empty ones too: none may outlive its archive.
     for (PakFile& file : PakFileTable) {
-        if (file.state != 0 && file.archive == pak) ClearEntry(file);
+        if (file.state != PakFileState::Free && file.archive == pak) ClearEntry(file);
     }
     PakArchive& archive = PakTable[pak];
     int result = 0;
@@ -384,7 +384,7 @@ int ClosePakFile(int entry) {
 
 int ReadPakFile(int entry, void* destination, int n) {
     if (!ValidEntry(entry) || !ArchiveOpen(PakFileTable[entry].archive) ||
-        PakFileTable[entry].state != 1) {
+        PakFileTable[entry].state != PakFileState::Streamed) {
         Report(IoHandleError, "ReadPakFile");
         return IoHandleError;
     }
@@ -440,16 +440,17 @@ int ReadPakFile(int entry, void* destination, int n) {
 
 int SeekPakFile(int entry, int offset, int origin) {
     if (!ValidEntry(entry) || !ArchiveOpen(PakFileTable[entry].archive) ||
-        PakFileTable[entry].state == 0 || PakFileTable[entry].size == 0) {
+        PakFileTable[entry].state == PakFileState::Free || PakFileTable[entry].size == 0) {
         Report(IoHandleError, "SeekPakFile");
         return IoHandleError;
     }
     PakFile& file = PakFileTable[entry];
-    uint32_t& position = file.state == 2 ? file.memoryPosition : file.streamPosition;
+    uint32_t& position =
+        file.state == PakFileState::InMemory ? file.memoryPosition : file.streamPosition;
     int64_t base = origin == 1 ? position : origin == 2 ? file.size : 0;
     int64_t target = base + offset;
     if (target < 0 || target > file.size) {
-        if (file.state == 2) position = 0;
+        if (file.state == PakFileState::InMemory) position = 0;
         Report(IoSeekError, file.name);
         return IoSeekError;
     }
@@ -458,21 +459,24 @@ int SeekPakFile(int entry, int offset, int origin) {
 }
 
 int TellPakFile(int entry) {
-    if (!ValidEntry(entry) || PakFileTable[entry].state == 0) {
+    if (!ValidEntry(entry) || PakFileTable[entry].state == PakFileState::Free) {
         Report(IoHandleError, "TellPakFile");
         return IoHandleError;
     }
     const PakFile& file = PakFileTable[entry];
-    return static_cast<int>(file.state == 2 ? file.memoryPosition : file.streamPosition);
+    return static_cast<int>(file.state == PakFileState::InMemory ? file.memoryPosition
+                                                                 : file.streamPosition);
 }
 
 int EofPakFile(int entry) {
-    if (!ValidEntry(entry) || PakFileTable[entry].state == 0 || PakFileTable[entry].size == 0) {
+    if (!ValidEntry(entry) || PakFileTable[entry].state == PakFileState::Free ||
+        PakFileTable[entry].size == 0) {
         Report(IoHandleError, "EofPakFile");
         return IoHandleError;
     }
     const PakFile& file = PakFileTable[entry];
-    uint32_t position = file.state == 2 ? file.memoryPosition : file.streamPosition;
+    uint32_t position =
+        file.state == PakFileState::InMemory ? file.memoryPosition : file.streamPosition;
     return position >= file.size ? 1 : 0;
 }
 

@@ -27,6 +27,9 @@ struct PakDirEntry {
     char name[PakNameField] = {};
 };
 
+// An archive file slot: free, read in streamed chunks, or held whole in memory (text).
+enum class PakFileState { Free, Streamed, InMemory };
+
 struct PakFile {
     uint32_t offset = 0;
     uint32_t size = 0;
@@ -35,7 +38,7 @@ struct PakFile {
     int archive = -1;
     uint32_t memoryPosition = 0;  // during a whole-entry load: the bytes still to load
     uint8_t* buffer = nullptr;    // text data (owned) or the next streamed read's destination
-    int state = 0;                // 0 free, 1 streamed, 2 held in memory
+    PakFileState state = PakFileState::Free;
 };
 
 struct PakArchive {

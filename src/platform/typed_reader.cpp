@@ -217,7 +217,8 @@ int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, cons
 
 int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t argCount) {
     // The end test of every call, without a call for the usual case of a text entry.
-    bool textEntry = entry >= 0 && entry < PakFileSlotCount && PakFileTable[entry].state == 2 &&
+    bool textEntry = entry >= 0 && entry < PakFileSlotCount &&
+                     PakFileTable[entry].state == PakFileState::InMemory &&
                      PakFileTable[entry].size > 0 && PakFileTable[entry].buffer != nullptr;
     if (!textEntry) {
         EofPakFile(entry);  // reports a bad handle as the end test does

@@ -122,7 +122,7 @@ TEST_F(ScriptReaderTest, IncludedAndGlobalFilesReturnAtTheirEndWordAndAtTheirEnd
     EXPECT_TRUE(IoRecorder::reports.empty());
     // Only the text entries still open are the script itself.
     int open = 0;
-    for (const PakFile& file : PakFileTable) open += file.state != 0;
+    for (const PakFile& file : PakFileTable) open += file.state != PakFileState::Free;
     EXPECT_EQ(open, 1);
 
     // A section that does not know the switch ignores the word.

@@ -11,6 +11,7 @@
 #include "platform/crash_map.h"
 #include "platform/crash_reporter_testing.h"
 #include "platform/diagnostics.h"
+#include "platform/diagnostics_testing.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sys/crash_manual.h"

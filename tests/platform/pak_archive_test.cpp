@@ -106,7 +106,7 @@ TEST_F(PakArchiveTest, ExistenceTestIsSilentAndAMissingEntryIsRetried) {
     IoRecorder::trueAnswers = 2;
     EXPECT_EQ(OpenPakFile(pak, "gone.bin", ""), IoOpenFileError);
     EXPECT_EQ(IoRecorder::reports, std::vector<IoReport>(3, IoReport{IoOpenFileError, "gone.bin"}));
-    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, 0);
+    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, PakFileState::Free);
 }
 
 TEST_F(PakArchiveTest, ArchiveAndEntryLimits) {
@@ -177,7 +177,7 @@ TEST_F(PakArchiveTest, DataPastTheEndIsAFormatErrorWhenOpenedForReading) {
     IoRecorder::Reset();
     EXPECT_EQ(OpenPakFile(pak, "past.txt", "t"), IoOpenFileError);
     EXPECT_EQ(IoRecorder::reports.front(), (IoReport{IoFormatDataError, "PAST.TXT"}));
-    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, 0);
+    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, PakFileState::Free);
 }
 
 TEST_F(PakArchiveTest, APlaceholderClaimingMoreThanTheArchiveIsAFormatError) {
@@ -192,7 +192,7 @@ TEST_F(PakArchiveTest, APlaceholderClaimingMoreThanTheArchiveIsAFormatError) {
     IoRecorder::Reset();
     EXPECT_EQ(OpenPakFile(pak, "HUGE.TXT", ""), IoOpenFileError);
     EXPECT_EQ(IoRecorder::reports, (std::vector<IoReport>{{IoFormatDataError, "HUGE.TXT"}}));
-    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, 0);
+    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, PakFileState::Free);
 }
 
 TEST_F(PakArchiveTest, EntriesWithoutDataReadAsThePlaceholderBlock) {
@@ -237,7 +237,7 @@ TEST_F(PakArchiveTest, TextModeUnscramblesAndCachesEntriesBelow16K) {
     int entry = OpenPakFile(pak, "script.cfg", "t");
     ASSERT_GE(entry, 0);
     const PakFile& file = PakFileTable[entry];
-    EXPECT_EQ(file.state, 2);
+    EXPECT_EQ(file.state, PakFileState::InMemory);
     EXPECT_STREQ(file.name, "SCRIPT.CFG");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(file.buffer), file.size), plain);
     ClosePakFile(entry);
@@ -375,17 +375,17 @@ TEST_F(PakArchiveTest, ClosePakClosesEveryEntryOfItsArchive) {
     int eb = OpenPakFile(b, "B.BIN", "");
     ASSERT_GE(empty, 0);
     EXPECT_EQ(ClosePak(a), 0);
-    EXPECT_EQ(PakFileTable[ea].state, 0);
-    EXPECT_EQ(PakFileTable[empty].state, 0);
-    EXPECT_EQ(PakFileTable[text].state, 0);
-    EXPECT_EQ(PakFileTable[eb].state, 1);
+    EXPECT_EQ(PakFileTable[ea].state, PakFileState::Free);
+    EXPECT_EQ(PakFileTable[empty].state, PakFileState::Free);
+    EXPECT_EQ(PakFileTable[text].state, PakFileState::Free);
+    EXPECT_EQ(PakFileTable[eb].state, PakFileState::Streamed);
     EXPECT_TRUE(IoRecorder::reports.empty());
     EXPECT_EQ(ClosePak(a), IoHandleError);
     EXPECT_TRUE(IoRecorder::reports.empty());
     EXPECT_EQ(ClosePak(10), IoHandleError);
     EXPECT_EQ(IoRecorder::reports, (std::vector<IoReport>{{IoHandleError, "in ClosePak"}}));
     CloseAllPaks();
-    EXPECT_EQ(PakFileTable[eb].state, 0);
+    EXPECT_EQ(PakFileTable[eb].state, PakFileState::Free);
     for (const PakArchive& archive : PakTable) EXPECT_EQ(archive.descriptor, -1);
 }
 
@@ -410,7 +410,7 @@ TEST_F(PakArchiveTest, LoadPakFileReportsProgressAndAborts) {
     ProgressRecorder::answer = [](int call) -> unsigned char { return call == 3 ? 0xFF : 0x40; };
     EXPECT_EQ(LoadPakFile(pak, "BIG.B16", buffer.data(), 0), IoFormatDataError);
     EXPECT_EQ(IoRecorder::reports, (std::vector<IoReport>{{IoFormatDataError, "BIG.B16"}}));
-    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, 0);
+    for (const PakFile& file : PakFileTable) EXPECT_EQ(file.state, PakFileState::Free);
 }
 
 }  // namespace
