@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,11 +88,14 @@ void CancelEnumerations(NetSession& s) {
     sys::NetEndpoint* ep = EndpointOf(s);
     if (!ep) return;
     if (const sys::NetHandle h = s.asyncHandle.exchange(0)) sys::NetCancel(ep, h);
-    for (NetEnumRequest* r = s.enumRequests; r; r = r->next)
-        if (r->asyncHandle) {
-            sys::NetCancel(ep, r->asyncHandle);
-            r->asyncHandle = 0;
-        }
+    // The handles under the list lock, the cancels without it.
+    std::vector<sys::NetHandle> handles;
+    {
+        std::lock_guard<std::mutex> g(s.listLock);
+        for (NetEnumRequest* r = s.enumRequests; r; r = r->next)
+            if (const sys::NetHandle h = r->asyncHandle.exchange(0)) handles.push_back(h);
+    }
+    for (sys::NetHandle h : handles) sys::NetCancel(ep, h);
 }
 
 // Shutdown step 2: the endpoint closed (every completion delivered), the lists freed.
@@ -490,14 +494,44 @@ void FreePlayerList(NetSession& s) {
 }
 
 void FreeEnumRequests(NetSession& s) {
-    NetEnumRequest* r = s.enumRequests;
-    s.enumRequests = nullptr;
+    NetEnumRequest* r = nullptr;
+    {
+        std::lock_guard<std::mutex> g(s.listLock);
+        r = s.enumRequests;
+        s.enumRequests = nullptr;
+    }
     while (r) {
         NetEnumRequest* next = r->next;
-        // A request still running is cancelled before its list goes.
-        if (r->asyncHandle) DP_StopAsync(s, r->asyncHandle, 0);
+        // Once the cancel returns no response writes into the list any more.
+        DP_StopAsync(s, r->asyncHandle, 0);
         FreeHostList(s, r->hosts);
         delete r;
         r = next;
     }
+}
+
+int AddEnumRequest(NetSession& s, const char* address, bool isUrl, int count, int timeoutMs) {
+    auto* r = new (std::nothrow) NetEnumRequest;
+    if (!r) return -2;
+    // Started before it is linked: a request in the list is never one a free could miss while
+    // its enumeration starts.
+    const int started = DP_EnumHosts(s, address, isUrl, count, r->hosts, r->asyncHandle, timeoutMs);
+    std::lock_guard<std::mutex> g(s.listLock);
+    r->next = s.enumRequests;
+    s.enumRequests = r;
+    // An answer that came before the link was not yet there for a refill to find.
+    if (r->hosts.load(std::memory_order_acquire)) s.hostsChanged = 1;
+    return started == 0 ? 0 : -1;
+}
+
+std::vector<NetEnumRequest*> EnumRequestsOf(NetSession& s) {
+    std::vector<NetEnumRequest*> out;
+    std::lock_guard<std::mutex> g(s.listLock);
+    for (NetEnumRequest* r = s.enumRequests; r; r = r->next) out.push_back(r);
+    return out;
+}
+
+void DP_WaitForCallbacks() {
+    // Every callback runs holding NetLock.
+    std::lock_guard<std::mutex> g(NetLock);
 }

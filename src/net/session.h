@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "sys/net.h"
 
@@ -73,8 +74,11 @@ struct NetPlayer {
     std::atomic<NetPlayer*> next{nullptr};
 };
 
+// One enumeration with a list of its own (the lobby's probe of one hosted game). Linked at the
+// head of the session's requests under the list lock, by any thread; unlinked and freed only
+// by FreeEnumRequests on the main thread.
 struct NetEnumRequest {
-    sys::NetHandle asyncHandle = 0;
+    std::atomic<sys::NetHandle> asyncHandle{0};
     std::atomic<NetHostEntry*> hosts{nullptr};
     NetEnumRequest* next = nullptr;
 };
@@ -134,7 +138,7 @@ struct NetSession {
     void* user = nullptr;
     uint8_t searching = 0;
     std::array<char, NetTextSlots> joinText{};
-    int hiscoreReady = 0;
+    std::atomic<int> hiscoreReady{0};
     std::atomic<int> started{0};
     uint32_t timestamp = 0;
     NetSession* probe = nullptr;
@@ -201,7 +205,19 @@ void NetThrottleReset();
 
 void FreeHostList(NetSession& session, std::atomic<NetHostEntry*>& list);
 void FreePlayerList(NetSession& session);
+// Every request is cancelled (its enumeration may still run after it answered) before its
+// list and the request go. Main thread.
 void FreeEnumRequests(NetSession& session);
+// A new request at the head of the session's requests, its enumeration of address (count,
+// time-out) started; any thread, a session callback too. 0 started, -1 the enumeration did
+// not start (the request stays, without a handle), -2 no request could be made.
+int AddEnumRequest(NetSession& session, const char* address, bool isUrl, int count, int timeoutMs);
+// The requests now linked, newest first (they stay valid until FreeEnumRequests).
+std::vector<NetEnumRequest*> EnumRequestsOf(NetSession& session);
+// Returns once no session callback runs any more; one that starts afterwards sees every change
+// made before the call (a callback replaced before it is no longer running). Main thread,
+// never from a callback.
+void DP_WaitForCallbacks();
 
 // Replaces the transport of DP_Send (tests record what is sent); null restores it.
 using NetSendFn = int (*)(NetSession& session, int size, const void* data, NetPlayer* to,

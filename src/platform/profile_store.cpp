@@ -23,6 +23,9 @@ char ServerAddress[ServerAddressBytes] = {};
 
 namespace {
 
+bool ScoreAddendKnown = false;
+int32_t ScoreAddend = 0;
+
 // Where the tables lie in their records.
 constexpr size_t TableAOffset = 20;
 constexpr size_t TableBOffset = 260;
@@ -110,6 +113,16 @@ void CopyText(char* out, size_t bytes, const char* text) {
 void TerminateNames(const HighScoreTable& table) {
     for (int i = 0; i < HighScoreEntryCount; ++i)
         EntryBytes(table, i)[EntryNameOffset + NameMaxChars] = 0;
+}
+
+// Only a value of exactly its size counts; anything else is as if missing.
+void ReadScoreAddend(const sys::ProfileValues& values) {
+    ScoreAddendKnown = false;
+    for (const sys::ProfileValue& v : values)
+        if (v.name == ProfileScoreAddendValue && v.data.size() == ScoreAddendBytes) {
+            ScoreAddend = GetI32(v.data.data());
+            ScoreAddendKnown = true;
+        }
 }
 
 void TerminateProfileTexts() {
@@ -349,6 +362,16 @@ void DecodeHighScoreEntry(const HighScoreTable& table, int index) {
     NameTransform(p + EntryNameOffset);
 }
 
+void StoreServerTable(const HighScoreTable& table, const uint8_t* bytes) {
+    std::memcpy(table.Bytes(), bytes, HighScoreTableBytes);
+    TerminateNames(table);
+}
+
+bool StoredScoreAddend(int32_t* addend) {
+    if (ScoreAddendKnown) *addend = ScoreAddend;
+    return ScoreAddendKnown;
+}
+
 void EncodeHighScoreTable(const HighScoreTable& table) {
     for (int i = 0; i < HighScoreEntryCount; ++i) EncodeHighScoreEntry(table, i);
 }
@@ -381,6 +404,7 @@ int ReadSettingsValues(const sys::ProfileValues& values) {
     if (!sys::ProfileQuery(values, ProfileServerValue, ServerAddress, sizeof ServerAddress))
         failed(-2, UnreadServer);
     ServerAddress[sizeof ServerAddress - 1] = 0;
+    ReadScoreAddend(values);
     uint8_t window[4];
     PutI32(window, InWindow);
     if (sys::ProfileQuery(values, ProfileInWindowValue, window, sizeof window))
@@ -582,4 +606,6 @@ void ResetProfileStore() {
         std::memset(text, 0, ProfileTextBytes);
     for (char* text : {LastHighScoreName, PlayerNickname}) std::memset(text, 0, ProfileNameBytes);
     std::memset(ServerAddress, 0, sizeof ServerAddress);
+    ScoreAddendKnown = false;
+    ScoreAddend = 0;
 }

@@ -88,6 +88,10 @@ constexpr char ProfileConfigIValue[] = "ConfigI";
 constexpr char ProfileConfig2Value[] = "Config2";
 constexpr size_t DirectoryValueBytes = 256;
 constexpr size_t ServerAddressBytes = 32;
+// Optional, beside "Server": the high-score checksum's addend that goes with that server (an
+// i32). Never written by the game, never shown.
+constexpr char ProfileScoreAddendValue[] = "ScoreAddend";
+constexpr size_t ScoreAddendBytes = 4;
 constexpr size_t ConfigRecordBytes = 996;
 constexpr size_t ConfigIRecordBytes = 616;
 
@@ -141,6 +145,8 @@ extern char ProfileEmail[ProfileTextBytes];
 extern char LastHighScoreName[ProfileNameBytes];
 extern char PlayerNickname[ProfileNameBytes];
 extern char ServerAddress[ServerAddressBytes];
+// The last read's "ScoreAddend": false when it was missing or not exactly 4 bytes.
+bool StoredScoreAddend(int32_t* addend);
 
 // The records of the key, as the game holds them between reads and writes.
 class SettingsRegistry {
@@ -176,6 +182,9 @@ void EncodeHighScoreEntry(const HighScoreTable& table, int index);
 void DecodeHighScoreEntry(const HighScoreTable& table, int index);
 void EncodeHighScoreTable(const HighScoreTable& table);
 void DecodeHighScoreTable(const HighScoreTable& table);
+// A plain table (C, D) taken from the 240 bytes a server sent: as sent, each name's last byte
+// forced to the terminator.
+void StoreServerTable(const HighScoreTable& table, const uint8_t* bytes);
 
 // Reads the six values, each into its place; one that cannot be read leaves its place as it
 // was. 0, or the code of the first failure in this order: -1 no key, -2 "Directory" or

@@ -55,30 +55,37 @@ public:
                const std::vector<std::string>& extraEnv = {"SDL_AUDIODRIVER=dummy"}) {
         const fs::path scriptPath = dir / "script.txt";
         std::ofstream(scriptPath) << script;
-        std::vector<std::string> env;
-        auto replaced = [&](const std::string& v) {
-            for (const std::string& x : extraEnv)
-                if (x.substr(0, x.find('=') + 1) == v.substr(0, v.find('=') + 1)) return true;
-            return false;
-        };
-        for (char** e = environ; *e; ++e) {
-            const std::string v = *e;
-            if (v.rfind("QF_", 0) == 0 || v.rfind("XDG_", 0) == 0 || v.rfind("SDL_", 0) == 0 ||
-                replaced(v))
-                continue;
-            env.push_back(v);
-        }
-        env.push_back("SDL_VIDEODRIVER=dummy");
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
         env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
         env.push_back("QF_TRACE=1");
         env.push_back("QF_SCRIPT=" + scriptPath.string());
         // Every run starts from one seed, so a run replays (a test may give its own).
-        if (!replaced("QF_SEED=")) env.push_back("QF_SEED=1");
+        if (!Replaces(extraEnv, "QF_SEED=")) env.push_back("QF_SEED=1");
         fs::create_directories(dir / "run");
         fs::create_directories(dir / "config");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        StartProgram(dir, QF_GAME_BINARY, {}, env);
+    }
+
+    // Any program in dir with the arguments, its stderr read as the game's is; env: variables
+    // added to the test's own environment (from which every QF_, XDG_ and SDL_ one is taken,
+    // and every one env gives anew).
+    void StartProgram(const fs::path& dir, const std::string& binary,
+                      const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv, bool withStdout = false) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string v = *e;
+            if (v.rfind("QF_", 0) == 0 || v.rfind("XDG_", 0) == 0 || v.rfind("SDL_", 0) == 0 ||
+                Replaces(extraEnv, v.substr(0, v.find('=') + 1)))
+                continue;
+            env.push_back(v);
+        }
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<std::string> argvText = {binary};
+        argvText.insert(argvText.end(), args.begin(), args.end());
 
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
@@ -86,14 +93,17 @@ public:
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
             dup2(pipeFds[1], 2);
+            if (withStdout) dup2(pipeFds[1], 1);
             close(pipeFds[0]);
             close(pipeFds[1]);
             if (chdir(dir.c_str()) != 0) _exit(127);
             std::vector<char*> envp;
             for (std::string& v : env) envp.push_back(v.data());
             envp.push_back(nullptr);
-            char* argv[] = {const_cast<char*>(QF_GAME_BINARY), nullptr};
-            execve(QF_GAME_BINARY, argv, envp.data());
+            std::vector<char*> argv;
+            for (std::string& a : argvText) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execve(binary.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         close(pipeFds[1]);
@@ -161,6 +171,13 @@ public:
     }
 
 private:
+    // Whether env sets the variable of prefix ("NAME=").
+    static bool Replaces(const std::vector<std::string>& env, const std::string& prefix) {
+        for (const std::string& x : env)
+            if (x.substr(0, x.find('=') + 1) == prefix) return true;
+        return false;
+    }
+
     // False at the end of the output or when the deadline has passed.
     bool ReadSome(Clock::time_point deadline) {
         if (fd_ < 0) return false;
@@ -193,7 +210,7 @@ private:
 class GameCopies {
 public:
     explicit GameCopies(const fs::path& root)
-        : root_(root), portBase_(testports::FreePortBase(8)) {}
+        : root_(root), portBase_(testports::FreePortBase(kGamePorts)) {}
     ~GameCopies() {
         for (auto& c : copies_) c->Kill();
     }
@@ -222,7 +239,37 @@ public:
         return *copies_.back();
     }
 
+#ifdef QF_FAKE_SERVER
+    // qf_fake_server (--kind lobby or hiscore) on a free port outside the game ports, probing
+    // those; args: the scenario and the rest of its command line. Its port once it listens, 0
+    // when it did not come up; fake points to its process.
+    uint16_t StartFakeServer(const std::string& kind, const std::vector<std::string>& args,
+                             GameProcess** fake = nullptr,
+                             std::chrono::milliseconds lifetime = std::chrono::seconds(170)) {
+        uint16_t port = 0;
+        for (int i = 0; i < 50 && port == 0; ++i) {
+            port = testports::FreePortBase(1);
+            if (port >= portBase_ && port < portBase_ + kGamePorts) port = 0;
+        }
+        if (port == 0) return 0;
+        const fs::path dir = root_ / ("fake_" + kind);
+        fs::create_directories(dir);
+        std::vector<std::string> all = {"--kind",       kind,
+                                        "--port",       std::to_string(port),
+                                        "--timeout-ms", std::to_string(lifetime.count())};
+        all.insert(all.end(), args.begin(), args.end());
+        copies_.push_back(std::make_unique<GameProcess>());
+        GameProcess& p = *copies_.back();
+        p.StartProgram(dir, QF_FAKE_SERVER, all, {"QF_NET_PORT=" + std::to_string(portBase_)},
+                       true);
+        if (fake) *fake = &p;
+        return p.WaitForLine("fake listening", kStartTimeout) ? port : 0;
+    }
+#endif
+
 private:
+    // The game ports of a test: its base and the ports after it that a host may take.
+    static constexpr int kGamePorts = 8;
     fs::path root_;
     uint16_t portBase_;
     std::vector<std::unique_ptr<GameProcess>> copies_;

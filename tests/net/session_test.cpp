@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/free_ports.h"
 #include "net/lobby_message.h"
 #include "net/session_handler.h"
 #include "sys/net_test.h"
@@ -551,6 +554,74 @@ TEST_F(SessionLayer, TextsAndLobbyMessage) {
     EXPECT_EQ(LobbyMessageLength(m), 9);
     NetStrCopy(m.text.data(), "hello", m.text.size());
     EXPECT_EQ(LobbyMessageLength(m), 14);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionLayer, EnumRequestsLinkAtTheHeadAndEveryOneIsCancelledBeforeItIsFreed) {
+    Host();
+    NetSession probe;
+    ASSERT_EQ(DP_Create(probe, false, NetGameSessionKey, 1, u"Probe", 0, 0), 0);
+    const std::string url = "qf2:/hostname=127.0.0.1;port=" + std::to_string(kPort);
+    // Until cancelled: it keeps answering after its first answer.
+    ASSERT_EQ(AddEnumRequest(probe, url.c_str(), true, 0, NetEnumTimeoutMs), 0);
+    EXPECT_EQ(AddEnumRequest(probe, "hostname=nowhere", true, 1, NetEnumTimeoutMs), -1);
+    const auto requests = EnumRequestsOf(probe);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]->asyncHandle.load(), 0u);  // the newest, which did not start
+    EXPECT_NE(requests[1]->asyncHandle.load(), 0u);
+    Run(1500);
+    EXPECT_NE(requests[1]->hosts.load(), nullptr);
+    EXPECT_EQ(probe.hostsChanged.load(), 1);
+    // Answered and still running: freed only after its cancel, and its one completion comes.
+    FreeEnumRequests(probe);
+    EXPECT_TRUE(EnumRequestsOf(probe).empty());
+    Run(3000);
+    EXPECT_EQ(probe.pendingAsync.load(), 0);
+    Shutdown(probe);
+}
+
+// The lobby's handler links requests on a network thread while the main thread frees them.
+TEST(EnumRequestThreads, RequestsAddedOnAnotherThreadWhileTheMainThreadFreesThem) {
+    sys::SetNetBackend(sys::Backend::Real);
+    sys::NetConfig c;
+    c.defaultPort = testports::FreePortBase(sys::kNetPortRange);
+    ASSERT_NE(c.defaultPort, 0);
+    sys::NetSetConfig(c);
+    auto host = std::make_unique<NetSession>();
+    auto probe = std::make_unique<NetSession>();
+    ASSERT_EQ(DP_Create(*host, true, NetGameSessionKey, 4, u"Host", 1, 0), 0);
+    ASSERT_EQ(DP_Conect(*host, u"Game", u""), 0);
+    DP_SetClosed(*host, false);
+    ASSERT_EQ(DP_Create(*probe, false, NetGameSessionKey, 1, u"Probe", 0, 0), 0);
+    const std::string url = "qf2:/hostname=127.0.0.1;port=" + std::to_string(c.defaultPort);
+    constexpr int kRequests = 200;
+    std::atomic<int> added{0};
+    std::thread adder([&] {
+        for (int i = 0; i < kRequests; ++i) {
+            AddEnumRequest(*probe, url.c_str(), true, 0, NetEnumTimeoutMs);
+            added += 1;
+        }
+    });
+    int frees = 0;
+    while (added.load() < kRequests) {
+        FreeEnumRequests(*probe);
+        ++frees;
+    }
+    adder.join();
+    FreeEnumRequests(*probe);
+    EXPECT_TRUE(EnumRequestsOf(*probe).empty());
+    EXPECT_GT(frees, 0);
+    for (NetSession* s : {probe.get(), host.get()}) {
+        int step = 0;
+        while (DP_Shutdown(*s, step, NetShutdownLimitMs) == 0) {
+        }
+        EXPECT_EQ(s->pendingAsync.load(), 0);
+    }
+    sys::ClearNetBackend();
+    sys::NetSetConfig(sys::NetConfig{});
 }
 
 }  // namespace

@@ -151,6 +151,19 @@ TEST_F(ProfileStoreTest, EverythingSavedComesBackIntoAFreshStore) {
     EXPECT_EQ(GetLowestScoreB(), 500);
 }
 
+TEST_F(ProfileStoreTest, TheScoreAddendIsReadAndKeptButNeverWritten) {
+    StartGame();
+    int32_t addend = 0;
+    EXPECT_FALSE(StoredScoreAddend(&addend));
+    const uint8_t value[ScoreAddendBytes] = {0x10, 0x27, 0, 0};
+    sys::ProfileSet(&sys::NullProfileValues(), ProfileScoreAddendValue, value, sizeof value);
+    EXPECT_EQ(Restart(), 0);
+    ASSERT_TRUE(StoredScoreAddend(&addend));
+    EXPECT_EQ(addend, 10000);
+    ASSERT_EQ(SaveSettings(), 0);
+    EXPECT_EQ(Stored(ProfileScoreAddendValue), std::vector<uint8_t>(value, value + 4));
+}
+
 TEST_F(ProfileStoreTest, AnUnreadableValueDefaultsOnlyItsOwnRecord) {
     struct Case {
         const char* value;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/io_fixture.h"
+#include "game/game_events.h"
 #include "net/lobby_message.h"
 #include "net/settings_handshake.h"
 #include "qftool/pak_tool.h"
@@ -67,6 +68,59 @@ TEST_F(NetMsgToolTest, WhatTheGameWouldNotTakeIsSaid) {
         EXPECT_FALSE(qftool::BuildNetMessage(bad, &bytes, &error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST_F(NetMsgToolTest, TheHighScoreTablesAreBuiltFromATextTable) {
+    struct Case {
+        const char* line;
+        size_t size;
+        const char* note;  // a line the description must hold, or null
+    };
+    const Case cases[] = {
+        {"tables 9000:6:ACE 8000:5:BLAZE", 748, nullptr},
+        {"tables", 748, nullptr},
+        {"tables 1:1:A 2:2:B 3:3:C 4:4:D 5:5:E 6:6:F 7:7:G 8:8:H 9:9:I 10:10:J 11:-1:K 12:0:", 748,
+         nullptr},
+        {"tables 100:2:SIXTEENCHARSNAME", 748, "# C row 0: a name without a terminator"},
+        {"tables length=747 5:1:X", 747, "# the game takes tables only at 748 bytes"},
+        {"tables length=900 5:1:X", 900, "# the game takes tables only at 748 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<uint8_t> bytes;
+        std::string text, error;
+        ASSERT_TRUE(qftool::BuildNetMessage(c.line, &bytes, &error)) << error;
+        ASSERT_EQ(bytes.size(), c.size);
+        EXPECT_EQ(bytes[0], LM_HS_TABLES);
+        ASSERT_TRUE(qftool::DescribeNetMessage(bytes, &text, &error)) << error;
+        EXPECT_EQ(text.substr(0, text.find('\n') + 1), std::string(c.line) + "\n");
+        if (c.note) {
+            EXPECT_NE(text.find(c.note), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find('#'), std::string::npos) << text;
+        }
+    }
+    // The entries where the game reads them: C from byte 268, D from 508.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    std::string line = "tables";
+    for (int i = 0; i < 11; ++i)
+        line += " " + std::to_string(1000 - i) + ":" + std::to_string(i) + ":N";
+    ASSERT_TRUE(qftool::BuildNetMessage(line, &bytes, &error)) << error;
+    EXPECT_EQ(GetI32(bytes.data() + 268), 1000);
+    EXPECT_EQ(bytes[268 + 4], 0);
+    EXPECT_EQ(bytes[268 + 6], 'N');
+    EXPECT_EQ(GetI32(bytes.data() + 508), 990);
+    EXPECT_EQ(bytes[508 + 4], 10);
+    for (const char* bad :
+         {"tables 1:2", "tables x:1:A", "tables 1:40000:A", "tables 1:1:SEVENTEENCHARNAME",
+          "tables length=0", "tables length=70000"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(qftool::BuildNetMessage(bad, &bytes, &error));
+    }
+    std::string tooMany = "tables";
+    for (int i = 0; i < 21; ++i) tooMany += " 1:1:A";
+    EXPECT_FALSE(qftool::BuildNetMessage(tooMany, &bytes, &error));
 }
 
 TEST_F(NetMsgToolTest, TheCommandWritesAndReadsFiles) {

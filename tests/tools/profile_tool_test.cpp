@@ -84,6 +84,25 @@ TEST_F(ProfileToolTest, SetMakesTheFileAndKeepsEveryOtherValue) {
     EXPECT_TRUE(Has(Dump(), "values 3"));
 }
 
+TEST_F(ProfileToolTest, TheScoreAddendIsANumberAndTheDumpNeverShowsIt) {
+    ASSERT_EQ(RunTool({"set", file_, "Server", "127.0.0.1:4000"}), 0);
+    ASSERT_EQ(RunTool({"set", file_, "ScoreAddend", "987654"}), 0);
+    const std::string text = Dump();
+    EXPECT_TRUE(Has(text, "value ScoreAddend 4 (not shown)")) << text;
+    EXPECT_EQ(text.find("987654"), std::string::npos) << text;
+    EXPECT_EQ(text.find("06120F00"), std::string::npos) << text;  // nor as hex
+
+    sys::ProfileValues values;
+    ASSERT_TRUE(sys::ProfileReadFile(file_, &values));
+    ResetProfileStore();
+    ReadSettingsValues(values);
+    int32_t addend = 0;
+    EXPECT_TRUE(StoredScoreAddend(&addend));
+    EXPECT_EQ(addend, 987654);
+    ResetProfileStore();
+    EXPECT_NE(RunTool({"set", file_, "ScoreAddend", "many"}), 0);
+}
+
 TEST_F(ProfileToolTest, DumpDecodesTheTablesAndTextsAsTheGameReadsThem) {
     ResetProfileStore();
     ResetSettingsToDefaults();  // the records, without a key to write them to

@@ -1,5 +1,7 @@
 #include "qftool/netmsg_tool.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +11,12 @@
 
 #include "game/game_events.h"
 #include "net/game_messages.h"
+#include "net/hiscore_upload.h"
 #include "net/lobby_message.h"
 #include "net/settings_handshake.h"
 #include "qftool/events_tool.h"
 #include "qftool/pak_tool.h"
+#include "sys/net.h"
 
 namespace qftool {
 
@@ -174,6 +178,96 @@ std::string SettingsText(const GameSettingsMsg& m) {
     return t;
 }
 
+// LM_HS_TABLES: the message head, then tables C and D of 24-byte entries (i32 score, i16
+// level, a 16-byte name, the submitted flag and a pad byte).
+constexpr size_t kEntryLevelOffset = 4;
+constexpr size_t kEntryNameOffset = 6;
+constexpr int kTableEntries = 2 * HighScoreEntryCount;
+constexpr const char* kLengthWord = "length=";
+
+bool ParseEntry(const std::string& word, uint8_t* entry) {
+    const size_t a = word.find(':');
+    const size_t b = a == std::string::npos ? a : word.find(':', a + 1);
+    int32_t score = 0, level = 0;
+    if (b == std::string::npos || !ParseInt32(word.substr(0, a), &score) ||
+        !ParseInt32(word.substr(a + 1, b - a - 1), &level) || level < INT16_MIN ||
+        level > INT16_MAX || word.size() - b - 1 > HighScoreNameBytes)
+        return false;
+    PutI32(entry, score);
+    const auto l = static_cast<uint16_t>(level);
+    entry[kEntryLevelOffset] = static_cast<uint8_t>(l);
+    entry[kEntryLevelOffset + 1] = static_cast<uint8_t>(l >> 8);
+    std::memcpy(entry + kEntryNameOffset, word.data() + b + 1, word.size() - b - 1);
+    return true;
+}
+
+bool BuildTables(const std::vector<std::string>& w, std::vector<uint8_t>* bytes,
+                 std::string* error) {
+    bytes->assign(static_cast<size_t>(HiscoreTablesBytes), 0);
+    (*bytes)[0] = LM_HS_TABLES;
+    size_t length = bytes->size();
+    int entries = 0;
+    for (size_t k = 1; k < w.size(); ++k) {
+        if (w[k].rfind(kLengthWord, 0) == 0) {
+            int32_t n = 0;
+            if (!ParseInt32(w[k].substr(std::strlen(kLengthWord)), &n) || n < 1 ||
+                n > sys::kNetMaxMessageBytes) {
+                *error = "'" + w[k] + "' wants a length of 1 to " +
+                         std::to_string(sys::kNetMaxMessageBytes);
+                return false;
+            }
+            length = static_cast<size_t>(n);
+            continue;
+        }
+        if (entries == kTableEntries) {
+            *error = "at most " + std::to_string(kTableEntries) + " entries (C's ten, then D's)";
+            return false;
+        }
+        uint8_t* entry = bytes->data() + HiscoreTablesOffset + entries * HighScoreEntryBytes;
+        if (!ParseEntry(w[k], entry)) {
+            *error = "an entry is SCORE:LEVEL:NAME with a name of at most " +
+                     std::to_string(HighScoreNameBytes) + " characters, not '" + w[k] + "'";
+            return false;
+        }
+        ++entries;
+    }
+    bytes->resize(length, 0);
+    return true;
+}
+
+std::string TablesText(const std::vector<uint8_t>& bytes) {
+    std::string t = "tables";
+    if (bytes.size() != static_cast<size_t>(HiscoreTablesBytes))
+        t += " " + std::string(kLengthWord) + std::to_string(bytes.size());
+    // What a full message would hold: the entries up to the last one that is not all zeros.
+    std::vector<uint8_t> full(bytes);
+    full.resize(static_cast<size_t>(HiscoreTablesBytes), 0);
+    const uint8_t* first = full.data() + HiscoreTablesOffset;
+    int used = 0;
+    for (int i = 0; i < kTableEntries; ++i) {
+        const uint8_t* e = first + i * HighScoreEntryBytes;
+        if (std::any_of(e, e + HighScoreEntryBytes, [](uint8_t b) { return b != 0; })) used = i + 1;
+    }
+    std::string notes;
+    for (int i = 0; i < used; ++i) {
+        const uint8_t* e = first + i * HighScoreEntryBytes;
+        const auto* name = reinterpret_cast<const char*>(e + kEntryNameOffset);
+        const size_t n = strnlen(name, HighScoreNameBytes);
+        const int16_t level =
+            static_cast<int16_t>(e[kEntryLevelOffset] | e[kEntryLevelOffset + 1] << 8);
+        t += " " + std::to_string(GetI32(e)) + ":" + std::to_string(level) + ":" +
+             std::string(name, n);
+        if (n == HighScoreNameBytes)
+            notes += "# " + std::string(i < HighScoreEntryCount ? "C" : "D") + " row " +
+                     std::to_string(i % HighScoreEntryCount) +
+                     ": a name without a terminator (the game cuts it to 15)\n";
+    }
+    t += "\n" + notes;
+    if (bytes.size() != static_cast<size_t>(HiscoreTablesBytes))
+        t += "# the game takes tables only at " + std::to_string(HiscoreTablesBytes) + " bytes\n";
+    return t;
+}
+
 int32_t Word(const std::vector<uint8_t>& b, size_t i) {
     return GetI32(b.data() + 4 * i);
 }
@@ -183,6 +277,7 @@ int Usage() {
                  "usage: qftool netmsg write OUT lobby TYPE PARAM [TEXT...]\n"
                  "       qftool netmsg write OUT settings FIELD=VALUE... [peer=SLOT:NAME]...\n"
                  "       qftool netmsg write OUT ack SLOT\n"
+                 "       qftool netmsg write OUT tables [length=N] [SCORE:LEVEL:NAME]...\n"
                  "       qftool netmsg read FILE\n");
     return 2;
 }
@@ -193,13 +288,14 @@ bool BuildNetMessage(const std::string& line, std::vector<uint8_t>* bytes, std::
     const std::vector<std::string> w = Words(line);
     if (!w.empty() && w[0] == "lobby") return BuildLobby(w, line, bytes, error);
     if (!w.empty() && w[0] == "settings") return BuildSettings(w, bytes, error);
+    if (!w.empty() && w[0] == "tables") return BuildTables(w, bytes, error);
     int32_t slot = 0;
     if (w.size() == 2 && w[0] == "ack" && ParseInt32(w[1], &slot)) {
         const auto ack = EncodeSettingsAck(slot);
         bytes->assign(ack.begin(), ack.end());
         return true;
     }
-    *error = "a message is 'lobby ...', 'settings ...' or 'ack SLOT'";
+    *error = "a message is 'lobby ...', 'settings ...', 'ack SLOT' or 'tables ...'";
     return false;
 }
 
@@ -227,6 +323,11 @@ bool DescribeNetMessage(const std::vector<uint8_t>& bytes, std::string* text, st
              ++i)
             *text += " " + std::to_string(Word(bytes, i));
         *text += "\n# void: a client ignores it (short, or a count, slot or option out of range)\n";
+        return true;
+    }
+    // The one message longer than a lobby message's record.
+    if (bytes.size() > static_cast<size_t>(LobbyMessageBytes) && bytes[0] == LM_HS_TABLES) {
+        *text = TablesText(bytes);
         return true;
     }
     LobbyMessage m;

@@ -6,6 +6,11 @@
 //   lobby TYPE PARAM [TEXT...]     TYPE a code number or its name (LM_CHAT, ...)
 //   settings FIELD=VALUE... [peer=SLOT:NAME]...
 //   ack SLOT                       a client's acknowledgement of the settings
+//   tables [length=N] [SCORE:LEVEL:NAME]...
+//                                  the high-score server's LM_HS_TABLES: up to ten entries of
+//                                  table C, then up to ten of D (the rest zeros); a name of 16
+//                                  characters has no terminator; length=N cuts or pads the
+//                                  748 bytes to N
 // with the fields ammunition, chickens, speed, time, reserved, level, connection, clients and
 // slot (0 when not given).
 #pragma once

@@ -104,6 +104,7 @@ int Usage() {
                  "       qftool profile set FILE [--string|--number|--hex] NAME VALUE\n"
                  "       qftool profile remove FILE NAME\n"
                  "       qftool profile entry FILE A|B ROW SCORE LEVEL NAME\n"
+                 "ScoreAddend (the high-score checksum's addend) is set as a number\n"
                  "settings fields:");
     for (const SettingsField& f : SettingsFields) std::fprintf(stderr, " %s", f.name);
     std::fprintf(stderr, "\n");
@@ -151,7 +152,9 @@ bool SetValue(sys::ProfileValues* values, void* context, std::string* error) {
         return false;
     }
     std::vector<uint8_t> data;
-    const std::string kind = r.kind ? r.kind : "--string";
+    // The game reads the addend as a number: as text it would read as four other bytes.
+    const char* defaultKind = name == ProfileScoreAddendValue ? "--number" : "--string";
+    const std::string kind = r.kind ? r.kind : defaultKind;
     if (kind == "--string") {
         if (!CheckedText(name, r.value, error)) return false;
         data.assign(r.value, r.value + std::strlen(r.value) + 1);
@@ -228,8 +231,12 @@ bool DescribeProfileFile(const std::string& path, std::string* text, std::string
     }
     text->clear();
     Append(text, "values %zu\n", values.size());
-    for (const sys::ProfileValue& v : values)
-        Append(text, "value %s %zu %s\n", v.name.c_str(), v.data.size(), ValueText(v.data).c_str());
+    for (const sys::ProfileValue& v : values) {
+        // The addend is shared with the server and never shown.
+        const std::string shown =
+            v.name == ProfileScoreAddendValue ? "(not shown)" : ValueText(v.data);
+        Append(text, "value %s %zu %s\n", v.name.c_str(), v.data.size(), shown.c_str());
+    }
 
     // Decoded by the store itself, as the game would read it.
     ResetProfileStore();
