@@ -17,7 +17,6 @@ constexpr int kStringConnecting = 160;
 constexpr int kStringSessionTitle = 165;
 constexpr int kStringOptionsTitle = 169;
 constexpr int kOptionTextStrings[NetOptionTextCount] = {171, 172, 174, 175, 178, 179, 180};
-constexpr int kLobbyProvider = 0;
 constexpr int kThrottleBeforeDialog = 5;
 constexpr int kThrottleBeforeConnect = 10;
 constexpr size_t kHostTextMax = sys::kNetUrlMax;
@@ -242,7 +241,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
                 return SearchNoDialog;
             }
             s.searching = 0;
-            if (!s.host && s.provider == kLobbyProvider) {
+            if (!s.host && s.provider == LobbyProvider) {
                 DialogEnableControl(DialogOf(DialogSearchHost), SearchCreateButton, false);
                 DialogEnableControl(DialogOf(DialogSearchHost), SearchOptionsButton, false);
             }

@@ -46,6 +46,10 @@ constexpr int ConnectionFailedString = 148;
 constexpr int UnreachableString = 158;
 constexpr int WaitForHostString = 159;
 
+// Session providers: the lobby server's and the game's.
+constexpr int LobbyProvider = 0;
+constexpr int GameProvider = 1;
+
 // ConnectStep results.
 constexpr int ConnectContinue = 0;
 constexpr int ConnectDone = 1;

@@ -11,6 +11,7 @@
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "graphics/frame_pacing.h"
+#include "level/play_state.h"
 #include "net/chat_lobby.h"
 #include "net/connect_flow.h"
 #include "net/game_messages.h"
@@ -34,9 +35,6 @@ NetworkMenuCalls NetworkMenuServices = DefaultNetworkMenuCalls();
 
 namespace {
 
-// The session's provider and the lobby server's.
-constexpr int kGameProvider = 1;
-constexpr int kLobbyProvider = 0;
 // The menu's input after the network menu: activation after the back state, building after
 // the upload.
 constexpr int kBackMenuInput = 4;
@@ -110,7 +108,7 @@ int Connect() {
     const int r = Calls().connectStep(
         GameSession, host, NetGameSessionKey, kLimitFromOptions, Texts.title.data(), PlayerNickname,
         Texts.password.data(), Texts.reserved.data(), Texts.level.data(), lan ? "" : LobbyJoinUrl,
-        !lan && !host, kGameProvider, lan, &NetMenuStep, kNoPort);
+        !lan && !host, GameProvider, lan, &NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
     if (r == ConnectDone) {
@@ -221,7 +219,7 @@ int Back() {
 int LobbyConnect() {
     const int r = Calls().connectStep(LobbySession, false, NetServerSessionKey, kLimitFromOptions,
                                       "", PlayerNickname, "", "", "", ServerAddress, false,
-                                      kLobbyProvider, false, &NetMenuStep, kNoPort);
+                                      LobbyProvider, false, &NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
     if (r == ConnectDone) {
@@ -371,7 +369,7 @@ void PollNetworkError() {
 
 void StartNetworkGame() {
     SettingsBlock.difficulty = 1;
-    GameMode = 1;
+    GameMode = GameModeClassic;
     // The menu runs once more with its pending input and the level load is requested there.
     Calls().newNetworkGame();
     WorldFrozen = 1;
