@@ -59,12 +59,15 @@ TEST_F(GameTest, TheDoorOpensAndThePotBreaksWhenShot) {
     const qftool::RgbaImage& before = shots[0];
     EXPECT_GT(WoodenPercent(before, kDoorLeaf), 80) << "the closed door";
     EXPECT_GT(WoodenPercent(before, kPotRim), 80) << "the whole pot";
-    // Hens may fly past, but not stand still over the props in two screenshots.
+    // An open door and a broken pot stay so, but a hen may fly past one of the two later
+    // screenshots: the clearer of them counts.
+    int door = 100, rim = 100;
     for (size_t k = 1; k < shots.size(); ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_LT(WoodenPercent(shots[k], kDoorLeaf), 20) << "the door stands open";
-        EXPECT_LT(WoodenPercent(shots[k], kPotRim), 20) << "the pot lost its rim";
+        door = std::min(door, WoodenPercent(shots[k], kDoorLeaf));
+        rim = std::min(rim, WoodenPercent(shots[k], kPotRim));
     }
+    EXPECT_LT(door, 20) << "the door stands open";
+    EXPECT_LT(rim, 20) << "the pot lost its rim";
 
     const std::vector<ClockSample> samples = ClockSamples(game_.TraceLines());
     ASSERT_FALSE(samples.empty());
