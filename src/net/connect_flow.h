@@ -46,7 +46,7 @@ constexpr int ConnectionFailedString = 148;
 constexpr int UnreachableString = 158;
 constexpr int WaitForHostString = 159;
 
-// Session providers: the lobby server's and the game's.
+// Session providers: the servers' (lobby and high scores) and the game's.
 constexpr int LobbyProvider = 0;
 constexpr int GameProvider = 1;
 

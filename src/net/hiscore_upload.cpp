@@ -40,13 +40,11 @@ constexpr const char* kServerTitle = "HISCORE";
 constexpr const char* kServerPlayerName = "HISCORE";
 constexpr const char* kServerReserved = "0";
 constexpr const char* kServerLevel = "-";
-constexpr int kServerProvider = 0;
 constexpr int kLoginThrottle = 10;
 
 constexpr int kStringFormTitle = 121;
 constexpr int kStringMessageCaption = 150;
 constexpr int kStringConnectingTitle = 160;
-constexpr int kStringFailed = 148;
 constexpr int kStringTooSlow = 186;
 
 // Wide enough for any int in decimal, with its sign.
@@ -203,7 +201,7 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
             const int r =
                 ConnectStep(s, false, NetServerSessionKey, kServerPlayerLimit, kServerTitle,
                             kServerPlayerName, "", kServerReserved, kServerLevel, Address.data(),
-                            false, kServerProvider, false, &ConnectSubStep, 0);
+                            false, LobbyProvider, false, &ConnectSubStep, 0);
             if (r == 0) return 0;
             if (r < 0) {
                 *step = -1;
@@ -301,7 +299,7 @@ int HiscoreSubmitStep(NetSession& s, char* name, char* city, char* email, const 
             return 0;
         }
         case kMessage: {
-            const int text = s.endReason == NetEndTooSlow ? kStringTooSlow : kStringFailed;
+            const int text = s.endReason == NetEndTooSlow ? kStringTooSlow : ConnectionFailedString;
             const bool shown = Dialogs.ShowMessage(LanguageString(kStringMessageCaption),
                                                    LanguageString(text)) == 0;
             *step = shown ? kMessageWait : kShutdownFailed;
