@@ -10,6 +10,7 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
+#include "frontend/weapon_panel.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/level_flow.h"
@@ -40,6 +41,7 @@ uint64_t Clock = 0;        // the script's own clock: stands still while an even
 bool Waiting = false;      // the next event is due but its condition does not hold yet
 std::string GrabName;      // a grab waiting for its present
 uint64_t WaitedCalls = 0;  // how long the next event has waited
+int ShotButton = 0;        // the button a "shoot" holds down, 0 for none
 
 bool ParseNumber(const std::string& word, long long min, long long max, long long* out) {
     if (word.empty()) return false;
@@ -237,6 +239,10 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
     } else if (ev == "aim" && args <= 1) {
         e->kind = ScriptEvent::Aim;
         if (args == 1) e->name = w[2];
+    } else if (ev == "shoot" && (args == 1 || args == 2)) {
+        e->kind = ScriptEvent::Shoot;
+        e->name = w[2];
+        if (!ParseLimit(w, 3, e, why)) return false;
     } else if (ev == "menuitem" && args == 1) {
         long long item = 0;
         if (!ParseNumber(w[2], 0, kMenuItemCount - 1, &item)) {
@@ -406,7 +412,14 @@ bool AnyDialog(bool (*holds)(const ScriptEvent&, DialogHandle), const ScriptEven
 bool Bounded(const ScriptEvent& e) {
     return e.kind == ScriptEvent::Dialog || e.kind == ScriptEvent::WaitDialog ||
            e.kind == ScriptEvent::WaitEnabled || e.kind == ScriptEvent::WaitRow ||
-           e.kind == ScriptEvent::WaitLine;
+           e.kind == ScriptEvent::WaitLine || e.kind == ScriptEvent::Shoot;
+}
+
+// The named element is there and no longer carries points: it was shot down.
+bool ShotDown(const std::string& name) {
+    const int i = FindElementByName(name.c_str());
+    return i >= 0 && i < ElementCount && i < kElementCount &&
+           Elements[static_cast<size_t>(i)].pointsToAward == 0;
 }
 
 // The focused edit, else the first enabled one of the dialog's layout.
@@ -485,6 +498,7 @@ bool Ready(const ScriptEvent& e) {
         int x = 0, y = 0;
         return TargetInView(e.name, &x, &y);
     }
+    if (e.kind == ScriptEvent::Shoot) return ShotDown(e.name);
     if (e.kind == ScriptEvent::WaitState) return AppState == e.a;
     if (e.kind == ScriptEvent::MenuItem) {
         int x = 0, y = 0;
@@ -498,6 +512,26 @@ void MovePointerTo(int x, int y) {
     int wx = 0, wy = 0;
     sys::GameToWindowPoint(x, y, &wx, &wy);
     sys::InjectEvent({sys::InputEvent::MouseMove, wx, wy});
+}
+
+void ReleaseShotButton() {
+    if (ShotButton == 0) return;
+    sys::InjectEvent({sys::InputEvent::ButtonUp, ShotButton, 0});
+    ShotButton = 0;
+}
+
+// One try of a "shoot" each kScriptShotRetryCalls calls of its wait: a bird that is turning
+// back as the shot lands does not fall, so it shoots again.
+void TryShot(const ScriptEvent& e, uint64_t waited) {
+    const uint64_t phase = (waited - 1) % kScriptShotRetryCalls;
+    if (phase == 3) ReleaseShotButton();
+    if (phase != 0) return;
+    int x = 0, y = 0;
+    if (!TargetInView(e.name, &x, &y)) return;
+    ShotButton = WeaponPanel::GetAmmo(0) == 0 ? 3 : 1;
+    Trace("shoot x=%d y=%d button=%d", x, y, ShotButton);
+    MovePointerTo(x, y);
+    sys::InjectEvent({sys::InputEvent::ButtonDown, ShotButton, 0});
 }
 
 // What the main menu's arcade and classic items lead to, through the mascot's recipe.
@@ -576,7 +610,10 @@ void FeedInputScript(uint64_t call) {
         const ScriptEvent& e = Events[NextEvent];
         if (!Ready(e)) {
             Waiting = true;
-            if (Bounded(e) && ++WaitedCalls > e.limit) RunOut(e);
+            if (Bounded(e) && ++WaitedCalls > e.limit)
+                RunOut(e);
+            else if (e.kind == ScriptEvent::Shoot)
+                TryShot(e, WaitedCalls);
             return;
         }
         NextEvent += 1;
@@ -597,6 +634,8 @@ void FeedInputScript(uint64_t call) {
         } else if (e.kind == ScriptEvent::WaitDialog || e.kind == ScriptEvent::WaitEnabled ||
                    e.kind == ScriptEvent::WaitRow || e.kind == ScriptEvent::WaitLine) {
             // Its condition holding was all it waited for.
+        } else if (e.kind == ScriptEvent::Shoot) {
+            ReleaseShotButton();
         } else if (e.kind == ScriptEvent::WaitState) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Aim) {
@@ -649,4 +688,5 @@ void ClearInputScript() {
     Waiting = false;
     GrabName.clear();
     WaitedCalls = 0;
+    ShotButton = 0;
 }

@@ -2,7 +2,8 @@
 // so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
 //   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up
 //   left|right keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel newgame
-//   arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | menuitem N | crash grab NAME
+//   arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | shoot ELEMENT [LIMIT] | menuitem N
+//   | crash | grab NAME
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes that cannot be shown, each from its call on (0: from the start).
@@ -12,10 +13,12 @@
 // if given. "wait state N" waits until AppState is N. "aim" waits until a counted target flies in
 // full view, away from the scrolling edges, and moves the pointer onto the middle of its sprite, as
 // a player aims at a bird; "aim ELEMENT" does the same for the element of that name, in any
-// state (a door, a wheel). "menuitem N" waits until the shown menu is at rest and moves the
-// pointer onto the middle of caption N of its section. "crash" writes to an inaccessible
-// page: a real fault, for the crash reporter. "grab NAME" writes the next presented image
-// (the view and any dialogs over it, as the window shows it) as the 24-bit BMP NAME in the
+// state (a door, a wheel). "shoot ELEMENT [LIMIT]" aims at the element so and clicks, again
+// every kScriptShotRetryCalls calls, until it no longer carries points (shot down); an empty
+// weapon gets the right button (reload) instead. "menuitem N" waits until the shown menu is at rest
+// and moves the pointer onto the middle of caption N of its section. "crash" writes to an
+// inaccessible page: a real fault, for the crash reporter. "grab NAME" writes the next presented
+// image (the view and any dialogs over it, as the window shows it) as the 24-bit BMP NAME in the
 // working directory; NAME is a plain file name. While an event waits the script's clock stands
 // still: call counts the logic calls since the start less those spent waiting.
 // Dialogs (either back end, through the operations a player's input calls):
@@ -26,7 +29,7 @@
 // '_' for a space; "row" selects row N or the first row whose first column holds TEXT. "wait
 // enabled" and "wait row" look at every open dialog ("row": a row of list ID whose first column
 // holds TEXT). These waits are bounded: after LIMIT logic calls (kScriptDialogWaitCalls when
-// none is given) the run ends with a message and exit code 3.
+// none is given) the run ends with a message and exit code 3; so does "shoot".
 #pragma once
 
 #include <cstdint>
@@ -51,11 +54,12 @@ struct ScriptEvent {
         WaitEnabled,
         WaitRow,
         WaitLine,
+        Shoot,
     } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
     int a = 0, b = 0;   // NewGame: mode, level (0: the campaign's first); WaitState: state;
                         // MenuItem: the item
-    std::string name;   // Aim: the element aimed at, empty for any counted target; Grab: the
+    std::string name;   // Aim, Shoot: the element aimed at, empty for any counted target; Grab: the
                         // file; Dialog, WaitRow, WaitLine: the text
     // Dialog: the action (ScriptDialogAction); WaitDialog: the slot; WaitEnabled, WaitRow,
     // WaitLine: the control.
@@ -67,6 +71,8 @@ struct ScriptEvent {
 
 // The logic calls a dialog action or wait may wait by default (a minute at 60 calls a second).
 constexpr uint64_t kScriptDialogWaitCalls = 3600;
+// A shot's press, release three calls later, and the hit's effect: then the next try.
+constexpr uint64_t kScriptShotRetryCalls = 12;
 // The exit code of a run whose bounded wait ran out.
 constexpr int kScriptWaitExitCode = 3;
 

@@ -15,21 +15,13 @@ namespace {
 // The combo's points in the level script; a hen pays far less.
 constexpr int kComboPoints = 5000;
 
-std::string Shoot(int call, const char* name) {
-    return std::to_string(call) + " aim " + name + "\n" + std::to_string(call) + " down left\n" +
-           std::to_string(call + 3) + " up left\n";
-}
-
 TEST_F(GameTest, ShootingTheThreeComboHensPaysTheComboBonus) {
+    // The three in quick succession, each shot again until it is down: a hen that is turning
+    // back as the shot lands flies on.
     std::string script = "60 newgame arcade level09\n61 wait state 2\n";
-    // The three in quick succession: a hen shot down flies on again after a while.
-    int call = 120;
-    for (const char* hen : {"TRIO1", "TRIO2", "TRIO3"}) {
-        script += Shoot(call, hen);
-        call += 12;
-    }
+    script += "120 shoot TRIO1\n121 shoot TRIO2\n122 shoot TRIO3\n";
     // The combo pays at the next periodic check after its delay: a few seconds.
-    script += std::to_string(call + 400) + " quit\n";
+    script += "522 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 

@@ -8,6 +8,7 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/dialog_test.h"
 #include "frontend/menu_commands.h"
+#include "frontend/weapon_panel.h"
 #include "game/element_update.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
@@ -333,6 +334,62 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
         Elements[static_cast<size_t>(i)] = Element{};
     }
     ElementCount = 0;
+}
+
+TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWeapon) {
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 shoot TRIO1 40\n2 close\n", &error)) << error;
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    AppState = StatePlaying;
+    Sprite sprite(0);
+    sprite.visible = 1;
+    sprite.clipWidth = sprite.clipHeight = 40;
+    sprite.dstX = 300;
+    sprite.dstY = 200;
+    SpriteTable[0] = &sprite;
+    Element& hen = Elements[0];
+    hen = Element{};
+    std::snprintf(hen.name, sizeof hen.name, "TRIO1");
+    hen.actorIndex = 0;
+    hen.spriteIndex = 0;
+    hen.actionState = ActionTurnBack;
+    hen.pointsToAward = 25;
+    ElementCount = 1;
+    const int weapon = WeaponPanel::current;
+    WeaponPanel::current = WeaponPistol;
+    WeaponPanel::ammo[WeaponPistol].rounds = 1;
+
+    auto buttons = [&] {
+        std::vector<uint32_t> out;
+        for (uint32_t m : Drain())
+            if (m >= sys::WM_LBUTTONDOWN && m <= sys::WM_RBUTTONUP) out.push_back(m);
+        return out;
+    };
+    // A press at once, its release three calls later; the bird still carries its points, so
+    // the next try comes kScriptShotRetryCalls calls after the first, with the right button
+    // once the weapon is empty.
+    std::vector<uint32_t> got;
+    for (uint64_t call = 1; call <= kScriptShotRetryCalls; ++call) {
+        FeedInputScript(1);
+        for (uint32_t m : buttons()) got.push_back(m);
+        if (call == 1) WeaponPanel::ammo[WeaponPistol].rounds = 0;
+    }
+    EXPECT_EQ(got, (std::vector<uint32_t>{sys::WM_LBUTTONDOWN, sys::WM_LBUTTONUP}));
+    FeedInputScript(1);
+    EXPECT_EQ(buttons(), (std::vector<uint32_t>{sys::WM_RBUTTONDOWN}));
+    // Down: the held button goes up and the script goes on.
+    hen.pointsToAward = 0;
+    FeedInputScript(1);
+    EXPECT_EQ(buttons(), (std::vector<uint32_t>{sys::WM_RBUTTONUP}));
+    FeedInputScript(2);
+    EXPECT_FALSE(Drain().empty());  // the close of call 2
+
+    SpriteTable[0] = nullptr;
+    hen = Element{};
+    ElementCount = 0;
+    WeaponPanel::ammo = {};
+    WeaponPanel::current = weapon;
 }
 
 TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {
