@@ -458,7 +458,8 @@ inline void ReplaceTextEntry(const fs::path& archive, const std::string& name,
     qftool::WritePak(archive.string(), entries);
 }
 
-// Script lines: a key pressed and let go, a left click, an F12 screenshot, at call.
+// Script lines: a key pressed and let go, a left click, an F12 screenshot, a shot at a named
+// element, at call.
 inline std::string ScriptKey(int call, const std::string& name) {
     return std::to_string(call) + " keydown " + name + "\n" + std::to_string(call + 2) + " keyup " +
            name + "\n";
@@ -468,6 +469,9 @@ inline std::string ScriptClick(int call) {
 }
 inline std::string ScriptScreenshot(int call) {
     return ScriptKey(call, "F12");
+}
+inline std::string ScriptShoot(int call, const char* name) {
+    return std::to_string(call) + " aim " + name + "\n" + ScriptClick(call);
 }
 
 // The trace lines that start with prefix, in order.

@@ -22,14 +22,6 @@ struct Area {
 constexpr Area kDoorLeaf = {100, 130, 114, 178};
 constexpr Area kPotRim = {172, 292, 188, 298};
 
-std::string Screenshot(int call) {
-    return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
-}
-std::string Shoot(int call, const char* name) {
-    return std::to_string(call) + " aim " + name + "\n" + std::to_string(call) + " down left\n" +
-           std::to_string(call + 3) + " up left\n";
-}
-
 // The door's wood and the pot's clay: red well above blue, green between.
 bool Wooden(const uint8_t* p) {
     return p[0] > 100 && p[0] > p[2] + 50 && p[1] < p[0];
@@ -45,11 +37,12 @@ int WoodenPercent(const qftool::RgbaImage& image, Area a) {
 
 TEST_F(GameTest, TheDoorOpensAndThePotBreaksWhenShot) {
     std::string script = "60 newgame arcade level08\n61 wait state 2\n";
-    script += Screenshot(120);
+    script += ScriptScreenshot(120);
     // The first hit rattles the closed door, the second opens it; two hits break the pot
     // by two steps.
-    script += Shoot(150, "DOOR") + Shoot(210, "DOOR") + Shoot(270, "POT") + Shoot(330, "POT");
-    script += Screenshot(400) + Screenshot(460);
+    script += ScriptShoot(150, "DOOR") + ScriptShoot(210, "DOOR") + ScriptShoot(270, "POT") +
+              ScriptShoot(330, "POT");
+    script += ScriptScreenshot(400) + ScriptScreenshot(460);
     script += "480 quit\n";
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
