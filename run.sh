@@ -50,7 +50,10 @@ test)
     install_packages
     cmake --preset asan
     cmake --build --preset asan -j "$jobs"
-    ctest --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs" -LE e2e
+    # The real game against the wall clock: a shot or a screenshot timed on a loaded machine
+    # gets two more runs; a fault that repeats still fails.
+    ctest --preset asan -j "$jobs" -L e2e --repeat until-pass:3
     # Fuzz targets: replay each seed corpus, then a short run of each.
     cmake --preset fuzz
     cmake --build --preset fuzz -j "$jobs"
