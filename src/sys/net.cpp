@@ -13,7 +13,7 @@
 #include "sys/net_internal.h"
 #include "sys/net_test.h"
 #include "sys/net_wire.h"
-#include "sys/timer_manual.h"
+#include "sys/timer_internal.h"
 
 namespace sys {
 

@@ -11,7 +11,7 @@
 
 #include "sys/net_internal.h"
 #include "sys/net_test.h"
-#include "sys/timer_manual.h"
+#include "sys/timer_internal.h"
 
 namespace sys::net {
 

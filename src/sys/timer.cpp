@@ -18,7 +18,7 @@
 
 #include "sys/backend.h"
 #include "sys/crash.h"
-#include "sys/timer_manual.h"
+#include "sys/timer_internal.h"
 
 namespace sys {
 namespace {

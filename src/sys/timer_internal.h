@@ -1,4 +1,5 @@
-// For sys/timer only: the manual clock behind the null back end.
+// For sys/ only: the manual clock behind the null back end, as the timer and net back ends
+// reach it.
 #pragma once
 
 #include <cstdint>
