@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "sys/timer_manual.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>

@@ -1,6 +1,7 @@
+#include "sys/timer_manual.h"
+
 #include <array>
 
-#include "sys/timer.h"
 #include "sys/timer_internal.h"
 
 namespace sys {

@@ -19,6 +19,7 @@
 #include "sys/dialog.h"
 #include "sys/dialog_test.h"
 #include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"
 #include "sys/video_sdl.h"

@@ -9,7 +9,7 @@
 #include "sys/backend.h"
 #include "sys/film.h"
 #include "sys/film_manual.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/window.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "sys/net.h"
 #include "sys/net_test.h"
 #include "sys/net_wire.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sys/message_box.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"
 

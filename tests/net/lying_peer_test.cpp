@@ -23,7 +23,7 @@
 #include "net/settings_handshake.h"
 #include "sys/dialog_test.h"
 #include "sys/net_fixture.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "net/session_handler.h"
 #include "sys/net_test.h"
 #include "sys/net_wire.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "sys/film.h"
 #include "sys/film_manual.h"
 #include "sys/film_writer.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"
 #include "sys/window.h"

@@ -6,7 +6,7 @@
 #include "sys/dialog.h"
 #include "sys/dialog_test.h"
 #include "sys/net_test.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace fakes {
 
