@@ -10,7 +10,7 @@
 #include <set>
 
 #include "sys/net_internal.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 #include "sys/timer_internal.h"
 
 namespace sys::net {

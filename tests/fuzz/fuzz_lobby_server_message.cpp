@@ -18,7 +18,7 @@
 #include "sys/dialog.h"
 #include "sys/dialog_test.h"
 #include "sys/net.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "frontend/language_strings.h"
 #include "net/session_handler.h"
 #include "sys/dialog_test.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 #include "sys/timer_manual.h"
 
 namespace {

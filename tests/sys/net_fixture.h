@@ -14,7 +14,7 @@
 
 #include "common/free_ports.h"
 #include "sys/net.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 #include "sys/timer_manual.h"
 
 namespace nettest {
