@@ -17,7 +17,7 @@
 #include "platform/window_proc.h"
 #include "sys/backend.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/timer.h"
 #include "sys/timer_manual.h"
 #include "sys/video.h"

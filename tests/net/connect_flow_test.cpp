@@ -14,7 +14,7 @@
 #include "frontend/dialog_test.h"
 #include "frontend/language_strings.h"
 #include "net/session_handler.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/net_manual.h"
 #include "sys/timer_manual.h"
 

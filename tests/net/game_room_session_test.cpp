@@ -15,7 +15,7 @@
 #include "net/session.h"
 #include "net/session_handler.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/net_manual.h"
 #include "sys/timer_manual.h"
 

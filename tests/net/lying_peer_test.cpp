@@ -21,7 +21,7 @@
 #include "net/game_messages.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/net_fixture.h"
 #include "sys/timer_manual.h"
 

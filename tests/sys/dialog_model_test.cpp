@@ -9,7 +9,7 @@
 
 #include "sys/backend.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/window.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "net/session_handler.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/net_manual.h"
 #include "sys/timer_manual.h"
 
