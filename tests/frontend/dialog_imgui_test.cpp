@@ -24,6 +24,7 @@
 #include "sys/video_manual.h"
 #include "sys/video_sdl.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 #include "sys/window_sdl.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "sys/film_manual.h"
 #include "sys/timer_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "sys/timer_manual.h"
 #include "sys/video_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

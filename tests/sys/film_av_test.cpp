@@ -20,6 +20,7 @@
 #include "sys/video.h"
 #include "sys/video_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 
