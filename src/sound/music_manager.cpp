@@ -10,7 +10,6 @@
 
 std::array<MusicChannel, 2> MusicChannels;
 int ActiveMusicChannel = 5;
-int16_t MusicModePlaying = 0;
 
 namespace {
 
