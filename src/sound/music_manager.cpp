@@ -2,14 +2,16 @@
 
 #include <cstring>
 
-#include "level/level_loader.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
+#include "sound/level_music.h"
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 
 std::array<MusicChannel, 2> MusicChannels;
 int ActiveMusicChannel = 5;
+char LevelMusicNameA[LevelFileNameSize] = {};
+char LevelMusicNameB[LevelFileNameSize] = {};
 
 namespace {
 
