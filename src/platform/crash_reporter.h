@@ -26,6 +26,13 @@ constexpr char kCrashCaption[] = "QUILLFRAY 2 Error";
 constexpr int kCrashBoxAlarmSeconds = 5;
 constexpr size_t kCrashTextChars = 1024;
 
+// What the report asks of the display above this module: leaving full screen with the
+// desktop mode given back. Start-up binds it; unbound, the report skips it.
+struct CrashReporterCalls {
+    void (*shutdownDisplay)() = nullptr;
+};
+extern CrashReporterCalls CrashReporterServices;
+
 // Once; start-up calls it. Captures the base directory for the log and the map.
 void CrashHandlerInstall();
 // The report of one fault. Answers 1 (the process ends) where a back end returns at all.

@@ -198,6 +198,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     }
 
     // 7-12. Crash reporter, settings, resolution, load progress.
+    CrashReporterServices.shutdownDisplay = ShutdownDisplay;
     CrashHandlerInstall();
     DifficultySettingPtr = &SettingsBlock.difficulty;
     NetOption2Ptr = &SettingsBlock.netChickens;
