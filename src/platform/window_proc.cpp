@@ -3,6 +3,7 @@
 #include "graphics/display.h"
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
+#include "platform/display_state.h"
 #include "platform/input.h"
 #include "platform/startup.h"
 #include "platform/timers.h"
