@@ -173,8 +173,12 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
         return 2;
     }
 
-    // The window procedure's pause is the game's.
+    // The window procedure's calls into the game, the sound engine and the film player.
     WindowProcServices.pauseOnDeactivate = PauseOnDeactivate;
+    WindowProcServices.soundSuspendAll = SoundSuspendAll;
+    WindowProcServices.filmOnActivate = FilmOnActivate;
+    WindowProcServices.repaint = FrameTick;
+    WindowProcServices.filmEvents = FilmHandleEvents;
 
     // 2-3.
     if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
