@@ -179,6 +179,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     WindowProcServices.filmOnActivate = FilmOnActivate;
     WindowProcServices.repaint = FrameTick;
     WindowProcServices.filmEvents = FilmHandleEvents;
+    // The program's own part that the logic step calls.
+    BeforeLogicCall = TraceClocksEachSecond;
 
     // 2-3.
     if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
