@@ -179,8 +179,9 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     WindowProcServices.filmOnActivate = FilmOnActivate;
     WindowProcServices.repaint = FrameTick;
     WindowProcServices.filmEvents = FilmHandleEvents;
-    // The program's own part that the logic step calls.
+    // The program's own parts that the logic step and the loading pump call.
     BeforeLogicCall = TraceClocksEachSecond;
+    LoadingQuitCall = ShutdownGame;
 
     // 2-3.
     if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
