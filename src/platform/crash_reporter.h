@@ -40,6 +40,3 @@ int CrashFilter(const sys::FaultRecord& fault);
 // The crash text of a fault, terminated, cut at the buffer's end; answers its length.
 size_t FormatCrashText(uint32_t code, uintptr_t address, uintptr_t info0, uintptr_t info1,
                        const char* location, char* out, size_t capacity);
-
-// Tests: forgets the install and the once-only gate.
-void ResetCrashReporterState();
