@@ -8,7 +8,7 @@
 #include "sound/sound_engine.h"
 
 int PositionalVolume = 0;
-int PositionalPan = 128;
+int PositionalPan = kBufferCentrePan;
 
 const std::array<int, ElementLoopPitchCount> ElementLoopPitchTable = {
     1000, 8000, 10000, 12000, 14000, 13000, 10000, 8000, 12000, 2000};
@@ -35,7 +35,7 @@ void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* out
     // A sound is heard over at least two and a half screen widths, centred on the screen.
     int64_t v = widthPercent >= 250 ? w * widthPercent / 100 : w * 250 / 100;
     int volume = 0;
-    int pan = 128;
+    int pan = kBufferCentrePan;
     if (v > 0) {
         int64_t p = (int64_t(x) + (v - w) / 2) * 256 / v;
         if (p < 0) {
@@ -56,7 +56,7 @@ void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* out
 }
 
 int PanFromScreenX(int x) {
-    if (DisplayWidth <= 0) return 128;
+    if (DisplayWidth <= 0) return kBufferCentrePan;
     int64_t p = int64_t(x) * 256 / DisplayWidth;
     return p < 0 ? 0 : p > 255 ? 255 : int(p);
 }
