@@ -120,7 +120,7 @@ void ThirtyTickRules() {
     CheckComboGroups();
     CheckBonusGroups();
 
-    if (LevelNumber < 8) {
+    if (LevelNumber < AfterBonusLevel) {  // the hidden-target levels
         if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
             if (AllBonusFlagsSet() && SoundOk(JiggleSound))
