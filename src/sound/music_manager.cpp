@@ -9,7 +9,7 @@
 #include "sound/sound_engine.h"
 
 std::array<MusicChannel, 2> MusicChannels;
-int ActiveMusicChannel = 5;
+int ActiveMusicChannel = MusicChannelA;
 char LevelMusicNameA[LevelFileNameSize] = {};
 char LevelMusicNameB[LevelFileNameSize] = {};
 
@@ -86,7 +86,7 @@ MusicChannel& MusicChannelFor(int channel) {
 
 void ResetMusicChannels() {
     MusicChannels.fill(MusicChannel{});
-    ActiveMusicChannel = 5;
+    ActiveMusicChannel = MusicChannelA;
 }
 
 void MusicFileName(const char* request, char (&out)[MusicNameSize]) {
@@ -98,10 +98,10 @@ void MusicFileName(const char* request, char (&out)[MusicNameSize]) {
 }
 
 void UpdateMusicChannel5() {
-    UpdateMusicChannel(5);
+    UpdateMusicChannel(MusicChannelA);
 }
 void UpdateMusicChannel6() {
-    UpdateMusicChannel(6);
+    UpdateMusicChannel(MusicChannelB);
 }
 
 void PlayMusic(const char* name) {
