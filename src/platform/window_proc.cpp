@@ -42,10 +42,10 @@ unsigned CursorMessageCount = 0;
 unsigned CursorCheckCount = 0;
 
 bool Windowed() {
-    return (DisplayModeFlags & 1) != 0;
+    return (DisplayModeFlags & kWindowed) != 0;
 }
 bool FullScreen() {
-    return (DisplayModeFlags & 2) != 0;
+    return (DisplayModeFlags & kFullScreen) != 0;
 }
 
 // The three deactivation orders and the three activation orders of the message table.
