@@ -11,7 +11,7 @@
 #include "frontend/dialog_test.h"
 #include "frontend/language_strings.h"
 #include "platform/startup.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 
 DialogManager Dialogs;
 

@@ -94,7 +94,6 @@ uint8_t RightHeldLastStep = 0;
 int LastMouseX = 0;
 int LastMouseY = 0;
 
-constexpr int kMenuSoundPan = 127;
 // Language strings.
 constexpr int kNicknameTitleString = 120;
 constexpr int kNicknameChars = 10;
@@ -710,13 +709,13 @@ void PlayMenuEventSound(int event) {
     int sound = -1;
     if (event == kMenuSoundUp || event == kMenuSoundDown) sound = MenuItemSounds[0];
     if (event == kMenuSoundActivate) sound = MenuItemSounds[1];
-    if (sound >= 0) Calls().samplePlay(sound, SettingsBlock.effectsVolume, kMenuSoundPan, 0);
+    if (sound >= 0) Calls().samplePlay(sound, SettingsBlock.effectsVolume, kCentrePan, 0);
 }
 
 void PlayVolumeTestSound() {
     const int volume = SettingsBlock.effectsVolume;
     if (volume != LastTestedEffectsVolume && UiTick >= LastVolumeTestTick + kVolumeTestInterval) {
-        if (VolumeTestSound >= 0) Calls().samplePlay(VolumeTestSound, volume, kMenuSoundPan, 0);
+        if (VolumeTestSound >= 0) Calls().samplePlay(VolumeTestSound, volume, kCentrePan, 0);
         LastVolumeTestTick = UiTick;
     }
     LastTestedEffectsVolume = volume;

@@ -75,7 +75,6 @@ constexpr uint64_t kStatsTicks = 1000;
 constexpr uint64_t kGameOverTicks = 180;
 constexpr uint64_t kDemoPanelCalls = 800;
 constexpr int kMusicModePieces = 0;
-constexpr int kDemoEndLevelA = 10, kDemoEndLevelB = 11;
 constexpr int kLevelsPerRound = 6;
 constexpr const char* kNoName = "...";
 constexpr int kDialogOk = 1, kDialogCancelled = -1;
@@ -358,7 +357,7 @@ void CycleDemoPanels() {
         return;
     }
     const int level = LevelNumber.load();
-    if (level == kDemoEndLevelA || level == kDemoEndLevelB) {
+    if (level == LastCampaignLevel || level == SecondBossLevel) {
         DemoEnded = 1;
         FrankPower = FrankPowerStart;
         return;

@@ -53,7 +53,6 @@ namespace {
 
 constexpr int kAngelKindBit = 0x40;
 constexpr int kMeterSettleCalls = 200;
-constexpr int kCentrePan = 127;
 constexpr int kLayoutSoundVolume = 100;
 constexpr int kLayoutSoundWidth = 300;
 constexpr std::array<int, 3> kLayoutBonusByDifficulty = {100, 200, 300};

@@ -11,6 +11,7 @@
 #include "game/scene_effects.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
+#include "level/element_loop_sound.h"
 #include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_resources.h"

@@ -119,7 +119,7 @@ void FollowCarrier(int index, Element& carrier) {
             dy = 6.0f;
         else if (LevelNumber == FirstCampaignLevel || LevelNumber == BonusGateLevel)
             dy = 23.0f;
-        else if (LevelNumber == 9)
+        else if (LevelNumber == BeforeBossLevel)
             dy = 10.0f;
         c.y = carrier.y + dy;
     } else {

@@ -302,7 +302,7 @@ void ReleaseTextPictures() {
 void PlayGameplaySound(const char* name) {
     const int id = FindLevelSound(name);
     if (id < 1 || id > kLastSoundId) return;
-    SamplePlay(id, ScaleEffectsVolume(100), 128, 0);
+    SamplePlay(id, ScaleEffectsVolume(100), kBufferCentrePan, 0);
 }
 
 void ResetGameplayAssets() {

@@ -197,7 +197,7 @@ int HeldPull(int dx) {
 }
 
 void PlayBonusSound() {
-    if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), 127, 0);
+    if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
 }
 
 }  // namespace

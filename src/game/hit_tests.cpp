@@ -18,6 +18,7 @@
 #include "platform/profile_store.h"
 #include "platform/window_proc.h"
 #include "sound/positional_sound.h"
+#include "sound/sound_engine.h"
 #include "sys/video.h"
 
 std::array<int16_t, DrawListCapacity> DrawList{};
@@ -270,7 +271,7 @@ void StartSplash() {
 void UpdateSplash() {
     if (GameTick <= SplashSoundTick) return;
     SplashPending = 0;
-    PlayEffect(SplashSound, GetEffectsVolume(), 127);
+    PlayEffect(SplashSound, GetEffectsVolume(), kCentrePan);
 }
 
 bool AdvanceStreamFrame(int, int actor, int sprite) {

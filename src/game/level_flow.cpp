@@ -88,11 +88,21 @@ int NetCloseStep = 0;
 
 constexpr int DemoOrderSize = 5;
 // The demo level after each: 5 -> 7 -> 6 -> 8 -> 9 -> 10.
-constexpr std::array<std::array<int, 2>, DemoOrderSize> DemoNextLevel = {
-    {{5, 7}, {6, 8}, {7, 6}, {8, 9}, {9, 10}}};
+constexpr std::array<std::array<int, 2>, DemoOrderSize> DemoNextLevel = {{
+    {FirstCampaignLevel, SecondCampaignLevel},
+    {BonusGateLevel, AfterBonusLevel},
+    {SecondCampaignLevel, BonusGateLevel},
+    {AfterBonusLevel, BeforeBossLevel},
+    {BeforeBossLevel, LastCampaignLevel},
+}};
 
 // The campaign's next level after the statistics, for the levels without a branch.
-constexpr std::array<std::array<int, 2>, 4> CampaignNextLevel = {{{5, 7}, {7, 6}, {8, 9}, {9, 10}}};
+constexpr std::array<std::array<int, 2>, 4> CampaignNextLevel = {{
+    {FirstCampaignLevel, SecondCampaignLevel},
+    {SecondCampaignLevel, BonusGateLevel},
+    {AfterBonusLevel, BeforeBossLevel},
+    {BeforeBossLevel, LastCampaignLevel},
+}};
 
 const char* const LoadingText = "Loading...";
 
@@ -136,11 +146,11 @@ int ChooseLevelAfterStatistics(int finished) {
             GameMode = GameModeArcade;
             BonusFromArcade = 0;
         }
-        return 8;
+        return AfterBonusLevel;
     }
     if (LevelKindTable[static_cast<size_t>(finished)] == 3) {
         LevelStartScore = Score;
-        if (!AllBonusFlagsSet()) return 8;
+        if (!AllBonusFlagsSet()) return AfterBonusLevel;
         if (GameMode == GameModeArcade) {
             GameMode = GameModeClassic;
             BonusFromArcade = 1;

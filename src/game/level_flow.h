@@ -85,6 +85,9 @@ void ClampMaxLevel();
 void RunIntroFilms();
 // The load-progress callback while loading: keeps the window and the frames going.
 unsigned char LoadingMessagePump(const char* name, int done, int total);
+// What the pump does with the quit message: the program's ShutdownGame, bound by start-up.
+// Unbound, the pump only stops draining.
+extern void (*LoadingQuitCall)();
 
 // The network options as the flow uses them: level 5..10, clock seconds and its HUD text.
 struct NetworkGameChoice {

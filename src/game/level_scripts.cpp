@@ -90,7 +90,7 @@ Element* Find(const char* name) {
 }
 
 void PlayBonusSound() {
-    if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), 127, 0);
+    if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
 }
 
 void StopWhistle() {

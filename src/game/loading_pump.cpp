@@ -4,7 +4,6 @@
 #include "graphics/frame_pacing.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
-#include "program/startup.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 #include "sys/window.h"
@@ -25,12 +24,14 @@ void PlayLoadingTick() {
 
 }  // namespace
 
+void (*LoadingQuitCall)() = nullptr;
+
 unsigned char LoadingMessagePump(const char*, int, int) {
     if (LevelLoadPending) {
         sys::Message m;
         while (sys::PeekMessage(&m)) {
             if (!sys::GetMessage(&m)) {
-                ShutdownGame();
+                if (LoadingQuitCall) LoadingQuitCall();
                 break;
             }
             sys::DispatchMessage(m);

@@ -41,6 +41,7 @@ uint8_t PrimaryFireIsKey = 0;
 uint8_t SecondaryFireIsKey = 0;
 
 LogicCallHook AfterLogicCall = nullptr;
+LogicCallHook BeforeLogicCall = nullptr;
 
 #include <climits>
 
@@ -75,7 +76,6 @@ LogicCallHook AfterLogicCall = nullptr;
 #include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
-#include "program/startup.h"
 #include "sound/music_manager.h"
 #include "sys/dialog.h"
 #include "sys/window.h"
@@ -391,7 +391,7 @@ CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool froze
 
 void GameLogicFrame() {
     AfterCall afterCall;
-    TraceClocksEachSecond();
+    if (BeforeLogicCall) BeforeLogicCall();
 
     // What the network threads had the dialogs show, before the step reads them.
     sys::DialogApplyPosts();

@@ -109,6 +109,8 @@ LogicStepInput DefaultLogicInput();
 // Runs once after every logic call (the input script feeds the next call's events).
 using LogicCallHook = void (*)();
 extern LogicCallHook AfterLogicCall;
+// Runs first in every logic call: the program's trace of the clocks, bound by start-up.
+extern LogicCallHook BeforeLogicCall;
 
 // Back to the start-up state (tests).
 void ResetLogicStepState();

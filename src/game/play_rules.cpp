@@ -79,7 +79,7 @@ int SoundOk(int id) {
 }
 
 void PlayWhistle() {
-    if (SoundOk(WhistleSound)) SamplePlay(WhistleSound, GetEffectsVolume() * 3 / 4, 127, 0);
+    if (SoundOk(WhistleSound)) SamplePlay(WhistleSound, GetEffectsVolume() * 3 / 4, kCentrePan, 0);
 }
 
 void RespawnPacing() {
@@ -120,11 +120,11 @@ void ThirtyTickRules() {
     CheckComboGroups();
     CheckBonusGroups();
 
-    if (LevelNumber < 8) {
+    if (LevelNumber < AfterBonusLevel) {  // the hidden-target levels
         if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
             if (AllBonusFlagsSet() && SoundOk(JiggleSound))
-                SamplePlay(JiggleSound, GetEffectsVolume(), 127, 0);
+                SamplePlay(JiggleSound, GetEffectsVolume(), kCentrePan, 0);
         }
     }
 
@@ -251,7 +251,7 @@ void MoveLayers() {
         if (layer.flightState != 1) continue;
         if (layer.flightSound >= 0) {
             if (SoundOk(layer.flightSound))
-                SamplePlay(layer.flightSound, GetEffectsVolume(), 127, 0);
+                SamplePlay(layer.flightSound, GetEffectsVolume(), kCentrePan, 0);
             layer.flightSound = -1;
         }
         layer.offsetY -= static_cast<int>(static_cast<float>(layer.flightSpeedY) * TimeScale);

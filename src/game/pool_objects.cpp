@@ -36,7 +36,6 @@ constexpr int kEggSplashCycleFrame = 15;
 constexpr int kEggSlideMargin = 200;
 constexpr int kEggSlideDepth = 5;
 constexpr int kEggRearmPoints = 20;
-constexpr int kCentrePan = 127;
 
 constexpr int kSpecialDropTenths = 100;
 constexpr float kSpecialBottomTenths = 9000.0f;

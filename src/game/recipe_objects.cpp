@@ -249,10 +249,10 @@ void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags)
             const LevelObject* object = ElementObject(el);
             if (a.Santa >= 0) {
                 PlaceInFreeSlot(element);
-                SamplePlay(PackageSound, ScaleEffectsVolume(100), 127, 0);
+                SamplePlay(PackageSound, ScaleEffectsVolume(100), kCentrePan, 0);
             }
             if (object && object->cartridge >= 0)
-                SamplePlay(PackageSound, ScaleEffectsVolume(100), 127, 0);
+                SamplePlay(PackageSound, ScaleEffectsVolume(100), kCentrePan, 0);
         }
     } else if (seq0 < n - 1) {
         SetRecipe(element, el.sequenceNumber + 1);

@@ -19,6 +19,7 @@
 #include "graphics/display.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
+#include "level/element_loop_sound.h"
 #include "level/elements.h"
 #include "level/level_blocks.h"
 #include "level/level_layers.h"

@@ -102,7 +102,7 @@ void LoopSound(Element& el, const ActorDef& a, int startVolume) {
     }
     el.soundPlaying = 0;
     const int sound = TakeListSound(el, a, SoundListAvo);
-    if (sound >= 0) SamplePlay(sound, startVolume, 128, 0);
+    if (sound >= 0) SamplePlay(sound, startVolume, kBufferCentrePan, 0);
 }
 
 // A random HIT sound that the element then follows (the spinning props).

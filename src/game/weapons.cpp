@@ -130,7 +130,7 @@ int BurstLength(int w) {
 
 // A slot of 0 or less was never loaded: nothing to play.
 void PlaySlot(int slot, int volume, int frequency = 0) {
-    if (slot > 0 && ShotSounds.play) ShotSounds.play(slot, volume, 127, frequency);
+    if (slot > 0 && ShotSounds.play) ShotSounds.play(slot, volume, kCentrePan, frequency);
 }
 
 const WeaponSounds& SoundsOf(int w) {

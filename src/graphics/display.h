@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/display_state.h"
 #include "sys/video.h"
 
 using SurfaceReloadFn = void (*)();
@@ -35,17 +36,13 @@ extern int DesktopBpp;
 extern int DesktopWidth;
 extern int DesktopHeight;
 extern uint16_t DesktopFormat;
-// kWindowed or kFullScreen.
-constexpr int kWindowed = 1;
-constexpr int kFullScreen = 2;
-extern int DisplayModeFlags;
+// DisplayModeFlags (kWindowed or kFullScreen), DisplayBpp and DisplayCreated stand in
+// platform/display_state.h.
 extern int DisplayWidth;
 extern int DisplayHeight;
-extern int DisplayBpp;
 extern int WorkWidth;
 extern int WorkHeight;
 extern int Is555Display;
-extern int DisplayCreated;
 extern int DisplayInitialised;
 // The work surface: everything is drawn into it, the view rectangle of it is presented.
 extern sys::VideoSurface* BackSurface;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/display_state.h"
+
 using FrameCallbackFn = void (*)();
 
 // Measured refresh rate, or the rate of timer mode (Hz).
@@ -15,18 +17,13 @@ extern int VsyncLocked;
 // Late frames and logic calls without a frame, less presents made in time; above 150 ends
 // vsync-locked pacing.
 extern int LateFrameCount;
-// Time of the last scheduled present (loading: of the last logic call); 0 restarts the schedule.
-extern int64_t FrameScheduleTime;
+// FrameScheduleTime, RefreshMeasurePending and DisplayBusy stand in platform/display_state.h.
 extern int64_t LogicScheduleTime;
 extern int64_t SecondEndTime;
 extern int PresentsThisSecond;
 extern int LogicCallsThisSecond;
 // Logic calls of loading pacing since the program started; odd ones present.
 extern int LoadingCallCount;
-// Set by anyone who wants the refresh rate measured again; FrameTick measures and clears it.
-extern int RefreshMeasurePending;
-// Re-entrancy guard of the display on the main thread.
-extern int DisplayBusy;
 extern FrameCallbackFn FrameCallback;
 // Set by the level flow while a level loads; pacing only reads it.
 extern int LoadingPacing;

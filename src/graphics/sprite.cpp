@@ -5,11 +5,10 @@
 
 #include "graphics/camera_position.h"
 #include "graphics/display.h"
+#include "graphics/frame_table.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/surface_slot.h"
-#include "level/level_layers.h"
-#include "level/level_resources.h"
 #include "platform/startup.h"
 
 uint8_t SoftwareDrawMode = 0;

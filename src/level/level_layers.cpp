@@ -24,8 +24,6 @@ std::array<uint8_t, LevelLayerCount> LayerImageOwned{};
 std::array<uint32_t, LevelLayerCount> LayerAlphaOffset{};
 std::array<uint32_t, LevelLayerCount> WaterMaskSizes{};
 std::array<uint32_t, LevelLayerCount> MetalMaskSizes{};
-int ScrollWidth = 0;
-int ScrollHeight = 0;
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/camera_position.h"
+
 constexpr int LevelLayerCount = 30;
 constexpr int LayerTileGrid = 30;  // tiles each way at most
 constexpr int LayerTileSize = 256;
@@ -85,10 +87,8 @@ extern std::array<uint32_t, LevelLayerCount> LayerAlphaOffset;
 extern std::array<uint32_t, LevelLayerCount> WaterMaskSizes;
 extern std::array<uint32_t, LevelLayerCount> MetalMaskSizes;
 
-// The size of the scrollable level in pixels; the section also sets the starting
-// CameraX and CameraY (graphics/camera_position.h).
-extern int ScrollWidth;
-extern int ScrollHeight;
+// The section sets the size of the scrollable level, ScrollWidth and ScrollHeight, and the
+// starting CameraX and CameraY (graphics/camera_position.h).
 
 void ParseLayersSection(int script);
 // Loads every layer's image file from the level archive and checks it.

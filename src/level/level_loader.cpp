@@ -29,8 +29,6 @@ int32_t* NetPlayerCountPtr = nullptr;
 
 char LevelPakName[LevelFileNameSize] = {};
 char LevelCfgName[LevelFileNameSize] = {};
-char LevelMusicNameA[LevelFileNameSize] = {};
-char LevelMusicNameB[LevelFileNameSize] = {};
 
 int LevelPak = -1;
 int LevelCfg = -1;

@@ -4,17 +4,18 @@
 #include <array>
 #include <cstdint>
 
+#include "sound/level_music.h"
+
 // The settings the level readers scale and choose by, bound at start-up.
 extern int32_t* DifficultySettingPtr;
 extern int32_t* NetOption2Ptr;
 extern int32_t* NetOption4Ptr;
 extern int32_t* NetPlayerCountPtr;
 
-constexpr int LevelFileNameSize = 64;  // at most 63 characters
+// The level's archive and script; its music files are named in sound/level_music.h, where the
+// music manager reads them.
 extern char LevelPakName[LevelFileNameSize];
 extern char LevelCfgName[LevelFileNameSize];
-extern char LevelMusicNameA[LevelFileNameSize];
-extern char LevelMusicNameB[LevelFileNameSize];
 
 extern int LevelPak;  // open only while a level loads
 extern int LevelCfg;

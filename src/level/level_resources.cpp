@@ -26,12 +26,6 @@ int LoadingFileCount = 0;
 int LoadingPercent = 0;
 std::vector<std::string> LoadingProgressNames;
 
-std::array<SpriteFrame*, kFrameTableSize> FrameTable{};
-std::array<uint8_t, kFrameTableSize> FrameOwned{};
-std::array<int16_t, kFrameTableSize> FrameHotspotX{};
-std::array<int16_t, kFrameTableSize> FrameHotspotY{};
-std::array<int16_t, kFrameTableSize> FrameShiftX{};
-std::array<int16_t, kFrameTableSize> FrameShiftY{};
 int FrameSlotHighWater = 0;
 std::array<int, kLevelFrameSlotCount> LevelFrameSlot{};
 

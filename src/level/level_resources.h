@@ -9,18 +9,9 @@
 #include <string>
 #include <vector>
 
-struct SpriteFrame;
+#include "graphics/frame_table.h"
 
-// Loaded frame images (sprite frames or frame streams, each with its byte count) with a
-// hotspot and an extra offset each. The last slot is never handed out.
-constexpr int kFrameTableSize = 12000;
-constexpr int kLastFrameSlot = kFrameTableSize - 1;
-extern std::array<SpriteFrame*, kFrameTableSize> FrameTable;
-extern std::array<uint8_t, kFrameTableSize> FrameOwned;
-extern std::array<int16_t, kFrameTableSize> FrameHotspotX;
-extern std::array<int16_t, kFrameTableSize> FrameHotspotY;
-extern std::array<int16_t, kFrameTableSize> FrameShiftX;
-extern std::array<int16_t, kFrameTableSize> FrameShiftY;
+// The level fills the frame table (graphics/frame_table.h); the highest slot handed out:
 extern int FrameSlotHighWater;
 
 // The frame table slot of each frame number of the actor being read.

@@ -9,8 +9,13 @@
 // The level numbers the game tells apart: 5 to 10 are the campaign, its last level the boss
 // fight; 12 is the menu scene; 21 the bonus level. The flow never selects 11 and 20, but their
 // tables and rules remain.
+// The campaign plays 5, 7, 6, then after the bonus branch 8, 9 and 10; 5 to 7 hold the hidden
+// targets.
 constexpr int FirstCampaignLevel = 5;
-constexpr int BonusGateLevel = 6;  // a full set of hidden targets opens the bonus level after it
+constexpr int SecondCampaignLevel = 7;
+constexpr int BonusGateLevel = 6;   // a full set of hidden targets opens the bonus level after it
+constexpr int AfterBonusLevel = 8;  // where the campaign goes on after the bonus branch
+constexpr int BeforeBossLevel = 9;
 constexpr int LastCampaignLevel = 10;
 constexpr int SecondBossLevel = 11;
 constexpr int MenuSceneLevel = 12;

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "graphics/display.h"
 #include "platform/crash_map.h"
 #include "platform/crash_reporter_testing.h"
 #include "platform/diagnostics.h"
@@ -13,6 +12,8 @@
 #include "sys/audio.h"
 #include "sys/message_box.h"
 #include "sys/window.h"
+
+CrashReporterCalls CrashReporterServices;
 
 const std::array<ExceptionNameEntry, kExceptionNameCount> ExceptionNameTable = {{
     {0xC0000005, "ACCESS VIOLATION"},
@@ -65,7 +66,7 @@ void OnFault(const sys::FaultRecord& fault) {
 // Steps that need the main thread, which owns SDL: the desktop back, then the box.
 void FinishReport() {
     ShutdownInput();
-    ShutdownDisplay();
+    if (CrashReporterServices.shutdownDisplay) CrashReporterServices.shutdownDisplay();
     sys::SetCursorVisible(true);
     if (g_beforeBox) g_beforeBox();
     sys::CrashCancelAlarm();

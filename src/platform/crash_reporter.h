@@ -26,6 +26,13 @@ constexpr char kCrashCaption[] = "QUILLFRAY 2 Error";
 constexpr int kCrashBoxAlarmSeconds = 5;
 constexpr size_t kCrashTextChars = 1024;
 
+// What the report asks of the display above this module: leaving full screen with the
+// desktop mode given back. Start-up binds it; unbound, the report skips it.
+struct CrashReporterCalls {
+    void (*shutdownDisplay)() = nullptr;
+};
+extern CrashReporterCalls CrashReporterServices;
+
 // Once; start-up calls it. Captures the base directory for the log and the map.
 void CrashHandlerInstall();
 // The report of one fault. Answers 1 (the process ends) where a back end returns at all.
@@ -33,6 +40,3 @@ int CrashFilter(const sys::FaultRecord& fault);
 // The crash text of a fault, terminated, cut at the buffer's end; answers its length.
 size_t FormatCrashText(uint32_t code, uintptr_t address, uintptr_t info0, uintptr_t info1,
                        const char* location, char* out, size_t capacity);
-
-// Tests: forgets the install and the once-only gate.
-void ResetCrashReporterState();

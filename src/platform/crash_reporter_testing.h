@@ -7,3 +7,5 @@ using CrashSeamFn = void (*)();
 void SetCrashSeam(CrashSeam seam, CrashSeamFn fn);
 // Faults of other threads that arrived while a report ran.
 int CrashGateRefusals();
+// Forgets the install and the once-only gate.
+void ResetCrashReporterState();

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "platform/timers.h"
-#include "sound/music_manager.h"
 
 SettingsRecord SettingsBlock;
+int16_t MusicModePlaying = 0;
 int32_t InWindow = 0;
 SettingsRegistry ProfileRegistry;
 ProfileFrontEnd ProfileFrontEndCalls;

@@ -54,6 +54,9 @@ struct SettingsRecord {
 };
 
 extern SettingsRecord SettingsBlock;
+// The music mode as the music last started with it (LoadSettings sets it too); the options
+// page restarts the level music when the setting differs from it.
+extern int16_t MusicModePlaying;
 // The "InWindow" value: non-zero for a windowed display.
 extern int32_t InWindow;
 

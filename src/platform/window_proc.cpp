@@ -1,12 +1,9 @@
 #include "platform/window_proc.h"
 
-#include "graphics/display.h"
-#include "graphics/film_player.h"
-#include "graphics/frame_pacing.h"
+#include "platform/display_state.h"
 #include "platform/input.h"
 #include "platform/startup.h"
 #include "platform/timers.h"
-#include "sound/sound_engine.h"
 #include "sys/window.h"
 
 void* AppWin = nullptr;
@@ -28,11 +25,13 @@ uint8_t IntroFilmsDone = 0;
 
 namespace {
 void NoPause() {}
+void NoSoundSuspend(int) {}
+void NoFilmActivation(int) {}
 }  // namespace
 
 WindowProcCalls DefaultWindowProcCalls() {
-    return WindowProcCalls{NoPause,         PauseTimers,    SetInputActive,
-                           SoundSuspendAll, FilmOnActivate, GetLastKey};
+    return WindowProcCalls{NoPause,        PauseTimers,      SetInputActive,
+                           NoSoundSuspend, NoFilmActivation, GetLastKey};
 }
 
 WindowProcCalls WindowProcServices = DefaultWindowProcCalls();
@@ -43,10 +42,10 @@ unsigned CursorMessageCount = 0;
 unsigned CursorCheckCount = 0;
 
 bool Windowed() {
-    return (DisplayModeFlags & 1) != 0;
+    return (DisplayModeFlags & kWindowed) != 0;
 }
 bool FullScreen() {
-    return (DisplayModeFlags & 2) != 0;
+    return (DisplayModeFlags & kFullScreen) != 0;
 }
 
 // The three deactivation orders and the three activation orders of the message table.
@@ -122,7 +121,8 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
         case WM_ERASEBKGND:
             if (AppActive != 0) break;
             // Repaint while the window is moved or uncovered; no logic runs outside loading.
-            if (DisplayCreated != 0 && DisplayBusy == 0) FrameTick();
+            if (DisplayCreated != 0 && DisplayBusy == 0 && WindowProcServices.repaint)
+                WindowProcServices.repaint();
             return 0;
         case WM_SIZE:
             if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE) {
@@ -221,7 +221,7 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             RightButtonHeld = 0;
             break;
         case WM_FILMNOTIFY:
-            FilmHandleEvents();
+            if (WindowProcServices.filmEvents) WindowProcServices.filmEvents();
             break;
         default:
             break;

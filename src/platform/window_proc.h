@@ -31,7 +31,8 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
 void UpdateCursorInWindow();
 
 // The services the procedure reaches, as one table so tests can record the calls in order.
-// pauseOnDeactivate does nothing until start-up binds the game's pause.
+// Those of the modules above this one (the game's pause, the sound engine's suspension, the
+// film player, the repaint) do nothing until start-up binds them.
 struct WindowProcCalls {
     void (*pauseOnDeactivate)();
     void (*pauseTimers)(int active);
@@ -39,6 +40,9 @@ struct WindowProcCalls {
     void (*soundSuspendAll)(int active);
     void (*filmOnActivate)(int activation);
     uint8_t (*getLastKey)();
+    // A frame while the window is moved or uncovered, and the film's notification.
+    void (*repaint)() = nullptr;
+    void (*filmEvents)() = nullptr;
 };
 extern WindowProcCalls WindowProcServices;
 WindowProcCalls DefaultWindowProcCalls();

@@ -173,8 +173,15 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
         return 2;
     }
 
-    // The window procedure's pause is the game's.
+    // The window procedure's calls into the game, the sound engine and the film player.
     WindowProcServices.pauseOnDeactivate = PauseOnDeactivate;
+    WindowProcServices.soundSuspendAll = SoundSuspendAll;
+    WindowProcServices.filmOnActivate = FilmOnActivate;
+    WindowProcServices.repaint = FrameTick;
+    WindowProcServices.filmEvents = FilmHandleEvents;
+    // The program's own parts that the logic step and the loading pump call.
+    BeforeLogicCall = TraceClocksEachSecond;
+    LoadingQuitCall = ShutdownGame;
 
     // 2-3.
     if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
@@ -198,6 +205,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     }
 
     // 7-12. Crash reporter, settings, resolution, load progress.
+    CrashReporterServices.shutdownDisplay = ShutdownDisplay;
     CrashHandlerInstall();
     DifficultySettingPtr = &SettingsBlock.difficulty;
     NetOption2Ptr = &SettingsBlock.netChickens;

@@ -2,15 +2,16 @@
 
 #include <cstring>
 
-#include "level/level_loader.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
+#include "sound/level_music.h"
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 
 std::array<MusicChannel, 2> MusicChannels;
-int ActiveMusicChannel = 5;
-int16_t MusicModePlaying = 0;
+int ActiveMusicChannel = MusicChannelA;
+char LevelMusicNameA[LevelFileNameSize] = {};
+char LevelMusicNameB[LevelFileNameSize] = {};
 
 namespace {
 
@@ -85,7 +86,7 @@ MusicChannel& MusicChannelFor(int channel) {
 
 void ResetMusicChannels() {
     MusicChannels.fill(MusicChannel{});
-    ActiveMusicChannel = 5;
+    ActiveMusicChannel = MusicChannelA;
 }
 
 void MusicFileName(const char* request, char (&out)[MusicNameSize]) {
@@ -97,10 +98,10 @@ void MusicFileName(const char* request, char (&out)[MusicNameSize]) {
 }
 
 void UpdateMusicChannel5() {
-    UpdateMusicChannel(5);
+    UpdateMusicChannel(MusicChannelA);
 }
 void UpdateMusicChannel6() {
-    UpdateMusicChannel(6);
+    UpdateMusicChannel(MusicChannelB);
 }
 
 void PlayMusic(const char* name) {

@@ -21,7 +21,6 @@ struct MusicChannel {
 // Index 0 is channel 5, index 1 channel 6.
 extern std::array<MusicChannel, 2> MusicChannels;
 extern int ActiveMusicChannel;  // MusicChannelA or MusicChannelB
-extern int16_t MusicModePlaying;
 // minimal until its module lands: the alternation of the music sets, seeded at start-up.
 extern short AltMusicCounter;
 

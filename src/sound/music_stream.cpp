@@ -318,7 +318,7 @@ int MusicPlayFile(int channel, const char* name, int, int, int flags, int freque
         s.endCountdown = (s.flags & SoundMusicEnded) ? s.endCountdown : 0;
         uint16_t musicFlags = s.flags;
         if (StreamStart(channel, ring, MusicRingBytes, 0, MusicRingBytes, flags, frequency, volume,
-                        127) == 0) {
+                        kCentrePan) == 0) {
             s.flags |= musicFlags & SoundMusicEnded;
             result = 0;
         } else {

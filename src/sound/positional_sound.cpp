@@ -4,14 +4,11 @@
 #include <cstdlib>
 
 #include "graphics/display.h"
-#include "graphics/sprite.h"
-#include "level/actors.h"
-#include "level/elements.h"
 #include "platform/profile_store.h"
 #include "sound/sound_engine.h"
 
 int PositionalVolume = 0;
-int PositionalPan = 128;
+int PositionalPan = kBufferCentrePan;
 
 const std::array<int, ElementLoopPitchCount> ElementLoopPitchTable = {
     1000, 8000, 10000, 12000, 14000, 13000, 10000, 8000, 12000, 2000};
@@ -38,7 +35,7 @@ void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* out
     // A sound is heard over at least two and a half screen widths, centred on the screen.
     int64_t v = widthPercent >= 250 ? w * widthPercent / 100 : w * 250 / 100;
     int volume = 0;
-    int pan = 128;
+    int pan = kBufferCentrePan;
     if (v > 0) {
         int64_t p = (int64_t(x) + (v - w) / 2) * 256 / v;
         if (p < 0) {
@@ -59,7 +56,7 @@ void ComputePositionalSound(int volumePercent, int x, int widthPercent, int* out
 }
 
 int PanFromScreenX(int x) {
-    if (DisplayWidth <= 0) return 128;
+    if (DisplayWidth <= 0) return kBufferCentrePan;
     int64_t p = int64_t(x) * 256 / DisplayWidth;
     return p < 0 ? 0 : p > 255 ? 255 : int(p);
 }
@@ -117,43 +114,4 @@ void StopLoopSound(LoopSoundState& state) {
     if (state.playing != 1) return;
     state.playing = 0;
     SoundStop(SampleId(state.slot));
-}
-
-namespace {
-
-Element* LoopSoundElement(int element) {
-    if (element < 0 || element >= kElementCount) return nullptr;
-    return &Elements[size_t(element)];
-}
-
-}  // namespace
-
-void UpdateElementLoopSound(int element, uint64_t gameTick) {
-    Element* el = LoopSoundElement(element);
-    if (el == nullptr || el->actorIndex < 0 || el->actorIndex >= kActorDefCount) return;
-    const ActorDef& actor = ActorDefs[size_t(el->actorIndex)];
-    LoopSoundSource source;
-    const Sprite* sprite = el->spriteIndex >= 0 && el->spriteIndex < kSpriteTableSize
-                               ? SpriteTable[size_t(el->spriteIndex)]
-                               : nullptr;
-    source.screenX = sprite ? sprite->screenX : 0;
-    source.action = el->actionState;
-    source.actorName = actor.Name;
-    source.permSound = actor.SoundIds[SoundListPerm][0];
-    source.permVolume = actor.SoundP1[SoundListPerm][0];
-    source.permWidth = actor.SoundP2[SoundListPerm][0];
-    source.dedFlags = uint32_t(uint16_t(actor.DedFlags[0]));
-    LoopSoundState state{el->loopSoundPlaying, el->loopSoundSlot, el->lastSoundX};
-    UpdateLoopSound(state, source, int64_t(gameTick));
-    el->loopSoundPlaying = state.playing;
-    el->loopSoundSlot = state.slot;
-    el->lastSoundX = state.lastX;
-}
-
-void StopElementLoopSound(int element) {
-    Element* el = LoopSoundElement(element);
-    if (el == nullptr) return;
-    LoopSoundState state{el->loopSoundPlaying, el->loopSoundSlot, el->lastSoundX};
-    StopLoopSound(state);
-    el->loopSoundPlaying = state.playing;
 }

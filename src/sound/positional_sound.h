@@ -42,8 +42,4 @@ void StopLoopSound(LoopSoundState& state);
 // The pitch a loop sound gets this tick (lastX moves on to x where motion sets it).
 int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t gameTick);
 
-// The loop sound of a live element, from its actor's first PERM sound and its sprite's screen
-// x at the game tick given; called each tick for an element whose actor has PERM sounds.
-void UpdateElementLoopSound(int element, uint64_t gameTick);
-// Stops the element's loop sound when it plays (the element is reset).
-void StopElementLoopSound(int element);
+// An element's loop sound, from the element tables: level/element_loop_sound.h.

@@ -86,8 +86,8 @@ int SoundVolumeToBuffer(int volume) {
 
 int SoundPanToBuffer(uint8_t pan) {
     if (pan == 0) pan = 1;
-    if (pan == 128) return 0;
-    if (pan < 128) return static_cast<int>(std::log(pan * 0.007874) * 1600);
+    if (pan == kBufferCentrePan) return 0;
+    if (pan < kBufferCentrePan) return static_cast<int>(std::log(pan * 0.007874) * 1600);
     return static_cast<int>(-std::log((256 - pan) * 0.007874) * 1600);
 }
 

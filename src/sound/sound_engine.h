@@ -37,8 +37,13 @@ constexpr int SoundStreamCount = 7;
 constexpr int MusicChannelA = 5;
 constexpr int MusicChannelB = 6;
 
+// Pan bytes run from 1 (left) to 255 (right); kBufferCentrePan maps to the buffer's centre.
+// kCentrePan, which the game passes for a centred sound, maps there too.
+constexpr int kBufferCentrePan = 128;
+constexpr int kCentrePan = 127;
+
 struct SampleSlot {
-    uint8_t pan = 0;  // 1..255, 128 centre
+    uint8_t pan = 0;  // 1..255
     uint16_t frequency = 0;
     SoundFlags flags = 0;
     int deviceBuffer = 0;  // sys/audio handle, 0 none

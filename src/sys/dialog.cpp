@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sys/dialog_internal.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/text.h"
 
 namespace sys {

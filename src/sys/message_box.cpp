@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "sys/backend.h"
+#include "sys/message_box_manual.h"
 #include "sys/window_sdl.h"
 
 namespace sys {

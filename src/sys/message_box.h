@@ -30,9 +30,4 @@ BoxAnswer ShowMessageBox(const MessageBoxRequest& request);
 using ScriptedBoxAnswerFn = ScriptedBox (*)();
 void SetScriptedBoxAnswerSource(ScriptedBoxAnswerFn source);
 
-// The boxes shown so far (every back end), for tests.
-int MessageBoxCount();
-const MessageBoxRequest& LastMessageBox();
-void ResetMessageBoxRecord();
-
 }  // namespace sys

@@ -11,9 +11,9 @@
 
 #include "sys/backend.h"
 #include "sys/net_internal.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 #include "sys/net_wire.h"
-#include "sys/timer_manual.h"
+#include "sys/timer_internal.h"
 
 namespace sys {
 

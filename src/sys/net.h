@@ -6,7 +6,7 @@
 // calls the handler with no lock held. Every other call (send, destroy, cancel, info, an
 // enumeration started from a handler on another endpoint) takes that mutex briefly, so they
 // may be made from the main thread or from any handler. Null back end: endpoints on a network
-// in memory; nothing moves until a test pumps it (sys/net_test.h), handlers run on the pumping
+// in memory; nothing moves until a test pumps it (sys/net_manual.h), handlers run on the pumping
 // thread and time is the manual clock.
 //
 // Per link the handler sees, in order: on a host INDICATE_CONNECT, CREATE_PLAYER, RECEIVEs,

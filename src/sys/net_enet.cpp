@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "sys/net_internal.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 #include "sys/net_wire.h"
 
 namespace sys::net {

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "sys/net_internal.h"
-#include "sys/net_test.h"
-#include "sys/timer_manual.h"
+#include "sys/net_manual.h"
+#include "sys/timer_internal.h"
 
 namespace sys::net {
 

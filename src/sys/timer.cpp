@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "sys/timer_manual.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -18,7 +20,7 @@
 
 #include "sys/backend.h"
 #include "sys/crash.h"
-#include "sys/timer_manual.h"
+#include "sys/timer_internal.h"
 
 namespace sys {
 namespace {

@@ -1,6 +1,7 @@
 // Clocks and timer threads: the time-stamp counter, the monotonic reference clock, sleeps,
 // periodic threads that keep to absolute deadlines, and worker threads that sleep between steps.
-// On the null back end everything runs on a manual clock in the caller's thread.
+// On the null back end everything runs on a manual clock in the caller's thread, which tests
+// and `qftool film` drive through sys/timer_manual.h.
 #pragma once
 
 #include <cstdint>
@@ -48,19 +49,5 @@ void StopTimerThread(int slot);
 void StopAllTimerThreads();
 // Whether the caller runs on the slot's thread.
 bool OnTimerThread(int slot);
-
-// The manual clock of the null back end.
-constexpr uint64_t kManualClockStartNs = 100 * kNanosecondsPerSecond;
-constexpr uint64_t kManualPollStepNs = 1000;
-// Back to kManualClockStartNs, no threads, counter rate 1 GHz, the real counter source again.
-void ResetManualClock();
-// Moves the clock on, running every periodic tick and worker step that falls due, in order.
-// From inside such a call it only moves the clock (the call's own running time).
-void AdvanceManualClock(uint64_t ns);
-void AdvanceManualClockMs(int ms);
-// Counter ticks per second of the manual clock's time-stamp counter (0: a counter that stands).
-void SetManualTscRate(uint64_t ticksPerSecond);
-// The slot's next due call starts late by ns (its thread was not scheduled in time).
-void StallNextTimerCall(int slot, uint64_t ns);
 
 }  // namespace sys

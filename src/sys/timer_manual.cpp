@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "sys/timer.h"
+#include "sys/timer_internal.h"
 
 namespace sys {
 namespace {

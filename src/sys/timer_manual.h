@@ -1,4 +1,5 @@
-// For sys/timer only: the manual clock behind the null back end.
+// Controls of the manual clock behind sys/timer's null back end, shared by the tests and
+// `qftool film`. Not for the game.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +8,17 @@
 
 namespace sys {
 
-uint64_t ManualNowNs();
-uint64_t ManualReadTsc(bool nanoseconds);
-bool ManualStartPeriodic(int slot, int periodMs, PeriodicFn tick);
-bool ManualStartWorker(int slot, WorkerStepFn step);
-void ManualStop(int slot);
-// The slot whose call runs now, or -1.
-int ManualRunningSlot();
-void ResetNanosecondCounterChoice();
+constexpr uint64_t kManualClockStartNs = 100 * kNanosecondsPerSecond;
+constexpr uint64_t kManualPollStepNs = 1000;
+// Back to kManualClockStartNs, no threads, counter rate 1 GHz, the real counter source again.
+void ResetManualClock();
+// Moves the clock on, running every periodic tick and worker step that falls due, in order.
+// From inside such a call it only moves the clock (the call's own running time).
+void AdvanceManualClock(uint64_t ns);
+void AdvanceManualClockMs(int ms);
+// Counter ticks per second of the manual clock's time-stamp counter (0: a counter that stands).
+void SetManualTscRate(uint64_t ticksPerSecond);
+// The slot's next due call starts late by ns (its thread was not scheduled in time).
+void StallNextTimerCall(int slot, uint64_t ns);
 
 }  // namespace sys

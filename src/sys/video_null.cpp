@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_internal.h"
 #include "sys/video_manual.h"

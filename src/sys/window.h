@@ -114,8 +114,6 @@ void ShowMainWindow();
 // Brings the window to the front (a film starting); nothing headless or on the null back end.
 void RaiseMainWindow();
 bool IsHeadless();
-// Drops the window, its queue and its procedure (tests; the process exit does the rest).
-void ResetMainWindow();
 
 // The queue. PeekMessage leaves the message in place; GetMessage removes it and answers
 // false for WM_QUIT. WaitMessage returns once a message waits, after timeoutMs (-1: no

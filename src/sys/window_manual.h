@@ -1,9 +1,11 @@
-// Test-only controls of sys/window's null back end. Not for the game.
+// Test-only controls of sys/window. Not for the game.
 #pragma once
 
 namespace sys {
 
 // The size that mouse coordinates are clamped to, and the mouse focus.
 void SetNullClientArea(int width, int height, bool cursorInside);
+// Drops the window, its queue and its procedure (the process exit does that for the game).
+void ResetMainWindow();
 
 }  // namespace sys

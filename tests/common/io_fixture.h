@@ -15,7 +15,7 @@
 #include "platform/pak_archive.h"
 #include "sys/app.h"
 #include "sys/app_manual.h"
-#include "sys/message_box.h"
+#include "sys/message_box_manual.h"
 
 struct IoReport {
     int code;

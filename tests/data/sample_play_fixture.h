@@ -51,7 +51,7 @@
 #include "sys/audio_manual.h"
 #include "sys/input.h"
 #include "sys/input_manual.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/window.h"
 
 // What the player does in one logic step: where the crosshair is, which buttons are held,

@@ -17,12 +17,14 @@
 #include "platform/window_proc.h"
 #include "sys/backend.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"
 #include "sys/video_sdl.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 #include "sys/window_sdl.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "frontend/dialog_test.h"
 #include "frontend/language_strings.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 
 namespace {
 

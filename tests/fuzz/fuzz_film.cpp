@@ -9,8 +9,9 @@
 #include "sys/backend.h"
 #include "sys/film.h"
 #include "sys/film_manual.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "net/connect_flow.h"
 #include "net/session.h"
 #include "net/session_handler.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/net_wire.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "net/lobby_message.h"
 #include "net/session.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "net/lobby_message.h"
 #include "net/session.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/net.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 
 namespace {
 

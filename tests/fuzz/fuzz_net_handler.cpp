@@ -9,9 +9,9 @@
 #include "net/session.h"
 #include "net/session_handler.h"
 #include "sys/net.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 #include "sys/net_wire.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

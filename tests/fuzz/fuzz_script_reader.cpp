@@ -10,7 +10,7 @@
 #include "platform/startup.h"
 #include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
-#include "sys/message_box.h"
+#include "sys/message_box_manual.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

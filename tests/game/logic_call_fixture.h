@@ -13,6 +13,7 @@
 #include "platform/profile_store.h"
 #include "platform/window_proc.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 inline void ResetForLogicCalls() {
     ResetLevelFlowState();

@@ -9,8 +9,8 @@
 #include "graphics/surface_slot.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
-#include "sys/message_box.h"
-#include "sys/timer.h"
+#include "sys/message_box_manual.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"
 

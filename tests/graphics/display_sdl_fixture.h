@@ -12,6 +12,7 @@
 #include "platform/timers.h"
 #include "sys/backend.h"
 #include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"
 #include "sys/video_sdl.h"

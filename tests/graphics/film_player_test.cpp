@@ -9,9 +9,10 @@
 #include "graphics/display.h"
 #include "sys/film.h"
 #include "sys/film_manual.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "level_fixture.h"
 #include "qftool/layer_tool.h"
 #include "qftool/png_io.h"
-#include "sys/message_box.h"
+#include "sys/message_box_manual.h"
 #include "sys/video.h"
 
 namespace {

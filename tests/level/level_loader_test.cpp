@@ -21,6 +21,7 @@
 #include "sys/audio.h"
 #include "sys/audio_manual.h"
 #include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"
 

@@ -14,9 +14,8 @@
 #include "frontend/dialog_test.h"
 #include "frontend/language_strings.h"
 #include "net/session_handler.h"
-#include "sys/dialog_test.h"
-#include "sys/net_test.h"
-#include "sys/timer.h"
+#include "sys/dialog_manual.h"
+#include "sys/net_manual.h"
 #include "sys/timer_manual.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "net/lobby_message.h"
 #include "net/session.h"
 #include "sys/net.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 
 namespace {
 

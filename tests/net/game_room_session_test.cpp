@@ -15,9 +15,9 @@
 #include "net/session.h"
 #include "net/session_handler.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
-#include "sys/net_test.h"
-#include "sys/timer.h"
+#include "sys/dialog_manual.h"
+#include "sys/net_manual.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "net/fakes/null_net.h"
 #include "net/hiscore_upload_testing.h"
 #include "platform/profile_store.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 
 namespace {
 

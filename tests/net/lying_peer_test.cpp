@@ -21,9 +21,9 @@
 #include "net/game_messages.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/net_fixture.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "net/settings_handshake.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "common/free_ports.h"
 #include "net/lobby_message.h"
 #include "net/session_handler.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 #include "sys/net_wire.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

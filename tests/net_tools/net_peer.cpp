@@ -31,7 +31,7 @@
 #include "net/session.h"
 #include "net/session_handler.h"
 #include "sys/backend.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/net.h"
 
 namespace {

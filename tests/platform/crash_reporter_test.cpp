@@ -15,7 +15,7 @@
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sys/crash_manual.h"
-#include "sys/message_box.h"
+#include "sys/message_box_manual.h"
 #include "sys/window.h"
 
 namespace {

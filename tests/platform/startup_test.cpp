@@ -20,8 +20,9 @@
 #include "sys/app.h"
 #include "sys/app_manual.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

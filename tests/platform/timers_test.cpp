@@ -13,6 +13,7 @@
 #include "sys/app.h"
 #include "sys/backend.h"
 #include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

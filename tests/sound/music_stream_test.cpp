@@ -23,7 +23,7 @@
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
 #include "sys/audio_manual.h"
-#include "sys/message_box.h"
+#include "sys/message_box_manual.h"
 
 namespace {
 

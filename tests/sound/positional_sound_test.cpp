@@ -90,6 +90,7 @@ TEST_F(PositionalSoundTest, PanFromScreenXAndEffectsScaling) {
 #include "game/logic_step.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
+#include "level/element_loop_sound.h"
 #include "level/elements.h"
 #include "platform/timers.h"
 #include "sound/sound_engine.h"

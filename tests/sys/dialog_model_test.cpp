@@ -9,8 +9,9 @@
 
 #include "sys/backend.h"
 #include "sys/dialog.h"
-#include "sys/dialog_test.h"
+#include "sys/dialog_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

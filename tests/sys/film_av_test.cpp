@@ -16,10 +16,11 @@
 #include "sys/film.h"
 #include "sys/film_manual.h"
 #include "sys/film_writer.h"
-#include "sys/timer.h"
+#include "sys/timer_manual.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "sys/input_manual.h"
 #include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "sys/net.h"
 #include "sys/net_fixture.h"
-#include "sys/net_test.h"
+#include "sys/net_manual.h"
 #include "sys/net_wire.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "common/free_ports.h"
 #include "sys/net.h"
-#include "sys/net_test.h"
-#include "sys/timer.h"
+#include "sys/net_manual.h"
+#include "sys/timer_manual.h"
 
 namespace nettest {
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "sys/backend.h"
+#include "sys/timer_manual.h"
 
 namespace {
 

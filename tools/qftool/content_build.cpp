@@ -26,7 +26,7 @@
 #include "qftool/wav_writer.h"
 #include "sys/app.h"
 #include "sys/backend.h"
-#include "sys/message_box.h"
+#include "sys/message_box_manual.h"
 
 namespace fs = std::filesystem;
 

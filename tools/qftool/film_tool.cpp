@@ -16,6 +16,7 @@
 #include "sys/film.h"
 #include "sys/film_manual.h"
 #include "sys/timer.h"
+#include "sys/timer_manual.h"
 
 namespace qftool {
 namespace {
