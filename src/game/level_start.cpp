@@ -231,11 +231,7 @@ void NameHudRows() {
 // What the element behaviour and the mascot keep for one level: the pools and gift slots are
 // element indices of the level that ends, a rocket start and a look belong to it too.
 void ClearLevelBehaviourTables() {
-    EggPoolStart = -1;
-    SpecialPoolStart = -1;
-    SlotTaken.fill(0);
-    LevelSlotByKind.fill(-1);
-    LayoutRespawning = 0;
+    ResetRespawnLevelState();
     RocketLaunched = 0;
     MascotLookTimer = 0;
     ResetRecipeObjectState();

@@ -812,3 +812,11 @@ void ResetLevelObjectCounts() {
     TakeListCount = {0, 0};
     TakeOnlyCount = 0;
 }
+
+void ResetLevelObjectTables() {
+    TakeLists = {};
+    TakeOnly = {};
+    ObjectGroup = {};
+    ResetLevelObjectCounts();
+    ResetTakeSelection();
+}

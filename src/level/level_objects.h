@@ -209,3 +209,6 @@ void ClearLevelRunningState();
 void ResetTakeSelection();
 // Layout count, INCLUDE object range, TAKE list and TAKEONLY counts.
 void ResetLevelObjectCounts();
+// The TAKE and TAKEONLY lists and the object groups emptied, with the counts, and the first
+// TAKE list current (tests).
+void ResetLevelObjectTables();
