@@ -258,6 +258,13 @@ void ClearWaitBanner() {
     WaitBannerShown = 0;
 }
 
+void ResetLevelRandomSounds() {
+    ShotSoundFirst = ShotSoundLast = -1;
+    FallSoundFirst = FallSoundLast = -1;
+    BossShotSoundFirst = BossShotSoundLast = -1;
+    StaySoundFirst = StaySoundLast = -1;
+}
+
 void ResetLevelCounters() {
     if (PreviousLevel == LastCampaignLevel) ReleaseGauges();
     PreviousLevel = LevelNumber;
