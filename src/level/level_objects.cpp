@@ -796,6 +796,9 @@ void ApplyTakeOnly() {
 }
 
 void ClearLevelRunningState() {
+    ObjectRepeatAccum = 0.0f;
+    NetRepeatAccum = 0.0f;
+    RepeatIndex = 0;
     KillerCount = 0;
     CarryMultiCount = 0;
     for (ObjectGroupDef& group : ObjectGroup) group.memberCount = 0;

@@ -203,7 +203,8 @@ int LevelObjectsRead();
 LevelObject& CurrentLevelObject(const char* keyword);
 int CopyCurrentLevelObject(const char* keyword);
 void ApplyTakeOnly();
-// The running state a level load starts from: killer count, CARRYMULTI list, group members.
+// The running state a level load starts from: repeat sums, killer count, CARRYMULTI list,
+// group members.
 void ClearLevelRunningState();
 // The first TAKE list current again.
 void ResetTakeSelection();
