@@ -136,10 +136,14 @@ bool BossEntryHoldsWorld() {
            (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
 }
 
-void FindBossLevelElements() {
+void ClearBossLevelElements() {
     GaugeElements.fill(-1);
     GaugeProgressElements.fill(-1);
     JajoElement = MamaElement = ShakerElement = -1;
+}
+
+void FindBossLevelElements() {
+    ClearBossLevelElements();
     if (LevelNumber != LastCampaignLevel) return;
     char name[ElementNameSize];
     for (int k = 0; k < kBossPoleCount; ++k) {

@@ -38,6 +38,8 @@ void EndBossPhase();
 bool BossEntryHoldsWorld();
 // Level start: every named element of level 10 looked up again (-1 on other levels).
 void FindBossLevelElements();
+// None of them known: every one -1.
+void ClearBossLevelElements();
 
 void EnterBossKey();
 void LeaveBossKey();

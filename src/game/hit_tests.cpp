@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/weapons.h"
 #include "graphics/anim_stream.h"
@@ -272,6 +273,14 @@ void UpdateSplash() {
     if (GameTick <= SplashSoundTick) return;
     SplashPending = 0;
     PlayEffect(SplashSound, GetEffectsVolume(), kCentrePan);
+}
+
+void ResetHitTestsState() {
+    DrawListCount = 0;
+    ClearImpactDecals();
+    SplashPending = 0;
+    SplashSoundTick = 0;
+    SplashDecalNext = 0;
 }
 
 bool AdvanceStreamFrame(int, int actor, int sprite) {

@@ -67,3 +67,5 @@ int FindFreeDecalSlot();
 void StartSplash();
 void UpdateSplash();
 bool AdvanceStreamFrame(int element, int actor, int sprite);
+// Nothing drawn, every decal free, no splash pending (tests).
+void ResetHitTestsState();

@@ -52,9 +52,6 @@ void DirectLevelPump() {
 void LoadLevelTables(const char* base) {
     // A fatal error of an earlier load that a tool or test survived must not end this one.
     ClearContentError();
-    ObjectRepeatAccum = 0.0f;
-    NetRepeatAccum = 0.0f;
-    RepeatIndex = 0;
     ClearLevelRunningState();
 
     SetRepeatFactors();

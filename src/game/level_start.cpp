@@ -231,11 +231,7 @@ void NameHudRows() {
 // What the element behaviour and the mascot keep for one level: the pools and gift slots are
 // element indices of the level that ends, a rocket start and a look belong to it too.
 void ClearLevelBehaviourTables() {
-    EggPoolStart = -1;
-    SpecialPoolStart = -1;
-    SlotTaken.fill(0);
-    LevelSlotByKind.fill(-1);
-    LayoutRespawning = 0;
+    ResetRespawnLevelState();
     RocketLaunched = 0;
     MascotLookTimer = 0;
     ResetRecipeObjectState();
@@ -260,6 +256,13 @@ void ClearWaitBanner() {
     NetFrameCounter = 0;
     for (int k = 0; k < 60; ++k) Pump();
     WaitBannerShown = 0;
+}
+
+void ResetLevelRandomSounds() {
+    ShotSoundFirst = ShotSoundLast = -1;
+    FallSoundFirst = FallSoundLast = -1;
+    BossShotSoundFirst = BossShotSoundLast = -1;
+    StaySoundFirst = StaySoundLast = -1;
 }
 
 void ResetLevelCounters() {

@@ -17,6 +17,8 @@ extern int ShotSoundFirst, ShotSoundLast;
 extern int FallSoundFirst, FallSoundLast;
 extern int BossShotSoundFirst, BossShotSoundLast;
 extern int StaySoundFirst, StaySoundLast;
+// None of them loaded (tests).
+void ResetLevelRandomSounds();
 
 // The snow: a cycle in ticks and two windows in it (start1, end1, start2, end2).
 extern int SnowCycle;

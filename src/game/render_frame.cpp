@@ -152,6 +152,18 @@ RenderFrameCalls DefaultRenderFrameCalls() {
 }
 RenderFrameCalls RenderCalls = DefaultRenderFrameCalls();
 
+void ResetRenderFrameState() {
+    BackgroundBusy = 0;
+    MenuSceneCloseUp = 0;
+    CloseUpLayer = 3;
+    SnowOnScene = 0;
+    CrosshairShown = 0;
+    CrosshairSpriteSlot = 0;
+    GunSpriteSlot = 1;
+    GameOverDeadline = 0;
+    RenderCalls = DefaultRenderFrameCalls();
+}
+
 const char* ProductNotice() {
     static char notice[64];
     std::snprintf(notice, sizeof notice, "Quillfray 2 %s", VersionTag);

@@ -55,6 +55,8 @@ struct RenderFrameCalls {
 };
 extern RenderFrameCalls RenderCalls;
 RenderFrameCalls DefaultRenderFrameCalls();
+// Back to the start-up state, the default routines included (tests).
+void ResetRenderFrameState();
 
 // The game's name and version, drawn under the main menu.
 const char* ProductNotice();

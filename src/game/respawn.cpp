@@ -470,6 +470,27 @@ void ResetElementTimers() {
                          : GameTick + 60000;
 }
 
+void ResetRespawnLevelState() {
+    EggPoolStart = -1;
+    SpecialPoolStart = -1;
+    SlotTaken.fill(0);
+    LevelSlotByKind.fill(-1);
+    LayoutRespawning = 0;
+}
+
+void ResetRespawnState() {
+    ResetRespawnLevelState();
+    RespawnWorkList.fill(0);
+    RespawnWorkListLength = 0;
+    KillersUnleashed = 0;
+    KillerDeadline = 0;
+    LayoutRespawnX = LayoutRespawnY = 0;
+    LayoutMemberX = LayoutMemberY = 0;
+    BossEggThrow = 0;
+    GameSlotByKind.fill(-1);
+    TimeBonusBudget = 0;
+}
+
 bool EggLimitReached() {
     int flying = 0;
     for (int i = EggPoolStart; EggPoolStart >= 0 && i < EggPoolStart + kEggPoolSize &&

@@ -58,6 +58,10 @@ void UpdateElementTimers();
 // A time-bonus carry choice 0..5 paid from TimeBonusBudget, -1 when it is spent.
 int PickTimeBonus();
 void ResetElementTimers();
+// What a level start clears: the pools, the level's gift slots and a layout's re-entry.
+void ResetRespawnLevelState();
+// Back to the start-up state, the game's slot table included (tests).
+void ResetRespawnState();
 bool EggLimitReached();
 void LaunchEgg(int x, int y, int depth, bool bossEgg);
 void LaunchSpecial(int x, int y, int depth, int key, int depthOffset);

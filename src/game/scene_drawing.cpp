@@ -407,6 +407,12 @@ void DrawFrontElements(int depth) {
     }
 }
 
+void ResetSceneDrawingState() {
+    ElementDrawn.fill(0);
+    SortBuffer = {};
+    LastDrawCameraX = LastDrawCameraY = 0;
+}
+
 void DrawPlayScene() {
     const int n = std::clamp(LayerCount, 0, LevelLayerCount);
     if (!SoftwareDrawMode) UnlockRenderTarget();

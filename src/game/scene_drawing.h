@@ -17,6 +17,8 @@ extern int LastDrawCameraX;
 extern int LastDrawCameraY;
 
 void DrawPlayScene();
+// No element drawn yet, the last drawn camera at 0 (tests).
+void ResetSceneDrawingState();
 void DrawLayer(int layer, bool redrawAlpha);
 // Whether a layer is drawn at all: neither flown away nor hidden.
 bool LayerShown(int layer);

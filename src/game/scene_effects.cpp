@@ -205,6 +205,13 @@ void ResetSmokePuffs() {
     for (SmokePuff& p : SmokePuffs) p.life = -1;
 }
 
+void ResetSmoke() {
+    SmokeSpriteSet = 0;
+    SmokeSpriteSlot = -1;
+    SmokeFrame = -1;
+    ResetSmokePuffs();
+}
+
 bool SmokePuffsActive() {
     return SmokeSpriteSet != 0;
 }

@@ -30,6 +30,8 @@ int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY
 void UpdateSmokePuffs();
 void DrawSmokePuffs(int farDepth, int nearDepth);
 void ResetSmokePuffs();
+// No smoke: no sprite set and every puff free.
+void ResetSmoke();
 // Smoke is on: its sprite has been set.
 bool SmokePuffsActive();
 

@@ -94,6 +94,17 @@ void ResetScoringSession() {
     HotStreakDecay = HotStreakLimit / HotStreakWindow;
 }
 
+void ResetScoringState() {
+    Score = 0;
+    DoublePointsActive = 0;
+    PointsMultiplier = 1;
+    PenaltyIndex = 0;
+    PenaltyTotal = 0;
+    AutoHitDeadline = 0;
+    KillCount = 0;
+    ResetScoringSession();
+}
+
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_events.h"

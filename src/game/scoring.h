@@ -43,3 +43,5 @@ void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier);
 void DecayHotStreak();
 // The values a new game session starts with.
 void ResetScoringSession();
+// No score, no penalty, no kill, single points and the session's streak (tests).
+void ResetScoringState();

@@ -558,6 +558,34 @@ void ClearWeaponStageFlags() {
     WeaponStageFlags = WeaponStageTables{};
 }
 
+void ResetFiringState() {
+    CurrentWeapon = WeaponPistol;
+    BurstCounter = PatternStep = TriggerParity = 0;
+    NextAutoShotTick = 0;
+    ShotOffsetX = ShotOffsetY = 0;
+    HitThisTrigger.fill(0);
+    LoopSoundPlaying = ReloadRequest = DecalArmed = 0;
+    LayerShotResult = 0;
+    AreaHitCount = 0;
+    AreaHitList.fill(0);
+    AreaPointMultiplier.fill(0);
+    AreaShot = 0;
+    ShotFalloff = 0.0f;
+    ShotHitX = ShotHitY = ShotHitSide = 0;
+    LaserFlashFrames = 0;
+    ShotsFired = ShotsHit = 0;
+    WeaponSwitchDeadline = 0;
+}
+
+void ResetWeaponsState() {
+    WeaponUpgradeTable = DefaultWeaponUpgradeTable;
+    WeaponSpreadTable = DefaultWeaponSpreadTable;
+    ResetWeaponSpreads();
+    ClearWeaponStageFlags();
+    ResetFiringState();
+    ShotSounds = DefaultShotSoundCalls();
+}
+
 void QueueAreaHit(int element, int multiplier) {
     if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return;
     AreaHitList[At(AreaHitCount)] = static_cast<int16_t>(element);

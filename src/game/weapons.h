@@ -110,6 +110,12 @@ void ResetMagazineSizes();
 // Every weapon's spread from its stage 0.
 void ResetWeaponSpreads();
 void ClearWeaponStageFlags();
+// The firing state of the play step back to the start-up state: the pistol, no burst, no
+// queued hits, no shots counted.
+void ResetFiringState();
+// The tables, spreads and stage marks as a new session has them, the firing state, and the
+// sound calls to their defaults (tests).
+void ResetWeaponsState();
 
 // Appends an area hit; a full list takes nothing more.
 void QueueAreaHit(int element, int multiplier);

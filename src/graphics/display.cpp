@@ -295,6 +295,15 @@ int PresentFrame(int reason) {
     return result;
 }
 
+void ResetDisplayMode() {
+    DisplayModeFlags = DisplayWidth = DisplayHeight = DisplayBpp = 0;
+    WorkWidth = WorkHeight = Is555Display = 0;
+    DesktopFormat = 16;
+    ViewOffsetX = ViewOffsetY = 0;
+    ViewRect = sys::VideoRect{};
+    PostPresentCallback = NoPostPresent;
+}
+
 void ShutdownDisplay() {
     if (!DisplayInitialised) return;
     if (DisplayModeFlags == kFullScreen) sys::RestoreVideoMode();

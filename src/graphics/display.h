@@ -63,6 +63,9 @@ int CreateDisplay(int flags, int width, int height, int bpp, int workWidth, int 
 int ChangeDisplayMode(int resize, int width, int height);
 int PresentFrame(int reason);
 void ShutdownDisplay();
+// After a shutdown: no mode, the desktop format and the view as at start-up, the default
+// post-present call (tests).
+void ResetDisplayMode();
 int LockRenderTarget();
 int UnlockRenderTarget();
 int ClearSurface(sys::VideoSurface* surface);

@@ -175,6 +175,16 @@ PacingDisplayHooks DefaultPacingDisplayHooks() {
 
 PacingDisplayHooks PacingDisplay = DisplayHooks;
 
+void ResetFramePacing() {
+    RefreshRate = 0;
+    FramePeriodTicks = VsyncWindowTicks = 0;
+    VsyncLocked = LateFrameCount = 0;
+    FrameScheduleTime = LogicScheduleTime = SecondEndTime = 0;
+    PresentsThisSecond = LogicCallsThisSecond = LoadingCallCount = 0;
+    RefreshMeasurePending = DisplayBusy = LoadingPacing = 0;
+    PresentEveryCall = 0;
+}
+
 void LockPrimarySurface() {
     PacingDisplay.lockPrimary();
 }

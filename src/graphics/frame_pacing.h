@@ -42,6 +42,9 @@ struct PacingDisplayHooks {
 };
 extern PacingDisplayHooks PacingDisplay;
 PacingDisplayHooks DefaultPacingDisplayHooks();
+// The pacing state back to the start-up state: no rate measured, no schedule, nothing
+// counted, no request or guard set. The display hooks and the callback stay (tests).
+void ResetFramePacing();
 
 void FrameTick();
 // How long from now until FrameTick has something to do (0: at once), in time-stamp ticks;

@@ -140,6 +140,11 @@ void BkgSoundLine(const char* word) {
 
 }  // namespace
 
+void ResetComboTables() {
+    ComboDefs = {};
+    ComboCount = 0;
+}
+
 void ParseComboSection(int script) {
     g_combo = -1;
     if (!FindSection(script, "[COMBO]")) return;

@@ -38,4 +38,6 @@ extern std::array<BkgSound, kBkgSoundCount> BkgSounds;
 extern int BkgSoundCount;
 
 void ParseComboSection(int script);
+// No combos (tests).
+void ResetComboTables();
 void ParseBkgSfxSection(int script);

@@ -182,6 +182,11 @@ void BeginLevelBlocks() {
     g_repeat = {};
 }
 
+void ResetLayouts() {
+    LayoutDefs = {};
+    LayoutCount = 0;
+}
+
 bool InExtraBlock() {
     return g_extra;
 }

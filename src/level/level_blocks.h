@@ -36,6 +36,8 @@ extern int IncludeLastObject;
 
 // Back to the state a reading of [LEVEL] starts from.
 void BeginLevelBlocks();
+// No layout formations (tests).
+void ResetLayouts();
 // A block word of [LEVEL] (upper-cased); false for any other word.
 bool ParseBlockWord(const char* word);
 // Inside EXTRABEGIN ... EXTRAEND, and inside a single-player TEAMBEGIN ... TEAMEND.

@@ -796,6 +796,9 @@ void ApplyTakeOnly() {
 }
 
 void ClearLevelRunningState() {
+    ObjectRepeatAccum = 0.0f;
+    NetRepeatAccum = 0.0f;
+    RepeatIndex = 0;
     KillerCount = 0;
     CarryMultiCount = 0;
     for (ObjectGroupDef& group : ObjectGroup) group.memberCount = 0;
@@ -811,4 +814,12 @@ void ResetLevelObjectCounts() {
     IncludeLastObject = -1;
     TakeListCount = {0, 0};
     TakeOnlyCount = 0;
+}
+
+void ResetLevelObjectTables() {
+    TakeLists = {};
+    TakeOnly = {};
+    ObjectGroup = {};
+    ResetLevelObjectCounts();
+    ResetTakeSelection();
 }

@@ -203,9 +203,13 @@ int LevelObjectsRead();
 LevelObject& CurrentLevelObject(const char* keyword);
 int CopyCurrentLevelObject(const char* keyword);
 void ApplyTakeOnly();
-// The running state a level load starts from: killer count, CARRYMULTI list, group members.
+// The running state a level load starts from: repeat sums, killer count, CARRYMULTI list,
+// group members.
 void ClearLevelRunningState();
 // The first TAKE list current again.
 void ResetTakeSelection();
 // Layout count, INCLUDE object range, TAKE list and TAKEONLY counts.
 void ResetLevelObjectCounts();
+// The TAKE and TAKEONLY lists and the object groups emptied, with the counts, and the first
+// TAKE list current (tests).
+void ResetLevelObjectTables();

@@ -141,14 +141,10 @@ protected:
         Step();
     }
     void TearDown() override {
-        LogicInput = DefaultLogicInput();
+        ResetLogicStepState();
         ResetMenuCommandsState();
+        ResetNetworkMenuState();
         SettingsBlock = saved_;
-        FireInputs = {0, 0};
-        NetworkMenuState = 0;
-        NetworkMenuActive = 0;
-        AppState = StateMainMenu;
-        FadeTarget = 0;
         MenuScreenFixture::TearDown();
     }
 

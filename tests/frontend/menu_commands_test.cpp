@@ -52,10 +52,8 @@ protected:
         Step();  // the handler's memory of the fire input starts clear
     }
     void TearDown() override {
-        LogicInput = DefaultLogicInput();
-        MainMenuShown = 0;
-        MenuCommand = 0;
-        FireInputs = {0, 0};
+        ResetLogicStepState();
+        ResetMenuCommandsState();
         MenuScreenFixture::TearDown();
     }
     // One logic step of the handler with these keys pressed; the action codes it saw until

@@ -24,9 +24,8 @@ protected:
         ResetMenuScreenState();
         sounds_.clear();
         MenuScreen::SetSoundCallback(RecordSound);
+        ResetWindowProcState();
         MouseX = MouseY = -1000;
-        MouseButtons = LeftButtonHeld = RightButtonHeld = 0;
-        MenuKeyCapture = 0;
         for (auto& p : TextPictureTable) p.clear();
         pixels_.assign(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize, 0);
         RenderTargetPixels = pixels_.data();
@@ -38,7 +37,7 @@ protected:
         ResetMenuScreenState();
         RenderTargetPixels = nullptr;
         RenderTargetPitch = ViewOffsetX = ViewOffsetY = 0;
-        MouseX = MouseY = MouseButtons = LeftButtonHeld = RightButtonHeld = MenuKeyCapture = 0;
+        ResetWindowProcState();
         for (auto& p : TextPictureTable) p.clear();
         ClosePak(LanguagePak);
         LanguagePak = -1;

@@ -15,9 +15,7 @@ protected:
     void SetUp() override {
         RecipeTest::SetUp();
         ChNrTable.fill(-1);
-        GaugeElements.fill(-1);
-        GaugeProgressElements.fill(-1);
-        ShakerElement = JajoElement = -1;
+        ClearBossLevelElements();
         LevelParams.chickenOnCh = {3, 2};
         LevelParams.mamaPar = {50, 1, 1, 1, 1};
         EnergyBarPercent.fill(100);
@@ -25,9 +23,7 @@ protected:
     void TearDown() override {
         RecipeTest::TearDown();
         ChNrTable.fill(-1);
-        GaugeElements.fill(-1);
-        GaugeProgressElements.fill(-1);
-        ShakerElement = JajoElement = -1;
+        ClearBossLevelElements();
         LevelParams.chickenOnCh = {4, 5};
         LevelParams.mamaPar = {};
     }

@@ -55,10 +55,8 @@ protected:
         FrankPower = 100;
         LevelEndDecided = 0;
         LevelEndLock = 0;
-        ComboDefs = {};
-        ComboCount = 0;
-        LayoutDefs = {};
-        LayoutCount = 0;
+        ResetComboTables();
+        ResetLayouts();
         LevelLayers.fill(LevelLayer{});
         LayerCount = 2;
         Score = 0;

@@ -29,7 +29,6 @@ protected:
         SceneTest::SetUp();
         ResetWeaponState();
         for (ImpactDecal& d : ImpactDecals) d = ImpactDecal{};
-        SplashPending = SplashDecalNext = 0;
         SplashSound = 40;
         RicochetSounds = {41, 42, 43};
     }

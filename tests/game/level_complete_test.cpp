@@ -18,9 +18,7 @@ protected:
     static void Reset() {
         for (Element& e : Elements) e = Element{};
         ElementCount = 0;
-        TakeLists = {};
-        TakeListCount = {};
-        SelectTakeList(0);
+        ResetLevelObjectTables();
         LevelOver = 0;
         LevelEndLock = 0;
         BossDefeated = 0;

@@ -20,25 +20,21 @@ inline void ResetForLogicCalls() {
     ResetLogicStepState();
     sys::ResetMainWindow();
     ResetWindowProcState();
+    ResetMenuCommandsState();
+    ClearLevelEventQueues();
     SettingsBlock = SettingsRecord{};
-    MainMenuMode = 0;
-    MainMenuShown = 0;
-    LocalQueue.count = 0;
     SinglePlayerFlag = 1;
     LoadLevelCall = [](const char*) {};  // no data here: no scene is loaded
     LoadGameplayAssetsCall = [] {};
 }
 
+// The level flow's reset puts the real loaders back.
 inline void RestoreAfterLogicCalls() {
     ResetLevelFlowState();
     ResetLogicStepState();
     sys::ResetMainWindow();
     ResetWindowProcState();
+    ResetMenuCommandsState();
+    ClearLevelEventQueues();
     SettingsBlock = SettingsRecord{};
-    LevelNumber = -1;
-    MainMenuMode = 0;
-    MainMenuShown = 0;
-    LocalQueue.count = 0;
-    LoadLevelCall = LoadLevel;
-    LoadGameplayAssetsCall = LoadGameplayAssets;
 }

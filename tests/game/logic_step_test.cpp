@@ -39,12 +39,8 @@ protected:
         LogicInput = ScriptedKeys();
         g_held.clear();
         g_pressed.clear();
-        MenuInput = 0;
-        LevelNumber = -1;
-        FadeStep = 0;
         LevelStartFadeTicks = 0;
-        LevelEndLock = 0;
-        LevelStatsActive = 0;
+        ResetPanelsState();
         WaitingForStart = 0;
         RefreshMeasurePending = 0;
         AppState = StateLevelLoaded;  // a state whose step runs only menus and panels

@@ -59,7 +59,7 @@ inline void ResetNetFixture() {
 
 inline void TearDownNetFixture() {
     SetNetSendOverride(nullptr);
-    RemotePlayers = {};
+    ClearNetSlotTables();
     SetRole(Role::Single);
     ResetGameEventsState();
 }

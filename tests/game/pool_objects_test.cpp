@@ -58,7 +58,7 @@ protected:
         LevelParams.eggPoints = {10, 30, 50};
         LevelParams.eggPower = {5, 25, 45};
         ResetPoolCounts();
-        EggPoolStart = SpecialPoolStart = -1;
+        ResetRespawnLevelState();
         FrameAdvanced = 1;
         GameTick = 1;
         RestMascotFace();

@@ -61,24 +61,22 @@ protected:
         LayerCount = 0;
         MainLayer = 0;
         Score = 0;
-        LevelTargetReached = 0;
+        ResetPlayRules();
         LevelNumber = 5;
         GameMode = 0;
         LocalPlayerSlot = -1;
         LevelStartFadeTicks = 0;
-        TimeScale = 1.0f;
         GameTick = 600;
         ScreenWidth = 640;
         ScreenHeight = 480;
         ScrollHeight = 600;
         SettingsBlock.detailLevel = 2;
-        ShotSoundFirst = ShotSoundLast = BossShotSoundFirst = BossShotSoundLast = -1;
+        ResetLevelRandomSounds();
         BombSounds = {-1, -1};
         RecipeTimer1 = 0;
         ResetQuake();
         CameraScrollRequest = 0;
-        ComboCount = 0;
-        ComboDefs = {};
+        ResetComboTables();
         InstallElementStateHandlers();
     }
     void TearDown() override {

@@ -68,20 +68,11 @@ protected:
         RenderCalls = Recording();
         g_calls.clear();
         g_f12Presses = g_escPresses = g_shots = 0;
-        DisplayChanging = LevelFlowBusy = 0;
+        LevelFlowBusy = 0;
         DemoActive = LevelStatsActive = LevelEndLock = MainMenuShown = 0;
         CrosshairShown = 1;
         CrosshairInWindow = 1;
         CurrentWeapon = 1;
-        UiTick = 0;
-        GameOverDeadline = 0;
-    }
-    void TearDown() override {
-        RenderCalls = DefaultRenderFrameCalls();
-        CrosshairShown = 0;
-        CrosshairInWindow = 0;
-        AppState = 0;
-        SceneTest::TearDown();
     }
     Calls Frame(int state) {
         AppState = state;

@@ -58,22 +58,9 @@ protected:
         }
         ElementCount = kCount;
         RespawnQueueLength = 0;
-        KillersUnleashed = 0;
-        KillerDeadline = 0;
-        LayoutRespawning = 0;
-        EggPoolStart = SpecialPoolStart = -1;
-        BossEggThrow = 0;
-        TimeBonusBudget = 0;
-        SlotTaken = {};
-        GameSlotByKind.fill(-1);
-        LevelSlotByKind.fill(-1);
-        TakeLists = {};
-        TakeListCount = {0, 0};
-        SelectTakeList(0);
-        ObjectGroup = {};
-        LayoutDefs = {};
-        TakeOnly = {};
-        TakeOnlyCount = 0;
+        ResetRespawnState();
+        ResetLevelObjectTables();
+        ResetLayouts();
         GameSrand(1);
     }
     void TearDown() override {

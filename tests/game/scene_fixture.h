@@ -56,20 +56,15 @@ protected:
         qftool::ClearScene();
         BackgroundSurface.Release();
         CameraX = CameraY = 0;
-        LastDrawCameraX = LastDrawCameraY = 0;
         SoftwareDrawMode = 0;
         AlphaSpritesEnabled = 1;
         LevelNumber = 5;
-        SnowOnScene = 0;
-        SmokeSpriteSet = 0;
-        for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
-        ResetSmokePuffs();
-        DrawListCount = 0;
-        GameTick = 0;
-        FrameAdvanced = 0;
-        WorldFrozen = 0;
-        TimeScale = 1.0f;
-        MouseX = MouseY = 0;
+        ResetSceneDrawingState();
+        ResetRenderFrameState();
+        ResetSmoke();
+        ResetHitTestsState();
+        ResetLogicStepState();
+        ResetWindowProcState();
         ViewOffsetX = ViewOffsetY = 0;
         InstallElementStateHandlers();
     }

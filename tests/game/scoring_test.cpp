@@ -18,14 +18,9 @@ namespace {
 class ScoringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Score = 0;
-        DoublePointsActive = 0;
-        PointsMultiplier = 1;
+        ResetScoringState();
         LevelTargetReached = 0;
-        PenaltyIndex = 0;
-        PenaltyTotal = 0;
         RestMascotFace();
-        ResetScoringSession();
         ResetGameHudState();
         // No flash in these tests: the score's text follows every award at once.
         GameHud::Open(640, 480, FontTable(), FontTable(), FontTable(), 1, "0:00", INT32_MAX,

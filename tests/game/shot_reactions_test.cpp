@@ -45,25 +45,19 @@ protected:
         }
         ElementCount = 3;
         ResetLevelParams();
-        Score = 0;
+        ResetScoringState();
         LevelTargetReached = 0;
-        DoublePointsActive = 0;
-        HotStreak = 0;
         ShotFalloff = 1.0f;
         ShotHitX = 300;
         ShotHitY = 200;
-        ShotHitSide = 0;
-        AreaShot = 0;
         GameTick = 1000;
-        KillCount = 0;
         ComboCounter = 0;
         PenaltyIndex = 4;
-        KillerDeadline = AutoHitDeadline = 0;
+        KillerDeadline = 0;
         NamedTargetHitCount = 0;
         FrankPower = 50;
         FrankPowerStart = 100;
-        LayoutDefs = {};
-        LayoutCount = 0;
+        ResetLayouts();
     }
     void TearDown() override { RestoreWeaponState(); }
 

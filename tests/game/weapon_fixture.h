@@ -68,6 +68,7 @@ inline void SettlePanel() {
 // The weapon state of a fresh game with the pistol, sounds recorded; scenes add to it.
 inline void ResetWeaponState() {
     GameSrand(1);
+    ResetWeaponsState();
     ShotSounds = ShotSoundCalls{SoundRecorder::Play, SoundRecorder::Stop};
     for (int w = 1; w < WeaponRecordCount; ++w) {
         WeaponSoundTable[static_cast<size_t>(w)].shot = ShotSlot(w);
@@ -75,31 +76,20 @@ inline void ResetWeaponState() {
         WeaponSoundTable[static_cast<size_t>(w)].reload = ReloadSlot(w);
     }
     SettingsBlock.effectsVolume = 90;
-    WeaponUpgradeTable = DefaultWeaponUpgradeTable;
-    WeaponSpreadTable = DefaultWeaponSpreadTable;
-    ResetWeaponSpreads();
-    ClearWeaponStageFlags();
     WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
     WeaponPanel::pendingMagazineSizes.fill(0);
     WeaponPanel::Reset(640, 480, OnWeaponChanged);
     WeaponPanel::SetAvailable(1);
     SettlePanel();
     ResetWeaponClips();
+    // The panel's settling switched weapons: the firing state starts afresh after it.
+    ResetFiringState();
+    ResetLogicStepState();
     GameTick = 100;
-    WeaponSwitchDeadline = 0;
-    CurrentWeapon = 1;
-    BurstCounter = PatternStep = TriggerParity = 0;
-    NextAutoShotTick = 0;
-    LoopSoundPlaying = ReloadRequest = DecalArmed = 0;
-    FireInputs = {0, 0};
-    FireLatch = ReloadLatch = 0;
-    AreaHitCount = 0;
-    ShotsFired = ShotsHit = 0;
-    LocalQueue.count = 0;
+    ClearLevelEventQueues();
     ElementCount = 0;
     LayerCount = 0;
     DrawListCount = 0;
-    WorldFrozen = 0;
     SinglePlayerFlag = 1;
     NetIsHost = 0;
     LocalPlayerSlot = -1;
@@ -109,10 +99,10 @@ inline void ResetWeaponState() {
 }
 
 inline void RestoreWeaponState() {
-    ShotSounds = DefaultShotSoundCalls();
+    ResetWeaponsState();
     WeaponPanel::SetAvailable(1);
     ElementCount = 0;
-    LocalQueue.count = 0;
+    ClearLevelEventQueues();
 }
 
 // One play step: the weapon stage, the latches, the panel's step; then the tick.

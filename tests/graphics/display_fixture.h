@@ -36,12 +36,7 @@ protected:
         sys::ResetManualClock();
         TscTicksPerSecond = 1000000000;
         sys::ResetMessageBoxRecord();
-        DisplayModeFlags = DisplayWidth = DisplayHeight = DisplayBpp = 0;
-        WorkWidth = WorkHeight = Is555Display = 0;
-        DesktopFormat = 16;
-        ViewOffsetX = ViewOffsetY = 0;
-        ViewRect = sys::VideoRect{};
-        PostPresentCallback = NoPostPresent;
+        ResetDisplayMode();
         DisplayBusy = 0;
         AppActive = 1;
         UseVideoMemory = 1;

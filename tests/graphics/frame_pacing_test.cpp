@@ -71,15 +71,6 @@ void CountingLogic() {
         sys::AdvanceManualClock(static_cast<uint64_t>(g_display.logicCost));
 }
 
-void ResetPacing() {
-    RefreshRate = 0;
-    FramePeriodTicks = VsyncWindowTicks = 0;
-    VsyncLocked = LateFrameCount = 0;
-    FrameScheduleTime = LogicScheduleTime = SecondEndTime = 0;
-    PresentsThisSecond = LogicCallsThisSecond = LoadingCallCount = 0;
-    RefreshMeasurePending = DisplayBusy = LoadingPacing = 0;
-}
-
 // A display refreshing at `hz`, its interval on the manual clock's poll grid.
 int64_t IntervalFor(double hz) {
     const int64_t step = static_cast<int64_t>(sys::kManualPollStepNs);
@@ -91,7 +82,7 @@ protected:
     void SetUp() override {
         sys::ResetManualClock();
         TscTicksPerSecond = kSecond;
-        ResetPacing();
+        ResetFramePacing();
         g_display = FakeDisplay{};
         g_display.origin = Now() + 3 * kMs;
         PacingDisplay = {FakePresent,       FakeCooperative, FakePrimary,
@@ -103,7 +94,7 @@ protected:
         PacingDisplay = DefaultPacingDisplayHooks();
         FrameCallback = nullptr;
         AppActive = 0;
-        ResetPacing();
+        ResetFramePacing();
         sys::ResetManualClock();
     }
     void Display(double hz) { g_display.intervals = {IntervalFor(hz)}; }
@@ -437,7 +428,7 @@ TEST_F(FramePacingTest, APendingMeasurementWaitsForTheDisplay) {
 TEST_F(FramePacingTest, TheTimeUntilDueEndsWhereFrameTickActs) {
     for (const char* mode : {"locked", "timer", "loading"}) {
         SCOPED_TRACE(mode);
-        ResetPacing();
+        ResetFramePacing();
         Display(60.0);
         if (mode[0] == 'l' && mode[1] == 'o' && mode[2] == 'c') {
             DetectRefreshRate();

@@ -39,8 +39,6 @@ protected:
         CloseAbortedLoad();
         ClearContentError();
         WriteLevel("LEVEL05", "[LEVEL]\n" + body + (withEnd ? "\nEND\n" : ""), std::move(entries));
-        ObjectRepeatAccum = NetRepeatAccum = 0.0f;
-        RepeatIndex = 0;
         ClearLevelRunningState();
         SetRepeatFactors();
         ResetLevelData();
