@@ -35,11 +35,10 @@ std::string_view SkipSpace(std::string_view text) {
 // Byte classes of the two readers: bit 0 ends a token, bit 1 ends a line.
 constexpr std::array<uint8_t, 256> CharClass = [] {
     std::array<uint8_t, 256> table{};
-    table['\n'] = 3;
-    table['\r'] = 3;
-    table[' '] = 1;
-    table['\t'] = 1;
-    table[0] = 2;
+    for (size_t c = 0; c < table.size(); ++c) table[c] = ScanTokenEnds[c] ? 1 : 0;
+    table['\n'] |= 2;
+    table['\r'] |= 2;
+    table[0] |= 2;
     return table;
 }();
 
