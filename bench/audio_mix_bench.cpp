@@ -14,7 +14,8 @@
 namespace {
 
 constexpr int BufferCount = 32;
-constexpr double BudgetSeconds = static_cast<double>(sys::AudioChunkFrames) / sys::AudioOutputRate;
+constexpr double BudgetSeconds =
+    static_cast<double>(sys::kAudioChunkFrames) / sys::kAudioOutputRate;
 
 // Percent of the chunk's budget one iteration took, from the loop's own wall time.
 void SetBudgetCounter(benchmark::State& state, std::chrono::steady_clock::duration elapsed) {
@@ -25,7 +26,7 @@ void SetBudgetCounter(benchmark::State& state, std::chrono::steady_clock::durati
 
 void BM_AudioMix(benchmark::State& state) {
     sys::SetBackend(sys::Backend::Null);
-    sys::AudioOpen(sys::AudioOutputRate);
+    sys::AudioOpen(sys::kAudioOutputRate);
     const int rates[] = {11025, 22050, 32000, 44100, 48000};
     std::vector<int> handles;
     for (int i = 0; i < BufferCount; ++i) {
@@ -45,10 +46,10 @@ void BM_AudioMix(benchmark::State& state) {
         sys::AudioPlay(h, true);
         handles.push_back(h);
     }
-    std::vector<int16_t> out(2 * sys::AudioChunkFrames);
+    std::vector<int16_t> out(2 * sys::kAudioChunkFrames);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        sys::AudioMix(out.data(), sys::AudioChunkFrames);
+        sys::AudioMix(out.data(), sys::kAudioChunkFrames);
         benchmark::DoNotOptimize(out.data());
     }
     SetBudgetCounter(state, std::chrono::steady_clock::now() - start);
@@ -57,7 +58,7 @@ void BM_AudioMix(benchmark::State& state) {
 BENCHMARK(BM_AudioMix);
 
 void BM_SdlMixAudioFormat(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(sys::AudioChunkFrames) * 4;
+    const size_t bytes = static_cast<size_t>(sys::kAudioChunkFrames) * 4;
     std::vector<std::vector<Uint8>> sources(BufferCount, std::vector<Uint8>(bytes));
     for (int i = 0; i < BufferCount; ++i)
         for (size_t k = 0; k < bytes; ++k)

@@ -28,7 +28,7 @@ enum DialogId : int {
     DialogMessage = 9,
 };
 constexpr int DialogSlotCount = 10;
-static_assert(DialogSlotCount <= sys::DialogMaxSlots);
+static_assert(DialogSlotCount <= sys::kDialogMaxSlots);
 
 // A dialog's window; 0 is none (the dialog is gone).
 using sys::DialogHandle;
@@ -59,8 +59,8 @@ constexpr int LobbyCommandWhisper = 5;
 constexpr int LobbyCommandSend = 6;
 
 // Control ids.
-constexpr int DialogButtonOk = sys::DialogIdOk;
-constexpr int DialogButtonCancel = sys::DialogIdCancel;
+constexpr int DialogButtonOk = sys::kDialogIdOk;
+constexpr int DialogButtonCancel = sys::kDialogIdCancel;
 constexpr int TextInputEdit = 1056;
 constexpr int HiScoreNameEdit = 1072;
 constexpr int HiScoreAddressEdit = 1058;

@@ -286,12 +286,12 @@ std::array<std::array<uint64_t, kWorkSurfaceSize>, LevelLayerCount> LayerCover{}
 // tests read it): the layers under it are drawn whole.
 void KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep) {
     const int x0 = std::max(ViewOffsetX + s.dstX - s.srcX, 0);
-    const int x1 = std::min(ViewOffsetX + s.dstX - s.srcX + s.width, sys::VideoCoverWidth);
+    const int x1 = std::min(ViewOffsetX + s.dstX - s.srcX + s.width, sys::kVideoCoverWidth);
     const int y0 = std::max(ViewOffsetY + s.dstY - s.srcY, 0);
     const int y1 = std::min(ViewOffsetY + s.dstY - s.srcY + s.height, kWorkSurfaceSize);
     if (x1 <= x0) return;
-    const int c0 = x0 / sys::VideoCoverCellWidth;
-    const int c1 = (x1 + sys::VideoCoverCellWidth - 1) / sys::VideoCoverCellWidth;
+    const int c0 = x0 / sys::kVideoCoverCellWidth;
+    const int c1 = (x1 + sys::kVideoCoverCellWidth - 1) / sys::kVideoCoverCellWidth;
     const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
     for (int y = y0; y < y1; ++y) keep[static_cast<size_t>(y)] |= ones << c0;
 }

@@ -71,7 +71,7 @@ int CreateWorkSurface(int width, int height) {
     int result = 0;
     BackSurface = sys::CreateVideoSurface(width, height, true, &result);
     if (!BackSurface) BackSurface = sys::CreateVideoSurface(width, height, false, &result);
-    if (!BackSurface) return result != 0 ? result : sys::VideoErrOutOfVideoMemory;
+    if (!BackSurface) return result != 0 ? result : sys::kVideoErrOutOfVideoMemory;
     return sys::FillVideoSurface(BackSurface, nullptr, 0);
 }
 
@@ -131,7 +131,7 @@ bool FindMode(int flags, int width, int height, int bpp, int device) {
 
 // Step 3 of a present, also for a failed restore. True when the present ends here.
 bool HandleCooperativeFailure(int result, int reason) {
-    if (result == sys::VideoErrWrongMode) {
+    if (result == sys::kVideoErrWrongMode) {
         // Not from the present of a creation: a wrong mode that persists would recurse.
         if (AppActive && reason != 20)
             CreateDisplay(DisplayModeFlags, DisplayWidth, DisplayHeight, DisplayBpp, WorkWidth,
@@ -139,7 +139,8 @@ bool HandleCooperativeFailure(int result, int reason) {
         DisplaySleep(10);
         return true;
     }
-    if (result == sys::VideoErrNoExclusiveMode || result == sys::VideoErrExclusiveModeAlreadySet) {
+    if (result == sys::kVideoErrNoExclusiveMode ||
+        result == sys::kVideoErrExclusiveModeAlreadySet) {
         DisplaySleep(10);
         return true;
     }
@@ -279,7 +280,7 @@ int PresentFrame(int reason) {
 
     UnlockRenderTarget();
     int result = sys::VideoPresent(BackSurface, ViewRect);
-    if (result == sys::VideoErrSurfaceLost) {
+    if (result == sys::kVideoErrSurfaceLost) {
         const int restored = sys::VideoRestoreAllSurfaces();
         if (restored != 0) {
             if (HandleCooperativeFailure(restored, reason)) return 0;
@@ -334,37 +335,37 @@ int UnlockRenderTarget() {
 }
 
 int ClearSurface(sys::VideoSurface* surface) {
-    if (!surface) return sys::VideoErrGeneric;
+    if (!surface) return sys::kVideoErrGeneric;
     return sys::FillVideoSurface(surface, nullptr, 0);
 }
 
 const char* ShowDirectDrawError(int result, int show) {
     const char* text = "Unknown Error.";
     switch (result) {
-        case sys::VideoErrGeneric:
+        case sys::kVideoErrGeneric:
             text = "There is an undefined error condition.";
             break;
-        case sys::VideoErrUnsupported:
+        case sys::kVideoErrUnsupported:
             text = "The operation is not supported.";
             break;
-        case sys::VideoErrOutOfVideoMemory:
+        case sys::kVideoErrOutOfVideoMemory:
             text = "DirectDraw does not have enough display memory to perform the operation.";
             break;
-        case sys::VideoErrSurfaceLost:
+        case sys::kVideoErrSurfaceLost:
             text =
                 "Access to the surface is refused because the surface memory is gone. Call the "
                 "IDirectDrawSurface7::Restore method on this surface to restore the memory "
                 "associated with it.";
             break;
-        case sys::VideoErrWrongMode:
+        case sys::kVideoErrWrongMode:
             text = "This surface cannot be restored because it was created in a different mode.";
             break;
-        case sys::VideoErrNoExclusiveMode:
+        case sys::kVideoErrNoExclusiveMode:
             text =
                 "The operation requires the application to have exclusive mode, but the "
                 "application does not have exclusive mode.";
             break;
-        case sys::VideoErrExclusiveModeAlreadySet:
+        case sys::kVideoErrExclusiveModeAlreadySet:
             text =
                 "An attempt was made to set the cooperative level when it was already set to "
                 "exclusive.";
@@ -412,7 +413,7 @@ void DrawDebugText(int x, int y, const char* format, ...) {
 }
 
 int TestCooperativeLevel() {
-    if (!g_deviceOpen) return sys::VideoErrGeneric;
+    if (!g_deviceOpen) return sys::kVideoErrGeneric;
     return sys::VideoTestCooperativeLevel();
 }
 

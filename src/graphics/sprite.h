@@ -35,7 +35,7 @@ public:
     void DecodeFrame(SpriteFrame* frame, uint16_t* out);
     void Draw();
     // Draw, leaving out the cells that cover marks (one 64-bit word per work-surface row, one
-    // bit per sys::VideoCoverCellWidth pixels): cells that nearer opaque pixels overwrite later
+    // bit per sys::kVideoCoverCellWidth pixels): cells that nearer opaque pixels overwrite later
     // in the same frame. Only the keyed blit from the sprite's surface leaves cells out.
     void DrawUnder(const uint64_t* cover);
     // Whether drawing frame f blends its alpha part against the work surface into the sprite's

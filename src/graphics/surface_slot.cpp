@@ -63,7 +63,7 @@ int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, 
         result =
             cover ? sys::BlitVideoSurfaceUncovered(RenderTarget, dstX, dstY, surface, rect, cover)
                   : sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
-    } while (result == sys::VideoErrStillDrawing);
+    } while (result == sys::kVideoErrStillDrawing);
     return result == 0 ? 0 : -1;
 }
 

@@ -20,7 +20,7 @@ InputFlags Input;
 uint8_t LastKey = 0;
 // Indexed by mask - 1: 2 armed, 1 taken, 0 disarmed.
 std::array<uint8_t, 2> MouseArms{2, 2};
-std::array<sys::KeyEvent, sys::KeyEventBufferSize> EventBuffer{};
+std::array<sys::KeyEvent, sys::kKeyEventBufferSize> EventBuffer{};
 
 void ClearKeys() {
     KeyState.fill(0);
@@ -60,7 +60,7 @@ void PollKeyboard() {
         const bool overflow = peek == sys::KeyboardResult::Overflow;
         int count = 0;
         const sys::KeyboardResult read =
-            sys::ReadKeyEvents(EventBuffer.data(), sys::KeyEventBufferSize, &count);
+            sys::ReadKeyEvents(EventBuffer.data(), sys::kKeyEventBufferSize, &count);
         if (read == sys::KeyboardResult::Lost) {
             if (!sys::AcquireKeyboard()) return;
             continue;

@@ -155,8 +155,8 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             if (!Windowed() || lParam == 0) break;
             {
                 auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-                const int w = ScreenWidth + 2 * FrameWidth;
-                const int h = ScreenHeight + 2 * FrameHeight + CaptionHeight;
+                const int w = ScreenWidth + 2 * kFrameWidth;
+                const int h = ScreenHeight + 2 * kFrameHeight + kCaptionHeight;
                 info->minTrackWidth = info->maxTrackWidth = w;
                 info->minTrackHeight = info->maxTrackHeight = h;
             }

@@ -296,7 +296,7 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         }
         kind(ev == "keydown" ? sys::InputEvent::KeyDown : sys::InputEvent::KeyUp);
         e->a = scancode;
-        e->b = args == 2 ? sys::KeyModAlt : 0;
+        e->b = args == 2 ? sys::kKeyModAlt : 0;
     } else {
         *why = "bad event '" + ev + "'";
         return false;

@@ -80,7 +80,7 @@ void FreeEverything() {
 
 int SoundVolumeToBuffer(int volume) {
     if (volume > 127) volume = 127;
-    if (volume <= 0) return sys::AudioVolumeSilent;
+    if (volume <= 0) return sys::kAudioVolumeSilent;
     return static_cast<int>(std::log(volume * 0.007874) * 1600);
 }
 

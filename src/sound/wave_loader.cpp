@@ -91,7 +91,7 @@ int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, 
 
     // 8-bit PCM is unsigned; the device buffers are 16-bit.
     if (!SoundDevice) return 1;
-    if (static_cast<uint64_t>(length) * 2 > sys::AudioMaxBufferBytes)
+    if (static_cast<uint64_t>(length) * 2 > sys::kAudioMaxBufferBytes)
         return sys::AudioErrInvalidParam;
     std::unique_ptr<uint8_t[]> wide(new (std::nothrow) uint8_t[static_cast<size_t>(length) * 2]);
     if (!wide) return 1;

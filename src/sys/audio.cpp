@@ -16,7 +16,7 @@
 namespace sys {
 namespace {
 
-constexpr int32_t UnityGain = 1 << 16;
+constexpr int32_t kUnityGain = 1 << 16;
 
 struct Buffer {
     bool used = false;
@@ -29,8 +29,8 @@ struct Buffer {
     uint32_t caps = 0;
     int volume = 0;
     int pan = 0;
-    int32_t gainLeft = UnityGain;
-    int32_t gainRight = UnityGain;
+    int32_t gainLeft = kUnityGain;
+    int32_t gainRight = kUnityGain;
     bool playing = false;
     bool looping = false;
     uint64_t pos = 0;   // frames, 32.32 fixed point (a queue: the fraction of its first frame)
@@ -49,7 +49,7 @@ bool IsQueue(const Buffer& b) {
 }
 
 std::mutex g_mutex;
-std::array<Buffer, AudioMaxBuffers> g_buffers;
+std::array<Buffer, kAudioMaxBuffers> g_buffers;
 bool g_open = false;
 std::atomic<bool> g_muted{false};
 SDL_AudioDeviceID g_device = 0;
@@ -65,7 +65,7 @@ void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t 
 }
 
 Buffer* Find(int h) {
-    if (h < 1 || h > AudioMaxBuffers) return nullptr;
+    if (h < 1 || h > kAudioMaxBuffers) return nullptr;
     Buffer& b = g_buffers[static_cast<size_t>(h - 1)];
     return b.used ? &b : nullptr;
 }
@@ -82,20 +82,20 @@ Buffer* Lookup(int h, int* err) {
 }
 
 uint64_t StepFor(int rate) {
-    return (static_cast<uint64_t>(rate) << 32) / static_cast<uint64_t>(AudioOutputRate);
+    return (static_cast<uint64_t>(rate) << 32) / static_cast<uint64_t>(kAudioOutputRate);
 }
 
 int32_t GainOf(int hundredthsDb) {
-    if (hundredthsDb <= AudioVolumeSilent) return 0;
-    return static_cast<int32_t>(std::lround(std::pow(10.0, hundredthsDb / 2000.0) * UnityGain));
+    if (hundredthsDb <= kAudioVolumeSilent) return 0;
+    return static_cast<int32_t>(std::lround(std::pow(10.0, hundredthsDb / 2000.0) * kUnityGain));
 }
 
 void UpdateGains(Buffer& b) {
     int32_t gain = GainOf(b.volume);
     int64_t left = gain, right = gain;
     // Panning attenuates the far side only.
-    if (b.pan < 0) right = right * GainOf(b.pan) / UnityGain;
-    if (b.pan > 0) left = left * GainOf(-b.pan) / UnityGain;
+    if (b.pan < 0) right = right * GainOf(b.pan) / kUnityGain;
+    if (b.pan > 0) left = left * GainOf(-b.pan) / kUnityGain;
     b.gainLeft = static_cast<int32_t>(left);
     b.gainRight = static_cast<int32_t>(right);
 }
@@ -186,7 +186,7 @@ void SdlCallback(void*, Uint8* stream, int len) {
 }  // namespace
 
 int AudioOpen(int rate) {
-    if (rate != AudioOutputRate) return AudioErrInvalidParam;
+    if (rate != kAudioOutputRate) return AudioErrInvalidParam;
     {
         std::lock_guard lock(g_mutex);
         if (g_open) return AudioErrInvalidCall;
@@ -199,10 +199,10 @@ int AudioOpen(int rate) {
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AudioErrNoDevice;
     SDL_AudioSpec want{};
-    want.freq = AudioOutputRate;
+    want.freq = kAudioOutputRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = AudioChunkFrames;
+    want.samples = kAudioChunkFrames;
     want.callback = SdlCallback;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts our s16 stereo for the hardware.
@@ -234,7 +234,7 @@ void AudioClose() {
         SDL_CloseAudioDevice(dev);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    std::array<Buffer, AudioMaxBuffers> old;
+    std::array<Buffer, kAudioMaxBuffers> old;
     {
         std::lock_guard lock(g_mutex);
         old.swap(g_buffers);
@@ -257,9 +257,9 @@ int AudioCreateBuffer(uint32_t bytes, int channels, int rate, uint32_t caps) {
     std::unique_ptr<uint8_t[]> data;
     if (channels != 1 && channels != 2)
         result = AudioErrInvalidParam;
-    else if (rate < AudioMinRate || rate > AudioMaxRate)
+    else if (rate < kAudioMinRate || rate > kAudioMaxRate)
         result = AudioErrInvalidParam;
-    else if (!primary && (bytes == 0 || bytes > AudioMaxBufferBytes))
+    else if (!primary && (bytes == 0 || bytes > kAudioMaxBufferBytes))
         result = AudioErrInvalidParam;
     else if (!AudioIsOpen())
         result = AudioErrNoDevice;
@@ -367,7 +367,7 @@ int AudioSetVolume(int h, int hundredthsDb) {
     if (Buffer* b = Lookup(h, &err)) {
         if (!(b->caps & AudioCapVolume))
             err = AudioErrInvalidCall;
-        else if (hundredthsDb < AudioVolumeSilent || hundredthsDb > 0)
+        else if (hundredthsDb < kAudioVolumeSilent || hundredthsDb > 0)
             err = AudioErrInvalidParam;
         else {
             b->volume = hundredthsDb;
@@ -384,7 +384,7 @@ int AudioSetPan(int h, int pan) {
     if (Buffer* b = Lookup(h, &err)) {
         if (!(b->caps & AudioCapPan))
             err = AudioErrInvalidCall;
-        else if (pan < AudioPanLeft || pan > AudioPanRight)
+        else if (pan < kAudioPanLeft || pan > kAudioPanRight)
             err = AudioErrInvalidParam;
         else {
             b->pan = pan;
@@ -402,7 +402,7 @@ int AudioSetFrequency(int h, int hz) {
         const int rate = hz == 0 ? b->createRate : hz;
         if (!(b->caps & AudioCapFrequency)) err = AudioErrInvalidCall;
         // The resampler never sees a rate out of range: the old one stays.
-        else if (rate < AudioMinRate || rate > AudioMaxRate)
+        else if (rate < kAudioMinRate || rate > kAudioMaxRate)
             err = AudioErrInvalidParam;
         else {
             b->rate = rate;
@@ -474,7 +474,7 @@ int AudioRestore(int) {
 }
 
 int AudioCreateQueue(int channels, int rate) {
-    const uint32_t bytes = static_cast<uint32_t>(rate > 0 ? rate : 0) * AudioQueueSeconds *
+    const uint32_t bytes = static_cast<uint32_t>(rate > 0 ? rate : 0) * kAudioQueueSeconds *
                            static_cast<uint32_t>(channels > 0 ? channels : 0) * 2;
     return AudioCreateBuffer(bytes, channels, rate, AudioCapVolume | AudioCapQueued);
 }
@@ -587,9 +587,9 @@ int AudioNullLiveBuffers() {
 }
 
 void AudioNullAdvance(int frames) {
-    std::array<int16_t, 2 * AudioChunkFrames> scratch;
+    std::array<int16_t, 2 * kAudioChunkFrames> scratch;
     while (frames > 0) {
-        const int n = std::min(frames, AudioChunkFrames);
+        const int n = std::min(frames, kAudioChunkFrames);
         AudioMix(scratch.data(), n);
         frames -= n;
     }

@@ -11,16 +11,16 @@
 
 namespace sys {
 
-constexpr int AudioOutputRate = 44100;
-constexpr int AudioChunkFrames = 1024;
+constexpr int kAudioOutputRate = 44100;
+constexpr int kAudioChunkFrames = 1024;
 // 199 samples, 7 streams, the film's queued buffer.
-constexpr int AudioMaxBuffers = 199 + 7 + 1;
-constexpr uint32_t AudioMaxBufferBytes = 32u * 1024u * 1024u;
-constexpr int AudioMinRate = 100;
-constexpr int AudioMaxRate = 200000;
-constexpr int AudioVolumeSilent = -10000;
-constexpr int AudioPanLeft = -10000;
-constexpr int AudioPanRight = 10000;
+constexpr int kAudioMaxBuffers = 199 + 7 + 1;
+constexpr uint32_t kAudioMaxBufferBytes = 32u * 1024u * 1024u;
+constexpr int kAudioMinRate = 100;
+constexpr int kAudioMaxRate = 200000;
+constexpr int kAudioVolumeSilent = -10000;
+constexpr int kAudioPanLeft = -10000;
+constexpr int kAudioPanRight = 10000;
 
 enum AudioErr : int {
     AudioErrBufferLost = -1,
@@ -75,9 +75,9 @@ int AudioUnlock(int h, const AudioRegions& regions);
 int AudioRestore(int h);
 
 // The queued buffer (the film's sound): PCM pushed in order and played once, at most
-// AudioQueueSeconds of it waiting. Play, stop (which keeps the queue), volume and release as
+// kAudioQueueSeconds of it waiting. Play, stop (which keeps the queue), volume and release as
 // for the other buffers; no position, lock, pan or frequency. An empty queue plays silence.
-constexpr int AudioQueueSeconds = 2;
+constexpr int kAudioQueueSeconds = 2;
 int AudioCreateQueue(int channels, int rate);
 // Appends whole frames; AudioErrOutOfMemory (nothing appended) when they do not fit.
 int AudioQueuePush(int h, const void* pcm, uint32_t bytes);

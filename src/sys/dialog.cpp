@@ -18,7 +18,7 @@ namespace sys {
 namespace {
 
 constexpr uint32_t kSlotBits = 16;
-static_assert(DialogMaxSlots <= static_cast<int>(kSlotBits));
+static_assert(kDialogMaxSlots <= static_cast<int>(kSlotBits));
 // WM_ACTIVATE's low word.
 constexpr uintptr_t kInactive = 0;
 constexpr uintptr_t kActive = 1;
@@ -60,10 +60,10 @@ struct Window {
     int focus = -1;                 // index into controls
 };
 
-std::array<Window, DialogMaxSlots> Windows;
+std::array<Window, kDialogMaxSlots> Windows;
 // The slots' handles for other threads.
-std::array<std::atomic<DialogHandle>, DialogMaxSlots> SlotHandles{};
-std::array<bool, DialogMaxSlots> FailNext{};
+std::array<std::atomic<DialogHandle>, kDialogMaxSlots> SlotHandles{};
+std::array<bool, kDialogMaxSlots> FailNext{};
 std::vector<DialogHandle> Depth;  // bottom to top
 DialogHandle Generation = 0;
 DialogHandle KeyboardOwner = 0;
@@ -217,14 +217,14 @@ void ClearDialogBackend() {
 }
 
 void DialogFailNextOpen(int slot) {
-    if (slot >= 0 && slot < DialogMaxSlots) FailNext[static_cast<size_t>(slot)] = true;
+    if (slot >= 0 && slot < kDialogMaxSlots) FailNext[static_cast<size_t>(slot)] = true;
 }
 
 // --- Dialogs -------------------------------------------------------------------------------
 
 DialogHandle DialogCreate(int slot, const DialogDef& def, const char* caption, DialogProc proc,
                           void* user) {
-    if (slot < 0 || slot >= DialogMaxSlots) return 0;
+    if (slot < 0 || slot >= kDialogMaxSlots) return 0;
     const auto s = static_cast<size_t>(slot);
     Window& w = Windows[s];
     if (w.handle != 0) return 0;
@@ -238,7 +238,7 @@ DialogHandle DialogCreate(int slot, const DialogDef& def, const char* caption, D
     w.caption = caption ? caption : "";
     w.icon = def.icon;
     w.width = def.width;
-    w.height = def.height + DialogCaptionHeight;
+    w.height = def.height + kDialogCaptionHeight;
     w.proc = proc;
     w.user = user;
     for (size_t i = 0; i < def.controlCount; ++i) {
@@ -274,7 +274,7 @@ bool DialogExists(DialogHandle h) {
 }
 
 DialogHandle DialogInSlot(int slot) {
-    if (slot < 0 || slot >= DialogMaxSlots) return 0;
+    if (slot < 0 || slot >= kDialogMaxSlots) return 0;
     return SlotHandles[static_cast<size_t>(slot)].load();
 }
 
@@ -678,10 +678,10 @@ void DialogPressKey(DialogHandle h, DialogKey key) {
             if (focused && focused->def.kind == DialogControlKind::Button && Pressable(*focused))
                 Call(h, DialogEvent::Command, focused->def.id);
             else
-                Call(h, DialogEvent::Command, DialogIdOk);
+                Call(h, DialogEvent::Command, kDialogIdOk);
             return;
         case DialogKey::Escape:
-            Call(h, DialogEvent::Command, DialogIdCancel);
+            Call(h, DialogEvent::Command, kDialogIdCancel);
             return;
     }
 }
@@ -723,10 +723,10 @@ bool DialogPointerDown(int x, int y) {
 // --- Posted updates ------------------------------------------------------------------------
 
 bool DialogPost(DialogHandle h, DialogPostOp op) {
-    op.text[DialogPostTextBytes - 1] = 0;
+    op.text[kDialogPostTextBytes - 1] = 0;
     {
         std::lock_guard<std::mutex> g(PostMutex);
-        if (Posts.size() >= DialogPostCapacity) {
+        if (Posts.size() >= kDialogPostCapacity) {
             if (Dropped.fetch_add(1) == 0)
                 std::fprintf(stderr, "dialogs: update queue full, updates dropped\n");
             return false;

@@ -27,15 +27,15 @@ namespace sys {
 
 // Slot in the low bits, the opening's generation above them: a stale handle names nothing.
 using DialogHandle = uint32_t;
-constexpr int DialogMaxSlots = 16;
+constexpr int kDialogMaxSlots = 16;
 
 // A dialog's height is its controls' area (DialogDef::height) plus its caption bar above it;
 // controls are placed from the top-left corner of that area.
-constexpr int DialogCaptionHeight = 20;
+constexpr int kDialogCaptionHeight = 20;
 
 // The ids Enter and Escape give when no focused push button says otherwise.
-constexpr int DialogIdOk = 1;
-constexpr int DialogIdCancel = 2;
+constexpr int kDialogIdOk = 1;
+constexpr int kDialogIdCancel = 2;
 
 enum class DialogControlKind : uint8_t {
     Static,
@@ -187,8 +187,8 @@ enum class DialogPostKind : uint8_t {
     DeleteRowByData,
     Enable,  // any control: enabled = flag
 };
-constexpr size_t DialogPostTextBytes = 260;
-constexpr size_t DialogPostCapacity = 512;
+constexpr size_t kDialogPostTextBytes = 260;
+constexpr size_t kDialogPostCapacity = 512;
 // The message a post leaves in the queue to wake a waiting main loop; DialogForwardMessage
 // eats it.
 constexpr uint32_t WM_DIALOGPOSTED = 0x8001;
@@ -200,7 +200,7 @@ struct DialogPostOp {
     int image = 0;
     void* data = nullptr;
     bool flag = false;
-    char text[DialogPostTextBytes] = {};
+    char text[kDialogPostTextBytes] = {};
 };
 // Any thread; never blocks for long. False when the queue is full (dropped, reported once).
 bool DialogPost(DialogHandle dialog, DialogPostOp op);

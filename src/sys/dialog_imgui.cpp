@@ -37,11 +37,11 @@ namespace sys {
 namespace {
 
 constexpr float kFontPixels = 14.0f;
-// Caption bar = font + 2 x this: the model's DialogCaptionHeight.
-constexpr float kFramePaddingY = (DialogCaptionHeight - kFontPixels) / 2;
+// Caption bar = font + 2 x this: the model's kDialogCaptionHeight.
+constexpr float kFramePaddingY = (kDialogCaptionHeight - kFontPixels) / 2;
 constexpr float kFramePaddingX = 4.0f;
 // An edit without a limit takes what a posted text takes.
-constexpr size_t kUnlimitedEditBytes = DialogPostTextBytes - 1;
+constexpr size_t kUnlimitedEditBytes = kDialogPostTextBytes - 1;
 // A code-page byte is at most this many bytes of UTF-8.
 constexpr size_t kUtf8PerCodePageByte = 3;
 constexpr size_t kConversionCacheLimit = 4096;
@@ -567,7 +567,7 @@ void DrawDialog(DialogHandle d, bool owner) {
         ImGui::PushClipRect(origin, ImVec2(origin.x + w, origin.y + h), false);
         DrawCaptionIcon(
             ImGui::GetWindowDrawList(),
-            ImVec2(origin.x + kFramePaddingX, origin.y + (DialogCaptionHeight - kIconSize) / 2),
+            ImVec2(origin.x + kFramePaddingX, origin.y + (kDialogCaptionHeight - kIconSize) / 2),
             DialogIcon(d));
         ImGui::PopClipRect();
         const int focused = owner ? DialogFocusedControl(d) : 0;
@@ -575,14 +575,14 @@ void DrawDialog(DialogHandle d, bool owner) {
             const DialogControlDef* c = DialogControlAt(d, i);
             if (!c || c->hidden) continue;
             ImGui::SetCursorPos(
-                ImVec2(static_cast<float>(c->x), static_cast<float>(DialogCaptionHeight + c->y)));
+                ImVec2(static_cast<float>(c->x), static_cast<float>(kDialogCaptionHeight + c->y)));
             ImGui::PushID(c->id);
             ImGui::BeginDisabled(!DialogControlEnabled(d, c->id));
             DrawControl(d, *c, view, owner);
             ImGui::EndDisabled();
             ImGui::PopID();
             if (c->id == focused && c->kind != DialogControlKind::Edit) {
-                const ImVec2 a(origin.x + c->x - 1, origin.y + DialogCaptionHeight + c->y - 1);
+                const ImVec2 a(origin.x + c->x - 1, origin.y + kDialogCaptionHeight + c->y - 1);
                 ImGui::GetWindowDrawList()->AddRect(a,
                                                     ImVec2(a.x + c->width + 2, a.y + c->height + 2),
                                                     ImGui::GetColorU32(ImGuiCol_NavHighlight));

@@ -93,7 +93,7 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
 }
 
 int64_t FramesToNs(int64_t frames) {
-    return av_rescale(frames, static_cast<int64_t>(kNanosecondsPerSecond), AudioOutputRate);
+    return av_rescale(frames, static_cast<int64_t>(kNanosecondsPerSecond), kAudioOutputRate);
 }
 
 struct Film {
@@ -318,7 +318,7 @@ bool SetUpResampler(Film* f, const AVFrame* in) {
     AVChannelLayout to{};
     av_channel_layout_default(&to, kFilmSoundChannels);
     const int r =
-        swr_alloc_set_opts2(&f->resampler, &to, AV_SAMPLE_FMT_S16, AudioOutputRate, &from,
+        swr_alloc_set_opts2(&f->resampler, &to, AV_SAMPLE_FMT_S16, kAudioOutputRate, &from,
                             static_cast<AVSampleFormat>(in->format), in->sample_rate, 0, nullptr);
     // Mono goes to both sides at its own level.
     const double monoToBoth[kFilmSoundChannels] = {1.0, 1.0};
@@ -442,7 +442,7 @@ void Present(Film* f) {
         picture = &shown;
     }
     int result = VideoPresentFilm(picture);
-    if (result == VideoErrSurfaceLost && VideoRestoreAllSurfaces() == 0)
+    if (result == kVideoErrSurfaceLost && VideoRestoreAllSurfaces() == 0)
         result = VideoPresentFilm(picture);
     f->unpresented = result != 0;
 }
@@ -529,14 +529,14 @@ bool OpenStreams(Film* f, const char* name) {
 // The film's sound output; in silent mode there is none and the film plays silent.
 void OpenSound(Film* f, int volume) {
     if (f->audioStream < 0) return;
-    f->queue = AudioCreateQueue(kFilmSoundChannels, AudioOutputRate);
+    f->queue = AudioCreateQueue(kFilmSoundChannels, kAudioOutputRate);
     if (f->queue <= 0) {
         f->queue = 0;
         return;
     }
-    AudioSetVolume(f->queue, volume < AudioVolumeSilent ? AudioVolumeSilent
-                             : volume > 0               ? 0
-                                                        : volume);
+    AudioSetVolume(f->queue, volume < kAudioVolumeSilent ? kAudioVolumeSilent
+                             : volume > 0                ? 0
+                                                         : volume);
     AudioPlay(f->queue, false);
 }
 

@@ -6,7 +6,7 @@
 
 namespace sys {
 namespace detail {
-std::array<uint8_t, KeyNumberCount> SdlKeyboardState();
+std::array<uint8_t, kKeyNumberCount> SdlKeyboardState();
 }
 
 namespace {
@@ -17,11 +17,11 @@ struct KeyboardDevice {
     bool overflow = false;
     int count = 0;
     int head = 0;
-    std::array<KeyEvent, KeyEventBufferSize> events{};
+    std::array<KeyEvent, kKeyEventBufferSize> events{};
     // Null back end.
     bool failOpen = false;
     bool loseNextRead = false;
-    std::array<uint8_t, KeyNumberCount> nullState{};
+    std::array<uint8_t, kKeyNumberCount> nullState{};
 };
 KeyboardDevice g_kbd;
 
@@ -33,11 +33,11 @@ void Clear() {
 
 void Push(uint8_t key, uint8_t data) {
     if (!g_kbd.open || !g_kbd.acquired) return;
-    if (g_kbd.count == KeyEventBufferSize) {
+    if (g_kbd.count == kKeyEventBufferSize) {
         g_kbd.overflow = true;
         return;
     }
-    g_kbd.events[static_cast<size_t>((g_kbd.head + g_kbd.count) % KeyEventBufferSize)] =
+    g_kbd.events[static_cast<size_t>((g_kbd.head + g_kbd.count) % kKeyEventBufferSize)] =
         KeyEvent{key, data};
     g_kbd.count += 1;
 }
@@ -99,7 +99,7 @@ KeyboardResult ReadKeyEvents(KeyEvent* out, int max, int* count) {
     int n = 0;
     while (n < max && g_kbd.count > 0) {
         if (out) out[n] = g_kbd.events[static_cast<size_t>(g_kbd.head)];
-        g_kbd.head = (g_kbd.head + 1) % KeyEventBufferSize;
+        g_kbd.head = (g_kbd.head + 1) % kKeyEventBufferSize;
         g_kbd.count -= 1;
         n += 1;
     }
@@ -108,7 +108,7 @@ KeyboardResult ReadKeyEvents(KeyEvent* out, int max, int* count) {
     return KeyboardResult::Ok;
 }
 
-std::array<uint8_t, KeyNumberCount> CurrentKeyboard() {
+std::array<uint8_t, kKeyNumberCount> CurrentKeyboard() {
     if (UsingNullBackend()) return g_kbd.nullState;
     return detail::SdlKeyboardState();
 }
@@ -117,7 +117,7 @@ void FeedKeyEvent(int sdlScancode, bool down, bool repeat) {
     if (repeat) return;
     const int key = KeyNumberForScancode(sdlScancode);
     if (key == 0) return;
-    Push(static_cast<uint8_t>(key), down ? KeyDataPressed : 0);
+    Push(static_cast<uint8_t>(key), down ? kKeyDataPressed : 0);
 }
 
 void NullPushKeyEvent(uint8_t key, uint8_t data) {
@@ -125,8 +125,8 @@ void NullPushKeyEvent(uint8_t key, uint8_t data) {
 }
 
 void NullSetKeyDown(int key, bool down) {
-    if (key < 0 || key >= KeyNumberCount) return;
-    g_kbd.nullState[static_cast<size_t>(key)] = down ? KeyDataPressed : 0;
+    if (key < 0 || key >= kKeyNumberCount) return;
+    g_kbd.nullState[static_cast<size_t>(key)] = down ? kKeyDataPressed : 0;
 }
 
 void NullFailKeyboardOpen(bool fail) {

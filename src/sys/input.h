@@ -11,9 +11,9 @@
 
 namespace sys {
 
-constexpr int KeyEventBufferSize = 16;
-constexpr int KeyNumberCount = 256;
-constexpr uint8_t KeyDataPressed = 0x80;
+constexpr int kKeyEventBufferSize = 16;
+constexpr int kKeyNumberCount = 256;
+constexpr uint8_t kKeyDataPressed = 0x80;
 constexpr int KeyNameSize = 41;  // at most 40 characters and the terminator
 
 struct KeyEvent {
@@ -40,7 +40,7 @@ KeyboardResult PeekKeyEvents(int* count);
 // Takes up to max waiting events in order; Lost when the device lost its input.
 KeyboardResult ReadKeyEvents(KeyEvent* out, int max, int* count);
 // The keyboard now: 0x80 for each key number that is down.
-std::array<uint8_t, KeyNumberCount> CurrentKeyboard();
+std::array<uint8_t, kKeyNumberCount> CurrentKeyboard();
 // The English name of a key record (bits 16-23 scan code, bit 24 extended) into out (at
 // most size - 1 characters); the length, 0 when the key is unknown.
 int KeyNameText(uint32_t keyRecord, char* out, int size);

@@ -180,14 +180,14 @@ int KeyNameText(uint32_t keyRecord, char* out, int size) {
 namespace detail {
 
 // The current keyboard as SDL knows it, by key number.
-std::array<uint8_t, KeyNumberCount> SdlKeyboardState() {
-    std::array<uint8_t, KeyNumberCount> state{};
+std::array<uint8_t, kKeyNumberCount> SdlKeyboardState() {
+    std::array<uint8_t, kKeyNumberCount> state{};
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     if (!keys) return state;
     for (const KeyRow& row : kKeys) {
         if (row.sdl < count && keys[row.sdl])
-            state[static_cast<size_t>(NumberOf(row))] = KeyDataPressed;
+            state[static_cast<size_t>(NumberOf(row))] = kKeyDataPressed;
     }
     return state;
 }

@@ -15,10 +15,10 @@
 namespace sys {
 namespace {
 
-constexpr char Magic[] = "QFPROFILE1";
-constexpr size_t MagicBytes = sizeof Magic - 1;
+constexpr char kMagic[] = "QFPROFILE1";
+constexpr size_t kMagicBytes = sizeof kMagic - 1;
 // Far above any store the game writes; what lies beyond is read as damage.
-constexpr size_t MaxFileBytes = 64 * 1024;
+constexpr size_t kMaxFileBytes = 64 * 1024;
 
 struct NullStore {
     ProfileValues values;
@@ -46,11 +46,11 @@ ProfileValue* Find(ProfileValues* values, const char* name) {
     return nullptr;
 }
 
-// At most MaxFileBytes of the file; false when it cannot be opened or read.
+// At most kMaxFileBytes of the file; false when it cannot be opened or read.
 bool ReadFileStart(const std::string& path, std::vector<uint8_t>* bytes) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    bytes->resize(MaxFileBytes);
+    bytes->resize(kMaxFileBytes);
     const size_t n = std::fread(bytes->data(), 1, bytes->size(), f);
     bytes->resize(n);
     const bool ok = std::ferror(f) == 0;
@@ -61,7 +61,7 @@ bool ReadFileStart(const std::string& path, std::vector<uint8_t>* bytes) {
 bool IsForeignFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!ReadFileStart(path, &bytes)) return false;
-    return bytes.size() < MagicBytes || std::memcmp(bytes.data(), Magic, MagicBytes) != 0;
+    return bytes.size() < kMagicBytes || std::memcmp(bytes.data(), kMagic, kMagicBytes) != 0;
 }
 
 bool MakeDirectories(const std::string& dir) {
@@ -217,14 +217,14 @@ bool ProfileQuery(const ProfileValues& values, const char* name, void* out, size
 
 bool ProfileSet(ProfileValues* values, const char* name, const void* data, size_t size) {
     const size_t nameBytes = std::strlen(name);
-    if (nameBytes == 0 || nameBytes > ProfileMaxNameBytes || size > ProfileMaxValueBytes)
+    if (nameBytes == 0 || nameBytes > kProfileMaxNameBytes || size > kProfileMaxValueBytes)
         return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (ProfileValue* v = Find(values, name)) {
         v->data.assign(bytes, bytes + size);
         return true;
     }
-    if (values->size() >= ProfileMaxValues) return false;
+    if (values->size() >= kProfileMaxValues) return false;
     values->push_back({name, std::vector<uint8_t>(bytes, bytes + size)});
     return true;
 }
@@ -243,7 +243,7 @@ bool ProfileRemove(ProfileValues* values, const char* name) {
 }
 
 std::vector<uint8_t> EncodeProfile(const ProfileValues& values) {
-    std::vector<uint8_t> out(Magic, Magic + MagicBytes);
+    std::vector<uint8_t> out(kMagic, kMagic + kMagicBytes);
     out.push_back(static_cast<uint8_t>(values.size()));
     out.push_back(static_cast<uint8_t>(values.size() >> 8));
     for (const ProfileValue& v : values) {
@@ -257,21 +257,21 @@ std::vector<uint8_t> EncodeProfile(const ProfileValues& values) {
 
 ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values) {
     values->clear();
-    if (size < MagicBytes || std::memcmp(data, Magic, MagicBytes) != 0)
+    if (size < kMagicBytes || std::memcmp(data, kMagic, kMagicBytes) != 0)
         return ProfileParse::Foreign;
-    size_t at = MagicBytes;
+    size_t at = kMagicBytes;
     if (size - at < 2) return ProfileParse::Damaged;
     const size_t count = static_cast<size_t>(data[at]) | static_cast<size_t>(data[at + 1]) << 8;
     at += 2;
     for (size_t i = 0; i < count; ++i) {
-        if (i >= ProfileMaxValues || size - at < 1) return ProfileParse::Damaged;
+        if (i >= kProfileMaxValues || size - at < 1) return ProfileParse::Damaged;
         const size_t nameBytes = data[at];
-        if (nameBytes == 0 || nameBytes > ProfileMaxNameBytes || size - at - 1 < nameBytes + 4)
+        if (nameBytes == 0 || nameBytes > kProfileMaxNameBytes || size - at - 1 < nameBytes + 4)
             return ProfileParse::Damaged;
         std::string name(reinterpret_cast<const char*>(data + at + 1), nameBytes);
         const uint32_t valueBytes = GetU32(data + at + 1 + nameBytes);
         const size_t dataAt = at + 1 + nameBytes + 4;
-        if (name.find('\0') != std::string::npos || valueBytes > ProfileMaxValueBytes ||
+        if (name.find('\0') != std::string::npos || valueBytes > kProfileMaxValueBytes ||
             size - dataAt < valueBytes || Find(values, name.c_str()))
             return ProfileParse::Damaged;
         values->push_back(

@@ -12,9 +12,9 @@
 
 namespace sys {
 
-constexpr size_t ProfileMaxValues = 16;
-constexpr size_t ProfileMaxNameBytes = 32;
-constexpr size_t ProfileMaxValueBytes = 4096;
+constexpr size_t kProfileMaxValues = 16;
+constexpr size_t kProfileMaxNameBytes = 32;
+constexpr size_t kProfileMaxValueBytes = 4096;
 
 struct ProfileValue {
     std::string name;

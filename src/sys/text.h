@@ -24,11 +24,11 @@
 
 namespace sys {
 
-constexpr int TextErrNoFace = -301;  // nothing scalable matched, or the file did not open
+constexpr int kTextErrNoFace = -301;  // nothing scalable matched, or the file did not open
 
 struct TextFace;
 
-// 0 and *face, or TextErrNoFace. codePage: the code page of the texts given to the face.
+// 0 and *face, or kTextErrNoFace. codePage: the code page of the texts given to the face.
 int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, TextFace** face);
 void CloseTextFace(TextFace* face);  // null is harmless
 

@@ -189,22 +189,22 @@ int Advance(FT_GlyphSlot slot) {
 
 int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, TextFace** face) {
     *face = nullptr;
-    if (!faceName || cellHeight <= 0) return TextErrNoFace;
+    if (!faceName || cellHeight <= 0) return kTextErrNoFace;
     if (UsingNullBackend()) {
         *face = OpenNullTextFace(cellHeight, codePage);
         return 0;
     }
     std::lock_guard<std::mutex> guard(g_freetypeLock);
-    if (!Library()) return TextErrNoFace;
+    if (!Library()) return kTextErrNoFace;
     Match match;
     if (std::strchr(faceName, '/')) {
         match.file = faceName;
     } else if (!FindFace(faceName, bold, codePage, &match)) {
-        return TextErrNoFace;
+        return kTextErrNoFace;
     }
     FT_Face ft = nullptr;
     if (FT_New_Face(g_libraries.freetype, match.file.c_str(), match.index, &ft) != 0)
-        return TextErrNoFace;
+        return kTextErrNoFace;
     auto* made = new TextFace;
     made->ft = ft;
     made->codePage = codePage;
@@ -215,7 +215,7 @@ int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, 
         !SizeToCell(ft, cellHeight, made)) {
         FT_Done_Face(ft);
         delete made;
-        return TextErrNoFace;
+        return kTextErrNoFace;
     }
     *face = made;
     return 0;

@@ -200,9 +200,10 @@ VideoRect VideoOutputRect() {
 }
 
 int VideoPresentFilm(const FilmPicture* picture) {
-    if (picture && (picture->width <= 0 || picture->height <= 0 ||
-                    picture->width > VideoMaxSurfaceSide || picture->height > VideoMaxSurfaceSide))
-        return VideoErrBadRect;
+    if (picture &&
+        (picture->width <= 0 || picture->height <= 0 || picture->width > kVideoMaxSurfaceSide ||
+         picture->height > kVideoMaxSurfaceSide))
+        return kVideoErrBadRect;
     return Ops().presentFilm(picture);
 }
 

@@ -9,17 +9,17 @@
 namespace sys {
 
 // Failure codes of the layer. 0 is success.
-constexpr int VideoErrGeneric = -101;           // any failing system call
-constexpr int VideoErrUnsupported = -102;       // full-screen switch refused
-constexpr int VideoErrOutOfVideoMemory = -103;  // a surface allocation failed
-constexpr int VideoErrSurfaceLost = -104;       // renderer reset: restore first
-constexpr int VideoErrWrongMode = -105;         // display changed under a window
-constexpr int VideoErrNoExclusiveMode = -106;   // full screen but minimised/hidden
-constexpr int VideoErrExclusiveModeAlreadySet = -107;
+constexpr int kVideoErrGeneric = -101;           // any failing system call
+constexpr int kVideoErrUnsupported = -102;       // full-screen switch refused
+constexpr int kVideoErrOutOfVideoMemory = -103;  // a surface allocation failed
+constexpr int kVideoErrSurfaceLost = -104;       // renderer reset: restore first
+constexpr int kVideoErrWrongMode = -105;         // display changed under a window
+constexpr int kVideoErrNoExclusiveMode = -106;   // full screen but minimised/hidden
+constexpr int kVideoErrExclusiveModeAlreadySet = -107;
 // Blit results; they never leave the surface code's callers.
-constexpr int VideoErrStillDrawing = -108;
-constexpr int VideoErrBadRect = -109;
-constexpr int VideoErrBusy = -110;  // surface locked
+constexpr int kVideoErrStillDrawing = -108;
+constexpr int kVideoErrBadRect = -109;
+constexpr int kVideoErrBusy = -110;  // surface locked
 
 struct VideoMode {
     int width = 0, height = 0, bpp = 0, refresh = 0;
@@ -78,7 +78,7 @@ VideoRect FitViewRect(int outW, int outH, int viewW, int viewH);
 // Full screen is the window system's to grant (a window manager does it); without one the
 // window keeps its size. Judged on a shown window that asked for full screen waitedMs ago.
 enum class FullScreenGrant { Granted, Waiting, Refused };
-constexpr int64_t FullScreenGraceMs = 1000;
+constexpr int64_t kFullScreenGraceMs = 1000;
 FullScreenGrant JudgeFullScreen(int windowW, int windowH, int displayW, int displayH,
                                 int64_t waitedMs);
 
@@ -105,7 +105,7 @@ void VideoReleaseFilm();
 
 // --- Memory surfaces -----------------------------------------------------------------------
 // Pitch is the width in pixels; the memory never moves until the surface is released.
-constexpr int VideoMaxSurfaceSide = 4096;
+constexpr int kVideoMaxSurfaceSide = 4096;
 // Null with *result set on failure (out of video memory for an allocation that failed).
 VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* result);
 void ReleaseVideoSurface(VideoSurface* surface);
@@ -120,25 +120,25 @@ int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t valu
 int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
                      const VideoRect& srcRect, bool keyed);
 // One line of printable ASCII in the built-in font, transparent background, clipped.
-constexpr int VideoTextCellWidth = 10;
-constexpr int VideoTextCellHeight = 15;
+constexpr int kVideoTextCellWidth = 10;
+constexpr int kVideoTextCellHeight = 15;
 void DrawVideoText(VideoSurface* surface, int x, int y, const char* text, uint16_t colour);
 // The keyed row copy shared with the software kernels: dst = src ? src : dst.
 void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count);
 
 // Overdraw culling. A cover holds one 64-bit word per destination row, one bit per cell of
-// VideoCoverCellWidth pixels: a set bit marks a cell that a later opaque blit overwrites whole.
-constexpr int VideoCoverCellWidth = 16;
-constexpr int VideoCoverWidth = 64 * VideoCoverCellWidth;  // the widest destination it serves
+// kVideoCoverCellWidth pixels: a set bit marks a cell that a later opaque blit overwrites whole.
+constexpr int kVideoCoverCellWidth = 16;
+constexpr int kVideoCoverWidth = 64 * kVideoCoverCellWidth;  // the widest destination it serves
 // ORs into cover[dstY + y] the cells that the opaque pixels of srcRect, blitted keyed to
 // (dstX, dstY) of dst, fill whole. Adds nothing where that blit would be refused now, for a
-// destination wider than VideoCoverWidth, rows at or past coverRows, or a source too
+// destination wider than kVideoCoverWidth, rows at or past coverRows, or a source too
 // fragmented to keep its opaque runs.
 void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
                     int dstY, uint64_t* cover, int coverRows);
 // The keyed blit that leaves out the cells set in cover[dstY + y] (every row of the blit must
 // have its word); otherwise the same checks and results as BlitVideoSurface. A destination
-// wider than VideoCoverWidth gets the plain keyed blit.
+// wider than kVideoCoverWidth gets the plain keyed blit.
 int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
                               const VideoRect& srcRect, const uint64_t* cover);
 

@@ -196,7 +196,7 @@ uint32_t ProbeValue() {
 
 int TestCooperativeLevel() {
     if (State().cooperativeLevel != 0) return State().cooperativeLevel;
-    return State().wrongMode ? VideoErrWrongMode : 0;
+    return State().wrongMode ? kVideoErrWrongMode : 0;
 }
 
 int SetMode(bool fullScreen, int width, int height, int x, int y) {
@@ -251,20 +251,20 @@ void ReleaseClipper() {
 
 int Present(VideoSurface* source, const VideoRect& rect) {
     NullVideo& s = State();
-    if (!s.record.primary || !source) return VideoErrGeneric;
+    if (!s.record.primary || !source) return kVideoErrGeneric;
     if (int fault = TakeFault(VideoFault::PresentLost)) {
         s.lost = true;
         return fault;
     }
-    if (s.lost) return VideoErrSurfaceLost;
-    if (SurfaceLockedNow(source)) return VideoErrBusy;
+    if (s.lost) return kVideoErrSurfaceLost;
+    if (SurfaceLockedNow(source)) return kVideoErrBusy;
     const uint16_t* pixels = PixelsOf(source);
     const int sw = SurfaceWidth(source), sh = SurfaceHeight(source);
     const int w = std::min(rect.right - rect.left, s.frontW);
     const int h = std::min(rect.bottom - rect.top, s.frontH);
     if (rect.left < 0 || rect.top < 0 || w <= 0 || h <= 0 || rect.left + w > sw ||
         rect.top + h > sh)
-        return VideoErrBadRect;
+        return kVideoErrBadRect;
     for (int y = 0; y < h; ++y)
         std::memcpy(s.front.data() + static_cast<size_t>(y) * s.frontW,
                     pixels + static_cast<size_t>(rect.top + y) * sw + rect.left,
@@ -303,8 +303,8 @@ VideoRect OutputRect() {
 
 int PresentFilm(const FilmPicture* picture) {
     NullVideo& s = State();
-    if (!s.record.primary) return VideoErrGeneric;
-    if (s.lost) return VideoErrSurfaceLost;
+    if (!s.record.primary) return kVideoErrGeneric;
+    if (s.lost) return kVideoErrSurfaceLost;
     for (std::vector<uint8_t>& plane : s.film) plane.clear();
     s.filmW = s.filmH = 0;
     if (picture) {

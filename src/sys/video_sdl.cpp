@@ -161,12 +161,12 @@ int MakeRenderer(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     v.renderer = SDL_CreateRenderer(v.window, -1, 0);
-    if (!v.renderer) return VideoErrGeneric;
+    if (!v.renderer) return kVideoErrGeneric;
     v.texture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                   width, height);
     if (!v.texture) {
         DestroyRenderer();
-        return VideoErrGeneric;
+        return kVideoErrGeneric;
     }
     SDL_SetTextureScaleMode(v.texture, SDL_ScaleModeLinear);
     v.texW = width;
@@ -285,7 +285,7 @@ VideoMode ModeAt(int device, int index) {
 }
 
 int OpenDevice(void* window) {
-    if (!window) return VideoErrGeneric;
+    if (!window) return kVideoErrGeneric;
     V().window = static_cast<SDL_Window*>(window);
     // Again every time: the watch goes with SDL's event loop when video is shut down.
     SDL_DelEventWatch(WatchEvents, nullptr);
@@ -306,23 +306,23 @@ int TestCooperativeLevel() {
     SdlVideo& v = V();
     if (v.renderer && v.fullScreen &&
         (SDL_GetWindowFlags(v.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0)
-        return VideoErrNoExclusiveMode;
-    return v.wrongMode ? VideoErrWrongMode : 0;
+        return kVideoErrNoExclusiveMode;
+    return v.wrongMode ? kVideoErrWrongMode : 0;
 }
 
 int SetMode(bool fullScreen, int width, int height, int x, int y) {
     SdlVideo& v = V();
     v.wrongMode = false;
-    if (!v.window) return VideoErrGeneric;
+    if (!v.window) return kVideoErrGeneric;
     if (fullScreen) {
         if (SDL_SetWindowFullscreen(v.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-            return VideoErrUnsupported;
+            return kVideoErrUnsupported;
         v.fullScreen = true;
         v.fullScreenPending = true;
         v.fullScreenAskedAt = 0;
         return 0;
     }
-    if (SDL_SetWindowFullscreen(v.window, 0) != 0) return VideoErrUnsupported;
+    if (SDL_SetWindowFullscreen(v.window, 0) != 0) return kVideoErrUnsupported;
     v.fullScreen = false;
     v.fullScreenPending = false;
     SDL_SetWindowBordered(v.window, SDL_TRUE);
@@ -346,7 +346,7 @@ void RestoreMode() {
 
 int CreatePrimary(int width, int height) {
     SdlVideo& v = V();
-    if (!v.window) return VideoErrGeneric;
+    if (!v.window) return kVideoErrGeneric;
     DestroyRenderer();
     if (int result = MakeRenderer(width, height)) return result;
     v.lost = false;
@@ -367,25 +367,25 @@ bool HasPrimary() {
 
 int Present(VideoSurface* source, const VideoRect& rect) {
     SdlVideo& v = V();
-    if (!v.renderer || !source) return VideoErrGeneric;
-    if (v.lost) return VideoErrSurfaceLost;
-    if (SurfaceLockedNow(source)) return VideoErrBusy;
+    if (!v.renderer || !source) return kVideoErrGeneric;
+    if (v.lost) return kVideoErrSurfaceLost;
+    if (SurfaceLockedNow(source)) return kVideoErrBusy;
     const int sw = SurfaceWidth(source), sh = SurfaceHeight(source);
     const int w = std::min(rect.right - rect.left, v.texW);
     const int h = std::min(rect.bottom - rect.top, v.texH);
     if (rect.left < 0 || rect.top < 0 || w <= 0 || h <= 0 || rect.left + w > sw ||
         rect.top + h > sh)
-        return VideoErrBadRect;
+        return kVideoErrBadRect;
     CheckFullScreenGranted();
     const SDL_Rect out = UpdateViewMapping();
     // Every present fills the whole texture, so a headless one that nobody reads skips it.
     if (v.headless && !v.captureRequested) return 0;
     const SDL_Rect area{0, 0, w, h};
     const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
-    if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return VideoErrGeneric;
+    if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return kVideoErrGeneric;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
-    if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
-    if (SDL_RenderCopy(v.renderer, v.texture, &area, &out) != 0) return VideoErrGeneric;
+    if (SDL_RenderClear(v.renderer) != 0) return kVideoErrGeneric;
+    if (SDL_RenderCopy(v.renderer, v.texture, &area, &out) != 0) return kVideoErrGeneric;
     if (v.overlay) v.overlay(v.renderer);
     FinishPresent();
     return 0;
@@ -399,8 +399,8 @@ VideoRect OutputRect() {
 
 int PresentFilm(const FilmPicture* picture) {
     SdlVideo& v = V();
-    if (!v.renderer) return VideoErrGeneric;
-    if (v.lost) return VideoErrSurfaceLost;
+    if (!v.renderer) return kVideoErrGeneric;
+    if (v.lost) return kVideoErrSurfaceLost;
     const bool rgb = picture != nullptr;  // a picture, not the black view
     const int width = rgb ? picture->width : 0, height = rgb ? picture->height : 0;
     if (rgb && (!v.filmTexture || v.filmW != width || v.filmH != height)) {
@@ -408,7 +408,7 @@ int PresentFilm(const FilmPicture* picture) {
         // The renderer converts YUV itself (on the GPU where it has one).
         v.filmTexture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_IYUV,
                                           SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!v.filmTexture) return VideoErrOutOfVideoMemory;
+        if (!v.filmTexture) return kVideoErrOutOfVideoMemory;
         SDL_SetTextureScaleMode(v.filmTexture, SDL_ScaleModeLinear);
         v.filmW = width;
         v.filmH = height;
@@ -417,13 +417,13 @@ int PresentFilm(const FilmPicture* picture) {
     if (rgb && SDL_UpdateYUVTexture(v.filmTexture, nullptr, picture->planes[0], picture->pitches[0],
                                     picture->planes[1], picture->pitches[1], picture->planes[2],
                                     picture->pitches[2]) != 0)
-        return VideoErrGeneric;
+        return kVideoErrGeneric;
     const SDL_Rect out = UpdateViewMapping();
     if (v.headless && !v.captureRequested) return 0;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
-    if (SDL_RenderClear(v.renderer) != 0) return VideoErrGeneric;
+    if (SDL_RenderClear(v.renderer) != 0) return kVideoErrGeneric;
     if (rgb && SDL_RenderCopy(v.renderer, v.filmTexture, nullptr, &out) != 0)
-        return VideoErrGeneric;
+        return kVideoErrGeneric;
     FinishPresent();
     return 0;
 }
@@ -440,7 +440,7 @@ void ReleaseFilm() {
 
 int RestoreAll() {
     SdlVideo& v = V();
-    if (!v.window) return VideoErrGeneric;
+    if (!v.window) return kVideoErrGeneric;
     const int w = v.texW, h = v.texH;
     DestroyRenderer();
     if (int result = MakeRenderer(w, h)) return result;

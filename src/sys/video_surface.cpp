@@ -128,8 +128,8 @@ void CopyOpaqueRuns(uint16_t* dst, const VideoSurface* src, int row, int left, i
 VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* result) {
     int dummy = 0;
     int& res = result ? *result : dummy;
-    if (width < 1 || height < 1 || width > VideoMaxSurfaceSide || height > VideoMaxSurfaceSide) {
-        res = VideoErrGeneric;
+    if (width < 1 || height < 1 || width > kVideoMaxSurfaceSide || height > kVideoMaxSurfaceSide) {
+        res = kVideoErrGeneric;
         return nullptr;
     }
     int fault =
@@ -142,7 +142,7 @@ VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* r
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     surface->pixels.reset(new (std::nothrow) uint16_t[count]());
     if (!surface->pixels) {
-        res = VideoErrOutOfVideoMemory;
+        res = kVideoErrOutOfVideoMemory;
         return nullptr;
     }
     surface->width = width;
@@ -170,8 +170,8 @@ bool SurfaceInVideoMemory(const VideoSurface* surface) {
 }
 
 int LockVideoSurface(VideoSurface* surface, uint16_t** pixels, int* bytePitch) {
-    if (!surface) return VideoErrGeneric;
-    if (surface->locked) return VideoErrBusy;
+    if (!surface) return kVideoErrGeneric;
+    if (surface->locked) return kVideoErrBusy;
     if (int fault = video_internal::TakeFault(VideoFault::Lock)) return fault;
     surface->locked = true;
     SurfaceChanged(surface);
@@ -181,18 +181,18 @@ int LockVideoSurface(VideoSurface* surface, uint16_t** pixels, int* bytePitch) {
 }
 
 int UnlockVideoSurface(VideoSurface* surface) {
-    if (!surface || !surface->locked) return VideoErrGeneric;
+    if (!surface || !surface->locked) return kVideoErrGeneric;
     if (int fault = video_internal::TakeFault(VideoFault::Unlock)) return fault;
     surface->locked = false;
     return 0;
 }
 
 int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t value) {
-    if (!surface) return VideoErrGeneric;
-    if (surface->locked) return VideoErrBusy;
+    if (!surface) return kVideoErrGeneric;
+    if (surface->locked) return kVideoErrBusy;
     VideoRect r{0, 0, surface->width, surface->height};
     if (rect) {
-        if (!RectInside(*rect, surface->width, surface->height)) return VideoErrBadRect;
+        if (!RectInside(*rect, surface->width, surface->height)) return kVideoErrBadRect;
         r = *rect;
     }
     if (int fault = video_internal::TakeFault(VideoFault::Fill)) return fault;
@@ -233,14 +233,14 @@ namespace {
 // The checks of the arguments every blit makes: 0 or the blit's result.
 int BlitArgumentsRefused(const VideoSurface* dst, int dstX, int dstY, const VideoSurface* src,
                          const VideoRect& srcRect) {
-    if (!dst || !src) return VideoErrGeneric;
-    if (dst->locked || src->locked) return VideoErrBusy;
-    if (!RectInside(srcRect, src->width, src->height)) return VideoErrBadRect;
+    if (!dst || !src) return kVideoErrGeneric;
+    if (dst->locked || src->locked) return kVideoErrBusy;
+    if (!RectInside(srcRect, src->width, src->height)) return kVideoErrBadRect;
     // 64-bit: the destination point comes from content and may be anything.
     if (dstX < 0 || dstY < 0 ||
         static_cast<int64_t>(dstX) + (srcRect.right - srcRect.left) > dst->width ||
         static_cast<int64_t>(dstY) + (srcRect.bottom - srcRect.top) > dst->height)
-        return VideoErrBadRect;
+        return kVideoErrBadRect;
     return 0;
 }
 
@@ -284,7 +284,7 @@ void CopyRect(VideoSurface* dst, int dstX, int dstY, VideoSurface* src, const Vi
     }
 }
 
-constexpr int kCell = VideoCoverCellWidth;
+constexpr int kCell = kVideoCoverCellWidth;
 
 // The cells c0 .. c1 - 1 of a cover word.
 uint64_t CellBits(int c0, int c1) {
@@ -339,7 +339,7 @@ void ForEachBand(const OpaqueRuns& o, int top, int bottom, F f) {
 void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
                     int dstY, uint64_t* cover, int coverRows) {
     if (!cover || src == dst || BlitArgumentsRefused(dst, dstX, dstY, src, srcRect) != 0 ||
-        dst->width > VideoCoverWidth)
+        dst->width > kVideoCoverWidth)
         return;
     OpaqueRuns& o = src->opaque;
     if (!o.built) BuildOpaqueRuns(src);
@@ -366,7 +366,7 @@ int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurfac
                               const VideoRect& srcRect, const uint64_t* cover) {
     if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
     SurfaceChanged(dst);
-    if (!cover || src == dst || dst->width > VideoCoverWidth) {
+    if (!cover || src == dst || dst->width > kVideoCoverWidth) {
         CopyRect(dst, dstX, dstY, src, srcRect, true);
         return 0;
     }
@@ -443,7 +443,7 @@ VideoRect FitViewRect(int outW, int outH, int viewW, int viewH) {
 FullScreenGrant JudgeFullScreen(int windowW, int windowH, int displayW, int displayH,
                                 int64_t waitedMs) {
     if (windowW >= displayW && windowH >= displayH) return FullScreenGrant::Granted;
-    return waitedMs < FullScreenGraceMs ? FullScreenGrant::Waiting : FullScreenGrant::Refused;
+    return waitedMs < kFullScreenGraceMs ? FullScreenGrant::Waiting : FullScreenGrant::Refused;
 }
 
 }  // namespace sys

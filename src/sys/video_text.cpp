@@ -122,9 +122,9 @@ void DrawVideoText(VideoSurface* surface, int x, int y, const char* text, uint16
     const int w = SurfaceWidth(surface), h = SurfaceHeight(surface);
     uint16_t* pixels = video_internal::MutablePixelsOf(surface);
     int64_t cellX = x;
-    for (const char* p = text; *p && cellX < w; ++p, cellX += VideoTextCellWidth) {
+    for (const char* p = text; *p && cellX < w; ++p, cellX += kVideoTextCellWidth) {
         const int c = static_cast<unsigned char>(*p);
-        if (c < kFirstChar || c > kLastChar || cellX + VideoTextCellWidth <= 0) continue;
+        if (c < kFirstChar || c > kLastChar || cellX + kVideoTextCellWidth <= 0) continue;
         const auto& glyph = kGlyphs[static_cast<size_t>(c - kFirstChar)];
         for (int row = 0; row < kDotsHigh * kDotSize; ++row) {
             const int64_t py = static_cast<int64_t>(y) + row;

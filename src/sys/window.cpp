@@ -115,10 +115,10 @@ intptr_t PackPoint(int x, int y) {
 intptr_t KeyLParam(const KeyInfo& key, bool down, int modifiers) {
     uint32_t l = 1;  // repeat count
     l |= (static_cast<uint32_t>(key.scanCode) & 0xFFu) << 16;
-    if (key.extended) l |= KeyExtendedBit;
-    if (modifiers & KeyModAlt) l |= KeyContextBit;
-    if (!down) l |= KeyPreviousBit | KeyTransitionBit;
-    if (down && (modifiers & KeyModRepeat)) l |= KeyPreviousBit;
+    if (key.extended) l |= kKeyExtendedBit;
+    if (modifiers & kKeyModAlt) l |= kKeyContextBit;
+    if (!down) l |= kKeyPreviousBit | kKeyTransitionBit;
+    if (down && (modifiers & kKeyModRepeat)) l |= kKeyPreviousBit;
     return static_cast<intptr_t>(l);
 }
 
@@ -185,9 +185,9 @@ void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
         case InputEvent::KeyUp: {
             const bool down = e.kind == InputEvent::KeyDown;
             // The keyboard's buffer first: the procedure may poll for this key's number.
-            FeedKeyEvent(e.a, down, (e.b & KeyModRepeat) != 0);
+            FeedKeyEvent(e.a, down, (e.b & kKeyModRepeat) != 0);
             const KeyInfo key = LookupKey(e.a);
-            const bool alt = (e.b & KeyModAlt) != 0;
+            const bool alt = (e.b & kKeyModAlt) != 0;
             // Alt combinations, F10 and Alt itself are system keys.
             const bool system = alt || key.virtualKey == VK_F10 || key.virtualKey == VK_MENU;
             uint32_t message =

@@ -69,10 +69,10 @@ constexpr uintptr_t VK_F10 = 0x79;
 constexpr uintptr_t VK_F12 = 0x7B;
 
 // lParam bits of key messages.
-constexpr uint32_t KeyExtendedBit = 1u << 24;
-constexpr uint32_t KeyContextBit = 1u << 29;
-constexpr uint32_t KeyPreviousBit = 1u << 30;
-constexpr uint32_t KeyTransitionBit = 1u << 31;
+constexpr uint32_t kKeyExtendedBit = 1u << 24;
+constexpr uint32_t kKeyContextBit = 1u << 29;
+constexpr uint32_t kKeyPreviousBit = 1u << 30;
+constexpr uint32_t kKeyTransitionBit = 1u << 31;
 
 // The window system's own event behind a message, kept for the sys/ modules that read it as
 // it came (the dialogs); opaque to the game. Empty for posted messages and on the null back
@@ -101,9 +101,9 @@ struct MinMaxInfo {
 
 // Border and caption sizes around the client area. The window sizes here are client sizes,
 // so these are 0; they are named so the size arithmetic reads as it should.
-constexpr int FrameWidth = 0;
-constexpr int FrameHeight = 0;
-constexpr int CaptionHeight = 0;
+constexpr int kFrameWidth = 0;
+constexpr int kFrameHeight = 0;
+constexpr int kCaptionHeight = 0;
 
 // Creates the window (hidden until ShowMainWindow) and registers its procedure. Answers the
 // SDL window on the real back end, null on the null back end (and when SDL fails).
@@ -176,10 +176,10 @@ struct InputEvent {
     };
     Kind kind = Close;
     int a = 0;  // x, button (1 left, 2 middle, 3 right) or scancode
-    int b = 0;  // y, or for keys the held modifiers (KeyModAlt...) and repeat
+    int b = 0;  // y, or for keys the held modifiers (kKeyModAlt...) and repeat
 };
-constexpr int KeyModAlt = 1;
-constexpr int KeyModRepeat = 2;
+constexpr int kKeyModAlt = 1;
+constexpr int kKeyModRepeat = 2;
 // Real back end: pushed into SDL's queue as SDL would deliver it. Null: translated at once.
 void InjectEvent(const InputEvent& event);
 // The window point that the mouse mapping takes to game pixel (x, y): what a test injects to

@@ -80,8 +80,8 @@ bool Convert(const SDL_Event& ev, InputEvent* out) {
         case SDL_KEYUP:
             out->kind = ev.type == SDL_KEYDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
             out->a = ev.key.keysym.scancode;
-            out->b = ((ev.key.keysym.mod & KMOD_ALT) ? KeyModAlt : 0) |
-                     (ev.key.repeat ? KeyModRepeat : 0);
+            out->b = ((ev.key.keysym.mod & KMOD_ALT) ? kKeyModAlt : 0) |
+                     (ev.key.repeat ? kKeyModRepeat : 0);
             return true;
         default:
             return false;
@@ -234,10 +234,10 @@ void SdlPushEvent(const InputEvent& e) {
             ev.type = e.kind == InputEvent::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
             ev.key.windowID = id;
             ev.key.state = e.kind == InputEvent::KeyDown ? SDL_PRESSED : SDL_RELEASED;
-            ev.key.repeat = (e.b & KeyModRepeat) ? 1 : 0;
+            ev.key.repeat = (e.b & kKeyModRepeat) ? 1 : 0;
             ev.key.keysym.scancode = static_cast<SDL_Scancode>(e.a);
             ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(e.a));
-            ev.key.keysym.mod = (e.b & KeyModAlt) ? KMOD_LALT : KMOD_NONE;
+            ev.key.keysym.mod = (e.b & kKeyModAlt) ? KMOD_LALT : KMOD_NONE;
             break;
         case InputEvent::DeviceReset:
             ev.type = SDL_RENDER_DEVICE_RESET;

@@ -195,7 +195,7 @@ protected:
         if (in.reload != (RightButtonHeld != 0))
             MainWndProc(nullptr, in.reload ? sys::WM_RBUTTONDOWN : sys::WM_RBUTTONUP, 0, 0);
         if (in.key != 0) {
-            sys::NullPushKeyEvent(static_cast<uint8_t>(in.key), sys::KeyDataPressed);
+            sys::NullPushKeyEvent(static_cast<uint8_t>(in.key), sys::kKeyDataPressed);
             pendingRelease_ = in.key;
         }
         sys::AdvanceManualClock(kFrameNs);

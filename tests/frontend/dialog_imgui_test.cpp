@@ -145,7 +145,7 @@ protected:
             const DialogLayoutControl& c = layout->controls[i];
             if (c.id != control) continue;
             *x = dx + c.x + c.width / 2;
-            *y = dy + sys::DialogCaptionHeight + c.y + c.height / 2;
+            *y = dy + sys::kDialogCaptionHeight + c.y + c.height / 2;
             return;
         }
         ADD_FAILURE() << "no control " << control;
@@ -274,7 +274,7 @@ TEST_F(ImGuiDialogs, APushedClickGivesTheButtonsCommandAndTypedTextReachesTheEdi
     const DialogHandle d = Dialogs.windows[DialogSearchHost];
     int x = 0, y = 0, w = 0;
     sys::DialogPosition(d, &x, &y, &w, nullptr);
-    ClickAt(x + w - 10, y + sys::DialogCaptionHeight / 2);
+    ClickAt(x + w - 10, y + sys::kDialogCaptionHeight / 2);
     EXPECT_EQ(Dialogs.windows[DialogSearchHost], 0u);
     EXPECT_EQ(Dialogs.completions[DialogSearchHost], DialogCancelled);
 
@@ -364,7 +364,7 @@ TEST_F(ImGuiDialogs, ARendererRecreationKeepsTheDialogsCentredOnTheNewView) {
     // A lost device, and the toggle to full screen, make the renderer again too.
     sys::VideoPushDeviceReset();
     Pump();
-    EXPECT_EQ(PresentFrame(0), sys::VideoErrSurfaceLost);
+    EXPECT_EQ(PresentFrame(0), sys::kVideoErrSurfaceLost);
     Frames(2);
     ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
     Paint();

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sys::ResetMainWindow();
     sys::UseAvFilmOnNullBackend(true);
     sys::FilmQuietLog(true);
-    if (!sys::AudioIsOpen()) sys::AudioOpen(sys::AudioOutputRate);
+    if (!sys::AudioIsOpen()) sys::AudioOpen(sys::kAudioOutputRate);
     if (sys::FilmOpenMemory(data, size, 0)) {
         // A film without a picture plays its sound over a black view.
         int width = 0, height = 0;
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sys::FilmService();
             if (sys::FilmNextEvent() == sys::FilmEventComplete) break;
             sys::AdvanceManualClockMs(kFrameMs);
-            sys::AudioNullAdvance(sys::AudioOutputRate * kFrameMs / 1000);
+            sys::AudioNullAdvance(sys::kAudioOutputRate * kFrameMs / 1000);
         }
         sys::FilmStop();
     }

@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Read again, the saved store has all four records.
     ResetProfileStore();
     const int result = LoadSettings();
-    if (values.size() + 4 <= sys::ProfileMaxValues && result != 0 && result != -2) __builtin_trap();
+    if (values.size() + 4 <= sys::kProfileMaxValues && result != 0 && result != -2)
+        __builtin_trap();
     CheckLoaded();
     return 0;
 }

@@ -98,7 +98,7 @@ TEST_F(BackgroundTest, MenuPictureMissingFromTheArchiveFillsWithOne) {
 
 TEST_F(BackgroundTest, AFailedLockSkipsTheLoad) {
     sys::FillVideoSurface(BackgroundSurface.surface, nullptr, 0x1234);
-    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     LoadBackgroundPicture();
     EXPECT_TRUE(All(Surface(), 0x1234));
 }

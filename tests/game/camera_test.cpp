@@ -672,7 +672,7 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     PlayAmbientSound();
     const std::vector<sys::AudioCall> far = Calls(sys::AudioCallKind::SetVolume, Handle(kFarSlot));
     ASSERT_EQ(far.size(), 1u);
-    EXPECT_EQ(far[0].a, sys::AudioVolumeSilent);
+    EXPECT_EQ(far[0].a, sys::kAudioVolumeSilent);
 }
 
 TEST_F(AmbientSoundTest, SoundsComeTwoToFourSecondsApart) {

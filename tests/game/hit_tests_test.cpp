@@ -210,7 +210,7 @@ TEST_F(HitTest, FlamerReachByItsRate) {
 TEST_F(HitTest, LockedOutSpriteReadsTransparent) {
     const int far = Target(100, 100, 90);
     Target(100, 100, 10);
-    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(Shoot(104, 104).element, far);
 }
 
@@ -356,7 +356,7 @@ TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
 TEST_F(HitTest, LockedOutTileWritesItsLineAndMisses) {
     TileLayer();
     DecalArmed = 1;
-    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(HitTestLayerTile(200, 100, 0, 0), 0);
     const std::string err = testing::internal::GetCapturedStderr();

@@ -145,7 +145,7 @@ TEST_F(RenderFrameTest, NothingIsDrawnDuringAChangeOrWithoutTheTarget) {
     EXPECT_EQ(Frame(StateLoading), (Calls{"loading"}));  // the loading screen still shows
     LevelFlowBusy = 0;
     UnlockRenderTarget();
-    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(Frame(StatePlaying), Calls{});
     EXPECT_EQ(Frame(StatePlaying).size(), 7u);  // the next frame draws again
 }
@@ -169,7 +169,7 @@ TEST_F(RenderFrameTest, OneScreenshotPerF12PressInEveryState) {
 
 TEST_F(RenderFrameTest, NoScreenshotWhenTheTargetCannotBeLocked) {
     UnlockRenderTarget();
-    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 2);
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 2);
     g_f12Presses = 1;
     Frame(StatePlaying);
     EXPECT_EQ(g_shots, 0);

@@ -11,20 +11,20 @@ TEST_F(DisplayTest, FailureAtEachCreationStepTearsTheDisplayDown) {
         int result;
         const char* text;
     } cases[] = {
-        {sys::VideoFault::OpenDevice, 1, 0, sys::VideoErrGeneric,
+        {sys::VideoFault::OpenDevice, 1, 0, sys::kVideoErrGeneric,
          "There is an undefined error condition."},
-        {sys::VideoFault::SetMode, 1, 0, sys::VideoErrUnsupported,
+        {sys::VideoFault::SetMode, 1, 0, sys::kVideoErrUnsupported,
          "The operation is not supported."},
-        {sys::VideoFault::PrimarySurface, 1, 0, sys::VideoErrGeneric,
+        {sys::VideoFault::PrimarySurface, 1, 0, sys::kVideoErrGeneric,
          "There is an undefined error condition."},
-        {sys::VideoFault::SystemMemory, 1, 0, sys::VideoErrOutOfVideoMemory,
+        {sys::VideoFault::SystemMemory, 1, 0, sys::kVideoErrOutOfVideoMemory,
          "DirectDraw does not have enough display memory to perform the operation."},
-        {sys::VideoFault::Clipper, 1, 0, sys::VideoErrGeneric,
+        {sys::VideoFault::Clipper, 1, 0, sys::kVideoErrGeneric,
          "There is an undefined error condition."},
-        {sys::VideoFault::Fill, 1, 0, sys::VideoErrGeneric,
+        {sys::VideoFault::Fill, 1, 0, sys::kVideoErrGeneric,
          "There is an undefined error condition."},
         // The clearing after the display has been built.
-        {sys::VideoFault::Fill, 1, 1, sys::VideoErrGeneric,
+        {sys::VideoFault::Fill, 1, 1, sys::kVideoErrGeneric,
          "There is an undefined error condition."},
     };
     for (bool recreate : {false, true}) {
@@ -78,7 +78,7 @@ TEST_F(DisplayTest, FailureAtEachCreationStepTearsTheDisplayDown) {
 }
 
 TEST_F(DisplayTest, WorkSurfaceFallsBackToSystemMemory) {
-    sys::NullVideoInjectFault(sys::VideoFault::VideoMemory, sys::VideoErrOutOfVideoMemory, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::VideoMemory, sys::kVideoErrOutOfVideoMemory, 1);
     ASSERT_EQ(Start(), 0);
     EXPECT_FALSE(sys::SurfaceInVideoMemory(RenderTarget));
     EXPECT_EQ(sys::MessageBoxCount(), 0);
@@ -165,7 +165,7 @@ TEST_F(DisplayTest, ToggleTargets) {
 
 TEST_F(DisplayTest, ToggleThatFailsClearsTheBusyFlag) {
     ASSERT_EQ(Start(1), 0);
-    sys::NullVideoInjectFault(sys::VideoFault::SetMode, sys::VideoErrUnsupported, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::SetMode, sys::kVideoErrUnsupported, 1);
     EXPECT_EQ(ChangeDisplayMode(0, 0, 0), -1);
     EXPECT_EQ(DisplayBusy, 0);
     EXPECT_EQ(DisplayCreated, 0);

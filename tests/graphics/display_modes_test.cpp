@@ -130,7 +130,7 @@ TEST_F(DisplayTest, ListingKeepsFourDevicesAndSixtyFourDeepModes) {
 
 TEST_F(DisplayTest, DevicesThatCannotOpenAreSkipped) {
     sys::NullVideoSetDevices(2);
-    sys::NullVideoInjectFault(sys::VideoFault::OpenDevice, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::OpenDevice, sys::kVideoErrGeneric, 1);
     ASSERT_EQ(InitDisplay(nullptr, CountReload), 0);
     EXPECT_EQ(DeviceCount, 1);
     EXPECT_EQ(DisplayDevice[0].guid[0], 1);  // the second device took the first record

@@ -88,11 +88,11 @@ TEST_F(DisplayTest, CooperativeLevelAnswers) {
         uint64_t sleptMs;
     } cases[] = {
         // The re-creation's own present meets the wrong mode too, and sleeps as well.
-        {"wrong mode, active", sys::VideoErrWrongMode, 1, true, false, 20},
-        {"wrong mode, inactive", sys::VideoErrWrongMode, 0, false, false, 10},
-        {"no exclusive mode", sys::VideoErrNoExclusiveMode, 1, false, false, 10},
-        {"exclusive mode already set", sys::VideoErrExclusiveModeAlreadySet, 1, false, false, 10},
-        {"another failure presents", sys::VideoErrGeneric, 1, false, true, 0},
+        {"wrong mode, active", sys::kVideoErrWrongMode, 1, true, false, 20},
+        {"wrong mode, inactive", sys::kVideoErrWrongMode, 0, false, false, 10},
+        {"no exclusive mode", sys::kVideoErrNoExclusiveMode, 1, false, false, 10},
+        {"exclusive mode already set", sys::kVideoErrExclusiveModeAlreadySet, 1, false, false, 10},
+        {"another failure presents", sys::kVideoErrGeneric, 1, false, true, 0},
     };
     for (const Case& c : cases) {
         Reset();
@@ -134,7 +134,7 @@ TEST_F(DisplayTest, DisplayChangeRecreatesAWindowedDisplayOnce) {
 
 TEST_F(DisplayTest, PersistingWrongModeDoesNotRecurse) {
     ASSERT_EQ(Start(1), 0);
-    sys::NullVideoSetCooperativeLevel(sys::VideoErrWrongMode);
+    sys::NullVideoSetCooperativeLevel(sys::kVideoErrWrongMode);
     EXPECT_EQ(PresentFrame(0), 0);
     EXPECT_EQ(DisplayCreated, 2);  // one re-creation; its own present does not start another
     EXPECT_EQ(g_postPresents, 0);
@@ -145,8 +145,8 @@ TEST_F(DisplayTest, LostSurfacesAreRestoredAndReloadedOnce) {
     PaintView(9);
     g_reloads = 0;
     const int presents = sys::NullVideoState().presents;
-    sys::NullVideoInjectFault(sys::VideoFault::PresentLost, sys::VideoErrSurfaceLost, 1);
-    EXPECT_EQ(PresentFrame(0), sys::VideoErrSurfaceLost);
+    sys::NullVideoInjectFault(sys::VideoFault::PresentLost, sys::kVideoErrSurfaceLost, 1);
+    EXPECT_EQ(PresentFrame(0), sys::kVideoErrSurfaceLost);
     EXPECT_EQ(sys::NullVideoState().restores, 1);
     EXPECT_EQ(g_reloads, 1);
     EXPECT_EQ(g_postPresents, 0);
@@ -164,15 +164,15 @@ TEST_F(DisplayTest, FailedRestore) {
         int answer;
         bool recreated;
     } cases[] = {
-        {"generic", sys::VideoErrGeneric, sys::VideoErrGeneric, false},
-        {"no exclusive mode", sys::VideoErrNoExclusiveMode, 0, false},
-        {"wrong mode", sys::VideoErrWrongMode, 0, true},
+        {"generic", sys::kVideoErrGeneric, sys::kVideoErrGeneric, false},
+        {"no exclusive mode", sys::kVideoErrNoExclusiveMode, 0, false},
+        {"wrong mode", sys::kVideoErrWrongMode, 0, true},
     };
     for (const Case& c : cases) {
         Reset();
         ASSERT_EQ(Start(), 0);
         g_reloads = 0;
-        sys::NullVideoInjectFault(sys::VideoFault::PresentLost, sys::VideoErrSurfaceLost, 1);
+        sys::NullVideoInjectFault(sys::VideoFault::PresentLost, sys::kVideoErrSurfaceLost, 1);
         sys::NullVideoInjectFault(sys::VideoFault::Restore, c.restoreResult, 1);
         EXPECT_EQ(PresentFrame(0), c.answer) << c.what;
         EXPECT_EQ(g_reloads, c.recreated ? 1 : 0) << c.what;
@@ -180,7 +180,7 @@ TEST_F(DisplayTest, FailedRestore) {
         EXPECT_EQ(g_postPresents, 0) << c.what;
         EXPECT_EQ(sys::MessageBoxCount(), 0) << c.what;
         // Still lost unless re-created: the next present restores again.
-        EXPECT_EQ(PresentFrame(0), c.recreated ? 0 : sys::VideoErrSurfaceLost) << c.what;
+        EXPECT_EQ(PresentFrame(0), c.recreated ? 0 : sys::kVideoErrSurfaceLost) << c.what;
     }
 }
 
@@ -199,12 +199,12 @@ TEST_F(DisplayTest, RenderTargetLock) {
     EXPECT_EQ(UnlockRenderTarget(), 0);
     EXPECT_EQ(UnlockRenderTarget(), -1);
 
-    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(LockRenderTarget(), -1);
     EXPECT_EQ(RenderTargetPixels, nullptr);
     ASSERT_EQ(LockRenderTarget(), 0);
     EXPECT_EQ(RenderTargetPixels, first);
-    sys::NullVideoInjectFault(sys::VideoFault::Unlock, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::Unlock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(UnlockRenderTarget(), -1);
     EXPECT_EQ(RenderTargetPixels, first);  // the pointer keeps its value
     EXPECT_EQ(UnlockRenderTarget(), 0);
@@ -216,34 +216,34 @@ TEST_F(DisplayTest, ErrorTexts) {
         int code;
         const char* text;
     } cases[] = {
-        {sys::VideoErrGeneric, "There is an undefined error condition."},
-        {sys::VideoErrUnsupported, "The operation is not supported."},
-        {sys::VideoErrOutOfVideoMemory,
+        {sys::kVideoErrGeneric, "There is an undefined error condition."},
+        {sys::kVideoErrUnsupported, "The operation is not supported."},
+        {sys::kVideoErrOutOfVideoMemory,
          "DirectDraw does not have enough display memory to perform the operation."},
-        {sys::VideoErrSurfaceLost,
+        {sys::kVideoErrSurfaceLost,
          "Access to the surface is refused because the surface memory is gone. Call the "
          "IDirectDrawSurface7::Restore method on this surface to restore the memory associated "
          "with it."},
-        {sys::VideoErrWrongMode,
+        {sys::kVideoErrWrongMode,
          "This surface cannot be restored because it was created in a different mode."},
-        {sys::VideoErrNoExclusiveMode,
+        {sys::kVideoErrNoExclusiveMode,
          "The operation requires the application to have exclusive mode, but the application "
          "does not have exclusive mode."},
-        {sys::VideoErrExclusiveModeAlreadySet,
+        {sys::kVideoErrExclusiveModeAlreadySet,
          "An attempt was made to set the cooperative level when it was already set to "
          "exclusive."},
         {0, "Unknown Error."},
         {1, "Unknown Error."},
         {-1, "Unknown Error."},
-        {sys::VideoErrBusy, "Unknown Error."},
-        {sys::VideoErrBadRect, "Unknown Error."},
-        {sys::VideoErrStillDrawing, "Unknown Error."},
+        {sys::kVideoErrBusy, "Unknown Error."},
+        {sys::kVideoErrBadRect, "Unknown Error."},
+        {sys::kVideoErrStillDrawing, "Unknown Error."},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(ShowDirectDrawError(c.code, 0), c.text) << c.code;
     }
     EXPECT_EQ(sys::MessageBoxCount(), 0);
-    EXPECT_STREQ(ShowDirectDrawError(sys::VideoErrWrongMode, 1), cases[4].text);
+    EXPECT_STREQ(ShowDirectDrawError(sys::kVideoErrWrongMode, 1), cases[4].text);
     ASSERT_EQ(sys::MessageBoxCount(), 1);
     const sys::MessageBoxRequest& box = sys::LastMessageBox();
     EXPECT_EQ(box.text, cases[4].text);

@@ -99,7 +99,7 @@ TEST_F(DisplaySdlTest, DeviceResetIsRestored) {
     PaintQuadrants();
     g_sdlReloads = 0;
     sys::VideoPushDeviceReset();
-    EXPECT_EQ(PresentFrame(0), sys::VideoErrSurfaceLost);
+    EXPECT_EQ(PresentFrame(0), sys::kVideoErrSurfaceLost);
     EXPECT_EQ(g_sdlReloads, 1);
     // Memory surfaces keep their contents: the next present shows the same view.
     ExpectViewAt(PresentAndRead(), sys::VideoRect{0, 0, 640, 480});

@@ -68,9 +68,9 @@ TEST_F(DisplayTest, VideoMemoryFollowsTheRequestTheSwitchAndTheFallback) {
         UseVideoMemory = c.useVideo;
         SurfaceSlot& slot = SurfaceTable[0];
         ASSERT_EQ(slot.Create(4, 4, true), 0);  // an old surface to replace
-        sys::NullVideoInjectFault(sys::VideoFault::VideoMemory, sys::VideoErrOutOfVideoMemory,
+        sys::NullVideoInjectFault(sys::VideoFault::VideoMemory, sys::kVideoErrOutOfVideoMemory,
                                   c.videoFaults);
-        sys::NullVideoInjectFault(sys::VideoFault::SystemMemory, sys::VideoErrOutOfVideoMemory,
+        sys::NullVideoInjectFault(sys::VideoFault::SystemMemory, sys::kVideoErrOutOfVideoMemory,
                                   c.systemFaults);
         EXPECT_EQ(slot.Create(8, 8, c.ask), c.result) << c.what;
         if (c.result == 0) {
@@ -89,7 +89,7 @@ TEST_F(DisplayTest, CreateRefusesBadSizesAndAFailingCooperativeLevel) {
     SurfaceSlot& slot = SurfaceTable[1];
     ASSERT_EQ(slot.Create(4, 4, true), 0);
     sys::VideoSurface* old = slot.surface;
-    sys::NullVideoSetCooperativeLevel(sys::VideoErrNoExclusiveMode);
+    sys::NullVideoSetCooperativeLevel(sys::kVideoErrNoExclusiveMode);
     EXPECT_EQ(slot.Create(8, 8, true), -1);
     EXPECT_EQ(slot.surface, old);  // nothing changed
     sys::NullVideoSetCooperativeLevel(0);
@@ -119,13 +119,13 @@ TEST_F(DisplayTest, LockTwiceKeepsTheFirstLockAndTheAddressStays) {
     }
     // A failing lock leaves no pointer and no pitch.
     ASSERT_EQ(slot.Unlock(), 0);
-    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(slot.Lock(), -1);
     EXPECT_EQ(slot.pixels, nullptr);
     EXPECT_EQ(slot.pitch, 0);
     // A failing unlock still forgets the pointer.
     ASSERT_EQ(slot.Lock(), 0);
-    sys::NullVideoInjectFault(sys::VideoFault::Unlock, sys::VideoErrGeneric, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::Unlock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(slot.Unlock(), -1);
     EXPECT_EQ(slot.pixels, nullptr);
 }
@@ -180,10 +180,10 @@ TEST_F(DisplayTest, StillDrawingIsRetried) {
     SurfaceSlot& slot = SurfaceTable[5];
     ASSERT_EQ(slot.Create(1, 1, true), 0);
     Fill(slot, 0x4242);
-    sys::NullVideoInjectFault(sys::VideoFault::StillDrawing, sys::VideoErrStillDrawing, 5);
+    sys::NullVideoInjectFault(sys::VideoFault::StillDrawing, sys::kVideoErrStillDrawing, 5);
     EXPECT_EQ(slot.BltKeyed(3, 3, 0, 0, 1, 1), 0);
     EXPECT_EQ(Work(3, 3), 0x4242);
-    sys::NullVideoInjectFault(sys::VideoFault::StillDrawing, sys::VideoErrSurfaceLost, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::StillDrawing, sys::kVideoErrSurfaceLost, 1);
     EXPECT_EQ(slot.BltKeyed(3, 3, 0, 0, 1, 1), -1);
 }
 

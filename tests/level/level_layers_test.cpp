@@ -422,9 +422,9 @@ TEST_F(LayersTest, SurfacesThatCannotBeMadeAreFatalNamingTheSlot) {
         SCOPED_TRACE(c.text);
         OpenNullDisplay();
         sys::ResetMessageBoxRecord();
-        sys::NullVideoInjectFault(c.fault, sys::VideoErrGeneric, 1, c.after);
+        sys::NullVideoInjectFault(c.fault, sys::kVideoErrGeneric, 1, c.after);
         if (c.fault == sys::VideoFault::VideoMemory)
-            sys::NullVideoInjectFault(sys::VideoFault::SystemMemory, sys::VideoErrGeneric, 1, 0);
+            sys::NullVideoInjectFault(sys::VideoFault::SystemMemory, sys::kVideoErrGeneric, 1, 0);
         EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n",
                           {PakEntry("A.LAY", TinyLayerFile(4, 1))}),
                      kTooManySurfacesCode);

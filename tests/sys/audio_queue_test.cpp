@@ -48,8 +48,8 @@ class AudioQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AudioNullFailOpen(0);
-        ASSERT_EQ(AudioOpen(AudioOutputRate), 0);
-        queue_ = AudioCreateQueue(2, AudioOutputRate);
+        ASSERT_EQ(AudioOpen(kAudioOutputRate), 0);
+        queue_ = AudioCreateQueue(2, kAudioOutputRate);
         ASSERT_GT(queue_, 0);
     }
     void TearDown() override { AudioClose(); }
@@ -95,7 +95,7 @@ TEST_F(AudioQueueTest, StopKeepsTheQueueAndClearEmptiesIt) {
 }
 
 TEST_F(AudioQueueTest, RingWrapsAndRefusesWhatDoesNotFit) {
-    const int capacity = AudioOutputRate * AudioQueueSeconds;
+    const int capacity = kAudioOutputRate * kAudioQueueSeconds;
     ASSERT_EQ(AudioPlay(queue_, false), 0);
     ASSERT_EQ(Push(queue_, Ramp(0, capacity - 1)), 0);
     EXPECT_EQ(Push(queue_, Ramp(0, 2)), AudioErrOutOfMemory);
@@ -110,7 +110,7 @@ TEST_F(AudioQueueTest, RingWrapsAndRefusesWhatDoesNotFit) {
 }
 
 TEST_F(AudioQueueTest, MonoIsBothSidesAndVolumeScales) {
-    const int mono = AudioCreateQueue(1, AudioOutputRate);
+    const int mono = AudioCreateQueue(1, kAudioOutputRate);
     ASSERT_GT(mono, 0);
     const std::vector<int16_t> pcm = {1000, 2000, -4000};
     ASSERT_EQ(AudioQueuePush(mono, pcm.data(), 6), 0);
@@ -125,7 +125,7 @@ TEST_F(AudioQueueTest, MonoIsBothSidesAndVolumeScales) {
 }
 
 TEST_F(AudioQueueTest, WrongCallsFailHarmlessly) {
-    const int plain = AudioCreateBuffer(64, 2, AudioOutputRate, AudioCapVolume);
+    const int plain = AudioCreateBuffer(64, 2, kAudioOutputRate, AudioCapVolume);
     ASSERT_GT(plain, 0);
     const int16_t frame[2] = {1, 2};
     uint32_t bytes = 0;
@@ -144,8 +144,8 @@ TEST_F(AudioQueueTest, WrongCallsFailHarmlessly) {
         {"lock a queue", AudioLock(queue_, 0, 4, &regions), AudioErrInvalidCall},
         {"pan a queue", AudioSetPan(queue_, 100), AudioErrInvalidCall},
         {"frequency of a queue", AudioSetFrequency(queue_, 22050), AudioErrInvalidCall},
-        {"bad handle", AudioQueuePush(AudioMaxBuffers + 1, frame, 4), AudioErrInvalidParam},
-        {"three channels", AudioCreateQueue(3, AudioOutputRate), AudioErrInvalidParam},
+        {"bad handle", AudioQueuePush(kAudioMaxBuffers + 1, frame, 4), AudioErrInvalidParam},
+        {"three channels", AudioCreateQueue(3, kAudioOutputRate), AudioErrInvalidParam},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +153,7 @@ TEST_F(AudioQueueTest, WrongCallsFailHarmlessly) {
     }
     AudioClose();
     // Silent mode: no device, every call fails.
-    EXPECT_EQ(AudioCreateQueue(2, AudioOutputRate), AudioErrNoDevice);
+    EXPECT_EQ(AudioCreateQueue(2, kAudioOutputRate), AudioErrNoDevice);
     EXPECT_EQ(AudioQueuePush(queue_, frame, 4), AudioErrNoDevice);
     EXPECT_EQ(AudioQueuedBytes(queue_, &bytes), AudioErrNoDevice);
 }
@@ -164,7 +164,7 @@ TEST_F(AudioQueueTest, ReleaseWhileTheMixerRuns) {
         while (!stop.load()) AudioNullAdvance(256);
     });
     for (int round = 0; round < 200; ++round) {
-        const int h = AudioCreateQueue(2, AudioOutputRate);
+        const int h = AudioCreateQueue(2, kAudioOutputRate);
         ASSERT_GT(h, 0);
         ASSERT_EQ(Push(h, Ramp(round, 512)), 0);
         ASSERT_EQ(AudioPlay(h, false), 0);

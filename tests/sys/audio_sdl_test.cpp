@@ -37,7 +37,7 @@ private:
 
 TEST_F(AudioSdlTest, DummyDeviceOpensMixesAndCloses) {
     UseDriver("dummy");
-    ASSERT_EQ(AudioOpen(AudioOutputRate), 0);
+    ASSERT_EQ(AudioOpen(kAudioOutputRate), 0);
     EXPECT_TRUE(AudioIsOpen());
     const int h =
         AudioCreateBuffer(4096, 2, 22050, AudioCapVolume | AudioCapPan | AudioCapFrequency);
@@ -48,19 +48,19 @@ TEST_F(AudioSdlTest, DummyDeviceOpensMixesAndCloses) {
     AudioClose();
     EXPECT_FALSE(AudioIsOpen());
     // Reopening after a close works, and the old handle is gone.
-    ASSERT_EQ(AudioOpen(AudioOutputRate), 0);
+    ASSERT_EQ(AudioOpen(kAudioOutputRate), 0);
     EXPECT_EQ(AudioIsPlaying(h), AudioErrInvalidParam);
 }
 
 TEST_F(AudioSdlTest, DriverThatCannotOpenLeavesTheLayerClosed) {
     UseDriver("no-such-driver");
-    EXPECT_EQ(AudioOpen(AudioOutputRate), AudioErrNoDevice);
+    EXPECT_EQ(AudioOpen(kAudioOutputRate), AudioErrNoDevice);
     EXPECT_FALSE(AudioIsOpen());
     EXPECT_EQ(AudioCreateBuffer(64, 1, 22050, 0), AudioErrNoDevice);
     EXPECT_EQ(AudioPlay(1, false), AudioErrNoDevice);
     // And a later open with a working driver still succeeds.
     UseDriver("dummy");
-    EXPECT_EQ(AudioOpen(AudioOutputRate), 0);
+    EXPECT_EQ(AudioOpen(kAudioOutputRate), 0);
 }
 
 }  // namespace

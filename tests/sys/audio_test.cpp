@@ -34,7 +34,7 @@ void Fill(int h, const std::vector<uint8_t>& bytes) {
 }
 
 // A buffer holding `samples` (interleaved when stereo), filled and ready.
-int MakeBuffer(const std::vector<int16_t>& samples, int channels = 1, int rate = AudioOutputRate,
+int MakeBuffer(const std::vector<int16_t>& samples, int channels = 1, int rate = kAudioOutputRate,
                uint32_t caps = AllCaps) {
     const std::vector<uint8_t> bytes = Pcm(samples);
     const int h = AudioCreateBuffer(static_cast<uint32_t>(bytes.size()), channels, rate, caps);
@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         AudioNullFailOpen(0);
         AudioNullFailLocks(0, 0);
-        ASSERT_EQ(AudioOpen(AudioOutputRate), 0);
+        ASSERT_EQ(AudioOpen(kAudioOutputRate), 0);
         AudioNullClearCalls();
     }
     void TearDown() override { AudioClose(); }
@@ -64,9 +64,9 @@ TEST_F(AudioTest, GainAndPanPerSide) {
     struct Case {
         int volume, pan, left, right;
     } cases[] = {
-        {0, 0, 10000, 10000},         {-2000, 0, 1000, 1000},       {0, -2000, 10000, 1000},
-        {0, 2000, 1000, 10000},       {-2000, -2000, 1000, 100},    {0, AudioPanLeft, 10000, 0},
-        {0, AudioPanRight, 0, 10000}, {AudioVolumeSilent, 0, 0, 0}, {-600, 0, 5012, 5012},
+        {0, 0, 10000, 10000},          {-2000, 0, 1000, 1000},        {0, -2000, 10000, 1000},
+        {0, 2000, 1000, 10000},        {-2000, -2000, 1000, 100},     {0, kAudioPanLeft, 10000, 0},
+        {0, kAudioPanRight, 0, 10000}, {kAudioVolumeSilent, 0, 0, 0}, {-600, 0, 5012, 5012},
     };
     for (const Case& c : cases) {
         const int h = MakeBuffer(std::vector<int16_t>(64, 10000));
@@ -145,7 +145,7 @@ TEST_F(AudioTest, PartialFrameIsNeverPlayedAndSilentBuffersStillEnd) {
     std::vector<uint8_t> bytes = Pcm({500, 600});
     bytes.push_back(0x7F);  // half a frame
     const int h =
-        AudioCreateBuffer(static_cast<uint32_t>(bytes.size()), 1, AudioOutputRate, AllCaps);
+        AudioCreateBuffer(static_cast<uint32_t>(bytes.size()), 1, kAudioOutputRate, AllCaps);
     ASSERT_GT(h, 0);
     Fill(h, bytes);
     AudioPlay(h, false);
@@ -155,7 +155,7 @@ TEST_F(AudioTest, PartialFrameIsNeverPlayedAndSilentBuffersStillEnd) {
     EXPECT_EQ(AudioIsPlaying(h), 0);
 
     const int quiet = MakeBuffer(std::vector<int16_t>(100, 30000));
-    AudioSetVolume(quiet, AudioVolumeSilent);
+    AudioSetVolume(quiet, kAudioVolumeSilent);
     AudioPlay(quiet, false);
     out = Mix(60);
     EXPECT_EQ(out[0], 0);
@@ -218,7 +218,7 @@ TEST_F(AudioTest, CreateRefusesBadArgumentsAndCreatesNothing) {
         uint32_t bytes;
         int channels, rate;
     } cases[] = {
-        {0, 1, 22050},  {AudioMaxBufferBytes + 1, 1, 22050},
+        {0, 1, 22050},  {kAudioMaxBufferBytes + 1, 1, 22050},
         {64, 0, 22050}, {64, 3, 22050},
         {64, 1, 99},    {64, 2, 200001},
         {64, 1, 0},     {64, 1, -44100},
@@ -228,16 +228,17 @@ TEST_F(AudioTest, CreateRefusesBadArgumentsAndCreatesNothing) {
             << c.bytes;
     EXPECT_EQ(AudioNullLiveBuffers(), before);
 
-    const int h = AudioCreateBuffer(AudioMaxBufferBytes, 2, AudioMaxRate, AllCaps);
+    const int h = AudioCreateBuffer(kAudioMaxBufferBytes, 2, kAudioMaxRate, AllCaps);
     EXPECT_GT(h, 0);
     const std::vector<uint8_t> contents = AudioNullContents(h);
-    EXPECT_EQ(contents.size(), AudioMaxBufferBytes);
+    EXPECT_EQ(contents.size(), kAudioMaxBufferBytes);
     EXPECT_EQ(contents[12345], 0);  // a new buffer is silent
 }
 
 TEST_F(AudioTest, TableFillsAndHandlesAreReused) {
     std::vector<int> handles;
-    for (int i = 0; i < AudioMaxBuffers; ++i) handles.push_back(AudioCreateBuffer(16, 1, 22050, 0));
+    for (int i = 0; i < kAudioMaxBuffers; ++i)
+        handles.push_back(AudioCreateBuffer(16, 1, 22050, 0));
     for (int h : handles) ASSERT_GT(h, 0);
     EXPECT_EQ(AudioCreateBuffer(16, 1, 22050, 0), AudioErrOutOfMemory);
     ASSERT_EQ(AudioReleaseBuffer(handles[7]), 0);
@@ -350,7 +351,7 @@ TEST_F(AudioTest, MuteSilencesAtOnceAndReopenClearsIt) {
     std::vector<int16_t> out = Mix(4);
     EXPECT_EQ(out[0], 0);
     AudioClose();
-    ASSERT_EQ(AudioOpen(AudioOutputRate), 0);
+    ASSERT_EQ(AudioOpen(kAudioOutputRate), 0);
     const int again = MakeBuffer(std::vector<int16_t>(64, 9000));
     AudioPlay(again, true);
     out = Mix(4);
@@ -359,7 +360,7 @@ TEST_F(AudioTest, MuteSilencesAtOnceAndReopenClearsIt) {
 
 TEST(AudioClosed, EveryCallFailsHarmlessly) {
     AudioNullFailOpen(AudioErrNoDevice);
-    EXPECT_EQ(AudioOpen(AudioOutputRate), AudioErrNoDevice);
+    EXPECT_EQ(AudioOpen(kAudioOutputRate), AudioErrNoDevice);
     AudioNullFailOpen(0);
     EXPECT_EQ(AudioOpen(22050), AudioErrInvalidParam);
     EXPECT_FALSE(AudioIsOpen());
@@ -379,8 +380,8 @@ TEST(AudioClosed, EveryCallFailsHarmlessly) {
 TEST_F(AudioTest, MixerAgainstBufferChurnOnAnotherThread) {
     std::atomic<bool> done{false};
     std::thread mixer([&] {
-        std::vector<int16_t> out(2 * AudioChunkFrames);
-        while (!done.load()) AudioMix(out.data(), AudioChunkFrames);
+        std::vector<int16_t> out(2 * kAudioChunkFrames);
+        while (!done.load()) AudioMix(out.data(), kAudioChunkFrames);
     });
     std::array<int, 8> live{};  // a few buffers play at once
     for (int i = 0; i < 3000; ++i) {

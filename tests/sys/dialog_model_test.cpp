@@ -86,7 +86,7 @@ TEST_F(DialogLayer, HandlesSlotsAndProcedureEvents) {
     // An occupied slot refuses; out-of-range slots and a forced failure too.
     EXPECT_EQ(sys::DialogCreate(3, kDef, "", Record, nullptr), 0u);
     EXPECT_EQ(sys::DialogCreate(-1, kDef, "", Record, nullptr), 0u);
-    EXPECT_EQ(sys::DialogCreate(sys::DialogMaxSlots, kDef, "", Record, nullptr), 0u);
+    EXPECT_EQ(sys::DialogCreate(sys::kDialogMaxSlots, kDef, "", Record, nullptr), 0u);
     sys::DialogFailNextOpen(4);
     EXPECT_EQ(sys::DialogCreate(4, kDef, "", Record, nullptr), 0u);
     EXPECT_NE(sys::DialogCreate(4, kDef, "", Record, nullptr), 0u);
@@ -122,8 +122,8 @@ TEST_F(DialogLayer, ClicksKeysAndDisabledControls) {
     };
     const Case cases[] = {
         {"Enter on a focused push button gives its id", sys::DialogKey::Enter, kButton, kButton},
-        {"Enter elsewhere gives 1", sys::DialogKey::Enter, kEdit, sys::DialogIdOk},
-        {"Escape gives 2", sys::DialogKey::Escape, kEdit, sys::DialogIdCancel},
+        {"Enter elsewhere gives 1", sys::DialogKey::Enter, kEdit, sys::kDialogIdOk},
+        {"Escape gives 2", sys::DialogKey::Escape, kEdit, sys::kDialogIdCancel},
         {"Space presses the focused button", sys::DialogKey::Space, kButton, kButton},
         {"Space in an edit does nothing", sys::DialogKey::Space, kEdit, 0},
     };
@@ -241,7 +241,7 @@ TEST_F(DialogLayer, FocusStopsTheGamesKeysAndAClickOnTheGameReturnsThem) {
     sys::Message key{nullptr, sys::WM_KEYDOWN, sys::VK_ESCAPE, 0};
     EXPECT_TRUE(sys::DialogForwardMessage(key));
     ASSERT_EQ(Events.size(), 1u);
-    EXPECT_EQ(Events[0].control, sys::DialogIdCancel);
+    EXPECT_EQ(Events[0].control, sys::kDialogIdCancel);
     // The pointer over the dialog is consumed; a click on the game gives the keys back.
     const auto at = [](int x, int y) { return static_cast<intptr_t>(x | (y << 16)); };
     EXPECT_TRUE(sys::DialogForwardMessage({nullptr, sys::WM_MOUSEMOVE, 0, at(120, 120)}));
@@ -289,7 +289,7 @@ TEST_F(DialogLayer, PostsFromAnotherThreadKeepTheirOrderAndSkipGoneDialogs) {
     std::thread poster([&] {
         for (int i = 0; i < 150; ++i) sys::DialogPost(d, Line(i));
         sys::DialogPost(gone, Line(-1));
-        sys::DialogPost(d + sys::DialogMaxSlots, Line(-2));  // a later generation's handle
+        sys::DialogPost(d + sys::kDialogMaxSlots, Line(-2));  // a later generation's handle
     });
     poster.join();
     // The first post woke the queue once; the wake-up is the dialogs' to eat.
@@ -309,7 +309,7 @@ TEST_F(DialogLayer, PostsFromAnotherThreadKeepTheirOrderAndSkipGoneDialogs) {
 
 TEST_F(DialogLayer, AFullQueueDropsAndCounts) {
     const DialogHandle d = sys::DialogCreate(5, kDef, "", Record, nullptr);
-    for (size_t i = 0; i < sys::DialogPostCapacity; ++i) EXPECT_TRUE(sys::DialogPost(d, Line(1)));
+    for (size_t i = 0; i < sys::kDialogPostCapacity; ++i) EXPECT_TRUE(sys::DialogPost(d, Line(1)));
     EXPECT_FALSE(sys::DialogPost(d, Line(2)));
     EXPECT_FALSE(sys::DialogPost(d, Line(3)));
     EXPECT_EQ(sys::DialogPostsDropped(), 2u);

@@ -237,8 +237,8 @@ constexpr int kTrackRate = 22050;
 constexpr int kToneHz = 441;
 constexpr int kTone = 8000;
 constexpr int kStepMs = 10;
-constexpr int kStepFrames = sys::AudioOutputRate * kStepMs / 1000;
-constexpr int kFrameFrames = sys::AudioOutputRate / kFps;  // output frames in a picture's time
+constexpr int kStepFrames = sys::kAudioOutputRate * kStepMs / 1000;
+constexpr int kFrameFrames = sys::kAudioOutputRate / kFps;  // output frames in a picture's time
 
 std::vector<int16_t> Tone(double seconds) {
     std::vector<int16_t> pcm(static_cast<size_t>(seconds * kTrackRate));
@@ -273,7 +273,7 @@ protected:
     void SetUp() override {
         FilmAvTest::SetUp();
         sys::AudioNullFailOpen(0);
-        ASSERT_EQ(sys::AudioOpen(sys::AudioOutputRate), 0);
+        ASSERT_EQ(sys::AudioOpen(sys::kAudioOutputRate), 0);
     }
     void TearDown() override {
         FilmAvTest::TearDown();
@@ -287,7 +287,7 @@ protected:
             sys::FilmService();
             if (sys::FilmNextEvent() == sys::FilmEventComplete) h.steps = step;
             sys::AdvanceManualClockMs(kStepMs);
-            chunk.assign(static_cast<size_t>(sys::AudioOutputRate) * playMs / 1000 * 2, 0);
+            chunk.assign(static_cast<size_t>(sys::kAudioOutputRate) * playMs / 1000 * 2, 0);
             sys::AudioMix(chunk.data(), static_cast<int>(chunk.size() / 2));
             h.pcm.insert(h.pcm.end(), chunk.begin(), chunk.end());
         }
@@ -316,7 +316,7 @@ TEST_F(FilmSoundTest, A22050MonoTrackArrivesAs44100StereoAsLongAsTheTrack) {
     ASSERT_GE(h.first, 0);
     EXPECT_LT(h.first, kFrameFrames);
     // As long as the track within a picture's time; played at the right speed.
-    EXPECT_NEAR(static_cast<double>(h.last - h.first), kSeconds * sys::AudioOutputRate,
+    EXPECT_NEAR(static_cast<double>(h.last - h.first), kSeconds * sys::kAudioOutputRate,
                 kFrameFrames);
     EXPECT_NEAR(h.crossings, 2 * kToneHz * kSeconds, 8);
     // The end comes after the sound, not at the last picture (half a second in).
@@ -356,7 +356,7 @@ TEST_F(FilmSoundTest, PauseStopsTheSoundAndTheClockAndRunGoesOnFromThere) {
     ASSERT_GE(rest.steps, 0);
     EXPECT_NEAR(rest.peak, kTone, kTone / 10);
     // What was left: the second before the pause took 20 steps of it.
-    EXPECT_NEAR(static_cast<double>(rest.last - rest.first), 0.8 * sys::AudioOutputRate,
+    EXPECT_NEAR(static_cast<double>(rest.last - rest.first), 0.8 * sys::kAudioOutputRate,
                 kFrameFrames);
 }
 
@@ -394,7 +394,7 @@ TEST_F(FilmSoundTest, SoundOnlyPicturesOnlyAndSilentMode) {
         const Heard heard = Play(300);
         ASSERT_GE(heard.steps, 0);
         EXPECT_NEAR(heard.peak, kTone, kTone / 10);
-        EXPECT_NEAR(static_cast<double>(heard.last - heard.first), 0.5 * sys::AudioOutputRate,
+        EXPECT_NEAR(static_cast<double>(heard.last - heard.first), 0.5 * sys::kAudioOutputRate,
                     kFrameFrames);
         sys::FilmStop();
     }

@@ -19,9 +19,10 @@ int Scancode(const char* name) {
 }
 
 std::vector<sys::KeyEvent> ReadAll() {
-    std::vector<sys::KeyEvent> out(sys::KeyEventBufferSize);
+    std::vector<sys::KeyEvent> out(sys::kKeyEventBufferSize);
     int n = 0;
-    EXPECT_EQ(sys::ReadKeyEvents(out.data(), sys::KeyEventBufferSize, &n), sys::KeyboardResult::Ok);
+    EXPECT_EQ(sys::ReadKeyEvents(out.data(), sys::kKeyEventBufferSize, &n),
+              sys::KeyboardResult::Ok);
     out.resize(static_cast<size_t>(n));
     return out;
 }
@@ -104,11 +105,11 @@ TEST_F(KeyboardDeviceTest, AcquiringDecidesWhatIsBuffered) {
 
 TEST_F(KeyboardDeviceTest, ReadsInOrderAndReportsOverflowOnce) {
     ASSERT_TRUE(sys::AcquireKeyboard());
-    for (int i = 0; i < sys::KeyEventBufferSize + 1; ++i)
+    for (int i = 0; i < sys::kKeyEventBufferSize + 1; ++i)
         sys::NullPushKeyEvent(static_cast<uint8_t>(i + 1), 0x80);
     int n = 0;
     EXPECT_EQ(sys::PeekKeyEvents(&n), sys::KeyboardResult::Overflow);
-    EXPECT_EQ(n, sys::KeyEventBufferSize);
+    EXPECT_EQ(n, sys::kKeyEventBufferSize);
     sys::KeyEvent two[2];
     ASSERT_EQ(sys::ReadKeyEvents(two, 2, &n), sys::KeyboardResult::Ok);
     EXPECT_EQ(n, 2);
@@ -165,7 +166,7 @@ TEST_F(KeyboardDeviceTest, WindowEventsFeedTheBufferBeforeTheirMessage) {
     sys::CreateMainWindow("t", 300, 300, CountingProc);
     ASSERT_TRUE(sys::AcquireKeyboard());
     sys::InjectEvent({sys::InputEvent::KeyDown, Scancode("A"), 0});
-    sys::InjectEvent({sys::InputEvent::KeyDown, Scancode("A"), sys::KeyModRepeat});
+    sys::InjectEvent({sys::InputEvent::KeyDown, Scancode("A"), sys::kKeyModRepeat});
     sys::InjectEvent({sys::InputEvent::KeyDown, Scancode("Mute"), 0});
     sys::InjectEvent({sys::InputEvent::KeyUp, Scancode("Right Ctrl"), 0});
     sys::Message m;

@@ -228,7 +228,7 @@ TEST(ProfileFormatTest, DamageKeepsThePrefixAndAForeignFileGivesNothing) {
     const std::vector<uint8_t> crowded = sys::EncodeProfile(many);
     EXPECT_EQ(sys::ParseProfileValues(crowded.data(), crowded.size(), &parsed),
               sys::ProfileParse::Damaged);
-    EXPECT_EQ(parsed.size(), sys::ProfileMaxValues);
+    EXPECT_EQ(parsed.size(), sys::kProfileMaxValues);
     for (const std::vector<uint8_t>& foreign :
          {std::vector<uint8_t>{}, std::vector<uint8_t>{'Q', 'F'},
           std::vector<uint8_t>{'q', 'F', 'P', 'R', 'O', 'F', 'I', 'L', 'E', '1', 0, 0}}) {

@@ -163,7 +163,7 @@ TEST(TextNull, BoxesOfFixedMetrics) {
     sys::MeasureText(cjk, "\x82\xA0", &w, &h);  // one character in 932
     EXPECT_EQ(w, 5);
     sys::CloseTextFace(cjk);
-    EXPECT_EQ(sys::OpenTextFace("Arial", 0, false, 1252, &face), sys::TextErrNoFace);
+    EXPECT_EQ(sys::OpenTextFace("Arial", 0, false, 1252, &face), sys::kTextErrNoFace);
 }
 
 // The real back end on the installed faces; skipped with a message where one is missing.

@@ -225,12 +225,12 @@ TEST(VideoCoverTest, UncoveredBlitAnswersAsThePlainBlitAndAWideTargetIgnoresTheC
     std::vector<uint64_t> all(4, ~uint64_t{0});
     EXPECT_EQ(
         sys::BlitVideoSurfaceUncovered(dst.get(), 60, 0, src.get(), {0, 0, 16, 2}, all.data()),
-        sys::VideoErrBadRect);
+        sys::kVideoErrBadRect);
     EXPECT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 17, 2}, all.data()),
-              sys::VideoErrBadRect);
+              sys::kVideoErrBadRect);
     ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
     EXPECT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), 0, 0, src.get(), {0, 0, 16, 2}, all.data()),
-              sys::VideoErrBusy);
+              sys::kVideoErrBusy);
     ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
     // Fully covered: nothing written; no cover: everything.
     Paint(dst.get(), [](int, int) -> uint16_t { return 9; });

@@ -51,9 +51,9 @@ TEST_F(VideoLayerTest, PitchIsTheWidthAndTheMemoryNeverMoves) {
     ASSERT_EQ(sys::LockVideoSurface(s.get(), &first, &pitch), 0);
     EXPECT_EQ(pitch, 2048);
     uint16_t* again = nullptr;
-    EXPECT_EQ(sys::LockVideoSurface(s.get(), &again, &pitch), sys::VideoErrBusy);
+    EXPECT_EQ(sys::LockVideoSurface(s.get(), &again, &pitch), sys::kVideoErrBusy);
     ASSERT_EQ(sys::UnlockVideoSurface(s.get()), 0);
-    EXPECT_EQ(sys::UnlockVideoSurface(s.get()), sys::VideoErrGeneric);  // not locked
+    EXPECT_EQ(sys::UnlockVideoSurface(s.get()), sys::kVideoErrGeneric);  // not locked
     EXPECT_EQ(sys::FillVideoSurface(s.get(), nullptr, 7), 0);
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(sys::LockVideoSurface(s.get(), &again, &pitch), 0);
@@ -75,7 +75,7 @@ TEST_F(VideoLayerTest, FillsTheWholeSurfaceOrARectangleInsideIt) {
     const sys::VideoRect bad[] = {
         {-1, 0, 2, 2}, {0, 0, 5, 1}, {0, 0, 1, 4}, {2, 0, 2, 1}, {3, 0, 1, 1}};
     for (const sys::VideoRect& b : bad) {
-        EXPECT_EQ(sys::FillVideoSurface(s.get(), &b, 9), sys::VideoErrBadRect);
+        EXPECT_EQ(sys::FillVideoSurface(s.get(), &b, 9), sys::kVideoErrBadRect);
     }
     for (int i = 0; i < 12; ++i) EXPECT_NE(p[i], 9);
 }
@@ -175,7 +175,7 @@ TEST_F(VideoLayerTest, BlitsOutsideEitherSurfaceWriteNothing) {
     for (const Case& c : cases) {
         for (bool keyed : {false, true}) {
             EXPECT_EQ(sys::BlitVideoSurface(dst.get(), c.x, c.y, src.get(), c.r, keyed),
-                      sys::VideoErrBadRect)
+                      sys::kVideoErrBadRect)
                 << c.x << "," << c.y;
         }
     }
@@ -193,8 +193,8 @@ TEST_F(VideoLayerTest, BlitsFromOrOntoALockedSurfaceAnswerBusy) {
     for (sys::VideoSurface* locked : {src.get(), dst.get()}) {
         ASSERT_EQ(sys::LockVideoSurface(locked, nullptr, nullptr), 0);
         EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 0, 0, src.get(), {0, 0, 2, 2}, true),
-                  sys::VideoErrBusy);
-        EXPECT_EQ(sys::FillVideoSurface(locked, nullptr, 1), sys::VideoErrBusy);
+                  sys::kVideoErrBusy);
+        EXPECT_EQ(sys::FillVideoSurface(locked, nullptr, 1), sys::kVideoErrBusy);
         ASSERT_EQ(sys::UnlockVideoSurface(locked), 0);
     }
     EXPECT_EQ(Pixels(dst.get())[0], 0);
@@ -211,17 +211,17 @@ TEST_F(VideoLayerTest, OverlappingBlitWithinOneSurfaceReadsTheOriginal) {
 TEST_F(VideoLayerTest, InjectedFaultsAnswerTheirResultForTheirCount) {
     SurfacePtr src = Make(1, 1);
     SurfacePtr dst = Make(1, 1);
-    sys::NullVideoInjectFault(sys::VideoFault::StillDrawing, sys::VideoErrStillDrawing, 2);
+    sys::NullVideoInjectFault(sys::VideoFault::StillDrawing, sys::kVideoErrStillDrawing, 2);
     EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 0, 0, src.get(), {0, 0, 1, 1}, true),
-              sys::VideoErrStillDrawing);
+              sys::kVideoErrStillDrawing);
     EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 0, 0, src.get(), {0, 0, 1, 1}, true),
-              sys::VideoErrStillDrawing);
+              sys::kVideoErrStillDrawing);
     EXPECT_EQ(sys::BlitVideoSurface(dst.get(), 0, 0, src.get(), {0, 0, 1, 1}, true), 0);
 
-    sys::NullVideoInjectFault(sys::VideoFault::VideoMemory, sys::VideoErrOutOfVideoMemory, 1);
+    sys::NullVideoInjectFault(sys::VideoFault::VideoMemory, sys::kVideoErrOutOfVideoMemory, 1);
     int result = 0;
     EXPECT_EQ(sys::CreateVideoSurface(2, 2, true, &result), nullptr);
-    EXPECT_EQ(result, sys::VideoErrOutOfVideoMemory);
+    EXPECT_EQ(result, sys::kVideoErrOutOfVideoMemory);
     SurfacePtr sysMem(sys::CreateVideoSurface(2, 2, false, &result));
     EXPECT_NE(sysMem, nullptr);
     EXPECT_FALSE(sys::SurfaceInVideoMemory(sysMem.get()));
@@ -258,9 +258,9 @@ TEST(FullScreenGrantTest, AWindowSmallerThanItsDisplayIsWaitedForThenTakenAsRefu
         {1024, 768, 1024, 768, 0, G::Granted},
         {1024, 768, 1024, 768, 5000, G::Granted},
         {300, 300, 1024, 768, 0, G::Waiting},  // the window manager may still be at it
-        {300, 300, 1024, 768, sys::FullScreenGraceMs - 1, G::Waiting},
-        {300, 300, 1024, 768, sys::FullScreenGraceMs, G::Refused},
-        {1024, 700, 1024, 768, sys::FullScreenGraceMs, G::Refused},  // a panel kept its strip
+        {300, 300, 1024, 768, sys::kFullScreenGraceMs - 1, G::Waiting},
+        {300, 300, 1024, 768, sys::kFullScreenGraceMs, G::Refused},
+        {1024, 700, 1024, 768, sys::kFullScreenGraceMs, G::Refused},  // a panel kept its strip
         {640, 480, 1024, 768, 60000, G::Refused},
     };
     for (const Case& c : cases)
@@ -276,8 +276,8 @@ TEST_F(VideoLayerTest, TextIsDrawnInsideItsCellsAndClipped) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x)
             if (p[y * 30 + x] != 0) {
-                EXPECT_LT(x, sys::VideoTextCellWidth);
-                EXPECT_LT(y, sys::VideoTextCellHeight);
+                EXPECT_LT(x, sys::kVideoTextCellWidth);
+                EXPECT_LT(y, sys::kVideoTextCellHeight);
                 EXPECT_EQ(p[y * 30 + x], 0xFFE0);
                 ++lit;
             }

@@ -197,7 +197,7 @@ FilmInfo ReadFilmInfo(const std::string& path) {
             sys::AdvanceManualClockMs(kInfoStepMs);
         }
         info.pictures = shown;
-        info.soundSeconds = static_cast<double>(sys::FilmSoundFrames()) / sys::AudioOutputRate;
+        info.soundSeconds = static_cast<double>(sys::FilmSoundFrames()) / sys::kAudioOutputRate;
         info.seconds = static_cast<double>(sys::MonotonicNs() - start) / sys::kNanosecondsPerSecond;
         sys::FilmStop();
     }

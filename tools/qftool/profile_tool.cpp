@@ -85,7 +85,7 @@ void DescribeTable(std::string* out, char letter, const HighScoreTable& table) {
 bool CheckedText(const std::string& name, const char* text, std::string* error) {
     const size_t limit = name == ProfileServerValue      ? ServerAddressBytes
                          : name == ProfileDirectoryValue ? DirectoryValueBytes
-                                                         : sys::ProfileMaxValueBytes;
+                                                         : sys::kProfileMaxValueBytes;
     if (std::strlen(text) + 1 > limit) {
         *error = name + " holds at most " + std::to_string(limit - 1) + " characters";
         return false;
