@@ -305,7 +305,7 @@ struct Stars {
         }
         qftool::WritePak(dir + "/global.pak", entries);
         SetFileBaseDirectory(dir);
-        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         InitStarFields();
         for (int i = 0; i < StarFieldCount; ++i) Restart(i);
     }
@@ -358,8 +358,8 @@ struct Hud {
         TheStars();  // the star fields read their own archive first
 #ifdef QF_DATA_DIR
         SetFileBaseDirectory(QF_DATA_DIR);
-        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
-        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
+        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         if (GlobalPak < 0 || LanguagePak < 0 || LoadLanguageStrings(LanguagePak) != 0) return;
         LoadFonts(LanguagePak, "A%d.FNT", FontsA);
         LoadFonts(GlobalPak, "L%d.FNT", FontsL);
@@ -372,8 +372,8 @@ struct Hud {
 
     template <size_t N>
     static void LoadFonts(int pak, const char* pattern,
-                          std::array<std::array<uint8_t, N>, FontsPerTable>& fonts) {
-        for (int n = 1; n <= FontsPerTable; ++n) {
+                          std::array<std::array<uint8_t, N>, kFontsPerTable>& fonts) {
+        for (int n = 1; n <= kFontsPerTable; ++n) {
             char name[32];
             std::snprintf(name, sizeof name, pattern, n);
             LoadPakFileCounted(pak, name, fonts[static_cast<size_t>(n - 1)].data(),

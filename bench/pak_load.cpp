@@ -56,7 +56,7 @@ struct Fixture {
             if (item.name == "BIG.B16") binaryOffset = item.offset;
             if (item.name == "LEVEL.CFG") scriptOffset = item.offset;
         }
-        pak = OpenPak(path.c_str(), PakReadOnlyFlags);
+        pak = OpenPak(path.c_str(), kPakReadOnlyFlags);
         if (pak < 0) std::abort();
     }
     ~Fixture() {

@@ -74,7 +74,7 @@ void SetSection(int number) {
 
 // A number of the file: the first of its values, or the old value when the key is missing.
 uint32_t FirstNumber(const char* key, uint32_t old) {
-    int values[CfgValueWords] = {static_cast<int>(old)};
+    int values[kCfgValueWords] = {static_cast<int>(old)};
     C::file.GetInts(C::section.data(), key, values);
     return static_cast<uint32_t>(values[0]);
 }
@@ -91,7 +91,7 @@ void ReadSection() {
         std::snprintf(key, sizeof key, "Caption_%d", n);
         C::file.GetString(s, key, line.caption, sizeof line.caption);
         std::snprintf(key, sizeof key, "Flag_%d", n);
-        int flags[CfgValueWords] = {0};
+        int flags[kCfgValueWords] = {0};
         if (C::file.GetInts(s, key, flags) != nullptr) C::lineCount += 1;
         line.flags = flags[0];
         line.fillColour = kLineFill;

@@ -454,19 +454,19 @@ void ApplyDetailSetting() {
 
 // Steps 3 to 5: keys.
 void MapKeys(bool binding, bool continuous) {
-    if (Pressed(KeyDownArrow)) MenuInput = kInDown;
-    if (Pressed(KeyUpArrow)) MenuInput = kInUp;
+    if (Pressed(kKeyDownArrow)) MenuInput = kInDown;
+    if (Pressed(kKeyUpArrow)) MenuInput = kInUp;
     if (!binding) {
         uint8_t (*query)(int) = continuous ? Held : Pressed;
-        if (query(KeyLeftArrow)) MenuInput = kInDecrease;
-        if (query(KeyRightArrow)) MenuInput = kInIncrease;
+        if (query(kKeyLeftArrow)) MenuInput = kInDecrease;
+        if (query(kKeyRightArrow)) MenuInput = kInIncrease;
     }
-    if (Pressed(KeyEscape)) MenuInput = kInBack;
+    if (Pressed(kKeyEscape)) MenuInput = kInBack;
 }
 
 // Steps 7 and 8: activation and the mouse.
 void MapActivationAndMouse(int item, bool binding, bool continuous) {
-    const bool enter = Pressed(KeyEnter) || Pressed(KeyPadEnter);
+    const bool enter = Pressed(kKeyEnter) || Pressed(kKeyPadEnter);
     const bool leftClick = LeftButtonHeld && !FireHeldLastStep;
     const bool rightClick = RightButtonHeld && !RightHeldLastStep;
     const int capture = TakesMouseButtons(item) ? kInCaptureButtons : kInCapture;

@@ -147,7 +147,7 @@ void BindingValueText(int i, int v) {
         return;
     }
     const char* key = (v & 1) ? "MButton_0" : (v & 2) ? "MButton_1" : "MButton_2";
-    char text[CfgValueBytes] = {};
+    char text[kCfgValueBytes] = {};
     M.file.GetString(M.current, key, text);
     SetValueText(i, text);
 }
@@ -172,7 +172,7 @@ bool SectionHasItems(const char* section) {
 void LoadSection() {
     M.cursor = 0;
     M.count = 0;
-    char text[CfgValueBytes] = {};
+    char text[kCfgValueBytes] = {};
     M.file.GetString(M.current, "Title", text);
     Copy(M.titleText, sizeof M.titleText, text);
     int colour[1] = {static_cast<int>(M.titleColour)};

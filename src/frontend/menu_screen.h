@@ -32,7 +32,7 @@ constexpr int kMenuCaptionBytes = 64;
 constexpr int kMenuTitleBytes = 32;
 constexpr int kMenuValueBytes = 32;
 // A section name as long as the menu file may write one.
-constexpr int kMenuSectionBytes = CfgSectionMax + 1;
+constexpr int kMenuSectionBytes = kCfgSectionMax + 1;
 constexpr int kMenuLinkElements = 11;
 constexpr int kMenuLinkElementBytes = 64;
 constexpr int kMenuActionFired = 0x10000000;

@@ -29,7 +29,7 @@ constexpr uint32_t kMenuShadow = 0x80000000u;  // flag word: drop shadow
 constexpr uint32_t kMenuStopOnGreen = 0x80;    // stop word: the colour pulse ends on green
 constexpr int kMenuRightAligned = 4;           // SetTarget's alignment of right-aligned rows
 constexpr int kMenuTextBytes = 128;
-constexpr int kMenuFontMax = FontsPerTable - 1;
+constexpr int kMenuFontMax = kFontsPerTable - 1;
 constexpr int kMenuSpacingMax = 9;
 
 // 1 at start; the detail option turns the edge blending of every text off with 0.
@@ -42,7 +42,7 @@ struct FontTable {
 
     FontTable() = default;
     template <size_t N>
-    FontTable(const std::array<std::array<uint8_t, N>, FontsPerTable>* fonts)
+    FontTable(const std::array<std::array<uint8_t, N>, kFontsPerTable>* fonts)
         : first(fonts ? (*fonts)[0].data() : nullptr), stride(N) {}
     // index taken into 0..8; no table draws nothing.
     OutlinedFont At(int index) const;

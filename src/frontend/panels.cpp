@@ -154,12 +154,12 @@ void FinishNameEntry() {
     NameEntryPending = 0;
     NameEntryFailed = 0;
     if (GameMode == GameModeArcade) {
-        HighScoresA.SetSubmitted(HighScoreEntryCount - 1, 0);
-        InsertHighScore(HighScoreEntryCount - 1, LastHighScoreName,
+        HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
+        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
                         LevelKindNow() + kLevelsPerRound * CampaignRound, Score, HighScoresA);
     } else {
-        HighScoresB.SetSubmitted(HighScoreEntryCount - 1, 0);
-        InsertHighScore(HighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Score,
+        HighScoresB.SetSubmitted(kHighScoreEntryCount - 1, 0);
+        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Score,
                         HighScoresB);
     }
     SaveSettings();
@@ -261,7 +261,7 @@ NameEntryDialogCalls DefaultNameEntryDialog() {
 NameEntryDialogCalls NameEntryDialog = DefaultNameEntryDialog();
 
 int SkipKey() {
-    return SettingsBlock.keyCodes[EscapeKeySlot];
+    return SettingsBlock.keyCodes[kEscapeKeySlot];
 }
 
 void SetActivePanel(int panel) {

@@ -168,7 +168,7 @@ void ScrollCameraDown() {
 }
 
 void SteerCrosshair() {
-    if (!EdgeScrollOn && !Held(KeyLeftShift)) return;
+    if (!EdgeScrollOn && !Held(kKeyLeftShift)) return;
     const bool left = CameraKeyHeld(KeySlotCameraLeft);
     const bool right = CameraKeyHeld(KeySlotCameraRight);
     const bool up = CameraKeyHeld(KeySlotCameraUp);

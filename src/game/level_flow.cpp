@@ -500,7 +500,7 @@ void NewNetworkGame() {
 }
 
 void AdvanceAfterStatistics() {
-    const bool click = LeftButtonHeld != 0 || KeyPressed(KeyEscape) != 0;
+    const bool click = LeftButtonHeld != 0 || KeyPressed(kKeyEscape) != 0;
     if (click && GameTick + 80 < StatsEndTick && GameTick + 900 > StatsEndTick)
         StatsEndTick = GameTick + 80;
     if (GameTick + 80 >= StatsEndTick) HideLevelStatsOnce();

@@ -70,7 +70,7 @@ void LoadLevelTables(const char* base) {
     ResetScriptReading();
 
     MakeLevelFileNames(base);
-    LevelPak = OpenPak(LevelPakName, PakReadOnlyFlags);
+    LevelPak = OpenPak(LevelPakName, kPakReadOnlyFlags);
     LevelCfg = LevelPak >= 0 ? OpenPakFile(LevelPak, LevelCfgName, "t") : -1;
 
     ParseLayersSection(LevelCfg);

@@ -307,7 +307,7 @@ bool RunStartHandshake() {
             WaitBannerShown = 1;
         }
         if (WaitBannerShown &&
-            (LogicInput.keyPressed(KeyEscape) || NetFrameCounter > StartWaitLimitFrames)) {
+            (LogicInput.keyPressed(kKeyEscape) || NetFrameCounter > StartWaitLimitFrames)) {
             ClearWaitBanner();
             OpenGameOver();
             WaitingForStart = 0;

@@ -157,17 +157,17 @@ void DebugKeys() {
         PlayGameplaySound("MENUITEM0.WAV");
         PlayGameplaySound("UBOTBONUS.WAV");
     }
-    if (!DebugKeysOn || !Held(KeyLeftCtrl)) return;
-    if (Pressed(KeyLetterE)) {
+    if (!DebugKeysOn || !Held(kKeyLeftCtrl)) return;
+    if (Pressed(kKeyLetterE)) {
         EggDamageOn = 0;
         PlayGameplaySound("UBOTBONUS.WAV");
     }
-    if (Pressed(KeyLetterC)) {
+    if (Pressed(kKeyLetterC)) {
         LevelClockRunning = 0;
         StopAlarm();
         PlayGameplaySound("UBOTBONUS.WAV");
     }
-    if (Pressed(KeyLetterA)) {
+    if (Pressed(kKeyLetterA)) {
         for (int w = 2; w <= 6; ++w) {
             WeaponPanel::SetClips(w, 9);
             PlayWeaponSelectSound(w);
@@ -223,7 +223,7 @@ void PlayStep() {
 
     StartLevelIfPending();
 
-    if (!Held(KeyLeftCtrl) && !Held(KeyLeftShift) && !Frozen() && !DemoActive) {
+    if (!Held(kKeyLeftCtrl) && !Held(kKeyLeftShift) && !Frozen() && !DemoActive) {
         for (int w = 1; w <= 6; ++w) {
             if (Pressed(BoundKey(KeySlotWeapon1 + w - 1)) && CurrentWeapon != w)
                 RequestWeaponSwitch(w);
@@ -231,7 +231,7 @@ void PlayStep() {
     }
 
     const int slot = LocalSlot();
-    if (LevelStartFadeTicks.load() <= 0 && Pressed(KeyEscape)) {
+    if (LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
         if (WeaponChooserOpen) {
             CloseWeaponChooser();
         } else if (!MainMenuShown && !DemoActive && !LevelStatsActive &&
@@ -306,7 +306,7 @@ void OneStep() {
     if (LevelEndLock) FireInputs = {0, 0};
 
     if (AppState == StateIntroFilms) {
-        if ((Pressed(KeyEscape) || LeftButtonHeld) &&
+        if ((Pressed(kKeyEscape) || LeftButtonHeld) &&
             LogicCallCount > static_cast<uint64_t>(FilmSkipAfter < 0 ? 0 : FilmSkipAfter)) {
             FilmClose();
             const uint64_t after = LogicCallCount + 60;
@@ -357,7 +357,7 @@ void OneStep() {
 }
 
 void DrawDebugLines() {
-    if (!DebugKeysOn || !Held(KeyMain7) || !Held(KeyMain9)) return;
+    if (!DebugKeysOn || !Held(kKeyMain7) || !Held(kKeyMain9)) return;
     DrawDebugText(200, 5, "Chick: %d", TargetsStillListed());
     DrawDebugText(200, 20, "Elem.: %d", ElementsInPlay());
     DrawDebugText(200, 35, "Fly = %d", RespawnDue);

@@ -78,7 +78,7 @@ constexpr int KeySlotWeaponChooser = 19;
 int BoundKey(int slot);
 
 // The fixed keys: platform/input.h. The debug chord: Q, F and D held together.
-constexpr std::array<int, 3> DebugChordKeys = {KeyLetterQ, KeyLetterF, KeyLetterD};
+constexpr std::array<int, 3> DebugChordKeys = {kKeyLetterQ, kKeyLetterF, kKeyLetterD};
 
 void GameLogicFrame();
 // Sets the level's clocks back to 0 (a level loads, play or a demo begins, the main menu).

@@ -171,7 +171,7 @@ const char* ProductNotice() {
 }
 
 void RenderFrame() {
-    if (RenderCalls.keyPressed(KeyF12)) TakeScreenshot();
+    if (RenderCalls.keyPressed(kKeyF12)) TakeScreenshot();
     // Spawning and the tile build: the loader's two deferred steps, each served once.
     RenderCalls.serveLevelLoadRequests();
 
@@ -278,7 +278,7 @@ void RunGameOverScreen() {
     LockRenderTarget();
     ScreenBanner::Run(0);
     ScreenBanner::ScrollDraw(0, 0);
-    if (RenderCalls.keyPressed(KeyEscape) || RenderCalls.mouseButtonPressed(1) ||
+    if (RenderCalls.keyPressed(kKeyEscape) || RenderCalls.mouseButtonPressed(1) ||
         UiTick > GameOverDeadline)
         RenderCalls.returnToMenuFromNetGame();
 }

@@ -626,7 +626,7 @@ bool RunWeaponChooserInput() {
         if (SinglePlayerFlag) WorldFrozen = 1;
         return false;
     }
-    if (MouseButtonPressed(1) || pressed(KeyEnter) || pressed(KeyPadEnter)) {
+    if (MouseButtonPressed(1) || pressed(kKeyEnter) || pressed(kKeyPadEnter)) {
         WeaponPanel::Update(PanelTakeHighlight);
         LeaveWeaponChooser();
         // The press is the chooser's: the trigger counts as held until it is let go.

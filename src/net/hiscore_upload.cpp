@@ -62,7 +62,7 @@ std::atomic<uint8_t> DoneReceived{0};
 int InnerStep = 0;
 int ConnectSubStep = 0;
 int ShutdownStep = 0;
-std::array<char, ServerAddressBytes> Address{};
+std::array<char, kServerAddressBytes> Address{};
 
 // Copied cut to width, then padded with blanks to it.
 void AppendField(char* out, size_t size, size_t* at, const char* text, size_t width) {
@@ -157,7 +157,7 @@ bool HiscoreDoneArrived() {
 void TakeHiscoreTables(const HighScoreTable& tableC, const HighScoreTable& tableD) {
     std::lock_guard<std::mutex> g(ReplyLock);
     StoreServerTable(tableC, Reply.data());
-    StoreServerTable(tableD, Reply.data() + HighScoreTableBytes);
+    StoreServerTable(tableD, Reply.data() + kHighScoreTableBytes);
 }
 
 int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const char* nameA,
@@ -181,8 +181,8 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
             *step = kFormWait;
             return 0;
         case kFormWait: {
-            const int r = Dialogs.GetHiScoreSendResult(name, ProfileTextBytes, city,
-                                                       ProfileTextBytes, email, ProfileTextBytes);
+            const int r = Dialogs.GetHiScoreSendResult(name, kProfileTextBytes, city,
+                                                       kProfileTextBytes, email, kProfileTextBytes);
             if (r == 0 && DialogExists(Dialogs.windows[DialogHiScoreSend])) return 0;
             Dialogs.Destroy(DialogHiScoreSend);
             if (r != DialogConfirmed) {

@@ -27,7 +27,7 @@ constexpr int ScoreRecordFieldChars = 3 * ScoreRecordTextChars + 2 * ScoreRecord
 // The server's reply with the tables: the message head, then tables C and D.
 constexpr int HiscoreTablesBytes = 748;
 constexpr int HiscoreTablesOffset = LobbyMessageBytes;
-constexpr int HiscoreReplyBytes = 2 * static_cast<int>(HighScoreTableBytes);
+constexpr int HiscoreReplyBytes = 2 * static_cast<int>(kHighScoreTableBytes);
 static_assert(HiscoreTablesOffset + HiscoreReplyBytes == HiscoreTablesBytes);
 // The exchange's limit after the login and after the scores were sent.
 constexpr uint32_t HiscoreExchangeLimitMs = 60000;
@@ -57,7 +57,7 @@ constexpr int ExchangeCancelled = -3;
 
 // One step per frame (main thread): 0 to continue, 1 the tables arrived, -2 failure or cancel
 // (after the message); the session is shut down before either; step then -1. name, city and
-// email hold the profile's texts (ProfileTextBytes each; the send form may change them); a
+// email hold the profile's texts (kProfileTextBytes each; the send form may change them); a
 // score of 0 sends nothing new for its mode. tableC and tableD receive the world tables.
 int HiscoreSubmitStep(NetSession& lobby, char* name, char* city, char* email, const char* nameA,
                       int levelA, int scoreA, const char* nameB, int levelB, int scoreB,

@@ -171,7 +171,7 @@ int Handshake() {
             GiveUpUnacknowledged();
         } else {
             ClientRounds += 1;
-            if (ClientRounds > HandshakeClientRounds || KeyPressed(KeyEscape)) {
+            if (ClientRounds > HandshakeClientRounds || KeyPressed(kKeyEscape)) {
                 CloseGameSession(NetMenuCloseGameState);
                 return 0;
             }
@@ -271,7 +271,7 @@ int Upload() {
         LeaveUpload();
         return r;
     }
-    if (KeyPressed(KeyEscape)) {
+    if (KeyPressed(kKeyEscape)) {
         // The upload is not continued: its dialogs go and its connection is closed here, so
         // nothing of it is left for the next visit.
         for (int slot : kUploadDialogs) Dialogs.Destroy(slot);

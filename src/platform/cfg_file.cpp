@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int CfgListMax = CfgValueWords;
+constexpr int kCfgListMax = kCfgValueWords;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -58,7 +58,7 @@ void ForEachItem(std::string_view value, int limit, Item item) {
 void ParseValue(std::string_view value, CfgLine& line) {
     if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
         line.kind = CfgHexList;
-        ForEachItem(value, CfgListMax, [&](int i, std::string_view item) {
+        ForEachItem(value, kCfgListMax, [&](int i, std::string_view item) {
             int v = 0;
             ScanLeadingHex(item, v);
             line.values[static_cast<size_t>(i)] = v;
@@ -69,7 +69,7 @@ void ParseValue(std::string_view value, CfgLine& line) {
     char first = value.empty() ? '\0' : value[0];
     if (first == 'Y' || first == 'y' || first == 'N' || first == 'n') {
         line.kind = CfgYesNoList;
-        ForEachItem(value, CfgValueBytes, [&](int i, std::string_view item) {
+        ForEachItem(value, kCfgValueBytes, [&](int i, std::string_view item) {
             char c = item.empty() ? '\0' : item[0];
             line.Bytes()[i] = (c == 'y' || c == 'Y') ? 1 : 0;
             line.valueCount = i + 1;
@@ -81,7 +81,7 @@ void ParseValue(std::string_view value, CfgLine& line) {
         std::string_view rest = value.substr(1);
         size_t close = rest.find('"');
         std::string_view text = rest.substr(0, close);
-        size_t n = std::min<size_t>(text.size(), CfgStringMax);
+        size_t n = std::min<size_t>(text.size(), kCfgStringMax);
         std::memcpy(line.Bytes(), text.data(), n);
         line.Bytes()[n] = 0;
         line.valueCount = close == std::string_view::npos ? 0 : 1;
@@ -91,7 +91,7 @@ void ParseValue(std::string_view value, CfgLine& line) {
         line.kind = CfgByteList;
         std::string_view digits = value.substr(1);
         int count = 0;
-        for (size_t i = 0; i < digits.size() && count < CfgValueBytes; i += 2) {
+        for (size_t i = 0; i < digits.size() && count < kCfgValueBytes; i += 2) {
             int high = HexValue(digits[i]);
             if (high < 0) break;
             int low = i + 1 < digits.size() ? HexValue(digits[i + 1]) : -1;
@@ -104,7 +104,7 @@ void ParseValue(std::string_view value, CfgLine& line) {
     if ((first >= '0' && first <= '9') || first == '-') {
         bool isFloat = value.find('.') != std::string_view::npos;
         line.kind = isFloat ? CfgFloatList : CfgIntList;
-        ForEachItem(value, CfgListMax, [&](int i, std::string_view item) {
+        ForEachItem(value, kCfgListMax, [&](int i, std::string_view item) {
             if (isFloat) {
                 float f = 0.0f;
                 ScanLeadingFloat(item, f);
@@ -123,7 +123,7 @@ void ParseValue(std::string_view value, CfgLine& line) {
 
 }  // namespace
 
-void ParseCfgLine(const char* raw, CfgLine& line, char (&current)[CfgSectionMax + 1]) {
+void ParseCfgLine(const char* raw, CfgLine& line, char (&current)[kCfgSectionMax + 1]) {
     line = CfgLine{};
     std::string_view text = Trim(raw);
     if (text.empty()) return;
@@ -165,9 +165,9 @@ int CfgFile::Load(const char* name) {
     closedFlag = 0;
     entry = OpenPakFile(LanguagePak, path, "t");
     if (entry < 0) return 0;
-    char current[CfgSectionMax + 1] = {};
-    char text[CfgLineMax + 1];
-    while (lineCount < CfgLineCount && EofPakFile(entry) == 0) {
+    char current[kCfgSectionMax + 1] = {};
+    char text[kCfgLineMax + 1];
+    while (lineCount < kCfgLineCount && EofPakFile(entry) == 0) {
         ScanPakFile(entry, "%ls", text);
         CfgLine& line = lines[static_cast<size_t>(lineCount)];
         ParseCfgLine(text, line, current);
@@ -197,7 +197,7 @@ const char* CfgFile::GetString(const char* section, const char* key, char* out, 
     }
     // A number record holds no terminator: keep at most 127 characters.
     const CfgLine& line = lines[static_cast<size_t>(found - 1)];
-    size_t n = strnlen(line.Text(), CfgValueBytes - 1);
+    size_t n = strnlen(line.Text(), kCfgValueBytes - 1);
     std::memcpy(stringResult_, line.Text(), n);
     stringResult_[n] = '\0';
     if (out != nullptr && outSize > 0) {
@@ -214,7 +214,7 @@ const int* CfgFile::GetInts(const char* section, const char* key, int* out, size
     const CfgLine& line = lines[static_cast<size_t>(found - 1)];
     if (out != nullptr) {
         size_t count = std::min({static_cast<size_t>(std::max(line.valueCount, 0)),
-                                 static_cast<size_t>(CfgValueWords), outCount});
+                                 static_cast<size_t>(kCfgValueWords), outCount});
         std::copy_n(line.values.begin(), count, out);
     }
     return line.values.data();

@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
-constexpr int CfgLineCount = 256;
-constexpr int CfgLineMax = 519;
-constexpr int CfgCommentMax = 127;
-constexpr int CfgSectionMax = 63;
-constexpr int CfgKeyMax = 66;
-constexpr int CfgValueBytes = 128;
-constexpr int CfgValueWords = CfgValueBytes / 4;
-constexpr int CfgStringMax = 126;
-constexpr int CfgPathMax = 259;
+constexpr int kCfgLineCount = 256;
+constexpr int kCfgLineMax = 519;
+constexpr int kCfgCommentMax = 127;
+constexpr int kCfgSectionMax = 63;
+constexpr int kCfgKeyMax = 66;
+constexpr int kCfgValueBytes = 128;
+constexpr int kCfgValueWords = kCfgValueBytes / 4;
+constexpr int kCfgStringMax = 126;
+constexpr int kCfgPathMax = 259;
 
 enum CfgKind : uint8_t {
     CfgNone = 0,
@@ -33,12 +33,12 @@ enum CfgKind : uint8_t {
 
 struct CfgLine {
     uint8_t kind = CfgNone;
-    char comment[CfgCommentMax + 1] = {};
-    char section[CfgSectionMax + 1] = {};
-    char key[CfgKeyMax + 1] = {};
+    char comment[kCfgCommentMax + 1] = {};
+    char section[kCfgSectionMax + 1] = {};
+    char key[kCfgKeyMax + 1] = {};
     int valueCount = 0;
     // Up to 32 ints or floats, 128 bytes, or a text; kept as words so the int view needs no cast.
-    std::array<int32_t, CfgValueWords> values = {};
+    std::array<int32_t, kCfgValueWords> values = {};
 
     uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(values.data()); }
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(values.data()); }
@@ -87,13 +87,13 @@ public:
     int lineCount = 0;
     int sectionCount = 0;
     int closedFlag = 0;
-    std::array<CfgLine, CfgLineCount> lines;
-    char path[CfgPathMax + 1] = {};
+    std::array<CfgLine, kCfgLineCount> lines;
+    char path[kCfgPathMax + 1] = {};
 
 private:
-    char stringResult_[CfgValueBytes] = {};
+    char stringResult_[kCfgValueBytes] = {};
 };
 
 // Classifies one trimmed line into its record; current holds the section in force and is
 // changed by a header.
-void ParseCfgLine(const char* text, CfgLine& line, char (&current)[CfgSectionMax + 1]);
+void ParseCfgLine(const char* text, CfgLine& line, char (&current)[kCfgSectionMax + 1]);

@@ -20,7 +20,7 @@
 
 IoErrorHandlerFn IoErrorHandler = IoErrorBox;
 LoadProgressFn LoadProgressCallback = DefaultLoadProgress;
-std::array<FileSlot, FileSlotCount> FileTable;
+std::array<FileSlot, kFileSlotCount> FileTable;
 
 namespace {
 
@@ -31,7 +31,7 @@ bool Report(int code, const char* name) {
 }
 
 bool ValidHandle(int handle) {
-    return handle >= 0 && handle < FileSlotCount;
+    return handle >= 0 && handle < kFileSlotCount;
 }
 
 void FreeSlot(FileSlot& slot) {
@@ -94,7 +94,7 @@ std::FILE* OpenStream(const char* path, const char* mode) {
 }
 
 int LowestFreeSlot() {
-    for (int i = 0; i < FileSlotCount; ++i) {
+    for (int i = 0; i < kFileSlotCount; ++i) {
         if (FileTable[i].state == 0) return i;
     }
     return -1;
@@ -109,9 +109,9 @@ int TakeFreeSlot(const char* path) {
     }
 }
 
-void CopyName(char (&field)[FilePathMax + 1], const char* path) {
-    std::strncpy(field, path, FilePathMax);
-    field[FilePathMax] = '\0';
+void CopyName(char (&field)[kFilePathMax + 1], const char* path) {
+    std::strncpy(field, path, kFilePathMax);
+    field[kFilePathMax] = '\0';
 }
 
 const char* HeaderFor(int code) {
@@ -152,14 +152,14 @@ void SetLoadProgressCallback(LoadProgressFn callback) {
 std::string IoErrorBoxText(int code, const char* name) {
     std::string text = HeaderFor(code);
     text += name ? name : "";
-    if (text.size() > static_cast<size_t>(IoErrorBoxTextMax)) text.resize(IoErrorBoxTextMax);
+    if (text.size() > static_cast<size_t>(kIoErrorBoxTextMax)) text.resize(kIoErrorBoxTextMax);
     return text;
 }
 
 bool IoErrorBox(int code, const char* name) {
     sys::MessageBoxRequest box;
     box.text = IoErrorBoxText(code, name);
-    box.caption = IoErrorBoxCaption;
+    box.caption = kIoErrorBoxCaption;
     box.buttons = sys::BoxButtons::OkCancel;
     box.icon = sys::BoxIcon::Exclamation;
     box.ownedByWindow = true;
@@ -215,7 +215,7 @@ std::string ResolveLoosePath(const char* name) {
 
 int OpenFileSlot(const char* path, const char* mode) {
     if (path == nullptr || mode == nullptr) return IoOpenFileError;
-    if (std::strlen(path) > static_cast<size_t>(FilePathMax)) {
+    if (std::strlen(path) > static_cast<size_t>(kFilePathMax)) {
         // A cut name would open another file: refuse it.
         Report(IoOpenFileError, path);
         return IoOpenFileError;
@@ -437,7 +437,7 @@ int LoadFile(const char* path, void* buffer, int maxLen) {
     };
     if (LoadProgressCallback(path, 0, total) & 0x80) return fail(IoFormatDataError);
     while (slot.position > 0) {
-        int chunk = std::min(LoadChunkSize, slot.position);
+        int chunk = std::min(kLoadChunkSize, slot.position);
         if (ReadFileData(handle, nullptr, chunk, false) != 0) return fail(IoReadError);
         slot.position -= chunk;
         if (LoadProgressCallback(path, total - slot.position, total) & 0x80)

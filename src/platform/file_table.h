@@ -36,26 +36,26 @@ void SetLoadProgressCallback(LoadProgressFn callback);
 // The box of the I/O error protocol: OK answers true; Cancel stops the sound pump,
 // closes every archive and file and ends the process with exit code 1.
 bool IoErrorBox(int code, const char* name);
-constexpr const char* IoErrorBoxCaption = "QUILLFRAY 2 - I/O Error";
-constexpr int IoErrorBoxTextMax = 255;
+constexpr const char* kIoErrorBoxCaption = "QUILLFRAY 2 - I/O Error";
+constexpr int kIoErrorBoxTextMax = 255;
 // The box text: the code's header followed by the name, at most 255 characters.
 std::string IoErrorBoxText(int code, const char* name);
 
-constexpr int FileSlotCount = 10;
-constexpr int FilePathMax = 263;
-constexpr int LoadChunkSize = 65536;
+constexpr int kFileSlotCount = 10;
+constexpr int kFilePathMax = 263;
+constexpr int kLoadChunkSize = 65536;
 
 struct FileSlot {
     std::FILE* stream = nullptr;
     int descriptor = -1;
     int state = 0;  // 0 free, 1 stream, 2 held whole in memory
-    char name[FilePathMax + 1] = {};
+    char name[kFilePathMax + 1] = {};
     int size = 0;
     int position = 0;  // memory read position; during a whole-file load the bytes still to load
     uint8_t* buffer = nullptr;  // memory copy (owned), or the next read's destination
 };
 
-extern std::array<FileSlot, FileSlotCount> FileTable;
+extern std::array<FileSlot, kFileSlotCount> FileTable;
 
 // Mode "t..." reads the whole file into memory; other modes ("rb", "w") open a stream.
 int OpenFileSlot(const char* path, const char* mode);

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-constexpr int GameRandMax = 0x7FFF;
+constexpr int kGameRandMax = 0x7FFF;
 
-// Next value, 0..GameRandMax.
+// Next value, 0..kGameRandMax.
 int GameRand();
 // Restarts the sequence; the generator starts as if seeded with 1.
 void GameSrand(uint32_t seed);

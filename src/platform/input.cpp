@@ -114,14 +114,14 @@ uint8_t KeyDown(int code) {
     auto down = [](int k) { return (KeyState[static_cast<size_t>(k)] & 0x80) != 0; };
     bool result = false;
     switch (code) {
-        case KeyCodeEitherAlt:
-            result = down(KeyLeftAlt) || down(KeyRightAlt);
+        case kKeyCodeEitherAlt:
+            result = down(kKeyLeftAlt) || down(kKeyRightAlt);
             break;
-        case KeyCodeEitherShift:
-            result = down(KeyLeftShift) || down(KeyRightShift);
+        case kKeyCodeEitherShift:
+            result = down(kKeyLeftShift) || down(kKeyRightShift);
             break;
-        case KeyCodeEitherCtrl:
-            result = down(KeyLeftCtrl) || down(KeyRightCtrl);
+        case kKeyCodeEitherCtrl:
+            result = down(kKeyLeftCtrl) || down(kKeyRightCtrl);
             break;
         default:
             result = down(code);
@@ -131,7 +131,8 @@ uint8_t KeyDown(int code) {
 }
 
 uint8_t KeyPressed(int code) {
-    if (code < 0 || code > 255 || (code >= KeyCodeEitherAlt && code <= KeyCodeEitherCtrl)) return 0;
+    if (code < 0 || code > 255 || (code >= kKeyCodeEitherAlt && code <= kKeyCodeEitherCtrl))
+        return 0;
     uint8_t& mark = KeyNewMarks[static_cast<size_t>(code)];
     const uint8_t down = KeyDown(code);
     if (mark == 0 || down == 0) return 0;

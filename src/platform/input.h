@@ -10,32 +10,32 @@
 
 // The game's key numbers (PC set-1 scan codes, +0x80 for the extended keys) that the code
 // names.
-constexpr int KeyEscape = 0x01;
-constexpr int KeyMain7 = 0x08;
-constexpr int KeyMain9 = 0x0A;
-constexpr int KeyLetterQ = 0x10;
-constexpr int KeyLetterE = 0x12;
-constexpr int KeyEnter = 0x1C;
-constexpr int KeyLeftCtrl = 0x1D;
-constexpr int KeyLetterA = 0x1E;
-constexpr int KeyLetterD = 0x20;
-constexpr int KeyLetterF = 0x21;
-constexpr int KeyLeftShift = 0x2A;
-constexpr int KeyLetterC = 0x2E;
-constexpr int KeyRightShift = 0x36;
-constexpr int KeyLeftAlt = 0x38;
-constexpr int KeyF12 = 0x58;
-constexpr int KeyPadEnter = 0x9C;
-constexpr int KeyRightCtrl = 0x9D;
-constexpr int KeyRightAlt = 0xB8;
-constexpr int KeyUpArrow = 0xC8;
-constexpr int KeyLeftArrow = 0xCB;
-constexpr int KeyRightArrow = 0xCD;
-constexpr int KeyDownArrow = 0xD0;
+constexpr int kKeyEscape = 0x01;
+constexpr int kKeyMain7 = 0x08;
+constexpr int kKeyMain9 = 0x0A;
+constexpr int kKeyLetterQ = 0x10;
+constexpr int kKeyLetterE = 0x12;
+constexpr int kKeyEnter = 0x1C;
+constexpr int kKeyLeftCtrl = 0x1D;
+constexpr int kKeyLetterA = 0x1E;
+constexpr int kKeyLetterD = 0x20;
+constexpr int kKeyLetterF = 0x21;
+constexpr int kKeyLeftShift = 0x2A;
+constexpr int kKeyLetterC = 0x2E;
+constexpr int kKeyRightShift = 0x36;
+constexpr int kKeyLeftAlt = 0x38;
+constexpr int kKeyF12 = 0x58;
+constexpr int kKeyPadEnter = 0x9C;
+constexpr int kKeyRightCtrl = 0x9D;
+constexpr int kKeyRightAlt = 0xB8;
+constexpr int kKeyUpArrow = 0xC8;
+constexpr int kKeyLeftArrow = 0xCB;
+constexpr int kKeyRightArrow = 0xCD;
+constexpr int kKeyDownArrow = 0xD0;
 
-constexpr int KeyCodeEitherAlt = 250;
-constexpr int KeyCodeEitherShift = 251;
-constexpr int KeyCodeEitherCtrl = 252;
+constexpr int kKeyCodeEitherAlt = 250;
+constexpr int kKeyCodeEitherShift = 251;
+constexpr int kKeyCodeEitherCtrl = 252;
 
 // The data byte of each key's last event: 0x80 while down.
 extern std::array<uint8_t, 256> KeyState;

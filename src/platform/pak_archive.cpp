@@ -15,21 +15,21 @@
 #include "platform/file_table.h"
 #include "platform/pak_scramble.h"
 
-const std::array<uint8_t, PakPlaceholderSize> PakPlaceholderBlock = {
+const std::array<uint8_t, kPakPlaceholderSize> kPakPlaceholderBlock = {
     0x20, 0x00, 0x00, 0x05, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,
     0,    0,    0x04, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x10, 0x00};
 
-std::array<PakArchive, PakSlotCount> PakTable;
-std::array<PakFile, PakFileSlotCount> PakFileTable;
+std::array<PakArchive, kPakSlotCount> PakTable;
+std::array<PakFile, kPakFileSlotCount> PakFileTable;
 
 namespace {
 
 int LoadPakEntry(int pak, const char* name, void* buffer, int maxLen, bool unscramble);
 
-constexpr uint8_t PakMagic[4] = {'P', 'A', 'K', 0};
+constexpr uint8_t kPakMagic[4] = {'P', 'A', 'K', 0};
 // Long enough for any name that can still match after "//" pairs are merged.
-constexpr size_t LookupNameMax = 2 * PakNameField + 8;
+constexpr size_t kLookupNameMax = 2 * kPakNameField + 8;
 
 bool Report(int code, const char* name) {
     return IoErrorHandler(code, name);
@@ -41,11 +41,11 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 
 bool ArchiveOpen(int pak) {
-    return pak >= 0 && pak < PakSlotCount && std::memcmp(PakTable[pak].header, PakMagic, 4) == 0;
+    return pak >= 0 && pak < kPakSlotCount && std::memcmp(PakTable[pak].header, kPakMagic, 4) == 0;
 }
 
 bool ValidEntry(int entry) {
-    return entry >= 0 && entry < PakFileSlotCount;
+    return entry >= 0 && entry < kPakFileSlotCount;
 }
 
 char AsciiUpper(char c) {
@@ -90,15 +90,15 @@ bool ReadFully(int fd, uint8_t* out, size_t n) {
 
 // Directory names are compared within their 24 bytes.
 bool NameMatches(const PakDirEntry& dir, const char* name, size_t length) {
-    if (length > static_cast<size_t>(PakNameMax)) return false;
+    if (length > static_cast<size_t>(kPakNameMax)) return false;
     return std::memcmp(dir.name, name, length) == 0 && dir.name[length] == '\0';
 }
 
 // Upper-cases the name and merges every "//" pair, walking from the left; false when the
 // name is too long to match any directory entry.
-bool LookupName(const char* asked, char (&out)[LookupNameMax + 1], size_t& length) {
+bool LookupName(const char* asked, char (&out)[kLookupNameMax + 1], size_t& length) {
     size_t n = std::strlen(asked);
-    if (n > LookupNameMax) return false;
+    if (n > kLookupNameMax) return false;
     for (size_t i = 0; i < n; ++i) out[i] = AsciiUpper(asked[i]);
     out[n] = '\0';
     for (size_t i = 0; i + 1 < n; ++i) {
@@ -108,7 +108,7 @@ bool LookupName(const char* asked, char (&out)[LookupNameMax + 1], size_t& lengt
         }
     }
     length = n;
-    return n <= static_cast<size_t>(PakNameMax);
+    return n <= static_cast<size_t>(kPakNameMax);
 }
 
 // The directory index of the name, -1 when absent; keeps the last-hit shortcut.
@@ -133,7 +133,7 @@ int FindEntry(PakArchive& archive, const char* name, size_t length) {
 }
 
 int LowestFreeEntry() {
-    for (int i = 0; i < PakFileSlotCount; ++i) {
+    for (int i = 0; i < kPakFileSlotCount; ++i) {
         if (PakFileTable[i].state == PakFileState::Free) return i;
     }
     return -1;
@@ -168,7 +168,7 @@ int OpenStreamed(int pak, const char* name, bool silent) {
         if (entry < 0) return IoOpenFileError;
         PakArchive& archive = PakTable[pak];
         PakFile& file = PakFileTable[entry];
-        char lookup[LookupNameMax + 1];
+        char lookup[kLookupNameMax + 1];
         size_t length = 0;
         int index = LookupName(name, lookup, length) ? FindEntry(archive, lookup, length) : -1;
         if (index >= 0) {
@@ -180,8 +180,8 @@ int OpenStreamed(int pak, const char* name, bool silent) {
             }
             file.offset = dir.offset;
             file.size = dir.size;
-            std::memcpy(file.name, dir.name, PakNameField);
-            file.name[PakNameMax] = '\0';
+            std::memcpy(file.name, dir.name, kPakNameField);
+            file.name[kPakNameMax] = '\0';
             return entry;
         }
         ClearEntry(file);
@@ -200,7 +200,7 @@ int OpenText(int pak, const char* name) {
         for (char& c : upper) c = AsciiUpper(c);
 
         const PakFile& cached = archive.cacheRecord;
-        if (cached.name[0] != '\0' && upper.size() <= static_cast<size_t>(PakNameMax) &&
+        if (cached.name[0] != '\0' && upper.size() <= static_cast<size_t>(kPakNameMax) &&
             std::strcmp(cached.name, upper.c_str()) == 0) {
             auto* buffer = new (std::nothrow) uint8_t[cached.size];
             if (buffer == nullptr) {
@@ -241,9 +241,9 @@ int OpenText(int pak, const char* name) {
         file.state = PakFileState::InMemory;
         std::memset(file.name, 0, sizeof file.name);
         std::memcpy(file.name, upper.c_str(),
-                    std::min(upper.size(), static_cast<size_t>(PakNameMax)));
+                    std::min(upper.size(), static_cast<size_t>(kPakNameMax)));
         file.memoryPosition = 0;
-        if (size < PakTextCacheSize) {
+        if (size < kPakTextCacheSize) {
             archive.cacheRecord = file;
             archive.cacheRecord.buffer = nullptr;
             std::memcpy(archive.cacheData.data(), buffer, static_cast<size_t>(size));
@@ -256,7 +256,7 @@ int OpenText(int pak, const char* name) {
 
 int OpenPak(const char* path, int openFlags) {
     if (path == nullptr) return IoOpenPakError;
-    if (std::strlen(path) > static_cast<size_t>(PakPathMax)) {
+    if (std::strlen(path) > static_cast<size_t>(kPakPathMax)) {
         // A cut path would open another archive: refuse it.
         Report(IoOpenPakError, path);
         return IoOpenPakError;
@@ -264,7 +264,7 @@ int OpenPak(const char* path, int openFlags) {
     int pak;
     for (;;) {
         pak = -1;
-        for (int i = 0; i < PakSlotCount; ++i) {
+        for (int i = 0; i < kPakSlotCount; ++i) {
             if (!ArchiveOpen(i)) {
                 pak = i;
                 break;
@@ -286,8 +286,8 @@ int OpenPak(const char* path, int openFlags) {
             ResetArchive(archive);
             return IoOpenPakError;
         }
-        uint8_t header[PakHeaderSize];
-        if (!ReadFully(fd, header, sizeof header) || std::memcmp(header, PakMagic, 4) != 0) {
+        uint8_t header[kPakHeaderSize];
+        if (!ReadFully(fd, header, sizeof header) || std::memcmp(header, kPakMagic, 4) != 0) {
             ::close(fd);
             if (Report(IoOpenPakError, path)) continue;
             ResetArchive(archive);
@@ -297,8 +297,8 @@ int OpenPak(const char* path, int openFlags) {
         uint64_t fileSize = ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
         uint64_t count = ReadU32(header + 4);
         // The directory must fit the file before anything is allocated for it.
-        uint64_t directoryBytes = count * PakDirEntrySize;
-        bool fits = PakHeaderSize + directoryBytes <= fileSize;
+        uint64_t directoryBytes = count * kPakDirEntrySize;
+        bool fits = kPakHeaderSize + directoryBytes <= fileSize;
         std::unique_ptr<uint8_t[]> raw;
         if (fits && directoryBytes > 0) {
             raw.reset(new (std::nothrow) uint8_t[directoryBytes]);
@@ -323,14 +323,14 @@ int OpenPak(const char* path, int openFlags) {
             return IoReadError;
         }
         for (uint64_t i = 0; i < count; ++i) {
-            const uint8_t* p = raw.get() + i * PakDirEntrySize;
+            const uint8_t* p = raw.get() + i * kPakDirEntrySize;
             directory[i].offset = ReadU32(p);
             directory[i].size = ReadU32(p + 4);
-            std::memcpy(directory[i].name, p + 8, PakNameField);
+            std::memcpy(directory[i].name, p + 8, kPakNameField);
         }
         std::memcpy(archive.header, header, sizeof header);
         archive.descriptor = fd;
-        uint64_t after = PakHeaderSize + directoryBytes;
+        uint64_t after = kPakHeaderSize + directoryBytes;
         archive.filePosition = after <= INT_MAX ? static_cast<int>(after) : -1;
         archive.directory = directory;
         archive.entryCount = static_cast<uint32_t>(count);
@@ -340,7 +340,7 @@ int OpenPak(const char* path, int openFlags) {
 }
 
 int ClosePak(int pak) {
-    if (pak < 0 || pak >= PakSlotCount) {
+    if (pak < 0 || pak >= kPakSlotCount) {
         Report(IoHandleError, "in ClosePak");
         return IoHandleError;
     }
@@ -358,7 +358,7 @@ int ClosePak(int pak) {
 }
 
 void CloseAllPaks() {
-    for (int pak = 0; pak < PakSlotCount; ++pak) ClosePak(pak);
+    for (int pak = 0; pak < kPakSlotCount; ++pak) ClosePak(pak);
     for (PakFile& file : PakFileTable) ClearEntry(file);
     for (PakArchive& archive : PakTable) {
         CloseDescriptor(archive);
@@ -409,8 +409,8 @@ int ReadPakFile(int entry, void* destination, int n) {
         uint64_t at = static_cast<uint64_t>(file.offset) + file.streamPosition;
         if (file.offset == 0) {
             // Every read of such an entry starts at the block's first byte.
-            size_t copy = std::min<size_t>(static_cast<size_t>(n), PakPlaceholderSize);
-            std::memcpy(file.buffer, PakPlaceholderBlock.data(), copy);
+            size_t copy = std::min<size_t>(static_cast<size_t>(n), kPakPlaceholderSize);
+            std::memcpy(file.buffer, kPakPlaceholderBlock.data(), copy);
             std::memset(file.buffer + copy, 0, static_cast<size_t>(n) - copy);
             file.streamPosition += static_cast<uint32_t>(n);
             file.buffer += n;
@@ -490,7 +490,7 @@ int PakFileSize(int pak, const char* name) {
 
 int PakFileExists(int pak, const char* name) {
     if (!ArchiveOpen(pak) || name == nullptr) return 0;
-    char lookup[LookupNameMax + 1];
+    char lookup[kLookupNameMax + 1];
     size_t length = 0;
     if (!LookupName(name, lookup, length)) return 0;
     return FindEntry(PakTable[pak], lookup, length) >= 0 ? 1 : 0;
@@ -517,9 +517,9 @@ int LoadPakEntry(int pak, const char* name, void* buffer, int maxLen, bool unscr
         Report(IoFormatDataError, entryName.c_str());
         return fail(IoFormatDataError);
     }
-    static_assert(LoadChunkSize % 256 == 0, "chunks must start at a period of the key");
+    static_assert(kLoadChunkSize % 256 == 0, "chunks must start at a period of the key");
     while (file.memoryPosition > 0) {
-        int chunk = std::min<int>(LoadChunkSize, static_cast<int>(file.memoryPosition));
+        int chunk = std::min<int>(kLoadChunkSize, static_cast<int>(file.memoryPosition));
         const int start = total - static_cast<int>(file.memoryPosition);
         if (ReadPakFile(entry, nullptr, chunk) != 0) return fail(IoReadError);
         if (unscramble)

@@ -7,24 +7,24 @@
 #include <array>
 #include <cstdint>
 
-constexpr int PakSlotCount = 10;
-constexpr int PakFileSlotCount = 40;
-constexpr int PakHeaderSize = 16;
-constexpr int PakDirEntrySize = 32;
-constexpr int PakNameField = 24;  // zero-terminated, at most 23 characters
-constexpr int PakNameMax = PakNameField - 1;
-constexpr int PakPathMax = 259;
-constexpr int PakTextCacheSize = 16384;  // text entries below this size are cached
-constexpr int PakPlaceholderSize = 44;
-constexpr int PakReadOnlyFlags = 0x8020;  // what every caller passes: read-only
+constexpr int kPakSlotCount = 10;
+constexpr int kPakFileSlotCount = 40;
+constexpr int kPakHeaderSize = 16;
+constexpr int kPakDirEntrySize = 32;
+constexpr int kPakNameField = 24;  // zero-terminated, at most 23 characters
+constexpr int kPakNameMax = kPakNameField - 1;
+constexpr int kPakPathMax = 259;
+constexpr int kPakTextCacheSize = 16384;  // text entries below this size are cached
+constexpr int kPakPlaceholderSize = 44;
+constexpr int kPakReadOnlyFlags = 0x8020;  // what every caller passes: read-only
 
 // The bytes an entry without data of its own (offset 0) reads as.
-extern const std::array<uint8_t, PakPlaceholderSize> PakPlaceholderBlock;
+extern const std::array<uint8_t, kPakPlaceholderSize> kPakPlaceholderBlock;
 
 struct PakDirEntry {
     uint32_t offset = 0;
     uint32_t size = 0;
-    char name[PakNameField] = {};
+    char name[kPakNameField] = {};
 };
 
 // An archive file slot: free, read in streamed chunks, or held whole in memory (text).
@@ -33,7 +33,7 @@ enum class PakFileState { Free, Streamed, InMemory };
 struct PakFile {
     uint32_t offset = 0;
     uint32_t size = 0;
-    char name[PakNameField] = {};
+    char name[kPakNameField] = {};
     uint32_t streamPosition = 0;
     int archive = -1;
     uint32_t memoryPosition = 0;  // during a whole-entry load: the bytes still to load
@@ -42,21 +42,21 @@ struct PakFile {
 };
 
 struct PakArchive {
-    uint8_t header[PakHeaderSize] = {};  // in use exactly while it holds the magic
+    uint8_t header[kPakHeaderSize] = {};  // in use exactly while it holds the magic
     int descriptor = -1;
     int filePosition = -1;  // where the descriptor stands, -1 when unknown
-    char path[PakPathMax + 1] = {};
+    char path[kPakPathMax + 1] = {};
     int openFlags = 0;
     PakDirEntry* directory = nullptr;
     uint32_t entryCount = 0;
     uint64_t fileSize = 0;
     int lastHit = -1;
     PakFile cacheRecord;  // name empty while nothing is cached
-    std::array<uint8_t, PakTextCacheSize> cacheData = {};
+    std::array<uint8_t, kPakTextCacheSize> cacheData = {};
 };
 
-extern std::array<PakArchive, PakSlotCount> PakTable;
-extern std::array<PakFile, PakFileSlotCount> PakFileTable;
+extern std::array<PakArchive, kPakSlotCount> PakTable;
+extern std::array<PakFile, kPakFileSlotCount> PakFileTable;
 
 int OpenPak(const char* path, int openFlags);
 int ClosePak(int pak);

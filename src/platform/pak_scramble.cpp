@@ -9,10 +9,10 @@ constexpr uint8_t NextKey(uint8_t key) {
     return static_cast<uint8_t>(key * 37u + 11u);
 }
 
-// The key runs through all 256 values and repeats, so byte i takes the key KeyTable[i % 256].
-constexpr std::array<uint8_t, 256> KeyTable = [] {
+// The key runs through all 256 values and repeats, so byte i takes the key kKeyTable[i % 256].
+constexpr std::array<uint8_t, 256> kKeyTable = [] {
     std::array<uint8_t, 256> table{};
-    uint8_t key = PakScrambleSeed;
+    uint8_t key = kPakScrambleSeed;
     for (uint8_t& k : table) {
         k = key;
         key = NextKey(key);
@@ -20,12 +20,12 @@ constexpr std::array<uint8_t, 256> KeyTable = [] {
     return table;
 }();
 
-static_assert(NextKey(KeyTable[255]) == PakScrambleSeed, "the key must repeat after 256 bytes");
+static_assert(NextKey(kKeyTable[255]) == kPakScrambleSeed, "the key must repeat after 256 bytes");
 
 // Thirty-two bytes a lane group: one step with AVX2, two on the base instruction set.
 using ByteLanes = uint8_t __attribute__((vector_size(32)));
 constexpr size_t kLaneBytes = sizeof(ByteLanes);
-constexpr size_t kKeyLanes = KeyTable.size() / kLaneBytes;
+constexpr size_t kKeyLanes = kKeyTable.size() / kLaneBytes;
 using KeyLanes = std::array<ByteLanes, kKeyLanes>;
 
 // One 256-byte period of the key.
@@ -47,10 +47,10 @@ __attribute__((target_clones("avx2", "default")))
 void ScrambleWhole(uint8_t* data, size_t size) {
     // The key on the stack, where the stores into data cannot reach it.
     KeyLanes key;
-    std::memcpy(key.data(), KeyTable.data(), KeyTable.size());
+    std::memcpy(key.data(), kKeyTable.data(), kKeyTable.size());
     size_t i = 0;
-    for (; i + KeyTable.size() <= size; i += KeyTable.size()) ScramblePeriod(data + i, key);
-    for (size_t j = 0; i < size; ++i, ++j) data[i] ^= KeyTable[j];
+    for (; i + kKeyTable.size() <= size; i += kKeyTable.size()) ScramblePeriod(data + i, key);
+    for (size_t j = 0; i < size; ++i, ++j) data[i] ^= kKeyTable[j];
 }
 
 }  // namespace

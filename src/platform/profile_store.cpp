@@ -14,12 +14,12 @@ int32_t InWindow = 0;
 SettingsRegistry ProfileRegistry;
 ProfileFrontEnd ProfileFrontEndCalls;
 
-char ProfileName[ProfileTextBytes] = {};
-char ProfileCity[ProfileTextBytes] = {};
-char ProfileEmail[ProfileTextBytes] = {};
-char LastHighScoreName[ProfileNameBytes] = {};
-char PlayerNickname[ProfileNameBytes] = {};
-char ServerAddress[ServerAddressBytes] = {};
+char ProfileName[kProfileTextBytes] = {};
+char ProfileCity[kProfileTextBytes] = {};
+char ProfileEmail[kProfileTextBytes] = {};
+char LastHighScoreName[kProfileNameBytes] = {};
+char PlayerNickname[kProfileNameBytes] = {};
+char ServerAddress[kServerAddressBytes] = {};
 
 namespace {
 
@@ -27,57 +27,57 @@ bool ScoreAddendKnown = false;
 int32_t ScoreAddend = 0;
 
 // Where the tables lie in their records.
-constexpr size_t TableAOffset = 20;
-constexpr size_t TableBOffset = 260;
-constexpr size_t TableCOffset = 0;
-constexpr size_t TableDOffset = 240;
+constexpr size_t kTableAOffset = 20;
+constexpr size_t kTableBOffset = 260;
+constexpr size_t kTableCOffset = 0;
+constexpr size_t kTableDOffset = 240;
 
 // Entry fields.
-constexpr size_t EntryScoreOffset = 0;
-constexpr size_t EntryLevelOffset = 4;
-constexpr size_t EntryNameOffset = 6;
-constexpr size_t EntrySubmittedOffset = 22;
-constexpr size_t NameMaxChars = HighScoreNameBytes - 1;
+constexpr size_t kEntryScoreOffset = 0;
+constexpr size_t kEntryLevelOffset = 4;
+constexpr size_t kEntryNameOffset = 6;
+constexpr size_t kEntrySubmittedOffset = 22;
+constexpr size_t kNameMaxChars = kHighScoreNameBytes - 1;
 
 // The record transform: the byte's nibbles swapped, then XOR 0x11. Applied twice it gives
 // the byte back (0x11 reads the same with its nibbles swapped). It makes a zero byte 0x11.
-constexpr uint8_t RecordScrambleMask = 0x11;
+constexpr uint8_t kRecordScrambleMask = 0x11;
 // The in-memory form of an entry of A or B: these are added to its score and level, and its
 // name's characters (up to the terminator, at most 15) go through the record transform.
-constexpr uint32_t EncodedScoreOffset = 0x0002F1D3;
-constexpr uint16_t EncodedLevelOffset = 0x03A7;
+constexpr uint32_t kEncodedScoreOffset = 0x0002F1D3;
+constexpr uint16_t kEncodedLevelOffset = 0x03A7;
 
 // Factory tables: B and D take the first list, A and C the second.
-constexpr const char* FirstDefaultNames[HighScoreEntryCount] = {
+constexpr const char* kFirstDefaultNames[kHighScoreEntryCount] = {
     "CLUCKY", "PEBBLES", "MARIGOLD", "BRAMBLE", "PIPPIN",
     "TUMBLE", "SORREL",  "WHISKER",  "NUTMEG",  "BISCUIT"};
-constexpr const char* SecondDefaultNames[HighScoreEntryCount] = {
+constexpr const char* kSecondDefaultNames[kHighScoreEntryCount] = {
     "ACE", "BLAZE", "COMET", "DUSTY", "EMBER", "FLINT", "GALE", "HAZEL", "INKY", "JUNIPER"};
-constexpr int DefaultTopScore = 5000;
-constexpr int DefaultScoreStep = 500;
-constexpr char PlaceholderName[] = "PLAYER";
-constexpr char PlaceholderCity[] = "NOWHERE";
-constexpr char PlaceholderEmail[] = "player@example.invalid";
+constexpr int kDefaultTopScore = 5000;
+constexpr int kDefaultScoreStep = 500;
+constexpr char kPlaceholderName[] = "PLAYER";
+constexpr char kPlaceholderCity[] = "NOWHERE";
+constexpr char kPlaceholderEmail[] = "player@example.invalid";
 
 // The detail levels of the factory settings by processor speed (MHz).
-constexpr int MediumDetailMhz = 600;
-constexpr int HighDetailMhz = 1600;
+constexpr int kMediumDetailMhz = 600;
+constexpr int kHighDetailMhz = 1600;
 
-constexpr int SaveSettingsPageOrder[] = {1, 3, 5, 2, 4};
+constexpr int kSaveSettingsPageOrder[] = {1, 3, 5, 2, 4};
 
 struct TextField {
     size_t offset;
     size_t bytes;
 };
-constexpr TextField TextFields[] = {{480, ProfileTextBytes},
-                                    {512, ProfileTextBytes},
-                                    {544, ProfileTextBytes},
-                                    {576, ProfileNameBytes},
-                                    {596, ProfileNameBytes}};
+constexpr TextField kTextFields[] = {{480, kProfileTextBytes},
+                                     {512, kProfileTextBytes},
+                                     {544, kProfileTextBytes},
+                                     {576, kProfileNameBytes},
+                                     {596, kProfileNameBytes}};
 
-constexpr size_t ReservedOffset = 52;
-constexpr size_t KeyCodesOffset = 72;
-constexpr size_t KeyRecordsOffset = 92;
+constexpr size_t kReservedOffset = 52;
+constexpr size_t kKeyCodesOffset = 72;
+constexpr size_t kKeyRecordsOffset = 92;
 
 void PutI32(uint8_t* p, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
@@ -101,7 +101,7 @@ int16_t GetI16(const uint8_t* p) {
 }
 
 uint8_t* EntryBytes(const HighScoreTable& table, int index) {
-    return table.Bytes() + static_cast<size_t>(index) * HighScoreEntryBytes;
+    return table.Bytes() + static_cast<size_t>(index) * kHighScoreEntryBytes;
 }
 
 // Bytes copied into a field of this size, cut so that its last byte stays the terminator.
@@ -111,40 +111,41 @@ void CopyText(char* out, size_t bytes, const char* text) {
 }
 
 void TerminateNames(const HighScoreTable& table) {
-    for (int i = 0; i < HighScoreEntryCount; ++i)
-        EntryBytes(table, i)[EntryNameOffset + NameMaxChars] = 0;
+    for (int i = 0; i < kHighScoreEntryCount; ++i)
+        EntryBytes(table, i)[kEntryNameOffset + kNameMaxChars] = 0;
 }
 
 // Only a value of exactly its size counts; anything else is as if missing.
 void ReadScoreAddend(const sys::ProfileValues& values) {
     ScoreAddendKnown = false;
     for (const sys::ProfileValue& v : values)
-        if (v.name == ProfileScoreAddendValue && v.data.size() == ScoreAddendBytes) {
+        if (v.name == kProfileScoreAddendValue && v.data.size() == kScoreAddendBytes) {
             ScoreAddend = GetI32(v.data.data());
             ScoreAddendKnown = true;
         }
 }
 
 void TerminateProfileTexts() {
-    for (const TextField& f : TextFields) ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
+    for (const TextField& f : kTextFields) ProfileRegistry.configI[f.offset + f.bytes - 1] = 0;
 }
 
 const TextField& FieldOf(ProfileText which) {
-    return TextFields[static_cast<size_t>(which)];
+    return kTextFields[static_cast<size_t>(which)];
 }
 
-char* TextIn(std::array<uint8_t, ConfigIRecordBytes>& record, ProfileText which) {
+char* TextIn(std::array<uint8_t, kConfigIRecordBytes>& record, ProfileText which) {
     return reinterpret_cast<char*>(record.data() + FieldOf(which).offset);
 }
 
 void NameTransform(uint8_t* name) {
-    for (size_t i = 0; i < NameMaxChars && name[i] != 0; ++i) name[i] = ScrambleRecordByte(name[i]);
+    for (size_t i = 0; i < kNameMaxChars && name[i] != 0; ++i)
+        name[i] = ScrambleRecordByte(name[i]);
 }
 
 void DefaultTable(const HighScoreTable& table, const char* const* names) {
-    for (int i = 0; i < HighScoreEntryCount; ++i) {
+    for (int i = 0; i < kHighScoreEntryCount; ++i) {
         HighScoreEntry e;
-        e.score = DefaultTopScore - i * DefaultScoreStep;
+        e.score = kDefaultTopScore - i * kDefaultScoreStep;
         e.level = static_cast<int16_t>((11 - i) / 2);
         CopyText(e.name.data(), e.name.size(), names[i]);
         e.submitted = table.Get(i).submitted;
@@ -153,9 +154,9 @@ void DefaultTable(const HighScoreTable& table, const char* const* names) {
 }
 
 void DefaultConfigRecord() {
-    DefaultTable(HighScoresA, SecondDefaultNames);
-    DefaultTable(HighScoresB, FirstDefaultNames);
-    for (int i = 0; i < HighScoreEntryCount; ++i) {
+    DefaultTable(HighScoresA, kSecondDefaultNames);
+    DefaultTable(HighScoresB, kFirstDefaultNames);
+    for (int i = 0; i < kHighScoreEntryCount; ++i) {
         HighScoresA.SetSubmitted(i, 0);
         HighScoresB.SetSubmitted(i, 0);
     }
@@ -166,16 +167,16 @@ void DefaultConfigRecord() {
 }
 
 void DefaultConfigIRecord() {
-    DefaultTable(HighScoresC, SecondDefaultNames);
-    DefaultTable(HighScoresD, FirstDefaultNames);
-    StoreProfileText(ProfileText::Name, PlaceholderName);
-    StoreProfileText(ProfileText::City, PlaceholderCity);
-    StoreProfileText(ProfileText::Email, PlaceholderEmail);
+    DefaultTable(HighScoresC, kSecondDefaultNames);
+    DefaultTable(HighScoresD, kFirstDefaultNames);
+    StoreProfileText(ProfileText::Name, kPlaceholderName);
+    StoreProfileText(ProfileText::City, kPlaceholderCity);
+    StoreProfileText(ProfileText::Email, kPlaceholderEmail);
     StoreProfileText(ProfileText::LastHighScoreName, "");
     StoreProfileText(ProfileText::Nickname, "");
-    CopyText(ProfileName, sizeof ProfileName, PlaceholderName);
-    CopyText(ProfileCity, sizeof ProfileCity, PlaceholderCity);
-    CopyText(ProfileEmail, sizeof ProfileEmail, PlaceholderEmail);
+    CopyText(ProfileName, sizeof ProfileName, kPlaceholderName);
+    CopyText(ProfileCity, sizeof ProfileCity, kPlaceholderCity);
+    CopyText(ProfileEmail, sizeof ProfileEmail, kPlaceholderEmail);
     LastHighScoreName[0] = 0;
     PlayerNickname[0] = 0;
 }
@@ -183,8 +184,8 @@ void DefaultConfigIRecord() {
 void DefaultSettingsRecord() {
     SettingsBlock = SettingsRecord{};
     SettingsBlock.detailLevel = DefaultDetailLevel(TscTicksPerMicrosecond);
-    SettingsBlock.keyCodes = DefaultKeyCodes;
-    SettingsBlock.keyRecords = DefaultKeyRecords;
+    SettingsBlock.keyCodes = kDefaultKeyCodes;
+    SettingsBlock.keyRecords = kDefaultKeyRecords;
     if (ProfileFrontEndCalls.unpackKeyRecords) ProfileFrontEndCalls.unpackKeyRecords();
     EncodeSettingsRecord(SettingsBlock, ProfileRegistry.config2.data());
 }
@@ -195,7 +196,7 @@ int GetScore(const HighScoreTable& table, int index) {
 
 void FillHighScoreBoard(const HighScoreTable& table) {
     DecodeHighScoreTable(table);
-    for (int i = 0; i < HighScoreEntryCount; ++i) {
+    for (int i = 0; i < kHighScoreEntryCount; ++i) {
         const HighScoreEntry e = table.Get(i);
         if (ProfileFrontEndCalls.setBoardRow)
             ProfileFrontEndCalls.setBoardRow(i, e.name.data(), e.level, e.score);
@@ -204,23 +205,24 @@ void FillHighScoreBoard(const HighScoreTable& table) {
 }
 
 // Config as it is stored: A and B decoded, then the whole record scrambled; and back.
-std::array<uint8_t, ConfigRecordBytes> StoredConfig(std::array<uint8_t, ConfigRecordBytes> config) {
-    DecodeHighScoreTable(HighScoreTable(config.data() + TableAOffset, true));
-    DecodeHighScoreTable(HighScoreTable(config.data() + TableBOffset, true));
+std::array<uint8_t, kConfigRecordBytes> StoredConfig(
+    std::array<uint8_t, kConfigRecordBytes> config) {
+    DecodeHighScoreTable(HighScoreTable(config.data() + kTableAOffset, true));
+    DecodeHighScoreTable(HighScoreTable(config.data() + kTableBOffset, true));
     ScrambleRecord(config.data(), config.size());
     return config;
 }
 
-std::array<uint8_t, ConfigRecordBytes> LiveConfig(std::array<uint8_t, ConfigRecordBytes> config) {
+std::array<uint8_t, kConfigRecordBytes> LiveConfig(std::array<uint8_t, kConfigRecordBytes> config) {
     ScrambleRecord(config.data(), config.size());
-    EncodeHighScoreTable(HighScoreTable(config.data() + TableAOffset, true));
-    EncodeHighScoreTable(HighScoreTable(config.data() + TableBOffset, true));
+    EncodeHighScoreTable(HighScoreTable(config.data() + kTableAOffset, true));
+    EncodeHighScoreTable(HighScoreTable(config.data() + kTableBOffset, true));
     return config;
 }
 
 // ConfigI is only scrambled, by a transform that is its own inverse.
-std::array<uint8_t, ConfigIRecordBytes> StoredConfigI(
-    std::array<uint8_t, ConfigIRecordBytes> configI) {
+std::array<uint8_t, kConfigIRecordBytes> StoredConfigI(
+    std::array<uint8_t, kConfigIRecordBytes> configI) {
     ScrambleRecord(configI.data(), configI.size());
     return configI;
 }
@@ -233,12 +235,12 @@ void SwapEntries(const HighScoreTable& table, int i, int j) {
 
 }  // namespace
 
-const HighScoreTable HighScoresA{ProfileRegistry.config.data() + TableAOffset, true};
-const HighScoreTable HighScoresB{ProfileRegistry.config.data() + TableBOffset, true};
-const HighScoreTable HighScoresC{ProfileRegistry.configI.data() + TableCOffset, false};
-const HighScoreTable HighScoresD{ProfileRegistry.configI.data() + TableDOffset, false};
+const HighScoreTable HighScoresA{ProfileRegistry.config.data() + kTableAOffset, true};
+const HighScoreTable HighScoresB{ProfileRegistry.config.data() + kTableBOffset, true};
+const HighScoreTable HighScoresC{ProfileRegistry.configI.data() + kTableCOffset, false};
+const HighScoreTable HighScoresD{ProfileRegistry.configI.data() + kTableDOffset, false};
 
-const std::array<SettingsField, 15> SettingsFields = {{
+const std::array<SettingsField, 15> kSettingsFields = {{
     {"difficulty", &SettingsRecord::difficulty, 0},
     {"resolution", &SettingsRecord::resolution, 4},
     {"detailLevel", &SettingsRecord::detailLevel, 8},
@@ -257,32 +259,32 @@ const std::array<SettingsField, 15> SettingsFields = {{
 }};
 
 const SettingsField* FindSettingsField(const char* name) {
-    for (const SettingsField& f : SettingsFields)
+    for (const SettingsField& f : kSettingsFields)
         if (std::strcmp(f.name, name) == 0) return &f;
     return nullptr;
 }
 
 void EncodeSettingsRecord(const SettingsRecord& s, uint8_t* out) {
-    for (const SettingsField& f : SettingsFields) PutI32(out + f.offset, s.*f.field);
+    for (const SettingsField& f : kSettingsFields) PutI32(out + f.offset, s.*f.field);
     for (size_t i = 0; i < s.reserved.size(); ++i)
-        PutI32(out + ReservedOffset + 4 * i, s.reserved[i]);
-    for (size_t i = 0; i < s.keyCodes.size(); ++i) out[KeyCodesOffset + i] = s.keyCodes[i];
-    for (size_t i = 0; i < s.keyRecords.size(); ++i) out[KeyRecordsOffset + i] = s.keyRecords[i];
+        PutI32(out + kReservedOffset + 4 * i, s.reserved[i]);
+    for (size_t i = 0; i < s.keyCodes.size(); ++i) out[kKeyCodesOffset + i] = s.keyCodes[i];
+    for (size_t i = 0; i < s.keyRecords.size(); ++i) out[kKeyRecordsOffset + i] = s.keyRecords[i];
 }
 
 SettingsRecord DecodeSettingsRecord(const uint8_t* in) {
     SettingsRecord s;
-    for (const SettingsField& f : SettingsFields) s.*f.field = GetI32(in + f.offset);
+    for (const SettingsField& f : kSettingsFields) s.*f.field = GetI32(in + f.offset);
     for (size_t i = 0; i < s.reserved.size(); ++i)
-        s.reserved[i] = GetI32(in + ReservedOffset + 4 * i);
-    for (size_t i = 0; i < s.keyCodes.size(); ++i) s.keyCodes[i] = in[KeyCodesOffset + i];
-    for (size_t i = 0; i < s.keyRecords.size(); ++i) s.keyRecords[i] = in[KeyRecordsOffset + i];
+        s.reserved[i] = GetI32(in + kReservedOffset + 4 * i);
+    for (size_t i = 0; i < s.keyCodes.size(); ++i) s.keyCodes[i] = in[kKeyCodesOffset + i];
+    for (size_t i = 0; i < s.keyRecords.size(); ++i) s.keyRecords[i] = in[kKeyRecordsOffset + i];
     return s;
 }
 
 int DefaultDetailLevel(int ticksPerMicrosecond) {
-    if (ticksPerMicrosecond < MediumDetailMhz) return 0;
-    return ticksPerMicrosecond < HighDetailMhz ? 1 : 2;
+    if (ticksPerMicrosecond < kMediumDetailMhz) return 0;
+    return ticksPerMicrosecond < kHighDetailMhz ? 1 : 2;
 }
 
 void KeepSettingsInRange(SettingsRecord* s) {
@@ -296,39 +298,39 @@ void KeepSettingsInRange(SettingsRecord* s) {
     keep(s->musicVolume, 0, 128, factory.musicVolume);
     keep(s->effectsVolume, 0, 100, factory.effectsVolume);
     keep(s->musicMode, 0, 2, factory.musicMode);
-    keep(s->highestLevel, 1, HighestLevelMax, factory.highestLevel);
+    keep(s->highestLevel, 1, kHighestLevelMax, factory.highestLevel);
 }
 
 HighScoreEntry HighScoreTable::Get(int index) const {
     const uint8_t* p = EntryBytes(*this, index);
     HighScoreEntry e;
-    e.score = GetI32(p + EntryScoreOffset);
-    e.level = GetI16(p + EntryLevelOffset);
-    std::memcpy(e.name.data(), p + EntryNameOffset, NameMaxChars);
-    e.name[NameMaxChars] = 0;
-    e.submitted = p[EntrySubmittedOffset];
+    e.score = GetI32(p + kEntryScoreOffset);
+    e.level = GetI16(p + kEntryLevelOffset);
+    std::memcpy(e.name.data(), p + kEntryNameOffset, kNameMaxChars);
+    e.name[kNameMaxChars] = 0;
+    e.submitted = p[kEntrySubmittedOffset];
     return e;
 }
 
 void HighScoreTable::Put(int index, const HighScoreEntry& e) const {
     uint8_t* p = EntryBytes(*this, index);
-    PutI32(p + EntryScoreOffset, e.score);
-    PutI16(p + EntryLevelOffset, e.level);
-    std::memcpy(p + EntryNameOffset, e.name.data(), NameMaxChars);
-    p[EntryNameOffset + NameMaxChars] = 0;
-    p[EntrySubmittedOffset] = e.submitted;
+    PutI32(p + kEntryScoreOffset, e.score);
+    PutI16(p + kEntryLevelOffset, e.level);
+    std::memcpy(p + kEntryNameOffset, e.name.data(), kNameMaxChars);
+    p[kEntryNameOffset + kNameMaxChars] = 0;
+    p[kEntrySubmittedOffset] = e.submitted;
 }
 
 uint8_t HighScoreTable::Submitted(int index) const {
-    return EntryBytes(*this, index)[EntrySubmittedOffset];
+    return EntryBytes(*this, index)[kEntrySubmittedOffset];
 }
 
 void HighScoreTable::SetSubmitted(int index, uint8_t flag) const {
-    EntryBytes(*this, index)[EntrySubmittedOffset] = flag;
+    EntryBytes(*this, index)[kEntrySubmittedOffset] = flag;
 }
 
 uint8_t ScrambleRecordByte(uint8_t byte) {
-    return static_cast<uint8_t>(((byte << 4) | (byte >> 4)) ^ RecordScrambleMask);
+    return static_cast<uint8_t>(((byte << 4) | (byte >> 4)) ^ kRecordScrambleMask);
 }
 
 void ScrambleRecord(uint8_t* bytes, size_t size) {
@@ -338,25 +340,25 @@ void ScrambleRecord(uint8_t* bytes, size_t size) {
 void EncodeHighScoreEntry(const HighScoreTable& table, int index) {
     if (!table.Encoded()) return;
     uint8_t* p = EntryBytes(table, index);
-    PutI32(p + EntryScoreOffset,
-           static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + EntryScoreOffset)) +
-                                EncodedScoreOffset));
-    PutI16(p + EntryLevelOffset,
-           static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) +
-                                EncodedLevelOffset));
-    NameTransform(p + EntryNameOffset);
+    PutI32(p + kEntryScoreOffset,
+           static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + kEntryScoreOffset)) +
+                                kEncodedScoreOffset));
+    PutI16(p + kEntryLevelOffset,
+           static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + kEntryLevelOffset)) +
+                                kEncodedLevelOffset));
+    NameTransform(p + kEntryNameOffset);
 }
 
 void DecodeHighScoreEntry(const HighScoreTable& table, int index) {
     if (!table.Encoded()) return;
     uint8_t* p = EntryBytes(table, index);
-    PutI32(p + EntryScoreOffset,
-           static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + EntryScoreOffset)) -
-                                EncodedScoreOffset));
-    PutI16(p + EntryLevelOffset,
-           static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + EntryLevelOffset)) -
-                                EncodedLevelOffset));
-    NameTransform(p + EntryNameOffset);
+    PutI32(p + kEntryScoreOffset,
+           static_cast<int32_t>(static_cast<uint32_t>(GetI32(p + kEntryScoreOffset)) -
+                                kEncodedScoreOffset));
+    PutI16(p + kEntryLevelOffset,
+           static_cast<int16_t>(static_cast<uint16_t>(GetI16(p + kEntryLevelOffset)) -
+                                kEncodedLevelOffset));
+    NameTransform(p + kEntryNameOffset);
 }
 
 HighScoreEntry ReadHighScoreEntry(const HighScoreTable& table, int index) {
@@ -367,7 +369,7 @@ HighScoreEntry ReadHighScoreEntry(const HighScoreTable& table, int index) {
 }
 
 void StoreServerTable(const HighScoreTable& table, const uint8_t* bytes) {
-    std::memcpy(table.Bytes(), bytes, HighScoreTableBytes);
+    std::memcpy(table.Bytes(), bytes, kHighScoreTableBytes);
     TerminateNames(table);
 }
 
@@ -377,11 +379,11 @@ bool StoredScoreAddend(int32_t* addend) {
 }
 
 void EncodeHighScoreTable(const HighScoreTable& table) {
-    for (int i = 0; i < HighScoreEntryCount; ++i) EncodeHighScoreEntry(table, i);
+    for (int i = 0; i < kHighScoreEntryCount; ++i) EncodeHighScoreEntry(table, i);
 }
 
 void DecodeHighScoreTable(const HighScoreTable& table) {
-    for (int i = 0; i < HighScoreEntryCount; ++i) DecodeHighScoreEntry(table, i);
+    for (int i = 0; i < kHighScoreEntryCount; ++i) DecodeHighScoreEntry(table, i);
 }
 
 const char* StoredProfileText(ProfileText which) {
@@ -402,31 +404,31 @@ int ReadSettingsValues(const sys::ProfileValues& values) {
         r.unread |= bit;
         if (result == 0) result = code;
     };
-    if (!sys::ProfileQuery(values, ProfileDirectoryValue, r.directory.data(), r.directory.size()))
+    if (!sys::ProfileQuery(values, kProfileDirectoryValue, r.directory.data(), r.directory.size()))
         failed(-2, UnreadDirectory);
     r.directory.back() = 0;
-    if (!sys::ProfileQuery(values, ProfileServerValue, ServerAddress, sizeof ServerAddress))
+    if (!sys::ProfileQuery(values, kProfileServerValue, ServerAddress, sizeof ServerAddress))
         failed(-2, UnreadServer);
     ServerAddress[sizeof ServerAddress - 1] = 0;
     ReadScoreAddend(values);
     uint8_t window[4];
     PutI32(window, InWindow);
-    if (sys::ProfileQuery(values, ProfileInWindowValue, window, sizeof window))
+    if (sys::ProfileQuery(values, kProfileInWindowValue, window, sizeof window))
         InWindow = GetI32(window);
     else
         failed(-3, UnreadInWindow);
     // Only what this read brought in is unscrambled and encoded, so nothing is done twice;
     // a value shorter than its record leaves the rest of the record as it was.
-    std::array<uint8_t, ConfigRecordBytes> config = StoredConfig(r.config);
-    if (sys::ProfileQuery(values, ProfileConfigValue, config.data(), config.size())) {
+    std::array<uint8_t, kConfigRecordBytes> config = StoredConfig(r.config);
+    if (sys::ProfileQuery(values, kProfileConfigValue, config.data(), config.size())) {
         r.config = LiveConfig(config);
         TerminateNames(HighScoresA);
         TerminateNames(HighScoresB);
     } else {
         failed(-4, UnreadConfig);
     }
-    std::array<uint8_t, ConfigIRecordBytes> configI = StoredConfigI(r.configI);
-    if (sys::ProfileQuery(values, ProfileConfigIValue, configI.data(), configI.size())) {
+    std::array<uint8_t, kConfigIRecordBytes> configI = StoredConfigI(r.configI);
+    if (sys::ProfileQuery(values, kProfileConfigIValue, configI.data(), configI.size())) {
         r.configI = StoredConfigI(configI);
         TerminateNames(HighScoresC);
         TerminateNames(HighScoresD);
@@ -434,7 +436,7 @@ int ReadSettingsValues(const sys::ProfileValues& values) {
     } else {
         failed(-4, UnreadConfigI);
     }
-    if (!sys::ProfileQuery(values, ProfileConfig2Value, r.config2.data(), r.config2.size()))
+    if (!sys::ProfileQuery(values, kProfileConfig2Value, r.config2.data(), r.config2.size()))
         failed(-5, UnreadConfig2);
     return result;
 }
@@ -450,16 +452,16 @@ int ReadSettingsRegistry() {
 
 bool StoreSettingsValues(sys::ProfileValues* values) {
     // Written from copies: the live records keep their in-memory form throughout.
-    const std::array<uint8_t, ConfigRecordBytes> config = StoredConfig(ProfileRegistry.config);
-    const std::array<uint8_t, ConfigIRecordBytes> configI = StoredConfigI(ProfileRegistry.configI);
+    const std::array<uint8_t, kConfigRecordBytes> config = StoredConfig(ProfileRegistry.config);
+    const std::array<uint8_t, kConfigIRecordBytes> configI = StoredConfigI(ProfileRegistry.configI);
     uint8_t window[4];
     PutI32(window, InWindow);
     const auto& config2 = ProfileRegistry.config2;
     // Every set is tried: one that finds the store full does not keep the others back.
-    bool stored = sys::ProfileSet(values, ProfileConfigValue, config.data(), config.size());
-    stored &= sys::ProfileSet(values, ProfileConfig2Value, config2.data(), config2.size());
-    stored &= sys::ProfileSet(values, ProfileConfigIValue, configI.data(), configI.size());
-    stored &= sys::ProfileSet(values, ProfileInWindowValue, window, sizeof window);
+    bool stored = sys::ProfileSet(values, kProfileConfigValue, config.data(), config.size());
+    stored &= sys::ProfileSet(values, kProfileConfig2Value, config2.data(), config2.size());
+    stored &= sys::ProfileSet(values, kProfileConfigIValue, configI.data(), configI.size());
+    stored &= sys::ProfileSet(values, kProfileInWindowValue, window, sizeof window);
     return stored;
 }
 
@@ -492,13 +494,13 @@ int LoadSettings() {
     CopyText(LastHighScoreName, sizeof LastHighScoreName,
              StoredProfileText(ProfileText::LastHighScoreName));
     CopyText(PlayerNickname, sizeof PlayerNickname, StoredProfileText(ProfileText::Nickname));
-    SettingsBlock.keyCodes[EscapeKeySlot] = KeyEscape;
+    SettingsBlock.keyCodes[kEscapeKeySlot] = kKeyEscape;
     return result;
 }
 
 int SaveSettings() {
     if (ProfileFrontEndCalls.readSettingsPage)
-        for (int page : SaveSettingsPageOrder) ProfileFrontEndCalls.readSettingsPage(page);
+        for (int page : kSaveSettingsPageOrder) ProfileFrontEndCalls.readSettingsPage(page);
     EncodeSettingsRecord(SettingsBlock, ProfileRegistry.config2.data());
     StoreProfileText(ProfileText::Nickname, PlayerNickname);
     return WriteSettingsRegistry();
@@ -527,10 +529,10 @@ void ResetUnreadSettingsToDefaults() {
 sys::ProfileCreateResult CreateProfileKeyIfMissing() {
     std::error_code error;
     std::string directory = std::filesystem::current_path(error).string();
-    if (error || directory.size() >= DirectoryValueBytes) directory.clear();
+    if (error || directory.size() >= kDirectoryValueBytes) directory.clear();
     sys::ProfileValues values;
-    sys::ProfileSetString(&values, ProfileDirectoryValue, directory.c_str());
-    sys::ProfileSetString(&values, ProfileServerValue, "");
+    sys::ProfileSetString(&values, kProfileDirectoryValue, directory.c_str());
+    sys::ProfileSetString(&values, kProfileServerValue, "");
     const sys::ProfileCreateResult result = sys::ProfileCreate(values);
     if (result == sys::ProfileCreateResult::Failed) {
         const std::string path = sys::ProfileFilePath();
@@ -541,7 +543,7 @@ sys::ProfileCreateResult CreateProfileKeyIfMissing() {
 }
 
 void SortHighScores(int first, int last, const HighScoreTable& table) {
-    if (first < 0 || last >= HighScoreEntryCount || first >= last) return;
+    if (first < 0 || last >= kHighScoreEntryCount || first >= last) return;
     int i = first;
     int j = last;
     const int32_t pivot = table.Get((first + last) / 2).score;
@@ -560,7 +562,7 @@ void SortHighScores(int first, int last, const HighScoreTable& table) {
 
 void InsertHighScore(int index, const char* name, int level, int score,
                      const HighScoreTable& table) {
-    if (index < 0 || index >= HighScoreEntryCount) return;
+    if (index < 0 || index >= kHighScoreEntryCount) return;
     HighScoreEntry e = table.Get(index);
     e.score = score;
     e.level = static_cast<int16_t>(level);
@@ -568,15 +570,15 @@ void InsertHighScore(int index, const char* name, int level, int score,
     table.Put(index, e);
     EncodeHighScoreEntry(table, index);
     DecodeHighScoreTable(table);
-    SortHighScores(0, HighScoreEntryCount - 1, table);
+    SortHighScores(0, kHighScoreEntryCount - 1, table);
     EncodeHighScoreTable(table);
 }
 
 int GetLowestScoreA() {
-    return GetScore(HighScoresA, HighScoreEntryCount - 1);
+    return GetScore(HighScoresA, kHighScoreEntryCount - 1);
 }
 int GetLowestScoreB() {
-    return GetScore(HighScoresB, HighScoreEntryCount - 1);
+    return GetScore(HighScoresB, kHighScoreEntryCount - 1);
 }
 int GetTopScoreA() {
     return GetScore(HighScoresA, 0);
@@ -607,8 +609,8 @@ void ResetProfileStore() {
     r.unread = 0;
     InWindow = 0;
     for (char* text : {ProfileName, ProfileCity, ProfileEmail})
-        std::memset(text, 0, ProfileTextBytes);
-    for (char* text : {LastHighScoreName, PlayerNickname}) std::memset(text, 0, ProfileNameBytes);
+        std::memset(text, 0, kProfileTextBytes);
+    for (char* text : {LastHighScoreName, PlayerNickname}) std::memset(text, 0, kProfileNameBytes);
     std::memset(ServerAddress, 0, sizeof ServerAddress);
     ScoreAddendKnown = false;
     ScoreAddend = 0;

@@ -14,21 +14,21 @@
 #include "platform/input.h"
 #include "sys/profile.h"
 
-constexpr int KeySlotCount = 20;
+constexpr int kKeySlotCount = 20;
 
 // The factory key area. The codes are the ones play reads, with the records of slots 11 and
 // 12 (fire 1 and 2) already unpacked into mouse buttons 1 and 2; weapons 1-6 on keys 1-6.
-constexpr std::array<uint8_t, KeySlotCount> DefaultKeyCodes = {
+constexpr std::array<uint8_t, kKeySlotCount> kDefaultKeyCodes = {
     0xCB, 0xCD, 0xC8, 0xD0, 0x1C, 0x01, 0x30, 0x19, 0x10, 0x11,
     0x12, 0x01, 0x02, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x0F};
-constexpr std::array<uint8_t, KeySlotCount* 4> DefaultKeyRecords = {
+constexpr std::array<uint8_t, kKeySlotCount* 4> kDefaultKeyRecords = {
     0x01, 0xCB, 0x4B, 0x01, 0x01, 0xCD, 0x4D, 0x01, 0x01, 0xC8, 0x48, 0x01, 0x01, 0xD0, 0x50, 0x01,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x30, 0x30, 0x00, 0x01, 0x19, 0x19, 0x00,
     0x01, 0x10, 0x10, 0x00, 0x01, 0x11, 0x11, 0x00, 0x01, 0x12, 0x12, 0x00, 0x01, 0x00, 0x00, 0x00,
     0x02, 0x00, 0x00, 0x00, 0x01, 0x02, 0x02, 0x00, 0x01, 0x03, 0x03, 0x00, 0x01, 0x04, 0x04, 0x00,
     0x01, 0x05, 0x05, 0x00, 0x01, 0x06, 0x06, 0x00, 0x01, 0x07, 0x07, 0x00, 0x01, 0x0F, 0x0F, 0x00};
 // The back key: always Escape, whatever the stored settings say.
-constexpr int EscapeKeySlot = 5;
+constexpr int kEscapeKeySlot = 5;
 
 // The live settings record (stored as "Config2"); the initialisers are the factory values
 // but for the detail level, which ResetSettingsToDefaults takes from the processor speed.
@@ -48,8 +48,8 @@ struct SettingsRecord {
     int32_t netLevel = 0;
     std::array<int32_t, 4> reserved{};
     int32_t highestLevel = 1;
-    std::array<uint8_t, KeySlotCount> keyCodes = DefaultKeyCodes;
-    std::array<uint8_t, KeySlotCount* 4> keyRecords = DefaultKeyRecords;
+    std::array<uint8_t, kKeySlotCount> keyCodes = kDefaultKeyCodes;
+    std::array<uint8_t, kKeySlotCount* 4> keyRecords = kDefaultKeyRecords;
     int32_t netPlayerLimit = 2;
 };
 
@@ -61,7 +61,7 @@ extern int16_t MusicModePlaying;
 extern int32_t InWindow;
 
 // The stored settings record "Config2": 176 bytes, i32 fields little-endian.
-constexpr size_t SettingsRecordBytes = 176;
+constexpr size_t kSettingsRecordBytes = 176;
 void EncodeSettingsRecord(const SettingsRecord& settings, uint8_t* out);
 SettingsRecord DecodeSettingsRecord(const uint8_t* in);
 
@@ -71,42 +71,42 @@ struct SettingsField {
     int32_t SettingsRecord::*field;
     size_t offset;
 };
-extern const std::array<SettingsField, 15> SettingsFields;
+extern const std::array<SettingsField, 15> kSettingsFields;
 const SettingsField* FindSettingsField(const char* name);
 
 // A field whose range is known takes its factory value when the stored one lies outside
 // (difficulty, resolution, detail, both volumes, music mode, highest level).
 void KeepSettingsInRange(SettingsRecord* settings);
 // The highest level reached counts the six campaign levels from 1.
-constexpr int HighestLevelMax = 6;
+constexpr int kHighestLevelMax = 6;
 // The detail level of the factory settings for a processor of this many MHz.
 int DefaultDetailLevel(int ticksPerMicrosecond);
 
 // The value names and sizes of the key.
-constexpr char ProfileDirectoryValue[] = "Directory";
-constexpr char ProfileServerValue[] = "Server";
-constexpr char ProfileInWindowValue[] = "InWindow";
-constexpr char ProfileConfigValue[] = "Config";
-constexpr char ProfileConfigIValue[] = "ConfigI";
-constexpr char ProfileConfig2Value[] = "Config2";
-constexpr size_t DirectoryValueBytes = 256;
-constexpr size_t ServerAddressBytes = 32;
+constexpr char kProfileDirectoryValue[] = "Directory";
+constexpr char kProfileServerValue[] = "Server";
+constexpr char kProfileInWindowValue[] = "InWindow";
+constexpr char kProfileConfigValue[] = "Config";
+constexpr char kProfileConfigIValue[] = "ConfigI";
+constexpr char kProfileConfig2Value[] = "Config2";
+constexpr size_t kDirectoryValueBytes = 256;
+constexpr size_t kServerAddressBytes = 32;
 // Optional, beside "Server": the high-score checksum's addend that goes with that server (an
 // i32). Never written by the game, never shown.
-constexpr char ProfileScoreAddendValue[] = "ScoreAddend";
-constexpr size_t ScoreAddendBytes = 4;
-constexpr size_t ConfigRecordBytes = 996;
-constexpr size_t ConfigIRecordBytes = 616;
+constexpr char kProfileScoreAddendValue[] = "ScoreAddend";
+constexpr size_t kScoreAddendBytes = 4;
+constexpr size_t kConfigRecordBytes = 996;
+constexpr size_t kConfigIRecordBytes = 616;
 
 // One high-score entry: 24 bytes (i32 score, i16 level, 16-byte name, submitted flag, pad).
-constexpr int HighScoreEntryCount = 10;
-constexpr size_t HighScoreEntryBytes = 24;
-constexpr size_t HighScoreTableBytes = HighScoreEntryCount * HighScoreEntryBytes;
-constexpr size_t HighScoreNameBytes = 16;
+constexpr int kHighScoreEntryCount = 10;
+constexpr size_t kHighScoreEntryBytes = 24;
+constexpr size_t kHighScoreTableBytes = kHighScoreEntryCount * kHighScoreEntryBytes;
+constexpr size_t kHighScoreNameBytes = 16;
 struct HighScoreEntry {
     int32_t score = 0;
     int16_t level = 0;
-    std::array<char, HighScoreNameBytes> name{};  // always terminated
+    std::array<char, kHighScoreNameBytes> name{};  // always terminated
     uint8_t submitted = 0;
 };
 
@@ -135,19 +135,19 @@ extern const HighScoreTable HighScoresD;
 
 // The profile texts of ConfigI, in their fields: (offset, bytes).
 enum class ProfileText { Name, City, Email, LastHighScoreName, Nickname };
-constexpr size_t ProfileTextBytes = 32;
-constexpr size_t ProfileNameBytes = 20;
+constexpr size_t kProfileTextBytes = 32;
+constexpr size_t kProfileNameBytes = 20;
 // The stored text (always terminated), and a text stored in its field (cut to fit).
 const char* StoredProfileText(ProfileText which);
 void StoreProfileText(ProfileText which, const char* text);
 
 // The live copies (LoadSettings fills them; SaveSettings stores the nickname).
-extern char ProfileName[ProfileTextBytes];
-extern char ProfileCity[ProfileTextBytes];
-extern char ProfileEmail[ProfileTextBytes];
-extern char LastHighScoreName[ProfileNameBytes];
-extern char PlayerNickname[ProfileNameBytes];
-extern char ServerAddress[ServerAddressBytes];
+extern char ProfileName[kProfileTextBytes];
+extern char ProfileCity[kProfileTextBytes];
+extern char ProfileEmail[kProfileTextBytes];
+extern char LastHighScoreName[kProfileNameBytes];
+extern char PlayerNickname[kProfileNameBytes];
+extern char ServerAddress[kServerAddressBytes];
 // The last read's "ScoreAddend": false when it was missing or not exactly 4 bytes.
 bool StoredScoreAddend(int32_t* addend);
 
@@ -156,10 +156,10 @@ class SettingsRegistry {
 public:
     virtual ~SettingsRegistry() = default;
 
-    std::array<uint8_t, DirectoryValueBytes> directory{};
-    std::array<uint8_t, ConfigRecordBytes> config{};
-    std::array<uint8_t, ConfigIRecordBytes> configI{};
-    std::array<uint8_t, SettingsRecordBytes> config2{};
+    std::array<uint8_t, kDirectoryValueBytes> directory{};
+    std::array<uint8_t, kConfigRecordBytes> config{};
+    std::array<uint8_t, kConfigIRecordBytes> configI{};
+    std::array<uint8_t, kSettingsRecordBytes> config2{};
     // What the last read could not read (ProfileUnread bits).
     unsigned unread = 0;
 };

@@ -18,10 +18,10 @@ char VersionTag[32] = "";
 uint8_t InitialDisplayDone = 0;
 
 FontBlock Fonts;
-std::array<std::array<uint8_t, FontSizeA>, FontsPerTable>& FontsA = Fonts.a;
-std::array<std::array<uint8_t, FontSizeL>, FontsPerTable>& FontsL = Fonts.l;
-std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL = Fonts.sl;
-std::array<size_t, FontCount> FontBytes{};
+std::array<std::array<uint8_t, kFontSizeA>, kFontsPerTable>& FontsA = Fonts.a;
+std::array<std::array<uint8_t, kFontSizeL>, kFontsPerTable>& FontsL = Fonts.l;
+std::array<std::array<uint8_t, kFontSizeSL>, kFontsPerTable>& FontsSL = Fonts.sl;
+std::array<size_t, kFontCount> FontBytes{};
 
 namespace {
 
@@ -29,7 +29,7 @@ struct LanguageTagRow {
     int id;
     const char* name;
 };
-constexpr LanguageTagRow LanguageTagRows[] = {
+constexpr LanguageTagRow kLanguageTagRows[] = {
     {1, "arabic"},      {2, "portuguese"}, {3, "bulgarian"},  {5, "czech"},
     {6, "danish"},      {7, "dutch"},      {9, "finnish"},    {10, "french"},
     {11, "german"},     {12, "greek"},     {14, "hungarian"}, {15, "italian"},
@@ -42,7 +42,7 @@ constexpr LanguageTagRow LanguageTagRows[] = {
 }  // namespace
 
 const char* LanguageTagTable(int languageId) {
-    for (const LanguageTagRow& row : LanguageTagRows) {
+    for (const LanguageTagRow& row : kLanguageTagRows) {
         if (row.id == languageId) return row.name;
     }
     return "international";

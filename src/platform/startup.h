@@ -18,22 +18,22 @@ extern char VersionTag[32];
 extern uint8_t InitialDisplayDone;
 
 // The outlined fonts: three tables of nine fixed buffers, one block in this order.
-constexpr int FontsPerTable = 9;
-constexpr size_t FontSizeA = 152000;
-constexpr size_t FontSizeL = 22000;
-constexpr size_t FontSizeSL = 12000;
+constexpr int kFontsPerTable = 9;
+constexpr size_t kFontSizeA = 152000;
+constexpr size_t kFontSizeL = 22000;
+constexpr size_t kFontSizeSL = 12000;
 struct FontBlock {
-    std::array<std::array<uint8_t, FontSizeA>, FontsPerTable> a;
-    std::array<std::array<uint8_t, FontSizeL>, FontsPerTable> l;
-    std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable> sl;
+    std::array<std::array<uint8_t, kFontSizeA>, kFontsPerTable> a;
+    std::array<std::array<uint8_t, kFontSizeL>, kFontsPerTable> l;
+    std::array<std::array<uint8_t, kFontSizeSL>, kFontsPerTable> sl;
 };
 extern FontBlock Fonts;
 // The bytes loaded into each font buffer, in the block's order (0 for an empty font).
-constexpr int FontCount = 3 * FontsPerTable;
-extern std::array<size_t, FontCount> FontBytes;
-extern std::array<std::array<uint8_t, FontSizeA>, FontsPerTable>& FontsA;
-extern std::array<std::array<uint8_t, FontSizeL>, FontsPerTable>& FontsL;
-extern std::array<std::array<uint8_t, FontSizeSL>, FontsPerTable>& FontsSL;
+constexpr int kFontCount = 3 * kFontsPerTable;
+extern std::array<size_t, kFontCount> FontBytes;
+extern std::array<std::array<uint8_t, kFontSizeA>, kFontsPerTable>& FontsA;
+extern std::array<std::array<uint8_t, kFontSizeL>, kFontsPerTable>& FontsL;
+extern std::array<std::array<uint8_t, kFontSizeSL>, kFontsPerTable>& FontsSL;
 
 // Helpers of the start-up steps.
 // The language name of a language id ("international" for ids not in the table).

@@ -7,7 +7,7 @@
 #include "sys/app.h"
 #include "sys/timer.h"
 
-std::array<TimerSlot, TimerSlotCount> TimerSlots;
+std::array<TimerSlot, kTimerSlotCount> TimerSlots;
 std::atomic<int> TimersInitialised{0};
 std::atomic<int> TimersPaused{0};
 int64_t ReferenceClockFrequency = -1;
@@ -18,20 +18,20 @@ int InstanceMutex = -1;
 
 namespace {
 
-constexpr int PausedWorkerPollMs = 5;
-constexpr char InstanceMutexName[] = "Quillfray 2";
+constexpr int kPausedWorkerPollMs = 5;
+constexpr char kInstanceMutexName[] = "Quillfray 2";
 
 std::atomic<bool> InstanceExisted{false};
 std::atomic<bool> InstanceNameBad{false};
 
 bool ValidSlot(int slot) {
-    return slot >= 0 && slot < TimerSlotCount;
+    return slot >= 0 && slot < kTimerSlotCount;
 }
 
 // Slot 1's kind of call: never re-entered, and skipped (not made up) while paused.
 void MultimediaTick(int slot) {
     TimerSlot& s = TimerSlots[slot];
-    if (s.id.load(std::memory_order_acquire) == TimerFreeMark) return;
+    if (s.id.load(std::memory_order_acquire) == kTimerFreeMark) return;
     if (TimersPaused.load(std::memory_order_acquire) != 0) return;
     if (s.busy.test_and_set(std::memory_order_acquire)) return;
     s.callback();
@@ -41,8 +41,8 @@ void MultimediaTick(int slot) {
 // One pass of a worker slot's loop: the milliseconds to sleep next, or -1 once it is freed.
 int WorkerStep(int slot) {
     TimerSlot& s = TimerSlots[slot];
-    if (s.id.load(std::memory_order_acquire) == TimerFreeMark) return -1;
-    if (TimersPaused.load(std::memory_order_acquire) != 0) return PausedWorkerPollMs;
+    if (s.id.load(std::memory_order_acquire) == kTimerFreeMark) return -1;
+    if (TimersPaused.load(std::memory_order_acquire) != 0) return kPausedWorkerPollMs;
     const uint64_t start = ReadTsc();
     s.startStamp.store(start, std::memory_order_relaxed);
     s.callback();
@@ -65,7 +65,7 @@ uint64_t ReadTsc() {
 
 int InitTimers() {
     for (TimerSlot& s : TimerSlots) {
-        s.id.store(TimerFreeMark, std::memory_order_release);
+        s.id.store(kTimerFreeMark, std::memory_order_release);
         s.busy.clear();
         s.mode = 0;
     }
@@ -100,21 +100,21 @@ int StartTimer(int slot, int periodMs, TimerCallback callback, int mode) {
     if (!ValidSlot(slot) || callback == nullptr) return 1;
     TimerSlot& s = TimerSlots[slot];
     // A running slot keeps its thread; starting it again would lose track of that one.
-    if (s.id.load(std::memory_order_acquire) != TimerFreeMark) return 1;
+    if (s.id.load(std::memory_order_acquire) != kTimerFreeMark) return 1;
     s.callback = callback;
-    if (mode == TimerModeMultimedia) {
+    if (mode == kTimerModeMultimedia) {
         if (periodMs <= 0) return 1;
         s.busy.clear();
         s.id.store(static_cast<uint32_t>(slot + 1), std::memory_order_release);
         if (!sys::StartPeriodicThread(slot, periodMs, MultimediaTick)) {
-            s.id.store(TimerFreeMark, std::memory_order_release);
+            s.id.store(kTimerFreeMark, std::memory_order_release);
             return 1;
         }
-    } else if (mode == TimerModeWorker) {
-        s.id.store(TimerStartingMark, std::memory_order_release);
+    } else if (mode == kTimerModeWorker) {
+        s.id.store(kTimerStartingMark, std::memory_order_release);
         s.period = periodMs;
         if (!sys::StartWorkerThread(slot, WorkerStep)) {
-            s.id.store(TimerFreeMark, std::memory_order_release);
+            s.id.store(kTimerFreeMark, std::memory_order_release);
             return 1;
         }
         s.id.store(static_cast<uint32_t>(slot + 1), std::memory_order_release);
@@ -129,9 +129,9 @@ int StopTimer(int slot) {
     if (!ValidSlot(slot)) return 1;
     TimerSlot& s = TimerSlots[slot];
     if (TimersInitialised.load(std::memory_order_acquire) == 0) return 1;
-    if (s.id.load(std::memory_order_acquire) == TimerFreeMark) return 1;
+    if (s.id.load(std::memory_order_acquire) == kTimerFreeMark) return 1;
     // Freed first, then waited for: callers free what the callback uses once this returns.
-    s.id.store(TimerFreeMark, std::memory_order_release);
+    s.id.store(kTimerFreeMark, std::memory_order_release);
     sys::StopTimerThread(slot);
     s.mode = 0;
     s.busy.clear();
@@ -140,12 +140,12 @@ int StopTimer(int slot) {
 }
 
 void StopAllTimers() {
-    for (int slot = 0; slot < TimerSlotCount; ++slot) StopTimer(slot);
+    for (int slot = 0; slot < kTimerSlotCount; ++slot) StopTimer(slot);
     TimersInitialised.store(0, std::memory_order_release);
 }
 
 void MarkAllTimersStopped() {
-    for (TimerSlot& s : TimerSlots) s.id.store(TimerFreeMark, std::memory_order_release);
+    for (TimerSlot& s : TimerSlots) s.id.store(kTimerFreeMark, std::memory_order_release);
     TimersInitialised.store(0, std::memory_order_release);
 }
 
@@ -155,7 +155,7 @@ void PauseTimers(int active) {
 
 bool InstanceNameValid(const char* name) {
     const size_t n = name ? std::strlen(name) : 0;
-    if (n == 0 || n > InstanceNameMax) return false;
+    if (n == 0 || n > kInstanceNameMax) return false;
     for (size_t i = 0; i < n; ++i) {
         const char c = name[i];
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -170,7 +170,7 @@ bool InstanceNameRefused() {
 }
 
 void CreateInstanceMutex() {
-    std::string name = InstanceMutexName;
+    std::string name = kInstanceMutexName;
     const char* instance = std::getenv("QF_INSTANCE");
     InstanceNameBad.store(instance != nullptr && !InstanceNameValid(instance));
     if (InstanceNameBad.load()) {

@@ -8,23 +8,23 @@
 
 using TimerCallback = void (*)();
 
-constexpr int TimerSlotCount = 6;
-constexpr uint32_t TimerFreeMark = 0x12345678;
-constexpr uint32_t TimerStartingMark = 0x87654321;
+constexpr int kTimerSlotCount = 6;
+constexpr uint32_t kTimerFreeMark = 0x12345678;
+constexpr uint32_t kTimerStartingMark = 0x87654321;
 // Slot modes.
-constexpr int TimerModeWorker = 0;
-constexpr int TimerModeMultimedia = 1;
+constexpr int kTimerModeWorker = 0;
+constexpr int kTimerModeMultimedia = 1;
 
 struct TimerSlot {
     std::atomic<uint64_t> startStamp{0};
     std::atomic_flag busy;
     TimerCallback callback = nullptr;
-    std::atomic<uint32_t> id{TimerFreeMark};
+    std::atomic<uint32_t> id{kTimerFreeMark};
     uint8_t mode = 0;
     int period = 0;
 };
 
-extern std::array<TimerSlot, TimerSlotCount> TimerSlots;
+extern std::array<TimerSlot, kTimerSlotCount> TimerSlots;
 extern std::atomic<int> TimersInitialised;
 extern std::atomic<int> TimersPaused;
 // Ticks per second of the reference clock; all bits set until measured.
@@ -49,7 +49,7 @@ void MarkAllTimersStopped();
 // run side by side.
 void CreateInstanceMutex();
 // The instance names QF_INSTANCE accepts: 1..32 letters, digits, '-' and '_' (part of a path).
-constexpr size_t InstanceNameMax = 32;
+constexpr size_t kInstanceNameMax = 32;
 bool InstanceNameValid(const char* name);
 // Whether QF_INSTANCE held a name that is not valid (no lock was then taken).
 bool InstanceNameRefused();

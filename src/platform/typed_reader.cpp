@@ -33,9 +33,9 @@ std::string_view SkipSpace(std::string_view text) {
 }
 
 // Byte classes of the two readers: bit 0 ends a token, bit 1 ends a line.
-constexpr std::array<uint8_t, 256> CharClass = [] {
+constexpr std::array<uint8_t, 256> kCharClass = [] {
     std::array<uint8_t, 256> table{};
-    for (size_t c = 0; c < table.size(); ++c) table[c] = ScanTokenEnds[c] ? 1 : 0;
+    for (size_t c = 0; c < table.size(); ++c) table[c] = kScanTokenEnds[c] ? 1 : 0;
     table['\n'] |= 2;
     table['\r'] |= 2;
     table[0] |= 2;
@@ -47,7 +47,7 @@ constexpr uint8_t kLineEnd = 2;
 
 template <uint8_t kBit>
 size_t Skip(const unsigned char* data, size_t size, size_t pos) {
-    while (pos < size && (CharClass[data[pos]] & kBit)) ++pos;
+    while (pos < size && (kCharClass[data[pos]] & kBit)) ++pos;
     return pos;
 }
 
@@ -64,11 +64,11 @@ template <uint8_t kBit>
     size_t n = 0;
     if (out != nullptr && capacity > 0) {
         const size_t room = capacity - 1 < limit - start ? start + capacity - 1 : limit;
-        while (pos < room && !(CharClass[data[pos]] & kBit))
+        while (pos < room && !(kCharClass[data[pos]] & kBit))
             out[n++] = static_cast<char>(data[pos++]);
         out[n] = '\0';
     }
-    while (pos < limit && !(CharClass[data[pos]] & kBit)) ++pos;
+    while (pos < limit && !(kCharClass[data[pos]] & kBit)) ++pos;
     position = Skip<kBit>(data, size, pos);
     copied = n;
 }
@@ -200,9 +200,9 @@ int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, cons
             ReadToken(data, size, position, textOut, capacity, SIZE_MAX, copied);
             continue;
         }
-        char token[ScanNumberTokenMax + 1];
+        char token[kScanNumberTokenMax + 1];
         bool hadData = position < size;
-        ReadToken(data, size, position, token, sizeof token, ScanNumberTokenMax, copied);
+        ReadToken(data, size, position, token, sizeof token, kScanNumberTokenMax, copied);
         if (!hadData || arg == nullptr) continue;
         std::string_view view(token, copied);
         if (lower == 'd' && arg->kind == ScanArg::Int) {
@@ -216,7 +216,7 @@ int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, cons
 
 int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t argCount) {
     // The end test of every call, without a call for the usual case of a text entry.
-    bool textEntry = entry >= 0 && entry < PakFileSlotCount &&
+    bool textEntry = entry >= 0 && entry < kPakFileSlotCount &&
                      PakFileTable[entry].state == PakFileState::InMemory &&
                      PakFileTable[entry].size > 0 && PakFileTable[entry].buffer != nullptr;
     if (!textEntry) {

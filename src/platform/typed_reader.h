@@ -43,7 +43,7 @@ ScanArg MakeScanArg(std::array<char, N>& text) {
     return {ScanArg::Text, text.data(), N};
 }
 
-constexpr int ScanNumberTokenMax = 32;
+constexpr int kScanNumberTokenMax = 32;
 
 // The reader over one block of text; position advances over it.
 int ScanTextBlock(const unsigned char* data, size_t size, size_t& position, const char* format,
@@ -53,7 +53,7 @@ int ScanPakFileArgs(int entry, const char* format, const ScanArg* args, size_t a
 int ScanFileArgs(int handle, const char* format, const ScanArg* args, size_t argCount);
 
 // The bytes that end a token: space, tab, CR and LF (a zero byte does not).
-inline constexpr std::array<bool, 256> ScanTokenEnds = [] {
+inline constexpr std::array<bool, 256> kScanTokenEnds = [] {
     std::array<bool, 256> table{};
     table[' '] = table['\t'] = table['\r'] = table['\n'] = true;
     return table;
@@ -67,20 +67,20 @@ constexpr bool IsScanWordFormat(const char* format) {
 // format walk and no argument list. An entry that is not held in memory with data left, or
 // a destination without room, goes the general way.
 inline int ScanPakWord(int entry, char* text, size_t capacity) {
-    if (entry >= 0 && entry < PakFileSlotCount && text != nullptr && capacity > 0) {
+    if (entry >= 0 && entry < kPakFileSlotCount && text != nullptr && capacity > 0) {
         PakFile& file = PakFileTable[entry];
         const uint8_t* data = file.buffer;
         const size_t size = file.size;
         size_t pos = file.memoryPosition;
         if (file.state == PakFileState::InMemory && data != nullptr && pos < size) {
-            while (pos < size && ScanTokenEnds[data[pos]]) ++pos;
+            while (pos < size && kScanTokenEnds[data[pos]]) ++pos;
             size_t n = 0;
-            while (pos < size && !ScanTokenEnds[data[pos]]) {
+            while (pos < size && !kScanTokenEnds[data[pos]]) {
                 if (n + 1 < capacity) text[n++] = static_cast<char>(data[pos]);
                 ++pos;
             }
             text[n] = '\0';
-            while (pos < size && ScanTokenEnds[data[pos]]) ++pos;
+            while (pos < size && kScanTokenEnds[data[pos]]) ++pos;
             file.memoryPosition = static_cast<uint32_t>(pos);
             return 0;
         }

@@ -160,7 +160,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     // 1. A second instance ends at once.
     if (InstanceNameRefused()) {
         std::fprintf(stderr, "QF_INSTANCE: letters, digits, '-' and '_', at most %zu\n",
-                     InstanceNameMax);
+                     kInstanceNameMax);
         return 2;
     }
     if (InstanceMutexExisted()) return 1;
@@ -273,14 +273,14 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     SoundPak = GlobalPak;
     LoadGameCfg();
     LoadTextPictures();
-    for (int n = 1; n <= FontsPerTable; ++n)
+    for (int n = 1; n <= kFontsPerTable; ++n)
         LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1], FontBytes[static_cast<size_t>(n - 1)]);
-    for (int n = 1; n <= FontsPerTable; ++n)
+    for (int n = 1; n <= kFontsPerTable; ++n)
         LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1],
-                 FontBytes[static_cast<size_t>(FontsPerTable + n - 1)]);
-    for (int n = 1; n <= FontsPerTable; ++n)
+                 FontBytes[static_cast<size_t>(kFontsPerTable + n - 1)]);
+    for (int n = 1; n <= kFontsPerTable; ++n)
         LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1],
-                 FontBytes[static_cast<size_t>(2 * FontsPerTable + n - 1)]);
+                 FontBytes[static_cast<size_t>(2 * kFontsPerTable + n - 1)]);
     InitStarFields();
     BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
     MenuScreen::SetSoundCallback(PlayMenuEventSound);

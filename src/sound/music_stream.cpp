@@ -142,7 +142,7 @@ bool RestartLoopPass(SoundStream& s, MusicDecoderState& dec) {
     if (s.passOutput == 0) return false;  // a pass that yields nothing would loop for ever
     if (InitMusicDecoder(dec, s.loopFrames) != 0) return false;
     s.passOutput = 0;
-    if (s.fileSlot < 0 || s.fileSlot >= FileSlotCount) return false;
+    if (s.fileSlot < 0 || s.fileSlot >= kFileSlotCount) return false;
     // Directly on the slot's stream: a failure here must not raise a box on the pump thread.
     std::FILE* f = FileTable[size_t(s.fileSlot)].stream;
     return f != nullptr && std::fseek(f, long(MuzHeaderSize + s.loopOffset), SEEK_SET) == 0;

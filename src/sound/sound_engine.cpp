@@ -116,7 +116,7 @@ int SoundInit(void*, int rate) {
         SoundReady = 1;
         primary.flags = Sound16Bit | SoundStereo | SoundPlaying;
         sys::AudioPlay(primary.deviceBuffer, true);
-        if (StartTimer(PumpTimerSlot, PumpPeriodMs, SoundPumpTick, TimerModeWorker) == 0) return 0;
+        if (StartTimer(PumpTimerSlot, PumpPeriodMs, SoundPumpTick, kTimerModeWorker) == 0) return 0;
         SoundReady = 0;
     }
     // Without the pump the program runs silently, like without a device.

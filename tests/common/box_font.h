@@ -13,7 +13,7 @@
 namespace menutest {
 
 constexpr size_t kFontBytes = 4096;
-using TestFontFamily = std::array<std::array<uint8_t, kFontBytes>, FontsPerTable>;
+using TestFontFamily = std::array<std::array<uint8_t, kFontBytes>, kFontsPerTable>;
 
 // Font k: every code but 0 a glyph of advance 10 + 2k, a body box two pixels narrower and
 // 12 + 2k rows, no bearing; the top-right pixel of the box is an edge pixel of background
@@ -72,7 +72,7 @@ inline std::vector<uint8_t> BoxRecord(int width, int height, int advanceWord, bo
 inline TestFontFamily& Fonts() {
     static TestFontFamily fonts = [] {
         TestFontFamily f{};
-        for (int k = 0; k < FontsPerTable; ++k) {
+        for (int k = 0; k < kFontsPerTable; ++k) {
             std::array<uint8_t, kFontBytes>& bytes = f[static_cast<size_t>(k)];
             const std::vector<uint8_t> glyph =
                 BoxRecord(Advance(k) - 2, GlyphHeight(k), Advance(k), true);

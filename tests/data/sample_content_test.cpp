@@ -88,7 +88,7 @@ TEST_F(SampleContentTest, EveryEntryOfEveryArchiveOpensAndReadsToItsEnd) {
         const std::vector<qftool::PakListing> listing =
             qftool::ReadPakDirectory(qftool::ReadBytes(archive.string()));
         EXPECT_FALSE(listing.empty()) << archive;
-        int pak = OpenPak(archive.filename().c_str(), PakReadOnlyFlags);
+        int pak = OpenPak(archive.filename().c_str(), kPakReadOnlyFlags);
         ASSERT_GE(pak, 0) << archive;
         for (const qftool::PakListing& item : listing) {
             const bool isText = text.IsText(item.name);
@@ -171,8 +171,8 @@ TEST_F(SampleContentTest, EveryAssetTheGameLoadsByNameIsThereAndFitsItsBuffer) {
     add("language.pak", "LOGO.SPR");
     for (int n = 0; n <= 109; ++n) add("language.pak", Numbered("PIC\\id%03d.pic", n));
 
-    int pakGlobal = OpenPak("global.pak", PakReadOnlyFlags);
-    int pakLanguage = OpenPak("language.pak", PakReadOnlyFlags);
+    int pakGlobal = OpenPak("global.pak", kPakReadOnlyFlags);
+    int pakLanguage = OpenPak("language.pak", kPakReadOnlyFlags);
     ASSERT_GE(pakGlobal, 0);
     ASSERT_GE(pakLanguage, 0);
     for (const Want& w : wants) {
@@ -287,7 +287,7 @@ class SampleMenuTest : public SampleContentTest {
 protected:
     void SetUp() override {
         SampleContentTest::SetUp();
-        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
     }
     void TearDown() override {

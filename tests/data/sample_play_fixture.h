@@ -99,9 +99,9 @@ protected:
         SetInputActive(1);
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
 
-        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         ASSERT_GE(GlobalPak, 0);
-        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
 
         // The session as StartGameSession sets it up, without the menu scene.

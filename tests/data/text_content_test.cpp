@@ -37,12 +37,12 @@ TEST(SampleText, FontsPassTheCheckFitTheirBuffersAndGrow) {
         const char* format;
         size_t limit;
     };
-    const Family families[] = {{language, "A%d.FNT", FontSizeA},
-                               {global, "L%d.FNT", FontSizeL},
-                               {global, "SL%d.FNT", FontSizeSL}};
+    const Family families[] = {{language, "A%d.FNT", kFontSizeA},
+                               {global, "L%d.FNT", kFontSizeL},
+                               {global, "SL%d.FNT", kFontSizeSL}};
     for (const Family& f : families) {
         int lastHeight = 0;
-        for (int n = 1; n <= FontsPerTable; ++n) {
+        for (int n = 1; n <= kFontsPerTable; ++n) {
             char name[16];
             std::snprintf(name, sizeof name, f.format, n);
             SCOPED_TRACE(name);

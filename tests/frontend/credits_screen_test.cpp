@@ -33,7 +33,7 @@ protected:
         e.data.assign(text.begin(), text.end());
         e.text = true;
         qftool::WritePak(Path("language.pak"), {e});
-        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
     }
     static void Open(int w = 640, int h = 480) {

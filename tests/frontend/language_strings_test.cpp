@@ -38,7 +38,7 @@ protected:
             entries.push_back(e);
         }
         qftool::WritePak(Path("language.pak"), entries);
-        return OpenPak("language.pak", PakReadOnlyFlags);
+        return OpenPak("language.pak", kPakReadOnlyFlags);
     }
     static std::string At(int id) { return LanguageStringTable[static_cast<size_t>(id)].data(); }
     // The height and width of a rendered text (0, 0 when the renderer is off).

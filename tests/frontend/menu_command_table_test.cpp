@@ -168,13 +168,13 @@ protected:
     std::vector<int> Choose(int i) {
         MoveTo(i);
         EXPECT_EQ(MenuScreen::Cursor(), i);
-        return Step({KeyEnter});
+        return Step({kKeyEnter});
     }
     // The code of the item under the cursor.
     static int Item() { return MenuCommand & ~kMenuActionFired; }
     void MoveTo(int i) {
-        for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() < i; ++n) Step({KeyDownArrow});
-        for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() > i; ++n) Step({KeyUpArrow});
+        for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() < i; ++n) Step({kKeyDownArrow});
+        for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() > i; ++n) Step({kKeyUpArrow});
     }
     // A click of the left (or right) button as a player makes it: pressed one step, released
     // the next.
@@ -197,20 +197,20 @@ TEST_F(MenuCommandTableTest, ListItemsMoveOnePressAndNumbersOnePercentPerHeldSte
     EXPECT_EQ(Item(), 0x21);
     // Difficulty, a list: a held key changes nothing, a press one element, right wins.
     const int difficulty = MenuScreen::GetOptionValue(kPageOptions, 0);
-    HeldKeys = {KeyRightArrow};
+    HeldKeys = {kKeyRightArrow};
     for (int i = 0; i < 5; ++i) HandleMenuCommand();
     HeldKeys.clear();
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 0), difficulty);
-    Step({KeyLeftArrow, KeyRightArrow});
+    Step({kKeyLeftArrow, kKeyRightArrow});
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 0), difficulty + 1);
-    Step({KeyLeftArrow});
+    Step({kKeyLeftArrow});
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 0), difficulty);
 
     // The music volume: one percent per step while the key is held, applied live.
     MoveTo(3);
     ASSERT_EQ(Item(), 0x24);
     const int percent = MenuScreen::GetOptionValue(kPageOptions, 3);
-    HeldKeys = {KeyRightArrow};
+    HeldKeys = {kKeyRightArrow};
     for (int i = 0; i < 10; ++i) HandleMenuCommand();
     HeldKeys.clear();
     HandleMenuCommand();
@@ -253,10 +253,10 @@ TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrCl
     ASSERT_STREQ(MenuScreen::CurrentSection(), "Keys");
     ASSERT_EQ(Item(), 0x821);
     const int record = MenuScreen::GetOptionValue(kPageKeys, 0);
-    Step({KeyRightArrow});
+    Step({kKeyRightArrow});
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageKeys, 0), record);
     EXPECT_EQ(MenuScreen::State(), 0);
-    Step({KeyEnter});
+    Step({kKeyEnter});
     EXPECT_EQ(MenuScreen::State(), 0x200) << "a key capture, without mouse buttons";
     // Escape cancels the capture.
     MenuKeyCapture = kMenuEscapeKey;
@@ -271,7 +271,7 @@ TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrCl
     Choose(6);
     ASSERT_STREQ(MenuScreen::CurrentSection(), "Buttons");
     ASSERT_EQ(Item(), 0x7821);
-    Step({KeyEnter});
+    Step({kKeyEnter});
     EXPECT_EQ(MenuScreen::State(), 0x8200);
     MouseButtons = 4;  // the middle button becomes fire 1
     HandleMenuCommand();
@@ -284,17 +284,17 @@ TEST_F(MenuCommandTableTest, BindingItemsIgnoreLeftAndRightAndCaptureOnEnterOrCl
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageButtons, 0), 4);
     MoveTo(7);
     ASSERT_EQ(Item(), 0x7828);
-    Step({KeyEnter});
+    Step({kKeyEnter});
     EXPECT_EQ(MenuScreen::State(), 0x200) << "the flamer binding";
 }
 
 TEST_F(MenuCommandTableTest, ConfirmingAClosingItemCommitsItsPage) {
     Choose(1);
-    Step({KeyRightArrow});  // difficulty up
+    Step({kKeyRightArrow});  // difficulty up
     MoveTo(8);
     ASSERT_EQ(Item(), 0x29);
     const int before = SettingsBlock.difficulty;
-    const std::vector<int> codes = Step({KeyEnter});
+    const std::vector<int> codes = Step({kKeyEnter});
     EXPECT_EQ(codes, std::vector<int>{0x10000029});
     EXPECT_EQ(SettingsBlock.difficulty, before + 1);
     EXPECT_TRUE(Logged("save"));
@@ -531,7 +531,7 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
     Choose(0);
     MoveTo(2);
     TextInputResult = -1;
-    const std::vector<int> codes = Step({KeyEnter});
+    const std::vector<int> codes = Step({kKeyEnter});
     EXPECT_EQ(codes, std::vector<int>{0x10000013});
     EXPECT_TRUE(Logged("text input  10"));
     EXPECT_EQ(NetworkMenuState, 0);
@@ -591,10 +591,10 @@ TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {
     UnpackKeyBindings();
     UnpackButtonBindings();
     // The factory records give the factory codes (slot 5 and the unread slot 4 aside).
-    for (int slot = 0; slot < KeySlotCount; ++slot) {
+    for (int slot = 0; slot < kKeySlotCount; ++slot) {
         if (slot == 4 || slot == 5) continue;
         EXPECT_EQ(SettingsBlock.keyCodes[static_cast<size_t>(slot)],
-                  DefaultKeyCodes[static_cast<size_t>(slot)])
+                  kDefaultKeyCodes[static_cast<size_t>(slot)])
             << slot;
     }
     EXPECT_EQ(PrimaryFireIsKey, 0);

@@ -73,16 +73,16 @@ protected:
 };
 
 TEST_F(MenuCommandsTest, ArrowsMoveEnterActivatesEscapeGoesBack) {
-    Step({KeyDownArrow});
+    Step({kKeyDownArrow});
     EXPECT_EQ(MenuScreen::Cursor(), 1);
-    Step({KeyDownArrow, KeyUpArrow});  // up wins
+    Step({kKeyDownArrow, kKeyUpArrow});  // up wins
     EXPECT_EQ(MenuScreen::Cursor(), 0);
-    Step({KeyDownArrow});
-    EXPECT_EQ(Step({KeyEnter}), std::vector<int>{0x10000002});
+    Step({kKeyDownArrow});
+    EXPECT_EQ(Step({kKeyEnter}), std::vector<int>{0x10000002});
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Sub");
-    EXPECT_EQ(Step({KeyEscape}), std::vector<int>{0x10000021});
+    EXPECT_EQ(Step({kKeyEscape}), std::vector<int>{0x10000021});
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
-    EXPECT_EQ(Step({KeyPadEnter}), std::vector<int>{0x10000001});
+    EXPECT_EQ(Step({kKeyPadEnter}), std::vector<int>{0x10000001});
 }
 
 TEST_F(MenuCommandsTest, AClickActivatesTheItemUnderThePointerUnlessFireWasHeld) {
@@ -123,7 +123,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
     for (const Gate& g : gates) {
         SCOPED_TRACE(g.name);
         g.set();
-        Pressed = {KeyDownArrow};
+        Pressed = {kKeyDownArrow};
         HandleMenuCommand();
         Pressed.clear();
         EXPECT_EQ(MenuScreen::Cursor(), 0);

@@ -51,7 +51,7 @@ protected:
         entry.text = true;
         if (LanguagePak >= 0) ClosePak(LanguagePak);
         qftool::WritePak(Path("language.pak"), {entry});
-        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
     }
     // Opens the menu at section and lets it fly in.

@@ -764,7 +764,7 @@ protected:
         entries[1].data.assign(menu.begin(), menu.end());
         entries[1].text = true;
         qftool::WritePak(dir_ + "/language.pak", entries);
-        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
         std::snprintf(MenuFileName, sizeof MenuFileName, "MENU.CFG");
         ResetMenuScreenState();

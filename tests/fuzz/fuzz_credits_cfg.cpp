@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (in.left >= 2 && hides.size() < kMaxHides)
         hides.push_back(static_cast<int>(in.Take(2)) % kMaxSteps);
 
-    LanguagePak = OpenPak(path.c_str(), PakReadOnlyFlags);
+    LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     const int width = fuzz::DrawIntoWorkSurface(large);
     ResetCreditsScreenState();
     CreditsScreen::Open(width, large ? 600 : 480, CreditsFileName, FontTable(&menutest::Fonts()),

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::WriteFile(path, qftool::BuildPak({entry}))) return 0;
     WeaponUpgradeTable = DefaultWeaponUpgradeTable;
     WeaponSpreadTable = DefaultWeaponSpreadTable;
-    GlobalPak = OpenPak(path.c_str(), PakReadOnlyFlags);
+    GlobalPak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     LoadGameCfg();
     for (int w = 1; w < WeaponRecordCount; ++w) {
         for (int s = 0; s < WeaponStageCount; ++s) {

@@ -71,22 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (HiscoreTablesArrived() != expectTables) __builtin_trap();
 
-    std::array<uint8_t, HighScoreTableBytes> c{}, d{};
+    std::array<uint8_t, kHighScoreTableBytes> c{}, d{};
     const HighScoreTable tableC(c.data(), false), tableD(d.data(), false);
     CloseHiscoreReply();
     TakeHiscoreTables(tableC, tableD);
-    for (size_t i = 0; i < static_cast<size_t>(HighScoreEntryCount); ++i)
-        expected[i * HighScoreEntryBytes + kNameOffset + HighScoreNameBytes - 1] =
-            expected[HighScoreTableBytes + i * HighScoreEntryBytes + kNameOffset +
-                     HighScoreNameBytes - 1] = 0;
+    for (size_t i = 0; i < static_cast<size_t>(kHighScoreEntryCount); ++i)
+        expected[i * kHighScoreEntryBytes + kNameOffset + kHighScoreNameBytes - 1] =
+            expected[kHighScoreTableBytes + i * kHighScoreEntryBytes + kNameOffset +
+                     kHighScoreNameBytes - 1] = 0;
     if (std::memcmp(c.data(), expected.data(), c.size()) != 0 ||
         std::memcmp(d.data(), expected.data() + c.size(), d.size()) != 0)
         __builtin_trap();
-    for (int i = 0; i < HighScoreEntryCount; ++i)
+    for (int i = 0; i < kHighScoreEntryCount; ++i)
         for (const HighScoreTable* t : {&tableC, &tableD})
-            if (strnlen(reinterpret_cast<const char*>(t->Bytes() + i * HighScoreEntryBytes +
+            if (strnlen(reinterpret_cast<const char*>(t->Bytes() + i * kHighScoreEntryBytes +
                                                       kNameOffset),
-                        HighScoreNameBytes) >= HighScoreNameBytes)
+                        kHighScoreNameBytes) >= kHighScoreNameBytes)
                 __builtin_trap();
     ResetHiscoreUploadState();
     SetNetSendOverride(nullptr);

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::WriteFile(path, qftool::BuildPak({fuzz::Entry(
                                    "strings.txt", std::vector<uint8_t>(data, data + size), true)})))
         return 0;
-    const int pak = OpenPak(path.c_str(), PakReadOnlyFlags);
+    const int pak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     if (pak >= 0) LoadLanguageStrings(pak);
     static std::vector<uint8_t> record(kTextRendererMaxRecordBytes);
     for (const auto& text : LanguageStringTable) {

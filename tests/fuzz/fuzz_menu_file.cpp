@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::WriteFile(path, qftool::BuildPak({fuzz::Entry(
                                    "MENU.CFG", {data + 2, data + 2 + fileBytes}, true)})))
         return 0;
-    LanguagePak = OpenPak(path.c_str(), PakReadOnlyFlags);
+    LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     const bool large = (data[1] & 0x80) != 0;
     fuzz::DrawIntoWorkSurface(large);
     ResetMenuScreenState();

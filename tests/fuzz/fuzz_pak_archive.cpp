@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     static const std::string path = fuzz::ScratchPath("archive.pak");
     if (!fuzz::WriteFile(path, data, size)) return 0;
-    int pak = OpenPak(path.c_str(), PakReadOnlyFlags);
+    int pak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     if (pak >= 0) {
         const PakArchive& archive = PakTable[pak];
         uint32_t count = archive.entryCount < 64 ? archive.entryCount : 64;
         for (uint32_t i = 0; i < count; ++i) {
-            char name[PakNameField + 1] = {};
-            std::memcpy(name, archive.directory[i].name, PakNameField);
+            char name[kPakNameField + 1] = {};
+            std::memcpy(name, archive.directory[i].name, kPakNameField);
             std::string lower = name;
             for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
             std::string doubled = std::string(name) + "//";

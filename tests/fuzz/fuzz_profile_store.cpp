@@ -34,8 +34,8 @@ void CheckLoaded() {
     if (s.difficulty < 0 || s.difficulty > 2 || s.resolution < 0 || s.resolution > 1 ||
         s.detailLevel < 0 || s.detailLevel > 2 || s.musicVolume < 0 || s.musicVolume > 128 ||
         s.effectsVolume < 0 || s.effectsVolume > 100 || s.musicMode < 0 || s.musicMode > 2 ||
-        s.highestLevel < 1 || s.highestLevel > HighestLevelMax ||
-        s.keyCodes[EscapeKeySlot] != KeyEscape)
+        s.highestLevel < 1 || s.highestLevel > kHighestLevelMax ||
+        s.keyCodes[kEscapeKeySlot] != kKeyEscape)
         __builtin_trap();
     if (!Terminated(ProfileName, sizeof ProfileName) ||
         !Terminated(ProfileCity, sizeof ProfileCity) ||
@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     sys::ProfileValues values;
     sys::ParseProfileValues(data, size, &values);
-    uint8_t record[SettingsRecordBytes] = {};
+    uint8_t record[kSettingsRecordBytes] = {};
     if (sys::ProfileQuery(values, "Config2", record, sizeof record)) {
         const SettingsRecord settings = DecodeSettingsRecord(record);
         CheckFlowOptions(settings);
         // Encoding what was decoded gives the same record back.
-        uint8_t again[SettingsRecordBytes] = {};
+        uint8_t again[kSettingsRecordBytes] = {};
         EncodeSettingsRecord(settings, again);
         if (std::memcmp(record, again, sizeof record) != 0) __builtin_trap();
     }

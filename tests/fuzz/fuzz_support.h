@@ -120,7 +120,7 @@ inline void BeginLevelInput(const std::string& folder) {
 inline void LoadFuzzLevelAndReset() {
     GameSrand(1);
     LevelLoadPump = DirectLevelPump;
-    GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+    GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
     try {
         LoadLevelTables("FUZZ");
     } catch (const FatalExit&) {

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::WriteFile(pakPath, qftool::BuildPak({desc})) ||
         !fuzz::WriteFile(filePath, data, size))
         return 0;
-    int pak = OpenPak(pakPath.c_str(), PakReadOnlyFlags);
+    int pak = OpenPak(pakPath.c_str(), kPakReadOnlyFlags);
     int entry = pak >= 0 ? OpenPakFile(pak, "SCRIPT.CFG", "t") : -1;
     int file = OpenFileSlot(filePath.c_str(), "t");
     if (entry >= 0 && file >= 0) ReadAllFormats(entry, file);

@@ -342,7 +342,7 @@ TEST_F(CameraTest, TheChooserStopsEdgeScrollingUnlessLeftShiftIsHeld) {
     SteerCrosshair();
     EXPECT_EQ(CameraX, 0);
     EXPECT_EQ(CameraY, 0);
-    g_held.insert(KeyLeftShift);
+    g_held.insert(kKeyLeftShift);
     SteerCrosshair();
     EXPECT_EQ(CameraX, -32);
     EXPECT_EQ(CameraY, -16);

@@ -92,7 +92,7 @@ protected:
     }
 
     static SettingsRecord StoredSettings() {
-        uint8_t record[SettingsRecordBytes] = {};
+        uint8_t record[kSettingsRecordBytes] = {};
         EXPECT_TRUE(sys::ProfileQuery(sys::NullProfileValues(), "Config2", record, sizeof record));
         return DecodeSettingsRecord(record);
     }

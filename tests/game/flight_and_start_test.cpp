@@ -308,7 +308,7 @@ protected:
             }
         };
         LogicInput.keyPressed = [](int code) -> uint8_t {
-            return code == KeyEscape && g_escape && NetFrameCounter > 130 ? 0x80 : 0;
+            return code == kKeyEscape && g_escape && NetFrameCounter > 130 ? 0x80 : 0;
         };
         AppState = StateLoading;
     }

@@ -27,8 +27,8 @@ int g_shots = 0;
 RenderFrameCalls Recording() {
     RenderFrameCalls c = DefaultRenderFrameCalls();
     c.keyPressed = [](int code) -> uint8_t {
-        if (code == KeyF12 && g_f12Presses > 0) return --g_f12Presses, 0x80;
-        if (code == KeyEscape && g_escPresses > 0) return --g_escPresses, 0x80;
+        if (code == kKeyF12 && g_f12Presses > 0) return --g_f12Presses, 0x80;
+        if (code == kKeyEscape && g_escPresses > 0) return --g_escPresses, 0x80;
         return 0;
     };
     c.saveScreenshot = [](int w, int h, const uint16_t* p) {

@@ -92,7 +92,7 @@ protected:
         }
         CloseAllPaks();
         qftool::WritePak(Path("global.pak"), entries);
-        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         ASSERT_GE(GlobalPak, 0);
     }
     void Ready(const std::vector<uint8_t>& path, int groups = 3, int per = 2) {

@@ -50,7 +50,7 @@ protected:
         entry.data.assign(text.begin(), text.end());
         entry.text = true;
         qftool::WritePak(Path("global.pak"), {entry});
-        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         ASSERT_GE(GlobalPak, 0);
         LoadGameCfg();
     }

@@ -154,7 +154,7 @@ TEST_F(WeaponChooserTest, EnterTakesTheKeyClosesAndTheCameraKeysStayWithinTheCol
     OpenWithKeyAndSettle();
     Press(kCameraDown);  // nothing below the shotgun but the current pistol
     EXPECT_EQ(WeaponPanel::highlight, 2);
-    Press(KeyEnter);
+    Press(kKeyEnter);
     EXPECT_EQ(WeaponChooserOpen, 0);
     SettlePanel();
     EXPECT_EQ(CurrentWeapon, 2);

@@ -46,7 +46,7 @@ protected:
         CloseAbortedLoad();
         ClearContentError();
         WriteLevel("LEVEL05", script, std::move(entries));
-        LevelPak = OpenPak("LEVEL05.PAK", PakReadOnlyFlags);
+        LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
         LevelCfg = OpenPakFile(LevelPak, "LEVEL05.CFG", "t");
         ComboCount = 0;
         ParseComboSection(LevelCfg);

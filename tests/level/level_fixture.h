@@ -151,7 +151,7 @@ protected:
     }
     void OpenGlobal(const std::vector<qftool::PakEntrySpec>& entries) {
         qftool::WritePak(Path("global.pak"), entries);
-        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         ASSERT_GE(GlobalPak, 0);
     }
     // Loads the actors of a script whose frames and sounds are the given entries.

@@ -85,7 +85,7 @@ protected:
                    std::vector<qftool::PakEntrySpec> entries = {}) {
         WriteLevel(base, section, std::move(entries));
         MakeLevelFileNames(base.c_str());
-        LevelPak = OpenPak(LevelPakName, PakReadOnlyFlags);
+        LevelPak = OpenPak(LevelPakName, kPakReadOnlyFlags);
         ASSERT_GE(LevelPak, 0);
         LevelCfg = OpenPakFile(LevelPak, LevelCfgName, "t");
         ParseLayersSection(LevelCfg);

@@ -43,7 +43,7 @@ protected:
         SetRepeatFactors();
         ResetLevelData();
         ResetLevelCounters();
-        LevelPak = OpenPak("LEVEL05.PAK", PakReadOnlyFlags);
+        LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
         LevelCfg = OpenPakFile(LevelPak, "LEVEL05.CFG", "t");
         ParseLevelSection(LevelCfg);
         ApplyTakeOnly();
@@ -547,7 +547,7 @@ TEST_F(LevelObjectsTest, StaleRecordsDoNotSurviveAnotherLevel) {
 TEST_F(LevelObjectsTest, SectionWithoutEndStillCountsAndLinks) {
     CloseAbortedLoad();
     WriteLevel("LEVEL05", "[LEVEL]\nOBJECT a\nOBJECT b\nCARRY A\n");
-    LevelPak = OpenPak("LEVEL05.PAK", PakReadOnlyFlags);
+    LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
     LevelCfg = OpenPakFile(LevelPak, "LEVEL05.CFG", "t");
     ParseLevelSection(LevelCfg);
     EXPECT_EQ(LevelObjectCount, 2);

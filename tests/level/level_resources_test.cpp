@@ -27,7 +27,7 @@ TEST_F(LevelResourcesTest, LoadFrameReadsTheSizeOfFramesAndStreams) {
     WriteLevel("L", "",
                {PakEntry("A.SPR", SolidSpr(7, 3, 5)), PakEntry("B.SPR", SolidSpr(300, 2, 3)),
                 PakEntry("C.ANX", StreamHeader(40, 30, 2))});
-    int pak = OpenPak("L.PAK", PakReadOnlyFlags);
+    int pak = OpenPak("L.PAK", kPakReadOnlyFlags);
     ASSERT_GE(pak, 0);
     struct Case {
         const char* name;
@@ -57,7 +57,7 @@ TEST_F(LevelResourcesTest, FailedShortAndBadFramesAreFatal) {
     WriteLevel("L", "",
                {PakEntry("SHORT.SPR", truncated), PakEntry("TINY.ANX", {'F', 0, 0}),
                 PakEntry("OK.SPR", SolidSpr(2, 2, 3))});
-    int pak = OpenPak("L.PAK", PakReadOnlyFlags);
+    int pak = OpenPak("L.PAK", kPakReadOnlyFlags);
     int bytes, width, height;
     EXPECT_FATAL(LoadFrame(pak, 0, "MISSING.SPR", false, bytes, width, height), kLoadFailedCode);
     EXPECT_EQ(sys::LastMessageBox().caption, "MISSING.SPR");

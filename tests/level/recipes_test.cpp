@@ -18,7 +18,7 @@ protected:
     // Parses the words as one recipe of an actor with `bound` frames.
     const RecipeWork& Parse(const std::string& words, int bound = 10, const char* actor = "A") {
         qftool::WritePak(Path("R.PAK"), {TextEntry("R.CFG", words + "\n")});
-        int pak = OpenPak("R.PAK", PakReadOnlyFlags);
+        int pak = OpenPak("R.PAK", kPakReadOnlyFlags);
         EXPECT_GE(pak, 0);
         int script = OpenPakFile(pak, "R.CFG", "t");
         struct Closer {

@@ -48,7 +48,7 @@ protected:
         ClearContentError();
         SinglePlayerFlag = 1;
         qftool::WritePak(Path("global.pak"), GlobalFiles);
-        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         ASSERT_GE(GlobalPak, 0);
     }
     void TearDown() override {
@@ -61,7 +61,7 @@ protected:
     int Script(const std::string& script, std::vector<qftool::PakEntrySpec> more = {}) {
         more.insert(more.begin(), Text("LEVEL.CFG", script));
         qftool::WritePak(Path("level.pak"), more);
-        LevelPak = OpenPak("level.pak", PakReadOnlyFlags);
+        LevelPak = OpenPak("level.pak", kPakReadOnlyFlags);
         EXPECT_GE(LevelPak, 0);
         int handle = OpenPakFile(LevelPak, "LEVEL.CFG", "t");
         EXPECT_GE(handle, 0);
@@ -180,7 +180,7 @@ TEST_F(ScriptReaderTest, GlobalObjectFilesAndTheRndChoice) {
         EXPECT_STREQ(GlobalObjectLabel, "LABEL");
         CloseAllPaks();
         qftool::WritePak(Path("global.pak"), GlobalFiles);
-        GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+        GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
     }
     // A network game takes the first pair, whatever the generator says.
     SinglePlayerFlag = 0;
@@ -309,7 +309,7 @@ TEST_F(ScriptReaderTest, SoundListsEndAtEndAndRefuseAnEleventhLine) {
     }
     CloseAllPaks();
     qftool::WritePak(Path("global.pak"), sounds);
-    GlobalPak = OpenPak("global.pak", PakReadOnlyFlags);
+    GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
     int script = Script("a.wav 1 2\nB.WAV 3 -4\nend\nNEXT\n");
     SoundList list;
     ParseSoundList(script, list);

@@ -55,7 +55,7 @@ protected:
     }
     // What step 7 would store.
     int32_t TakenScore() {
-        std::array<uint8_t, HighScoreTableBytes> c{}, d{};
+        std::array<uint8_t, kHighScoreTableBytes> c{}, d{};
         TakeHiscoreTables(HighScoreTable(c.data(), false), HighScoreTable(d.data(), false));
         return HighScoreTable(c.data(), false).Get(0).score;
     }
@@ -121,13 +121,13 @@ TEST_F(HiscoreHandlerTest, TablesAreTakenOnlyAtTheirLengthAndWhileTheWindowIsOpe
 TEST_F(HiscoreHandlerTest, TakenNamesAreTerminatedAndTheRestStaysAsSent) {
     OpenHiscoreReply();
     Deliver(Tables(-5));
-    std::array<uint8_t, HighScoreTableBytes> c{}, d{};
+    std::array<uint8_t, kHighScoreTableBytes> c{}, d{};
     const HighScoreTable tc(c.data(), false), td(d.data(), false);
     TakeHiscoreTables(tc, td);
     for (const HighScoreTable* t : {&tc, &td})
-        for (int i = 0; i < HighScoreEntryCount; ++i) {
+        for (int i = 0; i < kHighScoreEntryCount; ++i) {
             SCOPED_TRACE(i);
-            const uint8_t* e = t->Bytes() + i * HighScoreEntryBytes;
+            const uint8_t* e = t->Bytes() + i * kHighScoreEntryBytes;
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(e + 6)), std::string(15, 'n'));
             EXPECT_EQ(e[22], 'n');  // the submitted byte as sent
         }

@@ -54,7 +54,7 @@ protected:
         ResetProfileStore();
         CreateProfileKeyIfMissing();
         const std::string address = "127.0.0.1:" + std::to_string(kServerPort);
-        sys::ProfileSetString(&sys::NullProfileValues(), ProfileServerValue, address.c_str());
+        sys::ProfileSetString(&sys::NullProfileValues(), kProfileServerValue, address.c_str());
         if (LoadSettings() != 0) {
             ResetUnreadSettingsToDefaults();
             LoadSettings();
@@ -142,12 +142,12 @@ TEST_F(HiscoreMenuSilent, EscapeMidExchangeLeavesNoDialogAndNoSession) {
         // Once connected and waiting for the server.
         if (!pressed && LobbySession.state.load() > 0 && Dialogs.windows[DialogConnecting]) {
             pressed = true;
-            KeyState[KeyEscape] = 0x80;
-            KeyNewMarks[KeyEscape] = 2;
+            KeyState[kKeyEscape] = 0x80;
+            KeyNewMarks[kKeyEscape] = 2;
             return;
         }
-        KeyState[KeyEscape] = 0;
-        KeyNewMarks[KeyEscape] = 0;
+        KeyState[kKeyEscape] = 0;
+        KeyNewMarks[kKeyEscape] = 0;
         if (Dialogs.windows[DialogHiScoreSend]) DialogTestPress(DialogHiScoreSend, DialogButtonOk);
     });
     EXPECT_TRUE(pressed);

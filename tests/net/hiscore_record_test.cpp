@@ -126,9 +126,9 @@ TEST(HiscoreAddend, TheProfilesValueOverridesTheDefaultOnlyWhenItIsFourBytes) {
         SCOPED_TRACE(c.what);
         ResetProfileStore();
         sys::ProfileValues values;
-        sys::ProfileSetString(&values, ProfileServerValue, "127.0.0.1:4000");
+        sys::ProfileSetString(&values, kProfileServerValue, "127.0.0.1:4000");
         if (!c.value.empty())
-            sys::ProfileSet(&values, ProfileScoreAddendValue, c.value.data(), c.value.size());
+            sys::ProfileSet(&values, kProfileScoreAddendValue, c.value.data(), c.value.size());
         ReadSettingsValues(values);
         EXPECT_EQ(HiscoreAddend(), c.expected);
         // An optional value: its absence is no read failure.

@@ -45,12 +45,12 @@ protected:
     fakes::NullNet net{kGamePorts};
     std::unique_ptr<FakeHiscoreServer> fake;
     std::unique_ptr<NetSession> lobby = std::make_unique<NetSession>();
-    std::array<uint8_t, HighScoreTableBytes> c{}, d{};
+    std::array<uint8_t, kHighScoreTableBytes> c{}, d{};
     const HighScoreTable tableC{c.data(), false};
     const HighScoreTable tableD{d.data(), false};
-    char name[ProfileTextBytes] = "Ann";
-    char city[ProfileTextBytes] = "Oslo";
-    char email[ProfileTextBytes] = "ann@example.org";
+    char name[kProfileTextBytes] = "Ann";
+    char city[kProfileTextBytes] = "Oslo";
+    char email[kProfileTextBytes] = "ann@example.org";
     int scoreA = 1200;
     int scoreB = 300;
 
@@ -85,11 +85,11 @@ protected:
     // The server's addend set in the profile as a person would with the server's address.
     static void SetProfileAddend(int32_t addend) {
         sys::ProfileValues values;
-        uint8_t bytes[ScoreAddendBytes];
+        uint8_t bytes[kScoreAddendBytes];
         for (int i = 0; i < 4; ++i)
             bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(addend) >> (8 * i));
-        sys::ProfileSet(&values, ProfileScoreAddendValue, bytes, sizeof bytes);
-        sys::ProfileSetString(&values, ProfileServerValue, ServerAddress);
+        sys::ProfileSet(&values, kProfileScoreAddendValue, bytes, sizeof bytes);
+        sys::ProfileSetString(&values, kProfileServerValue, ServerAddress);
         ReadSettingsValues(values);
     }
     void StartFake(HiscoreScenario scenario, int32_t addend = HiscoreChecksumAddend) {
@@ -325,9 +325,9 @@ TEST_F(HiscoreUpload, NamesWithoutATerminatorAreCutToFifteen) {
     StartFake(HiscoreScenario::Unterminated);
     EXPECT_EQ(Upload(ConfirmEverything).result, UploadDone);
     for (const HighScoreTable* t : {&tableC, &tableD})
-        for (int i = 0; i < HighScoreEntryCount; ++i) {
+        for (int i = 0; i < kHighScoreEntryCount; ++i) {
             SCOPED_TRACE(i);
-            const auto* e = reinterpret_cast<const char*>(t->Bytes() + i * HighScoreEntryBytes);
+            const auto* e = reinterpret_cast<const char*>(t->Bytes() + i * kHighScoreEntryBytes);
             EXPECT_EQ(std::string(e + 6), std::string(15, 'W'));
         }
     EXPECT_EQ(tableD.Get(0).score, 9000);  // scores and levels as sent

@@ -84,8 +84,8 @@ NetworkMenuCalls Stubs() {
 }
 
 void PressEscape() {
-    KeyState[KeyEscape] = 0x80;
-    KeyNewMarks[KeyEscape] = 2;
+    KeyState[kKeyEscape] = 0x80;
+    KeyNewMarks[kKeyEscape] = 2;
 }
 
 class NetworkMenu : public ::testing::Test {

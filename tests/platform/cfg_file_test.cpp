@@ -18,7 +18,7 @@ protected:
         desc.data.assign(text.begin(), text.end());
         desc.text = true;
         qftool::WritePak(Path("language.pak"), {desc});
-        LanguagePak = OpenPak("language.pak", PakReadOnlyFlags);
+        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
         ASSERT_EQ(cfg.Load("menu.cfg"), 0);
     }
@@ -163,18 +163,18 @@ TEST_F(CfgFileTest, LimitsAndCuts) {
         text += "K" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     Load(text);
 
-    EXPECT_EQ(cfg.lineCount, CfgLineCount);  // the 257th line is not read
+    EXPECT_EQ(cfg.lineCount, kCfgLineCount);  // the 257th line is not read
     EXPECT_EQ(cfg.Find(cfg.lines[0].section, "K248"), 256);
     EXPECT_LT(cfg.Find(cfg.lines[0].section, "K249"), 0);
-    EXPECT_EQ(std::string(cfg.lines[0].section), std::string(CfgSectionMax, 's'));
-    EXPECT_EQ(std::string(cfg.lines[0].comment), std::string(CfgCommentMax, 'c'));
-    EXPECT_EQ(std::string(cfg.lines[1].key), std::string(CfgKeyMax, 'k'));
-    EXPECT_EQ(cfg.lines[2].valueCount, CfgValueBytes);
-    EXPECT_EQ(cfg.lines[3].valueCount, CfgValueWords);
+    EXPECT_EQ(std::string(cfg.lines[0].section), std::string(kCfgSectionMax, 's'));
+    EXPECT_EQ(std::string(cfg.lines[0].comment), std::string(kCfgCommentMax, 'c'));
+    EXPECT_EQ(std::string(cfg.lines[1].key), std::string(kCfgKeyMax, 'k'));
+    EXPECT_EQ(cfg.lines[2].valueCount, kCfgValueBytes);
+    EXPECT_EQ(cfg.lines[3].valueCount, kCfgValueWords);
     EXPECT_EQ(cfg.lines[3].values[31], 32);
-    EXPECT_EQ(cfg.lines[4].valueCount, CfgValueBytes);
+    EXPECT_EQ(cfg.lines[4].valueCount, kCfgValueBytes);
     EXPECT_EQ(cfg.lines[5].kind, CfgString);  // the 519-character cut leaves no closing quote
-    EXPECT_EQ(std::string(cfg.lines[5].Text()), std::string(CfgStringMax, 'L'));
+    EXPECT_EQ(std::string(cfg.lines[5].Text()), std::string(kCfgStringMax, 'L'));
     EXPECT_STREQ(cfg.lines[6].key, "Next");  // the rest of the long line was consumed
 
     // A byte list of 128 bytes has no terminator: at most 127 characters come back.
@@ -202,7 +202,7 @@ TEST(CfgLineTest, HeaderNames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        char current[CfgSectionMax + 1] = "old";
+        char current[kCfgSectionMax + 1] = "old";
         CfgLine line;
         ParseCfgLine(c.text, line, current);
         EXPECT_EQ(line.kind, c.kind);

@@ -130,7 +130,7 @@ TEST_F(FileTableTest, FailureRowsReportTheirCodeAndNameAndRetryOnlyWhereAllowed)
 
 TEST_F(FileTableTest, EleventhOpenIsRetriedUntilASlotFrees) {
     Write("a.bin", "a");
-    for (int i = 0; i < FileSlotCount; ++i) ASSERT_EQ(OpenFileSlot("a.bin", "rb"), i);
+    for (int i = 0; i < kFileSlotCount; ++i) ASSERT_EQ(OpenFileSlot("a.bin", "rb"), i);
     IoRecorder::trueAnswers = 5;
     IoRecorder::onReport = [] {
         if (IoRecorder::reports.size() == 3) CloseFile(6);
@@ -157,7 +157,7 @@ TEST_F(FileTableTest, MemoryModeOnEmptyAndMissingFiles) {
     EXPECT_EQ(FileTable[handle].size, 4);
     EXPECT_EQ(std::memcmp(FileTable[handle].buffer, "word", 4), 0);
     EXPECT_EQ(EoFile(handle), 0);
-    for (int i = 0; i < FileSlotCount; ++i) EXPECT_EQ(FileTable[i].state, i == handle ? 2 : 0);
+    for (int i = 0; i < kFileSlotCount; ++i) EXPECT_EQ(FileTable[i].state, i == handle ? 2 : 0);
 }
 
 TEST_F(FileTableTest, PartialReadsContinueBehindThePreviousRead) {
@@ -284,7 +284,7 @@ TEST_F(FileTableTest, LooseNamesAreFoundWithoutRegardToCase) {
 }
 
 TEST_F(FileTableTest, OverlongPathIsRefusedNotCut) {
-    std::string longName(FilePathMax + 1, 'n');
+    std::string longName(kFilePathMax + 1, 'n');
     EXPECT_EQ(OpenFileSlot(longName.c_str(), "rb"), IoOpenFileError);
     EXPECT_EQ(IoRecorder::reports, (std::vector<IoReport>{{IoOpenFileError, longName}}));
 }

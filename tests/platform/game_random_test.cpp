@@ -16,6 +16,6 @@ TEST(GameRandom, ResultsStayWithinFifteenBits) {
     for (int i = 0; i < 100000; ++i) {
         int v = GameRand();
         ASSERT_GE(v, 0);
-        ASSERT_LE(v, GameRandMax);
+        ASSERT_LE(v, kGameRandMax);
     }
 }

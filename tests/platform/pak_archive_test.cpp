@@ -33,7 +33,7 @@ class PakArchiveTest : public IoFixture {
 protected:
     int OpenArchive(const std::string& file, const std::vector<PakEntrySpec>& entries) {
         qftool::WritePak(Path(file), entries);
-        return OpenPak(file.c_str(), PakReadOnlyFlags);
+        return OpenPak(file.c_str(), kPakReadOnlyFlags);
     }
     std::string ReadAll(int entry) {
         std::string out(PakFileTable[entry].size, '\0');
@@ -111,16 +111,16 @@ TEST_F(PakArchiveTest, ExistenceTestIsSilentAndAMissingEntryIsRetried) {
 
 TEST_F(PakArchiveTest, ArchiveAndEntryLimits) {
     qftool::WritePak(Path("a.pak"), {Entry("E.BIN", "e")});
-    for (int i = 0; i < PakSlotCount; ++i) ASSERT_EQ(OpenPak("a.pak", PakReadOnlyFlags), i);
+    for (int i = 0; i < kPakSlotCount; ++i) ASSERT_EQ(OpenPak("a.pak", kPakReadOnlyFlags), i);
     IoRecorder::trueAnswers = 3;
     IoRecorder::onReport = [] {
         if (IoRecorder::reports.size() == 2) ClosePak(4);
     };
-    EXPECT_EQ(OpenPak("A.PAK", PakReadOnlyFlags), 4);
+    EXPECT_EQ(OpenPak("A.PAK", kPakReadOnlyFlags), 4);
     EXPECT_EQ(IoRecorder::reports, std::vector<IoReport>(2, IoReport{IoOpenPakError, "A.PAK"}));
 
     IoRecorder::Reset();
-    for (int i = 0; i < PakFileSlotCount; ++i) ASSERT_EQ(OpenPakFile(0, "E.BIN", ""), i);
+    for (int i = 0; i < kPakFileSlotCount; ++i) ASSERT_EQ(OpenPakFile(0, "E.BIN", ""), i);
     IoRecorder::trueAnswers = 3;
     EXPECT_EQ(OpenPakFile(0, "E.BIN", ""), IoOpenFileError);
     EXPECT_EQ(OpenPakFile(0, "E.BIN", "t"), IoOpenFileError);
@@ -153,14 +153,14 @@ TEST_F(PakArchiveTest, DamagedArchivesAreRefusedBeforeAnythingIsAllocated) {
         IoRecorder::Reset();
         IoRecorder::trueAnswers = 1;  // a retry meets the same damage
         qftool::WriteBytes(Path("bad.pak"), c.bytes);
-        EXPECT_EQ(OpenPak("bad.pak", PakReadOnlyFlags), c.result);
+        EXPECT_EQ(OpenPak("bad.pak", kPakReadOnlyFlags), c.result);
         EXPECT_EQ(IoRecorder::reports, std::vector<IoReport>(2, IoReport{c.reported, "bad.pak"}));
         for (const PakArchive& archive : PakTable) EXPECT_EQ(archive.directory, nullptr);
     }
     IoRecorder::Reset();
-    EXPECT_EQ(OpenPak("missing.pak", PakReadOnlyFlags), IoOpenPakError);
-    std::string longPath(PakPathMax + 1, 'p');
-    EXPECT_EQ(OpenPak(longPath.c_str(), PakReadOnlyFlags), IoOpenPakError);
+    EXPECT_EQ(OpenPak("missing.pak", kPakReadOnlyFlags), IoOpenPakError);
+    std::string longPath(kPakPathMax + 1, 'p');
+    EXPECT_EQ(OpenPak(longPath.c_str(), kPakReadOnlyFlags), IoOpenPakError);
     EXPECT_EQ(IoRecorder::reports,
               (std::vector<IoReport>{{IoOpenPakError, "missing.pak"}, {IoOpenPakError, longPath}}));
 }
@@ -201,8 +201,8 @@ TEST_F(PakArchiveTest, EntriesWithoutDataReadAsThePlaceholderBlock) {
     PakEntrySpec big = Entry("BIG.SPR", std::string(60, 'z'));
     big.noData = true;
     int pak = OpenArchive("n.pak", {small, big});
-    std::string block(reinterpret_cast<const char*>(PakPlaceholderBlock.data()),
-                      PakPlaceholderSize);
+    std::string block(reinterpret_cast<const char*>(kPakPlaceholderBlock.data()),
+                      kPakPlaceholderSize);
     EXPECT_EQ(block.substr(0, 4), std::string("\x20\x00\x00\x05", 4));
     EXPECT_EQ(block.substr(32),
               std::string("\x04\x00\x04\x00\x02\x00\x00\x00\xFF\x00\x10\x00", 12));
@@ -225,8 +225,8 @@ TEST_F(PakArchiveTest, EntriesWithoutDataReadAsThePlaceholderBlock) {
 
 TEST_F(PakArchiveTest, TextModeUnscramblesAndCachesEntriesBelow16K) {
     std::string plain = "[LAYERS]\nword\r\n";
-    std::string at16383(PakTextCacheSize - 1, 'a');
-    std::string at16384(PakTextCacheSize, 'b');
+    std::string at16383(kPakTextCacheSize - 1, 'a');
+    std::string at16384(kPakTextCacheSize, 'b');
     int pak =
         OpenArchive("t.pak", {Entry("SCRIPT.CFG", plain, true), Entry("SMALL.TXT", at16383, true),
                               Entry("LARGE.TXT", at16384, true), Entry("EMPTY.TXT", "", true)});
@@ -294,7 +294,7 @@ TEST_F(PakArchiveTest, TextEntriesOfEverySizeMatchThePlainKeyLoop) {
         for (const auto& item : directory)
             if (item.name == e.name) offset = item.offset;
         ASSERT_NE(offset, 0u);
-        uint8_t key = PakScrambleSeed;
+        uint8_t key = kPakScrambleSeed;
         size_t wrong = 0;
         for (size_t i = 0; i < e.data.size(); ++i) {
             wrong += static_cast<uint8_t>(onDisk[offset + i]) != (e.data[i] ^ key);

@@ -75,11 +75,11 @@ protected:
     }
     // The plain entries of a table (A and B decoded on a copy).
     static std::vector<HighScoreEntry> Entries(const HighScoreTable& table) {
-        std::vector<uint8_t> copy(table.Bytes(), table.Bytes() + HighScoreTableBytes);
+        std::vector<uint8_t> copy(table.Bytes(), table.Bytes() + kHighScoreTableBytes);
         const HighScoreTable view(copy.data(), table.Encoded());
         DecodeHighScoreTable(view);
         std::vector<HighScoreEntry> out;
-        for (int i = 0; i < HighScoreEntryCount; ++i) out.push_back(view.Get(i));
+        for (int i = 0; i < kHighScoreEntryCount; ++i) out.push_back(view.Get(i));
         return out;
     }
     static std::string Names(const HighScoreTable& table) {
@@ -155,13 +155,13 @@ TEST_F(ProfileStoreTest, TheScoreAddendIsReadAndKeptButNeverWritten) {
     StartGame();
     int32_t addend = 0;
     EXPECT_FALSE(StoredScoreAddend(&addend));
-    const uint8_t value[ScoreAddendBytes] = {0x10, 0x27, 0, 0};
-    sys::ProfileSet(&sys::NullProfileValues(), ProfileScoreAddendValue, value, sizeof value);
+    const uint8_t value[kScoreAddendBytes] = {0x10, 0x27, 0, 0};
+    sys::ProfileSet(&sys::NullProfileValues(), kProfileScoreAddendValue, value, sizeof value);
     EXPECT_EQ(Restart(), 0);
     ASSERT_TRUE(StoredScoreAddend(&addend));
     EXPECT_EQ(addend, 10000);
     ASSERT_EQ(SaveSettings(), 0);
-    EXPECT_EQ(Stored(ProfileScoreAddendValue), std::vector<uint8_t>(value, value + 4));
+    EXPECT_EQ(Stored(kProfileScoreAddendValue), std::vector<uint8_t>(value, value + 4));
 }
 
 TEST_F(ProfileStoreTest, AnUnreadableValueDefaultsOnlyItsOwnRecord) {
@@ -209,7 +209,7 @@ TEST_F(ProfileStoreTest, ALandedFormatFileKeepsItsSettingsAndWindowMode) {
     SettingsRecord old;
     old.difficulty = 0;
     old.highestLevel = 4;
-    uint8_t record[SettingsRecordBytes] = {};
+    uint8_t record[kSettingsRecordBytes] = {};
     EncodeSettingsRecord(old, record);
     sys::ProfileValues values;
     sys::ProfileSet(&values, "InWindow", "\1\0\0\0", 4);
@@ -231,7 +231,7 @@ TEST_F(ProfileStoreTest, TheTransformsAreInvisibleOutsideTheStore) {
     StartGame();
     // Stored Config and ConfigI are scrambled, Config2 is plain.
     std::vector<uint8_t> config = Stored("Config");
-    ASSERT_EQ(config.size(), ConfigRecordBytes);
+    ASSERT_EQ(config.size(), kConfigRecordBytes);
     std::vector<uint8_t> plain = config;
     ScrambleRecord(plain.data(), plain.size());
     EXPECT_NE(plain, config);
@@ -239,31 +239,31 @@ TEST_F(ProfileStoreTest, TheTransformsAreInvisibleOutsideTheStore) {
     EXPECT_EQ(storedA.Get(0).score, 5000);
     EXPECT_EQ(storedA.Get(9).level, 1);
     std::vector<uint8_t> configI = Stored("ConfigI");
-    ASSERT_EQ(configI.size(), ConfigIRecordBytes);
+    ASSERT_EQ(configI.size(), kConfigIRecordBytes);
     std::vector<uint8_t> plainI = configI;
     ScrambleRecord(plainI.data(), plainI.size());
     EXPECT_NE(plainI, configI);
     EXPECT_STREQ(reinterpret_cast<const char*>(plainI.data() + 480), "PLAYER");
     EXPECT_EQ(HighScoreTable(plainI.data(), false).Get(0).score, 5000);
-    uint8_t settings[SettingsRecordBytes];
+    uint8_t settings[kSettingsRecordBytes];
     EncodeSettingsRecord(SettingsBlock, settings);
     EXPECT_EQ(Stored("Config2"), std::vector<uint8_t>(settings, settings + sizeof settings));
 
     // In memory A and B stay encoded between uses; C and D are plain.
     const std::vector<uint8_t> before(HighScoresA.Bytes(),
-                                      HighScoresA.Bytes() + HighScoreTableBytes);
+                                      HighScoresA.Bytes() + kHighScoreTableBytes);
     EXPECT_NE(HighScoresA.Get(0).score, 5000);
     EXPECT_NE(std::string(HighScoresA.Get(0).name.data()), std::string(storedA.Get(0).name.data()));
     EXPECT_EQ(HighScoresC.Get(0).score, 5000);
     EXPECT_EQ(GetTopScoreA(), 5000);
     FillHighScoreBoardA();
-    EXPECT_EQ(std::vector<uint8_t>(HighScoresA.Bytes(), HighScoresA.Bytes() + HighScoreTableBytes),
+    EXPECT_EQ(std::vector<uint8_t>(HighScoresA.Bytes(), HighScoresA.Bytes() + kHighScoreTableBytes),
               before);
     EXPECT_EQ(Entries(HighScoresA)[0].score, 5000);
     EXPECT_STREQ(Entries(HighScoresA)[0].name.data(), storedA.Get(0).name.data());
 
     // A round trip of the entry form keeps any name, score and level.
-    std::vector<uint8_t> bytes(HighScoreTableBytes, 0);
+    std::vector<uint8_t> bytes(kHighScoreTableBytes, 0);
     const HighScoreTable t(bytes.data(), true);
     HighScoreEntry e;
     e.score = -7;
@@ -294,12 +294,12 @@ TEST_F(ProfileStoreTest, ANameStartingWithAScrambledZeroReadsAsEmpty) {
 
 TEST_F(ProfileStoreTest, EscapeStaysTheBackKey) {
     StartGame();
-    SettingsBlock.keyCodes[EscapeKeySlot] = 0x30;
+    SettingsBlock.keyCodes[kEscapeKeySlot] = 0x30;
     ASSERT_EQ(SaveSettings(), 0);
-    EXPECT_EQ(Stored("Config2")[72 + EscapeKeySlot], 0x30);
+    EXPECT_EQ(Stored("Config2")[72 + kEscapeKeySlot], 0x30);
     EXPECT_EQ(Restart(), 0);
-    EXPECT_EQ(SettingsBlock.keyCodes[EscapeKeySlot], KeyEscape);
-    EXPECT_EQ(DefaultKeyCodes[EscapeKeySlot], KeyEscape);
+    EXPECT_EQ(SettingsBlock.keyCodes[kEscapeKeySlot], kKeyEscape);
+    EXPECT_EQ(kDefaultKeyCodes[kEscapeKeySlot], kKeyEscape);
 }
 
 TEST_F(ProfileStoreTest, StoredValuesOutsideTheirRangesTakeTheirDefaults) {
@@ -324,7 +324,7 @@ TEST_F(ProfileStoreTest, StoredValuesOutsideTheirRangesTakeTheirDefaults) {
         SCOPED_TRACE(c.stored);
         SettingsRecord s;
         s.*c.field = c.stored;
-        uint8_t record[SettingsRecordBytes];
+        uint8_t record[kSettingsRecordBytes];
         EncodeSettingsRecord(s, record);
         sys::ProfileSet(&sys::NullProfileValues(), "Config2", record, sizeof record);
         EXPECT_EQ(Restart(), 0);
@@ -334,12 +334,12 @@ TEST_F(ProfileStoreTest, StoredValuesOutsideTheirRangesTakeTheirDefaults) {
 
 TEST_F(ProfileStoreTest, EveryNameAndTextEndsInsideItsField) {
     StartGame();
-    std::vector<uint8_t> configI(ConfigIRecordBytes, 'A');
+    std::vector<uint8_t> configI(kConfigIRecordBytes, 'A');
     ScrambleRecord(configI.data(), configI.size());
     sys::ProfileSet(&sys::NullProfileValues(), "ConfigI", configI.data(), configI.size());
     const std::string server(32, 'S');
     sys::ProfileSet(&sys::NullProfileValues(), "Server", server.data(), server.size());
-    std::vector<uint8_t> config(ConfigRecordBytes, 'B');
+    std::vector<uint8_t> config(kConfigRecordBytes, 'B');
     ScrambleRecord(config.data(), config.size());
     sys::ProfileSet(&sys::NullProfileValues(), "Config", config.data(), config.size());
     EXPECT_EQ(Restart(), 0);
@@ -357,10 +357,10 @@ TEST_F(ProfileStoreTest, EveryNameAndTextEndsInsideItsField) {
     InsertHighScore(9, "ABCDEFGHIJKLMNOPQRST", 2, 2000000000, HighScoresC);  // above 0x41414141
     EXPECT_STREQ(HighScoresC.Get(0).name.data(), "ABCDEFGHIJKLMNO");
     const std::vector<uint8_t> before(HighScoresC.Bytes(),
-                                      HighScoresC.Bytes() + HighScoreTableBytes);
+                                      HighScoresC.Bytes() + kHighScoreTableBytes);
     InsertHighScore(10, "X", 1, 1, HighScoresC);
     InsertHighScore(-1, "X", 1, 1, HighScoresC);
-    EXPECT_EQ(std::vector<uint8_t>(HighScoresC.Bytes(), HighScoresC.Bytes() + HighScoreTableBytes),
+    EXPECT_EQ(std::vector<uint8_t>(HighScoresC.Bytes(), HighScoresC.Bytes() + kHighScoreTableBytes),
               before);
 }
 
@@ -373,10 +373,10 @@ TEST_F(ProfileStoreTest, TheFactorySettings) {
     ResetSettingsToDefaults();
     EXPECT_EQ(sys::NullProfileWriteCount(), 2);  // written at once
     EXPECT_EQ(unpacked, 1);
-    EXPECT_EQ(SettingsBlock.keyCodes, DefaultKeyCodes);
-    EXPECT_EQ(SettingsBlock.keyRecords, DefaultKeyRecords);
-    EXPECT_EQ(DefaultKeyRecords[11 * 4], 1);  // fire 1 on mouse button 1
-    EXPECT_EQ(DefaultKeyRecords[12 * 4], 2);
+    EXPECT_EQ(SettingsBlock.keyCodes, kDefaultKeyCodes);
+    EXPECT_EQ(SettingsBlock.keyRecords, kDefaultKeyRecords);
+    EXPECT_EQ(kDefaultKeyRecords[11 * 4], 1);  // fire 1 on mouse button 1
+    EXPECT_EQ(kDefaultKeyRecords[12 * 4], 2);
     const SettingsRecord s = SettingsBlock;
     EXPECT_EQ(s.difficulty, 1);
     EXPECT_EQ(s.resolution, 0);
@@ -391,7 +391,7 @@ TEST_F(ProfileStoreTest, TheFactorySettings) {
     EXPECT_EQ(s.netPlayerLimit, 2);
     for (const HighScoreTable* t : {&HighScoresA, &HighScoresB, &HighScoresC, &HighScoresD}) {
         const std::vector<HighScoreEntry> e = Entries(*t);
-        for (int i = 0; i < HighScoreEntryCount; ++i) {
+        for (int i = 0; i < kHighScoreEntryCount; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(e[static_cast<size_t>(i)].score, (10 - i) * 500);
             EXPECT_EQ(e[static_cast<size_t>(i)].level, (11 - i) / 2);
@@ -401,7 +401,7 @@ TEST_F(ProfileStoreTest, TheFactorySettings) {
     EXPECT_EQ(Names(HighScoresA), Names(HighScoresC));
     EXPECT_EQ(Names(HighScoresB), Names(HighScoresD));
     EXPECT_NE(Names(HighScoresA), Names(HighScoresB));
-    for (int i = 0; i < HighScoreEntryCount; ++i) {
+    for (int i = 0; i < kHighScoreEntryCount; ++i) {
         EXPECT_EQ(HighScoresA.Submitted(i), i == 0 ? 1 : 0);
         EXPECT_EQ(HighScoresB.Submitted(i), i == 0 ? 1 : 0);
     }
@@ -418,9 +418,9 @@ TEST_F(ProfileStoreTest, TheFactorySettings) {
 
 // Entries named A, B, C, ... in order of the scores given; the names in the sorted order.
 std::string SortedNames(const std::vector<int32_t>& scores) {
-    std::vector<uint8_t> bytes(HighScoreTableBytes, 0);
+    std::vector<uint8_t> bytes(kHighScoreTableBytes, 0);
     const HighScoreTable t(bytes.data(), false);
-    for (int i = 0; i < HighScoreEntryCount; ++i) {
+    for (int i = 0; i < kHighScoreEntryCount; ++i) {
         HighScoreEntry e;
         e.score = scores[static_cast<size_t>(i)];
         e.level = static_cast<int16_t>(i);
@@ -430,7 +430,7 @@ std::string SortedNames(const std::vector<int32_t>& scores) {
     }
     SortHighScores(0, 9, t);
     std::string names;
-    for (int i = 0; i < HighScoreEntryCount; ++i) {
+    for (int i = 0; i < kHighScoreEntryCount; ++i) {
         const HighScoreEntry e = t.Get(i);
         names += e.name[0];
         // Every field moved with its entry.
@@ -457,7 +457,7 @@ TEST(HighScoreSortTest, EqualScoresEndInTheOrderTheSortGivesThem) {
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
         std::vector<int32_t> scores;
-        for (int i = 0; i < HighScoreEntryCount; ++i)
+        for (int i = 0; i < kHighScoreEntryCount; ++i)
             scores.push_back(static_cast<int32_t>(random() % 4) * (round % 2 ? 1 : -1000000));
         const std::string names = SortedNames(scores);
         std::string letters = names;
@@ -572,7 +572,7 @@ TEST_F(ProfileStoreTest, TheRecordKeepsEveryFieldAtItsOffset) {
     s.keyCodes[19] = 0x0F;
     s.keyRecords[79] = 0xAB;
     s.netPlayerLimit = 0x01020304;
-    uint8_t bytes[SettingsRecordBytes] = {};
+    uint8_t bytes[kSettingsRecordBytes] = {};
     EncodeSettingsRecord(s, bytes);
     EXPECT_EQ(bytes[0], 2);
     EXPECT_EQ(bytes[48], 0xF9);

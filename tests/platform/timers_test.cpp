@@ -65,7 +65,7 @@ TEST_F(TimersTest, WorkerSleepsOutTheRestOfItsPeriod) {
         g_calls.clear();
         g_workMs = c.workMs;
         start_ = sys::MonotonicNs();
-        ASSERT_EQ(StartTimer(0, c.periodMs, RecordingCallback, TimerModeWorker), 0);
+        ASSERT_EQ(StartTimer(0, c.periodMs, RecordingCallback, kTimerModeWorker), 0);
         sys::AdvanceManualClockMs(170);
         EXPECT_EQ(CallOffsetsMs(), c.calls);
         ASSERT_EQ(StopTimer(0), 0);
@@ -74,8 +74,8 @@ TEST_F(TimersTest, WorkerSleepsOutTheRestOfItsPeriod) {
 }
 
 TEST_F(TimersTest, PausedSlotsMakeNoCallsAndNoneAreMadeUp) {
-    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, TimerModeMultimedia), 0);
-    ASSERT_EQ(StartTimer(0, 50, RecordingCallback, TimerModeWorker), 0);
+    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, kTimerModeMultimedia), 0);
+    ASSERT_EQ(StartTimer(0, 50, RecordingCallback, kTimerModeWorker), 0);
     sys::AdvanceManualClockMs(51);
     EXPECT_EQ(CallOffsetsMs(), (std::vector<uint64_t>{0, 17, 34, 50, 51}));
 
@@ -94,7 +94,7 @@ TEST_F(TimersTest, PausedSlotsMakeNoCallsAndNoneAreMadeUp) {
 
 TEST_F(TimersTest, LateCallsOfThePeriodicSlotDropTheDeadlinesTheyMissed) {
     // Held up 40 ms before its first call: one call at 57, then the 68 ms deadline.
-    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, TimerModeMultimedia), 0);
+    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, kTimerModeMultimedia), 0);
     sys::StallNextTimerCall(1, 40 * kMs);
     sys::AdvanceManualClockMs(70);
     EXPECT_EQ(CallOffsetsMs(), (std::vector<uint64_t>{57, 68}));
@@ -104,35 +104,35 @@ TEST_F(TimersTest, LateCallsOfThePeriodicSlotDropTheDeadlinesTheyMissed) {
     g_calls.clear();
     g_workMs = 40;
     start_ = sys::MonotonicNs();
-    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, TimerModeMultimedia), 0);
+    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, kTimerModeMultimedia), 0);
     sys::AdvanceManualClockMs(70);
     EXPECT_EQ(CallOffsetsMs(), (std::vector<uint64_t>{17, 68}));
 }
 
 TEST_F(TimersTest, ServiceAndSlotGuards) {
     StopAllTimers();
-    EXPECT_EQ(StartTimer(1, 17, RecordingCallback, TimerModeMultimedia), 1);  // not initialised
+    EXPECT_EQ(StartTimer(1, 17, RecordingCallback, kTimerModeMultimedia), 1);  // not initialised
     EXPECT_EQ(StopTimer(1), 1);
     ASSERT_EQ(InitTimers(), 0);
 
     EXPECT_EQ(StopTimer(2), 1);  // free slot
     EXPECT_EQ(StartTimer(-1, 17, RecordingCallback, 1), 1);
-    EXPECT_EQ(StartTimer(TimerSlotCount, 17, RecordingCallback, 1), 1);
-    EXPECT_EQ(StopTimer(TimerSlotCount), 1);
+    EXPECT_EQ(StartTimer(kTimerSlotCount, 17, RecordingCallback, 1), 1);
+    EXPECT_EQ(StopTimer(kTimerSlotCount), 1);
     EXPECT_EQ(StartTimer(2, 17, RecordingCallback, 2), 1);  // no such mode
     EXPECT_EQ(StartTimer(2, 17, nullptr, 1), 1);
     EXPECT_EQ(StartTimer(2, 0, RecordingCallback, 1), 1);
-    EXPECT_EQ(TimerSlots[2].id.load(), TimerFreeMark);
+    EXPECT_EQ(TimerSlots[2].id.load(), kTimerFreeMark);
 
-    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, TimerModeMultimedia), 0);
-    EXPECT_NE(TimerSlots[1].id.load(), TimerFreeMark);
-    EXPECT_EQ(StartTimer(1, 17, RecordingCallback, TimerModeMultimedia), 1);  // still running
+    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, kTimerModeMultimedia), 0);
+    EXPECT_NE(TimerSlots[1].id.load(), kTimerFreeMark);
+    EXPECT_EQ(StartTimer(1, 17, RecordingCallback, kTimerModeMultimedia), 1);  // still running
     EXPECT_EQ(StopTimer(1), 0);
-    EXPECT_EQ(TimerSlots[1].id.load(), TimerFreeMark);
+    EXPECT_EQ(TimerSlots[1].id.load(), kTimerFreeMark);
     EXPECT_EQ(StopTimer(1), 1);
 
-    ASSERT_EQ(StartTimer(0, 50, RecordingCallback, TimerModeWorker), 0);
-    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, TimerModeMultimedia), 0);
+    ASSERT_EQ(StartTimer(0, 50, RecordingCallback, kTimerModeWorker), 0);
+    ASSERT_EQ(StartTimer(1, 17, RecordingCallback, kTimerModeMultimedia), 0);
     StopAllTimers();
     EXPECT_EQ(TimersInitialised.load(), 0);
     StopAllTimers();
@@ -148,10 +148,10 @@ void StopOwnSlot() {
 }
 
 TEST_F(TimersTest, ACallbackMayStopItsOwnSlot) {
-    ASSERT_EQ(StartTimer(0, 10, StopOwnSlot, TimerModeWorker), 0);
+    ASSERT_EQ(StartTimer(0, 10, StopOwnSlot, kTimerModeWorker), 0);
     sys::AdvanceManualClockMs(100);
     EXPECT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(StartTimer(0, 10, RecordingCallback, TimerModeWorker), 0);
+    EXPECT_EQ(StartTimer(0, 10, RecordingCallback, kTimerModeWorker), 0);
 }
 
 TEST_F(TimersTest, CalibrationMeasuresTheCounterAgainstTheReferenceClock) {

@@ -145,7 +145,7 @@ TEST_F(TypedReaderTest, TableThroughBothReaders) {
         desc.text = true;
         qftool::WritePak(Path("t.pak"), {desc});
         Write("t.txt", c.text);
-        int pak = OpenPak("t.pak", PakReadOnlyFlags);
+        int pak = OpenPak("t.pak", kPakReadOnlyFlags);
         int entry = OpenPakFile(pak, "T.TXT", "t");
         int file = OpenFileSlot("t.txt", "t");
         ASSERT_GE(entry, 0);
@@ -179,7 +179,7 @@ TEST_F(TypedReaderTest, CallSitesReadAsTypedArguments) {
     desc.data.assign(text.begin(), text.end());
     desc.text = true;
     qftool::WritePak(Path("s.pak"), {desc});
-    int pak = OpenPak("s.pak", PakReadOnlyFlags);
+    int pak = OpenPak("s.pak", kPakReadOnlyFlags);
     int entry = OpenPakFile(pak, "s.cfg", "t");
     char word[8];
     std::array<char, 64> rest{};
@@ -325,9 +325,9 @@ Outcome Expected(Form form, const unsigned char* data, size_t size, size_t posit
     Outcome o;
     o.text.assign(capacity, kUntouched);
     if (form == Form::Number) {
-        char token[ScanNumberTokenMax + 1];
+        char token[kScanNumberTokenMax + 1];
         const bool hadData = position < size;
-        size_t n = PlainRun(data, size, position, token, sizeof token, ScanNumberTokenMax, false);
+        size_t n = PlainRun(data, size, position, token, sizeof token, kScanNumberTokenMax, false);
         if (hadData) ScanLeadingInt(std::string_view(token, n), o.number);
     } else {
         PlainRun(data, size, position, o.text.data(), capacity, SIZE_MAX, form == Form::Line);
@@ -504,7 +504,7 @@ TEST_F(TypedReaderPakWords, EveryDestinationMatchesTheByteRules) {
         desc.data.assign(text.begin(), text.end());
         desc.text = true;
         qftool::WritePak(Path("w.pak"), {desc});
-        int pak = OpenPak("w.pak", PakReadOnlyFlags);
+        int pak = OpenPak("w.pak", kPakReadOnlyFlags);
         int entry = OpenPakFile(pak, "W.TXT", "t");
         ASSERT_GE(entry, 0);
         const auto* data = reinterpret_cast<const unsigned char*>(text.data());
@@ -523,10 +523,10 @@ TEST_F(TypedReaderPakWords, NoTextEntryAnswersExhausted) {
     desc.name = "B.BIN";
     desc.data = {'a', ' ', 'b'};
     qftool::WritePak(Path("b.pak"), {desc});
-    int pak = OpenPak("b.pak", PakReadOnlyFlags);
+    int pak = OpenPak("b.pak", kPakReadOnlyFlags);
     int streamed = OpenPakFile(pak, "B.BIN", "");
     ASSERT_GE(streamed, 0);
-    for (int entry : {streamed, -1, PakFileSlotCount, 39}) {
+    for (int entry : {streamed, -1, kPakFileSlotCount, 39}) {
         SCOPED_TRACE(entry);
         char word[8] = "~";
         EXPECT_EQ(ScanPakFile(entry, "%s", word), -1);

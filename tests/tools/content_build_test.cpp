@@ -104,7 +104,7 @@ TEST_F(ContentListTest, TreesAndFilesKeepTheirBytesAndTextEntriesReadBackInTextM
     EXPECT_EQ(archive.texts.size(), 3u);
 
     qftool::WritePak(Path("out.pak"), archive.entries);
-    int pak = OpenPak("out.pak", PakReadOnlyFlags);
+    int pak = OpenPak("out.pak", kPakReadOnlyFlags);
     ASSERT_GE(pak, 0);
     int entry = OpenPakFile(pak, "copy.cfg", "t");
     ASSERT_GE(entry, 0);
@@ -121,14 +121,15 @@ TEST_F(ContentListTest, APlaceholderHasNoDataAndReadsAsTheBuiltInBlock) {
     for (const qftool::PakListing& l :
          qftool::ReadPakDirectory(qftool::ReadBytes(Path("out.pak")))) {
         EXPECT_EQ(l.offset, 0u) << l.name;
-        EXPECT_EQ(l.size, static_cast<uint32_t>(PakPlaceholderSize)) << l.name;
+        EXPECT_EQ(l.size, static_cast<uint32_t>(kPakPlaceholderSize)) << l.name;
     }
-    int pak = OpenPak("out.pak", PakReadOnlyFlags);
+    int pak = OpenPak("out.pak", kPakReadOnlyFlags);
     ASSERT_GE(pak, 0);
-    std::vector<uint8_t> bytes(PakPlaceholderSize, 0xEE);
-    EXPECT_EQ(LoadPakFile(pak, "FONTS\\L2.FNT", bytes.data(), PakPlaceholderSize),
-              PakPlaceholderSize);
-    EXPECT_EQ(bytes, std::vector<uint8_t>(PakPlaceholderBlock.begin(), PakPlaceholderBlock.end()));
+    std::vector<uint8_t> bytes(kPakPlaceholderSize, 0xEE);
+    EXPECT_EQ(LoadPakFile(pak, "FONTS\\L2.FNT", bytes.data(), kPakPlaceholderSize),
+              kPakPlaceholderSize);
+    EXPECT_EQ(bytes,
+              std::vector<uint8_t>(kPakPlaceholderBlock.begin(), kPakPlaceholderBlock.end()));
     ClosePak(pak);
 }
 

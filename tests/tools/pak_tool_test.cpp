@@ -66,12 +66,12 @@ TEST_F(PakToolTest, PackListExtractRoundTrip) {
 TEST_F(PakToolTest, ExtractShowsWhatTheGameSees) {
     qftool::PakEntrySpec placeholder;
     placeholder.name = "EMPTY.SPR";
-    placeholder.data.resize(PakPlaceholderSize);
+    placeholder.data.resize(kPakPlaceholderSize);
     placeholder.noData = true;
     qftool::WritePak(Path("p.pak"), {placeholder});
     ASSERT_EQ(Run({"extract", Path("p.pak"), Path("out")}), 0);
     EXPECT_EQ(Read("out/EMPTY.SPR"),
-              std::string(reinterpret_cast<const char*>(PakPlaceholderBlock.data()), 44));
+              std::string(reinterpret_cast<const char*>(kPakPlaceholderBlock.data()), 44));
 }
 
 TEST_F(PakToolTest, NameRules) {

@@ -260,9 +260,9 @@ std::vector<uint8_t> BuildFontEntry(const std::vector<std::string>& args, const 
     ArtParams params = ParseArtParams(args);
     const auto family = params.find("family");
     if (family == params.end()) where.Fail("font needs family=A, L or SL (its buffer size)");
-    const size_t limit = family->second == "A"    ? FontSizeA
-                         : family->second == "L"  ? FontSizeL
-                         : family->second == "SL" ? FontSizeSL
+    const size_t limit = family->second == "A"    ? kFontSizeA
+                         : family->second == "L"  ? kFontSizeL
+                         : family->second == "SL" ? kFontSizeSL
                                                   : 0;
     if (limit == 0) where.Fail("font family is A, L or SL");
     params.erase(family);
@@ -392,7 +392,7 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words,
             args.push_back(Substitute(words[i], x.number, where));
         PakEntrySpec entry;
         entry.name = UpperName(x.name);
-        if (entry.name.empty() || entry.name.size() > static_cast<size_t>(PakNameMax))
+        if (entry.name.empty() || entry.name.size() > static_cast<size_t>(kPakNameMax))
             where.Fail("entry names have 1 to 23 characters: " + entry.name);
         try {
             if (kind == "file") {
@@ -419,7 +419,7 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words,
                 if (!args.empty()) where.Fail("placeholder takes no arguments");
                 // Reads as the archive's built-in block; its size may not pass the block's.
                 entry.noData = true;
-                entry.data.assign(PakPlaceholderSize, 0);
+                entry.data.assign(kPakPlaceholderSize, 0);
             } else {
                 where.Fail("unknown kind '" + kind + "'");
             }

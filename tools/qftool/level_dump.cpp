@@ -351,7 +351,7 @@ std::string PrepareLevelLoad(const LevelDumpOptions& options) {
     CreateDisplay(1, ScreenWidth, ScreenHeight, 16, 1024, 1024, 0);
 
     if (GlobalPak >= 0) ClosePak(GlobalPak);
-    GlobalPak = OpenPak(globalPath.string().c_str(), PakReadOnlyFlags);
+    GlobalPak = OpenPak(globalPath.string().c_str(), kPakReadOnlyFlags);
     return base;
 }
 

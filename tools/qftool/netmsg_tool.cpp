@@ -182,7 +182,7 @@ std::string SettingsText(const GameSettingsMsg& m) {
 // level, a 16-byte name, the submitted flag and a pad byte).
 constexpr size_t kEntryLevelOffset = 4;
 constexpr size_t kEntryNameOffset = 6;
-constexpr int kTableEntries = 2 * HighScoreEntryCount;
+constexpr int kTableEntries = 2 * kHighScoreEntryCount;
 constexpr const char* kLengthWord = "length=";
 
 bool ParseEntry(const std::string& word, uint8_t* entry) {
@@ -191,7 +191,7 @@ bool ParseEntry(const std::string& word, uint8_t* entry) {
     int32_t score = 0, level = 0;
     if (b == std::string::npos || !ParseInt32(word.substr(0, a), &score) ||
         !ParseInt32(word.substr(a + 1, b - a - 1), &level) || level < INT16_MIN ||
-        level > INT16_MAX || word.size() - b - 1 > HighScoreNameBytes)
+        level > INT16_MAX || word.size() - b - 1 > kHighScoreNameBytes)
         return false;
     PutI32(entry, score);
     const auto l = static_cast<uint16_t>(level);
@@ -223,10 +223,10 @@ bool BuildTables(const std::vector<std::string>& w, std::vector<uint8_t>* bytes,
             *error = "at most " + std::to_string(kTableEntries) + " entries (C's ten, then D's)";
             return false;
         }
-        uint8_t* entry = bytes->data() + HiscoreTablesOffset + entries * HighScoreEntryBytes;
+        uint8_t* entry = bytes->data() + HiscoreTablesOffset + entries * kHighScoreEntryBytes;
         if (!ParseEntry(w[k], entry)) {
             *error = "an entry is SCORE:LEVEL:NAME with a name of at most " +
-                     std::to_string(HighScoreNameBytes) + " characters, not '" + w[k] + "'";
+                     std::to_string(kHighScoreNameBytes) + " characters, not '" + w[k] + "'";
             return false;
         }
         ++entries;
@@ -245,21 +245,22 @@ std::string TablesText(const std::vector<uint8_t>& bytes) {
     const uint8_t* first = full.data() + HiscoreTablesOffset;
     int used = 0;
     for (int i = 0; i < kTableEntries; ++i) {
-        const uint8_t* e = first + i * HighScoreEntryBytes;
-        if (std::any_of(e, e + HighScoreEntryBytes, [](uint8_t b) { return b != 0; })) used = i + 1;
+        const uint8_t* e = first + i * kHighScoreEntryBytes;
+        if (std::any_of(e, e + kHighScoreEntryBytes, [](uint8_t b) { return b != 0; }))
+            used = i + 1;
     }
     std::string notes;
     for (int i = 0; i < used; ++i) {
-        const uint8_t* e = first + i * HighScoreEntryBytes;
+        const uint8_t* e = first + i * kHighScoreEntryBytes;
         const auto* name = reinterpret_cast<const char*>(e + kEntryNameOffset);
-        const size_t n = strnlen(name, HighScoreNameBytes);
+        const size_t n = strnlen(name, kHighScoreNameBytes);
         const int16_t level =
             static_cast<int16_t>(e[kEntryLevelOffset] | e[kEntryLevelOffset + 1] << 8);
         t += " " + std::to_string(GetI32(e)) + ":" + std::to_string(level) + ":" +
              std::string(name, n);
-        if (n == HighScoreNameBytes)
-            notes += "# " + std::string(i < HighScoreEntryCount ? "C" : "D") + " row " +
-                     std::to_string(i % HighScoreEntryCount) +
+        if (n == kHighScoreNameBytes)
+            notes += "# " + std::string(i < kHighScoreEntryCount ? "C" : "D") + " row " +
+                     std::to_string(i % kHighScoreEntryCount) +
                      ": a name without a terminator (the game cuts it to 15)\n";
     }
     t += "\n" + notes;

@@ -91,13 +91,13 @@ void WriteBelow(const fs::path& root, const std::string& relative, const uint8_t
 }  // namespace
 
 std::vector<uint8_t> BuildPak(const std::vector<PakEntrySpec>& entries) {
-    size_t directoryEnd = PakHeaderSize + entries.size() * PakDirEntrySize;
+    size_t directoryEnd = kPakHeaderSize + entries.size() * kPakDirEntrySize;
     std::vector<uint8_t> out(directoryEnd, 0);
     std::memcpy(out.data(), "PAK", 4);
     PutU32(out, 4, static_cast<uint32_t>(entries.size()));
     for (size_t i = 0; i < entries.size(); ++i) {
         const PakEntrySpec& desc = entries[i];
-        size_t at = PakHeaderSize + i * PakDirEntrySize;
+        size_t at = kPakHeaderSize + i * kPakDirEntrySize;
         uint32_t offset = 0;
         if (!desc.noData) {
             offset = static_cast<uint32_t>(out.size());
@@ -108,7 +108,7 @@ std::vector<uint8_t> BuildPak(const std::vector<PakEntrySpec>& entries) {
         PutU32(out, at, desc.offset.value_or(offset));
         PutU32(out, at + 4, desc.size.value_or(static_cast<uint32_t>(desc.data.size())));
         std::memcpy(out.data() + at + 8, desc.name.data(),
-                    std::min<size_t>(desc.name.size(), PakNameField));
+                    std::min<size_t>(desc.name.size(), kPakNameField));
     }
     return out;
 }
@@ -132,21 +132,21 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 std::vector<PakListing> ReadPakDirectory(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < static_cast<size_t>(PakHeaderSize) ||
+    if (bytes.size() < static_cast<size_t>(kPakHeaderSize) ||
         std::memcmp(bytes.data(), "PAK", 4) != 0) {
         throw std::runtime_error("not an archive");
     }
     uint64_t count = GetU32(bytes, 4);
-    if (PakHeaderSize + count * PakDirEntrySize > bytes.size())
+    if (kPakHeaderSize + count * kPakDirEntrySize > bytes.size())
         throw std::runtime_error("directory past the end");
     std::vector<PakListing> listing;
     for (uint64_t i = 0; i < count; ++i) {
-        size_t at = PakHeaderSize + i * PakDirEntrySize;
+        size_t at = kPakHeaderSize + i * kPakDirEntrySize;
         PakListing item;
         item.offset = GetU32(bytes, at);
         item.size = GetU32(bytes, at + 4);
         const char* name = reinterpret_cast<const char*>(bytes.data() + at + 8);
-        item.name.assign(name, strnlen(name, PakNameField));
+        item.name.assign(name, strnlen(name, kPakNameField));
         listing.push_back(item);
     }
     return listing;
@@ -176,7 +176,7 @@ std::string EntryNameForPath(const std::string& relativePath) {
         name += c == '/' ? '\\' : c;
     }
     name = Upper(name);
-    if (name.empty() || name.size() > static_cast<size_t>(PakNameMax)) {
+    if (name.empty() || name.size() > static_cast<size_t>(kPakNameMax)) {
         throw std::runtime_error("name longer than 23 characters: " + name);
     }
     return name;
@@ -252,7 +252,7 @@ void ExtractPak(const std::string& archivePath, const std::string& folder, const
     fs::create_directories(folder);
     ScopedToolHandler handler;
     std::string absolute = fs::absolute(archivePath).string();
-    int pak = OpenPak(absolute.c_str(), PakReadOnlyFlags);
+    int pak = OpenPak(absolute.c_str(), kPakReadOnlyFlags);
     if (pak < 0) throw std::runtime_error("cannot open " + archivePath + ": " + g_lastIoError);
     struct Closer {
         int pak;
@@ -274,7 +274,7 @@ void ExtractPak(const std::string& archivePath, const std::string& folder, const
                 size_t done = 0;
                 while (done < data.size()) {
                     int chunk =
-                        static_cast<int>(std::min<size_t>(LoadChunkSize, data.size() - done));
+                        static_cast<int>(std::min<size_t>(kLoadChunkSize, data.size() - done));
                     if (ReadPakFile(entry, data.data() + done, chunk) != 0) {
                         ClosePakFile(entry);
                         throw std::runtime_error("cannot read " + item.name + ": " + g_lastIoError);

@@ -73,7 +73,7 @@ void Append(std::string* out, const char* format, Args... args) {
 
 void DescribeTable(std::string* out, char letter, const HighScoreTable& table) {
     DecodeHighScoreTable(table);
-    for (int i = 0; i < HighScoreEntryCount; ++i) {
+    for (int i = 0; i < kHighScoreEntryCount; ++i) {
         const HighScoreEntry e = table.Get(i);
         Append(out, "table %c %d %d %d %d %s\n", letter, i, e.score, e.level, e.submitted,
                e.name.data());
@@ -83,9 +83,9 @@ void DescribeTable(std::string* out, char letter, const HighScoreTable& table) {
 
 // The text stored for a value the game reads as a string: its terminator included.
 bool CheckedText(const std::string& name, const char* text, std::string* error) {
-    const size_t limit = name == ProfileServerValue      ? ServerAddressBytes
-                         : name == ProfileDirectoryValue ? DirectoryValueBytes
-                                                         : sys::kProfileMaxValueBytes;
+    const size_t limit = name == kProfileServerValue      ? kServerAddressBytes
+                         : name == kProfileDirectoryValue ? kDirectoryValueBytes
+                                                          : sys::kProfileMaxValueBytes;
     if (std::strlen(text) + 1 > limit) {
         *error = name + " holds at most " + std::to_string(limit - 1) + " characters";
         return false;
@@ -106,7 +106,7 @@ int Usage() {
                  "       qftool profile entry FILE A|B ROW SCORE LEVEL NAME\n"
                  "ScoreAddend (the high-score checksum's addend) is set as a number\n"
                  "settings fields:");
-    for (const SettingsField& f : SettingsFields) std::fprintf(stderr, " %s", f.name);
+    for (const SettingsField& f : kSettingsFields) std::fprintf(stderr, " %s", f.name);
     std::fprintf(stderr, "\n");
     return 2;
 }
@@ -141,19 +141,19 @@ bool SetValue(sys::ProfileValues* values, void* context, std::string* error) {
             return false;
         }
         // Fields of a record not yet stored start from the factory settings.
-        uint8_t record[SettingsRecordBytes];
+        uint8_t record[kSettingsRecordBytes];
         EncodeSettingsRecord(SettingsRecord{}, record);
-        sys::ProfileQuery(*values, ProfileConfig2Value, record, sizeof record);
+        sys::ProfileQuery(*values, kProfileConfig2Value, record, sizeof record);
         SettingsRecord settings = DecodeSettingsRecord(record);
         settings.*field->field = static_cast<int32_t>(v);
         EncodeSettingsRecord(settings, record);
-        if (sys::ProfileSet(values, ProfileConfig2Value, record, sizeof record)) return true;
+        if (sys::ProfileSet(values, kProfileConfig2Value, record, sizeof record)) return true;
         *error = "the profile is full";
         return false;
     }
     std::vector<uint8_t> data;
     // The game reads the addend as a number: as text it would read as four other bytes.
-    const char* defaultKind = name == ProfileScoreAddendValue ? "--number" : "--string";
+    const char* defaultKind = name == kProfileScoreAddendValue ? "--number" : "--string";
     const std::string kind = r.kind ? r.kind : defaultKind;
     if (kind == "--string") {
         if (!CheckedText(name, r.value, error)) return false;
@@ -193,7 +193,7 @@ bool SetTableEntry(sys::ProfileValues* values, void* context, std::string* error
     const auto& r = *static_cast<const EntryRequest*>(context);
     const std::string table = r.table;
     int64_t row = 0, score = 0, level = 0;
-    if ((table != "A" && table != "B") || !ParseNumber(r.row, 0, HighScoreEntryCount - 1, &row) ||
+    if ((table != "A" && table != "B") || !ParseNumber(r.row, 0, kHighScoreEntryCount - 1, &row) ||
         !ParseNumber(r.score, INT32_MIN, INT32_MAX, &score) ||
         !ParseNumber(r.level, INT16_MIN, INT16_MAX, &level)) {
         *error = "an entry is a table A or B, a row 0-9, a score and a level";
@@ -234,7 +234,7 @@ bool DescribeProfileFile(const std::string& path, std::string* text, std::string
     for (const sys::ProfileValue& v : values) {
         // The addend is shared with the server and never shown.
         const std::string shown =
-            v.name == ProfileScoreAddendValue ? "(not shown)" : ValueText(v.data);
+            v.name == kProfileScoreAddendValue ? "(not shown)" : ValueText(v.data);
         Append(text, "value %s %zu %s\n", v.name.c_str(), v.data.size(), shown.c_str());
     }
 
@@ -244,7 +244,7 @@ bool DescribeProfileFile(const std::string& path, std::string* text, std::string
     const unsigned unread = ProfileRegistry.unread;
     if (!(unread & UnreadConfig2)) {
         const SettingsRecord s = DecodeSettingsRecord(ProfileRegistry.config2.data());
-        for (const SettingsField& f : SettingsFields)
+        for (const SettingsField& f : kSettingsFields)
             Append(text, "setting %s %d\n", f.name, s.*f.field);
         Append(text, "setting keyCodes %s\n", Hex(s.keyCodes.data(), s.keyCodes.size()).c_str());
         Append(text, "setting keyRecords %s\n",

@@ -42,7 +42,7 @@ void PutEntry(uint8_t* e, int32_t score, int16_t level, const char* name) {
     const auto l = static_cast<uint16_t>(level);
     e[kLevelOffset] = static_cast<uint8_t>(l);
     e[kLevelOffset + 1] = static_cast<uint8_t>(l >> 8);
-    std::memcpy(e + kNameOffset, name, strnlen(name, HighScoreNameBytes));
+    std::memcpy(e + kNameOffset, name, strnlen(name, kHighScoreNameBytes));
 }
 
 }  // namespace
@@ -58,15 +58,16 @@ bool ParseHiscoreScenario(const std::string& name, HiscoreScenario* out) {
 
 WorldTables DefaultWorldTables() {
     WorldTables t{};
-    for (int i = 0; i < HighScoreEntryCount; ++i) {
+    for (int i = 0; i < kHighScoreEntryCount; ++i) {
         // Wide enough for any int, though the names are short.
         char name[24];
         std::snprintf(name, sizeof name, "GLOBE%02d", i + 1);
-        PutEntry(t.data() + i * HighScoreEntryBytes, kTopScoreC - i * kScoreStepC,
-                 static_cast<int16_t>(HighScoreEntryCount - i), name);
+        PutEntry(t.data() + i * kHighScoreEntryBytes, kTopScoreC - i * kScoreStepC,
+                 static_cast<int16_t>(kHighScoreEntryCount - i), name);
         std::snprintf(name, sizeof name, "EARTH%02d", i + 1);
-        PutEntry(t.data() + HighScoreTableBytes + i * HighScoreEntryBytes,
-                 kTopScoreD - i * kScoreStepD, static_cast<int16_t>(HighScoreEntryCount - i), name);
+        PutEntry(t.data() + kHighScoreTableBytes + i * kHighScoreEntryBytes,
+                 kTopScoreD - i * kScoreStepD, static_cast<int16_t>(kHighScoreEntryCount - i),
+                 name);
     }
     return t;
 }
@@ -104,9 +105,9 @@ void FakeHiscoreServer::SendTables(sys::NetPlayerId to, int length, bool untermi
     bytes[0] = LM_HS_TABLES;
     std::memcpy(bytes.data() + HiscoreTablesOffset, tables.data(), tables.size());
     if (unterminated)
-        for (int i = 0; i < 2 * HighScoreEntryCount; ++i)
-            std::memset(bytes.data() + HiscoreTablesOffset + i * HighScoreEntryBytes + kNameOffset,
-                        'W', HighScoreNameBytes);
+        for (int i = 0; i < 2 * kHighScoreEntryCount; ++i)
+            std::memset(bytes.data() + HiscoreTablesOffset + i * kHighScoreEntryBytes + kNameOffset,
+                        'W', kHighScoreNameBytes);
     bytes.resize(static_cast<size_t>(length), 0);
     if (SendBytes(to, bytes) != 0) return;
     Log("fake sent tables " + std::to_string(length));
