@@ -226,7 +226,7 @@ struct TilePlacement {
 
 bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
                int height, TilePlacement& t) {
-    if (surfaceSlot < 0 || surfaceSlot >= SurfaceSlotCount) return false;
+    if (surfaceSlot < 0 || surfaceSlot >= kSurfaceSlotCount) return false;
     SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(surfaceSlot)];
     if (!slot.surface) return false;
     // The tile's rectangle never reads beyond its surface.

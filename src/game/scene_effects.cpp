@@ -120,7 +120,7 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
 
 void BurnHoleIntoTile(const ImpactDecal& d) {
     if (!DecalHoleImage || d.layer < 0 || d.layer >= LevelLayerCount) return;
-    if (d.surfaceSlot < 0 || d.surfaceSlot >= SurfaceSlotCount) return;
+    if (d.surfaceSlot < 0 || d.surfaceSlot >= kSurfaceSlotCount) return;
     const LevelLayer& L = LevelLayers[static_cast<size_t>(d.layer)];
     // The tile's opaque rectangle starts at (x0, y0) of its cell.
     int x0 = 0, y0 = 0;

@@ -14,7 +14,7 @@
 #include "sys/message_box.h"
 #include "sys/timer.h"
 
-std::array<DisplayDeviceRecord, MaxDisplayDevices> DisplayDevice;
+std::array<DisplayDeviceRecord, kMaxDisplayDevices> DisplayDevice;
 int DeviceCount = 0;
 int DesktopBpp = 0;
 int DesktopWidth = 0;
@@ -170,12 +170,12 @@ int InitDisplay(void* window, SurfaceReloadFn reloadCallback) {
     DisplayDevice = {};
     DeviceCount = 0;
     const int found = sys::VideoDeviceCount();
-    for (int d = 0; d < found && DeviceCount < MaxDisplayDevices; ++d) {
+    for (int d = 0; d < found && DeviceCount < kMaxDisplayDevices; ++d) {
         if (sys::OpenVideoDevice(d, window) != 0) continue;
         DisplayDeviceRecord& rec = DisplayDevice[DeviceCount];
         sys::VideoDeviceGuid(d, rec.guid.data());
         const int modes = sys::VideoModeCount(d);
-        for (int i = 0; i < modes && rec.modeCount < MaxDisplayModes; ++i) {
+        for (int i = 0; i < modes && rec.modeCount < kMaxDisplayModes; ++i) {
             const sys::VideoMode m = sys::VideoModeAt(d, i);
             if (m.bpp <= 8) continue;
             rec.modes[rec.modeCount++] = DisplayModeInfo{

@@ -11,8 +11,8 @@
 using SurfaceReloadFn = void (*)();
 using PostPresentFn = void (*)();
 
-constexpr int MaxDisplayDevices = 4;
-constexpr int MaxDisplayModes = 64;
+constexpr int kMaxDisplayDevices = 4;
+constexpr int kMaxDisplayModes = 64;
 
 struct DisplayModeInfo {
     int width = 0;
@@ -27,10 +27,10 @@ struct DisplayModeInfo {
 struct DisplayDeviceRecord {
     std::array<uint8_t, 16> guid{};  // all zero for the primary display driver
     int modeCount = 0;
-    std::array<DisplayModeInfo, MaxDisplayModes> modes{};
+    std::array<DisplayModeInfo, kMaxDisplayModes> modes{};
 };
 
-extern std::array<DisplayDeviceRecord, MaxDisplayDevices> DisplayDevice;
+extern std::array<DisplayDeviceRecord, kMaxDisplayDevices> DisplayDevice;
 extern int DeviceCount;
 extern int DesktopBpp;
 extern int DesktopWidth;

@@ -46,7 +46,7 @@ int FilmPlay(const char* fileName, int volume) {
 
 int FilmOpen(const char* fileName) {
     // A cut name would open another file.
-    if (fileName == nullptr || std::strlen(fileName) > FilmNameMax) return -1;
+    if (fileName == nullptr || std::strlen(fileName) > kFilmNameMax) return -1;
     const std::string path = ResolveLoosePath(fileName);
     // The layer posts the notification message itself whenever it queues an event.
     if (!sys::FilmOpen(path.c_str(), FilmVolume)) return -1;

@@ -12,7 +12,7 @@ extern int FilmVolume;
 extern int FilmFitWidth;
 extern int FilmFitHeight;
 // Longest film name that opens.
-constexpr size_t FilmNameMax = 260;
+constexpr size_t kFilmNameMax = 260;
 
 // volume 0..127 (more counts as 127); 0 when the film runs, -1 when it cannot be opened.
 int FilmPlay(const char* fileName, int volume);

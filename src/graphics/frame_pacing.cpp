@@ -23,9 +23,9 @@ int PresentEveryCall = 0;
 
 namespace {
 
-constexpr int MeasureAttempts = 10;
-constexpr int LateFrameLimit = 150;
-constexpr int TimerModeRate = 60;
+constexpr int kMeasureAttempts = 10;
+constexpr int kLateFrameLimit = 150;
+constexpr int kTimerModeRate = 60;
 // The vertical blank lasts about a twentieth of a refresh; the wait for it polls twice a blank
 // at most, which cannot step over it.
 constexpr int64_t kBlankFraction = 20;
@@ -141,7 +141,7 @@ void PaceVsyncLocked(int64_t now, int64_t period, int64_t window) {
             RunLogic();
             if (!frameTaken) LateFrameCount += 1;
         }
-        if (LateFrameCount > LateFrameLimit) {
+        if (LateFrameCount > kLateFrameLimit) {
             VsyncLocked = 0;
             if (RefreshRate > 0 && RefreshRate < 100) {
                 FramePeriodTicks = static_cast<int32_t>(TscTicksPerSecond / RefreshRate);
@@ -164,16 +164,16 @@ void PaceTimerMode(int64_t now, int64_t period) {
 }  // namespace
 
 namespace {
-constexpr PacingDisplayHooks DisplayHooks{PresentFrame,      TestCooperativeLevel,
-                                          HasPrimarySurface, QueryVerticalBlank,
-                                          NoPrimaryLock,     NoPrimaryLock};
+constexpr PacingDisplayHooks kDisplayHooks{PresentFrame,      TestCooperativeLevel,
+                                           HasPrimarySurface, QueryVerticalBlank,
+                                           NoPrimaryLock,     NoPrimaryLock};
 }
 
 PacingDisplayHooks DefaultPacingDisplayHooks() {
-    return DisplayHooks;
+    return kDisplayHooks;
 }
 
-PacingDisplayHooks PacingDisplay = DisplayHooks;
+PacingDisplayHooks PacingDisplay = kDisplayHooks;
 
 void ResetFramePacing() {
     RefreshRate = 0;
@@ -264,7 +264,7 @@ void DetectRefreshRate() {
     LockPrimarySurface();
     bool accepted = false;
     int32_t t = 0;
-    for (int attempt = 0; attempt < MeasureAttempts && !accepted; ++attempt) {
+    for (int attempt = 0; attempt < kMeasureAttempts && !accepted; ++attempt) {
         const int32_t t1 = MeasureRefreshTicks();
         const int32_t t2 = t1 > 0 ? MeasureRefreshTicks() : 0;
         const int32_t t3 = t2 > 0 ? MeasureRefreshTicks() : 0;
@@ -283,7 +283,7 @@ void DetectRefreshRate() {
     UnlockPrimarySurface();
 
     if (!accepted) {
-        UseTimerMode(TimerModeRate);
+        UseTimerMode(kTimerModeRate);
         RestartSchedule();
         return;
     }
@@ -298,7 +298,7 @@ void DetectRefreshRate() {
         VsyncWindowTicks = 2 * t - 2 * t / 10;
         if (RefreshRate > 75) VsyncLocked = 0;
     } else if (RefreshRate < 60 || RefreshRate > 75) {
-        UseTimerMode(TimerModeRate);
+        UseTimerMode(kTimerModeRate);
     }
     RestartSchedule();
 }

@@ -4,7 +4,7 @@
 #include "sys/video.h"
 
 uint8_t UseVideoMemory = 1;
-std::array<SurfaceSlot, SurfaceSlotCount> SurfaceTable;
+std::array<SurfaceSlot, kSurfaceSlotCount> SurfaceTable;
 SurfaceSlot BackgroundSurface;
 
 SurfaceSlot::~SurfaceSlot() {
@@ -15,7 +15,7 @@ int SurfaceSlot::Create(int width, int height, bool videoMemory) {
     const bool inVideoMemory = videoMemory && UseVideoMemory != 0;
     if (TestCooperativeLevel() != 0) return -1;
     Release();
-    if (width < 1 || height < 1 || width > SurfaceSlotMaxSide || height > SurfaceSlotMaxSide)
+    if (width < 1 || height < 1 || width > kSurfaceSlotMaxSide || height > kSurfaceSlotMaxSide)
         return -1;
     int result = 0;
     surface = sys::CreateVideoSurface(width, height, inVideoMemory, &result);

@@ -43,12 +43,12 @@ private:
             const uint64_t* cover = nullptr);
 };
 
-constexpr int SurfaceSlotCount = 1536;
-constexpr int kSurfaceTableSize = SurfaceSlotCount;
+constexpr int kSurfaceSlotCount = 1536;
+constexpr int kSurfaceTableSize = kSurfaceSlotCount;
 // Sizes come from content; this keeps the 16-bit pitch safe.
-constexpr int SurfaceSlotMaxSide = 4096;
+constexpr int kSurfaceSlotMaxSide = 4096;
 
-extern std::array<SurfaceSlot, SurfaceSlotCount> SurfaceTable;
+extern std::array<SurfaceSlot, kSurfaceSlotCount> SurfaceTable;
 extern SurfaceSlot BackgroundSurface;
 
 // Releases the surfaces of BackgroundSurface and of every table slot; the slots stay.

@@ -112,7 +112,7 @@ TEST_F(FilmPlayerTest, OpenRunsTheFilmAndAFailedOpenTakesTheClosePath) {
     EXPECT_EQ(TakeMessages(), std::vector<uint32_t>{sys::WM_ERASEBKGND});
     // A name too long is never cut to another name: it is not even tried.
     const size_t tried = sys::NullFilmOpenAttempts().size();
-    EXPECT_EQ(FilmPlay(std::string(FilmNameMax + 1, 'a').c_str(), 127), -1);
+    EXPECT_EQ(FilmPlay(std::string(kFilmNameMax + 1, 'a').c_str(), 127), -1);
     EXPECT_EQ(FilmOpen(nullptr), -1);
     EXPECT_EQ(sys::NullFilmOpenAttempts().size(), tried);
     EXPECT_EQ(FilmGetState(), 3);
