@@ -165,15 +165,15 @@ void EnterBossKey() {
     AppState = StateBossKey;
     WorldFrozen = 1;
     SoundSetVolume(ActiveMusicChannel, 0);
-    SoundTogglePause(MusicChannelB);
-    SoundTogglePause(MusicChannelA);
+    SoundTogglePause(kMusicChannelB);
+    SoundTogglePause(kMusicChannelA);
 }
 
 void LeaveBossKey() {
     WorldFrozen = SavedWorldFrozen;
     AppState = SavedAppState;
-    SoundTogglePause(MusicChannelA);
-    SoundTogglePause(MusicChannelB);
+    SoundTogglePause(kMusicChannelA);
+    SoundTogglePause(kMusicChannelB);
     SoundSetVolume(ActiveMusicChannel, MusicChannelFor(ActiveMusicChannel).volume);
 }
 

@@ -228,7 +228,7 @@ void PlayAmbientSound() {
 
 void StopAllSounds() {
     SoundsPausedByFreeze = 0;
-    for (int n = 0; n < SampleSlotCount; ++n) SoundStop(SampleChannel | n);
+    for (int n = 0; n < kSampleSlotCount; ++n) SoundStop(kSampleChannel | n);
     // The music channels 5 and 6 play on.
     for (int channel : kStreamChannelsStopped) SoundStop(channel);
     AlarmPlaying = 0;

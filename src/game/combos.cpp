@@ -58,7 +58,7 @@ constexpr int kLayoutSoundWidth = 300;
 constexpr std::array<int, 3> kLayoutBonusByDifficulty = {100, 200, 300};
 
 bool AlarmLoaded() {
-    return AlarmClockSound >= 1 && AlarmClockSound < SampleSlotCount;
+    return AlarmClockSound >= 1 && AlarmClockSound < kSampleSlotCount;
 }
 
 bool TakeListStillWants() {
@@ -116,7 +116,7 @@ void StartAlarm() {
     AlarmPlaying = 1;
 }
 void StopAlarm() {
-    if (AlarmLoaded()) SoundStop(SampleChannel | AlarmClockSound);
+    if (AlarmLoaded()) SoundStop(kSampleChannel | AlarmClockSound);
     AlarmPlaying = 0;
 }
 

@@ -79,7 +79,7 @@ void EntrySound(Element& e, const DedRecipe& d, int k) {
         e.soundId = sound;
         SamplePlay(sound, PositionalVolume, PositionalPan, 0);
     } else if (e.soundPlaying == 1) {
-        const SoundChannelId id = e.soundId | SampleChannel;
+        const SoundChannelId id = e.soundId | kSampleChannel;
         if (!(SoundGetStatus(id) & SoundPlaying)) {
             e.soundPlaying = 0;
         } else {

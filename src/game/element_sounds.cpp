@@ -29,8 +29,8 @@ void PlayPositional(int sound, int volumePercent, int widthPercent, int screenX,
 int FollowPositional(int sound, int volumePercent, int widthPercent, int screenX) {
     ComputePositionalSound(volumePercent, screenX, widthPercent, nullptr, nullptr);
     if (sound >= 0) {
-        SoundSetVolume(sound | SampleChannel, PositionalVolume);
-        SoundSetPan(sound | SampleChannel, PositionalPan);
+        SoundSetVolume(sound | kSampleChannel, PositionalVolume);
+        SoundSetPan(sound | kSampleChannel, PositionalPan);
     }
     return PositionalVolume;
 }
@@ -56,5 +56,5 @@ void PlayRandomOfRange(int first, int last, int screenX) {
 }
 
 bool SoundStillPlays(int sound) {
-    return sound >= 0 && (SoundGetStatus(sound | SampleChannel) & SoundPlaying) != 0;
+    return sound >= 0 && (SoundGetStatus(sound | kSampleChannel) & SoundPlaying) != 0;
 }

@@ -357,8 +357,8 @@ void BeginLoadingScreen() {
     LoadingPacing = 1;
     LoadBackgroundPicture();
     ResetMusicChannels();
-    SoundStop(MusicChannelA);
-    SoundStop(MusicChannelB);
+    SoundStop(kMusicChannelA);
+    SoundStop(kMusicChannelB);
     if (SettingsBlock.musicMode == 0) PlayMusic("LOADING.PCM");
     LoadingScreen::Start(ScreenWidth, ScreenHeight, &FontsA, LoadingText, OnLoadingEvent);
 }

@@ -58,7 +58,7 @@ void LoadLevelTables(const char* base) {
 
     ResetLevelCounters();
     QueuedFlyerCount = 0;
-    for (int i = 0; i < SampleSlotCount; ++i) SoundStop(SampleChannel | i);
+    for (int i = 0; i < kSampleSlotCount; ++i) SoundStop(kSampleChannel | i);
     for (int channel = 1; channel <= 4; ++channel) SoundStop(channel);
 
     LevelSurfacesReady = 0;
@@ -107,5 +107,5 @@ void LoadLevel(const char* base) {
     ResetLevelTicks();
     StartLevel();
     // The menu scene keeps its music playing into the menu.
-    if (!NameHoldsLevelDigits(base, MenuSceneLevel)) SoundStop(MusicChannelA);
+    if (!NameHoldsLevelDigits(base, MenuSceneLevel)) SoundStop(kMusicChannelA);
 }

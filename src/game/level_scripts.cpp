@@ -94,7 +94,7 @@ void PlayBonusSound() {
 }
 
 void StopWhistle() {
-    if (WhistleSound >= 0) SoundStop(SoundChannelId(SampleChannel | WhistleSound));
+    if (WhistleSound >= 0) SoundStop(SoundChannelId(kSampleChannel | WhistleSound));
 }
 
 // Held so that the update's own + 1 never reads an entry before the recipe's first.

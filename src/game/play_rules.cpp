@@ -148,7 +148,7 @@ void ThirtyTickRules() {
     if (DoublePointsActive && GameTick > DoublePointsEnd) {
         DoublePointsActive = 0;
         GameHud::DrainBonus();
-        if (SoundOk(WhistleSound)) SoundStop(SoundChannelId(SampleChannel | WhistleSound));
+        if (SoundOk(WhistleSound)) SoundStop(SoundChannelId(kSampleChannel | WhistleSound));
     }
 
     ThirtyTickCount = static_cast<int16_t>(ThirtyTickCount + 1);

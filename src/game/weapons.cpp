@@ -139,7 +139,7 @@ const WeaponSounds& SoundsOf(int w) {
 
 void StopShotSound(int w) {
     const int slot = SoundsOf(w).shot;
-    if (slot > 0 && ShotSounds.stop) ShotSounds.stop(SampleChannel | slot);
+    if (slot > 0 && ShotSounds.stop) ShotSounds.stop(kSampleChannel | slot);
 }
 
 int PickupCode(int element) {

@@ -27,8 +27,8 @@ int32_t* NetOption2Ptr = nullptr;
 int32_t* NetOption4Ptr = nullptr;
 int32_t* NetPlayerCountPtr = nullptr;
 
-char LevelPakName[LevelFileNameSize] = {};
-char LevelCfgName[LevelFileNameSize] = {};
+char LevelPakName[kLevelFileNameSize] = {};
+char LevelCfgName[kLevelFileNameSize] = {};
 
 int LevelPak = -1;
 int LevelCfg = -1;
@@ -61,8 +61,8 @@ float RatioFor(const std::array<float, 3>& table, int index) {
 }
 
 void FormatLevelName(char* out, const char* format, const char* base) {
-    int length = std::snprintf(out, LevelFileNameSize, format, base);
-    if (length < 0 || length >= LevelFileNameSize)
+    int length = std::snprintf(out, kLevelFileNameSize, format, base);
+    if (length < 0 || length >= kLevelFileNameSize)
         LevelFatal(kNameTooLongText, base, kNameTooLongCode);
 }
 

@@ -14,8 +14,8 @@ extern int32_t* NetPlayerCountPtr;
 
 // The level's archive and script; its music files are named in sound/level_music.h, where the
 // music manager reads them.
-extern char LevelPakName[LevelFileNameSize];
-extern char LevelCfgName[LevelFileNameSize];
+extern char LevelPakName[kLevelFileNameSize];
+extern char LevelCfgName[kLevelFileNameSize];
 
 extern int LevelPak;  // open only while a level loads
 extern int LevelCfg;

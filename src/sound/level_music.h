@@ -2,6 +2,6 @@
 // PlaySelectedMusic plays them. Kept here, below the loader that writes them.
 #pragma once
 
-constexpr int LevelFileNameSize = 64;  // at most 63 characters
-extern char LevelMusicNameA[LevelFileNameSize];
-extern char LevelMusicNameB[LevelFileNameSize];
+constexpr int kLevelFileNameSize = 64;  // at most 63 characters
+extern char LevelMusicNameA[kLevelFileNameSize];
+extern char LevelMusicNameB[kLevelFileNameSize];

@@ -7,11 +7,11 @@
 #include "sound/sound_engine.h"
 #include "sys/mp3.h"
 
-std::array<MusicDecoderState, MusicDecoderCount> MusicDecoders;
+std::array<MusicDecoderState, kMusicDecoderCount> MusicDecoders;
 
 MusicDecoderState* MusicDecoderForChannel(int channel) {
-    if (channel == MusicChannelA) return &MusicDecoders[0];
-    if (channel == MusicChannelB) return &MusicDecoders[1];
+    if (channel == kMusicChannelA) return &MusicDecoders[0];
+    if (channel == kMusicChannelB) return &MusicDecoders[1];
     return nullptr;
 }
 
@@ -52,10 +52,10 @@ void FreeMusicDecoders() {
 
 int AddMusicInput(MusicDecoderState& d, const uint8_t* data, int length) {
     // The other buffer may still hold the older unread block, so a third one has no room.
-    if (length <= 0 || length > MusicInputBlockSize || d.blockCount >= 2) return -1;
+    if (length <= 0 || length > kMusicInputBlockSize || d.blockCount >= 2) return -1;
     int b = d.nextBuffer;
     uint8_t* dst = d.input[b].data();
-    for (int i = 0; i < length; ++i) dst[i] = data[i] ^ MuzStreamKey;
+    for (int i = 0; i < length; ++i) dst[i] = data[i] ^ kMuzStreamKey;
     d.blocks[d.blockCount++] = MusicInputBlock{b, 0, length};
     d.nextBuffer = b ^ 1;
     d.buffered += length;
@@ -101,7 +101,7 @@ bool FeedFrame(MusicDecoderState& d, int size, bool* blockUsedUp) {
 MusicDecodeStatus DecodeMusicFrame(MusicDecoderState& d, const uint8_t* input, int inputLength,
                                    uint8_t* output, int outputSize, int* outBytes) {
     *outBytes = 0;
-    if (outputSize < MusicMinFrameOutput) {
+    if (outputSize < kMusicMinFrameOutput) {
         InfoBoxPrintf("L3 ERR F");
         return MusicDecodeStatus::Error;
     }

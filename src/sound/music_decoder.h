@@ -9,9 +9,9 @@ namespace sys {
 struct Mp3Decoder;
 }
 
-constexpr int MusicInputBlockSize = 16384;
-constexpr int MusicMinFrameOutput = 4608;
-constexpr int MusicDecoderCount = 2;
+constexpr int kMusicInputBlockSize = 16384;
+constexpr int kMusicMinFrameOutput = 4608;
+constexpr int kMusicDecoderCount = 2;
 
 struct MusicInputBlock {
     int buffer = 0;  // which of the two input buffers
@@ -28,7 +28,7 @@ enum class MusicDecodeStatus {
 };
 
 struct MusicDecoderState {
-    std::array<std::array<uint8_t, MusicInputBlockSize>, 2> input{};
+    std::array<std::array<uint8_t, kMusicInputBlockSize>, 2> input{};
     int nextBuffer = 0;                       // the input buffer the next block goes into
     std::array<MusicInputBlock, 2> blocks{};  // unread input, oldest first
     int blockCount = 0;
@@ -41,7 +41,7 @@ struct MusicDecoderState {
 };
 
 // Index 0 serves channel 5, index 1 channel 6.
-extern std::array<MusicDecoderState, MusicDecoderCount> MusicDecoders;
+extern std::array<MusicDecoderState, kMusicDecoderCount> MusicDecoders;
 // The state of a music channel (5 or 6), or null.
 MusicDecoderState* MusicDecoderForChannel(int channel);
 

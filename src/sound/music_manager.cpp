@@ -9,22 +9,22 @@
 #include "sound/sound_engine.h"
 
 std::array<MusicChannel, 2> MusicChannels;
-int ActiveMusicChannel = MusicChannelA;
-char LevelMusicNameA[LevelFileNameSize] = {};
-char LevelMusicNameB[LevelFileNameSize] = {};
+int ActiveMusicChannel = kMusicChannelA;
+char LevelMusicNameA[kLevelFileNameSize] = {};
+char LevelMusicNameB[kLevelFileNameSize] = {};
 
 namespace {
 
-constexpr int MusicFlags = 0x1016;  // compressed, stereo, 16-bit, volume control
-constexpr int MusicRate = 44100;
-constexpr int PausedStreamFirst = 1;
-constexpr int PausedStreamLast = 3;
+constexpr int kMusicFlags = 0x1016;  // compressed, stereo, 16-bit, volume control
+constexpr int kMusicRate = 44100;
+constexpr int kPausedStreamFirst = 1;
+constexpr int kPausedStreamLast = 3;
 
-std::array<uint8_t, SampleSlotCount> g_pausedSamples{};
-std::array<uint8_t, PausedStreamLast - PausedStreamFirst + 1> g_pausedStreams{};
+std::array<uint8_t, kSampleSlotCount> g_pausedSamples{};
+std::array<uint8_t, kPausedStreamLast - kPausedStreamFirst + 1> g_pausedStreams{};
 
 int OtherMusicChannel(int channel) {
-    return channel == MusicChannelA ? MusicChannelB : MusicChannelA;
+    return channel == kMusicChannelA ? kMusicChannelB : kMusicChannelA;
 }
 
 void UpdateMusicChannel(int channel) {
@@ -35,7 +35,7 @@ void UpdateMusicChannel(int channel) {
         if (m.volume <= 0) {
             m.volume = 0;
             SoundStop(channel);
-            std::memcpy(m.currentName, m.requestedName, MusicNameSize);
+            std::memcpy(m.currentName, m.requestedName, kMusicNameSize);
             return;
         }
         SoundSetVolume(channel, m.volume);
@@ -47,7 +47,7 @@ void UpdateMusicChannel(int channel) {
             ActiveMusicChannel = channel;
             // A failed start leaves the channel silent; the manager carries on regardless.
             const int r =
-                MusicPlayFile(channel, m.currentName, 0, 0, MusicFlags, MusicRate, m.volume);
+                MusicPlayFile(channel, m.currentName, 0, 0, kMusicFlags, kMusicRate, m.volume);
             Trace("music %d %s %d", channel, m.currentName, r);
             return;
         }
@@ -81,37 +81,37 @@ void UpdateMusicChannel(int channel) {
 }  // namespace
 
 MusicChannel& MusicChannelFor(int channel) {
-    return MusicChannels[channel == MusicChannelB ? 1 : 0];
+    return MusicChannels[channel == kMusicChannelB ? 1 : 0];
 }
 
 void ResetMusicChannels() {
     MusicChannels.fill(MusicChannel{});
-    ActiveMusicChannel = MusicChannelA;
+    ActiveMusicChannel = kMusicChannelA;
 }
 
-void MusicFileName(const char* request, char (&out)[MusicNameSize]) {
+void MusicFileName(const char* request, char (&out)[kMusicNameSize]) {
     std::memset(out, 0, sizeof out);
     if (request == nullptr) return;
     // Longer requests are cut: a name is at most 63 characters.
-    std::strncpy(out, request, MusicNameSize - 1);
+    std::strncpy(out, request, kMusicNameSize - 1);
     if (char* pcm = std::strstr(out, ".PCM")) std::memcpy(pcm, ".MUZ", 4);
 }
 
 void UpdateMusicChannel5() {
-    UpdateMusicChannel(MusicChannelA);
+    UpdateMusicChannel(kMusicChannelA);
 }
 void UpdateMusicChannel6() {
-    UpdateMusicChannel(MusicChannelB);
+    UpdateMusicChannel(kMusicChannelB);
 }
 
 void PlayMusic(const char* name) {
-    char file[MusicNameSize];
+    char file[kMusicNameSize];
     MusicFileName(name, file);
     MusicChannel& active = MusicChannelFor(ActiveMusicChannel);
     if (std::strcmp(file, active.currentName) == 0) return;
     active.requestedName[0] = 0;
     std::memcpy(MusicChannelFor(OtherMusicChannel(ActiveMusicChannel)).requestedName, file,
-                MusicNameSize);
+                kMusicNameSize);
 }
 
 void StopMusic() {
@@ -136,11 +136,11 @@ void PlaySelectedMusic() {
 }
 
 void PlayJingle(const char* name) {
-    char file[MusicNameSize];
+    char file[kMusicNameSize];
     MusicFileName(name, file);
     const int channel = OtherMusicChannel(ActiveMusicChannel);
     const int r =
-        MusicPlayFile(channel, file, 0, 0, MusicFlags, MusicRate, SettingsBlock.effectsVolume);
+        MusicPlayFile(channel, file, 0, 0, kMusicFlags, kMusicRate, SettingsBlock.effectsVolume);
     Trace("jingle %d %s %d", channel, file, r);
 }
 
@@ -152,24 +152,24 @@ void DuckMusic(int level, int seconds) {
 }
 
 void PauseAllSounds() {
-    for (int slot = 0; slot < SampleSlotCount; ++slot) {
-        SoundChannelId id = SampleChannel | slot;
+    for (int slot = 0; slot < kSampleSlotCount; ++slot) {
+        SoundChannelId id = kSampleChannel | slot;
         g_pausedSamples[size_t(slot)] = (SoundGetStatus(id) & SoundPlaying) ? 1 : 0;
         if (g_pausedSamples[size_t(slot)]) SoundTogglePause(id);
     }
     // Music channels 5 and 6 go on while the world is frozen.
-    for (int ch = PausedStreamFirst; ch <= PausedStreamLast; ++ch) {
-        uint8_t& memo = g_pausedStreams[size_t(ch - PausedStreamFirst)];
+    for (int ch = kPausedStreamFirst; ch <= kPausedStreamLast; ++ch) {
+        uint8_t& memo = g_pausedStreams[size_t(ch - kPausedStreamFirst)];
         memo = (SoundGetStatus(ch) & SoundPlaying) ? 1 : 0;
         if (memo) SoundTogglePause(ch);
     }
 }
 
 void ResumeAllSounds() {
-    for (int slot = 0; slot < SampleSlotCount; ++slot)
-        if (g_pausedSamples[size_t(slot)]) SoundTogglePause(SampleChannel | slot);
-    for (int ch = PausedStreamFirst; ch <= PausedStreamLast; ++ch)
-        if (g_pausedStreams[size_t(ch - PausedStreamFirst)]) SoundTogglePause(ch);
+    for (int slot = 0; slot < kSampleSlotCount; ++slot)
+        if (g_pausedSamples[size_t(slot)]) SoundTogglePause(kSampleChannel | slot);
+    for (int ch = kPausedStreamFirst; ch <= kPausedStreamLast; ++ch)
+        if (g_pausedStreams[size_t(ch - kPausedStreamFirst)]) SoundTogglePause(ch);
 }
 
 // minimal until its module lands

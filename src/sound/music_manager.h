@@ -5,11 +5,11 @@
 #include <array>
 #include <cstdint>
 
-constexpr int MusicNameSize = 64;  // 63 characters and the terminator
+constexpr int kMusicNameSize = 64;  // 63 characters and the terminator
 
 struct MusicChannel {
-    char currentName[MusicNameSize] = {};    // the piece played or last played
-    char requestedName[MusicNameSize] = {};  // the piece wanted; empty: silence
+    char currentName[kMusicNameSize] = {};    // the piece played or last played
+    char requestedName[kMusicNameSize] = {};  // the piece wanted; empty: silence
     int volume = 0;
     int fadeOutStep = 4;
     int fadeInStep = 4;
@@ -20,7 +20,7 @@ struct MusicChannel {
 
 // Index 0 is channel 5, index 1 channel 6.
 extern std::array<MusicChannel, 2> MusicChannels;
-extern int ActiveMusicChannel;  // MusicChannelA or MusicChannelB
+extern int ActiveMusicChannel;  // kMusicChannelA or kMusicChannelB
 // minimal until its module lands: the alternation of the music sets, seeded at start-up.
 extern short AltMusicCounter;
 
@@ -40,4 +40,4 @@ void PauseAllSounds();
 void ResumeAllSounds();
 
 // The .MUZ name a request stands for: cut to 63 characters, its first ".PCM" made ".MUZ".
-void MusicFileName(const char* request, char (&out)[MusicNameSize]);
+void MusicFileName(const char* request, char (&out)[kMusicNameSize]);

@@ -17,24 +17,24 @@
 namespace {
 
 // Set by StreamEnd on the pump thread; the main thread frees the channel.
-std::array<std::atomic<bool>, SoundStreamCount> g_ended{};
+std::array<std::atomic<bool>, kSoundStreamCount> g_ended{};
 
 // A stream write failure seen under the pump lock: the box waits for the main thread.
 std::mutex g_messageLock;
 char g_pendingMessage[32] = {};
 
 bool ValidStream(int channel) {
-    return channel >= 1 && channel < SoundStreamCount;
+    return channel >= 1 && channel < kSoundStreamCount;
 }
 bool MusicChannelId(int channel) {
-    return channel == MusicChannelA || channel == MusicChannelB;
+    return channel == kMusicChannelA || channel == kMusicChannelB;
 }
 SoundStream& Stream(int channel) {
     return SoundStreamTable[size_t(channel)];
 }
 
 uint32_t DeviceBytes(const SoundStream& s) {
-    return (s.flags & SoundStereo) ? StreamDeviceBytesStereo : StreamDeviceBytesMono;
+    return (s.flags & SoundStereo) ? kStreamDeviceBytesStereo : kStreamDeviceBytesMono;
 }
 
 void ReportStreamError(const char* text) {
@@ -103,7 +103,7 @@ void ReleaseMusicMemory(SoundStream& s) {
 bool LoopUsable(const MuzHeader& h, int fileSize) {
     if (h.loopLength == 0 || h.loopStart % 4 != 0 || h.loopLength % 4 != 0) return false;
     if (uint64_t(h.loopStart) + h.loopLength > h.decodedLength) return false;
-    return uint64_t(MuzHeaderSize) + h.loopOffset < uint64_t(fileSize > 0 ? fileSize : 0);
+    return uint64_t(kMuzHeaderSize) + h.loopOffset < uint64_t(fileSize > 0 ? fileSize : 0);
 }
 
 // Refills n ring bytes: the piece window first, then its loop or silence.
@@ -113,14 +113,14 @@ void MusicRefill(int channel, uint32_t n) {
     if (s.sourcePosition + uint64_t(n) < windowEnd) {
         MusicFillRing(channel, n, 0);
         s.sourcePosition += n;
-        s.ringWritePosition = (s.ringWritePosition + n) % MusicRingBytes;
+        s.ringWritePosition = (s.ringWritePosition + n) % kMusicRingBytes;
         return;
     }
     // A piece shorter than what is due ends after its data: r never goes negative.
     uint32_t r = windowEnd > s.sourcePosition ? windowEnd - s.sourcePosition : 0;
     MusicFillRing(channel, r, 0);
     s.sourcePosition = windowEnd;
-    s.ringWritePosition = (s.ringWritePosition + r) % MusicRingBytes;
+    s.ringWritePosition = (s.ringWritePosition + r) % kMusicRingBytes;
     uint32_t rest = n - r;
     if (s.pieceLoopLength != 0) {
         s.pieceWindowStart = s.pieceLoopStart;
@@ -131,10 +131,10 @@ void MusicRefill(int channel, uint32_t n) {
         MusicFillRing(channel, rest, -1);
         if (!(s.flags & SoundMusicEnded)) {
             s.flags |= SoundMusicEnded;
-            s.endCountdown = MusicRingBytes;
+            s.endCountdown = kMusicRingBytes;
         }
     }
-    s.ringWritePosition = (s.ringWritePosition + rest) % MusicRingBytes;
+    s.ringWritePosition = (s.ringWritePosition + rest) % kMusicRingBytes;
 }
 
 // Starts a loop pass: fresh decoder, file at the loop frame. false: the piece goes silent.
@@ -145,7 +145,7 @@ bool RestartLoopPass(SoundStream& s, MusicDecoderState& dec) {
     if (s.fileSlot < 0 || s.fileSlot >= kFileSlotCount) return false;
     // Directly on the slot's stream: a failure here must not raise a box on the pump thread.
     std::FILE* f = FileTable[size_t(s.fileSlot)].stream;
-    return f != nullptr && std::fseek(f, long(MuzHeaderSize + s.loopOffset), SEEK_SET) == 0;
+    return f != nullptr && std::fseek(f, long(kMuzHeaderSize + s.loopOffset), SEEK_SET) == 0;
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ bool StreamEndedMark(int channel) {
 }
 
 void ServiceEndedStreams() {
-    for (int ch = 1; ch < SoundStreamCount; ++ch) {
+    for (int ch = 1; ch < kSoundStreamCount; ++ch) {
         if (!g_ended[size_t(ch)].load()) continue;
         std::lock_guard lock(SoundPumpLock);
         if (g_ended[size_t(ch)].load()) StreamFree(ch);
@@ -216,7 +216,7 @@ int StreamStart(int channel, const uint8_t* source, uint32_t length, uint32_t lo
         StreamFree(channel);
     }
     if (s.deviceBuffer != 0) SoundStop(channel);
-    uint32_t device = (flags & SoundStereo) ? StreamDeviceBytesStereo : StreamDeviceBytesMono;
+    uint32_t device = (flags & SoundStereo) ? kStreamDeviceBytesStereo : kStreamDeviceBytesMono;
     uint32_t caps = 0;
     if (flags & SoundPanControl) caps |= sys::AudioCapPan;
     if (flags & SoundFrequencyControl) caps |= sys::AudioCapFrequency;
@@ -272,14 +272,14 @@ int MusicPlayFile(int channel, const char* name, int, int, int flags, int freque
     // File and header before the lock: the I/O error box must never stand under it.
     int slot = OpenFileSlot(name, "rb");
     if (slot < 0) return 1;
-    uint8_t header[MuzHeaderSize];
-    if (ReadFileData(slot, header, int(MuzHeaderSize), false) < 0) {
+    uint8_t header[kMuzHeaderSize];
+    if (ReadFileData(slot, header, int(kMuzHeaderSize), false) < 0) {
         CloseFile(slot);
         return 1;
     }
     MuzHeader h = ReadMuzHeader(header);
     int fileSize = FileTable[size_t(slot)].size;
-    if (h.decodedLength == 0 || h.decodedLength > MuzMaxFrames * MuzBytesPerFrame) {
+    if (h.decodedLength == 0 || h.decodedLength > kMuzMaxFrames * kMuzBytesPerFrame) {
         CloseFile(slot);
         return 1;
     }
@@ -288,7 +288,7 @@ int MusicPlayFile(int channel, const char* name, int, int, int flags, int freque
     int result = 1;
     {
         std::lock_guard lock(SoundPumpLock);
-        uint8_t* ring = new (std::nothrow) uint8_t[MusicRingBytes];
+        uint8_t* ring = new (std::nothrow) uint8_t[kMusicRingBytes];
         uint8_t* block = new (std::nothrow) uint8_t[size_t(3 * blockSize)];
         if (ring == nullptr || block == nullptr || InitMusicDecoder(*dec, h.pieceFrames) != 0) {
             delete[] ring;
@@ -314,11 +314,11 @@ int MusicPlayFile(int channel, const char* name, int, int, int flags, int freque
         // The first ring is decoded here, on the calling thread.
         s.sourcePosition = 0;
         s.ringWritePosition = 0;
-        MusicRefill(channel, MusicRingBytes);
+        MusicRefill(channel, kMusicRingBytes);
         s.endCountdown = (s.flags & SoundMusicEnded) ? s.endCountdown : 0;
         uint16_t musicFlags = s.flags;
-        if (StreamStart(channel, ring, MusicRingBytes, 0, MusicRingBytes, flags, frequency, volume,
-                        kCentrePan) == 0) {
+        if (StreamStart(channel, ring, kMusicRingBytes, 0, kMusicRingBytes, flags, frequency,
+                        volume, kCentrePan) == 0) {
             s.flags |= musicFlags & SoundMusicEnded;
             result = 0;
         } else {
@@ -364,9 +364,9 @@ void MusicPump(int channel) {
     uint32_t audible = StreamGetPlayPosition(channel);
     if (audible == s.ringWritePosition) return;
     uint32_t due = audible > s.ringWritePosition ? audible - s.ringWritePosition
-                                                 : audible + MusicRingBytes - s.ringWritePosition;
-    if (due < MusicRefillBlock) return;
-    uint32_t n = due > 2 * MusicRefillBlock ? 2 * MusicRefillBlock : MusicRefillBlock;
+                                                 : audible + kMusicRingBytes - s.ringWritePosition;
+    if (due < kMusicRefillBlock) return;
+    uint32_t n = due > 2 * kMusicRefillBlock ? 2 * kMusicRefillBlock : kMusicRefillBlock;
     if (s.flags & SoundMusicEnded) {
         if (n >= s.endCountdown) {
             StreamEnd(channel);
@@ -385,9 +385,9 @@ void MusicPumpAll() {
 void MusicFillRing(int channel, uint32_t count, int mode) {
     SoundStream& s = Stream(channel);
     if (s.ring == nullptr) return;
-    if (count > MusicRingBytes) count = MusicRingBytes;
-    uint32_t at = s.ringWritePosition % MusicRingBytes;
-    uint32_t first = MusicRingBytes - at < count ? MusicRingBytes - at : count;
+    if (count > kMusicRingBytes) count = kMusicRingBytes;
+    uint32_t at = s.ringWritePosition % kMusicRingBytes;
+    uint32_t first = kMusicRingBytes - at < count ? kMusicRingBytes - at : count;
     uint32_t second = count - first;
     if (mode == -1) {
         std::memset(s.ring + at, 0, first);
@@ -402,7 +402,7 @@ void MusicTakeDecoded(int channel, uint8_t** destination, uint32_t* count) {
     SoundStream& s = Stream(channel);
     uint32_t n = s.decodedPending < *count ? s.decodedPending : *count;
     if (n > 0)
-        std::memcpy(*destination, s.blockBuffer + MusicDecodedOffset + s.decodedReadOffset, n);
+        std::memcpy(*destination, s.blockBuffer + kMusicDecodedOffset + s.decodedReadOffset, n);
     *destination += n;
     *count -= n;
     s.decodedPending -= n;
@@ -424,15 +424,16 @@ void MusicDecodeInto(int channel, uint8_t* destination, uint32_t count) {
             int bytes = 0;
             int read = 0;
             if (status == MusicDecodeStatus::NeedInput) {
-                read = ReadFileData(s.fileSlot, s.blockBuffer, MusicInputBlockSize, true);
+                read = ReadFileData(s.fileSlot, s.blockBuffer, kMusicInputBlockSize, true);
                 if (read < 0) {
                     status =
                         MusicDecodeStatus::Error;  // a failed read is a decoding error: silence
                     continue;
                 }
             }
-            status = MusicDecodeStep(*dec, status, s.blockBuffer, read,
-                                     s.blockBuffer + MusicDecodedOffset, MusicDecodedRoom, &bytes);
+            status =
+                MusicDecodeStep(*dec, status, s.blockBuffer, read,
+                                s.blockBuffer + kMusicDecodedOffset, kMusicDecodedRoom, &bytes);
             s.decodedPending = uint32_t(bytes);
             s.decodedReadOffset = 0;
             s.passOutput += uint32_t(bytes);
@@ -463,7 +464,7 @@ void StreamEnd(int channel) {
 }
 
 void StreamFree(int channel) {
-    if (channel < 0 || channel >= SoundStreamCount) return;
+    if (channel < 0 || channel >= kSoundStreamCount) return;
     SoundStream& s = Stream(channel);
     if (s.deviceBuffer != 0) {
         sys::AudioStop(s.deviceBuffer);

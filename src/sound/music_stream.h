@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-constexpr uint32_t MusicRingBytes = 132300;          // 0.75 s of 44100 Hz stereo s16
-constexpr uint32_t MusicRefillBlock = 16384;         // the refill step's unit
-constexpr uint32_t StreamDeviceBytesStereo = 88200;  // 0.5 s
-constexpr uint32_t StreamDeviceBytesMono = 44100;
-constexpr int MusicDecodedOffset = 16384;  // where a frame's output lands in the block buffer
-constexpr int MusicDecodedRoom = 8192;
+constexpr uint32_t kMusicRingBytes = 132300;          // 0.75 s of 44100 Hz stereo s16
+constexpr uint32_t kMusicRefillBlock = 16384;         // the refill step's unit
+constexpr uint32_t kStreamDeviceBytesStereo = 88200;  // 0.5 s
+constexpr uint32_t kStreamDeviceBytesMono = 44100;
+constexpr int kMusicDecodedOffset = 16384;  // where a frame's output lands in the block buffer
+constexpr int kMusicDecodedRoom = 8192;
 
 // 0 started, 1 failed (channel 5 or 6 only).
 int MusicPlayFile(int channel, const char* name, int loopStart, int loopLength, int flags,

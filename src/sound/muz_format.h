@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t MuzHeaderMask = 0x5A17C3E9;   // header words 0..3
-constexpr uint16_t MuzLoopFramesMask = 0x6D2B;   // low half of word 4
-constexpr uint16_t MuzPieceFramesMask = 0xB4E1;  // high half of word 4
-constexpr uint8_t MuzStreamKey = 0x9C;           // every stream byte
+constexpr uint32_t kMuzHeaderMask = 0x5A17C3E9;   // header words 0..3
+constexpr uint16_t kMuzLoopFramesMask = 0x6D2B;   // low half of word 4
+constexpr uint16_t kMuzPieceFramesMask = 0xB4E1;  // high half of word 4
+constexpr uint8_t kMuzStreamKey = 0x9C;           // every stream byte
 
-constexpr size_t MuzHeaderSize = 20;
-constexpr uint32_t MuzBytesPerFrame = 4608;  // one decoded stereo 16-bit Layer III frame
-constexpr uint32_t MuzMaxFrames = 65535;     // the frame counts are 16-bit
+constexpr size_t kMuzHeaderSize = 20;
+constexpr uint32_t kMuzBytesPerFrame = 4608;  // one decoded stereo 16-bit Layer III frame
+constexpr uint32_t kMuzMaxFrames = 65535;     // the frame counts are 16-bit
 
 struct MuzHeader {
     uint32_t decodedLength = 0;  // PCM bytes of the whole piece
@@ -39,29 +39,29 @@ inline void PutU32(uint8_t* p, uint32_t v) {
 inline MuzHeader ReadMuzHeader(const uint8_t* bytes) {
     using muz_detail::GetU32;
     MuzHeader h;
-    h.decodedLength = GetU32(bytes) ^ MuzHeaderMask;
-    h.loopStart = GetU32(bytes + 4) ^ MuzHeaderMask;
-    h.loopLength = GetU32(bytes + 8) ^ MuzHeaderMask;
-    h.loopOffset = GetU32(bytes + 12) ^ MuzHeaderMask;
+    h.decodedLength = GetU32(bytes) ^ kMuzHeaderMask;
+    h.loopStart = GetU32(bytes + 4) ^ kMuzHeaderMask;
+    h.loopLength = GetU32(bytes + 8) ^ kMuzHeaderMask;
+    h.loopOffset = GetU32(bytes + 12) ^ kMuzHeaderMask;
     uint32_t counts = GetU32(bytes + 16);
-    h.loopFrames = uint16_t(counts) ^ MuzLoopFramesMask;
-    h.pieceFrames = uint16_t(counts >> 16) ^ MuzPieceFramesMask;
+    h.loopFrames = uint16_t(counts) ^ kMuzLoopFramesMask;
+    h.pieceFrames = uint16_t(counts >> 16) ^ kMuzPieceFramesMask;
     return h;
 }
 
 inline void WriteMuzHeader(const MuzHeader& h, uint8_t* bytes) {
     using muz_detail::PutU32;
-    PutU32(bytes, h.decodedLength ^ MuzHeaderMask);
-    PutU32(bytes + 4, h.loopStart ^ MuzHeaderMask);
-    PutU32(bytes + 8, h.loopLength ^ MuzHeaderMask);
-    PutU32(bytes + 12, h.loopOffset ^ MuzHeaderMask);
-    PutU32(bytes + 16, uint32_t(uint16_t(h.loopFrames ^ MuzLoopFramesMask)) |
-                           uint32_t(uint16_t(h.pieceFrames ^ MuzPieceFramesMask)) << 16);
+    PutU32(bytes, h.decodedLength ^ kMuzHeaderMask);
+    PutU32(bytes + 4, h.loopStart ^ kMuzHeaderMask);
+    PutU32(bytes + 8, h.loopLength ^ kMuzHeaderMask);
+    PutU32(bytes + 12, h.loopOffset ^ kMuzHeaderMask);
+    PutU32(bytes + 16, uint32_t(uint16_t(h.loopFrames ^ kMuzLoopFramesMask)) |
+                           uint32_t(uint16_t(h.pieceFrames ^ kMuzPieceFramesMask)) << 16);
 }
 
 // XORs stream bytes with the key (scrambling and descrambling are the same step).
 inline void ScrambleMuzStream(uint8_t* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) bytes[i] ^= MuzStreamKey;
+    for (size_t i = 0; i < size; ++i) bytes[i] ^= kMuzStreamKey;
 }
 
 // MPEG-1 Layer III at 44100 Hz, bitrate index 1..14: the only frames a piece may hold.

@@ -10,7 +10,7 @@
 int PositionalVolume = 0;
 int PositionalPan = kBufferCentrePan;
 
-const std::array<int, ElementLoopPitchCount> ElementLoopPitchTable = {
+const std::array<int, kElementLoopPitchCount> ElementLoopPitchTable = {
     1000, 8000, 10000, 12000, 14000, 13000, 10000, 8000, 12000, 2000};
 
 namespace {
@@ -24,7 +24,7 @@ int ClampToInt(int64_t v) {
 
 // The channel id of a sample slot; a handle outside a byte names no channel.
 SoundChannelId SampleId(int slot) {
-    return slot >= 0 && slot <= 0xFF ? SampleChannel | slot : -1;
+    return slot >= 0 && slot <= 0xFF ? kSampleChannel | slot : -1;
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ int LoopSoundPitch(LoopSoundState& state, const LoopSoundSource& source, int64_t
     constexpr uint32_t DedRegularFall = 0x1000;
     int64_t pitch;
     if (source.action == FallDown && source.dedFlags == DedRegularFall) {
-        int64_t step = gameTick < 0 ? 0 : gameTick / 10 % ElementLoopPitchCount;
+        int64_t step = gameTick < 0 ? 0 : gameTick / 10 % kElementLoopPitchCount;
         pitch = ElementLoopPitchTable[size_t(step)] + 8000;
     } else {
         int x = source.screenX;

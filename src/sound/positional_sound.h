@@ -8,8 +8,8 @@
 extern int PositionalVolume;
 extern int PositionalPan;
 
-constexpr int ElementLoopPitchCount = 10;
-extern const std::array<int, ElementLoopPitchCount> ElementLoopPitchTable;
+constexpr int kElementLoopPitchCount = 10;
+extern const std::array<int, kElementLoopPitchCount> ElementLoopPitchTable;
 
 // Sets PositionalVolume and PositionalPan (and the out values, when given) for a sound of
 // `volumePercent` at screen x, heard over `widthPercent` of the screen width (250 at least).

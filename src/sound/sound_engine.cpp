@@ -10,8 +10,8 @@
 #include "sound/music_stream.h"
 #include "sys/audio.h"
 
-std::array<SampleSlot, SampleSlotCount> SampleSlotTable{};
-std::array<SoundStream, SoundStreamCount> SoundStreamTable{};
+std::array<SampleSlot, kSampleSlotCount> SampleSlotTable{};
+std::array<SoundStream, kSoundStreamCount> SoundStreamTable{};
 std::atomic<bool> SoundDevice{false};
 std::atomic<int> SoundReady{0};
 std::recursive_timed_mutex SoundPumpLock;
@@ -19,12 +19,12 @@ std::atomic<int> SoundSuspended{0};
 
 namespace {
 
-constexpr int FirstSampleSlot = 1;
-constexpr int LastSampleSlot = SampleSlotCount - 1;
-constexpr int PumpTimerSlot = 0;
-constexpr int PumpPeriodMs = 50;
+constexpr int kFirstSampleSlot = 1;
+constexpr int kLastSampleSlot = kSampleSlotCount - 1;
+constexpr int kPumpTimerSlot = 0;
+constexpr int kPumpPeriodMs = 50;
 // A shutdown off the main thread (crash path) gives up on the pump lock after this.
-constexpr auto ShutdownLockWait = std::chrono::milliseconds(200);
+constexpr auto kShutdownLockWait = std::chrono::milliseconds(200);
 
 std::thread::id g_mainThread;
 bool g_decoderTablesBuilt = false;
@@ -39,17 +39,17 @@ struct Channel {
 };
 
 bool ValidSampleSlot(int slot) {
-    return slot >= FirstSampleSlot && slot <= LastSampleSlot;
+    return slot >= kFirstSampleSlot && slot <= kLastSampleSlot;
 }
 
 // A sample id is 0x200 | slot and nothing else: higher bits would alias another slot.
 bool ResolveChannel(SoundChannelId id, Channel* c) {
-    if (id >= 0 && id < SoundStreamCount) {
+    if (id >= 0 && id < kSoundStreamCount) {
         SoundStream& s = SoundStreamTable[static_cast<size_t>(id)];
         *c = Channel{&s.pan, &s.frequency, &s.flags, &s.deviceBuffer, false};
         return true;
     }
-    if ((id & ~0xFF) == SampleChannel && ValidSampleSlot(id & 0xFF)) {
+    if ((id & ~0xFF) == kSampleChannel && ValidSampleSlot(id & 0xFF)) {
         SampleSlot& s = SampleSlotTable[static_cast<size_t>(id & 0xFF)];
         *c = Channel{&s.pan, &s.frequency, &s.flags, &s.deviceBuffer, true};
         return true;
@@ -70,8 +70,8 @@ void ReleaseBuffer(int* buffer) {
 }
 
 void FreeEverything() {
-    for (int ch = SoundStreamCount - 1; ch >= 0; --ch) StreamFree(ch);
-    for (int slot = FirstSampleSlot; slot <= LastSampleSlot; ++slot) SampleFree(slot);
+    for (int ch = kSoundStreamCount - 1; ch >= 0; --ch) StreamFree(ch);
+    for (int slot = kFirstSampleSlot; slot <= kLastSampleSlot; ++slot) SampleFree(slot);
     sys::AudioClose();
     SoundDevice = false;
 }
@@ -116,7 +116,8 @@ int SoundInit(void*, int rate) {
         SoundReady = 1;
         primary.flags = Sound16Bit | SoundStereo | SoundPlaying;
         sys::AudioPlay(primary.deviceBuffer, true);
-        if (StartTimer(PumpTimerSlot, PumpPeriodMs, SoundPumpTick, kTimerModeWorker) == 0) return 0;
+        if (StartTimer(kPumpTimerSlot, kPumpPeriodMs, SoundPumpTick, kTimerModeWorker) == 0)
+            return 0;
         SoundReady = 0;
     }
     // Without the pump the program runs silently, like without a device.
@@ -133,15 +134,15 @@ void SoundShutdown() {
         // Crash path on another thread: the main thread may hold the lock for good.
         sys::AudioMute();
         std::unique_lock lock(SoundPumpLock, std::defer_lock);
-        if (!lock.try_lock_for(ShutdownLockWait)) return;
-        StopTimer(PumpTimerSlot);
+        if (!lock.try_lock_for(kShutdownLockWait)) return;
+        StopTimer(kPumpTimerSlot);
         if (SoundDevice) FreeEverything();
         SoundReady = 0;
         return;
     }
     {
         std::lock_guard lock(SoundPumpLock);
-        StopTimer(PumpTimerSlot);
+        StopTimer(kPumpTimerSlot);
         if (SoundDevice) FreeEverything();
         SoundReady = 0;
     }
@@ -156,13 +157,13 @@ void SoundSuspendAll(int resume) {
         if (SoundSuspended) return;
         SoundPumpLock.lock();
         SoundSuspended = 1;
-        for (int ch = SoundStreamCount - 1; ch >= 0; --ch) SoundHalt(ch);
-        for (int slot = LastSampleSlot; slot >= 0; --slot) SoundHalt(SampleChannel | slot);
+        for (int ch = kSoundStreamCount - 1; ch >= 0; --ch) SoundHalt(ch);
+        for (int slot = kLastSampleSlot; slot >= 0; --slot) SoundHalt(kSampleChannel | slot);
         return;
     }
     if (!SoundSuspended) return;
-    for (int ch = 0; ch < SoundStreamCount; ++ch) SoundResume(ch);
-    for (int slot = 0; slot <= LastSampleSlot; ++slot) SoundResume(SampleChannel | slot);
+    for (int ch = 0; ch < kSoundStreamCount; ++ch) SoundResume(ch);
+    for (int slot = 0; slot <= kLastSampleSlot; ++slot) SoundResume(kSampleChannel | slot);
     SoundSuspended = 0;
     SoundPumpLock.unlock();
 }
@@ -210,7 +211,7 @@ int SamplePlay(int slot, int volume, int pan, int frequency) {
     SampleSlot& s = SampleSlotTable[static_cast<size_t>(slot)];
     if (s.flags & SoundPaused) return 3;
     if (s.deviceBuffer == 0) return 4;
-    const SoundChannelId id = SampleChannel | slot;
+    const SoundChannelId id = kSampleChannel | slot;
     sys::AudioStop(s.deviceBuffer);
     SoundSetPan(id, pan);
     SoundSetVolume(id, volume);
@@ -320,7 +321,7 @@ void SoundResume(SoundChannelId id) {
 void SoundPumpTick() {
     std::unique_lock lock(SoundPumpLock, std::try_to_lock);
     if (!lock.owns_lock() || SoundSuspended) return;
-    for (int ch = 1; ch < SoundStreamCount; ++ch) {
+    for (int ch = 1; ch < kSoundStreamCount; ++ch) {
         if (SoundGetStatus(ch) & SoundPlaying) StreamPumpMemory(ch);
     }
     MusicPumpAll();

@@ -30,12 +30,12 @@ enum : SoundFlags {
     SoundToResume = 0x2000,
 };
 
-constexpr SoundChannelId SampleChannel = 0x200;
-constexpr int SampleSlotCount = 200;  // slot 0 is never used
-constexpr int SoundStreamCount = 7;
+constexpr SoundChannelId kSampleChannel = 0x200;
+constexpr int kSampleSlotCount = 200;  // slot 0 is never used
+constexpr int kSoundStreamCount = 7;
 // The two stream channels that carry music.
-constexpr int MusicChannelA = 5;
-constexpr int MusicChannelB = 6;
+constexpr int kMusicChannelA = 5;
+constexpr int kMusicChannelB = 6;
 
 // Pan bytes run from 1 (left) to 255 (right); kBufferCentrePan maps to the buffer's centre.
 // kCentrePan, which the game passes for a centred sound, maps there too.
@@ -49,8 +49,8 @@ struct SampleSlot {
     int deviceBuffer = 0;  // sys/audio handle, 0 none
 };
 
-extern std::array<SampleSlot, SampleSlotCount> SampleSlotTable;
-extern std::array<SoundStream, SoundStreamCount> SoundStreamTable;
+extern std::array<SampleSlot, kSampleSlotCount> SampleSlotTable;
+extern std::array<SoundStream, kSoundStreamCount> SoundStreamTable;
 // True while the device is open; without it every operation returns at once.
 extern std::atomic<bool> SoundDevice;
 extern std::atomic<int> SoundReady;

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr uint64_t RiffHeaderBytes = 12;
-constexpr uint64_t ChunkHeaderBytes = 8;
-constexpr uint64_t FmtFieldBytes = 16;
+constexpr uint64_t kRiffHeaderBytes = 12;
+constexpr uint64_t kChunkHeaderBytes = 8;
+constexpr uint64_t kFmtFieldBytes = 16;
 // A "smpl" chunk carries a loop only above this size; its first loop's start and end follow.
-constexpr uint32_t SmplMinLoopSize = 40;
-constexpr uint64_t SmplLoopStartOffset = 44;
-constexpr uint64_t SmplLoopEndOffset = 48;
+constexpr uint32_t kSmplMinLoopSize = 40;
+constexpr uint64_t kSmplLoopStartOffset = 44;
+constexpr uint64_t kSmplLoopEndOffset = 48;
 
 uint32_t ReadU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -35,18 +35,18 @@ bool IsId(const uint8_t* p, const char* id) {
 
 int SampleLoadWave(int slot, const uint8_t* image, uint32_t size, SoundFlags flags) {
     // A slot above a byte cannot be named by a sample id; -1 is no valid id.
-    const SoundChannelId id = slot >= 0 && slot <= 0xFF ? (SampleChannel | slot) : -1;
+    const SoundChannelId id = slot >= 0 && slot <= 0xFF ? (kSampleChannel | slot) : -1;
     return WaveParse(id, image, size, 0, 0, flags);
 }
 
 int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, int,
               SoundFlags flags) {
-    if (image == nullptr || size < RiffHeaderBytes + ChunkHeaderBytes + FmtFieldBytes) return 0;
+    if (image == nullptr || size < kRiffHeaderBytes + kChunkHeaderBytes + kFmtFieldBytes) return 0;
     if (!IsId(image, "RIFF") || !IsId(image + 8, "WAVE") || !IsId(image + 12, "fmt ")) return 0;
     const uint64_t riffEnd = static_cast<uint64_t>(ReadU32(image + 4)) + 4;
     const uint64_t limit = std::min<uint64_t>(riffEnd + 4, size);
     const uint64_t fmtSize = ReadU32(image + 16);
-    if (fmtSize < FmtFieldBytes || limit < 20 + FmtFieldBytes) return 0;
+    if (fmtSize < kFmtFieldBytes || limit < 20 + kFmtFieldBytes) return 0;
     const uint8_t* fmt = image + 20;
     if (ReadU16(fmt) != 1) return 0;
     const uint32_t rate = ReadU32(fmt + 4);
@@ -56,18 +56,18 @@ int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, 
     uint64_t dataStart = 0, dataSize = 0;
     uint32_t loopLength = 0;
     for (uint64_t pos = 20 + fmtSize; pos < riffEnd;) {
-        if (pos + ChunkHeaderBytes > limit) break;
+        if (pos + kChunkHeaderBytes > limit) break;
         const uint8_t* chunk = image + pos;
         const uint64_t chunkSize = ReadU32(chunk + 4);
-        const uint64_t body = pos + ChunkHeaderBytes;
+        const uint64_t body = pos + kChunkHeaderBytes;
         if (body + chunkSize > limit) break;
         if (IsId(chunk, "data")) {
             dataStart = body;
             dataSize = chunkSize;
-        } else if (IsId(chunk, "smpl") && chunkSize > SmplMinLoopSize) {
-            if (body + SmplLoopEndOffset + 4 <= limit) {
-                const uint32_t start = ReadU32(image + body + SmplLoopStartOffset);
-                const uint32_t end = ReadU32(image + body + SmplLoopEndOffset);
+        } else if (IsId(chunk, "smpl") && chunkSize > kSmplMinLoopSize) {
+            if (body + kSmplLoopEndOffset + 4 <= limit) {
+                const uint32_t start = ReadU32(image + body + kSmplLoopStartOffset);
+                const uint32_t end = ReadU32(image + body + kSmplLoopEndOffset);
                 loopLength = (end - start) * blockAlign;
             }
             break;  // nothing after a loop record is read, a later "data" included
@@ -82,7 +82,7 @@ int WaveParse(SoundChannelId channel, const uint8_t* image, uint32_t size, int, 
         flags |= blockAlign == 2 ? SoundStereo : SoundMono;
     if (loopLength != 0) flags |= SoundLoops;
 
-    if ((channel & ~0xFF) != SampleChannel) return 1;  // no valid sample slot
+    if ((channel & ~0xFF) != kSampleChannel) return 1;  // no valid sample slot
     const int slot = channel & 0xFF;
     const int frequency = static_cast<int>(std::min<uint32_t>(rate, INT_MAX));
     const uint8_t* data = image + dataStart;

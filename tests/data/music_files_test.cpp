@@ -29,7 +29,7 @@ struct MusicWant {
 };
 
 std::string MusicFile(const char* request) {
-    char file[MusicNameSize];
+    char file[kMusicNameSize];
     MusicFileName(request, file);
     return file;
 }

@@ -331,7 +331,7 @@ protected:
 
     // Plays of a sample slot on the null audio device (the slot's buffer was started).
     static int PlaysOfSlot(int slot, const std::vector<sys::AudioCall>& calls) {
-        if (slot <= 0 || slot >= SampleSlotCount) return 0;
+        if (slot <= 0 || slot >= kSampleSlotCount) return 0;
         const int h = SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer;
         int n = 0;
         for (const sys::AudioCall& c : calls)

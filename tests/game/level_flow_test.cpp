@@ -347,7 +347,7 @@ TEST_F(LevelFlowTest, TheLoadingScreenResetsTheMusicAndPlaysItsOwnOnlyInTheFirst
         SettingsBlock.musicMode = mode;
         MusicChannels[0].ducked = 1;
         MusicChannels[1].volume = 90;
-        std::snprintf(MusicChannels[0].requestedName, MusicNameSize, "level05.MUZ");
+        std::snprintf(MusicChannels[0].requestedName, kMusicNameSize, "level05.MUZ");
         BeginLoadingScreen();
         bool loading = false;
         for (const MusicChannel& c : MusicChannels) {

@@ -43,7 +43,7 @@ public:
         std::vector<int> out;
         for (const sys::AudioCall& c : sys::AudioNullCalls())
             if (c.kind == sys::AudioCallKind::Play)
-                for (int slot = 0; slot < SampleSlotCount; ++slot)
+                for (int slot = 0; slot < kSampleSlotCount; ++slot)
                     if (SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer == c.handle &&
                         c.handle != 0)
                         out.push_back(slot);

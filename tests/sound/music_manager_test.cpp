@@ -220,7 +220,7 @@ TEST_F(MusicManagerTest, LongNamesAreCut) {
     longName += ".PCM";
     PlayMusic(longName.c_str());
     EXPECT_EQ(std::strlen(M(6).requestedName), 63u);
-    char out[MusicNameSize];
+    char out[kMusicNameSize];
     MusicFileName("AB.PCM.PCM", out);
     EXPECT_STREQ(out, "AB.MUZ.PCM");
 }
@@ -237,12 +237,12 @@ TEST_F(MusicManagerTest, PauseAllSoundsLeavesMusicAlone) {
               0);
     ASSERT_EQ(SamplePlay(7, 100, 128, 0), 0);
     PauseAllSounds();
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 7), SoundPaused);
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 8), 0);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 7), SoundPaused);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 8), 0);
     EXPECT_TRUE(Playing(6));
     ResumeAllSounds();
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 7), SoundPlaying);
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 8), 0);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 7), SoundPlaying);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 8), 0);
     EXPECT_TRUE(Playing(6));
 }
 
@@ -334,24 +334,24 @@ TEST_F(MusicManagerTest, TruncatedAndCorruptPiecesPlaySilenceWithoutAHang) {
     };
     const std::vector<uint8_t> once = piece(-1);
     const std::vector<uint8_t> looping = piece(0);
-    const size_t middle = MuzHeaderSize + (looping.size() - MuzHeaderSize) / 2;
+    const size_t middle = kMuzHeaderSize + (looping.size() - kMuzHeaderSize) / 2;
     auto cut = [](std::vector<uint8_t> muz, size_t size) {
         muz.resize(size);
         return muz;
     };
     std::vector<uint8_t> garbage = looping;
     std::minstd_rand noise(7);
-    for (size_t i = MuzHeaderSize; i < garbage.size(); ++i) garbage[i] = uint8_t(noise() >> 8);
+    for (size_t i = kMuzHeaderSize; i < garbage.size(); ++i) garbage[i] = uint8_t(noise() >> 8);
     // The frame header nearest the middle loses its sync.
     size_t frame = 0;
-    while (frame + 4 <= mp3.size() && MuzHeaderSize + frame < middle) {
+    while (frame + 4 <= mp3.size() && kMuzHeaderSize + frame < middle) {
         const uint32_t h = uint32_t(mp3[frame]) << 24 | uint32_t(mp3[frame + 1]) << 16 |
                            uint32_t(mp3[frame + 2]) << 8 | mp3[frame + 3];
         ASSERT_GT(MuzFrameSize(h), 0);
         frame += size_t(MuzFrameSize(h));
     }
     std::vector<uint8_t> corrupt = looping;
-    corrupt[MuzHeaderSize + frame] ^= 0xFF;
+    corrupt[kMuzHeaderSize + frame] ^= 0xFF;
 
     struct Case {
         const char* what;
@@ -360,8 +360,8 @@ TEST_F(MusicManagerTest, TruncatedAndCorruptPiecesPlaySilenceWithoutAHang) {
         bool heardLast;   // in the last ten
     };
     const Case cases[] = {
-        {"header only", cut(looping, MuzHeaderSize), false, false},
-        {"header and half a frame", cut(looping, MuzHeaderSize + 200), false, false},
+        {"header only", cut(looping, kMuzHeaderSize), false, false},
+        {"header and half a frame", cut(looping, kMuzHeaderSize + 200), false, false},
         {"scrambled stream", garbage, false, false},
         {"cut inside a frame, played once", cut(once, middle + 100), true, false},
         // What there is loops: a pass ends where the file does.

@@ -189,11 +189,11 @@ TEST_F(MusicStreamTest, StartFillsRingAndDevice) {
         return muz;
     }());
     ASSERT_EQ(MusicPlayFile(5, "T.MUZ", 0, 0, kMusicFlags, 44100, 100), 0);
-    EXPECT_EQ(S5().sourcePosition, MusicRingBytes);
+    EXPECT_EQ(S5().sourcePosition, kMusicRingBytes);
     EXPECT_EQ(S5().ringWritePosition, 0u);
-    EXPECT_EQ(S5().sourceReadPosition, StreamDeviceBytesStereo);
+    EXPECT_EQ(S5().sourceReadPosition, kStreamDeviceBytesStereo);
     std::vector<uint8_t> device = sys::AudioNullContents(S5().deviceBuffer);
-    ASSERT_EQ(device.size(), size_t(StreamDeviceBytesStereo));
+    ASSERT_EQ(device.size(), size_t(kStreamDeviceBytesStereo));
     EXPECT_TRUE(std::equal(device.begin(), device.end(), S5().ring));
     int loud = 0;
     for (size_t i = 0; i + 1 < device.size(); i += 2)
@@ -230,7 +230,7 @@ TEST_F(MusicStreamTest, MemoryStepMovesMultiplesOf16AndCarriesTheRest) {
     EXPECT_EQ(S5().deviceWritePosition, 792u);
     EXPECT_EQ(S5().sourcePlayPosition, 88992u);
     // The read position passes the ring's end and continues at its start.
-    EXPECT_EQ(S5().sourceReadPosition, (88200u + 88992u) % MusicRingBytes);
+    EXPECT_EQ(S5().sourceReadPosition, (88200u + 88992u) % kMusicRingBytes);
 }
 
 TEST_F(MusicStreamTest, RefillByBlocksAcrossTheRingWrap) {
@@ -244,7 +244,7 @@ TEST_F(MusicStreamTest, RefillByBlocksAcrossTheRingWrap) {
     ASSERT_TRUE(sys::AudioNullSetCursor(h, 16384));
     SoundPumpTick();
     EXPECT_EQ(S5().ringWritePosition, 16384u);
-    EXPECT_EQ(S5().sourcePosition, MusicRingBytes + 16384);
+    EXPECT_EQ(S5().sourcePosition, kMusicRingBytes + 16384);
     ASSERT_TRUE(sys::AudioNullSetCursor(h, 16384 + 32784));
     SoundPumpTick();
     EXPECT_EQ(S5().ringWritePosition, 16384u + 32768u);
@@ -253,11 +253,11 @@ TEST_F(MusicStreamTest, RefillByBlocksAcrossTheRingWrap) {
     for (int t = 0; t < 100; ++t) {
         Tick();
         uint32_t audible = StreamGetPlayPosition(5);
-        uint32_t ahead = (S5().ringWritePosition + MusicRingBytes - audible) % MusicRingBytes;
-        ASSERT_GT(ahead + (audible == S5().ringWritePosition ? MusicRingBytes : 0),
-                  MusicRingBytes - 2 * 16384 - 8820)
+        uint32_t ahead = (S5().ringWritePosition + kMusicRingBytes - audible) % kMusicRingBytes;
+        ASSERT_GT(ahead + (audible == S5().ringWritePosition ? kMusicRingBytes : 0),
+                  kMusicRingBytes - 2 * 16384 - 8820)
             << t;
-        ASSERT_LT(S5().ringWritePosition, MusicRingBytes);
+        ASSERT_LT(S5().ringWritePosition, kMusicRingBytes);
     }
     EXPECT_GT(S5().sourcePosition, produced + 100 * 8820 - 3 * 16384);
 }
@@ -268,7 +268,7 @@ TEST_F(MusicStreamTest, PieceWithoutLoopFreesItselfOneRingAfterItsData) {
     int ticks = TicksUntilEnded(200);
     int dataTicks = int(276480 / 8820);
     EXPECT_GE(ticks, dataTicks);
-    EXPECT_LE(ticks, dataTicks + int(2 * MusicRingBytes / 8820) + 2);
+    EXPECT_LE(ticks, dataTicks + int(2 * kMusicRingBytes / 8820) + 2);
     // The pump only silenced it; the main thread frees it.
     EXPECT_EQ(SoundGetStatus(5), 0);
     EXPECT_NE(S5().deviceBuffer, 0);
@@ -293,7 +293,7 @@ TEST_F(MusicStreamTest, LoopPassesRestartAtTheLoopFrame) {
     ASSERT_EQ(MusicPlayFile(5, "L.MUZ", 0, 0, kMusicFlags, 44100, 64), 0);
     EXPECT_EQ(MusicDecoders[0].frameLimit, 30);
     // The first ring held 28.7 frames of the first pass; three loop passes follow it.
-    uint32_t rest = 30 * 4608 - MusicRingBytes;
+    uint32_t rest = 30 * 4608 - kMusicRingBytes;
     std::vector<uint8_t> out(rest + 3 * 20 * 4608);
     MusicDecodeInto(5, out.data(), uint32_t(out.size()));
     EXPECT_EQ(MusicDecoders[0].frameLimit, 20);

@@ -170,7 +170,7 @@ TEST_F(LoopSoundTest, StartUpdateAndStop) {
     UpdateLoopSound(state, source, 0);
     EXPECT_EQ(state.playing, 1);
     EXPECT_EQ(state.slot, 9);
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 9), SoundPlaying);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), SoundPlaying);
     EXPECT_EQ(Rate(), 22050);  // started at the sample's own frequency
     source.screenX = 330;
     UpdateLoopSound(state, source, 1);
@@ -180,7 +180,7 @@ TEST_F(LoopSoundTest, StartUpdateAndStop) {
     source.screenX = 5000;
     UpdateLoopSound(state, source, 2);
     EXPECT_EQ(state.playing, 0);
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 9), 0);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), 0);
     // Back in hearing, then NOTHING stops it too; StopLoopSound stops a playing one.
     source.screenX = 320;
     UpdateLoopSound(state, source, 3);
@@ -192,7 +192,7 @@ TEST_F(LoopSoundTest, StartUpdateAndStop) {
     UpdateLoopSound(state, source, 5);
     StopLoopSound(state);
     EXPECT_EQ(state.playing, 0);
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 9), 0);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), 0);
 }
 
 // The element-level service reads the actor's first PERM sound and the sprite's screen x, and
@@ -222,7 +222,7 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     UpdateElementLoopSound(kElement, GameTick);
     EXPECT_EQ(el.loopSoundPlaying, 1);
     EXPECT_EQ(el.loopSoundSlot, 9);
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 9), SoundPlaying);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), SoundPlaying);
     sprite.screenX = 330;
     UpdateElementLoopSound(kElement, GameTick);
     EXPECT_EQ(Rate(), 22050 - 10 * 200);
@@ -230,7 +230,7 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
 
     StopElementLoopSound(kElement);
     EXPECT_EQ(el.loopSoundPlaying, 0);
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 9), 0);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), 0);
     // A second stop, and indices outside the tables, change nothing.
     sys::AudioNullClearCalls();
     StopElementLoopSound(kElement);

@@ -143,14 +143,14 @@ TEST_F(SoundEngineTest, PanIsStoredAsAByteNeverZero) {
     ASSERT_EQ(Load(4, 64), 0);
     const std::pair<int, uint8_t> cases[] = {{0, 1}, {256, 1}, {-1, 255}, {383, 127}, {128, 128}};
     for (auto [in, stored] : cases) {
-        SoundSetPan(SampleChannel | 4, in);
+        SoundSetPan(kSampleChannel | 4, in);
         EXPECT_EQ(SampleSlotTable[4].pan, stored) << in;
     }
 }
 
 TEST_F(SoundEngineTest, PauseByToggleThenResumeWhereItStopped) {
     ASSERT_EQ(Load(10, 4000), 0);
-    const SoundChannelId id = SampleChannel | 10;
+    const SoundChannelId id = kSampleChannel | 10;
     ASSERT_EQ(SamplePlay(10, 127, 128, 0), 0);
     sys::AudioNullAdvance(1000);
     EXPECT_EQ(SoundGetStatus(id), SoundPlaying);
@@ -194,32 +194,32 @@ TEST_F(SoundEngineTest, FocusLossResumesLoopingSampleButNotAnEndedOne) {
     EXPECT_EQ(Position(20), 2400u);
     EXPECT_EQ(SampleSlotTable[20].flags & (SoundPlaying | SoundToResume), SoundPlaying);
     EXPECT_FALSE(BufferPlaying(SampleSlotTable[21].deviceBuffer));
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 21), 0);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 21), 0);
 }
 
 TEST_F(SoundEngineTest, PausedSampleStaysPausedAcrossFocus) {
     ASSERT_EQ(Load(30, 3000, SoundLoops), 0);
     SamplePlay(30, 127, 128, 0);
-    SoundTogglePause(SampleChannel | 30);
+    SoundTogglePause(kSampleChannel | 30);
     SoundSuspendAll(0);
     SoundSuspendAll(1);
     EXPECT_FALSE(BufferPlaying(SampleSlotTable[30].deviceBuffer));
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 30), SoundPaused);
-    SoundTogglePause(SampleChannel | 30);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 30), SoundPaused);
+    SoundTogglePause(kSampleChannel | 30);
     EXPECT_TRUE(BufferPlaying(SampleSlotTable[30].deviceBuffer));
 }
 
 TEST_F(SoundEngineTest, StopClearsPauseMarksAndKeepsPlayingBit) {
     ASSERT_EQ(Load(40, 3000), 0);
     SamplePlay(40, 127, 128, 0);
-    SoundTogglePause(SampleChannel | 40);
-    SoundStop(SampleChannel | 40);
+    SoundTogglePause(kSampleChannel | 40);
+    SoundStop(kSampleChannel | 40);
     EXPECT_EQ(SampleSlotTable[40].flags & (SoundPlaying | SoundPaused | SoundToResume), 0);
     SamplePlay(40, 127, 128, 0);
-    SoundStop(SampleChannel | 40);
+    SoundStop(kSampleChannel | 40);
     EXPECT_EQ(SampleSlotTable[40].flags & (SoundPlaying | SoundPaused | SoundToResume),
               SoundPlaying);
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 40), 0);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 40), 0);
     EXPECT_EQ(SamplePlay(40, 127, 128, 0), 0);  // not paused: plays again
 }
 
@@ -264,7 +264,7 @@ TEST_F(SoundEngineTest, SampleIdsWithHighBitsAreIgnored) {
         SoundTogglePause(alias);
     }
     EXPECT_TRUE(BufferPlaying(SampleSlotTable[5].deviceBuffer));
-    EXPECT_EQ(SoundGetStatus(SampleChannel | 5), SoundPlaying);
+    EXPECT_EQ(SoundGetStatus(kSampleChannel | 5), SoundPlaying);
     // A registry handle of 256 + 5 does not land in slot 5.
     const std::vector<uint8_t> wav =
         qftool::WriteWav({1, 22050, std::vector<int16_t>(16, 1), false, {}});
@@ -409,7 +409,7 @@ TEST(SoundSilent, EveryOperationIsHarmlessWithoutADevice) {
     EXPECT_EQ(SampleLoadWave(1, wav.data(), static_cast<uint32_t>(wav.size()), 0), 1);
     EXPECT_EQ(SamplePlay(1, 127, 128, 0), 1);
     EXPECT_EQ(SamplePlay(0, 127, 128, 0), 1);
-    for (SoundChannelId id : {0, 5, 6, SampleChannel | 1}) {
+    for (SoundChannelId id : {0, 5, 6, kSampleChannel | 1}) {
         SoundSetVolume(id, 50);
         SoundSetPan(id, 50);
         SoundSetFrequency(id, 8000);

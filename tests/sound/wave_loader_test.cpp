@@ -226,8 +226,8 @@ TEST_F(WaveLoaderTest, StreamChannelsAndShortImagesAreNotAccepted) {
         qftool::WriteWav({1, 22050, std::vector<int16_t>(8, 1), false, {}});
     EXPECT_EQ(WaveParse(5, wav.data(), static_cast<uint32_t>(wav.size()), 127, 128, 0), 1);
     for (uint32_t size : {0u, 1u, 11u, 12u, 35u})
-        EXPECT_EQ(WaveParse(SampleChannel | Slot, wav.data(), size, 0, 0, 0), 0) << size;
-    EXPECT_EQ(WaveParse(SampleChannel | Slot, nullptr, 100, 0, 0, 0), 0);
+        EXPECT_EQ(WaveParse(kSampleChannel | Slot, wav.data(), size, 0, 0, 0), 0) << size;
+    EXPECT_EQ(WaveParse(kSampleChannel | Slot, nullptr, 100, 0, 0, 0), 0);
     sys::AudioCall create{};
     EXPECT_FALSE(Created(&create));
 }

@@ -92,29 +92,29 @@ bool BuildMuz(const std::vector<uint8_t>& frames, int loopFrame, std::vector<uin
         *error = "no frames";
         return false;
     }
-    if (offsets.size() > MuzMaxFrames) {
+    if (offsets.size() > kMuzMaxFrames) {
         *error = "piece of " + std::to_string(offsets.size()) + " frames; at most " +
-                 std::to_string(MuzMaxFrames);
+                 std::to_string(kMuzMaxFrames);
         return false;
     }
     uint32_t count = uint32_t(offsets.size());
     MuzHeader h;
-    h.decodedLength = count * MuzBytesPerFrame;
+    h.decodedLength = count * kMuzBytesPerFrame;
     h.pieceFrames = uint16_t(count);
     if (loopFrame >= 0) {
         if (uint32_t(loopFrame) >= count) {
             *error = "loop point past the last frame";
             return false;
         }
-        h.loopStart = uint32_t(loopFrame) * MuzBytesPerFrame;
+        h.loopStart = uint32_t(loopFrame) * kMuzBytesPerFrame;
         h.loopLength = h.decodedLength - h.loopStart;
         h.loopOffset = offsets[size_t(loopFrame)];
         h.loopFrames = uint16_t(count - uint32_t(loopFrame));
     }
-    muz->assign(MuzHeaderSize, 0);
+    muz->assign(kMuzHeaderSize, 0);
     WriteMuzHeader(h, muz->data());
     muz->insert(muz->end(), frames.begin(), frames.end());
-    ScrambleMuzStream(muz->data() + MuzHeaderSize, frames.size());
+    ScrambleMuzStream(muz->data() + kMuzHeaderSize, frames.size());
     return true;
 }
 
@@ -257,7 +257,7 @@ bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
 }
 
 bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* report) {
-    if (muz.size() < MuzHeaderSize) {
+    if (muz.size() < kMuzHeaderSize) {
         *report = "shorter than the 20-byte header";
         return false;
     }
@@ -270,7 +270,7 @@ bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* re
                   h.decodedLength, h.loopStart, h.loopLength, h.loopOffset, h.loopFrames,
                   h.pieceFrames);
     *report = line;
-    std::vector<uint8_t> stream(muz.begin() + MuzHeaderSize, muz.end());
+    std::vector<uint8_t> stream(muz.begin() + kMuzHeaderSize, muz.end());
     ScrambleMuzStream(stream.data(), stream.size());
     std::vector<uint32_t> offsets;
     std::string error;
@@ -280,10 +280,10 @@ bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* re
     }
     std::string problems;
     if (offsets.size() != h.pieceFrames) problems += "frame count differs from the stream\n";
-    if (uint64_t(h.pieceFrames) * MuzBytesPerFrame != h.decodedLength)
+    if (uint64_t(h.pieceFrames) * kMuzBytesPerFrame != h.decodedLength)
         problems += "decoded length differs\n";
     if (h.loopLength != 0) {
-        uint32_t loopFrame = h.loopStart / MuzBytesPerFrame;
+        uint32_t loopFrame = h.loopStart / kMuzBytesPerFrame;
         if (loopFrame >= offsets.size() || offsets[loopFrame] != h.loopOffset)
             problems += "loop offset is not the loop frame's\n";
         if (uint64_t(h.loopStart) + h.loopLength != h.decodedLength)
@@ -296,7 +296,7 @@ bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* re
 }
 
 bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error) {
-    if (muz.size() < MuzHeaderSize) {
+    if (muz.size() < kMuzHeaderSize) {
         *error = "shorter than the 20-byte header";
         return false;
     }
@@ -311,15 +311,15 @@ bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error
     pcm->channels = 2;
     pcm->samples.clear();
     std::vector<uint8_t> out(8192);
-    size_t at = MuzHeaderSize;
+    size_t at = kMuzHeaderSize;
     MusicDecodeStatus status = MusicDecodeStatus::NeedInput;
     int bytes = 0;
     while (status == MusicDecodeStatus::InputLeft || status == MusicDecodeStatus::NeedInput) {
         const uint8_t* block = nullptr;
         size_t n = 0;
         if (status == MusicDecodeStatus::NeedInput) {
-            n = muz.size() - at < size_t(MusicInputBlockSize) ? muz.size() - at
-                                                              : MusicInputBlockSize;
+            n = muz.size() - at < size_t(kMusicInputBlockSize) ? muz.size() - at
+                                                               : kMusicInputBlockSize;
             block = muz.data() + at;
             at += n;
         }
