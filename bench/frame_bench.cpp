@@ -72,9 +72,10 @@ constexpr int kPropEvery = 4;              // every fourth element
 constexpr int kTargetsListed = 100000;
 // Armed and self-playing recipe objects, then each shot-driven state.
 constexpr int kPropStates[] = {
-    ActionByShootOne,        ActionByShootOne,       ActionStay,         ActionStayCycle,
-    ActionByShootByStep,     ActionByShootOneCycle,  ActionByShootCycle, ActionByShootFewCycleDec,
-    ActionByShootSpeedupDec, ActionByShootDecGravity};
+    kActionByShootOne,       kActionByShootOne,         kActionStay,
+    kActionStayCycle,        kActionByShootByStep,      kActionByShootOneCycle,
+    kActionByShootCycle,     kActionByShootFewCycleDec, kActionByShootSpeedupDec,
+    kActionByShootDecGravity};
 constexpr int kPropStateCount = static_cast<int>(std::size(kPropStates));
 
 std::vector<uint8_t> DecalPicture() {
@@ -131,7 +132,7 @@ struct Level {
             ActorDef& actor = ActorDefs[static_cast<size_t>(e % kActors)];
             actor.FlyFrames[0] = static_cast<int16_t>(kFrameBase + e % kActors);
             actor.FlyFrameCount = 1;
-            qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, ActionFly, depth, x,
+            qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, kActionFly, depth, x,
                                     y, slot + e, 64, true);
         }
         // The smoke sprite: the last element becomes the BURNSMOKE holder with 10 frames.
@@ -142,7 +143,7 @@ struct Level {
         }
         smoke.FlyFrameCount = 10;
         Elements[kElements - 1].actorIndex = kActors;
-        Elements[kElements - 1].actionState = ActionBurnSmoke;
+        Elements[kElements - 1].actionState = kActionBurnSmoke;
         SmokeSpriteSet = 1;
         // Snow on, its flakes spread over the view.
         qftool::PutSceneFrame(kSnowFrame, 0xFFFF, 4, 4);
@@ -198,10 +199,10 @@ struct Level {
         for (int e = 0; e < kElements - 1; e += kPropEvery) {
             Element& el = Elements[static_cast<size_t>(e)];
             const int state = kPropStates[(e / kPropEvery) % kPropStateCount];
-            el.actorIndex = static_cast<int16_t>(!on                         ? e % kActors
-                                                 : state == ActionByShootOne ? kRecipeActor
-                                                                             : kPropActor);
-            el.actionState = static_cast<int16_t>(on ? state : ActionFly);
+            el.actorIndex = static_cast<int16_t>(!on                          ? e % kActors
+                                                 : state == kActionByShootOne ? kRecipeActor
+                                                                              : kPropActor);
+            el.actionState = static_cast<int16_t>(on ? state : kActionFly);
             el.sequenceNumber = 0;
             el.recipeFrame = 0;
             el.baseAnimationDelay = 1;

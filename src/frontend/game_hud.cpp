@@ -30,7 +30,7 @@ int TimeUpStage = 0;
 void UpdateHudClock() {
     const int clock = LevelClock.load();
     if (clock >= 0 && !ClassicOverSeen) {
-        if (GameMode == GameModeClassic && clock <= 10 && !AlarmPlaying && LevelClockRunning)
+        if (GameMode == kGameModeClassic && clock <= 10 && !AlarmPlaying && LevelClockRunning)
             StartAlarm();
         const int m = clock / 60;
         const int s = clock % 60;
@@ -49,7 +49,7 @@ void UpdateHudClock() {
         return;
     }
     if (AlarmPlaying) StopAlarm();
-    if (LevelNumber == BonusLevel) {
+    if (LevelNumber == kBonusLevel) {
         // The bonus level ends by its own closing piece, once.
         if (TimeUpStage == 1) {
             TimeUpStage = 2;

@@ -727,7 +727,7 @@ void RecreateUiObjects() {
     GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, players, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
-    if (SinglePlayerFlag || LevelNumber != MenuSceneLevel)
+    if (SinglePlayerFlag || LevelNumber != kMenuSceneLevel)
         OpenMenuAt(MainMenuMode ? "Menu_00" : "iMenu_00");
     RequestRefreshMeasure();
 }
@@ -767,9 +767,9 @@ void LeaveToMainMenu() {
 void StartIdleDemo() {
     MenuIdlePending = 0;
     MainMenuShown = 0;
-    GameMode = GameModeArcade;
+    GameMode = kGameModeArcade;
     NetworkMenuActive = 0;
-    StartLevelNumber(FirstCampaignLevel);
+    StartLevelNumber(kFirstCampaignLevel);
     Calls().playSelectedMusic();
     Calls().startDemoLevel(0);
 }

@@ -153,7 +153,7 @@ void FinishNameEntry() {
         StoreProfileText(ProfileText::LastHighScoreName, LastHighScoreName);
     NameEntryPending = 0;
     NameEntryFailed = 0;
-    if (GameMode == GameModeArcade) {
+    if (GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
         InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
                         LevelKindNow() + kLevelsPerRound * CampaignRound, Score, HighScoresA);
@@ -357,7 +357,7 @@ void CycleDemoPanels() {
         return;
     }
     const int level = LevelNumber.load();
-    if (level == LastCampaignLevel || level == SecondBossLevel) {
+    if (level == kLastCampaignLevel || level == kSecondBossLevel) {
         DemoEnded = 1;
         FrankPower = FrankPowerStart;
         return;
@@ -419,7 +419,7 @@ void EnterLevelEndHud(int keepScores) {
     SwitchHudToEndMode(keepScores);
     LevelEndHudActive = 1;
     LevelEndLock = 1;
-    if (GameMode == GameModeClassic) LevelOver = 1;
+    if (GameMode == kGameModeClassic) LevelOver = 1;
 }
 
 // Shown over a capture of the last frame with the HUD on it. A session lost from here on no
@@ -493,7 +493,7 @@ void OpenStatistics() {
     AppState = StateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
     // 2.
-    const bool bonus = LevelNumber == BonusLevel;
+    const bool bonus = LevelNumber == kBonusLevel;
     const bool byTime = bonus && BonusFromArcade;
     int seconds = LevelClock.load();
     if (bonus) {
@@ -503,7 +503,7 @@ void OpenStatistics() {
     char time[LevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
     // 3.
-    const bool classic = GameMode == GameModeClassic;
+    const bool classic = GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
         ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStatsTitle),
         LanguageString(kStatsFirstLabel), LanguageString(kStatsFirstLabel + 1),

@@ -81,7 +81,7 @@ void RunLevel10Script() {
 
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu or a pause.
-    if (LevelNumber != LastCampaignLevel || AppState != StatePlaying || MainMenuShown ||
+    if (LevelNumber != kLastCampaignLevel || AppState != StatePlaying || MainMenuShown ||
         AnyPlayerPaused())
         return;
     if (BossPhase10 == BossPhaseEntry) {
@@ -108,7 +108,7 @@ void ClearFieldForBoss() {
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         Element& e = ElementRecord(i);
         const LevelObject* object = ElementObject(e);
-        const bool flying = e.actionState >= ActionFly && e.actionState <= ActionEscapeBack;
+        const bool flying = e.actionState >= kActionFly && e.actionState <= kActionEscapeBack;
         if (flying || (object && object->cartridge >= 0)) e.y = kOutOfViewY;
     }
 }
@@ -132,7 +132,7 @@ void EndBossPhase() {
 }
 
 bool BossEntryHoldsWorld() {
-    return LevelNumber == LastCampaignLevel &&
+    return LevelNumber == kLastCampaignLevel &&
            (BossPhase10 == BossPhaseEntry || BossPhase10 == BossPhaseArrived);
 }
 
@@ -144,8 +144,8 @@ void ClearBossLevelElements() {
 
 void FindBossLevelElements() {
     ClearBossLevelElements();
-    if (LevelNumber != LastCampaignLevel) return;
-    char name[ElementNameSize];
+    if (LevelNumber != kLastCampaignLevel) return;
+    char name[kElementNameSize];
     for (int k = 0; k < kBossPoleCount; ++k) {
         std::snprintf(name, sizeof name, "PALW%dE", k + 1);
         GaugeElements[At(k)] = FindElementByName(name);
@@ -202,9 +202,9 @@ void ReenterChNrElement() {
 }
 
 void RunLevelScripts() {
-    if (LevelNumber == BonusLevel)
+    if (LevelNumber == kBonusLevel)
         ReenterChNrElement();
-    else if (LevelNumber == LastCampaignLevel && GameTick % kLevel10ScriptTicks == 0)
+    else if (LevelNumber == kLastCampaignLevel && GameTick % kLevel10ScriptTicks == 0)
         RunLevel10Script();
 }
 std::array<int, kBossPoleCount> GaugeElements = {-1, -1, -1, -1, -1};

@@ -48,12 +48,12 @@ bool At640() {
 }
 
 int LayersInUse() {
-    return std::clamp(LayerCount, 0, LevelLayerCount);
+    return std::clamp(LayerCount, 0, kLevelLayerCount);
 }
 
 // The layer every limit is measured on; null while no level defines one.
 const LevelLayer* Main() {
-    if (MainLayer < 0 || MainLayer >= LevelLayerCount) return nullptr;
+    if (MainLayer < 0 || MainLayer >= kLevelLayerCount) return nullptr;
     return &LevelLayers[static_cast<size_t>(MainLayer)];
 }
 
@@ -108,7 +108,7 @@ void ScrollCameraLeft() {
     const LevelLayer* main = Main();
     if (!main) return;
     int bound = 0;
-    if (LevelNumber == LastCampaignLevel && BossPhase10 != 0 && !DemoActive)
+    if (LevelNumber == kLastCampaignLevel && BossPhase10 != 0 && !DemoActive)
         bound = At640() ? kLevel10LeftBound640 : kLevel10LeftBound800;
     // Script factors are unchecked: the sum runs wide.
     if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
@@ -123,7 +123,7 @@ void ScrollCameraLeft() {
 void ScrollCameraRight() {
     if (FadeRunning()) return;
     const LevelLayer* main = Main();
-    if (LevelNumber == MenuSceneLevel) {
+    if (LevelNumber == kMenuSceneLevel) {
         if (!main) return;
         const int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
         if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
@@ -136,9 +136,9 @@ void ScrollCameraRight() {
     if (!main) return;
     const float scrollBefore = main->scrollX;
     int bound = FarBound(main->extentX, ScreenWidth, main->factorX);
-    if (LevelNumber == LastCampaignLevel && BossPhase10 == BossPhaseNone)
+    if (LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseNone)
         bound = At640() ? kLevel10FieldRight640 : kLevel10FieldRight800;
-    const bool entryScroll = LevelNumber == LastCampaignLevel && BossPhase10 == BossPhaseEntry;
+    const bool entryScroll = LevelNumber == kLastCampaignLevel && BossPhase10 == BossPhaseEntry;
     if (static_cast<float>(bound) >= main->scrollX / 10.0f) {
         MoveLayersX(1);
         CameraX += kCameraStep;

@@ -63,7 +63,7 @@ bool AlarmLoaded() {
 
 bool TakeListStillWants() {
     if (!CurrentTakeList || !CurrentTakeListCount) return false;
-    const int count = *CurrentTakeListCount < TakeListSize ? *CurrentTakeListCount : TakeListSize;
+    const int count = *CurrentTakeListCount < kTakeListSize ? *CurrentTakeListCount : kTakeListSize;
     for (int i = 0; i < count; ++i)
         if (CurrentTakeList[i].wanted > 0) return true;
     return false;
@@ -100,7 +100,7 @@ void PlayAt(int sound, int volume, int x, int width) {
 // Scroll of a layer in tenths; a layer outside the table counts as unscrolled.
 void LayerScroll(int layer, float& x, float& y) {
     x = y = 0.0f;
-    if (layer < 0 || layer >= LayerCount || layer >= LevelLayerCount) return;
+    if (layer < 0 || layer >= LayerCount || layer >= kLevelLayerCount) return;
     x = LevelLayers[static_cast<size_t>(layer)].scrollX;
     y = LevelLayers[static_cast<size_t>(layer)].scrollY;
 }
@@ -259,7 +259,7 @@ void CheckLevelComplete() {
     const bool done = ElementsInPlay() == 0 && !TakeListStillWants();
     LevelOver = done || TargetsLeftShown == 0 || BossDefeated ? 1 : 0;
     if (FrankPower == 0) LevelOver = 0;
-    if (LevelOver && LevelNumber == LastCampaignLevel && BossPhase10 != 0) LevelEndLock = 1;
+    if (LevelOver && LevelNumber == kLastCampaignLevel && BossPhase10 != 0) LevelEndLock = 1;
 }
 
 void ResetMascot() {

@@ -105,13 +105,13 @@ void RunAt(int element, int a, int b) {
         RaiseHiddenTarget(HiddenTargetSource::RocketStart);
     }
     // A name too long for an element matches none.
-    if (name.size() >= static_cast<size_t>(ElementNameSize)) return;
+    if (name.size() >= static_cast<size_t>(kElementNameSize)) return;
     const int it = FindElementByName(name.c_str());
     if (it < 0) return;
     const int dx = b / 256, dy = b & 0xFF;
     QueueEvent(NEW_POSITION, it, static_cast<int32_t>(std::trunc(e.x + static_cast<float>(dx))),
                static_cast<int32_t>(std::trunc(e.y + static_cast<float>(dy))));
-    QueueEvent(ACTION, it, ActionFly, e.horizontalSpeed * 100 / 70);
+    QueueEvent(ACTION, it, kActionFly, e.horizontalSpeed * 100 / 70);
 }
 
 void DedCommand(int element, const DedRecipe& d, int& k) {
@@ -272,7 +272,7 @@ void FallExit(int element, int F) {
         e.fallingMarks[1] = 0;
         ConsumeTargetCount(element);
     }
-    if (e.y > maxY + 200.0f || e.y < minY) QueueEvent(ACTION, element, ActionNothing, KeepY);
+    if (e.y > maxY + 200.0f || e.y < minY) QueueEvent(ACTION, element, kActionNothing, KeepY);
 }
 
 }  // namespace
@@ -341,6 +341,6 @@ void AngelState(int element) {
 }
 
 void RegisterFallHandlers() {
-    ElementStateHandlers[ActionFallDown] = FallDownState;
-    ElementStateHandlers[ActionAngel] = AngelState;
+    ElementStateHandlers[kActionFallDown] = FallDownState;
+    ElementStateHandlers[kActionAngel] = AngelState;
 }

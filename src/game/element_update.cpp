@@ -28,7 +28,7 @@ bool HandlersInstalled = false;
 std::array<ElementStateHandler, kActionNameCount> BuiltInHandlers() {
     std::array<ElementStateHandler, kActionNameCount> table{};
     table.fill(IdleState);
-    table[ActionNothing] = ParkInNothingState;
+    table[kActionNothing] = ParkInNothingState;
     return table;
 }
 

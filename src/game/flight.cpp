@@ -90,7 +90,7 @@ int EventSlot(int index, const Element& e) {
 }
 
 void BackToFly(Element& e) {
-    e.actionState = ActionFly;
+    e.actionState = kActionFly;
     e.sequenceNumber = 0;
     SetMirroredFromSpeed(e);
 }
@@ -113,19 +113,19 @@ void FollowCarrier(int index, Element& carrier) {
         if (left)
             c.x = carrier.x;
         else
-            c.x = carrier.x - (LevelNumber == BonusLevel ? 290.0f : 250.0f);
+            c.x = carrier.x - (LevelNumber == kBonusLevel ? 290.0f : 250.0f);
         float dy = 0.0f;
-        if (LevelNumber == BonusLevel)
+        if (LevelNumber == kBonusLevel)
             dy = 6.0f;
-        else if (LevelNumber == FirstCampaignLevel || LevelNumber == BonusGateLevel)
+        else if (LevelNumber == kFirstCampaignLevel || LevelNumber == kBonusGateLevel)
             dy = 23.0f;
-        else if (LevelNumber == BeforeBossLevel)
+        else if (LevelNumber == kBeforeBossLevel)
             dy = 10.0f;
         c.y = carrier.y + dy;
     } else {
         if (left) {
             c.x = carrier.x + static_cast<float>(obj->carryPosX);
-        } else if (LevelNumber == BonusLevel) {
+        } else if (LevelNumber == kBonusLevel) {
             const Sprite* s = ElementSprite(carrier);
             c.x = carrier.x - static_cast<float>(s ? s->rowLength : 0) + 20.0f;
         } else {
@@ -140,7 +140,7 @@ void FollowCarrier(int index, Element& carrier) {
 void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     const int sx = ElementScreenX(e);
     const bool forced =
-        wrapped || (e.killer && !(LevelNumber == LastCampaignLevel && BossPhase10 != 0) &&
+        wrapped || (e.killer && !(LevelNumber == kLastCampaignLevel && BossPhase10 != 0) &&
                     sx > -100 && sx < ScreenWidth + 100);
     if (!IsDecidingMachine() || (CarriedElementOf(index) >= 0 && !forced)) return;
     const int r = GameRand();
@@ -150,14 +150,14 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
                                           : PickInsertionWith(index, 0x280);
         if (s < 0) return;
         if (!(a.InsKind[static_cast<size_t>(s)] & InsThrowsEggs)) {
-            QueueEvent(ACTION, index, ActionInsertion, s);
+            QueueEvent(ACTION, index, kActionInsertion, s);
         } else if (!EggsInPlay) {
-            QueueEvent(ACTION, index, ActionInsertion, 0);
+            QueueEvent(ACTION, index, kActionInsertion, 0);
         } else {
             if (SinglePlayerFlag && !(e.killer && forced) &&
                 (EggLimitReached() || !InsideThrowArea(sx, ElementScreenY(e))))
                 return;
-            QueueEvent(ACTION, index, ActionInsertion, s);
+            QueueEvent(ACTION, index, kActionInsertion, s);
         }
         return;
     }
@@ -165,7 +165,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     if (GameRand() % 8 != 0) return;
     const int variant = e.frameVariant == 0 ? 0 : 1;
     if (variant < a.TbkRecipeCount && a.TbkFrames[static_cast<size_t>(variant)])
-        QueueEvent(ACTION, index, ActionTurnBack, variant);
+        QueueEvent(ACTION, index, kActionTurnBack, variant);
 }
 
 }  // namespace
@@ -252,7 +252,7 @@ void FlyState(int index) {
         const bool back = a.FlyBack != 0;
         if (!back) {
             e.depthInTenths = static_cast<int16_t>(e.depthInTenths - 2);
-            if (LevelNumber == BonusLevel) e.y += 2.0f;
+            if (LevelNumber == kBonusLevel) e.y += 2.0f;
         } else {
             e.depthInTenths = static_cast<int16_t>(e.depthInTenths + 2);
             if (e.y < -400.0f && !e.topReached) e.y += 10.0f;
@@ -279,7 +279,7 @@ void FlyState(int index) {
                            (a.DedFlags[static_cast<size_t>(s + 1)] & DedGlass)) {
                     s += 1;
                 }
-                QueueEvent(ACTION, index, ActionFallDown,
+                QueueEvent(ACTION, index, kActionFallDown,
                            s + NormalizePlayerSlot(LocalPlayerSlot) * 256);
             }
             e.depth = 6;
@@ -288,7 +288,7 @@ void FlyState(int index) {
 
     if (GameTick % 60 == 0 && IsDecidingMachine() && a.FlyMovement != MovementUpDown &&
         !e.depthMode && !e.fallMode && !e.layoutMember) {
-        QueueEvent(ACTION, index, ActionFlyDown, e.y <= e.startY ? 2 : -2);
+        QueueEvent(ACTION, index, kActionFlyDown, e.y <= e.startY ? 2 : -2);
         QueueEvent(SET_POSITION, EventSlot(index, e), static_cast<int32_t>(std::trunc(e.x)),
                    static_cast<int32_t>(std::trunc(e.y)));
     }
@@ -342,7 +342,7 @@ void TurnBackState(int index) {
         e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
         InvalidateElementSprite(index);
     }
-    e.actionState = ActionFly;
+    e.actionState = kActionFly;
     e.sequenceNumber = 0;
 }
 
@@ -398,7 +398,7 @@ void AvoidState(int index) {
     // gets the whole set-up of any fall.
     if (laserBird && IsDecidingMachine() && CurrentWeapon == WeaponLaser && a.DedRecipeCount > 0) {
         const int recipe = a.DedRecipeCount - 1 < 1 ? a.DedRecipeCount - 1 : 1;
-        const GameEvent fall{ACTION, index, ActionFallDown,
+        const GameEvent fall{ACTION, index, kActionFallDown,
                              recipe + NormalizePlayerSlot(LocalPlayerSlot) * 256};
         if (SinglePlayerFlag)
             ApplyGameEvent(fall);
@@ -485,10 +485,10 @@ void InsertionState(int index) {
 }
 
 void RegisterFlightHandlers() {
-    ElementStateHandlers[ActionFly] = FlyState;
-    ElementStateHandlers[ActionTurnBack] = TurnBackState;
-    ElementStateHandlers[ActionAvoid] = AvoidState;
-    ElementStateHandlers[ActionInsertion] = InsertionState;
+    ElementStateHandlers[kActionFly] = FlyState;
+    ElementStateHandlers[kActionTurnBack] = TurnBackState;
+    ElementStateHandlers[kActionAvoid] = AvoidState;
+    ElementStateHandlers[kActionInsertion] = InsertionState;
 }
 
 void ResetPoolCounts() {

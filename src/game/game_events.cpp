@@ -129,30 +129,30 @@ void ApplyAction(const GameEvent& ev) {
     const ActorDef& actor = ActorDefs[static_cast<size_t>(e.actorIndex)];
     const int32_t c = ev.code;
     const int32_t p = ev.param;
-    if (c == ActionNothing) {
-        e.actionState = ActionNothing;
+    if (c == kActionNothing) {
+        e.actionState = kActionNothing;
         const int carried = CarriedElementOf(index);
         if (carried >= 0) Elements[static_cast<size_t>(carried)].x = 10000.0f;
         return;
     }
-    if (e.actionState == ActionFallDown || e.actionState == ActionBurned) return;
-    if ((c == ActionInsertion && (p < 0 || p >= actor.InsRecipeCount)) ||
-        (c == ActionAvoid && (p < 0 || p >= actor.AvoRecipeCount)) ||
-        (c == ActionTurnBack && (p < 0 || p >= actor.TbkRecipeCount)))
+    if (e.actionState == kActionFallDown || e.actionState == kActionBurned) return;
+    if ((c == kActionInsertion && (p < 0 || p >= actor.InsRecipeCount)) ||
+        (c == kActionAvoid && (p < 0 || p >= actor.AvoRecipeCount)) ||
+        (c == kActionTurnBack && (p < 0 || p >= actor.TbkRecipeCount)))
         return;
     e.actionState = static_cast<int16_t>(c);
     switch (c) {
-        case ActionFly:
+        case kActionFly:
             e.sequenceNumber = 0;
             e.horizontalSpeed = Clamp16(p);
             SetElementMirrored(e, p > 0);
             break;
-        case ActionFlyDown:
-            e.actionState = ActionFly;
+        case kActionFlyDown:
+            e.actionState = kActionFly;
             e.verticalSpeed = Clamp16(p);
             e.speedMultiplier = 1.0f;
             break;
-        case ActionInsertion:
+        case kActionInsertion:
             e.recipeFrame = 0;
             e.insertionRecipeIndex = static_cast<int16_t>(p);
             e.motionX = 0;
@@ -162,7 +162,7 @@ void ApplyAction(const GameEvent& ev) {
             // dived out of the scene for good.
             e.motionY = 0;
             break;
-        case ActionAvoid: {
+        case kActionAvoid: {
             e.avoidFrame = 0;
             // A multiplier below 1 would never decay back: the dodger would stop for good.
             const float m = static_cast<float>(e.baseAnimationDelay) / 3.0f;
@@ -170,10 +170,10 @@ void ApplyAction(const GameEvent& ev) {
             e.avoidRecipeIndex = static_cast<int16_t>(p);
             break;
         }
-        case ActionFallDown:
+        case kActionFallDown:
             StartFall(index, e, p, -60);
             break;
-        case ActionAngel:
+        case kActionAngel:
             e.fallDownFrame = 0;
             e.angelTick = 0;
             e.motionX = Clamp16(p);
@@ -181,21 +181,21 @@ void ApplyAction(const GameEvent& ev) {
             e.fallSpeedInTenths = -200;
             e.fallingMarks[1] = 1;
             break;
-        case ActionTurnBack:
+        case kActionTurnBack:
             e.turnBackFrame = 0;
             e.turnDone = 0;
             e.turnBackRecipeIndex = static_cast<int16_t>(p);
             break;
-        case ActionEscapeBack:
-            e.actionState = ActionTurnBack;
+        case kActionEscapeBack:
+            e.actionState = kActionTurnBack;
             e.turnBackFrame = 0;
             e.turnBackRecipeIndex = 0;
             e.speedMultiplier = 1.2f;
             e.turnCryDue = 1;
             e.turnDone = 0;
             break;
-        case ActionBurned:
-            e.actionState = ActionFallDown;
+        case kActionBurned:
+            e.actionState = kActionFallDown;
             if (!actor.Burnable)
                 if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
             InvalidateElementSprite(index);
@@ -216,7 +216,7 @@ void ApplyNewPosition(const GameEvent& ev) {
     // An actor without FLY frames takes frame 0.
     e.sequenceNumber =
         actor.FlyFrameCount > 0 ? static_cast<int16_t>(GameRand() % actor.FlyFrameCount) : 0;
-    e.actionState = ActionFly;
+    e.actionState = kActionFly;
     e.x = static_cast<float>(ev.code);
     e.removed = 0;
     if (ev.param != KeepY) {
@@ -272,7 +272,7 @@ void ApplyChangeState(const GameEvent& ev) {
     const int32_t c = ev.code;
     const int32_t p = ev.param;
     if (c == 18) {
-        if (ev.slot < 0 || ev.slot >= LayerCount || ev.slot >= LevelLayerCount) return;
+        if (ev.slot < 0 || ev.slot >= LayerCount || ev.slot >= kLevelLayerCount) return;
         LevelLayer& layer = LevelLayers[static_cast<size_t>(ev.slot)];
         layer.flightState = 1;
         layer.flightSpeedY = p;
@@ -294,7 +294,7 @@ void ApplyChangeState(const GameEvent& ev) {
             e.hitTick = static_cast<int32_t>(static_cast<uint32_t>(GameTick));
             e.pointsToAward = 0;
             e.directionFlag = p < 0 ? 1 : 0;
-            if (e.actionState == ActionByShootSpeedupDec) {
+            if (e.actionState == kActionByShootSpeedupDec) {
                 int64_t speed = e.horizontalSpeed + m;
                 if (const LevelObject* o = ElementObject(e)) {
                     const int64_t limit = o->carryPosX;
@@ -308,7 +308,7 @@ void ApplyChangeState(const GameEvent& ev) {
             CheckComboGroups();
             e.motionX = 0;
             e.fallSpeedInTenths = 0;
-            if (e.actionState != ActionByShootByStep) e.recipeFrame = 0;
+            if (e.actionState != kActionByShootByStep) e.recipeFrame = 0;
             break;
         }
         case 24:

@@ -84,7 +84,7 @@ bool ValidChimney(int c) {
 }
 
 int MainDepth() {
-    const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     return LevelLayers[At(m)].depth;
 }
 

@@ -14,9 +14,9 @@ uint8_t BonusFlagExtra = 0;
 namespace {
 
 constexpr int kAnyLevel = 0;
-constexpr int kLevel5 = FirstCampaignLevel;
-constexpr int kLevel6 = FirstCampaignLevel + 1;
-constexpr int kLevel7 = FirstCampaignLevel + 2;
+constexpr int kLevel5 = kFirstCampaignLevel;
+constexpr int kLevel6 = kFirstCampaignLevel + 1;
+constexpr int kLevel7 = kFirstCampaignLevel + 2;
 constexpr int kNoExtra = -1;
 
 enum class Raise { Flag, Count };

@@ -194,7 +194,7 @@ int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* h
 }
 
 bool HitTestLayers(int x, int y, int layer) {
-    if (layer < 0 || layer >= LevelLayerCount) return false;
+    if (layer < 0 || layer >= kLevelLayerCount) return false;
     const LevelLayer& L = LevelLayers[At(layer)];
     int lx = 0, ly = 0;
     LayerPoint(L, x, y, &lx, &ly);
@@ -215,17 +215,17 @@ bool HitTestLayers(int x, int y, int layer) {
 }
 
 int HitTestLayerTile(int x, int y, int layer, int forceDecal) {
-    if (layer < 0 || layer >= LevelLayerCount) return 0;
+    if (layer < 0 || layer >= kLevelLayerCount) return 0;
     const LevelLayer& L = LevelLayers[At(layer)];
     int lx = 0, ly = 0;
     LayerPoint(L, x, y, &lx, &ly);
     if (lx <= 0 || ly <= 0) return 0;
-    const int column = lx / LayerTileSize, row = ly / LayerTileSize;
-    if (column >= L.tilesAcross || row >= L.tilesDown || column >= LayerTileGrid ||
-        row >= LayerTileGrid)
+    const int column = lx / kLayerTileSize, row = ly / kLayerTileSize;
+    if (column >= L.tilesAcross || row >= L.tilesDown || column >= kLayerTileGrid ||
+        row >= kLayerTileGrid)
         return 0;
     const size_t r = At(row), c = At(column);
-    const int tx = lx % LayerTileSize, ty = ly % LayerTileSize;
+    const int tx = lx % kLayerTileSize, ty = ly % kLayerTileSize;
     const int x0 = L.tileX[r][c], y0 = L.tileY[r][c];
     const int w = L.tileWidth[r][c], h = L.tileHeight[r][c];
     if (tx < x0 || tx >= x0 + w || ty < y0 || ty >= y0 + h) return 0;

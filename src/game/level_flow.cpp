@@ -89,19 +89,19 @@ int NetCloseStep = 0;
 constexpr int DemoOrderSize = 5;
 // The demo level after each: 5 -> 7 -> 6 -> 8 -> 9 -> 10.
 constexpr std::array<std::array<int, 2>, DemoOrderSize> DemoNextLevel = {{
-    {FirstCampaignLevel, SecondCampaignLevel},
-    {BonusGateLevel, AfterBonusLevel},
-    {SecondCampaignLevel, BonusGateLevel},
-    {AfterBonusLevel, BeforeBossLevel},
-    {BeforeBossLevel, LastCampaignLevel},
+    {kFirstCampaignLevel, kSecondCampaignLevel},
+    {kBonusGateLevel, kAfterBonusLevel},
+    {kSecondCampaignLevel, kBonusGateLevel},
+    {kAfterBonusLevel, kBeforeBossLevel},
+    {kBeforeBossLevel, kLastCampaignLevel},
 }};
 
 // The campaign's next level after the statistics, for the levels without a branch.
 constexpr std::array<std::array<int, 2>, 4> CampaignNextLevel = {{
-    {FirstCampaignLevel, SecondCampaignLevel},
-    {SecondCampaignLevel, BonusGateLevel},
-    {AfterBonusLevel, BeforeBossLevel},
-    {BeforeBossLevel, LastCampaignLevel},
+    {kFirstCampaignLevel, kSecondCampaignLevel},
+    {kSecondCampaignLevel, kBonusGateLevel},
+    {kAfterBonusLevel, kBeforeBossLevel},
+    {kBeforeBossLevel, kLastCampaignLevel},
 }};
 
 const char* const LoadingText = "Loading...";
@@ -141,25 +141,25 @@ int NextDemoLevel(int level) {
 
 // Picks the level after the statistics and applies what the branch changes.
 int ChooseLevelAfterStatistics(int finished) {
-    if (finished == BonusLevel) {
+    if (finished == kBonusLevel) {
         if (BonusFromArcade) {
-            GameMode = GameModeArcade;
+            GameMode = kGameModeArcade;
             BonusFromArcade = 0;
         }
-        return AfterBonusLevel;
+        return kAfterBonusLevel;
     }
     if (LevelKindTable[static_cast<size_t>(finished)] == 3) {
         LevelStartScore = Score;
-        if (!AllBonusFlagsSet()) return AfterBonusLevel;
-        if (GameMode == GameModeArcade) {
-            GameMode = GameModeClassic;
+        if (!AllBonusFlagsSet()) return kAfterBonusLevel;
+        if (GameMode == kGameModeArcade) {
+            GameMode = kGameModeClassic;
             BonusFromArcade = 1;
         } else {
             BonusFromArcade = 0;
         }
-        return BonusLevel;
+        return kBonusLevel;
     }
-    if (finished == LastCampaignLevel) {
+    if (finished == kLastCampaignLevel) {
         BossDefeated = 0;
         CampaignRound += 1;
         if (SettingsBlock.difficulty < 2) {
@@ -167,11 +167,11 @@ int ChooseLevelAfterStatistics(int finished) {
             SaveSettings();
             LoadGameCfg();
         }
-        return FirstCampaignLevel;
+        return kFirstCampaignLevel;
     }
     for (const auto& step : CampaignNextLevel)
         if (step[0] == finished) return step[1];
-    return FirstCampaignLevel;
+    return kFirstCampaignLevel;
 }
 
 // The common steps of a new game, from the magazines to the background picture.
@@ -208,7 +208,7 @@ void ChangeLevelFlow(int kind) {
     LevelFlowBusy = 1;
     switch (kind) {
         case 1:
-            if (LevelNumber >= LastCampaignLevel) {
+            if (LevelNumber >= kLastCampaignLevel) {
                 DemoEnded = 1;
                 FrankPower = FrankPowerStart;
             } else {
@@ -219,9 +219,9 @@ void ChangeLevelFlow(int kind) {
         case 2:
             MainMenuMode = 1;
             WorldFrozen = 0;
-            if (LevelNumber != MenuSceneLevel) {
+            if (LevelNumber != kMenuSceneLevel) {
                 std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
-                LevelNumber = MenuSceneLevel;
+                LevelNumber = kMenuSceneLevel;
                 LoadBackgroundPicture();
                 LoadFormattedLevel();
             }
@@ -307,7 +307,7 @@ void StartDemoLevel(int showScores) {
     AppState = StatePlaying;
     if (showScores == 0) {
         OpenDemoBanner();
-    } else if (GameMode == GameModeClassic) {
+    } else if (GameMode == kGameModeClassic) {
         FillHighScoreBoardB();
         DemoNextTable = 0;
         OpenHighScoreTable(1);
@@ -329,7 +329,7 @@ void BeginPlay() {
     StartLevelClock();
     if (SinglePlayerFlag) WorldFrozen = 0;
     MainMenuShown = 0;
-    if (GameMode == GameModeClassic) {
+    if (GameMode == kGameModeClassic) {
         GameHud::SetMode(0);
         HighScoreEntryThreshold = GetLowestScoreB();
         HighScoreTopThreshold = GetTopScoreB();
@@ -396,7 +396,7 @@ void StartGameSession() {
     LoadGameplayAssetsCall();
 
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
-    LevelNumber = MenuSceneLevel;
+    LevelNumber = kMenuSceneLevel;
     LoadLevelCall(LevelNameBuffer);
     Trace("flow level %s loaded", LevelNameBuffer);
     LevelLoadPending = 0;
@@ -464,14 +464,14 @@ void NewCampaignGame() {
     FrameRateApplied = 0;
     PrepareNewGame();
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "LEVEL05");
-    LevelNumber = FirstCampaignLevel;
+    LevelNumber = kFirstCampaignLevel;
     ChangeLevelFlow(3);
 }
 
 NetworkGameChoice ChooseNetworkGame(int levelOption, int gameTimeOption) {
     NetworkGameChoice choice;
     const int option = levelOption >= 0 && levelOption <= 5 ? levelOption : 0;
-    choice.level = FirstCampaignLevel + option;
+    choice.level = kFirstCampaignLevel + option;
     // The game-time option is a small count of minutes; clamp it before it becomes seconds.
     const int minutes = std::clamp(gameTimeOption, 0, 99);
     choice.seconds = minutes * 60 + 60;
@@ -511,7 +511,7 @@ void AdvanceAfterStatistics() {
     CaptureBackBuffer();
     const int finished = LevelNumber.load();
     const bool known = finished >= 0 && finished < LevelKindCount;
-    LevelNumber = known ? ChooseLevelAfterStatistics(finished) : FirstCampaignLevel;
+    LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
     FormatLevelName();
     LevelLoadPending = 1;
     LevelStatsActive = 0;
@@ -551,7 +551,7 @@ void ClampMaxLevel() {
 
 void ResetLevelFlowState() {
     LevelNumber = -1;
-    GameMode = GameModeArcade;
+    GameMode = kGameModeArcade;
     LevelNameBuffer[0] = 0;
     BonusFromArcade = 0;
     FadeStep = 0;

@@ -91,7 +91,7 @@ extern void (*LoadingQuitCall)();
 
 // The network options as the flow uses them: level 5..10, clock seconds and its HUD text.
 struct NetworkGameChoice {
-    int level = FirstCampaignLevel;
+    int level = kFirstCampaignLevel;
     int seconds = 0;
     char clockText[16] = {};
 };

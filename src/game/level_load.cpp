@@ -107,5 +107,5 @@ void LoadLevel(const char* base) {
     ResetLevelTicks();
     StartLevel();
     // The menu scene keeps its music playing into the menu.
-    if (!NameHoldsLevelDigits(base, MenuSceneLevel)) SoundStop(kMusicChannelA);
+    if (!NameHoldsLevelDigits(base, kMenuSceneLevel)) SoundStop(kMusicChannelA);
 }

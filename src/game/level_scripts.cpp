@@ -78,7 +78,7 @@ size_t At(int i) {
 }
 
 bool Named(const Element& el, const char* name) {
-    return std::strncmp(el.name, name, ElementNameSize) == 0;
+    return std::strncmp(el.name, name, kElementNameSize) == 0;
 }
 
 Element* Live(int e) {
@@ -146,7 +146,7 @@ void CountDownPopup(const Element& el, int k, int points) {
     const Sprite* s = nullptr;
     int dx = 60, dy = 60;
     if (k == 9) {
-        std::array<const Sprite*, ChTableSize> nests{};
+        std::array<const Sprite*, kChTableSize> nests{};
         int count = 0;
         for (int i = 0; i < kChimneyCount; ++i) {
             const Element* nest = Live(ChIdxTable[At(i)]);
@@ -332,7 +332,7 @@ void UpdateHudMeterObject(int element) {
     Element* live = Live(element);
     if (!live) return;
     Element& el = *live;
-    if (GameMode == GameModeClassic) {
+    if (GameMode == kGameModeClassic) {
         Hide(el, kClassicHiddenY);
         return;
     }
@@ -375,7 +375,7 @@ bool RunObjectScriptsBeforeMotion(int element) {
             ShakePhase = (ShakePhase + kShakePhaseStep) % 360;
         }
     }
-    if (LevelNumber == MenuSceneLevel) {
+    if (LevelNumber == kMenuSceneLevel) {
         if (Named(el, kMenuMascotName))
             MenuSceneCloseUp = el.sequenceNumber == kCloseUpRecipe ? 1 : 0;
         if (IntroStartPrompt && (KeyPressed(kEscapeKey) || LeftButtonHeld)) {
@@ -397,11 +397,11 @@ void RunClassicOver(int element) {
     if (!live) return;
     Element& el = *live;
     const int clock = LevelClock.load();
-    if (clock < 1 || GameMode != GameModeClassic) {
+    if (clock < 1 || GameMode != kGameModeClassic) {
         LevelClockRunning = 1;
         LevelEndLock = 0;
         InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
-        if (GameMode == GameModeClassic) {
+        if (GameMode == kGameModeClassic) {
             ClassicOverSeen = 1;
             el.flagBits = 0;
             el.destroyable = 0;
@@ -451,7 +451,7 @@ void RunBossTransition(int element) {
     Element* live = Live(element);
     if (!live) return;
     live->destroyable = 0;
-    live->actionState = ActionByShootOne;
+    live->actionState = kActionByShootOne;
     BossTransition = 1;
     if (Element* hen = Find(kMotherHenName)) hen->flagBits |= kFlagPlaysByItself;
 }

@@ -68,8 +68,8 @@ uint8_t LayerDrawFlagOn = 1;
 uint8_t LayerDrawFlagAlways = 1;
 uint8_t StaticAlphaParts = 1;
 
-std::array<uint8_t, LevelLayerCount> LayerVisible = [] {
-    std::array<uint8_t, LevelLayerCount> all{};
+std::array<uint8_t, kLevelLayerCount> LayerVisible = [] {
+    std::array<uint8_t, kLevelLayerCount> all{};
     all.fill(1);
     return all;
 }();
@@ -148,9 +148,9 @@ void BuildGauges() {
 }
 
 bool FlightState(int state) {
-    return state == ActionFly || state == ActionFlyDown || state == ActionInsertion ||
-           state == ActionAvoid || state == ActionFallDown || state == ActionAngel ||
-           state == ActionTurnBack || state == ActionEscapeBack || state == ActionBurned;
+    return state == kActionFly || state == kActionFlyDown || state == kActionInsertion ||
+           state == kActionAvoid || state == kActionFallDown || state == kActionAngel ||
+           state == kActionTurnBack || state == kActionEscapeBack || state == kActionBurned;
 }
 
 // Loads the existing ones of count numbered sounds; first and last loaded id.
@@ -179,7 +179,7 @@ void LoadLevelRandomSounds() {
     n = PickDistinctIndices(drawn.data(), 40, 150);
     for (short& d : drawn) d = static_cast<short>(d + 1);
     LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, FallSoundFirst, FallSoundLast);
-    if (LevelNumber == LastCampaignLevel) {
+    if (LevelNumber == kLastCampaignLevel) {
         const int boss[] = {1, 2, 3, 4, 5, 6};
         LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, BossShotSoundFirst,
                          BossShotSoundLast);
@@ -266,7 +266,7 @@ void ResetLevelRandomSounds() {
 }
 
 void ResetLevelCounters() {
-    if (PreviousLevel == LastCampaignLevel) ReleaseGauges();
+    if (PreviousLevel == kLastCampaignLevel) ReleaseGauges();
     PreviousLevel = LevelNumber;
     CrosshairShown = 0;
     InterfaceSpriteSet = 0;
@@ -326,11 +326,11 @@ void StartLevel() {
     for (ObjectGroupDef& g : ObjectGroup)
         if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
     ClearLevelEventQueues();
-    SnowFallStep = LevelNumber == FirstCampaignLevel ? 60 : 10;
+    SnowFallStep = LevelNumber == kFirstCampaignLevel ? 60 : 10;
     CrosshairTilt = CrosshairTiltUpright;
-    if (LevelNumber == LastCampaignLevel) BuildGauges();
+    if (LevelNumber == kLastCampaignLevel) BuildGauges();
 
-    for (int i = 0; i < LevelLayerCount; ++i)
+    for (int i = 0; i < kLevelLayerCount; ++i)
         LayerVisible[static_cast<size_t>(i)] =
             LevelLayers[static_cast<size_t>(i)].cloud && !CloudsShown ? 0 : 1;
 
@@ -408,12 +408,12 @@ void StartLevel() {
         LevelParams.eggMinTime = {1.0f, 1.0f};
     }
 
-    if (!SinglePlayerFlag && LevelNumber != MenuSceneLevel) {
+    if (!SinglePlayerFlag && LevelNumber != kMenuSceneLevel) {
         if (!RunStartHandshake()) return;
     }
 
     PlayerPaused = {0, 0, 0, 0};
-    if (LevelNumber == MenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
+    if (LevelNumber == kMenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
     if (!SinglePlayerFlag) NameHudRows();
 
     ClearNetStatus();
@@ -421,8 +421,8 @@ void StartLevel() {
     NetFrameCounter = 1;
     FrameRateApplied = 0;
 
-    if (LevelNumber == FirstCampaignLevel) ResetHiddenTargetState();
-    CloseUpLayer = LevelNumber == MenuSceneLevel ? MainLayer + 1 : 3;
+    if (LevelNumber == kFirstCampaignLevel) ResetHiddenTargetState();
+    CloseUpLayer = LevelNumber == kMenuSceneLevel ? MainLayer + 1 : 3;
     MenuSceneCloseUp = 0;
 
     FindBossLevelElements();
@@ -434,9 +434,9 @@ void StartLevelClock() {
     const int table = LevelTimeTable[static_cast<size_t>(level)];
     if (!SinglePlayerFlag) {
         LevelClock = table;
-    } else if (GameMode == GameModeArcade) {
+    } else if (GameMode == kGameModeArcade) {
         LevelClock = 0;
-    } else if (LevelNumber == BonusLevel) {
+    } else if (LevelNumber == kBonusLevel) {
         LevelClock = table;
         ClassicSecondsPlayed = 0;
     } else if (LevelKindTable[static_cast<size_t>(level)] == 4) {

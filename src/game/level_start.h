@@ -43,7 +43,7 @@ extern uint8_t LayerDrawFlagAlways;
 extern uint8_t StaticAlphaParts;
 
 // Which layers are drawn: a CLOUD layer only with clouds shown (set at level start).
-extern std::array<uint8_t, LevelLayerCount> LayerVisible;
+extern std::array<uint8_t, kLevelLayerCount> LayerVisible;
 
 // One round of the frame pump while level start waits (the loading message pump in the
 // game; tests put their own).

@@ -326,7 +326,7 @@ void OneStep() {
 
     if (MainMenuMode && AppState == StateMainMenu) {
         FrameAdvanced = 1;
-        if (LevelNumber == MenuSceneLevel) WorldFrozen = 0;
+        if (LevelNumber == kMenuSceneLevel) WorldFrozen = 0;
         UpdateAllElements();
         if (LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
     }
@@ -462,7 +462,7 @@ void GameLogicFrame() {
         AppState != StateLoading && AppState != StateLevelPanels && !Frozen())
         SteerCrosshair();
 
-    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == MenuSceneLevel)) {
+    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == kMenuSceneLevel)) {
         if (CameraScrollRequest == 1) ScrollCameraLeft();
         if (CameraScrollRequest == 2) ScrollCameraRight();
     }

@@ -87,7 +87,7 @@ void RespawnPacing() {
     MinFlyers = static_cast<int16_t>(wanted);
     if (MinFlyers < 1) MinFlyers = 1;
     const int queued = RespawnQueueLength;
-    if (GameMode == GameModeClassic) {
+    if (GameMode == kGameModeClassic) {
         FlyersLeft = static_cast<int16_t>(QueuedFlyerCount - queued);
         if (FlyersLeft <= MinFlyers) RespawnDue = 1;
         if (queued == 0) RespawnDue = 0;
@@ -120,7 +120,7 @@ void ThirtyTickRules() {
     CheckComboGroups();
     CheckBonusGroups();
 
-    if (LevelNumber < AfterBonusLevel) {  // the hidden-target levels
+    if (LevelNumber < kAfterBonusLevel) {  // the hidden-target levels
         if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
             if (AllBonusFlagsSet() && SoundOk(JiggleSound))
@@ -133,7 +133,7 @@ void ThirtyTickRules() {
         if (Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
     }
 
-    if (GameMode == GameModeArcade && GameTick > 120 && !LevelEndDecided) CheckLevelComplete();
+    if (GameMode == kGameModeArcade && GameTick > 120 && !LevelEndDecided) CheckLevelComplete();
 
     if (ThirtyTickCount % 3 == 0 && Deciding()) UpdateElementTimers();
 
@@ -185,24 +185,24 @@ void DriftLayer(LevelLayer& layer) {
 }
 
 int Layers() {
-    return LayerCount < 0 ? 0 : LayerCount > LevelLayerCount ? LevelLayerCount : LayerCount;
+    return LayerCount < 0 ? 0 : LayerCount > kLevelLayerCount ? kLevelLayerCount : LayerCount;
 }
 
 }  // namespace
 
 void RunLevelEndTest() {
-    if (GameMode == GameModeClassic) {
+    if (GameMode == kGameModeClassic) {
         int64_t target = static_cast<int64_t>(LevelKind()) * LevelPoints + LevelScoreBase;
         if (BossPhase10 != 0) target += 1000000;
         const bool passed =
-            (Score >= target && LevelNumber != MenuSceneLevel && LevelNumber != BonusLevel) ||
+            (Score >= target && LevelNumber != kMenuSceneLevel && LevelNumber != kBonusLevel) ||
             BonusLevelOver;
         if (!passed) {
             ClassicEndSteps = 0;
             return;
         }
-        if (LevelNumber != LastCampaignLevel) LevelTargetReached = 1;
-        if (LevelNumber == LastCampaignLevel) {
+        if (LevelNumber != kLastCampaignLevel) LevelTargetReached = 1;
+        if (LevelNumber == kLastCampaignLevel) {
             if (BossPhase10 == 0) StartBossPhase();
             return;
         }
@@ -223,11 +223,11 @@ void RunLevelEndTest() {
         ArcadeEndSteps = 0;
         return;
     }
-    if (ArcadeEndSteps < 10 && LevelNumber != LastCampaignLevel) {
+    if (ArcadeEndSteps < 10 && LevelNumber != kLastCampaignLevel) {
         EnterLevelEndHud(0);
         ArcadeEndSteps += 1;
     } else if (!LevelStatsActive && StatsPending) {
-        if (LevelNumber == LastCampaignLevel && !BossDefeated) {
+        if (LevelNumber == kLastCampaignLevel && !BossDefeated) {
             if (BossPhase10 == 0) StartBossPhase();
         } else {
             OpenLevelStatistics();
@@ -264,12 +264,12 @@ void MoveLayers() {
 void RunTickRules() {
     RespawnPacing();
     if (GameTick % 30 == 0) ThirtyTickRules();
-    if (SinglePlayerFlag && GameMode == GameModeArcade && TargetsLeftShown < 11 &&
+    if (SinglePlayerFlag && GameMode == kGameModeArcade && TargetsLeftShown < 11 &&
         BossPhase10 == 0 && !LevelTimeUp && GameTick > AutoHitDeadline) {
         AutoHitDeadline = GameTick + 240;
         AutoHitTick();
     }
-    if (GameTick % 7 == 0 && GameMode == GameModeArcade && !LevelStatsActive)
+    if (GameTick % 7 == 0 && GameMode == kGameModeArcade && !LevelStatsActive)
         UpdateMascotMeter(FrankPower);
     // Lowers the mascot's face and meter off the HUD once it has gone down.
     if (MascotMood == kMascotDown) MascotSinkCounter += 1;
@@ -278,7 +278,7 @@ void RunTickRules() {
 int TargetsStillListed() {
     if (!CurrentTakeList || !CurrentTakeListCount) return 0;
     int sum = 0;
-    const int count = *CurrentTakeListCount < TakeListSize ? *CurrentTakeListCount : TakeListSize;
+    const int count = *CurrentTakeListCount < kTakeListSize ? *CurrentTakeListCount : kTakeListSize;
     for (int i = 0; i < count; ++i) sum += CurrentTakeList[i].remaining;
     return sum;
 }
@@ -289,11 +289,11 @@ int ElementsInPlay() {
 
 void CountTargetsLeft() {
     TargetsListed =
-        (LevelNumber == LastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
+        (LevelNumber == kLastCampaignLevel && BossPhase10 != 0) ? 0 : TargetsStillListed();
     CountedInPlay = CountMustKillInPlay();
     TargetsLeftShown = TargetsListed + ExtraTargets - ExtraTargetsDown - 3;
     if (TargetsLeftShown < 0) TargetsLeftShown = 0;
-    if (!(LevelNumber == LastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
+    if (!(LevelNumber == kLastCampaignLevel && (BossPhase10 == 2 || BossPhase10 == 3))) {
         GameHud::SetNumber(HudCountMinusOne && TargetsLeftShown > 0 ? TargetsLeftShown - 1
                                                                     : TargetsLeftShown);
     }

@@ -131,7 +131,7 @@ void EggSplashes(Element& e) {
             SetMascotMood(10);
             break;
     }
-    if (GameMode == GameModeClassic) {
+    if (GameMode == kGameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
     } else if (!LevelStatsActive && EggDamageOn) {
         const int power = FrankPower - EggPower(e.eggKind);
@@ -248,6 +248,6 @@ void SpecialState(int element) {
 }
 
 void RegisterPoolObjectHandlers() {
-    ElementStateHandlers[ActionEgg] = EggState;
-    ElementStateHandlers[ActionSpecial] = SpecialState;
+    ElementStateHandlers[kActionEgg] = EggState;
+    ElementStateHandlers[kActionSpecial] = SpecialState;
 }

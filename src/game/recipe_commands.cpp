@@ -356,7 +356,7 @@ void ClassicOver(int e, RecipeStep&) {
 }
 
 void ArcadeOver(int e, RecipeStep&) {
-    if (GameMode != GameModeArcade) return;
+    if (GameMode != kGameModeArcade) return;
     BossDefeated = 1;
     El(e).x = kArcadeOverX;
 }
@@ -396,12 +396,12 @@ void Dist(int e, RecipeStep& s) {
 }
 
 void SetDist(int e, RecipeStep& s) {
-    if (s.a < 0 || s.a >= LayerCount || s.a >= LevelLayerCount) return;
+    if (s.a < 0 || s.a >= LayerCount || s.a >= kLevelLayerCount) return;
     El(e).depth = ClampToShort(LevelLayers[At(s.a)].depth + s.b);
 }
 
 void SetBaseDist(int e, RecipeStep& s) {
-    const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     El(e).depth = ClampToShort(LevelLayers[At(m)].depth + s.a);
     El(e).sortKey = 0;
 }
@@ -511,7 +511,7 @@ void RunRecAt(int e, RecipeStep& s) {
 }
 
 void Stars(int, RecipeStep& s) {
-    const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     const LevelLayer& main = LevelLayers[At(m)];
     const int x0 = TruncClamped(static_cast<float>(s.a) - main.scrollX / 10.0f - 100.0f);
     const float y = static_cast<float>(s.b) - main.scrollY / 10.0f - 300.0f;
@@ -530,7 +530,7 @@ void Stars(int, RecipeStep& s) {
 }
 
 void HideInterface(int, RecipeStep&) {
-    if (GameMode == GameModeArcade) EnterLevelEndHud(0);
+    if (GameMode == kGameModeArcade) EnterLevelEndHud(0);
 }
 
 constexpr RecipeCommandRow Here(RecipeCommand run) {

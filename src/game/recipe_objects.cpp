@@ -151,7 +151,7 @@ void ShootJump(int element, Element& el, const ActorDef& a, int seq0) {
     int t = a.InsShootJmp[At(seq0)][1];
     if (t > kSyncForward) {
         t -= kSyncForward;
-        if (LevelNumber == BonusLevel) StartSyncJumpSpecial(element);
+        if (LevelNumber == kBonusLevel) StartSyncJumpSpecial(element);
     } else if (t < -kSyncForward) {
         t += kSyncForward;
     } else {
@@ -161,7 +161,7 @@ void ShootJump(int element, Element& el, const ActorDef& a, int seq0) {
     ResetShots(element);
     el.motionY = 0;
     const LevelObject* object = ElementObject(el);
-    const bool bossCry = (LevelNumber == LastCampaignLevel || LevelNumber == SecondBossLevel) &&
+    const bool bossCry = (LevelNumber == kLastCampaignLevel || LevelNumber == kSecondBossLevel) &&
                          el.objUp && object && object->energyThirdValue == 3;
     if (bossCry)
         PlayRandomOfRange(BossShotSoundFirst, BossShotSoundLast, ElementScreenX(el));
@@ -176,7 +176,7 @@ void KillAround(const Element& el) {
     const Sprite* s = ElementSprite(el);
     if (!s) return;
     const int sx = s->screenX, sy = s->screenY;
-    if (LevelNumber == BonusGateLevel)
+    if (LevelNumber == kBonusGateLevel)
         ApplyAreaKill(sx - 50, sy - 50, sx + 50, sy + 50, 3);
     else
         ApplyAreaHit(sx - 80, sy - 80, sx + 80, sy + 80, 3, LocalPlayerSlot);
@@ -195,7 +195,7 @@ void PayEntryPoints(int element, const Element& el, const ActorDef& a, int frame
     AnchorScroll(element, lx, ly);
     const float sx = static_cast<float>(ShiftOf(frame, false));
     const float sy = static_cast<float>(ShiftOf(frame, true));
-    if (LevelNumber == BonusLevel) {
+    if (LevelNumber == kBonusLevel) {
         AddScore(points, TruncClamped(el.x - lx / 10.0f + sx + 30.0f),
                  TruncClamped(el.y - ly / 10.0f + sy + 65.0f));
     } else if (SinglePlayerFlag && el.ownerPlayer == LocalPlayerSlot) {
@@ -319,7 +319,7 @@ void AnchorScroll(int element, float& x, float& y) {
         layer = MainLayer;
     else if (el.anchorKind == kAnchorLayer)
         layer = el.anchorLayer;
-    if (layer < 0 || layer >= LayerCount || layer >= LevelLayerCount) return;
+    if (layer < 0 || layer >= LayerCount || layer >= kLevelLayerCount) return;
     x = LevelLayers[At(layer)].scrollX;
     y = LevelLayers[At(layer)].scrollY;
 }
@@ -330,7 +330,7 @@ void ResetRecipeObjectState() {
 }
 
 void RegisterRecipeObjectHandlers() {
-    ElementStateHandlers[ActionByShootOne] = UpdateRecipeObject;
+    ElementStateHandlers[kActionByShootOne] = UpdateRecipeObject;
 }
 
 void UpdateRecipeObject(int element) {

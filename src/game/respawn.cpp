@@ -56,7 +56,7 @@ bool Live(int e) {
 }
 
 bool BossPhaseRuns() {
-    return LevelNumber == LastCampaignLevel && BossPhase10 != 0;
+    return LevelNumber == kLastCampaignLevel && BossPhase10 != 0;
 }
 
 // A deadline `ticks` after now; a negative span is due at once.
@@ -83,13 +83,13 @@ uint64_t ReentryDeadlineFor(int index) {
 
 const TakeEntry* TakeEntryAt(int i) {
     if (i < 0 || !CurrentTakeList || !CurrentTakeListCount) return nullptr;
-    if (i >= *CurrentTakeListCount || i >= TakeListSize) return nullptr;
+    if (i >= *CurrentTakeListCount || i >= kTakeListSize) return nullptr;
     return &CurrentTakeList[i];
 }
 
 int TargetsWanted() {
     if (!CurrentTakeList || !CurrentTakeListCount) return 0;
-    const int count = *CurrentTakeListCount < TakeListSize ? *CurrentTakeListCount : TakeListSize;
+    const int count = *CurrentTakeListCount < kTakeListSize ? *CurrentTakeListCount : kTakeListSize;
     int sum = 0;
     for (int i = 0; i < count; ++i) sum += CurrentTakeList[i].wanted;
     return sum;
@@ -112,7 +112,7 @@ LayoutDef* LayoutOf(const LevelObject& o) {
 // Level 10 outside its boss phase enters back flyers within two thirds of the scroll width.
 int BackEntryBound(bool max) {
     const int saved = ScrollWidth;
-    if (LevelNumber == LastCampaignLevel) ScrollWidth = ScrollWidth * 2 / 3;
+    if (LevelNumber == kLastCampaignLevel) ScrollWidth = ScrollWidth * 2 / 3;
     const int v = max ? LayerMaxX(200, 5) - 200 : LayerMinX(200, 5) + 200;
     ScrollWidth = saved;
     return v;
@@ -142,12 +142,12 @@ float FlyYFor(const Element& e, const LevelObject* o, float band) {
         return static_cast<float>(ScreenToWorldY(ScreenHeight / 2, e.depth));
     };
     if (flyY == kFlyYNotGiven) {
-        if (LevelNumber != LastCampaignLevel) return band;
+        if (LevelNumber != kLastCampaignLevel) return band;
         if (e.objUp) return BossPhase10 ? band : -13300.0f;
         return BossPhase10 ? -11800.0f : band;
     }
     if (flyY == kFlyYCurrent) {
-        if (LevelNumber != LastCampaignLevel) return centre();
+        if (LevelNumber != kLastCampaignLevel) return centre();
         if (e.objUp) return BossPhase10 ? centre() : 10000.0f;
         return BossPhase10 ? 10000.0f : centre();
     }
@@ -159,7 +159,7 @@ void EnterByFlyY(int index, const ActorDef& a, const LevelObject* o, float band)
     const float y = FlyYFor(e, o, band);
     if (LayoutRespawning) {
         QueueEvent(NEW_POSITION, index, LayoutMemberX, LayoutMemberY);
-        QueueEvent(ACTION, index, ActionFly, e.horizontalSpeed);
+        QueueEvent(ACTION, index, kActionFly, e.horizontalSpeed);
         return;
     }
     const int x = e.horizontalSpeed < 0 ? LayerMaxX(2 * a.CenterX, e.depth)
@@ -172,7 +172,7 @@ void EnterByFlyY(int index, const ActorDef& a, const LevelObject* o, float band)
     } else {
         QueueEvent(NEW_POSITION, index + StrongEntryChance(index), x, ty);
     }
-    QueueEvent(ACTION, index, ActionFly, e.horizontalSpeed);
+    QueueEvent(ACTION, index, kActionFly, e.horizontalSpeed);
 }
 
 void EnterInDepth(int index, const ActorDef& a, float band) {
@@ -182,13 +182,13 @@ void EnterInDepth(int index, const ActorDef& a, float band) {
         const int slot = index + StrongEntryChance(index);
         const int x = RandomBetween(BackEntryBound(false), BackEntryBound(true));
         QueueEvent(NEW_POSITION, slot, x, LayerMinY(200, 5));
-    } else if (LevelNumber == BonusLevel) {
+    } else if (LevelNumber == kBonusLevel) {
         const int x = GameRand() % 6000 - 3000;
         QueueEvent(NEW_POSITION, index, x, static_cast<int>(std::trunc(band - 400.0f)));
     } else {
         const int slot = index + StrongEntryChance(index);
         const int x =
-            LevelNumber == LastCampaignLevel ? GameRand() % 4000 - 3000 : GameRand() % 6000 - 3000;
+            LevelNumber == kLastCampaignLevel ? GameRand() % 4000 - 3000 : GameRand() % 6000 - 3000;
         QueueEvent(NEW_POSITION, slot, x, ty);
     }
 }
@@ -221,13 +221,14 @@ void RespawnLayout(int anchor, const LevelObject& o) {
 
 bool TimerFilterPasses(int index) {
     const Element& e = ElementRecord(index);
-    if (LevelNumber == LastCampaignLevel) {
+    if (LevelNumber == kLastCampaignLevel) {
         if (e.objUp && !BossPhase10) return false;
         if (!e.objUp && BossPhase10 && !e.killer) return false;
     }
     if (e.killer && !KillersUnleashed && !(GameTick > KillerDeadline)) return false;
-    if (CarriesTimeBonus(index) && !(SinglePlayerFlag && GameMode == GameModeClassic)) return false;
-    if (GameMode == GameModeArcade && e.takeCounter >= 0) {
+    if (CarriesTimeBonus(index) && !(SinglePlayerFlag && GameMode == kGameModeClassic))
+        return false;
+    if (GameMode == kGameModeArcade && e.takeCounter >= 0) {
         const TakeEntry* t = TakeEntryAt(e.takeCounter);
         if (!t || t->wanted <= 0) return false;
     }
@@ -237,7 +238,7 @@ bool TimerFilterPasses(int index) {
 void RenewElement(int index) {
     Element& e = ElementRecord(index);
     LevelObject* o = ElementObject(e);
-    if (!o || o->maxN <= 0 || e.actionState != ActionNothing || !(GameTick > e.renewDeadline))
+    if (!o || o->maxN <= 0 || e.actionState != kActionNothing || !(GameTick > e.renewDeadline))
         return;
     if (IsPickupUseless(index)) return;
     const int speed = std::abs(static_cast<int>(e.horizontalSpeed));
@@ -283,7 +284,7 @@ void ParkElement(int element) {
     Element& e = ElementRecord(element);
     e.x = 10000.0f;
     e.y = 0.0f;
-    e.actionState = ActionNothing;
+    e.actionState = kActionNothing;
 }
 
 void ProcessRespawns() {
@@ -307,7 +308,7 @@ void ProcessRespawns() {
         const int e = RespawnWorkList[static_cast<size_t>(i)];
         if (e < 0 || e >= kElementCount) continue;
         const bool killer = ElementRecord(e).killer != 0;
-        const bool allowed = GameMode == GameModeClassic ? !killer : (!killer || KillersUnleashed);
+        const bool allowed = GameMode == kGameModeClassic ? !killer : (!killer || KillersUnleashed);
         if (entered < LevelParams.goCh && allowed) {
             RespawnElement(e, 0);
             entered += 1;
@@ -330,13 +331,13 @@ void RespawnElement(int element, int timed) {
         QueueRespawn(element);
         return;
     }
-    if (carrier && e.actionState != ActionNothing) {
+    if (carrier && e.actionState != kActionNothing) {
         e.reentryDeadline = ReentryDeadlineFor(element);
-        e.actionState = ActionNothing;
+        e.actionState = kActionNothing;
         e.active = 0;
     }
     if (((carrier || e.renewable) && !timed) || !e.spawnFlag) {
-        QueueEvent(ACTION, element, ActionNothing, KeepY);
+        QueueEvent(ACTION, element, kActionNothing, KeepY);
         return;
     }
     e.active = 1;
@@ -349,7 +350,7 @@ void RespawnElement(int element, int timed) {
         if (BossPhaseRuns()) return;
         const int x = RandomBetween(LayerMinX(0, e.depth) + 300, LayerMaxX(0, e.depth) - 300);
         QueueEvent(NEW_POSITION, element, x, LayerMinY(2 * a.CenterX, e.depth));
-        QueueEvent(ACTION, element, ActionFly, e.horizontalSpeed);
+        QueueEvent(ACTION, element, kActionFly, e.horizontalSpeed);
         return;
     }
     if (e.depthMode) {
@@ -367,7 +368,7 @@ int StrongEntryChance(int element) {
 }
 
 bool ConsumeTargetCount(int element) {
-    if (GameMode == GameModeClassic) return true;
+    if (GameMode == kGameModeClassic) return true;
     if (element < 0 || element >= kElementCount) return false;
     const int i = ElementRecord(element).takeCounter;
     if (i < 0 || !TakeEntryAt(i)) return false;
@@ -431,7 +432,7 @@ void UpdateElementTimers() {
         if (!Live(i) || !TimerFilterPasses(i)) continue;
         Element& e = ElementRecord(i);
         if (e.carriedElementSlot >= 0 && !e.renewable) {
-            if (e.actionState == ActionNothing && GameTick > e.reentryDeadline) {
+            if (e.actionState == kActionNothing && GameTick > e.reentryDeadline) {
                 if (GameRand() & 1) e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
                 SetElementMirrored(e, e.horizontalSpeed > 0);
                 RespawnElement(i, 1);
@@ -497,7 +498,7 @@ bool EggLimitReached() {
                                i < ElementCount && i < kElementCount;
          ++i) {
         const Element& e = ElementRecord(i);
-        if (e.actorIndex >= 0 && e.actionState == ActionEgg && e.mode != 0 && e.loopsCount == 0)
+        if (e.actorIndex >= 0 && e.actionState == kActionEgg && e.mode != 0 && e.loopsCount == 0)
             flying += 1;
     }
     return flying >= LevelParams.eggLimit[0];
@@ -505,7 +506,7 @@ bool EggLimitReached() {
 
 void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     if (!bossEgg && EggLimitReached()) return;
-    const int i = FirstInPool(EggPoolStart, kEggPoolSize, ActionEgg,
+    const int i = FirstInPool(EggPoolStart, kEggPoolSize, kActionEgg,
                               [](const Element& e) { return e.mode == 0; });
     if (i < 0) return;
     Element& egg = ElementRecord(i);
@@ -569,11 +570,11 @@ void LaunchSpecial(int x, int y, int depth, int key, int depthOffset) {
     int i = -1;
     int at = depth;
     if (key != 0) {
-        i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, ActionSpecial,
+        i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, kActionSpecial,
                         [key](const Element& e) { return e.mode == 0 && e.pointsToAward == key; });
         if (i >= 0) at = depth - depthOffset;
     }
-    if (i < 0) i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, ActionSpecial, idle);
+    if (i < 0) i = FirstInPool(SpecialPoolStart, kSpecialPoolSize, kActionSpecial, idle);
     if (i < 0) return;
     Element& e = ElementRecord(i);
     e.x = 10.0f * static_cast<float>(x);
@@ -619,7 +620,7 @@ void PlaceInFreeSlot(int element) {
     e.y = 249.0f;
     e.sequenceNumber = 15;
     e.recipeFrame = 0;
-    const int main = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    const int main = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     e.depth = static_cast<int16_t>(LevelLayers[static_cast<size_t>(main)].depth - 2);
     if (e.flipped) {
         e.flipped = 0;

@@ -251,16 +251,16 @@ bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY
 template <typename F>
 void ForEachPlacedTile(const LevelLayer& L, F f) {
     const int sx = RoundedScroll(L.scrollX), sy = RoundedScroll(L.scrollY);
-    const int down = std::clamp(L.tilesDown, 0, LayerTileGrid);
-    const int across = std::clamp(L.tilesAcross, 0, LayerTileGrid);
+    const int down = std::clamp(L.tilesDown, 0, kLayerTileGrid);
+    const int across = std::clamp(L.tilesAcross, 0, kLayerTileGrid);
     for (int r = 0; r < down; ++r) {
         for (int c = 0; c < across; ++c) {
             const size_t rr = static_cast<size_t>(r), cc = static_cast<size_t>(c);
             if (L.tileEmpty[rr][cc]) continue;
             TilePlacement t;
             if (PlaceTile(L.tileSlot[rr][cc], sx, sy,
-                          LayerTileSize * c + L.tileX[rr][cc] + L.offsetX,
-                          LayerTileSize * r + L.offsetY + L.tileY[rr][cc], L.tileWidth[rr][cc],
+                          kLayerTileSize * c + L.tileX[rr][cc] + L.offsetX,
+                          kLayerTileSize * r + L.offsetY + L.tileY[rr][cc], L.tileWidth[rr][cc],
                           L.tileHeight[rr][cc], t))
                 f(t);
         }
@@ -274,13 +274,13 @@ int BlitPlacedTile(const TilePlacement& t, const uint64_t* cover) {
 }
 
 bool LayerInPlayScene(int layer) {
-    return !(LevelNumber == MenuSceneLevel && layer == CloseUpLayer);
+    return !(LevelNumber == kMenuSceneLevel && layer == CloseUpLayer);
 }
 
 // Per layer, the cells of the work surface that nearer layers' opaque tiles overwrite later in
 // the same frame: 30 layers would otherwise copy most of the view 30 times. Only tile pixels are
 // left out; whatever is drawn between the layers is drawn as before.
-std::array<std::array<uint64_t, kWorkSurfaceSize>, LevelLayerCount> LayerCover{};
+std::array<std::array<uint64_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCover{};
 
 // A sprite whose alpha part blends the view into its own surface keeps what it saw there (hit
 // tests read it): the layers under it are drawn whole.
@@ -326,7 +326,7 @@ bool BuildLayerCover(int n) {
 }
 
 void DrawLayerWithCover(int layer, bool redrawAlpha, const uint64_t* cover) {
-    if (layer < 0 || layer >= LevelLayerCount || !LayerShown(layer)) return;
+    if (layer < 0 || layer >= kLevelLayerCount || !LayerShown(layer)) return;
     const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
     ForEachPlacedTile(L, [&](const TilePlacement& t) { BlitPlacedTile(t, cover); });
     if (layer != 0 && AlphaSpritesEnabled && redrawAlpha)
@@ -414,7 +414,7 @@ void ResetSceneDrawingState() {
 }
 
 void DrawPlayScene() {
-    const int n = std::clamp(LayerCount, 0, LevelLayerCount);
+    const int n = std::clamp(LayerCount, 0, kLevelLayerCount);
     if (!SoftwareDrawMode) UnlockRenderTarget();
     const bool cameraMoved = CameraX != LastDrawCameraX || CameraY != LastDrawCameraY;
     const bool redraw = LayerDrawFlagOn && (LayerDrawFlagAlways || cameraMoved);
@@ -422,7 +422,7 @@ void DrawPlayScene() {
     DrawListCount = 0;
     BuildDepthBuckets();
     const bool smoke = SmokePuffsActive();
-    const bool decals = LevelNumber != SecondBonusLevel && LevelNumber != BonusLevel;
+    const bool decals = LevelNumber != kSecondBonusLevel && LevelNumber != kBonusLevel;
 
     const bool cull = !SoftwareDrawMode && n > 1 && BuildLayerCover(n);
 

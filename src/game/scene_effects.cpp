@@ -119,13 +119,13 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
 }
 
 void BurnHoleIntoTile(const ImpactDecal& d) {
-    if (!DecalHoleImage || d.layer < 0 || d.layer >= LevelLayerCount) return;
+    if (!DecalHoleImage || d.layer < 0 || d.layer >= kLevelLayerCount) return;
     if (d.surfaceSlot < 0 || d.surfaceSlot >= kSurfaceSlotCount) return;
     const LevelLayer& L = LevelLayers[static_cast<size_t>(d.layer)];
     // The tile's opaque rectangle starts at (x0, y0) of its cell.
     int x0 = 0, y0 = 0;
-    for (int r = 0; r < LayerTileGrid; ++r)
-        for (int c = 0; c < LayerTileGrid; ++c)
+    for (int r = 0; r < kLayerTileGrid; ++r)
+        for (int c = 0; c < kLayerTileGrid; ++c)
             if (L.tileSlot[static_cast<size_t>(r)][static_cast<size_t>(c)] == d.surfaceSlot &&
                 !L.tileEmpty[static_cast<size_t>(r)][static_cast<size_t>(c)]) {
                 x0 = L.tileX[static_cast<size_t>(r)][static_cast<size_t>(c)];
@@ -147,7 +147,7 @@ void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
     f.y += f.speed;
     if (f.y > plane.bottom) {
         f.y = plane.top;
-        const int r = plane.right - (LevelNumber == FirstCampaignLevel ? 200 : 0);
+        const int r = plane.right - (LevelNumber == kFirstCampaignLevel ? 200 : 0);
         const int k = SnowFalling ? RandomBelow(2 * r) : -1;
         f.x = k < 0 ? 100000 : (k - r - 10) * 10;
     }
@@ -234,7 +234,7 @@ void UpdateDecalFrames() {
 }
 
 void DrawDecals(int layer) {
-    if (!RenderTargetPixels || layer < 0 || layer >= LevelLayerCount) return;
+    if (!RenderTargetPixels || layer < 0 || layer >= kLevelLayerCount) return;
     const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
     for (const ImpactDecal& d : ImpactDecals) {
         if (!d.inUse || d.layer != layer) continue;
@@ -266,7 +266,7 @@ void InitSnow() {
         SnowPlane& plane = SnowPlanes[static_cast<size_t>(j)];
         const int depth = SnowDepth[static_cast<size_t>(j)];
         plane.flakes =
-            SnowFlakeCount[static_cast<size_t>(j)] / (LevelNumber == MenuSceneLevel ? 2 : 1);
+            SnowFlakeCount[static_cast<size_t>(j)] / (LevelNumber == kMenuSceneLevel ? 2 : 1);
         plane.left = LayerMinX(10, depth);
         plane.right = LayerMaxX(10, depth);
         plane.top = LayerMinY(10, depth) - 100;
@@ -343,8 +343,8 @@ void DrawGaugeSprite(Sprite& sprite, int x, int y) {
 void DrawBossCounters() {
     static constexpr int kBarX[] = {0, 1755, 2060, 1995, 2315, 1920};
     static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
-    if (LevelNumber != LastCampaignLevel || BossPhase10 != 4 || WeaponChooserOpen) return;
-    const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    if (LevelNumber != kLastCampaignLevel || BossPhase10 != 4 || WeaponChooserOpen) return;
+    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     const LevelLayer& main = LevelLayers[static_cast<size_t>(m)];
     bool trackedInSequence = false;
     if (BossTrackedElement >= 0 && BossTrackedElement < kElementCount) {
@@ -386,7 +386,7 @@ void UpdateLevelStartFade() {
 }
 
 void UpdatePanelParallax() {
-    const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     const int depth = LevelLayers[static_cast<size_t>(m)].depth;
     const int p = static_cast<int>(static_cast<int64_t>(CameraX) * (100 - depth) / 100);
     CameraDeltaX = PanelParallaxX - p;

@@ -44,8 +44,8 @@ void AddScore(int points, int x, int y) {
     int p = points;
     if (p > 0) p = RoundPoints(p);
     bool penalty = false;
-    while (p > PenaltyMarker) {
-        p -= PenaltyMarker;
+    while (p > kPenaltyMarker) {
+        p -= kPenaltyMarker;
         penalty = true;
     }
     if (penalty) p = -p;
@@ -74,7 +74,7 @@ int NextPenaltyPoints() {
     if (PenaltyIndex > PenaltySteps - 1) PenaltyIndex = PenaltySteps - 1;
     const int penalty = PenaltyPointsTable[static_cast<size_t>(PenaltyIndex)];
     PenaltyTotal -= DoublePointsActive ? penalty * PointsMultiplier : penalty;
-    return penalty + PenaltyMarker;
+    return penalty + kPenaltyMarker;
 }
 
 void DecayHotStreak() {
@@ -139,10 +139,10 @@ bool CountsAsKill(const Element& e) {
 }
 
 bool Flyer(const Element& e) {
-    return e.spawnKind == ActionFly;
+    return e.spawnKind == kActionFly;
 }
 bool Falling(const Element& e) {
-    return e.actionState == ActionFallDown;
+    return e.actionState == kActionFallDown;
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void ReportKill(int element, bool alternativeMask) {
             : alternativeMask    ? PickFallWith(element, 9344)
                                  : PickFallWith(element, 10513);
     if (s < 0) s = 0;
-    QueueLocalEvent(ACTION, element, ActionFallDown,
+    QueueLocalEvent(ACTION, element, kActionFallDown,
                     NormalizePlayerSlot(LocalPlayerSlot) * 256 + s);
     if (CountsAsKill(*e)) KillCount += 1;
 }
@@ -222,7 +222,7 @@ void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int 
         } else if (!Flyer(e) || Falling(e) || e.layoutMember) {
             if (multiplier == 3 && e.scale < 0.51f) continue;
             const bool armed =
-                (e.actionState != ActionNothing && e.active && e.destroyable && e.bombGo) ||
+                (e.actionState != kActionNothing && e.active && e.destroyable && e.bombGo) ||
                 (e.actionState == 22 && e.loopsCount == 0);
             if (!armed || !Inside(e, left, top, right, bottom, &x, &y)) continue;
             QueueAreaHit(i, multiplier);  // a full list ignores it

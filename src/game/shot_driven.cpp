@@ -161,7 +161,7 @@ void StayCycle(int e, Prop p) {
         el.y += static_cast<float>(el.motionY) * TimeScale;
         if (GameTick % 2 == 0 && FrameAdvanced) el.motionY = ClampToShort(el.motionY + 1);
         if (el.y > kFallAwayFloor && IsDecidingMachine())
-            QueueEvent(ACTION, e, ActionNothing, kVanishParam);
+            QueueEvent(ACTION, e, kActionNothing, kVanishParam);
     }
     if (!AnimationStepDue(fallingAway ? 1 : el.baseAnimationDelay) || !el.cycleEnabled) return;
     if (FrameStream(p.a)) {
@@ -406,13 +406,13 @@ void ResetShotDrivenState() {
 }
 
 void RegisterShotDrivenHandlers() {
-    ElementStateHandlers[ActionStay] = Handler<Stay>;
-    ElementStateHandlers[ActionStayCycle] = Handler<StayCycle>;
-    ElementStateHandlers[ActionByShootByStep] = Handler<ByShootByStep>;
-    ElementStateHandlers[ActionByShootOneCycle] = Handler<ByShootOneCycle>;
-    ElementStateHandlers[ActionByShootCycle] = Handler<ByShootCycle>;
-    ElementStateHandlers[ActionByShootFewCycleDec] = Handler<ByShootFewCycleDec>;
-    ElementStateHandlers[ActionByShootSpeedupDec] = Handler<ByShootSpeedupDec>;
-    ElementStateHandlers[ActionByShootDecGravity] = Handler<ByShootDecGravity>;
-    ElementStateHandlers[ActionSynchroTo] = Handler<SynchroTo>;
+    ElementStateHandlers[kActionStay] = Handler<Stay>;
+    ElementStateHandlers[kActionStayCycle] = Handler<StayCycle>;
+    ElementStateHandlers[kActionByShootByStep] = Handler<ByShootByStep>;
+    ElementStateHandlers[kActionByShootOneCycle] = Handler<ByShootOneCycle>;
+    ElementStateHandlers[kActionByShootCycle] = Handler<ByShootCycle>;
+    ElementStateHandlers[kActionByShootFewCycleDec] = Handler<ByShootFewCycleDec>;
+    ElementStateHandlers[kActionByShootSpeedupDec] = Handler<ByShootSpeedupDec>;
+    ElementStateHandlers[kActionByShootDecGravity] = Handler<ByShootDecGravity>;
+    ElementStateHandlers[kActionSynchroTo] = Handler<SynchroTo>;
 }

@@ -182,9 +182,9 @@ void MakeCrosshairFrames() {
 }
 
 void RegisterSpriteHolderHandlers() {
-    ElementStateHandlers[ActionSight] = SightState;
-    ElementStateHandlers[ActionSightMask] = SightMaskState;
-    ElementStateHandlers[ActionSnow] = SnowState;
-    ElementStateHandlers[ActionBurnSmoke] = BurnSmokeState;
-    ElementStateHandlers[ActionInterface] = InterfaceState;
+    ElementStateHandlers[kActionSight] = SightState;
+    ElementStateHandlers[kActionSightMask] = SightMaskState;
+    ElementStateHandlers[kActionSnow] = SnowState;
+    ElementStateHandlers[kActionBurnSmoke] = BurnSmokeState;
+    ElementStateHandlers[kActionInterface] = InterfaceState;
 }

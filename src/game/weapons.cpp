@@ -150,7 +150,7 @@ int PickupCode(int element) {
 }
 
 void AddLevelTime(int seconds) {
-    if (GameMode != GameModeClassic) return;
+    if (GameMode != kGameModeClassic) return;
     LevelClock.fetch_add(seconds);
     StopAlarm();
     PlayGameplaySound("PACZKAZ.WAV");
@@ -281,7 +281,7 @@ int TestElements(int x, int y, int nearDepth, int farDepth) {
 int TestShotPoint(int w, int x, int y) {
     LayerShotResult = 0;
     SplashDecalNext = 0;
-    const int n = std::min(LayerCount, LevelLayerCount);
+    const int n = std::min(LayerCount, kLevelLayerCount);
     if (n <= 0) return TestElements(x, y, INT_MIN, INT_MAX);
     int hit = TestElements(x, y, 1, LevelLayers[At(n - 1)].depth);
     if (hit >= 0) return hit;

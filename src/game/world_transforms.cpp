@@ -19,7 +19,7 @@ Sprite* SpriteAt(int sprite) {
 }
 
 const LevelLayer& MainLayerRecord() {
-    const int m = MainLayer >= 0 && MainLayer < LevelLayerCount ? MainLayer : 0;
+    const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     return LevelLayers[static_cast<size_t>(m)];
 }
 
@@ -42,7 +42,7 @@ bool Place(int element, int sprite, int frameSlot, bool mirrored) {
         x -= main.scrollX / 10.0f;
         y -= main.scrollY / 10.0f;
     } else if (el.anchorKind == kAnchorLayer && el.anchorLayer >= 0 &&
-               el.anchorLayer < LevelLayerCount) {
+               el.anchorLayer < kLevelLayerCount) {
         const LevelLayer& layer = LevelLayers[static_cast<size_t>(el.anchorLayer)];
         x -= layer.scrollX / 10.0f;
         y = y - layer.scrollY / 10.0f + static_cast<float>(layer.offsetY);

@@ -50,7 +50,7 @@ ComboDef& CurrentCombo(const char* keyword) {
 
 void ReadComboName() {
     ReadLabel();
-    char name[ScriptWordSize];
+    char name[kScriptWordSize];
     ReadScriptWord(ScriptHandle, name, sizeof name);
     UpperCaseWord(name);
     if (g_combo + 1 >= kComboCount) LevelFatal("TOO MANY COMBOS (10)", name, kTooManyCombosCode);
@@ -64,7 +64,7 @@ void ReadComboName() {
 void ReadComboMembers(ComboDef& combo) {
     ReadLabel();
     combo.count = 0;
-    char name[ScriptWordSize];
+    char name[kScriptWordSize];
     while (ReadScriptWord(ScriptHandle, name, sizeof name)) {
         UpperCaseWord(name);
         if (Is(name, "END")) return;
@@ -80,7 +80,7 @@ void ReadComboMembers(ComboDef& combo) {
 
 void ReadComboDistance(ComboDef& combo) {
     ReadLabel();
-    char word[ScriptWordSize];
+    char word[kScriptWordSize];
     ReadScriptWord(ScriptHandle, word, sizeof word);
     UpperCaseWord(word);
     if (Is(word, "LAYER3")) {
@@ -111,7 +111,7 @@ void ComboKeyword(const char* word) {
     } else if (Is(word, "SOUND")) {
         ComboDef& combo = CurrentCombo(word);
         ReadLabel();
-        char file[ScriptWordSize];
+        char file[kScriptWordSize];
         ReadScriptWord(ScriptHandle, file, sizeof file);
         int p1 = ReadInt();
         int p2 = ReadInt();
@@ -124,7 +124,7 @@ void ComboKeyword(const char* word) {
 void BkgSoundLine(const char* word) {
     int volume = 0, x = 0, width = 0;
     ScanPakFile(ScriptHandle, "%d %d %d", &volume, &x, &width);
-    char name[ScriptWordSize];
+    char name[kScriptWordSize];
     std::strncpy(name, word, sizeof name - 1);
     name[sizeof name - 1] = '\0';
     UpperCaseWord(name);

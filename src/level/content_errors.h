@@ -18,13 +18,13 @@ bool ContentErrorRaised();
 void ClearContentError();
 
 // The game's own.
-constexpr ContentError ContentErrorBadLayerName{"Zla nazwa layera", 1005};
+constexpr ContentError kContentErrorBadLayerName{"Zla nazwa layera", 1005};
 
 // Ours, from 2000 up: faults of the script conventions that would otherwise read garbage.
 // INCLUDE, TAKEGLOBALACTOR or TAKEGLOBALOBJECT met while such a file is being read.
-constexpr ContentError ContentErrorNestedFile{"NESTED SCRIPT FILE", 2001};
+constexpr ContentError kContentErrorNestedFile{"NESTED SCRIPT FILE", 2001};
 // An eleventh line in a sound list.
-constexpr ContentError ContentErrorSoundListFull{"TOO MANY SOUNDS IN LIST", 2002};
+constexpr ContentError kContentErrorSoundListFull{"TOO MANY SOUNDS IN LIST", 2002};
 
 // Our own errors of the level loader, the level resources, [ACTORS] and the frame lists.
 constexpr const char* kNameTooLongText = "Name too long";

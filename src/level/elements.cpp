@@ -22,8 +22,8 @@
 std::array<Element, kElementCount> Elements{};
 int ElementCount = 0;
 int ElementHighWater = 0;
-std::array<int16_t, ChTableSize> ChNrTable{};
-std::array<int16_t, ChTableSize> ChIdxTable{};
+std::array<int16_t, kChTableSize> ChNrTable{};
+std::array<int16_t, kChTableSize> ChIdxTable{};
 int16_t QueuedFlyerCount = 0;
 std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
 int RespawnQueueLength = 0;
@@ -86,7 +86,7 @@ constexpr int kDriftLimit = 32767;  // the drift is a short
 const char* kTooManyText = "O kurde";
 
 int LayerDepth(int layer) {
-    if (layer < 0 || layer >= LevelLayerCount) return 0;
+    if (layer < 0 || layer >= kLevelLayerCount) return 0;
     return LevelLayers[static_cast<size_t>(layer)].depth;
 }
 
@@ -220,17 +220,17 @@ void MakeSprite(Element& el, const LevelObject& obj, int s, int a, int speed) {
     const bool fixedDistance = actor.Distance >= 101 && actor.Distance <= 105;
     const bool anchored =
         el.anchorKind == kDistanceNamedLayer || el.anchorKind == kDistanceMainLayer;
-    if (fixedDistance || anchored || el.actionState == ActionSight ||
-        el.actionState == ActionSightMask)
+    if (fixedDistance || anchored || el.actionState == kActionSight ||
+        el.actionState == kActionSightMask)
         sprite->parallax = 0;
-    if (el.actionState == ActionSightMask) {
+    if (el.actionState == kActionSightMask) {
         sprite->translucent = 1;
         sprite->translucencyLevel = kSightMaskTranslucency;
     }
 }
 
 void CheckChTableIndex(int value, const LevelObject& obj) {
-    if (value > ChTableSize - 1) LevelFatal(kBadChNumberText, obj.name, kBadChNumberCode);
+    if (value > kChTableSize - 1) LevelFatal(kBadChNumberText, obj.name, kBadChNumberCode);
 }
 
 }  // namespace
@@ -284,9 +284,9 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     // Records are reused from level to level: start from a clean one.
     Element& el = Elements[static_cast<size_t>(e)];
     el = Element{};
-    std::strncpy(el.name, name, ElementNameSize - 1);
+    std::strncpy(el.name, name, kElementNameSize - 1);
     UpperCaseWord(el.name);
-    el.spawnKind = action == ActionFly ? 1 : 2;
+    el.spawnKind = action == kActionFly ? 1 : 2;
     el.actionState = static_cast<int16_t>(action);
     el.actorIndex = static_cast<int16_t>(a);
     el.spriteIndex = static_cast<int16_t>(s);
@@ -334,17 +334,17 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     if (obj.chNr >= 0) ChNrTable[static_cast<size_t>(obj.chNr)] = static_cast<int16_t>(e);
     if (obj.chIdx >= 0) ChIdxTable[static_cast<size_t>(obj.chIdx)] = static_cast<int16_t>(e);
 
-    const bool inactive = action == ActionSight || action == ActionSightMask ||
-                          action == ActionSnow || action == ActionEgg || action == ActionSpecial;
+    const bool inactive = action == kActionSight || action == kActionSightMask ||
+                          action == kActionSnow || action == kActionEgg || action == kActionSpecial;
     el.active = inactive ? 0 : 1;
-    if (action == ActionSpecial) el.destroyable = 0;
+    if (action == kActionSpecial) el.destroyable = 0;
 
     PlaceByPosition(el, obj, actor, positionKind);
     el.depthInTenths = static_cast<int16_t>(el.depth * 10);
     el.spawnFlag = static_cast<uint8_t>(spawnFlag);
 
     int spriteSpeed = speed;
-    if (action != ActionFly) {
+    if (action != kActionFly) {
         // The gameplay takes GameTick mod this.
         el.baseAnimationDelay = static_cast<int16_t>(speed == 0 ? 1 : speed);
         spriteSpeed = 0;
@@ -388,20 +388,20 @@ void SpawnLevelElements() {
             el.x = 0.0f;
             el.y = kParkedY;
         }
-        if ((GameMode == GameModeClassic && (el.flagBits & kFlagClassicHidden) != 0) ||
+        if ((GameMode == kGameModeClassic && (el.flagBits & kFlagClassicHidden) != 0) ||
             (SinglePlayerFlag && (el.flagBits & kFlagSingleHidden) != 0) || obj.takeOnlyChosen == 0)
             el.active = 0;
         if (obj.flyY != kNotGiven) el.y = obj.flyY;
         el.startX = el.x;
         el.startY = el.y;
-        if (el.actionState == ActionFly && el.carriedElementSlot == -1 && !el.renewable) {
+        if (el.actionState == kActionFly && el.carriedElementSlot == -1 && !el.renewable) {
             QueueRespawn(e);
             ++QueuedFlyerCount;
         }
     }
     for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) {
         LevelObject& obj = LevelObjects[static_cast<size_t>(i)];
-        if (obj.actionState == ActionSynchroTo)
+        if (obj.actionState == kActionSynchroTo)
             obj.synchroToElement = FindElementByName(obj.synchroToName);
     }
 }

@@ -7,12 +7,12 @@
 class Sprite;
 struct LevelObject;
 
-constexpr int ElementNameSize = 32;
+constexpr int kElementNameSize = 32;
 
 // One live object. Field order follows the record's layout; what the fields mean while a
 // level plays belongs to the element update.
 struct Element {
-    char name[ElementNameSize] = {};
+    char name[kElementNameSize] = {};
     int16_t spriteIndex = -1;
     int16_t actorIndex = -1;  // -1 marks a free record
     int16_t objectIndex = -1;
@@ -128,9 +128,9 @@ extern int ElementCount;      // records in use, up to the highest one
 extern int ElementHighWater;  // the highest ElementCount reached
 
 // The element numbers of the objects with each CHNR and CHIDX number; -1 none.
-constexpr int ChTableSize = 10;
-extern std::array<int16_t, ChTableSize> ChNrTable;
-extern std::array<int16_t, ChTableSize> ChIdxTable;
+constexpr int kChTableSize = 10;
+extern std::array<int16_t, kChTableSize> ChNrTable;
+extern std::array<int16_t, kChTableSize> ChIdxTable;
 
 extern int16_t QueuedFlyerCount;  // flyers the spawner put into the respawn queue
 

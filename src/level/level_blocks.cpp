@@ -51,7 +51,7 @@ int ReadInt(int fallback = 0) {
 
 // Words are dropped up to and including end; the end of the data stops the skip too.
 void SkipPast(const char* end) {
-    char word[ScriptWordSize];
+    char word[kScriptWordSize];
     while (ReadScriptWord(ScriptHandle, word, sizeof word)) {
         UpperCaseWord(word);
         if (Is(word, end)) return;
@@ -60,7 +60,7 @@ void SkipPast(const char* end) {
 
 // Words are dropped until `marker` followed by the number r; reading goes on after it.
 void SkipToAlternative(const char* marker, int r) {
-    char word[ScriptWordSize];
+    char word[kScriptWordSize];
     while (ReadScriptWord(ScriptHandle, word, sizeof word)) {
         UpperCaseWord(word);
         if (Is(word, marker) && ReadInt(INT_MIN) == r) return;

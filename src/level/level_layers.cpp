@@ -14,16 +14,16 @@
 #include "platform/startup.h"
 #include "platform/typed_reader.h"
 
-std::array<LevelLayer, LevelLayerCount> LevelLayers{};
+std::array<LevelLayer, kLevelLayerCount> LevelLayers{};
 int LayerCount = 0;
 int MainLayer = 0;
-char LayerFileNames[LevelLayerCount][LayerFileNameSize] = {};
-std::array<uint8_t*, LevelLayerCount> LayerImages{};
-std::array<uint32_t, LevelLayerCount> LayerImageSizes{};
-std::array<uint8_t, LevelLayerCount> LayerImageOwned{};
-std::array<uint32_t, LevelLayerCount> LayerAlphaOffset{};
-std::array<uint32_t, LevelLayerCount> WaterMaskSizes{};
-std::array<uint32_t, LevelLayerCount> MetalMaskSizes{};
+char LayerFileNames[kLevelLayerCount][kLayerFileNameSize] = {};
+std::array<uint8_t*, kLevelLayerCount> LayerImages{};
+std::array<uint32_t, kLevelLayerCount> LayerImageSizes{};
+std::array<uint8_t, kLevelLayerCount> LayerImageOwned{};
+std::array<uint32_t, kLevelLayerCount> LayerAlphaOffset{};
+std::array<uint32_t, kLevelLayerCount> WaterMaskSizes{};
+std::array<uint32_t, kLevelLayerCount> MetalMaskSizes{};
 
 namespace {
 
@@ -97,8 +97,8 @@ void LoadMetalMask(int layer, const char* name) {
 // The rest of a layer line after its file name.
 void ReadLayerLine(int script, int n, int a, int b) {
     LevelLayer& layer = LevelLayers[static_cast<size_t>(n)];
-    char w1[ScriptWordSize];
-    char w2[ScriptWordSize];
+    char w1[kScriptWordSize];
+    char w2[kScriptWordSize];
     ReadUpperWord(script, w1, sizeof w1);
     ReadUpperWord(script, w2, sizeof w2);
     int fx = 0;
@@ -133,7 +133,7 @@ void ReadLayerLine(int script, int n, int a, int b) {
     layer.depth = Wrap(100 - int64_t{fx} * 10 / 16);
     layer.offsetX = ReadInt(script);
 
-    char word[ScriptWordSize];
+    char word[kScriptWordSize];
     ReadUpperWord(script, word, sizeof word);
     if (std::strcmp(word, "TOP") == 0)
         layer.offsetY = 0;
@@ -153,7 +153,7 @@ void ReadLayerLine(int script, int n, int a, int b) {
     } else if (std::strcmp(word, "TO_SHOOT_L") == 0 || std::strcmp(word, "TO_SHOOT_R") == 0) {
         layer.collisionKind = 1;
         layer.flightSpeedX = word[9] == 'L' ? 30 : -30;
-        char sound[ScriptWordSize];
+        char sound[kScriptWordSize];
         ReadUpperWord(script, sound, sizeof sound);
         layer.flightSound = LoadSoundFrom(GlobalPak, sound);
     } else if (std::strcmp(word, "CLOUD") == 0 || std::strcmp(word, "SKY") == 0) {
@@ -184,33 +184,33 @@ void ParseLayersSection(int script) {
     int b = 0;
     MainLayer = 0;
     ScanPakFile(script, "%d %d %d", &MainLayer, &a, &b);
-    if (MainLayer < 0 || MainLayer >= LevelLayerCount)
+    if (MainLayer < 0 || MainLayer >= kLevelLayerCount)
         LevelFatal(kLayerBadMainText, LevelCfgName, kLayerBadMainCode);
 
     LevelLayer& main = LevelLayers[static_cast<size_t>(MainLayer)];
     main.extentY = 7200;
-    if (NameHoldsLevelDigits(LevelPakName, SecondBonusLevel)) {
+    if (NameHoldsLevelDigits(LevelPakName, kSecondBonusLevel)) {
         main.extentX = 10870;
         a = ScreenWidth == 640 ? 45 : 30;
         b = ScreenWidth == 640 ? 25 : 10;
-    } else if (NameHoldsLevelDigits(LevelPakName, SecondBossLevel)) {
+    } else if (NameHoldsLevelDigits(LevelPakName, kSecondBossLevel)) {
         main.extentX = 8000;
         main.extentY = 22400;
         if (ScreenWidth == 640) a = 16;
-    } else if (NameHoldsLevelDigits(LevelPakName, MenuSceneLevel)) {
+    } else if (NameHoldsLevelDigits(LevelPakName, kMenuSceneLevel)) {
         main.extentX = 11160;
     } else {
         main.extentX = 25600;
     }
 
-    char word[ScriptWordSize];
+    char word[kScriptWordSize];
     bool more = ReadUpperWord(script, word, sizeof word);
     for (LevelLayer& layer : LevelLayers) layer.depth = 0;
     // The section ends at the next header; a script that ends inside it ends it too.
     while (more && word[0] != '[') {
-        if (LayerCount >= LevelLayerCount) LevelFatal(kLayerTooManyText, word, kLayerTooManyCode);
+        if (LayerCount >= kLevelLayerCount) LevelFatal(kLayerTooManyText, word, kLayerTooManyCode);
         int n = LayerCount;
-        CopyCheckedName(LayerFileNames[n], LayerFileNameSize, word);
+        CopyCheckedName(LayerFileNames[n], kLayerFileNameSize, word);
         ReadLayerLine(script, n, a, b);
         ++LayerCount;
         more = ReadUpperWord(script, word, sizeof word);
@@ -247,7 +247,7 @@ bool LayerImageValid(const uint8_t* image, uint32_t size) {
     const uint32_t directory = LoadU32(image + 4);
     const int across = LoadU16(image + 12);
     const int down = LoadU16(image + 14);
-    if (across < 1 || across > LayerTileGrid || down < 1 || down > LayerTileGrid) return false;
+    if (across < 1 || across > kLayerTileGrid || down < 1 || down > kLayerTileGrid) return false;
     if (alpha != 0 && alpha >= size) return false;
     const uint64_t directoryEnd =
         uint64_t{directory} + uint64_t{kLayerTileEntrySize} * across * down;
@@ -261,7 +261,7 @@ bool LayerImageValid(const uint8_t* image, uint32_t size) {
         const int height = LoadU16(entry + 18);
         if (width == 0 && height == 0) continue;
         if (width == 0 || height == 0) return false;
-        if (x0 + width > LayerTileSize || y0 + height > LayerTileSize) return false;
+        if (x0 + width > kLayerTileSize || y0 + height > kLayerTileSize) return false;
         if (uint64_t{block} + kRle16BlockHeaderSize > size) return false;
         if (LoadU16(image + block) != width || LoadU16(image + block + 2) != height) return false;
     }
@@ -303,7 +303,7 @@ void PlaceBottomLayers() {
 
 void FreeLayerImages() {
     // All records, not only those below LayerCount: a load that ended early leaves its count.
-    for (int i = 0; i < LevelLayerCount; ++i) {
+    for (int i = 0; i < kLevelLayerCount; ++i) {
         const auto k = static_cast<size_t>(i);
         if (LayerImageOwned[k]) delete[] LayerImages[k];
         LayerImageOwned[k] = 0;

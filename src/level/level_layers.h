@@ -6,9 +6,9 @@
 
 #include "graphics/camera_position.h"
 
-constexpr int LevelLayerCount = 30;
-constexpr int LayerTileGrid = 30;  // tiles each way at most
-constexpr int LayerTileSize = 256;
+constexpr int kLevelLayerCount = 30;
+constexpr int kLayerTileGrid = 30;  // tiles each way at most
+constexpr int kLayerTileSize = 256;
 
 // The layer image file: a 20-byte header, a directory of 32-byte tile entries, encoding-3
 // pixel blocks (6-byte head) and an alpha part.
@@ -31,7 +31,7 @@ constexpr const char* kLayerBadImageText = "Bad layer image file";
 constexpr int kLayerBadImageCode = 2304;
 
 template <typename T>
-using LayerTileTable = std::array<std::array<T, LayerTileGrid>, LayerTileGrid>;
+using LayerTileTable = std::array<std::array<T, kLayerTileGrid>, kLayerTileGrid>;
 
 struct LevelLayer {
     float scrollX = 0.0f;  // tenths of a pixel
@@ -72,20 +72,20 @@ struct LevelLayer {
     LayerTileTable<uint8_t> tileEmpty{};
 };
 
-extern std::array<LevelLayer, LevelLayerCount> LevelLayers;
+extern std::array<LevelLayer, kLevelLayerCount> LevelLayers;
 extern int LayerCount;
 extern int MainLayer;
 
 // The layer image names of [LAYERS], upper-cased.
-constexpr int LayerFileNameSize = 32;
-extern char LayerFileNames[LevelLayerCount][LayerFileNameSize];
-extern std::array<uint8_t*, LevelLayerCount> LayerImages;
-extern std::array<uint32_t, LevelLayerCount> LayerImageSizes;  // bytes loaded
-extern std::array<uint8_t, LevelLayerCount> LayerImageOwned;
-extern std::array<uint32_t, LevelLayerCount> LayerAlphaOffset;
+constexpr int kLayerFileNameSize = 32;
+extern char LayerFileNames[kLevelLayerCount][kLayerFileNameSize];
+extern std::array<uint8_t*, kLevelLayerCount> LayerImages;
+extern std::array<uint32_t, kLevelLayerCount> LayerImageSizes;  // bytes loaded
+extern std::array<uint8_t, kLevelLayerCount> LayerImageOwned;
+extern std::array<uint32_t, kLevelLayerCount> LayerAlphaOffset;
 // Bytes loaded into each mask buffer.
-extern std::array<uint32_t, LevelLayerCount> WaterMaskSizes;
-extern std::array<uint32_t, LevelLayerCount> MetalMaskSizes;
+extern std::array<uint32_t, kLevelLayerCount> WaterMaskSizes;
+extern std::array<uint32_t, kLevelLayerCount> MetalMaskSizes;
 
 // The section sets the size of the scrollable level, ScrollWidth and ScrollHeight, and the
 // starting CameraX and CameraY (graphics/camera_position.h).

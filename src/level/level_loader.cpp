@@ -105,9 +105,9 @@ void MakeLevelFileNames(const char* base) {
     FormatLevelName(LevelCfgName, "%s.CFG", base);
     FormatLevelName(LevelMusicNameB, "%sB.MUZ", base);
     int musicMode = GameMode;
-    if (LevelNumber == SecondBonusLevel || LevelNumber == BonusLevel)
-        musicMode = BonusFromArcade ? GameModeArcade : GameModeClassic;
-    FormatLevelName(LevelMusicNameA, musicMode == GameModeArcade ? "%s.MUZ" : "%sC.MUZ", base);
+    if (LevelNumber == kSecondBonusLevel || LevelNumber == kBonusLevel)
+        musicMode = BonusFromArcade ? kGameModeArcade : kGameModeClassic;
+    FormatLevelName(LevelMusicNameA, musicMode == kGameModeArcade ? "%s.MUZ" : "%sC.MUZ", base);
 }
 
 void SetRepeatFactors() {

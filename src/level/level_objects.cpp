@@ -61,7 +61,7 @@ const std::array<const char*, kActionNameCount> ActionNameTable = {"NOTHING",
 const std::array<const char*, kPositionNameCount> PositionNameTable = {
     "RND", "MAX_POS", "MIN_POS", "ACTOR_POS", "NEW_POS", "", "", "", "", ""};
 
-std::array<std::array<TakeEntry, TakeListSize>, 2> TakeLists{};
+std::array<std::array<TakeEntry, kTakeListSize>, 2> TakeLists{};
 std::array<int, 2> TakeListCount{};
 TakeEntry* CurrentTakeList = TakeLists[0].data();
 int* CurrentTakeListCount = &TakeListCount[0];
@@ -108,7 +108,7 @@ float ReadFloat() {
 }
 
 // Wider than every name field, so that a name too long for its field is seen whole enough.
-char g_name[ScriptWordSize];
+char g_name[kScriptWordSize];
 
 // The next word ("" at the end of the data).
 const char* ReadName() {
@@ -138,7 +138,7 @@ int MakeObject(const char* caption) {
 }
 
 void ReadObject() {
-    char word[ScriptWordSize];
+    char word[kScriptWordSize];
     if (!ReadScriptWord(ScriptHandle, word, sizeof word)) return;
     // The objects of a labelled global object file all take the label's name.
     if (CurrentScriptSource() == ScriptSource::GlobalObjects &&
@@ -190,8 +190,8 @@ constexpr CountedPrefix kCountedPrefixes[] = {{"KC_P", "KCP"}, {"KS_P", "KS_P"},
 
 void ReadActor(LevelObject& object) {
     ReadLabel();
-    char actor[ScriptWordSize + 16];
-    ReadScriptWord(ScriptHandle, actor, ScriptWordSize);
+    char actor[kScriptWordSize + 16];
+    ReadScriptWord(ScriptHandle, actor, kScriptWordSize);
     char take[sizeof actor];
     if (char* marks = std::strstr(actor, "??")) {
         char rest[sizeof actor];
@@ -232,7 +232,7 @@ void ReadAction(LevelObject& object) {
     int state = ActionIndexByName(word);
     if (state < 0) LevelFatal(word, "No action", -1);
     object.actionState = state;
-    if (state == ActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
+    if (state == kActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
 }
 
 void ReadPosition(LevelObject& object) {
@@ -322,7 +322,7 @@ void ReadCarryMulti(LevelObject& object) {
     object.carryMultiNumber = CarryMultiCount;
     object.carryGiven = 1;
     for (int n = 0; n < count; ++n) {
-        char name[ScriptWordSize];
+        char name[kScriptWordSize];
         if (!ReadScriptWord(ScriptHandle, name, sizeof name)) break;
         UpperCaseWord(name);
         int found = -1;
@@ -373,7 +373,7 @@ const ObjectKeyword kObjectKeywords[] = {
      [](LevelObject& o) {
          ReadLabel();
          int a = ReadInt(), b = ReadInt(), c = ReadInt();
-         o.energy = GameMode == GameModeClassic ? a : b;
+         o.energy = GameMode == kGameModeClassic ? a : b;
          o.energyThirdValue = Short(c);
      }},
     {"FLAG",
@@ -582,11 +582,11 @@ TakeOnlyEntry& NewTakeOnly(const char* name) {
 bool ParseTakeWord(const char* word) {
     int difficulty = ByDifficulty(0, 1, 2, -1);
     if (Is(word, "TAKE")) {
-        char name[ScriptWordSize];
+        char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadUpperName());
         int n = ScaleForDifficulty(ReadInt());
         int& count = *CurrentTakeListCount;
-        if (count < 0 || count >= TakeListSize)
+        if (count < 0 || count >= kTakeListSize)
             LevelFatal("TOO MANY TAKE ENTRIES (10)", name, kTakeListFullCode);
         TakeEntry& entry = CurrentTakeList[count];
         StoreName(entry.name, name, "[LEVEL]");
@@ -595,7 +595,7 @@ bool ParseTakeWord(const char* word) {
     } else if (Is(word, "STAGEUP")) {
         SelectTakeList(1);
     } else if (Is(word, "TAKEONLYMLT")) {
-        char name[ScriptWordSize];
+        char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadName());
         int a = ReadInt(), b = ReadInt();
         if (difficulty == 0) {
@@ -615,7 +615,7 @@ bool ParseTakeWord(const char* word) {
         entry.replacementCount = Short(std::max<int64_t>(int64_t{b} - a, 0));
         ++TakeOnlyCount;
     } else if (Is(word, "TAKEONLYDIFF")) {
-        char name[ScriptWordSize];
+        char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadName());
         int a = ReadInt(), b = ReadInt(), c = ReadInt();
         TakeOnlyEntry& entry = NewTakeOnly(name);
@@ -624,7 +624,7 @@ bool ParseTakeWord(const char* word) {
         entry.replacementCount = kNoReplacements;
         ++TakeOnlyCount;
     } else if (Is(word, "TAKEONLY")) {
-        char name[ScriptWordSize];
+        char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadName());
         int n = ScaleForSetting(ReadInt());
         TakeOnlyEntry& entry = NewTakeOnly(name);

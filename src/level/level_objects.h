@@ -10,8 +10,8 @@ constexpr int kLevelObjectCount = 1000;
 constexpr int kObjectNameField = 64;
 constexpr int kObjectShortNameField = 32;  // actor, take and JOINED names
 constexpr int kSynchroNameField = 16;
-constexpr int TakeListSize = 10;
-constexpr int TakeNameSize = 32;
+constexpr int kTakeListSize = 10;
+constexpr int kTakeNameSize = 32;
 constexpr int kTakeOnlyCount = 40;
 constexpr int kTakeOnlyPickRoom = 50;
 constexpr int kObjectGroupCount = 20;
@@ -123,33 +123,33 @@ extern int LevelObjectCount;
 constexpr int kActionNameCount = 40;
 extern const std::array<const char*, kActionNameCount> ActionNameTable;
 // The states the code names.
-constexpr int ActionNothing = 0;
-constexpr int ActionFly = 1;
-constexpr int ActionFlyDown = 2;
-constexpr int ActionInsertion = 3;
-constexpr int ActionAvoid = 4;
-constexpr int ActionFallDown = 5;
-constexpr int ActionAngel = 6;
-constexpr int ActionTurnBack = 7;
-constexpr int ActionEscapeBack = 8;
-constexpr int ActionStay = 9;
-constexpr int ActionStayCycle = 10;
-constexpr int ActionByShootOne = 11;
-constexpr int ActionByShootByStep = 12;
-constexpr int ActionByShootOneCycle = 13;
-constexpr int ActionByShootCycle = 14;
-constexpr int ActionByShootFewCycleDec = 15;
-constexpr int ActionByShootSpeedupDec = 16;
-constexpr int ActionSight = 19;
-constexpr int ActionSightMask = 20;
-constexpr int ActionSnow = 21;
-constexpr int ActionEgg = 22;
-constexpr int ActionBurned = 25;
-constexpr int ActionBurnSmoke = 26;
-constexpr int ActionSpecial = 28;
-constexpr int ActionByShootDecGravity = 29;
-constexpr int ActionInterface = 31;
-constexpr int ActionSynchroTo = 34;
+constexpr int kActionNothing = 0;
+constexpr int kActionFly = 1;
+constexpr int kActionFlyDown = 2;
+constexpr int kActionInsertion = 3;
+constexpr int kActionAvoid = 4;
+constexpr int kActionFallDown = 5;
+constexpr int kActionAngel = 6;
+constexpr int kActionTurnBack = 7;
+constexpr int kActionEscapeBack = 8;
+constexpr int kActionStay = 9;
+constexpr int kActionStayCycle = 10;
+constexpr int kActionByShootOne = 11;
+constexpr int kActionByShootByStep = 12;
+constexpr int kActionByShootOneCycle = 13;
+constexpr int kActionByShootCycle = 14;
+constexpr int kActionByShootFewCycleDec = 15;
+constexpr int kActionByShootSpeedupDec = 16;
+constexpr int kActionSight = 19;
+constexpr int kActionSightMask = 20;
+constexpr int kActionSnow = 21;
+constexpr int kActionEgg = 22;
+constexpr int kActionBurned = 25;
+constexpr int kActionBurnSmoke = 26;
+constexpr int kActionSpecial = 28;
+constexpr int kActionByShootDecGravity = 29;
+constexpr int kActionInterface = 31;
+constexpr int kActionSynchroTo = 34;
 constexpr int kPositionNameCount = 10;
 extern const std::array<const char*, kPositionNameCount> PositionNameTable;
 // The index of the first entry equal to word, -1 when none is.
@@ -157,13 +157,13 @@ int ActionIndexByName(const char* word);
 int PositionIndexByName(const char* word);
 
 struct TakeEntry {
-    char name[TakeNameSize] = {};  // upper-cased
-    int wanted = 0;                // targets of this kind that the level asks for
-    int remaining = 0;             // targets of this kind still listed
+    char name[kTakeNameSize] = {};  // upper-cased
+    int wanted = 0;                 // targets of this kind that the level asks for
+    int remaining = 0;              // targets of this kind still listed
 };
 
 // Two lists; the current one and its count are chosen by CurrentTakeList.
-extern std::array<std::array<TakeEntry, TakeListSize>, 2> TakeLists;
+extern std::array<std::array<TakeEntry, kTakeListSize>, 2> TakeLists;
 extern std::array<int, 2> TakeListCount;
 extern TakeEntry* CurrentTakeList;
 extern int* CurrentTakeListCount;
@@ -174,7 +174,7 @@ void SelectTakeList(int list);
 
 constexpr int16_t kNoReplacements = 32000;
 struct TakeOnlyEntry {
-    char name[TakeNameSize] = {};  // as written
+    char name[kTakeNameSize] = {};  // as written
     int16_t wanted = 0;
     int16_t replacementCount = 0;  // TAKEONLYMLT: total - wanted (at least 0); else kNoReplacements
     int16_t total = 0;

@@ -97,7 +97,7 @@ bool ParseLevelParam(const char* word, int script) {
         p.fall = Short(ReadInts<1>(script)[0]);
     } else if (is("WAITSTART")) {
         auto v = ReadInts<2>(script);
-        p.waitStart[Stage()] = Short(GameMode == GameModeClassic ? v[0] : v[1]);
+        p.waitStart[Stage()] = Short(GameMode == kGameModeClassic ? v[0] : v[1]);
     } else if (is("GOCH")) {
         p.goCh = Short(ReadInts<1>(script)[0]);
     } else if (is("GOTIME")) {

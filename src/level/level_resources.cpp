@@ -18,7 +18,7 @@
 #include "sound/wave_loader.h"
 #include "sys/message_box.h"
 
-const std::array<int, ProgressLevelCount> ExpectedFileCounts = {
+const std::array<int, kProgressLevelCount> kExpectedFileCounts = {
     90, 6200, 5500, 6000, 6000, 6640, 7440, 7770, 7500, 5680, 7180, 5000,
     70, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1200, 3050, 0};
 uint8_t LevelProgressOn = 0;
@@ -225,8 +225,8 @@ void AdvanceLoadingProgress(const char* fileName) {
     LoadingProgressNames.emplace_back(fileName ? fileName : "");
     const int level = LevelProgressOn ? LevelNumber.load() : 0;
     // A level outside the table counts against entry 0; an expected count of 0 shows 100.
-    const int expected = ExpectedFileCounts[static_cast<size_t>(
-        level >= 0 && level < ProgressLevelCount ? level : 0)];
+    const int expected = kExpectedFileCounts[static_cast<size_t>(
+        level >= 0 && level < kProgressLevelCount ? level : 0)];
     const int64_t percent = expected > 0 ? int64_t{LoadingFileCount} * 100 / expected : 100;
     LoadingPercent = static_cast<int>(percent > 100 ? 100 : percent);
     if (LoadingFileCount < 100000000) LoadingFileCount += 1;

@@ -77,8 +77,8 @@ void TrackLevelBlock(uint8_t* block, const char* caption = nullptr);
 void FreeLevelBlocks();
 
 // Loading progress: every file a load reads counts against the level's expected number.
-constexpr int ProgressLevelCount = 23;
-extern const std::array<int, ProgressLevelCount> ExpectedFileCounts;
+constexpr int kProgressLevelCount = 23;
+extern const std::array<int, kProgressLevelCount> kExpectedFileCounts;
 extern uint8_t LevelProgressOn;
 extern int LoadingFileCount;
 extern int LoadingPercent;

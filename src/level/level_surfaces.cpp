@@ -123,7 +123,7 @@ void BuildLevelSurfaces(bool full) {
     if (!full) RebuildElementSurfaces();
     NextSurfaceSlot = ElementSurfaceCount;
     if (full || LevelLoaded) {
-        for (int i = 0; i < LayerCount && i < LevelLayerCount; ++i) BuildTileSurfaces(i);
+        for (int i = 0; i < LayerCount && i < kLevelLayerCount; ++i) BuildTileSurfaces(i);
     }
     LevelSurfaceCount = NextSurfaceSlot;
 }

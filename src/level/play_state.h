@@ -11,25 +11,25 @@
 // tables and rules remain.
 // The campaign plays 5, 7, 6, then after the bonus branch 8, 9 and 10; 5 to 7 hold the hidden
 // targets.
-constexpr int FirstCampaignLevel = 5;
-constexpr int SecondCampaignLevel = 7;
-constexpr int BonusGateLevel = 6;   // a full set of hidden targets opens the bonus level after it
-constexpr int AfterBonusLevel = 8;  // where the campaign goes on after the bonus branch
-constexpr int BeforeBossLevel = 9;
-constexpr int LastCampaignLevel = 10;
-constexpr int SecondBossLevel = 11;
-constexpr int MenuSceneLevel = 12;
-constexpr int SecondBonusLevel = 20;
-constexpr int BonusLevel = 21;
+constexpr int kFirstCampaignLevel = 5;
+constexpr int kSecondCampaignLevel = 7;
+constexpr int kBonusGateLevel = 6;   // a full set of hidden targets opens the bonus level after it
+constexpr int kAfterBonusLevel = 8;  // where the campaign goes on after the bonus branch
+constexpr int kBeforeBossLevel = 9;
+constexpr int kLastCampaignLevel = 10;
+constexpr int kSecondBossLevel = 11;
+constexpr int kMenuSceneLevel = 12;
+constexpr int kSecondBonusLevel = 20;
+constexpr int kBonusLevel = 21;
 
 // A level archive's or base name's rules go by the level number's digits anywhere in it.
 bool NameHoldsLevelDigits(const char* name, int level);
 
 // Read by the timer thread: atomic.
 extern std::atomic<int32_t> LevelNumber;
-constexpr int GameModeArcade = 0;
-constexpr int GameModeClassic = 1;
-extern std::atomic<int32_t> GameMode;  // GameModeArcade or GameModeClassic
+constexpr int kGameModeArcade = 0;
+constexpr int kGameModeClassic = 1;
+extern std::atomic<int32_t> GameMode;  // kGameModeArcade or kGameModeClassic
 // The bonus level was reached from an arcade game.
 extern uint8_t BonusFromArcade;
 // No network session: the game runs alone.

@@ -283,7 +283,7 @@ int DifficultySetting() {
 
 // One actor of level 5 keeps fixed points per difficulty.
 int RecipePoints(int n, const char* actor) {
-    if (LevelNumber == FirstCampaignLevel && std::strcmp(actor, "ULBO") == 0) {
+    if (LevelNumber == kFirstCampaignLevel && std::strcmp(actor, "ULBO") == 0) {
         int difficulty = DifficultySetting();
         if (difficulty == 0) return 50;
         if (difficulty == 2) return 100;

@@ -17,24 +17,24 @@
 #include "platform/startup.h"
 #include "platform/typed_reader.h"
 
-char ScriptWord[ScriptWordSize];
-char ScriptLabel[ScriptLabelSize];
-char ScriptWord2[ScriptLabelSize];
-std::array<int, ScriptArgCount> ScriptArgs;
+char ScriptWord[kScriptWordSize];
+char ScriptLabel[kScriptLabelSize];
+char ScriptWord2[kScriptLabelSize];
+std::array<int, kScriptArgCount> ScriptArgs;
 int ScriptHandle = -1;
 int GlobalSizeNumber = 0;
 int GlobalActorSizeNumber = 0;
 char GlobalSizeText[16] = "00";
 float GlobalObjectScale = 1.0f;
 float GlobalDepthFactor = 1.0f;
-char GlobalObjectLabel[ScriptLabelSize];
+char GlobalObjectLabel[kScriptLabelSize];
 
 namespace {
 
 // One remembered handle: the script's while a switched-to file is read.
 int g_rememberedHandle = -1;
 ScriptSource g_source = ScriptSource::Script;
-char g_commentLine[ScriptWordSize * 4];
+char g_commentLine[kScriptWordSize * 4];
 
 int ReadWord(int handle, char* out, size_t capacity) {
     ScanArg arg = MakeScanArg(ScanText{out, capacity});
@@ -63,7 +63,7 @@ void ReturnToScript() {
 // already switched to (which is fatal: nothing valid nests).
 bool SwitchTo(int archive, const char* name, ScriptSource source) {
     if (g_rememberedHandle >= 0) {
-        FatalContentError(ContentErrorNestedFile, name);
+        FatalContentError(kContentErrorNestedFile, name);
         return false;
     }
     int handle = OpenPakFile(archive, name, "t");
@@ -80,7 +80,7 @@ void TakeGlobalActor() {
     int n = 0;
     ScanPakFile(ScriptHandle, "%d", &n);
     UpperCaseWord(ScriptWord2);
-    char name[ScriptLabelSize + 16];
+    char name[kScriptLabelSize + 16];
     std::snprintf(name, sizeof name, "%s\\actor.txt", ScriptWord2);
     SetSizeNumber(n);
     GlobalActorSizeNumber = n;
@@ -91,10 +91,10 @@ void TakeGlobalObject() {
     if (ReadWord(ScriptHandle, ScriptLabel, sizeof ScriptLabel) < 0) return;
     if (SameText(ScriptLabel, "=")) ReadWord(ScriptHandle, ScriptLabel, sizeof ScriptLabel);
     std::memcpy(GlobalObjectLabel, ScriptLabel, sizeof GlobalObjectLabel);
-    char chosen[ScriptLabelSize] = {};
+    char chosen[kScriptLabelSize] = {};
     int n = 0;
     ReadWord(ScriptHandle, ScriptWord2, sizeof ScriptWord2);
-    char first[ScriptLabelSize];
+    char first[kScriptLabelSize];
     std::memcpy(first, ScriptWord2, sizeof first);
     UpperCaseWord(first);
     if (SameText(first, "RND")) {
@@ -115,7 +115,7 @@ void TakeGlobalObject() {
         ScanPakFile(ScriptHandle, "%d", &n);
     }
     UpperCaseWord(chosen);
-    char name[ScriptLabelSize + 16];
+    char name[kScriptLabelSize + 16];
     std::snprintf(name, sizeof name, "%s\\OBJECT.TXT", chosen);
     SetSizeNumber(n);
     GlobalObjectScale = static_cast<float>(n / 50.0);
@@ -263,10 +263,10 @@ int ScaleForDifficulty(int n) {
 }
 
 int RoundPoints(int points) {
-    int value = points > PenaltyMarker ? points - PenaltyMarker : points;
+    int value = points > kPenaltyMarker ? points - kPenaltyMarker : points;
     int rounded = value / 5 * 5;
     if (rounded <= 0) rounded = 5;
-    return points > PenaltyMarker ? rounded + PenaltyMarker : rounded;
+    return points > kPenaltyMarker ? rounded + kPenaltyMarker : rounded;
 }
 
 int ScaledPoints(int n) {
@@ -297,7 +297,7 @@ void ParseSoundList(int script, SoundList& list) {
         int p1 = 0, p2 = 0;
         ScanPakFile(script, "%d %d", &p1, &p2);
         if (list.count == kSoundListRoom) {
-            FatalContentError(ContentErrorSoundListFull, ScriptWord2);
+            FatalContentError(kContentErrorSoundListFull, ScriptWord2);
             return;
         }
         size_t i = static_cast<size_t>(list.count);
@@ -309,11 +309,11 @@ void ParseSoundList(int script, SoundList& list) {
 }
 
 int LayerIndexByName(const char* name) {
-    for (int i = 0; i < LayerCount && i < LevelLayerCount; ++i) {
-        if (std::strncmp(LayerFileNames[static_cast<size_t>(i)], name, LayerFileNameSize) == 0)
+    for (int i = 0; i < LayerCount && i < kLevelLayerCount; ++i) {
+        if (std::strncmp(LayerFileNames[static_cast<size_t>(i)], name, kLayerFileNameSize) == 0)
             return i;
     }
-    FatalContentError(ContentErrorBadLayerName, name);
+    FatalContentError(kContentErrorBadLayerName, name);
     return 0;
 }
 
@@ -354,7 +354,7 @@ int PickDistinctIndices(short* out, int n, int limit) {
 
 int CountTakenActor(const char* name) {
     int count =
-        CurrentTakeListCount != nullptr ? std::clamp(*CurrentTakeListCount, 0, TakeListSize) : 0;
+        CurrentTakeListCount != nullptr ? std::clamp(*CurrentTakeListCount, 0, kTakeListSize) : 0;
     for (int i = 0; i < count; ++i) {
         TakeEntry& entry = CurrentTakeList[i];
         if (std::strncmp(entry.name, name, sizeof entry.name) != 0) continue;

@@ -10,16 +10,14 @@
 #include <type_traits>
 #include <utility>
 
-constexpr int ScriptWordSize = 128;
-constexpr int ScriptLabelSize = 64;
-constexpr int ScriptArgCount = 32;
-constexpr int kScriptWordSize = ScriptWordSize;
-constexpr int kScriptLabelSize = ScriptLabelSize;
+constexpr int kScriptWordSize = 128;
+constexpr int kScriptLabelSize = 64;
+constexpr int kScriptArgCount = 32;
 
-extern char ScriptWord[ScriptWordSize];    // the current keyword
-extern char ScriptLabel[ScriptLabelSize];  // label words, read and ignored
-extern char ScriptWord2[ScriptLabelSize];  // the second word buffer (file and directory names)
-extern std::array<int, ScriptArgCount> ScriptArgs;
+extern char ScriptWord[kScriptWordSize];    // the current keyword
+extern char ScriptLabel[kScriptLabelSize];  // label words, read and ignored
+extern char ScriptWord2[kScriptLabelSize];  // the second word buffer (file and directory names)
+extern std::array<int, kScriptArgCount> ScriptArgs;
 
 // The entry reading goes on from: the script, or the included or global file it switched to.
 extern int ScriptHandle;
@@ -37,7 +35,7 @@ extern float GlobalObjectScale;
 // SetDepthFactor's result: the depth factor of the objects of the global object file.
 extern float GlobalDepthFactor;
 // The label of the most recent TAKEGLOBALOBJECT.
-extern char GlobalObjectLabel[ScriptLabelSize];
+extern char GlobalObjectLabel[kScriptLabelSize];
 
 // ASCII letters to capitals, in place.
 void UpperCaseWord(char* text);
@@ -91,7 +89,7 @@ int ScaleForSetting(int n);
 // Easy or hard scaling by the difficulty setting; normal (and any other value) unchanged.
 int ScaleForDifficulty(int n);
 // Points above it are a penalty of the difference.
-constexpr int PenaltyMarker = 10000;
+constexpr int kPenaltyMarker = 10000;
 // Points rounded down to a multiple of 5, at least 5; the penalty marker is kept.
 int RoundPoints(int points);
 // A points value scaled by difficulty and rounded; a negative one is the negation of the

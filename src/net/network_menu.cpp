@@ -369,7 +369,7 @@ void PollNetworkError() {
 
 void StartNetworkGame() {
     SettingsBlock.difficulty = 1;
-    GameMode = GameModeClassic;
+    GameMode = kGameModeClassic;
     // The menu runs once more with its pending input and the level load is requested there.
     Calls().newNetworkGame();
     WorldFrozen = 1;

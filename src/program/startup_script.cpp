@@ -62,7 +62,7 @@ bool ParseLevelName(const std::string& word, int* level) {
     if (!std::isdigit(static_cast<unsigned char>(word[5])) ||
         !ParseNumber(word.substr(5), 0, 99, &n))
         return false;
-    if ((n < FirstCampaignLevel || n > LastCampaignLevel) && n != BonusLevel) return false;
+    if ((n < kFirstCampaignLevel || n > kLastCampaignLevel) && n != kBonusLevel) return false;
     *level = static_cast<int>(n);
     return true;
 }
@@ -218,7 +218,7 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
     } else if (ev == "newgame" && (args == 1 || args == 2) &&
                (w[2] == "arcade" || w[2] == "classic")) {
         e->kind = ScriptEvent::NewGame;
-        e->a = w[2] == "arcade" ? GameModeArcade : GameModeClassic;
+        e->a = w[2] == "arcade" ? kGameModeArcade : kGameModeClassic;
         if (args == 2 && !ParseLevelName(w[3], &e->b)) {
             *why = "bad level '" + w[3] + "'";
             return false;
@@ -327,8 +327,8 @@ bool TargetInView(const std::string& name, int* x, int* y) {
         if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount || e.removed) continue;
         if (named >= 0) {
             if (i != named) continue;
-        } else if (e.actionState != ActionFly && e.actionState != ActionInsertion &&
-                   e.actionState != ActionTurnBack) {
+        } else if (e.actionState != kActionFly && e.actionState != kActionInsertion &&
+                   e.actionState != kActionTurnBack) {
             continue;
         } else if (!IsCountedActorName(ActorDefs[static_cast<size_t>(e.actorIndex)].Name)) {
             continue;
@@ -545,10 +545,10 @@ void RunNewGame(int mode, int level) {
     // A classic game begun past its first level carries that level's seconds, as a played
     // campaign would: the later levels have no time of their own, and the clock would stand
     // at 0 and run out at once.
-    if (mode == GameModeClassic && level != 0 && level != FirstCampaignLevel &&
-        level != BonusLevel) {
-        StatsClock = LevelTimeTable[FirstCampaignLevel];
-        CarriedClock = LevelTimeTable[FirstCampaignLevel];
+    if (mode == kGameModeClassic && level != 0 && level != kFirstCampaignLevel &&
+        level != kBonusLevel) {
+        StatsClock = LevelTimeTable[kFirstCampaignLevel];
+        CarriedClock = LevelTimeTable[kFirstCampaignLevel];
     }
 }
 

@@ -47,7 +47,7 @@ protected:
         EXPECT_EQ(WorldFrozen.load(), 1);
         for (int i = 0; i < ElementCount; ++i) {
             const Element& e = Elements[static_cast<size_t>(i)];
-            if (e.actionState >= ActionFly && e.actionState <= ActionEscapeBack) {
+            if (e.actionState >= kActionFly && e.actionState <= kActionEscapeBack) {
                 EXPECT_EQ(e.y, -10000.0f) << "element " << i << " still in the field";
             }
         }
@@ -93,7 +93,7 @@ TEST_F(SampleBossTest, TheFieldClearsTheCameraTravelsAndTheBossStageBeginsAtBoth
             for (int i = 0; i < ElementCount; ++i) {
                 const Element& e = Elements[static_cast<size_t>(i)];
                 int x = 0, y = 0;
-                objUpInPlay += e.objUp && e.actionState == ActionFly && OnScreen(i, x, y);
+                objUpInPlay += e.objUp && e.actionState == kActionFly && OnScreen(i, x, y);
             }
         }
         EXPECT_GT(objUpInPlay, 0) << "no boss-stage hen flew into view";

@@ -102,8 +102,8 @@ protected:
             }
             if (!ShootDown(hen, 240)) continue;
             falls.push_back(Follow(hen, 3000));
-            angel = angel || falls.back().state == ActionAngel;
-            fall = fall || falls.back().state == ActionFallDown;
+            angel = angel || falls.back().state == kActionAngel;
+            fall = fall || falls.back().state == kActionFallDown;
             if (wantAngel && angel && fall) break;
         }
         return falls;
@@ -129,7 +129,7 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
                 ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(r.element)].actorIndex)];
             SCOPED_TRACE("hen " + std::to_string(r.element) + " state " + std::to_string(r.state));
             EXPECT_FALSE(r.darkened);
-            if (r.state == ActionFallDown) {
+            if (r.state == kActionFallDown) {
                 fell = true;
                 // Recipe 0 tumbles through its frames, first up a little, then far down.
                 EXPECT_EQ(r.recipe, 0);
@@ -172,7 +172,7 @@ TEST_F(SampleFallTest, HensBurntByTheFlamerOrTheLaserFallDarkenedAndSmoking) {
         const std::vector<FallRecord> falls = HuntFalls(false, 1);
         ASSERT_EQ(falls.size(), 1u);
         const FallRecord& r = falls.front();
-        EXPECT_EQ(r.state, ActionFallDown);
+        EXPECT_EQ(r.state, kActionFallDown);
         EXPECT_TRUE(r.darkened);
         EXPECT_GT(r.smokeAdded, 2);
         EXPECT_TRUE(r.left);

@@ -177,7 +177,7 @@ protected:
     // An arcade level ends once its listed targets are used up; a test about flight, falls or
     // weapons keeps its level asking for more, as a level with a long TAKE list would.
     static void KeepTargetsListed() {
-        for (int i = 0; i < *CurrentTakeListCount && i < TakeListSize; ++i)
+        for (int i = 0; i < *CurrentTakeListCount && i < kTakeListSize; ++i)
             CurrentTakeList[i].wanted = CurrentTakeList[i].remaining = 100000;
     }
 
@@ -249,7 +249,7 @@ protected:
     static int FlyingHenOnScreen(int& x, int& y) {
         for (int i : Hens()) {
             const Element& e = Elements[static_cast<size_t>(i)];
-            if (e.actionState == ActionFly && !e.removed && OnScreen(i, x, y)) return i;
+            if (e.actionState == kActionFly && !e.removed && OnScreen(i, x, y)) return i;
         }
         return -1;
     }
@@ -259,7 +259,7 @@ protected:
         for (size_t k = 0; k < hens.size(); ++k) {
             const int i = hens[(k + static_cast<size_t>(after + 1)) % hens.size()];
             const Element& e = Elements[static_cast<size_t>(i)];
-            if (e.actionState != ActionFly || e.removed || IsCarried(i)) continue;
+            if (e.actionState != kActionFly || e.removed || IsCarried(i)) continue;
             if (e.x > LayerMinX(0, e.depth) && e.x < LayerMaxX(0, e.depth)) return i;
         }
         return -1;
@@ -279,7 +279,7 @@ protected:
         for (int s = 0; s < limit; ++s) {
             const Element& e = Elements[static_cast<size_t>(hen)];
             if (Falling(e.actionState)) return true;
-            if (e.removed || e.actionState == ActionNothing || AppState != StatePlaying)
+            if (e.removed || e.actionState == kActionNothing || AppState != StatePlaying)
                 return false;
             LookAt(hen);
             PlayInput in{MouseX, MouseY};
@@ -298,7 +298,7 @@ protected:
         }
         return Falling(Elements[static_cast<size_t>(hen)].actionState);
     }
-    static bool Falling(int state) { return state == ActionFallDown || state == ActionAngel; }
+    static bool Falling(int state) { return state == kActionFallDown || state == kActionAngel; }
 
     // Shoots at the element's sprite (a prop, a board, a boss) until done() holds, reloading
     // when the magazine is empty; false at the limit.
@@ -363,10 +363,10 @@ private:
             if (e.removed && !h.wasRemoved) h.queuedLeaves += 1;
             h.wasRemoved = e.removed != 0;
             const Sprite* s = SpriteOfElement(i);
-            if (e.actionState == ActionFallDown && h.lastState != ActionFallDown && s &&
+            if (e.actionState == kActionFallDown && h.lastState != kActionFallDown && s &&
                 s->darkened)
                 h.burntFalls += 1;
-            if (e.actionState == ActionAngel && s && s->translucent) h.translucentAngels += 1;
+            if (e.actionState == kActionAngel && s && s->translucent) h.translucentAngels += 1;
             h.lastState = e.actionState;
         }
         for (int k = 0; k < ApplyQueue.count; ++k) {

@@ -10,7 +10,7 @@ protected:
         int shots = 0, target = -1;
         for (int s = 0; s < steps; ++s) {
             const Element* t = target >= 0 ? &Elements[static_cast<size_t>(target)] : nullptr;
-            if (!t || t->actionState != ActionFly || t->removed || s % 300 == 0)
+            if (!t || t->actionState != kActionFly || t->removed || s % 300 == 0)
                 target = HenInFlight(target);
             PlayInput in{MouseX, MouseY};
             int x = 0, y = 0;
@@ -43,7 +43,8 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
     for (int i : hens)
         if (!IsCarried(i) && Elements[static_cast<size_t>(i)].carriedElementSlot < 0) {
             const int state = Elements[static_cast<size_t>(i)].actionState;
-            EXPECT_TRUE(state == ActionFly || state == ActionInsertion || state == ActionTurnBack)
+            EXPECT_TRUE(state == kActionFly || state == kActionInsertion ||
+                        state == kActionTurnBack)
                 << i << " in state " << state;
         }
 
@@ -57,9 +58,9 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
     for (int i : hens) {
         reentries += History(i).reentries;
         leaves += History(i).queuedLeaves;
-        crossed += History(i).reentries > 0 && History(i).states.test(ActionFly);
+        crossed += History(i).reentries > 0 && History(i).states.test(kActionFly);
     }
-    for (int state : {ActionFly, ActionInsertion, ActionTurnBack, ActionAvoid})
+    for (int state : {kActionFly, kActionInsertion, kActionTurnBack, kActionAvoid})
         EXPECT_GT(StatesSeenByAny(state), 0) << "no hen was in state " << state;
     // Hens leave the scene, wait in the respawn queue and come back from its edges.
     EXPECT_GT(leaves, 4);

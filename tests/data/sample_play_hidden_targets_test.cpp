@@ -81,7 +81,7 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     const auto flyingKind = [this] {
         for (int i : Hens()) {
             const Element& e = Elements[static_cast<size_t>(i)];
-            if (e.spawnKind == ActionFly && e.actionState == ActionFly && !e.removed &&
+            if (e.spawnKind == kActionFly && e.actionState == kActionFly && !e.removed &&
                 !IsCarried(i))
                 return i;
         }
@@ -110,17 +110,17 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     EXPECT_TRUE(AllBonusFlagsSet());
 
     // The level won: after its statistics the campaign goes to the bonus level.
-    for (int i = 0; i < *CurrentTakeListCount && i < TakeListSize; ++i)
+    for (int i = 0; i < *CurrentTakeListCount && i < kTakeListSize; ++i)
         CurrentTakeList[i].wanted = CurrentTakeList[i].remaining = 0;
     for (int i = 0; i < 1200 && !LevelStatsActive; ++i) Step(Idle());
     ASSERT_EQ(LevelStatsActive, 1) << "the level did not end";
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
     for (int i = 0;
-         i < 600 && !(AppState == StatePlaying && LevelNumber == BonusLevel && !LevelLoadPending);
+         i < 600 && !(AppState == StatePlaying && LevelNumber == kBonusLevel && !LevelLoadPending);
          ++i)
         Step(Idle());
-    EXPECT_EQ(LevelNumber, BonusLevel);
+    EXPECT_EQ(LevelNumber, kBonusLevel);
     EXPECT_STREQ(LevelNameBuffer, "level21");
     EXPECT_EQ(AppState, StatePlaying);
     EXPECT_TRUE(AllBonusFlagsSet()) << "the flags live until level 5 starts again";

@@ -41,7 +41,7 @@ protected:
         ASSERT_LE(SpecialPoolStart + kSpecialPool, ElementCount);
         for (int k = 0; k < kSpecialPool; ++k) {
             const Element& e = Elements[static_cast<size_t>(SpecialPoolStart + k)];
-            EXPECT_EQ(e.actionState, ActionSpecial) << k;
+            EXPECT_EQ(e.actionState, kActionSpecial) << k;
             EXPECT_EQ(e.pointsToAward, k < 5 ? 50 : 30) << k;
             EXPECT_STREQ(ActorName(SpecialPoolStart + k), k < 5 ? "COIN" : "FEATHER") << k;
         }
@@ -103,7 +103,7 @@ TEST_F(SampleSpecialsTest, AShotHenLosesTwoFeathersThatFallWhilePlayingTheirFram
             continue;
         }
         if (!ShootDown(hen, 240) ||
-            Elements[static_cast<size_t>(hen)].actionState != ActionFallDown)
+            Elements[static_cast<size_t>(hen)].actionState != kActionFallDown)
             continue;
         const std::map<int, DropRecord> drops = WatchDrops(hen, 200);
         ASSERT_EQ(drops.size(), 2u);
@@ -125,9 +125,9 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     // In view, heading left, on the insertion that drops the coin.
     const Element& e = Elements[static_cast<size_t>(hen)];
     QueueEvent(NEW_POSITION, hen, CameraX, CameraY - 100);
-    QueueEvent(ACTION, hen, ActionInsertion, 1);
+    QueueEvent(ACTION, hen, kActionInsertion, 1);
     Steps(1, Idle());
-    ASSERT_EQ(e.actionState, ActionInsertion);
+    ASSERT_EQ(e.actionState, kActionInsertion);
     ASSERT_EQ(e.frameVariant, 0);
     const std::map<int, DropRecord> drops = WatchDrops(hen, 160);
     ASSERT_EQ(drops.size(), 1u);
@@ -135,7 +135,7 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     ExpectFellAndPlayedOnce(drops);
     // Without its coin it flies on the wing poses past its FLY count.
     EXPECT_EQ(e.frameVariant, 1);
-    EXPECT_EQ(e.actionState, ActionFly);
+    EXPECT_EQ(e.actionState, kActionFly);
     const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
     const Sprite* sprite = SpriteOfElement(hen);
     ASSERT_NE(sprite, nullptr);

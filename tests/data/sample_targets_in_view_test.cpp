@@ -53,7 +53,7 @@ protected:
         LevelNumber = 5;
         ChangeLevelFlow(2);
         ASSERT_EQ(LevelLoaded, 1);
-        ASSERT_EQ(LevelNumber, MenuSceneLevel);
+        ASSERT_EQ(LevelNumber, kMenuSceneLevel);
         ASSERT_EQ(AppState, StateMainMenu);
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         StopTimer(1);
@@ -66,8 +66,8 @@ protected:
         for (int i = 0; i < ElementCount; ++i) {
             const Element& e = Elements[static_cast<size_t>(i)];
             if (e.actorIndex < 0 || e.removed || !e.active) continue;
-            if (e.actionState != ActionFly && e.actionState != ActionInsertion &&
-                e.actionState != ActionTurnBack && e.actionState != ActionAvoid)
+            if (e.actionState != kActionFly && e.actionState != kActionInsertion &&
+                e.actionState != kActionTurnBack && e.actionState != kActionAvoid)
                 continue;
             if (!IsCountedActorName(ActorDefs[static_cast<size_t>(e.actorIndex)].Name)) continue;
             const Sprite* s = SpriteOfElement(i);

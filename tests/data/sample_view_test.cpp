@@ -106,7 +106,7 @@ TEST_F(SampleViewTest, EveryLevelDrawsTheWholeViewWhereverTheCameraAndTheDriftTa
             SCOPED_TRACE(std::string(level.base) + " at " + std::to_string(r.width));
             StartSampleLevel(level.base, level.number, 0);
             ASSERT_GE(MainLayer, 0);
-            const int layers = std::clamp(LayerCount, 0, LevelLayerCount);
+            const int layers = std::clamp(LayerCount, 0, kLevelLayerCount);
             struct Corner {
                 void (*x)();
                 void (*y)();

@@ -177,7 +177,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
 }
 
 TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
-    LevelNumber = BonusLevel;
+    LevelNumber = kBonusLevel;
     AppState = StatePlaying;
     ElementCount = 3;
     std::snprintf(Elements[2].name, sizeof Elements[2].name, "SO_END");

@@ -248,7 +248,7 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
     for (const Case& c : {Case{1, "1:05", "S96"}, Case{0, "0:09", "S95"}}) {
         SCOPED_TRACE(c.time);
         GameMode = 1;
-        LevelNumber = BonusLevel;
+        LevelNumber = kBonusLevel;
         BonusFromArcade = c.byTime;
         ClassicSecondsPlayed = 65;
         CarriedClock = 9;

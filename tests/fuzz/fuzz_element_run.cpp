@@ -175,7 +175,7 @@ void BuildElements(Bytes& in) {
     for (int i = 0; i < kElements; ++i) {
         const int pick = in.Below(28);
         if (pick < static_cast<int>(std::size(kScriptNames)))
-            std::snprintf(Elements[static_cast<size_t>(i)].name, ElementNameSize, "%s",
+            std::snprintf(Elements[static_cast<size_t>(i)].name, kElementNameSize, "%s",
                           kScriptNames[pick]);
     }
     ChIdxTable.fill(-1);

@@ -36,7 +36,7 @@ inline void BuildElementTable() {
         Element& e = Elements[static_cast<size_t>(i)];
         e = Element{};
         e.actorIndex = static_cast<int16_t>(i == 4 ? 1 : 0);
-        e.actionState = ActionFly;
+        e.actionState = kActionFly;
         e.spriteIndex = static_cast<int16_t>(i == 0 ? 0 : -1);
         e.objectIndex = static_cast<int16_t>(i < 2 ? i : -1);
         e.depthMode = static_cast<uint8_t>(i == 3);

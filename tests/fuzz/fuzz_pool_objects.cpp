@@ -71,8 +71,8 @@ void BuildElements(Bytes& in) {
         e = Element{};
         const int kind = in.Byte();
         e.actorIndex = static_cast<int16_t>(kind % 8 == 7 ? -1 : kind % kFuzzActors);
-        e.actionState = static_cast<int16_t>(kind & 0x10 ? ActionSpecial
-                                                         : (kind & 0x20 ? ActionEgg : ActionFly));
+        e.actionState = static_cast<int16_t>(kind & 0x10 ? kActionSpecial
+                                                         : (kind & 0x20 ? kActionEgg : kActionFly));
         e.spriteIndex = static_cast<int16_t>(kind & 0x40 ? -1 : i);
         e.mode = static_cast<int16_t>(in.Byte() % 3);
         e.loopsCount = static_cast<int16_t>(in.Byte() % 4);

@@ -41,7 +41,7 @@ protected:
         LevelLayers[0].factorX = 160;
         LevelLayers[0].factorY = 160;
         LevelLayers[0].scrollX = 10700.0f;
-        for (int i = 0; i < kCount; ++i) El(i).actionState = ActionStay;
+        for (int i = 0; i < kCount; ++i) El(i).actionState = kActionStay;
     }
     void TearDown() override {
         RecipeTest::TearDown();
@@ -92,7 +92,7 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         BossDefeated = 0;
         StatsPending = 1;
         SetActivePanel(PanelNone);
-        El(1).actionState = ActionFly;
+        El(1).actionState = kActionFly;
         El(1).y = 200.0f;
         RunLevelEndTest();
         EXPECT_EQ(BossPhase10, BossPhaseEntry);
@@ -111,7 +111,7 @@ TEST_F(BossPhaseTest, TheEntryScrollsAndClearsOnEveryCallUntilTheCameraArrives) 
         LevelLayers[0].scrollX = 10700.0f;
         StartBossPhase();
         const float before = MainScroll();
-        El(2).actionState = ActionFallDown;
+        El(2).actionState = kActionFallDown;
         El(2).y = 300.0f;  // came back into the field
         UpdateBossPhases();
         EXPECT_FLOAT_EQ(MainScroll(), before + 160.0f);
@@ -243,9 +243,9 @@ TEST_F(BossPhaseTest, ClearingTheFieldMovesFlyersAndCartridgesOnly) {
         int cartridge;  // of the element's level object
         bool moved;
     } cases[kCount] = {
-        {ActionNothing, -1, false},   {ActionFly, -1, true},   {ActionFallDown, -1, true},
-        {ActionEscapeBack, -1, true}, {ActionStay, -1, false}, {ActionByShootOne, -1, false},
-        {ActionByShootOne, 0, true},  {ActionEgg, 3, true},
+        {kActionNothing, -1, false},   {kActionFly, -1, true},   {kActionFallDown, -1, true},
+        {kActionEscapeBack, -1, true}, {kActionStay, -1, false}, {kActionByShootOne, -1, false},
+        {kActionByShootOne, 0, true},  {kActionEgg, 3, true},
     };
     for (int i = 0; i < kCount; ++i) {
         El(i).actionState = static_cast<int16_t>(cases[i].state);

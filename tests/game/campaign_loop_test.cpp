@@ -119,7 +119,7 @@ protected:
         for (int frame = 0; frame < 5000; ++frame) {
             if (g_loaded.size() > loads && AppState == StatePlaying) return true;
             if (AppState == StatePlaying && StatsPending) {
-                if (LevelNumber == BonusLevel) {
+                if (LevelNumber == kBonusLevel) {
                     BonusLevelOver = 1;  // its BONUS_OVER command
                 } else if (mode == 1) {
                     // Classic level 10 ends through its boss stage, which is not built: its
@@ -185,7 +185,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         EXPECT_EQ(CampaignRound, 3) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(LevelPoints, 3000) << mode;
-        EXPECT_EQ(LevelNumber.load(), FirstCampaignLevel) << mode;
+        EXPECT_EQ(LevelNumber.load(), kFirstCampaignLevel) << mode;
         EXPECT_EQ(g_loaded.size(), 19u) << mode;
     }
 }

@@ -223,7 +223,7 @@ TEST_F(ComboTest, SettlingBringsTheMeterToThePowerAtOnce) {
 }
 
 TEST_F(ComboTest, ShowMascotStartsFranksSequenceOne) {
-    std::snprintf(El(3).name, ElementNameSize, "FRANK");
+    std::snprintf(El(3).name, kElementNameSize, "FRANK");
     El(3).recipeFrame = 9;
     ShowMascot();
     EXPECT_EQ(El(3).sequenceNumber, 1);

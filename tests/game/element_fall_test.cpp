@@ -64,9 +64,9 @@ protected:
         RespawnTest::TearDown();
     }
 
-    static void StartFall(int e, int recipe, int state = ActionFallDown) {
+    static void StartFall(int e, int recipe, int state = kActionFallDown) {
         ApplyGameEvent(GameEvent{ACTION, e, state, recipe});
-        ASSERT_EQ(El(e).actionState, ActionFallDown) << "the fall must start";
+        ASSERT_EQ(El(e).actionState, kActionFallDown) << "the fall must start";
     }
     static Sprite& GiveSprite(int e, int mirrored = 0) {
         if (!SpriteTable[kSpriteSlot]) SpriteTable[kSpriteSlot] = new Sprite(mirrored);
@@ -154,7 +154,7 @@ TEST_F(FallTest, DriftDecaysTowardsZeroEveryFifthTick) {
         EXPECT_EQ(El(1).motionX, vx > 0 ? vx - 1 : vx < 0 ? vx + 1 : 0);
         Tick(1, false);
         EXPECT_EQ(El(1).motionX, vx > 0 ? vx - 1 : vx < 0 ? vx + 1 : 0);
-        El(1).actionState = ActionFly;
+        El(1).actionState = kActionFly;
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(FallTest, ARecipeIndexBeyondTheActorFreezesTheElement) {
     El(4).y = 20.0f;
     StartFall(4, 5);
     for (int i = 0; i < 20; ++i) Tick(4);
-    EXPECT_EQ(El(4).actionState, ActionFallDown);
+    EXPECT_EQ(El(4).actionState, kActionFallDown);
     EXPECT_EQ(El(4).x, 10.0f);
     EXPECT_EQ(El(4).y, 20.0f);
     EXPECT_EQ(El(4).fallDownFrame, 0);
@@ -251,7 +251,7 @@ TEST_F(FallTest, ExitsOnTheDecidingMachine) {
         Tick(6);
         const std::string expect = c.expect;
         EXPECT_EQ(El(6).removed, expect == "queue" ? 1 : 0) << c.what;
-        EXPECT_EQ(El(6).actionState, expect == "park" ? ActionNothing : ActionFallDown) << c.what;
+        EXPECT_EQ(El(6).actionState, expect == "park" ? kActionNothing : kActionFallDown) << c.what;
         const auto ev = EventsOf(6);
         EXPECT_EQ(ev.size(), expect == "nothing" ? 1u : 0u) << c.what;
         if (expect == "nothing") {
@@ -323,7 +323,7 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
         El(12).x = 100.0f;
         El(12).y = 200.0f;
         El(12).horizontalSpeed = 7;
-        El(12).actionState = ActionFly;
+        El(12).actionState = kActionFly;
         StartFall(12, 0);
         El(12).x = 100.0f;
         El(12).y = 200.0f;
@@ -342,7 +342,7 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
             EXPECT_EQ(ev[0].type, NEW_POSITION);
             EXPECT_EQ(ev[0].code, 110);
             EXPECT_EQ(ev[0].param, 220);
-            EXPECT_EQ(ev[1].code, ActionFly);
+            EXPECT_EQ(ev[1].code, kActionFly);
             EXPECT_EQ(ev[1].param, 7 * 100 / 70);
             EXPECT_EQ(RocketLaunched, 1);
             EXPECT_EQ(HiddenTargetHits[1], 1) << "the extra set's rocket";
@@ -372,7 +372,7 @@ TEST_F(FallTest, ActiveDropsASpecialOnTheFacingSide) {
         EXPECT_EQ(El(30).mode, 1);
         EXPECT_EQ(El(30).x, 10.0f * (mirrored ? 90.0f : 110.0f));
         EXPECT_EQ(El(30).y, 1050.0f);
-        El(13).actionState = ActionFly;
+        El(13).actionState = kActionFly;
     }
     El(13).frameVariant = 1;  // the second variant drops nothing
     for (int i = 30; i < 34; ++i) El(i).mode = 0;
@@ -385,8 +385,8 @@ TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
     GameMode = 0;
     El(14).takeCounter = 0;
     SetTake(0, {{5, 0}});
-    ApplyGameEvent(GameEvent{ACTION, 14, ActionAngel, 3});
-    ASSERT_EQ(El(14).actionState, ActionAngel);
+    ApplyGameEvent(GameEvent{ACTION, 14, kActionAngel, 3});
+    ASSERT_EQ(El(14).actionState, kActionAngel);
     Tick(14, false);
     EXPECT_FLOAT_EQ(El(14).x, 3.0f);
     EXPECT_FLOAT_EQ(El(14).y, 20.0f / 3.0f);  // first it sinks
@@ -400,7 +400,7 @@ TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
     EXPECT_LT(El(14).y, -1800.0f);  // and keeps rising
     // With its place left it re-enters.
     SetTake(0, {{5, 1}});
-    ApplyGameEvent(GameEvent{ACTION, 15, ActionAngel, 0});
+    ApplyGameEvent(GameEvent{ACTION, 15, kActionAngel, 0});
     El(15).takeCounter = 0;
     El(15).y = -1800.0f;
     GameTick = 1;
@@ -410,12 +410,12 @@ TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
 
 TEST_F(FallTest, AngelRecipeFallsBackToTheFirstAndNoneDoesNothing) {
     ActorDefs[0].DedRecipeCount = 1;
-    ApplyGameEvent(GameEvent{ACTION, 16, ActionAngel, 0});
+    ApplyGameEvent(GameEvent{ACTION, 16, kActionAngel, 0});
     Tick(16, false);
     EXPECT_NE(El(16).y, 0.0f);
     ActorDefs[0].DedRecipeCount = 0;
     El(17).y = 5.0f;
-    ApplyGameEvent(GameEvent{ACTION, 17, ActionAngel, 0});
+    ApplyGameEvent(GameEvent{ACTION, 17, kActionAngel, 0});
     Tick(17, false);
     EXPECT_EQ(El(17).y, 5.0f);
 }
@@ -427,21 +427,21 @@ TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
         int recipe, flags, kind, p, g, op, a, b, count, depth, state, tempo;
         int16_t gravity, fall;
     } cases[] = {
-        {"recipe byte 255", 255, 1, 0, 0, 0, 0, 0, 0, kFrames, 0, ActionFallDown, 100, 15, 6},
-        {"no frames", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, ActionFallDown, 100, 15, 6},
-        {"huge gravity", 0, 1, 0, 0, 32767, 0, 0, 0, kFrames, 0, ActionFallDown, 100, 32767, 6},
-        {"negative param", 0, 0x7FFF, 1, -32768, -5, 0, 0, 0, kFrames, 0, ActionFallDown, 0, 15,
+        {"recipe byte 255", 255, 1, 0, 0, 0, 0, 0, 0, kFrames, 0, kActionFallDown, 100, 15, 6},
+        {"no frames", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, kActionFallDown, 100, 15, 6},
+        {"huge gravity", 0, 1, 0, 0, 32767, 0, 0, 0, kFrames, 0, kActionFallDown, 100, 32767, 6},
+        {"negative param", 0, 0x7FFF, 1, -32768, -5, 0, 0, 0, kFrames, 0, kActionFallDown, 0, 15,
          -32768},
-        {"JMP forward", 0, 1, 0, 0, 0, 18, 32767, 0, kFrames, 0, ActionFallDown, 1, 15, 6},
-        {"JMP back", 0, 1, 0, 0, 0, 18, -32768, 0, kFrames, 0, ActionFallDown, 1, 15, 6},
-        {"RUN_AT bad index", 0, 1, 0, 0, 0, 14, 32767, -1, kFrames, 0, ActionFallDown, 1, 15, 6},
-        {"ACTIVE without pool", 0, 1, 0, 0, 0, 5, 32767, 32767, kFrames, 200, ActionFallDown, 1, 15,
+        {"JMP forward", 0, 1, 0, 0, 0, 18, 32767, 0, kFrames, 0, kActionFallDown, 1, 15, 6},
+        {"JMP back", 0, 1, 0, 0, 0, 18, -32768, 0, kFrames, 0, kActionFallDown, 1, 15, 6},
+        {"RUN_AT bad index", 0, 1, 0, 0, 0, 14, 32767, -1, kFrames, 0, kActionFallDown, 1, 15, 6},
+        {"ACTIVE without pool", 0, 1, 0, 0, 0, 5, 32767, 32767, kFrames, 200, kActionFallDown, 1,
+         15, 6},
+        {"depth beyond 99", 0, 0x1FFF, 2, 3, 1000, 0, 0, 0, kFrames, 500, kActionFallDown, -100, 15,
          6},
-        {"depth beyond 99", 0, 0x1FFF, 2, 3, 1000, 0, 0, 0, kFrames, 500, ActionFallDown, -100, 15,
-         6},
-        {"negative depth", 0, 0x1000, 3, 0, 0, 0, 0, 0, kFrames, -300, ActionFallDown, 100, 15, 6},
-        {"angel without recipes", 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, ActionAngel, 100, 15, 6},
-        {"angel recipe 255", 255, 2, 0, 0, 0, 0, 0, 0, kFrames, 0, ActionAngel, 100, 15, 6},
+        {"negative depth", 0, 0x1000, 3, 0, 0, 0, 0, 0, kFrames, -300, kActionFallDown, 100, 15, 6},
+        {"angel without recipes", 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, kActionAngel, 100, 15, 6},
+        {"angel recipe 255", 255, 2, 0, 0, 0, 0, 0, 0, kFrames, 0, kActionAngel, 100, 15, 6},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -456,7 +456,7 @@ TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
         a.DedSoundOn[0] = 1;
         FallSoundFirst = 7;
         FallSoundLast = 3;  // a range the level did not load whole
-        if (c.state == ActionAngel && c.count == 0) a.DedRecipeCount = 0;
+        if (c.state == kActionAngel && c.count == 0) a.DedRecipeCount = 0;
         LevelParams.gravity = c.gravity;
         LevelParams.fall = c.fall;
         for (int k = 0; k < kFrames; ++k) {
@@ -469,8 +469,8 @@ TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
         El(18).takeCounter = 99;
         El(18).carriedElementSlot = 999;
         El(18).objectIndex = 30000;
-        ApplyGameEvent(
-            GameEvent{ACTION, 18, c.state == ActionAngel ? ActionAngel : ActionFallDown, c.recipe});
+        ApplyGameEvent(GameEvent{
+            ACTION, 18, c.state == kActionAngel ? kActionAngel : kActionFallDown, c.recipe});
         El(18).actionState = static_cast<int16_t>(c.state);
         for (int i = 0; i < 3000; ++i) Tick(18);
         SUCCEED() << c.what;
@@ -494,7 +494,7 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
         El(i).carriedElementSlot = static_cast<int16_t>(i % 3 == 0 ? 5000 : -1);
         El(i).carryChoice = 30000;
         El(i).renewable = static_cast<uint8_t>(i % 2);
-        El(i).actionState = ActionNothing;
+        El(i).actionState = kActionNothing;
         Obj(i).group = 50 - i;
         Obj(i).layoutMember = 1;
         Obj(i).layoutIndex = i - 20;
@@ -592,12 +592,12 @@ TEST_F(FallSoundTest, TheThirdFrameCriesFromItsRange) {
         GameTick = 5;
         Tick(21);
         EXPECT_EQ(Calls(sys::AudioCallKind::Play), c.plays) << c.flags << " " << c.first;
-        El(21).actionState = ActionFly;
+        El(21).actionState = kActionFly;
     }
     // ANGEL cries at its tenth step.
     sys::AudioNullClearCalls();
     FallSoundFirst = FallSoundLast = 3;
-    ApplyGameEvent(GameEvent{ACTION, 22, ActionAngel, 0});
+    ApplyGameEvent(GameEvent{ACTION, 22, kActionAngel, 0});
     GameTick = 0;
     for (int i = 0; i < 20; ++i) Tick(22);
     EXPECT_EQ(Calls(sys::AudioCallKind::Play), 0);

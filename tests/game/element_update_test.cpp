@@ -77,7 +77,7 @@ TEST(TempoGate, StepDueOnlyWhenTheTickMovedAndDivides) {
 TEST(StateTable, InstallKeepsEveryEntrySet) {
     InstallElementStateHandlers();
     for (ElementStateHandler h : ElementStateHandlers) EXPECT_NE(h, nullptr);
-    EXPECT_EQ(ElementStateHandlers[ActionNothing], &ParkInNothingState);
+    EXPECT_EQ(ElementStateHandlers[kActionNothing], &ParkInNothingState);
 }
 
 }  // namespace
@@ -108,12 +108,12 @@ protected:
 };
 
 TEST_F(ElementUpdateTest, RemovedElementsAreInvisibleAndStill) {
-    const int e = AddElement(50, ActionFly, 0xF800, 100, 100);
+    const int e = AddElement(50, kActionFly, 0xF800, 100, 100);
     El(e).removed = 1;
     El(e).horizontalSpeed = 5;
     int calls = 0;
     static int* counter = &calls;
-    ElementStateHandlers[ActionFly] = [](int) { ++*counter; };
+    ElementStateHandlers[kActionFly] = [](int) { ++*counter; };
     UpdateElement(e);
     EXPECT_EQ(Spr(e).visible, 0);
     EXPECT_EQ(El(e).x, 100.0f);
@@ -122,7 +122,7 @@ TEST_F(ElementUpdateTest, RemovedElementsAreInvisibleAndStill) {
 }
 
 TEST_F(ElementUpdateTest, NothingParksAndDoNothingStatesKeepTheirPlacement) {
-    const int parked = AddElement(50, ActionNothing, 0xF800, 100, 100);
+    const int parked = AddElement(50, kActionNothing, 0xF800, 100, 100);
     UpdateElement(parked);
     EXPECT_EQ(El(parked).x, 10000.0f);
     EXPECT_EQ(El(parked).y, 10000.0f);
@@ -139,7 +139,7 @@ TEST_F(ElementUpdateTest, NothingParksAndDoNothingStatesKeepTheirPlacement) {
 }
 
 TEST_F(ElementUpdateTest, StatesOutsideTheTableDoNothing) {
-    const int e = AddElement(50, ActionFly, 0xF800, 100, 100);
+    const int e = AddElement(50, kActionFly, 0xF800, 100, 100);
     for (int16_t state : {int16_t{-1}, int16_t{40}, int16_t{32767}, int16_t{-32768}}) {
         El(e).actionState = state;
         UpdateElement(e);
@@ -150,7 +150,7 @@ TEST_F(ElementUpdateTest, StatesOutsideTheTableDoNothing) {
 }
 
 TEST_F(ElementUpdateTest, FrameChoiceWithDepthModeAndVariant) {
-    const int e = AddElement(47, ActionFly, 0xF800, 0, 0);
+    const int e = AddElement(47, kActionFly, 0xF800, 0, 0);
     ActorDef& a = ActorDefs[static_cast<size_t>(El(e).actorIndex)];
     a.FlyFrameCount = 3;
     a.FlyFrames[0] = 100;
@@ -188,7 +188,7 @@ TEST_F(ElementUpdateTest, FrameChoiceWithDepthModeAndVariant) {
 }
 
 TEST_F(ElementUpdateTest, PlacementKeepsTheLastOneForAFrameThatCannotBeShown) {
-    const int e = AddElement(50, ActionFly, 0xF800, 100, 100);
+    const int e = AddElement(50, kActionFly, 0xF800, 100, 100);
     const int sx = Spr(e).screenX;
     El(e).x = 300.0f;
     EXPECT_TRUE(PlaceElement(e, -1, false) == ElementInRange(e));
@@ -198,7 +198,7 @@ TEST_F(ElementUpdateTest, PlacementKeepsTheLastOneForAFrameThatCannotBeShown) {
 }
 
 TEST_F(ElementUpdateTest, CrosshairSpeedUpRectangles) {
-    const int e = AddElement(50, ActionFly, 0xF800, 100, 100);  // sprite 100..107 x 100..107
+    const int e = AddElement(50, kActionFly, 0xF800, 100, 100);  // sprite 100..107 x 100..107
     struct Case {
         int x, y;
         bool widened;
@@ -234,7 +234,7 @@ TEST_F(ElementUpdateTest, CrosshairSpeedUpRectangles) {
 }
 
 TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
-    const int e = AddElement(50, ActionFly, 0xF800, 100, 100);
+    const int e = AddElement(50, kActionFly, 0xF800, 100, 100);
     El(e).speedMultiplier = 1.2f;
     DecaySpeedMultiplier(e);
     EXPECT_EQ(El(e).speedMultiplier, 1.2f * 0.98f);
@@ -259,7 +259,7 @@ TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
 }
 
 TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
-    const int e = AddElement(50, ActionFly, 0xF800, 100, 100);
+    const int e = AddElement(50, kActionFly, 0xF800, 100, 100);
     ActorDef& a = ActorDefs[static_cast<size_t>(El(e).actorIndex)];
     a.SmokeX = 12;
     a.SmokeY = 5;
@@ -290,7 +290,7 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
 }
 
 TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
-    const int e = AddElement(50, ActionFly, 0xF800, -100, 100);
+    const int e = AddElement(50, kActionFly, 0xF800, -100, 100);
     El(e).horizontalSpeed = -2;
     SpriteTable[static_cast<size_t>(e)]->parallax = 1;
     ScrollWidth = 640;
@@ -300,11 +300,11 @@ TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
     SinglePlayerFlag = 0;
     NetIsHost = 0;  // a client never decides
     LeavingTest(e);
-    EXPECT_EQ(El(e).actionState, ActionFly);
+    EXPECT_EQ(El(e).actionState, kActionFly);
     SinglePlayerFlag = 1;
     El(e).horizontalSpeed = 2;  // moving back in: stays
     LeavingTest(e);
-    EXPECT_EQ(El(e).actionState, ActionFly);
+    EXPECT_EQ(El(e).actionState, kActionFly);
     El(e).horizontalSpeed = -2;
     ActorDefs[static_cast<size_t>(El(e).actorIndex)].FlyLevel = 100;
     RespawnQueueLength = 0;
@@ -318,8 +318,8 @@ TEST_F(ElementUpdateTest, DirectWritesReachHigherIndicesInTheSameStep) {
     // Element 1 writes into 0 and 2; the write into 2 is seen in this step.
     static std::vector<int> seen;
     seen.clear();
-    for (int i = 0; i < 3; ++i) AddElement(50, ActionFly, 0xF800, 10 * i, 0);
-    ElementStateHandlers[ActionFly] = [](int e) {
+    for (int i = 0; i < 3; ++i) AddElement(50, kActionFly, 0xF800, 10 * i, 0);
+    ElementStateHandlers[kActionFly] = [](int e) {
         seen.push_back(e * 10 + Elements[static_cast<size_t>(e)].mode);
         if (e == 1) {
             Elements[0].mode = 1;

@@ -44,7 +44,7 @@ protected:
         a.Burnable = 1;
         for (int i = 0; i < 3; ++i) {
             Elements[static_cast<size_t>(i)].actorIndex = 0;
-            Elements[static_cast<size_t>(i)].actionState = ActionFly;
+            Elements[static_cast<size_t>(i)].actionState = kActionFly;
         }
         GameSrand(1);
     }
@@ -88,49 +88,49 @@ TEST_F(FlightTest, ActionEventsSetTheStateWithTheirChecks) {
         int16_t before, after;
     };
     const Case cases[] = {
-        {ActionFly, 5, ActionAvoid, ActionFly},
-        {ActionFlyDown, 2, ActionFly, ActionFly},
-        {ActionInsertion, 2, ActionFly, ActionInsertion},
-        {ActionInsertion, 9, ActionFly, ActionFly},  // no such recipe: skipped
-        {ActionAvoid, 1, ActionFly, ActionAvoid},
-        {ActionAvoid, 3, ActionFly, ActionFly},
-        {ActionTurnBack, 1, ActionFly, ActionFly},  // one TBK recipe only
-        {ActionEscapeBack, 0, ActionFly, ActionTurnBack},
-        {ActionBurned, 0x301, ActionFly, ActionFallDown},
-        {ActionFallDown, 1, ActionFallDown, ActionFallDown},
-        {ActionFly, 1, ActionFallDown, ActionFallDown},  // a falling bird ignores it
-        {ActionFly, 1, ActionBurned, ActionBurned},
-        {ActionNothing, 0, ActionFallDown, ActionNothing},
-        {45, 0, ActionFly, ActionFly},  // no such state
+        {kActionFly, 5, kActionAvoid, kActionFly},
+        {kActionFlyDown, 2, kActionFly, kActionFly},
+        {kActionInsertion, 2, kActionFly, kActionInsertion},
+        {kActionInsertion, 9, kActionFly, kActionFly},  // no such recipe: skipped
+        {kActionAvoid, 1, kActionFly, kActionAvoid},
+        {kActionAvoid, 3, kActionFly, kActionFly},
+        {kActionTurnBack, 1, kActionFly, kActionFly},  // one TBK recipe only
+        {kActionEscapeBack, 0, kActionFly, kActionTurnBack},
+        {kActionBurned, 0x301, kActionFly, kActionFallDown},
+        {kActionFallDown, 1, kActionFallDown, kActionFallDown},
+        {kActionFly, 1, kActionFallDown, kActionFallDown},  // a falling bird ignores it
+        {kActionFly, 1, kActionBurned, kActionBurned},
+        {kActionNothing, 0, kActionFallDown, kActionNothing},
+        {45, 0, kActionFly, kActionFly},  // no such state
     };
     for (const Case& c : cases) {
         Elements[0].actionState = c.before;
         ApplyGameEvent(GameEvent{ACTION, 0, c.code, c.param});
         EXPECT_EQ(Elements[0].actionState, c.after) << c.code << " " << c.param;
     }
-    Elements[0].actionState = ActionFly;
+    Elements[0].actionState = kActionFly;
     Elements[0].baseAnimationDelay = 2;
-    ApplyGameEvent(GameEvent{ACTION, 0, ActionAvoid, 0});
+    ApplyGameEvent(GameEvent{ACTION, 0, kActionAvoid, 0});
     EXPECT_FLOAT_EQ(Elements[0].speedMultiplier, 1.0f);  // never below 1
-    Elements[0].actionState = ActionFly;
+    Elements[0].actionState = kActionFly;
     Elements[0].horizontalSpeed = 7;
-    ApplyGameEvent(GameEvent{ACTION, 0, ActionFallDown, 0x0302});
+    ApplyGameEvent(GameEvent{ACTION, 0, kActionFallDown, 0x0302});
     EXPECT_EQ(Elements[0].fallDownRecipeIndex, 2);
     EXPECT_EQ(Elements[0].fallSpeedInTenths, -60);
     EXPECT_EQ(Elements[0].motionX, 7);
     EXPECT_EQ(Elements[0].fallingMarks[1], 1);
     // An insertion glides from rest, whatever the last insertion or fall left in motion y.
-    Elements[0].actionState = ActionFly;
+    Elements[0].actionState = kActionFly;
     Elements[0].motionX = 4;
     Elements[0].motionY = 37;
     Elements[0].fallSpeedInTenths = 370;
-    ApplyGameEvent(GameEvent{ACTION, 0, ActionInsertion, 1});
+    ApplyGameEvent(GameEvent{ACTION, 0, kActionInsertion, 1});
     EXPECT_EQ(Elements[0].motionX, 0);
     EXPECT_EQ(Elements[0].motionY, 0);
     EXPECT_EQ(Elements[0].fallSpeedInTenths, 0);
     // Slots from the wire outside the table change nothing.
     for (int32_t slot : {-1, 3, 4, 999, 100000})
-        ApplyGameEvent(GameEvent{ACTION, slot, ActionFly, 1});
+        ApplyGameEvent(GameEvent{ACTION, slot, kActionFly, 1});
     EXPECT_EQ(Elements[3].actionState, 0);
 }
 

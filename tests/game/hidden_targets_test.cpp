@@ -81,8 +81,8 @@ TEST_F(HiddenTargetTest, AnAreaKillOnLevelSixSetsItsFlag) {
         SCOPED_TRACE(level);
         ResetHiddenTargetState();
         LevelNumber = level;
-        El(2).spawnKind = ActionFly;
-        El(2).actionState = ActionFly;
+        El(2).spawnKind = kActionFly;
+        El(2).actionState = kActionFly;
         El(2).destroyable = 1;
         SpriteTable[2]->screenX = 300;
         SpriteTable[2]->screenY = 200;

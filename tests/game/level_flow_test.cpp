@@ -400,7 +400,7 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
     LoadLevelCall = [](const char* base) {
         order.push_back(base);
         EXPECT_EQ(LevelLoadPending, 1);
-        EXPECT_EQ(LevelNumber.load(), MenuSceneLevel);
+        EXPECT_EQ(LevelNumber.load(), kMenuSceneLevel);
     };
     SettingsBlock.highestLevel = 9;
     StartGameSession();

@@ -180,7 +180,7 @@ TEST_F(LevelScriptTest, TheShakerWobblesAboveSequenceFourAndSequenceTenResetsIt)
 }
 
 TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGame) {
-    LevelNumber = MenuSceneLevel;
+    LevelNumber = kMenuSceneLevel;
     auto a = Build(0);
     for (int r = 0; r < 3; ++r) a.recipe({1, 2});
     Build(1).recipe({1, 2});
@@ -209,7 +209,7 @@ TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGam
     EXPECT_STREQ(LevelNameBuffer, "LEVEL05");
     const int step = FadeStep;
     FadeStep = step + 3;
-    LevelNumber = MenuSceneLevel;  // the scene still runs while the fade goes on
+    LevelNumber = kMenuSceneLevel;  // the scene still runs while the fade goes on
     Tick(0);
     EXPECT_EQ(FadeStep, step + 3) << "one new game per fade";
     LoadGameplayAssetsCall = assets;
@@ -297,7 +297,7 @@ TEST_F(LevelScriptTest, ExtraSubCodesAsATable) {
         {"2 outside BY_SHOOT_BY_STEP does nothing", [] {}, 2,
          [] {
              EXPECT_EQ(BossTransition, 0);
-             EXPECT_EQ(El(0).actionState, ActionByShootOne);
+             EXPECT_EQ(El(0).actionState, kActionByShootOne);
          }},
         {"10 with HEN 3: PIPE1A gets recipe 3",
          [&] {
@@ -547,7 +547,7 @@ TEST_F(LevelScriptTest, AHitJajoStartsItsFieldAndIsArmedAgain) {
     Build(1).recipe({1}).recipe({1, 2});
     Name(0, "JAJO");
     Name(1, "JAJOFIELD");
-    El(0).actionState = ActionByShootByStep;
+    El(0).actionState = kActionByShootByStep;
     El(0).flagBits = 4;
     El(0).basePoints = 40;
     El(0).pointsToAward = 0;
@@ -573,10 +573,10 @@ TEST_F(LevelScriptTest, ExtraTwoTurnsTheMotherHenIntoABoss) {
     Build(0).recipe({1, 2, 3}).entry(0).cmd(Op::EXTRA, 2);
     Build(1).recipe({1});
     Name(0, "MAMA");
-    El(0).actionState = ActionByShootByStep;
+    El(0).actionState = kActionByShootByStep;
     El(0).pointsToAward = 0;
     Tick(0);
-    EXPECT_EQ(El(0).actionState, ActionByShootOne);
+    EXPECT_EQ(El(0).actionState, kActionByShootOne);
     EXPECT_EQ(El(0).destroyable, 0);
     EXPECT_EQ(BossTransition, 1);
     EXPECT_TRUE(El(0).flagBits & kFlagPlaysByItself);

@@ -80,8 +80,9 @@ protected:
     int AddEgg(int x, int y, int depth, int kind = 0, int approach = -10) {
         const int e = nextEgg_;
         nextEgg_ = (nextEgg_ + 1) % 50;
-        qftool::PutSceneElement(e, kEggActor, kFly, ActionEgg, depth, 10.0f * static_cast<float>(x),
-                                10.0f * static_cast<float>(y), 100 + e, kSide);
+        qftool::PutSceneElement(e, kEggActor, kFly, kActionEgg, depth,
+                                10.0f * static_cast<float>(x), 10.0f * static_cast<float>(y),
+                                100 + e, kSide);
         Element& egg = Elements[static_cast<size_t>(e)];
         egg.frameVariant = static_cast<int16_t>(10 * depth);
         egg.approachStep = static_cast<int16_t>(approach);
@@ -383,7 +384,7 @@ TEST_F(PoolObjectTest, ASpecialPlaysItsFramesOnceWhileDropping) {
     for (int k = 0; k < 5; ++k)
         a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(kFly + k);
     a.FlyFrameCount = 5;
-    qftool::PutSceneElement(3, kSpecialActor, kFly, ActionSpecial, 40, 3000.0f, 1000.0f, 103,
+    qftool::PutSceneElement(3, kSpecialActor, kFly, kActionSpecial, 40, 3000.0f, 1000.0f, 103,
                             kSide);
     Element& s = El(3);
     s.baseAnimationDelay = 1;

@@ -47,7 +47,7 @@ protected:
             e = Element{};
             std::snprintf(e.name, sizeof e.name, "E%d", i);
             e.actorIndex = e.objectIndex = e.spriteIndex = static_cast<int16_t>(i);
-            e.actionState = ActionByShootOne;
+            e.actionState = kActionByShootOne;
             e.active = e.destroyable = 1;
             e.pointsToAward = e.basePoints = 20;
             e.baseAnimationDelay = 1;

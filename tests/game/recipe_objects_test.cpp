@@ -215,7 +215,7 @@ TEST_F(RecipeObjectTest, TheHeldLastRecipeHidesAndTriggersItsEndLink) {
     El(0).pointsToAward = 0;
     El(0).hideAfterUse = 1;
     El(0).joinedEndAnima = 5;
-    El(5).actionState = ActionNothing;
+    El(5).actionState = kActionNothing;
     Step(3);
     EXPECT_FLOAT_EQ(El(0).x, kUsedUpX);
     EXPECT_EQ(El(5).pointsToAward, 0);

@@ -95,17 +95,17 @@ TEST_F(RespawnTest, RespawnBranchesByKind) {
     EXPECT_TRUE(EventsOf(1).empty());
     // A carrier in flight goes onto its timer and is reset to NOTHING.
     El(2).carriedElementSlot = 30;
-    El(2).actionState = ActionFly;
+    El(2).actionState = kActionFly;
     El(2).active = 1;
     LevelParams.cart = 20;
     GameTick = 1000;
     RespawnElement(2, 0);
-    EXPECT_EQ(El(2).actionState, ActionNothing);
+    EXPECT_EQ(El(2).actionState, kActionNothing);
     EXPECT_EQ(El(2).active, 0);
     EXPECT_GE(El(2).reentryDeadline, 1000u + 15 * 60);
     EXPECT_LT(El(2).reentryDeadline, 1000u + 30 * 60);
     ASSERT_EQ(EventsOf(2).size(), 1u);
-    EXPECT_EQ(EventsOf(2)[0].code, ActionNothing);
+    EXPECT_EQ(EventsOf(2)[0].code, kActionNothing);
     EXPECT_EQ(EventsOf(2)[0].param, KeepY);
     // A renewable element waits for its own timer.
     El(3).renewable = 1;
@@ -116,7 +116,7 @@ TEST_F(RespawnTest, RespawnBranchesByKind) {
     El(4).spawnFlag = 0;
     RespawnElement(4, 1);
     ASSERT_EQ(EventsOf(4).size(), 1u);
-    EXPECT_EQ(EventsOf(4)[0].code, ActionNothing);
+    EXPECT_EQ(EventsOf(4)[0].code, kActionNothing);
 }
 
 TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
@@ -149,7 +149,7 @@ TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
             EXPECT_LE(ev[0].param, 799);
         }
         EXPECT_EQ(ev[1].type, ACTION);
-        EXPECT_EQ(ev[1].code, ActionFly);
+        EXPECT_EQ(ev[1].code, kActionFly);
         EXPECT_EQ(ev[1].param, c.speed);
         EXPECT_EQ(El(5).active, 1);
     }
@@ -189,7 +189,7 @@ TEST_F(RespawnTest, FallAndDepthMoversHaveTheirOwnEntries) {
     EXPECT_GE(ev[0].code, LayerMinX(0, 50) + 300);
     EXPECT_LE(ev[0].code, LayerMaxX(0, 50) - 300);
     EXPECT_EQ(ev[0].param, LayerMinY(20, 50));
-    EXPECT_EQ(ev[1].code, ActionFly);
+    EXPECT_EQ(ev[1].code, kActionFly);
 
     El(8).depthMode = 1;
     LevelNumber = 21;
@@ -243,7 +243,7 @@ TEST_F(RespawnTest, ALayoutOfThreeCellsReEntersInFormationInOneStep) {
     l.secondFlag = 1;
     for (int j = 0; j <= 3; ++j) {
         El(anchor + j).renewable = 1;
-        El(anchor + j).actionState = ActionNothing;
+        El(anchor + j).actionState = kActionNothing;
         El(anchor + j).horizontalSpeed = static_cast<int16_t>(j == 0 ? 4 : -9);
         if (j > 0) {
             Obj(anchor + j).layoutCopy = 1;
@@ -307,7 +307,7 @@ TEST_F(RespawnTest, ElementTimerFilters) {
     // Carriers past their deadline come back; one before it waits.
     for (int i : {16, 17, 18, 19, 20}) {
         El(i).carriedElementSlot = static_cast<int16_t>(30 + i - 16);
-        El(i).actionState = ActionNothing;
+        El(i).actionState = kActionNothing;
         El(i).reentryDeadline = 4000;
     }
     El(17).reentryDeadline = 6000;
@@ -339,7 +339,7 @@ TEST_F(RespawnTest, RenewalsCountDownMaxN) {
     int e = 21;
     for (const Case& c : cases) {
         El(e).renewable = 1;
-        El(e).actionState = ActionNothing;
+        El(e).actionState = kActionNothing;
         Obj(e).period = 10;
         Obj(e).maxN = c.maxN;
         ++e;
@@ -564,13 +564,13 @@ TEST_F(RespawnTest, NextOfThreeStartsTheFirstStillWaiting) {
 }
 
 TEST_F(RespawnTest, ParkingMovesOutOfPlay) {
-    El(0).actionState = ActionFly;
+    El(0).actionState = kActionFly;
     El(0).x = 3.0f;
     El(0).y = 4.0f;
     ParkElement(0);
     EXPECT_EQ(El(0).x, 10000.0f);
     EXPECT_EQ(El(0).y, 0.0f);
-    EXPECT_EQ(El(0).actionState, ActionNothing);
+    EXPECT_EQ(El(0).actionState, kActionNothing);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ protected:
         int n = 0;
         for (int i = 0; i < ApplyQueue.count; ++i) {
             const GameEvent& ev = ApplyQueue.events[static_cast<size_t>(i)];
-            n += ev.type == ACTION && ev.code == ActionNothing;
+            n += ev.type == ACTION && ev.code == kActionNothing;
         }
         return n;
     }
@@ -30,11 +30,11 @@ protected:
 
 TEST_F(ShotDrivenTest, StayTakesItsLoopsThenHidesAndTriggersItsLink) {
     Build(0).sound(SoundListHit, 31).sound(SoundListHit, 32);
-    Prop(ActionStay, 1);
+    Prop(kActionStay, 1);
     El(0).loopsCount = 2;
     El(0).hideAfterUse = 1;
     El(0).joinedEndAnima = 4;
-    El(4).actionState = ActionNothing;
+    El(4).actionState = kActionNothing;
     const float x = El(0).x;
     std::vector<int> played;
     for (int hit = 0; hit < 3; ++hit) {
@@ -58,7 +58,7 @@ TEST_F(ShotDrivenTest, StepPropAdvancesOneFramePerHitThenRepeatsItsLoops) {
     auto actor = Build(0);
     actor.sound(SoundListHit, 31).sound(SoundListDed, 41);
     actor.recipe({1, 2, 3, 4, 5});
-    El(0).actionState = ActionByShootByStep;
+    El(0).actionState = kActionByShootByStep;
     El(0).startRepeatFrame = 3;
     El(0).loopsCount = 2;
     for (int hit = 1; hit <= 2; ++hit) {
@@ -80,7 +80,7 @@ TEST_F(ShotDrivenTest, StepPropAdvancesOneFramePerHitThenRepeatsItsLoops) {
 
     SetUp();
     Build(0).recipe({1, 2, 3});
-    El(0).actionState = ActionByShootByStep;
+    El(0).actionState = kActionByShootByStep;
     El(0).startRepeatFrame = 0;
     El(0).loopsCount = 1;
     El(0).recipeFrame = 2;
@@ -102,7 +102,7 @@ TEST_F(ShotDrivenTest, TheWheelTurnsFromTheSecondTickWithRemaindersDropped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.param);
         SetUp();
-        Prop(ActionByShootFewCycleDec, c.flyFrames);
+        Prop(kActionByShootFewCycleDec, c.flyFrames);
         El(0).baseAnimationDelay = 5;
         Hit(0, c.param);
         std::vector<int> seen;
@@ -115,7 +115,7 @@ TEST_F(ShotDrivenTest, TheWheelTurnsFromTheSecondTickWithRemaindersDropped) {
 }
 
 TEST_F(ShotDrivenTest, TheWheelStopsAndArmsAgainWhenItsSpeedRunsOut) {
-    Prop(ActionByShootFewCycleDec, 12);
+    Prop(kActionByShootFewCycleDec, 12);
     El(0).baseAnimationDelay = 1;
     Hit(0, 3);
     Step(3);
@@ -125,7 +125,7 @@ TEST_F(ShotDrivenTest, TheWheelStopsAndArmsAgainWhenItsSpeedRunsOut) {
     EXPECT_EQ(El(0).sequenceNumber, seq);
 
     SetUp();
-    Prop(ActionByShootFewCycleDec, 12);
+    Prop(kActionByShootFewCycleDec, 12);
     Hit(0, 71);  // the hit past MAXN
     const float y = El(0).y;
     WorldFrozen = 1;
@@ -138,7 +138,7 @@ TEST_F(ShotDrivenTest, TheWheelStopsAndArmsAgainWhenItsSpeedRunsOut) {
 }
 
 TEST_F(ShotDrivenTest, SpeedUpWheelNeverStopsAndPaysAgainBelow51) {
-    Prop(ActionByShootSpeedupDec, 4);
+    Prop(kActionByShootSpeedupDec, 4);
     El(0).baseAnimationDelay = 1;
     Obj(0).carryPosX = 60;  // SPEEDUP limit
     Hit(0, 60);
@@ -155,7 +155,7 @@ TEST_F(ShotDrivenTest, SpeedUpWheelNeverStopsAndPaysAgainBelow51) {
 }
 
 TEST_F(ShotDrivenTest, ThePendulumArmsOnlyWhenItStopsAtFrameZero) {
-    Prop(ActionByShootDecGravity, 16);
+    Prop(kActionByShootDecGravity, 16);
     El(0).baseAnimationDelay = 4;
     Hit(0, 70);
     int armedAt = -1;
@@ -166,7 +166,7 @@ TEST_F(ShotDrivenTest, ThePendulumArmsOnlyWhenItStopsAtFrameZero) {
     EXPECT_EQ(armedAt, 0);
 
     SetUp();
-    Prop(ActionByShootDecGravity, 16);
+    Prop(kActionByShootDecGravity, 16);
     El(0).baseAnimationDelay = 1;
     El(0).sequenceNumber = 5;
     El(0).pointsToAward = 0;
@@ -182,7 +182,7 @@ TEST_F(ShotDrivenTest, StayCycleWaitsForTheFadeAndIsRemovedOnlyByTheDecidingMach
         SetUp();
         SinglePlayerFlag = static_cast<uint8_t>(deciding);
         NetIsHost = 0;
-        Prop(ActionStayCycle, 2);
+        Prop(kActionStayCycle, 2);
         Hit(0);
         LevelStartFadeTicks = 5;
         Step(3);
@@ -201,10 +201,10 @@ TEST_F(ShotDrivenTest, StayCycleWaitsForTheFadeAndIsRemovedOnlyByTheDecidingMach
 TEST_F(ShotDrivenTest, OneCycleTriggersItsEndLinkOnEveryDivisorthCycleInANetworkGame) {
     SinglePlayerFlag = 0;
     NetIsHost = 0;
-    Prop(ActionByShootOneCycle, 3);
+    Prop(kActionByShootOneCycle, 3);
     El(0).rndDestroyableDivisor = -2;  // read by its size
     El(0).joinedEndAnima = 5;
-    El(5).actionState = ActionNothing;
+    El(5).actionState = kActionNothing;
     std::vector<int> triggered;
     for (int cycle = 0; cycle < 4; ++cycle) {
         El(5).pointsToAward = 20;
@@ -220,7 +220,7 @@ TEST_F(ShotDrivenTest, SynchroToShowsItsLeadersRecipeFrame) {
     Build(0).recipe({1, 2, 3});
     El(0).pointsToAward = 0;
     Build(1).recipe({4, 5, 6});
-    El(1).actionState = ActionSynchroTo;
+    El(1).actionState = kActionSynchroTo;
     Obj(1).synchroToElement = 0;
     Step(1);
     EXPECT_EQ(SpriteTable[1]->frame, FrameTable[5]);
@@ -241,9 +241,9 @@ TEST_F(ShotDrivenTest, SynchroToShowsItsLeadersRecipeFrame) {
 }
 
 TEST_F(ShotDrivenTest, PropsWithoutFramesOrWithHostileSpeedsStayInRange) {
-    for (int state : {ActionStay, ActionStayCycle, ActionByShootByStep, ActionByShootOneCycle,
-                      ActionByShootCycle, ActionByShootFewCycleDec, ActionByShootSpeedupDec,
-                      ActionByShootDecGravity, ActionSynchroTo}) {
+    for (int state : {kActionStay, kActionStayCycle, kActionByShootByStep, kActionByShootOneCycle,
+                      kActionByShootCycle, kActionByShootFewCycleDec, kActionByShootSpeedupDec,
+                      kActionByShootDecGravity, kActionSynchroTo}) {
         SCOPED_TRACE(state);
         for (int frames : {0, 3}) {
             SetUp();
@@ -256,10 +256,11 @@ TEST_F(ShotDrivenTest, PropsWithoutFramesOrWithHostileSpeedsStayInRange) {
             El(0).horizontalSpeed = 32767;
             Step(30);
             // The spinning states wrap whatever they start from.
-            const bool spins = state == ActionByShootCycle || state == ActionByShootFewCycleDec ||
-                               state == ActionByShootSpeedupDec || state == ActionByShootDecGravity;
+            const bool spins = state == kActionByShootCycle || state == kActionByShootFewCycleDec ||
+                               state == kActionByShootSpeedupDec ||
+                               state == kActionByShootDecGravity;
             if (frames > 0 && spins) {
-                const int limit = state == ActionByShootSpeedupDec ? frames * 50 : frames;
+                const int limit = state == kActionByShootSpeedupDec ? frames * 50 : frames;
                 EXPECT_GE(El(0).sequenceNumber, 0);
                 EXPECT_LT(El(0).sequenceNumber, limit);
             }

@@ -96,7 +96,7 @@ TEST_F(CombosTest, PointsByDifficultyAndDistanceWords) {
     NameElements({"A"});
     LayerCount = 3;
     MainLayer = 2;
-    std::snprintf(LayerFileNames[1], LayerFileNameSize, "%s", "HILLS.LAY");
+    std::snprintf(LayerFileNames[1], kLayerFileNameSize, "%s", "HILLS.LAY");
     struct Case {
         int difficulty;
         const char* distance;

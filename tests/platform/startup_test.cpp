@@ -245,8 +245,8 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         EXPECT_EQ(FadeTarget, 5) << c.line;
         EXPECT_EQ(LevelNumber.load(), c.level) << c.line;
         EXPECT_STREQ(LevelNameBuffer, c.name) << c.line;
-        const int carried = c.carriesSeconds ? LevelTimeTable[FirstCampaignLevel] : 0;
-        EXPECT_GT(LevelTimeTable[FirstCampaignLevel], 0);
+        const int carried = c.carriesSeconds ? LevelTimeTable[kFirstCampaignLevel] : 0;
+        EXPECT_GT(LevelTimeTable[kFirstCampaignLevel], 0);
         EXPECT_EQ(StatsClock, carried) << c.line;
         EXPECT_EQ(CarriedClock, carried) << c.line;
         EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE}));
@@ -294,7 +294,7 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
         Elements[static_cast<size_t>(i)] = Element{};
         Elements[static_cast<size_t>(i)].actorIndex = static_cast<int16_t>(1 - i);
         Elements[static_cast<size_t>(i)].spriteIndex = static_cast<int16_t>(i);
-        Elements[static_cast<size_t>(i)].actionState = ActionFly;
+        Elements[static_cast<size_t>(i)].actionState = kActionFly;
         SpriteTable[static_cast<size_t>(i)] = &sprites[i];
         sprites[i].visible = 1;
         sprites[i].clipWidth = sprites[i].clipHeight = 40;
@@ -310,14 +310,14 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
         uint8_t visible;
     };
     for (const Step& s :
-         {Step{ActionFallDown, 300, 1}, Step{ActionFly, 10, 1}, Step{ActionFly, 300, 0}}) {
+         {Step{kActionFallDown, 300, 1}, Step{kActionFly, 10, 1}, Step{kActionFly, 300, 0}}) {
         hen.actionState = static_cast<int16_t>(s.state);
         sprites[1].dstX = s.dstX;
         sprites[1].visible = s.visible;
         FeedInputScript(1);
         EXPECT_TRUE(Drain().empty()) << s.state << " " << s.dstX;
     }
-    hen.actionState = ActionTurnBack;
+    hen.actionState = kActionTurnBack;
     sprites[1].dstX = 300;
     sprites[1].visible = 1;
     FeedInputScript(1);
@@ -354,7 +354,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     std::snprintf(hen.name, sizeof hen.name, "TRIO1");
     hen.actorIndex = 0;
     hen.spriteIndex = 0;
-    hen.actionState = ActionTurnBack;
+    hen.actionState = kActionTurnBack;
     hen.pointsToAward = 25;
     ElementCount = 1;
     const int weapon = WeaponPanel::current;

@@ -17,7 +17,7 @@ namespace qftool {
 
 namespace {
 
-constexpr int kCell = LayerTileSize;
+constexpr int kCell = kLayerTileSize;
 
 bool Opaque(const uint8_t* p) {
     return p[3] == 255;
@@ -98,7 +98,7 @@ std::vector<uint8_t> WriteLayerImage(const RgbaImage& image, const LayerOptions&
         throw std::runtime_error("picture size out of range");
     const int across = (image.width + kCell - 1) / kCell;
     const int down = (image.height + kCell - 1) / kCell;
-    if (across > LayerTileGrid || down > LayerTileGrid)
+    if (across > kLayerTileGrid || down > kLayerTileGrid)
         throw std::runtime_error("picture larger than 30 x 30 cells of 256 pixels");
     const int total = options.totalWeight;
     if (total < 1 || total > 1024 || (total & (total - 1)) != 0)

@@ -275,7 +275,7 @@ void PrintObjectTables(std::ostream& out) {
     PrintParams(out);
     for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) PrintObject(out, i);
     for (int list = 0; list < 2; ++list) {
-        for (int e = 0; e < TakeListCount[list] && e < TakeListSize; ++e) {
+        for (int e = 0; e < TakeListCount[list] && e < kTakeListSize; ++e) {
             const TakeEntry& t = TakeLists[list][e];
             Record(out, "TAKE", Dotted(list, e))("name", Quoted(t.name))("wanted", t.wanted)(
                 "remaining", t.remaining);

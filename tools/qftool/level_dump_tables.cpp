@@ -36,8 +36,8 @@ void PrintLayer(std::ostream& out, int k) {
 
 void PrintTiles(std::ostream& out, int k) {
     const LevelLayer& l = LevelLayers[static_cast<size_t>(k)];
-    const int down = std::clamp(l.tilesDown, 0, LayerTileGrid);
-    const int across = std::clamp(l.tilesAcross, 0, LayerTileGrid);
+    const int down = std::clamp(l.tilesDown, 0, kLayerTileGrid);
+    const int across = std::clamp(l.tilesAcross, 0, kLayerTileGrid);
     for (int row = 0; row < down; ++row) {
         for (int col = 0; col < across; ++col) {
             Record(out, "TILE", Dotted(k, row, col))("slot", l.tileSlot[row][col])(
@@ -119,8 +119,8 @@ void PrintSprite(std::ostream& out, int i, const Sprite& s) {
 }  // namespace
 
 void PrintLayerAndElementTables(std::ostream& out) {
-    for (int k = 0; k < LayerCount && k < LevelLayerCount; ++k) PrintLayer(out, k);
-    for (int k = 0; k < LayerCount && k < LevelLayerCount; ++k) PrintTiles(out, k);
+    for (int k = 0; k < LayerCount && k < kLevelLayerCount; ++k) PrintLayer(out, k);
+    for (int k = 0; k < LayerCount && k < kLevelLayerCount; ++k) PrintTiles(out, k);
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) PrintElement(out, i);
     for (int i = 0; i < kSpriteTableSize; ++i) {
         if (const Sprite* s = SpriteTable[static_cast<size_t>(i)]) PrintSprite(out, i, *s);
@@ -130,8 +130,8 @@ void PrintLayerAndElementTables(std::ostream& out) {
         Record(out, "ESURFACE", std::to_string(i))("rowLength", s.rowLength)("height", s.height)(
             "spriteIndex", s.spriteIndex)("actorIndex", s.actorIndex);
     }
-    Record(out, "CHNR", "0")("elements", List(ChNrTable.data(), ChTableSize));
-    Record(out, "CHIDX", "0")("elements", List(ChIdxTable.data(), ChTableSize));
+    Record(out, "CHNR", "0")("elements", List(ChNrTable.data(), kChTableSize));
+    Record(out, "CHIDX", "0")("elements", List(ChIdxTable.data(), kChTableSize));
 }
 
 }  // namespace qftool
