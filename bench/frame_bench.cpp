@@ -108,7 +108,7 @@ struct Level {
         MouseX = kW / 2;
         MouseY = kH / 2;
         LevelNumber = 5;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
 
         // 30 layers of 6 x 4 keyed tiles, half of each tile transparent: 720 surfaces.
         int slot = 0;
@@ -181,12 +181,12 @@ struct Level {
             .cmd(RecipeOp::SETSORT, 5)
             .entry(2)
             .cmd(RecipeOp::SEQ, 1)
-            .recipe({f + 3, f + 4, f + 5, f + 6}, InsCycle, 100)
+            .recipe({f + 3, f + 4, f + 5, f + 6}, kInsCycle, 100)
             .entry(1)
             .cmd(RecipeOp::SETDY, 1)
             .entry(3)
             .cmd(RecipeOp::SEQ, 1)
-            .recipe({f + 7, f + 8}, InsCycle, 1200);
+            .recipe({f + 7, f + 8}, kInsCycle, 1200);
         qftool::BuildActor(kPropActor).fly({f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7});
     }
 
@@ -229,10 +229,10 @@ struct Level {
             if (p.life < 0)
                 p = SmokePuff{GameRand() % 600 - 300, GameRand() % 400 - 200, 50, 0, 0, 9};
         }
-        for (int k = 0; k < ImpactDecalCount; ++k) {
+        for (int k = 0; k < kImpactDecalCount; ++k) {
             ImpactDecal& d = ImpactDecals[static_cast<size_t>(k)];
             d.inUse = 1;
-            d.kind = DecalKindHole;
+            d.kind = kDecalKindHole;
             d.firstFrame = 3;
             d.layer = k;
             d.shotX = 40 * k;
@@ -308,14 +308,14 @@ struct Stars {
         SetFileBaseDirectory(dir);
         GlobalPak = OpenPak("global.pak", kPakReadOnlyFlags);
         InitStarFields();
-        for (int i = 0; i < StarFieldCount; ++i) Restart(i);
+        for (int i = 0; i < kStarFieldCount; ++i) Restart(i);
     }
     static void Restart(int i) {
         StarFields[static_cast<size_t>(i)].StarFieldRestart(60 + 20 * i, 100 + 40 * i);
     }
     // A field whose path has ended and whose stars are all gone starts again.
     void Rearm() {
-        for (int i = 0; i < StarFieldCount; ++i) {
+        for (int i = 0; i < kStarFieldCount; ++i) {
             StarField& f = StarFields[static_cast<size_t>(i)];
             if (f.pathIndex + 1 < f.pathLength) continue;
             bool gone = true;
@@ -448,7 +448,7 @@ void FullFrame(benchmark::State& state, bool withHud) {
     Stars& stars = TheStars();
     for (StarField& f : StarFields) f.playing = 0;
     if (withStars)
-        for (int i = 0; i < StarFieldCount; ++i) Stars::Restart(i);
+        for (int i = 0; i < kStarFieldCount; ++i) Stars::Restart(i);
     const auto frame = [&] {
         level.Rearm();
         if (withStars) stars.Rearm();

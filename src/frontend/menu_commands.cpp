@@ -311,7 +311,7 @@ void QuitProgram() {
     InWindow = DisplayModeFlags != kFullScreen ? 1 : 0;
     Calls().saveSettings();
     MainMenuMode = 0;
-    AppState = StateFading;
+    AppState = kStateFading;
     FadeStep = 0;
     FadeTarget = 7;
     Calls().stopAllSounds();
@@ -334,7 +334,7 @@ void QuitGame() {
         ReturnToMenuFromNetGame();
         return;
     }
-    AppState = StateFading;
+    AppState = kStateFading;
     FadeStep = 0;
     FadeTarget = 2;
     Calls().stopAllSounds();
@@ -510,8 +510,8 @@ void WatchIdle() {
         MenuIdlePending = 1;
         MenuIdleStart = UiTick + kMenuIdleFlyOutTicks;
     }
-    if (MenuIdlePending && UiTick > MenuIdleStart && AppState != StateFading) {
-        AppState = StateFading;
+    if (MenuIdlePending && UiTick > MenuIdleStart && AppState != kStateFading) {
+        AppState = kStateFading;
         FadeStep = 0;
         FadeTarget = 6;
     }
@@ -678,9 +678,9 @@ void UnpackButtonBindings() {
             key ? ScanCodeOf(record) : static_cast<uint8_t>(record);
         isKey = key ? 1 : 0;
     };
-    fire(KeySlotPrimaryFire, PrimaryFireIsKey);
-    fire(KeySlotSecondaryFire, SecondaryFireIsKey);
-    for (int slot = KeySlotWeapon1; slot <= KeySlotWeaponChooser; ++slot)
+    fire(kKeySlotPrimaryFire, PrimaryFireIsKey);
+    fire(kKeySlotSecondaryFire, SecondaryFireIsKey);
+    for (int slot = kKeySlotWeapon1; slot <= kKeySlotWeaponChooser; ++slot)
         SettingsBlock.keyCodes[static_cast<size_t>(slot)] = ScanCodeOf(KeyRecord(slot));
 }
 
@@ -784,7 +784,7 @@ void ReturnToMenuFromNetGame() {
     PlayerSlotActive = {0, 0, 0};
     PlayerSlotReady = {0, 0, 0};
     NetStartPending = 1;
-    AppState = StateFading;
+    AppState = kStateFading;
     FadeStep = 0;
     FadeTarget = 3;
     Calls().stopAllSounds();

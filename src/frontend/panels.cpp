@@ -124,19 +124,19 @@ void OpenResultBanner(int type, uint64_t& deadline) {
     StopAllSounds();
     CaptureWithHud();
     ScreenBanner::Run(BannerShow(type));
-    AppState = StateLevelPanels;
+    AppState = kStateLevelPanels;
     deadline = UiTick + ResultBannerTicks;
 }
 
 void FadeToMainMenu() {
-    AppState = StateFading;
+    AppState = kStateFading;
     FadeTarget = 1;
     FadeStep = 0;
 }
 
 int LevelKindNow() {
     const int n = LevelNumber.load();
-    return n >= 0 && n < LevelKindCount ? LevelKindTable[static_cast<size_t>(n)] : 0;
+    return n >= 0 && n < kLevelKindCount ? LevelKindTable[static_cast<size_t>(n)] : 0;
 }
 
 // Step 2: the name input has been answered (or could not open).
@@ -194,7 +194,7 @@ void PollLevelResults(bool click) {
         ContinueAfterResults = 0;
         WorldFrozen = 0;
         SetActivePanel(PanelNone);
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
     } else if (TimeUpFollowUp) {
         OpenTimeUpPanel();
     } else {
@@ -272,11 +272,11 @@ void SetActivePanel(int panel) {
 void PollScreenPanels() {
     const bool click = MouseButtonPressed(1) != 0;
     // 1.
-    if (AppState == StatePlaying) {
+    if (AppState == kStatePlaying) {
         GameHud::Update();
         if (!DemoBannerShown) ScreenBanner::Run(0);
         if (LevelStatsActive) PollLevelStats();
-    } else if (AppState == StateLevelPanels && LevelStatsActive) {
+    } else if (AppState == kStateLevelPanels && LevelStatsActive) {
         PollLevelStats();
     }
     // 2.
@@ -400,12 +400,12 @@ void CloseWeaponChooser() {
 void RecordFinalScore() {
     const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
     PlayerScores[local] = Score;
-    CopyName(PlayerNames[local], PlayerNameSize, PlayerNickname, sizeof PlayerNickname);
+    CopyName(PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
     BestPlayerScore = -1;
     for (size_t s = 0; s < PlayerScores.size(); ++s) {
         if (PlayerScores[s] > BestPlayerScore) {
             BestPlayerScore = PlayerScores[s];
-            CopyName(BestPlayerName, PlayerNameSize, PlayerNames[s], PlayerNameSize);
+            CopyName(BestPlayerName, kPlayerNameSize, PlayerNames[s], kPlayerNameSize);
         }
     }
 }
@@ -453,14 +453,14 @@ void OpenMatchResults() {
     ScreenBanner::Run(BannerShow(BannerMatchResults));
     MatchResultsShown = 1;
     MatchResultsResult = 0;
-    AppState = StateLevelPanels;
+    AppState = kStateLevelPanels;
     MatchResultsDeadline = UiTick + ResultBannerTicks;
 }
 
 void OpenGameOver() {
     NetSessionLost = 0;
     if (!WaitingForStart) CaptureWithHud();
-    AppState = StateGameOver;
+    AppState = kStateGameOver;
     GameOverDeadline = UiTick + kGameOverTicks;
     ScreenBanner::Run(BannerShow(BannerGameOver));
 }
@@ -490,7 +490,7 @@ void OpenStatistics() {
     StopAllSounds();
     if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
     CaptureBackBuffer();
-    AppState = StateLevelPanels;
+    AppState = kStateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
     // 2.
     const bool bonus = LevelNumber == kBonusLevel;

@@ -179,7 +179,7 @@ int WholeWidth(const MenuText& t) {
     int w = 0, h = 0;
     if (t.pictureMode) {
         TextPicture picture;
-        if (t.pictureNumber >= 0 && t.pictureNumber < TextPictureCount &&
+        if (t.pictureNumber >= 0 && t.pictureNumber < kTextPictureCount &&
             !TextPictureTable[static_cast<size_t>(t.pictureNumber)].empty())
             picture.bytes = TextPictureTable[static_cast<size_t>(t.pictureNumber)].data();
         OutlinedGlyphSize(&w, &h, picture);

@@ -19,11 +19,11 @@ int WeaponPanel::current = 1;
 int WeaponPanel::chosen = 0;
 uint32_t WeaponPanel::stateBits = 0;
 WeaponChangedFn WeaponPanel::weaponChanged = nullptr;
-std::array<WeaponSlot, WeaponRecordCount> WeaponPanel::slots;
-std::array<int, WeaponRecordCount> WeaponPanel::magazineSizes{0, 5, 10, 20, 20, 15, 15};
-std::array<int, WeaponRecordCount> WeaponPanel::pendingMagazineSizes{};
+std::array<WeaponSlot, kWeaponRecordCount> WeaponPanel::slots;
+std::array<int, kWeaponRecordCount> WeaponPanel::magazineSizes{0, 5, 10, 20, 20, 15, 15};
+std::array<int, kWeaponRecordCount> WeaponPanel::pendingMagazineSizes{};
 uint32_t WeaponPanel::availableMask = 1;
-std::array<WeaponAmmo, WeaponRecordCount> WeaponPanel::ammo;
+std::array<WeaponAmmo, kWeaponRecordCount> WeaponPanel::ammo;
 std::array<MenuImage, PanelBulletImages> WeaponPanel::bullets;
 int WeaponPanel::lastPointerX = -1, WeaponPanel::lastPointerY = -1;
 
@@ -46,10 +46,10 @@ constexpr int kColumnDelay = 5;
 constexpr int kTransferEvery = 4;
 
 bool IsGauge(int w) {
-    return w == WeaponLaser || w == WeaponFlamer;
+    return w == kWeaponLaser || w == kWeaponFlamer;
 }
 bool IsBulletWeapon(int w) {
-    return w >= WeaponPistol && w <= WeaponMinigun;
+    return w >= kWeaponPistol && w <= kWeaponMinigun;
 }
 size_t At(int w) {
     return static_cast<size_t>(w);
@@ -75,7 +75,7 @@ int RowImages(int rounds) {
 
 int WeaponPanel::Resolve(int weapon) {
     if (weapon == 0) weapon = current;
-    return weapon >= WeaponPistol && weapon < WeaponRecordCount ? weapon : -1;
+    return weapon >= kWeaponPistol && weapon < kWeaponRecordCount ? weapon : -1;
 }
 
 bool WeaponPanel::IsAvailable(uint32_t bits) {
@@ -100,13 +100,13 @@ int WeaponPanel::GetCurrent() {
 }
 
 int WeaponPanel::BulletSpriteBase(int weapon) {
-    const int w = std::clamp(weapon, WeaponPistol, WeaponFlamer);
+    const int w = std::clamp(weapon, kWeaponPistol, kWeaponFlamer);
     return kFirstBulletSprite + kBulletSpritesPerWeapon * (w - 1);
 }
 
 void WeaponPanel::SetNextMagazineSize(int weapon, int size) {
     const int w = Resolve(weapon);
-    if (w < 0 || w > WeaponMinigun) return;
+    if (w < 0 || w > kWeaponMinigun) return;
     pendingMagazineSizes[At(w)] = size;
 }
 
@@ -136,11 +136,11 @@ void WeaponPanel::Reload(int weapon) {
     if (w < 0) return;
     WeaponAmmo& a = ammo[At(w)];
     // 1.
-    if (slots[At(w)].clips <= 0 && w != WeaponPistol) return;
+    if (slots[At(w)].clips <= 0 && w != kWeaponPistol) return;
     if (a.rounds != 0) return;
     if (IsGauge(w) && transferCounter != 0) return;
     // 2. The pistol reloads without using a clip.
-    if (w != WeaponPistol) SetClips(w, slots[At(w)].clips - 1);
+    if (w != kWeaponPistol) SetClips(w, slots[At(w)].clips - 1);
     // 3.
     if (pendingMagazineSizes[At(w)] != 0) {
         magazineSizes[At(w)] = pendingMagazineSizes[At(w)];
@@ -213,7 +213,7 @@ void WeaponPanel::HideBullets() {
 // The highlight moves to weapon: the old one gets its normal picture, the new one the
 // enlarged one.
 void WeaponPanel::Highlight(int weapon) {
-    if (highlight >= WeaponPistol && highlight < WeaponRecordCount)
+    if (highlight >= kWeaponPistol && highlight < kWeaponRecordCount)
         slots[At(highlight)].icon.SetPicture(highlight - 1, 0);
     highlight = weapon;
     slots[At(weapon)].icon.SetPicture(weapon + PanelHighlightedIcon - 1, 0);
@@ -222,7 +222,7 @@ void WeaponPanel::Highlight(int weapon) {
 void WeaponPanel::SelectNext(int weapon) {
     // The opening command leaves the highlight at 0: the search starts at weapon 1.
     const int from = weapon == 0 ? std::max(highlight, 1) : 1;
-    for (int i = from; i < WeaponRecordCount; ++i) {
+    for (int i = from; i < kWeaponRecordCount; ++i) {
         if (!IsAvailable(Bit(i))) continue;
         const bool fits =
             weapon == 0 ? (i != current && i != highlight) : (i == weapon && i != highlight);
@@ -262,7 +262,7 @@ void WeaponPanel::Reset(int width, int height, WeaponChangedFn callback) {
     weaponChanged = callback;
     ReloadHudSprite(PanelBoardSprite);
     highlight = 0;
-    for (int w = 0; w < WeaponRecordCount; ++w) {
+    for (int w = 0; w < kWeaponRecordCount; ++w) {
         WeaponSlot& s = slots[At(w)];
         // Nothing of an earlier game or display stays on screen.
         s.icon.Init(width, height);
@@ -290,14 +290,14 @@ int WeaponPanel::Run(uint32_t command, int result) {
     if (command & PanelReload) {
         // Weapon 7 has no slot: it reloads nothing and starts nothing.
         const int w = static_cast<int>(command & 7);
-        if (w >= WeaponRecordCount) return result;
+        if (w >= kWeaponRecordCount) return result;
         Reload(w);
         commandInProgress = PanelReload;
         return -1;  // the call ends here with 0
     }
     if (command & PanelChoose) {
         const int w = static_cast<int>(command & 0xF);
-        if (w < 1 || w >= WeaponRecordCount || w == current || !IsAvailable(Bit(w))) return result;
+        if (w < 1 || w >= kWeaponRecordCount || w == current || !IsAvailable(Bit(w))) return result;
         if (stateBits & PanelChooserOpen) {
             SelectNext(w);
             return result;
@@ -307,7 +307,7 @@ int WeaponPanel::Run(uint32_t command, int result) {
     }
     if (command == PanelTakeHighlight && (stateBits & PanelChooserOpen)) {
         chosen = highlight;
-        for (int i = 1; i < WeaponRecordCount; ++i) {
+        for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (!IsAvailable(Bit(i))) continue;
             slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
             slots[At(i)].icon.flags |= kFlyOutLeft;
@@ -333,19 +333,19 @@ int WeaponPanel::Run(uint32_t command, int result) {
     }
     if (command == PanelOpenChooser && !(stateBits & PanelChooserOpen)) {
         int f = 0, count = 0;
-        for (int i = 1; i < WeaponRecordCount; ++i) {
+        for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (i == current || !IsAvailable(Bit(i))) continue;
             f += slots[At(i)].iconHeight;
             count += 1;
         }
         if (count == 0) return result;
         int y = screenHeight - (screenHeight - f) / 2;
-        for (int i = 1; i < WeaponRecordCount; ++i) {
+        for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (i == current || !IsAvailable(Bit(i))) continue;
             WeaponSlot& s = slots[At(i)];
             y -= s.iconHeight;
             s.icon.Init(screenWidth, screenHeight);
-            if (i == WeaponPistol)
+            if (i == kWeaponPistol)
                 s.icon.SetTarget(kPistolColumnX, 0, 0, 0);
             else
                 s.icon.SetTarget(0, 0, kColumnDelay, 0);
@@ -358,7 +358,7 @@ int WeaponPanel::Run(uint32_t command, int result) {
         commandInProgress = PanelOpenChooser;
     }
     if (command == PanelCloseChooser && (stateBits & PanelChooserOpen)) {
-        for (int i = 1; i < WeaponRecordCount; ++i) {
+        for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (!IsAvailable(Bit(i))) continue;
             slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
             slots[At(i)].icon.flags |= kFlyOutLeft;
@@ -418,7 +418,7 @@ int WeaponPanel::Update(uint32_t command) {
     if (commandInProgress != 0) {
         bool rest = true;
         if (commandInProgress == PanelOpenChooser || commandInProgress == PanelCloseChooser) {
-            for (int i = 1; i < WeaponRecordCount; ++i)
+            for (int i = 1; i < kWeaponRecordCount; ++i)
                 if (i != current && IsAvailable(Bit(i)) && Moving(slots[At(i)].icon)) rest = false;
         } else {
             rest = !Moving(slots[0].icon);
@@ -488,7 +488,7 @@ int WeaponPanel::Update(uint32_t command) {
     // 4. The pointer over the open chooser.
     if (MouseX < PanelChooserPointerX && (stateBits & PanelChooserOpen)) {
         const bool moved = MouseX != lastPointerX || MouseY != lastPointerY;
-        for (int i = 1; i < WeaponRecordCount; ++i) {
+        for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (i == current || i == highlight || !IsAvailable(Bit(i))) continue;
             if (commandInProgress != 0 || !moved) continue;
             if (!slots[At(i)].icon.HitTest(MouseX, MouseY)) continue;
@@ -501,7 +501,7 @@ int WeaponPanel::Update(uint32_t command) {
     // 5.
     slots[0].icon.Update();
     slots[0].counter.Update();
-    for (int i = 1; i < WeaponRecordCount; ++i) {
+    for (int i = 1; i < kWeaponRecordCount; ++i) {
         if (!IsAvailable(Bit(i))) continue;
         slots[At(i)].icon.Update();
         slots[At(i)].counter.Update();
@@ -535,11 +535,11 @@ int WeaponPanel::Update(uint32_t command) {
 }
 
 void WeaponPanel::Draw() {
-    for (int i = 0; i < WeaponRecordCount; ++i) {
+    for (int i = 0; i < kWeaponRecordCount; ++i) {
         WeaponSlot& s = slots[At(i)];
         s.icon.Draw();
         const bool digit =
-            i == 0 ? current != WeaponPistol : i != WeaponPistol && IsAvailable(Bit(i));
+            i == 0 ? current != kWeaponPistol : i != kWeaponPistol && IsAvailable(Bit(i));
         if (!digit || !Visible(s.icon)) continue;
         s.counter.x = s.icon.x + s.iconWidth - kDigitRight;
         s.counter.y = s.icon.y + s.iconHeight - kDigitUp;

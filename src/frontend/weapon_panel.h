@@ -35,7 +35,7 @@ constexpr int PanelOtherDone = 5;
 constexpr uint32_t PanelChooserOpen = 0x1;
 constexpr uint32_t PanelBoardShown = 0x2;
 
-// Slot 0 the board, WeaponPistol to WeaponFlamer the weapons: WeaponRecordCount slots.
+// Slot 0 the board, kWeaponPistol to kWeaponFlamer the weapons: kWeaponRecordCount slots.
 constexpr int MaxSpareClips = 9;
 constexpr int PanelBulletImages = 7;
 constexpr int PanelMarkers = 32;
@@ -100,11 +100,11 @@ public:
     static int chosen;
     static uint32_t stateBits;
     static WeaponChangedFn weaponChanged;
-    static std::array<WeaponSlot, WeaponRecordCount> slots;
-    static std::array<int, WeaponRecordCount> magazineSizes;
-    static std::array<int, WeaponRecordCount> pendingMagazineSizes;
+    static std::array<WeaponSlot, kWeaponRecordCount> slots;
+    static std::array<int, kWeaponRecordCount> magazineSizes;
+    static std::array<int, kWeaponRecordCount> pendingMagazineSizes;
     static uint32_t availableMask;
-    static std::array<WeaponAmmo, WeaponRecordCount> ammo;
+    static std::array<WeaponAmmo, kWeaponRecordCount> ammo;
     static std::array<MenuImage, PanelBulletImages> bullets;
     // Where the pointer was at the chooser's last check.
     static int lastPointerX, lastPointerY;

@@ -81,7 +81,7 @@ void RunLevel10Script() {
 
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu or a pause.
-    if (LevelNumber != kLastCampaignLevel || AppState != StatePlaying || MainMenuShown ||
+    if (LevelNumber != kLastCampaignLevel || AppState != kStatePlaying || MainMenuShown ||
         AnyPlayerPaused())
         return;
     if (BossPhase10 == BossPhaseEntry) {
@@ -162,7 +162,7 @@ void FindBossLevelElements() {
 void EnterBossKey() {
     SavedAppState = AppState;
     SavedWorldFrozen = WorldFrozen;
-    AppState = StateBossKey;
+    AppState = kStateBossKey;
     WorldFrozen = 1;
     SoundSetVolume(ActiveMusicChannel, 0);
     SoundTogglePause(kMusicChannelB);

@@ -169,22 +169,22 @@ void ScrollCameraDown() {
 
 void SteerCrosshair() {
     if (!EdgeScrollOn && !Held(kKeyLeftShift)) return;
-    const bool left = CameraKeyHeld(KeySlotCameraLeft);
-    const bool right = CameraKeyHeld(KeySlotCameraRight);
-    const bool up = CameraKeyHeld(KeySlotCameraUp);
-    const bool down = CameraKeyHeld(KeySlotCameraDown);
+    const bool left = CameraKeyHeld(kKeySlotCameraLeft);
+    const bool right = CameraKeyHeld(kKeySlotCameraRight);
+    const bool up = CameraKeyHeld(kKeySlotCameraUp);
+    const bool down = CameraKeyHeld(kKeySlotCameraDown);
     // The boss's entry scroll has the camera.
     if (BossPhase10 == 2) return;
-    if (left || MouseX < EdgeScrollBandX) {
+    if (left || MouseX < kEdgeScrollBandX) {
         ScrollCameraLeft();
-        if (MouseX < EdgeScrollFastBandX) ScrollCameraLeft();
+        if (MouseX < kEdgeScrollFastBandX) ScrollCameraLeft();
     }
-    if (right || MouseX > ScreenWidth - EdgeScrollBandX) {
+    if (right || MouseX > ScreenWidth - kEdgeScrollBandX) {
         ScrollCameraRight();
-        if (MouseX > ScreenWidth - EdgeScrollFastBandX) ScrollCameraRight();
+        if (MouseX > ScreenWidth - kEdgeScrollFastBandX) ScrollCameraRight();
     }
-    if (up || MouseY < EdgeScrollBandY) ScrollCameraUp();
-    if (down || MouseY > ScreenHeight - EdgeScrollBandY) ScrollCameraDown();
+    if (up || MouseY < kEdgeScrollBandY) ScrollCameraUp();
+    if (down || MouseY > ScreenHeight - kEdgeScrollBandY) ScrollCameraDown();
 }
 
 void UpdateEarthquake() {

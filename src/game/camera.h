@@ -19,16 +19,16 @@ void ResetQuake();
 extern uint64_t AmbientDeadline;
 
 // Key-table slots of the camera keys (arrows by default).
-constexpr int KeySlotCameraLeft = 0;
-constexpr int KeySlotCameraRight = 1;
-constexpr int KeySlotCameraUp = 2;
-constexpr int KeySlotCameraDown = 3;
+constexpr int kKeySlotCameraLeft = 0;
+constexpr int kKeySlotCameraRight = 1;
+constexpr int kKeySlotCameraUp = 2;
+constexpr int kKeySlotCameraDown = 3;
 
 // The pointer this close to an edge scrolls the view (pixels); horizontally half of it
 // scrolls twice as fast.
-constexpr int EdgeScrollBandX = 60;
-constexpr int EdgeScrollFastBandX = 30;
-constexpr int EdgeScrollBandY = 30;
+constexpr int kEdgeScrollBandX = 60;
+constexpr int kEdgeScrollFastBandX = 30;
+constexpr int kEdgeScrollBandY = 30;
 
 void ScrollCameraLeft();
 void ScrollCameraRight();

@@ -34,7 +34,7 @@ int ComboKillCount = 10;
 int ComboWindowTicks = 300;
 
 // Mood: the face's animation and the voice line ("FRANK01.WAV" is 0).
-const std::array<MascotMoodEntry, kMascotMoodCount> MascotMoods = {{
+const std::array<MascotMoodEntry, kMascotMoodCount> kMascotMoods = {{
     {0, -1},  // at rest
     {1, 0},   // an egg on the left half of the screen
     {2, 1},   // on the right half
@@ -133,7 +133,7 @@ void SetMascotMood(int mood) {
     if (face->sequenceNumber == 0) MascotMood = 0;
     if (mood == MascotMood) return;
     MascotMood = mood;
-    const MascotMoodEntry& entry = MascotMoods[static_cast<size_t>(mood)];
+    const MascotMoodEntry& entry = kMascotMoods[static_cast<size_t>(mood)];
     face->sequenceNumber = static_cast<int16_t>(entry.faceSequence);
     face->recipeFrame = 0;
     if (entry.voiceLine >= 0) PlayCentred(MascotSounds[static_cast<size_t>(entry.voiceLine)]);

@@ -18,7 +18,7 @@ struct MascotMoodEntry {
     int faceSequence;  // the face's INS recipe for the mood
     int voiceLine;     // index into MascotSounds, -1 none
 };
-extern const std::array<MascotMoodEntry, kMascotMoodCount> MascotMoods;
+extern const std::array<MascotMoodEntry, kMascotMoodCount> kMascotMoods;
 
 extern int MascotLookTimer;
 extern int MascotMood;  // -1 at level start

@@ -32,8 +32,8 @@ uint8_t RocketLaunched = 0;
 namespace {
 
 constexpr int kFollowWidth = 300;
-constexpr int kFallDriftKinds = DedUnfeather0 | DedShaken0 | DedNormal0;
-constexpr int kBallisticKinds = DedNormal | DedAngel | DedUnfeather | DedShaken;
+constexpr int kFallDriftKinds = kDedUnfeather0 | kDedShaken0 | kDedNormal0;
+constexpr int kBallisticKinds = kDedNormal | kDedAngel | kDedUnfeather | kDedShaken;
 
 bool Frozen() {
     return WorldFrozen.load() != 0;
@@ -146,13 +146,13 @@ void DedCommand(int element, const DedRecipe& d, int& k) {
             break;
         // These rewrite the actor's recipe until the next level load.
         case RecipeOp::STAY:
-            d.actor->DedFlags[r] = DedStay;
+            d.actor->DedFlags[r] = kDedStay;
             break;
         case RecipeOp::UNFEATHER:
-            d.actor->DedFlags[r] = DedUnfeather;
+            d.actor->DedFlags[r] = kDedUnfeather;
             break;
         case RecipeOp::CONST:
-            d.actor->DedFlags[r] = DedConst;
+            d.actor->DedFlags[r] = kDedConst;
             break;
         default:
             break;
@@ -174,8 +174,8 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
         if (drifting) e.x += vx * TimeScale;
     } else {
         switch (a.DedFallKind[ri]) {
-            case FallKindDefault:
-            case FallKindGravity: {
+            case kFallKindDefault:
+            case kFallKindGravity: {
                 e.x += vx * TimeScale;
                 e.y += static_cast<float>(e.motionY) * TimeScale *
                        static_cast<float>(100 - e.depth) / 100.0f;
@@ -184,18 +184,18 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
                     Clamp16(int64_t{e.fallSpeedInTenths} + LevelParams.gravity + g);
                 break;
             }
-            case FallKindConst:
+            case kFallKindConst:
                 e.y += static_cast<float>(ConstDescent(e, g));
                 break;
             default:
                 break;
         }
     }
-    if (F & DedConst) e.y += static_cast<float>(ConstDescent(e, g));
-    if ((F & DedConst0) && k >= p) e.y += static_cast<float>(ConstDescent(e, g));
-    if ((F & DedGlassFall) && k > p) e.y += 2.0f;
+    if (F & kDedConst) e.y += static_cast<float>(ConstDescent(e, g));
+    if ((F & kDedConst0) && k >= p) e.y += static_cast<float>(ConstDescent(e, g));
+    if ((F & kDedGlassFall) && k > p) e.y += 2.0f;
     const int speed = e.horizontalSpeed;
-    if (F & DedGlider) {
+    if (F & kDedGlider) {
         e.x += static_cast<float>(speed) * TimeScale;
         const bool smoke = a.SmokeX != 10000;
         if (!smoke || GameTick % 2 == 0) {
@@ -213,7 +213,7 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
                            e.depth, true, speed < 0 ? w : -w, 0);
         }
     }
-    if (F & DedPlane) {
+    if (F & kDedPlane) {
         e.x += static_cast<float>(speed) * TimeScale;
         if (k > p) e.y += static_cast<float>(std::abs(speed / 4));
         if (GameTick % 6 == 0)
@@ -244,7 +244,7 @@ void FallSounds(const Element& e, const ActorDef& a, int r) {
         SamplePlay(id, ScaleEffectsVolume(100), PanFromScreenX(screenX), 0);
     }
     if (!a.DedSoundOn[static_cast<size_t>(r)]) return;
-    if (a.DedFlags[static_cast<size_t>(r)] & DedStay)
+    if (a.DedFlags[static_cast<size_t>(r)] & kDedStay)
         PlayRandomOfRange(StaySoundFirst, StaySoundLast, screenX);
     else
         PlayRandomOfRange(FallSoundFirst, FallSoundLast, screenX);
@@ -255,7 +255,7 @@ void FallExit(int element, int F) {
     const float maxY = static_cast<float>(LayerMaxY(200, e.depth));
     const float minY = static_cast<float>(LayerMinY(200, e.depth));
     if (!e.renewable) {
-        const bool glassInDepth = e.depthMode && (F & DedGlassFall);
+        const bool glassInDepth = e.depthMode && (F & kDedGlassFall);
         if (e.fallingMarks[1]) {
             e.fallingMarks[1] = 0;
             if (!glassInDepth) e.fallingMarks[0] = ConsumeTargetCount(element) ? 1 : 0;
@@ -272,7 +272,7 @@ void FallExit(int element, int F) {
         e.fallingMarks[1] = 0;
         ConsumeTargetCount(element);
     }
-    if (e.y > maxY + 200.0f || e.y < minY) QueueEvent(ACTION, element, kActionNothing, KeepY);
+    if (e.y > maxY + 200.0f || e.y < minY) QueueEvent(ACTION, element, kActionNothing, kKeepY);
 }
 
 }  // namespace
@@ -287,14 +287,14 @@ void FallDownState(int element) {
     int k = e.fallDownFrame < 0 ? 0 : e.fallDownFrame;
     if (k >= d.count) {
         k = d.count - 1;
-        if ((a.DedFlags[ri] & DedStay) || k < a.DedParam[ri]) e.y = 50000.0f;
+        if ((a.DedFlags[ri] & kDedStay) || k < a.DedParam[ri]) e.y = 50000.0f;
     }
     e.fallDownFrame = static_cast<int16_t>(k);
     const int frame = RecipeFrame(element, d.frames, d.count, k);
     PlaceElement(element, frame, e.horizontalSpeed > 0);
     if (Frozen()) return;
 
-    if (a.DedFlags[ri] & DedAngel) {
+    if (a.DedFlags[ri] & kDedAngel) {
         const LevelObject* o = ElementObject(e);
         const bool opaque = o && o->transparency == 1;
         if (Sprite* s = ElementSprite(e); s && !opaque) s->translucent = 1;

@@ -4,25 +4,25 @@
 #include <cstdint>
 
 // DED recipe flags (one value per recipe).
-constexpr int DedNormal = 1;
-constexpr int DedAngel = 2;
-constexpr int DedUnfeather = 4;
-constexpr int DedStay = 8;
-constexpr int DedConst = 16;
-constexpr int DedGlassFall = 32;
-constexpr int DedGlider = 64;
-constexpr int DedShaken = 128;
-constexpr int DedConst0 = 256;
-constexpr int DedUnfeather0 = 512;
-constexpr int DedShaken0 = 1024;
-constexpr int DedNormal0 = 2048;
-constexpr int DedPlane = 4096;
+constexpr int kDedNormal = 1;
+constexpr int kDedAngel = 2;
+constexpr int kDedUnfeather = 4;
+constexpr int kDedStay = 8;
+constexpr int kDedConst = 16;
+constexpr int kDedGlassFall = 32;
+constexpr int kDedGlider = 64;
+constexpr int kDedShaken = 128;
+constexpr int kDedConst0 = 256;
+constexpr int kDedUnfeather0 = 512;
+constexpr int kDedShaken0 = 1024;
+constexpr int kDedNormal0 = 2048;
+constexpr int kDedPlane = 4096;
 
 // DED fall kinds.
-constexpr int FallKindDefault = 0;
-constexpr int FallKindConst = 1;
-constexpr int FallKindGravity = 2;
-constexpr int FallKindPlane = 3;
+constexpr int kFallKindDefault = 0;
+constexpr int kFallKindConst = 1;
+constexpr int kFallKindGravity = 2;
+constexpr int kFallKindPlane = 3;
 
 // A RUN_AT of a "ROCKET..." element has started the rocket.
 extern uint8_t RocketLaunched;

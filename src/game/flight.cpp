@@ -32,7 +32,7 @@ int16_t PickListCount = 0;
 namespace {
 
 // FlyMovement values.
-constexpr int MovementUpDown = 1;
+constexpr int kMovementUpDown = 1;
 
 void SetMirroredFromSpeed(Element& e) {
     if (Sprite* s = ElementSprite(e)) s->mirrored = e.horizontalSpeed >= 1 ? 1 : 0;
@@ -67,15 +67,15 @@ int PickFrom(int element, int kind, int mask, bool with) {
     if (!a) return -1;
     switch (kind) {
         case 0:
-            return Pick(a->InsKind.data(), a->InsRecipeCount, mask, PickInsertionRandom, with);
+            return Pick(a->InsKind.data(), a->InsRecipeCount, mask, kPickInsertionRandom, with);
         case 1:
             return Pick(a->AvoFlags.data(),
                         a->AvoRecipeCount < kAvoRecipeCount ? a->AvoRecipeCount : kAvoRecipeCount,
-                        mask, PickAvoidRandom, with);
+                        mask, kPickAvoidRandom, with);
         default:
             return Pick(a->DedFlags.data(),
                         a->DedRecipeCount < kDedRecipeCount ? a->DedRecipeCount : kDedRecipeCount,
-                        mask, PickFallRandom, with);
+                        mask, kPickFallRandom, with);
     }
 }
 
@@ -86,7 +86,7 @@ int16_t Entry(const int16_t* list, int count, int pos) {
 }
 
 int EventSlot(int index, const Element& e) {
-    return Mirrored(e) ? index + EventVariantOffset : index;
+    return Mirrored(e) ? index + kEventVariantOffset : index;
 }
 
 void BackToFly(Element& e) {
@@ -149,7 +149,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
         const int s = e.frameVariant == 0 ? PickInsertionWithout(index, 0x280)
                                           : PickInsertionWith(index, 0x280);
         if (s < 0) return;
-        if (!(a.InsKind[static_cast<size_t>(s)] & InsThrowsEggs)) {
+        if (!(a.InsKind[static_cast<size_t>(s)] & kInsThrowsEggs)) {
             QueueEvent(ACTION, index, kActionInsertion, s);
         } else if (!EggsInPlay) {
             QueueEvent(ACTION, index, kActionInsertion, 0);
@@ -271,12 +271,12 @@ void FlyState(int index) {
         }
         if (e.depth < 6) {
             if (IsDecidingMachine()) {
-                int s = PickFallWith(index, DedGlass);
+                int s = PickFallWith(index, kDedGlass);
                 if (s < 0) {
                     s = 0;
                 } else if (e.frameVariant == 1 && s + 1 < a.DedRecipeCount &&
                            s + 1 < kDedRecipeCount &&
-                           (a.DedFlags[static_cast<size_t>(s + 1)] & DedGlass)) {
+                           (a.DedFlags[static_cast<size_t>(s + 1)] & kDedGlass)) {
                     s += 1;
                 }
                 QueueEvent(ACTION, index, kActionFallDown,
@@ -286,7 +286,7 @@ void FlyState(int index) {
         }
     }
 
-    if (GameTick % 60 == 0 && IsDecidingMachine() && a.FlyMovement != MovementUpDown &&
+    if (GameTick % 60 == 0 && IsDecidingMachine() && a.FlyMovement != kMovementUpDown &&
         !e.depthMode && !e.fallMode && !e.layoutMember) {
         QueueEvent(ACTION, index, kActionFlyDown, e.y <= e.startY ? 2 : -2);
         QueueEvent(SET_POSITION, EventSlot(index, e), static_cast<int32_t>(std::trunc(e.x)),
@@ -368,7 +368,7 @@ void AvoidState(int index) {
     if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, tempo))) return;
 
     const uint8_t* ops = a.AvoOp[static_cast<size_t>(r)];
-    if (ops && ops[pos] == RecipeOpActive) {
+    if (ops && ops[pos] == kRecipeOpActive) {
         const int arg1 = Entry(a.AvoArg1[static_cast<size_t>(r)], count, pos);
         const int arg2 = Entry(a.AvoArg2[static_cast<size_t>(r)], count, pos);
         const int z = e.depthMode ? (100 - e.depth) / 2 : a.TakeScale;
@@ -396,7 +396,7 @@ void AvoidState(int index) {
         std::strncmp(e.name, "KG_T", 4) == 0 || std::strncmp(e.name, "KS_T", 4) == 0;
     // Only the deciding machine looks at its weapon, so that the peers stay alike; the fall
     // gets the whole set-up of any fall.
-    if (laserBird && IsDecidingMachine() && CurrentWeapon == WeaponLaser && a.DedRecipeCount > 0) {
+    if (laserBird && IsDecidingMachine() && CurrentWeapon == kWeaponLaser && a.DedRecipeCount > 0) {
         const int recipe = a.DedRecipeCount - 1 < 1 ? a.DedRecipeCount - 1 : 1;
         const GameEvent fall{ACTION, index, kActionFallDown,
                              recipe + NormalizePlayerSlot(LocalPlayerSlot) * 256};
@@ -424,14 +424,14 @@ void InsertionState(int index) {
     const int flags = a.InsKind[static_cast<size_t>(r)];
     if (e.recipeFrame < 0 || e.recipeFrame >= count) e.recipeFrame = 0;
     const int pos = e.recipeFrame;
-    const bool throwFrame = frames[pos] < 0 && (flags & InsThrowsEggs);
+    const bool throwFrame = frames[pos] < 0 && (flags & kInsThrowsEggs);
     PlaceElement(index, RecipeFrame(index, frames, count, pos), e.horizontalSpeed > 0);
     if (Frozen()) return;
 
     MoveFlyerHorizontally(index);
-    if (flags & InsUpDown)
+    if (flags & kInsUpDown)
         e.y += (static_cast<float>(e.motionY) / 2.0f) * TimeScale;
-    else if (flags & InsFallDown)
+    else if (flags & kInsFallDown)
         e.y += static_cast<float>(e.motionY) * 2.0f;
 
     if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, a.InsTempo[static_cast<size_t>(r)])))
@@ -456,7 +456,7 @@ void InsertionState(int index) {
                       static_cast<int>(std::trunc(e.y + static_cast<float>(ey))), e.depth,
                       e.killer != 0);
         }
-    } else if (!(flags & InsFallDown)) {
+    } else if (!(flags & kInsFallDown)) {
         // The position stays on the last entry: its command runs once more.
         BackToFly(e);
     } else {
@@ -471,13 +471,13 @@ void InsertionState(int index) {
     const int at = e.recipeFrame;
     const uint8_t* ops = a.InsOp[static_cast<size_t>(r)];
     const int op = ops ? ops[at] : 0;
-    if (op == RecipeOpSeq) {
+    if (op == kRecipeOpSeq) {
         const int next = r + Entry(a.InsArg1[static_cast<size_t>(r)], count, at);
         e.insertionRecipeIndex = static_cast<int16_t>(next);
         e.recipeFrame = 0;
         e.motionY = 2;
         if (!ValidIns(a, next)) BackToFly(e);
-    } else if (op == RecipeOpActive) {
+    } else if (op == kRecipeOpActive) {
         LaunchSpecial(static_cast<int>(std::trunc(e.x)), static_cast<int>(std::trunc(e.y)), e.depth,
                       0, 0);
         e.frameVariant = 1;

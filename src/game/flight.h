@@ -10,26 +10,26 @@
 #include "level/level_objects.h"
 
 // INS recipe flags.
-constexpr int InsNormal = 1;
-constexpr int InsUpDown = 2;
-constexpr int InsThrowsEggs = 4;
-constexpr int InsFallDown = 8;
-constexpr int InsFallDownRnd = 16;
-constexpr int InsCycle = 32;
-constexpr int InsAngel = 64;
+constexpr int kInsNormal = 1;
+constexpr int kInsUpDown = 2;
+constexpr int kInsThrowsEggs = 4;
+constexpr int kInsFallDown = 8;
+constexpr int kInsFallDownRnd = 16;
+constexpr int kInsCycle = 32;
+constexpr int kInsAngel = 64;
 constexpr int InsUnfeather = 128;
-constexpr int InsFallDownUp = 256;
+constexpr int kInsFallDownUp = 256;
 // DED recipe flag of a fall against the glass.
-constexpr int DedGlass = 0x20;
+constexpr int kDedGlass = 0x20;
 
 // The random bit of each picker's mask.
-constexpr int PickInsertionRandom = 0x200;
-constexpr int PickAvoidRandom = 0x100;
-constexpr int PickFallRandom = 0x2000;
+constexpr int kPickInsertionRandom = 0x200;
+constexpr int kPickAvoidRandom = 0x100;
+constexpr int kPickFallRandom = 0x2000;
 
 // Recipe commands flight runs.
-constexpr int RecipeOpSeq = 1;
-constexpr int RecipeOpActive = 5;
+constexpr int kRecipeOpSeq = 1;
+constexpr int kRecipeOpActive = 5;
 
 // The throw area in screen pixels, set when a game starts.
 struct ThrowArea {

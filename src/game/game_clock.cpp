@@ -14,14 +14,14 @@ std::atomic<int32_t> ComboCounter{0};
 
 namespace {
 
-constexpr auto Relaxed = std::memory_order_relaxed;
-constexpr int32_t TicksPerSecond = 60;
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr int32_t kTicksPerSecond = 60;
 
 // One more timer call in the second; true when the second is complete.
 bool CountSecondTick() {
     int32_t current = SecondTicks.load();
     for (;;) {
-        const bool full = current + 1 >= TicksPerSecond;
+        const bool full = current + 1 >= kTicksPerSecond;
         if (SecondTicks.compare_exchange_weak(current, full ? 0 : current + 1)) return full;
     }
 }
@@ -34,9 +34,9 @@ void DecrementWhileAtLeast(std::atomic<int32_t>& counter, int32_t floor) {
 }
 
 void OneSecondPassed() {
-    if (GameMode.load(Relaxed) == 1) {
+    if (GameMode.load(kRelaxed) == 1) {
         ClassicSecondsPlayed.fetch_add(1);
-        if (LevelClockRunning.load(Relaxed) != 0 || LevelNumber.load(Relaxed) == 21)
+        if (LevelClockRunning.load(kRelaxed) != 0 || LevelNumber.load(kRelaxed) == 21)
             DecrementWhileAtLeast(LevelClock, 0);
     } else {
         LevelClock.fetch_add(1);
@@ -46,12 +46,12 @@ void OneSecondPassed() {
 }  // namespace
 
 void OnTimerTick() {
-    if (WorldFrozen.load(Relaxed) != 0 || LevelStartFadeTicks.load(Relaxed) > 0) return;
+    if (WorldFrozen.load(kRelaxed) != 0 || LevelStartFadeTicks.load(kRelaxed) > 0) return;
     RecipeTimer1.fetch_sub(1);
     const uint64_t ticks = TimerTicks.fetch_add(1) + 1;
     if (CountSecondTick()) OneSecondPassed();
     DecayHotStreak();
     // Only calls that advanced the clock drain the combo: a paused world keeps its chain.
-    const int32_t period = std::max<int32_t>(1, ComboDecayTicks.load(Relaxed));
+    const int32_t period = std::max<int32_t>(1, ComboDecayTicks.load(kRelaxed));
     if (ticks % static_cast<uint64_t>(period) == 0) DecrementWhileAtLeast(ComboCounter, 1);
 }

@@ -28,40 +28,40 @@
 EventQueue ApplyQueue;
 EventQueue LocalQueue;
 EventQueue ReceivedQueue;
-EventList<DeferredQueueCapacity> DeferredQueue;
-std::array<EventQueue, ClientSlotCount> RelayQueues;
+EventList<kDeferredQueueCapacity> DeferredQueue;
+std::array<EventQueue, kClientSlotCount> RelayQueues;
 int DroppedEventCount = 0;
 
-std::array<std::array<uint8_t, PeerSendBufferBytes>, ClientSlotCount> PeerSendBuffer{};
-std::array<int, ClientSlotCount> PeerBatchCount{};
+std::array<std::array<uint8_t, kPeerSendBufferBytes>, kClientSlotCount> PeerSendBuffer{};
+std::array<int, kClientSlotCount> PeerBatchCount{};
 int FlushCounter = 0;
 int LastSentScore = 0;
 
 uint8_t NetStartPending = 1;
 uint8_t AllPlayersReady = 0;
-std::array<uint8_t, ClientSlotCount> PlayerSlotActive{};
-std::array<uint8_t, ClientSlotCount> PlayerSlotReady{};
+std::array<uint8_t, kClientSlotCount> PlayerSlotActive{};
+std::array<uint8_t, kClientSlotCount> PlayerSlotReady{};
 uint8_t WaitingForStart = 0;
 uint8_t SendReadyDue = 0;
 
-std::array<uint8_t, PlayerSlotCount> PlayerPaused{};
-std::array<int, PlayerSlotCount> PlayerScores = {-1, -1, -1, -1};
+std::array<uint8_t, kPlayerSlotCount> PlayerPaused{};
+std::array<int, kPlayerSlotCount> PlayerScores = {-1, -1, -1, -1};
 int& HostScore = PlayerScores[3];
 int BestPlayerScore = 0;
-char BestPlayerName[PlayerNameSize] = {};
-std::array<int, PlayerSlotCount> PlayerNumberBySlot = {1, 2, 3, 1};
-char PlayerNames[PlayerSlotCount][PlayerNameSize] = {};
+char BestPlayerName[kPlayerNameSize] = {};
+std::array<int, kPlayerSlotCount> PlayerNumberBySlot = {1, 2, 3, 1};
+char PlayerNames[kPlayerSlotCount][kPlayerNameSize] = {};
 
 namespace {
 
 // Taken in this order only: the received-queue lock, then one relay-queue lock.
 std::mutex ReceivedQueueLock;
-std::array<std::mutex, ClientSlotCount> RelayQueueLocks;
+std::array<std::mutex, kClientSlotCount> RelayQueueLocks;
 
 // Pause requests made off the main thread, moved into LocalQueue by the logic step.
-constexpr int PendingPauseCapacity = 16;
+constexpr int kPendingPauseCapacity = 16;
 std::mutex PendingPauseLock;
-std::array<GameEvent, PendingPauseCapacity> PendingPauses{};
+std::array<GameEvent, kPendingPauseCapacity> PendingPauses{};
 int PendingPauseCount = 0;
 
 // Static initialisation runs on the main thread.
@@ -72,11 +72,11 @@ int ApplyQueueSent = 0;
 
 // One receiver's batch of this step; and the client's encoded message.
 GameEventBatch SendBatch;
-std::array<uint8_t, BatchBytes(BatchEventCapacity)> ClientMessage{};
+std::array<uint8_t, BatchBytes(kBatchEventCapacity)> ClientMessage{};
 // The relay queues as they were when SendEvents emptied them.
-std::array<EventQueue, ClientSlotCount> RelaySnapshot;
+std::array<EventQueue, kClientSlotCount> RelaySnapshot;
 // The deferred events followed by the apply queue, while ApplyEvents walks them.
-std::array<GameEvent, DeferredQueueCapacity + ApplyQueueCapacity> ApplyWork{};
+std::array<GameEvent, kDeferredQueueCapacity + kApplyQueueCapacity> ApplyWork{};
 
 template <int Capacity>
 bool Append(EventList<Capacity>& queue, const GameEvent& event) {
@@ -207,8 +207,8 @@ void ApplyAction(const GameEvent& ev) {
 }
 
 void ApplyNewPosition(const GameEvent& ev) {
-    const bool variant = ev.slot >= EventVariantOffset + 1;
-    const int index = EventElement(variant ? int64_t{ev.slot} - EventVariantOffset : ev.slot);
+    const bool variant = ev.slot >= kEventVariantOffset + 1;
+    const int index = EventElement(variant ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
     Element& e = Elements[static_cast<size_t>(index)];
     const ActorDef& actor = ActorDefs[static_cast<size_t>(e.actorIndex)];
@@ -219,7 +219,7 @@ void ApplyNewPosition(const GameEvent& ev) {
     e.actionState = kActionFly;
     e.x = static_cast<float>(ev.code);
     e.removed = 0;
-    if (ev.param != KeepY) {
+    if (ev.param != kKeepY) {
         e.y = static_cast<float>(ev.param);
         e.startY = e.y;
     }
@@ -244,8 +244,8 @@ float Clampf(float v, float lo, float hi) {
 }
 
 void ApplySetPosition(const GameEvent& ev) {
-    const bool variant = ev.slot >= EventVariantOffset;
-    const int index = EventElement(variant ? int64_t{ev.slot} - EventVariantOffset : ev.slot);
+    const bool variant = ev.slot >= kEventVariantOffset;
+    const int index = EventElement(variant ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
     Element& e = Elements[static_cast<size_t>(index)];
     SetElementMirrored(e, variant);
@@ -278,8 +278,8 @@ void ApplyChangeState(const GameEvent& ev) {
         layer.flightSpeedY = p;
         return;
     }
-    const bool strong = ev.slot >= EventVariantOffset + 1;
-    const int index = EventElement(strong ? int64_t{ev.slot} - EventVariantOffset : ev.slot);
+    const bool strong = ev.slot >= kEventVariantOffset + 1;
+    const int index = EventElement(strong ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
     Element& e = Elements[static_cast<size_t>(index)];
     e.strongHit = strong ? 1 : 0;
@@ -367,13 +367,13 @@ bool AcceptFromClient(const GameEvent& e, int senderSlot) {
 
 void ApplyPause(const GameEvent& e) {
     const int s = NormalizePlayerSlot(e.slot);
-    if (s < 0 || s >= PlayerSlotCount) return;
+    if (s < 0 || s >= kPlayerSlotCount) return;
     PlayerPaused[static_cast<size_t>(s)] = e.code != 0 ? 1 : 0;
     // The boss's entry keeps the field still whoever unpauses.
     WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
     if (!SinglePlayerFlag) {
         const bool shown =
-            NetIsHost ? s < ClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
+            NetIsHost ? s < kClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
         if (shown) {
             const int row = s == 3 ? 1 : PlayerNumberBySlot[static_cast<size_t>(s)];
             GameHud::SetPlayerState(row, e.code != 0 ? 1 : (e.param != 0 ? 2 : 0));
@@ -393,7 +393,7 @@ void ApplyPoints(const GameEvent& e) {
         HostScore = e.code;
         name = "Host";
         row = 1;
-    } else if (e.slot >= 0 && e.slot < ClientSlotCount) {
+    } else if (e.slot >= 0 && e.slot < kClientSlotCount) {
         previous = PlayerScores[static_cast<size_t>(e.slot)];
         PlayerScores[static_cast<size_t>(e.slot)] = e.code;
         name = PlayerNames[e.slot];
@@ -416,10 +416,10 @@ void ApplyPoints(const GameEvent& e) {
 
 void ApplyReady(const GameEvent& e) {
     if (AllPlayersReady) return;
-    if (e.slot < 0 || e.slot >= ClientSlotCount) return;
+    if (e.slot < 0 || e.slot >= kClientSlotCount) return;
     PlayerSlotReady[static_cast<size_t>(e.slot)] = 1;
     bool all = true;
-    for (int i = 0; i < ClientSlotCount; ++i)
+    for (int i = 0; i < kClientSlotCount; ++i)
         if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)])
             all = false;
     AllPlayersReady = all ? 1 : 0;
@@ -462,7 +462,7 @@ void ApplyOne(const GameEvent& e) {
 }
 
 bool Add(GameEventBatch& batch, const GameEvent& e) {
-    if (batch.count >= BatchEventCapacity) return false;
+    if (batch.count >= kBatchEventCapacity) return false;
     batch.events[static_cast<size_t>(batch.count++)] = e;
     return true;
 }
@@ -480,7 +480,7 @@ void FlushPeer(int peer) {
 
 void PutPeerEvent(int peer, const GameEvent& e) {
     int& count = PeerBatchCount[static_cast<size_t>(peer)];
-    if (count >= PeerBufferEventCapacity) FlushPeer(peer);
+    if (count >= kPeerBufferEventCapacity) FlushPeer(peer);
     PutEvent(PeerSendBuffer[static_cast<size_t>(peer)].data() + BatchBytes(count), e);
     count += 1;
 }
@@ -490,7 +490,7 @@ void SendHost(bool force) {
         std::unique_lock<std::mutex> relay0(RelayQueueLocks[0]);
         std::unique_lock<std::mutex> relay1(RelayQueueLocks[1]);
         std::unique_lock<std::mutex> relay2(RelayQueueLocks[2]);
-        for (int j = 0; j < ClientSlotCount; ++j) {
+        for (int j = 0; j < kClientSlotCount; ++j) {
             RelaySnapshot[static_cast<size_t>(j)] = RelayQueues[static_cast<size_t>(j)];
             RelayQueues[static_cast<size_t>(j)].count = 0;
         }
@@ -499,7 +499,7 @@ void SendHost(bool force) {
     const bool start = AllPlayersReady && NetStartPending;
     bool startSent = false;
     const bool clockCall = LogicCallCount % 120 == 0;
-    for (int i = 0; i < ClientSlotCount; ++i) {
+    for (int i = 0; i < kClientSlotCount; ++i) {
         if (!PlayerSlotActive[static_cast<size_t>(i)]) continue;
         SendBatch.count = 0;
         if (start) {
@@ -510,7 +510,7 @@ void SendHost(bool force) {
         }
         for (int k = ApplyQueueSent; k < ApplyQueue.count; ++k)
             Add(SendBatch, ApplyQueue.events[static_cast<size_t>(k)]);
-        for (int j = 0; j < ClientSlotCount; ++j) {
+        for (int j = 0; j < kClientSlotCount; ++j) {
             if (j == i) continue;
             const EventQueue& relay = RelaySnapshot[static_cast<size_t>(j)];
             for (int k = 0; k < relay.count; ++k)
@@ -585,18 +585,18 @@ void ApplyGameEvent(const GameEvent& event) {
 }
 
 int EncodeGameEventBatch(const GameEvent* events, int count, uint8_t* out, size_t capacity) {
-    if (count < 0 || count > BatchEventCapacity || BatchBytes(count) > capacity) return -1;
+    if (count < 0 || count > kBatchEventCapacity || BatchBytes(count) > capacity) return -1;
     PutI32(out, 4 * count);
     for (int k = 0; k < count; ++k) PutEvent(out + BatchBytes(k), events[k]);
     return static_cast<int>(BatchBytes(count));
 }
 
 int DecodeGameEventBatch(const uint8_t* bytes, size_t size, GameEvent* out, int capacity) {
-    if (size < static_cast<size_t>(BatchHeaderBytes)) return -1;
+    if (size < static_cast<size_t>(kBatchHeaderBytes)) return -1;
     const int32_t n = GetI32(bytes);
     if (n < 0) return -1;
     size_t count = static_cast<size_t>(n / 4);
-    const size_t held = (size - BatchHeaderBytes) / BatchEventBytes;
+    const size_t held = (size - kBatchHeaderBytes) / kBatchEventBytes;
     if (count > held) count = held;
     if (capacity < 0) capacity = 0;
     if (count > static_cast<size_t>(capacity)) count = static_cast<size_t>(capacity);
@@ -625,7 +625,7 @@ void QueueReceivedEvent(int32_t type, int32_t slot, int32_t code, int32_t param)
 }
 
 void QueuePeerEvent(int senderSlot, int32_t type, int32_t slot, int32_t code, int32_t param) {
-    if (senderSlot < 0 || senderSlot >= ClientSlotCount) return;
+    if (senderSlot < 0 || senderSlot >= kClientSlotCount) return;
     std::lock_guard<std::mutex> guard(RelayQueueLocks[static_cast<size_t>(senderSlot)]);
     Append(RelayQueues[static_cast<size_t>(senderSlot)], GameEvent{type, slot, code, param});
 }
@@ -636,14 +636,14 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
         const int32_t word = GetI32(bytes);
         if (word == 114 || word == 115 || word == 117 || (word == 116 && size == 16)) return -1;
     }
-    static std::array<GameEvent, ReceivedQueueCapacity + 1> incoming;
+    static std::array<GameEvent, kReceivedQueueCapacity + 1> incoming;
     static std::mutex incomingLock;
     std::lock_guard<std::mutex> scratch(incomingLock);
     const int decoded =
         DecodeGameEventBatch(bytes, size, incoming.data(), static_cast<int>(incoming.size()));
     if (decoded < 0) return -1;
     const bool host = NetIsHost != 0;
-    if (host && (senderSlot < 0 || senderSlot >= ClientSlotCount)) return -1;
+    if (host && (senderSlot < 0 || senderSlot >= kClientSlotCount)) return -1;
     int kept = 0;
     for (int k = 0; k < decoded; ++k)
         if (!host || AcceptFromClient(incoming[static_cast<size_t>(k)], senderSlot))
@@ -656,8 +656,8 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
         relay = std::unique_lock<std::mutex>(RelayQueueLocks[static_cast<size_t>(senderSlot)]);
         relayQueue = &RelayQueues[static_cast<size_t>(senderSlot)];
     }
-    const bool fits = ReceivedQueue.count + kept <= ReceivedQueueCapacity &&
-                      (!relayQueue || relayQueue->count + kept <= RelayQueueCapacity);
+    const bool fits = ReceivedQueue.count + kept <= kReceivedQueueCapacity &&
+                      (!relayQueue || relayQueue->count + kept <= kRelayQueueCapacity);
     if (!fits || decoded == static_cast<int>(incoming.size())) {
         std::fprintf(stderr, "INFO: game message of %zu bytes rejected: no room\n", size);
         return -1;
@@ -728,14 +728,14 @@ void QueuePauseEvent(int slot, int paused, int param) {
         return;
     }
     std::lock_guard<std::mutex> guard(PendingPauseLock);
-    if (PendingPauseCount < PendingPauseCapacity)
+    if (PendingPauseCount < kPendingPauseCapacity)
         PendingPauses[static_cast<size_t>(PendingPauseCount++)] = e;
 }
 
 void PauseOnDeactivate() {
-    if (AppState != StatePlaying || SinglePlayerFlag) return;
+    if (AppState != kStatePlaying || SinglePlayerFlag) return;
     const int slot = NormalizePlayerSlot(LocalPlayerSlot);
-    if (slot < 0 || slot >= PlayerSlotCount || PlayerPaused[static_cast<size_t>(slot)]) return;
+    if (slot < 0 || slot >= kPlayerSlotCount || PlayerPaused[static_cast<size_t>(slot)]) return;
     WorldFrozen = 1;
     ScreenBanner::Run(8 + (5 << 9));
     PauseKeyDeadline = KeyDebounceCount + 60;
@@ -746,14 +746,14 @@ void PauseOnDeactivate() {
 }
 
 void FlushPeerBuffers() {
-    for (int peer = 0; peer < ClientSlotCount; ++peer) FlushPeer(peer);
+    for (int peer = 0; peer < kClientSlotCount; ++peer) FlushPeer(peer);
 }
 
 void AppendPeerBatch(const GameEventBatch& batch, int peer) {
-    if (peer < 0 || peer >= ClientSlotCount) return;
+    if (peer < 0 || peer >= kClientSlotCount) return;
     // A step that does not fit behind what is buffered goes out in a message of its own;
     // one larger than a whole buffer is split, its mark after the last part only.
-    if (PeerBatchCount[static_cast<size_t>(peer)] + batch.count + 1 > PeerBufferEventCapacity)
+    if (PeerBatchCount[static_cast<size_t>(peer)] + batch.count + 1 > kPeerBufferEventCapacity)
         FlushPeer(peer);
     for (int k = 0; k < batch.count; ++k) PutPeerEvent(peer, batch.events[static_cast<size_t>(k)]);
     PutPeerEvent(peer, GameEvent{iEndOfDose, 0, 0, 0});
@@ -770,7 +770,7 @@ void ClearLevelEventQueues() {
 void ResetNetworkGameEvents() {
     ClearLevelEventQueues();
     DeferredQueue.count = 0;
-    for (int j = 0; j < ClientSlotCount; ++j) {
+    for (int j = 0; j < kClientSlotCount; ++j) {
         std::lock_guard<std::mutex> guard(RelayQueueLocks[static_cast<size_t>(j)]);
         RelayQueues[static_cast<size_t>(j)].count = 0;
     }

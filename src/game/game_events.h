@@ -34,22 +34,22 @@ constexpr int32_t iActionIsReady = 111;
 constexpr int32_t iActionImReady = 112;
 
 // Element events name their second variant (mirrored, strong, frame variant 1) this way.
-constexpr int32_t EventVariantOffset = 10000;
+constexpr int32_t kEventVariantOffset = 10000;
 // NEW_POSITION with this y keeps the element's height.
-constexpr int32_t KeepY = -12345;
+constexpr int32_t kKeepY = -12345;
 // The player slot of the host in player events.
 constexpr int32_t HostSlot = 51;
 
-constexpr int PlayerSlotCount = 4;  // slot 3: the host or the single player
-constexpr int ClientSlotCount = 3;
+constexpr int kPlayerSlotCount = 4;  // slot 3: the host or the single player
+constexpr int kClientSlotCount = 3;
 
-constexpr int EventQueueCapacity = 1000;
-constexpr int ApplyQueueCapacity = EventQueueCapacity;
-constexpr int LocalQueueCapacity = EventQueueCapacity;
-constexpr int ReceivedQueueCapacity = EventQueueCapacity;
-constexpr int RelayQueueCapacity = EventQueueCapacity;
+constexpr int kEventQueueCapacity = 1000;
+constexpr int kApplyQueueCapacity = kEventQueueCapacity;
+constexpr int kLocalQueueCapacity = kEventQueueCapacity;
+constexpr int kReceivedQueueCapacity = kEventQueueCapacity;
+constexpr int kRelayQueueCapacity = kEventQueueCapacity;
 // The events behind a dose mark may come from a full deferred queue and a full apply queue.
-constexpr int DeferredQueueCapacity = 2 * EventQueueCapacity;
+constexpr int kDeferredQueueCapacity = 2 * kEventQueueCapacity;
 
 // A full queue drops what does not fit; nothing is written past the capacity.
 template <int Capacity>
@@ -57,13 +57,13 @@ struct EventList {
     std::array<GameEvent, Capacity> events{};
     int count = 0;
 };
-using EventQueue = EventList<EventQueueCapacity>;
+using EventQueue = EventList<kEventQueueCapacity>;
 
 extern EventQueue ApplyQueue;
 extern EventQueue LocalQueue;
 extern EventQueue ReceivedQueue;  // guarded by the received-queue lock
-extern EventList<DeferredQueueCapacity> DeferredQueue;
-extern std::array<EventQueue, ClientSlotCount> RelayQueues;  // each guarded by its own lock
+extern EventList<kDeferredQueueCapacity> DeferredQueue;
+extern std::array<EventQueue, kClientSlotCount> RelayQueues;  // each guarded by its own lock
 // Events a full queue could not take (reported once per drop on stderr).
 extern int DroppedEventCount;
 
@@ -73,23 +73,24 @@ int32_t GetI32(const uint8_t* p);
 
 // The wire form of a batch: i32 n (4 x events), then type, slot, code, param per event,
 // all little-endian.
-constexpr int BatchHeaderBytes = 4;
-constexpr int BatchEventBytes = 16;
+constexpr int kBatchHeaderBytes = 4;
+constexpr int kBatchEventBytes = 16;
 // One client's buffered sends on the host: up to 499 events with their closing marks.
-constexpr int PeerSendBufferBytes = 8000;
-constexpr int PeerBufferEventCapacity = (PeerSendBufferBytes - BatchHeaderBytes) / BatchEventBytes;
+constexpr int kPeerSendBufferBytes = 8000;
+constexpr int kPeerBufferEventCapacity =
+    (kPeerSendBufferBytes - kBatchHeaderBytes) / kBatchEventBytes;
 // The batch one step builds for one receiver.
-constexpr int SharedSendBufferInts = 100000;
-constexpr int BatchEventCapacity = (SharedSendBufferInts - 1) / 4;
+constexpr int kSharedSendBufferInts = 100000;
+constexpr int kBatchEventCapacity = (kSharedSendBufferInts - 1) / 4;
 
 struct GameEventBatch {
     int count = 0;
-    std::array<GameEvent, BatchEventCapacity> events{};
+    std::array<GameEvent, kBatchEventCapacity> events{};
 };
 
 // Bytes a batch of count events takes on the wire.
 constexpr size_t BatchBytes(int count) {
-    return static_cast<size_t>(BatchHeaderBytes) + static_cast<size_t>(count) * BatchEventBytes;
+    return static_cast<size_t>(kBatchHeaderBytes) + static_cast<size_t>(count) * kBatchEventBytes;
 }
 // Writes count events as a message into out; answers the bytes written, or -1 when they do
 // not fit into capacity bytes.
@@ -100,32 +101,32 @@ int EncodeGameEventBatch(const GameEvent* events, int count, uint8_t* out, size_
 int DecodeGameEventBatch(const uint8_t* bytes, size_t size, GameEvent* out, int capacity);
 
 // Host send state.
-extern std::array<std::array<uint8_t, PeerSendBufferBytes>, ClientSlotCount> PeerSendBuffer;
-extern std::array<int, ClientSlotCount> PeerBatchCount;
+extern std::array<std::array<uint8_t, kPeerSendBufferBytes>, kClientSlotCount> PeerSendBuffer;
+extern std::array<int, kClientSlotCount> PeerBatchCount;
 extern int FlushCounter;
 extern int LastSentScore;
 
 // Start handshake.
 extern uint8_t NetStartPending;
 extern uint8_t AllPlayersReady;
-extern std::array<uint8_t, ClientSlotCount> PlayerSlotActive;
-extern std::array<uint8_t, ClientSlotCount> PlayerSlotReady;
+extern std::array<uint8_t, kClientSlotCount> PlayerSlotActive;
+extern std::array<uint8_t, kClientSlotCount> PlayerSlotReady;
 extern uint8_t WaitingForStart;
 extern uint8_t SendReadyDue;
 
 // Players.
-constexpr int PlayerNameSize = 128;
-extern std::array<uint8_t, PlayerSlotCount> PlayerPaused;
+constexpr int kPlayerNameSize = 128;
+extern std::array<uint8_t, kPlayerSlotCount> PlayerPaused;
 bool AnyPlayerPaused();
 // -1 unknown; 0..2 the clients by slot, 3 the host's or the single player's score.
-extern std::array<int, PlayerSlotCount> PlayerScores;
+extern std::array<int, kPlayerSlotCount> PlayerScores;
 extern int& HostScore;
 extern int BestPlayerScore;
-extern char BestPlayerName[PlayerNameSize];
+extern char BestPlayerName[kPlayerNameSize];
 // The HUD row of a slot (3: the host, on a client).
-extern std::array<int, PlayerSlotCount> PlayerNumberBySlot;
+extern std::array<int, kPlayerSlotCount> PlayerNumberBySlot;
 // Slot 3 is the host.
-extern char PlayerNames[PlayerSlotCount][PlayerNameSize];
+extern char PlayerNames[kPlayerSlotCount][kPlayerNameSize];
 
 void QueueEvent(int32_t type, int32_t slot, int32_t code, int32_t param);
 void QueueLocalEvent(int32_t type, int32_t slot, int32_t code, int32_t param);

@@ -39,13 +39,13 @@ FrameBuffers FlamerMotionFrames;
 FrameBuffers AimSignFrames;
 FrameBuffers TwentyFrames;
 
-std::array<std::vector<uint8_t>, HudSpriteCount> HudSpriteTable;
-std::array<std::vector<uint8_t>, TextPictureCount> TextPictureTable;
+std::array<std::vector<uint8_t>, kHudSpriteCount> HudSpriteTable;
+std::array<std::vector<uint8_t>, kTextPictureCount> TextPictureTable;
 
 namespace {
 
 // The HUD files as frames, made once they are loaded.
-std::array<SpriteFrame*, HudSpriteCount> HudSpriteFrames{};
+std::array<SpriteFrame*, kHudSpriteCount> HudSpriteFrames{};
 
 void FreeHudSpriteFrames() {
     for (SpriteFrame*& f : HudSpriteFrames) {
@@ -56,7 +56,7 @@ void FreeHudSpriteFrames() {
 
 }  // namespace
 
-const std::array<HudSpriteRun, HudSpriteRunCount> HudSpriteRuns = {{
+const std::array<HudSpriteRun, kHudSpriteRunCount> kHudSpriteRuns = {{
     {12, "CYFRY\\%d.SPR", 0, 10, 0},
     {22, "BLT\\P\\PISTOLET%04d.SPR", 1, 16, 0},
     {43, "BLT\\SG\\shell%04d.SPR", 1, 16, 0},
@@ -81,8 +81,8 @@ const std::array<HudSpriteRun, HudSpriteRunCount> HudSpriteRuns = {{
 
 namespace {
 
-constexpr std::array<const char*, 6> WeaponIconNames = {"PISTOLET", "SHOTGUN", "UZI",
-                                                        "KARABIN",  "LASER",   "MIOTACZ"};
+constexpr std::array<const char*, 6> kWeaponIconNames = {"PISTOLET", "SHOTGUN", "UZI",
+                                                         "KARABIN",  "LASER",   "MIOTACZ"};
 
 // A frame or picture entry in a buffer of its own: its size rounded down to even + 4
 // bytes, never less than minimum. A missing entry has gone through the I/O error box.
@@ -122,14 +122,14 @@ void LoadSoundRow(const SoundRow& row) {
     }
 }
 
-constexpr std::array<const char*, 6> WeaponSoundStems = {"pistol",  "shotgun", "SUBMGUN",
-                                                         "MINIGUN", "LASER",   "FLAMER"};
+constexpr std::array<const char*, 6> kWeaponSoundStems = {"pistol",  "shotgun", "SUBMGUN",
+                                                          "MINIGUN", "LASER",   "FLAMER"};
 
 void LoadSounds() {
     LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, RicochetSounds.data()});
     for (int w = 1; w <= 6; ++w) {
         WeaponSounds& sounds = WeaponSoundTable[static_cast<size_t>(w)];
-        const char* stem = WeaponSoundStems[static_cast<size_t>(w - 1)];
+        const char* stem = kWeaponSoundStems[static_cast<size_t>(w - 1)];
         std::snprintf(sounds.shotName, sizeof sounds.shotName, "%s_sh.wav%s", stem,
                       w == 4 ? "R" : "");
         std::snprintf(sounds.emptyName, sizeof sounds.emptyName, "%s_ts.wav", stem);
@@ -177,12 +177,12 @@ const char* HudSpriteName(int slot, int* archive) {
     static char name[64];
     name[0] = '\0';
     if (archive) *archive = 0;
-    for (const HudSpriteRun& run : HudSpriteRuns) {
+    for (const HudSpriteRun& run : kHudSpriteRuns) {
         if (run.count <= 0 || slot < run.firstSlot || slot >= run.firstSlot + run.count) continue;
         const int k = slot - run.firstSlot;
         if (!run.format) {
             std::snprintf(name, sizeof name, "GUNS\\%s%s.SPR",
-                          WeaponIconNames[static_cast<size_t>(k)], run.firstNumber ? "1" : "");
+                          kWeaponIconNames[static_cast<size_t>(k)], run.firstNumber ? "1" : "");
         } else {
             std::snprintf(name, sizeof name, run.format, run.firstNumber + k);
         }
@@ -208,8 +208,8 @@ void LoadGameplayAssets() {
     SetDecalPictures();
     LoadFrameRun(TwentyFrames, "20_F%02d.B8", 9, 6000);
 
-    static std::array<std::array<uint16_t, 1300>, ImpactDecalCount> decalBuffers;
-    for (int i = 0; i < ImpactDecalCount; ++i) {
+    static std::array<std::array<uint16_t, 1300>, kImpactDecalCount> decalBuffers;
+    for (int i = 0; i < kImpactDecalCount; ++i) {
         ImpactDecal& d = ImpactDecals[static_cast<size_t>(i)];
         if (!d.sprite) {
             d.sprite = new Sprite(0);
@@ -226,7 +226,7 @@ void LoadGameplayAssets() {
 }
 
 void LoadHudSprites() {
-    for (int slot = 0; slot < HudSpriteCount; ++slot) {
+    for (int slot = 0; slot < kHudSpriteCount; ++slot) {
         int archive = 0;
         const char* name = HudSpriteName(slot, &archive);
         if (name[0] == '\0') continue;
@@ -247,7 +247,7 @@ void MakeHudSpriteFrames() {
 }
 
 void ReloadHudSprite(int slot) {
-    if (slot < 0 || slot >= HudSpriteCount) return;
+    if (slot < 0 || slot >= kHudSpriteCount) return;
     int archive = 0;
     const char* name = HudSpriteName(slot, &archive);
     const int pak = archive == 1 ? LanguagePak : GlobalPak;
@@ -267,14 +267,14 @@ void ReloadHudSprite(int slot) {
 
 SpriteFrame* GetHudSprite(int n, int* width, int* height) {
     SpriteFrame* f =
-        n >= 0 && n < HudSpriteCount ? HudSpriteFrames[static_cast<size_t>(n)] : nullptr;
+        n >= 0 && n < kHudSpriteCount ? HudSpriteFrames[static_cast<size_t>(n)] : nullptr;
     *width = f ? SpriteFrameWidth(f) : 0;
     *height = f ? SpriteFrameHeight(f) : 0;
     return f;
 }
 
 void LoadTextPictures() {
-    for (int i = 0; i < LoadedTextPictures; ++i) {
+    for (int i = 0; i < kLoadedTextPictures; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "PIC\\id%03d.pic", i);
         const int size = PakFileSize(LanguagePak, name);
@@ -291,8 +291,8 @@ void LoadTextPictures() {
             buffer.assign(PlainGlyphRecordBytes(0, 0), 0);
         }
     }
-    for (int i = LoadedTextPictures; i < TextPictureCount; ++i)
-        TextPictureTable[static_cast<size_t>(i)].assign(RuntimeTextPictureBytes, 0);
+    for (int i = kLoadedTextPictures; i < kTextPictureCount; ++i)
+        TextPictureTable[static_cast<size_t>(i)].assign(kRuntimeTextPictureBytes, 0);
 }
 
 void ReleaseTextPictures() {

@@ -34,19 +34,19 @@ extern FrameBuffers FlamerMotionFrames;        // 7
 extern FrameBuffers AimSignFrames;             // 10 Image8 pictures
 extern FrameBuffers TwentyFrames;              // 9 Image8 pictures
 
-constexpr int HudSpriteCount = 250;
+constexpr int kHudSpriteCount = 250;
 // Sprite-frame files by HUD slot; empty for the slots without a file.
-extern std::array<std::vector<uint8_t>, HudSpriteCount> HudSpriteTable;
+extern std::array<std::vector<uint8_t>, kHudSpriteCount> HudSpriteTable;
 struct SpriteFrame;
 // Entry n of HudSpriteTable as a frame a sprite can take, with its width and height (the
 // frame header's); null and 0 x 0 for n outside the table or a slot without a valid frame.
 SpriteFrame* GetHudSprite(int n, int* width, int* height);
 
-constexpr int TextPictureCount = 132;
-constexpr int LoadedTextPictures = 110;
+constexpr int kTextPictureCount = 132;
+constexpr int kLoadedTextPictures = 110;
 // A run-time slot holds the largest record the text renderer writes.
-constexpr int RuntimeTextPictureBytes = static_cast<int>(kTextRendererMaxRecordBytes);
-extern std::array<std::vector<uint8_t>, TextPictureCount> TextPictureTable;
+constexpr int kRuntimeTextPictureBytes = static_cast<int>(kTextRendererMaxRecordBytes);
+extern std::array<std::vector<uint8_t>, kTextPictureCount> TextPictureTable;
 
 // One generated run of HUD slots: first slot, the name's format (one number), first
 // number, count, and the archive it comes from (0 global, 1 language).
@@ -57,8 +57,8 @@ struct HudSpriteRun {
     int count;
     int archive;
 };
-constexpr int HudSpriteRunCount = 19;
-extern const std::array<HudSpriteRun, HudSpriteRunCount> HudSpriteRuns;
+constexpr int kHudSpriteRunCount = 19;
+extern const std::array<HudSpriteRun, kHudSpriteRunCount> kHudSpriteRuns;
 // The file name of a HUD slot, or "" for a slot without one; archive gets 0 or 1.
 const char* HudSpriteName(int slot, int* archive);
 

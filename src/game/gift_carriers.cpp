@@ -25,15 +25,15 @@
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 
-const std::array<int, kJumpPointCount> JumpPointsLeft = {975, 1333, 1955};
-const std::array<int, kJumpPointCount> JumpPointsRight = {760, 1200, 1700};
-const std::array<int, kJumpPointCount> JumpSpeeds = {-6, -4, -7};
+const std::array<int, kJumpPointCount> kJumpPointsLeft = {975, 1333, 1955};
+const std::array<int, kJumpPointCount> kJumpPointsRight = {760, 1200, 1700};
+const std::array<int, kJumpPointCount> kJumpSpeeds = {-6, -4, -7};
 // Chimney 5 has no left point: a carrier walking left meets it only near x 0.
-const std::array<int, kChimneyCount> ChimneyPointsLeft = {479,  681, 1105, 1394,
-                                                          1562, 0,   2034, 2226};
-const std::array<int, kChimneyCount> ChimneyPointsRight = {379,  581,  1005, 1294,
-                                                           1462, 1637, 1934, 2126};
-const std::array<int, kChimneyCount> ChimneyTops = {350, 351, 357, 352, 340, 338, 351, 353};
+const std::array<int, kChimneyCount> kChimneyPointsLeft = {479,  681, 1105, 1394,
+                                                           1562, 0,   2034, 2226};
+const std::array<int, kChimneyCount> kChimneyPointsRight = {379,  581,  1005, 1294,
+                                                            1462, 1637, 1934, 2126};
+const std::array<int, kChimneyCount> kChimneyTops = {350, 351, 357, 352, 340, 338, 351, 353};
 
 std::array<uint8_t, kChimneyCount> ChimneyBusy{};
 std::array<uint8_t, kChimneyCount> ChimneyBlocked{};
@@ -133,14 +133,14 @@ void ChooseChimney(int element, int s, int i) {
 
 void WalkLeft(int element, Element& el, int s) {
     el.x -= kWalkStep;
-    for (size_t p = 0; p < JumpPointsLeft.size(); ++p) {
-        if (!Near(JumpPointsLeft[p], el.x, kPointReach)) continue;
+    for (size_t p = 0; p < kJumpPointsLeft.size(); ++p) {
+        if (!Near(kJumpPointsLeft[p], el.x, kPointReach)) continue;
         StartRecipe(element, kJumpLeftRecipe);
-        SetFlightSpeed(element, kJumpLeftFlight, JumpSpeeds[p]);
+        SetFlightSpeed(element, kJumpLeftFlight, kJumpSpeeds[p]);
     }
     const int other = (s + 1) % kCarrierCount;
     for (int i = 0; i < kChimneyCount; ++i) {
-        const int point = ChimneyPointsLeft[At(i)];
+        const int point = kChimneyPointsLeft[At(i)];
         if (Near(point, el.x, kPointReach)) {
             uint8_t& gift = CarrierGift[At(s)][At(i)];
             int& visits = CarrierVisits[At(s)][At(i)];
@@ -175,14 +175,14 @@ void WalkLeft(int element, Element& el, int s) {
 
 void WalkRight(int element, Element& el, int s) {
     el.x += kWalkStep;
-    for (size_t p = 0; p < JumpPointsRight.size(); ++p) {
-        if (!Near(JumpPointsRight[p], el.x, kPointReach)) continue;
+    for (size_t p = 0; p < kJumpPointsRight.size(); ++p) {
+        if (!Near(kJumpPointsRight[p], el.x, kPointReach)) continue;
         StartRecipe(element, kJumpRightRecipe);
-        SetFlightSpeed(element, kJumpRightFlight, -JumpSpeeds[p]);
+        SetFlightSpeed(element, kJumpRightFlight, -kJumpSpeeds[p]);
     }
     for (int i = 0; i < kChimneyCount; ++i) {
         if (ChimneyBusy[At(i)] || SlotTaken[At(i)] || CarrierLastChimney[At(s)] == i) continue;
-        if (GameRand() % 10 != 0 || !Near(ChimneyPointsRight[At(i)], el.x, kPointReach)) continue;
+        if (GameRand() % 10 != 0 || !Near(kChimneyPointsRight[At(i)], el.x, kPointReach)) continue;
         ChooseChimney(element, s, i);
     }
     FaceWalk(element, true);
@@ -277,7 +277,7 @@ void RunPipeFall(int element) {
     }
     dx = HeldPull(dx);
     el.x += std::trunc(static_cast<float>(dx) / 6.0f + 0.5f);
-    const int top = ChimneyTops[At(k)];
+    const int top = kChimneyTops[At(k)];
     if (sp.y < top) {
         el.y += static_cast<float>(el.motionY);
         const int bounce = k == kFrontChimney ? kFrontBounceHeight : kBounceHeight;

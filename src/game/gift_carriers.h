@@ -10,12 +10,12 @@ constexpr int kCarrierCount = 2;
 constexpr int kJumpPointCount = 3;
 
 // Fixed tables of the rooftop level, x in world pixels.
-extern const std::array<int, kJumpPointCount> JumpPointsLeft;
-extern const std::array<int, kJumpPointCount> JumpPointsRight;
-extern const std::array<int, kJumpPointCount> JumpSpeeds;
-extern const std::array<int, kChimneyCount> ChimneyPointsLeft;
-extern const std::array<int, kChimneyCount> ChimneyPointsRight;
-extern const std::array<int, kChimneyCount> ChimneyTops;  // screen y
+extern const std::array<int, kJumpPointCount> kJumpPointsLeft;
+extern const std::array<int, kJumpPointCount> kJumpPointsRight;
+extern const std::array<int, kJumpPointCount> kJumpSpeeds;
+extern const std::array<int, kChimneyCount> kChimneyPointsLeft;
+extern const std::array<int, kChimneyCount> kChimneyPointsRight;
+extern const std::array<int, kChimneyCount> kChimneyTops;  // screen y
 
 // A chimney holds a chicken (CHBUSY, CHFREE).
 extern std::array<uint8_t, kChimneyCount> ChimneyBusy;

@@ -22,9 +22,9 @@
 #include "sound/sound_engine.h"
 #include "sys/video.h"
 
-std::array<int16_t, DrawListCapacity> DrawList{};
+std::array<int16_t, kDrawListCapacity> DrawList{};
 int16_t DrawListCount = 0;
-std::array<ImpactDecal, ImpactDecalCount> ImpactDecals{};
+std::array<ImpactDecal, kImpactDecalCount> ImpactDecals{};
 uint8_t SplashPending = 0;
 uint64_t SplashSoundTick = 0;
 uint8_t SplashDecalNext = 0;
@@ -50,7 +50,7 @@ void PlayEffect(int slot, int volume, int pan) {
 
 // The flamer's flame only reaches so far; its rate is stored negated.
 bool FlamerReaches(const Element& e) {
-    const int rate = WeaponSpread[WeaponFlamer];
+    const int rate = WeaponSpread[kWeaponFlamer];
     if (e.actionState == kEggState) return e.depth <= rate + 100;
     if (e.depthMode) return e.depth / 10 <= rate / 10 + 10;
     return -rate / 100.0 < e.scale;
@@ -58,7 +58,7 @@ bool FlamerReaches(const Element& e) {
 
 bool Skipped(const Element& e, int nearDepth, int farDepth) {
     if (e.actionState == 0 || !e.active) return true;
-    if ((CurrentWeapon == WeaponShotgun || CurrentWeapon == WeaponLaser) &&
+    if ((CurrentWeapon == kWeaponShotgun || CurrentWeapon == kWeaponLaser) &&
         e.actionState == kEggState && e.loopsCount == 1)
         return true;
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return true;
@@ -115,20 +115,20 @@ void FillDecal(ImpactDecal& d, int slot, int layer, const LevelLayer& L, int x, 
     d.tileHeight = height;
     d.tilePixels = surface.pixels;
     d.surfaceSlot = surfaceSlot;
-    d.frameCount = DecalFrameCount;
+    d.frameCount = kDecalFrameCount;
     d.id = slot + 2;
     if (splash) {
         d.x = tx + kSplashShiftX;
         d.y = ty + kSplashShiftY;
-        d.kind = DecalKindSplash;
+        d.kind = kDecalKindSplash;
         d.firstFrame = 0;
         d.large = 0;
-        d.colour = SplashDecalColour;
+        d.colour = kSplashDecalColour;
     } else {
         d.x = tx + kHoleShiftX;
         d.y = ty + kHoleShiftY;
-        d.kind = DecalKindHole;
-        if (CurrentWeapon == WeaponShotgun && GameRand() % 4 != 0) {
+        d.kind = kDecalKindHole;
+        if (CurrentWeapon == kWeaponShotgun && GameRand() % 4 != 0) {
             d.firstFrame = 8;
             d.large = 1;
         } else {
@@ -147,12 +147,12 @@ void FillDecal(ImpactDecal& d, int slot, int layer, const LevelLayer& L, int x, 
 
 int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* hitY, float* falloff,
                     int* side) {
-    const int count = DrawListCount < DrawListCapacity ? DrawListCount : DrawListCapacity;
+    const int count = DrawListCount < kDrawListCapacity ? DrawListCount : kDrawListCapacity;
     for (int i = count - 1; i >= 0; --i) {
         const int index = DrawList[At(i)];
         if (index < 0 || index >= ElementCount || index >= kElementCount) continue;
         const Element& e = Elements[At(index)];
-        if (CurrentWeapon == WeaponFlamer && !FlamerReaches(e)) continue;
+        if (CurrentWeapon == kWeaponFlamer && !FlamerReaches(e)) continue;
         if (Skipped(e, nearDepth, farDepth)) continue;
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) continue;
         const Sprite* s = SpriteTable[At(e.spriteIndex)];
@@ -175,7 +175,7 @@ int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* h
         } else {
             *hitX = sx + width / 2;
             *hitY = sy + height / 2;
-            if (CurrentWeapon == WeaponLaser || CurrentWeapon == WeaponFlamer || width / 2 <= 0) {
+            if (CurrentWeapon == kWeaponLaser || CurrentWeapon == kWeaponFlamer || width / 2 <= 0) {
                 *falloff = 1.0f;
             } else {
                 const float dx = static_cast<float>(x - *hitX), dy = static_cast<float>(y - *hitY);
@@ -199,13 +199,13 @@ bool HitTestLayers(int x, int y, int layer) {
     int lx = 0, ly = 0;
     LayerPoint(L, x, y, &lx, &ly);
     bool water = false, metal = false;
-    if (L.waterMaskLoaded && CurrentWeapon != WeaponFlamer &&
+    if (L.waterMaskLoaded && CurrentWeapon != kWeaponFlamer &&
         MaskHit(L.waterMask, WaterMaskSizes[At(layer)], lx, ly)) {
         HitTestLayerTile(x, y, layer, 1);
         StartSplash();
         water = true;
     }
-    if (L.metalMaskLoaded && CurrentWeapon >= WeaponPistol && CurrentWeapon <= WeaponMinigun &&
+    if (L.metalMaskLoaded && CurrentWeapon >= kWeaponPistol && CurrentWeapon <= kWeaponMinigun &&
         MaskHit(L.metalMask, MetalMaskSizes[At(layer)], lx, ly)) {
         const int sound = RicochetSounds[At(GameRand() % 3)];
         PlayEffect(sound, ScaleEffectsVolume(GetEffectsVolume()), PanFromScreenX(MouseX));
@@ -246,7 +246,7 @@ int HitTestLayerTile(int x, int y, int layer, int forceDecal) {
         return 0;
     }
     DecalArmed = 0;
-    if ((L.shootSign || forceDecal) && CurrentWeapon != WeaponFlamer) {
+    if ((L.shootSign || forceDecal) && CurrentWeapon != kWeaponFlamer) {
         const int slot = FindFreeDecalSlot();
         if (slot >= 0)
             FillDecal(ImpactDecals[At(slot)], slot, layer, L, x, y, tx, ty, surface.pitch, h,
@@ -257,7 +257,7 @@ int HitTestLayerTile(int x, int y, int layer, int forceDecal) {
 }
 
 int FindFreeDecalSlot() {
-    for (int i = 0; i < ImpactDecalCount; ++i) {
+    for (int i = 0; i < kImpactDecalCount; ++i) {
         if (!ImpactDecals[At(i)].inUse) return i;
     }
     return -1;

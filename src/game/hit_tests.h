@@ -9,16 +9,16 @@
 class Sprite;
 
 // The elements in the order the last frame drew them; the hit test walks it from the end.
-constexpr int DrawListCapacity = 1000;
-extern std::array<int16_t, DrawListCapacity> DrawList;
+constexpr int kDrawListCapacity = 1000;
+extern std::array<int16_t, kDrawListCapacity> DrawList;
 extern int16_t DrawListCount;
 
-constexpr int ImpactDecalCount = 20;
-constexpr int DecalPixelSaveBytes = 3000;
-constexpr int DecalFrameCount = 8;
-constexpr int DecalKindHole = 0;
-constexpr int DecalKindSplash = 1;
-constexpr uint16_t SplashDecalColour = 0x9CD3;
+constexpr int kImpactDecalCount = 20;
+constexpr int kDecalPixelSaveBytes = 3000;
+constexpr int kDecalFrameCount = 8;
+constexpr int kDecalKindHole = 0;
+constexpr int kDecalKindSplash = 1;
+constexpr uint16_t kSplashDecalColour = 0x9CD3;
 
 // One bullet hole or splash on a layer tile. x and y are the position within the 256 x 256
 // tile, already moved to the decal's top left.
@@ -30,22 +30,22 @@ struct ImpactDecal {
     int scrollY = 0;
     int shotX = 0;  // the shot point on screen
     int shotY = 0;
-    int frameCount = DecalFrameCount;
+    int frameCount = kDecalFrameCount;
     int id = 0;  // slot + 2
-    int kind = DecalKindHole;
+    int kind = kDecalKindHole;
     int y = 0;
     int tilePitch = 0;  // in pixels
     int tileHeight = 0;
     uint16_t* tilePixels = nullptr;
     int surfaceSlot = -1;
-    std::array<uint8_t, DecalPixelSaveBytes> savedPixels{};
+    std::array<uint8_t, kDecalPixelSaveBytes> savedPixels{};
     uint8_t inUse = 0;
     uint8_t large = 0;  // the shotgun's variant
     uint8_t spare = 0;
     uint16_t colour = 0;       // RGB565
     Sprite* sprite = nullptr;  // created with the gameplay assets, drawn by the scene
 };
-extern std::array<ImpactDecal, ImpactDecalCount> ImpactDecals;
+extern std::array<ImpactDecal, kImpactDecalCount> ImpactDecals;
 
 // A water hit waits 15 ticks for its sound.
 extern uint8_t SplashPending;

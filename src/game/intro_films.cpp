@@ -10,18 +10,18 @@
 
 namespace {
 
-constexpr int FilmEnded = 3;
-const char* const IntroFilmNames[2] = {"gaddlewick.avi", "varnholt.avi"};
+constexpr int kFilmEnded = 3;
+const char* const kIntroFilmNames[2] = {"gaddlewick.avi", "varnholt.avi"};
 
 }  // namespace
 
 void RunIntroFilms() {
     if (!IntroFilmsDone) {
         if (!FilmStarted) {
-            FilmPlay(IntroFilmNames[FilmIndex == 0 ? 0 : 1], SettingsBlock.effectsVolume);
+            FilmPlay(kIntroFilmNames[FilmIndex == 0 ? 0 : 1], SettingsBlock.effectsVolume);
             FilmStarted = 1;
         }
-        if (FilmGetState() == FilmEnded) {
+        if (FilmGetState() == kFilmEnded) {
             if (FilmIndex == 1 || FilmsSkipped) {
                 // Once per run: the dialogs and the network lock outlive any later intro.
                 if (!ComReinitDone) {

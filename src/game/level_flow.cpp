@@ -49,7 +49,7 @@
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
 
-char LevelNameBuffer[LevelNameSize] = {};
+char LevelNameBuffer[kLevelNameSize] = {};
 int FadeStep = 0;
 uint8_t DemoActive = 0;
 uint8_t DemoEnded = 0;
@@ -71,11 +71,11 @@ int FilmIndex = 0;
 int FilmStarted = 0;
 uint8_t ComReinitDone = 0;
 Sprite MenuPictureSprite{0};
-std::array<uint16_t, MenuPictureBufferBytes / 2> MenuPictureBuffer{};
+std::array<uint16_t, kMenuPictureBufferBytes / 2> MenuPictureBuffer{};
 
-const std::array<int, LevelTimeTableSize> BuiltInLevelTimeTable = {
+const std::array<int, kLevelTimeTableSize> kBuiltInLevelTimeTable = {
     10000, 180, 60, 60, 0, 60, 0, 0, 0, 0, 0, 0, 60, 60, 0, 0, 0, 0, 0, 0, 120, 120, 0};
-std::array<int, LevelTimeTableSize> LevelTimeTable = BuiltInLevelTimeTable;
+std::array<int, kLevelTimeTableSize> LevelTimeTable = kBuiltInLevelTimeTable;
 std::atomic<int32_t> ComboDecayTicks{60};
 
 LevelLoadFn LoadLevelCall = LoadLevel;
@@ -86,9 +86,9 @@ namespace {
 // The step of the network shutdown the fade waits for.
 int NetCloseStep = 0;
 
-constexpr int DemoOrderSize = 5;
+constexpr int kDemoOrderSize = 5;
 // The demo level after each: 5 -> 7 -> 6 -> 8 -> 9 -> 10.
-constexpr std::array<std::array<int, 2>, DemoOrderSize> DemoNextLevel = {{
+constexpr std::array<std::array<int, 2>, kDemoOrderSize> kDemoNextLevel = {{
     {kFirstCampaignLevel, kSecondCampaignLevel},
     {kBonusGateLevel, kAfterBonusLevel},
     {kSecondCampaignLevel, kBonusGateLevel},
@@ -97,18 +97,18 @@ constexpr std::array<std::array<int, 2>, DemoOrderSize> DemoNextLevel = {{
 }};
 
 // The campaign's next level after the statistics, for the levels without a branch.
-constexpr std::array<std::array<int, 2>, 4> CampaignNextLevel = {{
+constexpr std::array<std::array<int, 2>, 4> kCampaignNextLevel = {{
     {kFirstCampaignLevel, kSecondCampaignLevel},
     {kSecondCampaignLevel, kBonusGateLevel},
     {kAfterBonusLevel, kBeforeBossLevel},
     {kBeforeBossLevel, kLastCampaignLevel},
 }};
 
-const char* const LoadingText = "Loading...";
+const char* const kLoadingText = "Loading...";
 
 void StartFade(int target) {
     Trace("flow fade %d", target);
-    AppState = StateFading;
+    AppState = kStateFading;
     FadeTarget = target;
     FadeStep = 0;
 }
@@ -127,14 +127,14 @@ void LoadLevelKeepingProgress() {
 
 void LoadFormattedLevel() {
     LevelLoadPending = 1;
-    AppState = StateLoading;
+    AppState = kStateLoading;
     BeginLoadingScreen();
     LoadLevelKeepingProgress();
     LevelLoadPending = 0;
 }
 
 int NextDemoLevel(int level) {
-    for (const auto& step : DemoNextLevel)
+    for (const auto& step : kDemoNextLevel)
         if (step[0] == level) return step[1];
     return level;
 }
@@ -169,7 +169,7 @@ int ChooseLevelAfterStatistics(int finished) {
         }
         return kFirstCampaignLevel;
     }
-    for (const auto& step : CampaignNextLevel)
+    for (const auto& step : kCampaignNextLevel)
         if (step[0] == finished) return step[1];
     return kFirstCampaignLevel;
 }
@@ -225,7 +225,7 @@ void ChangeLevelFlow(int kind) {
                 LoadBackgroundPicture();
                 LoadFormattedLevel();
             }
-            AppState = StateMainMenu;
+            AppState = kStateMainMenu;
             ResetLevelTicks();
             LevelStartFadeTicks = 38;
             Trace("flow main menu");
@@ -263,17 +263,17 @@ void GoToMainMenu() {
 void LoadNextDemoLevel() {
     FormatLevelName();
     LevelLoadPending = 1;
-    AppState = StateLoading;
+    AppState = kStateLoading;
     BeginLoadingScreen();
     LoadLevelKeepingProgress();
     PlaySelectedMusic();
     LevelLoadPending = 0;
-    AppState = StateLevelLoaded;
+    AppState = kStateLevelLoaded;
     StartDemoLevel(0);
 }
 
 void LoadAndBeginLevel() {
-    AppState = StateLoading;
+    AppState = kStateLoading;
     LevelLoadPending = 1;
     BeginLoadingScreen();
     LoadLevelKeepingProgress();
@@ -281,7 +281,7 @@ void LoadAndBeginLevel() {
     // is over all the same, or the pump would keep running frames inside later file reads.
     LevelLoadPending = 0;
     if (StartWaitFlag) return;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     BeginPlay();
 }
 
@@ -304,7 +304,7 @@ void StartDemoLevel(int showScores) {
     ResetLevelTicks();
     DemoActive = 1;
     CameraScrollRequest = 1;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     if (showScores == 0) {
         OpenDemoBanner();
     } else if (GameMode == kGameModeClassic) {
@@ -321,7 +321,7 @@ void StartDemoLevel(int showScores) {
 }
 
 void BeginPlay() {
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     ResetLevelTicks();
     DemoActive = 0;
     CameraScrollRequest = 0;
@@ -360,7 +360,7 @@ void BeginLoadingScreen() {
     SoundStop(kMusicChannelA);
     SoundStop(kMusicChannelB);
     if (SettingsBlock.musicMode == 0) PlayMusic("LOADING.PCM");
-    LoadingScreen::Start(ScreenWidth, ScreenHeight, &FontsA, LoadingText, OnLoadingEvent);
+    LoadingScreen::Start(ScreenWidth, ScreenHeight, &FontsA, kLoadingText, OnLoadingEvent);
 }
 
 void OnLoadingEvent(int code) {
@@ -378,8 +378,8 @@ void ResetMenuPictureSprite() {
     MenuPictureSprite.parallax = 0;  // placed in screen pixels
     MenuPictureSprite.decodeBuffer = MenuPictureBuffer.data();
     MenuPictureSprite.decodeBufferWords = MenuPictureBuffer.size();
-    MenuPictureSprite.rowLength = MenuPictureRowLength;
-    MenuPictureSprite.surfaceHeight = MenuPictureSurfaceHeight;
+    MenuPictureSprite.rowLength = kMenuPictureRowLength;
+    MenuPictureSprite.surfaceHeight = kMenuPictureSurfaceHeight;
 }
 
 void StartGameSession() {
@@ -392,7 +392,7 @@ void StartGameSession() {
 
     BeginLoadingScreen();
     LevelLoadPending = 1;
-    AppState = StateLoading;
+    AppState = kStateLoading;
     LoadGameplayAssetsCall();
 
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
@@ -426,7 +426,7 @@ void ResetSessionState() {
     MouseX = 200;
     MouseY = 300;
     SnowOnScene = 0;
-    for (int w = WeaponPistol; w <= WeaponFlamer; ++w) {
+    for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w) {
         const size_t i = static_cast<size_t>(w);
         WeaponSpread[i] = WeaponSpreadTable[i][0];
         WeaponHalfSpread[i] = WeaponSpread[i] / 2;
@@ -451,15 +451,15 @@ void ResetGameProgress() {
     TimeUpFollowUp = 0;
     CampaignRound = 0;
     // A network game changed these; the tuning file read after this sets its own again.
-    LevelTimeTable = BuiltInLevelTimeTable;
-    LevelPoints = DefaultLevelPoints;
+    LevelTimeTable = kBuiltInLevelTimeTable;
+    LevelPoints = kDefaultLevelPoints;
     const int count = std::max(1, ComboKillCount);
     ComboDecayTicks = std::max(1, ComboWindowTicks * 2 / count);
 }
 
 void NewCampaignGame() {
     // The menu scene's start prompt fires once per recipe object in one step.
-    if (AppState == StateFading) return;
+    if (AppState == kStateFading) return;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
     PrepareNewGame();
@@ -507,10 +507,10 @@ void AdvanceAfterStatistics() {
     LevelStatsScreen::Draw();
     if (GameTick < StatsEndTick && LevelStatsResult != 2) return;
 
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     CaptureBackBuffer();
     const int finished = LevelNumber.load();
-    const bool known = finished >= 0 && finished < LevelKindCount;
+    const bool known = finished >= 0 && finished < kLevelKindCount;
     LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
     FormatLevelName();
     LevelLoadPending = 1;
@@ -537,7 +537,7 @@ void RunFadeTransition() {
         }
         BackgroundToImage(FadeTo.data());
     }
-    if (FadeStep < FadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
+    if (FadeStep < kFadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
     if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
         Image16Height(FadeFrom.data()) == ScreenHeight)
         DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
@@ -575,7 +575,7 @@ void ResetLevelFlowState() {
     FilmIndex = 0;
     FilmStarted = 0;
     ComReinitDone = 0;
-    LevelTimeTable = BuiltInLevelTimeTable;
+    LevelTimeTable = kBuiltInLevelTimeTable;
     LoadLevelCall = LoadLevel;
     LoadGameplayAssetsCall = LoadGameplayAssets;
 }

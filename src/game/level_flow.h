@@ -11,8 +11,8 @@
 
 // LevelNumber, GameMode and BonusFromArcade: level/play_state.h. Read by the timer thread:
 // atomic, as are the other values it reads below.
-constexpr int LevelNameSize = 32;
-extern char LevelNameBuffer[LevelNameSize];
+constexpr int kLevelNameSize = 32;
+extern char LevelNameBuffer[kLevelNameSize];
 
 extern int FadeStep;
 extern uint8_t DemoActive;
@@ -38,23 +38,23 @@ extern int FilmStarted;
 extern uint8_t ComReinitDone;
 
 // The menu pictures' scratch sprite, decoding into a buffer of its own.
-constexpr size_t MenuPictureBufferBytes = 104000;
-constexpr int MenuPictureRowLength = 321;
-constexpr int MenuPictureSurfaceHeight = 146;
+constexpr size_t kMenuPictureBufferBytes = 104000;
+constexpr int kMenuPictureRowLength = 321;
+constexpr int kMenuPictureSurfaceHeight = 146;
 extern Sprite MenuPictureSprite;
 // The menu picture sprite made anew over its buffer, placed in screen pixels.
 void ResetMenuPictureSprite();
-extern std::array<uint16_t, MenuPictureBufferBytes / 2> MenuPictureBuffer;
+extern std::array<uint16_t, kMenuPictureBufferBytes / 2> MenuPictureBuffer;
 
 // Seconds per level number; the tuning file sets level 5's entry, a network game its level's.
-constexpr int LevelTimeTableSize = 23;
-extern const std::array<int, LevelTimeTableSize> BuiltInLevelTimeTable;
-extern std::array<int, LevelTimeTableSize> LevelTimeTable;
-constexpr int DefaultLevelPoints = 3000;
+constexpr int kLevelTimeTableSize = 23;
+extern const std::array<int, kLevelTimeTableSize> kBuiltInLevelTimeTable;
+extern std::array<int, kLevelTimeTableSize> LevelTimeTable;
+constexpr int kDefaultLevelPoints = 3000;
 // Timer calls per step of the combo counter's decay; never below 1 (a modulus).
 extern std::atomic<int32_t> ComboDecayTicks;
 
-constexpr int FadeSteps = 32;
+constexpr int kFadeSteps = 32;
 
 // What the flow loads levels with; tests record the names or load tiny levels instead.
 using LevelLoadFn = void (*)(const char* base);

@@ -86,7 +86,7 @@ LevelStartPump LevelStartPumpHook = DefaultLevelStartPump;
 
 namespace {
 
-constexpr int WaitBannerType = 6;
+constexpr int kWaitBannerType = 6;
 
 void Pump() {
     if (LevelStartPumpHook) LevelStartPumpHook();
@@ -97,22 +97,22 @@ void Pump() {
 struct GaugeSize {
     int width, height;
 };
-constexpr std::array<GaugeSize, kBossGaugeCount> GaugeSizes = {
+constexpr std::array<GaugeSize, kBossGaugeCount> kGaugeSizes = {
     {{100, 2}, {100, 2}, {160, 4}, {100, 2}, {60, 2}}};
 constexpr size_t GaugePictureWords(const GaugeSize& g) {
     return 2 + static_cast<size_t>(g.width + 2) * static_cast<size_t>(g.height + 2);
 }
 constexpr size_t LargestGaugePictureWords() {
     size_t most = 0;
-    for (const GaugeSize& g : GaugeSizes)
+    for (const GaugeSize& g : kGaugeSizes)
         most = GaugePictureWords(g) > most ? GaugePictureWords(g) : most;
     return most;
 }
-constexpr size_t GaugeBufferWords = LargestGaugePictureWords();
-constexpr size_t GaugeFrameBytes =
-    sizeof(SpriteFrame) + kSpriteFrameHeaderSize + GaugeBufferWords * 2;
+constexpr size_t kGaugeBufferWords = LargestGaugePictureWords();
+constexpr size_t kGaugeFrameBytes =
+    sizeof(SpriteFrame) + kSpriteFrameHeaderSize + kGaugeBufferWords * 2;
 struct alignas(8) GaugeFrameBuffer {
-    std::array<uint8_t, GaugeFrameBytes> bytes;
+    std::array<uint8_t, kGaugeFrameBytes> bytes;
 };
 std::array<GaugeFrameBuffer, kBossGaugeCount> GaugeBuffers{};
 
@@ -127,8 +127,8 @@ void ReleaseGauges() {
 void BuildGauges() {
     ReleaseGauges();
     for (int g = 0; g < kBossGaugeCount; ++g) {
-        const GaugeSize& size = GaugeSizes[static_cast<size_t>(g)];
-        std::array<uint8_t, GaugeFrameBytes>& bytes = GaugeBuffers[static_cast<size_t>(g)].bytes;
+        const GaugeSize& size = kGaugeSizes[static_cast<size_t>(g)];
+        std::array<uint8_t, kGaugeFrameBytes>& bytes = GaugeBuffers[static_cast<size_t>(g)].bytes;
         bytes.fill(0);
         SpriteFrame* frame = reinterpret_cast<SpriteFrame*>(bytes.data());
         frame->size = static_cast<uint32_t>(kSpriteFrameHeaderSize + GaugePictureWords(size) * 2);
@@ -213,14 +213,14 @@ bool PlayerGone(int slot) {
 
 void NameHudRows() {
     if (NetIsHost) {
-        for (int i = 0; i < ClientSlotCount; ++i) {
+        for (int i = 0; i < kClientSlotCount; ++i) {
             GameHud::SetPlayerName(i + 1, PlayerNames[i]);
             GameHud::SetPlayerState(i + 1, PlayerSlotActive[static_cast<size_t>(i)] ? 0 : 2);
         }
     } else if (NetIsClient) {
         GameHud::SetPlayerName(1, "Host");
         int row = 2;
-        for (int i = 0; i < ClientSlotCount && row <= 3; ++i) {
+        for (int i = 0; i < kClientSlotCount && row <= 3; ++i) {
             if (i == LocalPlayerSlot) continue;
             GameHud::SetPlayerName(row++, PlayerNames[i]);
         }
@@ -242,7 +242,7 @@ void ClearLevelBehaviourTables() {
 
 void RecomputeAllReady() {
     bool all = true;
-    for (int i = 0; i < ClientSlotCount; ++i)
+    for (int i = 0; i < kClientSlotCount; ++i)
         if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)])
             all = false;
     AllPlayersReady = all ? 1 : 0;
@@ -296,24 +296,24 @@ bool RunStartHandshake() {
             SendStatusRequests();
         }
         if (NetIsHost) {
-            for (int i = 0; i < ClientSlotCount; ++i)
+            for (int i = 0; i < kClientSlotCount; ++i)
                 if (PlayerSlotActive[static_cast<size_t>(i)] && PlayerGone(i))
                     PlayerSlotReady[static_cast<size_t>(i)] = 1;
             RecomputeAllReady();
         }
         if (!WaitingForStart) break;
-        if (NetFrameCounter > WaitBannerAfterFrames && !WaitBannerShown) {
-            ScreenBanner::Run(8 + (WaitBannerType << 9));
+        if (NetFrameCounter > kWaitBannerAfterFrames && !WaitBannerShown) {
+            ScreenBanner::Run(8 + (kWaitBannerType << 9));
             WaitBannerShown = 1;
         }
         if (WaitBannerShown &&
-            (LogicInput.keyPressed(kKeyEscape) || NetFrameCounter > StartWaitLimitFrames)) {
+            (LogicInput.keyPressed(kKeyEscape) || NetFrameCounter > kStartWaitLimitFrames)) {
             ClearWaitBanner();
             OpenGameOver();
             WaitingForStart = 0;
         }
     }
-    if (AppState == StateGameOver) {
+    if (AppState == kStateGameOver) {
         NetworkMenuActive = 0;
         return false;
     }
@@ -327,7 +327,7 @@ void StartLevel() {
         if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
     ClearLevelEventQueues();
     SnowFallStep = LevelNumber == kFirstCampaignLevel ? 60 : 10;
-    CrosshairTilt = CrosshairTiltUpright;
+    CrosshairTilt = kCrosshairTiltUpright;
     if (LevelNumber == kLastCampaignLevel) BuildGauges();
 
     for (int i = 0; i < kLevelLayerCount; ++i)
@@ -361,10 +361,10 @@ void StartLevel() {
     StarFieldTurn = GameRand() % 10;
     SelectTakeList(0);
     BurstCounter = 0;
-    RequestWeaponSwitch(WeaponPistol);
+    RequestWeaponSwitch(kWeaponPistol);
     LoopSoundPlaying = 0;
     CrosshairShown = 0;
-    CurrentWeapon = WeaponPistol;
+    CurrentWeapon = kWeaponPistol;
     ReloadRequest = 1;
 
     LoadLevelRandomSounds();
@@ -430,7 +430,7 @@ void StartLevel() {
 
 void StartLevelClock() {
     const int number = LevelNumber.load();
-    const int level = number >= 0 && number < LevelTimeTableSize ? number : 0;
+    const int level = number >= 0 && number < kLevelTimeTableSize ? number : 0;
     const int table = LevelTimeTable[static_cast<size_t>(level)];
     if (!SinglePlayerFlag) {
         LevelClock = table;

@@ -33,8 +33,8 @@ extern int CampaignRound;
 
 // The start handshake.
 extern uint8_t StartWaitFlag;  // set until a network start succeeds
-constexpr int WaitBannerAfterFrames = 120;
-constexpr int StartWaitLimitFrames = 7200;
+constexpr int kWaitBannerAfterFrames = 120;
+constexpr int kStartWaitLimitFrames = 7200;
 
 // Detail flags.
 extern uint8_t CloudsShown;

@@ -11,10 +11,10 @@
 namespace {
 
 // An inactive window still loads: wait at most about one frame for a message, then go on.
-constexpr int InactiveWaitMs = 17;
+constexpr int kInactiveWaitMs = 17;
 
 void PlayLoadingTick() {
-    const int slot = WeaponSoundTable[WeaponShotgun].shot;
+    const int slot = WeaponSoundTable[kWeaponShotgun].shot;
     if (slot <= 0) return;
     int volume = 0;
     int pan = 0;
@@ -36,7 +36,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
             }
             sys::DispatchMessage(m);
         }
-        if (!AppActive) sys::WaitMessage(InactiveWaitMs);
+        if (!AppActive) sys::WaitMessage(kInactiveWaitMs);
         if (!BackgroundBusy) FrameTick();
     }
     if (LoadingTickDue) {

@@ -135,7 +135,7 @@ void Bootstrap() {
     if (BootstrapDelay <= 10) return;
     LoadHudSprites();
     LoadingScreenStarted = 1;
-    AppState = StateLoading;
+    AppState = kStateLoading;
     SessionBuilt = 1;
     StartGameSession();
     GoToMainMenu();
@@ -151,7 +151,7 @@ void Bootstrap() {
 
 void DebugKeys() {
     bool chord = true;
-    for (int key : DebugChordKeys) chord = chord && Held(key) != 0;
+    for (int key : kDebugChordKeys) chord = chord && Held(key) != 0;
     if (chord && !DebugKeysOn) {
         DebugKeysOn = 1;
         PlayGameplaySound("MENUITEM0.WAV");
@@ -176,10 +176,11 @@ void DebugKeys() {
 }
 
 void BossKey() {
-    if (!Pressed(BoundKey(KeySlotBossKey)) || KeyDebounceCount <= PauseKeyDeadline) return;
-    if (AppState != StatePlaying && AppState != StateMainMenu && AppState != StateBossKey) return;
+    if (!Pressed(BoundKey(kKeySlotBossKey)) || KeyDebounceCount <= PauseKeyDeadline) return;
+    if (AppState != kStatePlaying && AppState != kStateMainMenu && AppState != kStateBossKey)
+        return;
     PauseKeyDeadline = KeyDebounceCount + 60;
-    if (AppState == StateBossKey) {
+    if (AppState == kStateBossKey) {
         LeaveBossKey();
         if (!WasPausedBeforeBossKey) QueuePauseEvent(LocalPlayerSlot, 0, 0);
     } else {
@@ -225,7 +226,7 @@ void PlayStep() {
 
     if (!Held(kKeyLeftCtrl) && !Held(kKeyLeftShift) && !Frozen() && !DemoActive) {
         for (int w = 1; w <= 6; ++w) {
-            if (Pressed(BoundKey(KeySlotWeapon1 + w - 1)) && CurrentWeapon != w)
+            if (Pressed(BoundKey(kKeySlotWeapon1 + w - 1)) && CurrentWeapon != w)
                 RequestWeaponSwitch(w);
         }
     }
@@ -245,7 +246,7 @@ void PlayStep() {
         }
     }
 
-    if (Pressed(BoundKey(KeySlotPause)) && !MainMenuShown && !WeaponChooserOpen && !DemoActive &&
+    if (Pressed(BoundKey(kKeySlotPause)) && !MainMenuShown && !WeaponChooserOpen && !DemoActive &&
         !LevelEndLock && (SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
         KeyDebounceCount > PauseKeyDeadline) {
         PauseKeyDeadline = KeyDebounceCount + 60;
@@ -286,12 +287,12 @@ void PlayStep() {
 }
 
 void MapFireInputs() {
-    if (AppState != StatePlaying) {
+    if (AppState != kStatePlaying) {
         FireInputs = {LeftButtonHeld, RightButtonHeld};
         return;
     }
-    const int primary = BoundKey(KeySlotPrimaryFire);
-    const int secondary = BoundKey(KeySlotSecondaryFire);
+    const int primary = BoundKey(kKeySlotPrimaryFire);
+    const int secondary = BoundKey(kKeySlotSecondaryFire);
     FireInputs[0] =
         PrimaryFireIsKey ? Held(primary) : (primary == 1 ? LeftButtonHeld : RightButtonHeld);
     FireInputs[1] =
@@ -305,7 +306,7 @@ void OneStep() {
 
     if (LevelEndLock) FireInputs = {0, 0};
 
-    if (AppState == StateIntroFilms) {
+    if (AppState == kStateIntroFilms) {
         if ((Pressed(kKeyEscape) || LeftButtonHeld) &&
             LogicCallCount > static_cast<uint64_t>(FilmSkipAfter < 0 ? 0 : FilmSkipAfter)) {
             FilmClose();
@@ -313,18 +314,18 @@ void OneStep() {
             FilmSkipAfter = after > INT_MAX ? INT_MAX : static_cast<int>(after);
             FilmsSkipped = 1;
         }
-    } else if (AppState == StateLoading) {
+    } else if (AppState == kStateLoading) {
         WorldFrozen = 0;
     }
 
-    if (AppState != StateBossKey) {
+    if (AppState != kStateBossKey) {
         HandleMenuCommand();
         PollHighScoreBoard();
     }
 
     UiTick += 1;
 
-    if (MainMenuMode && AppState == StateMainMenu) {
+    if (MainMenuMode && AppState == kStateMainMenu) {
         FrameAdvanced = 1;
         if (LevelNumber == kMenuSceneLevel) WorldFrozen = 0;
         UpdateAllElements();
@@ -341,7 +342,7 @@ void OneStep() {
                           : 0;
     }
 
-    if (AppState == StatePlaying) {
+    if (AppState == kStatePlaying) {
         PlayStep();
     } else {
         if (!Frozen()) PollScreenPanels();
@@ -381,7 +382,7 @@ CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool froze
         d.catchUp = 1;
         // A clock jump (a peer's clock event) must not stall one call for long.
         const uint64_t steps = (timerTicks - gameTick) / 10;
-        d.stepCount = steps > MaxStepsPerCall ? MaxStepsPerCall : static_cast<int>(steps);
+        d.stepCount = steps > kMaxStepsPerCall ? kMaxStepsPerCall : static_cast<int>(steps);
     } else if (gameTick > timerTicks && gameTick - timerTicks > 10 && !heldLastCall) {
         d.holding = 1;
         d.timeScale = 0.0f;
@@ -401,16 +402,16 @@ void GameLogicFrame() {
     NetFrameCounter += 1;
     if (!SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
     // What a client's status replies say, read on the network thread.
-    ClientPlayStatus = AppState == StatePlaying ? StatusPlaying : StatusWaiting;
+    ClientPlayStatus = AppState == kStatePlaying ? StatusPlaying : StatusWaiting;
 
-    if (SettingsBlock.musicVolume > 0 && AppState != StateBossKey) {
+    if (SettingsBlock.musicVolume > 0 && AppState != kStateBossKey) {
         UpdateMusicChannel5();
         UpdateMusicChannel6();
     }
 
     if (DisplayResetPending) {
         DisplayChanging = 1;
-        if (AppState == StateLevelPanels) SaveBackground();
+        if (AppState == kStateLevelPanels) SaveBackground();
         ChangeDisplayMode(0, 0, 0);
         DisplayChanging = 0;
         DisplayResetPending = 0;
@@ -420,9 +421,9 @@ void GameLogicFrame() {
         return;
     }
 
-    if (AppState == StateFading && FadeStep >= 32 && RunFadeAction()) return;
+    if (AppState == kStateFading && FadeStep >= 32 && RunFadeAction()) return;
 
-    if (AppState == StateLoading) {
+    if (AppState == kStateLoading) {
         LoadingScreen::Animate();
         LogicGuard = 0;
         LogicInput.pollInput();
@@ -458,8 +459,8 @@ void GameLogicFrame() {
         ResumeAllSounds();
     }
 
-    if (!MainMenuShown && CameraScrollRequest == 0 && AppState != StateMainMenu &&
-        AppState != StateLoading && AppState != StateLevelPanels && !Frozen())
+    if (!MainMenuShown && CameraScrollRequest == 0 && AppState != kStateMainMenu &&
+        AppState != kStateLoading && AppState != kStateLevelPanels && !Frozen())
         SteerCrosshair();
 
     if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == kMenuSceneLevel)) {
@@ -481,7 +482,7 @@ void GameLogicFrame() {
         OneStep();
     } while (CatchUp && StepsLeft > 0);
 
-    if (AppState == StatePlaying) {
+    if (AppState == kStatePlaying) {
         PlayAmbientSound();
         WeaponPanel::Update(0);
         CountTargetsLeft();

@@ -10,15 +10,15 @@
 #include "platform/input.h"
 
 // AppState values.
-constexpr int StateMainMenu = 0;
-constexpr int StateIntroFilms = 1;
-constexpr int StatePlaying = 2;
-constexpr int StateGameOver = 4;
-constexpr int StateLoading = 5;
-constexpr int StateLevelLoaded = 7;
-constexpr int StateLevelPanels = 8;
-constexpr int StateFading = 9;
-constexpr int StateBossKey = 11;
+constexpr int kStateMainMenu = 0;
+constexpr int kStateIntroFilms = 1;
+constexpr int kStatePlaying = 2;
+constexpr int kStateGameOver = 4;
+constexpr int kStateLoading = 5;
+constexpr int kStateLevelLoaded = 7;
+constexpr int kStateLevelPanels = 8;
+constexpr int kStateFading = 9;
+constexpr int kStateBossKey = 11;
 
 extern int AppState;
 extern int FadeTarget;
@@ -67,25 +67,25 @@ extern uint8_t PrimaryFireIsKey;
 extern uint8_t SecondaryFireIsKey;
 
 // Key-table slots of the settings read here.
-constexpr int KeySlotBossKey = 6;
-constexpr int KeySlotPause = 7;
-constexpr int KeySlotPrimaryFire = 11;
-constexpr int KeySlotSecondaryFire = 12;
-constexpr int KeySlotWeapon1 = 13;
-constexpr int KeySlotWeaponChooser = 19;
+constexpr int kKeySlotBossKey = 6;
+constexpr int kKeySlotPause = 7;
+constexpr int kKeySlotPrimaryFire = 11;
+constexpr int kKeySlotSecondaryFire = 12;
+constexpr int kKeySlotWeapon1 = 13;
+constexpr int kKeySlotWeaponChooser = 19;
 
 // The key of a key-table slot (the settings' codes).
 int BoundKey(int slot);
 
 // The fixed keys: platform/input.h. The debug chord: Q, F and D held together.
-constexpr std::array<int, 3> DebugChordKeys = {kKeyLetterQ, kKeyLetterF, kKeyLetterD};
+constexpr std::array<int, 3> kDebugChordKeys = {kKeyLetterQ, kKeyLetterF, kKeyLetterD};
 
 void GameLogicFrame();
 // Sets the level's clocks back to 0 (a level loads, play or a demo begins, the main menu).
 void ResetLevelTicks();
 
 // The most catch-up steps one call runs.
-constexpr int MaxStepsPerCall = 60;
+constexpr int kMaxStepsPerCall = 60;
 
 // The catch-up decision of one call, on its inputs.
 struct CatchUpDecision {

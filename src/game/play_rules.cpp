@@ -49,8 +49,8 @@ int16_t ThirtyTickCount = 0;
 uint64_t DoublePointsEnd = 0;
 int LevelPoints = 3000;
 
-std::array<int16_t, LevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4, 5, 6, 5,
-                                                      0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 1};
+std::array<int16_t, kLevelKindCount> LevelKindTable = {1, 1, 2, 3, 4, 1, 3, 2, 4, 5, 6, 5,
+                                                       0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 1};
 
 namespace {
 
@@ -59,7 +59,7 @@ bool Deciding() {
 }
 
 int LevelKind() {
-    if (LevelNumber < 0 || LevelNumber >= LevelKindCount) return 0;
+    if (LevelNumber < 0 || LevelNumber >= kLevelKindCount) return 0;
     return LevelKindTable[static_cast<size_t>(LevelNumber)];
 }
 

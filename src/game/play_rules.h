@@ -33,8 +33,8 @@ extern uint64_t DoublePointsEnd;
 extern int LevelPoints;
 
 // Level kinds by level number 0..22: multiply the classic target; 3 carries the clock on.
-constexpr int LevelKindCount = 23;
-extern std::array<int16_t, LevelKindCount> LevelKindTable;
+constexpr int kLevelKindCount = 23;
+extern std::array<int16_t, kLevelKindCount> LevelKindTable;
 
 // Item 4 of the play step: the single-player level-end test.
 void RunLevelEndTest();

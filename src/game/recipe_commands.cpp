@@ -154,7 +154,7 @@ void SeqRnd(int e, RecipeStep& s) {
 // Whether a choice must be drawn again: the chosen recipe throws eggs where none may come.
 bool RejectedChoice(int e, int target) {
     const ActorDef* a = RecipeActor(e);
-    if (!a || !ValidInsRecipe(*a, target) || !(a->InsKind[At(target)] & InsThrowsEggs))
+    if (!a || !ValidInsRecipe(*a, target) || !(a->InsKind[At(target)] & kInsThrowsEggs))
         return false;
     const Element& el = El(e);
     const bool inside = InsideThrowArea(ElementScreenX(el), ElementScreenY(el));
@@ -324,7 +324,7 @@ void IsDead(int e, RecipeStep& s) {
         AutoHitDeadline = GameTick + 600;
         PenaltyIndex = 0;
     }
-    if (el.takeOnlyEntry >= 0 && !(s.flags & InsAngel)) ActivateGroupChain(e);
+    if (el.takeOnlyEntry >= 0 && !(s.flags & kInsAngel)) ActivateGroupChain(e);
     if (SinglePlayerFlag)
         KillerDeadline =
             GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;

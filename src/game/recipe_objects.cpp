@@ -113,22 +113,22 @@ void Drift(Element& el, const ActorDef& a) {
 // Step 10's motion by the recipe flags; answers F as it is treated from here.
 int MotionByFlags(int element, Element& el, int seq0, int flags) {
     const LevelObject* object = ElementObject(el);
-    if (flags & InsFallDownUp) {
+    if (flags & kInsFallDownUp) {
         ActorDef& def = ActorDefs[At(el.actorIndex)];
         el.motionY = def.FallDownUp;
-        def.InsKind[At(seq0)] = InsFallDownRnd;  // for the rest of the level
-        flags = InsFallDownRnd;
+        def.InsKind[At(seq0)] = kInsFallDownRnd;  // for the rest of the level
+        flags = kInsFallDownRnd;
     }
-    if (flags & InsFallDown) {
+    if (flags & kInsFallDown) {
         const int cartridge = object ? object->cartridge : -1;
         if (cartridge >= 50 && cartridge <= 52)
             RunPipeFall(element);
         else
             el.y += static_cast<float>(el.motionY) * el.fallFactor;
-    } else if (flags & InsFallDownRnd) {
+    } else if (flags & kInsFallDownRnd) {
         el.y += static_cast<float>(el.motionY) * el.fallFactor;
         el.x += static_cast<float>(el.randomDrift) * el.fallFactor;
-    } else if (flags & InsAngel) {
+    } else if (flags & kInsAngel) {
         Sprite* sprite = ElementSprite(el);
         if (sprite && SettingsBlock.detailLevel == kFullDetail &&
             !(object && object->transparency == kNoTranslucency)) {
@@ -223,9 +223,9 @@ void PlayEntrySound(Element& el, const ActorDef& a) {
 void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags) {
     const int count = a.InsCount[At(seq0)];
     const int n = InsCount(a);
-    if (flags & InsCycle) {
+    if (flags & kInsCycle) {
         el.recipeFrame = 0;
-    } else if (flags & InsAngel) {
+    } else if (flags & kInsAngel) {
         el.recipeFrame = 0;
         if (el.y < static_cast<float>(LayerMinY(200, el.depth))) {  // risen out of sight
             el.sequenceNumber = 0;
@@ -236,7 +236,7 @@ void EndRecipe(int element, Element& el, const ActorDef& a, int seq0, int flags)
             else
                 ActivateGroupChain(element);
         }
-    } else if (flags & (InsFallDown | InsFallDownRnd)) {
+    } else if (flags & (kInsFallDown | kInsFallDownRnd)) {
         el.recipeFrame = ClampToShort(std::max(count - 1, 0));
         if (el.y > static_cast<float>(LayerMaxY(200, el.depth))) {  // fallen out of sight
             const int next = el.sequenceNumber + 1;

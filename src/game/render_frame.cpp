@@ -115,7 +115,7 @@ void DrawPlayState() {
             RenderCalls.drawCrosshair();
         } else {
             RenderCalls.drawCrosshairSprite();
-            if (CurrentWeapon != WeaponLaser) RenderCalls.drawGunSprite();
+            if (CurrentWeapon != kWeaponLaser) RenderCalls.drawGunSprite();
         }
     }
     if (!SoftwareDrawMode) LockRenderTarget();
@@ -175,7 +175,7 @@ void RenderFrame() {
     // Spawning and the tile build: the loader's two deferred steps, each served once.
     RenderCalls.serveLevelLoadRequests();
 
-    if (AppState == StateLoading) {
+    if (AppState == kStateLoading) {
         RenderCalls.drawLoadingScreen();
         return;
     }
@@ -183,27 +183,27 @@ void RenderFrame() {
     if (!TargetLocked() && LockRenderTarget() != 0) return;
 
     switch (AppState) {
-        case StateMainMenu:
+        case kStateMainMenu:
             RenderCalls.drawMenuSceneView();
             RenderCalls.updateLevelStartFade();
             break;
-        case StateIntroFilms:
+        case kStateIntroFilms:
             RenderCalls.runIntroFilms();
             break;
-        case StatePlaying:
+        case kStatePlaying:
             DrawPlayState();
             break;
-        case StateGameOver:
+        case kStateGameOver:
             RenderCalls.runGameOverScreen();
             break;
-        case StateLevelPanels:
+        case kStateLevelPanels:
             if (LevelStatsActive) RenderCalls.advanceAfterStatistics();
             RenderCalls.drawPanelView();
             break;
-        case StateFading:
+        case kStateFading:
             RenderCalls.runFadeTransition();
             break;
-        case StateBossKey:
+        case kStateBossKey:
             RenderCalls.drawBossKeyScreen();
             RenderCalls.bossKeyEventPump();
             break;
@@ -230,7 +230,7 @@ void DrawMenuSceneView() {
 }
 
 void DrawStageOverlay() {
-    if (AppState == StateMainMenu) {
+    if (AppState == kStateMainMenu) {
         if (CreditsShown) {
             CreditsScreen::Draw();
         } else if (MainMenuShown && !IntroStartPrompt) {
@@ -243,7 +243,7 @@ void DrawStageOverlay() {
                                  ProductNotice());
             }
         }
-    } else if (AppState == StatePlaying) {
+    } else if (AppState == kStatePlaying) {
         if (LevelStatsActive) {
             AdvanceAfterStatistics();
         } else if (DemoActive) {

@@ -337,7 +337,7 @@ void RespawnElement(int element, int timed) {
         e.active = 0;
     }
     if (((carrier || e.renewable) && !timed) || !e.spawnFlag) {
-        QueueEvent(ACTION, element, kActionNothing, KeepY);
+        QueueEvent(ACTION, element, kActionNothing, kKeepY);
         return;
     }
     e.active = 1;
@@ -364,7 +364,7 @@ int StrongEntryChance(int element) {
     if (!SinglePlayerFlag || element < 0 || element >= kElementCount) return 0;
     const LevelObject* o = ElementObject(ElementRecord(element));
     if (!o || !EndsWith(o->actorName, "_P")) return 0;
-    return GameRand() % 10 == 0 ? EventVariantOffset : 0;
+    return GameRand() % 10 == 0 ? kEventVariantOffset : 0;
 }
 
 bool ConsumeTargetCount(int element) {

@@ -197,7 +197,7 @@ void DrawElement(int element) {
     Sprite* sprite = ElementSprite(element);
     if (!sprite || !sprite->visible) return;
     sprite->DrawUnder(ElementCover);
-    if (DrawListCount >= 0 && DrawListCount < DrawListCapacity)
+    if (DrawListCount >= 0 && DrawListCount < kDrawListCapacity)
         DrawList[static_cast<size_t>(DrawListCount++)] = static_cast<int16_t>(element);
 }
 

@@ -223,10 +223,10 @@ void UpdateDecalFrames() {
     for (ImpactDecal& d : ImpactDecals) {
         if (!d.inUse) continue;
         d.firstFrame += 1;
-        if (d.kind == DecalKindHole && HoleDone(d)) {
+        if (d.kind == kDecalKindHole && HoleDone(d)) {
             BurnHoleIntoTile(d);
             d.inUse = 0;
-        } else if (d.kind == DecalKindSplash &&
+        } else if (d.kind == kDecalKindSplash &&
                    d.firstFrame >= std::min(d.frameCount, kSplashFrames)) {
             d.inUse = 0;
         }
@@ -240,7 +240,7 @@ void DrawDecals(int layer) {
         if (!d.inUse || d.layer != layer) continue;
         const uint8_t* image = nullptr;
         int ox = -24, oy = -10;
-        if (d.kind == DecalKindHole) {
+        if (d.kind == kDecalKindHole) {
             const int f = std::clamp(d.firstFrame, 0, std::min(8, kDecalFlashFrames - 1));
             image = DecalFlashFrames[static_cast<size_t>(f)];
             ox = -21;
@@ -266,7 +266,7 @@ void InitSnow() {
         SnowPlane& plane = SnowPlanes[static_cast<size_t>(j)];
         const int depth = SnowDepth[static_cast<size_t>(j)];
         plane.flakes =
-            SnowFlakeCount[static_cast<size_t>(j)] / (LevelNumber == kMenuSceneLevel ? 2 : 1);
+            kSnowFlakeCount[static_cast<size_t>(j)] / (LevelNumber == kMenuSceneLevel ? 2 : 1);
         plane.left = LayerMinX(10, depth);
         plane.right = LayerMaxX(10, depth);
         plane.top = LayerMinY(10, depth) - 100;

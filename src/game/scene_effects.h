@@ -52,7 +52,7 @@ void DrawDecals(int layer);
 // Snow: three planes at depths 30, 60 and 69.
 constexpr int kSnowPlaneCount = 3;
 constexpr std::array<int, kSnowPlaneCount> SnowDepth = {30, 60, 69};
-constexpr std::array<int, kSnowPlaneCount> SnowFlakeCount = {300, 150, 150};
+constexpr std::array<int, kSnowPlaneCount> kSnowFlakeCount = {300, 150, 150};
 constexpr int kSnowFlakeMax = 300;
 struct SnowFlake {
     int x = 100000;  // tenths; 100000 hidden

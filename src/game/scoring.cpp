@@ -16,15 +16,15 @@ std::atomic<int32_t> HotStreak{0};
 int HotStreakLimit = 1000;
 int HotStreakWindow = 300;
 std::atomic<int32_t> HotStreakDecay{3};
-const std::array<int, PenaltySteps> PenaltyPointsTable = {10, 20, 30, 40,  50, 60,
-                                                          70, 80, 90, 100, 100};
+const std::array<int, kPenaltySteps> PenaltyPointsTable = {10, 20, 30, 40,  50, 60,
+                                                           70, 80, 90, 100, 100};
 int PenaltyIndex = 0;
 int PenaltyTotal = 0;
 uint64_t AutoHitDeadline = 0;
 int KillCount = 0;
 
 namespace {
-constexpr int AwardLimit = 9900;
+constexpr int kAwardLimit = 9900;
 
 // Adds to the streak and answers whether it reached the limit (the streak then restarts),
 // as one step against the timer's decay.
@@ -58,7 +58,7 @@ void AddScore(int points, int x, int y) {
                                                 : static_cast<int32_t>(streak);
     if (FeedHotStreak(amount)) SetMascotMood(GameRand() % 3 != 0 ? 7 : 8);
 
-    if (p > AwardLimit) return;
+    if (p > kAwardLimit) return;
     const int64_t sum = static_cast<int64_t>(Score) + p;
     Score = sum < 0 ? 0 : sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
 
@@ -71,7 +71,7 @@ void AddScore(int points, int x, int y) {
 
 int NextPenaltyPoints() {
     if (PenaltyIndex < 0) PenaltyIndex = 0;
-    if (PenaltyIndex > PenaltySteps - 1) PenaltyIndex = PenaltySteps - 1;
+    if (PenaltyIndex > kPenaltySteps - 1) PenaltyIndex = kPenaltySteps - 1;
     const int penalty = PenaltyPointsTable[static_cast<size_t>(PenaltyIndex)];
     PenaltyTotal -= DoublePointsActive ? penalty * PointsMultiplier : penalty;
     return penalty + kPenaltyMarker;
@@ -164,7 +164,7 @@ bool AutoHitMustKill() {
         Element& e = Elements[static_cast<size_t>(i)];
         if (!e.mustBeKilled || !e.active || !e.destroyable) continue;
         if (e.objUp && BossPhase10 == 0) continue;
-        if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return true;
+        if (AreaHitCount < 0 || AreaHitCount >= kHitTableSize) return true;
         QueueAreaHit(i, 1);
         e.countedTarget = 1;
         return true;

@@ -17,8 +17,8 @@ extern int HotStreakWindow;
 // Read by the timer thread.
 extern std::atomic<int32_t> HotStreakDecay;
 
-constexpr int PenaltySteps = 11;
-extern const std::array<int, PenaltySteps> PenaltyPointsTable;
+constexpr int kPenaltySteps = 11;
+extern const std::array<int, kPenaltySteps> PenaltyPointsTable;
 extern int PenaltyIndex;
 extern int PenaltyTotal;
 extern uint64_t AutoHitDeadline;

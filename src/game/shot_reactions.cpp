@@ -69,7 +69,7 @@ bool ValidElement(int e) {
     return e >= 0 && e < ElementCount && e < kElementCount;
 }
 bool GunWeapon() {
-    return CurrentWeapon >= WeaponPistol && CurrentWeapon <= WeaponMinigun;
+    return CurrentWeapon >= kWeaponPistol && CurrentWeapon <= kWeaponMinigun;
 }
 
 struct Point {
@@ -157,7 +157,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
                 if (e.countedTarget) {
                     value = NextPenaltyPoints();
                 } else if (AreaShot) {
-                    const int slot = std::clamp<int>(AreaHitCount, 0, HitTableSize - 1);
+                    const int slot = std::clamp<int>(AreaHitCount, 0, kHitTableSize - 1);
                     value *= AreaPointMultiplier[At(slot)];
                 }
                 Award(value, PopupAt(e));
@@ -166,7 +166,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
         }
         e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
         HitSound(e, a);
-    } else if (CurrentWeapon == WeaponShotgun) {
+    } else if (CurrentWeapon == kWeaponShotgun) {
         const int kind = object ? object->energyThirdValue : 0;
         if ((kind == 1 || kind == 2 || kind == 4) && e.sequenceNumber != 7 &&
             e.sequenceNumber != 8 && e.energy > 0) {
@@ -243,13 +243,13 @@ bool CountsAsKill(const LevelObject* object) {
 }
 
 void FallAfterKill(int index, Element& e, const ActorDef& a) {
-    if (CurrentWeapon == WeaponLaser || CurrentWeapon == WeaponFlamer) {
+    if (CurrentWeapon == kWeaponLaser || CurrentWeapon == kWeaponFlamer) {
         const int s = e.frameVariant == 1 ? PickFallWith(index, kBurnFallWith)
                                           : PickFallWithout(index, kBurnFallWithout);
         Action(index, kBurned, FallParam(s));
     } else if (e.frameVariant == 1 && !a.FlyBack) {
         Action(index, kFallDown, FallParam(PickFallWith(index, kBurnFallWith)));
-    } else if (CurrentWeapon == WeaponShotgun) {
+    } else if (CurrentWeapon == kWeaponShotgun) {
         Action(index, kFallDown, FallParam(PickFallWith(index, kShotgunFall)));
     } else {
         const int s = a.DedRecipeCount > 0 ? PickFallWithout(index, kPlainFall) : -1;
@@ -304,7 +304,7 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
         Change(carried, kExplode, kVanish);  // knocked off
     } else {
         ShotFalloff = ShotFalloff * LevelParams.accuracy;
-        if (CurrentWeapon == WeaponShotgun) ShotFalloff = ShotFalloff * 1.2f;
+        if (CurrentWeapon == kWeaponShotgun) ShotFalloff = ShotFalloff * 1.2f;
         if (ShotFalloff > 1.0f) {
             ShotFalloff = 1.0f;
             e.hitsTaken = static_cast<int16_t>(e.hitsTaken + 1);
@@ -331,8 +331,8 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
         Action(index, kAvoid, armoured ? 0 : 1);
     } else if (e.layoutMember || GameRand() % 4 != 0) {
         if (a.AvoRecipeCount > 0) {
-            const int s = CurrentWeapon == WeaponShotgun ? PickAvoidWith(index, kAvoidMask)
-                                                         : PickAvoidWithout(index, kAvoidMask);
+            const int s = CurrentWeapon == kWeaponShotgun ? PickAvoidWith(index, kAvoidMask)
+                                                          : PickAvoidWithout(index, kAvoidMask);
             Action(index, kAvoid, std::max(s, 0));
         }
     } else if (a.TbkRecipeCount > 0) {

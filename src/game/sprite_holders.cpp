@@ -17,12 +17,12 @@
 #include "level/level_resources.h"
 #include "platform/window_proc.h"
 
-int CrosshairTilt = CrosshairTiltUpright;
+int CrosshairTilt = kCrosshairTiltUpright;
 int LastCrosshairX = 0;
 int FlameFrameCounter = 0;
 
-const std::array<int, 19> CrosshairTiltFrames = {6, 6, 6, 6, 5, 4, 3, 2, 1, 0,
-                                                 1, 2, 3, 4, 5, 6, 6, 6, 6};
+const std::array<int, 19> kCrosshairTiltFrames = {6, 6, 6, 6, 5, 4, 3, 2, 1, 0,
+                                                  1, 2, 3, 4, 5, 6, 6, 6, 6};
 
 namespace {
 
@@ -54,17 +54,17 @@ FrameSet FlameSet;
 
 const FrameBuffers* CrosshairFilesOf(int weapon) {
     switch (weapon) {
-        case WeaponPistol:
+        case kWeaponPistol:
             return &CrosshairFrames;
-        case WeaponShotgun:
+        case kWeaponShotgun:
             return &GunFrames[0];
-        case WeaponSubMachineGun:
+        case kWeaponSubMachineGun:
             return &GunFrames[1];
-        case WeaponLaser:
+        case kWeaponLaser:
             return &GunFrames[2];
-        case WeaponMinigun:
+        case kWeaponMinigun:
             return &GunFrames[3];
-        case WeaponFlamer:
+        case kWeaponFlamer:
             return &GunFrames[4];
         default:
             return nullptr;
@@ -86,7 +86,7 @@ void UpdateTilt() {
     } else if (CrosshairTilt > 95) {
         CrosshairTilt -= 3;
     } else {
-        CrosshairTilt = CrosshairTiltUpright;
+        CrosshairTilt = kCrosshairTiltUpright;
     }
     LastCrosshairX = MouseX;
 }
@@ -133,26 +133,26 @@ void SightState(int element) {
     UpdateTilt();
     SpriteFrame* image = nullptr;
     bool mirrored = false;
-    if (CurrentWeapon == WeaponLaser) {
+    if (CurrentWeapon == kWeaponLaser) {
         if (LaserFlashFrames > 0 && GameTick % 4 == 0) LaserFlashFrames -= 1;
-        image = CrosshairFrame(WeaponLaser, LaserFlashFrames);
-    } else if (CurrentWeapon == WeaponFlamer) {
+        image = CrosshairFrame(kWeaponLaser, LaserFlashFrames);
+    } else if (CurrentWeapon == kWeaponFlamer) {
         if (GameTick % 6 == 0) FlameFrameCounter += 1;
         const int k = FlameFrameCounter % 7;
         if (CrosshairTilt < 86 || CrosshairTilt > 94) {
             image = FlameSet.At(k);
             mirrored = CrosshairTilt >= 91;
         } else {
-            image = CrosshairFrame(WeaponFlamer, k);
+            image = CrosshairFrame(kWeaponFlamer, k);
         }
     } else {
         const int t = CrosshairTilt / 10;
-        const int frame = t >= 0 && t < 19 ? CrosshairTiltFrames[static_cast<size_t>(t)] : 6;
+        const int frame = t >= 0 && t < 19 ? kCrosshairTiltFrames[static_cast<size_t>(t)] : 6;
         image = CrosshairFrame(CurrentWeapon, frame);
         mirrored = CrosshairTilt >= 91;
     }
     if (!image) return;
-    if (CurrentWeapon != WeaponLaser) s->lastDecodedFrame = nullptr;
+    if (CurrentWeapon != kWeaponLaser) s->lastDecodedFrame = nullptr;
     s->mirrored = mirrored ? 1 : 0;
     s->Place(MouseX, MouseY, 0, image, -1, mirrored);
 }
@@ -176,7 +176,7 @@ void SightMaskState(int element) {
 }
 
 void MakeCrosshairFrames() {
-    for (int w = WeaponPistol; w <= WeaponFlamer; ++w)
+    for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w)
         CrosshairSets[static_cast<size_t>(w)].Make(*CrosshairFilesOf(w));
     FlameSet.Make(FlamerMotionFrames);
 }

@@ -4,13 +4,13 @@
 
 #include <array>
 
-constexpr int CrosshairTiltUpright = 90;
+constexpr int kCrosshairTiltUpright = 90;
 extern int CrosshairTilt;
 extern int LastCrosshairX;
 extern int FlameFrameCounter;
 
 // The crosshair frame by tilt / 10 (tilts 0..189).
-extern const std::array<int, 19> CrosshairTiltFrames;
+extern const std::array<int, 19> kCrosshairTiltFrames;
 
 // The crosshair's frames from the loaded files (CrosshairFrames, GunFrames, FlamerMotionFrames):
 // once they are loaded, before the crosshair is placed.

@@ -12,7 +12,7 @@
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 
-std::array<StarField, StarFieldCount> StarFields;
+std::array<StarField, kStarFieldCount> StarFields;
 
 namespace {
 

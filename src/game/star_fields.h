@@ -106,5 +106,5 @@ private:
     void MakeShrinkBoxes();
 };
 
-constexpr int StarFieldCount = 5;
-extern std::array<StarField, StarFieldCount> StarFields;
+constexpr int kStarFieldCount = 5;
+extern std::array<StarField, kStarFieldCount> StarFields;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int TokenSize = 64;
+constexpr int kTokenSize = 64;
 
 int ClampToInt(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
@@ -41,7 +41,7 @@ bool LineEndedAfterToken(int entry) {
 
 // Three ints into v (preset with what they replace), the label before them.
 void ReadThree(int entry, int* v) {
-    char label[TokenSize];
+    char label[kTokenSize];
     ScanPakFile(entry, "%s %d %d %d", label, &v[0], &v[1], &v[2]);
 }
 
@@ -51,13 +51,13 @@ void ReadStages(int entry, int weapon, WeaponStageTable& table, int first, bool 
     if (negate) {
         for (int& x : v) x = -x;
     }
-    char label[TokenSize];
+    char label[kTokenSize];
     if (first == 1) {
         ScanPakFile(entry, "%s %d %d", label, &v[1], &v[2]);
     } else {
         ScanPakFile(entry, "%s %d %d %d", label, &v[0], &v[1], &v[2]);
     }
-    for (int s = first; s < WeaponStageCount; ++s) {
+    for (int s = first; s < kWeaponStageCount; ++s) {
         const int64_t x = negate ? -static_cast<int64_t>(v[s]) : v[s];
         row[static_cast<size_t>(s)] = static_cast<int16_t>(x);  // stored truncated
     }
@@ -65,7 +65,7 @@ void ReadStages(int entry, int weapon, WeaponStageTable& table, int first, bool 
 
 void ReadRatios(int entry, std::array<float, 3>& triple) {
     float v[3] = {triple[0], triple[1], triple[2]};
-    char label[TokenSize];
+    char label[kTokenSize];
     ScanPakFile(entry, "%s %f %f %f", label, &v[0], &v[1], &v[2]);
     // They are summed into repeat counts.
     for (int i = 0; i < 3; ++i) {
@@ -81,7 +81,7 @@ struct StageKey {
     bool negate;
 };
 
-constexpr StageKey StageKeys[] = {
+constexpr StageKey kStageKeys[] = {
     {"PISTOL_UPGR", 1, 1, false, false},    {"SHOTGUN_UPGR", 2, 1, false, false},
     {"SUBMGUN_UPGR", 3, 1, false, false},   {"MINIGUN_UPGR", 4, 1, false, false},
     {"LASER_UPGR", 5, 1, false, false},     {"FLAMER_UPGR", 6, 1, false, false},
@@ -93,7 +93,7 @@ constexpr StageKey StageKeys[] = {
 // One entry after its keyword; false ends the reading.
 bool ReadEntry(int entry, const char* key) {
     const int difficulty = SettingsBlock.difficulty;
-    char label[TokenSize];
+    char label[kTokenSize];
     if (key[0] == ';') {
         if (!LineEndedAfterToken(entry)) ScanPakFile(entry, "%ls", ScanText{nullptr, 0});
         return true;
@@ -132,7 +132,7 @@ bool ReadEntry(int entry, const char* key) {
         LevelPoints = difficulty == 0 ? v[0] : difficulty == 2 ? v[2] : v[1];
         return true;
     }
-    for (const StageKey& k : StageKeys) {
+    for (const StageKey& k : kStageKeys) {
         if (std::strcmp(key, k.keyword) != 0) continue;
         ReadStages(entry, k.weapon, k.spread ? WeaponSpreadTable : WeaponUpgradeTable, k.first,
                    k.negate);
@@ -160,7 +160,7 @@ void LoadGameCfg() {
     const int entry = OpenPakFile(GlobalPak, "GAME.CFG", "t");
     if (entry < 0) return;
     for (;;) {
-        char key[TokenSize] = {};
+        char key[kTokenSize] = {};
         // Only delimiters left is the end of the entry too.
         if (ScanPakFile(entry, "%s", key) < 0 || key[0] == '\0') break;
         for (char* c = key; *c; ++c)

@@ -29,7 +29,7 @@
 #include "platform/window_proc.h"
 #include "sound/sound_engine.h"
 
-const std::array<WeaponPattern, WeaponRecordCount> WeaponPatternTable = {{
+const std::array<WeaponPattern, kWeaponRecordCount> WeaponPatternTable = {{
     {},
     {0, {}, {}},
     {10, {}, {}},
@@ -39,7 +39,7 @@ const std::array<WeaponPattern, WeaponRecordCount> WeaponPatternTable = {{
     {30, {}, {}},
 }};
 
-const WeaponStageTable DefaultWeaponUpgradeTable = {{
+const WeaponStageTable kDefaultWeaponUpgradeTable = {{
     {0, 0, 0},
     {5, 10, 15},
     {4, 8, 12},
@@ -48,7 +48,7 @@ const WeaponStageTable DefaultWeaponUpgradeTable = {{
     {15, 20, 30},
     {15, 20, 30},
 }};
-const WeaponStageTable DefaultWeaponSpreadTable = {{
+const WeaponStageTable kDefaultWeaponSpreadTable = {{
     {0, 0, 0},
     {8, 8, 8},
     {30, 40, 50},
@@ -57,14 +57,14 @@ const WeaponStageTable DefaultWeaponSpreadTable = {{
     {50, 60, 70},
     {-50, -30, -15},
 }};
-WeaponStageTable WeaponUpgradeTable = DefaultWeaponUpgradeTable;
-WeaponStageTable WeaponSpreadTable = DefaultWeaponSpreadTable;
+WeaponStageTable WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
+WeaponStageTable WeaponSpreadTable = kDefaultWeaponSpreadTable;
 
-std::array<int, WeaponRecordCount> WeaponSpread{0, 8, 30, 12, -8, 50, -50};
-std::array<int, WeaponRecordCount> WeaponHalfSpread{0, 4, 15, 6, -4, 25, -25};
+std::array<int, kWeaponRecordCount> WeaponSpread{0, 8, 30, 12, -8, 50, -50};
+std::array<int, kWeaponRecordCount> WeaponHalfSpread{0, 4, 15, 6, -4, 25, -25};
 WeaponStageTables WeaponStageFlags{};
 
-std::array<WeaponSounds, WeaponRecordCount> WeaponSoundTable = {{
+std::array<WeaponSounds, kWeaponRecordCount> WeaponSoundTable = {{
     {-1, -1, -1, "", "", ""},
     {-1, -1, -1, "pistol_sh.wav", "pistol_ts.wav", "pistol_rl.wav"},
     {-1, -1, -1, "shotgun_sh.wav", "shotgun_ts.wav", "shotgun_rl.wav"},
@@ -81,13 +81,13 @@ int TriggerParity = 0;
 int64_t NextAutoShotTick = 0;
 int ShotOffsetX = 0;
 int ShotOffsetY = 0;
-std::array<uint8_t, HitTableSize> HitThisTrigger{};
+std::array<uint8_t, kHitTableSize> HitThisTrigger{};
 uint8_t LoopSoundPlaying = 0;
 uint8_t ReloadRequest = 0;
 uint8_t DecalArmed = 0;
 int LayerShotResult = 0;
 int16_t AreaHitCount = 0;
-std::array<int16_t, HitTableSize> AreaHitList{};
+std::array<int16_t, kHitTableSize> AreaHitList{};
 int AreaShot = 0;
 float ShotFalloff = 0.0f;
 int ShotHitX = 0;
@@ -97,7 +97,7 @@ int LaserFlashFrames = 0;
 int ShotsFired = 0;
 int ShotsHit = 0;
 uint64_t WeaponSwitchDeadline = 0;
-std::array<int16_t, HitTableSize> AreaPointMultiplier{};
+std::array<int16_t, kHitTableSize> AreaPointMultiplier{};
 
 ShotSoundCalls DefaultShotSoundCalls() {
     return ShotSoundCalls{SamplePlay, SoundStop};
@@ -116,10 +116,10 @@ int EffectsVolume() {
     return SettingsBlock.effectsVolume;
 }
 bool ValidWeapon(int w) {
-    return w >= 1 && w < WeaponRecordCount;
+    return w >= 1 && w < kWeaponRecordCount;
 }
 bool ValidStage(int s) {
-    return s >= 1 && s < WeaponStageCount;
+    return s >= 1 && s < kWeaponStageCount;
 }
 bool ValidElement(int e) {
     return e >= 0 && e < ElementCount && e < kElementCount;
@@ -161,29 +161,29 @@ void PlayTriggerSound(int w) {
     const int v = EffectsVolume();
     const int slot = SoundsOf(w).shot;
     switch (w) {
-        case WeaponPistol:
+        case kWeaponPistol:
             PlaySlot(slot, v / 2);
             break;
-        case WeaponShotgun:
+        case kWeaponShotgun:
             PlaySlot(slot, 2 * v / 3);
             break;
-        case WeaponSubMachineGun:
+        case kWeaponSubMachineGun:
             if (!LoopSoundPlaying) {
                 PlaySlot(slot, 2 * v / 3);
                 LoopSoundPlaying = 1;
             }
             break;
-        case WeaponMinigun:
+        case kWeaponMinigun:
             if (!LoopSoundPlaying) {
                 PlaySlot(slot, v, MinigunShotFrequency());
                 LoopSoundPlaying = 1;
             }
             break;
-        case WeaponLaser:
+        case kWeaponLaser:
             PlaySlot(slot, 2 * v / 3);
             LaserFlashFrames = 7;
             break;
-        case WeaponFlamer:
+        case kWeaponFlamer:
             PlaySlot(slot, v);
             break;
         default:
@@ -204,11 +204,11 @@ void ScatterOffset(int range) {
 // Rounds and the offset of this shot.
 void AimShot(int w, bool newTrigger) {
     switch (w) {
-        case WeaponPistol:
+        case kWeaponPistol:
             WeaponPanel::CountShot();
             SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
             break;
-        case WeaponShotgun:
+        case kWeaponShotgun:
             DecalArmed = 1;
             if (newTrigger) {
                 WeaponPanel::CountShot();
@@ -217,17 +217,17 @@ void AimShot(int w, bool newTrigger) {
                 SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
             }
             break;
-        case WeaponSubMachineGun:
-        case WeaponMinigun:
+        case kWeaponSubMachineGun:
+        case kWeaponMinigun:
             if (newTrigger) {
                 if (TriggerParity % 2 == 0) WeaponPanel::CountShot();
                 TriggerParity += 1;
                 NextAutoShotTick = static_cast<int64_t>(GameTick) -
-                                   (w == WeaponSubMachineGun ? 6 : WeaponSpread[WeaponMinigun]);
+                                   (w == kWeaponSubMachineGun ? 6 : WeaponSpread[kWeaponMinigun]);
                 NewTriggerOfBurstWeapon();
-                if (w == WeaponMinigun) ScatterOffset(10);
+                if (w == kWeaponMinigun) ScatterOffset(10);
                 PatternStep = 0;
-            } else if (w == WeaponSubMachineGun) {
+            } else if (w == kWeaponSubMachineGun) {
                 SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
             } else if (PatternStep >= 0 && PatternStep <= 3) {
                 ShotOffsetX = WeaponPatternTable[4].x[At(PatternStep)];
@@ -237,7 +237,7 @@ void AimShot(int w, bool newTrigger) {
                 ScatterOffset(100);
             }
             break;
-        case WeaponLaser:
+        case kWeaponLaser:
             if (newTrigger) {
                 WeaponPanel::CountShot();
                 NewTriggerOfBurstWeapon();
@@ -250,7 +250,7 @@ void AimShot(int w, bool newTrigger) {
                 SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
             }
             break;
-        case WeaponFlamer:
+        case kWeaponFlamer:
             if (newTrigger) {
                 WeaponPanel::CountShot();
                 NewTriggerOfBurstWeapon();
@@ -297,7 +297,7 @@ int TestShotPoint(int w, int x, int y) {
                         AddScore(30, MouseX, MouseY);
                         ShotsHit += 1;
                     }
-                    if (w != WeaponShotgun && w != WeaponLaser) return -1;
+                    if (w != kWeaponShotgun && w != kWeaponLaser) return -1;
                     LayerShotResult = 0;
                 }
             }
@@ -320,7 +320,7 @@ void FireBlock() {
     if (!((FireInputs[0] && !FireLatch) || burstActive || AreaHitCount > 0)) return;
     if (WeaponPanel::GetAmmo(0) <= 0 && !burstActive && AreaHitCount == 0) {
         PlaySlot(SoundsOf(w).empty, EffectsVolume());
-        if (w != WeaponPistol && WeaponPanel::GetClips(0) == 0) AutoSwitchWeapon();
+        if (w != kWeaponPistol && WeaponPanel::GetClips(0) == 0) AutoSwitchWeapon();
         return;
     }
     if (Frozen()) return;
@@ -350,7 +350,7 @@ void FireBlock() {
     if (Frozen()) return;
     if (AreaHitCount > 0) {
         AreaHitCount -= 1;
-        hit = AreaHitList[At(std::min<int>(AreaHitCount, HitTableSize - 1))];
+        hit = AreaHitList[At(std::min<int>(AreaHitCount, kHitTableSize - 1))];
         AreaShot = 1;
     } else {
         AreaShot = 0;
@@ -364,8 +364,8 @@ void FireBlock() {
         if (count >= 2) return;
     }
     if (AreaShot) {
-        QueueLocalEvent(CHANGE_STATE, hit + EventVariantOffset, 32, LocalPlayerSlot);
-    } else if (w == WeaponLaser || w == WeaponFlamer) {
+        QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, 32, LocalPlayerSlot);
+    } else if (w == kWeaponLaser || w == kWeaponFlamer) {
         const int recipe = ElementInsRecipe(hit);
         const int limit = recipe < 0 ? 0 : ActorDefs[At(e.actorIndex)].InsShootLimit[At(recipe)];
         if (limit != 0) QueueLocalEvent(CHANGE_STATE, hit, 33, LocalPlayerSlot);
@@ -385,14 +385,14 @@ void RequestWeaponSwitch(int weapon) {
 }
 
 void AutoSwitchWeapon() {
-    for (int w = 2; w < WeaponRecordCount; ++w) {
+    for (int w = 2; w < kWeaponRecordCount; ++w) {
         if (w == CurrentWeapon || !IsWeaponOwned(w)) continue;
         if (WeaponPanel::GetAmmo(w) > 0 || WeaponPanel::GetClips(w) > 0) {
             RequestWeaponSwitch(w);
             return;
         }
     }
-    RequestWeaponSwitch(WeaponPistol);
+    RequestWeaponSwitch(kWeaponPistol);
 }
 
 void PlayWeaponSelectSound(int weapon) {
@@ -405,7 +405,7 @@ void StopWeaponSound(int weapon) {
 }
 
 int WeaponBitToNumber(uint32_t bit) {
-    for (int w = 1; w < WeaponRecordCount; ++w) {
+    for (int w = 1; w < kWeaponRecordCount; ++w) {
         if (bit == (1u << (w - 1))) return w;
     }
     return 0;
@@ -449,7 +449,7 @@ void ApplyMagazineUpgrade(int weapon, int stage) {
         WeaponStageFlags.magazine[At(weapon)][At(stage)] = 1;
     }
     AddWeaponClip(weapon);
-    if (CurrentWeapon == WeaponPistol) RequestWeaponSwitch(weapon);
+    if (CurrentWeapon == kWeaponPistol) RequestWeaponSwitch(weapon);
 }
 
 void ApplySpreadUpgrade(int weapon, int stage) {
@@ -462,12 +462,12 @@ void ApplySpreadUpgrade(int weapon, int stage) {
 }
 
 bool IsMagazineStageTaken(int weapon, int stage) {
-    return ValidWeapon(weapon) && stage >= 0 && stage < WeaponStageCount &&
+    return ValidWeapon(weapon) && stage >= 0 && stage < kWeaponStageCount &&
            WeaponStageFlags.magazine[At(weapon)][At(stage)] != 0;
 }
 
 bool IsSpreadStageTaken(int weapon, int stage) {
-    return ValidWeapon(weapon) && stage >= 0 && stage < WeaponStageCount &&
+    return ValidWeapon(weapon) && stage >= 0 && stage < kWeaponStageCount &&
            WeaponStageFlags.spread[At(weapon)][At(stage)] != 0;
 }
 
@@ -498,7 +498,7 @@ void ApplyPickup(int element, int playerSlot) {
     int stage = 0;
     if (code >= 2 && code <= 6) {
         AddWeaponClip(code);
-        if (CurrentWeapon == WeaponPistol) RequestWeaponSwitch(code);
+        if (CurrentWeapon == kWeaponPistol) RequestWeaponSwitch(code);
     } else if (code >= 7 && code <= 9) {
         AddLevelTime(15 * (code - 6));
     } else if (code == 40 || code == 41 || code == 42) {
@@ -525,7 +525,7 @@ bool IsPickupUseless(int carrier) {
     int stage = 0;
     if (code >= 2 && code <= 6) return !IsWeaponOwned(code);
     if (const int w = MagazineWeapon(code, &stage); w != 0) {
-        if (w != WeaponPistol && !IsWeaponOwned(w)) return true;
+        if (w != kWeaponPistol && !IsWeaponOwned(w)) return true;
         return IsMagazineStageTaken(w, stage);
     }
     if (code >= 30 && code <= 39) {
@@ -537,8 +537,8 @@ bool IsPickupUseless(int carrier) {
 }
 
 void ResetWeaponClips() {
-    WeaponPanel::SetClips(WeaponPistol, 9);
-    for (int w = 2; w < WeaponRecordCount; ++w) WeaponPanel::SetClips(w, 0);
+    WeaponPanel::SetClips(kWeaponPistol, 9);
+    for (int w = 2; w < kWeaponRecordCount; ++w) WeaponPanel::SetClips(w, 0);
 }
 
 void ResetMagazineSizes() {
@@ -548,7 +548,7 @@ void ResetMagazineSizes() {
 }
 
 void ResetWeaponSpreads() {
-    for (int w = 1; w < WeaponRecordCount; ++w) {
+    for (int w = 1; w < kWeaponRecordCount; ++w) {
         WeaponSpread[At(w)] = WeaponSpreadTable[At(w)][0];
         WeaponHalfSpread[At(w)] = WeaponSpread[At(w)] / 2;
     }
@@ -559,7 +559,7 @@ void ClearWeaponStageFlags() {
 }
 
 void ResetFiringState() {
-    CurrentWeapon = WeaponPistol;
+    CurrentWeapon = kWeaponPistol;
     BurstCounter = PatternStep = TriggerParity = 0;
     NextAutoShotTick = 0;
     ShotOffsetX = ShotOffsetY = 0;
@@ -578,8 +578,8 @@ void ResetFiringState() {
 }
 
 void ResetWeaponsState() {
-    WeaponUpgradeTable = DefaultWeaponUpgradeTable;
-    WeaponSpreadTable = DefaultWeaponSpreadTable;
+    WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
+    WeaponSpreadTable = kDefaultWeaponSpreadTable;
     ResetWeaponSpreads();
     ClearWeaponStageFlags();
     ResetFiringState();
@@ -587,7 +587,7 @@ void ResetWeaponsState() {
 }
 
 void QueueAreaHit(int element, int multiplier) {
-    if (AreaHitCount < 0 || AreaHitCount >= HitTableSize) return;
+    if (AreaHitCount < 0 || AreaHitCount >= kHitTableSize) return;
     AreaHitList[At(AreaHitCount)] = static_cast<int16_t>(element);
     AreaPointMultiplier[At(AreaHitCount)] = static_cast<int16_t>(multiplier);
     AreaHitCount += 1;
@@ -616,7 +616,7 @@ bool RunWeaponChooserInput() {
             LevelEndLock || PlayerPaused[static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot))])
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
-        if (!hover && !pressed(BoundKey(KeySlotWeaponChooser))) return false;
+        if (!hover && !pressed(BoundKey(kKeySlotWeaponChooser))) return false;
         WeaponPanel::Update(PanelOpenChooser);
         const bool taken = WeaponPanel::commandInProgress == PanelOpenChooser ||
                            WeaponPanel::deferredCommand == PanelOpenChooser;
@@ -634,9 +634,9 @@ bool RunWeaponChooserInput() {
         FireLatch = 1;
         return true;
     }
-    if (pressed(BoundKey(KeySlotCameraUp))) WeaponPanel::Update(PanelHighlightNext);
-    if (pressed(BoundKey(KeySlotCameraDown))) WeaponPanel::Update(PanelHighlightPrev);
-    if (pressed(BoundKey(KeySlotWeaponChooser))) CloseWeaponChooser();
+    if (pressed(BoundKey(kKeySlotCameraUp))) WeaponPanel::Update(PanelHighlightNext);
+    if (pressed(BoundKey(kKeySlotCameraDown))) WeaponPanel::Update(PanelHighlightPrev);
+    if (pressed(BoundKey(kKeySlotWeaponChooser))) CloseWeaponChooser();
     return false;
 }
 
@@ -646,7 +646,7 @@ void RunWeaponStage() {
     if (RunWeaponChooserInput()) return;
     if (!Frozen()) {
         const bool wanted =
-            CurrentWeapon == WeaponMinigun || (FireInputs[1] && !ReloadLatch) || ReloadRequest;
+            CurrentWeapon == kWeaponMinigun || (FireInputs[1] && !ReloadLatch) || ReloadRequest;
         if (WeaponPanel::GetAmmo(0) == 0 && wanted && WeaponPanel::GetClips(0) > 0) {
             PlaySlot(SoundsOf(CurrentWeapon).reload, EffectsVolume());
             WeaponPanel::Update(PanelReload);
@@ -661,7 +661,7 @@ void RunWeaponStage() {
 void RunTriggerLatches() {
     FireLatch = FireInputs[0] != 0 ? 1 : 0;
     if (!FireInputs[0] && LoopSoundPlaying) StopWeaponSound(CurrentWeapon);
-    if (CurrentWeapon == WeaponSubMachineGun || CurrentWeapon == WeaponMinigun) {
+    if (CurrentWeapon == kWeaponSubMachineGun || CurrentWeapon == kWeaponMinigun) {
         if (WeaponPanel::GetAmmo(0) > 0) {
             if (static_cast<int64_t>(GameTick) > NextAutoShotTick) FireLatch = 0;
         } else if (LoopSoundPlaying) {
@@ -674,7 +674,7 @@ void RunTriggerLatches() {
 
 int MinigunShotFrequency() {
     // A rate of 8 or more would stop or reverse the sound: the sample's own frequency then.
-    const int divisor = 8 - WeaponSpread[WeaponMinigun];
+    const int divisor = 8 - WeaponSpread[kWeaponMinigun];
     return divisor < 1 ? 0 : 704000 / divisor;
 }
 

@@ -6,54 +6,54 @@
 #include <array>
 #include <cstdint>
 
-constexpr int WeaponRecordCount = 7;
-constexpr int WeaponStageCount = 3;
-constexpr int WeaponPistol = 1;
-constexpr int WeaponShotgun = 2;
-constexpr int WeaponSubMachineGun = 3;
-constexpr int WeaponMinigun = 4;
-constexpr int WeaponLaser = 5;
-constexpr int WeaponFlamer = 6;
+constexpr int kWeaponRecordCount = 7;
+constexpr int kWeaponStageCount = 3;
+constexpr int kWeaponPistol = 1;
+constexpr int kWeaponShotgun = 2;
+constexpr int kWeaponSubMachineGun = 3;
+constexpr int kWeaponMinigun = 4;
+constexpr int kWeaponLaser = 5;
+constexpr int kWeaponFlamer = 6;
 
 struct WeaponPattern {
     int16_t burstLength = 0;  // extra shots after the first shot of a trigger
     std::array<int16_t, 5> x{};
     std::array<int16_t, 5> y{};
 };
-extern const std::array<WeaponPattern, WeaponRecordCount> WeaponPatternTable;
+extern const std::array<WeaponPattern, kWeaponRecordCount> WeaponPatternTable;
 
-using WeaponStageTable = std::array<std::array<int16_t, WeaponStageCount>, WeaponRecordCount>;
+using WeaponStageTable = std::array<std::array<int16_t, kWeaponStageCount>, kWeaponRecordCount>;
 // Magazine size per upgrade stage.
 extern WeaponStageTable WeaponUpgradeTable;
 // Spread per stage; the minigun's and the flamer's are rates, stored negated.
 extern WeaponStageTable WeaponSpreadTable;
-extern const WeaponStageTable DefaultWeaponUpgradeTable;
-extern const WeaponStageTable DefaultWeaponSpreadTable;
+extern const WeaponStageTable kDefaultWeaponUpgradeTable;
+extern const WeaponStageTable kDefaultWeaponSpreadTable;
 
 // The spread in force and half of it.
-extern std::array<int, WeaponRecordCount> WeaponSpread;
-extern std::array<int, WeaponRecordCount> WeaponHalfSpread;
+extern std::array<int, kWeaponRecordCount> WeaponSpread;
+extern std::array<int, kWeaponRecordCount> WeaponHalfSpread;
 
-using WeaponStageMarks = std::array<std::array<uint8_t, WeaponStageCount>, WeaponRecordCount>;
+using WeaponStageMarks = std::array<std::array<uint8_t, kWeaponStageCount>, kWeaponRecordCount>;
 struct WeaponStageTables {
     WeaponStageMarks magazine{};
     WeaponStageMarks spread{};
 };
 extern WeaponStageTables WeaponStageFlags;
 
-constexpr int WeaponSoundNameSize = 32;
+constexpr int kWeaponSoundNameSize = 32;
 struct WeaponSounds {
     int shot = -1;
     int empty = -1;
     int reload = -1;
-    char shotName[WeaponSoundNameSize];
-    char emptyName[WeaponSoundNameSize];
-    char reloadName[WeaponSoundNameSize];
+    char shotName[kWeaponSoundNameSize];
+    char emptyName[kWeaponSoundNameSize];
+    char reloadName[kWeaponSoundNameSize];
 };
-extern std::array<WeaponSounds, WeaponRecordCount> WeaponSoundTable;
+extern std::array<WeaponSounds, kWeaponRecordCount> WeaponSoundTable;
 
 // Firing state of the play step.
-constexpr int HitTableSize = 1000;
+constexpr int kHitTableSize = 1000;
 extern int CurrentWeapon;
 extern int BurstCounter;
 extern int PatternStep;
@@ -61,13 +61,13 @@ extern int TriggerParity;
 extern int64_t NextAutoShotTick;
 extern int ShotOffsetX;
 extern int ShotOffsetY;
-extern std::array<uint8_t, HitTableSize> HitThisTrigger;
+extern std::array<uint8_t, kHitTableSize> HitThisTrigger;
 extern uint8_t LoopSoundPlaying;
 extern uint8_t ReloadRequest;
 extern uint8_t DecalArmed;
 extern int LayerShotResult;
 extern int16_t AreaHitCount;
-extern std::array<int16_t, HitTableSize> AreaHitList;
+extern std::array<int16_t, kHitTableSize> AreaHitList;
 extern int AreaShot;
 extern float ShotFalloff;
 // What the element hit test answered besides the element.
@@ -79,7 +79,7 @@ extern int ShotsFired;
 extern int ShotsHit;
 extern uint64_t WeaponSwitchDeadline;
 // Points multiplier of each queued area hit, beside AreaHitList.
-extern std::array<int16_t, HitTableSize> AreaPointMultiplier;
+extern std::array<int16_t, kHitTableSize> AreaPointMultiplier;
 
 // The sound calls of the shot code, replaceable so tests can record them.
 struct ShotSoundCalls {

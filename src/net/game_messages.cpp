@@ -23,7 +23,7 @@ constexpr size_t kWordBytes = 4;
 std::mutex StatusLock;
 
 bool ClientSlot(int slot) {
-    return slot >= 0 && slot < ClientSlotCount;
+    return slot >= 0 && slot < kClientSlotCount;
 }
 
 // The client slot of a sending record, -1 while it holds none.
@@ -165,7 +165,7 @@ void SendStatusRequests() {
     request.stamp = NetFrameCounter;
     if (NetIsHost) {
         request.slot = 0;
-        for (int i = 0; i < ClientSlotCount; ++i) {
+        for (int i = 0; i < kClientSlotCount; ++i) {
             if (!PlayerSlotActive[static_cast<size_t>(i)]) continue;
             {
                 // Marked first: the reply may arrive before the send returns.
@@ -186,7 +186,7 @@ void SendStatusRequests() {
 
 void CheckStatusReplies(int mode) {
     if (NetIsHost) {
-        for (int i = 0; i < ClientSlotCount; ++i) {
+        for (int i = 0; i < kClientSlotCount; ++i) {
             if (!PlayerSlotActive[static_cast<size_t>(i)] || !CountMiss(i, StatusMissLimit))
                 continue;
             DropSlot(i);
@@ -210,13 +210,13 @@ void CheckStatusReplies(int mode) {
 void BuildPlayerList() {
     NetSession& s = GameSession;
     if (!s.host) {
-        char name[PlayerNameSize];
+        char name[kPlayerNameSize];
         {
             std::lock_guard<std::mutex> g(s.listLock);
             const NetPlayer* server = s.players.load(std::memory_order_acquire);
             NetTextFromUtf16(server ? server->name.data() : u"", name, sizeof name);
         }
-        NetStrCopy(PlayerNames[StatusHostSlot], name, PlayerNameSize);
+        NetStrCopy(PlayerNames[StatusHostSlot], name, kPlayerNameSize);
         return;
     }
     RemotePlayers.fill(nullptr);
@@ -227,17 +227,17 @@ void BuildPlayerList() {
          p = p->next.load(std::memory_order_acquire)) {
         p->gameSlot = -1;
         // Records of players who left stay in the list; they get no slot.
-        if (next >= ClientSlotCount || !p->active.load() || p->left.load()) continue;
+        if (next >= kClientSlotCount || !p->active.load() || p->left.load()) continue;
         PlayerSlotActive[static_cast<size_t>(next)] = 1;
         p->gameSlot = next;
         RemotePlayers[static_cast<size_t>(next)] = p;
-        NetTextFromUtf16(p->name.data(), PlayerNames[next], PlayerNameSize);
+        NetTextFromUtf16(p->name.data(), PlayerNames[next], kPlayerNameSize);
         ++next;
     }
 }
 
 void HandlePlayerLeft() {
-    for (int i = 0; i < ClientSlotCount; ++i) {
+    for (int i = 0; i < kClientSlotCount; ++i) {
         const NetPlayer* p = RemotePlayers[static_cast<size_t>(i)];
         const bool gone = !p || !p->active.load() || p->left.load();
         if (!gone || !PlayerPaused[static_cast<size_t>(i)]) continue;

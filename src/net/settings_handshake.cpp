@@ -14,7 +14,7 @@
 
 std::atomic<uint8_t> SettingsAcked{0};
 int NetClientCount = 0;
-std::array<int, ClientSlotCount> OtherPlayerSlots{};
+std::array<int, kClientSlotCount> OtherPlayerSlots{};
 
 namespace {
 
@@ -23,10 +23,10 @@ constexpr size_t kWord = 4;
 constexpr int kHostRow = 1;
 
 std::mutex HandshakeLock;
-std::array<HandshakeSlot, ClientSlotCount> Slots{};
+std::array<HandshakeSlot, kClientSlotCount> Slots{};
 
 bool ClientSlot(int32_t slot) {
-    return slot >= 0 && slot < ClientSlotCount;
+    return slot >= 0 && slot < kClientSlotCount;
 }
 
 bool InRange(int32_t v, int32_t low, int32_t high) {
@@ -64,7 +64,7 @@ size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size) {
                                   m.clientCount, m.receiverSlot};
     std::vector<uint8_t> bytes(words.size() * kWord);
     for (size_t i = 0; i < words.size(); ++i) PutI32(bytes.data() + i * kWord, words[i]);
-    const int peers = m.peerCount < 0 ? 0 : std::min<int>(m.peerCount, ClientSlotCount - 1);
+    const int peers = m.peerCount < 0 ? 0 : std::min<int>(m.peerCount, kClientSlotCount - 1);
     for (int i = 0; i < peers; ++i) {
         const GameSettingsPeer& p = m.peers[static_cast<size_t>(i)];
         uint8_t slot[kWord];
@@ -148,8 +148,8 @@ void SendGameSettings() {
     m.level = SettingsBlock.netLevel;
     m.connectionType = SettingsBlock.netConnectionType;
 
-    std::array<bool, ClientSlotCount> active{};
-    for (int i = 0; i < ClientSlotCount; ++i) active[static_cast<size_t>(i)] = PlayerActive(i);
+    std::array<bool, kClientSlotCount> active{};
+    for (int i = 0; i < kClientSlotCount; ++i) active[static_cast<size_t>(i)] = PlayerActive(i);
     struct Out {
         NetPlayer* to;
         GameSettingsMsg message;
@@ -158,13 +158,13 @@ void SendGameSettings() {
     {
         std::lock_guard<std::mutex> g(HandshakeLock);
         NetClientCount = 0;
-        for (int i = 0; i < ClientSlotCount; ++i) {
+        for (int i = 0; i < kClientSlotCount; ++i) {
             if (!active[static_cast<size_t>(i)]) continue;
             NetClientCount += 1;
             Slots[static_cast<size_t>(i)].sendCount += 1;
         }
         m.clientCount = NetClientCount;
-        for (int h = 0; h < ClientSlotCount; ++h) {
+        for (int h = 0; h < kClientSlotCount; ++h) {
             HandshakeSlot& s = Slots[static_cast<size_t>(h)];
             if (!active[static_cast<size_t>(h)]) {
                 s.sent = 0;
@@ -176,7 +176,7 @@ void SendGameSettings() {
             PlayerNumberBySlot[static_cast<size_t>(h)] = h + 1;
             GameSettingsMsg own = m;
             own.receiverSlot = h;
-            for (int i = 0; i < ClientSlotCount; ++i) {
+            for (int i = 0; i < kClientSlotCount; ++i) {
                 if (i == h || !active[static_cast<size_t>(i)]) continue;
                 GameSettingsPeer& p = own.peers[static_cast<size_t>(own.peerCount++)];
                 p.slot = i;
@@ -197,7 +197,7 @@ void GiveUpUnacknowledged() {
     std::vector<NetPlayer*> removed;
     {
         std::lock_guard<std::mutex> g(HandshakeLock);
-        for (int h = 0; h < ClientSlotCount; ++h) {
+        for (int h = 0; h < kClientSlotCount; ++h) {
             HandshakeSlot& s = Slots[static_cast<size_t>(h)];
             if (!s.sent || s.acknowledged || s.sendCount <= SettingsSendLimit) continue;
             s.sent = 0;
@@ -229,7 +229,7 @@ void ApplyGameSettings(const uint8_t* message, int size) {
             const GameSettingsPeer& p = m.peers[static_cast<size_t>(i)];
             PlayerNumberBySlot[static_cast<size_t>(p.slot)] = kHostRow + 1 + i;
             OtherPlayerSlots[static_cast<size_t>(i)] = p.slot;
-            std::memcpy(PlayerNames[p.slot], p.name.data(), PlayerNameSize);
+            std::memcpy(PlayerNames[p.slot], p.name.data(), kPlayerNameSize);
         }
         SettingsAcked.store(1, std::memory_order_release);
     }

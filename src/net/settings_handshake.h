@@ -22,7 +22,7 @@ extern std::atomic<uint8_t> SettingsAcked;
 // The clients of the game (host: counted each round; client: from the message).
 extern int NetClientCount;
 // Host: by slot, the slot itself. Client: the other clients' slots in message order.
-extern std::array<int, ClientSlotCount> OtherPlayerSlots;
+extern std::array<int, kClientSlotCount> OtherPlayerSlots;
 
 // Per client slot; guarded by the handshake lock.
 struct HandshakeSlot {
@@ -41,13 +41,13 @@ constexpr int32_t SettingsSpeedMin = 50;
 constexpr int32_t SettingsSpeedMax = 200;
 constexpr int32_t SettingsLevelMax = 5;
 constexpr int32_t SettingsClientsMin = 1;
-constexpr int32_t SettingsClientsMax = ClientSlotCount;
+constexpr int32_t SettingsClientsMax = kClientSlotCount;
 // A name travels as strlen / 4 + 1 words; longer names end the parse.
-constexpr int SettingsNameMaxChars = PlayerNameSize - 1;
+constexpr int SettingsNameMaxChars = kPlayerNameSize - 1;
 
 struct GameSettingsPeer {
     int32_t slot = 0;
-    std::array<char, PlayerNameSize> name{};
+    std::array<char, kPlayerNameSize> name{};
 };
 
 // iGameSettings: little-endian i32 words, sent with 4 x the number of words.
@@ -61,11 +61,11 @@ struct GameSettingsMsg {
     int32_t connectionType = 0;
     int32_t clientCount = 0;
     int32_t receiverSlot = 0;
-    int peerCount = 0;  // the other clients that follow (at most ClientSlotCount - 1)
-    std::array<GameSettingsPeer, ClientSlotCount - 1> peers{};
+    int peerCount = 0;  // the other clients that follow (at most kClientSlotCount - 1)
+    std::array<GameSettingsPeer, kClientSlotCount - 1> peers{};
 };
 constexpr size_t GameSettingsMaxBytes =
-    4 * (GameSettingsHeadWords + (ClientSlotCount - 1) * (1 + PlayerNameSize / 4));
+    4 * (GameSettingsHeadWords + (kClientSlotCount - 1) * (1 + kPlayerNameSize / 4));
 
 // The bytes written (4 x words), or 0 when out is too small.
 size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size);

@@ -59,7 +59,7 @@ struct StarFieldRow {
     int tintLevel;
     const char* path;
 };
-constexpr StarFieldRow StarFieldRows[StarFieldCount] = {
+constexpr StarFieldRow StarFieldRows[kStarFieldCount] = {
     {30, 30, 10, 2, 0x00DE, 16, "gwazdki.bin"},   {30, 30, 10, 2, 0x3140, 20, "gwazdki1.bin"},
     {30, 30, 10, 2, 0x5700, 31, "gwazdki2.bin"},  {30, 30, 20, 2, 0x3140, 31, "gwiazdki1.bin"},
     {30, 30, 20, 2, 0x5700, 31, "gwiazdki2.bin"},
@@ -68,12 +68,12 @@ constexpr StarFieldRow StarFieldRows[StarFieldCount] = {
 }  // namespace
 
 void InitStarFields() {
-    for (int i = 0; i < StarFieldCount; ++i) {
+    for (int i = 0; i < kStarFieldCount; ++i) {
         const StarFieldRow& r = StarFieldRows[i];
         StarFields[static_cast<size_t>(i)].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup,
                                                          r.tint, r.tintLevel);
     }
-    for (int i = 0; i < StarFieldCount; ++i)
+    for (int i = 0; i < kStarFieldCount; ++i)
         StarFields[static_cast<size_t>(i)].StarFieldLoadPath(StarFieldRows[i].path);
 }
 
@@ -290,7 +290,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     // 34-36.
     Score = 0;
     LevelNumber = -1;
-    AppState = StateIntroFilms;
+    AppState = kStateIntroFilms;
     ResetLevelTicks();
     Trace("startup main loop");
     FeedInputScript(1);

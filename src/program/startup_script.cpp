@@ -225,7 +225,7 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         }
     } else if (ev == "wait" && args == 2 && w[2] == "state") {
         long long state = 0;
-        if (!ParseNumber(w[3], 0, StateBossKey, &state)) {
+        if (!ParseNumber(w[3], 0, kStateBossKey, &state)) {
             *why = "bad state";
             return false;
         }
@@ -312,14 +312,14 @@ sys::ScriptedBox ScriptedBoxSource() {
 
 // The main menu is up and idle: what its new-game items need.
 bool MainMenuRuns() {
-    return SessionBuilt && AppState == StateMainMenu && !LevelLoadPending && !LevelFlowBusy;
+    return SessionBuilt && AppState == kStateMainMenu && !LevelLoadPending && !LevelFlowBusy;
 }
 
 // The middle of a counted target's sprite where a player could aim at it in play: flying,
 // drawn whole, and far enough from the screen's edges that the pointer there scrolls nothing.
 // With a name: that element, whatever its state.
 bool TargetInView(const std::string& name, int* x, int* y) {
-    if (AppState != StatePlaying) return false;
+    if (AppState != kStatePlaying) return false;
     const int named = name.empty() ? -1 : FindElementByName(name.c_str());
     if (!name.empty() && named < 0) return false;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
@@ -338,8 +338,8 @@ bool TargetInView(const std::string& name, int* x, int* y) {
         const int cx = s->dstX + s->clipWidth / 2, cy = s->dstY + s->clipHeight / 2;
         // Room for the bird to fly on a little before the click.
         constexpr int kRoom = 20;
-        if (cx < EdgeScrollBandX + kRoom || cx > ScreenWidth - EdgeScrollBandX - kRoom ||
-            cy < EdgeScrollBandY + kRoom || cy > ScreenHeight - EdgeScrollBandY - kRoom)
+        if (cx < kEdgeScrollBandX + kRoom || cx > ScreenWidth - kEdgeScrollBandX - kRoom ||
+            cy < kEdgeScrollBandY + kRoom || cy > ScreenHeight - kEdgeScrollBandY - kRoom)
             continue;
         *x = cx;
         *y = cy;

@@ -85,7 +85,7 @@ protected:
         int x = 0;
         for (int k = 0; k < ApplyQueue.count; ++k) {
             const GameEvent& ev = ApplyQueue.events[static_cast<size_t>(k)];
-            if (ev.type == NEW_POSITION && ev.slot % EventVariantOffset == hen) x = ev.code;
+            if (ev.type == NEW_POSITION && ev.slot % kEventVariantOffset == hen) x = ev.code;
         }
         return x;
     }
@@ -158,7 +158,7 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
 TEST_F(SampleFallTest, HensBurntByTheFlamerOrTheLaserFallDarkenedAndSmoking) {
     StartSampleLevel("LEVEL05", 5, 0);
     KeepTargetsListed();
-    for (int weapon : {WeaponFlamer, WeaponLaser}) {
+    for (int weapon : {kWeaponFlamer, kWeaponLaser}) {
         SCOPED_TRACE("weapon " + std::to_string(weapon));
         GiveWeapon(1u << (weapon - 1));
         for (int k = 0; k < 4; ++k) AddWeaponClip(weapon);

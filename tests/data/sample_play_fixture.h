@@ -147,7 +147,7 @@ protected:
         LevelNumber = level;
         LoadAndBeginLevel();
         ASSERT_EQ(LevelLoaded, 1);
-        ASSERT_EQ(AppState, StatePlaying);
+        ASSERT_EQ(AppState, kStatePlaying);
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
         // Play from the first step: the level-start cross-fade would hold the clocks.
@@ -279,7 +279,7 @@ protected:
         for (int s = 0; s < limit; ++s) {
             const Element& e = Elements[static_cast<size_t>(hen)];
             if (Falling(e.actionState)) return true;
-            if (e.removed || e.actionState == kActionNothing || AppState != StatePlaying)
+            if (e.removed || e.actionState == kActionNothing || AppState != kStatePlaying)
                 return false;
             LookAt(hen);
             PlayInput in{MouseX, MouseY};
@@ -287,7 +287,7 @@ protected:
             if (OnScreen(hen, x, y)) {
                 in.x = x;
                 in.y = y;
-                const bool burst = CurrentWeapon != WeaponPistol;
+                const bool burst = CurrentWeapon != kWeaponPistol;
                 in.fire = burst || (s % 2 == 0);
                 if (WeaponPanel::GetAmmo(0) <= 0) {
                     in.fire = false;
@@ -305,14 +305,14 @@ protected:
     bool ShootAt(int element, int limit, const std::function<bool()>& done) {
         for (int s = 0; s < limit; ++s) {
             if (done()) return true;
-            if (AppState == StateLevelPanels && ContinueAfterResults) {
+            if (AppState == kStateLevelPanels && ContinueAfterResults) {
                 // A results banner the level goes on after: clicked away as a player does.
                 PlayInput click = Idle();
                 click.fire = s % 2 == 0;
                 Step(click);
                 continue;
             }
-            if (AppState != StatePlaying) return false;
+            if (AppState != kStatePlaying) return false;
             PlayInput in = Idle();
             int x = 0, y = 0;
             if (element >= 0 && OnScreen(element, x, y)) {
@@ -371,7 +371,7 @@ private:
         }
         for (int k = 0; k < ApplyQueue.count; ++k) {
             const GameEvent& ev = ApplyQueue.events[static_cast<size_t>(k)];
-            const int element = ev.slot % EventVariantOffset;
+            const int element = ev.slot % kEventVariantOffset;
             if (ev.type == NEW_POSITION && element >= 0 && element < kElementCount)
                 histories_[static_cast<size_t>(element)].reentries += 1;
         }

@@ -50,7 +50,7 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
 
     const int shots = HuntHens(3000, 40);
     EXPECT_GT(GameTick, 2800u);
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(LevelNumber, 5);
     EXPECT_GT(shots, 10);
 

@@ -117,12 +117,12 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
     for (int i = 0;
-         i < 600 && !(AppState == StatePlaying && LevelNumber == kBonusLevel && !LevelLoadPending);
+         i < 600 && !(AppState == kStatePlaying && LevelNumber == kBonusLevel && !LevelLoadPending);
          ++i)
         Step(Idle());
     EXPECT_EQ(LevelNumber, kBonusLevel);
     EXPECT_STREQ(LevelNameBuffer, "level21");
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_TRUE(AllBonusFlagsSet()) << "the flags live until level 5 starts again";
 }
 

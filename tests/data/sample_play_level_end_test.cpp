@@ -57,7 +57,7 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(popups::Count(), 0);  // the end HUD takes the popups of the last hits away
     ASSERT_EQ(LevelStatsActive, 1);
     EXPECT_EQ(LevelStatsHidden, 0);
-    EXPECT_EQ(AppState, StateLevelPanels);
+    EXPECT_EQ(AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 3);
     EXPECT_EQ(GameHud::mode, 2);
     EXPECT_EQ(StatsPending, 0);
@@ -70,10 +70,10 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     // with level 7 through the fade, and play begins there afresh.
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
-    for (int i = 0; i < 400 && !(AppState == StatePlaying && LevelNumber == 7 && !LevelLoadPending);
-         ++i)
+    for (int i = 0;
+         i < 400 && !(AppState == kStatePlaying && LevelNumber == 7 && !LevelLoadPending); ++i)
         Step(Idle());
-    ASSERT_EQ(AppState, StatePlaying);
+    ASSERT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(LevelNumber, 7);
     EXPECT_STREQ(LevelNameBuffer, "level07");
     EXPECT_EQ(LevelLoaded, 1);
@@ -84,7 +84,7 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(GameHud::mode, 1);
     EXPECT_EQ(LevelStatsScreen::state, 0);  // flown out and not opened again
     Steps(120, Idle());
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_GT(GameTick, 60u);
     EXPECT_FALSE(Hens().empty());
     EXPECT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
@@ -138,7 +138,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     // when the level began: the logic steps keep to the timer.
     EXPECT_GE(GameTick, 50u * 60);
     EXPECT_LE(GameTick, 51u * 60 + 15);
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(Score, 0);
 
     // The frame that sees the clock run out shows the level-end HUD with the scores; the
@@ -151,7 +151,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     Step(Idle());
     EXPECT_EQ(LevelTimeUp, 1);
     EXPECT_EQ(TimeUpPanelShown, 1);
-    EXPECT_EQ(AppState, StateLevelPanels);
+    EXPECT_EQ(AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(TimeUpFollowUp, 0);
     EXPECT_EQ(AlarmPlaying, 0);
@@ -163,7 +163,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
 
     // A time-up is no won level: no statistics, the level stays, the panel stays up.
     Steps(60, Idle());
-    EXPECT_EQ(AppState, StateLevelPanels);
+    EXPECT_EQ(AppState, kStateLevelPanels);
     EXPECT_EQ(LevelStatsActive, 0);
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(LevelNumber, 5);

@@ -15,8 +15,9 @@ struct WeaponCase {
 };
 
 constexpr WeaponCase kWeapons[] = {
-    {WeaponPistol, 0, 2, false},  {WeaponShotgun, 10, 2, false}, {WeaponSubMachineGun, 5, 1, false},
-    {WeaponMinigun, 16, 1, true}, {WeaponLaser, 10, 2, false},   {WeaponFlamer, 30, 2, false},
+    {kWeaponPistol, 0, 2, false},        {kWeaponShotgun, 10, 2, false},
+    {kWeaponSubMachineGun, 5, 1, false}, {kWeaponMinigun, 16, 1, true},
+    {kWeaponLaser, 10, 2, false},        {kWeaponFlamer, 30, 2, false},
 };
 
 // Scan code of the number key above the letters: "1" is 0x02.
@@ -82,7 +83,7 @@ protected:
 };
 
 TEST_F(SampleWeaponTest, NumberKeysChooseEachWeaponThatFiresItsBurstsEmptiesItsMagazineAndReloads) {
-    ASSERT_EQ(SettingsBlock.keyCodes[KeySlotWeapon1], NumberKey(1));
+    ASSERT_EQ(SettingsBlock.keyCodes[kKeySlotWeapon1], NumberKey(1));
     for (const WeaponCase& c : kWeapons) {
         SCOPED_TRACE("weapon " + std::to_string(c.weapon));
         const WeaponSounds& sounds = WeaponSoundTable[static_cast<size_t>(c.weapon)];
@@ -128,13 +129,13 @@ TEST_F(SampleWeaponTest, NumberKeysChooseEachWeaponThatFiresItsBurstsEmptiesItsM
         Step(Aim(false, false));
         EXPECT_EQ(Plays(sounds.reload), 1);
         EXPECT_EQ(WaitForFullMagazine(), magazine);
-        EXPECT_EQ(WeaponPanel::GetClips(0), c.weapon == WeaponPistol ? clips : clips - 1);
+        EXPECT_EQ(WeaponPanel::GetClips(0), c.weapon == kWeaponPistol ? clips : clips - 1);
     }
     EXPECT_TRUE(IoRecorder::reports.empty());
 }
 
 TEST_F(SampleWeaponTest, AHeldSubMachineGunOrMinigunKeepsFiringUntilReleased) {
-    for (int weapon : {WeaponSubMachineGun, WeaponMinigun}) {
+    for (int weapon : {kWeaponSubMachineGun, kWeaponMinigun}) {
         SCOPED_TRACE("weapon " + std::to_string(weapon));
         const int shot = WeaponSoundTable[static_cast<size_t>(weapon)].shot;
         SwitchWithKey(weapon);
@@ -186,7 +187,7 @@ TEST_F(SampleWeaponTest,
     for (int i = 0; i < 300 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand);
          ++i)
         Step(Aim());
-    ASSERT_EQ(CurrentWeapon, WeaponPistol);
+    ASSERT_EQ(CurrentWeapon, kWeaponPistol);
     const MenuImage& board = WeaponPanel::slots[0].icon;
     const int restY = board.y;
     const PlayInput over{board.x + board.width / 2, board.y + board.height / 2};
@@ -196,7 +197,7 @@ TEST_F(SampleWeaponTest,
     EXPECT_EQ(EdgeScrollOn, 0);
     for (int i = 0; i < 300 && !(WeaponPanel::stateBits & PanelChooserOpen); ++i) Step(over);
     const int taken = WeaponPanel::highlight;
-    ASSERT_GE(taken, WeaponShotgun);
+    ASSERT_GE(taken, kWeaponShotgun);
 
     // A click of five steps, the crosshair going back over the scene meanwhile.
     const int shots = ShotsFired;

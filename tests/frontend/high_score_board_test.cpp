@@ -93,10 +93,10 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
     ASSERT_EQ(TextRendererInit(nullptr, "DejaVu Sans", 20, 24, 28, false, 0, 1252), 0);
     for (int i = 0; i < 2 * HighScoreBoardRows; ++i)
         TextPictureTable[static_cast<size_t>(HighScoreLevelPicture + i)].assign(
-            RuntimeTextPictureBytes, 0x5A);
+            kRuntimeTextPictureBytes, 0x5A);
     // The record as rendered alone, and the same length of a picture.
     const auto rendered = [](const char* text) {
-        std::vector<uint8_t> out(RuntimeTextPictureBytes, 0);
+        std::vector<uint8_t> out(kRuntimeTextPictureBytes, 0);
         const int n = TextRendererRender(text, out.data(), out.size(), 0);
         EXPECT_GT(n, 0) << text;
         out.resize(static_cast<size_t>(n));
@@ -127,7 +127,7 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
         EXPECT_EQ(r.rank.outlineColour, outline);
     }
     // Another screen drew into picture 112: the next Open renders it again.
-    TextPictureTable[112].assign(RuntimeTextPictureBytes, 0x11);
+    TextPictureTable[112].assign(kRuntimeTextPictureBytes, 0x11);
     B::SetEntry(2, "other", 9, 5);
     B::Open(640, 480, Table(), "TOP TEN");
     const std::vector<uint8_t> l = rendered("LEVEL 9"), n = rendered("OTHER");

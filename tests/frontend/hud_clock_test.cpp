@@ -32,7 +32,7 @@ protected:
         TimeUpPanelShown = 0;
         TimeUpFollowUp = 0;
         ActivePanel = 0;
-        AppState = StateMainMenu;
+        AppState = kStateMainMenu;
         GameMode = 1;
         LevelNumber = -1;
         LevelOver = 0;
@@ -125,10 +125,10 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
 
 TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     LevelNumber = 6;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     UiTick = 1000;
     RunClock(-1);  // the level-end HUD first, the scores kept on screen
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(LevelTimeUp, 0);
     EXPECT_EQ(GameHud::mode, 3);
     EXPECT_EQ(LevelEndHudActive, 1);
@@ -138,13 +138,13 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     EXPECT_EQ(LevelTimeUp, 1);
     EXPECT_EQ(TimeUpPanelShown, 1);
     EXPECT_EQ(TimeUpFollowUp, 0);
-    EXPECT_EQ(AppState, StateLevelPanels);
+    EXPECT_EQ(AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(TimeUpPanelDeadline, 1480u);
     EXPECT_EQ(IgnoreSessionLoss, 1);
-    AppState = StatePlaying;  // shown already: not opened again
+    AppState = kStatePlaying;  // shown already: not opened again
     UpdateHudClock();
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
 }
 
 TEST_F(HudClockTest, AnArcadeLevelEndKeepsLevelOverAsTheTargetsLeftIt) {
@@ -164,7 +164,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
     for (const auto& c : cases) {
         Reset();
         LevelNumber = 7;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
         ClassicOverSeen = 1;
         Score = c.score;
         HighScoreEntryThreshold = c.lowest;
@@ -178,7 +178,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
 
 TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     LevelNumber = kBonusLevel;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     ElementCount = 3;
     std::snprintf(Elements[2].name, sizeof Elements[2].name, "SO_END");
     Elements[2].actorIndex = 0;
@@ -196,7 +196,7 @@ TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     for (int i = 0; i < 3; ++i) UpdateHudClock();
     EXPECT_EQ(Elements[2].recipeFrame, 4);
     EXPECT_EQ(SavedSecondsPlayed, 120);
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(TimeUpPanelShown, 0);
     EXPECT_EQ(LevelTimeUp, 0);
 

@@ -133,7 +133,7 @@ protected:
         FireInputs = {0, 0};
         UiTick = 1000;
         MenuIdleDeadline = UiTick + MenuIdleTimeout;
-        AppState = StateMainMenu;
+        AppState = kStateMainMenu;
         ScreenWidth = 640;
         ScreenHeight = 480;
         for (int page = 1; page <= 5; ++page) WriteSettingsToMenu(page);
@@ -320,7 +320,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         {0x10000005,
          {"save", "stop sounds", "stop music"},
          [] {
-             EXPECT_EQ(AppState, StateFading);
+             EXPECT_EQ(AppState, kStateFading);
              EXPECT_EQ(FadeTarget, 7);
              EXPECT_EQ(MainMenuMode, 0);
          }},
@@ -332,7 +332,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         Log.clear();
         MainMenuMode = 1;
         NetworkMenuState = 0;
-        AppState = StateMainMenu;
+        AppState = kStateMainMenu;
         GameMode = 5;
         MenuCommand = c.code;
         HandleMenuCommand();
@@ -376,7 +376,7 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
          1,
          {"stop sounds"},
          [] {
-             EXPECT_EQ(AppState, StateFading);
+             EXPECT_EQ(AppState, kStateFading);
              EXPECT_EQ(FadeTarget, 2);
          }},
         {0x10000003,
@@ -395,7 +395,7 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code << " single " << c.single);
         Log.clear();
         MainMenuShown = 1;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
         FadeTarget = 0;
         SinglePlayerFlag = static_cast<uint8_t>(c.single);
         LocalPlayerSlot = 0;
@@ -491,10 +491,10 @@ TEST_F(MenuCommandTableTest, IdleFliesTheMenuOutThenFadesToTheDemo) {
     EXPECT_FALSE(MenuScreen::AtRest()) << "flying out";
     UiTick = MenuIdleStart;
     HandleMenuCommand();
-    EXPECT_NE(AppState, StateFading) << "not before the fly-out time has passed";
+    EXPECT_NE(AppState, kStateFading) << "not before the fly-out time has passed";
     UiTick += 1;
     HandleMenuCommand();
-    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(AppState, kStateFading);
     EXPECT_EQ(FadeTarget, 6);
 
     // The demo's start clears the pending flag.

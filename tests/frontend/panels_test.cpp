@@ -70,7 +70,7 @@ protected:
                           "S%d", n);
         ScreenWidth = 640;
         ScreenHeight = 480;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
         DemoActive = 0;
         DemoEnded = 0;
         MenuInput = 0;
@@ -113,7 +113,7 @@ protected:
 TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkipKey) {
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way);
-        AppState = StateMainMenu;
+        AppState = kStateMainMenu;
         OpenHighScoreTable(1);
         EXPECT_EQ(ActivePanel, 2);
         EXPECT_EQ(HighScoreBoardShown, 1);
@@ -137,7 +137,7 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
         EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::MenuFliesIn);
         ASSERT_GT(PollBoardUntil([] { return HighScoreBoardShown == 0; }), 0);
         EXPECT_EQ(MenuInput, 8);
-        EXPECT_EQ(AppState, StateMainMenu);
+        EXPECT_EQ(AppState, kStateMainMenu);
         MenuInput = 0;
     }
     // Tables 0 and 2 have the local title.
@@ -157,7 +157,7 @@ TEST_F(PanelsTest, TheDemosBoardFadesToTheMenuWhenTheDemoEnds) {
     EXPECT_EQ(DemoEnded, 0);
     EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::FadeToMenu);
     ASSERT_GT(PollBoardUntil([] { return HighScoreBoardShown == 0; }), 0);
-    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(AppState, kStateFading);
     EXPECT_EQ(FadeTarget, 1);
     EXPECT_EQ(FadeStep, 0);
     EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::DemoBanner);
@@ -208,7 +208,7 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         PenaltyTotal = 40;
         GameTick = 500;
         OpenStatistics();
-        EXPECT_EQ(AppState, StateLevelPanels);
+        EXPECT_EQ(AppState, kStateLevelPanels);
         EXPECT_EQ(ActivePanel, 3);
         EXPECT_EQ(LevelStatsActive, 1);
         EXPECT_EQ(LevelStatsResult, 0);
@@ -262,7 +262,7 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
         EXPECT_EQ(LevelScoreBase, 3200 - 2000);
     }
     BonusFromArcade = 0;
-    LevelPoints = DefaultLevelPoints;
+    LevelPoints = kDefaultLevelPoints;
     LevelNumber = -1;
 }
 
@@ -371,11 +371,11 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         CampaignRound = c.round;
         HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
         Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
 
         OpenTimeUpPanel();
         EXPECT_EQ(ActivePanel, PanelTimeUp);
-        EXPECT_EQ(AppState, StateLevelPanels);
+        EXPECT_EQ(AppState, kStateLevelPanels);
         EXPECT_EQ(ScreenBanner::type, BannerTimeUp);
         ClickWhenRested();
         EXPECT_TRUE(BannerLeaves());
@@ -399,7 +399,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         EXPECT_STREQ(LastHighScoreName, "Ann");
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "Ann");
         EXPECT_EQ(ActivePanel, PanelBoard);
-        EXPECT_EQ(AppState, StatePlaying);
+        EXPECT_EQ(AppState, kStatePlaying);
         EXPECT_EQ(DemoActive, 1);
         EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), c.title);
         EXPECT_TRUE(BoardHas("ANN", Score));
@@ -456,7 +456,7 @@ TEST_F(PanelScenarioTest, ResultsLeadBackToTimeUpOrResumePlayByTheirFlags) {
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return LevelResultsShown == 0; }), 0);
     EXPECT_EQ(ActivePanel, PanelNone);
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(WorldFrozen.load(), 0);
     EXPECT_EQ(ContinueAfterResults, 0);
     EXPECT_EQ(NameEntryPending, 0);
@@ -481,7 +481,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
          false},
         {"demo",
          [] {
-             AppState = StatePlaying;
+             AppState = kStatePlaying;
              OpenDemoBanner();
          },
          false},
@@ -495,7 +495,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
             Down.clear();
             Fresh.clear();
             SinglePlayerFlag = 1;
-            AppState = StatePlaying;
+            AppState = kStatePlaying;
             c.open();
             if (way == 2) {
                 Click();
@@ -553,8 +553,8 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     SinglePlayerFlag = 0;
     LocalPlayerSlot = 1;
     std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
-    std::snprintf(PlayerNames[0], PlayerNameSize, "Zero");
-    std::snprintf(PlayerNames[2], PlayerNameSize, "A name of thirty letters ok");
+    std::snprintf(PlayerNames[0], kPlayerNameSize, "Zero");
+    std::snprintf(PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
     PlayerScores = {300, 0, 700, 200};
     Score = 700;  // the local slot ties slot 2: the lower slot is the best
     OpenTimeUpPanel();
@@ -571,7 +571,7 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
 
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return MatchResultsShown == 0; }), 0);
-    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(AppState, kStateFading);
     EXPECT_EQ(FadeTarget, 3);
 
     // A long best name reaches the banner cut to its field.
@@ -592,7 +592,7 @@ TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel
     UiTick = 50;
     OpenGameOver();
     EXPECT_EQ(NetSessionLost.load(), 0);
-    EXPECT_EQ(AppState, StateGameOver);
+    EXPECT_EQ(AppState, kStateGameOver);
     EXPECT_EQ(GameOverDeadline, 230u);
     EXPECT_EQ(ScreenBanner::type, BannerGameOver);
     EXPECT_EQ(ActivePanel, PanelNone);
@@ -670,7 +670,7 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
 TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput) {
     // Flown out with the demo's request: the next level is asked for, then the banner shows.
     DemoActive = 1;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     LevelNumber = 6;
     OpenHighScoreTable(0);
     ASSERT_GT(StepUntil([] { return HighScoreBoardResult == PanelShown; }), 0);
@@ -684,13 +684,13 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
 
     // A click on the demo banner: back to the main menu by a fade.
     ASSERT_GT(StepUntil(BannerRests), 0);
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     Click();
     Step();
     MouseButtons = 0;
     EXPECT_EQ(DemoBannerClosedByInput, 1);
     ASSERT_GT(StepUntil([] { return DemoBannerShown == 0; }), 0);
-    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(AppState, kStateFading);
     EXPECT_EQ(FadeTarget, 1);
     EXPECT_EQ(HighScoreBoardShown, 0);
 }
@@ -786,7 +786,7 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
     for (int way = 0; way < 3; ++way) {  // 0 the skip key held, 1 a click, 2 no input
         SCOPED_TRACE(way);
         ResetMenuScreenState();
-        AppState = StateMainMenu;
+        AppState = kStateMainMenu;
         ActivePanel = PanelMenu;
         RefreshMeasurePending = 0;
         FrameRateApplied = 1;

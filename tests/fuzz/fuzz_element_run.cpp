@@ -265,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelLayers[1].factorX = in.Below(4) == 0 ? 0 : in.U8();
     LevelLayers[1].extentX = in.U8() * 200;
     LevelLayers[1].scrollX = static_cast<float>(in.U8() * 100);
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     InstallElementStateHandlers();
     for (int step = 0; step < kSteps; ++step) {
         if (in.More() && in.Below(4) == 0)

@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry.data.assign(data, data + size);
     entry.text = true;
     if (!fuzz::WriteFile(path, qftool::BuildPak({entry}))) return 0;
-    WeaponUpgradeTable = DefaultWeaponUpgradeTable;
-    WeaponSpreadTable = DefaultWeaponSpreadTable;
+    WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
+    WeaponSpreadTable = kDefaultWeaponSpreadTable;
     GlobalPak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     LoadGameCfg();
-    for (int w = 1; w < WeaponRecordCount; ++w) {
-        for (int s = 0; s < WeaponStageCount; ++s) {
+    for (int w = 1; w < kWeaponRecordCount; ++w) {
+        for (int s = 0; s < kWeaponStageCount; ++s) {
             WeaponSpread[static_cast<size_t>(w)] =
                 WeaponSpreadTable[static_cast<size_t>(w)][static_cast<size_t>(s)];
             WeaponHalfSpread[static_cast<size_t>(w)] = WeaponSpread[static_cast<size_t>(w)] / 2;

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::array<NetPlayer, ClientSlotCount> Clients;
+std::array<NetPlayer, kClientSlotCount> Clients;
 
 // Everything that goes out must decode again as a whole batch.
 int CheckSend(NetSession&, int size, const void* data, NetPlayer*, void*, uint32_t, int) {
@@ -38,7 +38,7 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     GameHud::Open(640, 480, fonts, fonts, fonts, 4, "0:00", 75, 100, 75, 100);
     GameHud::SetMode(host ? 1 : 0);
 
-    static std::array<GameEvent, ReceivedQueueCapacity> events;
+    static std::array<GameEvent, kReceivedQueueCapacity> events;
     (void)DecodeGameEventBatch(data, size, events.data(), static_cast<int>(events.size()));
     (void)QueueReceivedMessage(data, size, 1);
     (void)QueueReceivedMessage(data, size, 1);
@@ -55,14 +55,14 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
-    if (size > BatchBytes(2 * EventQueueCapacity)) return 0;
+    if (size > BatchBytes(2 * kEventQueueCapacity)) return 0;
     static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
     RenderTargetPixels = surface.data();
     RenderTargetPitch = kWorkSurfaceSize;
     ViewOffsetX = 192;
     ViewOffsetY = 272;
     SetNetSendOverride(CheckSend);
-    for (int i = 0; i < ClientSlotCount; ++i) {
+    for (int i = 0; i < kClientSlotCount; ++i) {
         NetPlayer& p = Clients[static_cast<size_t>(i)];
         p.gameSlot = i;
         p.active = 1;

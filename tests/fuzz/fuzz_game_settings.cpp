@@ -17,14 +17,15 @@ int DropSend(NetSession&, int, const void*, NetPlayer*, void*, uint32_t, int) {
 }
 
 bool ClientSlot(int s) {
-    return s >= 0 && s < ClientSlotCount;
+    return s >= 0 && s < kClientSlotCount;
 }
 
 void CheckTables() {
     for (const char* name : PlayerNames)
-        if (strnlen(name, PlayerNameSize) >= static_cast<size_t>(PlayerNameSize)) __builtin_trap();
+        if (strnlen(name, kPlayerNameSize) >= static_cast<size_t>(kPlayerNameSize))
+            __builtin_trap();
     for (int row : PlayerNumberBySlot)
-        if (row < 1 || row > PlayerSlotCount) __builtin_trap();
+        if (row < 1 || row > kPlayerSlotCount) __builtin_trap();
     for (int s : OtherPlayerSlots)
         if (!ClientSlot(s)) __builtin_trap();
 }
@@ -45,15 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 2; ++i) ApplyGameSettings(data, static_cast<int>(size));
     if (SettingsAcked) {
         if (!ClientSlot(LocalPlayerSlot)) __builtin_trap();
-        if (NetClientCount < 1 || NetClientCount > ClientSlotCount) __builtin_trap();
+        if (NetClientCount < 1 || NetClientCount > kClientSlotCount) __builtin_trap();
     } else if (LocalPlayerSlot != -1) {
         __builtin_trap();
     }
     CheckTables();
 
     // The host with three players, each sent the settings once.
-    NetPlayer players[ClientSlotCount];
-    for (int i = 0; i < ClientSlotCount; ++i) {
+    NetPlayer players[kClientSlotCount];
+    for (int i = 0; i < kClientSlotCount; ++i) {
         players[i].active = 1;
         RemotePlayers[static_cast<size_t>(i)] = &players[i];
         PlayerSlotActive[static_cast<size_t>(i)] = 1;
@@ -61,12 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetSettingsHandshakeState();
     SendGameSettings();
     const bool lie = size == SettingsAckBytes + 1;
-    const int sender = lie ? data[SettingsAckBytes] % (ClientSlotCount + 1) - 1
+    const int sender = lie ? data[SettingsAckBytes] % (kClientSlotCount + 1) - 1
                        : size >= SettingsAckBytes ? GetI32(data + 4)
                                                   : -1;
     OnSettingsAck(data, static_cast<int>(lie ? SettingsAckBytes : size), sender);
     int acknowledged = 0;
-    for (int i = 0; i < ClientSlotCount; ++i) {
+    for (int i = 0; i < kClientSlotCount; ++i) {
         const HandshakeSlot h = HandshakeSlotState(i);
         acknowledged += h.acknowledged;
         // Only the sender's own slot can have been acknowledged.

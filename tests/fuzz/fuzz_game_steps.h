@@ -49,7 +49,7 @@ inline void BuildElementTable() {
 
 // Traps unless the bytes are a whole game-event batch.
 inline void TrapUnlessWholeBatch(const void* data, int size) {
-    static std::array<GameEvent, BatchEventCapacity> back;
+    static std::array<GameEvent, kBatchEventCapacity> back;
     const int n = DecodeGameEventBatch(static_cast<const uint8_t*>(data), static_cast<size_t>(size),
                                        back.data(), static_cast<int>(back.size()));
     if (n < 0 || BatchBytes(n) != static_cast<size_t>(size)) __builtin_trap();

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::array<NetPlayer, ClientSlotCount> Clients;
+std::array<NetPlayer, kClientSlotCount> Clients;
 NetPlayer Server;
 
 // What goes out is a status reply, the acknowledgement of taken settings (this copy's own slot),
@@ -41,7 +41,7 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     LocalPlayerSlot = host ? -1 : 0;
     GameSession.host = host ? 1 : 0;
     PlayerSlotActive = {1, 1, 0};
-    for (int i = 0; i < ClientSlotCount; ++i) {
+    for (int i = 0; i < kClientSlotCount; ++i) {
         NetPlayer& p = Clients[static_cast<size_t>(i)];
         p.gameSlot = PlayerSlotActive[static_cast<size_t>(i)] ? i : -1;
         p.active = 1;
@@ -62,7 +62,7 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
-    if (size > BatchBytes(2 * EventQueueCapacity)) return 0;
+    if (size > BatchBytes(2 * kEventQueueCapacity)) return 0;
     SetNetSendOverride(CheckSend);
     Server.active = 1;
     RunAs(true, data, size);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size > (1 << 12)) return 0;
     static std::vector<uint16_t> surface(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize);
-    static std::array<std::vector<uint8_t>, HudSpriteCount> frames;
+    static std::array<std::vector<uint8_t>, kHudSpriteCount> frames;
     static const bool once = [] {
         hudframes::WritePanelFrames();
         frames = HudSpriteTable;

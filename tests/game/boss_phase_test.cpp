@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         RecipeTest::SetUp();
         LevelNumber = 10;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
         SinglePlayerFlag = 1;
         MainMenuShown = 0;
         PlayerPaused = {0, 0, 0, 0};
@@ -184,10 +184,10 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
         uint8_t paused;
         int level;
     } cases[] = {
-        {"behind the boss key", StateBossKey, 0, 0, 10},
-        {"a menu open", StatePlaying, 1, 0, 10},
-        {"the player paused", StatePlaying, 0, 1, 10},
-        {"another level", StatePlaying, 0, 0, 9},
+        {"behind the boss key", kStateBossKey, 0, 0, 10},
+        {"a menu open", kStatePlaying, 1, 0, 10},
+        {"the player paused", kStatePlaying, 0, 1, 10},
+        {"another level", kStatePlaying, 0, 0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,13 +281,13 @@ TEST_F(BossPhaseTest, TheBossKeyRestoresExactlyTheSavedStateAndFreeze) {
     struct Case {
         int state;
         uint8_t frozen;
-    } cases[] = {{StateMainMenu, 0}, {StateMainMenu, 1}, {StatePlaying, 0}, {StatePlaying, 1}};
+    } cases[] = {{kStateMainMenu, 0}, {kStateMainMenu, 1}, {kStatePlaying, 0}, {kStatePlaying, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state * 10 + c.frozen);
         AppState = c.state;
         WorldFrozen = c.frozen;
         EnterBossKey();
-        EXPECT_EQ(AppState, StateBossKey);
+        EXPECT_EQ(AppState, kStateBossKey);
         EXPECT_EQ(WorldFrozen.load(), 1);
         EXPECT_EQ(SavedAppState, c.state);
         EXPECT_EQ(SavedWorldFrozen, c.frozen);

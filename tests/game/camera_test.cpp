@@ -324,8 +324,8 @@ TEST_F(CameraTest, PointerBandsAndCameraKeysGiveTheSteps) {
 }
 
 TEST_F(CameraTest, TheCameraKeysAreTheFirstFourOfTheKeyTable) {
-    SettingsBlock.keyCodes[KeySlotCameraLeft] = 0x1E;
-    SettingsBlock.keyCodes[KeySlotCameraDown] = 0x1F;
+    SettingsBlock.keyCodes[kKeySlotCameraLeft] = 0x1E;
+    SettingsBlock.keyCodes[kKeySlotCameraDown] = 0x1F;
     g_held = {kLeftArrow};
     SteerCrosshair();
     EXPECT_EQ(CameraX, 0);
@@ -529,7 +529,7 @@ protected:
     void SetUp() override {
         ResetForLogicCalls();
         CameraTest::SetUp();
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
     }
     void TearDown() override {
         CameraTest::TearDown();
@@ -545,9 +545,9 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
         short request;
         int cameraX;
     } cases[] = {
-        {"play", StatePlaying, 0, 0, 0, 32},      {"menu open", StatePlaying, 1, 0, 0, 0},
-        {"frozen", StatePlaying, 0, 1, 0, 0},     {"request pending", StatePlaying, 0, 0, 1, 0},
-        {"main menu", StateMainMenu, 0, 0, 0, 0}, {"panels", StateLevelPanels, 0, 0, 0, 0},
+        {"play", kStatePlaying, 0, 0, 0, 32},      {"menu open", kStatePlaying, 1, 0, 0, 0},
+        {"frozen", kStatePlaying, 0, 1, 0, 0},     {"request pending", kStatePlaying, 0, 0, 1, 0},
+        {"main menu", kStateMainMenu, 0, 0, 0, 0}, {"panels", kStateLevelPanels, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         TearDown();

@@ -81,7 +81,7 @@ protected:
         ResetWindowProcState();
         SettingsBlock = SettingsRecord{};
         LevelStatsActive = 0;
-        LevelPoints = DefaultLevelPoints;
+        LevelPoints = kDefaultLevelPoints;
         LevelOver = 0;
         BossDefeated = 0;
         BonusLevelOver = 0;
@@ -105,7 +105,7 @@ protected:
 
     // One frame as frame pacing runs it, with the 17 ms timer keeping pace with the logic.
     static void Frame() {
-        LeftButtonHeld = AppState == StateLevelPanels ? 1 : 0;  // clicks the statistics away
+        LeftButtonHeld = AppState == kStateLevelPanels ? 1 : 0;  // clicks the statistics away
         RenderFrame();
         TimerTicks = GameTick;
         GameLogicFrame();
@@ -117,8 +117,8 @@ protected:
         const size_t loads = g_loaded.size();
         bool bossSeen = false;
         for (int frame = 0; frame < 5000; ++frame) {
-            if (g_loaded.size() > loads && AppState == StatePlaying) return true;
-            if (AppState == StatePlaying && StatsPending) {
+            if (g_loaded.size() > loads && AppState == kStatePlaying) return true;
+            if (AppState == kStatePlaying && StatsPending) {
                 if (LevelNumber == kBonusLevel) {
                     BonusLevelOver = 1;  // its BONUS_OVER command
                 } else if (mode == 1) {
@@ -150,12 +150,12 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
     const int mode = GetParam();
     {
         GameMode = mode;
-        AppState = StateMainMenu;
+        AppState = kStateMainMenu;
         NewCampaignGame();
         EXPECT_EQ(LevelPoints, 1000) << mode;
         for (int frame = 0; frame < 100 && g_loaded.empty(); ++frame) Frame();
         ASSERT_EQ(g_loaded.size(), 1u) << mode;
-        ASSERT_EQ(AppState, StatePlaying) << mode;
+        ASSERT_EQ(AppState, kStatePlaying) << mode;
         // Changed while the first round runs: taken only when the difficulty rises.
         WriteTuning("LEVELPOINTS p 1000 2500 3000\nSTARTTIME t 70 45 50\n");
         for (int level = 0; level < 6; ++level)
@@ -194,7 +194,7 @@ TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevel
     const int mode = GetParam();
     {
         GameMode = mode;
-        AppState = StateMainMenu;
+        AppState = kStateMainMenu;
         NewCampaignGame();
         for (int frame = 0; frame < 100 && g_loaded.empty(); ++frame) Frame();
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 5

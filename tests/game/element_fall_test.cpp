@@ -38,7 +38,7 @@ protected:
         for (int r = 0; r < 2; ++r) {
             a.DedFrames[static_cast<size_t>(r)] = frames.data();
             a.DedCount[static_cast<size_t>(r)] = kFrames;
-            a.DedFlags[static_cast<size_t>(r)] = DedNormal;
+            a.DedFlags[static_cast<size_t>(r)] = kDedNormal;
             a.DedTempo[static_cast<size_t>(r)] = 100;
         }
         a.DedOp[0] = ops.data();
@@ -111,20 +111,20 @@ TEST_F(FallTest, OneTickOfMotionByFallKind) {
         int flags, kind, p, k, speed;
         float dx, dy;
     } cases[] = {
-        {"ballistic", DedNormal, FallKindDefault, 0, 0, 4, 4, -6},
-        {"CONST flag at depth 0, FALL 6", DedConst, FallKindDefault, 0, 0, 4, 0, 15},
-        {"FALL CONST kind", DedNormal, FallKindConst, 0, 0, 4, 0, 15},
-        {"FALL PLANE kind: no motion", DedNormal, FallKindPlane, 0, 0, 4, 0, 0},
-        {"CONST0 before p", DedConst0, FallKindDefault, 2, 1, 4, 0, 0},
-        {"CONST0 from p", DedConst0, FallKindDefault, 2, 2, 4, 0, 15},
-        {"GLASS at p", DedGlassFall, FallKindDefault, 2, 2, 4, 0, 0},
-        {"GLASS after p", DedGlassFall, FallKindDefault, 2, 3, 4, 0, 2},
-        {"GLIDER after p, no smoke", DedGlider, FallKindDefault, 0, 1, 10, 10, -5},
-        {"GLIDER before p", DedGlider, FallKindDefault, 1, 1, -10, -10, 0},
-        {"PLANE after p", DedPlane, FallKindDefault, 0, 1, 8, 8, 2},
-        {"UNFEATHER0 drifts before p", DedUnfeather0, FallKindDefault, 3, 0, 4, 4, 0},
-        {"UNFEATHER0 falls from p", DedUnfeather0, FallKindDefault, 3, 3, 4, 4, -6},
-        {"STAY stays", DedStay, FallKindDefault, 0, 0, 4, 0, 0},
+        {"ballistic", kDedNormal, kFallKindDefault, 0, 0, 4, 4, -6},
+        {"CONST flag at depth 0, FALL 6", kDedConst, kFallKindDefault, 0, 0, 4, 0, 15},
+        {"FALL CONST kind", kDedNormal, kFallKindConst, 0, 0, 4, 0, 15},
+        {"FALL PLANE kind: no motion", kDedNormal, kFallKindPlane, 0, 0, 4, 0, 0},
+        {"CONST0 before p", kDedConst0, kFallKindDefault, 2, 1, 4, 0, 0},
+        {"CONST0 from p", kDedConst0, kFallKindDefault, 2, 2, 4, 0, 15},
+        {"GLASS at p", kDedGlassFall, kFallKindDefault, 2, 2, 4, 0, 0},
+        {"GLASS after p", kDedGlassFall, kFallKindDefault, 2, 3, 4, 0, 2},
+        {"GLIDER after p, no smoke", kDedGlider, kFallKindDefault, 0, 1, 10, 10, -5},
+        {"GLIDER before p", kDedGlider, kFallKindDefault, 1, 1, -10, -10, 0},
+        {"PLANE after p", kDedPlane, kFallKindDefault, 0, 1, 8, 8, 2},
+        {"UNFEATHER0 drifts before p", kDedUnfeather0, kFallKindDefault, 3, 0, 4, 4, 0},
+        {"UNFEATHER0 falls from p", kDedUnfeather0, kFallKindDefault, 3, 3, 4, 4, -6},
+        {"STAY stays", kDedStay, kFallKindDefault, 0, 0, 4, 0, 0},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -160,7 +160,7 @@ TEST_F(FallTest, DriftDecaysTowardsZeroEveryFifthTick) {
 
 TEST_F(FallTest, SmokeOfGlidersPlanesAndBurntBirds) {
     ActorDef& a = ActorDefs[0];
-    a.DedFlags[0] = DedGlider;
+    a.DedFlags[0] = kDedGlider;
     a.SmokeX = 12;
     El(2).horizontalSpeed = -10;
     StartFall(2, 0);
@@ -171,14 +171,14 @@ TEST_F(FallTest, SmokeOfGlidersPlanesAndBurntBirds) {
     EXPECT_EQ(Puffs(), 1);
 
     ResetSmokePuffs();
-    a.DedFlags[0] = DedPlane;
+    a.DedFlags[0] = kDedPlane;
     GameTick = 0;
     for (int i = 0; i < 12; ++i) Tick(2, false);
     EXPECT_EQ(Puffs(), 2);  // ticks 6 and 12
 
     // Burnt: a puff on animation steps that fall on even ticks (delay 3 here).
     ResetSmokePuffs();
-    a.DedFlags[0] = DedNormal;
+    a.DedFlags[0] = kDedNormal;
     a.DedTempo[0] = 50;
     Sprite& s = GiveSprite(3);
     s.darkened = 1;
@@ -205,7 +205,7 @@ TEST_F(FallTest, ARecipeIndexBeyondTheActorFreezesTheElement) {
 }
 
 TEST_F(FallTest, AStayRecipeDropsOutAtItsLastFrameAndLeaves) {
-    ActorDefs[0].DedFlags[0] = DedStay;
+    ActorDefs[0].DedFlags[0] = kDedStay;
     GameMode = 1;  // the fall takes its place: it re-enters
     StartFall(5, 0);
     int steps = 0;
@@ -242,7 +242,7 @@ TEST_F(FallTest, ExitsOnTheDecidingMachine) {
         if (c.client) SinglePlayerFlag = 0;
         El(6).renewable = c.renewable ? 1 : 0;
         if (c.glassInDepth) {
-            ActorDefs[0].DedFlags[0] = DedGlassFall;
+            ActorDefs[0].DedFlags[0] = kDedGlassFall;
             El(6).depthMode = 1;
         }
         StartFall(6, 0);
@@ -255,7 +255,7 @@ TEST_F(FallTest, ExitsOnTheDecidingMachine) {
         const auto ev = EventsOf(6);
         EXPECT_EQ(ev.size(), expect == "nothing" ? 1u : 0u) << c.what;
         if (expect == "nothing") {
-            EXPECT_EQ(ev[0].param, KeepY) << c.what;
+            EXPECT_EQ(ev[0].param, kKeepY) << c.what;
         }
         EXPECT_EQ(El(6).fallingMarks[1], c.client ? 1 : 0) << c.what;
         TearDown();
@@ -289,7 +289,7 @@ TEST_F(FallTest, DedCommands) {
     StartFall(8, 0);
     GameTick = 23;
     Tick(8);
-    EXPECT_EQ(ActorDefs[0].DedFlags[0], DedStay);
+    EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedStay);
     StartFall(9, 0);
     const float y = El(9).y;
     Tick(9, false);
@@ -298,12 +298,12 @@ TEST_F(FallTest, DedCommands) {
     StartFall(10, 0);
     GameTick = 29;
     Tick(10);
-    EXPECT_EQ(ActorDefs[0].DedFlags[0], DedUnfeather);
+    EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedUnfeather);
     ops[0] = static_cast<int16_t>(RecipeOp::CONST);
     StartFall(11, 0);
     GameTick = 35;
     Tick(11);
-    EXPECT_EQ(ActorDefs[0].DedFlags[0], DedConst);
+    EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedConst);
 }
 
 TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
@@ -333,7 +333,7 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
         El(12).motionX = 0;
         El(12).motionY = 0;
         El(12).fallSpeedInTenths = 0;
-        ActorDefs[0].DedFlags[0] = DedStay;
+        ActorDefs[0].DedFlags[0] = kDedStay;
         GameTick = 6;
         UpdateElement(12);
         const auto ev = EventsOf(20);
@@ -347,14 +347,14 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
             EXPECT_EQ(RocketLaunched, 1);
             EXPECT_EQ(HiddenTargetHits[1], 1) << "the extra set's rocket";
         }
-        ActorDefs[0].DedFlags[0] = DedNormal;
+        ActorDefs[0].DedFlags[0] = kDedNormal;
     }
 }
 
 TEST_F(FallTest, ActiveDropsASpecialOnTheFacingSide) {
     SpecialPoolStart = 30;
     for (int i = 30; i < 34; ++i) El(i).actionState = 28;
-    ActorDefs[0].DedFlags[0] = DedStay;
+    ActorDefs[0].DedFlags[0] = kDedStay;
     ActorDefs[0].TakeScale = 0;
     ops[0] = static_cast<int16_t>(RecipeOp::ACTIVE);
     arg1[0] = 20;
@@ -579,7 +579,7 @@ TEST_F(FallSoundTest, TheThirdFrameCriesFromItsRange) {
     struct Case {
         int flags, first;
         int plays;
-    } cases[] = {{DedNormal, 3, 1}, {DedNormal, -1, 0}, {DedStay, 3, 0}};
+    } cases[] = {{kDedNormal, 3, 1}, {kDedNormal, -1, 0}, {kDedStay, 3, 0}};
     for (const Case& c : cases) {
         sys::AudioNullClearCalls();
         ActorDefs[0].DedFlags[0] = static_cast<int16_t>(c.flags);

@@ -30,16 +30,16 @@ protected:
         a.FlyFrameCount = 3;
         a.InsRecipeCount = 4;
         a.InsKind = {};
-        a.InsKind[0] = InsNormal;
+        a.InsKind[0] = kInsNormal;
         a.InsKind[1] = InsUnfeather;
-        a.InsKind[2] = InsThrowsEggs;
-        a.InsKind[3] = InsUnfeather | InsThrowsEggs;
+        a.InsKind[2] = kInsThrowsEggs;
+        a.InsKind[3] = InsUnfeather | kInsThrowsEggs;
         a.AvoRecipeCount = 2;
         a.AvoFlags = {1, 2, 0};
         a.DedRecipeCount = 3;
         a.DedFlags = {};
-        a.DedFlags[1] = DedGlass;
-        a.DedFlags[2] = DedGlass;
+        a.DedFlags[1] = kDedGlass;
+        a.DedFlags[2] = kDedGlass;
         a.TbkRecipeCount = 1;
         a.Burnable = 1;
         for (int i = 0; i < 3; ++i) {
@@ -68,7 +68,7 @@ TEST_F(FlightTest, PickersByFlagsWithAndWithoutTheRandomBit) {
         {PickInsertionWith, 0x40, -1},    // no match
         {PickInsertionWith, 0x240, -1},   // random, no match
         {PickAvoidWith, 0x2, 1},         {PickAvoidWithout, 0x2, 0},
-        {PickFallWith, DedGlass, 1},     {PickFallWithout, DedGlass, 0},
+        {PickFallWith, kDedGlass, 1},    {PickFallWithout, kDedGlass, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.picker(0, c.mask), c.expected) << c.mask;
     // Random: every answer is a match, and both appear.
@@ -137,7 +137,7 @@ TEST_F(FlightTest, ActionEventsSetTheStateWithTheirChecks) {
 TEST_F(FlightTest, NewAndSetPositionVariants) {
     ActorDefs[0].FlyFrameCount = 0;  // no FLY frames: frame 0
     Elements[1].y = 50.0f;
-    ApplyGameEvent(GameEvent{NEW_POSITION, 10001, 300, KeepY});
+    ApplyGameEvent(GameEvent{NEW_POSITION, 10001, 300, kKeepY});
     EXPECT_EQ(Elements[1].sequenceNumber, 0);
     EXPECT_EQ(Elements[1].frameVariant, 1);
     EXPECT_EQ(Elements[1].x, 300.0f);
@@ -310,7 +310,7 @@ protected:
         LogicInput.keyPressed = [](int code) -> uint8_t {
             return code == kKeyEscape && g_escape && NetFrameCounter > 130 ? 0x80 : 0;
         };
-        AppState = StateLoading;
+        AppState = kStateLoading;
     }
     void TearDown() override {
         LevelStartPumpHook = DefaultLevelStartPump;
@@ -335,7 +335,7 @@ TEST_F(HandshakeTest, EscapeAfterTheBannerEndsInGameOver) {
     SetRole(Role::Client, 0);
     g_escape = true;
     EXPECT_FALSE(RunStartHandshake());
-    EXPECT_EQ(AppState, StateGameOver);
+    EXPECT_EQ(AppState, kStateGameOver);
     EXPECT_EQ(StartWaitFlag, 1);
     EXPECT_EQ(WaitingForStart, 0);
     // Banner up at 121, Esc at 131, then the pump to 200 and 60 frames more.

@@ -142,7 +142,7 @@ TEST_F(GameEventsTest, DeferredEventsGoAheadOfANewMessage) {
 TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     SetRole(Role::Host);
     PlayerSlotActive = {1, 1, 0};
-    std::snprintf(PlayerNames[1], PlayerNameSize, "%s", "Ada");
+    std::snprintf(PlayerNames[1], kPlayerNameSize, "%s", "Ada");
     PlayerNumberBySlot = {1, 2, 3, 1};
 
     QueueEvent(iChangePauseState, 1, 1, 0);
@@ -283,7 +283,7 @@ TEST_F(GameEventsTest, TheStartOnAClockCallCarriesTheClockToEveryClient) {
     LevelClock = 9;
     SendEvents(true);
     const GameEvent clock{iActionPC, HostSlot, 7, 9};
-    for (int i = 0; i < ClientSlotCount; ++i)
+    for (int i = 0; i < kClientSlotCount; ++i)
         EXPECT_EQ(SentTo(i), (std::vector<GameEvent>{{iActionStartGame, i, 0, 0}, clock, Dose}))
             << i;
 }
@@ -356,12 +356,12 @@ TEST_F(GameEventsTest, BigStepsAreSplitOverMessagesWithOneMark) {
 }
 
 TEST_F(GameEventsTest, QueuesNeverOverflow) {
-    for (int k = 0; k < LocalQueueCapacity + 5; ++k) QueueLocalEvent(ACTION, k, 1, 0);
-    EXPECT_EQ(LocalQueue.count, LocalQueueCapacity);
-    for (int k = 0; k < ApplyQueueCapacity + 5; ++k) QueueEvent(ACTION, k, 1, 0);
-    EXPECT_EQ(ApplyQueue.count, ApplyQueueCapacity);
+    for (int k = 0; k < kLocalQueueCapacity + 5; ++k) QueueLocalEvent(ACTION, k, 1, 0);
+    EXPECT_EQ(LocalQueue.count, kLocalQueueCapacity);
+    for (int k = 0; k < kApplyQueueCapacity + 5; ++k) QueueEvent(ACTION, k, 1, 0);
+    EXPECT_EQ(ApplyQueue.count, kApplyQueueCapacity);
     MergeLocalEvents();
-    EXPECT_EQ(ApplyQueue.count, ApplyQueueCapacity);
+    EXPECT_EQ(ApplyQueue.count, kApplyQueueCapacity);
     EXPECT_GT(DroppedEventCount, 0);
 
     // A message that does not fit whole is refused whole.
@@ -455,7 +455,7 @@ TEST_F(GameEventsTest, SinglePlayerSendsNothing) {
 
 TEST_F(GameEventsTest, FocusLossSendsEachEventOnce) {
     BecomeHost({0});
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     QueueEvent(CHANGE_STATE, 3, 24, 0);
     PauseOnDeactivate();
     EXPECT_EQ(WorldFrozen.load(), 1);

@@ -335,7 +335,7 @@ protected:
     static constexpr int kGift = 1;
     void SetUp() override {
         GiftCarrierTest::SetUp();
-        Build(kGift).recipe({1, 2}, InsFallDown);
+        Build(kGift).recipe({1, 2}, kInsFallDown);
         El(kGift).basePoints = 70;
         El(kGift).motionY = 3;
         El(kGift).fallMode = 1;
@@ -354,7 +354,7 @@ protected:
 };
 
 TEST_F(FallingGiftTest, EachCaseOfTheFall) {
-    const int point = PlacePoints[2], top = ChimneyTops[2];
+    const int point = PlacePoints[2], top = kChimneyTops[2];
     struct Case {
         const char* what;
         int sx, sy;

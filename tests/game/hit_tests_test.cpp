@@ -185,8 +185,8 @@ TEST_F(HitTest, SkipFilters) {
 }
 
 TEST_F(HitTest, FlamerReachByItsRate) {
-    CurrentWeapon = WeaponFlamer;
-    WeaponSpread[WeaponFlamer] = -50;
+    CurrentWeapon = kWeaponFlamer;
+    WeaponSpread[kWeaponFlamer] = -50;
     const struct {
         int state, depth, depthMode;
         float scale;
@@ -298,7 +298,7 @@ TEST_F(HitTest, HoleAndSplashDecalsFromScriptedDraws) {
         EXPECT_EQ(d.tileHeight, 256);
         const int tx = 205;  // 5.79 pixels of scroll, truncated with the shot point
         if (c.force || c.splashNext) {
-            EXPECT_EQ(d.kind, DecalKindSplash);
+            EXPECT_EQ(d.kind, kDecalKindSplash);
             EXPECT_EQ(d.x, tx - 24);
             EXPECT_EQ(d.y, 100 - 10);
             EXPECT_EQ(d.firstFrame, 0);
@@ -306,11 +306,11 @@ TEST_F(HitTest, HoleAndSplashDecalsFromScriptedDraws) {
             EXPECT_EQ(d.colour, 0x9CD3);
             continue;
         }
-        EXPECT_EQ(d.kind, DecalKindHole);
+        EXPECT_EQ(d.kind, kDecalKindHole);
         EXPECT_EQ(d.x, tx - 21);
         EXPECT_EQ(d.y, 100 - 33);
         size_t k = 0;
-        if (c.weapon == WeaponShotgun && draws[k++] % 4 != 0) {
+        if (c.weapon == kWeaponShotgun && draws[k++] % 4 != 0) {
             EXPECT_EQ(d.large, 1);
             EXPECT_EQ(d.firstFrame, 8);
         } else {
@@ -336,9 +336,9 @@ TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
         {"the last slot", 1, 1, 1, true},
     };
     for (const auto& c : cases) {
-        for (int i = 0; i < ImpactDecalCount; ++i)
+        for (int i = 0; i < kImpactDecalCount; ++i)
             ImpactDecals[static_cast<size_t>(i)].inUse =
-                i >= ImpactDecalCount - c.freeSlots ? 0 : 1;
+                i >= kImpactDecalCount - c.freeSlots ? 0 : 1;
         const int before = DecalsInUse();
         CurrentWeapon = c.weapon;
         L.shootSign = static_cast<uint8_t>(c.shootSign);
@@ -416,7 +416,7 @@ TEST_F(HitTest, WaterAndMetalMasks) {
     DecalArmed = 1;
     EXPECT_TRUE(HitTestLayers(200, 100, 0));
     EXPECT_EQ(ImpactDecals[0].inUse, 1);
-    EXPECT_EQ(ImpactDecals[0].kind, DecalKindSplash);
+    EXPECT_EQ(ImpactDecals[0].kind, kDecalKindSplash);
     // A mask shorter than its header says is never read.
     WaterMaskSizes[0] = 10;
     EXPECT_FALSE(HitTestLayers(200, 100, 0));

@@ -64,7 +64,7 @@ protected:
         ResetLogicStepState();
         SettingsBlock = SettingsRecord{};
         LevelStatsActive = 0;
-        LevelPoints = DefaultLevelPoints;
+        LevelPoints = kDefaultLevelPoints;
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -80,7 +80,7 @@ protected:
     // The fade that the play step starts runs out and its action loads the level.
     static void FadeIntoNextLevel() {
         StartLevelIfPending();
-        ASSERT_EQ(AppState, StateFading);
+        ASSERT_EQ(AppState, kStateFading);
         ASSERT_EQ(FadeTarget, 5);
         LoadAndBeginLevel();
     }
@@ -103,8 +103,8 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
     EXPECT_EQ(g_loads[0].name, "level12");
     EXPECT_EQ(g_loads[0].busy, 1);
     EXPECT_EQ(g_loads[0].pending, 1);
-    EXPECT_EQ(g_loads[0].state, StateLoading);
-    EXPECT_EQ(AppState, StateMainMenu);
+    EXPECT_EQ(g_loads[0].state, kStateLoading);
+    EXPECT_EQ(AppState, kStateMainMenu);
     EXPECT_EQ(LevelLoadPending, 0);
     EXPECT_EQ(LevelFlowBusy, 0);
     EXPECT_EQ(LevelStartFadeTicks.load(), 38);
@@ -119,10 +119,10 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
 
     ChangeLevelFlow(5);
     EXPECT_EQ(g_loads.back().name, "level08");
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
 
     ChangeLevelFlow(3);
-    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(AppState, kStateFading);
     EXPECT_EQ(FadeTarget, 5);
     EXPECT_EQ(FadeStep, 0);
     EXPECT_EQ(LevelFlowBusy, 0);
@@ -137,7 +137,7 @@ TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
         EXPECT_EQ(FadeTarget, 4);
         EXPECT_EQ(DemoEnded, 0);
         LoadNextDemoLevel();
-        EXPECT_EQ(AppState, StatePlaying);
+        EXPECT_EQ(AppState, kStatePlaying);
         EXPECT_EQ(DemoActive, 1);
     }
     EXPECT_EQ(Names(),
@@ -152,16 +152,16 @@ TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
 TEST_F(LevelFlowTest, ACampaignLoopsBackToLevelFiveOneDifficultyHarder) {
     SettingsBlock.difficulty = 1;
     NewCampaignGame();
-    ASSERT_EQ(AppState, StateFading);
+    ASSERT_EQ(AppState, kStateFading);
     EXPECT_STREQ(LevelNameBuffer, "LEVEL05");
     LoadAndBeginLevel();
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     for (int level = 0; level < 6; ++level) {
         EndLevelThroughStatistics();
         EXPECT_EQ(LevelLoadPending, 1);
         EXPECT_EQ(LevelStatsActive, 0);
         FadeIntoNextLevel();
-        EXPECT_EQ(AppState, StatePlaying);
+        EXPECT_EQ(AppState, kStatePlaying);
     }
     EXPECT_EQ(Names(), (std::vector<std::string>{"LEVEL05", "level07", "level06", "level08",
                                                  "level09", "level10", "level05"}));
@@ -231,13 +231,13 @@ TEST_F(LevelFlowTest, AFailedNetworkStartLeavesNoLoadPending) {
     std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level05");
     LoadAndBeginLevel();
     EXPECT_EQ(LevelLoadPending, 0);
-    EXPECT_EQ(AppState, StateLoading);
+    EXPECT_EQ(AppState, kStateLoading);
     StartWaitFlag = 0;
 }
 
 TEST_F(LevelFlowTest, ANewGameStartsOncePerFade) {
     NewCampaignGame();
-    ASSERT_EQ(AppState, StateFading);
+    ASSERT_EQ(AppState, kStateFading);
     FadeStep = 7;
     Score = 55;
     NewCampaignGame();
@@ -274,11 +274,11 @@ TEST_F(LevelFlowTest, ANetworkGameLeavesNoTraceInTheNextSinglePlayerGame) {
     EXPECT_EQ(LevelClock.load(), 180);
     EXPECT_EQ(LevelTimeTable[8], 180);
     EXPECT_EQ(LevelPoints, 1000000);
-    EXPECT_EQ(AppState, StateFading);
-    AppState = StateMainMenu;
+    EXPECT_EQ(AppState, kStateFading);
+    AppState = kStateMainMenu;
     NewCampaignGame();
-    EXPECT_EQ(LevelTimeTable, BuiltInLevelTimeTable);
-    EXPECT_EQ(LevelPoints, DefaultLevelPoints);
+    EXPECT_EQ(LevelTimeTable, kBuiltInLevelTimeTable);
+    EXPECT_EQ(LevelPoints, kDefaultLevelPoints);
 }
 
 TEST_F(LevelFlowTest, ResetGameProgressKeepsTheComboPeriodAModulus) {
@@ -298,10 +298,10 @@ TEST_F(LevelFlowTest, ResetGameProgressKeepsTheComboPeriodAModulus) {
 }
 
 TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
-    AppState = StateFading;
+    AppState = kStateFading;
     FadeTarget = 5;
-    for (int i = 0; i < FadeSteps; ++i) RunFadeTransition();
-    EXPECT_EQ(FadeStep, FadeSteps);
+    for (int i = 0; i < kFadeSteps; ++i) RunFadeTransition();
+    EXPECT_EQ(FadeStep, kFadeSteps);
 
     FadeStep = 0;
     WaitingNetClose = 1;
@@ -394,7 +394,7 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
     LoadGameplayAssetsCall = [] {
         order.push_back("assets");
         EXPECT_EQ(LevelLoadPending, 1);
-        EXPECT_EQ(AppState, StateLoading);
+        EXPECT_EQ(AppState, kStateLoading);
         EXPECT_EQ(LoadingPacing, 1);
     };
     LoadLevelCall = [](const char* base) {
@@ -412,8 +412,8 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
     EXPECT_EQ(HotStreakDecay.load(), 3);
     // The menu pictures' sprite decodes into its own buffer.
     EXPECT_EQ(MenuPictureSprite.decodeBuffer, MenuPictureBuffer.data());
-    EXPECT_EQ(MenuPictureSprite.decodeBufferWords * 2, MenuPictureBufferBytes);
-    EXPECT_EQ(MenuPictureBufferBytes, 104000u);
+    EXPECT_EQ(MenuPictureSprite.decodeBufferWords * 2, kMenuPictureBufferBytes);
+    EXPECT_EQ(kMenuPictureBufferBytes, 104000u);
     EXPECT_EQ(MenuPictureSprite.rowLength, 321);
     EXPECT_EQ(MenuPictureSprite.surfaceHeight, 146);
     EXPECT_EQ(MenuPictureSprite.surfaceIndex, -1);

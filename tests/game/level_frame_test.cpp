@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         LevelFixture::SetUp();
         OpenGlobal({});
-        AppState = StateLoading;
+        AppState = kStateLoading;
         LevelLoadPump = RenderFramePump;
     }
     void TearDown() override {
@@ -94,7 +94,7 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
 
     // One play frame. STAY keeps the placement it has, so the test places the sprite as the
     // state's entry would; the element update then runs and the render callback draws.
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     const ActorDef& actor = ActorDefs[static_cast<size_t>(Elements[0].actorIndex)];
     // At the camera's point: the middle of the view at any depth.
     Elements[0].x = static_cast<float>(CameraX);

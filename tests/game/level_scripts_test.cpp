@@ -200,12 +200,12 @@ TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGam
     const int frame = El(0).recipeFrame;
     Tick(0);
     EXPECT_EQ(El(0).recipeFrame, frame + 1) << "no prompt yet: the click does nothing";
-    EXPECT_NE(AppState, StateFading);
+    EXPECT_NE(AppState, kStateFading);
 
     ArmIntroStartPrompt();
     Tick(0);
     EXPECT_EQ(El(0).recipeFrame, frame + 1) << "the update ended at the prompt";
-    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(AppState, kStateFading);
     EXPECT_STREQ(LevelNameBuffer, "LEVEL05");
     const int step = FadeStep;
     FadeStep = step + 3;

@@ -148,7 +148,7 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     EXPECT_EQ(ApplyQueue.count + LocalQueue.count, 0);
     EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
     EXPECT_EQ(MissedStatusReplies, (std::array<int, 4>{}));
-    EXPECT_EQ(CurrentWeapon, WeaponPistol);
+    EXPECT_EQ(CurrentWeapon, kWeaponPistol);
     EXPECT_EQ(Score, 1234);
     EXPECT_EQ(FrankPower, 42);
 

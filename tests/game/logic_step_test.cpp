@@ -43,7 +43,7 @@ protected:
         ResetPanelsState();
         WaitingForStart = 0;
         RefreshMeasurePending = 0;
-        AppState = StateLevelLoaded;  // a state whose step runs only menus and panels
+        AppState = kStateLevelLoaded;  // a state whose step runs only menus and panels
     }
     void TearDown() override { RestoreAfterLogicCalls(); }
 };
@@ -68,8 +68,8 @@ TEST(CatchUpDecisionTest, BacklogsFrozenWorldAndHolds) {
         {100, 111, true, false, 0, 1, 1, 0.0f},   // holding does not look at the freeze
         {699, 100, false, false, 1, 59, 0, 1.0f},
         {709, 100, false, false, 1, 60, 0, 1.0f},
-        {1100, 100, false, false, 1, MaxStepsPerCall, 0, 1.0f},      // a clock jump: capped
-        {1ull << 60, 0, false, false, 1, MaxStepsPerCall, 0, 1.0f},  // absurd backlog
+        {1100, 100, false, false, 1, kMaxStepsPerCall, 0, 1.0f},      // a clock jump: capped
+        {1ull << 60, 0, false, false, 1, kMaxStepsPerCall, 0, 1.0f},  // absurd backlog
         {0, 1ull << 60, false, false, 0, 1, 1, 0.0f},
     };
     for (const Case& c : cases) {
@@ -119,14 +119,14 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
         int stateAfter;
     };
     const Case cases[] = {
-        {7, true, StateFading},     // quit
-        {5, true, StatePlaying},    // load and begin: nothing more in this call
-        {1, false, StateMainMenu},  // back to the main menu
-        {4, false, StatePlaying},   // the demo level loads and runs
+        {7, true, kStateFading},     // quit
+        {5, true, kStatePlaying},    // load and begin: nothing more in this call
+        {1, false, kStateMainMenu},  // back to the main menu
+        {4, false, kStatePlaying},   // the demo level loads and runs
     };
     for (const Case& c : cases) {
         SetUp();
-        AppState = StateFading;
+        AppState = kStateFading;
         FadeStep = 32;
         FadeTarget = c.target;
         GameLogicFrame();
@@ -135,7 +135,7 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
     }
     // Quitting confirms the quit and asks the window to close.
     SetUp();
-    AppState = StateFading;
+    AppState = kStateFading;
     FadeStep = 32;
     FadeTarget = 7;
     GameLogicFrame();
@@ -145,7 +145,7 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
     EXPECT_EQ(m.message, sys::WM_CLOSE);
     // Before the 32nd step nothing happens.
     SetUp();
-    AppState = StateFading;
+    AppState = kStateFading;
     FadeStep = 31;
     FadeTarget = 7;
     GameLogicFrame();
@@ -153,14 +153,14 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
 }
 
 TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWorld) {
-    AppState = StateIntroFilms;
+    AppState = kStateIntroFilms;
     IntroFilmsDone = 1;
     for (int i = 0; i < 10; ++i) GameLogicFrame();
     EXPECT_EQ(SessionBuilt, 0);
-    EXPECT_EQ(AppState, StateIntroFilms);
+    EXPECT_EQ(AppState, kStateIntroFilms);
     GameLogicFrame();
     EXPECT_EQ(SessionBuilt, 1);
-    EXPECT_EQ(AppState, StateMainMenu);
+    EXPECT_EQ(AppState, kStateMainMenu);
     EXPECT_EQ(LevelNumber, 12);
     EXPECT_EQ(MainMenuMode, 1);
     EXPECT_EQ(MainMenuShown, 1);
@@ -178,14 +178,14 @@ TEST_F(LogicStepTest, ACallDuringAStepReturnsAndTheLoadingBranchClearsTheGuard) 
     GameLogicFrame();
     EXPECT_EQ(LogicCallCount, 1u);
     EXPECT_EQ(UiTick, 0u);
-    AppState = StateLoading;
+    AppState = kStateLoading;
     GameLogicFrame();
     EXPECT_EQ(LogicGuard, 0);
     EXPECT_EQ(UiTick, 0u);
 }
 
 TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
-    AppState = StateLoading;
+    AppState = kStateLoading;
     SinglePlayerFlag = 0;
     WaitingForStart = 1;
     QueueLocalEvent(iChangePauseState, 0, 1, 0);
@@ -208,9 +208,9 @@ TEST_F(LogicStepTest, DisplayResetEndsTheCallAndAsksForANewMeasurement) {
 
 TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
     constexpr int bossKey = 0x30, pauseKey = 0x19;
-    SettingsBlock.keyCodes[KeySlotBossKey] = bossKey;
-    SettingsBlock.keyCodes[KeySlotPause] = pauseKey;
-    AppState = StateMainMenu;
+    SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
+    SettingsBlock.keyCodes[kKeySlotPause] = pauseKey;
+    AppState = kStateMainMenu;
     g_pressed = {bossKey};
     GameLogicFrame();
     EXPECT_EQ(PauseKeyDeadline, 61u);
@@ -219,7 +219,7 @@ TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
     EXPECT_EQ(LocalQueue.count, 1);
     EXPECT_EQ(PauseKeyDeadline, 61u);
     // In play the pause key is ignored until the same deadline has passed.
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     g_pressed = {pauseKey};
     GameLogicFrame();  // call 61
     EXPECT_EQ(PauseKeyDeadline, 61u);
@@ -229,27 +229,27 @@ TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
 
 TEST_F(LogicStepTest, TheBossKeyGivesBackTheGameAsItWasPausedOrNot) {
     constexpr int bossKey = 0x30;
-    SettingsBlock.keyCodes[KeySlotBossKey] = bossKey;
+    SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
     for (uint8_t pausedBefore : {0, 1}) {
         SCOPED_TRACE(int{pausedBefore});
         PauseKeyDeadline = KeyDebounceCount;
         LocalQueue.count = 0;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
         PlayerPaused = {0, 0, 0, pausedBefore};
         WorldFrozen = pausedBefore;
         g_pressed = {bossKey};
         GameLogicFrame();
-        EXPECT_EQ(AppState, StateBossKey);
+        EXPECT_EQ(AppState, kStateBossKey);
         EXPECT_EQ(WasPausedBeforeBossKey, pausedBefore);
         ASSERT_EQ(LocalQueue.count, 1);
         EXPECT_EQ(LocalQueue.events[0].type, iChangePauseState);
         EXPECT_EQ(LocalQueue.events[0].code, 1);
         g_pressed.clear();
         for (int i = 0; i < 60; ++i) GameLogicFrame();
-        EXPECT_EQ(AppState, StateBossKey);
+        EXPECT_EQ(AppState, kStateBossKey);
         g_pressed = {bossKey};
         GameLogicFrame();
-        EXPECT_EQ(AppState, StatePlaying);
+        EXPECT_EQ(AppState, kStatePlaying);
         g_pressed.clear();
         for (int i = 0; i < 3; ++i) GameLogicFrame();  // the queued pause events are applied
         EXPECT_EQ(PlayerPaused[3], pausedBefore) << "a game paused before stays paused";
@@ -269,21 +269,21 @@ TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
         int wantPrimary, wantSecondary;
     };
     const Case cases[] = {
-        {StatePlaying, 1, 2, false, false, {}, 1, 0, 1, 0},
-        {StatePlaying, 1, 2, false, false, {}, 0, 2, 0, 2},
+        {kStatePlaying, 1, 2, false, false, {}, 1, 0, 1, 0},
+        {kStatePlaying, 1, 2, false, false, {}, 0, 2, 0, 2},
         // Primary on the right button, secondary on the left: a left click is secondary only.
-        {StatePlaying, 2, 1, false, false, {}, 1, 0, 0, 1},
-        {StatePlaying, keyX, keyZ, true, true, {keyZ}, 1, 2, 0, 0x80},
-        {StatePlaying, keyX, keyZ, true, true, {keyX}, 0, 0, 0x80, 0},
+        {kStatePlaying, 2, 1, false, false, {}, 1, 0, 0, 1},
+        {kStatePlaying, keyX, keyZ, true, true, {keyZ}, 1, 2, 0, 0x80},
+        {kStatePlaying, keyX, keyZ, true, true, {keyX}, 0, 0, 0x80, 0},
         // Outside play the buttons count as they are.
-        {StateLevelLoaded, 2, 1, false, false, {}, 1, 0, 1, 0},
-        {StateLevelLoaded, keyX, keyZ, true, true, {keyX}, 0, 2, 0, 2},
+        {kStateLevelLoaded, 2, 1, false, false, {}, 1, 0, 1, 0},
+        {kStateLevelLoaded, keyX, keyZ, true, true, {keyX}, 0, 2, 0, 2},
     };
     for (const Case& c : cases) {
         SetUp();
         AppState = c.state;
-        SettingsBlock.keyCodes[KeySlotPrimaryFire] = static_cast<uint8_t>(c.primary);
-        SettingsBlock.keyCodes[KeySlotSecondaryFire] = static_cast<uint8_t>(c.secondary);
+        SettingsBlock.keyCodes[kKeySlotPrimaryFire] = static_cast<uint8_t>(c.primary);
+        SettingsBlock.keyCodes[kKeySlotSecondaryFire] = static_cast<uint8_t>(c.secondary);
         PrimaryFireIsKey = c.primaryIsKey;
         SecondaryFireIsKey = c.secondaryIsKey;
         g_held = c.held;
@@ -296,7 +296,7 @@ TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
 }
 
 TEST_F(LogicStepTest, AClickSkipsTheFilmOnceAMinute) {
-    AppState = StateIntroFilms;
+    AppState = kStateIntroFilms;
     LeftButtonHeld = 1;
     GameLogicFrame();
     EXPECT_EQ(FilmsSkipped, 1);

@@ -28,8 +28,8 @@ inline int RecordSend(NetSession&, int size, const void* data, NetPlayer* to, vo
 }
 
 // Three client records the host sends to by slot.
-inline std::array<NetPlayer, ClientSlotCount>& FakeClients() {
-    static std::array<NetPlayer, ClientSlotCount> clients;
+inline std::array<NetPlayer, kClientSlotCount>& FakeClients() {
+    static std::array<NetPlayer, kClientSlotCount> clients;
     return clients;
 }
 
@@ -47,7 +47,7 @@ inline void ResetNetFixture() {
     ResetGameEventsState();
     SentMessages().clear();
     SetNetSendOverride(RecordSend);
-    for (int i = 0; i < ClientSlotCount; ++i) {
+    for (int i = 0; i < kClientSlotCount; ++i) {
         NetPlayer& p = FakeClients()[static_cast<size_t>(i)];
         p.gameSlot = i;
         p.active = 1;
@@ -65,7 +65,7 @@ inline void TearDownNetFixture() {
 }
 
 inline std::vector<GameEvent> DecodeAll(const std::vector<uint8_t>& bytes) {
-    std::vector<GameEvent> events(bytes.size() / BatchEventBytes + 1);
+    std::vector<GameEvent> events(bytes.size() / kBatchEventBytes + 1);
     const int n = DecodeGameEventBatch(bytes.data(), bytes.size(), events.data(),
                                        static_cast<int>(events.size()));
     events.resize(n < 0 ? 0 : static_cast<size_t>(n));

@@ -130,12 +130,12 @@ TEST_F(RecipeObjectTest, StepsAndEndsOfRecipes) {
          1, 1, 0, kArmedPoints},
         {"JMP in a CYCLE recipe restarts",
          [] {
-             Build(0).recipe({1, 2, 3, 4}, InsCycle).entry(0).cmd(Op::JMP, 1);
+             Build(0).recipe({1, 2, 3, 4}, kInsCycle).entry(0).cmd(Op::JMP, 1);
          },
          1, 0, 0, 0},
         {"JMP in a falling recipe holds the last entry",
          [] {
-             Build(0).recipe({1, 2, 3, 4}, InsFallDown).entry(0).cmd(Op::JMP, 1);
+             Build(0).recipe({1, 2, 3, 4}, kInsFallDown).entry(0).cmd(Op::JMP, 1);
          },
          1, 0, 3, 0},
         {"the end of a recipe re-arms the next", [] { PlainActor(2); }, 3, 1, 0, kArmedPoints},
@@ -154,30 +154,30 @@ TEST_F(RecipeObjectTest, StepsAndEndsOfRecipes) {
          3, 0, 0, kArmedPoints},
         {"a CYCLE recipe keeps playing",
          [] {
-             Build(0).recipe({1, 2}, InsCycle);
+             Build(0).recipe({1, 2}, kInsCycle);
          },
          5, 0, 1, 0},
         {"an ANGEL out of sight has finished",
          [] {
-             Build(0).recipe({1, 2}, InsAngel).recipe({1});
+             Build(0).recipe({1, 2}, kInsAngel).recipe({1});
              El(0).y = -5000.0f;
              El(0).sequenceNumber = 0;
          },
          2, 0, 0, kFinishedPoints},
         {"an ANGEL still in sight goes on",
          [] {
-             Build(0).recipe({1, 2}, InsAngel);
+             Build(0).recipe({1, 2}, kInsAngel);
          },
          2, 0, 0, 0},
         {"a fall below sight goes on to the next recipe",
          [] {
-             Build(0).recipe({1, 2}, InsFallDown).recipe({1});
+             Build(0).recipe({1, 2}, kInsFallDown).recipe({1});
              El(0).y = 5000.0f;
          },
          2, 1, 0, kFinishedPoints},
         {"a fall from the last recipe wraps to 0",
          [] {
-             Build(0).recipe({1}).recipe({1, 2}, InsFallDownRnd);
+             Build(0).recipe({1}).recipe({1, 2}, kInsFallDownRnd);
              El(0).sequenceNumber = 1;
              El(0).y = 5000.0f;
          },
@@ -223,7 +223,7 @@ TEST_F(RecipeObjectTest, TheHeldLastRecipeHidesAndTriggersItsEndLink) {
 
 TEST_F(RecipeObjectTest, FallEndsPlaceTheGiftAndPlayThePackageSound) {
     PackageSound = 44;
-    Build(0).recipe({1}, InsFallDown).recipe({1});
+    Build(0).recipe({1}, kInsFallDown).recipe({1});
     Actor(0).Santa = 1;
     El(0).pointsToAward = 0;
     El(0).y = 5000.0f;
@@ -234,27 +234,27 @@ TEST_F(RecipeObjectTest, FallEndsPlaceTheGiftAndPlayThePackageSound) {
 }
 
 TEST_F(RecipeObjectTest, TempoAbove1000PlaysFasterAndFallDownUpBecomesRnd) {
-    Build(0).recipe({1, 2, 3, 4, 5}, InsCycle, 1020);
+    Build(0).recipe({1, 2, 3, 4, 5}, kInsCycle, 1020);
     El(0).baseAnimationDelay = 10;  // tempo 20: every 2 ticks
     El(0).pointsToAward = 0;
     GameTick = 1000;
     for (int k = 0; k < 8; ++k) Tick(0);
     EXPECT_EQ(El(0).recipeFrame, 4);
 
-    Build(1).recipe({1, 2}, InsFallDownUp);
+    Build(1).recipe({1, 2}, kInsFallDownUp);
     Actor(1).FallDownUp = -6;
     El(1).pointsToAward = 0;
     El(1).randomDrift = 2;
     const float x = El(1).x, y = El(1).y;
     Tick(1);
-    EXPECT_EQ(Actor(1).InsKind[0], InsFallDownRnd) << "rewritten for the rest of the level";
+    EXPECT_EQ(Actor(1).InsKind[0], kInsFallDownRnd) << "rewritten for the rest of the level";
     EXPECT_FLOAT_EQ(El(1).y, y - 6.0f);
     EXPECT_FLOAT_EQ(El(1).x, x + 2.0f);
 }
 
 TEST_F(RecipeObjectTest, MoveToArrivesAndTheThrowFallsToTheFloor) {
     auto a = Build(0);
-    a.recipe({1, 2}, InsCycle).moveTo(130, 200, 30, 1);  // 2 pixels a tick
+    a.recipe({1, 2}, kInsCycle).moveTo(130, 200, 30, 1);  // 2 pixels a tick
     a.recipe({3});
     El(0).x = 100.0f;
     El(0).y = 200.0f;
@@ -268,7 +268,7 @@ TEST_F(RecipeObjectTest, MoveToArrivesAndTheThrowFallsToTheFloor) {
     EXPECT_FLOAT_EQ(MoveVelocity.x, 2.0f);
 
     auto b = Build(1);
-    b.recipe({1}, InsCycle).moveTo(0, 0, -1, 1);
+    b.recipe({1}, kInsCycle).moveTo(0, 0, -1, 1);
     b.recipe({2});
     MoveVelocity = {5.0f, 0.0f};
     El(1).y = 440.0f;
@@ -284,10 +284,10 @@ TEST_F(RecipeObjectTest, MoveToArrivesAndTheThrowFallsToTheFloor) {
 
 TEST_F(RecipeObjectTest, MoveToAtItsTargetAndBackwardSpeedsStayFinite) {
     auto a = Build(0);
-    a.recipe({1}, InsCycle).moveTo(100, 200, 30, 1);
+    a.recipe({1}, kInsCycle).moveTo(100, 200, 30, 1);
     a.recipe({1});
     auto b = Build(1);
-    b.recipe({1}, InsCycle).moveTo(100, 200, -20, 1);
+    b.recipe({1}, kInsCycle).moveTo(100, 200, -20, 1);
     El(0).x = 100.0f;
     El(1).x = 500.0f;
     Step(3);
@@ -297,7 +297,7 @@ TEST_F(RecipeObjectTest, MoveToAtItsTargetAndBackwardSpeedsStayFinite) {
 }
 
 TEST_F(RecipeObjectTest, TheSinkFadesOutAndRisesUntilItsCap) {
-    Build(0).recipe({1, 2}, InsAngel | InsCycle);
+    Build(0).recipe({1, 2}, kInsAngel | kInsCycle);
     El(0).pointsToAward = 0;
     El(0).depth = 20;
     El(0).sinkCounter = 117;
@@ -311,7 +311,7 @@ TEST_F(RecipeObjectTest, TheSinkFadesOutAndRisesUntilItsCap) {
     EXPECT_EQ(El(0).sinkCounter, kSinkCounterLimit);
 
     Obj(1).transparency = 1;  // NOTRANSPARENT
-    Build(1).recipe({1}, InsAngel | InsCycle);
+    Build(1).recipe({1}, kInsAngel | kInsCycle);
     El(1).pointsToAward = 0;
     Tick(1);
     EXPECT_FALSE(SpriteTable[1]->translucent);
@@ -388,7 +388,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"SEQ_CHOOSE_RND keeps the tenth rejected choice",
          [&] {
              const int t = qftool::ChoiceList({1, 2, 3, 4});
-             for (int r = 1; r < 6; ++r) Actor(0).InsKind[static_cast<size_t>(r)] = InsThrowsEggs;
+             for (int r = 1; r < 6; ++r) Actor(0).InsKind[static_cast<size_t>(r)] = kInsThrowsEggs;
              SpriteTable[0]->screenX = -500;  // outside the throw area
              cmd(Op::SEQ_CHOOSE_RND, t);
              GameSrand(7);
@@ -607,7 +607,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"SCRR", [&] { cmd(Op::SCRR); }, [] { EXPECT_EQ(CameraScrollRequest, 2); }},
         {"END_OF_INTRO ends the update",
          [&] {
-             AppState = StateFading;
+             AppState = kStateFading;
              cmd(Op::END_OF_INTRO);
          },
          [] {
@@ -947,7 +947,7 @@ protected:
 
 TEST_F(BombSoundTest, TwoBombEntriesInARowUseBothCopies) {
     BombSounds = {3, 4};
-    Build(0).recipe({1, 2}, InsCycle).entry(0).sound(kBombSoundId).entry(1).sound(kBombSoundId);
+    Build(0).recipe({1, 2}, kInsCycle).entry(0).sound(kBombSoundId).entry(1).sound(kBombSoundId);
     El(0).pointsToAward = 0;
     Tick(0);
     EXPECT_EQ(El(0).soundId, 3);

@@ -91,21 +91,21 @@ TEST_F(RenderFrameTest, EachStateRunsItsRoutines) {
         int state;
         Calls calls;
     } table[] = {
-        {StateMainMenu, {"menuScene", "fade"}},
-        {StateIntroFilms, {"films"}},
-        {StatePlaying, play},
+        {kStateMainMenu, {"menuScene", "fade"}},
+        {kStateIntroFilms, {"films"}},
+        {kStatePlaying, play},
         {3, {}},
-        {StateGameOver, {"gameOver"}},
-        {StateLoading, {"loading"}},
-        {StateLevelLoaded, {}},
-        {StateLevelPanels, {"panel"}},
-        {StateFading, {"fadeTransition"}},
-        {StateBossKey, {"bossKey", "eventPump"}},
+        {kStateGameOver, {"gameOver"}},
+        {kStateLoading, {"loading"}},
+        {kStateLevelLoaded, {}},
+        {kStateLevelPanels, {"panel"}},
+        {kStateFading, {"fadeTransition"}},
+        {kStateBossKey, {"bossKey", "eventPump"}},
         {42, {}},
     };
     for (const auto& row : table) EXPECT_EQ(Frame(row.state), row.calls) << "state " << row.state;
     LevelStatsActive = 1;
-    EXPECT_EQ(Frame(StateLevelPanels), (Calls{"statistics", "panel"}));
+    EXPECT_EQ(Frame(kStateLevelPanels), (Calls{"statistics", "panel"}));
 }
 
 TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
@@ -116,43 +116,43 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
         c.push_back("fade");
         return c;
     };
-    EXPECT_EQ(Frame(StatePlaying), with({"crosshairSprite", "gun"}));
-    CurrentWeapon = WeaponLaser;
-    EXPECT_EQ(Frame(StatePlaying), with({"crosshairSprite"}));
+    EXPECT_EQ(Frame(kStatePlaying), with({"crosshairSprite", "gun"}));
+    CurrentWeapon = kWeaponLaser;
+    EXPECT_EQ(Frame(kStatePlaying), with({"crosshairSprite"}));
     CurrentWeapon = 1;
     MainMenuShown = 1;
-    EXPECT_EQ(Frame(StatePlaying), with({"crosshair"}));
+    EXPECT_EQ(Frame(kStatePlaying), with({"crosshair"}));
     MainMenuShown = 0;
     uint8_t* blockers[] = {&DemoActive, &LevelStatsActive, &LevelEndLock};
     for (uint8_t* flag : blockers) {
         *flag = 1;
-        EXPECT_EQ(Frame(StatePlaying), with({}));
+        EXPECT_EQ(Frame(kStatePlaying), with({}));
         *flag = 0;
     }
     CrosshairInWindow = 0;
-    EXPECT_EQ(Frame(StatePlaying), with({}));
+    EXPECT_EQ(Frame(kStatePlaying), with({}));
     CrosshairInWindow = 1;
     CrosshairShown = 0;
-    EXPECT_EQ(Frame(StatePlaying), with({}));
+    EXPECT_EQ(Frame(kStatePlaying), with({}));
 }
 
 TEST_F(RenderFrameTest, NothingIsDrawnDuringAChangeOrWithoutTheTarget) {
     DisplayChanging = 1;
-    EXPECT_EQ(Frame(StatePlaying), Calls{});
+    EXPECT_EQ(Frame(kStatePlaying), Calls{});
     DisplayChanging = 0;
     LevelFlowBusy = 1;
-    EXPECT_EQ(Frame(StatePlaying), Calls{});
-    EXPECT_EQ(Frame(StateLoading), (Calls{"loading"}));  // the loading screen still shows
+    EXPECT_EQ(Frame(kStatePlaying), Calls{});
+    EXPECT_EQ(Frame(kStateLoading), (Calls{"loading"}));  // the loading screen still shows
     LevelFlowBusy = 0;
     UnlockRenderTarget();
     sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
-    EXPECT_EQ(Frame(StatePlaying), Calls{});
-    EXPECT_EQ(Frame(StatePlaying).size(), 7u);  // the next frame draws again
+    EXPECT_EQ(Frame(kStatePlaying), Calls{});
+    EXPECT_EQ(Frame(kStatePlaying).size(), 7u);  // the next frame draws again
 }
 
 TEST_F(RenderFrameTest, OneScreenshotPerF12PressInEveryState) {
-    for (int state : {StateMainMenu, StateIntroFilms, StatePlaying, StateLoading, StateFading,
-                      StateBossKey, StateGameOver, StateLevelPanels}) {
+    for (int state : {kStateMainMenu, kStateIntroFilms, kStatePlaying, kStateLoading, kStateFading,
+                      kStateBossKey, kStateGameOver, kStateLevelPanels}) {
         UnlockRenderTarget();
         g_shots = 0;
         g_f12Presses = 1;
@@ -163,7 +163,7 @@ TEST_F(RenderFrameTest, OneScreenshotPerF12PressInEveryState) {
     // Already locked by an earlier step: taken without a second lock, and the frame draws.
     g_shots = 0;
     g_f12Presses = 1;
-    EXPECT_EQ(Frame(StatePlaying).size(), 7u);
+    EXPECT_EQ(Frame(kStatePlaying).size(), 7u);
     EXPECT_EQ(g_shots, 1);
 }
 
@@ -171,7 +171,7 @@ TEST_F(RenderFrameTest, NoScreenshotWhenTheTargetCannotBeLocked) {
     UnlockRenderTarget();
     sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 2);
     g_f12Presses = 1;
-    Frame(StatePlaying);
+    Frame(kStatePlaying);
     EXPECT_EQ(g_shots, 0);
     EXPECT_EQ(BackgroundBusy, 0);
 }
@@ -186,7 +186,7 @@ TEST_F(RenderFrameTest, ScreenshotCopiesTheView) {
     RenderTargetPixels[static_cast<size_t>(ViewOffsetY + 1) * RenderTargetPitch + ViewOffsetX + 1] =
         0xABCD;
     g_f12Presses = 1;
-    Frame(StateLevelLoaded);
+    Frame(kStateLevelLoaded);
     EXPECT_EQ(seen, 0xABCD);
 }
 
@@ -194,7 +194,7 @@ TEST_F(RenderFrameTest, PendingLoadStepsRunOnceEach) {
     RenderCalls.serveLevelLoadRequests = ServeLevelLoadRequests;
     SpawnElementsPending = 1;
     BuildLayersPending = 1;
-    Frame(StateLoading);
+    Frame(kStateLoading);
     EXPECT_EQ(SpawnElementsPending, 0);
     EXPECT_EQ(BuildLayersPending, 0);
 }
@@ -209,19 +209,19 @@ TEST_F(RenderFrameTest, GameOverEndsOnEscClickOrDeadlineOnly) {
     };
     returns = clicks = 0;
     GameOverDeadline = 180;
-    for (UiTick = 0; UiTick <= 180; ++UiTick) Frame(StateGameOver);
+    for (UiTick = 0; UiTick <= 180; ++UiTick) Frame(kStateGameOver);
     EXPECT_EQ(returns, 0);  // not a tick before the deadline
     UiTick = 181;
-    Frame(StateGameOver);
+    Frame(kStateGameOver);
     EXPECT_EQ(returns, 1);
     UiTick = 10;
     g_escPresses = 1;
-    Frame(StateGameOver);
+    Frame(kStateGameOver);
     EXPECT_EQ(returns, 2);
     clicks = 1;
-    Frame(StateGameOver);
+    Frame(kStateGameOver);
     EXPECT_EQ(returns, 3);
-    Frame(StateGameOver);
+    Frame(kStateGameOver);
     EXPECT_EQ(returns, 3);
 }
 

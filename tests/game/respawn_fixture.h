@@ -85,7 +85,7 @@ protected:
     static std::vector<GameEvent> EventsOf(int e) {
         std::vector<GameEvent> out;
         for (const GameEvent& ev : Events())
-            if (ev.slot == e || ev.slot == e + EventVariantOffset) out.push_back(ev);
+            if (ev.slot == e || ev.slot == e + kEventVariantOffset) out.push_back(ev);
         return out;
     }
     static void SetTake(int list, std::vector<std::pair<int, int>> wantedRemaining) {

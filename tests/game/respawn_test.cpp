@@ -106,12 +106,12 @@ TEST_F(RespawnTest, RespawnBranchesByKind) {
     EXPECT_LT(El(2).reentryDeadline, 1000u + 30 * 60);
     ASSERT_EQ(EventsOf(2).size(), 1u);
     EXPECT_EQ(EventsOf(2)[0].code, kActionNothing);
-    EXPECT_EQ(EventsOf(2)[0].param, KeepY);
+    EXPECT_EQ(EventsOf(2)[0].param, kKeepY);
     // A renewable element waits for its own timer.
     El(3).renewable = 1;
     RespawnElement(3, 0);
     ASSERT_EQ(EventsOf(3).size(), 1u);
-    EXPECT_EQ(EventsOf(3)[0].param, KeepY);
+    EXPECT_EQ(EventsOf(3)[0].param, kKeepY);
     // Without the re-entry flag even a timed re-entry only resets it.
     El(4).spawnFlag = 0;
     RespawnElement(4, 1);
@@ -219,7 +219,7 @@ TEST_F(RespawnTest, FallAndDepthMoversHaveTheirOwnEntries) {
 TEST_F(RespawnTest, StrongEntryOnlyForSinglePlayerUnderscorePActors) {
     std::strcpy(Obj(11).actorName, "HEN_P");
     int strong = 0;
-    for (int i = 0; i < 1000; ++i) strong += StrongEntryChance(11) == EventVariantOffset;
+    for (int i = 0; i < 1000; ++i) strong += StrongEntryChance(11) == kEventVariantOffset;
     EXPECT_GT(strong, 50);
     EXPECT_LT(strong, 150);
     SinglePlayerFlag = 0;

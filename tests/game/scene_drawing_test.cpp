@@ -243,7 +243,7 @@ TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
         ImpactDecal& d = ImpactDecals[static_cast<size_t>(k)];
         d = ImpactDecal{};
         d.inUse = 1;
-        d.kind = DecalKindHole;
+        d.kind = kDecalKindHole;
         d.layer = 0;
         // The hole's picture is drawn 21 left and 33 above the shot.
         d.shotX = spot[0] + 21;

@@ -365,7 +365,7 @@ TEST_F(ReactionTest, TableByState) {
     SetUp();
     ShtSound();
     E().actionState = 9;
-    CurrentWeapon = WeaponLaser;
+    CurrentWeapon = kWeaponLaser;
     Shoot();
     EXPECT_EQ(SoundPlays(77), 0);
 }

@@ -32,8 +32,8 @@ protected:
             GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
         FlamerMotionFrames = Files(7, 80);
         MakeCrosshairFrames();
-        CurrentWeapon = WeaponPistol;
-        CrosshairTilt = CrosshairTiltUpright;
+        CurrentWeapon = kWeaponPistol;
+        CrosshairTilt = kCrosshairTiltUpright;
         LastCrosshairX = MouseX = 300;
         MouseY = 200;
         LaserFlashFrames = 0;
@@ -46,7 +46,7 @@ protected:
         SpriteTable[static_cast<size_t>(sight_)]->SetHotspot(5, 5);
     }
     void TearDown() override {
-        CurrentWeapon = WeaponPistol;
+        CurrentWeapon = kWeaponPistol;
         SceneTest::TearDown();
     }
     const Sprite& Sight() const { return *SpriteTable[static_cast<size_t>(sight_)]; }
@@ -65,7 +65,7 @@ TEST_F(SpriteHolderTest, TheCrosshairTiltsWithTheMouseAndReturnsUpright) {
         {0, 3, {90, 90, 90}},            // still and upright: stays
     };
     for (const Case& c : cases) {
-        CrosshairTilt = CrosshairTiltUpright;
+        CrosshairTilt = kCrosshairTiltUpright;
         std::vector<int> tilts;
         for (int i = 0; i < c.updates; ++i) {
             MouseX += c.step;
@@ -95,14 +95,14 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
         int mirrored;
     };
     const Case cases[] = {
-        {WeaponPistol, 90, 0, 10, 0},   // upright: frame 0
-        {WeaponPistol, 30, 0, 16, 0},   // far left: frame 6
-        {WeaponPistol, 120, 0, 12, 1},  // returning from the right (117): mirrored, frame 2
-        {WeaponShotgun, 90, 0, 20, 0}, {WeaponSubMachineGun, 90, 0, 30, 0},
-        {WeaponMinigun, 90, 0, 50, 0},  // the minigun's set is the fourth gun set
-        {WeaponLaser, 120, 5, 45, 0},   // laser: its flash frame, never mirrored
-        {WeaponFlamer, 90, 0, 60, 0},   // upright flame: the flamer's own frames
-        {WeaponFlamer, 130, 0, 80, 1},  // tilted: the moving flame, mirrored to the right
+        {kWeaponPistol, 90, 0, 10, 0},   // upright: frame 0
+        {kWeaponPistol, 30, 0, 16, 0},   // far left: frame 6
+        {kWeaponPistol, 120, 0, 12, 1},  // returning from the right (117): mirrored, frame 2
+        {kWeaponShotgun, 90, 0, 20, 0}, {kWeaponSubMachineGun, 90, 0, 30, 0},
+        {kWeaponMinigun, 90, 0, 50, 0},  // the minigun's set is the fourth gun set
+        {kWeaponLaser, 120, 5, 45, 0},   // laser: its flash frame, never mirrored
+        {kWeaponFlamer, 90, 0, 60, 0},   // upright flame: the flamer's own frames
+        {kWeaponFlamer, 130, 0, 80, 1},  // tilted: the moving flame, mirrored to the right
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weapon * 1000 + c.tilt);
@@ -122,7 +122,7 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
         EXPECT_EQ(Sight().dstY, MouseY - 5);
     }
     // The laser flash runs down every fourth tick.
-    CurrentWeapon = WeaponLaser;
+    CurrentWeapon = kWeaponLaser;
     LaserFlashFrames = 7;
     for (GameTick = 1; GameTick <= 8; ++GameTick) SightState(sight_);
     EXPECT_EQ(LaserFlashFrames, 5);

@@ -24,8 +24,8 @@ void ResetTuning() {
     ComboWindowTicks = 300;
     ComboDecayTicks = 60;
     LevelPoints = 3000;
-    WeaponUpgradeTable = DefaultWeaponUpgradeTable;
-    WeaponSpreadTable = DefaultWeaponSpreadTable;
+    WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
+    WeaponSpreadTable = kDefaultWeaponSpreadTable;
     NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
 }
 
@@ -104,7 +104,7 @@ TEST_F(TuningFileTest, WeaponTables) {
     // Stage 0 keeps its default; 70000 is stored truncated to 16 bits.
     EXPECT_EQ(WeaponUpgradeTable[1], (std::array<int16_t, 3>{5, 11, 4464}));
     EXPECT_EQ(WeaponSpreadTable[5], (std::array<int16_t, 3>{1, 2, 3}));
-    EXPECT_EQ(WeaponSpreadTable[1], DefaultWeaponSpreadTable[1]);
+    EXPECT_EQ(WeaponSpreadTable[1], kDefaultWeaponSpreadTable[1]);
 }
 
 TEST_F(TuningFileTest, CommentsAndCase) {

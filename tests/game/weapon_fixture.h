@@ -70,7 +70,7 @@ inline void ResetWeaponState() {
     GameSrand(1);
     ResetWeaponsState();
     ShotSounds = ShotSoundCalls{SoundRecorder::Play, SoundRecorder::Stop};
-    for (int w = 1; w < WeaponRecordCount; ++w) {
+    for (int w = 1; w < kWeaponRecordCount; ++w) {
         WeaponSoundTable[static_cast<size_t>(w)].shot = ShotSlot(w);
         WeaponSoundTable[static_cast<size_t>(w)].empty = EmptySlot(w);
         WeaponSoundTable[static_cast<size_t>(w)].reload = ReloadSlot(w);

@@ -71,7 +71,7 @@ TEST_F(WeaponsTest, MinigunRateAndItsGuard) {
         int rate, frequency;
     } cases[] = {{-8, 44000}, {-6, 50285}, {-4, 58666}, {7, 704000}, {8, 0}, {9, 0}, {100, 0}};
     for (const auto& c : cases) {
-        WeaponSpread[WeaponMinigun] = c.rate;
+        WeaponSpread[kWeaponMinigun] = c.rate;
         EXPECT_EQ(MinigunShotFrequency(), c.frequency) << c.rate;
     }
 }
@@ -198,7 +198,7 @@ TEST_F(WeaponsTest, AreaHitsAndTheGunAllowRule) {
     Step(0);  // takes the last one queued
     ASSERT_EQ(LocalQueue.count, 1);
     EXPECT_EQ(LocalQueue.events[0].type, CHANGE_STATE);
-    EXPECT_EQ(LocalQueue.events[0].slot, 2 + EventVariantOffset);
+    EXPECT_EQ(LocalQueue.events[0].slot, 2 + kEventVariantOffset);
     EXPECT_EQ(LocalQueue.events[0].code, 32);
     EXPECT_EQ(AreaShot, 1);
     Step(0);
@@ -206,8 +206,8 @@ TEST_F(WeaponsTest, AreaHitsAndTheGunAllowRule) {
     EXPECT_EQ(AreaHitCount, 0);
     EXPECT_EQ(ShotsFired, 0);  // area hits fire no shot
     // A full list takes nothing more.
-    for (int i = 0; i < HitTableSize + 5; ++i) QueueAreaHit(0, 1);
-    EXPECT_EQ(AreaHitCount, HitTableSize);
+    for (int i = 0; i < kHitTableSize + 5; ++i) QueueAreaHit(0, 1);
+    EXPECT_EQ(AreaHitCount, kHitTableSize);
 }
 
 TEST_F(WeaponsTest, UpgradesAndTheirStages) {

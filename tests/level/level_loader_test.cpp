@@ -278,7 +278,7 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     FrameCallback = LoadOnFirstLogicCall;
     SetFrameRate(60);
     AppActive = 1;
-    AppState = StateLoading;
+    AppState = kStateLoading;
     LevelLoadPending = 1;
     LoadingPacing = 1;
     LevelLoadPump = PacedPump;

@@ -41,7 +41,7 @@ protected:
         NetSessionLost = 0;
         IgnoreSessionLoss = 0;
         ClientPlayStatus = StatusWaiting;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
     }
     void TearDown() override {
         GameSession.players = nullptr;
@@ -54,7 +54,7 @@ protected:
     void BeHost(std::array<uint8_t, 3> active = {1, 1, 1}) {
         SetRole(Role::Host);
         GameSession.host = 1;
-        for (int i = 0; i < ClientSlotCount; ++i)
+        for (int i = 0; i < kClientSlotCount; ++i)
             FakeClients()[static_cast<size_t>(i)].gameSlot =
                 active[static_cast<size_t>(i)] ? i : -1;
         PlayerSlotActive = active;
@@ -151,7 +151,7 @@ TEST_F(GameMessages, RelaysReachTheOtherClientsOnly) {
     SendEvents(true);
     std::array<int, 3> relayed{};
     for (const SentMessage& m : SentMessages())
-        for (int i = 0; i < ClientSlotCount; ++i)
+        for (int i = 0; i < kClientSlotCount; ++i)
             if (m.to == Client(i))
                 for (const GameEvent& e : DecodeAll(m.bytes))
                     relayed[static_cast<size_t>(i)] += e.type == ACTION;
@@ -232,7 +232,7 @@ TEST_F(GameMessages, AClientWithoutRepliesEndsItsGame) {
     int endedAt = 0;
     for (int round = 1; round <= 8 && !endedAt; ++round) {
         Round(1);
-        if (AppState == StateGameOver) endedAt = round;
+        if (AppState == kStateGameOver) endedAt = round;
     }
     EXPECT_EQ(endedAt, 6);
 
@@ -240,7 +240,7 @@ TEST_F(GameMessages, AClientWithoutRepliesEndsItsGame) {
     // run, then game over, and the wait ends.
     SetUp();
     BeClient(0);
-    AppState = StateLoading;
+    AppState = kStateLoading;
     static int pumps;
     pumps = 0;
     LevelStartPumpHook = [] {
@@ -250,7 +250,7 @@ TEST_F(GameMessages, AClientWithoutRepliesEndsItsGame) {
         ASSERT_LT(pumps, 100000);
     };
     EXPECT_FALSE(RunStartHandshake());
-    EXPECT_EQ(AppState, StateGameOver);
+    EXPECT_EQ(AppState, kStateGameOver);
     EXPECT_EQ(WaitingForStart, 0);
     EXPECT_EQ(WaitBannerShown, 0);
     // Requests at frames 100..500 go unanswered and the check at 600 ends the wait; the

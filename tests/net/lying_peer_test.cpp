@@ -103,7 +103,7 @@ protected:
         IgnoreSessionLoss = 0;
         SettingsAcked = 0;
         SinglePlayerFlag = 0;
-        AppState = StatePlaying;
+        AppState = kStatePlaying;
         ClientPlayStatus = StatusPlaying;
         Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;
     }
@@ -290,7 +290,7 @@ TEST_P(LyingPeer, AgainstAClient) {
     AnswerAs(StatusHostSlot, client);
     ASSERT_TRUE(StepUntil([&] { return frame > 3 * kPingFrames; }));
     EXPECT_EQ(MissedStatusReplies[3], 0);
-    EXPECT_NE(AppState, StateGameOver);
+    EXPECT_NE(AppState, kStateGameOver);
     const int answered = repliesSeen;
     SendTable(client, how == Vanish::Disconnect);
     // A client answers the requests it is sent, whatever slot they name.
@@ -303,7 +303,7 @@ TEST_P(LyingPeer, AgainstAClient) {
     EXPECT_TRUE(StepUntil([&] {
         if (how == Vanish::Silent && frame % 50 == 0)
             Send(Status(iStatusReply, 2, frame, 1), client);
-        return AppState == StateGameOver;
+        return AppState == kStateGameOver;
     }));
     EXPECT_LE(frame - vanishedAt, (StatusMissLimit + 1) * kPingFrames);
     EXPECT_LT(longestStep, kStepLimit);

@@ -74,7 +74,7 @@ protected:
     void Seat(int slot, NetPlayer* p, const char* name) {
         RemotePlayers[static_cast<size_t>(slot)] = p;
         PlayerSlotActive[static_cast<size_t>(slot)] = 1;
-        std::strncpy(PlayerNames[slot], name, PlayerNameSize - 1);
+        std::strncpy(PlayerNames[slot], name, kPlayerNameSize - 1);
     }
     static void Apply(const std::vector<uint8_t>& b) {
         ApplyGameSettings(b.data(), static_cast<int>(b.size()));
@@ -214,8 +214,8 @@ TEST_F(SettingsHandshake, AClientTakesOnlyAWholeMessageInRange) {
                       c.lastName);
         }
         // What a client writes stays inside its tables.
-        EXPECT_TRUE(LocalPlayerSlot >= 0 && LocalPlayerSlot < ClientSlotCount);
-        EXPECT_TRUE(NetClientCount >= 1 && NetClientCount <= ClientSlotCount);
+        EXPECT_TRUE(LocalPlayerSlot >= 0 && LocalPlayerSlot < kClientSlotCount);
+        EXPECT_TRUE(NetClientCount >= 1 && NetClientCount <= kClientSlotCount);
     }
 }
 

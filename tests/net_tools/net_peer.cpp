@@ -87,9 +87,9 @@ struct BatchCount {
     int last = 0;
     bool inOrder = true;
 };
-std::array<BatchCount, PlayerSlotCount> Batches;
+std::array<BatchCount, kPlayerSlotCount> Batches;
 bool EndWhenAlone = false;
-std::array<bool, ClientSlotCount> LeftSeen{};
+std::array<bool, kClientSlotCount> LeftSeen{};
 
 void SendNumberedBatch(int slot, int number) {
     const GameEvent e{TEXT_MESSAGE, slot, number, 0};
@@ -103,7 +103,7 @@ void CountReceived() {
     MergeReceivedEvents();
     for (int k = 0; k < ApplyQueue.count; ++k) {
         const GameEvent& e = ApplyQueue.events[static_cast<size_t>(k)];
-        if (e.type != TEXT_MESSAGE || e.slot < 0 || e.slot >= PlayerSlotCount) continue;
+        if (e.type != TEXT_MESSAGE || e.slot < 0 || e.slot >= kPlayerSlotCount) continue;
         BatchCount& b = Batches[static_cast<size_t>(e.slot)];
         // Counted from the first one this side was ready for.
         if (b.received > 0 && e.code != b.last + 1) b.inOrder = false;
@@ -114,11 +114,11 @@ void CountReceived() {
 }
 
 // One frame of a running game; false once it has ended.
-bool GameFrame(int frame, std::array<uint8_t, ClientSlotCount>& wasActive) {
+bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
     NetFrameCounter = frame;
     ClientPlayStatus = StatusPlaying;
     if (NetIsHost) {
-        for (int i = 0; i < ClientSlotCount; ++i) {
+        for (int i = 0; i < kClientSlotCount; ++i) {
             const NetPlayer* p = RemotePlayers[static_cast<size_t>(i)];
             if (p && (!p->active.load() || p->left.load()) && !LeftSeen[static_cast<size_t>(i)]) {
                 LeftSeen[static_cast<size_t>(i)] = true;
@@ -132,7 +132,7 @@ bool GameFrame(int frame, std::array<uint8_t, ClientSlotCount>& wasActive) {
         SendStatusRequests();
         std::string line = "ping " + std::to_string(frame / kPingFrames) + " misses";
         if (NetIsHost) {
-            for (int i = 0; i < ClientSlotCount; ++i)
+            for (int i = 0; i < kClientSlotCount; ++i)
                 if (wasActive[static_cast<size_t>(i)])
                     line += " " + std::to_string(i) + ":" +
                             std::to_string(MissedStatusReplies[static_cast<size_t>(i)]);
@@ -141,7 +141,7 @@ bool GameFrame(int frame, std::array<uint8_t, ClientSlotCount>& wasActive) {
         }
         Say(line);
     }
-    for (int i = 0; i < ClientSlotCount; ++i) {
+    for (int i = 0; i < kClientSlotCount; ++i) {
         if (wasActive[static_cast<size_t>(i)] && !PlayerSlotActive[static_cast<size_t>(i)])
             Say("dropped slot " + std::to_string(i));
         wasActive[static_cast<size_t>(i)] = PlayerSlotActive[static_cast<size_t>(i)];
@@ -152,7 +152,7 @@ bool GameFrame(int frame, std::array<uint8_t, ClientSlotCount>& wasActive) {
         Say("session lost");
         OpenGameOver();
     }
-    if (AppState == StateGameOver) {
+    if (AppState == kStateGameOver) {
         Say("game over");
         return false;
     }
@@ -162,12 +162,12 @@ bool GameFrame(int frame, std::array<uint8_t, ClientSlotCount>& wasActive) {
 
 int PlayGame(int seconds) {
     SinglePlayerFlag = 0;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
-    std::array<uint8_t, ClientSlotCount> wasActive = PlayerSlotActive;
+    std::array<uint8_t, kClientSlotCount> wasActive = PlayerSlotActive;
     if (NetIsHost) {
-        for (int i = 0; i < ClientSlotCount; ++i)
+        for (int i = 0; i < kClientSlotCount; ++i)
             if (PlayerSlotActive[static_cast<size_t>(i)])
                 Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
     } else {
@@ -178,7 +178,7 @@ int PlayGame(int seconds) {
     const int frames = seconds * 60;
     int frame = 1;
     for (; frame <= frames && GameFrame(frame, wasActive); ++frame) f.Next();
-    for (int i = 0; i < PlayerSlotCount; ++i) {
+    for (int i = 0; i < kPlayerSlotCount; ++i) {
         const BatchCount& b = Batches[static_cast<size_t>(i)];
         if (b.received)
             Say("batches from " + std::to_string(i) + ": " + std::to_string(b.received) +

@@ -224,24 +224,24 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         ASSERT_TRUE(ParseInputScript(std::string(c.line) + "2 move 10 20\n4 close\n", &error))
             << error;
         ResetLevelFlowState();
-        AppState = StateIntroFilms;
+        AppState = kStateIntroFilms;
         SessionBuilt = 0;
         GameMode = 1 - c.mode;
         CarriedClock = 0;
         for (int i = 0; i < 3; ++i) OnLogicCallForScript();
-        EXPECT_EQ(AppState, StateIntroFilms) << c.line;
+        EXPECT_EQ(AppState, kStateIntroFilms) << c.line;
         EXPECT_TRUE(Drain().empty()) << c.line;
         EXPECT_EQ(ScriptClock(), 1u) << c.line;
         // The menu scene loads with the menu marked; no game starts inside a load.
         SessionBuilt = 1;
-        AppState = StateMainMenu;
+        AppState = kStateMainMenu;
         LevelLoadPending = 1;
         OnLogicCallForScript();
-        EXPECT_EQ(AppState, StateMainMenu) << c.line;
+        EXPECT_EQ(AppState, kStateMainMenu) << c.line;
         LevelLoadPending = 0;
         OnLogicCallForScript();
         EXPECT_EQ(GameMode.load(), c.mode) << c.line;
-        EXPECT_EQ(AppState, StateFading) << c.line;
+        EXPECT_EQ(AppState, kStateFading) << c.line;
         EXPECT_EQ(FadeTarget, 5) << c.line;
         EXPECT_EQ(LevelNumber.load(), c.level) << c.line;
         EXPECT_STREQ(LevelNameBuffer, c.name) << c.line;
@@ -264,18 +264,18 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
 TEST_F(InputScriptTest, WaitHoldsLaterEventsAndBoxAnswersUntilItsState) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 wait state 8\n1 close\n2 box ok\n", &error)) << error;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     FeedInputScript(1);
     OnLogicCallForScript();
     OnLogicCallForScript();
     EXPECT_TRUE(Drain().empty());
     EXPECT_EQ(NextScriptedBoxAnswer(), -1);
-    AppState = StateLevelPanels;
+    AppState = kStateLevelPanels;
     OnLogicCallForScript();
     EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_CLOSE});
     EXPECT_EQ(NextScriptedBoxAnswer(), -1);  // call 2 has not come
     // Reached once, the wait is over whatever the state does next.
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     OnLogicCallForScript();
     EXPECT_EQ(ScriptClock(), 1u);
     EXPECT_EQ(NextScriptedBoxAnswer(), 1);
@@ -286,7 +286,7 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     ASSERT_TRUE(ParseInputScript("1 aim\n1 down left\n", &error)) << error;
     ScreenWidth = 640;
     ScreenHeight = 480;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     std::snprintf(ActorDefs[0].Name, sizeof ActorDefs[0].Name, "KC_PHEN30");
     std::snprintf(ActorDefs[1].Name, sizeof ActorDefs[1].Name, "CLOUD");
     Sprite sprites[2] = {Sprite(0), Sprite(0)};
@@ -342,7 +342,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     ASSERT_TRUE(ParseInputScript("1 shoot TRIO1 40\n2 close\n", &error)) << error;
     ScreenWidth = 640;
     ScreenHeight = 480;
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     Sprite sprite(0);
     sprite.visible = 1;
     sprite.clipWidth = sprite.clipHeight = 40;
@@ -358,8 +358,8 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     hen.pointsToAward = 25;
     ElementCount = 1;
     const int weapon = WeaponPanel::current;
-    WeaponPanel::current = WeaponPistol;
-    WeaponPanel::ammo[WeaponPistol].rounds = 1;
+    WeaponPanel::current = kWeaponPistol;
+    WeaponPanel::ammo[kWeaponPistol].rounds = 1;
 
     auto buttons = [&] {
         std::vector<uint32_t> out;
@@ -374,7 +374,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     for (uint64_t call = 1; call <= kScriptShotRetryCalls; ++call) {
         FeedInputScript(1);
         for (uint32_t m : buttons()) got.push_back(m);
-        if (call == 1) WeaponPanel::ammo[WeaponPistol].rounds = 0;
+        if (call == 1) WeaponPanel::ammo[kWeaponPistol].rounds = 0;
     }
     EXPECT_EQ(got, (std::vector<uint32_t>{sys::WM_LBUTTONDOWN, sys::WM_LBUTTONUP}));
     FeedInputScript(1);
@@ -396,12 +396,12 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
 TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("2 quit\n", &error));
-    AppState = StateMainMenu;
+    AppState = kStateMainMenu;
     MainMenuMode = 1;
     FadeStep = 12;
     OnLogicCallForScript();
     EXPECT_EQ(MainMenuMode, 0);
-    EXPECT_EQ(AppState, StateFading);
+    EXPECT_EQ(AppState, kStateFading);
     EXPECT_EQ(FadeStep, 0);
     EXPECT_EQ(FadeTarget, 7);
 }

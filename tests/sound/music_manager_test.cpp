@@ -307,7 +307,7 @@ TEST_F(MusicManagerTest, TheBossKeySilencesAndPausesTheMusicAndGivesItBack) {
     ASSERT_EQ(ActiveMusicChannel, 6);
     ASSERT_TRUE(Playing(6));
     ASSERT_EQ(M(6).volume, 64);
-    AppState = StatePlaying;
+    AppState = kStatePlaying;
     EnterBossKey();
     EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(0));
     EXPECT_TRUE(SoundGetStatus(6) & SoundPaused);
@@ -316,7 +316,7 @@ TEST_F(MusicManagerTest, TheBossKeySilencesAndPausesTheMusicAndGivesItBack) {
     LeaveBossKey();
     EXPECT_TRUE(Playing(6));
     EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(64)) << "the channel's own volume";
-    EXPECT_EQ(AppState, StatePlaying);
+    EXPECT_EQ(AppState, kStatePlaying);
     AppState = 0;
     WorldFrozen = 0;
 }

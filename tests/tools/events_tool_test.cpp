@@ -37,7 +37,7 @@ TEST_F(EventsToolTest, WriteThenReadGivesTheGamesOwnMessage) {
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), head);
 
     const GameEvent expected[] = {{ACTION, 10003, 5, 0x105},
-                                  {NEW_POSITION, 2, -640, KeepY},
+                                  {NEW_POSITION, 2, -640, kKeepY},
                                   {iActionPC, HostSlot, -1, 2147483647},
                                   {iEndOfDose, 0, 0, 0}};
     GameEvent decoded[8];

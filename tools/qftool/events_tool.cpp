@@ -115,12 +115,12 @@ std::vector<uint8_t> BuildEventsMessage(const std::vector<GameEvent>& events, in
 
 bool DescribeEventsMessage(const std::vector<uint8_t>& bytes, std::string* text,
                            std::string* error) {
-    std::vector<GameEvent> events(bytes.size() / BatchEventBytes + 1);
+    std::vector<GameEvent> events(bytes.size() / kBatchEventBytes + 1);
     const int count = DecodeGameEventBatch(bytes.data(), bytes.size(), events.data(),
                                            static_cast<int>(events.size()));
     if (count < 0) {
-        *error = bytes.size() < static_cast<size_t>(BatchHeaderBytes) ? "shorter than its header"
-                                                                      : "negative event count";
+        *error = bytes.size() < static_cast<size_t>(kBatchHeaderBytes) ? "shorter than its header"
+                                                                       : "negative event count";
         return false;
     }
     const int32_t n = GetI32(bytes.data());
@@ -164,9 +164,9 @@ int EventsCommand(int argc, char** argv) {
                 }
                 events.push_back(e);
             }
-            if (static_cast<int>(events.size()) > BatchEventCapacity) {
+            if (static_cast<int>(events.size()) > kBatchEventCapacity) {
                 std::fprintf(stderr, "qftool events: at most %d events in one message\n",
-                             BatchEventCapacity);
+                             kBatchEventCapacity);
                 return 1;
             }
             WriteBytes(out, BuildEventsMessage(events, forcedN));

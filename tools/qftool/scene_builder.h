@@ -33,7 +33,7 @@ void ClearScene();
 
 // INS recipe `recipe` of actor `actor`, built in code: each method writes into ActorDefs and
 // answers the builder, so that a recipe reads as one line:
-//   BuildActor(3).recipe({1, 2, 3}, InsCycle, 100).entry(2).cmd(RecipeOp::SEQ, 2);
+//   BuildActor(3).recipe({1, 2, 3}, kInsCycle, 100).entry(2).cmd(RecipeOp::SEQ, 2);
 // The entries' columns live with the builder until ClearBuiltActors().
 class RecipeBuilder {
 public:
