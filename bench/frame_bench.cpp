@@ -351,8 +351,8 @@ struct Hud {
     static constexpr int kWeapon = 3;
     static constexpr int kClips = 4;
     static constexpr int kPopupY = kH - 120;
-    static constexpr int kPopupPoints[ScorePopupCount] = {20,  50,  80,  100,  150,
-                                                          180, 250, 500, 1000, 40};
+    static constexpr int kPopupPoints[kScorePopupCount] = {20,  50,  80,  100,  150,
+                                                           180, 250, 500, 1000, 40};
     bool loaded = false;
 
     Hud() {
@@ -384,19 +384,19 @@ struct Hud {
 
     static void Show() {
         GameMode = 0;
-        InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
+        InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
         GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00", 0, 0, 0, 0);
-        GameHud::SetMode(HudModeCounter);
+        GameHud::SetMode(kHudModeCounter);
         GameHud::SetScore(123450, 0, 0);
         GameHud::SetNumber(42);
         GameHud::AddBonus(5);
         GameHud::Update();
         ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
-        ScreenBanner::Run(BannerShow(BannerPause));
+        ScreenBanner::Run(BannerShow(kBannerPause));
         // A picked-up weapon of 20 rounds taken: its clip digit on the board, a full bullet row.
         InitWeaponPanel();
-        for (int k = 0; k < kWarmUpFrames && !(WeaponPanel::stateBits & PanelBoardShown); ++k)
-            WeaponPanel::Update(PanelAnimate);
+        for (int k = 0; k < kWarmUpFrames && !(WeaponPanel::stateBits & kPanelBoardShown); ++k)
+            WeaponPanel::Update(kPanelAnimate);
         GiveWeapon(1u << (kWeapon - 1));
         WeaponPanel::SetClips(kWeapon, kClips);
         Rearm();
@@ -417,9 +417,9 @@ struct Hud {
     }
 
     static bool AtRest() {
-        return !LevelEndHudActive && ScreenBanner::type == BannerPause &&
-               ScreenBanner::transition == 0 && (WeaponPanel::stateBits & PanelBoardShown) != 0 &&
-               WeaponPanel::GetCurrent() == kWeapon && Popups() == ScorePopupCount;
+        return !LevelEndHudActive && ScreenBanner::type == kBannerPause &&
+               ScreenBanner::transition == 0 && (WeaponPanel::stateBits & kPanelBoardShown) != 0 &&
+               WeaponPanel::GetCurrent() == kWeapon && Popups() == kScorePopupCount;
     }
 
     // Back to the HUD of program start, which draws nothing.

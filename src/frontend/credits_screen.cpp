@@ -12,7 +12,7 @@ uint8_t CreditsPageShown = 0;
 
 int CreditsScreen::cursor = 0;
 int CreditsScreen::lineCount = 0;
-std::array<MenuText, CreditsTitleElement + 1> CreditsScreen::elements;
+std::array<MenuText, kCreditsTitleElement + 1> CreditsScreen::elements;
 CfgFile CreditsScreen::file;
 int CreditsScreen::state = 0;
 int CreditsScreen::screenWidth = 640, CreditsScreen::screenHeight = 480;
@@ -22,10 +22,10 @@ uint32_t CreditsScreen::titleFlag = 0;
 int CreditsScreen::frameCounter = 0;
 int CreditsScreen::pendingInput = 0;
 FontTable CreditsScreen::fontTable;
-std::array<char, CreditsTitleBytes> CreditsScreen::titleText{};
-std::array<char, CreditsSectionBytes> CreditsScreen::section{};
+std::array<char, kCreditsTitleBytes> CreditsScreen::titleText{};
+std::array<char, kCreditsSectionBytes> CreditsScreen::section{};
 int CreditsScreen::sectionNumber = 0;
-std::array<MenuItemDef, CreditsLineCount> CreditsScreen::lines{};
+std::array<MenuItemDef, kCreditsLineCount> CreditsScreen::lines{};
 
 namespace {
 
@@ -55,7 +55,7 @@ constexpr int kSectionDigits = 7;  // "Credit_"
 constexpr const char* kSectionFormat = "Credit_%02d";
 
 MenuText& Title() {
-    return C::elements[CreditsTitleElement];
+    return C::elements[kCreditsTitleElement];
 }
 
 bool Moving(const MenuText& t) {
@@ -85,7 +85,7 @@ void ReadSection() {
     C::titleColour = FirstNumber("TitleColor", C::titleColour);
     C::titleFlag = FirstNumber("TitleFlag", C::titleFlag);
     C::lineCount = 0;
-    for (int n = 0; n < CreditsLineCount; ++n) {
+    for (int n = 0; n < kCreditsLineCount; ++n) {
         MenuItemDef& line = C::lines[static_cast<size_t>(n)];
         char key[24];
         std::snprintf(key, sizeof key, "Caption_%d", n);
@@ -109,14 +109,14 @@ void Build() {
     for (int i = 0; i < C::lineCount; ++i) {
         const MenuItemDef& line = C::lines[static_cast<size_t>(i)];
         MenuText& t = C::elements[static_cast<size_t>(i)];
-        if (line.flags & CreditsShiftDown) shift += kShift;
+        if (line.flags & kCreditsShiftDown) shift += kShift;
         const int y = top + kRowPitch * i + kBlockRaise + shift;
         uint32_t flags = i % 2 == 0 ? kEvenLineFlags : kOddLineFlags;
         int x = w / 2, alignment = 0;
-        if (line.flags & CreditsLeftColumn) {
+        if (line.flags & kCreditsLeftColumn) {
             flags &= ~kCentred;
             x = w / 2 - kColumnOffset;
-        } else if (line.flags & CreditsRightColumn) {
+        } else if (line.flags & kCreditsRightColumn) {
             flags &= ~kCentred;
             x = w / 2 + kColumnOffset;
             alignment = kMenuRightAligned;
@@ -145,7 +145,7 @@ void Build() {
     if (C::titleFlag & kTitlePulse) title.directionBits |= kTitlePulseDirection;
     title.SetSpeed(0, kSlideSpeed);
     title.edgeBlending = 0;
-    C::state = CreditsShowInput;
+    C::state = kCreditsShowInput;
 }
 
 void Leave(MenuText& t, uint32_t bit, int targetY, int delay) {
@@ -201,7 +201,7 @@ void CreditsScreen::Open(int width, int height, const char* fileName, FontTable 
         number = std::atoi(first + kSectionDigits);
     SetSection(number);
     InitElements();
-    Run(CreditsShowInput);
+    Run(kCreditsShowInput);
 }
 
 int CreditsScreen::Run(int input) {
@@ -209,7 +209,7 @@ int CreditsScreen::Run(int input) {
     result = 0;
     frameCounter += 1;
     if (frameCounter == CreditsPageSteps(lineCount) && CreditsPageShown)
-        input = CreditsNextPageInput;
+        input = kCreditsNextPageInput;
     // 2.
     if (state != 0) {
         for (int i = 0; i < lineCount; ++i)
@@ -220,25 +220,25 @@ int CreditsScreen::Run(int input) {
             if (input != 0) pendingInput = input;
             input = 0;
         } else {
-            if (state == CreditsShowInput) {
+            if (state == kCreditsShowInput) {
                 state = 0;
                 CreditsPageShown = 1;
                 frameCounter = 0;
-            } else if (state == CreditsHideInput || state == CreditsNextPageInput) {
+            } else if (state == kCreditsHideInput || state == kCreditsNextPageInput) {
                 CreditsPageShown = 0;
                 InitElements();
-                if (state == CreditsHideInput) return CreditsEnded;
-                const bool last = (lines[0].flags & CreditsLastPage) != 0;
+                if (state == kCreditsHideInput) return kCreditsEnded;
+                const bool last = (lines[0].flags & kCreditsLastPage) != 0;
                 SetSection(sectionNumber + 1);
                 // A file without a page marked last ends where its sections do.
-                if (last || pendingInput == CreditsHideInput ||
+                if (last || pendingInput == kCreditsHideInput ||
                     file.Find(section.data(), "") == 0) {
                     pendingInput = 0;
                     SetSection(0);
-                    return CreditsEnded;
+                    return kCreditsEnded;
                 }
                 state = 0;
-                input = CreditsShowInput;
+                input = kCreditsShowInput;
             }
             if (pendingInput != 0) {
                 input = pendingInput;
@@ -247,9 +247,9 @@ int CreditsScreen::Run(int input) {
         }
     }
     // 3.
-    if (input & CreditsHideInput) {
-        FlyOut(input == CreditsNextPageInput ? CreditsNextPageInput : CreditsHideInput);
-    } else if (input & CreditsShowInput) {
+    if (input & kCreditsHideInput) {
+        FlyOut(input == kCreditsNextPageInput ? kCreditsNextPageInput : kCreditsHideInput);
+    } else if (input & kCreditsShowInput) {
         // 4.
         Build();
     }

@@ -15,35 +15,35 @@ extern uint8_t CreditsShown;
 // 1 while a page is fully on screen.
 extern uint8_t CreditsPageShown;
 
-constexpr const char* CreditsFileName = "CREDITS.CFG";
-constexpr const char* CreditsFirstSection = "Credit_00";
-constexpr int CreditsLineCount = 5;
-constexpr int CreditsTitleElement = 6;
-constexpr int CreditsTitleBytes = 32;
-constexpr int CreditsSectionBytes = 20;  // "Credit_" and any int
-constexpr int CreditsShowInput = 8;
-constexpr int CreditsHideInput = 16;
-constexpr int CreditsNextPageInput = 0x11;
-constexpr int CreditsEnded = 0x10000000;
+constexpr const char* kCreditsFileName = "CREDITS.CFG";
+constexpr const char* kCreditsFirstSection = "Credit_00";
+constexpr int kCreditsLineCount = 5;
+constexpr int kCreditsTitleElement = 6;
+constexpr int kCreditsTitleBytes = 32;
+constexpr int kCreditsSectionBytes = 20;  // "Credit_" and any int
+constexpr int kCreditsShowInput = 8;
+constexpr int kCreditsHideInput = 16;
+constexpr int kCreditsNextPageInput = 0x11;
+constexpr int kCreditsEnded = 0x10000000;
 // Line flags of the file.
-constexpr int CreditsLeftColumn = 0x100;
-constexpr int CreditsRightColumn = 0x200;
-constexpr int CreditsShiftDown = 0x400;
-constexpr int CreditsLastPage = 0x1000;
+constexpr int kCreditsLeftColumn = 0x100;
+constexpr int kCreditsRightColumn = 0x200;
+constexpr int kCreditsShiftDown = 0x400;
+constexpr int kCreditsLastPage = 0x1000;
 
 class CreditsScreen {
 public:
     // Loads the file, starts at section and flies its page in.
     static void Open(int width, int height, const char* fileName, FontTable fonts,
                      const char* section);
-    // CreditsShowInput, CreditsHideInput or 0 (CreditsNextPageInput the screen gives itself);
-    // 0 while running, CreditsEnded once the credits are over.
+    // kCreditsShowInput, kCreditsHideInput or 0 (kCreditsNextPageInput the screen gives itself);
+    // 0 while running, kCreditsEnded once the credits are over.
     static int Run(int input);
     static void Draw();
 
     static int cursor;
     static int lineCount;  // the "Flag_" keys present in the section, 0..5
-    static std::array<MenuText, CreditsTitleElement + 1> elements;
+    static std::array<MenuText, kCreditsTitleElement + 1> elements;
     static CfgFile file;
     static int state;  // 0 showing, 8 flying in, 16 or 17 flying out
     static int screenWidth, screenHeight;
@@ -53,10 +53,10 @@ public:
     static int frameCounter;
     static int pendingInput;
     static FontTable fontTable;
-    static std::array<char, CreditsTitleBytes> titleText;
-    static std::array<char, CreditsSectionBytes> section;
+    static std::array<char, kCreditsTitleBytes> titleText;
+    static std::array<char, kCreditsSectionBytes> section;
     static int sectionNumber;
-    static std::array<MenuItemDef, CreditsLineCount> lines;
+    static std::array<MenuItemDef, kCreditsLineCount> lines;
 };
 
 // Steps a page of n lines stays once it has flown in.

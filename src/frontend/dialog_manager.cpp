@@ -19,7 +19,7 @@ namespace {
 
 // The game list's first header is padded so the column starts wide.
 constexpr const char* kGameListHeadPad = "          ";
-constexpr int kGameListHeaders[GameListColumns] = {138, 140, 141, 142, 143};
+constexpr int kGameListHeaders[kGameListColumns] = {138, 140, 141, 142, 143};
 constexpr const char* kUserListHeader = "Player Name";
 constexpr const char* kGameTimes[] = {"1:00", "2:00", "3:00", "4:00", "5:00"};
 // Option texts 5, 6 and 7 fill the chickens and ammunition lists.
@@ -61,36 +61,36 @@ void Close(int slot, int command, uint8_t completion) {
 
 void TextInputProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
     if (e == sys::DialogEvent::Close)
-        control = DialogButtonCancel;
+        control = kDialogButtonCancel;
     else if (e != sys::DialogEvent::Command)
         return;
-    if (control == DialogButtonOk) {
-        char text[TextInputReadChars + 1];
-        DialogGetText(d, TextInputEdit, text, sizeof text);
+    if (control == kDialogButtonOk) {
+        char text[kTextInputReadChars + 1];
+        DialogGetText(d, kTextInputEdit, text, sizeof text);
         // An empty name keeps the dialog open.
         if (text[0] == 0) return;
         CopyTo(Dialogs.inputText, text);
-        Close(DialogTextInput, 1, DialogConfirmed);
-    } else if (control == DialogButtonCancel) {
-        Close(DialogTextInput, DialogCommandCancel, DialogConfirmed);
+        Close(DialogTextInput, 1, kDialogConfirmed);
+    } else if (control == kDialogButtonCancel) {
+        Close(DialogTextInput, kDialogCommandCancel, kDialogConfirmed);
     }
 }
 
 void HiScoreProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
     switch (e) {
         case sys::DialogEvent::Command:
-            if (control == DialogButtonOk) Close(DialogHiScoreSend, 1, DialogConfirmed);
-            if (control == DialogButtonCancel)
-                Close(DialogHiScoreSend, DialogCommandCancel, DialogCancelled);
+            if (control == kDialogButtonOk) Close(DialogHiScoreSend, 1, kDialogConfirmed);
+            if (control == kDialogButtonCancel)
+                Close(DialogHiScoreSend, kDialogCommandCancel, DialogCancelled);
             return;
         case sys::DialogEvent::Close:
             Dialogs.completions[DialogHiScoreSend] = DialogCancelled;
             Dialogs.Destroy(DialogHiScoreSend);
             return;
         case sys::DialogEvent::Destroy:
-            ReadField(Dialogs.hiscoreName, d, HiScoreNameEdit, HiScoreFieldChars);
-            ReadField(Dialogs.hiscoreAddress, d, HiScoreAddressEdit, HiScoreFieldChars);
-            ReadField(Dialogs.hiscoreEmail, d, HiScoreEmailEdit, HiScoreFieldChars);
+            ReadField(Dialogs.hiscoreName, d, kHiScoreNameEdit, kHiScoreFieldChars);
+            ReadField(Dialogs.hiscoreAddress, d, kHiScoreAddressEdit, kHiScoreFieldChars);
+            ReadField(Dialogs.hiscoreEmail, d, kHiScoreEmailEdit, kHiScoreFieldChars);
             return;
         default:
             return;
@@ -104,9 +104,9 @@ NetOption& Work(int item) {
 void NetOptionsProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
     switch (e) {
         case sys::DialogEvent::Command:
-            if (control == DialogButtonOk) Close(DialogNetOptions, 1, DialogConfirmed);
-            if (control == DialogButtonCancel)
-                Close(DialogNetOptions, DialogCommandCancel, DialogCancelled);
+            if (control == kDialogButtonOk) Close(DialogNetOptions, 1, kDialogConfirmed);
+            if (control == kDialogButtonCancel)
+                Close(DialogNetOptions, kDialogCommandCancel, DialogCancelled);
             return;
         case sys::DialogEvent::Close:
             Dialogs.completions[DialogNetOptions] = DialogCancelled;
@@ -117,12 +117,12 @@ void NetOptionsProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
                 const int s = sys::DialogSelectedItem(d, control);
                 if (s >= 0) Work(item).value = s;
             };
-            keep(NetOptionGameTime, OptionGameTimeList);
-            keep(NetOptionChickens, OptionChickensList);
-            keep(NetOptionAmmunition, OptionAmmunitionList);
-            keep(NetOptionLevel, OptionLevelList);
-            keep(NetOptionMaxPlayers, OptionMaxPlayersList);
-            Work(NetOptionSpeed).value = sys::DialogSliderPosition(d, OptionSpeedSlider);
+            keep(kNetOptionGameTime, kOptionGameTimeList);
+            keep(kNetOptionChickens, kOptionChickensList);
+            keep(kNetOptionAmmunition, kOptionAmmunitionList);
+            keep(kNetOptionLevel, kOptionLevelList);
+            keep(kNetOptionMaxPlayers, kOptionMaxPlayersList);
+            Work(kNetOptionSpeed).value = sys::DialogSliderPosition(d, kOptionSpeedSlider);
             return;
         }
         default:
@@ -137,18 +137,18 @@ void SessionProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
         return;
     }
     if (e != sys::DialogEvent::Command) return;
-    if (control == DialogButtonCancel) {
-        Close(DialogSession, DialogCommandCancel, DialogCancelled);
+    if (control == kDialogButtonCancel) {
+        Close(DialogSession, kDialogCommandCancel, DialogCancelled);
         return;
     }
-    if (control != DialogButtonOk) return;
-    char name[SessionNameReadChars + 1];
-    DialogGetText(d, SessionNameEdit, name, sizeof name);
+    if (control != kDialogButtonOk) return;
+    char name[kSessionNameReadChars + 1];
+    DialogGetText(d, kSessionNameEdit, name, sizeof name);
     // An empty name keeps the dialog open.
     if (name[0] == 0) return;
     CopyTo(Dialogs.sessionName, name);
-    ReadField(Dialogs.sessionPassword, d, SessionPasswordEdit, SessionPasswordReadChars);
-    Close(DialogSession, DialogCommandOk, DialogConfirmed);
+    ReadField(Dialogs.sessionPassword, d, kSessionPasswordEdit, kSessionPasswordReadChars);
+    Close(DialogSession, kDialogCommandOk, kDialogConfirmed);
 }
 
 // Buttons to commands of a dialog that stays open (search host, the chats).
@@ -165,24 +165,24 @@ void PollableProc(int slot, const CommandOf (&table)[N], sys::DialogEvent e, int
         return;
     }
     if (e != sys::DialogEvent::Command) return;
-    if (control == DialogButtonCancel) {
-        Close(slot, DialogCommandCancel, DialogCancelled);
+    if (control == kDialogButtonCancel) {
+        Close(slot, kDialogCommandCancel, DialogCancelled);
         return;
     }
     for (const CommandOf& c : table)
         if (c.control == control) Dialogs.commands[static_cast<size_t>(slot)] = c.command;
 }
 
-constexpr CommandOf kSearchCommands[] = {{SearchButton, SearchCommandSearch},
-                                         {SearchJoinButton, SearchCommandJoin},
-                                         {SearchCreateButton, SearchCommandCreate},
-                                         {SearchOptionsButton, SearchCommandOptions}};
-constexpr CommandOf kLocalChatCommands[] = {{DialogButtonOk, ChatCommandSend},
-                                            {StartGameButton, ChatCommandStartGame}};
+constexpr CommandOf kSearchCommands[] = {{kSearchButton, kSearchCommandSearch},
+                                         {kSearchJoinButton, kSearchCommandJoin},
+                                         {kSearchCreateButton, kSearchCommandCreate},
+                                         {kSearchOptionsButton, kSearchCommandOptions}};
+constexpr CommandOf kLocalChatCommands[] = {{kDialogButtonOk, kChatCommandSend},
+                                            {kStartGameButton, kChatCommandStartGame}};
 constexpr CommandOf kLobbyCommands[] = {
-    {RefreshButton, LobbyCommandRefresh},     {SearchJoinButton, LobbyCommandJoin},
-    {SearchCreateButton, LobbyCommandCreate}, {SearchOptionsButton, LobbyCommandOptions},
-    {WhisperButton, LobbyCommandWhisper},     {DialogButtonOk, LobbyCommandSend}};
+    {kRefreshButton, kLobbyCommandRefresh},     {kSearchJoinButton, kLobbyCommandJoin},
+    {kSearchCreateButton, kLobbyCommandCreate}, {kSearchOptionsButton, kLobbyCommandOptions},
+    {kWhisperButton, kLobbyCommandWhisper},     {kDialogButtonOk, kLobbyCommandSend}};
 
 void SearchProc(DialogHandle, sys::DialogEvent e, int control, void*) {
     PollableProc(DialogSearchHost, kSearchCommands, e, control);
@@ -197,11 +197,11 @@ void LobbyChatProc(DialogHandle, sys::DialogEvent e, int control, void*) {
 // The connecting and message boxes: any way out closes them.
 void BoxProc(int slot, sys::DialogEvent e, int control) {
     if (e == sys::DialogEvent::Close)
-        control = DialogButtonCancel;
+        control = kDialogButtonCancel;
     else if (e != sys::DialogEvent::Command)
         return;
-    if (control == DialogButtonOk) Close(slot, DialogCommandOk, DialogConfirmed);
-    if (control == DialogButtonCancel) Close(slot, DialogCommandCancel, DialogConfirmed);
+    if (control == kDialogButtonOk) Close(slot, kDialogCommandOk, kDialogConfirmed);
+    if (control == kDialogButtonCancel) Close(slot, kDialogCommandCancel, kDialogConfirmed);
 }
 void ConnectingProc(DialogHandle, sys::DialogEvent e, int control, void*) {
     BoxProc(DialogConnecting, e, control);
@@ -212,7 +212,7 @@ void MessageProc(DialogHandle, sys::DialogEvent e, int control, void*) {
 
 // The slot of an open dialog, or -1.
 int SlotOf(DialogHandle d) {
-    for (int i = 0; i < DialogSlotCount; ++i)
+    for (int i = 0; i < kDialogSlotCount; ++i)
         if (d != 0 && Dialogs.windows[static_cast<size_t>(i)] == d) return i;
     return -1;
 }
@@ -225,7 +225,7 @@ void TraceNote(DialogHandle d, sys::DialogNote note, int, const char* text) {
 }
 
 // Every dialog's procedure goes through here, which traces the buttons pressed.
-std::array<sys::DialogProc, DialogSlotCount> Procs{};
+std::array<sys::DialogProc, kDialogSlotCount> Procs{};
 
 void Dispatch(DialogHandle d, sys::DialogEvent e, int control, void* user) {
     const auto slot = static_cast<size_t>(reinterpret_cast<intptr_t>(user));
@@ -256,25 +256,25 @@ DialogHandle Open(int slot, const char* title, sys::DialogProc proc) {
     if (d == 0) return 0;
     Trace("dialog open %d %s", slot, title ? title : "");
     Dialogs.windows[static_cast<size_t>(slot)] = d;
-    Dialogs.commands[static_cast<size_t>(slot)] = DialogCommandNone;
-    Dialogs.completions[static_cast<size_t>(slot)] = DialogOpen;
+    Dialogs.commands[static_cast<size_t>(slot)] = kDialogCommandNone;
+    Dialogs.completions[static_cast<size_t>(slot)] = kDialogOpen;
     Dialogs.CenterDialog(slot, 0, 0);
     return d;
 }
 
 void GameListColumnsOf(DialogHandle d) {
-    for (int i = 0; i < GameListColumns; ++i) {
+    for (int i = 0; i < kGameListColumns; ++i) {
         std::string head = LanguageString(kGameListHeaders[i]);
         if (i == 0) head += kGameListHeadPad;
         const bool centred = i >= 1 && i <= 3;
-        AddListColumn(d, GameListView, i, head.c_str(),
+        AddListColumn(d, kGameListView, i, head.c_str(),
                       centred ? sys::DialogColumnAlign::Centre : sys::DialogColumnAlign::Left);
     }
 }
 
 void ChatListsOf(DialogHandle d) {
-    sys::DialogSetHorizontalExtent(d, ChatList, ChatListExtent);
-    AddListColumn(d, UserListView, 0, kUserListHeader, sys::DialogColumnAlign::Left);
+    sys::DialogSetHorizontalExtent(d, kChatList, kChatListExtent);
+    AddListColumn(d, kUserListView, 0, kUserListHeader, sys::DialogColumnAlign::Left);
 }
 
 std::string ScoreLine(int stringId, int score) {
@@ -287,7 +287,7 @@ std::string ScoreLine(int stringId, int score) {
 // A getter's outcome once: 0 while open, then what closing left, cleared.
 uint8_t TakeCompletion(int slot) {
     const uint8_t c = Dialogs.completions[static_cast<size_t>(slot)];
-    Dialogs.completions[static_cast<size_t>(slot)] = DialogOpen;
+    Dialogs.completions[static_cast<size_t>(slot)] = kDialogOpen;
     return c;
 }
 
@@ -313,7 +313,7 @@ bool DialogManager::ForwardMessage(const sys::Message& message) {
     if (message.message == sys::WM_DISPLAYCHANGE) {
         const int w = static_cast<int>(static_cast<uint32_t>(message.lParam) & 0xFFFF);
         const int h = static_cast<int>((static_cast<uint32_t>(message.lParam) >> 16) & 0xFFFF);
-        for (int slot = 0; slot < DialogSlotCount; ++slot) CenterDialog(slot, w, h);
+        for (int slot = 0; slot < kDialogSlotCount; ++slot) CenterDialog(slot, w, h);
     }
     return sys::DialogForwardMessage(message);
 }
@@ -328,7 +328,7 @@ void DialogManager::Setup(int w, int h) {
 // The game view is what the dialogs stand on; the display shows it scaled and centred,
 // so the middle of the game is the middle of the view in every mode.
 void DialogManager::CenterDialog(int slot, int newWidth, int newHeight) {
-    if (slot < 0 || slot >= DialogSlotCount) return;
+    if (slot < 0 || slot >= kDialogSlotCount) return;
     const DialogHandle d = windows[static_cast<size_t>(slot)];
     if (!DialogExists(d)) return;
     int w = newWidth > 0 ? newWidth : width;
@@ -345,8 +345,8 @@ int DialogManager::ShowTextInput(const char* title, const char* text, int maxLen
     CopyTo(inputText, text);
     const DialogHandle d = Open(DialogTextInput, title, TextInputProc);
     if (d == 0) return -1;
-    sys::DialogSetEditLimit(d, TextInputEdit, static_cast<size_t>(std::max(0, maxLength)));
-    DialogSetText(d, TextInputEdit, text);
+    sys::DialogSetEditLimit(d, kTextInputEdit, static_cast<size_t>(std::max(0, maxLength)));
+    DialogSetText(d, kTextInputEdit, text);
     return 0;
 }
 
@@ -358,37 +358,37 @@ int DialogManager::ShowHiScoreSend(const char* title, const char* name, const ch
     scores = {firstScore, secondScore};
     const DialogHandle d = Open(DialogHiScoreSend, title, HiScoreProc);
     if (d == 0) return -1;
-    DialogSetText(d, HiScoreNameEdit, hiscoreName.data());
-    DialogSetText(d, HiScoreAddressEdit, hiscoreAddress.data());
-    DialogSetText(d, HiScoreEmailEdit, hiscoreEmail.data());
-    DialogSetText(d, HiScoreFirstText, ScoreLine(122, firstScore).c_str());
-    DialogSetText(d, HiScoreSecondText, ScoreLine(123, secondScore).c_str());
+    DialogSetText(d, kHiScoreNameEdit, hiscoreName.data());
+    DialogSetText(d, kHiScoreAddressEdit, hiscoreAddress.data());
+    DialogSetText(d, kHiScoreEmailEdit, hiscoreEmail.data());
+    DialogSetText(d, kHiScoreFirstText, ScoreLine(122, firstScore).c_str());
+    DialogSetText(d, kHiScoreSecondText, ScoreLine(123, secondScore).c_str());
     return 0;
 }
 
-int DialogManager::ShowNetOptions(const char* title, const char* const texts[NetOptionTextCount]) {
-    for (int i = 0; i < NetOptionTextCount; ++i)
+int DialogManager::ShowNetOptions(const char* title, const char* const texts[kNetOptionTextCount]) {
+    for (int i = 0; i < kNetOptionTextCount; ++i)
         CopyTo(optionTexts[static_cast<size_t>(i)], texts ? texts[i] : nullptr);
     NetOptionsWork = NetOptionsBlock;
     const DialogHandle d = Open(DialogNetOptions, title, NetOptionsProc);
     if (d == 0) return -1;
-    for (const char* t : kGameTimes) sys::DialogAddItem(d, OptionGameTimeList, t);
-    for (int list : {OptionChickensList, OptionAmmunitionList})
-        for (int i = kFirstChoiceText; i < NetOptionTextCount; ++i)
+    for (const char* t : kGameTimes) sys::DialogAddItem(d, kOptionGameTimeList, t);
+    for (int list : {kOptionChickensList, kOptionAmmunitionList})
+        for (int i = kFirstChoiceText; i < kNetOptionTextCount; ++i)
             sys::DialogAddItem(d, list, optionTexts[static_cast<size_t>(i)].data());
-    const int levels = (Work(NetOptionLevel).range & kLevelRangeMask) + 1;
+    const int levels = (Work(kNetOptionLevel).range & kLevelRangeMask) + 1;
     for (int i = 1; i <= levels; ++i)
-        sys::DialogAddItem(d, OptionLevelList, std::to_string(i).c_str());
+        sys::DialogAddItem(d, kOptionLevelList, std::to_string(i).c_str());
     for (int i = 0; i < kMaxPlayersChoices; ++i)
-        sys::DialogAddItem(d, OptionMaxPlayersList,
-                           std::to_string(i + NetOptionMaxPlayersBase).c_str());
-    sys::DialogSelectItem(d, OptionGameTimeList, Work(NetOptionGameTime).value);
-    sys::DialogSelectItem(d, OptionChickensList, Work(NetOptionChickens).value);
-    sys::DialogSelectItem(d, OptionAmmunitionList, Work(NetOptionAmmunition).value);
-    sys::DialogSelectItem(d, OptionLevelList, Work(NetOptionLevel).value);
-    sys::DialogSelectItem(d, OptionMaxPlayersList, Work(NetOptionMaxPlayers).value);
-    sys::DialogSetSliderRange(d, OptionSpeedSlider, kSpeedLow, kSpeedHigh, kSpeedTick);
-    sys::DialogSetSliderPosition(d, OptionSpeedSlider, Work(NetOptionSpeed).value);
+        sys::DialogAddItem(d, kOptionMaxPlayersList,
+                           std::to_string(i + kNetOptionMaxPlayersBase).c_str());
+    sys::DialogSelectItem(d, kOptionGameTimeList, Work(kNetOptionGameTime).value);
+    sys::DialogSelectItem(d, kOptionChickensList, Work(kNetOptionChickens).value);
+    sys::DialogSelectItem(d, kOptionAmmunitionList, Work(kNetOptionAmmunition).value);
+    sys::DialogSelectItem(d, kOptionLevelList, Work(kNetOptionLevel).value);
+    sys::DialogSelectItem(d, kOptionMaxPlayersList, Work(kNetOptionMaxPlayers).value);
+    sys::DialogSetSliderRange(d, kOptionSpeedSlider, kSpeedLow, kSpeedHigh, kSpeedTick);
+    sys::DialogSetSliderPosition(d, kOptionSpeedSlider, Work(kNetOptionSpeed).value);
     return 0;
 }
 
@@ -396,10 +396,10 @@ int DialogManager::ShowSession(const char* title, const char* name, const char* 
                                int flags) {
     const DialogHandle d = Open(DialogSession, title, SessionProc);
     if (d == 0) return -1;
-    DialogSetText(d, SessionNameEdit, name);
-    DialogSetText(d, SessionPasswordEdit, password);
-    DialogEnableControl(d, SessionNameEdit, (flags & SessionNameDisabled) == 0);
-    DialogEnableControl(d, SessionPasswordEdit, (flags & SessionPasswordDisabled) == 0);
+    DialogSetText(d, kSessionNameEdit, name);
+    DialogSetText(d, kSessionPasswordEdit, password);
+    DialogEnableControl(d, kSessionNameEdit, (flags & kSessionNameDisabled) == 0);
+    DialogEnableControl(d, kSessionPasswordEdit, (flags & kSessionPasswordDisabled) == 0);
     return 0;
 }
 
@@ -407,13 +407,13 @@ int DialogManager::ShowSearchHost(const char* title, const char* address) {
     CopyTo(searchAddress, address);
     const DialogHandle d = Open(DialogSearchHost, title, SearchProc);
     if (d == 0) return -1;
-    DialogSetText(d, SearchAddressEdit, address);
+    DialogSetText(d, kSearchAddressEdit, address);
     GameListColumnsOf(d);
     return 0;
 }
 
 int DialogManager::ShowLocalChat(const char* title) {
-    editLimit = ChatEditChars;
+    editLimit = kChatEditChars;
     const DialogHandle d = Open(DialogLocalChat, title, LocalChatProc);
     if (d == 0) return -1;
     ChatListsOf(d);
@@ -421,7 +421,7 @@ int DialogManager::ShowLocalChat(const char* title) {
 }
 
 int DialogManager::ShowInternetChat(const char* title) {
-    editLimit = ChatEditChars;
+    editLimit = kChatEditChars;
     const DialogHandle d = Open(DialogInternetChat, title, LobbyChatProc);
     if (d == 0) return -1;
     ChatListsOf(d);
@@ -437,12 +437,12 @@ int DialogManager::ShowMessage(const char* title, const char* text) {
     CopyTo(messageText, text);
     const DialogHandle d = Open(DialogMessage, title, MessageProc);
     if (d == 0) return -1;
-    DialogSetText(d, ConnectingText, messageText.data());
+    DialogSetText(d, kConnectingText, messageText.data());
     return 0;
 }
 
 int DialogManager::GetTextInputResult(char* text, size_t size) {
-    if (TakeCompletion(DialogTextInput) == DialogOpen) return 0;
+    if (TakeCompletion(DialogTextInput) == kDialogOpen) return 0;
     CopyOut(text, size, inputText.data());
     return commands[DialogTextInput] == 1 ? 1 : -1;
 }
@@ -450,7 +450,7 @@ int DialogManager::GetTextInputResult(char* text, size_t size) {
 int DialogManager::GetHiScoreSendResult(char* name, size_t nameSize, char* address,
                                         size_t addressSize, char* email, size_t emailSize) {
     const uint8_t c = TakeCompletion(DialogHiScoreSend);
-    if (c == DialogConfirmed) {
+    if (c == kDialogConfirmed) {
         CopyOut(name, nameSize, hiscoreName.data());
         CopyOut(address, addressSize, hiscoreAddress.data());
         CopyOut(email, emailSize, hiscoreEmail.data());
@@ -460,14 +460,14 @@ int DialogManager::GetHiScoreSendResult(char* name, size_t nameSize, char* addre
 
 int DialogManager::GetNetOptionsResult() {
     const uint8_t c = TakeCompletion(DialogNetOptions);
-    if (c == DialogConfirmed) NetOptionsBlock = NetOptionsWork;
+    if (c == kDialogConfirmed) NetOptionsBlock = NetOptionsWork;
     return c;
 }
 
 int DialogManager::GetSessionResult(char* name, size_t nameSize, char* password,
                                     size_t passwordSize) {
     const uint8_t c = TakeCompletion(DialogSession);
-    if (c == DialogConfirmed) {
+    if (c == kDialogConfirmed) {
         CopyOut(name, nameSize, sessionName.data());
         CopyOut(password, passwordSize, sessionPassword.data());
     }
@@ -475,15 +475,15 @@ int DialogManager::GetSessionResult(char* name, size_t nameSize, char* password,
 }
 
 int DialogManager::GetConnectingClosed() {
-    return TakeCompletion(DialogConnecting) == DialogOpen ? 0 : 1;
+    return TakeCompletion(DialogConnecting) == kDialogOpen ? 0 : 1;
 }
 
 int DialogManager::GetMessageResult() {
-    return TakeCompletion(DialogMessage) == DialogOpen ? 0 : 1;
+    return TakeCompletion(DialogMessage) == kDialogOpen ? 0 : 1;
 }
 
 void DialogManager::Destroy(int slot) {
-    if (slot < 0 || slot >= DialogSlotCount) return;
+    if (slot < 0 || slot >= kDialogSlotCount) return;
     const DialogHandle d = windows[static_cast<size_t>(slot)];
     if (d == 0) return;
     windows[static_cast<size_t>(slot)] = 0;
@@ -492,12 +492,12 @@ void DialogManager::Destroy(int slot) {
 }
 
 void DialogManager::Hide(int slot) {
-    if (slot >= 0 && slot < DialogSlotCount)
+    if (slot >= 0 && slot < kDialogSlotCount)
         sys::DialogShow(windows[static_cast<size_t>(slot)], false);
 }
 
 void DialogManager::Show(int slot) {
-    if (slot >= 0 && slot < DialogSlotCount)
+    if (slot >= 0 && slot < kDialogSlotCount)
         sys::DialogShow(windows[static_cast<size_t>(slot)], true);
 }
 
@@ -507,8 +507,8 @@ void AddListColumn(DialogHandle dialog, int list, int column, const char* header
 }
 
 void PostChatLine(int slot, const char* text) {
-    sys::DialogPostOp op = Op(sys::DialogPostKind::AppendLine, ChatList, text);
-    op.index = ChatListLines;
+    sys::DialogPostOp op = Op(sys::DialogPostKind::AppendLine, kChatList, text);
+    op.index = kChatListLines;
     Post(slot, op);
 }
 
@@ -544,7 +544,7 @@ void PostEnableControl(int slot, int control, bool enabled) {
 }
 
 void ResetDialogManagerState() {
-    for (int i = 0; i < DialogSlotCount; ++i) Dialogs.Destroy(i);
+    for (int i = 0; i < kDialogSlotCount; ++i) Dialogs.Destroy(i);
     sys::ResetDialogState();
     Dialogs = DialogManager();
 }
@@ -553,7 +553,7 @@ void ResetDialogManagerState() {
 
 namespace {
 DialogHandle In(int slot) {
-    return slot >= 0 && slot < DialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
+    return slot >= 0 && slot < kDialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
 }
 }  // namespace
 
@@ -595,7 +595,7 @@ std::vector<DialogTestRow> DialogTestRows(int slot, int list) {
     const DialogHandle d = In(slot);
     for (int r = 0; r < ListRowCount(d, list); ++r) {
         DialogTestRow row;
-        for (int c = 0; c < GameListColumns; ++c)
+        for (int c = 0; c < kGameListColumns; ++c)
             row.columns[static_cast<size_t>(c)] = sys::ListItemText(d, list, r, c);
         row.image = sys::ListItemImage(d, list, r);
         row.data = ListGetData(d, list, r);
@@ -614,7 +614,7 @@ std::string DialogTestTitle(int slot) {
 
 std::vector<int> DialogTestOpenSlots() {
     std::vector<int> out;
-    for (int i = 0; i < DialogSlotCount; ++i)
+    for (int i = 0; i < kDialogSlotCount; ++i)
         if (Dialogs.windows[static_cast<size_t>(i)]) out.push_back(i);
     return out;
 }

@@ -27,121 +27,121 @@ enum DialogId : int {
     DialogConnecting = 7,
     DialogMessage = 9,
 };
-constexpr int DialogSlotCount = 10;
-static_assert(DialogSlotCount <= sys::kDialogMaxSlots);
+constexpr int kDialogSlotCount = 10;
+static_assert(kDialogSlotCount <= sys::kDialogMaxSlots);
 
 // A dialog's window; 0 is none (the dialog is gone).
 using sys::DialogHandle;
 
 // Completions.
-constexpr uint8_t DialogOpen = 0;
-constexpr uint8_t DialogConfirmed = 1;
+constexpr uint8_t kDialogOpen = 0;
+constexpr uint8_t kDialogConfirmed = 1;
 constexpr uint8_t DialogCancelled = 2;
 
 // Commands: 0 none; Cancel in every dialog.
-constexpr int DialogCommandNone = 0;
-constexpr int DialogCommandCancel = -1;
-constexpr int DialogCommandOk = 1;
+constexpr int kDialogCommandNone = 0;
+constexpr int kDialogCommandCancel = -1;
+constexpr int kDialogCommandOk = 1;
 // The search host dialog's buttons.
-constexpr int SearchCommandSearch = 1;
-constexpr int SearchCommandJoin = 2;
-constexpr int SearchCommandCreate = 3;
-constexpr int SearchCommandOptions = 4;
+constexpr int kSearchCommandSearch = 1;
+constexpr int kSearchCommandJoin = 2;
+constexpr int kSearchCommandCreate = 3;
+constexpr int kSearchCommandOptions = 4;
 // The local chat's.
-constexpr int ChatCommandSend = 1;
-constexpr int ChatCommandStartGame = 2;
+constexpr int kChatCommandSend = 1;
+constexpr int kChatCommandStartGame = 2;
 // The internet chat's.
-constexpr int LobbyCommandRefresh = 1;
-constexpr int LobbyCommandJoin = 2;
-constexpr int LobbyCommandCreate = 3;
-constexpr int LobbyCommandOptions = 4;
-constexpr int LobbyCommandWhisper = 5;
-constexpr int LobbyCommandSend = 6;
+constexpr int kLobbyCommandRefresh = 1;
+constexpr int kLobbyCommandJoin = 2;
+constexpr int kLobbyCommandCreate = 3;
+constexpr int kLobbyCommandOptions = 4;
+constexpr int kLobbyCommandWhisper = 5;
+constexpr int kLobbyCommandSend = 6;
 
 // Control ids.
-constexpr int DialogButtonOk = sys::kDialogIdOk;
-constexpr int DialogButtonCancel = sys::kDialogIdCancel;
-constexpr int TextInputEdit = 1056;
-constexpr int HiScoreNameEdit = 1072;
-constexpr int HiScoreAddressEdit = 1058;
-constexpr int HiScoreEmailEdit = 1057;
-constexpr int HiScoreFirstText = 1096;
-constexpr int HiScoreSecondText = 1098;
-constexpr int OptionGameTimeList = 1076;
-constexpr int OptionChickensList = 1077;
-constexpr int OptionAmmunitionList = 1079;
-constexpr int OptionSpeedSlider = 1097;
-constexpr int OptionLevelList = 1080;
-constexpr int OptionMaxPlayersList = 1081;
-constexpr int ChatEdit = 1009;
-constexpr int ChatList = 1010;
-constexpr int UserListView = 1011;
-constexpr int StartGameButton = 1015;
-constexpr int RefreshButton = 1115;
-constexpr int WhisperButton = 1062;
-constexpr int SessionNameEdit = 1072;
-constexpr int SessionPasswordEdit = 1061;
-constexpr int SearchButton = 1059;
-constexpr int SearchJoinButton = 11004;
-constexpr int SearchCreateButton = 11005;
-constexpr int SearchOptionsButton = 1058;
-constexpr int SearchAddressEdit = 1005;
-constexpr int GameListView = 11003;
-constexpr int ConnectingText = 1035;
-constexpr int NetOptionsControl1074 = 1074;
+constexpr int kDialogButtonOk = sys::kDialogIdOk;
+constexpr int kDialogButtonCancel = sys::kDialogIdCancel;
+constexpr int kTextInputEdit = 1056;
+constexpr int kHiScoreNameEdit = 1072;
+constexpr int kHiScoreAddressEdit = 1058;
+constexpr int kHiScoreEmailEdit = 1057;
+constexpr int kHiScoreFirstText = 1096;
+constexpr int kHiScoreSecondText = 1098;
+constexpr int kOptionGameTimeList = 1076;
+constexpr int kOptionChickensList = 1077;
+constexpr int kOptionAmmunitionList = 1079;
+constexpr int kOptionSpeedSlider = 1097;
+constexpr int kOptionLevelList = 1080;
+constexpr int kOptionMaxPlayersList = 1081;
+constexpr int kChatEdit = 1009;
+constexpr int kChatList = 1010;
+constexpr int kUserListView = 1011;
+constexpr int kStartGameButton = 1015;
+constexpr int kRefreshButton = 1115;
+constexpr int kWhisperButton = 1062;
+constexpr int kSessionNameEdit = 1072;
+constexpr int kSessionPasswordEdit = 1061;
+constexpr int kSearchButton = 1059;
+constexpr int kSearchJoinButton = 11004;
+constexpr int kSearchCreateButton = 11005;
+constexpr int kSearchOptionsButton = 1058;
+constexpr int kSearchAddressEdit = 1005;
+constexpr int kGameListView = 11003;
+constexpr int kConnectingText = 1035;
+constexpr int kNetOptionsControl1074 = 1074;
 
 // What a field takes and what is read back from it.
-constexpr int SessionNameFieldChars = 24;
-constexpr int SessionNameReadChars = 31;
-constexpr int SessionPasswordFieldChars = 16;
-constexpr int SessionPasswordReadChars = 15;
-constexpr int SearchAddressFieldChars = 32;
-constexpr int NetOptionTextCount = 7;
-constexpr int NetOptionTextChars = 39;
-constexpr int TextInputReadChars = 39;
-constexpr int HiScoreFieldChars = 31;
-constexpr int ChatEditChars = 64;
+constexpr int kSessionNameFieldChars = 24;
+constexpr int kSessionNameReadChars = 31;
+constexpr int kSessionPasswordFieldChars = 16;
+constexpr int kSessionPasswordReadChars = 15;
+constexpr int kSearchAddressFieldChars = 32;
+constexpr int kNetOptionTextCount = 7;
+constexpr int kNetOptionTextChars = 39;
+constexpr int kTextInputReadChars = 39;
+constexpr int kHiScoreFieldChars = 31;
+constexpr int kChatEditChars = 64;
 // Lines a chat list keeps.
-constexpr int ChatListLines = 99;
-constexpr int ChatListExtent = 800;
+constexpr int kChatListLines = 99;
+constexpr int kChatListExtent = 800;
 
 // ShowSession flags.
-constexpr int SessionNameDisabled = 1;
-constexpr int SessionPasswordDisabled = 2;
+constexpr int kSessionNameDisabled = 1;
+constexpr int kSessionPasswordDisabled = 2;
 
 // The game-list icons.
-constexpr int ListIconOpenGame = 0;
-constexpr int ListIconPassword = 1;
-constexpr int ListIconUser = 2;
-constexpr int ListIconBusyUser = 3;
-constexpr int ListIconNotice = 4;
-constexpr int GameListColumns = 5;
+constexpr int kListIconOpenGame = 0;
+constexpr int kListIconPassword = 1;
+constexpr int kListIconUser = 2;
+constexpr int kListIconBusyUser = 3;
+constexpr int kListIconNotice = 4;
+constexpr int kGameListColumns = 5;
 
 // Icons of the dialogs' captions.
-constexpr int IconTextInput = 204;
-constexpr int IconHiScore = 216;
-constexpr int IconNetOptions = 219;
-constexpr int IconSession = 187;
-constexpr int IconSearch = 202;
-constexpr int IconChat = 183;
-constexpr int IconConnecting = 232;
+constexpr int kIconTextInput = 204;
+constexpr int kIconHiScore = 216;
+constexpr int kIconNetOptions = 219;
+constexpr int kIconSession = 187;
+constexpr int kIconSearch = 202;
+constexpr int kIconChat = 183;
+constexpr int kIconConnecting = 232;
 
 // One item of the network options: its value and its range.
 struct NetOption {
     int value = 0;
     int range = 0;
 };
-constexpr int NetOptionCount = 10;
-using NetOptionSet = std::array<NetOption, NetOptionCount>;
+constexpr int kNetOptionCount = 10;
+using NetOptionSet = std::array<NetOption, kNetOptionCount>;
 // Items of the network options.
-constexpr int NetOptionGameTime = 1;
-constexpr int NetOptionChickens = 2;
-constexpr int NetOptionSpeed = 3;
-constexpr int NetOptionAmmunition = 4;
-constexpr int NetOptionLevel = 5;
-constexpr int NetOptionMaxPlayers = 6;
+constexpr int kNetOptionGameTime = 1;
+constexpr int kNetOptionChickens = 2;
+constexpr int kNetOptionSpeed = 3;
+constexpr int kNetOptionAmmunition = 4;
+constexpr int kNetOptionLevel = 5;
+constexpr int kNetOptionMaxPlayers = 6;
 // The maximum-players item counts from this many players.
-constexpr int NetOptionMaxPlayersBase = 2;
+constexpr int kNetOptionMaxPlayersBase = 2;
 
 class DialogManager {
 public:
@@ -160,7 +160,7 @@ public:
     int ShowTextInput(const char* title, const char* text, int maxLength);
     int ShowHiScoreSend(const char* title, const char* name, const char* address, const char* email,
                         int firstScore, int secondScore);
-    int ShowNetOptions(const char* title, const char* const texts[NetOptionTextCount]);
+    int ShowNetOptions(const char* title, const char* const texts[kNetOptionTextCount]);
     int ShowSession(const char* title, const char* name, const char* password, int flags);
     int ShowSearchHost(const char* title, const char* address);
     int ShowLocalChat(const char* title);
@@ -189,10 +189,10 @@ public:
 
     int width = 640;
     int height = 480;
-    std::array<DialogHandle, DialogSlotCount> windows{};
-    std::array<int, DialogSlotCount> imageLists{};
-    std::array<int, DialogSlotCount> commands{};
-    std::array<uint8_t, DialogSlotCount> completions{};
+    std::array<DialogHandle, kDialogSlotCount> windows{};
+    std::array<int, kDialogSlotCount> imageLists{};
+    std::array<int, kDialogSlotCount> commands{};
+    std::array<uint8_t, kDialogSlotCount> completions{};
     int editLimit = 0;
     std::array<int, 2> scores{};
     std::array<char, 100> inputText{};
@@ -200,7 +200,7 @@ public:
     std::array<char, 32> hiscoreName{};
     std::array<char, 32> hiscoreAddress{};
     std::array<char, 32> hiscoreEmail{};
-    std::array<std::array<char, NetOptionTextChars + 1>, NetOptionTextCount> optionTexts{};
+    std::array<std::array<char, kNetOptionTextChars + 1>, kNetOptionTextCount> optionTexts{};
     std::array<char, 40> sessionName{};
     std::array<char, 20> sessionPassword{};
     std::array<char, 128> searchAddress{};
@@ -228,7 +228,7 @@ void AddListColumn(DialogHandle dialog, int list, int column, const char* header
 
 // From any thread, to the dialog now in the slot (nothing when none is open); applied on
 // the main thread in order.
-// A chat line: the list keeps the newest ChatListLines, the newest selected.
+// A chat line: the list keeps the newest kChatListLines, the newest selected.
 void PostChatLine(int slot, const char* text);
 void PostListClear(int slot, int list);
 void PostListRow(int slot, int list, const char* text, int image, void* data);

@@ -26,7 +26,7 @@ struct DialogTestControlState {
 DialogTestControlState DialogTestControl(int slot, int control);
 
 struct DialogTestRow {
-    std::array<std::string, GameListColumns> columns;
+    std::array<std::string, kGameListColumns> columns;
     int image = 0;
     void* data = nullptr;
 };

@@ -68,13 +68,13 @@ void UpdateHudClock() {
 }
 
 int GameHud::screenWidth = 640, GameHud::screenHeight = 480;
-std::array<uint16_t, HudPlayerRows> GameHud::playerColours{};
-std::array<uint16_t, HudPlayerRows> GameHud::playerStates{};
+std::array<uint16_t, kHudPlayerRows> GameHud::playerColours{};
+std::array<uint16_t, kHudPlayerRows> GameHud::playerStates{};
 int GameHud::timerX = 0, GameHud::timerY = 0;
 int GameHud::scoreRightX = 0, GameHud::scoreTopY = 0;
-std::array<int, HudPlayerRows> GameHud::gains{};
-std::array<int, HudPlayerRows> GameHud::scores{};
-std::array<int, HudPlayerRows> GameHud::shownScores{};
+std::array<int, kHudPlayerRows> GameHud::gains{};
+std::array<int, kHudPlayerRows> GameHud::scores{};
+std::array<int, kHudPlayerRows> GameHud::shownScores{};
 int GameHud::rateCounter = 0, GameHud::bonusCounter = 0;
 int GameHud::ratePoints = 0, GameHud::rateWindow = 0;
 int GameHud::playerCount = 1;
@@ -86,18 +86,18 @@ int GameHud::bonusGain = 0;
 int GameHud::mode = 0;
 int GameHud::clockFrame = 0, GameHud::clockStyle = 0;
 FontTable GameHud::fontsA, GameHud::fontsB, GameHud::fontsC;
-char GameHud::timerText[HudTimerTextBytes] = {};
-std::array<std::array<char, HudNameMax + 1>, HudPlayerRows> GameHud::names{};
+char GameHud::timerText[kHudTimerTextBytes] = {};
+std::array<std::array<char, kHudNameMax + 1>, kHudPlayerRows> GameHud::names{};
 MenuText GameHud::counter;
 MenuText GameHud::timer;
-std::array<MenuText, HudPlayerRows> GameHud::scoreTexts;
-std::array<MenuText, HudPlayerRows> GameHud::nameTexts;
+std::array<MenuText, kHudPlayerRows> GameHud::scoreTexts;
+std::array<MenuText, kHudPlayerRows> GameHud::nameTexts;
 MenuImage GameHud::clock, GameHud::meterImage, GameHud::meterFlash, GameHud::panel;
 int GameHud::meter = 0;
 
 namespace {
 
-constexpr std::array<uint16_t, HudPlayerRows> kPlayerColours = {0xFFFF, 0xF800, 0x07E0, 0x001F};
+constexpr std::array<uint16_t, kHudPlayerRows> kPlayerColours = {0xFFFF, 0xF800, 0x07E0, 0x001F};
 constexpr uint16_t kFill = 1;
 constexpr uint16_t kClockOutline = 0xFFE0;
 constexpr uint32_t kPulsingTextFlags = 0x12A00000;  // font and letter-spacing pulse every 2nd step
@@ -135,7 +135,7 @@ constexpr int kStateMask = 0xF;
 constexpr int kStatePaused = 1, kStateGone = 2;
 
 size_t At(int p) {
-    return static_cast<size_t>(p & (HudPlayerRows - 1));
+    return static_cast<size_t>(p & (kHudPlayerRows - 1));
 }
 // Gains come from peers too: a sum of any two of them is kept within an int.
 int AddClamped(int a, int b) {
@@ -155,7 +155,7 @@ void SetDecimal(MenuText& t, int value) {
 
 // The name into its text picture; a name the renderer refuses shows nothing, never the last.
 void RenderName(int p) {
-    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(HudNamePicture + p)];
+    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(kHudNamePicture + p)];
     const char* name = GameHud::names[At(p)].data();
     if (picture.empty()) return;
     if (name[0] == '\0' ||
@@ -166,7 +166,7 @@ void RenderName(int p) {
 // The name element p shows language string 115 + p (the token of its picture), right edge kept.
 void ShowName(int p, bool firstTime) {
     MenuText& t = GameHud::nameTexts[At(p)];
-    const char* token = LanguageStringTable[static_cast<size_t>(HudNamePicture + p)].data();
+    const char* token = LanguageStringTable[static_cast<size_t>(kHudNamePicture + p)].data();
     if (firstTime) {
         t.Init(GameHud::screenWidth, GameHud::screenHeight);
         t.Show(RightEdge(p), GameHud::scoreTopY + kRowPitch * p + kRowName, kScoreFlags, kFill,
@@ -216,8 +216,8 @@ void ResetGameHudState() {
     GameHud::meter = 0;
     GameHud::timerText[0] = '\0';
     for (auto& n : GameHud::names) n.fill('\0');
-    for (int p = 1; p < HudPlayerRows; ++p)
-        std::snprintf(GameHud::names[At(p)].data(), HudNameMax + 1, "player %d", p);
+    for (int p = 1; p < kHudPlayerRows; ++p)
+        std::snprintf(GameHud::names[At(p)].data(), kHudNameMax + 1, "player %d", p);
     GameHud::counter = MenuText();
     GameHud::timer = MenuText();
     for (auto& t : GameHud::scoreTexts) t = MenuText();
@@ -244,7 +244,7 @@ void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c,
     fontsA = a;
     fontsB = b;
     fontsC = c;
-    playerCount = std::clamp(count, 1, HudPlayerRows);
+    playerCount = std::clamp(count, 1, kHudPlayerRows);
     std::snprintf(timerText, sizeof timerText, "%s", text != nullptr ? text : "");
     rateWindow = rWindow;
     ratePoints = rPoints;
@@ -288,13 +288,13 @@ void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c,
     }
     // 6.
     clock.Init(width, height);
-    clock.Show(kClockX, kClockY, 0, HudClockSprite);
+    clock.Show(kClockX, kClockY, 0, kHudClockSprite);
     meterImage.Init(width, height);
-    meterImage.Show(meterX, meterY, 0, HudMeterSprite);
+    meterImage.Show(meterX, meterY, 0, kHudMeterSprite);
     meterFlash.Init(width, height);
-    meterFlash.Show(width - kFlashRight, height - kFlashUp, 0, HudMeterFlashSprite);
+    meterFlash.Show(width - kFlashRight, height - kFlashUp, 0, kHudMeterFlashSprite);
     panel.Init(width, height);
-    panel.Show(kPanelX, kPanelY, 0, HudPanelSprite);
+    panel.Show(kPanelX, kPanelY, 0, kHudPanelSprite);
     // 7.
     Update();
 }
@@ -309,7 +309,7 @@ void GameHud::SetScore(int score, int gain, int player) {
     if (p == 0) {
         if (bonusGain == 0) bonusCounter = 0;
         bonusGain = AddClamped(bonusGain, gain);
-        if (bonusCounter < bonusWindow && bonusGain >= bonusPoints && meter < HudMeterFull) {
+        if (bonusCounter < bonusWindow && bonusGain >= bonusPoints && meter < kHudMeterFull) {
             bonusGain = 0;
             AddBonus(1);
         }
@@ -340,7 +340,7 @@ void GameHud::SetTimer(const char* text, int seconds) {
     clockStyle = 0;
     if (seconds > 10) {
         // 2.
-        clockFrame = (clockFrame + 1) % HudClockFrames;
+        clockFrame = (clockFrame + 1) % kHudClockFrames;
         timer.SetColors565(kFill, kClockOutline, kKeepDirections);
         if (seconds % 30 == 0) {
             timer.flags |= kTimerFlash;
@@ -350,7 +350,7 @@ void GameHud::SetTimer(const char* text, int seconds) {
         // 3.
         timer.SetFonts(kTimerWarningFonts);
         timer.flags |= kTimerWarning;
-        clockStyle = HudClockWarningStyle;
+        clockStyle = kHudClockWarningStyle;
     }
 }
 
@@ -371,19 +371,19 @@ void GameHud::SetPlayerState(int player, int state) {
 }
 
 void GameHud::SetPlayerName(int player, const char* name) {
-    const int p = player & (HudPlayerRows - 1);
+    const int p = player & (kHudPlayerRows - 1);
     // A peer's name need not be terminated: at most 24 bytes are read.
-    std::array<char, HudNameMax + 1>& stored = names[At(p)];
+    std::array<char, kHudNameMax + 1>& stored = names[At(p)];
     stored.fill('\0');
-    if (name != nullptr) std::memcpy(stored.data(), name, strnlen(name, HudNameMax));
+    if (name != nullptr) std::memcpy(stored.data(), name, strnlen(name, kHudNameMax));
     RenderName(p);
     ShowName(p, false);
 }
 
 void GameHud::AddBonus(int delta) {
-    if ((meter < HudMeterFull && delta > 0) || (meter > 0 && delta < 0)) {
-        meter = std::clamp(meter + delta, 0, HudMeterFull);
-        meterImage.SetPicture(HudMeterSprite + meter, 0);
+    if ((meter < kHudMeterFull && delta > 0) || (meter > 0 && delta < 0)) {
+        meter = std::clamp(meter + delta, 0, kHudMeterFull);
+        meterImage.SetPicture(kHudMeterSprite + meter, 0);
     }
 }
 
@@ -393,7 +393,7 @@ void GameHud::DrainBonus() {
 
 void GameHud::ResetBonus() {
     meter = flashFrame = draining = bonusGain = bonusCounter = 0;
-    meterImage.SetPicture(HudMeterSprite, 0);
+    meterImage.SetPicture(kHudMeterSprite, 0);
 }
 
 int GameHud::BonusMeter() {
@@ -405,24 +405,24 @@ void GameHud::Update() {
     rateCounter += 1;
     bonusCounter += 1;
     // 2.
-    if (mode == HudModeClock) {
-        if (rateCounter % kWarningFrameEvery == 0 && clockStyle == HudClockWarningStyle) {
-            clockFrame = (clockFrame + 1) % HudClockFrames;
-            clock.SetPicture(HudClockSprite + clockFrame + HudClockWarningStyle, 0);
+    if (mode == kHudModeClock) {
+        if (rateCounter % kWarningFrameEvery == 0 && clockStyle == kHudClockWarningStyle) {
+            clockFrame = (clockFrame + 1) % kHudClockFrames;
+            clock.SetPicture(kHudClockSprite + clockFrame + kHudClockWarningStyle, 0);
         } else {
-            clock.SetPicture(HudClockSprite + clockFrame, 0);
+            clock.SetPicture(kHudClockSprite + clockFrame, 0);
         }
     }
     // 3.
-    if (rateCounter % kMeterStepEvery == 0 && meter == HudMeterFull) {
-        meterFlash.SetPicture(HudMeterFlashSprite + flashFrame, 0);
-        flashFrame = (flashFrame + 1) % HudMeterFlashFrames;
+    if (rateCounter % kMeterStepEvery == 0 && meter == kHudMeterFull) {
+        meterFlash.SetPicture(kHudMeterFlashSprite + flashFrame, 0);
+        flashFrame = (flashFrame + 1) % kHudMeterFlashFrames;
     }
     // 4.
     if (rateCounter % kMeterStepEvery == 0 && draining) {
         if (meter > 0) {
             meter -= 1;
-            meterImage.SetPicture(HudMeterSprite + meter, 0);
+            meterImage.SetPicture(kHudMeterSprite + meter, 0);
         }
         if (meter == 0) ResetBonus();
     }
@@ -455,23 +455,23 @@ void GameHud::Update() {
 
 void GameHud::Draw() {
     switch (mode) {
-        case HudModeClock:
+        case kHudModeClock:
             clock.Draw();
             timer.Draw();
             break;
-        case HudModeCounter:
+        case kHudModeCounter:
             // The panel's frame is replaced at every weapon panel reset.
-            panel.SetPicture(HudPanelSprite, 0);
+            panel.SetPicture(kHudPanelSprite, 0);
             panel.Draw();
             counter.Draw();
             break;
-        case HudModeScores:
+        case kHudModeScores:
             DrawRows(false);
             return;
         default:
             return;
     }
     meterImage.Draw();
-    if (meter == HudMeterFull) meterFlash.Draw();
+    if (meter == kHudMeterFull) meterFlash.Draw();
     DrawRows(true);
 }

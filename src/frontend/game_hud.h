@@ -14,26 +14,26 @@
 // The level-end HUD is up (the weapon panel is hidden then).
 extern uint8_t LevelEndHudActive;
 
-constexpr int HudPlayerRows = 4;
-constexpr int HudNameMax = 24;
-constexpr int HudTimerTextBytes = 16;  // "m:ss" of a clock that counts up past ten minutes
-constexpr int HudMeterFull = 9;
+constexpr int kHudPlayerRows = 4;
+constexpr int kHudNameMax = 24;
+constexpr int kHudTimerTextBytes = 16;  // "m:ss" of a clock that counts up past ten minutes
+constexpr int kHudMeterFull = 9;
 // HudSpriteTable entries of the HUD.
-constexpr int HudClockSprite = 148;  // 12 frames, then 12 in warning style
-constexpr int HudClockFrames = 12;
-constexpr int HudClockWarningStyle = 12;
-constexpr int HudMeterSprite = 172;       // meter 0..9
-constexpr int HudMeterFlashSprite = 182;  // 8 frames
-constexpr int HudMeterFlashFrames = 8;
-constexpr int HudPanelSprite = 249;
+constexpr int kHudClockSprite = 148;  // 12 frames, then 12 in warning style
+constexpr int kHudClockFrames = 12;
+constexpr int kHudClockWarningStyle = 12;
+constexpr int kHudMeterSprite = 172;       // meter 0..9
+constexpr int kHudMeterFlashSprite = 182;  // 8 frames
+constexpr int kHudMeterFlashFrames = 8;
+constexpr int kHudPanelSprite = 249;
 // Text pictures and language strings of the other players' names (+ player).
-constexpr int HudNamePicture = 115;
+constexpr int kHudNamePicture = 115;
 
 // What Draw shows: the clock layout, the counter layout, the scores and names only, nothing.
-constexpr int HudModeClock = 0;
-constexpr int HudModeCounter = 1;
-constexpr int HudModeHidden = 2;
-constexpr int HudModeScores = 3;
+constexpr int kHudModeClock = 0;
+constexpr int kHudModeCounter = 1;
+constexpr int kHudModeHidden = 2;
+constexpr int kHudModeScores = 3;
 
 class GameHud {
 public:
@@ -59,14 +59,14 @@ public:
     static void Draw();
 
     static int screenWidth, screenHeight;
-    static std::array<uint16_t, HudPlayerRows> playerColours;
+    static std::array<uint16_t, kHudPlayerRows> playerColours;
     // Low 4 bits the state, bits 8-15 the blink counter.
-    static std::array<uint16_t, HudPlayerRows> playerStates;
+    static std::array<uint16_t, kHudPlayerRows> playerStates;
     static int timerX, timerY;
     static int scoreRightX, scoreTopY;
-    static std::array<int, HudPlayerRows> gains;
-    static std::array<int, HudPlayerRows> scores;
-    static std::array<int, HudPlayerRows> shownScores;
+    static std::array<int, kHudPlayerRows> gains;
+    static std::array<int, kHudPlayerRows> scores;
+    static std::array<int, kHudPlayerRows> shownScores;
     static int rateCounter, bonusCounter;
     static int ratePoints, rateWindow;
     static int playerCount;
@@ -78,12 +78,12 @@ public:
     static int mode;
     static int clockFrame, clockStyle;
     static FontTable fontsA, fontsB, fontsC;
-    static char timerText[HudTimerTextBytes];
-    static std::array<std::array<char, HudNameMax + 1>, HudPlayerRows> names;
+    static char timerText[kHudTimerTextBytes];
+    static std::array<std::array<char, kHudNameMax + 1>, kHudPlayerRows> names;
     static MenuText counter;
     static MenuText timer;
-    static std::array<MenuText, HudPlayerRows> scoreTexts;
-    static std::array<MenuText, HudPlayerRows> nameTexts;
+    static std::array<MenuText, kHudPlayerRows> scoreTexts;
+    static std::array<MenuText, kHudPlayerRows> nameTexts;
     static MenuImage clock, meterImage, meterFlash, panel;
     static int meter;
 };

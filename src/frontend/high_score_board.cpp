@@ -20,8 +20,8 @@ int HighScoreBoard::screenWidth = 640, HighScoreBoard::screenHeight = 480;
 int HighScoreBoard::currentRow = 0;
 uint16_t HighScoreBoard::savedFill = 0, HighScoreBoard::savedOutline = 0;
 FontTable HighScoreBoard::fontTable;
-std::array<char, HighScoreBoardTitleBytes> HighScoreBoard::titleText{};
-std::array<char, HighScoreBoardLabelBytes> HighScoreBoard::levelLabelText{};
+std::array<char, kHighScoreBoardTitleBytes> HighScoreBoard::titleText{};
+std::array<char, kHighScoreBoardLabelBytes> HighScoreBoard::levelLabelText{};
 namespace {
 
 using B = HighScoreBoard;
@@ -71,8 +71,8 @@ Delays Together(int d) {
     return {d, d, d, d};
 }
 
-constexpr std::array<int, HighScoreBoardRows> kMiddleOut = {4, 5, 3, 6, 2, 7, 1, 8, 0, 9};
-constexpr std::array<int, HighScoreBoardRows> kLeaveOrder = {0, 9, 1, 8, 2, 7, 3, 6, 4, 5};
+constexpr std::array<int, kHighScoreBoardRows> kMiddleOut = {4, 5, 3, 6, 2, 7, 1, 8, 0, 9};
+constexpr std::array<int, kHighScoreBoardRows> kLeaveOrder = {0, 9, 1, 8, 2, 7, 3, 6, 4, 5};
 
 // Entry k of animation a (k = 0..9).
 Entry EntryOf(int a, int k) {
@@ -84,7 +84,7 @@ Entry EntryOf(int a, int k) {
             return even ? Entry{k, kFromLeft, FromLeftDelays(k)}
                         : Entry{k, kFromRight, FromRightDelays(k)};
         case 3:
-            return {HighScoreBoardRows - 1 - k, kFromAbove, Together(10 * k)};
+            return {kHighScoreBoardRows - 1 - k, kFromAbove, Together(10 * k)};
         case 4:
             return {k, kFromBelow, Together(10 * k)};
         case 5:
@@ -169,8 +169,8 @@ void LayoutRow(const Entry& e) {
 }
 
 void Layout(int animation) {
-    if (animation < 0 || animation >= HighScoreBoardAnimations) animation = 0;
-    for (int k = 0; k < HighScoreBoardRows; ++k) LayoutRow(EntryOf(animation, k));
+    if (animation < 0 || animation >= kHighScoreBoardAnimations) animation = 0;
+    for (int k = 0; k < kHighScoreBoardRows; ++k) LayoutRow(EntryOf(animation, k));
     const int y0 = (B::screenHeight - kBlockHeight) / 2;
     B::title.Init(B::screenWidth, B::screenHeight);
     B::title.SetTarget(0, y0 / 4, animation <= 2 ? 140 : 110, 0);
@@ -189,7 +189,7 @@ void Leave(MenuText& t, uint32_t bit, int xSpeed, int ySpeed, int targetY, int d
 }
 
 void Hide(int variant) {
-    for (int k = 0; k < HighScoreBoardRows; ++k) {
+    for (int k = 0; k < kHighScoreBoardRows; ++k) {
         HighScoreRow& r = B::rows[static_cast<size_t>(kLeaveOrder[static_cast<size_t>(k)])];
         const bool even = k % 2 == 0;
         for (MenuText* t : ElementsOf(r)) {
@@ -236,10 +236,10 @@ bool AnyMoving() {
     return false;
 }
 
-std::array<HighScoreRow, HighScoreBoardRows> NewBoardRows() {
-    std::array<HighScoreRow, HighScoreBoardRows> rows{};
+std::array<HighScoreRow, kHighScoreBoardRows> NewBoardRows() {
+    std::array<HighScoreRow, kHighScoreBoardRows> rows{};
     for (HighScoreRow& r : rows) {
-        CopyBounded(r.name, "VARNHOLT", HighScoreBoardNameChars);
+        CopyBounded(r.name, "VARNHOLT", kHighScoreBoardNameChars);
         r.level = 1;
         r.score = 210000;
     }
@@ -248,12 +248,12 @@ std::array<HighScoreRow, HighScoreBoardRows> NewBoardRows() {
 
 }  // namespace
 
-std::array<HighScoreRow, HighScoreBoardRows> HighScoreBoard::rows = NewBoardRows();
+std::array<HighScoreRow, kHighScoreBoardRows> HighScoreBoard::rows = NewBoardRows();
 
 void HighScoreBoard::SetEntry(int row, const char* name, int level, int score) {
-    HighScoreRow& r = rows[static_cast<size_t>(((row % HighScoreBoardRows) + HighScoreBoardRows) %
-                                               HighScoreBoardRows)];
-    CopyBounded(r.name, name, HighScoreBoardNameChars);
+    HighScoreRow& r = rows[static_cast<size_t>(((row % kHighScoreBoardRows) + kHighScoreBoardRows) %
+                                               kHighScoreBoardRows)];
+    CopyBounded(r.name, name, kHighScoreBoardNameChars);
     UpperCased(r.name.data());
     r.level = level;
     r.score = score;
@@ -267,24 +267,24 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
     state = 0;
     currentRow = 0;
     CopyBounded(titleText, titleString, titleText.size() - 1);
-    CopyBounded(levelLabelText, LanguageString(HighScoreLevelLabelString),
+    CopyBounded(levelLabelText, LanguageString(kHighScoreLevelLabelString),
                 levelLabelText.size() - 1);
     UpperCased(levelLabelText.data());
     // 2.
-    for (int i = 0; i < HighScoreBoardRows; ++i) {
+    for (int i = 0; i < kHighScoreBoardRows; ++i) {
         HighScoreRow& r = rows[static_cast<size_t>(i)];
         const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
         r.fillColour = Hsv(hue, kSaturation, kFillValue);
         r.outlineColour = Hsv(hue, kSaturation, kOutlineValue);
-        RenderPicture(HighScoreNamePicture + i, r.name.data());
-        char level[HighScoreBoardLabelBytes + 16];
+        RenderPicture(kHighScoreNamePicture + i, r.name.data());
+        char level[kHighScoreBoardLabelBytes + 16];
         std::snprintf(level, sizeof level, "%s %d", levelLabelText.data(), r.level);
-        RenderPicture(HighScoreLevelPicture + i, level);
-        MakeTextPictureToken(HighScoreLevelPicture + i, r.levelLabel.data(), r.levelLabel.size());
-        MakeTextPictureToken(HighScoreNamePicture + i, r.nameToken.data(), r.nameToken.size());
+        RenderPicture(kHighScoreLevelPicture + i, level);
+        MakeTextPictureToken(kHighScoreLevelPicture + i, r.levelLabel.data(), r.levelLabel.size());
+        MakeTextPictureToken(kHighScoreNamePicture + i, r.nameToken.data(), r.nameToken.size());
     }
     // 3.
-    Run(BoardShowInput(GameRand() % HighScoreBoardAnimations));
+    Run(BoardShowInput(GameRand() % kHighScoreBoardAnimations));
 }
 
 int HighScoreBoard::Run(int input) {
@@ -294,42 +294,42 @@ int HighScoreBoard::Run(int input) {
         if (!Moving(title)) title.edgeBlending = 1;
         if (moving) {
             input = 0;
-        } else if (state == PanelShowInput) {
+        } else if (state == kPanelShowInput) {
             state = 0;
-            return PanelShown;
-        } else if (state == PanelHideInput) {
+            return kPanelShown;
+        } else if (state == kPanelHideInput) {
             state = 0;
-            return PanelGone;
-        } else if (state == PanelStepInput) {
+            return kPanelGone;
+        } else if (state == kPanelStepInput) {
             if ((rows[static_cast<size_t>(currentRow)].rank.flags & kColourSteps) == 0) {
                 Unmark(currentRow);
-                if (currentRow == HighScoreBoardRows - 1) {
+                if (currentRow == kHighScoreBoardRows - 1) {
                     state = 0;
-                    return PanelStepped;
+                    return kPanelStepped;
                 }
                 currentRow += 1;
                 Mark(currentRow);
             }
-            if ((input & PanelHideInput) == 0) input = 0;
+            if ((input & kPanelHideInput) == 0) input = 0;
         }
     }
     // 2.
-    if (input & PanelHideInput) {
+    if (input & kPanelHideInput) {
         Hide((input >> 12) & 1);
-        state = PanelHideInput;
-    } else if (input & PanelShowInput) {
+        state = kPanelHideInput;
+    } else if (input & kPanelShowInput) {
         Layout((input >> 9) & 7);
-        state = PanelShowInput;
-    } else if (input & PanelStepInput) {
+        state = kPanelShowInput;
+    } else if (input & kPanelStepInput) {
         currentRow = 0;
         Mark(0);
-        state = PanelStepInput;
+        state = kPanelStepInput;
     }
     // 3.
     for (HighScoreRow& r : rows)
         for (MenuText* t : ElementsOf(r)) t->Update();
     title.Update();
-    return PanelBusy;
+    return kPanelBusy;
 }
 
 void HighScoreBoard::Draw() {

@@ -20,35 +20,35 @@ public:
 
 void PlayMenuClickSound(int event);
 
-constexpr int HighScoreBoardRows = 10;
-constexpr int HighScoreBoardNameChars = 29;
-constexpr int HighScoreBoardTitleBytes = 52;
-constexpr int HighScoreBoardLabelBytes = 20;
-constexpr int HighScoreBoardAnimations = 6;
-constexpr int HighScoreNamePicture = 120;
-constexpr int HighScoreLevelPicture = 110;
-constexpr int HighScoreLevelLabelString = 140;
+constexpr int kHighScoreBoardRows = 10;
+constexpr int kHighScoreBoardNameChars = 29;
+constexpr int kHighScoreBoardTitleBytes = 52;
+constexpr int kHighScoreBoardLabelBytes = 20;
+constexpr int kHighScoreBoardAnimations = 6;
+constexpr int kHighScoreNamePicture = 120;
+constexpr int kHighScoreLevelPicture = 110;
+constexpr int kHighScoreLevelLabelString = 140;
 
 // Board and statistics screen share these inputs and answers of Run.
-constexpr int PanelShowInput = 8;
-constexpr int PanelHideInput = 16;
-constexpr int PanelStepInput = 0x4000;
-constexpr int PanelBusy = 0;
-constexpr int PanelShown = 1;
-constexpr int PanelGone = 2;
-constexpr int PanelStepped = 3;
+constexpr int kPanelShowInput = 8;
+constexpr int kPanelHideInput = 16;
+constexpr int kPanelStepInput = 0x4000;
+constexpr int kPanelBusy = 0;
+constexpr int kPanelShown = 1;
+constexpr int kPanelGone = 2;
+constexpr int kPanelStepped = 3;
 constexpr int BoardShowInput(int animation) {
-    return PanelShowInput | animation << 9;
+    return kPanelShowInput | animation << 9;
 }
 constexpr int BoardHideInput(int variant) {
-    return PanelHideInput | variant << 12;
+    return kPanelHideInput | variant << 12;
 }
 
 struct HighScoreRow {
-    std::array<char, HighScoreBoardNameChars + 1> name{};
-    std::array<char, TextPictureTokenBytes> nameToken{};
+    std::array<char, kHighScoreBoardNameChars + 1> name{};
+    std::array<char, kTextPictureTokenBytes> nameToken{};
     // The token of the picture with the label and the level.
-    std::array<char, TextPictureTokenBytes> levelLabel{};
+    std::array<char, kTextPictureTokenBytes> levelLabel{};
     int score = 0;
     int level = 0;
     uint16_t fillColour = 0, outlineColour = 0;
@@ -61,8 +61,8 @@ public:
     static void SetEntry(int row, const char* name, int level, int score);
     // Renders the rows' pictures and starts a random entry animation.
     static void Open(int width, int height, FontTable fonts, const char* title);
-    // BoardShowInput(0..5), BoardHideInput(0..1), PanelStepInput, or 0; answers PanelBusy,
-    // PanelShown, PanelGone or PanelStepped.
+    // BoardShowInput(0..5), BoardHideInput(0..1), kPanelStepInput, or 0; answers kPanelBusy,
+    // kPanelShown, kPanelGone or kPanelStepped.
     static int Run(int input);
     static void Draw();
 
@@ -72,9 +72,9 @@ public:
     static int currentRow;
     static uint16_t savedFill, savedOutline;
     static FontTable fontTable;
-    static std::array<char, HighScoreBoardTitleBytes> titleText;
-    static std::array<char, HighScoreBoardLabelBytes> levelLabelText;
-    static std::array<HighScoreRow, HighScoreBoardRows> rows;
+    static std::array<char, kHighScoreBoardTitleBytes> titleText;
+    static std::array<char, kHighScoreBoardLabelBytes> levelLabelText;
+    static std::array<HighScoreRow, kHighScoreBoardRows> rows;
 };
 
 // The board as the program starts: every row "VARNHOLT", level 1, 210000 (tests).

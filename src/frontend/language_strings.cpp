@@ -9,7 +9,7 @@
 #include "platform/window_proc.h"
 #include "sys/text.h"
 
-std::array<std::array<char, LanguageStringBytes>, LanguageStringCount> LanguageStringTable{};
+std::array<std::array<char, kLanguageStringBytes>, kLanguageStringCount> LanguageStringTable{};
 int LanguageId = 0;
 
 namespace {
@@ -65,8 +65,8 @@ constexpr bool kLanguagesBold = true;
 int g_upperCaseCodePage = kAsciiOnly;
 
 void SetString(int id, const char* text, size_t length) {
-    std::array<char, LanguageStringBytes>& slot = LanguageStringTable[static_cast<size_t>(id)];
-    if (length > LanguageStringBytes - 1) length = LanguageStringBytes - 1;
+    std::array<char, kLanguageStringBytes>& slot = LanguageStringTable[static_cast<size_t>(id)];
+    if (length > kLanguageStringBytes - 1) length = kLanguageStringBytes - 1;
     std::memcpy(slot.data(), text, length);
     slot[length] = '\0';
 }
@@ -76,7 +76,7 @@ void SetString(int id, const char* text) {
 }
 
 void SetToken(int id, int picture) {
-    char token[TextPictureTokenBytes];
+    char token[kTextPictureTokenBytes];
     MakeTextPictureToken(picture, token, sizeof token);
     SetString(id, token);
 }
@@ -130,7 +130,7 @@ int LoadLanguageStrings(int archive) {
         int id = -1;  // stays -1 when a line does not start with a number
         char rest[kRestOfLineBytes] = "";
         if (ScanPakFile(entry, "%d%ls", &id, rest) < 0) break;
-        if (id < kFirstReadId || id >= LanguageStringCount) continue;
+        if (id < kFirstReadId || id >= kLanguageStringCount) continue;
         StoreLine(id, rest);
     }
     ClosePakFile(entry);
@@ -159,7 +159,7 @@ void UpperCaseInLanguage(char* text) {
 
 void MakeTextPictureToken(int n, char* out, size_t outSize) {
     if (!out || outSize == 0) return;
-    std::snprintf(out, outSize, "%c%s%d", TextPictureTokenByte, n < 100 ? "0" : "", n);
+    std::snprintf(out, outSize, "%c%s%d", kTextPictureTokenByte, n < 100 ? "0" : "", n);
 }
 
 const char* LanguageString(int id) {

@@ -7,16 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int LanguageStringCount = 200;
-constexpr int LanguageStringBytes = 200;  // a text keeps at most 199 bytes
-extern std::array<std::array<char, LanguageStringBytes>, LanguageStringCount> LanguageStringTable;
+constexpr int kLanguageStringCount = 200;
+constexpr int kLanguageStringBytes = 200;  // a text keeps at most 199 bytes
+extern std::array<std::array<char, kLanguageStringBytes>, kLanguageStringCount> LanguageStringTable;
 extern int LanguageId;
-// The text of a string id 0..LanguageStringCount-1.
+// The text of a string id 0..kLanguageStringCount-1.
 const char* LanguageString(int id);
 
 // A text whose first byte is this shows text picture NNN (the decimal number after it).
-constexpr char TextPictureTokenByte = static_cast<char>(0xFE);
-constexpr size_t TextPictureTokenBytes = 8;  // room for any token of an int and its zero
+constexpr char kTextPictureTokenByte = static_cast<char>(0xFE);
+constexpr size_t kTextPictureTokenBytes = 8;  // room for any token of an int and its zero
 
 struct LanguageRow {
     int id;              // 0 for the row of every other id

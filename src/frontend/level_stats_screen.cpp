@@ -13,10 +13,10 @@ int LevelStatsScreen::currentRow = 0;
 uint16_t LevelStatsScreen::savedFill = 0, LevelStatsScreen::savedOutline = 0;
 int LevelStatsScreen::extra = 0;
 FontTable LevelStatsScreen::fontTable;
-std::array<std::array<char, LevelStatsTextBytes>, LevelStatsRowCount> LevelStatsScreen::labels{};
-std::array<char, LevelStatsTextBytes> LevelStatsScreen::title{};
-std::array<char, LevelStatsTimeBytes> LevelStatsScreen::timeText{};
-std::array<LevelStatsRow, LevelStatsRowCount + 1> LevelStatsScreen::rows{};
+std::array<std::array<char, kLevelStatsTextBytes>, kLevelStatsRowCount> LevelStatsScreen::labels{};
+std::array<char, kLevelStatsTextBytes> LevelStatsScreen::title{};
+std::array<char, kLevelStatsTimeBytes> LevelStatsScreen::timeText{};
+std::array<LevelStatsRow, kLevelStatsRowCount + 1> LevelStatsScreen::rows{};
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr uint32_t kHueStep = 67, kSaturation = 96, kFillValue = 24, kOutlineVal
 constexpr int kPercentRow = 2, kScoreRow = 3, kTimeRow = 4;
 
 MenuText& Title() {
-    return S::rows[LevelStatsRowCount].label;
+    return S::rows[kLevelStatsRowCount].label;
 }
 
 template <size_t N>
@@ -57,14 +57,14 @@ bool Moving(const MenuText& t) {
 void Show() {
     const int w = S::screenWidth, h = S::screenHeight;
     const int y0 = (h - kBlockHeight) / 2;
-    for (int i = 0; i < LevelStatsRowCount; ++i) {
+    for (int i = 0; i < kLevelStatsRowCount; ++i) {
         LevelStatsRow& r = S::rows[static_cast<size_t>(i)];
         const int y = y0 + kRowPitch * i;
         r.label.Init(w, h);
         r.label.SetTarget((w - kBlockWidth) / 2, y, 0, 0);
         r.label.Show((w - kBlockWidth) / 2, y, kLabelFlags, r.fillColour, r.outlineColour,
                      kRowFonts, S::fontTable, S::labels[static_cast<size_t>(i)].data());
-        char value[LevelStatsTextBytes];
+        char value[kLevelStatsTextBytes];
         LevelStatsValueText(i, value, sizeof value);
         r.valueText.Init(w, h);
         r.valueText.SetTarget((w + kBlockWidth) / 2, y, 1, kMenuRightAligned);
@@ -79,7 +79,7 @@ void Show() {
     t.Show(0, y0 / 4, kTitleFlags, kTitleFill, kTitleOutline, kTitleFonts, S::fontTable,
            S::title.data());
     t.edgeBlending = 0;
-    S::state = PanelShowInput;
+    S::state = kPanelShowInput;
 }
 
 void Leave(MenuText& t, uint32_t bit, int targetY) {
@@ -91,12 +91,12 @@ void Leave(MenuText& t, uint32_t bit, int targetY) {
 
 void Hide() {
     Leave(Title(), kOutUp, -50);
-    for (int i = 0; i < LevelStatsRowCount; ++i) {
+    for (int i = 0; i < kLevelStatsRowCount; ++i) {
         LevelStatsRow& r = S::rows[static_cast<size_t>(i)];
         Leave(r.label, kOutUp, -40);
         Leave(r.valueText, kOutDown, S::screenHeight);
     }
-    S::state = PanelHideInput;
+    S::state = kPanelHideInput;
 }
 
 void Mark(int row) {
@@ -119,7 +119,7 @@ void Unmark(int row) {
 void UpdateAll() {
     for (LevelStatsRow& r : S::rows) {
         r.label.Update();
-        if (&r != &S::rows[LevelStatsRowCount]) r.valueText.Update();
+        if (&r != &S::rows[kLevelStatsRowCount]) r.valueText.Update();
     }
 }
 
@@ -132,7 +132,7 @@ int HitPercentage(int a, int b) {
 
 void LevelStatsValueText(int row, char* out, size_t outSize) {
     const int value =
-        S::rows[static_cast<size_t>(std::clamp(row, 0, LevelStatsRowCount - 1))].value;
+        S::rows[static_cast<size_t>(std::clamp(row, 0, kLevelStatsRowCount - 1))].value;
     if (row == kPercentRow)
         std::snprintf(out, outSize, "%d%%%%", value);  // "%%" shows as one '%'
     else if (row == kScoreRow && S::extra != 0)
@@ -154,19 +154,19 @@ void LevelStatsScreen::Open(int width, int height, FontTable fonts, const char* 
     currentRow = 0;
     extra = extraValue;
     CopyBounded(title, titleText);
-    const std::array<const char*, LevelStatsRowCount> given = {label0, label1, label2, label3,
-                                                               label4};
+    const std::array<const char*, kLevelStatsRowCount> given = {label0, label1, label2, label3,
+                                                                label4};
     for (size_t i = 0; i < given.size(); ++i) CopyBounded(labels[i], given[i]);
     CopyBounded(timeText, time);
-    const std::array<int, LevelStatsRowCount> values = {a, b, HitPercentage(a, b), c, 0};
-    for (int i = 0; i < LevelStatsRowCount; ++i) {
+    const std::array<int, kLevelStatsRowCount> values = {a, b, HitPercentage(a, b), c, 0};
+    for (int i = 0; i < kLevelStatsRowCount; ++i) {
         LevelStatsRow& r = rows[static_cast<size_t>(i)];
         r.value = values[static_cast<size_t>(i)];
         const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
         HsvToRgb565(hue << 16 | kSaturation << 8 | kFillValue, &r.fillColour);
         HsvToRgb565(hue << 16 | kSaturation << 8 | kOutlineValue, &r.outlineColour);
     }
-    Run(PanelShowInput);
+    Run(kPanelShowInput);
 }
 
 int LevelStatsScreen::Run(int input) {
@@ -177,51 +177,51 @@ int LevelStatsScreen::Run(int input) {
             LevelStatsRow& r = rows[i];
             if (!Moving(r.label)) r.label.edgeBlending = 1;
             moving = moving || Moving(r.label);
-            if (i == LevelStatsRowCount) continue;
+            if (i == kLevelStatsRowCount) continue;
             if (!Moving(r.valueText)) r.valueText.edgeBlending = 1;
             moving = moving || Moving(r.valueText);
         }
-        if (state == PanelStepInput) {
+        if (state == kPanelStepInput) {
             if (!moving &&
                 (rows[static_cast<size_t>(currentRow)].valueText.flags & kColourStep) == 0) {
                 Unmark(currentRow);
-                if (currentRow == LevelStatsRowCount - 1) {
+                if (currentRow == kLevelStatsRowCount - 1) {
                     state = 0;
-                    return PanelStepped;
+                    return kPanelStepped;
                 }
                 currentRow += 1;
                 Mark(currentRow);
             }
             UpdateAll();
-            return PanelBusy;
+            return kPanelBusy;
         }
         if (moving) {
             input = 0;
-        } else if (state == PanelShowInput) {
+        } else if (state == kPanelShowInput) {
             state = 0;
-            return PanelShown;
-        } else if (state == PanelHideInput) {
+            return kPanelShown;
+        } else if (state == kPanelHideInput) {
             state = 0;
-            return PanelGone;
+            return kPanelGone;
         }
     }
     // 2.
-    if (input & PanelHideInput) {
+    if (input & kPanelHideInput) {
         Hide();
-    } else if (input & PanelShowInput) {
+    } else if (input & kPanelShowInput) {
         Show();
-    } else if (input & PanelStepInput) {
+    } else if (input & kPanelStepInput) {
         currentRow = 0;
         Mark(0);
-        state = PanelStepInput;
+        state = kPanelStepInput;
     }
     // 3.
     UpdateAll();
-    return PanelBusy;
+    return kPanelBusy;
 }
 
 void LevelStatsScreen::Draw() {
-    for (int i = 0; i < LevelStatsRowCount; ++i) {
+    for (int i = 0; i < kLevelStatsRowCount; ++i) {
         LevelStatsRow& r = rows[static_cast<size_t>(i)];
         r.label.Draw();
         r.valueText.Draw();

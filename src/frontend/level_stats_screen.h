@@ -9,9 +9,9 @@
 
 #include "frontend/menu_text.h"
 
-constexpr int LevelStatsRowCount = 5;
-constexpr int LevelStatsTextBytes = 32;
-constexpr int LevelStatsTimeBytes = 8;
+constexpr int kLevelStatsRowCount = 5;
+constexpr int kLevelStatsTextBytes = 32;
+constexpr int kLevelStatsTimeBytes = 8;
 
 struct LevelStatsRow {
     uint16_t fillColour = 0, outlineColour = 0;
@@ -25,7 +25,7 @@ public:
     static void Open(int width, int height, FontTable fonts, const char* title, const char* label0,
                      const char* label1, const char* label2, const char* label3, const char* label4,
                      int a, int b, int c, int extra, const char* timeText);
-    // PanelShowInput, PanelHideInput, PanelStepInput or 0; answers as the board's Run.
+    // kPanelShowInput, kPanelHideInput, kPanelStepInput or 0; answers as the board's Run.
     static int Run(int input);
     static void Draw();
 
@@ -35,11 +35,11 @@ public:
     static uint16_t savedFill, savedOutline;
     static int extra;
     static FontTable fontTable;
-    static std::array<std::array<char, LevelStatsTextBytes>, LevelStatsRowCount> labels;
-    static std::array<char, LevelStatsTextBytes> title;
-    static std::array<char, LevelStatsTimeBytes> timeText;
+    static std::array<std::array<char, kLevelStatsTextBytes>, kLevelStatsRowCount> labels;
+    static std::array<char, kLevelStatsTextBytes> title;
+    static std::array<char, kLevelStatsTimeBytes> timeText;
     // Rows 0..4 the statistics; the label of the last one is the title.
-    static std::array<LevelStatsRow, LevelStatsRowCount + 1> rows;
+    static std::array<LevelStatsRow, kLevelStatsRowCount + 1> rows;
 };
 
 // b x 100 / a, truncated; 0 when a is 0.

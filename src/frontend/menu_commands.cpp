@@ -690,7 +690,7 @@ void UnpackAllKeyBindings() {
 }
 
 void CopyNetOptionsToDialog() {
-    for (int i = 0; i < NetOptionCount; ++i) {
+    for (int i = 0; i < kNetOptionCount; ++i) {
         NetOption& o = Dialogs.NetOptionsBlock[static_cast<size_t>(i)];
         o.value = MenuScreen::GetOptionValue(kPageNetwork, i);
         o.range = MenuScreen::OptionRange(kPageNetwork, i);
@@ -698,7 +698,7 @@ void CopyNetOptionsToDialog() {
 }
 
 void CopyNetOptionsToMenu() {
-    for (int i = 0; i < NetOptionCount; ++i) {
+    for (int i = 0; i < kNetOptionCount; ++i) {
         const NetOption& o = Dialogs.NetOptionsBlock[static_cast<size_t>(i)];
         MenuScreen::SetOptionValue(kPageNetwork, i, o.value, 0);
         MenuScreen::SetOptionValue(kPageNetwork, i, o.range, 1);
@@ -722,7 +722,7 @@ void PlayVolumeTestSound() {
 }
 
 void RecreateUiObjects() {
-    InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
+    InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     const int players = SinglePlayerFlag ? 1 : NetPlayerCount + 1;
     GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, players, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,

@@ -125,7 +125,7 @@ void OpenResultBanner(int type, uint64_t& deadline) {
     CaptureWithHud();
     ScreenBanner::Run(BannerShow(type));
     AppState = kStateLevelPanels;
-    deadline = UiTick + ResultBannerTicks;
+    deadline = UiTick + kResultBannerTicks;
 }
 
 void FadeToMainMenu() {
@@ -171,7 +171,7 @@ void PollTimeUp(bool click) {
     RunBanner(TimeUpResult);
     if (BannerRests() && (click || UiTick > TimeUpPanelDeadline || SkipPressed()))
         CloseTimeUpPanel();
-    if (TimeUpResult != BannerTimeUp) return;
+    if (TimeUpResult != kBannerTimeUp) return;
     TimeUpResult = 0;
     ClearTimeUpFlag();
     if (!SinglePlayerFlag) {
@@ -187,13 +187,13 @@ void PollLevelResults(bool click) {
     RunBanner(LevelResultsResult);
     if (BannerRests() && (click || UiTick > LevelResultsDeadline || SkipHeld()))
         CloseLevelResults();
-    if (LevelResultsResult != BannerLevelResults) return;
+    if (LevelResultsResult != kBannerLevelResults) return;
     LevelResultsResult = 0;
     ClearLevelResultsFlag();
     if (ContinueAfterResults) {
         ContinueAfterResults = 0;
         WorldFrozen = 0;
-        SetActivePanel(PanelNone);
+        SetActivePanel(kPanelNone);
         AppState = kStatePlaying;
     } else if (TimeUpFollowUp) {
         OpenTimeUpPanel();
@@ -206,7 +206,7 @@ void PollMatchResults(bool click) {
     RunBanner(MatchResultsResult);
     if (BannerRests() && (click || UiTick > MatchResultsDeadline || SkipHeld()))
         CloseMatchResults();
-    if (MatchResultsResult != BannerMatchResults) return;
+    if (MatchResultsResult != kBannerMatchResults) return;
     MatchResultsResult = 0;
     ClearMatchResultsFlag();
     ReturnToMenuFromNetGame();
@@ -220,7 +220,7 @@ void PollDemoBanner(bool click) {
         CloseDemoBanner();
         DemoBannerClosedByInput = 1;
     }
-    if (DemoBannerResult != BannerDemo) return;
+    if (DemoBannerResult != kBannerDemo) return;
     DemoBannerResult = 0;
     ClearDemoBannerFlag();
     if (DemoBannerClosedByInput) {
@@ -237,7 +237,7 @@ void PollDemoBanner(bool click) {
 }
 
 void PollCredits(bool click) {
-    const int r = CreditsScreen::Run(click || SkipHeld() ? CreditsHideInput : 0);
+    const int r = CreditsScreen::Run(click || SkipHeld() ? kCreditsHideInput : 0);
     if (r == 0) return;
     CreditsResult = r;
     CloseCredits();
@@ -297,9 +297,9 @@ void PollHighScoreBoard() {
     // 1.
     const int r = HighScoreBoard::Run(0);
     if (r != 0) HighScoreBoardResult = r;
-    if (r == PanelShown) HighScoreBoard::Run(PanelStepInput);
+    if (r == kPanelShown) HighScoreBoard::Run(kPanelStepInput);
     // 2.
-    if (HighScoreBoardResult == PanelGone) {
+    if (HighScoreBoardResult == kPanelGone) {
         HighScoreBoardResult = 0;
         HighScoreBoardShown = 0;
         switch (HighScoreBoardFollowUp) {
@@ -322,7 +322,7 @@ void PollHighScoreBoard() {
         return;
     }
     // 3.
-    if (HighScoreBoardResult != PanelShown && HighScoreBoardResult != PanelStepped) return;
+    if (HighScoreBoardResult != kPanelShown && HighScoreBoardResult != kPanelStepped) return;
     if (MouseButtonPressed(1) || SkipPressed() || DemoEnded) {
         DemoEnded = 0;
         CameraScrollRequest = 0;
@@ -337,8 +337,8 @@ void PollHighScoreBoard() {
 }
 
 void PollLevelStats() {
-    if (LevelStatsScreen::Run(0) == PanelGone) {
-        LevelStatsResult = PanelGone;
+    if (LevelStatsScreen::Run(0) == kPanelGone) {
+        LevelStatsResult = kPanelGone;
         LoadBackgroundPicture();
     }
 }
@@ -371,14 +371,14 @@ void CycleDemoPanels() {
 
 void DrawActivePanel() {
     switch (ActivePanel) {
-        case PanelStatistics:
+        case kPanelStatistics:
             LevelStatsScreen::Draw();
             break;
-        case PanelNameEntry:
+        case kPanelNameEntry:
             if (NameEntryPending) DrawCrosshair();
             break;
-        case PanelTimeUp:
-        case PanelLevelResults:
+        case kPanelTimeUp:
+        case kPanelLevelResults:
             ScreenBanner::ScrollDraw(0, 0);
             break;
         default:
@@ -393,7 +393,7 @@ void LeaveWeaponChooser() {
 }
 
 void CloseWeaponChooser() {
-    WeaponPanel::Update(PanelCloseChooser);
+    WeaponPanel::Update(kPanelCloseChooser);
     LeaveWeaponChooser();
 }
 
@@ -426,17 +426,17 @@ void EnterLevelEndHud(int keepScores) {
 // longer turns into the game-over screen.
 void OpenTimeUpPanel() {
     IgnoreSessionLoss = 1;
-    OpenResultBanner(BannerTimeUp, TimeUpPanelDeadline);
+    OpenResultBanner(kBannerTimeUp, TimeUpPanelDeadline);
     TimeUpPanelShown = 1;
     TimeUpResult = 0;
-    SetActivePanel(PanelTimeUp);
+    SetActivePanel(kPanelTimeUp);
 }
 
 void OpenLevelResults() {
-    OpenResultBanner(BannerLevelResults, LevelResultsDeadline);
+    OpenResultBanner(kBannerLevelResults, LevelResultsDeadline);
     LevelResultsShown = 1;
     LevelResultsResult = 0;
-    SetActivePanel(PanelLevelResults);
+    SetActivePanel(kPanelLevelResults);
 }
 
 void OpenIntermissionResults() {
@@ -450,11 +450,11 @@ void OpenMatchResults() {
     CaptureWithHud();
     RecordFinalScore();
     InitScreenBanner(ScreenWidth, ScreenHeight, BestPlayerName);
-    ScreenBanner::Run(BannerShow(BannerMatchResults));
+    ScreenBanner::Run(BannerShow(kBannerMatchResults));
     MatchResultsShown = 1;
     MatchResultsResult = 0;
     AppState = kStateLevelPanels;
-    MatchResultsDeadline = UiTick + ResultBannerTicks;
+    MatchResultsDeadline = UiTick + kResultBannerTicks;
 }
 
 void OpenGameOver() {
@@ -462,26 +462,26 @@ void OpenGameOver() {
     if (!WaitingForStart) CaptureWithHud();
     AppState = kStateGameOver;
     GameOverDeadline = UiTick + kGameOverTicks;
-    ScreenBanner::Run(BannerShow(BannerGameOver));
+    ScreenBanner::Run(BannerShow(kBannerGameOver));
 }
 
 void OpenDemoBanner() {
-    ScreenBanner::Run(BannerShow(BannerDemo));
+    ScreenBanner::Run(BannerShow(kBannerDemo));
     DemoBannerShown = 1;
     DemoBannerResult = 0;
     DemoBannerClosedByInput = 0;
-    SetActivePanel(PanelDemoBanner);
+    SetActivePanel(kPanelDemoBanner);
 }
 
 void OpenNameEntry() {
     // The field takes the whole remembered name's size; the dialog cuts at 10 characters.
     NameEntryFailed = NameEntryDialog.show(LanguageString(kNameEntryTitle), LastHighScoreName,
-                                           NameEntryMaxChars) < 0
+                                           kNameEntryMaxChars) < 0
                           ? 1
                           : 0;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("ENTRY.PCM");
     NameEntryPending = 1;
-    SetActivePanel(PanelNameEntry);
+    SetActivePanel(kPanelNameEntry);
 }
 
 // The statistics run for 1000 ticks unless clicked away.
@@ -500,7 +500,7 @@ void OpenStatistics() {
         seconds = byTime ? ClassicSecondsPlayed.load() : CarriedClock;
         LevelScoreBase = Score - FloorToPeriod(LevelStartScore);
     }
-    char time[LevelStatsTimeBytes];
+    char time[kLevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
     // 3.
     const bool classic = GameMode == kGameModeClassic;
@@ -514,7 +514,7 @@ void OpenStatistics() {
     LevelStatsActive = 1;
     LevelStatsHidden = 0;
     LevelStatsResult = 0;
-    SetActivePanel(PanelStatistics);
+    SetActivePanel(kPanelStatistics);
     StatsEndTick = GameTick + kStatsTicks;
 }
 
@@ -525,7 +525,7 @@ void OpenHighScoreTable(int table) {
     HighScoreBoardShown = 1;
     HighScoreBoardResult = 0;
     HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
-    SetActivePanel(PanelBoard);
+    SetActivePanel(kPanelBoard);
 }
 
 void HideHighScoreBoard() {
@@ -535,32 +535,32 @@ void HideHighScoreBoard() {
 void HideLevelStatsOnce() {
     if (LevelStatsHidden) return;
     LevelStatsHidden = 1;
-    LevelStatsScreen::Run(PanelHideInput);
+    LevelStatsScreen::Run(kPanelHideInput);
 }
 
 void OpenCredits() {
-    CreditsScreen::Open(ScreenWidth, ScreenHeight, CreditsFileName, &FontsA, CreditsFirstSection);
+    CreditsScreen::Open(ScreenWidth, ScreenHeight, kCreditsFileName, &FontsA, kCreditsFirstSection);
     CreditsShown = 1;
     CreditsResult = 0;
-    SetActivePanel(PanelCredits);
+    SetActivePanel(kPanelCredits);
 }
 
 void CloseCredits() {
     CreditsShown = 0;
-    SetActivePanel(PanelMenu);
+    SetActivePanel(kPanelMenu);
 }
 
 void CloseTimeUpPanel() {
-    ScreenBanner::Run(BannerFlyOut);
+    ScreenBanner::Run(kBannerFlyOut);
 }
 void CloseLevelResults() {
-    ScreenBanner::Run(BannerFlyOut);
+    ScreenBanner::Run(kBannerFlyOut);
 }
 void CloseMatchResults() {
-    ScreenBanner::Run(BannerFlyOut);
+    ScreenBanner::Run(kBannerFlyOut);
 }
 void CloseDemoBanner() {
-    ScreenBanner::Run(BannerFlyOut);
+    ScreenBanner::Run(kBannerFlyOut);
 }
 void ClearTimeUpFlag() {
     TimeUpPanelShown = 0;

@@ -10,8 +10,9 @@
 // The panel the render step draws: 0 none (play goes on), 1 menu, 2 high-score board,
 // 3 statistics, 4 name entry, 5 time up, 6 level results, 7 demo banner, 8 credits.
 extern int ActivePanel;
-constexpr int PanelNone = 0, PanelMenu = 1, PanelBoard = 2, PanelStatistics = 3, PanelNameEntry = 4,
-              PanelTimeUp = 5, PanelLevelResults = 6, PanelDemoBanner = 7, PanelCredits = 8;
+constexpr int kPanelNone = 0, kPanelMenu = 1, kPanelBoard = 2, kPanelStatistics = 3,
+              kPanelNameEntry = 4, kPanelTimeUp = 5, kPanelLevelResults = 6, kPanelDemoBanner = 7,
+              kPanelCredits = 8;
 // Sets ActivePanel (traced as "panel N" when it changes).
 void SetActivePanel(int panel);
 
@@ -27,7 +28,7 @@ extern uint8_t DemoBannerShown;
 extern uint8_t NameEntryPending;
 
 // A result banner closes by itself this many UI ticks after it opened.
-constexpr uint64_t ResultBannerTicks = 480;
+constexpr uint64_t kResultBannerTicks = 480;
 extern uint64_t TimeUpPanelDeadline;
 extern uint64_t LevelResultsDeadline;
 extern uint64_t MatchResultsDeadline;
@@ -62,7 +63,7 @@ struct NameEntryDialogCalls {
 };
 extern NameEntryDialogCalls NameEntryDialog;
 NameEntryDialogCalls DefaultNameEntryDialog();
-constexpr int NameEntryMaxChars = 10;
+constexpr int kNameEntryMaxChars = 10;
 
 // The skip key (key slot 5 of the settings).
 int SkipKey();

@@ -15,9 +15,9 @@ uint8_t WaitBannerShown = 0;
 
 int ScreenBanner::screenWidth = 640, ScreenBanner::screenHeight = 480;
 FontTable ScreenBanner::fontTable;
-std::array<std::array<char, LanguageStringBytes>, BannerTextCount> ScreenBanner::texts{};
+std::array<std::array<char, kLanguageStringBytes>, kBannerTextCount> ScreenBanner::texts{};
 uint8_t ScreenBanner::type = 0;
-std::array<MenuText, ScorePopupCount> ScreenBanner::popups;
+std::array<MenuText, kScorePopupCount> ScreenBanner::popups;
 MenuText ScreenBanner::a, ScreenBanner::b, ScreenBanner::c;
 int ScreenBanner::transition = 0;
 
@@ -95,7 +95,7 @@ constexpr std::array<ElementRow, 17> kElementRows = {{
     {4, Element::A, true, HalfW(-30), kZero, 4, Meet::Left, 0, kZero, H(-60), 0x8AA83810, 0, 0xFFE0,
      0x20555, Source::Stored, 8, 10, 0},
     {4, Element::B, true, HalfW(30), kZero, 0, Meet::Right, -10, kZero, H(-60), 0x8AA83808, 0,
-     0xFFE0, 0x20555, Source::NamePicture, BannerNameIndex, 10, 0},
+     0xFFE0, 0x20555, Source::NamePicture, kBannerNameIndex, 10, 0},
     {4, Element::C, true, kZero, H(-15), 0, Meet::None, 0, kZero, kZero, 0x8AA83824, 0, 0xFFE0,
      0x50666, Source::Stored, 10, 0, 10},
     {5, Element::A, false, kZero, kZero, 0, Meet::None, 0, kZero, H(0), 0x8AB1C014, 0, 1, 0x20555,
@@ -193,7 +193,7 @@ bool AtRest(const MenuText& t) {
     return (t.flags & kMenuMovingMask) == 0;
 }
 
-void CopyText(std::array<char, LanguageStringBytes>& to, const char* text, size_t most) {
+void CopyText(std::array<char, kLanguageStringBytes>& to, const char* text, size_t most) {
     to.fill('\0');
     if (text != nullptr) std::memcpy(to.data(), text, strnlen(text, most));
 }
@@ -201,17 +201,17 @@ void CopyText(std::array<char, LanguageStringBytes>& to, const char* text, size_
 // The text upper-cased into picture 110; the token of that picture is what is shown. A text
 // the renderer refuses leaves an empty picture, never the last one.
 const char* AsPicture(const char* text) {
-    std::array<char, LanguageStringBytes> copy{};
-    CopyText(copy, text, LanguageStringBytes - 1);
+    std::array<char, kLanguageStringBytes> copy{};
+    CopyText(copy, text, kLanguageStringBytes - 1);
     SetLanguageLocale();
     UpperCaseInLanguage(copy.data());
     RestoreLocale();
-    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(BannerPicture)];
+    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(kBannerPicture)];
     if (!picture.empty() &&
         (copy[0] == '\0' ||
          TextRendererRender(copy.data(), picture.data(), picture.size(), kBannerTextSize) == 0))
         std::fill(picture.begin(), picture.end(), 0);
-    return LanguageStringTable[static_cast<size_t>(BannerPicture)].data();
+    return LanguageStringTable[static_cast<size_t>(kBannerPicture)].data();
 }
 
 const char* TextOf(const ElementRow& row) {
@@ -228,7 +228,7 @@ const char* TextOf(const ElementRow& row) {
         case Source::NamePicture:
             break;
     }
-    return AsPicture(ScreenBanner::texts[BannerNameIndex].data());
+    return AsPicture(ScreenBanner::texts[kBannerNameIndex].data());
 }
 
 void SetUpType(int t) {
@@ -260,8 +260,8 @@ void SetUpType(int t) {
             e.SetTarget(x, 0, row.delay, 0);
         }
     }
-    if (t == BannerTimeUp || t == BannerDemo) ScreenBanner::a.packedOutline = kGlowStart;
-    if (t == BannerLevelResults) {
+    if (t == kBannerTimeUp || t == kBannerDemo) ScreenBanner::a.packedOutline = kGlowStart;
+    if (t == kBannerLevelResults) {
         ScreenBanner::c.packedOutline = kGlowStart;
         ScreenBanner::a.packedFill = kGlowStart;
         ScreenBanner::b.packedFill = kGlowStartB;
@@ -290,11 +290,11 @@ void ScreenBanner::Init(int width, int height, FontTable fonts, const char* t0, 
     screenWidth = width;
     screenHeight = height;
     fontTable = fonts;
-    const std::array<const char*, BannerTextCount> given = {t0, t1, t2, t3,   t4, t5,
-                                                            t6, t7, t8, name, t10};
+    const std::array<const char*, kBannerTextCount> given = {t0, t1, t2, t3,   t4, t5,
+                                                             t6, t7, t8, name, t10};
     for (size_t i = 0; i < given.size(); ++i)
         CopyText(texts[i], given[i],
-                 i == BannerNameIndex ? BannerNameMax : LanguageStringBytes - 1);
+                 i == kBannerNameIndex ? kBannerNameMax : kLanguageStringBytes - 1);
     transition = 0;
     type = 0;
 }
@@ -307,7 +307,7 @@ int ScreenBanner::Run(int flags) {
         if (restB) b.edgeBlending = c.edgeBlending = 1;
         if (!(restA && restB)) {
             flags = 0;
-        } else if (transition == BannerShowBit) {
+        } else if (transition == kBannerShowBit) {
             transition = 0;
             return 0;
         } else {
@@ -319,17 +319,17 @@ int ScreenBanner::Run(int flags) {
         }
     }
     // 2.
-    if (flags & BannerShowBit) {
+    if (flags & kBannerShowBit) {
         type = static_cast<uint8_t>((flags >> 9) & 7);
         SetUpType(type);
-        transition = BannerShowBit;
+        transition = kBannerShowBit;
         Trace("banner %d shown", type);
     }
     // 3.
-    if (flags == BannerFlyOut && type != 0) {
+    if (flags == kBannerFlyOut && type != 0) {
         a.edgeBlending = b.edgeBlending = c.edgeBlending = 0;
         StartFlyOut(type);
-        transition = BannerFlyOut;
+        transition = kBannerFlyOut;
     }
     // 4.
     for (MenuText& p : popups) p.Update();

@@ -13,25 +13,25 @@
 // The banner that waits for the other players of a network game is up.
 extern uint8_t WaitBannerShown;
 
-constexpr int ScorePopupCount = 10;
-constexpr int BannerTextCount = 11;  // t0 .. t8, the name, t10
-constexpr int BannerNameIndex = 9;
-constexpr int BannerNameMax = 23;
+constexpr int kScorePopupCount = 10;
+constexpr int kBannerTextCount = 11;  // t0 .. t8, the name, t10
+constexpr int kBannerNameIndex = 9;
+constexpr int kBannerNameMax = 23;
 // The picture the banner renders its upper-cased texts into (and the string that shows it).
-constexpr int BannerPicture = 110;
+constexpr int kBannerPicture = 110;
 
 // Banner types, shown with Run(BannerShow(type)).
-constexpr int BannerTimeUp = 1;
-constexpr int BannerDemo = 2;
-constexpr int BannerLevelResults = 3;
-constexpr int BannerMatchResults = 4;
-constexpr int BannerPause = 5;
-constexpr int BannerWaiting = 6;
-constexpr int BannerGameOver = 7;
-constexpr int BannerShowBit = 8;
-constexpr int BannerFlyOut = 16;
+constexpr int kBannerTimeUp = 1;
+constexpr int kBannerDemo = 2;
+constexpr int kBannerLevelResults = 3;
+constexpr int kBannerMatchResults = 4;
+constexpr int kBannerPause = 5;
+constexpr int kBannerWaiting = 6;
+constexpr int kBannerGameOver = 7;
+constexpr int kBannerShowBit = 8;
+constexpr int kBannerFlyOut = 16;
 constexpr int BannerShow(int type) {
-    return BannerShowBit + (type << 9);
+    return kBannerShowBit + (type << 9);
 }
 
 class ScreenBanner {
@@ -41,7 +41,7 @@ public:
     static void Init(int width, int height, FontTable fonts, const char* t0, const char* t1,
                      const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
                      const char* t7, const char* t8, const char* name, const char* t10);
-    // BannerShow(type): show a type (lost during a transition); BannerFlyOut: close it; 0:
+    // BannerShow(type): show a type (lost during a transition); kBannerFlyOut: close it; 0:
     // animate. Answers the type whose fly-out has just ended, once, else 0.
     static int Run(int flags);
     // The 10 score popups made again for the screen size (all hidden).
@@ -53,9 +53,9 @@ public:
 
     static int screenWidth, screenHeight;
     static FontTable fontTable;
-    static std::array<std::array<char, LanguageStringBytes>, BannerTextCount> texts;
+    static std::array<std::array<char, kLanguageStringBytes>, kBannerTextCount> texts;
     static uint8_t type;
-    static std::array<MenuText, ScorePopupCount> popups;
+    static std::array<MenuText, kScorePopupCount> popups;
     static MenuText a, b, c;
     static int transition;  // 0 idle, 8 flying in, 16 flying out
 };
@@ -64,7 +64,7 @@ public:
 // player's ("XXX" when there is none yet).
 void InitScreenBanner(int width, int height, const char* name);
 // The name a banner shows before the match results know the best player.
-constexpr const char* BannerNoName = "XXX";
+constexpr const char* kBannerNoName = "XXX";
 
 // The banner as the program starts (tests).
 void ResetScreenBannerState();

@@ -24,7 +24,7 @@ std::array<int, kWeaponRecordCount> WeaponPanel::magazineSizes{0, 5, 10, 20, 20,
 std::array<int, kWeaponRecordCount> WeaponPanel::pendingMagazineSizes{};
 uint32_t WeaponPanel::availableMask = 1;
 std::array<WeaponAmmo, kWeaponRecordCount> WeaponPanel::ammo;
-std::array<MenuImage, PanelBulletImages> WeaponPanel::bullets;
+std::array<MenuImage, kPanelBulletImages> WeaponPanel::bullets;
 int WeaponPanel::lastPointerX = -1, WeaponPanel::lastPointerY = -1;
 
 namespace {
@@ -68,7 +68,7 @@ void SpriteSize(int sprite, int* w, int* h) {
 }
 // The images the row can show of a magazine (the markers are per image, at most 32 kept).
 int RowImages(int rounds) {
-    return std::clamp(rounds, 0, PanelBulletImages);
+    return std::clamp(rounds, 0, kPanelBulletImages);
 }
 
 }  // namespace
@@ -113,11 +113,11 @@ void WeaponPanel::SetNextMagazineSize(int weapon, int size) {
 void WeaponPanel::SetClips(int weapon, int n) {
     const int w = Resolve(weapon);
     if (w < 0) return;
-    slots[At(w)].clips = std::clamp(n, 0, MaxSpareClips);
+    slots[At(w)].clips = std::clamp(n, 0, kMaxSpareClips);
     if (w != current) return;
     WeaponSlot& board = slots[0];
     board.clips = slots[At(w)].clips;
-    if (Visible(board.counter)) board.counter.SetPicture(PanelDigitSprite + board.clips, 1);
+    if (Visible(board.counter)) board.counter.SetPicture(kPanelDigitSprite + board.clips, 1);
 }
 
 void WeaponPanel::Select(int weapon) {
@@ -152,7 +152,7 @@ void WeaponPanel::Reload(int weapon) {
     a.markers[0] = 0;
     // 4. A tuned magazine may be larger than the markers kept.
     if (IsBulletWeapon(w)) {
-        std::fill_n(a.markers.begin(), std::clamp(a.rounds, 0, PanelMarkers), 0);
+        std::fill_n(a.markers.begin(), std::clamp(a.rounds, 0, kPanelMarkers), 0);
     } else if (IsGauge(current)) {
         // The gauge fills one round every 4 steps.
         transferCounter = a.rounds;
@@ -167,7 +167,7 @@ void WeaponPanel::CountShot() {
     WeaponAmmo& a = ammo[At(current)];
     if (a.rounds <= 0) return;
     if (IsBulletWeapon(current))
-        a.markers[At(a.shots % PanelBulletImages)] = 1;
+        a.markers[At(a.shots % kPanelBulletImages)] = 1;
     else
         a.markers[0] = static_cast<uint8_t>(a.markers[0] + 1);
     a.shots += 1;
@@ -193,7 +193,7 @@ void WeaponPanel::LayoutBullets() {
         }
         return;
     }
-    const int used = std::clamp(magazineSizes[At(current)] - a.rounds, 0, PanelBulletFrames - 1);
+    const int used = std::clamp(magazineSizes[At(current)] - a.rounds, 0, kPanelBulletFrames - 1);
     a.markers[0] = static_cast<uint8_t>(used);
     MenuImage& gauge = bullets[0];
     gauge.Init(screenWidth, screenHeight);
@@ -216,7 +216,7 @@ void WeaponPanel::Highlight(int weapon) {
     if (highlight >= kWeaponPistol && highlight < kWeaponRecordCount)
         slots[At(highlight)].icon.SetPicture(highlight - 1, 0);
     highlight = weapon;
-    slots[At(weapon)].icon.SetPicture(weapon + PanelHighlightedIcon - 1, 0);
+    slots[At(weapon)].icon.SetPicture(weapon + kPanelHighlightedIcon - 1, 0);
 }
 
 void WeaponPanel::SelectNext(int weapon) {
@@ -242,9 +242,9 @@ void WeaponPanel::SelectPrev() {
 }
 
 int WeaponPanel::HoverTick() {
-    if (slots[0].icon.HitTest(MouseX, MouseY) && !(stateBits & PanelChooserOpen)) {
+    if (slots[0].icon.HitTest(MouseX, MouseY) && !(stateBits & kPanelChooserOpen)) {
         hoverCounter += 1;
-        if (hoverCounter > PanelHoverSteps) {
+        if (hoverCounter > kPanelHoverSteps) {
             hoverCounter = 0;
             return 1;
         }
@@ -260,7 +260,7 @@ void WeaponPanel::Reset(int width, int height, WeaponChangedFn callback) {
     stateBits = 0;
     current = 1;
     weaponChanged = callback;
-    ReloadHudSprite(PanelBoardSprite);
+    ReloadHudSprite(kPanelBoardSprite);
     highlight = 0;
     for (int w = 0; w < kWeaponRecordCount; ++w) {
         WeaponSlot& s = slots[At(w)];
@@ -282,45 +282,45 @@ void WeaponPanel::Reset(int width, int height, WeaponChangedFn callback) {
     Reload(1);
     Select(1);
     commandInProgress = 0;
-    Update(PanelSlideIn);
+    Update(kPanelSlideIn);
 }
 
 // Step 3 of Update: one command; answers the call's result.
 int WeaponPanel::Run(uint32_t command, int result) {
-    if (command & PanelReload) {
+    if (command & kPanelReload) {
         // Weapon 7 has no slot: it reloads nothing and starts nothing.
         const int w = static_cast<int>(command & 7);
         if (w >= kWeaponRecordCount) return result;
         Reload(w);
-        commandInProgress = PanelReload;
+        commandInProgress = kPanelReload;
         return -1;  // the call ends here with 0
     }
-    if (command & PanelChoose) {
+    if (command & kPanelChoose) {
         const int w = static_cast<int>(command & 0xF);
         if (w < 1 || w >= kWeaponRecordCount || w == current || !IsAvailable(Bit(w))) return result;
-        if (stateBits & PanelChooserOpen) {
+        if (stateBits & kPanelChooserOpen) {
             SelectNext(w);
             return result;
         }
         chosen = w;
-        command = PanelSwitch;
+        command = kPanelSwitch;
     }
-    if (command == PanelTakeHighlight && (stateBits & PanelChooserOpen)) {
+    if (command == kPanelTakeHighlight && (stateBits & kPanelChooserOpen)) {
         chosen = highlight;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (!IsAvailable(Bit(i))) continue;
             slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
             slots[At(i)].icon.flags |= kFlyOutLeft;
         }
-        commandInProgress = PanelSwitch;
-        command = PanelSwitch;
+        commandInProgress = kPanelSwitch;
+        command = kPanelSwitch;
         result = chosen;
     }
-    if (command == PanelHighlightNext && (stateBits & PanelChooserOpen) && highlight < 6)
+    if (command == kPanelHighlightNext && (stateBits & kPanelChooserOpen) && highlight < 6)
         SelectNext(0);
-    if (command == PanelHighlightPrev && (stateBits & PanelChooserOpen) && highlight > 1)
+    if (command == kPanelHighlightPrev && (stateBits & kPanelChooserOpen) && highlight > 1)
         SelectPrev();
-    if (command == PanelSlideIn && !(stateBits & PanelBoardShown)) {
+    if (command == kPanelSlideIn && !(stateBits & kPanelBoardShown)) {
         WeaponSlot& board = slots[0];
         board.icon.Init(screenWidth, screenHeight);
         board.icon.SetTarget(0, screenHeight - board.iconHeight - kBoardLift, 0, 0);
@@ -328,10 +328,10 @@ int WeaponPanel::Run(uint32_t command, int result) {
         board.icon.SetSpeed(4 * kPixel, 4 * kPixel);
         board.counter.Init(screenWidth, screenHeight);
         board.counter.Show(board.iconWidth - kBoardDigitBack, 0, kFromBelow,
-                           PanelDigitSprite + board.clips);
-        commandInProgress = PanelSlideIn;
+                           kPanelDigitSprite + board.clips);
+        commandInProgress = kPanelSlideIn;
     }
-    if (command == PanelOpenChooser && !(stateBits & PanelChooserOpen)) {
+    if (command == kPanelOpenChooser && !(stateBits & kPanelChooserOpen)) {
         int f = 0, count = 0;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (i == current || !IsAvailable(Bit(i))) continue;
@@ -352,23 +352,23 @@ int WeaponPanel::Run(uint32_t command, int result) {
             s.icon.Show(0, y, kFromLeft, i - 1);
             s.icon.SetSpeed(4 * kPixel, 3 * kPixel);
             s.counter.Init(screenWidth, screenHeight);
-            s.counter.Show(0, y, kFromLeft, PanelDigitSprite + s.clips);
+            s.counter.Show(0, y, kFromLeft, kPanelDigitSprite + s.clips);
         }
         highlight = 0;
-        commandInProgress = PanelOpenChooser;
+        commandInProgress = kPanelOpenChooser;
     }
-    if (command == PanelCloseChooser && (stateBits & PanelChooserOpen)) {
+    if (command == kPanelCloseChooser && (stateBits & kPanelChooserOpen)) {
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (!IsAvailable(Bit(i))) continue;
             slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
             slots[At(i)].icon.flags |= kFlyOutLeft;
         }
-        commandInProgress = PanelCloseChooser;
+        commandInProgress = kPanelCloseChooser;
     }
-    if (command == PanelSwitch && (stateBits & PanelBoardShown)) {
+    if (command == kPanelSwitch && (stateBits & kPanelBoardShown)) {
         HideBullets();
         slots[0].icon.flags |= kFlyOutLeft;
-        commandInProgress = PanelSwitch;
+        commandInProgress = kPanelSwitch;
     }
     return result;
 }
@@ -379,17 +379,17 @@ void WeaponPanel::MoveBulletRow() {
     WeaponAmmo& a = ammo[At(current)];
     const int s = a.ringStart;
     const auto image = [&](int k) -> MenuImage& {
-        return bullets[At((s + k) % PanelBulletImages)];
+        return bullets[At((s + k) % kPanelBulletImages)];
     };
     const int step = image(1).width;
     int x = 0;
-    for (int k = 1; k < PanelBulletImages; ++k) {
+    for (int k = 1; k < kPanelBulletImages; ++k) {
         MenuImage& b = image(k);
         b.flags |= kSlideFromRight;
         b.targetX = b.x - step;
         x = b.targetX;
     }
-    MenuImage& last = image(PanelBulletImages - 1);
+    MenuImage& last = image(kPanelBulletImages - 1);
     x += last.width;
     MenuImage& back = image(0);
     const int y = last.y;
@@ -397,7 +397,7 @@ void WeaponPanel::MoveBulletRow() {
     back.SetTarget(x, 0, 0, 0);
     back.Show(0, y, kFromRight, BulletSpriteBase(current));
     back.SetSpeed(4 * kPixel, 3 * kPixel);
-    a.ringStart = (s + 1) % PanelBulletImages;
+    a.ringStart = (s + 1) % kPanelBulletImages;
     a.markers[At(s)] = 0;
 }
 
@@ -417,14 +417,14 @@ int WeaponPanel::Update(uint32_t command) {
     bool run = commandInProgress == 0;
     if (commandInProgress != 0) {
         bool rest = true;
-        if (commandInProgress == PanelOpenChooser || commandInProgress == PanelCloseChooser) {
+        if (commandInProgress == kPanelOpenChooser || commandInProgress == kPanelCloseChooser) {
             for (int i = 1; i < kWeaponRecordCount; ++i)
                 if (i != current && IsAvailable(Bit(i)) && Moving(slots[At(i)].icon)) rest = false;
         } else {
             rest = !Moving(slots[0].icon);
         }
         bool finished = rest;
-        if (rest && commandInProgress == PanelReload) {
+        if (rest && commandInProgress == kPanelReload) {
             const int n = RowImages(ammo[At(current)].rounds);
             int resting = 0;
             for (int k = 0; k < n; ++k) resting += Moving(bullets[At(k)]) ? 0 : 1;
@@ -436,12 +436,12 @@ int WeaponPanel::Update(uint32_t command) {
             run = true;  // the reload's bullets still slide: the call goes on with its command
         } else {
             switch (commandInProgress) {
-                case PanelSlideIn:
-                    stateBits |= PanelBoardShown;
-                    result = PanelBoardIn;
+                case kPanelSlideIn:
+                    stateBits |= kPanelBoardShown;
+                    result = kPanelBoardIn;
                     break;
-                case PanelSwitch:
-                    stateBits &= ~(PanelChooserOpen | PanelBoardShown);
+                case kPanelSwitch:
+                    stateBits &= ~(kPanelChooserOpen | kPanelBoardShown);
                     if (chosen != 0) {
                         ammo[At(current)].rounds += transferCounter;
                         transferCounter = 0;
@@ -451,21 +451,21 @@ int WeaponPanel::Update(uint32_t command) {
                         if (weaponChanged) weaponChanged(w);
                         chosen = 0;
                         LayoutBullets();
-                        deferredCommand = PanelSlideIn;
+                        deferredCommand = kPanelSlideIn;
                     }
-                    result = PanelSwitched;
+                    result = kPanelSwitched;
                     break;
-                case PanelOpenChooser:
-                    stateBits |= PanelChooserOpen;
+                case kPanelOpenChooser:
+                    stateBits |= kPanelChooserOpen;
                     SelectNext(0);
-                    result = PanelChooserOpened;
+                    result = kPanelChooserOpened;
                     break;
-                case PanelCloseChooser:
-                    stateBits &= ~PanelChooserOpen;
-                    result = PanelChooserClosed;
+                case kPanelCloseChooser:
+                    stateBits &= ~kPanelChooserOpen;
+                    result = kPanelChooserClosed;
                     break;
                 default:
-                    result = PanelOtherDone;
+                    result = kPanelOtherDone;
                     break;
             }
             commandInProgress = 0;
@@ -486,7 +486,7 @@ int WeaponPanel::Update(uint32_t command) {
     }
 
     // 4. The pointer over the open chooser.
-    if (MouseX < PanelChooserPointerX && (stateBits & PanelChooserOpen)) {
+    if (MouseX < kPanelChooserPointerX && (stateBits & kPanelChooserOpen)) {
         const bool moved = MouseX != lastPointerX || MouseY != lastPointerY;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (i == current || i == highlight || !IsAvailable(Bit(i))) continue;
@@ -510,25 +510,25 @@ int WeaponPanel::Update(uint32_t command) {
     // 6. The bullet row.
     WeaponAmmo& a = ammo[At(current)];
     const int base = BulletSpriteBase(current);
-    for (int k = 0; k < PanelBulletImages; ++k) {
+    for (int k = 0; k < kPanelBulletImages; ++k) {
         MenuImage& b = bullets[At(k)];
         uint8_t& marker = a.markers[At(k)];
         if (marker == 0 || !Visible(b) || frameCounter % 2 != 0) continue;
         if (!IsBulletWeapon(current)) {
-            b.SetPicture(base + std::min<int>(a.markers[0], PanelBulletFrames - 1), 0);
+            b.SetPicture(base + std::min<int>(a.markers[0], kPanelBulletFrames - 1), 0);
             continue;
         }
         marker = static_cast<uint8_t>(marker + 1);
-        if (marker < PanelBulletFrames) {
+        if (marker < kPanelBulletFrames) {
             b.SetPicture(base + marker, 0);
             continue;
         }
         if (!(b.flags & kFlyOutLeft)) b.flags &= ~0x3u;
         int t = 0;
-        for (int j = 0; j < PanelBulletImages; ++j)
-            t += a.markers[At(j)] >= 1 && a.markers[At(j)] <= PanelBulletFrames - 1 ? 1 : 0;
-        marker = PanelBulletFrames - 1;
-        if (t + a.rounds > PanelBulletImages - 1) MoveBulletRow();
+        for (int j = 0; j < kPanelBulletImages; ++j)
+            t += a.markers[At(j)] >= 1 && a.markers[At(j)] <= kPanelBulletFrames - 1 ? 1 : 0;
+        marker = kPanelBulletFrames - 1;
+        if (t + a.rounds > kPanelBulletImages - 1) MoveBulletRow();
     }
     for (MenuImage& b : bullets) b.Update();
     return result;
@@ -547,8 +547,8 @@ void WeaponPanel::Draw() {
     }
     const WeaponAmmo& a = ammo[At(current)];
     const MenuImage& first = bullets[At(a.ringStart)];
-    for (int k = 0; k < PanelBulletImages; ++k) {
-        const int b = (a.ringStart + k) % PanelBulletImages;
+    for (int k = 0; k < kPanelBulletImages; ++k) {
+        const int b = (a.ringStart + k) % kPanelBulletImages;
         MenuImage& image = bullets[At(b)];
         if (b != a.ringStart && Visible(image) && Visible(first)) {
             image.x = first.x + k * image.width;

@@ -13,39 +13,39 @@
 #include "game/weapons.h"
 
 // Commands of Update.
-constexpr uint32_t PanelAnimate = 0;
-constexpr uint32_t PanelHighlightNext = 1;
-constexpr uint32_t PanelHighlightPrev = 2;
-constexpr uint32_t PanelTakeHighlight = 4;
-constexpr uint32_t PanelSlideIn = 0x8000;
-constexpr uint32_t PanelSwitch = 0x10000;
-constexpr uint32_t PanelOpenChooser = 0x20000;
-constexpr uint32_t PanelCloseChooser = 0x40000;
-constexpr uint32_t PanelChoose = 0x80000;   // | weapon
-constexpr uint32_t PanelReload = 0x200000;  // | weapon, 0 the current one
+constexpr uint32_t kPanelAnimate = 0;
+constexpr uint32_t kPanelHighlightNext = 1;
+constexpr uint32_t kPanelHighlightPrev = 2;
+constexpr uint32_t kPanelTakeHighlight = 4;
+constexpr uint32_t kPanelSlideIn = 0x8000;
+constexpr uint32_t kPanelSwitch = 0x10000;
+constexpr uint32_t kPanelOpenChooser = 0x20000;
+constexpr uint32_t kPanelCloseChooser = 0x40000;
+constexpr uint32_t kPanelChoose = 0x80000;   // | weapon
+constexpr uint32_t kPanelReload = 0x200000;  // | weapon, 0 the current one
 
 // Results of Update (besides the weapon a take chose).
-constexpr int PanelBoardIn = 1;
-constexpr int PanelSwitched = 2;
-constexpr int PanelChooserOpened = 3;
-constexpr int PanelChooserClosed = 4;
-constexpr int PanelOtherDone = 5;
+constexpr int kPanelBoardIn = 1;
+constexpr int kPanelSwitched = 2;
+constexpr int kPanelChooserOpened = 3;
+constexpr int kPanelChooserClosed = 4;
+constexpr int kPanelOtherDone = 5;
 
 // State bits.
-constexpr uint32_t PanelChooserOpen = 0x1;
-constexpr uint32_t PanelBoardShown = 0x2;
+constexpr uint32_t kPanelChooserOpen = 0x1;
+constexpr uint32_t kPanelBoardShown = 0x2;
 
 // Slot 0 the board, kWeaponPistol to kWeaponFlamer the weapons: kWeaponRecordCount slots.
-constexpr int MaxSpareClips = 9;
-constexpr int PanelBulletImages = 7;
-constexpr int PanelMarkers = 32;
-constexpr int PanelBulletFrames = 16;
-constexpr int PanelHoverSteps = 30;
-constexpr int PanelChooserPointerX = 112;  // the pointer highlights only left of this
+constexpr int kMaxSpareClips = 9;
+constexpr int kPanelBulletImages = 7;
+constexpr int kPanelMarkers = 32;
+constexpr int kPanelBulletFrames = 16;
+constexpr int kPanelHoverSteps = 30;
+constexpr int kPanelChooserPointerX = 112;  // the pointer highlights only left of this
 // HudSpriteTable: icons w - 1, highlighted icons w + 5, digits 12 + clips.
-constexpr int PanelHighlightedIcon = 6;
-constexpr int PanelDigitSprite = 12;
-constexpr int PanelBoardSprite = 249;  // "DECHA.SPR", loaded again at every reset
+constexpr int kPanelHighlightedIcon = 6;
+constexpr int kPanelDigitSprite = 12;
+constexpr int kPanelBoardSprite = 249;  // "DECHA.SPR", loaded again at every reset
 
 using WeaponChangedFn = void (*)(int weapon);
 
@@ -63,7 +63,7 @@ struct WeaponAmmo {
     int ringStart = 0;  // the bullet image at the left of the row
     // Per bullet image the frame of its spent cartridge (0 none, 1..16); for the laser and
     // the flamer marker 0 counts the rounds used.
-    std::array<uint8_t, PanelMarkers> markers{};
+    std::array<uint8_t, kPanelMarkers> markers{};
 };
 
 class WeaponPanel {
@@ -105,7 +105,7 @@ public:
     static std::array<int, kWeaponRecordCount> pendingMagazineSizes;
     static uint32_t availableMask;
     static std::array<WeaponAmmo, kWeaponRecordCount> ammo;
-    static std::array<MenuImage, PanelBulletImages> bullets;
+    static std::array<MenuImage, kPanelBulletImages> bullets;
     // Where the pointer was at the chooser's last check.
     static int lastPointerX, lastPointerY;
 

@@ -402,7 +402,7 @@ void StartGameSession() {
     LevelLoadPending = 0;
 
     InitSnow();
-    InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
+    InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, 1, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);

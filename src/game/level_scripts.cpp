@@ -400,7 +400,7 @@ void RunClassicOver(int element) {
     if (clock < 1 || GameMode != kGameModeClassic) {
         LevelClockRunning = 1;
         LevelEndLock = 0;
-        InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
+        InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
         if (GameMode == kGameModeClassic) {
             ClassicOverSeen = 1;
             el.flagBits = 0;

@@ -395,7 +395,7 @@ void StartLevel() {
     ResetPlayRules();
     ClearLevelBehaviourTables();
     DemoEnded = 0;
-    InitScreenBanner(ScreenWidth, ScreenHeight, BannerNoName);
+    InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
     if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&

@@ -380,7 +380,7 @@ void FireBlock() {
 void RequestWeaponSwitch(int weapon) {
     if (GameTick < WeaponSwitchDeadline) return;
     LoopSoundPlaying = 0;
-    WeaponPanel::Update(PanelChoose | static_cast<uint32_t>(weapon & 0xF));
+    WeaponPanel::Update(kPanelChoose | static_cast<uint32_t>(weapon & 0xF));
     WeaponSwitchDeadline = GameTick + 30;
 }
 
@@ -430,10 +430,10 @@ void GiveWeapon(uint32_t bit) {
     if (w == 0) return;
     if (!IsWeaponOwned(w)) {
         WeaponPanel::SetAvailable(WeaponPanel::availableMask | bit);
-        WeaponPanel::Update(PanelAnimate);
-        WeaponPanel::Update(PanelAnimate);
+        WeaponPanel::Update(kPanelAnimate);
+        WeaponPanel::Update(kPanelAnimate);
         AddWeaponClip(w);
-        WeaponPanel::Update(PanelReload);
+        WeaponPanel::Update(kPanelReload);
     }
     if (WeaponPanel::GetClips(w) > 0) RequestWeaponSwitch(w);
 }
@@ -617,9 +617,9 @@ bool RunWeaponChooserInput() {
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
         if (!hover && !pressed(BoundKey(kKeySlotWeaponChooser))) return false;
-        WeaponPanel::Update(PanelOpenChooser);
-        const bool taken = WeaponPanel::commandInProgress == PanelOpenChooser ||
-                           WeaponPanel::deferredCommand == PanelOpenChooser;
+        WeaponPanel::Update(kPanelOpenChooser);
+        const bool taken = WeaponPanel::commandInProgress == kPanelOpenChooser ||
+                           WeaponPanel::deferredCommand == kPanelOpenChooser;
         if (!taken) return false;
         WeaponChooserOpen = 1;
         EdgeScrollOn = 0;
@@ -627,15 +627,15 @@ bool RunWeaponChooserInput() {
         return false;
     }
     if (MouseButtonPressed(1) || pressed(kKeyEnter) || pressed(kKeyPadEnter)) {
-        WeaponPanel::Update(PanelTakeHighlight);
+        WeaponPanel::Update(kPanelTakeHighlight);
         LeaveWeaponChooser();
         // The press is the chooser's: the trigger counts as held until it is let go.
         FireInputs[0] = 1;
         FireLatch = 1;
         return true;
     }
-    if (pressed(BoundKey(kKeySlotCameraUp))) WeaponPanel::Update(PanelHighlightNext);
-    if (pressed(BoundKey(kKeySlotCameraDown))) WeaponPanel::Update(PanelHighlightPrev);
+    if (pressed(BoundKey(kKeySlotCameraUp))) WeaponPanel::Update(kPanelHighlightNext);
+    if (pressed(BoundKey(kKeySlotCameraDown))) WeaponPanel::Update(kPanelHighlightPrev);
     if (pressed(BoundKey(kKeySlotWeaponChooser))) CloseWeaponChooser();
     return false;
 }
@@ -649,7 +649,7 @@ void RunWeaponStage() {
             CurrentWeapon == kWeaponMinigun || (FireInputs[1] && !ReloadLatch) || ReloadRequest;
         if (WeaponPanel::GetAmmo(0) == 0 && wanted && WeaponPanel::GetClips(0) > 0) {
             PlaySlot(SoundsOf(CurrentWeapon).reload, EffectsVolume());
-            WeaponPanel::Update(PanelReload);
+            WeaponPanel::Update(kPanelReload);
         }
         ReloadRequest = 0;
     }

@@ -55,7 +55,7 @@ DialogHandle ChatDialog() {
 }
 
 ListView GameList() {
-    return ListView{ChatDialog(), GameListView};
+    return ListView{ChatDialog(), kGameListView};
 }
 
 // Lines the lobby builds are cut as received ones are.
@@ -71,7 +71,7 @@ int Leave(int* step, int result) {
 
 // The game list's rows point into the probe's host lists: emptied before they are freed.
 void FreeProbes(NetSession& probe) {
-    ListClear(ChatDialog(), GameListView);
+    ListClear(ChatDialog(), kGameListView);
     FreeEnumRequests(probe);
 }
 
@@ -81,7 +81,7 @@ void RefillGameList(NetSession& probe) {
     int listed = 0;
     for (NetEnumRequest* r : EnumRequestsOf(probe))
         listed += FillHostListView(&list, probe, r->hosts);
-    DialogEnableControl(list.dialog, SearchJoinButton, listed > 0);
+    DialogEnableControl(list.dialog, kSearchJoinButton, listed > 0);
 }
 
 void Refresh(NetSession& lobby, NetSession& probe) {
@@ -113,7 +113,7 @@ int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
     }
     if (!valid) return 0;
     if (full) {
-        ListViewItem(list, row, 0, LanguageString(GameFullString), ListIconNotice, entry);
+        ListViewItem(list, row, 0, LanguageString(GameFullString), kListIconNotice, entry);
         return 0;
     }
     if (urlRead) {
@@ -123,8 +123,8 @@ int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
     }
     FreeProbes(probe);
     probe.hostsChanged = 0;
-    DialogEnableControl(list.dialog, SearchJoinButton, false);
-    ListViewItem(list, 0, 0, LanguageString(ConnectionFailedString), ListIconNotice, nullptr);
+    DialogEnableControl(list.dialog, kSearchJoinButton, false);
+    ListViewItem(list, 0, 0, LanguageString(ConnectionFailedString), kListIconNotice, nullptr);
     return 0;
 }
 
@@ -132,20 +132,20 @@ int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
 void SendLine(NetSession& lobby, int32_t to, const char* separator, size_t maxChars) {
     const DialogHandle d = ChatDialog();
     char text[LobbyMessageTextChars + 1];
-    DialogGetText(d, ChatEdit, text, maxChars + 1);
+    DialogGetText(d, kChatEdit, text, maxChars + 1);
     if (text[0] == 0 || ChatQueueCongested(lobby)) return;
     const std::string line = SessionOwnName(lobby) + separator + text;
     SendLobbyMessage(lobby, MakeLobbyMessage(LM_CHAT, line.c_str(), to), nullptr);
-    DialogSetText(d, ChatEdit, "");
+    DialogSetText(d, kChatEdit, "");
 }
 
 void Whisper(NetSession& lobby) {
     const DialogHandle d = ChatDialog();
-    const int row = ListSelectedRow(d, UserListView);
+    const int row = ListSelectedRow(d, kUserListView);
     if (row < 0) return;
     const auto id =
-        static_cast<int32_t>(reinterpret_cast<intptr_t>(ListGetData(d, UserListView, row)));
-    if (id == 0 || sys::ListItemImage(d, UserListView, row) == ListIconBusyUser) return;
+        static_cast<int32_t>(reinterpret_cast<intptr_t>(ListGetData(d, kUserListView, row)));
+    if (id == 0 || sys::ListItemImage(d, kUserListView, row) == kListIconBusyUser) return;
     SendLine(lobby, id, kPrivateSeparator, kWhisperChars);
 }
 
@@ -157,30 +157,30 @@ int Run(NetSession& lobby, NetSession& probe, char* joinUrl, int* step) {
         return Leave(step, LobbyClosed);
     }
     const int command = Dialogs.commands[DialogInternetChat];
-    Dialogs.commands[DialogInternetChat] = DialogCommandNone;
+    Dialogs.commands[DialogInternetChat] = kDialogCommandNone;
     switch (command) {
-        case DialogCommandNone:
+        case kDialogCommandNone:
             if (probe.hostsChanged.exchange(0)) RefillGameList(probe);
             return 0;
-        case LobbyCommandRefresh:
+        case kLobbyCommandRefresh:
             Refresh(lobby, probe);
             return 0;
-        case LobbyCommandJoin: {
+        case kLobbyCommandJoin: {
             const int r = Join(lobby, probe, joinUrl);
             return r ? Leave(step, r) : 0;
         }
-        case LobbyCommandCreate:
+        case kLobbyCommandCreate:
             joinUrl[0] = 0;
             lobby.started = 1;
             return Leave(step, LobbyHost);
-        case LobbyCommandOptions:
+        case kLobbyCommandOptions:
             Dialogs.Hide(DialogInternetChat);
             *step = kOptionsOpen;
             return 0;
-        case LobbyCommandWhisper:
+        case kLobbyCommandWhisper:
             Whisper(lobby);
             return 0;
-        case LobbyCommandSend:
+        case kLobbyCommandSend:
             SendLine(lobby, 0, kPublicSeparator, LobbyMessageTextChars);
             return 0;
         default:
@@ -199,7 +199,7 @@ int Open(NetSession& lobby, int* step) {
         *step = -1;
         return LobbyError;
     }
-    DialogEnableControl(ChatDialog(), SearchJoinButton, false);
+    DialogEnableControl(ChatDialog(), kSearchJoinButton, false);
     lobby.user = reinterpret_cast<void*>(static_cast<intptr_t>(DialogInternetChat));
     // The first Refresh is never too soon.
     ProbeTimestamp = NetNowMs() - LobbyRefreshMs;
@@ -297,7 +297,7 @@ int ChatLobbyStep(NetSession& lobby, char* joinUrl, int* step) {
             DP_SetHandler(lobby, nullptr);
             // The handler may be probing on the network thread right now.
             DP_WaitForCallbacks();
-            ListClear(ChatDialog(), GameListView);
+            ListClear(ChatDialog(), kGameListView);
             ShutdownStep = 0;
             *step = probe ? kProbeShutdown : kEnd;
             return 0;
@@ -331,11 +331,11 @@ int ChatLobbyHandler(int event, int size, const void* data, NetPlayer* player, N
         case LM_PLAYER_REMOVE:
         case LM_PLAYER_ADD:
         case LM_PLAYER_ADD_BUSY: {
-            PostListRowDelete(slot, UserListView, user);
+            PostListRowDelete(slot, kUserListView, user);
             if (m.type == LM_PLAYER_REMOVE) return 0;
             const std::string name(m.text.data(), strnlen(m.text.data(), LobbyUserNameChars));
-            PostListRow(slot, UserListView, name.c_str(),
-                        m.type == LM_PLAYER_ADD ? ListIconUser : ListIconBusyUser, user);
+            PostListRow(slot, kUserListView, name.c_str(),
+                        m.type == LM_PLAYER_ADD ? kListIconUser : kListIconBusyUser, user);
             return 0;
         }
         case LM_PROBE_HOST:

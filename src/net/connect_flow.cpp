@@ -16,7 +16,7 @@ constexpr int kStringSearchTitle = 155;
 constexpr int kStringConnecting = 160;
 constexpr int kStringSessionTitle = 165;
 constexpr int kStringOptionsTitle = 169;
-constexpr int kOptionTextStrings[NetOptionTextCount] = {171, 172, 174, 175, 178, 179, 180};
+constexpr int kOptionTextStrings[kNetOptionTextCount] = {171, 172, 174, 175, 178, 179, 180};
 constexpr int kThrottleBeforeDialog = 5;
 constexpr int kThrottleBeforeConnect = 10;
 constexpr size_t kHostTextMax = sys::kNetUrlMax;
@@ -67,7 +67,7 @@ int End(int* step, int result) {
 int PlayerLimit(int limit) {
     return limit >= 0
                ? limit
-               : Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value + NetOptionMaxPlayersBase;
+               : Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value + kNetOptionMaxPlayersBase;
 }
 
 NetHostEntry* FirstValidHost(NetSession& s, std::atomic<NetHostEntry*>& list) {
@@ -105,7 +105,7 @@ std::string HostPortText(const std::string& url) {
 
 void ShowNotice(const ListView& list, int text) {
     ListClear(list.dialog, list.control);
-    ListViewItem(list, 0, 0, LanguageString(text), ListIconNotice, nullptr);
+    ListViewItem(list, 0, 0, LanguageString(text), kListIconNotice, nullptr);
 }
 
 // The session dialog's or the given texts packed into the working session name.
@@ -153,8 +153,8 @@ void UnpackSessionName(std::u16string_view name, SessionNameFields& out) {
 }
 
 int OpenNetOptionsDialog() {
-    const char* texts[NetOptionTextCount];
-    for (int i = 0; i < NetOptionTextCount; ++i) texts[i] = LanguageString(kOptionTextStrings[i]);
+    const char* texts[kNetOptionTextCount];
+    for (int i = 0; i < kNetOptionTextCount; ++i) texts[i] = LanguageString(kOptionTextStrings[i]);
     return Dialogs.ShowNetOptions(LanguageString(kStringOptionsTitle), texts);
 }
 
@@ -203,7 +203,7 @@ int FillHostListView(const ListView* list, NetSession& s, std::atomic<NetHostEnt
         const int row = ListRowCount(list->dialog, list->control);
         char number[32];
         ListViewItem(*list, row, 0, r.name.title.data(),
-                     r.password ? ListIconPassword : ListIconOpenGame, r.entry);
+                     r.password ? kListIconPassword : kListIconOpenGame, r.entry);
         ListViewItem(*list, row, 1, r.name.level.data(), 0, nullptr);
         std::snprintf(number, sizeof number, "%u", r.roundTrip);
         ListViewItem(*list, row, 2, number, 0, nullptr);
@@ -227,13 +227,13 @@ int CopyHost(NetHostEntry* host, NetSession& s) {
 }
 
 void StopHostSearch(NetSession& s, DialogHandle dialog) {
-    DialogCheckButton(dialog, SearchButton, false);
+    DialogCheckButton(dialog, kSearchButton, false);
     s.searching = 0;
     DP_StopAsync(s, s.asyncHandle, 0);
 }
 
 int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
-    const ListView list{DialogOf(DialogSearchHost), GameListView};
+    const ListView list{DialogOf(DialogSearchHost), kGameListView};
     switch (*step) {
         case kSearchOpen:
             if (Dialogs.ShowSearchHost(LanguageString(kStringSearchTitle), initialAddress) != 0) {
@@ -242,8 +242,8 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             }
             s.searching = 0;
             if (!s.host && s.provider == LobbyProvider) {
-                DialogEnableControl(DialogOf(DialogSearchHost), SearchCreateButton, false);
-                DialogEnableControl(DialogOf(DialogSearchHost), SearchOptionsButton, false);
+                DialogEnableControl(DialogOf(DialogSearchHost), kSearchCreateButton, false);
+                DialogEnableControl(DialogOf(DialogSearchHost), kSearchOptionsButton, false);
             }
             *step = kSearchRun;
             return 0;
@@ -255,7 +255,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
                 *step = kSearchRun;
                 return 0;
             }
-            DialogEnableControl(DialogOf(DialogNetOptions), NetOptionsControl1074, false);
+            DialogEnableControl(DialogOf(DialogNetOptions), kNetOptionsControl1074, false);
             *step = kOptionsWait;
             return 0;
         case kOptionsWait:
@@ -274,38 +274,38 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
         return SearchClosed;
     }
     const int command = Dialogs.commands[DialogSearchHost];
-    Dialogs.commands[DialogSearchHost] = DialogCommandNone;
+    Dialogs.commands[DialogSearchHost] = kDialogCommandNone;
     switch (command) {
-        case DialogCommandNone:
+        case kDialogCommandNone:
             if (s.searching && ExpireHosts(s, s.hosts, NetHostExpiryMs)) s.hostsChanged = 1;
             if (s.hostsChanged) {
                 ListClear(list.dialog, list.control);
                 const int listed = FillHostListView(&list, s, s.hosts);
                 s.hostsChanged = 0;
-                DialogEnableControl(list.dialog, SearchJoinButton, listed > 0);
+                DialogEnableControl(list.dialog, kSearchJoinButton, listed > 0);
             }
             return 0;
-        case SearchCommandSearch: {
+        case kSearchCommandSearch: {
             if (s.searching) {
                 StopHostSearch(s, list.dialog);
                 return 0;
             }
             s.searching = 1;
-            DialogEnableControl(list.dialog, SearchJoinButton, false);
-            DialogCheckButton(list.dialog, SearchButton, true);
+            DialogEnableControl(list.dialog, kSearchJoinButton, false);
+            DialogCheckButton(list.dialog, kSearchButton, true);
             ListClear(list.dialog, list.control);
             char address[NetAddressTextMax + 1];
-            DialogGetText(list.dialog, SearchAddressEdit, address, sizeof address);
+            DialogGetText(list.dialog, kSearchAddressEdit, address, sizeof address);
             FreeHostList(s, s.hosts);
             s.hostsChanged = 0;
             if (DP_EnumHosts(s, address, false, 0, s.hosts, s.asyncHandle, NetEnumTimeoutMs) != 0) {
                 StopHostSearch(s, list.dialog);
-                DialogSetText(list.dialog, SearchAddressEdit, "");
+                DialogSetText(list.dialog, kSearchAddressEdit, "");
                 ShowNotice(list, UnreachableString);
             }
             return 0;
         }
-        case SearchCommandJoin: {
+        case kSearchCommandJoin: {
             const int row = ListSelectedRow(list.dialog, list.control);
             NetHostEntry* entry = GetListViewItemData(list, row);
             bool valid = false;
@@ -318,7 +318,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             }
             if (!valid) return 0;
             if (full) {
-                ListViewItem(list, row, 0, LanguageString(GameFullString), ListIconNotice, entry);
+                ListViewItem(list, row, 0, LanguageString(GameFullString), kListIconNotice, entry);
                 return 0;
             }
             StopHostSearch(s, list.dialog);
@@ -331,17 +331,17 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             }
             ListClear(list.dialog, list.control);
             FreeHostList(s, s.hosts);
-            DialogEnableControl(list.dialog, SearchJoinButton, false);
+            DialogEnableControl(list.dialog, kSearchJoinButton, false);
             ShowNotice(list, ConnectionFailedString);
             return 0;
         }
-        case SearchCommandCreate:
+        case kSearchCommandCreate:
             StopHostSearch(s, list.dialog);
             Dialogs.Destroy(DialogSearchHost);
             FreeHostList(s, s.hosts);
             *step = -1;
             return SearchCreate;
-        case SearchCommandOptions:
+        case kSearchCommandOptions:
             StopHostSearch(s, list.dialog);
             ListClear(list.dialog, list.control);
             FreeHostList(s, s.hosts);
@@ -435,7 +435,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
                 SessionNameFields fields;
                 UnpackSessionName(s.appDesc.sessionName, fields);
                 if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), fields.title.data(),
-                                        "", SessionNameDisabled) != 0)
+                                        "", kSessionNameDisabled) != 0)
                     return End(step, ConnectNoDialogOrHost);
                 *step = kSessionDialog;
                 return 0;
@@ -443,17 +443,17 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             *step = kOpenConnecting;
             return 0;
         case kSessionDialog: {
-            char name[SessionNameReadChars + 1];
-            char pass[SessionPasswordReadChars + 1];
+            char name[kSessionNameReadChars + 1];
+            char pass[kSessionPasswordReadChars + 1];
             const int r = Dialogs.GetSessionResult(name, sizeof name, pass, sizeof pass);
             if (r == 0 && DialogOpenNow(DialogSession)) return 0;
-            if (r != DialogConfirmed) return End(step, ConnectCancelled);
+            if (r != kDialogConfirmed) return End(step, ConnectCancelled);
             char levelText[16];
             if (level && *level) {
                 NetStrCopy(levelText, level, sizeof levelText);
             } else {
                 std::snprintf(levelText, sizeof levelText, "%d",
-                              Dialogs.NetOptionsBlock[NetOptionLevel].value + 1);
+                              Dialogs.NetOptionsBlock[kNetOptionLevel].value + 1);
             }
             if (s.host) PackWorkName(name, levelText, reserved);
             NetTextToUtf16(pass, Work.password.data(), Work.password.size());

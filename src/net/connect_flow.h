@@ -89,7 +89,7 @@ int OpenNetOptionsDialog();
 // A list-view control of a dialog.
 struct ListView {
     DialogHandle dialog = 0;
-    int control = GameListView;
+    int control = kGameListView;
 };
 // One row per valid host of hosts (none drawn without a list view); the number of valid hosts.
 int FillHostListView(const ListView* list, NetSession& session, std::atomic<NetHostEntry*>& hosts);

@@ -52,13 +52,13 @@ int HostPlayerCount(NetSession& s) {
 
 void SendChatLine(NetSession& s, DialogHandle d) {
     char text[LobbyMessageTextChars + 1];
-    DialogGetText(d, ChatEdit, text, sizeof text);
+    DialogGetText(d, kChatEdit, text, sizeof text);
     if (text[0] == 0) return;
     if (ChatQueueCongested(s)) return;  // the text stays in the field
     const std::string line = SessionOwnName(s) + kChatSeparator + text;
     SendLobbyMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()), nullptr);
     if (s.host) PostChatLine(DialogLocalChat, line.c_str());
-    DialogSetText(d, ChatEdit, "");
+    DialogSetText(d, kChatEdit, "");
 }
 
 int StartGame(NetSession& s, int* step) {
@@ -97,14 +97,14 @@ void OnReceive(NetSession& s, int slot, int size, const void* data, NetPlayer* p
                         NetSendTimeoutMs);
             return;
         case LM_LIST_CLEAR:
-            PostListClear(slot, UserListView);
+            PostListClear(slot, kUserListView);
             return;
         case LM_LIST_ENTRY:
-            PostListRow(slot, UserListView, m.text.data(), ListIconUser,
+            PostListRow(slot, kUserListView, m.text.data(), kListIconUser,
                         reinterpret_cast<void*>(static_cast<intptr_t>(m.param)));
             return;
         case LM_LIST_REQUEST:
-            SendPlayerList(s, slot, UserListView);
+            SendPlayerList(s, slot, kUserListView);
             return;
         case LM_JOIN:
             OnJoin(s, slot, player, m);
@@ -140,7 +140,7 @@ int GameRoomStep(NetSession& s, int, int* step) {
                 *step = -1;
                 return RoomNoDialog;
             }
-            DialogEnableControl(Dialogs.windows[DialogLocalChat], StartGameButton, false);
+            DialogEnableControl(Dialogs.windows[DialogLocalChat], kStartGameButton, false);
             *step = kEnter;
             return 0;
         case kEnter: {
@@ -158,7 +158,7 @@ int GameRoomStep(NetSession& s, int, int* step) {
             if (s.state >= 0 && DialogExists(d)) {
                 if (NetThrottle(kRoomThrottle)) return 0;
                 if (s.host)
-                    SendPlayerList(s, DialogLocalChat, UserListView);
+                    SendPlayerList(s, DialogLocalChat, kUserListView);
                 else
                     SendLobbyMessage(s, MakeLobbyMessage(LM_LIST_REQUEST, ""), nullptr);
             }
@@ -174,17 +174,17 @@ int GameRoomStep(NetSession& s, int, int* step) {
         return RoomClosed;
     }
     const int command = Dialogs.commands[DialogLocalChat];
-    Dialogs.commands[DialogLocalChat] = DialogCommandNone;
+    Dialogs.commands[DialogLocalChat] = kDialogCommandNone;
     switch (command) {
-        case DialogCommandNone:
+        case kDialogCommandNone:
             if (s.host && s.playersChanged.exchange(0))
-                DialogEnableControl(d, StartGameButton, HostPlayerCount(s) > 0);
+                DialogEnableControl(d, kStartGameButton, HostPlayerCount(s) > 0);
             if (!s.host && s.started) return End(s, step, RoomStarted);
             return 0;
-        case ChatCommandSend:
+        case kChatCommandSend:
             SendChatLine(s, d);
             return 0;
-        case ChatCommandStartGame:
+        case kChatCommandStartGame:
             if (s.host) return StartGame(s, step);
             return 0;
         default:
@@ -201,7 +201,7 @@ int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, Ne
     if (event == NetEventReceive) {
         OnReceive(*s, slot, size, data, player);
     } else if (event == NetEventPlayerLeft && s->host && player) {
-        SendPlayerList(*s, slot, UserListView);
+        SendPlayerList(*s, slot, kUserListView);
         Announce(*s, slot, NameOf(*player) + LanguageString(LeftString));
     }
     return 0;

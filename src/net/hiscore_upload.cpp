@@ -185,7 +185,7 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
                                                        kProfileTextBytes, email, kProfileTextBytes);
             if (r == 0 && DialogExists(Dialogs.windows[DialogHiScoreSend])) return 0;
             Dialogs.Destroy(DialogHiScoreSend);
-            if (r != DialogConfirmed) {
+            if (r != kDialogConfirmed) {
                 *step = -1;
                 return ExchangeCancelled;
             }

@@ -86,7 +86,7 @@ int HandlePing(int event, int size, const void* data, NetPlayer* player, NetSess
 
 int SessionDialogSlot(const NetSession& s) {
     const auto slot = reinterpret_cast<intptr_t>(s.user);
-    return slot >= 0 && slot < DialogSlotCount ? static_cast<int>(slot) : -1;
+    return slot >= 0 && slot < kDialogSlotCount ? static_cast<int>(slot) : -1;
 }
 
 std::string SessionOwnName(const NetSession& s) {
@@ -108,7 +108,7 @@ int SendPlayerList(NetSession& host, int slot, int list) {
     PostListClear(slot, list);
     for (const std::string& name : names) {
         SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_ENTRY, name.c_str()), nullptr);
-        PostListRow(slot, list, name.c_str(), ListIconUser, nullptr);
+        PostListRow(slot, list, name.c_str(), kListIconUser, nullptr);
     }
     SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_END, ""), nullptr);
     return 0;

@@ -86,7 +86,7 @@ void CloseGameSession(int state) {
 }
 
 int Name() {
-    char name[TextInputReadChars + 1] = {};
+    char name[kTextInputReadChars + 1] = {};
     int r = Dialogs.GetTextInputResult(name, sizeof name);
     // A dialog that never opened leaves nothing to wait for.
     if (r == 0 && !DialogExists(Dialogs.windows[DialogTextInput])) r = -1;

@@ -133,11 +133,11 @@ void BeginSettingsHandshake() {
 
 void SendGameSettings() {
     LocalPlayerSlot = -1;
-    SettingsBlock.netGameTime = MenuScreen::GetOptionValue(kPageNetwork, NetOptionGameTime);
-    SettingsBlock.netChickens = MenuScreen::GetOptionValue(kPageNetwork, NetOptionChickens);
-    SettingsBlock.netSpeed = MenuScreen::GetOptionValue(kPageNetwork, NetOptionSpeed);
-    SettingsBlock.netAmmunition = MenuScreen::GetOptionValue(kPageNetwork, NetOptionAmmunition);
-    SettingsBlock.netLevel = MenuScreen::GetOptionValue(kPageNetwork, NetOptionLevel);
+    SettingsBlock.netGameTime = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionGameTime);
+    SettingsBlock.netChickens = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionChickens);
+    SettingsBlock.netSpeed = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionSpeed);
+    SettingsBlock.netAmmunition = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionAmmunition);
+    SettingsBlock.netLevel = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionLevel);
 
     GameSettingsMsg m;
     m.ammunition = SettingsBlock.netAmmunition;

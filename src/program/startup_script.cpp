@@ -127,7 +127,7 @@ bool ParseLimit(const std::vector<std::string>& w, size_t at, ScriptEvent* e, st
 // "dialog SLOT ACTION [ARGUMENTS]"
 bool ParseDialogAction(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
     long long slot = 0, number = 0;
-    if (w.size() < 4 || !ParseNumber(w[2], 0, DialogSlotCount - 1, &slot)) {
+    if (w.size() < 4 || !ParseNumber(w[2], 0, kDialogSlotCount - 1, &slot)) {
         *why = "bad dialog slot";
         return false;
     }
@@ -173,7 +173,7 @@ bool ParseDialogWait(const std::vector<std::string>& w, ScriptEvent* e, std::str
     long long n = 0;
     const std::string& what = w[2];
     if (what == "dialog") {
-        if (!ParseNumber(w[3], 0, DialogSlotCount - 1, &n)) {
+        if (!ParseNumber(w[3], 0, kDialogSlotCount - 1, &n)) {
             *why = "bad dialog slot";
             return false;
         }
@@ -359,7 +359,7 @@ bool MenuItemAtRest(int n, int* x, int* y) {
 }
 
 DialogHandle DialogOf(int slot) {
-    return slot >= 0 && slot < DialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
+    return slot >= 0 && slot < kDialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
 }
 
 bool Usable(DialogHandle d, int control) {
@@ -402,7 +402,7 @@ bool DialogReady(const ScriptEvent& e) {
 }
 
 bool AnyDialog(bool (*holds)(const ScriptEvent&, DialogHandle), const ScriptEvent& e) {
-    for (int slot = 0; slot < DialogSlotCount; ++slot) {
+    for (int slot = 0; slot < kDialogSlotCount; ++slot) {
         const DialogHandle d = DialogOf(slot);
         if (DialogExists(d) && holds(e, d)) return true;
     }

@@ -124,7 +124,7 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
 
     // The mother hen: shot until she is beaten and the statistics open.
     const bool beaten =
-        ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return ActivePanel == PanelStatistics; });
+        ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return ActivePanel == kPanelStatistics; });
     const Element& mama = Elements[static_cast<size_t>(MamaElement)];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
                         << " state " << mama.actionState << " app " << AppState << " power "

@@ -195,7 +195,7 @@ TEST_F(SampleWeaponTest,
     ASSERT_EQ(WeaponChooserOpen, 1);
     EXPECT_EQ(WorldFrozen.load(), 1);
     EXPECT_EQ(EdgeScrollOn, 0);
-    for (int i = 0; i < 300 && !(WeaponPanel::stateBits & PanelChooserOpen); ++i) Step(over);
+    for (int i = 0; i < 300 && !(WeaponPanel::stateBits & kPanelChooserOpen); ++i) Step(over);
     const int taken = WeaponPanel::highlight;
     ASSERT_GE(taken, kWeaponShotgun);
 
@@ -217,7 +217,7 @@ TEST_F(SampleWeaponTest,
     EXPECT_EQ(CurrentWeapon, taken);
     for (int i = 0; i < 300 && WeaponPanel::commandInProgress; ++i) Step(Aim());
     EXPECT_EQ(board.y, restY) << "the board is back";
-    EXPECT_EQ(WeaponPanel::stateBits & PanelBoardShown, PanelBoardShown);
+    EXPECT_EQ(WeaponPanel::stateBits & kPanelBoardShown, kPanelBoardShown);
     EXPECT_EQ(ChangeCalls, 1);
     EXPECT_EQ(ShotsFired, shots) << "the click that took the weapon fired";
     WeaponPanel::weaponChanged = OnWeaponChanged;

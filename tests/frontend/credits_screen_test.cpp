@@ -37,7 +37,7 @@ protected:
         ASSERT_GE(LanguagePak, 0);
     }
     static void Open(int w = 640, int h = 480) {
-        C::Open(w, h, CreditsFileName, FontTable(&menutest::Fonts()), CreditsFirstSection);
+        C::Open(w, h, kCreditsFileName, FontTable(&menutest::Fonts()), kCreditsFirstSection);
     }
     // Runs until the page rests (state 0 and shown); the steps taken.
     static int UntilShown(int input = 0) {
@@ -52,7 +52,7 @@ protected:
         std::vector<std::string> sections{C::section.data()};
         for (int n = 0; n < limit; ++n) {
             const int r = C::Run(0);
-            if (r == CreditsEnded) return sections;
+            if (r == kCreditsEnded) return sections;
             if (sections.back() != C::section.data()) sections.push_back(C::section.data());
         }
         ADD_FAILURE() << "never ended";
@@ -88,7 +88,7 @@ TEST_F(CreditsScreenTest, APageCentresItsLinesAndPlacesColumnsShiftAndTitle) {
         EXPECT_EQ(Line(2).x + Line(2).width, w / 2 + 290);
         EXPECT_EQ(Line(2).y, top + 68 + 30 + 10);  // shifted, and the lines below it too
         EXPECT_EQ(Line(3).y, top + 102 + 30 + 10);
-        const MenuText& title = C::elements[CreditsTitleElement];
+        const MenuText& title = C::elements[kCreditsTitleElement];
         EXPECT_EQ(title.y, top - 12);  // font 2 raises it by 12
         EXPECT_EQ(title.currentFont, 2);
         EXPECT_EQ(title.fillColour, 0x1234);
@@ -101,7 +101,7 @@ TEST_F(CreditsScreenTest, APageCentresItsLinesAndPlacesColumnsShiftAndTitle) {
 TEST_F(CreditsScreenTest, APulsingTitleStartsBlackAndPulsesItsOutline) {
     Archive(Page(0, "Title = \"T\"\nTitleColor = 0xFFFFFFFF\nTitleFlag = 1\nFlag_0 = 0x1000\n"));
     Open();
-    const MenuText& title = C::elements[CreditsTitleElement];
+    const MenuText& title = C::elements[kCreditsTitleElement];
     EXPECT_EQ(title.flags & 0x0011C000, 0x0011C000u);
     EXPECT_NE(title.directionBits & 0x80, 0);
     EXPECT_EQ(title.fillColour, 0);
@@ -127,7 +127,7 @@ TEST_F(CreditsScreenTest, APageStaysByItsLineCount) {
             ++steps;
         }
         EXPECT_EQ(steps, CreditsPageSteps(lines));
-        EXPECT_EQ(C::state, CreditsNextPageInput);
+        EXPECT_EQ(C::state, kCreditsNextPageInput);
         CloseAllPaks();
     }
 }
@@ -136,12 +136,12 @@ TEST_F(CreditsScreenTest, AHideDuringAFlyInIsHeldBackOneDuringTheNextPageEndsAtT
     Archive(Page(0, "Caption_0 = \"A\"\nFlag_0 = 0\n") +
             Page(1, "Caption_0 = \"B\"\nFlag_0 = 0\n") + Page(2, "Flag_0 = 0x1000\n"));
     Open();
-    EXPECT_EQ(C::Run(CreditsHideInput), 0);  // flying in: kept
-    EXPECT_EQ(C::state, CreditsShowInput);
-    EXPECT_EQ(C::pendingInput, CreditsHideInput);
+    EXPECT_EQ(C::Run(kCreditsHideInput), 0);  // flying in: kept
+    EXPECT_EQ(C::state, kCreditsShowInput);
+    EXPECT_EQ(C::pendingInput, kCreditsHideInput);
     int r = 0;
     for (int n = 0; n < 3000 && r == 0; ++n) r = C::Run(0);
-    EXPECT_EQ(r, CreditsEnded);
+    EXPECT_EQ(r, kCreditsEnded);
     EXPECT_EQ(std::string(C::section.data()), "Credit_00");
 
     // Page 0 has flown in and starts flying out to page 1: a hide then ends the credits.
@@ -151,11 +151,11 @@ TEST_F(CreditsScreenTest, AHideDuringAFlyInIsHeldBackOneDuringTheNextPageEndsAtT
     Open();
     ASSERT_GT(UntilShown(), 0);
     while (C::state == 0) C::Run(0);
-    ASSERT_EQ(C::state, CreditsNextPageInput);
-    C::Run(CreditsHideInput);
+    ASSERT_EQ(C::state, kCreditsNextPageInput);
+    C::Run(kCreditsHideInput);
     r = 0;
     for (int n = 0; n < 3000 && r == 0; ++n) r = C::Run(0);
-    EXPECT_EQ(r, CreditsEnded);
+    EXPECT_EQ(r, kCreditsEnded);
     EXPECT_EQ(std::string(C::section.data()), "Credit_00");
 }
 
@@ -192,7 +192,7 @@ TEST_F(CreditsScreenTest, ListsLongTextsAndFontIndicesOutOfRangeAreBounded) {
     EXPECT_EQ(std::string(C::titleText.data()), std::string(31, 'x'));
     EXPECT_EQ(C::titleColour, 1u);
     EXPECT_EQ(C::lines[0].flags, 0x1000);
-    const MenuText& title = C::elements[CreditsTitleElement];
+    const MenuText& title = C::elements[kCreditsTitleElement];
     EXPECT_EQ(title.currentFont, 8);  // 0x7F clamped to the ninth font
     EXPECT_EQ(title.targetY, (480 - 34) / 2 - 30 - 6 * 8);
     EXPECT_EQ(UntilEnded().size(), 1u);

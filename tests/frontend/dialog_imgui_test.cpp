@@ -215,8 +215,8 @@ protected:
 };
 
 void OpenAll() {
-    const char* texts[NetOptionTextCount] = {"a", "b", "c", "d", "few", "some", "many"};
-    Dialogs.NetOptionsBlock[NetOptionLevel].range = 5;
+    const char* texts[kNetOptionTextCount] = {"a", "b", "c", "d", "few", "some", "many"};
+    Dialogs.NetOptionsBlock[kNetOptionLevel].range = 5;
     ASSERT_EQ(Dialogs.ShowTextInput("Name", "Ann", 10), 0);
     ASSERT_EQ(Dialogs.ShowHiScoreSend("Scores", "Ann", "Town", "a@b", 1200, 0), 0);
     ASSERT_EQ(Dialogs.ShowNetOptions("Options", texts), 0);
@@ -229,17 +229,17 @@ void OpenAll() {
     static int rowData = 7;
     for (int i = 0; i < 120; ++i)
         PostChatLine(DialogLocalChat, ("line " + std::to_string(i)).c_str());
-    PostListRow(DialogLocalChat, UserListView, "Bob", ListIconUser, &rowData);
-    PostListRow(DialogSearchHost, GameListView, "Game", ListIconOpenGame, &rowData);
-    PostListRowText(DialogSearchHost, GameListView, &rowData, 1, "3", ListIconOpenGame);
-    PostListRow(DialogInternetChat, GameListView, "Full", ListIconNotice, &rowData);
+    PostListRow(DialogLocalChat, kUserListView, "Bob", kListIconUser, &rowData);
+    PostListRow(DialogSearchHost, kGameListView, "Game", kListIconOpenGame, &rowData);
+    PostListRowText(DialogSearchHost, kGameListView, &rowData, 1, "3", kListIconOpenGame);
+    PostListRow(DialogInternetChat, kGameListView, "Full", kListIconNotice, &rowData);
 }
 
 TEST_F(ImGuiDialogs, EveryDialogDrawsOverTheViewAndNeverIntoTheWorkSurface) {
     const std::vector<uint16_t> before = WorkSurface();
     OpenAll();
     Pump();
-    for (int slot = 0; slot < DialogSlotCount; ++slot) {
+    for (int slot = 0; slot < kDialogSlotCount; ++slot) {
         if (!DialogLayoutFor(slot)) continue;
         SCOPED_TRACE(slot);
         // Each dialog on top in turn, shown a few frames.
@@ -253,7 +253,7 @@ TEST_F(ImGuiDialogs, EveryDialogDrawsOverTheViewAndNeverIntoTheWorkSurface) {
         EXPECT_TRUE(ShowsView(out, 2, 2));
     }
     EXPECT_EQ(sys::DialogPostsDropped(), 0u);
-    EXPECT_EQ(sys::DialogItemCount(Dialogs.windows[DialogLocalChat], ChatList), ChatListLines);
+    EXPECT_EQ(sys::DialogItemCount(Dialogs.windows[DialogLocalChat], kChatList), kChatListLines);
     EXPECT_TRUE(WorkSurface() == before) << "a dialog was drawn into the work surface";
     // With every dialog gone the view is all there is.
     ResetDialogManagerState();
@@ -264,12 +264,12 @@ TEST_F(ImGuiDialogs, EveryDialogDrawsOverTheViewAndNeverIntoTheWorkSurface) {
 TEST_F(ImGuiDialogs, APushedClickGivesTheButtonsCommandAndTypedTextReachesTheEdit) {
     ASSERT_EQ(Dialogs.ShowSearchHost("Search", "10.0.0.1"), 0);
     Frames(2);
-    Click(DialogSearchHost, SearchJoinButton);
-    EXPECT_EQ(Dialogs.commands[DialogSearchHost], SearchCommandJoin);
+    Click(DialogSearchHost, kSearchJoinButton);
+    EXPECT_EQ(Dialogs.commands[DialogSearchHost], kSearchCommandJoin);
     // The toggle stays down.
-    Click(DialogSearchHost, SearchButton);
-    EXPECT_EQ(Dialogs.commands[DialogSearchHost], SearchCommandSearch);
-    EXPECT_TRUE(DialogTestControl(DialogSearchHost, SearchButton).checked);
+    Click(DialogSearchHost, kSearchButton);
+    EXPECT_EQ(Dialogs.commands[DialogSearchHost], kSearchCommandSearch);
+    EXPECT_TRUE(DialogTestControl(DialogSearchHost, kSearchButton).checked);
     // The close box cancels.
     const DialogHandle d = Dialogs.windows[DialogSearchHost];
     int x = 0, y = 0, w = 0;
@@ -283,7 +283,7 @@ TEST_F(ImGuiDialogs, APushedClickGivesTheButtonsCommandAndTypedTextReachesTheEdi
     Frames(3);
     TypeText("Bob");
     TypeText(" Smithson-Jones");  // cut at the limit
-    EXPECT_EQ(DialogTestControl(DialogTextInput, TextInputEdit).text, "Bob Smiths");
+    EXPECT_EQ(DialogTestControl(DialogTextInput, kTextInputEdit).text, "Bob Smiths");
     Key("Return");
     char text[40] = {};
     EXPECT_EQ(Dialogs.GetTextInputResult(text, sizeof text), 1);
@@ -299,10 +299,10 @@ TEST_F(ImGuiDialogs, TypingInADoubleByteCodePageKeepsWholeCharactersWithinTheLim
     TypeText("\xe6\x97\xa5\xe6\x9c\xac");  // U+65E5 U+672C
     TypeText("\xe2\x82\xac");              // U+20AC
     TypeText("\xe8\xaa\x9e");              // U+8A9E
-    EXPECT_EQ(DialogTestControl(DialogTextInput, TextInputEdit).text, "\x93\xfa\x96\x7b");
+    EXPECT_EQ(DialogTestControl(DialogTextInput, kTextInputEdit).text, "\x93\xfa\x96\x7b");
     // One byte still fits.
     TypeText("x");
-    EXPECT_EQ(DialogTestControl(DialogTextInput, TextInputEdit).text, "\x93\xfa\x96\x7bx");
+    EXPECT_EQ(DialogTestControl(DialogTextInput, kTextInputEdit).text, "\x93\xfa\x96\x7bx");
     Frames(1);
     sys::DialogSetCodePage(1252);
 }
@@ -315,7 +315,7 @@ TEST_F(ImGuiDialogs, KeysInADialogNeverReachTheGameAndAClickOnTheGameGivesThemBa
     KeyDownThenPoll("A");
     EXPECT_EQ(KeyPressed(kScanA), 0);
     KeyUp("A");
-    EXPECT_EQ(DialogTestControl(DialogTextInput, TextInputEdit).text, "");  // no text event pushed
+    EXPECT_EQ(DialogTestControl(DialogTextInput, kTextInputEdit).text, "");  // no text event pushed
     // A click on the game outside the dialog gives the keyboard back.
     ClickAt(5, 5);
     EXPECT_EQ(sys::DialogKeyboardFocus(), 0u);
@@ -325,7 +325,7 @@ TEST_F(ImGuiDialogs, KeysInADialogNeverReachTheGameAndAClickOnTheGameGivesThemBa
     KeyUp("F12");
     // Clicked again, the dialog has the keys: Escape cancels it and never reaches the game.
     int x = 0, y = 0;
-    ControlCentre(DialogTextInput, TextInputEdit, &x, &y);
+    ControlCentre(DialogTextInput, kTextInputEdit, &x, &y);
     ClickAt(x, y);
     EXPECT_EQ(sys::DialogKeyboardFocus(), Dialogs.windows[DialogTextInput]);
     KeyDownThenPoll("Escape");
@@ -360,7 +360,7 @@ TEST_F(ImGuiDialogs, ARendererRecreationKeepsTheDialogsCentredOnTheNewView) {
     EXPECT_NE(out.At(r.left + (x + w / 2) * (r.right - r.left) / 800,
                      r.top + (y + h / 2) * (r.bottom - r.top) / 600),
               kViewArgb);
-    EXPECT_EQ(sys::DialogItemCount(d, ChatList), 1);
+    EXPECT_EQ(sys::DialogItemCount(d, kChatList), 1);
     // A lost device, and the toggle to full screen, make the renderer again too.
     sys::VideoPushDeviceReset();
     Pump();
@@ -391,7 +391,7 @@ TEST_F(ImGuiDialogs, PresentTimeWithAChatDialogOpen) {
     };
     const double bare = timeFrames();
     ASSERT_EQ(Dialogs.ShowLocalChat("Chat"), 0);
-    for (int i = 0; i < ChatListLines; ++i) PostChatLine(DialogLocalChat, "Ann> a line of chat");
+    for (int i = 0; i < kChatListLines; ++i) PostChatLine(DialogLocalChat, "Ann> a line of chat");
     Pump();
     Frames(2);
     const double withChat = timeFrames();

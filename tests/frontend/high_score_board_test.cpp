@@ -30,9 +30,9 @@ protected:
         ResetLanguageStringsState();
         ResetHighScoreBoardState();
         GameSrand(7);
-        std::snprintf(LanguageStringTable[HighScoreLevelLabelString].data(), LanguageStringBytes,
+        std::snprintf(LanguageStringTable[kHighScoreLevelLabelString].data(), kLanguageStringBytes,
                       "level");
-        for (int i = 0; i < HighScoreBoardRows; ++i)
+        for (int i = 0; i < kHighScoreBoardRows; ++i)
             B::SetEntry(i, ("name" + std::to_string(i)).c_str(), i + 1, 1000 * (10 - i));
     }
     void TearDown() override {
@@ -45,7 +45,7 @@ protected:
     static void Choose(int a) {
         for (uint32_t seed = 1;; ++seed) {
             GameSrand(seed);
-            if (GameRand() % HighScoreBoardAnimations == a) {
+            if (GameRand() % kHighScoreBoardAnimations == a) {
                 GameSrand(seed);
                 return;
             }
@@ -55,14 +55,14 @@ protected:
     static int ShowWith(int w, int h, int a) {
         Choose(a);
         B::Open(w, h, Table(), "TOP TEN");
-        return RunUntil(PanelShown);
+        return RunUntil(kPanelShown);
     }
     static int RunUntil(int answer, int input = 0) {
         for (int n = 1; n <= kSteps; ++n) {
             const int r = B::Run(input);
             if (r == answer) return n;
-            EXPECT_EQ(r, PanelBusy) << "step " << n;
-            if (r != PanelBusy) return -1;
+            EXPECT_EQ(r, kPanelBusy) << "step " << n;
+            if (r != kPanelBusy) return -1;
         }
         return -1;
     }
@@ -80,7 +80,7 @@ TEST_F(HighScoreBoardTest, SetEntryTakesTheRowModuloTenUpperCasedAndBounded) {
     B::SetEntry(-1, "last", 1, 1);
     EXPECT_STREQ(B::rows[9].name.data(), "LAST");
     // A server field of 29 bytes or more without a terminator: 29 bytes are read.
-    const std::vector<char> unterminated(HighScoreBoardNameChars, 'q');
+    const std::vector<char> unterminated(kHighScoreBoardNameChars, 'q');
     B::SetEntry(0, unterminated.data(), 1, 1);
     EXPECT_EQ(std::string(B::rows[0].name.data()), std::string(29, 'Q'));
     ResetHighScoreBoardState();
@@ -91,8 +91,8 @@ TEST_F(HighScoreBoardTest, SetEntryTakesTheRowModuloTenUpperCasedAndBounded) {
 
 TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEveryTime) {
     ASSERT_EQ(TextRendererInit(nullptr, "DejaVu Sans", 20, 24, 28, false, 0, 1252), 0);
-    for (int i = 0; i < 2 * HighScoreBoardRows; ++i)
-        TextPictureTable[static_cast<size_t>(HighScoreLevelPicture + i)].assign(
+    for (int i = 0; i < 2 * kHighScoreBoardRows; ++i)
+        TextPictureTable[static_cast<size_t>(kHighScoreLevelPicture + i)].assign(
             kRuntimeTextPictureBytes, 0x5A);
     // The record as rendered alone, and the same length of a picture.
     const auto rendered = [](const char* text) {
@@ -107,17 +107,17 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
         return std::vector<uint8_t>(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(n));
     };
     B::Open(640, 480, Table(), "TOP TEN");
-    for (int i = 0; i < HighScoreBoardRows; ++i) {
+    for (int i = 0; i < kHighScoreBoardRows; ++i) {
         SCOPED_TRACE(i);
         const std::string name = "NAME" + std::to_string(i);
         const std::string level = "LEVEL " + std::to_string(i + 1);
         const std::vector<uint8_t> n = rendered(name.c_str()), l = rendered(level.c_str());
-        EXPECT_EQ(picture(HighScoreNamePicture + i, n.size()), n);
-        EXPECT_EQ(picture(HighScoreLevelPicture + i, l.size()), l);
+        EXPECT_EQ(picture(kHighScoreNamePicture + i, n.size()), n);
+        EXPECT_EQ(picture(kHighScoreLevelPicture + i, l.size()), l);
         const HighScoreRow& r = B::rows[static_cast<size_t>(i)];
         EXPECT_EQ(r.nameText.pictureMode, 1u);
-        EXPECT_EQ(r.nameText.pictureNumber, HighScoreNamePicture + i);
-        EXPECT_EQ(r.levelText.pictureNumber, HighScoreLevelPicture + i);
+        EXPECT_EQ(r.nameText.pictureNumber, kHighScoreNamePicture + i);
+        EXPECT_EQ(r.levelText.pictureNumber, kHighScoreLevelPicture + i);
         uint16_t fill = 0, outline = 0;
         HsvToRgb565(static_cast<uint32_t>(36 * i) << 16 | 96 << 8 | 24, &fill);
         HsvToRgb565(static_cast<uint32_t>(36 * i) << 16 | 96 << 8 | 96, &outline);
@@ -138,11 +138,11 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
 
 TEST_F(HighScoreBoardTest, EachEntryAnimationEndsInTheColumnsAtBothSizes) {
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{800, 600}}) {
-        for (int a = 0; a < HighScoreBoardAnimations; ++a) {
+        for (int a = 0; a < kHighScoreBoardAnimations; ++a) {
             SCOPED_TRACE(std::to_string(w) + " animation " + std::to_string(a));
             ASSERT_GT(ShowWith(w, h, a), 0);
             const int y0 = (h - 310) / 2, m = (w - 580) / 2;
-            for (int r = 0; r < HighScoreBoardRows; ++r) {
+            for (int r = 0; r < kHighScoreBoardRows; ++r) {
                 SCOPED_TRACE(r);
                 const HighScoreRow& row = B::rows[static_cast<size_t>(r)];
                 for (MenuText* t : Elements(r)) {
@@ -191,7 +191,7 @@ TEST_F(HighScoreBoardTest, EntryAnimationsSlideEachRowInItsTurn) {
                 return {mid[k], k % 2 == 0 ? 0x40u : 0x20u, {d5, d5, d5, d5}};
         }
     };
-    for (int a = 0; a < HighScoreBoardAnimations; ++a) {
+    for (int a = 0; a < kHighScoreBoardAnimations; ++a) {
         SCOPED_TRACE(a);
         Choose(a);
         B::Open(640, 480, Table(), "TOP TEN");
@@ -199,7 +199,7 @@ TEST_F(HighScoreBoardTest, EntryAnimationsSlideEachRowInItsTurn) {
         EXPECT_EQ(B::title.startDelay + 2, a <= 2 ? 140 : 110);
         // Each element's slide is set; it becomes visible after its start delay.
         std::map<const MenuText*, int> appeared;
-        for (int k = 0; k < HighScoreBoardRows; ++k) {
+        for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const Want w = want(a, k);
             HighScoreRow& r = B::rows[static_cast<size_t>(w.row)];
             for (const MenuText* t : {&r.scoreText, &r.levelText, &r.nameText, &r.rank}) {
@@ -210,14 +210,14 @@ TEST_F(HighScoreBoardTest, EntryAnimationsSlideEachRowInItsTurn) {
             }
         }
         for (int n = 0; n < 400; ++n) {
-            for (int row = 0; row < HighScoreBoardRows; ++row)
+            for (int row = 0; row < kHighScoreBoardRows; ++row)
                 for (MenuText* t : Elements(row))
                     if ((t->flags & 0x1) && !appeared.count(t)) appeared[t] = n;
             B::Run(0);
         }
         // Appearance step minus the delay is the same for every element.
         std::set<int> offsets;
-        for (int k = 0; k < HighScoreBoardRows; ++k) {
+        for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const Want w = want(a, k);
             HighScoreRow& r = B::rows[static_cast<size_t>(w.row)];
             const MenuText* order[] = {&r.scoreText, &r.levelText, &r.nameText, &r.rank};
@@ -237,8 +237,8 @@ TEST_F(HighScoreBoardTest, BothExitsLeaveInTheirOrderAndAnswerTwo) {
         SCOPED_TRACE(variant);
         ASSERT_GT(ShowWith(640, 480, 0), 0);
         B::Run(BoardHideInput(variant));
-        EXPECT_EQ(B::state, PanelHideInput);
-        for (int k = 0; k < HighScoreBoardRows; ++k) {
+        EXPECT_EQ(B::state, kPanelHideInput);
+        for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const uint32_t want =
                 variant == 0 ? (k % 2 == 0 ? 0x80u : 0x100u) : (k % 2 == 0 ? 0x200u : 0x400u);
             for (MenuText* t : Elements(order[k])) {
@@ -249,10 +249,10 @@ TEST_F(HighScoreBoardTest, BothExitsLeaveInTheirOrderAndAnswerTwo) {
         EXPECT_EQ(B::title.flags & 0x780, 0x200u);
         // Variant 1's title leaves at once, variant 0's after the rows.
         EXPECT_EQ(B::title.startDelay > 0, variant == 0);
-        EXPECT_GT(RunUntil(PanelGone), 0);
-        for (int r = 0; r < HighScoreBoardRows; ++r)
+        EXPECT_GT(RunUntil(kPanelGone), 0);
+        for (int r = 0; r < kHighScoreBoardRows; ++r)
             for (MenuText* t : Elements(r)) EXPECT_EQ(t->flags & 0x781, 0u);
-        EXPECT_EQ(B::Run(0), PanelBusy);  // answered once
+        EXPECT_EQ(B::Run(0), kPanelBusy);  // answered once
     }
 }
 
@@ -260,16 +260,16 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
     B::Open(640, 480, Table(), "TOP TEN");
     // A hide during the fly-in is lost: the fly-in ends with 1, nothing flies out.
     B::Run(BoardHideInput(0));
-    EXPECT_EQ(B::state, PanelShowInput);
-    ASSERT_GT(RunUntil(PanelShown), 0);
-    EXPECT_EQ(B::Run(0), PanelBusy);
+    EXPECT_EQ(B::state, kPanelShowInput);
+    ASSERT_GT(RunUntil(kPanelShown), 0);
+    EXPECT_EQ(B::Run(0), kPanelBusy);
 
-    B::Run(PanelStepInput);
-    EXPECT_EQ(B::state, PanelStepInput);
+    B::Run(kPanelStepInput);
+    EXPECT_EQ(B::state, kPanelStepInput);
     std::vector<int> marked;
-    int answer = PanelBusy;
-    for (int n = 0; n < 20000 && answer == PanelBusy; ++n) {
-        for (int r = 0; r < HighScoreBoardRows; ++r) {
+    int answer = kPanelBusy;
+    for (int n = 0; n < 20000 && answer == kPanelBusy; ++n) {
+        for (int r = 0; r < kHighScoreBoardRows; ++r) {
             const MenuText& rank = B::rows[static_cast<size_t>(r)].rank;
             if ((rank.flags & 0x80000000u) && (marked.empty() || marked.back() != r)) {
                 marked.push_back(r);
@@ -280,26 +280,26 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
             }
         }
         answer = B::Run(0);
-        if (answer == PanelStepped) {
+        if (answer == kPanelStepped) {
             // Only after row 9's flash ended.
             EXPECT_EQ(B::rows[9].rank.flags & (3u << 19), 0u);
         }
     }
-    EXPECT_EQ(answer, PanelStepped);
+    EXPECT_EQ(answer, kPanelStepped);
     EXPECT_EQ(marked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     // Unmarked again: the row's own colours, no shadow.
-    for (int r = 0; r < HighScoreBoardRows; ++r) {
+    for (int r = 0; r < kHighScoreBoardRows; ++r) {
         const HighScoreRow& row = B::rows[static_cast<size_t>(r)];
         EXPECT_EQ(row.nameText.fillColour, row.fillColour);
         EXPECT_EQ(row.nameText.flags & 0x80000000u, 0u);
     }
 
     // A hide while stepping is taken.
-    B::Run(PanelStepInput);
+    B::Run(kPanelStepInput);
     for (int n = 0; n < 5; ++n) B::Run(0);
     B::Run(BoardHideInput(1));
-    EXPECT_EQ(B::state, PanelHideInput);
-    EXPECT_GT(RunUntil(PanelGone), 0);
+    EXPECT_EQ(B::state, kPanelHideInput);
+    EXPECT_GT(RunUntil(kPanelGone), 0);
 }
 
 TEST_F(HighScoreBoardTest, DrawShowsTheRowsInTheirColours) {

@@ -50,7 +50,7 @@ protected:
 };
 
 std::string Token(const char* digits) {
-    return std::string(1, TextPictureTokenByte) + digits;
+    return std::string(1, kTextPictureTokenByte) + digits;
 }
 
 TEST_F(LanguageStrings, ReadsTheFileOverThePresets) {
@@ -205,13 +205,13 @@ TEST(TextPictureToken, DigitsAndBuffers) {
     const Case cases[] = {
         {120, Token("120")}, {26, Token("026")}, {5, Token("05")}, {131, Token("131")}};
     for (const Case& c : cases) {
-        char out[TextPictureTokenBytes];
+        char out[kTextPictureTokenBytes];
         MakeTextPictureToken(c.n, out, sizeof out);
         EXPECT_EQ(std::string(out), c.token) << c.n;
     }
     char small[3] = {'x', 'x', 'x'};
     MakeTextPictureToken(120, small, sizeof small);
-    EXPECT_EQ(std::string(small), std::string(1, TextPictureTokenByte) + "1");
+    EXPECT_EQ(std::string(small), std::string(1, kTextPictureTokenByte) + "1");
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ protected:
         for (int n = 1; n <= 3000; ++n) {
             const int r = S::Run(input);
             if (r == answer) return n;
-            EXPECT_EQ(r, PanelBusy) << "step " << n;
-            if (r != PanelBusy) return -1;
+            EXPECT_EQ(r, kPanelBusy) << "step " << n;
+            if (r != kPanelBusy) return -1;
         }
         return -1;
     }
@@ -58,7 +58,7 @@ TEST_F(LevelStatsScreenTest, ValueTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
         Open(640, 480, c.a, c.b, c.c, c.extra, c.time);
-        ASSERT_GT(RunUntil(PanelShown), 0);
+        ASSERT_GT(RunUntil(kPanelShown), 0);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(Shown(i), c.rows[i]) << i;
     }
     char text[32];
@@ -82,7 +82,7 @@ TEST_F(LevelStatsScreenTest, RowsRestInTheirColumnsAndColoursAtBothSizes) {
     for (const auto& [w, h] : {std::pair{640, 480}, std::pair{800, 600}}) {
         SCOPED_TRACE(w);
         Open(w, h, 10, 5, 100, 0, "1:00");
-        ASSERT_GT(RunUntil(PanelShown), 0);
+        ASSERT_GT(RunUntil(kPanelShown), 0);
         const int y0 = (h - 255) / 2;
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
@@ -107,35 +107,35 @@ TEST_F(LevelStatsScreenTest, RowsRestInTheirColumnsAndColoursAtBothSizes) {
 
 TEST_F(LevelStatsScreenTest, ShowHideAndStepAnswerAndInputWhileMovingIsDropped) {
     Open(640, 480, 10, 5, 100, 0, "1:00");
-    S::Run(PanelHideInput);  // while flying in: dropped
-    ASSERT_GT(RunUntil(PanelShown), 0);
-    EXPECT_EQ(S::Run(0), PanelBusy);
+    S::Run(kPanelHideInput);  // while flying in: dropped
+    ASSERT_GT(RunUntil(kPanelShown), 0);
+    EXPECT_EQ(S::Run(0), kPanelBusy);
 
-    S::Run(PanelStepInput);
+    S::Run(kPanelStepInput);
     EXPECT_EQ(S::rows[0].valueText.fillColour & 0xF800, 0);  // fill 1, green and blue pulsing
     EXPECT_EQ(S::rows[0].valueText.flags & 0x3000, 0x3000u);
     EXPECT_NE(S::rows[0].valueText.flags & 0x80000000u, 0u);
-    int lastMarked = 0, answer = PanelBusy;
-    for (int n = 0; n < 5000 && answer == PanelBusy; ++n) {
+    int lastMarked = 0, answer = kPanelBusy;
+    for (int n = 0; n < 5000 && answer == kPanelBusy; ++n) {
         // A hide while stepping is not looked at.
-        answer = S::Run(n == 3 ? PanelHideInput : 0);
+        answer = S::Run(n == 3 ? kPanelHideInput : 0);
         for (int i = 0; i < 5; ++i)
             if (S::rows[static_cast<size_t>(i)].valueText.flags & 0x80000000u) {
                 EXPECT_GE(i, lastMarked);
                 lastMarked = i;
             }
     }
-    EXPECT_EQ(answer, PanelStepped);
+    EXPECT_EQ(answer, kPanelStepped);
     EXPECT_EQ(lastMarked, 4);
     EXPECT_EQ(S::rows[4].valueText.fillColour, S::rows[4].fillColour);
     EXPECT_EQ(S::rows[4].valueText.flags & 0x80000000u, 0u);
 
-    S::Run(PanelHideInput);
+    S::Run(kPanelHideInput);
     EXPECT_EQ(S::rows[5].label.flags & 0x200, 0x200u);
     EXPECT_EQ(S::rows[0].label.flags & 0x200, 0x200u);
     EXPECT_EQ(S::rows[0].valueText.flags & 0x400, 0x400u);
-    EXPECT_GT(RunUntil(PanelGone), 0);
-    EXPECT_EQ(S::Run(0), PanelBusy);
+    EXPECT_GT(RunUntil(kPanelGone), 0);
+    EXPECT_EQ(S::Run(0), kPanelBusy);
     for (const LevelStatsRow& r : S::rows) EXPECT_EQ(r.label.flags & 0x1, 0u);
 }
 

@@ -66,7 +66,7 @@ protected:
         Fresh.clear();
         SettingsBlock = SettingsRecord{};
         for (int n = 80; n < 150; ++n)
-            std::snprintf(LanguageStringTable[static_cast<size_t>(n)].data(), LanguageStringBytes,
+            std::snprintf(LanguageStringTable[static_cast<size_t>(n)].data(), kLanguageStringBytes,
                           "S%d", n);
         ScreenWidth = 640;
         ScreenHeight = 480;
@@ -119,21 +119,21 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
         EXPECT_EQ(HighScoreBoardShown, 1);
         EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), "S84");
         // Shown: the rows are stepped through.
-        ASSERT_GT(PollBoardUntil([] { return HighScoreBoard::state == PanelStepInput; }), 0);
-        EXPECT_EQ(HighScoreBoardResult, PanelShown);
+        ASSERT_GT(PollBoardUntil([] { return HighScoreBoard::state == kPanelStepInput; }), 0);
+        EXPECT_EQ(HighScoreBoardResult, kPanelShown);
         if (way == 0) {
             Click();
         } else {
             Down.insert(SkipKey());  // held is not enough
             PollHighScoreBoard();
-            EXPECT_EQ(HighScoreBoard::state, PanelStepInput);
+            EXPECT_EQ(HighScoreBoard::state, kPanelStepInput);
             Fresh.insert(SkipKey());
         }
         PollHighScoreBoard();
         MouseButtons = 0;
         Down.clear();
         Fresh.clear();
-        EXPECT_EQ(HighScoreBoard::state, PanelHideInput);
+        EXPECT_EQ(HighScoreBoard::state, kPanelHideInput);
         EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::MenuFliesIn);
         ASSERT_GT(PollBoardUntil([] { return HighScoreBoardShown == 0; }), 0);
         EXPECT_EQ(MenuInput, 8);
@@ -152,7 +152,7 @@ TEST_F(PanelsTest, TheDemosBoardFadesToTheMenuWhenTheDemoEnds) {
     DemoEnded = 1;
     PollHighScoreBoard();
     EXPECT_EQ(DemoEnded, 1);
-    ASSERT_GT(PollBoardUntil([] { return HighScoreBoardResult == PanelShown; }), 0);
+    ASSERT_GT(PollBoardUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
     PollHighScoreBoard();
     EXPECT_EQ(DemoEnded, 0);
     EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::FadeToMenu);
@@ -168,7 +168,7 @@ TEST_F(PanelsTest, HideHighScoreBoardPicksTheExitByTheGeneratorsParity) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
         HighScoreBoard::Open(640, 480, menutest::Table(), "T");
-        for (int n = 0; n < 3000 && HighScoreBoard::Run(0) != PanelShown; ++n) {
+        for (int n = 0; n < 3000 && HighScoreBoard::Run(0) != kPanelShown; ++n) {
         }
         GameSrand(seed);
         const bool odd = GameRand() % 2 != 0;
@@ -226,10 +226,10 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         EXPECT_STREQ(text, c.score);
 
         // Hidden once only; the poll sees the fly-out end.
-        for (int n = 0; n < 3000 && LevelStatsScreen::Run(0) != PanelShown; ++n) {
+        for (int n = 0; n < 3000 && LevelStatsScreen::Run(0) != kPanelShown; ++n) {
         }
         HideLevelStatsOnce();
-        EXPECT_EQ(LevelStatsScreen::state, PanelHideInput);
+        EXPECT_EQ(LevelStatsScreen::state, kPanelHideInput);
         for (int n = 0; n < 3000 && LevelStatsResult != 2; ++n) {
             PollLevelStats();
             HideLevelStatsOnce();
@@ -336,7 +336,7 @@ protected:
         return Until(Step, pred, limit);
     }
     static bool BannerRests() { return ScreenBanner::transition == 0 && ScreenBanner::type != 0; }
-    static bool BannerLeaves() { return ScreenBanner::transition == BannerFlyOut; }
+    static bool BannerLeaves() { return ScreenBanner::transition == kBannerFlyOut; }
     // Waits for the banner to rest, then clicks once.
     static void ClickWhenRested() {
         ASSERT_GT(StepUntil(BannerRests), 0);
@@ -374,31 +374,31 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         AppState = kStatePlaying;
 
         OpenTimeUpPanel();
-        EXPECT_EQ(ActivePanel, PanelTimeUp);
+        EXPECT_EQ(ActivePanel, kPanelTimeUp);
         EXPECT_EQ(AppState, kStateLevelPanels);
-        EXPECT_EQ(ScreenBanner::type, BannerTimeUp);
+        EXPECT_EQ(ScreenBanner::type, kBannerTimeUp);
         ClickWhenRested();
         EXPECT_TRUE(BannerLeaves());
-        ASSERT_GT(StepUntil([] { return ActivePanel == PanelLevelResults; }), 0);
+        ASSERT_GT(StepUntil([] { return ActivePanel == kPanelLevelResults; }), 0);
         EXPECT_EQ(TimeUpPanelShown, 0);
         EXPECT_EQ(LevelResultsShown, 1);
-        EXPECT_EQ(ScreenBanner::type, BannerLevelResults);
+        EXPECT_EQ(ScreenBanner::type, kBannerLevelResults);
 
         ClickWhenRested();
-        ASSERT_GT(StepUntil([] { return ActivePanel == PanelNameEntry; }), 0);
+        ASSERT_GT(StepUntil([] { return ActivePanel == kPanelNameEntry; }), 0);
         EXPECT_EQ(LevelResultsShown, 0);
         EXPECT_EQ(NameEntryPending, 1);
         EXPECT_EQ(Dialog.shows, 1);
         EXPECT_EQ(Dialog.title, "S120");
         EXPECT_EQ(Dialog.preset, "Bob");
-        EXPECT_EQ(Dialog.limit, NameEntryMaxChars);
+        EXPECT_EQ(Dialog.limit, kNameEntryMaxChars);
         EXPECT_TRUE(MusicRequested("ENTRY.MUZ"));
 
         // The answer: the entry in the mode's table, the name remembered, the board over the demo.
         ASSERT_GT(StepUntil([] { return NameEntryPending == 0; }), 0);
         EXPECT_STREQ(LastHighScoreName, "Ann");
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "Ann");
-        EXPECT_EQ(ActivePanel, PanelBoard);
+        EXPECT_EQ(ActivePanel, kPanelBoard);
         EXPECT_EQ(AppState, kStatePlaying);
         EXPECT_EQ(DemoActive, 1);
         EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), c.title);
@@ -424,15 +424,15 @@ TEST_F(PanelScenarioTest, TimeUpWithoutATableScoreOrWithDebugKeysShowsTheDemoBan
         DemoActive = 0;
         OpenTimeUpPanel();
         ClickWhenRested();
-        ASSERT_GT(StepUntil([] { return ActivePanel != PanelTimeUp; }), 0);
-        EXPECT_EQ(ActivePanel, PanelDemoBanner);
+        ASSERT_GT(StepUntil([] { return ActivePanel != kPanelTimeUp; }), 0);
+        EXPECT_EQ(ActivePanel, kPanelDemoBanner);
         EXPECT_EQ(DemoBannerShown, 1);
         EXPECT_EQ(DemoActive, 1);
         EXPECT_EQ(LevelResultsShown, 0);
         EXPECT_EQ(Dialog.shows, 0);
         // The demo banner waits for its own advance.
         ASSERT_GT(StepUntil(BannerRests), 0);
-        EXPECT_EQ(ScreenBanner::type, BannerDemo);
+        EXPECT_EQ(ScreenBanner::type, kBannerDemo);
     }
 }
 
@@ -442,7 +442,7 @@ TEST_F(PanelScenarioTest, ResultsLeadBackToTimeUpOrResumePlayByTheirFlags) {
     OpenLevelResults();
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return LevelResultsShown == 0; }), 0);
-    EXPECT_EQ(ActivePanel, PanelTimeUp);
+    EXPECT_EQ(ActivePanel, kPanelTimeUp);
     EXPECT_EQ(TimeUpPanelShown, 1);
     EXPECT_EQ(NameEntryPending, 0);
 
@@ -455,7 +455,7 @@ TEST_F(PanelScenarioTest, ResultsLeadBackToTimeUpOrResumePlayByTheirFlags) {
     EXPECT_EQ(ContinueAfterResults, 1);
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return LevelResultsShown == 0; }), 0);
-    EXPECT_EQ(ActivePanel, PanelNone);
+    EXPECT_EQ(ActivePanel, kPanelNone);
     EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(WorldFrozen.load(), 0);
     EXPECT_EQ(ContinueAfterResults, 0);
@@ -501,7 +501,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
                 Click();
                 Step();
                 MouseButtons = 0;
-                EXPECT_EQ(ScreenBanner::transition, BannerShowBit);
+                EXPECT_EQ(ScreenBanner::transition, kBannerShowBit);
                 continue;
             }
             ASSERT_GT(StepUntil(BannerRests), 0);
@@ -538,7 +538,7 @@ TEST_F(PanelScenarioTest, AResultBannerNobodyClosesLeavesAfterItsDeadline) {
         InitScreenBanner(640, 480, "XXX");
         UiTick = 1000;
         c.open();
-        EXPECT_EQ(*c.deadline, 1000 + ResultBannerTicks);
+        EXPECT_EQ(*c.deadline, 1000 + kResultBannerTicks);
         ASSERT_GT(StepUntil(BannerRests), 0);
         UiTick = *c.deadline;
         Step();
@@ -560,13 +560,13 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     OpenTimeUpPanel();
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return MatchResultsShown == 1; }), 0);
-    EXPECT_EQ(ActivePanel, PanelTimeUp);  // the time-up panel's drawing shows this banner too
+    EXPECT_EQ(ActivePanel, kPanelTimeUp);  // the time-up panel's drawing shows this banner too
     EXPECT_EQ(PlayerScores[1], 700);
     EXPECT_STREQ(PlayerNames[1], "Local");
     EXPECT_EQ(BestPlayerScore, 700);
     EXPECT_STREQ(BestPlayerName, "Local");
-    EXPECT_EQ(std::string(ScreenBanner::texts[BannerNameIndex].data()), "Local");
-    EXPECT_EQ(ScreenBanner::type, BannerMatchResults);
+    EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()), "Local");
+    EXPECT_EQ(ScreenBanner::type, kBannerMatchResults);
     EXPECT_EQ(LevelResultsShown, 0);
 
     ClickWhenRested();
@@ -580,29 +580,29 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     RecordFinalScore();
     EXPECT_STREQ(BestPlayerName, PlayerNames[2]);
     InitScreenBanner(640, 480, BestPlayerName);
-    EXPECT_EQ(std::string(ScreenBanner::texts[BannerNameIndex].data()),
-              std::string(PlayerNames[2]).substr(0, BannerNameMax));
+    EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()),
+              std::string(PlayerNames[2]).substr(0, kBannerNameMax));
     LocalPlayerSlot = 0;
 }
 
 TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel) {
     SinglePlayerFlag = 0;
     NetSessionLost = 1;
-    ActivePanel = PanelNone;
+    ActivePanel = kPanelNone;
     UiTick = 50;
     OpenGameOver();
     EXPECT_EQ(NetSessionLost.load(), 0);
     EXPECT_EQ(AppState, kStateGameOver);
     EXPECT_EQ(GameOverDeadline, 230u);
-    EXPECT_EQ(ScreenBanner::type, BannerGameOver);
-    EXPECT_EQ(ActivePanel, PanelNone);
+    EXPECT_EQ(ScreenBanner::type, kBannerGameOver);
+    EXPECT_EQ(ActivePanel, kPanelNone);
 }
 
 TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
     SettingsBlock.highestLevel = 99;  // the demo does not end here
     DemoNextTable = 1;
     StartDemoLevel(0);
-    EXPECT_EQ(ActivePanel, PanelDemoBanner);
+    EXPECT_EQ(ActivePanel, kPanelDemoBanner);
     ASSERT_GT(StepUntil(BannerRests), 0);
     LogicCallCount = 800;
     CycleDemoPanels();
@@ -616,17 +616,17 @@ TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
         EXPECT_EQ(LogicCallCount, 0u);
         EXPECT_TRUE(BannerLeaves());
         ASSERT_GT(StepUntil([] { return HighScoreBoardShown == 1; }), 0);
-        EXPECT_EQ(ActivePanel, PanelBoard);
+        EXPECT_EQ(ActivePanel, kPanelBoard);
         EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), title);
-        ASSERT_GT(StepUntil([] { return HighScoreBoardResult == PanelShown; }), 0);
+        ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
         const int16_t counter = DemoCycleCounter;
         LogicCallCount = 801;
         CycleDemoPanels();
         EXPECT_EQ(DemoCycleCounter, counter + 1);
-        EXPECT_EQ(HighScoreBoard::state, PanelHideInput);
+        EXPECT_EQ(HighScoreBoard::state, kPanelHideInput);
         NextDemoLevelRequest = 0;
         ASSERT_GT(StepUntil([] { return DemoBannerShown == 1; }), 0);
-        EXPECT_EQ(ActivePanel, PanelDemoBanner);
+        EXPECT_EQ(ActivePanel, kPanelDemoBanner);
         ASSERT_GT(StepUntil(BannerRests), 0);
     }
 }
@@ -673,14 +673,14 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
     AppState = kStatePlaying;
     LevelNumber = 6;
     OpenHighScoreTable(0);
-    ASSERT_GT(StepUntil([] { return HighScoreBoardResult == PanelShown; }), 0);
+    ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
     HideHighScoreBoard();
     NextDemoLevelRequest = 1;
     ASSERT_GT(StepUntil([] { return HighScoreBoardShown == 0; }), 0);
     EXPECT_EQ(NextDemoLevelRequest, 0);
     EXPECT_NE(LevelNumber.load(), 6);  // FinishLevel chose the next demo level
     EXPECT_EQ(DemoBannerShown, 1);
-    EXPECT_EQ(ActivePanel, PanelDemoBanner);
+    EXPECT_EQ(ActivePanel, kPanelDemoBanner);
 
     // A click on the demo banner: back to the main menu by a fade.
     ASSERT_GT(StepUntil(BannerRests), 0);
@@ -726,14 +726,14 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         GameMode = 1;
         Score = GetTopScoreB() + 5;
         OpenNameEntry();
-        EXPECT_EQ(ActivePanel, PanelNameEntry);
+        EXPECT_EQ(ActivePanel, kPanelNameEntry);
         // An open dialog keeps the entry pending; a failed one is answered at the next poll.
         Step();
         EXPECT_EQ(NameEntryPending, c.openAnswer < 0 ? 0 : 1);
         ASSERT_GT(StepUntil([] { return NameEntryPending == 0; }), 0);
         EXPECT_STREQ(LastHighScoreName, c.entered);
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), c.remembered);
-        EXPECT_EQ(ActivePanel, PanelBoard);
+        EXPECT_EQ(ActivePanel, kPanelBoard);
         EXPECT_TRUE(BoardHas(c.entered[0] == '.'               ? "..."
                              : c.entered == std::string("Zed") ? "ZED"
                                                                : "BOB",
@@ -787,11 +787,11 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
         SCOPED_TRACE(way);
         ResetMenuScreenState();
         AppState = kStateMainMenu;
-        ActivePanel = PanelMenu;
+        ActivePanel = kPanelMenu;
         RefreshMeasurePending = 0;
         FrameRateApplied = 1;
         OpenCredits();
-        EXPECT_EQ(ActivePanel, PanelCredits);
+        EXPECT_EQ(ActivePanel, kPanelCredits);
         EXPECT_EQ(CreditsShown, 1);
         EXPECT_EQ(std::string(CreditsScreen::section.data()), "Credit_00");
         ASSERT_GT(StepUntil([] { return CreditsPageShown == 1; }), 0);
@@ -807,8 +807,8 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
                   0);
         Down.clear();
         MouseButtons = 0;
-        EXPECT_EQ(ActivePanel, PanelMenu);
-        EXPECT_EQ(CreditsResult, CreditsEnded);
+        EXPECT_EQ(ActivePanel, kPanelMenu);
+        EXPECT_EQ(CreditsResult, kCreditsEnded);
         EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
         EXPECT_EQ(RefreshMeasurePending, 1);
         EXPECT_EQ(FrameRateApplied, 0);

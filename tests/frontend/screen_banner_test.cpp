@@ -54,7 +54,7 @@ TEST_F(ScreenBannerTest, EachTypeFliesInToRestAndOutOnceWithItsAnswer) {
         EXPECT_LT(inSteps, 400);
         EXPECT_TRUE(Rests(ScreenBanner::a) && Rests(ScreenBanner::b));
         EXPECT_EQ(ScreenBanner::a.edgeBlending, 1);
-        ScreenBanner::Run(BannerFlyOut);
+        ScreenBanner::Run(kBannerFlyOut);
         EXPECT_EQ(ScreenBanner::transition, 16);
         const auto [outAnswer, outSteps] = RunUntilAnswer(400);
         EXPECT_EQ(outAnswer, type);
@@ -66,7 +66,7 @@ TEST_F(ScreenBannerTest, EachTypeFliesInToRestAndOutOnceWithItsAnswer) {
 }
 
 TEST_F(ScreenBannerTest, TheTwoLinesMeetInTheMiddleThirtyPixelsApart) {
-    for (int type : {BannerTimeUp, BannerDemo}) {
+    for (int type : {kBannerTimeUp, kBannerDemo}) {
         SCOPED_TRACE(type);
         ScreenBanner::Run(BannerShow(type));
         RunUntilAnswer(400);
@@ -77,24 +77,24 @@ TEST_F(ScreenBannerTest, TheTwoLinesMeetInTheMiddleThirtyPixelsApart) {
         EXPECT_EQ(b.x, 640 - l - b.width);
         EXPECT_EQ(b.x - (a.x + a.width), 30 + (640 - (a.width + b.width + 30)) % 2);
         EXPECT_EQ(a.y, 240 - 60);
-        EXPECT_EQ(Text(a), type == BannerTimeUp ? "TIME" : "LEVEL");
-        ScreenBanner::Run(BannerFlyOut);
+        EXPECT_EQ(Text(a), type == kBannerTimeUp ? "TIME" : "LEVEL");
+        ScreenBanner::Run(kBannerFlyOut);
         RunUntilAnswer(400);
     }
 }
 
 TEST_F(ScreenBannerTest, GlowStartsAndAShowDuringATransitionIsLost) {
-    ScreenBanner::Run(BannerShow(BannerLevelResults));
+    ScreenBanner::Run(BannerShow(kBannerLevelResults));
     EXPECT_EQ(ScreenBanner::a.directionBits & 0x1, 0x1);
     EXPECT_EQ(ScreenBanner::b.directionBits & 0x1, 0x1);
     EXPECT_EQ(Text(ScreenBanner::c), "TOP");
     RunUntilAnswer(400);
-    ScreenBanner::Run(BannerFlyOut);
-    ScreenBanner::Run(BannerShow(BannerPause));  // during the fly-out: lost
-    EXPECT_EQ(ScreenBanner::type, BannerLevelResults);
-    EXPECT_EQ(RunUntilAnswer(400).first, BannerLevelResults);
+    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(BannerShow(kBannerPause));  // during the fly-out: lost
+    EXPECT_EQ(ScreenBanner::type, kBannerLevelResults);
+    EXPECT_EQ(RunUntilAnswer(400).first, kBannerLevelResults);
     // No banner: a fly-out does nothing.
-    ScreenBanner::Run(BannerFlyOut);
+    ScreenBanner::Run(kBannerFlyOut);
     EXPECT_EQ(ScreenBanner::transition, 0);
     EXPECT_EQ(ScreenBanner::Run(0), 0);
 }
@@ -102,8 +102,8 @@ TEST_F(ScreenBannerTest, GlowStartsAndAShowDuringATransitionIsLost) {
 TEST_F(ScreenBannerTest, TextsShownAsPicture110AreUpperCasedAndRendered) {
     TextPictureTable[110].assign(128, 0x77);
     Init(640, 480, "ada lovelace with a name far too long for the banner");
-    EXPECT_EQ(std::string(ScreenBanner::texts[BannerNameIndex].data()).size(), 23u);
-    ScreenBanner::Run(BannerShow(BannerMatchResults));
+    EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()).size(), 23u);
+    ScreenBanner::Run(BannerShow(kBannerMatchResults));
     // The name's element shows picture 110 through string 110; the renderer is off here, so
     // the picture is emptied rather than left as it was.
     EXPECT_EQ(ScreenBanner::b.pictureMode, 1u);
@@ -117,12 +117,12 @@ TEST_F(ScreenBannerTest, TextsShownAsPicture110AreUpperCasedAndRendered) {
 TEST_F(ScreenBannerTest, TypesFiveToSevenLeaveTheirOtherElementsAlone) {
     ScreenBanner::b.Init(640, 480);
     ScreenBanner::b.ShowFormatted(100, 100, 0, 1, 0, 0x111, Table(), "%s", "kept");
-    ScreenBanner::Run(BannerShow(BannerWaiting));
+    ScreenBanner::Run(BannerShow(kBannerWaiting));
     EXPECT_EQ(Text(ScreenBanner::b), "kept");
     RunUntilAnswer(400);
-    ScreenBanner::Run(BannerFlyOut);
+    ScreenBanner::Run(kBannerFlyOut);
     RunUntilAnswer(400);
-    ScreenBanner::Run(BannerShow(BannerPause));
+    ScreenBanner::Run(BannerShow(kBannerPause));
     EXPECT_EQ(ScreenBanner::b.flags, 0u);  // re-initialised and hidden
     EXPECT_STREQ(ScreenBanner::c.fullText + 2, LanguageStringTable[106].data());
 }

@@ -63,41 +63,41 @@ protected:
 
 TEST_F(WeaponPanelTest, TheBoardSlidesUpAndASwitchFliesItOutSelectsAndBringsItBack) {
     int w = 0, h = 0;
-    EXPECT_EQ(Until(PanelBoardIn), PanelBoardIn);
+    EXPECT_EQ(Until(kPanelBoardIn), kPanelBoardIn);
     EXPECT_GT(steps_, 5);
     EXPECT_EQ(Board().y, 480 - kIconH - 4);
     EXPECT_EQ(Board().x, 4);
-    EXPECT_EQ(WeaponPanel::stateBits & PanelBoardShown, PanelBoardShown);
+    EXPECT_EQ(WeaponPanel::stateBits & kPanelBoardShown, kPanelBoardShown);
 
-    WeaponPanel::Update(PanelChoose | 3);
+    WeaponPanel::Update(kPanelChoose | 3);
     EXPECT_EQ(WeaponPanel::chosen, 3);
-    EXPECT_EQ(WeaponPanel::commandInProgress, PanelSwitch);
-    EXPECT_EQ(Until(PanelSwitched), PanelSwitched);
+    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelSwitch);
+    EXPECT_EQ(Until(kPanelSwitched), kPanelSwitched);
     EXPECT_EQ(WeaponPanel::GetCurrent(), 3);
     EXPECT_EQ(Changed, std::vector<int>{3});
     // The board's return follows on the same call.
-    EXPECT_EQ(WeaponPanel::commandInProgress, PanelSlideIn);
+    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelSlideIn);
     EXPECT_EQ(WeaponPanel::deferredCommand, 0u);
     EXPECT_EQ(Board().picture, GetHudSprite(3 - 1, &w, &h));
-    EXPECT_EQ(Until(PanelBoardIn), PanelBoardIn);
+    EXPECT_EQ(Until(kPanelBoardIn), kPanelBoardIn);
     EXPECT_EQ(Changed, std::vector<int>{3});  // once, when the board came to rest
     // Choosing the current weapon or one not owned does nothing.
     WeaponPanel::SetAvailable(0x07);
-    WeaponPanel::Update(PanelChoose | 3);
-    WeaponPanel::Update(PanelChoose | 5);
-    WeaponPanel::Update(PanelChoose | 0);
-    WeaponPanel::Update(PanelChoose | 9);
+    WeaponPanel::Update(kPanelChoose | 3);
+    WeaponPanel::Update(kPanelChoose | 5);
+    WeaponPanel::Update(kPanelChoose | 0);
+    WeaponPanel::Update(kPanelChoose | 9);
     EXPECT_EQ(WeaponPanel::commandInProgress, 0u);
     EXPECT_EQ(WeaponPanel::chosen, 0);
 }
 
 TEST_F(WeaponPanelTest, ACommandDuringAMovementWaitsAndASecondOneIsDropped) {
     Settle();
-    WeaponPanel::Update(PanelChoose | 2);
-    WeaponPanel::Update(PanelOpenChooser);  // waits
-    WeaponPanel::Update(PanelChoose | 4);   // dropped
-    EXPECT_EQ(WeaponPanel::deferredCommand, PanelOpenChooser);
-    Until(PanelSwitched);
+    WeaponPanel::Update(kPanelChoose | 2);
+    WeaponPanel::Update(kPanelOpenChooser);  // waits
+    WeaponPanel::Update(kPanelChoose | 4);   // dropped
+    EXPECT_EQ(WeaponPanel::deferredCommand, kPanelOpenChooser);
+    Until(kPanelSwitched);
     // The board's return is the switch's own follow-up; the open waits until it has run.
     Settle();
     EXPECT_EQ(WeaponPanel::GetCurrent(), 2);
@@ -106,8 +106,8 @@ TEST_F(WeaponPanelTest, ACommandDuringAMovementWaitsAndASecondOneIsDropped) {
 
 TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
     Settle();
-    WeaponPanel::Update(PanelOpenChooser);
-    EXPECT_EQ(WeaponPanel::commandInProgress, PanelOpenChooser);
+    WeaponPanel::Update(kPanelOpenChooser);
+    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelOpenChooser);
     // Five icons of 30: the column 150 high, centred in 480.
     const int bottom = 480 - (480 - 5 * kIconH) / 2;
     int y = bottom;
@@ -117,18 +117,18 @@ TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
         // Show's own step and this call's have counted the delay of 5 down.
         EXPECT_EQ(WeaponPanel::slots[static_cast<size_t>(w)].icon.startDelay, 5 - 2) << w;
     }
-    EXPECT_EQ(Until(PanelChooserOpened), PanelChooserOpened);
+    EXPECT_EQ(Until(kPanelChooserOpened), kPanelChooserOpened);
     EXPECT_EQ(WeaponPanel::highlight, 2);
     int w = 0, h = 0;
     EXPECT_EQ(WeaponPanel::slots[2].icon.picture, GetHudSprite(2 + 5, &w, &h));
-    WeaponPanel::Update(PanelHighlightNext);
+    WeaponPanel::Update(kPanelHighlightNext);
     EXPECT_EQ(WeaponPanel::highlight, 3);
     EXPECT_EQ(WeaponPanel::slots[2].icon.picture, GetHudSprite(1, &w, &h));
-    WeaponPanel::Update(PanelHighlightPrev);
+    WeaponPanel::Update(kPanelHighlightPrev);
     EXPECT_EQ(WeaponPanel::highlight, 2);
-    WeaponPanel::Update(PanelHighlightPrev);  // nothing below the shotgun but the current pistol
+    WeaponPanel::Update(kPanelHighlightPrev);  // nothing below the shotgun but the current pistol
     EXPECT_EQ(WeaponPanel::highlight, 2);
-    WeaponPanel::Update(PanelChoose | 5);
+    WeaponPanel::Update(kPanelChoose | 5);
     EXPECT_EQ(WeaponPanel::highlight, 5);
     // The pointer over an icon left of 112 highlights it once it moves.
     const MenuImage& four = WeaponPanel::slots[4].icon;
@@ -137,16 +137,16 @@ TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
     WeaponPanel::Update(0);
     EXPECT_EQ(WeaponPanel::highlight, 4);
     // Take answers the highlight and switches to it.
-    EXPECT_EQ(WeaponPanel::Update(PanelTakeHighlight), 4);
-    Until(PanelSwitched);
+    EXPECT_EQ(WeaponPanel::Update(kPanelTakeHighlight), 4);
+    Until(kPanelSwitched);
     EXPECT_EQ(WeaponPanel::GetCurrent(), 4);
-    EXPECT_EQ(WeaponPanel::stateBits & PanelChooserOpen, 0u);
+    EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
     // Opened and closed again.
     Settle();
-    WeaponPanel::Update(PanelOpenChooser);
-    Until(PanelChooserOpened);
-    WeaponPanel::Update(PanelCloseChooser);
-    EXPECT_EQ(Until(PanelChooserClosed), PanelChooserClosed);
+    WeaponPanel::Update(kPanelOpenChooser);
+    Until(kPanelChooserOpened);
+    WeaponPanel::Update(kPanelCloseChooser);
+    EXPECT_EQ(Until(kPanelChooserClosed), kPanelChooserClosed);
     EXPECT_EQ(Changed, std::vector<int>{4});
 }
 
@@ -170,17 +170,17 @@ TEST_F(WeaponPanelTest, HoverTicksAfterThirtyStepsOnTheBoardWhileTheChooserIsClo
 
 TEST_F(WeaponPanelTest, TheLaserGaugeFillsEveryFourthStepAndASwitchCompletesIt) {
     Settle();
-    WeaponPanel::Update(PanelChoose | 5);
+    WeaponPanel::Update(kPanelChoose | 5);
     Settle();
     ASSERT_EQ(WeaponPanel::GetCurrent(), 5);
     WeaponPanel::ammo[5].rounds = 0;
-    WeaponPanel::Update(PanelReload);
+    WeaponPanel::Update(kPanelReload);
     EXPECT_EQ(WeaponPanel::transferCounter, 15);
     EXPECT_EQ(WeaponPanel::GetAmmo(5), 0);
     for (int i = 0; i < 8; ++i) WeaponPanel::Update(0);
     EXPECT_EQ(WeaponPanel::GetAmmo(5), 2);
-    WeaponPanel::Update(PanelChoose | 2);
-    Until(PanelSwitched);
+    WeaponPanel::Update(kPanelChoose | 2);
+    Until(kPanelSwitched);
     EXPECT_EQ(WeaponPanel::transferCounter, 0);
     EXPECT_EQ(WeaponPanel::GetAmmo(5), 15);
     EXPECT_EQ(WeaponPanel::GetClips(5), 2);
@@ -188,9 +188,9 @@ TEST_F(WeaponPanelTest, TheLaserGaugeFillsEveryFourthStepAndASwitchCompletesIt) 
 
 TEST_F(WeaponPanelTest, ATwentyRoundRowMovesOnePlacePerSpentCartridgeAndKeepsToSevenImages) {
     Settle();
-    WeaponPanel::Update(PanelChoose | 3);
+    WeaponPanel::Update(kPanelChoose | 3);
     Settle();
-    WeaponPanel::Update(PanelReload);
+    WeaponPanel::Update(kPanelReload);
     Settle();
     ASSERT_EQ(WeaponPanel::GetAmmo(3), 20);
     int visible = 0;
@@ -206,10 +206,10 @@ TEST_F(WeaponPanelTest, ATwentyRoundRowMovesOnePlacePerSpentCartridgeAndKeepsToS
     }
     // A minigun magazine larger than the markers: no overrun, seven images.
     WeaponPanel::SetNextMagazineSize(4, 300);
-    WeaponPanel::Update(PanelChoose | 4);
+    WeaponPanel::Update(kPanelChoose | 4);
     Settle();
     WeaponPanel::ammo[4].rounds = 0;
-    WeaponPanel::Update(PanelReload);
+    WeaponPanel::Update(kPanelReload);
     Settle();
     EXPECT_EQ(WeaponPanel::GetAmmo(4), 300);
     for (int i = 0; i < 40; ++i) {
@@ -223,12 +223,12 @@ TEST_F(WeaponPanelTest, ATwentyRoundRowMovesOnePlacePerSpentCartridgeAndKeepsToS
 TEST_F(WeaponPanelTest, WeaponSevenReloadsNothingAndStartsNoCommand) {
     Settle();
     WeaponPanel::ammo[1].rounds = 0;
-    EXPECT_EQ(WeaponPanel::Update(PanelReload | 7), 0);
+    EXPECT_EQ(WeaponPanel::Update(kPanelReload | 7), 0);
     EXPECT_EQ(WeaponPanel::commandInProgress, 0u);
     EXPECT_EQ(WeaponPanel::GetAmmo(1), 0);
-    WeaponPanel::Update(PanelReload | 1);
+    WeaponPanel::Update(kPanelReload | 1);
     EXPECT_EQ(WeaponPanel::GetAmmo(1), 5);
-    EXPECT_EQ(WeaponPanel::commandInProgress, PanelReload);
+    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelReload);
     EXPECT_EQ(WeaponPanel::GetClips(1), 1);  // the pistol keeps its clip
 }
 
@@ -237,7 +237,7 @@ TEST_F(WeaponPanelTest, DrawShowsTheBoardDigitUnlessThePistolIsCurrent) {
     WeaponPanel::Draw();
     const int pistol = CountNot(kBackground);
     EXPECT_GT(pistol, 0);
-    WeaponPanel::Update(PanelChoose | 2);
+    WeaponPanel::Update(kPanelChoose | 2);
     Settle();
     pixels_.assign(pixels_.size(), kBackground);
     WeaponPanel::Draw();

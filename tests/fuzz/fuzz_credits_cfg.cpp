@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool large = (in.Take(1) & 1) != 0;
     const size_t fileBytes = std::min<size_t>(in.Take(2), in.left);
     static const std::string path = fuzz::ScratchPath("credits.pak");
-    if (!fuzz::WriteFile(
-            path, qftool::BuildPak({fuzz::Entry(CreditsFileName, {in.p, in.p + fileBytes}, true)})))
+    if (!fuzz::WriteFile(path, qftool::BuildPak({fuzz::Entry(kCreditsFileName,
+                                                             {in.p, in.p + fileBytes}, true)})))
         return 0;
     in.p += fileBytes;
     in.left -= fileBytes;
@@ -39,16 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LanguagePak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     const int width = fuzz::DrawIntoWorkSurface(large);
     ResetCreditsScreenState();
-    CreditsScreen::Open(width, large ? 600 : 480, CreditsFileName, FontTable(&menutest::Fonts()),
-                        CreditsFirstSection);
+    CreditsScreen::Open(width, large ? 600 : 480, kCreditsFileName, FontTable(&menutest::Fonts()),
+                        kCreditsFirstSection);
     for (int step = 0; step < kMaxSteps; ++step) {
         const bool hide = std::find(hides.begin(), hides.end(), step) != hides.end();
-        const int r = CreditsScreen::Run(hide ? CreditsHideInput : 0);
+        const int r = CreditsScreen::Run(hide ? kCreditsHideInput : 0);
         if (step % kDrawEvery == 0) CreditsScreen::Draw();
-        if (CreditsScreen::lineCount < 0 || CreditsScreen::lineCount > CreditsLineCount)
+        if (CreditsScreen::lineCount < 0 || CreditsScreen::lineCount > kCreditsLineCount)
             __builtin_trap();
         if (r != 0) {
-            if (r != CreditsEnded) __builtin_trap();
+            if (r != kCreditsEnded) __builtin_trap();
             break;
         }
     }

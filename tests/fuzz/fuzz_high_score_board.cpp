@@ -26,7 +26,7 @@ bool RunUntil(int input, int until) {
         const int r = HighScoreBoard::Run(n == 0 ? input : 0);
         if (n % kDrawEvery == 0) HighScoreBoard::Draw();
         if (r == until) return true;
-        if (r != PanelBusy) return false;
+        if (r != kPanelBusy) return false;
     }
     return false;
 }
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size < 3 || size > 4096) return 0;
     fuzz::MenuPictures();
-    std::snprintf(LanguageStringTable[HighScoreLevelLabelString].data(), LanguageStringBytes,
+    std::snprintf(LanguageStringTable[kHighScoreLevelLabelString].data(), kLanguageStringBytes,
                   "level");
     fuzz::ByteReader in{data, size};
     const uint32_t options = in.Take(1);
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ResetHighScoreBoardState();
     ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
-    for (int i = 0; i < HighScoreBoardRows; ++i) {
+    for (int i = 0; i < kHighScoreBoardRows; ++i) {
         const std::string name = in.Text();
         const int level = static_cast<int>(in.Take(4));
         const int score = static_cast<int>(in.Take(4));
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             // Exactly the name's bytes: a name of 29 bytes or more has no terminator.
             std::vector<char> bytes(name.begin(), name.end());
-            if (bytes.size() < HighScoreBoardNameChars) bytes.push_back('\0');
-            HighScoreBoard::SetEntry(i + (options >> 4) * HighScoreBoardRows, bytes.data(), level,
+            if (bytes.size() < kHighScoreBoardNameChars) bytes.push_back('\0');
+            HighScoreBoard::SetEntry(i + (options >> 4) * kHighScoreBoardRows, bytes.data(), level,
                                      score);
         }
     }
@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int hide = BoardHideInput((options >> 2) & 1);
     // A hide during the fly-in is dropped: the board still comes to rest.
     if (options & 8) HighScoreBoard::Run(hide);
-    if (!RunUntil(0, PanelShown)) __builtin_trap();
-    if (!RunUntil(PanelStepInput, PanelStepped)) __builtin_trap();
-    if (!RunUntil(hide, PanelGone)) __builtin_trap();
+    if (!RunUntil(0, kPanelShown)) __builtin_trap();
+    if (!RunUntil(kPanelStepInput, kPanelStepped)) __builtin_trap();
+    if (!RunUntil(hide, kPanelGone)) __builtin_trap();
     HighScoreBoard::Draw();
     RenderTargetPixels = nullptr;
     return 0;

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetDialogManagerState();
     sys::SetDialogBackend(sys::Backend::Null);
     if (Dialogs.ShowSearchHost("S", "") != 0) __builtin_trap();
-    const ListView list{Dialogs.windows[DialogSearchHost], GameListView};
+    const ListView list{Dialogs.windows[DialogSearchHost], kGameListView};
     // Twice: the second response updates the first entry.
     AddHostEntry(Client, Client.hosts, m);
     NetHostEntry* entry = AddHostEntry(Client, Client.hosts, m);

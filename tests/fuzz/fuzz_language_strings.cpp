@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint8_t> record(kTextRendererMaxRecordBytes);
     for (const auto& text : LanguageStringTable) {
         if (text.back() != 0) __builtin_trap();  // every text ends inside its slot
-        char copy[LanguageStringBytes];
+        char copy[kLanguageStringBytes];
         std::memcpy(copy, text.data(), sizeof copy);
         const size_t before = std::strlen(copy);
         SetLanguageLocale();

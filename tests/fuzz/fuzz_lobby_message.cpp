@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sys::DialogApplyPosts();
     const DialogHandle d = Dialogs.windows[DialogLocalChat];
-    if (sys::DialogItemCount(d, ChatList) > ChatListLines) __builtin_trap();
+    if (sys::DialogItemCount(d, kChatList) > kChatListLines) __builtin_trap();
     if (strnlen(peer.joinText.data(), peer.joinText.size()) >= peer.joinText.size())
         __builtin_trap();
     session.players.store(nullptr);

@@ -75,11 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (probes > 0 && !(probeMessage && LobbyProbeUrlAccepted(m.text.data()))) __builtin_trap();
     sys::DialogApplyPosts();
     const DialogHandle d = Dialogs.windows[DialogInternetChat];
-    if (sys::DialogItemCount(d, ChatList) > ChatListLines) __builtin_trap();
-    for (const DialogTestRow& row : DialogTestRows(DialogInternetChat, UserListView))
+    if (sys::DialogItemCount(d, kChatList) > kChatListLines) __builtin_trap();
+    for (const DialogTestRow& row : DialogTestRows(DialogInternetChat, kUserListView))
         if (row.columns[0].size() > LobbyUserNameChars) __builtin_trap();
-    for (int i = 0; i < sys::DialogItemCount(d, ChatList); ++i)
-        if (sys::DialogItemText(d, ChatList, i).size() > static_cast<size_t>(LobbyMessageTextChars))
+    for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
+        if (sys::DialogItemText(d, kChatList, i).size() >
+            static_cast<size_t>(LobbyMessageTextChars))
             __builtin_trap();
     // The probes cancelled and their completions delivered, for the next input.
     FreeEnumRequests(Probe);

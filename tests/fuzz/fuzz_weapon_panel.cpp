@@ -31,9 +31,9 @@ void Check(int result) {
     if (WeaponPanel::highlight < 0 || WeaponPanel::highlight > 6) __builtin_trap();
     for (int w = 0; w <= 6; ++w) {
         const int clips = WeaponPanel::GetClips(w);
-        if (clips < 0 || clips > MaxSpareClips) __builtin_trap();
+        if (clips < 0 || clips > kMaxSpareClips) __builtin_trap();
         const int ring = WeaponPanel::ammo[static_cast<size_t>(w)].ringStart;
-        if (ring < 0 || ring >= PanelBulletImages) __builtin_trap();
+        if (ring < 0 || ring >= kPanelBulletImages) __builtin_trap();
     }
 }
 
@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 command = in.Take(4);
                 break;
             case 1:
-                command = PanelChoose | (in.Take(1) & 0xF);
+                command = kPanelChoose | (in.Take(1) & 0xF);
                 break;
             case 2:
-                command = PanelReload | (in.Take(1) & 7);
+                command = kPanelReload | (in.Take(1) & 7);
                 break;
             case 3:
                 WeaponPanel::SetAvailable(in.Take(4));

@@ -91,14 +91,14 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         LevelOver = c.levelOver;
         BossDefeated = 0;
         StatsPending = 1;
-        SetActivePanel(PanelNone);
+        SetActivePanel(kPanelNone);
         El(1).actionState = kActionFly;
         El(1).y = 200.0f;
         RunLevelEndTest();
         EXPECT_EQ(BossPhase10, BossPhaseEntry);
         EXPECT_EQ(WorldFrozen.load(), 1);
         EXPECT_FLOAT_EQ(El(1).y, -10000.0f) << "the field is cleared at once";
-        EXPECT_NE(ActivePanel, PanelStatistics);
+        EXPECT_NE(ActivePanel, kPanelStatistics);
     }
     LevelOver = 0;
     Score = 0;

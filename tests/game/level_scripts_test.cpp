@@ -516,16 +516,16 @@ TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     GameMode = 0;
     LevelClock = 50;
     ResetPanelsState();
-    ScreenBanner::Run(BannerShow(BannerPause));
+    ScreenBanner::Run(BannerShow(kBannerPause));
     ASSERT_NE(ScreenBanner::transition, 0);
     RunCommand(0, Op::CLASSIC_OVER);
     // The banner is made again: the pause banner is gone, the results fly in, and play goes
     // on after them.
     EXPECT_EQ(LevelResultsShown, 1);
     EXPECT_EQ(ContinueAfterResults, 1);
-    EXPECT_EQ(ActivePanel, PanelLevelResults);
-    EXPECT_EQ(ScreenBanner::type, BannerLevelResults);
-    EXPECT_EQ(ScreenBanner::transition, BannerShowBit);
+    EXPECT_EQ(ActivePanel, kPanelLevelResults);
+    EXPECT_EQ(ScreenBanner::type, kBannerLevelResults);
+    EXPECT_EQ(ScreenBanner::transition, kBannerShowBit);
     ResetPanelsState();
     EXPECT_EQ(ClassicOverSeen, 0);
     EXPECT_EQ(LevelClock.load(), 50);

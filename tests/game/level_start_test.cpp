@@ -165,7 +165,7 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
 TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft) {
     OpenGlobal({});
     StartLevel();
-    ScreenBanner::Run(BannerShow(BannerPause));
+    ScreenBanner::Run(BannerShow(kBannerPause));
     ScreenBanner::SpawnScorePopup(100, 100, 50, 0);
 
     KillersUnleashed = 1;

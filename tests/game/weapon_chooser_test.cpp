@@ -82,7 +82,7 @@ protected:
         Press(kChooserKey);
         ASSERT_EQ(WeaponChooserOpen, 1);
         SettlePanel();
-        ASSERT_NE(WeaponPanel::stateBits & PanelChooserOpen, 0u);
+        ASSERT_NE(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
     }
 };
 
@@ -95,7 +95,7 @@ TEST_F(WeaponChooserTest, RestingOnTheBoardOpensItAndFreezesTheWorldOnlyInSingle
         EXPECT_EQ(WeaponChooserOpen, 1);
         EXPECT_EQ(EdgeScrollOn, 0);
         EXPECT_EQ(WorldFrozen.load(), single);
-        EXPECT_EQ(WeaponPanel::commandInProgress, PanelOpenChooser);
+        EXPECT_EQ(WeaponPanel::commandInProgress, kPanelOpenChooser);
         SettlePanel();
         EXPECT_EQ(WeaponPanel::highlight, 2);
     }
@@ -164,9 +164,9 @@ TEST_F(WeaponChooserTest, EnterTakesTheKeyClosesAndTheCameraKeysStayWithinTheCol
     EXPECT_EQ(WeaponChooserOpen, 0);
     EXPECT_EQ(WorldFrozen.load(), 0);
     EXPECT_EQ(EdgeScrollOn, 1);
-    EXPECT_EQ(WeaponPanel::commandInProgress, PanelCloseChooser);
+    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelCloseChooser);
     SettlePanel();
-    EXPECT_EQ(WeaponPanel::stateBits & PanelChooserOpen, 0u);
+    EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
     EXPECT_EQ(CurrentWeapon, 2);
 
     // Esc goes through CloseWeaponChooser as well.
@@ -175,7 +175,7 @@ TEST_F(WeaponChooserTest, EnterTakesTheKeyClosesAndTheCameraKeysStayWithinTheCol
     EXPECT_EQ(WeaponChooserOpen, 0);
     EXPECT_EQ(WorldFrozen.load(), 0);
     SettlePanel();
-    EXPECT_EQ(WeaponPanel::stateBits & PanelChooserOpen, 0u);
+    EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ constexpr int kLoginMs = 400;
 const std::string kGameUrl = "qf2:/hostname=127.0.0.1;port=" + std::to_string(kGamePorts);
 
 void SetString(int id, const char* text) {
-    NetStrCopy(LanguageStringTable[static_cast<size_t>(id)].data(), text, LanguageStringBytes);
+    NetStrCopy(LanguageStringTable[static_cast<size_t>(id)].data(), text, kLanguageStringBytes);
 }
 
 class Lobby : public ::testing::Test {
@@ -114,28 +114,28 @@ protected:
         Dialogs.commands[DialogInternetChat] = command;
         Run(fakes::NullFrameMs);
     }
-    void Say(const char* text, int command = LobbyCommandSend) {
-        DialogTestType(DialogInternetChat, ChatEdit, text);
+    void Say(const char* text, int command = kLobbyCommandSend) {
+        DialogTestType(DialogInternetChat, kChatEdit, text);
         Press(command);
         Run(50);
     }
     std::vector<std::string> ChatLines() const {
         const DialogHandle d = Dialogs.windows[DialogInternetChat];
         std::vector<std::string> out;
-        for (int i = 0; i < sys::DialogItemCount(d, ChatList); ++i)
-            out.push_back(sys::DialogItemText(d, ChatList, i));
+        for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
+            out.push_back(sys::DialogItemText(d, kChatList, i));
         return out;
     }
     std::vector<DialogTestRow> Rows(int list) const {
         return DialogTestRows(DialogInternetChat, list);
     }
     int UserRow(const std::string& name) const {
-        const auto rows = Rows(UserListView);
+        const auto rows = Rows(kUserListView);
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].columns[0] == name) return static_cast<int>(i);
         return -1;
     }
-    std::string EditText() const { return DialogTestControl(DialogInternetChat, ChatEdit).text; }
+    std::string EditText() const { return DialogTestControl(DialogInternetChat, kChatEdit).text; }
     size_t ProbeRequests() const { return lobby->probe ? EnumRequestsOf(*lobby->probe).size() : 0; }
 };
 
@@ -144,7 +144,7 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     Run(kLoginMs);
     ASSERT_EQ(step, 5);
     EXPECT_EQ(DialogTestTitle(DialogInternetChat), "Internet Chat");
-    EXPECT_FALSE(DialogTestControl(DialogInternetChat, SearchJoinButton).enabled);
+    EXPECT_FALSE(DialogTestControl(DialogInternetChat, kSearchJoinButton).enabled);
     // LM_LOGIN with the login text, then the two after it, each some frames apart.
     const auto got = fake->Received();
     ASSERT_EQ(got.size(), 3u);
@@ -156,24 +156,24 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     EXPECT_STREQ(got[0].message.text.data(), login);
     EXPECT_GE(got[1].atMs - got[0].atMs, 9u * fakes::NullFrameMs);
     EXPECT_EQ(got[2].message.text[0], 0);
-    EXPECT_EQ(Rows(UserListView).size(), 1u);  // Ann herself
+    EXPECT_EQ(Rows(kUserListView).size(), 1u);  // Ann herself
 
     fake->AddUser(7, "Robo", false);
     fake->AddUser(8, "Sleepy", true);
     BobLogsIn();
-    auto rows = Rows(UserListView);
+    auto rows = Rows(kUserListView);
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[UserRow("Robo")].image, ListIconUser);
-    EXPECT_EQ(rows[UserRow("Sleepy")].image, ListIconBusyUser);
+    EXPECT_EQ(rows[UserRow("Robo")].image, kListIconUser);
+    EXPECT_EQ(rows[UserRow("Sleepy")].image, kListIconBusyUser);
     EXPECT_EQ(reinterpret_cast<intptr_t>(rows[UserRow("Robo")].data), 7);
     EXPECT_EQ(ChatLines().back(), "Bob has joined");
     // A user shown again replaces its row; a removed one goes.
     fake->AddUser(7, "Robo", true);
     fake->RemoveUser(8);
     Run(50);
-    rows = Rows(UserListView);
+    rows = Rows(kUserListView);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[UserRow("Robo")].image, ListIconBusyUser);
+    EXPECT_EQ(rows[UserRow("Robo")].image, kListIconBusyUser);
     EXPECT_EQ(UserRow("Sleepy"), -1);
     fakes::ShutdownSession(*bob);
     Run(200);
@@ -192,7 +192,7 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     fake->Notice(LM_NOTICE_JOINED, std::string(259, 'j'));
     Run(50);
     EXPECT_EQ(UserRow(std::string(LobbyUserNameChars, 'n')),
-              static_cast<int>(Rows(UserListView).size()) - 1);
+              static_cast<int>(Rows(kUserListView).size()) - 1);
     EXPECT_EQ(ChatLines().back(), std::string(259, 'j'));
 }
 
@@ -208,15 +208,15 @@ TEST_F(Lobby, PublicAndPrivateLinesAndTheOnesNotSent) {
     EXPECT_EQ(EditText(), "");
 
     // No user selected, a busy one, and an empty text: nothing goes.
-    Say("psst", LobbyCommandWhisper);
+    Say("psst", kLobbyCommandWhisper);
     EXPECT_EQ(EditText(), "psst");
-    DialogTestSelectRow(DialogInternetChat, UserListView, UserRow("Sleepy"));
-    Say("psst", LobbyCommandWhisper);
+    DialogTestSelectRow(DialogInternetChat, kUserListView, UserRow("Sleepy"));
+    Say("psst", kLobbyCommandWhisper);
     EXPECT_EQ(EditText(), "psst");
-    DialogTestSelectRow(DialogInternetChat, UserListView, UserRow("Robo"));
-    Say("", LobbyCommandWhisper);
+    DialogTestSelectRow(DialogInternetChat, kUserListView, UserRow("Robo"));
+    Say("", kLobbyCommandWhisper);
     EXPECT_EQ(fake->Count(LM_CHAT), 1);
-    Say("psst", LobbyCommandWhisper);
+    Say("psst", kLobbyCommandWhisper);
     const auto got = fake->Received();
     ASSERT_EQ(fake->Count(LM_CHAT), 2);
     EXPECT_STREQ(got.back().message.text.data(), "Ann) psst");
@@ -231,11 +231,11 @@ TEST_F(Lobby, PublicAndPrivateLinesAndTheOnesNotSent) {
     // A congested link keeps the text in the field until the queue has drained.
     sys::NetNullSetLatency(lobby->client, 400);
     for (int i = 0; i < 8; ++i) SendLobbyMessage(*lobby, MakeLobbyMessage(LM_PONG, ""), nullptr);
-    DialogTestType(DialogInternetChat, ChatEdit, "later");
-    Press(LobbyCommandSend);
+    DialogTestType(DialogInternetChat, kChatEdit, "later");
+    Press(kLobbyCommandSend);
     EXPECT_EQ(EditText(), "later");
     Run(3000);
-    Press(LobbyCommandSend);
+    Press(kLobbyCommandSend);
     EXPECT_EQ(EditText(), "");
 }
 
@@ -244,38 +244,38 @@ TEST_F(Lobby, RefreshIsSpacedAndAnAnsweredProbeListsTheGame) {
     HostGame();
     fake->ListGame(kGameUrl);
     Enter();
-    Press(LobbyCommandRefresh);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     EXPECT_EQ(fake->Count(LM_GAME_LIST_REQUEST), 1);
     Run(600);
-    const auto rows = Rows(GameListView);
+    const auto rows = Rows(kGameListView);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].columns[0], "Friday game             ");
     EXPECT_EQ(rows[0].columns[1], "3 ");
     EXPECT_EQ(rows[0].columns[3], "1/4");
     EXPECT_EQ(rows[0].columns[4], "Hosty         127.0.0.1:" + std::to_string(kGamePorts));
-    EXPECT_EQ(rows[0].image, ListIconOpenGame);
-    EXPECT_TRUE(DialogTestControl(DialogInternetChat, SearchJoinButton).enabled);
+    EXPECT_EQ(rows[0].image, kListIconOpenGame);
+    EXPECT_TRUE(DialogTestControl(DialogInternetChat, kSearchJoinButton).enabled);
     // 2 s after the last probe, not before.
     Run(1200);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     EXPECT_EQ(fake->Count(LM_GAME_LIST_REQUEST), 1);
     Run(1000);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     EXPECT_EQ(fake->Count(LM_GAME_LIST_REQUEST), 2);
-    EXPECT_EQ(Rows(GameListView).size(), 0u);  // emptied for the new list
+    EXPECT_EQ(Rows(kGameListView).size(), 0u);  // emptied for the new list
     Run(600);
-    EXPECT_EQ(Rows(GameListView).size(), 1u);
+    EXPECT_EQ(Rows(kGameListView).size(), 1u);
     // While a list is still coming, no new request, however long it takes.
     sys::NetNullSetLatency(fake->Session().server, 3000);
     Run(2100);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(2500);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(1000);
     EXPECT_EQ(fake->Count(LM_GAME_LIST_REQUEST), 3);
     Run(6000);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(3100);
     EXPECT_EQ(fake->Count(LM_GAME_LIST_REQUEST), 4);
 }
@@ -283,33 +283,33 @@ TEST_F(Lobby, RefreshIsSpacedAndAnAnsweredProbeListsTheGame) {
 TEST_F(Lobby, AGameThatNeverAnswersIsNeverListed) {
     Begin(LobbyScenario::SilentUrl);
     Enter();
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(200);
     EXPECT_EQ(ProbeRequests(), 1u);
     Run(11000);
-    EXPECT_TRUE(Rows(GameListView).empty());
-    EXPECT_FALSE(DialogTestControl(DialogInternetChat, SearchJoinButton).enabled);
+    EXPECT_TRUE(Rows(kGameListView).empty());
+    EXPECT_FALSE(DialogTestControl(DialogInternetChat, kSearchJoinButton).enabled);
 }
 
 TEST_F(Lobby, MalformedUrlsAreNotProbed) {
     Begin(LobbyScenario::MalformedUrls);
     Enter();
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(200);
     EXPECT_EQ(fake->Count(LM_GAME_LIST_REQUEST), 1);
     EXPECT_EQ(ProbeRequests(), 0u);
-    EXPECT_TRUE(Rows(GameListView).empty());
+    EXPECT_TRUE(Rows(kGameListView).empty());
 }
 
 TEST_F(Lobby, ProbesStopAtTheCapOfOneList) {
     Begin(LobbyScenario::ManyUrls);
     Enter();
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(200);
     EXPECT_EQ(ProbeRequests(), static_cast<size_t>(LobbyProbeCap));
     // The next list counts from none again.
     Run(2000);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(200);
     EXPECT_EQ(fake->Count(LM_GAME_LIST_REQUEST), 2);
     EXPECT_EQ(ProbeRequests(), static_cast<size_t>(LobbyProbeCap));
@@ -343,25 +343,25 @@ TEST_F(Lobby, JoinOfAFullGameStaysAndJoinOfAnOpenOneGivesItsUrl) {
     HostGame(1);  // the host alone fills it
     fake->ListGame(kGameUrl);
     Enter();
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(600);
-    ASSERT_EQ(Rows(GameListView).size(), 1u);
-    DialogTestSelectRow(DialogInternetChat, GameListView, 0);
-    Press(LobbyCommandJoin);
+    ASSERT_EQ(Rows(kGameListView).size(), 1u);
+    DialogTestSelectRow(DialogInternetChat, kGameListView, 0);
+    Press(kLobbyCommandJoin);
     EXPECT_EQ(step, 5);
-    EXPECT_EQ(Rows(GameListView)[0].columns[0], "Game is full");
-    EXPECT_EQ(Rows(GameListView)[0].image, ListIconNotice);
+    EXPECT_EQ(Rows(kGameListView)[0].columns[0], "Game is full");
+    EXPECT_EQ(Rows(kGameListView)[0].image, kListIconNotice);
     EXPECT_FALSE(ended);
 
     fakes::ShutdownSession(*game);
     game = std::make_unique<NetSession>();
     HostGame(4);
     Run(2000);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(600);
-    ASSERT_EQ(Rows(GameListView).size(), 1u);
-    DialogTestSelectRow(DialogInternetChat, GameListView, 0);
-    Press(LobbyCommandJoin);
+    ASSERT_EQ(Rows(kGameListView).size(), 1u);
+    DialogTestSelectRow(DialogInternetChat, kGameListView, 0);
+    Press(kLobbyCommandJoin);
     Run(200);
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, LobbyJoin);
@@ -376,21 +376,21 @@ TEST_F(Lobby, JoinOfAFullGameStaysAndJoinOfAnOpenOneGivesItsUrl) {
 TEST_F(Lobby, CreateGivesAnEmptyUrlAndOptionsHideAndShowTheDialog) {
     Begin();
     Enter();
-    Press(LobbyCommandOptions);
+    Press(kLobbyCommandOptions);
     EXPECT_FALSE(DialogTestVisible(DialogInternetChat));
     Run(20);
     ASSERT_NE(Dialogs.windows[DialogNetOptions], 0u);
-    DialogTestPress(DialogNetOptions, DialogButtonOk);
+    DialogTestPress(DialogNetOptions, kDialogButtonOk);
     Run(20);
     EXPECT_TRUE(DialogTestVisible(DialogInternetChat));
     EXPECT_EQ(step, 5);
     // An options dialog that cannot open shows the lobby again at once.
     DialogTestFailNextOpen(DialogNetOptions);
-    Press(LobbyCommandOptions);
+    Press(kLobbyCommandOptions);
     Run(20);
     EXPECT_TRUE(DialogTestVisible(DialogInternetChat));
     EXPECT_EQ(step, 5);
-    Press(LobbyCommandCreate);
+    Press(kLobbyCommandCreate);
     Run(200);
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, LobbyHost);
@@ -459,16 +459,16 @@ TEST_F(Lobby, ARefreshWhileProbesAreStillRunningFreesNothingInUse) {
     fake->ListGame(kGameUrl);
     Enter();
     sys::NetNullSetLatency(game->server, 300);
-    Press(LobbyCommandRefresh);
+    Press(kLobbyCommandRefresh);
     Run(2100);
     // Both probes answered and wait out their time-out when the next refresh frees them.
-    ASSERT_EQ(Rows(GameListView).size(), 2u);
+    ASSERT_EQ(Rows(kGameListView).size(), 2u);
     for (int i = 0; i < 5; ++i) {
-        Press(LobbyCommandRefresh);
+        Press(kLobbyCommandRefresh);
         Run(2100);
     }
     Run(12000);
-    EXPECT_EQ(Rows(GameListView).size(), 2u);
+    EXPECT_EQ(Rows(kGameListView).size(), 2u);
     EXPECT_EQ(lobby->probe->pendingAsync.load(), 0);
 }
 

@@ -63,15 +63,15 @@ protected:
         c.defaultPort = kPort;
         sys::NetSetConfig(c);
         ResetLanguageStringsState();
-        for (int id = 0; id < LanguageStringCount; ++id)
+        for (int id = 0; id < kLanguageStringCount; ++id)
             NetStrCopy(LanguageStringTable[static_cast<size_t>(id)].data(), S(id).c_str(),
-                       LanguageStringBytes);
+                       kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetConnectFlowState();
         NetThrottleReset();
-        Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;  // 4 players
-        Dialogs.NetOptionsBlock[NetOptionLevel].value = 4;
+        Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;  // 4 players
+        Dialogs.NetOptionsBlock[kNetOptionLevel].value = 4;
     }
     void TearDown() override {
         Shutdown(*session);
@@ -132,10 +132,10 @@ protected:
             if (!Dialogs.windows[DialogSearchHost]) return;
             if (!*searched) {
                 *searched = true;
-                DialogTestPress(DialogSearchHost, SearchButton);
-            } else if (!DialogTestRows(DialogSearchHost, GameListView).empty()) {
-                DialogTestSelectRow(DialogSearchHost, GameListView, 0);
-                DialogTestPress(DialogSearchHost, SearchJoinButton);
+                DialogTestPress(DialogSearchHost, kSearchButton);
+            } else if (!DialogTestRows(DialogSearchHost, kGameListView).empty()) {
+                DialogTestSelectRow(DialogSearchHost, kGameListView, 0);
+                DialogTestPress(DialogSearchHost, kSearchJoinButton);
             }
         };
     }
@@ -209,7 +209,7 @@ TEST_F(ConnectFlow, LanSearchAndJoin) {
     const Outcome r = Connect(*session, u, [&](int step) {
         if (Dialogs.windows[DialogSearchHost]) {
             title = DialogTestTitle(DialogSearchHost);
-            rows = DialogTestRows(DialogSearchHost, GameListView);
+            rows = DialogTestRows(DialogSearchHost, kGameListView);
         }
         join(step);
     });
@@ -220,7 +220,7 @@ TEST_F(ConnectFlow, LanSearchAndJoin) {
     EXPECT_EQ(rows[0].columns[1], "7 ");
     EXPECT_EQ(rows[0].columns[3], "1/4");
     EXPECT_EQ(rows[0].columns[4], "Ann           127.0.0.1:" + std::to_string(kPort));
-    EXPECT_EQ(rows[0].image, ListIconOpenGame);
+    EXPECT_EQ(rows[0].image, kListIconOpenGame);
     EXPECT_EQ(session->state.load(), 1);
     EXPECT_EQ(hostSession->state.load(), 1);
     EXPECT_TRUE(DialogTestOpenSlots().empty());
@@ -234,14 +234,14 @@ TEST_F(ConnectFlow, CreateInTheSearchDialogMakesAHost) {
     DialogTestControlState nameField, passwordField;
     const Outcome r = Connect(*session, u, [&](int) {
         if (Dialogs.windows[DialogSearchHost])
-            DialogTestPress(DialogSearchHost, SearchCreateButton);
+            DialogTestPress(DialogSearchHost, kSearchCreateButton);
         if (Dialogs.windows[DialogSession]) {
             sessionTitle = DialogTestTitle(DialogSession);
-            nameField = DialogTestControl(DialogSession, SessionNameEdit);
-            passwordField = DialogTestControl(DialogSession, SessionPasswordEdit);
-            DialogTestType(DialogSession, SessionNameEdit, "Bob's game");
-            DialogTestType(DialogSession, SessionPasswordEdit, "pw");
-            DialogTestPress(DialogSession, DialogButtonOk);
+            nameField = DialogTestControl(DialogSession, kSessionNameEdit);
+            passwordField = DialogTestControl(DialogSession, kSessionPasswordEdit);
+            DialogTestType(DialogSession, kSessionNameEdit, "Bob's game");
+            DialogTestType(DialogSession, kSessionPasswordEdit, "pw");
+            DialogTestPress(DialogSession, kDialogButtonOk);
         }
     });
     EXPECT_EQ(r.result, ConnectDone);
@@ -307,7 +307,7 @@ TEST_F(ConnectFlow, ClosingTheConnectingDialog) {
     Use u;
     u.address = "127.0.0.1:" + std::to_string(kPort + 100);
     Outcome r = Connect(*session, u, [](int step) {
-        if (step == 2) DialogTestPress(DialogConnecting, DialogButtonCancel);
+        if (step == 2) DialogTestPress(DialogConnecting, kDialogButtonCancel);
     });
     EXPECT_EQ(r.result, ConnectClosed);
     EXPECT_LT(r.frames, 10);
@@ -328,7 +328,7 @@ TEST_F(ConnectFlow, CancelledSessionDialogGivesMinusFour) {
     Use u;
     u.host = true;
     const Outcome r = Connect(*session, u, [](int) {
-        if (Dialogs.windows[DialogSession]) DialogTestPress(DialogSession, DialogButtonCancel);
+        if (Dialogs.windows[DialogSession]) DialogTestPress(DialogSession, kDialogButtonCancel);
     });
     EXPECT_EQ(r.result, ConnectCancelled);
     EXPECT_TRUE(DialogTestOpenSlots().empty());
@@ -353,18 +353,18 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
         auto join = SearchAndJoin();
         const Outcome r = Connect(*session, u, [&](int step) {
             if (Dialogs.windows[DialogSearchHost])
-                rows = DialogTestRows(DialogSearchHost, GameListView);
+                rows = DialogTestRows(DialogSearchHost, kGameListView);
             join(step);
             if (Dialogs.windows[DialogSession]) {
-                nameField = DialogTestControl(DialogSession, SessionNameEdit);
-                DialogTestType(DialogSession, SessionNameEdit, "typed over");
-                DialogTestType(DialogSession, SessionPasswordEdit, c.typed);
-                DialogTestPress(DialogSession, DialogButtonOk);
+                nameField = DialogTestControl(DialogSession, kSessionNameEdit);
+                DialogTestType(DialogSession, kSessionNameEdit, "typed over");
+                DialogTestType(DialogSession, kSessionPasswordEdit, c.typed);
+                DialogTestPress(DialogSession, kDialogButtonOk);
             }
         });
         EXPECT_EQ(r.result, c.result);
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(rows[0].image, ListIconPassword);
+        EXPECT_EQ(rows[0].image, kListIconPassword);
         EXPECT_EQ(nameField.text, "Room                    ");
         EXPECT_FALSE(nameField.enabled);
         EXPECT_TRUE(DialogTestOpenSlots().empty());
@@ -415,7 +415,7 @@ TEST_F(ConnectFlow, EveryFailureLeavesNoDialogOpen) {
         Shutdown(*session);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
-        Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;
+        Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;
     }
 }
 
@@ -439,28 +439,28 @@ protected:
         }
         return r;
     }
-    std::vector<DialogTestRow> Rows() { return DialogTestRows(DialogSearchHost, GameListView); }
-    bool JoinEnabled() { return DialogTestControl(DialogSearchHost, SearchJoinButton).enabled; }
+    std::vector<DialogTestRow> Rows() { return DialogTestRows(DialogSearchHost, kGameListView); }
+    bool JoinEnabled() { return DialogTestControl(DialogSearchHost, kSearchJoinButton).enabled; }
 };
 
 TEST_F(HostSearch, SearchToggledOffAndOnStartsAFreshList) {
     Host();
     StepFrames(1);
     EXPECT_TRUE(DialogTestVisible(DialogSearchHost));
-    DialogTestPress(DialogSearchHost, SearchButton);
+    DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(30);
-    EXPECT_TRUE(DialogTestControl(DialogSearchHost, SearchButton).checked);
+    EXPECT_TRUE(DialogTestControl(DialogSearchHost, kSearchButton).checked);
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_TRUE(JoinEnabled());
     // Off: the search stops, the rows stay.
-    DialogTestPress(DialogSearchHost, SearchButton);
+    DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(1);
     EXPECT_FALSE(session->searching);
-    EXPECT_FALSE(DialogTestControl(DialogSearchHost, SearchButton).checked);
+    EXPECT_FALSE(DialogTestControl(DialogSearchHost, kSearchButton).checked);
     EXPECT_EQ(session->asyncHandle.load(), 0u);
     EXPECT_EQ(Rows().size(), 1u);
     // On again: an empty list and a new enumeration that finds the host once more.
-    DialogTestPress(DialogSearchHost, SearchButton);
+    DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(1);
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(JoinEnabled());
@@ -472,7 +472,7 @@ TEST_F(HostSearch, SearchToggledOffAndOnStartsAFreshList) {
 TEST_F(HostSearch, HostsThatStopAnsweringVanishAfterTheExpiry) {
     Host();
     StepFrames(1);
-    DialogTestPress(DialogSearchHost, SearchButton);
+    DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(30);
     ASSERT_EQ(Rows().size(), 1u);
     Shutdown(*hostSession);
@@ -494,16 +494,16 @@ TEST_F(HostSearch, JoinOnAFullGameOnlySaysSo) {
     NetSession other;
     ASSERT_EQ(Connect(other, u).result, ConnectDone);
     StepFrames(1);
-    DialogTestPress(DialogSearchHost, SearchButton);
+    DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(30);
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].columns[3], "2/2");
-    DialogTestSelectRow(DialogSearchHost, GameListView, 0);
-    DialogTestPress(DialogSearchHost, SearchJoinButton);
+    DialogTestSelectRow(DialogSearchHost, kGameListView, 0);
+    DialogTestPress(DialogSearchHost, kSearchJoinButton);
     EXPECT_EQ(StepFrames(1), 0);
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].columns[0], S(147));
-    EXPECT_EQ(Rows()[0].image, ListIconNotice);
+    EXPECT_EQ(Rows()[0].image, kListIconNotice);
     EXPECT_TRUE(session->searching);
     Shutdown(other);
 }
@@ -522,12 +522,12 @@ TEST_F(HostSearch, JoinOnAFailingCopyShowsTheNotice) {
     ASSERT_EQ(Rows().size(), 1u);
     // Before "hostname=" the address shows as it is.
     EXPECT_EQ(Rows()[0].columns[4], std::string(13, ' ') + " ");
-    DialogTestSelectRow(DialogSearchHost, GameListView, 0);
-    DialogTestPress(DialogSearchHost, SearchJoinButton);
+    DialogTestSelectRow(DialogSearchHost, kGameListView, 0);
+    DialogTestPress(DialogSearchHost, kSearchJoinButton);
     EXPECT_EQ(StepFrames(1), 0);
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Rows()[0].columns[0], S(148));
-    EXPECT_EQ(Rows()[0].image, ListIconNotice);
+    EXPECT_EQ(Rows()[0].image, kListIconNotice);
     EXPECT_EQ(Rows()[0].data, nullptr);
     EXPECT_FALSE(JoinEnabled());
     EXPECT_EQ(session->hosts.load(), nullptr);
@@ -537,28 +537,28 @@ TEST_F(HostSearch, JoinOnAFailingCopyShowsTheNotice) {
 TEST_F(HostSearch, OptionsAndBack) {
     Host();
     StepFrames(1);
-    DialogTestPress(DialogSearchHost, SearchButton);
+    DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(30);
     ASSERT_EQ(Rows().size(), 1u);
-    DialogTestPress(DialogSearchHost, SearchOptionsButton);
+    DialogTestPress(DialogSearchHost, kSearchOptionsButton);
     StepFrames(3);
     EXPECT_FALSE(DialogTestVisible(DialogSearchHost));
     EXPECT_FALSE(session->searching);
     EXPECT_EQ(DialogTestTitle(DialogNetOptions), S(169));
-    EXPECT_FALSE(DialogTestControl(DialogNetOptions, NetOptionsControl1074).enabled);
+    EXPECT_FALSE(DialogTestControl(DialogNetOptions, kNetOptionsControl1074).enabled);
     EXPECT_EQ(std::string(Dialogs.optionTexts[0].data()), S(171));
     EXPECT_EQ(std::string(Dialogs.optionTexts[6].data()), S(180));
-    Dialogs.NetOptionsWork[NetOptionLevel].value = 2;
-    DialogTestPress(DialogNetOptions, DialogButtonOk);
+    Dialogs.NetOptionsWork[kNetOptionLevel].value = 2;
+    DialogTestPress(DialogNetOptions, kDialogButtonOk);
     StepFrames(2);
     EXPECT_TRUE(DialogTestVisible(DialogSearchHost));
-    EXPECT_EQ(Dialogs.NetOptionsBlock[NetOptionLevel].value, 2);
+    EXPECT_EQ(Dialogs.NetOptionsBlock[kNetOptionLevel].value, 2);
     // The freed list is shown as empty until the next search.
     EXPECT_TRUE(Rows().empty());
     EXPECT_FALSE(JoinEnabled());
     // An options dialog that cannot open leads straight back.
     DialogTestFailNextOpen(DialogNetOptions);
-    DialogTestPress(DialogSearchHost, SearchOptionsButton);
+    DialogTestPress(DialogSearchHost, kSearchOptionsButton);
     StepFrames(3);
     EXPECT_TRUE(DialogTestVisible(DialogSearchHost));
     EXPECT_EQ(step, 1);
@@ -566,9 +566,9 @@ TEST_F(HostSearch, OptionsAndBack) {
 
 TEST_F(HostSearch, CreateCloseAndTheLobbyProvider) {
     StepFrames(1);
-    DialogTestPress(DialogSearchHost, SearchButton);
+    DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(2);
-    DialogTestPress(DialogSearchHost, SearchCreateButton);
+    DialogTestPress(DialogSearchHost, kSearchCreateButton);
     EXPECT_EQ(StepFrames(1), SearchCreate);
     EXPECT_EQ(step, -1);
     EXPECT_TRUE(DialogTestOpenSlots().empty());
@@ -576,7 +576,7 @@ TEST_F(HostSearch, CreateCloseAndTheLobbyProvider) {
 
     step = 0;
     StepFrames(1);
-    DialogTestPress(DialogSearchHost, SearchButton);
+    DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(2);
     DialogTestCloseBox(DialogSearchHost);
     EXPECT_EQ(StepFrames(1), SearchClosed);
@@ -587,11 +587,11 @@ TEST_F(HostSearch, CreateCloseAndTheLobbyProvider) {
     session->provider = 0;
     step = 0;
     StepFrames(1);
-    EXPECT_FALSE(DialogTestControl(DialogSearchHost, SearchCreateButton).enabled);
-    EXPECT_FALSE(DialogTestControl(DialogSearchHost, SearchOptionsButton).enabled);
-    DialogTestPress(DialogSearchHost, SearchCreateButton);
+    EXPECT_FALSE(DialogTestControl(DialogSearchHost, kSearchCreateButton).enabled);
+    EXPECT_FALSE(DialogTestControl(DialogSearchHost, kSearchOptionsButton).enabled);
+    DialogTestPress(DialogSearchHost, kSearchCreateButton);
     EXPECT_EQ(StepFrames(1), 0);
-    DialogTestPress(DialogSearchHost, DialogButtonCancel);
+    DialogTestPress(DialogSearchHost, kDialogButtonCancel);
     EXPECT_EQ(StepFrames(1), SearchClosed);
 }
 
@@ -608,7 +608,7 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
     ResetDialogManagerState();
     sys::SetDialogBackend(sys::Backend::Null);
     ResetLanguageStringsState();
-    Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;
+    Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     // The layer's clock is the manual one here: it moves with the frames.
     auto frame = [] {
@@ -648,11 +648,11 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
                             "", false, 1, true, &step, 0);
             if (Dialogs.windows[DialogSearchHost] && !searched) {
                 searched = true;
-                DialogTestPress(DialogSearchHost, SearchButton);
+                DialogTestPress(DialogSearchHost, kSearchButton);
             } else if (Dialogs.windows[DialogSearchHost] &&
-                       !DialogTestRows(DialogSearchHost, GameListView).empty()) {
-                DialogTestSelectRow(DialogSearchHost, GameListView, 0);
-                DialogTestPress(DialogSearchHost, SearchJoinButton);
+                       !DialogTestRows(DialogSearchHost, kGameListView).empty()) {
+                DialogTestSelectRow(DialogSearchHost, kGameListView, 0);
+                DialogTestPress(DialogSearchHost, kSearchJoinButton);
             }
             frame();
         }

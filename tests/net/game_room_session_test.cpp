@@ -52,8 +52,8 @@ protected:
         sys::NetSetConfig(c);
         NetThrottleReset();
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[144].data(), " joined", LanguageStringBytes);
-        NetStrCopy(LanguageStringTable[145].data(), " left", LanguageStringBytes);
+        NetStrCopy(LanguageStringTable[144].data(), " joined", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[145].data(), " left", kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ClientSaw.clear();
@@ -116,8 +116,8 @@ protected:
         sys::DialogApplyPosts();
         std::vector<std::string> out;
         const DialogHandle d = Dialogs.windows[DialogLocalChat];
-        for (int i = 0; i < sys::DialogItemCount(d, ChatList); ++i)
-            out.push_back(sys::DialogItemText(d, ChatList, i));
+        for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
+            out.push_back(sys::DialogItemText(d, kChatList, i));
         return out;
     }
     int ClientGot(uint8_t type, const std::string& text = "") {
@@ -137,7 +137,7 @@ TEST_F(RoomOnSessions, AJoinerIsAnnouncedItsChatRelayedAndItsPingAnswered) {
     EXPECT_EQ(ClientGot(LM_CHAT, "Ann joined"), 1);
     EXPECT_EQ(ChatLines(), std::vector<std::string>{"Ann joined"});
     Run(100);
-    EXPECT_TRUE(DialogTestControl(DialogLocalChat, StartGameButton).enabled);
+    EXPECT_TRUE(DialogTestControl(DialogLocalChat, kStartGameButton).enabled);
     ClientSends(LM_LIST_REQUEST, "");
     EXPECT_GE(ClientGot(LM_LIST_ENTRY, "Host"), 1);
     ClientSends(LM_CHAT, "Ann> hi");
@@ -152,10 +152,10 @@ TEST_F(RoomOnSessions, AJoinerIsAnnouncedItsChatRelayedAndItsPingAnswered) {
         }
     }
     // The hundredth line pushes out the first.
-    for (int i = 0; i < ChatListLines; ++i)
+    for (int i = 0; i < kChatListLines; ++i)
         ClientSends(LM_CHAT, ("line " + std::to_string(i)).c_str());
     const auto lines = ChatLines();
-    EXPECT_EQ(lines.size(), static_cast<size_t>(ChatListLines));
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kChatListLines));
     EXPECT_EQ(lines.front(), "line 0");
     EXPECT_EQ(lines.back(), "line 98");
     // The client leaves: the list goes out again and the room says so.
@@ -180,14 +180,14 @@ TEST_F(RoomOnSessions, ChatHeldBackWhileTheQueueIsCongested) {
     Join(u"Cy", 400);
     // Lines sent while earlier ones are unacknowledged pile up in the host's queue.
     for (int i = 0; i < 8; ++i) SendLobbyMessage(*host, MakeLobbyMessage(LM_CHAT, "x"), nullptr);
-    DialogTestType(DialogLocalChat, ChatEdit, "later");
-    Dialogs.commands[DialogLocalChat] = ChatCommandSend;
+    DialogTestType(DialogLocalChat, kChatEdit, "later");
+    Dialogs.commands[DialogLocalChat] = kChatCommandSend;
     GameRoomStep(*host, 0, &step);
-    EXPECT_EQ(DialogTestControl(DialogLocalChat, ChatEdit).text, "later");
+    EXPECT_EQ(DialogTestControl(DialogLocalChat, kChatEdit).text, "later");
     Run(4000);
-    Dialogs.commands[DialogLocalChat] = ChatCommandSend;
+    Dialogs.commands[DialogLocalChat] = kChatCommandSend;
     GameRoomStep(*host, 0, &step);
-    EXPECT_EQ(DialogTestControl(DialogLocalChat, ChatEdit).text, "");
+    EXPECT_EQ(DialogTestControl(DialogLocalChat, kChatEdit).text, "");
     EXPECT_EQ(ChatLines(), std::vector<std::string>{"Host> later"});
 }
 

@@ -47,8 +47,8 @@ protected:
 
     void SetUp() override {
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[144].data(), " joined", LanguageStringBytes);
-        NetStrCopy(LanguageStringTable[145].data(), " left", LanguageStringBytes);
+        NetStrCopy(LanguageStringTable[144].data(), " joined", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[145].data(), " left", kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         Outbox.clear();
@@ -80,15 +80,15 @@ protected:
         sys::DialogApplyPosts();
         std::vector<std::string> out;
         const DialogHandle d = Dialogs.windows[DialogLocalChat];
-        for (int i = 0; i < sys::DialogItemCount(d, ChatList); ++i)
-            out.push_back(sys::DialogItemText(d, ChatList, i));
+        for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
+            out.push_back(sys::DialogItemText(d, kChatList, i));
         return out;
     }
 };
 
 TEST_F(GameRoom, AHostOpensTheRoomListsItselfAndRelaysChat) {
     ASSERT_EQ(GameRoomStep(session, 0, &step), 0);
-    EXPECT_FALSE(DialogTestControl(DialogLocalChat, StartGameButton).enabled);
+    EXPECT_FALSE(DialogTestControl(DialogLocalChat, kStartGameButton).enabled);
     Enter();
     EXPECT_EQ(session.callback.load(), &GameRoomHandler);
     // A client's line goes to the list and, unchanged, to everyone.
@@ -98,11 +98,11 @@ TEST_F(GameRoom, AHostOpensTheRoomListsItselfAndRelaysChat) {
     EXPECT_EQ(Outbox[0].size, 8 + 7 + 1);
     EXPECT_STREQ(Outbox[0].m.text.data(), "Ann> hi");
     // The host's own line: sent, shown at once, the field emptied.
-    DialogTestType(DialogLocalChat, ChatEdit, "welcome");
-    Dialogs.commands[DialogLocalChat] = ChatCommandSend;
+    DialogTestType(DialogLocalChat, kChatEdit, "welcome");
+    Dialogs.commands[DialogLocalChat] = kChatCommandSend;
     EXPECT_EQ(GameRoomStep(session, 0, &step), 0);
     EXPECT_STREQ(Outbox.back().m.text.data(), "Host> welcome");
-    EXPECT_EQ(DialogTestControl(DialogLocalChat, ChatEdit).text, "");
+    EXPECT_EQ(DialogTestControl(DialogLocalChat, kChatEdit).text, "");
     EXPECT_EQ(ChatLines(), (std::vector<std::string>{"Ann> hi", "Host> welcome"}));
 }
 
@@ -115,8 +115,8 @@ TEST_F(GameRoom, AClientSeesItsLineOnlyOnRelayAndStartsOnTheHostsWord) {
     ASSERT_GE(Outbox.size(), 2u);
     EXPECT_EQ(Outbox[0].m.type, LM_JOIN);
     EXPECT_EQ(Outbox[1].m.type, LM_LIST_REQUEST);
-    DialogTestType(DialogLocalChat, ChatEdit, "hello");
-    Dialogs.commands[DialogLocalChat] = ChatCommandSend;
+    DialogTestType(DialogLocalChat, kChatEdit, "hello");
+    Dialogs.commands[DialogLocalChat] = kChatCommandSend;
     GameRoomStep(session, 0, &step);
     EXPECT_STREQ(Outbox.back().m.text.data(), "Host> hello");
     EXPECT_TRUE(ChatLines().empty());
@@ -130,10 +130,10 @@ TEST_F(GameRoom, AClientSeesItsLineOnlyOnRelayAndStartsOnTheHostsWord) {
     Receive(LM_LIST_ENTRY, "Host", nullptr);
     Receive(LM_LIST_END, "", nullptr);
     sys::DialogApplyPosts();
-    const auto rows = DialogTestRows(DialogLocalChat, UserListView);
+    const auto rows = DialogTestRows(DialogLocalChat, kUserListView);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].columns[0], "Host");
-    EXPECT_EQ(rows[1].image, ListIconUser);
+    EXPECT_EQ(rows[1].image, kListIconUser);
     Receive(LM_START, "", nullptr);
     EXPECT_EQ(GameRoomStep(session, 0, &step), RoomStarted);
     EXPECT_EQ(step, -1);
@@ -146,7 +146,7 @@ TEST_F(GameRoom, JoinsAreAnnouncedAndStartGameNeedsAPlayer) {
     Enter();
     session.playersChanged = 1;
     GameRoomStep(session, 0, &step);
-    EXPECT_FALSE(DialogTestControl(DialogLocalChat, StartGameButton).enabled);
+    EXPECT_FALSE(DialogTestControl(DialogLocalChat, kStartGameButton).enabled);
     ann.active = 1;
     session.players.store(&ann);
     session.state = 1;
@@ -156,14 +156,14 @@ TEST_F(GameRoom, JoinsAreAnnouncedAndStartGameNeedsAPlayer) {
     EXPECT_EQ(ann.joined, 1);
     session.playersChanged = 1;
     GameRoomStep(session, 0, &step);
-    EXPECT_TRUE(DialogTestControl(DialogLocalChat, StartGameButton).enabled);
+    EXPECT_TRUE(DialogTestControl(DialogLocalChat, kStartGameButton).enabled);
     // A player leaving: the list again, and the notice.
     Outbox.clear();
     GameRoomHandler(NetEventPlayerLeft, 0, nullptr, &ann, &session);
     ASSERT_FALSE(Outbox.empty());
     EXPECT_EQ(Outbox.front().m.type, LM_LIST_CLEAR);
     EXPECT_STREQ(Outbox.back().m.text.data(), "Ann left");
-    DialogTestPress(DialogLocalChat, StartGameButton);
+    DialogTestPress(DialogLocalChat, kStartGameButton);
     EXPECT_EQ(GameRoomStep(session, 0, &step), RoomStarted);
     EXPECT_EQ(Outbox.back().m.type, LM_START);
     EXPECT_EQ(ann.joined, 0);
@@ -188,7 +188,7 @@ TEST_F(GameRoom, BadMessagesAreIgnoredAndTheEndsAreReported) {
     EXPECT_TRUE(Outbox.empty());
     session.user = reinterpret_cast<void*>(static_cast<intptr_t>(DialogLocalChat));
     // The dialog closed: -3; the connection lost: -1; no dialog: -2.
-    DialogTestPress(DialogLocalChat, DialogButtonCancel);
+    DialogTestPress(DialogLocalChat, kDialogButtonCancel);
     EXPECT_EQ(GameRoomStep(session, 0, &step), RoomClosed);
     step = 0;
     session.state = -1;

@@ -105,8 +105,8 @@ TEST_F(HiscoreMenu, ASuccessMarksTheBestEntriesAndSavesTheProfile) {
     ASSERT_EQ(HighScoresA.Submitted(0), 0);
     RunUpload([](int) {
         if (Dialogs.windows[DialogHiScoreSend]) {
-            DialogTestType(DialogHiScoreSend, HiScoreEmailEdit, "best@example.org");
-            DialogTestPress(DialogHiScoreSend, DialogButtonOk);
+            DialogTestType(DialogHiScoreSend, kHiScoreEmailEdit, "best@example.org");
+            DialogTestPress(DialogHiScoreSend, kDialogButtonOk);
         }
     });
     EXPECT_EQ(MenuRuns, std::vector<int>{8});
@@ -148,7 +148,7 @@ TEST_F(HiscoreMenuSilent, EscapeMidExchangeLeavesNoDialogAndNoSession) {
         }
         KeyState[kKeyEscape] = 0;
         KeyNewMarks[kKeyEscape] = 0;
-        if (Dialogs.windows[DialogHiScoreSend]) DialogTestPress(DialogHiScoreSend, DialogButtonOk);
+        if (Dialogs.windows[DialogHiScoreSend]) DialogTestPress(DialogHiScoreSend, kDialogButtonOk);
     });
     EXPECT_TRUE(pressed);
     EXPECT_LT(ms, 30000);

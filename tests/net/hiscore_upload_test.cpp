@@ -56,9 +56,9 @@ protected:
 
     void SetUp() override {
         ResetLanguageStringsState();
-        for (int id = 0; id < LanguageStringCount; ++id)
+        for (int id = 0; id < kLanguageStringCount; ++id)
             NetStrCopy(LanguageStringTable[static_cast<size_t>(id)].data(), S(id).c_str(),
-                       LanguageStringBytes);
+                       kLanguageStringBytes);
         ResetDialogManagerState();
         ResetConnectFlowState();
         ResetHiscoreUploadState();
@@ -116,8 +116,8 @@ protected:
 
     // The player's part: OK in the send form, OK in the message, both as soon as they show.
     static void ConfirmEverything(int) {
-        if (Dialogs.windows[DialogHiScoreSend]) DialogTestPress(DialogHiScoreSend, DialogButtonOk);
-        if (Dialogs.windows[DialogMessage]) DialogTestPress(DialogMessage, DialogButtonCancel);
+        if (Dialogs.windows[DialogHiScoreSend]) DialogTestPress(DialogHiScoreSend, kDialogButtonOk);
+        if (Dialogs.windows[DialogMessage]) DialogTestPress(DialogMessage, kDialogButtonCancel);
     }
 
     // Whether the failure message showed, and with which text.
@@ -130,7 +130,7 @@ protected:
             if (Dialogs.windows[DialogMessage] && !seen->shown) {
                 seen->shown = true;
                 seen->title = DialogTestTitle(DialogMessage);
-                seen->text = DialogTestControl(DialogMessage, ConnectingText).text;
+                seen->text = DialogTestControl(DialogMessage, kConnectingText).text;
             }
             ConfirmEverything(ms);
         };
@@ -160,9 +160,9 @@ TEST_F(HiscoreUpload, TheWholeExchangeFillsTheWorldTablesWithTheEditedTexts) {
         if (Dialogs.windows[DialogHiScoreSend] && !formSeen) {
             formSeen = true;
             EXPECT_EQ(DialogTestTitle(DialogHiScoreSend), S(121));
-            EXPECT_EQ(DialogTestControl(DialogHiScoreSend, HiScoreNameEdit).text, "Ann");
-            DialogTestType(DialogHiScoreSend, HiScoreNameEdit, "Annie");
-            DialogTestType(DialogHiScoreSend, HiScoreAddressEdit, "Bergen");
+            EXPECT_EQ(DialogTestControl(DialogHiScoreSend, kHiScoreNameEdit).text, "Ann");
+            DialogTestType(DialogHiScoreSend, kHiScoreNameEdit, "Annie");
+            DialogTestType(DialogHiScoreSend, kHiScoreAddressEdit, "Bergen");
         }
         ConfirmEverything(ms);
     });
@@ -224,7 +224,7 @@ TEST_F(HiscoreUpload, ACancelledFormEndsWithoutAMessageOrAConnection) {
     const Outcome o = Upload([&](int) {
         messageSeen = messageSeen || Dialogs.windows[DialogMessage] != 0;
         if (Dialogs.windows[DialogHiScoreSend])
-            DialogTestPress(DialogHiScoreSend, DialogButtonCancel);
+            DialogTestPress(DialogHiScoreSend, kDialogButtonCancel);
     });
     EXPECT_EQ(o.result, UploadFailed);
     EXPECT_FALSE(messageSeen);
@@ -281,7 +281,7 @@ TEST_F(HiscoreUpload, TheConnectingDialogClosedByThePlayerEndsTheWait) {
     const Outcome o = Upload([&](int ms) {
         // Once the exchange's own connecting dialog is up, some time after the login.
         if (ms > 15000 && Dialogs.windows[DialogConnecting])
-            DialogTestPress(DialogConnecting, DialogButtonCancel);
+            DialogTestPress(DialogConnecting, kDialogButtonCancel);
         ConfirmAndWatch (&seen)(ms);
     });
     EXPECT_EQ(o.result, UploadFailed);
@@ -339,10 +339,10 @@ TEST_F(HiscoreUpload, TablesAfterTheTimeOutAreNeverWritten) {
     // The player reads the message for a while; the late answer arrives meanwhile.
     int shownAt = -1;
     const Outcome o = Upload([&](int ms) {
-        if (Dialogs.windows[DialogHiScoreSend]) DialogTestPress(DialogHiScoreSend, DialogButtonOk);
+        if (Dialogs.windows[DialogHiScoreSend]) DialogTestPress(DialogHiScoreSend, kDialogButtonOk);
         if (Dialogs.windows[DialogMessage] && shownAt < 0) shownAt = ms;
         if (shownAt >= 0 && ms > shownAt + 10000 && Dialogs.windows[DialogMessage])
-            DialogTestPress(DialogMessage, DialogButtonCancel);
+            DialogTestPress(DialogMessage, kDialogButtonCancel);
     });
     EXPECT_EQ(o.result, UploadFailed);
     EXPECT_EQ(fake->TablesSent(), 1);

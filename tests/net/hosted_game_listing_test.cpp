@@ -38,9 +38,9 @@ protected:
     void SetUp() override {
         net = std::make_unique<fakes::NullNet>(kGamePorts);
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[148].data(), "Connection failed", LanguageStringBytes);
-        NetStrCopy(LanguageStringTable[158].data(), "Not reachable", LanguageStringBytes);
-        NetStrCopy(LanguageStringTable[159].data(), "Waiting for the server", LanguageStringBytes);
+        NetStrCopy(LanguageStringTable[148].data(), "Connection failed", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[158].data(), "Not reachable", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[159].data(), "Waiting for the server", kLanguageStringBytes);
         ResetDialogManagerState();
         ResetHostedGameListingState();
     }
@@ -118,10 +118,10 @@ TEST_F(Listing, NoProbeOrAClosedDialogUnlistsShowsTheMessageAndGivesMinusTwo) {
         EXPECT_EQ(Dialogs.windows[DialogConnecting], 0u);
         ASSERT_NE(Dialogs.windows[DialogMessage], 0u);
         EXPECT_EQ(DialogTestTitle(DialogMessage), "Connection failed");
-        EXPECT_EQ(DialogTestControl(DialogMessage, ConnectingText).text, "Not reachable");
+        EXPECT_EQ(DialogTestControl(DialogMessage, kConnectingText).text, "Not reachable");
         EXPECT_EQ(fake->Count(LM_UNLIST_GAME), 1);
         EXPECT_FALSE(ended);
-        DialogTestPress(DialogMessage, DialogButtonCancel);
+        DialogTestPress(DialogMessage, kDialogButtonCancel);
         Run(20);
         EXPECT_TRUE(ended);
         EXPECT_EQ(result, ListingUnreachable);

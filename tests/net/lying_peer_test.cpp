@@ -105,7 +105,7 @@ protected:
         SinglePlayerFlag = 0;
         AppState = kStatePlaying;
         ClientPlayStatus = StatusPlaying;
-        Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = 2;
+        Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;
     }
     void TearDown() override {
         ShutDownGameSession();

@@ -90,12 +90,12 @@ protected:
 TEST_F(InternetMenu, AHostGoesFromTheLobbyThroughTheListingToTheRoom) {
     ReachTheLobby();
     EXPECT_EQ(fake->Users().size(), 1u);
-    Press(LobbyCommandCreate);
+    Press(kLobbyCommandCreate);
     ASSERT_TRUE(InState(NetMenuConnectState));
     // The host names its game in the session dialog.
     ASSERT_TRUE(Open(DialogSession));
-    DialogTestType(DialogSession, SessionNameEdit, "Ann's game");
-    DialogTestPress(DialogSession, DialogButtonOk);
+    DialogTestType(DialogSession, kSessionNameEdit, "Ann's game");
+    DialogTestPress(DialogSession, kDialogButtonOk);
     ASSERT_TRUE(InState(NetMenuListState));
     ASSERT_TRUE(InState(NetMenuRoomState));
     EXPECT_EQ(fake->Count(LM_LIST_GAME), 1);
@@ -116,10 +116,11 @@ TEST_F(InternetMenu, AClientJoinsAListedGameFromTheLobbyAndReachesItsRoom) {
     DP_SetClosed(*other, false);
     fake->ListGame("qf2:/hostname=127.0.0.1;port=" + std::to_string(kGamePorts));
     ReachTheLobby();
-    Press(LobbyCommandRefresh);
-    ASSERT_TRUE(RunUntil([] { return !DialogTestRows(DialogInternetChat, GameListView).empty(); }));
-    DialogTestSelectRow(DialogInternetChat, GameListView, 0);
-    Press(LobbyCommandJoin);
+    Press(kLobbyCommandRefresh);
+    ASSERT_TRUE(
+        RunUntil([] { return !DialogTestRows(DialogInternetChat, kGameListView).empty(); }));
+    DialogTestSelectRow(DialogInternetChat, kGameListView, 0);
+    Press(kLobbyCommandJoin);
     ASSERT_TRUE(InState(NetMenuConnectState));
     ASSERT_TRUE(InState(NetMenuListState));
     ASSERT_TRUE(InState(NetMenuRoomState));

@@ -93,8 +93,8 @@ protected:
     void SetUp() override {
         ResetLanguageStringsState();
         NetStrCopy(LanguageStringTable[NetErrorString].data(), "No connection",
-                   LanguageStringBytes);
-        NetStrCopy(LanguageStringTable[NetTooSlowString].data(), "Too slow", LanguageStringBytes);
+                   kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[NetTooSlowString].data(), "Too slow", kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetNetworkMenuState();
@@ -197,7 +197,7 @@ TEST_F(NetworkMenu, EachStateLeadsByItsStepMachinesResult) {
         EXPECT_EQ(shown, c.error != nullptr);
         if (c.error) {
             EXPECT_EQ(DialogTestTitle(DialogMessage), NetErrorCaption);
-            EXPECT_EQ(DialogTestControl(DialogMessage, ConnectingText).text, c.error);
+            EXPECT_EQ(DialogTestControl(DialogMessage, kConnectingText).text, c.error);
             EXPECT_EQ(NetMenuNextState(), c.remembered);
         }
         // A shutdown state starts its shutdown from its beginning.
@@ -267,8 +267,8 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         NetworkMenuState = 1;
         UpdateNetworkMenu();
         EXPECT_EQ(NetworkMenuState, 1);
-        DialogTestType(DialogTextInput, TextInputEdit, "Bobby");
-        DialogTestPress(DialogTextInput, DialogButtonOk);
+        DialogTestType(DialogTextInput, kTextInputEdit, "Bobby");
+        DialogTestPress(DialogTextInput, kDialogButtonOk);
         UpdateNetworkMenu();
         EXPECT_STREQ(PlayerNickname, "Bobby");
         EXPECT_STREQ(LobbyJoinUrl, "");
@@ -282,7 +282,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         MenuReopens.clear();
         if (opened) {
             ASSERT_EQ(Dialogs.ShowTextInput("Name", "Ann", 10), 0);
-            DialogTestPress(DialogTextInput, DialogButtonCancel);
+            DialogTestPress(DialogTextInput, kDialogButtonCancel);
         }
         NetworkMenuState = 1;
         NetIsHost = 1;
@@ -308,7 +308,7 @@ TEST_F(NetworkMenu, AnErrorMessageLeadsOnWhenClosedOrWhenItCouldNotOpen) {
     NetShutdownStep = 4;
     UpdateNetworkMenu();
     EXPECT_EQ(NetworkMenuState, 11);
-    DialogTestPress(DialogMessage, DialogButtonCancel);
+    DialogTestPress(DialogMessage, kDialogButtonCancel);
     UpdateNetworkMenu();
     EXPECT_EQ(NetworkMenuState, 7);
     EXPECT_EQ(NetShutdownStep, 0);

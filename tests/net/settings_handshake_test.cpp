@@ -86,11 +86,11 @@ protected:
 };
 
 TEST_F(SettingsHandshake, AHostWithTwoClientsSendsEachItsOwnMessageAndEachNumbersTheOthers) {
-    MenuScreen::SetOptionValue(kPageNetwork, NetOptionGameTime, 2, 0);
-    MenuScreen::SetOptionValue(kPageNetwork, NetOptionChickens, 1, 0);
-    MenuScreen::SetOptionValue(kPageNetwork, NetOptionSpeed, 150, 0);
-    MenuScreen::SetOptionValue(kPageNetwork, NetOptionAmmunition, 2, 0);
-    MenuScreen::SetOptionValue(kPageNetwork, NetOptionLevel, 3, 0);
+    MenuScreen::SetOptionValue(kPageNetwork, kNetOptionGameTime, 2, 0);
+    MenuScreen::SetOptionValue(kPageNetwork, kNetOptionChickens, 1, 0);
+    MenuScreen::SetOptionValue(kPageNetwork, kNetOptionSpeed, 150, 0);
+    MenuScreen::SetOptionValue(kPageNetwork, kNetOptionAmmunition, 2, 0);
+    MenuScreen::SetOptionValue(kPageNetwork, kNetOptionLevel, 3, 0);
     SettingsBlock.netGameOption = 9;
     Seat(0, &ann, "Ann");
     Seat(1, &bob, "Bob");

@@ -235,16 +235,16 @@ int RunJoin(const char* name, const char* address, int slot, int seconds) {
         r = ConnectStep(GameSession, false, NetGameSessionKey, -1, "", name, "", "", "", address,
                         false, 1, true, &step, 0);
         if (Dialogs.windows[DialogSearchHost]) {
-            const auto rows = DialogTestRows(DialogSearchHost, GameListView);
+            const auto rows = DialogTestRows(DialogSearchHost, kGameListView);
             if (!searched) {
                 searched = true;
-                DialogTestPress(DialogSearchHost, SearchButton);
+                DialogTestPress(DialogSearchHost, kSearchButton);
             } else if (!rows.empty()) {
                 found = rows[0].columns[4];
-                DialogTestSelectRow(DialogSearchHost, GameListView, 0);
-                DialogTestPress(DialogSearchHost, SearchJoinButton);
+                DialogTestSelectRow(DialogSearchHost, kGameListView, 0);
+                DialogTestPress(DialogSearchHost, kSearchJoinButton);
             } else if (++frames > kNoHostFrames) {
-                DialogTestPress(DialogSearchHost, DialogButtonCancel);
+                DialogTestPress(DialogSearchHost, kDialogButtonCancel);
             }
         }
         f.Next();
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
     sys::SetDialogBackend(sys::Backend::Null);
     if (argc < 3) return kExitUsage;
     DP_InitLock();
-    Dialogs.NetOptionsBlock[NetOptionMaxPlayers].value = kFourPlayers;
+    Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = kFourPlayers;
     const std::string mode = argv[1];
     const char* name = argv[2];
     int seconds = 60;

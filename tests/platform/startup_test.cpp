@@ -442,14 +442,14 @@ TEST_F(ScriptDialogTest, ActionsWaitForTheirDialogAndDoWhatAPlayerDoes) {
     // A row action waits for its row too.
     ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
     for (int i = 0; i < 3; ++i) OnLogicCallForScript();
-    EXPECT_EQ(sys::ListSelectedRow(Dialogs.windows[DialogLocalChat], UserListView), -1);
-    PostListRow(DialogLocalChat, UserListView, "Ann", ListIconUser, nullptr);
-    PostListRow(DialogLocalChat, UserListView, "Bob", ListIconUser, nullptr);
+    EXPECT_EQ(sys::ListSelectedRow(Dialogs.windows[DialogLocalChat], kUserListView), -1);
+    PostListRow(DialogLocalChat, kUserListView, "Ann", kListIconUser, nullptr);
+    PostListRow(DialogLocalChat, kUserListView, "Bob", kListIconUser, nullptr);
     sys::DialogApplyPosts();
     OnLogicCallForScript();
-    EXPECT_EQ(sys::ListSelectedRow(Dialogs.windows[DialogLocalChat], UserListView), 1);
+    EXPECT_EQ(sys::ListSelectedRow(Dialogs.windows[DialogLocalChat], kUserListView), 1);
     OnLogicCallForScript();
-    EXPECT_EQ(Dialogs.commands[DialogLocalChat], ChatCommandSend);
+    EXPECT_EQ(Dialogs.commands[DialogLocalChat], kChatCommandSend);
     OnLogicCallForScript();
     EXPECT_EQ(Dialogs.windows[DialogLocalChat], 0u);
     EXPECT_EQ(Dialogs.completions[DialogLocalChat], DialogCancelled);
@@ -464,14 +464,14 @@ TEST_F(ScriptDialogTest, WaitsHoldUntilTheirConditionAndEndTheRunWhenTheyRunOut)
         &error))
         << error;
     ASSERT_EQ(Dialogs.ShowLocalChat("Room"), 0);
-    DialogEnableControl(Dialogs.windows[DialogLocalChat], StartGameButton, false);
+    DialogEnableControl(Dialogs.windows[DialogLocalChat], kStartGameButton, false);
     for (int i = 0; i < 50; ++i) OnLogicCallForScript();
     EXPECT_EQ(ScriptClock(), 1u);
-    DialogEnableControl(Dialogs.windows[DialogLocalChat], StartGameButton, true);
+    DialogEnableControl(Dialogs.windows[DialogLocalChat], kStartGameButton, true);
     for (int i = 0; i < 50; ++i) OnLogicCallForScript();
     EXPECT_EQ(ScriptClock(), 1u);  // now waiting for the row
     ASSERT_EQ(Dialogs.ShowSearchHost("Search", ""), 0);
-    ListSetItem(Dialogs.windows[DialogSearchHost], GameListView, 0, 0, "My Game     ", 0, nullptr);
+    ListSetItem(Dialogs.windows[DialogSearchHost], kGameListView, 0, 0, "My Game     ", 0, nullptr);
     for (int i = 0; i < 50; ++i) OnLogicCallForScript();
     EXPECT_EQ(ScriptClock(), 2u);  // now waiting for a chat line holding "hosts a"
     PostChatLine(DialogLocalChat, "Bob hosts a game");
