@@ -473,8 +473,8 @@ void FlushPeer(int peer) {
     uint8_t* buffer = PeerSendBuffer[static_cast<size_t>(peer)].data();
     PutI32(buffer, 4 * count);
     DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer,
-            RemotePlayers[static_cast<size_t>(peer)], nullptr, NetSendGuaranteedNoLoopback,
-            NetSendTimeoutMs);
+            RemotePlayers[static_cast<size_t>(peer)], nullptr, kNetSendGuaranteedNoLoopback,
+            kNetSendTimeoutMs);
     count = 0;
 }
 
@@ -554,8 +554,8 @@ void SendClient() {
     const int bytes = EncodeGameEventBatch(SendBatch.events.data(), SendBatch.count,
                                            ClientMessage.data(), ClientMessage.size());
     if (bytes < 0) return;
-    DP_Send(GameSession, bytes, ClientMessage.data(), nullptr, nullptr, NetSendGuaranteedNoLoopback,
-            NetSendTimeoutMs);
+    DP_Send(GameSession, bytes, ClientMessage.data(), nullptr, nullptr,
+            kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
 }
 
 }  // namespace

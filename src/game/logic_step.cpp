@@ -402,7 +402,7 @@ void GameLogicFrame() {
     NetFrameCounter += 1;
     if (!SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
     // What a client's status replies say, read on the network thread.
-    ClientPlayStatus = AppState == kStatePlaying ? StatusPlaying : StatusWaiting;
+    ClientPlayStatus = AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
 
     if (SettingsBlock.musicVolume > 0 && AppState != kStateBossKey) {
         UpdateMusicChannel5();

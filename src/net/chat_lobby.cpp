@@ -15,7 +15,7 @@
 #include "net/session.h"
 #include "net/session_handler.h"
 
-char LobbyJoinUrl[LobbyJoinUrlBytes] = {};
+char LobbyJoinUrl[kLobbyJoinUrlBytes] = {};
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr int kProbeProvider = 0;
 constexpr const char* kPublicSeparator = "> ";
 constexpr const char* kPrivateSeparator = ") ";
 // A whisper's text: what a line holds once the name and separator are in front.
-constexpr size_t kWhisperChars = LobbyMessageTextChars - 1;
+constexpr size_t kWhisperChars = kLobbyMessageTextChars - 1;
 
 // Written by the handler, read on the main thread.
 std::atomic<uint8_t> Searching{0};
@@ -60,7 +60,7 @@ ListView GameList() {
 
 // Lines the lobby builds are cut as received ones are.
 std::string Line(const std::string& a, const std::string& b) {
-    return (a + " " + b).substr(0, LobbyMessageTextChars);
+    return (a + " " + b).substr(0, kLobbyMessageTextChars);
 }
 
 int Leave(int* step, int result) {
@@ -85,7 +85,7 @@ void RefillGameList(NetSession& probe) {
 }
 
 void Refresh(NetSession& lobby, NetSession& probe) {
-    if (Searching.load() || NetNowMs() - ProbeTimestamp.load() < LobbyRefreshMs) return;
+    if (Searching.load() || NetNowMs() - ProbeTimestamp.load() < kLobbyRefreshMs) return;
     Searching = 1;
     FreeProbes(probe);
     probe.hostsChanged = 1;
@@ -109,29 +109,29 @@ int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
         valid = entry->valid.load() != 0;
         // A response may claim more players than the game holds.
         full = entry->desc.currentPlayers >= entry->desc.maxPlayers;
-        urlRead = sys::NetAddressToUrl(entry->hostAddress, url) && url.size() < LobbyJoinUrlBytes;
+        urlRead = sys::NetAddressToUrl(entry->hostAddress, url) && url.size() < kLobbyJoinUrlBytes;
     }
     if (!valid) return 0;
     if (full) {
-        ListViewItem(list, row, 0, LanguageString(GameFullString), kListIconNotice, entry);
+        ListViewItem(list, row, 0, LanguageString(kGameFullString), kListIconNotice, entry);
         return 0;
     }
     if (urlRead) {
-        NetStrCopy(joinUrl, url.c_str(), LobbyJoinUrlBytes);
+        NetStrCopy(joinUrl, url.c_str(), kLobbyJoinUrlBytes);
         lobby.started = 1;
-        return LobbyJoin;
+        return kLobbyJoin;
     }
     FreeProbes(probe);
     probe.hostsChanged = 0;
     DialogEnableControl(list.dialog, kSearchJoinButton, false);
-    ListViewItem(list, 0, 0, LanguageString(ConnectionFailedString), kListIconNotice, nullptr);
+    ListViewItem(list, 0, 0, LanguageString(kConnectionFailedString), kListIconNotice, nullptr);
     return 0;
 }
 
 // A public line (to 0) or a private one; the text stays in the field when it is not sent.
 void SendLine(NetSession& lobby, int32_t to, const char* separator, size_t maxChars) {
     const DialogHandle d = ChatDialog();
-    char text[LobbyMessageTextChars + 1];
+    char text[kLobbyMessageTextChars + 1];
     DialogGetText(d, kChatEdit, text, maxChars + 1);
     if (text[0] == 0 || ChatQueueCongested(lobby)) return;
     const std::string line = SessionOwnName(lobby) + separator + text;
@@ -150,11 +150,11 @@ void Whisper(NetSession& lobby) {
 }
 
 int Run(NetSession& lobby, NetSession& probe, char* joinUrl, int* step) {
-    if (lobby.state < 0) return Leave(step, LobbyConnectionLost);
+    if (lobby.state < 0) return Leave(step, kLobbyConnectionLost);
     if (!DialogExists(ChatDialog())) {
         joinUrl[0] = 0;
         lobby.started = 1;
-        return Leave(step, LobbyClosed);
+        return Leave(step, kLobbyClosed);
     }
     const int command = Dialogs.commands[DialogInternetChat];
     Dialogs.commands[DialogInternetChat] = kDialogCommandNone;
@@ -172,7 +172,7 @@ int Run(NetSession& lobby, NetSession& probe, char* joinUrl, int* step) {
         case kLobbyCommandCreate:
             joinUrl[0] = 0;
             lobby.started = 1;
-            return Leave(step, LobbyHost);
+            return Leave(step, kLobbyHost);
         case kLobbyCommandOptions:
             Dialogs.Hide(DialogInternetChat);
             *step = kOptionsOpen;
@@ -181,7 +181,7 @@ int Run(NetSession& lobby, NetSession& probe, char* joinUrl, int* step) {
             Whisper(lobby);
             return 0;
         case kLobbyCommandSend:
-            SendLine(lobby, 0, kPublicSeparator, LobbyMessageTextChars);
+            SendLine(lobby, 0, kPublicSeparator, kLobbyMessageTextChars);
             return 0;
         default:
             return 0;
@@ -192,22 +192,22 @@ int Open(NetSession& lobby, int* step) {
     ResetChatLobbyState();
     if (lobby.state < 0) {
         *step = -1;
-        return LobbyConnectionLost;
+        return kLobbyConnectionLost;
     }
     NetThrottleReset();
     if (Dialogs.ShowInternetChat(LanguageString(kStringLobbyTitle)) != 0) {
         *step = -1;
-        return LobbyError;
+        return kLobbyError;
     }
     DialogEnableControl(ChatDialog(), kSearchJoinButton, false);
     lobby.user = reinterpret_cast<void*>(static_cast<intptr_t>(DialogInternetChat));
     // The first Refresh is never too soon.
-    ProbeTimestamp = NetNowMs() - LobbyRefreshMs;
+    ProbeTimestamp = NetNowMs() - kLobbyRefreshMs;
     auto* probe = new (std::nothrow) NetSession;
     lobby.probe = probe;
-    if (!probe || DP_Create(*probe, false, NetGameSessionKey, 1, lobby.ownName.data(),
+    if (!probe || DP_Create(*probe, false, kNetGameSessionKey, 1, lobby.ownName.data(),
                             kProbeProvider, 0) != 0)
-        return Leave(step, LobbyError);
+        return Leave(step, kLobbyError);
     *step = kLogin;
     return 0;
 }
@@ -216,8 +216,8 @@ void Notice(int slot, const LobbyMessage& m) {
     const std::string text = m.text.data();
     std::string line;
     if (m.type == LM_NOTICE) line = Line(LanguageString(kStringNotice), text);
-    if (m.type == LM_NOTICE_JOINED) line = Line(text, LanguageString(JoinedString));
-    if (m.type == LM_NOTICE_LEFT) line = Line(text, LanguageString(LeftString));
+    if (m.type == LM_NOTICE_JOINED) line = Line(text, LanguageString(kJoinedString));
+    if (m.type == LM_NOTICE_LEFT) line = Line(text, LanguageString(kLeftString));
     PostChatLine(slot, line.c_str());
 }
 
@@ -225,16 +225,16 @@ void Probe(NetSession& lobby, const char* url) {
     ProbeTimestamp = NetNowMs();
     NetSession* probe = lobby.probe;
     if (!probe || !LobbyProbeUrlAccepted(url)) return;
-    if (ProbesTaken.fetch_add(1) >= LobbyProbeCap) return;
-    AddEnumRequest(*probe, url, true, 1, LobbyProbeTimeoutMs);
+    if (ProbesTaken.fetch_add(1) >= kLobbyProbeCap) return;
+    AddEnumRequest(*probe, url, true, 1, kLobbyProbeTimeoutMs);
 }
 
 }  // namespace
 
 bool LobbyProbeUrlAccepted(const char* url) {
     if (!url) return false;
-    const size_t n = strnlen(url, LobbyProbeUrlMaxChars + 1);
-    if (n > LobbyProbeUrlMaxChars) return false;
+    const size_t n = strnlen(url, kLobbyProbeUrlMaxChars + 1);
+    if (n > kLobbyProbeUrlMaxChars) return false;
     sys::NetAddress address;
     return sys::NetAddressFromUrl(std::string(url, n), address) && !address.host.empty() &&
            address.port != 0;
@@ -251,7 +251,7 @@ void ResetChatLobbyState() {
 int ChatLobbyStep(NetSession& lobby, char* joinUrl, int* step) {
     NetSession* probe = lobby.probe;
     const bool lost = lobby.state < 0 && *step >= kLogin && *step < kLeave;
-    if (lost) Leave(step, LobbyConnectionLost);
+    if (lost) Leave(step, kLobbyConnectionLost);
     switch (*step) {
         case kOpen:
             return Open(lobby, step);
@@ -302,7 +302,7 @@ int ChatLobbyStep(NetSession& lobby, char* joinUrl, int* step) {
             *step = probe ? kProbeShutdown : kEnd;
             return 0;
         case kProbeShutdown:
-            if (DP_Shutdown(*probe, ShutdownStep, NetShutdownLimitMs) == 0) return 0;
+            if (DP_Shutdown(*probe, ShutdownStep, kNetShutdownLimitMs) == 0) return 0;
             lobby.probe = nullptr;
             delete probe;
             *step = kEnd;
@@ -333,7 +333,7 @@ int ChatLobbyHandler(int event, int size, const void* data, NetPlayer* player, N
         case LM_PLAYER_ADD_BUSY: {
             PostListRowDelete(slot, kUserListView, user);
             if (m.type == LM_PLAYER_REMOVE) return 0;
-            const std::string name(m.text.data(), strnlen(m.text.data(), LobbyUserNameChars));
+            const std::string name(m.text.data(), strnlen(m.text.data(), kLobbyUserNameChars));
             PostListRow(slot, kUserListView, name.c_str(),
                         m.type == LM_PLAYER_ADD ? kListIconUser : kListIconBusyUser, user);
             return 0;
@@ -346,7 +346,7 @@ int ChatLobbyHandler(int event, int size, const void* data, NetPlayer* player, N
             ProbeTimestamp = NetNowMs();
             return 0;
         case LM_FIREWALL:
-            PostChatLine(slot, LobbyFirewallLine);
+            PostChatLine(slot, kLobbyFirewallLine);
             return 0;
         case LM_NOTICE:
         case LM_NOTICE_JOINED:

@@ -15,34 +15,34 @@ struct NetPlayer;
 struct NetSession;
 
 // The DirectPlay URL of the game chosen in the lobby; empty when the player chose to host.
-constexpr size_t LobbyJoinUrlBytes = 256;
-extern char LobbyJoinUrl[LobbyJoinUrlBytes];
+constexpr size_t kLobbyJoinUrlBytes = 256;
+extern char LobbyJoinUrl[kLobbyJoinUrlBytes];
 
 // ChatLobbyStep's results.
-constexpr int LobbyJoin = 1;
-constexpr int LobbyHost = 2;
-constexpr int LobbyConnectionLost = -1;
-constexpr int LobbyError = -2;
-constexpr int LobbyClosed = -3;
+constexpr int kLobbyJoin = 1;
+constexpr int kLobbyHost = 2;
+constexpr int kLobbyConnectionLost = -1;
+constexpr int kLobbyError = -2;
+constexpr int kLobbyClosed = -3;
 
 // A Refresh this soon after the last request or probe is ignored.
-constexpr int LobbyRefreshMs = 2000;
+constexpr int kLobbyRefreshMs = 2000;
 // Games probed per game-list request; the server's further names are ignored.
-constexpr int LobbyProbeCap = 64;
+constexpr int kLobbyProbeCap = 64;
 // A probe's URL is taken only up to this length, and only with a host and a port.
-constexpr size_t LobbyProbeUrlMaxChars = 255;
-constexpr int LobbyProbeTimeoutMs = 10000;
+constexpr size_t kLobbyProbeUrlMaxChars = 255;
+constexpr int kLobbyProbeTimeoutMs = 10000;
 // A user row shows at most this much of the name the server sent.
-constexpr size_t LobbyUserNameChars = 32;
+constexpr size_t kLobbyUserNameChars = 32;
 // The line the server's LM_FIREWALL shows, as the server's other clients know it.
-constexpr const char* LobbyFirewallLine = "You play on firewal, your game not be registred.";
+constexpr const char* kLobbyFirewallLine = "You play on firewal, your game not be registred.";
 
 // One step per frame (main thread): 0 to continue, or a result above (step then -1); joinUrl
-// holds LobbyJoinUrlBytes.
+// holds kLobbyJoinUrlBytes.
 int ChatLobbyStep(NetSession& lobby, char* joinUrl, int* step);
 // The lobby session's callback while the lobby runs (network thread, under NetLock).
 int ChatLobbyHandler(int event, int size, const void* data, NetPlayer* player, NetSession* session);
-// Whether a URL the server names is probed: at most LobbyProbeUrlMaxChars, read by the
+// Whether a URL the server names is probed: at most kLobbyProbeUrlMaxChars, read by the
 // transport into a host and a port.
 bool LobbyProbeUrlAccepted(const char* url);
 

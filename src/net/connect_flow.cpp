@@ -41,9 +41,9 @@ enum SearchStepNo : int { kSearchOpen = 0, kSearchRun = 1, kOptionsOpen = 2, kOp
 
 // The one working state of ConnectStep, shared by all its uses.
 struct ConnectWork {
-    std::array<char16_t, NetTextSlots> sessionName{};
-    std::array<char16_t, NetTextSlots> password{};
-    std::array<char16_t, NetTextSlots> playerName{};
+    std::array<char16_t, kNetTextSlots> sessionName{};
+    std::array<char16_t, kNetTextSlots> password{};
+    std::array<char16_t, kNetTextSlots> playerName{};
     int subStep = 0;
 };
 ConnectWork Work;
@@ -110,7 +110,7 @@ void ShowNotice(const ListView& list, int text) {
 
 // The session dialog's or the given texts packed into the working session name.
 void PackWorkName(const char* title, const char* level, const char* reserved) {
-    char player[NetTextSlots];
+    char player[kNetTextSlots];
     NetTextFromUtf16(Work.playerName.data(), player, sizeof player);
     PackedSessionName packed;
     PackSessionName(packed, title, player, level, reserved);
@@ -134,22 +134,22 @@ int CreateHost(NetSession& s, uint32_t key, int limit, int provider, uint16_t po
 void PackSessionName(PackedSessionName& out, const char* title, const char* hostName,
                      const char* level, const char* reserved) {
     char16_t* p = out.data();
-    PackField(p, title, PackedTitleChars);
-    PackField(p + PackedTitleChars, hostName, PackedHostNameChars);
-    PackField(p + PackedTitleChars + PackedHostNameChars, level, PackedLevelChars);
-    PackField(p + PackedTitleChars + PackedHostNameChars + PackedLevelChars, reserved,
-              PackedReservedChars);
-    out[PackedSessionNameChars] = 0;
+    PackField(p, title, kPackedTitleChars);
+    PackField(p + kPackedTitleChars, hostName, kPackedHostNameChars);
+    PackField(p + kPackedTitleChars + kPackedHostNameChars, level, kPackedLevelChars);
+    PackField(p + kPackedTitleChars + kPackedHostNameChars + kPackedLevelChars, reserved,
+              kPackedReservedChars);
+    out[kPackedSessionNameChars] = 0;
 }
 
 void UnpackSessionName(std::u16string_view name, SessionNameFields& out) {
-    std::u16string padded(name.substr(0, PackedSessionNameChars));
-    padded.resize(PackedSessionNameChars, u' ');
+    std::u16string padded(name.substr(0, kPackedSessionNameChars));
+    padded.resize(kPackedSessionNameChars, u' ');
     const char16_t* p = padded.data();
     UnpackField(p, out.title);
-    UnpackField(p + PackedTitleChars, out.hostName);
-    UnpackField(p + PackedTitleChars + PackedHostNameChars, out.level);
-    UnpackField(p + PackedTitleChars + PackedHostNameChars + PackedLevelChars, out.reserved);
+    UnpackField(p + kPackedTitleChars, out.hostName);
+    UnpackField(p + kPackedTitleChars + kPackedHostNameChars, out.level);
+    UnpackField(p + kPackedTitleChars + kPackedHostNameChars + kPackedLevelChars, out.reserved);
 }
 
 int OpenNetOptionsDialog() {
@@ -238,10 +238,10 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
         case kSearchOpen:
             if (Dialogs.ShowSearchHost(LanguageString(kStringSearchTitle), initialAddress) != 0) {
                 *step = -1;
-                return SearchNoDialog;
+                return kSearchNoDialog;
             }
             s.searching = 0;
-            if (!s.host && s.provider == LobbyProvider) {
+            if (!s.host && s.provider == kLobbyProvider) {
                 DialogEnableControl(DialogOf(DialogSearchHost), kSearchCreateButton, false);
                 DialogEnableControl(DialogOf(DialogSearchHost), kSearchOptionsButton, false);
             }
@@ -271,13 +271,13 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
         StopHostSearch(s, list.dialog);
         FreeHostList(s, s.hosts);
         *step = -1;
-        return SearchClosed;
+        return kSearchClosed;
     }
     const int command = Dialogs.commands[DialogSearchHost];
     Dialogs.commands[DialogSearchHost] = kDialogCommandNone;
     switch (command) {
         case kDialogCommandNone:
-            if (s.searching && ExpireHosts(s, s.hosts, NetHostExpiryMs)) s.hostsChanged = 1;
+            if (s.searching && ExpireHosts(s, s.hosts, kNetHostExpiryMs)) s.hostsChanged = 1;
             if (s.hostsChanged) {
                 ListClear(list.dialog, list.control);
                 const int listed = FillHostListView(&list, s, s.hosts);
@@ -294,14 +294,15 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             DialogEnableControl(list.dialog, kSearchJoinButton, false);
             DialogCheckButton(list.dialog, kSearchButton, true);
             ListClear(list.dialog, list.control);
-            char address[NetAddressTextMax + 1];
+            char address[kNetAddressTextMax + 1];
             DialogGetText(list.dialog, kSearchAddressEdit, address, sizeof address);
             FreeHostList(s, s.hosts);
             s.hostsChanged = 0;
-            if (DP_EnumHosts(s, address, false, 0, s.hosts, s.asyncHandle, NetEnumTimeoutMs) != 0) {
+            if (DP_EnumHosts(s, address, false, 0, s.hosts, s.asyncHandle, kNetEnumTimeoutMs) !=
+                0) {
                 StopHostSearch(s, list.dialog);
                 DialogSetText(list.dialog, kSearchAddressEdit, "");
-                ShowNotice(list, UnreachableString);
+                ShowNotice(list, kUnreachableString);
             }
             return 0;
         }
@@ -318,7 +319,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             }
             if (!valid) return 0;
             if (full) {
-                ListViewItem(list, row, 0, LanguageString(GameFullString), kListIconNotice, entry);
+                ListViewItem(list, row, 0, LanguageString(kGameFullString), kListIconNotice, entry);
                 return 0;
             }
             StopHostSearch(s, list.dialog);
@@ -327,12 +328,12 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
                 FreeHostList(s, s.hosts);
                 Dialogs.Destroy(DialogSearchHost);
                 *step = -1;
-                return SearchChosen;
+                return kSearchChosen;
             }
             ListClear(list.dialog, list.control);
             FreeHostList(s, s.hosts);
             DialogEnableControl(list.dialog, kSearchJoinButton, false);
-            ShowNotice(list, ConnectionFailedString);
+            ShowNotice(list, kConnectionFailedString);
             return 0;
         }
         case kSearchCommandCreate:
@@ -340,7 +341,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             Dialogs.Destroy(DialogSearchHost);
             FreeHostList(s, s.hosts);
             *step = -1;
-            return SearchCreate;
+            return kSearchCreate;
         case kSearchCommandOptions:
             StopHostSearch(s, list.dialog);
             ListClear(list.dialog, list.control);
@@ -365,29 +366,29 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             NetThrottleReset();
             NetTextToUtf16(playerName, Work.playerName.data(), Work.playerName.size());
             if (!host && !searchDialog && hasAddress &&
-                Dialogs.ShowConnecting(LanguageString(WaitForHostString)) != 0)
-                return End(step, ConnectNoDialogOrHost);
+                Dialogs.ShowConnecting(LanguageString(kWaitForHostString)) != 0)
+                return End(step, kConnectNoDialogOrHost);
             const int made =
                 host ? CreateHost(s, key, limit, provider, port)
                      : DP_Create(s, false, key, 1, Work.playerName.data(), provider, port);
-            if (made != 0) return End(step, ConnectFailed);
+            if (made != 0) return End(step, kConnectFailed);
             *step = host ? kName : kFindHost;
             return 0;
         }
         case kFindHost: {
             if (searchDialog || !hasAddress) {
                 const int r = HostSearchStep(s, address, &Work.subStep);
-                if (r == SearchNoDialog || r == SearchClosed) return End(step, r);
-                if (r == SearchChosen) *step = kName;
-                if (r == SearchCreate) {
+                if (r == kSearchNoDialog || r == kSearchClosed) return End(step, r);
+                if (r == kSearchChosen) *step = kName;
+                if (r == kSearchCreate) {
                     Work.subStep = 0;
                     *step = kBecomeHost;
                 }
                 return 0;
             }
             s.hostsChanged = 0;
-            if (DP_EnumHosts(s, address, isUrl, 1, s.hosts, s.asyncHandle, NetEnumTimeoutMs) != 0)
-                return End(step, ConnectFailed);
+            if (DP_EnumHosts(s, address, isUrl, 1, s.hosts, s.asyncHandle, kNetEnumTimeoutMs) != 0)
+                return End(step, kConnectFailed);
             s.timestamp = NetNowMs();
             *step = kWaitHost;
             return 0;
@@ -402,14 +403,14 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
                 return 0;
             }
             DP_StopAsync(s, s.asyncHandle, 0);
-            return End(step, ConnectClosed);
+            return End(step, kConnectClosed);
         }
         case kHostFound: {
             Dialogs.Destroy(DialogConnecting);
             // No response may reach the list once it is copied and freed.
             DP_StopAsync(s, s.asyncHandle, 0);
             NetHostEntry* found = FirstValidHost(s, s.hosts);
-            if (!found) return End(step, ConnectNoDialogOrHost);
+            if (!found) return End(step, kConnectNoDialogOrHost);
             const int copied = CopyHost(found, s);
             FreeHostList(s, s.hosts);
             if (copied != 0) return End(step, copied);
@@ -426,7 +427,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             }
             if (s.host) {
                 if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), "", "", 0) != 0)
-                    return End(step, ConnectNoDialogOrHost);
+                    return End(step, kConnectNoDialogOrHost);
                 *step = kSessionDialog;
                 return 0;
             }
@@ -436,7 +437,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
                 UnpackSessionName(s.appDesc.sessionName, fields);
                 if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), fields.title.data(),
                                         "", kSessionNameDisabled) != 0)
-                    return End(step, ConnectNoDialogOrHost);
+                    return End(step, kConnectNoDialogOrHost);
                 *step = kSessionDialog;
                 return 0;
             }
@@ -447,7 +448,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             char pass[kSessionPasswordReadChars + 1];
             const int r = Dialogs.GetSessionResult(name, sizeof name, pass, sizeof pass);
             if (r == 0 && DialogOpenNow(DialogSession)) return 0;
-            if (r != kDialogConfirmed) return End(step, ConnectCancelled);
+            if (r != kDialogConfirmed) return End(step, kConnectCancelled);
             char levelText[16];
             if (level && *level) {
                 NetStrCopy(levelText, level, sizeof levelText);
@@ -463,14 +464,14 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
         case kOpenConnecting:
             if (NetThrottle(kThrottleBeforeDialog)) return 0;
             if (Dialogs.ShowConnecting(LanguageString(kStringConnecting)) != 0)
-                return End(step, ConnectNoDialogOrHost);
+                return End(step, kConnectNoDialogOrHost);
             *step = kConnect;
             return 0;
         case kConnect:
             if (NetThrottle(kThrottleBeforeConnect)) return 0;
             DP_SetClosed(s, true);
             if (DP_Conect(s, Work.sessionName.data(), Work.password.data()) != 0)
-                return End(step, ConnectFailed);
+                return End(step, kConnectFailed);
             s.timestamp = NetNowMs();
             *step = kWaitConnect;
             return 0;
@@ -479,7 +480,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
                 NetNowMs() - s.timestamp < static_cast<uint32_t>(kWaitMs))
                 return 0;
             Dialogs.Destroy(DialogConnecting);
-            if (s.state < 0) return End(step, ConnectFailed);
+            if (s.state < 0) return End(step, kConnectFailed);
             if (!s.host) {
                 std::u16string own;
                 {
@@ -488,7 +489,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
                 }
                 if (sys::NetSetClientInfo(s.client, own) != sys::NetResult::Ok) {
                     s.state = -2;
-                    return End(step, ConnectNoDialogOrHost);
+                    return End(step, kConnectNoDialogOrHost);
                 }
             }
             DP_SetClosed(s, false);
@@ -497,10 +498,10 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
         }
         case kConnected:
             *step = -1;
-            return ConnectDone;
+            return kConnectDone;
         case kBecomeHost:
-            if (DP_Shutdown(s, Work.subStep, NetShutdownLimitMs) == 0) return 0;
-            if (CreateHost(s, key, limit, provider, port) != 0) return End(step, ConnectFailed);
+            if (DP_Shutdown(s, Work.subStep, kNetShutdownLimitMs) == 0) return 0;
+            if (CreateHost(s, key, limit, provider, port) != 0) return End(step, kConnectFailed);
             *step = kName;
             return 0;
         default:

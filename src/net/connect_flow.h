@@ -18,20 +18,20 @@
 
 // The session name of a hosted game: title, host player's name, level text and a reserved
 // character, each padded with blanks and cut to its width.
-constexpr int PackedTitleChars = 24;
-constexpr int PackedHostNameChars = 13;
-constexpr int PackedLevelChars = 2;
-constexpr int PackedReservedChars = 1;
-constexpr int PackedSessionNameChars =
-    PackedTitleChars + PackedHostNameChars + PackedLevelChars + PackedReservedChars;
-using PackedSessionName = std::array<char16_t, PackedSessionNameChars + 1>;  // terminated
+constexpr int kPackedTitleChars = 24;
+constexpr int kPackedHostNameChars = 13;
+constexpr int kPackedLevelChars = 2;
+constexpr int kPackedReservedChars = 1;
+constexpr int kPackedSessionNameChars =
+    kPackedTitleChars + kPackedHostNameChars + kPackedLevelChars + kPackedReservedChars;
+using PackedSessionName = std::array<char16_t, kPackedSessionNameChars + 1>;  // terminated
 
 // The unpacked fields, terminated, trailing blanks kept.
 struct SessionNameFields {
-    std::array<char, PackedTitleChars + 1> title{};
-    std::array<char, PackedHostNameChars + 1> hostName{};
-    std::array<char, PackedLevelChars + 1> level{};
-    std::array<char, PackedReservedChars + 1> reserved{};
+    std::array<char, kPackedTitleChars + 1> title{};
+    std::array<char, kPackedHostNameChars + 1> hostName{};
+    std::array<char, kPackedLevelChars + 1> level{};
+    std::array<char, kPackedReservedChars + 1> reserved{};
 };
 
 void PackSessionName(PackedSessionName& out, const char* title, const char* hostName,
@@ -41,22 +41,22 @@ void UnpackSessionName(std::u16string_view name, SessionNameFields& out);
 
 // Language strings the network step machines show: a full game, a failed connection, a
 // network that cannot be reached, the wait for a host or server.
-constexpr int GameFullString = 147;
-constexpr int ConnectionFailedString = 148;
-constexpr int UnreachableString = 158;
-constexpr int WaitForHostString = 159;
+constexpr int kGameFullString = 147;
+constexpr int kConnectionFailedString = 148;
+constexpr int kUnreachableString = 158;
+constexpr int kWaitForHostString = 159;
 
 // Session providers: the servers' (lobby and high scores) and the game's.
-constexpr int LobbyProvider = 0;
-constexpr int GameProvider = 1;
+constexpr int kLobbyProvider = 0;
+constexpr int kGameProvider = 1;
 
 // ConnectStep results.
-constexpr int ConnectContinue = 0;
-constexpr int ConnectDone = 1;
-constexpr int ConnectFailed = -1;
-constexpr int ConnectNoDialogOrHost = -2;
-constexpr int ConnectClosed = -3;
-constexpr int ConnectCancelled = -4;
+constexpr int kConnectContinue = 0;
+constexpr int kConnectDone = 1;
+constexpr int kConnectFailed = -1;
+constexpr int kConnectNoDialogOrHost = -2;
+constexpr int kConnectClosed = -3;
+constexpr int kConnectCancelled = -4;
 
 // 0 continue, 1 connected (or hosting), -1 the session creation or the connection failed, -2 a
 // dialog did not open or no host answered in time, -3 the user closed the connecting or search
@@ -68,10 +68,10 @@ int ConnectStep(NetSession& session, bool host, uint32_t key, int limit, const c
                 int* step, uint16_t port);
 
 // HostSearchStep results.
-constexpr int SearchChosen = 1;
-constexpr int SearchCreate = 2;
-constexpr int SearchNoDialog = -2;
-constexpr int SearchClosed = -3;
+constexpr int kSearchChosen = 1;
+constexpr int kSearchCreate = 2;
+constexpr int kSearchNoDialog = -2;
+constexpr int kSearchClosed = -3;
 
 // 0 continue, 1 a host was chosen and copied into the session, 2 the user chose Create, -2 the
 // dialog did not open, -3 the dialog was closed.

@@ -12,7 +12,7 @@
 std::array<NetPlayer*, 3> RemotePlayers{};
 std::array<uint8_t, 4> StatusPending{};
 std::array<int, 4> MissedStatusReplies{};
-std::atomic<int32_t> ClientPlayStatus{StatusWaiting};
+std::atomic<int32_t> ClientPlayStatus{kStatusWaiting};
 std::atomic<uint8_t> PlayerLeftPending{0};
 
 namespace {
@@ -35,9 +35,9 @@ int SenderSlot(NetSession& s, NetPlayer* player) {
                : -1;
 }
 
-void Send(const std::array<uint8_t, NetStatusMsgBytes>& bytes, NetPlayer* to) {
-    DP_Send(GameSession, NetStatusMsgBytes, bytes.data(), to, nullptr, NetSendGuaranteedNoLoopback,
-            NetSendTimeoutMs);
+void Send(const std::array<uint8_t, kNetStatusMsgBytes>& bytes, NetPlayer* to) {
+    DP_Send(GameSession, kNetStatusMsgBytes, bytes.data(), to, nullptr,
+            kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
 }
 
 // One slot's pending request counts as missed; true when the slot has missed too many.
@@ -61,8 +61,8 @@ void DropSlot(int slot) {
 
 }  // namespace
 
-std::array<uint8_t, NetStatusMsgBytes> EncodeNetStatusMsg(const NetStatusMsg& m) {
-    std::array<uint8_t, NetStatusMsgBytes> out{};
+std::array<uint8_t, kNetStatusMsgBytes> EncodeNetStatusMsg(const NetStatusMsg& m) {
+    std::array<uint8_t, kNetStatusMsgBytes> out{};
     const bool reply = m.code == iStatusReply;
     PutI32(out.data(), m.code);
     PutI32(out.data() + 4, reply ? m.status : m.stamp);
@@ -72,10 +72,10 @@ std::array<uint8_t, NetStatusMsgBytes> EncodeNetStatusMsg(const NetStatusMsg& m)
 }
 
 bool DecodeNetStatusMsg(const uint8_t* bytes, size_t size, NetStatusMsg& out) {
-    if (!bytes || size < static_cast<size_t>(NetStatusMsgBytes)) return false;
+    if (!bytes || size < static_cast<size_t>(kNetStatusMsgBytes)) return false;
     out = NetStatusMsg{};
     out.code = GetI32(bytes);
-    if (out.code == iStatusReply && size == static_cast<size_t>(NetStatusMsgBytes)) {
+    if (out.code == iStatusReply && size == static_cast<size_t>(kNetStatusMsgBytes)) {
         out.status = GetI32(bytes + 4);
         out.stamp = GetI32(bytes + 8);
         out.slot = GetI32(bytes + 12);
@@ -140,8 +140,8 @@ void SendNetStatusReply(const NetStatusMsg& request, NetPlayer* sender, int send
     if (NetIsHost) {
         // Only the asker itself is answered, and only for its own slot.
         if (!sender || !ClientSlot(senderSlot) || request.slot != senderSlot) return;
-        reply.status = StatusWaiting;
-        reply.slot = StatusHostSlot;
+        reply.status = kStatusWaiting;
+        reply.slot = kStatusHostSlot;
         Send(EncodeNetStatusMsg(reply), sender);
         return;
     }
@@ -153,7 +153,7 @@ void SendNetStatusReply(const NetStatusMsg& request, NetPlayer* sender, int send
 void OnNetStatusReply(const NetStatusMsg& reply, int senderSlot) {
     const int s = reply.slot;
     // A reply clears only the sender's own ping: the host's on a client, the client's on the host.
-    if (NetIsHost ? !(ClientSlot(s) && s == senderSlot) : s != StatusHostSlot) return;
+    if (NetIsHost ? !(ClientSlot(s) && s == senderSlot) : s != kStatusHostSlot) return;
     std::lock_guard<std::mutex> g(StatusLock);
     StatusPending[static_cast<size_t>(s)] = 0;
     MissedStatusReplies[static_cast<size_t>(s)] = 0;
@@ -187,7 +187,7 @@ void SendStatusRequests() {
 void CheckStatusReplies(int mode) {
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
-            if (!PlayerSlotActive[static_cast<size_t>(i)] || !CountMiss(i, StatusMissLimit))
+            if (!PlayerSlotActive[static_cast<size_t>(i)] || !CountMiss(i, kStatusMissLimit))
                 continue;
             DropSlot(i);
             if (mode == 0) {
@@ -199,7 +199,7 @@ void CheckStatusReplies(int mode) {
         }
         return;
     }
-    if (!NetIsClient || !CountMiss(kClientPingSlot, StatusMissLimit)) return;
+    if (!NetIsClient || !CountMiss(kClientPingSlot, kStatusMissLimit)) return;
     if (mode == 0) {
         ClearWaitBanner();
         WaitingForStart = 0;
@@ -216,7 +216,7 @@ void BuildPlayerList() {
             const NetPlayer* server = s.players.load(std::memory_order_acquire);
             NetTextFromUtf16(server ? server->name.data() : u"", name, sizeof name);
         }
-        NetStrCopy(PlayerNames[StatusHostSlot], name, kPlayerNameSize);
+        NetStrCopy(PlayerNames[kStatusHostSlot], name, kPlayerNameSize);
         return;
     }
     RemotePlayers.fill(nullptr);

@@ -32,24 +32,24 @@ struct NetStatusMsg {
     int32_t stamp = 0;
     int32_t slot = 0;
 };
-constexpr int NetStatusMsgBytes = 16;
-std::array<uint8_t, NetStatusMsgBytes> EncodeNetStatusMsg(const NetStatusMsg& message);
+constexpr int kNetStatusMsgBytes = 16;
+std::array<uint8_t, kNetStatusMsgBytes> EncodeNetStatusMsg(const NetStatusMsg& message);
 // False unless the bytes are a request or a reply: 16 bytes for a reply, at least 16 for a
 // request.
 bool DecodeNetStatusMsg(const uint8_t* bytes, size_t size, NetStatusMsg& out);
 
 // The slot a host's reply names, and the ping's limit of missed replies.
-constexpr int32_t StatusHostSlot = 3;
-constexpr int StatusMissLimit = 5;
-constexpr int32_t StatusPlaying = 2;
-constexpr int32_t StatusWaiting = 1;
+constexpr int32_t kStatusHostSlot = 3;
+constexpr int kStatusMissLimit = 5;
+constexpr int32_t kStatusPlaying = 2;
+constexpr int32_t kStatusWaiting = 1;
 
 // The host's player records by client slot.
 extern std::array<NetPlayer*, 3> RemotePlayers;
 // Slots 0..2 the clients' pings on the host, 3 a client's own ping to the host.
 extern std::array<uint8_t, 4> StatusPending;
 extern std::array<int, 4> MissedStatusReplies;
-// A client's status in its replies, kept by the logic step (StatusPlaying or StatusWaiting).
+// A client's status in its replies, kept by the logic step (kStatusPlaying or kStatusWaiting).
 extern std::atomic<int32_t> ClientPlayStatus;
 // Set on the network thread when a player left; the logic step then runs HandlePlayerLeft.
 extern std::atomic<uint8_t> PlayerLeftPending;

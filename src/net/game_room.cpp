@@ -30,7 +30,7 @@ int End(NetSession& s, int* step, int result) {
 }
 
 std::string NameOf(const NetPlayer& p) {
-    char name[NetTextSlots];
+    char name[kNetTextSlots];
     NetTextFromUtf16(p.name.data(), name, sizeof name);
     return name;
 }
@@ -51,7 +51,7 @@ int HostPlayerCount(NetSession& s) {
 }
 
 void SendChatLine(NetSession& s, DialogHandle d) {
-    char text[LobbyMessageTextChars + 1];
+    char text[kLobbyMessageTextChars + 1];
     DialogGetText(d, kChatEdit, text, sizeof text);
     if (text[0] == 0) return;
     if (ChatQueueCongested(s)) return;  // the text stays in the field
@@ -73,14 +73,14 @@ int StartGame(NetSession& s, int* step) {
     }
     SendLobbyMessage(s, MakeLobbyMessage(LM_START, ""), nullptr);
     s.started = 1;
-    return End(s, step, RoomStarted);
+    return End(s, step, kRoomStarted);
 }
 
 void OnJoin(NetSession& s, int slot, NetPlayer* player, const LobbyMessage& m) {
     if (!s.host || !player) return;
-    Announce(s, slot, NameOf(*player) + LanguageString(JoinedString));
+    Announce(s, slot, NameOf(*player) + LanguageString(kJoinedString));
     sys::NetConnectionInfo info;
-    if (DP_GetTranferInfo(s, player->dpnid, &info) == 0 && info.roundTripMs > RoomMaxRoundTripMs)
+    if (DP_GetTranferInfo(s, player->dpnid, &info) == 0 && info.roundTripMs > kRoomMaxRoundTripMs)
         DestroyClient(s, player, NetEndTooSlow);
     NetStrCopy(player->joinText.data(), m.text.data(), player->joinText.size());
     player->joined = 1;
@@ -93,8 +93,8 @@ void OnReceive(NetSession& s, int slot, int size, const void* data, NetPlayer* p
         case LM_CHAT:
             PostChatLine(slot, m.text.data());
             if (s.host)
-                DP_Send(s, size, data, nullptr, nullptr, NetSendGuaranteedNoLoopback,
-                        NetSendTimeoutMs);
+                DP_Send(s, size, data, nullptr, nullptr, kNetSendGuaranteedNoLoopback,
+                        kNetSendTimeoutMs);
             return;
         case LM_LIST_CLEAR:
             PostListClear(slot, kUserListView);
@@ -124,7 +124,7 @@ bool ChatQueueCongested(NetSession& s) {
     // A refusal (a host alone has nobody to queue for) reads as an empty queue.
     if (DP_GetSendStat(s, 0, &messages, nullptr, 0) != 0) messages = 0;
     const int players = s.host ? s.state.load() : 1;
-    return messages > RoomQueuedPerPlayer * players;
+    return messages > kRoomQueuedPerPlayer * players;
 }
 
 int GameRoomStep(NetSession& s, int, int* step) {
@@ -134,11 +134,11 @@ int GameRoomStep(NetSession& s, int, int* step) {
             NetThrottleReset();
             if (s.state < 0) {
                 *step = -1;
-                return RoomConnectionLost;
+                return kRoomConnectionLost;
             }
             if (Dialogs.ShowLocalChat(LanguageString(kStringRoomTitle)) != 0) {
                 *step = -1;
-                return RoomNoDialog;
+                return kRoomNoDialog;
             }
             DialogEnableControl(Dialogs.windows[DialogLocalChat], kStartGameButton, false);
             *step = kEnter;
@@ -167,11 +167,11 @@ int GameRoomStep(NetSession& s, int, int* step) {
         default:
             break;
     }
-    if (s.state < 0) return End(s, step, RoomConnectionLost);
+    if (s.state < 0) return End(s, step, kRoomConnectionLost);
     if (!DialogExists(d)) {
         DP_SetHandler(s, nullptr);
         *step = -1;
-        return RoomClosed;
+        return kRoomClosed;
     }
     const int command = Dialogs.commands[DialogLocalChat];
     Dialogs.commands[DialogLocalChat] = kDialogCommandNone;
@@ -179,7 +179,7 @@ int GameRoomStep(NetSession& s, int, int* step) {
         case kDialogCommandNone:
             if (s.host && s.playersChanged.exchange(0))
                 DialogEnableControl(d, kStartGameButton, HostPlayerCount(s) > 0);
-            if (!s.host && s.started) return End(s, step, RoomStarted);
+            if (!s.host && s.started) return End(s, step, kRoomStarted);
             return 0;
         case kChatCommandSend:
             SendChatLine(s, d);
@@ -202,7 +202,7 @@ int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, Ne
         OnReceive(*s, slot, size, data, player);
     } else if (event == NetEventPlayerLeft && s->host && player) {
         SendPlayerList(*s, slot, kUserListView);
-        Announce(*s, slot, NameOf(*player) + LanguageString(LeftString));
+        Announce(*s, slot, NameOf(*player) + LanguageString(kLeftString));
     }
     return 0;
 }

@@ -6,19 +6,19 @@ struct NetPlayer;
 struct NetSession;
 
 // GameRoomStep's results.
-constexpr int RoomStarted = 1;
-constexpr int RoomConnectionLost = -1;
-constexpr int RoomNoDialog = -2;
-constexpr int RoomClosed = -3;
+constexpr int kRoomStarted = 1;
+constexpr int kRoomConnectionLost = -1;
+constexpr int kRoomNoDialog = -2;
+constexpr int kRoomClosed = -3;
 
 // A host holds a chat line back while its send queue holds more than this many messages per
 // player.
-constexpr int RoomQueuedPerPlayer = 3;
+constexpr int kRoomQueuedPerPlayer = 3;
 // A joining player slower than this is removed.
-constexpr int RoomMaxRoundTripMs = 1000;
+constexpr int kRoomMaxRoundTripMs = 1000;
 
 // Whether a chat line is held back: the send queue (all players on a host, the server link on
-// a client) holds more than RoomQueuedPerPlayer per player (one on a client).
+// a client) holds more than kRoomQueuedPerPlayer per player (one on a client).
 bool ChatQueueCongested(NetSession& session);
 
 // One step per frame (main thread): 0 to continue, or a result above (step then -1).

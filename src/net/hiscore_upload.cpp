@@ -54,7 +54,7 @@ constexpr size_t kDecimalChars = 12;
 // never freed, so a reply that comes late finds the window closed and nothing else.
 std::mutex ReplyLock;
 bool Accepting = false;
-std::array<uint8_t, HiscoreReplyBytes> Reply{};
+std::array<uint8_t, kHiscoreReplyBytes> Reply{};
 
 std::atomic<uint8_t> TablesReceived{0};
 std::atomic<uint8_t> DoneReceived{0};
@@ -85,14 +85,14 @@ int EndExchange(int* step, int result) {
 
 // The limits of the wait for the server's answers.
 bool ExchangeGivenUp(const NetSession& s) {
-    return NetNowMs() - s.timestamp > HiscoreExchangeLimitMs || s.state.load() <= 0 ||
+    return NetNowMs() - s.timestamp > kHiscoreExchangeLimitMs || s.state.load() <= 0 ||
            !ConnectingOpen();
 }
 
 bool SendScores(NetSession& s, const char* name, const char* city, const char* email,
                 const char* nameA, int levelA, int scoreA, const char* nameB, int levelB,
                 int scoreB) {
-    char record[LobbyMessageTextSize];
+    char record[kLobbyMessageTextSize];
     BuildScoreRecord(record, sizeof record, name, city, email, nameA, levelA, scoreA, nameB, levelB,
                      scoreB);
     char checksum[kDecimalChars];
@@ -110,8 +110,9 @@ int BuildScoreRecord(char* out, size_t size, const char* name, const char* city,
     size_t at = 0;
     out[0] = 0;
     for (const char* text : {name, city, email})
-        AppendField(out, size, &at, text, ScoreRecordTextChars);
-    for (const char* text : {nameA, nameB}) AppendField(out, size, &at, text, ScoreRecordNameChars);
+        AppendField(out, size, &at, text, kScoreRecordTextChars);
+    for (const char* text : {nameA, nameB})
+        AppendField(out, size, &at, text, kScoreRecordNameChars);
     std::snprintf(out + at, size - at, " %d %d %d %d", levelA, scoreA, levelB, scoreB);
     return static_cast<int>(strnlen(out, size - 1));
 }
@@ -130,7 +131,7 @@ void BuildChecksumText(char* out, size_t size, const char* record, int32_t adden
 }
 
 int32_t HiscoreAddend() {
-    int32_t addend = HiscoreChecksumAddend;
+    int32_t addend = kHiscoreChecksumAddend;
     StoredScoreAddend(&addend);
     return addend;
 }
@@ -176,7 +177,7 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
             if (Dialogs.ShowHiScoreSend(LanguageString(kStringFormTitle), name, city, email, scoreA,
                                         scoreB) != 0) {
                 *step = -1;
-                return ExchangeNoDialog;
+                return kExchangeNoDialog;
             }
             *step = kFormWait;
             return 0;
@@ -187,7 +188,7 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
             Dialogs.Destroy(DialogHiScoreSend);
             if (r != kDialogConfirmed) {
                 *step = -1;
-                return ExchangeCancelled;
+                return kExchangeCancelled;
             }
             *step = kAddress;
             return 0;
@@ -199,9 +200,9 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
             return 0;
         case kConnect: {
             const int r =
-                ConnectStep(s, false, NetServerSessionKey, kServerPlayerLimit, kServerTitle,
+                ConnectStep(s, false, kNetServerSessionKey, kServerPlayerLimit, kServerTitle,
                             kServerPlayerName, "", kServerReserved, kServerLevel, Address.data(),
-                            false, LobbyProvider, false, &ConnectSubStep, 0);
+                            false, kLobbyProvider, false, &ConnectSubStep, 0);
             if (r == 0) return 0;
             if (r < 0) {
                 *step = -1;
@@ -209,7 +210,7 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
             }
             DP_SetHandler(s, HiscoreHandler);
             if (Dialogs.ShowConnecting(LanguageString(kStringConnectingTitle)) != 0)
-                return EndExchange(step, ExchangeNoDialog);
+                return EndExchange(step, kExchangeNoDialog);
             *step = kLogin;
             return 0;
         }
@@ -217,17 +218,17 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
             if (NetThrottle(kLoginThrottle)) return 0;
             BuildJoinText(s.joinText.data(), s.joinText.size());
             if (SendLobbyMessage(s, MakeLobbyMessage(LM_HS_LOGIN, s.joinText.data()), nullptr) != 0)
-                return EndExchange(step, ExchangeFailed);
+                return EndExchange(step, kExchangeFailed);
             s.timestamp = NetNowMs();
             *step = kAwaitReady;
             return 0;
         }
         case kAwaitReady:
-            if (ExchangeGivenUp(s)) return EndExchange(step, ExchangeFailed);
+            if (ExchangeGivenUp(s)) return EndExchange(step, kExchangeFailed);
             if (!s.hiscoreReady.load(std::memory_order_acquire)) return 0;
             OpenHiscoreReply();
             if (!SendScores(s, name, city, email, nameA, levelA, scoreA, nameB, levelB, scoreB))
-                return EndExchange(step, ExchangeFailed);
+                return EndExchange(step, kExchangeFailed);
             s.timestamp = NetNowMs();
             *step = kAwaitTables;
             return 0;
@@ -238,16 +239,16 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
                 return 0;
             }
             if (ExchangeGivenUp(s))
-                return EndExchange(step, HiscoreDoneArrived() ? ExchangeDone : ExchangeFailed);
+                return EndExchange(step, HiscoreDoneArrived() ? kExchangeDone : kExchangeFailed);
             return 0;
         case kAwaitDone:
             // The server ends with LM_HS_DONE after the tables, possibly some frames later.
             if (HiscoreDoneArrived()) {
                 CloseHiscoreReply();
                 TakeHiscoreTables(tableC, tableD);
-                return EndExchange(step, ExchangeDone);
+                return EndExchange(step, kExchangeDone);
             }
-            if (ExchangeGivenUp(s)) return EndExchange(step, ExchangeFailed);
+            if (ExchangeGivenUp(s)) return EndExchange(step, kExchangeFailed);
             return 0;
         default:
             return 0;
@@ -257,17 +258,17 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
 int HiscoreHandler(int event, int size, const void* data, NetPlayer* player, NetSession* s) {
     if (!s || !data) return 0;
     if (HandlePing(event, size, data, player, s)) return 0;
-    if (event != NetEventReceive || size < LobbyMessageHeaderBytes) return 0;
+    if (event != NetEventReceive || size < kLobbyMessageHeaderBytes) return 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     switch (bytes[0]) {
         case LM_HS_READY:
             s->hiscoreReady.store(1, std::memory_order_release);
             return 0;
         case LM_HS_TABLES: {
-            if (size != HiscoreTablesBytes) return 0;
+            if (size != kHiscoreTablesBytes) return 0;
             std::lock_guard<std::mutex> g(ReplyLock);
             if (!Accepting) return 0;
-            std::memcpy(Reply.data(), bytes + HiscoreTablesOffset, Reply.size());
+            std::memcpy(Reply.data(), bytes + kHiscoreTablesOffset, Reply.size());
             TablesReceived.store(1, std::memory_order_release);
             return 0;
         }
@@ -293,13 +294,14 @@ int HiscoreSubmitStep(NetSession& s, char* name, char* city, char* email, const 
                                             levelB, scoreB, tableC, tableD, &InnerStep);
             if (r == 0) return 0;
             ShutdownStep = 0;
-            *step = r == ExchangeDone        ? kShutdownDone
-                    : r == ExchangeCancelled ? kShutdownFailed
-                                             : kMessage;
+            *step = r == kExchangeDone        ? kShutdownDone
+                    : r == kExchangeCancelled ? kShutdownFailed
+                                              : kMessage;
             return 0;
         }
         case kMessage: {
-            const int text = s.endReason == NetEndTooSlow ? kStringTooSlow : ConnectionFailedString;
+            const int text =
+                s.endReason == NetEndTooSlow ? kStringTooSlow : kConnectionFailedString;
             const bool shown = Dialogs.ShowMessage(LanguageString(kStringMessageCaption),
                                                    LanguageString(text)) == 0;
             *step = shown ? kMessageWait : kShutdownFailed;
@@ -314,9 +316,9 @@ int HiscoreSubmitStep(NetSession& s, char* name, char* city, char* email, const 
         case kShutdownFailed:
         case kShutdownDone: {
             const bool done = *step == kShutdownDone;
-            if (DP_Shutdown(s, ShutdownStep, NetShutdownLimitMs) == 0) return 0;
+            if (DP_Shutdown(s, ShutdownStep, kNetShutdownLimitMs) == 0) return 0;
             *step = -1;
-            return done ? UploadDone : UploadFailed;
+            return done ? kUploadDone : kUploadFailed;
         }
         default:
             return 0;

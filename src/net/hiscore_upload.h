@@ -17,20 +17,20 @@ struct NetPlayer;
 struct NetSession;
 
 // The checksum's addend when the profile holds no "ScoreAddend". The server must add the same.
-constexpr int32_t HiscoreChecksumAddend = 0x2A5;
+constexpr int32_t kHiscoreChecksumAddend = 0x2A5;
 
 // The score record's fields: the profile texts, then the best names of tables A and B, each
 // cut to its width and padded with blanks.
-constexpr int ScoreRecordTextChars = 32;
-constexpr int ScoreRecordNameChars = 16;
-constexpr int ScoreRecordFieldChars = 3 * ScoreRecordTextChars + 2 * ScoreRecordNameChars;
+constexpr int kScoreRecordTextChars = 32;
+constexpr int kScoreRecordNameChars = 16;
+constexpr int kScoreRecordFieldChars = 3 * kScoreRecordTextChars + 2 * kScoreRecordNameChars;
 // The server's reply with the tables: the message head, then tables C and D.
-constexpr int HiscoreTablesBytes = 748;
-constexpr int HiscoreTablesOffset = LobbyMessageBytes;
-constexpr int HiscoreReplyBytes = 2 * static_cast<int>(kHighScoreTableBytes);
-static_assert(HiscoreTablesOffset + HiscoreReplyBytes == HiscoreTablesBytes);
+constexpr int kHiscoreTablesBytes = 748;
+constexpr int kHiscoreTablesOffset = kLobbyMessageBytes;
+constexpr int kHiscoreReplyBytes = 2 * static_cast<int>(kHighScoreTableBytes);
+static_assert(kHiscoreTablesOffset + kHiscoreReplyBytes == kHiscoreTablesBytes);
 // The exchange's limit after the login and after the scores were sent.
-constexpr uint32_t HiscoreExchangeLimitMs = 60000;
+constexpr uint32_t kHiscoreExchangeLimitMs = 60000;
 
 // The text of LM_HS_SCORES: the fields, then " %d %d %d %d" of level A, score A, level B and
 // score B. Cut to fit size (always terminated); the record's length.
@@ -42,18 +42,18 @@ int BuildScoreRecord(char* out, size_t size, const char* name, const char* city,
 int32_t ScoreRecordChecksum(const char* record, int32_t addend);
 // The text of LM_HS_CHECKSUM: that sum as a signed decimal.
 void BuildChecksumText(char* out, size_t size, const char* record, int32_t addend);
-// The addend in use: the profile's "ScoreAddend", else HiscoreChecksumAddend.
+// The addend in use: the profile's "ScoreAddend", else kHiscoreChecksumAddend.
 int32_t HiscoreAddend();
 
 // HiscoreSubmitStep's results.
-constexpr int UploadDone = 1;
-constexpr int UploadFailed = -2;
+constexpr int kUploadDone = 1;
+constexpr int kUploadFailed = -2;
 
 // HiscoreUploadStep's results.
-constexpr int ExchangeDone = 1;
-constexpr int ExchangeFailed = -1;
-constexpr int ExchangeNoDialog = -2;
-constexpr int ExchangeCancelled = -3;
+constexpr int kExchangeDone = 1;
+constexpr int kExchangeFailed = -1;
+constexpr int kExchangeNoDialog = -2;
+constexpr int kExchangeCancelled = -3;
 
 // One step per frame (main thread): 0 to continue, 1 the tables arrived, -2 failure or cancel
 // (after the message); the session is shut down before either; step then -1. name, city and

@@ -40,14 +40,14 @@ int ListHostedGame(NetSession& lobby, NetSession& game, int* step) {
             if (!game.host) {
                 WaitStartMs = NetNowMs();
                 if (SendLobbyMessage(lobby, MakeLobbyMessage(LM_JOINED_GAME, ""), nullptr) == 0)
-                    return End(step, ListingDone);
+                    return End(step, kListingDone);
                 *step = kWithdraw;
                 return 0;
             }
             const bool sent =
                 SendLobbyMessage(lobby, MakeLobbyMessage(LM_LIST_GAME, ""), nullptr) == 0;
             const bool shown =
-                sent && Dialogs.ShowConnecting(LanguageString(WaitForHostString)) == 0;
+                sent && Dialogs.ShowConnecting(LanguageString(kWaitForHostString)) == 0;
             if (sent && shown) {
                 WaitStartMs = NetNowMs();
                 *step = kWaitProbe;
@@ -59,11 +59,11 @@ int ListHostedGame(NetSession& lobby, NetSession& game, int* step) {
         case kWaitProbe: {
             const bool waiting =
                 Open(DialogConnecting) && !Probed.load() &&
-                NetNowMs() - WaitStartMs < static_cast<uint32_t>(ListingProbeWaitMs);
+                NetNowMs() - WaitStartMs < static_cast<uint32_t>(kListingProbeWaitMs);
             if (waiting) return 0;
             Dialogs.Destroy(DialogConnecting);
             DP_SetHandler(game, nullptr);
-            if (Probed.load()) return End(step, ListingDone);
+            if (Probed.load()) return End(step, kListingDone);
             *step = kWithdraw;
             return 0;
         }
@@ -71,14 +71,14 @@ int ListHostedGame(NetSession& lobby, NetSession& game, int* step) {
             UnlistHostedGame(lobby, game);
             DP_SetHandler(game, nullptr);
             // A message that never opened is not waited for.
-            if (Dialogs.ShowMessage(LanguageString(ConnectionFailedString),
-                                    LanguageString(UnreachableString)) != 0)
-                return End(step, ListingUnreachable);
+            if (Dialogs.ShowMessage(LanguageString(kConnectionFailedString),
+                                    LanguageString(kUnreachableString)) != 0)
+                return End(step, kListingUnreachable);
             *step = kWaitMessage;
             return 0;
         case kWaitMessage:
             if (Dialogs.GetMessageResult() == 0 && Open(DialogMessage)) return 0;
-            return End(step, ListingUnreachable);
+            return End(step, kListingUnreachable);
         default:
             return 0;
     }

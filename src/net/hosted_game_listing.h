@@ -9,11 +9,11 @@ struct NetPlayer;
 struct NetSession;
 
 // ListHostedGame's results.
-constexpr int ListingDone = 1;
-constexpr int ListingUnreachable = -2;
+constexpr int kListingDone = 1;
+constexpr int kListingUnreachable = -2;
 
 // How long a host waits for the lobby server's probe.
-constexpr int ListingProbeWaitMs = 8000;
+constexpr int kListingProbeWaitMs = 8000;
 
 // One step per frame (main thread): 0 to continue, 1 listed (host) or reported (client), -2 the
 // game cannot be reached from the internet (after the message was shown, or at once when the

@@ -25,30 +25,30 @@ std::string PlayerName(const char16_t* name, size_t slots) {
 
 int LobbyMessageLength(const LobbyMessage& m) {
     const size_t n = strnlen(m.text.data(), m.text.size() - 1);
-    return LobbyMessageHeaderBytes + static_cast<int>(n) + 1;
+    return kLobbyMessageHeaderBytes + static_cast<int>(n) + 1;
 }
 
 size_t EncodeLobbyMessage(const LobbyMessage& m, uint8_t* out, size_t size) {
     const auto length = static_cast<size_t>(LobbyMessageLength(m));
     if (!out || size < length) return 0;
-    std::memset(out, 0, LobbyMessageHeaderBytes);
+    std::memset(out, 0, kLobbyMessageHeaderBytes);
     out[0] = m.type;
     PutI32(out + kParamOffset, m.param);
-    const size_t textBytes = length - LobbyMessageHeaderBytes - 1;
-    std::memcpy(out + LobbyMessageHeaderBytes, m.text.data(), textBytes);
+    const size_t textBytes = length - kLobbyMessageHeaderBytes - 1;
+    std::memcpy(out + kLobbyMessageHeaderBytes, m.text.data(), textBytes);
     out[length - 1] = 0;
     return length;
 }
 
 bool DecodeLobbyMessage(const void* data, int size, LobbyMessage* out) {
-    if (!data || !out || size < LobbyMessageHeaderBytes || size > LobbyMessageBytes) return false;
+    if (!data || !out || size < kLobbyMessageHeaderBytes || size > kLobbyMessageBytes) return false;
     const auto* b = static_cast<const uint8_t*>(data);
     *out = LobbyMessage{};
     out->type = b[0];
     out->param = GetI32(b + kParamOffset);
-    const size_t avail = std::min(static_cast<size_t>(size - LobbyMessageHeaderBytes),
-                                  static_cast<size_t>(LobbyMessageTextChars));
-    const auto* text = reinterpret_cast<const char*>(b + LobbyMessageHeaderBytes);
+    const size_t avail = std::min(static_cast<size_t>(size - kLobbyMessageHeaderBytes),
+                                  static_cast<size_t>(kLobbyMessageTextChars));
+    const auto* text = reinterpret_cast<const char*>(b + kLobbyMessageHeaderBytes);
     std::memcpy(out->text.data(), text, strnlen(text, avail));
     return true;
 }
@@ -57,27 +57,27 @@ LobbyMessage MakeLobbyMessage(uint8_t type, const char* text, int32_t param) {
     LobbyMessage m;
     m.type = type;
     m.param = param;
-    if (text) std::memcpy(m.text.data(), text, strnlen(text, LobbyMessageTextChars));
+    if (text) std::memcpy(m.text.data(), text, strnlen(text, kLobbyMessageTextChars));
     return m;
 }
 
 int SendLobbyMessage(NetSession& session, const LobbyMessage& m, NetPlayer* to) {
-    uint8_t bytes[LobbyMessageBytes];
+    uint8_t bytes[kLobbyMessageBytes];
     const size_t n = EncodeLobbyMessage(m, bytes, sizeof bytes);
-    return DP_Send(session, static_cast<int>(n), bytes, to, nullptr, NetSendGuaranteedNoLoopback,
-                   NetSendTimeoutMs);
+    return DP_Send(session, static_cast<int>(n), bytes, to, nullptr, kNetSendGuaranteedNoLoopback,
+                   kNetSendTimeoutMs);
 }
 
 void BuildJoinText(char* out, size_t size) {
     if (!out || size == 0) return;
     std::string text(VersionTag, strnlen(VersionTag, sizeof VersionTag));
-    text.resize(JoinTextVersionChars, ' ');
+    text.resize(kJoinTextVersionChars, ' ');
     text.append(LanguageTag, strnlen(LanguageTag, sizeof LanguageTag));
     NetStrCopy(out, text.c_str(), size);
 }
 
 int HandlePing(int event, int size, const void* data, NetPlayer* player, NetSession* session) {
-    if (event != NetEventReceive || !data || size < LobbyMessageHeaderBytes) return 0;
+    if (event != NetEventReceive || !data || size < kLobbyMessageHeaderBytes) return 0;
     const uint8_t type = static_cast<const uint8_t*>(data)[0];
     if (type == LM_PING && session)
         SendLobbyMessage(*session, MakeLobbyMessage(LM_PONG, ""), player);

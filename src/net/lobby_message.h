@@ -10,9 +10,9 @@
 struct NetPlayer;
 struct NetSession;
 
-constexpr int LobbyMessageTextSize = 260;
+constexpr int kLobbyMessageTextSize = 260;
 // Type byte, padding and the param word ahead of the text.
-constexpr int LobbyMessageHeaderBytes = 8;
+constexpr int kLobbyMessageHeaderBytes = 8;
 
 enum LobbyMessageType : uint8_t {
     LM_PONG = 0,
@@ -51,13 +51,13 @@ enum LobbyMessageType : uint8_t {
 struct LobbyMessage {
     uint8_t type = LM_PONG;
     int32_t param = 0;
-    std::array<char, LobbyMessageTextSize> text{};
+    std::array<char, kLobbyMessageTextSize> text{};
 };
 
 // The record in memory; a received message longer than this is not a room message.
-constexpr int LobbyMessageBytes = LobbyMessageHeaderBytes + LobbyMessageTextSize;
+constexpr int kLobbyMessageBytes = kLobbyMessageHeaderBytes + kLobbyMessageTextSize;
 // A text ends at its first 0, the message's end or this many characters.
-constexpr int LobbyMessageTextChars = LobbyMessageTextSize - 1;
+constexpr int kLobbyMessageTextChars = kLobbyMessageTextSize - 1;
 
 // The bytes a message is sent with: header, text and its terminator.
 int LobbyMessageLength(const LobbyMessage& m);
@@ -65,20 +65,20 @@ int LobbyMessageLength(const LobbyMessage& m);
 // too small.
 size_t EncodeLobbyMessage(const LobbyMessage& m, uint8_t* out, size_t size);
 // False for fewer than the header's bytes or more than the record's; the text is copied up
-// to its first 0, the message's end or LobbyMessageTextChars, and always terminated.
+// to its first 0, the message's end or kLobbyMessageTextChars, and always terminated.
 bool DecodeLobbyMessage(const void* data, int size, LobbyMessage* out);
-// A message of type and text (cut to LobbyMessageTextChars).
+// A message of type and text (cut to kLobbyMessageTextChars).
 LobbyMessage MakeLobbyMessage(uint8_t type, const char* text, int32_t param = 0);
 // Sends it guaranteed without loopback; to null: the host's players or the client's server.
 int SendLobbyMessage(NetSession& session, const LobbyMessage& m, NetPlayer* to);
 
 // Language strings of the room's and the lobby's lines: a player joined, a player left.
-constexpr int JoinedString = 144;
-constexpr int LeftString = 145;
+constexpr int kJoinedString = 144;
+constexpr int kLeftString = 145;
 
 // The join and login text: the version tag padded with blanks (or cut) to this many
 // characters, then the language tag.
-constexpr size_t JoinTextVersionChars = 51;
+constexpr size_t kJoinTextVersionChars = 51;
 void BuildJoinText(char* out, size_t size);
 
 // The first thing every front-end session callback does: 1 when the message was LM_PING

@@ -65,7 +65,7 @@ NetworkMenuCalls& Calls() {
 }
 
 bool Lan() {
-    return SettingsBlock.netConnectionType == NetConnectionLan;
+    return SettingsBlock.netConnectionType == kNetConnectionLan;
 }
 
 void SetState(int state) {
@@ -106,20 +106,20 @@ int Connect() {
     const bool lan = Lan();
     const bool host = !lan && LobbyJoinUrl[0] == 0;
     const int r = Calls().connectStep(
-        GameSession, host, NetGameSessionKey, kLimitFromOptions, Texts.title.data(), PlayerNickname,
-        Texts.password.data(), Texts.reserved.data(), Texts.level.data(), lan ? "" : LobbyJoinUrl,
-        !lan && !host, GameProvider, lan, &NetMenuStep, kNoPort);
+        GameSession, host, kNetGameSessionKey, kLimitFromOptions, Texts.title.data(),
+        PlayerNickname, Texts.password.data(), Texts.reserved.data(), Texts.level.data(),
+        lan ? "" : LobbyJoinUrl, !lan && !host, kGameProvider, lan, &NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
-    if (r == ConnectDone) {
+    if (r == kConnectDone) {
         NetMenuStep = 0;
         SetState(lan ? NetMenuRoomState : NetMenuListState);
-    } else if (r == ConnectFailed || r == ConnectNoDialogOrHost) {
+    } else if (r == kConnectFailed || r == kConnectNoDialogOrHost) {
         const int reason = GameSession.endReason;
         ShowNetworkError(
             reason, reason == NetEndConnectFailed ? NetMenuCloseRetryState : NetMenuCloseState);
     } else {
-        CloseGameSession(r == ConnectCancelled ? NetMenuCloseRetryState : NetMenuCloseState);
+        CloseGameSession(r == kConnectCancelled ? NetMenuCloseRetryState : NetMenuCloseState);
     }
     return r;
 }
@@ -153,9 +153,9 @@ void BeginHandshake() {
 
 int Room() {
     const int r = Calls().gameRoomStep(GameSession, 0, &NetMenuStep);
-    if (r == RoomStarted)
+    if (r == kRoomStarted)
         BeginHandshake();
-    else if (r == RoomConnectionLost || r == RoomNoDialog)
+    else if (r == kRoomConnectionLost || r == kRoomNoDialog)
         ShowNetworkError(GameSession.endReason, NetMenuCloseGameState);
     else if (r < 0)
         CloseGameSession(NetMenuCloseGameState);
@@ -164,14 +164,14 @@ int Room() {
 
 int Handshake() {
     RoundCounter += 1;
-    if (RoundCounter > HandshakeRoundFrames) {
+    if (RoundCounter > kHandshakeRoundFrames) {
         RoundCounter = 0;
         if (NetIsHost) {
             SendGameSettings();
             GiveUpUnacknowledged();
         } else {
             ClientRounds += 1;
-            if (ClientRounds > HandshakeClientRounds || KeyPressed(kKeyEscape)) {
+            if (ClientRounds > kHandshakeClientRounds || KeyPressed(kKeyEscape)) {
                 CloseGameSession(NetMenuCloseGameState);
                 return 0;
             }
@@ -188,7 +188,7 @@ int Handshake() {
 
 int CloseGame() {
     const int state = NetworkMenuState;
-    const int r = Calls().shutdown(GameSession, NetShutdownStep, NetShutdownLimitMs);
+    const int r = Calls().shutdown(GameSession, NetShutdownStep, kNetShutdownLimitMs);
     if (r == 0) return 0;
     NetMenuStep = 0;
     if (!Lan()) {
@@ -204,7 +204,7 @@ int CloseGame() {
 
 int Back() {
     BackCounter += 1;
-    if (BackCounter <= NetMenuBackFrames) return 0;
+    if (BackCounter <= kNetMenuBackFrames) return 0;
     SetState(NetMenuIdle);
     Calls().reopenMainMenu(kBackMenuInput);
     MainMenuShown = 1;
@@ -217,17 +217,17 @@ int Back() {
 }
 
 int LobbyConnect() {
-    const int r = Calls().connectStep(LobbySession, false, NetServerSessionKey, kLimitFromOptions,
+    const int r = Calls().connectStep(LobbySession, false, kNetServerSessionKey, kLimitFromOptions,
                                       "", PlayerNickname, "", "", "", ServerAddress, false,
-                                      LobbyProvider, false, &NetMenuStep, kNoPort);
+                                      kLobbyProvider, false, &NetMenuStep, kNoPort);
     if (r == 0) return 0;
     CopyNetOptionsToMenu();
-    if (r == ConnectDone) {
+    if (r == kConnectDone) {
         NetMenuStep = 0;
         LobbyJoinUrl[0] = 0;
         CopyNetOptionsToDialog();
         SetState(NetMenuLobbyState);
-    } else if (r == ConnectFailed || r == ConnectNoDialogOrHost) {
+    } else if (r == kConnectFailed || r == kConnectNoDialogOrHost) {
         ShowNetworkError(LobbySession.endReason, NetMenuLobbyCloseState);
     } else {
         NetShutdownStep = 0;
@@ -243,7 +243,7 @@ int Lobby() {
     if (r > 0) {
         NetMenuStep = 0;
         SetState(NetMenuConnectState);
-    } else if (r == LobbyConnectionLost || r == LobbyError) {
+    } else if (r == kLobbyConnectionLost || r == kLobbyError) {
         ShowNetworkError(LobbySession.endReason, NetMenuLobbyCloseState);
     } else {
         NetShutdownStep = 0;
@@ -253,7 +253,7 @@ int Lobby() {
 }
 
 int CloseLobby() {
-    const int r = Calls().shutdown(LobbySession, NetShutdownStep, NetShutdownLimitMs);
+    const int r = Calls().shutdown(LobbySession, NetShutdownStep, kNetShutdownLimitMs);
     if (r != 0) GoBack();
     return r;
 }
@@ -265,7 +265,7 @@ void LeaveUpload() {
 
 int Upload() {
     if (UploadEscaping) {
-        const int r = Calls().shutdown(LobbySession, NetShutdownStep, NetShutdownLimitMs);
+        const int r = Calls().shutdown(LobbySession, NetShutdownStep, kNetShutdownLimitMs);
         if (r == 0) return 0;
         UploadEscaping = false;
         LeaveUpload();
@@ -352,9 +352,9 @@ int UpdateNetworkMenu() {
 }
 
 void ShowNetworkError(int endReason, int next) {
-    const int text = endReason == NetEndTooSlow ? NetTooSlowString : NetErrorString;
+    const int text = endReason == NetEndTooSlow ? kNetTooSlowString : kNetErrorString;
     // A message that cannot open counts as closed at the next poll.
-    Dialogs.ShowMessage(NetErrorCaption, LanguageString(text));
+    Dialogs.ShowMessage(kNetErrorCaption, LanguageString(text));
     NextState = next;
     SetState(NetMenuMessageState);
 }

@@ -39,17 +39,17 @@ extern int HiscoreStep;
 extern uint8_t NetworkMenuActive;
 
 // A connection type of the settings.
-constexpr int NetConnectionLan = 1;
+constexpr int kNetConnectionLan = 1;
 // Frames state 9 waits before the main menu comes back.
-constexpr int NetMenuBackFrames = 10;
+constexpr int kNetMenuBackFrames = 10;
 // The handshake's round: every this many frames and one.
-constexpr int HandshakeRoundFrames = 60;
+constexpr int kHandshakeRoundFrames = 60;
 // A client gives up after more rounds than this without the settings.
-constexpr int HandshakeClientRounds = 5;
+constexpr int kHandshakeClientRounds = 5;
 // The caption of the connection error's message.
-constexpr const char* NetErrorCaption = "Quillfray 2";
-constexpr int NetErrorString = 148;
-constexpr int NetTooSlowString = 186;
+constexpr const char* kNetErrorCaption = "Quillfray 2";
+constexpr int kNetErrorString = 148;
+constexpr int kNetTooSlowString = 186;
 
 // The value of the step it ran; while the state is not 0 the idle demo is held off.
 int UpdateNetworkMenu();

@@ -70,7 +70,7 @@ void ClearSession(NetSession& s) {
     s.players = nullptr;
     s.playersChanged = 0;
     s.hosts = nullptr;
-    s.hostExpiry = NetHostExpiryMs;
+    s.hostExpiry = kNetHostExpiryMs;
     s.hostsChanged = 0;
     s.enumRequests = nullptr;
     s.callback.store(NetNullHandler, std::memory_order_release);
@@ -149,8 +149,8 @@ uint32_t NetNowMs() {
     return sys::MillisecondTime();
 }
 
-std::array<uint8_t, NetConnectDataSize> EncodeConnectData(const NetConnectData& d) {
-    std::array<uint8_t, NetConnectDataSize> out{};
+std::array<uint8_t, kNetConnectDataSize> EncodeConnectData(const NetConnectData& d) {
+    std::array<uint8_t, kNetConnectDataSize> out{};
     for (int i = 0; i < 4; ++i)
         out[static_cast<size_t>(i)] = static_cast<uint8_t>(d.sessionKey >> (8 * i));
     for (size_t i = 0; i < d.name.size(); ++i) {
@@ -263,19 +263,19 @@ int DP_Create(NetSession& s, bool host, uint32_t key, int playerLimit, const cha
     s.playerLimit = playerLimit;
     s.connectData.sessionKey = key;
     s.state = -1;
-    const size_t n = NetStrLength(ownName, NetOwnNameMaxChars);
+    const size_t n = NetStrLength(ownName, kNetOwnNameMaxChars);
     std::copy_n(ownName ? ownName : u"", n, s.ownName.begin());
     std::copy_n(ownName ? ownName : u"", n, s.connectData.name.begin());
     s.host = host ? 1 : 0;
     s.closed = host ? 1 : 0;
-    if (provider == NetProviderIpx) return -1;  // no IPX here
+    if (provider == kNetProviderIpx) return -1;  // no IPX here
     s.deviceAddress = sys::NetAddress{"", port};
     sys::NetEndpoint* ep =
         sys::NetCreate(host ? sys::NetRole::Host : sys::NetRole::Client, SessionMessageHandler, &s);
     if (!ep) return -1;
     (host ? s.server : s.client) = ep;
     s.initialised = 1;
-    s.hostExpiry = NetHostExpiryMs;
+    s.hostExpiry = kNetHostExpiryMs;
     return 0;
 }
 
@@ -304,7 +304,7 @@ int DP_Conect(NetSession& s, const char16_t* sessionName, const char16_t* passwo
     }
     sys::NetAppDesc d = s.appDesc;
     if (sessionName)
-        d.sessionName = std::u16string(sessionName, NetStrLength(sessionName, NetTextSlots));
+        d.sessionName = std::u16string(sessionName, NetStrLength(sessionName, kNetTextSlots));
     d.password = (d.flags & sys::kNetFlagPasswordRequired) ? pass : std::u16string();
     sys::NetSetClientInfo(ep, own);
     const auto data = EncodeConnectData(s.connectData);

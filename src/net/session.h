@@ -19,25 +19,25 @@
 #include "level/play_state.h"
 #include "sys/net.h"
 
-constexpr int NetTextSlots = 260;
-constexpr int NetOwnNameMaxChars = 10;
-constexpr int NetPlayerNameSlots = 14;
-constexpr int NetConnectNameMaxChars = NetPlayerNameSlots - 1;
-constexpr int NetConnectDataSize = sys::kNetConnectDataBytes;
-constexpr int NetHostExpiryMs = 10000;
-constexpr int NetShutdownLimitMs = 12000;
-constexpr int NetEnumTimeoutMs = 10000;
-constexpr uint32_t NetGameSessionKey = 0;
-constexpr uint32_t NetServerSessionKey = 1;
+constexpr int kNetTextSlots = 260;
+constexpr int kNetOwnNameMaxChars = 10;
+constexpr int kNetPlayerNameSlots = 14;
+constexpr int kNetConnectNameMaxChars = kNetPlayerNameSlots - 1;
+constexpr int kNetConnectDataSize = sys::kNetConnectDataBytes;
+constexpr int kNetHostExpiryMs = 10000;
+constexpr int kNetShutdownLimitMs = 12000;
+constexpr int kNetEnumTimeoutMs = 10000;
+constexpr uint32_t kNetGameSessionKey = 0;
+constexpr uint32_t kNetServerSessionKey = 1;
 // The lobby server's reachability probe of a hosted game.
-constexpr uint32_t NetProbeKey = 0xFFFFFFFFu;
-constexpr int NetProviderIpx = 2;
-constexpr size_t NetAddressTextMax = 259;
+constexpr uint32_t kNetProbeKey = 0xFFFFFFFFu;
+constexpr int kNetProviderIpx = 2;
+constexpr size_t kNetAddressTextMax = 259;
 
 // What every game and front-end message is sent with: guaranteed, never looped back.
-constexpr uint32_t NetSendGuaranteed = 0x08;
-constexpr uint32_t NetSendGuaranteedNoLoopback = 0x28;
-constexpr int NetSendTimeoutMs = 10000;
+constexpr uint32_t kNetSendGuaranteed = 0x08;
+constexpr uint32_t kNetSendGuaranteedNoLoopback = 0x28;
+constexpr int kNetSendTimeoutMs = 10000;
 
 // {EDE9493E-6AC8-4F15-8D01-8B163200B967}, in its usual byte order.
 extern const sys::NetGuid NetApplicationGuid;
@@ -45,9 +45,9 @@ extern const sys::NetGuid NetApplicationGuid;
 // The 32 bytes a client connects with and the host answers with.
 struct NetConnectData {
     uint32_t sessionKey = 0;
-    std::array<char16_t, NetPlayerNameSlots> name{};
+    std::array<char16_t, kNetPlayerNameSlots> name{};
 };
-std::array<uint8_t, NetConnectDataSize> EncodeConnectData(const NetConnectData& d);
+std::array<uint8_t, kNetConnectDataSize> EncodeConnectData(const NetConnectData& d);
 NetConnectData DecodeConnectData(const uint8_t* bytes);
 
 struct NetHostEntry {
@@ -66,8 +66,8 @@ struct NetPlayer {
     sys::NetPlayerId dpnid = 0;
     uint32_t lastReceive = 0;
     uint32_t lastSend = 0;
-    std::array<char16_t, NetPlayerNameSlots> name{};
-    std::array<char, NetTextSlots> joinText{};
+    std::array<char16_t, kNetPlayerNameSlots> name{};
+    std::array<char, kNetTextSlots> joinText{};
     sys::NetHandle sendHandle = 0;
     std::atomic<NetHostEntry*> hosts{nullptr};
     int gameSlot = -1;
@@ -110,16 +110,16 @@ struct NetSession {
     std::atomic<uint8_t> initialised{0};
     std::atomic<int> state{-1};
     int playerLimit = 0;
-    std::array<char16_t, NetTextSlots> ownName{};
-    std::array<char16_t, NetTextSlots> sessionName{};
-    std::array<char16_t, NetTextSlots> password{};
+    std::array<char16_t, kNetTextSlots> ownName{};
+    std::array<char16_t, kNetTextSlots> sessionName{};
+    std::array<char16_t, kNetTextSlots> password{};
     uint8_t host = 0;
     std::atomic<uint8_t> closed{0};
     std::atomic<uint8_t> closing{0};
     std::atomic<sys::NetHandle> asyncHandle{0};
     sys::NetHandle sendHandle = 0;
     sys::NetAppDesc appDesc;
-    std::array<char16_t, NetTextSlots> playerInfoName{};
+    std::array<char16_t, kNetTextSlots> playerInfoName{};
     sys::NetEndpoint* server = nullptr;
     sys::NetEndpoint* client = nullptr;
     sys::NetAddress hostAddress;
@@ -132,13 +132,13 @@ struct NetSession {
     std::atomic<NetPlayer*> players{nullptr};
     std::atomic<uint8_t> playersChanged{0};
     std::atomic<NetHostEntry*> hosts{nullptr};
-    int hostExpiry = NetHostExpiryMs;
+    int hostExpiry = kNetHostExpiryMs;
     std::atomic<uint8_t> hostsChanged{0};
     NetEnumRequest* enumRequests = nullptr;
     std::atomic<NetSessionCallback> callback{nullptr};
     void* user = nullptr;
     uint8_t searching = 0;
-    std::array<char, NetTextSlots> joinText{};
+    std::array<char, kNetTextSlots> joinText{};
     std::atomic<int> hiscoreReady{0};
     std::atomic<int> started{0};
     uint32_t timestamp = 0;

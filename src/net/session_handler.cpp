@@ -21,14 +21,14 @@ void Call(NetSession& s, int event, int size, const void* data, NetPlayer* playe
 }
 
 // A peer's name into the record's slots: at most 13 characters and the terminator.
-void SetName(std::array<char16_t, NetPlayerNameSlots>& slots, const char16_t* name, size_t n) {
+void SetName(std::array<char16_t, kNetPlayerNameSlots>& slots, const char16_t* name, size_t n) {
     slots.fill(0);
-    std::copy_n(name ? name : u"", std::min(n, static_cast<size_t>(NetConnectNameMaxChars)),
+    std::copy_n(name ? name : u"", std::min(n, static_cast<size_t>(kNetConnectNameMaxChars)),
                 slots.begin());
 }
 
-std::u16string SlotName(const std::array<char16_t, NetPlayerNameSlots>& slots) {
-    return std::u16string(slots.data(), NetStrLength(slots.data(), NetConnectNameMaxChars));
+std::u16string SlotName(const std::array<char16_t, kNetPlayerNameSlots>& slots) {
+    return std::u16string(slots.data(), NetStrLength(slots.data(), kNetConnectNameMaxChars));
 }
 
 void FreeHostEntries(NetHostEntry* e) {
@@ -118,9 +118,9 @@ int ConnectComplete(NetSession& s, sys::NetMsg& m) {
         return 0;
     }
     // The host's reply names this player as it is known there (perhaps with a number).
-    if (m.size == static_cast<size_t>(NetConnectDataSize)) {
+    if (m.size == static_cast<size_t>(kNetConnectDataSize)) {
         const NetConnectData reply = DecodeConnectData(m.data);
-        const size_t n = NetStrLength(reply.name.data(), NetConnectNameMaxChars);
+        const size_t n = NetStrLength(reply.name.data(), kNetConnectNameMaxChars);
         if (n > 0) {
             std::lock_guard<std::mutex> g(s.listLock);
             s.ownName.fill(0);
@@ -181,7 +181,7 @@ int EnumQuery(NetSession& s, sys::NetMsg& m) {
     if (s.closed || m.size != kKeyBytes) return -1;
     const uint32_t key = ReadLe32(m.data);
     if (key == s.connectData.sessionKey) return 0;
-    if (s.connectData.sessionKey == NetGameSessionKey && key == NetProbeKey) {
+    if (s.connectData.sessionKey == kNetGameSessionKey && key == kNetProbeKey) {
         Call(s, NetEventProbeQuery, static_cast<int>(m.size), m.data, nullptr);
         return 0;
     }
@@ -196,14 +196,15 @@ int EnumResponse(NetSession& s, sys::NetMsg& m) {
 }
 
 int IndicateConnect(NetSession& s, sys::NetMsg& m) {
-    if (s.closed || m.size != static_cast<size_t>(NetConnectDataSize)) return -1;
+    if (s.closed || m.size != static_cast<size_t>(kNetConnectDataSize)) return -1;
     NetConnectData d = DecodeConnectData(m.data);
     if (d.sessionKey != s.connectData.sessionKey) return -1;
-    const std::u16string joiner(d.name.data(), NetStrLength(d.name.data(), NetConnectNameMaxChars));
+    const std::u16string joiner(d.name.data(),
+                                NetStrLength(d.name.data(), kNetConnectNameMaxChars));
     const std::u16string name = DeduplicatePlayerName(s, joiner);
     d.name.fill(0);
     std::copy_n(name.begin(), name.size(), d.name.begin());
-    auto* reply = new (std::nothrow) uint8_t[NetConnectDataSize];
+    auto* reply = new (std::nothrow) uint8_t[kNetConnectDataSize];
     if (!reply) return -1;
     const auto bytes = EncodeConnectData(d);
     std::memcpy(reply, bytes.data(), bytes.size());
@@ -258,7 +259,7 @@ std::u16string DeduplicatePlayerName(NetSession& s, const std::u16string& joiner
         name += static_cast<char16_t>(u'0' + chosen / 10);
         name += static_cast<char16_t>(u'0' + chosen % 10);
     }
-    return name.substr(0, NetConnectNameMaxChars);
+    return name.substr(0, kNetConnectNameMaxChars);
 }
 
 int SessionMessageHandler(void* ctx, sys::NetMsgId id, sys::NetMsg* msg) {
@@ -318,7 +319,7 @@ int SessionMessageHandler(void* ctx, sys::NetMsgId id, sys::NetMsg* msg) {
 }
 
 bool ParseEnumAddress(const char* address, bool isUrl, sys::NetAddress& target) {
-    const size_t length = address ? strnlen(address, NetAddressTextMax) : 0;
+    const size_t length = address ? strnlen(address, kNetAddressTextMax) : 0;
     const std::string text(address ? address : "", length);
     target = sys::NetAddress{};
     if (isUrl) return sys::NetAddressFromUrl(text, target);
@@ -351,7 +352,7 @@ int DP_EnumHosts(NetSession& s, const char* address, bool isUrl, int count,
                  std::atomic<NetHostEntry*>& hosts, std::atomic<sys::NetHandle>& owner,
                  int timeoutMs) {
     if (!s.initialised || s.host || !s.client) return -2;
-    if (s.provider == NetProviderIpx) return -1;
+    if (s.provider == kNetProviderIpx) return -1;
     sys::NetAddress target;
     if (!ParseEnumAddress(address, isUrl, target)) return -1;
     uint8_t key[kKeyBytes];

@@ -70,7 +70,7 @@ size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size) {
         uint8_t slot[kWord];
         PutI32(slot, p.slot);
         bytes.insert(bytes.end(), slot, slot + kWord);
-        const size_t length = strnlen(p.name.data(), SettingsNameMaxChars);
+        const size_t length = strnlen(p.name.data(), kSettingsNameMaxChars);
         // The terminator and the zeros up to the word's end.
         std::vector<uint8_t> name((length / kWord + 1) * kWord, 0);
         std::memcpy(name.data(), p.name.data(), length);
@@ -82,7 +82,7 @@ size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size) {
 }
 
 bool ParseGameSettings(const uint8_t* bytes, size_t size, GameSettingsMsg* out) {
-    if (!bytes || !out || size < GameSettingsHeadWords * kWord) return false;
+    if (!bytes || !out || size < kGameSettingsHeadWords * kWord) return false;
     auto word = [&](size_t i) { return GetI32(bytes + i * kWord); };
     if (word(0) != iGameSettings) return false;
     GameSettingsMsg m;
@@ -96,20 +96,20 @@ bool ParseGameSettings(const uint8_t* bytes, size_t size, GameSettingsMsg* out) 
     m.clientCount = word(8);
     m.receiverSlot = word(9);
     // They index tables and pick the level: a message with one out of range is void.
-    if (!InRange(m.clientCount, SettingsClientsMin, SettingsClientsMax) ||
-        !ClientSlot(m.receiverSlot) || !InRange(m.gameTime, 0, SettingsGameTimeMax) ||
-        !InRange(m.chickens, 0, SettingsChoiceMax) ||
-        !InRange(m.ammunition, 0, SettingsChoiceMax) ||
-        !InRange(m.speed, SettingsSpeedMin, SettingsSpeedMax) ||
-        !InRange(m.level, 0, SettingsLevelMax))
+    if (!InRange(m.clientCount, kSettingsClientsMin, kSettingsClientsMax) ||
+        !ClientSlot(m.receiverSlot) || !InRange(m.gameTime, 0, kSettingsGameTimeMax) ||
+        !InRange(m.chickens, 0, kSettingsChoiceMax) ||
+        !InRange(m.ammunition, 0, kSettingsChoiceMax) ||
+        !InRange(m.speed, kSettingsSpeedMin, kSettingsSpeedMax) ||
+        !InRange(m.level, 0, kSettingsLevelMax))
         return false;
-    size_t at = GameSettingsHeadWords * kWord;
+    size_t at = kGameSettingsHeadWords * kWord;
     for (int i = 0; i < m.clientCount - 1; ++i) {
         if (at + kWord > size) break;
         const int32_t slot = GetI32(bytes + at);
         if (!ClientSlot(slot)) break;
         const size_t nameAt = at + kWord;
-        const size_t room = std::min(size - nameAt, static_cast<size_t>(SettingsNameMaxChars + 1));
+        const size_t room = std::min(size - nameAt, static_cast<size_t>(kSettingsNameMaxChars + 1));
         const void* end = std::memchr(bytes + nameAt, 0, room);
         if (!end) break;
         const size_t length =
@@ -180,16 +180,16 @@ void SendGameSettings() {
                 if (i == h || !active[static_cast<size_t>(i)]) continue;
                 GameSettingsPeer& p = own.peers[static_cast<size_t>(own.peerCount++)];
                 p.slot = i;
-                std::strncpy(p.name.data(), PlayerNames[i], SettingsNameMaxChars);
+                std::strncpy(p.name.data(), PlayerNames[i], kSettingsNameMaxChars);
             }
             outbox.push_back({RemotePlayers[static_cast<size_t>(h)], own});
         }
     }
     for (const Out& o : outbox) {
-        uint8_t bytes[GameSettingsMaxBytes];
+        uint8_t bytes[kGameSettingsMaxBytes];
         const size_t n = EncodeGameSettings(o.message, bytes, sizeof bytes);
-        DP_Send(GameSession, static_cast<int>(n), bytes, o.to, nullptr, NetSendGuaranteedNoLoopback,
-                NetSendTimeoutMs);
+        DP_Send(GameSession, static_cast<int>(n), bytes, o.to, nullptr,
+                kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
     }
 }
 
@@ -199,7 +199,7 @@ void GiveUpUnacknowledged() {
         std::lock_guard<std::mutex> g(HandshakeLock);
         for (int h = 0; h < kClientSlotCount; ++h) {
             HandshakeSlot& s = Slots[static_cast<size_t>(h)];
-            if (!s.sent || s.acknowledged || s.sendCount <= SettingsSendLimit) continue;
+            if (!s.sent || s.acknowledged || s.sendCount <= kSettingsSendLimit) continue;
             s.sent = 0;
             if (NetPlayer* p = RemotePlayers[static_cast<size_t>(h)]) removed.push_back(p);
         }
@@ -224,7 +224,7 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         SettingsBlock.netConnectionType = m.connectionType;
         NetClientCount = m.clientCount;
         LocalPlayerSlot = m.receiverSlot;
-        PlayerNumberBySlot[StatusHostSlot] = kHostRow;
+        PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
         for (int i = 0; i < m.peerCount; ++i) {
             const GameSettingsPeer& p = m.peers[static_cast<size_t>(i)];
             PlayerNumberBySlot[static_cast<size_t>(p.slot)] = kHostRow + 1 + i;
@@ -238,12 +238,12 @@ void ApplyGameSettings(const uint8_t* message, int size) {
 
 void SendSettingsAck() {
     const auto bytes = EncodeSettingsAck(LocalPlayerSlot);
-    DP_Send(GameSession, SettingsAckBytes, bytes.data(), nullptr, nullptr,
-            NetSendGuaranteedNoLoopback, NetSendTimeoutMs);
+    DP_Send(GameSession, kSettingsAckBytes, bytes.data(), nullptr, nullptr,
+            kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
 }
 
 void OnSettingsAck(const uint8_t* message, int size, int senderSlot) {
-    if (!message || size < SettingsAckBytes || GetI32(message) != iSettingsAck) return;
+    if (!message || size < kSettingsAckBytes || GetI32(message) != iSettingsAck) return;
     const int32_t slot = GetI32(message + kWord);
     // One client cannot acknowledge for another.
     if (!ClientSlot(slot) || slot != senderSlot) return;
@@ -252,8 +252,8 @@ void OnSettingsAck(const uint8_t* message, int size, int senderSlot) {
     SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
 }
 
-std::array<uint8_t, SettingsAckBytes> EncodeSettingsAck(int slot) {
-    std::array<uint8_t, SettingsAckBytes> out{};
+std::array<uint8_t, kSettingsAckBytes> EncodeSettingsAck(int slot) {
+    std::array<uint8_t, kSettingsAckBytes> out{};
     PutI32(out.data(), iSettingsAck);
     PutI32(out.data() + kWord, slot);
     return out;

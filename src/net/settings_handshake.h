@@ -34,16 +34,16 @@ struct HandshakeSlot {
 HandshakeSlot HandshakeSlotState(int slot);
 
 // The ranges a received message is checked against; one outside them voids the message.
-constexpr int GameSettingsHeadWords = 10;
-constexpr int32_t SettingsGameTimeMax = 4;
-constexpr int32_t SettingsChoiceMax = 2;  // chickens, ammunition
-constexpr int32_t SettingsSpeedMin = 50;
-constexpr int32_t SettingsSpeedMax = 200;
-constexpr int32_t SettingsLevelMax = 5;
-constexpr int32_t SettingsClientsMin = 1;
-constexpr int32_t SettingsClientsMax = kClientSlotCount;
+constexpr int kGameSettingsHeadWords = 10;
+constexpr int32_t kSettingsGameTimeMax = 4;
+constexpr int32_t kSettingsChoiceMax = 2;  // chickens, ammunition
+constexpr int32_t kSettingsSpeedMin = 50;
+constexpr int32_t kSettingsSpeedMax = 200;
+constexpr int32_t kSettingsLevelMax = 5;
+constexpr int32_t kSettingsClientsMin = 1;
+constexpr int32_t kSettingsClientsMax = kClientSlotCount;
 // A name travels as strlen / 4 + 1 words; longer names end the parse.
-constexpr int SettingsNameMaxChars = kPlayerNameSize - 1;
+constexpr int kSettingsNameMaxChars = kPlayerNameSize - 1;
 
 struct GameSettingsPeer {
     int32_t slot = 0;
@@ -64,14 +64,14 @@ struct GameSettingsMsg {
     int peerCount = 0;  // the other clients that follow (at most kClientSlotCount - 1)
     std::array<GameSettingsPeer, kClientSlotCount - 1> peers{};
 };
-constexpr size_t GameSettingsMaxBytes =
-    4 * (GameSettingsHeadWords + (kClientSlotCount - 1) * (1 + kPlayerNameSize / 4));
+constexpr size_t kGameSettingsMaxBytes =
+    4 * (kGameSettingsHeadWords + (kClientSlotCount - 1) * (1 + kPlayerNameSize / 4));
 
 // The bytes written (4 x words), or 0 when out is too small.
 size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size);
 // False when the message is void: shorter than its head, another code, a count, slot or option
 // outside its range. The other clients are read in order until a slot outside 0..2, a name
-// without its terminator within the message or longer than SettingsNameMaxChars, or the
+// without its terminator within the message or longer than kSettingsNameMaxChars, or the
 // message's end; what was read before stays.
 bool ParseGameSettings(const uint8_t* bytes, size_t size, GameSettingsMsg* out);
 
@@ -82,7 +82,7 @@ void BeginSettingsHandshake();
 void SendGameSettings();
 // Host, after each round's send: slots sent more than this many times without an
 // acknowledgement are given up and their players removed. Then SettingsAcked is recomputed.
-constexpr int SettingsSendLimit = 5;
+constexpr int kSettingsSendLimit = 5;
 void GiveUpUnacknowledged();
 // Client, network thread: the received message (ignored once acknowledged or when void).
 void ApplyGameSettings(const uint8_t* message, int size);
@@ -90,9 +90,9 @@ void SendSettingsAck();
 // Host, network thread: an acknowledgement counts only for the sender's own slot.
 void OnSettingsAck(const uint8_t* message, int size, int senderSlot);
 
-constexpr int SettingsAckBytes = 8;
+constexpr int kSettingsAckBytes = 8;
 // {iSettingsAck, the client's slot}, little-endian.
-std::array<uint8_t, SettingsAckBytes> EncodeSettingsAck(int slot);
+std::array<uint8_t, kSettingsAckBytes> EncodeSettingsAck(int slot);
 
 // Everything back to its start (tests, a new run).
 void ResetSettingsHandshakeState();

@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ResetSettingsHandshakeState();
     SendGameSettings();
-    const bool lie = size == SettingsAckBytes + 1;
-    const int sender = lie ? data[SettingsAckBytes] % (kClientSlotCount + 1) - 1
-                       : size >= SettingsAckBytes ? GetI32(data + 4)
-                                                  : -1;
-    OnSettingsAck(data, static_cast<int>(lie ? SettingsAckBytes : size), sender);
+    const bool lie = size == kSettingsAckBytes + 1;
+    const int sender = lie ? data[kSettingsAckBytes] % (kClientSlotCount + 1) - 1
+                       : size >= kSettingsAckBytes ? GetI32(data + 4)
+                                                   : -1;
+    OnSettingsAck(data, static_cast<int>(lie ? kSettingsAckBytes : size), sender);
     int acknowledged = 0;
     for (int i = 0; i < kClientSlotCount; ++i) {
         const HandshakeSlot h = HandshakeSlotState(i);

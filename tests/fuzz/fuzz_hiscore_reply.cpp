@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetPlayer server;
     bool open = false;
     bool expectTables = false;
-    std::array<uint8_t, HiscoreReplyBytes> expected{};
+    std::array<uint8_t, kHiscoreReplyBytes> expected{};
     for (size_t at = 0; at + kRecordHead <= size;) {
         const uint8_t kind = data[at];
         const size_t length = data[at + 1] | static_cast<size_t>(data[at + 2]) << 8;
@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int event = kind & kEventMask;
         HiscoreHandler(event, static_cast<int>(length), message.empty() ? nullptr : message.data(),
                        &server, &session);
-        if (open && event == NetEventReceive && length == HiscoreTablesBytes &&
+        if (open && event == NetEventReceive && length == kHiscoreTablesBytes &&
             message[0] == LM_HS_TABLES) {
             expectTables = true;
-            std::memcpy(expected.data(), message.data() + HiscoreTablesOffset, expected.size());
+            std::memcpy(expected.data(), message.data() + kHiscoreTablesOffset, expected.size());
         }
         at += length;
     }

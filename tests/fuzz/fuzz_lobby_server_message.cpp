@@ -39,7 +39,7 @@ void Start() {
     sys::NetConfig c;
     c.defaultPort = kPort;
     sys::NetSetConfig(c);
-    if (DP_Create(Probe, false, NetGameSessionKey, 1, u"Probe", 0, 0) != 0) __builtin_trap();
+    if (DP_Create(Probe, false, kNetGameSessionKey, 1, u"Probe", 0, 0) != 0) __builtin_trap();
     SetNetSendOverride(DropSend);
 }
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ProbeWatchHandler(watchEvent, n, message.data(), &server, &Lobby);
     }
     const size_t probes = EnumRequestsOf(Probe).size();
-    if (probes > static_cast<size_t>(LobbyProbeCap)) __builtin_trap();
+    if (probes > static_cast<size_t>(kLobbyProbeCap)) __builtin_trap();
     LobbyMessage m;
     const bool probeMessage = DecodeLobbyMessage(message.data(), n, &m) && m.type == LM_PROBE_HOST;
     if (probes > 0 && !(probeMessage && LobbyProbeUrlAccepted(m.text.data()))) __builtin_trap();
@@ -77,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DialogHandle d = Dialogs.windows[DialogInternetChat];
     if (sys::DialogItemCount(d, kChatList) > kChatListLines) __builtin_trap();
     for (const DialogTestRow& row : DialogTestRows(DialogInternetChat, kUserListView))
-        if (row.columns[0].size() > LobbyUserNameChars) __builtin_trap();
+        if (row.columns[0].size() > kLobbyUserNameChars) __builtin_trap();
     for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
         if (sys::DialogItemText(d, kChatList, i).size() >
-            static_cast<size_t>(LobbyMessageTextChars))
+            static_cast<size_t>(kLobbyMessageTextChars))
             __builtin_trap();
     // The probes cancelled and their completions delivered, for the next input.
     FreeEnumRequests(Probe);

@@ -21,9 +21,9 @@ NetPlayer Server;
 int CheckSend(NetSession&, int size, const void* data, NetPlayer*, void*, uint32_t, int) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     NetStatusMsg status;
-    if (size == NetStatusMsgBytes && DecodeNetStatusMsg(bytes, static_cast<size_t>(size), status))
+    if (size == kNetStatusMsgBytes && DecodeNetStatusMsg(bytes, static_cast<size_t>(size), status))
         return 0;
-    if (size == SettingsAckBytes) {
+    if (size == kSettingsAckBytes) {
         const auto ack = EncodeSettingsAck(LocalPlayerSlot);
         if (std::equal(ack.begin(), ack.end(), bytes)) return 0;
     }

@@ -36,7 +36,7 @@ void Start() {
     sys::NetConfig c;
     c.defaultPort = kPort;
     sys::NetSetConfig(c);
-    DP_Create(Host, true, NetGameSessionKey, 4, u"Host", 1, 0);
+    DP_Create(Host, true, kNetGameSessionKey, 4, u"Host", 1, 0);
     DP_Conect(Host, u"Room", u"");
     DP_SetClosed(Host, false);
 }
@@ -46,7 +46,7 @@ void Join(const std::vector<uint8_t>& connectData) {
     int step = 0;
     while (DP_Shutdown(Client, step, 0) == 0) {
     }
-    DP_Create(Client, false, NetGameSessionKey, 1, u"Joe", 1, 0);
+    DP_Create(Client, false, kNetGameSessionKey, 1, u"Joe", 1, 0);
     Client.appDesc.application = NetApplicationGuid;
     Client.appDesc.instance = Host.appDesc.instance;
     Client.hostAddress = sys::NetAddress{"127.0.0.1", kPort};
@@ -55,7 +55,7 @@ void Join(const std::vector<uint8_t>& connectData) {
     if (NetHostEntry* e = Client.hosts.load()) Client.appDesc = e->desc;
     FreeHostList(Client, Client.hosts);
     if (!connectData.empty()) {
-        uint8_t bytes[NetConnectDataSize] = {};
+        uint8_t bytes[kNetConnectDataSize] = {};
         for (size_t i = 0; i < connectData.size() && i < sizeof bytes; ++i)
             bytes[i] = connectData[i];
         Client.connectData = DecodeConnectData(bytes);
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int step = 0;
             while (DP_Shutdown(Host, step, 0) == 0) {
             }
-            DP_Create(Host, true, NetGameSessionKey, 4, u"Host", 1, 0);
+            DP_Create(Host, true, kNetGameSessionKey, 4, u"Host", 1, 0);
             DP_Conect(Host, name.c_str(), u"");
             DP_SetClosed(Host, false);
             Join({});

@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<NetSession> lobby = std::make_unique<NetSession>();
     std::unique_ptr<NetSession> game = std::make_unique<NetSession>();
     std::unique_ptr<NetSession> bob = std::make_unique<NetSession>();
-    char url[LobbyJoinUrlBytes] = "stale";
+    char url[kLobbyJoinUrlBytes] = "stale";
     int step = 0;
     int result = 0;
     bool ended = false;
@@ -76,7 +76,7 @@ protected:
     void Begin(LobbyScenario scenario = LobbyScenario::Ordinary) {
         fake = std::make_unique<fakes::FakeLobbyServer>(scenario);
         ASSERT_EQ(fake->Start(kServerPort), 0);
-        ASSERT_TRUE(fakes::ConnectClient(*lobby, NetServerSessionKey, kServerPort, u"Ann"));
+        ASSERT_TRUE(fakes::ConnectClient(*lobby, kNetServerSessionKey, kServerPort, u"Ann"));
     }
     void Frame() {
         if (step >= 0 && !ended) {
@@ -97,7 +97,7 @@ protected:
     }
     // A game hosted on the first game port, with a packed name and room for limit players.
     void HostGame(int limit = 4) {
-        ASSERT_EQ(DP_Create(*game, true, NetGameSessionKey, limit, u"Hosty", 1, 0), 0);
+        ASSERT_EQ(DP_Create(*game, true, kNetGameSessionKey, limit, u"Hosty", 1, 0), 0);
         PackedSessionName name;
         PackSessionName(name, "Friday game", "Hosty", "3", "0");
         ASSERT_EQ(DP_Conect(*game, name.data(), u""), 0);
@@ -105,7 +105,7 @@ protected:
     }
     // Bob logs in beside Ann, as the game does, without a dialog.
     void BobLogsIn() {
-        ASSERT_TRUE(fakes::ConnectClient(*bob, NetServerSessionKey, kServerPort, u"Bob"));
+        ASSERT_TRUE(fakes::ConnectClient(*bob, kNetServerSessionKey, kServerPort, u"Bob"));
         for (uint8_t type : {LM_LOGIN, LM_AFTER_LOGIN_1, LM_AFTER_LOGIN_2})
             SendLobbyMessage(*bob, MakeLobbyMessage(type, ""), nullptr);
         Run(100);
@@ -151,7 +151,7 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     EXPECT_EQ(got[0].message.type, LM_LOGIN);
     EXPECT_EQ(got[1].message.type, LM_AFTER_LOGIN_1);
     EXPECT_EQ(got[2].message.type, LM_AFTER_LOGIN_2);
-    char login[NetTextSlots];
+    char login[kNetTextSlots];
     BuildJoinText(login, sizeof login);
     EXPECT_STREQ(got[0].message.text.data(), login);
     EXPECT_GE(got[1].atMs - got[0].atMs, 9u * fakes::NullFrameMs);
@@ -191,7 +191,7 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     fake->AddUser(9, std::string(200, 'n'), false);
     fake->Notice(LM_NOTICE_JOINED, std::string(259, 'j'));
     Run(50);
-    EXPECT_EQ(UserRow(std::string(LobbyUserNameChars, 'n')),
+    EXPECT_EQ(UserRow(std::string(kLobbyUserNameChars, 'n')),
               static_cast<int>(Rows(kUserListView).size()) - 1);
     EXPECT_EQ(ChatLines().back(), std::string(259, 'j'));
 }
@@ -306,13 +306,13 @@ TEST_F(Lobby, ProbesStopAtTheCapOfOneList) {
     Enter();
     Press(kLobbyCommandRefresh);
     Run(200);
-    EXPECT_EQ(ProbeRequests(), static_cast<size_t>(LobbyProbeCap));
+    EXPECT_EQ(ProbeRequests(), static_cast<size_t>(kLobbyProbeCap));
     // The next list counts from none again.
     Run(2000);
     Press(kLobbyCommandRefresh);
     Run(200);
     EXPECT_EQ(fake->Count(LM_GAME_LIST_REQUEST), 2);
-    EXPECT_EQ(ProbeRequests(), static_cast<size_t>(LobbyProbeCap));
+    EXPECT_EQ(ProbeRequests(), static_cast<size_t>(kLobbyProbeCap));
 }
 
 TEST_F(Lobby, ProbeUrlsTakenOnlyWithAHostAndAPortWithinTheirLength) {
@@ -364,7 +364,7 @@ TEST_F(Lobby, JoinOfAFullGameStaysAndJoinOfAnOpenOneGivesItsUrl) {
     Press(kLobbyCommandJoin);
     Run(200);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(result, LobbyJoin);
+    EXPECT_EQ(result, kLobbyJoin);
     EXPECT_EQ(std::string(url), kGameUrl);
     EXPECT_EQ(lobby->started.load(), 1);
     EXPECT_EQ(lobby->probe, nullptr);
@@ -393,7 +393,7 @@ TEST_F(Lobby, CreateGivesAnEmptyUrlAndOptionsHideAndShowTheDialog) {
     Press(kLobbyCommandCreate);
     Run(200);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(result, LobbyHost);
+    EXPECT_EQ(result, kLobbyHost);
     EXPECT_EQ(url[0], 0);
 }
 
@@ -404,7 +404,7 @@ TEST_F(Lobby, EveryWayOutEndsWithItsResultAndShutsTheProbeDown) {
     DialogTestCloseBox(DialogInternetChat);
     Run(200);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(result, LobbyClosed);
+    EXPECT_EQ(result, kLobbyClosed);
     EXPECT_EQ(url[0], 0);
     EXPECT_EQ(lobby->probe, nullptr);
 
@@ -415,12 +415,12 @@ TEST_F(Lobby, EveryWayOutEndsWithItsResultAndShutsTheProbeDown) {
         step = 0;
         fakes::ShutdownSession(*lobby);
         lobby = std::make_unique<NetSession>();
-        ASSERT_TRUE(fakes::ConnectClient(*lobby, NetServerSessionKey, kServerPort, u"Ann"));
+        ASSERT_TRUE(fakes::ConnectClient(*lobby, kNetServerSessionKey, kServerPort, u"Ann"));
         Run(at);
         fake->Remove(fake->Clients().back(), NetEndSessionEnded);
         Run(300);
         ASSERT_TRUE(ended);
-        EXPECT_EQ(result, LobbyConnectionLost);
+        EXPECT_EQ(result, kLobbyConnectionLost);
         EXPECT_EQ(lobby->probe, nullptr);
         EXPECT_EQ(Dialogs.windows[DialogInternetChat], 0u);
         fakes::ShutdownSession(*lobby);
@@ -430,24 +430,24 @@ TEST_F(Lobby, EveryWayOutEndsWithItsResultAndShutsTheProbeDown) {
     step = 0;
     Run(20);
     EXPECT_TRUE(ended);
-    EXPECT_EQ(result, LobbyConnectionLost);
+    EXPECT_EQ(result, kLobbyConnectionLost);
 
     // The dialog or the probe session cannot be made.
     fakes::ShutdownSession(*lobby);
     lobby = std::make_unique<NetSession>();
-    ASSERT_TRUE(fakes::ConnectClient(*lobby, NetServerSessionKey, kServerPort, u"Ann"));
+    ASSERT_TRUE(fakes::ConnectClient(*lobby, kNetServerSessionKey, kServerPort, u"Ann"));
     ended = false;
     step = 0;
     DialogTestFailNextOpen(DialogInternetChat);
     Run(20);
     EXPECT_TRUE(ended);
-    EXPECT_EQ(result, LobbyError);
+    EXPECT_EQ(result, kLobbyError);
     ended = false;
     step = 0;
     sys::NetNullFailNextClient();
     Run(50);
     EXPECT_TRUE(ended);
-    EXPECT_EQ(result, LobbyError);
+    EXPECT_EQ(result, kLobbyError);
     EXPECT_EQ(lobby->probe, nullptr);
     EXPECT_EQ(Dialogs.windows[DialogInternetChat], 0u);
 }

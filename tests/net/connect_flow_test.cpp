@@ -32,7 +32,7 @@ std::string S(int id) {
 // One use of ConnectStep: the caller table's columns.
 struct Use {
     bool host = false;
-    uint32_t key = NetGameSessionKey;
+    uint32_t key = kNetGameSessionKey;
     int limit = -1;
     std::string title;
     std::string player = "Bob";
@@ -90,7 +90,7 @@ protected:
     }
     static void Shutdown(NetSession& s) {
         int step = 0;
-        for (int i = 0; i < kMaxFrames && DP_Shutdown(s, step, NetShutdownLimitMs) == 0; ++i)
+        for (int i = 0; i < kMaxFrames && DP_Shutdown(s, step, kNetShutdownLimitMs) == 0; ++i)
             Frame();
     }
 
@@ -121,7 +121,7 @@ protected:
         u.level = "7";
         u.reserved = "0";
         u.limit = limit;
-        ASSERT_EQ(Connect(*hostSession, u).result, ConnectDone);
+        ASSERT_EQ(Connect(*hostSession, u).result, kConnectDone);
         ASSERT_TRUE(DialogTestOpenSlots().empty());
     }
 
@@ -140,7 +140,7 @@ protected:
         };
     }
 
-    static std::u16string Text(const std::array<char16_t, NetTextSlots>& t) {
+    static std::u16string Text(const std::array<char16_t, kNetTextSlots>& t) {
         return std::u16string(t.data(), NetStrLength(t.data(), t.size()));
     }
 };
@@ -213,7 +213,7 @@ TEST_F(ConnectFlow, LanSearchAndJoin) {
         }
         join(step);
     });
-    EXPECT_EQ(r.result, ConnectDone);
+    EXPECT_EQ(r.result, kConnectDone);
     EXPECT_EQ(title, S(155));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].columns[0], "Room                    ");
@@ -244,7 +244,7 @@ TEST_F(ConnectFlow, CreateInTheSearchDialogMakesAHost) {
             DialogTestPress(DialogSession, kDialogButtonOk);
         }
     });
-    EXPECT_EQ(r.result, ConnectDone);
+    EXPECT_EQ(r.result, kConnectDone);
     EXPECT_TRUE(session->host);
     EXPECT_EQ(session->state.load(), 0);
     EXPECT_EQ(session->playerLimit, 4);
@@ -280,7 +280,7 @@ TEST_F(ConnectFlow, JoinByAddressAndByUrlEnumerateDirectly) {
             const std::string t = DialogTestTitle(DialogConnecting);
             if (!t.empty() && (titles.empty() || titles.back() != t)) titles.push_back(t);
         });
-        EXPECT_EQ(r.result, ConnectDone);
+        EXPECT_EQ(r.result, kConnectDone);
         EXPECT_EQ(session->state.load(), 1);
         EXPECT_EQ(titles, (std::vector<std::string>{S(159), S(160)}));
         EXPECT_TRUE(DialogTestOpenSlots().empty());
@@ -293,7 +293,7 @@ TEST_F(ConnectFlow, NoHostWithinTheLimitGivesMinusTwo) {
     Use u;
     u.address = "127.0.0.1:" + std::to_string(kPort);
     const Outcome r = Connect(*session, u);
-    EXPECT_EQ(r.result, ConnectNoDialogOrHost);
+    EXPECT_EQ(r.result, kConnectNoDialogOrHost);
     // About 10 s of frames, not more.
     EXPECT_GE(r.frames * kFrameMs, 10000);
     EXPECT_LT(r.frames * kFrameMs, 10500);
@@ -309,7 +309,7 @@ TEST_F(ConnectFlow, ClosingTheConnectingDialog) {
     Outcome r = Connect(*session, u, [](int step) {
         if (step == 2) DialogTestPress(DialogConnecting, kDialogButtonCancel);
     });
-    EXPECT_EQ(r.result, ConnectClosed);
+    EXPECT_EQ(r.result, kConnectClosed);
     EXPECT_LT(r.frames, 10);
     EXPECT_TRUE(DialogTestOpenSlots().empty());
     Shutdown(*session);
@@ -320,7 +320,7 @@ TEST_F(ConnectFlow, ClosingTheConnectingDialog) {
     r = Connect(*session, u, [](int step) {
         if (step == 8) DialogTestCloseBox(DialogConnecting);
     });
-    EXPECT_EQ(r.result, ConnectFailed);
+    EXPECT_EQ(r.result, kConnectFailed);
     EXPECT_TRUE(DialogTestOpenSlots().empty());
 }
 
@@ -330,7 +330,7 @@ TEST_F(ConnectFlow, CancelledSessionDialogGivesMinusFour) {
     const Outcome r = Connect(*session, u, [](int) {
         if (Dialogs.windows[DialogSession]) DialogTestPress(DialogSession, kDialogButtonCancel);
     });
-    EXPECT_EQ(r.result, ConnectCancelled);
+    EXPECT_EQ(r.result, kConnectCancelled);
     EXPECT_TRUE(DialogTestOpenSlots().empty());
     EXPECT_TRUE(session->initialised.load());  // the caller shuts it down
 }
@@ -342,8 +342,8 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
         const char* typed;
         int result;
     };
-    const Case cases[] = {{"wrong password", "nope", ConnectFailed},
-                          {"right one", "pw", ConnectDone}};
+    const Case cases[] = {{"wrong password", "nope", kConnectFailed},
+                          {"right one", "pw", kConnectDone}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Use u;
@@ -391,13 +391,13 @@ TEST_F(ConnectFlow, EveryFailureLeavesNoDialogOpen) {
     Use host;
     host.host = true;
     Use ipx = search;
-    ipx.provider = NetProviderIpx;
+    ipx.provider = kNetProviderIpx;
     const Case cases[] = {
-        {"search dialog", search, DialogSearchHost, 0, ConnectNoDialogOrHost},
-        {"first connecting box", direct, DialogConnecting, 0, ConnectNoDialogOrHost},
-        {"second connecting box", direct, DialogConnecting, 4, ConnectNoDialogOrHost},
-        {"session dialog", host, DialogSession, 0, ConnectNoDialogOrHost},
-        {"no session", ipx, -1, 0, ConnectFailed},
+        {"search dialog", search, DialogSearchHost, 0, kConnectNoDialogOrHost},
+        {"first connecting box", direct, DialogConnecting, 0, kConnectNoDialogOrHost},
+        {"second connecting box", direct, DialogConnecting, 4, kConnectNoDialogOrHost},
+        {"session dialog", host, DialogSession, 0, kConnectNoDialogOrHost},
+        {"no session", ipx, -1, 0, kConnectFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -426,9 +426,9 @@ protected:
 
     void SetUp() override {
         ConnectFlow::SetUp();
-        char16_t name[NetTextSlots];
-        NetTextToUtf16("Bob", name, NetTextSlots);
-        ASSERT_EQ(DP_Create(*session, false, NetGameSessionKey, 1, name, 1, 0), 0);
+        char16_t name[kNetTextSlots];
+        NetTextToUtf16("Bob", name, kNetTextSlots);
+        ASSERT_EQ(DP_Create(*session, false, kNetGameSessionKey, 1, name, 1, 0), 0);
     }
     int StepFrames(int frames) {
         int r = 0;
@@ -477,7 +477,7 @@ TEST_F(HostSearch, HostsThatStopAnsweringVanishAfterTheExpiry) {
     ASSERT_EQ(Rows().size(), 1u);
     Shutdown(*hostSession);
     // Still listed just under 10 s after the last answer, gone a moment later.
-    const int frames = (NetHostExpiryMs - 1000) / kFrameMs;
+    const int frames = (kNetHostExpiryMs - 1000) / kFrameMs;
     StepFrames(frames);
     EXPECT_EQ(Rows().size(), 1u);
     StepFrames(2000 / kFrameMs);
@@ -492,7 +492,7 @@ TEST_F(HostSearch, JoinOnAFullGameOnlySaysSo) {
     u.player = "Cid";
     u.address = "127.0.0.1:" + std::to_string(kPort);
     NetSession other;
-    ASSERT_EQ(Connect(other, u).result, ConnectDone);
+    ASSERT_EQ(Connect(other, u).result, kConnectDone);
     StepFrames(1);
     DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(30);
@@ -569,7 +569,7 @@ TEST_F(HostSearch, CreateCloseAndTheLobbyProvider) {
     DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(2);
     DialogTestPress(DialogSearchHost, kSearchCreateButton);
-    EXPECT_EQ(StepFrames(1), SearchCreate);
+    EXPECT_EQ(StepFrames(1), kSearchCreate);
     EXPECT_EQ(step, -1);
     EXPECT_TRUE(DialogTestOpenSlots().empty());
     EXPECT_EQ(session->asyncHandle.load(), 0u);
@@ -579,7 +579,7 @@ TEST_F(HostSearch, CreateCloseAndTheLobbyProvider) {
     DialogTestPress(DialogSearchHost, kSearchButton);
     StepFrames(2);
     DialogTestCloseBox(DialogSearchHost);
-    EXPECT_EQ(StepFrames(1), SearchClosed);
+    EXPECT_EQ(StepFrames(1), kSearchClosed);
     EXPECT_EQ(session->asyncHandle.load(), 0u);
     EXPECT_FALSE(session->searching);
 
@@ -592,7 +592,7 @@ TEST_F(HostSearch, CreateCloseAndTheLobbyProvider) {
     DialogTestPress(DialogSearchHost, kSearchCreateButton);
     EXPECT_EQ(StepFrames(1), 0);
     DialogTestPress(DialogSearchHost, kDialogButtonCancel);
-    EXPECT_EQ(StepFrames(1), SearchClosed);
+    EXPECT_EQ(StepFrames(1), kSearchClosed);
 }
 
 // Real sockets on 127.0.0.1, real time with a deadline.
@@ -619,7 +619,7 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
     auto client = std::make_unique<NetSession>();
     auto shutdown = [&](NetSession& s) {
         int step = 0;
-        while (DP_Shutdown(s, step, NetShutdownLimitMs) == 0 &&
+        while (DP_Shutdown(s, step, kNetShutdownLimitMs) == 0 &&
                std::chrono::steady_clock::now() < deadline)
             frame();
     };
@@ -627,11 +627,11 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
     int step = 0;
     int r = 0;
     while (step != -1 && std::chrono::steady_clock::now() < deadline) {
-        r = ConnectStep(*host, true, NetGameSessionKey, -1, "Room", "Ann", "pw", "0", "1", "",
+        r = ConnectStep(*host, true, kNetGameSessionKey, -1, "Room", "Ann", "pw", "0", "1", "",
                         false, 1, false, &step, 0);
         frame();
     }
-    ASSERT_EQ(r, ConnectDone);
+    ASSERT_EQ(r, kConnectDone);
 
     struct Case {
         const char* what;
@@ -639,12 +639,12 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
         int result;
     };
     for (const Case& k :
-         {Case{"wrong password", "no", ConnectFailed}, Case{"right", "pw", ConnectDone}}) {
+         {Case{"wrong password", "no", kConnectFailed}, Case{"right", "pw", kConnectDone}}) {
         SCOPED_TRACE(k.what);
         step = 0;
         bool searched = false;
         while (step != -1 && std::chrono::steady_clock::now() < deadline) {
-            r = ConnectStep(*client, false, NetGameSessionKey, -1, "", "Ann", k.password, "", "",
+            r = ConnectStep(*client, false, kNetGameSessionKey, -1, "", "Ann", k.password, "", "",
                             "", false, 1, true, &step, 0);
             if (Dialogs.windows[DialogSearchHost] && !searched) {
                 searched = true;
@@ -658,7 +658,7 @@ TEST(ConnectFlowReal, HostAndSearchingClientOnLoopback) {
         }
         EXPECT_EQ(r, k.result);
         EXPECT_TRUE(DialogTestOpenSlots().empty());
-        if (k.result == ConnectDone) {
+        if (k.result == kConnectDone) {
             EXPECT_EQ(client->state.load(), 1);
             EXPECT_EQ(std::u16string(client->ownName.data()), u"Ann#01");
         }

@@ -73,7 +73,7 @@ TEST(FakeHost, TakesAClientRecordsItsMessagesAnswersPingsAndSends) {
     ASSERT_EQ(fake.Start(kServerPort), 0);
     EXPECT_EQ(fake.Port(), kServerPort);
     auto client = std::make_unique<NetSession>();
-    ASSERT_TRUE(fakes::ConnectClient(*client, NetServerSessionKey, kServerPort, u"Ann"));
+    ASSERT_TRUE(fakes::ConnectClient(*client, kNetServerSessionKey, kServerPort, u"Ann"));
     Got.clear();
     DP_SetHandler(*client, Record);
     SendLobbyMessage(*client, MakeLobbyMessage(LM_LOGIN, "login text"), nullptr);
@@ -94,8 +94,8 @@ TEST(FakeHost, TakesAClientRecordsItsMessagesAnswersPingsAndSends) {
     EXPECT_STREQ(Got[2].text.data(), "to all");
     // Anything but a ping is recorded, a message too short to be one too.
     const uint8_t shortBytes[3] = {LM_CHAT, 0, 0};
-    DP_Send(*client, 3, shortBytes, nullptr, nullptr, NetSendGuaranteedNoLoopback,
-            NetSendTimeoutMs);
+    DP_Send(*client, 3, shortBytes, nullptr, nullptr, kNetSendGuaranteedNoLoopback,
+            kNetSendTimeoutMs);
     fakes::Pump(100);
     const auto all = fake.Received();
     ASSERT_EQ(all.size(), 2u);

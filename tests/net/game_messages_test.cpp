@@ -40,7 +40,7 @@ protected:
         SettingsAcked = 0;
         NetSessionLost = 0;
         IgnoreSessionLoss = 0;
-        ClientPlayStatus = StatusWaiting;
+        ClientPlayStatus = kStatusWaiting;
         AppState = kStatePlaying;
     }
     void TearDown() override {
@@ -168,7 +168,7 @@ TEST_F(GameMessages, StatusRequestsAndRepliesNameTheirSlots) {
     ASSERT_EQ(SentMessages().size(), 1u);
     EXPECT_EQ(SentMessages()[0].to, Client(1));
     EXPECT_EQ(SentMessages()[0].bytes, Status(iStatusReply, 1, 41, 3));
-    EXPECT_EQ(SentMessages()[0].flags, NetSendGuaranteedNoLoopback);
+    EXPECT_EQ(SentMessages()[0].flags, kNetSendGuaranteedNoLoopback);
     // Requests carry the frame counter; a reply clears only the sender's own slot.
     SentMessages().clear();
     SendStatusRequests();
@@ -182,7 +182,7 @@ TEST_F(GameMessages, StatusRequestsAndRepliesNameTheirSlots) {
     // A client answers with its status and slot; only the host's slot 3 clears its ping.
     SetUp();
     BeClient(2);
-    ClientPlayStatus = StatusPlaying;
+    ClientPlayStatus = kStatusPlaying;
     NetFrameCounter = 500;
     Deliver(Status(iGetStatus, 0, 12, 0), Client(0));
     ASSERT_EQ(SentMessages().size(), 1u);
@@ -358,12 +358,12 @@ TEST_F(GameMessages, SlotTablesGoWithThePlayerList) {
         {"shutdown",
          [] {
              int step = 0;
-             for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, NetShutdownLimitMs) == 0;
+             for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, kNetShutdownLimitMs) == 0;
                   ++i) {
              }
          }},
         {"created again",
-         [] { DP_Create(GameSession, false, NetGameSessionKey, 1, u"Bob", 1, 0); }},
+         [] { DP_Create(GameSession, false, kNetGameSessionKey, 1, u"Bob", 1, 0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,7 +376,7 @@ TEST_F(GameMessages, SlotTablesGoWithThePlayerList) {
         EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
         EXPECT_EQ(PlayerLeftPending.load(), 0);
         int step = 0;
-        for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, NetShutdownLimitMs) == 0; ++i) {
+        for (int i = 0; i < 10 && DP_Shutdown(GameSession, step, kNetShutdownLimitMs) == 0; ++i) {
         }
         ResetNetFixture();
     }

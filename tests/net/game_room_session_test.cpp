@@ -57,7 +57,7 @@ protected:
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ClientSaw.clear();
-        ASSERT_EQ(DP_Create(*host, true, NetGameSessionKey, 4, u"Host", 1, 0), 0);
+        ASSERT_EQ(DP_Create(*host, true, kNetGameSessionKey, 4, u"Host", 1, 0), 0);
         ASSERT_EQ(DP_Conect(*host, u"Room", u""), 0);
         Run(20);
         ASSERT_EQ(host->state.load(), 0);
@@ -65,7 +65,7 @@ protected:
     void TearDown() override {
         for (NetSession* s : {client.get(), host.get()}) {
             int st = 0;
-            for (int i = 0; i < 10000 && DP_Shutdown(*s, st, NetShutdownLimitMs) == 0; ++i)
+            for (int i = 0; i < 10000 && DP_Shutdown(*s, st, kNetShutdownLimitMs) == 0; ++i)
                 Run(kStepMs);
         }
         ResetDialogManagerState();
@@ -92,7 +92,7 @@ protected:
         ASSERT_EQ(step, 3);
     }
     void Join(const char16_t* name, int latencyMs = 0) {
-        ASSERT_EQ(DP_Create(*client, false, NetGameSessionKey, 1, name, 1, 0), 0);
+        ASSERT_EQ(DP_Create(*client, false, kNetGameSessionKey, 1, name, 1, 0), 0);
         DP_SetHandler(*client, RecordClient);
         if (latencyMs) sys::NetNullSetLatency(client->client, latencyMs);
         ASSERT_EQ(DP_EnumHosts(*client, "", false, 1, client->hosts, client->asyncHandle,
@@ -160,7 +160,7 @@ TEST_F(RoomOnSessions, AJoinerIsAnnouncedItsChatRelayedAndItsPingAnswered) {
     EXPECT_EQ(lines.back(), "line 98");
     // The client leaves: the list goes out again and the room says so.
     int st = 0;
-    while (DP_Shutdown(*client, st, NetShutdownLimitMs) == 0) Run(kStepMs);
+    while (DP_Shutdown(*client, st, kNetShutdownLimitMs) == 0) Run(kStepMs);
     Run(200);
     EXPECT_EQ(ChatLines().back(), "Ann left");
 }

@@ -34,7 +34,7 @@ int Record(NetSession&, int size, const void* data, NetPlayer* to, void*, uint32
 }
 
 std::vector<uint8_t> Bytes(uint8_t type, const char* text) {
-    uint8_t out[LobbyMessageBytes];
+    uint8_t out[kLobbyMessageBytes];
     const size_t n = EncodeLobbyMessage(MakeLobbyMessage(type, text), out, sizeof out);
     return {out, out + n};
 }
@@ -135,7 +135,7 @@ TEST_F(GameRoom, AClientSeesItsLineOnlyOnRelayAndStartsOnTheHostsWord) {
     EXPECT_EQ(rows[1].columns[0], "Host");
     EXPECT_EQ(rows[1].image, kListIconUser);
     Receive(LM_START, "", nullptr);
-    EXPECT_EQ(GameRoomStep(session, 0, &step), RoomStarted);
+    EXPECT_EQ(GameRoomStep(session, 0, &step), kRoomStarted);
     EXPECT_EQ(step, -1);
     EXPECT_EQ(Dialogs.windows[DialogLocalChat], 0u);
     EXPECT_NE(session.callback.load(), &GameRoomHandler);
@@ -164,7 +164,7 @@ TEST_F(GameRoom, JoinsAreAnnouncedAndStartGameNeedsAPlayer) {
     EXPECT_EQ(Outbox.front().m.type, LM_LIST_CLEAR);
     EXPECT_STREQ(Outbox.back().m.text.data(), "Ann left");
     DialogTestPress(DialogLocalChat, kStartGameButton);
-    EXPECT_EQ(GameRoomStep(session, 0, &step), RoomStarted);
+    EXPECT_EQ(GameRoomStep(session, 0, &step), kRoomStarted);
     EXPECT_EQ(Outbox.back().m.type, LM_START);
     EXPECT_EQ(ann.joined, 0);
     EXPECT_EQ(session.started.load(), 1);
@@ -175,7 +175,7 @@ TEST_F(GameRoom, BadMessagesAreIgnoredAndTheEndsAreReported) {
     Enter();
     const uint8_t shortMsg[] = {LM_CHAT, 0, 0};
     GameRoomHandler(NetEventReceive, sizeof shortMsg, shortMsg, &ann, &session);
-    std::vector<uint8_t> longMsg(LobbyMessageBytes + 10, 'x');
+    std::vector<uint8_t> longMsg(kLobbyMessageBytes + 10, 'x');
     longMsg[0] = LM_CHAT;
     GameRoomHandler(NetEventReceive, static_cast<int>(longMsg.size()), longMsg.data(), &ann,
                     &session);
@@ -189,14 +189,14 @@ TEST_F(GameRoom, BadMessagesAreIgnoredAndTheEndsAreReported) {
     session.user = reinterpret_cast<void*>(static_cast<intptr_t>(DialogLocalChat));
     // The dialog closed: -3; the connection lost: -1; no dialog: -2.
     DialogTestPress(DialogLocalChat, kDialogButtonCancel);
-    EXPECT_EQ(GameRoomStep(session, 0, &step), RoomClosed);
+    EXPECT_EQ(GameRoomStep(session, 0, &step), kRoomClosed);
     step = 0;
     session.state = -1;
-    EXPECT_EQ(GameRoomStep(session, 0, &step), RoomConnectionLost);
+    EXPECT_EQ(GameRoomStep(session, 0, &step), kRoomConnectionLost);
     session.state = 0;
     step = 0;
     DialogTestFailNextOpen(DialogLocalChat);
-    EXPECT_EQ(GameRoomStep(session, 0, &step), RoomNoDialog);
+    EXPECT_EQ(GameRoomStep(session, 0, &step), kRoomNoDialog);
 }
 
 }  // namespace

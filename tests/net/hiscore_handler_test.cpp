@@ -28,12 +28,12 @@ std::vector<uint8_t> Message(uint8_t type, size_t size) {
 
 // A reply whose every table byte is 'n' (names without terminators) and whose first score is
 // score.
-std::vector<uint8_t> Tables(int32_t score, size_t size = HiscoreTablesBytes) {
+std::vector<uint8_t> Tables(int32_t score, size_t size = kHiscoreTablesBytes) {
     std::vector<uint8_t> m = Message(LM_HS_TABLES, size);
-    for (size_t i = HiscoreTablesOffset; i < m.size(); ++i) m[i] = 'n';
-    if (m.size() >= static_cast<size_t>(HiscoreTablesOffset) + 4)
+    for (size_t i = kHiscoreTablesOffset; i < m.size(); ++i) m[i] = 'n';
+    if (m.size() >= static_cast<size_t>(kHiscoreTablesOffset) + 4)
         for (int k = 0; k < 4; ++k)
-            m[HiscoreTablesOffset + k] =
+            m[kHiscoreTablesOffset + k] =
                 static_cast<uint8_t>(static_cast<uint32_t>(score) >> (8 * k));
     return m;
 }
@@ -96,10 +96,10 @@ TEST_F(HiscoreHandlerTest, TablesAreTakenOnlyAtTheirLengthAndWhileTheWindowIsOpe
     } cases[] = {
         {"748 bytes while open", true, Tables(4321), true},
         {"748 bytes before the window opened", false, Tables(4321), false},
-        {"one byte short", true, Tables(4321, HiscoreTablesBytes - 1), false},
-        {"one byte long", true, Tables(4321, HiscoreTablesBytes + 1), false},
-        {"a lobby message's size", true, Tables(4321, LobbyMessageBytes), false},
-        {"another type at 748 bytes", true, Message(LM_HS_DONE, HiscoreTablesBytes), false},
+        {"one byte short", true, Tables(4321, kHiscoreTablesBytes - 1), false},
+        {"one byte long", true, Tables(4321, kHiscoreTablesBytes + 1), false},
+        {"a lobby message's size", true, Tables(4321, kLobbyMessageBytes), false},
+        {"another type at 748 bytes", true, Message(LM_HS_DONE, kHiscoreTablesBytes), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

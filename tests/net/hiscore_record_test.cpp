@@ -19,7 +19,7 @@ std::string Padded(const std::string& text, size_t width) {
 
 std::string Record(const char* name, const char* city, const char* email, const char* nameA,
                    int levelA, int scoreA, const char* nameB, int levelB, int scoreB) {
-    char out[LobbyMessageTextSize];
+    char out[kLobbyMessageTextSize];
     const int n = BuildScoreRecord(out, sizeof out, name, city, email, nameA, levelA, scoreA, nameB,
                                    levelB, scoreB);
     EXPECT_EQ(n, static_cast<int>(std::string(out).size()));
@@ -71,10 +71,10 @@ TEST(HiscoreRecord, ASmallBufferIsFilledAndTerminated) {
     EXPECT_EQ(n, 19);
     EXPECT_EQ(std::string(out), Padded("Ann", 19));
     // The longest record still fits the message's text.
-    char full[LobbyMessageTextSize];
+    char full[kLobbyMessageTextSize];
     EXPECT_LT(BuildScoreRecord(full, sizeof full, "", "", "", "", INT32_MIN, INT32_MIN, "",
                                INT32_MIN, INT32_MIN),
-              LobbyMessageTextChars);
+              kLobbyMessageTextChars);
 }
 
 TEST(HiscoreChecksum, EachCharacterCountsAsASignedByteWithTheAddend) {
@@ -87,8 +87,8 @@ TEST(HiscoreChecksum, EachCharacterCountsAsASignedByteWithTheAddend) {
     } cases[] = {
         {"empty record", "", 1000, 0, "0"},
         {"ascii, addend 0", "AB", 0, 65 + 66, "131"},
-        {"ascii, the default addend", "AB", HiscoreChecksumAddend,
-         65 + 66 + 2 * HiscoreChecksumAddend, nullptr},
+        {"ascii, the default addend", "AB", kHiscoreChecksumAddend,
+         65 + 66 + 2 * kHiscoreChecksumAddend, nullptr},
         {"another addend", "AB 1", 7, 65 + 66 + 32 + 49 + 4 * 7, "240"},
         {"bytes above 127 count negative", "\xE9\xFF", 0, -23 - 1, "-24"},
         {"a negative total prints with its sign", "\x80\x80\x80", 0, -384, "-384"},
@@ -116,11 +116,11 @@ TEST(HiscoreAddend, TheProfilesValueOverridesTheDefaultOnlyWhenItIsFourBytes) {
         std::vector<uint8_t> value;  // empty: no value
         int32_t expected;
     } cases[] = {
-        {"no value", {}, HiscoreChecksumAddend},
+        {"no value", {}, kHiscoreChecksumAddend},
         {"four bytes, little-endian", {0x39, 0x30, 0, 0}, 12345},
         {"negative", {0xFF, 0xFF, 0xFF, 0xFF}, -1},
-        {"too short", {1, 2}, HiscoreChecksumAddend},
-        {"too long", {1, 2, 3, 4, 5}, HiscoreChecksumAddend},
+        {"too short", {1, 2}, kHiscoreChecksumAddend},
+        {"too long", {1, 2, 3, 4, 5}, kHiscoreChecksumAddend},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,7 +135,7 @@ TEST(HiscoreAddend, TheProfilesValueOverridesTheDefaultOnlyWhenItIsFourBytes) {
         EXPECT_FALSE(ProfileRegistry.unread & UnreadServer);
     }
     ResetProfileStore();
-    EXPECT_EQ(HiscoreAddend(), HiscoreChecksumAddend);
+    EXPECT_EQ(HiscoreAddend(), kHiscoreChecksumAddend);
 }
 
 }  // namespace

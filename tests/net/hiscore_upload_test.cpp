@@ -92,7 +92,7 @@ protected:
         sys::ProfileSetString(&values, kProfileServerValue, ServerAddress);
         ReadSettingsValues(values);
     }
-    void StartFake(HiscoreScenario scenario, int32_t addend = HiscoreChecksumAddend) {
+    void StartFake(HiscoreScenario scenario, int32_t addend = kHiscoreChecksumAddend) {
         fake = std::make_unique<FakeHiscoreServer>(scenario, addend);
         ASSERT_EQ(fake->Start(kServerPort), 0);
     }
@@ -146,7 +146,7 @@ protected:
     }
 
     std::string ExpectedRecord() const {
-        char r[LobbyMessageTextSize];
+        char r[kLobbyMessageTextSize];
         BuildScoreRecord(r, sizeof r, name, city, email, "ANN", 3, scoreA, "BOB", 4, scoreB);
         return r;
     }
@@ -166,7 +166,7 @@ TEST_F(HiscoreUpload, TheWholeExchangeFillsTheWorldTablesWithTheEditedTexts) {
         }
         ConfirmEverything(ms);
     });
-    EXPECT_EQ(o.result, UploadDone);
+    EXPECT_EQ(o.result, kUploadDone);
     EXPECT_TRUE(formSeen);
     EXPECT_STREQ(name, "Annie");
     EXPECT_STREQ(city, "Bergen");
@@ -195,7 +195,7 @@ TEST_F(HiscoreUpload, AChecksumWithAnotherAddendIsRefusedAndTheTablesStay) {
     StartFake(HiscoreScenario::Ordinary, kAddend);  // the profile keeps the default
     Message seen;
     const Outcome o = Upload(ConfirmAndWatch(&seen));
-    EXPECT_EQ(o.result, UploadFailed);
+    EXPECT_EQ(o.result, kUploadFailed);
     EXPECT_FALSE(fake->ChecksumMatched());
     EXPECT_TRUE(seen.shown);
     EXPECT_EQ(seen.text, S(148));
@@ -210,7 +210,7 @@ TEST_F(HiscoreUpload, BothEntriesSubmittedSkipTheFormAndSendZeros) {
         formSeen = formSeen || Dialogs.windows[DialogHiScoreSend] != 0;
         ConfirmEverything(ms);
     });
-    EXPECT_EQ(o.result, UploadDone);
+    EXPECT_EQ(o.result, kUploadDone);
     EXPECT_FALSE(formSeen);
     const std::string record = fake->Record();
     ASSERT_GE(record.size(), 8u);
@@ -226,7 +226,7 @@ TEST_F(HiscoreUpload, ACancelledFormEndsWithoutAMessageOrAConnection) {
         if (Dialogs.windows[DialogHiScoreSend])
             DialogTestPress(DialogHiScoreSend, kDialogButtonCancel);
     });
-    EXPECT_EQ(o.result, UploadFailed);
+    EXPECT_EQ(o.result, kUploadFailed);
     EXPECT_FALSE(messageSeen);
     EXPECT_TRUE(fake->Received().empty());
     EXPECT_FALSE(SessionLive());
@@ -234,7 +234,7 @@ TEST_F(HiscoreUpload, ACancelledFormEndsWithoutAMessageOrAConnection) {
     EXPECT_TRUE(DialogTestOpenSlots().empty());
     // The form that could not open: the same end.
     DialogTestFailNextOpen(DialogHiScoreSend);
-    EXPECT_EQ(Upload(ConfirmEverything).result, UploadFailed);
+    EXPECT_EQ(Upload(ConfirmEverything).result, kUploadFailed);
     EXPECT_TRUE(fake->Received().empty());
 }
 
@@ -258,7 +258,7 @@ TEST_F(HiscoreUpload, EveryFailureShowsItsMessageAndLeavesTheTables) {
         if (k.server) StartFake(k.scenario);
         Message seen;
         const Outcome o = Upload(ConfirmAndWatch(&seen));
-        EXPECT_EQ(o.result, UploadFailed);
+        EXPECT_EQ(o.result, kUploadFailed);
         EXPECT_TRUE(seen.shown);
         EXPECT_EQ(seen.title, S(150));
         EXPECT_EQ(seen.text, S(k.text));
@@ -284,7 +284,7 @@ TEST_F(HiscoreUpload, TheConnectingDialogClosedByThePlayerEndsTheWait) {
             DialogTestPress(DialogConnecting, kDialogButtonCancel);
         ConfirmAndWatch (&seen)(ms);
     });
-    EXPECT_EQ(o.result, UploadFailed);
+    EXPECT_EQ(o.result, kUploadFailed);
     EXPECT_LT(o.ms, 20000);
     EXPECT_EQ(seen.text, S(148));
 }
@@ -298,10 +298,10 @@ TEST_F(HiscoreUpload, TheServersOddAnswers) {
         int maxMs;
     } cases[] = {
         // DONE some frames after the tables: the wait for it succeeds.
-        {"DONE a few frames later", HiscoreScenario::DoneLater, UploadDone, true, 15000},
+        {"DONE a few frames later", HiscoreScenario::DoneLater, kUploadDone, true, 15000},
         // DONE without (acceptable) tables ends as a success, by the limit, with nothing taken.
-        {"tables of another length", HiscoreScenario::OtherLength, UploadDone, false, 80000},
-        {"DONE without tables", HiscoreScenario::DoneWithoutTables, UploadDone, false, 80000},
+        {"tables of another length", HiscoreScenario::OtherLength, kUploadDone, false, 80000},
+        {"DONE without tables", HiscoreScenario::DoneWithoutTables, kUploadDone, false, 80000},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -323,7 +323,7 @@ TEST_F(HiscoreUpload, TheServersOddAnswers) {
 
 TEST_F(HiscoreUpload, NamesWithoutATerminatorAreCutToFifteen) {
     StartFake(HiscoreScenario::Unterminated);
-    EXPECT_EQ(Upload(ConfirmEverything).result, UploadDone);
+    EXPECT_EQ(Upload(ConfirmEverything).result, kUploadDone);
     for (const HighScoreTable* t : {&tableC, &tableD})
         for (int i = 0; i < kHighScoreEntryCount; ++i) {
             SCOPED_TRACE(i);
@@ -344,7 +344,7 @@ TEST_F(HiscoreUpload, TablesAfterTheTimeOutAreNeverWritten) {
         if (shownAt >= 0 && ms > shownAt + 10000 && Dialogs.windows[DialogMessage])
             DialogTestPress(DialogMessage, kDialogButtonCancel);
     });
-    EXPECT_EQ(o.result, UploadFailed);
+    EXPECT_EQ(o.result, kUploadFailed);
     EXPECT_EQ(fake->TablesSent(), 1);
     EXPECT_FALSE(HiscoreTablesArrived());
     EXPECT_TRUE(TablesUntouched());

@@ -56,15 +56,15 @@ protected:
     void Begin(LobbyScenario scenario, bool host) {
         fake = std::make_unique<fakes::FakeLobbyServer>(scenario);
         ASSERT_EQ(fake->Start(kServerPort), 0);
-        ASSERT_TRUE(fakes::ConnectClient(*lobby, NetServerSessionKey, kServerPort, u"Ann"));
+        ASSERT_TRUE(fakes::ConnectClient(*lobby, kNetServerSessionKey, kServerPort, u"Ann"));
         for (uint8_t type : {LM_LOGIN, LM_AFTER_LOGIN_1, LM_AFTER_LOGIN_2})
             SendLobbyMessage(*lobby, MakeLobbyMessage(type, ""), nullptr);
         if (host) {
-            ASSERT_EQ(DP_Create(*game, true, NetGameSessionKey, 4, u"Ann", 1, 0), 0);
+            ASSERT_EQ(DP_Create(*game, true, kNetGameSessionKey, 4, u"Ann", 1, 0), 0);
             ASSERT_EQ(DP_Conect(*game, u"Ann's game", u""), 0);
             DP_SetClosed(*game, false);
         } else {
-            ASSERT_EQ(DP_Create(*game, false, NetGameSessionKey, 1, u"Ann", 1, 0), 0);
+            ASSERT_EQ(DP_Create(*game, false, kNetGameSessionKey, 1, u"Ann", 1, 0), 0);
         }
         fakes::Pump(50, [this] { fake->Step(); });
     }
@@ -90,7 +90,7 @@ TEST_F(Listing, AHostProbedWithinTheLimitIsListed) {
     EXPECT_EQ(game->callback.load(), &ProbeWatchHandler);
     Run(1000);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(result, ListingDone);
+    EXPECT_EQ(result, kListingDone);
     EXPECT_EQ(fake->Count(LM_LIST_GAME), 1);
     EXPECT_EQ(fake->Games(), std::vector<std::string>{"qf2:/hostname=127.0.0.1;port=" +
                                                       std::to_string(kGamePorts)});
@@ -110,7 +110,7 @@ TEST_F(Listing, NoProbeOrAClosedDialogUnlistsShowsTheMessageAndGivesMinusTwo) {
             DialogTestCloseBox(DialogConnecting);
             Run(20);
         } else {
-            Run(ListingProbeWaitMs - 500);
+            Run(kListingProbeWaitMs - 500);
             EXPECT_FALSE(ended);
             EXPECT_NE(Dialogs.windows[DialogConnecting], 0u);
             Run(600);
@@ -124,7 +124,7 @@ TEST_F(Listing, NoProbeOrAClosedDialogUnlistsShowsTheMessageAndGivesMinusTwo) {
         DialogTestPress(DialogMessage, kDialogButtonCancel);
         Run(20);
         EXPECT_TRUE(ended);
-        EXPECT_EQ(result, ListingUnreachable);
+        EXPECT_EQ(result, kListingUnreachable);
         EXPECT_NE(game->callback.load(), &ProbeWatchHandler);
         for (NetSession* s : {game.get(), lobby.get()}) fakes::ShutdownSession(*s);
         while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
@@ -135,7 +135,7 @@ TEST_F(Listing, AClientReportsThatItJoined) {
     Begin(LobbyScenario::Ordinary, false);
     Run(fakes::NullFrameMs);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(result, ListingDone);
+    EXPECT_EQ(result, kListingDone);
     Run(100);
     EXPECT_EQ(fake->Count(LM_JOINED_GAME), 1);
     EXPECT_EQ(fake->Count(LM_LIST_GAME), 0);
@@ -166,7 +166,7 @@ TEST_F(Listing, OnlyTheKeyMinusOneQuerySetsProbed) {
     ProbeWatchHandler(NetEventProbeQuery, 4, minusOne, nullptr, game.get());
     Run(fakes::NullFrameMs);
     EXPECT_TRUE(ended);
-    EXPECT_EQ(result, ListingDone);
+    EXPECT_EQ(result, kListingDone);
 }
 
 TEST_F(Listing, AMessageThatCannotOpenEndsAtOnce) {
@@ -178,7 +178,7 @@ TEST_F(Listing, AMessageThatCannotOpenEndsAtOnce) {
     DialogTestFailNextOpen(DialogMessage);
     Run(fakes::NullFrameMs);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(result, ListingUnreachable);
+    EXPECT_EQ(result, kListingUnreachable);
     Run(100);
     EXPECT_EQ(fake->Count(LM_UNLIST_GAME), 1);
 }

@@ -36,14 +36,14 @@ protected:
 
 TEST_F(LobbyMessageTest, EncodeSendsOnlyTheUsedPartLittleEndian) {
     const LobbyMessage m = MakeLobbyMessage(LM_LIST_ENTRY, "Ann", 0x01020304);
-    uint8_t out[LobbyMessageBytes];
+    uint8_t out[kLobbyMessageBytes];
     ASSERT_EQ(EncodeLobbyMessage(m, out, sizeof out), 12u);
     const uint8_t expected[] = {4, 0, 0, 0, 4, 3, 2, 1, 'A', 'n', 'n', 0};
     EXPECT_EQ(std::memcmp(out, expected, sizeof expected), 0);
     EXPECT_EQ(EncodeLobbyMessage(m, out, 11), 0u);
     // A text is cut to what the record holds.
     const LobbyMessage longest = MakeLobbyMessage(LM_CHAT, std::string(400, 'x').c_str());
-    EXPECT_EQ(LobbyMessageLength(longest), LobbyMessageBytes);
+    EXPECT_EQ(LobbyMessageLength(longest), kLobbyMessageBytes);
 }
 
 TEST_F(LobbyMessageTest, DecodeIsBoundedByTheMessageAndTheRecord) {
@@ -54,9 +54,9 @@ TEST_F(LobbyMessageTest, DecodeIsBoundedByTheMessageAndTheRecord) {
         std::string text;
     };
     std::vector<uint8_t> unterminated = {2, 0, 0, 0, 0, 0, 0, 0, 'h', 'i'};
-    std::vector<uint8_t> full(LobbyMessageBytes, 'y');
+    std::vector<uint8_t> full(kLobbyMessageBytes, 'y');
     full[0] = LM_CHAT;
-    std::vector<uint8_t> over(LobbyMessageBytes + 1, 'z');
+    std::vector<uint8_t> over(kLobbyMessageBytes + 1, 'z');
     const Case cases[] = {
         {"no param", {LM_PING, 0, 0, 0, 0, 0, 0}, false, ""},
         {"header only", {LM_PING, 0, 0, 0, 0, 0, 0, 0}, true, ""},
@@ -78,7 +78,7 @@ TEST_F(LobbyMessageTest, DecodeIsBoundedByTheMessageAndTheRecord) {
 TEST_F(LobbyMessageTest, JoinTextPadsTheVersionTo51Characters) {
     std::strcpy(VersionTag, "QF2 1.0");
     std::strcpy(LanguageTag, "EN");
-    char text[NetTextSlots];
+    char text[kNetTextSlots];
     BuildJoinText(text, sizeof text);
     EXPECT_EQ(std::string(text), "QF2 1.0" + std::string(51 - 7, ' ') + "EN");
     std::memset(VersionTag, 'v', sizeof VersionTag);  // unterminated: read within its field
@@ -98,7 +98,7 @@ TEST_F(LobbyMessageTest, APingIsAnsweredWithANineBytePongToTheSender) {
     ASSERT_EQ(Outbox.size(), 1u);
     EXPECT_EQ(Outbox[0].bytes, std::vector<uint8_t>(pong, pong + sizeof pong));
     EXPECT_EQ(Outbox[0].to, &peer);
-    EXPECT_EQ(Outbox[0].flags, NetSendGuaranteedNoLoopback);
+    EXPECT_EQ(Outbox[0].flags, kNetSendGuaranteedNoLoopback);
     EXPECT_EQ(HandlePing(NetEventReceive, sizeof pong, pong, &peer, &s), 1);
     EXPECT_EQ(HandlePing(NetEventReceive, sizeof chat, chat, &peer, &s), 0);
     EXPECT_EQ(HandlePing(NetEventPlayerLeft, sizeof ping, ping, &peer, &s), 0);

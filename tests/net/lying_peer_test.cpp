@@ -104,7 +104,7 @@ protected:
         SettingsAcked = 0;
         SinglePlayerFlag = 0;
         AppState = kStatePlaying;
-        ClientPlayStatus = StatusPlaying;
+        ClientPlayStatus = kStatusPlaying;
         Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;
     }
     void TearDown() override {
@@ -151,7 +151,7 @@ protected:
     void ShutDownGameSession() {
         const auto start = Clock::now();
         int step = 0;
-        while (DP_Shutdown(GameSession, step, NetShutdownLimitMs) == 0) {
+        while (DP_Shutdown(GameSession, step, kNetShutdownLimitMs) == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
             sys::AdvanceManualClockMs(kFrameMs);
         }
@@ -204,7 +204,7 @@ protected:
 
 TEST_P(LyingPeer, AgainstTheHost) {
     const Vanish how = GetParam();
-    ASSERT_EQ(DP_Create(GameSession, true, NetGameSessionKey, 4, u"Host", 1, 0), 0);
+    ASSERT_EQ(DP_Create(GameSession, true, kNetGameSessionKey, 4, u"Host", 1, 0), 0);
     ASSERT_EQ(DP_Conect(GameSession, u"Room", u""), 0);
     DP_SetClosed(GameSession, false);
     const uint16_t port = sys::NetHostPort(GameSession.server);
@@ -220,7 +220,7 @@ TEST_P(LyingPeer, AgainstTheHost) {
     ASSERT_TRUE(net.Wait([&] { return peer.Count(sys::NetMsgId::EnumHostsResponse) > 0; }, 3000));
     const nettest::Event found = peer.Of(sys::NetMsgId::EnumHostsResponse)[0];
     NetConnectData cd;
-    cd.sessionKey = NetGameSessionKey;
+    cd.sessionKey = kNetGameSessionKey;
     std::copy_n(u"Liar", 4, cd.name.begin());
     const auto connect = EncodeConnectData(cd);
     ASSERT_EQ(sys::NetConnect(endpoint, found.desc, found.sender, {}, connect.data(),
@@ -247,7 +247,7 @@ TEST_P(LyingPeer, AgainstTheHost) {
     // Dropped at the miss limit (or gone with its link), and unpaused either way.
     const int vanishedAt = frame;
     EXPECT_TRUE(StepUntil([] { return PlayerSlotActive[0] == 0; }));
-    EXPECT_LE(frame - vanishedAt, (StatusMissLimit + 1) * kPingFrames);
+    EXPECT_LE(frame - vanishedAt, (kStatusMissLimit + 1) * kPingFrames);
     EXPECT_TRUE(StepUntil([] { return PlayerPaused[0] == 0 && WorldFrozen.load() == 0; }));
     EXPECT_EQ(PlayerPaused[1], 0);
     EXPECT_LT(longestStep, kStepLimit);
@@ -271,12 +271,12 @@ TEST_P(LyingPeer, AgainstAClient) {
     int step = 0;
     int r = 0;
     while (step != -1 && InTime()) {
-        r = ConnectStep(GameSession, false, NetGameSessionKey, -1, "", "Bob", "", "", "",
+        r = ConnectStep(GameSession, false, kNetGameSessionKey, -1, "", "Bob", "", "", "",
                         address.c_str(), false, 1, false, &step, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
         sys::AdvanceManualClockMs(kFrameMs);
     }
-    ASSERT_EQ(r, ConnectDone);
+    ASSERT_EQ(r, kConnectDone);
     ASSERT_TRUE(net.Wait([&] { return peer.Count(sys::NetMsgId::CreatePlayer) > 1; }, 3000));
     sys::NetPlayerId client = 0;
     for (const nettest::Event& e : peer.Of(sys::NetMsgId::CreatePlayer))
@@ -287,7 +287,7 @@ TEST_P(LyingPeer, AgainstAClient) {
     LocalPlayerSlot = 0;
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
-    AnswerAs(StatusHostSlot, client);
+    AnswerAs(kStatusHostSlot, client);
     ASSERT_TRUE(StepUntil([&] { return frame > 3 * kPingFrames; }));
     EXPECT_EQ(MissedStatusReplies[3], 0);
     EXPECT_NE(AppState, kStateGameOver);
@@ -305,7 +305,7 @@ TEST_P(LyingPeer, AgainstAClient) {
             Send(Status(iStatusReply, 2, frame, 1), client);
         return AppState == kStateGameOver;
     }));
-    EXPECT_LE(frame - vanishedAt, (StatusMissLimit + 1) * kPingFrames);
+    EXPECT_LE(frame - vanishedAt, (kStatusMissLimit + 1) * kPingFrames);
     EXPECT_LT(longestStep, kStepLimit);
 }
 

@@ -109,7 +109,7 @@ TEST_F(InternetMenu, AHostGoesFromTheLobbyThroughTheListingToTheRoom) {
 }
 
 TEST_F(InternetMenu, AClientJoinsAListedGameFromTheLobbyAndReachesItsRoom) {
-    ASSERT_EQ(DP_Create(*other, true, NetGameSessionKey, 4, u"Bob", 1, 0), 0);
+    ASSERT_EQ(DP_Create(*other, true, kNetGameSessionKey, 4, u"Bob", 1, 0), 0);
     PackedSessionName name;
     PackSessionName(name, "Bob's game", "Bob", "1", "0");
     ASSERT_EQ(DP_Conect(*other, name.data(), u""), 0);

@@ -92,9 +92,9 @@ class NetworkMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[NetErrorString].data(), "No connection",
+        NetStrCopy(LanguageStringTable[kNetErrorString].data(), "No connection",
                    kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[NetTooSlowString].data(), "Too slow", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[kNetTooSlowString].data(), "Too slow", kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetNetworkMenuState();
@@ -196,7 +196,7 @@ TEST_F(NetworkMenu, EachStateLeadsByItsStepMachinesResult) {
         const bool shown = DialogExists(Dialogs.windows[DialogMessage]);
         EXPECT_EQ(shown, c.error != nullptr);
         if (c.error) {
-            EXPECT_EQ(DialogTestTitle(DialogMessage), NetErrorCaption);
+            EXPECT_EQ(DialogTestTitle(DialogMessage), kNetErrorCaption);
             EXPECT_EQ(DialogTestControl(DialogMessage, kConnectingText).text, c.error);
             EXPECT_EQ(NetMenuNextState(), c.remembered);
         }
@@ -289,7 +289,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         SinglePlayerFlag = 0;
         UpdateNetworkMenu();
         EXPECT_EQ(NetworkMenuState, 9);
-        for (int frame = 1; frame <= NetMenuBackFrames; ++frame) UpdateNetworkMenu();
+        for (int frame = 1; frame <= kNetMenuBackFrames; ++frame) UpdateNetworkMenu();
         EXPECT_EQ(NetworkMenuState, 9);
         EXPECT_TRUE(MenuReopens.empty());
         UpdateNetworkMenu();
@@ -354,7 +354,7 @@ TEST_F(NetworkMenu, AClientsEscapeTakesEffectOnlyInARoundFrame) {
     GameSession.state = 1;
     NetIsClient = 1;
     NetworkMenuState = 6;
-    for (int frame = 1; frame <= HandshakeRoundFrames; ++frame) {
+    for (int frame = 1; frame <= kHandshakeRoundFrames; ++frame) {
         PressEscape();
         UpdateNetworkMenu();
         ASSERT_EQ(NetworkMenuState, 6) << frame;
@@ -370,7 +370,7 @@ TEST_F(NetworkMenu, AClientWithoutSettingsGivesUpAfterSixRounds) {
     GameSession.state = 1;
     NetIsClient = 1;
     NetworkMenuState = 6;
-    const int frames = (HandshakeRoundFrames + 1) * (HandshakeClientRounds + 1);
+    const int frames = (kHandshakeRoundFrames + 1) * (kHandshakeClientRounds + 1);
     for (int frame = 1; frame < frames; ++frame) {
         UpdateNetworkMenu();
         ASSERT_EQ(NetworkMenuState, 6) << frame;

@@ -45,7 +45,7 @@ int CountEvents(int event, NetSession* session = nullptr) {
     return n;
 }
 
-std::u16string Name(const char16_t* slots, size_t max = NetTextSlots) {
+std::u16string Name(const char16_t* slots, size_t max = kNetTextSlots) {
     return std::u16string(slots, NetStrLength(slots, max));
 }
 
@@ -80,7 +80,7 @@ protected:
         sys::NetNullPump();
     }
 
-    static int Shutdown(NetSession& s, int limit = NetShutdownLimitMs) {
+    static int Shutdown(NetSession& s, int limit = kNetShutdownLimitMs) {
         int step = 0;
         int calls = 0;
         while (DP_Shutdown(s, step, limit) == 0) {
@@ -96,7 +96,7 @@ protected:
     }
 
     void Host(const char16_t* name = u"Ann", int limit = 4, const char16_t* password = u"") {
-        ASSERT_EQ(DP_Create(*host, true, NetGameSessionKey, limit, name, 1, 0), 0);
+        ASSERT_EQ(DP_Create(*host, true, kNetGameSessionKey, limit, name, 1, 0), 0);
         DP_SetHandler(*host, Record);
         ASSERT_EQ(DP_Conect(*host, u"Room", password), 0);
         DP_SetClosed(*host, false);
@@ -104,10 +104,10 @@ protected:
 
     // A client that found the host and connected; the state tells how it went.
     // connectKey: the key the connect data carries (the enumeration uses the game's).
-    NetSession& Join(const char16_t* name, uint32_t connectKey = NetGameSessionKey) {
+    NetSession& Join(const char16_t* name, uint32_t connectKey = kNetGameSessionKey) {
         clients.push_back(std::make_unique<NetSession>());
         NetSession& c = *clients.back();
-        EXPECT_EQ(DP_Create(c, false, NetGameSessionKey, 1, name, 1, 0), 0);
+        EXPECT_EQ(DP_Create(c, false, kNetGameSessionKey, 1, name, 1, 0), 0);
         DP_SetHandler(c, Record);
         EXPECT_EQ(DP_EnumHosts(c, "", false, 1, c.hosts, c.asyncHandle, 200), 0);
         Run(400);
@@ -137,14 +137,14 @@ protected:
 TEST_F(SessionLayer, CreateCutsTheOwnNameAndRefusesIpx) {
     ASSERT_EQ(DP_Create(*host, false, 7, 1, u"Abcdefghijklmn", 1, 0), 0);
     EXPECT_EQ(Name(host->ownName.data()), u"Abcdefghij");
-    EXPECT_EQ(Name(host->connectData.name.data(), NetPlayerNameSlots), u"Abcdefghij");
+    EXPECT_EQ(Name(host->connectData.name.data(), kNetPlayerNameSlots), u"Abcdefghij");
     EXPECT_EQ(host->connectData.sessionKey, 7u);
     EXPECT_EQ(host->state.load(), -1);
     // Again on a live session: the old endpoint goes first, then the record is cleared.
     EXPECT_EQ(DP_Create(*host, true, 0, 4, u"Ann", 1, 0), 0);
     EXPECT_TRUE(host->closed.load());
     NetSession ipx;
-    EXPECT_EQ(DP_Create(ipx, false, 0, 1, u"Bob", NetProviderIpx, 0), -1);
+    EXPECT_EQ(DP_Create(ipx, false, 0, 1, u"Bob", kNetProviderIpx, 0), -1);
     EXPECT_FALSE(ipx.initialised.load());
 }
 
@@ -267,9 +267,10 @@ TEST_F(SessionLayer, EndReasons) {
     EXPECT_EQ(CountEvents(NetEventSessionEnded, &slow), 1);
     EXPECT_EQ(DP_Lock(slow, true), -1);  // no callback runs after the end
     EXPECT_EQ(
-        DP_Send(slow, 1, "x", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), -1);
+        DP_Send(slow, 1, "x", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs),
+        -1);
     // A wrong key is refused: the connection fails.
-    NetSession& wrong = Join(u"Key", NetServerSessionKey);
+    NetSession& wrong = Join(u"Key", kNetServerSessionKey);
     EXPECT_EQ(wrong.state.load(), -2);
     EXPECT_EQ(wrong.endReason.load(), NetEndConnectFailed);
     // The host quits.
@@ -287,9 +288,9 @@ TEST_F(SessionLayer, ResponsesUpdateTheirEntryAndOldEntriesExpire) {
     Host();
     clients.push_back(std::make_unique<NetSession>());
     NetSession& c = *clients.back();
-    ASSERT_EQ(DP_Create(c, false, NetGameSessionKey, 1, u"Eve", 1, 0), 0);
+    ASSERT_EQ(DP_Create(c, false, kNetGameSessionKey, 1, u"Eve", 1, 0), 0);
     DP_SetHandler(c, Record);
-    ASSERT_EQ(DP_EnumHosts(c, "", false, 0, c.hosts, c.asyncHandle, NetEnumTimeoutMs), 0);
+    ASSERT_EQ(DP_EnumHosts(c, "", false, 0, c.hosts, c.asyncHandle, kNetEnumTimeoutMs), 0);
     Run(3000);  // a search repeats its query
     ASSERT_GE(CountEvents(NetEventHostFound, &c), 3);
     NetHostEntry* e = c.hosts.load();
@@ -305,12 +306,12 @@ TEST_F(SessionLayer, ResponsesUpdateTheirEntryAndOldEntriesExpire) {
     EXPECT_EQ(e->next.load(), nullptr);
     EXPECT_EQ(e->desc.currentPlayers, 2u);
     EXPECT_TRUE(c.hostsChanged.load());
-    EXPECT_EQ(ExpireHosts(c, c.hosts, NetHostExpiryMs), 0);
+    EXPECT_EQ(ExpireHosts(c, c.hosts, kNetHostExpiryMs), 0);
     EXPECT_EQ(ExpireHosts(c, c.hosts, -1), 0);
     // The host goes; its entry ages out.
     Shutdown(*host);
-    Run(NetHostExpiryMs + 100);
-    EXPECT_EQ(ExpireHosts(c, c.hosts, NetHostExpiryMs), 1);
+    Run(kNetHostExpiryMs + 100);
+    EXPECT_EQ(ExpireHosts(c, c.hosts, kNetHostExpiryMs), 1);
     EXPECT_FALSE(e->valid.load());
     EXPECT_EQ(DP_StopAsync(c, c.asyncHandle, 0), 0);
     Run(10);
@@ -359,7 +360,7 @@ TEST_F(SessionLayer, EnumAddressTexts) {
     const std::string longText(1000, 'a');
     sys::NetAddress a;
     EXPECT_TRUE(ParseEnumAddress(longText.c_str(), false, a));
-    EXPECT_EQ(a.host.size(), NetAddressTextMax);
+    EXPECT_EQ(a.host.size(), kNetAddressTextMax);
 
     NetSession c;
     ASSERT_EQ(DP_Create(c, false, 0, 1, u"Eve", 1, 0), 0);
@@ -385,12 +386,12 @@ TEST_F(SessionLayer, EnumAddressTexts) {
 TEST_F(SessionLayer, SendRefusalsAndSendsToAll) {
     Host();
     EXPECT_EQ(
-        DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+        DP_Send(*host, 3, "abc", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs),
         0);
     EXPECT_EQ(host->pendingSends.load(), 0);  // nobody to send to
     NetSession never;
     EXPECT_EQ(
-        DP_Send(never, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+        DP_Send(never, 3, "abc", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs),
         -2);
     NetSession& a = Join(u"A");
     NetSession& b = Join(u"B");
@@ -398,15 +399,15 @@ TEST_F(SessionLayer, SendRefusalsAndSendsToAll) {
     ASSERT_EQ(b.state.load(), 1);
     Events().clear();
     EXPECT_EQ(
-        DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+        DP_Send(*host, 3, "abc", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs),
         0);
     EXPECT_EQ(host->pendingSends.load(), 2);
     std::vector<uint8_t> big(sys::kNetMaxMessageBytes + 1);
     EXPECT_EQ(DP_Send(a, static_cast<int>(big.size()), big.data(), nullptr, nullptr,
-                      NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+                      kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs),
               -1);
-    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
-              0);
+    EXPECT_EQ(
+        DP_Send(a, 2, "hi", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs), 0);
     Run(50);
     EXPECT_EQ(CountEvents(NetEventReceive, &a), 1);
     EXPECT_EQ(CountEvents(NetEventReceive, &b), 1);
@@ -414,18 +415,18 @@ TEST_F(SessionLayer, SendRefusalsAndSendsToAll) {
     for (const Seen& s : Events())
         if (s.session == host.get() && s.event == NetEventReceive) {
             EXPECT_EQ(s.data, (std::vector<uint8_t>{'h', 'i'}));
-            EXPECT_EQ(Name(s.player->name.data(), NetPlayerNameSlots), u"A");
+            EXPECT_EQ(Name(s.player->name.data(), kNetPlayerNameSlots), u"A");
         }
     // A player who left is refused.
     NetPlayer* left = nullptr;
     for (NetPlayer* p = host->players.load(); p; p = p->next.load())
-        if (Name(p->name.data(), NetPlayerNameSlots) == u"B") left = p;
+        if (Name(p->name.data(), kNetPlayerNameSlots) == u"B") left = p;
     ASSERT_TRUE(left);
     Shutdown(b);
     Run(100);
     EXPECT_TRUE(left->left.load());
-    EXPECT_EQ(DP_Send(*host, 1, "x", left, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
-              -1);
+    EXPECT_EQ(
+        DP_Send(*host, 1, "x", left, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs), -1);
     int messages = -1, bytes = -1;
     EXPECT_EQ(DP_GetSendStat(*host, 0, &messages, &bytes, 0), 0);
     EXPECT_EQ(messages, 0);
@@ -448,13 +449,13 @@ TEST_F(SessionLayer, SendsTheTransportRefusesCountNothing) {
     // To all: the first player's send fails, the second's goes.
     sys::NetNullFailNextSend();
     EXPECT_EQ(
-        DP_Send(*host, 3, "abc", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
+        DP_Send(*host, 3, "abc", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs),
         0);
     EXPECT_EQ(host->pendingSends.load(), 1);
     // To the server: refused, and said so.
     sys::NetNullFailNextSend();
-    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
-              -1);
+    EXPECT_EQ(
+        DP_Send(a, 2, "hi", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs), -1);
     EXPECT_EQ(a.pendingSends.load(), 0);
     Run(50);
     EXPECT_EQ(CountEvents(NetEventReceive, &a) + CountEvents(NetEventReceive, &b), 1);
@@ -462,8 +463,8 @@ TEST_F(SessionLayer, SendsTheTransportRefusesCountNothing) {
     ExpectCountersAtZero(*host);
     ExpectCountersAtZero(a);
     // The hook fails one send only: the next one goes.
-    EXPECT_EQ(DP_Send(a, 2, "hi", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs),
-              0);
+    EXPECT_EQ(
+        DP_Send(a, 2, "hi", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs), 0);
     Run(50);
     EXPECT_EQ(CountEvents(NetEventReceive, host.get()), 1);
     ExpectCountersAtZero(a);
@@ -488,13 +489,13 @@ TEST_F(SessionLayer, ShutdownSteps) {
     // Never created: 0 -> 2 -> 3, done on the third call.
     NetSession never;
     int step = 0;
-    EXPECT_EQ(DP_Shutdown(never, step, NetShutdownLimitMs), 0);
+    EXPECT_EQ(DP_Shutdown(never, step, kNetShutdownLimitMs), 0);
     EXPECT_EQ(step, 2);
-    EXPECT_EQ(DP_Shutdown(never, step, NetShutdownLimitMs), 0);
+    EXPECT_EQ(DP_Shutdown(never, step, kNetShutdownLimitMs), 0);
     EXPECT_EQ(step, 3);
-    EXPECT_EQ(DP_Shutdown(never, step, NetShutdownLimitMs), 1);
+    EXPECT_EQ(DP_Shutdown(never, step, kNetShutdownLimitMs), 1);
     EXPECT_EQ(step, -1);
-    EXPECT_EQ(DP_Shutdown(never, step, NetShutdownLimitMs), 0);
+    EXPECT_EQ(DP_Shutdown(never, step, kNetShutdownLimitMs), 0);
 
     // Sends to a peer gone silent keep step 1 waiting up to the limit.
     sys::NetConfig c = sys::NetGetConfig();
@@ -506,16 +507,17 @@ TEST_F(SessionLayer, ShutdownSteps) {
     ASSERT_EQ(a.state.load(), 1);
     sys::NetNullKillLinks(a.client);
     EXPECT_EQ(
-        DP_Send(*host, 1, "x", nullptr, nullptr, NetSendGuaranteedNoLoopback, NetSendTimeoutMs), 0);
+        DP_Send(*host, 1, "x", nullptr, nullptr, kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs),
+        0);
     EXPECT_EQ(host->pendingSends.load(), 1);
     const uint32_t start = NetNowMs();
     Shutdown(*host);
-    EXPECT_GE(NetNowMs() - start, static_cast<uint32_t>(NetShutdownLimitMs));
+    EXPECT_GE(NetNowMs() - start, static_cast<uint32_t>(kNetShutdownLimitMs));
     ExpectCountersAtZero(*host);  // closing completed the send
     // A running host search does not hold the shutdown up.
     NetSession& s = *clients.emplace_back(std::make_unique<NetSession>());
     ASSERT_EQ(DP_Create(s, false, 0, 1, u"S", 1, 0), 0);
-    ASSERT_EQ(DP_EnumHosts(s, "", false, 0, s.hosts, s.asyncHandle, NetEnumTimeoutMs), 0);
+    ASSERT_EQ(DP_EnumHosts(s, "", false, 0, s.hosts, s.asyncHandle, kNetEnumTimeoutMs), 0);
     Run(100);
     const uint32_t t = NetNowMs();
     Shutdown(s);
@@ -563,11 +565,11 @@ namespace {
 TEST_F(SessionLayer, EnumRequestsLinkAtTheHeadAndEveryOneIsCancelledBeforeItIsFreed) {
     Host();
     NetSession probe;
-    ASSERT_EQ(DP_Create(probe, false, NetGameSessionKey, 1, u"Probe", 0, 0), 0);
+    ASSERT_EQ(DP_Create(probe, false, kNetGameSessionKey, 1, u"Probe", 0, 0), 0);
     const std::string url = "qf2:/hostname=127.0.0.1;port=" + std::to_string(kPort);
     // Until cancelled: it keeps answering after its first answer.
-    ASSERT_EQ(AddEnumRequest(probe, url.c_str(), true, 0, NetEnumTimeoutMs), 0);
-    EXPECT_EQ(AddEnumRequest(probe, "hostname=nowhere", true, 1, NetEnumTimeoutMs), -1);
+    ASSERT_EQ(AddEnumRequest(probe, url.c_str(), true, 0, kNetEnumTimeoutMs), 0);
+    EXPECT_EQ(AddEnumRequest(probe, "hostname=nowhere", true, 1, kNetEnumTimeoutMs), -1);
     const auto requests = EnumRequestsOf(probe);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]->asyncHandle.load(), 0u);  // the newest, which did not start
@@ -592,16 +594,16 @@ TEST(EnumRequestThreads, RequestsAddedOnAnotherThreadWhileTheMainThreadFreesThem
     sys::NetSetConfig(c);
     auto host = std::make_unique<NetSession>();
     auto probe = std::make_unique<NetSession>();
-    ASSERT_EQ(DP_Create(*host, true, NetGameSessionKey, 4, u"Host", 1, 0), 0);
+    ASSERT_EQ(DP_Create(*host, true, kNetGameSessionKey, 4, u"Host", 1, 0), 0);
     ASSERT_EQ(DP_Conect(*host, u"Game", u""), 0);
     DP_SetClosed(*host, false);
-    ASSERT_EQ(DP_Create(*probe, false, NetGameSessionKey, 1, u"Probe", 0, 0), 0);
+    ASSERT_EQ(DP_Create(*probe, false, kNetGameSessionKey, 1, u"Probe", 0, 0), 0);
     const std::string url = "qf2:/hostname=127.0.0.1;port=" + std::to_string(c.defaultPort);
     constexpr int kRequests = 200;
     std::atomic<int> added{0};
     std::thread adder([&] {
         for (int i = 0; i < kRequests; ++i) {
-            AddEnumRequest(*probe, url.c_str(), true, 0, NetEnumTimeoutMs);
+            AddEnumRequest(*probe, url.c_str(), true, 0, kNetEnumTimeoutMs);
             added += 1;
         }
     });
@@ -616,7 +618,7 @@ TEST(EnumRequestThreads, RequestsAddedOnAnotherThreadWhileTheMainThreadFreesThem
     EXPECT_GT(frees, 0);
     for (NetSession* s : {probe.get(), host.get()}) {
         int step = 0;
-        while (DP_Shutdown(*s, step, NetShutdownLimitMs) == 0) {
+        while (DP_Shutdown(*s, step, kNetShutdownLimitMs) == 0) {
         }
         EXPECT_EQ(s->pendingAsync.load(), 0);
     }

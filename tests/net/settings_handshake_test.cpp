@@ -81,7 +81,7 @@ protected:
     }
     static void Ack(int slot, int sender) {
         const auto b = EncodeSettingsAck(slot);
-        OnSettingsAck(b.data(), SettingsAckBytes, sender);
+        OnSettingsAck(b.data(), kSettingsAckBytes, sender);
     }
 };
 
@@ -265,17 +265,17 @@ TEST_F(SettingsHandshake, TheHostCompletesWhenEverySentSlotAcknowledgedForItself
 TEST_F(SettingsHandshake, AClientThatNeverAcknowledgesIsGivenUpAfterSixSends) {
     Seat(0, &ann, "Ann");
     Seat(1, &bob, "Bob");
-    for (int round = 1; round <= SettingsSendLimit + 1; ++round) {
+    for (int round = 1; round <= kSettingsSendLimit + 1; ++round) {
         SCOPED_TRACE(round);
         SendGameSettings();
         if (round == 1) Ack(0, 0);
         GiveUpUnacknowledged();
-        EXPECT_EQ(HandshakeSlotState(1).sent, round <= SettingsSendLimit ? 1 : 0);
-        EXPECT_EQ(SettingsAcked.load(), round <= SettingsSendLimit ? 0 : 1);
+        EXPECT_EQ(HandshakeSlotState(1).sent, round <= kSettingsSendLimit ? 1 : 0);
+        EXPECT_EQ(SettingsAcked.load(), round <= kSettingsSendLimit ? 0 : 1);
     }
     // With everyone given up nothing is complete: the game session's end takes over.
     ResetSettingsHandshakeState();
-    for (int round = 1; round <= SettingsSendLimit + 1; ++round) {
+    for (int round = 1; round <= kSettingsSendLimit + 1; ++round) {
         SendGameSettings();
         GiveUpUnacknowledged();
     }
@@ -305,7 +305,7 @@ TEST_F(SettingsHandshake, EncodedMessagesParseBack) {
     std::strcpy(m.peers[0].name.data(), "Abcd");  // four characters: a word of zeros follows
     m.peers[1].slot = 2;
     std::strcpy(m.peers[1].name.data(), "");
-    uint8_t bytes[GameSettingsMaxBytes];
+    uint8_t bytes[kGameSettingsMaxBytes];
     const size_t n = EncodeGameSettings(m, bytes, sizeof bytes);
     EXPECT_EQ(n, 4u * (10 + 1 + 2 + 1 + 1));
     GameSettingsMsg back;

@@ -53,7 +53,7 @@ void Say(const std::string& line) {
 }
 
 std::string Narrow(const char16_t* text) {
-    char out[NetTextSlots];
+    char out[kNetTextSlots];
     NetTextFromUtf16(text, out, sizeof out);
     return out;
 }
@@ -76,7 +76,7 @@ void Shutdown(NetSession& s) {
     const auto start = Clock::now();
     int step = 0;
     Frames f;
-    while (DP_Shutdown(s, step, NetShutdownLimitMs) == 0) f.Next();
+    while (DP_Shutdown(s, step, kNetShutdownLimitMs) == 0) f.Next();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     Say("shut down in " + std::to_string(took.count()) + " ms");
 }
@@ -95,8 +95,8 @@ void SendNumberedBatch(int slot, int number) {
     const GameEvent e{TEXT_MESSAGE, slot, number, 0};
     uint8_t bytes[BatchBytes(1)];
     EncodeGameEventBatch(&e, 1, bytes, sizeof bytes);
-    DP_Send(GameSession, sizeof bytes, bytes, nullptr, nullptr, NetSendGuaranteedNoLoopback,
-            NetSendTimeoutMs);
+    DP_Send(GameSession, sizeof bytes, bytes, nullptr, nullptr, kNetSendGuaranteedNoLoopback,
+            kNetSendTimeoutMs);
 }
 
 void CountReceived() {
@@ -116,7 +116,7 @@ void CountReceived() {
 // One frame of a running game; false once it has ended.
 bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
     NetFrameCounter = frame;
-    ClientPlayStatus = StatusPlaying;
+    ClientPlayStatus = kStatusPlaying;
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
             const NetPlayer* p = RemotePlayers[static_cast<size_t>(i)];
@@ -146,7 +146,7 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
             Say("dropped slot " + std::to_string(i));
         wasActive[static_cast<size_t>(i)] = PlayerSlotActive[static_cast<size_t>(i)];
     }
-    SendNumberedBatch(NetIsHost ? StatusHostSlot : LocalPlayerSlot, frame);
+    SendNumberedBatch(NetIsHost ? kStatusHostSlot : LocalPlayerSlot, frame);
     CountReceived();
     if (NetSessionLost) {
         Say("session lost");
@@ -171,7 +171,7 @@ int PlayGame(int seconds) {
             if (PlayerSlotActive[static_cast<size_t>(i)])
                 Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
     } else {
-        Say("host is " + std::string(PlayerNames[StatusHostSlot]));
+        Say("host is " + std::string(PlayerNames[kStatusHostSlot]));
     }
     Say("playing");
     Frames f;
@@ -201,11 +201,11 @@ int RunHost(const char* name, int seconds, bool untilLeave) {
     int r = 0;
     Frames f;
     while (step != -1) {
-        r = ConnectStep(GameSession, true, NetGameSessionKey, -1, "net_peer", name, "", "0", "1",
+        r = ConnectStep(GameSession, true, kNetGameSessionKey, -1, "net_peer", name, "", "0", "1",
                         "", false, 1, false, &step, 0);
         f.Next();
     }
-    if (r != ConnectDone) return kExitCreate;
+    if (r != kConnectDone) return kExitCreate;
     DP_SetHandler(GameSession, PlayerJoinedCallback);
     Say("hosting " + std::string(name));
     const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -232,7 +232,7 @@ int RunJoin(const char* name, const char* address, int slot, int seconds) {
     std::string found;
     Frames f;
     while (step != -1) {
-        r = ConnectStep(GameSession, false, NetGameSessionKey, -1, "", name, "", "", "", address,
+        r = ConnectStep(GameSession, false, kNetGameSessionKey, -1, "", name, "", "", "", address,
                         false, 1, true, &step, 0);
         if (Dialogs.windows[DialogSearchHost]) {
             const auto rows = DialogTestRows(DialogSearchHost, kGameListView);
@@ -250,7 +250,7 @@ int RunJoin(const char* name, const char* address, int slot, int seconds) {
         f.Next();
     }
     if (!found.empty()) Say("found " + found);
-    if (r != ConnectDone) {
+    if (r != kConnectDone) {
         Shutdown(GameSession);
         return found.empty() ? kExitNoHost : kExitNotConnected;
     }

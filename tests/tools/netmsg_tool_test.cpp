@@ -61,7 +61,7 @@ TEST_F(NetMsgToolTest, WhatTheGameWouldNotTakeIsSaid) {
     EXPECT_NE(text.find("# void"), std::string::npos) << text;
     EXPECT_FALSE(qftool::DescribeNetMessage({1, 0, 0}, &text, &error));
     EXPECT_FALSE(
-        qftool::DescribeNetMessage(std::vector<uint8_t>(LobbyMessageBytes + 1, 2), &text, &error));
+        qftool::DescribeNetMessage(std::vector<uint8_t>(kLobbyMessageBytes + 1, 2), &text, &error));
     for (const char* bad : {"lobby LM_NONE 0", "lobby 2 x", "settings colour=3", "settings peer=1",
                             "ack", "chat hello"}) {
         SCOPED_TRACE(bad);

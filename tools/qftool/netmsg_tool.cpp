@@ -100,12 +100,12 @@ bool BuildLobby(const std::vector<std::string>& w, const std::string& line,
     }
     if (at < line.size()) ++at;  // the one blank before the text
     const std::string text = at < line.size() ? line.substr(at) : "";
-    if (text.size() > static_cast<size_t>(LobbyMessageTextChars)) {
-        *error = "a text holds at most " + std::to_string(LobbyMessageTextChars) + " characters";
+    if (text.size() > static_cast<size_t>(kLobbyMessageTextChars)) {
+        *error = "a text holds at most " + std::to_string(kLobbyMessageTextChars) + " characters";
         return false;
     }
     const LobbyMessage m = MakeLobbyMessage(static_cast<uint8_t>(type), text.c_str(), param);
-    bytes->assign(static_cast<size_t>(LobbyMessageBytes), 0);
+    bytes->assign(static_cast<size_t>(kLobbyMessageBytes), 0);
     bytes->resize(EncodeLobbyMessage(m, bytes->data(), bytes->size()));
     return true;
 }
@@ -133,9 +133,9 @@ bool BuildSettings(const std::vector<std::string>& w, std::vector<uint8_t>* byte
             const size_t colon = value.find(':');
             GameSettingsPeer p;
             if (colon == std::string::npos || !ParseInt32(value.substr(0, colon), &p.slot) ||
-                value.size() - colon - 1 > static_cast<size_t>(SettingsNameMaxChars)) {
+                value.size() - colon - 1 > static_cast<size_t>(kSettingsNameMaxChars)) {
                 *error = "a peer is 'peer=SLOT:NAME' with a name of at most " +
-                         std::to_string(SettingsNameMaxChars) + " characters";
+                         std::to_string(kSettingsNameMaxChars) + " characters";
                 return false;
             }
             if (m.peerCount >= static_cast<int>(m.peers.size())) {
@@ -160,7 +160,7 @@ bool BuildSettings(const std::vector<std::string>& w, std::vector<uint8_t>* byte
             return false;
         }
     }
-    bytes->assign(GameSettingsMaxBytes, 0);
+    bytes->assign(kGameSettingsMaxBytes, 0);
     bytes->resize(EncodeGameSettings(m, bytes->data(), bytes->size()));
     return true;
 }
@@ -203,7 +203,7 @@ bool ParseEntry(const std::string& word, uint8_t* entry) {
 
 bool BuildTables(const std::vector<std::string>& w, std::vector<uint8_t>* bytes,
                  std::string* error) {
-    bytes->assign(static_cast<size_t>(HiscoreTablesBytes), 0);
+    bytes->assign(static_cast<size_t>(kHiscoreTablesBytes), 0);
     (*bytes)[0] = LM_HS_TABLES;
     size_t length = bytes->size();
     int entries = 0;
@@ -223,7 +223,7 @@ bool BuildTables(const std::vector<std::string>& w, std::vector<uint8_t>* bytes,
             *error = "at most " + std::to_string(kTableEntries) + " entries (C's ten, then D's)";
             return false;
         }
-        uint8_t* entry = bytes->data() + HiscoreTablesOffset + entries * kHighScoreEntryBytes;
+        uint8_t* entry = bytes->data() + kHiscoreTablesOffset + entries * kHighScoreEntryBytes;
         if (!ParseEntry(w[k], entry)) {
             *error = "an entry is SCORE:LEVEL:NAME with a name of at most " +
                      std::to_string(kHighScoreNameBytes) + " characters, not '" + w[k] + "'";
@@ -237,12 +237,12 @@ bool BuildTables(const std::vector<std::string>& w, std::vector<uint8_t>* bytes,
 
 std::string TablesText(const std::vector<uint8_t>& bytes) {
     std::string t = "tables";
-    if (bytes.size() != static_cast<size_t>(HiscoreTablesBytes))
+    if (bytes.size() != static_cast<size_t>(kHiscoreTablesBytes))
         t += " " + std::string(kLengthWord) + std::to_string(bytes.size());
     // What a full message would hold: the entries up to the last one that is not all zeros.
     std::vector<uint8_t> full(bytes);
-    full.resize(static_cast<size_t>(HiscoreTablesBytes), 0);
-    const uint8_t* first = full.data() + HiscoreTablesOffset;
+    full.resize(static_cast<size_t>(kHiscoreTablesBytes), 0);
+    const uint8_t* first = full.data() + kHiscoreTablesOffset;
     int used = 0;
     for (int i = 0; i < kTableEntries; ++i) {
         const uint8_t* e = first + i * kHighScoreEntryBytes;
@@ -264,8 +264,8 @@ std::string TablesText(const std::vector<uint8_t>& bytes) {
                      ": a name without a terminator (the game cuts it to 15)\n";
     }
     t += "\n" + notes;
-    if (bytes.size() != static_cast<size_t>(HiscoreTablesBytes))
-        t += "# the game takes tables only at " + std::to_string(HiscoreTablesBytes) + " bytes\n";
+    if (bytes.size() != static_cast<size_t>(kHiscoreTablesBytes))
+        t += "# the game takes tables only at " + std::to_string(kHiscoreTablesBytes) + " bytes\n";
     return t;
 }
 
@@ -301,7 +301,7 @@ bool BuildNetMessage(const std::string& line, std::vector<uint8_t>* bytes, std::
 }
 
 bool DescribeNetMessage(const std::vector<uint8_t>& bytes, std::string* text, std::string* error) {
-    if (bytes.size() == static_cast<size_t>(SettingsAckBytes) && Word(bytes, 0) == iSettingsAck) {
+    if (bytes.size() == static_cast<size_t>(kSettingsAckBytes) && Word(bytes, 0) == iSettingsAck) {
         *text = "ack " + std::to_string(Word(bytes, 1)) + "\n";
         return true;
     }
@@ -311,7 +311,7 @@ bool DescribeNetMessage(const std::vector<uint8_t>& bytes, std::string* text, st
         if (ParseGameSettings(bytes.data(), bytes.size(), &m)) {
             *text = SettingsText(m) + "\n";
             const size_t used = [&] {
-                uint8_t again[GameSettingsMaxBytes];
+                uint8_t again[kGameSettingsMaxBytes];
                 return EncodeGameSettings(m, again, sizeof again);
             }();
             if (used < bytes.size())
@@ -320,20 +320,20 @@ bool DescribeNetMessage(const std::vector<uint8_t>& bytes, std::string* text, st
             return true;
         }
         *text = "settings";
-        for (size_t i = 1; i < bytes.size() / 4 && i < static_cast<size_t>(GameSettingsHeadWords);
+        for (size_t i = 1; i < bytes.size() / 4 && i < static_cast<size_t>(kGameSettingsHeadWords);
              ++i)
             *text += " " + std::to_string(Word(bytes, i));
         *text += "\n# void: a client ignores it (short, or a count, slot or option out of range)\n";
         return true;
     }
     // The one message longer than a lobby message's record.
-    if (bytes.size() > static_cast<size_t>(LobbyMessageBytes) && bytes[0] == LM_HS_TABLES) {
+    if (bytes.size() > static_cast<size_t>(kLobbyMessageBytes) && bytes[0] == LM_HS_TABLES) {
         *text = TablesText(bytes);
         return true;
     }
     LobbyMessage m;
     if (!DecodeLobbyMessage(bytes.data(), static_cast<int>(bytes.size()), &m)) {
-        *error = bytes.size() < static_cast<size_t>(LobbyMessageHeaderBytes)
+        *error = bytes.size() < static_cast<size_t>(kLobbyMessageHeaderBytes)
                      ? "shorter than a lobby message's header"
                      : "longer than a lobby message";
         return false;

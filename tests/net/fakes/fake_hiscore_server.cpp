@@ -101,13 +101,14 @@ int FakeHiscoreServer::DoneSent() const {
 }
 
 void FakeHiscoreServer::SendTables(sys::NetPlayerId to, int length, bool unterminated) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(HiscoreTablesBytes), 0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(kHiscoreTablesBytes), 0);
     bytes[0] = LM_HS_TABLES;
-    std::memcpy(bytes.data() + HiscoreTablesOffset, tables.data(), tables.size());
+    std::memcpy(bytes.data() + kHiscoreTablesOffset, tables.data(), tables.size());
     if (unterminated)
         for (int i = 0; i < 2 * kHighScoreEntryCount; ++i)
-            std::memset(bytes.data() + HiscoreTablesOffset + i * kHighScoreEntryBytes + kNameOffset,
-                        'W', kHighScoreNameBytes);
+            std::memset(
+                bytes.data() + kHiscoreTablesOffset + i * kHighScoreEntryBytes + kNameOffset, 'W',
+                kHighScoreNameBytes);
     bytes.resize(static_cast<size_t>(length), 0);
     if (SendBytes(to, bytes) != 0) return;
     Log("fake sent tables " + std::to_string(length));
@@ -133,17 +134,17 @@ void FakeHiscoreServer::Answer(sys::NetPlayerId to) {
             SendDone(to);
             return;
         case HiscoreScenario::TablesWithoutDone:
-            SendTables(to, HiscoreTablesBytes, false);
+            SendTables(to, kHiscoreTablesBytes, false);
             return;
         case HiscoreScenario::DoneLater: {
-            SendTables(to, HiscoreTablesBytes, false);
+            SendTables(to, kHiscoreTablesBytes, false);
             std::lock_guard<std::mutex> g(mu_);
             owed_ = to;
             owedFrames_ = doneFrames;
             return;
         }
         case HiscoreScenario::Unterminated:
-            SendTables(to, HiscoreTablesBytes, true);
+            SendTables(to, kHiscoreTablesBytes, true);
             SendDone(to);
             return;
         case HiscoreScenario::LateTables: {
@@ -154,7 +155,7 @@ void FakeHiscoreServer::Answer(sys::NetPlayerId to) {
             return;
         }
         default:
-            SendTables(to, HiscoreTablesBytes, false);
+            SendTables(to, kHiscoreTablesBytes, false);
             SendDone(to);
             return;
     }
@@ -223,7 +224,7 @@ void FakeHiscoreServer::Step() {
         owed_ = 0;
         owedLate_ = false;
     }
-    if (late) SendTables(to, HiscoreTablesBytes, false);
+    if (late) SendTables(to, kHiscoreTablesBytes, false);
     SendDone(to);
 }
 
@@ -233,7 +234,7 @@ int RunFakeHiscoreServer(const FakeServerOptions& options) {
         std::fprintf(stderr, "unknown hiscore scenario %s\n", options.scenario.c_str());
         return 1;
     }
-    FakeHiscoreServer fake(scenario, options.Number("addend", HiscoreChecksumAddend));
+    FakeHiscoreServer fake(scenario, options.Number("addend", kHiscoreChecksumAddend));
     return RunFakeUntilTimeout(fake, options, kFrameMs);
 }
 

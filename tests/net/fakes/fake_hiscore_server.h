@@ -34,7 +34,7 @@ enum class HiscoreScenario {
 bool ParseHiscoreScenario(const std::string& name, HiscoreScenario* out);
 
 // Tables C and D as the server sends them, 240 bytes each.
-using WorldTables = std::array<uint8_t, HiscoreReplyBytes>;
+using WorldTables = std::array<uint8_t, kHiscoreReplyBytes>;
 // The fake's own: "GLOBE01".."GLOBE10" in C, "EARTH01".."EARTH10" in D, scores 90000 and 9000
 // down by 5000 and 500, levels 10 down to 1.
 WorldTables DefaultWorldTables();
@@ -42,7 +42,7 @@ WorldTables DefaultWorldTables();
 class FakeHiscoreServer : public FakeHost {
 public:
     explicit FakeHiscoreServer(HiscoreScenario scenario = HiscoreScenario::Ordinary,
-                               int32_t addend = HiscoreChecksumAddend);
+                               int32_t addend = kHiscoreChecksumAddend);
 
     void Step() override;
 
@@ -55,9 +55,9 @@ public:
     int DoneSent() const;
 
     WorldTables tables = DefaultWorldTables();
-    int otherLength = HiscoreTablesBytes - 1;
+    int otherLength = kHiscoreTablesBytes - 1;
     int doneFrames = 5;
-    uint32_t lateMs = HiscoreExchangeLimitMs + 5000;
+    uint32_t lateMs = kHiscoreExchangeLimitMs + 5000;
 
 protected:
     void OnMessage(sys::NetPlayerId from, const FakeReceived& r) override;

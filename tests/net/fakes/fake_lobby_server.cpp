@@ -18,7 +18,7 @@ constexpr int32_t kRoboId = 1;
 constexpr int32_t kBusyId = 2;
 
 std::string NameOf(const NetPlayer* p) {
-    char name[NetTextSlots];
+    char name[kNetTextSlots];
     NetTextFromUtf16(p ? p->name.data() : u"", name, sizeof name);
     return name;
 }
@@ -77,7 +77,7 @@ FakeLobbyServer::~FakeLobbyServer() {
 int FakeLobbyServer::Start(uint16_t port, int maxPlayers) {
     if (FakeHost::Start(port, maxPlayers) != 0) return -1;
     // The probe asks as a server does, with key -1, which a listed game answers.
-    if (DP_Create(*probe_, false, NetProbeKey, 1, u"FakeProbe", 0, 0) != 0) return -1;
+    if (DP_Create(*probe_, false, kNetProbeKey, 1, u"FakeProbe", 0, 0) != 0) return -1;
     probeStop_ = 0;
     return 0;
 }
@@ -88,7 +88,7 @@ int FakeLobbyServer::StopStep() {
             std::lock_guard<std::mutex> g(lobbyMu_);
             for (auto& p : probes_) DP_StopAsync(*probe_, p->handle, 0);
         }
-        if (DP_Shutdown(*probe_, probeStop_, NetShutdownLimitMs) == 0) return 0;
+        if (DP_Shutdown(*probe_, probeStop_, kNetShutdownLimitMs) == 0) return 0;
         probeStop_ = 0;
         std::lock_guard<std::mutex> g(lobbyMu_);
         probes_.clear();  // their lists went with the session

@@ -92,7 +92,8 @@ FakeHost::~FakeHost() {
 
 int FakeHost::Start(uint16_t port, int maxPlayers) {
     NetSession& s = *session_;
-    if (DP_Create(s, true, NetServerSessionKey, maxPlayers, name_.c_str(), 0, port) != 0) return -1;
+    if (DP_Create(s, true, kNetServerSessionKey, maxPlayers, name_.c_str(), 0, port) != 0)
+        return -1;
     s.user = this;
     DP_SetHandler(s, Callback);
     started_ = true;
@@ -109,7 +110,7 @@ uint16_t FakeHost::Port() const {
 
 int FakeHost::StopStep() {
     if (!started_) return 1;
-    if (DP_Shutdown(*session_, stopStep_, NetShutdownLimitMs) == 0) return 0;
+    if (DP_Shutdown(*session_, stopStep_, kNetShutdownLimitMs) == 0) return 0;
     started_ = false;
     stopStep_ = 0;
     return 1;
@@ -177,7 +178,7 @@ NetPlayer* FakeHost::Find(sys::NetPlayerId id) const {
 }
 
 int FakeHost::Send(sys::NetPlayerId to, const LobbyMessage& m) {
-    uint8_t bytes[LobbyMessageBytes];
+    uint8_t bytes[kLobbyMessageBytes];
     const size_t n = EncodeLobbyMessage(m, bytes, sizeof bytes);
     return SendBytes(to, std::vector<uint8_t>(bytes, bytes + n));
 }
@@ -189,7 +190,7 @@ int FakeHost::SendBytes(sys::NetPlayerId to, const std::vector<uint8_t>& bytes) 
         if (!p) return -1;
     }
     return DP_Send(*session_, static_cast<int>(bytes.size()), bytes.data(), p, nullptr,
-                   NetSendGuaranteedNoLoopback, NetSendTimeoutMs);
+                   kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
 }
 
 int FakeHost::Remove(sys::NetPlayerId client, int reason) {

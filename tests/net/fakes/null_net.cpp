@@ -73,7 +73,7 @@ bool ConnectClient(NetSession& client, uint32_t key, uint16_t port, const char16
 
 void ShutdownSession(NetSession& s, const std::function<void()>& frame) {
     int step = 0;
-    for (int i = 0; i < kShutdownFrames && DP_Shutdown(s, step, NetShutdownLimitMs) == 0; ++i)
+    for (int i = 0; i < kShutdownFrames && DP_Shutdown(s, step, kNetShutdownLimitMs) == 0; ++i)
         Pump(NullFrameMs, frame);
 }
 
