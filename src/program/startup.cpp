@@ -50,8 +50,8 @@
 
 namespace {
 
-constexpr const char* GameName = "Quillfray 2";
-constexpr int PakOpenFlags = 0x8020;
+constexpr const char* kGameName = "Quillfray 2";
+constexpr int kPakOpenFlags = 0x8020;
 
 struct StarFieldRow {
     int rangeX, rangeY, groups, perGroup;
@@ -59,7 +59,7 @@ struct StarFieldRow {
     int tintLevel;
     const char* path;
 };
-constexpr StarFieldRow StarFieldRows[kStarFieldCount] = {
+constexpr StarFieldRow kStarFieldRows[kStarFieldCount] = {
     {30, 30, 10, 2, 0x00DE, 16, "gwazdki.bin"},   {30, 30, 10, 2, 0x3140, 20, "gwazdki1.bin"},
     {30, 30, 10, 2, 0x5700, 31, "gwazdki2.bin"},  {30, 30, 20, 2, 0x3140, 31, "gwiazdki1.bin"},
     {30, 30, 20, 2, 0x5700, 31, "gwiazdki2.bin"},
@@ -69,12 +69,12 @@ constexpr StarFieldRow StarFieldRows[kStarFieldCount] = {
 
 void InitStarFields() {
     for (int i = 0; i < kStarFieldCount; ++i) {
-        const StarFieldRow& r = StarFieldRows[i];
+        const StarFieldRow& r = kStarFieldRows[i];
         StarFields[static_cast<size_t>(i)].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup,
                                                          r.tint, r.tintLevel);
     }
     for (int i = 0; i < kStarFieldCount; ++i)
-        StarFields[static_cast<size_t>(i)].StarFieldLoadPath(StarFieldRows[i].path);
+        StarFields[static_cast<size_t>(i)].StarFieldLoadPath(kStarFieldRows[i].path);
 }
 
 namespace {
@@ -191,7 +191,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 
     // 4-6. Window and the first drain.
     if (previousInstance == nullptr) RegisterWindowClass();
-    AppWin = sys::CreateMainWindow(GameName, 300, 300, MainWndProc);
+    AppWin = sys::CreateMainWindow(kGameName, 300, 300, MainWndProc);
     sys::ShowMainWindow();
     Trace("startup window");
     FeedInputScript(0);
@@ -243,7 +243,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     Trace("startup timers and input");
 
     // 18-19. Language.
-    LanguagePak = OpenPak("language.pak", PakOpenFlags);
+    LanguagePak = OpenPak("language.pak", kPakOpenFlags);
     LoadLanguageStrings(LanguagePak);
     MakeLanguageTag(LanguageId, LanguageTag, sizeof LanguageTag);
     Trace("startup language %s", LanguageTag);
@@ -268,7 +268,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     ResetMusicChannels();
     ResetGameProgress();
     std::snprintf(VersionTag, sizeof VersionTag, "%s", "V.2.00");
-    GlobalPak = OpenPak("global.pak", PakOpenFlags);
+    GlobalPak = OpenPak("global.pak", kPakOpenFlags);
     GraphicsPak = GlobalPak;
     SoundPak = GlobalPak;
     LoadGameCfg();
