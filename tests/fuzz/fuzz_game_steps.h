@@ -19,7 +19,7 @@
 
 namespace fuzz {
 
-constexpr int TableElements = 6;
+constexpr int kTableElements = 6;
 
 inline void BuildElementTable() {
     static Sprite* sprite = new Sprite(0);
@@ -32,7 +32,7 @@ inline void BuildElementTable() {
     a.TbkRecipeCount = 1;
     a.DedRecipeCount = 2;
     ActorDefs[1] = ActorDef{};  // no FLY frames at all
-    for (int i = 0; i < TableElements; ++i) {
+    for (int i = 0; i < kTableElements; ++i) {
         Element& e = Elements[static_cast<size_t>(i)];
         e = Element{};
         e.actorIndex = static_cast<int16_t>(i == 4 ? 1 : 0);
@@ -43,7 +43,7 @@ inline void BuildElementTable() {
     }
     Elements[5].actorIndex = -1;  // a free record inside the count
     Elements[1].carriedElementSlot = 2;
-    ElementCount = TableElements;
+    ElementCount = kTableElements;
     LayerCount = 2;
 }
 

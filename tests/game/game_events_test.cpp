@@ -62,7 +62,7 @@ std::vector<uint8_t> Message(const std::vector<GameEvent>& events) {
     return bytes;
 }
 
-constexpr GameEvent Dose{iEndOfDose, 0, 0, 0};
+constexpr GameEvent kDose{iEndOfDose, 0, 0, 0};
 GameEvent Points(int slot, int score) {
     return GameEvent{iActionPoints, slot, score, 0};
 }
@@ -111,7 +111,7 @@ TEST(GameEventBatchTest, DecodeTakesOnlyWhatTheMessageHolds) {
 TEST_F(GameEventsTest, ClientAppliesOneHostStepPerLogicStep) {
     SetRole(Role::Client, 0);
     const auto msg = Message(
-        {Points(HostSlot, 10), Dose, Points(HostSlot, 20), Dose, Points(HostSlot, 30), Dose});
+        {Points(HostSlot, 10), kDose, Points(HostSlot, 20), kDose, Points(HostSlot, 30), kDose});
     ASSERT_EQ(QueueReceivedMessage(msg.data(), msg.size(), 0), 6);
     const int expected[] = {10, 20, 30, 30};
     for (int score : expected) {
@@ -124,12 +124,12 @@ TEST_F(GameEventsTest, ClientAppliesOneHostStepPerLogicStep) {
 
 TEST_F(GameEventsTest, DeferredEventsGoAheadOfANewMessage) {
     SetRole(Role::Client, 0);
-    const auto first = Message({Points(0, 1), Dose, Points(0, 2), Dose});
+    const auto first = Message({Points(0, 1), kDose, Points(0, 2), kDose});
     QueueReceivedMessage(first.data(), first.size(), 0);
     MergeReceivedEvents();
     ApplyEvents();
     EXPECT_EQ(PlayerScores[0], 1);
-    const auto second = Message({Points(0, 3), Dose});
+    const auto second = Message({Points(0, 3), kDose});
     QueueReceivedMessage(second.data(), second.size(), 0);
     MergeReceivedEvents();
     ApplyEvents();
@@ -254,11 +254,11 @@ TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
     const GameEvent clock{iActionPC, HostSlot, 5, 42};
     const GameEvent points{iActionPoints, HostSlot, 35, 0};
     EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{
-                             {iActionStartGame, 0, 0, 0}, applied, relayed, clock, points, Dose}));
+                             {iActionStartGame, 0, 0, 0}, applied, relayed, clock, points, kDose}));
     EXPECT_EQ(SentTo(1),
-              (std::vector<GameEvent>{{iActionStartGame, 1, 0, 0}, applied, clock, points, Dose}));
+              (std::vector<GameEvent>{{iActionStartGame, 1, 0, 0}, applied, clock, points, kDose}));
     EXPECT_EQ(SentTo(2), (std::vector<GameEvent>{
-                             {iActionStartGame, 2, 0, 0}, applied, relayed, clock, points, Dose}));
+                             {iActionStartGame, 2, 0, 0}, applied, relayed, clock, points, kDose}));
     for (const SentMessage& m : SentMessages()) {
         EXPECT_EQ(m.flags, 0x28u);
         EXPECT_EQ(m.timeoutMs, 10000);
@@ -284,7 +284,7 @@ TEST_F(GameEventsTest, TheStartOnAClockCallCarriesTheClockToEveryClient) {
     SendEvents(true);
     const GameEvent clock{iActionPC, HostSlot, 7, 9};
     for (int i = 0; i < kClientSlotCount; ++i)
-        EXPECT_EQ(SentTo(i), (std::vector<GameEvent>{{iActionStartGame, i, 0, 0}, clock, Dose}))
+        EXPECT_EQ(SentTo(i), (std::vector<GameEvent>{{iActionStartGame, i, 0, 0}, clock, kDose}))
             << i;
 }
 
@@ -408,7 +408,7 @@ TEST_F(GameEventsTest, HostDropsHostOnlyEventsAndForeignPlayerSlots) {
     EXPECT_EQ(PlayerPaused[0], 0);
     SendEvents(true);
     EXPECT_EQ(SentTo(0),
-              (std::vector<GameEvent>{{iActionPoints, 1, 40, 0}, {ACTION, 3, 5, 1}, Dose}));
+              (std::vector<GameEvent>{{iActionPoints, 1, 40, 0}, {ACTION, 3, 5, 1}, kDose}));
     EXPECT_TRUE(SentTo(1).empty());
 }
 
@@ -460,7 +460,7 @@ TEST_F(GameEventsTest, FocusLossSendsEachEventOnce) {
     PauseOnDeactivate();
     EXPECT_EQ(WorldFrozen.load(), 1);
     EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{
-                             {CHANGE_STATE, 3, 24, 0}, {iChangePauseState, 3, 1, 0}, Dose}));
+                             {CHANGE_STATE, 3, 24, 0}, {iChangePauseState, 3, 1, 0}, kDose}));
     // The rest of that step: its own send must not repeat them.
     SentMessages().clear();
     MergeLocalEvents();
@@ -552,7 +552,7 @@ TEST_F(GameEventsTest, HostAndClientInTurn) {
     ApplyEvents();
     SendEvents(true);
     EXPECT_TRUE(SentTo(0).empty());
-    EXPECT_EQ(SentTo(1), (std::vector<GameEvent>{{CHANGE_STATE, 2, 23, 1}, Dose}));
+    EXPECT_EQ(SentTo(1), (std::vector<GameEvent>{{CHANGE_STATE, 2, 23, 1}, kDose}));
 }
 
 }  // namespace

@@ -63,11 +63,11 @@ protected:
     void TearDown() override {
         if (!ended && step > 0 && Dialogs.windows[DialogInternetChat])
             DialogTestCloseBox(DialogInternetChat);
-        for (int i = 0; i < 4000 && !ended && step > 0; ++i) Run(fakes::NullFrameMs);
+        for (int i = 0; i < 4000 && !ended && step > 0; ++i) Run(fakes::kNullFrameMs);
         EXPECT_EQ(lobby->probe, nullptr);
         for (NetSession* s : {bob.get(), game.get(), lobby.get()}) fakes::ShutdownSession(*s);
         if (fake)
-            while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+            while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
         fake.reset();
         ResetDialogManagerState();
         net.reset();
@@ -112,7 +112,7 @@ protected:
     }
     void Press(int command) {
         Dialogs.commands[DialogInternetChat] = command;
-        Run(fakes::NullFrameMs);
+        Run(fakes::kNullFrameMs);
     }
     void Say(const char* text, int command = kLobbyCommandSend) {
         DialogTestType(DialogInternetChat, kChatEdit, text);
@@ -154,7 +154,7 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     char login[kNetTextSlots];
     BuildJoinText(login, sizeof login);
     EXPECT_STREQ(got[0].message.text.data(), login);
-    EXPECT_GE(got[1].atMs - got[0].atMs, 9u * fakes::NullFrameMs);
+    EXPECT_GE(got[1].atMs - got[0].atMs, 9u * fakes::kNullFrameMs);
     EXPECT_EQ(got[2].message.text[0], 0);
     EXPECT_EQ(Rows(kUserListView).size(), 1u);  // Ann herself
 

@@ -107,7 +107,7 @@ TEST(FakeHost, TakesAClientRecordsItsMessagesAnswersPingsAndSends) {
     EXPECT_LT(client->state.load(), 0);
     EXPECT_EQ(client->endReason.load(), NetEndTooSlow);
     fakes::ShutdownSession(*client);
-    while (fake.StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+    while (fake.StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
     EXPECT_FALSE(fake.Running());
 }
 

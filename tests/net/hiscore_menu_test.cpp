@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override {
         fakes::ShutdownSession(LobbySession);
-        while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+        while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
         ResetNetworkMenuState();
         ResetHiscoreUploadState();
         ResetDialogManagerState();
@@ -84,10 +84,10 @@ protected:
         HiscoreStep = 0;
         NetworkMenuState = NetMenuUploadState;
         int ms = 0;
-        for (; ms < kMaxMs && NetworkMenuState != NetMenuIdle; ms += fakes::NullFrameMs) {
+        for (; ms < kMaxMs && NetworkMenuState != NetMenuIdle; ms += fakes::kNullFrameMs) {
             player(ms);
             UpdateNetworkMenu();
-            fakes::Pump(fakes::NullFrameMs, [this] { fake->Step(); });
+            fakes::Pump(fakes::kNullFrameMs, [this] { fake->Step(); });
         }
         EXPECT_EQ(NetworkMenuState, NetMenuIdle);
         return ms;

@@ -71,7 +71,7 @@ protected:
         fakes::ShutdownSession(*lobby);
         if (fake) {
             fake->StopThread();
-            while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+            while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
         }
         ResetHiscoreUploadState();
         ResetDialogManagerState();
@@ -101,12 +101,12 @@ protected:
     Outcome Upload(const std::function<void(int ms)>& player = {}) {
         int step = 0;
         Outcome o;
-        for (; o.ms < kMaxMs; o.ms += fakes::NullFrameMs) {
+        for (; o.ms < kMaxMs; o.ms += fakes::kNullFrameMs) {
             if (player) player(o.ms);
             o.result = HiscoreSubmitStep(*lobby, name, city, email, "ANN", 3, scoreA, "BOB", 4,
                                          scoreB, tableC, tableD, &step);
             if (step == -1) break;
-            fakes::Pump(fakes::NullFrameMs, [this] {
+            fakes::Pump(fakes::kNullFrameMs, [this] {
                 if (fake) fake->Step();
             });
         }
@@ -268,7 +268,7 @@ TEST_F(HiscoreUpload, EveryFailureShowsItsMessageAndLeavesTheTables) {
         EXPECT_FALSE(SessionLive());
         EXPECT_TRUE(DialogTestOpenSlots().empty());
         if (fake) {
-            while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+            while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
             fake.reset();
         }
         ResetConnectFlowState();
@@ -313,7 +313,7 @@ TEST_F(HiscoreUpload, TheServersOddAnswers) {
         if (k.taken) {
             EXPECT_STREQ(tableC.Get(0).name.data(), "GLOBE01");
         }
-        while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+        while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
         fake.reset();
         ResetConnectFlowState();
         c.fill(0xEE);

@@ -47,7 +47,7 @@ protected:
     void TearDown() override {
         for (NetSession* s : {game.get(), lobby.get()}) fakes::ShutdownSession(*s);
         if (fake)
-            while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+            while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
         fake.reset();
         ResetDialogManagerState();
         net.reset();
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(Listing, AHostProbedWithinTheLimitIsListed) {
     Begin(LobbyScenario::Ordinary, true);
-    Run(fakes::NullFrameMs);
+    Run(fakes::kNullFrameMs);
     EXPECT_EQ(DialogTestTitle(DialogConnecting), "Waiting for the server");
     EXPECT_EQ(game->callback.load(), &ProbeWatchHandler);
     Run(1000);
@@ -127,13 +127,13 @@ TEST_F(Listing, NoProbeOrAClosedDialogUnlistsShowsTheMessageAndGivesMinusTwo) {
         EXPECT_EQ(result, kListingUnreachable);
         EXPECT_NE(game->callback.load(), &ProbeWatchHandler);
         for (NetSession* s : {game.get(), lobby.get()}) fakes::ShutdownSession(*s);
-        while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+        while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
     }
 }
 
 TEST_F(Listing, AClientReportsThatItJoined) {
     Begin(LobbyScenario::Ordinary, false);
-    Run(fakes::NullFrameMs);
+    Run(fakes::kNullFrameMs);
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, kListingDone);
     Run(100);
@@ -160,11 +160,11 @@ TEST_F(Listing, OnlyTheKeyMinusOneQuerySetsProbed) {
                             {NetEventProbeQuery, 4, nullptr}};
     for (const Case& c : ignored) {
         ProbeWatchHandler(c.event, c.size, c.data, nullptr, game.get());
-        Run(fakes::NullFrameMs);
+        Run(fakes::kNullFrameMs);
         EXPECT_FALSE(ended);
     }
     ProbeWatchHandler(NetEventProbeQuery, 4, minusOne, nullptr, game.get());
-    Run(fakes::NullFrameMs);
+    Run(fakes::kNullFrameMs);
     EXPECT_TRUE(ended);
     EXPECT_EQ(result, kListingDone);
 }
@@ -173,10 +173,10 @@ TEST_F(Listing, AMessageThatCannotOpenEndsAtOnce) {
     Begin(LobbyScenario::NeverProbe, true);
     // The connecting dialog fails too: straight to the withdrawal, whose message fails.
     DialogTestFailNextOpen(DialogConnecting);
-    Run(fakes::NullFrameMs);
+    Run(fakes::kNullFrameMs);
     EXPECT_EQ(step, 2);
     DialogTestFailNextOpen(DialogMessage);
-    Run(fakes::NullFrameMs);
+    Run(fakes::kNullFrameMs);
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, kListingUnreachable);
     Run(100);

@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         for (NetSession* s : {&GameSession, &LobbySession, other.get()}) fakes::ShutdownSession(*s);
-        while (fake->StopStep() == 0) fakes::Pump(fakes::NullFrameMs);
+        while (fake->StopStep() == 0) fakes::Pump(fakes::kNullFrameMs);
         fake.reset();
         ResetNetworkMenuState();
         ResetDialogManagerState();
@@ -83,7 +83,7 @@ protected:
     }
     void Press(int command) {
         Dialogs.commands[DialogInternetChat] = command;
-        fakes::Pump(fakes::NullFrameMs, [this] { Frame(); });
+        fakes::Pump(fakes::kNullFrameMs, [this] { Frame(); });
     }
 };
 

@@ -37,7 +37,7 @@ protected:
     CfgFile cfg;
 };
 
-const char* const Fixture =
+const char* const kFixture =
     "; menu file\n"
     "  loose = 5\n"
     "\n"
@@ -60,7 +60,7 @@ const char* const Fixture =
     "\tTabbed = 3\n";
 
 TEST_F(CfgFileTest, EveryKindOfLine) {
-    Load(Fixture);
+    Load(kFixture);
     EXPECT_EQ(cfg.lineCount, 19);  // the empty line does not count
     EXPECT_EQ(cfg.sectionCount, 2);
     EXPECT_EQ(cfg.closedFlag, 0);
@@ -121,7 +121,7 @@ TEST_F(CfgFileTest, EveryKindOfLine) {
 }
 
 TEST_F(CfgFileTest, FindGetStringAndGetInts) {
-    Load(Fixture);
+    Load(kFixture);
     EXPECT_EQ(cfg.Find("menu_00", "ints"), 11);
     int missingKey = cfg.Find("Menu_00", "Nothing");
     EXPECT_EQ(missingKey, ~16);  // the last record of the section

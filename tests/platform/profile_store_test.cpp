@@ -26,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* AllValues[] = {"Directory", "Server",  "InWindow",
-                                     "Config",    "ConfigI", "Config2"};
+constexpr const char* kAllValues[] = {"Directory", "Server",  "InWindow",
+                                      "Config",    "ConfigI", "Config2"};
 
 class ProfileStoreTest : public ::testing::Test {
 protected:

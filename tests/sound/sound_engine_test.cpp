@@ -19,7 +19,7 @@ namespace {
 using sys::AudioCall;
 using sys::AudioCallKind;
 
-constexpr SoundFlags SampleFlags = SoundVolumeControl | SoundPanControl | SoundMono;
+constexpr SoundFlags kSampleFlags = SoundVolumeControl | SoundPanControl | SoundMono;
 
 std::vector<uint8_t> Pcm(int frames, int16_t value) {
     return qftool::WavPcmBytes(std::vector<int16_t>(static_cast<size_t>(frames), value));
@@ -29,7 +29,7 @@ std::vector<uint8_t> Pcm(int frames, int16_t value) {
 int Load(int slot, int frames, SoundFlags extra = 0) {
     const std::vector<uint8_t> pcm = Pcm(frames, 8000);
     return SampleCreateBuffer(slot, pcm.data(), static_cast<uint32_t>(pcm.size()),
-                              SampleFlags | extra, 44100);
+                              kSampleFlags | extra, 44100);
 }
 
 uint32_t Position(int slot) {
@@ -98,7 +98,7 @@ TEST_F(SoundEngineTest, SamplePlayResultsAtTheBounds) {
     for (auto [slot, result] : cases) EXPECT_EQ(SamplePlay(slot, 100, 128, 0), result) << slot;
     EXPECT_EQ(Load(0, 64), 1);
     EXPECT_EQ(Load(200, 64), 1);
-    EXPECT_EQ(SampleCreateBuffer(3, nullptr, 0, SampleFlags, 44100), 1);
+    EXPECT_EQ(SampleCreateBuffer(3, nullptr, 0, kSampleFlags, 44100), 1);
 }
 
 TEST_F(SoundEngineTest, SamplePlayCallOrder) {
@@ -228,21 +228,22 @@ TEST_F(SoundEngineTest, CreateReplacesBufferAndRetriesALockOnce) {
     ASSERT_EQ(Load(50, 100), 0);
     ASSERT_EQ(Load(50, 200), 0);
     EXPECT_EQ(sys::AudioNullLiveBuffers(), live + 1);
-    EXPECT_EQ(SampleSlotTable[50].flags, SampleFlags | Sound16Bit);
+    EXPECT_EQ(SampleSlotTable[50].flags, kSampleFlags | Sound16Bit);
 
     const std::vector<uint8_t> pcm = Pcm(32, 1234);
     sys::AudioNullFailLocks(1, sys::AudioErrBufferLost);
-    ASSERT_EQ(SampleCreateBuffer(51, pcm.data(), 64, SampleFlags, 22050), 0);
+    ASSERT_EQ(SampleCreateBuffer(51, pcm.data(), 64, kSampleFlags, 22050), 0);
     EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[51].deviceBuffer), pcm);
 
     sys::AudioNullFailLocks(2, sys::AudioErrInvalidCall);
-    EXPECT_EQ(SampleCreateBuffer(52, pcm.data(), 64, SampleFlags, 22050), sys::AudioErrInvalidCall);
+    EXPECT_EQ(SampleCreateBuffer(52, pcm.data(), 64, kSampleFlags, 22050),
+              sys::AudioErrInvalidCall);
     ASSERT_NE(SampleSlotTable[52].deviceBuffer, 0);  // kept, silent
     EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[52].deviceBuffer),
               std::vector<uint8_t>(64, 0));
 
     // A refused format leaves the slot empty.
-    EXPECT_EQ(SampleCreateBuffer(53, pcm.data(), 64, SampleFlags, 0), sys::AudioErrInvalidParam);
+    EXPECT_EQ(SampleCreateBuffer(53, pcm.data(), 64, kSampleFlags, 0), sys::AudioErrInvalidParam);
     EXPECT_EQ(SampleSlotTable[53].deviceBuffer, 0);
     EXPECT_EQ(SamplePlay(53, 127, 128, 0), 4);
 
@@ -403,7 +404,7 @@ TEST(SoundSilent, EveryOperationIsHarmlessWithoutADevice) {
     EXPECT_FALSE(SoundDevice);
     EXPECT_EQ(SoundReady, 0);
     const std::vector<uint8_t> pcm = Pcm(16, 5);
-    EXPECT_EQ(SampleCreateBuffer(1, pcm.data(), 32, SampleFlags, 22050), 1);
+    EXPECT_EQ(SampleCreateBuffer(1, pcm.data(), 32, kSampleFlags, 22050), 1);
     const std::vector<uint8_t> wav =
         qftool::WriteWav({1, 22050, std::vector<int16_t>(16, 1), false, {}});
     EXPECT_EQ(SampleLoadWave(1, wav.data(), static_cast<uint32_t>(wav.size()), 0), 1);

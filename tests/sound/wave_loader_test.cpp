@@ -19,7 +19,7 @@ using qftool::WavFmtBody;
 using qftool::WavRiff;
 using qftool::WavSmplBody;
 
-constexpr int Slot = 12;
+constexpr int kSlot = 12;
 
 std::vector<uint8_t> Data(size_t bytes) {
     std::vector<uint8_t> d(bytes);
@@ -167,16 +167,16 @@ std::vector<WaveCase> Cases() {
 
 TEST_F(WaveLoaderTest, ChunkWalkTable) {
     for (const WaveCase& c : Cases()) {
-        SampleFree(Slot);
+        SampleFree(kSlot);
         sys::AudioNullClearCalls();
         const int result =
-            SampleLoadWave(Slot, c.image.data(), static_cast<uint32_t>(c.image.size()), 0);
+            SampleLoadWave(kSlot, c.image.data(), static_cast<uint32_t>(c.image.size()), 0);
         EXPECT_EQ(result, c.result) << c.name;
         sys::AudioCall create{};
         if (c.bytes == 0) {
             EXPECT_FALSE(Created(&create)) << c.name;
-            EXPECT_EQ(SampleSlotTable[Slot].deviceBuffer, 0) << c.name;
-            EXPECT_EQ(SamplePlay(Slot, 127, 128, 0), 4) << c.name;
+            EXPECT_EQ(SampleSlotTable[kSlot].deviceBuffer, 0) << c.name;
+            EXPECT_EQ(SamplePlay(kSlot, 127, 128, 0), 4) << c.name;
             continue;
         }
         ASSERT_TRUE(Created(&create)) << c.name;
@@ -184,9 +184,9 @@ TEST_F(WaveLoaderTest, ChunkWalkTable) {
         EXPECT_EQ(create.b, c.channels) << c.name;
         EXPECT_EQ(create.c, c.rate) << c.name;
         if (c.result == 0)
-            EXPECT_EQ(SampleSlotTable[Slot].flags, c.flags) << c.name;
+            EXPECT_EQ(SampleSlotTable[kSlot].flags, c.flags) << c.name;
         else
-            EXPECT_EQ(SampleSlotTable[Slot].deviceBuffer, 0) << c.name;
+            EXPECT_EQ(SampleSlotTable[kSlot].deviceBuffer, 0) << c.name;
     }
 }
 
@@ -194,10 +194,10 @@ TEST_F(WaveLoaderTest, CallerFlagsAndFrequencyControl) {
     const std::vector<uint8_t> wav =
         qftool::WriteWav({1, 22050, std::vector<int16_t>(100, 3), false, {}});
     ASSERT_EQ(
-        SampleLoadWave(Slot, wav.data(), static_cast<uint32_t>(wav.size()), SoundFrequencyControl),
+        SampleLoadWave(kSlot, wav.data(), static_cast<uint32_t>(wav.size()), SoundFrequencyControl),
         0);
-    EXPECT_EQ(SampleSlotTable[Slot].flags, SoundFrequencyControl | SoundVolumeControl |
-                                               SoundPanControl | Sound16Bit | SoundMono);
+    EXPECT_EQ(SampleSlotTable[kSlot].flags, SoundFrequencyControl | SoundVolumeControl |
+                                                SoundPanControl | Sound16Bit | SoundMono);
     sys::AudioCall create{};
     ASSERT_TRUE(Created(&create));
     EXPECT_EQ(create.d, sys::AudioCapVolume | sys::AudioCapPan | sys::AudioCapFrequency);
@@ -206,19 +206,19 @@ TEST_F(WaveLoaderTest, CallerFlagsAndFrequencyControl) {
 TEST_F(WaveLoaderTest, EightBitDataIsWidenedToSigned16) {
     const std::vector<uint8_t> image =
         WavRiff({Fmt(1, 8000, 8), {"data", {0x80, 0xFF, 0x00, 0x81}}});
-    ASSERT_EQ(SampleLoadWave(Slot, image.data(), static_cast<uint32_t>(image.size()), 0), 0);
-    const std::vector<uint8_t> pcm = sys::AudioNullContents(SampleSlotTable[Slot].deviceBuffer);
+    ASSERT_EQ(SampleLoadWave(kSlot, image.data(), static_cast<uint32_t>(image.size()), 0), 0);
+    const std::vector<uint8_t> pcm = sys::AudioNullContents(SampleSlotTable[kSlot].deviceBuffer);
     EXPECT_EQ(pcm, qftool::WavPcmBytes({0, 32512, -32768, 256}));
 }
 
 TEST_F(WaveLoaderTest, SixteenBitDataIsCopiedAsIsAndTheImageIsNotKept) {
     const std::vector<int16_t> samples{1, -2, 300, -32768, 32767, 0};
     std::vector<uint8_t> wav = qftool::WriteWav({2, 44100, samples, true, {}});
-    ASSERT_EQ(SampleLoadWave(Slot, wav.data(), static_cast<uint32_t>(wav.size()), 0), 0);
+    ASSERT_EQ(SampleLoadWave(kSlot, wav.data(), static_cast<uint32_t>(wav.size()), 0), 0);
     std::fill(wav.begin(), wav.end(), 0xEE);
-    EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[Slot].deviceBuffer),
+    EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[kSlot].deviceBuffer),
               qftool::WavPcmBytes(samples));
-    EXPECT_TRUE(SampleSlotTable[Slot].flags & SoundLoops);
+    EXPECT_TRUE(SampleSlotTable[kSlot].flags & SoundLoops);
 }
 
 TEST_F(WaveLoaderTest, StreamChannelsAndShortImagesAreNotAccepted) {
@@ -226,8 +226,8 @@ TEST_F(WaveLoaderTest, StreamChannelsAndShortImagesAreNotAccepted) {
         qftool::WriteWav({1, 22050, std::vector<int16_t>(8, 1), false, {}});
     EXPECT_EQ(WaveParse(5, wav.data(), static_cast<uint32_t>(wav.size()), 127, 128, 0), 1);
     for (uint32_t size : {0u, 1u, 11u, 12u, 35u})
-        EXPECT_EQ(WaveParse(kSampleChannel | Slot, wav.data(), size, 0, 0, 0), 0) << size;
-    EXPECT_EQ(WaveParse(kSampleChannel | Slot, nullptr, 100, 0, 0, 0), 0);
+        EXPECT_EQ(WaveParse(kSampleChannel | kSlot, wav.data(), size, 0, 0, 0), 0) << size;
+    EXPECT_EQ(WaveParse(kSampleChannel | kSlot, nullptr, 100, 0, 0, 0), 0);
     sys::AudioCall create{};
     EXPECT_FALSE(Created(&create));
 }

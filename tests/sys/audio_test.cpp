@@ -15,7 +15,7 @@ namespace {
 
 using namespace sys;
 
-constexpr uint32_t AllCaps = AudioCapVolume | AudioCapPan | AudioCapFrequency;
+constexpr uint32_t kAllCaps = AudioCapVolume | AudioCapPan | AudioCapFrequency;
 
 std::vector<uint8_t> Pcm(const std::vector<int16_t>& samples) {
     std::vector<uint8_t> b;
@@ -35,7 +35,7 @@ void Fill(int h, const std::vector<uint8_t>& bytes) {
 
 // A buffer holding `samples` (interleaved when stereo), filled and ready.
 int MakeBuffer(const std::vector<int16_t>& samples, int channels = 1, int rate = kAudioOutputRate,
-               uint32_t caps = AllCaps) {
+               uint32_t caps = kAllCaps) {
     const std::vector<uint8_t> bytes = Pcm(samples);
     const int h = AudioCreateBuffer(static_cast<uint32_t>(bytes.size()), channels, rate, caps);
     EXPECT_GT(h, 0);
@@ -145,7 +145,7 @@ TEST_F(AudioTest, PartialFrameIsNeverPlayedAndSilentBuffersStillEnd) {
     std::vector<uint8_t> bytes = Pcm({500, 600});
     bytes.push_back(0x7F);  // half a frame
     const int h =
-        AudioCreateBuffer(static_cast<uint32_t>(bytes.size()), 1, kAudioOutputRate, AllCaps);
+        AudioCreateBuffer(static_cast<uint32_t>(bytes.size()), 1, kAudioOutputRate, kAllCaps);
     ASSERT_GT(h, 0);
     Fill(h, bytes);
     AudioPlay(h, false);
@@ -183,7 +183,7 @@ TEST_F(AudioTest, SumSaturatesToSixteenBits) {
 
 TEST_F(AudioTest, ControlsAndRangesAreChecked) {
     const int plain = AudioCreateBuffer(64, 1, 22050, 0);
-    const int freq = AudioCreateBuffer(64, 1, 22050, AllCaps);
+    const int freq = AudioCreateBuffer(64, 1, 22050, kAllCaps);
     ASSERT_GT(plain, 0);
     ASSERT_GT(freq, 0);
     // A control the buffer lacks changes nothing.
@@ -224,11 +224,11 @@ TEST_F(AudioTest, CreateRefusesBadArgumentsAndCreatesNothing) {
         {64, 1, 0},     {64, 1, -44100},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AudioCreateBuffer(c.bytes, c.channels, c.rate, AllCaps), AudioErrInvalidParam)
+        EXPECT_EQ(AudioCreateBuffer(c.bytes, c.channels, c.rate, kAllCaps), AudioErrInvalidParam)
             << c.bytes;
     EXPECT_EQ(AudioNullLiveBuffers(), before);
 
-    const int h = AudioCreateBuffer(kAudioMaxBufferBytes, 2, kAudioMaxRate, AllCaps);
+    const int h = AudioCreateBuffer(kAudioMaxBufferBytes, 2, kAudioMaxRate, kAllCaps);
     EXPECT_GT(h, 0);
     const std::vector<uint8_t> contents = AudioNullContents(h);
     EXPECT_EQ(contents.size(), kAudioMaxBufferBytes);
@@ -315,7 +315,7 @@ TEST_F(AudioTest, CursorPositions) {
 }
 
 TEST_F(AudioTest, CallsAreRecordedWithArguments) {
-    const int h = AudioCreateBuffer(40, 2, 11025, AllCaps);
+    const int h = AudioCreateBuffer(40, 2, 11025, kAllCaps);
     AudioPlay(h, true);
     AudioSetVolume(h, -500);
     AudioSetPan(h, 300);
@@ -330,7 +330,7 @@ TEST_F(AudioTest, CallsAreRecordedWithArguments) {
     EXPECT_EQ(calls[0].a, 40);
     EXPECT_EQ(calls[0].b, 2);
     EXPECT_EQ(calls[0].c, 11025);
-    EXPECT_EQ(calls[0].d, AllCaps);
+    EXPECT_EQ(calls[0].d, kAllCaps);
     const AudioCallKind kinds[] = {AudioCallKind::Play,        AudioCallKind::SetVolume,
                                    AudioCallKind::SetPan,      AudioCallKind::SetFrequency,
                                    AudioCallKind::SetPosition, AudioCallKind::Stop,
@@ -386,7 +386,7 @@ TEST_F(AudioTest, MixerAgainstBufferChurnOnAnotherThread) {
     std::array<int, 8> live{};  // a few buffers play at once
     for (int i = 0; i < 3000; ++i) {
         const uint32_t bytes = 64 + static_cast<uint32_t>(i % 7) * 130;
-        const int h = AudioCreateBuffer(bytes, 1 + i % 2, 8000 + i * 13, AllCaps);
+        const int h = AudioCreateBuffer(bytes, 1 + i % 2, 8000 + i * 13, kAllCaps);
         ASSERT_GT(h, 0);
         AudioPlay(h, i % 3 != 0);
         AudioRegions r;

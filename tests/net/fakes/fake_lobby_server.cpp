@@ -207,7 +207,7 @@ void FakeLobbyServer::AnswerGameList(int32_t to) {
             for (const std::string& u : MalformedProbeUrls(silent)) urls.push_back(u);
             break;
         case LobbyScenario::ManyUrls:
-            for (int i = 0; i < ManyProbeUrls; ++i) urls.push_back(SilentUrl(silent));
+            for (int i = 0; i < kManyProbeUrls; ++i) urls.push_back(SilentUrl(silent));
             break;
         default:
             break;
@@ -308,7 +308,7 @@ void FakeLobbyServer::StartProbes() {
         p->started = true;
         p->startMs = NetNowMs();
         // Only loopback: on it the sender's address is 127.0.0.1, on the default game ports.
-        if (DP_EnumHosts(*probe_, kLoopback, false, 1, p->hosts, p->handle, FakeProbeWaitMs) == 0)
+        if (DP_EnumHosts(*probe_, kLoopback, false, 1, p->hosts, p->handle, kFakeProbeWaitMs) == 0)
             probesStarted_ += 1;
     }
 }
@@ -330,7 +330,7 @@ void FakeLobbyServer::FinishProbes() {
                         found.push_back(url);
                 }
             }
-            const bool late = now - p.startMs > static_cast<uint32_t>(FakeProbeWaitMs);
+            const bool late = now - p.startMs > static_cast<uint32_t>(kFakeProbeWaitMs);
             if (found.empty() && !late) {
                 ++it;
                 continue;
@@ -360,7 +360,7 @@ void FakeLobbyServer::FinishProbes() {
             if (it != users_.end()) name = it->second.name;
         }
         // The others in the lobby hear of the new game (the e2e test's client waits for it).
-        SendToLoggedIn(MakeLobbyMessage(LM_NOTICE, (name + " " + FakeHostsAGame).c_str()));
+        SendToLoggedIn(MakeLobbyMessage(LM_NOTICE, (name + " " + kFakeHostsAGame).c_str()));
     }
 }
 

@@ -33,11 +33,11 @@ bool LobbyScenarioFromName(const std::string& name, LobbyScenario& out);
 // The malformed URLs of the MalformedUrls scenario, in the order sent.
 std::vector<std::string> MalformedProbeUrls(uint16_t silentPort);
 // How many games the ManyUrls scenario names.
-constexpr int ManyProbeUrls = 100;
+constexpr int kManyProbeUrls = 100;
 // The notice every logged-in user gets once a game is listed: the host's name, a blank, this.
-constexpr const char* FakeHostsAGame = "hosts a game";
+constexpr const char* kFakeHostsAGame = "hosts a game";
 // The probe of a game to be listed waits this long for its answer.
-constexpr int FakeProbeWaitMs = 3000;
+constexpr int kFakeProbeWaitMs = 3000;
 
 class FakeLobbyServer : public FakeHost {
 public:

@@ -34,10 +34,10 @@ NullNet::~NullNet() {
 }
 
 void Pump(int ms, const std::function<void()>& frame) {
-    for (int t = 0; t < ms; t += NullFrameMs) {
+    for (int t = 0; t < ms; t += kNullFrameMs) {
         if (frame) frame();
         sys::NetNullPump();
-        sys::AdvanceManualClockMs(NullFrameMs);
+        sys::AdvanceManualClockMs(kNullFrameMs);
         sys::DialogApplyPosts();
     }
     sys::NetNullPump();
@@ -45,9 +45,9 @@ void Pump(int ms, const std::function<void()>& frame) {
 }
 
 bool PumpUntil(const std::function<bool()>& done, int limitMs, const std::function<void()>& frame) {
-    for (int t = 0; t < limitMs; t += NullFrameMs) {
+    for (int t = 0; t < limitMs; t += kNullFrameMs) {
         if (done()) return true;
-        Pump(NullFrameMs, frame);
+        Pump(kNullFrameMs, frame);
     }
     return done();
 }
@@ -74,7 +74,7 @@ bool ConnectClient(NetSession& client, uint32_t key, uint16_t port, const char16
 void ShutdownSession(NetSession& s, const std::function<void()>& frame) {
     int step = 0;
     for (int i = 0; i < kShutdownFrames && DP_Shutdown(s, step, kNetShutdownLimitMs) == 0; ++i)
-        Pump(NullFrameMs, frame);
+        Pump(kNullFrameMs, frame);
 }
 
 }  // namespace fakes

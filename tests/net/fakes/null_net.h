@@ -9,7 +9,7 @@
 
 namespace fakes {
 
-constexpr int NullFrameMs = 5;
+constexpr int kNullFrameMs = 5;
 
 // Null sys/net with its default ports at portBase, the manual clock at 0, the null dialogs;
 // everything back to the process's choice when it goes.
@@ -21,7 +21,7 @@ public:
     NullNet& operator=(const NullNet&) = delete;
 };
 
-// ms milliseconds of the manual clock in frames of NullFrameMs: frame(), the network pumped,
+// ms milliseconds of the manual clock in frames of kNullFrameMs: frame(), the network pumped,
 // the clock moved, the dialogs' posts applied.
 void Pump(int ms, const std::function<void()>& frame = {});
 // Until done() or limitMs have passed; done()'s last answer.
