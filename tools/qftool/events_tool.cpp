@@ -18,7 +18,7 @@ struct EventTypeName {
     const char* name;
 };
 
-constexpr EventTypeName EventTypeNames[] = {
+constexpr EventTypeName kEventTypeNames[] = {
     {ACTION, "ACTION"},
     {NEW_POSITION, "NEW_POSITION"},
     {SET_POSITION, "SET_POSITION"},
@@ -39,7 +39,7 @@ constexpr EventTypeName EventTypeNames[] = {
 };
 
 std::string TypeText(int32_t code) {
-    for (const EventTypeName& t : EventTypeNames)
+    for (const EventTypeName& t : kEventTypeNames)
         if (t.code == code) return t.name;
     return std::to_string(code);
 }
@@ -82,7 +82,7 @@ bool ParseEventText(const std::string& input, GameEvent* event, std::string* err
         at = colon + 1;
     }
     bool named = false;
-    for (const EventTypeName& t : EventTypeNames)
+    for (const EventTypeName& t : kEventTypeNames)
         if (fields[0] == t.name) {
             event->type = t.code;
             named = true;
