@@ -13,15 +13,15 @@
 
 namespace {
 
-constexpr int BufferCount = 32;
-constexpr double BudgetSeconds =
+constexpr int kBufferCount = 32;
+constexpr double kBudgetSeconds =
     static_cast<double>(sys::kAudioChunkFrames) / sys::kAudioOutputRate;
 
 // Percent of the chunk's budget one iteration took, from the loop's own wall time.
 void SetBudgetCounter(benchmark::State& state, std::chrono::steady_clock::duration elapsed) {
     const double perIteration =
         std::chrono::duration<double>(elapsed).count() / static_cast<double>(state.iterations());
-    state.counters["budget_pct"] = 100.0 * perIteration / BudgetSeconds;
+    state.counters["budget_pct"] = 100.0 * perIteration / kBudgetSeconds;
 }
 
 void BM_AudioMix(benchmark::State& state) {
@@ -29,7 +29,7 @@ void BM_AudioMix(benchmark::State& state) {
     sys::AudioOpen(sys::kAudioOutputRate);
     const int rates[] = {11025, 22050, 32000, 44100, 48000};
     std::vector<int> handles;
-    for (int i = 0; i < BufferCount; ++i) {
+    for (int i = 0; i < kBufferCount; ++i) {
         const int channels = 1 + i % 2;
         const int rate = rates[i % 5];
         const uint32_t frames = static_cast<uint32_t>(rate / 2 + i * 97);
@@ -59,8 +59,8 @@ BENCHMARK(BM_AudioMix);
 
 void BM_SdlMixAudioFormat(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(sys::kAudioChunkFrames) * 4;
-    std::vector<std::vector<Uint8>> sources(BufferCount, std::vector<Uint8>(bytes));
-    for (int i = 0; i < BufferCount; ++i)
+    std::vector<std::vector<Uint8>> sources(kBufferCount, std::vector<Uint8>(bytes));
+    for (int i = 0; i < kBufferCount; ++i)
         for (size_t k = 0; k < bytes; ++k)
             sources[static_cast<size_t>(i)][k] = static_cast<Uint8>(k * 31 + i);
     std::vector<Uint8> out(bytes);

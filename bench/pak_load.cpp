@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr size_t BinarySize = 2 * 1024 * 1024;
-constexpr size_t ScriptSize = 1024 * 1024;
+constexpr size_t kBinarySize = 2 * 1024 * 1024;
+constexpr size_t kScriptSize = 1024 * 1024;
 
 struct Fixture {
     std::string dir;
@@ -35,21 +35,21 @@ struct Fixture {
         path = dir + "/bench.pak";
         qftool::PakEntrySpec binary;
         binary.name = "BIG.B16";
-        binary.data.resize(BinarySize);
-        for (size_t i = 0; i < BinarySize; ++i) binary.data[i] = static_cast<uint8_t>(i * 31);
+        binary.data.resize(kBinarySize);
+        for (size_t i = 0; i < kBinarySize; ++i) binary.data[i] = static_cast<uint8_t>(i * 31);
         qftool::PakEntrySpec text;
         text.name = "LEVEL.CFG";
         text.text = true;
         const char* words[] = {"NAME",     "=",   "KC_P05", "TEMPO", "120",
                                "POSITION", "1.5", "-20",    "; note"};
-        while (text.data.size() < ScriptSize) {
-            for (int i = 0; i < 9 && text.data.size() < ScriptSize; ++i) {
+        while (text.data.size() < kScriptSize) {
+            for (int i = 0; i < 9 && text.data.size() < kScriptSize; ++i) {
                 std::string w = words[i];
                 w += (i % 3 == 2) ? "\r\n" : " ";
                 text.data.insert(text.data.end(), w.begin(), w.end());
             }
         }
-        text.data.resize(ScriptSize);
+        text.data.resize(kScriptSize);
         script = text.data;
         qftool::WritePak(path, {binary, text});
         for (const auto& item : qftool::ReadPakDirectory(qftool::ReadBytes(path))) {
@@ -88,36 +88,36 @@ void ReadPlain(benchmark::State& state, uint32_t offset, size_t size) {
 }
 
 void BM_ReadPlain2MB(benchmark::State& state) {
-    ReadPlain(state, Bench().binaryOffset, BinarySize);
+    ReadPlain(state, Bench().binaryOffset, kBinarySize);
 }
 
 // The same bytes in 64 KB read() calls, the chunking the whole-entry load keeps.
 void BM_ReadPlain2MBIn64K(benchmark::State& state) {
-    std::vector<uint8_t> buffer(BinarySize);
+    std::vector<uint8_t> buffer(kBinarySize);
     int fd = ::open(Bench().path.c_str(), O_RDONLY | O_CLOEXEC);
     for (auto _ : state) {
         ::lseek(fd, Bench().binaryOffset, SEEK_SET);
-        for (size_t done = 0; done < BinarySize; done += 65536) {
+        for (size_t done = 0; done < kBinarySize; done += 65536) {
             if (::read(fd, buffer.data() + done, 65536) != 65536) std::abort();
         }
         benchmark::DoNotOptimize(buffer.data());
     }
     ::close(fd);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BinarySize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBinarySize));
 }
 
 void BM_LoadPakFile2MB(benchmark::State& state) {
-    std::vector<uint8_t> buffer(BinarySize);
+    std::vector<uint8_t> buffer(kBinarySize);
     for (auto _ : state) {
-        if (LoadPakFile(Bench().pak, "BIG.B16", buffer.data(), 0) != static_cast<int>(BinarySize))
+        if (LoadPakFile(Bench().pak, "BIG.B16", buffer.data(), 0) != static_cast<int>(kBinarySize))
             std::abort();
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BinarySize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBinarySize));
 }
 
 void BM_ReadPlain1MB(benchmark::State& state) {
-    ReadPlain(state, Bench().scriptOffset, ScriptSize);
+    ReadPlain(state, Bench().scriptOffset, kScriptSize);
 }
 
 void BM_TextOpen1MB(benchmark::State& state) {
@@ -127,7 +127,7 @@ void BM_TextOpen1MB(benchmark::State& state) {
         benchmark::DoNotOptimize(PakFileTable[entry].buffer);
         ClosePakFile(entry);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScriptSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScriptSize));
 }
 
 void BM_ScanWords1MB(benchmark::State& state) {
@@ -140,7 +140,7 @@ void BM_ScanWords1MB(benchmark::State& state) {
         benchmark::DoNotOptimize(words);
     }
     ClosePakFile(entry);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScriptSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScriptSize));
 }
 
 void BM_SplitWords1MB(benchmark::State& state) {
@@ -164,7 +164,7 @@ void BM_SplitWords1MB(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(words);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ScriptSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kScriptSize));
 }
 
 }  // namespace
