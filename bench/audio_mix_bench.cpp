@@ -61,8 +61,7 @@ void BM_SdlMixAudioFormat(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(sys::kAudioChunkFrames) * 4;
     std::vector<std::vector<Uint8>> sources(kBufferCount, std::vector<Uint8>(bytes));
     for (int i = 0; i < kBufferCount; ++i)
-        for (size_t k = 0; k < bytes; ++k)
-            sources[static_cast<size_t>(i)][k] = static_cast<Uint8>(k * 31 + i);
+        for (size_t k = 0; k < bytes; ++k) sources[i][k] = static_cast<Uint8>(k * 31 + i);
     std::vector<Uint8> out(bytes);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {

@@ -129,7 +129,7 @@ struct Level {
             const float y = static_cast<float>(GameRand() % 2000) / 2000.0f * 2.0f * (kH / 2) / s -
                             (kH / 2) / s;
             // One FLY frame, so that the flight places the element's own frame every step.
-            ActorDef& actor = ActorDefs[static_cast<size_t>(e % kActors)];
+            ActorDef& actor = ActorDefs[e % kActors];
             actor.FlyFrames[0] = static_cast<int16_t>(kFrameBase + e % kActors);
             actor.FlyFrameCount = 1;
             qftool::PutSceneElement(e, e % kActors, kFrameBase + e % kActors, kActionFly, depth, x,
@@ -139,7 +139,7 @@ struct Level {
         ActorDef& smoke = ActorDefs[kActors];
         for (int f = 0; f < 10; ++f) {
             qftool::PutSceneFrame(kSmokeFrameBase + f, 0x8410, 24, 24, true);
-            smoke.FlyFrames[static_cast<size_t>(f)] = static_cast<int16_t>(kSmokeFrameBase + f);
+            smoke.FlyFrames[f] = static_cast<int16_t>(kSmokeFrameBase + f);
         }
         smoke.FlyFrameCount = 10;
         Elements[kElements - 1].actorIndex = kActors;
@@ -157,7 +157,7 @@ struct Level {
         LayerDrawFlagOn = 1;
         LayerDrawFlagAlways = 1;
         AlphaSpritesEnabled = 1;
-        for (int k = 0; k < 9; ++k) DecalFlashFrames[static_cast<size_t>(k)] = decal.data();
+        for (int k = 0; k < 9; ++k) DecalFlashFrames[k] = decal.data();
         BuildPropActors();
         // An arcade level ends once its TAKE list wants no more: this one asks for plenty, so
         // that every frame is one of play, not of the level's end.
@@ -197,7 +197,7 @@ struct Level {
     void SetProps(bool on) {
         std::copy(built.begin(), built.end(), Elements.begin());
         for (int e = 0; e < kElements - 1; e += kPropEvery) {
-            Element& el = Elements[static_cast<size_t>(e)];
+            Element& el = Elements[e];
             const int state = kPropStates[(e / kPropEvery) % kPropStateCount];
             el.actorIndex = static_cast<int16_t>(!on                          ? e % kActors
                                                  : state == kActionByShootOne ? kRecipeActor
@@ -225,12 +225,12 @@ struct Level {
     // Smoke and decals live a few dozen steps: keep 50 and 20 of them going.
     void Rearm() {
         for (int k = 0; k < kSmokePuffCount; ++k) {
-            SmokePuff& p = SmokePuffs[static_cast<size_t>(k)];
+            SmokePuff& p = SmokePuffs[k];
             if (p.life < 0)
                 p = SmokePuff{GameRand() % 600 - 300, GameRand() % 400 - 200, 50, 0, 0, 9};
         }
         for (int k = 0; k < kImpactDecalCount; ++k) {
-            ImpactDecal& d = ImpactDecals[static_cast<size_t>(k)];
+            ImpactDecal& d = ImpactDecals[k];
             d.inUse = 1;
             d.kind = kDecalKindHole;
             d.firstFrame = 3;
@@ -310,19 +310,16 @@ struct Stars {
         InitStarFields();
         for (int i = 0; i < kStarFieldCount; ++i) Restart(i);
     }
-    static void Restart(int i) {
-        StarFields[static_cast<size_t>(i)].StarFieldRestart(60 + 20 * i, 100 + 40 * i);
-    }
+    static void Restart(int i) { StarFields[i].StarFieldRestart(60 + 20 * i, 100 + 40 * i); }
     // A field whose path has ended and whose stars are all gone starts again.
     void Rearm() {
         for (int i = 0; i < kStarFieldCount; ++i) {
-            StarField& f = StarFields[static_cast<size_t>(i)];
+            StarField& f = StarFields[i];
             if (f.pathIndex + 1 < f.pathLength) continue;
             bool gone = true;
             for (int g = 0; g < f.groups; ++g)
                 for (int s = 0; s < f.starsPerGroup; ++s)
-                    gone = gone && f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state ==
-                                       kStarGone;
+                    gone = gone && f.stars[g][s].state == kStarGone;
             if (gone) Restart(i);
         }
     }
@@ -332,9 +329,7 @@ struct Stars {
         for (const StarField& f : StarFields)
             for (int g = 0; g < f.groups; ++g)
                 for (int s = 0; s < f.starsPerGroup; ++s)
-                    live +=
-                        f.playing &&
-                        f.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state != kStarGone;
+                    live += f.playing && f.stars[g][s].state != kStarGone;
         return live;
     }
 };
@@ -377,8 +372,7 @@ struct Hud {
         for (int n = 1; n <= kFontsPerTable; ++n) {
             char name[32];
             std::snprintf(name, sizeof name, pattern, n);
-            LoadPakFileCounted(pak, name, fonts[static_cast<size_t>(n - 1)].data(),
-                               static_cast<int>(N));
+            LoadPakFileCounted(pak, name, fonts[n - 1].data(), static_cast<int>(N));
         }
     }
 

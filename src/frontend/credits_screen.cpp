@@ -86,7 +86,7 @@ void ReadSection() {
     C::titleFlag = FirstNumber("TitleFlag", C::titleFlag);
     C::lineCount = 0;
     for (int n = 0; n < kCreditsLineCount; ++n) {
-        MenuItemDef& line = C::lines[static_cast<size_t>(n)];
+        MenuItemDef& line = C::lines[n];
         char key[24];
         std::snprintf(key, sizeof key, "Caption_%d", n);
         C::file.GetString(s, key, line.caption, sizeof line.caption);
@@ -107,8 +107,8 @@ void Build() {
     const int top = (h - C::lineCount * kRowPitch) / 2 - kBlockRaise;
     int shift = 0;
     for (int i = 0; i < C::lineCount; ++i) {
-        const MenuItemDef& line = C::lines[static_cast<size_t>(i)];
-        MenuText& t = C::elements[static_cast<size_t>(i)];
+        const MenuItemDef& line = C::lines[i];
+        MenuText& t = C::elements[i];
         if (line.flags & kCreditsShiftDown) shift += kShift;
         const int y = top + kRowPitch * i + kBlockRaise + shift;
         uint32_t flags = i % 2 == 0 ? kEvenLineFlags : kOddLineFlags;
@@ -160,21 +160,20 @@ void FlyOut(int input) {
     C::state = input;
     const int n = C::lineCount;
     for (int k = 0; k <= n - 1 - k; ++k) {
-        Leave(C::elements[static_cast<size_t>(k)], kOutUp, -40, 10 * k);
-        if (n - 1 - k != k)
-            Leave(C::elements[static_cast<size_t>(n - 1 - k)], kOutDown, C::screenHeight, 10 * k);
+        Leave(C::elements[k], kOutUp, -40, 10 * k);
+        if (n - 1 - k != k) Leave(C::elements[n - 1 - k], kOutDown, C::screenHeight, 10 * k);
     }
     Leave(Title(), kOutUp, -40, 1);
 }
 
 bool AnyMoving() {
     for (int i = 0; i < C::lineCount; ++i)
-        if (Moving(C::elements[static_cast<size_t>(i)])) return true;
+        if (Moving(C::elements[i])) return true;
     return Moving(Title());
 }
 
 void UpdateAll() {
-    for (int i = 0; i < C::lineCount; ++i) C::elements[static_cast<size_t>(i)].Update();
+    for (int i = 0; i < C::lineCount; ++i) C::elements[i].Update();
     Title().Update();
 }
 
@@ -213,8 +212,7 @@ int CreditsScreen::Run(int input) {
     // 2.
     if (state != 0) {
         for (int i = 0; i < lineCount; ++i)
-            if (!Moving(elements[static_cast<size_t>(i)]))
-                elements[static_cast<size_t>(i)].edgeBlending = 1;
+            if (!Moving(elements[i])) elements[i].edgeBlending = 1;
         if (!Moving(Title())) Title().edgeBlending = 1;
         if (AnyMoving()) {
             if (input != 0) pendingInput = input;
@@ -259,7 +257,7 @@ int CreditsScreen::Run(int input) {
 }
 
 void CreditsScreen::Draw() {
-    for (int i = 0; i < lineCount; ++i) elements[static_cast<size_t>(i)].Draw();
+    for (int i = 0; i < lineCount; ++i) elements[i].Draw();
     Title().Draw();
 }
 

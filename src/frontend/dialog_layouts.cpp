@@ -128,6 +128,6 @@ const std::array<DialogLayout, kDialogSlotCount> kLayouts = {
 
 const DialogLayout* DialogLayoutFor(int slot) {
     if (slot < 0 || slot >= kDialogSlotCount) return nullptr;
-    const DialogLayout& l = kLayouts[static_cast<size_t>(slot)];
+    const DialogLayout& l = kLayouts[slot];
     return l.controls ? &l : nullptr;
 }

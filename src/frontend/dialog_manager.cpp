@@ -52,8 +52,8 @@ void ReadField(std::array<char, N>& out, DialogHandle d, int control, size_t rea
 
 // What closing a dialog does with its fields.
 void Close(int slot, int command, uint8_t completion) {
-    Dialogs.commands[static_cast<size_t>(slot)] = command;
-    Dialogs.completions[static_cast<size_t>(slot)] = completion;
+    Dialogs.commands[slot] = command;
+    Dialogs.completions[slot] = completion;
     Dialogs.Destroy(slot);
 }
 
@@ -98,7 +98,7 @@ void HiScoreProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
 }
 
 NetOption& Work(int item) {
-    return Dialogs.NetOptionsWork[static_cast<size_t>(item)];
+    return Dialogs.NetOptionsWork[item];
 }
 
 void NetOptionsProc(DialogHandle d, sys::DialogEvent e, int control, void*) {
@@ -160,7 +160,7 @@ struct CommandOf {
 template <size_t N>
 void PollableProc(int slot, const CommandOf (&table)[N], sys::DialogEvent e, int control) {
     if (e == sys::DialogEvent::Close) {
-        Dialogs.completions[static_cast<size_t>(slot)] = DialogCancelled;
+        Dialogs.completions[slot] = DialogCancelled;
         Dialogs.Destroy(slot);
         return;
     }
@@ -170,7 +170,7 @@ void PollableProc(int slot, const CommandOf (&table)[N], sys::DialogEvent e, int
         return;
     }
     for (const CommandOf& c : table)
-        if (c.control == control) Dialogs.commands[static_cast<size_t>(slot)] = c.command;
+        if (c.control == control) Dialogs.commands[slot] = c.command;
 }
 
 constexpr CommandOf kSearchCommands[] = {{kSearchButton, kSearchCommandSearch},
@@ -213,7 +213,7 @@ void MessageProc(DialogHandle, sys::DialogEvent e, int control, void*) {
 // The slot of an open dialog, or -1.
 int SlotOf(DialogHandle d) {
     for (int i = 0; i < kDialogSlotCount; ++i)
-        if (d != 0 && Dialogs.windows[static_cast<size_t>(i)] == d) return i;
+        if (d != 0 && Dialogs.windows[i] == d) return i;
     return -1;
 }
 
@@ -239,7 +239,7 @@ void Dispatch(DialogHandle d, sys::DialogEvent e, int control, void* user) {
 // slot is taken or the dialog cannot be made.
 DialogHandle Open(int slot, const char* title, sys::DialogProc proc) {
     const DialogLayout* layout = DialogLayoutFor(slot);
-    if (!layout || Dialogs.windows[static_cast<size_t>(slot)] != 0) return 0;
+    if (!layout || Dialogs.windows[slot] != 0) return 0;
     std::vector<sys::DialogControlDef> controls;
     for (size_t i = 0; i < layout->controlCount; ++i) {
         const DialogLayoutControl& c = layout->controls[i];
@@ -250,14 +250,14 @@ DialogHandle Open(int slot, const char* title, sys::DialogProc proc) {
     const sys::DialogDef def{layout->width, layout->height, layout->icon, controls.data(),
                              controls.size()};
     sys::DialogSetObserver(TraceNote);
-    Procs[static_cast<size_t>(slot)] = proc;
+    Procs[slot] = proc;
     const DialogHandle d = sys::DialogCreate(slot, def, title, Dispatch,
                                              reinterpret_cast<void*>(static_cast<intptr_t>(slot)));
     if (d == 0) return 0;
     Trace("dialog open %d %s", slot, title ? title : "");
-    Dialogs.windows[static_cast<size_t>(slot)] = d;
-    Dialogs.commands[static_cast<size_t>(slot)] = kDialogCommandNone;
-    Dialogs.completions[static_cast<size_t>(slot)] = kDialogOpen;
+    Dialogs.windows[slot] = d;
+    Dialogs.commands[slot] = kDialogCommandNone;
+    Dialogs.completions[slot] = kDialogOpen;
     Dialogs.CenterDialog(slot, 0, 0);
     return d;
 }
@@ -286,8 +286,8 @@ std::string ScoreLine(int stringId, int score) {
 
 // A getter's outcome once: 0 while open, then what closing left, cleared.
 uint8_t TakeCompletion(int slot) {
-    const uint8_t c = Dialogs.completions[static_cast<size_t>(slot)];
-    Dialogs.completions[static_cast<size_t>(slot)] = kDialogOpen;
+    const uint8_t c = Dialogs.completions[slot];
+    Dialogs.completions[slot] = kDialogOpen;
     return c;
 }
 
@@ -329,7 +329,7 @@ void DialogManager::Setup(int w, int h) {
 // so the middle of the game is the middle of the view in every mode.
 void DialogManager::CenterDialog(int slot, int newWidth, int newHeight) {
     if (slot < 0 || slot >= kDialogSlotCount) return;
-    const DialogHandle d = windows[static_cast<size_t>(slot)];
+    const DialogHandle d = windows[slot];
     if (!DialogExists(d)) return;
     int w = newWidth > 0 ? newWidth : width;
     int h = newHeight > 0 ? newHeight : height;
@@ -368,14 +368,14 @@ int DialogManager::ShowHiScoreSend(const char* title, const char* name, const ch
 
 int DialogManager::ShowNetOptions(const char* title, const char* const texts[kNetOptionTextCount]) {
     for (int i = 0; i < kNetOptionTextCount; ++i)
-        CopyTo(optionTexts[static_cast<size_t>(i)], texts ? texts[i] : nullptr);
+        CopyTo(optionTexts[i], texts ? texts[i] : nullptr);
     NetOptionsWork = NetOptionsBlock;
     const DialogHandle d = Open(DialogNetOptions, title, NetOptionsProc);
     if (d == 0) return -1;
     for (const char* t : kGameTimes) sys::DialogAddItem(d, kOptionGameTimeList, t);
     for (int list : {kOptionChickensList, kOptionAmmunitionList})
         for (int i = kFirstChoiceText; i < kNetOptionTextCount; ++i)
-            sys::DialogAddItem(d, list, optionTexts[static_cast<size_t>(i)].data());
+            sys::DialogAddItem(d, list, optionTexts[i].data());
     const int levels = (Work(kNetOptionLevel).range & kLevelRangeMask) + 1;
     for (int i = 1; i <= levels; ++i)
         sys::DialogAddItem(d, kOptionLevelList, std::to_string(i).c_str());
@@ -484,21 +484,19 @@ int DialogManager::GetMessageResult() {
 
 void DialogManager::Destroy(int slot) {
     if (slot < 0 || slot >= kDialogSlotCount) return;
-    const DialogHandle d = windows[static_cast<size_t>(slot)];
+    const DialogHandle d = windows[slot];
     if (d == 0) return;
-    windows[static_cast<size_t>(slot)] = 0;
+    windows[slot] = 0;
     sys::DialogDestroy(d);
-    Trace("dialog close %d %d", slot, completions[static_cast<size_t>(slot)]);
+    Trace("dialog close %d %d", slot, completions[slot]);
 }
 
 void DialogManager::Hide(int slot) {
-    if (slot >= 0 && slot < kDialogSlotCount)
-        sys::DialogShow(windows[static_cast<size_t>(slot)], false);
+    if (slot >= 0 && slot < kDialogSlotCount) sys::DialogShow(windows[slot], false);
 }
 
 void DialogManager::Show(int slot) {
-    if (slot >= 0 && slot < kDialogSlotCount)
-        sys::DialogShow(windows[static_cast<size_t>(slot)], true);
+    if (slot >= 0 && slot < kDialogSlotCount) sys::DialogShow(windows[slot], true);
 }
 
 void AddListColumn(DialogHandle dialog, int list, int column, const char* header,
@@ -553,7 +551,7 @@ void ResetDialogManagerState() {
 
 namespace {
 DialogHandle In(int slot) {
-    return slot >= 0 && slot < kDialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
+    return slot >= 0 && slot < kDialogSlotCount ? Dialogs.windows[slot] : 0;
 }
 }  // namespace
 
@@ -596,7 +594,7 @@ std::vector<DialogTestRow> DialogTestRows(int slot, int list) {
     for (int r = 0; r < ListRowCount(d, list); ++r) {
         DialogTestRow row;
         for (int c = 0; c < kGameListColumns; ++c)
-            row.columns[static_cast<size_t>(c)] = sys::ListItemText(d, list, r, c);
+            row.columns[c] = sys::ListItemText(d, list, r, c);
         row.image = sys::ListItemImage(d, list, r);
         row.data = ListGetData(d, list, r);
         out.push_back(row);
@@ -615,6 +613,6 @@ std::string DialogTestTitle(int slot) {
 std::vector<int> DialogTestOpenSlots() {
     std::vector<int> out;
     for (int i = 0; i < kDialogSlotCount; ++i)
-        if (Dialogs.windows[static_cast<size_t>(i)]) out.push_back(i);
+        if (Dialogs.windows[i]) out.push_back(i);
     return out;
 }

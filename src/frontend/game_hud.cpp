@@ -55,8 +55,8 @@ void UpdateHudClock() {
             TimeUpStage = 2;
             const int end = FindElementByName("SO_END");
             if (end >= 0) {
-                Elements[static_cast<size_t>(end)].sequenceNumber = 1;
-                Elements[static_cast<size_t>(end)].recipeFrame = 0;
+                Elements[end].sequenceNumber = 1;
+                Elements[end].recipeFrame = 0;
             }
             SavedSecondsPlayed = ClassicSecondsPlayed.load() - 1;
         }
@@ -155,7 +155,7 @@ void SetDecimal(MenuText& t, int value) {
 
 // The name into its text picture; a name the renderer refuses shows nothing, never the last.
 void RenderName(int p) {
-    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(kHudNamePicture + p)];
+    std::vector<uint8_t>& picture = TextPictureTable[kHudNamePicture + p];
     const char* name = GameHud::names[At(p)].data();
     if (picture.empty()) return;
     if (name[0] == '\0' ||
@@ -166,7 +166,7 @@ void RenderName(int p) {
 // The name element p shows language string 115 + p (the token of its picture), right edge kept.
 void ShowName(int p, bool firstTime) {
     MenuText& t = GameHud::nameTexts[At(p)];
-    const char* token = LanguageStringTable[static_cast<size_t>(kHudNamePicture + p)].data();
+    const char* token = LanguageStringTable[kHudNamePicture + p].data();
     if (firstTime) {
         t.Init(GameHud::screenWidth, GameHud::screenHeight);
         t.Show(RightEdge(p), GameHud::scoreTopY + kRowPitch * p + kRowName, kScoreFlags, kFill,

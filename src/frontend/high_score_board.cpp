@@ -88,7 +88,7 @@ Entry EntryOf(int a, int k) {
         case 4:
             return {k, kFromBelow, Together(10 * k)};
         case 5:
-            return {kMiddleOut[static_cast<size_t>(k)], even ? kFromAbove : kFromBelow,
+            return {kMiddleOut[k], even ? kFromAbove : kFromBelow,
                     Together(even ? 20 * (k / 2) + 10 : 20 * (k / 2))};
         default:
             return {k, kFromLeft, FromLeftDelays(k)};
@@ -115,7 +115,7 @@ void UpperCased(char* text) {
 
 // A text the renderer refuses leaves an empty picture, never the last one.
 void RenderPicture(int slot, const char* text) {
-    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(slot)];
+    std::vector<uint8_t>& picture = TextPictureTable[slot];
     if (picture.empty()) return;
     if (text[0] == '\0' ||
         TextRendererRender(text, picture.data(), picture.size(), kPictureTextSize) == 0)
@@ -131,7 +131,7 @@ bool Moving(const MenuText& t) {
 }
 
 void LayoutRow(const Entry& e) {
-    HighScoreRow& r = B::rows[static_cast<size_t>(e.row)];
+    HighScoreRow& r = B::rows[e.row];
     const int w = B::screenWidth, h = B::screenHeight;
     const int y = (h - kBlockHeight) / 2 + kRowPitch * e.row;
     const int m = (w - kBlockWidth) / 2;
@@ -190,7 +190,7 @@ void Leave(MenuText& t, uint32_t bit, int xSpeed, int ySpeed, int targetY, int d
 
 void Hide(int variant) {
     for (int k = 0; k < kHighScoreBoardRows; ++k) {
-        HighScoreRow& r = B::rows[static_cast<size_t>(kLeaveOrder[static_cast<size_t>(k)])];
+        HighScoreRow& r = B::rows[kLeaveOrder[k]];
         const bool even = k % 2 == 0;
         for (MenuText* t : ElementsOf(r)) {
             if (variant == 0)
@@ -206,7 +206,7 @@ void Hide(int variant) {
 }
 
 void Mark(int row) {
-    HighScoreRow& r = B::rows[static_cast<size_t>(row)];
+    HighScoreRow& r = B::rows[row];
     B::savedFill = r.nameText.fillColour;
     B::savedOutline = r.nameText.outlineColour;
     for (MenuText* t : ElementsOf(r)) {
@@ -220,7 +220,7 @@ void Mark(int row) {
 }
 
 void Unmark(int row) {
-    for (MenuText* t : ElementsOf(B::rows[static_cast<size_t>(row)])) {
+    for (MenuText* t : ElementsOf(B::rows[row])) {
         t->fillColour = B::savedFill;
         t->outlineColour = B::savedOutline;
         t->edgeBlending = 0;
@@ -251,8 +251,8 @@ std::array<HighScoreRow, kHighScoreBoardRows> NewBoardRows() {
 std::array<HighScoreRow, kHighScoreBoardRows> HighScoreBoard::rows = NewBoardRows();
 
 void HighScoreBoard::SetEntry(int row, const char* name, int level, int score) {
-    HighScoreRow& r = rows[static_cast<size_t>(((row % kHighScoreBoardRows) + kHighScoreBoardRows) %
-                                               kHighScoreBoardRows)];
+    HighScoreRow& r =
+        rows[((row % kHighScoreBoardRows) + kHighScoreBoardRows) % kHighScoreBoardRows];
     CopyBounded(r.name, name, kHighScoreBoardNameChars);
     UpperCased(r.name.data());
     r.level = level;
@@ -272,7 +272,7 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
     UpperCased(levelLabelText.data());
     // 2.
     for (int i = 0; i < kHighScoreBoardRows; ++i) {
-        HighScoreRow& r = rows[static_cast<size_t>(i)];
+        HighScoreRow& r = rows[i];
         const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
         r.fillColour = Hsv(hue, kSaturation, kFillValue);
         r.outlineColour = Hsv(hue, kSaturation, kOutlineValue);
@@ -301,7 +301,7 @@ int HighScoreBoard::Run(int input) {
             state = 0;
             return kPanelGone;
         } else if (state == kPanelStepInput) {
-            if ((rows[static_cast<size_t>(currentRow)].rank.flags & kColourSteps) == 0) {
+            if ((rows[currentRow].rank.flags & kColourSteps) == 0) {
                 Unmark(currentRow);
                 if (currentRow == kHighScoreBoardRows - 1) {
                     state = 0;

@@ -65,7 +65,7 @@ constexpr bool kLanguagesBold = true;
 int g_upperCaseCodePage = kAsciiOnly;
 
 void SetString(int id, const char* text, size_t length) {
-    std::array<char, kLanguageStringBytes>& slot = LanguageStringTable[static_cast<size_t>(id)];
+    std::array<char, kLanguageStringBytes>& slot = LanguageStringTable[id];
     if (length > kLanguageStringBytes - 1) length = kLanguageStringBytes - 1;
     std::memcpy(slot.data(), text, length);
     slot[length] = '\0';
@@ -163,7 +163,7 @@ void MakeTextPictureToken(int n, char* out, size_t outSize) {
 }
 
 const char* LanguageString(int id) {
-    return LanguageStringTable[static_cast<size_t>(id)].data();
+    return LanguageStringTable[id].data();
 }
 
 void ResetLanguageStringsState() {

@@ -58,12 +58,12 @@ void Show() {
     const int w = S::screenWidth, h = S::screenHeight;
     const int y0 = (h - kBlockHeight) / 2;
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
-        LevelStatsRow& r = S::rows[static_cast<size_t>(i)];
+        LevelStatsRow& r = S::rows[i];
         const int y = y0 + kRowPitch * i;
         r.label.Init(w, h);
         r.label.SetTarget((w - kBlockWidth) / 2, y, 0, 0);
         r.label.Show((w - kBlockWidth) / 2, y, kLabelFlags, r.fillColour, r.outlineColour,
-                     kRowFonts, S::fontTable, S::labels[static_cast<size_t>(i)].data());
+                     kRowFonts, S::fontTable, S::labels[i].data());
         char value[kLevelStatsTextBytes];
         LevelStatsValueText(i, value, sizeof value);
         r.valueText.Init(w, h);
@@ -92,7 +92,7 @@ void Leave(MenuText& t, uint32_t bit, int targetY) {
 void Hide() {
     Leave(Title(), kOutUp, -50);
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
-        LevelStatsRow& r = S::rows[static_cast<size_t>(i)];
+        LevelStatsRow& r = S::rows[i];
         Leave(r.label, kOutUp, -40);
         Leave(r.valueText, kOutDown, S::screenHeight);
     }
@@ -100,7 +100,7 @@ void Hide() {
 }
 
 void Mark(int row) {
-    MenuText& v = S::rows[static_cast<size_t>(row)].valueText;
+    MenuText& v = S::rows[row].valueText;
     S::savedFill = v.fillColour;
     S::savedOutline = v.outlineColour;
     v.fillColour = 1;
@@ -110,7 +110,7 @@ void Mark(int row) {
 }
 
 void Unmark(int row) {
-    MenuText& v = S::rows[static_cast<size_t>(row)].valueText;
+    MenuText& v = S::rows[row].valueText;
     v.fillColour = S::savedFill;
     v.outlineColour = S::savedOutline;
     v.flags &= ~kMenuShadow;
@@ -131,8 +131,7 @@ int HitPercentage(int a, int b) {
 }
 
 void LevelStatsValueText(int row, char* out, size_t outSize) {
-    const int value =
-        S::rows[static_cast<size_t>(std::clamp(row, 0, kLevelStatsRowCount - 1))].value;
+    const int value = S::rows[std::clamp(row, 0, kLevelStatsRowCount - 1)].value;
     if (row == kPercentRow)
         std::snprintf(out, outSize, "%d%%%%", value);  // "%%" shows as one '%'
     else if (row == kScoreRow && S::extra != 0)
@@ -160,8 +159,8 @@ void LevelStatsScreen::Open(int width, int height, FontTable fonts, const char* 
     CopyBounded(timeText, time);
     const std::array<int, kLevelStatsRowCount> values = {a, b, HitPercentage(a, b), c, 0};
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
-        LevelStatsRow& r = rows[static_cast<size_t>(i)];
-        r.value = values[static_cast<size_t>(i)];
+        LevelStatsRow& r = rows[i];
+        r.value = values[i];
         const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
         HsvToRgb565(hue << 16 | kSaturation << 8 | kFillValue, &r.fillColour);
         HsvToRgb565(hue << 16 | kSaturation << 8 | kOutlineValue, &r.outlineColour);
@@ -182,8 +181,7 @@ int LevelStatsScreen::Run(int input) {
             moving = moving || Moving(r.valueText);
         }
         if (state == kPanelStepInput) {
-            if (!moving &&
-                (rows[static_cast<size_t>(currentRow)].valueText.flags & kColourStep) == 0) {
+            if (!moving && (rows[currentRow].valueText.flags & kColourStep) == 0) {
                 Unmark(currentRow);
                 if (currentRow == kLevelStatsRowCount - 1) {
                     state = 0;
@@ -222,7 +220,7 @@ int LevelStatsScreen::Run(int input) {
 
 void LevelStatsScreen::Draw() {
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
-        LevelStatsRow& r = rows[static_cast<size_t>(i)];
+        LevelStatsRow& r = rows[i];
         r.label.Draw();
         r.valueText.Draw();
     }

@@ -70,7 +70,7 @@ void StepHen() {
     if (S.jump || S.finishing) {
         S.henFrame %= static_cast<int>(kHenJumpFrames.size());
         hen.x += kHenJumpStep + kHenFinishBoost * S.finishing;
-        hen.SetPicture(kHenJumpPicture + kHenJumpFrames[static_cast<size_t>(S.henFrame)], 0);
+        hen.SetPicture(kHenJumpPicture + kHenJumpFrames[S.henFrame], 0);
     } else {
         S.henFrame %= kHenRunFrames;
         hen.x += kHenRunStep;
@@ -163,7 +163,7 @@ void LoadingScreen::SetProgress(int percent) {
     S.progress = percent;
     const int hatched = percent > 0 ? percent * S.cellCount / 100 : 0;
     for (int i = 0; i < hatched && i < kLoadingCellMax; ++i)
-        if (S.cells[static_cast<size_t>(i)] == 0) S.cells[static_cast<size_t>(i)] = 1;
+        if (S.cells[i] == 0) S.cells[i] = 1;
 }
 
 void LoadingScreen::Finish() {
@@ -187,7 +187,7 @@ void LoadingScreen::Animate() {
     S.runner.Update();
     if (even)
         for (int i = 0; i < S.cellCount && i < kLoadingCellMax; ++i) {
-            uint8_t& c = S.cells[static_cast<size_t>(i)];
+            uint8_t& c = S.cells[i];
             if (c >= 1 && c < kEggLastFrame) c = static_cast<uint8_t>(c + 1);
         }
 }
@@ -201,7 +201,7 @@ void LoadingScreen::Draw() {
     for (int i = 0; i < S.cellCount && i < kLoadingCellMax; ++i) {
         S.cell.Init(S.screenWidth, S.screenHeight);
         S.cell.Show(kLoadingCellWidth * i + 1, S.groundY + kEggRowFromGround + S.drop,
-                    kPictureFlags, kEggPicture + S.cells[static_cast<size_t>(i)]);
+                    kPictureFlags, kEggPicture + S.cells[i]);
         S.cell.Draw();
     }
 }
@@ -260,7 +260,7 @@ void GaugeBar::Fill(int percent) {
                 // Float accumulation may step just past the last colour at the last column.
                 if (index > lastColourIndex) index = lastColourIndex;
                 if (index < 0) index = 0;
-                row[j] = colourTable[static_cast<size_t>(index)];
+                row[j] = colourTable[index];
             }
             a += c;
         }

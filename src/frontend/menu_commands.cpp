@@ -62,7 +62,7 @@ MenuCommandCalls DefaultMenuCommandCalls() {
     c.fillHighScoreBoard = [](int table) {
         static constexpr std::array<void (*)(), 4> kFill = {
             FillHighScoreBoardA, FillHighScoreBoardB, FillHighScoreBoardC, FillHighScoreBoardD};
-        kFill[static_cast<size_t>(table)]();
+        kFill[table]();
     };
     c.openHighScoreTable = OpenHighScoreTable;
     c.openCredits = OpenCredits;
@@ -444,8 +444,7 @@ struct DetailMapping {
 constexpr std::array<DetailMapping, 3> kDetailMappings = {{{0, 0, 0}, {4, 1, 1}, {6, 1, 1}}};
 
 void ApplyDetailSetting() {
-    const DetailMapping& m =
-        kDetailMappings[static_cast<size_t>(std::clamp(SettingsBlock.detailLevel, 0, 2))];
+    const DetailMapping& m = kDetailMappings[std::clamp(SettingsBlock.detailLevel, 0, 2)];
     RenderDetailLevel = m.renderLevel;
     AlphaSpritesEnabled = m.alphaSprites;
     TextEdgeBlending = m.edgeBlending;
@@ -590,8 +589,7 @@ void TracePageValues(int page) {
     static std::array<std::array<int, kMenuItemCount>, kMenuOptionSets> traced{};
     static std::array<bool, kMenuOptionSets> any{};
     std::array<int, kMenuItemCount> now{};
-    for (int i = 0; i < kMenuItemCount; ++i)
-        now[static_cast<size_t>(i)] = MenuScreen::GetOptionValue(page, i);
+    for (int i = 0; i < kMenuItemCount; ++i) now[i] = MenuScreen::GetOptionValue(page, i);
     const size_t p = static_cast<size_t>(page);
     if (any[p] && traced[p] == now) return;
     any[p] = true;
@@ -613,7 +611,7 @@ std::array<bool, kPageInGame + 1> PageHoldsSettings{};
 }  // namespace
 
 void WriteSettingsToMenu(int page) {
-    if (page > 0 && page <= kPageInGame) PageHoldsSettings[static_cast<size_t>(page)] = true;
+    if (page > 0 && page <= kPageInGame) PageHoldsSettings[page] = true;
     switch (page) {
         case kPageKeys:
             WriteBindings(page, kKeyPageSlots);
@@ -641,7 +639,7 @@ void WriteSettingsToMenu(int page) {
 }
 
 void ReadSettingsFromMenu(int page) {
-    if (page <= 0 || page > kPageInGame || !PageHoldsSettings[static_cast<size_t>(page)]) return;
+    if (page <= 0 || page > kPageInGame || !PageHoldsSettings[page]) return;
     switch (page) {
         case kPageKeys:
             ReadBindings(page, kKeyPageSlots);
@@ -666,22 +664,20 @@ void ReadSettingsFromMenu(int page) {
 }
 
 void UnpackKeyBindings() {
-    for (int slot : kUnpackedKeySlots)
-        SettingsBlock.keyCodes[static_cast<size_t>(slot)] = ScanCodeOf(KeyRecord(slot));
+    for (int slot : kUnpackedKeySlots) SettingsBlock.keyCodes[slot] = ScanCodeOf(KeyRecord(slot));
 }
 
 void UnpackButtonBindings() {
     auto fire = [](int slot, uint8_t& isKey) {
         const uint32_t record = KeyRecord(slot);
         const bool key = record > kLastMouseButtonValue;
-        SettingsBlock.keyCodes[static_cast<size_t>(slot)] =
-            key ? ScanCodeOf(record) : static_cast<uint8_t>(record);
+        SettingsBlock.keyCodes[slot] = key ? ScanCodeOf(record) : static_cast<uint8_t>(record);
         isKey = key ? 1 : 0;
     };
     fire(kKeySlotPrimaryFire, PrimaryFireIsKey);
     fire(kKeySlotSecondaryFire, SecondaryFireIsKey);
     for (int slot = kKeySlotWeapon1; slot <= kKeySlotWeaponChooser; ++slot)
-        SettingsBlock.keyCodes[static_cast<size_t>(slot)] = ScanCodeOf(KeyRecord(slot));
+        SettingsBlock.keyCodes[slot] = ScanCodeOf(KeyRecord(slot));
 }
 
 void UnpackAllKeyBindings() {
@@ -691,7 +687,7 @@ void UnpackAllKeyBindings() {
 
 void CopyNetOptionsToDialog() {
     for (int i = 0; i < kNetOptionCount; ++i) {
-        NetOption& o = Dialogs.NetOptionsBlock[static_cast<size_t>(i)];
+        NetOption& o = Dialogs.NetOptionsBlock[i];
         o.value = MenuScreen::GetOptionValue(kPageNetwork, i);
         o.range = MenuScreen::OptionRange(kPageNetwork, i);
     }
@@ -699,7 +695,7 @@ void CopyNetOptionsToDialog() {
 
 void CopyNetOptionsToMenu() {
     for (int i = 0; i < kNetOptionCount; ++i) {
-        const NetOption& o = Dialogs.NetOptionsBlock[static_cast<size_t>(i)];
+        const NetOption& o = Dialogs.NetOptionsBlock[i];
         MenuScreen::SetOptionValue(kPageNetwork, i, o.value, 0);
         MenuScreen::SetOptionValue(kPageNetwork, i, o.range, 1);
     }

@@ -77,13 +77,13 @@ struct MenuState {
 MenuState M;
 
 MenuText& CaptionOf(int i) {
-    return M.items[static_cast<size_t>(2 * i)];
+    return M.items[2 * i];
 }
 MenuText& ValueOf(int i) {
-    return M.items[static_cast<size_t>(2 * i + 1)];
+    return M.items[2 * i + 1];
 }
 MenuItemDef& Def(int i) {
-    return M.defs[static_cast<size_t>(i)];
+    return M.defs[i];
 }
 MenuOptionValue& Option(int i) {
     return M.options[M.optionSet][i];
@@ -568,12 +568,12 @@ void MenuScreen::RenderKeyName(int keyCode, char* out, size_t outSize, int item)
     UpperCaseInLanguage(name);
     RestoreLocale();
     const int slot = kMenuKeyNamePicture + std::clamp(item, 0, kMenuItemCount - 1);
-    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(slot)];
+    std::vector<uint8_t>& picture = TextPictureTable[slot];
     // An unknown key, or one the renderer refuses, shows an empty picture, never the last one.
     if (name[0] == '\0' ||
         TextRendererRender(name, picture.data(), picture.size(), kKeyNameSize) == 0)
         std::fill(picture.begin(), picture.end(), 0);
-    Copy(out, outSize, LanguageStringTable[static_cast<size_t>(slot)].data());
+    Copy(out, outSize, LanguageStringTable[slot].data());
 }
 
 int MenuScreen::Run(int input) {

@@ -200,7 +200,7 @@ void MenuText::Init(int w, int h) {
 TextPicture MenuText::Picture() const {
     TextPicture picture;
     if (pictureNumber >= 0 && pictureNumber < kTextPictureCount) {
-        const std::vector<uint8_t>& entry = TextPictureTable[static_cast<size_t>(pictureNumber)];
+        const std::vector<uint8_t>& entry = TextPictureTable[pictureNumber];
         if (!entry.empty()) picture.bytes = entry.data();
     }
     return picture;

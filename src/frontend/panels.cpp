@@ -136,7 +136,7 @@ void FadeToMainMenu() {
 
 int LevelKindNow() {
     const int n = LevelNumber.load();
-    return n >= 0 && n < kLevelKindCount ? LevelKindTable[static_cast<size_t>(n)] : 0;
+    return n >= 0 && n < kLevelKindCount ? LevelKindTable[n] : 0;
 }
 
 // Step 2: the name input has been answered (or could not open).

@@ -180,8 +180,8 @@ int WholeWidth(const MenuText& t) {
     if (t.pictureMode) {
         TextPicture picture;
         if (t.pictureNumber >= 0 && t.pictureNumber < kTextPictureCount &&
-            !TextPictureTable[static_cast<size_t>(t.pictureNumber)].empty())
-            picture.bytes = TextPictureTable[static_cast<size_t>(t.pictureNumber)].data();
+            !TextPictureTable[t.pictureNumber].empty())
+            picture.bytes = TextPictureTable[t.pictureNumber].data();
         OutlinedGlyphSize(&w, &h, picture);
         return std::min(w, t.maxWidth);
     }
@@ -206,19 +206,19 @@ const char* AsPicture(const char* text) {
     SetLanguageLocale();
     UpperCaseInLanguage(copy.data());
     RestoreLocale();
-    std::vector<uint8_t>& picture = TextPictureTable[static_cast<size_t>(kBannerPicture)];
+    std::vector<uint8_t>& picture = TextPictureTable[kBannerPicture];
     if (!picture.empty() &&
         (copy[0] == '\0' ||
          TextRendererRender(copy.data(), picture.data(), picture.size(), kBannerTextSize) == 0))
         std::fill(picture.begin(), picture.end(), 0);
-    return LanguageStringTable[static_cast<size_t>(kBannerPicture)].data();
+    return LanguageStringTable[kBannerPicture].data();
 }
 
 const char* TextOf(const ElementRow& row) {
-    const auto string = [](int n) { return LanguageStringTable[static_cast<size_t>(n)].data(); };
+    const auto string = [](int n) { return LanguageStringTable[n].data(); };
     switch (row.source) {
         case Source::Stored:
-            return ScreenBanner::texts[static_cast<size_t>(row.index)].data();
+            return ScreenBanner::texts[row.index].data();
         case Source::Spaces:
             return "      ";
         case Source::String:
@@ -233,7 +233,7 @@ const char* TextOf(const ElementRow& row) {
 
 void SetUpType(int t) {
     const int w = ScreenBanner::screenWidth, h = ScreenBanner::screenHeight;
-    const InitRow& init = kInitRows[static_cast<size_t>(t)];
+    const InitRow& init = kInitRows[t];
     if (init.a) ScreenBanner::a.Init(w, h);
     if (init.b) ScreenBanner::b.Init(w, h);
     if (init.c) ScreenBanner::c.Init(w, h);
@@ -271,7 +271,7 @@ void SetUpType(int t) {
 }
 
 void StartFlyOut(int t) {
-    const FlyOutRow& row = kFlyOutRows[static_cast<size_t>(t)];
+    const FlyOutRow& row = kFlyOutRows[t];
     const std::array<std::pair<MenuText*, uint32_t>, 3> parts = {
         {{&ScreenBanner::a, row.a}, {&ScreenBanner::b, row.b}, {&ScreenBanner::c, row.c}}};
     for (const auto& [e, bit] : parts) {
@@ -403,7 +403,7 @@ void ScreenBanner::ScrollDraw(int dx, int dy) {
 }
 
 void InitScreenBanner(int width, int height, const char* name) {
-    const auto s = [](int n) { return LanguageStringTable[static_cast<size_t>(n)].data(); };
+    const auto s = [](int n) { return LanguageStringTable[n].data(); };
     ScreenBanner::Init(width, height, &FontsA, s(88), s(89), s(86), s(87), s(105), s(102), s(103),
                        s(104), s(100), name, s(101));
 }

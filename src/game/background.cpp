@@ -195,11 +195,11 @@ void DrawCrosshair() {
     bool gunPlaced = false;
     const Element& holder = Elements[1];
     if (gun && holder.actorIndex >= 0 && holder.actorIndex < kActorDefCount) {
-        const ActorDef& actor = ActorDefs[static_cast<size_t>(holder.actorIndex)];
+        const ActorDef& actor = ActorDefs[holder.actorIndex];
         const int frame = actor.FlyFrameCount > 0 ? actor.FlyFrames[0] : -1;
-        if (frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)]) {
+        if (frame >= 0 && frame < kLastFrameSlot && FrameTable[frame]) {
             gun->alphaPart = 0;
-            gun->Place(MouseX, MouseY, 0, FrameTable[static_cast<size_t>(frame)], frame, false);
+            gun->Place(MouseX, MouseY, 0, FrameTable[frame], frame, false);
             gunPlaced = true;
         }
     }

@@ -54,7 +54,7 @@ int LayersInUse() {
 // The layer every limit is measured on; null while no level defines one.
 const LevelLayer* Main() {
     if (MainLayer < 0 || MainLayer >= kLevelLayerCount) return nullptr;
-    return &LevelLayers[static_cast<size_t>(MainLayer)];
+    return &LevelLayers[MainLayer];
 }
 
 bool FadeRunning() {
@@ -64,7 +64,7 @@ bool FadeRunning() {
 // Every layer moves by its own factor times `sign`; `halve` is the menu scene's slow step.
 void MoveLayersX(int sign, bool halve = false) {
     for (int i = 0; i < LayersInUse(); ++i) {
-        LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
+        LevelLayer& l = LevelLayers[i];
         const int step = halve ? l.factorX / 2 : l.factorX;
         l.scrollX += static_cast<float>(sign) * static_cast<float>(step);
     }
@@ -76,7 +76,7 @@ void StepOrTurnY(bool allowed, int sign, short turn) {
         return;
     }
     for (int i = 0; i < LayersInUse(); ++i) {
-        LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
+        LevelLayer& l = LevelLayers[i];
         l.scrollY += static_cast<float>(sign) * static_cast<float>(l.factorY);
     }
     CameraY += sign * kCameraStep;
@@ -92,7 +92,7 @@ bool Held(int code) {
     return LogicInput.keyDown(code) != 0;
 }
 bool CameraKeyHeld(int slot) {
-    return Held(SettingsBlock.keyCodes[static_cast<size_t>(slot)]);
+    return Held(SettingsBlock.keyCodes[slot]);
 }
 
 void BossArrives() {
@@ -218,7 +218,7 @@ void PlayAmbientSound() {
     const int count = std::min(BkgSoundCount, kBkgSoundCount);
     if (GameTick <= AmbientDeadline || count <= 0) return;
     AmbientDeadline = GameTick + kAmbientGap + static_cast<uint64_t>(GameRand() % kAmbientGap);
-    const BkgSound& s = BkgSounds[static_cast<size_t>(GameRand() % count)];
+    const BkgSound& s = BkgSounds[GameRand() % count];
     const LevelLayer* main = Main();
     const float scroll = main ? main->scrollX / 10.0f : 0.0f;
     const int x = static_cast<int>(static_cast<float>(s.x) - scroll);

@@ -72,16 +72,16 @@ bool TakeListStillWants() {
 // A live element of the table, or nullptr: indices come from level data.
 Element* LiveElement(int index) {
     if (index < 0 || index >= ElementCount || index >= kElementCount) return nullptr;
-    Element& e = Elements[static_cast<size_t>(index)];
+    Element& e = Elements[index];
     return e.actorIndex >= 0 && e.actorIndex < kActorDefCount ? &e : nullptr;
 }
 
 // A recipe of the element's sequence number that its actor does not have carries no bit.
 bool RunsAngelRecipe(const Element& e) {
-    const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    const ActorDef& a = ActorDefs[e.actorIndex];
     const int s = e.sequenceNumber;
     if (s < 0 || s >= kInsRecipeCount || s >= a.InsRecipeCount) return false;
-    return (a.InsKind[static_cast<size_t>(s)] & kAngelKindBit) != 0;
+    return (a.InsKind[s] & kAngelKindBit) != 0;
 }
 
 bool StillStanding(const Element& e) {
@@ -101,8 +101,8 @@ void PlayAt(int sound, int volume, int x, int width) {
 void LayerScroll(int layer, float& x, float& y) {
     x = y = 0.0f;
     if (layer < 0 || layer >= LayerCount || layer >= kLevelLayerCount) return;
-    x = LevelLayers[static_cast<size_t>(layer)].scrollX;
-    y = LevelLayers[static_cast<size_t>(layer)].scrollY;
+    x = LevelLayers[layer].scrollX;
+    y = LevelLayers[layer].scrollY;
 }
 
 int ComboLimit() {
@@ -133,10 +133,10 @@ void SetMascotMood(int mood) {
     if (face->sequenceNumber == 0) MascotMood = 0;
     if (mood == MascotMood) return;
     MascotMood = mood;
-    const MascotMoodEntry& entry = kMascotMoods[static_cast<size_t>(mood)];
+    const MascotMoodEntry& entry = kMascotMoods[mood];
     face->sequenceNumber = static_cast<int16_t>(entry.faceSequence);
     face->recipeFrame = 0;
-    if (entry.voiceLine >= 0) PlayCentred(MascotSounds[static_cast<size_t>(entry.voiceLine)]);
+    if (entry.voiceLine >= 0) PlayCentred(MascotSounds[entry.voiceLine]);
     if (mood == kMascotDown) SwitchHudToEndMode(1);
 }
 
@@ -184,14 +184,14 @@ void ShowMascot() {
 
 void CheckComboGroups() {
     for (int i = 0; i < ComboLimit(); ++i) {
-        ComboDef& combo = ComboDefs[static_cast<size_t>(i)];
+        ComboDef& combo = ComboDefs[i];
         if (combo.closed || combo.awardPending) continue;
         const int members =
             combo.count < 0 ? 0 : (combo.count > kComboMembers ? kComboMembers : combo.count);
         bool complete = true;
         const Element* finisher = nullptr;
         for (int k = 0; k < members; ++k) {
-            const Element* m = LiveElement(combo.elements[static_cast<size_t>(k)]);
+            const Element* m = LiveElement(combo.elements[k]);
             if (!m) continue;
             if (!finisher || m->hitTick > finisher->hitTick) finisher = m;
             if (StillStanding(*m)) {
@@ -215,7 +215,7 @@ void CheckComboGroups() {
 
 void AwardDelayedCombos() {
     for (int i = 0; i < ComboLimit(); ++i) {
-        ComboDef& combo = ComboDefs[static_cast<size_t>(i)];
+        ComboDef& combo = ComboDefs[i];
         if (!combo.awardPending || GameTick <= combo.awardTick) continue;
         combo.closed = 1;
         combo.awardPending = 0;
@@ -233,19 +233,19 @@ void CheckBonusGroups() {
     const int layouts =
         LayoutCount < 0 ? 0 : (LayoutCount > kLayoutCount ? kLayoutCount : LayoutCount);
     for (int i = 0; i < layouts; ++i) {
-        LayoutDef& layout = LayoutDefs[static_cast<size_t>(i)];
+        LayoutDef& layout = LayoutDefs[i];
         if (layout.secondFlag || !layout.cellFlags[kLayoutCells]) continue;
         const int cells = layout.cellCount < 0
                               ? 0
                               : (layout.cellCount > kLayoutCells ? kLayoutCells : layout.cellCount);
         bool all = true;
-        for (int k = 0; k < cells && all; ++k) all = layout.cellFlags[static_cast<size_t>(k)] != 0;
+        for (int k = 0; k < cells && all; ++k) all = layout.cellFlags[k] != 0;
         if (!all) continue;
         RaiseHiddenTarget(HiddenTargetSource::LayoutBonus);
         const int d = SettingsBlock.difficulty < 0
                           ? 0
                           : (SettingsBlock.difficulty > 2 ? 2 : SettingsBlock.difficulty);
-        layout.bonusPoints = kLayoutBonusByDifficulty[static_cast<size_t>(d)];
+        layout.bonusPoints = kLayoutBonusByDifficulty[d];
         layout.secondFlag = 1;
         AddScore(layout.bonusPoints, layout.hitX, layout.hitY);
         PlayAt(Bonus07Sound, kLayoutSoundVolume, layout.hitX, kLayoutSoundWidth);

@@ -94,7 +94,7 @@ void EntrySound(Element& e, const DedRecipe& d, int k) {
 void RunAt(int element, int a, int b) {
     Element& e = ElementRecord(element);
     if (a < 0 || a >= kRecipeRunNameCount) return;
-    const auto& base = RecipeRunNames[static_cast<size_t>(a)];
+    const auto& base = RecipeRunNames[a];
     const std::string stem(base.data(), strnlen(base.data(), base.size()));
     const int n = static_cast<int>(std::trunc((e.scale * 100.0f + 0.5f) / 2.0f));
     char digits[16];
@@ -228,8 +228,8 @@ void BurntSmoke(const Element& e, int frame) {
     const Sprite* s = ElementSprite(e);
     if (!s || !s->darkened || GameTick % 2 != 0) return;
     const bool slot = frame >= 0 && frame < kFrameTableSize;
-    const float shiftX = slot ? static_cast<float>(FrameShiftX[static_cast<size_t>(frame)]) : 0.0f;
-    const float shiftY = slot ? static_cast<float>(FrameShiftY[static_cast<size_t>(frame)]) : 0.0f;
+    const float shiftX = slot ? static_cast<float>(FrameShiftX[frame]) : 0.0f;
+    const float shiftY = slot ? static_cast<float>(FrameShiftY[frame]) : 0.0f;
     const float x = e.horizontalSpeed > 0 ? e.x - shiftX : e.x + shiftX;
     SpawnSmokePuff(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(e.y + shiftY)),
                    e.depth, false, 0, 0);
@@ -240,11 +240,11 @@ void FallSounds(const Element& e, const ActorDef& a, int r) {
     const int n = a.SoundCount[SoundListDed];
     if (n > 0) {
         const int count = n < kActorSoundListSize ? n : kActorSoundListSize;
-        const int id = a.SoundIds[SoundListDed][static_cast<size_t>(GameRand() % count)];
+        const int id = a.SoundIds[SoundListDed][GameRand() % count];
         SamplePlay(id, ScaleEffectsVolume(100), PanFromScreenX(screenX), 0);
     }
-    if (!a.DedSoundOn[static_cast<size_t>(r)]) return;
-    if (a.DedFlags[static_cast<size_t>(r)] & kDedStay)
+    if (!a.DedSoundOn[r]) return;
+    if (a.DedFlags[r] & kDedStay)
         PlayRandomOfRange(StaySoundFirst, StaySoundLast, screenX);
     else
         PlayRandomOfRange(FallSoundFirst, FallSoundLast, screenX);

@@ -17,7 +17,7 @@ int LinkedElement(int link) {
 
 void TriggerLinked(int link) {
     const int e = LinkedElement(link);
-    if (e >= 0) Elements[static_cast<size_t>(e)].pointsToAward = 0;
+    if (e >= 0) Elements[e].pointsToAward = 0;
 }
 
 void PlayPositional(int sound, int volumePercent, int widthPercent, int screenX, int frequency) {
@@ -41,11 +41,10 @@ int PlayFromList(const Element& e, const ActorDef& a, int list, bool randomPitch
     const int count = std::min<int>(a.SoundCount[l], kActorSoundListSize);
     if (count <= 0) return -1;
     const int k = GameRand() % count;
-    const int sound = a.SoundIds[l][static_cast<size_t>(k)];
+    const int sound = a.SoundIds[l][k];
     const int frequency = randomPitch ? 20000 + GameRand() % 4000 : 0;
     const Sprite* s = ElementSprite(e);
-    PlayPositional(sound, a.SoundP1[l][static_cast<size_t>(k)],
-                   a.SoundP2[l][static_cast<size_t>(k)], s ? s->screenX : 0, frequency);
+    PlayPositional(sound, a.SoundP1[l][k], a.SoundP2[l][k], s ? s->screenX : 0, frequency);
     return sound < 0 ? -1 : k;
 }
 

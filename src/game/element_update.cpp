@@ -57,11 +57,11 @@ bool ValidElement(int e) {
 
 const ActorDef* ActorOf(const Element& el) {
     if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return nullptr;
-    return &ActorDefs[static_cast<size_t>(el.actorIndex)];
+    return &ActorDefs[el.actorIndex];
 }
 
 bool UsableFrame(int frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)];
+    return frame >= 0 && frame < kLastFrameSlot && FrameTable[frame];
 }
 
 // The size-stride term of depth mode; the size group is recomputed first.
@@ -128,14 +128,14 @@ bool AnimationStepDue(int delay) {
 
 bool ElementInRange(int element) {
     if (element < 0 || element >= kElementCount) return false;
-    return PlacedInRange[static_cast<size_t>(element)] != 0;
+    return PlacedInRange[element] != 0;
 }
 
 void IdleState(int) {}
 
 void UpdateElement(int element) {
     if (!ValidElement(element)) return;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = Elements[element];
     if (el.actorIndex < 0) return;
     if (el.removed) {
         HideElementSprite(element);
@@ -146,13 +146,12 @@ void UpdateElement(int element) {
     // States come from data and from peers: only the table's own range is dispatched.
     const int state = el.actionState;
     if (state < 0 || state >= kActionNameCount) return;
-    if (ElementStateHandler handler = ElementStateHandlers[static_cast<size_t>(state)])
-        handler(element);
+    if (ElementStateHandler handler = ElementStateHandlers[state]) handler(element);
 }
 
 void ParkInNothingState(int element) {
     if (!ValidElement(element)) return;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = Elements[element];
     el.x = 10000.0f;
     el.y = 10000.0f;
     HideElementSprite(element);
@@ -160,24 +159,23 @@ void ParkInNothingState(int element) {
 
 int FlyerFrame(int element) {
     if (!ValidElement(element)) return -1;
-    return FlyerFrameAt(element, Elements[static_cast<size_t>(element)].sequenceNumber);
+    return FlyerFrameAt(element, Elements[element].sequenceNumber);
 }
 
 int FlyerFrameAt(int element, int seq) {
     if (!ValidElement(element)) return -1;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = Elements[element];
     const ActorDef* actor = ActorOf(el);
     if (!actor) return -1;
     if (seq < 0 || seq >= kFlyFrameCount || seq >= actor->FlyFrameCount) return -1;
-    const long frame = static_cast<long>(actor->FlyFrames[static_cast<size_t>(seq)]) +
-                       SizeTerm(el, *actor) +
+    const long frame = static_cast<long>(actor->FlyFrames[seq]) + SizeTerm(el, *actor) +
                        static_cast<long>(actor->FlyFrameCount) * el.frameVariant;
     return CheckedFrame(frame);
 }
 
 int RecipeFrame(int element, const int16_t* frames, int count, int entry) {
     if (!ValidElement(element) || frames == nullptr || entry < 0 || entry >= count) return -1;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = Elements[element];
     const ActorDef* actor = ActorOf(el);
     if (!actor) return -1;
     long frame = frames[entry];
@@ -187,13 +185,12 @@ int RecipeFrame(int element, const int16_t* frames, int count, int entry) {
 
 bool PlaceElement(int element, int frame, bool mirrorHotspot) {
     if (!ValidElement(element)) return false;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = Elements[element];
     Sprite* sprite = ElementSprite(el);
     if (!sprite || !UsableFrame(frame)) return ElementInRange(element);
-    const bool inRange =
-        sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
-                      FrameTable[static_cast<size_t>(frame)], frame, mirrorHotspot);
-    PlacedInRange[static_cast<size_t>(element)] = inRange ? 1 : 0;
+    const bool inRange = sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
+                                       FrameTable[frame], frame, mirrorHotspot);
+    PlacedInRange[element] = inRange ? 1 : 0;
     return inRange;
 }
 
@@ -207,7 +204,7 @@ void InvalidateElementSprite(int element) {
 
 void MoveFlyerHorizontally(int element) {
     if (!ValidElement(element) || WorldFrozen.load()) return;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = Elements[element];
     float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * TimeScale;
     if (!SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
     el.x += step;
@@ -215,13 +212,13 @@ void MoveFlyerHorizontally(int element) {
 
 void MoveAvoiderHorizontally(int element) {
     if (!ValidElement(element) || WorldFrozen.load()) return;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = Elements[element];
     el.x += static_cast<float>(el.horizontalSpeed) * TimeScale;
 }
 
 void CrosshairSpeedUp(int element, bool widened) {
     if (!ValidElement(element)) return;
-    const Element& el = Elements[static_cast<size_t>(element)];
+    const Element& el = Elements[element];
     const Sprite* sprite = ElementSprite(el);
     if (!sprite || el.layoutMember || !(el.speedMultiplier < kSpeedUpLimit)) return;
     const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
@@ -235,13 +232,13 @@ void CrosshairSpeedUp(int element, bool widened) {
 
 void DecaySpeedMultiplier(int element) {
     if (!ValidElement(element)) return;
-    Element& el = Elements[static_cast<size_t>(element)];
+    Element& el = Elements[element];
     if (el.speedMultiplier > 1.0f) el.speedMultiplier = el.speedMultiplier * 0.98f;
 }
 
 void EmitSmokeTrail(int element, bool rockDoubles) {
     if (!ValidElement(element)) return;
-    const Element& el = Elements[static_cast<size_t>(element)];
+    const Element& el = Elements[element];
     const ActorDef* actor = ActorOf(el);
     if (!actor || actor->SmokeX == 10000) return;
     int drift = static_cast<int>(100.0f * el.scale);
@@ -258,7 +255,7 @@ void EmitSmokeTrail(int element, bool rockDoubles) {
 
 void LeavingTest(int element) {
     if (!ValidElement(element) || !IsDecidingMachine()) return;
-    const Element& el = Elements[static_cast<size_t>(element)];
+    const Element& el = Elements[element];
     bool leaves;
     if (el.fallMode) {
         leaves = el.y > static_cast<float>(LayerMaxY(200, el.depth));

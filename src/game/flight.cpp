@@ -56,10 +56,10 @@ int Pick(const int16_t* flags, int count, int mask, int randomBit, bool with) {
         const bool match = (flags[k] & mask) != 0;
         if (match != with) continue;
         if (!random) return k;
-        PickList[static_cast<size_t>(PickListCount++)] = static_cast<int16_t>(k);
+        PickList[PickListCount++] = static_cast<int16_t>(k);
     }
     if (!random || PickListCount == 0) return -1;
-    return PickList[static_cast<size_t>(GameRand() % PickListCount)];
+    return PickList[GameRand() % PickListCount];
 }
 
 int PickFrom(int element, int kind, int mask, bool with) {
@@ -96,8 +96,8 @@ void BackToFly(Element& e) {
 }
 
 bool ValidIns(const ActorDef& a, int r) {
-    return r >= 0 && r < a.InsRecipeCount && r < kInsRecipeCount &&
-           a.InsFrames[static_cast<size_t>(r)] && a.InsCount[static_cast<size_t>(r)] > 0;
+    return r >= 0 && r < a.InsRecipeCount && r < kInsRecipeCount && a.InsFrames[r] &&
+           a.InsCount[r] > 0;
 }
 
 void FollowCarrier(int index, Element& carrier) {
@@ -149,7 +149,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
         const int s = e.frameVariant == 0 ? PickInsertionWithout(index, 0x280)
                                           : PickInsertionWith(index, 0x280);
         if (s < 0) return;
-        if (!(a.InsKind[static_cast<size_t>(s)] & kInsThrowsEggs)) {
+        if (!(a.InsKind[s] & kInsThrowsEggs)) {
             QueueEvent(ACTION, index, kActionInsertion, s);
         } else if (!EggsInPlay) {
             QueueEvent(ACTION, index, kActionInsertion, 0);
@@ -164,7 +164,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     if (FewTargetsLeft || e.layoutMember) return;
     if (GameRand() % 8 != 0) return;
     const int variant = e.frameVariant == 0 ? 0 : 1;
-    if (variant < a.TbkRecipeCount && a.TbkFrames[static_cast<size_t>(variant)])
+    if (variant < a.TbkRecipeCount && a.TbkFrames[variant])
         QueueEvent(ACTION, index, kActionTurnBack, variant);
 }
 
@@ -205,7 +205,7 @@ ActorDef* ElementActor(int element) {
     if (element < 0 || element >= kElementCount) return nullptr;
     const int a = ElementRecord(element).actorIndex;
     if (a < 0 || a >= kActorDefCount) return nullptr;
-    return &ActorDefs[static_cast<size_t>(a)];
+    return &ActorDefs[a];
 }
 
 int CarriedElementOf(int element) {
@@ -275,8 +275,7 @@ void FlyState(int index) {
                 if (s < 0) {
                     s = 0;
                 } else if (e.frameVariant == 1 && s + 1 < a.DedRecipeCount &&
-                           s + 1 < kDedRecipeCount &&
-                           (a.DedFlags[static_cast<size_t>(s + 1)] & kDedGlass)) {
+                           s + 1 < kDedRecipeCount && (a.DedFlags[s + 1] & kDedGlass)) {
                     s += 1;
                 }
                 QueueEvent(ACTION, index, kActionFallDown,
@@ -309,13 +308,13 @@ void TurnBackState(int index) {
     if (!actor) return;
     const ActorDef& a = *actor;
     const int r = e.turnBackRecipeIndex;
-    if (r < 0 || r >= a.TbkRecipeCount || r >= kTbkRecipeCount ||
-        !a.TbkFrames[static_cast<size_t>(r)] || a.TbkCount[static_cast<size_t>(r)] <= 0) {
+    if (r < 0 || r >= a.TbkRecipeCount || r >= kTbkRecipeCount || !a.TbkFrames[r] ||
+        a.TbkCount[r] <= 0) {
         BackToFly(e);
         return;
     }
-    const int16_t* frames = a.TbkFrames[static_cast<size_t>(r)];
-    const int count = a.TbkCount[static_cast<size_t>(r)];
+    const int16_t* frames = a.TbkFrames[r];
+    const int count = a.TbkCount[r];
     if (e.turnBackFrame < 0 || e.turnBackFrame >= count) e.turnBackFrame = 0;
     const int16_t entry = frames[e.turnBackFrame];
     if (entry < 0 && !e.turnDone) {
@@ -326,8 +325,7 @@ void TurnBackState(int index) {
     }
     PlaceElement(index, RecipeFrame(index, frames, count, e.turnBackFrame), e.horizontalSpeed > 0);
     if (Frozen()) return;
-    if (!AnimationStepDue(FlightDelay(e.baseAnimationDelay, a.TbkTempo[static_cast<size_t>(r)],
-                                      e.speedMultiplier)))
+    if (!AnimationStepDue(FlightDelay(e.baseAnimationDelay, a.TbkTempo[r], e.speedMultiplier)))
         return;
     if (e.turnBackFrame == 1 && e.turnCryDue) {
         e.turnCryDue = 0;
@@ -352,25 +350,25 @@ void AvoidState(int index) {
     if (!actor) return;
     const ActorDef& a = *actor;
     const int r = e.avoidRecipeIndex;
-    if (r < 0 || r >= a.AvoRecipeCount || r >= kAvoRecipeCount ||
-        !a.AvoFrames[static_cast<size_t>(r)] || a.AvoCount[static_cast<size_t>(r)] <= 0) {
+    if (r < 0 || r >= a.AvoRecipeCount || r >= kAvoRecipeCount || !a.AvoFrames[r] ||
+        a.AvoCount[r] <= 0) {
         BackToFly(e);
         return;
     }
-    const int16_t* frames = a.AvoFrames[static_cast<size_t>(r)];
-    const int count = a.AvoCount[static_cast<size_t>(r)];
+    const int16_t* frames = a.AvoFrames[r];
+    const int count = a.AvoCount[r];
     if (e.avoidFrame < 0 || e.avoidFrame >= count) e.avoidFrame = 0;
     const int pos = e.avoidFrame;
     PlaceElement(index, RecipeFrame(index, frames, count, pos), e.horizontalSpeed > 0);
     if (Frozen()) return;
     MoveAvoiderHorizontally(index);
-    const int tempo = e.layoutMember ? 100 : a.AvoTempo[static_cast<size_t>(r)];
+    const int tempo = e.layoutMember ? 100 : a.AvoTempo[r];
     if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, tempo))) return;
 
-    const uint8_t* ops = a.AvoOp[static_cast<size_t>(r)];
+    const uint8_t* ops = a.AvoOp[r];
     if (ops && ops[pos] == kRecipeOpActive) {
-        const int arg1 = Entry(a.AvoArg1[static_cast<size_t>(r)], count, pos);
-        const int arg2 = Entry(a.AvoArg2[static_cast<size_t>(r)], count, pos);
+        const int arg1 = Entry(a.AvoArg1[r], count, pos);
+        const int arg2 = Entry(a.AvoArg2[r], count, pos);
         const int z = e.depthMode ? (100 - e.depth) / 2 : a.TakeScale;
         int dx = arg1 * (100 - e.depth) / 100;
         if (Mirrored(e)) dx = -dx;
@@ -419,9 +417,9 @@ void InsertionState(int index) {
         BackToFly(e);
         return;
     }
-    const int16_t* frames = a.InsFrames[static_cast<size_t>(r)];
-    const int count = a.InsCount[static_cast<size_t>(r)];
-    const int flags = a.InsKind[static_cast<size_t>(r)];
+    const int16_t* frames = a.InsFrames[r];
+    const int count = a.InsCount[r];
+    const int flags = a.InsKind[r];
     if (e.recipeFrame < 0 || e.recipeFrame >= count) e.recipeFrame = 0;
     const int pos = e.recipeFrame;
     const bool throwFrame = frames[pos] < 0 && (flags & kInsThrowsEggs);
@@ -434,8 +432,7 @@ void InsertionState(int index) {
     else if (flags & kInsFallDown)
         e.y += static_cast<float>(e.motionY) * 2.0f;
 
-    if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, a.InsTempo[static_cast<size_t>(r)])))
-        return;
+    if (!AnimationStepDue(RecipeDelay(e.baseAnimationDelay, a.InsTempo[r]))) return;
     CrosshairSpeedUp(index, false);
     e.motionY = static_cast<int16_t>(e.motionY + 1);
     EmitSmokeTrail(index, false);
@@ -469,10 +466,10 @@ void InsertionState(int index) {
     }
 
     const int at = e.recipeFrame;
-    const uint8_t* ops = a.InsOp[static_cast<size_t>(r)];
+    const uint8_t* ops = a.InsOp[r];
     const int op = ops ? ops[at] : 0;
     if (op == kRecipeOpSeq) {
-        const int next = r + Entry(a.InsArg1[static_cast<size_t>(r)], count, at);
+        const int next = r + Entry(a.InsArg1[r], count, at);
         e.insertionRecipeIndex = static_cast<int16_t>(next);
         e.recipeFrame = 0;
         e.motionY = 2;

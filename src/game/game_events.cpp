@@ -85,7 +85,7 @@ bool Append(EventList<Capacity>& queue, const GameEvent& event) {
             std::fprintf(stderr, "INFO: event queue full, event %d dropped\n", event.type);
         return false;
     }
-    queue.events[static_cast<size_t>(queue.count++)] = event;
+    queue.events[queue.count++] = event;
     return true;
 }
 
@@ -107,7 +107,7 @@ int64_t Magnitude(int32_t v) {
 // comes from a peer and indexes fixed tables.
 int EventElement(int64_t index) {
     if (index < 0 || index >= ElementCount || index >= kElementCount) return -1;
-    const Element& e = Elements[static_cast<size_t>(index)];
+    const Element& e = Elements[index];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return -1;
     return static_cast<int>(index);
 }
@@ -125,14 +125,14 @@ void StartFall(int index, Element& e, int32_t param, int16_t vyTenths) {
 void ApplyAction(const GameEvent& ev) {
     const int index = EventElement(ev.slot);
     if (index < 0 || ev.code < 0 || ev.code >= kActionNameCount) return;
-    Element& e = Elements[static_cast<size_t>(index)];
-    const ActorDef& actor = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    Element& e = Elements[index];
+    const ActorDef& actor = ActorDefs[e.actorIndex];
     const int32_t c = ev.code;
     const int32_t p = ev.param;
     if (c == kActionNothing) {
         e.actionState = kActionNothing;
         const int carried = CarriedElementOf(index);
-        if (carried >= 0) Elements[static_cast<size_t>(carried)].x = 10000.0f;
+        if (carried >= 0) Elements[carried].x = 10000.0f;
         return;
     }
     if (e.actionState == kActionFallDown || e.actionState == kActionBurned) return;
@@ -210,8 +210,8 @@ void ApplyNewPosition(const GameEvent& ev) {
     const bool variant = ev.slot >= kEventVariantOffset + 1;
     const int index = EventElement(variant ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[static_cast<size_t>(index)];
-    const ActorDef& actor = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    Element& e = Elements[index];
+    const ActorDef& actor = ActorDefs[e.actorIndex];
     e.frameVariant = variant && CarriedElementOf(index) < 0 ? 1 : 0;
     // An actor without FLY frames takes frame 0.
     e.sequenceNumber =
@@ -247,7 +247,7 @@ void ApplySetPosition(const GameEvent& ev) {
     const bool variant = ev.slot >= kEventVariantOffset;
     const int index = EventElement(variant ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[static_cast<size_t>(index)];
+    Element& e = Elements[index];
     SetElementMirrored(e, variant);
     if ((!variant && e.horizontalSpeed > 0) || (variant && e.horizontalSpeed < 0))
         e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
@@ -273,7 +273,7 @@ void ApplyChangeState(const GameEvent& ev) {
     const int32_t p = ev.param;
     if (c == 18) {
         if (ev.slot < 0 || ev.slot >= LayerCount || ev.slot >= kLevelLayerCount) return;
-        LevelLayer& layer = LevelLayers[static_cast<size_t>(ev.slot)];
+        LevelLayer& layer = LevelLayers[ev.slot];
         layer.flightState = 1;
         layer.flightSpeedY = p;
         return;
@@ -281,7 +281,7 @@ void ApplyChangeState(const GameEvent& ev) {
     const bool strong = ev.slot >= kEventVariantOffset + 1;
     const int index = EventElement(strong ? int64_t{ev.slot} - kEventVariantOffset : ev.slot);
     if (index < 0) return;
-    Element& e = Elements[static_cast<size_t>(index)];
+    Element& e = Elements[index];
     e.strongHit = strong ? 1 : 0;
     switch (c) {
         case 22:
@@ -321,7 +321,7 @@ void ApplyChangeState(const GameEvent& ev) {
         case 33:
             e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + 1);
             e.hitValue = Clamp16(p);
-            if (e.mustBeKilled && !ActorDefs[static_cast<size_t>(e.actorIndex)].Burnable) {
+            if (e.mustBeKilled && !ActorDefs[e.actorIndex].Burnable) {
                 e.burnMark = 2;
                 if (Sprite* sprite = ElementSprite(e)) sprite->darkened = 1;
             }
@@ -368,14 +368,14 @@ bool AcceptFromClient(const GameEvent& e, int senderSlot) {
 void ApplyPause(const GameEvent& e) {
     const int s = NormalizePlayerSlot(e.slot);
     if (s < 0 || s >= kPlayerSlotCount) return;
-    PlayerPaused[static_cast<size_t>(s)] = e.code != 0 ? 1 : 0;
+    PlayerPaused[s] = e.code != 0 ? 1 : 0;
     // The boss's entry keeps the field still whoever unpauses.
     WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
     if (!SinglePlayerFlag) {
         const bool shown =
             NetIsHost ? s < kClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
         if (shown) {
-            const int row = s == 3 ? 1 : PlayerNumberBySlot[static_cast<size_t>(s)];
+            const int row = s == 3 ? 1 : PlayerNumberBySlot[s];
             GameHud::SetPlayerState(row, e.code != 0 ? 1 : (e.param != 0 ? 2 : 0));
             GameHud::Update();
         }
@@ -394,10 +394,10 @@ void ApplyPoints(const GameEvent& e) {
         name = "Host";
         row = 1;
     } else if (e.slot >= 0 && e.slot < kClientSlotCount) {
-        previous = PlayerScores[static_cast<size_t>(e.slot)];
-        PlayerScores[static_cast<size_t>(e.slot)] = e.code;
+        previous = PlayerScores[e.slot];
+        PlayerScores[e.slot] = e.code;
         name = PlayerNames[e.slot];
-        row = PlayerNumberBySlot[static_cast<size_t>(e.slot)];
+        row = PlayerNumberBySlot[e.slot];
     } else {
         return;
     }
@@ -417,11 +417,10 @@ void ApplyPoints(const GameEvent& e) {
 void ApplyReady(const GameEvent& e) {
     if (AllPlayersReady) return;
     if (e.slot < 0 || e.slot >= kClientSlotCount) return;
-    PlayerSlotReady[static_cast<size_t>(e.slot)] = 1;
+    PlayerSlotReady[e.slot] = 1;
     bool all = true;
     for (int i = 0; i < kClientSlotCount; ++i)
-        if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)])
-            all = false;
+        if (PlayerSlotActive[i] && !PlayerSlotReady[i]) all = false;
     AllPlayersReady = all ? 1 : 0;
 }
 
@@ -463,25 +462,24 @@ void ApplyOne(const GameEvent& e) {
 
 bool Add(GameEventBatch& batch, const GameEvent& e) {
     if (batch.count >= kBatchEventCapacity) return false;
-    batch.events[static_cast<size_t>(batch.count++)] = e;
+    batch.events[batch.count++] = e;
     return true;
 }
 
 void FlushPeer(int peer) {
-    int& count = PeerBatchCount[static_cast<size_t>(peer)];
+    int& count = PeerBatchCount[peer];
     if (count <= 0) return;
-    uint8_t* buffer = PeerSendBuffer[static_cast<size_t>(peer)].data();
+    uint8_t* buffer = PeerSendBuffer[peer].data();
     PutI32(buffer, 4 * count);
-    DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer,
-            RemotePlayers[static_cast<size_t>(peer)], nullptr, kNetSendGuaranteedNoLoopback,
-            kNetSendTimeoutMs);
+    DP_Send(GameSession, static_cast<int>(BatchBytes(count)), buffer, RemotePlayers[peer], nullptr,
+            kNetSendGuaranteedNoLoopback, kNetSendTimeoutMs);
     count = 0;
 }
 
 void PutPeerEvent(int peer, const GameEvent& e) {
-    int& count = PeerBatchCount[static_cast<size_t>(peer)];
+    int& count = PeerBatchCount[peer];
     if (count >= kPeerBufferEventCapacity) FlushPeer(peer);
-    PutEvent(PeerSendBuffer[static_cast<size_t>(peer)].data() + BatchBytes(count), e);
+    PutEvent(PeerSendBuffer[peer].data() + BatchBytes(count), e);
     count += 1;
 }
 
@@ -491,8 +489,8 @@ void SendHost(bool force) {
         std::unique_lock<std::mutex> relay1(RelayQueueLocks[1]);
         std::unique_lock<std::mutex> relay2(RelayQueueLocks[2]);
         for (int j = 0; j < kClientSlotCount; ++j) {
-            RelaySnapshot[static_cast<size_t>(j)] = RelayQueues[static_cast<size_t>(j)];
-            RelayQueues[static_cast<size_t>(j)].count = 0;
+            RelaySnapshot[j] = RelayQueues[j];
+            RelayQueues[j].count = 0;
         }
     }
     // Nothing is sent while a queue lock is held: the batches are built from the copy.
@@ -500,7 +498,7 @@ void SendHost(bool force) {
     bool startSent = false;
     const bool clockCall = LogicCallCount % 120 == 0;
     for (int i = 0; i < kClientSlotCount; ++i) {
-        if (!PlayerSlotActive[static_cast<size_t>(i)]) continue;
+        if (!PlayerSlotActive[i]) continue;
         SendBatch.count = 0;
         if (start) {
             Add(SendBatch, GameEvent{iActionStartGame, i, 0, 0});
@@ -509,12 +507,11 @@ void SendHost(bool force) {
             startSent = true;
         }
         for (int k = ApplyQueueSent; k < ApplyQueue.count; ++k)
-            Add(SendBatch, ApplyQueue.events[static_cast<size_t>(k)]);
+            Add(SendBatch, ApplyQueue.events[k]);
         for (int j = 0; j < kClientSlotCount; ++j) {
             if (j == i) continue;
-            const EventQueue& relay = RelaySnapshot[static_cast<size_t>(j)];
-            for (int k = 0; k < relay.count; ++k)
-                Add(SendBatch, relay.events[static_cast<size_t>(k)]);
+            const EventQueue& relay = RelaySnapshot[j];
+            for (int k = 0; k < relay.count; ++k) Add(SendBatch, relay.events[k]);
         }
         // Tested after the start above, which unfreezes the world.
         if (clockCall && WorldFrozen.load() == 0)
@@ -544,8 +541,7 @@ void SendClient() {
         Add(SendBatch, GameEvent{iActionImReady, LocalPlayerSlot, 0, 0});
         SendReadyDue = 0;
     }
-    for (int k = 0; k < LocalQueue.count; ++k)
-        Add(SendBatch, LocalQueue.events[static_cast<size_t>(k)]);
+    for (int k = 0; k < LocalQueue.count; ++k) Add(SendBatch, LocalQueue.events[k]);
     if (Score != LastSentScore) {
         Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Score, 0});
         LastSentScore = Score;
@@ -626,8 +622,8 @@ void QueueReceivedEvent(int32_t type, int32_t slot, int32_t code, int32_t param)
 
 void QueuePeerEvent(int senderSlot, int32_t type, int32_t slot, int32_t code, int32_t param) {
     if (senderSlot < 0 || senderSlot >= kClientSlotCount) return;
-    std::lock_guard<std::mutex> guard(RelayQueueLocks[static_cast<size_t>(senderSlot)]);
-    Append(RelayQueues[static_cast<size_t>(senderSlot)], GameEvent{type, slot, code, param});
+    std::lock_guard<std::mutex> guard(RelayQueueLocks[senderSlot]);
+    Append(RelayQueues[senderSlot], GameEvent{type, slot, code, param});
 }
 
 int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
@@ -646,15 +642,14 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
     if (host && (senderSlot < 0 || senderSlot >= kClientSlotCount)) return -1;
     int kept = 0;
     for (int k = 0; k < decoded; ++k)
-        if (!host || AcceptFromClient(incoming[static_cast<size_t>(k)], senderSlot))
-            incoming[static_cast<size_t>(kept++)] = incoming[static_cast<size_t>(k)];
+        if (!host || AcceptFromClient(incoming[k], senderSlot)) incoming[kept++] = incoming[k];
 
     std::lock_guard<std::mutex> received(ReceivedQueueLock);
     std::unique_lock<std::mutex> relay;
     EventQueue* relayQueue = nullptr;
     if (host) {
-        relay = std::unique_lock<std::mutex>(RelayQueueLocks[static_cast<size_t>(senderSlot)]);
-        relayQueue = &RelayQueues[static_cast<size_t>(senderSlot)];
+        relay = std::unique_lock<std::mutex>(RelayQueueLocks[senderSlot]);
+        relayQueue = &RelayQueues[senderSlot];
     }
     const bool fits = ReceivedQueue.count + kept <= kReceivedQueueCapacity &&
                       (!relayQueue || relayQueue->count + kept <= kRelayQueueCapacity);
@@ -663,46 +658,40 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
         return -1;
     }
     for (int k = 0; k < kept; ++k) {
-        Append(ReceivedQueue, incoming[static_cast<size_t>(k)]);
-        if (relayQueue) Append(*relayQueue, incoming[static_cast<size_t>(k)]);
+        Append(ReceivedQueue, incoming[k]);
+        if (relayQueue) Append(*relayQueue, incoming[k]);
     }
     return kept;
 }
 
 void MergeReceivedEvents() {
     std::lock_guard<std::mutex> guard(ReceivedQueueLock);
-    for (int k = 0; k < ReceivedQueue.count; ++k)
-        Append(ApplyQueue, ReceivedQueue.events[static_cast<size_t>(k)]);
+    for (int k = 0; k < ReceivedQueue.count; ++k) Append(ApplyQueue, ReceivedQueue.events[k]);
     ReceivedQueue.count = 0;
 }
 
 void MovePendingPauseEvents() {
     std::lock_guard<std::mutex> guard(PendingPauseLock);
-    for (int k = 0; k < PendingPauseCount; ++k)
-        Append(LocalQueue, PendingPauses[static_cast<size_t>(k)]);
+    for (int k = 0; k < PendingPauseCount; ++k) Append(LocalQueue, PendingPauses[k]);
     PendingPauseCount = 0;
 }
 
 void MergeLocalEvents() {
     MovePendingPauseEvents();
-    for (int k = 0; k < LocalQueue.count; ++k)
-        Append(ApplyQueue, LocalQueue.events[static_cast<size_t>(k)]);
+    for (int k = 0; k < LocalQueue.count; ++k) Append(ApplyQueue, LocalQueue.events[k]);
 }
 
 void ApplyEvents() {
     int total = 0;
-    for (int k = 0; k < DeferredQueue.count; ++k)
-        ApplyWork[static_cast<size_t>(total++)] = DeferredQueue.events[static_cast<size_t>(k)];
-    for (int k = 0; k < ApplyQueue.count; ++k)
-        ApplyWork[static_cast<size_t>(total++)] = ApplyQueue.events[static_cast<size_t>(k)];
+    for (int k = 0; k < DeferredQueue.count; ++k) ApplyWork[total++] = DeferredQueue.events[k];
+    for (int k = 0; k < ApplyQueue.count; ++k) ApplyWork[total++] = ApplyQueue.events[k];
     DeferredQueue.count = 0;
     ApplyQueue.count = 0;
     ApplyQueueSent = 0;
     for (int k = 0; k < total; ++k) {
-        const GameEvent& e = ApplyWork[static_cast<size_t>(k)];
+        const GameEvent& e = ApplyWork[k];
         if (e.type == iEndOfDose) {
-            for (int rest = k + 1; rest < total; ++rest)
-                Append(DeferredQueue, ApplyWork[static_cast<size_t>(rest)]);
+            for (int rest = k + 1; rest < total; ++rest) Append(DeferredQueue, ApplyWork[rest]);
             return;
         }
         ApplyOne(e);
@@ -728,14 +717,13 @@ void QueuePauseEvent(int slot, int paused, int param) {
         return;
     }
     std::lock_guard<std::mutex> guard(PendingPauseLock);
-    if (PendingPauseCount < kPendingPauseCapacity)
-        PendingPauses[static_cast<size_t>(PendingPauseCount++)] = e;
+    if (PendingPauseCount < kPendingPauseCapacity) PendingPauses[PendingPauseCount++] = e;
 }
 
 void PauseOnDeactivate() {
     if (AppState != kStatePlaying || SinglePlayerFlag) return;
     const int slot = NormalizePlayerSlot(LocalPlayerSlot);
-    if (slot < 0 || slot >= kPlayerSlotCount || PlayerPaused[static_cast<size_t>(slot)]) return;
+    if (slot < 0 || slot >= kPlayerSlotCount || PlayerPaused[slot]) return;
     WorldFrozen = 1;
     ScreenBanner::Run(8 + (5 << 9));
     PauseKeyDeadline = KeyDebounceCount + 60;
@@ -753,9 +741,8 @@ void AppendPeerBatch(const GameEventBatch& batch, int peer) {
     if (peer < 0 || peer >= kClientSlotCount) return;
     // A step that does not fit behind what is buffered goes out in a message of its own;
     // one larger than a whole buffer is split, its mark after the last part only.
-    if (PeerBatchCount[static_cast<size_t>(peer)] + batch.count + 1 > kPeerBufferEventCapacity)
-        FlushPeer(peer);
-    for (int k = 0; k < batch.count; ++k) PutPeerEvent(peer, batch.events[static_cast<size_t>(k)]);
+    if (PeerBatchCount[peer] + batch.count + 1 > kPeerBufferEventCapacity) FlushPeer(peer);
+    for (int k = 0; k < batch.count; ++k) PutPeerEvent(peer, batch.events[k]);
     PutPeerEvent(peer, GameEvent{iEndOfDose, 0, 0, 0});
 }
 
@@ -771,8 +758,8 @@ void ResetNetworkGameEvents() {
     ClearLevelEventQueues();
     DeferredQueue.count = 0;
     for (int j = 0; j < kClientSlotCount; ++j) {
-        std::lock_guard<std::mutex> guard(RelayQueueLocks[static_cast<size_t>(j)]);
-        RelayQueues[static_cast<size_t>(j)].count = 0;
+        std::lock_guard<std::mutex> guard(RelayQueueLocks[j]);
+        RelayQueues[j].count = 0;
     }
     {
         std::lock_guard<std::mutex> guard(PendingPauseLock);

@@ -128,8 +128,8 @@ constexpr std::array<const char*, 6> kWeaponSoundStems = {"pistol",  "shotgun", 
 void LoadSounds() {
     LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, RicochetSounds.data()});
     for (int w = 1; w <= 6; ++w) {
-        WeaponSounds& sounds = WeaponSoundTable[static_cast<size_t>(w)];
-        const char* stem = kWeaponSoundStems[static_cast<size_t>(w - 1)];
+        WeaponSounds& sounds = WeaponSoundTable[w];
+        const char* stem = kWeaponSoundStems[w - 1];
         std::snprintf(sounds.shotName, sizeof sounds.shotName, "%s_sh.wav%s", stem,
                       w == 4 ? "R" : "");
         std::snprintf(sounds.emptyName, sizeof sounds.emptyName, "%s_ts.wav", stem);
@@ -181,8 +181,8 @@ const char* HudSpriteName(int slot, int* archive) {
         if (run.count <= 0 || slot < run.firstSlot || slot >= run.firstSlot + run.count) continue;
         const int k = slot - run.firstSlot;
         if (!run.format) {
-            std::snprintf(name, sizeof name, "GUNS\\%s%s.SPR",
-                          kWeaponIconNames[static_cast<size_t>(k)], run.firstNumber ? "1" : "");
+            std::snprintf(name, sizeof name, "GUNS\\%s%s.SPR", kWeaponIconNames[k],
+                          run.firstNumber ? "1" : "");
         } else {
             std::snprintf(name, sizeof name, run.format, run.firstNumber + k);
         }
@@ -210,11 +210,11 @@ void LoadGameplayAssets() {
 
     static std::array<std::array<uint16_t, 1300>, kImpactDecalCount> decalBuffers;
     for (int i = 0; i < kImpactDecalCount; ++i) {
-        ImpactDecal& d = ImpactDecals[static_cast<size_t>(i)];
+        ImpactDecal& d = ImpactDecals[i];
         if (!d.sprite) {
             d.sprite = new Sprite(0);
-            d.sprite->decodeBuffer = decalBuffers[static_cast<size_t>(i)].data();
-            d.sprite->decodeBufferWords = decalBuffers[static_cast<size_t>(i)].size();
+            d.sprite->decodeBuffer = decalBuffers[i].data();
+            d.sprite->decodeBufferWords = decalBuffers[i].size();
         }
         d.inUse = 0;
         d.savedPixels.fill(0);
@@ -230,8 +230,7 @@ void LoadHudSprites() {
         int archive = 0;
         const char* name = HudSpriteName(slot, &archive);
         if (name[0] == '\0') continue;
-        HudSpriteTable[static_cast<size_t>(slot)] =
-            LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
+        HudSpriteTable[slot] = LoadEntry(archive == 1 ? LanguagePak : GlobalPak, name, 0);
     }
     MakeHudSpriteFrames();
 }
@@ -266,8 +265,7 @@ void ReloadHudSprite(int slot) {
 }
 
 SpriteFrame* GetHudSprite(int n, int* width, int* height) {
-    SpriteFrame* f =
-        n >= 0 && n < kHudSpriteCount ? HudSpriteFrames[static_cast<size_t>(n)] : nullptr;
+    SpriteFrame* f = n >= 0 && n < kHudSpriteCount ? HudSpriteFrames[n] : nullptr;
     *width = f ? SpriteFrameWidth(f) : 0;
     *height = f ? SpriteFrameHeight(f) : 0;
     return f;
@@ -278,7 +276,7 @@ void LoadTextPictures() {
         char name[32];
         std::snprintf(name, sizeof name, "PIC\\id%03d.pic", i);
         const int size = PakFileSize(LanguagePak, name);
-        std::vector<uint8_t>& buffer = TextPictureTable[static_cast<size_t>(i)];
+        std::vector<uint8_t>& buffer = TextPictureTable[i];
         if (size < 0) {
             buffer.clear();
             continue;
@@ -292,7 +290,7 @@ void LoadTextPictures() {
         }
     }
     for (int i = kLoadedTextPictures; i < kTextPictureCount; ++i)
-        TextPictureTable[static_cast<size_t>(i)].assign(kRuntimeTextPictureBytes, 0);
+        TextPictureTable[i].assign(kRuntimeTextPictureBytes, 0);
 }
 
 void ReleaseTextPictures() {

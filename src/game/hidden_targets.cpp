@@ -48,7 +48,7 @@ constexpr Mapping kMappings[] = {
 
 void Apply(const Mapping& m) {
     if (m.level != kAnyLevel && m.level != LevelNumber) return;
-    int& hits = HiddenTargetHits[static_cast<size_t>(m.entry)];
+    int& hits = HiddenTargetHits[m.entry];
     if (m.raise == Raise::Flag)
         hits = 1;
     else if (hits < INT_MAX)
@@ -92,7 +92,7 @@ void EvalHitBonusesLevels5To7() {
         bool found = true;
         for (int n = 0; n < rule.needCount; ++n) {
             const Need& need = rule.needs[n];
-            if (HiddenTargetHits[static_cast<size_t>(need.entry)] <= need.above) found = false;
+            if (HiddenTargetHits[need.entry] <= need.above) found = false;
         }
         if (found) *rule.flag = 1;
     }

@@ -148,7 +148,7 @@ int ChooseLevelAfterStatistics(int finished) {
         }
         return kAfterBonusLevel;
     }
-    if (LevelKindTable[static_cast<size_t>(finished)] == 3) {
+    if (LevelKindTable[finished] == 3) {
         LevelStartScore = Score;
         if (!AllBonusFlagsSet()) return kAfterBonusLevel;
         if (GameMode == kGameModeArcade) {
@@ -492,7 +492,7 @@ void NewNetworkGame() {
         ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
     LevelNumber = choice.level;
     FormatLevelName();
-    LevelTimeTable[static_cast<size_t>(choice.level)] = choice.seconds;
+    LevelTimeTable[choice.level] = choice.seconds;
     LevelClock = choice.seconds;
     GameHud::SetTimer(choice.clockText, choice.seconds);
     ChangeLevelFlow(3);

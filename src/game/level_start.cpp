@@ -118,23 +118,23 @@ std::array<GaugeFrameBuffer, kBossGaugeCount> GaugeBuffers{};
 
 void ReleaseGauges() {
     for (int g = 0; g < kBossGaugeCount; ++g) {
-        delete GaugeSprites[static_cast<size_t>(g)];
-        GaugeSprites[static_cast<size_t>(g)] = nullptr;
-        BossGaugeBars[static_cast<size_t>(g)].sprite = nullptr;
+        delete GaugeSprites[g];
+        GaugeSprites[g] = nullptr;
+        BossGaugeBars[g].sprite = nullptr;
     }
 }
 
 void BuildGauges() {
     ReleaseGauges();
     for (int g = 0; g < kBossGaugeCount; ++g) {
-        const GaugeSize& size = kGaugeSizes[static_cast<size_t>(g)];
-        std::array<uint8_t, kGaugeFrameBytes>& bytes = GaugeBuffers[static_cast<size_t>(g)].bytes;
+        const GaugeSize& size = kGaugeSizes[g];
+        std::array<uint8_t, kGaugeFrameBytes>& bytes = GaugeBuffers[g].bytes;
         bytes.fill(0);
         SpriteFrame* frame = reinterpret_cast<SpriteFrame*>(bytes.data());
         frame->size = static_cast<uint32_t>(kSpriteFrameHeaderSize + GaugePictureWords(size) * 2);
         frame->Bytes()[3] = kEncodingInPlace;
         uint16_t* picture = reinterpret_cast<uint16_t*>(frame->Bytes() + kSpriteFrameHeaderSize);
-        GaugeBar& bar = BossGaugeBars[static_cast<size_t>(g)];
+        GaugeBar& bar = BossGaugeBars[g];
         bar.Build(size.width, size.height, picture, 100);
         Sprite* s = new Sprite(0);
         s->frame = frame;
@@ -142,7 +142,7 @@ void BuildGauges() {
         s->decodeBufferWords = GaugePictureWords(size);
         s->rowLength = picture[0];
         s->surfaceHeight = picture[1];
-        GaugeSprites[static_cast<size_t>(g)] = s;
+        GaugeSprites[g] = s;
         bar.sprite = s;
     }
 }
@@ -207,7 +207,7 @@ void DrawSnowWindows() {
 }
 
 bool PlayerGone(int slot) {
-    const NetPlayer* p = RemotePlayers[static_cast<size_t>(slot)];
+    const NetPlayer* p = RemotePlayers[slot];
     return !p || !p->active || p->left;
 }
 
@@ -215,7 +215,7 @@ void NameHudRows() {
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
             GameHud::SetPlayerName(i + 1, PlayerNames[i]);
-            GameHud::SetPlayerState(i + 1, PlayerSlotActive[static_cast<size_t>(i)] ? 0 : 2);
+            GameHud::SetPlayerState(i + 1, PlayerSlotActive[i] ? 0 : 2);
         }
     } else if (NetIsClient) {
         GameHud::SetPlayerName(1, "Host");
@@ -243,8 +243,7 @@ void ClearLevelBehaviourTables() {
 void RecomputeAllReady() {
     bool all = true;
     for (int i = 0; i < kClientSlotCount; ++i)
-        if (PlayerSlotActive[static_cast<size_t>(i)] && !PlayerSlotReady[static_cast<size_t>(i)])
-            all = false;
+        if (PlayerSlotActive[i] && !PlayerSlotReady[i]) all = false;
     AllPlayersReady = all ? 1 : 0;
 }
 
@@ -297,8 +296,7 @@ bool RunStartHandshake() {
         }
         if (NetIsHost) {
             for (int i = 0; i < kClientSlotCount; ++i)
-                if (PlayerSlotActive[static_cast<size_t>(i)] && PlayerGone(i))
-                    PlayerSlotReady[static_cast<size_t>(i)] = 1;
+                if (PlayerSlotActive[i] && PlayerGone(i)) PlayerSlotReady[i] = 1;
             RecomputeAllReady();
         }
         if (!WaitingForStart) break;
@@ -331,16 +329,15 @@ void StartLevel() {
     if (LevelNumber == kLastCampaignLevel) BuildGauges();
 
     for (int i = 0; i < kLevelLayerCount; ++i)
-        LayerVisible[static_cast<size_t>(i)] =
-            LevelLayers[static_cast<size_t>(i)].cloud && !CloudsShown ? 0 : 1;
+        LayerVisible[i] = LevelLayers[i].cloud && !CloudsShown ? 0 : 1;
 
     if (!StaticAlphaParts) {
         for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-            const Element& e = Elements[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
             if (e.actorIndex < 0 || FlightState(e.actionState)) continue;
             if (e.spriteIndex >= 0 && e.spriteIndex < kSpriteTableSize &&
-                SpriteTable[static_cast<size_t>(e.spriteIndex)])
-                SpriteTable[static_cast<size_t>(e.spriteIndex)]->alphaPart = 0;
+                SpriteTable[e.spriteIndex])
+                SpriteTable[e.spriteIndex]->alphaPart = 0;
         }
     }
 
@@ -383,8 +380,7 @@ void StartLevel() {
     ExtraTargetsDown = 0;
     ExtraTargets = 0;
     for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
-        if (TakeOnly[static_cast<size_t>(t)].mustKillPresent)
-            ExtraTargets += TakeOnly[static_cast<size_t>(t)].wanted;
+        if (TakeOnly[t].mustKillPresent) ExtraTargets += TakeOnly[t].wanted;
 
     GameHud::SetScore(Score, 0, 0);
     DrawSnowWindows();
@@ -399,8 +395,8 @@ void StartLevel() {
     ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
     if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&
-        SettingsBlock.highestLevel < LevelKindTable[static_cast<size_t>(LevelNumber)])
-        SettingsBlock.highestLevel = LevelKindTable[static_cast<size_t>(LevelNumber)];
+        SettingsBlock.highestLevel < LevelKindTable[LevelNumber])
+        SettingsBlock.highestLevel = LevelKindTable[LevelNumber];
 
     if (CampaignRound > 2) {
         LevelParams.eggLimit = {5, 5};
@@ -431,7 +427,7 @@ void StartLevel() {
 void StartLevelClock() {
     const int number = LevelNumber.load();
     const int level = number >= 0 && number < kLevelTimeTableSize ? number : 0;
-    const int table = LevelTimeTable[static_cast<size_t>(level)];
+    const int table = LevelTimeTable[level];
     if (!SinglePlayerFlag) {
         LevelClock = table;
     } else if (GameMode == kGameModeArcade) {
@@ -439,7 +435,7 @@ void StartLevelClock() {
     } else if (LevelNumber == kBonusLevel) {
         LevelClock = table;
         ClassicSecondsPlayed = 0;
-    } else if (LevelKindTable[static_cast<size_t>(level)] == 4) {
+    } else if (LevelKindTable[level] == 4) {
         LevelClock = CarriedClock;
     } else {
         LevelClock = table + StatsClock;

@@ -89,7 +89,7 @@ int StarCameraX = 0;
 int StarCameraY = 0;
 
 int BoundKey(int slot) {
-    return SettingsBlock.keyCodes[static_cast<size_t>(slot)];
+    return SettingsBlock.keyCodes[slot];
 }
 
 namespace {
@@ -186,7 +186,7 @@ void BossKey() {
     } else {
         EnterBossKey();
         QueuePauseEvent(LocalPlayerSlot, 1, 0);
-        WasPausedBeforeBossKey = PlayerPaused[static_cast<size_t>(LocalSlot())] != 0;
+        WasPausedBeforeBossKey = PlayerPaused[LocalSlot()] != 0;
     }
     LoadBackgroundPicture();
 }
@@ -194,7 +194,7 @@ void BossKey() {
 void PlayStep() {
     UpdateDecalFrames();
 
-    const LevelLayer& main = LevelLayers[static_cast<size_t>(MainLayer)];
+    const LevelLayer& main = LevelLayers[MainLayer];
     // The previous camera is kept in pixels, the scroll in tenths: the move in pixels keeps the
     // trail fixed on the scene.
     const int cameraX = static_cast<int>(main.scrollX / 10.0f);
@@ -235,8 +235,8 @@ void PlayStep() {
     if (LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
         if (WeaponChooserOpen) {
             CloseWeaponChooser();
-        } else if (!MainMenuShown && !DemoActive && !LevelStatsActive &&
-                   !PlayerPaused[static_cast<size_t>(slot)] && !LevelEndLock) {
+        } else if (!MainMenuShown && !DemoActive && !LevelStatsActive && !PlayerPaused[slot] &&
+                   !LevelEndLock) {
             MainMenuShown = 1;
             MainMenuMode = 0;
             QueuePauseEvent(LocalPlayerSlot, 1, 0);
@@ -250,7 +250,7 @@ void PlayStep() {
         !LevelEndLock && (SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
         KeyDebounceCount > PauseKeyDeadline) {
         PauseKeyDeadline = KeyDebounceCount + 60;
-        const bool wasRunning = PlayerPaused[static_cast<size_t>(slot)] == 0;
+        const bool wasRunning = PlayerPaused[slot] == 0;
         QueueLocalEvent(iChangePauseState, slot, wasRunning ? 1 : 0, 0);
         ScreenBanner::Run(wasRunning ? 8 + (5 << 9) : 16);
     }

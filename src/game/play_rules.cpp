@@ -60,7 +60,7 @@ bool Deciding() {
 
 int LevelKind() {
     if (LevelNumber < 0 || LevelNumber >= kLevelKindCount) return 0;
-    return LevelKindTable[static_cast<size_t>(LevelNumber)];
+    return LevelKindTable[LevelNumber];
 }
 
 void OpenLevelStatistics() {
@@ -157,7 +157,7 @@ void ThirtyTickRules() {
 int CountMustKillInPlay() {
     int n = 0;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        const Element& e = Elements[static_cast<size_t>(i)];
+        const Element& e = Elements[i];
         if (e.mustBeKilled && e.active && (!e.objUp || BossPhase10 != 0)) n += 1;
     }
     return n;
@@ -238,7 +238,7 @@ void RunLevelEndTest() {
 void DriftSkyLayers() {
     if (WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
-        LevelLayer& layer = LevelLayers[static_cast<size_t>(i)];
+        LevelLayer& layer = LevelLayers[i];
         if (layer.sky) DriftLayer(layer);
     }
 }
@@ -246,7 +246,7 @@ void DriftSkyLayers() {
 void MoveLayers() {
     if (WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
-        LevelLayer& layer = LevelLayers[static_cast<size_t>(i)];
+        LevelLayer& layer = LevelLayers[i];
         if (LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
         if (layer.flightState != 1) continue;
         if (layer.flightSound >= 0) {

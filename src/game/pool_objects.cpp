@@ -44,25 +44,25 @@ constexpr float kSpecialBottomTenths = 9000.0f;
 void PlayEggSound(int number) {
     const int k = number - 1;
     if (k >= 0 && k < static_cast<int>(EggSounds.size()))
-        SamplePlay(EggSounds[static_cast<size_t>(k)], GetEffectsVolume(), kCentrePan, 0);
+        SamplePlay(EggSounds[k], GetEffectsVolume(), kCentrePan, 0);
 }
 
 const ActorDef* ActorOf(const Element& e) {
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return nullptr;
-    return &ActorDefs[static_cast<size_t>(e.actorIndex)];
+    return &ActorDefs[e.actorIndex];
 }
 
 bool HasRecipe(const ActorDef& a, int r) {
-    return r >= 0 && r < kInsRecipeCount && r < a.InsRecipeCount &&
-           a.InsFrames[static_cast<size_t>(r)] != nullptr && a.InsCount[static_cast<size_t>(r)] > 0;
+    return r >= 0 && r < kInsRecipeCount && r < a.InsRecipeCount && a.InsFrames[r] != nullptr &&
+           a.InsCount[r] > 0;
 }
 
 int RecipeCount(const ActorDef& a, int r) {
-    return a.InsCount[static_cast<size_t>(r)];
+    return a.InsCount[r];
 }
 
 bool UsableSlot(long frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)];
+    return frame >= 0 && frame < kLastFrameSlot && FrameTable[frame];
 }
 
 // The frame number at entry `entry` of a list, plus `offset`; -1 when there is no such
@@ -100,7 +100,7 @@ void PlaceInTenths(Element& e, int frame) {
     Sprite* sprite = ElementSprite(e);
     if (!sprite || frame < 0) return;
     sprite->Place(static_cast<int>(e.x / 10.0f), static_cast<int>(e.y / 10.0f), e.depth,
-                  FrameTable[static_cast<size_t>(frame)], frame, false);
+                  FrameTable[frame], frame, false);
 }
 
 bool WhollyOffScreen(const Element& e) {

@@ -73,7 +73,7 @@ void TakeScreenshot() {
 
 Sprite* SpriteAt(int slot) {
     if (slot < 0 || slot >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(slot)];
+    return SpriteTable[slot];
 }
 
 void DrawSpriteSlot(int slot) {

@@ -106,7 +106,7 @@ bool IsLayoutAnchor(const LevelObject& o) {
 
 LayoutDef* LayoutOf(const LevelObject& o) {
     if (o.layoutIndex < 0 || o.layoutIndex >= kLayoutCount) return nullptr;
-    return &LayoutDefs[static_cast<size_t>(o.layoutIndex)];
+    return &LayoutDefs[o.layoutIndex];
 }
 
 // Level 10 outside its boss phase enters back flyers within two thirds of the scroll width.
@@ -121,11 +121,10 @@ int BackEntryBound(bool max) {
 // A group re-enters one member at a time: answers whether e was the member whose turn it was.
 bool RespawnGroup(int index, const LevelObject& o) {
     if (o.group < 0 || o.group >= kObjectGroupCount) return true;
-    ObjectGroupDef& g = ObjectGroup[static_cast<size_t>(o.group)];
+    ObjectGroupDef& g = ObjectGroup[o.group];
     const int count = g.memberCount < kObjectGroupMembers ? g.memberCount : kObjectGroupMembers;
-    const bool current =
-        count > 0 && g.chosenMember >= 0 && g.chosenMember < count &&
-        g.members[static_cast<size_t>(g.chosenMember)] == ElementRecord(index).objectIndex;
+    const bool current = count > 0 && g.chosenMember >= 0 && g.chosenMember < count &&
+                         g.members[g.chosenMember] == ElementRecord(index).objectIndex;
     if (current) g.chosenMember = static_cast<int16_t>(GameRand() % count);
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         const LevelObject* other = ElementObject(ElementRecord(i));
@@ -207,14 +206,14 @@ void RespawnLayout(int anchor, const LevelObject& o) {
         const int member = anchor + j + 1;
         if (!Live(member)) continue;
         CopyLayoutMotion(anchor, member);
-        const float dx = layout->cellDx[static_cast<size_t>(j)];
-        const float dy = layout->cellDy[static_cast<size_t>(j)];
+        const float dx = layout->cellDx[j];
+        const float dy = layout->cellDy[j];
         const float rx = static_cast<float>(LayoutRespawnX),
                     ry = static_cast<float>(LayoutRespawnY);
         LayoutMemberX = static_cast<int>(std::trunc(right ? rx - dx : rx + dx));
         LayoutMemberY = static_cast<int>(std::trunc(right ? ry - dy : ry + dy));
         RespawnElement(member, 1);
-        layout->cellFlags[static_cast<size_t>(j)] = 0;
+        layout->cellFlags[j] = 0;
     }
     LayoutRespawning = 0;
 }
@@ -292,8 +291,8 @@ void ProcessRespawns() {
                   : RespawnQueueLength > kRespawnQueueSize ? kRespawnQueueSize
                                                            : RespawnQueueLength;
     for (int i = 0; i < n; ++i) {
-        const int16_t e = RespawnQueue[static_cast<size_t>(i)];
-        RespawnWorkList[static_cast<size_t>(i)] = e;
+        const int16_t e = RespawnQueue[i];
+        RespawnWorkList[i] = e;
         if (e >= 0 && e < kElementCount) ElementRecord(e).removed = 0;
     }
     RespawnWorkListLength = n;
@@ -305,7 +304,7 @@ void ProcessRespawns() {
 
     int entered = 0;
     for (int i = 0; i < RespawnWorkListLength; ++i) {
-        const int e = RespawnWorkList[static_cast<size_t>(i)];
+        const int e = RespawnWorkList[i];
         if (e < 0 || e >= kElementCount) continue;
         const bool killer = ElementRecord(e).killer != 0;
         const bool allowed = GameMode == kGameModeClassic ? !killer : (!killer || KillersUnleashed);
@@ -321,7 +320,7 @@ void ProcessRespawns() {
 void RespawnElement(int element, int timed) {
     if (!Live(element)) return;
     Element& e = ElementRecord(element);
-    const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    const ActorDef& a = ActorDefs[e.actorIndex];
     if (a.FlyLevel == 0) return;
     const LevelObject* o = ElementObject(e);
     if (o && o->group >= 0 && !RespawnGroup(element, *o)) return;
@@ -385,7 +384,7 @@ void ActivateGroupChain(int element) {
     if (element < 0 || element >= kElementCount) return;
     const int t = ElementRecord(element).takeOnlyEntry;
     if (t < 0 || t >= kTakeOnlyCount || t >= TakeOnlyCount) return;
-    TakeOnlyEntry& entry = TakeOnly[static_cast<size_t>(t)];
+    TakeOnlyEntry& entry = TakeOnly[t];
     if (entry.replacementCount <= 0) return;
     int chosen = -1;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
@@ -603,9 +602,7 @@ void PlaceInFreeSlot(int element) {
     Element& e = ElementRecord(element);
     const auto usedByKind = [](int b) {
         for (int k = 0; k < kSlotKindCount; ++k)
-            if (GameSlotByKind[static_cast<size_t>(k)] == b ||
-                LevelSlotByKind[static_cast<size_t>(k)] == b)
-                return true;
+            if (GameSlotByKind[k] == b || LevelSlotByKind[k] == b) return true;
         return false;
     };
     int slot = -1;
@@ -614,24 +611,24 @@ void PlaceInFreeSlot(int element) {
         if (b != kGiftSlotNone && !usedByKind(b)) slot = b;
     }
     for (int b = 0; b < kGiftSlotCount && slot < 0; ++b)
-        if (b != kGiftSlotNone && !SlotTaken[static_cast<size_t>(b)]) slot = b;
+        if (b != kGiftSlotNone && !SlotTaken[b]) slot = b;
     if (slot < 0) return;  // every slot taken: the element stays where it is
-    e.x = static_cast<float>(SlotX[static_cast<size_t>(slot)]);
+    e.x = static_cast<float>(SlotX[slot]);
     e.y = 249.0f;
     e.sequenceNumber = 15;
     e.recipeFrame = 0;
     const int main = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    e.depth = static_cast<int16_t>(LevelLayers[static_cast<size_t>(main)].depth - 2);
+    e.depth = static_cast<int16_t>(LevelLayers[main].depth - 2);
     if (e.flipped) {
         e.flipped = 0;
         SetElementMirrored(e, false);
     }
-    const int kind = ActorDefs[static_cast<size_t>(e.actorIndex)].Santa;
+    const int kind = ActorDefs[e.actorIndex].Santa;
     if (kind >= 0 && kind < kSlotKindCount) {
-        GameSlotByKind[static_cast<size_t>(kind)] = static_cast<int16_t>(slot);
-        LevelSlotByKind[static_cast<size_t>(kind)] = static_cast<int16_t>(slot);
+        GameSlotByKind[kind] = static_cast<int16_t>(slot);
+        LevelSlotByKind[kind] = static_cast<int16_t>(slot);
     }
-    SlotTaken[static_cast<size_t>(slot)] = 1;
+    SlotTaken[slot] = 1;
 }
 
 void StartNextOfThree(const char* first, const char* second, const char* third) {

@@ -38,8 +38,8 @@ int ElementLimit() {
 }
 
 bool Drawable(int e) {
-    const Element& el = Elements[static_cast<size_t>(e)];
-    return el.actorIndex >= 0 && !ElementDrawn[static_cast<size_t>(e)];
+    const Element& el = Elements[e];
+    return el.actorIndex >= 0 && !ElementDrawn[e];
 }
 
 // The elements with an actor by depth, made once a scene: every band and layer of the scene
@@ -61,16 +61,15 @@ void BuildDepthBuckets() {
     std::array<int, kBucketDepths + 2> count{};
     const int limit = ElementLimit();
     for (int e = 0; e < limit; ++e) {
-        const Element& el = Elements[static_cast<size_t>(e)];
+        const Element& el = Elements[e];
         if (el.actorIndex >= 0) ++count[static_cast<size_t>(BucketOf(el.depth)) + 1];
     }
     for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
     Buckets.start = count;
     for (int e = 0; e < limit; ++e) {
-        const Element& el = Elements[static_cast<size_t>(e)];
+        const Element& el = Elements[e];
         if (el.actorIndex >= 0)
-            Buckets.order[static_cast<size_t>(count[static_cast<size_t>(BucketOf(el.depth))]++)] =
-                static_cast<int16_t>(e);
+            Buckets.order[count[BucketOf(el.depth)]++] = static_cast<int16_t>(e);
     }
 }
 
@@ -79,8 +78,7 @@ void BuildDepthBuckets() {
 int BandCandidates(int nearDepth, int farDepth, std::array<int16_t, kElementCount>& out) {
     int n = 0, lists = 0;
     auto take = [&](int b) {
-        const int a = Buckets.start[static_cast<size_t>(b)],
-                  z = Buckets.start[static_cast<size_t>(b) + 1];
+        const int a = Buckets.start[b], z = Buckets.start[static_cast<size_t>(b) + 1];
         if (a == z) return;
         std::copy(Buckets.order.begin() + a, Buckets.order.begin() + z, out.begin() + n);
         n += z - a;
@@ -94,7 +92,7 @@ int BandCandidates(int nearDepth, int farDepth, std::array<int16_t, kElementCoun
 std::array<int16_t, kElementCount> Candidates;
 
 int LayerDepth(int i) {
-    return LevelLayers[static_cast<size_t>(i)].depth;
+    return LevelLayers[i].depth;
 }
 
 // Locks the render target unless it is locked already; true when this call locked it.
@@ -127,14 +125,14 @@ void DrawSorted(int count, bool ascending) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
     else
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key > b.key; });
-    for (int k = 0; k < count; ++k) DrawElement(SortBuffer[static_cast<size_t>(k)].element);
+    for (int k = 0; k < count; ++k) DrawElement(SortBuffer[k].element);
 }
 
 void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
-    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
-    const uint8_t* image = LayerImages[static_cast<size_t>(layer)];
-    const uint32_t size = LayerImageSizes[static_cast<size_t>(layer)];
-    const uint32_t offset = LayerAlphaOffset[static_cast<size_t>(layer)];
+    const LevelLayer& L = LevelLayers[layer];
+    const uint8_t* image = LayerImages[layer];
+    const uint32_t size = LayerImageSizes[layer];
+    const uint32_t offset = LayerAlphaOffset[layer];
     if (!image || offset == 0 || offset >= size || L.imageWidth <= 0 || L.imageHeight <= 0) return;
     const uint8_t* alpha = image + offset;
     const size_t alphaSize = size - offset;
@@ -183,7 +181,7 @@ int BlitTileLocked(SurfaceSlot& slot, int dstX, int dstY, int left, int top, int
 
 void SnowBetween(int nearExclusive, int far) {
     for (int j = 0; j < kSnowPlaneCount; ++j) {
-        const int d = SnowDepth[static_cast<size_t>(j)];
+        const int d = SnowDepth[j];
         if (nearExclusive < d && d <= far) DrawSnowPlane(j);
     }
 }
@@ -191,14 +189,13 @@ void SnowBetween(int nearExclusive, int far) {
 }  // namespace
 
 void DrawElement(int element) {
-    if (element < 0 || element >= kElementCount || ElementDrawn[static_cast<size_t>(element)])
-        return;
-    ElementDrawn[static_cast<size_t>(element)] = 1;
+    if (element < 0 || element >= kElementCount || ElementDrawn[element]) return;
+    ElementDrawn[element] = 1;
     Sprite* sprite = ElementSprite(element);
     if (!sprite || !sprite->visible) return;
     sprite->DrawUnder(ElementCover);
     if (DrawListCount >= 0 && DrawListCount < kDrawListCapacity)
-        DrawList[static_cast<size_t>(DrawListCount++)] = static_cast<int16_t>(element);
+        DrawList[DrawListCount++] = static_cast<int16_t>(element);
 }
 
 void DrawElementSpriteAtScreen(int element, int x, int y) {
@@ -227,7 +224,7 @@ struct TilePlacement {
 bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY, int width,
                int height, TilePlacement& t) {
     if (surfaceSlot < 0 || surfaceSlot >= kSurfaceSlotCount) return false;
-    SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(surfaceSlot)];
+    SurfaceSlot& slot = SurfaceTable[surfaceSlot];
     if (!slot.surface) return false;
     // The tile's rectangle never reads beyond its surface.
     width = std::min(width, sys::SurfaceWidth(slot.surface));
@@ -293,7 +290,7 @@ void KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep
     const int c0 = x0 / sys::kVideoCoverCellWidth;
     const int c1 = (x1 + sys::kVideoCoverCellWidth - 1) / sys::kVideoCoverCellWidth;
     const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
-    for (int y = y0; y < y1; ++y) keep[static_cast<size_t>(y)] |= ones << c0;
+    for (int y = y0; y < y1; ++y) keep[y] |= ones << c0;
 }
 
 // Fills LayerCover for layers 0 .. n - 1 from the front; the render target must be unlocked.
@@ -312,12 +309,10 @@ bool BuildLayerCover(int n) {
     std::array<uint64_t, kWorkSurfaceSize> nearer;
     std::fill(nearer.begin() + y0, nearer.begin() + y1, 0);
     for (int i = n - 1; i >= 0; --i) {
-        std::array<uint64_t, kWorkSurfaceSize>& cover = LayerCover[static_cast<size_t>(i)];
-        for (int y = y0; y < y1; ++y)
-            cover[static_cast<size_t>(y)] =
-                nearer[static_cast<size_t>(y)] & ~keep[static_cast<size_t>(y)];
+        std::array<uint64_t, kWorkSurfaceSize>& cover = LayerCover[i];
+        for (int y = y0; y < y1; ++y) cover[y] = nearer[y] & ~keep[y];
         if (i == 0 || !LayerInPlayScene(i) || !LayerShown(i)) continue;
-        ForEachPlacedTile(LevelLayers[static_cast<size_t>(i)], [&](const TilePlacement& t) {
+        ForEachPlacedTile(LevelLayers[i], [&](const TilePlacement& t) {
             t.slot->AddCover(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, nearer.data(),
                              kWorkSurfaceSize);
         });
@@ -327,7 +322,7 @@ bool BuildLayerCover(int n) {
 
 void DrawLayerWithCover(int layer, bool redrawAlpha, const uint64_t* cover) {
     if (layer < 0 || layer >= kLevelLayerCount || !LayerShown(layer)) return;
-    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    const LevelLayer& L = LevelLayers[layer];
     ForEachPlacedTile(L, [&](const TilePlacement& t) { BlitPlacedTile(t, cover); });
     if (layer != 0 && AlphaSpritesEnabled && redrawAlpha)
         DrawLayerAlpha(layer, RoundedScroll(L.scrollX), RoundedScroll(L.scrollY));
@@ -347,18 +342,18 @@ void DrawLayer(int layer, bool redrawAlpha) {
 }
 
 bool LayerShown(int layer) {
-    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
-    return L.flightState != 2 && LayerVisible[static_cast<size_t>(layer)];
+    const LevelLayer& L = LevelLayers[layer];
+    return L.flightState != 2 && LayerVisible[layer];
 }
 
 void DrawElementsInBand(int farDepth, int nearDepth) {
     int count = 0;
     const int candidates = BandCandidates(nearDepth, farDepth, Candidates);
     for (int k = 0; k < candidates; ++k) {
-        const int e = Candidates[static_cast<size_t>(k)];
-        const Element& el = Elements[static_cast<size_t>(e)];
+        const int e = Candidates[k];
+        const Element& el = Elements[e];
         if (!Drawable(e) || !el.active || el.depth < nearDepth || el.depth > farDepth) continue;
-        SortBuffer[static_cast<size_t>(count++)] = SortEntry{e, el.depth};
+        SortBuffer[count++] = SortEntry{e, el.depth};
     }
     DrawSorted(count, false);
 }
@@ -367,8 +362,8 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
     int count = 0;
     const int candidates = BandCandidates(layerDepth, layerDepth, Candidates);
     for (int k = 0; k < candidates; ++k) {
-        const int e = Candidates[static_cast<size_t>(k)];
-        Element& el = Elements[static_cast<size_t>(e)];
+        const int e = Candidates[k];
+        Element& el = Elements[e];
         if (!Drawable(e) || el.depth != layerDepth || el.actionState <= kLastDoNothingBandState)
             continue;
         const Sprite* sprite = ElementSprite(el);
@@ -392,7 +387,7 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
                 key = el.sortKey;
                 break;
         }
-        SortBuffer[static_cast<size_t>(count++)] = SortEntry{e, key};
+        SortBuffer[count++] = SortEntry{e, key};
     }
     DrawSorted(count, true);
 }
@@ -400,8 +395,8 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
 void DrawFrontElements(int depth) {
     const int candidates = BandCandidates(depth, depth, Candidates);
     for (int k = 0; k < candidates; ++k) {
-        const int e = Candidates[static_cast<size_t>(k)];
-        const Element& el = Elements[static_cast<size_t>(e)];
+        const int e = Candidates[k];
+        const Element& el = Elements[e];
         if (Drawable(e) && el.depth == depth && el.actionState > kLastDoNothingBandState)
             DrawElement(e);
     }
@@ -428,14 +423,12 @@ void DrawPlayScene() {
 
     for (int i = 0; i < n; ++i) {
         if (LayerInPlayScene(i))
-            DrawLayerWithCover(i, redraw,
-                               cull ? LayerCover[static_cast<size_t>(i)].data() : nullptr);
+            DrawLayerWithCover(i, redraw, cull ? LayerCover[i].data() : nullptr);
         const int d = LayerDepth(i);
         const int nearer = i < n - 1 ? LayerDepth(i + 1) : -1;
         if (i < n - 1 && d != nearer) {
-            ElementCover = cull ? LayerCover[static_cast<size_t>(i)].data() : nullptr;
-            DrawLayerElements(
-                d, static_cast<int>(LevelLayers[static_cast<size_t>(i)].scrollY / 10.0f));
+            ElementCover = cull ? LayerCover[i].data() : nullptr;
+            DrawLayerElements(d, static_cast<int>(LevelLayers[i].scrollY / 10.0f));
             if (smoke) DrawSmokePuffs(d, nearer + 1);
             DrawElementsInBand(d, nearer + 1);
             ElementCover = nullptr;

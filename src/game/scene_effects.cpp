@@ -61,11 +61,11 @@ constexpr int kDecalSavePixels = 3000 / 2;
 
 Sprite* SpriteAt(int slot) {
     if (slot < 0 || slot >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(slot)];
+    return SpriteTable[slot];
 }
 
 bool FrameUsable(int frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[static_cast<size_t>(frame)];
+    return frame >= 0 && frame < kLastFrameSlot && FrameTable[frame];
 }
 
 // rand() % m for a modulus that content may make 0 or negative: -1 then.
@@ -74,7 +74,7 @@ int RandomBelow(int m) {
 }
 
 void PlaceAndDraw(Sprite& sprite, int x, int y, int depth, int frame) {
-    sprite.Place(x, y, depth, FrameTable[static_cast<size_t>(frame)], frame, false);
+    sprite.Place(x, y, depth, FrameTable[frame], frame, false);
     if (sprite.visible) sprite.Draw();
 }
 
@@ -121,17 +121,16 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
 void BurnHoleIntoTile(const ImpactDecal& d) {
     if (!DecalHoleImage || d.layer < 0 || d.layer >= kLevelLayerCount) return;
     if (d.surfaceSlot < 0 || d.surfaceSlot >= kSurfaceSlotCount) return;
-    const LevelLayer& L = LevelLayers[static_cast<size_t>(d.layer)];
+    const LevelLayer& L = LevelLayers[d.layer];
     // The tile's opaque rectangle starts at (x0, y0) of its cell.
     int x0 = 0, y0 = 0;
     for (int r = 0; r < kLayerTileGrid; ++r)
         for (int c = 0; c < kLayerTileGrid; ++c)
-            if (L.tileSlot[static_cast<size_t>(r)][static_cast<size_t>(c)] == d.surfaceSlot &&
-                !L.tileEmpty[static_cast<size_t>(r)][static_cast<size_t>(c)]) {
-                x0 = L.tileX[static_cast<size_t>(r)][static_cast<size_t>(c)];
-                y0 = L.tileY[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            if (L.tileSlot[r][c] == d.surfaceSlot && !L.tileEmpty[r][c]) {
+                x0 = L.tileX[r][c];
+                y0 = L.tileY[r][c];
             }
-    SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(d.surfaceSlot)];
+    SurfaceSlot& slot = SurfaceTable[d.surfaceSlot];
     if (slot.Lock() != 0) return;
     BlendInto(DecalHoleImage, d.colour, slot.pixels, slot.pitch,
               std::min<int>(slot.pitch, sys::SurfaceWidth(slot.surface)),
@@ -152,9 +151,9 @@ void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
         f.x = k < 0 ? 100000 : (k - r - 10) * 10;
     }
     f.x += 10 + f.sway + f.drift;
-    f.sway = static_cast<int16_t>(SineTable[static_cast<size_t>((SnowFrame + f.phase) % 360)]);
+    f.sway = static_cast<int16_t>(SineTable[(SnowFrame + f.phase) % 360]);
     const int slow = plane_index == 2 ? SnowFrame / 10 : SnowFrame / 15;
-    f.drift = static_cast<int16_t>(4 * SineTable[static_cast<size_t>(slow % 360)] - 20);
+    f.drift = static_cast<int16_t>(4 * SineTable[slow % 360] - 20);
 }
 
 }  // namespace
@@ -235,18 +234,18 @@ void UpdateDecalFrames() {
 
 void DrawDecals(int layer) {
     if (!RenderTargetPixels || layer < 0 || layer >= kLevelLayerCount) return;
-    const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    const LevelLayer& L = LevelLayers[layer];
     for (const ImpactDecal& d : ImpactDecals) {
         if (!d.inUse || d.layer != layer) continue;
         const uint8_t* image = nullptr;
         int ox = -24, oy = -10;
         if (d.kind == kDecalKindHole) {
             const int f = std::clamp(d.firstFrame, 0, std::min(8, kDecalFlashFrames - 1));
-            image = DecalFlashFrames[static_cast<size_t>(f)];
+            image = DecalFlashFrames[f];
             ox = -21;
             oy = -33;
         } else if (d.firstFrame >= 0 && d.firstFrame < kSplashFrames) {
-            image = SplashFrames[static_cast<size_t>(d.firstFrame)];
+            image = SplashFrames[d.firstFrame];
         }
         if (!image || Image8Pixels(image) > kDecalBufferPixels) continue;
         const int x = d.shotX + ox - (static_cast<int>(L.scrollX) - d.scrollX) / 10;
@@ -261,18 +260,17 @@ void DrawDecals(int layer) {
 
 void InitSnow() {
     for (int i = 0; i < 360; ++i)
-        SineTable[static_cast<size_t>(i)] = static_cast<int>(std::sin(i * 3.14 / 180.0) * 10.0);
+        SineTable[i] = static_cast<int>(std::sin(i * 3.14 / 180.0) * 10.0);
     for (int j = 0; j < kSnowPlaneCount; ++j) {
-        SnowPlane& plane = SnowPlanes[static_cast<size_t>(j)];
-        const int depth = SnowDepth[static_cast<size_t>(j)];
-        plane.flakes =
-            kSnowFlakeCount[static_cast<size_t>(j)] / (LevelNumber == kMenuSceneLevel ? 2 : 1);
+        SnowPlane& plane = SnowPlanes[j];
+        const int depth = SnowDepth[j];
+        plane.flakes = kSnowFlakeCount[j] / (LevelNumber == kMenuSceneLevel ? 2 : 1);
         plane.left = LayerMinX(10, depth);
         plane.right = LayerMaxX(10, depth);
         plane.top = LayerMinY(10, depth) - 100;
         plane.bottom = LayerMaxY(10, depth);
         for (int k = 0; k < plane.flakes; ++k) {
-            SnowFlake& f = plane.flake[static_cast<size_t>(k)];
+            SnowFlake& f = plane.flake[k];
             f = SnowFlake{};
             const int r = RandomBelow(2 * plane.bottom);
             f.y = r < 0 ? 0 : r - plane.bottom;
@@ -286,26 +284,25 @@ void InitSnow() {
 
 void DrawSnowPlane(int plane) {
     if (plane < 0 || plane >= kSnowPlaneCount) return;
-    SnowPlane& p = SnowPlanes[static_cast<size_t>(plane)];
-    const int depth = SnowDepth[static_cast<size_t>(plane)];
+    SnowPlane& p = SnowPlanes[plane];
+    const int depth = SnowDepth[plane];
     Sprite* sprite = SpriteAt(SnowSpriteSlot);
     const int flakes = std::clamp(p.flakes, 0, kSnowFlakeMax);
     if (sprite && FrameUsable(SnowSpriteFrame)) {
         for (int k = 0; k < flakes; ++k) {
-            const SnowFlake& f = p.flake[static_cast<size_t>(k)];
+            const SnowFlake& f = p.flake[k];
             PlaceAndDraw(*sprite, f.x / 10, f.y, depth, SnowSpriteFrame);
         }
     }
     if (WorldFrozen.load() || LevelStartFadeTicks.load() > 0) return;
-    for (int k = 0; k < flakes; ++k) MoveFlake(p, p.flake[static_cast<size_t>(k)], plane);
+    for (int k = 0; k < flakes; ++k) MoveFlake(p, p.flake[k], plane);
     SnowFrame += 1;
 }
 
 bool EffectsBlendViewIntoSurface() {
     if (SnowOnScene && FrameUsable(SnowSpriteFrame)) {
         const Sprite* snow = SpriteAt(SnowSpriteSlot);
-        if (snow && snow->BlendsViewIntoSurface(FrameTable[static_cast<size_t>(SnowSpriteFrame)]))
-            return true;
+        if (snow && snow->BlendsViewIntoSurface(FrameTable[SnowSpriteFrame])) return true;
     }
     if (!SmokePuffsActive()) return false;
     const bool puffs = std::any_of(SmokePuffs.begin(), SmokePuffs.end(),
@@ -314,8 +311,7 @@ bool EffectsBlendViewIntoSurface() {
     if (!sprite) return false;
     for (const SmokePuff& p : SmokePuffs) {
         const int f = p.life >= 0 ? SmokePuffFrame(p) : -1;
-        if (f >= 0 && sprite->BlendsViewIntoSurface(FrameTable[static_cast<size_t>(f)]))
-            return true;
+        if (f >= 0 && sprite->BlendsViewIntoSurface(FrameTable[f])) return true;
     }
     return false;
 }
@@ -345,16 +341,16 @@ void DrawBossCounters() {
     static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
     if (LevelNumber != kLastCampaignLevel || BossPhase10 != 4 || WeaponChooserOpen) return;
     const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    const LevelLayer& main = LevelLayers[static_cast<size_t>(m)];
+    const LevelLayer& main = LevelLayers[m];
     bool trackedInSequence = false;
     if (BossTrackedElement >= 0 && BossTrackedElement < kElementCount) {
-        const int seq = Elements[static_cast<size_t>(BossTrackedElement)].sequenceNumber;
+        const int seq = Elements[BossTrackedElement].sequenceNumber;
         trackedInSequence = seq >= 5 && seq <= 7;
     }
     for (int bar = 1; bar <= kBossGaugeCount; ++bar) {
-        int& value = EnergyBarPercent[static_cast<size_t>(bar - 1)];
+        int& value = EnergyBarPercent[bar - 1];
         const bool shown = (bar != 3 || ThirdBossInPlay) && (bar != 5 || trackedInSequence);
-        GaugeBar& gauge = BossGaugeBars[static_cast<size_t>(bar - 1)];
+        GaugeBar& gauge = BossGaugeBars[bar - 1];
         if (value > 0 && shown && gauge.sprite && gauge.sprite->frame) {
             gauge.Fill(value);
             DrawGaugeSprite(*gauge.sprite, kBarX[bar] - static_cast<int>(main.scrollX / 10.0f),
@@ -387,7 +383,7 @@ void UpdateLevelStartFade() {
 
 void UpdatePanelParallax() {
     const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    const int depth = LevelLayers[static_cast<size_t>(m)].depth;
+    const int depth = LevelLayers[m].depth;
     const int p = static_cast<int>(static_cast<int64_t>(CameraX) * (100 - depth) / 100);
     CameraDeltaX = PanelParallaxX - p;
     PanelParallaxX = p;

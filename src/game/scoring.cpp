@@ -72,7 +72,7 @@ void AddScore(int points, int x, int y) {
 int NextPenaltyPoints() {
     if (PenaltyIndex < 0) PenaltyIndex = 0;
     if (PenaltyIndex > kPenaltySteps - 1) PenaltyIndex = kPenaltySteps - 1;
-    const int penalty = PenaltyPointsTable[static_cast<size_t>(PenaltyIndex)];
+    const int penalty = PenaltyPointsTable[PenaltyIndex];
     PenaltyTotal -= DoublePointsActive ? penalty * PointsMultiplier : penalty;
     return penalty + kPenaltyMarker;
 }
@@ -119,12 +119,12 @@ namespace {
 
 Element* ElementAt(int element) {
     if (element < 0 || element >= ElementCount || element >= kElementCount) return nullptr;
-    return &Elements[static_cast<size_t>(element)];
+    return &Elements[element];
 }
 
 bool SpriteScreen(const Element& e, int* x, int* y) {
     if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return false;
-    const Sprite* s = SpriteTable[static_cast<size_t>(e.spriteIndex)];
+    const Sprite* s = SpriteTable[e.spriteIndex];
     if (!s) return false;
     *x = s->screenX;
     *y = s->screenY;
@@ -134,7 +134,7 @@ bool SpriteScreen(const Element& e, int* x, int* y) {
 // Carriers and periodic objects come back by themselves and are not counted as kills.
 bool CountsAsKill(const Element& e) {
     if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return true;
-    const LevelObject& o = LevelObjects[static_cast<size_t>(e.objectIndex)];
+    const LevelObject& o = LevelObjects[e.objectIndex];
     return o.carriedObject < 0 && !o.carryGiven && o.period == 0;
 }
 
@@ -161,7 +161,7 @@ void ReportKill(int element, bool alternativeMask) {
 
 bool AutoHitMustKill() {
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        Element& e = Elements[static_cast<size_t>(i)];
+        Element& e = Elements[i];
         if (!e.mustBeKilled || !e.active || !e.destroyable) continue;
         if (e.objUp && BossPhase10 == 0) continue;
         if (AreaHitCount < 0 || AreaHitCount >= kHitTableSize) return true;
@@ -174,7 +174,7 @@ bool AutoHitMustKill() {
 
 bool AutoKillFlyer() {
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        Element& e = Elements[static_cast<size_t>(i)];
+        Element& e = Elements[i];
         if (!Flyer(e) || e.takeCounter < 0 || Falling(e) || !e.destroyable || e.killer ||
             e.pointsToAward <= 0 || e.removed)
             continue;
@@ -209,7 +209,7 @@ void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int 
     AreaHitCount = 0;
     if (BossPhase10 != 0) return;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        Element& e = Elements[static_cast<size_t>(i)];
+        Element& e = Elements[i];
         int x = 0, y = 0;
         if (Flyer(e) && !Falling(e) && !e.layoutMember) {
             const bool near = e.depthMode ? e.sizeGroup <= 5 : e.scale >= 0.51f;
@@ -232,7 +232,7 @@ void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int 
 
 void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier) {
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        Element& e = Elements[static_cast<size_t>(i)];
+        Element& e = Elements[i];
         int x = 0, y = 0;
         if (!Flyer(e) || e.layoutMember || Falling(e) || !e.destroyable || e.killer) continue;
         if (!Inside(e, left, top, right, bottom, &x, &y)) continue;

@@ -43,7 +43,7 @@ struct FrameSet {
     }
     SpriteFrame* At(int index) const {
         if (index < 0 || static_cast<size_t>(index) >= frames.size()) return nullptr;
-        return frames[static_cast<size_t>(index)];
+        return frames[index];
     }
     std::vector<SpriteFrame*> frames;
 };
@@ -73,7 +73,7 @@ const FrameBuffers* CrosshairFilesOf(int weapon) {
 
 SpriteFrame* CrosshairFrame(int weapon, int index) {
     if (weapon < 0 || weapon >= static_cast<int>(CrosshairSets.size())) return nullptr;
-    return CrosshairSets[static_cast<size_t>(weapon)].At(index);
+    return CrosshairSets[weapon].At(index);
 }
 
 void UpdateTilt() {
@@ -98,7 +98,7 @@ void SnowState(int element) {
     SnowSpriteSlot = e.spriteIndex;
     SnowSpriteFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+        const ActorDef& a = ActorDefs[e.actorIndex];
         if (a.FlyFrameCount > 0) SnowSpriteFrame = a.FlyFrames[0];
     }
 }
@@ -110,7 +110,7 @@ void BurnSmokeState(int element) {
     SmokeSpriteSlot = e.spriteIndex;
     SmokeFrame = -1;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+        const ActorDef& a = ActorDefs[e.actorIndex];
         if (a.FlyFrameCount > 0) SmokeFrame = a.FlyFrames[0];
     }
     e.active = 0;
@@ -147,7 +147,7 @@ void SightState(int element) {
         }
     } else {
         const int t = CrosshairTilt / 10;
-        const int frame = t >= 0 && t < 19 ? kCrosshairTiltFrames[static_cast<size_t>(t)] : 6;
+        const int frame = t >= 0 && t < 19 ? kCrosshairTiltFrames[t] : 6;
         image = CrosshairFrame(CurrentWeapon, frame);
         mirrored = CrosshairTilt >= 91;
     }
@@ -163,12 +163,12 @@ void SightMaskState(int element) {
     Sprite* s = ElementSprite(e);
     if (!s) return;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
-        const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+        const ActorDef& a = ActorDefs[e.actorIndex];
         const int k = CurrentWeapon - 1;
         if (k >= 0 && k < a.FlyFrameCount && k < kFlyFrameCount) {
-            const int slot = a.FlyFrames[static_cast<size_t>(k)];
-            if (slot >= 0 && slot < kFrameTableSize && FrameTable[static_cast<size_t>(slot)])
-                s->Place(MouseX, MouseY, 0, FrameTable[static_cast<size_t>(slot)], -1, false);
+            const int slot = a.FlyFrames[k];
+            if (slot >= 0 && slot < kFrameTableSize && FrameTable[slot])
+                s->Place(MouseX, MouseY, 0, FrameTable[slot], -1, false);
         }
     }
     s->alphaPart = 0;
@@ -177,7 +177,7 @@ void SightMaskState(int element) {
 
 void MakeCrosshairFrames() {
     for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w)
-        CrosshairSets[static_cast<size_t>(w)].Make(*CrosshairFilesOf(w));
+        CrosshairSets[w].Make(*CrosshairFilesOf(w));
     FlameSet.Make(FlamerMotionFrames);
 }
 

@@ -60,7 +60,7 @@ const char* StarPathCheckText(StarPathCheck check) {
 }
 
 void StarField::RandomizeStar(int g, int s) {
-    StarRecord& star = stars[static_cast<size_t>(g)][static_cast<size_t>(s)];
+    StarRecord& star = stars[g][s];
     star.x = DrawOffset(rangeX);
     star.y = DrawOffset(rangeY);
     star.period = GameRand() % kPeriodSpan + kPeriodMin;
@@ -72,7 +72,7 @@ void StarField::SeedStars() {
     for (int g = 0; g < groups; ++g)
         for (int s = 0; s < starsPerGroup; ++s) {
             RandomizeStar(g, s);
-            StarRecord& star = stars[static_cast<size_t>(g)][static_cast<size_t>(s)];
+            StarRecord& star = stars[g][s];
             star.life = GameRand() % kLifeStartSpan + kLifeStartMin;
             star.frame = GameRand() % kStarFrameCount;
             star.phase = star.x & 1;
@@ -85,7 +85,7 @@ void StarField::SeedStars() {
 void StarField::LoadFrame(int k) {
     char name[32];
     std::snprintf(name, sizeof name, "GWIAZDKA_F%02d.B16", k + 1);
-    std::array<uint16_t, kStarImageWords>& frame = frames[static_cast<size_t>(k)];
+    std::array<uint16_t, kStarImageWords>& frame = frames[k];
     frame.fill(0);
     if (PakFileExists(GlobalPak, name)) {
         const int size = PakFileSize(GlobalPak, name);
@@ -109,13 +109,13 @@ void StarField::LoadFrame(int k) {
 void StarField::MakeShrinkBoxes() {
     int used = 0;
     for (int k = 0; k < kStarFrameCount; ++k) {
-        auto& at = shrinkBoxAt[static_cast<size_t>(k)];
+        auto& at = shrinkBoxAt[k];
         at.fill(-1);
         for (int life = kStarLifeMin; life <= kStarLifeMax; ++life) {
-            const int n = RecordShrinkBoxes(life, frames[static_cast<size_t>(k)].data(),
-                                            shrinkBoxes.data() + used, kStarShrinkBoxes - used);
+            const int n = RecordShrinkBoxes(life, frames[k].data(), shrinkBoxes.data() + used,
+                                            kStarShrinkBoxes - used);
             if (n < 0) continue;
-            at[static_cast<size_t>(life)] = used;
+            at[life] = used;
             used += n;
         }
     }
@@ -137,7 +137,7 @@ void StarField::StarFieldInit(int rx, int ry, int groupCount, int perGroup, uint
     for (int k = 0; k < kStarFrameCount; ++k) LoadFrame(k);
     // Each frame tinted at its own size: frames need not share frame 0's.
     for (int i = 0; i < groups && i < kStarFrameCount; ++i) {
-        uint16_t* frame = frames[static_cast<size_t>(i)].data();
+        uint16_t* frame = frames[i].data();
         const int w = Image16Width(frame), h = Image16Height(frame);
         TintRect16(tint, tintLevel, w, h, w, Image16Pixels(frame));
     }
@@ -229,23 +229,22 @@ void StarField::StarFieldUpdate(int dx, int dy) {
         pathIndex = static_cast<uint16_t>(pathIndex - 1);
         for (int g = 0; g < groups; ++g)
             for (int s = 0; s < starsPerGroup; ++s) {
-                StarRecord& star = stars[static_cast<size_t>(g)][static_cast<size_t>(s)];
+                StarRecord& star = stars[g][s];
                 if (star.state == kStarLive) star.state = kStarEnding;
             }
     }
 
-    const StarPoint& before =
-        ring[static_cast<size_t>((ringWriteIndex - 1 + kStarRingSize) % kStarRingSize)];
+    const StarPoint& before = ring[(ringWriteIndex - 1 + kStarRingSize) % kStarRingSize];
     if (p.x != before.x || p.y != before.y || pending[0] == 0) {
-        ring[static_cast<size_t>(ringWriteIndex)] = p;
+        ring[ringWriteIndex] = p;
         ringWriteIndex += 1;
-        for (int g = 0; g < groups; ++g) pending[static_cast<size_t>(g)] += 1;
+        for (int g = 0; g < groups; ++g) pending[g] += 1;
         ringWriteIndex %= kStarRingSize;
     }
 
     for (int g = 0; g < groups; ++g)
         for (int s = 0; s < starsPerGroup; ++s) {
-            StarRecord& star = stars[static_cast<size_t>(g)][static_cast<size_t>(s)];
+            StarRecord& star = stars[g][s];
             PulseStep(star, g, s);
             if (frameCounter % kFastPulseEvery == 0) PulseStep(star, g, s);
             if (frameCounter % star.period == 0) star.frame = (star.frame + 1) % kStarFrameCount;
@@ -254,9 +253,9 @@ void StarField::StarFieldUpdate(int dx, int dy) {
 
 void StarField::DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels) {
     for (int s = 0; s < starsPerGroup; ++s) {
-        const StarRecord& star = stars[static_cast<size_t>(g)][static_cast<size_t>(s)];
+        const StarRecord& star = stars[g][s];
         if (star.state == kStarGone) continue;
-        const uint16_t* frame = frames[static_cast<size_t>(star.frame)].data();
+        const uint16_t* frame = frames[star.frame].data();
         // The shrink kernel's own size rule, at the star's own frame's size.
         const double scale = star.life / 100.0;
         const int w = static_cast<int>(Image16Width(frame) * scale);
@@ -271,12 +270,10 @@ void StarField::DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels) {
         workA[0] = workB[0] = static_cast<uint16_t>(w);
         workA[1] = workB[1] = static_cast<uint16_t>(h);
         const int at =
-            star.life >= 0 && star.life <= kStarLifeMax
-                ? shrinkBoxAt[static_cast<size_t>(star.frame)][static_cast<size_t>(star.life)]
-                : -1;
+            star.life >= 0 && star.life <= kStarLifeMax ? shrinkBoxAt[star.frame][star.life] : -1;
         if (at >= 0)
-            ShrinkFromBoxes(star.life, Image16Width(frame), Image16Height(frame),
-                            &shrinkBoxes[static_cast<size_t>(at)], workA.data(), workB.data());
+            ShrinkFromBoxes(star.life, Image16Width(frame), Image16Height(frame), &shrinkBoxes[at],
+                            workA.data(), workB.data());
         else
             ShrinkImage16(star.life, 0, frame, workA.data(), workB.data());
         BlendImage16(star.life, workB.data(), Image16Pixels(workA.data()));
@@ -287,15 +284,14 @@ void StarField::DrawGroup(int x, int y, int g, int pitch, uint16_t* pixels) {
 void StarField::StarFieldDraw(int pitch, uint16_t* pixels) {
     if (!playing) return;
     for (int g = 0; g < groups; ++g) {
-        const StarPoint& at =
-            ring[static_cast<size_t>(readIndex[static_cast<size_t>(g)] % kStarRingSize)];
+        const StarPoint& at = ring[readIndex[g] % kStarRingSize];
         // Unlocked, nothing is drawn, but the trail moves on as it would.
         if (pixels != nullptr) DrawGroup(originX + at.x, originY + at.y, g, pitch, pixels);
         if (g == 0) continue;
-        uint16_t& read = readIndex[static_cast<size_t>(g)];
-        uint16_t& left = pending[static_cast<size_t>(g)];
-        const int ahead = readIndex[static_cast<size_t>(g - 1)];
-        const int aheadPending = pending[static_cast<size_t>(g - 1)];
+        uint16_t& read = readIndex[g];
+        uint16_t& left = pending[g];
+        const int ahead = readIndex[g - 1];
+        const int aheadPending = pending[g - 1];
         if (left > 0 && ((ahead > read + kFollowGap && aheadPending > 0) || aheadPending == 0)) {
             read = static_cast<uint16_t>(read + 1);
             left = static_cast<uint16_t>(left - 1);

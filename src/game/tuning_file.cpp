@@ -28,7 +28,7 @@ int ClampToInt(int64_t v) {
 
 // A token stands alone on its line when the reader skipped a line end after it.
 bool LineEndedAfterToken(int entry) {
-    const PakFile& file = PakFileTable[static_cast<size_t>(entry)];
+    const PakFile& file = PakFileTable[entry];
     size_t pos = std::min<size_t>(file.memoryPosition, file.size);
     while (pos > 0) {
         const unsigned char c = file.buffer[pos - 1];
@@ -46,7 +46,7 @@ void ReadThree(int entry, int* v) {
 }
 
 void ReadStages(int entry, int weapon, WeaponStageTable& table, int first, bool negate) {
-    auto& row = table[static_cast<size_t>(weapon)];
+    auto& row = table[weapon];
     int v[3] = {row[0], row[1], row[2]};
     if (negate) {
         for (int& x : v) x = -x;
@@ -59,7 +59,7 @@ void ReadStages(int entry, int weapon, WeaponStageTable& table, int first, bool 
     }
     for (int s = first; s < kWeaponStageCount; ++s) {
         const int64_t x = negate ? -static_cast<int64_t>(v[s]) : v[s];
-        row[static_cast<size_t>(s)] = static_cast<int16_t>(x);  // stored truncated
+        row[s] = static_cast<int16_t>(x);  // stored truncated
     }
 }
 
@@ -69,7 +69,7 @@ void ReadRatios(int entry, std::array<float, 3>& triple) {
     ScanPakFile(entry, "%s %f %f %f", label, &v[0], &v[1], &v[2]);
     // They are summed into repeat counts.
     for (int i = 0; i < 3; ++i) {
-        if (std::isfinite(v[i])) triple[static_cast<size_t>(i)] = v[i];
+        if (std::isfinite(v[i])) triple[i] = v[i];
     }
 }
 

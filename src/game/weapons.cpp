@@ -613,7 +613,7 @@ bool RunWeaponChooserInput() {
     const auto pressed = [](int code) { return LogicInput.keyPressed(code) != 0; };
     if (!WeaponChooserOpen) {
         if (MainMenuShown || DemoActive || LevelStatsActive || HighScoreBoardShown ||
-            LevelEndLock || PlayerPaused[static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot))])
+            LevelEndLock || PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
         if (!hover && !pressed(BoundKey(kKeySlotWeaponChooser))) return false;

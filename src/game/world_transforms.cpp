@@ -15,12 +15,12 @@ namespace {
 
 Sprite* SpriteAt(int sprite) {
     if (sprite < 0 || sprite >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(sprite)];
+    return SpriteTable[sprite];
 }
 
 const LevelLayer& MainLayerRecord() {
     const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
-    return LevelLayers[static_cast<size_t>(m)];
+    return LevelLayers[m];
 }
 
 float SafeScale(int depth) {
@@ -33,9 +33,9 @@ bool Place(int element, int sprite, int frameSlot, bool mirrored) {
     if (element < 0 || element >= kElementCount) return false;
     Sprite* s = SpriteAt(sprite);
     if (!s || frameSlot < 0 || frameSlot >= kLastFrameSlot) return false;
-    SpriteFrame* frame = FrameTable[static_cast<size_t>(frameSlot)];
+    SpriteFrame* frame = FrameTable[frameSlot];
     if (!frame) return false;
-    const Element& el = Elements[static_cast<size_t>(element)];
+    const Element& el = Elements[element];
     float x = el.x, y = el.y;
     if (el.anchorKind == kAnchorCamera) {
         const LevelLayer& main = MainLayerRecord();
@@ -43,12 +43,12 @@ bool Place(int element, int sprite, int frameSlot, bool mirrored) {
         y -= main.scrollY / 10.0f;
     } else if (el.anchorKind == kAnchorLayer && el.anchorLayer >= 0 &&
                el.anchorLayer < kLevelLayerCount) {
-        const LevelLayer& layer = LevelLayers[static_cast<size_t>(el.anchorLayer)];
+        const LevelLayer& layer = LevelLayers[el.anchorLayer];
         x -= layer.scrollX / 10.0f;
         y = y - layer.scrollY / 10.0f + static_cast<float>(layer.offsetY);
     }
-    const int shiftX = FrameShiftX[static_cast<size_t>(frameSlot)];
-    const int shiftY = FrameShiftY[static_cast<size_t>(frameSlot)];
+    const int shiftX = FrameShiftX[frameSlot];
+    const int shiftY = FrameShiftY[frameSlot];
     x += static_cast<float>(mirrored ? -shiftX : shiftX);
     y += static_cast<float>(mirrored ? -shiftY : shiftY);
     if (s->mirrored != (mirrored ? 1 : 0)) {
@@ -111,13 +111,13 @@ int NearestPlacePoint(int x, int maxDistance, int& offset) {
     int best = 0;
     long bestDistance = std::labs(static_cast<long>(PlacePoints[0]) - x);
     for (int i = 1; i < kPlacePointCount; ++i) {
-        const long d = std::labs(static_cast<long>(PlacePoints[static_cast<size_t>(i)]) - x);
+        const long d = std::labs(static_cast<long>(PlacePoints[i]) - x);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
         }
     }
-    offset = PlacePoints[static_cast<size_t>(best)] - x;
+    offset = PlacePoints[best] - x;
     return bestDistance <= maxDistance ? best : -1;
 }
 

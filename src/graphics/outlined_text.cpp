@@ -89,7 +89,7 @@ struct ColourPaint {
     void Body(uint16_t& p) const { p = static_cast<uint16_t>(body); }
     void Outline(uint16_t& p) const { p = static_cast<uint16_t>(outline); }
     void Edge(uint16_t& p, int k, int w, int t) const {
-        const int shift = ShiftTable[static_cast<size_t>(t)];
+        const int shift = ShiftTable[t];
         const int b = t - k - w;
         const int bg = edgesOverOutline ? outline : p;
         const int blue = (outlineB * k + bodyB * b + (bg & kBlueMask) * w) >> shift;
@@ -107,8 +107,7 @@ struct ShadowPaint {
     void Body(uint16_t& p) const { p = Darken(p, bodyLevel); }
     void Outline(uint16_t& p) const { p = Darken(p, outlineLevel); }
     void Edge(uint16_t& p, int k, int w, int t) const {
-        const int level =
-            (outlineLevel * k + bodyLevel * (t - k - w)) >> ShiftTable[static_cast<size_t>(t)];
+        const int level = (outlineLevel * k + bodyLevel * (t - k - w)) >> ShiftTable[t];
         p = Darken(p, ClampLevel(level));
     }
 };

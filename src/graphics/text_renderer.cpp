@@ -37,7 +37,7 @@ void CloseFaces() {
 
 sys::TextFace* FaceForSize(int size) {
     if (size < 0) return g_renderer.faces[3];
-    return g_renderer.faces[static_cast<size_t>(std::min(size, 2))];
+    return g_renderer.faces[std::min(size, 2)];
 }
 
 int RoundUpEven(int v) {
@@ -74,8 +74,7 @@ int TextRendererInit(void*, const char* faceName, int height0, int height1, int 
     const bool bolds[kTextRendererFaces] = {bold, bold, bold, true};
     bool ok = faceName != nullptr;
     for (int i = 0; ok && i < kTextRendererFaces; ++i)
-        ok = sys::OpenTextFace(faceName, heights[i], bolds[i], codePage,
-                               &g_renderer.faces[static_cast<size_t>(i)]) == 0;
+        ok = sys::OpenTextFace(faceName, heights[i], bolds[i], codePage, &g_renderer.faces[i]) == 0;
     Trace("text renderer %s %d %d %d cp=%d %s", faceName ? faceName : "", height0, height1, height2,
           codePage, ok ? "ok" : "off");
     if (!ok) {

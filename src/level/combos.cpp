@@ -45,7 +45,7 @@ int16_t Short(int value) {
 ComboDef& CurrentCombo(const char* keyword) {
     // Before the first NAME there is no record to write.
     if (g_combo < 0) LevelFatal(keyword, "No NAME for the keyword", kNoComboCode);
-    return ComboDefs[static_cast<size_t>(g_combo)];
+    return ComboDefs[g_combo];
 }
 
 void ReadComboName() {
@@ -54,7 +54,7 @@ void ReadComboName() {
     ReadScriptWord(ScriptHandle, name, sizeof name);
     UpperCaseWord(name);
     if (g_combo + 1 >= kComboCount) LevelFatal("TOO MANY COMBOS (10)", name, kTooManyCombosCode);
-    ComboDef& combo = ComboDefs[static_cast<size_t>(++g_combo)];
+    ComboDef& combo = ComboDefs[++g_combo];
     // A fresh record: nothing of an earlier level's combo of this number survives.
     combo = ComboDef{};
     StoreLevelName(combo.name, sizeof combo.name, name, kComboCaption);
@@ -73,8 +73,8 @@ void ReadComboMembers(ComboDef& combo) {
             LevelFatal(name, "BAD NAME OF OBJECT IN COMBO", 1006);
         if (combo.count >= kComboMembers)
             LevelFatal("TOO MANY COMBO MEMBERS (10)", combo.name, kTooManyComboMembersCode);
-        combo.elements[static_cast<size_t>(combo.count++)] = Short(element);
-        Elements[static_cast<size_t>(element)].comboIndex = Short(g_combo);
+        combo.elements[combo.count++] = Short(element);
+        Elements[element].comboIndex = Short(g_combo);
     }
 }
 
@@ -130,7 +130,7 @@ void BkgSoundLine(const char* word) {
     UpperCaseWord(name);
     if (BkgSoundCount < 0 || BkgSoundCount >= kBkgSoundCount)
         LevelFatal("TOO MANY BACKGROUND SOUNDS (20)", name, kTooManyBkgSoundsCode);
-    BkgSound& sound = BkgSounds[static_cast<size_t>(BkgSoundCount)];
+    BkgSound& sound = BkgSounds[BkgSoundCount];
     sound.sound = Short(LoadSoundFrom(LevelPak, name));
     sound.volume = Short(volume);
     sound.x = Short(x);

@@ -33,7 +33,7 @@ constexpr int kNoScreenPosition = 10000;
 }
 
 Element& ElementRecord(int index) {
-    if (index >= 0 && index < kElementCount) return Elements[static_cast<size_t>(index)];
+    if (index >= 0 && index < kElementCount) return Elements[index];
     static Element spare;
     spare = Element{};
     return spare;
@@ -41,12 +41,12 @@ Element& ElementRecord(int index) {
 
 Sprite* ElementSprite(const Element& e) {
     if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+    return SpriteTable[e.spriteIndex];
 }
 
 Sprite* ElementSprite(int index) {
     if (index < 0 || index >= kElementCount) return nullptr;
-    return ElementSprite(Elements[static_cast<size_t>(index)]);
+    return ElementSprite(Elements[index]);
 }
 
 int ElementScreenX(const Element& e) {
@@ -65,7 +65,7 @@ void SetElementMirrored(const Element& e, bool mirrored) {
 
 LevelObject* ElementObject(const Element& e) {
     if (e.objectIndex < 0 || e.objectIndex >= kLevelObjectCount) return nullptr;
-    return &LevelObjects[static_cast<size_t>(e.objectIndex)];
+    return &LevelObjects[e.objectIndex];
 }
 
 namespace {
@@ -87,7 +87,7 @@ const char* kTooManyText = "O kurde";
 
 int LayerDepth(int layer) {
     if (layer < 0 || layer >= kLevelLayerCount) return 0;
-    return LevelLayers[static_cast<size_t>(layer)].depth;
+    return LevelLayers[layer].depth;
 }
 
 // trunc(2 / FDSENS), clamped before the conversion: FDSENS 0 would give infinity.
@@ -102,7 +102,7 @@ SpriteFrame* FirstFlyFrame(const ActorDef& actor) {
     if (actor.FlyFrameCount <= 0) return nullptr;
     const int slot = actor.FlyFrames[0];
     if (slot < 0 || slot >= kFrameTableSize) return nullptr;
-    return FrameTable[static_cast<size_t>(slot)];
+    return FrameTable[slot];
 }
 
 // Position and depth by the POSITION kind; draws in the order the rules give.
@@ -174,7 +174,7 @@ void GiveDecodeTarget(Sprite& sprite, int spriteIndex, int actorIndex, const Act
     }
     const int slotIndex = NextSurfaceSlot;
     uint16_t* pixels = CreateLockedSurface(slotIndex, width, height);
-    SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(slotIndex)];
+    SurfaceSlot& slot = SurfaceTable[slotIndex];
     sprite.surfaceIndex = slotIndex;
     sprite.decodeBuffer = pixels;
     sprite.rowLength = slot.pitch;
@@ -183,15 +183,14 @@ void GiveDecodeTarget(Sprite& sprite, int spriteIndex, int actorIndex, const Act
     sprite.surfaceHeight = height;
     slot.Unlock();
     if (slotIndex < kElementSurfaceListSize)
-        ElementSurfaceList[static_cast<size_t>(slotIndex)] = {sprite.rowLength, height, spriteIndex,
-                                                              actorIndex};
+        ElementSurfaceList[slotIndex] = {sprite.rowLength, height, spriteIndex, actorIndex};
     ++NextSurfaceSlot;
 }
 
 void MakeSprite(Element& el, const LevelObject& obj, int s, int a, int speed) {
-    ActorDef& actor = ActorDefs[static_cast<size_t>(a)];
+    ActorDef& actor = ActorDefs[a];
     auto* sprite = new Sprite(speed > 0 ? 1 : 0);
-    SpriteTable[static_cast<size_t>(s)] = sprite;
+    SpriteTable[s] = sprite;
     if (actor.Transparent > 0) {
         sprite->translucent = 1;
         sprite->translucencyLevel = actor.Transparent;
@@ -241,7 +240,7 @@ void MarkAllElementsFree() {
 
 int FindFreeElementSlot() {
     for (int i = 0; i < kElementCount; ++i) {
-        if (Elements[static_cast<size_t>(i)].actorIndex != -1) continue;
+        if (Elements[i].actorIndex != -1) continue;
         ElementCount = i + 1;
         ElementHighWater = std::max(ElementHighWater, ElementCount);
         return i;
@@ -252,7 +251,7 @@ int FindFreeElementSlot() {
 int FindFreeSpriteSlot() {
     for (int i = 0; i < kSpriteTableSize; ++i) {
         if (i >= kFirstEffectSprite && i <= kLastEffectSprite) continue;
-        if (SpriteTable[static_cast<size_t>(i)] == nullptr) return i;
+        if (SpriteTable[i] == nullptr) return i;
     }
     return -1;
 }
@@ -260,7 +259,7 @@ int FindFreeSpriteSlot() {
 int FindElementByName(const char* name) {
     if (name == nullptr) return -1;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        if (std::strcmp(Elements[static_cast<size_t>(i)].name, name) == 0) return i;
+        if (std::strcmp(Elements[i].name, name) == 0) return i;
     }
     return -1;
 }
@@ -270,19 +269,19 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     const int e = FindFreeElementSlot();
     const int a = FindActorByName(actorName);
     if (a < 0) LevelFatal(actorName, "Bad name of actor!", -1);
-    ActorDef& actor = ActorDefs[static_cast<size_t>(a)];
+    ActorDef& actor = ActorDefs[a];
     if (power == kPowerOfActor) power = actor.Power;
     const int s = FindFreeSpriteSlot();
     if (s < 0) LevelFatal("Za duzo spritow?", kTooManyText, -1);
     if (e < 0) LevelFatal("Za duzo elementow?", kTooManyText, -1);
-    const LevelObject& obj = LevelObjects[static_cast<size_t>(object)];
+    const LevelObject& obj = LevelObjects[object];
     if (actor.MaxFrameWidth <= 0 || actor.MaxFrameHeight <= 0)
         LevelFatal(kActorWithoutFramesText, actor.Name, kActorWithoutFramesCode);
     CheckChTableIndex(obj.chNr, obj);
     CheckChTableIndex(obj.chIdx, obj);
 
     // Records are reused from level to level: start from a clean one.
-    Element& el = Elements[static_cast<size_t>(e)];
+    Element& el = Elements[e];
     el = Element{};
     std::strncpy(el.name, name, kElementNameSize - 1);
     UpperCaseWord(el.name);
@@ -331,8 +330,8 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
     el.takeOnlyEntry = obj.takeOnlyEntry;
     el.scale = obj.setScale;
 
-    if (obj.chNr >= 0) ChNrTable[static_cast<size_t>(obj.chNr)] = static_cast<int16_t>(e);
-    if (obj.chIdx >= 0) ChIdxTable[static_cast<size_t>(obj.chIdx)] = static_cast<int16_t>(e);
+    if (obj.chNr >= 0) ChNrTable[obj.chNr] = static_cast<int16_t>(e);
+    if (obj.chIdx >= 0) ChIdxTable[obj.chIdx] = static_cast<int16_t>(e);
 
     const bool inactive = action == kActionSight || action == kActionSightMask ||
                           action == kActionSnow || action == kActionEgg || action == kActionSpecial;
@@ -367,13 +366,12 @@ void SpawnLevelElements() {
     ChNrTable.fill(-1);
     ChIdxTable.fill(-1);
     for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) {
-        const LevelObject& obj = LevelObjects[static_cast<size_t>(i)];
+        const LevelObject& obj = LevelObjects[i];
         const int e = SpawnElement(i, obj.name, obj.actorName, obj.actionState, obj.power,
                                    obj.speed, obj.positionKind, obj.spawnFlag, 1);
-        Element& el = Elements[static_cast<size_t>(e)];
+        Element& el = Elements[e];
         el.sequenceNumber = obj.startFlyFrame;
-        if (Sprite* sprite = SpriteTable[static_cast<size_t>(el.spriteIndex)])
-            sprite->alphaPart = obj.smoothEdge;
+        if (Sprite* sprite = SpriteTable[el.spriteIndex]) sprite->alphaPart = obj.smoothEdge;
         if (el.objUp && (el.flagBits & kFlagObjUpDropped) != 0) el.flagBits &= ~kFlagObjUpDropped;
         if (obj.newPosGiven) {
             el.x = obj.newPosX;
@@ -400,7 +398,7 @@ void SpawnLevelElements() {
         }
     }
     for (int i = 0; i < LevelObjectCount && i < kLevelObjectCount; ++i) {
-        LevelObject& obj = LevelObjects[static_cast<size_t>(i)];
+        LevelObject& obj = LevelObjects[i];
         if (obj.actionState == kActionSynchroTo)
             obj.synchroToElement = FindElementByName(obj.synchroToName);
     }
@@ -413,5 +411,5 @@ void QueueRespawn(int element) {
     if (RespawnQueueLength < 0) RespawnQueueLength = 0;
     if (RespawnQueueLength >= kRespawnQueueSize) return;
     e.removed = 1;
-    RespawnQueue[static_cast<size_t>(RespawnQueueLength++)] = static_cast<int16_t>(element);
+    RespawnQueue[RespawnQueueLength++] = static_cast<int16_t>(element);
 }

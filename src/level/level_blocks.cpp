@@ -123,7 +123,7 @@ void Layout() {
     LevelObject& anchor = CurrentLevelObject("LAYOUT");
     if (LayoutCount < 0 || LayoutCount >= kLayoutCount)
         LevelFatal("TOO MANY LAYOUTS (10)", anchor.name, kTooManyLayoutsCode);
-    LayoutDef& layout = LayoutDefs[static_cast<size_t>(LayoutCount)];
+    LayoutDef& layout = LayoutDefs[LayoutCount];
     layout = LayoutDef{};
     anchor.layoutMember = 1;
     anchor.layoutIndex = LayoutCount;
@@ -143,8 +143,8 @@ void Layout() {
             } else if (line[column] == '*') {
                 if (layout.cellCount >= kLayoutCells)
                     LevelFatal("TOO MANY LAYOUT CELLS (15)", anchor.name, kTooManyLayoutCellsCode);
-                layout.cellColumn[static_cast<size_t>(layout.cellCount)] = column;
-                layout.cellRow[static_cast<size_t>(layout.cellCount)] = row;
+                layout.cellColumn[layout.cellCount] = column;
+                layout.cellRow[layout.cellCount] = row;
                 ++layout.cellCount;
             }
         }
@@ -162,7 +162,7 @@ void Layout() {
     // The copies follow the anchor: cell i is object anchor + 1 + i.
     for (int i = 0; i < layout.cellCount; ++i) {
         int copy = CopyCurrentLevelObject("LAYOUT");
-        LevelObject& object = LevelObjects[static_cast<size_t>(copy)];
+        LevelObject& object = LevelObjects[copy];
         object.layoutMember = 0;
         object.layoutCopy = 1;
         object.layoutCell = i;

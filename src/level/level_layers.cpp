@@ -77,8 +77,8 @@ uint8_t* LoadMask(const char* name, uint32_t& size) {
 }
 
 void LoadWaterMask(int layer, const char* name) {
-    LevelLayer& l = LevelLayers[static_cast<size_t>(layer)];
-    uint8_t* mask = LoadMask(name, WaterMaskSizes[static_cast<size_t>(layer)]);
+    LevelLayer& l = LevelLayers[layer];
+    uint8_t* mask = LoadMask(name, WaterMaskSizes[layer]);
     if (mask == nullptr) return;
     delete[] l.waterMask;
     l.waterMask = mask;
@@ -86,8 +86,8 @@ void LoadWaterMask(int layer, const char* name) {
 }
 
 void LoadMetalMask(int layer, const char* name) {
-    LevelLayer& l = LevelLayers[static_cast<size_t>(layer)];
-    uint8_t* mask = LoadMask(name, MetalMaskSizes[static_cast<size_t>(layer)]);
+    LevelLayer& l = LevelLayers[layer];
+    uint8_t* mask = LoadMask(name, MetalMaskSizes[layer]);
     if (mask == nullptr) return;
     delete[] l.metalMask;
     l.metalMask = mask;
@@ -96,7 +96,7 @@ void LoadMetalMask(int layer, const char* name) {
 
 // The rest of a layer line after its file name.
 void ReadLayerLine(int script, int n, int a, int b) {
-    LevelLayer& layer = LevelLayers[static_cast<size_t>(n)];
+    LevelLayer& layer = LevelLayers[n];
     char w1[kScriptWordSize];
     char w2[kScriptWordSize];
     ReadUpperWord(script, w1, sizeof w1);
@@ -187,7 +187,7 @@ void ParseLayersSection(int script) {
     if (MainLayer < 0 || MainLayer >= kLevelLayerCount)
         LevelFatal(kLayerBadMainText, LevelCfgName, kLayerBadMainCode);
 
-    LevelLayer& main = LevelLayers[static_cast<size_t>(MainLayer)];
+    LevelLayer& main = LevelLayers[MainLayer];
     main.extentY = 7200;
     if (NameHoldsLevelDigits(LevelPakName, kSecondBonusLevel)) {
         main.extentX = 10870;
@@ -224,7 +224,7 @@ void ParseLayersSection(int script) {
     const int w = ScreenWidth;
     const int h = ScreenHeight;
     for (int i = 0; i < LayerCount; ++i) {
-        LevelLayer& layer = LevelLayers[static_cast<size_t>(i)];
+        LevelLayer& layer = LevelLayers[i];
         if (i != MainLayer) {
             layer.extentX = ScaledExtent(main.extentX, 10 * w, main.factorX, layer.factorX);
             layer.extentY = ScaledExtent(main.extentY, 10 * h, main.factorY, layer.factorY);
@@ -280,18 +280,18 @@ void LoadLayerImages() {
         int size = PakFileSize(LevelPak, name);
         if (size < 0) size = 0;
         auto* image = new uint8_t[static_cast<size_t>(size) / 2 * 2 + 4]();
-        LayerImages[static_cast<size_t>(i)] = image;
-        LayerImageOwned[static_cast<size_t>(i)] = 1;
+        LayerImages[i] = image;
+        LayerImageOwned[i] = 1;
         int loaded = size > 0 ? LoadPakFileCounted(LevelPak, name, image, size) : 0;
-        LayerImageSizes[static_cast<size_t>(i)] = loaded > 0 ? static_cast<uint32_t>(loaded) : 0;
-        if (loaded != size || CheckLayerImage(image, LayerImageSizes[static_cast<size_t>(i)]) != 0)
+        LayerImageSizes[i] = loaded > 0 ? static_cast<uint32_t>(loaded) : 0;
+        if (loaded != size || CheckLayerImage(image, LayerImageSizes[i]) != 0)
             LevelFatal(kLayerBadImageText, name, kLayerBadImageCode);
     }
 }
 
 void PlaceBottomLayers() {
     for (int i = 0; i < LayerCount; ++i) {
-        LevelLayer& layer = LevelLayers[static_cast<size_t>(i)];
+        LevelLayer& layer = LevelLayers[i];
         if (layer.offsetY != -1) {
             layer.bottomShift = 0;
             continue;

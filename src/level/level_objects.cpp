@@ -147,7 +147,7 @@ void ReadObject() {
     }
     UpperCaseWord(word);
     int index = MakeObject(word);
-    LevelObject& object = LevelObjects[static_cast<size_t>(index)];
+    LevelObject& object = LevelObjects[index];
     // A fresh record: nothing of the previous level's object of this number survives.
     object = LevelObject{};
     StoreName(object.name, word, "[LEVEL]");
@@ -290,11 +290,11 @@ void ReadGroup(LevelObject& object) {
     int64_t group = int64_t{ReadInt()} + RepeatIndex;
     if (group < 0 || group >= kObjectGroupCount)
         LevelFatal("GROUP OUT OF RANGE (0..19)", object.name, kBadGroupCode);
-    ObjectGroupDef& def = ObjectGroup[static_cast<size_t>(group)];
+    ObjectGroupDef& def = ObjectGroup[group];
     if (def.memberCount < 0 || def.memberCount >= kObjectGroupMembers)
         LevelFatal("TOO MANY GROUP MEMBERS (20)", object.name, kGroupFullCode);
     object.group = static_cast<int>(group);
-    def.members[static_cast<size_t>(def.memberCount++)] = Short(&object - LevelObjects.data());
+    def.members[def.memberCount++] = Short(&object - LevelObjects.data());
 }
 
 void ReadPeriodNDiff(LevelObject& object) {
@@ -327,10 +327,10 @@ void ReadCarryMulti(LevelObject& object) {
         UpperCaseWord(name);
         int found = -1;
         for (int i = 0; i < index && found < 0; ++i) {
-            if (Is(LevelObjects[static_cast<size_t>(i)].name, name)) found = i;
+            if (Is(LevelObjects[i].name, name)) found = i;
         }
         if (found < 0) LevelFatal(name, "Brak rzeczy do 'Carry' w Multi", 1234);
-        LevelObjects[static_cast<size_t>(found)].name[0] = 'X';
+        LevelObjects[found].name[0] = 'X';
     }
     ++CarryMultiCount;
 }
@@ -572,7 +572,7 @@ const ObjectKeyword kObjectKeywords[] = {
 TakeOnlyEntry& NewTakeOnly(const char* name) {
     if (TakeOnlyCount < 0 || TakeOnlyCount >= kTakeOnlyCount)
         LevelFatal("TOO MANY TAKEONLY ENTRIES (40)", name, kTakeOnlyFullCode);
-    TakeOnlyEntry& entry = TakeOnly[static_cast<size_t>(TakeOnlyCount)];
+    TakeOnlyEntry& entry = TakeOnly[TakeOnlyCount];
     entry = TakeOnlyEntry{};
     StoreName(entry.name, name, "[LEVEL]");
     return entry;
@@ -669,7 +669,7 @@ void LevelKeyword(const char* word) {
 
 int FirstObjectNamed(const char* name) {
     for (int i = 0; i < LevelObjectCount; ++i) {
-        if (Is(LevelObjects[static_cast<size_t>(i)].name, name)) return i;
+        if (Is(LevelObjects[i].name, name)) return i;
     }
     return -1;
 }
@@ -682,12 +682,12 @@ void ResolveJoined(int given, int& object, const char* name) {
 void FinishLevelSection() {
     LevelObjectCount = g_objectsRead;
     for (int i = 0; i < LevelObjectCount; ++i) {
-        LevelObject& object = LevelObjects[static_cast<size_t>(i)];
+        LevelObject& object = LevelObjects[i];
         if (object.carryGiven && object.carryMultiNumber == -1) {
             int carried = FirstObjectNamed(object.carriedName);
             if (carried >= 0) {
                 object.carriedObject = carried;
-                LevelObjects[static_cast<size_t>(carried)].name[0] = 'X';
+                LevelObjects[carried].name[0] = 'X';
             } else {
                 ShowMessageBox(object.carriedName, "Brak rzeczy do 'Carry'");
             }
@@ -734,13 +734,13 @@ int LevelObjectsRead() {
 LevelObject& CurrentLevelObject(const char* keyword) {
     // Before the first OBJECT a keyword would act on object -1.
     if (g_objectsRead == 0) LevelFatal(keyword, "No OBJECT for the keyword", kNoObjectCode);
-    return LevelObjects[static_cast<size_t>(g_objectsRead - 1)];
+    return LevelObjects[g_objectsRead - 1];
 }
 
 int CopyCurrentLevelObject(const char* keyword) {
     const LevelObject& current = CurrentLevelObject(keyword);
     int index = MakeObject(current.name);
-    LevelObjects[static_cast<size_t>(index)] = LevelObjects[static_cast<size_t>(index - 1)];
+    LevelObjects[index] = LevelObjects[index - 1];
     return index;
 }
 
@@ -764,14 +764,14 @@ void ParseLevelSection(int script) {
 
 void ApplyTakeOnly() {
     for (int i = 0; i < TakeOnlyCount && i < kTakeOnlyCount; ++i) {
-        TakeOnlyEntry& entry = TakeOnly[static_cast<size_t>(i)];
+        TakeOnlyEntry& entry = TakeOnly[i];
         entry.mustKillPresent = 0;
         int matching = 0;
         auto matches = [&entry](const LevelObject& object) {
             return std::strncmp(object.takeName, entry.name, sizeof entry.name) == 0;
         };
         for (int o = 0; o < LevelObjectCount; ++o) {
-            LevelObject& object = LevelObjects[static_cast<size_t>(o)];
+            LevelObject& object = LevelObjects[o];
             if (!matches(object)) continue;
             if (object.mustBeKill && !object.objUp) entry.mustKillPresent = 1;
             if (entry.replacementCount > 0 && entry.replacementCount < 30000)
@@ -785,7 +785,7 @@ void ApplyTakeOnly() {
         int picked = PickDistinctIndices(picks.data(), entry.wanted, matching);
         int k = 0;
         for (int o = 0; o < LevelObjectCount; ++o) {
-            LevelObject& object = LevelObjects[static_cast<size_t>(o)];
+            LevelObject& object = LevelObjects[o];
             if (!matches(object)) continue;
             bool chosen =
                 std::find(picks.begin(), picks.begin() + picked, k) != picks.begin() + picked;

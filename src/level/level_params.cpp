@@ -39,8 +39,7 @@ int Difficulty() {
 template <typename T, typename V, size_t N>
 void ByDifficulty(T& target, const std::array<V, N>& values) {
     int difficulty = Difficulty();
-    if (difficulty >= 0 && difficulty <= 2)
-        target = static_cast<T>(values[static_cast<size_t>(difficulty)]);
+    if (difficulty >= 0 && difficulty <= 2) target = static_cast<T>(values[difficulty]);
 }
 
 size_t Stage() {
@@ -121,7 +120,7 @@ bool ParseLevelParam(const char* word, int script) {
         auto v = ReadInts<3>(script);
         int difficulty = Difficulty();
         if (difficulty >= 0 && difficulty <= 2)
-            p.accuracy = static_cast<float>(v[static_cast<size_t>(difficulty)] / 10.0);
+            p.accuracy = static_cast<float>(v[difficulty] / 10.0);
     } else if (is("SANTA")) {
         auto v = ReadInts<3>(script);
         for (size_t i = 0; i < 3; ++i) p.santa[i] = Short(ScaledPoints(v[i]));

@@ -225,8 +225,7 @@ void AdvanceLoadingProgress(const char* fileName) {
     LoadingProgressNames.emplace_back(fileName ? fileName : "");
     const int level = LevelProgressOn ? LevelNumber.load() : 0;
     // A level outside the table counts against entry 0; an expected count of 0 shows 100.
-    const int expected = kExpectedFileCounts[static_cast<size_t>(
-        level >= 0 && level < kProgressLevelCount ? level : 0)];
+    const int expected = kExpectedFileCounts[level >= 0 && level < kProgressLevelCount ? level : 0];
     const int64_t percent = expected > 0 ? int64_t{LoadingFileCount} * 100 / expected : 100;
     LoadingPercent = static_cast<int>(percent > 100 ? 100 : percent);
     if (LoadingFileCount < 100000000) LoadingFileCount += 1;

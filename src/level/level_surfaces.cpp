@@ -27,13 +27,13 @@ constexpr int kTilePixelsOnly = 128;  // the decoder writes no Image16 header
 
 void RebuildElementSurfaces() {
     for (int i = 0; i < ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
-        const ElementSurfaceRecord& r = ElementSurfaceList[static_cast<size_t>(i)];
+        const ElementSurfaceRecord& r = ElementSurfaceList[i];
         uint16_t* pixels = CreateLockedSurface(i, r.rowLength, r.height);
         Sprite* sprite = r.spriteIndex >= 0 && r.spriteIndex < kSpriteTableSize
-                             ? SpriteTable[static_cast<size_t>(r.spriteIndex)]
+                             ? SpriteTable[r.spriteIndex]
                              : nullptr;
         if (sprite != nullptr) sprite->decodeBuffer = pixels;
-        SurfaceTable[static_cast<size_t>(i)].Unlock();
+        SurfaceTable[i].Unlock();
         if (sprite == nullptr) continue;
         if (!sprite->frameStream) {
             sprite->DecodeFrame(sprite->frame, nullptr);
@@ -41,7 +41,7 @@ void RebuildElementSurfaces() {
             continue;
         }
         if (r.actorIndex < 0 || r.actorIndex >= kActorDefCount) continue;
-        ActorDef& actor = ActorDefs[static_cast<size_t>(r.actorIndex)];
+        ActorDef& actor = ActorDefs[r.actorIndex];
         RunFrameStream(*sprite, actor, actor.FrameStream.currentFrame);
     }
 }
@@ -82,7 +82,7 @@ void BuildTileSurfaces(int layerIndex) {
             layer.tileSlot[row][col] = slotIndex;
             layer.tileEmpty[row][col] = 0;
             uint16_t* pixels = CreateLockedSurface(slotIndex, width, height);
-            SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(slotIndex)];
+            SurfaceSlot& slot = SurfaceTable[slotIndex];
             layer.tilePitch[row][col] = slot.pitch;
             DecodeRle16(image + block, size - block, slot.pitch, height, pixels, kTilePixelsOnly);
             slot.Unlock();
@@ -97,12 +97,11 @@ void BuildTileSurfaces(int layerIndex) {
 
 void RunFrameStream(Sprite& sprite, ActorDef& actor, int frames) {
     const int16_t firstSlot = actor.FlyFrameCount > 0 ? actor.FlyFrames[0] : -1;
-    const SpriteFrame* first = firstSlot >= 0 && firstSlot < kFrameTableSize
-                                   ? FrameTable[static_cast<size_t>(firstSlot)]
-                                   : nullptr;
+    const SpriteFrame* first =
+        firstSlot >= 0 && firstSlot < kFrameTableSize ? FrameTable[firstSlot] : nullptr;
     if (first == nullptr || sprite.surfaceIndex < 0 || sprite.surfaceIndex >= kSurfaceTableSize)
         return;
-    SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(sprite.surfaceIndex)];
+    SurfaceSlot& slot = SurfaceTable[sprite.surfaceIndex];
     if (slot.Lock() != 0) SurfaceFatal("lock", sprite.surfaceIndex);
     InitAnimSurface(&actor.FrameStream, sprite.rowLength, first->Bytes(), first->size, slot.pixels);
     for (int i = 0; i < frames; ++i)
@@ -113,7 +112,7 @@ void RunFrameStream(Sprite& sprite, ActorDef& actor, int frames) {
 
 uint16_t* CreateLockedSurface(int slot, int width, int height) {
     if (slot < 0 || slot >= kSurfaceTableSize) SurfaceFatal("create", slot);
-    SurfaceSlot& surface = SurfaceTable[static_cast<size_t>(slot)];
+    SurfaceSlot& surface = SurfaceTable[slot];
     if (surface.Create(width, height, true) != 0) SurfaceFatal("create", slot);
     if (surface.Lock() != 0) SurfaceFatal("lock", slot);
     return surface.pixels;

@@ -162,7 +162,7 @@ struct RecipeReader {
     int RunName() const {
         if (RecipeRunNameCount >= kRecipeRunNameCount)
             Fatal("Too many RUN names (60)", kTooManyRunNamesCode);
-        auto& field = RecipeRunNames[static_cast<size_t>(RecipeRunNameCount)];
+        auto& field = RecipeRunNames[RecipeRunNameCount];
         Name(field.data(), field.size(), "RUN");
         return RecipeRunNameCount++;
     }
@@ -172,10 +172,9 @@ struct RecipeReader {
         int n = Int();
         if (n < 1 || n > kChooseListValues)
             Fatal("A choice list needs 1 to 20 values", kBadChoiceCountCode);
-        ChooseList& list = ChooseTable[static_cast<size_t>(ChooseListCount)];
+        ChooseList& list = ChooseTable[ChooseListCount];
         list = ChooseList{};
-        for (int i = 0; i < n; ++i)
-            list.values[static_cast<size_t>(i)] = static_cast<int16_t>(Int());
+        for (int i = 0; i < n; ++i) list.values[i] = static_cast<int16_t>(Int());
         list.count = static_cast<int16_t>(n);
         return ChooseListCount++;
     }
@@ -185,11 +184,11 @@ struct RecipeReader {
         int n = Int();
         if (n < 0 || n > kMultiRunEntries)
             Fatal("A multi-run list holds 0 to 10 runs", kBadMultiRunCountCode);
-        MultiRunList& list = MultiRunDef[static_cast<size_t>(MultiRunCount)];
+        MultiRunList& list = MultiRunDef[MultiRunCount];
         list = MultiRunList{};
         for (int i = 0; i < n; ++i) {
             Name(list.names[i], kMultiRunNameSize, "MULTI_RUN_REC");
-            list.numbers[static_cast<size_t>(i)] = static_cast<int16_t>(Int());
+            list.numbers[i] = static_cast<int16_t>(Int());
         }
         list.count = static_cast<int16_t>(n);
         return MultiRunCount++;

@@ -310,8 +310,7 @@ void ParseSoundList(int script, SoundList& list) {
 
 int LayerIndexByName(const char* name) {
     for (int i = 0; i < LayerCount && i < kLevelLayerCount; ++i) {
-        if (std::strncmp(LayerFileNames[static_cast<size_t>(i)], name, kLayerFileNameSize) == 0)
-            return i;
+        if (std::strncmp(LayerFileNames[i], name, kLayerFileNameSize) == 0) return i;
     }
     FatalContentError(kContentErrorBadLayerName, name);
     return 0;
@@ -319,7 +318,7 @@ int LayerIndexByName(const char* name) {
 
 int SequenceStartFrame(int actor, const char* name) {
     if (actor < 0 || actor >= kActorDefCount) return 0;
-    const ActorDef& def = ActorDefs[static_cast<size_t>(actor)];
+    const ActorDef& def = ActorDefs[actor];
     int count = std::clamp<int>(def.SequenceCount, 0, kSequenceCount);
     for (int i = 0; i < count; ++i) {
         if (std::strncmp(def.SequenceNames[i], name, kSequenceNameField) == 0 &&
@@ -377,8 +376,7 @@ void SetDepthFactor(int n) {
 
 int FindActorByName(const char* name) {
     for (int i = 0; i < ActorCount && i < kActorDefCount; ++i) {
-        if (std::strncmp(ActorDefs[static_cast<size_t>(i)].Name, name, kActorNameField) == 0)
-            return i;
+        if (std::strncmp(ActorDefs[i].Name, name, kActorNameField) == 0) return i;
     }
     return -1;
 }

@@ -49,7 +49,7 @@ struct ConnectWork {
 ConnectWork Work;
 
 DialogHandle DialogOf(int slot) {
-    return Dialogs.windows[static_cast<size_t>(slot)];
+    return Dialogs.windows[slot];
 }
 
 bool DialogOpenNow(int slot) {

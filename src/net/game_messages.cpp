@@ -52,8 +52,8 @@ bool CountMiss(int slot, int limit) {
 }
 
 void DropSlot(int slot) {
-    PlayerSlotActive[static_cast<size_t>(slot)] = 0;
-    if (NetPlayer* p = RemotePlayers[static_cast<size_t>(slot)]) {
+    PlayerSlotActive[slot] = 0;
+    if (NetPlayer* p = RemotePlayers[slot]) {
         std::lock_guard<std::mutex> g(GameSession.listLock);
         p->gameSlot = -1;  // its messages count no more
     }
@@ -155,8 +155,8 @@ void OnNetStatusReply(const NetStatusMsg& reply, int senderSlot) {
     // A reply clears only the sender's own ping: the host's on a client, the client's on the host.
     if (NetIsHost ? !(ClientSlot(s) && s == senderSlot) : s != kStatusHostSlot) return;
     std::lock_guard<std::mutex> g(StatusLock);
-    StatusPending[static_cast<size_t>(s)] = 0;
-    MissedStatusReplies[static_cast<size_t>(s)] = 0;
+    StatusPending[s] = 0;
+    MissedStatusReplies[s] = 0;
 }
 
 void SendStatusRequests() {
@@ -166,13 +166,13 @@ void SendStatusRequests() {
     if (NetIsHost) {
         request.slot = 0;
         for (int i = 0; i < kClientSlotCount; ++i) {
-            if (!PlayerSlotActive[static_cast<size_t>(i)]) continue;
+            if (!PlayerSlotActive[i]) continue;
             {
                 // Marked first: the reply may arrive before the send returns.
                 std::lock_guard<std::mutex> g(StatusLock);
-                StatusPending[static_cast<size_t>(i)] = 1;
+                StatusPending[i] = 1;
             }
-            Send(EncodeNetStatusMsg(request), RemotePlayers[static_cast<size_t>(i)]);
+            Send(EncodeNetStatusMsg(request), RemotePlayers[i]);
         }
     } else if (NetIsClient) {
         request.slot = LocalPlayerSlot;
@@ -187,13 +187,12 @@ void SendStatusRequests() {
 void CheckStatusReplies(int mode) {
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
-            if (!PlayerSlotActive[static_cast<size_t>(i)] || !CountMiss(i, kStatusMissLimit))
-                continue;
+            if (!PlayerSlotActive[i] || !CountMiss(i, kStatusMissLimit)) continue;
             DropSlot(i);
             if (mode == 0) {
                 RecomputeAllReady();
             } else {
-                PlayerPaused[static_cast<size_t>(i)] = 0;
+                PlayerPaused[i] = 0;
                 QueuePauseEvent(i, 0, 1);
             }
         }
@@ -228,9 +227,9 @@ void BuildPlayerList() {
         p->gameSlot = -1;
         // Records of players who left stay in the list; they get no slot.
         if (next >= kClientSlotCount || !p->active.load() || p->left.load()) continue;
-        PlayerSlotActive[static_cast<size_t>(next)] = 1;
+        PlayerSlotActive[next] = 1;
         p->gameSlot = next;
-        RemotePlayers[static_cast<size_t>(next)] = p;
+        RemotePlayers[next] = p;
         NetTextFromUtf16(p->name.data(), PlayerNames[next], kPlayerNameSize);
         ++next;
     }
@@ -238,10 +237,10 @@ void BuildPlayerList() {
 
 void HandlePlayerLeft() {
     for (int i = 0; i < kClientSlotCount; ++i) {
-        const NetPlayer* p = RemotePlayers[static_cast<size_t>(i)];
+        const NetPlayer* p = RemotePlayers[i];
         const bool gone = !p || !p->active.load() || p->left.load();
-        if (!gone || !PlayerPaused[static_cast<size_t>(i)]) continue;
-        PlayerPaused[static_cast<size_t>(i)] = 0;
+        if (!gone || !PlayerPaused[i]) continue;
+        PlayerPaused[i] = 0;
         QueuePauseEvent(i, 0, 1);
     }
 }

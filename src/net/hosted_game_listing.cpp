@@ -27,7 +27,7 @@ int End(int* step, int result) {
 }
 
 bool Open(int slot) {
-    return DialogExists(Dialogs.windows[static_cast<size_t>(slot)]);
+    return DialogExists(Dialogs.windows[slot]);
 }
 
 }  // namespace

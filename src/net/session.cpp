@@ -151,8 +151,7 @@ uint32_t NetNowMs() {
 
 std::array<uint8_t, kNetConnectDataSize> EncodeConnectData(const NetConnectData& d) {
     std::array<uint8_t, kNetConnectDataSize> out{};
-    for (int i = 0; i < 4; ++i)
-        out[static_cast<size_t>(i)] = static_cast<uint8_t>(d.sessionKey >> (8 * i));
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(d.sessionKey >> (8 * i));
     for (size_t i = 0; i < d.name.size(); ++i) {
         out[4 + 2 * i] = static_cast<uint8_t>(d.name[i]);
         out[5 + 2 * i] = static_cast<uint8_t>(d.name[i] >> 8);

@@ -243,13 +243,12 @@ std::u16string DeduplicatePlayerName(NetSession& s, const std::u16string& joiner
              p = p->next.load(std::memory_order_acquire)) {
             if (!p->active.load()) continue;
             int number = 0;
-            if (BaseName(SlotName(p->name), number) == joiner)
-                taken[static_cast<size_t>(number)] = true;
+            if (BaseName(SlotName(p->name), number) == joiner) taken[number] = true;
         }
     }
     int chosen = kNameNumbers - 1;
     for (int i = 0; i < kNameNumbers - 1; ++i)
-        if (!taken[static_cast<size_t>(i)]) {
+        if (!taken[i]) {
             chosen = i;
             break;
         }

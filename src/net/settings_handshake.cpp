@@ -46,7 +46,7 @@ bool Complete() {
 }
 
 bool PlayerActive(int slot) {
-    const NetPlayer* p = RemotePlayers[static_cast<size_t>(slot)];
+    const NetPlayer* p = RemotePlayers[slot];
     return p && p->active.load() && !p->left.load();
 }
 
@@ -55,7 +55,7 @@ bool PlayerActive(int slot) {
 HandshakeSlot HandshakeSlotState(int slot) {
     if (!ClientSlot(slot)) return {};
     std::lock_guard<std::mutex> g(HandshakeLock);
-    return Slots[static_cast<size_t>(slot)];
+    return Slots[slot];
 }
 
 size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size) {
@@ -66,7 +66,7 @@ size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size) {
     for (size_t i = 0; i < words.size(); ++i) PutI32(bytes.data() + i * kWord, words[i]);
     const int peers = m.peerCount < 0 ? 0 : std::min<int>(m.peerCount, kClientSlotCount - 1);
     for (int i = 0; i < peers; ++i) {
-        const GameSettingsPeer& p = m.peers[static_cast<size_t>(i)];
+        const GameSettingsPeer& p = m.peers[i];
         uint8_t slot[kWord];
         PutI32(slot, p.slot);
         bytes.insert(bytes.end(), slot, slot + kWord);
@@ -114,7 +114,7 @@ bool ParseGameSettings(const uint8_t* bytes, size_t size, GameSettingsMsg* out) 
         if (!end) break;
         const size_t length =
             static_cast<size_t>(static_cast<const uint8_t*>(end) - (bytes + nameAt));
-        GameSettingsPeer& p = m.peers[static_cast<size_t>(m.peerCount)];
+        GameSettingsPeer& p = m.peers[m.peerCount];
         p.slot = slot;
         std::memcpy(p.name.data(), bytes + nameAt, length);
         p.name[length] = 0;
@@ -149,7 +149,7 @@ void SendGameSettings() {
     m.connectionType = SettingsBlock.netConnectionType;
 
     std::array<bool, kClientSlotCount> active{};
-    for (int i = 0; i < kClientSlotCount; ++i) active[static_cast<size_t>(i)] = PlayerActive(i);
+    for (int i = 0; i < kClientSlotCount; ++i) active[i] = PlayerActive(i);
     struct Out {
         NetPlayer* to;
         GameSettingsMsg message;
@@ -159,30 +159,30 @@ void SendGameSettings() {
         std::lock_guard<std::mutex> g(HandshakeLock);
         NetClientCount = 0;
         for (int i = 0; i < kClientSlotCount; ++i) {
-            if (!active[static_cast<size_t>(i)]) continue;
+            if (!active[i]) continue;
             NetClientCount += 1;
-            Slots[static_cast<size_t>(i)].sendCount += 1;
+            Slots[i].sendCount += 1;
         }
         m.clientCount = NetClientCount;
         for (int h = 0; h < kClientSlotCount; ++h) {
-            HandshakeSlot& s = Slots[static_cast<size_t>(h)];
-            if (!active[static_cast<size_t>(h)]) {
+            HandshakeSlot& s = Slots[h];
+            if (!active[h]) {
                 s.sent = 0;
                 continue;
             }
             if (s.acknowledged) continue;
             s.sent = 1;
-            OtherPlayerSlots[static_cast<size_t>(h)] = h;
-            PlayerNumberBySlot[static_cast<size_t>(h)] = h + 1;
+            OtherPlayerSlots[h] = h;
+            PlayerNumberBySlot[h] = h + 1;
             GameSettingsMsg own = m;
             own.receiverSlot = h;
             for (int i = 0; i < kClientSlotCount; ++i) {
-                if (i == h || !active[static_cast<size_t>(i)]) continue;
-                GameSettingsPeer& p = own.peers[static_cast<size_t>(own.peerCount++)];
+                if (i == h || !active[i]) continue;
+                GameSettingsPeer& p = own.peers[own.peerCount++];
                 p.slot = i;
                 std::strncpy(p.name.data(), PlayerNames[i], kSettingsNameMaxChars);
             }
-            outbox.push_back({RemotePlayers[static_cast<size_t>(h)], own});
+            outbox.push_back({RemotePlayers[h], own});
         }
     }
     for (const Out& o : outbox) {
@@ -198,10 +198,10 @@ void GiveUpUnacknowledged() {
     {
         std::lock_guard<std::mutex> g(HandshakeLock);
         for (int h = 0; h < kClientSlotCount; ++h) {
-            HandshakeSlot& s = Slots[static_cast<size_t>(h)];
+            HandshakeSlot& s = Slots[h];
             if (!s.sent || s.acknowledged || s.sendCount <= kSettingsSendLimit) continue;
             s.sent = 0;
-            if (NetPlayer* p = RemotePlayers[static_cast<size_t>(h)]) removed.push_back(p);
+            if (NetPlayer* p = RemotePlayers[h]) removed.push_back(p);
         }
         SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
     }
@@ -226,9 +226,9 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         LocalPlayerSlot = m.receiverSlot;
         PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
         for (int i = 0; i < m.peerCount; ++i) {
-            const GameSettingsPeer& p = m.peers[static_cast<size_t>(i)];
-            PlayerNumberBySlot[static_cast<size_t>(p.slot)] = kHostRow + 1 + i;
-            OtherPlayerSlots[static_cast<size_t>(i)] = p.slot;
+            const GameSettingsPeer& p = m.peers[i];
+            PlayerNumberBySlot[p.slot] = kHostRow + 1 + i;
+            OtherPlayerSlots[i] = p.slot;
             std::memcpy(PlayerNames[p.slot], p.name.data(), kPlayerNameSize);
         }
         SettingsAcked.store(1, std::memory_order_release);
@@ -248,7 +248,7 @@ void OnSettingsAck(const uint8_t* message, int size, int senderSlot) {
     // One client cannot acknowledge for another.
     if (!ClientSlot(slot) || slot != senderSlot) return;
     std::lock_guard<std::mutex> g(HandshakeLock);
-    Slots[static_cast<size_t>(slot)].acknowledged = 1;
+    Slots[slot].acknowledged = 1;
     SettingsAcked.store(Complete() ? 1 : 0, std::memory_order_release);
 }
 

@@ -61,7 +61,7 @@ void ParseValue(std::string_view value, CfgLine& line) {
         ForEachItem(value, kCfgListMax, [&](int i, std::string_view item) {
             int v = 0;
             ScanLeadingHex(item, v);
-            line.values[static_cast<size_t>(i)] = v;
+            line.values[i] = v;
             line.valueCount = i + 1;
         });
         return;
@@ -112,7 +112,7 @@ void ParseValue(std::string_view value, CfgLine& line) {
             } else {
                 int v = 0;
                 ScanLeadingInt(item, v);
-                line.values[static_cast<size_t>(i)] = v;
+                line.values[i] = v;
             }
             line.valueCount = i + 1;
         });
@@ -169,7 +169,7 @@ int CfgFile::Load(const char* name) {
     char text[kCfgLineMax + 1];
     while (lineCount < kCfgLineCount && EofPakFile(entry) == 0) {
         ScanPakFile(entry, "%ls", text);
-        CfgLine& line = lines[static_cast<size_t>(lineCount)];
+        CfgLine& line = lines[lineCount];
         ParseCfgLine(text, line, current);
         if ((line.kind & 0x0F) == CfgSection) ++sectionCount;
         ++lineCount;
@@ -181,7 +181,7 @@ int CfgFile::Load(const char* name) {
 int CfgFile::Find(const char* section, const char* key) const {
     int lastInSection = -1;
     for (int i = 0; i < lineCount; ++i) {
-        const CfgLine& line = lines[static_cast<size_t>(i)];
+        const CfgLine& line = lines[i];
         if (!EqualIgnoringCase(line.section, section)) continue;
         if (EqualIgnoringCase(line.key, key)) return i + 1;
         lastInSection = i;
@@ -196,7 +196,7 @@ const char* CfgFile::GetString(const char* section, const char* key, char* out, 
         return stringResult_;
     }
     // A number record holds no terminator: keep at most 127 characters.
-    const CfgLine& line = lines[static_cast<size_t>(found - 1)];
+    const CfgLine& line = lines[found - 1];
     size_t n = strnlen(line.Text(), kCfgValueBytes - 1);
     std::memcpy(stringResult_, line.Text(), n);
     stringResult_[n] = '\0';
@@ -211,7 +211,7 @@ const char* CfgFile::GetString(const char* section, const char* key, char* out, 
 const int* CfgFile::GetInts(const char* section, const char* key, int* out, size_t outCount) {
     int found = Find(section, key);
     if (found <= 0) return nullptr;
-    const CfgLine& line = lines[static_cast<size_t>(found - 1)];
+    const CfgLine& line = lines[found - 1];
     if (out != nullptr) {
         size_t count = std::min({static_cast<size_t>(std::max(line.valueCount, 0)),
                                  static_cast<size_t>(kCfgValueWords), outCount});

@@ -45,10 +45,10 @@ struct CfgLine {
     const char* Text() const { return reinterpret_cast<const char*>(values.data()); }
     float FloatAt(int i) const {
         float f;
-        std::memcpy(&f, &values[static_cast<size_t>(i)], sizeof f);
+        std::memcpy(&f, &values[i], sizeof f);
         return f;
     }
-    void SetFloat(int i, float f) { std::memcpy(&values[static_cast<size_t>(i)], &f, sizeof f); }
+    void SetFloat(int i, float f) { std::memcpy(&values[i], &f, sizeof f); }
 };
 
 class CfgFile {

@@ -66,7 +66,7 @@ void PollKeyboard() {
             continue;
         }
         if (read != sys::KeyboardResult::Ok) return;
-        for (int i = 0; i < count; ++i) TakeEvent(EventBuffer[static_cast<size_t>(i)]);
+        for (int i = 0; i < count; ++i) TakeEvent(EventBuffer[i]);
         if (overflow) Resync();
         for (uint8_t& mark : KeyNewMarks) {
             if (mark != 2) mark = 0;
@@ -103,15 +103,14 @@ int CreateKeyboard() {
 void PollInput() {
     if (!Input.initialised || Input.locked || Input.suspended) return;
     Input.pollRunning = 1;
-    for (int mask = 1; mask <= 2; ++mask)
-        MouseArms[static_cast<size_t>(mask - 1)] = (MouseButtons & mask) ? 0 : 2;
+    for (int mask = 1; mask <= 2; ++mask) MouseArms[mask - 1] = (MouseButtons & mask) ? 0 : 2;
     if (Input.keyboard) PollKeyboard();
     Input.pollRunning = 0;
 }
 
 uint8_t KeyDown(int code) {
     if (!Input.initialised || code < 0 || code > 255) return 0;
-    auto down = [](int k) { return (KeyState[static_cast<size_t>(k)] & 0x80) != 0; };
+    auto down = [](int k) { return (KeyState[k] & 0x80) != 0; };
     bool result = false;
     switch (code) {
         case kKeyCodeEitherAlt:
@@ -133,7 +132,7 @@ uint8_t KeyDown(int code) {
 uint8_t KeyPressed(int code) {
     if (code < 0 || code > 255 || (code >= kKeyCodeEitherAlt && code <= kKeyCodeEitherCtrl))
         return 0;
-    uint8_t& mark = KeyNewMarks[static_cast<size_t>(code)];
+    uint8_t& mark = KeyNewMarks[code];
     const uint8_t down = KeyDown(code);
     if (mark == 0 || down == 0) return 0;
     mark = 1;
@@ -147,7 +146,7 @@ uint8_t GetLastKey() {
 
 int MouseButtonPressed(int mask) {
     if (mask != 1 && mask != 2) return 0;
-    uint8_t& arm = MouseArms[static_cast<size_t>(mask - 1)];
+    uint8_t& arm = MouseArms[mask - 1];
     if (arm == 0 || (MouseButtons & mask) != mask) return 0;
     arm = 1;
     return 1;

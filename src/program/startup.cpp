@@ -70,11 +70,10 @@ constexpr StarFieldRow kStarFieldRows[kStarFieldCount] = {
 void InitStarFields() {
     for (int i = 0; i < kStarFieldCount; ++i) {
         const StarFieldRow& r = kStarFieldRows[i];
-        StarFields[static_cast<size_t>(i)].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup,
-                                                         r.tint, r.tintLevel);
+        StarFields[i].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup, r.tint, r.tintLevel);
     }
     for (int i = 0; i < kStarFieldCount; ++i)
-        StarFields[static_cast<size_t>(i)].StarFieldLoadPath(kStarFieldRows[i].path);
+        StarFields[i].StarFieldLoadPath(kStarFieldRows[i].path);
 }
 
 namespace {
@@ -274,13 +273,11 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     LoadGameCfg();
     LoadTextPictures();
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1], FontBytes[static_cast<size_t>(n - 1)]);
+        LoadFont(LanguagePak, "A%d.FNT", n, FontsA[n - 1], FontBytes[n - 1]);
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1],
-                 FontBytes[static_cast<size_t>(kFontsPerTable + n - 1)]);
+        LoadFont(GlobalPak, "L%d.FNT", n, FontsL[n - 1], FontBytes[kFontsPerTable + n - 1]);
     for (int n = 1; n <= kFontsPerTable; ++n)
-        LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1],
-                 FontBytes[static_cast<size_t>(2 * kFontsPerTable + n - 1)]);
+        LoadFont(GlobalPak, "SL%d.FNT", n, FontsSL[n - 1], FontBytes[2 * kFontsPerTable + n - 1]);
     InitStarFields();
     BackgroundSurface.Create(ScreenWidth, ScreenHeight, UseVideoMemory);
     MenuScreen::SetSoundCallback(PlayMenuEventSound);

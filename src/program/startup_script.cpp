@@ -323,14 +323,14 @@ bool TargetInView(const std::string& name, int* x, int* y) {
     const int named = name.empty() ? -1 : FindElementByName(name.c_str());
     if (!name.empty() && named < 0) return false;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-        const Element& e = Elements[static_cast<size_t>(i)];
+        const Element& e = Elements[i];
         if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount || e.removed) continue;
         if (named >= 0) {
             if (i != named) continue;
         } else if (e.actionState != kActionFly && e.actionState != kActionInsertion &&
                    e.actionState != kActionTurnBack) {
             continue;
-        } else if (!IsCountedActorName(ActorDefs[static_cast<size_t>(e.actorIndex)].Name)) {
+        } else if (!IsCountedActorName(ActorDefs[e.actorIndex].Name)) {
             continue;
         }
         const Sprite* s = ElementSprite(e);
@@ -359,7 +359,7 @@ bool MenuItemAtRest(int n, int* x, int* y) {
 }
 
 DialogHandle DialogOf(int slot) {
-    return slot >= 0 && slot < kDialogSlotCount ? Dialogs.windows[static_cast<size_t>(slot)] : 0;
+    return slot >= 0 && slot < kDialogSlotCount ? Dialogs.windows[slot] : 0;
 }
 
 bool Usable(DialogHandle d, int control) {
@@ -418,8 +418,7 @@ bool Bounded(const ScriptEvent& e) {
 // The named element is there and no longer carries points: it was shot down.
 bool ShotDown(const std::string& name) {
     const int i = FindElementByName(name.c_str());
-    return i >= 0 && i < ElementCount && i < kElementCount &&
-           Elements[static_cast<size_t>(i)].pointsToAward == 0;
+    return i >= 0 && i < ElementCount && i < kElementCount && Elements[i].pointsToAward == 0;
 }
 
 // The focused edit, else the first enabled one of the dialog's layout.

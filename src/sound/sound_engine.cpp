@@ -45,12 +45,12 @@ bool ValidSampleSlot(int slot) {
 // A sample id is 0x200 | slot and nothing else: higher bits would alias another slot.
 bool ResolveChannel(SoundChannelId id, Channel* c) {
     if (id >= 0 && id < kSoundStreamCount) {
-        SoundStream& s = SoundStreamTable[static_cast<size_t>(id)];
+        SoundStream& s = SoundStreamTable[id];
         *c = Channel{&s.pan, &s.frequency, &s.flags, &s.deviceBuffer, false};
         return true;
     }
     if ((id & ~0xFF) == kSampleChannel && ValidSampleSlot(id & 0xFF)) {
-        SampleSlot& s = SampleSlotTable[static_cast<size_t>(id & 0xFF)];
+        SampleSlot& s = SampleSlotTable[id & 0xFF];
         *c = Channel{&s.pan, &s.frequency, &s.flags, &s.deviceBuffer, true};
         return true;
     }
@@ -171,7 +171,7 @@ void SoundSuspendAll(int resume) {
 int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlags flags,
                        int frequency) {
     if (!SoundDevice || length == 0 || !ValidSampleSlot(slot)) return 1;
-    SampleSlot& s = SampleSlotTable[static_cast<size_t>(slot)];
+    SampleSlot& s = SampleSlotTable[slot];
     if (s.deviceBuffer != 0) {
         ReleaseBuffer(&s.deviceBuffer);
         s = SampleSlot{};
@@ -200,7 +200,7 @@ int SampleCreateBuffer(int slot, const uint8_t* data, uint32_t length, SoundFlag
 
 void SampleFree(int slot) {
     if (!SoundDevice || !ValidSampleSlot(slot)) return;
-    SampleSlot& s = SampleSlotTable[static_cast<size_t>(slot)];
+    SampleSlot& s = SampleSlotTable[slot];
     ReleaseBuffer(&s.deviceBuffer);
     s = SampleSlot{};
 }
@@ -208,7 +208,7 @@ void SampleFree(int slot) {
 int SamplePlay(int slot, int volume, int pan, int frequency) {
     if (!SoundDevice) return 1;
     if (!ValidSampleSlot(slot)) return 2;
-    SampleSlot& s = SampleSlotTable[static_cast<size_t>(slot)];
+    SampleSlot& s = SampleSlotTable[slot];
     if (s.flags & SoundPaused) return 3;
     if (s.deviceBuffer == 0) return 4;
     const SoundChannelId id = kSampleChannel | slot;

@@ -66,7 +66,7 @@ void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t 
 
 Buffer* Find(int h) {
     if (h < 1 || h > kAudioMaxBuffers) return nullptr;
-    Buffer& b = g_buffers[static_cast<size_t>(h - 1)];
+    Buffer& b = g_buffers[h - 1];
     return b.used ? &b : nullptr;
 }
 
@@ -174,8 +174,7 @@ void MixLocked(int16_t* out, int frames) {
                 MixBuffer(b, acc.data(), count);
         }
         for (int k = 0; k < 2 * count; ++k)
-            out[2 * done + k] =
-                static_cast<int16_t>(std::clamp(acc[static_cast<size_t>(k)], -32768, 32767));
+            out[2 * done + k] = static_cast<int16_t>(std::clamp(acc[k], -32768, 32767));
     }
 }
 

@@ -217,7 +217,7 @@ void ClearDialogBackend() {
 }
 
 void DialogFailNextOpen(int slot) {
-    if (slot >= 0 && slot < kDialogMaxSlots) FailNext[static_cast<size_t>(slot)] = true;
+    if (slot >= 0 && slot < kDialogMaxSlots) FailNext[slot] = true;
 }
 
 // --- Dialogs -------------------------------------------------------------------------------
@@ -275,7 +275,7 @@ bool DialogExists(DialogHandle h) {
 
 DialogHandle DialogInSlot(int slot) {
     if (slot < 0 || slot >= kDialogMaxSlots) return 0;
-    return SlotHandles[static_cast<size_t>(slot)].load();
+    return SlotHandles[slot].load();
 }
 
 void DialogShow(DialogHandle h, bool visible) {
@@ -284,7 +284,7 @@ void DialogShow(DialogHandle h, bool visible) {
     w->visible = visible;
     if (visible) {
         DialogRaise(h);
-        if (w->focus < 0 || !Focusable(w->controls[static_cast<size_t>(w->focus)])) {
+        if (w->focus < 0 || !Focusable(w->controls[w->focus])) {
             w->focus = -1;
             for (size_t i = 0; i < w->controls.size() && w->focus < 0; ++i)
                 if (Focusable(w->controls[i])) w->focus = static_cast<int>(i);
@@ -347,7 +347,7 @@ int DialogOpenCount() {
 
 DialogHandle DialogByDepth(int index) {
     if (index < 0 || static_cast<size_t>(index) >= Depth.size()) return 0;
-    return Depth[static_cast<size_t>(index)];
+    return Depth[index];
 }
 
 // --- Controls ------------------------------------------------------------------------------
@@ -459,7 +459,7 @@ int DialogItemCount(DialogHandle h, int id) {
 std::string DialogItemText(DialogHandle h, int id, int index) {
     const Control* c = FindControl(h, id);
     if (!c || index < 0 || static_cast<size_t>(index) >= c->items.size()) return {};
-    return c->items[static_cast<size_t>(index)];
+    return c->items[index];
 }
 
 void DialogSelectItem(DialogHandle h, int id, int index) {
@@ -522,14 +522,14 @@ int ListColumnCount(DialogHandle h, int list) {
 std::string ListColumnHeader(DialogHandle h, int list, int column) {
     const Control* c = FindControl(h, list);
     if (!c || column < 0 || static_cast<size_t>(column) >= c->columns.size()) return {};
-    return c->columns[static_cast<size_t>(column)].header;
+    return c->columns[column].header;
 }
 
 DialogColumnAlign ListColumnAlignOf(DialogHandle h, int list, int column) {
     const Control* c = FindControl(h, list);
     if (!c || column < 0 || static_cast<size_t>(column) >= c->columns.size())
         return DialogColumnAlign::Left;
-    return c->columns[static_cast<size_t>(column)].align;
+    return c->columns[column].align;
 }
 
 void ListClear(DialogHandle h, int list) {
@@ -566,7 +566,7 @@ bool ListSetItem(DialogHandle h, int list, int row, int column, const char* text
     if (r == rows.size()) rows.emplace_back();
     std::vector<std::string>& texts = rows[r].texts;
     if (texts.size() <= static_cast<size_t>(column)) texts.resize(static_cast<size_t>(column) + 1);
-    texts[static_cast<size_t>(column)] = text ? text : "";
+    texts[column] = text ? text : "";
     if (column == 0) {
         rows[r].image = image;
         rows[r].data = data;
@@ -578,20 +578,20 @@ bool ListSetItem(DialogHandle h, int list, int row, int column, const char* text
 void* ListGetData(DialogHandle h, int list, int row) {
     const Control* c = FindControl(h, list);
     if (!c || row < 0 || static_cast<size_t>(row) >= c->rows.size()) return nullptr;
-    return c->rows[static_cast<size_t>(row)].data;
+    return c->rows[row].data;
 }
 
 std::string ListItemText(DialogHandle h, int list, int row, int column) {
     const Control* c = FindControl(h, list);
     if (!c || row < 0 || static_cast<size_t>(row) >= c->rows.size() || column < 0) return {};
-    const std::vector<std::string>& texts = c->rows[static_cast<size_t>(row)].texts;
-    return static_cast<size_t>(column) < texts.size() ? texts[static_cast<size_t>(column)] : "";
+    const std::vector<std::string>& texts = c->rows[row].texts;
+    return static_cast<size_t>(column) < texts.size() ? texts[column] : "";
 }
 
 int ListItemImage(DialogHandle h, int list, int row) {
     const Control* c = FindControl(h, list);
     if (!c || row < 0 || static_cast<size_t>(row) >= c->rows.size()) return 0;
-    return c->rows[static_cast<size_t>(row)].image;
+    return c->rows[row].image;
 }
 
 int ListFindData(DialogHandle h, int list, const void* data) {
@@ -656,7 +656,7 @@ void DialogPressKey(DialogHandle h, DialogKey key) {
     Window* w = Find(h);
     if (!w) return;
     const int count = static_cast<int>(w->controls.size());
-    Control* focused = w->focus >= 0 ? &w->controls[static_cast<size_t>(w->focus)] : nullptr;
+    Control* focused = w->focus >= 0 ? &w->controls[w->focus] : nullptr;
     switch (key) {
         case DialogKey::Tab:
         case DialogKey::ShiftTab: {
@@ -664,7 +664,7 @@ void DialogPressKey(DialogHandle h, DialogKey key) {
             int i = w->focus;
             for (int n = 0; n < count; ++n) {
                 i = ((i < 0 ? (step > 0 ? -1 : 0) : i) + step + count) % count;
-                if (Focusable(w->controls[static_cast<size_t>(i)])) {
+                if (Focusable(w->controls[i])) {
                     w->focus = i;
                     return;
                 }
@@ -693,7 +693,7 @@ void DialogCloseBox(DialogHandle h) {
 int DialogFocusedControl(DialogHandle h) {
     const Window* w = Find(h);
     if (!w || w->focus < 0) return 0;
-    return w->controls[static_cast<size_t>(w->focus)].def.id;
+    return w->controls[w->focus].def.id;
 }
 
 void DialogSetFocus(DialogHandle h, int id) {

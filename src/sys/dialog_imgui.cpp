@@ -445,7 +445,7 @@ void DrawListBox(DialogHandle d, const DialogControlDef& c, WindowView& view) {
                       true, ImGuiWindowFlags_HorizontalScrollbar);
     for (int i = 0; i < count; ++i) {
         ImGui::PushID(i);
-        if (ImGui::Selectable(lines[static_cast<size_t>(i)].c_str(), i == selected)) {
+        if (ImGui::Selectable(lines[i].c_str(), i == selected)) {
             DialogPick(d, c.id, i);
             Later(PendingKind::Focus, d, c.id);
         }

@@ -37,8 +37,7 @@ void Push(uint8_t key, uint8_t data) {
         g_kbd.overflow = true;
         return;
     }
-    g_kbd.events[static_cast<size_t>((g_kbd.head + g_kbd.count) % kKeyEventBufferSize)] =
-        KeyEvent{key, data};
+    g_kbd.events[(g_kbd.head + g_kbd.count) % kKeyEventBufferSize] = KeyEvent{key, data};
     g_kbd.count += 1;
 }
 
@@ -98,7 +97,7 @@ KeyboardResult ReadKeyEvents(KeyEvent* out, int max, int* count) {
     }
     int n = 0;
     while (n < max && g_kbd.count > 0) {
-        if (out) out[n] = g_kbd.events[static_cast<size_t>(g_kbd.head)];
+        if (out) out[n] = g_kbd.events[g_kbd.head];
         g_kbd.head = (g_kbd.head + 1) % kKeyEventBufferSize;
         g_kbd.count -= 1;
         n += 1;
@@ -126,7 +125,7 @@ void NullPushKeyEvent(uint8_t key, uint8_t data) {
 
 void NullSetKeyDown(int key, bool down) {
     if (key < 0 || key >= kKeyNumberCount) return;
-    g_kbd.nullState[static_cast<size_t>(key)] = down ? kKeyDataPressed : 0;
+    g_kbd.nullState[key] = down ? kKeyDataPressed : 0;
 }
 
 void NullFailKeyboardOpen(bool fail) {

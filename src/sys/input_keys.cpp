@@ -186,8 +186,7 @@ std::array<uint8_t, kKeyNumberCount> SdlKeyboardState() {
     const Uint8* keys = SDL_GetKeyboardState(&count);
     if (!keys) return state;
     for (const KeyRow& row : kKeys) {
-        if (row.sdl < count && keys[row.sdl])
-            state[static_cast<size_t>(NumberOf(row))] = kKeyDataPressed;
+        if (row.sdl < count && keys[row.sdl]) state[NumberOf(row)] = kKeyDataPressed;
     }
     return state;
 }

@@ -156,7 +156,7 @@ void Route(MemNet& n, Item& item) {
                      : q != n.queryPorts.end() ? q->second
                                                : nullptr;
         } else {
-            MemLink& l = *n.links[static_cast<size_t>(item.link)];
+            MemLink& l = *n.links[item.link];
             MemEnd& to = l.end[item.to];
             MemEnd& from = l.end[1 - item.to];
             if (item.kind == ItemKind::Connect) {
@@ -198,7 +198,7 @@ void Route(MemNet& n, Item& item) {
             case ItemKind::Connect: {
                 const uint32_t id = NewLink(ep, EncodeTx(item.link, 1), LinkState::Pending);
                 std::lock_guard<std::mutex> g(n.mu);
-                MemLink& l = *n.links[static_cast<size_t>(item.link)];
+                MemLink& l = *n.links[item.link];
                 l.end[1].linkId = id;
                 Item acc;
                 acc.kind = ItemKind::Accept;
@@ -289,12 +289,12 @@ uint16_t NextPort(MemNet& n) {
 MemLink* LinkOf(MemNet& n, Link& link, int& index, int& side) {
     if (!DecodeTx(link.tx, index, side) || static_cast<size_t>(index) >= n.links.size())
         return nullptr;
-    return n.links[static_cast<size_t>(index)].get();
+    return n.links[index].get();
 }
 
 void PushOnLink(MemNet& n, int index, int to, ItemKind kind, std::vector<uint8_t> bytes,
                 NetHandle tracked) {
-    MemLink& l = *n.links[static_cast<size_t>(index)];
+    MemLink& l = *n.links[index];
     Item item;
     item.kind = kind;
     item.link = index;
@@ -583,14 +583,14 @@ void NetNullRawSend(int raw, const std::vector<uint8_t>& bytes) {
 bool NetNullRawAlive(int raw) {
     net::MemNet& n = Net();
     std::lock_guard<std::mutex> g(n.mu);
-    const net::MemEnd& e = n.links[static_cast<size_t>(raw)]->end[1];
+    const net::MemEnd& e = n.links[raw]->end[1];
     return e.ep && !e.gone;
 }
 
 std::vector<std::vector<uint8_t>> NetNullRawReceived(int raw) {
     net::MemNet& n = Net();
     std::lock_guard<std::mutex> g(n.mu);
-    return n.links[static_cast<size_t>(raw)]->end[0].rawReceived;
+    return n.links[raw]->end[0].rawReceived;
 }
 
 }  // namespace sys

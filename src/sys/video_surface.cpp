@@ -92,11 +92,11 @@ void BuildOpaqueRuns(VideoSurface* surface) {
                            o.runs.begin() + rowFirst)) {
                 o.runs.resize(rowFirst);
                 last.end = y + 1;
-                o.rowBand[static_cast<size_t>(y)] = static_cast<uint16_t>(o.bands.size() - 1);
+                o.rowBand[y] = static_cast<uint16_t>(o.bands.size() - 1);
                 continue;
             }
         }
-        o.rowBand[static_cast<size_t>(y)] = static_cast<uint16_t>(o.bands.size());
+        o.rowBand[y] = static_cast<uint16_t>(o.bands.size());
         o.bands.push_back(RunBand{y, y + 1, rowFirst, rowEnd});
     }
 }
@@ -109,7 +109,7 @@ bool UseOpaqueRuns(VideoSurface* src) {
 }
 
 const RunBand& BandOf(const OpaqueRuns& o, int row) {
-    return o.bands[o.rowBand[static_cast<size_t>(row)]];
+    return o.bands[o.rowBand[row]];
 }
 
 void CopyOpaqueRuns(uint16_t* dst, const VideoSurface* src, int row, int left, int right) {
@@ -327,7 +327,7 @@ namespace {
 // Calls f(band, firstRow, endRow) for the rows top .. bottom - 1, band by band.
 template <typename F>
 void ForEachBand(const OpaqueRuns& o, int top, int bottom, F f) {
-    for (size_t k = o.rowBand[static_cast<size_t>(top)]; k < o.bands.size(); ++k) {
+    for (size_t k = o.rowBand[top]; k < o.bands.size(); ++k) {
         const RunBand& band = o.bands[k];
         if (band.first >= bottom) break;
         f(band, std::max(band.first, top), std::min(band.end, bottom));

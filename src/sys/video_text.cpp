@@ -125,11 +125,11 @@ void DrawVideoText(VideoSurface* surface, int x, int y, const char* text, uint16
     for (const char* p = text; *p && cellX < w; ++p, cellX += kVideoTextCellWidth) {
         const int c = static_cast<unsigned char>(*p);
         if (c < kFirstChar || c > kLastChar || cellX + kVideoTextCellWidth <= 0) continue;
-        const auto& glyph = kGlyphs[static_cast<size_t>(c - kFirstChar)];
+        const auto& glyph = kGlyphs[c - kFirstChar];
         for (int row = 0; row < kDotsHigh * kDotSize; ++row) {
             const int64_t py = static_cast<int64_t>(y) + row;
             if (py < 0 || py >= h) continue;
-            const uint8_t bits = glyph[static_cast<size_t>(row / kDotSize)];
+            const uint8_t bits = glyph[row / kDotSize];
             for (int col = 0; col < kDotsWide * kDotSize; ++col) {
                 const int64_t px = cellX + col;
                 if (px < 0 || px >= w) continue;

@@ -73,13 +73,13 @@ inline TestFontFamily& Fonts() {
     static TestFontFamily fonts = [] {
         TestFontFamily f{};
         for (int k = 0; k < kFontsPerTable; ++k) {
-            std::array<uint8_t, kFontBytes>& bytes = f[static_cast<size_t>(k)];
+            std::array<uint8_t, kFontBytes>& bytes = f[k];
             const std::vector<uint8_t> glyph =
                 BoxRecord(Advance(k) - 2, GlyphHeight(k), Advance(k), true);
             constexpr uint32_t kGlyphOffset = 1024;
             for (int code = 1; code < 256; ++code) {
-                bytes[static_cast<size_t>(4 * code)] = kGlyphOffset & 0xFF;
-                bytes[static_cast<size_t>(4 * code + 1)] = (kGlyphOffset >> 8) & 0xFF;
+                bytes[4 * code] = kGlyphOffset & 0xFF;
+                bytes[4 * code + 1] = (kGlyphOffset >> 8) & 0xFF;
             }
             std::memcpy(bytes.data() + kGlyphOffset, glyph.data(), glyph.size());
         }
@@ -90,7 +90,7 @@ inline TestFontFamily& Fonts() {
 
 // A text picture of width x height in slot n.
 inline void SetPicture(int n, int width, int height) {
-    TextPictureTable[static_cast<size_t>(n)] = BoxRecord(width, height, width, false);
+    TextPictureTable[n] = BoxRecord(width, height, width, false);
 }
 
 }  // namespace menutest

@@ -32,12 +32,9 @@ inline std::vector<uint8_t> Frame(int w, int h) {
 
 inline void WritePanelFrames() {
     for (int i = 0; i < kFirstDigit; ++i)
-        HudSpriteTable[static_cast<size_t>(i)] =
-            Frame(kIconW, kIconH + (i >= 6 ? kHighlightGrow : 0));
-    for (int i = kFirstDigit; i < kFirstBullet; ++i)
-        HudSpriteTable[static_cast<size_t>(i)] = Frame(kDigitW, kDigitH);
-    for (int i = kFirstBullet; i < kFirstClock; ++i)
-        HudSpriteTable[static_cast<size_t>(i)] = Frame(kBulletW, kBulletH);
+        HudSpriteTable[i] = Frame(kIconW, kIconH + (i >= 6 ? kHighlightGrow : 0));
+    for (int i = kFirstDigit; i < kFirstBullet; ++i) HudSpriteTable[i] = Frame(kDigitW, kDigitH);
+    for (int i = kFirstBullet; i < kFirstClock; ++i) HudSpriteTable[i] = Frame(kBulletW, kBulletH);
     MakeHudSpriteFrames();
 }
 

@@ -16,14 +16,12 @@ using SampleBossGaugeTest = SamplePlayTest;
 TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     StartSampleLevel("level10", 10, 0);
     for (int g = 0; g < kBossGaugeCount; ++g) {
-        ASSERT_NE(BossGaugeBars[static_cast<size_t>(g)].sprite, nullptr) << g;
-        EXPECT_EQ(BossGaugeBars[static_cast<size_t>(g)].sprite,
-                  GaugeSprites[static_cast<size_t>(g)])
-            << g;
+        ASSERT_NE(BossGaugeBars[g].sprite, nullptr) << g;
+        EXPECT_EQ(BossGaugeBars[g].sprite, GaugeSprites[g]) << g;
     }
     // The bars stand around the world point (2065, 244) of the main layer: scrolled there,
     // all five show.
-    LevelLayer& main = LevelLayers[static_cast<size_t>(MainLayer)];
+    LevelLayer& main = LevelLayers[MainLayer];
     main.scrollX = static_cast<float>((2065 - CameraX) * 10);
     main.scrollY = static_cast<float>((244 - CameraY) * 10);
     BossPhase10 = 4;
@@ -39,7 +37,7 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
         ASSERT_EQ(LockRenderTarget(), 0);
         DrawBossCounters();
         for (int g = 0; g < kBossGaugeCount; ++g) {
-            const GaugeBar& bar = BossGaugeBars[static_cast<size_t>(g)];
+            const GaugeBar& bar = BossGaugeBars[g];
             const Sprite& sprite = *bar.sprite;
             ASSERT_TRUE(sprite.visible) << "bar " << g;
             ASSERT_EQ(sprite.clipWidth, bar.width + 2) << "bar " << g;

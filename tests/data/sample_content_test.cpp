@@ -220,10 +220,10 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
         EXPECT_EQ(ElementCount, LevelObjectCount);
         int hens = 0;
         for (int i = 0; i < LevelObjectCount; ++i) {
-            const Element& el = Elements[static_cast<size_t>(i)];
-            EXPECT_STREQ(el.name, LevelObjects[static_cast<size_t>(i)].name) << i;
+            const Element& el = Elements[i];
+            EXPECT_STREQ(el.name, LevelObjects[i].name) << i;
             EXPECT_GE(el.spriteIndex, 0) << el.name;
-            hens += std::string(LevelObjects[static_cast<size_t>(i)].actorName) == "KC_PHEN30";
+            hens += std::string(LevelObjects[i].actorName) == "KC_PHEN30";
         }
         EXPECT_GE(hens, 2);
         EXPECT_EQ(Elements[0].actionState, 19);  // SIGHT
@@ -232,7 +232,7 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
             // The menu commands that start a game look the mascot up by this name.
             const int frank = FindElementByName("FRANK");
             ASSERT_GE(frank, 0);
-            EXPECT_EQ(Elements[static_cast<size_t>(frank)].actionState, 11);  // BY_SHOOT_ONE
+            EXPECT_EQ(Elements[frank].actionState, 11);  // BY_SHOOT_ONE
         }
 
         const fs::path expected = fs::path(QF_EXPECTED_DIR) / (base + ".dump");

@@ -27,7 +27,7 @@ protected:
         ResetPanels();
         SamplePlayTest::TearDown();
     }
-    static float MainScroll() { return LevelLayers[static_cast<size_t>(MainLayer)].scrollX; }
+    static float MainScroll() { return LevelLayers[MainLayer].scrollX; }
 
     // Idle steps until the phase is reached; the steps taken, or -1.
     int IdleUntilPhase(int phase, int limit) {
@@ -46,7 +46,7 @@ protected:
                     static_cast<double>(entry) / kStepsPerSecond);
         EXPECT_EQ(WorldFrozen.load(), 1);
         for (int i = 0; i < ElementCount; ++i) {
-            const Element& e = Elements[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
             if (e.actionState >= kActionFly && e.actionState <= kActionEscapeBack) {
                 EXPECT_EQ(e.y, -10000.0f) << "element " << i << " still in the field";
             }
@@ -91,7 +91,7 @@ TEST_F(SampleBossTest, TheFieldClearsTheCameraTravelsAndTheBossStageBeginsAtBoth
         for (int s = 0; s < 20 * kStepsPerSecond && objUpInPlay == 0; ++s) {
             Step(Idle());
             for (int i = 0; i < ElementCount; ++i) {
-                const Element& e = Elements[static_cast<size_t>(i)];
+                const Element& e = Elements[i];
                 int x = 0, y = 0;
                 objUpInPlay += e.objUp && e.actionState == kActionFly && OnScreen(i, x, y);
             }
@@ -108,24 +108,22 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     StartSampleLevel("level10", 10, 0);
     PlayIntoTheBossStage(640);
     for (int k = 0; k < kBossPoleCount; ++k) {
-        const int pole = GaugeElements[static_cast<size_t>(k)];
+        const int pole = GaugeElements[k];
         ASSERT_GE(pole, 0);
-        EXPECT_TRUE(ShootAt(
-            pole, 600, [&] { return Elements[static_cast<size_t>(pole)].sequenceNumber == 1; }))
+        EXPECT_TRUE(ShootAt(pole, 600, [&] { return Elements[pole].sequenceNumber == 1; }))
             << "pole " << k + 1;
     }
     Steps(8, Idle());  // the level script runs every 7 ticks
-    for (int prize : GaugeProgressElements)
-        EXPECT_EQ(Elements[static_cast<size_t>(prize)].pointsToAward, 0);
+    for (int prize : GaugeProgressElements) EXPECT_EQ(Elements[prize].pointsToAward, 0);
     const int field = FindElementByName(kJajoFieldName);
     ASSERT_GE(field, 0);
-    EXPECT_EQ(Elements[static_cast<size_t>(field)].sequenceNumber, 4);
-    EXPECT_EQ(Elements[static_cast<size_t>(JajoElement)].destroyable, 1);
+    EXPECT_EQ(Elements[field].sequenceNumber, 4);
+    EXPECT_EQ(Elements[JajoElement].destroyable, 1);
 
     // The mother hen: shot until she is beaten and the statistics open.
     const bool beaten =
         ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return ActivePanel == kPanelStatistics; });
-    const Element& mama = Elements[static_cast<size_t>(MamaElement)];
+    const Element& mama = Elements[MamaElement];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
                         << " state " << mama.actionState << " app " << AppState << " power "
                         << FrankPower << " tick " << GameTick << " frozen "

@@ -47,7 +47,7 @@ protected:
     // Follows a falling hen without shooting until it has come back (or the limit passes).
     FallRecord Follow(int hen, int limit) {
         FallRecord r;
-        const Element& e = Elements[static_cast<size_t>(hen)];
+        const Element& e = Elements[hen];
         r.element = hen;
         r.state = e.actionState;
         r.recipe = e.fallDownRecipeIndex;
@@ -84,7 +84,7 @@ protected:
     static int LastReentryX(int hen) {
         int x = 0;
         for (int k = 0; k < ApplyQueue.count; ++k) {
-            const GameEvent& ev = ApplyQueue.events[static_cast<size_t>(k)];
+            const GameEvent& ev = ApplyQueue.events[k];
             if (ev.type == NEW_POSITION && ev.slot % kEventVariantOffset == hen) x = ev.code;
         }
         return x;
@@ -110,8 +110,8 @@ protected:
     }
 
     static bool AtAnEdge(int hen, int x) {
-        const Element& e = Elements[static_cast<size_t>(hen)];
-        const int margin = 2 * ActorDefs[static_cast<size_t>(e.actorIndex)].CenterX;
+        const Element& e = Elements[hen];
+        const int margin = 2 * ActorDefs[e.actorIndex].CenterX;
         return x == LayerMinX(margin, e.depth) || x == LayerMaxX(margin, e.depth);
     }
 };
@@ -125,8 +125,7 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
         ASSERT_FALSE(falls.empty());
         bool fell = false, rose = false;
         for (const FallRecord& r : falls) {
-            const ActorDef& actor =
-                ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(r.element)].actorIndex)];
+            const ActorDef& actor = ActorDefs[Elements[r.element].actorIndex];
             SCOPED_TRACE("hen " + std::to_string(r.element) + " state " + std::to_string(r.state));
             EXPECT_FALSE(r.darkened);
             if (r.state == kActionFallDown) {
@@ -135,8 +134,7 @@ TEST_F(SampleFallTest, ShotHensFallByTheirRecipeOrRiseAsAngelsAndComeBackFromThe
                 EXPECT_EQ(r.recipe, 0);
                 EXPECT_GE(r.framesSeen, std::min(4, static_cast<int>(actor.DedCount[0])));
                 EXPECT_LT(r.highestY, r.startY);
-                EXPECT_GT(r.lowestY, static_cast<float>(LayerMaxY(
-                                         200, Elements[static_cast<size_t>(r.element)].depth)));
+                EXPECT_GT(r.lowestY, static_cast<float>(LayerMaxY(200, Elements[r.element].depth)));
             } else {
                 rose = true;
                 // An angel sinks a little, then rises far above the scene, drawn translucent.

@@ -211,24 +211,24 @@ protected:
 
     // The centre of an element's sprite on the screen, when it is drawn there.
     static bool OnScreen(int element, int& x, int& y) {
-        const Element& e = Elements[static_cast<size_t>(element)];
+        const Element& e = Elements[element];
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return false;
-        const Sprite* s = SpriteTable[static_cast<size_t>(e.spriteIndex)];
+        const Sprite* s = SpriteTable[e.spriteIndex];
         if (!s || !s->visible || s->clipWidth <= 0 || s->clipHeight <= 0) return false;
         x = s->dstX + s->clipWidth / 2;
         y = s->dstY + s->clipHeight / 2;
         return x > 8 && y > 8 && x < ScreenWidth - 8 && y < ScreenHeight - 8;
     }
     static const Sprite* SpriteOfElement(int element) {
-        const Element& e = Elements[static_cast<size_t>(element)];
+        const Element& e = Elements[element];
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-        return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+        return SpriteTable[e.spriteIndex];
     }
 
     // The camera straight to an element, faster than edge scrolling would take it there (the
     // layers keep their scroll). The next step places the sprites for it.
     static void LookAt(int element) {
-        const Element& e = Elements[static_cast<size_t>(element)];
+        const Element& e = Elements[element];
         CameraX = static_cast<int>(e.x);
         CameraY = static_cast<int>(e.y);
     }
@@ -237,10 +237,9 @@ protected:
     static std::vector<int> Hens() {
         std::vector<int> out;
         for (int i = 0; i < ElementCount; ++i) {
-            const Element& e = Elements[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
             if (e.actorIndex >= 0 &&
-                std::string(ActorDefs[static_cast<size_t>(e.actorIndex)].Name).rfind("KC_P", 0) ==
-                    0)
+                std::string(ActorDefs[e.actorIndex].Name).rfind("KC_P", 0) == 0)
                 out.push_back(i);
         }
         return out;
@@ -248,7 +247,7 @@ protected:
     // A flying hen on the screen to aim at, or -1.
     static int FlyingHenOnScreen(int& x, int& y) {
         for (int i : Hens()) {
-            const Element& e = Elements[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
             if (e.actionState == kActionFly && !e.removed && OnScreen(i, x, y)) return i;
         }
         return -1;
@@ -258,7 +257,7 @@ protected:
         const std::vector<int> hens = Hens();
         for (size_t k = 0; k < hens.size(); ++k) {
             const int i = hens[(k + static_cast<size_t>(after + 1)) % hens.size()];
-            const Element& e = Elements[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
             if (e.actionState != kActionFly || e.removed || IsCarried(i)) continue;
             if (e.x > LayerMinX(0, e.depth) && e.x < LayerMaxX(0, e.depth)) return i;
         }
@@ -266,7 +265,7 @@ protected:
     }
     static bool IsCarried(int element) {
         for (int i = 0; i < ElementCount; ++i) {
-            const Element& e = Elements[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
             if (e.carriedElementSlot >= 0 && e.carriedElementSlot + 3 * e.carryChoice == element)
                 return true;
         }
@@ -277,7 +276,7 @@ protected:
     // not be brought down within the limit.
     bool ShootDown(int hen, int limit) {
         for (int s = 0; s < limit; ++s) {
-            const Element& e = Elements[static_cast<size_t>(hen)];
+            const Element& e = Elements[hen];
             if (Falling(e.actionState)) return true;
             if (e.removed || e.actionState == kActionNothing || AppState != kStatePlaying)
                 return false;
@@ -296,7 +295,7 @@ protected:
             }
             Step(in);
         }
-        return Falling(Elements[static_cast<size_t>(hen)].actionState);
+        return Falling(Elements[hen].actionState);
     }
     static bool Falling(int state) { return state == kActionFallDown || state == kActionAngel; }
 
@@ -332,16 +331,14 @@ protected:
     // Plays of a sample slot on the null audio device (the slot's buffer was started).
     static int PlaysOfSlot(int slot, const std::vector<sys::AudioCall>& calls) {
         if (slot <= 0 || slot >= kSampleSlotCount) return 0;
-        const int h = SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer;
+        const int h = SampleSlotTable[slot].deviceBuffer;
         int n = 0;
         for (const sys::AudioCall& c : calls)
             n += c.kind == sys::AudioCallKind::Play && c.handle == h && h != 0;
         return n;
     }
 
-    const ElementHistory& History(int element) const {
-        return histories_[static_cast<size_t>(element)];
-    }
+    const ElementHistory& History(int element) const { return histories_[element]; }
     int StatesSeenByAny(int state) const {
         int n = 0;
         for (const ElementHistory& h : histories_) n += h.states.test(static_cast<size_t>(state));
@@ -356,8 +353,8 @@ private:
     // the re-entries the deciding machine queued for the next step.
     void Observe() {
         for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
-            const Element& e = Elements[static_cast<size_t>(i)];
-            ElementHistory& h = histories_[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
+            ElementHistory& h = histories_[i];
             if (e.actionState >= 0 && e.actionState < kActionNameCount)
                 h.states.set(static_cast<size_t>(e.actionState));
             if (e.removed && !h.wasRemoved) h.queuedLeaves += 1;
@@ -370,10 +367,10 @@ private:
             h.lastState = e.actionState;
         }
         for (int k = 0; k < ApplyQueue.count; ++k) {
-            const GameEvent& ev = ApplyQueue.events[static_cast<size_t>(k)];
+            const GameEvent& ev = ApplyQueue.events[k];
             const int element = ev.slot % kEventVariantOffset;
             if (ev.type == NEW_POSITION && element >= 0 && element < kElementCount)
-                histories_[static_cast<size_t>(element)].reentries += 1;
+                histories_[element].reentries += 1;
         }
     }
 };

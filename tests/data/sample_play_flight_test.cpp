@@ -9,7 +9,7 @@ protected:
     int HuntHens(int steps, int every) {
         int shots = 0, target = -1;
         for (int s = 0; s < steps; ++s) {
-            const Element* t = target >= 0 ? &Elements[static_cast<size_t>(target)] : nullptr;
+            const Element* t = target >= 0 ? &Elements[target] : nullptr;
             if (!t || t->actionState != kActionFly || t->removed || s % 300 == 0)
                 target = HenInFlight(target);
             PlayInput in{MouseX, MouseY};
@@ -41,8 +41,8 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
     // holds: most wait to fly in from the edges, those placed in the scene start on an
     // insertion or a turn.
     for (int i : hens)
-        if (!IsCarried(i) && Elements[static_cast<size_t>(i)].carriedElementSlot < 0) {
-            const int state = Elements[static_cast<size_t>(i)].actionState;
+        if (!IsCarried(i) && Elements[i].carriedElementSlot < 0) {
+            const int state = Elements[i].actionState;
             EXPECT_TRUE(state == kActionFly || state == kActionInsertion ||
                         state == kActionTurnBack)
                 << i << " in state " << state;

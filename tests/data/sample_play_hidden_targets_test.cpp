@@ -27,9 +27,8 @@ protected:
         SCOPED_TRACE(name);
         const int e = Named(name);
         ASSERT_GE(e, 0);
-        EXPECT_TRUE(ShootAt(e, 1200, [&] {
-            return HiddenTargetHits[static_cast<size_t>(entry)] >= hits;
-        })) << HiddenTargetHits[static_cast<size_t>(entry)];
+        EXPECT_TRUE(ShootAt(e, 1200, [&] { return HiddenTargetHits[entry] >= hits; }))
+            << HiddenTargetHits[entry];
     }
     // The 30-tick rule evaluates the flags.
     void Evaluate() { Steps(31, Idle()); }
@@ -46,12 +45,11 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     // The formation of three hens: each shot down, the layout pays and completes the extra set.
     std::vector<int> formation;
     for (int i = 0; i < ElementCount; ++i)
-        if (std::string(Elements[static_cast<size_t>(i)].name) == "FORMATION")
-            formation.push_back(i);
+        if (std::string(Elements[i].name) == "FORMATION") formation.push_back(i);
     ASSERT_EQ(formation.size(), 3u);
     for (int round = 0; round < 40 && HiddenTargetHits[0] == 0; ++round) {
         for (int hen : formation)
-            if (!Falling(Elements[static_cast<size_t>(hen)].actionState)) ShootDown(hen, 300);
+            if (!Falling(Elements[hen].actionState)) ShootDown(hen, 300);
         Evaluate();
     }
     EXPECT_EQ(HiddenTargetHits[0], 1) << "the layout bonus";
@@ -80,7 +78,7 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     // A hen of the flying kind (spawned to FLY), as the area kill takes them.
     const auto flyingKind = [this] {
         for (int i : Hens()) {
-            const Element& e = Elements[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
             if (e.spawnKind == kActionFly && e.actionState == kActionFly && !e.removed &&
                 !IsCarried(i))
                 return i;
@@ -93,11 +91,10 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
         hen = flyingKind();
     }
     ASSERT_GE(hen, 0);
-    ASSERT_TRUE(ShootAt(barrel, 600,
-                        [&] { return Elements[static_cast<size_t>(barrel)].pointsToAward == 0; }));
+    ASSERT_TRUE(ShootAt(barrel, 600, [&] { return Elements[barrel].pointsToAward == 0; }));
     const Sprite* s = SpriteOfElement(barrel);
     ASSERT_NE(s, nullptr);
-    Element& flyer = Elements[static_cast<size_t>(hen)];
+    Element& flyer = Elements[hen];
     // It stays by the barrel until the burst's next step takes it.
     for (int step = 0; step < 120 && HiddenTargetHits[6] == 0; ++step) {
         const ScreenPoint by = ScreenToWorld(s->screenX + 10, s->screenY + 10, flyer.depth);

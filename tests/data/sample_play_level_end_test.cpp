@@ -129,7 +129,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     for (int s = 50; s >= 0; --s) {
         char text[16];
         std::snprintf(text, sizeof text, "0:%02d", s);
-        EXPECT_EQ(shown[static_cast<size_t>(50 - s)], text);
+        EXPECT_EQ(shown[50 - s], text);
     }
     EXPECT_EQ(alarmAt, 10);
     EXPECT_EQ(warningFrom, 10);
@@ -155,7 +155,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(TimeUpFollowUp, 0);
     EXPECT_EQ(AlarmPlaying, 0);
-    const int alarm = SampleSlotTable[static_cast<size_t>(AlarmClockSound)].deviceBuffer;
+    const int alarm = SampleSlotTable[AlarmClockSound].deviceBuffer;
     int stops = 0;
     for (const sys::AudioCall& call : sys::AudioNullCalls())
         stops += call.kind == sys::AudioCallKind::Stop && call.handle == alarm;

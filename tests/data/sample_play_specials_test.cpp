@@ -20,15 +20,14 @@ struct DropRecord {
 };
 
 const char* ActorName(int element) {
-    const Element& e = Elements[static_cast<size_t>(element)];
+    const Element& e = Elements[element];
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return "";
-    return ActorDefs[static_cast<size_t>(e.actorIndex)].Name;
+    return ActorDefs[e.actorIndex].Name;
 }
 
 bool ShowsSlot(const Sprite& sprite, int slot) {
-    return slot >= 0 && slot < kFrameTableSize &&
-           FrameTable[static_cast<size_t>(slot)] != nullptr &&
-           sprite.frame == FrameTable[static_cast<size_t>(slot)];
+    return slot >= 0 && slot < kFrameTableSize && FrameTable[slot] != nullptr &&
+           sprite.frame == FrameTable[slot];
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ protected:
         ASSERT_GE(SpecialPoolStart, 0) << "the first SPECIAL update registers the pool";
         ASSERT_LE(SpecialPoolStart + kSpecialPool, ElementCount);
         for (int k = 0; k < kSpecialPool; ++k) {
-            const Element& e = Elements[static_cast<size_t>(SpecialPoolStart + k)];
+            const Element& e = Elements[SpecialPoolStart + k];
             EXPECT_EQ(e.actionState, kActionSpecial) << k;
             EXPECT_EQ(e.pointsToAward, k < 5 ? 50 : 30) << k;
             EXPECT_STREQ(ActorName(SpecialPoolStart + k), k < 5 ? "COIN" : "FEATHER") << k;
@@ -55,7 +54,7 @@ protected:
             Step(PlayInput{MouseX, MouseY});
             for (int k = 0; k < kSpecialPool; ++k) {
                 const int i = SpecialPoolStart + k;
-                const Element& e = Elements[static_cast<size_t>(i)];
+                const Element& e = Elements[i];
                 auto it = drops.find(i);
                 if (e.mode == 0) {
                     if (it != drops.end()) it->second.returned = true;
@@ -66,10 +65,10 @@ protected:
                 if (d.returned) continue;
                 d.lastY = e.y;
                 d.lastSequence = std::max<int>(d.lastSequence, e.sequenceNumber);
-                const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+                const ActorDef& a = ActorDefs[e.actorIndex];
                 const Sprite* sprite = SpriteOfElement(i);
                 if (sprite && e.active && e.sequenceNumber < a.FlyFrameCount &&
-                    ShowsSlot(*sprite, a.FlyFrames[static_cast<size_t>(e.sequenceNumber)]))
+                    ShowsSlot(*sprite, a.FlyFrames[e.sequenceNumber]))
                     d.framesPlaced += 1;
             }
         }
@@ -78,9 +77,8 @@ protected:
 
     static void ExpectFellAndPlayedOnce(const std::map<int, DropRecord>& drops) {
         for (const auto& [i, d] : drops) {
-            SCOPED_TRACE(Elements[static_cast<size_t>(i)].name);
-            const ActorDef& a =
-                ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(i)].actorIndex)];
+            SCOPED_TRACE(Elements[i].name);
+            const ActorDef& a = ActorDefs[Elements[i].actorIndex];
             EXPECT_TRUE(d.returned);
             EXPECT_EQ(d.lastSequence, a.FlyFrameCount - 1);
             EXPECT_GE(d.framesPlaced, a.FlyFrameCount);
@@ -102,9 +100,7 @@ TEST_F(SampleSpecialsTest, AShotHenLosesTwoFeathersThatFallWhilePlayingTheirFram
             Steps(10, PlayInput{MouseX, MouseY});
             continue;
         }
-        if (!ShootDown(hen, 240) ||
-            Elements[static_cast<size_t>(hen)].actionState != kActionFallDown)
-            continue;
+        if (!ShootDown(hen, 240) || Elements[hen].actionState != kActionFallDown) continue;
         const std::map<int, DropRecord> drops = WatchDrops(hen, 200);
         ASSERT_EQ(drops.size(), 2u);
         for (const auto& [i, d] : drops) EXPECT_STREQ(ActorName(i), "FEATHER");
@@ -123,7 +119,7 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     const int hen = FindElementByName("COINHEN");
     ASSERT_GE(hen, 0);
     // In view, heading left, on the insertion that drops the coin.
-    const Element& e = Elements[static_cast<size_t>(hen)];
+    const Element& e = Elements[hen];
     QueueEvent(NEW_POSITION, hen, CameraX, CameraY - 100);
     QueueEvent(ACTION, hen, kActionInsertion, 1);
     Steps(1, Idle());
@@ -136,14 +132,13 @@ TEST_F(SampleSpecialsTest, TheCoinHenLetsItsCoinGoGlidingInAndFliesOnWithoutIt) 
     // Without its coin it flies on the wing poses past its FLY count.
     EXPECT_EQ(e.frameVariant, 1);
     EXPECT_EQ(e.actionState, kActionFly);
-    const ActorDef& a = ActorDefs[static_cast<size_t>(e.actorIndex)];
+    const ActorDef& a = ActorDefs[e.actorIndex];
     const Sprite* sprite = SpriteOfElement(hen);
     ASSERT_NE(sprite, nullptr);
     bool withoutCoin = false, withCoin = false;
     for (int k = 0; k < a.FlyFrameCount; ++k) {
-        withCoin = withCoin || ShowsSlot(*sprite, a.FlyFrames[static_cast<size_t>(k)]);
-        withoutCoin = withoutCoin ||
-                      ShowsSlot(*sprite, a.FlyFrames[static_cast<size_t>(k)] + a.FlyFrameCount);
+        withCoin = withCoin || ShowsSlot(*sprite, a.FlyFrames[k]);
+        withoutCoin = withoutCoin || ShowsSlot(*sprite, a.FlyFrames[k] + a.FlyFrameCount);
     }
     EXPECT_TRUE(withoutCoin);
     EXPECT_FALSE(withCoin);

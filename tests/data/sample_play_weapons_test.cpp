@@ -56,9 +56,7 @@ protected:
     // Steps until the magazine is full (a pending size is adopted at the reload, the gauge
     // weapons fill round by round); answers the magazine size, 0 when it did not fill.
     int WaitForFullMagazine(int limit = 200) {
-        const auto size = [] {
-            return WeaponPanel::magazineSizes[static_cast<size_t>(CurrentWeapon)];
-        };
+        const auto size = [] { return WeaponPanel::magazineSizes[CurrentWeapon]; };
         for (int i = 0;
              i < limit && (WeaponPanel::GetAmmo(0) < size() || WeaponPanel::transferCounter > 0);
              ++i)
@@ -86,7 +84,7 @@ TEST_F(SampleWeaponTest, NumberKeysChooseEachWeaponThatFiresItsBurstsEmptiesItsM
     ASSERT_EQ(SettingsBlock.keyCodes[kKeySlotWeapon1], NumberKey(1));
     for (const WeaponCase& c : kWeapons) {
         SCOPED_TRACE("weapon " + std::to_string(c.weapon));
-        const WeaponSounds& sounds = WeaponSoundTable[static_cast<size_t>(c.weapon)];
+        const WeaponSounds& sounds = WeaponSoundTable[c.weapon];
         SwitchWithKey(c.weapon);
         ASSERT_EQ(CurrentWeapon, c.weapon);
         ASSERT_EQ(WeaponPanel::GetCurrent(), c.weapon);
@@ -137,7 +135,7 @@ TEST_F(SampleWeaponTest, NumberKeysChooseEachWeaponThatFiresItsBurstsEmptiesItsM
 TEST_F(SampleWeaponTest, AHeldSubMachineGunOrMinigunKeepsFiringUntilReleased) {
     for (int weapon : {kWeaponSubMachineGun, kWeaponMinigun}) {
         SCOPED_TRACE("weapon " + std::to_string(weapon));
-        const int shot = WeaponSoundTable[static_cast<size_t>(weapon)].shot;
+        const int shot = WeaponSoundTable[weapon].shot;
         SwitchWithKey(weapon);
         ASSERT_EQ(CurrentWeapon, weapon);
         ASSERT_GT(WaitForFullMagazine(), 0);
@@ -145,13 +143,13 @@ TEST_F(SampleWeaponTest, AHeldSubMachineGunOrMinigunKeepsFiringUntilReleased) {
         const int before = ShotsFired;
         Steps(90, Aim(true));
         // A new trigger as soon as each burst is over (the minigun after its rate).
-        const int burst = WeaponPatternTable[static_cast<size_t>(weapon)].burstLength + 1;
+        const int burst = WeaponPatternTable[weapon].burstLength + 1;
         EXPECT_GE(ShotsFired - before, 90 / (burst + 8));
         EXPECT_GT(WeaponPanel::GetAmmo(0), 0);
         EXPECT_EQ(Plays(shot), 1);
         EXPECT_EQ(LoopSoundPlaying, 1);
         // Released: the loop stops.
-        const int h = SampleSlotTable[static_cast<size_t>(shot)].deviceBuffer;
+        const int h = SampleSlotTable[shot].deviceBuffer;
         Steps(3, Aim(false));
         int stops = 0;
         for (const sys::AudioCall& call : sys::AudioNullCalls())

@@ -49,9 +49,7 @@ protected:
         for (StarField& f : StarFields) f.playing = 0;
         SamplePlayTest::TearDown();
     }
-    static int Camera() {
-        return static_cast<int>(LevelLayers[static_cast<size_t>(MainLayer)].scrollX / 10.0f);
-    }
+    static int Camera() { return static_cast<int>(LevelLayers[MainLayer].scrollX / 10.0f); }
 };
 
 // Start-up loads the five paths and ten sparkles of the sample without an I/O error or a
@@ -120,8 +118,7 @@ TEST_F(SampleStarTrailTest, TheShotBalloonStartsATrailThatStaysOnTheSceneAndDies
     EXPECT_EQ(field.playing, 1);
     EXPECT_EQ(LastTrail.changed, 0);
     for (int g = 0; g < field.groups; ++g)
-        for (int s = 0; s < field.starsPerGroup; ++s)
-            EXPECT_EQ(field.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state, kStarGone);
+        for (int s = 0; s < field.starsPerGroup; ++s) EXPECT_EQ(field.stars[g][s].state, kStarGone);
 }
 
 }  // namespace

@@ -64,12 +64,12 @@ protected:
     // A counted target in flight whose whole sprite lies inside the screen.
     static bool CountedTargetWhollyInView() {
         for (int i = 0; i < ElementCount; ++i) {
-            const Element& e = Elements[static_cast<size_t>(i)];
+            const Element& e = Elements[i];
             if (e.actorIndex < 0 || e.removed || !e.active) continue;
             if (e.actionState != kActionFly && e.actionState != kActionInsertion &&
                 e.actionState != kActionTurnBack && e.actionState != kActionAvoid)
                 continue;
-            if (!IsCountedActorName(ActorDefs[static_cast<size_t>(e.actorIndex)].Name)) continue;
+            if (!IsCountedActorName(ActorDefs[e.actorIndex].Name)) continue;
             const Sprite* s = SpriteOfElement(i);
             if (!s || !s->visible || s->width <= 0 || s->height <= 0) continue;
             if (s->screenX >= 0 && s->screenY >= 0 && s->screenX + s->width <= ScreenWidth &&

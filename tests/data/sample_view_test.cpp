@@ -73,10 +73,10 @@ Gap UndrawnPixels() {
 
 // Steps the camera the one way until it stops (its bounds, or the boss level's field).
 float MainScrollX() {
-    return LevelLayers[static_cast<size_t>(MainLayer)].scrollX;
+    return LevelLayers[MainLayer].scrollX;
 }
 float MainScrollY() {
-    return LevelLayers[static_cast<size_t>(MainLayer)].scrollY;
+    return LevelLayers[MainLayer].scrollY;
 }
 void CameraToBound(void (*step)(), float (*scroll)()) {
     for (int i = 0; i < 5000; ++i) {
@@ -121,11 +121,11 @@ TEST_F(SampleViewTest, EveryLevelDrawsTheWholeViewWhereverTheCameraAndTheDriftTa
                 CameraToBound(c.y, MainScrollY);
                 std::vector<int> drifting;
                 for (int i = 0; i < layers; ++i)
-                    if (Drifts(LevelLayers[static_cast<size_t>(i)])) drifting.push_back(i);
+                    if (Drifts(LevelLayers[i])) drifting.push_back(i);
                 const int samples = drifting.empty() ? 1 : kDriftSamples + 1;
                 for (int s = 0; s < samples; ++s) {
                     for (int i : drifting) {
-                        LevelLayer& l = LevelLayers[static_cast<size_t>(i)];
+                        LevelLayer& l = LevelLayers[i];
                         const int low = -l.imageWidth - 10;
                         l.offsetX = low + (kDriftRightBound - low) * s / kDriftSamples;
                     }

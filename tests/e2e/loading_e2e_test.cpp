@@ -37,7 +37,7 @@ int CountNear(const qftool::RgbaImage& image, Area a, int r, int g, int b, int t
 
 int IndexOf(const std::vector<std::string>& lines, const std::string& prefix, int from = 0) {
     for (int i = from; i < static_cast<int>(lines.size()); ++i)
-        if (lines[static_cast<size_t>(i)].rfind(prefix, 0) == 0) return i;
+        if (lines[i].rfind(prefix, 0) == 0) return i;
     return -1;
 }
 

@@ -58,7 +58,7 @@ protected:
         ADD_FAILURE() << "never ended";
         return sections;
     }
-    static const MenuText& Line(int i) { return C::elements[static_cast<size_t>(i)]; }
+    static const MenuText& Line(int i) { return C::elements[i]; }
 };
 
 std::string Page(int n, const std::string& body) {

@@ -137,7 +137,7 @@ protected:
     }
     // The middle of a control, in game pixels.
     static void ControlCentre(int slot, int control, int* x, int* y) {
-        const DialogHandle d = Dialogs.windows[static_cast<size_t>(slot)];
+        const DialogHandle d = Dialogs.windows[slot];
         int dx = 0, dy = 0;
         sys::DialogPosition(d, &dx, &dy, nullptr, nullptr);
         const DialogLayout* layout = DialogLayoutFor(slot);
@@ -206,7 +206,7 @@ protected:
     }
     static void DialogMiddle(int slot, int* x, int* y) {
         int dx = 0, dy = 0, w = 0, h = 0;
-        sys::DialogPosition(Dialogs.windows[static_cast<size_t>(slot)], &dx, &dy, &w, &h);
+        sys::DialogPosition(Dialogs.windows[slot], &dx, &dy, &w, &h);
         *x = dx + w / 2;
         *y = dy + h / 2;
     }
@@ -243,7 +243,7 @@ TEST_F(ImGuiDialogs, EveryDialogDrawsOverTheViewAndNeverIntoTheWorkSurface) {
         if (!DialogLayoutFor(slot)) continue;
         SCOPED_TRACE(slot);
         // Each dialog on top in turn, shown a few frames.
-        sys::DialogRaise(Dialogs.windows[static_cast<size_t>(slot)]);
+        sys::DialogRaise(Dialogs.windows[slot]);
         Frames(2);
         const Output out = Frame();
         ASSERT_GT(out.w, 0);

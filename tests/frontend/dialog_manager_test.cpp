@@ -225,14 +225,14 @@ TEST_F(DialogModel, ChatDialogsGiveTheirCommandsAndStayOpen) {
     ASSERT_EQ(Dialogs.ShowInternetChat("Lobby"), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        const DialogHandle d = Dialogs.windows[static_cast<size_t>(c.slot)];
+        const DialogHandle d = Dialogs.windows[c.slot];
         if (c.control == 0) {
             sys::DialogSetFocus(d, kChatEdit);
             sys::DialogPressKey(d, sys::DialogKey::Enter);
         } else {
             DialogTestPress(c.slot, c.control);
         }
-        EXPECT_EQ(Dialogs.commands[static_cast<size_t>(c.slot)], c.command);
+        EXPECT_EQ(Dialogs.commands[c.slot], c.command);
         EXPECT_TRUE(DialogExists(d));
     }
     const DialogHandle room = Dialogs.windows[DialogLocalChat];

@@ -50,12 +50,12 @@ TEST_F(GameHudTest, OpenLaysTheRowsOutWithTheirRightEdgesAtBothScreenSizes) {
             EXPECT_EQ(Text(local), "0");
             EXPECT_EQ(local.outlineColour, 0xFFFF);
             for (int p = 1; p < players; ++p) {
-                const MenuText& score = GameHud::scoreTexts[static_cast<size_t>(p)];
-                const MenuText& name = GameHud::nameTexts[static_cast<size_t>(p)];
+                const MenuText& score = GameHud::scoreTexts[p];
+                const MenuText& name = GameHud::nameTexts[p];
                 EXPECT_EQ(score.x + score.width, w - 11);
                 EXPECT_EQ(score.y, -6 + 56 * p + 30);
                 EXPECT_EQ(name.y, -6 + 56 * p + 18);
-                EXPECT_EQ(score.outlineColour, GameHud::playerColours[static_cast<size_t>(p)]);
+                EXPECT_EQ(score.outlineColour, GameHud::playerColours[p]);
                 // The name shows its text picture through its language string.
                 EXPECT_EQ(name.pictureMode, 1u);
                 EXPECT_EQ(name.pictureNumber, 115 + p);
@@ -111,11 +111,11 @@ TEST_F(GameHudTest, AFastGainFlashesTheScoreByParityAndAGainDuringThePulseShowsA
         Open(640, 480, 2);
         Updates(c.steps - 1);  // Open ran one
         GameHud::SetScore(100, 100, c.player);
-        const MenuText& t = GameHud::scoreTexts[static_cast<size_t>(c.player)];
+        const MenuText& t = GameHud::scoreTexts[c.player];
         EXPECT_EQ(t.flags & 0x3800, c.pulses);
         EXPECT_EQ(t.flags & 0x80000000u, 0u);
         EXPECT_NE(t.stopWord & 0x80, 0u);
-        EXPECT_EQ(GameHud::gains[static_cast<size_t>(c.player)], 0);
+        EXPECT_EQ(GameHud::gains[c.player], 0);
     }
     // The pulse runs from font 0 up to 8 and back; a gain meanwhile waits for its end.
     Open(640, 480, 1);

@@ -67,7 +67,7 @@ protected:
         return -1;
     }
     static std::vector<MenuText*> Elements(int row) {
-        HighScoreRow& r = B::rows[static_cast<size_t>(row)];
+        HighScoreRow& r = B::rows[row];
         return {&r.rank, &r.nameText, &r.levelText, &r.scoreText};
     }
 };
@@ -92,8 +92,7 @@ TEST_F(HighScoreBoardTest, SetEntryTakesTheRowModuloTenUpperCasedAndBounded) {
 TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEveryTime) {
     ASSERT_EQ(TextRendererInit(nullptr, "DejaVu Sans", 20, 24, 28, false, 0, 1252), 0);
     for (int i = 0; i < 2 * kHighScoreBoardRows; ++i)
-        TextPictureTable[static_cast<size_t>(kHighScoreLevelPicture + i)].assign(
-            kRuntimeTextPictureBytes, 0x5A);
+        TextPictureTable[kHighScoreLevelPicture + i].assign(kRuntimeTextPictureBytes, 0x5A);
     // The record as rendered alone, and the same length of a picture.
     const auto rendered = [](const char* text) {
         std::vector<uint8_t> out(kRuntimeTextPictureBytes, 0);
@@ -103,7 +102,7 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
         return out;
     };
     const auto picture = [](int slot, size_t n) {
-        const std::vector<uint8_t>& p = TextPictureTable[static_cast<size_t>(slot)];
+        const std::vector<uint8_t>& p = TextPictureTable[slot];
         return std::vector<uint8_t>(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(n));
     };
     B::Open(640, 480, Table(), "TOP TEN");
@@ -114,7 +113,7 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
         const std::vector<uint8_t> n = rendered(name.c_str()), l = rendered(level.c_str());
         EXPECT_EQ(picture(kHighScoreNamePicture + i, n.size()), n);
         EXPECT_EQ(picture(kHighScoreLevelPicture + i, l.size()), l);
-        const HighScoreRow& r = B::rows[static_cast<size_t>(i)];
+        const HighScoreRow& r = B::rows[i];
         EXPECT_EQ(r.nameText.pictureMode, 1u);
         EXPECT_EQ(r.nameText.pictureNumber, kHighScoreNamePicture + i);
         EXPECT_EQ(r.levelText.pictureNumber, kHighScoreLevelPicture + i);
@@ -144,7 +143,7 @@ TEST_F(HighScoreBoardTest, EachEntryAnimationEndsInTheColumnsAtBothSizes) {
             const int y0 = (h - 310) / 2, m = (w - 580) / 2;
             for (int r = 0; r < kHighScoreBoardRows; ++r) {
                 SCOPED_TRACE(r);
-                const HighScoreRow& row = B::rows[static_cast<size_t>(r)];
+                const HighScoreRow& row = B::rows[r];
                 for (MenuText* t : Elements(r)) {
                     EXPECT_EQ(t->y, y0 + 35 * r);
                     EXPECT_EQ(t->flags & kMenuMovingMask, 0u);
@@ -201,7 +200,7 @@ TEST_F(HighScoreBoardTest, EntryAnimationsSlideEachRowInItsTurn) {
         std::map<const MenuText*, int> appeared;
         for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const Want w = want(a, k);
-            HighScoreRow& r = B::rows[static_cast<size_t>(w.row)];
+            HighScoreRow& r = B::rows[w.row];
             for (const MenuText* t : {&r.scoreText, &r.levelText, &r.nameText, &r.rank}) {
                 EXPECT_EQ(t->flags & 0xAA00000, 0xAA00000u);
                 if (t->startDelay > 0) {
@@ -219,10 +218,10 @@ TEST_F(HighScoreBoardTest, EntryAnimationsSlideEachRowInItsTurn) {
         std::set<int> offsets;
         for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const Want w = want(a, k);
-            HighScoreRow& r = B::rows[static_cast<size_t>(w.row)];
+            HighScoreRow& r = B::rows[w.row];
             const MenuText* order[] = {&r.scoreText, &r.levelText, &r.nameText, &r.rank};
             for (int e = 0; e < 4; ++e) {
-                const int d = w.delays[static_cast<size_t>(e)];
+                const int d = w.delays[e];
                 // Delays 0 to 2 all show at once.
                 if (d > 2) offsets.insert(appeared[order[e]] - d);
             }
@@ -270,7 +269,7 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
     int answer = kPanelBusy;
     for (int n = 0; n < 20000 && answer == kPanelBusy; ++n) {
         for (int r = 0; r < kHighScoreBoardRows; ++r) {
-            const MenuText& rank = B::rows[static_cast<size_t>(r)].rank;
+            const MenuText& rank = B::rows[r].rank;
             if ((rank.flags & 0x80000000u) && (marked.empty() || marked.back() != r)) {
                 marked.push_back(r);
                 for (MenuText* t : Elements(r)) {
@@ -289,7 +288,7 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
     EXPECT_EQ(marked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     // Unmarked again: the row's own colours, no shadow.
     for (int r = 0; r < kHighScoreBoardRows; ++r) {
-        const HighScoreRow& row = B::rows[static_cast<size_t>(r)];
+        const HighScoreRow& row = B::rows[r];
         EXPECT_EQ(row.nameText.fillColour, row.fillColour);
         EXPECT_EQ(row.nameText.flags & 0x80000000u, 0u);
     }

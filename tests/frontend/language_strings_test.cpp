@@ -40,7 +40,7 @@ protected:
         qftool::WritePak(Path("language.pak"), entries);
         return OpenPak("language.pak", kPakReadOnlyFlags);
     }
-    static std::string At(int id) { return LanguageStringTable[static_cast<size_t>(id)].data(); }
+    static std::string At(int id) { return LanguageStringTable[id].data(); }
     // The height and width of a rendered text (0, 0 when the renderer is off).
     static std::pair<int, int> Rendered(const char* text, int size) {
         std::vector<uint8_t> out(kTextRendererMaxRecordBytes);

@@ -37,9 +37,7 @@ protected:
         }
         return -1;
     }
-    static std::string Shown(int row) {
-        return S::rows[static_cast<size_t>(row)].valueText.fullText + 2;
-    }
+    static std::string Shown(int row) { return S::rows[row].valueText.fullText + 2; }
 };
 
 TEST_F(LevelStatsScreenTest, ValueTexts) {
@@ -86,7 +84,7 @@ TEST_F(LevelStatsScreenTest, RowsRestInTheirColumnsAndColoursAtBothSizes) {
         const int y0 = (h - 255) / 2;
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
-            const LevelStatsRow& r = S::rows[static_cast<size_t>(i)];
+            const LevelStatsRow& r = S::rows[i];
             EXPECT_EQ(r.label.x, (w - 530) / 2);
             EXPECT_EQ(r.label.y, y0 + 35 * i);
             EXPECT_EQ(r.valueText.x + r.valueText.width, (w + 530) / 2);
@@ -120,7 +118,7 @@ TEST_F(LevelStatsScreenTest, ShowHideAndStepAnswerAndInputWhileMovingIsDropped) 
         // A hide while stepping is not looked at.
         answer = S::Run(n == 3 ? kPanelHideInput : 0);
         for (int i = 0; i < 5; ++i)
-            if (S::rows[static_cast<size_t>(i)].valueText.flags & 0x80000000u) {
+            if (S::rows[i].valueText.flags & 0x80000000u) {
                 EXPECT_GE(i, lastMarked);
                 lastMarked = i;
             }

@@ -99,7 +99,7 @@ TEST_F(LoadingScreenTest, StartLaysTheScreenOutForEitherWidth) {
         EXPECT_TRUE(S().logo.flags & 0x40);
         EXPECT_TRUE(S().caption.flags & 0x10);
         EXPECT_EQ(S().caption.y, 185);
-        for (int i = 0; i < 48; ++i) EXPECT_EQ(S().cells[static_cast<size_t>(i)], 0);
+        for (int i = 0; i < 48; ++i) EXPECT_EQ(S().cells[i], 0);
     }
 }
 
@@ -131,8 +131,7 @@ TEST_F(LoadingScreenTest, OneLapOfRunnerAndHen) {
             EXPECT_EQ(S().henFrame, 5);
         }
         if (S().jump && count % 2 == 0 && S().henFrame > 0) {
-            EXPECT_EQ(S().hen.picture,
-                      Hud(kHenJump + kHenJumpFrames[static_cast<size_t>(S().henFrame - 1)]));
+            EXPECT_EQ(S().hen.picture, Hud(kHenJump + kHenJumpFrames[S().henFrame - 1]));
         }
         if (!S().jump && count % 2 == 0 && !(runnerStep && S().runnerFrame == 12)) {
             EXPECT_EQ(S().hen.picture, Hud(kHenRun + (S().henFrame - 1) % 12));
@@ -181,7 +180,7 @@ TEST_F(LoadingScreenTest, FinishEndsTheLapThenEverythingLeavesThenDoneOnEverySte
 TEST_F(LoadingScreenTest, ProgressHatchesEggsAndTheRowSinksAfterTheEnd) {
     Start();
     LoadingScreen::SetProgress(50);
-    for (int i = 0; i < 33; ++i) EXPECT_EQ(S().cells[static_cast<size_t>(i)], i < 16 ? 1 : 0) << i;
+    for (int i = 0; i < 33; ++i) EXPECT_EQ(S().cells[i], i < 16 ? 1 : 0) << i;
     LoadingScreen::SetProgress(101);  // ignored
     EXPECT_EQ(S().progress, 50);
     EXPECT_EQ(S().cells[20], 0);
@@ -234,7 +233,7 @@ TEST(GaugeBarTest, BuildWritesTheHeaderAndTheRainbow) {
     for (int i = 0; i < kGaugeColourCount; ++i) {
         uint16_t expected = 0;
         HsvToRgb565(static_cast<uint32_t>(2 + 2 * i) << 16 | 0x6464, &expected);
-        EXPECT_EQ(b.bar.colourTable[static_cast<size_t>(i)], expected) << i;
+        EXPECT_EQ(b.bar.colourTable[i], expected) << i;
     }
     EXPECT_EQ(b.bar.colourTable[99], 0);
 }
@@ -267,10 +266,9 @@ TEST(GaugeBarTest, FillColoursUpToTheLevelForEveryBarSize) {
                             b.Inner(0) == b.bar.colourTable[1]);
                 const uint16_t last = b.Inner(coloured - 1);
                 const int wanted = coloured == b.w ? 98 : 98 * percent * (n + 1) / (100 * n);
-                EXPECT_TRUE(
-                    last == b.bar.colourTable[static_cast<size_t>(wanted)] ||
-                    last == b.bar.colourTable[static_cast<size_t>(std::max(0, wanted - 1))] ||
-                    last == b.bar.colourTable[static_cast<size_t>(std::min(98, wanted + 1))])
+                EXPECT_TRUE(last == b.bar.colourTable[wanted] ||
+                            last == b.bar.colourTable[std::max(0, wanted - 1)] ||
+                            last == b.bar.colourTable[std::min(98, wanted + 1)])
                     << last;
             }
         }

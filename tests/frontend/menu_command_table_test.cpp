@@ -593,9 +593,7 @@ TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {
     // The factory records give the factory codes (slot 5 and the unread slot 4 aside).
     for (int slot = 0; slot < kKeySlotCount; ++slot) {
         if (slot == 4 || slot == 5) continue;
-        EXPECT_EQ(SettingsBlock.keyCodes[static_cast<size_t>(slot)],
-                  kDefaultKeyCodes[static_cast<size_t>(slot)])
-            << slot;
+        EXPECT_EQ(SettingsBlock.keyCodes[slot], kDefaultKeyCodes[slot]) << slot;
     }
     EXPECT_EQ(PrimaryFireIsKey, 0);
     EXPECT_EQ(SecondaryFireIsKey, 0);
@@ -609,8 +607,7 @@ TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         for (int i = 0; i < 4; ++i)
-            SettingsBlock.keyRecords[static_cast<size_t>(12 * 4 + i)] =
-                static_cast<uint8_t>(c.record >> (8 * i));
+            SettingsBlock.keyRecords[12 * 4 + i] = static_cast<uint8_t>(c.record >> (8 * i));
         UnpackButtonBindings();
         EXPECT_EQ(SettingsBlock.keyCodes[12], c.code);
         EXPECT_EQ(SecondaryFireIsKey, c.isKey);
@@ -635,7 +632,7 @@ TEST(MenuPagesTest, EachPageRoundTripsThroughTheMenu) {
     s.netAmmunition = 0;
     s.netLevel = 3;
     s.netPlayerLimit = 1;
-    for (int i = 0; i < 4; ++i) s.keyRecords[static_cast<size_t>(6 * 4 + i)] = 0x20 + i;
+    for (int i = 0; i < 4; ++i) s.keyRecords[6 * 4 + i] = 0x20 + i;
     for (int page = 1; page <= 5; ++page) {
         SCOPED_TRACE(page);
         SettingsBlock = s;

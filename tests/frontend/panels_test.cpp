@@ -66,8 +66,7 @@ protected:
         Fresh.clear();
         SettingsBlock = SettingsRecord{};
         for (int n = 80; n < 150; ++n)
-            std::snprintf(LanguageStringTable[static_cast<size_t>(n)].data(), kLanguageStringBytes,
-                          "S%d", n);
+            std::snprintf(LanguageStringTable[n].data(), kLanguageStringBytes, "S%d", n);
         ScreenWidth = 640;
         ScreenHeight = 480;
         AppState = kStatePlaying;

@@ -113,9 +113,9 @@ TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
     int y = bottom;
     for (int w = 2; w <= 6; ++w) {
         y -= kIconH;
-        EXPECT_EQ(WeaponPanel::slots[static_cast<size_t>(w)].icon.y, y) << w;
+        EXPECT_EQ(WeaponPanel::slots[w].icon.y, y) << w;
         // Show's own step and this call's have counted the delay of 5 down.
-        EXPECT_EQ(WeaponPanel::slots[static_cast<size_t>(w)].icon.startDelay, 5 - 2) << w;
+        EXPECT_EQ(WeaponPanel::slots[w].icon.startDelay, 5 - 2) << w;
     }
     EXPECT_EQ(Until(kPanelChooserOpened), kPanelChooserOpened);
     EXPECT_EQ(WeaponPanel::highlight, 2);

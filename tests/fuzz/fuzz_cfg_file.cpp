@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char text[32];
     int ints[8];
     for (int i = 0; i < cfg.lineCount; i += 7) {
-        const CfgLine& line = cfg.lines[static_cast<size_t>(i)];
+        const CfgLine& line = cfg.lines[i];
         cfg.Find(line.section, line.key);
         cfg.GetString(line.section, line.key, text);
         cfg.GetInts(line.section, line.key, ints);

@@ -65,33 +65,30 @@ void BuildActors(Bytes& in) {
         auto actor = qftool::BuildActor(a);
         std::array<int, 4> fly{};
         const int flyCount = in.Below(5);
-        for (int k = 0; k < flyCount; ++k) fly[static_cast<size_t>(k)] = in.Below(kFrameSlots);
-        ActorDefs[static_cast<size_t>(a)].FlyFrameCount = static_cast<int16_t>(flyCount);
+        for (int k = 0; k < flyCount; ++k) fly[k] = in.Below(kFrameSlots);
+        ActorDefs[a].FlyFrameCount = static_cast<int16_t>(flyCount);
         for (int k = 0; k < flyCount; ++k)
-            ActorDefs[static_cast<size_t>(a)].FlyFrames[static_cast<size_t>(k)] =
-                static_cast<int16_t>(fly[static_cast<size_t>(k)] + 1);
+            ActorDefs[a].FlyFrames[k] = static_cast<int16_t>(fly[k] + 1);
         for (int list = 0; list < kActorSoundLists; ++list)
             for (int n = in.Below(3); n > 0; --n)
                 actor.sound(list, in.Below(6) - 1, in.U8(), in.S16());
-        ActorDefs[static_cast<size_t>(a)].Santa = static_cast<int16_t>(in.Below(5) - 1);
-        ActorDefs[static_cast<size_t>(a)].FallDownUp = static_cast<int16_t>(in.S16());
+        ActorDefs[a].Santa = static_cast<int16_t>(in.Below(5) - 1);
+        ActorDefs[a].FallDownUp = static_cast<int16_t>(in.S16());
         const int recipes = in.Below(5);
         for (int r = 0; r < recipes; ++r) {
             const int count = 1 + in.Below(6);
             std::array<int, 6> frames{};
-            for (int k = 0; k < count; ++k)
-                frames[static_cast<size_t>(k)] = 1 + in.Below(kFrameSlots);
+            for (int k = 0; k < count; ++k) frames[k] = 1 + in.Below(kFrameSlots);
             auto recipe =
                 actor.recipe({frames[0], frames[1], frames[2], frames[3], frames[4], frames[5]},
                              in.U8() | (in.U8() & 1) << 8, in.S16());
-            ActorDefs[static_cast<size_t>(a)].InsCount[static_cast<size_t>(r)] =
-                static_cast<int16_t>(count);
+            ActorDefs[a].InsCount[r] = static_cast<int16_t>(count);
             recipe.shootJmp(in.S16(), in.S16()).moveTo(in.S16(), in.S16(), in.S16(), in.S16());
             recipe.drift(in.S16() % 8, in.S16() % 8, in.S16() % 30, in.S16() % 30);
             if (in.Below(3) == 0) {
-                auto& walk = ActorDefs[static_cast<size_t>(a)].InsWalkTo;
-                walk[0][static_cast<size_t>(r)] = static_cast<int16_t>(in.S16());
-                walk[2][static_cast<size_t>(r)] = static_cast<int16_t>(in.S16() % 30);
+                auto& walk = ActorDefs[a].InsWalkTo;
+                walk[0][r] = static_cast<int16_t>(in.S16());
+                walk[2][r] = static_cast<int16_t>(in.S16() % 30);
             }
             for (int k = 0; k < count; ++k) {
                 recipe.entry(k).points(in.Below(4) == 0 ? in.S16() : 0);
@@ -107,15 +104,14 @@ void BuildActors(Bytes& in) {
 
 void BuildElements(Bytes& in) {
     for (int i = 0; i < kElements; ++i) {
-        Element& e = Elements[static_cast<size_t>(i)];
+        Element& e = Elements[i];
         e = Element{};
         std::snprintf(e.name, sizeof e.name, "E%d", i);
         e.actorIndex = static_cast<int16_t>(in.Below(kActors + 1) - (i == 5 ? 1 : 0));
         if (e.actorIndex >= kActors) e.actorIndex = kActors - 1;
         e.spriteIndex = static_cast<int16_t>(i + 1);
         e.objectIndex = static_cast<int16_t>(i);
-        e.actionState = static_cast<int16_t>(
-            kStates[static_cast<size_t>(in.Below(static_cast<int>(kStates.size())))]);
+        e.actionState = static_cast<int16_t>(kStates[in.Below(static_cast<int>(kStates.size()))]);
         e.active = 1;
         e.destroyable = static_cast<uint8_t>(in.Below(2));
         e.pointsToAward = static_cast<int16_t>(in.S16());
@@ -153,7 +149,7 @@ void BuildElements(Bytes& in) {
         e.depth = static_cast<int16_t>(in.S16() % 120);
         e.fallFactor = static_cast<float>(in.S16()) / 100.0f;
         e.scale = static_cast<float>(in.S16()) / 100.0f;
-        LevelObject& o = LevelObjects[static_cast<size_t>(i)];
+        LevelObject& o = LevelObjects[i];
         o = LevelObject{};
         o.kill = static_cast<int16_t>(in.Below(3));
         o.cartridge = static_cast<int16_t>(in.Below(4) == 0 ? 50 + in.Below(3) : -1);
@@ -175,13 +171,11 @@ void BuildElements(Bytes& in) {
     for (int i = 0; i < kElements; ++i) {
         const int pick = in.Below(28);
         if (pick < static_cast<int>(std::size(kScriptNames)))
-            std::snprintf(Elements[static_cast<size_t>(i)].name, kElementNameSize, "%s",
-                          kScriptNames[pick]);
+            std::snprintf(Elements[i].name, kElementNameSize, "%s", kScriptNames[pick]);
     }
     ChIdxTable.fill(-1);
     ChNrTable.fill(-1);
-    for (int k = 0; k < 8; ++k)
-        ChIdxTable[static_cast<size_t>(k)] = static_cast<int16_t>(in.Below(kElements + 3) - 2);
+    for (int k = 0; k < 8; ++k) ChIdxTable[k] = static_cast<int16_t>(in.Below(kElements + 3) - 2);
     for (int16_t& c : ChNrTable)
         c = static_cast<int16_t>(in.Below(4) == 0 ? in.S16() : in.Below(kElements + 3) - 2);
     ElementCount = kElements;
@@ -199,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!framesMade) {
         for (int f = 1; f <= kFrameSlots; ++f)
             qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 3000), 8, 8);
-        for (int s = 1; s <= kElements; ++s) SpriteTable[static_cast<size_t>(s)] = new Sprite(0);
+        for (int s = 1; s <= kElements; ++s) SpriteTable[s] = new Sprite(0);
         framesMade = true;
     }
     Bytes in(data, size);
@@ -229,10 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BuildActors(in);
     BuildElements(in);
     for (int c = 0; c < kCarrierCount; ++c)
-        CarrierChimney[static_cast<size_t>(c)] = static_cast<int16_t>(in.Below(12) - 2);
+        CarrierChimney[c] = static_cast<int16_t>(in.Below(12) - 2);
     for (int k = 0; k < kChimneyCount; ++k) {
-        ChimneyBusy[static_cast<size_t>(k)] = static_cast<uint8_t>(in.Below(2));
-        GiftDue[static_cast<size_t>(k)] = static_cast<uint8_t>(in.Below(2));
+        ChimneyBusy[k] = static_cast<uint8_t>(in.Below(2));
+        GiftDue[k] = static_cast<uint8_t>(in.Below(2));
     }
     for (int& v : LevelParams.mamaPar) v = in.S16();
     LevelParams.maxChDist = static_cast<int16_t>(in.S16());

@@ -26,9 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadGameCfg();
     for (int w = 1; w < kWeaponRecordCount; ++w) {
         for (int s = 0; s < kWeaponStageCount; ++s) {
-            WeaponSpread[static_cast<size_t>(w)] =
-                WeaponSpreadTable[static_cast<size_t>(w)][static_cast<size_t>(s)];
-            WeaponHalfSpread[static_cast<size_t>(w)] = WeaponSpread[static_cast<size_t>(w)] / 2;
+            WeaponSpread[w] = WeaponSpreadTable[w][s];
+            WeaponHalfSpread[w] = WeaponSpread[w] / 2;
             int x = 0, y = 0;
             SpreadOffset(w, &x, &y);
             MinigunShotFrequency();

@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ViewOffsetY = 272;
     SetNetSendOverride(CheckSend);
     for (int i = 0; i < kClientSlotCount; ++i) {
-        NetPlayer& p = Clients[static_cast<size_t>(i)];
+        NetPlayer& p = Clients[i];
         p.gameSlot = i;
         p.active = 1;
         p.left = 0;
-        RemotePlayers[static_cast<size_t>(i)] = &Clients[static_cast<size_t>(i)];
+        RemotePlayers[i] = &Clients[i];
     }
     RunAs(true, data, size);
     RunAs(false, data, size);

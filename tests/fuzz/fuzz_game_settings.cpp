@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetPlayer players[kClientSlotCount];
     for (int i = 0; i < kClientSlotCount; ++i) {
         players[i].active = 1;
-        RemotePlayers[static_cast<size_t>(i)] = &players[i];
-        PlayerSlotActive[static_cast<size_t>(i)] = 1;
+        RemotePlayers[i] = &players[i];
+        PlayerSlotActive[i] = 1;
     }
     ResetSettingsHandshakeState();
     SendGameSettings();

@@ -33,7 +33,7 @@ inline void BuildElementTable() {
     a.DedRecipeCount = 2;
     ActorDefs[1] = ActorDef{};  // no FLY frames at all
     for (int i = 0; i < kTableElements; ++i) {
-        Element& e = Elements[static_cast<size_t>(i)];
+        Element& e = Elements[i];
         e = Element{};
         e.actorIndex = static_cast<int16_t>(i == 4 ? 1 : 0);
         e.actionState = kActionFly;

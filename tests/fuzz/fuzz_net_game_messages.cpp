@@ -42,11 +42,11 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     GameSession.host = host ? 1 : 0;
     PlayerSlotActive = {1, 1, 0};
     for (int i = 0; i < kClientSlotCount; ++i) {
-        NetPlayer& p = Clients[static_cast<size_t>(i)];
-        p.gameSlot = PlayerSlotActive[static_cast<size_t>(i)] ? i : -1;
+        NetPlayer& p = Clients[i];
+        p.gameSlot = PlayerSlotActive[i] ? i : -1;
         p.active = 1;
         p.left = 0;
-        RemotePlayers[static_cast<size_t>(i)] = &p;
+        RemotePlayers[i] = &p;
     }
     NetPlayer* from = host ? &Clients[1] : &Server;
     const int n = static_cast<int>(size);

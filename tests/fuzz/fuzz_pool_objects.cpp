@@ -43,21 +43,19 @@ std::array<std::array<std::array<int16_t, kMaxRecipe>, 2>, kFuzzActors> Recipes;
 
 void BuildActors(Bytes& in) {
     for (int a = 0; a < kFuzzActors; ++a) {
-        ActorDef& def = ActorDefs[static_cast<size_t>(a)];
+        ActorDef& def = ActorDefs[a];
         def = ActorDef{};
         def.FlyFrameCount = static_cast<int16_t>(in.Byte() % (kFlyFrameCount + 1));
         for (int k = 0; k < def.FlyFrameCount; ++k)
-            def.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(in.Byte() % 300 - 20);
+            def.FlyFrames[k] = static_cast<int16_t>(in.Byte() % 300 - 20);
         def.InsRecipeCount = static_cast<int16_t>(in.Byte() % 4);
         for (int r = 0; r < 2; ++r) {
-            auto& frames = Recipes[static_cast<size_t>(a)][static_cast<size_t>(r)];
+            auto& frames = Recipes[a][r];
             const int count = in.Byte() % (kMaxRecipe + 1);
-            for (int k = 0; k < count; ++k)
-                frames[static_cast<size_t>(k)] = static_cast<int16_t>(in.Byte() % 300 - 20);
-            def.InsFrames[static_cast<size_t>(r)] =
-                count > 0 || in.Byte() % 2 ? frames.data() : nullptr;
-            def.InsCount[static_cast<size_t>(r)] = static_cast<int16_t>(count);
-            def.InsKind[static_cast<size_t>(r)] = in.Short();
+            for (int k = 0; k < count; ++k) frames[k] = static_cast<int16_t>(in.Byte() % 300 - 20);
+            def.InsFrames[r] = count > 0 || in.Byte() % 2 ? frames.data() : nullptr;
+            def.InsCount[r] = static_cast<int16_t>(count);
+            def.InsKind[r] = in.Short();
         }
     }
 }
@@ -65,9 +63,9 @@ void BuildActors(Bytes& in) {
 void BuildElements(Bytes& in) {
     static std::array<Sprite*, kFuzzElements> sprites{};
     for (int i = 0; i < kFuzzElements; ++i) {
-        if (!sprites[static_cast<size_t>(i)]) sprites[static_cast<size_t>(i)] = new Sprite(0);
-        SpriteTable[static_cast<size_t>(i)] = sprites[static_cast<size_t>(i)];
-        Element& e = Elements[static_cast<size_t>(i)];
+        if (!sprites[i]) sprites[i] = new Sprite(0);
+        SpriteTable[i] = sprites[i];
+        Element& e = Elements[i];
         e = Element{};
         const int kind = in.Byte();
         e.actorIndex = static_cast<int16_t>(kind % 8 == 7 ? -1 : kind % kFuzzActors);

@@ -32,7 +32,7 @@ void Check(int result) {
     for (int w = 0; w <= 6; ++w) {
         const int clips = WeaponPanel::GetClips(w);
         if (clips < 0 || clips > kMaxSpareClips) __builtin_trap();
-        const int ring = WeaponPanel::ammo[static_cast<size_t>(w)].ringStart;
+        const int ring = WeaponPanel::ammo[w].ringStart;
         if (ring < 0 || ring >= kPanelBulletImages) __builtin_trap();
     }
 }

@@ -178,7 +178,7 @@ TEST_F(BackgroundTest, LevelStartFadeShowsThePictureThenCrossFadesIntoTheLevel) 
     }
     EXPECT_EQ(LevelStartFadeTicks.load(), 0);
     // Five frames of the picture, then 33 fade steps towards the captured level.
-    for (int f = 0; f < 5; ++f) EXPECT_EQ(seen[static_cast<size_t>(f)], 1) << f;
+    for (int f = 0; f < 5; ++f) EXPECT_EQ(seen[f], 1) << f;
     for (size_t f = 5; f < 37; ++f)
         EXPECT_NE(seen[f], seen[f - 1]) << f;  // black to white: 32 steps
     EXPECT_EQ(seen[36], 0xFFFF);

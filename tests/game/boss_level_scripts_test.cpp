@@ -36,7 +36,7 @@ protected:
 TEST_F(BossLevelScriptTest, ABonusLevelChickenGoesBackIntoItsChimney) {
     LevelNumber = 21;
     for (int k = 0; k < 4; ++k) {
-        ChNrTable[static_cast<size_t>(k)] = static_cast<int16_t>(k);
+        ChNrTable[k] = static_cast<int16_t>(k);
         El(k).flagBits = k == 0 ? kFlagPlaysByItself : 0;
         El(k).x = 50000.0f;
         El(k).sequenceNumber = 1;
@@ -90,7 +90,7 @@ TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
     EXPECT_EQ(El(0).sequenceNumber, 1);
 
     // Poles 1..5 at elements 1..5 (two of them up), prizes at 6, 7 and the rest missing.
-    for (int k = 0; k < 5; ++k) GaugeElements[static_cast<size_t>(k)] = static_cast<int16_t>(k + 1);
+    for (int k = 0; k < 5; ++k) GaugeElements[k] = static_cast<int16_t>(k + 1);
     GaugeProgressElements = {6, 7, -1, -1, -1};
     El(1).sequenceNumber = El(2).sequenceNumber = 1;  // PALW1E and PALW2E release PALW2PR
     GameTick = 714;
@@ -131,10 +131,10 @@ TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
         SetUp();
         LevelNumber = 10;
         GameTick = 7;
-        for (int k = 0; k < 5; ++k) GaugeElements[static_cast<size_t>(k)] = k;
+        for (int k = 0; k < 5; ++k) GaugeElements[k] = k;
         // The prize under test is element 5; every other prize stands at element 6.
         GaugeProgressElements.fill(6);
-        GaugeProgressElements[static_cast<size_t>(c.prize)] = 5;
+        GaugeProgressElements[c.prize] = 5;
         El(c.a).sequenceNumber = El(c.b).sequenceNumber = 1;
         RunLevelScripts();
         EXPECT_EQ(El(5).pointsToAward, 0);

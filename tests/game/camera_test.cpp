@@ -503,8 +503,8 @@ TEST_F(CameraTest, AnEarthquakeShakesSixtyOneStepsWithDoubleStepsInItsMiddle) {
         {49, 1, 0},  {58, 0, -1}, {60, 0, 0},  {61, 0, 0}, {64, 0, 0},
     };
     for (const Expect& e : expected) {
-        EXPECT_EQ(moves[static_cast<size_t>(e.k)].first, e.dx) << e.k;
-        EXPECT_EQ(moves[static_cast<size_t>(e.k)].second, e.dy) << e.k;
+        EXPECT_EQ(moves[e.k].first, e.dx) << e.k;
+        EXPECT_EQ(moves[e.k].second, e.dy) << e.k;
     }
 }
 
@@ -606,7 +606,7 @@ protected:
         CameraTest::TearDown();
     }
     int savedDisplayWidth_ = 0;
-    static int Handle(int slot) { return SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer; }
+    static int Handle(int slot) { return SampleSlotTable[slot].deviceBuffer; }
     static std::vector<sys::AudioCall> Calls(sys::AudioCallKind kind, int handle) {
         std::vector<sys::AudioCall> out;
         for (const sys::AudioCall& c : sys::AudioNullCalls())
@@ -663,7 +663,7 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     const std::vector<sys::AudioCall> set = Calls(sys::AudioCallKind::SetVolume, Handle(slot));
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].a, SoundVolumeToBuffer(volume));
-    EXPECT_EQ(SampleSlotTable[static_cast<size_t>(slot)].pan, pan == 0 ? 1 : pan);
+    EXPECT_EQ(SampleSlotTable[slot].pan, pan == 0 ? 1 : pan);
 
     // A sound far off the screen plays, silent.
     sys::AudioNullClearCalls();
@@ -698,7 +698,7 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
     ASSERT_EQ(SamplePlay(kFarSlot, 127, 128, 0), 0);
     // A stream on channel 2 and music on channel 5.
     for (int channel : {2, 5}) {
-        SoundStream& s = SoundStreamTable[static_cast<size_t>(channel)];
+        SoundStream& s = SoundStreamTable[channel];
         s.deviceBuffer = sys::AudioCreateBuffer(8820, 2, 44100, sys::AudioCapVolume);
         ASSERT_GT(s.deviceBuffer, 0);
         s.flags = SoundPlaying;

@@ -41,7 +41,7 @@ protected:
     }
     static void Reset() {
         for (int i = 0; i < 20; ++i) {
-            Element& e = Elements[static_cast<size_t>(i)];
+            Element& e = Elements[i];
             e = Element{};
             e.actorIndex = kActor;
         }
@@ -72,7 +72,7 @@ protected:
         SettingsBlock = SettingsRecord{};
         GameSrand(1);
     }
-    static Element& El(int e) { return Elements[static_cast<size_t>(e)]; }
+    static Element& El(int e) { return Elements[e]; }
     static Element& Face() { return El(kFace); }
     static int Meter() { return El(kMeter).recipeFrame; }
     // Combo 0 of elements 10, 11, 12, all down, paying 500 with the combo sound.
@@ -355,8 +355,8 @@ TEST_F(ComboTest, InANetworkGameOnlyTheFinishersMachinePays) {
         NetIsHost = c.host;
         LocalPlayerSlot = c.local;
         for (int k = 0; k < 3; ++k) {
-            El(10 + k).hitTick = c.ticks[static_cast<size_t>(k)];
-            El(10 + k).hitValue = static_cast<int16_t>(c.slots[static_cast<size_t>(k)]);
+            El(10 + k).hitTick = c.ticks[k];
+            El(10 + k).hitValue = static_cast<int16_t>(c.slots[k]);
         }
         CheckComboGroups();
         EXPECT_EQ(combo.awardPending, c.pending ? 1 : 0) << c.what;

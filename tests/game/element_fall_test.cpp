@@ -36,10 +36,10 @@ protected:
         ActorDef& a = ActorDefs[0];
         a.DedRecipeCount = 2;
         for (int r = 0; r < 2; ++r) {
-            a.DedFrames[static_cast<size_t>(r)] = frames.data();
-            a.DedCount[static_cast<size_t>(r)] = kFrames;
-            a.DedFlags[static_cast<size_t>(r)] = kDedNormal;
-            a.DedTempo[static_cast<size_t>(r)] = 100;
+            a.DedFrames[r] = frames.data();
+            a.DedCount[r] = kFrames;
+            a.DedFlags[r] = kDedNormal;
+            a.DedTempo[r] = 100;
         }
         a.DedOp[0] = ops.data();
         a.DedArg1[0] = arg1.data();
@@ -460,9 +460,9 @@ TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
         LevelParams.gravity = c.gravity;
         LevelParams.fall = c.fall;
         for (int k = 0; k < kFrames; ++k) {
-            ops[static_cast<size_t>(k)] = static_cast<int16_t>(c.op);
-            arg1[static_cast<size_t>(k)] = static_cast<int16_t>(c.a);
-            arg2[static_cast<size_t>(k)] = static_cast<int16_t>(c.b);
+            ops[k] = static_cast<int16_t>(c.op);
+            arg1[k] = static_cast<int16_t>(c.a);
+            arg2[k] = static_cast<int16_t>(c.b);
         }
         El(18).depth = static_cast<int16_t>(c.depth);
         El(18).horizontalSpeed = -32768;

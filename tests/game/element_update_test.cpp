@@ -103,8 +103,8 @@ protected:
         LocalQueue.count = 0;
         SceneTest::TearDown();
     }
-    static Element& El(int e) { return Elements[static_cast<size_t>(e)]; }
-    static Sprite& Spr(int e) { return *SpriteTable[static_cast<size_t>(e)]; }
+    static Element& El(int e) { return Elements[e]; }
+    static Sprite& Spr(int e) { return *SpriteTable[e]; }
 };
 
 TEST_F(ElementUpdateTest, RemovedElementsAreInvisibleAndStill) {
@@ -151,7 +151,7 @@ TEST_F(ElementUpdateTest, StatesOutsideTheTableDoNothing) {
 
 TEST_F(ElementUpdateTest, FrameChoiceWithDepthModeAndVariant) {
     const int e = AddElement(47, kActionFly, 0xF800, 0, 0);
-    ActorDef& a = ActorDefs[static_cast<size_t>(El(e).actorIndex)];
+    ActorDef& a = ActorDefs[El(e).actorIndex];
     a.FlyFrameCount = 3;
     a.FlyFrames[0] = 100;
     a.FlyFrames[1] = 101;
@@ -260,7 +260,7 @@ TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
 
 TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
     const int e = AddElement(50, kActionFly, 0xF800, 100, 100);
-    ActorDef& a = ActorDefs[static_cast<size_t>(El(e).actorIndex)];
+    ActorDef& a = ActorDefs[El(e).actorIndex];
     a.SmokeX = 12;
     a.SmokeY = 5;
     El(e).scale = 0.5f;
@@ -276,7 +276,7 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
     } expected[] = {
         {112, 105, 50, 50}, {88, 105, -50, 50}, {88, 105, -50, 100}, {88, 105, -50, 50}};
     for (int i = 0; i < 4; ++i) {
-        const SmokePuff& p = SmokePuffs[static_cast<size_t>(i)];
+        const SmokePuff& p = SmokePuffs[i];
         EXPECT_EQ(p.x, expected[i].x) << i;
         EXPECT_EQ(p.y, expected[i].y) << i;
         EXPECT_EQ(p.depth, 50);
@@ -292,7 +292,7 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
 TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
     const int e = AddElement(50, kActionFly, 0xF800, -100, 100);
     El(e).horizontalSpeed = -2;
-    SpriteTable[static_cast<size_t>(e)]->parallax = 1;
+    SpriteTable[e]->parallax = 1;
     ScrollWidth = 640;
     El(e).x = -5000.0f;
     PlaceElement(e, kFirstFrameSlot + e, false);
@@ -306,7 +306,7 @@ TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {
     LeavingTest(e);
     EXPECT_EQ(El(e).actionState, kActionFly);
     El(e).horizontalSpeed = -2;
-    ActorDefs[static_cast<size_t>(El(e).actorIndex)].FlyLevel = 100;
+    ActorDefs[El(e).actorIndex].FlyLevel = 100;
     RespawnQueueLength = 0;
     LeavingTest(e);
     EXPECT_EQ(El(e).removed, 1);  // waits in the respawn queue
@@ -320,7 +320,7 @@ TEST_F(ElementUpdateTest, DirectWritesReachHigherIndicesInTheSameStep) {
     seen.clear();
     for (int i = 0; i < 3; ++i) AddElement(50, kActionFly, 0xF800, 10 * i, 0);
     ElementStateHandlers[kActionFly] = [](int e) {
-        seen.push_back(e * 10 + Elements[static_cast<size_t>(e)].mode);
+        seen.push_back(e * 10 + Elements[e].mode);
         if (e == 1) {
             Elements[0].mode = 1;
             Elements[2].mode = 1;

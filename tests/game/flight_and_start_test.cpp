@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ResetNetFixture();
         ResetLogicStepState();
-        for (int i = 0; i < 4; ++i) Elements[static_cast<size_t>(i)] = Element{};
+        for (int i = 0; i < 4; ++i) Elements[i] = Element{};
         ElementCount = 4;
         ActorDefs[0] = ActorDef{};
         ActorDef& a = ActorDefs[0];
@@ -43,8 +43,8 @@ protected:
         a.TbkRecipeCount = 1;
         a.Burnable = 1;
         for (int i = 0; i < 3; ++i) {
-            Elements[static_cast<size_t>(i)].actorIndex = 0;
-            Elements[static_cast<size_t>(i)].actionState = kActionFly;
+            Elements[i].actorIndex = 0;
+            Elements[i].actionState = kActionFly;
         }
         GameSrand(1);
     }
@@ -52,7 +52,7 @@ protected:
         TearDownNetFixture();
         ResetLogicStepState();
         ElementCount = 0;
-        for (int i = 0; i < 4; ++i) Elements[static_cast<size_t>(i)] = Element{};
+        for (int i = 0; i < 4; ++i) Elements[i] = Element{};
     }
 };
 

@@ -41,14 +41,14 @@ protected:
     // The host with the given client slots present.
     void BecomeHost(std::initializer_list<int> slots) {
         SetRole(Role::Host);
-        for (int s : slots) PlayerSlotActive[static_cast<size_t>(s)] = 1;
+        for (int s : slots) PlayerSlotActive[s] = 1;
         NetStartPending = 0;
         LogicCallCount = 1;  // off the clock rhythm
     }
     std::vector<GameEvent> SentTo(int slot) {
         std::vector<GameEvent> all;
         for (const SentMessage& m : SentMessages())
-            if (m.to == &FakeClients()[static_cast<size_t>(slot)])
+            if (m.to == &FakeClients()[slot])
                 for (const GameEvent& e : DecodeAll(m.bytes)) all.push_back(e);
         return all;
     }
@@ -335,8 +335,7 @@ TEST_F(GameEventsTest, BigStepsAreSplitOverMessagesWithOneMark) {
     BecomeHost({0});
     static GameEventBatch batch;
     batch.count = 0;
-    for (int k = 0; k < 700; ++k)
-        batch.events[static_cast<size_t>(batch.count++)] = {ACTION, k, 1, 0};
+    for (int k = 0; k < 700; ++k) batch.events[batch.count++] = {ACTION, k, 1, 0};
     AppendPeerBatch(batch, 0);
     batch.count = 300;
     AppendPeerBatch(batch, 0);  // does not fit behind: the buffer goes out first
@@ -501,8 +500,7 @@ TEST_F(GameEventsTest, MessagesAreNeverSeenInPart) {
         MergeReceivedEvents();
         if (ApplyQueue.count % PerMessage != 0) whole = false;
         for (int k = 0; k < ApplyQueue.count; ++k)
-            if (ApplyQueue.events[static_cast<size_t>(k)].code != (seen + k) % PerMessage)
-                whole = false;
+            if (ApplyQueue.events[k].code != (seen + k) % PerMessage) whole = false;
         seen += ApplyQueue.count;
         ApplyQueue.count = 0;
         SendEvents(false);  // empties the relay queues under their locks

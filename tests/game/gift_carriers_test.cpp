@@ -69,7 +69,7 @@ protected:
         for (int r = 0; r < 4; ++r) a.recipe({1, 2});
         std::snprintf(El(e).name, sizeof El(e).name, "KOMIN%d", n + 1);
         El(e).chIdx = static_cast<int16_t>(n);
-        ChIdxTable[static_cast<size_t>(n)] = static_cast<int16_t>(e);
+        ChIdxTable[n] = static_cast<int16_t>(e);
     }
 };
 

@@ -47,7 +47,7 @@ TEST_F(HiddenTargetTest, EverySourceRaisesItsOwnEntry) {
         LevelNumber = c.level;
         RaiseHiddenTarget(c.source);
         RaiseHiddenTarget(c.source);
-        EXPECT_EQ(HiddenTargetHits[static_cast<size_t>(c.entry)], c.afterTwo);
+        EXPECT_EQ(HiddenTargetHits[c.entry], c.afterTwo);
         EXPECT_EQ(Sum(), c.afterTwo) << "no other entry";
     }
     // Level 6's own sources count only there.
@@ -70,7 +70,7 @@ TEST_F(HiddenTargetTest, TheExtraSubCodesRaiseTheirEntriesAndNoOthers) {
         ResetHiddenTargetState();
         RunExtraCommand(0, c.k, 0, 0);
         if (c.entry >= 0) {
-            EXPECT_EQ(HiddenTargetHits[static_cast<size_t>(c.entry)], 1);
+            EXPECT_EQ(HiddenTargetHits[c.entry], 1);
         }
         EXPECT_EQ(Sum(), c.entry >= 0 ? 1 : 0);
     }

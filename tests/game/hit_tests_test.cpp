@@ -47,9 +47,9 @@ protected:
         qftool::PutSceneFrame(frame, static_cast<uint16_t>(kRed + e), side, side, hole);
         qftool::PutSceneElement(e, e, frame, state, depth, static_cast<float>(x),
                                 static_cast<float>(y), kFirstElementSurface + e, side);
-        Elements[static_cast<size_t>(e)].destroyable = 1;
-        Elements[static_cast<size_t>(e)].gunAllow = -1;
-        DrawList[static_cast<size_t>(DrawListCount++)] = static_cast<int16_t>(e);
+        Elements[e].destroyable = 1;
+        Elements[e].gunAllow = -1;
+        DrawList[DrawListCount++] = static_cast<int16_t>(e);
         return e;
     }
 
@@ -143,15 +143,13 @@ TEST_F(HitTest, SkipFilters) {
         {"state NOTHING", [](Element& e) { e.actionState = 0; }, 1, 0, 100, false},
         {"inactive", [](Element& e) { e.active = 0; }, 1, 0, 100, false},
         {"not destroyable", [](Element& e) { e.destroyable = 0; }, 1, 0, 100, false},
-        {"shot-transparent actor",
-         [](Element& e) { ActorDefs[static_cast<size_t>(e.actorIndex)].ShtTransp = 1; }, 1, 0, 100,
-         false},
+        {"shot-transparent actor", [](Element& e) { ActorDefs[e.actorIndex].ShtTransp = 1; }, 1, 0,
+         100, false},
         {"nearer than the band", [](Element&) {}, 1, 51, 100, false},
         {"farther than the band", [](Element&) {}, 1, 0, 49, false},
         {"band edges inclusive", [](Element&) {}, 1, 50, 50, true},
-        {"invisible sprite",
-         [](Element& e) { SpriteTable[static_cast<size_t>(e.spriteIndex)]->visible = 0; }, 1, 0,
-         100, false},
+        {"invisible sprite", [](Element& e) { SpriteTable[e.spriteIndex]->visible = 0; }, 1, 0, 100,
+         false},
         {"egg of one loop, shotgun",
          [](Element& e) {
              e.actionState = 22;
@@ -177,7 +175,7 @@ TEST_F(HitTest, SkipFilters) {
         DrawListCount = 0;
         ActorDefs[0].ShtTransp = 0;
         const int e = Target(100, 100);
-        c.change(Elements[static_cast<size_t>(e)]);
+        c.change(Elements[e]);
         CurrentWeapon = c.weapon;
         EXPECT_EQ(Shoot(104, 104, c.nearDepth, c.farDepth).element, c.hit ? e : -1) << c.what;
     }
@@ -200,8 +198,8 @@ TEST_F(HitTest, FlamerReachByItsRate) {
         qftool::ClearScene();
         DrawListCount = 0;
         const int e = Target(100, 100, c.depth, 8, false, c.state);
-        Elements[static_cast<size_t>(e)].depthMode = static_cast<uint8_t>(c.depthMode);
-        Elements[static_cast<size_t>(e)].scale = c.scale;
+        Elements[e].depthMode = static_cast<uint8_t>(c.depthMode);
+        Elements[e].scale = c.scale;
         EXPECT_EQ(Shoot(104, 104).element, c.hit ? e : -1)
             << c.state << " " << c.depth << " " << c.scale;
     }
@@ -216,8 +214,8 @@ TEST_F(HitTest, LockedOutSpriteReadsTransparent) {
 
 TEST_F(HitTest, WaterAbsorbsTheShotAndSplashesLater) {
     const int e = Target(100, 100);
-    Elements[static_cast<size_t>(e)].destroyable = 0;  // water needs no destroyable
-    Elements[static_cast<size_t>(e)].water = 1;
+    Elements[e].destroyable = 0;  // water needs no destroyable
+    Elements[e].water = 1;
     GameTick = 1000;
     EXPECT_EQ(Shoot(104, 104).element, -1);
     EXPECT_EQ(SplashPending, 1);
@@ -337,8 +335,7 @@ TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
     };
     for (const auto& c : cases) {
         for (int i = 0; i < kImpactDecalCount; ++i)
-            ImpactDecals[static_cast<size_t>(i)].inUse =
-                i >= kImpactDecalCount - c.freeSlots ? 0 : 1;
+            ImpactDecals[i].inUse = i >= kImpactDecalCount - c.freeSlots ? 0 : 1;
         const int before = DecalsInUse();
         CurrentWeapon = c.weapon;
         L.shootSign = static_cast<uint8_t>(c.shootSign);
@@ -430,7 +427,7 @@ protected:
     static int EventsFor(int slot, int code) {
         int n = 0;
         for (int i = 0; i < LocalQueue.count; ++i) {
-            const GameEvent& ev = LocalQueue.events[static_cast<size_t>(i)];
+            const GameEvent& ev = LocalQueue.events[i];
             n += ev.type == CHANGE_STATE && ev.slot == slot && ev.code == code;
         }
         return n;
@@ -468,8 +465,8 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
         qftool::PutSceneLayer(1, 30, kBlue, 304, 2, 2);  // nearest, opaque all over
         LevelLayers[1].collisionKind = 1;
         const int e = Target(180, 280, 60, 40);  // behind the near layer
-        ActorDefs[static_cast<size_t>(e)].InsRecipeCount = 1;
-        ActorDefs[static_cast<size_t>(e)].InsShootLimit[0] = 1;
+        ActorDefs[e].InsRecipeCount = 1;
+        ActorDefs[e].InsShootLimit[0] = 1;
         Score = 0;
         ArmWeapon(c.weapon, 2);
         WeaponStep(1);
@@ -477,8 +474,8 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
         EXPECT_EQ(EventsFor(e, c.code), c.elementEvents) << c.weapon;
         EXPECT_EQ(Score, 30) << c.weapon;
         EXPECT_EQ(ShotsHit, c.hits) << c.weapon;
-        ActorDefs[static_cast<size_t>(e)].InsRecipeCount = 0;
-        ActorDefs[static_cast<size_t>(e)].InsShootLimit[0] = 0;
+        ActorDefs[e].InsRecipeCount = 0;
+        ActorDefs[e].InsShootLimit[0] = 0;
     }
 }
 

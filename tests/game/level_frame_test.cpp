@@ -67,7 +67,7 @@ protected:
     }
     // Where the layer's picture origin lands on the screen this frame.
     static void LayerOrigin(int layer, int& x, int& y) {
-        const LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+        const LevelLayer& L = LevelLayers[layer];
         x = L.offsetX - static_cast<int>(L.scrollX / 10.0f + 0.5f);
         y = L.offsetY - static_cast<int>(L.scrollY / 10.0f + 0.5f);
     }
@@ -95,7 +95,7 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
     // One play frame. STAY keeps the placement it has, so the test places the sprite as the
     // state's entry would; the element update then runs and the render callback draws.
     AppState = kStatePlaying;
-    const ActorDef& actor = ActorDefs[static_cast<size_t>(Elements[0].actorIndex)];
+    const ActorDef& actor = ActorDefs[Elements[0].actorIndex];
     // At the camera's point: the middle of the view at any depth.
     Elements[0].x = static_cast<float>(CameraX);
     Elements[0].y = static_cast<float>(CameraY);
@@ -108,7 +108,7 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
 
     const Element& hen = Elements[0];
     ASSERT_GE(hen.spriteIndex, 0);
-    const Sprite& sprite = *SpriteTable[static_cast<size_t>(hen.spriteIndex)];
+    const Sprite& sprite = *SpriteTable[hen.spriteIndex];
     ASSERT_TRUE(sprite.visible);
     const int ex0 = sprite.dstX, ey0 = sprite.dstY;
     const int ex1 = ex0 + sprite.clipWidth, ey1 = ey0 + sprite.clipHeight;

@@ -270,9 +270,9 @@ TEST_F(LevelScriptTest, TheCountDownPopupRisesFromANestInViewOrFromItsOwnSprite)
     RunCommand(0, Op::EXTRA, 9);
     EXPECT_EQ(popups::Last().points, 100) << "no nest: from its own sprite";
     for (int i = 0; i < 3; ++i) {
-        ChIdxTable[static_cast<size_t>(i)] = static_cast<int16_t>(i + 1);
-        SpriteTable[static_cast<size_t>(i + 1)]->screenX = i == 1 ? 300 : 2000;
-        SpriteTable[static_cast<size_t>(i + 1)]->screenY = 200;
+        ChIdxTable[i] = static_cast<int16_t>(i + 1);
+        SpriteTable[i + 1]->screenX = i == 1 ? 300 : 2000;
+        SpriteTable[i + 1]->screenY = 200;
     }
     for (int n = 0; n < 5; ++n) {
         RunCommand(0, Op::EXTRA, 9);

@@ -7,7 +7,7 @@
 constexpr int kTestMascotFace = kElementCount - 1;
 
 inline void RestMascotFace() {
-    Element& face = Elements[static_cast<size_t>(kTestMascotFace)];
+    Element& face = Elements[kTestMascotFace];
     face = Element{};
     face.actorIndex = 0;
     if (ElementCount <= kTestMascotFace) ElementCount = kTestMascotFace + 1;
@@ -16,7 +16,7 @@ inline void RestMascotFace() {
 }
 
 inline void ClearMascotFace() {
-    Elements[static_cast<size_t>(kTestMascotFace)] = Element{};
+    Elements[kTestMascotFace] = Element{};
     if (ElementCount > kTestMascotFace) ElementCount = 0;
     MascotFaceElement = -1;
     MascotMood = -1;

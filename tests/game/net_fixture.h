@@ -48,11 +48,11 @@ inline void ResetNetFixture() {
     SentMessages().clear();
     SetNetSendOverride(RecordSend);
     for (int i = 0; i < kClientSlotCount; ++i) {
-        NetPlayer& p = FakeClients()[static_cast<size_t>(i)];
+        NetPlayer& p = FakeClients()[i];
         p.gameSlot = i;
         p.active = 1;
         p.left = 0;
-        RemotePlayers[static_cast<size_t>(i)] = &FakeClients()[static_cast<size_t>(i)];
+        RemotePlayers[i] = &FakeClients()[i];
     }
     SetRole(Role::Single);
 }

@@ -37,13 +37,11 @@ protected:
         for (int f = kBreak; f < kBreak + 3; ++f) AddFrame(f, 0x001F, kSide, kSide);
         ActorDef& a = ActorDefs[kEggActor];
         a = ActorDef{};
-        for (int k = 0; k < 4; ++k)
-            a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(kFly + k);
+        for (int k = 0; k < 4; ++k) a.FlyFrames[k] = static_cast<int16_t>(kFly + k);
         a.FlyFrameCount = 4;
         a.SmokeX = 10000;
         splash_.resize(20);
-        for (int k = 0; k < 20; ++k)
-            splash_[static_cast<size_t>(k)] = static_cast<int16_t>(kSplash + k % 8);
+        for (int k = 0; k < 20; ++k) splash_[k] = static_cast<int16_t>(kSplash + k % 8);
         breakFrames_ = {kBreak, kBreak + 1, kBreak + 2};
         SetRecipe(a, kEggSplashRecipe, splash_);
         SetRecipe(a, kEggBreakRecipe, breakFrames_);
@@ -72,8 +70,8 @@ protected:
         SceneTest::TearDown();
     }
     static void SetRecipe(ActorDef& a, int r, std::vector<int16_t>& frames) {
-        a.InsFrames[static_cast<size_t>(r)] = frames.data();
-        a.InsCount[static_cast<size_t>(r)] = static_cast<int16_t>(frames.size());
+        a.InsFrames[r] = frames.data();
+        a.InsCount[r] = static_cast<int16_t>(frames.size());
     }
 
     // A flying egg in use at screen (x, y) pixels and depth, kind and approach step.
@@ -83,7 +81,7 @@ protected:
         qftool::PutSceneElement(e, kEggActor, kFly, kActionEgg, depth,
                                 10.0f * static_cast<float>(x), 10.0f * static_cast<float>(y),
                                 100 + e, kSide);
-        Element& egg = Elements[static_cast<size_t>(e)];
+        Element& egg = Elements[e];
         egg.frameVariant = static_cast<int16_t>(10 * depth);
         egg.approachStep = static_cast<int16_t>(approach);
         egg.eggKind = static_cast<int16_t>(kind);
@@ -94,14 +92,12 @@ protected:
         egg.active = 0;
         return e;
     }
-    static Element& El(int e) { return Elements[static_cast<size_t>(e)]; }
+    static Element& El(int e) { return Elements[e]; }
     // The FrameTable slot that the element's sprite shows.
     static int Shown(int e) {
-        const Sprite* s = SpriteTable[static_cast<size_t>(e)];
+        const Sprite* s = SpriteTable[e];
         for (int f = 0; f < kFrameTableSize; ++f)
-            if (FrameTable[static_cast<size_t>(f)] &&
-                FrameTable[static_cast<size_t>(f)] == s->frame)
-                return f;
+            if (FrameTable[f] && FrameTable[f] == s->frame) return f;
         return -1;
     }
     // The egg starts its next animation step frozen in time: nothing moves.
@@ -381,8 +377,7 @@ TEST_F(PoolObjectTest, AThrownEggFliesTowardsTheScreenThroughTheElementUpdate) {
 TEST_F(PoolObjectTest, ASpecialPlaysItsFramesOnceWhileDropping) {
     ActorDef& a = ActorDefs[kSpecialActor];
     a = ActorDef{};
-    for (int k = 0; k < 5; ++k)
-        a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(kFly + k);
+    for (int k = 0; k < 5; ++k) a.FlyFrames[k] = static_cast<int16_t>(kFly + k);
     a.FlyFrameCount = 5;
     qftool::PutSceneElement(3, kSpecialActor, kFly, kActionSpecial, 40, 3000.0f, 1000.0f, 103,
                             kSide);

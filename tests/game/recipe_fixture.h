@@ -42,7 +42,7 @@ protected:
             qftool::PutSceneFrame(f, static_cast<uint16_t>(f * 1000), 8, 8);
         for (int i = 0; i < kCount; ++i) {
             qftool::BuildActor(i);
-            LevelObjects[static_cast<size_t>(i)] = LevelObject{};
+            LevelObjects[i] = LevelObject{};
             Element& e = El(i);
             e = Element{};
             std::snprintf(e.name, sizeof e.name, "E%d", i);
@@ -55,7 +55,7 @@ protected:
             e.x = 100.0f + 50.0f * static_cast<float>(i);
             e.y = 200.0f;
             e.depth = 50;
-            SpriteTable[static_cast<size_t>(i)] = new Sprite(0);
+            SpriteTable[i] = new Sprite(0);
         }
         ElementCount = kCount;
         LayerCount = 0;
@@ -85,9 +85,9 @@ protected:
         ResetRecipeObjectState();
     }
 
-    static Element& El(int i) { return Elements[static_cast<size_t>(i)]; }
-    static LevelObject& Obj(int i) { return LevelObjects[static_cast<size_t>(i)]; }
-    static ActorDef& Actor(int i) { return ActorDefs[static_cast<size_t>(i)]; }
+    static Element& El(int i) { return Elements[i]; }
+    static LevelObject& Obj(int i) { return LevelObjects[i]; }
+    static ActorDef& Actor(int i) { return ActorDefs[i]; }
     static qftool::ActorBuilder Build(int i) { return qftool::BuildActor(i); }
 
     // One logic step: the clock moves on and every element updates.

@@ -388,7 +388,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"SEQ_CHOOSE_RND keeps the tenth rejected choice",
          [&] {
              const int t = qftool::ChoiceList({1, 2, 3, 4});
-             for (int r = 1; r < 6; ++r) Actor(0).InsKind[static_cast<size_t>(r)] = kInsThrowsEggs;
+             for (int r = 1; r < 6; ++r) Actor(0).InsKind[r] = kInsThrowsEggs;
              SpriteTable[0]->screenX = -500;  // outside the throw area
              cmd(Op::SEQ_CHOOSE_RND, t);
              GameSrand(7);

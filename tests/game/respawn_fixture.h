@@ -46,7 +46,7 @@ protected:
         ActorDefs[0].FlyLevel = 100;
         ActorDefs[0].Santa = -1;
         for (int i = 0; i < kCount; ++i) {
-            Element& e = Elements[static_cast<size_t>(i)];
+            Element& e = Elements[i];
             e = Element{};
             e.actorIndex = 0;
             e.objectIndex = static_cast<int16_t>(i);
@@ -54,7 +54,7 @@ protected:
             e.horizontalSpeed = 4;
             e.depth = 50;
             e.takeCounter = -1;
-            LevelObjects[static_cast<size_t>(i)] = LevelObject{};
+            LevelObjects[i] = LevelObject{};
         }
         ElementCount = kCount;
         RespawnQueueLength = 0;
@@ -64,7 +64,7 @@ protected:
         GameSrand(1);
     }
     void TearDown() override {
-        for (int i = 0; i < kCount; ++i) Elements[static_cast<size_t>(i)] = Element{};
+        for (int i = 0; i < kCount; ++i) Elements[i] = Element{};
         ElementCount = 0;
         RespawnQueueLength = 0;
         ResetGameEventsState();
@@ -75,8 +75,8 @@ protected:
         LevelParams = LevelParameters{};
     }
 
-    static Element& El(int e) { return Elements[static_cast<size_t>(e)]; }
-    static LevelObject& Obj(int e) { return LevelObjects[static_cast<size_t>(e)]; }
+    static Element& El(int e) { return Elements[e]; }
+    static LevelObject& Obj(int e) { return LevelObjects[e]; }
     static std::vector<GameEvent> Events() {
         return {ApplyQueue.events.begin(), ApplyQueue.events.begin() + ApplyQueue.count};
     }
@@ -89,10 +89,10 @@ protected:
         return out;
     }
     static void SetTake(int list, std::vector<std::pair<int, int>> wantedRemaining) {
-        TakeListCount[static_cast<size_t>(list)] = static_cast<int>(wantedRemaining.size());
+        TakeListCount[list] = static_cast<int>(wantedRemaining.size());
         for (size_t i = 0; i < wantedRemaining.size(); ++i) {
-            TakeLists[static_cast<size_t>(list)][i].wanted = wantedRemaining[i].first;
-            TakeLists[static_cast<size_t>(list)][i].remaining = wantedRemaining[i].second;
+            TakeLists[list][i].wanted = wantedRemaining[i].first;
+            TakeLists[list][i].remaining = wantedRemaining[i].second;
         }
     }
 };

@@ -50,7 +50,7 @@ TEST_F(RespawnTest, GochLetsFiveOfEightReEnterAndKeepsThreeQueued) {
     for (int i = 5; i < 8; ++i) {
         EXPECT_EQ(El(i).removed, 1) << i;
         EXPECT_TRUE(EventsOf(i).empty()) << i;
-        EXPECT_EQ(RespawnQueue[static_cast<size_t>(i - 5)], i);
+        EXPECT_EQ(RespawnQueue[i - 5], i);
     }
 }
 
@@ -262,11 +262,11 @@ TEST_F(RespawnTest, ALayoutOfThreeCellsReEntersInFormationInOneStep) {
     for (int j = 0; j < 3; ++j) {
         const auto m = EventsOf(anchor + 1 + j);
         ASSERT_EQ(m.size(), 2u) << j;
-        EXPECT_EQ(m[0].code, static_cast<int>(static_cast<float>(LayoutRespawnX) +
-                                              sign * l.cellDx[static_cast<size_t>(j)]));
-        EXPECT_EQ(m[0].param, static_cast<int>(100.0f + sign * l.cellDy[static_cast<size_t>(j)]));
+        EXPECT_EQ(m[0].code,
+                  static_cast<int>(static_cast<float>(LayoutRespawnX) + sign * l.cellDx[j]));
+        EXPECT_EQ(m[0].param, static_cast<int>(100.0f + sign * l.cellDy[j]));
         EXPECT_EQ(El(anchor + 1 + j).horizontalSpeed, speed);
-        EXPECT_EQ(l.cellFlags[static_cast<size_t>(j)], 0);
+        EXPECT_EQ(l.cellFlags[j], 0);
     }
     EXPECT_EQ(l.cellFlags[kLayoutCells], 0);
     EXPECT_EQ(l.secondFlag, 0);
@@ -508,12 +508,12 @@ TEST_F(RespawnTest, FreeSlotsForGiftCarriers) {
     const int b = LevelSlotByKind[1];
     ASSERT_GE(b, 0);
     EXPECT_NE(b, kGiftSlotNone);
-    EXPECT_EQ(El(0).x, static_cast<float>(SlotX[static_cast<size_t>(b)]));
+    EXPECT_EQ(El(0).x, static_cast<float>(SlotX[b]));
     EXPECT_EQ(El(0).y, 249.0f);
     EXPECT_EQ(El(0).depth, 38);
     EXPECT_EQ(El(0).sequenceNumber, 15);
     EXPECT_EQ(El(0).flipped, 0);
-    EXPECT_EQ(SlotTaken[static_cast<size_t>(b)], 1);
+    EXPECT_EQ(SlotTaken[b], 1);
     // Every slot taken: the element stays where it is.
     SlotTaken.fill(1);
     GameSlotByKind = {0, 1, 2, 3, 4, 6};

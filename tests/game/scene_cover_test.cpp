@@ -50,9 +50,7 @@ protected:
             LayerCount = i + 1;
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c) {
-                    SurfaceSlot& s = SurfaceTable[static_cast<size_t>(
-                        LevelLayers[static_cast<size_t>(i)]
-                            .tileSlot[static_cast<size_t>(r)][static_cast<size_t>(c)])];
+                    SurfaceSlot& s = SurfaceTable[LevelLayers[i].tileSlot[r][c]];
                     ASSERT_EQ(s.Lock(), 0);
                     for (int y = 0; y < 256; ++y)
                         for (int x = 0; x < 256; ++x)
@@ -82,10 +80,8 @@ protected:
         std::vector<Frame> frames;
         for (int f = 0; f < 4; ++f) {
             for (int i = 0; i < LayerCount; ++i) {
-                LevelLayers[static_cast<size_t>(i)].scrollX =
-                    static_cast<float>((f * 37 - 60) * (i + 1) + 4);
-                LevelLayers[static_cast<size_t>(i)].scrollY =
-                    static_cast<float>((f * 23 - 40) * (i + 1) - 6);
+                LevelLayers[i].scrollX = static_cast<float>((f * 37 - 60) * (i + 1) + 4);
+                LevelLayers[i].scrollY = static_cast<float>((f * 23 - 40) * (i + 1) - 6);
             }
             CameraX = f * 3;
             DrawPlayScene();

@@ -73,13 +73,13 @@ TEST_F(SceneTest, SortZeroKeepsItsLargestKeyAndSortTwoDoesNot) {
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{low, low2, kept, free2}));
     // Both move up above their neighbours.
-    Elements[static_cast<size_t>(kept)].y = 96;
-    Elements[static_cast<size_t>(free2)].y = 96;
+    Elements[kept].y = 96;
+    Elements[free2].y = 96;
     PlaceElement(kept, kFirstFrameSlot + kept, false);
     PlaceElement(free2, kFirstFrameSlot + free2, false);
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{free2, low, low2, kept}));
-    EXPECT_EQ(Elements[static_cast<size_t>(kept)].keptSortKey, 128);
+    EXPECT_EQ(Elements[kept].keptSortKey, 128);
     EXPECT_EQ(ViewPixel(102, 102), kB);  // still drawn over the lower one
     EXPECT_EQ(ViewPixel(202, 102), kD);  // SORT 2 went behind
 }
@@ -89,11 +89,11 @@ TEST_F(SceneTest, EachElementOnceAndInvisibleOnesNotListed) {
     AddLayer(90, kNear, 300, 300, 10, 10);  // same depth: no band between them
     AddElement(90, 1, kA, 10, 10);
     const int hidden = AddElement(60, 1, kB, 20, 20);
-    SpriteTable[static_cast<size_t>(hidden)]->visible = 0;
+    SpriteTable[hidden]->visible = 0;
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{0}));
     EXPECT_EQ(ElementDrawn[0], 1);
-    EXPECT_EQ(ElementDrawn[static_cast<size_t>(hidden)], 1);
+    EXPECT_EQ(ElementDrawn[hidden], 1);
 }
 
 TEST_F(SceneTest, GoneLayerAndTheMenuSceneCloseUpLayerAreSkipped) {
@@ -117,7 +117,7 @@ TEST_F(SceneTest, NoLayersDrawsEveryElementInOneBand) {
     const int far = AddElement(99, 1, kA, 10, 10);
     const int near = AddElement(0, 1, kB, 12, 12);
     const int mid = AddElement(50, 1, kC, 14, 14);
-    Elements[static_cast<size_t>(far)].actionState = 1;
+    Elements[far].actionState = 1;
     Draw();
     EXPECT_EQ(DrawListNow(), (std::vector<int>{far, mid, near}));
     EXPECT_EQ(ViewPixel(13, 13), kB);
@@ -211,11 +211,11 @@ void PlainDecal(const std::vector<uint8_t>& image, uint16_t colour, std::vector<
     };
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
-            if (inside(x + c, y + r)) block[static_cast<size_t>(r * w + c)] = at(x + c, y + r);
+            if (inside(x + c, y + r)) block[r * w + c] = at(x + c, y + r);
     BlendPalettedImage(colour, image.data(), block.data());
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
-            if (inside(x + c, y + r)) at(x + c, y + r) = block[static_cast<size_t>(r * w + c)];
+            if (inside(x + c, y + r)) at(x + c, y + r) = block[r * w + c];
 }
 
 TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
@@ -240,7 +240,7 @@ TEST_F(SceneTest, DecalsClippedAtEverySideMatchThePlainBlend) {
                             {kW, 10},      {10, kH},   {-100000, 5}};
     int k = 0;
     for (const auto& spot : spots) {
-        ImpactDecal& d = ImpactDecals[static_cast<size_t>(k)];
+        ImpactDecal& d = ImpactDecals[k];
         d = ImpactDecal{};
         d.inUse = 1;
         d.kind = kDecalKindHole;

@@ -91,10 +91,10 @@ protected:
         const int e = ElementCount;
         const int frame = kFirstFrameSlot + e;
         AddFrame(frame, colour);
-        ActorDefs[static_cast<size_t>(e)].FlyFrameCount = 0;
+        ActorDefs[e].FlyFrameCount = 0;
         qftool::PutSceneElement(e, e, frame, state, depth, static_cast<float>(x),
                                 static_cast<float>(y), kFirstElementSurface + e);
-        Elements[static_cast<size_t>(e)].sortKey = static_cast<int16_t>(sort);
+        Elements[e].sortKey = static_cast<int16_t>(sort);
         PlaceElement(e, frame, false);
         return e;
     }

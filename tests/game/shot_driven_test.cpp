@@ -15,13 +15,12 @@ protected:
         El(0).actionState = static_cast<int16_t>(state);
         ActorDef& a = Actor(0);
         a.FlyFrameCount = static_cast<int16_t>(flyFrames);
-        for (int k = 0; k < flyFrames; ++k)
-            a.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(1 + k % kFrames);
+        for (int k = 0; k < flyFrames; ++k) a.FlyFrames[k] = static_cast<int16_t>(1 + k % kFrames);
     }
     static int QueuedNothing() {
         int n = 0;
         for (int i = 0; i < ApplyQueue.count; ++i) {
-            const GameEvent& ev = ApplyQueue.events[static_cast<size_t>(i)];
+            const GameEvent& ev = ApplyQueue.events[i];
             n += ev.type == ACTION && ev.code == kActionNothing;
         }
         return n;

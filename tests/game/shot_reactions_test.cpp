@@ -35,13 +35,13 @@ protected:
         ResetWeaponState();
         LocalPlayerSlot = 2;
         for (int i = 0; i < 3; ++i) {
-            Elements[static_cast<size_t>(i)] = Element{};
-            Element& e = Elements[static_cast<size_t>(i)];
+            Elements[i] = Element{};
+            Element& e = Elements[i];
             e.actorIndex = e.objectIndex = static_cast<int16_t>(i);
             e.gunAllow = -1;
             e.active = e.destroyable = 1;
-            ActorDefs[static_cast<size_t>(i)] = ActorDef{};
-            LevelObjects[static_cast<size_t>(i)] = LevelObject{};
+            ActorDefs[i] = ActorDef{};
+            LevelObjects[i] = LevelObject{};
         }
         ElementCount = 3;
         ResetLevelParams();
@@ -61,13 +61,13 @@ protected:
     }
     void TearDown() override { RestoreWeaponState(); }
 
-    static Element& E(int i = 0) { return Elements[static_cast<size_t>(i)]; }
-    static ActorDef& A(int i = 0) { return ActorDefs[static_cast<size_t>(i)]; }
-    static LevelObject& O(int i = 0) { return LevelObjects[static_cast<size_t>(i)]; }
+    static Element& E(int i = 0) { return Elements[i]; }
+    static ActorDef& A(int i = 0) { return ActorDefs[i]; }
+    static LevelObject& O(int i = 0) { return LevelObjects[i]; }
     static std::vector<Ev> Events() {
         std::vector<Ev> out;
         for (int i = 0; i < LocalQueue.count; ++i) {
-            const GameEvent& g = LocalQueue.events[static_cast<size_t>(i)];
+            const GameEvent& g = LocalQueue.events[i];
             out.push_back({g.type, g.slot, g.code, g.param});
         }
         return out;
@@ -420,7 +420,7 @@ TEST_F(ReactionTest, ByShootOneWithinAndBeyondTheLimit) {
         E().energy = static_cast<int16_t>(c.energy);
         E().recipeFrame = 4;
         A().InsRecipeCount = 10;  // every sequence number names a recipe of limit 0
-        A().InsShootLimit[static_cast<size_t>(c.sequence)] = 0;
+        A().InsShootLimit[c.sequence] = 0;
         Shoot();
         EXPECT_EQ(E().sequenceNumber, c.after) << c.energyKind << " " << c.sequence;
         if (c.after == 5) {

@@ -25,8 +25,8 @@ public:
         if (!TimersInitialised) InitTimers();
         ASSERT_EQ(SoundInit(nullptr, 44100), 0);
         ASSERT_EQ(StopTimer(0), 0);
-        for (int k = 0; k < 5; ++k) EggSounds[static_cast<size_t>(k)] = Load(kEggSlot + k);
-        for (int k = 0; k < 9; ++k) MascotSounds[static_cast<size_t>(k)] = Load(kMascotSlot + k);
+        for (int k = 0; k < 5; ++k) EggSounds[k] = Load(kEggSlot + k);
+        for (int k = 0; k < 9; ++k) MascotSounds[k] = Load(kMascotSlot + k);
         Bonus07Sound = Load(kBonus07Slot);
         Load(kComboSlot);
         sys::AudioNullClearCalls();
@@ -44,8 +44,7 @@ public:
         for (const sys::AudioCall& c : sys::AudioNullCalls())
             if (c.kind == sys::AudioCallKind::Play)
                 for (int slot = 0; slot < kSampleSlotCount; ++slot)
-                    if (SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer == c.handle &&
-                        c.handle != 0)
+                    if (SampleSlotTable[slot].deviceBuffer == c.handle && c.handle != 0)
                         out.push_back(slot);
         return out;
     }

@@ -42,14 +42,14 @@ protected:
         SmokeSpriteSet = SnowOnScene = 0;
         GameTick = 1;
         sight_ = AddElement(0, 19, 0xF800, 0, 0);
-        SpriteTable[static_cast<size_t>(sight_)]->parallax = 0;
-        SpriteTable[static_cast<size_t>(sight_)]->SetHotspot(5, 5);
+        SpriteTable[sight_]->parallax = 0;
+        SpriteTable[sight_]->SetHotspot(5, 5);
     }
     void TearDown() override {
         CurrentWeapon = kWeaponPistol;
         SceneTest::TearDown();
     }
-    const Sprite& Sight() const { return *SpriteTable[static_cast<size_t>(sight_)]; }
+    const Sprite& Sight() const { return *SpriteTable[sight_]; }
     int sight_ = 0;
 };
 
@@ -131,18 +131,17 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
 TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn) {
     for (int slot = 30; slot < 36; ++slot) qftool::PutSceneFrame(slot, 0x07E0, slot - 20, 6);
     const int gun = AddElement(0, 20, 0x001F, 0, 0);
-    ActorDef& actor = ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(gun)].actorIndex)];
+    ActorDef& actor = ActorDefs[Elements[gun].actorIndex];
     actor.FlyFrameCount = 6;
-    for (int k = 0; k < 6; ++k)
-        actor.FlyFrames[static_cast<size_t>(k)] = static_cast<int16_t>(30 + k);
-    SpriteTable[static_cast<size_t>(gun)]->parallax = 0;
+    for (int k = 0; k < 6; ++k) actor.FlyFrames[k] = static_cast<int16_t>(30 + k);
+    SpriteTable[gun]->parallax = 0;
     for (int weapon = 1; weapon <= 6; ++weapon) {
         CurrentWeapon = weapon;
         SightMaskState(gun);
-        EXPECT_EQ(SpriteFrameWidth(SpriteTable[static_cast<size_t>(gun)]->frame), 9 + weapon);
+        EXPECT_EQ(SpriteFrameWidth(SpriteTable[gun]->frame), 9 + weapon);
     }
-    EXPECT_EQ(GunSpriteSlot, Elements[static_cast<size_t>(gun)].spriteIndex);
-    EXPECT_EQ(SpriteTable[static_cast<size_t>(gun)]->alphaPart, 0);
+    EXPECT_EQ(GunSpriteSlot, Elements[gun].spriteIndex);
+    EXPECT_EQ(SpriteTable[gun]->alphaPart, 0);
     EXPECT_EQ(CrosshairShown, 1);
 }
 
@@ -152,23 +151,19 @@ TEST_F(SpriteHolderTest, SnowAndSmokeSpritesRegisterOncePerLevel) {
     const int snow = AddElement(50, 21, 0xFFFF, 0, 0);
     const int smoke = AddElement(50, 26, 0x8410, 0, 0);
     const int smoke2 = AddElement(50, 26, 0x8410, 0, 0);
-    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(snow)].actorIndex)].FlyFrameCount =
-        1;
-    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(snow)].actorIndex)].FlyFrames[0] =
-        40;
-    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(smoke)].actorIndex)].FlyFrameCount =
-        1;
-    ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(smoke)].actorIndex)].FlyFrames[0] =
-        41;
+    ActorDefs[Elements[snow].actorIndex].FlyFrameCount = 1;
+    ActorDefs[Elements[snow].actorIndex].FlyFrames[0] = 40;
+    ActorDefs[Elements[smoke].actorIndex].FlyFrameCount = 1;
+    ActorDefs[Elements[smoke].actorIndex].FlyFrames[0] = 41;
     UpdateAllElements();
     EXPECT_EQ(SnowOnScene, 1);
-    EXPECT_EQ(SnowSpriteSlot, Elements[static_cast<size_t>(snow)].spriteIndex);
+    EXPECT_EQ(SnowSpriteSlot, Elements[snow].spriteIndex);
     EXPECT_EQ(SnowSpriteFrame, 40);
     EXPECT_EQ(SmokeSpriteSet, 1);
-    EXPECT_EQ(SmokeSpriteSlot, Elements[static_cast<size_t>(smoke)].spriteIndex);  // the first wins
+    EXPECT_EQ(SmokeSpriteSlot, Elements[smoke].spriteIndex);  // the first wins
     EXPECT_EQ(SmokeFrame, 41);
-    EXPECT_EQ(Elements[static_cast<size_t>(smoke)].active, 0);
-    EXPECT_EQ(Elements[static_cast<size_t>(smoke2)].active, 1);
+    EXPECT_EQ(Elements[smoke].active, 0);
+    EXPECT_EQ(Elements[smoke2].active, 1);
 }
 
 TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
@@ -176,7 +171,7 @@ TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
     for (int k = 0; k < 20; ++k)
         qftool::PutSceneFrame(60 + k, static_cast<uint16_t>(0x0841 * (k + 1)), 4, 4);
     const int smoke = AddElement(50, 26, 0xFFFF, 0, 0);
-    SpriteTable[static_cast<size_t>(smoke)]->parallax = 0;
+    SpriteTable[smoke]->parallax = 0;
     struct Case {
         uint8_t registered;
         int first, depth, life;
@@ -191,7 +186,7 @@ TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
     };
     for (const Case& c : cases) {
         SmokeSpriteSet = c.registered;
-        SmokeSpriteSlot = Elements[static_cast<size_t>(smoke)].spriteIndex;
+        SmokeSpriteSlot = Elements[smoke].spriteIndex;
         SmokeFrame = c.first;
         ResetSmokePuffs();
         ASSERT_EQ(SpawnSmokePuff(100, 100, c.depth, true, 0, 0), 1);

@@ -78,7 +78,7 @@ protected:
         for (int k = 0; k < kStarFrameCount; ++k) {
             qftool::PakEntrySpec e;
             e.name = FrameName(k);
-            e.data = frames[static_cast<size_t>(k)];
+            e.data = frames[k];
             entries.push_back(e);
         }
         for (const auto& [name, bytes] : paths) {
@@ -124,7 +124,7 @@ TEST_F(StarFieldTest, InitTintsOnlyTheGroupsFramesAndPlacesStarsWithinTheirRange
     EXPECT_EQ(field->pathLength, 20);
     for (int k = 0; k < kStarFrameCount; ++k) {
         SCOPED_TRACE(k);
-        const uint16_t first = field->frames[static_cast<size_t>(k)][2];
+        const uint16_t first = field->frames[k][2];
         if (k < 3) {
             EXPECT_NE(first, kSparkle);
         } else
@@ -132,7 +132,7 @@ TEST_F(StarFieldTest, InitTintsOnlyTheGroupsFramesAndPlacesStarsWithinTheirRange
     }
     for (int g = 0; g < 3; ++g)
         for (int s = 0; s < 2; ++s) {
-            const StarRecord& star = field->stars[static_cast<size_t>(g)][static_cast<size_t>(s)];
+            const StarRecord& star = field->stars[g][s];
             EXPECT_GE(star.x, -15);
             EXPECT_LE(star.x, 15);
             EXPECT_GE(star.y, -15);
@@ -158,12 +158,9 @@ TEST_F(StarFieldTest, OneSeedGivesOneStateAndTheClockSeedsOtherwise) {
     EXPECT_EQ(GameRand(), afterA);
     for (int g = 0; g < 10; ++g)
         for (int s = 0; s < 2; ++s) {
-            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].x,
-                      b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].x);
-            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].life,
-                      b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].life);
-            EXPECT_EQ(a.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].period,
-                      b.stars[static_cast<size_t>(g)][static_cast<size_t>(s)].period);
+            EXPECT_EQ(a.stars[g][s].x, b.stars[g][s].x);
+            EXPECT_EQ(a.stars[g][s].life, b.stars[g][s].life);
+            EXPECT_EQ(a.stars[g][s].period, b.stars[g][s].period);
         }
 
     EXPECT_EQ(RunSeed(), 7u);
@@ -217,18 +214,14 @@ TEST_F(StarFieldTest, UpdatePlaysOnePointAStepAndEndsAtThePathsEnd) {
     EXPECT_EQ(field->pathIndex, 3);
     EXPECT_EQ(field->ringWriteIndex, 3);
     for (int g = 0; g < 3; ++g)
-        for (int s = 0; s < 2; ++s)
-            EXPECT_NE(field->stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state,
-                      kStarLive);
+        for (int s = 0; s < 2; ++s) EXPECT_NE(field->stars[g][s].state, kStarLive);
     field->StarFieldUpdate(0, 0);
     EXPECT_EQ(field->pathIndex, 3);
     EXPECT_EQ(field->ringWriteIndex, 3);  // group 0 still has entries pending
     // Stars fade out one by one and the field then draws nothing.
     for (int i = 0; i < 60; ++i) field->StarFieldUpdate(0, 0);
     for (int g = 0; g < 3; ++g)
-        for (int s = 0; s < 2; ++s)
-            EXPECT_EQ(field->stars[static_cast<size_t>(g)][static_cast<size_t>(s)].state,
-                      kStarGone);
+        for (int s = 0; s < 2; ++s) EXPECT_EQ(field->stars[g][s].state, kStarGone);
     uint16_t* pixels = Scene();
     field->StarFieldDraw(RenderTargetPitch, pixels);
     EXPECT_EQ(Changed(), 0);
@@ -297,7 +290,7 @@ TEST_F(StarFieldTest, FollowersKeepBehindThenCloseUpAndTheHeadMovesOneEntryADraw
     }
     field->StarFieldUpdate(0, 0);  // what the next draw shows
     for (int g = 0; g < 3; ++g) {
-        const StarPoint& at = field->ring[field->readIndex[static_cast<size_t>(g)] % 256u];
+        const StarPoint& at = field->ring[field->readIndex[g] % 256u];
         EXPECT_EQ(at.x, 129) << g;
     }
     // Once the head has nothing pending, the followers close up entry by entry.
@@ -462,8 +455,8 @@ TEST_F(StarFieldTest, WriterAndGameReadOnePath) {
     std::vector<std::pair<int, int>> played;
     for (int i = 0; i < 240; ++i) {
         field->StarFieldUpdate(0, 0);
-        played.push_back({field->ring[static_cast<size_t>((field->ringWriteIndex + 255) % 256)].x,
-                          field->ring[static_cast<size_t>((field->ringWriteIndex + 255) % 256)].y});
+        played.push_back({field->ring[(field->ringWriteIndex + 255) % 256].x,
+                          field->ring[(field->ringWriteIndex + 255) % 256].y});
         field->pending[0] = 0;  // as if drawn, so every point is written
     }
     EXPECT_EQ(played.front(), std::make_pair(0, 100));

@@ -71,9 +71,9 @@ inline void ResetWeaponState() {
     ResetWeaponsState();
     ShotSounds = ShotSoundCalls{SoundRecorder::Play, SoundRecorder::Stop};
     for (int w = 1; w < kWeaponRecordCount; ++w) {
-        WeaponSoundTable[static_cast<size_t>(w)].shot = ShotSlot(w);
-        WeaponSoundTable[static_cast<size_t>(w)].empty = EmptySlot(w);
-        WeaponSoundTable[static_cast<size_t>(w)].reload = ReloadSlot(w);
+        WeaponSoundTable[w].shot = ShotSlot(w);
+        WeaponSoundTable[w].empty = EmptySlot(w);
+        WeaponSoundTable[w].reload = ReloadSlot(w);
     }
     SettingsBlock.effectsVolume = 90;
     WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
@@ -118,7 +118,7 @@ inline void WeaponStep(int primary, int secondary = 0) {
 inline void ArmWeapon(int w, int clips) {
     WeaponPanel::SetAvailable(WeaponPanel::availableMask | (1u << (w - 1)));
     WeaponPanel::SetClips(w, clips + 1);
-    WeaponPanel::ammo[static_cast<size_t>(w)].rounds = 0;
+    WeaponPanel::ammo[w].rounds = 0;
     WeaponPanel::Reload(w);
     WeaponPanel::Select(w);
     CurrentWeapon = w;

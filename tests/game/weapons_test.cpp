@@ -138,7 +138,7 @@ TEST_F(WeaponsTest, ReloadRules) {
     for (const auto& c : cases) {
         SetUp();
         Arm(c.weapon, 2);
-        WeaponPanel::ammo[static_cast<size_t>(c.weapon)].rounds = 0;
+        WeaponPanel::ammo[c.weapon].rounds = 0;
         ReloadRequest = c.request ? 1 : 0;
         Step(0, c.secondary ? 1 : 0);
         EXPECT_EQ(WeaponPanel::GetAmmo(0) > 0, c.reloads) << c.weapon;
@@ -188,8 +188,8 @@ TEST_F(WeaponsTest, AutoSwitchTakesTheFirstUsableWeapon) {
 TEST_F(WeaponsTest, AreaHitsAndTheGunAllowRule) {
     ElementCount = 3;
     for (int i = 0; i < 3; ++i) {
-        Elements[static_cast<size_t>(i)] = Element{};
-        Elements[static_cast<size_t>(i)].actorIndex = 0;
+        Elements[i] = Element{};
+        Elements[i].actorIndex = 0;
     }
     Elements[1].gunAllow = 3;  // only the sub-machine gun
     Elements[2].gunAllow = 1;

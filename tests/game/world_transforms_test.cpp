@@ -40,10 +40,9 @@ TEST_F(TransformTest, WorldToScreenFollowsTheMainLayerScroll) {
 
 TEST_F(TransformTest, SpriteToWorldOfAPlacedSprite) {
     const int e = AddElement(0, 9, 0xF800, 0, 0);
-    Sprite& s = *SpriteTable[static_cast<size_t>(e)];
+    Sprite& s = *SpriteTable[e];
     s.parallax = 1;
-    s.Place(100, 50, 0, FrameTable[static_cast<size_t>(kFirstFrameSlot + e)], kFirstFrameSlot + e,
-            false);
+    s.Place(100, 50, 0, FrameTable[kFirstFrameSlot + e], kFirstFrameSlot + e, false);
     const ScreenPoint w = SpriteToWorld(e, 0);
     EXPECT_NEAR(w.x, 100, 1);
     EXPECT_NEAR(w.y, 50, 1);
@@ -77,9 +76,9 @@ TEST_F(TransformTest, AnchoredPlacementByKind) {
     LevelLayers[2].offsetY = 7;
     const int e = AddElement(0, 11, 0xF800, 200, 100);
     const int frame = kFirstFrameSlot + e;
-    FrameShiftX[static_cast<size_t>(frame)] = 3;
-    FrameShiftY[static_cast<size_t>(frame)] = 2;
-    Sprite& s = *SpriteTable[static_cast<size_t>(e)];
+    FrameShiftX[frame] = 3;
+    FrameShiftY[frame] = 2;
+    Sprite& s = *SpriteTable[e];
     struct Case {
         int kind, layer;
         bool mirrored;
@@ -93,8 +92,8 @@ TEST_F(TransformTest, AnchoredPlacementByKind) {
         {-1, 0, true, 197 - 8, 98},            // mirrored: shift subtracted, hotspot mirrored
     };
     for (const Case& c : cases) {
-        Elements[static_cast<size_t>(e)].anchorKind = static_cast<int16_t>(c.kind);
-        Elements[static_cast<size_t>(e)].anchorLayer = static_cast<int16_t>(c.layer);
+        Elements[e].anchorKind = static_cast<int16_t>(c.kind);
+        Elements[e].anchorLayer = static_cast<int16_t>(c.layer);
         const bool placed =
             c.mirrored ? PlaceElementSpriteMirrored(e, e, frame) : PlaceElementSprite(e, e, frame);
         EXPECT_TRUE(placed);

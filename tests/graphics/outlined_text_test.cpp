@@ -52,15 +52,13 @@ struct Canvas {
     std::vector<uint16_t> store;
     Canvas(int width, int height, uint16_t fill = 0)
         : w(width), h(height), store(static_cast<size_t>(width) * height + 2 * kGuard, fill) {
-        for (int i = 0; i < kGuard; ++i)
-            store[static_cast<size_t>(i)] = store[store.size() - 1 - i] = 0x1234;
+        for (int i = 0; i < kGuard; ++i) store[i] = store[store.size() - 1 - i] = 0x1234;
     }
     uint16_t* Pixels() { return store.data() + kGuard; }
     uint16_t At(int x, int y) const { return store[kGuard + static_cast<size_t>(y) * w + x]; }
     bool GuardsIntact() const {
         for (int i = 0; i < kGuard; ++i)
-            if (store[static_cast<size_t>(i)] != 0x1234 || store[store.size() - 1 - i] != 0x1234)
-                return false;
+            if (store[i] != 0x1234 || store[store.size() - 1 - i] != 0x1234) return false;
         return true;
     }
     // The leftmost column of row y holding colour c, or -1.

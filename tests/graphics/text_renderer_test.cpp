@@ -106,7 +106,7 @@ TEST_F(TextRenderer, RecordLayoutBitsAndOutlineRing) {
     EXPECT_EQ(record[row3], 0x00);
     EXPECT_EQ(record[row3 + 1], 0x3C);
     for (int i = 0; i < 6; ++i) EXPECT_EQ(record[static_cast<size_t>(n) - 6 + i], 0) << i;
-    EXPECT_EQ(record[static_cast<size_t>(n)], 0xAA) << "nothing past the answer";
+    EXPECT_EQ(record[n], 0xAA) << "nothing past the answer";
     // Two words a row: bit 15 of the second word is column 16.
     ASSERT_GT(Render("abc", 0), 0);      // 18 wide
     EXPECT_TRUE(Bit(record, 0, 12, 3));  // third box: columns 12..15

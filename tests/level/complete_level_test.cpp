@@ -133,8 +133,8 @@ protected:
             Sprite* s = ElementSprite(e);
             if (s == nullptr || s->frameStream) continue;
             const bool parallax = s->parallax != 0;
-            s->Place(parallax ? CameraX : 100, parallax ? CameraY : 100,
-                     Elements[static_cast<size_t>(e)].depth, s->frame, -1, false);
+            s->Place(parallax ? CameraX : 100, parallax ? CameraY : 100, Elements[e].depth,
+                     s->frame, -1, false);
             EXPECT_EQ(s->visible, 1) << e;
         }
     }
@@ -142,7 +142,7 @@ protected:
     static std::vector<std::vector<uint16_t>> SurfacePixels() {
         std::vector<std::vector<uint16_t>> all;
         for (int i = 0; i < LevelSurfaceCount; ++i) {
-            SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(i)];
+            SurfaceSlot& slot = SurfaceTable[i];
             std::vector<uint16_t> pixels;
             if (slot.Lock() == 0) {
                 pixels.assign(slot.pixels, slot.pixels + static_cast<size_t>(slot.pitch) *
@@ -157,7 +157,7 @@ protected:
     static void ExpectSurfaceShows(int element, const qftool::RgbaImage& picture) {
         const Sprite* s = ElementSprite(element);
         ASSERT_NE(s, nullptr);
-        SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(s->surfaceIndex)];
+        SurfaceSlot& slot = SurfaceTable[s->surfaceIndex];
         ASSERT_EQ(slot.Lock(), 0);
         EXPECT_EQ(s->decodeBuffer, slot.pixels);
         for (int y = 0; y < picture.height; ++y)
@@ -170,13 +170,13 @@ protected:
     }
     // Every tile of the layer holds the picture's opaque pixels of its rectangle.
     static void ExpectTilesShow(int layer, const qftool::RgbaImage& picture) {
-        const LevelLayer& l = LevelLayers[static_cast<size_t>(layer)];
+        const LevelLayer& l = LevelLayers[layer];
         int tiles = 0;
         for (int row = 0; row < l.tilesDown; ++row)
             for (int col = 0; col < l.tilesAcross; ++col) {
                 if (l.tileEmpty[row][col]) continue;
                 ++tiles;
-                SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(l.tileSlot[row][col])];
+                SurfaceSlot& slot = SurfaceTable[l.tileSlot[row][col]];
                 ASSERT_EQ(slot.Lock(), 0);
                 for (int y = 0; y < l.tileHeight[row][col]; ++y)
                     for (int x = 0; x < l.tileWidth[row][col]; ++x) {
@@ -223,16 +223,14 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     ShowAll();
     // Play on: the hen shows its second frame, the stream has drawn two more frames.
     Sprite* henSprite = ElementSprite(hen);
-    const ActorDef& henActor =
-        ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(hen)].actorIndex)];
+    const ActorDef& henActor = ActorDefs[Elements[hen].actorIndex];
     const int second = henActor.FlyFrames[1];
-    henSprite->Place(CameraX, CameraY, 40, FrameTable[static_cast<size_t>(second)], second, false);
-    ASSERT_EQ(henSprite->lastDecodedFrame, FrameTable[static_cast<size_t>(second)]);
+    henSprite->Place(CameraX, CameraY, 40, FrameTable[second], second, false);
+    ASSERT_EQ(henSprite->lastDecodedFrame, FrameTable[second]);
     Sprite* runSprite = ElementSprite(runner);
-    ActorDef& runActor =
-        ActorDefs[static_cast<size_t>(Elements[static_cast<size_t>(runner)].actorIndex)];
-    SurfaceSlot& runSlot = SurfaceTable[static_cast<size_t>(runSprite->surfaceIndex)];
-    const SpriteFrame* stream = FrameTable[static_cast<size_t>(runActor.FlyFrames[0])];
+    ActorDef& runActor = ActorDefs[Elements[runner].actorIndex];
+    SurfaceSlot& runSlot = SurfaceTable[runSprite->surfaceIndex];
+    const SpriteFrame* stream = FrameTable[runActor.FlyFrames[0]];
     ASSERT_EQ(runSlot.Lock(), 0);
     for (int i = 0; i < 2; ++i)
         DecodeAnimFrameToSurface(&runActor.FrameStream, stream->Bytes(), 0, 0, runSprite->rowLength,
@@ -273,7 +271,7 @@ TEST_F(CompleteLevelTest, SurfacesDroppedByADisplayChangeAreRebuiltAsTheyWere) {
     for (int e = 0; e < ElementCount; ++e) {
         const Sprite* s = ElementSprite(e);
         if (s == nullptr) continue;
-        SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(s->surfaceIndex)];
+        SurfaceSlot& slot = SurfaceTable[s->surfaceIndex];
         ASSERT_EQ(slot.Lock(), 0);
         EXPECT_EQ(s->decodeBuffer, slot.pixels) << e;
         slot.Unlock();

@@ -50,10 +50,8 @@ protected:
              PakEntry("A1.SPR", SolidSpr(6, 4, 5, 90)), PakEntry("B0.SPR", SolidSpr(10, 3, 3))});
         LoadLevelTables("LEVEL05");
     }
-    static const Element& El(int i) { return Elements[static_cast<size_t>(i)]; }
-    static const Sprite& SpriteOf(int i) {
-        return *SpriteTable[static_cast<size_t>(El(i).spriteIndex)];
-    }
+    static const Element& El(int i) { return Elements[i]; }
+    static const Sprite& SpriteOf(int i) { return *SpriteTable[El(i).spriteIndex]; }
 };
 
 TEST_F(ElementsTest, ElementIComesFromObjectIWithItsSpriteAndSurface) {
@@ -164,7 +162,7 @@ TEST_F(ElementsTest, DepthRuleAnchorsAndSpriteOptions) {
         "OBJECT ang\nACTOR = A\nACTION = FLY\nPOSITION = MIN_POS\nANGEL = 3\nSPEED = "
         "-2\nNOSMOOTHEDGE\n");
     ASSERT_EQ(ElementCount, 4);
-    const int mainDepth = LevelLayers[static_cast<size_t>(MainLayer)].depth;
+    const int mainDepth = LevelLayers[MainLayer].depth;
     EXPECT_EQ(El(0).anchorKind, 105);
     EXPECT_EQ(El(0).depth, mainDepth + 4);
     EXPECT_EQ(SpriteOf(0).parallax, 0);

@@ -98,7 +98,7 @@ protected:
         LoadLevelTables("LEVEL05");
     }
 
-    const LevelLayer& Layer(int i) const { return LevelLayers[static_cast<size_t>(i)]; }
+    const LevelLayer& Layer(int i) const { return LevelLayers[i]; }
 };
 
 TEST_F(LayersTest, LineGrammarGivesTheLayerFields) {
@@ -289,7 +289,7 @@ TEST_F(LayersTest, LoadedLevelBuildsTilesWithTheSourcePixelsAndPlacesBottomLayer
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 2; ++col) {
             if (main.tileEmpty[row][col]) continue;
-            SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(main.tileSlot[row][col])];
+            SurfaceSlot& slot = SurfaceTable[main.tileSlot[row][col]];
             ASSERT_EQ(slot.Lock(), 0);
             EXPECT_EQ(main.tilePitch[row][col], main.tileWidth[row][col]);
             for (int y = 0; y < main.tileHeight[row][col]; ++y)

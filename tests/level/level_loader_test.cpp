@@ -212,11 +212,9 @@ protected:
         }
     }
     static bool SamplePlaying(int slot) {
-        return sys::AudioIsPlaying(SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer) == 1;
+        return sys::AudioIsPlaying(SampleSlotTable[slot].deviceBuffer) == 1;
     }
-    static bool StreamPlaying(int channel) {
-        return SoundStreamTable[static_cast<size_t>(channel)].deviceBuffer != 0;
-    }
+    static bool StreamPlaying(int channel) { return SoundStreamTable[channel].deviceBuffer != 0; }
 
     static constexpr int kSlots[] = {1, 77, 199};
     std::vector<uint8_t> pcm_;
@@ -234,7 +232,7 @@ TEST_F(LevelLoaderSoundTest, LoadStopsEverySampleAndStreamAndTheMusicUnlessTheMe
         for (int slot : kSlots) {
             EXPECT_FALSE(SamplePlaying(slot)) << c.base << " slot " << slot;
             // Stopped, not freed: the slots below the level's first id are global sounds.
-            EXPECT_NE(SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer, 0);
+            EXPECT_NE(SampleSlotTable[slot].deviceBuffer, 0);
         }
         for (int channel = 1; channel <= 4; ++channel)
             EXPECT_FALSE(StreamPlaying(channel)) << c.base << channel;

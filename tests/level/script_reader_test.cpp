@@ -355,7 +355,7 @@ TEST_F(ScriptReaderTest, ActorLookups) {
     for (const char* other : {"KC_T", "kc_p", "KC_", "", "BOSS"})
         EXPECT_FALSE(IsCountedActorName(other)) << other;
     ActorCount = 0;
-    for (int i = 0; i < 3; ++i) ActorDefs[static_cast<size_t>(i)] = ActorDef{};
+    for (int i = 0; i < 3; ++i) ActorDefs[i] = ActorDef{};
 }
 
 TEST_F(ScriptReaderTest, RandomRange) {

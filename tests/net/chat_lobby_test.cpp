@@ -33,7 +33,7 @@ constexpr int kLoginMs = 400;
 const std::string kGameUrl = "qf2:/hostname=127.0.0.1;port=" + std::to_string(kGamePorts);
 
 void SetString(int id, const char* text) {
-    NetStrCopy(LanguageStringTable[static_cast<size_t>(id)].data(), text, kLanguageStringBytes);
+    NetStrCopy(LanguageStringTable[id].data(), text, kLanguageStringBytes);
 }
 
 class Lobby : public ::testing::Test {

@@ -64,8 +64,7 @@ protected:
         sys::NetSetConfig(c);
         ResetLanguageStringsState();
         for (int id = 0; id < kLanguageStringCount; ++id)
-            NetStrCopy(LanguageStringTable[static_cast<size_t>(id)].data(), S(id).c_str(),
-                       kLanguageStringBytes);
+            NetStrCopy(LanguageStringTable[id].data(), S(id).c_str(), kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetConnectFlowState();

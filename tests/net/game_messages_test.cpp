@@ -54,9 +54,7 @@ protected:
     void BeHost(std::array<uint8_t, 3> active = {1, 1, 1}) {
         SetRole(Role::Host);
         GameSession.host = 1;
-        for (int i = 0; i < kClientSlotCount; ++i)
-            FakeClients()[static_cast<size_t>(i)].gameSlot =
-                active[static_cast<size_t>(i)] ? i : -1;
+        for (int i = 0; i < kClientSlotCount; ++i) FakeClients()[i].gameSlot = active[i] ? i : -1;
         PlayerSlotActive = active;
     }
     void BeClient(int slot) {
@@ -67,7 +65,7 @@ protected:
         OnNetMessage(NetEventReceive, static_cast<int>(bytes.size()), bytes.data(), from,
                      &GameSession);
     }
-    static NetPlayer* Client(int slot) { return &FakeClients()[static_cast<size_t>(slot)]; }
+    static NetPlayer* Client(int slot) { return &FakeClients()[slot]; }
     static int Received() {
         MergeReceivedEvents();
         const int n = ApplyQueue.count;
@@ -153,8 +151,7 @@ TEST_F(GameMessages, RelaysReachTheOtherClientsOnly) {
     for (const SentMessage& m : SentMessages())
         for (int i = 0; i < kClientSlotCount; ++i)
             if (m.to == Client(i))
-                for (const GameEvent& e : DecodeAll(m.bytes))
-                    relayed[static_cast<size_t>(i)] += e.type == ACTION;
+                for (const GameEvent& e : DecodeAll(m.bytes)) relayed[i] += e.type == ACTION;
     EXPECT_EQ(relayed, (std::array<int, 3>{2, 0, 2}));
 }
 

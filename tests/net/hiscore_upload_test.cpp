@@ -57,8 +57,7 @@ protected:
     void SetUp() override {
         ResetLanguageStringsState();
         for (int id = 0; id < kLanguageStringCount; ++id)
-            NetStrCopy(LanguageStringTable[static_cast<size_t>(id)].data(), S(id).c_str(),
-                       kLanguageStringBytes);
+            NetStrCopy(LanguageStringTable[id].data(), S(id).c_str(), kLanguageStringBytes);
         ResetDialogManagerState();
         ResetConnectFlowState();
         ResetHiscoreUploadState();

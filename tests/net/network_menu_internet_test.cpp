@@ -73,7 +73,7 @@ protected:
         return RunUntil([state] { return NetworkMenuState == state; });
     }
     bool Open(int slot) {
-        return RunUntil([slot] { return Dialogs.windows[static_cast<size_t>(slot)] != 0; });
+        return RunUntil([slot] { return Dialogs.windows[slot] != 0; });
     }
     void ReachTheLobby() {
         NetworkMenuState = NetMenuLobbyConnectState;

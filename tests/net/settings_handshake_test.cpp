@@ -72,8 +72,8 @@ protected:
         LocalPlayerSlot = -1;
     }
     void Seat(int slot, NetPlayer* p, const char* name) {
-        RemotePlayers[static_cast<size_t>(slot)] = p;
-        PlayerSlotActive[static_cast<size_t>(slot)] = 1;
+        RemotePlayers[slot] = p;
+        PlayerSlotActive[slot] = 1;
         std::strncpy(PlayerNames[slot], name, kPlayerNameSize - 1);
     }
     static void Apply(const std::vector<uint8_t>& b) {
@@ -126,7 +126,7 @@ TEST_F(SettingsHandshake, AHostWithTwoClientsSendsEachItsOwnMessageAndEachNumber
         EXPECT_EQ(LocalPlayerSlot, c.slot);
         EXPECT_EQ(NetClientCount, 2);
         EXPECT_EQ(PlayerNumberBySlot[3], 1);
-        EXPECT_EQ(PlayerNumberBySlot[static_cast<size_t>(c.other)], 2);
+        EXPECT_EQ(PlayerNumberBySlot[c.other], 2);
         EXPECT_EQ(OtherPlayerSlots[0], c.other);
         EXPECT_STREQ(PlayerNames[c.other], c.otherName);
         EXPECT_EQ(SettingsBlock.netAmmunition, 2);
@@ -210,8 +210,7 @@ TEST_F(SettingsHandshake, AClientTakesOnlyAWholeMessageInRange) {
         }
         EXPECT_EQ(m.peerCount, c.peers);
         if (c.peers > 0) {
-            EXPECT_EQ(std::string(m.peers[static_cast<size_t>(c.peers - 1)].name.data()),
-                      c.lastName);
+            EXPECT_EQ(std::string(m.peers[c.peers - 1].name.data()), c.lastName);
         }
         // What a client writes stays inside its tables.
         EXPECT_TRUE(LocalPlayerSlot >= 0 && LocalPlayerSlot < kClientSlotCount);

@@ -102,9 +102,9 @@ void SendNumberedBatch(int slot, int number) {
 void CountReceived() {
     MergeReceivedEvents();
     for (int k = 0; k < ApplyQueue.count; ++k) {
-        const GameEvent& e = ApplyQueue.events[static_cast<size_t>(k)];
+        const GameEvent& e = ApplyQueue.events[k];
         if (e.type != TEXT_MESSAGE || e.slot < 0 || e.slot >= kPlayerSlotCount) continue;
-        BatchCount& b = Batches[static_cast<size_t>(e.slot)];
+        BatchCount& b = Batches[e.slot];
         // Counted from the first one this side was ready for.
         if (b.received > 0 && e.code != b.last + 1) b.inOrder = false;
         b.last = e.code;
@@ -119,9 +119,9 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
     ClientPlayStatus = kStatusPlaying;
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
-            const NetPlayer* p = RemotePlayers[static_cast<size_t>(i)];
-            if (p && (!p->active.load() || p->left.load()) && !LeftSeen[static_cast<size_t>(i)]) {
-                LeftSeen[static_cast<size_t>(i)] = true;
+            const NetPlayer* p = RemotePlayers[i];
+            if (p && (!p->active.load() || p->left.load()) && !LeftSeen[i]) {
+                LeftSeen[i] = true;
                 Say("left slot " + std::to_string(i));
             }
         }
@@ -133,18 +133,16 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
         std::string line = "ping " + std::to_string(frame / kPingFrames) + " misses";
         if (NetIsHost) {
             for (int i = 0; i < kClientSlotCount; ++i)
-                if (wasActive[static_cast<size_t>(i)])
-                    line += " " + std::to_string(i) + ":" +
-                            std::to_string(MissedStatusReplies[static_cast<size_t>(i)]);
+                if (wasActive[i])
+                    line += " " + std::to_string(i) + ":" + std::to_string(MissedStatusReplies[i]);
         } else {
             line += " host:" + std::to_string(MissedStatusReplies[3]);
         }
         Say(line);
     }
     for (int i = 0; i < kClientSlotCount; ++i) {
-        if (wasActive[static_cast<size_t>(i)] && !PlayerSlotActive[static_cast<size_t>(i)])
-            Say("dropped slot " + std::to_string(i));
-        wasActive[static_cast<size_t>(i)] = PlayerSlotActive[static_cast<size_t>(i)];
+        if (wasActive[i] && !PlayerSlotActive[i]) Say("dropped slot " + std::to_string(i));
+        wasActive[i] = PlayerSlotActive[i];
     }
     SendNumberedBatch(NetIsHost ? kStatusHostSlot : LocalPlayerSlot, frame);
     CountReceived();
@@ -168,8 +166,7 @@ int PlayGame(int seconds) {
     std::array<uint8_t, kClientSlotCount> wasActive = PlayerSlotActive;
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i)
-            if (PlayerSlotActive[static_cast<size_t>(i)])
-                Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
+            if (PlayerSlotActive[i]) Say("slot " + std::to_string(i) + " " + PlayerNames[i]);
     } else {
         Say("host is " + std::string(PlayerNames[kStatusHostSlot]));
     }
@@ -179,7 +176,7 @@ int PlayGame(int seconds) {
     int frame = 1;
     for (; frame <= frames && GameFrame(frame, wasActive); ++frame) f.Next();
     for (int i = 0; i < kPlayerSlotCount; ++i) {
-        const BatchCount& b = Batches[static_cast<size_t>(i)];
+        const BatchCount& b = Batches[i];
         if (b.received)
             Say("batches from " + std::to_string(i) + ": " + std::to_string(b.received) +
                 (b.inOrder ? " in order" : " out of order"));

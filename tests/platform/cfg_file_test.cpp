@@ -25,7 +25,7 @@ protected:
     const CfgLine& Line(const char* section, const char* key) {
         int found = cfg.Find(section, key);
         EXPECT_GT(found, 0) << section << " / " << key;
-        return cfg.lines[static_cast<size_t>(found > 0 ? found - 1 : 0)];
+        return cfg.lines[found > 0 ? found - 1 : 0];
     }
     std::vector<int> Ints(const CfgLine& line) {
         return {line.values.begin(), line.values.begin() + line.valueCount};

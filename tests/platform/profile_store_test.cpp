@@ -393,9 +393,9 @@ TEST_F(ProfileStoreTest, TheFactorySettings) {
         const std::vector<HighScoreEntry> e = Entries(*t);
         for (int i = 0; i < kHighScoreEntryCount; ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(e[static_cast<size_t>(i)].score, (10 - i) * 500);
-            EXPECT_EQ(e[static_cast<size_t>(i)].level, (11 - i) / 2);
-            EXPECT_NE(e[static_cast<size_t>(i)].name[0], 0);
+            EXPECT_EQ(e[i].score, (10 - i) * 500);
+            EXPECT_EQ(e[i].level, (11 - i) / 2);
+            EXPECT_NE(e[i].name[0], 0);
         }
     }
     EXPECT_EQ(Names(HighScoresA), Names(HighScoresC));
@@ -422,7 +422,7 @@ std::string SortedNames(const std::vector<int32_t>& scores) {
     const HighScoreTable t(bytes.data(), false);
     for (int i = 0; i < kHighScoreEntryCount; ++i) {
         HighScoreEntry e;
-        e.score = scores[static_cast<size_t>(i)];
+        e.score = scores[i];
         e.level = static_cast<int16_t>(i);
         e.submitted = static_cast<uint8_t>(i);
         e.name[0] = static_cast<char>('A' + i);
@@ -436,7 +436,7 @@ std::string SortedNames(const std::vector<int32_t>& scores) {
         // Every field moved with its entry.
         EXPECT_EQ(e.level, e.name[0] - 'A');
         EXPECT_EQ(e.submitted, e.name[0] - 'A');
-        EXPECT_EQ(e.score, scores[static_cast<size_t>(e.name[0] - 'A')]);
+        EXPECT_EQ(e.score, scores[e.name[0] - 'A']);
     }
     return names;
 }
@@ -464,8 +464,7 @@ TEST(HighScoreSortTest, EqualScoresEndInTheOrderTheSortGivesThem) {
         std::sort(letters.begin(), letters.end());
         ASSERT_EQ(letters, "ABCDEFGHIJ");
         for (size_t i = 1; i < names.size(); ++i)
-            ASSERT_GE(scores[static_cast<size_t>(names[i - 1] - 'A')],
-                      scores[static_cast<size_t>(names[i] - 'A')]);
+            ASSERT_GE(scores[names[i - 1] - 'A'], scores[names[i] - 'A']);
     }
 }
 

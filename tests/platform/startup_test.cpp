@@ -291,11 +291,11 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     std::snprintf(ActorDefs[1].Name, sizeof ActorDefs[1].Name, "CLOUD");
     Sprite sprites[2] = {Sprite(0), Sprite(0)};
     for (int i = 0; i < 2; ++i) {
-        Elements[static_cast<size_t>(i)] = Element{};
-        Elements[static_cast<size_t>(i)].actorIndex = static_cast<int16_t>(1 - i);
-        Elements[static_cast<size_t>(i)].spriteIndex = static_cast<int16_t>(i);
-        Elements[static_cast<size_t>(i)].actionState = kActionFly;
-        SpriteTable[static_cast<size_t>(i)] = &sprites[i];
+        Elements[i] = Element{};
+        Elements[i].actorIndex = static_cast<int16_t>(1 - i);
+        Elements[i].spriteIndex = static_cast<int16_t>(i);
+        Elements[i].actionState = kActionFly;
+        SpriteTable[i] = &sprites[i];
         sprites[i].visible = 1;
         sprites[i].clipWidth = sprites[i].clipHeight = 40;
         sprites[i].dstX = 300;
@@ -331,8 +331,8 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     EXPECT_EQ(got[1].lParam, sys::PackPoint(320, 220));
     EXPECT_EQ(got[2].message, sys::WM_LBUTTONDOWN);
     for (int i = 0; i < 2; ++i) {
-        SpriteTable[static_cast<size_t>(i)] = nullptr;
-        Elements[static_cast<size_t>(i)] = Element{};
+        SpriteTable[i] = nullptr;
+        Elements[i] = Element{};
     }
     ElementCount = 0;
 }

@@ -34,7 +34,7 @@ int Load(int slot, int frames, SoundFlags extra = 0) {
 
 uint32_t Position(int slot) {
     uint32_t pos = 0;
-    sys::AudioGetPosition(SampleSlotTable[static_cast<size_t>(slot)].deviceBuffer, &pos);
+    sys::AudioGetPosition(SampleSlotTable[slot].deviceBuffer, &pos);
     return pos;
 }
 

@@ -69,13 +69,12 @@ SurfacePtr Tile(std::mt19937& rng, int w, int h, Holes holes, uint16_t colour) {
                     on = (x + static_cast<int>(rows.size())) % 3 == 0;
                     break;
             }
-            if (on) row[static_cast<size_t>(x)] = static_cast<uint16_t>(colour + x % 7);
+            if (on) row[x] = static_cast<uint16_t>(colour + x % 7);
         }
         const int repeat = 1 + static_cast<int>(rng() % 6);
         for (int k = 0; k < repeat && static_cast<int>(rows.size()) < h; ++k) rows.push_back(row);
     }
-    Paint(s.get(),
-          [&](int x, int y) { return rows[static_cast<size_t>(y)][static_cast<size_t>(x)]; });
+    Paint(s.get(), [&](int x, int y) { return rows[y][x]; });
     return s;
 }
 
@@ -102,7 +101,7 @@ TEST(VideoCoverTest, UncoveredBlitsUnderNearerOpaqueBlitsGiveThePlainPixels) {
         // Back to front; some reach the right edge of the widest cover and the bottom row.
         std::vector<Blit> blits;
         for (int k = 0; k < 7; ++k) {
-            sys::VideoSurface* t = tiles[static_cast<size_t>(rng() % tiles.size())].get();
+            sys::VideoSurface* t = tiles[rng() % tiles.size()].get();
             const int w = sys::SurfaceWidth(t), h = sys::SurfaceHeight(t);
             const int left = static_cast<int>(rng() % 20), top = static_cast<int>(rng() % 10);
             const int right = w - static_cast<int>(rng() % 20),

@@ -62,7 +62,7 @@ TEST(ImpactArt, TenFramesFitTheDecalBuffersWithTheMarkAtTheHitPoint) {
 
 TEST(ImpactArt, TheFlashGrowsThenFadesAndTheHoleIsSmallAndStrong) {
     std::array<Levels, 11> f;
-    for (int n = 1; n <= 10; ++n) f[static_cast<size_t>(n)] = Frame(n);
+    for (int n = 1; n <= 10; ++n) f[n] = Frame(n);
     for (int n = 2; n <= 5; ++n) EXPECT_GT(f[n].Covered(), f[n - 1].Covered()) << n;
     for (int n = 5; n <= 9; ++n) EXPECT_LT(f[n].At(kHitX, kHitY), f[n - 1].At(kHitX, kHitY)) << n;
     EXPECT_GE(f[1].At(kHitX, kHitY), 28);

@@ -107,8 +107,7 @@ std::vector<uint8_t> BuildEventsMessage(const std::vector<GameEvent>& events, in
         return {};
     if (forcedN >= 0) {
         const uint32_t n = static_cast<uint32_t>(forcedN);
-        for (int b = 0; b < 4; ++b)
-            bytes[static_cast<size_t>(b)] = static_cast<uint8_t>(n >> (8 * b));
+        for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>(n >> (8 * b));
     }
     return bytes;
 }
@@ -126,7 +125,7 @@ bool DescribeEventsMessage(const std::vector<uint8_t>& bytes, std::string* text,
     const int32_t n = GetI32(bytes.data());
     *text = "n " + std::to_string(n) + "\n";
     for (int k = 0; k < count; ++k) {
-        const GameEvent& e = events[static_cast<size_t>(k)];
+        const GameEvent& e = events[k];
         *text += TypeText(e.type) + " " + std::to_string(e.slot) + " " + std::to_string(e.code) +
                  " " + std::to_string(e.param) + "\n";
     }

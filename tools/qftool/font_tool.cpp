@@ -178,7 +178,7 @@ std::vector<uint8_t> BuildOutlinedFont(const FontBuildOptions& o) {
     std::array<FontCode, 256> codes{};
     for (int code : o.codes) {
         if (code < 1 || code > 255) throw std::runtime_error("codes are 1..255");
-        codes[static_cast<size_t>(code)] = BuildCode(face.get(), code, o);
+        codes[code] = BuildCode(face.get(), code, o);
     }
     std::vector<uint8_t> font = AssembleOutlinedFont(codes);
     if (o.maxBytes != 0 && font.size() > o.maxBytes)

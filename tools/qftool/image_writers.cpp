@@ -74,14 +74,14 @@ std::vector<uint8_t> RowAlphaPart(const std::vector<AlphaRecord>& records, int t
 std::vector<uint8_t> ColumnAlphaPart(const std::vector<AlphaRecord>& records, int width,
                                      int total) {
     std::vector<std::vector<AlphaRecord>> columns(static_cast<size_t>(width));
-    for (const AlphaRecord& r : records) columns[static_cast<size_t>(r.x)].push_back(r);
+    for (const AlphaRecord& r : records) columns[r.x].push_back(r);
     ByteWriter w;
     w.U16(static_cast<unsigned>(total));
     size_t table = w.Size();
     for (int i = 0; i <= width; ++i) w.U32(0);
     w.PutU32At(table + 4 * static_cast<size_t>(width), 0xFFFFFFFFu);
     for (int col = 0; col < width; ++col) {
-        auto& list = columns[static_cast<size_t>(col)];
+        auto& list = columns[col];
         if (list.empty()) continue;
         std::sort(list.begin(), list.end(),
                   [](const AlphaRecord& a, const AlphaRecord& b) { return a.y < b.y; });

@@ -179,15 +179,14 @@ void PrintActor(std::ostream& out, int a) {
 // The tables that recipe commands fill.
 void PrintRecipeTables(std::ostream& out) {
     for (int i = 0; i < RecipeRunNameCount && i < kRecipeRunNameCount; ++i)
-        Record(out, "RUNNAME", std::to_string(i))(
-            "name", Quoted(RecipeRunNames[static_cast<size_t>(i)].data()));
+        Record(out, "RUNNAME", std::to_string(i))("name", Quoted(RecipeRunNames[i].data()));
     for (int i = 0; i < ChooseListCount && i < kChooseListCount; ++i) {
-        const ChooseList& list = ChooseTable[static_cast<size_t>(i)];
+        const ChooseList& list = ChooseTable[i];
         Record(out, "CHOOSE", std::to_string(i))("count", list.count)("state", list.state)(
             "values", List(list.values.data(), list.count));
     }
     for (int i = 0; i < MultiRunCount && i < kMultiRunCount; ++i) {
-        const MultiRunList& list = MultiRunDef[static_cast<size_t>(i)];
+        const MultiRunList& list = MultiRunDef[i];
         std::string names = "[";
         for (int k = 0; k < list.count; ++k) names += (k > 0 ? "," : "") + Quoted(list.names[k]);
         Record(out, "MULTIRUN", std::to_string(i))("count", list.count)(
@@ -225,7 +224,7 @@ void PrintParams(std::ostream& out) {
 }
 
 void PrintObject(std::ostream& out, int i) {
-    const LevelObject& o = LevelObjects[static_cast<size_t>(i)];
+    const LevelObject& o = LevelObjects[i];
     Record r(out, "OBJECT", std::to_string(i));
     r("name", Quoted(o.name))("actorName", Quoted(o.actorName))("takeName", Quoted(o.takeName));
     r("actionState", o.actionState)("power", o.power)("speed", o.speed)("positionKind",

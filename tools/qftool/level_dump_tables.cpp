@@ -14,11 +14,10 @@ namespace qftool {
 namespace {
 
 void PrintLayer(std::ostream& out, int k) {
-    const LevelLayer& l = LevelLayers[static_cast<size_t>(k)];
+    const LevelLayer& l = LevelLayers[k];
     Record r(out, "LAYER", std::to_string(k));
-    r("file", Quoted(LayerFileNames[k]))("imageBytes", LayerImageSizes[static_cast<size_t>(k)]);
-    r("alphaOffset", LayerAlphaOffset[static_cast<size_t>(k)])("scrollX", Float(l.scrollX))(
-        "scrollY", Float(l.scrollY));
+    r("file", Quoted(LayerFileNames[k]))("imageBytes", LayerImageSizes[k]);
+    r("alphaOffset", LayerAlphaOffset[k])("scrollX", Float(l.scrollX))("scrollY", Float(l.scrollY));
     r("depth", l.depth)("factorX", l.factorX)("factorY", l.factorY)("extentX", l.extentX)(
         "extentY", l.extentY);
     r("imageHeight", l.imageHeight)("imageWidth", l.imageWidth)("offsetX", l.offsetX)("offsetY",
@@ -29,13 +28,12 @@ void PrintLayer(std::ostream& out, int k) {
     r("extent480Y", l.extent480Y)("bottomShift", l.bottomShift)("sky", l.sky)("tilesAcross",
                                                                               l.tilesAcross);
     r("tilesDown", l.tilesDown)("flightSound", l.flightSound)("waterMaskLoaded", l.waterMaskLoaded);
-    r("waterMaskBytes", WaterMaskSizes[static_cast<size_t>(k)])("metalMaskLoaded",
-                                                                l.metalMaskLoaded);
-    r("metalMaskBytes", MetalMaskSizes[static_cast<size_t>(k)])("shootSign", l.shootSign);
+    r("waterMaskBytes", WaterMaskSizes[k])("metalMaskLoaded", l.metalMaskLoaded);
+    r("metalMaskBytes", MetalMaskSizes[k])("shootSign", l.shootSign);
 }
 
 void PrintTiles(std::ostream& out, int k) {
-    const LevelLayer& l = LevelLayers[static_cast<size_t>(k)];
+    const LevelLayer& l = LevelLayers[k];
     const int down = std::clamp(l.tilesDown, 0, kLayerTileGrid);
     const int across = std::clamp(l.tilesAcross, 0, kLayerTileGrid);
     for (int row = 0; row < down; ++row) {
@@ -49,7 +47,7 @@ void PrintTiles(std::ostream& out, int k) {
 }
 
 void PrintElement(std::ostream& out, int i) {
-    const Element& e = Elements[static_cast<size_t>(i)];
+    const Element& e = Elements[i];
     Record r(out, "ELEMENT", std::to_string(i));
     r("name", Quoted(e.name))("spriteIndex", e.spriteIndex)("actorIndex", e.actorIndex);
     r("objectIndex", e.objectIndex)("actionState", e.actionState)("pointsToAward", e.pointsToAward);
@@ -123,10 +121,10 @@ void PrintLayerAndElementTables(std::ostream& out) {
     for (int k = 0; k < LayerCount && k < kLevelLayerCount; ++k) PrintTiles(out, k);
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) PrintElement(out, i);
     for (int i = 0; i < kSpriteTableSize; ++i) {
-        if (const Sprite* s = SpriteTable[static_cast<size_t>(i)]) PrintSprite(out, i, *s);
+        if (const Sprite* s = SpriteTable[i]) PrintSprite(out, i, *s);
     }
     for (int i = 0; i < ElementSurfaceCount && i < kElementSurfaceListSize; ++i) {
-        const ElementSurfaceRecord& s = ElementSurfaceList[static_cast<size_t>(i)];
+        const ElementSurfaceRecord& s = ElementSurfaceList[i];
         Record(out, "ESURFACE", std::to_string(i))("rowLength", s.rowLength)("height", s.height)(
             "spriteIndex", s.spriteIndex)("actorIndex", s.actorIndex);
     }

@@ -143,7 +143,7 @@ bool BuildSettings(const std::vector<std::string>& w, std::vector<uint8_t>* byte
                 return false;
             }
             std::strncpy(p.name.data(), value.c_str() + colon + 1, p.name.size() - 1);
-            m.peers[static_cast<size_t>(m.peerCount++)] = p;
+            m.peers[m.peerCount++] = p;
             continue;
         }
         bool known = false;
@@ -173,8 +173,7 @@ std::string SettingsText(const GameSettingsMsg& m) {
         " level=" + std::to_string(m.level) + " connection=" + std::to_string(m.connectionType) +
         " clients=" + std::to_string(m.clientCount) + " slot=" + std::to_string(m.receiverSlot);
     for (int i = 0; i < m.peerCount; ++i)
-        t += " peer=" + std::to_string(m.peers[static_cast<size_t>(i)].slot) + ":" +
-             m.peers[static_cast<size_t>(i)].name.data();
+        t += " peer=" + std::to_string(m.peers[i].slot) + ":" + m.peers[i].name.data();
     return t;
 }
 

@@ -60,7 +60,7 @@ RgbaImage ReadPng(const std::string& path) {
         image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
         std::vector<png_bytep> rows(static_cast<size_t>(image.height));
         for (int y = 0; y < image.height; ++y)
-            rows[static_cast<size_t>(y)] = &image.rgba[static_cast<size_t>(y) * image.width * 4];
+            rows[y] = &image.rgba[static_cast<size_t>(y) * image.width * 4];
         png_read_image(png, rows.data());
     });
     return image;
@@ -85,7 +85,7 @@ IndexedImage ReadIndexedPng(const std::string& path) {
         image.indices.resize(static_cast<size_t>(image.width) * image.height);
         std::vector<png_bytep> rows(static_cast<size_t>(image.height));
         for (int y = 0; y < image.height; ++y)
-            rows[static_cast<size_t>(y)] = &image.indices[static_cast<size_t>(y) * image.width];
+            rows[y] = &image.indices[static_cast<size_t>(y) * image.width];
         png_read_image(png, rows.data());
     });
     return image;

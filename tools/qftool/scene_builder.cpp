@@ -40,16 +40,16 @@ void PutSceneFrame(int slot, uint16_t colour, int w, int h, bool halfClear) {
     SprOptions options;
     options.encoding = halfClear ? kEncodingRle16 : kEncodingRaw;
     const std::vector<uint8_t> bytes = WriteSpr(Flat(colour, w, h, halfClear), options);
-    SpriteFrame*& f = FrameTable[static_cast<size_t>(slot)];
+    SpriteFrame*& f = FrameTable[slot];
     if (f) FreeSpriteFrame(f);
     f = CreateSpriteFrame(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    FrameHotspotX[static_cast<size_t>(slot)] = FrameHotspotY[static_cast<size_t>(slot)] = 0;
-    FrameShiftX[static_cast<size_t>(slot)] = FrameShiftY[static_cast<size_t>(slot)] = 0;
+    FrameHotspotX[slot] = FrameHotspotY[slot] = 0;
+    FrameShiftX[slot] = FrameShiftY[slot] = 0;
 }
 
 int PutSceneLayer(int layer, int depth, uint16_t colour, int firstSlot, int across, int down,
                   int tileW, int tileH, int offsetX, int offsetY, bool halfClear) {
-    LevelLayer& L = LevelLayers[static_cast<size_t>(layer)];
+    LevelLayer& L = LevelLayers[layer];
     L = LevelLayer{};
     L.depth = depth;
     L.tilesAcross = across;
@@ -60,17 +60,17 @@ int PutSceneLayer(int layer, int depth, uint16_t colour, int firstSlot, int acro
     int slot = firstSlot;
     for (int r = 0; r < down; ++r)
         for (int c = 0; c < across; ++c, ++slot) {
-            L.tileSlot[static_cast<size_t>(r)][static_cast<size_t>(c)] = slot;
-            L.tileWidth[static_cast<size_t>(r)][static_cast<size_t>(c)] = tileW;
-            L.tileHeight[static_cast<size_t>(r)][static_cast<size_t>(c)] = tileH;
-            SurfaceSlot& s = SurfaceTable[static_cast<size_t>(slot)];
+            L.tileSlot[r][c] = slot;
+            L.tileWidth[r][c] = tileW;
+            L.tileHeight[r][c] = tileH;
+            SurfaceSlot& s = SurfaceTable[slot];
             s.Create(tileW, tileH, true);
             sys::FillVideoSurface(s.surface, nullptr, colour);
             if (halfClear) {
                 const sys::VideoRect left{0, 0, tileW / 2, tileH};
                 sys::FillVideoSurface(s.surface, &left, 0);
             }
-            L.tilePitch[static_cast<size_t>(r)][static_cast<size_t>(c)] = tileW;
+            L.tilePitch[r][c] = tileW;
         }
     return slot;
 }
@@ -78,7 +78,7 @@ int PutSceneLayer(int layer, int depth, uint16_t colour, int firstSlot, int acro
 void PutSceneElement(int e, int actor, int frame, int state, int depth, float x, float y,
                      int surfaceSlot, int side, bool parallax) {
     if (ElementCount <= e) ElementCount = e + 1;
-    Element& el = Elements[static_cast<size_t>(e)];
+    Element& el = Elements[e];
     el = Element{};
     std::snprintf(el.name, sizeof el.name, "E%d", e);
     el.actorIndex = static_cast<int16_t>(actor);
@@ -89,7 +89,7 @@ void PutSceneElement(int e, int actor, int frame, int state, int depth, float x,
     el.y = y;
     el.active = 1;
     el.baseAnimationDelay = 5;
-    ActorDef& a = ActorDefs[static_cast<size_t>(actor)];
+    ActorDef& a = ActorDefs[actor];
     if (a.FlyFrameCount == 0) {
         a.FlyFrames[0] = static_cast<int16_t>(frame);
         a.FlyFrameCount = 1;
@@ -98,7 +98,7 @@ void PutSceneElement(int e, int actor, int frame, int state, int depth, float x,
         a.FlyTempo = 100;
         a.SoundCount = {};
     }
-    Sprite*& s = SpriteTable[static_cast<size_t>(e)];
+    Sprite*& s = SpriteTable[e];
     if (s && s->ownsBuffer) delete[] s->decodeBuffer;
     delete s;
     s = new Sprite(0);
@@ -109,7 +109,7 @@ void PutSceneElement(int e, int actor, int frame, int state, int depth, float x,
         s->ownsBuffer = 1;
     } else {
         s->surfaceIndex = surfaceSlot;
-        SurfaceSlot& slot = SurfaceTable[static_cast<size_t>(surfaceSlot)];
+        SurfaceSlot& slot = SurfaceTable[surfaceSlot];
         slot.Create(side, side, true);
         slot.Lock();
         s->decodeBuffer = slot.pixels;
@@ -156,7 +156,7 @@ T* Column(std::vector<std::unique_ptr<T[]>>& owner, int n, T fill) {
 }
 
 ActorDef& Def(int actor) {
-    return ActorDefs[static_cast<size_t>(actor)];
+    return ActorDefs[actor];
 }
 
 RecipeBuilder AddRecipe(int actor, std::initializer_list<int> frames, int flags, int tempo) {
@@ -192,7 +192,7 @@ RecipeBuilder& RecipeBuilder::entry(int k) {
     return *this;
 }
 RecipeBuilder& RecipeBuilder::points(int p) {
-    Def(actor_).InsPoints[static_cast<size_t>(recipe_)][entry_] = static_cast<int16_t>(p);
+    Def(actor_).InsPoints[recipe_][entry_] = static_cast<int16_t>(p);
     return *this;
 }
 RecipeBuilder& RecipeBuilder::sound(int id, int volume, int width) {
@@ -211,8 +211,7 @@ RecipeBuilder& RecipeBuilder::cmd(RecipeOp op, int a, int b, int c) {
     return *this;
 }
 RecipeBuilder& RecipeBuilder::shootJmp(int limit, int target) {
-    Def(actor_).InsShootJmp[static_cast<size_t>(recipe_)] = {static_cast<int16_t>(limit),
-                                                             static_cast<int16_t>(target)};
+    Def(actor_).InsShootJmp[recipe_] = {static_cast<int16_t>(limit), static_cast<int16_t>(target)};
     return *this;
 }
 RecipeBuilder& RecipeBuilder::moveTo(int x, int y, int speed, int target) {
@@ -234,7 +233,7 @@ RecipeBuilder& RecipeBuilder::drift(int shx, int shy, int shxd, int shyd) {
     return *this;
 }
 RecipeBuilder& RecipeBuilder::noCry() {
-    Def(actor_).InsSoundOn[static_cast<size_t>(recipe_)] = 0;
+    Def(actor_).InsSoundOn[recipe_] = 0;
     return *this;
 }
 RecipeBuilder RecipeBuilder::recipe(std::initializer_list<int> frames, int flags, int tempo) const {
@@ -245,7 +244,7 @@ ActorBuilder& ActorBuilder::fly(std::initializer_list<int> frames) {
     ActorDef& a = Def(actor_);
     int i = 0;
     for (int f : frames)
-        if (i < kFlyFrameCount) a.FlyFrames[static_cast<size_t>(i++)] = static_cast<int16_t>(f);
+        if (i < kFlyFrameCount) a.FlyFrames[i++] = static_cast<int16_t>(f);
     a.FlyFrameCount = static_cast<int16_t>(i);
     return *this;
 }
@@ -254,9 +253,9 @@ ActorBuilder& ActorBuilder::sound(int list, int id, int volume, int width) {
     const size_t l = static_cast<size_t>(list);
     const int k = a.SoundCount[l];
     if (k >= kActorSoundListSize) return *this;
-    a.SoundIds[l][static_cast<size_t>(k)] = static_cast<int16_t>(id);
-    a.SoundP1[l][static_cast<size_t>(k)] = static_cast<int16_t>(volume);
-    a.SoundP2[l][static_cast<size_t>(k)] = static_cast<int16_t>(width);
+    a.SoundIds[l][k] = static_cast<int16_t>(id);
+    a.SoundP1[l][k] = static_cast<int16_t>(volume);
+    a.SoundP2[l][k] = static_cast<int16_t>(width);
     a.SoundCount[l] = static_cast<int16_t>(k + 1);
     return *this;
 }
@@ -281,7 +280,7 @@ ActorBuilder BuildActor(int actor) {
 
 int RunName(const char* name) {
     const int i = RecipeRunNameCount++;
-    auto& field = RecipeRunNames[static_cast<size_t>(i)];
+    auto& field = RecipeRunNames[i];
     field = {};
     std::strncpy(field.data(), name, field.size() - 1);
     return i;
@@ -289,20 +288,20 @@ int RunName(const char* name) {
 
 int ChoiceList(std::initializer_list<int> values) {
     const int i = ChooseListCount++;
-    ChooseList& list = ChooseTable[static_cast<size_t>(i)];
+    ChooseList& list = ChooseTable[i];
     list = ChooseList{};
-    for (int v : values) list.values[static_cast<size_t>(list.count++)] = static_cast<int16_t>(v);
+    for (int v : values) list.values[list.count++] = static_cast<int16_t>(v);
     return i;
 }
 
 int MultiRun(std::initializer_list<const char*> names, std::initializer_list<int> sequences) {
     const int i = MultiRunCount++;
-    MultiRunList& list = MultiRunDef[static_cast<size_t>(i)];
+    MultiRunList& list = MultiRunDef[i];
     list = MultiRunList{};
     for (const char* name : names)
         std::strncpy(list.names[list.count++], name, kMultiRunNameSize - 1);
     int k = 0;
-    for (int s : sequences) list.numbers[static_cast<size_t>(k++)] = static_cast<int16_t>(s);
+    for (int s : sequences) list.numbers[k++] = static_cast<int16_t>(s);
     return i;
 }
 

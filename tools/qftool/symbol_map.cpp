@@ -438,9 +438,8 @@ ProgramImage ReadProgramImage(const std::string& executable, const std::string& 
         f.address = sym.st_value;
         f.name = MapPublicName(name);
         const long row = rowIn(sym.st_value, sym.st_size);
-        f.ours = row >= 0 &&
-                 image.sources[static_cast<size_t>(rows[static_cast<size_t>(row)].source)].ours;
-        f.object = row >= 0 ? rowObjects[static_cast<size_t>(row)] : kNoObject;
+        f.ours = row >= 0 && image.sources[rows[row].source].ours;
+        f.object = row >= 0 ? rowObjects[row] : kNoObject;
         functions.emplace(f.address, f);
     }
     for (auto& [address, f] : functions) image.functions.push_back(f);

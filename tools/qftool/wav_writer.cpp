@@ -117,7 +117,7 @@ std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int am
         const double f = kind == ToneKind::Sweep ? hz * (1.0 - 0.75 * t) : hz;
         phase += 2 * pi * f / rate;
         const double envelope = t < 0.75 ? 1.0 : (1.0 - t) * 4;
-        out[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(v * envelope * amplitude));
+        out[i] = static_cast<int16_t>(std::lround(v * envelope * amplitude));
     }
     return out;
 }
