@@ -346,6 +346,11 @@ void ScreenBanner::InitScorePopups(int width, int height) {
 }
 
 void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
+    // A point from content may lie anywhere. Far off the screen every popup leaves alike, and
+    // the text's own offsets and steps must not overflow.
+    constexpr int kFarOff = 1 << 20;
+    x = std::clamp(x, -kFarOff, kFarOff);
+    y = std::clamp(y, -kFarOff, kFarOff);
     // 1.
     if (kind == 0) kind = points < 100 ? 1 : points < 200 ? 2 : 3;
     // 2.

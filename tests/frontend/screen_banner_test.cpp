@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <utility>
 
 #include "frontend/language_strings.h"
 #include "menu_fixture.h"
@@ -165,6 +167,19 @@ TEST_F(ScreenBannerTest, PopupsTakeFontsByPointsFillTenSlotsAndFreeThemWhenGone)
     ScreenBanner::ScrollDraw(7, 0);
     EXPECT_EQ(ScreenBanner::popups[0].x, x + 7);
     EXPECT_GT(CountNot(kBackground), 0);
+}
+
+TEST_F(ScreenBannerTest, PopupsAtTheEndsOfTheRangeLeaveWithoutWrappingRound) {
+    const std::pair<int, int> points[] = {
+        {300, INT_MIN}, {300, INT_MIN + 3}, {300, INT_MAX}, {INT_MIN, 200}, {INT_MAX, 200}};
+    for (const auto& [x, y] : points) {
+        SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y));
+        ScreenBanner::InitScorePopups(640, 480);
+        ScreenBanner::SpawnScorePopup(x, y, 250, 0);
+        for (int i = 0; i < 200 && (ScreenBanner::popups[0].flags & 0x1); ++i) ScreenBanner::Run(0);
+        EXPECT_EQ(ScreenBanner::popups[0].flags & 0x1, 0u);
+        EXPECT_EQ(CountNot(kBackground), 0);
+    }
 }
 
 }  // namespace
