@@ -209,6 +209,20 @@ protected:
         for (int i = 0; i < n; ++i) Step(in);
     }
 
+    // Scan code of the number key above the letters: "1" is 0x02.
+    static constexpr int NumberKey(int n) { return n + 1; }
+    // The number key of the weapon, once the switch may happen again, with `rest` before and
+    // after it.
+    void SwitchWithKey(int weapon, PlayInput rest) {
+        rest.key = 0;
+        for (int i = 0; i < 40 && GameTick < WeaponSwitchDeadline; ++i) Step(rest);
+        PlayInput in = rest;
+        in.key = NumberKey(weapon);
+        Step(in);
+        // The switch is made once the board has flown out.
+        for (int i = 0; i < 200 && CurrentWeapon != weapon; ++i) Step(rest);
+    }
+
     // The centre of an element's sprite on the screen, when it is drawn there.
     static bool OnScreen(int element, int& x, int& y) {
         const Element& e = Elements[element];

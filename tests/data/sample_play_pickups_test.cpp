@@ -1,6 +1,6 @@
 // The weapon pick-ups of the sample campaign: on each of levels 5 to 9 a hen comes in with the
-// next weapon in its claws; shot down, it lets the gun go and the player has that weapon, and
-// the pistol gives way to it.
+// next weapon in its claws; shot down, it lets the gun go and the player has that weapon, which
+// the game switches to.
 #include "data/sample_play_fixture.h"
 
 namespace {
@@ -30,17 +30,15 @@ TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHan
         ASSERT_GE(hen, 0);
         const int gun = Elements[hen].carriedElementSlot + 3 * Elements[hen].carryChoice;
         ASSERT_GE(gun, 0);
+        // Codes 60..64 give weapons 2..6.
         EXPECT_EQ(ElementObject(Elements[gun])->cartridge, 58 + c.weapon);
         ASSERT_FALSE(IsWeaponOwned(c.weapon));
         // After level 5 the player has the shotgun, whose hits bring hens down (no angels).
         if (c.weapon != kWeaponShotgun) {
             GiveWeapon(1u << (kWeaponShotgun - 1));
             for (int k = 0; k < 3; ++k) AddWeaponClip(kWeaponShotgun);
-            Steps(40, Idle());
-            PlayInput key = Idle();
-            key.key = kWeaponShotgun + 1;  // the number key "2"
-            Step(key);
-            for (int s = 0; s < 200 && CurrentWeapon != kWeaponShotgun; ++s) Step(Idle());
+            Steps(40, Idle());  // the board shows the new weapon first
+            SwitchWithKey(kWeaponShotgun, Idle());
             ASSERT_EQ(CurrentWeapon, kWeaponShotgun);
         }
 

@@ -20,11 +20,6 @@ constexpr WeaponCase kWeapons[] = {
     {kWeaponLaser, 10, 2, false},        {kWeaponFlamer, 30, 2, false},
 };
 
-// Scan code of the number key above the letters: "1" is 0x02.
-constexpr int NumberKey(int n) {
-    return n + 1;
-}
-
 }  // namespace
 
 class SampleWeaponTest : public SamplePlayTest {
@@ -44,15 +39,7 @@ protected:
         return PlayInput{320, 30, fire, reload, 0};
     }
 
-    // The number key of the weapon, once the switch may happen again.
-    void SwitchWithKey(int weapon) {
-        for (int i = 0; i < 40 && GameTick < WeaponSwitchDeadline; ++i) Step(Aim());
-        PlayInput in = Aim();
-        in.key = NumberKey(weapon);
-        Step(in);
-        // The switch is made once the board has flown out.
-        for (int i = 0; i < 200 && CurrentWeapon != weapon; ++i) Step(Aim());
-    }
+    void SwitchWithKey(int weapon) { SamplePlayTest::SwitchWithKey(weapon, Aim()); }
     // Steps until the magazine is full (a pending size is adopted at the reload, the gauge
     // weapons fill round by round); answers the magazine size, 0 when it did not fill.
     int WaitForFullMagazine(int limit = 200) {
