@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "platform/startup.h"
 #include "sys/dialog_manual.h"

@@ -3,7 +3,7 @@
 // values back once (completion per slot). The step machines of net/ poll them each frame.
 //
 // The dialogs are sys/dialog's; their layouts are in dialog_layouts.cpp, their procedures
-// (what each button does) here. frontend/dialog_test.h drives them as a player would.
+// (what each button does) here. frontend/dialog_testing.h drives them as a player would.
 //
 // Main thread only, except the Post... functions, which the network threads call.
 #pragma once

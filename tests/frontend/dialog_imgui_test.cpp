@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "graphics/display.h"
 #include "platform/input.h"
 #include "platform/timers.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "fuzz_support.h"
 #include "net/chat_lobby.h"
 #include "net/hosted_game_listing.h"

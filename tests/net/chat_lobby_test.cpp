@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "net/connect_flow.h"
 #include "net/fakes/fake_lobby_server.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "common/free_ports.h"
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "net/session_handler.h"
 #include "sys/dialog_manual.h"

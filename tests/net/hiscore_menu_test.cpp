@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "game/logic_step.h"
 #include "net/connect_flow.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "net/chat_lobby.h"
 #include "net/connect_flow.h"

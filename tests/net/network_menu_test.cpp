@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "frontend/menu_commands.h"
 #include "game/game_events.h"

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "frontend/panels.h"
 #include "game/game_events.h"

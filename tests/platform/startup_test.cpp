@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_test.h"
+#include "frontend/dialog_testing.h"
 #include "frontend/menu_commands.h"
 #include "frontend/weapon_panel.h"
 #include "game/element_update.h"
