@@ -25,10 +25,8 @@ InstanceLock AcquireSingleInstance(const char* name);
 void ReleaseSingleInstance(int handle);
 
 // Ends the process: stops the timer threads and SDL first (a running timer thread would abort
-// the exit). Null: records the code and returns; so does any back end with an exit hook, which
-// it calls instead of exiting.
+// the exit). Null: records the code and returns; so does any back end with an exit hook
+// (sys/app_manual.h), which it calls instead of exiting.
 void ExitProcess(int code);
-using ExitHook = void (*)(int code);
-void SetExitHook(ExitHook hook);
 
 }  // namespace sys

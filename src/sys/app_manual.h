@@ -1,5 +1,5 @@
-// Test-only controls of sys/app: the exits that the null back end (or an exit hook) recorded
-// instead of ending the process. Not for the game.
+// Controls of sys/app for tests and qftool: the exits that the null back end (or an exit hook)
+// recorded instead of ending the process, and the hook itself. Not for the game.
 #pragma once
 
 namespace sys {
@@ -8,5 +8,9 @@ namespace sys {
 int RecordedExitCount();
 int LastRecordedExitCode();
 void ResetRecordedExits();
+
+// Called by ExitProcess instead of exiting, on any back end; null restores the default.
+using ExitHook = void (*)(int code);
+void SetExitHook(ExitHook hook);
 
 }  // namespace sys

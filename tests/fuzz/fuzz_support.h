@@ -23,6 +23,7 @@
 #include "platform/startup.h"
 #include "qftool/pak_tool.h"
 #include "sys/app.h"
+#include "sys/app_manual.h"
 #include "sys/backend.h"
 
 namespace fuzz {

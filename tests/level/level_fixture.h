@@ -25,6 +25,7 @@
 #include "qftool/level_dump.h"
 #include "qftool/pak_tool.h"
 #include "sys/app.h"
+#include "sys/app_manual.h"
 #include "sys/message_box_manual.h"
 #include "sys/video_manual.h"
 

@@ -25,6 +25,7 @@
 #include "qftool/star_path_tool.h"
 #include "qftool/wav_writer.h"
 #include "sys/app.h"
+#include "sys/app_manual.h"
 #include "sys/backend.h"
 #include "sys/message_box_manual.h"
 

@@ -36,6 +36,7 @@
 #include "qftool/dump_record.h"
 #include "qftool/level_dump_tables.h"
 #include "sys/app.h"
+#include "sys/app_manual.h"
 #include "sys/backend.h"
 
 namespace qftool {
