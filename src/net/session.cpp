@@ -10,6 +10,7 @@
 #include "net/game_messages.h"
 #include "net/lobby_message.h"
 #include "net/session_handler.h"
+#include "net/session_testing.h"
 #include "sys/timer.h"
 
 NetSession GameSession;

@@ -219,8 +219,3 @@ std::vector<NetEnumRequest*> EnumRequestsOf(NetSession& session);
 // made before the call (a callback replaced before it is no longer running). Main thread,
 // never from a callback.
 void DP_WaitForCallbacks();
-
-// Replaces the transport of DP_Send (tests record what is sent); null restores it.
-using NetSendFn = int (*)(NetSession& session, int size, const void* data, NetPlayer* to,
-                          void* context, uint32_t flags, int timeoutMs);
-void SetNetSendOverride(NetSendFn send);

@@ -14,6 +14,7 @@
 #include "graphics/display.h"
 #include "net/game_messages.h"
 #include "net/session.h"
+#include "net/session_testing.h"
 
 namespace {
 

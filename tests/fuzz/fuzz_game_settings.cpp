@@ -8,6 +8,7 @@
 #include "game/game_events.h"
 #include "net/game_messages.h"
 #include "net/session.h"
+#include "net/session_testing.h"
 #include "net/settings_handshake.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "net/hiscore_upload.h"
 #include "net/hiscore_upload_testing.h"
 #include "net/session.h"
+#include "net/session_testing.h"
 #include "platform/profile_store.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "net/game_room.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
+#include "net/session_testing.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 

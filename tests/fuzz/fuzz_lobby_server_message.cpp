@@ -15,6 +15,7 @@
 #include "net/hosted_game_listing.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
+#include "net/session_testing.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 #include "sys/net.h"

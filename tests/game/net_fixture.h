@@ -7,6 +7,7 @@
 #include "game/game_events.h"
 #include "net/game_messages.h"
 #include "net/session.h"
+#include "net/session_testing.h"
 
 struct SentMessage {
     NetPlayer* to = nullptr;

@@ -12,6 +12,7 @@
 #include "frontend/language_strings.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
+#include "net/session_testing.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 

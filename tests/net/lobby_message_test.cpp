@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/session.h"
+#include "net/session_testing.h"
 #include "platform/startup.h"
 
 namespace {

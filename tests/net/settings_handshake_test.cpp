@@ -14,6 +14,7 @@
 #include "game/game_events.h"
 #include "net/game_messages.h"
 #include "net/session.h"
+#include "net/session_testing.h"
 #include "platform/profile_store.h"
 
 namespace {
