@@ -40,12 +40,10 @@ constexpr int kColumnOffset = 290;
 constexpr int kShift = 10;
 constexpr uint32_t kEvenLineFlags = 0xAA0000C;  // centred, from the right, pulses
 constexpr uint32_t kOddLineFlags = 0xAA00014;   // centred, from the left, pulses
-constexpr uint32_t kCentred = 0x4;
 constexpr uint32_t kLineFonts = 0x333;
 constexpr uint16_t kLineFill = 1, kLineOutline = 0xFFE0;
 constexpr int kSlideSpeed = 0xA0000;
 constexpr int kLeaveSpeed = 0x80000;
-constexpr uint32_t kOutUp = 0x200, kOutDown = 0x400;
 constexpr uint32_t kTitleFlags = 0xAA00044;
 constexpr uint32_t kTitlePulse = 0x1;
 constexpr uint32_t kTitlePulseFlags = 0x0011C000;
@@ -114,10 +112,10 @@ void Build() {
         uint32_t flags = i % 2 == 0 ? kEvenLineFlags : kOddLineFlags;
         int x = w / 2, alignment = 0;
         if (line.flags & kCreditsLeftColumn) {
-            flags &= ~kCentred;
+            flags &= ~kMenuCentred;
             x = w / 2 - kColumnOffset;
         } else if (line.flags & kCreditsRightColumn) {
-            flags &= ~kCentred;
+            flags &= ~kMenuCentred;
             x = w / 2 + kColumnOffset;
             alignment = kMenuRightAligned;
         }
@@ -160,10 +158,10 @@ void FlyOut(int input) {
     C::state = input;
     const int n = C::lineCount;
     for (int k = 0; k <= n - 1 - k; ++k) {
-        Leave(C::elements[k], kOutUp, -40, 10 * k);
-        if (n - 1 - k != k) Leave(C::elements[n - 1 - k], kOutDown, C::screenHeight, 10 * k);
+        Leave(C::elements[k], kMenuOutUp, -40, 10 * k);
+        if (n - 1 - k != k) Leave(C::elements[n - 1 - k], kMenuOutDown, C::screenHeight, 10 * k);
     }
-    Leave(Title(), kOutUp, -40, 1);
+    Leave(Title(), kMenuOutUp, -40, 1);
 }
 
 bool AnyMoving() {

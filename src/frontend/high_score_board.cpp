@@ -38,8 +38,6 @@ constexpr uint32_t kRowFonts = 0x333;
 constexpr uint32_t kRowPulses = 0xAA00000;  // one font and one spacing pulse
 constexpr int kSlideSpeed = 0xA0000;
 constexpr int kLeaveSpeed = 0x80000;
-constexpr uint32_t kFromRight = 0x8, kFromLeft = 0x10, kFromBelow = 0x20, kFromAbove = 0x40;
-constexpr uint32_t kOutLeft = 0x80, kOutRight = 0x100, kOutUp = 0x200, kOutDown = 0x400;
 constexpr uint32_t kTitleFlags = 0xAAC0044;
 constexpr uint16_t kTitleFill = 3, kTitleOutline = 0xFFFF;
 constexpr uint32_t kTitleFonts = 0x30444;
@@ -79,19 +77,19 @@ Entry EntryOf(int a, int k) {
     const bool even = k % 2 == 0;
     switch (a) {
         case 1:
-            return {k, kFromRight, FromRightDelays(k)};
+            return {k, kMenuFromRight, FromRightDelays(k)};
         case 2:
-            return even ? Entry{k, kFromLeft, FromLeftDelays(k)}
-                        : Entry{k, kFromRight, FromRightDelays(k)};
+            return even ? Entry{k, kMenuFromLeft, FromLeftDelays(k)}
+                        : Entry{k, kMenuFromRight, FromRightDelays(k)};
         case 3:
-            return {kHighScoreBoardRows - 1 - k, kFromAbove, Together(10 * k)};
+            return {kHighScoreBoardRows - 1 - k, kMenuFromAbove, Together(10 * k)};
         case 4:
-            return {k, kFromBelow, Together(10 * k)};
+            return {k, kMenuFromBelow, Together(10 * k)};
         case 5:
-            return {kMiddleOut[k], even ? kFromAbove : kFromBelow,
+            return {kMiddleOut[k], even ? kMenuFromAbove : kMenuFromBelow,
                     Together(even ? 20 * (k / 2) + 10 : 20 * (k / 2))};
         default:
-            return {k, kFromLeft, FromLeftDelays(k)};
+            return {k, kMenuFromLeft, FromLeftDelays(k)};
     }
 }
 
@@ -137,7 +135,7 @@ void LayoutRow(const Entry& e) {
     const int m = (w - kBlockWidth) / 2;
     const int rankX = m + kRankRight, nameX = m + kNameLeft, levelX = w - m - kLevelFromRight,
               scoreX = w - m;
-    const bool vertical = (e.slide & (kFromAbove | kFromBelow)) != 0;
+    const bool vertical = (e.slide & (kMenuFromAbove | kMenuFromBelow)) != 0;
     const uint32_t flags = kRowPulses | e.slide;
     for (MenuText* t : ElementsOf(r)) t->Init(w, h);
     r.nameText.SetMaxWidth(kNameMaxWidth);
@@ -194,15 +192,16 @@ void Hide(int variant) {
         const bool even = k % 2 == 0;
         for (MenuText* t : ElementsOf(r)) {
             if (variant == 0)
-                Leave(*t, even ? kOutLeft : kOutRight, kLeaveSpeed, 0, t->targetY, 10 * (k / 2));
+                Leave(*t, even ? kMenuOutLeft : kMenuOutRight, kLeaveSpeed, 0, t->targetY,
+                      10 * (k / 2));
             else
-                Leave(*t, even ? kOutUp : kOutDown, 0, kLeaveSpeed, -50, 10 * (k / 2));
+                Leave(*t, even ? kMenuOutUp : kMenuOutDown, 0, kLeaveSpeed, -50, 10 * (k / 2));
         }
     }
     if (variant == 0)
-        Leave(B::title, kOutUp, 0, kLeaveSpeed, -50, 100);
+        Leave(B::title, kMenuOutUp, 0, kLeaveSpeed, -50, 100);
     else
-        Leave(B::title, kOutUp, 0, kLeaveSpeed, -10, 0);
+        Leave(B::title, kMenuOutUp, 0, kLeaveSpeed, -10, 0);
 }
 
 void Mark(int row) {

@@ -34,7 +34,6 @@ constexpr uint16_t kTitleFill = 3, kTitleOutline = 0xFFFF;
 constexpr uint32_t kTitleFonts = 0x30777;
 constexpr int kTitleDelay = 50;
 constexpr int kLeaveSpeed = 0x80000;
-constexpr uint32_t kOutUp = 0x200, kOutDown = 0x400;
 constexpr uint32_t kMarkFlags = 0x80083000;
 constexpr uint32_t kColourStep = 1u << 19;
 constexpr uint32_t kHueStep = 67, kSaturation = 96, kFillValue = 24, kOutlineValue = 96;
@@ -90,11 +89,11 @@ void Leave(MenuText& t, uint32_t bit, int targetY) {
 }
 
 void Hide() {
-    Leave(Title(), kOutUp, -50);
+    Leave(Title(), kMenuOutUp, -50);
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
         LevelStatsRow& r = S::rows[i];
-        Leave(r.label, kOutUp, -40);
-        Leave(r.valueText, kOutDown, S::screenHeight);
+        Leave(r.label, kMenuOutUp, -40);
+        Leave(r.valueText, kMenuOutDown, S::screenHeight);
     }
     S::state = kPanelHideInput;
 }

@@ -48,9 +48,6 @@ constexpr int kCaptionY = 185;
 constexpr int kCaptionSpeed = 10 << 16;
 constexpr uint32_t kCaptionOutlineGlow = 0x216000;
 constexpr int kLogoTargetY = 10;
-constexpr uint32_t kVisible = 0x1;
-constexpr uint32_t kFlyOutRight = 0x100;
-constexpr uint32_t kFlyOutUp = 0x200;
 
 // The largest screen is 800 pixels wide.
 static_assert(800 / kLoadingCellWidth + 1 <= kLoadingCellMax, "the egg row fits its cells");
@@ -58,7 +55,7 @@ static_assert(800 / kLoadingCellWidth + 1 <= kLoadingCellMax, "the egg row fits 
 LoadingScreen::Fields S;
 
 bool Visible(const MenuImage& image) {
-    return (image.flags & kVisible) != 0;
+    return (image.flags & kMenuVisible) != 0;
 }
 
 void Send(int code) {
@@ -89,13 +86,13 @@ void StepRunner() {
         runner.x = S.startX;
         S.hen.x = S.startX + kHenLead;
         if (S.finishing) {
-            runner.flags &= ~kVisible;
-            S.hen.flags &= ~kVisible;
-            S.logo.flags |= kFlyOutUp;
-            S.caption.flags |= kFlyOutRight;
+            runner.flags &= ~kMenuVisible;
+            S.hen.flags &= ~kMenuVisible;
+            S.logo.flags |= kMenuOutUp;
+            S.caption.flags |= kMenuOutRight;
         } else {
-            runner.flags |= kVisible;
-            S.hen.flags |= kVisible;
+            runner.flags |= kMenuVisible;
+            S.hen.flags |= kMenuVisible;
         }
     }
     if (S.runnerFrame == kRunnerShotFrame) {
@@ -180,7 +177,7 @@ void LoadingScreen::Animate() {
     const bool even = S.frameCounter % 2 == 0;
     if (even || S.finishing) StepHen();
     if (S.frameCounter % kRunnerEvery == 0 || S.finishing) StepRunner();
-    if (S.finishing && !(S.caption.flags & kVisible)) Send(kLoadingEventDone);
+    if (S.finishing && !(S.caption.flags & kMenuVisible)) Send(kLoadingEventDone);
     S.hen.Update();
     S.logo.Update();
     S.caption.Update();

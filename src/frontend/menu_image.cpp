@@ -1,6 +1,7 @@
 #include "frontend/menu_image.h"
 
 #include "frontend/menu_motion.h"
+#include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "graphics/display.h"
@@ -38,34 +39,34 @@ void MenuImage::Show(int px, int py, uint32_t fl, int spriteIndex) {
     x = px;
     y = py;
     picture = GetHudSprite(spriteIndex, &width, &height);
-    if (fl & 0x8) {
+    if (fl & kMenuFromRight) {
         x = screenWidth;
         xSpeed = kSlideInSpeed;
     }
-    if (fl & 0x10) {
+    if (fl & kMenuFromLeft) {
         x = -marginX;
         xSpeed = kSlideInSpeed;
     }
     // Below by the screen's width, as the screens have always started it.
-    if (fl & 0x20) {
+    if (fl & kMenuFromBelow) {
         y = screenWidth;
         ySpeed = kDropInSpeed;
     }
-    if (fl & 0x40) {
+    if (fl & kMenuFromAbove) {
         y = -height;
         ySpeed = kDropInSpeed;
     }
-    if (fl & 0x4) {
-        if (fl & 0x8) SetTarget((screenWidth - width) / 2, targetY, startDelay, 0);
-        if (fl & 0x10) SetTarget(screenWidth / 2 - width / 2, targetY, startDelay, 0);
-        if (fl & 0x60) x = (screenWidth - width) / 2;
-        if (!(fl & 0x78)) {
+    if (fl & kMenuCentred) {
+        if (fl & kMenuFromRight) SetTarget((screenWidth - width) / 2, targetY, startDelay, 0);
+        if (fl & kMenuFromLeft) SetTarget(screenWidth / 2 - width / 2, targetY, startDelay, 0);
+        if (fl & (kMenuFromBelow | kMenuFromAbove)) x = (screenWidth - width) / 2;
+        if (!(fl & kMenuFlyInMask)) {
             x -= width / 2;
             y -= height / 2;
         }
     }
     if (px > screenWidth + marginX + width || py > screenHeight + marginY + height) return;
-    flags = fl | (startDelay == 0 ? 1u : 0u);
+    flags = fl | (startDelay == 0 ? kMenuVisible : 0u);
     Update();
 }
 
@@ -101,25 +102,26 @@ void MenuImage::Update() {
     if (!CountDelay(*this)) return;
     SlideIn(*this, kVerticalBraking, kHorizontalBraking);
     // From the left the whole picture moves.
-    if (flags & 0x10) {
+    if (flags & kMenuFromLeft) {
         if (startDelay == 0) {
             x += Step(flags, xSpeed);
             BrakeFromLeft(*this, targetX - x, kHorizontalBraking);
         }
-        ArriveX(*this, 0x10, false);
+        ArriveX(*this, kMenuFromLeft, false);
     }
     if (!FlyOutVertically(*this, false)) return;
     // No cutting at the edges: a picture flying out sideways ends whole. Only a picture flying
     // out ends at the right edge, since one sliding in starts beyond it.
-    FlySideways(*this, 0x80, -1);
-    if ((flags & 0x80) && x + marginX < 0) flags &= ~0x81u;
-    FlySideways(*this, 0x100, 1);
-    if ((flags & 0x100) && x + width > screenWidth + marginX) flags &= ~0x101u;
+    FlySideways(*this, kMenuOutLeft, -1);
+    if ((flags & kMenuOutLeft) && x + marginX < 0) flags &= ~(kMenuOutLeft | kMenuVisible);
+    FlySideways(*this, kMenuOutRight, 1);
+    if ((flags & kMenuOutRight) && x + width > screenWidth + marginX)
+        flags &= ~(kMenuOutRight | kMenuVisible);
     frameCounter = static_cast<uint16_t>(frameCounter + 1);
 }
 
 void MenuImage::Draw() {
-    if (!RenderTargetPixels || !(flags & 0x3) || !picture) return;
+    if (!RenderTargetPixels || !(flags & (kMenuVisible | kMenuDrawn)) || !picture) return;
     // Decoded into memory and drawn with the kernels: the scratch sprite has no surface.
     const uint8_t softwareBefore = SoftwareDrawMode;
     SoftwareDrawMode = 1;

@@ -6,25 +6,34 @@
 
 #include <cstdint>
 
+#include "frontend/menu_text.h"
+
 namespace menu_motion {
 
+// Speeds are 16.16 pixels a step.
+constexpr int kSpeedShift = 16;
+constexpr int kPixel = 1 << kSpeedShift;
 constexpr int kBrakeStep = 0x8000;
+
+inline int Boost(uint32_t flags) {
+    return static_cast<int>((flags & kMenuBoostMask) >> kMenuBoostShift);
+}
 
 // Pixels a step: the 16.16 speed, one, and the boost.
 inline int Step(uint32_t flags, int speed) {
-    return (speed >> 16) + static_cast<int>((flags >> 29) & 3) + 1;
+    return (speed >> kSpeedShift) + Boost(flags) + 1;
 }
 
 // The start delay; false while the element is hidden.
 template <class E>
 bool CountDelay(E& e) {
     if (e.startDelay == 1) {
-        e.flags |= 0x1;
+        e.flags |= kMenuVisible;
         e.startDelay = 0;
     } else if (e.startDelay > 1) {
         e.startDelay -= 1;
     }
-    return (e.flags & 0x1) != 0;
+    return (e.flags & kMenuVisible) != 0;
 }
 
 // Arrival at the target x of a horizontal slide (with alignment 0x4 the right edge meets it).
@@ -38,35 +47,35 @@ void ArriveX(E& e, uint32_t bit, bool fromRight) {
     }
 }
 
-// The slides from below (0x20), from above (0x40) and from the right (0x8), braking within
-// the given distances of the target; only while the start delay is 0.
+// The slides from below, from above and from the right, braking within the given distances
+// of the target; only while the start delay is 0.
 template <class E>
 void SlideIn(E& e, int verticalBraking, int horizontalBraking) {
     if (e.startDelay != 0) return;
-    if (e.flags & 0x20) {
+    if (e.flags & kMenuFromBelow) {
         e.y -= Step(e.flags, e.ySpeed);
         if (e.frameCounter % 8 == 0 && e.y - e.targetY < verticalBraking && e.ySpeed >= kBrakeStep)
             e.ySpeed -= kBrakeStep;
         if (e.y <= e.targetY) {
             e.y = e.targetY;
-            e.flags &= ~0x20u;
+            e.flags &= ~kMenuFromBelow;
         }
     }
-    if (e.flags & 0x40) {
+    if (e.flags & kMenuFromAbove) {
         e.y += Step(e.flags, e.ySpeed);
         if (e.frameCounter % 4 == 0 && e.targetY - e.y < verticalBraking && e.ySpeed >= kBrakeStep)
             e.ySpeed -= kBrakeStep;
         if (e.y >= e.targetY) {
             e.y = e.targetY;
-            e.flags &= ~0x40u;
+            e.flags &= ~kMenuFromAbove;
         }
     }
-    if (e.flags & 0x8) {
+    if (e.flags & kMenuFromRight) {
         e.x -= Step(e.flags, e.xSpeed);
         if (e.frameCounter % 2 == 0 && e.x - e.targetX < horizontalBraking &&
             e.xSpeed >= kBrakeStep)
             e.xSpeed -= kBrakeStep;
-        ArriveX(e, 0x8, true);
+        ArriveX(e, kMenuFromRight, true);
     }
 }
 
@@ -82,38 +91,39 @@ void BrakeFromLeft(E& e, int remaining, int horizontalBraking) {
 template <class E>
 bool FlyOutVertically(E& e, bool sidesEnd) {
     if (e.startDelay != 0) return true;
-    if (e.flags & 0x200) {
+    if (e.flags & kMenuOutUp) {
         e.y -= Step(e.flags, e.ySpeed);
         if (e.y + e.height < 0) {
-            e.flags &= ~0x201u;
+            e.flags &= ~(kMenuOutUp | kMenuVisible);
             return false;
         }
         if (e.frameCounter % 2 == 0 && e.ySpeed < 0x60000 && e.frameCounter > 20)
             e.ySpeed += e.frameCounter * 256 - 5120;
-        if (e.flags & 0x180) {
-            if (e.frameCounter > 16) e.flags &= ~0x200u;
+        if (e.flags & (kMenuOutLeft | kMenuOutRight)) {
+            if (e.frameCounter > 16) e.flags &= ~kMenuOutUp;
         } else if (sidesEnd && (e.x < -e.marginX || e.x + e.width > e.screenWidth + e.marginX)) {
-            e.flags &= ~0x201u;
+            e.flags &= ~(kMenuOutUp | kMenuVisible);
         }
     }
-    if (e.flags & 0x400) {
+    if (e.flags & kMenuOutDown) {
         e.y += Step(e.flags, e.ySpeed);
         if (e.y > e.screenHeight) {
-            e.flags &= ~0x401u;
+            e.flags &= ~(kMenuOutDown | kMenuVisible);
             return false;
         }
         if (e.frameCounter % 4 == 0 && e.ySpeed < 0x50000)
             e.ySpeed += e.frameCounter * 1024 + 0x8000;
-        if ((e.flags & 0x180) && e.frameCounter > 16) e.flags &= ~0x400u;
+        if ((e.flags & (kMenuOutLeft | kMenuOutRight)) && e.frameCounter > 16)
+            e.flags &= ~kMenuOutDown;
     }
     return true;
 }
 
-// The sideways fly-out of bit 0x80 (left, sign -1) or 0x100 (right, +1), once an upward one
+// The sideways fly-out of kMenuOutLeft (sign -1) or kMenuOutRight (+1), once an upward one
 // has turned.
 template <class E>
 void FlySideways(E& e, uint32_t bit, int sign) {
-    if (!(e.flags & bit) || (e.flags & 0x200) || e.startDelay != 0) return;
+    if (!(e.flags & bit) || (e.flags & kMenuOutUp) || e.startDelay != 0) return;
     e.x += sign * Step(e.flags, e.xSpeed);
     if (e.frameCounter % 4 == 0 && e.xSpeed < 0x50000) e.xSpeed += kBrakeStep;
 }

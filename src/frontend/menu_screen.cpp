@@ -272,7 +272,7 @@ void MoveCursorTo(int i, int sound, int directions) {
 
 // Only an element that is shown, or about to be, can fly out: a hidden one would never end it.
 void FlyOut(MenuText& t, uint32_t bits, int xSpeed, int ySpeed, int delay) {
-    if (!(t.flags & 0x1) && t.startDelay == 0) return;
+    if (!(t.flags & kMenuVisible) && t.startDelay == 0) return;
     t.flags |= bits;
     t.SetSpeed(xSpeed, ySpeed);
     t.startDelay = delay;
@@ -285,15 +285,15 @@ void FlyOutAll() {
     for (int k = 0; 2 * k < M.count; ++k) {
         const int low = M.count - 1 - k;
         CaptionOf(k).targetY = -40;
-        FlyOut(CaptionOf(k), 0x200, 0, kFlyOutSpeed, kRowDelay * k);
-        FlyOut(ValueOf(k), 0x200, 0, kFlyOutSpeed, kRowDelay * k);
+        FlyOut(CaptionOf(k), kMenuOutUp, 0, kFlyOutSpeed, kRowDelay * k);
+        FlyOut(ValueOf(k), kMenuOutUp, 0, kFlyOutSpeed, kRowDelay * k);
         if (low != k) {
             CaptionOf(low).targetY = 0;
-            FlyOut(CaptionOf(low), 0x400, 0, kFlyOutSpeed, kRowDelay * k);
-            FlyOut(ValueOf(low), 0x200, 0, kFlyOutSpeed, kRowDelay * k);
+            FlyOut(CaptionOf(low), kMenuOutDown, 0, kFlyOutSpeed, kRowDelay * k);
+            FlyOut(ValueOf(low), kMenuOutUp, 0, kFlyOutSpeed, kRowDelay * k);
         }
     }
-    FlyOut(M.title, 0x200, 0, kFlyOutSpeed, 5);
+    FlyOut(M.title, kMenuOutUp, 0, kFlyOutSpeed, 5);
 }
 
 void Activate(int input) {
@@ -304,10 +304,11 @@ void Activate(int input) {
         return;
     }
     for (int i = 0; i < M.count; ++i) {
-        FlyOut(CaptionOf(i), (i & 1) ? 0x100 : 0x80, kFlyOutSpeed, 0, kRowDelay * i);
-        FlyOut(ValueOf(i), 0x100, kFlyOutSpeed, 0, kRowDelay * i);
+        FlyOut(CaptionOf(i), (i & 1) ? kMenuOutRight : kMenuOutLeft, kFlyOutSpeed, 0,
+               kRowDelay * i);
+        FlyOut(ValueOf(i), kMenuOutRight, kFlyOutSpeed, 0, kRowDelay * i);
     }
-    FlyOut(M.title, 0x200, kFlyOutSpeed, 0, 0);
+    FlyOut(M.title, kMenuOutUp, kFlyOutSpeed, 0, 0);
 }
 
 void Build() {
@@ -334,8 +335,8 @@ void Build() {
             captionAlign = 0x4;
         }
         if (d.flags & (kItemLeftColumn | kItemRightColumn)) {
-            captionFlags &= ~0x4u;
-            valueFlags &= ~0x4u;
+            captionFlags &= ~kMenuCentred;
+            valueFlags &= ~kMenuCentred;
         }
         const int delay = kRowDelay * i;
         MenuText& c = CaptionOf(i);

@@ -217,7 +217,7 @@ void MenuText::Measure(const char* text, int font, int* w, int* h) const {
 }
 
 int MenuText::Boost() const {
-    return static_cast<int>((flags >> 29) & 3);
+    return menu_motion::Boost(flags);
 }
 
 void MenuText::SetFontNibbles(uint32_t fonts) {
@@ -273,40 +273,40 @@ void MenuText::ShowText(int px, int py, uint32_t fl, uint16_t fill, uint16_t out
     fullText[1] = Digit((fl & 0x2000000) ? spacingHigh : spacingLow);
     Measure(fullText, currentFont, &width, &height);
 
-    if (fl & 0x8) {
+    if (fl & kMenuFromRight) {
         x = screenWidth + 30;
         xSpeed = kSlideInSpeed;
     }
-    if (fl & 0x10) {
+    if (fl & kMenuFromLeft) {
         x = -40;
         revealed = 1;
         pictureClip = width - kPictureCut;
         xSpeed = kSlideInSpeed;
     }
     // Below by the screen's width, as the screens have always started it.
-    if (fl & 0x20) {
+    if (fl & kMenuFromBelow) {
         y = screenWidth;
         ySpeed = kDropInSpeed;
     }
-    if (fl & 0x40) {
+    if (fl & kMenuFromAbove) {
         y = -height - 10;
         ySpeed = kDropInSpeed;
     }
-    if (fl & 0x4) {
-        if (fl & 0x78) {
+    if (fl & kMenuCentred) {
+        if (fl & kMenuFlyInMask) {
             int w = 0, h = 0;
             Measure(fullText, pulseMax, &w, &h);
             fullText[1] = '0';
-            if (fl & 0x8) SetTarget((screenWidth - w) / 2, targetY, startDelay, 0);
-            if (fl & 0x10) SetTarget(screenWidth / 2 - w / 2, targetY, startDelay, 0);
-            if (fl & 0x60) x = (screenWidth - w) / 2;
+            if (fl & kMenuFromRight) SetTarget((screenWidth - w) / 2, targetY, startDelay, 0);
+            if (fl & kMenuFromLeft) SetTarget(screenWidth / 2 - w / 2, targetY, startDelay, 0);
+            if (fl & (kMenuFromBelow | kMenuFromAbove)) x = (screenWidth - w) / 2;
         } else {
             x -= width / 2;
             y -= height / 2;
         }
     }
     if (px > screenWidth + marginX + width || py > screenHeight + marginY + height) return;
-    flags = fl | (startDelay == 0 ? 1u : 0u);
+    flags = fl | (startDelay == 0 ? kMenuVisible : 0u);
     Update();
 }
 
@@ -429,7 +429,7 @@ void MenuText::Update() {
 
     // 3. Slides in; from the left the text is revealed from its end.
     SlideIn(*this, kVerticalBraking, kHorizontalBraking);
-    if (flags & 0x10) {
+    if (flags & kMenuFromLeft) {
         if (still) {
             x += Step(flags, xSpeed);
             if (pictureMode)
@@ -438,12 +438,12 @@ void MenuText::Update() {
                 LastOf(fullText, revealed, fullText[1], shownText);
             BrakeFromLeft(*this, targetX + fullWidth - x - width, kHorizontalBraking);
         }
-        ArriveX(*this, 0x10, false);
+        ArriveX(*this, kMenuFromLeft, false);
     }
 
     // 4. Fly-outs.
     if (!FlyOutVertically(*this, true)) return;
-    FlySideways(*this, 0x80, -1);
+    FlySideways(*this, kMenuOutLeft, -1);
 
     // 5. Letter-spacing pulse.
     if ((flags & 0x6000000) && !pictureMode) {
@@ -468,7 +468,7 @@ void MenuText::Update() {
         }
         shownText[1] = Digit(currentSpacing);
         Measure(shownText, currentFont, &width, &height);
-        if ((flags & 0x4) && !(flags & kMenuMovingMask)) x = (screenWidth - width) / 2;
+        if ((flags & kMenuCentred) && !(flags & kMenuMovingMask)) x = (screenWidth - width) / 2;
     }
 
     // 6. The shown text's size.
@@ -482,12 +482,12 @@ void MenuText::Update() {
 
     bool skipReveal = false;
     // 7. Cut at the left edge while flying out to the left.
-    if ((flags & 0x80) && x + marginX < 0) {
+    if ((flags & kMenuOutLeft) && x + marginX < 0) {
         if (pictureMode) {
             width = fullWidth - pictureClip;
             pictureClip += kPictureCut;
             width -= kPictureCut;
-            if (width < marginX) flags &= ~0x81u;
+            if (width < marginX) flags &= ~(kMenuOutLeft | kMenuVisible);
         } else if (ProperLength(shownText) > 1) {
             std::memmove(shownText + kProperStart, shownText + kProperStart + 1,
                          std::strlen(shownText + kProperStart));
@@ -500,13 +500,13 @@ void MenuText::Update() {
             width = w;
             skipReveal = true;
         } else {
-            flags &= ~0x81u;
+            flags &= ~(kMenuOutLeft | kMenuVisible);
             return;
         }
     }
 
     // 8. Reveal from the end while sliding in from the left.
-    if (!skipReveal && (flags & 0x10) && x >= 0) {
+    if (!skipReveal && (flags & kMenuFromLeft) && x >= 0) {
         if (pictureMode) {
             if (pictureClip > 0) {
                 const int d = std::min(kPictureCut, pictureClip);
@@ -525,7 +525,7 @@ void MenuText::Update() {
     }
 
     // 9. Fly-out to the right.
-    FlySideways(*this, 0x100, 1);
+    FlySideways(*this, kMenuOutRight, 1);
 
     // 10. Cut at the right edge.
     const int rightLimit = screenWidth + marginX;
@@ -533,7 +533,7 @@ void MenuText::Update() {
         if (x + width > rightLimit) {
             pictureVisibleWidth = std::min(rightLimit - x, width);
             if (pictureVisibleWidth < 0) {
-                flags &= ~0x101u;
+                flags &= ~(kMenuOutRight | kMenuVisible);
                 return;
             }
         }
@@ -541,7 +541,7 @@ void MenuText::Update() {
         while (x + width > rightLimit) {
             const int len = ProperLength(shownText);
             if (len <= 1) {
-                flags &= ~0x101u;
+                flags &= ~(kMenuOutRight | kMenuVisible);
                 return;
             }
             shownText[kProperStart + len - 1] = '\0';
@@ -595,7 +595,7 @@ void MenuText::Update() {
 }
 
 void MenuText::Draw() {
-    if (!RenderTargetPixels || !(flags & 0x3)) return;
+    if (!RenderTargetPixels || !(flags & (kMenuVisible | kMenuDrawn))) return;
     if (x <= -marginX - 50 || x >= screenWidth + marginX + 50 || y <= -marginY ||
         y >= screenHeight + marginY)
         return;

@@ -24,7 +24,26 @@
 #include "graphics/outlined_text.h"
 #include "platform/startup.h"
 
-constexpr uint32_t kMenuMovingMask = 0x7F8;
+// Flag word bits (the first eleven and the boost are MenuImage's too).
+constexpr uint32_t kMenuVisible = 0x1;
+constexpr uint32_t kMenuDrawn = 0x2;  // drawn although not animated
+constexpr uint32_t kMenuCentred = 0x4;
+constexpr uint32_t kMenuFromRight = 0x8;
+constexpr uint32_t kMenuFromLeft = 0x10;
+constexpr uint32_t kMenuFromBelow = 0x20;
+constexpr uint32_t kMenuFromAbove = 0x40;
+constexpr uint32_t kMenuOutLeft = 0x80;
+constexpr uint32_t kMenuOutRight = 0x100;
+constexpr uint32_t kMenuOutUp = 0x200;
+constexpr uint32_t kMenuOutDown = 0x400;
+constexpr uint32_t kMenuFlyInMask =
+    kMenuFromRight | kMenuFromLeft | kMenuFromBelow | kMenuFromAbove;
+constexpr uint32_t kMenuFlyOutMask = kMenuOutLeft | kMenuOutRight | kMenuOutUp | kMenuOutDown;
+constexpr uint32_t kMenuMovingMask = kMenuFlyInMask | kMenuFlyOutMask;
+static_assert(kMenuMovingMask == 0x7F8, "the eight movement bits");
+// Pixels added to every movement step, 0..3.
+constexpr uint32_t kMenuBoostShift = 29;
+constexpr uint32_t kMenuBoostMask = 3u << kMenuBoostShift;
 constexpr uint32_t kMenuShadow = 0x80000000u;  // flag word: drop shadow
 constexpr uint32_t kMenuStopOnGreen = 0x80;    // stop word: the colour pulse ends on green
 constexpr int kMenuRightAligned = 4;           // SetTarget's alignment of right-aligned rows

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frontend/menu_motion.h"
 #include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
 #include "graphics/outlined_text.h"
@@ -23,7 +24,7 @@ int ScreenBanner::transition = 0;
 
 namespace {
 
-constexpr int kPixel = 1 << 16;     // speeds are 16.16
+using menu_motion::kPixel;
 constexpr int kLineGap = 30;        // between the two lines that meet in the middle
 constexpr int kBannerTextSize = 2;  // the text renderer's largest face
 constexpr uint32_t kGlowStart = 0x216000, kGlowStartB = 0x816000;
@@ -134,13 +135,13 @@ struct FlyOutRow {
 };
 constexpr std::array<FlyOutRow, 8> kFlyOutRows = {{
     {0, 0, 0, 0, 0},
-    {0x200, 0x400, 0, 0, 8},
-    {0x400, 0x400, 0x400, 0, 8},
-    {0x200, 0x200, 0x200, 0, 8},
-    {0x100, 0x100, 0x100, 8, 0},
-    {0x100, 0, 0x100, 14, 0},
-    {0x80, 0, 0x80, 14, 0},
-    {0x100, 0, 0x100, 14, 0},
+    {kMenuOutUp, kMenuOutDown, 0, 0, 8},
+    {kMenuOutDown, kMenuOutDown, kMenuOutDown, 0, 8},
+    {kMenuOutUp, kMenuOutUp, kMenuOutUp, 0, 8},
+    {kMenuOutRight, kMenuOutRight, kMenuOutRight, 8, 0},
+    {kMenuOutRight, 0, kMenuOutRight, 14, 0},
+    {kMenuOutLeft, 0, kMenuOutLeft, 14, 0},
+    {kMenuOutRight, 0, kMenuOutRight, 14, 0},
 }};
 
 // The popups by kind: flag words, fonts by points (kind 1) and colour effects.
@@ -356,7 +357,7 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
     // 2.
     MenuText* slot = nullptr;
     for (MenuText& p : popups) {
-        if (!(p.flags & 0x1)) {
+        if (!(p.flags & kMenuVisible)) {
             slot = &p;
             break;
         }

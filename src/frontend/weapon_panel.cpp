@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "frontend/menu_motion.h"
 #include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
 #include "platform/window_proc.h"
@@ -29,10 +30,12 @@ int WeaponPanel::lastPointerX = -1, WeaponPanel::lastPointerY = -1;
 
 namespace {
 
-constexpr int kPixel = 1 << 16;
+using menu_motion::kPixel;
 constexpr uint32_t kCurrentSlot = 0x40;
-constexpr uint32_t kFromRight = 0x60000008, kFromLeft = 0x60000010, kFromBelow = 0x60000020;
-constexpr uint32_t kFlyOutLeft = 0x80, kFallOut = 0x400, kSlideFromRight = 0x8;
+// The panel's pictures slide in with the full boost.
+constexpr uint32_t kFastFromRight = kMenuBoostMask | kMenuFromRight;
+constexpr uint32_t kFastFromLeft = kMenuBoostMask | kMenuFromLeft;
+constexpr uint32_t kFastFromBelow = kMenuBoostMask | kMenuFromBelow;
 constexpr int kFirstBulletSprite = 22;
 constexpr int kBulletSpritesPerWeapon = 21;
 constexpr int kEdge = 10;       // the bullet row's distance from the right edge
@@ -61,7 +64,7 @@ bool Moving(const MenuImage& m) {
     return (m.flags & kMenuMovingMask) != 0;
 }
 bool Visible(const MenuImage& m) {
-    return (m.flags & 0x1) != 0;
+    return (m.flags & kMenuVisible) != 0;
 }
 void SpriteSize(int sprite, int* w, int* h) {
     GetHudSprite(sprite, w, h);
@@ -187,7 +190,7 @@ void WeaponPanel::LayoutBullets() {
             MenuImage& b = bullets[At(i)];
             b.Init(screenWidth, screenHeight);
             b.SetTarget(x, 0, 0, 0);
-            b.Show(0, screenHeight - bh + kBulletDrop, kFromRight, base);
+            b.Show(0, screenHeight - bh + kBulletDrop, kFastFromRight, base);
             b.SetSpeed(4 * kPixel, 3 * kPixel);
             x += bw;
         }
@@ -198,14 +201,14 @@ void WeaponPanel::LayoutBullets() {
     MenuImage& gauge = bullets[0];
     gauge.Init(screenWidth, screenHeight);
     gauge.SetTarget(screenWidth - bw - kEdge, 0, 0, 0);
-    gauge.Show(0, screenHeight - bh - kEdge, kFromRight, base + used);
+    gauge.Show(0, screenHeight - bh - kEdge, kFastFromRight, base + used);
     gauge.SetSpeed(4 * kPixel, 3 * kPixel);
 }
 
 void WeaponPanel::HideBullets() {
     for (MenuImage& b : bullets) {
         if (!Visible(b)) continue;
-        b.flags |= kFallOut;
+        b.flags |= kMenuOutDown;
         b.SetSpeed(0, 5 * kPixel);
     }
 }
@@ -310,7 +313,7 @@ int WeaponPanel::Run(uint32_t command, int result) {
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (!IsAvailable(Bit(i))) continue;
             slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
-            slots[At(i)].icon.flags |= kFlyOutLeft;
+            slots[At(i)].icon.flags |= kMenuOutLeft;
         }
         commandInProgress = kPanelSwitch;
         command = kPanelSwitch;
@@ -324,10 +327,10 @@ int WeaponPanel::Run(uint32_t command, int result) {
         WeaponSlot& board = slots[0];
         board.icon.Init(screenWidth, screenHeight);
         board.icon.SetTarget(0, screenHeight - board.iconHeight - kBoardLift, 0, 0);
-        board.icon.Show(kBoardX, 0, kFromBelow, current - 1);
+        board.icon.Show(kBoardX, 0, kFastFromBelow, current - 1);
         board.icon.SetSpeed(4 * kPixel, 4 * kPixel);
         board.counter.Init(screenWidth, screenHeight);
-        board.counter.Show(board.iconWidth - kBoardDigitBack, 0, kFromBelow,
+        board.counter.Show(board.iconWidth - kBoardDigitBack, 0, kFastFromBelow,
                            kPanelDigitSprite + board.clips);
         commandInProgress = kPanelSlideIn;
     }
@@ -349,10 +352,10 @@ int WeaponPanel::Run(uint32_t command, int result) {
                 s.icon.SetTarget(kPistolColumnX, 0, 0, 0);
             else
                 s.icon.SetTarget(0, 0, kColumnDelay, 0);
-            s.icon.Show(0, y, kFromLeft, i - 1);
+            s.icon.Show(0, y, kFastFromLeft, i - 1);
             s.icon.SetSpeed(4 * kPixel, 3 * kPixel);
             s.counter.Init(screenWidth, screenHeight);
-            s.counter.Show(0, y, kFromLeft, kPanelDigitSprite + s.clips);
+            s.counter.Show(0, y, kFastFromLeft, kPanelDigitSprite + s.clips);
         }
         highlight = 0;
         commandInProgress = kPanelOpenChooser;
@@ -361,13 +364,13 @@ int WeaponPanel::Run(uint32_t command, int result) {
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (!IsAvailable(Bit(i))) continue;
             slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
-            slots[At(i)].icon.flags |= kFlyOutLeft;
+            slots[At(i)].icon.flags |= kMenuOutLeft;
         }
         commandInProgress = kPanelCloseChooser;
     }
     if (command == kPanelSwitch && (stateBits & kPanelBoardShown)) {
         HideBullets();
-        slots[0].icon.flags |= kFlyOutLeft;
+        slots[0].icon.flags |= kMenuOutLeft;
         commandInProgress = kPanelSwitch;
     }
     return result;
@@ -385,7 +388,7 @@ void WeaponPanel::MoveBulletRow() {
     int x = 0;
     for (int k = 1; k < kPanelBulletImages; ++k) {
         MenuImage& b = image(k);
-        b.flags |= kSlideFromRight;
+        b.flags |= kMenuFromRight;
         b.targetX = b.x - step;
         x = b.targetX;
     }
@@ -395,7 +398,7 @@ void WeaponPanel::MoveBulletRow() {
     const int y = last.y;
     back.Init(screenWidth, screenHeight);
     back.SetTarget(x, 0, 0, 0);
-    back.Show(0, y, kFromRight, BulletSpriteBase(current));
+    back.Show(0, y, kFastFromRight, BulletSpriteBase(current));
     back.SetSpeed(4 * kPixel, 3 * kPixel);
     a.ringStart = (s + 1) % kPanelBulletImages;
     a.markers[At(s)] = 0;
@@ -523,7 +526,7 @@ int WeaponPanel::Update(uint32_t command) {
             b.SetPicture(base + marker, 0);
             continue;
         }
-        if (!(b.flags & kFlyOutLeft)) b.flags &= ~0x3u;
+        if (!(b.flags & kMenuOutLeft)) b.flags &= ~(kMenuVisible | kMenuDrawn);
         int t = 0;
         for (int j = 0; j < kPanelBulletImages; ++j)
             t += a.markers[At(j)] >= 1 && a.markers[At(j)] <= kPanelBulletFrames - 1 ? 1 : 0;
