@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/rgb565.h"
 #include "graphics/sprite_frame.h"
 #include "qftool/image_writers.h"
 
@@ -40,9 +41,9 @@ qftool::RgbaImage SpriteRgba(uint8_t alpha) {
         for (int x = 0; x < kW; ++x) {
             uint16_t c = SpritePixel(x, y);
             uint8_t* p = &img.rgba[(static_cast<size_t>(y) * kW + x) * 4];
-            p[0] = static_cast<uint8_t>((c >> 11) << 3);
-            p[1] = static_cast<uint8_t>(((c >> 5) & 0x3F) << 2);
-            p[2] = static_cast<uint8_t>((c & 0x1F) << 3);
+            p[0] = static_cast<uint8_t>(RedTo8(c));
+            p[1] = static_cast<uint8_t>(GreenTo8(c));
+            p[2] = static_cast<uint8_t>(BlueTo8(c));
             p[3] = c ? alpha : 0;
         }
     return img;

@@ -8,6 +8,7 @@
 #include "frontend/menu_motion.h"
 #include "game/gameplay_assets.h"
 #include "graphics/display.h"
+#include "graphics/rgb565.h"
 #include "graphics/sprite.h"
 
 int TextEdgeBlending = 1;
@@ -73,9 +74,6 @@ uint16_t PulseChannel(uint16_t c, int shift, int max, uint16_t& dir, uint16_t bi
     }
     return WithChannel(c, shift, max, v);
 }
-
-constexpr int kRedShift = 11, kGreenShift = 5, kBlueShift = 0;
-constexpr int kRedMax = 31, kGreenMax = 63, kBlueMax = 31;
 
 // The glow: the value byte walks between 16 and 108, the hue moves on at each turn.
 void GlowStep(uint32_t& packed, uint16_t& colour, uint16_t& dir, uint16_t bit) {
@@ -152,7 +150,7 @@ void HsvToRgb565(uint32_t packed, uint16_t* out) {
         g = std::clamp(static_cast<int>(gf), 0, 255);
         b = std::clamp(static_cast<int>(bf), 0, 255);
     }
-    *out = static_cast<uint16_t>((r / 8) << 11 | (g / 4) << 5 | (b / 8));
+    *out = Rgb565FromRgb888(r, g, b);
 }
 
 void CopyShownText(const char* text, char* out, size_t outSize) {
@@ -391,7 +389,7 @@ bool MenuText::ColourStep() {
         if (flags & 0x2000)
             fillColour =
                 PulseChannel(fillColour, kBlueShift, kBlueMax, directionBits, kDirFillBlue);
-        if (stopOnGreen && Channel(fillColour, kGreenShift, kGreenMax) == 0) {
+        if (stopOnGreen && Green565(fillColour) == 0) {
             flags &= ~kColourStepsMask;
             return false;
         }
@@ -408,7 +406,7 @@ bool MenuText::ColourStep() {
         if (flags & 0x10000)
             outlineColour =
                 PulseChannel(outlineColour, kBlueShift, kBlueMax, directionBits, kDirOutlineBlue);
-        if (stopOnGreen && Channel(outlineColour, kGreenShift, kGreenMax) == 0) {
+        if (stopOnGreen && Green565(outlineColour) == 0) {
             flags &= ~kColourStepsMask;
             return false;
         }

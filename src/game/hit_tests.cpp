@@ -8,6 +8,7 @@
 #include "game/weapons.h"
 #include "graphics/anim_stream.h"
 #include "graphics/pixel_kernels.h"
+#include "graphics/rgb565.h"
 #include "graphics/sprite.h"
 #include "graphics/surface_slot.h"
 #include "level/actors.h"
@@ -135,10 +136,10 @@ void FillDecal(ImpactDecal& d, int slot, int layer, const LevelLayer& L, int x, 
             d.firstFrame = 3 + GameRand() % 3;
             d.large = 0;
         }
-        const int red = (170 + GameRand() % 70) & 0xF8;
-        const int green = (170 + GameRand() % 70) & 0xFC;
-        const int blue = (200 + GameRand() % 50) >> 3;
-        d.colour = static_cast<uint16_t>((red << 8) | (green << 3) | blue);
+        const int red = 170 + GameRand() % 70;
+        const int green = 170 + GameRand() % 70;
+        const int blue = 200 + GameRand() % 50;
+        d.colour = Rgb565FromRgb888(red, green, blue);
     }
     d.inUse = 1;
 }

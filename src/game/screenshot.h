@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/rgb565.h"
+
 constexpr int kBmpHeaderBytes = 54;
 constexpr int kScreenshotNameSize = 16;
 
@@ -25,9 +27,9 @@ void WriteBmp24Header(uint8_t* out, int width, int height, uint32_t imageSize = 
                       uint32_t pixelsPerMetre = 0);
 // One RGB565 pixel as the B, G, R bytes of the file.
 inline void Rgb565ToBgr(uint16_t p, uint8_t* out) {
-    out[0] = static_cast<uint8_t>((p & 0x1F) * 8);
-    out[1] = static_cast<uint8_t>((p & 0x7E0) >> 3);
-    out[2] = static_cast<uint8_t>((p >> 11) * 8);
+    out[0] = static_cast<uint8_t>(BlueTo8(p));
+    out[1] = static_cast<uint8_t>(GreenTo8(p));
+    out[2] = static_cast<uint8_t>(RedTo8(p));
 }
 // One row of RGB565 pixels as file bytes, padding zeroed (Bmp24RowBytes(width) bytes).
 void EncodeBmp24Row(const uint16_t* pixels, int width, uint8_t* out);

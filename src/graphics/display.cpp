@@ -7,6 +7,7 @@
 
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
+#include "graphics/rgb565.h"
 #include "graphics/surface_slot.h"
 #include "platform/startup.h"
 #include "platform/timers.h"
@@ -116,7 +117,7 @@ bool FindMode(int flags, int width, int height, int bpp, int device) {
             return true;
         }
         if (bpp != 16) return true;
-        if (m.redMask == 0xF800 && m.greenMask == 0x07E0 && m.blueMask == 0x001F) {
+        if (m.redMask == kRedMask && m.greenMask == kGreenMask && m.blueMask == kBlueMask) {
             Is555Display = 0;
             return true;
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "graphics/pixel_kernels.h"
+#include "graphics/rgb565.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ uint32_t ReadU32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-constexpr int kBlueMask = 0x1F;
-constexpr int kGreenMask = 0x3F;
-constexpr int kGreenShift = 5;
-constexpr int kRedShift = 11;
 constexpr int kWordBits = 16;
 constexpr int kPixelRecordBytes = 3;
 constexpr int kMoveRecordBytes = 3;  // the 0 byte and a u16
@@ -65,9 +62,9 @@ struct ColumnWindow {
 };
 
 uint16_t Darken(uint16_t p, int level) {
-    return static_cast<uint16_t>(BrightnessTables.blue[level][p & kBlueMask] |
-                                 BrightnessTables.green[level][(p >> kGreenShift) & kGreenMask] |
-                                 BrightnessTables.red[level][p >> kRedShift]);
+    return static_cast<uint16_t>(BrightnessTables.blue[level][Blue565(p)] |
+                                 BrightnessTables.green[level][Green565(p)] |
+                                 BrightnessTables.red[level][Red565(p)]);
 }
 
 // Colours the text: body, outline and edge pixels blended from the three weights. The
@@ -80,24 +77,26 @@ struct ColourPaint {
         : outline(outlineColour),
           body(bodyColour),
           edgesOverOutline(overOutline),
-          outlineB(outlineColour & kBlueMask),
-          outlineG((outlineColour >> kGreenShift) & kGreenMask),
-          outlineR(outlineColour >> kRedShift),
-          bodyB(bodyColour & kBlueMask),
-          bodyG((bodyColour >> kGreenShift) & kGreenMask),
-          bodyR(bodyColour >> kRedShift) {}
+          outlineB(Blue565(outlineColour)),
+          outlineG(Green565(outlineColour)),
+          outlineR(Red565(outlineColour)),
+          bodyB(Blue565(bodyColour)),
+          bodyG(Green565(bodyColour)),
+          bodyR(Red565(bodyColour)) {}
     void Body(uint16_t& p) const { p = static_cast<uint16_t>(body); }
     void Outline(uint16_t& p) const { p = static_cast<uint16_t>(outline); }
     void Edge(uint16_t& p, int k, int w, int t) const {
         const int shift = ShiftTable[t];
         const int b = t - k - w;
         const int bg = edgesOverOutline ? outline : p;
-        const int blue = (outlineB * k + bodyB * b + (bg & kBlueMask) * w) >> shift;
+        // Split in place rather than through Blue565() and the rest: bg stays an int too.
+        const int blue = (outlineB * k + bodyB * b + ((bg >> kBlueShift) & kBlueMax) * w) >> shift;
         const int green =
-            (outlineG * k + bodyG * b + ((bg >> kGreenShift) & kGreenMask) * w) >> shift;
+            (outlineG * k + bodyG * b + ((bg >> kGreenShift) & kGreenMax) * w) >> shift;
         const int red = (outlineR * k + bodyR * b + (bg >> kRedShift) * w) >> shift;
-        p = static_cast<uint16_t>((red & 0x1F) << kRedShift | (green & kGreenMask) << kGreenShift |
-                                  (blue & kBlueMask));
+        p = static_cast<uint16_t>((red & kRedMax) << kRedShift |
+                                  (green & kGreenMax) << kGreenShift |
+                                  (blue & kBlueMax) << kBlueShift);
     }
 };
 

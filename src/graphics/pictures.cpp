@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "graphics/rgb565.h"
 #include "graphics/sprite_frame.h"
 #include "platform/file_table.h"
 
@@ -17,10 +18,6 @@ constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2;
 
 int32_t LoadI32(const uint8_t* p) {
     return static_cast<int32_t>(LoadU32(p));
-}
-
-uint16_t ToRgb565(uint8_t red, uint8_t green, uint8_t blue) {
-    return static_cast<uint16_t>(((red / 8) << 11) | ((green / 4) << 5) | (blue / 8));
 }
 
 int Reject(uint16_t* out) {
@@ -109,7 +106,7 @@ int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out) {
         if (tableAt > size || size - tableAt < entries * 4) return Reject(out);
         for (size_t i = 0; i < entries; ++i) {
             const uint8_t* e = bytes + tableAt + 4 * i;
-            palette[i] = ToRgb565(e[2], e[1], e[0]);
+            palette[i] = Rgb565FromRgb888(e[2], e[1], e[0]);
         }
     }
     if (pixelOffset >= size) return Reject(out);
@@ -159,7 +156,7 @@ int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out) {
         uint16_t* d = o + static_cast<size_t>(row) * width;
         if (bits == 24) {
             for (int32_t col = 0; col < width; ++col)
-                d[col] = ToRgb565(w[3 * col + 2], w[3 * col + 1], w[3 * col]);
+                d[col] = Rgb565FromRgb888(w[3 * col + 2], w[3 * col + 1], w[3 * col]);
         } else {
             for (int32_t col = 0; col < width; ++col) d[col] = palette[w[col]];
         }

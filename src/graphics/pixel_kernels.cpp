@@ -10,6 +10,8 @@
 
 namespace {
 
+// Pixels are split with rgb565.h's constants in place, as the lane code has to be.
+
 constexpr int FloorDiv32(int q) {
     return q >= 0 ? q / 32 : -((-q + 31) / 32);
 }
@@ -24,15 +26,17 @@ constexpr int RoundHalfEvenDiv32(int q) {
 }
 
 constexpr BlendTableSet MakeBlendTables() {
+    static_assert(kBlueMax == kRedMax, "blue and red share one range of differences");
     BlendTableSet t{};
     for (int level = 0; level < kBlendLevels; ++level) {
-        for (int d = -31; d <= 31; ++d) {
+        for (int d = -kRedMax; d <= kRedMax; ++d) {
             t.blue[level][127 + d] = static_cast<int8_t>(RoundHalfEvenDiv32(d * level));
-            t.red[level][63 + d] =
-                static_cast<int16_t>(static_cast<uint16_t>(RoundHalfEvenDiv32(d * level) * 2048));
+            t.red[level][63 + d] = static_cast<int16_t>(
+                static_cast<uint16_t>(RoundHalfEvenDiv32(d * level) * (1 << kRedShift)));
         }
-        for (int d = -63; d <= 63; ++d)
-            t.green[level][63 + d] = static_cast<int16_t>(RoundHalfEvenDiv32(d * level) * 32);
+        for (int d = -kGreenMax; d <= kGreenMax; ++d)
+            t.green[level][63 + d] =
+                static_cast<int16_t>(RoundHalfEvenDiv32(d * level) * (1 << kGreenShift));
     }
     return t;
 }
@@ -49,8 +53,8 @@ constexpr BrightnessTableSet MakeBrightnessTables() {
         for (int v = 0; v < kBrightnessEntries; ++v) {
             int dark = (v * (32 - level) + 16) / 32;
             t.blue[level][v] = static_cast<uint8_t>(dark < 1 ? 1 : dark);
-            t.green[level][v] = static_cast<uint16_t>(dark << 5);
-            t.red[level][v] = v < 32 ? static_cast<uint16_t>(dark << 11) : 0;
+            t.green[level][v] = static_cast<uint16_t>(dark << kGreenShift);
+            t.red[level][v] = v <= kRedMax ? static_cast<uint16_t>(dark << kRedShift) : 0;
         }
     }
     return t;
@@ -65,15 +69,16 @@ inline int16_t AsShort(int v) {
 struct ChannelSums {
     uint32_t r = 0, g = 0, b = 0, count = 0;
     void Add(uint16_t p) {
-        r += p >> 11;
-        g += (p >> 5) & 0x3F;
-        b += p & 0x1F;
+        r += p >> kRedShift;
+        g += (p >> kGreenShift) & kGreenMax;
+        b += (p >> kBlueShift) & kBlueMax;
         ++count;
     }
     uint16_t Mean() const {
         if (count == 0) return 0;
         auto round = [this](uint32_t sum) { return (sum * 2 + count) / (count * 2); };
-        return static_cast<uint16_t>((round(r) << 11) | (round(g) << 5) | round(b));
+        return static_cast<uint16_t>((round(r) << kRedShift) | (round(g) << kGreenShift) |
+                                     (round(b) << kBlueShift));
     }
 };
 
@@ -125,10 +130,10 @@ BlendLanes BlendLanes565(BlendLanes from, BlendLanes towards, SignedLanes level)
         const SignedLanes t = reinterpret_cast<SignedLanes>((towards >> shift) & mask);
         return reinterpret_cast<BlendLanes>(MoveBy(t - f, level)) << shift;
     };
-    const BlendLanes b = (from & 0x1F) + channel(0, 0x1F);
-    const BlendLanes g = (from & 0x07E0) + channel(5, 0x3F);
-    const BlendLanes r = (from & 0xF800) + channel(11, 0x1F);
-    return (r & 0xF800) | (g & 0x07E0) | (b & 0x1F);
+    const BlendLanes b = (from & kBlueMask) + channel(kBlueShift, kBlueMax);
+    const BlendLanes g = (from & kGreenMask) + channel(kGreenShift, kGreenMax);
+    const BlendLanes r = (from & kRedMask) + channel(kRedShift, kRedMax);
+    return (r & kRedMask) | (g & kGreenMask) | (b & kBlueMask);
 }
 
 BlendLanes LoadLanes(const uint16_t* p) {
@@ -267,17 +272,18 @@ void BlendPalettedImage(uint16_t colour, const uint8_t* image8, uint16_t* pixels
     const uint8_t* indices = image8 + 516;
     const BlendLanes towards = BlendLanes{} + colour;
     size_t i = 0;
-    // A level of 0 leaves a pixel as it is, so only transparent pixels need keeping.
+    // A pixel's level is the blue of its palette colour (read from the colour's low byte). A
+    // level of 0 leaves a pixel as it is, so only transparent pixels need keeping.
     for (; i + kBlendLanes <= n; i += kBlendLanes) {
         SignedLanes levels;
         for (int k = 0; k < kBlendLanes; ++k)
             levels[k] =
-                static_cast<int16_t>(palette[indices[i + static_cast<size_t>(k)] * 2] & 0x1F);
+                static_cast<int16_t>(palette[indices[i + static_cast<size_t>(k)] * 2] & kBlueMask);
         const BlendLanes from = LoadLanes(pixels + i);
         StoreLanes(pixels + i, Where(from, BlendLanes565(from, towards, levels), from));
     }
     for (; i < n; ++i) {
-        int level = palette[indices[i] * 2] & 0x1F;
+        int level = palette[indices[i] * 2] & kBlueMask;
         if (level != 0 && pixels[i] != 0) pixels[i] = BlendPixel565(pixels[i], colour, level);
     }
 }
@@ -290,8 +296,10 @@ void FadeStepTowards(const uint16_t* target, uint16_t* image) {
     uint16_t* p = Image16Pixels(image);
     for (size_t i = 0; i < n; ++i) {
         if (p[i] == t[i]) continue;
-        int r = p[i] >> 11, g = (p[i] >> 5) & 0x3F, b = p[i] & 0x1F;
-        int tr = t[i] >> 11, tg = (t[i] >> 5) & 0x3F, tb = t[i] & 0x1F;
+        int r = p[i] >> kRedShift, g = (p[i] >> kGreenShift) & kGreenMax,
+            b = (p[i] >> kBlueShift) & kBlueMax;
+        int tr = t[i] >> kRedShift, tg = (t[i] >> kGreenShift) & kGreenMax,
+            tb = (t[i] >> kBlueShift) & kBlueMax;
         r += (r < tr) - (r > tr);
         b += (b < tb) - (b > tb);
         int dg = tg - g;
@@ -301,7 +309,7 @@ void FadeStepTowards(const uint16_t* target, uint16_t* image) {
             g -= 2;
         else
             g += dg;
-        p[i] = static_cast<uint16_t>((r << 11) | (g << 5) | b);
+        p[i] = static_cast<uint16_t>((r << kRedShift) | (g << kGreenShift) | (b << kBlueShift));
     }
 }
 
@@ -361,9 +369,9 @@ struct ShrinkColumns {
             Load(lg, g, x);
             Load(lb, b, x);
             Load(lz, zeros, x);
-            lr += p >> 11;
-            lg += (p >> 5) & 0x3F;
-            lb += p & 0x1F;
+            lr += p >> kRedShift;
+            lg += (p >> kGreenShift) & kGreenMax;
+            lb += (p >> kBlueShift) & kBlueMax;
             lz -= reinterpret_cast<PixelLanes>(p == 0);  // a true lane is all ones
             Store(lr, r, x);
             Store(lg, g, x);
@@ -373,9 +381,9 @@ struct ShrinkColumns {
         for (; x < srcW; ++x) {
             const uint16_t p = row[x];
             const size_t i = static_cast<size_t>(x);
-            r[i] = static_cast<uint16_t>(r[i] + (p >> 11));
-            g[i] = static_cast<uint16_t>(g[i] + ((p >> 5) & 0x3F));
-            b[i] = static_cast<uint16_t>(b[i] + (p & 0x1F));
+            r[i] = static_cast<uint16_t>(r[i] + (p >> kRedShift));
+            g[i] = static_cast<uint16_t>(g[i] + ((p >> kGreenShift) & kGreenMax));
+            b[i] = static_cast<uint16_t>(b[i] + ((p >> kBlueShift) & kBlueMax));
             zeros[i] = static_cast<uint16_t>(zeros[i] + (p == 0));
         }
     }
@@ -419,9 +427,9 @@ ShrinkBox SumBox(const uint16_t* s, int srcW, int mirror, int row0, int rowCount
             const int sx = mirror ? srcW - 1 - x : x;
             const uint16_t p = s[static_cast<std::ptrdiff_t>(y) * srcW + sx];
             if (p == 0) continue;
-            box.r += p >> 11;
-            box.g += (p >> 5) & 0x3F;
-            box.b += p & 0x1F;
+            box.r += p >> kRedShift;
+            box.g += (p >> kGreenShift) & kGreenMax;
+            box.b += (p >> kBlueShift) & kBlueMax;
             box.opaque = static_cast<uint16_t>(box.opaque + 1);
         }
     box.total = static_cast<uint16_t>(rowCount * colCount);
@@ -457,10 +465,10 @@ uint16_t BoxMean(const ShrinkBox& box, uint16_t under, BoxDivisor& divisor) {
     const uint32_t count = box.total;
     divisor.Use(count * 2);
     const auto round = [&](uint32_t sum) { return divisor.Divide(sum * 2 + count); };
-    const uint32_t r = round(box.r + fill * (under >> 11));
-    const uint32_t g = round(box.g + fill * ((under >> 5) & 0x3F));
-    const uint32_t b = round(box.b + fill * (under & 0x1F));
-    return static_cast<uint16_t>((r << 11) | (g << 5) | b);
+    const uint32_t r = round(box.r + fill * (under >> kRedShift));
+    const uint32_t g = round(box.g + fill * ((under >> kGreenShift) & kGreenMax));
+    const uint32_t b = round(box.b + fill * ((under >> kBlueShift) & kBlueMax));
+    return static_cast<uint16_t>((r << kRedShift) | (g << kGreenShift) | (b << kBlueShift));
 }
 
 bool ShrinkSize(int percent, int srcW, int srcH, int& outW, int& outH) {

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/rgb565.h"
+
 constexpr int kBlendLevels = 33;        // levels 0..32: thirty-seconds of the way
 constexpr int kShiftTableSize = 1025;   // log2 of the powers of two up to 1024
 constexpr int kBrightnessEntries = 64;  // per level
@@ -92,9 +94,8 @@ inline int ClampLevel(int level) {
 // Inline: the blending kernels call it once a pixel.
 inline uint16_t BlendPixel565(uint16_t from, uint16_t towards, int level) {
     level = ClampLevel(level);
-    int b = (from & 0x1F) + BlendTables.blue[level][127 + (towards & 0x1F) - (from & 0x1F)];
-    int g = (from & 0x07E0) +
-            BlendTables.green[level][63 + ((towards >> 5) & 0x3F) - ((from >> 5) & 0x3F)];
-    int r = (from & 0xF800) + BlendTables.red[level][63 + (towards >> 11) - (from >> 11)];
-    return static_cast<uint16_t>((r & 0xF800) | (g & 0x07E0) | (b & 0x1F));
+    int b = (from & kBlueMask) + BlendTables.blue[level][127 + Blue565(towards) - Blue565(from)];
+    int g = (from & kGreenMask) + BlendTables.green[level][63 + Green565(towards) - Green565(from)];
+    int r = (from & kRedMask) + BlendTables.red[level][63 + Red565(towards) - Red565(from)];
+    return static_cast<uint16_t>((r & kRedMask) | (g & kGreenMask) | (b & kBlueMask));
 }

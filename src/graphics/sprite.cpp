@@ -8,6 +8,7 @@
 #include "graphics/frame_table.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"
+#include "graphics/rgb565.h"
 #include "graphics/surface_slot.h"
 #include "platform/startup.h"
 
@@ -432,12 +433,12 @@ bool Sprite::BlendsViewIntoSurface(const SpriteFrame* f) const {
 void DarkenColors565(int count, uint16_t* colours) {
     for (int i = 0; i < count; ++i) {
         uint16_t c = colours[i];
-        int r = c >> 11, g = (c >> 5) & 0x3F, b = c & 0x1F;
+        int r = Red565(c), g = Green565(c), b = Blue565(c);
         if (r >= 25 && g >= 56 && b >= 25) continue;
         r = std::max(r - 10, 0);
         g = std::max(g - 20, 0);
         b = std::max(b - 10, 0);
-        uint16_t d = static_cast<uint16_t>((r << 11) | (g << 5) | b);
+        uint16_t d = PackRgb565(r, g, b);
         colours[i] = (d == 0 && c != 0) ? 1 : d;
     }
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "graphics/pixel_kernels.h"
+#include "graphics/rgb565.h"
 
 namespace {
 
@@ -55,10 +56,10 @@ struct ByteReader {
 };
 
 inline uint16_t AlphaPixel(const ByteReader::Record& r, uint16_t d, int shift) {
-    uint32_t red = (r.red + r.weight * (d & 0xF800u)) >> shift;
-    uint32_t green = (r.green + r.weight * (d & 0x07E0u)) >> shift;
-    uint32_t blue = (r.blue + r.weight * (d & 0x001Fu)) >> shift;
-    return static_cast<uint16_t>((red & 0xF800) | (green & 0x07E0) | (blue & 0x1F));
+    uint32_t red = (r.red + r.weight * (d & kRedMask)) >> shift;
+    uint32_t green = (r.green + r.weight * (d & kGreenMask)) >> shift;
+    uint32_t blue = (r.blue + r.weight * (d & kBlueMask)) >> shift;
+    return static_cast<uint16_t>((red & kRedMask) | (green & kGreenMask) | (blue & kBlueMask));
 }
 
 // Writes decoded pixels row by row, each row from the left or, mirrored, from the right.
@@ -288,11 +289,12 @@ void DrawAlphaSprite(int mirror, const uint8_t* alpha, size_t alphaSize, int x, 
                 green = r.green / cover;
                 blue = r.blue / cover;
             }
-            auto own = static_cast<uint16_t>((red & 0xF800) | (green & 0x07E0) | (blue & 0x1F));
+            auto own =
+                static_cast<uint16_t>((red & kRedMask) | (green & kGreenMask) | (blue & kBlueMask));
             uint16_t tinted = BlendPixel565(own, tintColour, level);
-            r.red = (tinted & 0xF800u) * cover;
-            r.green = (tinted & 0x07E0u) * cover;
-            r.blue = (tinted & 0x001Fu) * cover;
+            r.red = (tinted & kRedMask) * cover;
+            r.green = (tinted & kGreenMask) * cover;
+            r.blue = (tinted & kBlueMask) * cover;
         }
         uint16_t d = bg[static_cast<std::ptrdiff_t>(y + row) * bgRowLength + x + at];
         pixels[static_cast<std::ptrdiff_t>(row) * pixRowLength + at] = AlphaPixel(r, d, shift);

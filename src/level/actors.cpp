@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "graphics/rgb565.h"
 #include "level/content_errors.h"
 #include "level/frame_lists.h"
 #include "level/level_layers.h"
@@ -612,7 +613,11 @@ bool ActorKeyword(const char* w) {
         int b = ReadInt();
         int level = ReadInt();
         LevelTint.on = true;
-        LevelTint.colour = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+        // The numbers are not range-checked: red and green keep only their own field's bits,
+        // blue is shifted in whole.
+        LevelTint.colour = static_cast<uint16_t>(
+            ((r >> (8 - kRedBits)) & kRedMax) << kRedShift |
+            ((g >> (8 - kGreenBits)) & kGreenMax) << kGreenShift | b >> (8 - kBlueBits));
         LevelTint.level = level;
     } else if (Is(w, "TAKESCALE"))
         ReadTakeScale(Current(w));

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "graphics/outlined_text.h"
+#include "graphics/rgb565.h"
 #include "graphics/text_renderer.h"
 #include "qftool/art.h"
 #include "qftool/font_writer.h"
@@ -123,10 +124,9 @@ RgbaImage ToRgba(const std::vector<uint16_t>& px, int width, int height) {
     image.rgba.resize(static_cast<size_t>(width) * height * 4);
     for (size_t i = 0; i < px.size(); ++i) {
         const uint16_t p = px[i];
-        const int r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-        image.rgba[4 * i] = static_cast<uint8_t>(r << 3 | r >> 2);
-        image.rgba[4 * i + 1] = static_cast<uint8_t>(g << 2 | g >> 4);
-        image.rgba[4 * i + 2] = static_cast<uint8_t>(b << 3 | b >> 2);
+        image.rgba[4 * i] = static_cast<uint8_t>(ExpandTo8(Red565(p), kRedBits));
+        image.rgba[4 * i + 1] = static_cast<uint8_t>(ExpandTo8(Green565(p), kGreenBits));
+        image.rgba[4 * i + 2] = static_cast<uint8_t>(ExpandTo8(Blue565(p), kBlueBits));
         image.rgba[4 * i + 3] = 0xFF;
     }
     return image;

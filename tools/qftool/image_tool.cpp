@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/rgb565.h"
 #include "qftool/image_writers.h"
 #include "qftool/png_io.h"
 
@@ -47,8 +48,8 @@ int Usage() {
 
 uint16_t ParseBackground(const std::string& hex) {
     unsigned long v = std::stoul(hex, nullptr, 16);
-    return static_cast<uint16_t>((((v >> 16) & 0xFF) / 8) << 11 | (((v >> 8) & 0xFF) / 4) << 5 |
-                                 (v & 0xFF) / 8);
+    return Rgb565FromRgb888(static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                            static_cast<int>(v & 0xFF));
 }
 
 int Run(const std::string& format, const std::string& command, std::vector<std::string> args) {

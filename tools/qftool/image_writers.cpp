@@ -10,6 +10,7 @@
 #include "graphics/display.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"
+#include "graphics/rgb565.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
 #include "platform/startup.h"
@@ -36,9 +37,9 @@ void ShortCount(ByteWriter& w, unsigned n) {
 
 void PutRecord(ByteWriter& w, const AlphaRecord& r, int total) {
     uint32_t cover = static_cast<uint32_t>(total - r.weight);
-    w.U32(((r.colour & 0xF800u) * cover) | static_cast<uint32_t>(r.weight));
-    w.U32((r.colour & 0x07E0u) * cover);
-    w.U16((r.colour & 0x001Fu) * cover);
+    w.U32(((r.colour & kRedMask) * cover) | static_cast<uint32_t>(r.weight));
+    w.U32((r.colour & kGreenMask) * cover);
+    w.U16((r.colour & kBlueMask) * cover);
 }
 
 }  // namespace
@@ -164,13 +165,6 @@ std::vector<uint16_t> PaletteOf(const std::vector<uint16_t>& px, size_t limit) {
     return palette;
 }
 
-uint8_t Expand5(unsigned v) {
-    return static_cast<uint8_t>((v << 3) | (v >> 2));
-}
-uint8_t Expand6(unsigned v) {
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
-
 // Restores the globals a software-mode draw needs when it goes out of scope.
 class SoftwareDrawScope {
 public:
@@ -210,7 +204,7 @@ private:
 }  // namespace
 
 uint16_t OpaqueRgb565(uint8_t r, uint8_t g, uint8_t b) {
-    auto c = static_cast<uint16_t>(((r / 8) << 11) | ((g / 4) << 5) | (b / 8));
+    const uint16_t c = Rgb565FromRgb888(r, g, b);
     return c == 0 ? 1 : c;
 }
 
@@ -223,9 +217,9 @@ RgbaImage FromRgb565(int width, int height, const uint16_t* pixels) {
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
         uint16_t v = pixels[i];
         uint8_t* o = &out.rgba[i * 4];
-        o[0] = Expand5(v >> 11);
-        o[1] = Expand6((v >> 5) & 0x3F);
-        o[2] = Expand5(v & 0x1F);
+        o[0] = static_cast<uint8_t>(ExpandTo8(Red565(v), kRedBits));
+        o[1] = static_cast<uint8_t>(ExpandTo8(Green565(v), kGreenBits));
+        o[2] = static_cast<uint8_t>(ExpandTo8(Blue565(v), kBlueBits));
         o[3] = v == 0 ? 0 : 255;
     }
     return out;

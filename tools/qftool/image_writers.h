@@ -25,7 +25,7 @@ struct IndexedImage {
     std::vector<uint16_t> palette;
 };
 
-// (r/8)<<11 | (g/4)<<5 | b/8, with an opaque colour that would be 0 turned into 1.
+// Rgb565FromRgb888, with an opaque colour that would be 0 turned into 1.
 uint16_t OpaqueRgb565(uint8_t r, uint8_t g, uint8_t b);
 // The game's pixel of an RGBA pixel: 0 below half alpha, else its opaque colour.
 uint16_t PixelRgb565(const uint8_t* rgba);

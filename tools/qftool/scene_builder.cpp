@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/element_update.h"
+#include "graphics/rgb565.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
@@ -26,9 +27,9 @@ RgbaImage Flat(uint16_t colour, int w, int h, bool halfClear) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &image.rgba[(static_cast<size_t>(y) * w + x) * 4];
-            p[0] = static_cast<uint8_t>((colour >> 11) << 3);
-            p[1] = static_cast<uint8_t>(((colour >> 5) & 0x3F) << 2);
-            p[2] = static_cast<uint8_t>((colour & 0x1F) << 3);
+            p[0] = static_cast<uint8_t>(RedTo8(colour));
+            p[1] = static_cast<uint8_t>(GreenTo8(colour));
+            p[2] = static_cast<uint8_t>(BlueTo8(colour));
             p[3] = halfClear && x < w / 2 ? 0 : 255;
         }
     return image;
