@@ -214,10 +214,6 @@ void MenuText::Measure(const char* text, int font, int* w, int* h) const {
     }
 }
 
-int MenuText::Boost() const {
-    return menu_motion::Boost(flags);
-}
-
 void MenuText::SetFontNibbles(uint32_t fonts) {
     currentFont = std::min<int>(fonts & 0xF, kMenuFontMax);
     previousFont = currentFont;

@@ -142,6 +142,5 @@ private:
     void SetFull(const char* text);
     void Measure(const char* text, int font, int* w, int* h) const;
     TextPicture Picture() const;
-    int Boost() const;
     bool ColourStep();
 };
