@@ -4,7 +4,8 @@
 #                   install the packages, build the game and its sample data, start the game on
 #                   its main menu; arcade or classic starts a new game of that mode at once (through
 #                   the game's input script)
-#   ./run.sh test   install the packages, build the asan preset and run every test
+#   ./run.sh test   install the packages, build the asan preset and run every test, then the fuzz
+#                   preset's targets
 #   ./run.sh packages  install the packages only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,7 +30,8 @@ case "$what" in
 play)
     install_packages
     cmake --preset release
-    cmake --build --preset release -j "$jobs"
+    # The game, qftool and the sample content only: no test and no benchmark.
+    cmake --build --preset play -j "$jobs"
     cd build/release/data
     if [ $# -gt 0 ]; then shift; fi
     start=menu
@@ -51,9 +53,9 @@ test)
     cmake --preset asan
     cmake --build --preset asan -j "$jobs"
     ctest --preset asan -j "$jobs" -LE e2e
-    # The real game against the wall clock: a shot or a screenshot timed on a loaded machine
-    # gets two more runs; a fault that repeats still fails.
-    ctest --preset asan -j "$jobs" -L e2e --repeat until-pass:3
+    # The real game under its input script, on the script's own clock: the same result at any
+    # load, so each test runs once.
+    ctest --preset asan -j "$jobs" -L e2e
     # Fuzz targets: replay each seed corpus, then a short run of each.
     cmake --preset fuzz
     cmake --build --preset fuzz -j "$jobs"

@@ -1,6 +1,10 @@
 # Warnings for everything that is ours.
 set(QF_WARNINGS -Wall -Wextra -Werror)
 
+# Options for the test programs' own code only (the sanitizer preset compiles it unoptimised:
+# most of its build time is the tests, and the game they run keeps its own optimisation).
+set(QF_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to the test programs' code")
+
 # A file every otherwise empty library can hold, so a subsystem may start with no sources.
 set(QF_EMPTY_SOURCE ${CMAKE_BINARY_DIR}/qf_empty.cpp)
 if(NOT EXISTS ${QF_EMPTY_SOURCE})
@@ -29,7 +33,7 @@ endfunction()
 # qf_test_executable(<name> <label> <sources...>)
 function(qf_test_executable name label)
     add_executable(${name} ${ARGN})
-    target_compile_options(${name} PRIVATE ${QF_WARNINGS})
+    target_compile_options(${name} PRIVATE ${QF_WARNINGS} ${QF_TEST_COMPILE_OPTIONS})
     target_link_libraries(${name} PRIVATE qf_testmain qf_all)
     if(TARGET qf_tools)
         target_link_libraries(${name} PRIVATE qf_tools)

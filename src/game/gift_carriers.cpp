@@ -221,7 +221,7 @@ int CarrierChimneyOf(int element) {
 
 int ChimneyElement(int chimney) {
     if (!ValidChimney(chimney)) return -1;
-    char name[16];
+    char name[24];  // room for any int
     std::snprintf(name, sizeof name, "KOMIN%d", chimney + 1);
     return FindElementByName(name);
 }

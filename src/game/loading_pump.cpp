@@ -28,6 +28,12 @@ void (*LoadingQuitCall)() = nullptr;
 
 unsigned char LoadingMessagePump(const char*, int, int) {
     if (LevelLoadPending) {
+        // Ctrl+C or SIGTERM during a load ends the game in order, as between loads.
+        if (sys::TerminationRequested() && LoadingQuitCall) {
+            Trace("termination requested");
+            LoadingQuitCall();
+            return 0;
+        }
         sys::Message m;
         while (sys::PeekMessage(&m)) {
             if (!sys::GetMessage(&m)) {

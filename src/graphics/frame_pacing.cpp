@@ -30,6 +30,8 @@ constexpr int kTimerModeRate = 60;
 // at most, which cannot step over it.
 constexpr int64_t kBlankFraction = 20;
 constexpr int64_t kPollSlicesPerPeriod = 2 * kBlankFraction;
+// What one pump of the level loader counts for on the script clock.
+constexpr uint64_t kScriptLoadingStepNs = 1'000'000;
 
 // The presented image here has no front buffer to hold locked while measuring.
 void NoPrimaryLock() {}
@@ -161,6 +163,29 @@ void PaceTimerMode(int64_t now, int64_t period) {
     if (AppActive != 0) RunLogic();
 }
 
+// A scripted run: one logic call a frame, each presented, each one period on the script clock,
+// however long the machine takes for it. The loading screen keeps its own present rule.
+void PaceScripted() {
+    if (RefreshMeasurePending != 0) {
+        // The blank follows the wall clock, which a scripted run never reads.
+        UseTimerMode(kTimerModeRate);
+        RestartSchedule();
+        RefreshMeasurePending = 0;
+    }
+    if (LoadingPacing != 0) {
+        // The loader pumps between its steps: each step counts as a fixed piece of work, and
+        // the loading screen's calls fall due on the script clock as they would on the wall.
+        PaceLoading(Now(), FramePeriodTicks);
+        sys::AdvanceScriptClockNs(kScriptLoadingStepNs);
+        return;
+    }
+    Present();
+    // An inactive window only repaints, as in timer mode.
+    if (AppActive == 0) return;
+    RunLogic();
+    sys::StepScriptClock();
+}
+
 }  // namespace
 
 namespace {
@@ -194,6 +219,11 @@ void UnlockPrimarySurface() {
 
 void FrameTick() {
     DisplayBusy = 1;
+    if (sys::ScriptClockInUse()) {
+        PaceScripted();
+        DisplayBusy = 0;
+        return;
+    }
     if (RefreshMeasurePending != 0 && PacingDisplay.testCooperativeLevel() == 0 &&
         PacingDisplay.hasPrimarySurface() != 0) {
         DetectRefreshRate();
@@ -233,7 +263,7 @@ void FrameTick() {
 }
 
 int64_t FrameTicksUntilDue() {
-    if (RefreshMeasurePending != 0) return 0;
+    if (RefreshMeasurePending != 0 || sys::ScriptClockInUse()) return 0;
     const int64_t now = Now();
     const int64_t period = FramePeriodTicks;
     // The same tests as FrameTick's, as times still to wait.

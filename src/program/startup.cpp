@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +45,7 @@
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
 #include "sys/app.h"
+#include "sys/timer.h"
 #include "sys/window.h"
 
 namespace {
@@ -341,15 +341,15 @@ void TraceClocksEachSecond() {
         Trace("state %d level=%d mode=%d score=%d", AppState, LevelNumber.load(), GameMode.load(),
               Score);
     }
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point start = Clock::now();
-    static Clock::time_point next = start;
+    // On the game's own clock: a scripted run's script clock, else the wall clock.
+    static const uint64_t start = sys::MonotonicNs();
+    static uint64_t next = start;
     static unsigned long long total = 0;  // logic calls since the start, never reset
     total += 1;
-    const Clock::time_point now = Clock::now();
+    const uint64_t now = sys::MonotonicNs();
     if (now < next) return;
-    next = now + std::chrono::seconds(1);
-    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    next = now + sys::kNanosecondsPerSecond;
+    const long long ms = static_cast<long long>((now - start) / 1'000'000);
     Trace(
         "clocks ms=%lld total=%llu calls=%llu ui=%llu game=%llu timer=%llu frozen=%d state=%d "
         "score=%d mode=%d level=%d",

@@ -27,6 +27,7 @@
 #include "sys/crash.h"
 #include "sys/dialog.h"
 #include "sys/message_box.h"
+#include "sys/timer.h"
 #include "sys/video_sdl.h"
 #include "sys/window.h"
 
@@ -586,6 +587,13 @@ bool ParseInputScript(const std::string& text, std::string* error) {
     return true;
 }
 
+ScriptClockChoice ScriptClockFromEnvironment() {
+    const char* v = std::getenv("QF_SCRIPT_CLOCK");
+    if (v && std::string(v) == "wall") return ScriptClockChoice::Wall;
+    if (v && std::string(v) == "free") return ScriptClockChoice::Free;
+    return ScriptClockChoice::Paced;
+}
+
 bool LoadInputScriptFromEnvironment(std::string* error) {
     const char* path = std::getenv("QF_SCRIPT");
     if (!path || !*path) return true;
@@ -599,6 +607,8 @@ bool LoadInputScriptFromEnvironment(std::string* error) {
     if (!ParseInputScript(text.str(), error)) return false;
     AfterLogicCall = OnLogicCallForScript;
     PresentEveryCall = 1;
+    const ScriptClockChoice clock = ScriptClockFromEnvironment();
+    if (clock != ScriptClockChoice::Wall) sys::UseScriptClock(clock == ScriptClockChoice::Paced);
     sys::SetScriptedBoxAnswerSource(ScriptedBoxSource);
     return true;
 }

@@ -57,6 +57,10 @@ struct ThreadState {
     std::mutex m;
     std::condition_variable cv;
     bool stop = false;
+    // On the script clock: a call handed to the thread, its end, and a worker step's answer.
+    bool request = false;
+    bool done = false;
+    int result = 0;
 };
 
 // One slot: the thread object and its state, guarded by `control`, which start and stop hold
@@ -70,6 +74,52 @@ struct RealSlot {
 // Set on a timer thread for the time its loop runs.
 thread_local int t_slot = -1;
 thread_local ThreadState* t_state = nullptr;
+
+// Who moves the script clock, and where it started on both clocks.
+struct ScriptClock {
+    std::atomic<bool> on{false};
+    bool paced = true;
+    std::thread::id owner;
+    uint64_t wallStartNs = 0;
+    uint64_t manualStartNs = 0;
+    uint64_t calls = 0;
+};
+ScriptClock g_script;
+
+bool OnScriptClock() {
+    return g_script.on.load(std::memory_order_acquire);
+}
+
+// The clocks read the manual clock: on the null back end, and for a scripted run.
+bool OnManualClock() {
+    return UsingNullBackend() || OnScriptClock();
+}
+
+// Whether a sleep of this thread moves the manual clock: every thread on the null back end;
+// on the script clock its owner, and a slot's call that the clock handed over (the owner waits
+// for it meanwhile). Any other thread sleeps for real and leaves the clock alone.
+bool MovesManualClock() {
+    if (!OnScriptClock()) return true;
+    return t_slot >= 0 || std::this_thread::get_id() == g_script.owner;
+}
+
+// A paced script clock waits for the wall clock to catch up after its owner moved it.
+void PaceScriptClock() {
+    if (!OnScriptClock() || !g_script.paced || std::this_thread::get_id() != g_script.owner) return;
+    const uint64_t wallTarget = g_script.wallStartNs + (ManualNowNs() - g_script.manualStartNs);
+    const uint64_t now = SteadyNs();
+    if (wallTarget > now) std::this_thread::sleep_for(std::chrono::nanoseconds(wallTarget - now));
+}
+
+// A manual-clock advance from this thread, or a real wait of the same length from another.
+void ManualWait(uint64_t ns) {
+    if (MovesManualClock()) {
+        AdvanceManualClock(ns);
+        PaceScriptClock();
+    } else {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    }
+}
 
 void StopAllAtExit() {
     StopAllTimerThreads();
@@ -134,6 +184,34 @@ void WorkerLoop(int slot, WorkerStepFn step, std::shared_ptr<ThreadState> state)
     }
 }
 
+// A slot's thread on the script clock: it runs each call the clock hands it, and nothing else.
+void ScriptedLoop(int slot, PeriodicFn tick, WorkerStepFn step,
+                  std::shared_ptr<ThreadState> state) {
+    const ScopedFaultStack faultStack;
+    t_slot = slot;
+    t_state = state.get();
+    for (;;) {
+        {
+            std::unique_lock lock(state->m);
+            state->cv.wait(lock, [&] { return state->stop || state->request; });
+            if (!state->request) return;
+            state->request = false;
+        }
+        int result = 0;
+        if (tick)
+            tick(slot);
+        else
+            result = step(slot);
+        {
+            std::lock_guard lock(state->m);
+            state->result = result;
+            state->done = true;
+        }
+        state->cv.notify_all();
+        if (result < 0) return;
+    }
+}
+
 // With `control` held: ends a previous thread of the slot, if any.
 void ReapLocked(RealSlot& s) {
     if (s.state) RequestStop(*s.state);
@@ -176,10 +254,47 @@ void StopRealThread(int slot) {
     ReapLocked(s);
 }
 
+// Hands the slot's due call to its thread and waits for its end: the answer of a worker step,
+// or -1 when the thread is gone.
+int RunOnSlotThread(int slot) {
+    std::shared_ptr<ThreadState> state;
+    {
+        std::lock_guard control(RealSlots()[slot].control);
+        state = RealSlots()[slot].state;
+    }
+    if (!state) return -1;
+    std::unique_lock lock(state->m);
+    if (state->stop) return -1;
+    state->request = true;
+    state->done = false;
+    state->cv.notify_all();
+    state->cv.wait(lock, [&] { return state->done; });
+    state->done = false;
+    return state->result;
+}
+
+void ScriptedTick(int slot) {
+    RunOnSlotThread(slot);
+}
+
+int ScriptedStep(int slot) {
+    return RunOnSlotThread(slot);
+}
+
+// On the script clock: the slot's own thread, with its calls scheduled by the manual clock.
+bool StartScriptedThread(int slot, int periodMs, PeriodicFn tick, WorkerStepFn step) {
+    const bool started = StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
+        return std::thread(ScriptedLoop, slot, tick, step, std::move(state));
+    });
+    if (!started) return false;
+    return tick ? ManualStartPeriodic(slot, periodMs, ScriptedTick)
+                : ManualStartWorker(slot, ScriptedStep);
+}
+
 }  // namespace
 
 uint64_t ReadTimeStampCounter() {
-    if (UsingNullBackend()) return ManualReadTsc(g_forceNanoseconds.load());
+    if (OnManualClock()) return ManualReadTsc(g_forceNanoseconds.load());
 #ifdef QF_HAVE_TSC
     if (!g_forceNanoseconds.load(std::memory_order_relaxed) && InvariantTsc()) return __rdtsc();
 #endif
@@ -188,7 +303,7 @@ uint64_t ReadTimeStampCounter() {
 
 bool TimeStampCounterIsNanoseconds() {
     if (g_forceNanoseconds.load()) return true;
-    return UsingNullBackend() ? false : !InvariantTsc();
+    return OnManualClock() ? false : !InvariantTsc();
 }
 
 void UseNanosecondCounter() {
@@ -200,7 +315,11 @@ void ResetNanosecondCounterChoice() {
 }
 
 uint64_t MonotonicNs() {
-    return UsingNullBackend() ? ManualNowNs() : SteadyNs();
+    return OnManualClock() ? ManualNowNs() : SteadyNs();
+}
+
+uint64_t WallClockNs() {
+    return SteadyNs();
 }
 
 uint32_t MillisecondTime() {
@@ -208,9 +327,9 @@ uint32_t MillisecondTime() {
 }
 
 void WaitUntilNs(uint64_t deadlineNs) {
-    if (UsingNullBackend()) {
+    if (OnManualClock()) {
         const uint64_t now = ManualNowNs();
-        if (deadlineNs > now) AdvanceManualClock(deadlineNs - now);
+        if (deadlineNs > now) ManualWait(deadlineNs - now);
         return;
     }
     constexpr uint64_t kSpinNs = 2'000'000;
@@ -228,16 +347,16 @@ void WaitUntilNs(uint64_t deadlineNs) {
 
 void SleepMs(int ms) {
     if (ms <= 0) return;
-    if (UsingNullBackend()) {
-        AdvanceManualClockMs(ms);
+    if (OnManualClock()) {
+        ManualWait(static_cast<uint64_t>(ms) * 1'000'000);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void PollPause() {
-    if (UsingNullBackend()) {
-        AdvanceManualClock(kManualPollStepNs);
+    if (OnManualClock()) {
+        ManualWait(kManualPollStepNs);
         return;
     }
 #ifdef QF_HAVE_TSC
@@ -246,7 +365,7 @@ void PollPause() {
 }
 
 void PollSleep(uint64_t ns) {
-    if (UsingNullBackend()) {
+    if (OnManualClock()) {
         PollPause();
         return;
     }
@@ -255,6 +374,7 @@ void PollSleep(uint64_t ns) {
 
 bool StartPeriodicThread(int slot, int periodMs, PeriodicFn tick) {
     if (!ValidSlot(slot) || tick == nullptr) return false;
+    if (OnScriptClock()) return StartScriptedThread(slot, periodMs, tick, nullptr);
     if (UsingNullBackend()) return ManualStartPeriodic(slot, periodMs, tick);
     return StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
         return std::thread(PeriodicLoop, slot, periodMs, tick, std::move(state));
@@ -263,6 +383,7 @@ bool StartPeriodicThread(int slot, int periodMs, PeriodicFn tick) {
 
 bool StartWorkerThread(int slot, WorkerStepFn step) {
     if (!ValidSlot(slot) || step == nullptr) return false;
+    if (OnScriptClock()) return StartScriptedThread(slot, 0, nullptr, step);
     if (UsingNullBackend()) return ManualStartWorker(slot, step);
     return StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
         return std::thread(WorkerLoop, slot, step, std::move(state));
@@ -281,8 +402,45 @@ void StopAllTimerThreads() {
 
 bool OnTimerThread(int slot) {
     if (!ValidSlot(slot)) return false;
-    if (UsingNullBackend()) return ManualRunningSlot() == slot;
+    if (UsingNullBackend() && !OnScriptClock()) return ManualRunningSlot() == slot;
     return t_slot == slot;
+}
+
+void UseScriptClock(bool pacedToWallClock) {
+    g_script.paced = pacedToWallClock;
+    g_script.owner = std::this_thread::get_id();
+    g_script.wallStartNs = SteadyNs();
+    g_script.manualStartNs = ManualNowNs();
+    g_script.calls = 0;
+    g_script.on.store(true, std::memory_order_release);
+}
+
+bool ScriptClockInUse() {
+    return OnScriptClock();
+}
+
+void StepScriptClock() {
+    if (!OnScriptClock()) return;
+    // Whole nanoseconds per call, their sum exact: 16666666 or 16666667.
+    const uint64_t before = g_script.calls * kNanosecondsPerSecond / kScriptCallsPerSecond;
+    g_script.calls += 1;
+    const uint64_t after = g_script.calls * kNanosecondsPerSecond / kScriptCallsPerSecond;
+    ManualWait(after - before);
+}
+
+void AdvanceScriptClockNs(uint64_t ns) {
+    if (OnScriptClock() && ns > 0) ManualWait(ns);
+}
+
+void EndScriptClock() {
+    if (!OnScriptClock()) return;
+    StopAllTimerThreads();
+    g_script.on.store(false, std::memory_order_release);
+    g_script.calls = 0;
+}
+
+uint64_t ScriptClockCalls() {
+    return g_script.calls;
 }
 
 }  // namespace sys

@@ -50,4 +50,24 @@ void StopAllTimerThreads();
 // Whether the caller runs on the slot's thread.
 bool OnTimerThread(int slot);
 
+// The script clock, for a run fed by an input script: from UseScriptClock on, the counter, the
+// reference clock, sleeps and the slots' deadlines follow the manual clock on the real back end
+// too, and it moves only when the thread that turned it on sleeps or calls StepScriptClock. The
+// slots keep their own threads: each due call is handed to its thread, and the clock waits for
+// it, so every run of the same script meets the same counts. Sleeps of other threads stay real.
+// Paced, the clock never runs ahead of the wall clock (a sleep still waits, and peers and the
+// audio device keep real time); unpaced it runs as fast as the machine.
+void UseScriptClock(bool pacedToWallClock);
+bool ScriptClockInUse();
+// The period of one scripted logic call: 1/60 s, exact over any number of calls.
+constexpr uint64_t kScriptCallsPerSecond = 60;
+// Moves the script clock to the end of the next call's period, running the slot calls due.
+void StepScriptClock();
+// Moves the script clock on by ns, as work of that length (a loading step) would.
+void AdvanceScriptClockNs(uint64_t ns);
+// The logic calls StepScriptClock has ended.
+uint64_t ScriptClockCalls();
+// Steady nanoseconds whatever the clock in use: what a measure of real time reads.
+uint64_t WallClockNs();
+
 }  // namespace sys

@@ -1,6 +1,7 @@
 #include "sys/timer_manual.h"
 
 #include <array>
+#include <atomic>
 
 #include "sys/timer_internal.h"
 
@@ -23,7 +24,6 @@ struct ManualSlot {
 };
 
 struct ManualClock {
-    uint64_t now = kManualClockStartNs;
     uint64_t tscRate = kNanosecondsPerSecond;
     bool advancing = false;
     int runningSlot = -1;
@@ -31,6 +31,8 @@ struct ManualClock {
 };
 
 ManualClock g_clock;
+// Read by any thread (a network or film thread asks the time); moved by the clock's owner.
+std::atomic<uint64_t> g_now{kManualClockStartNs};
 
 // The earliest slot due by the target, or -1; ties go to the lower slot.
 int NextDue(uint64_t target) {
@@ -45,22 +47,22 @@ int NextDue(uint64_t target) {
 
 void RunCall(int index) {
     ManualSlot& s = g_clock.slots[index];
-    if (g_clock.now < s.due) g_clock.now = s.due;
+    if (g_now.load() < s.due) g_now.store(s.due);
     const uint32_t generation = s.generation;
     g_clock.runningSlot = index;
     if (s.kind == ManualKind::Periodic) {
         s.tick(index);
         if (s.generation != generation) return;
         // The first deadline after the call's end: passed ones are dropped.
-        s.due = s.start + ((g_clock.now - s.start) / s.period + 1) * s.period;
+        s.due = s.start + ((g_now.load() - s.start) / s.period + 1) * s.period;
     } else {
-        const uint64_t callStart = g_clock.now;
+        const uint64_t callStart = g_now.load();
         const int ms = s.step(index);
         if (s.generation != generation) return;
         if (ms < 0) {
             s.kind = ManualKind::None;
         } else {
-            s.due = g_clock.now + static_cast<uint64_t>(ms) * 1'000'000;
+            s.due = g_now.load() + static_cast<uint64_t>(ms) * 1'000'000;
             // A step that neither slept nor took time would hold the clock still forever.
             if (s.due == callStart) s.due += kManualPollStepNs;
         }
@@ -70,11 +72,11 @@ void RunCall(int index) {
 }  // namespace
 
 uint64_t ManualNowNs() {
-    return g_clock.now;
+    return g_now.load();
 }
 
 uint64_t ManualReadTsc(bool nanoseconds) {
-    const uint64_t now = g_clock.now;
+    const uint64_t now = g_now.load();
     if (nanoseconds) return now;
     const uint64_t rate = g_clock.tscRate;
     return now / kNanosecondsPerSecond * rate +
@@ -85,7 +87,7 @@ bool ManualStartPeriodic(int slot, int periodMs, PeriodicFn tick) {
     ManualSlot& s = g_clock.slots[slot];
     s.kind = ManualKind::Periodic;
     s.period = static_cast<uint64_t>(periodMs > 0 ? periodMs : 1) * 1'000'000;
-    s.start = g_clock.now;
+    s.start = g_now.load();
     s.due = s.start + s.period;
     s.stall = 0;
     s.tick = tick;
@@ -98,8 +100,8 @@ bool ManualStartWorker(int slot, WorkerStepFn step) {
     ManualSlot& s = g_clock.slots[slot];
     s.kind = ManualKind::Worker;
     s.period = 0;
-    s.start = g_clock.now;
-    s.due = g_clock.now;  // a new thread runs its first step at once
+    s.start = g_now.load();
+    s.due = g_now.load();  // a new thread runs its first step at once
     s.stall = 0;
     s.tick = nullptr;
     s.step = step;
@@ -120,16 +122,17 @@ int ManualRunningSlot() {
 
 void ResetManualClock() {
     g_clock = ManualClock{};
+    g_now.store(kManualClockStartNs);
     ResetNanosecondCounterChoice();
 }
 
 void AdvanceManualClock(uint64_t ns) {
     if (g_clock.advancing) {
         // Time spent inside a running call.
-        g_clock.now += ns;
+        g_now.fetch_add(ns);
         return;
     }
-    const uint64_t target = g_clock.now + ns;
+    const uint64_t target = g_now.load() + ns;
     g_clock.advancing = true;
     for (int index = NextDue(target); index >= 0; index = NextDue(target)) {
         ManualSlot& s = g_clock.slots[index];
@@ -142,7 +145,7 @@ void AdvanceManualClock(uint64_t ns) {
         RunCall(index);
         g_clock.runningSlot = outer;
     }
-    if (g_clock.now < target) g_clock.now = target;
+    if (g_now.load() < target) g_now.store(target);
     g_clock.advancing = false;
 }
 

@@ -18,6 +18,8 @@ void AdvanceManualClock(uint64_t ns);
 void AdvanceManualClockMs(int ms);
 // Counter ticks per second of the manual clock's time-stamp counter (0: a counter that stands).
 void SetManualTscRate(uint64_t ticksPerSecond);
+// The script clock off again (its slots' threads ended): a test's own end.
+void EndScriptClock();
 // The slot's next due call starts late by ns (its thread was not scheduled in time).
 void StallNextTimerCall(int slot, uint64_t ns);
 

@@ -26,7 +26,8 @@ class FilmTest : public GameTest {
 protected:
     // Runs the game until the main menu, then ends it; its trace.
     std::vector<std::string> PlayToTheMainMenu(const std::string& script) {
-        game_.Start(dir_, script);
+        // The films' pictures follow their sound, which the device plays in real time.
+        game_.Start(dir_, script, {"SDL_AUDIODRIVER=dummy", e2e::kPacedClock});
         EXPECT_TRUE(game_.WaitForLine("flow main menu", e2e::kRunTimeout));
         game_.Signal(SIGTERM);
         EXPECT_EQ(game_.Wait(e2e::kRunTimeout), 0);
@@ -50,9 +51,11 @@ TEST_F(FilmTest, TheIntroFilmsPlayInTurnThenTheMainMenu) {
     }
 }
 
-TEST_F(FilmTest, EachFilmRunsForItsLength) {
+// Measured on the wall clock: the films' pictures follow the sound device, which plays in real
+// time.
+TEST_F(FilmTest, EachFilmRunsForItsLengthInRealTime) {
     CopyFilms();
-    game_.Start(dir_, "");
+    game_.Start(dir_, "", {"SDL_AUDIODRIVER=dummy", "QF_SCRIPT_CLOCK=wall"});
     const auto timeBetween = [&](const std::string& from, const std::string& to) {
         EXPECT_TRUE(game_.WaitForLine(from, e2e::kRunTimeout)) << from;
         const auto start = e2e::Clock::now();
@@ -90,7 +93,9 @@ TEST_F(FilmTest, TheFilmsSoundIsInTheDiskCapture) {
         if (films) CopyFilms();
         const fs::path capture = dir_ / (films ? "films.raw" : "none.raw");
         e2e::GameProcess game;
-        game.Start(dir_, "", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+        game.Start(
+            dir_, "",
+            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), e2e::kPacedClock});
         // Up to the loading screen, whose runner fires a sound of its own.
         EXPECT_TRUE(game.WaitForLine("flow intro done", e2e::kRunTimeout)) << game.Output();
         game.Signal(SIGTERM);

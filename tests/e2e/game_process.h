@@ -39,15 +39,40 @@ using Clock = std::chrono::steady_clock;
 inline constexpr auto kStartTimeout = std::chrono::seconds(60);
 inline constexpr auto kRunTimeout = std::chrono::seconds(90);
 
+// The clock of a scripted run: the script clock as fast as the machine runs it (the same trace
+// and pictures at any speed), or paced to the wall clock where a test meets something that keeps
+// real time: another copy or a server, the disk driver's capture, the films' sound.
+inline const std::string kFreeClock = "QF_SCRIPT_CLOCK=free";
+inline const std::string kPacedClock = "QF_SCRIPT_CLOCK=paced";
+
 // The films stay out of a test's working directory unless the test asks for them: the intro
 // then passes at once, as for a film that cannot open.
 inline bool IsFilm(const fs::path& path) {
     return path.extension() == ".avi";
 }
 
+inline std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+// With QF_E2E_KEEP=<folder>, every process's trace and every screenshot a test leaves are kept
+// in <folder>/<test>/, so that two runs of the suite can be compared file by file.
+inline fs::path KeepFolder() {
+    const char* keep = std::getenv("QF_E2E_KEEP");
+    if (!keep || !*keep) return {};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) return {};
+    return fs::path(keep) / (std::string(info->test_suite_name()) + "." + info->name());
+}
+
 class GameProcess {
 public:
-    ~GameProcess() { Kill(); }
+    ~GameProcess() {
+        Kill();
+        KeepTrace();
+    }
 
     // extraEnv: the SDL audio driver settings (the sound tests choose other drivers) and any
     // variable that replaces the test's own (the crash tests' sanitizer options).
@@ -63,6 +88,7 @@ public:
         env.push_back("QF_SCRIPT=" + scriptPath.string());
         // Every run starts from one seed, so a run replays (a test may give its own).
         if (!Replaces(extraEnv, "QF_SEED=")) env.push_back("QF_SEED=1");
+        if (!Replaces(extraEnv, "QF_SCRIPT_CLOCK=")) env.push_back(kFreeClock);
         fs::create_directories(dir / "run");
         fs::create_directories(dir / "config");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -161,6 +187,18 @@ public:
 
     const std::string& Output() const { return output_; }
 
+    // The trace lines of the run into the keep folder, once, in the order processes end.
+    void KeepTrace() {
+        const fs::path keep = KeepFolder();
+        if (keep.empty() || output_.empty() || kept_) return;
+        kept_ = true;
+        fs::create_directories(keep);
+        int n = 0;
+        while (fs::exists(keep / ("process" + std::to_string(n) + ".trace"))) n += 1;
+        std::ofstream out(keep / ("process" + std::to_string(n) + ".trace"));
+        for (const std::string& l : TraceLines()) out << l << "\n";
+    }
+
     std::vector<std::string> TraceLines() const {
         std::vector<std::string> lines;
         std::istringstream in(output_);
@@ -201,6 +239,7 @@ private:
     pid_t pid_ = -1;
     int fd_ = -1;
     std::string output_;
+    bool kept_ = false;
 };
 
 // Copies of the game side by side on one machine. Each instance name has its own profile
@@ -224,7 +263,7 @@ public:
         copies_.push_back(std::make_unique<GameProcess>());
         std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "QF_INSTANCE=" + instance,
                                         "QF_NET_PORT=" + std::to_string(portBase_),
-                                        "QF_STAY_ACTIVE=1"};
+                                        "QF_STAY_ACTIVE=1", kPacedClock};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         copies_.back()->Start(dir, script, env);
         return *copies_.back();
@@ -320,6 +359,16 @@ protected:
         }
         game_.Kill();
         second_.Kill();
+        game_.KeepTrace();
+        second_.KeepTrace();
+        const fs::path keep = KeepFolder();
+        if (!keep.empty()) {
+            fs::create_directories(keep);
+            for (const auto& item : fs::recursive_directory_iterator(dir_))
+                if (Upper(item.path().extension().string()) == ".BMP")
+                    fs::copy_file(item.path(), keep / item.path().filename(),
+                                  fs::copy_options::overwrite_existing);
+        }
         fs::remove_all(dir_);
     }
 
@@ -385,12 +434,6 @@ inline std::vector<ClockSample> ClockSamples(const std::vector<std::string>& lin
             out.push_back(s);
     }
     return out;
-}
-
-inline std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
 }
 
 // The sample music into the folder, every piece but the audible ones (upper-case names) made

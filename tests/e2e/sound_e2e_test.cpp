@@ -67,7 +67,7 @@ TEST_F(GameTest, WithoutAnAudioDeviceTheGameRunsSilentlyAndExitsNormally) {
 TEST_F(GameTest, TheDiskDriverCapturesTheMixedOutput) {
     const fs::path capture = dir_ / "capture.raw";
     game_.Start(dir_, "30 focus out\n30 focus in\n300 quit\n",
-                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), kPacedClock});
     EXPECT_EQ(game_.Wait(kRunTimeout), 0);
     ExpectOrderedShutdown(game_.TraceLines());
     ASSERT_TRUE(fs::exists(capture));
@@ -98,7 +98,7 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
         fs::remove(capture);
         GameProcess game;
         game.Start(dir_, "1 wait state 0\n360 quit\n",
-                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), kPacedClock});
         ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         const std::vector<std::string> want = {"6 LOADING.MUZ 0", "5 level12.MUZ 0"};
         EXPECT_EQ(MusicStarts(game.TraceLines()), want) << game.Output();
@@ -139,7 +139,7 @@ TEST_F(GameTest, ANewGameCrossFadesFromTheLoadingMusicIntoTheLevelsLoopingMusic)
         // (five seconds) into the level. The menu's music starts six steps into the main
         // menu, after the loading screen's animation: the game starts a second after that.
         game.Start(dir_, "1 wait state 0\n60 newgame arcade\n61 wait state 2\n360 quit\n",
-                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), kPacedClock});
         ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         std::vector<std::string> names;
         for (const std::string& start : MusicStarts(game.TraceLines())) {
@@ -186,7 +186,8 @@ TEST_F(GameTest, TheShotsOfAScriptedBurstAreHeardInTheDiskCapture) {
         }
         script += "360 quit\n";
         GameProcess game;
-        game.Start(dir_, script, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string()});
+        game.Start(dir_, script,
+                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), kPacedClock});
         EXPECT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         int loud = 0;
         for (int peak : WindowPeaks(capture, 4410)) loud += peak > kHeard;
