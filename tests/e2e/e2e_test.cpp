@@ -29,6 +29,7 @@ TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASe
     // The close request comes while the intro runs; the quit once the main menu has run
     // for a few seconds.
     // Paced by the wall clock, as a player's run is: the script clock would make it exact.
+    game_.MeasuresRealTime();
     game_.Start(dir_, "20 close\n400 quit\n", {"SDL_AUDIODRIVER=dummy", "QF_SCRIPT_CLOCK=wall"});
     EXPECT_EQ(game_.Wait(kRunTimeout), 0);
     const std::vector<std::string> lines = game_.TraceLines();

@@ -55,6 +55,7 @@ TEST_F(FilmTest, TheIntroFilmsPlayInTurnThenTheMainMenu) {
 // time.
 TEST_F(FilmTest, EachFilmRunsForItsLengthInRealTime) {
     CopyFilms();
+    game_.MeasuresRealTime();
     game_.Start(dir_, "", {"SDL_AUDIODRIVER=dummy", "QF_SCRIPT_CLOCK=wall"});
     const auto timeBetween = [&](const std::string& from, const std::string& to) {
         EXPECT_TRUE(game_.WaitForLine(from, e2e::kRunTimeout)) << from;

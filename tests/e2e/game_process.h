@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,8 @@ public:
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            // Where allowed (root, as CI runs): ahead of whatever else keeps the cores busy.
+            if (realTime_) (void)setpriority(PRIO_PROCESS, 0, kRealTimeNice);
             dup2(pipeFds[1], 2);
             if (withStdout) dup2(pipeFds[1], 1);
             close(pipeFds[0]);
@@ -136,6 +139,11 @@ public:
         fd_ = pipeFds[0];
         fcntl(fd_, F_SETFL, O_NONBLOCK);
     }
+
+    // For a test that measures the game against the wall clock: the next start runs at a higher
+    // priority where the system allows it, so that a loaded machine does not slow what it
+    // measures.
+    void MeasuresRealTime() { realTime_ = true; }
 
     // Reads what the game wrote until the line appears (true) or the time is up.
     bool WaitForLine(const std::string& needle, Clock::duration timeout) {
@@ -240,6 +248,8 @@ private:
     int fd_ = -1;
     std::string output_;
     bool kept_ = false;
+    bool realTime_ = false;
+    static constexpr int kRealTimeNice = -10;
 };
 
 // Copies of the game side by side on one machine. Each instance name has its own profile
