@@ -486,3 +486,31 @@ TEST_F(FramePacingTest, FrameTickCanBeEnteredFromTheLogicCall) {
 }
 
 }  // namespace
+
+// A scripted run: every FrameTick one present and one logic call, each a sixtieth of a second
+// on the script clock however slow the call, and no blank measured; the loader's pumps count a
+// millisecond each, so loading calls fall due every 17 pumps.
+TEST_F(FramePacingTest, OnTheScriptClockEachTickIsOneCallOfASixtieth) {
+    Display(60.0);
+    RefreshMeasurePending = 1;
+    sys::UseScriptClock(false);
+    g_display.logicCost = 40 * kMs;  // a machine far too slow for real time
+    const int64_t start = Now();
+    for (int i = 0; i < 120; ++i) FrameTick();
+    EXPECT_EQ(g_display.logicCalls.size(), 120u);
+    EXPECT_EQ(g_display.presents.size(), 120u);
+    EXPECT_EQ(RefreshMeasurePending, 0);
+    EXPECT_EQ(RefreshRate, 60);
+    // The calls' own time counts too: two seconds of steps and 120 calls of 40 ms.
+    EXPECT_EQ(Now() - start, 2 * kSecond + 120 * 40 * kMs);
+    EXPECT_EQ(FrameTicksUntilDue(), 0);
+
+    ClearCounts();
+    g_display.logicCost = 0;
+    LoadingPacing = 1;
+    for (int i = 0; i < 170; ++i) FrameTick();
+    EXPECT_EQ(g_display.logicCalls.size(), 10u);
+    EXPECT_EQ(g_display.presents.size(), 5u);
+    LoadingPacing = 0;
+    sys::EndScriptClock();
+}
