@@ -189,10 +189,13 @@ void DrawName(int p, bool blink) {
     GameHud::nameTexts[At(p)].Draw();
 }
 
-void DrawRows(bool blink) {
+// The play modes draw a name over its score and blink it; the level end draws the name
+// first, so the final score stays whole on top.
+void DrawRows(bool playing) {
     for (int p = 0; p < GameHud::playerCount; ++p) {
+        if (!playing && p > 0) DrawName(p, false);
         GameHud::scoreTexts[At(p)].Draw();
-        if (p > 0) DrawName(p, blink);
+        if (playing && p > 0) DrawName(p, true);
     }
 }
 

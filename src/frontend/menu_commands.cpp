@@ -307,6 +307,12 @@ void ShowPage(int page, bool write) {
     MenuScreen::SetOptionSet(page);
 }
 
+// The key page's BACK (a click, Return or Escape) returns to the options page of its menu,
+// which must show its own values again, not the key records.
+void LeaveKeysToOptions() {
+    ShowPage(MainMenuMode ? kPageOptions : kPageInGame, true);
+}
+
 void QuitProgram() {
     InWindow = DisplayModeFlags != kFullScreen ? 1 : 0;
     Calls().saveSettings();
@@ -364,6 +370,7 @@ const MenuCommandEntry kMainMenuCommands[] = {
     {0x10000027, [] { ShowPage(kPageNetwork, false); }},
     {0x10000028, [] { ShowPage(kPageKeys, true); }},
     {0x10000827, [] { ShowPage(kPageButtons, false); }},
+    {kCmdKeysBack, LeaveKeysToOptions},
     {0x726, [] { Calls().clampMaxLevel(); }},
     {0x23,
      [] {
@@ -399,6 +406,7 @@ const MenuCommandEntry kInGameMenuCommands[] = {
     {0x10000025, [] { ShowPage(kPageKeys, false); }},
     {kCmdInGameSave, [] { Calls().saveSettings(); }},
     {0x10000527, [] { ShowPage(kPageButtons, false); }},
+    {kCmdInGameKeysBack, LeaveKeysToOptions},
     {0x21,
      [] {
          ApplyMusicVolume(LivePercentToMusicVolume(Option(kPageInGame, 0)));

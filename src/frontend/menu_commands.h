@@ -58,6 +58,9 @@ constexpr int kCmdOptionsBack = 0x10000029;
 constexpr int kCmdResume = 0x10000001;
 constexpr int kCmdQuitGame = 0x10000003;
 constexpr int kCmdInGameSave = 0x10000026;
+// The key page's BACK item, in the main menu and in the in-game menu.
+constexpr int kCmdKeysBack = 0x10000828;
+constexpr int kCmdInGameKeysBack = 0x10000528;
 
 // A command and what it does.
 struct MenuCommandEntry {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frontend/language_strings.h"
 #include "game/gameplay_assets.h"
@@ -483,6 +484,23 @@ void TraceRest() {
     if (M.restTraced || !MenuScreen::AtRest()) return;
     M.restTraced = true;
     Trace("menu rest %s", M.current);
+    // What the option values read once the page rests (a picture token as #NNN; the texts
+    // are formats, "%%" reads "%").
+    std::string shown;
+    for (int i = 0; i < M.count; ++i) {
+        if (!ValueShown(i)) continue;
+        const char* text = M.valueTexts[i];
+        if (!shown.empty()) shown += '|';
+        if (text[0] == kTextPictureTokenByte) {
+            shown += std::string("#") + (text + 1);
+            continue;
+        }
+        for (const char* c = text; *c != '\0'; ++c) {
+            shown += *c;
+            if (c[0] == '%' && c[1] == '%') ++c;
+        }
+    }
+    if (!shown.empty()) Trace("menu values %s %s", M.current, shown.c_str());
 }
 
 int Report(int code) {

@@ -192,7 +192,7 @@ void PollLevelResults(bool click) {
     ClearLevelResultsFlag();
     if (ContinueAfterResults) {
         ContinueAfterResults = 0;
-        WorldFrozen = 0;
+        WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
         SetActivePanel(kPanelNone);
         AppState = kStatePlaying;
     } else if (TimeUpFollowUp) {
@@ -387,7 +387,8 @@ void DrawActivePanel() {
 }
 
 void LeaveWeaponChooser() {
-    if (SinglePlayerFlag) WorldFrozen = 0;
+    // The camera's travel to the boss holds the field however the chooser closes.
+    if (SinglePlayerFlag) WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
     WeaponChooserOpen = 0;
     EdgeScrollOn = 1;
 }

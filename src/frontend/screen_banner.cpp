@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frontend/menu_motion.h"
@@ -271,6 +272,18 @@ void SetUpType(int t) {
     }
 }
 
+// The text pictures a type shows, in the order its elements are shown (" 88 89"): what a
+// trace reader needs to tell the banners' words apart.
+std::string PicturesShown(int t) {
+    std::string out;
+    for (const ElementRow& row : kElementRows) {
+        if (row.type != t) continue;
+        const MenuText& e = ElementOf(row.element);
+        if (e.pictureMode) out += " " + std::to_string(e.pictureNumber);
+    }
+    return out;
+}
+
 void StartFlyOut(int t) {
     const FlyOutRow& row = kFlyOutRows[t];
     const std::array<std::pair<MenuText*, uint32_t>, 3> parts = {
@@ -324,7 +337,7 @@ int ScreenBanner::Run(int flags) {
         type = static_cast<uint8_t>((flags >> 9) & 7);
         SetUpType(type);
         transition = kBannerShowBit;
-        Trace("banner %d shown", type);
+        Trace("banner %d shown%s", type, PicturesShown(type).c_str());
     }
     // 3.
     if (flags == kBannerFlyOut && type != 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frontend/menu_commands.h"
+#include "frontend/panels.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/game_events.h"
@@ -80,9 +81,10 @@ void RunLevel10Script() {
 }  // namespace
 
 void UpdateBossPhases() {
-    // The phases wait while the game is not played: behind the boss picture, a menu or a pause.
+    // The phases wait while the game is not played: behind the boss picture, a menu, a pause
+    // or the weapon chooser that holds a single player's field.
     if (LevelNumber != kLastCampaignLevel || AppState != kStatePlaying || MainMenuShown ||
-        AnyPlayerPaused())
+        AnyPlayerPaused() || (WeaponChooserOpen && SinglePlayerFlag))
         return;
     if (BossPhase10 == BossPhaseEntry) {
         ScrollCameraRight();

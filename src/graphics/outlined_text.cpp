@@ -283,7 +283,6 @@ void OutlinedTextMeasure(int* width, int* height, OutlinedFont font, const char*
     int w = 0, h = 0;
     if (font.bytes && text) {
         int extra = 0, lastBearing = 0;
-        bool anyGlyph = false;
         for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text); *t != 0;) {
             if (IsSpacingSlash(t)) {
                 extra = t[1] - '0';
@@ -302,10 +301,10 @@ void OutlinedTextMeasure(int* width, int* height, OutlinedFont font, const char*
             w += record[GlyphRecord::kAdvanceOffset] + extra - lastBearing;
             const int gh = ReadU16(record + GlyphRecord::kHeightOffset);
             if (gh > h) h = gh;
-            anyGlyph = true;
         }
-        // The spacing after the last glyph is not part of the text.
-        if (anyGlyph) w += lastBearing - extra;
+        // The spacing after the last glyph is not part of the text; the last spacing set is
+        // taken back even when no glyph drew, as the callers that size texts expect.
+        w += lastBearing - extra;
         if (w < 0) w = 0;
         w &= ~1;
     }

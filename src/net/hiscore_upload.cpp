@@ -194,6 +194,9 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
             return 0;
         }
         case kAddress:
+            // Without an address the connect flow would search the LAN for game hosts; the
+            // score server cannot be found that way, and the player is told it failed.
+            if (ServerAddress[0] == '\0') return EndExchange(step, kExchangeFailed);
             NetStrCopy(Address.data(), ServerAddress, Address.size());
             ConnectSubStep = 0;
             *step = kConnect;

@@ -95,8 +95,8 @@ TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePause
     ASSERT_FALSE(samples.empty());
     EXPECT_GT(samples.back().score, 0);
     EXPECT_GT(Count(trace, "popup "), 0) << game_.Output();
-    // The pause banner came in and flew out again.
-    const auto shown = std::find(trace.begin(), trace.end(), "banner 5 shown");
+    // The pause banner (its word the pause picture) came in and flew out again.
+    const auto shown = std::find(trace.begin(), trace.end(), "banner 5 shown 106");
     ASSERT_NE(shown, trace.end()) << game_.Output();
     EXPECT_NE(std::find(shown, trace.end(), "banner 5 closed"), trace.end()) << game_.Output();
 }

@@ -119,7 +119,9 @@ TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
     // The first birds fly in view at the start: a few shots at them before the clock runs out.
     std::string script = "60 newgame classic\n61 wait state 2\n";
     for (int call : {70, 85}) script += std::to_string(call) + " aim\n" + ScriptClick(call + 1);
-    script += "90 wait state 8\n" + ScriptClick(230) + ScriptClick(430);
+    // Each banner is shot too, at rest before its click.
+    script += "90 wait state 8\n" + ScriptScreenshot(210) + ScriptClick(230);
+    script += ScriptScreenshot(410) + ScriptClick(430);
     // The name dialog, answered as a player does: a name typed, then Return.
     script += "600 dialog 0 type ACE\n601 dialog 0 enter\n";
     script += ScriptScreenshot(830);
@@ -134,10 +136,17 @@ TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
                 panels.end())
         << game_.Output();
     EXPECT_LT(Find(lines, "music 6 ENTRY.MUZ"), lines.size());
+    // The end of the game, then the results, each in the words of its use.
+    const size_t end = Find(lines, "banner 1 shown 88 89");
+    ASSERT_LT(end, lines.size()) << game_.Output();
+    EXPECT_LT(Find(lines, "banner 3 shown 102 103 104", end), lines.size()) << game_.Output();
 
     // The board: each row in its rainbow outline (hue 36 i), the last one the new entry's.
-    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
-    ASSERT_EQ(shots.size(), 1u);
+    std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 3u);
+    // The results' two red-outlined lines under their title.
+    EXPECT_GT(CountColour(shots[1], 0xF800, 480 / 2 - 40, 480 / 2 + 40), 200);
+    shots.erase(shots.begin(), shots.begin() + 2);
     const int y0 = (480 - 310) / 2;
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);

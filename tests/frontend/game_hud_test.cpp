@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -225,6 +226,30 @@ TEST_F(GameHudTest, DrawShowsWhatItsModeShowsAndPausedNamesBlinkPerFrame) {
     HsvToRgb565(0x10140, &outline);
     EXPECT_EQ(GameHud::nameTexts[1].fillColour, fill);
     EXPECT_EQ(GameHud::nameTexts[1].outlineColour, outline);
+}
+
+// Where a name and its score overlap, play shows the name on top and the level end the score.
+TEST_F(GameHudTest, TheLevelEndDrawsEachNameBeforeItsScore) {
+    Open(640, 480, 2);
+    Updates(3);
+    constexpr uint16_t kNameFill = 0x07E0, kScoreFill = 0x001F;
+    GameHud::nameTexts[1] = GameHud::scoreTexts[1];
+    GameHud::nameTexts[1].fillColour = kNameFill;
+    GameHud::scoreTexts[1].fillColour = kScoreFill;
+    const auto count = [this](uint16_t c) {
+        int n = 0;
+        for (uint16_t p : pixels_) n += p == c;
+        return n;
+    };
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        std::fill(pixels_.begin(), pixels_.end(), kBackground);
+        GameHud::SetMode(mode);
+        GameHud::Draw();
+        const int name = count(kNameFill), score = count(kScoreFill);
+        EXPECT_EQ(name > 0, mode == 1) << name;
+        EXPECT_EQ(score > 0, mode == 3) << score;
+    }
 }
 
 TEST_F(GameHudTest, APeersNameIsCutAndARefusedRenderLeavesAnEmptyPicture) {

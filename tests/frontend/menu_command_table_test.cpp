@@ -362,6 +362,59 @@ TEST_F(MenuCommandTableTest, OptionPagesAreWrittenAndSelectedByTheirOpeningComma
     EXPECT_EQ((MenuScreen::GetOptionValue(kPageKeys, 0) >> 8) & 0xFF, 0x11);
 }
 
+// Every route out of the control pages (BACK by Return, by a click, Escape; the buttons
+// page's BACK two levels up; the network page's BACK) shows the options page of that menu
+// with its own values, never the key records.
+TEST_F(MenuCommandTableTest, TheOptionsPageShowsItsOwnValuesAfterEveryRouteBack) {
+    SettingsBlock.difficulty = 2;
+    SettingsBlock.musicVolume = 128;
+    SettingsBlock.effectsVolume = 50;
+    enum class How { Return, Click, Escape };
+    struct Route {
+        const char* what;
+        bool inGame;
+        std::vector<int> path;  // the items chosen from the options page on
+        How how;
+    };
+    const Route routes[] = {
+        {"controls, BACK by Return", false, {7}, How::Return},
+        {"controls, BACK clicked", false, {7}, How::Click},
+        {"controls, Escape", false, {7}, How::Escape},
+        {"buttons, BACK", false, {7, 6}, How::Return},
+        {"buttons, Escape", false, {7, 6}, How::Escape},
+        {"network options, Escape", false, {6}, How::Escape},
+        {"in game: controls, BACK by Return", true, {4}, How::Return},
+        {"in game: controls, Escape", true, {4}, How::Escape},
+        {"in game: buttons, BACK clicked", true, {4, 6}, How::Click},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        MainMenuMode = r.inGame ? 0 : 1;
+        Open(SampleMenu(), r.inGame ? "iMenu_00" : "Menu_00");
+        Step();
+        Choose(1);
+        for (int item : r.path) Choose(item);
+        const int back = MenuScreen::ItemCount() - 1;
+        if (r.how == How::Escape) {
+            Step({kKeyEscape});
+        } else if (r.how == How::Click) {
+            MoveTo(back);
+            PointAt(MenuScreen::Caption(back));
+            Click();
+        } else {
+            Choose(back);
+        }
+        Step();
+        ASSERT_STREQ(MenuScreen::CurrentSection(), r.inGame ? "iOptions" : "Options");
+        const std::vector<std::string> wanted =
+            r.inGame ? std::vector<std::string>{"100%%", "50%%", "FIRST SET", "HIGH"}
+                     : std::vector<std::string>{"HARD",  "640 X 480", "HIGH",
+                                                "100%%", "50%%",      "FIRST SET"};
+        for (size_t i = 0; i < wanted.size(); ++i)
+            EXPECT_EQ(MenuScreen::ValueText(static_cast<int>(i)), wanted[i]) << "item " << i;
+    }
+}
+
 TEST_F(MenuCommandTableTest, InGameMenuCommands) {
     MainMenuMode = 0;
     Open(SampleMenu(), "iMenu_00");

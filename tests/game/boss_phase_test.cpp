@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "game/combos.h"
@@ -183,11 +185,13 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
         uint8_t menu;
         uint8_t paused;
         int level;
+        uint8_t chooser = 0;
     } cases[] = {
         {"behind the boss key", kStateBossKey, 0, 0, 10},
         {"a menu open", kStatePlaying, 1, 0, 10},
         {"the player paused", kStatePlaying, 0, 1, 10},
         {"another level", kStatePlaying, 0, 0, 9},
+        {"behind the weapon chooser", kStatePlaying, 0, 0, 10, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +204,7 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
             MainMenuShown = c.menu;
             PlayerPaused[3] = c.paused;
             LevelNumber = c.level;
+            WeaponChooserOpen = c.chooser;
             UpdateBossPhases();
             EXPECT_EQ(BossPhase10, phase);
             EXPECT_EQ(BossPhaseTicks, 60);
@@ -208,6 +213,27 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
         }
     }
     MainMenuShown = 0;
+    WeaponChooserOpen = 0;
+}
+
+// The weapon chooser closed by its key or left by taking a weapon: the field stays held while
+// the camera travels to the boss and it arrives, and moves again once the boss stage runs.
+TEST_F(BossPhaseTest, LeavingTheWeaponChooserDuringTheEntryKeepsTheFieldFrozen) {
+    struct Route {
+        const char* name;
+        void (*leave)();
+    } routes[] = {{"closed", CloseWeaponChooser}, {"a weapon taken", LeaveWeaponChooser}};
+    for (const Route& r : routes) {
+        for (int phase : {BossPhaseEntry, BossPhaseArrived, BossPhaseStage}) {
+            SCOPED_TRACE(std::string(r.name) + ", phase " + std::to_string(phase));
+            BossPhase10 = phase;
+            WorldFrozen = 1;
+            WeaponChooserOpen = 1;
+            r.leave();
+            EXPECT_EQ(WeaponChooserOpen, 0);
+            EXPECT_EQ(WorldFrozen.load(), phase == BossPhaseStage ? 0 : 1);
+        }
+    }
 }
 
 TEST_F(BossPhaseTest, UnpausingDuringTheEntryKeepsTheFieldFrozen) {

@@ -92,8 +92,16 @@ TEST(OutlinedText, SpacingSlashAndGlyphlessAdvances) {
     };
     // A: pen 1 -> 5. B is drawn 1 left of its pen.
     const Case cases[] = {
-        {"AB", 4, 8},     {"/2AB", 6, 10}, {"A/2B", 4, 8}, {"A B", 12, 16},
-        {"/1A/3B", 5, 8}, {"/", -1, 0},    {"A/", -1, 4},  {"/x", -1, 0},
+        {"AB", 4, 8},
+        {"/2AB", 6, 10},
+        {"A/2B", 4, 8},
+        {"A B", 12, 16},
+        {"/1A/3B", 5, 8},
+        {"/", -1, 0},
+        {"A/", -1, 4},
+        {"/x", -1, 0},
+        // Without a glyph the last spacing is still taken back: 8 + 8 - 3 -> 12.
+        {"/3  ", -1, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

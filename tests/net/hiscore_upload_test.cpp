@@ -274,6 +274,27 @@ TEST_F(HiscoreUpload, EveryFailureShowsItsMessageAndLeavesTheTables) {
     }
 }
 
+// No server address: the network error at once, never the LAN's host search.
+TEST_F(HiscoreUpload, NoServerAddressShowsTheNetworkErrorInsteadOfAHostSearch) {
+    ServerAddress[0] = '\0';
+    Message seen;
+    bool searched = false;
+    const auto watch = ConfirmAndWatch(&seen);
+    const Outcome o = Upload([&](int ms) {
+        searched = searched || Dialogs.windows[DialogSearchHost];
+        watch(ms);
+    });
+    EXPECT_EQ(o.result, kUploadFailed);
+    EXPECT_FALSE(searched);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, S(150));
+    EXPECT_EQ(seen.text, S(148));
+    EXPECT_LT(o.ms, 1000);
+    EXPECT_TRUE(TablesUntouched());
+    EXPECT_FALSE(SessionLive());
+    EXPECT_TRUE(DialogTestOpenSlots().empty());
+}
+
 TEST_F(HiscoreUpload, TheConnectingDialogClosedByThePlayerEndsTheWait) {
     StartFake(HiscoreScenario::Silent);
     Message seen;
