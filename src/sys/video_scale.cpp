@@ -1,0 +1,93 @@
+#include "sys/video_scale.h"
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+namespace sys {
+
+namespace {
+
+// A pixel's high and low bytes widen independently (green straddles them, but its bits land on
+// disjoint positions), so two small tables OR together replace a table of 65536.
+struct WideningTables {
+    std::array<uint32_t, 256> high{}, low{};
+};
+
+constexpr WideningTables MakeWideningTables() {
+    WideningTables t;
+    for (uint32_t b = 0; b < 256; ++b) {
+        const uint32_t hi = b << 8;
+        const uint32_t r = hi >> 11, gTop = (hi >> 5) & 0x38;
+        t.high[b] = 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((gTop << 2 | gTop >> 4) << 8);
+        const uint32_t gLow = (b >> 5) & 0x07, blue = b & 0x1F;
+        t.low[b] = ((gLow << 2) << 8) | (blue << 3 | blue >> 2);
+    }
+    return t;
+}
+
+constexpr WideningTables kWiden = MakeWideningTables();
+
+inline uint32_t Widen(uint16_t p) {
+    return kWiden.high[p >> 8] | kWiden.low[p & 0xFF];
+}
+
+void MapAxis(int src, int dst, std::vector<int32_t>* map) {
+    map->resize(static_cast<size_t>(dst));
+    for (int i = 0; i < dst; ++i)
+        (*map)[static_cast<size_t>(i)] = static_cast<int32_t>(
+            (2 * static_cast<int64_t>(i) + 1) * src / (2 * static_cast<int64_t>(dst)));
+}
+
+}  // namespace
+
+uint32_t WidenRgb565(uint16_t pixel) {
+    return Widen(pixel);
+}
+
+void MakeScaleLayout(int srcW, int srcH, int dstW, int dstH, ScaleLayout* layout) {
+    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) srcW = srcH = dstW = dstH = 0;
+    layout->srcW = srcW;
+    layout->srcH = srcH;
+    layout->dstW = dstW;
+    layout->dstH = dstH;
+    layout->repeatX = srcW > 0 && dstW % srcW == 0 ? dstW / srcW : 0;
+    MapAxis(srcW, dstW, &layout->columns);
+    MapAxis(srcH, dstH, &layout->rows);
+    layout->line.assign(static_cast<size_t>(srcW), 0);
+}
+
+void ScaleRgb565ToXrgb8888(ScaleLayout* layout, const uint16_t* src, int srcPitch, uint32_t* dst,
+                           int dstPitch) {
+    const int sw = layout->srcW, dw = layout->dstW, k = layout->repeatX;
+    const int32_t* columns = layout->columns.data();
+    uint32_t* line = layout->line.data();
+    const uint32_t* previous = nullptr;
+    int previousRow = -1;
+    for (int y = 0; y < layout->dstH; ++y) {
+        uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dstPitch;
+        const int row = layout->rows[static_cast<size_t>(y)];
+        // A source row shown on several destination rows is widened once, then copied.
+        if (row == previousRow) {
+            std::memcpy(out, previous, static_cast<size_t>(dw) * sizeof(uint32_t));
+            continue;
+        }
+        const uint16_t* in = src + static_cast<ptrdiff_t>(row) * srcPitch;
+        if (k == 1) {
+            for (int x = 0; x < sw; ++x) out[x] = Widen(in[x]);
+        } else if (k > 1) {
+            uint32_t* o = out;
+            for (int x = 0; x < sw; ++x) {
+                const uint32_t p = Widen(in[x]);
+                for (int i = 0; i < k; ++i) *o++ = p;
+            }
+        } else {
+            for (int x = 0; x < sw; ++x) line[x] = Widen(in[x]);
+            for (int x = 0; x < dw; ++x) out[x] = line[columns[x]];
+        }
+        previous = out;
+        previousRow = row;
+    }
+}
+
+}  // namespace sys
