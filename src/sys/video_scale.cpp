@@ -1,5 +1,6 @@
 #include "sys/video_scale.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -28,6 +29,9 @@ constexpr WideningTables MakeWideningTables() {
 
 constexpr WideningTables kWiden = MakeWideningTables();
 
+// The run store is unrolled for up to this many copies of a source pixel.
+constexpr int kMostRunRepeats = 4;
+
 inline uint32_t Widen(uint16_t p) {
     return kWiden.high[p >> 8] | kWiden.low[p & 0xFF];
 }
@@ -37,6 +41,26 @@ void MapAxis(int src, int dst, std::vector<int32_t>* map) {
     for (int i = 0; i < dst; ++i)
         (*map)[static_cast<size_t>(i)] = static_cast<int32_t>(
             (2 * static_cast<int64_t>(i) + 1) * src / (2 * static_cast<int64_t>(dst)));
+}
+
+// Each source pixel stores kMost copies and moves on by its own count, so that a fractional
+// factor needs no branch per destination pixel.
+template <int kMost>
+void RowByRuns(const ScaleLayout& layout, const uint16_t* in, uint32_t* out) {
+    const uint8_t* repeats = layout.repeats.data();
+    const int32_t* starts = layout.starts.data();
+    int x = 0;
+    // Each store's place is read, not summed, so that no iteration waits for the last.
+    for (; x < layout.freeColumns; ++x) {
+        const uint32_t p = Widen(in[x]);
+        uint32_t* o = out + starts[x];
+        for (int i = 0; i < kMost; ++i) o[i] = p;
+    }
+    for (; x < layout.srcW; ++x) {
+        const uint32_t p = Widen(in[x]);
+        uint32_t* o = out + starts[x];
+        for (int i = 0; i < repeats[x]; ++i) o[i] = p;
+    }
 }
 
 }  // namespace
@@ -55,6 +79,25 @@ void MakeScaleLayout(int srcW, int srcH, int dstW, int dstH, ScaleLayout* layout
     MapAxis(srcW, dstW, &layout->columns);
     MapAxis(srcH, dstH, &layout->rows);
     layout->line.assign(static_cast<size_t>(srcW), 0);
+    layout->repeats.assign(static_cast<size_t>(srcW), 0);
+    for (int32_t c : layout->columns) {
+        uint8_t& n = layout->repeats[static_cast<size_t>(c)];
+        if (n < 255) ++n;
+    }
+    layout->mostRepeats = 0;
+    for (uint8_t n : layout->repeats) layout->mostRepeats = std::max<int>(layout->mostRepeats, n);
+    // Too many repeats for a run store (or one that overflowed its count): the column map.
+    if (layout->mostRepeats > kMostRunRepeats) layout->mostRepeats = 0;
+    layout->starts.assign(static_cast<size_t>(srcW), 0);
+    for (int x = 1; x < srcW; ++x)
+        layout->starts[static_cast<size_t>(x)] = layout->starts[static_cast<size_t>(x) - 1] +
+                                                 layout->repeats[static_cast<size_t>(x) - 1];
+    int left = dstW, free = 0;
+    for (int x = 0; x < srcW && left >= layout->mostRepeats; ++x) {
+        left -= layout->repeats[static_cast<size_t>(x)];
+        free = x + 1;
+    }
+    layout->freeColumns = layout->mostRepeats > 0 ? free : 0;
 }
 
 void ScaleRgb565ToXrgb8888(ScaleLayout* layout, const uint16_t* src, int srcPitch, uint32_t* dst,
@@ -81,6 +124,14 @@ void ScaleRgb565ToXrgb8888(ScaleLayout* layout, const uint16_t* src, int srcPitc
                 const uint32_t p = Widen(in[x]);
                 for (int i = 0; i < k; ++i) *o++ = p;
             }
+        } else if (layout->mostRepeats == 1) {
+            RowByRuns<1>(*layout, in, out);
+        } else if (layout->mostRepeats == 2) {
+            RowByRuns<2>(*layout, in, out);
+        } else if (layout->mostRepeats == 3) {
+            RowByRuns<3>(*layout, in, out);
+        } else if (layout->mostRepeats == 4) {
+            RowByRuns<4>(*layout, in, out);
         } else {
             for (int x = 0; x < sw; ++x) line[x] = Widen(in[x]);
             for (int x = 0; x < dw; ++x) out[x] = line[columns[x]];

@@ -14,6 +14,13 @@ struct ScaleLayout {
     int repeatX = 0;
     // The source column of each destination column and the source row of each destination row.
     std::vector<int32_t> columns, rows;
+    // Across, as runs: how many destination columns each source column fills (its column map
+    // read as counts), the most of any, and how many leading source columns may store that
+    // many without passing the row's end (the next column's store covers the excess).
+    std::vector<uint8_t> repeats;
+    int mostRepeats = 0, freeColumns = 0;
+    // The first destination column of each source column.
+    std::vector<int32_t> starts;
     // One source row widened, reused from row to row.
     std::vector<uint32_t> line;
 };

@@ -42,17 +42,17 @@ TEST(VideoScaleTest, EveryPixelIsTheNearestSourcePixelForATableOfSizes) {
         int sw, sh, dw, dh;
     };
     const Case cases[] = {
-        {640, 480, 640, 480},    // 1:1
-        {640, 480, 1280, 960},   // whole factor 2
-        {320, 240, 960, 720},    // whole factor 3
-        {640, 480, 1024, 768},   // 1.6
-        {800, 600, 1024, 768},   // 1.28
-        {640, 480, 1440, 1080},  // 2.25
-        {800, 600, 1440, 1080},  // 1.8
-        {640, 480, 300, 225},    // smaller than the view
-        {800, 600, 1600, 601},   // whole across, barely more down
-        {7, 5, 23, 11},          // odd sizes
-        {1, 1, 5, 3},
+        {640, 480, 640, 480},                   // 1:1
+        {640, 480, 1280, 960},                  // whole factor 2
+        {320, 240, 960, 720},                   // whole factor 3
+        {640, 480, 1024, 768},                  // 1.6
+        {800, 600, 1024, 768},                  // 1.28
+        {640, 480, 1440, 1080},                 // 2.25
+        {800, 600, 1440, 1080},                 // 1.8
+        {640, 480, 300, 225},                   // smaller than the view
+        {800, 600, 1600, 601},                  // whole across, barely more down
+        {7, 5, 23, 11},                         // odd sizes
+        {1, 1, 5, 3},           {3, 2, 17, 9},  // more repeats than a run store takes
     };
     std::mt19937 rng(7);
     for (const Case& c : cases) {
