@@ -79,6 +79,7 @@ void MakeScaleLayout(int srcW, int srcH, int dstW, int dstH, ScaleLayout* layout
     MapAxis(srcW, dstW, &layout->columns);
     MapAxis(srcH, dstH, &layout->rows);
     layout->line.assign(static_cast<size_t>(srcW), 0);
+    layout->wide.assign(static_cast<size_t>(dstW), 0);
     layout->repeats.assign(static_cast<size_t>(srcW), 0);
     for (int32_t c : layout->columns) {
         uint8_t& n = layout->repeats[static_cast<size_t>(c)];
@@ -124,17 +125,26 @@ void ScaleRgb565ToXrgb8888(ScaleLayout* layout, const uint16_t* src, int srcPitc
                 const uint32_t p = Widen(in[x]);
                 for (int i = 0; i < k; ++i) *o++ = p;
             }
-        } else if (layout->mostRepeats == 1) {
-            RowByRuns<1>(*layout, in, out);
-        } else if (layout->mostRepeats == 2) {
-            RowByRuns<2>(*layout, in, out);
-        } else if (layout->mostRepeats == 3) {
-            RowByRuns<3>(*layout, in, out);
-        } else if (layout->mostRepeats == 4) {
-            RowByRuns<4>(*layout, in, out);
         } else {
-            for (int x = 0; x < sw; ++x) line[x] = Widen(in[x]);
-            for (int x = 0; x < dw; ++x) out[x] = line[columns[x]];
+            // Built where it stays in cache, then sent whole: stores scattered over a row the
+            // destination's cache does not hold yet cost more than the copy.
+            uint32_t* built = layout->wide.data();
+            if (layout->mostRepeats == 1) {
+                RowByRuns<1>(*layout, in, built);
+            } else if (layout->mostRepeats == 2) {
+                RowByRuns<2>(*layout, in, built);
+            } else if (layout->mostRepeats == 3) {
+                RowByRuns<3>(*layout, in, built);
+            } else if (layout->mostRepeats == 4) {
+                RowByRuns<4>(*layout, in, built);
+            } else {
+                for (int x = 0; x < sw; ++x) line[x] = Widen(in[x]);
+                for (int x = 0; x < dw; ++x) built[x] = line[columns[x]];
+            }
+            std::memcpy(out, built, static_cast<size_t>(dw) * sizeof(uint32_t));
+            previous = built;
+            previousRow = row;
+            continue;
         }
         previous = out;
         previousRow = row;

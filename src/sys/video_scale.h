@@ -21,8 +21,8 @@ struct ScaleLayout {
     int mostRepeats = 0, freeColumns = 0;
     // The first destination column of each source column.
     std::vector<int32_t> starts;
-    // One source row widened, reused from row to row.
-    std::vector<uint32_t> line;
+    // One source row widened, and one destination row built, reused from row to row.
+    std::vector<uint32_t> line, wide;
 };
 
 // Destination pixel i samples the source at the centre of its own cell: (2i + 1) * src / (2 dst).
