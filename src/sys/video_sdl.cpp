@@ -204,8 +204,9 @@ std::string RendererDescription(SDL_Renderer* renderer, bool* software) {
     return name + " " + (gl ? gl : "?");
 }
 
-// Decided once: a renderer is made and asked what it runs on, unless QF_PRESENT says.
-bool ChooseSurfacePath() {
+// Decided once: a renderer is made and asked what it runs on, unless QF_PRESENT says. The texture
+// path keeps that renderer (*made), the surface path lets it go.
+bool ChooseSurfacePath(SDL_Renderer** made) {
     static int chosen = -1;
     SdlVideo& v = V();
     if (v.forcedPath != VideoPresentPath::Auto) return v.forcedPath == VideoPresentPath::Surface;
@@ -220,7 +221,10 @@ bool ChooseSurfacePath() {
         if (!probe) return false;  // not decided: the texture path reports the failure
         bool software = false;
         why = RendererDescription(probe, &software);
-        SDL_DestroyRenderer(probe);
+        if (software)
+            SDL_DestroyRenderer(probe);
+        else
+            *made = probe;
         chosen = software;
     }
     if (std::getenv("QF_TRACE"))
@@ -235,7 +239,8 @@ int MakeRenderer(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Otherwise SDL backs a window surface with a GL texture, the very cost avoided here.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    v.surfacePath = ChooseSurfacePath();
+    SDL_Renderer* made = nullptr;
+    v.surfacePath = ChooseSurfacePath(&made);
     v.surface = nullptr;
     v.surfaceExposed = true;
     if (v.surfacePath) {
@@ -246,7 +251,7 @@ int MakeRenderer(int width, int height) {
         v.filmDirty = true;
         return 0;
     }
-    v.renderer = SDL_CreateRenderer(v.window, -1, 0);
+    v.renderer = made ? made : SDL_CreateRenderer(v.window, -1, 0);
     if (!v.renderer) return kVideoErrGeneric;
     v.texture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                   width, height);
@@ -315,7 +320,7 @@ void FinishPresent() {
 int PresentToSurface(const uint16_t* first, int pitch, int w, int h, const SDL_Rect& out) {
     SdlVideo& v = V();
     SDL_Surface* s = SDL_GetWindowSurface(v.window);
-    if (!s || s->format->BytesPerPixel < 1) return kVideoErrGeneric;
+    if (!s) return kVideoErrGeneric;
     SDL_Rect clipped{0, 0, 0, 0};
     const SDL_Rect whole{0, 0, s->w, s->h};
     if (!SDL_IntersectRect(&out, &whole, &clipped)) clipped = SDL_Rect{0, 0, 0, 0};
