@@ -71,5 +71,12 @@ void VideoDestroyTestWindow(SDL_Window* window);
 void VideoSetTestWindowSize(SDL_Window* window, int width, int height);
 // What the system sends when the renderer loses its device.
 void VideoPushDeviceReset();
+// How the view reaches the window, for tests of both ways in one process: Auto is what the game
+// does (QF_PRESENT, else what the renderer runs on), the others force one from the next making of
+// the display on.
+enum class VideoPresentPath { Auto, Texture, Surface };
+void VideoSetPresentPath(VideoPresentPath path);
+// Whether the display presents through the window's surface now.
+bool VideoOnSurfacePath();
 
 }  // namespace sys

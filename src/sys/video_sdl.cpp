@@ -2,16 +2,27 @@
 // a streaming RGB565 texture of the game size, scaled into the largest centred rectangle of the
 // output that keeps the aspect. The vertical blank is emulated on the game's clock, because
 // the renderer's own vsync would block inside the present.
+//
+// Where that renderer rasterises in software (llvmpipe and its kind), scaling a texture costs
+// most of a core: the view is then scaled into the window's own surface by our kernel instead,
+// and only its rectangle is sent (shared memory under X). SDL's software renderer on that
+// surface stays for what draws over the view (the dialogs) and for films.
 #include "sys/video_sdl.h"
 
 #include <SDL.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "sys/video.h"
 #include "sys/video_internal.h"
 #include "sys/video_manual.h"
+#include "sys/video_scale.h"
 #include "sys/window_sdl.h"
 
 namespace sys {
@@ -46,6 +57,16 @@ struct SdlVideo {
     SDL_Texture* filmTexture = nullptr;
     int filmW = 0, filmH = 0;
     std::atomic<bool> filmDirty{true};
+    // The surface path: the window surface last drawn, the view's place in it and the kernel's
+    // layout for it; the whole window is sent again after a change or an exposure.
+    bool surfacePath = false;
+    VideoPresentPath forcedPath = VideoPresentPath::Auto;
+    SDL_Surface* surface = nullptr;
+    int surfaceW = 0, surfaceH = 0;
+    SDL_Rect surfaceOut{0, 0, 0, 0};
+    ScaleLayout layout;
+    std::vector<uint32_t> staging;  // for a window surface that is not 32-bit XRGB
+    std::atomic<bool> surfaceExposed{true};
 };
 
 SdlVideo& V() {
@@ -88,8 +109,10 @@ int SDLCALL WatchEvents(void*, SDL_Event* event) {
                 !v.fullScreen)
                 v.wrongMode = true;
             if (event->window.event == SDL_WINDOWEVENT_EXPOSED ||
-                event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 v.filmDirty = true;
+                v.surfaceExposed = true;
+            }
             break;
         default:
             break;
@@ -156,11 +179,79 @@ void CheckFullScreenGranted() {
     v.fullScreenPending = false;
 }
 
+bool NamesSoftwareRasteriser(const char* name) {
+    std::string s = name ? name : "";
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known :
+         {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
+        if (s.find(known) != std::string::npos) return true;
+    return false;
+}
+
+// What a renderer runs on: SDL's own software renderer, or the GL implementation's name.
+std::string RendererDescription(SDL_Renderer* renderer, bool* software) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    std::string name = info.name ? info.name : "?";
+    *software = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || name == "software";
+    if (*software || name.rfind("opengl", 0) != 0 || !SDL_GL_GetCurrentContext()) return name;
+    // The renderer's context is current once it exists.
+    using GetString = const unsigned char*(SDLCALL*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const char* gl = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    if (gl) *software = NamesSoftwareRasteriser(gl);
+    return name + " " + (gl ? gl : "?");
+}
+
+// Decided once: a renderer is made and asked what it runs on, unless QF_PRESENT says. The texture
+// path keeps that renderer (*made), the surface path lets it go.
+bool ChooseSurfacePath(SDL_Renderer** made) {
+    static int chosen = -1;
+    SdlVideo& v = V();
+    if (v.forcedPath != VideoPresentPath::Auto) return v.forcedPath == VideoPresentPath::Surface;
+    if (chosen >= 0) return chosen == 1;
+    const char* env = std::getenv("QF_PRESENT");
+    std::string why;
+    if (env && (std::strcmp(env, "surface") == 0 || std::strcmp(env, "texture") == 0)) {
+        chosen = env[0] == 's';
+        why = "QF_PRESENT";
+    } else {
+        SDL_Renderer* probe = SDL_CreateRenderer(v.window, -1, 0);
+        if (!probe) return false;  // not decided: the texture path reports the failure
+        bool software = false;
+        why = RendererDescription(probe, &software);
+        if (software)
+            SDL_DestroyRenderer(probe);
+        else
+            *made = probe;
+        chosen = software;
+    }
+    if (std::getenv("QF_TRACE"))
+        std::fprintf(stderr, "QF_TRACE present %s (%s)\n", chosen ? "surface" : "texture",
+                     why.c_str());
+    return chosen == 1;
+}
+
 int MakeRenderer(int width, int height) {
     SdlVideo& v = V();
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    v.renderer = SDL_CreateRenderer(v.window, -1, 0);
+    // Otherwise SDL backs a window surface with a GL texture, the very cost avoided here.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* made = nullptr;
+    v.surfacePath = ChooseSurfacePath(&made);
+    v.surface = nullptr;
+    v.surfaceExposed = true;
+    if (v.surfacePath) {
+        v.renderer = SDL_CreateRenderer(v.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!v.renderer) return kVideoErrGeneric;
+        v.texW = width;
+        v.texH = height;
+        v.filmDirty = true;
+        return 0;
+    }
+    v.renderer = made ? made : SDL_CreateRenderer(v.window, -1, 0);
     if (!v.renderer) return kVideoErrGeneric;
     v.texture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                   width, height);
@@ -201,8 +292,7 @@ SDL_Rect UpdateViewMapping() {
     return SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
-// Reads the output back when a test asked for it, then shows it.
-void FinishPresent() {
+void CaptureIfAsked() {
     SdlVideo& v = V();
     if (v.captureRequested) {
         int ow = 0, oh = 0;
@@ -217,10 +307,71 @@ void FinishPresent() {
         }
         v.captureRequested = false;
     }
-    SDL_RenderPresent(v.renderer);
+}
+
+// Reads the output back when a test asked for it, then shows it.
+void FinishPresent() {
+    CaptureIfAsked();
+    SDL_RenderPresent(V().renderer);
+}
+
+// The surface path's present: the letterbox is cleared only when the layout changed, and only the
+// view's rectangle is sent unless the window needs all of it.
+int PresentToSurface(const uint16_t* first, int pitch, int w, int h, const SDL_Rect& out) {
+    SdlVideo& v = V();
+    SDL_Surface* s = SDL_GetWindowSurface(v.window);
+    if (!s) return kVideoErrGeneric;
+    SDL_Rect clipped{0, 0, 0, 0};
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    if (!SDL_IntersectRect(&out, &whole, &clipped)) clipped = SDL_Rect{0, 0, 0, 0};
+    bool sendAll = v.surfaceExposed.exchange(false);
+    if (s != v.surface || s->w != v.surfaceW || s->h != v.surfaceH ||
+        !SDL_RectEquals(&out, &v.surfaceOut) || v.layout.srcW != w || v.layout.srcH != h) {
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        MakeScaleLayout(w, h, out.w, out.h, &v.layout);
+        v.surface = s;
+        v.surfaceW = s->w;
+        v.surfaceH = s->h;
+        v.surfaceOut = out;
+        sendAll = true;
+    }
+    // The view lies inside the surface (it is fitted to it); a stale size draws nothing.
+    if (clipped.w == out.w && clipped.h == out.h && out.w > 0 && out.h > 0) {
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return kVideoErrGeneric;
+        const Uint32 format = s->format->format;
+        uint8_t* at = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(out.y) * s->pitch +
+                      static_cast<ptrdiff_t>(out.x) * s->format->BytesPerPixel;
+        if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+            ScaleRgb565ToXrgb8888(&v.layout, first, pitch, reinterpret_cast<uint32_t*>(at),
+                                  s->pitch / 4);
+        } else {
+            v.staging.resize(static_cast<size_t>(out.w) * out.h);
+            ScaleRgb565ToXrgb8888(&v.layout, first, pitch, v.staging.data(), out.w);
+            SDL_ConvertPixels(out.w, out.h, SDL_PIXELFORMAT_ARGB8888, v.staging.data(), out.w * 4,
+                              format, at, s->pitch);
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    }
+    if (v.overlay) {
+        v.overlay(v.renderer);
+        SDL_RenderFlush(v.renderer);
+    }
+    CaptureIfAsked();
+    const int result = sendAll || clipped.w <= 0
+                           ? SDL_UpdateWindowSurface(v.window)
+                           : SDL_UpdateWindowSurfaceRects(v.window, &clipped, 1);
+    return result == 0 ? 0 : kVideoErrGeneric;
 }
 
 }  // namespace
+
+void VideoSetPresentPath(VideoPresentPath path) {
+    V().forcedPath = path;
+}
+
+bool VideoOnSurfacePath() {
+    return V().renderer && V().surfacePath;
+}
 
 SDL_Renderer* VideoSdlRenderer() {
     return V().renderer;
@@ -382,6 +533,7 @@ int Present(VideoSurface* source, const VideoRect& rect) {
     if (v.headless && !v.captureRequested) return 0;
     const SDL_Rect area{0, 0, w, h};
     const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
+    if (v.surfacePath) return PresentToSurface(first, sw, w, h, out);
     if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return kVideoErrGeneric;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(v.renderer) != 0) return kVideoErrGeneric;

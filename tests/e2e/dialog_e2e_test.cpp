@@ -34,33 +34,6 @@ int GreyPercent(const qftool::RgbaImage& image, int x0, int y0, int x1, int y1) 
     return all ? grey * 100 / all : 0;
 }
 
-// A grab is the window's size, which the game's own BMP reader does not take: its 24-bit
-// bottom-up rows read here.
-qftool::RgbaImage ReadGrab(const fs::path& path) {
-    const std::vector<uint8_t> b = qftool::ReadBytes(path.string());
-    const auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
-    };
-    qftool::RgbaImage image;
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return image;
-    image.width = static_cast<int>(u32(18));
-    image.height = static_cast<int>(u32(22));
-    const size_t row = (static_cast<size_t>(image.width) * 3 + 3) / 4 * 4;
-    if (b.size() < u32(10) + row * static_cast<size_t>(image.height)) return qftool::RgbaImage{};
-    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const uint8_t* p =
-                &b[u32(10) + row * static_cast<size_t>(image.height - 1 - y) + 3 * x];
-            uint8_t* out = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
-            out[0] = p[2];
-            out[1] = p[1];
-            out[2] = p[0];
-            out[3] = 255;
-        }
-    return image;
-}
-
 std::string Press(int call, const char* key) {
     return std::to_string(call) + " keydown " + key + "\n" + std::to_string(call + 3) + " keyup " +
            key + "\n";

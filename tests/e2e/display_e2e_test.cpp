@@ -1,5 +1,7 @@
 // Making the display again leaves the picture as it was: Alt+Enter to a window and back, and
-// a renderer that loses its device, over a scene that stands still.
+// a renderer that loses its device, over a scene that stands still; both in the game's own
+// screenshots and in what the window shows, presented through a texture and through the window's
+// surface.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,13 +17,16 @@ namespace {
 // around the screen's middle where it rests are left out of the comparison.
 constexpr int kBannerRowsAbove = 60, kBannerRowsBelow = 40;
 
-// Pixels that differ between two screenshots of one size, outside the banner's rows; -1 when
-// the sizes differ.
+// Pixels that differ between two pictures of one size, outside the banner's rows (given for a
+// picture as high as the view, widened for a taller one); -1 when the sizes differ.
 int DifferingPixels(const qftool::RgbaImage& a, const qftool::RgbaImage& b) {
     if (a.width != b.width || a.height != b.height) return -1;
+    constexpr int kViewHeight = 480, kScaledEdge = 2;
+    const int above = kBannerRowsAbove * a.height / kViewHeight + kScaledEdge;
+    const int below = kBannerRowsBelow * a.height / kViewHeight + kScaledEdge;
     int n = 0;
     for (int y = 0; y < a.height; ++y) {
-        if (y >= a.height / 2 - kBannerRowsAbove && y < a.height / 2 + kBannerRowsBelow) continue;
+        if (y >= a.height / 2 - above && y < a.height / 2 + below) continue;
         for (int x = 0; x < a.width; ++x) {
             const uint8_t* p = a.At(x, y);
             const uint8_t* q = b.At(x, y);
@@ -31,15 +36,17 @@ int DifferingPixels(const qftool::RgbaImage& a, const qftool::RgbaImage& b) {
     return n;
 }
 
+// The game's screenshot, then what the window shows.
 std::string Shot(int call) {
-    return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
+    return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n" +
+           std::to_string(call + 4) + " grab window" + std::to_string(call) + ".bmp\n";
 }
 std::string AltEnter(int call) {
     return std::to_string(call) + " keydown Return alt\n" + std::to_string(call + 2) +
            " keyup Return alt\n";
 }
 
-TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
+void SwitchAndCompare(const fs::path& dir, GameProcess& game, const std::string& path) {
     // Play for a while (the scene animates and its drifting layers drift), then the pause
     // freezes it; its banner has flown in by the first screenshot. Headless, the pointer is never
     // over a window, so a windowed picture has no crosshair: each is compared with one of its own
@@ -51,21 +58,28 @@ TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
         Shot(1100) + AltEnter(1120) + Shot(1200) + AltEnter(1220) + Shot(1300) +
         "1320 device reset\n" + Shot(1400) + AltEnter(1420) + Shot(1500) + "1520 device reset\n" +
         Shot(1600) + "1620 quit\n";
-    game_.Start(dir_, script);
-    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    game.Start(dir, script, {"SDL_AUDIODRIVER=dummy", "QF_PRESENT=" + path});
+    ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
 
     // The display was made again each time, and restored after each lost device.
     std::vector<std::string> displays;
-    for (const std::string& line : game_.TraceLines())
+    int choices = 0;
+    for (const std::string& line : game.TraceLines()) {
         if (line.rfind("display ", 0) == 0) displays.push_back(line);
+        if (line.rfind("present ", 0) == 0) {
+            ++choices;
+            EXPECT_EQ(line, "present " + path + " (QF_PRESENT)");
+        }
+    }
+    EXPECT_EQ(choices, 1) << "the way of presenting is chosen once";
     const std::vector<std::string> wanted = {
         "display full screen 640x480", "display window 640x480",
         "display full screen 640x480", "display restored",
         "display window 640x480",      "display restored"};
-    EXPECT_EQ(displays, wanted) << game_.Output();
+    EXPECT_EQ(displays, wanted) << game.Output();
 
-    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
-    ASSERT_EQ(shots.size(), 6u) << game_.Output();
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir);
+    ASSERT_EQ(shots.size(), 6u) << game.Output();
     ASSERT_EQ(shots[0].width, 640);
     ASSERT_EQ(shots[0].height, 480);
     struct Same {
@@ -78,6 +92,22 @@ TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWas) {
                          {1, 5, "a window, after a lost device"}};
     for (const Same& s : same)
         EXPECT_EQ(DifferingPixels(shots[s.first], shots[s.second]), 0) << s.what;
+
+    std::vector<qftool::RgbaImage> grabs;
+    for (int call : {1100, 1200, 1300, 1400, 1500, 1600})
+        grabs.push_back(ReadGrab(dir / ("window" + std::to_string(call) + ".bmp")));
+    ASSERT_EQ(grabs[1].width, 640) << "a window shows the view as it is";
+    ASSERT_GT(grabs[0].width, 0) << "full screen";
+    for (const Same& s : same)
+        EXPECT_EQ(DifferingPixels(grabs[s.first], grabs[s.second]), 0) << "window: " << s.what;
+}
+
+TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWasThroughATexture) {
+    SwitchAndCompare(dir_, game_, "texture");
+}
+
+TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWasThroughTheSurface) {
+    SwitchAndCompare(dir_, game_, "surface");
 }
 
 }  // namespace

@@ -425,6 +425,33 @@ inline std::vector<qftool::RgbaImage> ScreenshotsIn(const fs::path& dir) {
     return shots;
 }
 
+// A grab is the window's size, which the game's own BMP reader does not take: its 24-bit
+// bottom-up rows read here.
+inline qftool::RgbaImage ReadGrab(const fs::path& path) {
+    const std::vector<uint8_t> b = qftool::ReadBytes(path.string());
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    qftool::RgbaImage image;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return image;
+    image.width = static_cast<int>(u32(18));
+    image.height = static_cast<int>(u32(22));
+    const size_t row = (static_cast<size_t>(image.width) * 3 + 3) / 4 * 4;
+    if (b.size() < u32(10) + row * static_cast<size_t>(image.height)) return qftool::RgbaImage{};
+    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p =
+                &b[u32(10) + row * static_cast<size_t>(image.height - 1 - y) + 3 * x];
+            uint8_t* out = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = 255;
+        }
+    return image;
+}
+
 struct ClockSample {
     long long ms = 0, total = 0, ui = 0, game = 0, timer = 0;
     int frozen = 0, state = 0;

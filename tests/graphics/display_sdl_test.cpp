@@ -1,5 +1,6 @@
-// The display on the real back end under SDL's dummy video driver: what the renderer shows
-// for a pattern in the view, windowed and full screen, after a toggle and after a reset.
+// The display on the real back end under SDL's dummy video driver: what the window shows for a
+// pattern in the view, windowed and full screen, after a toggle and after a reset, presented
+// both through a renderer's texture and through the window's own surface.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,6 +24,20 @@ void PaintQuadrants() {
     ASSERT_EQ(UnlockRenderTarget(), 0);
 }
 
+// Each test runs once per way of presenting.
+class DisplayPathTest : public DisplaySdlTest,
+                        public ::testing::WithParamInterface<sys::VideoPresentPath> {
+protected:
+    void SetUp() override {
+        sys::VideoSetPresentPath(GetParam());
+        DisplaySdlTest::SetUp();
+    }
+    void TearDown() override {
+        DisplaySdlTest::TearDown();
+        sys::VideoSetPresentPath(sys::VideoPresentPath::Auto);
+    }
+};
+
 Output PresentAndRead() {
     Output out;
     sys::VideoCaptureNextPresent();
@@ -34,7 +49,7 @@ Output PresentAndRead() {
     return out;
 }
 
-TEST_F(DisplaySdlTest, ViewFillsTheOutputInBothModesAndSizes) {
+TEST_P(DisplayPathTest, ViewFillsTheOutputInBothModesAndSizes) {
     for (int flags : {1, 2}) {
         for (int width : {640, 800}) {
             const int height = width == 640 ? 480 : 600;
@@ -61,7 +76,7 @@ TEST_F(DisplaySdlTest, ViewFillsTheOutputInBothModesAndSizes) {
     }
 }
 
-TEST_F(DisplaySdlTest, OtherAspectShowsTheViewBetweenBlackBars) {
+TEST_P(DisplayPathTest, OtherAspectShowsTheViewBetweenBlackBars) {
     ASSERT_EQ(Start(1, 640, 480), 0);
     sys::VideoSetTestWindowSize(window_, 1000, 480);
     PaintQuadrants();
@@ -77,7 +92,7 @@ TEST_F(DisplaySdlTest, OtherAspectShowsTheViewBetweenBlackBars) {
     EXPECT_EQ(sys::CurrentViewMapping().outY, 160);
 }
 
-TEST_F(DisplaySdlTest, ToggleShowsTheSamePicture) {
+TEST_P(DisplayPathTest, ToggleShowsTheSamePicture) {
     ASSERT_EQ(Start(1, 640, 480), 0);
     PaintQuadrants();
     ExpectViewAt(PresentAndRead(), sys::VideoRect{0, 0, 640, 480});
@@ -94,7 +109,7 @@ TEST_F(DisplaySdlTest, ToggleShowsTheSamePicture) {
     ExpectViewAt(out, sys::VideoRect{0, 0, 640, 480});
 }
 
-TEST_F(DisplaySdlTest, DeviceResetIsRestored) {
+TEST_P(DisplayPathTest, DeviceResetIsRestored) {
     ASSERT_EQ(Start(1, 640, 480), 0);
     PaintQuadrants();
     g_sdlReloads = 0;
@@ -106,7 +121,7 @@ TEST_F(DisplaySdlTest, DeviceResetIsRestored) {
     EXPECT_EQ(g_sdlReloads, 1);
 }
 
-TEST_F(DisplaySdlTest, VerticalBlankIsEmulatedWithoutVsync) {
+TEST_P(DisplayPathTest, VerticalBlankIsEmulatedWithoutVsync) {
     ASSERT_EQ(Start(1, 640, 480), 0);
     int seen[2] = {0, 0};
     for (int i = 0; i < 100000 && (seen[0] == 0 || seen[1] == 0); ++i) {
@@ -116,5 +131,20 @@ TEST_F(DisplaySdlTest, VerticalBlankIsEmulatedWithoutVsync) {
     }
     EXPECT_GT(seen[0] + seen[1], 0);
 }
+
+TEST_P(DisplayPathTest, ThePathAskedForIsTaken) {
+    ASSERT_EQ(Start(1, 640, 480), 0);
+    EXPECT_EQ(sys::VideoOnSurfacePath(), GetParam() == sys::VideoPresentPath::Surface);
+    ASSERT_EQ(ChangeDisplayMode(0, 0, 0), 0);
+    EXPECT_EQ(sys::VideoOnSurfacePath(), GetParam() == sys::VideoPresentPath::Surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, DisplayPathTest,
+                         ::testing::Values(sys::VideoPresentPath::Texture,
+                                           sys::VideoPresentPath::Surface),
+                         [](const ::testing::TestParamInfo<sys::VideoPresentPath>& info) {
+                             return info.param == sys::VideoPresentPath::Surface ? "Surface"
+                                                                                 : "Texture";
+                         });
 
 }  // namespace
