@@ -27,15 +27,27 @@ void PutId(std::vector<uint8_t>& out, const std::string& id) {
 
 }  // namespace
 
-std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits) {
+std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits, uint16_t tag) {
     std::vector<uint8_t> b;
     const uint32_t align = static_cast<uint32_t>(channels * bits / 8);
-    PutU16(b, 1);
+    PutU16(b, tag);
     PutU16(b, static_cast<uint32_t>(channels));
     PutU32(b, static_cast<uint32_t>(rate));
     PutU32(b, static_cast<uint32_t>(rate) * align);
     PutU16(b, align);
     PutU16(b, static_cast<uint32_t>(bits));
+    return b;
+}
+
+std::vector<uint8_t> WavExtensibleFmtBody(int channels, int rate, int bits, uint16_t subFormat) {
+    std::vector<uint8_t> b = WavFmtBody(channels, rate, bits, 0xFFFE);
+    PutU16(b, 22);                                            // extension size
+    PutU16(b, static_cast<uint32_t>(bits));                   // valid bits
+    PutU32(b, channels == 2 ? 3u : channels == 1 ? 4u : 0u);  // speaker mask
+    PutU16(b, subFormat);
+    const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), tail, tail + sizeof tail);
     return b;
 }
 

@@ -12,8 +12,10 @@ struct WavChunk {
     std::vector<uint8_t> body;
 };
 
-// The 16-byte PCM "fmt " body.
-std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits);
+// The 16-byte "fmt " body; block alignment channels x bits / 8.
+std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits, uint16_t tag = 1);
+// The 40-byte extensible (0xFFFE) "fmt " body whose sub-format GUID carries `subFormat`.
+std::vector<uint8_t> WavExtensibleFmtBody(int channels, int rate, int bits, uint16_t subFormat);
 // A 60-byte "smpl" body with one loop from frame `start` to frame `end`.
 std::vector<uint8_t> WavSmplBody(uint32_t start, uint32_t end);
 // Samples as little-endian 16-bit bytes.
