@@ -44,8 +44,15 @@ std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int am
 
 namespace qftool {
 
+// Any WAV libav decodes (any bit depth, float, ADPCM, mu-law, A-law) as 16-bit PCM that the
+// game reads: at `rate` (0 keeps the file's), mono or stereo (`channels` 0 keeps mono or
+// stereo and folds more channels to stereo). Throws with the reason; `report` says what it did.
+std::vector<uint8_t> ConvertWav(const std::vector<uint8_t>& in, int rate, int channels,
+                                std::string* report = nullptr);
+
 // The command line: qftool wav tone <out.wav> [--kind sine|square|noise|sweep] [--freq hz]
-// [--ms n] [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]
+// [--ms n] [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]; qftool wav convert <in.wav>
+// <out.wav> [--rate hz] [--mono|--stereo]
 int WavCommand(int argc, char** argv);
 
 // The WAV image of `wav tone`'s options (without the output path); throws on a bad option.
