@@ -18,7 +18,6 @@ namespace sys {
 namespace {
 
 constexpr int kReaderBufferBytes = 1 << 16;
-constexpr int kConvertFrames = 4096;
 
 // Everything one decoding holds; freed in one place.
 struct Decoding {
