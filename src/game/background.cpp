@@ -20,6 +20,7 @@
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "level/level_surfaces.h"
+#include "platform/diagnostics.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
@@ -71,7 +72,11 @@ void ReplaceKeyColour(SurfaceLock& lock) {
 bool LoadBossPicture(SurfaceLock& lock) {
     char name[32];
     std::snprintf(name, sizeof name, ScreenWidth == 640 ? "%s640.PIC" : "%s800.PIC", "BOSS");
-    if (LoadBmpScreen565(name, BossPicture.data()) != 0) return false;
+    char why[96];
+    if (LoadBmpScreen565(name, BossPicture.data(), why, sizeof why) != 0) {
+        if (why[0] != '\0') DebugPrint("%s refused: %s", name, why);
+        return false;
+    }
     const int w = Image16Width(BossPicture.data()), h = Image16Height(BossPicture.data());
     if (w != ScreenWidth || h != ScreenHeight || w > lock.Width() || h > lock.Height())
         return false;

@@ -1,6 +1,7 @@
 #include "graphics/pictures.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -14,10 +15,18 @@ namespace {
 
 constexpr size_t kBmpFileHeaderBytes = 14;
 constexpr size_t kBmpInfoHeaderBytes = 40;
-constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2;
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 
 int32_t LoadI32(const uint8_t* p) {
     return static_cast<int32_t>(LoadU32(p));
+}
+
+// The channel under `mask` of a 16- or 32-bit pixel, scaled to 0..255.
+uint8_t MaskedChannel(uint32_t pixel, uint32_t mask) {
+    int shift = 0;
+    while (!(mask & 1)) mask >>= 1, ++shift;
+    const uint64_t value = (pixel >> shift) & mask;
+    return static_cast<uint8_t>((value * 255 + mask / 2) / mask);
 }
 
 int Reject(uint16_t* out) {
@@ -82,49 +91,84 @@ int CheckImage8(const uint8_t* bytes, size_t size) {
     return kImage8PixelOffset + pixels <= size ? 0 : -1;
 }
 
-int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out) {
-    if (bytes == nullptr || size < kBmpFileHeaderBytes + kBmpInfoHeaderBytes) return Reject(out);
+int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out, char* why,
+                       size_t whySize) {
+    auto refuse = [&](const char* format, auto... args) {
+        if (why != nullptr && whySize > 0) std::snprintf(why, whySize, format, args...);
+        return Reject(out);
+    };
+    if (why != nullptr && whySize > 0) why[0] = '\0';
+    if (bytes == nullptr || size < kBmpFileHeaderBytes + kBmpInfoHeaderBytes || bytes[0] != 'B' ||
+        bytes[1] != 'M')
+        return refuse("%s", "not a BMP file");
     const uint8_t* info = bytes + kBmpFileHeaderBytes;
     uint32_t pixelOffset = LoadU32(bytes + 10);
     uint32_t infoSize = LoadU32(info);
     int32_t width = LoadI32(info + 4);
-    int32_t height = LoadI32(info + 8);
+    int32_t storedHeight = LoadI32(info + 8);
+    // A negative height stores the top row first.
+    const bool topDown = storedHeight < 0 && storedHeight != INT32_MIN;
+    int32_t height = topDown ? -storedHeight : storedHeight;
     int bits = LoadU16(info + 14);
     uint32_t compression = LoadU32(info + 16);
+    uint32_t colorsUsed = LoadU32(info + 32);
     bool screenSize = (width == 640 && height == 480) || (width == 800 && height == 600);
-    if (!screenSize) return Reject(out);
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return Reject(out);
+    if (!screenSize)
+        return refuse("%d x %d pixels (640 x 480 or 800 x 600 only)", static_cast<int>(width),
+                      static_cast<int>(height));
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return refuse("%d bits per pixel", bits);
     bool compressionFits = compression == kBiRgb || (compression == kBiRle8 && bits == 8) ||
-                           (compression == kBiRle4 && bits == 4);
-    if (!compressionFits) return Reject(out);
+                           (compression == kBiRle4 && bits == 4) ||
+                           (compression == kBiBitfields && (bits == 16 || bits == 32));
+    if (!compressionFits)
+        return refuse("compression %u with %d bits per pixel", static_cast<unsigned>(compression),
+                      bits);
+    if (topDown && compression != kBiRgb && compression != kBiBitfields)
+        return refuse("%s", "a top-down RLE picture");
 
     uint16_t palette[256] = {};
     if (bits <= 8) {
         // The colour table follows the information header, whatever its declared size.
         size_t tableAt = kBmpFileHeaderBytes + std::max<size_t>(infoSize, kBmpInfoHeaderBytes);
         size_t entries = size_t{1} << bits;
-        if (tableAt > size || size - tableAt < entries * 4) return Reject(out);
+        // Tools write only the colours used.
+        if (colorsUsed != 0 && colorsUsed < entries) entries = colorsUsed;
+        if (tableAt > size || size - tableAt < entries * 4)
+            return refuse("%s", "colour table cut short");
         for (size_t i = 0; i < entries; ++i) {
             const uint8_t* e = bytes + tableAt + 4 * i;
             palette[i] = Rgb565FromRgb888(e[2], e[1], e[0]);
         }
     }
-    if (pixelOffset >= size) return Reject(out);
+    // 16 and 32 bits: channel masks from the header, else 5-5-5 and 8-8-8.
+    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (bits == 32) masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+    if (compression == kBiBitfields) {
+        if (kBmpFileHeaderBytes + kBmpInfoHeaderBytes + 12 > size)
+            return refuse("%s", "channel masks cut short");
+        for (int c = 0; c < 3; ++c) masks[c] = LoadU32(info + kBmpInfoHeaderBytes + 4 * c);
+        for (uint32_t m : masks)
+            if (m == 0) return refuse("%s", "a channel mask of 0");
+    }
+    if (pixelOffset >= size) return refuse("%s", "no pixel data");
 
     const size_t pixels = static_cast<size_t>(width) * height;
-    const size_t perPixel = bits == 24 ? 3 : 1;
+    const size_t perPixel = bits >= 16 ? 3 : 1;
     std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[pixels * perPixel]());
-    if (!work) return Reject(out);
+    if (!work) return refuse("%s", "out of memory");
 
     const uint8_t* data = bytes + pixelOffset;
     const uint8_t* end = bytes + size;
-    if (compression != kBiRgb) {
+    if (compression == kBiRle8 || compression == kBiRle4) {
         DecodeBmpRle(data, end, compression == kBiRle4, width, height, work.get());
     } else {
         size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
-        if (static_cast<size_t>(end - data) < stride * height) return Reject(out);
+        if (static_cast<size_t>(end - data) < stride * height)
+            return refuse("%s", "pixel data cut short");
         for (int32_t row = 0; row < height; ++row) {
-            const uint8_t* s = data + stride * row;
+            // The work buffer is bottom row first, as the file usually is.
+            const uint8_t* s = data + stride * (topDown ? height - 1 - row : row);
             uint8_t* w = work.get() + static_cast<size_t>(row) * width * perPixel;
             for (int32_t col = 0; col < width; ++col) {
                 switch (bits) {
@@ -137,11 +181,18 @@ int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out) {
                     case 8:
                         w[col] = s[col];
                         break;
-                    default:
+                    case 24:
                         w[3 * col] = s[3 * col];
                         w[3 * col + 1] = s[3 * col + 1];
                         w[3 * col + 2] = s[3 * col + 2];
                         break;
+                    default: {
+                        const uint32_t v = bits == 16 ? LoadU16(s + 2 * col) : LoadU32(s + 4 * col);
+                        w[3 * col] = MaskedChannel(v, masks[2]);
+                        w[3 * col + 1] = MaskedChannel(v, masks[1]);
+                        w[3 * col + 2] = MaskedChannel(v, masks[0]);
+                        break;
+                    }
                 }
             }
         }
@@ -154,7 +205,7 @@ int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out) {
         // Stored bottom row first.
         const uint8_t* w = work.get() + static_cast<size_t>(height - 1 - row) * width * perPixel;
         uint16_t* d = o + static_cast<size_t>(row) * width;
-        if (bits == 24) {
+        if (perPixel == 3) {
             for (int32_t col = 0; col < width; ++col)
                 d[col] = Rgb565FromRgb888(w[3 * col + 2], w[3 * col + 1], w[3 * col]);
         } else {
@@ -164,12 +215,13 @@ int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out) {
     return 0;
 }
 
-int LoadBmpScreen565(const char* path, uint16_t* out) {
+int LoadBmpScreen565(const char* path, uint16_t* out, char* why, size_t whySize) {
+    if (why != nullptr && whySize > 0) why[0] = '\0';
     std::string host = ResolveLoosePath(path);
     std::FILE* file = std::fopen(host.c_str(), "rb");
     if (file == nullptr) return -1;
     // Larger than any screen picture needs: a bigger file is cut and fails the size checks.
-    constexpr size_t kMaxBmpBytes = 54 + 1024 + 3 * 800 * 600 + 4 * 600 + 4096;
+    constexpr size_t kMaxBmpBytes = 54 + 1024 + 4 * 800 * 600 + 4096;
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[kMaxBmpBytes]);
     if (!bytes) {
         std::fclose(file);
@@ -177,5 +229,5 @@ int LoadBmpScreen565(const char* path, uint16_t* out) {
     }
     size_t size = std::fread(bytes.get(), 1, kMaxBmpBytes, file);
     std::fclose(file);
-    return DecodeBmpScreen565(bytes.get(), size, out);
+    return DecodeBmpScreen565(bytes.get(), size, out, why, whySize);
 }

@@ -7,6 +7,7 @@
 
 #include "graphics/outlined_text.h"
 #include "graphics/pixel_kernels.h"
+#include "platform/diagnostics.h"
 #include "platform/startup.h"
 #include "sys/text.h"
 
@@ -78,6 +79,16 @@ int TextRendererInit(void*, const char* faceName, int height0, int height1, int 
     Trace("text renderer %s %d %d %d cp=%d %s", faceName ? faceName : "", height0, height1, height2,
           codePage, ok ? "ok" : "off");
     if (!ok) {
+        // Without a face every run-time text (key names, high-score names) is blank; say so
+        // once, where a player starting from a terminal sees it.
+        static bool told = false;
+        if (!told && faceName != nullptr) {
+            told = true;
+            DebugPrint(
+                "no TrueType face for \"%s\" (fontconfig finds none): run-time texts stay "
+                "empty; install the README's fonts",
+                faceName);
+        }
         CloseFaces();
         return -1;
     }

@@ -94,6 +94,7 @@ void ReleaseLevelFrames() {
 
 void ReleaseLevelSounds() {
     for (auto& name : LevelSoundNames) name.fill('\0');
+    for (auto& reason : LevelSoundRefusals) reason.fill('\0');
     for (int id = FirstLevelSoundId; id < NextSoundId; ++id) SampleFree(id);
     NextSoundId = FirstLevelSoundId;
 }

@@ -12,6 +12,7 @@
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
 #include "level/play_state.h"
+#include "platform/diagnostics.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/startup.h"
@@ -30,6 +31,7 @@ int FrameSlotHighWater = 0;
 std::array<int, kLevelFrameSlotCount> LevelFrameSlot{};
 
 std::array<std::array<char, kSoundNameField>, kLevelSoundNameCount> LevelSoundNames{};
+std::array<std::array<char, kWaveReasonChars>, kLastSoundId + 1> LevelSoundRefusals{};
 int HighestSoundId = 0;
 int NextSoundId = 1;
 int FirstLevelSoundId = 1;
@@ -197,6 +199,11 @@ int LoadSound(int archive, const char* name) {
         LevelFatal(kLoadFailedText, work, kLoadFailedCode);
     id = RegisterSound(LoadBuffer.data(), static_cast<uint32_t>(size), frequencyControl);
     SetLevelSoundName(id, work);
+    // A refused sound stays silent; the author learns which one and why.
+    char* reason = LevelSoundRefusals[id].data();
+    DescribeWaveProblem(ReadWaveLayout(LoadBuffer.data(), static_cast<uint32_t>(size)), reason,
+                        kWaveReasonChars);
+    if (reason[0] != '\0') DebugPrint("sound %s refused: %s", work, reason);
     return id;
 }
 

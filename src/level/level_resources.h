@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/frame_table.h"
+#include "sound/wave_loader.h"
 
 // The level fills the frame table (graphics/frame_table.h); the highest slot handed out:
 extern int FrameSlotHighWater;
@@ -27,6 +28,8 @@ constexpr int kBombSoundId = 999;
 // The sound engine keeps samples for ids 1..199 only.
 constexpr int kLastSoundId = 199;
 extern std::array<std::array<char, kSoundNameField>, kLevelSoundNameCount> LevelSoundNames;
+// Why the WAV of a sound id was refused ("" for one that loaded); cleared with the names.
+extern std::array<std::array<char, kWaveReasonChars>, kLastSoundId + 1> LevelSoundRefusals;
 extern int HighestSoundId;
 extern int NextSoundId;
 extern int FirstLevelSoundId;

@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace sys {
@@ -11,6 +12,9 @@ struct Mp3Decoder {
 };
 
 namespace {
+
+// Frames in a row that fail before a whole-file decoding gives up.
+constexpr int kMaxDecodeFailures = 1000;
 
 mpg123_handle* OpenGameHandle() {
     int err = MPG123_OK;
@@ -107,27 +111,51 @@ bool Mp3DecodeWhole(const uint8_t* data, size_t size, Mp3Pcm* pcm) {
         ok = mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) ==
              MPG123_OK;
     ok = ok && mpg123_open_feed(h) == MPG123_OK && mpg123_feed(h, data, size) == MPG123_OK;
-    std::vector<unsigned char> chunk(1 << 16);
-    while (ok) {
+    // Frame by frame, so that a gap between one frame's end and the next frame's start (bytes
+    // mpg123 skipped to find its sync again) can be told with its offset.
+    bool formatTaken = false, formatMatches = false;
+    int64_t expected = -1;
+    int failures = 0;
+    while (ok && failures < kMaxDecodeFailures) {
+        off_t frame = 0;
+        unsigned char* audio = nullptr;
         size_t done = 0;
-        int r = mpg123_read(h, chunk.data(), chunk.size(), &done);
+        const int r = mpg123_decode_frame(h, &frame, &audio, &done);
         if (r == MPG123_NEW_FORMAT) {
             long rate = 0;
             int channels = 0, encoding = 0;
             mpg123_getformat(h, &rate, &channels, &encoding);
-            if (pcm->rate != 0 && (pcm->rate != rate || pcm->channels != channels)) break;
-            pcm->rate = static_cast<int>(rate);
-            pcm->channels = channels;
+            // Damage can look like a frame of another format: its sound is left out.
+            if (!formatTaken) {
+                pcm->rate = static_cast<int>(rate);
+                pcm->channels = channels;
+                formatTaken = true;
+            }
+            formatMatches = rate == pcm->rate && channels == pcm->channels;
             continue;
         }
-        if (done > 0 && pcm->channels > 0) {
-            size_t n = done / 2;
-            size_t at = pcm->samples.size();
-            pcm->samples.resize(at + n);
-            std::memcpy(pcm->samples.data() + at, chunk.data(), n * 2);
+        if (r == MPG123_NEED_MORE || r == MPG123_DONE) break;
+        const int64_t at = mpg123_framepos(h);
+        if (r != MPG123_OK) {
+            ++failures;
+            if (pcm->damage.empty() || pcm->damage.back() != static_cast<size_t>(at))
+                pcm->damage.push_back(static_cast<size_t>(at < 0 ? 0 : at));
+            continue;
         }
-        if (r == MPG123_OK) continue;
-        break;  // need more (all fed), done or error: what was decoded stands
+        failures = 0;
+        mpg123_frameinfo info{};
+        if (mpg123_info(h, &info) == MPG123_OK && at >= 0) {
+            if (expected >= 0 && at != expected)
+                pcm->damage.push_back(static_cast<size_t>(expected));
+            expected = at + info.framesize;
+            if (formatMatches) pcm->frameBytes += static_cast<size_t>(info.framesize);
+        }
+        if (done > 0 && formatMatches) {
+            const size_t n = done / 2;
+            const size_t end = pcm->samples.size();
+            pcm->samples.resize(end + n);
+            std::memcpy(pcm->samples.data() + end, audio, n * 2);
+        }
     }
     mpg123_delete(h);
     return ok && pcm->channels > 0 && !pcm->samples.empty();

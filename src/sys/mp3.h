@@ -30,11 +30,14 @@ enum Mp3FrameResult { Mp3FrameError = -1, Mp3FrameDecoded = 0, Mp3NeedMore = 1 }
 int Mp3DecodeFrame(Mp3Decoder* decoder, uint8_t* out, size_t outSize, size_t* outBytes);
 
 // Whole-file decoding for tools: any MPEG audio file to interleaved s16 at its own rate and
-// channel count. false when nothing could be decoded.
+// channel count, through damage as the game's decoder goes (mpg123 finds its sync again).
+// false when nothing could be decoded.
 struct Mp3Pcm {
     std::vector<int16_t> samples;
     int rate = 0;
     int channels = 0;
+    std::vector<size_t> damage;  // byte offsets where the stream had to be found again
+    size_t frameBytes = 0;       // bytes of the frames that decoded
 };
 bool Mp3DecodeWhole(const uint8_t* data, size_t size, Mp3Pcm* pcm);
 

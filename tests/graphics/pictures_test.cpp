@@ -126,27 +126,98 @@ TEST(DecodeBmpScreen565, RefusedFilesSetTheSizeToZero) {
     badOffset[12] = 0xFF;
     std::vector<uint8_t> headers = Bmp(640, 480, 24, 0).b;
     std::vector<uint8_t> paletted = Bmp(640, 480, 8, 0).b;
+    std::vector<uint8_t> zeroMask = withRows(Bmp(640, 480, 16, 3), 16);  // masks read as 0
+    std::vector<uint8_t> notBmp = withRows(Bmp(640, 480, 24, 0), 24);
+    notBmp[0] = 'P';
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
+        const char* why;
     } cases[] = {
-        {"1024 x 768", bigger},
-        {"16 bits", withRows(Bmp(640, 480, 16, 0), 16)},
-        {"32 bits", withRows(Bmp(640, 480, 32, 0), 32)},
-        {"RLE8 on 4 bits", withRows(Bmp(640, 480, 4, 1), 4)},
-        {"RLE4 on 8 bits", withRows(Bmp(640, 480, 8, 2), 8)},
-        {"bitfields", withRows(Bmp(640, 480, 24, 3), 24)},
-        {"short rows", shortRows},
-        {"offset past the end", badOffset},
-        {"headers cut", std::vector<uint8_t>(headers.begin(), headers.begin() + 30)},
-        {"palette cut", std::vector<uint8_t>(paletted.begin(), paletted.begin() + 100)},
+        {"1024 x 768", bigger, "1024 x 768 pixels (640 x 480 or 800 x 600 only)"},
+        {"2 bits", withRows(Bmp(640, 480, 2, 0), 2), "2 bits per pixel"},
+        {"RLE8 on 4 bits", withRows(Bmp(640, 480, 4, 1), 4), "compression 1 with 4 bits per pixel"},
+        {"RLE4 on 8 bits", withRows(Bmp(640, 480, 8, 2), 8), "compression 2 with 8 bits per pixel"},
+        {"bitfields on 24 bits", withRows(Bmp(640, 480, 24, 3), 24),
+         "compression 3 with 24 bits per pixel"},
+        {"JPEG inside", withRows(Bmp(640, 480, 24, 4), 24), "compression 4 with 24 bits per pixel"},
+        {"top-down RLE", withRows(Bmp(640, -480, 8, 1), 8), "a top-down RLE picture"},
+        {"mask of 0", zeroMask, "a channel mask of 0"},
+        {"short rows", shortRows, "pixel data cut short"},
+        {"offset past the end", badOffset, "no pixel data"},
+        {"headers cut", std::vector<uint8_t>(headers.begin(), headers.begin() + 30),
+         "not a BMP file"},
+        {"not BM", notBmp, "not a BMP file"},
+        {"palette cut", std::vector<uint8_t>(paletted.begin(), paletted.begin() + 100),
+         "colour table cut short"},
     };
     for (const Case& c : cases) {
-        Decoded d(c.bytes);
-        EXPECT_EQ(d.result, -1) << c.name;
-        EXPECT_EQ(d.out[0], 0) << c.name;
-        EXPECT_EQ(d.out[1], 0) << c.name;
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> out(kBmpScreenImageWords, 0xAAAA);
+        char why[96];
+        EXPECT_EQ(DecodeBmpScreen565(c.bytes.data(), c.bytes.size(), out.data(), why, sizeof why),
+                  -1);
+        EXPECT_EQ(out[0], 0);
+        EXPECT_EQ(out[1], 0);
+        EXPECT_STREQ(why, c.why);
     }
+}
+
+// What other tools write: 16 and 32 bits with and without masks, top-down rows, a colour
+// table of only the colours used. Red in the top-left corner, blue in the bottom-right.
+TEST(DecodeBmpScreen565, FilesOfOtherToolsRead) {
+    struct Case {
+        const char* name;
+        int bits, compression;
+        bool topDown;
+        std::vector<uint32_t> masks;  // written after the header when given
+        uint32_t red, blue;           // the stored pixel values
+    } cases[] = {
+        {"16-bit 5-5-5", 16, 0, false, {}, 0x7C00, 0x001F},
+        {"16-bit 5-6-5 masks", 16, 3, false, {0xF800, 0x07E0, 0x001F}, 0xF800, 0x001F},
+        {"32-bit", 32, 0, false, {}, 0xFF0000, 0x0000FF},
+        {"32-bit masks",
+         32,
+         3,
+         false,
+         {0x00FF0000, 0x0000FF00, 0x000000FF},
+         0xFFFF0000,
+         0xFF0000FF},
+        {"32-bit top-down", 32, 0, true, {}, 0xFF0000, 0x0000FF},
+        {"24-bit top-down", 24, 0, true, {}, 0xFF0000, 0x0000FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bmp bmp(640, c.topDown ? -480 : 480, c.bits, c.compression);
+        for (uint32_t m : c.masks) bmp.U32(m);
+        const uint32_t offset = static_cast<uint32_t>(bmp.b.size());
+        for (int i = 0; i < 4; ++i) bmp.b[10 + i] = static_cast<uint8_t>(offset >> (8 * i));
+        const size_t bytes = static_cast<size_t>(c.bits) / 8, stride = (640 * bytes + 3) / 4 * 4;
+        bmp.Rows(480, stride, 0);
+        auto put = [&](int storedRow, int col, uint32_t v) {
+            for (size_t i = 0; i < bytes; ++i)
+                bmp.b[offset + stride * storedRow + bytes * col + i] =
+                    static_cast<uint8_t>(v >> (8 * i));
+        };
+        put(c.topDown ? 0 : 479, 0, c.red);
+        put(c.topDown ? 479 : 0, 639, c.blue);
+        Decoded d(bmp.b);
+        ASSERT_EQ(d.result, 0);
+        EXPECT_EQ(d.At(0, 0), 0xF800);
+        EXPECT_EQ(d.At(639, 479), 0x001F);
+        EXPECT_EQ(d.At(1, 0), 0);
+    }
+
+    // ImageMagick writes an 8-bit table of only the colours used.
+    Bmp bmp(640, 480, 8, 0, {0x0000FF, 0xFF0000});
+    bmp.b.resize(54 + 8);
+    bmp.b[46] = 2;  // colours used
+    bmp.b[10] = 54 + 8;
+    bmp.b[11] = 0;
+    bmp.Rows(480, 640, 1);
+    Decoded d(bmp.b);
+    ASSERT_EQ(d.result, 0);
+    EXPECT_EQ(d.At(5, 5), 0xF800);
 }
 
 TEST(DecodeBmpScreen565, RunsThatWouldLeaveThePictureEndDecoding) {

@@ -83,8 +83,8 @@ std::vector<WaveCase> Cases() {
                      WavRiff({Fmt(1, 11025, 16), {"data", d}, {"smpl", WavSmplBody(50, 50)}}), 0,
                      base | Sound16Bit | SoundMono, 400, 1, 11025});
     cases.push_back({"loop before data",
-                     WavRiff({Fmt(1, 11025, 16), {"smpl", WavSmplBody(0, 200)}, {"data", d}}), 1, 0,
-                     0, 0, 0});
+                     WavRiff({Fmt(1, 11025, 16), {"smpl", WavSmplBody(0, 200)}, {"data", d}}), 0,
+                     base | Sound16Bit | SoundMono | SoundLoops, 400, 1, 11025});
     cases.push_back(
         {"smpl of 40 bytes is skipped",
          WavRiff({Fmt(1, 11025, 16), {"smpl", std::vector<uint8_t>(40, 9)}, {"data", d}}), 0,
@@ -113,8 +113,6 @@ std::vector<WaveCase> Cases() {
                      base | Sound16Bit | SoundMono, 800, 1, 11025});
     cases.push_back({"8-bit stereo", WavRiff({Fmt(2, 11025, 8), {"data", d}}), 0,
                      base | Sound16Bit | SoundStereo, 800, 2, 11025});
-    cases.push_back({"24-bit passes as mono", WavRiff({Fmt(1, 48000, 24), {"data", Data(300)}}), 0,
-                     base | Sound16Bit | SoundMono, 300, 1, 48000});
     cases.push_back({"rate 0 is refused by the layer", WavRiff({Fmt(1, 0, 16), {"data", d}}),
                      sys::AudioErrInvalidParam, 0, 400, 1, 0});
     cases.push_back({"rate above the range", WavRiff({Fmt(1, 300000, 16), {"data", d}}),
@@ -126,8 +124,8 @@ std::vector<WaveCase> Cases() {
     std::vector<uint8_t> notWave = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     notWave[8] = 'A';
     cases.push_back({"not WAVE", notWave, 0, 0, 0, 0, 0});
-    cases.push_back(
-        {"first chunk not fmt", WavRiff({{"data", d}, Fmt(1, 8000, 16)}), 0, 0, 0, 0, 0});
+    cases.push_back({"fmt after data", WavRiff({{"data", d}, Fmt(1, 8000, 16)}), 0,
+                     base | Sound16Bit | SoundMono, 400, 1, 8000});
     std::vector<uint8_t> floatTag = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     floatTag[20] = 3;
     cases.push_back({"format tag 3", floatTag, 0, 0, 0, 0, 0});
@@ -138,7 +136,8 @@ std::vector<WaveCase> Cases() {
 
     std::vector<uint8_t> truncated = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     truncated.resize(truncated.size() - 10);
-    cases.push_back({"truncated data chunk", truncated, 1, 0, 0, 0, 0});
+    cases.push_back(
+        {"truncated data chunk", truncated, 0, base | Sound16Bit | SoundMono, 390, 1, 8000});
     std::vector<uint8_t> cutInFmt = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     cutInFmt.resize(30);
     cases.push_back({"cut inside fmt", cutInFmt, 0, 0, 0, 0, 0});
@@ -187,6 +186,107 @@ TEST_F(WaveLoaderTest, ChunkWalkTable) {
             EXPECT_EQ(SampleSlotTable[kSlot].flags, c.flags) << c.name;
         else
             EXPECT_EQ(SampleSlotTable[kSlot].deviceBuffer, 0) << c.name;
+    }
+}
+
+// What other tools write: each file plays its own samples or is refused with its reason.
+struct ToolCase {
+    std::string name;
+    std::vector<uint8_t> image;
+    std::string reason;  // "" plays
+    int channels = 0, rate = 0;
+    std::vector<uint8_t> pcm;  // what the buffer holds when it plays
+};
+
+std::vector<ToolCase> ToolCases() {
+    const std::vector<uint8_t> d = Data(400);
+    auto tagged = [&](uint16_t tag, int channels, int bits) {
+        return WavRiff({{"fmt ", WavFmtBody(channels, 8000, bits, tag)}, {"data", d}});
+    };
+    auto extensible = [&](uint16_t sub, int channels, int rate, int bits) {
+        return WavRiff(
+            {{"fmt ", qftool::WavExtensibleFmtBody(channels, rate, bits, sub)}, {"data", d}});
+    };
+    std::vector<ToolCase> cases;
+    auto refuse = [&](const char* name, std::vector<uint8_t> image, const char* reason) {
+        cases.push_back({name, std::move(image), reason, 0, 0, {}});
+    };
+    refuse("24-bit PCM", tagged(1, 1, 24), "24-bit samples (8 or 16 bits only)");
+    refuse("32-bit PCM", tagged(1, 2, 32), "32-bit samples (8 or 16 bits only)");
+    refuse("float", tagged(3, 1, 32), "format 0x0003 (IEEE float), not PCM");
+    refuse("MS ADPCM", tagged(2, 1, 4), "format 0x0002 (MS ADPCM), not PCM");
+    refuse("IMA ADPCM", tagged(0x11, 1, 4), "format 0x0011 (IMA ADPCM), not PCM");
+    refuse("mu-law", tagged(7, 1, 8), "format 0x0007 (mu-law), not PCM");
+    refuse("A-law", tagged(6, 1, 8), "format 0x0006 (A-law), not PCM");
+    refuse("4 channels", tagged(1, 4, 16), "4 channels (mono or stereo only)");
+    std::vector<uint8_t> badAlign = tagged(1, 1, 16);
+    badAlign[32] = 3;
+    refuse("odd block alignment", badAlign, "block alignment 3 does not fit 16-bit samples");
+    cases.push_back({"extensible PCM", extensible(1, 2, 96000, 16), "", 2, 96000, d});
+    cases.push_back({"extensible 8-bit PCM", extensible(1, 1, 8000, 8), "", 1, 8000, {}});
+    refuse("extensible float", extensible(3, 2, 48000, 32),
+           "extensible format 0x0003 (IEEE float), not PCM");
+    refuse("extensible 24-bit", extensible(1, 2, 48000, 24), "24-bit samples (8 or 16 bits only)");
+    std::vector<uint8_t> shortExt = WavFmtBody(2, 48000, 16, 0xFFFE);
+    shortExt.insert(shortExt.end(), {0, 0});
+    refuse("extensible without sub-format", WavRiff({{"fmt ", shortExt}, {"data", d}}),
+           "format 0xFFFE (extensible, no sub-format), not PCM");
+    std::vector<uint8_t> otherGuid = extensible(1, 2, 48000, 16);
+    otherGuid[20 + 24 + 15] ^= 1;
+    refuse("extensible with a foreign GUID", otherGuid,
+           "format 0xFFFE (extensible, no sub-format), not PCM");
+    cases.push_back({"JUNK before fmt",
+                     WavRiff({{"JUNK", std::vector<uint8_t>(28, 0)},
+                              Fmt(2, 44100, 16),
+                              {"LIST", std::vector<uint8_t>(26, 'x')},
+                              {"data", d}}),
+                     "", 2, 44100, d});
+    // A pipe writer leaves both sizes at their placeholders.
+    std::vector<uint8_t> piped = WavRiff({Fmt(1, 22050, 16), {"data", d}});
+    PutU32(piped, 4, 0xFFFFFFFF);
+    PutU32(piped, 40, 0xFFFFFFFF);
+    cases.push_back({"open-ended sizes", piped, "", 1, 22050, d});
+    std::vector<uint8_t> placeholder = WavRiff({Fmt(1, 22050, 16), {"data", d}});
+    PutU32(placeholder, 4, 0x7FFFF024);
+    PutU32(placeholder, 40, 0x7FFFF000);
+    cases.push_back({"data size past the end", placeholder, "", 1, 22050, d});
+    // Cut in the middle of a stereo frame: the whole frames play.
+    std::vector<uint8_t> cut = WavRiff({Fmt(2, 22050, 16), {"data", d}});
+    cut.resize(44 + 398);
+    cases.push_back({"cut inside a frame", cut, "", 2, 22050,
+                     std::vector<uint8_t>(d.begin(), d.begin() + 396)});
+    refuse("no fmt", WavRiff({{"data", d}}), "no \"fmt \" chunk");
+    refuse("fmt past the end", std::vector<uint8_t>(piped.begin(), piped.begin() + 30),
+           "no \"fmt \" chunk");
+    refuse("not RIFF", std::vector<uint8_t>(d.begin(), d.begin() + 60), "not a RIFF/WAVE file");
+    refuse("no data", WavRiff({Fmt(1, 8000, 16)}), "no sample data");
+    return cases;
+}
+
+TEST_F(WaveLoaderTest, FilesOfOtherToolsPlayOrSayWhy) {
+    for (const ToolCase& c : ToolCases()) {
+        SCOPED_TRACE(c.name);
+        SampleFree(kSlot);
+        sys::AudioNullClearCalls();
+        char reason[128];
+        DescribeWaveProblem(ReadWaveLayout(c.image.data(), static_cast<uint32_t>(c.image.size())),
+                            reason, sizeof reason);
+        EXPECT_EQ(reason, c.reason);
+        const int result =
+            SampleLoadWave(kSlot, c.image.data(), static_cast<uint32_t>(c.image.size()), 0);
+        sys::AudioCall create{};
+        if (!c.reason.empty()) {
+            EXPECT_EQ(result, c.reason == "no sample data" ? 1 : 0);
+            EXPECT_FALSE(Created(&create));
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        ASSERT_TRUE(Created(&create));
+        EXPECT_EQ(create.b, c.channels);
+        EXPECT_EQ(create.c, c.rate);
+        if (!c.pcm.empty()) {
+            EXPECT_EQ(sys::AudioNullContents(SampleSlotTable[kSlot].deviceBuffer), c.pcm);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,44 @@ TEST(MuzTool, Refusals) {
     std::vector<uint8_t> garbage(5000, 0x55);
     EXPECT_FALSE(qftool::MuzFromSource(garbage, -1, &muz, &error));
     EXPECT_FALSE(qftool::MuzFromSource({}, -1, &muz, &error));
+}
+
+// Damage in the middle of an MP3 is decoded through, as the game's decoder does, and named by
+// its byte offset; a file in which MPEG frames are found only by chance is refused.
+TEST(MuzTool, DamagedMp3DecodesOnAndStrayFramesAreRefused) {
+    std::vector<uint8_t> mp3;
+    std::string error;
+    ASSERT_TRUE(qftool::EncodeMusicMp3(Tone(44100, 2, 4.0), &mp3, &error)) << error;
+    std::vector<uint8_t> whole, muz;
+    ASSERT_TRUE(qftool::MuzFromSource(mp3, -1, &whole, &error)) << error;
+    MuzHeader clean;
+    std::string report;
+    ASSERT_TRUE(qftool::MuzInfo(whole, &clean, &report)) << report;
+
+    const size_t middle = mp3.size() / 2;
+    std::vector<uint8_t> damaged(mp3.begin(), mp3.begin() + static_cast<long>(middle));
+    uint32_t seed = 7;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        damaged.push_back(static_cast<uint8_t>(seed >> 16));
+    }
+    damaged.insert(damaged.end(), mp3.begin() + static_cast<long>(middle), mp3.end());
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(qftool::MuzFromSource(damaged, -1, &muz, &error, &warnings)) << error;
+    MuzHeader h;
+    ASSERT_TRUE(qftool::MuzInfo(muz, &h, &report)) << report;
+    // At most the frames around the damage are lost, never the rest of the piece.
+    EXPECT_GT(h.decodedLength, clean.decodedLength * 9 / 10);
+    ASSERT_FALSE(warnings.empty());
+    const size_t at = std::stoul(warnings[0].substr(warnings[0].find("byte ") + 5));
+    EXPECT_NEAR(static_cast<double>(at), static_cast<double>(middle), 2000.0) << warnings[0];
+
+    // A few good frames lost in other data, as an AAC file can hold by chance.
+    std::vector<uint8_t> stray(60000, 0);
+    std::copy(mp3.begin(), mp3.begin() + 2000, stray.begin() + 20000);
+    warnings.clear();
+    EXPECT_FALSE(qftool::MuzFromSource(stray, -1, &muz, &error, &warnings));
+    EXPECT_NE(error.find("not MPEG audio"), std::string::npos) << error;
 }
 
 TEST(MuzTool, CommandLineWritesAndRefuses) {

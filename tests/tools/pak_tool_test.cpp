@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/io_fixture.h"
+#include "qftool/wav_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -106,6 +107,56 @@ TEST_F(PakToolTest, UnsafeEntryNamesAreRefusedAndNothingIsWritten) {
         EXPECT_FALSE(fs::exists(Path("EVIL.TXT")));
     }
     EXPECT_EQ(qftool::SafeRelativePath("SPR\\A.SPR"), "SPR/A.SPR");
+}
+
+std::string Bytes(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A sound the game would refuse stops the pack with its name and reason, unless stored as is.
+TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
+    const std::vector<uint8_t> samples(60, 1);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> wav;
+        const char* reason;  // nullptr packs
+    };
+    const std::vector<Case> cases = {
+        {"16-bit", qftool::WriteWav({1, 22050, std::vector<int16_t>(30, 5), false, {}}), nullptr},
+        {"24-bit", qftool::WavRiff({{"fmt ", qftool::WavFmtBody(1, 8000, 24)}, {"data", samples}}),
+         "24-bit samples (8 or 16 bits only)"},
+        {"float",
+         qftool::WavRiff({{"fmt ", qftool::WavFmtBody(1, 8000, 32, 3)}, {"data", samples}}),
+         "format 0x0003 (IEEE float), not PCM"},
+        {"not a WAV", {'a', 'b', 'c'}, "not a RIFF/WAVE file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Path("src"));
+        Write("src/sfx/boom.wav", Bytes(c.wav));
+        Write("src/LEVEL.CFG", "[LAYERS]\n");
+        fs::remove(Path("out.pak"));
+        if (c.reason == nullptr) {
+            EXPECT_EQ(Run({"pack", Path("src"), Path("out.pak")}), 0);
+            continue;
+        }
+        try {
+            qftool::PackFolder(Path("src"), Path("out.pak"), qftool::TextRule{});
+            ADD_FAILURE() << "packed";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what())
+                          .find(std::string("sfx/boom.wav: ") +
+                                "the game would not play it: " + c.reason),
+                      std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(fs::exists(Path("out.pak")));
+        EXPECT_EQ(Run({"pack", Path("src"), Path("out.pak")}), 1);
+        ASSERT_EQ(Run({"pack", Path("src"), Path("out.pak"), "--store-as-is"}), 0);
+        std::ostringstream listing;
+        qftool::ListPak(Path("out.pak"), qftool::TextRule{}, listing);
+        EXPECT_NE(listing.str().find("SFX\\BOOM.WAV"), std::string::npos);
+    }
 }
 
 }  // namespace

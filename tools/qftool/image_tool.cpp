@@ -42,7 +42,8 @@ int Usage() {
                  "  qftool anim write out.anim frame0.png [frame1.png ...]\n"
                  "  qftool anim read in.anim outprefix   (writes outprefix_NNN.png)\n"
                  "  qftool hitmask write in.png out.msk | read in.msk out.png\n"
-                 "  qftool bmp write in.png out.bmp [--rle8] | read in.bmp out.png\n");
+                 "  qftool bmp write in.png out.bmp [--rle8] | read in.bmp out.png\n"
+                 "  qftool bmp convert in.bmp out.bmp [--rle8]   (any BMP the game reads)\n");
     return 2;
 }
 
@@ -124,6 +125,13 @@ int Run(const std::string& format, const std::string& command, std::vector<std::
             return Usage();
         }
         WriteBytes(args[1], out);
+        return 0;
+    }
+    if (command == "convert" && format == "bmp") {
+        // 16- and 32-bit or top-down files from other tools become the stored content's kind.
+        bool rle8 = flag("--rle8");
+        if (args.size() != 2) return Usage();
+        WriteBytes(args[1], WriteBmp(ReadBmp(ReadBytes(args[0])), rle8));
         return 0;
     }
     if (command == "read") {

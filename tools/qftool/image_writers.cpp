@@ -634,8 +634,9 @@ RgbaImage ReadHitMask(const std::vector<uint8_t>& bytes) {
 
 RgbaImage ReadBmp(const std::vector<uint8_t>& bytes) {
     std::vector<uint16_t> out(kBmpScreenImageWords);
-    if (DecodeBmpScreen565(bytes.data(), bytes.size(), out.data()) != 0)
-        throw std::runtime_error("not a screen-size BMP the game reads");
+    char why[96];
+    if (DecodeBmpScreen565(bytes.data(), bytes.size(), out.data(), why, sizeof why) != 0)
+        throw std::runtime_error(std::string("the game does not read this BMP: ") + why);
     return FromRgb565(out[0], out[1], out.data() + 2);
 }
 

@@ -79,8 +79,18 @@ void PrintFrames(std::ostream& out) {
 void PrintSounds(std::ostream& out) {
     for (int id = 0; id <= HighestSoundId && id < kLevelSoundNameCount; ++id) {
         if (LevelSoundNames[id][0] == '\0') continue;
-        Record(out, "SOUND", std::to_string(id))("name", Quoted(LevelSoundNames[id].data()));
+        Record r(out, "SOUND", std::to_string(id));
+        r("name", Quoted(LevelSoundNames[id].data()));
+        if (id <= kLastSoundId && LevelSoundRefusals[id][0] != '\0')
+            r("refused", Quoted(LevelSoundRefusals[id].data()));
     }
+}
+
+int RefusedSoundCount() {
+    int count = 0;
+    for (int id = 0; id <= HighestSoundId && id <= kLastSoundId; ++id)
+        if (LevelSoundNames[id][0] != '\0' && LevelSoundRefusals[id][0] != '\0') ++count;
+    return count;
 }
 
 const char* const kSoundListNames[kActorSoundLists] = {"AVO", "HIT", "DED", "SHT", "PERM"};
@@ -477,6 +487,12 @@ int RunLevelCommand(int argc, char** argv) {
     std::ostringstream text;
     DumpLevel(options, text);
     std::cout << text.str();
+    // The level loads, but a sound the game cannot play is the author's to mend.
+    if (const int refused = RefusedSoundCount()) {
+        std::fprintf(stderr, "qftool level: %d sound%s refused (see the SOUND records)\n", refused,
+                     refused == 1 ? "" : "s");
+        return 1;
+    }
     return 0;
 }
 

@@ -230,7 +230,8 @@ std::vector<uint8_t> WriteWavPcm(const PcmAudio& pcm) {
 }
 
 bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
-                   std::vector<uint8_t>* muz, std::string* error) {
+                   std::vector<uint8_t>* muz, std::string* error,
+                   std::vector<std::string>* warnings) {
     PcmAudio pcm;
     if (source.size() >= 4 && std::memcmp(source.data(), "RIFF", 4) == 0) {
         if (!ReadWavPcm(source, &pcm, error)) return false;
@@ -241,6 +242,16 @@ bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
             *error = "source is neither a WAV nor a decodable MP3";
             return false;
         }
+        // A few frames found by chance in another kind of file are no music.
+        if (decoded.frameBytes * 2 < source.size()) {
+            *error = "not MPEG audio: only " + std::to_string(decoded.frameBytes) + " of " +
+                     std::to_string(source.size()) + " bytes decode as MPEG frames";
+            return false;
+        }
+        for (size_t at : decoded.damage)
+            if (warnings)
+                warnings->push_back("damaged MPEG stream at byte " + std::to_string(at) +
+                                    ": decoding resumed at the next good frame");
         pcm.samples = std::move(decoded.samples);
         pcm.rate = decoded.rate;
         pcm.channels = decoded.channels;
@@ -477,7 +488,11 @@ int MuzCommand(int argc, char** argv) {
             std::fprintf(stderr, "qftool muz: cannot read '%s'\n", argv[1]);
             return 1;
         }
-        if (!MuzFromSource(source, loop, &muz, &error)) {
+        std::vector<std::string> warnings;
+        const bool made = MuzFromSource(source, loop, &muz, &error, &warnings);
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "qftool muz: %s: %s\n", argv[1], w.c_str());
+        if (!made) {
             std::fprintf(stderr, "qftool muz: %s: %s\n", argv[1], error.c_str());
             return 1;
         }

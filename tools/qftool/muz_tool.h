@@ -32,9 +32,12 @@ bool EncodeMusicMp3(const PcmAudio& pcm, std::vector<uint8_t>* mp3, std::string*
 bool ReadWavPcm(const std::vector<uint8_t>& wav, PcmAudio* pcm, std::string* error);
 std::vector<uint8_t> WriteWavPcm(const PcmAudio& pcm);
 
-// Source (WAV or MP3, told by its content) to .MUZ; loopSeconds < 0: no loop.
+// Source (WAV or MP3, told by its content) to .MUZ; loopSeconds < 0: no loop. An MP3 is
+// decoded through damage, each place named in `warnings`; a file that is mostly not MPEG audio
+// is refused.
 bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
-                   std::vector<uint8_t>* muz, std::string* error);
+                   std::vector<uint8_t>* muz, std::string* error,
+                   std::vector<std::string>* warnings = nullptr);
 
 // Header unmasked and the frame walk checked against it; false with a message on mismatch.
 bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* report);

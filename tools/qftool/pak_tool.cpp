@@ -15,6 +15,7 @@
 #include "platform/file_table.h"
 #include "platform/pak_archive.h"
 #include "platform/pak_scramble.h"
+#include "sound/wave_loader.h"
 
 namespace fs = std::filesystem;
 
@@ -217,7 +218,8 @@ std::vector<std::string> VisibleFilesBelow(const std::string& folder) {
     return files;
 }
 
-void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule) {
+void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule,
+                bool storeAsIs) {
     fs::path root(folder);
     if (!fs::is_directory(root)) throw std::runtime_error("not a folder: " + folder);
     std::vector<std::string> files = VisibleFilesBelow(folder);
@@ -232,6 +234,17 @@ void PackFolder(const std::string& folder, const std::string& archivePath, const
         seen.push_back(desc.name);
         desc.data = ReadBytes((root / relative).string());
         desc.text = rule.IsText(desc.name);
+        const std::string& name = desc.name;
+        if (!storeAsIs && name.size() > 4 && name.compare(name.size() - 4, 4, ".WAV") == 0) {
+            char reason[kWaveReasonChars];
+            DescribeWaveProblem(
+                ReadWaveLayout(desc.data.data(), static_cast<uint32_t>(desc.data.size())), reason,
+                sizeof reason);
+            if (reason[0] != '\0')
+                throw std::runtime_error(relative + ": the game would not play it: " + reason +
+                                         " (convert it with qftool wav convert, or pack with "
+                                         "--store-as-is)");
+        }
         entries.push_back(std::move(desc));
     }
     WritePak(archivePath, entries);
@@ -291,7 +304,7 @@ void ExtractPak(const std::string& archivePath, const std::string& folder, const
 int RunPakCommand(int argc, char** argv) {
     auto usage = [] {
         std::fprintf(stderr,
-                     "usage: qftool pak pack <folder> <file> [--text EXT]...\n"
+                     "usage: qftool pak pack <folder> <file> [--text EXT]... [--store-as-is]\n"
                      "       qftool pak list <file> [--text EXT]...\n"
                      "       qftool pak extract <file> <folder> [--text EXT]...\n");
         return 2;
@@ -300,9 +313,12 @@ int RunPakCommand(int argc, char** argv) {
     std::string command = argv[0];
     std::vector<std::string> positional;
     TextRule rule;
+    bool storeAsIs = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--text") {
+        if (arg == "--store-as-is" && command == "pack") {
+            storeAsIs = true;
+        } else if (arg == "--text") {
             if (i + 1 >= argc) return usage();
             rule.extraExtensions.push_back(argv[++i]);
         } else {
@@ -311,7 +327,7 @@ int RunPakCommand(int argc, char** argv) {
     }
     try {
         if (command == "pack" && positional.size() == 2) {
-            PackFolder(positional[0], positional[1], rule);
+            PackFolder(positional[0], positional[1], rule, storeAsIs);
         } else if (command == "list" && positional.size() == 1) {
             ListPak(positional[0], rule, std::cout);
         } else if (command == "extract" && positional.size() == 2) {

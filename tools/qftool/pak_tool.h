@@ -50,7 +50,9 @@ std::string SafeRelativePath(const std::string& entryName);
 
 // The regular files below a folder, relative with "/", sorted; hidden files and folders left out.
 std::vector<std::string> VisibleFilesBelow(const std::string& folder);
-void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule);
+// A ".WAV" file the game would refuse throws, naming it and the reason, unless storeAsIs.
+void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule,
+                bool storeAsIs = false);
 void ListPak(const std::string& archivePath, const TextRule& rule, std::ostream& out);
 // Reads every entry through the game's own archive reader (text entries in text mode).
 void ExtractPak(const std::string& archivePath, const std::string& folder, const TextRule& rule);

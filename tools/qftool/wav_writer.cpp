@@ -7,6 +7,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "qftool/pak_tool.h"
+#include "sys/audio.h"
+#include "sys/audio_decode.h"
+
 namespace qftool {
 namespace {
 
@@ -27,15 +31,27 @@ void PutId(std::vector<uint8_t>& out, const std::string& id) {
 
 }  // namespace
 
-std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits) {
+std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits, uint16_t tag) {
     std::vector<uint8_t> b;
     const uint32_t align = static_cast<uint32_t>(channels * bits / 8);
-    PutU16(b, 1);
+    PutU16(b, tag);
     PutU16(b, static_cast<uint32_t>(channels));
     PutU32(b, static_cast<uint32_t>(rate));
     PutU32(b, static_cast<uint32_t>(rate) * align);
     PutU16(b, align);
     PutU16(b, static_cast<uint32_t>(bits));
+    return b;
+}
+
+std::vector<uint8_t> WavExtensibleFmtBody(int channels, int rate, int bits, uint16_t subFormat) {
+    std::vector<uint8_t> b = WavFmtBody(channels, rate, bits, 0xFFFE);
+    PutU16(b, 22);                                            // extension size
+    PutU16(b, static_cast<uint32_t>(bits));                   // valid bits
+    PutU32(b, channels == 2 ? 3u : channels == 1 ? 4u : 0u);  // speaker mask
+    PutU16(b, subFormat);
+    const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), tail, tail + sizeof tail);
     return b;
 }
 
@@ -131,7 +147,8 @@ int WavUsage() {
     std::fprintf(
         stderr,
         "usage: qftool wav tone <out.wav> [--kind sine|square|noise|sweep] [--freq hz] [--ms n]\n"
-        "                      [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]\n");
+        "                      [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]\n"
+        "       qftool wav convert <in.wav> <out.wav> [--rate hz] [--mono|--stereo]\n");
     return 2;
 }
 
@@ -200,7 +217,53 @@ std::vector<uint8_t> ToneWav(const std::vector<std::string>& options) {
     return WriteWav(desc);
 }
 
+std::vector<uint8_t> ConvertWav(const std::vector<uint8_t>& in, int rate, int channels,
+                                std::string* report) {
+    sys::DecodedSound sound;
+    std::string error;
+    if (!sys::DecodeSoundFile(in.data(), in.size(), rate, channels, &sound, &error))
+        throw std::runtime_error(error);
+    if (report)
+        *report = sound.codec + " -> 16-bit PCM, " + std::to_string(sound.rate) + " Hz, " +
+                  (sound.channels == 2 ? "stereo" : "mono") + ", " +
+                  std::to_string(sound.samples.size() / sound.channels) + " frames";
+    return WriteWav({sound.channels, sound.rate, std::move(sound.samples), false, {}});
+}
+
+namespace {
+
+int ConvertCommand(int argc, char** argv) {
+    if (argc < 3) return WavUsage();
+    long rate = 0;
+    int channels = 0;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mono") == 0) {
+            channels = 1;
+        } else if (std::strcmp(argv[i], "--stereo") == 0) {
+            channels = 2;
+        } else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc &&
+                   ParseInt(argv[i + 1], sys::kAudioMinRate, sys::kAudioMaxRate, &rate)) {
+            ++i;
+        } else {
+            return WavUsage();
+        }
+    }
+    try {
+        std::string report;
+        WriteBytes(argv[2],
+                   ConvertWav(ReadBytes(argv[1]), static_cast<int>(rate), channels, &report));
+        std::printf("%s: %s\n", argv[1], report.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qftool wav convert: %s: %s\n", argv[1], error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int WavCommand(int argc, char** argv) {
+    if (argc >= 1 && std::strcmp(argv[0], "convert") == 0) return ConvertCommand(argc, argv);
     if (argc < 2 || std::strcmp(argv[0], "tone") != 0) return WavUsage();
     const char* out = argv[1];
     std::vector<uint8_t> image;

@@ -12,8 +12,10 @@ struct WavChunk {
     std::vector<uint8_t> body;
 };
 
-// The 16-byte PCM "fmt " body.
-std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits);
+// The 16-byte "fmt " body; block alignment channels x bits / 8.
+std::vector<uint8_t> WavFmtBody(int channels, int rate, int bits, uint16_t tag = 1);
+// The 40-byte extensible (0xFFFE) "fmt " body whose sub-format GUID carries `subFormat`.
+std::vector<uint8_t> WavExtensibleFmtBody(int channels, int rate, int bits, uint16_t subFormat);
 // A 60-byte "smpl" body with one loop from frame `start` to frame `end`.
 std::vector<uint8_t> WavSmplBody(uint32_t start, uint32_t end);
 // Samples as little-endian 16-bit bytes.
@@ -42,8 +44,15 @@ std::vector<int16_t> MakeTone(ToneKind kind, double hz, int ms, int rate, int am
 
 namespace qftool {
 
+// Any WAV libav decodes (any bit depth, float, ADPCM, mu-law, A-law) as 16-bit PCM that the
+// game reads: at `rate` (0 keeps the file's), mono or stereo (`channels` 0 keeps mono or
+// stereo and folds more channels to stereo). Throws with the reason; `report` says what it did.
+std::vector<uint8_t> ConvertWav(const std::vector<uint8_t>& in, int rate, int channels,
+                                std::string* report = nullptr);
+
 // The command line: qftool wav tone <out.wav> [--kind sine|square|noise|sweep] [--freq hz]
-// [--ms n] [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]
+// [--ms n] [--rate hz] [--amp n] [--stereo] [--loop] [--seed n]; qftool wav convert <in.wav>
+// <out.wav> [--rate hz] [--mono|--stereo]
 int WavCommand(int argc, char** argv);
 
 // The WAV image of `wav tone`'s options (without the output path); throws on a bad option.
