@@ -71,12 +71,16 @@ struct NetPlayer {
     sys::NetHandle sendHandle = 0;
     std::atomic<NetHostEntry*> hosts{nullptr};
     int gameSlot = -1;
-    // Its join message arrived: it is in the room (written by the handler, read by the room).
+    // kNetJoined once its join message arrived (it is in the room), kNetJoinRefused once the
+    // host removed it without its joining (written by the handler, read by the room).
     std::atomic<int> joined{0};
     // When the record was made (ms): a peer that never joins is dropped after a while.
     uint32_t createdAt = 0;
     std::atomic<NetPlayer*> next{nullptr};
 };
+
+constexpr int kNetJoined = 1;
+constexpr int kNetJoinRefused = -1;
 
 // A name the host gave a joiner whose player record is not made yet: it counts as taken
 // until then, so two joiners accepted in the same moment never get the same name.
