@@ -15,6 +15,7 @@
 #include "net/lobby_message.h"
 #include "net/session.h"
 #include "net/session_handler.h"
+#include "room_dialog.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 #include "sys/net_manual.h"
@@ -113,21 +114,8 @@ protected:
         SendLobbyMessage(*client, MakeLobbyMessage(type, text), nullptr);
         Run(50);
     }
-    std::vector<std::string> ListRows() {
-        sys::DialogApplyPosts();
-        std::vector<std::string> out;
-        for (const auto& row : DialogTestRows(DialogLocalChat, kUserListView))
-            out.push_back(row.columns[0]);
-        return out;
-    }
-    std::vector<std::string> ChatLines() {
-        sys::DialogApplyPosts();
-        std::vector<std::string> out;
-        const DialogHandle d = Dialogs.windows[DialogLocalChat];
-        for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
-            out.push_back(sys::DialogItemText(d, kChatList, i));
-        return out;
-    }
+    static std::vector<std::string> ListRows() { return roomtest::ListRows(); }
+    static std::vector<std::string> ChatLines() { return roomtest::ChatLines(); }
     int ClientGot(uint8_t type, const std::string& text = "") {
         int n = 0;
         for (const Seen& s : ClientSaw)

@@ -13,6 +13,7 @@
 #include "net/lobby_message.h"
 #include "net/session.h"
 #include "net/session_testing.h"
+#include "room_dialog.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 
@@ -77,14 +78,7 @@ protected:
         const auto b = Bytes(type, text);
         GameRoomHandler(NetEventReceive, static_cast<int>(b.size()), b.data(), from, &session);
     }
-    std::vector<std::string> ChatLines() {
-        sys::DialogApplyPosts();
-        std::vector<std::string> out;
-        const DialogHandle d = Dialogs.windows[DialogLocalChat];
-        for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
-            out.push_back(sys::DialogItemText(d, kChatList, i));
-        return out;
-    }
+    static std::vector<std::string> ChatLines() { return roomtest::ChatLines(); }
 };
 
 TEST_F(GameRoom, AHostOpensTheRoomListsItselfAndRelaysChat) {

@@ -28,6 +28,7 @@
 #include "net/session.h"
 #include "net/settings_handshake.h"
 #include "platform/window_proc.h"
+#include "room_dialog.h"
 #include "sys/dialog_manual.h"
 #include "sys/net_fixture.h"
 #include "sys/timer_manual.h"
@@ -43,22 +44,8 @@ constexpr int kLyingBatches = 600;
 constexpr int kEventsPerBatch = 10;
 constexpr int32_t kLastScore = 4242;
 
-std::vector<std::string> Chat() {
-    sys::DialogApplyPosts();
-    std::vector<std::string> out;
-    const DialogHandle d = Dialogs.windows[DialogLocalChat];
-    for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
-        out.push_back(sys::DialogItemText(d, kChatList, i));
-    return out;
-}
-
-std::vector<std::string> Rows() {
-    sys::DialogApplyPosts();
-    std::vector<std::string> out;
-    for (const auto& row : DialogTestRows(DialogLocalChat, kUserListView))
-        out.push_back(row.columns[0]);
-    return out;
-}
+using roomtest::ChatLines;
+using roomtest::ListRows;
 
 class HostilePeer : public ::testing::Test {
 protected:
@@ -178,8 +165,8 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     const NetConnectData given = DecodeConnectData(accepted.data.data());
     EXPECT_EQ(std::u16string(given.name.data(), 7), u"Host#01");
     Say(liar, LM_JOIN, "join text");
-    ASSERT_TRUE(RoomUntil([] { return !Chat().empty(); }));
-    EXPECT_EQ(Chat().back(), "Host#01 joined");
+    ASSERT_TRUE(RoomUntil([] { return !ChatLines().empty(); }));
+    EXPECT_EQ(ChatLines().back(), "Host#01 joined");
 
     // It speaks as the host, rewrites the list, starts the game, joins again, renames itself
     // and floods random messages.
@@ -201,10 +188,10 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     Say(liar, LM_LIST_REQUEST, "");
     const std::vector<std::string> rows = {"Host#01", "Host"};
     ASSERT_TRUE(
-        RoomUntil([&] { return liarSaw.Count(sys::NetMsgId::Receive) > 0 && Rows() == rows; }));
+        RoomUntil([&] { return liarSaw.Count(sys::NetMsgId::Receive) > 0 && ListRows() == rows; }));
     EXPECT_TRUE(RoomUntil([] { return RoomDroppedMessages.load() >= 5; }));
     EXPECT_GE(RoomDroppedMessages.load() - droppedBefore, 5);
-    const auto lines = Chat();
+    const auto lines = ChatLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Host#01 joined"), 1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Host#01> Host> game cancelled, please leave"),
               lines.end());
@@ -223,7 +210,7 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     ASSERT_TRUE(RoomUntil([&] { return ChatHeard(liarSaw) >= 2; }));
     net.Settle(200);
     EXPECT_EQ(ChatHeard(silentSaw), 0);
-    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(ListRows(), rows);
     sys::AdvanceManualClockMs(kRoomIdentifyLimitMs);
     EXPECT_TRUE(RoomUntil([&] { return silentSaw.Count(sys::NetMsgId::TerminateSession) > 0; }));
     EXPECT_EQ(RoomDroppedPeers.load() - peersBefore, 1);
