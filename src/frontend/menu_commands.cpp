@@ -30,6 +30,7 @@
 #include "level/level_params.h"
 #include "net/network_menu.h"
 #include "net/session.h"
+#include "net/settings_handshake.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "platform/window_proc.h"
@@ -785,6 +786,7 @@ void StartLevelNumber(int level) {
 
 void ReturnToMenuFromNetGame() {
     AllPlayersReady = 0;
+    SettingsAcked = 0;
     PlayerSlotActive = {0, 0, 0};
     PlayerSlotReady = {0, 0, 0};
     NetStartPending = 1;
@@ -793,6 +795,8 @@ void ReturnToMenuFromNetGame() {
     FadeTarget = 3;
     Calls().stopAllSounds();
     NetShutdownStep = 0;
+    // The fade closes the session before it moves on: the next game is single player again.
+    WaitingNetClose = 1;
 }
 
 void ResetMenuCommandsState() {

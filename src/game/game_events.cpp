@@ -31,6 +31,7 @@ EventQueue ReceivedQueue;
 EventList<kDeferredQueueCapacity> DeferredQueue;
 std::array<EventQueue, kClientSlotCount> RelayQueues;
 int DroppedEventCount = 0;
+std::atomic<int> RejectedClientEvents{0};
 
 std::array<std::array<uint8_t, kPeerSendBufferBytes>, kClientSlotCount> PeerSendBuffer{};
 std::array<int, kClientSlotCount> PeerBatchCount{};
@@ -348,21 +349,92 @@ void ApplyElementEvent(const GameEvent& ev) {
     }
 }
 
-bool PlayerEvent(int32_t type) {
-    return type == iActionPoints || type == iChangePauseState || type == iActionImReady;
+// What a client's own player can cause (a hit, a kill, a pick-up, its score, its pause, its
+// readiness), judged from the event alone: its own slot, the codes of a shot's reactions, the
+// ranges of their values. Network thread.
+constexpr int32_t kLayerFlightCode = 18;
+constexpr int32_t kSecondByteShift = 8;
+
+bool ElementIndexInTable(int64_t index) {
+    return index >= 0 && index < kElementCount;
+}
+bool FitsInt16(int32_t v) {
+    return v >= -32768 && v <= 32767;
 }
 
-// What the host never takes from a client: step framing, clocks, the start and the
-// deciding machine's element moves.
-bool HostOnlyEvent(int32_t type) {
-    return type == NEW_POSITION || type == SET_POSITION || type == iActionPC ||
-           type == iActionStartGame || type == iEndOfDose;
+bool ClientAction(const GameEvent& e, int senderSlot) {
+    if (!ElementIndexInTable(e.slot)) return false;
+    switch (e.code) {
+        case kActionFallDown:
+        case kActionBurned:
+            // The recipe in the low byte, the player who gets the pick-up in the second.
+            return e.param >= 0 && e.param <= 0xFFFF && e.param >> kSecondByteShift == senderSlot;
+        case kActionAvoid:
+            return e.param >= 0 && e.param <= 0xFF;
+        case kActionEscapeBack:
+            return e.param >= 0 && e.param <= 2;
+        case kActionAngel:
+            return FitsInt16(e.param);
+        default:
+            return false;
+    }
+}
+
+bool ClientChange(const GameEvent& e) {
+    switch (e.code) {
+        case kLayerFlightCode:
+            return e.slot >= 0 && e.slot < kLevelLayerCount && e.param == kLayerShotFlightSpeed;
+        case 22:
+        case 23:
+        case 24:
+        case 32:
+        case 33: {
+            const int64_t index =
+                e.slot >= kEventVariantOffset + 1 ? int64_t{e.slot} - kEventVariantOffset : e.slot;
+            return ElementIndexInTable(index) && FitsInt16(e.param);
+        }
+        default:
+            return false;
+    }
 }
 
 bool AcceptFromClient(const GameEvent& e, int senderSlot) {
-    if (HostOnlyEvent(e.type)) return false;
-    if (PlayerEvent(e.type) && e.slot != senderSlot) return false;
-    return true;
+    switch (e.type) {
+        case ACTION:
+            return ClientAction(e, senderSlot);
+        case CHANGE_STATE:
+            return ClientChange(e);
+        case iActionPoints:
+            return e.slot == senderSlot && e.code >= 0;
+        case iChangePauseState:
+            // A client pauses or resumes itself; only the host marks a player gone.
+            return e.slot == senderSlot && (e.code == 0 || e.code == 1) && e.param == 0;
+        case iActionImReady:
+            return e.slot == senderSlot;
+        default:
+            // Positions, clocks, the start and step marks are the deciding machine's alone.
+            return false;
+    }
+}
+
+// Elements that hold the crosshair, the interface and the effects are nobody's target.
+bool SpriteHolderState(int state) {
+    return state == kActionSight || state == kActionSightMask || state == kActionSnow ||
+           state == kActionBurnSmoke || state == kActionInterface;
+}
+
+// What the event names exists in this level and may be hit. Main thread: both the host's merge
+// and its relay judge a client's event by this, so it is applied exactly when it is relayed.
+bool NamesClientTarget(const GameEvent& e) {
+    if (e.type == CHANGE_STATE && e.code == kLayerFlightCode) return e.slot < LayerCount;
+    if (e.type != ACTION && e.type != CHANGE_STATE) return true;
+    const bool variant = e.type == CHANGE_STATE && e.slot >= kEventVariantOffset + 1;
+    const int index = EventElement(variant ? int64_t{e.slot} - kEventVariantOffset : e.slot);
+    if (index < 0) return false;
+    const Element& el = Elements[index];
+    if (SpriteHolderState(el.actionState)) return false;
+    const LevelObject* o = ElementObject(el);
+    return !o || !SpriteHolderState(o->actionState);
 }
 
 void ApplyPause(const GameEvent& e) {
@@ -511,7 +583,8 @@ void SendHost(bool force) {
         for (int j = 0; j < kClientSlotCount; ++j) {
             if (j == i) continue;
             const EventQueue& relay = RelaySnapshot[j];
-            for (int k = 0; k < relay.count; ++k) Add(SendBatch, relay.events[k]);
+            for (int k = 0; k < relay.count; ++k)
+                if (NamesClientTarget(relay.events[k])) Add(SendBatch, relay.events[k]);
         }
         // Tested after the start above, which unfreezes the world.
         if (clockCall && WorldFrozen.load() == 0)
@@ -643,6 +716,7 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
     int kept = 0;
     for (int k = 0; k < decoded; ++k)
         if (!host || AcceptFromClient(incoming[k], senderSlot)) incoming[kept++] = incoming[k];
+    if (kept < decoded) RejectedClientEvents += decoded - kept;
 
     std::lock_guard<std::mutex> received(ReceivedQueueLock);
     std::unique_lock<std::mutex> relay;
@@ -666,7 +740,16 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
 
 void MergeReceivedEvents() {
     std::lock_guard<std::mutex> guard(ReceivedQueueLock);
-    for (int k = 0; k < ReceivedQueue.count; ++k) Append(ApplyQueue, ReceivedQueue.events[k]);
+    // The host's received queue holds only its clients' events.
+    const bool host = NetIsHost != 0;
+    for (int k = 0; k < ReceivedQueue.count; ++k) {
+        const GameEvent& e = ReceivedQueue.events[k];
+        if (host && !NamesClientTarget(e)) {
+            RejectedClientEvents += 1;
+            continue;
+        }
+        Append(ApplyQueue, e);
+    }
     ReceivedQueue.count = 0;
 }
 
@@ -772,6 +855,7 @@ void ResetNetworkGameEvents() {
 void ResetGameEventsState() {
     ResetNetworkGameEvents();
     DroppedEventCount = 0;
+    RejectedClientEvents = 0;
     FlushCounter = 0;
     LastSentScore = 0;
     NetStartPending = 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,6 +67,11 @@ extern EventList<kDeferredQueueCapacity> DeferredQueue;
 extern std::array<EventQueue, kClientSlotCount> RelayQueues;  // each guarded by its own lock
 // Events a full queue could not take (reported once per drop on stderr).
 extern int DroppedEventCount;
+// Events the host refused from its clients: what the sender may not cause, or events naming
+// no target of the level (network thread and main thread).
+extern std::atomic<int> RejectedClientEvents;
+// A shot that knocks a layer off sends it flying at this vertical speed (CHANGE_STATE 18).
+constexpr int32_t kLayerShotFlightSpeed = -50;
 
 // One little-endian i32 word of a network message.
 void PutI32(uint8_t* p, int32_t v);

@@ -293,7 +293,7 @@ int TestShotPoint(int w, int x, int y) {
                 LayerShotResult = HitTestLayerTile(x, y, i, 0);
                 if (LayerShotResult != 0) {
                     if (layer.collisionKind == 1 && !Frozen()) {
-                        QueueLocalEvent(CHANGE_STATE, i, 18, -50);
+                        QueueLocalEvent(CHANGE_STATE, i, 18, kLayerShotFlightSpeed);
                         AddScore(30, MouseX, MouseY);
                         ShotsHit += 1;
                     }

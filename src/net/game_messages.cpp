@@ -225,8 +225,11 @@ void BuildPlayerList() {
     for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
          p = p->next.load(std::memory_order_acquire)) {
         p->gameSlot = -1;
-        // Records of players who left stay in the list; they get no slot.
-        if (next >= kClientSlotCount || !p->active.load() || p->left.load()) continue;
+        // Records of players who left stay in the list; they get no slot, nor does one that
+        // never joined the room.
+        if (next >= kClientSlotCount || !p->active.load() || p->left.load() ||
+            p->joined.load() == kNetJoinRefused)
+            continue;
         PlayerSlotActive[next] = 1;
         p->gameSlot = next;
         RemotePlayers[next] = p;

@@ -4,11 +4,15 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
+
+std::atomic<int> RoomDroppedMessages{0};
+std::atomic<int> RoomDroppedPeers{0};
 
 namespace {
 
@@ -37,8 +41,41 @@ std::string NameOf(const NetPlayer& p) {
 
 // The host tells everyone, its own list included (its lines are not echoed back).
 void Announce(NetSession& s, int slot, const std::string& line) {
-    SendLobbyMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()), nullptr);
+    SendRoomMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()));
     PostChatLine(slot, line.c_str());
+}
+
+// The host's line for a client's chat: always under the sender's own name. The client's own
+// prefix is taken off; whatever else the text says stays the sender's words.
+std::string ChatLineOf(const NetPlayer& sender, const char* text) {
+    const std::string name = NameOf(sender);
+    std::string body = text;
+    const std::string prefix = name + kChatSeparator;
+    if (body.compare(0, prefix.size(), prefix) == 0) body.erase(0, prefix.size());
+    std::string line = prefix + body;
+    if (line.size() > static_cast<size_t>(kLobbyMessageTextChars))
+        line.resize(kLobbyMessageTextChars);
+    return line;
+}
+
+// Records that never joined the room within the limit are removed, once.
+void DropSilentPeers(NetSession& s) {
+    std::vector<NetPlayer*> silent;
+    const uint32_t now = NetNowMs();
+    {
+        std::lock_guard<std::mutex> g(s.listLock);
+        for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
+             p = p->next.load(std::memory_order_acquire))
+            if (p->active.load() && p->joined.load() == 0 &&
+                now - p->createdAt > static_cast<uint32_t>(kRoomIdentifyLimitMs))
+                silent.push_back(p);
+    }
+    for (NetPlayer* p : silent) {
+        int expected = 0;
+        if (!p->joined.compare_exchange_strong(expected, kNetJoinRefused)) continue;
+        DestroyClient(s, p, NetEndNotAcknowledged);
+        RoomDroppedPeers += 1;
+    }
 }
 
 int HostPlayerCount(NetSession& s) {
@@ -46,7 +83,7 @@ int HostPlayerCount(NetSession& s) {
     int n = 0;
     for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
          p = p->next.load(std::memory_order_acquire))
-        if (p->active.load()) ++n;
+        if (p->active.load() && p->joined.load() == kNetJoined) ++n;
     return n;
 }
 
@@ -56,45 +93,74 @@ void SendChatLine(NetSession& s, DialogHandle d) {
     if (text[0] == 0) return;
     if (ChatQueueCongested(s)) return;  // the text stays in the field
     const std::string line = SessionOwnName(s) + kChatSeparator + text;
-    SendLobbyMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()), nullptr);
+    SendRoomMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()));
     if (s.host) PostChatLine(DialogLocalChat, line.c_str());
     DialogSetText(d, kChatEdit, "");
 }
 
 int StartGame(NetSession& s, int* step) {
     {
+        // One that never joined the room gets no place in the game.
+        std::lock_guard<std::mutex> g(s.listLock);
+        for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
+             p = p->next.load(std::memory_order_acquire))
+            if (p->active.load() && p->joined.load() != kNetJoined) p->joined = kNetJoinRefused;
+    }
+    SendRoomMessage(s, MakeLobbyMessage(LM_START, ""));
+    {
         std::lock_guard<std::mutex> g(s.listLock);
         for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
              p = p->next.load(std::memory_order_acquire))
             if (p->active.load()) {
                 p->left = 0;
-                p->joined = 0;
+                if (p->joined.load() == kNetJoined) p->joined = 0;
             }
     }
-    SendLobbyMessage(s, MakeLobbyMessage(LM_START, ""), nullptr);
     s.started = 1;
     return End(s, step, kRoomStarted);
 }
 
 void OnJoin(NetSession& s, int slot, NetPlayer* player, const LobbyMessage& m) {
     if (!s.host || !player) return;
+    // Only a first join counts: a repeated one (or one after removal) posts nothing.
+    int expected = 0;
+    if (!player->joined.compare_exchange_strong(expected, kNetJoined)) {
+        RoomDroppedMessages += 1;
+        return;
+    }
+    NetStrCopy(player->joinText.data(), m.text.data(), player->joinText.size());
+    s.playersChanged = 1;
     Announce(s, slot, NameOf(*player) + LanguageString(kJoinedString));
     sys::NetConnectionInfo info;
     if (DP_GetTranferInfo(s, player->dpnid, &info) == 0 && info.roundTripMs > kRoomMaxRoundTripMs)
         DestroyClient(s, player, NetEndTooSlow);
-    NetStrCopy(player->joinText.data(), m.text.data(), player->joinText.size());
-    player->joined = 1;
+}
+
+// What a host takes from a client: its join first, then its chat and list requests; the list
+// and the start are the host's own to send.
+bool HostTakes(const NetPlayer* player, uint8_t type) {
+    if (!player) return false;
+    if (type == LM_JOIN) return true;
+    if (player->joined.load() != kNetJoined) return false;
+    return type == LM_CHAT || type == LM_LIST_REQUEST;
 }
 
 void OnReceive(NetSession& s, int slot, int size, const void* data, NetPlayer* player) {
     LobbyMessage m;
     if (!DecodeLobbyMessage(data, size, &m)) return;
+    if (s.host && !HostTakes(player, m.type)) {
+        RoomDroppedMessages += 1;
+        return;
+    }
     switch (m.type) {
         case LM_CHAT:
+            if (s.host) {
+                const std::string line = ChatLineOf(*player, m.text.data());
+                PostChatLine(slot, line.c_str());
+                SendRoomMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()));
+                return;
+            }
             PostChatLine(slot, m.text.data());
-            if (s.host)
-                DP_Send(s, size, data, nullptr, nullptr, kNetSendGuaranteedNoLoopback,
-                        kNetSendTimeoutMs);
             return;
         case LM_LIST_CLEAR:
             PostListClear(slot, kUserListView);
@@ -177,6 +243,7 @@ int GameRoomStep(NetSession& s, int, int* step) {
     Dialogs.commands[DialogLocalChat] = kDialogCommandNone;
     switch (command) {
         case kDialogCommandNone:
+            if (s.host) DropSilentPeers(s);
             if (s.host && s.playersChanged.exchange(0))
                 DialogEnableControl(d, kStartGameButton, HostPlayerCount(s) > 0);
             if (!s.host && s.started) return End(s, step, kRoomStarted);

@@ -2,6 +2,8 @@
 // there and wait until the host starts the game.
 #pragma once
 
+#include <atomic>
+
 struct NetPlayer;
 struct NetSession;
 
@@ -16,6 +18,14 @@ constexpr int kRoomClosed = -3;
 constexpr int kRoomQueuedPerPlayer = 3;
 // A joining player slower than this is removed.
 constexpr int kRoomMaxRoundTripMs = 1000;
+
+// A connection that has not sent its join message by then is removed: it never hears the room.
+constexpr int kRoomIdentifyLimitMs = 5000;
+
+// What the host dropped from its clients: messages only the host may send, lines of players
+// not in the room, repeated joins; and connections removed for never joining.
+extern std::atomic<int> RoomDroppedMessages;
+extern std::atomic<int> RoomDroppedPeers;
 
 // Whether a chat line is held back: the send queue (all players on a host, the server link on
 // a client) holds more than kRoomQueuedPerPlayer per player (one on a client).

@@ -101,15 +101,30 @@ int SendPlayerList(NetSession& host, int slot, int list) {
         std::lock_guard<std::mutex> g(host.listLock);
         for (NetPlayer* p = host.players.load(std::memory_order_acquire); p;
              p = p->next.load(std::memory_order_acquire))
-            if (p->active.load()) names.push_back(PlayerName(p->name.data(), p->name.size()));
+            if (p->active.load() && p->joined.load() == kNetJoined)
+                names.push_back(PlayerName(p->name.data(), p->name.size()));
     }
     names.push_back(SessionOwnName(host));
-    SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_CLEAR, ""), nullptr);
+    SendRoomMessage(host, MakeLobbyMessage(LM_LIST_CLEAR, ""));
     PostListClear(slot, list);
     for (const std::string& name : names) {
-        SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_ENTRY, name.c_str()), nullptr);
+        SendRoomMessage(host, MakeLobbyMessage(LM_LIST_ENTRY, name.c_str()));
         PostListRow(slot, list, name.c_str(), kListIconUser, nullptr);
     }
-    SendLobbyMessage(host, MakeLobbyMessage(LM_LIST_END, ""), nullptr);
+    SendRoomMessage(host, MakeLobbyMessage(LM_LIST_END, ""));
+    return 0;
+}
+
+int SendRoomMessage(NetSession& s, const LobbyMessage& m) {
+    if (!s.host) return SendLobbyMessage(s, m, nullptr);
+    std::vector<NetPlayer*> room;
+    {
+        std::lock_guard<std::mutex> g(s.listLock);
+        for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
+             p = p->next.load(std::memory_order_acquire))
+            if (p->active.load() && p->joined.load() == kNetJoined) room.push_back(p);
+    }
+    // Records are never freed while the session lives; a send to one that left is refused.
+    for (NetPlayer* p : room) SendLobbyMessage(s, m, p);
     return 0;
 }

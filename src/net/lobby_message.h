@@ -89,7 +89,11 @@ int SessionDialogSlot(const NetSession& session);
 // The session's own player name as 8-bit text.
 std::string SessionOwnName(const NetSession& session);
 
-// A host sends its players' names and its own (LM_LIST_CLEAR, one LM_LIST_ENTRY each,
-// LM_LIST_END) and shows them in list of the dialog in slot; 0, or -2 when not a host.
-// Any thread: the rows are posted.
+// Room traffic: a client sends to its server; a host only to the players that have joined the
+// room (a connection that has not identified itself hears nothing of it).
+int SendRoomMessage(NetSession& session, const LobbyMessage& m);
+
+// A host sends the names of the players in the room and its own (LM_LIST_CLEAR, one LM_LIST_ENTRY
+// each, LM_LIST_END) and shows them in list of the dialog in slot; 0, or -2 when not a host. Any
+// thread: the rows are posted.
 int SendPlayerList(NetSession& host, int slot, int list);

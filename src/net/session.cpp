@@ -82,6 +82,7 @@ void ClearSession(NetSession& s) {
     s.started = 0;
     s.timestamp = 0;
     s.probe = nullptr;
+    for (NetNameReservation& r : s.nameReservations) r = NetNameReservation{};
 }
 
 void CancelEnumerations(NetSession& s) {

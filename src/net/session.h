@@ -71,9 +71,28 @@ struct NetPlayer {
     sys::NetHandle sendHandle = 0;
     std::atomic<NetHostEntry*> hosts{nullptr};
     int gameSlot = -1;
-    int joined = 0;
+    // kNetJoined once its join message arrived (it is in the room), kNetJoinRefused once the
+    // host removed it without its joining (written by the handler, read by the room).
+    std::atomic<int> joined{0};
+    // When the record was made (ms): a peer that never joins is dropped after a while.
+    uint32_t createdAt = 0;
     std::atomic<NetPlayer*> next{nullptr};
 };
+
+constexpr int kNetJoined = 1;
+constexpr int kNetJoinRefused = -1;
+
+// A name the host gave a joiner whose player record is not made yet: it counts as taken
+// until then, so two joiners accepted in the same moment never get the same name.
+struct NetNameReservation {
+    std::array<char16_t, kNetPlayerNameSlots> name{};
+    uint32_t since = 0;
+    uint8_t used = 0;
+};
+// Joiners that may be between acceptance and creation at one time.
+constexpr int kNetNameReservations = 8;
+// A reservation whose player never came (the link was refused or lost) lapses after this.
+constexpr int kNetNameReservationMs = 10000;
 
 // One enumeration with a list of its own (the lobby's probe of one hosted game). Linked at the
 // head of the session's requests under the list lock, by any thread; unlinked and freed only
@@ -143,6 +162,8 @@ struct NetSession {
     std::atomic<int> started{0};
     uint32_t timestamp = 0;
     NetSession* probe = nullptr;
+    // Names given to joiners not yet created (under the list lock).
+    std::array<NetNameReservation, kNetNameReservations> nameReservations{};
     // The list lock: taken for list work only, never while sending, calling back or waiting.
     std::mutex listLock;
 };

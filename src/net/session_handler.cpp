@@ -39,6 +39,17 @@ void FreeHostEntries(NetHostEntry* e) {
     }
 }
 
+// The reservation the acceptance handed over as the player's context, taken and freed; null
+// when the context is not one of this session's reservations.
+NetNameReservation* TakeReservation(NetSession& s, void* context) {
+    for (NetNameReservation& r : s.nameReservations)
+        if (&r == context && r.used) {
+            r.used = 0;
+            return &r;
+        }
+    return nullptr;
+}
+
 int CreatePlayer(NetSession& s, sys::NetMsg& m) {
     if (m.local || s.state < 0) {
         s.state = s.state + 1;
@@ -55,14 +66,21 @@ int CreatePlayer(NetSession& s, sys::NetMsg& m) {
         const bool fresh = !p;
         if (fresh) {
             p = new (std::nothrow) NetPlayer;
-            if (!p) return -1;
+            if (!p) {
+                TakeReservation(s, m.playerContext);
+                return -1;
+            }
         } else {
             oldHosts = p->hosts.exchange(nullptr);
         }
         p->left = 0;
         p->dpnid = m.player;
-        p->lastReceive = p->lastSend = NetNowMs();
-        SetName(p->name, m.name, m.nameLength);
+        p->lastReceive = p->lastSend = p->createdAt = NetNowMs();
+        // The name given at acceptance, not the one the joiner asked for.
+        if (const NetNameReservation* r = TakeReservation(s, m.playerContext))
+            SetName(p->name, r->name.data(), NetStrLength(r->name.data(), r->name.size()));
+        else
+            SetName(p->name, m.name, m.nameLength);
         p->joinText.fill(0);
         p->sendHandle = 0;
         p->gameSlot = -1;
@@ -103,9 +121,8 @@ int ClientInfo(NetSession& s, sys::NetMsg& m) {
         std::lock_guard<std::mutex> g(s.listLock);
         p->dpnid = m.player;
         p->lastReceive = NetNowMs();
-        SetName(p->name, m.name, m.nameLength);
+        // The name stays the one given at acceptance: a player cannot rename itself.
     }
-    s.playersChanged = 1;
     return 0;
 }
 
@@ -195,25 +212,6 @@ int EnumResponse(NetSession& s, sys::NetMsg& m) {
     return 0;
 }
 
-int IndicateConnect(NetSession& s, sys::NetMsg& m) {
-    if (s.closed || m.size != static_cast<size_t>(kNetConnectDataSize)) return -1;
-    NetConnectData d = DecodeConnectData(m.data);
-    if (d.sessionKey != s.connectData.sessionKey) return -1;
-    const std::u16string joiner(d.name.data(),
-                                NetStrLength(d.name.data(), kNetConnectNameMaxChars));
-    const std::u16string name = DeduplicatePlayerName(s, joiner);
-    d.name.fill(0);
-    std::copy_n(name.begin(), name.size(), d.name.begin());
-    auto* reply = new (std::nothrow) uint8_t[kNetConnectDataSize];
-    if (!reply) return -1;
-    const auto bytes = EncodeConnectData(d);
-    std::memcpy(reply, bytes.data(), bytes.size());
-    m.replyData = reply;
-    m.replySize = bytes.size();
-    m.replyContext = reply;
-    return 0;
-}
-
 // "Bob#07" -> ("Bob", 7); a name without such a suffix is itself with 0.
 std::u16string BaseName(const std::u16string& name, int& number) {
     const size_t n = name.size();
@@ -226,25 +224,22 @@ std::u16string BaseName(const std::u16string& name, int& number) {
     return name;
 }
 
-}  // namespace
-
-int NetNullHandler(int, int, const void*, NetPlayer*, NetSession*) {
-    return 0;
-}
-
-std::u16string DeduplicatePlayerName(NetSession& s, const std::u16string& joiner) {
+// Under the list lock.
+std::u16string ChooseName(NetSession& s, const std::u16string& joiner) {
     std::array<bool, kNameNumbers> taken{};
-    {
-        std::lock_guard<std::mutex> g(s.listLock);
-        const std::u16string own(s.ownName.data(),
-                                 NetStrLength(s.ownName.data(), s.ownName.size()));
-        if (own == joiner) taken[0] = true;
-        for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
-             p = p->next.load(std::memory_order_acquire)) {
-            if (!p->active.load()) continue;
-            int number = 0;
-            if (BaseName(SlotName(p->name), number) == joiner) taken[number] = true;
-        }
+    const std::u16string own(s.ownName.data(), NetStrLength(s.ownName.data(), s.ownName.size()));
+    if (own == joiner) taken[0] = true;
+    const auto mark = [&](const std::u16string& name) {
+        int number = 0;
+        if (BaseName(name, number) == joiner) taken[number] = true;
+    };
+    for (NetPlayer* p = s.players.load(std::memory_order_acquire); p;
+         p = p->next.load(std::memory_order_acquire))
+        if (p->active.load()) mark(SlotName(p->name));
+    const uint32_t now = NetNowMs();
+    for (NetNameReservation& r : s.nameReservations) {
+        if (r.used && now - r.since > static_cast<uint32_t>(kNetNameReservationMs)) r.used = 0;
+        if (r.used) mark(SlotName(r.name));
     }
     int chosen = kNameNumbers - 1;
     for (int i = 0; i < kNameNumbers - 1; ++i)
@@ -259,6 +254,55 @@ std::u16string DeduplicatePlayerName(NetSession& s, const std::u16string& joiner
         name += static_cast<char16_t>(u'0' + chosen % 10);
     }
     return name.substr(0, kNetConnectNameMaxChars);
+}
+
+int IndicateConnect(NetSession& s, sys::NetMsg& m) {
+    if (s.closed || m.size != static_cast<size_t>(kNetConnectDataSize)) return -1;
+    NetConnectData d = DecodeConnectData(m.data);
+    if (d.sessionKey != s.connectData.sessionKey) return -1;
+    const std::u16string joiner(d.name.data(),
+                                NetStrLength(d.name.data(), kNetConnectNameMaxChars));
+    std::u16string name;
+    {
+        std::lock_guard<std::mutex> g(s.listLock);
+        name = ChooseName(s, joiner);
+        NetNameReservation* free = nullptr;
+        for (NetNameReservation& r : s.nameReservations)
+            if (!r.used) {
+                free = &r;
+                break;
+            }
+        if (!free) return -1;  // too many joiners at once: this one tries again
+        SetName(free->name, name.data(), name.size());
+        free->since = NetNowMs();
+        free->used = 1;
+        m.playerContext = free;
+    }
+    d.name.fill(0);
+    std::copy_n(name.begin(), name.size(), d.name.begin());
+    auto* reply = new (std::nothrow) uint8_t[kNetConnectDataSize];
+    if (!reply) {
+        std::lock_guard<std::mutex> g(s.listLock);
+        TakeReservation(s, m.playerContext);
+        return -1;
+    }
+    const auto bytes = EncodeConnectData(d);
+    std::memcpy(reply, bytes.data(), bytes.size());
+    m.replyData = reply;
+    m.replySize = bytes.size();
+    m.replyContext = reply;
+    return 0;
+}
+
+}  // namespace
+
+int NetNullHandler(int, int, const void*, NetPlayer*, NetSession*) {
+    return 0;
+}
+
+std::u16string DeduplicatePlayerName(NetSession& s, const std::u16string& joiner) {
+    std::lock_guard<std::mutex> g(s.listLock);
+    return ChooseName(s, joiner);
 }
 
 int SessionMessageHandler(void* ctx, sys::NetMsgId id, sys::NetMsg* msg) {

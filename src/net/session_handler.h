@@ -31,5 +31,6 @@ NetHostEntry* AddHostEntry(NetSession& session, std::atomic<NetHostEntry*>& list
 // Invalidates entries not seen for more than ageMs; 1 when any expired.
 int ExpireHosts(NetSession& session, std::atomic<NetHostEntry*>& list, int ageMs);
 
-// The name a joiner gets beside the host's own name and the active players' names.
+// The name a joiner gets beside the host's own name, the active players' names and the names
+// given to joiners not yet created.
 std::u16string DeduplicatePlayerName(NetSession& session, const std::u16string& joiner);

@@ -1,7 +1,9 @@
 // The input is one game-event message as it arrives from a peer. It goes through the batch
 // decoder and the whole-message receive entry, then a few steps of ApplyEvents over a small
 // element table and the sends, once on a host (from client slot 1) and once on a client. The
-// names, states and scores the events carry reach the real HUD, drawn after every step.
+// names, states and scores the events carry reach the real HUD, drawn after every step. On the
+// host nothing a client sends may move its crosshair, its input or its own pause, and every
+// element keeps a state of the table.
 #include <array>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "net/game_messages.h"
 #include "net/session.h"
 #include "net/session_testing.h"
+#include "platform/window_proc.h"
 
 namespace {
 
@@ -29,6 +32,16 @@ int CheckSend(NetSession&, int size, const void* data, NetPlayer*, void*, uint32
 void RunAs(bool host, const uint8_t* data, size_t size) {
     ResetGameEventsState();
     fuzz::BuildElementTable();
+    // The host's crosshair, after the targets.
+    constexpr int kCrosshair = fuzz::kTableElements;
+    Elements[kCrosshair] = Element{};
+    Elements[kCrosshair].actorIndex = 0;
+    Elements[kCrosshair].actionState = kActionSight;
+    Elements[kCrosshair].x = 320.0f;
+    Elements[kCrosshair].y = 240.0f;
+    ElementCount = kCrosshair + 1;
+    MouseX = 320;
+    MouseY = 240;
     SinglePlayerFlag = 0;
     NetIsHost = host ? 1 : 0;
     NetIsClient = host ? 0 : 1;
@@ -50,6 +63,14 @@ void RunAs(bool host, const uint8_t* data, size_t size) {
     };
     fuzz::RunPlaySteps(hud);
     hud();
+    for (int i = 0; i < ElementCount; ++i)
+        if (Elements[i].actionState < 0 || Elements[i].actionState >= kActionNameCount)
+            __builtin_trap();
+    if (!host) return;
+    const Element& sight = Elements[kCrosshair];
+    if (sight.actionState != kActionSight || sight.x != 320.0f || sight.y != 240.0f)
+        __builtin_trap();
+    if (MouseX != 320 || MouseY != 240 || PlayerPaused[3] != 0) __builtin_trap();
 }
 
 }  // namespace

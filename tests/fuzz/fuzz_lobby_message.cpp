@@ -1,10 +1,13 @@
 // The input is one received LobbyMessage of the LAN room: through HandlePing and
-// GameRoomHandler, as the host (first byte even) or as a client, on a session without a
-// transport (sends are dropped), with the room's dialog on the model-only back end.
+// GameRoomHandler, as the host (first byte even) or as a client, from a peer in the room (bit 2) or
+// not yet, on a session without a transport (sends are dropped), with the room's dialog on the
+// model-only back end. On the host every chat line a client causes carries that client's name, its
+// list is only the host's own doing and the game never starts from a client's word.
 #include <cstring>
 #include <vector>
 
 #include "frontend/dialog_manager.h"
+#include "frontend/dialog_testing.h"
 #include "fuzz_support.h"
 #include "net/game_room.h"
 #include "net/lobby_message.h"
@@ -31,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetSession session;
     NetPlayer peer;
     peer.active = 1;
+    // A peer already in the room, or one that has not joined yet.
+    peer.joined = (data[0] & 4) ? kNetJoined : 0;
     NetTextToUtf16("Peer", peer.name.data(), peer.name.size());
     session.host = (data[0] & 1) == 0 ? 1 : 0;
     session.state = 1;
@@ -47,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sys::DialogApplyPosts();
     const DialogHandle d = Dialogs.windows[DialogLocalChat];
     if (sys::DialogItemCount(d, kChatList) > kChatListLines) __builtin_trap();
+    if (session.host) {
+        for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
+            if (std::strncmp(sys::DialogItemText(d, kChatList, i).c_str(), "Peer", 4) != 0)
+                __builtin_trap();
+        if (session.started.load() != 0) __builtin_trap();
+        for (const auto& row : DialogTestRows(DialogLocalChat, kUserListView))
+            if (row.columns[0] != "Peer" && !row.columns[0].empty()) __builtin_trap();
+    }
     if (strnlen(peer.joinText.data(), peer.joinText.size()) >= peer.joinText.size())
         __builtin_trap();
     session.players.store(nullptr);

@@ -1,6 +1,8 @@
 // The input drives the session handler on the null network: its first byte picks what the
 // rest is (connect data, query user data, a response datagram, terminate data, a message from
-// a joined client, or an address text for DP_EnumHosts), and the network is pumped.
+// a joined client, or an address text for DP_EnumHosts), and the network is pumped. Afterwards
+// the host's players hold names of their own, none of them the host's: however a joiner asked
+// to be named or renamed itself.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -125,5 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Pump(30);
+    std::vector<std::u16string> names{u"Host"};
+    for (NetPlayer* p = Host.players.load(); p; p = p->next.load()) {
+        if (!p->active.load()) continue;
+        const std::u16string name(p->name.data(), NetStrLength(p->name.data(), p->name.size()));
+        for (const std::u16string& n : names)
+            if (n == name) __builtin_trap();
+        names.push_back(name);
+    }
     return 0;
 }

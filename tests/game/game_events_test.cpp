@@ -11,6 +11,7 @@
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/scoring.h"
+#include "level/elements.h"
 #include "net_fixture.h"
 
 std::ostream& operator<<(std::ostream& os, const GameEvent& e) {
@@ -33,6 +34,8 @@ protected:
         WeaponChooserOpen = 0;
     }
     void TearDown() override {
+        for (int i = 0; i < kHostTargets; ++i) Elements[i] = Element{};
+        ElementCount = 0;
         TearDownNetFixture();
         ResetLogicStepState();
         Score = 0;
@@ -44,7 +47,14 @@ protected:
         for (int s : slots) PlayerSlotActive[s] = 1;
         NetStartPending = 0;
         LogicCallCount = 1;  // off the clock rhythm
+        // A level whose elements the clients' events may name.
+        for (int i = 0; i < kHostTargets; ++i) {
+            Elements[i] = Element{};
+            Elements[i].actorIndex = 0;
+        }
+        ElementCount = kHostTargets;
     }
+    static constexpr int kHostTargets = 10;
     std::vector<GameEvent> SentTo(int slot) {
         std::vector<GameEvent> all;
         for (const SentMessage& m : SentMessages())
@@ -396,7 +406,7 @@ TEST_F(GameEventsTest, HostDropsHostOnlyEventsAndForeignPlayerSlots) {
         {iActionPoints, 0, 99, 0},     // another client's score
         {iChangePauseState, 0, 1, 0},  // another client's pause
         {iActionPoints, 1, 40, 0},     // its own
-        {ACTION, 3, 5, 1},
+        {ACTION, 3, 5, 1 << 8 | 1},    // a kill credited to itself
     });
     EXPECT_EQ(QueueReceivedMessage(msg.data(), msg.size(), 1), 2);
     EXPECT_EQ(QueueReceivedMessage(msg.data(), msg.size(), 3), -1);  // no such client
@@ -406,8 +416,8 @@ TEST_F(GameEventsTest, HostDropsHostOnlyEventsAndForeignPlayerSlots) {
     EXPECT_EQ(PlayerScores[0], -1);
     EXPECT_EQ(PlayerPaused[0], 0);
     SendEvents(true);
-    EXPECT_EQ(SentTo(0),
-              (std::vector<GameEvent>{{iActionPoints, 1, 40, 0}, {ACTION, 3, 5, 1}, kDose}));
+    EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{
+                             {iActionPoints, 1, 40, 0}, {ACTION, 3, 5, 1 << 8 | 1}, kDose}));
     EXPECT_TRUE(SentTo(1).empty());
 }
 
@@ -488,7 +498,8 @@ TEST_F(GameEventsTest, MessagesAreNeverSeenInPart) {
     std::thread net([&] {
         for (int m = 0; m < Messages; ++m) {
             std::vector<GameEvent> events;
-            for (int k = 0; k < PerMessage; ++k) events.push_back({ACTION, m, k, 0});
+            // Scores of the sending slot: events a client may send.
+            for (int k = 0; k < PerMessage; ++k) events.push_back({iActionPoints, m % 3, k, 0});
             const auto bytes = Message(events);
             while (QueueReceivedMessage(bytes.data(), bytes.size(), m % 3) < 0)
                 std::this_thread::yield();

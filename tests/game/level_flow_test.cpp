@@ -21,6 +21,7 @@
 #include "graphics/frame_pacing.h"
 #include "level/level_loader.h"
 #include "net/session.h"
+#include "net/settings_handshake.h"
 #include "platform/profile_store.h"
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
@@ -316,6 +317,32 @@ TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
     EXPECT_EQ(SinglePlayerFlag, 1);
     EXPECT_EQ(NetIsHost, 0);
     EXPECT_EQ(NetIsClient, 0);
+}
+
+// Quitting a network game (the in-game menu, game over, the match results) closes the session
+// on the way to the menu; the next game takes the single-player paths.
+TEST_F(LevelFlowTest, LeavingANetworkGameClosesTheSessionBeforeTheMenu) {
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host);
+        ResetLevelFlowState();
+        SinglePlayerFlag = 0;
+        NetIsHost = host ? 1 : 0;
+        NetIsClient = host ? 0 : 1;
+        SettingsAcked = 1;
+        AppState = kStatePlaying;
+        ReturnToMenuFromNetGame();
+        EXPECT_EQ(AppState, kStateFading);
+        EXPECT_EQ(FadeTarget, 3);
+        EXPECT_EQ(WaitingNetClose, 1);
+        EXPECT_EQ(SettingsAcked.load(), 0);
+        for (int i = 0; i < 10 && WaitingNetClose; ++i) RunFadeTransition();
+        EXPECT_EQ(WaitingNetClose, 0);
+        EXPECT_EQ(FadeStep, 0);
+        EXPECT_EQ(SinglePlayerFlag, 1);
+        EXPECT_EQ(NetIsHost, 0);
+        EXPECT_EQ(NetIsClient, 0);
+        EXPECT_EQ(GameSession.initialised.load(), 0);
+    }
 }
 
 TEST_F(LevelFlowTest, TheHighestLevelSettingIsClamped) {

@@ -16,6 +16,9 @@
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/net_fixture.h"
+#include "level/elements.h"
+#include "level/level_layers.h"
+#include "level/level_objects.h"
 #include "message_builders.h"
 #include "net/settings_handshake.h"
 
@@ -24,9 +27,29 @@ namespace {
 using netmsg::Status;
 using netmsg::Words;
 
+// Events a client of slot 1 may send: a kill of element 0 credited to it, or a player event.
+constexpr int kSenderSlot = 1;
 std::vector<uint8_t> Batch(int events, int32_t type = ACTION, int32_t slot = 0) {
-    return netmsg::Batch(
-        std::vector<GameEvent>(static_cast<size_t>(events), GameEvent{type, slot, 5, 0}));
+    const GameEvent e = type == ACTION ? GameEvent{ACTION, slot, kActionFallDown, kSenderSlot << 8}
+                                       : GameEvent{type, slot, 1, 0};
+    return netmsg::Batch(std::vector<GameEvent>(static_cast<size_t>(events), e));
+}
+
+// The level a client's events may name: element 0 a target, element 1 the crosshair, one layer.
+void MakeTargets() {
+    Elements[0] = Element{};
+    Elements[0].actorIndex = 0;
+    Elements[1] = Element{};
+    Elements[1].actorIndex = 0;
+    Elements[1].actionState = kActionSight;
+    ElementCount = 2;
+    LayerCount = 1;
+}
+void ClearTargets() {
+    Elements[0] = Element{};
+    Elements[1] = Element{};
+    ElementCount = 0;
+    LayerCount = 0;
 }
 
 class GameMessages : public ::testing::Test {
@@ -42,6 +65,7 @@ protected:
         IgnoreSessionLoss = 0;
         ClientPlayStatus = kStatusWaiting;
         AppState = kStatePlaying;
+        MakeTargets();
     }
     void TearDown() override {
         GameSession.players = nullptr;
@@ -50,6 +74,7 @@ protected:
         TearDownNetFixture();
         ResetLogicStepState();
         LevelStartPumpHook = DefaultLevelStartPump;
+        ClearTargets();
     }
     void BeHost(std::array<uint8_t, 3> active = {1, 1, 1}) {
         SetRole(Role::Host);
@@ -140,6 +165,70 @@ TEST_F(GameMessages, TheRecordNamesTheSender) {
     Deliver(Batch(1, iChangePauseState, 0), Client(0));
     EXPECT_EQ(Received(), 1);
     EXPECT_EQ(RelayQueues[0].count, 1);
+}
+
+// Every event a client sends is judged by what that client may do before the host applies or
+// relays it; what fails is dropped and counted.
+TEST_F(GameMessages, AClientsEventsAreCheckedBeforeTheHostAppliesOrRelaysThem) {
+    struct Case {
+        const char* what;
+        GameEvent e;
+        bool taken;
+    };
+    const int32_t own = kSenderSlot << 8;
+    const Case cases[] = {
+        {"a kill credited to itself", {ACTION, 0, kActionFallDown, own | 3}, true},
+        {"a burn credited to itself", {ACTION, 0, kActionBurned, own}, true},
+        {"a dodge", {ACTION, 0, kActionAvoid, 1}, true},
+        {"an escape", {ACTION, 0, kActionEscapeBack, 2}, true},
+        {"a hit", {CHANGE_STATE, 0, 23, -12345}, true},
+        {"a strong hit on the crosshair", {CHANGE_STATE, kEventVariantOffset + 1, 32, 1}, false},
+        {"a layer shot off", {CHANGE_STATE, 0, 18, kLayerShotFlightSpeed}, true},
+        {"its own score", {iActionPoints, kSenderSlot, 1200, 0}, true},
+        {"its own pause", {iChangePauseState, kSenderSlot, 1, 0}, true},
+        {"its readiness", {iActionImReady, kSenderSlot, 0, 0}, true},
+        {"a kill credited to another", {ACTION, 0, kActionFallDown, 2 << 8}, false},
+        {"a state no shot gives", {ACTION, 0, kActionFly, 30}, false},
+        {"a state out of the table", {ACTION, 0, 9999, 0}, false},
+        {"an element out of the table", {ACTION, 100000, kActionFallDown, own}, false},
+        {"an element not in the level", {ACTION, 5, kActionFallDown, own}, false},
+        {"a negative element", {CHANGE_STATE, -3, 23, 0}, false},
+        {"the crosshair", {ACTION, 1, kActionFallDown, own}, false},
+        {"the crosshair, hit", {CHANGE_STATE, 1, 23, 0}, false},
+        {"a layer not in the level", {CHANGE_STATE, 7, 18, kLayerShotFlightSpeed}, false},
+        {"a layer sent flying up", {CHANGE_STATE, 0, 18, 1 << 30}, false},
+        {"an unknown change", {CHANGE_STATE, 0, 99, 0}, false},
+        {"a hit value out of range", {CHANGE_STATE, 0, 23, 1 << 20}, false},
+        {"a position", {NEW_POSITION, 0, 9999, 9999}, false},
+        {"a position sync", {SET_POSITION, 0, 9999, 9999}, false},
+        {"the clock", {iActionPC, HostSlot, -1, 0}, false},
+        {"the start", {iActionStartGame, 0, 0, 0}, false},
+        {"a step mark", {iEndOfDose, 0, 0, 0}, false},
+        {"another's score", {iActionPoints, HostSlot, 999999, 0}, false},
+        {"a negative score", {iActionPoints, kSenderSlot, -5, 0}, false},
+        {"another's pause", {iChangePauseState, 3, 1, 0}, false},
+        {"a pause word", {iChangePauseState, kSenderSlot, 0x7F, 0}, false},
+        {"itself marked gone", {iChangePauseState, kSenderSlot, 0, 1}, false},
+        {"an unused code", {iActionSetMouse, 0, 1023, 767}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        BeHost();
+        const int before = RejectedClientEvents.load();
+        Deliver(netmsg::Batch({c.e}), Client(kSenderSlot));
+        WorldFrozen = 1;  // the host's own clock stays out of the count
+        SentMessages().clear();
+        SendEvents(true);
+        int relayed = 0;
+        for (const SentMessage& m : SentMessages())
+            for (const GameEvent& e : DecodeAll(m.bytes)) relayed += e.type == c.e.type;
+        const int applied = Received();
+        EXPECT_EQ(applied, c.taken ? 1 : 0);
+        // Relayed to the two other clients exactly when applied.
+        EXPECT_EQ(relayed, c.taken ? 2 : 0);
+        EXPECT_EQ(RejectedClientEvents.load() - before, c.taken ? 0 : 1);
+    }
 }
 
 TEST_F(GameMessages, RelaysReachTheOtherClientsOnly) {

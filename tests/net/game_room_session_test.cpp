@@ -3,6 +3,7 @@
 // chat list's limit, a slow joiner removed, a departure announced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "net/lobby_message.h"
 #include "net/session.h"
 #include "net/session_handler.h"
+#include "room_dialog.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 #include "sys/net_manual.h"
@@ -112,14 +114,8 @@ protected:
         SendLobbyMessage(*client, MakeLobbyMessage(type, text), nullptr);
         Run(50);
     }
-    std::vector<std::string> ChatLines() {
-        sys::DialogApplyPosts();
-        std::vector<std::string> out;
-        const DialogHandle d = Dialogs.windows[DialogLocalChat];
-        for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
-            out.push_back(sys::DialogItemText(d, kChatList, i));
-        return out;
-    }
+    static std::vector<std::string> ListRows() { return roomtest::ListRows(); }
+    static std::vector<std::string> ChatLines() { return roomtest::ChatLines(); }
     int ClientGot(uint8_t type, const std::string& text = "") {
         int n = 0;
         for (const Seen& s : ClientSaw)
@@ -156,13 +152,73 @@ TEST_F(RoomOnSessions, AJoinerIsAnnouncedItsChatRelayedAndItsPingAnswered) {
         ClientSends(LM_CHAT, ("line " + std::to_string(i)).c_str());
     const auto lines = ChatLines();
     EXPECT_EQ(lines.size(), static_cast<size_t>(kChatListLines));
-    EXPECT_EQ(lines.front(), "line 0");
-    EXPECT_EQ(lines.back(), "line 98");
+    EXPECT_EQ(lines.front(), "Ann> line 0");
+    EXPECT_EQ(lines.back(), "Ann> line 98");
     // The client leaves: the list goes out again and the room says so.
     int st = 0;
     while (DP_Shutdown(*client, st, kNetShutdownLimitMs) == 0) Run(kStepMs);
     Run(200);
     EXPECT_EQ(ChatLines().back(), "Ann left");
+}
+
+// A client lying in the room: it speaks as the host, sends the host's own list and start
+// messages, joins twice. The host names every line by its sender and drops the rest.
+TEST_F(RoomOnSessions, AClientSpeaksOnlyAsItselfAndCannotRewriteTheRoom) {
+    OpenRoom();
+    Join(u"Eve");
+    ClientSends(LM_JOIN, "join text");
+    ClientSends(LM_LIST_REQUEST, "");
+    const std::vector<std::string> rows = {"Eve", "Host"};
+    ASSERT_EQ(ListRows(), rows);
+    const int dropped = RoomDroppedMessages.load();
+    struct Case {
+        uint8_t type;
+        const char* text;
+        const char* shown;  // the host's last chat line afterwards
+    };
+    const Case cases[] = {
+        {LM_CHAT, "Host> game cancelled, please leave", "Eve> Host> game cancelled, please leave"},
+        {LM_CHAT, "Eve> hi", "Eve> hi"},
+        {LM_LIST_CLEAR, "", "Eve> hi"},
+        {LM_LIST_ENTRY, "Mallory", "Eve> hi"},
+        {LM_LIST_END, "", "Eve> hi"},
+        {LM_START, "", "Eve> hi"},
+        {LM_JOIN, "again", "Eve> hi"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.text) + " type " + std::to_string(k.type));
+        ClientSends(k.type, k.text);
+        EXPECT_EQ(ChatLines().back(), k.shown);
+        EXPECT_EQ(ListRows(), rows);
+    }
+    EXPECT_EQ(RoomDroppedMessages.load() - dropped, 5);
+    EXPECT_EQ(host->started.load(), 0);
+    EXPECT_EQ(ClientGot(LM_CHAT, "Host> game cancelled, please leave"), 0);
+    EXPECT_EQ(ClientGot(LM_CHAT, "Eve> Host> game cancelled, please leave"), 1);
+    EXPECT_EQ(ClientGot(LM_CHAT, "Eve joined"), 1);  // the second join posted nothing
+    const auto lines = ChatLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Eve joined"), 1);
+}
+
+// A connection that never sends its join hears nothing of the room and is removed in time.
+TEST_F(RoomOnSessions, ASilentConnectionHearsNothingAndIsDropped) {
+    OpenRoom();
+    const int droppedPeers = RoomDroppedPeers.load();
+    Join(u"Sid");
+    DialogTestType(DialogLocalChat, kChatEdit, "secret");
+    Dialogs.commands[DialogLocalChat] = kChatCommandSend;
+    Run(50);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"Host> secret"});
+    ClientSends(LM_CHAT, "Sid> let me in");
+    ClientSends(LM_LIST_REQUEST, "");
+    EXPECT_EQ(ClientGot(LM_CHAT), 0);
+    EXPECT_EQ(ClientGot(LM_LIST_ENTRY), 0);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"Host> secret"});
+    EXPECT_FALSE(DialogTestControl(DialogLocalChat, kStartGameButton).enabled);
+    Run(kRoomIdentifyLimitMs + 500);
+    EXPECT_LT(client->state.load(), 0);
+    EXPECT_EQ(RoomDroppedPeers.load() - droppedPeers, 1);
+    EXPECT_EQ(host->state.load(), 0);
 }
 
 TEST_F(RoomOnSessions, ASlowJoinerIsAnnouncedAndRemovedAsTooSlow) {

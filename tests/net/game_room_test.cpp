@@ -13,6 +13,7 @@
 #include "net/lobby_message.h"
 #include "net/session.h"
 #include "net/session_testing.h"
+#include "room_dialog.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 
@@ -77,14 +78,7 @@ protected:
         const auto b = Bytes(type, text);
         GameRoomHandler(NetEventReceive, static_cast<int>(b.size()), b.data(), from, &session);
     }
-    std::vector<std::string> ChatLines() {
-        sys::DialogApplyPosts();
-        std::vector<std::string> out;
-        const DialogHandle d = Dialogs.windows[DialogLocalChat];
-        for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
-            out.push_back(sys::DialogItemText(d, kChatList, i));
-        return out;
-    }
+    static std::vector<std::string> ChatLines() { return roomtest::ChatLines(); }
 };
 
 TEST_F(GameRoom, AHostOpensTheRoomListsItselfAndRelaysChat) {
@@ -92,10 +86,15 @@ TEST_F(GameRoom, AHostOpensTheRoomListsItselfAndRelaysChat) {
     EXPECT_FALSE(DialogTestControl(DialogLocalChat, kStartGameButton).enabled);
     Enter();
     EXPECT_EQ(session.callback.load(), &GameRoomHandler);
-    // A client's line goes to the list and, unchanged, to everyone.
+    // A client's line goes to the list and, under its sender's name, to everyone in the room.
+    ann.active = 1;
+    session.players.store(&ann);
+    session.state = 1;
+    Receive(LM_JOIN, "QF2 join text", &ann);
+    Outbox.clear();
     Receive(LM_CHAT, "Ann> hi", &ann);
     ASSERT_EQ(Outbox.size(), 1u);
-    EXPECT_EQ(Outbox[0].to, nullptr);
+    EXPECT_EQ(Outbox[0].to, &ann);
     EXPECT_EQ(Outbox[0].size, 8 + 7 + 1);
     EXPECT_STREQ(Outbox[0].m.text.data(), "Ann> hi");
     // The host's own line: sent, shown at once, the field emptied.
@@ -104,7 +103,7 @@ TEST_F(GameRoom, AHostOpensTheRoomListsItselfAndRelaysChat) {
     EXPECT_EQ(GameRoomStep(session, 0, &step), 0);
     EXPECT_STREQ(Outbox.back().m.text.data(), "Host> welcome");
     EXPECT_EQ(DialogTestControl(DialogLocalChat, kChatEdit).text, "");
-    EXPECT_EQ(ChatLines(), (std::vector<std::string>{"Ann> hi", "Host> welcome"}));
+    EXPECT_EQ(ChatLines(), (std::vector<std::string>{"Ann joined", "Ann> hi", "Host> welcome"}));
 }
 
 TEST_F(GameRoom, AClientSeesItsLineOnlyOnRelayAndStartsOnTheHostsWord) {

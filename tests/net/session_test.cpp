@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -251,6 +252,50 @@ TEST_F(SessionLayer, JoinersGetUniqueNames) {
         host->players = p;
     }
     EXPECT_EQ(DeduplicatePlayerName(*host, joiner), u"Zed#99");
+}
+
+// Joiners accepted in the same pump, before either player record exists, and a joiner that
+// renames itself afterwards.
+TEST_F(SessionLayer, JoinersInTheSameMomentGetUniqueNamesAndKeepThem) {
+    Host(u"Ann", 12);
+    const char16_t* const names[] = {u"Ann", u"Ann", u"Bob", u"Bob"};
+    for (const char16_t* name : names) {
+        clients.push_back(std::make_unique<NetSession>());
+        NetSession& c = *clients.back();
+        ASSERT_EQ(DP_Create(c, false, kNetGameSessionKey, 1, name, 1, 0), 0);
+        ASSERT_EQ(DP_EnumHosts(c, "", false, 1, c.hosts, c.asyncHandle, 200), 0);
+    }
+    Run(400);
+    for (auto& c : clients) {
+        NetHostEntry* e = c->hosts.load();
+        ASSERT_TRUE(e);
+        c->appDesc = e->desc;
+        c->hostAddress = e->hostAddress;
+        FreeHostList(*c, c->hosts);
+    }
+    // Every connect goes out before the host hears any of them.
+    for (auto& c : clients) ASSERT_EQ(DP_Conect(*c, nullptr, u""), 0);
+    Run(100);
+    const char16_t* const expect[] = {u"Ann#01", u"Ann#02", u"Bob", u"Bob#01"};
+    std::vector<std::u16string> hostNames;
+    for (NetPlayer* p = host->players.load(); p; p = p->next.load())
+        if (p->active.load()) hostNames.push_back(Name(p->name.data(), p->name.size()));
+    std::sort(hostNames.begin(), hostNames.end());
+    for (size_t i = 0; i < clients.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(clients[i]->state.load(), 1);
+        EXPECT_EQ(Name(clients[i]->ownName.data()), expect[i]);
+        // The host's record carries the name it gave, not the one asked for.
+        EXPECT_EQ(hostNames[i], expect[i]);
+    }
+    // A joined player cannot rename itself.
+    sys::NetSetClientInfo(clients[0]->client, u"NNNNNNNNNNNNN");
+    Run(50);
+    for (NetPlayer* p = host->players.load(); p; p = p->next.load())
+        EXPECT_NE(Name(p->name.data(), p->name.size()), u"NNNNNNNNNNNNN");
+    // Once created, nothing stays reserved: the next Ann is numbered after the live ones.
+    EXPECT_EQ(DeduplicatePlayerName(*host, u"Ann"), u"Ann#03");
+    for (const NetNameReservation& r : host->nameReservations) EXPECT_FALSE(r.used);
 }
 
 TEST_F(SessionLayer, EndReasons) {

@@ -81,7 +81,7 @@ void Shutdown(NetSession& s) {
     Say("shut down in " + std::to_string(took.count()) + " ms");
 }
 
-// The numbered batches each side sends and checks: one TEXT_MESSAGE event a frame.
+// The numbered batches each side sends and checks: one score event a frame.
 struct BatchCount {
     int received = 0;
     int last = 0;
@@ -92,7 +92,8 @@ bool EndWhenAlone = false;
 std::array<bool, kClientSlotCount> LeftSeen{};
 
 void SendNumberedBatch(int slot, int number) {
-    const GameEvent e{TEXT_MESSAGE, slot, number, 0};
+    // A score is what a client may send for its own slot: the host takes and relays it.
+    const GameEvent e{iActionPoints, slot, number, 0};
     uint8_t bytes[BatchBytes(1)];
     EncodeGameEventBatch(&e, 1, bytes, sizeof bytes);
     DP_Send(GameSession, sizeof bytes, bytes, nullptr, nullptr, kNetSendGuaranteedNoLoopback,
@@ -103,7 +104,7 @@ void CountReceived() {
     MergeReceivedEvents();
     for (int k = 0; k < ApplyQueue.count; ++k) {
         const GameEvent& e = ApplyQueue.events[k];
-        if (e.type != TEXT_MESSAGE || e.slot < 0 || e.slot >= kPlayerSlotCount) continue;
+        if (e.type != iActionPoints || e.slot < 0 || e.slot >= kPlayerSlotCount) continue;
         BatchCount& b = Batches[e.slot];
         // Counted from the first one this side was ready for.
         if (b.received > 0 && e.code != b.last + 1) b.inOrder = false;
