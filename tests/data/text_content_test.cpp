@@ -137,4 +137,23 @@ TEST(SampleText, EveryTextPicturePassesTheCheck) {
     }
 }
 
+// The statistics rows: each label picture stands as tall as the values beside it, which the
+// screen writes in font A4 (font word 0x333), so label and value read as one row.
+TEST(SampleText, TheStatisticsLabelsAreAsTallAsTheirValues) {
+    const Archive language("language.pak");
+    const std::vector<uint8_t> font = language.Entry("A4.FNT");
+    ASSERT_FALSE(font.empty());
+    int valueWidth = 0, valueHeight = 0;
+    OutlinedTextMeasure(&valueWidth, &valueHeight, OutlinedFont{font.data()}, "100%");
+    for (int id = 91; id <= 96; ++id) {
+        const std::string name = "PIC\\ID0" + std::to_string(id) + ".PIC";
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> picture = language.Entry(name);
+        ASSERT_FALSE(picture.empty());
+        int w = 0, h = 0;
+        OutlinedGlyphSize(&w, &h, TextPicture{picture.data()});
+        EXPECT_NEAR(h, valueHeight, valueHeight / 4);
+    }
+}
+
 }  // namespace
