@@ -64,3 +64,92 @@ TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHan
         EXPECT_TRUE(IoRecorder::reports.empty());
     }
 }
+
+namespace {
+
+// The other pick-ups, met on the first two levels: a hen flies in with the item in its claws;
+// shot down, it lets the item go and the player has what the item gives.
+struct ItemCase {
+    const char* base;
+    int level;
+    int mode;
+    const char* hen;
+    int code;
+};
+
+constexpr ItemCase kItems[] = {
+    {"LEVEL05", 5, kGameModeArcade, "MAGHEN", 16},     // a larger pistol magazine
+    {"LEVEL05", 5, kGameModeClassic, "TIMEHEN", 8},    // 30 seconds on the classic clock
+    {"LEVEL06", 6, kGameModeArcade, "CLIPHEN", 2},     // spare shotgun clips
+    {"LEVEL06", 6, kGameModeArcade, "SPREADHEN", 30},  // a wider shotgun spread
+};
+
+}  // namespace
+
+TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime) {
+    for (const ItemCase& c : kItems) {
+        SCOPED_TRACE(c.hen);
+        StartSampleLevel(c.base, c.level, c.mode);
+        KeepTargetsListed();
+        const int hen = FindElementByName(c.hen);
+        ASSERT_GE(hen, 0);
+        const int item = Elements[hen].carriedElementSlot + 3 * Elements[hen].carryChoice;
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(ElementObject(Elements[item])->cartridge, c.code);
+        // The shotgun of level 5, as a player who shot its hen has it: its hits bring hens
+        // down, where the pistol's may send one up as an angel that keeps what it carries.
+        {
+            GiveWeapon(1u << (kWeaponShotgun - 1));
+            Steps(40, Idle());
+            SwitchWithKey(kWeaponShotgun, Idle());
+            ASSERT_EQ(CurrentWeapon, kWeaponShotgun);
+        }
+        const int clips = WeaponPanel::GetClips(kWeaponShotgun);
+        const int spread = WeaponSpread[kWeaponShotgun];
+        const int magazine = WeaponPanel::magazineSizes[kWeaponPistol];
+        // The classic clock stands still, so only the item moves it.
+        if (c.code == 8) LevelClockRunning = 0;
+        const int clock = LevelClock.load();
+        // What the player has once the item is taken.
+        const auto given = [&] {
+            switch (c.code) {
+                case 16:
+                    return std::max(WeaponPanel::pendingMagazineSizes[kWeaponPistol],
+                                    WeaponPanel::magazineSizes[kWeaponPistol]) > magazine;
+                case 8:
+                    return LevelClock.load() > clock;
+                case 2:
+                    return WeaponPanel::GetClips(kWeaponShotgun) > clips;
+                default:
+                    return WeaponSpread[kWeaponShotgun] > spread;
+            }
+        };
+        bool itemSeen = false;
+        for (int attempt = 0; attempt < 8 && !given(); ++attempt) {
+            for (int s = 0; s < 3000 && Elements[hen].actionState != kActionFly; ++s) Step(Idle());
+            ASSERT_EQ(Elements[hen].actionState, kActionFly);
+            int x = 0, y = 0;
+            for (int s = 0; s < 1500 && !(itemSeen && OnScreen(hen, x, y)); ++s) {
+                LookAt(hen);
+                Step(Idle());
+                itemSeen = itemSeen || OnScreen(item, x, y);
+            }
+            ShootDown(hen, 600);
+            Steps(5, Idle());
+        }
+        EXPECT_TRUE(itemSeen) << "the item is seen in the hen's claws";
+        ASSERT_TRUE(given());
+        // What the HUD shows of it: the clock's new time, the board's clip digit.
+        Steps(70, Idle());
+        if (c.code == 8) {
+            EXPECT_GT(LastShownClock, clock);
+        }
+        if (c.code == 2) {
+            // The shotgun's digit (on the board when it is in hand, else in the chooser).
+            EXPECT_EQ(WeaponPanel::slots[kWeaponShotgun].clips,
+                      WeaponPanel::GetClips(kWeaponShotgun));
+            EXPECT_EQ(WeaponPanel::slots[0].clips, WeaponPanel::GetClips(0));
+        }
+        EXPECT_TRUE(IoRecorder::reports.empty());
+    }
+}

@@ -302,10 +302,13 @@ RgbaImage DrawGun(Params& p) {
 // the chooser's highlighted plate. Units are square: x -1..1 spans the gun's box.
 RgbaImage DrawWeapon(Params& p) {
     const int weapon = p.Int("weapon", 0, 0, 5);
-    const int width = p.Int("width", 96, 16, 400);
-    const int height = p.Int("height", 56, 12, 400);
+    int width = p.Int("width", 96, 16, 400);
+    int height = p.Int("height", 56, 12, 400);
     const bool board = p.Int("board", 0, 0, 1) != 0;
     const bool lit = p.Int("lit", 0, 0, 1) != 0;
+    // up=1: the muzzle points up (the gun under the crosshair); the picture is drawn on its side.
+    const bool up = p.Int("up", 0, 0, 1) != 0;
+    if (up) std::swap(width, height);
     const double inset = board ? 0.8 : 0.96;
     const double sx = 1.0 / inset, sy = static_cast<double>(height) / width / inset;
     const Colour steel{96, 100, 112, 255}, dark{50, 52, 60, 255}, wood{150, 96, 50, 255};
@@ -407,7 +410,108 @@ RgbaImage DrawWeapon(Params& p) {
                                                : nullptr;
         if (src) std::copy(src, src + 4, &result.rgba[i]);
     }
-    return result;
+    if (!up) return result;
+    RgbaImage turned = result;
+    turned.width = height;
+    turned.height = width;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::copy_n(&result.rgba[(static_cast<size_t>(y) * width + x) * 4], 4,
+                        &turned.rgba[(static_cast<size_t>(width - 1 - x) * height + y) * 4]);
+    return turned;
+}
+
+// What a hen carries besides guns, on a round badge: `kind` 0 spare clips (three shells in a
+// box), 1 a larger magazine (a magazine with a plus), 2 a wider spread (three shells fanned
+// out), 3 time (a clock face with a plus).
+RgbaImage DrawPickup(Params& p) {
+    const int kind = p.Int("kind", 0, 0, 3);
+    const int size = p.Int("size", 40, 12, 400);
+    const Colour badge = p.Rgb("colour", kind == 3 ? "60C0FF" : "F0C040");
+    const Colour rim{40, 30, 20, 255}, shell{200, 40, 30, 255}, brass{212, 170, 60, 255};
+    const Colour ink{30, 30, 36, 255}, white{250, 250, 250, 255};
+    Canvas c(size, size);
+    c.Fill(Ellipse(0.0, 0.0, 1.0, 1.0), rim, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.88, 0.88), badge, 1.0, 1.0);
+    auto upright = [&](double x, double top, double bottom) {
+        c.Fill(Rect(x - 0.11, top, x + 0.11, bottom - 0.12), shell, 1.0, 1.0);
+        c.Fill(Rect(x - 0.13, bottom - 0.12, x + 0.13, bottom), brass, 1.0, 1.0);
+    };
+    auto plus = [&](double x, double y, double r) {
+        c.Fill(Rect(x - r, y - r * 0.3, x + r, y + r * 0.3), ink, 1.0, 1.0);
+        c.Fill(Rect(x - r * 0.3, y - r, x + r * 0.3, y + r), ink, 1.0, 1.0);
+    };
+    switch (kind) {
+        case 0:  // three shells standing in an open box
+            for (int k = -1; k <= 1; ++k) upright(k * 0.3, -0.55, 0.2);
+            c.Fill(Rect(-0.55, 0.05, 0.55, 0.55), Colour{120, 80, 40, 255}, 1.0, 1.0);
+            c.Fill(Rect(-0.55, 0.05, 0.55, 0.12), Colour{80, 50, 24, 255}, 1.0, 1.0);
+            break;
+        case 1:  // a magazine, a plus beside it
+            c.Fill(Rect(-0.45, -0.6, -0.05, 0.6), ink, 1.0, 1.0);
+            for (int k = 0; k < 4; ++k)
+                c.Fill(Rect(-0.38, -0.5 + k * 0.27, -0.12, -0.38 + k * 0.27), brass, 1.0, 1.0);
+            plus(0.38, 0.0, 0.3);
+            break;
+        case 2:  // three shells fanned out from one point
+            for (int k = -1; k <= 1; ++k)
+                c.Fill(Rect(-0.1, -0.7, 0.1, -0.05), shell, 1.0, 1.0, k * 30.0);
+            c.Fill(Ellipse(0.0, 0.2, 0.25, 0.25), brass, 1.0, 1.0);
+            break;
+        default:  // a clock face with its hands and a plus
+            c.Fill(Ellipse(-0.12, 0.05, 0.55, 0.55), ink, 1.0, 1.0);
+            c.Fill(Ellipse(-0.12, 0.05, 0.45, 0.45), white, 1.0, 1.0);
+            c.Fill(Rect(-0.16, -0.3, -0.08, 0.09), ink, 1.0, 1.0);
+            c.Fill(Rect(-0.12, 0.01, 0.2, 0.09), ink, 1.0, 1.0);
+            plus(0.55, -0.5, 0.22);
+            break;
+    }
+    return c.Take();
+}
+
+// The game's logo for the loading screen: a hen in a crosshair on a round-ended golden plate.
+RgbaImage DrawLogo(Params& p) {
+    const int width = p.Int("width", 240, 40, kMaxSide);
+    const int height = p.Int("height", 90, 20, kMaxSide);
+    Canvas c(width, height);
+    const double r = static_cast<double>(height) / width;  // the ends' radius, in x units
+    const Colour rim{90, 50, 20, 255}, gold{240, 180, 60, 255}, sky{120, 190, 240, 255};
+    auto plate = [&](double inset, Colour colour) {
+        const double rx = r * (1.0 - inset), ry = 1.0 - inset;
+        c.Fill(Rect(-1.0 + r, -ry, 1.0 - r, ry), colour, 1.0, 1.0);
+        c.Fill(Ellipse(-1.0 + r, 0.0, rx, ry), colour, 1.0, 1.0);
+        c.Fill(Ellipse(1.0 - r, 0.0, rx, ry), colour, 1.0, 1.0);
+    };
+    plate(0.0, rim);
+    plate(0.08, gold);
+    plate(0.2, sky);
+    // Stripes of a sunset across the window.
+    for (int k = 0; k < 3; ++k) {
+        const double y = 0.15 + k * 0.18;
+        c.Fill(Rect(-1.0 + r, y, 1.0 - r, y + 0.07), Shade(gold, 1.0 - k * 0.1), 1.0, 1.0);
+    }
+    RgbaImage image = c.Take();
+    auto paste = [&](const RgbaImage& part, int x0, int y0) {
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width; ++x) {
+                const uint8_t* src = &part.rgba[(static_cast<size_t>(y) * part.width + x) * 4];
+                const int dx = x0 + x, dy = y0 + y;
+                if (src[3] == 0 || dx < 0 || dy < 0 || dx >= width || dy >= height) continue;
+                std::copy_n(src, 4, &image.rgba[(static_cast<size_t>(dy) * width + dx) * 4]);
+            }
+    };
+    // Hens in a row, the middle one in the crosshair.
+    const int big = height * 7 / 10, small = height / 2;
+    for (int k = -1; k <= 1; ++k) {
+        const int size = k == 0 ? big : small;
+        ArtParams values{{"size", std::to_string(size)}, {"pose", std::to_string(k + 1)}};
+        Params bird("bird", values);
+        paste(DrawBird(bird), width / 2 + k * width / 4 - size / 2, (height - size) / 2);
+    }
+    ArtParams sight{{"size", std::to_string(big)}, {"colour", "E02020"}};
+    Params cross("crosshair", sight);
+    paste(DrawCrosshair(cross), width / 2 - big / 2, (height - big) / 2);
+    return image;
 }
 
 // Seven-segment digit.
@@ -964,6 +1068,8 @@ const ShapeEntry kShapes[] = {
     {"crosshair", DrawCrosshair},
     {"gun", DrawGun},
     {"weapon", DrawWeapon},
+    {"pickup", DrawPickup},
+    {"logo", DrawLogo},
     {"digit", DrawDigit},
     {"panel", DrawPanel},
     {"sky", DrawSky},
