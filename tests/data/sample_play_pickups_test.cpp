@@ -19,7 +19,29 @@ constexpr PickupCase kPickups[] = {
 
 }  // namespace
 
-class SamplePickupTest : public SamplePlayTest {};
+class SamplePickupTest : public SamplePlayTest {
+protected:
+    // The carrier comes in as carriers do, and what it carries is seen in its claws on the
+    // way; it is shot down until taken() holds (a hen that rises as an angel keeps what it
+    // carries and comes back with it later). True when the carried element was seen.
+    bool MeetAndShootDown(int hen, int item, const std::function<bool()>& taken) {
+        bool seen = false;
+        for (int attempt = 0; attempt < 8 && !taken(); ++attempt) {
+            for (int s = 0; s < 3000 && Elements[hen].actionState != kActionFly; ++s) Step(Idle());
+            EXPECT_EQ(Elements[hen].actionState, kActionFly);
+            if (Elements[hen].actionState != kActionFly) return seen;
+            int x = 0, y = 0;
+            for (int s = 0; s < 1500 && !(seen && OnScreen(hen, x, y)); ++s) {
+                LookAt(hen);
+                Step(Idle());
+                seen = seen || OnScreen(item, x, y);
+            }
+            ShootDown(hen, 600);
+            Steps(5, Idle());  // the item is handed over as the hen falls
+        }
+        return seen;
+    }
+};
 
 TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHandsOver) {
     for (const PickupCase& c : kPickups) {
@@ -42,21 +64,7 @@ TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHan
             ASSERT_EQ(CurrentWeapon, kWeaponShotgun);
         }
 
-        // It comes in as carriers do, and the gun is seen in its claws on the way. A hen that
-        // rises as an angel keeps what it carries: it comes back with it later.
-        bool gunSeen = false;
-        for (int attempt = 0; attempt < 8 && !IsWeaponOwned(c.weapon); ++attempt) {
-            for (int s = 0; s < 3000 && Elements[hen].actionState != kActionFly; ++s) Step(Idle());
-            ASSERT_EQ(Elements[hen].actionState, kActionFly);
-            int x = 0, y = 0;
-            for (int s = 0; s < 1500 && !(gunSeen && OnScreen(hen, x, y)); ++s) {
-                LookAt(hen);
-                Step(Idle());
-                gunSeen = gunSeen || OnScreen(gun, x, y);
-            }
-            ShootDown(hen, 600);
-        }
-        EXPECT_TRUE(gunSeen);
+        EXPECT_TRUE(MeetAndShootDown(hen, gun, [&] { return IsWeaponOwned(c.weapon); }));
         EXPECT_TRUE(IsWeaponOwned(c.weapon));
         for (int s = 0; s < 200 && CurrentWeapon != c.weapon; ++s) Step(Idle());
         EXPECT_EQ(CurrentWeapon, c.weapon);
@@ -124,20 +132,7 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
                     return WeaponSpread[kWeaponShotgun] > spread;
             }
         };
-        bool itemSeen = false;
-        for (int attempt = 0; attempt < 8 && !given(); ++attempt) {
-            for (int s = 0; s < 3000 && Elements[hen].actionState != kActionFly; ++s) Step(Idle());
-            ASSERT_EQ(Elements[hen].actionState, kActionFly);
-            int x = 0, y = 0;
-            for (int s = 0; s < 1500 && !(itemSeen && OnScreen(hen, x, y)); ++s) {
-                LookAt(hen);
-                Step(Idle());
-                itemSeen = itemSeen || OnScreen(item, x, y);
-            }
-            ShootDown(hen, 600);
-            Steps(5, Idle());
-        }
-        EXPECT_TRUE(itemSeen) << "the item is seen in the hen's claws";
+        EXPECT_TRUE(MeetAndShootDown(hen, item, given)) << "the item is seen in the hen's claws";
         ASSERT_TRUE(given());
         // What the HUD shows of it: the clock's new time, the board's clip digit.
         Steps(70, Idle());
