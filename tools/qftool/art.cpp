@@ -544,6 +544,14 @@ RgbaImage DrawPanel(Params& p) {
     c.Fill(Rect(-1.0, -1.0, 1.0, 1.0), border, 1.0, 1.0);
     double bx = 1.0 - std::min(1.0, 4.0 / width), by = 1.0 - std::min(1.0, 4.0 / height);
     c.Fill(Rect(-bx, -by, bx, by), colour, 1.0, 1.0);
+    // grain=N: N darker lines across a wooden plate; shine=1: a light line along its top.
+    const int grain = p.Int("grain", 0, 0, 16);
+    for (int k = 1; k <= grain; ++k) {
+        const double y = -by + k * 2.0 * by / (grain + 1);
+        c.Fill(Rect(-bx, y, bx, y + 2.0 / height), Shade(colour, 0.82), 1.0, 1.0);
+    }
+    if (p.Int("shine", 0, 0, 1) != 0)
+        c.Fill(Rect(-bx, -by, bx, -by + 4.0 / height), Shade(colour, 1.35), 1.0, 1.0);
     return c.Take();
 }
 
