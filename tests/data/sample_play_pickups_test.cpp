@@ -75,7 +75,7 @@ TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHan
 
 namespace {
 
-// The other pick-ups, met on the first two levels: a hen flies in with the item in its claws;
+// The other pick-ups, met on the second level: a hen flies in with the item in its claws;
 // shot down, it lets the item go and the player has what the item gives.
 struct ItemCase {
     const char* base;
@@ -86,8 +86,8 @@ struct ItemCase {
 };
 
 constexpr ItemCase kItems[] = {
-    {"LEVEL05", 5, kGameModeArcade, "MAGHEN", 16},     // a larger pistol magazine
-    {"LEVEL05", 5, kGameModeClassic, "TIMEHEN", 8},    // 30 seconds on the classic clock
+    {"LEVEL06", 6, kGameModeArcade, "MAGHEN", 16},     // a larger pistol magazine
+    {"LEVEL06", 6, kGameModeClassic, "TIMEHEN", 8},    // 30 seconds on the classic clock
     {"LEVEL06", 6, kGameModeArcade, "CLIPHEN", 2},     // spare shotgun clips
     {"LEVEL06", 6, kGameModeArcade, "SPREADHEN", 30},  // a wider shotgun spread
 };
@@ -97,7 +97,8 @@ constexpr ItemCase kItems[] = {
 TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime) {
     for (const ItemCase& c : kItems) {
         SCOPED_TRACE(c.hen);
-        StartSampleLevel(c.base, c.level, c.mode);
+        // A classic game carries level 5's seconds into level 6: a minute.
+        StartSampleLevel(c.base, c.level, c.mode, 60);
         KeepTargetsListed();
         const int hen = FindElementByName(c.hen);
         ASSERT_GE(hen, 0);
@@ -108,6 +109,7 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
         // down, where the pistol's may send one up as an angel that keeps what it carries.
         {
             GiveWeapon(1u << (kWeaponShotgun - 1));
+            if (c.code != 2) AddWeaponClip(kWeaponShotgun);
             Steps(40, Idle());
             SwitchWithKey(kWeaponShotgun, Idle());
             ASSERT_EQ(CurrentWeapon, kWeaponShotgun);
