@@ -19,7 +19,29 @@ constexpr PickupCase kPickups[] = {
 
 }  // namespace
 
-class SamplePickupTest : public SamplePlayTest {};
+class SamplePickupTest : public SamplePlayTest {
+protected:
+    // The carrier comes in as carriers do, and what it carries is seen in its claws on the
+    // way; it is shot down until taken() holds (a hen that rises as an angel keeps what it
+    // carries and comes back with it later). True when the carried element was seen.
+    bool MeetAndShootDown(int hen, int item, const std::function<bool()>& taken) {
+        bool seen = false;
+        for (int attempt = 0; attempt < 8 && !taken(); ++attempt) {
+            for (int s = 0; s < 3000 && Elements[hen].actionState != kActionFly; ++s) Step(Idle());
+            EXPECT_EQ(Elements[hen].actionState, kActionFly);
+            if (Elements[hen].actionState != kActionFly) return seen;
+            int x = 0, y = 0;
+            for (int s = 0; s < 1500 && !(seen && OnScreen(hen, x, y)); ++s) {
+                LookAt(hen);
+                Step(Idle());
+                seen = seen || OnScreen(item, x, y);
+            }
+            ShootDown(hen, 600);
+            Steps(5, Idle());  // the item is handed over as the hen falls
+        }
+        return seen;
+    }
+};
 
 TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHandsOver) {
     for (const PickupCase& c : kPickups) {
@@ -42,25 +64,89 @@ TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHan
             ASSERT_EQ(CurrentWeapon, kWeaponShotgun);
         }
 
-        // It comes in as carriers do, and the gun is seen in its claws on the way. A hen that
-        // rises as an angel keeps what it carries: it comes back with it later.
-        bool gunSeen = false;
-        for (int attempt = 0; attempt < 8 && !IsWeaponOwned(c.weapon); ++attempt) {
-            for (int s = 0; s < 3000 && Elements[hen].actionState != kActionFly; ++s) Step(Idle());
-            ASSERT_EQ(Elements[hen].actionState, kActionFly);
-            int x = 0, y = 0;
-            for (int s = 0; s < 1500 && !(gunSeen && OnScreen(hen, x, y)); ++s) {
-                LookAt(hen);
-                Step(Idle());
-                gunSeen = gunSeen || OnScreen(gun, x, y);
-            }
-            ShootDown(hen, 600);
-        }
-        EXPECT_TRUE(gunSeen);
+        EXPECT_TRUE(MeetAndShootDown(hen, gun, [&] { return IsWeaponOwned(c.weapon); }));
         EXPECT_TRUE(IsWeaponOwned(c.weapon));
         for (int s = 0; s < 200 && CurrentWeapon != c.weapon; ++s) Step(Idle());
         EXPECT_EQ(CurrentWeapon, c.weapon);
         EXPECT_GT(WeaponPanel::GetClips(0), 0);
+        EXPECT_TRUE(IoRecorder::reports.empty());
+    }
+}
+
+namespace {
+
+// The other pick-ups, met on the second level: a hen flies in with the item in its claws;
+// shot down, it lets the item go and the player has what the item gives.
+struct ItemCase {
+    const char* base;
+    int level;
+    int mode;
+    const char* hen;
+    int code;
+};
+
+constexpr ItemCase kItems[] = {
+    {"LEVEL06", 6, kGameModeArcade, "MAGHEN", 16},     // a larger pistol magazine
+    {"LEVEL06", 6, kGameModeClassic, "TIMEHEN", 8},    // 30 seconds on the classic clock
+    {"LEVEL06", 6, kGameModeArcade, "CLIPHEN", 2},     // spare shotgun clips
+    {"LEVEL06", 6, kGameModeArcade, "SPREADHEN", 30},  // a wider shotgun spread
+};
+
+}  // namespace
+
+TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime) {
+    for (const ItemCase& c : kItems) {
+        SCOPED_TRACE(c.hen);
+        // A classic game carries level 5's seconds into level 6: a minute.
+        StartSampleLevel(c.base, c.level, c.mode, 60);
+        KeepTargetsListed();
+        const int hen = FindElementByName(c.hen);
+        ASSERT_GE(hen, 0);
+        const int item = Elements[hen].carriedElementSlot + 3 * Elements[hen].carryChoice;
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(ElementObject(Elements[item])->cartridge, c.code);
+        // The shotgun of level 5, as a player who shot its hen has it: its hits bring hens
+        // down, where the pistol's may send one up as an angel that keeps what it carries.
+        {
+            GiveWeapon(1u << (kWeaponShotgun - 1));
+            if (c.code != 2) AddWeaponClip(kWeaponShotgun);
+            Steps(40, Idle());
+            SwitchWithKey(kWeaponShotgun, Idle());
+            ASSERT_EQ(CurrentWeapon, kWeaponShotgun);
+        }
+        const int clips = WeaponPanel::GetClips(kWeaponShotgun);
+        const int spread = WeaponSpread[kWeaponShotgun];
+        const int magazine = WeaponPanel::magazineSizes[kWeaponPistol];
+        // The classic clock stands still, so only the item moves it.
+        if (c.code == 8) LevelClockRunning = 0;
+        const int clock = LevelClock.load();
+        // What the player has once the item is taken.
+        const auto given = [&] {
+            switch (c.code) {
+                case 16:
+                    return std::max(WeaponPanel::pendingMagazineSizes[kWeaponPistol],
+                                    WeaponPanel::magazineSizes[kWeaponPistol]) > magazine;
+                case 8:
+                    return LevelClock.load() > clock;
+                case 2:
+                    return WeaponPanel::GetClips(kWeaponShotgun) > clips;
+                default:
+                    return WeaponSpread[kWeaponShotgun] > spread;
+            }
+        };
+        EXPECT_TRUE(MeetAndShootDown(hen, item, given)) << "the item is seen in the hen's claws";
+        ASSERT_TRUE(given());
+        // What the HUD shows of it: the clock's new time, the board's clip digit.
+        Steps(70, Idle());
+        if (c.code == 8) {
+            EXPECT_GT(LastShownClock, clock);
+        }
+        if (c.code == 2) {
+            // The shotgun's digit (on the board when it is in hand, else in the chooser).
+            EXPECT_EQ(WeaponPanel::slots[kWeaponShotgun].clips,
+                      WeaponPanel::GetClips(kWeaponShotgun));
+            EXPECT_EQ(WeaponPanel::slots[0].clips, WeaponPanel::GetClips(0));
+        }
         EXPECT_TRUE(IoRecorder::reports.empty());
     }
 }

@@ -10,6 +10,7 @@
 #include "game_process.h"
 #include "qftool/image_writers.h"
 #include "qftool/pak_tool.h"
+#include "qftool/profile_tool.h"
 
 using namespace e2e;
 
@@ -55,50 +56,78 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix) {
 }
 
 TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePauseBanner) {
-    std::string script = "60 newgame arcade\n61 wait state 2\n" + Shot(150);
-    int call = 200;
-    for (int i = 0; i < 4; ++i, call += 30) {
-        script += std::to_string(call) + " aim\n";
-        script += std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";
-    }
-    script += Shot(call);
-    // The pause key twice, well apart: the banner comes in, then flies out.
-    script += std::to_string(call + 20) + " keydown P\n" + std::to_string(call + 22) + " keyup P\n";
-    script += Shot(call + 120);
-    script +=
-        std::to_string(call + 200) + " keydown P\n" + std::to_string(call + 202) + " keyup P\n";
-    script += Shot(call + 320) + std::to_string(call + 340) + " quit\n";
-    game_.Start(dir_, script);
-    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
-    const std::vector<std::string> trace = game_.TraceLines();
+    struct Screen {
+        int w, h, resolution;
+    };
+    for (const Screen& screen : {Screen{kW, kH, 0}, Screen{800, 600, 1}}) {
+        SCOPED_TRACE(screen.w);
+        const int W = screen.w, H = screen.h;
+        for (const auto& item : fs::directory_iterator(dir_))
+            if (item.path().extension() == ".BMP") fs::remove(item.path());
+        const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
+        fs::create_directories(profile.parent_path());
+        std::vector<std::string> args = {"set", profile.string(), "resolution",
+                                         std::to_string(screen.resolution)};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
 
-    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
-    ASSERT_EQ(shots.size(), 4u) << game_.Output();
-    const fs::path pak = dir_ / "global.pak";
-    for (size_t i = 0; i < shots.size(); ++i) {
-        SCOPED_TRACE("screenshot " + std::to_string(i));
-        const qftool::RgbaImage& s = shots[i];
-        ASSERT_EQ(s.width, kW);
-        ASSERT_EQ(s.height, kH);
-        // The arcade panel and its counter (yellow outline), the meter at its bottom step, the
-        // pistol's board at the bottom left and its five rounds at the bottom right.
-        EXPECT_GT(Shown(s, pak, "DECHA.SPR", 10, 10), 0.6);
-        EXPECT_GT(CountColour(s, 0xFFE0, 40, 0, 140, 60), 10);
-        EXPECT_GT(Shown(s, pak, "TERM\\TERMOMETR0.SPR", kW - 29, kH - 146), 0.9);
-        EXPECT_GT(Shown(s, pak, "GUNS\\PISTOLET.SPR", 4, kH - 32 - 4), 0.9);
-        EXPECT_GT(Shown(s, pak, "BLT\\P\\PISTOLET0001.SPR", kW - 12 - 10, kH - 30 + 4), 0.9);
-        // The score at the top right, white-outlined.
-        EXPECT_GT(CountColour(s, 0xFFFF, kW - 120, 0, kW, 40), 10);
+        // The loading screen first (F12 shoots in every state), then play.
+        std::string script = "60 newgame arcade\n61 wait state 5\n" + Shot(62);
+        script += "66 wait state 2\n" + Shot(150);
+        int call = 200;
+        for (int i = 0; i < 4; ++i, call += 30) {
+            script += std::to_string(call) + " aim\n";
+            script +=
+                std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";
+        }
+        script += Shot(call);
+        // The pause key twice, well apart: the banner comes in, then flies out.
+        script +=
+            std::to_string(call + 20) + " keydown P\n" + std::to_string(call + 22) + " keyup P\n";
+        script += Shot(call + 120);
+        script +=
+            std::to_string(call + 200) + " keydown P\n" + std::to_string(call + 202) + " keyup P\n";
+        script += Shot(call + 320) + std::to_string(call + 340) + " quit\n";
+        game_.Start(dir_, script);
+        ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+        const std::vector<std::string> trace = game_.TraceLines();
+
+        const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+        ASSERT_EQ(shots.size(), 5u) << game_.Output();
+        const fs::path pak = dir_ / "global.pak";
+        const int boardHeight = qftool::ReadSpr(PakEntryBytes(pak, "GUNS\\PISTOLET.SPR"), 0).height;
+        for (size_t i = 1; i < shots.size(); ++i) {
+            SCOPED_TRACE("screenshot " + std::to_string(i));
+            const qftool::RgbaImage& s = shots[i];
+            ASSERT_EQ(s.width, W);
+            ASSERT_EQ(s.height, H);
+            // The arcade panel and its counter (yellow outline), the meter at its bottom step,
+            // the pistol's plate at the bottom left and its five rounds at the bottom right.
+            EXPECT_GT(Shown(s, pak, "DECHA.SPR", 10, 10), 0.6);
+            EXPECT_GT(CountColour(s, 0xFFE0, 40, 0, 140, 60), 10);
+            EXPECT_GT(Shown(s, pak, "TERM\\TERMOMETR0.SPR", W - 29, H - 146), 0.9);
+            EXPECT_GT(Shown(s, pak, "GUNS\\PISTOLET.SPR", 4, H - boardHeight - 4), 0.9);
+            EXPECT_GT(Shown(s, pak, "BLT\\P\\PISTOLET0001.SPR", W - 12 - 10, H - 30 + 4), 0.9);
+            // The score at the top right, white-outlined, large and clear of the view's edge.
+            EXPECT_GT(CountColour(s, 0xFFFF, W - 120, 0, W, 60), 60);
+            EXPECT_EQ(CountColour(s, 0xFFFF, W - 150, 0, W, 1), 0) << "not cut at the top";
+            EXPECT_EQ(CountColour(s, 0xFFFF, W - 1, 0, W, 60), 0) << "not cut at the right";
+        }
+        // The loading screen's logo, drawn (its golden plate).
+        const qftool::RgbaImage& loading = shots[0];
+        ASSERT_EQ(loading.width, W);
+        EXPECT_GT(CountColour(loading, 0xF5A7, 0, 0, W, H), 200) << "the logo's golden rim";
+        // Hits scored and their points rose from them.
+        const std::vector<ClockSample> samples = ClockSamples(trace);
+        ASSERT_FALSE(samples.empty());
+        EXPECT_GT(samples.back().score, 0);
+        EXPECT_GT(Count(trace, "popup "), 0) << game_.Output();
+        // The pause banner (its word the pause picture) came in and flew out again.
+        const auto shown = std::find(trace.begin(), trace.end(), "banner 5 shown 106");
+        ASSERT_NE(shown, trace.end()) << game_.Output();
+        EXPECT_NE(std::find(shown, trace.end(), "banner 5 closed"), trace.end()) << game_.Output();
     }
-    // Hits scored and their points rose from them.
-    const std::vector<ClockSample> samples = ClockSamples(trace);
-    ASSERT_FALSE(samples.empty());
-    EXPECT_GT(samples.back().score, 0);
-    EXPECT_GT(Count(trace, "popup "), 0) << game_.Output();
-    // The pause banner (its word the pause picture) came in and flew out again.
-    const auto shown = std::find(trace.begin(), trace.end(), "banner 5 shown 106");
-    ASSERT_NE(shown, trace.end()) << game_.Output();
-    EXPECT_NE(std::find(shown, trace.end(), "banner 5 closed"), trace.end()) << game_.Output();
 }
 
 TEST_F(GameTest, TheClassicHudShowsTheClock) {

@@ -54,7 +54,7 @@ TEST_F(GameTest, TheLoadingScreenShowsBetweenTheMenuAndTheLevel) {
     ASSERT_EQ(s.width, 640);
     const int ground = s.height - 215;
     // The logo at the top, the runner's blue shirt and the hen's white along the ground.
-    EXPECT_GT(CountNear(s, {0, 0, 639, 120}, 0xC0, 0x80, 0x40), 2000) << "the logo";
+    EXPECT_GT(CountNear(s, {0, 0, 639, 120}, 0xF0, 0xB4, 0x3C), 600) << "the logo's golden plate";
     EXPECT_GT(CountNear(s, {0, ground, 639, ground + 140}, 0x30, 0x70, 0xD0), 200) << "the runner";
     EXPECT_GT(CountNear(s, {0, ground - 40, 639, ground + 40}, 0xF2, 0xEE, 0xE4, 12), 300)
         << "the hen";

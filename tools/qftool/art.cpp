@@ -297,6 +297,223 @@ RgbaImage DrawGun(Params& p) {
     return c.Take();
 }
 
+// A weapon seen from the side, muzzle to the right, with a dark outline; on the weapon board
+// (`board=1`) it lies on a wooden plate with a dark corner for the clip digit, and `lit=1` is
+// the chooser's highlighted plate. Units are square: x -1..1 spans the gun's box.
+RgbaImage DrawWeapon(Params& p) {
+    const int weapon = p.Int("weapon", 0, 0, 5);
+    int width = p.Int("width", 96, 16, 400);
+    int height = p.Int("height", 56, 12, 400);
+    const bool board = p.Int("board", 0, 0, 1) != 0;
+    const bool lit = p.Int("lit", 0, 0, 1) != 0;
+    // up=1: the muzzle points up (the gun under the crosshair); the picture is drawn on its side.
+    const bool up = p.Int("up", 0, 0, 1) != 0;
+    if (up) std::swap(width, height);
+    const double inset = board ? 0.8 : 0.96;
+    const double sx = 1.0 / inset, sy = static_cast<double>(height) / width / inset;
+    const Colour steel{96, 100, 112, 255}, dark{50, 52, 60, 255}, wood{150, 96, 50, 255};
+    Canvas g(width, height);
+    auto fill = [&](const std::function<bool(double, double)>& f, Colour c) {
+        g.Fill(f, c, sx, sy);
+    };
+    switch (weapon) {
+        case 0:  // pistol: slide, barrel, grip
+            fill(Rect(-0.55, -0.32, 0.55, -0.04), steel);
+            fill(Rect(0.55, -0.26, 0.72, -0.1), dark);
+            fill(Triangle(-0.55, -0.06, -0.15, -0.06, -0.6, 0.55), dark);
+            fill(Triangle(-0.15, -0.06, -0.2, 0.55, -0.6, 0.55), dark);
+            fill(Rect(-0.2, -0.04, 0.1, 0.04), dark);
+            fill(Rect(-0.5, -0.28, 0.45, -0.24), Shade(steel, 1.4));
+            break;
+        case 1:  // shotgun: long barrel, pump, wooden stock
+            fill(Rect(-0.35, -0.2, 0.98, -0.1), steel);
+            fill(Rect(0.1, -0.1, 0.55, 0.0), wood);
+            fill(Rect(-0.45, -0.24, -0.15, 0.06), dark);
+            fill(Triangle(-0.98, -0.16, -0.45, -0.24, -0.45, 0.06), wood);
+            fill(Triangle(-0.98, -0.16, -0.98, 0.18, -0.45, 0.06), wood);
+            fill(Rect(-0.35, -0.19, 0.95, -0.17), Shade(steel, 1.4));
+            break;
+        case 2:  // sub-machine gun: body, short barrel, magazine, grip
+            fill(Rect(-0.6, -0.26, 0.4, 0.02), dark);
+            fill(Rect(0.4, -0.18, 0.8, -0.08), steel);
+            fill(Rect(-0.02, 0.02, 0.16, 0.55), steel);
+            fill(Triangle(-0.5, 0.0, -0.26, 0.0, -0.46, 0.42), dark);
+            fill(Rect(-0.95, -0.2, -0.6, -0.1), dark);
+            fill(Rect(-0.55, -0.22, 0.35, -0.18), Shade(dark, 1.6));
+            break;
+        case 3:  // minigun: a bundle of barrels, the drum and a carrying handle
+            for (int b = 0; b < 3; ++b)
+                fill(Rect(-0.15, -0.24 + b * 0.1, 0.98, -0.18 + b * 0.1), b == 1 ? dark : steel);
+            fill(Rect(0.75, -0.28, 0.82, 0.1), dark);
+            fill(Ellipse(-0.45, -0.05, 0.34, 0.3), dark);
+            fill(Ellipse(-0.45, -0.05, 0.22, 0.18), steel);
+            fill(Rect(-0.6, -0.46, -0.2, -0.4), dark);
+            fill(Rect(-0.6, -0.46, -0.54, -0.3), dark);
+            fill(Rect(-0.26, -0.46, -0.2, -0.3), dark);
+            break;
+        case 4: {  // laser: a rounded body, a glowing emitter, the grip
+            const Colour cyan{60, 200, 240, 255};
+            fill(Ellipse(-0.1, -0.12, 0.62, 0.18), Colour{200, 210, 220, 255});
+            fill(Rect(0.4, -0.2, 0.75, -0.04), dark);
+            fill(Ellipse(0.8, -0.12, 0.12, 0.12), cyan);
+            fill(Rect(-0.5, -0.16, 0.3, -0.08), cyan);
+            fill(Triangle(-0.45, -0.02, -0.2, -0.02, -0.42, 0.5), dark);
+            break;
+        }
+        default: {  // flamer: a fuel tank under the tube, the nozzle and a pilot flame
+            const Colour red{200, 60, 30, 255};
+            fill(Rect(-0.7, -0.22, 0.6, -0.08), steel);
+            fill(Ellipse(-0.2, 0.12, 0.42, 0.16), red);
+            fill(Rect(-0.5, 0.1, 0.1, 0.14), Shade(red, 1.3));
+            fill(Triangle(0.6, -0.26, 0.6, -0.04, 0.78, -0.15), dark);
+            fill(Ellipse(0.9, -0.15, 0.1, 0.07), Colour{255, 190, 40, 255});
+            fill(Triangle(-0.62, -0.08, -0.42, -0.08, -0.6, 0.45), dark);
+            break;
+        }
+    }
+    RgbaImage gun = g.Take();
+    // The outline: every clear pixel next to the gun.
+    const Colour edge{20, 20, 24, 255};
+    auto opaque = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               gun.rgba[(static_cast<size_t>(y) * width + x) * 4 + 3] != 0;
+    };
+    Canvas outline(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!opaque(x, y) &&
+                (opaque(x - 1, y) || opaque(x + 1, y) || opaque(x, y - 1) || opaque(x, y + 1)))
+                outline.Set(x, y, edge);
+    RgbaImage ring = outline.Take();
+    Canvas c(width, height);
+    if (board) {
+        const Colour plate = lit ? Colour{236, 190, 90, 255} : Colour{176, 124, 70, 255};
+        const Colour rim = lit ? Colour{255, 240, 120, 255} : Colour{74, 46, 24, 255};
+        c.Fill(Rect(-1.0, -1.0, 1.0, 1.0), rim, 1.0, 1.0);
+        const double bx = 1.0 - 6.0 / width, by = 1.0 - 6.0 / height;
+        c.Fill(Rect(-bx, -by, bx, by), plate, 1.0, 1.0);
+        // Grain lines across the plate.
+        for (int k = 1; k < 4; ++k) {
+            const double y = -by + k * 2.0 * by / 4.0;
+            c.Fill(Rect(-bx, y, bx, y + 2.0 / height), Shade(plate, 0.85), 1.0, 1.0);
+        }
+        // The clip digit's corner at the bottom right (the pistol shows no clips).
+        if (weapon != 0) {
+            const double cx = 1.0 - 2.0 * 18.0 / width, cy = 1.0 - 2.0 * 21.0 / height;
+            c.Fill(Rect(cx, cy, bx, by), Shade(plate, 0.45), 1.0, 1.0);
+        }
+    }
+    RgbaImage result = c.Take();
+    for (size_t i = 0; i < result.rgba.size(); i += 4) {
+        const uint8_t* src = ring.rgba[i + 3]  ? &ring.rgba[i]
+                             : gun.rgba[i + 3] ? &gun.rgba[i]
+                                               : nullptr;
+        if (src) std::copy(src, src + 4, &result.rgba[i]);
+    }
+    if (!up) return result;
+    RgbaImage turned = result;
+    turned.width = height;
+    turned.height = width;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::copy_n(&result.rgba[(static_cast<size_t>(y) * width + x) * 4], 4,
+                        &turned.rgba[(static_cast<size_t>(width - 1 - x) * height + y) * 4]);
+    return turned;
+}
+
+// What a hen carries besides guns, on a round badge: `kind` 0 spare clips (three shells in a
+// box), 1 a larger magazine (a magazine with a plus), 2 a wider spread (three shells fanned
+// out), 3 time (a clock face with a plus).
+RgbaImage DrawPickup(Params& p) {
+    const int kind = p.Int("kind", 0, 0, 3);
+    const int size = p.Int("size", 40, 12, 400);
+    const Colour badge = p.Rgb("colour", kind == 3 ? "60C0FF" : "F0C040");
+    const Colour rim{40, 30, 20, 255}, shell{200, 40, 30, 255}, brass{212, 170, 60, 255};
+    const Colour ink{30, 30, 36, 255}, white{250, 250, 250, 255};
+    Canvas c(size, size);
+    c.Fill(Ellipse(0.0, 0.0, 1.0, 1.0), rim, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.88, 0.88), badge, 1.0, 1.0);
+    auto upright = [&](double x, double top, double bottom) {
+        c.Fill(Rect(x - 0.11, top, x + 0.11, bottom - 0.12), shell, 1.0, 1.0);
+        c.Fill(Rect(x - 0.13, bottom - 0.12, x + 0.13, bottom), brass, 1.0, 1.0);
+    };
+    auto plus = [&](double x, double y, double r) {
+        c.Fill(Rect(x - r, y - r * 0.3, x + r, y + r * 0.3), ink, 1.0, 1.0);
+        c.Fill(Rect(x - r * 0.3, y - r, x + r * 0.3, y + r), ink, 1.0, 1.0);
+    };
+    switch (kind) {
+        case 0:  // three shells standing in an open box
+            for (int k = -1; k <= 1; ++k) upright(k * 0.3, -0.55, 0.2);
+            c.Fill(Rect(-0.55, 0.05, 0.55, 0.55), Colour{120, 80, 40, 255}, 1.0, 1.0);
+            c.Fill(Rect(-0.55, 0.05, 0.55, 0.12), Colour{80, 50, 24, 255}, 1.0, 1.0);
+            break;
+        case 1:  // a magazine, a plus beside it
+            c.Fill(Rect(-0.45, -0.6, -0.05, 0.6), ink, 1.0, 1.0);
+            for (int k = 0; k < 4; ++k)
+                c.Fill(Rect(-0.38, -0.5 + k * 0.27, -0.12, -0.38 + k * 0.27), brass, 1.0, 1.0);
+            plus(0.38, 0.0, 0.3);
+            break;
+        case 2:  // three shells fanned out from one point
+            for (int k = -1; k <= 1; ++k)
+                c.Fill(Rect(-0.1, -0.7, 0.1, -0.05), shell, 1.0, 1.0, k * 30.0);
+            c.Fill(Ellipse(0.0, 0.2, 0.25, 0.25), brass, 1.0, 1.0);
+            break;
+        default:  // a clock face with its hands and a plus
+            c.Fill(Ellipse(-0.12, 0.05, 0.55, 0.55), ink, 1.0, 1.0);
+            c.Fill(Ellipse(-0.12, 0.05, 0.45, 0.45), white, 1.0, 1.0);
+            c.Fill(Rect(-0.16, -0.3, -0.08, 0.09), ink, 1.0, 1.0);
+            c.Fill(Rect(-0.12, 0.01, 0.2, 0.09), ink, 1.0, 1.0);
+            plus(0.55, -0.5, 0.22);
+            break;
+    }
+    return c.Take();
+}
+
+// The game's logo for the loading screen: a hen in a crosshair on a round-ended golden plate.
+RgbaImage DrawLogo(Params& p) {
+    const int width = p.Int("width", 240, 40, kMaxSide);
+    const int height = p.Int("height", 90, 20, kMaxSide);
+    Canvas c(width, height);
+    const double r = static_cast<double>(height) / width;  // the ends' radius, in x units
+    const Colour rim{90, 50, 20, 255}, gold{240, 180, 60, 255}, sky{120, 190, 240, 255};
+    auto plate = [&](double inset, Colour colour) {
+        const double rx = r * (1.0 - inset), ry = 1.0 - inset;
+        c.Fill(Rect(-1.0 + r, -ry, 1.0 - r, ry), colour, 1.0, 1.0);
+        c.Fill(Ellipse(-1.0 + r, 0.0, rx, ry), colour, 1.0, 1.0);
+        c.Fill(Ellipse(1.0 - r, 0.0, rx, ry), colour, 1.0, 1.0);
+    };
+    plate(0.0, rim);
+    plate(0.08, gold);
+    plate(0.2, sky);
+    // Stripes of a sunset across the window.
+    for (int k = 0; k < 3; ++k) {
+        const double y = 0.15 + k * 0.18;
+        c.Fill(Rect(-1.0 + r, y, 1.0 - r, y + 0.07), Shade(gold, 1.0 - k * 0.1), 1.0, 1.0);
+    }
+    RgbaImage image = c.Take();
+    auto paste = [&](const RgbaImage& part, int x0, int y0) {
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width; ++x) {
+                const uint8_t* src = &part.rgba[(static_cast<size_t>(y) * part.width + x) * 4];
+                const int dx = x0 + x, dy = y0 + y;
+                if (src[3] == 0 || dx < 0 || dy < 0 || dx >= width || dy >= height) continue;
+                std::copy_n(src, 4, &image.rgba[(static_cast<size_t>(dy) * width + dx) * 4]);
+            }
+    };
+    // Hens in a row, the middle one in the crosshair.
+    const int big = height * 7 / 10, small = height / 2;
+    for (int k = -1; k <= 1; ++k) {
+        const int size = k == 0 ? big : small;
+        ArtParams values{{"size", std::to_string(size)}, {"pose", std::to_string(k + 1)}};
+        Params bird("bird", values);
+        paste(DrawBird(bird), width / 2 + k * width / 4 - size / 2, (height - size) / 2);
+    }
+    ArtParams sight{{"size", std::to_string(big)}, {"colour", "E02020"}};
+    Params cross("crosshair", sight);
+    paste(DrawCrosshair(cross), width / 2 - big / 2, (height - big) / 2);
+    return image;
+}
+
 // Seven-segment digit.
 RgbaImage DrawDigit(Params& p) {
     static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
@@ -327,6 +544,14 @@ RgbaImage DrawPanel(Params& p) {
     c.Fill(Rect(-1.0, -1.0, 1.0, 1.0), border, 1.0, 1.0);
     double bx = 1.0 - std::min(1.0, 4.0 / width), by = 1.0 - std::min(1.0, 4.0 / height);
     c.Fill(Rect(-bx, -by, bx, by), colour, 1.0, 1.0);
+    // grain=N: N darker lines across a wooden plate; shine=1: a light line along its top.
+    const int grain = p.Int("grain", 0, 0, 16);
+    for (int k = 1; k <= grain; ++k) {
+        const double y = -by + k * 2.0 * by / (grain + 1);
+        c.Fill(Rect(-bx, y, bx, y + 2.0 / height), Shade(colour, 0.82), 1.0, 1.0);
+    }
+    if (p.Int("shine", 0, 0, 1) != 0)
+        c.Fill(Rect(-bx, -by, bx, -by + 4.0 / height), Shade(colour, 1.35), 1.0, 1.0);
     return c.Take();
 }
 
@@ -850,6 +1075,9 @@ const ShapeEntry kShapes[] = {
     {"egg", DrawEgg},
     {"crosshair", DrawCrosshair},
     {"gun", DrawGun},
+    {"weapon", DrawWeapon},
+    {"pickup", DrawPickup},
+    {"logo", DrawLogo},
     {"digit", DrawDigit},
     {"panel", DrawPanel},
     {"sky", DrawSky},

@@ -256,7 +256,7 @@ std::string FaceName(std::string face) {
     return face;
 }
 
-// font family=A|L|SL face=... height=... [bold=1] [cp=N] [codes=...] [edges=1]
+// font family=A|L|SL face=... height=... [bold=1] [cp=N] [codes=...] [edges=1] [top=ROWS]
 std::vector<uint8_t> BuildFontEntry(const std::vector<std::string>& args, const Where& where) {
     ArtParams params = ParseArtParams(args);
     const auto family = params.find("family");

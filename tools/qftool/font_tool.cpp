@@ -22,6 +22,8 @@ namespace qftool {
 
 namespace {
 
+constexpr int kMaxFontTop = 64;
+
 constexpr int kSoftEdgeTotal = 4;
 constexpr int kFullCoverage = 255;
 constexpr int kPreviewMargin = 8;
@@ -59,12 +61,13 @@ FontCode BuildCode(sys::TextFace* face, int code, const FontBuildOptions& o) {
     if (!sys::TextFaceHasGlyphs(face, text)) return out;  // lacked: no glyph, no advance
     int advance = 0, cell = 0;
     sys::MeasureText(face, text, &advance, &cell);
-    const int height = cell + 2;  // row 0 lies one pixel above the cell top
+    const int height = cell + 2 + o.top;  // row o.top lies one pixel above the cell top
+    const int penY = 1 + o.top;
     const int margin = o.softEdges ? 2 : 1;
     const int pen = 2 * cell + 8;
     const int scratchWidth = advance + 4 * cell + 16;
     std::vector<uint16_t> ink(static_cast<size_t>(scratchWidth) * height, 0);
-    sys::RenderText(face, text, pen, 1, ink.data(), scratchWidth, height, scratchWidth, 1);
+    sys::RenderText(face, text, pen, penY, ink.data(), scratchWidth, height, scratchWidth, 1);
     int minX = scratchWidth, maxX = -1;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < scratchWidth; ++x)
@@ -93,7 +96,7 @@ FontCode BuildCode(sys::TextFace* face, int code, const FontBuildOptions& o) {
     if (o.softEdges) {
         // The outline shape, antialiased: the glyph grown by one pixel on every side.
         std::vector<uint8_t> coverage(static_cast<size_t>(scratchWidth) * height, 0);
-        sys::RenderTextCoverage(face, text, pen, 1, coverage.data(), scratchWidth, height,
+        sys::RenderTextCoverage(face, text, pen, penY, coverage.data(), scratchWidth, height,
                                 scratchWidth, 1);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < g.width; ++x) {
@@ -240,7 +243,7 @@ FontBuildOptions FontOptionsFrom(const ArtParams& p) {
     FontBuildOptions o;
     for (const auto& [key, value] : p)
         if (key != "face" && key != "height" && key != "bold" && key != "cp" && key != "codes" &&
-            key != "edges" && key != "max")
+            key != "edges" && key != "top" && key != "max")
             throw std::runtime_error("unknown font option '" + key + "'");
     o.face = Get(p, "face", o.face);
     o.height = GetInt(p, "height", o.height);
@@ -248,6 +251,9 @@ FontBuildOptions FontOptionsFrom(const ArtParams& p) {
     o.codePage = GetInt(p, "cp", o.codePage);
     o.codes = ParseCodeList(Get(p, "codes", "32-126"));
     o.softEdges = GetInt(p, "edges", 0) != 0;
+    o.top = GetInt(p, "top", 0);
+    if (o.top < 0 || o.top > kMaxFontTop)
+        throw std::runtime_error("top is 0.." + std::to_string(kMaxFontTop));
     o.maxBytes = static_cast<size_t>(GetInt(p, "max", 0));
     return o;
 }
@@ -273,7 +279,7 @@ int FontCommand(int argc, char** argv) {
             stderr,
             "usage: qftool font build OUT.FNT face=NAME|FILE height=H [bold=1] [cp=1252] "
             "[codes=32-126]"
-            " [edges=1] [max=BYTES]\n"
+            " [edges=1] [top=ROWS] [max=BYTES]\n"
             "       qftool font show FONT.FNT OUT.PNG text=TEXT [outline=RGB565] [body=RGB565]"
             " [background=RGB565] [shadow=0]\n");
         return 2;

@@ -19,6 +19,7 @@ struct FontBuildOptions {
     int codePage = 1252;
     std::vector<int> codes;  // the codes to include (1..255)
     bool softEdges = false;  // edge pixels at T = 4 around the outline
+    int top = 0;             // blank rows above the cell: the text's ink sits that much lower
     size_t maxBytes = 0;     // 0: no limit; a larger font is an error
 };
 
