@@ -91,6 +91,15 @@ bool Convert(const SDL_Event& ev, InputEvent* out) {
 static_assert(sizeof(SDL_Event) <= sizeof(NativeEvent::bytes));
 
 void Translate(const SDL_Event& ev) {
+    if (detail::X11WindowGone(&ev)) detail::EnqueueTranslated({InputEvent::Destroyed});
+    // A click counts as a move: a pointer that rested since the window appeared under it may
+    // never have sent one.
+    if (ev.type == SDL_MOUSEBUTTONDOWN) {
+        int x = 0, y = 0;
+        detail::LastPointer(&x, &y);
+        if (ev.button.x != x || ev.button.y != y)
+            detail::EnqueueTranslated({InputEvent::MouseMove, ev.button.x, ev.button.y});
+    }
     NativeEvent native;
     std::memcpy(native.bytes, &ev, sizeof ev);
     native.present = true;
@@ -121,6 +130,7 @@ void* SdlCreateWindow(const char* title, int width, int height) {
     // Our own handler turns SIGINT and SIGTERM into an orderly shutdown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!g_videoStarted) {
+        X11InstallErrorHandler();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "window: %s\n", SDL_GetError());
             return nullptr;
@@ -130,6 +140,7 @@ void* SdlCreateWindow(const char* title, int width, int height) {
     g_sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                    height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!g_sdlWindow) std::fprintf(stderr, "window: %s\n", SDL_GetError());
+    X11WatchWindow(g_sdlWindow);
     return g_sdlWindow;
 }
 
@@ -146,6 +157,7 @@ void SdlHideWindow() {
 }
 
 void SdlDestroyWindow() {
+    X11WatchWindow(nullptr);  // our own end is not one from outside
     if (g_sdlWindow) SDL_DestroyWindow(g_sdlWindow);
     g_sdlWindow = nullptr;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -161,6 +173,11 @@ bool SdlPumpEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         Translate(ev);
+        any = true;
+    }
+    // An X error on the window told of its end before any event did.
+    if (X11WindowGone(nullptr)) {
+        EnqueueTranslated({InputEvent::Destroyed});
         any = true;
     }
     return any;
@@ -228,6 +245,7 @@ void SdlPushEvent(const InputEvent& e) {
             ev.button.button = static_cast<Uint8>(e.a);
             ev.button.state = e.kind == InputEvent::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
             ev.button.clicks = 1;
+            LastPointer(&ev.button.x, &ev.button.y);  // where the scripted pointer rests
             break;
         case InputEvent::KeyDown:
         case InputEvent::KeyUp:
@@ -242,6 +260,10 @@ void SdlPushEvent(const InputEvent& e) {
         case InputEvent::DeviceReset:
             ev.type = SDL_RENDER_DEVICE_RESET;
             break;
+        case InputEvent::Destroyed:
+            // SDL has no event of its own for it.
+            EnqueueTranslated(e);
+            return;
     }
     if (SDL_PushEvent(&ev) < 0) std::fprintf(stderr, "window: %s\n", SDL_GetError());
 }
