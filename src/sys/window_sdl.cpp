@@ -13,6 +13,12 @@ namespace {
 ViewMapping g_mapping;
 SDL_Window* g_sdlWindow = nullptr;
 bool g_videoStarted = false;
+// The last move pushed by SdlPushEvent, which SDL's queue may not have delivered yet.
+struct PushedPointer {
+    int x = 0, y = 0;
+    bool any = false;
+};
+PushedPointer g_pushedPointer;
 
 // QF_STAY_ACTIVE=1: focus loss is not reported, so the game is never deactivated by it.
 bool StayActive() {
@@ -237,6 +243,7 @@ void SdlPushEvent(const InputEvent& e) {
             ev.motion.windowID = id;
             ev.motion.x = e.a;
             ev.motion.y = e.b;
+            g_pushedPointer = {e.a, e.b, true};
             break;
         case InputEvent::ButtonDown:
         case InputEvent::ButtonUp:
@@ -245,7 +252,13 @@ void SdlPushEvent(const InputEvent& e) {
             ev.button.button = static_cast<Uint8>(e.a);
             ev.button.state = e.kind == InputEvent::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
             ev.button.clicks = 1;
-            LastPointer(&ev.button.x, &ev.button.y);  // where the scripted pointer rests
+            // Where the scripted pointer rests, moves still queued included.
+            if (g_pushedPointer.any) {
+                ev.button.x = g_pushedPointer.x;
+                ev.button.y = g_pushedPointer.y;
+            } else {
+                LastPointer(&ev.button.x, &ev.button.y);
+            }
             break;
         case InputEvent::KeyDown:
         case InputEvent::KeyUp:

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -93,17 +94,21 @@ protected:
         // A window mapped while the manager starts may never be mapped (and SDL waits for it):
         // wait until the manager has set its desktops.
         const auto ready = Clock::now() + std::chrono::seconds(20);
-        while (XdoTool({"get_desktop"}) != 0) {
+        std::string desktop;
+        while (XdoTool({"get_desktop"}, &desktop) != 0 || desktop.empty() ||
+               !std::isdigit(static_cast<unsigned char>(desktop[0]))) {
             if (Clock::now() > ready) GTEST_SKIP() << "openbox did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
 
-    // xdotool's exit code.
-    int XdoTool(const std::vector<std::string>& args) {
+    // xdotool's exit code; what it wrote in *out.
+    int XdoTool(const std::vector<std::string>& args, std::string* out = nullptr) {
         GameProcess tool;
-        tool.StartProgram(dir_, xdotool_, args, {"DISPLAY=" + display_});
-        return tool.Wait(std::chrono::seconds(30));
+        tool.StartProgram(dir_, xdotool_, args, {"DISPLAY=" + display_}, true);
+        const int code = tool.Wait(std::chrono::seconds(30));
+        if (out) *out = tool.Output();
+        return code;
     }
 
     std::string xvfb_, openbox_, xdotool_, display_;
