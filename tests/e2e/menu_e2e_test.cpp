@@ -111,6 +111,12 @@ TEST_F(GameTest, TheOptionsPageOpensByKeysShowsItsValuesAndEscapeReturns) {
     ExpectMainMenu(shots[2]);
 }
 
+// Item 1 opens the options, their item 8 goes back, and the pointer is put on item 0.
+const std::vector<std::string> kOptionsThereAndBack = {
+    "menu rest Menu_00", "menuitem 1", "menu code 0x10000002", "menu open Options",
+    "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
+    "menu rest Menu_00", "menuitem 0"};
+
 TEST_F(GameTest, TheOptionsPageOpensAndClosesByClicksOnItsItems) {
     std::string script = "0 menuitem 1\n" + Click(2);
     script += "10 menuitem 8\n" + Screenshot(12) + Click(20);
@@ -120,11 +126,7 @@ TEST_F(GameTest, TheOptionsPageOpensAndClosesByClicksOnItsItems) {
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
     const std::vector<std::string> steps = MenuSteps(game_.TraceLines());
-    EXPECT_TRUE(InOrder(
-        steps, {"menu rest Menu_00", "menuitem 1", "menu code 0x10000002", "menu open Options",
-                "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
-                "menu rest Menu_00", "menuitem 0"}))
-        << game_.Output();
+    EXPECT_TRUE(InOrder(steps, kOptionsThereAndBack)) << game_.Output();
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 2u);
     ExpectOptionsValues(shots[0]);
@@ -149,11 +151,9 @@ TEST_F(GameTest, QuickClicksAndKeyTapsCountAsHeldOnesDo) {
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
     const std::vector<std::string> steps = MenuSteps(game_.TraceLines());
-    EXPECT_TRUE(InOrder(
-        steps, {"menu rest Menu_00", "menuitem 1", "menu code 0x10000002", "menu open Options",
-                "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
-                "menu rest Menu_00", "menuitem 0", "menu code 0x10000001", "menu open NewGame"}))
-        << game_.Output();
+    std::vector<std::string> want = kOptionsThereAndBack;
+    want.insert(want.end(), {"menu code 0x10000001", "menu open NewGame"});
+    EXPECT_TRUE(InOrder(steps, want)) << game_.Output();
     // Each tap is one press: one screenshot each, on the page it was tapped on.
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 2u);
