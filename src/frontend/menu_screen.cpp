@@ -467,8 +467,9 @@ void UpdateElements() {
     M.title.Update();
 }
 
-void Hover() {
-    const bool moved = MouseX != M.lastPointerX || MouseY != M.lastPointerY;
+// clicked: a click counts as a move, so a resting pointer's item takes the cursor too.
+void Hover(bool clicked) {
+    const bool moved = clicked || MouseX != M.lastPointerX || MouseY != M.lastPointerY;
     if (M.state == kStateIdle && moved) {
         for (int i = 0; i < M.count; ++i) {
             if (i == M.cursor || Disabled(i) || !PointerOnItem(i)) continue;
@@ -652,6 +653,8 @@ int MenuScreen::Run(int input) {
         }
     }
 
+    if ((input & 0x80) && M.count > 0) Hover(true);
+
     // 3-5.
     bool pointerMissed = false;
     if (input & 0x20) pointerMissed = !ChangeValue(input, 1);
@@ -705,7 +708,7 @@ int MenuScreen::Run(int input) {
     // The title moves on its own too: a section without items must come to rest as well.
     if (M.count > 0) {
         UpdateElements();
-        Hover();
+        Hover(false);
     } else {
         M.title.Update();
     }

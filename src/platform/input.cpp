@@ -21,20 +21,47 @@ uint8_t LastKey = 0;
 // Indexed by mask - 1: 2 armed, 1 taken, 0 disarmed.
 std::array<uint8_t, 2> MouseArms{2, 2};
 std::array<sys::KeyEvent, sys::kKeyEventBufferSize> EventBuffer{};
+// By key: the end-of-step polls a fresh press still holds its key down through, and whether
+// its release waits for them. A press read outside the end-of-step poll (GetLastKey) has not
+// been seen by the logic step yet, so it holds one poll longer.
+std::array<uint8_t, 256> KeyHoldPolls{};
+std::array<uint8_t, 256> KeyReleaseWaits{};
 
 void ClearKeys() {
     KeyState.fill(0);
     KeyNewMarks.fill(0);
+    KeyHoldPolls.fill(0);
+    KeyReleaseWaits.fill(0);
 }
 
-void TakeEvent(const sys::KeyEvent& e) {
-    KeyState[e.key] = e.data;
+void ReleaseKey(uint8_t key) {
+    KeyState[key] = 0;
     LastKey = 0;
+    KeyNewMarks[key] = 0;
+    KeyReleaseWaits[key] = 0;
+}
+
+// A key tapped between two polls counts as down for the step after the poll that read it.
+void TakeEvent(const sys::KeyEvent& e, bool endOfStep) {
     if (e.data & 0x80) {
+        KeyState[e.key] = e.data;
         if (KeyNewMarks[e.key] == 0) KeyNewMarks[e.key] = 2;
         LastKey = e.key;
+        KeyHoldPolls[e.key] = endOfStep ? 1 : 2;
+        KeyReleaseWaits[e.key] = 0;
+    } else if (KeyHoldPolls[e.key] > 0) {
+        KeyReleaseWaits[e.key] = 1;
+        LastKey = 0;
     } else {
-        KeyNewMarks[e.key] = 0;
+        ReleaseKey(e.key);
+    }
+}
+
+void AgeKeyLatches() {
+    for (size_t k = 0; k < KeyHoldPolls.size(); ++k) {
+        if (KeyHoldPolls[k] == 0) continue;
+        KeyHoldPolls[k] -= 1;
+        if (KeyHoldPolls[k] == 0 && KeyReleaseWaits[k]) ReleaseKey(static_cast<uint8_t>(k));
     }
 }
 
@@ -52,7 +79,8 @@ void Resync() {
     }
 }
 
-void PollKeyboard() {
+void PollKeyboard(bool endOfStep) {
+    if (endOfStep) AgeKeyLatches();
     for (;;) {
         int waiting = 0;
         const sys::KeyboardResult peek = sys::PeekKeyEvents(&waiting);
@@ -66,13 +94,23 @@ void PollKeyboard() {
             continue;
         }
         if (read != sys::KeyboardResult::Ok) return;
-        for (int i = 0; i < count; ++i) TakeEvent(EventBuffer[i]);
+        for (int i = 0; i < count; ++i) TakeEvent(EventBuffer[i], endOfStep);
         if (overflow) Resync();
         for (uint8_t& mark : KeyNewMarks) {
             if (mark != 2) mark = 0;
         }
         return;
     }
+}
+
+void Poll(bool endOfStep) {
+    if (!Input.initialised || Input.locked || Input.suspended) return;
+    Input.pollRunning = 1;
+    if (endOfStep) {
+        for (int mask = 1; mask <= 2; ++mask) MouseArms[mask - 1] = (MouseButtons & mask) ? 0 : 2;
+    }
+    if (Input.keyboard) PollKeyboard(endOfStep);
+    Input.pollRunning = 0;
 }
 
 }  // namespace
@@ -101,11 +139,10 @@ int CreateKeyboard() {
 }
 
 void PollInput() {
-    if (!Input.initialised || Input.locked || Input.suspended) return;
-    Input.pollRunning = 1;
-    for (int mask = 1; mask <= 2; ++mask) MouseArms[mask - 1] = (MouseButtons & mask) ? 0 : 2;
-    if (Input.keyboard) PollKeyboard();
-    Input.pollRunning = 0;
+    // Mouse buttons come from the window, not the keyboard device: they age even while the
+    // keyboard is suspended, or a quick click's release would wait for the next activation.
+    AgeButtonLatches();
+    Poll(true);
 }
 
 uint8_t KeyDown(int code) {
@@ -140,7 +177,9 @@ uint8_t KeyPressed(int code) {
 }
 
 uint8_t GetLastKey() {
-    if (LastKey == 0) PollInput();
+    // The keyboard only: a poll from the window procedure must not take the mouse-button edges
+    // from the logic step that has not run yet.
+    if (LastKey == 0) Poll(false);
     return LastKey;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/window_proc.h"
 
+#include <array>
+
 #include "platform/display_state.h"
 #include "platform/input.h"
 #include "platform/startup.h"
@@ -40,6 +42,36 @@ namespace {
 
 unsigned CursorMessageCount = 0;
 unsigned CursorCheckCount = 0;
+
+// By button mask - 1: the end-of-step polls a fresh press still holds its button through (2
+// until a poll has seen it), and whether its release waits for them.
+std::array<uint8_t, 2> ButtonHoldPolls{};
+std::array<uint8_t, 2> ButtonReleaseWaits{};
+
+void PressButton(int mask) {
+    MouseButtons |= mask;
+    if (mask == 1) LeftButtonHeld = 1;
+    if (mask == 2) RightButtonHeld = 2;
+    ButtonHoldPolls[mask - 1] = 2;
+    ButtonReleaseWaits[mask - 1] = 0;
+}
+
+void ReleaseButton(int mask) {
+    MouseButtons &= ~mask;
+    if (mask == 1) LeftButtonHeld = 0;
+    if (mask == 2) RightButtonHeld = 0;
+    ButtonReleaseWaits[mask - 1] = 0;
+}
+
+// A press and release that both came before any poll would never be seen by the logic step,
+// nor by the fire mapping after the poll: the release waits until one poll has passed.
+void ReleaseOrWait(int mask) {
+    if (ButtonHoldPolls[mask - 1] == 2) {
+        ButtonReleaseWaits[mask - 1] = 1;
+    } else {
+        ReleaseButton(mask);
+    }
+}
 
 bool Windowed() {
     return (DisplayModeFlags & kWindowed) != 0;
@@ -205,20 +237,16 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             MouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
             break;
         case WM_LBUTTONDOWN:
-            MouseButtons |= 1;
-            LeftButtonHeld = 1;
+            PressButton(1);
             break;
         case WM_LBUTTONUP:
-            MouseButtons &= 2;
-            LeftButtonHeld = 0;
+            ReleaseOrWait(1);
             break;
         case WM_RBUTTONDOWN:
-            MouseButtons |= 2;
-            RightButtonHeld = 2;
+            PressButton(2);
             break;
         case WM_RBUTTONUP:
-            MouseButtons &= 1;
-            RightButtonHeld = 0;
+            ReleaseOrWait(2);
             break;
         case WM_FILMNOTIFY:
             if (WindowProcServices.filmEvents) WindowProcServices.filmEvents();
@@ -247,7 +275,17 @@ void UpdateCursorInWindow() {
     CursorCheckCount += 1;
 }
 
+void AgeButtonLatches() {
+    for (int mask = 1; mask <= 2; ++mask) {
+        uint8_t& polls = ButtonHoldPolls[mask - 1];
+        if (polls > 0) polls -= 1;
+        if (polls == 0 && ButtonReleaseWaits[mask - 1]) ReleaseButton(mask);
+    }
+}
+
 void ResetWindowProcState() {
+    ButtonHoldPolls = {};
+    ButtonReleaseWaits = {};
     MouseX = MouseY = MouseButtons = 0;
     LeftButtonHeld = RightButtonHeld = 0;
     CursorOverWindow = 0;

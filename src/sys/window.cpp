@@ -124,6 +124,11 @@ intptr_t KeyLParam(const KeyInfo& key, bool down, int modifiers) {
 
 namespace detail {
 
+void LastPointer(int* x, int* y) {
+    *x = g_lastMouseX;
+    *y = g_lastMouseY;
+}
+
 void EnqueueNative(const NativeEvent& native) {
     Enqueue(WM_NULL, 0, 0, &native);
 }
@@ -196,6 +201,12 @@ void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
             break;
         }
         case InputEvent::DeviceReset:
+            break;
+        case InputEvent::Destroyed:
+            // As after an accepted close, but the window is already gone: nothing to hide.
+            if (!g_created || g_destroyed) break;
+            g_destroyed = true;
+            Enqueue(WM_DESTROY, 0, 0, native);
             break;
     }
 }

@@ -173,6 +173,7 @@ struct InputEvent {
         KeyDown,
         KeyUp,
         DeviceReset,  // the renderer lost its device; no message, the display sees it presenting
+        Destroyed,    // destroyed from outside (not the game's close): WM_DESTROY, once
     };
     Kind kind = Close;
     int a = 0;  // x, button (1 left, 2 middle, 3 right) or scancode

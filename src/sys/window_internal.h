@@ -3,11 +3,16 @@
 
 #include "sys/window.h"
 
+struct SDL_Window;
+union SDL_Event;
+
 namespace sys::detail {
 
 // Translates one window-system event into messages at the back of the queue; the message
 // that carries the event's meaning keeps native.
 void EnqueueTranslated(const InputEvent& event, const NativeEvent* native = nullptr);
+// Where the last mouse move left the pointer, in window pixels.
+void LastPointer(int* x, int* y);
 // An event the game has no message for (typed text, the wheel): a WM_NULL carrying it.
 void EnqueueNative(const NativeEvent& native);
 
@@ -29,5 +34,14 @@ void SdlClientSize(int* width, int* height);
 bool SdlCursorInClientArea();
 void SdlSetCursorVisible(bool visible);
 void SdlSetSizeLimits(const MinMaxInfo& limits);
+
+// X11 (window_x11.cpp): X errors no longer end the process, and the window's destruction from
+// outside is watched for (null: no longer). X11WindowGone answers true once, when ev (or an earlier
+// X error on the window) says the window is gone; ev may be null.
+// The handler goes in before SDL opens the display, so what SDL restores at its end is ours:
+// SDL's own end destroys the window again.
+void X11InstallErrorHandler();
+void X11WatchWindow(SDL_Window* window);
+bool X11WindowGone(const SDL_Event* ev);
 
 }  // namespace sys::detail

@@ -13,6 +13,12 @@ namespace {
 ViewMapping g_mapping;
 SDL_Window* g_sdlWindow = nullptr;
 bool g_videoStarted = false;
+// The last move pushed by SdlPushEvent, which SDL's queue may not have delivered yet.
+struct PushedPointer {
+    int x = 0, y = 0;
+    bool any = false;
+};
+PushedPointer g_pushedPointer;
 
 // QF_STAY_ACTIVE=1: focus loss is not reported, so the game is never deactivated by it.
 bool StayActive() {
@@ -91,6 +97,15 @@ bool Convert(const SDL_Event& ev, InputEvent* out) {
 static_assert(sizeof(SDL_Event) <= sizeof(NativeEvent::bytes));
 
 void Translate(const SDL_Event& ev) {
+    if (detail::X11WindowGone(&ev)) detail::EnqueueTranslated({InputEvent::Destroyed});
+    // A click counts as a move: a pointer that rested since the window appeared under it may
+    // never have sent one.
+    if (ev.type == SDL_MOUSEBUTTONDOWN) {
+        int x = 0, y = 0;
+        detail::LastPointer(&x, &y);
+        if (ev.button.x != x || ev.button.y != y)
+            detail::EnqueueTranslated({InputEvent::MouseMove, ev.button.x, ev.button.y});
+    }
     NativeEvent native;
     std::memcpy(native.bytes, &ev, sizeof ev);
     native.present = true;
@@ -121,6 +136,7 @@ void* SdlCreateWindow(const char* title, int width, int height) {
     // Our own handler turns SIGINT and SIGTERM into an orderly shutdown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!g_videoStarted) {
+        X11InstallErrorHandler();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "window: %s\n", SDL_GetError());
             return nullptr;
@@ -130,6 +146,7 @@ void* SdlCreateWindow(const char* title, int width, int height) {
     g_sdlWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                    height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!g_sdlWindow) std::fprintf(stderr, "window: %s\n", SDL_GetError());
+    X11WatchWindow(g_sdlWindow);
     return g_sdlWindow;
 }
 
@@ -146,6 +163,7 @@ void SdlHideWindow() {
 }
 
 void SdlDestroyWindow() {
+    X11WatchWindow(nullptr);  // our own end is not one from outside
     if (g_sdlWindow) SDL_DestroyWindow(g_sdlWindow);
     g_sdlWindow = nullptr;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -161,6 +179,11 @@ bool SdlPumpEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         Translate(ev);
+        any = true;
+    }
+    // An X error on the window told of its end before any event did.
+    if (X11WindowGone(nullptr)) {
+        EnqueueTranslated({InputEvent::Destroyed});
         any = true;
     }
     return any;
@@ -220,6 +243,7 @@ void SdlPushEvent(const InputEvent& e) {
             ev.motion.windowID = id;
             ev.motion.x = e.a;
             ev.motion.y = e.b;
+            g_pushedPointer = {e.a, e.b, true};
             break;
         case InputEvent::ButtonDown:
         case InputEvent::ButtonUp:
@@ -228,6 +252,13 @@ void SdlPushEvent(const InputEvent& e) {
             ev.button.button = static_cast<Uint8>(e.a);
             ev.button.state = e.kind == InputEvent::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
             ev.button.clicks = 1;
+            // Where the scripted pointer rests, moves still queued included.
+            if (g_pushedPointer.any) {
+                ev.button.x = g_pushedPointer.x;
+                ev.button.y = g_pushedPointer.y;
+            } else {
+                LastPointer(&ev.button.x, &ev.button.y);
+            }
             break;
         case InputEvent::KeyDown:
         case InputEvent::KeyUp:
@@ -242,6 +273,10 @@ void SdlPushEvent(const InputEvent& e) {
         case InputEvent::DeviceReset:
             ev.type = SDL_RENDER_DEVICE_RESET;
             break;
+        case InputEvent::Destroyed:
+            // SDL has no event of its own for it.
+            EnqueueTranslated(e);
+            return;
     }
     if (SDL_PushEvent(&ev) < 0) std::fprintf(stderr, "window: %s\n", SDL_GetError());
 }

@@ -81,7 +81,9 @@ public:
                const std::vector<std::string>& extraEnv = {"SDL_AUDIODRIVER=dummy"}) {
         const fs::path scriptPath = dir / "script.txt";
         std::ofstream(scriptPath) << script;
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy"};
+        // Headless unless the test gives a video driver (a real window).
+        std::vector<std::string> env;
+        if (!Replaces(extraEnv, "SDL_VIDEODRIVER=")) env.push_back("SDL_VIDEODRIVER=dummy");
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
         env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());

@@ -111,6 +111,12 @@ TEST_F(GameTest, TheOptionsPageOpensByKeysShowsItsValuesAndEscapeReturns) {
     ExpectMainMenu(shots[2]);
 }
 
+// Item 1 opens the options, their item 8 goes back, and the pointer is put on item 0.
+const std::vector<std::string> kOptionsThereAndBack = {
+    "menu rest Menu_00", "menuitem 1", "menu code 0x10000002", "menu open Options",
+    "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
+    "menu rest Menu_00", "menuitem 0"};
+
 TEST_F(GameTest, TheOptionsPageOpensAndClosesByClicksOnItsItems) {
     std::string script = "0 menuitem 1\n" + Click(2);
     script += "10 menuitem 8\n" + Screenshot(12) + Click(20);
@@ -120,15 +126,41 @@ TEST_F(GameTest, TheOptionsPageOpensAndClosesByClicksOnItsItems) {
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
     const std::vector<std::string> steps = MenuSteps(game_.TraceLines());
-    EXPECT_TRUE(InOrder(
-        steps, {"menu rest Menu_00", "menuitem 1", "menu code 0x10000002", "menu open Options",
-                "menu rest Options", "menuitem 8", "menu code 0x10000029", "menu open Menu_00",
-                "menu rest Menu_00", "menuitem 0"}))
-        << game_.Output();
+    EXPECT_TRUE(InOrder(steps, kOptionsThereAndBack)) << game_.Output();
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 2u);
     ExpectOptionsValues(shots[0]);
     ExpectMainMenu(shots[1]);
+}
+
+// A touchpad tap: the press and the release reach the window before the same logic call.
+std::string QuickClick(int call) {
+    return std::to_string(call) + " down left\n" + std::to_string(call) + " up left\n";
+}
+std::string Tap(int call, const char* name) {
+    return std::to_string(call) + " keydown " + name + "\n" + std::to_string(call) + " keyup " +
+           name + "\n";
+}
+
+TEST_F(GameTest, QuickClicksAndKeyTapsCountAsHeldOnesDo) {
+    std::string script = "0 menuitem 1\n" + QuickClick(2);
+    script += "10 menuitem 8\n" + Tap(12, "F12") + Tap(20, "Escape");
+    script += "30 menuitem 0\n" + Tap(32, "F12") + QuickClick(40);
+    script += "50 menuitem 0\n60 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+
+    const std::vector<std::string> steps = MenuSteps(game_.TraceLines());
+    std::vector<std::string> want = kOptionsThereAndBack;
+    want.insert(want.end(), {"menu code 0x10000001", "menu open NewGame"});
+    EXPECT_TRUE(InOrder(steps, want)) << game_.Output();
+    // Each tap is one press: one screenshot each, on the page it was tapped on.
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 2u);
+    ExpectOptionsValues(shots[0]);
+    ExpectMainMenu(shots[1]);
+    // One click activates once: the first item's code comes once.
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "menu code 0x10000001"), 1) << game_.Output();
 }
 
 }  // namespace

@@ -17,18 +17,19 @@ TEST_F(GameTest, AimingAtBirdsAndFiringScores) {
         const char* start;
         int mode;
         int level;
+        int hold;  // logic calls between press and release: 0 a touchpad tap
     };
-    const Case cases[] = {{"newgame arcade level06", 0, 6}};
+    const Case cases[] = {{"newgame arcade level06", 0, 6, 3}, {"newgame arcade level06", 0, 6, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.start);
+        SCOPED_TRACE(std::string(c.start) + " hold " + std::to_string(c.hold));
         // "aim" waits for a bird in view, so the calls after it count from there. Hens are in
         // view from the start: the first aim waits until the clock has shown the new game.
         std::string script = std::string("60 ") + c.start + "\n61 wait state 2\n";
         int call = 200;
         for (int i = 0; i < 5; ++i, call += 30) {
             script += std::to_string(call) + " aim\n";
-            script +=
-                std::to_string(call) + " down left\n" + std::to_string(call + 3) + " up left\n";
+            script += std::to_string(call) + " down left\n" + std::to_string(call + c.hold) +
+                      " up left\n";
         }
         script += std::to_string(call + 120) + " quit\n";
         GameProcess game;

@@ -232,6 +232,17 @@ TEST_F(MenuScreenTest, AClickActivatesOnlyOnTheCaptionOfAnEnabledItem) {
     EXPECT_EQ(Input(4 | 0x80), std::vector<int>{0x10000005});
 }
 
+TEST_F(MenuScreenTest, AClickOnARestingPointerActivatesTheItemUnderIt) {
+    Open(kMenu);
+    PointAt(MenuScreen::Caption(4));
+    MenuScreen::Run(0);
+    ASSERT_EQ(MenuScreen::Cursor(), 4);
+    // The keys take the cursor away; the pointer stays on QUIT.
+    Input(1);
+    ASSERT_NE(MenuScreen::Cursor(), 4);
+    EXPECT_EQ(Input(4 | 0x80), std::vector<int>{0x10000005});
+}
+
 TEST_F(MenuScreenTest, OptionValuesListsNumbersCaptionsAndHiddenOnes) {
     MenuScreen::SetOptionValue(0, 1, 100, 0);
     MenuScreen::SetOptionValue(0, 2, 1, 0);

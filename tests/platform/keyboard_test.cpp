@@ -7,6 +7,8 @@
 #include "platform/window_proc.h"
 #include "sys/input.h"
 #include "sys/input_manual.h"
+#include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ protected:
 
 // One step of a scripted session: an action on the device or a query with its answer.
 struct Step {
-    enum Op { Press, Release, Poll, Pressed, Down, Active, HeldNow } op;
+    enum Op { Press, Release, Poll, Pressed, Down, Active, HeldNow, LastKey } op;
     int key = 0;
     int want = 0;
 };
@@ -61,6 +63,9 @@ void RunSteps(const std::string& name, const std::vector<Step>& steps) {
             case Step::Down:
                 EXPECT_EQ(KeyDown(s.key), s.want) << name << " step " << i;
                 break;
+            case Step::LastKey:
+                EXPECT_EQ(GetLastKey(), s.want) << name << " step " << i;
+                break;
         }
         ++i;
     }
@@ -78,8 +83,48 @@ TEST_F(KeyboardTest, WhatAPressReportsAcrossSteps) {
                                                                                {S::Down, A, 0x80}});
     RunSteps("pending until first asked",
              {{S::Press, A}, {S::Poll}, {S::Poll}, {S::Poll}, {S::Pressed, A, 1}});
-    RunSteps("pressed and released between polls is never seen",
-             {{S::Press, A}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}, {S::Down, A, 0}});
+    RunSteps("a tap between two polls is down for one step and pressed once", {{S::Press, A},
+                                                                               {S::Release, A},
+                                                                               {S::Poll},
+                                                                               {S::Down, A, 0x80},
+                                                                               {S::Pressed, A, 1},
+                                                                               {S::Pressed, A, 1},
+                                                                               {S::Poll},
+                                                                               {S::Down, A, 0},
+                                                                               {S::Pressed, A, 0},
+                                                                               {S::Poll},
+                                                                               {S::Pressed, A, 0}});
+    RunSteps("an untaken tap is gone after its step",
+             {{S::Press, A}, {S::Release, A}, {S::Poll}, {S::Poll}, {S::Pressed, A, 0}});
+    RunSteps("two taps in two intervals are two presses", {{S::Press, A},
+                                                           {S::Release, A},
+                                                           {S::Poll},
+                                                           {S::Pressed, A, 1},
+                                                           {S::Press, A},
+                                                           {S::Release, A},
+                                                           {S::Poll},
+                                                           {S::Pressed, A, 1},
+                                                           {S::Poll},
+                                                           {S::Pressed, A, 0}});
+    RunSteps("a held key stays held", {{S::Press, A},
+                                       {S::Poll},
+                                       {S::Poll},
+                                       {S::Poll},
+                                       {S::Down, A, 0x80},
+                                       {S::Release, A},
+                                       {S::Poll},
+                                       {S::Down, A, 0}});
+    // The window procedure reads a key-down's scan code before the step has run.
+    RunSteps("a tap read by GetLastKey is still down for the next step and its fire mapping",
+             {{S::Press, A},
+              {S::Release, A},
+              {S::LastKey, 0, 0},
+              {S::Pressed, A, 1},
+              {S::Poll},
+              {S::Down, A, 0x80},
+              {S::Pressed, A, 0},
+              {S::Poll},
+              {S::Down, A, 0}});
     RunSteps("released before anybody asked",
              {{S::Press, A}, {S::Poll}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}});
     RunSteps("two keys keep their own marks", {{S::Press, A},
@@ -183,6 +228,74 @@ TEST_F(KeyboardTest, MouseButtonEdgesFollowThePoll) {
     PollInput();
     MouseButtons = 2;
     EXPECT_EQ(MouseButtonPressed(2), 1);
+}
+
+// Clicks through the null window and the window procedure, against the end-of-step poll. After
+// each poll the fire mapping reads the held buttons, as the logic step does.
+TEST_F(KeyboardTest, QuickClicksHoldTheirButtonThroughOnePoll) {
+    struct Event {
+        enum Op { Down, Up, Poll } op;
+        int button = 1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<int> buttonsAfterPolls;
+        int leftPresses;  // MouseButtonPressed(1) asked once before each poll
+    };
+    using E = Event;
+    const Case cases[] = {
+        {"a click between two polls",
+         {{E::Down}, {E::Up}, {E::Poll}, {E::Poll}, {E::Poll}},
+         {1, 0, 0},
+         1},
+        {"two clicks in two intervals",
+         {{E::Down}, {E::Up}, {E::Poll}, {E::Poll}, {E::Down}, {E::Up}, {E::Poll}, {E::Poll}},
+         {1, 0, 1, 0},
+         2},
+        {"a held button stays held",
+         {{E::Down}, {E::Poll}, {E::Poll}, {E::Poll}, {E::Up}, {E::Poll}},
+         {1, 1, 1, 0},
+         1},
+        {"released after a poll: at once",
+         {{E::Down}, {E::Poll}, {E::Up}, {E::Poll}, {E::Poll}},
+         {1, 0, 0},
+         1},
+        {"the right button too", {{E::Down, 3}, {E::Up, 3}, {E::Poll}, {E::Poll}}, {2, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWindowProcState();
+        sys::ResetMainWindow();
+        sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
+        ResetInputState();
+        InitInput(nullptr, nullptr);
+        PollInput();
+        std::vector<int> held;
+        int presses = 0;
+        for (const Event& e : c.events) {
+            if (e.op == E::Poll) {
+                sys::Message m;
+                while (sys::PeekMessage(&m)) {
+                    sys::GetMessage(&m);
+                    sys::DispatchMessage(m);
+                }
+                presses += MouseButtonPressed(1);
+                PollInput();
+                held.push_back(MouseButtons);
+                EXPECT_EQ(LeftButtonHeld, MouseButtons & 1);
+                EXPECT_EQ(RightButtonHeld, MouseButtons & 2);
+                continue;
+            }
+            sys::InjectEvent(
+                {e.op == E::Down ? sys::InputEvent::ButtonDown : sys::InputEvent::ButtonUp,
+                 e.button});
+        }
+        EXPECT_EQ(held, c.buttonsAfterPolls);
+        EXPECT_EQ(presses, c.leftPresses);
+    }
+    ResetWindowProcState();
+    sys::ResetMainWindow();
 }
 
 TEST(KeyboardSetupTest, FailuresLeaveInputOff) {

@@ -127,6 +127,7 @@ TEST_F(WindowProcTest, ButtonsKeepTheirOwnHeldValues) {
     Send(sys::WM_LBUTTONDOWN);
     EXPECT_EQ(LeftButtonHeld, 1);
     EXPECT_EQ(MouseButtons, 3);
+    AgeButtonLatches();  // a poll has seen both presses: releases count at once
     Send(sys::WM_LBUTTONUP);
     EXPECT_EQ(MouseButtons, 2);
     EXPECT_EQ(LeftButtonHeld, 0);

@@ -96,6 +96,23 @@ TEST_F(NullWindowTest, AcceptedCloseReleasesTheWindowAndSendsDestroyOnce) {
     ASSERT_EQ(Names(g_seen), std::vector<uint32_t>{sys::WM_DESTROY});
 }
 
+// A window destroyed from outside is the destroy of an accepted close, once, whichever came first.
+TEST_F(NullWindowTest, AWindowDestroyedFromOutsideGivesOneDestroy) {
+    sys::InjectEvent({sys::InputEvent::Destroyed});
+    sys::InjectEvent({sys::InputEvent::Destroyed});
+    EXPECT_EQ(Names(Drain()), std::vector<uint32_t>{sys::WM_DESTROY});
+    EXPECT_TRUE(sys::WindowDestroyed());
+    sys::DefWindowProc(nullptr, sys::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(g_seen.empty());
+
+    sys::ResetMainWindow();
+    sys::CreateMainWindow("Quillfray 2", 300, 300, RecordingProc);
+    sys::DefWindowProc(nullptr, sys::WM_CLOSE, 0, 0);
+    sys::InjectEvent({sys::InputEvent::Destroyed});
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(Names(g_seen), std::vector<uint32_t>{sys::WM_DESTROY});
+}
+
 TEST_F(NullWindowTest, MouseIsMappedThroughTheViewAndClamped) {
     struct Case {
         int x, y;

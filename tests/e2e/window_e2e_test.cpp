@@ -1,0 +1,140 @@
+// The game in a real X window under a window manager, and what the window system does to it
+// from outside. Skipped where Xvfb, openbox or xdotool is missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_process.h"
+#include "qftool/profile_tool.h"
+
+using namespace e2e;
+
+namespace {
+
+std::string OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const fs::path p = fs::path(dir) / program;
+        if (!dir.empty() && access(p.c_str(), X_OK) == 0) return p.string();
+    }
+    return {};
+}
+
+// A display of its own: the first number without a server.
+int FreeDisplay() {
+    for (int n = 160; n < 260; ++n) {
+        const std::string x = std::to_string(n);
+        if (!fs::exists("/tmp/.X" + x + "-lock") && !fs::exists("/tmp/.X11-unix/X" + x)) return n;
+    }
+    return -1;
+}
+
+// A server or the window manager, its output dropped (Xvfb writes much, and a full pipe would
+// stop it); killed at the end.
+class Helper {
+public:
+    ~Helper() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    void Start(const std::vector<std::string>& argv, const std::string& display) {
+        pid_ = fork();
+        if (pid_ != 0) return;
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        std::vector<std::string> args = argv;
+        std::vector<char*> p;
+        for (std::string& a : args) p.push_back(a.data());
+        p.push_back(nullptr);
+        execv(p[0], p.data());
+        _exit(127);
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class RealWindowTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        xvfb_ = OnPath("Xvfb");
+        openbox_ = OnPath("openbox");
+        xdotool_ = OnPath("xdotool");
+        if (xvfb_.empty() || openbox_.empty() || xdotool_.empty())
+            GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
+        const int n = FreeDisplay();
+        if (n < 0) GTEST_SKIP() << "no free X display number";
+        display_ = ":" + std::to_string(n);
+        server_.Start({xvfb_, display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "");
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+            if (Clock::now() > deadline) GTEST_SKIP() << "Xvfb did not start";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        manager_.Start({openbox_}, display_);
+        // A window mapped while the manager starts may never be mapped (and SDL waits for it):
+        // wait until the manager has set its desktops.
+        const auto ready = Clock::now() + std::chrono::seconds(20);
+        std::string desktop;
+        while (XdoTool({"get_desktop"}, &desktop) != 0 || desktop.empty() ||
+               !std::isdigit(static_cast<unsigned char>(desktop[0]))) {
+            if (Clock::now() > ready) GTEST_SKIP() << "openbox did not start";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    // xdotool's exit code; what it wrote in *out.
+    int XdoTool(const std::vector<std::string>& args, std::string* out = nullptr) {
+        GameProcess tool;
+        tool.StartProgram(dir_, xdotool_, args, {"DISPLAY=" + display_}, true);
+        const int code = tool.Wait(std::chrono::seconds(30));
+        if (out) *out = tool.Output();
+        return code;
+    }
+
+    std::string xvfb_, openbox_, xdotool_, display_;
+    Helper server_, manager_;
+};
+
+TEST_F(RealWindowTest, AWindowDestroyedFromOutsideShutsDownInOrderWithExitZero) {
+    // No session bus: D-Bus would start one of its own through the new display, which may hang.
+    // On a real display SDL's D-Bus and input-method clients keep a few allocations to the exit,
+    // with stacks the sanitizer cannot follow: no leak report here.
+    game_.Start(dir_, "",
+                {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                 "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(game_.WaitForLine("startup main loop", kStartTimeout)) << game_.Output();
+    ASSERT_TRUE(game_.WaitForLine("clocks ms=1", kStartTimeout)) << game_.Output();
+    ASSERT_EQ(XdoTool({"search", "--sync", "--name", "^Quillfray 2$", "windowclose"}), 0);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::string& out = game_.Output();
+    EXPECT_EQ(out.find("X Error of failed request"), std::string::npos) << out;
+    ExpectOrderedShutdown(game_.TraceLines());
+    // The profile the first start made is whole.
+    std::string text, error;
+    EXPECT_TRUE(qftool::DescribeProfileFile((dir_ / "config" / "quillfray2" / "profile").string(),
+                                            &text, &error))
+        << error;
+    EXPECT_NE(text.find("values 6\n"), std::string::npos) << text;
+}
+
+}  // namespace
