@@ -96,7 +96,9 @@ TEST_F(GameTest, TheOptionsPageShowsItsOwnValuesAfterTheControlsByEveryWayBack) 
     game_.Start(dir_, script);
     ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
     const std::vector<std::string> lines = game_.TraceLines();
-    const std::string wanted = "menu values Options NORMAL|640 X 480|HIGH|50%|75%|FIRST SET";
+    // The factory detail follows the time-stamp counter's rate, which the script clock makes
+    // 1 GHz on every machine: medium.
+    const std::string wanted = "menu values Options NORMAL|640 X 480|MEDIUM|50%|75%|FIRST SET";
     std::vector<std::string> shown = LinesStarting(lines, "menu values Options");
     ASSERT_EQ(shown.size(), 4u) << game_.Output();
     for (const std::string& l : shown) EXPECT_EQ(l, wanted);

@@ -34,6 +34,13 @@ bool InFront(const uint8_t* p) {
     return p[0] > kForegroundRed;
 }
 
+// The crosshair and the translucent gun under it stand where the pointer rests (it does not move
+// before the last shot) while the view scrolls behind them: that part of the band is left out.
+constexpr int kSightLeft = 140, kSightRight = 280, kSightTop = 240;
+bool UnderTheSight(int x, int y) {
+    return x >= kSightLeft && x < kSightRight && y >= kSightTop;
+}
+
 // The share of band pixels of `after` that `before` shows `d` pixels further right.
 double MatchAt(const qftool::RgbaImage& before, const qftool::RgbaImage& after, int d) {
     int same = 0, total = 0;
@@ -42,7 +49,8 @@ double MatchAt(const qftool::RgbaImage& before, const qftool::RgbaImage& after, 
         for (int x = std::max(0, -d); x < end; ++x) {
             const uint8_t* a = before.At(x + d, y);
             const uint8_t* b = after.At(x, y);
-            if (InFront(a) || InFront(b)) continue;
+            if (InFront(a) || InFront(b) || UnderTheSight(x + d, y) || UnderTheSight(x, y))
+                continue;
             same += a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
             ++total;
         }
