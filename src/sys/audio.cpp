@@ -1,11 +1,13 @@
 #include "sys/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -184,6 +186,39 @@ void SdlCallback(void*, Uint8* stream, int len) {
 
 }  // namespace
 
+namespace {
+
+// ALSA's library writes every step of a failed device search to stderr (a machine without a
+// sound card gets a screenful); the game says once what it means instead. The handler is set
+// while the device opens only, so a playing device's own errors still show.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+AlsaSetErrorHandler AlsaHandlerSetter() {
+    // Loaded as SDL's ALSA driver loads it, and kept: the handler lives in the library.
+    static void* const alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    static const auto set =
+        alsa ? reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"))
+             : nullptr;
+    return set;
+}
+
+int OpenSdlDevice();
+
+// Where a device cannot open, once per process.
+void SaySilent() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr,
+                 "sound: no audio device opened (%s); the game runs silent. SDL_AUDIODRIVER "
+                 "chooses SDL's audio driver.\n",
+                 SDL_GetError());
+}
+
+}  // namespace
+
 int AudioOpen(int rate) {
     if (rate != kAudioOutputRate) return AudioErrInvalidParam;
     {
@@ -196,6 +231,17 @@ int AudioOpen(int rate) {
             return 0;
         }
     }
+    const AlsaSetErrorHandler alsaHandler = AlsaHandlerSetter();
+    if (alsaHandler) alsaHandler(QuietAlsaError);
+    const int opened = OpenSdlDevice();
+    if (alsaHandler) alsaHandler(nullptr);
+    if (opened != 0) SaySilent();
+    return opened;
+}
+
+namespace {
+
+int OpenSdlDevice() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AudioErrNoDevice;
     SDL_AudioSpec want{};
     want.freq = kAudioOutputRate;
@@ -219,6 +265,8 @@ int AudioOpen(int rate) {
     SDL_PauseAudioDevice(dev, 0);
     return 0;
 }
+
+}  // namespace
 
 void AudioClose() {
     SDL_AudioDeviceID dev = 0;

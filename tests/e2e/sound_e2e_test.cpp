@@ -62,6 +62,28 @@ TEST_F(GameTest, WithoutAnAudioDeviceTheGameRunsSilentlyAndExitsNormally) {
                 {"SDL_AUDIODRIVER=no-such-driver"});
     EXPECT_EQ(game_.Wait(kRunTimeout), 0);
     ExpectOrderedShutdown(game_.TraceLines());
+    EXPECT_NE(game_.Output().find("the game runs silent"), std::string::npos) << game_.Output();
+}
+
+size_t CountOf(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        n += 1;
+    return n;
+}
+
+// A machine without a sound card: ALSA finds no device (here: a configuration that names none).
+// Its library's own report of every step stays off stderr; the game says once that it runs
+// silent, and plays on.
+TEST_F(GameTest, WithoutASoundCardTheGameSaysOnceThatItRunsSilent) {
+    std::ofstream(dir_ / "no-card.conf") << "# no device\n";
+    game_.Start(dir_, "120 quit\n",
+                {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + (dir_ / "no-card.conf").string()});
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    const std::string& out = game_.Output();
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+    EXPECT_EQ(CountOf(out, "the game runs silent"), 1u) << out;
+    ExpectOrderedShutdown(game_.TraceLines());
 }
 
 TEST_F(GameTest, TheDiskDriverCapturesTheMixedOutput) {
