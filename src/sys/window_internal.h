@@ -10,6 +10,9 @@ namespace sys::detail {
 void EnqueueTranslated(const InputEvent& event, const NativeEvent* native = nullptr);
 // An event the game has no message for (typed text, the wheel): a WM_NULL carrying it.
 void EnqueueNative(const NativeEvent& native);
+// The view's mapping changed under a still mouse (a new resolution or window mode): the last
+// pointer position is sent again, so the game's pointer is where the mouse now lies.
+void ResendPointer();
 
 // SDL back end.
 void* SdlCreateWindow(const char* title, int width, int height);
@@ -29,5 +32,8 @@ void SdlClientSize(int* width, int* height);
 bool SdlCursorInClientArea();
 void SdlSetCursorVisible(bool visible);
 void SdlSetSizeLimits(const MinMaxInfo& limits);
+// Where the pointer lies in the window now, where the driver can ask (the window may have
+// moved under it since the last motion); false where only the last motion tells.
+bool SdlPointerNow(int* x, int* y);
 
 }  // namespace sys::detail
