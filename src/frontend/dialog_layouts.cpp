@@ -74,9 +74,9 @@ constexpr DialogLayoutControl kLocalChat[] = {
     {kChatList, K::ListBox, 12, 28, 300, 170, kNone, 0, false, false},
     {1069, K::Static, 322, 8, 130, 18, 131, 0, false, false},
     {kUserListView, K::ListView, 322, 28, 130, 170, kNone, 0, false, false},
-    {kChatEdit, K::Edit, 12, 206, 300, 22, kNone, kChatEditChars, false, false},
-    {kStartGameButton, K::Button, 322, 206, 62, 24, 154, 0, false, false},
-    {kDialogButtonCancel, K::Button, 390, 206, 62, 24, 128, 0, false, false},
+    {kChatEdit, K::Edit, 12, 206, 210, 22, kNone, kChatEditChars, false, false},
+    {kStartGameButton, K::Button, 230, 206, 114, 24, 154, 0, false, false},
+    {kDialogButtonCancel, K::Button, 352, 206, 100, 24, 128, 0, false, false},
 };
 
 constexpr DialogLayoutControl kInternetChat[] = {

@@ -39,6 +39,11 @@ std::string NameOf(const NetPlayer& p) {
     return name;
 }
 
+// A player's name and what became of it, one blank between, as the lobby's notices read.
+std::string PlayerNotice(const NetPlayer& p, int text) {
+    return NameOf(p) + " " + LanguageString(text);
+}
+
 // The host tells everyone, its own list included (its lines are not echoed back).
 void Announce(NetSession& s, int slot, const std::string& line) {
     SendRoomMessage(s, MakeLobbyMessage(LM_CHAT, line.c_str()));
@@ -130,7 +135,7 @@ void OnJoin(NetSession& s, int slot, NetPlayer* player, const LobbyMessage& m) {
     }
     NetStrCopy(player->joinText.data(), m.text.data(), player->joinText.size());
     s.playersChanged = 1;
-    Announce(s, slot, NameOf(*player) + LanguageString(kJoinedString));
+    Announce(s, slot, PlayerNotice(*player, kJoinedString));
     sys::NetConnectionInfo info;
     if (DP_GetTranferInfo(s, player->dpnid, &info) == 0 && info.roundTripMs > kRoomMaxRoundTripMs)
         DestroyClient(s, player, NetEndTooSlow);
@@ -269,7 +274,7 @@ int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, Ne
         OnReceive(*s, slot, size, data, player);
     } else if (event == NetEventPlayerLeft && s->host && player) {
         SendPlayerList(*s, slot, kUserListView);
-        Announce(*s, slot, NameOf(*player) + LanguageString(kLeftString));
+        Announce(*s, slot, PlayerNotice(*player, kLeftString));
     }
     return 0;
 }

@@ -469,14 +469,22 @@ void DrawListView(DialogHandle d, const DialogControlDef& c) {
                                   ImGuiTableFlags_SizingFixedFit;
     if (!ImGui::BeginTable("##view", columns, flags, size)) return;
     ImGui::TableSetupScrollFreeze(0, 1);
+    const int rows = ListRowCount(d, c.id);
     for (int col = 0; col < columns; ++col) {
         const std::string header = Utf8(ListColumnHeader(d, c.id, col));
-        float width = ImGui::CalcTextSize(header.c_str()).x + kColumnPadding;
+        // As wide as its widest text, header or row, so no row is cut short.
+        float text = ImGui::CalcTextSize(header.c_str()).x;
+        for (int r = 0; r < rows; ++r)
+            text =
+                std::max(text, ImGui::CalcTextSize(Utf8(ListItemText(d, c.id, r, col)).c_str()).x);
+        float width = text + kColumnPadding;
         if (col == 0) width += kIconSize + kIconGap;
         ImGui::TableSetupColumn(header.c_str(), ImGuiTableColumnFlags_WidthFixed, width);
+        // The first width holds only at the table's first frame; a longer row later widens it.
+        if (ImGui::GetCurrentTable()->Columns[col].WidthRequest < width)
+            ImGui::TableSetColumnWidth(col, width);
     }
     ImGui::TableHeadersRow();
-    const int rows = ListRowCount(d, c.id);
     const int selected = ListSelectedRow(d, c.id);
     for (int r = 0; r < rows; ++r) {
         ImGui::TableNextRow();

@@ -34,6 +34,7 @@ bool g_nullCursorInside = true;
 
 // Last mouse position in window pixels, for the button messages.
 int g_lastMouseX = 0, g_lastMouseY = 0;
+bool g_pointerSeen = false;
 
 std::atomic<int> g_termination{0};
 std::atomic<bool> g_crashPending{false};
@@ -133,6 +134,17 @@ void EnqueueNative(const NativeEvent& native) {
     Enqueue(WM_NULL, 0, 0, &native);
 }
 
+void ResendPointer() {
+    // The null back end has no pointer of its own: only what a test injects.
+    if (!g_useSdl || !g_pointerSeen) return;
+    InputEvent e;
+    e.kind = InputEvent::MouseMove;
+    e.a = g_lastMouseX;
+    e.b = g_lastMouseY;
+    detail::SdlPointerNow(&e.a, &e.b);
+    EnqueueTranslated(e);
+}
+
 void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
     switch (e.kind) {
         case InputEvent::Close:
@@ -168,6 +180,7 @@ void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
         case InputEvent::MouseMove: {
             g_lastMouseX = e.a;
             g_lastMouseY = e.b;
+            g_pointerSeen = true;
             int x = 0, y = 0;
             MapMouse(e.a, e.b, &x, &y);
             Enqueue(WM_SETCURSOR, 0, 1 | (static_cast<intptr_t>(WM_MOUSEMOVE) << 16));
@@ -264,6 +277,7 @@ void ResetMainWindow() {
     g_nullWidth = g_nullHeight = 0;
     g_nullCursorInside = true;
     g_lastMouseX = g_lastMouseY = 0;
+    g_pointerSeen = false;
     g_crashPending.store(false);
     SetViewMapping(ViewMapping{});
 }

@@ -15,6 +15,9 @@ void EnqueueTranslated(const InputEvent& event, const NativeEvent* native = null
 void LastPointer(int* x, int* y);
 // An event the game has no message for (typed text, the wheel): a WM_NULL carrying it.
 void EnqueueNative(const NativeEvent& native);
+// The view's mapping changed under a still mouse (a new resolution or window mode): the last
+// pointer position is sent again, so the game's pointer is where the mouse now lies.
+void ResendPointer();
 
 // SDL back end.
 void* SdlCreateWindow(const char* title, int width, int height);
@@ -34,6 +37,9 @@ void SdlClientSize(int* width, int* height);
 bool SdlCursorInClientArea();
 void SdlSetCursorVisible(bool visible);
 void SdlSetSizeLimits(const MinMaxInfo& limits);
+// Where the pointer lies in the window now, where the driver can ask (the window may have
+// moved under it since the last motion); false where only the last motion tells.
+bool SdlPointerNow(int* x, int* y);
 
 // X11 (window_x11.cpp): X errors no longer end the process, and the window's destruction from
 // outside is watched for (null: no longer). X11WindowGone answers true once, when ev (or an earlier

@@ -124,7 +124,12 @@ SDL_Window* SdlWindow() {
     return g_sdlWindow;
 }
 void SetViewMapping(const ViewMapping& mapping) {
+    const ViewMapping old = g_mapping;
     g_mapping = mapping;
+    const bool changed = old.outX != mapping.outX || old.outY != mapping.outY ||
+                         old.outW != mapping.outW || old.outH != mapping.outH ||
+                         old.gameW != mapping.gameW || old.gameH != mapping.gameH;
+    if (changed && old.gameW > 0 && mapping.gameW > 0) detail::ResendPointer();
 }
 ViewMapping CurrentViewMapping() {
     return g_mapping;
@@ -292,6 +297,19 @@ bool SdlCursorInClientArea() {
     SDL_GetMouseState(&x, &y);
     SDL_GetWindowSize(g_sdlWindow, &w, &h);
     return x >= 0 && y >= 0 && x < w && y < h;
+}
+
+bool SdlPointerNow(int* x, int* y) {
+    if (!g_sdlWindow || SDL_GetMouseFocus() != g_sdlWindow) return false;
+    // SDL's own state is that of the last motion; X11 answers for the pointer as it is.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(g_sdlWindow, &wx, &wy);
+    *x = gx - wx;
+    *y = gy - wy;
+    return true;
 }
 
 void SdlSetCursorVisible(bool visible) {

@@ -114,4 +114,12 @@ TEST_F(SampleBannerTest, NoTwoBannerTypesShareAText) {
                 }
 }
 
+// The room and the lobby put one blank between a player's name and these words themselves.
+TEST_F(SampleBannerTest, ThePlayerNoticesReadAfterTheNameWithoutABlankOfTheirOwn) {
+    for (const Words& w : {Words{144, "HAS JOINED"}, Words{145, "HAS LEFT"}}) {
+        SCOPED_TRACE(w.id);
+        EXPECT_STREQ(LanguageStringTable[w.id].data(), w.text);
+    }
+}
+
 }  // namespace

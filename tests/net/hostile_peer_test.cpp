@@ -64,8 +64,8 @@ protected:
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[kJoinedString].data(), " joined", kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[kLeftString].data(), " left", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[kJoinedString].data(), "joined", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[kLeftString].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
         NetSessionLost = 0;
         SettingsAcked = 0;

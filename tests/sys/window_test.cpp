@@ -249,6 +249,32 @@ TEST_F(SdlWindowTest, HeadlessShowActivatesAndEventsTranslate) {
     EXPECT_EQ(m[6].lParam, sys::PackPoint(50, 299));
 }
 
+TEST_F(SdlWindowTest, ANewViewUnderAStillMouseMovesThePointerAtOnce) {
+    struct Case {
+        sys::ViewMapping view;
+        int wantX, wantY;
+    };
+    // The pointer rests at window pixel (400, 300) of a 640 x 480 view shown 1:1.
+    const Case cases[] = {
+        {{0, 0, 800, 600, 800, 600}, 400, 300},   // the switch to 800 x 600
+        {{0, 0, 1024, 768, 640, 480}, 250, 187},  // a scaled full screen
+        {{112, 0, 800, 600, 640, 480}, 230, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view.outW);
+        sys::SetViewMapping({0, 0, 640, 480, 640, 480});
+        sys::InjectEvent({sys::InputEvent::MouseMove, 400, 300});
+        ASSERT_EQ(Drain().at(1).lParam, sys::PackPoint(400, 300));
+        sys::SetViewMapping(c.view);
+        const auto m = Drain();
+        ASSERT_EQ(Names(m), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE}));
+        EXPECT_EQ(m[1].lParam, sys::PackPoint(c.wantX, c.wantY));
+        // The same view again says nothing new.
+        sys::SetViewMapping(c.view);
+        EXPECT_TRUE(Drain().empty());
+    }
+}
+
 TEST_F(SdlWindowTest, MessagesKeepTheirSdlEventAndTypedTextComesAsAMessageOfItsOwn) {
     sys::InjectEvent({sys::InputEvent::KeyDown, Scancode("Q"), 0});
     sys::InjectEvent({sys::InputEvent::MouseMove, 10, 20});
