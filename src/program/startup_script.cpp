@@ -552,6 +552,18 @@ void RunNewGame(int mode, int level) {
     }
 }
 
+// The clock a scripted run keeps (QF_SCRIPT_CLOCK): by default the script clock, paced so that it
+// never runs ahead of the wall clock; "free" the script clock as fast as the machine runs it;
+// "wall" the wall clock, as a player's run (for what measures real time).
+enum class ScriptClockChoice { Paced, Free, Wall };
+
+ScriptClockChoice ScriptClockFromEnvironment() {
+    const char* v = std::getenv("QF_SCRIPT_CLOCK");
+    if (v && std::string(v) == "wall") return ScriptClockChoice::Wall;
+    if (v && std::string(v) == "free") return ScriptClockChoice::Free;
+    return ScriptClockChoice::Paced;
+}
+
 }  // namespace
 
 bool ParseInputScript(const std::string& text, std::string* error) {
@@ -585,13 +597,6 @@ bool ParseInputScript(const std::string& text, std::string* error) {
         (e.kind == ScriptEvent::Box ? BoxAnswers : Events).push_back(e);
     }
     return true;
-}
-
-ScriptClockChoice ScriptClockFromEnvironment() {
-    const char* v = std::getenv("QF_SCRIPT_CLOCK");
-    if (v && std::string(v) == "wall") return ScriptClockChoice::Wall;
-    if (v && std::string(v) == "free") return ScriptClockChoice::Free;
-    return ScriptClockChoice::Paced;
 }
 
 bool LoadInputScriptFromEnvironment(std::string* error) {

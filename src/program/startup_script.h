@@ -76,12 +76,6 @@ constexpr uint64_t kScriptShotRetryCalls = 12;
 // The exit code of a run whose bounded wait ran out.
 constexpr int kScriptWaitExitCode = 3;
 
-// The clock a scripted run keeps (QF_SCRIPT_CLOCK): by default the script clock, paced so that it
-// never runs ahead of the wall clock; "free" the script clock as fast as the machine runs it;
-// "wall" the wall clock, as a player's run (for what measures real time).
-enum class ScriptClockChoice { Paced, Free, Wall };
-ScriptClockChoice ScriptClockFromEnvironment();
-
 // Reads a script's text; false with a message naming the line when it is malformed.
 bool ParseInputScript(const std::string& text, std::string* error);
 // Loads the script named by QF_SCRIPT (none: nothing to do); false when it is malformed.

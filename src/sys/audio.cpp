@@ -184,10 +184,6 @@ void SdlCallback(void*, Uint8* stream, int len) {
     AudioMix(reinterpret_cast<int16_t*>(stream), len / 4);
 }
 
-}  // namespace
-
-namespace {
-
 // ALSA's library writes every step of a failed device search to stderr (a machine without a
 // sound card gets a screenful); the game says once what it means instead. The handler is set
 // while the device opens only, so a playing device's own errors still show.
@@ -204,7 +200,30 @@ AlsaSetErrorHandler AlsaHandlerSetter() {
     return set;
 }
 
-int OpenSdlDevice();
+int OpenSdlDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AudioErrNoDevice;
+    SDL_AudioSpec want{};
+    want.freq = kAudioOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kAudioChunkFrames;
+    want.callback = SdlCallback;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts our s16 stereo for the hardware.
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (dev == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return AudioErrNoDevice;
+    }
+    {
+        std::lock_guard lock(g_mutex);
+        g_device = dev;
+        g_open = true;
+        g_muted.store(false);
+    }
+    SDL_PauseAudioDevice(dev, 0);
+    return 0;
+}
 
 // Where a device cannot open, once per process.
 void SaySilent() {
@@ -238,35 +257,6 @@ int AudioOpen(int rate) {
     if (opened != 0) SaySilent();
     return opened;
 }
-
-namespace {
-
-int OpenSdlDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AudioErrNoDevice;
-    SDL_AudioSpec want{};
-    want.freq = kAudioOutputRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = kAudioChunkFrames;
-    want.callback = SdlCallback;
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts our s16 stereo for the hardware.
-    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (dev == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return AudioErrNoDevice;
-    }
-    {
-        std::lock_guard lock(g_mutex);
-        g_device = dev;
-        g_open = true;
-        g_muted.store(false);
-    }
-    SDL_PauseAudioDevice(dev, 0);
-    return 0;
-}
-
-}  // namespace
 
 void AudioClose() {
     SDL_AudioDeviceID dev = 0;

@@ -318,10 +318,6 @@ uint64_t MonotonicNs() {
     return OnManualClock() ? ManualNowNs() : SteadyNs();
 }
 
-uint64_t WallClockNs() {
-    return SteadyNs();
-}
-
 uint32_t MillisecondTime() {
     return static_cast<uint32_t>(MonotonicNs() / 1'000'000);
 }

@@ -67,7 +67,5 @@ void StepScriptClock();
 void AdvanceScriptClockNs(uint64_t ns);
 // The logic calls StepScriptClock has ended.
 uint64_t ScriptClockCalls();
-// Steady nanoseconds whatever the clock in use: what a measure of real time reads.
-uint64_t WallClockNs();
 
 }  // namespace sys
