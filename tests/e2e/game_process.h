@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -121,8 +122,15 @@ public:
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
-            // Where allowed (root, as CI runs): ahead of whatever else keeps the cores busy.
-            if (realTime_) (void)setpriority(PRIO_PROCESS, 0, kRealTimeNice);
+            // Where allowed (root, as CI runs): ahead of whatever else keeps the cores busy. A
+            // raised nice value still waits behind a full machine's queue; the round-robin
+            // class does not (the kernel keeps a share of each second for everything else).
+            if (realTime_) {
+                sched_param param{};
+                param.sched_priority = 1;
+                if (sched_setscheduler(0, SCHED_RR, &param) != 0)
+                    (void)setpriority(PRIO_PROCESS, 0, kRealTimeNice);
+            }
             dup2(pipeFds[1], 2);
             if (withStdout) dup2(pipeFds[1], 1);
             close(pipeFds[0]);
