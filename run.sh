@@ -54,8 +54,9 @@ test)
     cmake --build --preset asan -j "$jobs"
     ctest --preset asan -j "$jobs" -LE e2e
     # The real game under its input script, on the script's own clock: the same result at any
-    # load, so each test runs once.
-    ctest --preset asan -j "$jobs" -L e2e
+    # load, so each test runs once. Most of an e2e test is waiting (sound devices play in real
+    # time, copies wait on each other), so twice as many run as there are cores.
+    ctest --preset asan -j "$((2 * jobs))" -L e2e
     # Fuzz targets: replay each seed corpus, then a short run of each.
     cmake --preset fuzz
     cmake --build --preset fuzz -j "$jobs"
