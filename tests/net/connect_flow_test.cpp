@@ -188,6 +188,24 @@ TEST(PackedSessionNameTest, FieldsArePaddedAndCut) {
     EXPECT_EQ(std::string(f.reserved.data()), " ");
 }
 
+TEST(PackedSessionNameTest, DoubleByteFieldsArePackedAsCharactersAndUnpackedWhole) {
+    LanguageId = 16;                                           // Japanese, code page 932
+    const std::string nihongo = "\x93\xfa\x96\x7b\x8c\xea";    // three characters
+    const std::string seven = nihongo + nihongo + "\x93\xfa";  // 14 bytes for 13
+    PackedSessionName p;
+    PackSessionName(p, nihongo.c_str(), seven.c_str(), "3", "0");
+    const std::u16string three = u"\u65e5\u672c\u8a9e";
+    EXPECT_EQ(std::u16string(p.data()), three + std::u16string(21, u' ') + three + three +
+                                            u"\u65e5" + std::u16string(6, u' ') + u"3 0");
+    SessionNameFields f;
+    UnpackSessionName(p.data(), f);
+    // Fields of 24 and 13 bytes: as many characters as fit whole, blanks after them.
+    EXPECT_EQ(std::string(f.title.data()), nihongo + std::string(18, ' '));
+    EXPECT_EQ(std::string(f.hostName.data()), nihongo + nihongo);
+    EXPECT_EQ(std::string(f.level.data()), "3 ");
+    ResetLanguageStringsState();
+}
+
 TEST_F(ConnectFlow, HostWithATitleNeedsNoDialog) {
     Host("secret");
     EXPECT_TRUE(hostSession->host);
