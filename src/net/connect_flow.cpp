@@ -437,8 +437,11 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             if ((s.appDesc.flags & sys::kNetFlagPasswordRequired) && Work.password[0] == 0) {
                 SessionNameFields fields;
                 UnpackSessionName(s.appDesc.sessionName, fields);
-                if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), fields.title.data(),
-                                        "", kSessionNameDisabled) != 0)
+                // The prompt is captioned with the game it unlocks.
+                std::string caption = fields.title.data();
+                caption.erase(caption.find_last_not_of(' ') + 1);
+                if (Dialogs.ShowSession(caption.c_str(), fields.title.data(), "",
+                                        kSessionNameDisabled) != 0)
                     return End(step, kConnectNoDialogOrHost);
                 *step = kSessionDialog;
                 return 0;

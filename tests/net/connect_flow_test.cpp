@@ -366,6 +366,7 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
         Use u;
         u.searchDialog = true;
         DialogTestControlState nameField;
+        std::string caption;
         std::vector<DialogTestRow> rows;
         auto join = SearchAndJoin();
         const Outcome r = Connect(*session, u, [&](int step) {
@@ -373,6 +374,7 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
                 rows = DialogTestRows(DialogSearchHost, kGameListView);
             join(step);
             if (Dialogs.windows[DialogSession]) {
+                caption = DialogTestTitle(DialogSession);
                 nameField = DialogTestControl(DialogSession, kSessionNameEdit);
                 DialogTestType(DialogSession, kSessionNameEdit, "typed over");
                 DialogTestType(DialogSession, kSessionPasswordEdit, c.typed);
@@ -384,6 +386,8 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
         EXPECT_EQ(rows[0].image, kListIconPassword);
         EXPECT_EQ(nameField.text, "Room                    ");
         EXPECT_FALSE(nameField.enabled);
+        // Captioned with the game it unlocks, not as a new game.
+        EXPECT_EQ(caption, "Room");
         EXPECT_TRUE(DialogTestOpenSlots().empty());
         Shutdown(*session);
         for (int i = 0; i < 20; ++i) Frame();
