@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,10 @@ TEST_F(Lobby, PublicAndPrivateLinesAndTheOnesNotSent) {
     EXPECT_STREQ(got.back().message.text.data(), "Ann) psst");
     EXPECT_EQ(got.back().message.param, 7);
     EXPECT_EQ(EditText(), "");
+    // The server sends a private line only to the one it names: Ann's own shows once, here.
+    const auto lines = ChatLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Ann) psst"), 1);
+    EXPECT_EQ(lines.back(), "Ann) psst");
     // The server's private line to Ann shows; one to another user does not reach her.
     fake->Chat("Robo) hi Ann", static_cast<int32_t>(fake->Clients()[0]));
     fake->Chat("Robo) hi Bob", 99);
@@ -234,6 +239,9 @@ TEST_F(Lobby, PublicAndPrivateLinesAndTheOnesNotSent) {
     DialogTestType(DialogInternetChat, kChatEdit, "later");
     Press(kLobbyCommandSend);
     EXPECT_EQ(EditText(), "later");
+    Press(kLobbyCommandWhisper);  // a private line held back is not shown either
+    EXPECT_EQ(EditText(), "later");
+    EXPECT_EQ(ChatLines().back(), "Robo) hi Ann");
     Run(3000);
     Press(kLobbyCommandSend);
     EXPECT_EQ(EditText(), "");
