@@ -8,25 +8,10 @@
 
 #include "game_process.h"
 #include "network_e2e.h"
-#include "qftool/image_writers.h"
 
 using namespace e2e;
 
 namespace {
-
-// The exact colours of the caption icons: the notice sign and the hourglass.
-constexpr uint8_t kNoticeOrange[3] = {230, 150, 20};
-constexpr uint8_t kHourglassBrown[3] = {120, 90, 50};
-
-int CountColour(const qftool::RgbaImage& image, const uint8_t (&rgb)[3]) {
-    int n = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const uint8_t* p = image.At(x, y);
-            n += p[0] == rgb[0] && p[1] == rgb[1] && p[2] == rgb[2];
-        }
-    return n;
-}
 
 // The lines after the first that starts with from.
 std::vector<std::string> After(const std::vector<std::string>& lines, const std::string& from) {
