@@ -210,18 +210,17 @@ void NetTextFromUtf16(const char16_t* text, char* out, size_t size) {
 
 size_t NetTextFitBytes(const char* text, size_t maxBytes) {
     if (!text) return 0;
-    const size_t length = strnlen(text, maxBytes + 1);
-    if (length <= maxBytes) return length;
+    // Never read past maxBytes: the text may be a record's unterminated field.
+    const size_t length = strnlen(text, maxBytes);
+    if (length < maxBytes) return length;
     const int codePage = LanguageCodePage();
-    if (!sys::IsDoubleByteCodePage(codePage)) return maxBytes;
-    // Only the bytes up to the cut (and the one after) decide where the characters start.
-    const std::string head(text, maxBytes + 1);
-    size_t fit = 0;
-    for (const sys::CodePageChar& c : sys::DecodeCodePage(codePage, head.c_str())) {
-        if (c.offset + c.length > maxBytes) break;
-        fit = c.offset + c.length;
-    }
-    return fit;
+    if (!sys::IsDoubleByteCodePage(codePage)) return length;
+    // A character's first byte at the very end (its second one lies beyond) goes.
+    const std::string head(text, length);
+    const std::vector<sys::CodePageChar> chars = sys::DecodeCodePage(codePage, head.c_str());
+    if (!chars.empty() && !chars.back().valid && chars.back().offset + 1 == length)
+        return length - 1;
+    return length;
 }
 
 size_t NetStrLength(const char16_t* text, size_t max) {

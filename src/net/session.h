@@ -190,7 +190,7 @@ void NetTextToUtf16(const char* text, char16_t* out, size_t slots);
 void NetTextFromUtf16(const char16_t* text, char* out, size_t size);
 size_t NetStrLength(const char16_t* text, size_t max);
 // How many of the text's bytes fit in maxBytes without cutting a character of the language's
-// code page.
+// code page; reads no further than maxBytes (the text need not be terminated there).
 size_t NetTextFitBytes(const char* text, size_t maxBytes);
 
 // Copy or append within the buffer size, always terminated; a missing text counts as empty.

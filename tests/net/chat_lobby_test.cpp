@@ -195,6 +195,16 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     EXPECT_EQ(UserRow(std::string(kLobbyUserNameChars, 'n')),
               static_cast<int>(Rows(kUserListView).size()) - 1);
     EXPECT_EQ(ChatLines().back(), std::string(259, 'j'));
+    // In a double-byte code page the row's cut falls between characters: "a" and sixteen
+    // two-byte characters keep "a" and fifteen of them.
+    LanguageId = 16;  // Japanese, code page 932
+    std::string taro = "a";
+    for (int i = 0; i < 8; ++i) taro += "\x91\xbe\x98\x59";  // 太郎
+    fake->AddUser(10, taro, false);
+    Run(50);
+    EXPECT_EQ(UserRow(taro.substr(0, kLobbyUserNameChars - 1)),
+              static_cast<int>(Rows(kUserListView).size()) - 1);
+    ResetLanguageStringsState();
 }
 
 TEST_F(Lobby, PublicAndPrivateLinesAndTheOnesNotSent) {

@@ -388,6 +388,11 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
         EXPECT_FALSE(nameField.enabled);
         // Captioned with the game it unlocks, not as a new game.
         EXPECT_EQ(caption, "Room");
+        // A refusal ends as a failed connection, which the network menu reports and retries.
+        if (c.result == kConnectFailed) {
+            EXPECT_EQ(session->state.load(), -2);
+            EXPECT_EQ(session->endReason.load(), NetEndConnectFailed);
+        }
         EXPECT_TRUE(DialogTestOpenSlots().empty());
         Shutdown(*session);
         for (int i = 0; i < 20; ++i) Frame();
