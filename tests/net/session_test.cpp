@@ -660,6 +660,10 @@ TEST_F(SessionLayer, NamesTravelInTheLanguagesCodePageAndAreCutOnlyBetweenCharac
         NetStrCopy(out, c.text, c.size);
         EXPECT_EQ(std::string(out), c.expected);
     }
+    // A field without a terminator is read no further than the cut.
+    const char field[4] = {'\x83', '\x7b', '\x83', '\x75'};
+    EXPECT_EQ(NetTextFitBytes(field, 3), 2u);
+    EXPECT_EQ(NetTextFitBytes(field, 4), 4u);
     char joined[8] = "A";
     NetStrAppend(joined, kBob, 4);
     EXPECT_EQ(std::string(joined), "A\x83\x7b");
