@@ -30,30 +30,38 @@ TEST_F(GameTest, TwoCopiesMeetInTheLobbyOneHostsTheOtherJoinsFromTheListAndBothS
         ASSERT_EQ(ProfileSet(profile, "netConnectionType", kInternet), 0);
         ASSERT_EQ(ProfileSet(profile, "Server", "127.0.0.1:" + std::to_string(port)), 0);
     }
-    // The host: a line once the client is in the lobby, then Create, a session name, and Start
-    // Game once the client is in the room.
+    // The host: a line once the client is in the lobby, a private one to the client (which
+    // shows in the host's own chat too), then Create, a session name, and Start Game once the
+    // client is in the room.
     const std::string host = ToNameInput("Hosty") +
                              "30 wait row 1011 Guesty\n"
                              "31 dialog 6 type hello_lobby\n32 dialog 6 enter\n"
                              "33 wait line 1010 Hosty>_hello_lobby\n"
-                             "34 dialog 6 click 11005\n"
+                             "34 dialog 6 row 1011 Guesty\n"
+                             "35 dialog 6 type psst\n36 dialog 6 click 1062\n"
+                             "37 wait line 1010 Hosty)_psst\n"
+                             "38 dialog 6 click 11005\n"
                              "40 dialog 3 type Game\n41 dialog 3 click 1\n"
                              "50 wait row 1011 Guesty\n"
                              "300 dialog 5 click 1015\n";
-    // The client: the host's line, the server's word that the game is listed, Refresh, the
-    // game's row, Join.
+    // The client: the host's line and private line, the server's word that the game is listed,
+    // Refresh, the game's row, Join.
     const std::string client = ToNameInput("Guesty") +
                                "30 wait line 1010 Hosty>_hello_lobby\n"
-                               "31 wait line 1010 hosts_a_game\n"
-                               "32 dialog 6 click 1115\n"
-                               "33 dialog 6 row 11003 Game\n"
-                               "34 dialog 6 click 11004\n";
+                               "31 wait line 1010 Hosty)_psst\n"
+                               "32 wait line 1010 hosts_a_game\n"
+                               "33 dialog 6 click 1115\n"
+                               "34 dialog 6 row 11003 Game\n"
+                               "35 dialog 6 click 11004\n";
     GameProcess& h = copies.StartCopy("host", host, kModelDialogs);
     GameProcess& c = copies.StartCopy("client", client, kModelDialogs);
     const auto deadline = Clock::now() + kNetworkTimeout;
     const std::string line = "dialog line 6 Hosty> hello lobby";
     EXPECT_TRUE(h.WaitForLine(line, deadline - Clock::now())) << h.Output() << fake->Output();
     EXPECT_TRUE(c.WaitForLine(line, deadline - Clock::now())) << c.Output() << fake->Output();
+    const std::string whisper = "dialog line 6 Hosty) psst";
+    EXPECT_TRUE(h.WaitForLine(whisper, deadline - Clock::now())) << h.Output() << fake->Output();
+    EXPECT_TRUE(c.WaitForLine(whisper, deadline - Clock::now())) << c.Output() << fake->Output();
     EXPECT_TRUE(h.WaitForLine("flow level level05 loaded", deadline - Clock::now()))
         << h.Output() << fake->Output();
     EXPECT_TRUE(c.WaitForLine("flow level level05 loaded", deadline - Clock::now()))
