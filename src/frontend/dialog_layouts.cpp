@@ -121,7 +121,7 @@ const std::array<DialogLayout, kDialogSlotCount> kLayouts = {
     Layout(464, 356, kIconChat, kInternetChat),
     Layout(280, 92, kIconConnecting, kConnecting),
     DialogLayout{0, 0, 0, nullptr, 0},  // slot 8 is not used
-    Layout(280, 92, kIconConnecting, kMessage),
+    Layout(280, 92, kIconMessage, kMessage),
 };
 
 }  // namespace

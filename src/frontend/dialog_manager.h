@@ -125,6 +125,8 @@ constexpr int kIconSession = 187;
 constexpr int kIconSearch = 202;
 constexpr int kIconChat = 183;
 constexpr int kIconConnecting = 232;
+// A message tells that something failed: the notice sign of the lists, not the waiting box's.
+constexpr int kIconMessage = 199;
 
 // One item of the network options: its value and its range.
 struct NetOption {

@@ -60,7 +60,8 @@ ListView GameList() {
 
 // Lines the lobby builds are cut as received ones are.
 std::string Line(const std::string& a, const std::string& b) {
-    return (a + " " + b).substr(0, kLobbyMessageTextChars);
+    const std::string line = a + " " + b;
+    return line.substr(0, NetTextFitBytes(line.c_str(), kLobbyMessageTextChars));
 }
 
 int Leave(int* step, int result) {
@@ -134,8 +135,11 @@ void SendLine(NetSession& lobby, int32_t to, const char* separator, size_t maxCh
     char text[kLobbyMessageTextChars + 1];
     DialogGetText(d, kChatEdit, text, maxChars + 1);
     if (text[0] == 0 || ChatQueueCongested(lobby)) return;
-    const std::string line = SessionOwnName(lobby) + separator + text;
-    SendLobbyMessage(lobby, MakeLobbyMessage(LM_CHAT, line.c_str(), to), nullptr);
+    const LobbyMessage m =
+        MakeLobbyMessage(LM_CHAT, (SessionOwnName(lobby) + separator + text).c_str(), to);
+    const bool sent = SendLobbyMessage(lobby, m, nullptr) == 0;
+    // The server echoes public lines only: a private one goes into our own chat here.
+    if (sent && to != 0) PostChatLine(DialogInternetChat, m.text.data());
     DialogSetText(d, kChatEdit, "");
 }
 
@@ -333,7 +337,8 @@ int ChatLobbyHandler(int event, int size, const void* data, NetPlayer* player, N
         case LM_PLAYER_ADD_BUSY: {
             PostListRowDelete(slot, kUserListView, user);
             if (m.type == LM_PLAYER_REMOVE) return 0;
-            const std::string name(m.text.data(), strnlen(m.text.data(), kLobbyUserNameChars));
+            const std::string name(m.text.data(),
+                                   NetTextFitBytes(m.text.data(), kLobbyUserNameChars));
             PostListRow(slot, kUserListView, name.c_str(),
                         m.type == LM_PLAYER_ADD ? kListIconUser : kListIconBusyUser, user);
             return 0;

@@ -79,16 +79,17 @@ NetHostEntry* FirstValidHost(NetSession& s, std::atomic<NetHostEntry*>& list) {
 }
 
 void PackField(char16_t* out, const char* text, int width) {
+    std::vector<char16_t> field(static_cast<size_t>(width) + 1);
+    NetTextToUtf16(text, field.data(), field.size());
     int i = 0;
-    for (; text && text[i] && i < width; ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    for (; field[i]; ++i) out[i] = field[i];
     for (; i < width; ++i) out[i] = u' ';
 }
 
 template <size_t N>
-void UnpackField(const char16_t* in, std::array<char, N>& out) {
-    for (size_t i = 0; i + 1 < N; ++i) out[i] = in[i] < 0x100 ? static_cast<char>(in[i]) : '?';
-    out[N - 1] = 0;
+void UnpackField(const char16_t* in, size_t width, std::array<char, N>& out) {
+    const std::u16string field(in, width);
+    NetTextFromUtf16(field.c_str(), out.data(), N);
 }
 
 // "qf2:/hostname=a.b;port=7" -> "a.b:7"; a text without "hostname=" stays as it is.
@@ -146,10 +147,11 @@ void UnpackSessionName(std::u16string_view name, SessionNameFields& out) {
     std::u16string padded(name.substr(0, kPackedSessionNameChars));
     padded.resize(kPackedSessionNameChars, u' ');
     const char16_t* p = padded.data();
-    UnpackField(p, out.title);
-    UnpackField(p + kPackedTitleChars, out.hostName);
-    UnpackField(p + kPackedTitleChars + kPackedHostNameChars, out.level);
-    UnpackField(p + kPackedTitleChars + kPackedHostNameChars + kPackedLevelChars, out.reserved);
+    UnpackField(p, kPackedTitleChars, out.title);
+    UnpackField(p + kPackedTitleChars, kPackedHostNameChars, out.hostName);
+    UnpackField(p + kPackedTitleChars + kPackedHostNameChars, kPackedLevelChars, out.level);
+    UnpackField(p + kPackedTitleChars + kPackedHostNameChars + kPackedLevelChars,
+                kPackedReservedChars, out.reserved);
 }
 
 int OpenNetOptionsDialog() {
@@ -435,8 +437,11 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             if ((s.appDesc.flags & sys::kNetFlagPasswordRequired) && Work.password[0] == 0) {
                 SessionNameFields fields;
                 UnpackSessionName(s.appDesc.sessionName, fields);
-                if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), fields.title.data(),
-                                        "", kSessionNameDisabled) != 0)
+                // The prompt is captioned with the game it unlocks.
+                std::string caption = fields.title.data();
+                caption.erase(caption.find_last_not_of(' ') + 1);
+                if (Dialogs.ShowSession(caption.c_str(), fields.title.data(), "",
+                                        kSessionNameDisabled) != 0)
                     return End(step, kConnectNoDialogOrHost);
                 *step = kSessionDialog;
                 return 0;

@@ -58,8 +58,7 @@ std::string ChatLineOf(const NetPlayer& sender, const char* text) {
     const std::string prefix = name + kChatSeparator;
     if (body.compare(0, prefix.size(), prefix) == 0) body.erase(0, prefix.size());
     std::string line = prefix + body;
-    if (line.size() > static_cast<size_t>(kLobbyMessageTextChars))
-        line.resize(kLobbyMessageTextChars);
+    line.resize(NetTextFitBytes(line.c_str(), kLobbyMessageTextChars));
     return line;
 }
 

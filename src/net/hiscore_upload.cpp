@@ -66,7 +66,7 @@ std::array<char, kServerAddressBytes> Address{};
 
 // Copied cut to width, then padded with blanks to it.
 void AppendField(char* out, size_t size, size_t* at, const char* text, size_t width) {
-    const size_t n = text ? strnlen(text, width) : 0;
+    const size_t n = NetTextFitBytes(text, width);
     for (size_t i = 0; i < width && *at + 1 < size; ++i, ++*at) out[*at] = i < n ? text[i] : ' ';
     out[*at] = 0;
 }

@@ -49,7 +49,7 @@ bool DecodeLobbyMessage(const void* data, int size, LobbyMessage* out) {
     const size_t avail = std::min(static_cast<size_t>(size - kLobbyMessageHeaderBytes),
                                   static_cast<size_t>(kLobbyMessageTextChars));
     const auto* text = reinterpret_cast<const char*>(b + kLobbyMessageHeaderBytes);
-    std::memcpy(out->text.data(), text, strnlen(text, avail));
+    std::memcpy(out->text.data(), text, NetTextFitBytes(text, avail));
     return true;
 }
 
@@ -57,7 +57,7 @@ LobbyMessage MakeLobbyMessage(uint8_t type, const char* text, int32_t param) {
     LobbyMessage m;
     m.type = type;
     m.param = param;
-    if (text) std::memcpy(m.text.data(), text, strnlen(text, kLobbyMessageTextChars));
+    if (text) std::memcpy(m.text.data(), text, NetTextFitBytes(text, kLobbyMessageTextChars));
     return m;
 }
 

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/language_strings.h"
 #include "net/game_messages.h"
 #include "net/lobby_message.h"
 #include "net/session_handler.h"
 #include "net/session_testing.h"
+#include "sys/text.h"
 #include "sys/timer.h"
 
 NetSession GameSession;
@@ -172,18 +174,53 @@ NetConnectData DecodeConnectData(const uint8_t* b) {
 
 void NetTextToUtf16(const char* text, char16_t* out, size_t slots) {
     if (!out || slots == 0) return;
-    size_t i = 0;
-    for (; text && text[i] && i + 1 < slots; ++i)
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));  // Latin-1
-    out[i] = 0;
+    size_t n = 0;
+    for (const sys::CodePageChar& c : sys::DecodeCodePage(LanguageCodePage(), text)) {
+        const char32_t ch = c.valid ? c.ch : U'?';
+        const size_t units = ch > 0xFFFF ? 2 : 1;
+        if (n + units + 1 > slots) break;  // a character goes whole or not at all
+        if (units == 2) {
+            out[n++] = static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
+        } else {
+            out[n++] = static_cast<char16_t>(ch);
+        }
+    }
+    out[n] = 0;
 }
 
 void NetTextFromUtf16(const char16_t* text, char* out, size_t size) {
     if (!out || size == 0) return;
-    size_t i = 0;
-    for (; text && text[i] && i + 1 < size; ++i)
-        out[i] = text[i] < 0x100 ? static_cast<char>(text[i]) : '?';
-    out[i] = 0;
+    const int codePage = LanguageCodePage();
+    size_t n = 0;
+    for (size_t i = 0; text && text[i]; ++i) {
+        char32_t ch = text[i];
+        if (ch >= 0xD800 && ch < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        std::string bytes = sys::EncodeCodePage(codePage, ch);
+        if (bytes.empty()) bytes = "?";
+        if (n + bytes.size() + 1 > size) break;
+        std::memcpy(out + n, bytes.data(), bytes.size());
+        n += bytes.size();
+    }
+    out[n] = 0;
+}
+
+size_t NetTextFitBytes(const char* text, size_t maxBytes) {
+    if (!text) return 0;
+    // Never read past maxBytes: the text may be a record's unterminated field.
+    const size_t length = strnlen(text, maxBytes);
+    if (length < maxBytes) return length;
+    const int codePage = LanguageCodePage();
+    if (!sys::IsDoubleByteCodePage(codePage)) return length;
+    // A character's first byte at the very end (its second one lies beyond) goes.
+    const std::string head(text, length);
+    const std::vector<sys::CodePageChar> chars = sys::DecodeCodePage(codePage, head.c_str());
+    if (!chars.empty() && !chars.back().valid && chars.back().offset + 1 == length)
+        return length - 1;
+    return length;
 }
 
 size_t NetStrLength(const char16_t* text, size_t max) {
@@ -199,6 +236,12 @@ void CopyText(C* buffer, const C* text, size_t size, size_t at) {
     size_t i = 0;
     while (text && text[i] && at + 1 < size) buffer[at++] = text[i++];
     buffer[at] = 0;
+}
+void CopyText(char* buffer, const char* text, size_t size, size_t at) {
+    if (!buffer || size == 0) return;
+    const size_t n = at + 1 < size ? NetTextFitBytes(text, size - 1 - at) : 0;
+    if (n) std::memcpy(buffer + at, text, n);
+    buffer[at + n] = 0;
 }
 template <typename C>
 size_t TextLength(const C* buffer, size_t size) {

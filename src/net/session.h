@@ -183,13 +183,18 @@ extern std::atomic<uint8_t> IgnoreSessionLoss;
 // The session layer's clock: milliseconds of sys/timer (the manual clock in tests).
 uint32_t NetNowMs();
 
-// 8-bit text to UTF-16 and back, always terminated within the slots; characters without a
-// mapping become '?'.
+// Text in the language's code page to UTF-16 and back, always terminated within the slots;
+// characters without a mapping become '?'. A character that does not fit whole is left out
+// with everything after it, so a double-byte character is never cut in two.
 void NetTextToUtf16(const char* text, char16_t* out, size_t slots);
 void NetTextFromUtf16(const char16_t* text, char* out, size_t size);
 size_t NetStrLength(const char16_t* text, size_t max);
+// How many of the text's bytes fit in maxBytes without cutting a character of the language's
+// code page; reads no further than maxBytes (the text need not be terminated there).
+size_t NetTextFitBytes(const char* text, size_t maxBytes);
 
 // Copy or append within the buffer size, always terminated; a missing text counts as empty.
+// The 8-bit ones never cut a character of the language's code page.
 void NetStrCopy(char* buffer, const char* text, size_t size);
 void NetStrAppend(char* buffer, const char* text, size_t size);
 void NetStrCopy(char16_t* buffer, const char16_t* text, size_t size);

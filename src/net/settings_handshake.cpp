@@ -70,7 +70,7 @@ size_t EncodeGameSettings(const GameSettingsMsg& m, uint8_t* out, size_t size) {
         uint8_t slot[kWord];
         PutI32(slot, p.slot);
         bytes.insert(bytes.end(), slot, slot + kWord);
-        const size_t length = strnlen(p.name.data(), kSettingsNameMaxChars);
+        const size_t length = NetTextFitBytes(p.name.data(), kSettingsNameMaxChars);
         // The terminator and the zeros up to the word's end.
         std::vector<uint8_t> name((length / kWord + 1) * kWord, 0);
         std::memcpy(name.data(), p.name.data(), length);

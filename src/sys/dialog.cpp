@@ -617,7 +617,13 @@ void ListDeleteRow(DialogHandle h, int list, int row) {
 bool DialogClick(DialogHandle h, int id) {
     Window* w = Find(h);
     Control* c = FindControl(h, id);
-    if (!w || !c || !Pressable(*c)) return false;
+    if (!w || !c) return false;
+    // A click into an edit only puts the caret there.
+    if (c->def.kind == DialogControlKind::Edit && Focusable(*c)) {
+        w->focus = static_cast<int>(c - w->controls.data());
+        return true;
+    }
+    if (!Pressable(*c)) return false;
     w->focus = static_cast<int>(c - w->controls.data());
     if (c->def.kind == DialogControlKind::Toggle) c->checked = !c->checked;
     Call(h, DialogEvent::Command, id);

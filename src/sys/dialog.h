@@ -158,8 +158,8 @@ int ListFindData(DialogHandle dialog, int list, const void* data);
 void ListDeleteRow(DialogHandle dialog, int list, int row);
 
 // --- What a player does (the real back end's input ends here; tests call these) ------------
-// A button or toggle: focus, a toggle flips, then the procedure's command. False when the
-// control is missing, hidden or disabled.
+// A button or toggle: focus, a toggle flips, then the procedure's command; an edit: the focus
+// alone. False when the control is missing, hidden or disabled, or of another kind.
 bool DialogClick(DialogHandle dialog, int control);
 // Typing replaces an enabled edit's text, cut to its limit; false when it cannot take text.
 bool DialogType(DialogHandle dialog, int control, const char* text);

@@ -182,6 +182,7 @@ void DrawPerson(ImDrawList* dl, ImVec2 p, float n, ImU32 colour) {
 }
 
 // The list views' images: open game, game with password, user, busy user, notice.
+constexpr int kNoticeImage = 4;
 void DrawListIcon(ImDrawList* dl, ImVec2 p, int image) {
     const float n = kIconSize;
     switch (image) {
@@ -251,7 +252,10 @@ void DrawCaptionIcon(ImDrawList* dl, ImVec2 p, int icon) {
                                   ImVec2(p.x + 7, p.y + n * 0.65f), ImVec2(p.x + 2, p.y + n),
                                   Rgb(60, 140, 210));
             break;
-        case 232:  // connecting and messages: an hourglass
+        case 199:  // messages: the lists' notice sign
+            DrawListIcon(dl, p, kNoticeImage);
+            break;
+        case 232:  // connecting: an hourglass
             dl->AddTriangleFilled(ImVec2(p.x + 2, p.y), ImVec2(p.x + n - 2, p.y), c,
                                   Rgb(120, 90, 50));
             dl->AddTriangleFilled(c, ImVec2(p.x + n - 2, p.y + n), ImVec2(p.x + 2, p.y + n),

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "sys/net_internal.h"
 #include "sys/net_manual.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kServiceIntervalMs = 10;
 constexpr uint32_t kPingIntervalMs = 500;
+// A received time "after" the service time (never, but the clock wraps) is not a silence.
+constexpr enet_uint32 kTimeWrap = 0x80000000u;
 constexpr size_t kChannels = 1;
 // Our message header on top of the largest message.
 constexpr size_t kMaxPacketBytes = kNetMaxMessageBytes + 64;
@@ -119,6 +122,25 @@ void ReadQuerySocket(Endpoint& ep) {
     }
 }
 
+// ENet notices a silent peer only at a resend due after the keep-alive time, and its resends
+// back off, so that may be half as long again; a live peer answers our pings every few hundred
+// ms, so one not heard from for the keep-alive time is gone now.
+void DropSilentPeers(Endpoint& ep, ENetHost* host) {
+    const auto limit = static_cast<enet_uint32>(ep.config.keepAliveTimeoutMs);
+    std::vector<uint32_t> silent;
+    for (auto& [id, link] : ep.links) {
+        const ENetPeer* peer = PeerOf(link);
+        if (!peer || peer->state != ENET_PEER_STATE_CONNECTED) continue;
+        // Both times are of this host's service; the difference wraps with them.
+        const enet_uint32 quiet = host->serviceTime - peer->lastReceiveTime;
+        if (quiet < kTimeWrap && quiet >= limit) silent.push_back(id);
+    }
+    for (uint32_t id : silent) {
+        EnetReset(ep, ep.links.at(id));
+        LinkDown(ep, id);
+    }
+}
+
 void Service(Endpoint& ep) {
     if (ep.frozen) return;
     if (ep.role == NetRole::Host && !ep.ready) return;
@@ -127,6 +149,7 @@ void Service(Endpoint& ep) {
         ENetEvent ev;
         while (enet_host_service(host, &ev, 0) > 0) HandleEvent(ep, ev);
         Servicing = nullptr;
+        DropSilentPeers(ep, host);
     }
     ReadQuerySocket(ep);
     ServiceTimers(ep);

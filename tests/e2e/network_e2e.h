@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_process.h"
+#include "qftool/image_writers.h"
 #include "qftool/profile_tool.h"
 
 namespace e2e {
@@ -28,6 +29,21 @@ inline std::string PlayedLevel(const GameProcess& copy) {
     for (const std::string& l : copy.TraceLines())
         if (l.rfind("flow level ", 0) == 0 && l.find("level12") == std::string::npos) return l;
     return "";
+}
+
+// The exact colours of two caption icons: a message's notice sign and the connecting box's
+// hourglass (drawn flat, so their inner pixels keep them).
+inline constexpr uint8_t kNoticeOrange[3] = {230, 150, 20};
+inline constexpr uint8_t kHourglassBrown[3] = {120, 90, 50};
+
+inline int CountColour(const qftool::RgbaImage& image, const uint8_t (&rgb)[3]) {
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.At(x, y);
+            n += p[0] == rgb[0] && p[1] == rgb[1] && p[2] == rgb[2];
+        }
+    return n;
 }
 
 inline bool Traced(const GameProcess& copy, const std::string& line) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,16 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     EXPECT_EQ(UserRow(std::string(kLobbyUserNameChars, 'n')),
               static_cast<int>(Rows(kUserListView).size()) - 1);
     EXPECT_EQ(ChatLines().back(), std::string(259, 'j'));
+    // In a double-byte code page the row's cut falls between characters: "a" and sixteen
+    // two-byte characters keep "a" and fifteen of them.
+    LanguageId = 16;  // Japanese, code page 932
+    std::string taro = "a";
+    for (int i = 0; i < 8; ++i) taro += "\x91\xbe\x98\x59";  // 太郎
+    fake->AddUser(10, taro, false);
+    Run(50);
+    EXPECT_EQ(UserRow(taro.substr(0, kLobbyUserNameChars - 1)),
+              static_cast<int>(Rows(kUserListView).size()) - 1);
+    ResetLanguageStringsState();
 }
 
 TEST_F(Lobby, PublicAndPrivateLinesAndTheOnesNotSent) {
@@ -222,6 +233,10 @@ TEST_F(Lobby, PublicAndPrivateLinesAndTheOnesNotSent) {
     EXPECT_STREQ(got.back().message.text.data(), "Ann) psst");
     EXPECT_EQ(got.back().message.param, 7);
     EXPECT_EQ(EditText(), "");
+    // The server sends a private line only to the one it names: Ann's own shows once, here.
+    const auto lines = ChatLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Ann) psst"), 1);
+    EXPECT_EQ(lines.back(), "Ann) psst");
     // The server's private line to Ann shows; one to another user does not reach her.
     fake->Chat("Robo) hi Ann", static_cast<int32_t>(fake->Clients()[0]));
     fake->Chat("Robo) hi Bob", 99);
@@ -234,6 +249,9 @@ TEST_F(Lobby, PublicAndPrivateLinesAndTheOnesNotSent) {
     DialogTestType(DialogInternetChat, kChatEdit, "later");
     Press(kLobbyCommandSend);
     EXPECT_EQ(EditText(), "later");
+    Press(kLobbyCommandWhisper);  // a private line held back is not shown either
+    EXPECT_EQ(EditText(), "later");
+    EXPECT_EQ(ChatLines().back(), "Robo) hi Ann");
     Run(3000);
     Press(kLobbyCommandSend);
     EXPECT_EQ(EditText(), "");

@@ -188,6 +188,24 @@ TEST(PackedSessionNameTest, FieldsArePaddedAndCut) {
     EXPECT_EQ(std::string(f.reserved.data()), " ");
 }
 
+TEST(PackedSessionNameTest, DoubleByteFieldsArePackedAsCharactersAndUnpackedWhole) {
+    LanguageId = 16;                                           // Japanese, code page 932
+    const std::string nihongo = "\x93\xfa\x96\x7b\x8c\xea";    // three characters
+    const std::string seven = nihongo + nihongo + "\x93\xfa";  // 14 bytes for 13
+    PackedSessionName p;
+    PackSessionName(p, nihongo.c_str(), seven.c_str(), "3", "0");
+    const std::u16string three = u"\u65e5\u672c\u8a9e";
+    EXPECT_EQ(std::u16string(p.data()), three + std::u16string(21, u' ') + three + three +
+                                            u"\u65e5" + std::u16string(6, u' ') + u"3 0");
+    SessionNameFields f;
+    UnpackSessionName(p.data(), f);
+    // Fields of 24 and 13 bytes: as many characters as fit whole, blanks after them.
+    EXPECT_EQ(std::string(f.title.data()), nihongo + std::string(18, ' '));
+    EXPECT_EQ(std::string(f.hostName.data()), nihongo + nihongo);
+    EXPECT_EQ(std::string(f.level.data()), "3 ");
+    ResetLanguageStringsState();
+}
+
 TEST_F(ConnectFlow, HostWithATitleNeedsNoDialog) {
     Host("secret");
     EXPECT_TRUE(hostSession->host);
@@ -348,6 +366,7 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
         Use u;
         u.searchDialog = true;
         DialogTestControlState nameField;
+        std::string caption;
         std::vector<DialogTestRow> rows;
         auto join = SearchAndJoin();
         const Outcome r = Connect(*session, u, [&](int step) {
@@ -355,6 +374,7 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
                 rows = DialogTestRows(DialogSearchHost, kGameListView);
             join(step);
             if (Dialogs.windows[DialogSession]) {
+                caption = DialogTestTitle(DialogSession);
                 nameField = DialogTestControl(DialogSession, kSessionNameEdit);
                 DialogTestType(DialogSession, kSessionNameEdit, "typed over");
                 DialogTestType(DialogSession, kSessionPasswordEdit, c.typed);
@@ -366,6 +386,13 @@ TEST_F(ConnectFlow, PasswordProtectedGameAsksForThePassword) {
         EXPECT_EQ(rows[0].image, kListIconPassword);
         EXPECT_EQ(nameField.text, "Room                    ");
         EXPECT_FALSE(nameField.enabled);
+        // Captioned with the game it unlocks, not as a new game.
+        EXPECT_EQ(caption, "Room");
+        // A refusal ends as a failed connection, which the network menu reports and retries.
+        if (c.result == kConnectFailed) {
+            EXPECT_EQ(session->state.load(), -2);
+            EXPECT_EQ(session->endReason.load(), NetEndConnectFailed);
+        }
         EXPECT_TRUE(DialogTestOpenSlots().empty());
         Shutdown(*session);
         for (int i = 0; i < 20; ++i) Frame();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/free_ports.h"
+#include "frontend/language_strings.h"
 #include "net/lobby_message.h"
 #include "net/session_handler.h"
 #include "sys/net_manual.h"
@@ -601,6 +602,100 @@ TEST_F(SessionLayer, TextsAndLobbyMessage) {
     EXPECT_EQ(LobbyMessageLength(m), 9);
     NetStrCopy(m.text.data(), "hello", m.text.size());
     EXPECT_EQ(LobbyMessageLength(m), 14);
+}
+
+// The language of the test: Japanese (code page 932) until the end of the scope.
+struct JapaneseLanguage {
+    JapaneseLanguage() { LanguageId = kJapaneseLanguageId; }
+    ~JapaneseLanguage() { ResetLanguageStringsState(); }
+    static constexpr int kJapaneseLanguageId = 16;
+};
+
+// Two-byte characters of code page 932; some trail bytes are ASCII letters and braces, so a
+// cut inside one leaves a wrong character rather than an invalid byte.
+constexpr const char* kTaro = "\x91\xbe\x98\x59";             // 太郎
+constexpr const char* kBob = "\x83\x7b\x83\x75";              // ボブ
+constexpr const char* kNihongo = "\x93\xfa\x96\x7b\x8c\xea";  // 日本語
+
+TEST_F(SessionLayer, NamesTravelInTheLanguagesCodePageAndAreCutOnlyBetweenCharacters) {
+    const JapaneseLanguage japanese;
+    struct ToWide {
+        const char* text;
+        size_t slots;
+        std::u16string expected;
+    };
+    for (const ToWide& c :
+         {ToWide{kNihongo, 8, u"\u65e5\u672c\u8a9e"}, ToWide{kNihongo, 3, u"\u65e5\u672c"},
+          ToWide{"Ann\x82", 8, u"Ann?"},  // a lead byte without its trail
+          ToWide{"Bob", 8, u"Bob"}}) {
+        SCOPED_TRACE(c.text);
+        char16_t wide[8] = {u'x', u'x', u'x', u'x', u'x', u'x', u'x', u'x'};
+        NetTextToUtf16(c.text, wide, c.slots);
+        EXPECT_EQ(Name(wide, c.slots), c.expected);
+    }
+    struct ToNarrow {
+        std::u16string text;
+        size_t size;
+        std::string expected;
+    };
+    for (const ToNarrow& c :
+         {ToNarrow{u"\u65e5\u672c\u8a9e", 7, kNihongo},
+          ToNarrow{u"\u65e5\u672c\u8a9e", 6, "\x93\xfa\x96\x7b"},
+          ToNarrow{u"\u30dc\u30d6", 4, "\x83\x7b"}, ToNarrow{u"B\u263a", 4, "B?"}}) {
+        SCOPED_TRACE(c.size);
+        char narrow[8];
+        NetTextFromUtf16(c.text.c_str(), narrow, c.size);
+        EXPECT_EQ(std::string(narrow), c.expected);
+    }
+    // 8-bit copies and the lobby's messages keep whole characters too.
+    struct Copy {
+        const char* text;
+        size_t size;
+        std::string expected;
+    };
+    for (const Copy& c :
+         {Copy{kBob, 4, "\x83\x7b"}, Copy{kBob, 5, kBob}, Copy{"Bobby", 4, "Bob"}}) {
+        SCOPED_TRACE(c.size);
+        char out[8];
+        NetStrCopy(out, c.text, c.size);
+        EXPECT_EQ(std::string(out), c.expected);
+    }
+    // A field without a terminator is read no further than the cut.
+    const char field[4] = {'\x83', '\x7b', '\x83', '\x75'};
+    EXPECT_EQ(NetTextFitBytes(field, 3), 2u);
+    EXPECT_EQ(NetTextFitBytes(field, 4), 4u);
+    char joined[8] = "A";
+    NetStrAppend(joined, kBob, 4);
+    EXPECT_EQ(std::string(joined), "A\x83\x7b");
+    std::string line;
+    while (line.size() < static_cast<size_t>(kLobbyMessageTextChars)) line += kTaro;
+    // Two-byte characters only: the message's last byte would be a character's first.
+    ASSERT_EQ(kLobbyMessageTextChars % 2, 1);
+    const LobbyMessage m = MakeLobbyMessage(LM_CHAT, line.c_str());
+    EXPECT_EQ(std::string(m.text.data()), line.substr(0, kLobbyMessageTextChars - 1));
+}
+
+TEST_F(SessionLayer, ADoubleByteNameIsCutInTheSessionAndNumberedWhole) {
+    const JapaneseLanguage japanese;
+    // As the connect step gives them: the nicknames in the code page.
+    char16_t taro[kNetTextSlots];
+    NetTextToUtf16(kTaro, taro, kNetTextSlots);
+    Host(taro);
+    NetSession& twin = Join(taro);
+    ASSERT_EQ(twin.state.load(), 1);
+    char name[kNetTextSlots];
+    NetTextFromUtf16(twin.ownName.data(), name, sizeof name);
+    EXPECT_EQ(std::string(name), std::string(kTaro) + "#01");
+    // Eleven characters: the session keeps ten, all of them whole.
+    std::string eleven;
+    for (int i = 0; i < 4; ++i) eleven += kNihongo;
+    eleven.resize(22);
+    char16_t wide[kNetTextSlots];
+    NetTextToUtf16(eleven.c_str(), wide, kNetTextSlots);
+    NetSession& longer = Join(wide);
+    EXPECT_EQ(Name(longer.ownName.data()).size(), 10u);
+    NetTextFromUtf16(longer.ownName.data(), name, sizeof name);
+    EXPECT_EQ(std::string(name), eleven.substr(0, 20));
 }
 
 }  // namespace

@@ -157,7 +157,15 @@ TEST_F(DialogLayer, ClicksKeysAndDisabledControls) {
     sys::DialogEnableControl(d, kToggle, true);
     EXPECT_TRUE(sys::DialogClick(d, kToggle));
     EXPECT_TRUE(sys::DialogButtonChecked(d, kToggle));
+    // A click into an edit gives it the focus and no command; not when it is disabled.
+    Events.clear();
+    EXPECT_TRUE(sys::DialogClick(d, kEdit));
+    EXPECT_EQ(sys::DialogFocusedControl(d), kEdit);
+    EXPECT_TRUE(Events.empty());
+    sys::DialogSetFocus(d, kButton);
     sys::DialogEnableControl(d, kEdit, false);
+    EXPECT_FALSE(sys::DialogClick(d, kEdit));
+    EXPECT_EQ(sys::DialogFocusedControl(d), kButton);
     EXPECT_FALSE(sys::DialogType(d, kEdit, "x"));
     // The close box is the procedure's to handle.
     sys::DialogCloseBox(d);

@@ -20,6 +20,8 @@ using sys::NetResult;
 using sys::NetRole;
 
 constexpr int kWaitMs = 5000;
+// How much later than the keep-alive time a silent link may be reported lost.
+constexpr int kKeepAliveSlackMs = 500;
 
 class NetContract : public ::testing::TestWithParam<bool> {
 protected:
@@ -329,7 +331,12 @@ TEST_P(NetContract, SilenceForTheKeepAliveTimeEndsTheLink) {
         sys::NetNullKillLinks(host);
     else
         sys::NetTestFreeze(host, true);
-    ASSERT_TRUE(h.Wait([&] { return cr.Count(NetMsgId::TerminateSession) == 1; }, kWaitMs));
+    // Lost within the keep-alive time (and a little for the last ping before the silence),
+    // not at ENet's later resend.
+    const int keepAlive = h.Config().keepAliveTimeoutMs;
+    const auto lost = [&] { return cr.Count(NetMsgId::TerminateSession) == 1; };
+    EXPECT_FALSE(h.Wait(lost, keepAlive / 2));
+    ASSERT_TRUE(h.Wait(lost, keepAlive / 2 + kKeepAliveSlackMs));
     EXPECT_EQ(cr.Of(NetMsgId::TerminateSession)[0].result, NetResult::ConnectionLost);
     if (h.Null()) {
         ASSERT_TRUE(h.Wait([&] { return hr.Count(NetMsgId::DestroyPlayer) == 1; }, kWaitMs));
