@@ -30,7 +30,7 @@ TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASe
     // for a few seconds.
     // Paced by the wall clock, as a player's run is: the script clock would make it exact.
     game_.MeasuresRealTime();
-    game_.Start(dir_, "20 close\n400 quit\n", {"SDL_AUDIODRIVER=dummy", "QF_SCRIPT_CLOCK=wall"});
+    game_.Start(dir_, "20 close\n500 quit\n", {"SDL_AUDIODRIVER=dummy", "QF_SCRIPT_CLOCK=wall"});
     EXPECT_EQ(game_.Wait(kRunTimeout), 0);
     const std::vector<std::string> lines = game_.TraceLines();
 
@@ -53,9 +53,11 @@ TEST_F(GameTest, CloseIsRefusedAndQuitFadesOutAndShutsDownInOrderAtSixtyStepsASe
     // Over the main-menu seconds: about 60 logic steps a second (a loaded machine makes
     // fewer calls, and the catch-up makes up the steps), the timer at its 17 ms pace, and the
     // logic inside its catch-up and hold band of the timer.
+    // From the first sample with the menu's timer running: its start follows the menu's
+    // loading, which a loaded machine draws out.
     std::vector<ClockSample> menu;
     for (const ClockSample& s : samples)
-        if (s.state == 0 && s.frozen == 0) menu.push_back(s);
+        if (s.state == 0 && s.frozen == 0 && (s.timer > 0 || !menu.empty())) menu.push_back(s);
     ASSERT_GE(menu.size(), 3u);
     const ClockSample& first = menu.front();
     const ClockSample& last = menu.back();
