@@ -1453,6 +1453,33 @@ RgbaImage DrawSteam(Params& p) {
     return c.Take();
 }
 
+// A paper lantern hanging in the air: a ribbed oval of `colour` between a dark cap and foot,
+// with a tassel; lit=1 glows from inside.
+RgbaImage DrawLantern(Params& p) {
+    const int size = p.Int("size", 22, 8, 400);
+    const int lit = p.Int("lit", 0, 0, 1);
+    const Colour paper = p.Rgb("colour", "C05030");
+    Canvas c(size, size);
+    const Colour dark{50, 36, 24, 255};
+    const Colour body = lit ? Shade(paper, 1.3) : paper;
+    c.Fill(Rect(-0.05, -1.0, 0.05, -0.75), dark, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -0.02, 0.82, 0.66), Shade(body, 0.55), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -0.02, 0.74, 0.58), body, 1.0, 1.0);
+    if (lit) c.Fill(Ellipse(0.0, 0.0, 0.42, 0.36), Colour{255, 236, 150, 255}, 1.0, 1.0);
+    for (double x : {-0.4, 0.0, 0.4})
+        c.Fill(
+            [x](double u, double v) {
+                return std::abs(u - x * std::sqrt(std::max(0.0, 1.0 - v * v * 2.2))) < 0.05 &&
+                       std::abs(v) < 0.58;
+            },
+            Shade(body, 0.7), 1.0, 1.0);
+    c.Fill(Rect(-0.4, -0.78, 0.4, -0.6), dark, 1.0, 1.0);
+    c.Fill(Rect(-0.4, 0.56, 0.4, 0.72), dark, 1.0, 1.0);
+    c.Fill(Rect(-0.06, 0.72, 0.06, 1.0), Shade(paper, 0.8), 1.0, 1.0);
+    c.Fill(Ellipse(-0.32, -0.28, 0.12, 0.14), Shade(body, 1.4), 1.0, 1.0);
+    return c.Take();
+}
+
 // A neutral picture for the boss key: a spreadsheet filling a window, its title bar, a menu
 // strip, a grid of cells, some holding figures (dark dashes) and a header row and column.
 RgbaImage DrawSheet(Params& p) {
@@ -1545,6 +1572,7 @@ const ShapeEntry kShapes[] = {
     {"gift", DrawGift},
     {"sign", DrawSign},
     {"sheet", DrawSheet},
+    {"lantern", DrawLantern},
 };
 
 }  // namespace
