@@ -2,6 +2,7 @@
 // next weapon in its claws; shot down, it lets the gun go and the player has that weapon, which
 // the game switches to.
 #include "data/sample_play_fixture.h"
+#include "game/flight.h"
 
 namespace {
 
@@ -148,5 +149,69 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
             EXPECT_EQ(WeaponPanel::slots[0].clips, WeaponPanel::GetClips(0));
         }
         EXPECT_TRUE(IoRecorder::reports.empty());
+    }
+}
+
+namespace {
+
+// The hens that carry a pick-up, by level.
+struct CarrierCase {
+    const char* base;
+    int level;
+    int mode;
+    const char* hen;
+};
+
+constexpr CarrierCase kCarriers[] = {
+    {"LEVEL05", 5, kGameModeArcade, "GUNHEN"},  {"LEVEL06", 6, kGameModeArcade, "GUNHEN"},
+    {"LEVEL06", 6, kGameModeArcade, "CLIPHEN"}, {"LEVEL06", 6, kGameModeArcade, "SPREADHEN"},
+    {"LEVEL06", 6, kGameModeArcade, "MAGHEN"},  {"LEVEL06", 6, kGameModeClassic, "TIMEHEN"},
+    {"level07", 7, kGameModeArcade, "GUNHEN"},  {"level08", 8, kGameModeArcade, "GUNHEN"},
+    {"level09", 9, kGameModeArcade, "GUNHEN"},
+};
+
+struct CarrierScreen {
+    int width, height;
+};
+constexpr CarrierScreen kCarrierScreens[] = {{640, 480}, {800, 600}};
+
+}  // namespace
+
+// A player who stays where the level starts meets every carrier soon: within a minute each
+// flies through the view with what it carries, whatever the game's draws, on both sizes.
+TEST_F(SamplePickupTest, EveryCarrierFliesThroughTheStartingViewWithinAMinute) {
+    constexpr int kMinute = 60 * 60;
+    for (const CarrierScreen& screen : kCarrierScreens) {
+        for (const CarrierCase& c : kCarriers) {
+            for (const uint32_t seed : {1u, 2u, 3u}) {
+                SCOPED_TRACE(std::string(c.base) + " " + c.hen + " at " +
+                             std::to_string(screen.width) + ", seed " + std::to_string(seed));
+                GameSrand(seed);
+                ScreenWidth = screen.width;
+                ScreenHeight = screen.height;
+                OpenNullDisplay();
+                WeaponPanel::Reset(ScreenWidth, ScreenHeight, OnWeaponChanged);
+                ResetSessionState();
+                StartSampleLevel(c.base, c.level, c.mode, 60);
+                KeepTargetsListed();
+                // Neither the eggs nor the classic clock end the game first.
+                EggDamageOn = 0;
+                LevelClockRunning = 0;
+                const int hen = FindElementByName(c.hen);
+                ASSERT_GE(hen, 0);
+                const PlayInput middle{ScreenWidth / 2, ScreenHeight / 2};
+                int met = -1;
+                for (int s = 0; s < kMinute && met < 0; ++s) {
+                    Step(middle);
+                    int x = 0, y = 0;
+                    const Element& e = Elements[hen];
+                    if (e.actionState == kActionFly && CarriedElementOf(hen) >= 0 &&
+                        OnScreen(hen, x, y))
+                        met = s;
+                }
+                EXPECT_GE(met, 0) << "not in view within a minute";
+                EXPECT_EQ(AppState, kStatePlaying);
+            }
+        }
     }
 }

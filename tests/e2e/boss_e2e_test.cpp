@@ -3,36 +3,41 @@
 // game behind its neutral picture and gives it back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "game_process.h"
 #include "qftool/image_writers.h"
+#include "qftool/pak_tool.h"
 
 using namespace e2e;
 
 namespace {
 
-// Pixels near an RGB colour (the screenshots come from a 16-bit surface).
-int PixelsNear(const qftool::RgbaImage& image, int r, int g, int b, int tolerance = 8) {
+// Pixels of the image whose colour is one of the colours.
+int PixelsOf(const qftool::RgbaImage& image, const std::set<uint16_t>& colours) {
     int n = 0;
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const uint8_t* p = image.At(x, y);
-            n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
-                 std::abs(p[2] - b) <= tolerance;
-        }
+        for (int x = 0; x < image.width; ++x) n += colours.count(Pixel565(image.At(x, y)));
     return n;
 }
 
-// The boss area's unlit poles (8A6A3A), drawn nowhere else on the level.
-int PolePixels(const qftool::RgbaImage& image) {
-    return PixelsNear(image, 0x8A, 0x6A, 0x3A, 6);
-}
-// The boss key's picture (C8CCD0).
-int PicturePixels(const qftool::RgbaImage& image) {
-    return PixelsNear(image, 0xC8, 0xCC, 0xD0);
+// The main colours of a picture: those of at least a sixth of its opaque pixels.
+std::set<uint16_t> MainColours(const qftool::RgbaImage& picture) {
+    std::map<uint16_t, int> count;
+    int opaque = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.At(x, y)[3] == 255) {
+                ++opaque;
+                ++count[Pixel565(picture.At(x, y))];
+            }
+    std::set<uint16_t> out;
+    for (const auto& [colour, n] : count)
+        if (n * 6 >= opaque) out.insert(colour);
+    return out;
 }
 
 TEST_F(GameTest, TheCameraTravelsToTheBossAndTheBossKeyHidesTheGameAndGivesItBack) {
@@ -55,6 +60,21 @@ TEST_F(GameTest, TheCameraTravelsToTheBossAndTheBossKeyHidesTheGameAndGivesItBac
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 4u) << out;
     const int pixels = shots[0].width * shots[0].height;
+    // The boss area's unlit poles, whose colours are drawn nowhere else on the level, and the
+    // boss key's picture, pixel for pixel.
+    const std::set<uint16_t> pole =
+        MainColours(qftool::ReadSpr(PakEntryBytes(dir_ / "level10.PAK", "CASTLE\\POLE0.SPR"), 0));
+    ASSERT_FALSE(pole.empty());
+    const auto PolePixels = [&](const qftool::RgbaImage& image) { return PixelsOf(image, pole); };
+    const qftool::RgbaImage picture =
+        qftool::ReadBmp(qftool::ReadBytes((dir_ / "BOSS640.PIC").string()));
+    const auto PicturePixels = [&](const qftool::RgbaImage& image) {
+        int same = 0;
+        for (int y = 0; y < image.height && y < picture.height; ++y)
+            for (int x = 0; x < image.width && x < picture.width; ++x)
+                same += Pixel565(image.At(x, y)) == Pixel565(picture.At(x, y));
+        return same;
+    };
     EXPECT_EQ(PolePixels(shots[0]), 0) << "the boss area already in view";
     EXPECT_GT(PolePixels(shots[1]), 1000) << "no boss area after the travel";
     EXPECT_GT(PicturePixels(shots[2]), pixels * 9 / 10) << "the boss key's picture";

@@ -46,6 +46,31 @@ int CountColour(const qftool::RgbaImage& shot, uint16_t colour, int x0, int y0, 
     return n;
 }
 
+// The run's screenshots moved aside under names of their own (the keep folder of
+// QF_E2E_KEEP gets every size's), so the next run's are the only ones left in dir.
+void SetShotsAside(const fs::path& dir, const std::string& tag) {
+    fs::create_directories(dir / "shots");
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP")
+            fs::rename(item.path(), dir / "shots" / (tag + "-" + item.path().filename().string()));
+}
+
+// The profile's resolution setting: 0 for 640 x 480, 1 for 800 x 600.
+void UseResolution(const fs::path& dir, int resolution) {
+    const fs::path profile = dir / "config" / "quillfray2" / "profile";
+    fs::create_directories(profile.parent_path());
+    std::vector<std::string> args = {"set", profile.string(), "resolution",
+                                     std::to_string(resolution)};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+}
+
+struct Screen {
+    int w, h, resolution;
+};
+constexpr Screen kScreens[] = {{kW, kH, 0}, {800, 600, 1}};
+
 std::string Shot(int call) {
     return std::to_string(call) + " keydown F12\n" + std::to_string(call + 2) + " keyup F12\n";
 }
@@ -56,21 +81,10 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix) {
 }
 
 TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePauseBanner) {
-    struct Screen {
-        int w, h, resolution;
-    };
-    for (const Screen& screen : {Screen{kW, kH, 0}, Screen{800, 600, 1}}) {
+    for (const Screen& screen : kScreens) {
         SCOPED_TRACE(screen.w);
         const int W = screen.w, H = screen.h;
-        for (const auto& item : fs::directory_iterator(dir_))
-            if (item.path().extension() == ".BMP") fs::remove(item.path());
-        const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
-        fs::create_directories(profile.parent_path());
-        std::vector<std::string> args = {"set", profile.string(), "resolution",
-                                         std::to_string(screen.resolution)};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+        UseResolution(dir_, screen.resolution);
 
         // The loading screen first (F12 shoots in every state), then play.
         std::string script = "60 newgame arcade\n61 wait state 5\n" + Shot(62);
@@ -94,6 +108,7 @@ TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePause
         const std::vector<std::string> trace = game_.TraceLines();
 
         const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+        SetShotsAside(dir_, "hud" + std::to_string(W));
         ASSERT_EQ(shots.size(), 5u) << game_.Output();
         const fs::path pak = dir_ / "global.pak";
         const int boardHeight = qftool::ReadSpr(PakEntryBytes(pak, "GUNS\\PISTOLET.SPR"), 0).height;
@@ -127,6 +142,63 @@ TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePause
         const auto shown = std::find(trace.begin(), trace.end(), "banner 5 shown 106");
         ASSERT_NE(shown, trace.end()) << game_.Output();
         EXPECT_NE(std::find(shown, trace.end(), "banner 5 closed"), trace.end()) << game_.Output();
+    }
+}
+
+// The hen with the shotgun shot down on the first level: the board shows the shotgun with its
+// clip digit in the plate's dark corner; the chooser's key opens the column of the other
+// weapons at the left, the highlighted pistol on its larger lit plate, and closes it again.
+TEST_F(GameTest, TheBoardShowsTheShotgunsClipsAndTheChooserKeyOpensTheColumn) {
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.w);
+        const int W = screen.w, H = screen.h;
+        UseResolution(dir_, screen.resolution);
+        // The mascot holds out until the hen comes by, as it does for a player who shoots the
+        // eggs down.
+        ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG", "FRANKPOWER power 100000\r\nEOF\r\n");
+        std::string script = "60 newgame arcade\n61 wait state 2\n70 shoot GUNHEN 6000\n";
+        // The switch to the new weapon: the pistol's board flies out, the shotgun's slides in.
+        script += "190 move 512 384\n" + Shot(200) + ScriptKey(240, "Tab") + Shot(320) +
+                  ScriptKey(360, "Tab");
+        script += Shot(440) + "460 quit\n";
+        // A hen shot with the pistol may rise as an angel and keep the gun (it brings it back
+        // much later): each size plays a game whose hen falls and lets the gun go.
+        const std::string seed = screen.resolution == 0 ? "QF_SEED=2" : "QF_SEED=4";
+        game_.Start(dir_, script, {"SDL_AUDIODRIVER=dummy", seed});
+        ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+        const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+        SetShotsAside(dir_, "chooser" + std::to_string(W));
+        ASSERT_EQ(shots.size(), 3u) << game_.Output();
+        const fs::path pak = dir_ / "global.pak";
+        const qftool::RgbaImage board = qftool::ReadSpr(PakEntryBytes(pak, "GUNS\\SHOTGUN.SPR"), 0);
+        const qftool::RgbaImage lit = qftool::ReadSpr(PakEntryBytes(pak, "GUNS\\PISTOLET1.SPR"), 0);
+        const int bx = 4, by = H - board.height - 4;
+        for (const size_t i : {size_t{0}, size_t{2}}) {
+            SCOPED_TRACE("screenshot " + std::to_string(i));
+            const qftool::RgbaImage& s = shots[i];
+            ASSERT_EQ(s.width, W);
+            EXPECT_GT(Shown(s, pak, "GUNS\\SHOTGUN.SPR", bx, by), 0.9);
+            // Its spare clips (the reload after the switch took the one it came with).
+            double digit = 0.0;
+            for (int n = 0; n <= 9; ++n)
+                digit = std::max(digit, Shown(s, pak, "CYFRY\\" + std::to_string(n) + ".SPR",
+                                              bx + board.width - 16, by + board.height - 19));
+            EXPECT_GT(digit, 0.9) << "the clip digit";
+            EXPECT_LT(
+                Shown(s, pak, "GUNS\\PISTOLET1.SPR", 27, H - (H - lit.height) / 2 - lit.height),
+                0.3)
+                << "no chooser";
+        }
+        // The chooser: the pistol alone in the column, centred on the left edge, highlighted.
+        const qftool::RgbaImage& open = shots[1];
+        const int pistolHeight =
+            qftool::ReadSpr(PakEntryBytes(pak, "GUNS\\PISTOLET.SPR"), 0).height;
+        const int column = H - (H - pistolHeight) / 2 - pistolHeight;
+        EXPECT_GT(std::max(Shown(open, pak, "GUNS\\PISTOLET1.SPR", 27, column),
+                           Shown(open, pak, "GUNS\\PISTOLET1.SPR", 27,
+                                 column + pistolHeight - lit.height)),
+                  0.9)
+            << "the highlighted pistol in the column";
     }
 }
 

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_process.h"
 #include "qftool/image_writers.h"
+#include "qftool/profile_tool.h"
 
 using namespace e2e;
 
@@ -41,47 +43,73 @@ int IndexOf(const std::vector<std::string>& lines, const std::string& prefix, in
     return -1;
 }
 
-TEST_F(GameTest, TheLoadingScreenShowsBetweenTheMenuAndTheLevel) {
-    std::string script = "60 newgame arcade\n61 wait state 5\n";
-    script += Screenshot(120);
-    script += "122 wait state 2\n200 quit\n";
-    game_.Start(dir_, script);
-    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+// The profile's resolution setting: 0 for 640 x 480, 1 for 800 x 600.
+void UseResolution(const fs::path& dir, int resolution) {
+    const fs::path profile = dir / "config" / "quillfray2" / "profile";
+    fs::create_directories(profile.parent_path());
+    std::vector<std::string> args = {"set", profile.string(), "resolution",
+                                     std::to_string(resolution)};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+}
 
-    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
-    ASSERT_EQ(shots.size(), 1u) << game_.Output();
-    const qftool::RgbaImage& s = shots[0];
-    ASSERT_EQ(s.width, 640);
-    const int ground = s.height - 215;
-    // The logo at the top, the runner's blue shirt and the hen's white along the ground.
-    EXPECT_GT(CountNear(s, {0, 0, 639, 120}, 0xF0, 0xB4, 0x3C), 600) << "the logo's golden plate";
-    EXPECT_GT(CountNear(s, {0, ground, 639, ground + 140}, 0x30, 0x70, 0xD0), 200) << "the runner";
-    EXPECT_GT(CountNear(s, {0, ground - 40, 639, ground + 40}, 0xF2, 0xEE, 0xE4, 12), 300)
-        << "the hen";
-    // The caption's text in the middle band.
-    int caption = 0;
-    for (int y = 170; y <= 240; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const uint8_t* p = s.At(x, y);
-            caption += p[0] + p[1] + p[2] > 200;
+TEST_F(GameTest, TheLoadingScreenShowsBetweenTheMenuAndTheLevel) {
+    for (const auto& [W, resolution] : {std::pair{640, 0}, std::pair{800, 1}}) {
+        SCOPED_TRACE(W);
+        UseResolution(dir_, resolution);
+        std::string script = "60 newgame arcade\n61 wait state 5\n";
+        script += Screenshot(120);
+        script += "122 wait state 2\n200 quit\n";
+        game_.Start(dir_, script);
+        ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+
+        const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+        // Aside under a name of its own (the keep folder gets both sizes').
+        fs::create_directories(dir_ / "shots");
+        for (const auto& item : fs::directory_iterator(dir_))
+            if (item.path().extension() == ".BMP")
+                fs::rename(item.path(), dir_ / "shots" /
+                                            ("loading" + std::to_string(W) + "-" +
+                                             item.path().filename().string()));
+        ASSERT_EQ(shots.size(), 1u) << game_.Output();
+        const qftool::RgbaImage& s = shots[0];
+        ASSERT_EQ(s.width, W);
+        const int ground = s.height - 215;
+        // The logo at the top, the runner's blue shirt and the hen's white along the ground.
+        EXPECT_GT(CountNear(s, {0, 0, W - 1, 120}, 0xF0, 0xB4, 0x3C), 600)
+            << "the logo's golden plate";
+        EXPECT_GT(CountNear(s, {0, ground, W - 1, ground + 140}, 0x30, 0x70, 0xD0), 200)
+            << "the runner";
+        EXPECT_GT(CountNear(s, {0, ground - 40, W - 1, ground + 40}, 0xF2, 0xEE, 0xE4, 12), 300)
+            << "the hen";
+        // The caption's text in the middle band.
+        int caption = 0;
+        for (int y = 170; y <= 240; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* p = s.At(x, y);
+                caption += p[0] + p[1] + p[2] > 200;
+            }
+        EXPECT_GT(caption, 100) << "the caption";
+        // The egg row: cells that hatch show the chick's yellow, the rest whole shells. Eggs
+        // hatch from the left. The sample level's few files leave the progress near 0 while
+        // they load, and the level start sets it to 100: a second in, the row is whole or
+        // hatching.
+        int hatched = 0, whole = 0;
+        bool wholeBeforeHatched = false;
+        for (int i = 0; i < W / 20 + 1; ++i) {
+            const Area cell = {20 * i + 1, s.height - 31, std::min(W - 1, 20 * i + 16),
+                               s.height - 12};
+            if (CountNear(s, cell, 0xFF, 0xDC, 0x28, 30) > 10) {
+                ++hatched;
+                wholeBeforeHatched = wholeBeforeHatched || whole > 0;
+            } else if (CountNear(s, cell, 0xFF, 0xF3, 0xDA, 12) > 60) {
+                ++whole;
+            }
         }
-    EXPECT_GT(caption, 100) << "the caption";
-    // The egg row: cells that hatch show the chick's yellow, the rest whole shells. Eggs
-    // hatch from the left. The sample level's few files leave the progress near 0 while they
-    // load, and the level start sets it to 100: a second in, the row is whole or hatching.
-    int hatched = 0, whole = 0;
-    bool wholeBeforeHatched = false;
-    for (int i = 0; i < 640 / 20 + 1; ++i) {
-        const Area cell = {20 * i + 1, s.height - 31, std::min(639, 20 * i + 16), s.height - 12};
-        if (CountNear(s, cell, 0xFF, 0xDC, 0x28, 30) > 10) {
-            ++hatched;
-            wholeBeforeHatched = wholeBeforeHatched || whole > 0;
-        } else if (CountNear(s, cell, 0xFF, 0xF3, 0xDA, 12) > 60) {
-            ++whole;
-        }
+        EXPECT_GT(hatched + whole, W / 20 - 12) << "the egg row";
+        EXPECT_FALSE(wholeBeforeHatched) << "eggs hatch from the left";
     }
-    EXPECT_GT(hatched + whole, 20) << "the egg row";
-    EXPECT_FALSE(wholeBeforeHatched) << "eggs hatch from the left";
 
     // Start-up loaded the five star paths and ten sparkles without a refusal.
     EXPECT_EQ(game_.Output().find("INFO: star"), std::string::npos) << game_.Output();

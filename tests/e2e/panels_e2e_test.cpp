@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frontend/menu_text.h"
@@ -56,39 +57,78 @@ size_t Find(const std::vector<std::string>& lines, const std::string& prefix, si
     return lines.size();
 }
 
+// The run's screenshots moved aside under names of their own (the keep folder of
+// QF_E2E_KEEP gets every size's), so the next run's are the only ones left in dir.
+void SetShotsAside(const fs::path& dir, const std::string& tag) {
+    fs::create_directories(dir / "shots");
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP")
+            fs::rename(item.path(), dir / "shots" / (tag + "-" + item.path().filename().string()));
+}
+
+// Pixels of the 565 colour in the box x0..x1, y0..y1 of the shot.
+int CountColourIn(const qftool::RgbaImage& shot, uint16_t colour, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(y1, shot.height); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, shot.width); ++x)
+            n += Pixel565(shot.At(x, y)) == colour;
+    return n;
+}
+
 // One hit ends a classic level whose target is 20 points: the statistics and their music, and
-// a click goes on to the next level.
+// a click goes on to the next level; at both screen sizes.
 TEST_F(GameTest, AClassicLevelsScoreTargetShowsTheStatisticsAndAClickLoadsTheNextLevel) {
     ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG", Tuning("LEVELPOINTS points 20 20 20"));
-    std::string script = "60 newgame classic\n61 wait state 2\n70 aim\n";
-    script += ScriptClick(71) + "75 wait state 8\n" + ScriptScreenshot(200) + ScriptClick(260);
-    script += "264 wait state 2\n300 quit\n";
-    game_.Start(dir_, script);
-    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
-    const std::vector<std::string> lines = game_.TraceLines();
+    for (const auto& [W, H, resolution] : {std::tuple{640, 480, 0}, std::tuple{800, 600, 1}}) {
+        SCOPED_TRACE(W);
+        const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
+        fs::create_directories(profile.parent_path());
+        std::vector<std::string> args = {"set", profile.string(), "resolution",
+                                         std::to_string(resolution)};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
 
-    const size_t stats = Find(lines, "panel 3");
-    ASSERT_LT(stats, lines.size());
-    EXPECT_LT(Find(lines, "music 6 STATS.MUZ", stats), lines.size());
-    const size_t played = Find(lines, "flow play LEVEL05");
-    ASSERT_LT(played, stats);
-    // The next level of the campaign after level 5 is loaded and played.
-    const size_t next = Find(lines, "flow level ", stats);
-    ASSERT_LT(next, lines.size());
-    EXPECT_EQ(lines[next].find("LEVEL05"), std::string::npos) << lines[next];
-    EXPECT_LT(Find(lines, "flow play ", next), lines.size());
+        // A hen placed in the starting view, shot until it is down.
+        std::string script = "60 newgame classic\n61 wait state 2\n70 shoot HEN12\n";
+        script += "75 wait state 8\n" + ScriptScreenshot(200) + ScriptClick(260);
+        script += "264 wait state 2\n300 quit\n";
+        game_.Start(dir_, script);
+        ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+        const std::vector<std::string> lines = game_.TraceLines();
 
-    // The screenshot: the five rows in their outline colours (hue 67 i) with the values'
-    // yellow outline, the title's white outline.
-    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
-    ASSERT_EQ(shots.size(), 1u);
-    const int y0 = (480 - 255) / 2;
-    for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_GT(CountColour(shots[0], Hsv(67 * i, 96, 96), y0 + 35 * i - 5, y0 + 35 * i + 40),
-                  20);
+        const size_t stats = Find(lines, "panel 3");
+        ASSERT_LT(stats, lines.size());
+        EXPECT_LT(Find(lines, "music 6 STATS.MUZ", stats), lines.size());
+        const size_t played = Find(lines, "flow play LEVEL05");
+        ASSERT_LT(played, stats);
+        // The next level of the campaign after level 5 is loaded and played.
+        const size_t next = Find(lines, "flow level ", stats);
+        ASSERT_LT(next, lines.size());
+        EXPECT_EQ(lines[next].find("LEVEL05"), std::string::npos) << lines[next];
+        EXPECT_LT(Find(lines, "flow play ", next), lines.size());
+
+        // The screenshot: the five rows in their outline colours (hue 67 i), each label at the
+        // left and its value, outlined yellow, at the right of the same row.
+        const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+        SetShotsAside(dir_, "stats" + std::to_string(W));
+        ASSERT_EQ(shots.size(), 1u);
+        const qftool::RgbaImage& shot = shots[0];
+        ASSERT_EQ(shot.width, W);
+        const int y0 = (H - 255) / 2, left = (W - 530) / 2, right = (W + 530) / 2;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            const int top = y0 + 35 * i - 5, bottom = y0 + 35 * i + 40;
+            EXPECT_GT(CountColour(shot, Hsv(67 * i, 96, 96), top, bottom), 20);
+            EXPECT_GT(CountColourIn(shot, Hsv(67 * i, 96, 96), left, top, W / 2, bottom), 20)
+                << "the label";
+            EXPECT_GT(CountColourIn(shot, 0xFFE0, W / 2, top, right + 4, bottom), 20)
+                << "the value";
+        }
+        EXPECT_GT(CountColour(shot, 0xFFE0, y0, y0 + 5 * 35), 50);
+        // The title above them, filled dark (its outline glows through the colours).
+        EXPECT_GT(CountColour(shot, 3, 0, y0), 50) << "the title";
     }
-    EXPECT_GT(CountColour(shots[0], 0xFFE0, y0, y0 + 5 * 35), 50);
 }
 
 // A 3-second clock and a classic table whose lowest row one hit beats: time up, results, name

@@ -22,9 +22,10 @@ struct Area {
 constexpr Area kDoorLeaf = {100, 130, 114, 178};
 constexpr Area kPotRim = {172, 292, 188, 298};
 
-// The door's wood and the pot's clay: red well above blue, green between.
+// The door's wood and the pot's clay, light or dark (the boards' seams, battens and grain):
+// red well above blue, green between.
 bool Wooden(const uint8_t* p) {
-    return p[0] > 100 && p[0] > p[2] + 50 && p[1] < p[0];
+    return p[0] > 50 && p[0] > p[2] + 30 && p[1] < p[0];
 }
 
 // The share of the area's pixels that are wooden, in percent.

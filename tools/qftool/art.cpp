@@ -7,6 +7,8 @@
 #include <functional>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "qftool/png_io.h"
 
@@ -534,7 +536,51 @@ RgbaImage DrawDigit(Params& p) {
     return c.Take();
 }
 
-// A framed plate: icons, boards and logos until someone draws them.
+// A points value in seven-segment digits with a soft halo, for alpha-level pictures: frame
+// 0..8 fades it from solid towards clear.
+RgbaImage DrawPoints(Params& p) {
+    const int value = p.Int("value", 20, 0, 99999);
+    const int size = p.Int("size", 24, 7, 200);
+    const int frame = p.Int("frame", 0, 0, 8);
+    const std::string digits = std::to_string(value);
+    const int digitWidth = size * 3 / 5, gap = std::max(1, size / 10), halo = 1;
+    const int width = static_cast<int>(digits.size()) * (digitWidth + gap) - gap + 2 * halo;
+    const int height = size + 2 * halo;
+    Canvas c(width, height);
+    RgbaImage image = c.Take();
+    for (size_t k = 0; k < digits.size(); ++k) {
+        ArtParams values{{"n", std::string(1, digits[k])}, {"size", std::to_string(size)}};
+        Params one("digit", values);
+        const RgbaImage d = DrawDigit(one);
+        const int x0 = halo + static_cast<int>(k) * (digitWidth + gap);
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+                if (d.rgba[(static_cast<size_t>(y) * d.width + x) * 4 + 3] != 0)
+                    image.rgba[(static_cast<size_t>(y + halo) * width + x0 + x) * 4 + 3] = 255;
+    }
+    const uint8_t solid = static_cast<uint8_t>(255 - frame * 24), soft = solid / 3;
+    std::vector<uint8_t> alpha(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto on = [&](int px, int py) {
+                return px >= 0 && py >= 0 && px < width && py < height &&
+                       image.rgba[(static_cast<size_t>(py) * width + px) * 4 + 3] == 255;
+            };
+            const size_t i = static_cast<size_t>(y) * width + x;
+            if (on(x, y))
+                alpha[i] = solid;
+            else if (on(x - 1, y) || on(x + 1, y) || on(x, y - 1) || on(x, y + 1))
+                alpha[i] = soft;
+        }
+    for (size_t i = 0; i < alpha.size(); ++i) {
+        image.rgba[i * 4] = image.rgba[i * 4 + 1] = 255;
+        image.rgba[i * 4 + 2] = 224;
+        image.rgba[i * 4 + 3] = alpha[i];
+    }
+    return image;
+}
+
+// A framed plate: icons, boards and plates.
 RgbaImage DrawPanel(Params& p) {
     int width = p.Int("width", 32, 1, kMaxSide);
     int height = p.Int("height", 32, 1, kMaxSide);
@@ -815,6 +861,9 @@ RgbaImage DrawHatch(Params& p) {
                    double v) { return !lower(u, v + lift) && egg(u, v + lift) && v + lift < 0.2; },
                shell, 1.0, 1.0);
     }
+    // The shell's shaded side, as the thrown eggs have it (the cap's only while it sits).
+    c.Fill([&](double u, double v) { return u > 0.4 && (frame < 6 ? egg(u, v) : lower(u, v)); },
+           Shade(shell, 0.86), 1.0, 1.0);
     if (frame >= 1 && frame <= 5) {
         const double reach = 0.2 * frame;
         c.Fill(
@@ -929,6 +978,347 @@ RgbaImage DrawPot(Params& p) {
         c.Fill(Triangle(x - 0.15, top - 0.01, x + 0.15, top - 0.01, x, top + 0.25),
                Colour{0, 0, 0, 0}, 1.0, 1.0);
     }
+    return c.Take();
+}
+
+// The props of the sample levels. Each is drawn with a dark rim and a few shades of its
+// colour, as the hens and the pots are, so nothing in a scene reads as a flat box.
+
+// Wooden boards side by side with their grain, held by two battens: doors, crates, sheds.
+// brace=1 adds a diagonal batten, knob=1 a door knob.
+RgbaImage DrawPlanks(Params& p) {
+    const int width = p.Int("width", 40, 2, kMaxSide);
+    const int height = p.Int("height", 64, 2, kMaxSide);
+    const int boards = p.Int("boards", 3, 1, 16);
+    const int brace = p.Int("brace", 0, 0, 1);
+    const int knob = p.Int("knob", 0, 0, 1);
+    const Colour wood = p.Rgb("colour", "8A5A30");
+    Canvas c(width, height);
+    const double px = 2.0 / width, py = 2.0 / height;
+    c.Fill(Rect(-1.0, -1.0, 1.0, 1.0), Shade(wood, 0.45), 1.0, 1.0);
+    const double x0 = -1.0 + px, x1 = 1.0 - px, y0 = -1.0 + py, y1 = 1.0 - py;
+    const double board = (x1 - x0) / boards;
+    for (int k = 0; k < boards; ++k) {
+        const double left = x0 + k * board, right = left + board - (k + 1 < boards ? px : 0.0);
+        c.Fill(Rect(left, y0, right, y1), Shade(wood, 0.9 + 0.1 * (k % 3)), 1.0, 1.0);
+        const double mid = (left + right) / 2.0, reach = (right - left) / 2.0;
+        c.Fill(
+            [=](double u, double v) {
+                const double line = mid + reach * 0.45 * std::sin(v * 5.0 + k * 1.7);
+                return std::abs(u - line) < px * 0.5 && u > left && u < right;
+            },
+            Shade(wood, 0.72), 1.0, 1.0);
+        c.Fill(Rect(left, y0, left + px, y1), Shade(wood, 1.2), 1.0, 1.0);
+    }
+    const double batten = std::max(0.12, 2.5 * py);
+    for (double y : {-0.62, 0.5}) {
+        c.Fill(Rect(x0, y, x1, y + batten), Shade(wood, 0.7), 1.0, 1.0);
+        c.Fill(Rect(x0, y, x1, y + py), Shade(wood, 0.95), 1.0, 1.0);
+        for (int k = 0; k < boards; ++k) {
+            const double nail = x0 + (k + 0.5) * board;
+            c.Fill(Ellipse(nail, y + batten / 2.0, px, py), Colour{40, 36, 32, 255}, 1.0, 1.0);
+        }
+    }
+    if (brace)
+        c.Fill(
+            [=](double u, double v) {
+                const double line = -0.62 + batten + (u - x0) / (x1 - x0) * (0.5 - batten + 0.62);
+                return std::abs(v - line) < batten * 0.55 && v > -0.62 && v < 0.5;
+            },
+            Shade(wood, 0.78), 1.0, 1.0);
+    if (knob) {
+        c.Fill(Ellipse(0.62, 0.0, 0.14, 0.14 * width / height), Colour{120, 90, 20, 255}, 1.0, 1.0);
+        c.Fill(Ellipse(0.58, -0.02, 0.07, 0.07 * width / height), Colour{240, 200, 80, 255}, 1.0,
+               1.0);
+    }
+    return c.Take();
+}
+
+// A soft shadow on the ground: a dark oval with a darker core.
+RgbaImage DrawShadow(Params& p) {
+    const int width = p.Int("width", 40, 2, kMaxSide);
+    const int height = p.Int("height", 16, 2, kMaxSide);
+    const Colour colour = p.Rgb("colour", "2A3A30");
+    Canvas c(width, height);
+    c.Fill(Ellipse(0.0, 0.0, 1.0, 1.0), Shade(colour, 1.3), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.75, 0.6), colour, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, 0.0, 0.4, 0.3), Shade(colour, 0.7), 1.0, 1.0);
+    return c.Take();
+}
+
+// A lever switch on a screwed plate; the knob is the switch's colour, up when on=1.
+RgbaImage DrawSwitch(Params& p) {
+    const int width = p.Int("width", 16, 4, kMaxSide);
+    const int height = p.Int("height", 28, 4, kMaxSide);
+    const int on = p.Int("on", 0, 0, 1);
+    const Colour knob = p.Rgb("colour", "C03030");
+    const Colour plate{150, 150, 160, 255}, dark{40, 40, 48, 255};
+    Canvas c(width, height);
+    c.Fill(Rect(-1.0, -0.3, 1.0, 1.0), dark, 1.0, 1.0);
+    c.Fill(Rect(-0.8, -0.22, 0.8, 0.92), plate, 1.0, 1.0);
+    c.Fill(Rect(-0.8, -0.22, 0.8, -0.14), Shade(plate, 1.3), 1.0, 1.0);
+    for (double y : {-0.05, 0.8}) c.Fill(Ellipse(0.0, y, 0.18, 0.05), dark, 1.0, 1.0);
+    const double tip = on ? -0.78 : 0.7;
+    c.Fill(
+        [=](double u, double v) {
+            return std::abs(u) < 0.16 && v > std::min(tip, 0.35) && v < std::max(tip, 0.35);
+        },
+        Colour{90, 90, 96, 255}, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, tip, 0.55, 0.18), Shade(knob, 0.6), 1.0, 1.0);
+    c.Fill(Ellipse(-0.08, tip - 0.03, 0.4, 0.12), knob, 1.0, 1.0);
+    c.Fill(Ellipse(-0.2, tip - 0.06, 0.14, 0.05), Shade(knob, 1.5), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, 0.35, 0.3, 0.08), dark, 1.0, 1.0);
+    return c.Take();
+}
+
+// A cut gem: a rim, a table on top and facets in three shades of its colour.
+RgbaImage DrawGem(Params& p) {
+    const int width = p.Int("width", 28, 4, kMaxSide);
+    const int height = p.Int("height", 20, 4, kMaxSide);
+    const Colour colour = p.Rgb("colour", "D03030");
+    Canvas c(width, height);
+    auto outline = [](double grow) {
+        return [grow](double u, double v) {
+            if (v < -0.45 - grow || v > 1.0) return false;
+            if (v < 0.0) return std::abs(u) <= 0.6 + grow + (v + 0.45) / 0.45 * 0.4;
+            return std::abs(u) <= (1.0 + grow) * (1.0 - v);
+        };
+    };
+    c.Fill(outline(0.0), Shade(colour, 0.45), 1.0, 1.0);
+    c.Fill([&](double u, double v) { return outline(-0.12)(u, v) && v >= -0.3; },
+           Shade(colour, 0.8), 1.0, 1.0);
+    c.Fill(Triangle(-0.75, 0.0, 0.75, 0.0, 0.0, 0.85), colour, 1.0, 1.0);
+    c.Fill(Triangle(-0.75, 0.0, 0.0, 0.0, 0.0, 0.85), Shade(colour, 1.25), 1.0, 1.0);
+    c.Fill(Rect(-0.4, -0.3, 0.4, 0.0), Shade(colour, 1.45), 1.0, 1.0);
+    c.Fill(Ellipse(-0.2, -0.15, 0.12, 0.1), Colour{255, 255, 255, 255}, 1.0, 1.0);
+    return c.Take();
+}
+
+// A glass bottle with a cork, a label and a shine down its side.
+RgbaImage DrawBottle(Params& p) {
+    const int width = p.Int("width", 12, 4, kMaxSide);
+    const int height = p.Int("height", 30, 8, kMaxSide);
+    const Colour glass = p.Rgb("colour", "30A050");
+    Canvas c(width, height);
+    const Colour cork{160, 110, 60, 255};
+    auto body = [](double grow) {
+        return [grow](double u, double v) {
+            if (v < -0.45) return std::abs(u) <= 0.35 + grow && v >= -0.85;
+            if (v < -0.2) return std::abs(u) <= 0.35 + grow + (v + 0.45) * 2.4;
+            return std::abs(u) <= 0.95 + grow && v <= 1.0;
+        };
+    };
+    c.Fill(body(0.0), Shade(glass, 0.5), 1.0, 1.0);
+    c.Fill([&](double u, double v) { return body(-0.2)(u, v) && v < 0.94 && v > -0.8; }, glass, 1.0,
+           1.0);
+    c.Fill(Rect(-0.3, -1.0, 0.3, -0.78), cork, 1.0, 1.0);
+    c.Fill(Rect(-0.75, 0.2, 0.75, 0.6), Colour{240, 230, 200, 255}, 1.0, 1.0);
+    c.Fill(Rect(-0.75, 0.36, 0.75, 0.44), Shade(glass, 0.6), 1.0, 1.0);
+    c.Fill(Rect(-0.55, -0.1, -0.3, 0.15), Shade(glass, 1.6), 1.0, 1.0);
+    c.Fill(Rect(-0.55, 0.65, -0.3, 0.88), Shade(glass, 1.6), 1.0, 1.0);
+    return c.Take();
+}
+
+// A little house: walls of `colour`, a roof, a door and a window, lit yellow when lit=1.
+RgbaImage DrawHouse(Params& p) {
+    const int width = p.Int("width", 48, 8, kMaxSide);
+    const int height = p.Int("height", 40, 8, kMaxSide);
+    const int lit = p.Int("lit", 0, 0, 1);
+    const Colour wall = p.Rgb("colour", "C0A070");
+    const Colour roof = p.Rgb("roof", "A03828");
+    Canvas c(width, height);
+    const double py = 2.0 / height, px = 2.0 / width;
+    c.Fill(Rect(-0.8, -0.15, 0.8, 1.0), Shade(wall, 0.45), 1.0, 1.0);
+    c.Fill(Rect(-0.8 + px, -0.15, 0.8 - px, 1.0 - py), wall, 1.0, 1.0);
+    for (int k = 1; k < 4; ++k) {
+        const double y = -0.15 + k * 0.29;
+        c.Fill(Rect(-0.8 + px, y, 0.8 - px, y + py), Shade(wall, 0.85), 1.0, 1.0);
+    }
+    c.Fill(Triangle(-1.0, -0.1, 1.0, -0.1, 0.0, -1.0), Shade(roof, 0.55), 1.0, 1.0);
+    c.Fill(Triangle(-0.86, -0.15, 0.86, -0.15, 0.0, -0.9), roof, 1.0, 1.0);
+    c.Fill(Triangle(-0.86, -0.15, 0.0, -0.15, 0.0, -0.9), Shade(roof, 1.2), 1.0, 1.0);
+    c.Fill(Rect(-0.6, 0.3, -0.15, 1.0 - py), Shade(wall, 0.45), 1.0, 1.0);
+    c.Fill(Rect(-0.52, 0.38, -0.23, 1.0 - py), Colour{110, 70, 40, 255}, 1.0, 1.0);
+    const Colour pane = lit ? Colour{255, 230, 110, 255} : Colour{50, 60, 80, 255};
+    c.Fill(Rect(0.1, 0.12, 0.62, 0.58), Shade(wall, 0.4), 1.0, 1.0);
+    c.Fill(Rect(0.1 + px, 0.12 + py, 0.62 - px, 0.58 - py), pane, 1.0, 1.0);
+    c.Fill(Rect(0.34, 0.12, 0.38, 0.58), Shade(wall, 0.4), 1.0, 1.0);
+    c.Fill(Rect(0.1, 0.33, 0.62, 0.37), Shade(wall, 0.4), 1.0, 1.0);
+    return c.Take();
+}
+
+// A metal pipe standing up, round-shaded, with flanges; flow=1 or 2 lets water run out of
+// its mouth at the bottom (a thin or a full stream).
+RgbaImage DrawPipe(Params& p) {
+    const int width = p.Int("width", 20, 4, kMaxSide);
+    const int height = p.Int("height", 90, 8, kMaxSide);
+    const int flow = p.Int("flow", 0, 0, 2);
+    const Colour metal = p.Rgb("colour", "8A8A90");
+    Canvas c(width, height);
+    const double mouth = flow ? 0.55 : 1.0;
+    c.Fill([](double u, double) { return std::abs(u) <= 0.6; }, Shade(metal, 0.5), 1.0, 1.0);
+    for (int k = 0; k < 5; ++k) {
+        const double a = -0.5 + k * 0.2;
+        c.Fill(Rect(a, -1.0, a + 0.2, mouth),
+               Shade(metal, 0.75 + 0.5 * std::sin((k + 0.5) / 5.0 * kPi)), 1.0, 1.0);
+    }
+    c.Fill(Rect(-1.0, -1.0, 1.0, -0.92), Shade(metal, 0.6), 1.0, 1.0);
+    c.Fill(Rect(-1.0, mouth - 0.06, 1.0, mouth), Shade(metal, 0.6), 1.0, 1.0);
+    c.Fill(Rect(-1.0, -0.2, 1.0, -0.14), Shade(metal, 0.7), 1.0, 1.0);
+    if (mouth < 1.0) c.Fill(Rect(-1.0, mouth, 1.0, 1.0), Colour{0, 0, 0, 0}, 1.0, 1.0);
+    if (flow) {
+        const Colour water{120, 190, 250, 255};
+        const double half = flow == 1 ? 0.18 : 0.4;
+        c.Fill(Rect(-half, mouth, half, 1.0), water, 1.0, 1.0);
+        c.Fill(Rect(-half * 0.4, mouth, 0.0, 1.0), Colour{220, 240, 255, 255}, 1.0, 1.0);
+    }
+    return c.Take();
+}
+
+// A nest of straw: a bowl woven of light and dark stalks.
+RgbaImage DrawNest(Params& p) {
+    const int width = p.Int("width", 40, 4, kMaxSide);
+    const int height = p.Int("height", 16, 4, kMaxSide);
+    const Colour straw = p.Rgb("colour", "C09030");
+    Canvas c(width, height);
+    auto bowl = [](double u, double v) {
+        return v >= -0.4 && u * u + (v + 0.4) * (v + 0.4) / 1.96 <= 1.0;
+    };
+    c.Fill(bowl, Shade(straw, 0.5), 1.0, 1.0);
+    c.Fill([&](double u, double v) { return bowl(u / 0.94, (v + 0.06) / 0.9); }, straw, 1.0, 1.0);
+    for (int k = 0; k < 7; ++k) {
+        const double turn = -30.0 + k * 10.0;
+        const double y = -0.2 + (k % 3) * 0.35;
+        c.Fill([=](double u, double v) { return std::abs(v - y) < 0.09 && std::abs(u) < 0.85; },
+               Shade(straw, k % 2 ? 1.3 : 0.75), 1.0, 1.0, turn);
+    }
+    return c.Take();
+}
+
+// A tower of stone blocks under a pointed roof, with a bell in its window.
+RgbaImage DrawTower(Params& p) {
+    const int width = p.Int("width", 40, 8, kMaxSide);
+    const int height = p.Int("height", 110, 16, kMaxSide);
+    const Colour stone = p.Rgb("colour", "A09080");
+    const Colour roof = p.Rgb("roof", "70404A");
+    Canvas c(width, height);
+    const double px = 2.0 / width, py = 2.0 / height;
+    const double eaves = -0.45;
+    c.Fill(Rect(-0.8, eaves, 0.8, 1.0), Shade(stone, 0.45), 1.0, 1.0);
+    const double row = 0.14;
+    for (int r = 0; eaves + r * row < 1.0; ++r) {
+        const double y = eaves + r * row;
+        const double shift = r % 2 ? 0.3 : 0.0;
+        for (double x = -0.8 - shift; x < 0.8; x += 0.6) {
+            const double l = std::max(-0.8 + px, x + px), rr = std::min(0.8 - px, x + 0.6 - px);
+            if (rr > l)
+                c.Fill(Rect(l, y + py, rr, y + row - py),
+                       Shade(stone, 0.9 + 0.15 * std::sin(r * 2.3 + x * 5.0)), 1.0, 1.0);
+        }
+    }
+    c.Fill(Ellipse(0.0, -0.2, 0.4, 0.15), Shade(stone, 0.3), 1.0, 1.0);
+    c.Fill(Rect(-0.4, -0.2, 0.4, 0.05), Shade(stone, 0.3), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -0.08, 0.22, 0.1), Colour{220, 170, 40, 255}, 1.0, 1.0);
+    c.Fill(Rect(-0.22, -0.08, 0.22, 0.0), Colour{220, 170, 40, 255}, 1.0, 1.0);
+    c.Fill(Triangle(-1.0, eaves, 1.0, eaves, 0.0, -1.0), Shade(roof, 0.5), 1.0, 1.0);
+    c.Fill(Triangle(-0.88, eaves - 0.01, 0.88, eaves - 0.01, 0.0, -0.97), roof, 1.0, 1.0);
+    c.Fill(Triangle(-0.88, eaves - 0.01, 0.0, eaves - 0.01, 0.0, -0.97), Shade(roof, 1.25), 1.0,
+           1.0);
+    return c.Take();
+}
+
+// A round wooden post with a knob on top and bands round it; colour is its paint.
+RgbaImage DrawPost(Params& p) {
+    const int width = p.Int("width", 16, 4, kMaxSide);
+    const int height = p.Int("height", 90, 8, kMaxSide);
+    const Colour paint = p.Rgb("colour", "8A6A3A");
+    Canvas c(width, height);
+    const double knob = 2.0 * width / height * 0.5;
+    c.Fill(Rect(-0.7, -1.0 + knob * 1.6, 0.7, 1.0), Shade(paint, 0.45), 1.0, 1.0);
+    for (int k = 0; k < 4; ++k) {
+        const double a = -0.6 + k * 0.3;
+        c.Fill(Rect(a, -1.0 + knob * 1.6, a + 0.3, 0.98),
+               Shade(paint, 0.75 + 0.5 * std::sin((k + 0.5) / 4.0 * kPi)), 1.0, 1.0);
+    }
+    for (double y : {-0.3, 0.4})
+        c.Fill(Rect(-0.75, y, 0.75, y + 0.05), Shade(paint, 0.5), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -1.0 + knob, 0.95, knob), Shade(paint, 0.45), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -1.0 + knob, 0.8, knob * 0.82), paint, 1.0, 1.0);
+    c.Fill(Ellipse(-0.3, -1.0 + knob * 0.75, 0.28, knob * 0.3), Shade(paint, 1.5), 1.0, 1.0);
+    return c.Take();
+}
+
+// A brick chimney with a cap; glow colours the smoke hole (lit from inside), mortar the joints.
+RgbaImage DrawChimney(Params& p) {
+    const int width = p.Int("width", 60, 8, kMaxSide);
+    const int height = p.Int("height", 70, 8, kMaxSide);
+    const Colour brick = p.Rgb("colour", "9A3A2A");
+    const Colour mortar = p.Rgb("mortar", "5A4A40");
+    const Colour glow = p.Rgb("glow", "201818");
+    Canvas c(width, height);
+    const double py = 2.0 / height, px = 2.0 / width;
+    c.Fill(Rect(-0.8, -0.7, 0.8, 1.0), mortar, 1.0, 1.0);
+    const double row = 0.16;
+    for (int r = 0; - 0.7 + r * row < 1.0; ++r) {
+        const double y = -0.7 + r * row;
+        for (double x = -0.8 - (r % 2 ? 0.2 : 0.0); x < 0.8; x += 0.4) {
+            const double l = std::max(-0.8 + px, x + px), rr = std::min(0.8 - px, x + 0.4 - px);
+            if (rr > l)
+                c.Fill(Rect(l, y + py, rr, y + row - py),
+                       Shade(brick, 0.85 + 0.2 * std::sin(r * 1.9 + x * 7.0)), 1.0, 1.0);
+        }
+    }
+    c.Fill(Rect(-1.0, -0.92, 1.0, -0.66), Shade(brick, 0.5), 1.0, 1.0);
+    c.Fill(Rect(-1.0 + px, -0.92 + py, 1.0 - px, -0.66 - py), Shade(brick, 0.75), 1.0, 1.0);
+    c.Fill(Rect(-1.0 + px, -0.92 + py, 1.0 - px, -0.86), Shade(brick, 1.1), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -0.92, 0.6, 0.08), glow, 1.0, 1.0);
+    c.Fill(Rect(-0.6, -1.0, 0.6, -0.92), Colour{0, 0, 0, 0}, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -0.92, 0.45, 0.05), Shade(glow, 1.4), 1.0, 1.0);
+    return c.Take();
+}
+
+// A wrapped present: a box of `colour`, a ribbon of `ribbon` across it and a bow on top.
+RgbaImage DrawGift(Params& p) {
+    const int width = p.Int("width", 28, 6, kMaxSide);
+    const int height = p.Int("height", 28, 6, kMaxSide);
+    const Colour paper = p.Rgb("colour", "30B040");
+    const Colour ribbon = p.Rgb("ribbon", "E02020");
+    Canvas c(width, height);
+    c.Fill(Rect(-0.9, -0.45, 0.9, 1.0), Shade(paper, 0.5), 1.0, 1.0);
+    c.Fill(Rect(-0.82, -0.38, 0.82, 0.92), paper, 1.0, 1.0);
+    c.Fill(Rect(-0.82, -0.38, 0.82, -0.2), Shade(paper, 1.25), 1.0, 1.0);
+    c.Fill(Rect(0.4, -0.2, 0.82, 0.92), Shade(paper, 0.8), 1.0, 1.0);
+    c.Fill(Rect(-0.14, -0.45, 0.14, 1.0), ribbon, 1.0, 1.0);
+    c.Fill(Rect(-0.9, 0.15, 0.9, 0.35), ribbon, 1.0, 1.0);
+    c.Fill(TurnedEllipse(-0.3, -0.62, 0.32, 0.16, -25.0), Shade(ribbon, 0.8), 1.0, 1.0);
+    c.Fill(TurnedEllipse(0.3, -0.62, 0.32, 0.16, 25.0), Shade(ribbon, 0.8), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -0.52, 0.14, 0.12), Shade(ribbon, 1.3), 1.0, 1.0);
+    return c.Take();
+}
+
+// A road sign turning on its pivot (its pictures narrow as it turns): a plate with a rim and an
+// arrow on its face; back=1 shows its back, braced instead.
+RgbaImage DrawSign(Params& p) {
+    const int width = p.Int("width", 40, 2, kMaxSide);
+    const int height = p.Int("height", 24, 2, kMaxSide);
+    const int back = p.Int("back", 0, 0, 1);
+    const Colour face = p.Rgb("colour", "E0E0E0");
+    const Colour rim = p.Rgb("border", "204080");
+    Canvas c(width, height);
+    const double px = 2.0 / width, py = 2.0 / height;
+    c.Fill(Rect(-1.0, -1.0, 1.0, 1.0), rim, 1.0, 1.0);
+    c.Fill(Rect(-1.0 + 2 * px, -1.0 + 2 * py, 1.0 - 2 * px, 1.0 - 2 * py), face, 1.0, 1.0);
+    for (double x : {-1.0, 1.0 - px})
+        for (double y : {-1.0, 1.0 - py})
+            c.Fill(Rect(x, y, x + px, y + py), Colour{0, 0, 0, 0}, 1.0, 1.0);
+    if (back) {
+        c.Fill(Rect(-0.8, -0.12, 0.8, 0.12), Shade(face, 0.7), 1.0, 1.0);
+        c.Fill(Rect(-0.12, -0.8, 0.12, 0.8), Shade(face, 0.7), 1.0, 1.0);
+    } else {
+        c.Fill(Rect(-0.65, -0.18, 0.2, 0.18), rim, 1.0, 1.0);
+        c.Fill(Triangle(0.15, -0.6, 0.15, 0.6, 0.7, 0.0), rim, 1.0, 1.0);
+    }
+    c.Fill(Rect(-1.0 + 2 * px, -1.0 + 2 * py, 1.0 - 2 * px, -0.7), Shade(face, 1.15), 1.0, 1.0);
     return c.Take();
 }
 
@@ -1063,6 +1453,74 @@ RgbaImage DrawSteam(Params& p) {
     return c.Take();
 }
 
+// A paper lantern hanging in the air: a ribbed oval of `colour` between a dark cap and foot,
+// with a tassel; lit=1 glows from inside.
+RgbaImage DrawLantern(Params& p) {
+    const int size = p.Int("size", 22, 8, 400);
+    const int lit = p.Int("lit", 0, 0, 1);
+    const Colour paper = p.Rgb("colour", "C05030");
+    Canvas c(size, size);
+    const Colour dark{50, 36, 24, 255};
+    const Colour body = lit ? Shade(paper, 1.3) : paper;
+    c.Fill(Rect(-0.05, -1.0, 0.05, -0.75), dark, 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -0.02, 0.82, 0.66), Shade(body, 0.55), 1.0, 1.0);
+    c.Fill(Ellipse(0.0, -0.02, 0.74, 0.58), body, 1.0, 1.0);
+    if (lit) c.Fill(Ellipse(0.0, 0.0, 0.42, 0.36), Colour{255, 236, 150, 255}, 1.0, 1.0);
+    for (double x : {-0.4, 0.0, 0.4})
+        c.Fill(
+            [x](double u, double v) {
+                return std::abs(u - x * std::sqrt(std::max(0.0, 1.0 - v * v * 2.2))) < 0.05 &&
+                       std::abs(v) < 0.58;
+            },
+            Shade(body, 0.7), 1.0, 1.0);
+    c.Fill(Rect(-0.4, -0.78, 0.4, -0.6), dark, 1.0, 1.0);
+    c.Fill(Rect(-0.4, 0.56, 0.4, 0.72), dark, 1.0, 1.0);
+    c.Fill(Rect(-0.06, 0.72, 0.06, 1.0), Shade(paper, 0.8), 1.0, 1.0);
+    c.Fill(Ellipse(-0.32, -0.28, 0.12, 0.14), Shade(body, 1.4), 1.0, 1.0);
+    return c.Take();
+}
+
+// A neutral picture for the boss key: a spreadsheet filling a window, its title bar, a menu
+// strip, a grid of cells, some holding figures (dark dashes) and a header row and column.
+RgbaImage DrawSheet(Params& p) {
+    const int width = p.Int("width", 640, 64, kMaxSide);
+    const int height = p.Int("height", 480, 48, kMaxSide);
+    const int seed = p.Int("seed", 1, 0, 1000);
+    Canvas c(width, height);
+    const Colour frame{200, 204, 208, 255}, title{40, 80, 150, 255}, grid{190, 196, 204, 255};
+    const Colour paper{255, 255, 255, 255}, header{226, 230, 236, 255}, ink{40, 44, 52, 255};
+    const int bar = 22, menu = 20, cellW = 72, cellH = 18, headW = 36;
+    const int top = bar + menu + 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            Colour colour = frame;
+            if (y < bar) {
+                colour = Shade(title, 1.0 + 0.3 * (1.0 - static_cast<double>(y) / bar));
+            } else if (y >= top && y < height - 4 && x >= 4 && x < width - 4) {
+                const int gx = x - 4 - headW, gy = y - top - cellH;
+                const bool head = gx < 0 || gy < 0;
+                colour = head ? header : paper;
+                if ((gx >= 0 && gx % cellW == 0) || (gy >= 0 && gy % cellH == 0) || gx == -1 ||
+                    gy == -1)
+                    colour = grid;
+                const int col = gx / cellW, row = gy / cellH;
+                const int dx = gx % cellW, dy = gy % cellH;
+                const int n = std::min(
+                    cellW - 14,
+                    6 + static_cast<int>(std::abs(Wobble(col * 1.9 + row * 0.7, seed)) * 30));
+                if (!head && dy >= 6 && dy <= 10 && dx >= cellW - 8 - n && dx <= cellW - 8 &&
+                    (col + row * 3 + seed) % 4 != 0)
+                    colour = ink;
+            } else if (y >= bar + 4 && y < bar + menu - 2) {
+                const int word = (x - 8) / 48;
+                if (x >= 8 && (x - 8) % 48 < 30 && word < 6 && y >= bar + 9 && y < bar + 13)
+                    colour = ink;
+            }
+            c.Set(x, y, colour);
+        }
+    return c.Take();
+}
+
 using ShapeFn = RgbaImage (*)(Params&);
 
 struct ShapeEntry {
@@ -1079,6 +1537,7 @@ const ShapeEntry kShapes[] = {
     {"pickup", DrawPickup},
     {"logo", DrawLogo},
     {"digit", DrawDigit},
+    {"points", DrawPoints},
     {"panel", DrawPanel},
     {"sky", DrawSky},
     {"hills", DrawHills},
@@ -1099,6 +1558,21 @@ const ShapeEntry kShapes[] = {
     {"steam", DrawSteam},
     {"feather", DrawFeather},
     {"prize", DrawPrize},
+    {"planks", DrawPlanks},
+    {"shadow", DrawShadow},
+    {"switch", DrawSwitch},
+    {"gem", DrawGem},
+    {"bottle", DrawBottle},
+    {"house", DrawHouse},
+    {"pipe", DrawPipe},
+    {"nest", DrawNest},
+    {"tower", DrawTower},
+    {"post", DrawPost},
+    {"chimney", DrawChimney},
+    {"gift", DrawGift},
+    {"sign", DrawSign},
+    {"sheet", DrawSheet},
+    {"lantern", DrawLantern},
 };
 
 }  // namespace
