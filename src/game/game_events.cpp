@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "frontend/game_hud.h"
+#include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/boss_phase.h"
@@ -633,6 +634,25 @@ bool AnyPlayerPaused() {
     for (uint8_t p : PlayerPaused)
         if (p) return true;
     return false;
+}
+
+void SyncNetworkPauseBanner() {
+    if (SinglePlayerFlag || AppState != kStatePlaying) return;
+    const int local = NormalizePlayerSlot(LocalPlayerSlot);
+    bool wanted = false;
+    for (int s = 0; s < kPlayerSlotCount; ++s)
+        if (PlayerPaused[s] && s != local) wanted = true;
+    // The player's own pause key shows the banner too; its own in-game menu does not.
+    if (local >= 0 && local < kPlayerSlotCount && PlayerPaused[local] && !MainMenuShown)
+        wanted = true;
+    // A request during a fly-in or fly-out would be lost: the next step asks again. Other
+    // banners (the level's end) are left alone.
+    if (ScreenBanner::transition != 0) return;
+    if (wanted && ScreenBanner::type == 0) {
+        ScreenBanner::Run(BannerShow(kBannerPause));
+    } else if (!wanted && ScreenBanner::type == kBannerPause) {
+        ScreenBanner::Run(kBannerFlyOut);
+    }
 }
 
 void PutI32(uint8_t* p, int32_t v) {

@@ -161,6 +161,9 @@ void QueuePauseEvent(int slot, int paused, int param);
 // Moves the pause requests made off the main thread into LocalQueue (logic step).
 void MovePendingPauseEvents();
 void PauseOnDeactivate();
+// Network game, each play step: the pause banner stands while another player is paused (or
+// this one by the pause key, not by its in-game menu) and leaves once nobody is.
+void SyncNetworkPauseBanner();
 
 void FlushPeerBuffers();
 void AppendPeerBatch(const GameEventBatch& batch, int peer);
