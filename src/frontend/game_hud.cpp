@@ -17,6 +17,7 @@
 #include "game/level_start.h"
 #include "game/play_rules.h"
 #include "game/scoring.h"
+#include "graphics/text_renderer.h"
 #include "level/elements.h"
 #include "platform/startup.h"
 
@@ -120,7 +121,8 @@ constexpr int kMeterRight = 29, kMeterUp = 146;
 constexpr int kFlashRight = 35, kFlashUp = 190;
 constexpr int kMeterStepEvery = 6;
 constexpr int kWarningFrameEvery = 3;
-constexpr int kNameTextSize = 0;  // the text renderer's smallest face
+// The fixed 18-pixel face: a name fits above its score, which its row draws 12 pixels lower.
+constexpr int kNameTextSize = kTextRendererFixedFace;
 // Colour effects of the texts.
 constexpr uint32_t kFillPulses = 0x3800;
 constexpr uint32_t kFillGreenBlue = 0x3000, kFillRedGreen = 0x1800;

@@ -72,6 +72,9 @@ const std::thread::id MainThread = std::this_thread::get_id();
 // Events of ApplyQueue the host has already sent (a focus loss sends a step early).
 int ApplyQueueSent = 0;
 
+// The pause banner is up for another player's pause (not for this player's own pause key).
+bool OthersPauseBannerUp = false;
+
 // One receiver's batch of this step; and the client's encoded message.
 GameEventBatch SendBatch;
 std::array<uint8_t, BatchBytes(kBatchEventCapacity)> ClientMessage{};
@@ -638,19 +641,21 @@ bool AnyPlayerPaused() {
 
 void SyncNetworkPauseBanner() {
     if (SinglePlayerFlag || AppState != kStatePlaying) return;
-    const int local = NormalizePlayerSlot(LocalPlayerSlot);
-    bool wanted = false;
-    for (int s = 0; s < kPlayerSlotCount; ++s)
-        if (PlayerPaused[s] && s != local) wanted = true;
-    // The player's own pause key shows the banner too; its own in-game menu does not.
-    if (local >= 0 && local < kPlayerSlotCount && PlayerPaused[local] && !MainMenuShown)
-        wanted = true;
-    // A request during a fly-in or fly-out would be lost: the next step asks again. Other
-    // banners (the level's end) are left alone.
+    // A request during a fly-in or fly-out would be lost: the next step asks again.
     if (ScreenBanner::transition != 0) return;
-    if (wanted && ScreenBanner::type == 0) {
+    if (ScreenBanner::type == 0) OthersPauseBannerUp = false;
+    const int local = NormalizePlayerSlot(LocalPlayerSlot);
+    bool others = false;
+    for (int s = 0; s < kPlayerSlotCount; ++s)
+        if (PlayerPaused[s] && s != local) others = true;
+    // The player's own pause key shows and closes its banner itself; other banners (the
+    // level's end) are left alone.
+    const bool ownKey =
+        local >= 0 && local < kPlayerSlotCount && PlayerPaused[local] && !MainMenuShown;
+    if (others && ScreenBanner::type == 0) {
         ScreenBanner::Run(BannerShow(kBannerPause));
-    } else if (!wanted && ScreenBanner::type == kBannerPause) {
+        OthersPauseBannerUp = true;
+    } else if (!others && !ownKey && OthersPauseBannerUp && ScreenBanner::type == kBannerPause) {
         ScreenBanner::Run(kBannerFlyOut);
     }
 }
@@ -885,6 +890,7 @@ void ResetGameEventsState() {
     WaitingForStart = 0;
     SendReadyDue = 0;
     PlayerPaused = {0, 0, 0, 0};
+    OthersPauseBannerUp = false;
     BestPlayerScore = 0;
     BestPlayerName[0] = '\0';
     PlayerNumberBySlot = {1, 2, 3, 1};

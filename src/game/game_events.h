@@ -161,8 +161,9 @@ void QueuePauseEvent(int slot, int paused, int param);
 // Moves the pause requests made off the main thread into LocalQueue (logic step).
 void MovePendingPauseEvents();
 void PauseOnDeactivate();
-// Network game, each play step: the pause banner stands while another player is paused (or
-// this one by the pause key, not by its in-game menu) and leaves once nobody is.
+// Network game, each play step: the pause banner stands while another player is paused and
+// leaves once nobody is (this player's own pause key shows and hides its own; its in-game menu
+// shows none).
 void SyncNetworkPauseBanner();
 
 void FlushPeerBuffers();

@@ -225,7 +225,8 @@ void PauseStep() {
 }
 
 // A network game: whoever pauses, every other copy shows the pause banner until nobody is
-// paused; the player's own in-game menu shows none on its own copy, its pause key does.
+// paused; on the player's own copy its in-game menu shows none (nor the step after the menu's
+// RESUME, before the resume is applied).
 TEST_F(GameEventsTest, APauseShowsTheBannerOnTheOtherCopiesUntilNobodyIsPaused) {
     struct Case {
         const char* name;
@@ -239,7 +240,7 @@ TEST_F(GameEventsTest, APauseShowsTheBannerOnTheOtherCopiesUntilNobodyIsPaused) 
         {"a client sees the host's pause", Role::Client, 0, 3, 0, kBannerPause},
         {"a client sees another client's", Role::Client, 0, 2, 0, kBannerPause},
         {"its own in-game menu", Role::Client, 1, 1, 1, 0},
-        {"its own pause key", Role::Client, 1, 1, 0, kBannerPause},
+        {"its own menu just closed", Role::Client, 1, 1, 0, 0},
         {"single player: no banner of the copies", Role::Single, -1, 3, 0, 0},
     };
     for (const Case& c : cases) {
@@ -288,6 +289,18 @@ TEST_F(GameEventsTest, ThePauseBannerFollowsPausesThatCrossItsFlight) {
     QueueEvent(iChangePauseState, 2, 0, 0);
     for (int i = 0; i < 400; ++i) PauseStep();
     EXPECT_EQ(ScreenBanner::type, 0);
+
+    // The banner of this player's own pause key stays while it is paused, and another's
+    // pause and resume meanwhile leave it up.
+    ScreenBanner::Run(BannerShow(kBannerPause));
+    QueueEvent(iChangePauseState, 0, 1, 0);
+    for (int i = 0; i < 400; ++i) PauseStep();
+    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    QueueEvent(iChangePauseState, 3, 1, 0);
+    for (int i = 0; i < 100; ++i) PauseStep();
+    QueueEvent(iChangePauseState, 3, 0, 0);
+    for (int i = 0; i < 400; ++i) PauseStep();
+    EXPECT_EQ(ScreenBanner::type, kBannerPause);
     ResetScreenBannerState();
 }
 
