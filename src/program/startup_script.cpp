@@ -427,6 +427,15 @@ bool Bounded(const ScriptEvent& e) {
            e.kind == ScriptEvent::WaitBanner;
 }
 
+// The banner of that type is up and every line of it stands still (the banner's own rest
+// looks at its first two lines only, while a third may still be arriving).
+bool BannerAtRest(int type) {
+    if (ScreenBanner::type != type || ScreenBanner::transition != 0) return false;
+    for (const MenuText* t : {&ScreenBanner::a, &ScreenBanner::b, &ScreenBanner::c})
+        if (t->flags & kMenuMovingMask) return false;
+    return true;
+}
+
 // The named element is there and no longer carries points: it was shot down.
 bool ShotDown(const std::string& name) {
     const int i = FindElementByName(name.c_str());
@@ -511,8 +520,7 @@ bool Ready(const ScriptEvent& e) {
     }
     if (e.kind == ScriptEvent::Shoot) return ShotDown(e.name);
     if (e.kind == ScriptEvent::WaitState) return AppState == e.a;
-    if (e.kind == ScriptEvent::WaitBanner)
-        return ScreenBanner::type == e.a && ScreenBanner::transition == 0;
+    if (e.kind == ScriptEvent::WaitBanner) return BannerAtRest(e.a);
     if (e.kind == ScriptEvent::MenuItem) {
         int x = 0, y = 0;
         return MenuItemAtRest(e.a, &x, &y);

@@ -2,6 +2,7 @@
 // room by its script, then playing the same level: the other players' names and scores on
 // every HUD, one player's pause on every other screen, and the ends of a network game.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <map>
@@ -96,6 +97,26 @@ int DarkPixels(const qftool::RgbaImage& shot, int y0, int y1) {
     return n;
 }
 
+// Light and yellow pixels (the outlines of the waiting and the game-over words) in a band of rows.
+int LightPixels(const qftool::RgbaImage& shot, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(y1, shot.height); ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint8_t* p = shot.At(x, y);
+            n += p[0] > 160 && p[1] > 160 && p[2] > 160;
+        }
+    return n;
+}
+int YellowPixels(const qftool::RgbaImage& shot, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(y1, shot.height); ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint8_t* p = shot.At(x, y);
+            n += p[0] > 200 && p[1] > 200 && p[2] < 100;
+        }
+    return n;
+}
+
 int Count(const GameProcess& copy, const std::string& line) {
     int n = 0;
     for (const std::string& l : copy.TraceLines()) n += l == line;
@@ -186,6 +207,85 @@ TEST_F(GameTest, FourPlayersSeeTheOthersOnTheHudAndOneClientsPauseOnEveryOtherSc
             EXPECT_GT(DarkPixels(shot, kH / 2 - 40, kH / 2 + 30), 800);
         }
     }
+}
+
+// Waits until the copy's working directory holds n screenshots, reading the copy's output
+// meanwhile (a screenshot follows the call that asked for it), or the deadline passes.
+bool WaitForShots(GameCopies& copies, GameProcess& copy, const std::string& instance, size_t n,
+                  Clock::time_point deadline) {
+    for (;;) {
+        size_t found = 0;
+        for (const auto& item : fs::directory_iterator(copies.CopyDir(instance)))
+            found += item.path().extension() == ".BMP";
+        if (found >= n) return true;
+        if (Clock::now() >= deadline) return false;
+        copy.WaitForLine("screenshot never traced", std::chrono::milliseconds(100));
+    }
+}
+
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& line, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i] == line) return i;
+    return lines.size();
+}
+
+// Two players. The host is held up while it loads (its process stopped), so the client,
+// ready first, shows the banner that waits for the players; then they play, and the host
+// quits from its in-game menu: its session closes on the way to the menu, the client's game
+// ends in the banner of a lost network game and its session closes too; and the next game on
+// either copy is single player.
+TEST_F(GameTest, TheHostQuittingFromItsMenuClosesBothSessionsAndTheClientSeesTheGameLost) {
+    GameCopies copies(dir_);
+    ASSERT_NE(copies.PortBase(), 0);
+    const std::string host = HostScript("Ann", {"Bob"}) + ScriptKey(200, "Escape") +
+                             "230 menuitem 2\n" + ScriptClick(260) +
+                             "400 newgame arcade\n401 wait state 2\n500 quit\n";
+    const std::string client = ToNameInput("Bob") +
+                               "30 dialog 4 click 1059\n"
+                               "31 dialog 4 row 11003 Game\n"
+                               "32 dialog 4 click 11004\n"
+                               "33 wait banner 6\n" +
+                               ScriptScreenshot(40) +
+                               "50 wait state 2\n"
+                               "100 wait banner 7\n" +
+                               ScriptScreenshot(110) +
+                               "200 wait state 0\n210 newgame classic\n211 wait state 2\n"
+                               "300 quit\n";
+    GameProcess& h = copies.StartCopy("host", host, kModelDialogs);
+    ASSERT_TRUE(h.WaitForLine("dialog open 5", kStartTimeout)) << h.Output();
+    GameProcess& c = copies.StartCopy("client", client, kModelDialogs);
+    const auto deadline = Clock::now() + kNetworkTimeout;
+    // Both load the level; the host stops until the client's waiting banner is on its picture.
+    ASSERT_TRUE(c.WaitForLine("flow new game client", deadline - Clock::now())) << c.Output();
+    h.Signal(SIGSTOP);
+    const bool waited = WaitForShots(copies, c, "client", 1, deadline);
+    h.Signal(SIGCONT);
+    ASSERT_TRUE(waited) << c.Output();
+    EXPECT_EQ(h.Wait(deadline - Clock::now()), 0) << h.Output();
+    EXPECT_EQ(c.Wait(deadline - Clock::now()), 0) << c.Output();
+
+    const std::vector<std::string> hl = h.TraceLines(), cl = c.TraceLines();
+    const size_t hostClosed = IndexOf(hl, "flow network session closed");
+    EXPECT_LT(hostClosed, hl.size()) << h.Output();
+    EXPECT_LT(IndexOf(hl, "flow new game single player", hostClosed), hl.size()) << h.Output();
+    EXPECT_EQ(IndexOf(hl, "banner 7 shown 110"), hl.size());
+
+    const size_t waiting = IndexOf(cl, "banner 6 shown 110");
+    const size_t lost = IndexOf(cl, "banner 7 shown 110", waiting);
+    const size_t clientClosed = IndexOf(cl, "flow network session closed", lost);
+    EXPECT_LT(waiting, cl.size()) << c.Output();
+    EXPECT_LT(lost, cl.size()) << c.Output();
+    EXPECT_LT(clientClosed, cl.size()) << c.Output();
+    EXPECT_LT(IndexOf(cl, "flow new game single player", clientClosed), cl.size()) << c.Output();
+
+    // On the client's screen, each resting 40 pixels above the middle: the waiting words
+    // (light outlines on the dark screen of the wait) and the lost game's (yellow outlines).
+    const std::vector<qftool::RgbaImage> shots = ShotsOf(copies, "client");
+    ASSERT_EQ(shots.size(), 2u);
+    const int band = LightPixels(shots[0], kH / 2 - 40, kH / 2 + 30);
+    EXPECT_GT(band, 300);
+    EXPECT_GT(band, 10 * LightPixels(shots[0], 0, kH / 2 - 60));
+    EXPECT_GT(YellowPixels(shots[1], kH / 2 - 40, kH / 2 + 30), 300);
 }
 
 }  // namespace

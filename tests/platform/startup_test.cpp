@@ -288,8 +288,9 @@ TEST_F(InputScriptTest, WaitHoldsLaterEventsAndBoxAnswersUntilItsState) {
     EXPECT_EQ(NextScriptedBoxAnswer(), 1);
 }
 
-// A banner of the type that is still flying in, or another type at rest, holds the script;
-// the type at rest lets it on; a banner that never comes ends the run.
+// A banner of the type that is still flying in (or whose third line still arrives), or another
+// type at rest, holds the script; the type at rest lets it on; a banner that never comes ends
+// the run.
 TEST_F(InputScriptTest, WaitBannerHoldsUntilThatBannerRestsAndEndsTheRunWhenItNeverComes) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 wait banner 6\n1 close\n2 wait banner 7 4\n", &error)) << error;
@@ -306,6 +307,10 @@ TEST_F(InputScriptTest, WaitBannerHoldsUntilThatBannerRestsAndEndsTheRunWhenItNe
     EXPECT_TRUE(Drain().empty());
     EXPECT_EQ(ScriptClock(), 0u);
     ScreenBanner::type = kBannerWaiting;
+    ScreenBanner::c.flags = kMenuFlyInMask;
+    OnLogicCallForScript();
+    EXPECT_TRUE(Drain().empty());
+    ScreenBanner::c.flags = 0;
     OnLogicCallForScript();
     EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_CLOSE});
     for (int i = 0; i < 4; ++i) OnLogicCallForScript();
