@@ -288,4 +288,40 @@ TEST_F(GameTest, TheHostQuittingFromItsMenuClosesBothSessionsAndTheClientSeesThe
     EXPECT_GT(YellowPixels(shots[1], kH / 2 - 40, kH / 2 + 30), 300);
 }
 
+// Two players to the end of a one-minute network game: the time-up banner, then the match
+// results naming the winner on both screens; leaving the results closes each copy's session.
+TEST_F(GameTest, ANetworkGamesTimeUpLeadsToTheMatchResultsOnEveryScreen) {
+    GameCopies copies(dir_);
+    ASSERT_NE(copies.PortBase(), 0);
+    // The host's game time: the shortest, one minute.
+    ASSERT_EQ(ProfileSet(copies.ProfileOf("host"), "netGameTime", "0"), 0);
+    // After play began: the time-up banner clicked away once it rests, the results taken and
+    // clicked away, back at the main menu.
+    const std::string end = "100 wait banner 1 7200\n" + ScriptClick(110) + "120 wait banner 4\n" +
+                            ScriptScreenshot(130) + ScriptClick(150) +
+                            "160 wait state 0\n200 quit\n";
+    GameProcess& h = copies.StartCopy("host", HostScript("Ann", {"Bob"}) + end, kModelDialogs);
+    ASSERT_TRUE(h.WaitForLine("dialog open 5", kStartTimeout)) << h.Output();
+    GameProcess& c = copies.StartCopy("client", ClientScript("Bob") + end, kModelDialogs);
+    const auto deadline = Clock::now() + kNetworkTimeout;
+    EXPECT_EQ(h.Wait(deadline - Clock::now()), 0) << h.Output();
+    EXPECT_EQ(c.Wait(deadline - Clock::now()), 0) << c.Output();
+    for (GameProcess* p : {&h, &c}) {
+        const std::vector<std::string> lines = p->TraceLines();
+        const size_t timeUp = IndexOf(lines, "banner 1 shown 88 89");
+        const size_t results = IndexOf(lines, "banner 4 shown 100 110 101", timeUp);
+        EXPECT_LT(timeUp, lines.size()) << p->Output();
+        EXPECT_LT(results, lines.size()) << p->Output();
+        EXPECT_LT(IndexOf(lines, "flow network session closed", results), lines.size())
+            << p->Output();
+    }
+    for (const char* name : {"host", "client"}) {
+        SCOPED_TRACE(name);
+        const std::vector<qftool::RgbaImage> shots = ShotsOf(copies, name);
+        ASSERT_EQ(shots.size(), 1u);
+        // The three lines' yellow outlines from 60 pixels above the middle down.
+        EXPECT_GT(YellowPixels(shots[0], kH / 2 - 60, kH / 2 + 40), 300);
+    }
+}
+
 }  // namespace
