@@ -22,7 +22,8 @@
 // working directory; NAME is a plain file name. "wait banner T" waits until the screen banner of
 // type T (1..7) has flown in and all its lines stand still, bounded as the dialog waits. While an
 // event waits the script's clock stands still: call counts the logic calls since the start less
-// those spent waiting. Dialogs (either back end, through the operations a player's input calls):
+// those spent waiting.
+// Dialogs (either back end, through the operations a player's input calls):
 //   dialog SLOT type TEXT | click ID | pick ID N | row ID N|TEXT | enter | esc | close
 //   wait dialog SLOT [LIMIT] | wait enabled ID [LIMIT] | wait row ID TEXT [LIMIT]
 // A dialog action waits until a dialog is open in SLOT (and, for click, row and pick, has the
