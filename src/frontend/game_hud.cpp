@@ -17,7 +17,9 @@
 #include "game/level_start.h"
 #include "game/play_rules.h"
 #include "game/scoring.h"
+#include "graphics/text_renderer.h"
 #include "level/elements.h"
+#include "platform/startup.h"
 
 uint8_t LevelEndHudActive = 0;
 
@@ -119,7 +121,8 @@ constexpr int kMeterRight = 29, kMeterUp = 146;
 constexpr int kFlashRight = 35, kFlashUp = 190;
 constexpr int kMeterStepEvery = 6;
 constexpr int kWarningFrameEvery = 3;
-constexpr int kNameTextSize = 0;  // the text renderer's smallest face
+// The fixed 18-pixel face: a name fits above its score, which its row draws 12 pixels lower.
+constexpr int kNameTextSize = kTextRendererFixedFace;
 // Colour effects of the texts.
 constexpr uint32_t kFillPulses = 0x3800;
 constexpr uint32_t kFillGreenBlue = 0x3000, kFillRedGreen = 0x1800;
@@ -151,6 +154,13 @@ void SetDecimal(MenuText& t, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     t.SetText(text, 1);
+}
+
+// Another player's row as it now reads: the score shown and the picture of the name.
+void TraceRow(int p) {
+    if (p <= 0 || p >= GameHud::playerCount) return;
+    Trace("hud row %d score=%d picture=%d %s", p, GameHud::shownScores[At(p)], kHudNamePicture + p,
+          GameHud::names[At(p)].data());
 }
 
 // The name into its text picture; a name the renderer refuses shows nothing, never the last.
@@ -288,6 +298,7 @@ void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c,
         if (p == 0) continue;
         RenderName(p);
         ShowName(p, true);
+        TraceRow(p);
     }
     // 6.
     clock.Init(width, height);
@@ -319,8 +330,10 @@ void GameHud::SetScore(int score, int gain, int player) {
     }
     // 3.
     if (!Pulsing(t)) {
+        const bool changed = shownScores[p] != score;
         shownScores[p] = score;
         SetDecimal(t, score);
+        if (changed) TraceRow(static_cast<int>(p));
     }
     // 4.
     if (rateCounter < rateWindow && gains[p] >= ratePoints && !Pulsing(t)) {
@@ -377,10 +390,12 @@ void GameHud::SetPlayerName(int player, const char* name) {
     const int p = player & (kHudPlayerRows - 1);
     // A peer's name need not be terminated: at most 24 bytes are read.
     std::array<char, kHudNameMax + 1>& stored = names[At(p)];
+    const std::array<char, kHudNameMax + 1> before = stored;
     stored.fill('\0');
     if (name != nullptr) std::memcpy(stored.data(), name, strnlen(name, kHudNameMax));
     RenderName(p);
     ShowName(p, false);
+    if (stored != before) TraceRow(p);
 }
 
 void GameHud::AddBonus(int delta) {
@@ -450,6 +465,7 @@ void GameHud::Update() {
         if (!Pulsing(t) && scores[At(p)] != shownScores[At(p)]) {
             shownScores[At(p)] = scores[At(p)];
             SetDecimal(t, scores[At(p)]);
+            TraceRow(p);
         }
         t.Update();
         if (p > 0) nameTexts[At(p)].Update();

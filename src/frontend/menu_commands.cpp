@@ -728,8 +728,10 @@ void PlayVolumeTestSound() {
 
 void RecreateUiObjects() {
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
-    const int players = SinglePlayerFlag ? 1 : NetPlayerCount + 1;
-    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, &FontsL, players, "0:00",
+    // The host and its clients: the others' rows below the local score.
+    const int players = SinglePlayerFlag ? 1 : NetClientCount + 1;
+    const FontTable others = SinglePlayerFlag ? FontTable(&FontsL) : FontTable(&FontsSL);
+    GameHud::Open(ScreenWidth, ScreenHeight, &FontsA, &FontsL, others, players, "0:00",
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
     if (SinglePlayerFlag || LevelNumber != kMenuSceneLevel)

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "frontend/game_hud.h"
+#include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "game/boss_phase.h"
@@ -70,6 +71,9 @@ const std::thread::id MainThread = std::this_thread::get_id();
 
 // Events of ApplyQueue the host has already sent (a focus loss sends a step early).
 int ApplyQueueSent = 0;
+
+// The pause banner is up for another player's pause (not for this player's own pause key).
+bool OthersPauseBannerUp = false;
 
 // One receiver's batch of this step; and the client's encoded message.
 GameEventBatch SendBatch;
@@ -635,6 +639,27 @@ bool AnyPlayerPaused() {
     return false;
 }
 
+void SyncNetworkPauseBanner() {
+    if (SinglePlayerFlag || AppState != kStatePlaying) return;
+    // A request during a fly-in or fly-out would be lost: the next step asks again.
+    if (ScreenBanner::transition != 0) return;
+    if (ScreenBanner::type == 0) OthersPauseBannerUp = false;
+    const int local = NormalizePlayerSlot(LocalPlayerSlot);
+    bool others = false;
+    for (int s = 0; s < kPlayerSlotCount; ++s)
+        if (PlayerPaused[s] && s != local) others = true;
+    // The player's own pause key shows and closes its banner itself; other banners (the
+    // level's end) are left alone.
+    const bool ownKey =
+        local >= 0 && local < kPlayerSlotCount && PlayerPaused[local] && !MainMenuShown;
+    if (others && ScreenBanner::type == 0) {
+        ScreenBanner::Run(BannerShow(kBannerPause));
+        OthersPauseBannerUp = true;
+    } else if (!others && !ownKey && OthersPauseBannerUp && ScreenBanner::type == kBannerPause) {
+        ScreenBanner::Run(kBannerFlyOut);
+    }
+}
+
 void PutI32(uint8_t* p, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
     p[0] = static_cast<uint8_t>(u);
@@ -865,6 +890,7 @@ void ResetGameEventsState() {
     WaitingForStart = 0;
     SendReadyDue = 0;
     PlayerPaused = {0, 0, 0, 0};
+    OthersPauseBannerUp = false;
     BestPlayerScore = 0;
     BestPlayerName[0] = '\0';
     PlayerNumberBySlot = {1, 2, 3, 1};

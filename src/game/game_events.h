@@ -161,6 +161,10 @@ void QueuePauseEvent(int slot, int paused, int param);
 // Moves the pause requests made off the main thread into LocalQueue (logic step).
 void MovePendingPauseEvents();
 void PauseOnDeactivate();
+// Network game, each play step: the pause banner stands while another player is paused and
+// leaves once nobody is (this player's own pause key shows and hides its own; its in-game menu
+// shows none).
+void SyncNetworkPauseBanner();
 
 void FlushPeerBuffers();
 void AppendPeerBatch(const GameEventBatch& batch, int peer);

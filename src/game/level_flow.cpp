@@ -176,6 +176,7 @@ int ChooseLevelAfterStatistics(int finished) {
 
 // The common steps of a new game, from the magazines to the background picture.
 void PrepareNewGame() {
+    Trace("flow new game %s", SinglePlayerFlag ? "single player" : (NetIsHost ? "host" : "client"));
     ResetMagazineSizes();
     ResetGameProgress();
     InitWeaponPanel();
@@ -525,6 +526,7 @@ void RunFadeTransition() {
         SinglePlayerFlag = 1;
         NetIsHost = 0;
         NetIsClient = 0;
+        Trace("flow network session closed");
         return;
     }
     if (FadeStep == 0) {

@@ -258,6 +258,7 @@ void PlayStep() {
     MoveLayers();
     RunWeaponStage();
 
+    SyncNetworkPauseBanner();
     if (Frozen()) {
         ScreenBanner::Run(0);
         if (LevelStatsActive) PollLevelStats();

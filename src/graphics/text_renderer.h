@@ -8,6 +8,8 @@
 
 constexpr int kTextRendererFaces = 4;  // sizes 0, 1, 2 and the fixed bold one
 constexpr int kTextRendererFixedHeight = 18;
+// The size that renders with the fixed bold face (any size below 0).
+constexpr int kTextRendererFixedFace = -1;
 constexpr int kTextRendererWidthLimit = 650;  // a record this wide or wider is refused
 constexpr int kTextRendererHeightLimit = 64;  // a record taller is refused
 // The largest record the renderer writes at run time (648 x 64).

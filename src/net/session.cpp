@@ -20,7 +20,6 @@ NetSession LobbySession;
 uint8_t NetIsHost = 0;
 uint8_t NetIsClient = 0;
 int LocalPlayerSlot = -1;
-int32_t NetPlayerCount = 0;
 std::atomic<uint8_t> NetSessionLost{0};
 std::atomic<uint8_t> IgnoreSessionLoss{0};
 

@@ -174,7 +174,6 @@ extern NetSession LobbySession;
 extern uint8_t NetIsHost;
 extern uint8_t NetIsClient;
 extern int LocalPlayerSlot;
-extern int32_t NetPlayerCount;
 // The session ended under a running game (set on the network thread).
 extern std::atomic<uint8_t> NetSessionLost;
 // Set once the final results are shown: the session's end no longer ends the game.

@@ -32,6 +32,7 @@
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "net/session.h"
+#include "net/settings_handshake.h"
 #include "platform/crash_reporter.h"
 #include "platform/file_table.h"
 #include "platform/game_random.h"
@@ -209,7 +210,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     DifficultySettingPtr = &SettingsBlock.difficulty;
     NetOption2Ptr = &SettingsBlock.netChickens;
     NetOption4Ptr = &SettingsBlock.netAmmunition;
-    NetPlayerCountPtr = &NetPlayerCount;
+    NetPlayerCountPtr = &NetClientCount;
     // No installer makes the key here: the first start makes it as one would.
     ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
     ProfileFrontEndCalls.readSettingsPage = ReadSettingsFromMenu;

@@ -10,6 +10,7 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
+#include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
 #include "game/camera.h"
 #include "game/element_update.h"
@@ -232,6 +233,15 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         }
         e->kind = ScriptEvent::WaitState;
         e->a = static_cast<int>(state);
+    } else if (ev == "wait" && (args == 2 || args == 3) && w[2] == "banner") {
+        long long type = 0;
+        if (!ParseNumber(w[3], kBannerTimeUp, kBannerGameOver, &type)) {
+            *why = "bad banner type";
+            return false;
+        }
+        e->kind = ScriptEvent::WaitBanner;
+        e->a = static_cast<int>(type);
+        if (!ParseLimit(w, 4, e, why)) return false;
     } else if (ev == "wait" && args >= 2 &&
                (w[2] == "dialog" || w[2] == "enabled" || w[2] == "row" || w[2] == "line")) {
         if (!ParseDialogWait(w, e, why)) return false;
@@ -413,7 +423,17 @@ bool AnyDialog(bool (*holds)(const ScriptEvent&, DialogHandle), const ScriptEven
 bool Bounded(const ScriptEvent& e) {
     return e.kind == ScriptEvent::Dialog || e.kind == ScriptEvent::WaitDialog ||
            e.kind == ScriptEvent::WaitEnabled || e.kind == ScriptEvent::WaitRow ||
-           e.kind == ScriptEvent::WaitLine || e.kind == ScriptEvent::Shoot;
+           e.kind == ScriptEvent::WaitLine || e.kind == ScriptEvent::Shoot ||
+           e.kind == ScriptEvent::WaitBanner;
+}
+
+// The banner of that type is up and every line of it stands still (the banner's own rest
+// looks at its first two lines only, while a third may still be arriving).
+bool BannerAtRest(int type) {
+    if (ScreenBanner::type != type || ScreenBanner::transition != 0) return false;
+    for (const MenuText* t : {&ScreenBanner::a, &ScreenBanner::b, &ScreenBanner::c})
+        if (t->flags & kMenuMovingMask) return false;
+    return true;
 }
 
 // The named element is there and no longer carries points: it was shot down.
@@ -500,6 +520,7 @@ bool Ready(const ScriptEvent& e) {
     }
     if (e.kind == ScriptEvent::Shoot) return ShotDown(e.name);
     if (e.kind == ScriptEvent::WaitState) return AppState == e.a;
+    if (e.kind == ScriptEvent::WaitBanner) return BannerAtRest(e.a);
     if (e.kind == ScriptEvent::MenuItem) {
         int x = 0, y = 0;
         return MenuItemAtRest(e.a, &x, &y);
@@ -650,7 +671,7 @@ void FeedInputScript(uint64_t call) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Shoot) {
             ReleaseShotButton();
-        } else if (e.kind == ScriptEvent::WaitState) {
+        } else if (e.kind == ScriptEvent::WaitState || e.kind == ScriptEvent::WaitBanner) {
             // Its condition holding was all it waited for.
         } else if (e.kind == ScriptEvent::Aim) {
             int x = 0, y = 0;

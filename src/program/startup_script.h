@@ -3,7 +3,7 @@
 //   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up
 //   left|right keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel newgame
 //   arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | shoot ELEMENT [LIMIT] | menuitem N
-//   | crash | grab NAME
+//   | crash | grab NAME | wait banner T [LIMIT]
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes that cannot be shown, each from its call on (0: from the start).
@@ -19,8 +19,10 @@
 // and moves the pointer onto the middle of caption N of its section. "crash" writes to an
 // inaccessible page: a real fault, for the crash reporter. "grab NAME" writes the next presented
 // image (the view and any dialogs over it, as the window shows it) as the 24-bit BMP NAME in the
-// working directory; NAME is a plain file name. While an event waits the script's clock stands
-// still: call counts the logic calls since the start less those spent waiting.
+// working directory; NAME is a plain file name. "wait banner T" waits until the screen banner of
+// type T (1..7) has flown in and all its lines stand still, bounded as the dialog waits. While an
+// event waits the script's clock stands still: call counts the logic calls since the start less
+// those spent waiting.
 // Dialogs (either back end, through the operations a player's input calls):
 //   dialog SLOT type TEXT | click ID | pick ID N | row ID N|TEXT | enter | esc | close
 //   wait dialog SLOT [LIMIT] | wait enabled ID [LIMIT] | wait row ID TEXT [LIMIT]
@@ -55,10 +57,11 @@ struct ScriptEvent {
         WaitRow,
         WaitLine,
         Shoot,
+        WaitBanner,
     } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
     int a = 0, b = 0;   // NewGame: mode, level (0: the campaign's first); WaitState: state;
-                        // MenuItem: the item
+                        // MenuItem: the item; WaitBanner: the banner type
     std::string name;   // Aim, Shoot: the element aimed at, empty for any counted target; Grab: the
                         // file; Dialog, WaitRow, WaitLine: the text
     // Dialog: the action (ScriptDialogAction); WaitDialog: the slot; WaitEnabled, WaitRow,

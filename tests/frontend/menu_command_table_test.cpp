@@ -11,6 +11,7 @@
 
 #include "frontend/credits_screen.h"
 #include "frontend/dialog_manager.h"
+#include "frontend/game_hud.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_text.h"
 #include "frontend/panels.h"
@@ -26,7 +27,9 @@
 #include "menu_screen_fixture.h"
 #include "net/network_menu.h"
 #include "net/session.h"
+#include "net/settings_handshake.h"
 #include "platform/profile_store.h"
+#include "platform/startup.h"
 #include "sound/music_manager.h"
 
 using namespace menutest;
@@ -635,6 +638,26 @@ TEST_F(MenuCommandTableTest, TheResolutionItemSwitchesAndAFailedSwitchRestoresTh
     ScreenHeight = 480;
     Dialogs.width = 640;
     Dialogs.height = 480;
+}
+
+// The HUD made for a game has a row for every player: the host and its clients in a network
+// game, whose other scores use the small score fonts.
+TEST_F(MenuCommandTableTest, TheInterfaceObjectsGiveEveryPlayerOfTheGameAHudRow) {
+    struct Case {
+        uint8_t single;
+        int clients, rows;
+    };
+    const Case cases[] = {{1, 0, 1}, {1, 3, 1}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.single} << " " << c.clients);
+        SinglePlayerFlag = c.single;
+        NetClientCount = c.clients;
+        RecreateUiObjects();
+        EXPECT_EQ(GameHud::playerCount, c.rows);
+        EXPECT_EQ(GameHud::fontsC.first, c.single ? FontsL[0].data() : FontsSL[0].data());
+    }
+    SinglePlayerFlag = 1;
+    NetClientCount = 0;
 }
 
 TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {

@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "frontend/game_hud.h"
+#include "frontend/menu_commands.h"
 #include "frontend/panels.h"
+#include "frontend/screen_banner.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/scoring.h"
@@ -208,6 +210,98 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     QueueEvent(iActionImReady, 2, 0, 0);  // ignored once all are ready
     ApplyEvents();
     EXPECT_EQ(PlayerSlotReady[2], 0);
+}
+
+// The banner's steps until it rests or has flown out (it moves only when run).
+void RunBannerUntilStill() {
+    for (int i = 0; i < 400 && ScreenBanner::transition != 0; ++i) ScreenBanner::Run(0);
+}
+
+// One play step's share: the pause events applied, the banner asked for and moved.
+void PauseStep() {
+    ApplyEvents();
+    SyncNetworkPauseBanner();
+    ScreenBanner::Run(0);
+}
+
+// A network game: whoever pauses, every other copy shows the pause banner until nobody is
+// paused; on the player's own copy its in-game menu shows none (nor the step after the menu's
+// RESUME, before the resume is applied).
+TEST_F(GameEventsTest, APauseShowsTheBannerOnTheOtherCopiesUntilNobodyIsPaused) {
+    struct Case {
+        const char* name;
+        Role role;
+        int local, paused;
+        uint8_t menu;
+        int banner;
+    };
+    const Case cases[] = {
+        {"the host sees a client's pause", Role::Host, -1, 1, 0, kBannerPause},
+        {"a client sees the host's pause", Role::Client, 0, 3, 0, kBannerPause},
+        {"a client sees another client's", Role::Client, 0, 2, 0, kBannerPause},
+        {"its own in-game menu", Role::Client, 1, 1, 1, 0},
+        {"its own menu just closed", Role::Client, 1, 1, 0, 0},
+        {"single player: no banner of the copies", Role::Single, -1, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScreenBannerState();
+        SetRole(c.role, c.local);
+        AppState = kStatePlaying;
+        MainMenuShown = c.menu;
+        QueueEvent(iChangePauseState, c.paused, 1, 0);
+        PauseStep();
+        RunBannerUntilStill();
+        EXPECT_EQ(ScreenBanner::type, c.banner);
+        EXPECT_EQ(ScreenBanner::transition, 0);
+        QueueEvent(iChangePauseState, c.paused, 0, 0);
+        PauseStep();
+        RunBannerUntilStill();
+        EXPECT_EQ(ScreenBanner::type, 0);
+        EXPECT_EQ(WorldFrozen.load(), 0);
+    }
+    MainMenuShown = 0;
+    ResetScreenBannerState();
+}
+
+// A resume that comes while the banner still flies in: the banner still leaves, and a second
+// player's pause keeps it up until both have resumed.
+TEST_F(GameEventsTest, ThePauseBannerFollowsPausesThatCrossItsFlight) {
+    ResetScreenBannerState();
+    SetRole(Role::Client, 0);
+    AppState = kStatePlaying;
+    MainMenuShown = 0;
+    QueueEvent(iChangePauseState, 3, 1, 0);
+    PauseStep();
+    ASSERT_EQ(ScreenBanner::transition, kBannerShowBit);
+    QueueEvent(iChangePauseState, 3, 0, 0);
+    PauseStep();
+    for (int i = 0; i < 400 && ScreenBanner::type != 0; ++i) PauseStep();
+    EXPECT_EQ(ScreenBanner::type, 0);
+
+    QueueEvent(iChangePauseState, 3, 1, 0);
+    QueueEvent(iChangePauseState, 2, 1, 0);
+    for (int i = 0; i < 400; ++i) PauseStep();
+    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    QueueEvent(iChangePauseState, 3, 0, 0);
+    for (int i = 0; i < 400; ++i) PauseStep();
+    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    QueueEvent(iChangePauseState, 2, 0, 0);
+    for (int i = 0; i < 400; ++i) PauseStep();
+    EXPECT_EQ(ScreenBanner::type, 0);
+
+    // The banner of this player's own pause key stays while it is paused, and another's
+    // pause and resume meanwhile leave it up.
+    ScreenBanner::Run(BannerShow(kBannerPause));
+    QueueEvent(iChangePauseState, 0, 1, 0);
+    for (int i = 0; i < 400; ++i) PauseStep();
+    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    QueueEvent(iChangePauseState, 3, 1, 0);
+    for (int i = 0; i < 100; ++i) PauseStep();
+    QueueEvent(iChangePauseState, 3, 0, 0);
+    for (int i = 0; i < 400; ++i) PauseStep();
+    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    ResetScreenBannerState();
 }
 
 TEST_F(GameEventsTest, SinglePlayerPauseAndTheWeaponChooser) {

@@ -8,6 +8,7 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/dialog_testing.h"
 #include "frontend/menu_commands.h"
+#include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
 #include "game/element_update.h"
 #include "game/level_flow.h"
@@ -152,6 +153,12 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 wait line 1010", "line 1: missing line text"},
         {"5 wait row 1011 Ann 0", "line 1: bad wait limit"},
         {"5 wait dialog 5 10 20", "line 1: bad wait limit"},
+        {"5 wait banner", "line 1: bad event 'wait'"},
+        {"5 wait banner 0", "line 1: bad banner type"},
+        {"5 wait banner 8", "line 1: bad banner type"},
+        {"5 wait banner pause", "line 1: bad banner type"},
+        {"5 wait banner 5 0", "line 1: bad wait limit"},
+        {"5 wait banner 5 10 20", "line 1: bad event 'wait'"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -279,6 +286,40 @@ TEST_F(InputScriptTest, WaitHoldsLaterEventsAndBoxAnswersUntilItsState) {
     OnLogicCallForScript();
     EXPECT_EQ(ScriptClock(), 1u);
     EXPECT_EQ(NextScriptedBoxAnswer(), 1);
+}
+
+// A banner of the type that is still flying in (or whose third line still arrives), or another
+// type at rest, holds the script; the type at rest lets it on; a banner that never comes ends
+// the run.
+TEST_F(InputScriptTest, WaitBannerHoldsUntilThatBannerRestsAndEndsTheRunWhenItNeverComes) {
+    std::string error;
+    ASSERT_TRUE(ParseInputScript("1 wait banner 6\n1 close\n2 wait banner 7 4\n", &error)) << error;
+    ResetScreenBannerState();
+    sys::ResetRecordedExits();
+    ScreenBanner::type = kBannerWaiting;
+    ScreenBanner::transition = kBannerShowBit;
+    FeedInputScript(1);
+    OnLogicCallForScript();
+    EXPECT_TRUE(Drain().empty());
+    ScreenBanner::type = kBannerPause;
+    ScreenBanner::transition = 0;
+    OnLogicCallForScript();
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(ScriptClock(), 0u);
+    ScreenBanner::type = kBannerWaiting;
+    ScreenBanner::c.flags = kMenuFlyInMask;
+    OnLogicCallForScript();
+    EXPECT_TRUE(Drain().empty());
+    ScreenBanner::c.flags = 0;
+    OnLogicCallForScript();
+    EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_CLOSE});
+    for (int i = 0; i < 4; ++i) OnLogicCallForScript();
+    EXPECT_EQ(sys::RecordedExitCount(), 0);
+    OnLogicCallForScript();
+    EXPECT_EQ(sys::RecordedExitCount(), 1);
+    EXPECT_EQ(sys::LastRecordedExitCode(), kScriptWaitExitCode);
+    sys::ResetRecordedExits();
+    ResetScreenBannerState();
 }
 
 TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle) {
