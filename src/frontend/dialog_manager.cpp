@@ -438,6 +438,7 @@ int DialogManager::ShowMessage(const char* title, const char* text) {
     const DialogHandle d = Open(DialogMessage, title, MessageProc);
     if (d == 0) return -1;
     DialogSetText(d, kConnectingText, messageText.data());
+    Trace("dialog text %d %s", DialogMessage, messageText.data());
     return 0;
 }
 
