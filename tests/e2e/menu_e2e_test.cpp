@@ -12,7 +12,6 @@
 
 #include "game_process.h"
 #include "qftool/image_writers.h"
-#include "qftool/png_io.h"
 #include "qftool/profile_tool.h"
 
 using namespace e2e;
@@ -217,7 +216,6 @@ TEST_F(GameTest, TheControlsPageShowsEachKeyNameInTheLineOfItsLabel) {
         ASSERT_EQ(shots.size(), 1u);
         const qftool::RgbaImage& shot = shots[0];
         ASSERT_EQ(shot.width, w);
-        qftool::WritePng("/tmp/screens3-shots/controls_" + std::to_string(w) + ".png", shot);
         // The six binding rows of the eight; the first is under the pointer, highlighted.
         const int centre = w / 2, top = (h - 8 * 34) / 2;
         for (int i = 1; i < 6; ++i) {
