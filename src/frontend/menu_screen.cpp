@@ -597,8 +597,10 @@ void MenuScreen::RenderKeyName(int keyCode, char* out, size_t outSize, int item)
         std::fill(picture.begin(), picture.end(), 0);
     // A name the menu's own font can write is shown as text: as tall as its label and on the
     // label's line, like the mouse buttons' names. The picture, in the renderer's larger face,
-    // stays for the names of keys whose letters that font lacks.
-    if (OutlinedFontShows(M.fonts.At(kItemFonts & kFontIndexMask), name)) {
+    // stays for the names of keys whose letters that font lacks, and for a name with a '%'
+    // (a value text is its element's format).
+    if (std::strchr(name, '%') == nullptr &&
+        OutlinedFontShows(M.fonts.At(kItemFonts & kFontIndexMask), name)) {
         Copy(out, outSize, name);
         return;
     }
