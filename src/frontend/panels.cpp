@@ -525,6 +525,7 @@ void OpenStatistics() {
 void OpenHighScoreTable(int table) {
     const int last = static_cast<int>(kBoardTitles.size()) - 1;
     const int title = kBoardTitles[static_cast<size_t>(std::clamp(table, 0, last))];
+    Trace("board %d title %d", table, title);
     HighScoreBoard::Open(ScreenWidth, ScreenHeight, &FontsA, LanguageString(title));
     HighScoreBoardShown = 1;
     HighScoreBoardResult = 0;

@@ -234,4 +234,40 @@ TEST_F(GameTest, TheControlsPageShowsEachKeyNameInTheLineOfItsLabel) {
     }
 }
 
+// The dark fill of a board title's letters (colour 3), which the sky and the hens lack.
+int DarkIn(const qftool::RgbaImage& image, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+            const uint8_t* p = image.At(x, y);
+            n += p[0] < 40 && p[1] < 40 && p[2] < 60;
+        }
+    return n;
+}
+
+// HIGH SCORES, then each of its four boards: each opens with a title of its own (the network
+// boards not with the local ones'), and the title stands over the rows at rest.
+TEST_F(GameTest, EachHighScoreBoardOpensWithATitleOfItsOwn) {
+    std::string script = "0 menuitem 2\n" + Click(2);
+    int call = 10;
+    for (int board = 0; board < 4; ++board, call += 20) {
+        script += std::to_string(call) + " menuitem " + std::to_string(board) + "\n";
+        script += Click(call + 2) + Screenshot(call + 400);
+        // A click closes the board; the page flies in again.
+        call += 420;
+        script += Click(call);
+    }
+    script += std::to_string(call) + " menuitem 0\n" + std::to_string(call + 10) + " quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    const std::vector<std::string> want = {"board 0 title 83", "board 1 title 84",
+                                           "board 2 title 85", "board 3 title 81"};
+    EXPECT_TRUE(InOrder(lines, want)) << game_.Output();
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 4u);
+    // The title above the first row ((480 - 310) / 2 = 85), its letters across the middle.
+    for (const qftool::RgbaImage& shot : shots) EXPECT_GT(DarkIn(shot, 80, 560, 0, 80), 500);
+}
+
 }  // namespace
