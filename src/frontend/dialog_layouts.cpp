@@ -60,13 +60,15 @@ constexpr DialogLayoutControl kSession[] = {
 
 constexpr DialogLayoutControl kSearchHost[] = {
     {kStaticText, K::Static, 12, 14, 70, 18, 156, 0, false, false},
-    {kSearchAddressEdit, K::Edit, 90, 10, 220, 22, kNone, kSearchAddressFieldChars, false, false},
-    {kSearchButton, K::Toggle, 320, 10, 100, 24, 157, 0, false, false},
-    {kGameListView, K::ListView, 12, 42, 408, 150, kNone, 0, false, false},
-    {kSearchJoinButton, K::Button, 12, 202, 96, 24, 136, 0, false, false},
-    {kSearchCreateButton, K::Button, 116, 202, 96, 24, 134, 0, false, false},
-    {kSearchOptionsButton, K::Button, 220, 202, 96, 24, 135, 0, false, false},
-    {kDialogButtonCancel, K::Button, 324, 202, 96, 24, 128, 0, false, false},
+    {kSearchAddressEdit, K::Edit, 90, 10, 306, 22, kNone, kSearchAddressFieldChars, false, false},
+    {kSearchButton, K::Toggle, 404, 10, 104, 24, 157, 0, false, false},
+    // Wide enough for the notices the search writes into its first column beside the other
+    // columns' headers.
+    {kGameListView, K::ListView, 12, 42, 496, 150, kNone, 0, false, false},
+    {kSearchJoinButton, K::Button, 12, 202, 118, 24, 136, 0, false, false},
+    {kSearchCreateButton, K::Button, 138, 202, 118, 24, 134, 0, false, false},
+    {kSearchOptionsButton, K::Button, 264, 202, 118, 24, 135, 0, false, false},
+    {kDialogButtonCancel, K::Button, 390, 202, 118, 24, 128, 0, false, false},
 };
 
 constexpr DialogLayoutControl kLocalChat[] = {
@@ -81,18 +83,19 @@ constexpr DialogLayoutControl kLocalChat[] = {
 
 constexpr DialogLayoutControl kInternetChat[] = {
     {1067, K::Static, 12, 8, 260, 18, 130, 0, false, false},
-    {kChatList, K::ListBox, 12, 28, 300, 130, kNone, 0, false, false},
-    {1069, K::Static, 322, 8, 130, 18, 131, 0, false, false},
-    {kUserListView, K::ListView, 322, 28, 130, 130, kNone, 0, false, false},
+    {kChatList, K::ListBox, 12, 28, 356, 130, kNone, 0, false, false},
+    {1069, K::Static, 378, 8, 130, 18, 131, 0, false, false},
+    {kUserListView, K::ListView, 378, 28, 130, 130, kNone, 0, false, false},
     {1068, K::Static, 12, 164, 200, 18, 132, 0, false, false},
-    {kGameListView, K::ListView, 12, 184, 440, 100, kNone, 0, false, false},
-    {kChatEdit, K::Edit, 12, 292, 300, 22, kNone, kChatEditChars, false, false},
-    {kWhisperButton, K::Button, 322, 292, 130, 24, 133, 0, false, false},
-    {kSearchCreateButton, K::Button, 12, 322, 84, 24, 134, 0, false, false},
-    {kSearchOptionsButton, K::Button, 100, 322, 84, 24, 135, 0, false, false},
-    {kSearchJoinButton, K::Button, 188, 322, 84, 24, 136, 0, false, false},
-    {kRefreshButton, K::Button, 276, 322, 84, 24, 157, 0, false, false},
-    {kDialogButtonCancel, K::Button, 368, 322, 84, 24, 128, 0, false, false},
+    // As wide as the search dialog's list, for the same notices.
+    {kGameListView, K::ListView, 12, 184, 496, 100, kNone, 0, false, false},
+    {kChatEdit, K::Edit, 12, 292, 356, 22, kNone, kChatEditChars, false, false},
+    {kWhisperButton, K::Button, 378, 292, 130, 24, 133, 0, false, false},
+    {kSearchCreateButton, K::Button, 12, 322, 92, 24, 134, 0, false, false},
+    {kSearchOptionsButton, K::Button, 113, 322, 92, 24, 135, 0, false, false},
+    {kSearchJoinButton, K::Button, 214, 322, 92, 24, 136, 0, false, false},
+    {kRefreshButton, K::Button, 315, 322, 92, 24, 157, 0, false, false},
+    {kDialogButtonCancel, K::Button, 416, 322, 92, 24, 128, 0, false, false},
 };
 
 constexpr DialogLayoutControl kConnecting[] = {
@@ -116,9 +119,9 @@ const std::array<DialogLayout, kDialogSlotCount> kLayouts = {
     Layout(302, 180, kIconHiScore, kHiScore),
     Layout(292, 218, kIconNetOptions, kNetOptions),
     Layout(292, 106, kIconSession, kSession),
-    Layout(432, 236, kIconSearch, kSearchHost),
+    Layout(520, 236, kIconSearch, kSearchHost),
     Layout(464, 240, kIconChat, kLocalChat),
-    Layout(464, 356, kIconChat, kInternetChat),
+    Layout(520, 356, kIconChat, kInternetChat),
     Layout(280, 92, kIconConnecting, kConnecting),
     DialogLayout{0, 0, 0, nullptr, 0},  // slot 8 is not used
     Layout(280, 92, kIconMessage, kMessage),

@@ -8,6 +8,7 @@
 
 #include "frontend/language_strings.h"
 #include "game/gameplay_assets.h"
+#include "graphics/outlined_text.h"
 #include "graphics/text_renderer.h"
 #include "platform/diagnostics.h"
 #include "platform/startup.h"
@@ -31,6 +32,7 @@ constexpr uint32_t kEvenCaptionFlags = 0xAA0000C;  // from the right, centred, p
 constexpr uint32_t kOddCaptionFlags = 0xAA00014;   // from the left
 constexpr uint32_t kTitleFlags = 0xAA00044;        // from above, centred, pulses
 constexpr uint32_t kItemFonts = 0x333;
+constexpr uint32_t kFontIndexMask = 0xF;  // the font word's current font
 constexpr uint32_t kSpreadFonts = 0x30333;
 constexpr uint32_t kTitleFonts = 0x30444;
 constexpr uint32_t kCaptionHighlight = 0x8011C000;
@@ -593,6 +595,15 @@ void MenuScreen::RenderKeyName(int keyCode, char* out, size_t outSize, int item)
     if (name[0] == '\0' ||
         TextRendererRender(name, picture.data(), picture.size(), kKeyNameSize) == 0)
         std::fill(picture.begin(), picture.end(), 0);
+    // A name the menu's own font can write is shown as text: as tall as its label and on the
+    // label's line, like the mouse buttons' names. The picture, in the renderer's larger face,
+    // stays for the names of keys whose letters that font lacks, and for a name with a '%'
+    // (a value text is its element's format).
+    if (std::strchr(name, '%') == nullptr &&
+        OutlinedFontShows(M.fonts.At(kItemFonts & kFontIndexMask), name)) {
+        Copy(out, outSize, name);
+        return;
+    }
     Copy(out, outSize, LanguageStringTable[slot].data());
 }
 

@@ -1,6 +1,7 @@
 #include "frontend/panels.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -67,7 +68,9 @@ uint8_t NameEntryFailed = 0;
 
 namespace {
 
-constexpr int kBoardTitleLocal = 83, kBoardTitleServer = 84;
+// The board's title by table (A, B, then the server's C and D): the network tables have
+// titles of their own, so a player can tell a world table from a local one.
+constexpr std::array<int, 4> kBoardTitles = {83, 84, 85, 81};
 constexpr int kStatsTitle = 90, kStatsFirstLabel = 91, kStatsTimeLabel = 95,
               kStatsPenaltyLabel = 96;
 constexpr int kNameEntryTitle = 120;
@@ -520,9 +523,10 @@ void OpenStatistics() {
 }
 
 void OpenHighScoreTable(int table) {
-    const bool local = table == 0 || table == 2;
-    HighScoreBoard::Open(ScreenWidth, ScreenHeight, &FontsA,
-                         LanguageString(local ? kBoardTitleLocal : kBoardTitleServer));
+    const int last = static_cast<int>(kBoardTitles.size()) - 1;
+    const int title = kBoardTitles[static_cast<size_t>(std::clamp(table, 0, last))];
+    Trace("board %d title %d", table, title);
+    HighScoreBoard::Open(ScreenWidth, ScreenHeight, &FontsA, LanguageString(title));
     HighScoreBoardShown = 1;
     HighScoreBoardResult = 0;
     HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;

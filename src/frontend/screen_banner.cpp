@@ -26,8 +26,7 @@ int ScreenBanner::transition = 0;
 namespace {
 
 using menu_motion::kPixel;
-constexpr int kLineGap = 30;        // between the two lines that meet in the middle
-constexpr int kBannerTextSize = 2;  // the text renderer's largest face
+constexpr int kLineGap = 30;  // between the two lines that meet in the middle
 constexpr uint32_t kGlowStart = 0x216000, kGlowStartB = 0x816000;
 constexpr uint16_t kRising = 0x1;
 

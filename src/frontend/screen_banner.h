@@ -19,6 +19,10 @@ constexpr int kBannerNameIndex = 9;
 constexpr int kBannerNameMax = 23;
 // The picture the banner renders its upper-cased texts into (and the string that shows it).
 constexpr int kBannerPicture = 110;
+// The text renderer's face for them: the middle one, whose lines stand as tall as the banner
+// pictures of the language archive and leave a margin at 640 x 480; the largest face made a
+// line such as "A PLAYER HAS LEFT THE GAME" run from edge to edge.
+constexpr int kBannerTextSize = 1;
 
 // Banner types, shown with Run(BannerShow(type)).
 constexpr int kBannerTimeUp = 1;

@@ -47,6 +47,12 @@ uint64_t GameOverDeadline = 0;
 
 namespace {
 
+// The main menu's product notice: font 3 of the large family, its pen at the left edge and
+// 30 pixels above the bottom (450 at 640 x 480, 570 at 800 x 600).
+constexpr int kNoticeFont = 3;
+constexpr int kNoticeX = 8;
+constexpr int kNoticeRise = 30;
+
 // The screenshot's own copy of the view: the shared load buffer may hold a sound being read
 // while the loading pump runs frames.
 std::array<uint16_t, static_cast<size_t>(kBmpMaxWidth) * kBmpMaxHeight> ScreenshotPixels;
@@ -236,9 +242,9 @@ void DrawStageOverlay() {
         } else if (MainMenuShown && !IntroStartPrompt) {
             MenuScreen::Draw();
             if (RenderTargetPixels) {
-                const bool small = ScreenWidth == 640;
-                OutlinedTextDraw(0, 0xFFFF, OutlinedFont{FontsA[3].data()},
-                                 ViewOffsetX + (small ? 8 : 86), ViewOffsetY + (small ? 450 : 570),
+                // At the left edge and 30 pixels above the bottom at both sizes.
+                OutlinedTextDraw(0, 0xFFFF, OutlinedFont{FontsA[kNoticeFont].data()},
+                                 ViewOffsetX + kNoticeX, ViewOffsetY + ScreenHeight - kNoticeRise,
                                  RenderTargetPitch, WorkHeight, RenderTargetPixels,
                                  ProductNotice());
             }

@@ -279,6 +279,17 @@ void TextPictureDrawShadow(int outlineLevel, int bodyLevel, TextPicture picture,
                Destination{pixels, rowLength, rowCount});
 }
 
+bool OutlinedFontShows(OutlinedFont font, const char* text) {
+    if (!font.bytes || !text || text[0] == '\0') return false;
+    for (const unsigned char* t = reinterpret_cast<const unsigned char*>(text); *t != 0; ++t) {
+        if (IsSpacingSlash(t)) return false;
+        if (*t != ' ' &&
+            (ReadU32(font.bytes + 4 * static_cast<size_t>(*t)) & OutlinedFont::kOffsetMask) == 0)
+            return false;
+    }
+    return true;
+}
+
 void OutlinedTextMeasure(int* width, int* height, OutlinedFont font, const char* text) {
     int w = 0, h = 0;
     if (font.bytes && text) {

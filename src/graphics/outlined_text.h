@@ -78,6 +78,9 @@ void TextPictureDrawShadow(int outlineLevel, int bodyLevel, TextPicture picture,
 void OutlinedTextMeasure(int* width, int* height, OutlinedFont font, const char* text);
 // A picture's width (the u16 at offset 4) and height.
 void OutlinedGlyphSize(int* width, int* height, TextPicture picture);
+// Whether the font draws a text as it reads: a glyph for every character but the space, and
+// no "/d" that the walk would take for spacing. False for an empty text or no font.
+bool OutlinedFontShows(OutlinedFont font, const char* text);
 
 // 0 when the drawers can walk the data without reading outside size bytes, else -1.
 int CheckOutlinedFont(const uint8_t* bytes, size_t size);

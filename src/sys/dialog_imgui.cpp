@@ -50,6 +50,7 @@ constexpr int kFocusRetryFrames = 2;
 constexpr float kIconSize = 12.0f;
 constexpr float kIconGap = 4.0f;
 constexpr float kColumnPadding = 12.0f;
+constexpr float kListBorder = 1.0f;
 constexpr float kTickLength = 3.0f;
 constexpr int kMouseButtons = 3;
 
@@ -776,6 +777,53 @@ bool ImGuiDialogsStart() {
     SetRendererReleaseHook(ReleaseRenderer);
     s.started = true;
     return true;
+}
+
+float DialogTextWidth(int codePage, const char* text, bool* covered) {
+    *covered = false;
+    int index = 0;
+    const std::string file = InterfaceFontFile(codePage, &index);
+    if (file.empty() || access(file.c_str(), R_OK) != 0) return -1;
+    const std::string utf8 = CodePageToUtf8(codePage, text ? text : "");
+    std::vector<ImWchar> chars;
+    for (size_t at = 0, length = 0; at < utf8.size(); at += length) {
+        const char32_t c = DecodeUtf8(utf8.c_str() + at, &length);
+        if (length == 0) break;
+        if (c <= 0xFFFF) chars.push_back(static_cast<ImWchar>(c));
+    }
+    // Only the text's own glyphs: the advances are the same as in the dialogs' whole atlas.
+    ImVector<ImWchar> ranges;
+    for (ImWchar c : chars) {
+        ranges.push_back(c);
+        ranges.push_back(c);
+    }
+    ranges.push_back(0);
+    ImFontAtlas atlas;
+    ImFontConfig config;
+    config.FontNo = index;
+    ImFont* font = atlas.AddFontFromFileTTF(file.c_str(), kFontPixels, &config,
+                                            chars.empty() ? nullptr : ranges.Data);
+    if (!font || !atlas.Build()) return -1;
+    *covered = std::all_of(chars.begin(), chars.end(),
+                           [&](ImWchar c) { return font->FindGlyphNoFallback(c) != nullptr; });
+    // As ImGui::CalcTextSize rounds it.
+    return std::ceil(font->CalcTextSizeA(kFontPixels, FLT_MAX, 0, utf8.c_str()).x);
+}
+
+float DialogTextPadding(DialogControlKind kind, bool firstColumn) {
+    switch (kind) {
+        case DialogControlKind::Button:
+        case DialogControlKind::Toggle:
+            return 2 * kFramePaddingX;
+        case DialogControlKind::ListView:
+            return kColumnPadding + (firstColumn ? kIconSize + kIconGap : 0);
+        default:
+            return 0;
+    }
+}
+
+float DialogListViewChrome() {
+    return ImGuiStyle().ScrollbarSize + 2 * kListBorder;
 }
 
 bool ImGuiDialogsCanShow() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game_process.h"
+#include "qftool/image_writers.h"
 #include "qftool/profile_tool.h"
 
 using namespace e2e;
@@ -39,6 +40,53 @@ bool Follows(std::vector<std::string>::const_iterator first,
 
 bool Has(const std::string& text, const std::string& line) {
     return text.find(line + "\n") != std::string::npos;
+}
+
+// The light grey of a dialog's face (240, 240, 240), which the menu scene does not show.
+int DialogGreyPercent(const qftool::RgbaImage& image, int x0, int y0, int x1, int y1) {
+    int grey = 0, all = 0;
+    for (int y = y0; y < y1 && y < image.height; ++y)
+        for (int x = x0; x < x1 && x < image.width; ++x) {
+            const uint8_t* p = image.At(x, y);
+            bool g = std::abs(p[0] - p[1]) <= 3 && std::abs(p[1] - p[2]) <= 3;
+            for (int i = 0; i < 3; ++i) g = g && p[i] >= 234 && p[i] <= 246;
+            grey += g;
+            ++all;
+        }
+    return all ? grey * 100 / all : 0;
+}
+
+// SEND SCORES with the factory settings, the LAN connection type and no server address, as a
+// player tries it first: the network error, never the LAN's host search; the message's OK
+// leads back to the menu.
+TEST_F(GameTest, SendScoresOnTheLanWithoutAServerGivesTheNetworkError) {
+    const std::string script =
+        "1 menuitem 2\n3 down left\n5 up left\n"
+        "20 menuitem 4\n22 down left\n24 up left\n"
+        "40 wait dialog 9\n"
+        "60 grab message.bmp\n"
+        "70 dialog 9 click 2\n"
+        "200 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    const auto send = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l == "menu code 0x10000035";
+    });
+    ASSERT_NE(send, lines.end()) << game_.Output();
+    EXPECT_TRUE(Follows(send, lines.end(), "dialog open 9 HIGH SCORES")) << game_.Output();
+    EXPECT_TRUE(Follows(send, lines.end(), "dialog text 9 THE NETWORK CONNECTION FAILED"))
+        << game_.Output();
+    EXPECT_FALSE(Follows(lines.begin(), lines.end(), "dialog open 4 ")) << game_.Output();
+    EXPECT_TRUE(Follows(send, lines.end(), "netmenu state 0")) << game_.Output();
+
+    // The message box in the middle of the view (280 x 92 game pixels, scaled by 1.6).
+    const fs::path grab = dir_ / "message.bmp";
+    ASSERT_TRUE(fs::exists(grab));
+    const qftool::RgbaImage shot = ReadGrab(grab);
+    ASSERT_EQ(shot.width, 1024);
+    EXPECT_GT(DialogGreyPercent(shot, 320, 330, 700, 440), 30) << "the message over the menu";
+    EXPECT_LT(DialogGreyPercent(shot, 0, 0, 260, 200), 5) << "the menu scene around it";
 }
 
 TEST_F(GameTest, ACopyUploadsItsBestScoresAndKeepsTheWorldTables) {

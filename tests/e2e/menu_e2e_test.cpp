@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game_process.h"
 #include "qftool/image_writers.h"
+#include "qftool/profile_tool.h"
 
 using namespace e2e;
 
@@ -161,6 +164,110 @@ TEST_F(GameTest, QuickClicksAndKeyTapsCountAsHeldOnesDo) {
     ExpectMainMenu(shots[1]);
     // One click activates once: the first item's code comes once.
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "menu code 0x10000001"), 1) << game_.Output();
+}
+
+// The rows of yellow ink (the items' outline) in a box: the first and the last, -1 when none.
+std::pair<int, int> YellowRows(const qftool::RgbaImage& image, int x0, int x1, int y0, int y1) {
+    int top = -1, bottom = -1;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
+        if (YellowIn(image, x0, x1, y, y + 1) > 0) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    return {top, bottom};
+}
+
+// The leftmost column of the product notice's white letters in the bottom band, -1 if none.
+int NoticeLeft(const qftool::RgbaImage& image) {
+    for (int x = 0; x < image.width; ++x)
+        for (int y = image.height - 32; y < image.height; ++y) {
+            const uint8_t* p = image.At(x, y);
+            if (p[0] > 245 && p[1] > 245 && p[2] > 245) return x;
+        }
+    return -1;
+}
+
+// The controls page as a player opens it (OPTIONS, then CONTROLS) at both sizes: each key
+// name is written as large as its label and on the label's line, and the product notice
+// stands at the left edge.
+TEST_F(GameTest, TheControlsPageShowsEachKeyNameInTheLineOfItsLabel) {
+    for (const auto& [w, h, resolution] : {std::tuple{640, 480, 0}, std::tuple{800, 600, 1}}) {
+        SCOPED_TRACE(w);
+        for (const auto& item : fs::directory_iterator(dir_))
+            if (item.path().extension() == ".BMP") fs::remove(item.path());
+        const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
+        fs::create_directories(profile.parent_path());
+        std::vector<std::string> args = {"set", profile.string(), "resolution",
+                                         std::to_string(resolution)};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+        std::string script = "0 menuitem 1\n" + Click(2);
+        script += "10 menuitem 7\n" + Click(12);
+        script += "20 menuitem 0\n" + Screenshot(22) + "30 quit\n";
+        game_.Start(dir_, script);
+        ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+        const std::vector<std::string> lines = game_.TraceLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "menu values Keys UP|DOWN|LEFT|RIGHT|B|P"),
+                  lines.end())
+            << game_.Output();
+
+        const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+        ASSERT_EQ(shots.size(), 1u);
+        const qftool::RgbaImage& shot = shots[0];
+        ASSERT_EQ(shot.width, w);
+        // The six binding rows of the eight; the first is under the pointer, highlighted.
+        const int centre = w / 2, top = (h - 8 * 34) / 2;
+        for (int i = 1; i < 6; ++i) {
+            SCOPED_TRACE("row " + std::to_string(i));
+            const int y = top + 34 * i + 30;
+            const auto label = YellowRows(shot, centre - 290, centre - 40, y - 8, y + 34);
+            const auto name = YellowRows(shot, centre + 40, centre + 290, y - 8, y + 34);
+            ASSERT_GE(label.first, 0);
+            ASSERT_GE(name.first, 0);
+            EXPECT_NEAR(name.first, label.first, 1) << "the tops of the capitals";
+            EXPECT_NEAR(name.second, label.second, 1) << "the line they stand on";
+        }
+        const int left = NoticeLeft(shot);
+        EXPECT_GE(left, 0) << "the product notice";
+        EXPECT_LE(left, 16) << "the notice at the left edge";
+    }
+}
+
+// The dark fill of a board title's letters (colour 3), which the sky and the hens lack.
+int DarkIn(const qftool::RgbaImage& image, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+            const uint8_t* p = image.At(x, y);
+            n += p[0] < 40 && p[1] < 40 && p[2] < 60;
+        }
+    return n;
+}
+
+// HIGH SCORES, then each of its four boards: each opens with a title of its own (the network
+// boards not with the local ones'), and the title stands over the rows at rest.
+TEST_F(GameTest, EachHighScoreBoardOpensWithATitleOfItsOwn) {
+    std::string script = "0 menuitem 2\n" + Click(2);
+    int call = 10;
+    for (int board = 0; board < 4; ++board, call += 20) {
+        script += std::to_string(call) + " menuitem " + std::to_string(board) + "\n";
+        script += Click(call + 2) + Screenshot(call + 400);
+        // A click closes the board; the page flies in again.
+        call += 420;
+        script += Click(call);
+    }
+    script += std::to_string(call) + " menuitem 0\n" + std::to_string(call + 10) + " quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    const std::vector<std::string> want = {"board 0 title 83", "board 1 title 84",
+                                           "board 2 title 85", "board 3 title 81"};
+    EXPECT_TRUE(InOrder(lines, want)) << game_.Output();
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 4u);
+    // The title above the first row ((480 - 310) / 2 = 85), its letters across the middle.
+    for (const qftool::RgbaImage& shot : shots) EXPECT_GT(DarkIn(shot, 80, 560, 0, 80), 500);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "frontend/language_strings.h"
 #include "menu_screen_fixture.h"
+#include "sys/input.h"
 
 using namespace menutest;
 
@@ -285,6 +288,30 @@ TEST_F(MenuScreenTest, OptionValuesListsNumbersCaptionsAndHiddenOnes) {
     // Values survive opening the file again.
     Open(kMenu, "Values");
     EXPECT_STREQ(MenuScreen::ValueText(1), "98%%");
+}
+
+// A key's name is written in the menu's own font when that font has its letters, so it stands
+// in its label's line; without them it is the rendered picture's token.
+TEST_F(MenuScreenTest, AKeyNameIsTextOfTheMenuFontWhenTheFontHasItsLetters) {
+    MenuScreen::SetOptionValue(1, 4, 0x1E1E01, 0);  // A
+    char name[64] = {};
+    sys::KeyNameText(0x1E1E01, name, sizeof name);
+    ASSERT_STREQ(name, "A");
+    Open(kMenu, "Values");
+    MenuScreen::SetOptionSet(1);
+    Input(8);
+    EXPECT_STREQ(MenuScreen::ValueText(4), "A");
+
+    WriteMenu(kMenu);
+    MenuScreen::Open(640, 480, "MENU.CFG", FontTable(), "Values");
+    Settle();
+    MenuScreen::SetOptionSet(1);
+    // The string that holds the picture's token.
+    const char token[] = {'\xFE', '1', '1', '4', '\0'};
+    std::strcpy(LanguageStringTable[kMenuKeyNamePicture + 4].data(), token);
+    Input(8);
+    EXPECT_STREQ(MenuScreen::ValueText(4), token);
+    LanguageStringTable[kMenuKeyNamePicture + 4].fill(0);
 }
 
 TEST_F(MenuScreenTest, KeyCaptureWaitsForAFreshKeyRefusesConflictsAndEscapeCancels) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "common/io_fixture.h"
 #include "frontend/credits_screen.h"
@@ -139,9 +140,13 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
         EXPECT_EQ(AppState, kStateMainMenu);
         MenuInput = 0;
     }
-    // Tables 0 and 2 have the local title.
-    OpenHighScoreTable(2);
-    EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), "S83");
+    // Each table its own title: the network boards are not taken for the local ones.
+    for (const auto& [table, title] :
+         {std::pair{0, "S83"}, std::pair{1, "S84"}, std::pair{2, "S85"}, std::pair{3, "S81"}}) {
+        SCOPED_TRACE(table);
+        OpenHighScoreTable(table);
+        EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), title);
+    }
 }
 
 TEST_F(PanelsTest, TheDemosBoardFadesToTheMenuWhenTheDemoEnds) {

@@ -122,6 +122,24 @@ TEST(OutlinedText, SpacingSlashAndGlyphlessAdvances) {
     }
 }
 
+// Whether a font writes a text as it reads: every letter a glyph (a space may have none),
+// no spacing escape.
+TEST(OutlinedText, AFontShowsATextOnlyWithAGlyphForEveryLetter) {
+    TestFont t;
+    t.Set('A', Solid(4, 6), 5).Set('B', Solid(4, 6), 5).Set('/', Solid(2, 6), 3).Blank(' ', 4);
+    const OutlinedFont font = t.Build();
+    struct Case {
+        const char* text;
+        bool shown;
+    };
+    for (const Case& c : {Case{"AB", true}, Case{"A B", true}, Case{"A/B", true}, Case{"AC", false},
+                          Case{"A/2", false}, Case{"", false}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OutlinedFontShows(font, c.text), c.shown);
+    }
+    EXPECT_FALSE(OutlinedFontShows(OutlinedFont{}, "AB"));
+}
+
 TEST(OutlinedText, MeasureEvenWidthBearingsAndTallestGlyph) {
     TestFont f;
     f.Set('a', Solid(3, 2), 5).Set('b', Solid(3, 7), 6, 2).Set('c', Solid(1, 4), 3).Blank(' ', 3);
