@@ -288,16 +288,17 @@ sys::VideoCover CoverOf(int layer) {
 
 // A sprite whose alpha part blends the view into its own surface keeps what it saw there (hit
 // tests read it): the layers under it are drawn whole.
-void KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep) {
+bool KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep) {
     const int x0 = std::max(ViewOffsetX + s.dstX - s.srcX, 0);
     const int x1 = std::min(ViewOffsetX + s.dstX - s.srcX + s.width, sys::kVideoCoverWidth);
     const int y0 = std::max(ViewOffsetY + s.dstY - s.srcY, 0);
     const int y1 = std::min(ViewOffsetY + s.dstY - s.srcY + s.height, kWorkSurfaceSize);
-    if (x1 <= x0) return;
+    if (x1 <= x0 || y1 <= y0) return false;
     const int c0 = x0 / sys::kVideoCoverCellWidth;
     const int c1 = (x1 + sys::kVideoCoverCellWidth - 1) / sys::kVideoCoverCellWidth;
     const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
     for (int y = y0; y < y1; ++y) keep[y] |= ones << c0;
+    return true;
 }
 
 // Fills LayerCover for layers 0 .. n - 1 from the front; the render target must be unlocked.
@@ -309,15 +310,20 @@ bool BuildLayerCover(int n) {
     std::array<uint64_t, kWorkSurfaceSize> keep;
     std::fill(keep.begin() + y0, keep.begin() + y1, 0);
     const int limit = ElementLimit();
+    bool kept = false;
     for (int e = 0; e < limit; ++e) {
         const Sprite* s = ElementSprite(e);
-        if (s && s->visible && s->BlendsViewIntoSurface(s->frame)) KeepUncovered(*s, keep);
+        if (s && s->visible && s->BlendsViewIntoSurface(s->frame))
+            kept = KeepUncovered(*s, keep) || kept;
     }
     std::array<uint64_t, kWorkSurfaceSize> nearer;
     std::fill(nearer.begin() + y0, nearer.begin() + y1, 0);
     for (int i = n - 1; i >= 0; --i) {
         std::array<uint64_t, kWorkSurfaceSize>& cover = LayerCover[i];
-        for (int y = y0; y < y1; ++y) cover[y] = nearer[y] & ~keep[y];
+        if (kept)
+            for (int y = y0; y < y1; ++y) cover[y] = nearer[y] & ~keep[y];
+        else
+            std::copy(nearer.begin() + y0, nearer.begin() + y1, cover.begin() + y0);
         sys::SummariseCoverRows(cover.data(), y0, y1, LayerCoverRuns[i].data());
         if (i == 0 || !LayerInPlayScene(i) || !LayerShown(i)) continue;
         ForEachPlacedTile(LevelLayers[i], [&](const TilePlacement& t) {

@@ -264,6 +264,21 @@ void ForUncovered(uint64_t cover, int a, int b, Copy copy) {
     }
 }
 
+// rows[0 .. count - 1] |= bits, four rows a step: thirty layers of tiles each mark a few hundred
+// rows, and the compiler leaves this loop one word at a time at -O2.
+void OrIntoRows(uint64_t* rows, int count, uint64_t bits) {
+    using Words = uint64_t __attribute__((vector_size(32)));
+    const Words b = {bits, bits, bits, bits};
+    int y = 0;
+    for (; y + 4 <= count; y += 4) {
+        Words w;
+        std::memcpy(&w, rows + y, sizeof w);
+        w |= b;
+        std::memcpy(rows + y, &w, sizeof w);
+    }
+    for (; y < count; ++y) rows[y] |= bits;
+}
+
 // Calls f(band, firstRow, endRow) for the rows top .. bottom - 1, band by band.
 template <typename F>
 void ForEachBand(const OpaqueRuns& o, int top, int bottom, F f) {
@@ -298,8 +313,9 @@ inline void CopyRun(uint16_t* d, const uint16_t* s, int n) {
     }
 }
 
-// What one band copies on rows whose cover word is the same, in source x: its runs clipped to
-// the rectangle and cut by the covered cells, gathered once and copied on every such row.
+// What one band copies on rows whose cover word is the same and covers part of it, in source x:
+// its runs clipped to the rectangle and cut by the covered cells, gathered once and copied on
+// every such row.
 struct Segment {
     int x, count;  // left uninitialised: a blit gathers most of them anew
 };
@@ -313,6 +329,18 @@ constexpr int kSegmentCapacity = kSegmentsGathered + 32;
 void CopyBandRows(const OpaqueRuns& o, const RunBand& band, const uint16_t* src, int srcPitch,
                   uint16_t* out, int64_t outPitch, int left, int right, int shift, uint64_t covered,
                   int y0, int y1) {
+    if (covered == 0) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* s = src + static_cast<int64_t>(y) * srcPitch;
+            uint16_t* d = out + y * outPitch;
+            for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
+                const int a = std::max<int>(o.runs[k], left);
+                const int b = std::min<int>(o.runs[k + 1], right);
+                if (a < b) CopyRun(d + a, s + a, b - a);
+            }
+        }
+        return;
+    }
     std::array<Segment, kSegmentCapacity> seg;
     uint32_t k = band.runFirst;
     while (k < band.runEnd) {
@@ -321,10 +349,6 @@ void CopyBandRows(const OpaqueRuns& o, const RunBand& band, const uint16_t* src,
             const int a = std::max<int>(o.runs[k], left);
             const int b = std::min<int>(o.runs[k + 1], right);
             if (a >= b) continue;
-            if (covered == 0) {
-                seg[n++] = Segment{a, b - a};
-                continue;
-            }
             ForUncovered(covered, a + shift, b + shift, [&](int x0, int x1) {
                 seg[n++] = Segment{x0 - shift, x1 - x0};
             });
@@ -444,8 +468,7 @@ void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect&
             if (a < b) bits |= CellBits((a + kCell - 1) / kCell, b / kCell);
         }
         if (bits == 0) return;
-        uint64_t* rows = cover + (static_cast<int64_t>(dstY) - srcRect.top);
-        for (int y = y0; y < y1; ++y) rows[y] |= bits;
+        OrIntoRows(cover + (static_cast<int64_t>(dstY) - srcRect.top + y0), y1 - y0, bits);
     });
 }
 
