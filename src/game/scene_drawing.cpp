@@ -164,9 +164,9 @@ void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
     }
 }
 
-void LockedDecals(int layer) {
+void LockedDecals(int layer, sys::VideoCover cover) {
     TargetLock lock;
-    if (lock.ok) DrawDecals(layer);
+    if (lock.ok) DrawDecals(layer, cover);
 }
 
 // Software drawing keeps the render target locked: the tile is copied by the kernel.
@@ -447,7 +447,7 @@ void DrawPlayScene() {
             DrawElementsInBand(d, nearer + 1);
             ElementCover = sys::VideoCover{};
         }
-        if (decals) LockedDecals(i);
+        if (decals) LockedDecals(i, cull ? CoverOf(i) : sys::VideoCover{});
         if (SnowOnScene) SnowBetween(nearer + 1, d);
     }
 
