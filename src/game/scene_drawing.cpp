@@ -112,8 +112,8 @@ struct TargetLock {
 };
 
 // While the play scene draws the elements behind a layer, the cells that the nearer layers'
-// opaque tiles overwrite later in the frame; null where nothing may be left out.
-const uint64_t* ElementCover = nullptr;
+// opaque tiles overwrite later in the frame; no cells where nothing may be left out.
+sys::VideoCover ElementCover;
 
 int RoundedScroll(float tenths) {
     return static_cast<int>(tenths / 10.0f + 0.5f);
@@ -164,9 +164,9 @@ void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
     }
 }
 
-void LockedDecals(int layer) {
+void LockedDecals(int layer, sys::VideoCover cover) {
     TargetLock lock;
-    if (lock.ok) DrawDecals(layer);
+    if (lock.ok) DrawDecals(layer, cover);
 }
 
 // Software drawing keeps the render target locked: the tile is copied by the kernel.
@@ -264,7 +264,7 @@ void ForEachPlacedTile(const LevelLayer& L, F f) {
     }
 }
 
-int BlitPlacedTile(const TilePlacement& t, const uint64_t* cover) {
+int BlitPlacedTile(const TilePlacement& t, sys::VideoCover cover) {
     if (SoftwareDrawMode)
         return BlitTileLocked(*t.slot, t.dstX, t.dstY, t.left, t.top, t.right, t.bottom);
     return t.slot->BltKeyedUncovered(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, cover);
@@ -276,21 +276,29 @@ bool LayerInPlayScene(int layer) {
 
 // Per layer, the cells of the work surface that nearer layers' opaque tiles overwrite later in
 // the same frame: 30 layers would otherwise copy most of the view 30 times. Only tile pixels are
-// left out; whatever is drawn between the layers is drawn as before.
+// left out; whatever is drawn between the layers is drawn as before. With each layer's rows
+// summarised (runs of equal words), a far layer hidden behind near ones is passed over a few
+// tests a tile instead of one a row.
 std::array<std::array<uint64_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCover{};
+std::array<std::array<uint16_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCoverRuns{};
+
+sys::VideoCover CoverOf(int layer) {
+    return sys::VideoCover{LayerCover[layer].data(), LayerCoverRuns[layer].data()};
+}
 
 // A sprite whose alpha part blends the view into its own surface keeps what it saw there (hit
 // tests read it): the layers under it are drawn whole.
-void KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep) {
+bool KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep) {
     const int x0 = std::max(ViewOffsetX + s.dstX - s.srcX, 0);
     const int x1 = std::min(ViewOffsetX + s.dstX - s.srcX + s.width, sys::kVideoCoverWidth);
     const int y0 = std::max(ViewOffsetY + s.dstY - s.srcY, 0);
     const int y1 = std::min(ViewOffsetY + s.dstY - s.srcY + s.height, kWorkSurfaceSize);
-    if (x1 <= x0) return;
+    if (x1 <= x0 || y1 <= y0) return false;
     const int c0 = x0 / sys::kVideoCoverCellWidth;
     const int c1 = (x1 + sys::kVideoCoverCellWidth - 1) / sys::kVideoCoverCellWidth;
     const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
     for (int y = y0; y < y1; ++y) keep[y] |= ones << c0;
+    return true;
 }
 
 // Fills LayerCover for layers 0 .. n - 1 from the front; the render target must be unlocked.
@@ -302,15 +310,21 @@ bool BuildLayerCover(int n) {
     std::array<uint64_t, kWorkSurfaceSize> keep;
     std::fill(keep.begin() + y0, keep.begin() + y1, 0);
     const int limit = ElementLimit();
+    bool kept = false;
     for (int e = 0; e < limit; ++e) {
         const Sprite* s = ElementSprite(e);
-        if (s && s->visible && s->BlendsViewIntoSurface(s->frame)) KeepUncovered(*s, keep);
+        if (s && s->visible && s->BlendsViewIntoSurface(s->frame))
+            kept = KeepUncovered(*s, keep) || kept;
     }
     std::array<uint64_t, kWorkSurfaceSize> nearer;
     std::fill(nearer.begin() + y0, nearer.begin() + y1, 0);
     for (int i = n - 1; i >= 0; --i) {
         std::array<uint64_t, kWorkSurfaceSize>& cover = LayerCover[i];
-        for (int y = y0; y < y1; ++y) cover[y] = nearer[y] & ~keep[y];
+        if (kept)
+            for (int y = y0; y < y1; ++y) cover[y] = nearer[y] & ~keep[y];
+        else
+            std::copy(nearer.begin() + y0, nearer.begin() + y1, cover.begin() + y0);
+        sys::SummariseCoverRows(cover.data(), y0, y1, LayerCoverRuns[i].data());
         if (i == 0 || !LayerInPlayScene(i) || !LayerShown(i)) continue;
         ForEachPlacedTile(LevelLayers[i], [&](const TilePlacement& t) {
             t.slot->AddCover(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, nearer.data(),
@@ -320,7 +334,7 @@ bool BuildLayerCover(int n) {
     return true;
 }
 
-void DrawLayerWithCover(int layer, bool redrawAlpha, const uint64_t* cover) {
+void DrawLayerWithCover(int layer, bool redrawAlpha, sys::VideoCover cover) {
     if (layer < 0 || layer >= kLevelLayerCount || !LayerShown(layer)) return;
     const LevelLayer& L = LevelLayers[layer];
     ForEachPlacedTile(L, [&](const TilePlacement& t) { BlitPlacedTile(t, cover); });
@@ -334,11 +348,11 @@ int BlitLayerTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int wor
                   int height) {
     TilePlacement t;
     if (!PlaceTile(surfaceSlot, scrollX, scrollY, worldX, worldY, width, height, t)) return -1;
-    return BlitPlacedTile(t, nullptr);
+    return BlitPlacedTile(t, sys::VideoCover{});
 }
 
 void DrawLayer(int layer, bool redrawAlpha) {
-    DrawLayerWithCover(layer, redrawAlpha, nullptr);
+    DrawLayerWithCover(layer, redrawAlpha, sys::VideoCover{});
 }
 
 bool LayerShown(int layer) {
@@ -423,17 +437,17 @@ void DrawPlayScene() {
 
     for (int i = 0; i < n; ++i) {
         if (LayerInPlayScene(i))
-            DrawLayerWithCover(i, redraw, cull ? LayerCover[i].data() : nullptr);
+            DrawLayerWithCover(i, redraw, cull ? CoverOf(i) : sys::VideoCover{});
         const int d = LayerDepth(i);
         const int nearer = i < n - 1 ? LayerDepth(i + 1) : -1;
         if (i < n - 1 && d != nearer) {
-            ElementCover = cull ? LayerCover[i].data() : nullptr;
+            ElementCover = cull ? CoverOf(i) : sys::VideoCover{};
             DrawLayerElements(d, static_cast<int>(LevelLayers[i].scrollY / 10.0f));
             if (smoke) DrawSmokePuffs(d, nearer + 1);
             DrawElementsInBand(d, nearer + 1);
-            ElementCover = nullptr;
+            ElementCover = sys::VideoCover{};
         }
-        if (decals) LockedDecals(i);
+        if (decals) LockedDecals(i, cull ? CoverOf(i) : sys::VideoCover{});
         if (SnowOnScene) SnowBetween(nearer + 1, d);
     }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "sys/video.h"
+
 struct SmokePuff {
     int x = 0;
     int y = 0;
@@ -47,7 +49,9 @@ extern std::array<const uint8_t*, kDecalFlashFrames> DecalFlashFrames;
 extern std::array<const uint8_t*, kSplashFrames> SplashFrames;
 extern const uint8_t* DecalHoleImage;
 void UpdateDecalFrames();
-void DrawDecals(int layer);
+// Leaves out a decal whose every pixel lies in cells that cover marks as overwritten later in
+// the frame (see sys/video.h).
+void DrawDecals(int layer, sys::VideoCover cover = {});
 
 // Snow: three planes at depths 30, 60 and 69.
 constexpr int kSnowPlaneCount = 3;

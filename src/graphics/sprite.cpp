@@ -344,10 +344,10 @@ void Sprite::DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int 
 }
 
 void Sprite::Draw() {
-    DrawUnder(nullptr);
+    DrawUnder(sys::VideoCover{});
 }
 
-void Sprite::DrawUnder(const uint64_t* cover) {
+void Sprite::DrawUnder(sys::VideoCover cover) {
     if (!visible || frame == nullptr) return;
     if (!SoftwareDrawMode && (surfaceIndex < 0 || surfaceIndex >= kSurfaceTableSize)) return;
     const int x = dstX + ViewOffsetX, y = dstY + ViewOffsetY;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "graphics/sprite_frame.h"
+#include "sys/video.h"
 
 constexpr int kSpriteTableSize = 800;
 constexpr size_t kSpriteScratchBytes = 1000000;
@@ -37,7 +38,7 @@ public:
     // Draw, leaving out the cells that cover marks (one 64-bit word per work-surface row, one
     // bit per sys::kVideoCoverCellWidth pixels): cells that nearer opaque pixels overwrite later
     // in the same frame. Only the keyed blit from the sprite's surface leaves cells out.
-    void DrawUnder(const uint64_t* cover);
+    void DrawUnder(sys::VideoCover cover);
     // Whether drawing frame f blends its alpha part against the work surface into the sprite's
     // own surface, where the result stays until the next draw.
     bool BlendsViewIntoSurface(const SpriteFrame* f) const;

@@ -54,21 +54,22 @@ void SurfaceSlot::Release() {
 }
 
 int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                     bool keyed, const uint64_t* cover) {
+                     bool keyed, sys::VideoCover cover) {
     if (!surface || !RenderTarget) return -1;
     if (pixels) Unlock();
     const sys::VideoRect rect{srcLeft, srcTop, srcRight, srcBottom};
     int result;
     do {
         result =
-            cover ? sys::BlitVideoSurfaceUncovered(RenderTarget, dstX, dstY, surface, rect, cover)
-                  : sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
+            cover.cells
+                ? sys::BlitVideoSurfaceUncovered(RenderTarget, dstX, dstY, surface, rect, cover)
+                : sys::BlitVideoSurface(RenderTarget, dstX, dstY, surface, rect, keyed);
     } while (result == sys::kVideoErrStillDrawing);
     return result == 0 ? 0 : -1;
 }
 
 int SurfaceSlot::BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
-                                   int srcBottom, const uint64_t* cover) {
+                                   int srcBottom, sys::VideoCover cover) {
     return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, true, cover);
 }
 

@@ -6,9 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace sys {
-struct VideoSurface;
-}
+#include "sys/video.h"
 
 // Cleared by the command-line switch "sys": every slot surface then lives in system memory.
 extern uint8_t UseVideoMemory;
@@ -29,7 +27,7 @@ public:
     // The keyed blit leaving out the cells that cover (one word per work-surface row, see
     // sys/video.h) marks as overwritten later in the frame.
     int BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                          const uint64_t* cover);
+                          sys::VideoCover cover);
     // Marks in cover the cells that BltKeyed with these arguments would fill whole.
     void AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
                   uint64_t* cover, int coverRows);
@@ -40,7 +38,7 @@ public:
 
 private:
     int Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom, bool keyed,
-            const uint64_t* cover = nullptr);
+            sys::VideoCover cover = {});
 };
 
 constexpr int kSurfaceSlotCount = 1536;

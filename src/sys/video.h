@@ -136,10 +136,23 @@ constexpr int kVideoCoverWidth = 64 * kVideoCoverCellWidth;  // the widest desti
 // fragmented to keep its opaque runs.
 void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
                     int dstY, uint64_t* cover, int coverRows);
+// A cover with its rows summarised: runEnd[y] is the first row after y whose word differs from
+// cells[y], so that a blit tests a run of equal rows once (a wholly hidden tile in one test).
+// Without runEnd every row is tested by itself.
+struct VideoCover {
+    const uint64_t* cells = nullptr;
+    const uint16_t* runEnd = nullptr;
+};
+// Fills runEnd for the rows first .. end - 1 of cover (end at most 65535).
+void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* runEnd);
 // The keyed blit that leaves out the cells set in cover[dstY + y] (every row of the blit must
-// have its word); otherwise the same checks and results as BlitVideoSurface. A destination
-// wider than kVideoCoverWidth gets the plain keyed blit.
+// have its word, and its summary when there is one); otherwise the same checks and results as
+// BlitVideoSurface. A destination wider than kVideoCoverWidth gets the plain keyed blit.
 int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
-                              const VideoRect& srcRect, const uint64_t* cover);
+                              const VideoRect& srcRect, VideoCover cover);
+inline int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
+                                     const VideoRect& srcRect, const uint64_t* cover) {
+    return BlitVideoSurfaceUncovered(dst, dstX, dstY, src, srcRect, VideoCover{cover, nullptr});
+}
 
 }  // namespace sys

@@ -1,6 +1,7 @@
 // Memory surfaces: the same code on both back ends. Pitch is the width; the pixel memory is
 // allocated once and stays where it is until the surface is released.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -106,21 +107,6 @@ bool UseOpaqueRuns(VideoSurface* src) {
     OpaqueRuns& o = src->opaque;
     if (!o.built && ++o.keyedBlits >= 2) BuildOpaqueRuns(src);
     return o.built && !o.fragmented;
-}
-
-const RunBand& BandOf(const OpaqueRuns& o, int row) {
-    return o.bands[o.rowBand[row]];
-}
-
-void CopyOpaqueRuns(uint16_t* dst, const VideoSurface* src, int row, int left, int right) {
-    const OpaqueRuns& o = src->opaque;
-    const RunBand& band = BandOf(o, row);
-    const uint16_t* s = src->pixels.get() + static_cast<size_t>(row) * src->width;
-    for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
-        const int a = std::max<int>(o.runs[k], left);
-        const int b = std::min<int>(o.runs[k + 1], right);
-        if (a < b) std::memcpy(dst + (a - left), s + a, static_cast<size_t>(b - a) * 2);
-    }
 }
 
 }  // namespace
@@ -250,40 +236,6 @@ int BlitRefusal(const VideoSurface* dst, int dstX, int dstY, const VideoSurface*
     return video_internal::TakeFault(VideoFault::StillDrawing);
 }
 
-void CopyRect(VideoSurface* dst, int dstX, int dstY, VideoSurface* src, const VideoRect& srcRect,
-              bool keyed) {
-    const int w = srcRect.right - srcRect.left;
-    const int h = srcRect.bottom - srcRect.top;
-    if (keyed && src != dst && UseOpaqueRuns(src)) {
-        for (int y = 0; y < h; ++y)
-            CopyOpaqueRuns(dst->pixels.get() + (static_cast<size_t>(dstY) + y) * dst->width + dstX,
-                           src, srcRect.top + y, srcRect.left, srcRect.right);
-        return;
-    }
-    const uint16_t* from = src->pixels.get();
-    size_t fromPitch = static_cast<size_t>(src->width);
-    size_t fromX = static_cast<size_t>(srcRect.left), fromY = static_cast<size_t>(srcRect.top);
-    std::vector<uint16_t> copy;
-    if (src == dst) {
-        // Overlapping rectangles of one surface: read from a snapshot of the source.
-        copy.resize(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(copy.data() + static_cast<size_t>(y) * w,
-                        from + (fromY + y) * fromPitch + fromX, static_cast<size_t>(w) * 2);
-        from = copy.data();
-        fromPitch = static_cast<size_t>(w);
-        fromX = fromY = 0;
-    }
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* s = from + (fromY + y) * fromPitch + fromX;
-        uint16_t* d = dst->pixels.get() + (static_cast<size_t>(dstY) + y) * dst->width + dstX;
-        if (keyed)
-            KeyedRowCopy(d, s, w);
-        else
-            std::memcpy(d, s, static_cast<size_t>(w) * 2);
-    }
-}
-
 constexpr int kCell = kVideoCoverCellWidth;
 
 // The cells c0 .. c1 - 1 of a cover word.
@@ -312,17 +264,20 @@ void ForUncovered(uint64_t cover, int a, int b, Copy copy) {
     }
 }
 
-}  // namespace
-
-int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
-                     const VideoRect& srcRect, bool keyed) {
-    if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
-    SurfaceChanged(dst);
-    CopyRect(dst, dstX, dstY, src, srcRect, keyed);
-    return 0;
+// rows[0 .. count - 1] |= bits, four rows a step: thirty layers of tiles each mark a few hundred
+// rows, and the compiler leaves this loop one word at a time at -O2.
+void OrIntoRows(uint64_t* rows, int count, uint64_t bits) {
+    using Words = uint64_t __attribute__((vector_size(32)));
+    const Words b = {bits, bits, bits, bits};
+    int y = 0;
+    for (; y + 4 <= count; y += 4) {
+        Words w;
+        std::memcpy(&w, rows + y, sizeof w);
+        w |= b;
+        std::memcpy(rows + y, &w, sizeof w);
+    }
+    for (; y < count; ++y) rows[y] |= bits;
 }
-
-namespace {
 
 // Calls f(band, firstRow, endRow) for the rows top .. bottom - 1, band by band.
 template <typename F>
@@ -334,7 +289,163 @@ void ForEachBand(const OpaqueRuns& o, int top, int bottom, F f) {
     }
 }
 
+// One opaque run of a row: runs are a few dozen pixels long, where a call of memcpy costs as
+// much as the copy. Overlapping stores cover the tail; the pixels are the same either way.
+inline void CopyRun(uint16_t* d, const uint16_t* s, int n) {
+    constexpr int kLong = 256;
+    if (n >= kLong) {
+        std::memcpy(d, s, static_cast<size_t>(n) * 2);
+    } else if (n >= 16) {
+        int i = 0;
+        for (; i + 16 <= n; i += 16) std::memcpy(d + i, s + i, 32);
+        if (i < n) std::memcpy(d + n - 16, s + n - 16, 32);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 8, s + n - 8, 16);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 4, s + n - 4, 8);
+    } else if (n >= 2) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 2, s + n - 2, 4);
+    } else if (n == 1) {
+        d[0] = s[0];
+    }
+}
+
+// What one band copies on rows whose cover word is the same and covers part of it, in source x:
+// its runs clipped to the rectangle and cut by the covered cells, gathered once and copied on
+// every such row.
+struct Segment {
+    int x, count;  // left uninitialised: a blit gathers most of them anew
+};
+constexpr int kSegmentsGathered = 64;
+// One run cut by a cover leaves at most half of its 64 cells.
+constexpr int kSegmentCapacity = kSegmentsGathered + 32;
+
+// Copies the rows y0 .. y1 - 1 of band (all sharing the cover word covered) from src to out,
+// where out + y * outPitch + x is the destination of source pixel (x, y); shift is the
+// destination x of source x 0.
+void CopyBandRows(const OpaqueRuns& o, const RunBand& band, const uint16_t* src, int srcPitch,
+                  uint16_t* out, int64_t outPitch, int left, int right, int shift, uint64_t covered,
+                  int y0, int y1) {
+    if (covered == 0) {
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* s = src + static_cast<int64_t>(y) * srcPitch;
+            uint16_t* d = out + y * outPitch;
+            for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
+                const int a = std::max<int>(o.runs[k], left);
+                const int b = std::min<int>(o.runs[k + 1], right);
+                if (a < b) CopyRun(d + a, s + a, b - a);
+            }
+        }
+        return;
+    }
+    std::array<Segment, kSegmentCapacity> seg;
+    uint32_t k = band.runFirst;
+    while (k < band.runEnd) {
+        int n = 0;
+        for (; k < band.runEnd && n < kSegmentsGathered; k += 2) {
+            const int a = std::max<int>(o.runs[k], left);
+            const int b = std::min<int>(o.runs[k + 1], right);
+            if (a >= b) continue;
+            ForUncovered(covered, a + shift, b + shift, [&](int x0, int x1) {
+                seg[n++] = Segment{x0 - shift, x1 - x0};
+            });
+        }
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t* s = src + static_cast<int64_t>(y) * srcPitch;
+            uint16_t* d = out + y * outPitch;
+            for (int i = 0; i < n; ++i) CopyRun(d + seg[i].x, s + seg[i].x, seg[i].count);
+        }
+    }
+}
+
+// The row after the last one from y on (before end) that shares y's cover word.
+int CoverRunEnd(const VideoCover& cover, int64_t rowShift, int y, int end) {
+    if (!cover.runEnd) return y + 1;
+    const int64_t e = int64_t{cover.runEnd[y + rowShift]} - rowShift;
+    return static_cast<int>(std::clamp<int64_t>(e, y + 1, end));
+}
+
+// The keyed blit from the source's opaque runs, leaving out what cover marks (nothing without
+// cells): each band is met once per run of equal cover words, and skipped whole where the
+// cells its runs touch are all covered.
+void CopyRunsUncovered(VideoSurface* dst, int dstX, int dstY, const VideoSurface* src,
+                       const VideoRect& srcRect, const VideoCover& cover) {
+    const OpaqueRuns& o = src->opaque;
+    // Destination row and x of source row and x 0.
+    const int64_t rowShift = static_cast<int64_t>(dstY) - srcRect.top;
+    const int shift = dstX - srcRect.left;
+    const int64_t outPitch = dst->width;
+    uint16_t* out = dst->pixels.get() + rowShift * outPitch + shift;
+    const uint16_t* from = src->pixels.get();
+    ForEachBand(o, srcRect.top, srcRect.bottom, [&](const RunBand& band, int y0, int y1) {
+        if (!cover.cells) {
+            CopyBandRows(o, band, from, src->width, out, outPitch, srcRect.left, srcRect.right,
+                         shift, 0, y0, y1);
+            return;
+        }
+        // The cells this band's runs touch.
+        uint64_t need = 0;
+        for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
+            const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
+            const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
+            if (a < b) need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
+        }
+        if (need == 0) return;
+        for (int y = y0; y < y1;) {
+            const int end = CoverRunEnd(cover, rowShift, y, y1);
+            const uint64_t covered = cover.cells[y + rowShift] & need;
+            if (covered != need)
+                CopyBandRows(o, band, from, src->width, out, outPitch, srcRect.left, srcRect.right,
+                             shift, covered, y, end);
+            y = end;
+        }
+    });
+}
+
+void CopyRect(VideoSurface* dst, int dstX, int dstY, VideoSurface* src, const VideoRect& srcRect,
+              bool keyed) {
+    const int w = srcRect.right - srcRect.left;
+    const int h = srcRect.bottom - srcRect.top;
+    if (keyed && src != dst && UseOpaqueRuns(src)) {
+        CopyRunsUncovered(dst, dstX, dstY, src, srcRect, VideoCover{});
+        return;
+    }
+    const uint16_t* from = src->pixels.get();
+    size_t fromPitch = static_cast<size_t>(src->width);
+    size_t fromX = static_cast<size_t>(srcRect.left), fromY = static_cast<size_t>(srcRect.top);
+    std::vector<uint16_t> copy;
+    if (src == dst) {
+        // Overlapping rectangles of one surface: read from a snapshot of the source.
+        copy.resize(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(copy.data() + static_cast<size_t>(y) * w,
+                        from + (fromY + y) * fromPitch + fromX, static_cast<size_t>(w) * 2);
+        from = copy.data();
+        fromPitch = static_cast<size_t>(w);
+        fromX = fromY = 0;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* s = from + (fromY + y) * fromPitch + fromX;
+        uint16_t* d = dst->pixels.get() + (static_cast<size_t>(dstY) + y) * dst->width + dstX;
+        if (keyed)
+            KeyedRowCopy(d, s, w);
+        else
+            std::memcpy(d, s, static_cast<size_t>(w) * 2);
+    }
+}
+
 }  // namespace
+
+int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
+                     const VideoRect& srcRect, bool keyed) {
+    if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
+    SurfaceChanged(dst);
+    CopyRect(dst, dstX, dstY, src, srcRect, keyed);
+    return 0;
+}
 
 void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
                     int dstY, uint64_t* cover, int coverRows) {
@@ -357,60 +468,52 @@ void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect&
             if (a < b) bits |= CellBits((a + kCell - 1) / kCell, b / kCell);
         }
         if (bits == 0) return;
-        uint64_t* rows = cover + (static_cast<int64_t>(dstY) - srcRect.top);
-        for (int y = y0; y < y1; ++y) rows[y] |= bits;
+        OrIntoRows(cover + (static_cast<int64_t>(dstY) - srcRect.top + y0), y1 - y0, bits);
     });
 }
 
+void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* runEnd) {
+    if (!cover || !runEnd || end <= first) return;
+    // Forwards, each run filled once it ends: no row waits for the one after it.
+    int start = first;
+    for (int y = first + 1; y <= end; ++y) {
+        if (y < end && cover[y] == cover[start]) continue;
+        std::fill(runEnd + start, runEnd + y, static_cast<uint16_t>(y));
+        start = y;
+    }
+}
+
 int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
-                              const VideoRect& srcRect, const uint64_t* cover) {
+                              const VideoRect& srcRect, VideoCover cover) {
     if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
     SurfaceChanged(dst);
-    if (!cover || src == dst || dst->width > kVideoCoverWidth) {
+    if (!cover.cells || src == dst || dst->width > kVideoCoverWidth) {
         CopyRect(dst, dstX, dstY, src, srcRect, true);
         return 0;
     }
-    const int w = srcRect.right - srcRect.left;
-    // Destination row and x of source row and x 0.
-    const int64_t rowShift = static_cast<int64_t>(dstY) - srcRect.top;
-    const int shift = dstX - srcRect.left;
-    const uint64_t* rowCover = cover + rowShift;
-    uint16_t* out = dst->pixels.get() + rowShift * dst->width + shift;
-    if (!UseOpaqueRuns(src)) {
-        for (int y = srcRect.top; y < srcRect.bottom; ++y) {
-            const uint16_t* s = src->pixels.get() + static_cast<size_t>(y) * src->width;
-            uint16_t* d = out + static_cast<int64_t>(y) * dst->width;
-            ForUncovered(rowCover[y], dstX, dstX + w, [&](int x0, int x1) {
-                KeyedRowCopy(d + x0 - shift, s + x0 - shift, x1 - x0);
-            });
-        }
+    if (UseOpaqueRuns(src)) {
+        CopyRunsUncovered(dst, dstX, dstY, src, srcRect, cover);
         return 0;
     }
-    const OpaqueRuns& o = src->opaque;
-    ForEachBand(o, srcRect.top, srcRect.bottom, [&](const RunBand& band, int y0, int y1) {
-        // The cells this band's runs touch: a row whose cells are all covered is skipped.
-        uint64_t need = 0;
-        for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
-            const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
-            const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
-            if (a < b) need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
-        }
-        if (need == 0) return;
-        for (int y = y0; y < y1; ++y) {
-            const uint64_t covered = rowCover[y];
-            if ((covered & need) == need) continue;
-            const uint16_t* s = src->pixels.get() + static_cast<size_t>(y) * src->width;
-            uint16_t* d = out + static_cast<int64_t>(y) * dst->width;
-            for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
-                const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
-                const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
-                if (a >= b) continue;
-                ForUncovered(covered, a, b, [&](int x0, int x1) {
-                    std::memcpy(d + x0 - shift, s + x0 - shift, static_cast<size_t>(x1 - x0) * 2);
+    const int w = srcRect.right - srcRect.left;
+    const int64_t rowShift = static_cast<int64_t>(dstY) - srcRect.top;
+    const int shift = dstX - srcRect.left;
+    uint16_t* out = dst->pixels.get() + rowShift * dst->width + shift;
+    const uint64_t need = CellBits(dstX / kCell, (dstX + w + kCell - 1) / kCell);
+    for (int y = srcRect.top; y < srcRect.bottom;) {
+        const int end = CoverRunEnd(cover, rowShift, y, srcRect.bottom);
+        const uint64_t covered = cover.cells[y + rowShift];
+        if ((covered & need) != need) {
+            for (int r = y; r < end; ++r) {
+                const uint16_t* s = src->pixels.get() + static_cast<size_t>(r) * src->width;
+                uint16_t* d = out + static_cast<int64_t>(r) * dst->width;
+                ForUncovered(covered, dstX, dstX + w, [&](int x0, int x1) {
+                    KeyedRowCopy(d + x0 - shift, s + x0 - shift, x1 - x0);
                 });
             }
         }
-    });
+        y = end;
+    }
     return 0;
 }
 

@@ -1,6 +1,8 @@
-// The play scene leaves out tile pixels that nearer opaque layers overwrite: frame by frame it
-// must give the same view as software drawing, which draws every layer whole.
+// The play scene leaves out tile pixels and decals that nearer opaque layers overwrite: frame by
+// frame it must give the same view as software drawing, which draws every layer whole.
+#include "game/hit_tests.h"
 #include "game/scene_drawing.h"
+#include "game/scene_effects.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -30,6 +32,20 @@ uint16_t LayerPixel(int layer, int x, int y) {
             break;
     }
     return hole ? 0 : static_cast<uint16_t>(0x0842 * (layer + 1) + (x * 5 + y * 3) % 31);
+}
+
+// A 24 x 20 blend picture of four levels in stripes; 0 leaves the view as it is.
+std::vector<uint8_t> DecalPicture() {
+    constexpr int kW = 24, kH = 20, kPalette = 4 + 512;
+    std::vector<uint8_t> p(kPalette + kW * kH, 0);
+    p[0] = kW;
+    p[2] = kH;
+    const uint8_t levels[] = {0, 8, 16, 31};
+    for (int i = 0; i < 4; ++i) p[4 + 2 * i] = levels[i];
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            p[kPalette + y * kW + x] = static_cast<uint8_t>((x / 3 + y) % 4);
+    return p;
 }
 
 struct Frame {
@@ -73,6 +89,20 @@ protected:
             {60, 9, 252, 254, 0xA514}, {20, 9, 600, 30, 0x39E7},
         };
         for (const auto& e : kElements) AddElement(e.depth, e.state, e.colour, e.x, e.y);
+        // Decals on every layer, over covered and open cells and the view's edges.
+        static const std::vector<uint8_t> decal = DecalPicture();
+        for (const uint8_t*& f : DecalFlashFrames) f = decal.data();
+        for (int k = 0; k < kImpactDecalCount; ++k) {
+            ImpactDecal& d = ImpactDecals[k];
+            d.inUse = 1;
+            d.kind = kDecalKindHole;
+            d.firstFrame = k % kDecalFlashFrames;
+            d.layer = k % 5;
+            d.shotX = (97 * k) % 700 - 20;
+            d.shotY = (61 * k) % 540 - 10;
+            d.colour = static_cast<uint16_t>(0x8410 + 0x0821 * k);
+            d.surfaceSlot = -1;
+        }
     }
 
     // Frames with the layers scrolled apart (tenths; parallax) and the camera moving.
@@ -118,6 +148,7 @@ TEST_F(SceneCoverTest, LayeredFramesMatchTheSoftwareDrawingPixelForPixel) {
     const std::vector<Frame> software = DrawFrames();
     UnlockRenderTarget();
     SoftwareDrawMode = 0;
+    DecalFlashFrames.fill(nullptr);
 
     ASSERT_EQ(surfaces.size(), software.size());
     for (size_t f = 0; f < surfaces.size(); ++f) {

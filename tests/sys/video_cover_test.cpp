@@ -91,7 +91,8 @@ TEST(VideoCoverTest, UncoveredBlitsUnderNearerOpaqueBlitsGiveThePlainPixels) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
-        SurfacePtr back = Make(kDstW, kDstH), plain = Make(kDstW, kDstH);
+        SurfacePtr back = Make(kDstW, kDstH), summed = Make(kDstW, kDstH),
+                   plain = Make(kDstW, kDstH);
         const bool fragmented = seed % 4 == 0;
         std::vector<SurfacePtr> tiles;
         for (int k = 0; k < 4; ++k)
@@ -121,26 +122,62 @@ TEST(VideoCoverTest, UncoveredBlitsUnderNearerOpaqueBlitsGiveThePlainPixels) {
                                 covers[k - 1].data(), kDstH);
         }
         for (uint64_t word : covers[0]) culled += __builtin_popcountll(word);
+        // The same covers with their rows summarised: runs of equal rows are tested once.
+        std::vector<std::vector<uint16_t>> runs(blits.size(), std::vector<uint16_t>(kDstH, 0));
+        for (size_t k = 0; k < blits.size(); ++k)
+            sys::SummariseCoverRows(covers[k].data(), 0, kDstH, runs[k].data());
 
         // The first pass blits sources whose runs are not built yet, the later ones with runs.
         for (int pass = 0; pass < 3; ++pass) {
             SCOPED_TRACE(pass);
             auto pattern = [](int x, int y) { return static_cast<uint16_t>(0x0800 + x * 3 + y); };
             Paint(back.get(), pattern);
+            Paint(summed.get(), pattern);
             Paint(plain.get(), pattern);
             for (size_t k = 0; k < blits.size(); ++k) {
                 const Blit& b = blits[k];
                 ASSERT_EQ(sys::BlitVideoSurfaceUncovered(back.get(), b.x, b.y, b.src, b.rect,
                                                          covers[k].data()),
                           0);
+                ASSERT_EQ(sys::BlitVideoSurfaceUncovered(summed.get(), b.x, b.y, b.src, b.rect,
+                                                         {covers[k].data(), runs[k].data()}),
+                          0);
                 ASSERT_EQ(sys::BlitVideoSurface(plain.get(), b.x, b.y, b.src, b.rect, true), 0);
             }
-            const std::vector<uint16_t> got = Contents(back.get()), want = Contents(plain.get());
-            for (size_t i = 0; i < got.size(); ++i)
-                ASSERT_EQ(got[i], want[i]) << "at " << i % kDstW << "," << i / kDstW;
+            const std::vector<uint16_t> want = Contents(plain.get());
+            for (sys::VideoSurface* s : {back.get(), summed.get()}) {
+                SCOPED_TRACE(s == back.get() ? "every row tested" : "rows summarised");
+                const std::vector<uint16_t> got = Contents(s);
+                for (size_t i = 0; i < got.size(); ++i)
+                    ASSERT_EQ(got[i], want[i]) << "at " << i % kDstW << "," << i / kDstW;
+            }
         }
     }
     EXPECT_GT(culled, 100);  // the cases do leave cells out
+}
+
+TEST(VideoCoverTest, TheSummaryNamesWhereEachRunOfEqualRowsEnds) {
+    const struct {
+        const char* what;
+        std::vector<uint64_t> cover;
+        int first, end;
+        std::vector<uint16_t> want;  // rows first .. end - 1
+    } cases[] = {
+        {"one row", {7}, 0, 1, {1}},
+        {"all equal", {3, 3, 3, 3}, 0, 4, {4, 4, 4, 4}},
+        {"all different", {1, 2, 3, 4}, 0, 4, {1, 2, 3, 4}},
+        {"runs", {0, 0, 5, 5, 5, 0, 9}, 0, 7, {2, 2, 5, 5, 5, 6, 7}},
+        {"from a later row", {1, 1, 1, 2, 2}, 1, 5, {3, 3, 5, 5}},
+        {"ends before the last equal row", {4, 4, 4, 4}, 0, 3, {3, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint16_t> runEnd(c.cover.size(), 0xEEEE);
+        sys::SummariseCoverRows(c.cover.data(), c.first, c.end, runEnd.data());
+        EXPECT_EQ(std::vector<uint16_t>(runEnd.begin() + c.first, runEnd.begin() + c.end), c.want);
+        for (int y = 0; y < c.first; ++y) EXPECT_EQ(runEnd[y], 0xEEEE) << "row " << y;
+        for (size_t y = c.end; y < runEnd.size(); ++y) EXPECT_EQ(runEnd[y], 0xEEEE) << "row " << y;
+    }
 }
 
 TEST(VideoCoverTest, CoverMarksOnlyWholeOpaqueCells) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "sys/video_manual.h"
@@ -149,6 +150,47 @@ TEST_F(VideoLayerTest, RepeatedKeyedBlitsMatchThePixelRuleAndSeeEveryChange) {
         check("blitted into");
         sys::DrawVideoText(src.get(), 0, 0, "#", 0x1234);
         check("text drawn");
+    }
+}
+
+// The cached keyed blit copies each opaque run in steps of its own size: every length, from one
+// pixel to runs longer than the step sizes, starting anywhere and cut by the rectangle anywhere.
+TEST_F(VideoLayerTest, KeyedRunsOfEveryLengthCopyExactlyTheirPixels) {
+    constexpr int kW = 700, kLengths = 300;
+    // Row n holds runs of length n + 1 with gaps of 1 + n % 3, from column n % 5 on; the last
+    // rows hold one long run each.
+    const int longRuns[] = {511, 512, 513, 699};
+    const int rows = kLengths + static_cast<int>(std::size(longRuns));
+    SurfacePtr src = Make(kW, rows);
+    SurfacePtr dst = Make(kW + 20, rows + 4);
+    uint16_t* s = Pixels(src.get());
+    ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
+    for (int y = 0; y < rows; ++y) {
+        const int length = y < kLengths ? y + 1 : longRuns[y - kLengths];
+        const int gap = 1 + y % 3;
+        for (int x = y % 5, k = 0; x < kW; ++x, ++k)
+            if (k % (length + gap) < length) s[y * kW + x] = static_cast<uint16_t>(1 + x + 7 * y);
+    }
+    ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
+    const uint16_t* d = Pixels(dst.get());
+    const sys::VideoRect rects[] = {
+        {0, 0, kW, rows}, {3, 0, kW - 5, rows}, {129, 7, 390, rows - 1}};
+    for (const sys::VideoRect& r : rects) {
+        SCOPED_TRACE(r.left);
+        for (int pass = 0; pass < 3; ++pass) {
+            ASSERT_EQ(sys::FillVideoSurface(dst.get(), nullptr, 0xAAAA), 0);
+            ASSERT_EQ(sys::BlitVideoSurface(dst.get(), 9, 2, src.get(), r, true), 0);
+            for (int y = 0; y < rows + 4; ++y)
+                for (int x = 0; x < kW + 20; ++x) {
+                    const int sx = x - 9 + r.left, sy = y - 2 + r.top;
+                    uint16_t want = 0xAAAA;
+                    if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom &&
+                        s[sy * kW + sx] != 0)
+                        want = s[sy * kW + sx];
+                    ASSERT_EQ(d[y * (kW + 20) + x], want)
+                        << "pass " << pass << " at " << x << "," << y;
+                }
+        }
     }
 }
 
