@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "game_process.h"
+#include "profile_setup.h"
 #include "qftool/image_writers.h"
 #include "qftool/pak_tool.h"
-#include "qftool/profile_tool.h"
 
 using namespace e2e;
 
@@ -53,17 +53,6 @@ void SetShotsAside(const fs::path& dir, const std::string& tag) {
     for (const auto& item : fs::directory_iterator(dir))
         if (item.path().extension() == ".BMP")
             fs::rename(item.path(), dir / "shots" / (tag + "-" + item.path().filename().string()));
-}
-
-// The profile's resolution setting: 0 for 640 x 480, 1 for 800 x 600.
-void UseResolution(const fs::path& dir, int resolution) {
-    const fs::path profile = dir / "config" / "quillfray2" / "profile";
-    fs::create_directories(profile.parent_path());
-    std::vector<std::string> args = {"set", profile.string(), "resolution",
-                                     std::to_string(resolution)};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
 }
 
 struct Screen {

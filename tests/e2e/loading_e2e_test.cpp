@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game_process.h"
+#include "profile_setup.h"
 #include "qftool/image_writers.h"
-#include "qftool/profile_tool.h"
 
 using namespace e2e;
 
@@ -41,17 +41,6 @@ int IndexOf(const std::vector<std::string>& lines, const std::string& prefix, in
     for (int i = from; i < static_cast<int>(lines.size()); ++i)
         if (lines[i].rfind(prefix, 0) == 0) return i;
     return -1;
-}
-
-// The profile's resolution setting: 0 for 640 x 480, 1 for 800 x 600.
-void UseResolution(const fs::path& dir, int resolution) {
-    const fs::path profile = dir / "config" / "quillfray2" / "profile";
-    fs::create_directories(profile.parent_path());
-    std::vector<std::string> args = {"set", profile.string(), "resolution",
-                                     std::to_string(resolution)};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
 }
 
 TEST_F(GameTest, TheLoadingScreenShowsBetweenTheMenuAndTheLevel) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "game_process.h"
+#include "profile_setup.h"
 #include "qftool/image_writers.h"
-#include "qftool/profile_tool.h"
 
 using namespace e2e;
 
@@ -195,13 +195,7 @@ TEST_F(GameTest, TheControlsPageShowsEachKeyNameInTheLineOfItsLabel) {
         SCOPED_TRACE(w);
         for (const auto& item : fs::directory_iterator(dir_))
             if (item.path().extension() == ".BMP") fs::remove(item.path());
-        const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
-        fs::create_directories(profile.parent_path());
-        std::vector<std::string> args = {"set", profile.string(), "resolution",
-                                         std::to_string(resolution)};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+        UseResolution(dir_, resolution);
         std::string script = "0 menuitem 1\n" + Click(2);
         script += "10 menuitem 7\n" + Click(12);
         script += "20 menuitem 0\n" + Screenshot(22) + "30 quit\n";

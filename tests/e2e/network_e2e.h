@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game_process.h"
+#include "profile_setup.h"
 #include "qftool/image_writers.h"
-#include "qftool/profile_tool.h"
 
 namespace e2e {
 
@@ -50,14 +50,6 @@ inline bool Traced(const GameProcess& copy, const std::string& line) {
     for (const std::string& l : copy.TraceLines())
         if (l == line) return true;
     return false;
-}
-
-// qftool profile set on the profile file (a copy's, before it starts); its exit code.
-inline int ProfileSet(const fs::path& profile, const std::string& name, const std::string& value) {
-    std::vector<std::string> args = {"set", profile.string(), name, value};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    return qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data());
 }
 
 }  // namespace e2e

@@ -13,7 +13,7 @@
 #include "frontend/menu_text.h"
 #include "game_process.h"
 #include "platform/profile_store.h"
-#include "qftool/profile_tool.h"
+#include "profile_setup.h"
 #include "sys/profile.h"
 
 using namespace e2e;
@@ -81,13 +81,7 @@ TEST_F(GameTest, AClassicLevelsScoreTargetShowsTheStatisticsAndAClickLoadsTheNex
     ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG", Tuning("LEVELPOINTS points 20 20 20"));
     for (const auto& [W, H, resolution] : {std::tuple{640, 480, 0}, std::tuple{800, 600, 1}}) {
         SCOPED_TRACE(W);
-        const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
-        fs::create_directories(profile.parent_path());
-        std::vector<std::string> args = {"set", profile.string(), "resolution",
-                                         std::to_string(resolution)};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+        UseResolution(dir_, resolution);
 
         // A hen placed in the starting view, shot until it is down.
         std::string script = "60 newgame classic\n61 wait state 2\n70 shoot HEN12\n";
