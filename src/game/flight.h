@@ -43,7 +43,7 @@ void SetThrowArea(int screenWidth, int screenHeight);
 bool InsideThrowArea(int screenX, int screenY);
 
 extern uint8_t EggsInPlay;
-// minimal until its module lands: set by the first SPECIAL update of a level.
+// Set by the first SPECIAL update of a level.
 extern uint8_t SpecialsInPlay;
 // No egg and no special in play (level start, tests).
 void ResetPoolCounts();

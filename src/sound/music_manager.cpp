@@ -172,5 +172,4 @@ void ResumeAllSounds() {
         if (g_pausedStreams[size_t(ch - kPausedStreamFirst)]) SoundTogglePause(ch);
 }
 
-// minimal until its module lands
 short AltMusicCounter = 0;

@@ -21,7 +21,7 @@ struct MusicChannel {
 // Index 0 is channel 5, index 1 channel 6.
 extern std::array<MusicChannel, 2> MusicChannels;
 extern int ActiveMusicChannel;  // kMusicChannelA or kMusicChannelB
-// minimal until its module lands: the alternation of the music sets, seeded at start-up.
+// The alternation of the music sets, seeded at start-up.
 extern short AltMusicCounter;
 
 // The state of channel 5 or 6.
