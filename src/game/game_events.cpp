@@ -725,10 +725,12 @@ void QueuePeerEvent(int senderSlot, int32_t type, int32_t slot, int32_t code, in
 }
 
 int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
-    // A status reply (16 bytes, word 116) and the other network messages are no batches.
+    // A status reply (16 bytes) and the other network messages are no batches.
     if (size >= 4) {
         const int32_t word = GetI32(bytes);
-        if (word == 114 || word == 115 || word == 117 || (word == 116 && size == 16)) return -1;
+        if (word == iGameSettings || word == iGetStatus || word == iSettingsAck ||
+            (word == iStatusReply && size == 16))
+            return -1;
     }
     static std::array<GameEvent, kReceivedQueueCapacity + 1> incoming;
     static std::mutex incomingLock;

@@ -352,7 +352,7 @@ int UpdateNetworkMenu() {
 }
 
 void ShowNetworkError(int endReason, int next) {
-    const int text = endReason == NetEndTooSlow ? kNetTooSlowString : kNetErrorString;
+    const int text = endReason == NetEndTooSlow ? kNetTooSlowString : kConnectionFailedString;
     // A message that cannot open counts as closed at the next poll.
     Dialogs.ShowMessage(kNetErrorCaption, LanguageString(text));
     NextState = next;

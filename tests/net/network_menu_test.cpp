@@ -16,6 +16,7 @@
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "net/chat_lobby.h"
+#include "net/connect_flow.h"
 #include "net/game_messages.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
@@ -92,7 +93,7 @@ class NetworkMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[kNetErrorString].data(), "No connection",
+        NetStrCopy(LanguageStringTable[kConnectionFailedString].data(), "No connection",
                    kLanguageStringBytes);
         NetStrCopy(LanguageStringTable[kNetTooSlowString].data(), "Too slow", kLanguageStringBytes);
         ResetDialogManagerState();
