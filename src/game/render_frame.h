@@ -18,6 +18,9 @@ extern int CrosshairSpriteSlot;
 extern int GunSpriteSlot;
 // UiTick at which the game-over screen ends by itself.
 extern uint64_t GameOverDeadline;
+// The still picture behind a panel is taken at the next frame, from the play scene drawn
+// again: the last frame has a banner, popups or the level-start fade over the scene.
+extern uint8_t SceneCapturePending;
 
 void RenderFrame();
 
