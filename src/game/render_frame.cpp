@@ -45,7 +45,7 @@ uint8_t CrosshairShown = 0;
 int CrosshairSpriteSlot = 0;
 int GunSpriteSlot = 1;
 uint64_t GameOverDeadline = 0;
-uint8_t SceneCapturePending = 0;
+std::atomic<uint8_t> SceneCapturePending{0};
 
 namespace {
 
@@ -201,8 +201,7 @@ void RenderFrame() {
     if (DisplayChanging || LevelFlowBusy) return;
     if (!TargetLocked() && LockRenderTarget() != 0) return;
 
-    if (SceneCapturePending) {
-        SceneCapturePending = 0;
+    if (SceneCapturePending.exchange(0) != 0) {
         // Drawn and captured here, where rendering happens; the panel's own drawing covers it.
         if (AppState == kStateGameOver || AppState == kStateLevelPanels) CaptureScene();
     }

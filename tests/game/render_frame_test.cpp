@@ -125,7 +125,7 @@ TEST_F(RenderFrameTest, APendingSceneCaptureDrawsTheSceneOnceUnderThePanel) {
         SCOPED_TRACE(row.state);
         SceneCapturePending = 1;
         EXPECT_EQ(Frame(row.state), row.first);
-        EXPECT_EQ(SceneCapturePending, 0);
+        EXPECT_EQ(SceneCapturePending.load(), 0);
         EXPECT_EQ(Frame(row.state), row.next);
     }
 }
