@@ -25,6 +25,7 @@
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/render_frame.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "game/weapons.h"
@@ -118,7 +119,24 @@ void RunBanner(int& result) {
     if (r != 0) result = r;
 }
 
+// The last play frame has a banner or the level-start fade over the scene: a capture of it
+// would freeze them behind the panel.
+bool OverlaidPlayFrame() {
+    return AppState == kStatePlaying && (ScreenBanner::type != 0 || LevelStartFadeTicks.load() > 0);
+}
+
+void CaptureView() {
+    if (OverlaidPlayFrame())
+        SceneCapturePending = 1;
+    else
+        CaptureBackBuffer();
+}
+
 void CaptureWithHud() {
+    if (OverlaidPlayFrame()) {
+        SceneCapturePending = 1;
+        return;
+    }
     GameHud::Draw();
     CaptureBackBuffer();
 }
@@ -493,7 +511,7 @@ void OpenStatistics() {
     // 1.
     StopAllSounds();
     if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
-    CaptureBackBuffer();
+    CaptureView();
     AppState = kStateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
     // 2.

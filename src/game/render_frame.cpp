@@ -12,6 +12,7 @@
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
+#include "game/background.h"
 #include "game/boss_phase.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
@@ -44,6 +45,7 @@ uint8_t CrosshairShown = 0;
 int CrosshairSpriteSlot = 0;
 int GunSpriteSlot = 1;
 uint64_t GameOverDeadline = 0;
+std::atomic<uint8_t> SceneCapturePending{0};
 
 namespace {
 
@@ -128,6 +130,16 @@ void DrawPlayState() {
     RenderCalls.updateLevelStartFade();
 }
 
+// The play frame as it was drawn, without what flies over it: the scene, the stars, the
+// weapon board and the HUD in its current mode.
+void CaptureScene() {
+    RenderCalls.drawPlayScene();
+    RenderCalls.drawStarFields();
+    if (!LevelEndHudActive) WeaponPanel::Draw();
+    GameHud::Draw();
+    CaptureBackBuffer();
+}
+
 // Only the part of the view that lies inside a surface of width x height.
 void BlitBackground(bool keyed) {
     if (!BackgroundSurface.surface) return;
@@ -167,6 +179,7 @@ void ResetRenderFrameState() {
     CrosshairSpriteSlot = 0;
     GunSpriteSlot = 1;
     GameOverDeadline = 0;
+    SceneCapturePending = 0;
     RenderCalls = DefaultRenderFrameCalls();
 }
 
@@ -188,6 +201,10 @@ void RenderFrame() {
     if (DisplayChanging || LevelFlowBusy) return;
     if (!TargetLocked() && LockRenderTarget() != 0) return;
 
+    if (SceneCapturePending.exchange(0) != 0) {
+        // Drawn and captured here, where rendering happens; the panel's own drawing covers it.
+        if (AppState == kStateGameOver || AppState == kStateLevelPanels) CaptureScene();
+    }
     switch (AppState) {
         case kStateMainMenu:
             RenderCalls.drawMenuSceneView();

@@ -2,6 +2,7 @@
 // draws the next view into the work surface by AppState after every present.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/input.h"
@@ -18,6 +19,10 @@ extern int CrosshairSpriteSlot;
 extern int GunSpriteSlot;
 // UiTick at which the game-over screen ends by itself.
 extern uint64_t GameOverDeadline;
+// The still picture behind a panel is taken at the next frame, from the play scene drawn
+// again, because the last frame has a banner or the level-start fade over the scene. Set by
+// the logic step, taken by the render callback.
+extern std::atomic<uint8_t> SceneCapturePending;
 
 void RenderFrame();
 

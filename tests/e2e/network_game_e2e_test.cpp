@@ -286,6 +286,9 @@ TEST_F(GameTest, TheHostQuittingFromItsMenuClosesBothSessionsAndTheClientSeesThe
     EXPECT_GT(band, 300);
     EXPECT_GT(band, 10 * LightPixels(shots[0], 0, kH / 2 - 60));
     EXPECT_GT(YellowPixels(shots[1], kH / 2 - 40, kH / 2 + 30), 300);
+    // The host's menu paused the client first; the pause word stood in the same rows, and
+    // its dark body must not stay frozen in the picture behind the lost game's line.
+    EXPECT_LT(DarkPixels(shots[1], kH / 2 - 40, kH / 2 + 30), 50);
 }
 
 // Two players to the end of a one-minute network game: the time-up banner, then the match

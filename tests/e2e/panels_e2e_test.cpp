@@ -75,6 +75,17 @@ int CountColourIn(const qftool::RgbaImage& shot, uint16_t colour, int x0, int y0
     return n;
 }
 
+// Near-black pixels (the dark body of the HUD's texts) in the box x0..x1, y0..y1 of the shot.
+int DarkPixelsIn(const qftool::RgbaImage& shot, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(y1, shot.height); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, shot.width); ++x) {
+            const uint8_t* p = shot.At(x, y);
+            n += p[0] < 8 && p[1] < 8 && p[2] < 16;
+        }
+    return n;
+}
+
 // One hit ends a classic level whose target is 20 points: the statistics and their music, and
 // a click goes on to the next level; at both screen sizes.
 TEST_F(GameTest, AClassicLevelsScoreTargetShowsTheStatisticsAndAClickLoadsTheNextLevel) {
@@ -122,6 +133,10 @@ TEST_F(GameTest, AClassicLevelsScoreTargetShowsTheStatisticsAndAClickLoadsTheNex
         EXPECT_GT(CountColour(shot, 0xFFE0, y0, y0 + 5 * 35), 50);
         // The title above them, filled dark (its outline glows through the colours).
         EXPECT_GT(CountColour(shot, 3, 0, y0), 50) << "the title";
+        // The HUD is hidden while the statistics run (their SCORE row says it): no score at
+        // the top right, although the hit came while the level-start fade still showed the
+        // level's first frame, whose HUD read 0.
+        EXPECT_LT(DarkPixelsIn(shot, W - 80, 0, W, 40), 10) << "the HUD's score";
     }
 }
 

@@ -108,6 +108,28 @@ TEST_F(RenderFrameTest, EachStateRunsItsRoutines) {
     EXPECT_EQ(Frame(kStateLevelPanels), (Calls{"statistics", "panel"}));
 }
 
+// A still picture asked for by the logic is drawn from the scene at the next frame of a
+// panel's state, once, before the panel's own drawing; any other state drops the request.
+TEST_F(RenderFrameTest, APendingSceneCaptureDrawsTheSceneOnceUnderThePanel) {
+    const struct {
+        int state;
+        Calls first;
+        Calls next;
+    } table[] = {
+        {kStateGameOver, {"playScene", "stars", "gameOver"}, {"gameOver"}},
+        {kStateLevelPanels, {"playScene", "stars", "panel"}, {"panel"}},
+        {kStateMainMenu, {"menuScene", "fade"}, {"menuScene", "fade"}},
+        {kStateFading, {"fadeTransition"}, {"fadeTransition"}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.state);
+        SceneCapturePending = 1;
+        EXPECT_EQ(Frame(row.state), row.first);
+        EXPECT_EQ(SceneCapturePending.load(), 0);
+        EXPECT_EQ(Frame(row.state), row.next);
+    }
+}
+
 TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
     const Calls scene = {"playScene", "parallax", "stars", "overlay"};
     auto with = [&](Calls extra) {
