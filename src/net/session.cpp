@@ -199,7 +199,7 @@ void NetTextFromUtf16(const char16_t* text, char* out, size_t size) {
             ++i;
         }
         std::string bytes = sys::EncodeCodePage(codePage, ch);
-        if (bytes.empty()) bytes = "?";
+        if (bytes.empty()) bytes.push_back('?');
         if (n + bytes.size() + 1 > size) break;
         std::memcpy(out + n, bytes.data(), bytes.size());
         n += bytes.size();
