@@ -22,17 +22,6 @@ bool Traced(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// The banners' dark body (fill colour 1) in the rows of its lines: a word is there.
-int DarkPixels(const qftool::RgbaImage& shot, int y0, int y1) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(y1, shot.height); ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const uint8_t* p = shot.At(x, y);
-            n += p[0] < 8 && p[1] < 8 && p[2] < 16;
-        }
-    return n;
-}
-
 // The two lines of the end and demo banners rest 60 pixels above the middle.
 constexpr int kLineTop = 480 / 2 - 60, kLineBottom = kLineTop + 70;
 

@@ -435,6 +435,18 @@ inline std::vector<qftool::RgbaImage> ScreenshotsIn(const fs::path& dir) {
     return shots;
 }
 
+// The banners' dark body (fill colour 1) in the rows y0 to y1 of a screenshot: a word is
+// there.
+inline int DarkPixels(const qftool::RgbaImage& shot, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(y1, shot.height); ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint8_t* p = shot.At(x, y);
+            n += p[0] < 8 && p[1] < 8 && p[2] < 16;
+        }
+    return n;
+}
+
 // A grab is the window's size, which the game's own BMP reader does not take: its 24-bit
 // bottom-up rows read here.
 inline qftool::RgbaImage ReadGrab(const fs::path& path) {

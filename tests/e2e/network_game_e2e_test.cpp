@@ -86,17 +86,6 @@ int CountColour(const qftool::RgbaImage& shot, uint16_t colour, int x0, int y0, 
     return n;
 }
 
-// The banners' dark body (fill colour 1) in the rows of its lines: a word is there.
-int DarkPixels(const qftool::RgbaImage& shot, int y0, int y1) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(y1, shot.height); ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const uint8_t* p = shot.At(x, y);
-            n += p[0] < 8 && p[1] < 8 && p[2] < 16;
-        }
-    return n;
-}
-
 // Light and yellow pixels (the outlines of the waiting and the game-over words) in a band of rows.
 int LightPixels(const qftool::RgbaImage& shot, int y0, int y1) {
     int n = 0;
