@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "common/io_fixture.h"
 #include "frontend/language_strings.h"
 #include "frontend/screen_banner.h"
@@ -55,7 +56,7 @@ protected:
     void SetUp() override {
         IoFixture::SetUp();
         ResetLanguageStringsState();
-        SetFileBaseDirectory(QF_DATA_DIR);
+        SetFileBaseDirectory(build_paths::kDataDir);
         LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
         LoadLanguageStrings(LanguagePak);
@@ -72,8 +73,8 @@ protected:
     // qftool itself: the tests' own text renderer is the null one.
     std::vector<uint8_t> Picture(const std::string& text) const {
         const std::string out = Path("words.PIC");
-        const std::string command = std::string("'") + QF_QFTOOL + "' textpic build '" + out +
-                                    "' 'text=" + text + "' wide=1";
+        const std::string command = std::string("'") + build_paths::kQftool + "' textpic build '" +
+                                    out + "' 'text=" + text + "' wide=1";
         if (std::system(command.c_str()) != 0) return {};
         return qftool::ReadBytes(out);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "common/io_fixture.h"
 #include "game/level_flow.h"
 #include "level/level_loader.h"
@@ -57,7 +58,7 @@ protected:
         IoRecorder::Reset();
         saved_ = IoErrorHandler;
         IoErrorHandler = IoRecorder::Handler;
-        SetFileBaseDirectory(QF_DATA_DIR);
+        SetFileBaseDirectory(build_paths::kDataDir);
     }
     void TearDown() override {
         SetFileBaseDirectory("");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "qftool/image_writers.h"
 #include "qftool/layer_tool.h"
 #include "qftool/pak_tool.h"
@@ -73,7 +74,7 @@ void ExpectDrawn(const qftool::RgbaImage& image) {
 
 TEST(SampleArt, EveryPictureOfEveryArchiveIsDrawn) {
     std::map<std::string, int> pictures;  // by archive
-    for (const fs::directory_entry& file : fs::directory_iterator(QF_DATA_DIR)) {
+    for (const fs::directory_entry& file : fs::directory_iterator(build_paths::kDataDir)) {
         const std::string archive = file.path().filename().string();
         if (archive != "global.pak" && archive != "language.pak" && !EndsWith(archive, ".PAK"))
             continue;
@@ -105,7 +106,7 @@ TEST(SampleArt, EveryPictureOfEveryArchiveIsDrawn) {
 // The boss key's neutral pictures, loose beside the archives.
 TEST(SampleArt, TheLoosePicturesAreDrawn) {
     int pictures = 0;
-    for (const fs::directory_entry& file : fs::directory_iterator(QF_DATA_DIR)) {
+    for (const fs::directory_entry& file : fs::directory_iterator(build_paths::kDataDir)) {
         if (file.path().extension() != ".PIC") continue;
         SCOPED_TRACE(file.path().filename().string());
         ExpectDrawn(qftool::ReadBmp(qftool::ReadBytes(file.path().string())));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "frontend/menu_screen.h"
 #include "level/elements.h"
 #include "level/level_fixture.h"
@@ -26,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kData = QF_DATA_DIR;
+const fs::path kData = build_paths::kDataDir;
 
 std::vector<fs::path> Archives() {
     std::vector<fs::path> out;
@@ -235,7 +236,7 @@ TEST_F(SampleContentTest, EveryLevelLoadsWithoutAContentErrorAndAsItsExpectation
             EXPECT_EQ(Elements[frank].actionState, 11);  // BY_SHOOT_ONE
         }
 
-        const fs::path expected = fs::path(QF_EXPECTED_DIR) / (base + ".dump");
+        const fs::path expected = fs::path(build_paths::kExpectedDir) / (base + ".dump");
         const std::string body = DumpBody(out.str());
         const char* update = std::getenv("QF_UPDATE_EXPECTATIONS");
         if (update != nullptr && std::string(update) == "1") {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "frontend/game_hud.h"
 #include "frontend/loading_screen.h"
 #include "frontend/menu_commands.h"
@@ -81,7 +82,7 @@ protected:
 
     void SetUp() override {
         LevelFixture::SetUp();
-        SetFileBaseDirectory(QF_DATA_DIR);
+        SetFileBaseDirectory(build_paths::kDataDir);
         ResetLogicStepState();
         ResetLevelFlowState();
         ResetWindowProcState();

@@ -3,6 +3,7 @@
 // open, the other weapons' plates in a column at the left, the highlighted one enlarged.
 #include <filesystem>
 
+#include "common/build_paths.h"
 #include "data/sample_play_fixture.h"
 #include "qftool/image_writers.h"
 #include "qftool/pak_tool.h"
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 
 std::vector<uint8_t> GlobalEntry(const std::string& name) {
     const std::vector<uint8_t> bytes =
-        qftool::ReadBytes((fs::path(QF_DATA_DIR) / "global.pak").string());
+        qftool::ReadBytes((fs::path(build_paths::kDataDir) / "global.pak").string());
     for (const qftool::PakListing& l : qftool::ReadPakDirectory(bytes))
         if (l.name == name) return {bytes.begin() + l.offset, bytes.begin() + l.offset + l.size};
     return {};

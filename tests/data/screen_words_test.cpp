@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "common/io_fixture.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/high_score_board.h"
@@ -43,7 +44,7 @@ protected:
         IoFixture::SetUp();
         ResetLanguageStringsState();
         ResetDialogManagerState();
-        SetFileBaseDirectory(QF_DATA_DIR);
+        SetFileBaseDirectory(build_paths::kDataDir);
         LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
         LoadLanguageStrings(LanguagePak);
@@ -72,8 +73,8 @@ protected:
     int RenderedWidth(const std::string& text, int size) const {
         const LanguageRow& row = LanguageRowFor(LanguageId);
         const std::string out = Path("line.PIC");
-        const std::string command = std::string("'") + QF_QFTOOL + "' textpic build '" + out +
-                                    "' 'text=" + text + "' 'face=" + row.face +
+        const std::string command = std::string("'") + build_paths::kQftool + "' textpic build '" +
+                                    out + "' 'text=" + text + "' 'face=" + row.face +
                                     "' height=" + std::to_string(row.heights[size]) +
                                     " cp=" + std::to_string(row.codePage) + " 2>/dev/null";
         if (std::system(command.c_str()) != 0) return 0;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "frontend/game_hud.h"
 #include "frontend/menu_text.h"
 #include "graphics/outlined_text.h"
@@ -23,7 +24,7 @@ struct Archive {
     std::vector<uint8_t> bytes;
     std::vector<qftool::PakListing> listing;
     explicit Archive(const char* name)
-        : bytes(qftool::ReadBytes((fs::path(QF_DATA_DIR) / name).string())) {
+        : bytes(qftool::ReadBytes((fs::path(build_paths::kDataDir) / name).string())) {
         listing = qftool::ReadPakDirectory(bytes);
     }
     std::vector<uint8_t> Entry(const std::string& name) const {

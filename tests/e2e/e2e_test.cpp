@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "game_process.h"
 
 using namespace e2e;
@@ -112,7 +113,7 @@ TEST_F(GameTest, AMalformedScriptEndsTheRunWithAMessage) {
 // starts it): scripted aiming and firing, a screenshot key, then the quit. Levels are not
 // entered yet by the game itself; their loading is checked by the data tests.
 TEST_F(GameTest, TheSampleContentRunsWithScriptedInputWithoutAnErrorBox) {
-    for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
+    for (const auto& item : fs::directory_iterator(build_paths::kDataDir)) {
         if (item.is_regular_file())
             fs::copy_file(item.path(), dir_ / item.path().filename(),
                           fs::copy_options::overwrite_existing);

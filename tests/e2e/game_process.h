@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "common/free_ports.h"
 #include "qftool/image_writers.h"
 #include "qftool/muz_tool.h"
@@ -96,7 +97,7 @@ public:
         fs::create_directories(dir / "run");
         fs::create_directories(dir / "config");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        StartProgram(dir, QF_GAME_BINARY, {}, env);
+        StartProgram(dir, build_paths::kGameBinary, {}, env);
     }
 
     // Any program in dir with the arguments, its stderr read as the game's is; env: variables
@@ -294,7 +295,7 @@ public:
         const fs::path dir = root_ / instance;
         if (!fs::exists(dir)) {
             fs::create_directories(dir);
-            const fs::path data = QF_DATA_DIR;
+            const fs::path data = build_paths::kDataDir;
             for (const auto& item : fs::directory_iterator(data)) {
                 const std::string name = item.path().filename().string();
                 if (item.is_regular_file() && !IsFilm(item.path()))
@@ -313,7 +314,6 @@ public:
         return config / "quillfray2" / "profile";
     }
 
-#ifdef QF_FAKE_SERVER
     // qf_fake_server (--kind lobby or hiscore) on a free port outside the game ports, probing
     // those; args: the scenario and the rest of its command line. Its port once it listens, 0
     // when it did not come up; fake points to its process.
@@ -334,12 +334,11 @@ public:
         all.insert(all.end(), args.begin(), args.end());
         copies_.push_back(std::make_unique<GameProcess>());
         GameProcess& p = *copies_.back();
-        p.StartProgram(dir, QF_FAKE_SERVER, all, {"QF_NET_PORT=" + std::to_string(portBase_)},
-                       true);
+        p.StartProgram(dir, build_paths::kFakeServer, all,
+                       {"QF_NET_PORT=" + std::to_string(portBase_)}, true);
         if (fake) *fake = &p;
         return p.WaitForLine("fake listening", kStartTimeout) ? port : 0;
     }
-#endif
 
 private:
     // The game ports of a test: its base and the ports after it that a host may take.
@@ -357,7 +356,7 @@ protected:
                ("qf_e2e_" + std::string(info->name()) + "_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        const fs::path data = QF_DATA_DIR;
+        const fs::path data = build_paths::kDataDir;
         // The archives and the music as the game finds them.
         for (const auto& item : fs::directory_iterator(data)) {
             const std::string name = item.path().filename().string();
@@ -366,7 +365,7 @@ protected:
         }
     }
     void CopyFilms() {
-        for (const auto& item : fs::directory_iterator(fs::path(QF_DATA_DIR)))
+        for (const auto& item : fs::directory_iterator(fs::path(build_paths::kDataDir)))
             if (item.is_regular_file() && IsFilm(item.path()))
                 fs::copy_file(item.path(), dir_ / item.path().filename(),
                               fs::copy_options::overwrite_existing);
@@ -502,7 +501,7 @@ inline void SilenceMusicBut(const fs::path& dir, const std::set<std::string>& au
     std::string error;
     ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(200), 0, &silent, &error)) << error;
     int pieces = 0;
-    for (const auto& item : fs::directory_iterator(QF_DATA_DIR)) {
+    for (const auto& item : fs::directory_iterator(build_paths::kDataDir)) {
         if (Upper(item.path().extension().string()) != ".MUZ") continue;
         pieces += 1;
         const fs::path to = dir / item.path().filename();

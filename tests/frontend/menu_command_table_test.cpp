@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "frontend/credits_screen.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/game_hud.h"
@@ -37,7 +38,7 @@ using namespace menutest;
 namespace {
 
 std::string SampleMenu() {
-    std::ifstream in(QF_SAMPLE_MENU, std::ios::binary);
+    std::ifstream in(build_paths::kSampleMenu, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "common/free_ports.h"
 #include "net/fakes/null_net.h"
 #include "net/lobby_message.h"
@@ -112,7 +113,8 @@ TEST(FakeHost, TakesAClientRecordsItsMessagesAnswersPingsAndSends) {
 }
 
 int RunProgram(const std::string& args) {
-    const std::string command = std::string(QF_FAKE_SERVER) + " " + args + " >/dev/null 2>&1";
+    const std::string command =
+        std::string(build_paths::kFakeServer) + " " + args + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "sys/net_fixture.h"
 
 extern char** environ;
@@ -35,7 +36,7 @@ public:
         }
         env.push_back("QF_NET_PORT=" + std::to_string(portBase));
         env.push_back("QF_NET_TIMEOUT_MS=" + std::to_string(kKeepAliveMs));
-        std::vector<char*> argv{const_cast<char*>(QF_NET_PEER)};
+        std::vector<char*> argv{const_cast<char*>(build_paths::kNetPeer)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         std::vector<char*> envp;
@@ -45,7 +46,8 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
         posix_spawn_file_actions_addclose(&fa, out[0]);
-        ASSERT_EQ(posix_spawn(&pid_, QF_NET_PEER, &fa, nullptr, argv.data(), envp.data()), 0);
+        ASSERT_EQ(posix_spawn(&pid_, build_paths::kNetPeer, &fa, nullptr, argv.data(), envp.data()),
+                  0);
         posix_spawn_file_actions_destroy(&fa);
         close(out[1]);
         fd_ = out[0];

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "common/build_paths.h"
 #include "platform/crash_reporter.h"
 #include "platform/crash_reporter_testing.h"
 #include "platform/file_table.h"
@@ -85,7 +86,7 @@ protected:
         char pattern[] = "/tmp/qf_crash_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        fs::copy_file(QF_PLATFORM_TEST_MAP, dir_ + "/vexmap.map");
+        fs::copy_file(build_paths::kPlatformTestMap, dir_ + "/vexmap.map");
         // Mapped before the fork, so the child's page is at this address too.
         page_ = reinterpret_cast<uintptr_t>(sys::InaccessiblePage());
         ASSERT_NE(page_, 0u);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/build_paths.h"
 #include "platform/window_proc.h"
 #include "qftool/symbol_map.h"
 
@@ -38,7 +39,7 @@ std::string ReadText(const std::string& path) {
 }
 
 std::string Sample() {
-    return ReadText(std::string(QF_PLATFORM_TEST_DATA) + "/sample_vexmap.map");
+    return ReadText(std::string(build_paths::kPlatformTestData) + "/sample_vexmap.map");
 }
 
 const std::string kMain = ".\\Release\\main.obj(C:\\src\\main.cpp)";
@@ -275,8 +276,8 @@ TEST(MapLookup, PathsThatDoNotFitAreRefused) {
 }
 
 TEST(SymbolMapTool, TestBinaryMapNamesItsOwnFunctionsAndLines) {
-    const std::string map = ReadText(QF_PLATFORM_TEST_MAP);
-    ASSERT_FALSE(map.empty()) << "the build writes " << QF_PLATFORM_TEST_MAP;
+    const std::string map = ReadText(build_paths::kPlatformTestMap);
+    ASSERT_FALSE(map.empty()) << "the build writes " << build_paths::kPlatformTestMap;
     volatile int counter = 0;
     const int line = KnownFunctionForTheMap(&counter);
     const uintptr_t address = reinterpret_cast<uintptr_t>(&KnownFunctionForTheMap);
@@ -305,8 +306,8 @@ TEST(SymbolMapTool, TestBinaryMapNamesItsOwnFunctionsAndLines) {
 TEST(SymbolMapTool, TwoRunsWriteTheSameBytes) {
     // The build's run and this one.
     const std::string again = qftool::WriteSymbolMap(
-        qftool::ReadProgramImage(QF_PLATFORM_TEST_BINARY, QF_SOURCE_ROOT_FOR_TESTS));
-    EXPECT_TRUE(again == ReadText(QF_PLATFORM_TEST_MAP));
+        qftool::ReadProgramImage(build_paths::kPlatformTestBinary, build_paths::kSourceRoot));
+    EXPECT_TRUE(again == ReadText(build_paths::kPlatformTestMap));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/build_paths.h"
 #include "common/io_fixture.h"
 #include "platform/crash_map.h"
 #include "platform/crash_reporter_testing.h"
@@ -302,7 +303,8 @@ TEST_F(CrashReportTest, GateLetsOneReportThrough) {
 }
 
 TEST_F(CrashReportTest, LogNamesTheMapLocation) {
-    const std::string map = ReadText(std::string(QF_PLATFORM_TEST_DATA) + "/sample_vexmap.map");
+    const std::string map =
+        ReadText(std::string(build_paths::kPlatformTestData) + "/sample_vexmap.map");
     Write("vexmap.map", map);
     CrashHandlerInstall();
     // The map's AppWin sits at 0x403010; the running AppWin is elsewhere.

@@ -5,8 +5,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "game/screenshot.h"
 #include "graphics/anim_stream.h"
+#include "graphics/bmp24.h"
 #include "graphics/display.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"
