@@ -8,12 +8,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
 #include "sys/audio_manual.h"
 #include "sys/backend.h"
+#include "sys/timer.h"
 
 namespace sys {
 namespace {
@@ -225,6 +227,60 @@ int OpenSdlDevice() {
     return 0;
 }
 
+// The capture (QF_AUDIO_CAPTURE): with the input script's clock, the mix goes to a file of
+// raw s16 stereo frames instead of a device, as much of it as the script clock has moved on
+// since the open. A scripted run then records the same sound at any load.
+struct Capture {
+    std::FILE* file = nullptr;
+    uint64_t startNs = 0;
+    uint64_t frames = 0;
+};
+Capture g_capture;  // the clock's owner only
+
+void CaptureUpTo(uint64_t nowNs) {
+    if (!g_capture.file || nowNs < g_capture.startNs) return;
+    const uint64_t due = (nowNs - g_capture.startNs) * kAudioOutputRate / 1'000'000'000u;
+    std::array<int16_t, 2 * kAudioChunkFrames> chunk;
+    while (g_capture.frames < due) {
+        const int n =
+            static_cast<int>(std::min<uint64_t>(kAudioChunkFrames, due - g_capture.frames));
+        AudioMix(chunk.data(), n);
+        std::fwrite(chunk.data(), 4, static_cast<size_t>(n), g_capture.file);
+        g_capture.frames += static_cast<uint64_t>(n);
+    }
+}
+
+// 0 when the capture is on; 1 when none is asked for; AudioErrNoDevice when it cannot be.
+int OpenCapture() {
+    const char* path = std::getenv("QF_AUDIO_CAPTURE");
+    if (!path || !*path) return 1;
+    if (!ScriptClockInUse()) {
+        std::fprintf(stderr, "sound: QF_AUDIO_CAPTURE follows the input script's clock only\n");
+        return 1;
+    }
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        std::fprintf(stderr, "sound: cannot write the capture %s\n", path);
+        return AudioErrNoDevice;
+    }
+    g_capture = {file, MonotonicNs(), 0};
+    {
+        std::lock_guard lock(g_mutex);
+        g_open = true;
+        g_muted.store(false);
+    }
+    SetScriptClockListener(CaptureUpTo);
+    return 0;
+}
+
+void CloseCapture() {
+    if (!g_capture.file) return;
+    SetScriptClockListener(nullptr);
+    CaptureUpTo(MonotonicNs());
+    std::fclose(g_capture.file);
+    g_capture = {};
+}
+
 // Where a device cannot open, once per process.
 void SaySilent() {
     static bool said = false;
@@ -250,6 +306,7 @@ int AudioOpen(int rate) {
             return 0;
         }
     }
+    if (const int capture = OpenCapture(); capture != 1) return capture;
     const AlsaSetErrorHandler alsaHandler = AlsaHandlerSetter();
     if (alsaHandler) alsaHandler(QuietAlsaError);
     const int opened = OpenSdlDevice();
@@ -266,6 +323,7 @@ void AudioClose() {
         dev = g_device;
         g_device = 0;
     }
+    CloseCapture();
     // Waits for a callback in progress; none runs afterwards.
     if (dev != 0) {
         SDL_CloseAudioDevice(dev);

@@ -85,6 +85,11 @@ struct ScriptClock {
     uint64_t calls = 0;
 };
 ScriptClock g_script;
+std::atomic<ScriptClockListener> g_scriptListener{nullptr};
+
+void NotifyScriptClockListener() {
+    if (const ScriptClockListener listener = g_scriptListener.load()) listener(ManualNowNs());
+}
 
 bool OnScriptClock() {
     return g_script.on.load(std::memory_order_acquire);
@@ -422,10 +427,14 @@ void StepScriptClock() {
     g_script.calls += 1;
     const uint64_t after = g_script.calls * kNanosecondsPerSecond / kScriptCallsPerSecond;
     ManualWait(after - before);
+    NotifyScriptClockListener();
 }
 
 void AdvanceScriptClockNs(uint64_t ns) {
-    if (OnScriptClock() && ns > 0) ManualWait(ns);
+    if (OnScriptClock() && ns > 0) {
+        ManualWait(ns);
+        NotifyScriptClockListener();
+    }
 }
 
 void EndScriptClock() {
@@ -437,6 +446,10 @@ void EndScriptClock() {
 
 uint64_t ScriptClockCalls() {
     return g_script.calls;
+}
+
+void SetScriptClockListener(ScriptClockListener listener) {
+    g_scriptListener.store(listener);
 }
 
 }  // namespace sys

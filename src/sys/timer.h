@@ -67,5 +67,10 @@ void StepScriptClock();
 void AdvanceScriptClockNs(uint64_t ns);
 // The logic calls StepScriptClock has ended.
 uint64_t ScriptClockCalls();
+// Called on the clock's owner after each StepScriptClock and AdvanceScriptClockNs, with the
+// clock's time (MonotonicNs), once the slot calls due have run; nullptr for none. What follows
+// the script clock without a thread of its own (the audio capture) hangs here.
+using ScriptClockListener = void (*)(uint64_t nowNs);
+void SetScriptClockListener(ScriptClockListener listener);
 
 }  // namespace sys

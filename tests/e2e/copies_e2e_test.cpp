@@ -1,6 +1,7 @@
 // Two copies of the game on one machine, as a network game between them needs.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "game_process.h"
@@ -12,12 +13,16 @@ namespace {
 TEST_F(GameTest, TwoNamedCopiesRunSideBySideAndAThirdWithAUsedNameEnds) {
     GameCopies copies(dir_);
     ASSERT_NE(copies.PortBase(), 0);
-    GameProcess& first = copies.StartCopy("first", "200 quit\n");
-    GameProcess& second = copies.StartCopy("second", "200 quit\n");
+    // The first two run until they are told to end, so the third meets the first's lock
+    // however long a busy machine takes to start it.
+    GameProcess& first = copies.StartCopy("first", "");
+    GameProcess& second = copies.StartCopy("second", "");
     ASSERT_TRUE(first.WaitForLine("startup main loop", kStartTimeout)) << first.Output();
     ASSERT_TRUE(second.WaitForLine("startup main loop", kStartTimeout)) << second.Output();
     GameProcess& third = copies.StartCopy("first", "");
     EXPECT_EQ(third.Wait(kStartTimeout), 1) << third.Output();
+    first.Signal(SIGTERM);
+    second.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(kRunTimeout), 0) << first.Output();
     EXPECT_EQ(second.Wait(kRunTimeout), 0) << second.Output();
 }

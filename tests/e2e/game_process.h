@@ -38,9 +38,10 @@ namespace e2e {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Generous: CI machines are loaded and the game runs under the sanitizers.
-inline constexpr auto kStartTimeout = std::chrono::seconds(60);
-inline constexpr auto kRunTimeout = std::chrono::seconds(90);
+// Generous: they catch a hung game, not a slow one. A scripted run gives the same result at
+// any load, and a busy machine running the sanitizer build may take minutes for it.
+inline constexpr auto kStartTimeout = std::chrono::seconds(180);
+inline constexpr auto kRunTimeout = std::chrono::seconds(300);
 
 // The clock of a scripted run: the script clock as fast as the machine runs it (the same trace
 // and pictures at any speed), or paced to the wall clock where a test meets something that keeps

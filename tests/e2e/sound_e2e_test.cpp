@@ -1,12 +1,15 @@
-// The game's sound as a player hears it: SDL's disk driver writes the mixed output (s16 stereo,
-// 44100 Hz) to a file, and the trace names each piece of music as it starts. Which piece is
-// heard is told apart by making every other piece silent.
+// The game's sound as a player hears it: the mixed output (s16 stereo, 44100 Hz) is written to
+// a file, and the trace names each piece of music as it starts. Which piece is heard is told
+// apart by making every other piece silent. The game's own capture (QF_AUDIO_CAPTURE) follows
+// the script's clock, so a run records the same sound at any load; one test keeps SDL's disk
+// driver, a real device that plays in real time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,8 +122,7 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
         const fs::path capture = dir_ / "capture.raw";
         fs::remove(capture);
         GameProcess game;
-        game.Start(dir_, "1 wait state 0\n360 quit\n",
-                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), kPacedClock});
+        game.Start(dir_, "1 wait state 0\n360 quit\n", {"QF_AUDIO_CAPTURE=" + capture.string()});
         ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         const std::vector<std::string> want = {"6 LOADING.MUZ 0", "5 level12.MUZ 0"};
         EXPECT_EQ(MusicStarts(game.TraceLines()), want) << game.Output();
@@ -133,6 +135,24 @@ TEST_F(GameTest, TheLoadingMusicAndThenTheMenuMusicAreHeardInTheDiskCapture) {
         EXPECT_EQ(peaks[peaks.size() - 2] > kHeard, c.heardAtTheEnd)
             << ::testing::PrintToString(peaks);
     }
+}
+
+// The game's own capture follows the script's clock: two runs of one script record the same
+// sound, byte for byte, however busy the machine is; its length is the script's time.
+TEST_F(GameTest, TwoRunsOfAScriptRecordTheSameSound) {
+    SilenceMusicBut(dir_, {"LOADING.MUZ", "LEVEL12.MUZ"});
+    std::vector<std::string> runs;
+    for (int run = 0; run < 2; ++run) {
+        const fs::path capture = dir_ / ("capture" + std::to_string(run) + ".raw");
+        GameProcess game;
+        game.Start(dir_, "1 wait state 0\n120 quit\n", {"QF_AUDIO_CAPTURE=" + capture.string()});
+        ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+        std::ifstream in(capture, std::ios::binary);
+        runs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(runs[0].size(), 44100u * 4 * 2) << "at least the two seconds of the menu";
+    EXPECT_EQ(runs[0].size() % 4, 0u);
+    EXPECT_TRUE(runs[0] == runs[1]) << runs[0].size() << " and " << runs[1].size() << " bytes";
 }
 
 // A new arcade game from the main menu: the menu's music stops when the loading screen comes
@@ -161,7 +181,7 @@ TEST_F(GameTest, ANewGameCrossFadesFromTheLoadingMusicIntoTheLevelsLoopingMusic)
         // (five seconds) into the level. The menu's music starts six steps into the main
         // menu, after the loading screen's animation: the game starts a second after that.
         game.Start(dir_, "1 wait state 0\n60 newgame arcade\n61 wait state 2\n360 quit\n",
-                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), kPacedClock});
+                   {"QF_AUDIO_CAPTURE=" + capture.string()});
         ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         std::vector<std::string> names;
         for (const std::string& start : MusicStarts(game.TraceLines())) {
@@ -208,8 +228,7 @@ TEST_F(GameTest, TheShotsOfAScriptedBurstAreHeardInTheDiskCapture) {
         }
         script += "360 quit\n";
         GameProcess game;
-        game.Start(dir_, script,
-                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + capture.string(), kPacedClock});
+        game.Start(dir_, script, {"QF_AUDIO_CAPTURE=" + capture.string()});
         EXPECT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
         int loud = 0;
         for (int peak : WindowPeaks(capture, 4410)) loud += peak > kHeard;
