@@ -11,7 +11,7 @@
 #include "graphics/outlined_text.h"
 #include "graphics/text_renderer.h"
 #include "platform/diagnostics.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sys/input.h"
 

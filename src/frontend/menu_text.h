@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "graphics/outlined_text.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 // Flag word bits (the first eleven and the boost are MenuImage's too).
 constexpr uint32_t kMenuVisible = 0x1;

@@ -11,7 +11,7 @@
 #include "game/gameplay_assets.h"
 #include "graphics/outlined_text.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 uint8_t WaitBannerShown = 0;
 

@@ -5,7 +5,7 @@
 #include "graphics/frame_pacing.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
 namespace {

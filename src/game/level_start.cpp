@@ -43,7 +43,7 @@
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
 int ShotSoundFirst = -1, ShotSoundLast = -1;

@@ -74,7 +74,7 @@ LogicCallHook BeforeLogicCall = nullptr;
 #include "net/session.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 #include "sys/dialog.h"

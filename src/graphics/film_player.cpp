@@ -6,7 +6,7 @@
 
 #include "graphics/display.h"
 #include "platform/file_table.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sys/film.h"
 #include "sys/window.h"
 

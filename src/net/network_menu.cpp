@@ -22,7 +22,7 @@
 #include "net/settings_handshake.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
 int NetworkMenuState = 0;

@@ -18,7 +18,7 @@
 #include "level/level_objects.h"
 #include "level/script_reader.h"
 #include "platform/cfg_file.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
 

@@ -9,7 +9,7 @@
 
 #include "common/box_font.h"
 #include "common/io_fixture.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "qftool/pak_tool.h"
 #include "sound/music_manager.h"
