@@ -59,6 +59,7 @@ LogicCallHook BeforeLogicCall = nullptr;
 #include "game/game_events.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/play_rules.h"
 #include "game/respawn.h"
