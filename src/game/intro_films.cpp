@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kFilmEnded = 3;
 const char* const kIntroFilmNames[2] = {"gaddlewick.avi", "varnholt.avi"};
 
 }  // namespace
@@ -21,7 +20,7 @@ void RunIntroFilms() {
             FilmPlay(kIntroFilmNames[FilmIndex == 0 ? 0 : 1], SettingsBlock.effectsVolume);
             FilmStarted = 1;
         }
-        if (FilmGetState() == kFilmEnded) {
+        if (FilmGetState() == kFilmClosed) {
             if (FilmIndex == 1 || FilmsSkipped) {
                 // Once per run: the dialogs and the network lock outlive any later intro.
                 if (!ComReinitDone) {

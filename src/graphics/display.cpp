@@ -277,7 +277,7 @@ int PresentFrame(int reason) {
                                   ViewOffsetY + DisplayHeight};
     if (HandleCooperativeFailure(sys::VideoTestCooperativeLevel(), reason)) return 0;
     const int film = FilmGetState();
-    if (film == 1 || film == 2) return 0;
+    if (film == kFilmPaused || film == kFilmRunning) return 0;
 
     UnlockRenderTarget();
     int result = sys::VideoPresent(BackSurface, ViewRect);
