@@ -45,7 +45,8 @@ constexpr uint16_t kItemFill = 1;
 constexpr uint16_t kItemOutline = 0xFFE0;
 constexpr uint16_t kDisabledOutline = 0xFC00;
 constexpr int kStateIdle = 0, kStateBuilding = 8, kStateActivated = 4, kStateReported = 5;
-constexpr int kStateCapture = 0x200, kStateCaptureMouse = 0x8200;
+// A capture state is the capture bits of the input that asked for it.
+constexpr int kStateCapture = kInputCapture, kStateCaptureMouse = kInputCaptureMouse;
 constexpr int kKeyNameMax = 40;
 constexpr int kKeyNameSize = 0;  // the text renderer's smallest face
 // Items 0..8 of the key and button pages are compared for conflicts.
@@ -302,7 +303,7 @@ void FlyOutAll() {
 void Activate(int input) {
     M.state = kStateActivated;
     Sound(kMenuSoundActivate);
-    if ((Def(M.cursor).flags & kItemBack) || (input & 0x10)) {
+    if ((Def(M.cursor).flags & kItemBack) || (input & kInputFlyOut)) {
         FlyOutAll();
         return;
     }
@@ -446,7 +447,7 @@ bool ChangeValue(int input, int delta) {
     const bool room = delta > 0 ? o.value < (o.range & 0xFFFF)
                                 : o.value > static_cast<int>(static_cast<uint32_t>(o.range) >> 16);
     if (!room) return true;
-    if ((input & 0x80) && !PointerOnItem(i)) return false;
+    if ((input & kInputPointer) && !PointerOnItem(i)) return false;
     o.value += delta;
     const int flags = Def(i).flags;
     if (flags & kItemNumeric) {
@@ -531,7 +532,7 @@ int MenuScreen::Open(int width, int height, const char* fileName, FontTable font
     Copy(M.current, kMenuSectionBytes, section);
     Copy(M.stack[0], kMenuSectionBytes, section);
     InitElements();
-    Run(8);
+    Run(kInputShow);
     return 0;
 }
 
@@ -664,34 +665,34 @@ int MenuScreen::Run(int input) {
         }
     }
 
-    if ((input & 0x80) && M.count > 0) Hover(true);
+    if ((input & kInputPointer) && M.count > 0) Hover(true);
 
     // 3-5.
     bool pointerMissed = false;
-    if (input & 0x20) pointerMissed = !ChangeValue(input, 1);
+    if (input & kInputIncrease) pointerMissed = !ChangeValue(input, 1);
     if (!pointerMissed) {
-        if ((input & 0x200) && M.cursor < M.count && (Def(M.cursor).flags & kItemOption)) {
+        if ((input & kInputCapture) && M.cursor < M.count && (Def(M.cursor).flags & kItemOption)) {
             if (!(Def(M.cursor).flags & kItemValueHidden)) {
                 SetValueText(M.cursor, "...");
                 ValueOf(M.cursor).SetText(M.valueTexts[M.cursor], 1);
             }
             M.state = input & kStateCaptureMouse;
         }
-        if (input & 0x40) ChangeValue(input, -1);
+        if (input & kInputDecrease) ChangeValue(input, -1);
     }
 
     // 6. Down.
-    if (input & 0x2) {
+    if (input & kInputDown) {
         const int next = FirstEnabled(M.cursor + 1, 1);
         if (next >= 0) MoveCursorTo(next, kMenuSoundDown, kHighlightDirections);
     }
     // 7. Up.
-    if (input & 0x1) {
+    if (input & kInputUp) {
         const int previous = FirstEnabled(M.cursor - 1, -1);
         if (previous >= 0) MoveCursorTo(previous, kMenuSoundUp, kHighlightDirections);
     }
     // 8. Jump to the back item.
-    if (input & 0x400) {
+    if (input & kInputBack) {
         int back = -1;
         for (int i = 0; i < M.count && back < 0; ++i)
             if (Def(i).flags & kItemBack) back = i;
@@ -702,16 +703,17 @@ int MenuScreen::Run(int input) {
         }
     }
     // 9. Activate.
-    if ((input & 0x4) && M.state != kStateActivated && M.cursor < M.count &&
+    if ((input & kInputActivate) && M.state != kStateActivated && M.cursor < M.count &&
         (Def(M.cursor).flags & (kItemReportThenOpen | kItemAction))) {
-        if ((input & 0x80) && (Disabled(M.cursor) || !CaptionOf(M.cursor).HitTest(MouseX, MouseY)))
+        if ((input & kInputPointer) &&
+            (Disabled(M.cursor) || !CaptionOf(M.cursor).HitTest(MouseX, MouseY)))
             return M.pathCode;
         Activate(input);
     }
     // 10. Fly out.
-    if ((input & 0x10) && M.state != kStateActivated) FlyOutAll();
+    if ((input & kInputFlyOut) && M.state != kStateActivated) FlyOutAll();
     // 11. Build.
-    if (input & 0x8) {
+    if (input & kInputShow) {
         InitElements();
         Build();
     }

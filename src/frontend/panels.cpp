@@ -258,7 +258,7 @@ void PollDemoBanner(bool click) {
 }
 
 void PollCredits(bool click) {
-    const int r = CreditsScreen::Run(click || SkipHeld() ? kCreditsHideInput : 0);
+    const int r = CreditsScreen::Run(click || SkipHeld() ? kInputFlyOut : 0);
     if (r == 0) return;
     CreditsResult = r;
     CloseCredits();
@@ -318,7 +318,7 @@ void PollHighScoreBoard() {
     // 1.
     const int r = HighScoreBoard::Run(0);
     if (r != 0) HighScoreBoardResult = r;
-    if (r == kPanelShown) HighScoreBoard::Run(kPanelStepInput);
+    if (r == kPanelShown) HighScoreBoard::Run(kInputStep);
     // 2.
     if (HighScoreBoardResult == kPanelGone) {
         HighScoreBoardResult = 0;
@@ -336,8 +336,8 @@ void PollHighScoreBoard() {
                 HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
                 break;
             case BoardFollowUp::MenuFliesIn:
-                MenuInput = 8;
-                MenuScreen::Run(8);
+                MenuInput = kInputShow;
+                MenuScreen::Run(kInputShow);
                 break;
         }
         return;
@@ -558,7 +558,7 @@ void HideHighScoreBoard() {
 void HideLevelStatsOnce() {
     if (LevelStatsHidden) return;
     LevelStatsHidden = 1;
-    LevelStatsScreen::Run(kPanelHideInput);
+    LevelStatsScreen::Run(kInputFlyOut);
 }
 
 void OpenCredits() {
@@ -574,16 +574,16 @@ void CloseCredits() {
 }
 
 void CloseTimeUpPanel() {
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
 }
 void CloseLevelResults() {
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
 }
 void CloseMatchResults() {
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
 }
 void CloseDemoBanner() {
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
 }
 void ClearTimeUpFlag() {
     TimeUpPanelShown = 0;

@@ -297,7 +297,7 @@ void ReturnToMainMenu() {
     MainMenuMode = 1;
     PlaySelectedMusic();
     OpenMainMenu();
-    MenuInput = 8;
+    MenuInput = kInputShow;
 }
 
 void StartDemoLevel(int showScores) {

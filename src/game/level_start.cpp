@@ -86,8 +86,6 @@ LevelStartPump LevelStartPumpHook = DefaultLevelStartPump;
 
 namespace {
 
-constexpr int kWaitBannerType = 6;
-
 void Pump() {
     if (LevelStartPumpHook) LevelStartPumpHook();
 }
@@ -251,7 +249,7 @@ void ClearWaitBanner() {
     if (!WaitBannerShown) return;
     // Run while below: after a long wait the counter is already past 200.
     while (NetFrameCounter < 200) Pump();
-    ScreenBanner::Run(16);
+    ScreenBanner::Run(kInputFlyOut);
     NetFrameCounter = 0;
     for (int k = 0; k < 60; ++k) Pump();
     WaitBannerShown = 0;
@@ -301,7 +299,7 @@ bool RunStartHandshake() {
         }
         if (!WaitingForStart) break;
         if (NetFrameCounter > kWaitBannerAfterFrames && !WaitBannerShown) {
-            ScreenBanner::Run(8 + (kWaitBannerType << 9));
+            ScreenBanner::Run(BannerShow(kBannerWaiting));
             WaitBannerShown = 1;
         }
         if (WaitBannerShown &&

@@ -147,7 +147,7 @@ void Bootstrap() {
     OpenMenu("Menu_00");
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
-    MenuInput = 8;
+    MenuInput = kInputShow;
 }
 
 void DebugKeys() {
@@ -253,7 +253,7 @@ void PlayStep() {
         PauseKeyDeadline = KeyDebounceCount + 60;
         const bool wasRunning = PlayerPaused[slot] == 0;
         QueueLocalEvent(iChangePauseState, slot, wasRunning ? 1 : 0, 0);
-        ScreenBanner::Run(wasRunning ? 8 + (5 << 9) : 16);
+        ScreenBanner::Run(wasRunning ? BannerShow(kBannerPause) : kInputFlyOut);
     }
 
     MoveLayers();

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A hide during the fly-in is dropped: the board still comes to rest.
     if (options & 8) HighScoreBoard::Run(hide);
     if (!RunUntil(0, kPanelShown)) __builtin_trap();
-    if (!RunUntil(kPanelStepInput, kPanelStepped)) __builtin_trap();
+    if (!RunUntil(kInputStep, kPanelStepped)) __builtin_trap();
     if (!RunUntil(hide, kPanelGone)) __builtin_trap();
     HighScoreBoard::Draw();
     RenderTargetPixels = nullptr;

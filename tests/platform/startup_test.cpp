@@ -296,7 +296,7 @@ TEST_F(InputScriptTest, WaitBannerHoldsUntilThatBannerRestsAndEndsTheRunWhenItNe
     ResetScreenBannerState();
     sys::ResetRecordedExits();
     ScreenBanner::type = kBannerWaiting;
-    ScreenBanner::transition = kBannerShowBit;
+    ScreenBanner::transition = kInputShow;
     FeedInputScript(1);
     OnLogicCallForScript();
     EXPECT_TRUE(Drain().empty());
