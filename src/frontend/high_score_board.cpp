@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/menu_text.h"
+#include "frontend/string_ids.h"
 #include "game/gameplay_assets.h"
 #include "graphics/text_renderer.h"
 #include "platform/game_random.h"
@@ -266,8 +267,7 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
     state = 0;
     currentRow = 0;
     CopyBounded(titleText, titleString, titleText.size() - 1);
-    CopyBounded(levelLabelText, LanguageString(kHighScoreLevelLabelString),
-                levelLabelText.size() - 1);
+    CopyBounded(levelLabelText, LanguageString(kStringLevelLabel), levelLabelText.size() - 1);
     UpperCased(levelLabelText.data());
     // 2.
     for (int i = 0; i < kHighScoreBoardRows; ++i) {

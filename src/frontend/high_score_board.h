@@ -28,7 +28,6 @@ constexpr int kHighScoreBoardLabelBytes = 20;
 constexpr int kHighScoreBoardAnimations = 6;
 constexpr int kHighScoreNamePicture = 120;
 constexpr int kHighScoreLevelPicture = 110;
-constexpr int kHighScoreLevelLabelString = 140;
 
 // Board and statistics screen share these answers of Run.
 constexpr int kPanelBusy = 0;

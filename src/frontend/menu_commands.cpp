@@ -13,6 +13,7 @@
 #include "frontend/menu_text.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "frontend/string_ids.h"
 #include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/camera.h"
@@ -95,8 +96,7 @@ uint8_t RightHeldLastStep = 0;
 int LastMouseX = 0;
 int LastMouseY = 0;
 
-// Language strings.
-constexpr int kNicknameTitleString = 120;
+// The nickname dialog's field.
 constexpr int kNicknameChars = 10;
 
 // The codes of the top section of a menu: no nibble beyond the cursor's.
@@ -273,7 +273,7 @@ void ShowScores(int table) {
 
 void OpenNetworkGame() {
     NetShutdownStep = 0;
-    const char* title = LanguageStringTable[kNicknameTitleString].data();
+    const char* title = LanguageStringTable[kStringNameEntryTitle].data();
     if (Calls().showTextInput(title, PlayerNickname, kNicknameChars) != 0) {
         // No dialog to wait for: the network menu stays idle and the menu comes back.
         NetworkMenuActive = 0;

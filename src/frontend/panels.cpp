@@ -14,6 +14,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
 #include "frontend/screen_banner.h"
+#include "frontend/string_ids.h"
 #include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/boss_phase.h"
@@ -72,9 +73,6 @@ namespace {
 // The board's title by table (A, B, then the server's C and D): the network tables have
 // titles of their own, so a player can tell a world table from a local one.
 constexpr std::array<int, 4> kBoardTitles = {83, 84, 85, 81};
-constexpr int kStatsTitle = 90, kStatsFirstLabel = 91, kStatsTimeLabel = 95,
-              kStatsPenaltyLabel = 96;
-constexpr int kNameEntryTitle = 120;
 constexpr uint64_t kStatsTicks = 1000;
 constexpr uint64_t kGameOverTicks = 180;
 constexpr uint64_t kDemoPanelCalls = 800;
@@ -497,7 +495,7 @@ void OpenDemoBanner() {
 
 void OpenNameEntry() {
     // The field takes the whole remembered name's size; the dialog cuts at 10 characters.
-    NameEntryFailed = NameEntryDialog.show(LanguageString(kNameEntryTitle), LastHighScoreName,
+    NameEntryFailed = NameEntryDialog.show(LanguageString(kStringNameEntryTitle), LastHighScoreName,
                                            kNameEntryMaxChars) < 0
                           ? 1
                           : 0;
@@ -527,11 +525,11 @@ void OpenStatistics() {
     // 3.
     const bool classic = GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
-        ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStatsTitle),
-        LanguageString(kStatsFirstLabel), LanguageString(kStatsFirstLabel + 1),
-        LanguageString(kStatsFirstLabel + 2), LanguageString(kStatsFirstLabel + 3),
-        LanguageString(classic && !byTime ? kStatsTimeLabel : kStatsPenaltyLabel), ShotsFired,
-        ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
+        ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
+        LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),
+        LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
+        LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
+        ShotsFired, ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
     // 4.
     LevelStatsActive = 1;
     LevelStatsHidden = 0;

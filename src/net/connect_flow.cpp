@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "net/session_handler.h"
 
 namespace {
 
 constexpr int kWaitMs = 10000;
-constexpr int kStringSearchTitle = 155;
-constexpr int kStringConnecting = 160;
-constexpr int kStringSessionTitle = 165;
-constexpr int kStringOptionsTitle = 169;
 constexpr int kOptionTextStrings[kNetOptionTextCount] = {171, 172, 174, 175, 178, 179, 180};
 constexpr int kThrottleBeforeDialog = 5;
 constexpr int kThrottleBeforeConnect = 10;
@@ -304,7 +301,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
                 0) {
                 StopHostSearch(s, list.dialog);
                 DialogSetText(list.dialog, kSearchAddressEdit, "");
-                ShowNotice(list, kUnreachableString);
+                ShowNotice(list, kStringUnreachable);
             }
             return 0;
         }
@@ -321,7 +318,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             }
             if (!valid) return 0;
             if (full) {
-                ListViewItem(list, row, 0, LanguageString(kGameFullString), kListIconNotice, entry);
+                ListViewItem(list, row, 0, LanguageString(kStringGameFull), kListIconNotice, entry);
                 return 0;
             }
             StopHostSearch(s, list.dialog);
@@ -335,7 +332,7 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
             ListClear(list.dialog, list.control);
             FreeHostList(s, s.hosts);
             DialogEnableControl(list.dialog, kSearchJoinButton, false);
-            ShowNotice(list, kConnectionFailedString);
+            ShowNotice(list, kStringConnectionFailed);
             return 0;
         }
         case kSearchCommandCreate:
@@ -368,7 +365,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             NetThrottleReset();
             NetTextToUtf16(playerName, Work.playerName.data(), Work.playerName.size());
             if (!host && !searchDialog && hasAddress &&
-                Dialogs.ShowConnecting(LanguageString(kWaitForHostString)) != 0)
+                Dialogs.ShowConnecting(LanguageString(kStringWaitForHost)) != 0)
                 return End(step, kConnectNoDialogOrHost);
             const int made =
                 host ? CreateHost(s, key, limit, provider, port)

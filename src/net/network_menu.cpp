@@ -8,6 +8,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
 #include "frontend/screen_input.h"
+#include "frontend/string_ids.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
@@ -351,7 +352,7 @@ int UpdateNetworkMenu() {
 }
 
 void ShowNetworkError(int endReason, int next) {
-    const int text = endReason == NetEndTooSlow ? kNetTooSlowString : kConnectionFailedString;
+    const int text = endReason == NetEndTooSlow ? kStringTooSlow : kStringConnectionFailed;
     // A message that cannot open counts as closed at the next poll.
     Dialogs.ShowMessage(kNetErrorCaption, LanguageString(text));
     NextState = next;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "game/gameplay_assets.h"
 #include "graphics/text_renderer.h"
 #include "menu_fixture.h"
@@ -30,8 +31,7 @@ protected:
         ResetLanguageStringsState();
         ResetHighScoreBoardState();
         GameSrand(7);
-        std::snprintf(LanguageStringTable[kHighScoreLevelLabelString].data(), kLanguageStringBytes,
-                      "level");
+        std::snprintf(LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes, "level");
         for (int i = 0; i < kHighScoreBoardRows; ++i)
             B::SetEntry(i, ("name" + std::to_string(i)).c_str(), i + 1, 1000 * (10 - i));
     }

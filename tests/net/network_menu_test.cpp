@@ -13,6 +13,7 @@
 #include "frontend/language_strings.h"
 #include "frontend/menu_commands.h"
 #include "frontend/screen_input.h"
+#include "frontend/string_ids.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
@@ -94,9 +95,9 @@ class NetworkMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[kConnectionFailedString].data(), "No connection",
+        NetStrCopy(LanguageStringTable[kStringConnectionFailed].data(), "No connection",
                    kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[kNetTooSlowString].data(), "Too slow", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[kStringTooSlow].data(), "Too slow", kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetNetworkMenuState();
