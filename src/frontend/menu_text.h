@@ -143,4 +143,11 @@ private:
     void Measure(const char* text, int font, int* w, int* h) const;
     TextPicture Picture() const;
     bool ColourStep();
+    // The steps of Update.
+    enum class EdgeCut { Kept, Cut, Gone };
+    void PulseSpacing();
+    EdgeCut CutAtLeftEdge(int fullWidth);
+    void RevealFromEnd(int fullWidth);
+    bool CutAtRightEdge();  // false when nothing is left on screen
+    void PulseFont();
 };
