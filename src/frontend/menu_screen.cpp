@@ -512,6 +512,96 @@ int Report(int code) {
     return code;
 }
 
+// Step 2 of Run: the elements blend their edges once they rest.
+bool AllElementsRest() {
+    bool allStopped = true;
+    for (int i = 0; i < M.count; ++i) {
+        if (!Moving(CaptionOf(i)) && !Moving(ValueOf(i))) {
+            CaptionOf(i).edgeBlending = ValueOf(i).edgeBlending = 1;
+        } else {
+            allStopped = false;
+        }
+    }
+    if (!Moving(M.title)) M.title.edgeBlending = 1;
+    return allStopped;
+}
+
+// What the rest of Run does after step 2: goes on with its input, goes on without it, or
+// answers at once.
+enum class AfterRest { WithInput, WithoutInput, Answer };
+
+// Step 2 of Run: a build, an activation or a capture that waited for the elements to rest
+// comes to its end.
+AfterRest FinishAtRest(int* answer) {
+    if (!AllElementsRest()) return AfterRest::WithoutInput;
+    if (M.state == kStateCapture || M.state == kStateCaptureMouse) {
+        KeyCapture();
+        if (M.cursor < M.count) ValueOf(M.cursor).Update();
+        *answer = M.pathCode;
+        return AfterRest::Answer;
+    }
+    if (M.state == kStateBuilding) {
+        const int c = M.cursor;
+        if (c < M.count && !Disabled(c)) Spread(c);
+        if (c < M.count && (Def(c).flags & kItemHighlight)) {
+            const int first = FirstEnabled(0, 1);
+            if (first >= 0) {
+                M.cursor = first;
+                Highlight(first, kHighlightDirections);
+            }
+        }
+        M.lastPointerX = M.lastPointerY = -1;
+        M.state = kStateIdle;
+        return AfterRest::WithInput;
+    }
+    if (M.state != kStateActivated && M.state != kStateReported) return AfterRest::WithInput;
+    const int flags = M.cursor < M.count ? Def(M.cursor).flags : 0;
+    if (M.state == kStateActivated && (flags & kItemReportThenOpen)) {
+        M.state = kStateReported;
+        *answer = Report(M.pathCode + kMenuActionFired);
+        return AfterRest::Answer;
+    }
+    if (flags & kItemAction) {
+        M.state = kStateIdle;
+        *answer = Report(M.pathCode + kMenuActionFired);
+        return AfterRest::Answer;
+    }
+    M.state = kStateIdle;
+    if (!(flags & kItemBack)) {
+        OpenLink();
+    } else if (M.depth > 0) {
+        GoBack();
+    }
+    // A back item at depth 0 leaves the menu flown out until it is built again.
+    return AfterRest::WithoutInput;
+}
+
+// Steps 3-5 of Run: increase, capture a key, decrease.
+void ChangeValueByInput(int input) {
+    bool pointerMissed = false;
+    if (input & kInputIncrease) pointerMissed = !ChangeValue(input, 1);
+    if (pointerMissed) return;
+    if ((input & kInputCapture) && M.cursor < M.count && (Def(M.cursor).flags & kItemOption)) {
+        if (!(Def(M.cursor).flags & kItemValueHidden)) {
+            SetValueText(M.cursor, "...");
+            ValueOf(M.cursor).SetText(M.valueTexts[M.cursor], 1);
+        }
+        M.state = input & kStateCaptureMouse;
+    }
+    if (input & kInputDecrease) ChangeValue(input, -1);
+}
+
+// Step 8 of Run: the cursor jumps to the back item and activates it.
+void JumpToBackItem(int input) {
+    int back = -1;
+    for (int i = 0; i < M.count && back < 0; ++i)
+        if (Def(i).flags & kItemBack) back = i;
+    if (back < 0) return;
+    Unhighlight(M.cursor);
+    M.cursor = back;
+    Activate(input);
+}
+
 }  // namespace
 
 void ResetMenuScreenState() {
@@ -614,72 +704,16 @@ int MenuScreen::Run(int input) {
 
     // 2.
     if (M.state != kStateIdle) {
-        bool allStopped = true;
-        for (int i = 0; i < M.count; ++i) {
-            if (!Moving(CaptionOf(i)) && !Moving(ValueOf(i))) {
-                CaptionOf(i).edgeBlending = ValueOf(i).edgeBlending = 1;
-            } else {
-                allStopped = false;
-            }
-        }
-        if (!Moving(M.title)) M.title.edgeBlending = 1;
-        if (allStopped) {
-            if (M.state == kStateCapture || M.state == kStateCaptureMouse) {
-                KeyCapture();
-                if (M.cursor < M.count) ValueOf(M.cursor).Update();
-                return M.pathCode;
-            }
-            if (M.state == kStateBuilding) {
-                const int c = M.cursor;
-                if (c < M.count && !Disabled(c)) Spread(c);
-                if (c < M.count && (Def(c).flags & kItemHighlight)) {
-                    const int first = FirstEnabled(0, 1);
-                    if (first >= 0) {
-                        M.cursor = first;
-                        Highlight(first, kHighlightDirections);
-                    }
-                }
-                M.lastPointerX = M.lastPointerY = -1;
-                M.state = kStateIdle;
-            } else if (M.state == kStateActivated || M.state == kStateReported) {
-                const int flags = M.cursor < M.count ? Def(M.cursor).flags : 0;
-                if (M.state == kStateActivated && (flags & kItemReportThenOpen)) {
-                    M.state = kStateReported;
-                    return Report(M.pathCode + kMenuActionFired);
-                }
-                if (flags & kItemAction) {
-                    M.state = kStateIdle;
-                    return Report(M.pathCode + kMenuActionFired);
-                }
-                M.state = kStateIdle;
-                if (!(flags & kItemBack)) {
-                    OpenLink();
-                } else if (M.depth > 0) {
-                    GoBack();
-                }
-                // A back item at depth 0 leaves the menu flown out until it is built again.
-                input = 0;
-            }
-        } else {
-            input = 0;
-        }
+        int answer = 0;
+        const AfterRest next = FinishAtRest(&answer);
+        if (next == AfterRest::Answer) return answer;
+        if (next == AfterRest::WithoutInput) input = 0;
     }
 
     if ((input & kInputPointer) && M.count > 0) Hover(true);
 
     // 3-5.
-    bool pointerMissed = false;
-    if (input & kInputIncrease) pointerMissed = !ChangeValue(input, 1);
-    if (!pointerMissed) {
-        if ((input & kInputCapture) && M.cursor < M.count && (Def(M.cursor).flags & kItemOption)) {
-            if (!(Def(M.cursor).flags & kItemValueHidden)) {
-                SetValueText(M.cursor, "...");
-                ValueOf(M.cursor).SetText(M.valueTexts[M.cursor], 1);
-            }
-            M.state = input & kStateCaptureMouse;
-        }
-        if (input & kInputDecrease) ChangeValue(input, -1);
-    }
+    ChangeValueByInput(input);
 
     // 6. Down.
     if (input & kInputDown) {
@@ -692,16 +726,7 @@ int MenuScreen::Run(int input) {
         if (previous >= 0) MoveCursorTo(previous, kMenuSoundUp, kHighlightDirections);
     }
     // 8. Jump to the back item.
-    if (input & kInputBack) {
-        int back = -1;
-        for (int i = 0; i < M.count && back < 0; ++i)
-            if (Def(i).flags & kItemBack) back = i;
-        if (back >= 0) {
-            Unhighlight(M.cursor);
-            M.cursor = back;
-            Activate(input);
-        }
-    }
+    if (input & kInputBack) JumpToBackItem(input);
     // 9. Activate.
     if ((input & kInputActivate) && M.state != kStateActivated && M.cursor < M.count &&
         (Def(M.cursor).flags & (kItemReportThenOpen | kItemAction))) {
