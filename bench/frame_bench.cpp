@@ -44,7 +44,7 @@
 #include "platform/file_table.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "program/startup.h"
 #include "qftool/art.h"

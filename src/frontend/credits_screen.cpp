@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frontend/menu_text.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 uint8_t CreditsShown = 0;
 uint8_t CreditsPageShown = 0;
@@ -143,7 +143,7 @@ void Build() {
     if (C::titleFlag & kTitlePulse) title.directionBits |= kTitlePulseDirection;
     title.SetSpeed(0, kSlideSpeed);
     title.edgeBlending = 0;
-    C::state = kCreditsShowInput;
+    C::state = kInputShow;
 }
 
 void Leave(MenuText& t, uint32_t bit, int targetY, int delay) {
@@ -198,7 +198,7 @@ void CreditsScreen::Open(int width, int height, const char* fileName, FontTable 
         number = std::atoi(first + kSectionDigits);
     SetSection(number);
     InitElements();
-    Run(kCreditsShowInput);
+    Run(kInputShow);
 }
 
 int CreditsScreen::Run(int input) {
@@ -216,25 +216,24 @@ int CreditsScreen::Run(int input) {
             if (input != 0) pendingInput = input;
             input = 0;
         } else {
-            if (state == kCreditsShowInput) {
+            if (state == kInputShow) {
                 state = 0;
                 CreditsPageShown = 1;
                 frameCounter = 0;
-            } else if (state == kCreditsHideInput || state == kCreditsNextPageInput) {
+            } else if (state == kInputFlyOut || state == kCreditsNextPageInput) {
                 CreditsPageShown = 0;
                 InitElements();
-                if (state == kCreditsHideInput) return kCreditsEnded;
+                if (state == kInputFlyOut) return kCreditsEnded;
                 const bool last = (lines[0].flags & kCreditsLastPage) != 0;
                 SetSection(sectionNumber + 1);
                 // A file without a page marked last ends where its sections do.
-                if (last || pendingInput == kCreditsHideInput ||
-                    file.Find(section.data(), "") == 0) {
+                if (last || pendingInput == kInputFlyOut || file.Find(section.data(), "") == 0) {
                     pendingInput = 0;
                     SetSection(0);
                     return kCreditsEnded;
                 }
                 state = 0;
-                input = kCreditsShowInput;
+                input = kInputShow;
             }
             if (pendingInput != 0) {
                 input = pendingInput;
@@ -243,9 +242,9 @@ int CreditsScreen::Run(int input) {
         }
     }
     // 3.
-    if (input & kCreditsHideInput) {
-        FlyOut(input == kCreditsNextPageInput ? kCreditsNextPageInput : kCreditsHideInput);
-    } else if (input & kCreditsShowInput) {
+    if (input & kInputFlyOut) {
+        FlyOut(input == kCreditsNextPageInput ? kCreditsNextPageInput : kInputFlyOut);
+    } else if (input & kInputShow) {
         // 4.
         Build();
     }

@@ -9,6 +9,7 @@
 
 #include "frontend/menu_screen.h"
 #include "frontend/menu_text.h"
+#include "frontend/screen_input.h"
 #include "platform/cfg_file.h"
 
 extern uint8_t CreditsShown;
@@ -21,9 +22,8 @@ constexpr int kCreditsLineCount = 5;
 constexpr int kCreditsTitleElement = 6;
 constexpr int kCreditsTitleBytes = 32;
 constexpr int kCreditsSectionBytes = 20;  // "Credit_" and any int
-constexpr int kCreditsShowInput = 8;
-constexpr int kCreditsHideInput = 16;
-constexpr int kCreditsNextPageInput = 0x11;
+// The request the screen gives itself at the end of a page.
+constexpr int kCreditsNextPageInput = kInputFlyOut | kInputUp;
 constexpr int kCreditsEnded = 0x10000000;
 // Line flags of the file.
 constexpr int kCreditsLeftColumn = 0x100;
@@ -36,7 +36,7 @@ public:
     // Loads the file, starts at section and flies its page in.
     static void Open(int width, int height, const char* fileName, FontTable fonts,
                      const char* section);
-    // kCreditsShowInput, kCreditsHideInput or 0 (kCreditsNextPageInput the screen gives itself);
+    // kInputShow, kInputFlyOut or 0 (kCreditsNextPageInput the screen gives itself);
     // 0 while running, kCreditsEnded once the credits are over.
     static int Run(int input);
     static void Draw();

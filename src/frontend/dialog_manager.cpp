@@ -10,7 +10,7 @@
 
 #include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sys/dialog_manual.h"
 
 DialogManager Dialogs;

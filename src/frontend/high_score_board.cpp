@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/menu_text.h"
+#include "frontend/string_ids.h"
 #include "game/gameplay_assets.h"
 #include "graphics/text_renderer.h"
 #include "platform/game_random.h"
@@ -266,8 +267,7 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
     state = 0;
     currentRow = 0;
     CopyBounded(titleText, titleString, titleText.size() - 1);
-    CopyBounded(levelLabelText, LanguageString(kHighScoreLevelLabelString),
-                levelLabelText.size() - 1);
+    CopyBounded(levelLabelText, LanguageString(kStringLevelLabel), levelLabelText.size() - 1);
     UpperCased(levelLabelText.data());
     // 2.
     for (int i = 0; i < kHighScoreBoardRows; ++i) {
@@ -293,13 +293,13 @@ int HighScoreBoard::Run(int input) {
         if (!Moving(title)) title.edgeBlending = 1;
         if (moving) {
             input = 0;
-        } else if (state == kPanelShowInput) {
+        } else if (state == kInputShow) {
             state = 0;
             return kPanelShown;
-        } else if (state == kPanelHideInput) {
+        } else if (state == kInputFlyOut) {
             state = 0;
             return kPanelGone;
-        } else if (state == kPanelStepInput) {
+        } else if (state == kInputStep) {
             if ((rows[currentRow].rank.flags & kColourSteps) == 0) {
                 Unmark(currentRow);
                 if (currentRow == kHighScoreBoardRows - 1) {
@@ -309,20 +309,20 @@ int HighScoreBoard::Run(int input) {
                 currentRow += 1;
                 Mark(currentRow);
             }
-            if ((input & kPanelHideInput) == 0) input = 0;
+            if ((input & kInputFlyOut) == 0) input = 0;
         }
     }
     // 2.
-    if (input & kPanelHideInput) {
+    if (input & kInputFlyOut) {
         Hide((input >> 12) & 1);
-        state = kPanelHideInput;
-    } else if (input & kPanelShowInput) {
+        state = kInputFlyOut;
+    } else if (input & kInputShow) {
         Layout((input >> 9) & 7);
-        state = kPanelShowInput;
-    } else if (input & kPanelStepInput) {
+        state = kInputShow;
+    } else if (input & kInputStep) {
         currentRow = 0;
         Mark(0);
-        state = kPanelStepInput;
+        state = kInputStep;
     }
     // 3.
     for (HighScoreRow& r : rows)

@@ -12,6 +12,7 @@
 #include "frontend/language_strings.h"
 #include "frontend/menu_screen.h"
 #include "frontend/menu_text.h"
+#include "frontend/screen_input.h"
 
 class NameKeyboard {
 public:
@@ -27,21 +28,17 @@ constexpr int kHighScoreBoardLabelBytes = 20;
 constexpr int kHighScoreBoardAnimations = 6;
 constexpr int kHighScoreNamePicture = 120;
 constexpr int kHighScoreLevelPicture = 110;
-constexpr int kHighScoreLevelLabelString = 140;
 
-// Board and statistics screen share these inputs and answers of Run.
-constexpr int kPanelShowInput = 8;
-constexpr int kPanelHideInput = 16;
-constexpr int kPanelStepInput = 0x4000;
+// Board and statistics screen share these answers of Run.
 constexpr int kPanelBusy = 0;
 constexpr int kPanelShown = 1;
 constexpr int kPanelGone = 2;
 constexpr int kPanelStepped = 3;
 constexpr int BoardShowInput(int animation) {
-    return kPanelShowInput | animation << 9;
+    return kInputShow | animation << kInputTypeShift;
 }
 constexpr int BoardHideInput(int variant) {
-    return kPanelHideInput | variant << 12;
+    return kInputFlyOut | variant << kInputVariantShift;
 }
 
 struct HighScoreRow {
@@ -61,7 +58,7 @@ public:
     static void SetEntry(int row, const char* name, int level, int score);
     // Renders the rows' pictures and starts a random entry animation.
     static void Open(int width, int height, FontTable fonts, const char* title);
-    // BoardShowInput(0..5), BoardHideInput(0..1), kPanelStepInput, or 0; answers kPanelBusy,
+    // BoardShowInput(0..5), BoardHideInput(0..1), kInputStep, or 0; answers kPanelBusy,
     // kPanelShown, kPanelGone or kPanelStepped.
     static int Run(int input);
     static void Draw();

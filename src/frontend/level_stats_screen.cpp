@@ -78,7 +78,7 @@ void Show() {
     t.Show(0, y0 / 4, kTitleFlags, kTitleFill, kTitleOutline, kTitleFonts, S::fontTable,
            S::title.data());
     t.edgeBlending = 0;
-    S::state = kPanelShowInput;
+    S::state = kInputShow;
 }
 
 void Leave(MenuText& t, uint32_t bit, int targetY) {
@@ -95,7 +95,7 @@ void Hide() {
         Leave(r.label, kMenuOutUp, -40);
         Leave(r.valueText, kMenuOutDown, S::screenHeight);
     }
-    S::state = kPanelHideInput;
+    S::state = kInputFlyOut;
 }
 
 void Mark(int row) {
@@ -164,7 +164,7 @@ void LevelStatsScreen::Open(int width, int height, FontTable fonts, const char* 
         HsvToRgb565(hue << 16 | kSaturation << 8 | kFillValue, &r.fillColour);
         HsvToRgb565(hue << 16 | kSaturation << 8 | kOutlineValue, &r.outlineColour);
     }
-    Run(kPanelShowInput);
+    Run(kInputShow);
 }
 
 int LevelStatsScreen::Run(int input) {
@@ -179,7 +179,7 @@ int LevelStatsScreen::Run(int input) {
             if (!Moving(r.valueText)) r.valueText.edgeBlending = 1;
             moving = moving || Moving(r.valueText);
         }
-        if (state == kPanelStepInput) {
+        if (state == kInputStep) {
             if (!moving && (rows[currentRow].valueText.flags & kColourStep) == 0) {
                 Unmark(currentRow);
                 if (currentRow == kLevelStatsRowCount - 1) {
@@ -194,23 +194,23 @@ int LevelStatsScreen::Run(int input) {
         }
         if (moving) {
             input = 0;
-        } else if (state == kPanelShowInput) {
+        } else if (state == kInputShow) {
             state = 0;
             return kPanelShown;
-        } else if (state == kPanelHideInput) {
+        } else if (state == kInputFlyOut) {
             state = 0;
             return kPanelGone;
         }
     }
     // 2.
-    if (input & kPanelHideInput) {
+    if (input & kInputFlyOut) {
         Hide();
-    } else if (input & kPanelShowInput) {
+    } else if (input & kInputShow) {
         Show();
-    } else if (input & kPanelStepInput) {
+    } else if (input & kInputStep) {
         currentRow = 0;
         Mark(0);
-        state = kPanelStepInput;
+        state = kInputStep;
     }
     // 3.
     UpdateAll();

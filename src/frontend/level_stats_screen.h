@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "frontend/menu_text.h"
+#include "frontend/screen_input.h"
 
 constexpr int kLevelStatsRowCount = 5;
 constexpr int kLevelStatsTextBytes = 32;
@@ -25,7 +26,7 @@ public:
     static void Open(int width, int height, FontTable fonts, const char* title, const char* label0,
                      const char* label1, const char* label2, const char* label3, const char* label4,
                      int a, int b, int c, int extra, const char* timeText);
-    // kPanelShowInput, kPanelHideInput, kPanelStepInput or 0; answers as the board's Run.
+    // kInputShow, kInputFlyOut, kInputStep or 0; answers as the board's Run.
     static int Run(int input);
     static void Draw();
 

@@ -13,6 +13,7 @@
 #include "frontend/menu_text.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "frontend/string_ids.h"
 #include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/camera.h"
@@ -32,7 +33,7 @@
 #include "net/session.h"
 #include "net/settings_handshake.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
@@ -95,22 +96,8 @@ uint8_t RightHeldLastStep = 0;
 int LastMouseX = 0;
 int LastMouseY = 0;
 
-// Language strings.
-constexpr int kNicknameTitleString = 120;
+// The nickname dialog's field.
 constexpr int kNicknameChars = 10;
-
-// Menu inputs.
-constexpr int kInUp = 0x1;
-constexpr int kInDown = 0x2;
-constexpr int kInActivate = 0x4;
-constexpr int kInBuild = 0x8;
-constexpr int kInFlyOut = 0x10;
-constexpr int kInIncrease = 0x20;
-constexpr int kInDecrease = 0x40;
-constexpr int kInPointer = 0x80;
-constexpr int kInCapture = 0x200;
-constexpr int kInCaptureButtons = 0x8200;
-constexpr int kInBack = 0x400;
 
 // The codes of the top section of a menu: no nibble beyond the cursor's.
 constexpr int kTopSectionCodes = 0x10;
@@ -286,11 +273,11 @@ void ShowScores(int table) {
 
 void OpenNetworkGame() {
     NetShutdownStep = 0;
-    const char* title = LanguageStringTable[kNicknameTitleString].data();
+    const char* title = LanguageStringTable[kStringNameEntryTitle].data();
     if (Calls().showTextInput(title, PlayerNickname, kNicknameChars) != 0) {
         // No dialog to wait for: the network menu stays idle and the menu comes back.
         NetworkMenuActive = 0;
-        MenuInput = kInBuild;
+        MenuInput = kInputShow;
         return;
     }
     NetworkMenuState = 1;
@@ -462,14 +449,14 @@ void ApplyDetailSetting() {
 
 // Steps 3 to 5: keys.
 void MapKeys(bool binding, bool continuous) {
-    if (Pressed(kKeyDownArrow)) MenuInput = kInDown;
-    if (Pressed(kKeyUpArrow)) MenuInput = kInUp;
+    if (Pressed(kKeyDownArrow)) MenuInput = kInputDown;
+    if (Pressed(kKeyUpArrow)) MenuInput = kInputUp;
     if (!binding) {
         uint8_t (*query)(int) = continuous ? Held : Pressed;
-        if (query(kKeyLeftArrow)) MenuInput = kInDecrease;
-        if (query(kKeyRightArrow)) MenuInput = kInIncrease;
+        if (query(kKeyLeftArrow)) MenuInput = kInputDecrease;
+        if (query(kKeyRightArrow)) MenuInput = kInputIncrease;
     }
-    if (Pressed(kKeyEscape)) MenuInput = kInBack;
+    if (Pressed(kKeyEscape)) MenuInput = kInputBack;
 }
 
 // Steps 7 and 8: activation and the mouse.
@@ -477,21 +464,21 @@ void MapActivationAndMouse(int item, bool binding, bool continuous) {
     const bool enter = Pressed(kKeyEnter) || Pressed(kKeyPadEnter);
     const bool leftClick = LeftButtonHeld && !FireHeldLastStep;
     const bool rightClick = RightButtonHeld && !RightHeldLastStep;
-    const int capture = TakesMouseButtons(item) ? kInCaptureButtons : kInCapture;
-    if ((enter || leftClick) && MenuInput != kInDecrease) {
-        if (LeftButtonHeld) MenuPointerFlags = kInPointer;
-        MenuInput = kInActivate;
+    const int capture = TakesMouseButtons(item) ? kInputCaptureMouse : kInputCapture;
+    if ((enter || leftClick) && MenuInput != kInputDecrease) {
+        if (LeftButtonHeld) MenuPointerFlags = kInputPointer;
+        MenuInput = kInputActivate;
         if (enter && binding) MenuInput = capture;
         const int page = PageClosedBy(item);
         if (page != 0) ReadSettingsFromMenu(page);
     }
     if (continuous) {
         if (LeftButtonHeld) {
-            MenuInput |= kInDecrease;
-            MenuPointerFlags = kInPointer;
+            MenuInput |= kInputDecrease;
+            MenuPointerFlags = kInputPointer;
         } else if (RightButtonHeld) {
-            MenuInput |= kInIncrease;
-            MenuPointerFlags = kInPointer;
+            MenuInput |= kInputIncrease;
+            MenuPointerFlags = kInputPointer;
         }
         return;
     }
@@ -499,12 +486,12 @@ void MapActivationAndMouse(int item, bool binding, bool continuous) {
         if (binding)
             MenuInput = capture;
         else
-            MenuInput |= kInDecrease;
-        MenuPointerFlags = kInPointer;
+            MenuInput |= kInputDecrease;
+        MenuPointerFlags = kInputPointer;
     }
     if (rightClick) {
-        if (!binding) MenuInput |= kInIncrease;
-        MenuPointerFlags = kInPointer;
+        if (!binding) MenuInput |= kInputIncrease;
+        MenuPointerFlags = kInputPointer;
     }
 }
 
@@ -514,7 +501,7 @@ void WatchIdle() {
     if (MenuInput != 0 || MenuPointerFlags != 0 || moved || CreditsShown)
         MenuIdleDeadline = UiTick + MenuIdleTimeout;
     if (UiTick == MenuIdleDeadline && MainMenuMode && MenuCommand < kTopSectionCodes) {
-        MenuInput = kInFlyOut;
+        MenuInput = kInputFlyOut;
         MenuIdlePending = 1;
         MenuIdleStart = UiTick + kMenuIdleFlyOutTicks;
     }
@@ -573,7 +560,8 @@ void HandleMenuCommand() {
     MapActivationAndMouse(item, binding, continuous);
     WatchIdle();
 
-    MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags | (LeftButtonHeld ? kInPointer : 0));
+    MenuCommand =
+        MenuScreen::Run(MenuInput | MenuPointerFlags | (LeftButtonHeld ? kInputPointer : 0));
     MenuInput = 0;
     ApplyDetailSetting();
     FireHeldLastStep = FireInputs[0] || LeftButtonHeld ? 1 : 0;

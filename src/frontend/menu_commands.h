@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "frontend/screen_input.h"
 #include "platform/input.h"
 
 // 1 the main menu ("Menu_00"), 0 the in-game menu ("iMenu_00").

@@ -11,7 +11,7 @@
 #include "graphics/outlined_text.h"
 #include "graphics/text_renderer.h"
 #include "platform/diagnostics.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sys/input.h"
 
@@ -45,7 +45,8 @@ constexpr uint16_t kItemFill = 1;
 constexpr uint16_t kItemOutline = 0xFFE0;
 constexpr uint16_t kDisabledOutline = 0xFC00;
 constexpr int kStateIdle = 0, kStateBuilding = 8, kStateActivated = 4, kStateReported = 5;
-constexpr int kStateCapture = 0x200, kStateCaptureMouse = 0x8200;
+// A capture state is the capture bits of the input that asked for it.
+constexpr int kStateCapture = kInputCapture, kStateCaptureMouse = kInputCaptureMouse;
 constexpr int kKeyNameMax = 40;
 constexpr int kKeyNameSize = 0;  // the text renderer's smallest face
 // Items 0..8 of the key and button pages are compared for conflicts.
@@ -302,7 +303,7 @@ void FlyOutAll() {
 void Activate(int input) {
     M.state = kStateActivated;
     Sound(kMenuSoundActivate);
-    if ((Def(M.cursor).flags & kItemBack) || (input & 0x10)) {
+    if ((Def(M.cursor).flags & kItemBack) || (input & kInputFlyOut)) {
         FlyOutAll();
         return;
     }
@@ -446,7 +447,7 @@ bool ChangeValue(int input, int delta) {
     const bool room = delta > 0 ? o.value < (o.range & 0xFFFF)
                                 : o.value > static_cast<int>(static_cast<uint32_t>(o.range) >> 16);
     if (!room) return true;
-    if ((input & 0x80) && !PointerOnItem(i)) return false;
+    if ((input & kInputPointer) && !PointerOnItem(i)) return false;
     o.value += delta;
     const int flags = Def(i).flags;
     if (flags & kItemNumeric) {
@@ -511,6 +512,96 @@ int Report(int code) {
     return code;
 }
 
+// Step 2 of Run: the elements blend their edges once they rest.
+bool AllElementsRest() {
+    bool allStopped = true;
+    for (int i = 0; i < M.count; ++i) {
+        if (!Moving(CaptionOf(i)) && !Moving(ValueOf(i))) {
+            CaptionOf(i).edgeBlending = ValueOf(i).edgeBlending = 1;
+        } else {
+            allStopped = false;
+        }
+    }
+    if (!Moving(M.title)) M.title.edgeBlending = 1;
+    return allStopped;
+}
+
+// What the rest of Run does after step 2: goes on with its input, goes on without it, or
+// answers at once.
+enum class AfterRest { WithInput, WithoutInput, Answer };
+
+// Step 2 of Run: a build, an activation or a capture that waited for the elements to rest
+// comes to its end.
+AfterRest FinishAtRest(int* answer) {
+    if (!AllElementsRest()) return AfterRest::WithoutInput;
+    if (M.state == kStateCapture || M.state == kStateCaptureMouse) {
+        KeyCapture();
+        if (M.cursor < M.count) ValueOf(M.cursor).Update();
+        *answer = M.pathCode;
+        return AfterRest::Answer;
+    }
+    if (M.state == kStateBuilding) {
+        const int c = M.cursor;
+        if (c < M.count && !Disabled(c)) Spread(c);
+        if (c < M.count && (Def(c).flags & kItemHighlight)) {
+            const int first = FirstEnabled(0, 1);
+            if (first >= 0) {
+                M.cursor = first;
+                Highlight(first, kHighlightDirections);
+            }
+        }
+        M.lastPointerX = M.lastPointerY = -1;
+        M.state = kStateIdle;
+        return AfterRest::WithInput;
+    }
+    if (M.state != kStateActivated && M.state != kStateReported) return AfterRest::WithInput;
+    const int flags = M.cursor < M.count ? Def(M.cursor).flags : 0;
+    if (M.state == kStateActivated && (flags & kItemReportThenOpen)) {
+        M.state = kStateReported;
+        *answer = Report(M.pathCode + kMenuActionFired);
+        return AfterRest::Answer;
+    }
+    if (flags & kItemAction) {
+        M.state = kStateIdle;
+        *answer = Report(M.pathCode + kMenuActionFired);
+        return AfterRest::Answer;
+    }
+    M.state = kStateIdle;
+    if (!(flags & kItemBack)) {
+        OpenLink();
+    } else if (M.depth > 0) {
+        GoBack();
+    }
+    // A back item at depth 0 leaves the menu flown out until it is built again.
+    return AfterRest::WithoutInput;
+}
+
+// Steps 3-5 of Run: increase, capture a key, decrease.
+void ChangeValueByInput(int input) {
+    bool pointerMissed = false;
+    if (input & kInputIncrease) pointerMissed = !ChangeValue(input, 1);
+    if (pointerMissed) return;
+    if ((input & kInputCapture) && M.cursor < M.count && (Def(M.cursor).flags & kItemOption)) {
+        if (!(Def(M.cursor).flags & kItemValueHidden)) {
+            SetValueText(M.cursor, "...");
+            ValueOf(M.cursor).SetText(M.valueTexts[M.cursor], 1);
+        }
+        M.state = input & kStateCaptureMouse;
+    }
+    if (input & kInputDecrease) ChangeValue(input, -1);
+}
+
+// Step 8 of Run: the cursor jumps to the back item and activates it.
+void JumpToBackItem(int input) {
+    int back = -1;
+    for (int i = 0; i < M.count && back < 0; ++i)
+        if (Def(i).flags & kItemBack) back = i;
+    if (back < 0) return;
+    Unhighlight(M.cursor);
+    M.cursor = back;
+    Activate(input);
+}
+
 }  // namespace
 
 void ResetMenuScreenState() {
@@ -531,7 +622,7 @@ int MenuScreen::Open(int width, int height, const char* fileName, FontTable font
     Copy(M.current, kMenuSectionBytes, section);
     Copy(M.stack[0], kMenuSectionBytes, section);
     InitElements();
-    Run(8);
+    Run(kInputShow);
     return 0;
 }
 
@@ -613,105 +704,41 @@ int MenuScreen::Run(int input) {
 
     // 2.
     if (M.state != kStateIdle) {
-        bool allStopped = true;
-        for (int i = 0; i < M.count; ++i) {
-            if (!Moving(CaptionOf(i)) && !Moving(ValueOf(i))) {
-                CaptionOf(i).edgeBlending = ValueOf(i).edgeBlending = 1;
-            } else {
-                allStopped = false;
-            }
-        }
-        if (!Moving(M.title)) M.title.edgeBlending = 1;
-        if (allStopped) {
-            if (M.state == kStateCapture || M.state == kStateCaptureMouse) {
-                KeyCapture();
-                if (M.cursor < M.count) ValueOf(M.cursor).Update();
-                return M.pathCode;
-            }
-            if (M.state == kStateBuilding) {
-                const int c = M.cursor;
-                if (c < M.count && !Disabled(c)) Spread(c);
-                if (c < M.count && (Def(c).flags & kItemHighlight)) {
-                    const int first = FirstEnabled(0, 1);
-                    if (first >= 0) {
-                        M.cursor = first;
-                        Highlight(first, kHighlightDirections);
-                    }
-                }
-                M.lastPointerX = M.lastPointerY = -1;
-                M.state = kStateIdle;
-            } else if (M.state == kStateActivated || M.state == kStateReported) {
-                const int flags = M.cursor < M.count ? Def(M.cursor).flags : 0;
-                if (M.state == kStateActivated && (flags & kItemReportThenOpen)) {
-                    M.state = kStateReported;
-                    return Report(M.pathCode + kMenuActionFired);
-                }
-                if (flags & kItemAction) {
-                    M.state = kStateIdle;
-                    return Report(M.pathCode + kMenuActionFired);
-                }
-                M.state = kStateIdle;
-                if (!(flags & kItemBack)) {
-                    OpenLink();
-                } else if (M.depth > 0) {
-                    GoBack();
-                }
-                // A back item at depth 0 leaves the menu flown out until it is built again.
-                input = 0;
-            }
-        } else {
-            input = 0;
-        }
+        int answer = 0;
+        const AfterRest next = FinishAtRest(&answer);
+        if (next == AfterRest::Answer) return answer;
+        if (next == AfterRest::WithoutInput) input = 0;
     }
 
-    if ((input & 0x80) && M.count > 0) Hover(true);
+    if ((input & kInputPointer) && M.count > 0) Hover(true);
 
     // 3-5.
-    bool pointerMissed = false;
-    if (input & 0x20) pointerMissed = !ChangeValue(input, 1);
-    if (!pointerMissed) {
-        if ((input & 0x200) && M.cursor < M.count && (Def(M.cursor).flags & kItemOption)) {
-            if (!(Def(M.cursor).flags & kItemValueHidden)) {
-                SetValueText(M.cursor, "...");
-                ValueOf(M.cursor).SetText(M.valueTexts[M.cursor], 1);
-            }
-            M.state = input & kStateCaptureMouse;
-        }
-        if (input & 0x40) ChangeValue(input, -1);
-    }
+    ChangeValueByInput(input);
 
     // 6. Down.
-    if (input & 0x2) {
+    if (input & kInputDown) {
         const int next = FirstEnabled(M.cursor + 1, 1);
         if (next >= 0) MoveCursorTo(next, kMenuSoundDown, kHighlightDirections);
     }
     // 7. Up.
-    if (input & 0x1) {
+    if (input & kInputUp) {
         const int previous = FirstEnabled(M.cursor - 1, -1);
         if (previous >= 0) MoveCursorTo(previous, kMenuSoundUp, kHighlightDirections);
     }
     // 8. Jump to the back item.
-    if (input & 0x400) {
-        int back = -1;
-        for (int i = 0; i < M.count && back < 0; ++i)
-            if (Def(i).flags & kItemBack) back = i;
-        if (back >= 0) {
-            Unhighlight(M.cursor);
-            M.cursor = back;
-            Activate(input);
-        }
-    }
+    if (input & kInputBack) JumpToBackItem(input);
     // 9. Activate.
-    if ((input & 0x4) && M.state != kStateActivated && M.cursor < M.count &&
+    if ((input & kInputActivate) && M.state != kStateActivated && M.cursor < M.count &&
         (Def(M.cursor).flags & (kItemReportThenOpen | kItemAction))) {
-        if ((input & 0x80) && (Disabled(M.cursor) || !CaptionOf(M.cursor).HitTest(MouseX, MouseY)))
+        if ((input & kInputPointer) &&
+            (Disabled(M.cursor) || !CaptionOf(M.cursor).HitTest(MouseX, MouseY)))
             return M.pathCode;
         Activate(input);
     }
     // 10. Fly out.
-    if ((input & 0x10) && M.state != kStateActivated) FlyOutAll();
+    if ((input & kInputFlyOut) && M.state != kStateActivated) FlyOutAll();
     // 11. Build.
-    if (input & 0x8) {
+    if (input & kInputShow) {
         InitElements();
         Build();
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "frontend/menu_text.h"
+#include "frontend/screen_input.h"
 #include "platform/cfg_file.h"
 
 using MenuSoundCallback = void (*)(int event);

@@ -410,6 +410,130 @@ bool MenuText::ColourStep() {
     return true;
 }
 
+void MenuText::PulseSpacing() {
+    const bool decaying = (flags & 0x4000000) != 0;
+    const int period = std::max<int>(1, (flags >> 27) & 3);
+    const bool widening = (directionBits & kDirSpacingWidening) != 0;
+    if (frameCounter % period == 0 && (decaying || widening || currentSpacing != spacingHigh)) {
+        if (widening) {
+            currentSpacing += 1;
+            if (currentSpacing > spacingHigh) {
+                currentSpacing = spacingHigh;
+                directionBits &= static_cast<uint16_t>(~kDirSpacingWidening);
+                if (decaying && spacingHigh > spacingLow) spacingHigh -= 1;
+            }
+        } else {
+            currentSpacing -= 1;
+            if (currentSpacing < spacingLow) {
+                currentSpacing = spacingLow;
+                directionBits |= kDirSpacingWidening;
+            }
+        }
+    }
+    shownText[1] = Digit(currentSpacing);
+    Measure(shownText, currentFont, &width, &height);
+    if ((flags & kMenuCentred) && !(flags & kMenuMovingMask)) x = (screenWidth - width) / 2;
+}
+
+MenuText::EdgeCut MenuText::CutAtLeftEdge(int fullWidth) {
+    if (pictureMode) {
+        width = fullWidth - pictureClip;
+        pictureClip += kPictureCut;
+        width -= kPictureCut;
+        if (width < marginX) flags &= ~(kMenuOutLeft | kMenuVisible);
+        return EdgeCut::Kept;
+    }
+    if (ProperLength(shownText) > 1) {
+        std::memmove(shownText + kProperStart, shownText + kProperStart + 1,
+                     std::strlen(shownText + kProperStart));
+        if (ProperLength(fullText) > 0)
+            std::memmove(fullText + kProperStart, fullText + kProperStart + 1,
+                         std::strlen(fullText + kProperStart));
+        int w = 0, h = 0;
+        Measure(shownText, currentFont, &w, &h);
+        x += width - w;
+        width = w;
+        return EdgeCut::Cut;
+    }
+    flags &= ~(kMenuOutLeft | kMenuVisible);
+    return EdgeCut::Gone;
+}
+
+void MenuText::RevealFromEnd(int fullWidth) {
+    if (pictureMode) {
+        if (pictureClip > 0) {
+            const int d = std::min(kPictureCut, pictureClip);
+            pictureClip -= d;
+            x -= d;
+        }
+        width = fullWidth - pictureClip;
+    } else if (revealed < ProperLength(fullText)) {
+        revealed += 1;
+        LastOf(fullText, revealed, shownText[1], shownText);
+        int w = 0, h = 0;
+        Measure(shownText, currentFont, &w, &h);
+        x -= w - width;
+        width = w;
+    }
+}
+
+bool MenuText::CutAtRightEdge() {
+    const int rightLimit = screenWidth + marginX;
+    if (pictureMode) {
+        if (x + width > rightLimit) {
+            pictureVisibleWidth = std::min(rightLimit - x, width);
+            if (pictureVisibleWidth < 0) {
+                flags &= ~(kMenuOutRight | kMenuVisible);
+                return false;
+            }
+        }
+        return true;
+    }
+    while (x + width > rightLimit) {
+        const int len = ProperLength(shownText);
+        if (len <= 1) {
+            flags &= ~(kMenuOutRight | kMenuVisible);
+            return false;
+        }
+        shownText[kProperStart + len - 1] = '\0';
+        Measure(shownText, currentFont, &width, &height);
+    }
+    return true;
+}
+
+void MenuText::PulseFont() {
+    const int period = static_cast<int>((flags >> 23) & 3) + 1;
+    const bool oneShot = (flags & 0x600000) == 0x200000;
+    const bool growing = (directionBits & kDirFontGrowing) != 0;
+    if (frameCounter % period != 0 || (oneShot && !growing && currentFont == pulseMin)) return;
+    currentFont += growing ? 1 : -1;
+    if (currentFont > pulseMax) {
+        currentFont = pulseMax;
+        directionBits &= static_cast<uint16_t>(~kDirFontGrowing);
+    } else if (currentFont < pulseMin) {
+        currentFont = pulseMin;
+        directionBits |= kDirFontGrowing;
+    }
+    currentFont = std::clamp(currentFont, 0, kMenuFontMax);
+    int w = 0, h = 0;
+    Measure(shownText, currentFont, &w, &h);
+    if (currentFont != previousFont) {
+        const int dx = -(w - width) / 2, dy = -(h - height) / 2;
+        x += dx;
+        y += dy;
+        driftX += dx;
+        driftY += dy;
+    }
+    width = w;
+    height = h;
+    if (currentFont == pulseMin) {
+        x -= driftX;
+        y -= driftY;
+        driftX = driftY = 0;
+    }
+    previousFont = currentFont;
+}
+
 void MenuText::Update() {
     using namespace menu_motion;
     // 1. The start delay.
@@ -440,30 +564,7 @@ void MenuText::Update() {
     FlySideways(*this, kMenuOutLeft, -1);
 
     // 5. Letter-spacing pulse.
-    if ((flags & 0x6000000) && !pictureMode) {
-        const bool decaying = (flags & 0x4000000) != 0;
-        const int period = std::max<int>(1, (flags >> 27) & 3);
-        const bool widening = (directionBits & kDirSpacingWidening) != 0;
-        if (frameCounter % period == 0 && (decaying || widening || currentSpacing != spacingHigh)) {
-            if (widening) {
-                currentSpacing += 1;
-                if (currentSpacing > spacingHigh) {
-                    currentSpacing = spacingHigh;
-                    directionBits &= static_cast<uint16_t>(~kDirSpacingWidening);
-                    if (decaying && spacingHigh > spacingLow) spacingHigh -= 1;
-                }
-            } else {
-                currentSpacing -= 1;
-                if (currentSpacing < spacingLow) {
-                    currentSpacing = spacingLow;
-                    directionBits |= kDirSpacingWidening;
-                }
-            }
-        }
-        shownText[1] = Digit(currentSpacing);
-        Measure(shownText, currentFont, &width, &height);
-        if ((flags & kMenuCentred) && !(flags & kMenuMovingMask)) x = (screenWidth - width) / 2;
-    }
+    if ((flags & 0x6000000) && !pictureMode) PulseSpacing();
 
     // 6. The shown text's size.
     if (pictureMode) {
@@ -474,109 +575,24 @@ void MenuText::Update() {
         Measure(shownText, currentFont, &width, &height);
     }
 
-    bool skipReveal = false;
     // 7. Cut at the left edge while flying out to the left.
+    EdgeCut leftCut = EdgeCut::Kept;
     if ((flags & kMenuOutLeft) && x + marginX < 0) {
-        if (pictureMode) {
-            width = fullWidth - pictureClip;
-            pictureClip += kPictureCut;
-            width -= kPictureCut;
-            if (width < marginX) flags &= ~(kMenuOutLeft | kMenuVisible);
-        } else if (ProperLength(shownText) > 1) {
-            std::memmove(shownText + kProperStart, shownText + kProperStart + 1,
-                         std::strlen(shownText + kProperStart));
-            if (ProperLength(fullText) > 0)
-                std::memmove(fullText + kProperStart, fullText + kProperStart + 1,
-                             std::strlen(fullText + kProperStart));
-            int w = 0, h = 0;
-            Measure(shownText, currentFont, &w, &h);
-            x += width - w;
-            width = w;
-            skipReveal = true;
-        } else {
-            flags &= ~(kMenuOutLeft | kMenuVisible);
-            return;
-        }
+        leftCut = CutAtLeftEdge(fullWidth);
+        if (leftCut == EdgeCut::Gone) return;
     }
 
     // 8. Reveal from the end while sliding in from the left.
-    if (!skipReveal && (flags & kMenuFromLeft) && x >= 0) {
-        if (pictureMode) {
-            if (pictureClip > 0) {
-                const int d = std::min(kPictureCut, pictureClip);
-                pictureClip -= d;
-                x -= d;
-            }
-            width = fullWidth - pictureClip;
-        } else if (revealed < ProperLength(fullText)) {
-            revealed += 1;
-            LastOf(fullText, revealed, shownText[1], shownText);
-            int w = 0, h = 0;
-            Measure(shownText, currentFont, &w, &h);
-            x -= w - width;
-            width = w;
-        }
-    }
+    if (leftCut != EdgeCut::Cut && (flags & kMenuFromLeft) && x >= 0) RevealFromEnd(fullWidth);
 
     // 9. Fly-out to the right.
     FlySideways(*this, kMenuOutRight, 1);
 
     // 10. Cut at the right edge.
-    const int rightLimit = screenWidth + marginX;
-    if (pictureMode) {
-        if (x + width > rightLimit) {
-            pictureVisibleWidth = std::min(rightLimit - x, width);
-            if (pictureVisibleWidth < 0) {
-                flags &= ~(kMenuOutRight | kMenuVisible);
-                return;
-            }
-        }
-    } else {
-        while (x + width > rightLimit) {
-            const int len = ProperLength(shownText);
-            if (len <= 1) {
-                flags &= ~(kMenuOutRight | kMenuVisible);
-                return;
-            }
-            shownText[kProperStart + len - 1] = '\0';
-            Measure(shownText, currentFont, &width, &height);
-        }
-    }
+    if (!CutAtRightEdge()) return;
 
     // 11. Font pulse.
-    if ((flags & 0x600000) && !pictureMode) {
-        const int period = static_cast<int>((flags >> 23) & 3) + 1;
-        const bool oneShot = (flags & 0x600000) == 0x200000;
-        const bool growing = (directionBits & kDirFontGrowing) != 0;
-        if (frameCounter % period == 0 && !(oneShot && !growing && currentFont == pulseMin)) {
-            currentFont += growing ? 1 : -1;
-            if (currentFont > pulseMax) {
-                currentFont = pulseMax;
-                directionBits &= static_cast<uint16_t>(~kDirFontGrowing);
-            } else if (currentFont < pulseMin) {
-                currentFont = pulseMin;
-                directionBits |= kDirFontGrowing;
-            }
-            currentFont = std::clamp(currentFont, 0, kMenuFontMax);
-            int w = 0, h = 0;
-            Measure(shownText, currentFont, &w, &h);
-            if (currentFont != previousFont) {
-                const int dx = -(w - width) / 2, dy = -(h - height) / 2;
-                x += dx;
-                y += dy;
-                driftX += dx;
-                driftY += dy;
-            }
-            width = w;
-            height = h;
-            if (currentFont == pulseMin) {
-                x -= driftX;
-                y -= driftY;
-                driftX = driftY = 0;
-            }
-            previousFont = currentFont;
-        }
-    }
+    if ((flags & 0x600000) && !pictureMode) PulseFont();
 
     // 12. Colour effects.
     if (flags & kColourEffects) {

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "graphics/outlined_text.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 // Flag word bits (the first eleven and the boost are MenuImage's too).
 constexpr uint32_t kMenuVisible = 0x1;
@@ -143,4 +143,11 @@ private:
     void Measure(const char* text, int font, int* w, int* h) const;
     TextPicture Picture() const;
     bool ColourStep();
+    // The steps of Update.
+    enum class EdgeCut { Kept, Cut, Gone };
+    void PulseSpacing();
+    EdgeCut CutAtLeftEdge(int fullWidth);
+    void RevealFromEnd(int fullWidth);
+    bool CutAtRightEdge();  // false when nothing is left on screen
+    void PulseFont();
 };

@@ -14,6 +14,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
 #include "frontend/screen_banner.h"
+#include "frontend/string_ids.h"
 #include "frontend/weapon_panel.h"
 #include "game/background.h"
 #include "game/boss_phase.h"
@@ -35,7 +36,7 @@
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 
@@ -72,9 +73,6 @@ namespace {
 // The board's title by table (A, B, then the server's C and D): the network tables have
 // titles of their own, so a player can tell a world table from a local one.
 constexpr std::array<int, 4> kBoardTitles = {83, 84, 85, 81};
-constexpr int kStatsTitle = 90, kStatsFirstLabel = 91, kStatsTimeLabel = 95,
-              kStatsPenaltyLabel = 96;
-constexpr int kNameEntryTitle = 120;
 constexpr uint64_t kStatsTicks = 1000;
 constexpr uint64_t kGameOverTicks = 180;
 constexpr uint64_t kDemoPanelCalls = 800;
@@ -258,7 +256,7 @@ void PollDemoBanner(bool click) {
 }
 
 void PollCredits(bool click) {
-    const int r = CreditsScreen::Run(click || SkipHeld() ? kCreditsHideInput : 0);
+    const int r = CreditsScreen::Run(click || SkipHeld() ? kInputFlyOut : 0);
     if (r == 0) return;
     CreditsResult = r;
     CloseCredits();
@@ -318,7 +316,7 @@ void PollHighScoreBoard() {
     // 1.
     const int r = HighScoreBoard::Run(0);
     if (r != 0) HighScoreBoardResult = r;
-    if (r == kPanelShown) HighScoreBoard::Run(kPanelStepInput);
+    if (r == kPanelShown) HighScoreBoard::Run(kInputStep);
     // 2.
     if (HighScoreBoardResult == kPanelGone) {
         HighScoreBoardResult = 0;
@@ -336,8 +334,8 @@ void PollHighScoreBoard() {
                 HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
                 break;
             case BoardFollowUp::MenuFliesIn:
-                MenuInput = 8;
-                MenuScreen::Run(8);
+                MenuInput = kInputShow;
+                MenuScreen::Run(kInputShow);
                 break;
         }
         return;
@@ -497,7 +495,7 @@ void OpenDemoBanner() {
 
 void OpenNameEntry() {
     // The field takes the whole remembered name's size; the dialog cuts at 10 characters.
-    NameEntryFailed = NameEntryDialog.show(LanguageString(kNameEntryTitle), LastHighScoreName,
+    NameEntryFailed = NameEntryDialog.show(LanguageString(kStringNameEntryTitle), LastHighScoreName,
                                            kNameEntryMaxChars) < 0
                           ? 1
                           : 0;
@@ -527,11 +525,11 @@ void OpenStatistics() {
     // 3.
     const bool classic = GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
-        ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStatsTitle),
-        LanguageString(kStatsFirstLabel), LanguageString(kStatsFirstLabel + 1),
-        LanguageString(kStatsFirstLabel + 2), LanguageString(kStatsFirstLabel + 3),
-        LanguageString(classic && !byTime ? kStatsTimeLabel : kStatsPenaltyLabel), ShotsFired,
-        ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
+        ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
+        LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),
+        LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
+        LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
+        ShotsFired, ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
     // 4.
     LevelStatsActive = 1;
     LevelStatsHidden = 0;
@@ -558,7 +556,7 @@ void HideHighScoreBoard() {
 void HideLevelStatsOnce() {
     if (LevelStatsHidden) return;
     LevelStatsHidden = 1;
-    LevelStatsScreen::Run(kPanelHideInput);
+    LevelStatsScreen::Run(kInputFlyOut);
 }
 
 void OpenCredits() {
@@ -574,16 +572,16 @@ void CloseCredits() {
 }
 
 void CloseTimeUpPanel() {
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
 }
 void CloseLevelResults() {
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
 }
 void CloseMatchResults() {
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
 }
 void CloseDemoBanner() {
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
 }
 void ClearTimeUpFlag() {
     TimeUpPanelShown = 0;

@@ -11,7 +11,7 @@
 #include "game/gameplay_assets.h"
 #include "graphics/outlined_text.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 uint8_t WaitBannerShown = 0;
 
@@ -320,7 +320,7 @@ int ScreenBanner::Run(int flags) {
         if (restB) b.edgeBlending = c.edgeBlending = 1;
         if (!(restA && restB)) {
             flags = 0;
-        } else if (transition == kBannerShowBit) {
+        } else if (transition == kInputShow) {
             transition = 0;
             return 0;
         } else {
@@ -332,17 +332,17 @@ int ScreenBanner::Run(int flags) {
         }
     }
     // 2.
-    if (flags & kBannerShowBit) {
-        type = static_cast<uint8_t>((flags >> 9) & 7);
+    if (flags & kInputShow) {
+        type = static_cast<uint8_t>((flags >> kInputTypeShift) & 7);
         SetUpType(type);
-        transition = kBannerShowBit;
+        transition = kInputShow;
         Trace("banner %d shown%s", type, PicturesShown(type).c_str());
     }
     // 3.
-    if (flags == kBannerFlyOut && type != 0) {
+    if (flags == kInputFlyOut && type != 0) {
         a.edgeBlending = b.edgeBlending = c.edgeBlending = 0;
         StartFlyOut(type);
-        transition = kBannerFlyOut;
+        transition = kInputFlyOut;
     }
     // 4.
     for (MenuText& p : popups) p.Update();

@@ -9,6 +9,7 @@
 
 #include "frontend/language_strings.h"
 #include "frontend/menu_text.h"
+#include "frontend/screen_input.h"
 
 // The banner that waits for the other players of a network game is up.
 extern uint8_t WaitBannerShown;
@@ -32,10 +33,8 @@ constexpr int kBannerMatchResults = 4;
 constexpr int kBannerPause = 5;
 constexpr int kBannerWaiting = 6;
 constexpr int kBannerGameOver = 7;
-constexpr int kBannerShowBit = 8;
-constexpr int kBannerFlyOut = 16;
 constexpr int BannerShow(int type) {
-    return kBannerShowBit + (type << 9);
+    return kInputShow | type << kInputTypeShift;
 }
 
 class ScreenBanner {
@@ -45,7 +44,7 @@ public:
     static void Init(int width, int height, FontTable fonts, const char* t0, const char* t1,
                      const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
                      const char* t7, const char* t8, const char* name, const char* t10);
-    // BannerShow(type): show a type (lost during a transition); kBannerFlyOut: close it; 0:
+    // BannerShow(type): show a type (lost during a transition); kInputFlyOut: close it; 0:
     // animate. Answers the type whose fly-out has just ended, once, else 0.
     static int Run(int flags);
     // The 10 score popups made again for the screen size (all hidden).
@@ -61,7 +60,7 @@ public:
     static uint8_t type;
     static std::array<MenuText, kScorePopupCount> popups;
     static MenuText a, b, c;
-    static int transition;  // 0 idle, 8 flying in, 16 flying out
+    static int transition;  // 0 idle, kInputShow flying in, kInputFlyOut flying out
 };
 
 // Init with the banner texts of the language and the given name in place of the best

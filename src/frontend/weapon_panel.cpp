@@ -404,91 +404,70 @@ void WeaponPanel::MoveBulletRow() {
     a.markers[At(s)] = 0;
 }
 
-int WeaponPanel::Update(uint32_t command) {
-    // 1.
-    frameCounter += 1;
-    if (frameCounter % kTransferEvery == 0 && transferCounter > 0) {
-        WeaponAmmo& a = ammo[At(current)];
-        a.rounds += 1;
-        transferCounter -= 1;
-        if (a.markers[0] > 0) a.markers[0] = static_cast<uint8_t>(a.markers[0] - 1);
-        if (transferCounter == 0) bullets[0].SetPicture(BulletSpriteBase(current), 0);
-    }
+void WeaponPanel::TransferRound() {
+    if (frameCounter % kTransferEvery != 0 || transferCounter <= 0) return;
+    WeaponAmmo& a = ammo[At(current)];
+    a.rounds += 1;
+    transferCounter -= 1;
+    if (a.markers[0] > 0) a.markers[0] = static_cast<uint8_t>(a.markers[0] - 1);
+    if (transferCounter == 0) bullets[0].SetPicture(BulletSpriteBase(current), 0);
+}
 
-    // 2.
-    int result = 0;
-    bool run = commandInProgress == 0;
-    if (commandInProgress != 0) {
-        bool rest = true;
-        if (commandInProgress == kPanelOpenChooser || commandInProgress == kPanelCloseChooser) {
-            for (int i = 1; i < kWeaponRecordCount; ++i)
-                if (i != current && IsAvailable(Bit(i)) && Moving(slots[At(i)].icon)) rest = false;
-        } else {
-            rest = !Moving(slots[0].icon);
-        }
-        bool finished = rest;
-        if (rest && commandInProgress == kPanelReload) {
-            const int n = RowImages(ammo[At(current)].rounds);
-            int resting = 0;
-            for (int k = 0; k < n; ++k) resting += Moving(bullets[At(k)]) ? 0 : 1;
-            finished = resting >= n - 1;
-        }
-        if (!rest) {
-            if (command != 0 && deferredCommand == 0) deferredCommand = command;
-        } else if (!finished) {
-            run = true;  // the reload's bullets still slide: the call goes on with its command
-        } else {
-            switch (commandInProgress) {
-                case kPanelSlideIn:
-                    stateBits |= kPanelBoardShown;
-                    result = kPanelBoardIn;
-                    break;
-                case kPanelSwitch:
-                    stateBits &= ~(kPanelChooserOpen | kPanelBoardShown);
-                    if (chosen != 0) {
-                        ammo[At(current)].rounds += transferCounter;
-                        transferCounter = 0;
-                        ammo[At(current)].markers.fill(0);
-                        const int w = chosen;
-                        Select(w);
-                        if (weaponChanged) weaponChanged(w);
-                        chosen = 0;
-                        LayoutBullets();
-                        deferredCommand = kPanelSlideIn;
-                    }
-                    result = kPanelSwitched;
-                    break;
-                case kPanelOpenChooser:
-                    stateBits |= kPanelChooserOpen;
-                    SelectNext(0);
-                    result = kPanelChooserOpened;
-                    break;
-                case kPanelCloseChooser:
-                    stateBits &= ~kPanelChooserOpen;
-                    result = kPanelChooserClosed;
-                    break;
-                default:
-                    result = kPanelOtherDone;
-                    break;
+bool WeaponPanel::CommandAtRest() {
+    if (commandInProgress == kPanelOpenChooser || commandInProgress == kPanelCloseChooser) {
+        for (int i = 1; i < kWeaponRecordCount; ++i)
+            if (i != current && IsAvailable(Bit(i)) && Moving(slots[At(i)].icon)) return false;
+        return true;
+    }
+    return !Moving(slots[0].icon);
+}
+
+bool WeaponPanel::ReloadFinished() {
+    const int n = RowImages(ammo[At(current)].rounds);
+    int resting = 0;
+    for (int k = 0; k < n; ++k) resting += Moving(bullets[At(k)]) ? 0 : 1;
+    return resting >= n - 1;
+}
+
+int WeaponPanel::FinishCommand() {
+    int result = kPanelOtherDone;
+    switch (commandInProgress) {
+        case kPanelSlideIn:
+            stateBits |= kPanelBoardShown;
+            result = kPanelBoardIn;
+            break;
+        case kPanelSwitch:
+            stateBits &= ~(kPanelChooserOpen | kPanelBoardShown);
+            if (chosen != 0) {
+                ammo[At(current)].rounds += transferCounter;
+                transferCounter = 0;
+                ammo[At(current)].markers.fill(0);
+                const int w = chosen;
+                Select(w);
+                if (weaponChanged) weaponChanged(w);
+                chosen = 0;
+                LayoutBullets();
+                deferredCommand = kPanelSlideIn;
             }
-            commandInProgress = 0;
-            // A command given on the call that ends the previous one (a reload right after a
-            // weapon change) runs now instead of being lost.
-            if (deferredCommand == 0) deferredCommand = command;
-            if (deferredCommand == 0) return result;
-            command = deferredCommand;
-            deferredCommand = 0;
-            run = true;
-        }
+            result = kPanelSwitched;
+            break;
+        case kPanelOpenChooser:
+            stateBits |= kPanelChooserOpen;
+            SelectNext(0);
+            result = kPanelChooserOpened;
+            break;
+        case kPanelCloseChooser:
+            stateBits &= ~kPanelChooserOpen;
+            result = kPanelChooserClosed;
+            break;
+        default:
+            break;
     }
+    commandInProgress = 0;
+    return result;
+}
 
-    // 3.
-    if (run) {
-        result = Run(command, result);
-        if (result < 0) return 0;
-    }
-
-    // 4. The pointer over the open chooser.
+void WeaponPanel::HoverChooser() {
     if (MouseX < kPanelChooserPointerX && (stateBits & kPanelChooserOpen)) {
         const bool moved = MouseX != lastPointerX || MouseY != lastPointerY;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
@@ -500,17 +479,9 @@ int WeaponPanel::Update(uint32_t command) {
     }
     lastPointerX = MouseX;
     lastPointerY = MouseY;
+}
 
-    // 5.
-    slots[0].icon.Update();
-    slots[0].counter.Update();
-    for (int i = 1; i < kWeaponRecordCount; ++i) {
-        if (!IsAvailable(Bit(i))) continue;
-        slots[At(i)].icon.Update();
-        slots[At(i)].counter.Update();
-    }
-
-    // 6. The bullet row.
+void WeaponPanel::AnimateBulletRow() {
     WeaponAmmo& a = ammo[At(current)];
     const int base = BulletSpriteBase(current);
     for (int k = 0; k < kPanelBulletImages; ++k) {
@@ -534,6 +505,55 @@ int WeaponPanel::Update(uint32_t command) {
         if (t + a.rounds > kPanelBulletImages - 1) MoveBulletRow();
     }
     for (MenuImage& b : bullets) b.Update();
+}
+
+int WeaponPanel::Update(uint32_t command) {
+    // 1. A round of the magazine moves over.
+    frameCounter += 1;
+    TransferRound();
+
+    // 2. The command in progress: a new one waits while it moves; when it rests it ends.
+    int result = 0;
+    bool run = commandInProgress == 0;
+    if (commandInProgress != 0) {
+        const bool rest = CommandAtRest();
+        const bool finished = rest && (commandInProgress != kPanelReload || ReloadFinished());
+        if (!rest) {
+            if (command != 0 && deferredCommand == 0) deferredCommand = command;
+        } else if (!finished) {
+            run = true;  // the reload's bullets still slide: the call goes on with its command
+        } else {
+            result = FinishCommand();
+            // A command given on the call that ends the previous one (a reload right after a
+            // weapon change) runs now instead of being lost.
+            if (deferredCommand == 0) deferredCommand = command;
+            if (deferredCommand == 0) return result;
+            command = deferredCommand;
+            deferredCommand = 0;
+            run = true;
+        }
+    }
+
+    // 3.
+    if (run) {
+        result = Run(command, result);
+        if (result < 0) return 0;
+    }
+
+    // 4. The pointer over the open chooser.
+    HoverChooser();
+
+    // 5.
+    slots[0].icon.Update();
+    slots[0].counter.Update();
+    for (int i = 1; i < kWeaponRecordCount; ++i) {
+        if (!IsAvailable(Bit(i))) continue;
+        slots[At(i)].icon.Update();
+        slots[At(i)].counter.Update();
+    }
+
+    // 6. The bullet row.
+    AnimateBulletRow();
     return result;
 }
 

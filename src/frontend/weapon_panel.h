@@ -114,4 +114,11 @@ private:
     static void Highlight(int weapon);
     static int Run(uint32_t command, int result);
     static void MoveBulletRow();
+    // The steps of Update.
+    static void TransferRound();
+    static bool CommandAtRest();
+    static bool ReloadFinished();
+    static int FinishCommand();  // the command in progress has ended: its answer
+    static void HoverChooser();
+    static void AnimateBulletRow();
 };

@@ -22,7 +22,7 @@
 #include "level/level_surfaces.h"
 #include "platform/diagnostics.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sys/video.h"
 

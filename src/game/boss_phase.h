@@ -1,5 +1,5 @@
-// The boss fight of level 10, the level scripts of levels 10 and 21, the high-score jingles
-// and the boss key. Main thread.
+// The boss fight of level 10, its named elements, the high-score jingles and the boss key.
+// Main thread.
 #pragma once
 
 #include <array>
@@ -43,10 +43,6 @@ void ClearBossLevelElements();
 
 void EnterBossKey();
 void LeaveBossKey();
-// The level-10 and level-21 scripts, on logic steps where the clock moved.
-void RunLevelScripts();
-// The bonus level: a chicken out of play goes back into its chimney now and then.
-void ReenterChNrElement();
 
 extern int HighScoreEntryThreshold;  // lowest score of the mode's table, taken by BeginPlay
 extern int HighScoreTopThreshold;    // top score of that table

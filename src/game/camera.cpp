@@ -15,7 +15,7 @@
 #include "level/level_layers.h"
 #include "platform/game_random.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"

@@ -19,7 +19,7 @@
 #include "level/level_objects.h"
 #include "net/session.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 

@@ -656,7 +656,7 @@ void SyncNetworkPauseBanner() {
         ScreenBanner::Run(BannerShow(kBannerPause));
         OthersPauseBannerUp = true;
     } else if (!others && !ownKey && OthersPauseBannerUp && ScreenBanner::type == kBannerPause) {
-        ScreenBanner::Run(kBannerFlyOut);
+        ScreenBanner::Run(kInputFlyOut);
     }
 }
 
@@ -835,7 +835,7 @@ void PauseOnDeactivate() {
     const int slot = NormalizePlayerSlot(LocalPlayerSlot);
     if (slot < 0 || slot >= kPlayerSlotCount || PlayerPaused[slot]) return;
     WorldFrozen = 1;
-    ScreenBanner::Run(8 + (5 << 9));
+    ScreenBanner::Run(BannerShow(kBannerPause));
     PauseKeyDeadline = KeyDebounceCount + 60;
     QueuePauseEvent(LocalPlayerSlot, 1, 0);
     MergeLocalEvents();

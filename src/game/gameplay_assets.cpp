@@ -15,7 +15,7 @@
 #include "level/level_resources.h"
 #include "platform/file_table.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 

@@ -5,12 +5,11 @@
 #include "graphics/frame_pacing.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
 namespace {
 
-constexpr int kFilmEnded = 3;
 const char* const kIntroFilmNames[2] = {"gaddlewick.avi", "varnholt.avi"};
 
 }  // namespace
@@ -21,7 +20,7 @@ void RunIntroFilms() {
             FilmPlay(kIntroFilmNames[FilmIndex == 0 ? 0 : 1], SettingsBlock.effectsVolume);
             FilmStarted = 1;
         }
-        if (FilmGetState() == kFilmEnded) {
+        if (FilmGetState() == kFilmClosed) {
             if (FilmIndex == 1 || FilmsSkipped) {
                 // Once per run: the dialogs and the network lock outlive any later intro.
                 if (!ComReinitDone) {

@@ -44,7 +44,7 @@
 #include "net/session.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
@@ -297,7 +297,7 @@ void ReturnToMainMenu() {
     MainMenuMode = 1;
     PlaySelectedMusic();
     OpenMainMenu();
-    MenuInput = 8;
+    MenuInput = kInputShow;
 }
 
 void StartDemoLevel(int showScores) {

@@ -8,6 +8,7 @@
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/element_update.h"
 #include "game/gameplay_assets.h"
@@ -29,7 +30,7 @@
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
@@ -72,6 +73,12 @@ constexpr std::array<int, 3> kSecondBonus = {10, 20, 35};
 // Nests that a count-down popup may rise from lie in this screen range.
 constexpr int kNestLeft = 51;
 constexpr int kNestRightMargin = 101;
+// Level 10's script runs on every seventh logic step.
+constexpr int kLevel10ScriptTicks = 7;
+constexpr int kChickenSlots = 8;
+constexpr int kBossBar = 2;  // the bar of the object whose ENERGY third value is 3
+constexpr int kShakerStartRecipe = 1;
+constexpr int kJajoFieldOpenRecipe = 4;
 
 size_t At(int i) {
     return static_cast<size_t>(i);
@@ -313,6 +320,42 @@ constexpr std::array<ExtraHandler, kExtraCount> kExtraHandlers = {
     Hidden,           // 31
 };
 
+void StartAt(int e, int recipe) {
+    if (Live(e) && SetRecipe(e, recipe)) ElementRecord(e).recipeFrame = 0;
+}
+
+// Pairs of poles at sequence 1 release the prize between them; when all five are out, the
+// golden egg's field opens once.
+void RunLevel10Script() {
+    Element* shaker = Live(ShakerElement);
+    if (shaker && shaker->sequenceNumber == 0 &&
+        EnergyBarPercent[At(kBossBar)] < LevelParams.mamaPar[0])
+        StartAt(ShakerElement, kShakerStartRecipe);
+    struct Pair {
+        int a, b, prize;
+    };
+    static constexpr Pair kPairs[] = {{0, 1, 1}, {1, 2, 0}, {2, 3, 4}, {3, 4, 3}, {0, 4, 2}};
+    auto up = [](int k) {
+        const Element* pole = Live(GaugeElements[At(k)]);
+        return pole && pole->sequenceNumber == 1;
+    };
+    for (const Pair& p : kPairs)
+        if (up(p.a) && up(p.b))
+            if (Element* prize = Live(GaugeProgressElements[At(p.prize)])) prize->pointsToAward = 0;
+    for (int k = 0; k < 5; ++k) {
+        const Element* prize = Live(GaugeProgressElements[At(k)]);
+        if (!prize || prize->pointsToAward != 0) return;
+    }
+    Element* last = Live(GaugeProgressElements[4]);
+    if (!last || last->mode != 0) return;
+    StartAt(FindElementByName(kJajoFieldName), kJajoFieldOpenRecipe);
+    if (Element* jajo = Live(JajoElement)) {
+        jajo->destroyable = 1;
+        jajo->flagBits = 0;
+    }
+    last->mode = 1;
+}
+
 }  // namespace
 
 void ResetLevelScriptState() {
@@ -454,4 +497,35 @@ void RunBossTransition(int element) {
     live->actionState = kActionByShootOne;
     BossTransition = 1;
     if (Element* hen = Find(kMotherHenName)) hen->flagBits |= kFlagPlaysByItself;
+}
+
+void ReenterChNrElement() {
+    const int period = LevelParams.chickenOnCh[1] * 60;
+    if (period <= 0 || GameTick % static_cast<uint64_t>(period) != 0) return;
+    int inPlay = 0, free = 0;
+    std::array<int, kChickenSlots> candidates{};
+    for (int k = 0; k < kChickenSlots; ++k) {
+        const Element* chicken = Live(ChNrTable[At(k)]);
+        if (!chicken) continue;
+        if (chicken->flagBits & kFlagPlaysByItself) ++inPlay;
+        if (chicken->flagBits == 0) candidates[At(free++)] = ChNrTable[At(k)];
+    }
+    // With no chicken out of play there is nothing to send back in.
+    if (inPlay >= LevelParams.chickenOnCh[0] || free == 0) return;
+    Element& chicken = ElementRecord(candidates[At(GameRand() % free)]);
+    if (const LevelObject* object = ElementObject(chicken)) {
+        chicken.x = static_cast<float>(object->newPosX);
+        chicken.y = static_cast<float>(object->newPosY);
+    }
+    chicken.sequenceNumber = 0;
+    chicken.recipeFrame = 0;
+    chicken.insertionRecipeIndex = 0;
+    chicken.flagBits = kFlagPlaysByItself;
+}
+
+void RunLevelScripts() {
+    if (LevelNumber == kBonusLevel)
+        ReenterChNrElement();
+    else if (LevelNumber == kLastCampaignLevel && GameTick % kLevel10ScriptTicks == 0)
+        RunLevel10Script();
 }

@@ -1,5 +1,6 @@
-// The level scripts inside the element update: rules keyed on levels and element names that
-// the recipe executor, BY_SHOOT_BY_STEP and the EXTRA commands call.
+// The level scripts: the level-10 and bonus-level scripts of the logic step, and the rules
+// inside the element update keyed on levels and element names that the recipe executor,
+// BY_SHOOT_BY_STEP and the EXTRA commands call.
 #pragma once
 
 #include <array>
@@ -53,3 +54,8 @@ void ArmIntroStartPrompt();
 bool RunJajoRule(int element);
 // BY_SHOOT_BY_STEP: the boss transition of EXTRA 2.
 void RunBossTransition(int element);
+
+// The level-10 and level-21 scripts, on logic steps where the clock moved.
+void RunLevelScripts();
+// The bonus level: a chicken out of play goes back into its chimney now and then.
+void ReenterChNrElement();

@@ -43,7 +43,7 @@
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
 int ShotSoundFirst = -1, ShotSoundLast = -1;
@@ -85,8 +85,6 @@ void DefaultLevelStartPump() {
 LevelStartPump LevelStartPumpHook = DefaultLevelStartPump;
 
 namespace {
-
-constexpr int kWaitBannerType = 6;
 
 void Pump() {
     if (LevelStartPumpHook) LevelStartPumpHook();
@@ -251,7 +249,7 @@ void ClearWaitBanner() {
     if (!WaitBannerShown) return;
     // Run while below: after a long wait the counter is already past 200.
     while (NetFrameCounter < 200) Pump();
-    ScreenBanner::Run(16);
+    ScreenBanner::Run(kInputFlyOut);
     NetFrameCounter = 0;
     for (int k = 0; k < 60; ++k) Pump();
     WaitBannerShown = 0;
@@ -301,7 +299,7 @@ bool RunStartHandshake() {
         }
         if (!WaitingForStart) break;
         if (NetFrameCounter > kWaitBannerAfterFrames && !WaitBannerShown) {
-            ScreenBanner::Run(8 + (kWaitBannerType << 9));
+            ScreenBanner::Run(BannerShow(kBannerWaiting));
             WaitBannerShown = 1;
         }
         if (WaitBannerShown &&

@@ -2,7 +2,7 @@
 #include "game/render_frame.h"
 #include "game/weapons.h"
 #include "graphics/frame_pacing.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"

@@ -59,6 +59,7 @@ LogicCallHook BeforeLogicCall = nullptr;
 #include "game/game_events.h"
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
+#include "game/level_scripts.h"
 #include "game/level_start.h"
 #include "game/play_rules.h"
 #include "game/respawn.h"
@@ -74,7 +75,7 @@ LogicCallHook BeforeLogicCall = nullptr;
 #include "net/session.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 #include "sys/dialog.h"
@@ -146,7 +147,7 @@ void Bootstrap() {
     OpenMenu("Menu_00");
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
-    MenuInput = 8;
+    MenuInput = kInputShow;
 }
 
 void DebugKeys() {
@@ -252,7 +253,7 @@ void PlayStep() {
         PauseKeyDeadline = KeyDebounceCount + 60;
         const bool wasRunning = PlayerPaused[slot] == 0;
         QueueLocalEvent(iChangePauseState, slot, wasRunning ? 1 : 0, 0);
-        ScreenBanner::Run(wasRunning ? 8 + (5 << 9) : 16);
+        ScreenBanner::Run(wasRunning ? BannerShow(kBannerPause) : kInputFlyOut);
     }
 
     MoveLayers();

@@ -18,7 +18,7 @@
 #include "level/level_params.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 

@@ -17,7 +17,7 @@
 #include "level/level_layers.h"
 #include "level/level_resources.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/positional_sound.h"
 #include "sound/sound_engine.h"
 

@@ -34,7 +34,7 @@
 #include "level/level_loader.h"
 #include "net/session.h"
 #include "platform/input.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
 uint8_t BackgroundBusy = 0;

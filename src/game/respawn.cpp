@@ -27,7 +27,7 @@
 #include "level/level_params.h"
 #include "net/session.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/positional_sound.h"
 
 std::array<int16_t, kRespawnQueueSize> RespawnWorkList{};

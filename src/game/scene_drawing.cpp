@@ -17,7 +17,7 @@
 #include "level/elements.h"
 #include "level/level_layers.h"
 #include "platform/diagnostics.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sys/video.h"
 
 std::array<uint8_t, kElementCount> ElementDrawn{};

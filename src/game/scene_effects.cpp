@@ -28,7 +28,7 @@
 #include "level/level_layers.h"
 #include "level/level_resources.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/music_manager.h"
 
 std::array<SmokePuff, kSmokePuffCount> SmokePuffs{};

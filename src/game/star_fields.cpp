@@ -10,7 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 std::array<StarField, kStarFieldCount> StarFields;
 

@@ -15,7 +15,7 @@
 #include "level/level_resources.h"
 #include "platform/pak_archive.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
 namespace {

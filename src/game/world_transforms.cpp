@@ -7,7 +7,7 @@
 #include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_resources.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 std::array<int, kPlacePointCount> PlacePoints = {479, 681, 1105, 1394, 1562, 0, 2034, 2226};
 

@@ -9,7 +9,7 @@
 #include "graphics/frame_pacing.h"
 #include "graphics/rgb565.h"
 #include "graphics/surface_slot.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sys/message_box.h"
@@ -277,7 +277,7 @@ int PresentFrame(int reason) {
                                   ViewOffsetY + DisplayHeight};
     if (HandleCooperativeFailure(sys::VideoTestCooperativeLevel(), reason)) return 0;
     const int film = FilmGetState();
-    if (film == 1 || film == 2) return 0;
+    if (film == kFilmPaused || film == kFilmRunning) return 0;
 
     UnlockRenderTarget();
     int result = sys::VideoPresent(BackSurface, ViewRect);

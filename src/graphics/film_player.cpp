@@ -6,11 +6,11 @@
 
 #include "graphics/display.h"
 #include "platform/file_table.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sys/film.h"
 #include "sys/window.h"
 
-int FilmState = 0;
+int FilmState = kFilmStarting;
 int FilmVolume = 0;
 int FilmFitWidth = 0;
 int FilmFitHeight = 0;
@@ -36,7 +36,7 @@ int VolumeToHundredthsDb(int volume) {
 int FilmPlay(const char* fileName, int volume) {
     FilmVolume = VolumeToHundredthsDb(volume);
     g_filmName = fileName ? fileName : "";
-    SetFilmState(0);
+    SetFilmState(kFilmStarting);
     if (FilmOpen(fileName) != 0) {
         FilmClose();
         return -1;
@@ -52,7 +52,7 @@ int FilmOpen(const char* fileName) {
     if (!sys::FilmOpen(path.c_str(), FilmVolume)) return -1;
     FilmFitWindow();
     sys::RaiseMainWindow();
-    SetFilmState(2);
+    SetFilmState(kFilmRunning);
     return 0;
 }
 
@@ -76,8 +76,8 @@ void FilmService() {
 void FilmClose() {
     sys::FilmStop();
     FilmVolume = 0;
-    SetFilmState(0);
-    SetFilmState(3);
+    SetFilmState(kFilmStarting);
+    SetFilmState(kFilmClosed);
     // The next present shows the work surface; the window is repainted.
     sys::PostMessage(sys::WM_ERASEBKGND, 0, 0);
 }
@@ -88,21 +88,21 @@ int FilmGetState() {
 
 int FilmTogglePause() {
     if (!sys::FilmIsOpen()) return 0;
-    if (FilmState != 0 && FilmState != 1) {
+    if (FilmState != kFilmStarting && FilmState != kFilmPaused) {
         sys::FilmSetPaused(true);
-        SetFilmState(1);
+        SetFilmState(kFilmPaused);
     } else {
         sys::FilmSetPaused(false);
-        SetFilmState(2);
+        SetFilmState(kFilmRunning);
     }
     return 0;
 }
 
 void FilmOnActivate(int activation) {
     if (activation == 0) {
-        if (FilmState != 1) FilmTogglePause();
+        if (FilmState != kFilmPaused) FilmTogglePause();
     } else if (activation == 1 || activation == 2) {
-        if (FilmState == 1) FilmTogglePause();
+        if (FilmState == kFilmPaused) FilmTogglePause();
     }
 }
 

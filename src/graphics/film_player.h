@@ -3,7 +3,11 @@
 
 #include <cstddef>
 
-// 0 before any film and while one starts, 1 paused, 2 running, 3 closed.
+// The film states (the trace shows their numbers).
+constexpr int kFilmStarting = 0;  // before any film and while one starts
+constexpr int kFilmPaused = 1;
+constexpr int kFilmRunning = 2;
+constexpr int kFilmClosed = 3;
 extern int FilmState;
 // The film's sound volume in hundredths of a decibel (-10000 silence).
 extern int FilmVolume;

@@ -10,7 +10,7 @@
 #include "graphics/pixel_kernels.h"
 #include "graphics/rgb565.h"
 #include "graphics/surface_slot.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 uint8_t SoftwareDrawMode = 0;
 uint8_t AlphaSpritesEnabled = 1;

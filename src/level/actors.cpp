@@ -13,7 +13,7 @@
 #include "level/recipes.h"
 #include "level/script_reader.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
 std::array<ActorDef, kActorDefCount> ActorDefs{};

@@ -9,7 +9,7 @@
 #include "level/level_objects.h"
 #include "level/level_resources.h"
 #include "level/script_reader.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
 std::array<ComboDef, kComboCount> ComboDefs;

@@ -13,7 +13,7 @@
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "level/script_reader.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
 ActorReadState ActorReading;

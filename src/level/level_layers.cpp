@@ -11,7 +11,7 @@
 #include "level/play_state.h"
 #include "level/script_reader.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
 std::array<LevelLayer, kLevelLayerCount> LevelLayers{};

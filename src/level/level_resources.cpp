@@ -15,7 +15,7 @@
 #include "platform/diagnostics.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/wave_loader.h"
 #include "sys/message_box.h"
 

@@ -10,7 +10,7 @@
 #include "level/level_resources.h"
 #include "level/play_state.h"
 #include "level/script_reader.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
 RecipeWork RecipeWorkArea{};

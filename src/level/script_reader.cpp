@@ -14,7 +14,7 @@
 #include "level/play_state.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
 char ScriptWord[kScriptWordSize];

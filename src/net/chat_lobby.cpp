@@ -9,6 +9,7 @@
 
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "net/connect_flow.h"
 #include "net/game_room.h"
 #include "net/lobby_message.h"
@@ -34,8 +35,6 @@ enum LobbyStep : int {
 };
 
 constexpr int kLobbyThrottle = 10;
-constexpr int kStringLobbyTitle = 129;
-constexpr int kStringNotice = 146;
 constexpr int kProbeProvider = 0;
 constexpr const char* kPublicSeparator = "> ";
 constexpr const char* kPrivateSeparator = ") ";
@@ -114,7 +113,7 @@ int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
     }
     if (!valid) return 0;
     if (full) {
-        ListViewItem(list, row, 0, LanguageString(kGameFullString), kListIconNotice, entry);
+        ListViewItem(list, row, 0, LanguageString(kStringGameFull), kListIconNotice, entry);
         return 0;
     }
     if (urlRead) {
@@ -125,7 +124,7 @@ int Join(NetSession& lobby, NetSession& probe, char* joinUrl) {
     FreeProbes(probe);
     probe.hostsChanged = 0;
     DialogEnableControl(list.dialog, kSearchJoinButton, false);
-    ListViewItem(list, 0, 0, LanguageString(kConnectionFailedString), kListIconNotice, nullptr);
+    ListViewItem(list, 0, 0, LanguageString(kStringConnectionFailed), kListIconNotice, nullptr);
     return 0;
 }
 
@@ -220,8 +219,8 @@ void Notice(int slot, const LobbyMessage& m) {
     const std::string text = m.text.data();
     std::string line;
     if (m.type == LM_NOTICE) line = Line(LanguageString(kStringNotice), text);
-    if (m.type == LM_NOTICE_JOINED) line = Line(text, LanguageString(kJoinedString));
-    if (m.type == LM_NOTICE_LEFT) line = Line(text, LanguageString(kLeftString));
+    if (m.type == LM_NOTICE_JOINED) line = Line(text, LanguageString(kStringJoined));
+    if (m.type == LM_NOTICE_LEFT) line = Line(text, LanguageString(kStringLeft));
     PostChatLine(slot, line.c_str());
 }
 

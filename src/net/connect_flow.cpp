@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "net/session_handler.h"
 
 namespace {
 
 constexpr int kWaitMs = 10000;
-constexpr int kStringSearchTitle = 155;
-constexpr int kStringConnecting = 160;
-constexpr int kStringSessionTitle = 165;
-constexpr int kStringOptionsTitle = 169;
 constexpr int kOptionTextStrings[kNetOptionTextCount] = {171, 172, 174, 175, 178, 179, 180};
 constexpr int kThrottleBeforeDialog = 5;
 constexpr int kThrottleBeforeConnect = 10;
@@ -234,6 +231,74 @@ void StopHostSearch(NetSession& s, DialogHandle dialog) {
     DP_StopAsync(s, s.asyncHandle, 0);
 }
 
+namespace {
+
+// The search dialog without a command: hosts that stopped answering leave the list, and the
+// list is filled again when it changed.
+void RefreshHostList(NetSession& s, const ListView& list) {
+    if (s.searching && ExpireHosts(s, s.hosts, kNetHostExpiryMs)) s.hostsChanged = 1;
+    if (!s.hostsChanged) return;
+    ListClear(list.dialog, list.control);
+    const int listed = FillHostListView(&list, s, s.hosts);
+    s.hostsChanged = 0;
+    DialogEnableControl(list.dialog, kSearchJoinButton, listed > 0);
+}
+
+// The search button: stops a running search, or starts one at the address typed.
+void ToggleHostSearch(NetSession& s, const ListView& list) {
+    if (s.searching) {
+        StopHostSearch(s, list.dialog);
+        return;
+    }
+    s.searching = 1;
+    DialogEnableControl(list.dialog, kSearchJoinButton, false);
+    DialogCheckButton(list.dialog, kSearchButton, true);
+    ListClear(list.dialog, list.control);
+    char address[kNetAddressTextMax + 1];
+    DialogGetText(list.dialog, kSearchAddressEdit, address, sizeof address);
+    FreeHostList(s, s.hosts);
+    s.hostsChanged = 0;
+    if (DP_EnumHosts(s, address, false, 0, s.hosts, s.asyncHandle, kNetEnumTimeoutMs) != 0) {
+        StopHostSearch(s, list.dialog);
+        DialogSetText(list.dialog, kSearchAddressEdit, "");
+        ShowNotice(list, kStringUnreachable);
+    }
+}
+
+// The join button: the selected host, unless it is full or cannot be copied.
+int JoinSelectedHost(NetSession& s, const ListView& list, int* step) {
+    const int row = ListSelectedRow(list.dialog, list.control);
+    NetHostEntry* entry = GetListViewItemData(list, row);
+    bool valid = false;
+    bool full = false;
+    if (entry) {
+        std::lock_guard<std::mutex> g(s.listLock);
+        valid = entry->valid.load() != 0;
+        // A response may claim more players than the game holds.
+        full = entry->desc.currentPlayers >= entry->desc.maxPlayers;
+    }
+    if (!valid) return 0;
+    if (full) {
+        ListViewItem(list, row, 0, LanguageString(kStringGameFull), kListIconNotice, entry);
+        return 0;
+    }
+    StopHostSearch(s, list.dialog);
+    if (CopyHost(entry, s) == 0) {
+        ListClear(list.dialog, list.control);
+        FreeHostList(s, s.hosts);
+        Dialogs.Destroy(DialogSearchHost);
+        *step = -1;
+        return kSearchChosen;
+    }
+    ListClear(list.dialog, list.control);
+    FreeHostList(s, s.hosts);
+    DialogEnableControl(list.dialog, kSearchJoinButton, false);
+    ShowNotice(list, kStringConnectionFailed);
+    return 0;
+}
+
+}  // namespace
+
 int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
     const ListView list{DialogOf(DialogSearchHost), kGameListView};
     switch (*step) {
@@ -279,65 +344,13 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
     Dialogs.commands[DialogSearchHost] = kDialogCommandNone;
     switch (command) {
         case kDialogCommandNone:
-            if (s.searching && ExpireHosts(s, s.hosts, kNetHostExpiryMs)) s.hostsChanged = 1;
-            if (s.hostsChanged) {
-                ListClear(list.dialog, list.control);
-                const int listed = FillHostListView(&list, s, s.hosts);
-                s.hostsChanged = 0;
-                DialogEnableControl(list.dialog, kSearchJoinButton, listed > 0);
-            }
+            RefreshHostList(s, list);
             return 0;
-        case kSearchCommandSearch: {
-            if (s.searching) {
-                StopHostSearch(s, list.dialog);
-                return 0;
-            }
-            s.searching = 1;
-            DialogEnableControl(list.dialog, kSearchJoinButton, false);
-            DialogCheckButton(list.dialog, kSearchButton, true);
-            ListClear(list.dialog, list.control);
-            char address[kNetAddressTextMax + 1];
-            DialogGetText(list.dialog, kSearchAddressEdit, address, sizeof address);
-            FreeHostList(s, s.hosts);
-            s.hostsChanged = 0;
-            if (DP_EnumHosts(s, address, false, 0, s.hosts, s.asyncHandle, kNetEnumTimeoutMs) !=
-                0) {
-                StopHostSearch(s, list.dialog);
-                DialogSetText(list.dialog, kSearchAddressEdit, "");
-                ShowNotice(list, kUnreachableString);
-            }
+        case kSearchCommandSearch:
+            ToggleHostSearch(s, list);
             return 0;
-        }
-        case kSearchCommandJoin: {
-            const int row = ListSelectedRow(list.dialog, list.control);
-            NetHostEntry* entry = GetListViewItemData(list, row);
-            bool valid = false;
-            bool full = false;
-            if (entry) {
-                std::lock_guard<std::mutex> g(s.listLock);
-                valid = entry->valid.load() != 0;
-                // A response may claim more players than the game holds.
-                full = entry->desc.currentPlayers >= entry->desc.maxPlayers;
-            }
-            if (!valid) return 0;
-            if (full) {
-                ListViewItem(list, row, 0, LanguageString(kGameFullString), kListIconNotice, entry);
-                return 0;
-            }
-            StopHostSearch(s, list.dialog);
-            if (CopyHost(entry, s) == 0) {
-                ListClear(list.dialog, list.control);
-                FreeHostList(s, s.hosts);
-                Dialogs.Destroy(DialogSearchHost);
-                *step = -1;
-                return kSearchChosen;
-            }
-            ListClear(list.dialog, list.control);
-            FreeHostList(s, s.hosts);
-            DialogEnableControl(list.dialog, kSearchJoinButton, false);
-            ShowNotice(list, kConnectionFailedString);
-            return 0;
-        }
+        case kSearchCommandJoin:
+            return JoinSelectedHost(s, list, step);
         case kSearchCommandCreate:
             StopHostSearch(s, list.dialog);
             Dialogs.Destroy(DialogSearchHost);
@@ -357,6 +370,88 @@ int HostSearchStep(NetSession& s, const char* initialAddress, int* step) {
     }
 }
 
+namespace {
+
+// ConnectStep's kName: the session's name packed from the title, or a dialog that asks for
+// it (the host's) or for the password (a locked game's).
+int NameStep(NetSession& s, const char* title, const char* password, const char* reserved,
+             const char* level, int* step) {
+    if (NetThrottle(kThrottleBeforeDialog)) return 0;
+    NetTextToUtf16(password, Work.password.data(), Work.password.size());
+    if (title && *title) {
+        PackWorkName(title, level, reserved);
+        *step = kOpenConnecting;
+        return 0;
+    }
+    if (s.host) {
+        if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), "", "", 0) != 0)
+            return End(step, kConnectNoDialogOrHost);
+        *step = kSessionDialog;
+        return 0;
+    }
+    KeepCopiedName(s);
+    if ((s.appDesc.flags & sys::kNetFlagPasswordRequired) && Work.password[0] == 0) {
+        SessionNameFields fields;
+        UnpackSessionName(s.appDesc.sessionName, fields);
+        // The prompt is captioned with the game it unlocks.
+        std::string caption = fields.title.data();
+        caption.erase(caption.find_last_not_of(' ') + 1);
+        if (Dialogs.ShowSession(caption.c_str(), fields.title.data(), "", kSessionNameDisabled) !=
+            0)
+            return End(step, kConnectNoDialogOrHost);
+        *step = kSessionDialog;
+        return 0;
+    }
+    *step = kOpenConnecting;
+    return 0;
+}
+
+// ConnectStep's kSessionDialog: the name and password the dialog gave.
+int SessionDialogStep(NetSession& s, const char* reserved, const char* level, int* step) {
+    char name[kSessionNameReadChars + 1];
+    char pass[kSessionPasswordReadChars + 1];
+    const int r = Dialogs.GetSessionResult(name, sizeof name, pass, sizeof pass);
+    if (r == 0 && DialogOpenNow(DialogSession)) return 0;
+    if (r != kDialogConfirmed) return End(step, kConnectCancelled);
+    char levelText[16];
+    if (level && *level) {
+        NetStrCopy(levelText, level, sizeof levelText);
+    } else {
+        std::snprintf(levelText, sizeof levelText, "%d",
+                      Dialogs.NetOptionsBlock[kNetOptionLevel].value + 1);
+    }
+    if (s.host) PackWorkName(name, levelText, reserved);
+    NetTextToUtf16(pass, Work.password.data(), Work.password.size());
+    *step = kOpenConnecting;
+    return 0;
+}
+
+// ConnectStep's kWaitConnect: the connection made, failed or given up; a client sends its
+// own name.
+int WaitConnectStep(NetSession& s, int* step) {
+    if (s.state == -1 && DialogOpenNow(DialogConnecting) &&
+        NetNowMs() - s.timestamp < static_cast<uint32_t>(kWaitMs))
+        return 0;
+    Dialogs.Destroy(DialogConnecting);
+    if (s.state < 0) return End(step, kConnectFailed);
+    if (!s.host) {
+        std::u16string own;
+        {
+            std::lock_guard<std::mutex> g(s.listLock);
+            own.assign(s.ownName.data(), NetStrLength(s.ownName.data(), s.ownName.size()));
+        }
+        if (sys::NetSetClientInfo(s.client, own) != sys::NetResult::Ok) {
+            s.state = -2;
+            return End(step, kConnectNoDialogOrHost);
+        }
+    }
+    DP_SetClosed(s, false);
+    *step = kConnected;
+    return 0;
+}
+
+}  // namespace
+
 int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* title,
                 const char* playerName, const char* password, const char* reserved,
                 const char* level, const char* address, bool isUrl, int provider, bool searchDialog,
@@ -368,7 +463,7 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             NetThrottleReset();
             NetTextToUtf16(playerName, Work.playerName.data(), Work.playerName.size());
             if (!host && !searchDialog && hasAddress &&
-                Dialogs.ShowConnecting(LanguageString(kWaitForHostString)) != 0)
+                Dialogs.ShowConnecting(LanguageString(kStringWaitForHost)) != 0)
                 return End(step, kConnectNoDialogOrHost);
             const int made =
                 host ? CreateHost(s, key, limit, provider, port)
@@ -420,52 +515,9 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             return 0;
         }
         case kName:
-            if (NetThrottle(kThrottleBeforeDialog)) return 0;
-            NetTextToUtf16(password, Work.password.data(), Work.password.size());
-            if (title && *title) {
-                PackWorkName(title, level, reserved);
-                *step = kOpenConnecting;
-                return 0;
-            }
-            if (s.host) {
-                if (Dialogs.ShowSession(LanguageString(kStringSessionTitle), "", "", 0) != 0)
-                    return End(step, kConnectNoDialogOrHost);
-                *step = kSessionDialog;
-                return 0;
-            }
-            KeepCopiedName(s);
-            if ((s.appDesc.flags & sys::kNetFlagPasswordRequired) && Work.password[0] == 0) {
-                SessionNameFields fields;
-                UnpackSessionName(s.appDesc.sessionName, fields);
-                // The prompt is captioned with the game it unlocks.
-                std::string caption = fields.title.data();
-                caption.erase(caption.find_last_not_of(' ') + 1);
-                if (Dialogs.ShowSession(caption.c_str(), fields.title.data(), "",
-                                        kSessionNameDisabled) != 0)
-                    return End(step, kConnectNoDialogOrHost);
-                *step = kSessionDialog;
-                return 0;
-            }
-            *step = kOpenConnecting;
-            return 0;
-        case kSessionDialog: {
-            char name[kSessionNameReadChars + 1];
-            char pass[kSessionPasswordReadChars + 1];
-            const int r = Dialogs.GetSessionResult(name, sizeof name, pass, sizeof pass);
-            if (r == 0 && DialogOpenNow(DialogSession)) return 0;
-            if (r != kDialogConfirmed) return End(step, kConnectCancelled);
-            char levelText[16];
-            if (level && *level) {
-                NetStrCopy(levelText, level, sizeof levelText);
-            } else {
-                std::snprintf(levelText, sizeof levelText, "%d",
-                              Dialogs.NetOptionsBlock[kNetOptionLevel].value + 1);
-            }
-            if (s.host) PackWorkName(name, levelText, reserved);
-            NetTextToUtf16(pass, Work.password.data(), Work.password.size());
-            *step = kOpenConnecting;
-            return 0;
-        }
+            return NameStep(s, title, password, reserved, level, step);
+        case kSessionDialog:
+            return SessionDialogStep(s, reserved, level, step);
         case kOpenConnecting:
             if (NetThrottle(kThrottleBeforeDialog)) return 0;
             if (Dialogs.ShowConnecting(LanguageString(kStringConnecting)) != 0)
@@ -480,27 +532,8 @@ int ConnectStep(NetSession& s, bool host, uint32_t key, int limit, const char* t
             s.timestamp = NetNowMs();
             *step = kWaitConnect;
             return 0;
-        case kWaitConnect: {
-            if (s.state == -1 && DialogOpenNow(DialogConnecting) &&
-                NetNowMs() - s.timestamp < static_cast<uint32_t>(kWaitMs))
-                return 0;
-            Dialogs.Destroy(DialogConnecting);
-            if (s.state < 0) return End(step, kConnectFailed);
-            if (!s.host) {
-                std::u16string own;
-                {
-                    std::lock_guard<std::mutex> g(s.listLock);
-                    own.assign(s.ownName.data(), NetStrLength(s.ownName.data(), s.ownName.size()));
-                }
-                if (sys::NetSetClientInfo(s.client, own) != sys::NetResult::Ok) {
-                    s.state = -2;
-                    return End(step, kConnectNoDialogOrHost);
-                }
-            }
-            DP_SetClosed(s, false);
-            *step = kConnected;
-            return 0;
-        }
+        case kWaitConnect:
+            return WaitConnectStep(s, step);
         case kConnected:
             *step = -1;
             return kConnectDone;

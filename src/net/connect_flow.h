@@ -39,13 +39,6 @@ void PackSessionName(PackedSessionName& out, const char* title, const char* host
 // A name of any length is first padded with blanks or cut to the packed length.
 void UnpackSessionName(std::u16string_view name, SessionNameFields& out);
 
-// Language strings the network step machines show: a full game, a failed connection, a
-// network that cannot be reached, the wait for a host or server.
-constexpr int kGameFullString = 147;
-constexpr int kConnectionFailedString = 148;
-constexpr int kUnreachableString = 158;
-constexpr int kWaitForHostString = 159;
-
 // Session providers: the servers' (lobby and high scores) and the game's.
 constexpr int kLobbyProvider = 0;
 constexpr int kGameProvider = 1;

@@ -8,6 +8,7 @@
 
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
 
@@ -23,7 +24,6 @@ enum RoomStep : int {
     kRun = 3,
 };
 constexpr int kRoomThrottle = 10;
-constexpr int kStringRoomTitle = 153;
 constexpr const char* kChatSeparator = "> ";
 
 int End(NetSession& s, int* step, int result) {
@@ -134,7 +134,7 @@ void OnJoin(NetSession& s, int slot, NetPlayer* player, const LobbyMessage& m) {
     }
     NetStrCopy(player->joinText.data(), m.text.data(), player->joinText.size());
     s.playersChanged = 1;
-    Announce(s, slot, PlayerNotice(*player, kJoinedString));
+    Announce(s, slot, PlayerNotice(*player, kStringJoined));
     sys::NetConnectionInfo info;
     if (DP_GetTranferInfo(s, player->dpnid, &info) == 0 && info.roundTripMs > kRoomMaxRoundTripMs)
         DestroyClient(s, player, NetEndTooSlow);
@@ -273,7 +273,7 @@ int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, Ne
         OnReceive(*s, slot, size, data, player);
     } else if (event == NetEventPlayerLeft && s->host && player) {
         SendPlayerList(*s, slot, kUserListView);
-        Announce(*s, slot, PlayerNotice(*player, kLeftString));
+        Announce(*s, slot, PlayerNotice(*player, kStringLeft));
     }
     return 0;
 }

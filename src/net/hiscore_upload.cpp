@@ -8,6 +8,7 @@
 
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "net/connect_flow.h"
 #include "net/hiscore_upload_testing.h"
 #include "net/session.h"
@@ -41,11 +42,6 @@ constexpr const char* kServerPlayerName = "HISCORE";
 constexpr const char* kServerReserved = "0";
 constexpr const char* kServerLevel = "-";
 constexpr int kLoginThrottle = 10;
-
-constexpr int kStringFormTitle = 121;
-constexpr int kStringMessageCaption = 150;
-constexpr int kStringConnectingTitle = 160;
-constexpr int kStringTooSlow = 186;
 
 // Wide enough for any int in decimal, with its sign.
 constexpr size_t kDecimalChars = 12;
@@ -212,7 +208,7 @@ int HiscoreUploadStep(NetSession& s, char* name, char* city, char* email, const 
                 return r;
             }
             DP_SetHandler(s, HiscoreHandler);
-            if (Dialogs.ShowConnecting(LanguageString(kStringConnectingTitle)) != 0)
+            if (Dialogs.ShowConnecting(LanguageString(kStringConnecting)) != 0)
                 return EndExchange(step, kExchangeNoDialog);
             *step = kLogin;
             return 0;
@@ -304,7 +300,7 @@ int HiscoreSubmitStep(NetSession& s, char* name, char* city, char* email, const 
         }
         case kMessage: {
             const int text =
-                s.endReason == NetEndTooSlow ? kStringTooSlow : kConnectionFailedString;
+                s.endReason == NetEndTooSlow ? kStringTooSlow : kStringConnectionFailed;
             const bool shown = Dialogs.ShowMessage(LanguageString(kStringMessageCaption),
                                                    LanguageString(text)) == 0;
             *step = shown ? kMessageWait : kShutdownFailed;

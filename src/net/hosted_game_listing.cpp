@@ -6,6 +6,7 @@
 
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "net/connect_flow.h"
 #include "net/lobby_message.h"
 #include "net/session.h"
@@ -47,7 +48,7 @@ int ListHostedGame(NetSession& lobby, NetSession& game, int* step) {
             const bool sent =
                 SendLobbyMessage(lobby, MakeLobbyMessage(LM_LIST_GAME, ""), nullptr) == 0;
             const bool shown =
-                sent && Dialogs.ShowConnecting(LanguageString(kWaitForHostString)) == 0;
+                sent && Dialogs.ShowConnecting(LanguageString(kStringWaitForHost)) == 0;
             if (sent && shown) {
                 WaitStartMs = NetNowMs();
                 *step = kWaitProbe;
@@ -71,8 +72,8 @@ int ListHostedGame(NetSession& lobby, NetSession& game, int* step) {
             UnlistHostedGame(lobby, game);
             DP_SetHandler(game, nullptr);
             // A message that never opened is not waited for.
-            if (Dialogs.ShowMessage(LanguageString(kConnectionFailedString),
-                                    LanguageString(kUnreachableString)) != 0)
+            if (Dialogs.ShowMessage(LanguageString(kStringConnectionFailed),
+                                    LanguageString(kStringUnreachable)) != 0)
                 return End(step, kListingUnreachable);
             *step = kWaitMessage;
             return 0;

@@ -9,7 +9,7 @@
 #include "frontend/dialog_manager.h"
 #include "game/game_events.h"
 #include "net/session.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 namespace {
 

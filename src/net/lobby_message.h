@@ -72,10 +72,6 @@ LobbyMessage MakeLobbyMessage(uint8_t type, const char* text, int32_t param = 0)
 // Sends it guaranteed without loopback; to null: the host's players or the client's server.
 int SendLobbyMessage(NetSession& session, const LobbyMessage& m, NetPlayer* to);
 
-// Language strings of the room's and the lobby's lines: a player joined, a player left.
-constexpr int kJoinedString = 144;
-constexpr int kLeftString = 145;
-
 // The join and login text: the version tag padded with blanks (or cut) to this many
 // characters, then the language tag.
 constexpr size_t kJoinTextVersionChars = 51;

@@ -7,6 +7,8 @@
 #include "frontend/language_strings.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
+#include "frontend/screen_input.h"
+#include "frontend/string_ids.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
@@ -22,7 +24,7 @@
 #include "net/settings_handshake.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
 int NetworkMenuState = 0;
@@ -35,10 +37,6 @@ NetworkMenuCalls NetworkMenuServices = DefaultNetworkMenuCalls();
 
 namespace {
 
-// The menu's input after the network menu: activation after the back state, building after
-// the upload.
-constexpr int kBackMenuInput = 4;
-constexpr int kUploadMenuInput = 8;
 // ConnectStep's answer for a player limit taken from the options.
 constexpr int kLimitFromOptions = -1;
 constexpr int kNoPort = 0;
@@ -206,7 +204,8 @@ int Back() {
     BackCounter += 1;
     if (BackCounter <= kNetMenuBackFrames) return 0;
     SetState(NetMenuIdle);
-    Calls().reopenMainMenu(kBackMenuInput);
+    // The reopened main menu activates its cursor item.
+    Calls().reopenMainMenu(kInputActivate);
     MainMenuShown = 1;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
@@ -260,7 +259,8 @@ int CloseLobby() {
 
 void LeaveUpload() {
     SetState(NetMenuIdle);
-    Calls().runMenu(kUploadMenuInput);
+    // The menu builds again after the upload.
+    Calls().runMenu(kInputShow);
 }
 
 int Upload() {
@@ -352,7 +352,7 @@ int UpdateNetworkMenu() {
 }
 
 void ShowNetworkError(int endReason, int next) {
-    const int text = endReason == NetEndTooSlow ? kNetTooSlowString : kConnectionFailedString;
+    const int text = endReason == NetEndTooSlow ? kStringTooSlow : kStringConnectionFailed;
     // A message that cannot open counts as closed at the next poll.
     Dialogs.ShowMessage(kNetErrorCaption, LanguageString(text));
     NextState = next;

@@ -48,7 +48,6 @@ constexpr int kHandshakeRoundFrames = 60;
 constexpr int kHandshakeClientRounds = 5;
 // The caption of the connection error's message.
 constexpr const char* kNetErrorCaption = "Quillfray 2";
-constexpr int kNetTooSlowString = 186;
 
 // The value of the step it ran; while the state is not 0 the idle demo is held off.
 int UpdateNetworkMenu();

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 
 namespace {

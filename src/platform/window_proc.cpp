@@ -4,7 +4,7 @@
 
 #include "platform/display_state.h"
 #include "platform/input.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/timers.h"
 #include "sys/window.h"
 

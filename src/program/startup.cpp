@@ -39,7 +39,7 @@
 #include "platform/input.h"
 #include "platform/pak_archive.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "program/startup_script.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/level_music.h"
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"

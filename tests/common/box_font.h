@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/gameplay_assets.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 namespace menutest {
 

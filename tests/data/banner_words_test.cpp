@@ -12,7 +12,7 @@
 #include "frontend/screen_banner.h"
 #include "game/gameplay_assets.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "level/level_objects.h"
 #include "level/script_reader.h"
 #include "platform/cfg_file.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
 
@@ -436,7 +436,7 @@ std::vector<int> MenuInput(int input) {
 
 void MoveMenuCursorTo(int item) {
     for (int n = 0; n < 20 && MenuScreen::Cursor() != item; ++n)
-        MenuInput(MenuScreen::Cursor() < item ? 2 : 1);
+        MenuInput(MenuScreen::Cursor() < item ? kInputDown : kInputUp);
     ASSERT_EQ(MenuScreen::Cursor(), item);
 }
 
@@ -462,12 +462,12 @@ TEST_F(SampleMenuTest, EveryCommandCodeIsReachedThroughTheMenuScreenByKeys) {
                 MoveMenuCursorTo(Nibble(code, d) - 1);
                 int reported = Nibble(code, d);
                 for (int k = 1; k < d; ++k) reported |= Nibble(code, k) << (4 * k);
-                ASSERT_EQ(MenuInput(4), std::vector<int>{kMenuActionFired | reported})
+                ASSERT_EQ(MenuInput(kInputActivate), std::vector<int>{kMenuActionFired | reported})
                     << "at depth " << d - 1;
             }
             MoveMenuCursorTo(Nibble(code, 0) - 1);
             if (c.kind == Action || c.kind == Link || c.kind == Back) {
-                const std::vector<int> codes = MenuInput(4);
+                const std::vector<int> codes = MenuInput(kInputActivate);
                 ASSERT_FALSE(codes.empty());
                 EXPECT_EQ(codes.front(), kMenuActionFired | code);
             } else {

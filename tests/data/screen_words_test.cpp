@@ -20,7 +20,7 @@
 #include "game/gameplay_assets.h"
 #include "graphics/outlined_text.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"

@@ -13,7 +13,7 @@
 #include "frontend/game_hud.h"
 #include "frontend/menu_text.h"
 #include "graphics/outlined_text.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 namespace {

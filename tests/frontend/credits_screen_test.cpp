@@ -9,7 +9,7 @@
 
 #include "common/box_font.h"
 #include "common/io_fixture.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 namespace {
@@ -136,9 +136,9 @@ TEST_F(CreditsScreenTest, AHideDuringAFlyInIsHeldBackOneDuringTheNextPageEndsAtT
     Archive(Page(0, "Caption_0 = \"A\"\nFlag_0 = 0\n") +
             Page(1, "Caption_0 = \"B\"\nFlag_0 = 0\n") + Page(2, "Flag_0 = 0x1000\n"));
     Open();
-    EXPECT_EQ(C::Run(kCreditsHideInput), 0);  // flying in: kept
-    EXPECT_EQ(C::state, kCreditsShowInput);
-    EXPECT_EQ(C::pendingInput, kCreditsHideInput);
+    EXPECT_EQ(C::Run(kInputFlyOut), 0);  // flying in: kept
+    EXPECT_EQ(C::state, kInputShow);
+    EXPECT_EQ(C::pendingInput, kInputFlyOut);
     int r = 0;
     for (int n = 0; n < 3000 && r == 0; ++n) r = C::Run(0);
     EXPECT_EQ(r, kCreditsEnded);
@@ -152,7 +152,7 @@ TEST_F(CreditsScreenTest, AHideDuringAFlyInIsHeldBackOneDuringTheNextPageEndsAtT
     ASSERT_GT(UntilShown(), 0);
     while (C::state == 0) C::Run(0);
     ASSERT_EQ(C::state, kCreditsNextPageInput);
-    C::Run(kCreditsHideInput);
+    C::Run(kInputFlyOut);
     r = 0;
     for (int n = 0; n < 3000 && r == 0; ++n) r = C::Run(0);
     EXPECT_EQ(r, kCreditsEnded);

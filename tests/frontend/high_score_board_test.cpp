@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "game/gameplay_assets.h"
 #include "graphics/text_renderer.h"
 #include "menu_fixture.h"
@@ -30,8 +31,7 @@ protected:
         ResetLanguageStringsState();
         ResetHighScoreBoardState();
         GameSrand(7);
-        std::snprintf(LanguageStringTable[kHighScoreLevelLabelString].data(), kLanguageStringBytes,
-                      "level");
+        std::snprintf(LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes, "level");
         for (int i = 0; i < kHighScoreBoardRows; ++i)
             B::SetEntry(i, ("name" + std::to_string(i)).c_str(), i + 1, 1000 * (10 - i));
     }
@@ -236,7 +236,7 @@ TEST_F(HighScoreBoardTest, BothExitsLeaveInTheirOrderAndAnswerTwo) {
         SCOPED_TRACE(variant);
         ASSERT_GT(ShowWith(640, 480, 0), 0);
         B::Run(BoardHideInput(variant));
-        EXPECT_EQ(B::state, kPanelHideInput);
+        EXPECT_EQ(B::state, kInputFlyOut);
         for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const uint32_t want =
                 variant == 0 ? (k % 2 == 0 ? 0x80u : 0x100u) : (k % 2 == 0 ? 0x200u : 0x400u);
@@ -259,12 +259,12 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
     B::Open(640, 480, Table(), "TOP TEN");
     // A hide during the fly-in is lost: the fly-in ends with 1, nothing flies out.
     B::Run(BoardHideInput(0));
-    EXPECT_EQ(B::state, kPanelShowInput);
+    EXPECT_EQ(B::state, kInputShow);
     ASSERT_GT(RunUntil(kPanelShown), 0);
     EXPECT_EQ(B::Run(0), kPanelBusy);
 
-    B::Run(kPanelStepInput);
-    EXPECT_EQ(B::state, kPanelStepInput);
+    B::Run(kInputStep);
+    EXPECT_EQ(B::state, kInputStep);
     std::vector<int> marked;
     int answer = kPanelBusy;
     for (int n = 0; n < 20000 && answer == kPanelBusy; ++n) {
@@ -294,10 +294,10 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
     }
 
     // A hide while stepping is taken.
-    B::Run(kPanelStepInput);
+    B::Run(kInputStep);
     for (int n = 0; n < 5; ++n) B::Run(0);
     B::Run(BoardHideInput(1));
-    EXPECT_EQ(B::state, kPanelHideInput);
+    EXPECT_EQ(B::state, kInputFlyOut);
     EXPECT_GT(RunUntil(kPanelGone), 0);
 }
 

@@ -105,18 +105,18 @@ TEST_F(LevelStatsScreenTest, RowsRestInTheirColumnsAndColoursAtBothSizes) {
 
 TEST_F(LevelStatsScreenTest, ShowHideAndStepAnswerAndInputWhileMovingIsDropped) {
     Open(640, 480, 10, 5, 100, 0, "1:00");
-    S::Run(kPanelHideInput);  // while flying in: dropped
+    S::Run(kInputFlyOut);  // while flying in: dropped
     ASSERT_GT(RunUntil(kPanelShown), 0);
     EXPECT_EQ(S::Run(0), kPanelBusy);
 
-    S::Run(kPanelStepInput);
+    S::Run(kInputStep);
     EXPECT_EQ(S::rows[0].valueText.fillColour & 0xF800, 0);  // fill 1, green and blue pulsing
     EXPECT_EQ(S::rows[0].valueText.flags & 0x3000, 0x3000u);
     EXPECT_NE(S::rows[0].valueText.flags & 0x80000000u, 0u);
     int lastMarked = 0, answer = kPanelBusy;
     for (int n = 0; n < 5000 && answer == kPanelBusy; ++n) {
         // A hide while stepping is not looked at.
-        answer = S::Run(n == 3 ? kPanelHideInput : 0);
+        answer = S::Run(n == 3 ? kInputFlyOut : 0);
         for (int i = 0; i < 5; ++i)
             if (S::rows[i].valueText.flags & 0x80000000u) {
                 EXPECT_GE(i, lastMarked);
@@ -128,7 +128,7 @@ TEST_F(LevelStatsScreenTest, ShowHideAndStepAnswerAndInputWhileMovingIsDropped) 
     EXPECT_EQ(S::rows[4].valueText.fillColour, S::rows[4].fillColour);
     EXPECT_EQ(S::rows[4].valueText.flags & 0x80000000u, 0u);
 
-    S::Run(kPanelHideInput);
+    S::Run(kInputFlyOut);
     EXPECT_EQ(S::rows[5].label.flags & 0x200, 0x200u);
     EXPECT_EQ(S::rows[0].label.flags & 0x200, 0x200u);
     EXPECT_EQ(S::rows[0].valueText.flags & 0x400, 0x400u);

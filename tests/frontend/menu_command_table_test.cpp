@@ -30,7 +30,7 @@
 #include "net/session.h"
 #include "net/settings_handshake.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sound/music_manager.h"
 
 using namespace menutest;

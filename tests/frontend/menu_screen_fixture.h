@@ -11,7 +11,7 @@
 #include "common/io_fixture.h"
 #include "frontend/menu_screen.h"
 #include "menu_fixture.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "qftool/pak_tool.h"
 

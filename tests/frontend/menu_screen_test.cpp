@@ -116,7 +116,8 @@ TEST_F(MenuScreenTest, TheCursorSkipsDisabledItemsWithTheirSoundsAndStopsWhereNo
         std::vector<int> sounds;
     };
     const Step steps[] = {
-        {2, 3, {2}}, {2, 3, {}}, {1, 1, {1}}, {1, 1, {}}, {2, 3, {2}},
+        {kInputDown, 3, {2}}, {kInputDown, 3, {}},  {kInputUp, 1, {1}},
+        {kInputUp, 1, {}},    {kInputDown, 3, {2}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.input);
@@ -133,8 +134,8 @@ TEST_F(MenuScreenTest, TheCursorSkipsDisabledItemsWithTheirSoundsAndStopsWhereNo
     EXPECT_EQ(MenuScreen::Cursor(), 0);
     EXPECT_FALSE(Highlighted(0));
     sounds_.clear();
-    Input(2);
-    Input(1);
+    Input(kInputDown);
+    Input(kInputUp);
     EXPECT_EQ(MenuScreen::Cursor(), 0);
     EXPECT_TRUE(sounds_.empty());
 }
@@ -148,7 +149,7 @@ TEST_F(MenuScreenTest, ThePointerSelectsAnItemOnlyWhenItMoves) {
     EXPECT_EQ(sounds_, std::vector<int>{1});
     EXPECT_EQ(MenuScreen::Caption(2).directionBits & 0x3F, 0x38);
     // Keys move on; the pointer standing still does not take the cursor back.
-    Input(1);
+    Input(kInputUp);
     EXPECT_EQ(MenuScreen::Cursor(), 1);
     MenuScreen::Run(0);
     EXPECT_EQ(MenuScreen::Cursor(), 1);
@@ -169,9 +170,9 @@ TEST_F(MenuScreenTest, ActivationReportsPathCodesOpensLinksAndGoesBack) {
         int code;  // what Run answers at rest
     };
     const Step steps[] = {
-        {"open Sub", {2, 4}, {0x10000002}, "Sub", 0x21},
-        {"open Deep", {4}, {0x10000021}, "Deep", 0x121},
-        {"action in Deep", {4}, {0x10000121}, "Deep", 0x121},
+        {"open Sub", {kInputDown, kInputActivate}, {0x10000002}, "Sub", 0x21},
+        {"open Deep", {kInputActivate}, {0x10000021}, "Deep", 0x121},
+        {"action in Deep", {kInputActivate}, {0x10000121}, "Deep", 0x121},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -186,35 +187,35 @@ TEST_F(MenuScreenTest, ActivationReportsPathCodesOpensLinksAndGoesBack) {
     }
     // The action left the menu flown out; building it again shows Deep.
     EXPECT_EQ(MenuScreen::Caption(0).flags & 0x1, 0u);
-    Input(8);
+    Input(kInputShow);
     EXPECT_TRUE(MenuScreen::Caption(0).flags & 0x1);
     // HOME has a Link: two levels back, to the top.
-    Input(2);
-    EXPECT_EQ(Input(4), std::vector<int>{0x10000122});
+    Input(kInputDown);
+    EXPECT_EQ(Input(kInputActivate), std::vector<int>{0x10000122});
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
     EXPECT_EQ(MenuScreen::Run(0), 0x1);
 
     // Sub's back item: one level.
-    Input(2);
-    Input(4);
-    Input(2);
-    EXPECT_EQ(Input(4), std::vector<int>{0x10000022});
+    Input(kInputDown);
+    Input(kInputActivate);
+    Input(kInputDown);
+    EXPECT_EQ(Input(kInputActivate), std::vector<int>{0x10000022});
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
     // Escape jumps to Sub's back item from its first row.
-    Input(2);
-    Input(4);
-    EXPECT_EQ(Input(0x400), std::vector<int>{0x10000022});
+    Input(kInputDown);
+    Input(kInputActivate);
+    EXPECT_EQ(Input(kInputBack), std::vector<int>{0x10000022});
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
     // No back item at the top: Escape does nothing.
     sounds_.clear();
-    EXPECT_TRUE(Input(0x400).empty());
+    EXPECT_TRUE(Input(kInputBack).empty());
     EXPECT_TRUE(sounds_.empty());
 }
 
 TEST_F(MenuScreenTest, ABackItemAtTheTopLeavesTheMenuFlownOut) {
     Open("[Menu_00]\nCaption_0 = \"BACK\"\nFlag_0 = 0x483\nCaption_1 = \"B\"\nFlag_1 = 0x7\n");
     sounds_.clear();
-    EXPECT_EQ(Input(4), std::vector<int>{0x10000001});
+    EXPECT_EQ(Input(kInputActivate), std::vector<int>{0x10000001});
     EXPECT_EQ(sounds_, std::vector<int>{4});
     EXPECT_EQ(MenuScreen::Caption(0).flags & 0x1, 0u);
     EXPECT_EQ(MenuScreen::Caption(1).flags & 0x1, 0u);
@@ -227,12 +228,12 @@ TEST_F(MenuScreenTest, AClickActivatesOnlyOnTheCaptionOfAnEnabledItem) {
     // Off every caption: nothing.
     MouseX = 5;
     MouseY = 5;
-    EXPECT_TRUE(Input(4 | 0x80).empty());
+    EXPECT_TRUE(Input(kInputActivate | kInputPointer).empty());
     EXPECT_EQ(MenuScreen::State(), 0);
     // On QUIT: hover makes it the cursor item, the click activates it.
     PointAt(MenuScreen::Caption(4));
     MenuScreen::Run(0);
-    EXPECT_EQ(Input(4 | 0x80), std::vector<int>{0x10000005});
+    EXPECT_EQ(Input(kInputActivate | kInputPointer), std::vector<int>{0x10000005});
 }
 
 TEST_F(MenuScreenTest, AClickOnARestingPointerActivatesTheItemUnderIt) {
@@ -241,9 +242,9 @@ TEST_F(MenuScreenTest, AClickOnARestingPointerActivatesTheItemUnderIt) {
     MenuScreen::Run(0);
     ASSERT_EQ(MenuScreen::Cursor(), 4);
     // The keys take the cursor away; the pointer stays on QUIT.
-    Input(1);
+    Input(kInputUp);
     ASSERT_NE(MenuScreen::Cursor(), 4);
-    EXPECT_EQ(Input(4 | 0x80), std::vector<int>{0x10000005});
+    EXPECT_EQ(Input(kInputActivate | kInputPointer), std::vector<int>{0x10000005});
 }
 
 TEST_F(MenuScreenTest, OptionValuesListsNumbersCaptionsAndHiddenOnes) {
@@ -265,12 +266,15 @@ TEST_F(MenuScreenTest, OptionValuesListsNumbersCaptionsAndHiddenOnes) {
         const char* text;
     };
     const Step steps[] = {
-        {0, 0x20, 1, "B"}, {0, 0x20, 2, "C"}, {0, 0x20, 2, "C"},       {0, 0x40, 1, "B"},
-        {0, 0x40, 0, "A"}, {0, 0x40, 0, "A"}, {1, 0x20, 100, "100%%"}, {1, 0x40, 99, "99%%"},
+        {0, kInputIncrease, 1, "B"},       {0, kInputIncrease, 2, "C"},
+        {0, kInputIncrease, 2, "C"},       {0, kInputDecrease, 1, "B"},
+        {0, kInputDecrease, 0, "A"},       {0, kInputDecrease, 0, "A"},
+        {1, kInputIncrease, 100, "100%%"}, {1, kInputDecrease, 99, "99%%"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.item) + " " + std::to_string(s.input));
-        while (MenuScreen::Cursor() != s.item) Input(MenuScreen::Cursor() < s.item ? 2 : 1);
+        while (MenuScreen::Cursor() != s.item)
+            Input(MenuScreen::Cursor() < s.item ? kInputDown : kInputUp);
         const int right = MenuScreen::Value(s.item).x + MenuScreen::Value(s.item).width;
         Input(s.input);
         EXPECT_EQ(MenuScreen::GetOptionValue(0, s.item), s.value);
@@ -280,10 +284,10 @@ TEST_F(MenuScreenTest, OptionValuesListsNumbersCaptionsAndHiddenOnes) {
     // From the pointer, the change needs the pointer on the item's caption or value.
     MouseX = 5;
     MouseY = 5;
-    Input(0x40 | 0x80);
+    Input(kInputDecrease | kInputPointer);
     EXPECT_EQ(MenuScreen::GetOptionValue(0, 1), 99);
     PointAt(MenuScreen::Value(1));
-    Input(0x40 | 0x80);
+    Input(kInputDecrease | kInputPointer);
     EXPECT_EQ(MenuScreen::GetOptionValue(0, 1), 98);
     // Values survive opening the file again.
     Open(kMenu, "Values");
@@ -299,7 +303,7 @@ TEST_F(MenuScreenTest, AKeyNameIsTextOfTheMenuFontWhenTheFontHasItsLetters) {
     ASSERT_STREQ(name, "A");
     Open(kMenu, "Values");
     MenuScreen::SetOptionSet(1);
-    Input(8);
+    Input(kInputShow);
     EXPECT_STREQ(MenuScreen::ValueText(4), "A");
 
     WriteMenu(kMenu);
@@ -309,7 +313,7 @@ TEST_F(MenuScreenTest, AKeyNameIsTextOfTheMenuFontWhenTheFontHasItsLetters) {
     // The string that holds the picture's token.
     const char token[] = {'\xFE', '1', '1', '4', '\0'};
     std::strcpy(LanguageStringTable[kMenuKeyNamePicture + 4].data(), token);
-    Input(8);
+    Input(kInputShow);
     EXPECT_STREQ(MenuScreen::ValueText(4), token);
     LanguageStringTable[kMenuKeyNamePicture + 4].fill(0);
 }
@@ -320,13 +324,13 @@ TEST_F(MenuScreenTest, KeyCaptureWaitsForAFreshKeyRefusesConflictsAndEscapeCance
     MenuScreen::SetOptionValue(1, 5, 1, 0);         // the left button
     Open(kMenu, "Values");
     MenuScreen::SetOptionSet(1);
-    Input(8);
+    Input(kInputShow);
     EXPECT_STREQ(MenuScreen::ValueText(5), "LEFT");
-    while (MenuScreen::Cursor() != 4) Input(2);
+    while (MenuScreen::Cursor() != 4) Input(kInputDown);
 
     // Enter still held when the capture starts: nothing until it is released.
     MenuKeyCapture = 0x1C1C01;
-    MenuScreen::Run(0x200);
+    MenuScreen::Run(kInputCapture);
     EXPECT_EQ(MenuScreen::State(), 0x200);
     EXPECT_STREQ(MenuScreen::ValueText(4), "...");
     MenuScreen::Run(0);
@@ -354,7 +358,7 @@ TEST_F(MenuScreenTest, KeyCaptureWaitsForAFreshKeyRefusesConflictsAndEscapeCance
     MenuKeyCapture = 0;
 
     // Escape cancels and keeps the binding.
-    MenuScreen::Run(0x200);
+    MenuScreen::Run(kInputCapture);
     MenuScreen::Run(0);
     MenuKeyCapture = kMenuEscapeKey;
     MenuScreen::Run(0);
@@ -364,8 +368,8 @@ TEST_F(MenuScreenTest, KeyCaptureWaitsForAFreshKeyRefusesConflictsAndEscapeCance
     MenuKeyCapture = 0;
 
     // With mouse buttons: the right button is free, its text is the file's.
-    Input(2);
-    MenuScreen::Run(0x8200);
+    Input(kInputDown);
+    MenuScreen::Run(kInputCaptureMouse);
     MenuScreen::Run(0);
     MouseButtons = 2;
     MenuScreen::Run(0);
@@ -412,16 +416,17 @@ TEST_F(MenuScreenTest, BadFilesStayInsideTheirBounds) {
     // A link too long for its field, or to a section without items: the section again.
     for (int item : {0, 1}) {
         SCOPED_TRACE(item);
-        while (MenuScreen::Cursor() != item) Input(MenuScreen::Cursor() < item ? 2 : 1);
-        Input(4);
+        while (MenuScreen::Cursor() != item)
+            Input(MenuScreen::Cursor() < item ? kInputDown : kInputUp);
+        Input(kInputActivate);
         EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
         EXPECT_EQ(MenuScreen::ItemCount(), 4);
     }
     // Depth six is the deepest a path code names; D7 is not opened.
-    while (MenuScreen::Cursor() != 3) Input(2);
-    std::vector<int> codes = Input(4);
+    while (MenuScreen::Cursor() != 3) Input(kInputDown);
+    std::vector<int> codes = Input(kInputActivate);
     for (int d = 1; d <= 6; ++d) {
-        const std::vector<int> more = Input(4);
+        const std::vector<int> more = Input(kInputActivate);
         codes.insert(codes.end(), more.begin(), more.end());
     }
     EXPECT_STREQ(MenuScreen::CurrentSection(), "D6");
@@ -434,9 +439,9 @@ TEST_F(MenuScreenTest, BadFilesStayInsideTheirBounds) {
 TEST_F(MenuScreenTest, AMissingSectionShowsNoItemsAndDrawingStaysQuiet) {
     Open(kMenu, "Nowhere");
     EXPECT_EQ(MenuScreen::ItemCount(), 0);
-    EXPECT_TRUE(Input(4).empty());
-    EXPECT_TRUE(Input(0x400).empty());
-    EXPECT_TRUE(Input(0x10).empty());
+    EXPECT_TRUE(Input(kInputActivate).empty());
+    EXPECT_TRUE(Input(kInputBack).empty());
+    EXPECT_TRUE(Input(kInputFlyOut).empty());
     MenuScreen::Draw();
     for (uint16_t p : pixels_) ASSERT_EQ(p, 0);
 }

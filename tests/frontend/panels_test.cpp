@@ -35,7 +35,7 @@
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "qftool/pak_tool.h"
 #include "sound/music_manager.h"
@@ -119,24 +119,24 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
         EXPECT_EQ(HighScoreBoardShown, 1);
         EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), "S84");
         // Shown: the rows are stepped through.
-        ASSERT_GT(PollBoardUntil([] { return HighScoreBoard::state == kPanelStepInput; }), 0);
+        ASSERT_GT(PollBoardUntil([] { return HighScoreBoard::state == kInputStep; }), 0);
         EXPECT_EQ(HighScoreBoardResult, kPanelShown);
         if (way == 0) {
             Click();
         } else {
             Down.insert(SkipKey());  // held is not enough
             PollHighScoreBoard();
-            EXPECT_EQ(HighScoreBoard::state, kPanelStepInput);
+            EXPECT_EQ(HighScoreBoard::state, kInputStep);
             Fresh.insert(SkipKey());
         }
         PollHighScoreBoard();
         MouseButtons = 0;
         Down.clear();
         Fresh.clear();
-        EXPECT_EQ(HighScoreBoard::state, kPanelHideInput);
+        EXPECT_EQ(HighScoreBoard::state, kInputFlyOut);
         EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::MenuFliesIn);
         ASSERT_GT(PollBoardUntil([] { return HighScoreBoardShown == 0; }), 0);
-        EXPECT_EQ(MenuInput, 8);
+        EXPECT_EQ(MenuInput, kInputShow);
         EXPECT_EQ(AppState, kStateMainMenu);
         MenuInput = 0;
     }
@@ -233,7 +233,7 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         for (int n = 0; n < 3000 && LevelStatsScreen::Run(0) != kPanelShown; ++n) {
         }
         HideLevelStatsOnce();
-        EXPECT_EQ(LevelStatsScreen::state, kPanelHideInput);
+        EXPECT_EQ(LevelStatsScreen::state, kInputFlyOut);
         for (int n = 0; n < 3000 && LevelStatsResult != 2; ++n) {
             PollLevelStats();
             HideLevelStatsOnce();
@@ -340,7 +340,7 @@ protected:
         return Until(Step, pred, limit);
     }
     static bool BannerRests() { return ScreenBanner::transition == 0 && ScreenBanner::type != 0; }
-    static bool BannerLeaves() { return ScreenBanner::transition == kBannerFlyOut; }
+    static bool BannerLeaves() { return ScreenBanner::transition == kInputFlyOut; }
     // Waits for the banner to rest, then clicks once.
     static void ClickWhenRested() {
         ASSERT_GT(StepUntil(BannerRests), 0);
@@ -505,7 +505,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
                 Click();
                 Step();
                 MouseButtons = 0;
-                EXPECT_EQ(ScreenBanner::transition, kBannerShowBit);
+                EXPECT_EQ(ScreenBanner::transition, kInputShow);
                 continue;
             }
             ASSERT_GT(StepUntil(BannerRests), 0);
@@ -627,7 +627,7 @@ TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
         LogicCallCount = 801;
         CycleDemoPanels();
         EXPECT_EQ(DemoCycleCounter, counter + 1);
-        EXPECT_EQ(HighScoreBoard::state, kPanelHideInput);
+        EXPECT_EQ(HighScoreBoard::state, kInputFlyOut);
         NextDemoLevelRequest = 0;
         ASSERT_GT(StepUntil([] { return DemoBannerShown == 1; }), 0);
         EXPECT_EQ(ActivePanel, kPanelDemoBanner);

@@ -56,7 +56,7 @@ TEST_F(ScreenBannerTest, EachTypeFliesInToRestAndOutOnceWithItsAnswer) {
         EXPECT_LT(inSteps, 400);
         EXPECT_TRUE(Rests(ScreenBanner::a) && Rests(ScreenBanner::b));
         EXPECT_EQ(ScreenBanner::a.edgeBlending, 1);
-        ScreenBanner::Run(kBannerFlyOut);
+        ScreenBanner::Run(kInputFlyOut);
         EXPECT_EQ(ScreenBanner::transition, 16);
         const auto [outAnswer, outSteps] = RunUntilAnswer(400);
         EXPECT_EQ(outAnswer, type);
@@ -80,7 +80,7 @@ TEST_F(ScreenBannerTest, TheTwoLinesMeetInTheMiddleThirtyPixelsApart) {
         EXPECT_EQ(b.x - (a.x + a.width), 30 + (640 - (a.width + b.width + 30)) % 2);
         EXPECT_EQ(a.y, 240 - 60);
         EXPECT_EQ(Text(a), type == kBannerTimeUp ? "TIME" : "LEVEL");
-        ScreenBanner::Run(kBannerFlyOut);
+        ScreenBanner::Run(kInputFlyOut);
         RunUntilAnswer(400);
     }
 }
@@ -91,12 +91,12 @@ TEST_F(ScreenBannerTest, GlowStartsAndAShowDuringATransitionIsLost) {
     EXPECT_EQ(ScreenBanner::b.directionBits & 0x1, 0x1);
     EXPECT_EQ(Text(ScreenBanner::c), "TOP");
     RunUntilAnswer(400);
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
     ScreenBanner::Run(BannerShow(kBannerPause));  // during the fly-out: lost
     EXPECT_EQ(ScreenBanner::type, kBannerLevelResults);
     EXPECT_EQ(RunUntilAnswer(400).first, kBannerLevelResults);
     // No banner: a fly-out does nothing.
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
     EXPECT_EQ(ScreenBanner::transition, 0);
     EXPECT_EQ(ScreenBanner::Run(0), 0);
 }
@@ -122,7 +122,7 @@ TEST_F(ScreenBannerTest, TypesFiveToSevenLeaveTheirOtherElementsAlone) {
     ScreenBanner::Run(BannerShow(kBannerWaiting));
     EXPECT_EQ(Text(ScreenBanner::b), "kept");
     RunUntilAnswer(400);
-    ScreenBanner::Run(kBannerFlyOut);
+    ScreenBanner::Run(kInputFlyOut);
     RunUntilAnswer(400);
     ScreenBanner::Run(BannerShow(kBannerPause));
     EXPECT_EQ(ScreenBanner::b.flags, 0u);  // re-initialised and hidden

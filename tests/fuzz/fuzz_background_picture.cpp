@@ -11,7 +11,7 @@
 #include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/surface_slot.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 #include "sys/video.h"
 

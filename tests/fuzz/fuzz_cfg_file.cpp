@@ -3,7 +3,7 @@
 
 #include "fuzz_support.h"
 #include "platform/cfg_file.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         kCreditsFirstSection);
     for (int step = 0; step < kMaxSteps; ++step) {
         const bool hide = std::find(hides.begin(), hides.end(), step) != hides.end();
-        const int r = CreditsScreen::Run(hide ? kCreditsHideInput : 0);
+        const int r = CreditsScreen::Run(hide ? kInputFlyOut : 0);
         if (step % kDrawEvery == 0) CreditsScreen::Draw();
         if (CreditsScreen::lineCount < 0 || CreditsScreen::lineCount > kCreditsLineCount)
             __builtin_trap();

@@ -34,7 +34,7 @@
 #include "level/level_params.h"
 #include "level/level_resources.h"
 #include "net/session.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/scene_builder.h"
 
 namespace {

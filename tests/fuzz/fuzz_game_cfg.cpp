@@ -8,7 +8,7 @@
 #include "game/tuning_file.h"
 #include "game/weapons.h"
 #include "level/level_loader.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

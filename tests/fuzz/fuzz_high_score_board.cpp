@@ -10,6 +10,7 @@
 
 #include "frontend/high_score_board.h"
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "fuzz_menu_support.h"
 #include "fuzz_support.h"
 #include "graphics/text_renderer.h"
@@ -37,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size < 3 || size > 4096) return 0;
     fuzz::MenuPictures();
-    std::snprintf(LanguageStringTable[kHighScoreLevelLabelString].data(), kLanguageStringBytes,
-                  "level");
+    std::snprintf(LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes, "level");
     fuzz::ByteReader in{data, size};
     const uint32_t options = in.Take(1);
     const bool large = (options & 1) != 0, throughTable = (options & 2) != 0;
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A hide during the fly-in is dropped: the board still comes to rest.
     if (options & 8) HighScoreBoard::Run(hide);
     if (!RunUntil(0, kPanelShown)) __builtin_trap();
-    if (!RunUntil(kPanelStepInput, kPanelStepped)) __builtin_trap();
+    if (!RunUntil(kInputStep, kPanelStepped)) __builtin_trap();
     if (!RunUntil(hide, kPanelGone)) __builtin_trap();
     HighScoreBoard::Draw();
     RenderTargetPixels = nullptr;

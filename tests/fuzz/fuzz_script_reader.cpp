@@ -7,7 +7,7 @@
 #include "level/content_errors.h"
 #include "level/level_loader.h"
 #include "level/script_reader.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
 #include "sys/message_box_manual.h"

@@ -12,7 +12,7 @@
 #include "fuzz_support.h"
 #include "game/star_fields.h"
 #include "graphics/display.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/file_table.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 #include "sys/app.h"
 #include "sys/app_manual.h"

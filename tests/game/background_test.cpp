@@ -11,7 +11,7 @@
 #include "graphics/pixel_kernels.h"
 #include "graphics/surface_slot.h"
 #include "level/level_loader.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/image_writers.h"
 #include "sys/video.h"
 #include "sys/video_manual.h"

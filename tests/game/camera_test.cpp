@@ -27,7 +27,7 @@
 #include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "qftool/wav_writer.h"

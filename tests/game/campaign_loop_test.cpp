@@ -21,7 +21,7 @@
 #include "level/level_loader.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sys/profile.h"
 #include "sys/profile_manual.h"

@@ -273,7 +273,7 @@ TEST_F(GameEventsTest, ThePauseBannerFollowsPausesThatCrossItsFlight) {
     MainMenuShown = 0;
     QueueEvent(iChangePauseState, 3, 1, 0);
     PauseStep();
-    ASSERT_EQ(ScreenBanner::transition, kBannerShowBit);
+    ASSERT_EQ(ScreenBanner::transition, kInputShow);
     QueueEvent(iChangePauseState, 3, 0, 0);
     PauseStep();
     for (int i = 0; i < 400 && ScreenBanner::type != 0; ++i) PauseStep();

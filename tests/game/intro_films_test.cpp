@@ -25,7 +25,7 @@ protected:
         ResetLevelFlowState();
         ResetLogicStepState();
         sys::NullFilmReset();
-        FilmState = 0;
+        FilmState = kFilmStarting;
         DP_DeleteLock();
         SettingsBlock = SettingsRecord{};
     }
@@ -44,7 +44,7 @@ protected:
         while (!IntroFilmsDone && frames < maxFrames) {
             frames += 1;
             const int state = FilmGetState();
-            if (state == 1 || state == 2) {
+            if (state == kFilmPaused || state == kFilmRunning) {
                 FilmHandleEvents();
             } else {
                 RunIntroFilms();
@@ -59,7 +59,7 @@ TEST_F(IntroFilmsTest, TwoFilmsPlayInTurnThenTheIntroEnds) {
     SettingsBlock.effectsVolume = 64;
     FrameScheduleTime = 12345;
     RunIntroFilms();
-    EXPECT_EQ(FilmGetState(), 2);
+    EXPECT_EQ(FilmGetState(), kFilmRunning);
     EXPECT_EQ(sys::NullFilmVolume(), -1096);
     EXPECT_EQ(FilmStarted, 1);
     EXPECT_EQ(FilmIndex, 0);
@@ -70,7 +70,7 @@ TEST_F(IntroFilmsTest, TwoFilmsPlayInTurnThenTheIntroEnds) {
     EXPECT_EQ(ComReinitDone, 1);
     EXPECT_TRUE(NetLockCreated());
     EXPECT_EQ(FrameScheduleTime, 0);
-    EXPECT_EQ(FilmGetState(), 3);
+    EXPECT_EQ(FilmGetState(), kFilmClosed);
     // One game tick per render call of the intro: each film is started by one call and seen
     // ended by another.
     EXPECT_EQ(GameTick, 4u);
@@ -79,7 +79,7 @@ TEST_F(IntroFilmsTest, TwoFilmsPlayInTurnThenTheIntroEnds) {
 TEST_F(IntroFilmsTest, ASkipDuringTheFirstFilmEndsTheIntro) {
     sys::NullFilmSetScript({{"gaddlewick.avi", 1000}, {"varnholt.avi", 3}});
     RunIntroFilms();
-    ASSERT_EQ(FilmGetState(), 2);
+    ASSERT_EQ(FilmGetState(), kFilmRunning);
     // The logic step's skip.
     FilmClose();
     FilmsSkipped = 1;
@@ -96,7 +96,7 @@ TEST_F(IntroFilmsTest, MissingOrUndecodableFilmsCountAsEnded) {
         SetUp();
         sys::NullFilmSetScript(script);
         EXPECT_EQ(FilmPlay("nothing.avi", 100), -1);
-        EXPECT_EQ(FilmGetState(), 3);
+        EXPECT_EQ(FilmGetState(), kFilmClosed);
         sys::NullFilmReset();
         sys::NullFilmSetScript(script);
         EXPECT_LE(RunIntro(), 10) << script.size();

@@ -525,7 +525,7 @@ TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     EXPECT_EQ(ContinueAfterResults, 1);
     EXPECT_EQ(ActivePanel, kPanelLevelResults);
     EXPECT_EQ(ScreenBanner::type, kBannerLevelResults);
-    EXPECT_EQ(ScreenBanner::transition, kBannerShowBit);
+    EXPECT_EQ(ScreenBanner::transition, kInputShow);
     ResetPanelsState();
     EXPECT_EQ(ClassicOverSeen, 0);
     EXPECT_EQ(LevelClock.load(), 50);

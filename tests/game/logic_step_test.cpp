@@ -164,7 +164,7 @@ TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWo
     EXPECT_EQ(LevelNumber, 12);
     EXPECT_EQ(MainMenuMode, 1);
     EXPECT_EQ(MainMenuShown, 1);
-    EXPECT_EQ(MenuInput, 8);
+    EXPECT_EQ(MenuInput, kInputShow);
     EXPECT_EQ(LoadingScreenStarted, 1);
     EXPECT_EQ(RefreshMeasurePending, 1);
     // The bootstrap freezes the world; the menu scene's step lets it run again.

@@ -22,7 +22,7 @@
 #include "level/level_params.h"
 #include "level/level_resources.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/scene_builder.h"
 #include "weapon_fixture.h"
 

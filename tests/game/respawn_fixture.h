@@ -22,7 +22,7 @@
 #include "level/level_params.h"
 #include "net/session.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 class RespawnTest : public ::testing::Test {
 protected:

@@ -21,7 +21,7 @@
 #include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_resources.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "qftool/scene_builder.h"
 #include "sys/video.h"

@@ -10,7 +10,7 @@
 #include "graphics/display.h"
 #include "platform/game_random.h"
 #include "platform/game_random_testing.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 #include "qftool/star_path_tool.h"
 #include "sys/video.h"

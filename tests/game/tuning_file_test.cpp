@@ -12,7 +12,7 @@
 #include "game/weapons.h"
 #include "level/level_loader.h"
 #include "platform/profile_store.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "graphics/surface_slot.h"
 #include "level/level_layers.h"
 #include "level/level_resources.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/image_writers.h"
 
 namespace {

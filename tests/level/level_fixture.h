@@ -20,7 +20,7 @@
 #include "level/level_resources.h"
 #include "net/session.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/image_writers.h"
 #include "qftool/level_dump.h"
 #include "qftool/pak_tool.h"

@@ -17,7 +17,7 @@
 #include "level/level_resources.h"
 #include "net/session.h"
 #include "platform/game_random.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "platform/typed_reader.h"
 #include "qftool/pak_tool.h"
 #include "qftool/wav_writer.h"

@@ -11,6 +11,7 @@
 
 #include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
+#include "frontend/screen_input.h"
 #include "game/logic_step.h"
 #include "net/connect_flow.h"
 #include "net/fakes/fake_hiscore_server.h"
@@ -109,7 +110,7 @@ TEST_F(HiscoreMenu, ASuccessMarksTheBestEntriesAndSavesTheProfile) {
             DialogTestPress(DialogHiScoreSend, kDialogButtonOk);
         }
     });
-    EXPECT_EQ(MenuRuns, std::vector<int>{8});
+    EXPECT_EQ(MenuRuns, std::vector<int>{kInputShow});
     EXPECT_TRUE(fake->ChecksumMatched());
     const std::string best = "NEWBEST" + std::string(9, ' ');
     EXPECT_EQ(fake->Record().substr(96), best + best + " 6 99000 6 99000");
@@ -152,7 +153,7 @@ TEST_F(HiscoreMenuSilent, EscapeMidExchangeLeavesNoDialogAndNoSession) {
     });
     EXPECT_TRUE(pressed);
     EXPECT_LT(ms, 30000);
-    EXPECT_EQ(MenuRuns, std::vector<int>{8});
+    EXPECT_EQ(MenuRuns, std::vector<int>{kInputShow});
     EXPECT_TRUE(DialogTestOpenSlots().empty());
     EXPECT_FALSE(LobbySession.initialised.load());
     EXPECT_EQ(HighScoresA.Submitted(0), 0);

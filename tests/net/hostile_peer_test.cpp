@@ -16,6 +16,7 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
+#include "frontend/string_ids.h"
 #include "game/game_events.h"
 #include "game/logic_step.h"
 #include "level/elements.h"
@@ -64,8 +65,8 @@ protected:
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[kJoinedString].data(), "joined", kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[kLeftString].data(), "left", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[kStringJoined].data(), "joined", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
         NetSessionLost = 0;
         SettingsAcked = 0;

@@ -9,7 +9,7 @@
 
 #include "net/session.h"
 #include "net/session_testing.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "frontend/menu_commands.h"
+#include "frontend/screen_input.h"
+#include "frontend/string_ids.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
@@ -93,9 +95,9 @@ class NetworkMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[kConnectionFailedString].data(), "No connection",
+        NetStrCopy(LanguageStringTable[kStringConnectionFailed].data(), "No connection",
                    kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[kNetTooSlowString].data(), "Too slow", kLanguageStringBytes);
+        NetStrCopy(LanguageStringTable[kStringTooSlow].data(), "Too slow", kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetNetworkMenuState();
@@ -295,7 +297,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         EXPECT_TRUE(MenuReopens.empty());
         UpdateNetworkMenu();
         EXPECT_EQ(NetworkMenuState, 0);
-        EXPECT_EQ(MenuReopens, std::vector<int>{4});
+        EXPECT_EQ(MenuReopens, std::vector<int>{kInputActivate});
         EXPECT_EQ(MainMenuShown, 1);
         EXPECT_EQ(SinglePlayerFlag, 1);
         EXPECT_EQ(NetIsHost, 0);
@@ -422,7 +424,7 @@ TEST_F(NetworkMenu, TheUploadMarksTheBestEntriesOnlyWhenItSucceeds) {
     EXPECT_EQ(HighScoresB.Submitted(0), 1);
     EXPECT_STREQ(StoredProfileText(ProfileText::Email), "new@example.org");
     EXPECT_EQ(Saves, 1);
-    EXPECT_EQ(MenuRuns, std::vector<int>{8});
+    EXPECT_EQ(MenuRuns, std::vector<int>{kInputShow});
     HighScoresA.SetSubmitted(0, 0);
     HighScoresB.SetSubmitted(0, 0);
 }
@@ -444,7 +446,7 @@ TEST_F(NetworkMenu, EscapeInTheUploadClosesItsDialogsAndItsSessionFirst) {
     Shutdown = Stub{1, 0};
     UpdateNetworkMenu();
     EXPECT_EQ(NetworkMenuState, 0);
-    EXPECT_EQ(MenuRuns, std::vector<int>{8});
+    EXPECT_EQ(MenuRuns, std::vector<int>{kInputShow});
     EXPECT_EQ(Upload.calls, 0);
 }
 

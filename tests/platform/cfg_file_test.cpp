@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/io_fixture.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/pak_tool.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "platform/startup.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +15,7 @@
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
+#include "platform/setup_state.h"
 #include "program/startup_script.h"
 #include "sys/app.h"
 #include "sys/app_manual.h"
@@ -297,7 +296,7 @@ TEST_F(InputScriptTest, WaitBannerHoldsUntilThatBannerRestsAndEndsTheRunWhenItNe
     ResetScreenBannerState();
     sys::ResetRecordedExits();
     ScreenBanner::type = kBannerWaiting;
-    ScreenBanner::transition = kBannerShowBit;
+    ScreenBanner::transition = kInputShow;
     FeedInputScript(1);
     OnLogicCallForScript();
     EXPECT_TRUE(Drain().empty());

@@ -7,7 +7,7 @@
 #include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/frame_pacing.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "sys/window.h"
 #include "sys/window_manual.h"
 

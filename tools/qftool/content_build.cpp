@@ -15,7 +15,7 @@
 #include "level/level_loader.h"
 #include "platform/file_table.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/art.h"
 #include "qftool/font_tool.h"
 #include "qftool/image_writers.h"

@@ -13,7 +13,7 @@
 #include "graphics/rgb565.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 namespace qftool {
 

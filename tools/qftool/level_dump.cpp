@@ -32,7 +32,7 @@
 #include "platform/file_table.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 #include "qftool/dump_record.h"
 #include "qftool/level_dump_tables.h"
 #include "sys/app.h"

@@ -1,4 +1,4 @@
-#include "platform/startup.h"
+#include "platform/setup_state.h"
 
 #include <cctype>
 #include <cstdarg>
