@@ -113,9 +113,14 @@ protected:
         sys::DialogApplyPosts();
         Pause();
     }
+    // What the room shows may change between two looks (a list request empties the host's
+    // list before it fills it again): the look that held is the answer.
     template <typename Pred>
     bool RoomUntil(Pred done) {
-        while (!done() && InTime()) RoomFrame();
+        while (InTime()) {
+            if (done()) return true;
+            RoomFrame();
+        }
         return done();
     }
     // One play step of the host, as the logic step runs it.
