@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -55,6 +56,8 @@ constexpr int kRawLinks = 4;
 constexpr int kRawRounds = 3;
 constexpr int kRawPackets = 40;
 constexpr int kRawGiveUpMs = 1000;
+// Frames in which something that must not happen would have shown.
+constexpr int kSettleFrames = 100;
 
 using roomtest::ChatLines;
 using roomtest::ListRows;
@@ -116,8 +119,8 @@ protected:
     // What the room shows may change between two looks (a list request empties the host's
     // list before it fills it again): the look that held is the answer.
     template <typename Pred>
-    bool RoomUntil(Pred done) {
-        while (InTime()) {
+    bool RoomUntil(Pred done, int frames = std::numeric_limits<int>::max()) {
+        for (int i = 0; i < frames && InTime(); ++i) {
             if (done()) return true;
             RoomFrame();
         }
@@ -262,6 +265,10 @@ TEST_F(HostilePeer, TheRoomAndTheGameHoldAgainstALyingClient) {
     sys::AdvanceManualClockMs(kRoomIdentifyLimitMs);
     EXPECT_TRUE(RoomUntil([&] { return silentSaw.Count(sys::NetMsgId::TerminateSession) > 0; }));
     EXPECT_EQ(RoomDroppedPeers.load() - peersBefore, 1);
+    // Never announced, so never said to have left: the room's lines are the host's and the
+    // liar's alone.
+    RoomUntil([] { return false; }, kSettleFrames);
+    for (const std::string& l : ChatLines()) EXPECT_EQ(l.rfind("Sid", 0), std::string::npos) << l;
 
     // The game starts with the liar in slot 0, in a level with a target and the crosshair.
     DialogTestPress(DialogLocalChat, kStartGameButton);
