@@ -273,7 +273,10 @@ int GameRoomHandler(int event, int size, const void* data, NetPlayer* player, Ne
         OnReceive(*s, slot, size, data, player);
     } else if (event == NetEventPlayerLeft && s->host && player) {
         SendPlayerList(*s, slot, kUserListView);
-        Announce(*s, slot, PlayerNotice(*player, kStringLeft));
+        // Only one announced as joined is said to have left: a connection dropped for its
+        // silence, or gone before its join, was never in the room.
+        if (player->joined.load() == kNetJoined)
+            Announce(*s, slot, PlayerNotice(*player, kStringLeft));
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // The input is one received LobbyMessage of the LAN room: through HandlePing and
 // GameRoomHandler, as the host (first byte even) or as a client, from a peer in the room (bit 2) or
 // not yet, on a session without a transport (sends are dropped), with the room's dialog on the
-// model-only back end. On the host every chat line a client causes carries that client's name, its
-// list is only the host's own doing and the game never starts from a client's word.
+// model-only back end. On the host every chat line a client causes carries that client's name, one
+// not in the room causes none, its list is only the host's own doing and the game never starts
+// from a client's word.
 #include <cstring>
 #include <vector>
 
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DialogHandle d = Dialogs.windows[DialogLocalChat];
     if (sys::DialogItemCount(d, kChatList) > kChatListLines) __builtin_trap();
     if (session.host) {
+        // One that never joined the room causes no line, not even its leaving.
+        if (peer.joined.load() != kNetJoined && sys::DialogItemCount(d, kChatList) != 0)
+            __builtin_trap();
         for (int i = 0; i < sys::DialogItemCount(d, kChatList); ++i)
             if (std::strncmp(sys::DialogItemText(d, kChatList, i).c_str(), "Peer", 4) != 0)
                 __builtin_trap();

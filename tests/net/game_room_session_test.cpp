@@ -219,6 +219,9 @@ TEST_F(RoomOnSessions, ASilentConnectionHearsNothingAndIsDropped) {
     EXPECT_LT(client->state.load(), 0);
     EXPECT_EQ(RoomDroppedPeers.load() - droppedPeers, 1);
     EXPECT_EQ(host->state.load(), 0);
+    // It was never announced, so nobody is told that it left.
+    Run(100);
+    EXPECT_EQ(ChatLines(), std::vector<std::string>{"Host> secret"});
 }
 
 TEST_F(RoomOnSessions, ASlowJoinerIsAnnouncedAndRemovedAsTooSlow) {
