@@ -64,36 +64,64 @@ TEST_F(GameTest, AnArcadeGamesPauseAndItsEndShowTheirOwnBanners) {
 }
 
 // OPTIONS, CONTROLS, then back by the BACK item (Return), by a click on it and by Escape:
-// each time the options page reads its own values, as the settings hold them.
+// each time the options page reads its own values, as the settings hold them. The main menu's
+// options page and the one of the menu that Escape opens in play.
 TEST_F(GameTest, TheOptionsPageShowsItsOwnValuesAfterTheControlsByEveryWayBack) {
-    // Main menu item 1 (OPTIONS) and options item 7 (CONTROLS) clicked; the control page's
-    // BACK (item 7) by Return, by a click, then Escape. The pointer first, the key or click
-    // once the highlight has moved to the item.
-    const auto choose = [](int call, int item, const std::string& key) {
-        return std::to_string(call) + " menuitem " + std::to_string(item) + "\n" +
-               (key.empty() ? ScriptClick(call + 30) : ScriptKey(call + 30, key));
+    struct Page {
+        const char* name;
+        std::string start;  // the script up to the menu holding OPTIONS
+        int first;          // the call that goes on from there
+        int controls;       // the CONTROLS item of the options page
+        std::string wanted;
     };
-    std::string script = choose(100, 1, "");
-    int call = 100;
-    for (const char* back : {"Return", "", "Escape"}) {
-        script += choose(call + 60, 7, "");
-        script += choose(call + 120, 7, back);
-        call += 120;
-    }
-    script += std::to_string(call + 60) + " menuitem 0\n" + ScriptScreenshot(call + 90);
-    script += std::to_string(call + 120) + " quit\n";
-    game_.Start(dir_, script);
-    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
-    const std::vector<std::string> lines = game_.TraceLines();
     // The factory detail follows the time-stamp counter's rate, which the script clock makes
     // 1 GHz on every machine: medium.
-    const std::string wanted = "menu values Options NORMAL|640 X 480|MEDIUM|50%|75%|FIRST SET";
-    std::vector<std::string> shown = LinesStarting(lines, "menu values Options");
-    ASSERT_EQ(shown.size(), 4u) << game_.Output();
-    for (const std::string& l : shown) EXPECT_EQ(l, wanted);
-    EXPECT_EQ(LinesStarting(lines, "menu values Keys").size(), 3u) << game_.Output();
-    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
-    ASSERT_EQ(shots.size(), 1u);
+    const Page pages[] = {
+        {"main menu", "", 100, 7, "menu values Options NORMAL|640 X 480|MEDIUM|50%|75%|FIRST SET"},
+        {"in play", "60 newgame arcade\n61 wait state 2\n" + ScriptKey(200, "Escape"), 300, 4,
+         "menu values iOptions 50%|75%|FIRST SET|MEDIUM"},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        // Item 1 (OPTIONS) and the page's CONTROLS clicked; the control page's BACK (item 7)
+        // by Return, by a click, then Escape. The pointer first, the key or click once the
+        // highlight has moved to the item.
+        const auto choose = [](int call, int item, const std::string& key) {
+            return std::to_string(call) + " menuitem " + std::to_string(item) + "\n" +
+                   (key.empty() ? ScriptClick(call + 30) : ScriptKey(call + 30, key));
+        };
+        std::string script = page.start + choose(page.first, 1, "");
+        int call = page.first;
+        for (const char* back : {"Return", "", "Escape"}) {
+            script += choose(call + 60, page.controls, "");
+            script += choose(call + 120, 7, back);
+            call += 120;
+        }
+        script += std::to_string(call + 60) + " menuitem 0\n" + ScriptScreenshot(call + 90);
+        script += std::to_string(call + 120) + " quit\n";
+        // The trace of this run alone (the output of every run is kept).
+        const size_t earlier = game_.TraceLines().size();
+        game_.Start(dir_, script);
+        ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+        const std::vector<std::string> all = game_.TraceLines();
+        const std::vector<std::string> lines(all.begin() + std::min(earlier, all.size()),
+                                             all.end());
+        const std::string section = page.wanted.substr(0, page.wanted.find(' ', 12));
+        std::vector<std::string> shown = LinesStarting(lines, section + " ");
+        ASSERT_EQ(shown.size(), 4u) << game_.Output();
+        for (const std::string& l : shown) EXPECT_EQ(l, page.wanted);
+        EXPECT_EQ(LinesStarting(lines, "menu values Keys").size(), 3u) << game_.Output();
+        const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+        ASSERT_EQ(shots.size(), 1u);
+        // Set aside, so the next page's run leaves the only one in the folder.
+        std::string tag = page.name;
+        std::replace(tag.begin(), tag.end(), ' ', '-');
+        fs::create_directories(dir_ / "shots");
+        for (const auto& item : fs::directory_iterator(dir_))
+            if (item.path().extension() == ".BMP")
+                fs::rename(item.path(),
+                           dir_ / "shots" / (tag + "-" + item.path().filename().string()));
+    }
 }
 
 }  // namespace
