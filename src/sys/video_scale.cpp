@@ -70,7 +70,9 @@ inline __attribute__((always_inline)) void SpreadRow(const ScaleLayout& layout,
                                                      const uint32_t* line, uint32_t* out) {
     const int32_t* first = layout.blockFirst.data();
     const uint32_t* lanes = layout.blockLanes.data();
-    for (int j = 0; j < layout.blocks; ++j) {
+    // Read once: the stores below might alias the layout for all the compiler knows.
+    const int blocks = layout.blocks;
+    for (int j = 0; j < blocks; ++j) {
         Lanes32 s, m;
         std::memcpy(&s, line + first[j], sizeof s);
         std::memcpy(&m, lanes + static_cast<ptrdiff_t>(j) * kLanes, sizeof m);
@@ -78,7 +80,7 @@ inline __attribute__((always_inline)) void SpreadRow(const ScaleLayout& layout,
         std::memcpy(out + static_cast<ptrdiff_t>(j) * kLanes, &d, sizeof d);
     }
     const int32_t* columns = layout.columns.data();
-    for (int x = layout.blocks * kLanes; x < layout.dstW; ++x) out[x] = line[columns[x]];
+    for (int x = blocks * kLanes, end = layout.dstW; x < end; ++x) out[x] = line[columns[x]];
 }
 
 }  // namespace
