@@ -64,10 +64,14 @@ inline __attribute__((always_inline)) void WidenRow(const uint16_t* in, uint32_t
     for (; x < n; ++x) out[x] = Widen(in[x]);
 }
 
-// A widened row spread across the destination row: each block is one load of eight widened
-// pixels and one shuffle of them; the rest by the column map.
-inline __attribute__((always_inline)) void SpreadRow(const ScaleLayout& layout,
-                                                     const uint32_t* line, uint32_t* out) {
+// A widened row spread across copies destination rows pitch apart: each block is one load of
+// eight widened pixels and one shuffle of them, stored on every row (no row is read back); the
+// rest by the column map.
+template <int kCopies>
+inline __attribute__((always_inline)) void SpreadRows(const ScaleLayout& layout,
+                                                      const uint32_t* line, uint32_t* out,
+                                                      ptrdiff_t pitch, int copies) {
+    const int n = kCopies > 0 ? kCopies : copies;
     const int32_t* first = layout.blockFirst.data();
     const uint32_t* lanes = layout.blockLanes.data();
     // Read once: the stores below might alias the layout for all the compiler knows.
@@ -77,10 +81,12 @@ inline __attribute__((always_inline)) void SpreadRow(const ScaleLayout& layout,
         std::memcpy(&s, line + first[j], sizeof s);
         std::memcpy(&m, lanes + static_cast<ptrdiff_t>(j) * kLanes, sizeof m);
         const Lanes32 d = __builtin_shuffle(s, m);
-        std::memcpy(out + static_cast<ptrdiff_t>(j) * kLanes, &d, sizeof d);
+        for (int c = 0; c < n; ++c)
+            std::memcpy(out + c * pitch + static_cast<ptrdiff_t>(j) * kLanes, &d, sizeof d);
     }
     const int32_t* columns = layout.columns.data();
-    for (int x = blocks * kLanes, end = layout.dstW; x < end; ++x) out[x] = line[columns[x]];
+    for (int x = blocks * kLanes, end = layout.dstW; x < end; ++x)
+        for (int c = 0; c < n; ++c) out[c * pitch + x] = line[columns[x]];
 }
 
 }  // namespace
@@ -121,27 +127,31 @@ __attribute__((target_clones("avx2", "default")))
 #endif
 void ScaleRgb565ToXrgb8888(ScaleLayout* layout, const uint16_t* src, int srcPitch, uint32_t* dst,
                            int dstPitch) {
-    const int sw = layout->srcW, dw = layout->dstW;
+    const int sw = layout->srcW, dw = layout->dstW, dh = layout->dstH;
+    const int32_t* rows = layout->rows.data();
     uint32_t* line = layout->line.data();
-    const uint32_t* previous = nullptr;
-    int previousRow = -1;
-    for (int y = 0; y < layout->dstH; ++y) {
+    for (int y = 0; y < dh;) {
+        const int row = rows[y];
+        // A source row shown on several destination rows is built once for all of them.
+        int copies = 1;
+        while (y + copies < dh && rows[y + copies] == row) ++copies;
         uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        const int row = layout->rows[static_cast<size_t>(y)];
-        // A source row shown on several destination rows is built once, then copied.
-        if (row == previousRow) {
-            std::memcpy(out, previous, static_cast<size_t>(dw) * sizeof(uint32_t));
-            continue;
-        }
         const uint16_t* in = src + static_cast<ptrdiff_t>(row) * srcPitch;
         if (layout->repeatX == 1) {
             WidenRow(in, out, sw);
+            for (int c = 1; c < copies; ++c)
+                std::memcpy(out + static_cast<ptrdiff_t>(c) * dstPitch, out,
+                            static_cast<size_t>(dw) * sizeof(uint32_t));
         } else {
             WidenRow(in, line, sw);
-            SpreadRow(*layout, line, out);
+            if (copies == 1)
+                SpreadRows<1>(*layout, line, out, dstPitch, copies);
+            else if (copies == 2)
+                SpreadRows<2>(*layout, line, out, dstPitch, copies);
+            else
+                SpreadRows<0>(*layout, line, out, dstPitch, copies);
         }
-        previous = out;
-        previousRow = row;
+        y += copies;
     }
 }
 
