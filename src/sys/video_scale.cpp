@@ -29,9 +29,6 @@ constexpr WideningTables MakeWideningTables() {
 
 constexpr WideningTables kWiden = MakeWideningTables();
 
-// The run store is unrolled for up to this many copies of a source pixel.
-constexpr int kMostRunRepeats = 4;
-
 inline uint32_t Widen(uint16_t p) {
     return kWiden.high[p >> 8] | kWiden.low[p & 0xFF];
 }
@@ -43,24 +40,53 @@ void MapAxis(int src, int dst, std::vector<int32_t>* map) {
             (2 * static_cast<int64_t>(i) + 1) * src / (2 * static_cast<int64_t>(dst)));
 }
 
-// Each source pixel stores kMost copies and moves on by its own count, so that a fractional
-// factor needs no branch per destination pixel.
-template <int kMost>
-void RowByRuns(const ScaleLayout& layout, const uint16_t* in, uint32_t* out) {
-    const uint8_t* repeats = layout.repeats.data();
-    const int32_t* starts = layout.starts.data();
+constexpr int kLanes = 8;
+using Lanes32 = uint32_t __attribute__((vector_size(kLanes * 4)));
+using Lanes16 = uint16_t __attribute__((vector_size(kLanes * 2)));
+
+// Eight pixels at once, by arithmetic rather than the tables (the same bits: each channel's top
+// bits repeated below it), so that they take a few vector instructions; stored at out.
+inline __attribute__((always_inline)) void Widen8(Lanes16 narrow, uint32_t* out) {
+    const Lanes32 p = __builtin_convertvector(narrow, Lanes32);
+    const Lanes32 r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    const Lanes32 w =
+        0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    std::memcpy(out, &w, sizeof w);
+}
+
+inline __attribute__((always_inline)) void WidenRow(const uint16_t* in, uint32_t* out, int n) {
     int x = 0;
-    // Each store's place is read, not summed, so that no iteration waits for the last.
-    for (; x < layout.freeColumns; ++x) {
-        const uint32_t p = Widen(in[x]);
-        uint32_t* o = out + starts[x];
-        for (int i = 0; i < kMost; ++i) o[i] = p;
+    for (; x + kLanes <= n; x += kLanes) {
+        Lanes16 narrow;
+        std::memcpy(&narrow, in + x, sizeof narrow);
+        Widen8(narrow, out + x);
     }
-    for (; x < layout.srcW; ++x) {
-        const uint32_t p = Widen(in[x]);
-        uint32_t* o = out + starts[x];
-        for (int i = 0; i < repeats[x]; ++i) o[i] = p;
+    for (; x < n; ++x) out[x] = Widen(in[x]);
+}
+
+// A widened row spread across copies destination rows pitch apart: each block is one load of
+// eight widened pixels and one shuffle of them, stored on every row (no row is read back); the
+// rest by the column map.
+template <int kCopies>
+inline __attribute__((always_inline)) void SpreadRows(const ScaleLayout& layout,
+                                                      const uint32_t* line, uint32_t* out,
+                                                      ptrdiff_t pitch, int copies) {
+    const int n = kCopies > 0 ? kCopies : copies;
+    const int32_t* first = layout.blockFirst.data();
+    const uint32_t* lanes = layout.blockLanes.data();
+    // Read once: the stores below might alias the layout for all the compiler knows.
+    const int blocks = layout.blocks;
+    for (int j = 0; j < blocks; ++j) {
+        Lanes32 s, m;
+        std::memcpy(&s, line + first[j], sizeof s);
+        std::memcpy(&m, lanes + static_cast<ptrdiff_t>(j) * kLanes, sizeof m);
+        const Lanes32 d = __builtin_shuffle(s, m);
+        for (int c = 0; c < n; ++c)
+            std::memcpy(out + c * pitch + static_cast<ptrdiff_t>(j) * kLanes, &d, sizeof d);
     }
+    const int32_t* columns = layout.columns.data();
+    for (int x = blocks * kLanes, end = layout.dstW; x < end; ++x)
+        for (int c = 0; c < n; ++c) out[c * pitch + x] = line[columns[x]];
 }
 
 }  // namespace
@@ -79,75 +105,53 @@ void MakeScaleLayout(int srcW, int srcH, int dstW, int dstH, ScaleLayout* layout
     MapAxis(srcW, dstW, &layout->columns);
     MapAxis(srcH, dstH, &layout->rows);
     layout->line.assign(static_cast<size_t>(srcW), 0);
-    layout->wide.assign(static_cast<size_t>(dstW), 0);
-    layout->repeats.assign(static_cast<size_t>(srcW), 0);
-    for (int32_t c : layout->columns) {
-        uint8_t& n = layout->repeats[static_cast<size_t>(c)];
-        if (n < 255) ++n;
+    // The leading blocks whose sources lie within the row and within eight columns.
+    const int blocks = dstW / kLanes;
+    layout->blockFirst.assign(static_cast<size_t>(blocks), 0);
+    layout->blockLanes.assign(static_cast<size_t>(blocks) * kLanes, 0);
+    layout->blocks = 0;
+    for (int j = 0; j < blocks; ++j) {
+        const int32_t* c = layout->columns.data() + static_cast<ptrdiff_t>(j) * kLanes;
+        if (c[0] + kLanes > srcW || c[kLanes - 1] - c[0] >= kLanes) break;
+        layout->blockFirst[static_cast<size_t>(j)] = c[0];
+        for (int i = 0; i < kLanes; ++i)
+            layout->blockLanes[static_cast<size_t>(j) * kLanes + i] =
+                static_cast<uint32_t>(c[i] - c[0]);
+        layout->blocks = j + 1;
     }
-    layout->mostRepeats = 0;
-    for (uint8_t n : layout->repeats) layout->mostRepeats = std::max<int>(layout->mostRepeats, n);
-    // Too many repeats for a run store (or one that overflowed its count): the column map.
-    if (layout->mostRepeats > kMostRunRepeats) layout->mostRepeats = 0;
-    layout->starts.assign(static_cast<size_t>(srcW), 0);
-    for (int x = 1; x < srcW; ++x)
-        layout->starts[static_cast<size_t>(x)] = layout->starts[static_cast<size_t>(x) - 1] +
-                                                 layout->repeats[static_cast<size_t>(x) - 1];
-    int left = dstW, free = 0;
-    for (int x = 0; x < srcW && left >= layout->mostRepeats; ++x) {
-        left -= layout->repeats[static_cast<size_t>(x)];
-        free = x + 1;
-    }
-    layout->freeColumns = layout->mostRepeats > 0 ? free : 0;
 }
 
+// Chosen when the program loads: AVX2 shuffles a block in one instruction.
+#if defined(__x86_64__) && defined(__linux__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void ScaleRgb565ToXrgb8888(ScaleLayout* layout, const uint16_t* src, int srcPitch, uint32_t* dst,
                            int dstPitch) {
-    const int sw = layout->srcW, dw = layout->dstW, k = layout->repeatX;
-    const int32_t* columns = layout->columns.data();
+    const int sw = layout->srcW, dw = layout->dstW, dh = layout->dstH;
+    const int32_t* rows = layout->rows.data();
     uint32_t* line = layout->line.data();
-    const uint32_t* previous = nullptr;
-    int previousRow = -1;
-    for (int y = 0; y < layout->dstH; ++y) {
+    for (int y = 0; y < dh;) {
+        const int row = rows[y];
+        // A source row shown on several destination rows is built once for all of them.
+        int copies = 1;
+        while (y + copies < dh && rows[y + copies] == row) ++copies;
         uint32_t* out = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        const int row = layout->rows[static_cast<size_t>(y)];
-        // A source row shown on several destination rows is widened once, then copied.
-        if (row == previousRow) {
-            std::memcpy(out, previous, static_cast<size_t>(dw) * sizeof(uint32_t));
-            continue;
-        }
         const uint16_t* in = src + static_cast<ptrdiff_t>(row) * srcPitch;
-        if (k == 1) {
-            for (int x = 0; x < sw; ++x) out[x] = Widen(in[x]);
-        } else if (k > 1) {
-            uint32_t* o = out;
-            for (int x = 0; x < sw; ++x) {
-                const uint32_t p = Widen(in[x]);
-                for (int i = 0; i < k; ++i) *o++ = p;
-            }
+        if (layout->repeatX == 1) {
+            WidenRow(in, out, sw);
+            for (int c = 1; c < copies; ++c)
+                std::memcpy(out + static_cast<ptrdiff_t>(c) * dstPitch, out,
+                            static_cast<size_t>(dw) * sizeof(uint32_t));
         } else {
-            // Built where it stays in cache, then sent whole: stores scattered over a row the
-            // destination's cache does not hold yet cost more than the copy.
-            uint32_t* built = layout->wide.data();
-            if (layout->mostRepeats == 1) {
-                RowByRuns<1>(*layout, in, built);
-            } else if (layout->mostRepeats == 2) {
-                RowByRuns<2>(*layout, in, built);
-            } else if (layout->mostRepeats == 3) {
-                RowByRuns<3>(*layout, in, built);
-            } else if (layout->mostRepeats == 4) {
-                RowByRuns<4>(*layout, in, built);
-            } else {
-                for (int x = 0; x < sw; ++x) line[x] = Widen(in[x]);
-                for (int x = 0; x < dw; ++x) built[x] = line[columns[x]];
-            }
-            std::memcpy(out, built, static_cast<size_t>(dw) * sizeof(uint32_t));
-            previous = built;
-            previousRow = row;
-            continue;
+            WidenRow(in, line, sw);
+            if (copies == 1)
+                SpreadRows<1>(*layout, line, out, dstPitch, copies);
+            else if (copies == 2)
+                SpreadRows<2>(*layout, line, out, dstPitch, copies);
+            else
+                SpreadRows<0>(*layout, line, out, dstPitch, copies);
         }
-        previous = out;
-        previousRow = row;
+        y += copies;
     }
 }
 

@@ -10,19 +10,18 @@ namespace sys {
 
 struct ScaleLayout {
     int srcW = 0, srcH = 0, dstW = 0, dstH = 0;
-    // dstW / srcW when that is a whole number, else 0 (the column map is used).
+    // dstW / srcW when that is a whole number, else 0.
     int repeatX = 0;
     // The source column of each destination column and the source row of each destination row.
     std::vector<int32_t> columns, rows;
-    // Across, as runs: how many destination columns each source column fills (its column map
-    // read as counts), the most of any, and how many leading source columns may store that
-    // many without passing the row's end (the next column's store covers the excess).
-    std::vector<uint8_t> repeats;
-    int mostRepeats = 0, freeColumns = 0;
-    // The first destination column of each source column.
-    std::vector<int32_t> starts;
-    // One source row widened, and one destination row built, reused from row to row.
-    std::vector<uint32_t> line, wide;
+    // Across, in blocks of eight destination columns whose sources lie within eight columns of
+    // the block's first source column: that column and each lane's offset from it, for the
+    // leading blocks that do (none for a shrunk view); the column map serves the rest.
+    int blocks = 0;
+    std::vector<int32_t> blockFirst;
+    std::vector<uint32_t> blockLanes;
+    // One source row widened, reused from row to row.
+    std::vector<uint32_t> line;
 };
 
 // Destination pixel i samples the source at the centre of its own cell: (2i + 1) * src / (2 dst).

@@ -85,6 +85,31 @@ TEST(VideoScaleTest, EveryPixelIsTheNearestSourcePixelForATableOfSizes) {
     }
 }
 
+TEST(VideoScaleTest, EveryPixelValueWidensAsOnePixelDoesOnEachRowPath) {
+    // Rows are widened eight pixels a step: each of the 65536 values, at 1:1, at a whole factor
+    // and at a fraction, against the single-pixel widening.
+    std::vector<uint16_t> src(256 * 256);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint16_t>(i);
+    for (int factor : {1, 2}) {
+        for (int dw : {256 * factor, 256 * factor + 3}) {
+            SCOPED_TRACE(testing::Message() << "width " << dw);
+            const int dh = 256 * factor;
+            std::vector<uint32_t> dst(static_cast<size_t>(dw) * dh);
+            sys::ScaleLayout layout;
+            sys::MakeScaleLayout(256, 256, dw, dh, &layout);
+            sys::ScaleRgb565ToXrgb8888(&layout, src.data(), 256, dst.data(), dw);
+            int wrong = 0;
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x) {
+                    const uint16_t p = src[static_cast<size_t>(layout.rows[y]) * 256 +
+                                           static_cast<size_t>(layout.columns[x])];
+                    wrong += dst[static_cast<size_t>(y) * dw + x] != sys::WidenRgb565(p);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST(VideoScaleTest, AnEmptySizeDrawsNothing) {
     sys::ScaleLayout layout;
     sys::MakeScaleLayout(640, 480, 0, 0, &layout);
