@@ -80,7 +80,13 @@ inline __attribute__((always_inline)) void SpreadRows(const ScaleLayout& layout,
         Lanes32 s, m;
         std::memcpy(&s, line + first[j], sizeof s);
         std::memcpy(&m, lanes + static_cast<ptrdiff_t>(j) * kLanes, sizeof m);
+#if defined(__clang__)
+        // Clang has no variable-mask shuffle builtin: lane by lane (only the fuzz build).
+        Lanes32 d;
+        for (int k = 0; k < kLanes; ++k) d[k] = s[m[k] & (kLanes - 1)];
+#else
         const Lanes32 d = __builtin_shuffle(s, m);
+#endif
         for (int c = 0; c < n; ++c)
             std::memcpy(out + c * pitch + static_cast<ptrdiff_t>(j) * kLanes, &d, sizeof d);
     }
