@@ -8,6 +8,7 @@
 
 #include "common/build_paths.h"
 #include "common/io_fixture.h"
+#include "data/sample_language_fixture.h"
 #include "frontend/language_strings.h"
 #include "frontend/screen_banner.h"
 #include "game/gameplay_assets.h"
@@ -51,24 +52,8 @@ const std::vector<BannerCase>& BannerCases() {
     return cases;
 }
 
-class SampleBannerTest : public IoFixture {
+class SampleBannerTest : public SampleLanguageFixture {
 protected:
-    void SetUp() override {
-        IoFixture::SetUp();
-        ResetLanguageStringsState();
-        SetFileBaseDirectory(build_paths::kDataDir);
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
-        LoadLanguageStrings(LanguagePak);
-        LoadTextPictures();
-    }
-    void TearDown() override {
-        ReleaseTextPictures();
-        ClosePak(LanguagePak);
-        LanguagePak = -1;
-        ResetLanguageStringsState();
-        IoFixture::TearDown();
-    }
     // The picture the content build makes of text (data/language.pak.txt's options), by
     // qftool itself: the tests' own text renderer is the null one.
     std::vector<uint8_t> Picture(const std::string& text) const {

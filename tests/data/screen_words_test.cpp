@@ -12,6 +12,7 @@
 
 #include "common/build_paths.h"
 #include "common/io_fixture.h"
+#include "data/sample_language_fixture.h"
 #include "frontend/dialog_manager.h"
 #include "frontend/high_score_board.h"
 #include "frontend/language_strings.h"
@@ -38,26 +39,16 @@ constexpr int kLineHeight = 18;
 // The texts the search and lobby dialogs write into a game list's first column.
 constexpr int kGameListNotices[] = {147, 148, 158};
 
-class SampleWordsTest : public IoFixture {
+class SampleWordsTest : public SampleLanguageFixture {
 protected:
     void SetUp() override {
-        IoFixture::SetUp();
-        ResetLanguageStringsState();
         ResetDialogManagerState();
-        SetFileBaseDirectory(build_paths::kDataDir);
-        LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
-        ASSERT_GE(LanguagePak, 0);
-        LoadLanguageStrings(LanguagePak);
-        LoadTextPictures();
+        SampleLanguageFixture::SetUp();
     }
     void TearDown() override {
         ResetPanelsState();
         ResetDialogManagerState();
-        ReleaseTextPictures();
-        ClosePak(LanguagePak);
-        LanguagePak = -1;
-        ResetLanguageStringsState();
-        IoFixture::TearDown();
+        SampleLanguageFixture::TearDown();
     }
     // The width of the picture a token names (0 for a text that is no token).
     static int PictureWidth(const char* token) {
