@@ -144,6 +144,10 @@ void ClearBossLevelElements() {
     JajoElement = MamaElement = ShakerElement = -1;
 }
 
+void ResetBossPhase() {
+    BossPhase10 = BossPhaseNone;
+}
+
 void FindBossLevelElements() {
     ClearBossLevelElements();
     if (LevelNumber != kLastCampaignLevel) return;

@@ -40,6 +40,8 @@ bool BossEntryHoldsWorld();
 void FindBossLevelElements();
 // None of them known: every one -1.
 void ClearBossLevelElements();
+// Level start: no boss phase running.
+void ResetBossPhase();
 
 void EnterBossKey();
 void LeaveBossKey();

@@ -493,6 +493,14 @@ void GameLogicFrame() {
     LogicGuard = 0;
 }
 
+void ResetFreezeSoundPause() {
+    SoundsPausedByFreeze = 0;
+}
+
+void RestartNetFrameCounter() {
+    NetFrameCounter = 1;
+}
+
 void ResetLevelTicks() {
     GameTick = 0;
     UiTick = 0;

@@ -17,6 +17,7 @@
 #include "level/level_objects.h"
 #include "level/level_params.h"
 #include "net/session.h"
+#include "platform/game_random.h"
 #include "platform/profile_store.h"
 #include "platform/startup.h"
 #include "sound/positional_sound.h"
@@ -304,6 +305,18 @@ void ClearLevelEndFlags() {
     FewTargetsLeft = 0;
     LevelEndDecided = 0;
     LevelTimeUp = 0;
+}
+
+void ResetTargetAndDrift() {
+    DriftRight = GameRand() % 2 == 0 ? 1 : 0;
+    LevelTargetReached = 0;
+}
+
+void ResetExtraTargets() {
+    ExtraTargetsDown = 0;
+    ExtraTargets = 0;
+    for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
+        if (TakeOnly[t].mustKillPresent) ExtraTargets += TakeOnly[t].wanted;
 }
 
 void ResetPlayRules() {

@@ -194,8 +194,7 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             }
             return 0;
         case WM_DISPLAYCHANGE:
-            RefreshMeasurePending = 1;
-            FrameRateApplied = 0;
+            RequestRefreshMeasure();
             WindowProcServices.setInputActive(0);
             WindowProcServices.setInputActive(1);
             break;
@@ -281,6 +280,11 @@ void AgeButtonLatches() {
         if (polls > 0) polls -= 1;
         if (polls == 0 && ButtonReleaseWaits[mask - 1]) ReleaseButton(mask);
     }
+}
+
+void RequestRefreshMeasure() {
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
 }
 
 void ResetWindowProcState() {
