@@ -42,6 +42,9 @@ void FindBossLevelElements();
 void ClearBossLevelElements();
 // Level start: no boss phase running.
 void ResetBossPhase();
+// Back to the start-up state: no phase, no named element known, nothing saved or counted
+// (tests).
+void ResetBossPhaseState();
 
 void EnterBossKey();
 void LeaveBossKey();

@@ -307,6 +307,20 @@ void ClearLevelEndFlags() {
     LevelTimeUp = 0;
 }
 
+void ResetPlayRulesState() {
+    ResetPlayRules();
+    BossDefeated = 0;
+    LevelScoreBase = 0;
+    StatsPending = 0;
+    StatsClock = 0;
+    CarriedClock = 0;
+    DriftRight = 0;
+    MinFlyers = FlyersLeft = 0;
+    TargetsListed = CountedInPlay = 0;
+    ExtraTargets = ExtraTargetsDown = 0;
+    LevelPoints = kDefaultLevelPoints;
+}
+
 void ResetTargetAndDrift() {
     DriftRight = GameRand() % 2 == 0 ? 1 : 0;
     LevelTargetReached = 0;

@@ -60,3 +60,6 @@ void ResetTargetAndDrift();
 // Level start: no extra target down, and as many wanted as the TAKE-ONLY lists' must-kill
 // entries want.
 void ResetExtraTargets();
+// Back to the start-up state: the level-start values, no boss beaten, nothing counted, the
+// built-in level points (tests).
+void ResetPlayRulesState();

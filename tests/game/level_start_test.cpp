@@ -51,8 +51,7 @@ protected:
     void TearDown() override {
         SinglePlayerFlag = 1;
         NetIsClient = 0;
-        NetworkMenuState = 0;
-        NetworkMenuActive = 0;
+        ResetNetworkMenuState();
         CloudsShown = 1;
         LayerVisible.fill(1);
         LevelLayers[2] = LevelLayer{};
