@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         SinglePlayerFlag = 1;
-        NetIsClient = 0;
+        ResetSessionRoles();
         ResetNetworkMenuState();
         CloudsShown = 1;
         LayerVisible.fill(1);
