@@ -334,5 +334,6 @@ void ResetWindowProcState() {
     AppActive = 0;
     CursorMessageCount = 0;
     CursorCheckCount = 0;
+    FrameRateApplied = QuitConfirmed = DisplayResetPending = IntroFilmsDone = 0;
     WindowProcServices = DefaultWindowProcCalls();
 }
