@@ -113,11 +113,6 @@ void OpenMenuAt(const char* section) {
     MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, section);
 }
 
-void RequestRefreshMeasure() {
-    RefreshMeasurePending = 1;
-    FrameRateApplied = 0;
-}
-
 // The binding items whose capture also takes mouse buttons: the two fire bindings.
 bool TakesMouseButtons(int code) {
     return code == 0x7821 || code == 0x7822 || code == 0x7521 || code == 0x7522;

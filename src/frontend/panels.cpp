@@ -592,6 +592,10 @@ void ClearLevelResultsFlag() {
 void ClearMatchResultsFlag() {
     MatchResultsShown = 0;
 }
+void ClearLevelEndLock() {
+    LevelEndLock = 0;
+}
+
 void ClearDemoBannerFlag() {
     DemoBannerShown = 0;
 }

@@ -112,6 +112,8 @@ void ClearTimeUpFlag();
 void ClearLevelResultsFlag();
 void ClearMatchResultsFlag();
 void ClearDemoBannerFlag();
+// Level start: the crosshair and the level end no longer held by the boss's end.
+void ClearLevelEndLock();
 
 // The panels as the program starts (tests).
 void ResetPanelsState();

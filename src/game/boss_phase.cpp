@@ -98,6 +98,19 @@ void ClearBossLevelElements() {
     JajoElement = MamaElement = ShakerElement = -1;
 }
 
+void ResetBossPhase() {
+    BossPhase10 = BossPhaseNone;
+}
+
+void ResetBossPhaseState() {
+    ResetBossPhase();
+    BossPhaseTicks = 0;
+    ClearBossLevelElements();
+    SavedAppState = 0;
+    SavedWorldFrozen = 0;
+    NamedTargetHitCount = 0;
+}
+
 void FindBossLevelElements() {
     ClearBossLevelElements();
     if (LevelNumber != kLastCampaignLevel) return;

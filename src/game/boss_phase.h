@@ -40,6 +40,11 @@ bool BossEntryHoldsWorld();
 void FindBossLevelElements();
 // None of them known: every one -1.
 void ClearBossLevelElements();
+// Level start: no boss phase running.
+void ResetBossPhase();
+// Back to the start-up state: no phase, no named element known, nothing saved or counted
+// (tests).
+void ResetBossPhaseState();
 
 void EnterBossKey();
 void LeaveBossKey();

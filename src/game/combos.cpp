@@ -268,3 +268,9 @@ void ResetMascot() {
     MascotMeterElement = -1;
     MascotSinkCounter = -50;
 }
+
+void ResetCombosLevelState() {
+    AlarmPlaying = 0;
+    ResetMascot();
+    LevelOver = 0;
+}

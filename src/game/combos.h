@@ -30,6 +30,8 @@ extern uint8_t AlarmPlaying;
 extern int MascotSinkCounter;
 // The mascot as a level starts: no mood, no face or meter element, the sink counter wound back.
 void ResetMascot();
+// Level start: no alarm sounding, the level not over, the mascot as a level starts.
+void ResetCombosLevelState();
 extern int FrankPower;
 extern uint8_t LevelOver;
 // Tuning (GAME.CFG): the mascot's starting power and the combo rule.

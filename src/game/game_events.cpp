@@ -856,6 +856,10 @@ void AppendPeerBatch(const GameEventBatch& batch, int peer) {
     PutPeerEvent(peer, GameEvent{iEndOfDose, 0, 0, 0});
 }
 
+void ClearPlayerPauses() {
+    PlayerPaused.fill(0);
+}
+
 void ClearLevelEventQueues() {
     ApplyQueue.count = 0;
     ApplyQueueSent = 0;

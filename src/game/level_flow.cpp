@@ -551,6 +551,10 @@ void ClampMaxLevel() {
     MenuScreen::SetOptionValue(4, 5, SettingsBlock.highestLevel - 1, 1);
 }
 
+void ClearDemoEnded() {
+    DemoEnded = 0;
+}
+
 void ResetLevelFlowState() {
     LevelNumber = -1;
     GameMode = kGameModeArcade;

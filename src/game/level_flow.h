@@ -98,3 +98,5 @@ struct NetworkGameChoice {
 NetworkGameChoice ChooseNetworkGame(int levelOption, int gameTimeOption);
 // Back to the start-up state (tests).
 void ResetLevelFlowState();
+// Level start: the demo that ran before has not ended this level.
+void ClearDemoEnded();

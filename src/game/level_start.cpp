@@ -22,6 +22,7 @@
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"
+#include "game/render_frame.h"
 #include "game/respawn.h"
 #include "game/scene_draw.h"
 #include "game/scene_effects.h"
@@ -323,7 +324,7 @@ void StartLevel() {
         if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
     ClearLevelEventQueues();
     SnowFallStep = LevelNumber == kFirstCampaignLevel ? 60 : 10;
-    CrosshairTilt = kCrosshairTiltUpright;
+    ResetCrosshairTilt();
     if (LevelNumber == kLastCampaignLevel) BuildGauges();
 
     for (int i = 0; i < kLevelLayerCount; ++i)
@@ -339,56 +340,43 @@ void StartLevel() {
         }
     }
 
-    SnowOnScene = 0;
+    ResetRenderFrameLevelState();
     ResetPoolCounts();
-    SmokeSpriteSet = 0;
+    ResetSmokeSpriteSet();
     ResetGameHudLevelState();
-    AlarmPlaying = 0;
-    SoundsPausedByFreeze = 0;
+    ResetFreezeSoundPause();
     GameHud::DrainBonus();
-    ResetMascot();
+    ResetCombosLevelState();
     ResetQuake();
-    LevelEndLock = 0;
-    KillersUnleashed = 0;
+    ClearLevelEndLock();
+    ClearKillersUnleashed();
     ClearLevelEndFlags();
     ResetLevelScriptState();
-    DriftRight = GameRand() % 2 == 0 ? 1 : 0;
+    ResetTargetAndDrift();
     StarFieldTurn = GameRand() % 10;
     SelectTakeList(0);
-    BurstCounter = 0;
+    // After the switch is asked: its panel callback may set the weapon state on its own.
     RequestWeaponSwitch(kWeaponPistol);
-    LoopSoundPlaying = 0;
-    CrosshairShown = 0;
-    CurrentWeapon = kWeaponPistol;
-    ReloadRequest = 1;
+    ResetWeaponsLevelState();
+    ResetKillCount();
 
     LoadLevelRandomSounds();
-
-    ShotsFired = 0;
-    ShotsHit = 0;
-    KillCount = 0;
-    LevelOver = 0;
-    LevelTargetReached = 0;
 
     RecreateUiObjects();
     LoadingScreen::Finish();
     while (!LoadingScreenDone) Pump();
-    LoadingPacing = 0;
-
-    ExtraTargetsDown = 0;
-    ExtraTargets = 0;
-    for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
-        if (TakeOnly[t].mustKillPresent) ExtraTargets += TakeOnly[t].wanted;
+    StopLoadingPacing();
+    ResetExtraTargets();
 
     GameHud::SetScore(Score, 0, 0);
     DrawSnowWindows();
 
-    AreaHitCount = 0;
-    LevelResultsShown = 0;
-    BossPhase10 = 0;
+    ClearAreaHitCount();
+    ClearLevelResultsFlag();
+    ResetBossPhase();
     ResetPlayRules();
     ClearLevelBehaviourTables();
-    DemoEnded = 0;
+    ClearDemoEnded();
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
@@ -406,18 +394,16 @@ void StartLevel() {
         if (!RunStartHandshake()) return;
     }
 
-    PlayerPaused = {0, 0, 0, 0};
+    ClearPlayerPauses();
     if (LevelNumber == kMenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
     if (!SinglePlayerFlag) NameHudRows();
 
     ClearNetStatus();
-    RefreshMeasurePending = 1;
-    NetFrameCounter = 1;
-    FrameRateApplied = 0;
+    RequestRefreshMeasure();
+    RestartNetFrameCounter();
 
     if (LevelNumber == kFirstCampaignLevel) ResetHiddenTargetState();
-    CloseUpLayer = LevelNumber == kMenuSceneLevel ? MainLayer + 1 : 3;
-    MenuSceneCloseUp = 0;
+    ResetCloseUpView();
 
     FindBossLevelElements();
 }

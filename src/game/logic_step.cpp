@@ -392,6 +392,74 @@ CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool froze
     return d;
 }
 
+namespace {
+
+// The steps of GameLogicFrame that stand alone.
+
+// Every call counts, the network's frames too; a client's status is checked every 100 frames.
+void CountLogicCall() {
+    LogicCallCount += 1;
+    KeyDebounceCount += 1;
+    NetFrameCounter += 1;
+    if (!SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
+    // What a client's status replies say, read on the network thread.
+    ClientPlayStatus = AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
+}
+
+// Alt+Return: the display made again in its mode, the panels' background kept, the refresh
+// rate measured again.
+void ResetDisplayNow() {
+    DisplayChanging = 1;
+    if (AppState == kStateLevelPanels) SaveBackground();
+    ChangeDisplayMode(0, 0, 0);
+    DisplayChanging = 0;
+    DisplayResetPending = 0;
+    LogicGuard = 0;
+    RequestRefreshMeasure();
+}
+
+// While a level loads: the loading screen moves, input is read, and a network game's events
+// keep flowing while the players gather.
+void LoadingCall() {
+    LoadingScreen::Animate();
+    LogicGuard = 0;
+    LogicInput.pollInput();
+    if (!SinglePlayerFlag && WaitingForStart) {
+        MergeReceivedEvents();
+        ApplyEvents();
+        MergeLocalEvents();
+        SendEvents(true);
+        // Sent once: they must not go out again with the next loading call.
+        LocalQueue.count = 0;
+    }
+}
+
+// The sounds pause while the world is frozen and resume when it thaws.
+void PauseSoundsWithFreeze() {
+    if (Frozen() && !SoundsPausedByFreeze) {
+        SoundsPausedByFreeze = 1;
+        PauseAllSounds();
+    } else if (!Frozen() && SoundsPausedByFreeze) {
+        SoundsPausedByFreeze = 0;
+        ResumeAllSounds();
+    }
+}
+
+// The crosshair follows the mouse in play; the camera scrolls where a demo or the menu scene
+// asks it to.
+void SteerOrScroll() {
+    if (!MainMenuShown && CameraScrollRequest == 0 && AppState != kStateMainMenu &&
+        AppState != kStateLoading && AppState != kStateLevelPanels && !Frozen())
+        SteerCrosshair();
+
+    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == kMenuSceneLevel)) {
+        if (CameraScrollRequest == 1) ScrollCameraLeft();
+        if (CameraScrollRequest == 2) ScrollCameraRight();
+    }
+}
+
+}  // namespace
+
 void GameLogicFrame() {
     AfterCall afterCall;
     if (BeforeLogicCall) BeforeLogicCall();
@@ -399,12 +467,7 @@ void GameLogicFrame() {
     // What the network threads had the dialogs show, before the step reads them.
     sys::DialogApplyPosts();
 
-    LogicCallCount += 1;
-    KeyDebounceCount += 1;
-    NetFrameCounter += 1;
-    if (!SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
-    // What a client's status replies say, read on the network thread.
-    ClientPlayStatus = AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
+    CountLogicCall();
 
     if (SettingsBlock.musicVolume > 0 && AppState != kStateBossKey) {
         UpdateMusicChannel5();
@@ -412,31 +475,14 @@ void GameLogicFrame() {
     }
 
     if (DisplayResetPending) {
-        DisplayChanging = 1;
-        if (AppState == kStateLevelPanels) SaveBackground();
-        ChangeDisplayMode(0, 0, 0);
-        DisplayChanging = 0;
-        DisplayResetPending = 0;
-        LogicGuard = 0;
-        RefreshMeasurePending = 1;
-        FrameRateApplied = 0;
+        ResetDisplayNow();
         return;
     }
 
     if (AppState == kStateFading && FadeStep >= 32 && RunFadeAction()) return;
 
     if (AppState == kStateLoading) {
-        LoadingScreen::Animate();
-        LogicGuard = 0;
-        LogicInput.pollInput();
-        if (!SinglePlayerFlag && WaitingForStart) {
-            MergeReceivedEvents();
-            ApplyEvents();
-            MergeLocalEvents();
-            SendEvents(true);
-            // Sent once: they must not go out again with the next loading call.
-            LocalQueue.count = 0;
-        }
+        LoadingCall();
         return;
     }
 
@@ -453,22 +499,8 @@ void GameLogicFrame() {
         return;
     }
 
-    if (Frozen() && !SoundsPausedByFreeze) {
-        SoundsPausedByFreeze = 1;
-        PauseAllSounds();
-    } else if (!Frozen() && SoundsPausedByFreeze) {
-        SoundsPausedByFreeze = 0;
-        ResumeAllSounds();
-    }
-
-    if (!MainMenuShown && CameraScrollRequest == 0 && AppState != kStateMainMenu &&
-        AppState != kStateLoading && AppState != kStateLevelPanels && !Frozen())
-        SteerCrosshair();
-
-    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == kMenuSceneLevel)) {
-        if (CameraScrollRequest == 1) ScrollCameraLeft();
-        if (CameraScrollRequest == 2) ScrollCameraRight();
-    }
+    PauseSoundsWithFreeze();
+    SteerOrScroll();
 
     UpdateBossPhases();
 
@@ -492,6 +524,14 @@ void GameLogicFrame() {
     }
 
     LogicGuard = 0;
+}
+
+void ResetFreezeSoundPause() {
+    SoundsPausedByFreeze = 0;
+}
+
+void RestartNetFrameCounter() {
+    NetFrameCounter = 1;
 }
 
 void ResetLevelTicks() {

@@ -83,6 +83,10 @@ constexpr std::array<int, 3> kDebugChordKeys = {kKeyLetterQ, kKeyLetterF, kKeyLe
 void GameLogicFrame();
 // Sets the level's clocks back to 0 (a level loads, play or a demo begins, the main menu).
 void ResetLevelTicks();
+// Level start: no sounds held paused by a freeze.
+void ResetFreezeSoundPause();
+// Level start, once the players are in: the network frame count begins again at 1.
+void RestartNetFrameCounter();
 
 // The most catch-up steps one call runs.
 constexpr int kMaxStepsPerCall = 60;

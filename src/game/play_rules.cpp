@@ -17,6 +17,7 @@
 #include "level/level_objects.h"
 #include "level/level_params.h"
 #include "net/session.h"
+#include "platform/game_random.h"
 #include "platform/profile_store.h"
 #include "platform/setup_state.h"
 #include "sound/positional_sound.h"
@@ -304,6 +305,32 @@ void ClearLevelEndFlags() {
     FewTargetsLeft = 0;
     LevelEndDecided = 0;
     LevelTimeUp = 0;
+}
+
+void ResetPlayRulesState() {
+    ResetPlayRules();
+    BossDefeated = 0;
+    LevelScoreBase = 0;
+    StatsPending = 0;
+    StatsClock = 0;
+    CarriedClock = 0;
+    DriftRight = 0;
+    MinFlyers = FlyersLeft = 0;
+    TargetsListed = CountedInPlay = 0;
+    ExtraTargets = ExtraTargetsDown = 0;
+    LevelPoints = kDefaultLevelPoints;
+}
+
+void ResetTargetAndDrift() {
+    DriftRight = GameRand() % 2 == 0 ? 1 : 0;
+    LevelTargetReached = 0;
+}
+
+void ResetExtraTargets() {
+    ExtraTargetsDown = 0;
+    ExtraTargets = 0;
+    for (int t = 0; t < TakeOnlyCount && t < kTakeOnlyCount; ++t)
+        if (TakeOnly[t].mustKillPresent) ExtraTargets += TakeOnly[t].wanted;
 }
 
 void ResetPlayRules() {

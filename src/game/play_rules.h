@@ -54,3 +54,12 @@ int ElementsInPlay();
 void ResetPlayRules();
 // The level-end decisions undone: few targets left, decided, time up (part of ResetPlayRules).
 void ClearLevelEndFlags();
+// Level start: the target not reached and the sky's drift drawn at random (one draw of the
+// game generator).
+void ResetTargetAndDrift();
+// Level start: no extra target down, and as many wanted as the TAKE-ONLY lists' must-kill
+// entries want.
+void ResetExtraTargets();
+// Back to the start-up state: the level-start values, no boss beaten, nothing counted, the
+// built-in level points (tests).
+void ResetPlayRulesState();

@@ -31,6 +31,7 @@
 #include "graphics/sprite.h"
 #include "graphics/surface_slot.h"
 #include "level/elements.h"
+#include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "net/session.h"
 #include "platform/input.h"
@@ -181,6 +182,16 @@ void ResetRenderFrameState() {
     GameOverDeadline = 0;
     SceneCapturePending = 0;
     RenderCalls = DefaultRenderFrameCalls();
+}
+
+void ResetRenderFrameLevelState() {
+    SnowOnScene = 0;
+    CrosshairShown = 0;
+}
+
+void ResetCloseUpView() {
+    CloseUpLayer = LevelNumber == kMenuSceneLevel ? MainLayer + 1 : 3;
+    MenuSceneCloseUp = 0;
 }
 
 const char* ProductNotice() {

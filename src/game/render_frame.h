@@ -62,6 +62,10 @@ extern RenderFrameCalls RenderCalls;
 RenderFrameCalls DefaultRenderFrameCalls();
 // Back to the start-up state, the default routines included (tests).
 void ResetRenderFrameState();
+// What level start clears: no snow on the scene, no crosshair until the first shot frame.
+void ResetRenderFrameLevelState();
+// The menu scene's close-up layer (the one before its main layer) and no close-up shown yet.
+void ResetCloseUpView();
 
 // The game's name and version, drawn under the main menu.
 const char* ProductNotice();

@@ -470,6 +470,10 @@ void ResetElementTimers() {
                          : GameTick + 60000;
 }
 
+void ClearKillersUnleashed() {
+    KillersUnleashed = 0;
+}
+
 void ResetRespawnLevelState() {
     EggPoolStart = -1;
     SpecialPoolStart = -1;

@@ -60,6 +60,8 @@ int PickTimeBonus();
 void ResetElementTimers();
 // What a level start clears: the pools, the level's gift slots and a layout's re-entry.
 void ResetRespawnLevelState();
+// Level start: the killers wait to be unleashed again (their deadline stands).
+void ClearKillersUnleashed();
 // Back to the start-up state, the game's slot table included (tests).
 void ResetRespawnState();
 bool EggLimitReached();

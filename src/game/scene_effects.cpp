@@ -204,6 +204,10 @@ void ResetSmokePuffs() {
     for (SmokePuff& p : SmokePuffs) p.life = -1;
 }
 
+void ResetSmokeSpriteSet() {
+    SmokeSpriteSet = 0;
+}
+
 void ResetSmoke() {
     SmokeSpriteSet = 0;
     SmokeSpriteSlot = -1;

@@ -34,6 +34,8 @@ void DrawSmokePuffs(int farDepth, int nearDepth);
 void ResetSmokePuffs();
 // No smoke: no sprite set and every puff free.
 void ResetSmoke();
+// Level start: the smoke sprite is set again by the level's holder.
+void ResetSmokeSpriteSet();
 // Smoke is on: its sprite has been set.
 bool SmokePuffsActive();
 

@@ -87,6 +87,10 @@ void DecayHotStreak() {
     }
 }
 
+void ResetKillCount() {
+    KillCount = 0;
+}
+
 void ResetScoringSession() {
     HotStreak = 0;
     HotStreakLimit = 1000;

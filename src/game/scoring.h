@@ -43,5 +43,7 @@ void ApplyAreaKill(int left, int top, int right, int bottom, int multiplier);
 void DecayHotStreak();
 // The values a new game session starts with.
 void ResetScoringSession();
+// Level start: no kill counted.
+void ResetKillCount();
 // No score, no penalty, no kill, single points and the session's streak (tests).
 void ResetScoringState();

@@ -124,6 +124,10 @@ void InterfaceState(int element) {
 
 }  // namespace
 
+void ResetCrosshairTilt() {
+    CrosshairTilt = kCrosshairTiltUpright;
+}
+
 void SightState(int element) {
     const Element& e = ElementRecord(element);
     CrosshairSpriteSlot = e.spriteIndex;

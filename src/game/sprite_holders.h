@@ -6,6 +6,8 @@
 
 constexpr int kCrosshairTiltUpright = 90;
 extern int CrosshairTilt;
+// Level start: the crosshair upright.
+void ResetCrosshairTilt();
 extern int LastCrosshairX;
 extern int FlameFrameCounter;
 

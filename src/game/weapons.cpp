@@ -558,6 +558,19 @@ void ClearWeaponStageFlags() {
     WeaponStageFlags = WeaponStageTables{};
 }
 
+void ResetWeaponsLevelState() {
+    BurstCounter = 0;
+    LoopSoundPlaying = 0;
+    CurrentWeapon = kWeaponPistol;
+    ReloadRequest = 1;
+    ShotsFired = 0;
+    ShotsHit = 0;
+}
+
+void ClearAreaHitCount() {
+    AreaHitCount = 0;
+}
+
 void ResetFiringState() {
     CurrentWeapon = kWeaponPistol;
     BurstCounter = PatternStep = TriggerParity = 0;

@@ -113,6 +113,11 @@ void ClearWeaponStageFlags();
 // The firing state of the play step back to the start-up state: the pistol, no burst, no
 // queued hits, no shots counted.
 void ResetFiringState();
+// Level start, after the switch to the pistol is asked: the pistol in hand and to be
+// reloaded, no burst or loop sound, no shot counted.
+void ResetWeaponsLevelState();
+// Level start, once loaded: no area hit listed.
+void ClearAreaHitCount();
 // The tables, spreads and stage marks as a new session has them, the firing state, and the
 // sound calls to their defaults (tests).
 void ResetWeaponsState();

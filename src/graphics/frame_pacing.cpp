@@ -200,6 +200,10 @@ PacingDisplayHooks DefaultPacingDisplayHooks() {
 
 PacingDisplayHooks PacingDisplay = kDisplayHooks;
 
+void StopLoadingPacing() {
+    LoadingPacing = 0;
+}
+
 void ResetFramePacing() {
     RefreshRate = 0;
     FramePeriodTicks = VsyncWindowTicks = 0;

@@ -45,6 +45,8 @@ PacingDisplayHooks DefaultPacingDisplayHooks();
 // The pacing state back to the start-up state: no rate measured, no schedule, nothing
 // counted, no request or guard set. The display hooks and the callback stay (tests).
 void ResetFramePacing();
+// The level is loaded: pacing runs at the frame rate again.
+void StopLoadingPacing();
 
 void FrameTick();
 // How long from now until FrameTick has something to do (0: at once), in time-stamp ticks;

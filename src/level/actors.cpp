@@ -376,8 +376,8 @@ void ReadDedRecipe(ActorDef& def) {
     def.DedRecipeCount = ToShort(k + 1);
 }
 
-void ReadInsRecipe(ActorDef& def) {
-    int k = def.InsRecipeCount;
+// The defaults of insertion recipe k before its options are read.
+void ClearInsRecipe(ActorDef& def, int k) {
     def.InsKind[k] = 0;
     def.InsTempo[k] = kDefaultTempo;
     def.InsUnfeather[k] = 0;
@@ -388,88 +388,93 @@ void ReadInsRecipe(ActorDef& def) {
     def.InsHitSound[k] = -1;
     def.InsSoundOn[k] = 1;
     def.InsShootSpeedUp[k] = 0;
-    int base = 0;
+}
+
+// One option word of insertion recipe k; false when the word is none of them. SEQ sets the
+// frame base of the recipe's frames.
+bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
     auto kind = [&](int bits) { def.InsKind[k] = ToShort(def.InsKind[k] | bits); };
-    bool threwEggs = ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "0") || Is(w, "NORMAL"))
-            kind(0x1);
-        else if (Is(w, "1") || Is(w, "UP_DOWN"))
-            kind(0x2);
-        else if (Is(w, "2") || Is(w, "THREGG"))
-            kind(0x4);
-        else if (Is(w, "FALL_DOWN")) {
-            char next[kScriptWordSize];
-            ReadArgWord(next, sizeof next);
-            UpperCaseWord(next);
-            if (Is(next, "RND"))
-                kind(0x10);
-            else if (Is(next, "UP")) {
-                kind(0x100);
-                def.FallDownUp = ToShort(ReadInt());
-            } else
-                kind(0x8);
-        } else if (Is(w, "ANGEL")) {
-            char ignored[kScriptWordSize];
-            ReadArgWord(ignored, sizeof ignored);
-            kind(0x40);
-        } else if (Is(w, "CYCLE"))
-            kind(0x20);
-        else if (Is(w, "UNFEATHER")) {
-            kind(0x80);
-            def.InsUnfeather[k] = 1;
-        } else if (Is(w, "SHOOT_LIMIT"))
-            def.InsShootLimit[k] = ToShort(ReadInt());
-        else if (Is(w, "SHOOT_SPEED_UP"))
-            def.InsShootSpeedUp[k] = ToShort(ReadInt());
-        else if (Is(w, "NOSOUND"))
-            def.InsSoundOn[k] = 0;
-        else if (Is(w, "SOUND")) {
-            char soundKind[kScriptWordSize];
-            char name[kScriptWordSize];
-            ReadArgWord(soundKind, sizeof soundKind);
-            UpperCaseWord(soundKind);
-            ReadArgWord(name, sizeof name);
-            UpperCaseWord(name);
-            int a = ReadInt();
-            int b = ReadInt();
-            if (Is(soundKind, "HIT")) {
-                def.InsHitSound[k] = ToShort(LoadSoundFrom(GlobalPak, name));
-                def.InsHitSoundP1[k] = ToShort(a);
-                def.InsHitSoundP2[k] = ToShort(b);
-            }
-        } else if (Is(w, "SHOOT_JMP")) {
-            def.InsShootJmp[k][0] = ToShort(ReadInt());
-            def.InsShootJmp[k][1] = ToShort(ReadInt());
-        } else if (Is(w, "SHOOT_JMP_SYNC")) {
-            def.InsShootJmp[k][0] = ToShort(ReadInt());
-            int b = ReadInt();
-            if (b > 0)
-                def.InsShootJmp[k][1] = ToShort(b + 1000);
-            else if (b < 0)
-                def.InsShootJmp[k][1] = ToShort(b - 1000);
-        } else if (Is(w, "SHX"))
-            def.InsShx[k] = ToShort(ReadInt());
-        else if (Is(w, "SHY"))
-            def.InsShy[k] = ToShort(ReadInt());
-        else if (Is(w, "SHXD"))
-            def.InsShxd[k] = ToShort(ReadInt());
-        else if (Is(w, "SHYD"))
-            def.InsShyd[k] = ToShort(ReadInt());
-        else if (Is(w, "TEMPO")) {
-            int n = ReadInt();
-            int tempo = n > 1000 ? 10000 / (n - 1000) + 1000 : TempoFor(n, def.Name);
-            def.InsTempo[k] = ToShort(tempo);
-        } else if (Is(w, "SEQ"))
-            base = SeqBase(ActorReading.actor);
-        else if (Is(w, "WALKTO")) {
-            for (auto& column : def.InsWalkTo) column[k] = ToShort(ReadInt());
-        } else if (Is(w, "MOVETO")) {
-            for (auto& column : def.InsMoveTo) column[k] = ToShort(ReadInt());
+    if (Is(w, "0") || Is(w, "NORMAL"))
+        kind(0x1);
+    else if (Is(w, "1") || Is(w, "UP_DOWN"))
+        kind(0x2);
+    else if (Is(w, "2") || Is(w, "THREGG"))
+        kind(0x4);
+    else if (Is(w, "FALL_DOWN")) {
+        char next[kScriptWordSize];
+        ReadArgWord(next, sizeof next);
+        UpperCaseWord(next);
+        if (Is(next, "RND"))
+            kind(0x10);
+        else if (Is(next, "UP")) {
+            kind(0x100);
+            def.FallDownUp = ToShort(ReadInt());
         } else
-            return false;
-        return true;
-    });
-    if (threwEggs) kind(0x4);
+            kind(0x8);
+    } else if (Is(w, "ANGEL")) {
+        char ignored[kScriptWordSize];
+        ReadArgWord(ignored, sizeof ignored);
+        kind(0x40);
+    } else if (Is(w, "CYCLE"))
+        kind(0x20);
+    else if (Is(w, "UNFEATHER")) {
+        kind(0x80);
+        def.InsUnfeather[k] = 1;
+    } else if (Is(w, "SHOOT_LIMIT"))
+        def.InsShootLimit[k] = ToShort(ReadInt());
+    else if (Is(w, "SHOOT_SPEED_UP"))
+        def.InsShootSpeedUp[k] = ToShort(ReadInt());
+    else if (Is(w, "NOSOUND"))
+        def.InsSoundOn[k] = 0;
+    else if (Is(w, "SOUND")) {
+        char soundKind[kScriptWordSize];
+        char name[kScriptWordSize];
+        ReadArgWord(soundKind, sizeof soundKind);
+        UpperCaseWord(soundKind);
+        ReadArgWord(name, sizeof name);
+        UpperCaseWord(name);
+        int a = ReadInt();
+        int b = ReadInt();
+        if (Is(soundKind, "HIT")) {
+            def.InsHitSound[k] = ToShort(LoadSoundFrom(GlobalPak, name));
+            def.InsHitSoundP1[k] = ToShort(a);
+            def.InsHitSoundP2[k] = ToShort(b);
+        }
+    } else if (Is(w, "SHOOT_JMP")) {
+        def.InsShootJmp[k][0] = ToShort(ReadInt());
+        def.InsShootJmp[k][1] = ToShort(ReadInt());
+    } else if (Is(w, "SHOOT_JMP_SYNC")) {
+        def.InsShootJmp[k][0] = ToShort(ReadInt());
+        int b = ReadInt();
+        if (b > 0)
+            def.InsShootJmp[k][1] = ToShort(b + 1000);
+        else if (b < 0)
+            def.InsShootJmp[k][1] = ToShort(b - 1000);
+    } else if (Is(w, "SHX"))
+        def.InsShx[k] = ToShort(ReadInt());
+    else if (Is(w, "SHY"))
+        def.InsShy[k] = ToShort(ReadInt());
+    else if (Is(w, "SHXD"))
+        def.InsShxd[k] = ToShort(ReadInt());
+    else if (Is(w, "SHYD"))
+        def.InsShyd[k] = ToShort(ReadInt());
+    else if (Is(w, "TEMPO")) {
+        int n = ReadInt();
+        int tempo = n > 1000 ? 10000 / (n - 1000) + 1000 : TempoFor(n, def.Name);
+        def.InsTempo[k] = ToShort(tempo);
+    } else if (Is(w, "SEQ"))
+        base = SeqBase(ActorReading.actor);
+    else if (Is(w, "WALKTO")) {
+        for (auto& column : def.InsWalkTo) column[k] = ToShort(ReadInt());
+    } else if (Is(w, "MOVETO")) {
+        for (auto& column : def.InsMoveTo) column[k] = ToShort(ReadInt());
+    } else
+        return false;
+    return true;
+}
+
+// The recipe's lines from the work area into columns of their own, hung on slot k.
+void StoreInsRecipe(ActorDef& def, int k, int base) {
     const RecipeWork& work = RecipeWorkArea;
     int n = work.count;
     int16_t* frames = ShortColumn(n, def.Name);
@@ -502,6 +507,16 @@ void ReadInsRecipe(ActorDef& def) {
     def.InsArg2[k] = arg2;
     def.InsArg3[k] = arg3;
     def.InsCount[k] = ToShort(n);
+}
+
+void ReadInsRecipe(ActorDef& def) {
+    int k = def.InsRecipeCount;
+    ClearInsRecipe(def, k);
+    int base = 0;
+    bool threwEggs =
+        ReadRecipeBody(def, [&](const char* w) { return ReadInsOption(def, k, w, base); });
+    if (threwEggs) def.InsKind[k] = ToShort(def.InsKind[k] | 0x4);
+    StoreInsRecipe(def, k, base);
     def.InsRecipeCount = ToShort(k + 1);
     if (def.InsRecipeCount >= kInsRecipeCount) LevelFatal("Za duzo recept INS", def.Name, 385);
 }

@@ -185,104 +185,129 @@ void ResetFrameListLevelState() {
     ActorReading.actor = -1;
 }
 
+namespace {
+
+// Where a FRAMES list places its frames: the shifts and centre read so far, and the half
+// size of the first cut frame without a shift of its own.
+struct FramesListPlacement {
+    int addX = 0, addY = 0, absX = 0, absY = 0;
+    int centerX = 0, centerY = 0;
+    int halfWidth = 0, halfHeight = 0;
+    bool halfWidthSet = false, halfHeightSet = false;
+    bool insideInclude = false;
+
+    int HotspotOf(int v) const {
+        if (insideInclude && ActorReading.scale < 0.99f) return TruncToInt(v / ActorReading.scale);
+        return v;
+    }
+};
+
+// A cut frame's own shift follows its name, divided down; the first unshifted one gives the
+// half size the hotspot falls back on.
+void ReadCutShift(int script, const ActorDef& def, const LoadedFrame& frame, bool sizeScaled,
+                  FramesListPlacement& p) {
+    const int slot = frame.slot;
+    int dx = ReadInt(script);
+    int dy = ReadInt(script);
+    float scale = ActorReading.scale;
+    if (sizeScaled) {
+        FrameShiftX[slot] =
+            ToShort(TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
+        FrameShiftY[slot] =
+            ToShort(TruncToInt((static_cast<double>(dy * scale) + 0.5) / def.CutFramesDivisor));
+    } else {
+        FrameShiftX[slot] = ToShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
+        FrameShiftY[slot] = ToShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
+    }
+    if (dx == 0 && !p.halfWidthSet) {
+        p.halfWidth = frame.width / 2;
+        p.halfWidthSet = true;
+    }
+    if (dy == 0 && !p.halfHeightSet) {
+        p.halfHeight = frame.height / 2;
+        p.halfHeightSet = true;
+    }
+}
+
+// One frame file of the list: loaded into the next frame number, shifted, given its hotspot
+// and, where the level asks, its tint.
+void ReadFrameEntry(int script, char* word, size_t wordSize, FramesListPlacement& p) {
+    ActorDef& def = Current();
+    size_t length = std::strlen(word);
+    if (length > 0 && word[length - 1] == 'X') def.FrameStreams = 1;
+    bool sizeScaled = ReplaceSizeMark(word, wordSize, ActorReading.sizeText);
+    int number = ActorReading.frameCounter;
+    LoadedFrame frame = LoadActorFrame(number, word);
+    ActorFrameSlots[number] = frame.slot;
+    ActorReading.loadedByFrames[number] = 1;
+    int slot = frame.slot;
+    if (def.CutFrames) ReadCutShift(script, def, frame, sizeScaled, p);
+    if (sizeScaled) {
+        FrameShiftX[slot] = ToShort(FrameShiftX[slot] + p.addX + p.absX);
+        FrameShiftY[slot] = ToShort(FrameShiftY[slot] + p.addY + p.absY);
+    } else {
+        float scale = ActorReading.scale;
+        float x =
+            p.addX / scale + static_cast<float>(p.absX) + static_cast<float>(FrameShiftX[slot]);
+        float y =
+            p.addY / scale + static_cast<float>(p.absY) + static_cast<float>(FrameShiftY[slot]);
+        FrameShiftX[slot] = ToShort(TruncToInt(x));
+        FrameShiftY[slot] = ToShort(TruncToInt(y));
+    }
+    FrameHotspotX[slot] = ToShort(p.HotspotOf(p.centerX));
+    FrameHotspotY[slot] = ToShort(p.HotspotOf(p.centerY));
+    if (TintApplies(word, slot)) {
+        int level = std::min(TintLevelForSize(GlobalActorSizeNumber, "BGCOLOR"), kMaxTintLevel);
+        TintPalette(slot, level);
+        def.TintColour = static_cast<int16_t>(LevelTint.colour);
+        def.TintLevel = ToShort(level);
+    }
+    ++ActorReading.frameCounter;
+}
+
+}  // namespace
+
 void ParseFramesList(int script, bool insideInclude) {
     ActorDef& def = Current();
     ActorReading.anyFrameList = true;
     SkipWord(script);  // label
-    int addX = 0, addY = 0, absX = 0, absY = 0;
-    int centerX = def.CenterX, centerY = def.CenterY;
-    int halfWidth = 0, halfHeight = 0;
-    bool halfWidthSet = false, halfHeightSet = false;
+    FramesListPlacement p;
+    p.centerX = def.CenterX;
+    p.centerY = def.CenterY;
+    p.insideInclude = insideInclude;
     char word[kFramePathSize];
-    auto hotspotOf = [&](int v) {
-        if (insideInclude && ActorReading.scale < 0.99f) return TruncToInt(v / ActorReading.scale);
-        return v;
-    };
     while (ReadEntry(script, word, sizeof word)) {
         if (word[0] == ';') {
             SkipLine(script);
         } else if (std::strcmp(word, "END") == 0) {
             break;
         } else if (std::strcmp(word, "ADDPOSITION") == 0) {
-            ReadScaledPair(script, addX, addY);
+            ReadScaledPair(script, p.addX, p.addY);
         } else if (std::strcmp(word, "COLOR") == 0) {
             SkipWord(script);
             for (int i = 0; i < 4; ++i) ReadInt(script);
         } else if (std::strcmp(word, "ABSOLUTESHIFT") == 0) {
-            absX = ReadInt(script);
-            absY = ReadInt(script);
+            p.absX = ReadInt(script);
+            p.absY = ReadInt(script);
         } else if (std::strcmp(word, "CLONESCALE") == 0) {
             int n = ReadInt(script);
             if (n == 0) LevelFatal("Division by zero: CLONESCALE 0", def.Name, kZeroDivisorCode);
             ActorReading.scale = static_cast<float>(n / 10.0);
         } else if (std::strcmp(word, "CENTER") == 0) {
             SkipWord(script);
-            ReadScaledPair(script, centerX, centerY);
+            ReadScaledPair(script, p.centerX, p.centerY);
         } else if (std::strcmp(word, "SEQ") == 0) {
             ReadSequence(script);
         } else {
-            size_t length = std::strlen(word);
-            if (length > 0 && word[length - 1] == 'X') def.FrameStreams = 1;
-            bool sizeScaled = ReplaceSizeMark(word, sizeof word, ActorReading.sizeText);
-            int number = ActorReading.frameCounter;
-            LoadedFrame frame = LoadActorFrame(number, word);
-            ActorFrameSlots[number] = frame.slot;
-            ActorReading.loadedByFrames[number] = 1;
-            int slot = frame.slot;
-            if (def.CutFrames) {
-                int dx = ReadInt(script);
-                int dy = ReadInt(script);
-                float scale = ActorReading.scale;
-                if (sizeScaled) {
-                    FrameShiftX[slot] = ToShort(
-                        TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
-                    FrameShiftY[slot] = ToShort(
-                        TruncToInt((static_cast<double>(dy * scale) + 0.5) / def.CutFramesDivisor));
-                } else {
-                    FrameShiftX[slot] =
-                        ToShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
-                    FrameShiftY[slot] =
-                        ToShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
-                }
-                if (dx == 0 && !halfWidthSet) {
-                    halfWidth = frame.width / 2;
-                    halfWidthSet = true;
-                }
-                if (dy == 0 && !halfHeightSet) {
-                    halfHeight = frame.height / 2;
-                    halfHeightSet = true;
-                }
-            }
-            if (sizeScaled) {
-                FrameShiftX[slot] = ToShort(FrameShiftX[slot] + addX + absX);
-                FrameShiftY[slot] = ToShort(FrameShiftY[slot] + addY + absY);
-            } else {
-                float scale = ActorReading.scale;
-                float x =
-                    addX / scale + static_cast<float>(absX) + static_cast<float>(FrameShiftX[slot]);
-                float y =
-                    addY / scale + static_cast<float>(absY) + static_cast<float>(FrameShiftY[slot]);
-                FrameShiftX[slot] = ToShort(TruncToInt(x));
-                FrameShiftY[slot] = ToShort(TruncToInt(y));
-            }
-            FrameHotspotX[slot] = ToShort(hotspotOf(centerX));
-            FrameHotspotY[slot] = ToShort(hotspotOf(centerY));
-            if (TintApplies(word, slot)) {
-                int level =
-                    std::min(TintLevelForSize(GlobalActorSizeNumber, "BGCOLOR"), kMaxTintLevel);
-                TintPalette(slot, level);
-                def.TintColour = static_cast<int16_t>(LevelTint.colour);
-                def.TintLevel = ToShort(level);
-            }
-            ++ActorReading.frameCounter;
+            ReadFrameEntry(script, word, sizeof word, p);
         }
     }
-    if (centerX == 0 && centerY == 0) {
+    if (p.centerX == 0 && p.centerY == 0) {
         for (int number = 0; number < ActorReading.frameCounter; ++number) {
             if (!ActorReading.loadedByFrames[number]) continue;
             int slot = ActorFrameSlots[number];
-            FrameHotspotX[slot] = ToShort(hotspotOf(halfWidth));
-            FrameHotspotY[slot] = ToShort(hotspotOf(halfHeight));
+            FrameHotspotX[slot] = ToShort(p.HotspotOf(p.halfWidth));
+            FrameHotspotY[slot] = ToShort(p.HotspotOf(p.halfHeight));
         }
     }
 }

@@ -171,6 +171,14 @@ NetConnectData DecodeConnectData(const uint8_t* b) {
     return d;
 }
 
+void ResetSessionRoles() {
+    NetIsHost = 0;
+    NetIsClient = 0;
+    LocalPlayerSlot = -1;
+    NetSessionLost = 0;
+    IgnoreSessionLoss = 0;
+}
+
 void NetTextToUtf16(const char* text, char16_t* out, size_t slots) {
     if (!out || slots == 0) return;
     size_t n = 0;

@@ -178,6 +178,8 @@ extern int LocalPlayerSlot;
 extern std::atomic<uint8_t> NetSessionLost;
 // Set once the final results are shown: the session's end no longer ends the game.
 extern std::atomic<uint8_t> IgnoreSessionLoss;
+// No network game on this machine: neither host nor client, no slot, no loss seen or ignored.
+void ResetSessionRoles();
 
 // The session layer's clock: milliseconds of sys/timer (the manual clock in tests).
 uint32_t NetNowMs();

@@ -142,6 +142,64 @@ void ApplyCursorRule() {
 
 }  // namespace
 
+namespace {
+
+// The steps of MainWndProc that do more than pass a message on.
+
+// Repaint while the window is moved or uncovered; no logic runs outside loading. False while
+// the game is active: the message goes on to the default procedure.
+bool RepaintWhileInactive() {
+    if (AppActive != 0) return false;
+    if (DisplayCreated != 0 && DisplayBusy == 0 && WindowProcServices.repaint)
+        WindowProcServices.repaint();
+    return true;
+}
+
+// A windowed game's frame cannot be resized: its tracking size is the screen's.
+bool FixTrackSize(intptr_t lParam) {
+    using namespace sys;
+    if (!Windowed() || lParam == 0) return false;
+    auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
+    const int w = ScreenWidth + 2 * kFrameWidth;
+    const int h = ScreenHeight + 2 * kFrameHeight + kCaptionHeight;
+    info->minTrackWidth = info->maxTrackWidth = w;
+    info->minTrackHeight = info->maxTrackHeight = h;
+    return true;
+}
+
+// The key's scan data and the last key, kept for the key-binding menu.
+void CaptureMenuKey(uintptr_t wParam, intptr_t lParam) {
+    if (wParam >= 255) return;
+    const uint32_t kept = static_cast<uint32_t>(lParam) & 0x3FFF00FFu;
+    const int capture =
+        static_cast<int>(kept + static_cast<uint32_t>(WindowProcServices.getLastKey()) * 256u);
+    MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
+}
+
+// F10 and Alt open no system menu; Alt+Return asks for a display reset once the films are over.
+bool SystemKeyTaken(uintptr_t wParam) {
+    if (wParam == sys::VK_F10 || wParam == sys::VK_MENU) return true;
+    if (wParam == sys::VK_RETURN && DisplayBpp == 16 && IntroFilmsDone != 0)
+        DisplayResetPending = 1;
+    return false;
+}
+
+// A full-screen game is not sized, moved, minimised or maximised, nor the monitor powered down.
+bool SystemCommandRefused(uintptr_t wParam) {
+    using namespace sys;
+    return (wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MINIMIZE ||
+            wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER) &&
+           FullScreen();
+}
+
+// Signed: the window layer has already mapped and clamped them to the game area.
+void TrackMouse(intptr_t lParam) {
+    MouseX = static_cast<int16_t>(lParam & 0xFFFF);
+    MouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+}
+
+}  // namespace
+
 intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     using namespace sys;
     const unsigned low = static_cast<unsigned>(wParam & 0xFFFF);
@@ -151,11 +209,8 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             return 0;
         case WM_MOVE:
         case WM_ERASEBKGND:
-            if (AppActive != 0) break;
-            // Repaint while the window is moved or uncovered; no logic runs outside loading.
-            if (DisplayCreated != 0 && DisplayBusy == 0 && WindowProcServices.repaint)
-                WindowProcServices.repaint();
-            return 0;
+            if (RepaintWhileInactive()) return 0;
+            break;
         case WM_SIZE:
             if (wParam == SIZE_MINIMIZED || wParam == SIZE_MAXHIDE) {
                 DeactivateForSize();
@@ -184,18 +239,10 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             ApplyCursorRule();
             return 1;
         case WM_GETMINMAXINFO:
-            if (!Windowed() || lParam == 0) break;
-            {
-                auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-                const int w = ScreenWidth + 2 * kFrameWidth;
-                const int h = ScreenHeight + 2 * kFrameHeight + kCaptionHeight;
-                info->minTrackWidth = info->maxTrackWidth = w;
-                info->minTrackHeight = info->maxTrackHeight = h;
-            }
-            return 0;
+            if (FixTrackSize(lParam)) return 0;
+            break;
         case WM_DISPLAYCHANGE:
-            RefreshMeasurePending = 1;
-            FrameRateApplied = 0;
+            RequestRefreshMeasure();
             WindowProcServices.setInputActive(0);
             WindowProcServices.setInputActive(1);
             break;
@@ -210,31 +257,19 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             ActivateForSizeOrLoop();
             break;
         case WM_KEYDOWN:
-            if (wParam < 255) {
-                const uint32_t kept = static_cast<uint32_t>(lParam) & 0x3FFF00FFu;
-                const int capture = static_cast<int>(
-                    kept + static_cast<uint32_t>(WindowProcServices.getLastKey()) * 256u);
-                MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
-            }
+            CaptureMenuKey(wParam, lParam);
             break;
         case WM_KEYUP:
             MenuKeyCapture = 0;
             break;
         case WM_SYSKEYDOWN:
-            if (wParam == VK_F10 || wParam == VK_MENU) return 1;  // no system menu
-            if (wParam == VK_RETURN && DisplayBpp == 16 && IntroFilmsDone != 0)
-                DisplayResetPending = 1;
+            if (SystemKeyTaken(wParam)) return 1;
             break;
         case WM_SYSCOMMAND:
-            if ((wParam == SC_SIZE || wParam == SC_MOVE || wParam == SC_MINIMIZE ||
-                 wParam == SC_MAXIMIZE || wParam == SC_MONITORPOWER) &&
-                FullScreen())
-                return 1;
+            if (SystemCommandRefused(wParam)) return 1;
             break;
         case WM_MOUSEMOVE:
-            // Signed: the window layer has already mapped and clamped them to the game area.
-            MouseX = static_cast<int16_t>(lParam & 0xFFFF);
-            MouseY = static_cast<int16_t>((lParam >> 16) & 0xFFFF);
+            TrackMouse(lParam);
             break;
         case WM_LBUTTONDOWN:
             PressButton(1);
@@ -283,6 +318,11 @@ void AgeButtonLatches() {
     }
 }
 
+void RequestRefreshMeasure() {
+    RefreshMeasurePending = 1;
+    FrameRateApplied = 0;
+}
+
 void ResetWindowProcState() {
     ButtonHoldPolls = {};
     ButtonReleaseWaits = {};
@@ -294,5 +334,6 @@ void ResetWindowProcState() {
     AppActive = 0;
     CursorMessageCount = 0;
     CursorCheckCount = 0;
+    FrameRateApplied = QuitConfirmed = DisplayResetPending = IntroFilmsDone = 0;
     WindowProcServices = DefaultWindowProcCalls();
 }

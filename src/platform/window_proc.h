@@ -24,6 +24,8 @@ extern uint8_t FrameRateApplied;
 extern uint8_t QuitConfirmed;
 extern uint8_t DisplayResetPending;
 extern uint8_t IntroFilmsDone;
+// The refresh rate measured again at the next frame, and applied again after it.
+void RequestRefreshMeasure();
 
 intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Run by the logic step: keeps the crosshair flag and the held buttons honest when the

@@ -156,40 +156,49 @@ void RunMainLoop() {
 
 }  // namespace
 
-int WinMain(void* instance, void* previousInstance, const char* commandLine, int) {
-    // 1. A second instance ends at once.
+namespace {
+
+// The steps of WinMain, in the order it takes them.
+
+// 1. A second instance, a bad instance name or a bad input script ends at once: false, with
+// the exit code.
+bool StartInstance(int* exitCode) {
     if (InstanceNameRefused()) {
         std::fprintf(stderr, "QF_INSTANCE: letters, digits, '-' and '_', at most %zu\n",
                      kInstanceNameMax);
-        return 2;
+        *exitCode = 2;
+        return false;
     }
-    if (InstanceMutexExisted()) return 1;
+    if (InstanceMutexExisted()) {
+        *exitCode = 1;
+        return false;
+    }
     Trace("startup instance");
     sys::InstallTerminationHandler();
     std::string scriptError;
     if (!LoadInputScriptFromEnvironment(&scriptError)) {
         std::fprintf(stderr, "QF_SCRIPT: %s\n", scriptError.c_str());
         EndProcess(2);
-        return 2;
+        *exitCode = 2;
+        return false;
     }
+    return true;
+}
 
-    // The window procedure's calls into the game, the sound engine and the film player.
+// The window procedure's calls into the game, the sound engine and the film player, and the
+// program's own parts that the logic step and the loading pump call.
+void BindProgramCalls() {
     WindowProcServices.pauseOnDeactivate = PauseOnDeactivate;
     WindowProcServices.soundSuspendAll = SoundSuspendAll;
     WindowProcServices.filmOnActivate = FilmOnActivate;
     WindowProcServices.repaint = FrameTick;
     WindowProcServices.filmEvents = FilmHandleEvents;
-    // The program's own parts that the logic step and the loading pump call.
     BeforeLogicCall = TraceClocksEachSecond;
     LoadingQuitCall = ShutdownGame;
+}
 
-    // 2-3.
-    if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
-    GameSession.initialised = 0;
-    LobbySession.initialised = 0;
-    AppInstance = instance;
-
-    // 4-6. Window and the first drain.
+// 4-6. The window and the first drain of its messages; false when a quit came in it.
+bool OpenWindow(void* previousInstance) {
     if (previousInstance == nullptr) RegisterWindowClass();
     AppWin = sys::CreateMainWindow(kGameName, 300, 300, MainWndProc);
     sys::ShowMainWindow();
@@ -197,14 +206,15 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     FeedInputScript(0);
     sys::Message m;
     while (sys::PeekMessage(&m)) {
-        if (!sys::GetMessage(&m)) {
-            EndProcess(0);
-            return 0;
-        }
+        if (!sys::GetMessage(&m)) return false;
         sys::DispatchMessage(m);
     }
+    return true;
+}
 
-    // 7-12. Crash reporter, settings, resolution, load progress.
+// 7-12. The crash reporter, the settings, the screen size and the load progress; the
+// result of the settings' first load in *settingsResult.
+ScreenLayout LoadProfile(int* settingsResult) {
     CrashReporterServices.shutdownDisplay = ShutdownDisplay;
     CrashHandlerInstall();
     DifficultySettingPtr = &SettingsBlock.difficulty;
@@ -216,18 +226,18 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     ProfileFrontEndCalls.readSettingsPage = ReadSettingsFromMenu;
     ProfileFrontEndCalls.unpackKeyRecords = UnpackAllKeyBindings;
     CreateProfileKeyIfMissing();
-    const int settingsResult = LoadSettings();
+    *settingsResult = LoadSettings();
     std::snprintf(MenuFileName, sizeof MenuFileName, "%s", "MENU.CFG");
     const ScreenLayout layout = LayoutForResolution(SettingsBlock.resolution);
     ScreenWidth = layout.width;
     ScreenHeight = layout.height;
     SetLoadProgressCallback(LoadingMessagePump);
     Trace("startup profile %dx%d %s", ScreenWidth, ScreenHeight, InWindow != 0 ? "window" : "full");
+    return layout;
+}
 
-    // 13. Warm-up of the random generator.
-    for (uint64_t n = ReadTsc() % 100; n > 0; --n) GameRand();
-
-    // 14-17. Timers, input, COM.
+// 14-17. Timers, input, COM.
+void StartTimersAndInput(int settingsResult) {
     InitTimers();
     if (settingsResult != 0) {
         // Only what could not be read takes the factory settings.
@@ -241,19 +251,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     ComInitialize();
     AltMusicCounter = static_cast<short>(GameRand() % 2);
     Trace("startup timers and input");
+}
 
-    // 18-19. Language.
-    LanguagePak = OpenPak("language.pak", kPakOpenFlags);
-    LoadLanguageStrings(LanguagePak);
-    MakeLanguageTag(LanguageId, LanguageTag, sizeof LanguageTag);
-    Trace("startup language %s", LanguageTag);
-
-    // 20-21. Game clock and sound.
-    StartTimer(1, 17, OnTimerTick, 1);
-    SoundInit(AppWin, 44100);
-    Trace("startup clock and sound");
-
-    // 22-25. Display and frame callbacks.
+// 22-25. Display and frame callbacks.
+void OpenDisplay(const ScreenLayout& layout) {
     InitDisplay(AppWin, OnDisplayRecreated);
     CreateDisplay(InWindow != 0 ? 1 : 2, ScreenWidth, ScreenHeight, 16, kWorkSurfaceSize,
                   kWorkSurfaceSize, 0);
@@ -263,8 +264,10 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     FrameCallback = GameLogicFrame;
     PostPresentCallback = RenderFrame;
     Trace("startup display");
+}
 
-    // 26-33. Game data.
+// 26-33. Game data.
+void LoadGameData() {
     ResetMusicChannels();
     ResetGameProgress();
     std::snprintf(VersionTag, sizeof VersionTag, "%s", "V.2.00");
@@ -284,6 +287,47 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     MenuScreen::SetSoundCallback(PlayMenuEventSound);
     NameKeyboard::SetSoundCallback(PlayMenuClickSound);
     Trace("startup data");
+}
+
+}  // namespace
+
+int WinMain(void* instance, void* previousInstance, const char* commandLine, int) {
+    // 1. A second instance ends at once.
+    int exitCode = 0;
+    if (!StartInstance(&exitCode)) return exitCode;
+    BindProgramCalls();
+
+    // 2-3.
+    if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
+    GameSession.initialised = 0;
+    LobbySession.initialised = 0;
+    AppInstance = instance;
+
+    if (!OpenWindow(previousInstance)) {
+        EndProcess(0);
+        return 0;
+    }
+    int settingsResult = 0;
+    const ScreenLayout layout = LoadProfile(&settingsResult);
+
+    // 13. Warm-up of the random generator.
+    for (uint64_t n = ReadTsc() % 100; n > 0; --n) GameRand();
+
+    StartTimersAndInput(settingsResult);
+
+    // 18-19. Language.
+    LanguagePak = OpenPak("language.pak", kPakOpenFlags);
+    LoadLanguageStrings(LanguagePak);
+    MakeLanguageTag(LanguageId, LanguageTag, sizeof LanguageTag);
+    Trace("startup language %s", LanguageTag);
+
+    // 20-21. Game clock and sound.
+    StartTimer(1, 17, OnTimerTick, 1);
+    SoundInit(AppWin, 44100);
+    Trace("startup clock and sound");
+
+    OpenDisplay(layout);
+    LoadGameData();
 
     // 34-36.
     Score = 0;

@@ -201,20 +201,13 @@ bool ParseDialogWait(const std::vector<std::string>& w, ScriptEvent* e, std::str
     return ParseLimit(w, 5, e, why);
 }
 
-bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
-    long long call = 0;
-    if (!ParseNumber(w[0], 0, 1LL << 40, &call)) {
-        *why = "bad call number";
-        return false;
-    }
-    e->call = static_cast<uint64_t>(call);
-    if (w.size() < 2) {
-        *why = "missing event";
-        return false;
-    }
+// What one step of ParseLine made of the words.
+enum class Parsed { Done, NotMine, Bad };
+
+// The events the script's runner acts on itself: the game, waits, dialogs, aim and shots.
+Parsed ParseRunnerEvent(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
     const std::string& ev = w[1];
     const size_t args = w.size() - 2;
-    auto kind = [&](sys::InputEvent::Kind k) { e->inputKind = static_cast<int>(k); };
     if (ev == "quit" && args == 0) {
         e->kind = ScriptEvent::Quit;
     } else if (ev == "newgame" && (args == 1 || args == 2) &&
@@ -223,13 +216,13 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         e->a = w[2] == "arcade" ? kGameModeArcade : kGameModeClassic;
         if (args == 2 && !ParseLevelName(w[3], &e->b)) {
             *why = "bad level '" + w[3] + "'";
-            return false;
+            return Parsed::Bad;
         }
     } else if (ev == "wait" && args == 2 && w[2] == "state") {
         long long state = 0;
         if (!ParseNumber(w[3], 0, kStateBossKey, &state)) {
             *why = "bad state";
-            return false;
+            return Parsed::Bad;
         }
         e->kind = ScriptEvent::WaitState;
         e->a = static_cast<int>(state);
@@ -237,28 +230,28 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         long long type = 0;
         if (!ParseNumber(w[3], kBannerTimeUp, kBannerGameOver, &type)) {
             *why = "bad banner type";
-            return false;
+            return Parsed::Bad;
         }
         e->kind = ScriptEvent::WaitBanner;
         e->a = static_cast<int>(type);
-        if (!ParseLimit(w, 4, e, why)) return false;
+        if (!ParseLimit(w, 4, e, why)) return Parsed::Bad;
     } else if (ev == "wait" && args >= 2 &&
                (w[2] == "dialog" || w[2] == "enabled" || w[2] == "row" || w[2] == "line")) {
-        if (!ParseDialogWait(w, e, why)) return false;
+        if (!ParseDialogWait(w, e, why)) return Parsed::Bad;
     } else if (ev == "dialog") {
-        if (!ParseDialogAction(w, e, why)) return false;
+        if (!ParseDialogAction(w, e, why)) return Parsed::Bad;
     } else if (ev == "aim" && args <= 1) {
         e->kind = ScriptEvent::Aim;
         if (args == 1) e->name = w[2];
     } else if (ev == "shoot" && (args == 1 || args == 2)) {
         e->kind = ScriptEvent::Shoot;
         e->name = w[2];
-        if (!ParseLimit(w, 3, e, why)) return false;
+        if (!ParseLimit(w, 3, e, why)) return Parsed::Bad;
     } else if (ev == "menuitem" && args == 1) {
         long long item = 0;
         if (!ParseNumber(w[2], 0, kMenuItemCount - 1, &item)) {
             *why = "bad menu item";
-            return false;
+            return Parsed::Bad;
         }
         e->kind = ScriptEvent::MenuItem;
         e->a = static_cast<int>(item);
@@ -267,14 +260,25 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
     } else if (ev == "grab" && args == 1) {
         if (!PlainFileName(w[2])) {
             *why = "bad file name '" + w[2] + "'";
-            return false;
+            return Parsed::Bad;
         }
         e->kind = ScriptEvent::Grab;
         e->name = w[2];
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
         e->kind = ScriptEvent::Box;
         e->a = w[2] == "ok" ? 1 : 0;
-    } else if (ev == "close" && args == 0) {
+    } else {
+        return Parsed::NotMine;
+    }
+    return Parsed::Done;
+}
+
+// The events fed to the window's input queue: window changes, the mouse and keys.
+Parsed ParseInputEvent(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
+    const std::string& ev = w[1];
+    const size_t args = w.size() - 2;
+    auto kind = [&](sys::InputEvent::Kind k) { e->inputKind = static_cast<int>(k); };
+    if (ev == "close" && args == 0) {
         kind(sys::InputEvent::Close);
     } else if (ev == "device" && args == 1 && w[2] == "reset") {
         kind(sys::InputEvent::DeviceReset);
@@ -288,7 +292,7 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         long long x = 0, y = 0;
         if (!ParseNumber(w[2], -32768, 32767, &x) || !ParseNumber(w[3], -32768, 32767, &y)) {
             *why = "bad coordinates";
-            return false;
+            return Parsed::Bad;
         }
         kind(sys::InputEvent::MouseMove);
         e->a = static_cast<int>(x);
@@ -303,16 +307,32 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
         const int scancode = sys::KeyScancodeByName(name.c_str());
         if (scancode < 0) {
             *why = "unknown key '" + w[2] + "'";
-            return false;
+            return Parsed::Bad;
         }
         kind(ev == "keydown" ? sys::InputEvent::KeyDown : sys::InputEvent::KeyUp);
         e->a = scancode;
         e->b = args == 2 ? sys::kKeyModAlt : 0;
     } else {
-        *why = "bad event '" + ev + "'";
+        return Parsed::NotMine;
+    }
+    return Parsed::Done;
+}
+
+bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
+    long long call = 0;
+    if (!ParseNumber(w[0], 0, 1LL << 40, &call)) {
+        *why = "bad call number";
         return false;
     }
-    return true;
+    e->call = static_cast<uint64_t>(call);
+    if (w.size() < 2) {
+        *why = "missing event";
+        return false;
+    }
+    Parsed parsed = ParseRunnerEvent(w, e, why);
+    if (parsed == Parsed::NotMine) parsed = ParseInputEvent(w, e, why);
+    if (parsed == Parsed::NotMine) *why = "bad event '" + w[1] + "'";
+    return parsed == Parsed::Done;
 }
 
 sys::ScriptedBox ScriptedBoxSource() {

@@ -644,6 +644,76 @@ void ResolvePending(Endpoint& ep, std::unique_lock<std::mutex>& lock) {
     }
 }
 
+namespace {
+
+// The steps of Deliver after the handler has answered, each with ep.mu held.
+
+// A host answers a search unless its handler refused it; the password never travels back.
+void AnswerHostQuery(Endpoint& ep, const Delivery& d, int answer) {
+    if (answer != 0 || !ep.hosting || ep.closing) return;
+    wire::Response r;
+    r.queryId = d.queryId;
+    r.timeMs = d.queryTime;
+    r.port = ep.port;
+    r.desc = ep.desc;
+    r.desc.password.clear();
+    r.desc.currentPlayers = ep.players;
+    TxDatagram(ep, false, d.replyTo, wire::EncodeResponse(r));
+}
+
+// The handler's verdict on a joining peer: refused, or a player created for it, whose
+// message comes next (after the reply buffer's return, when there is one).
+void DecideIndicatedConnect(Endpoint& ep, Delivery& d, int answer) {
+    Link* link = FindLink(ep, d.linkId);
+    std::vector<uint8_t> reply;
+    if (d.msg.replyData && d.msg.replySize)
+        reply.assign(d.msg.replyData,
+                     d.msg.replyData + std::min<size_t>(d.msg.replySize, kNetConnectDataBytes));
+    if (d.msg.replyData) {
+        Delivery& r = ep.out.emplace_front();
+        r.id = NetMsgId::ReturnBuffer;
+        r.msg.context = d.msg.replyContext;
+    }
+    if (!link || link->state != LinkState::Indicated) return;
+    if (answer != 0 || ep.closing) {
+        Refuse(ep, *link, NetResult::HostRejected);
+        return;
+    }
+    if (ep.players >= ep.desc.maxPlayers) {
+        Refuse(ep, *link, NetResult::SessionFull);
+        return;
+    }
+    link->player = NewPlayerId(ep);
+    link->playerCreated = true;
+    link->state = LinkState::Accepted;
+    ++ep.players;
+    auto at = ep.out.begin();
+    if (d.msg.replyData) ++at;
+    Delivery& c = *ep.out.emplace(at);
+    c.id = NetMsgId::CreatePlayer;
+    c.msg.player = link->player;
+    c.msg.playerContext = d.msg.playerContext;
+    c.name = link->name;
+    c.linkId = link->id;
+    c.bytes = std::move(reply);  // handed to the accept once the player exists
+}
+
+// The player exists on the host: the peer is told it is in.
+void SendConnectAccept(Endpoint& ep, const Delivery& d) {
+    Link* link = FindLink(ep, d.linkId);
+    if (!link || link->state != LinkState::Accepted) return;
+    link->playerContext = d.msg.playerContext;
+    wire::ConnectAccept acc;
+    acc.player = link->player;
+    acc.server = ep.localPlayer;
+    acc.serverName = ep.serverName;
+    acc.reply = d.bytes;
+    link->exchangeMs = NowMs(ep);
+    SendOwn(ep, *link, wire::EncodeConnectAccept(acc));
+}
+
+}  // namespace
+
 void Deliver(Endpoint& ep) {
     std::unique_lock<std::mutex> lock(ep.mu);
     ep.deliveringThread = std::this_thread::get_id();
@@ -678,66 +748,14 @@ void Deliver(Endpoint& ep) {
         }
         switch (d.id) {
             case NetMsgId::EnumHostsQuery:
-                if (answer == 0 && ep.hosting && !ep.closing) {
-                    wire::Response r;
-                    r.queryId = d.queryId;
-                    r.timeMs = d.queryTime;
-                    r.port = ep.port;
-                    r.desc = ep.desc;
-                    r.desc.password.clear();
-                    r.desc.currentPlayers = ep.players;
-                    TxDatagram(ep, false, d.replyTo, wire::EncodeResponse(r));
-                }
+                AnswerHostQuery(ep, d, answer);
                 break;
-            case NetMsgId::IndicateConnect: {
-                Link* link = FindLink(ep, d.linkId);
-                std::vector<uint8_t> reply;
-                if (d.msg.replyData && d.msg.replySize)
-                    reply.assign(
-                        d.msg.replyData,
-                        d.msg.replyData + std::min<size_t>(d.msg.replySize, kNetConnectDataBytes));
-                if (d.msg.replyData) {
-                    Delivery& r = ep.out.emplace_front();
-                    r.id = NetMsgId::ReturnBuffer;
-                    r.msg.context = d.msg.replyContext;
-                }
-                if (!link || link->state != LinkState::Indicated) break;
-                if (answer != 0 || ep.closing) {
-                    Refuse(ep, *link, NetResult::HostRejected);
-                    break;
-                }
-                if (ep.players >= ep.desc.maxPlayers) {
-                    Refuse(ep, *link, NetResult::SessionFull);
-                    break;
-                }
-                link->player = NewPlayerId(ep);
-                link->playerCreated = true;
-                link->state = LinkState::Accepted;
-                ++ep.players;
-                auto at = ep.out.begin();
-                if (d.msg.replyData) ++at;
-                Delivery& c = *ep.out.emplace(at);
-                c.id = NetMsgId::CreatePlayer;
-                c.msg.player = link->player;
-                c.msg.playerContext = d.msg.playerContext;
-                c.name = link->name;
-                c.linkId = link->id;
-                c.bytes = std::move(reply);  // handed to the accept once the player exists
+            case NetMsgId::IndicateConnect:
+                DecideIndicatedConnect(ep, d, answer);
                 break;
-            }
-            case NetMsgId::CreatePlayer: {
-                Link* link = FindLink(ep, d.linkId);
-                if (!link || link->state != LinkState::Accepted) break;
-                link->playerContext = d.msg.playerContext;
-                wire::ConnectAccept acc;
-                acc.player = link->player;
-                acc.server = ep.localPlayer;
-                acc.serverName = ep.serverName;
-                acc.reply = d.bytes;
-                link->exchangeMs = NowMs(ep);
-                SendOwn(ep, *link, wire::EncodeConnectAccept(acc));
+            case NetMsgId::CreatePlayer:
+                SendConnectAccept(ep, d);
                 break;
-            }
             case NetMsgId::ConnectComplete:
                 if (d.msg.result == NetResult::Ok)
                     if (Link* link = FindLink(ep, d.linkId))

@@ -88,7 +88,6 @@ protected:
         ShutdownDisplay();
         ResetInputState();
         sys::ResetMainWindow();
-        WindowProcServices = DefaultWindowProcCalls();
         ResetWindowProcState();
         sys::SetBackend(sys::Backend::Null);
         sys::ResetManualClock();

@@ -128,11 +128,9 @@ protected:
         MainMenuShown = 1;
         MainMenuMode = 1;
         LevelLoadPending = 0;
-        HighScoreBoardShown = 0;
-        LevelEndLock = 0;
+        ResetPanelsState();
         LevelStartFadeTicks = 0;
-        NetworkMenuState = 0;
-        NetworkMenuActive = 0;
+        ResetNetworkMenuState();
         SinglePlayerFlag = 1;
         FireInputs = {0, 0};
         UiTick = 1000;

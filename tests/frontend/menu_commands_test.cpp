@@ -43,10 +43,9 @@ protected:
         Pressed.clear();
         MainMenuShown = 1;
         LevelLoadPending = 0;
-        HighScoreBoardShown = 0;
-        LevelEndLock = 0;
+        ResetPanelsState();
         LevelStartFadeTicks = 0;
-        NetworkMenuState = 0;
+        ResetNetworkMenuState();
         FireInputs = {0, 0};
         Open(kMenu);
         Step();  // the handler's memory of the fire input starts clear

@@ -61,6 +61,9 @@ protected:
         ResetPanelsState();
         ResetInputState();
         ResetMusicChannels();
+        ResetLogicStepState();
+        ResetLevelFlowState();
+        ResetWindowProcState();
         GameSrand(11);
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Down.clear();
@@ -71,17 +74,12 @@ protected:
         ScreenWidth = 640;
         ScreenHeight = 480;
         AppState = kStatePlaying;
-        DemoActive = 0;
-        DemoEnded = 0;
         MenuInput = 0;
-        MouseButtons = 0;
-        GameTick = 0;
-        UiTick = 0;
     }
     void TearDown() override {
-        LogicInput = DefaultLogicInput();
-        MouseButtons = 0;
-        DemoActive = 0;
+        ResetLogicStepState();
+        ResetWindowProcState();
+        ResetLevelFlowState();
         ResetPanelsState();
         ResetInputState();
         RenderTargetFixture::TearDown();
@@ -312,12 +310,8 @@ protected:
         NameEntryDialog = {FakeShow, FakeResult};
         ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
         SinglePlayerFlag = 1;
-        DebugKeysOn = 0;
-        GameMode = 0;
         LevelNumber = 5;
         CampaignRound = 0;
-        WorldFrozen = 0;
-        LogicCallCount = 0;
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
     }
     void TearDown() override {
@@ -327,7 +321,7 @@ protected:
         ResetCreditsScreenState();
         ResetProfileStore();
         SinglePlayerFlag = 1;
-        LevelNumber = -1;
+        ResetLevelFlowState();
         PanelsTest::TearDown();
     }
     // One logic step's polls.

@@ -39,7 +39,7 @@ protected:
         BackgroundSurface.Release();
         ShutdownDisplay();
         sys::NullVideoReset();
-        AppState = 0;
+        ResetLogicStepState();
         LevelStartFadeTicks = 0;
         InitialDisplayDone = 0;
         IoFixture::TearDown();

@@ -26,11 +26,10 @@ protected:
         AppState = kStatePlaying;
         SinglePlayerFlag = 1;
         MainMenuShown = 0;
-        PlayerPaused = {0, 0, 0, 0};
+        ClearPlayerPauses();
         WorldFrozen = 0;
-        BossPhase10 = 0;
-        BossPhaseTicks = 0;
-        ExtraTargets = ExtraTargetsDown = 0;
+        ResetBossPhaseState();
+        ResetPlayRulesState();
         TakeLists = {};
         TakeListCount = {1, 1};
         SelectTakeList(0);
@@ -50,13 +49,11 @@ protected:
         LevelLayers.fill(LevelLayer{});
         LayerCount = 0;
         SelectTakeList(0);
-        AppState = 0;
-        WorldFrozen = 0;
-        BossPhase10 = 0;
-        PlayerPaused = {0, 0, 0, 0};
-        LevelNumber = -1;
-        GameMode = 0;
-        ExtraTargets = ExtraTargetsDown = 0;
+        ResetLogicStepState();
+        ResetBossPhaseState();
+        ClearPlayerPauses();
+        ResetLevelFlowState();
+        ResetPlayRulesState();
         FindBossLevelElements();
     }
     static float MainScroll() { return LevelLayers[0].scrollX; }

@@ -65,8 +65,8 @@ protected:
         SettingsBlock.difficulty = 0;
         ResetHiddenTargetState();
         g_statsShown = 0;
-        LevelStatsActive = 0;
-        Score = 0;
+        ResetPanelsState();
+        ResetScoringState();
         sys::NullProfileReset();
         ASSERT_TRUE(sys::ProfileWrite({}));  // the key exists, as after a first start
         ResetProfileStore();
@@ -80,11 +80,9 @@ protected:
         ResetLogicStepState();
         ResetWindowProcState();
         SettingsBlock = SettingsRecord{};
-        LevelStatsActive = 0;
-        LevelPoints = kDefaultLevelPoints;
-        LevelOver = 0;
-        BossDefeated = 0;
-        BonusLevelOver = 0;
+        ResetPanelsState();
+        ResetPlayRulesState();
+        ResetCombosLevelState();
         ResetHiddenTargetState();
         sys::NullProfileReset();
         ResetProfileStore();

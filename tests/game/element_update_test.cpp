@@ -95,12 +95,12 @@ class ElementUpdateTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        LocalQueue.count = 0;
+        ClearLevelEventQueues();
         SinglePlayerFlag = 1;
         NetIsHost = 0;
     }
     void TearDown() override {
-        LocalQueue.count = 0;
+        ClearLevelEventQueues();
         SceneTest::TearDown();
     }
     static Element& El(int e) { return Elements[e]; }

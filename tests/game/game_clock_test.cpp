@@ -16,13 +16,11 @@ namespace {
 class GameClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TimerTicks = 0;
-        WorldFrozen = 0;
+        ResetLogicStepState();
+        ResetLevelFlowState();
         LevelStartFadeTicks = 0;
-        GameMode = 0;
         LevelNumber = 5;
         LevelClockRunning = 1;
-        LevelClock = 0;
         SecondTicks = 0;
         ClassicSecondsPlayed = 0;
         RecipeTimer1 = 0;
@@ -32,13 +30,11 @@ protected:
         ComboDecayTicks = INT32_MAX;
     }
     void TearDown() override {
-        WorldFrozen = 0;
+        ResetLogicStepState();
         LevelStartFadeTicks = 0;
-        GameMode = 0;
-        LevelNumber = -1;
-        LevelClock = 0;
+        ResetLevelFlowState();
         ComboDecayTicks = 60;
-        HotStreakDecay = 3;
+        ResetScoringSession();
     }
     static void Ticks(int n) {
         for (int i = 0; i < n; ++i) OnTimerTick();

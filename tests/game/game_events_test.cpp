@@ -27,21 +27,21 @@ protected:
     void SetUp() override {
         ResetNetFixture();
         ResetLogicStepState();
-        Score = 0;
+        ResetScoringState();
         LevelClock = 100;
         ResetGameHudState();
         // Windows no step count reaches: every rise stays in the row's gain.
         GameHud::Open(640, 480, FontTable(), FontTable(), FontTable(), 4, "0:00", INT32_MAX,
                       INT32_MAX, INT32_MAX, INT32_MAX);
-        WeaponChooserOpen = 0;
+        ResetPanelsState();
     }
     void TearDown() override {
         for (int i = 0; i < kHostTargets; ++i) Elements[i] = Element{};
         ElementCount = 0;
         TearDownNetFixture();
         ResetLogicStepState();
-        Score = 0;
-        LevelClock = 0;
+        ResetScoringState();
+        ResetLevelFlowState();
     }
     // The host with the given client slots present.
     void BecomeHost(std::initializer_list<int> slots) {

@@ -19,7 +19,7 @@ protected:
     void TearDown() override {
         RecipeTest::TearDown();
         ResetHiddenTargetState();
-        LevelNumber = -1;
+        ResetLevelFlowState();
     }
     static int Sum() {
         int n = 0;

@@ -52,10 +52,10 @@ protected:
         SettingsBlock.musicMode = 2;  // no music files here
         ResetHiddenTargetState();
         StartWaitFlag = 0;
-        LevelStatsActive = 0;
-        LeftButtonHeld = 0;
+        ResetPanelsState();
+        ResetWindowProcState();
         SinglePlayerFlag = 1;
-        Score = 0;
+        ResetScoringState();
         CampaignRound = 0;
         ComboKillCount = 10;
         ComboWindowTicks = 300;
@@ -64,8 +64,8 @@ protected:
         ResetLevelFlowState();
         ResetLogicStepState();
         SettingsBlock = SettingsRecord{};
-        LevelStatsActive = 0;
-        LevelPoints = kDefaultLevelPoints;
+        ResetPanelsState();
+        ResetPlayRulesState();
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;

@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         UnlockRenderTarget();
-        AppState = 0;
+        ResetLogicStepState();
         LevelFixture::TearDown();
     }
     static uint16_t ViewPixel(int x, int y) {

@@ -35,16 +35,14 @@ protected:
         RecipeTest::SetUp();
         ResetLevelScriptState();
         InitSnow();
-        ResetMascot();
-        LevelEndHudActive = 0;
-        LevelOver = 0;
+        ResetCombosLevelState();
+        ResetGameHudLevelState();
         DemoActive = 0;
-        TimeUpPanelShown = 0;
-        LevelTimeUp = 0;
+        ResetPanelsState();
+        ClearLevelEndFlags();
         SinglePlayerFlag = 1;
         LevelClock = 0;
         LevelClockRunning = 1;
-        LevelEndLock = 0;
         SettingsBlock.difficulty = 1;
         ChIdxTable.fill(-1);
         ChNrTable.fill(-1);
@@ -53,10 +51,9 @@ protected:
     void TearDown() override {
         RecipeTest::TearDown();
         ResetLevelScriptState();
-        GameMode = 0;
-        LevelClock = 0;
-        LeftButtonHeld = 0;
-        AppState = 0;
+        ResetLevelFlowState();
+        ResetWindowProcState();
+        ResetLogicStepState();
     }
     static void Name(int e, const char* name) {
         std::snprintf(El(e).name, sizeof El(e).name, "%s", name);

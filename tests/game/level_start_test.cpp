@@ -50,9 +50,8 @@ protected:
     }
     void TearDown() override {
         SinglePlayerFlag = 1;
-        NetIsClient = 0;
-        NetworkMenuState = 0;
-        NetworkMenuActive = 0;
+        ResetSessionRoles();
+        ResetNetworkMenuState();
         CloudsShown = 1;
         LayerVisible.fill(1);
         LevelLayers[2] = LevelLayer{};

@@ -15,23 +15,18 @@ namespace {
 class PlayRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetPlayRules();
-        Score = 0;
+        ResetPlayRulesState();
+        ResetScoringState();
         GameMode = 1;
         LevelNumber = 5;
-        LevelPoints = 3000;
-        LevelScoreBase = 0;
-        BossPhase10 = 0;
+        ResetBossPhase();
         StatsPending = 1;
-        ActivePanel = 0;
-        LevelStatsActive = 0;
-        WorldFrozen = 0;
-        ExtraTargets = ExtraTargetsDown = 0;
+        ResetPanelsState();
+        ResetLogicStepState();
     }
     void TearDown() override {
-        WorldFrozen = 0;
-        GameMode = 0;
-        LevelNumber = -1;
+        ResetLogicStepState();
+        ResetLevelFlowState();
         LayerCount = 0;
     }
 };

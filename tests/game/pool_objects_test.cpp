@@ -47,11 +47,11 @@ protected:
         SetRecipe(a, kEggBreakRecipe, breakFrames_);
         a.InsRecipeCount = 2;
         GameMode = 0;
-        LevelStatsActive = 0;
+        ResetPanelsState();
         EggDamageOn = 1;
         FrankPower = FrankPowerStart = 100;
         Score = 1000;
-        LevelTargetReached = 0;
+        ResetPlayRulesState();
         LevelParams = LevelParameters{};
         LevelParams.eggPoints = {10, 30, 50};
         LevelParams.eggPower = {5, 25, 45};

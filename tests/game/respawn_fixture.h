@@ -36,7 +36,7 @@ protected:
         NetIsHost = 0;
         GameMode = 0;
         LevelNumber = 5;
-        BossPhase10 = 0;
+        ResetBossPhase();
         ScreenWidth = 640;
         ScreenHeight = 480;
         ScrollWidth = 2000;
@@ -69,9 +69,8 @@ protected:
         RespawnQueueLength = 0;
         ResetGameEventsState();
         ResetLogicStepState();
-        GameMode = 0;
-        LevelNumber = -1;
-        BossPhase10 = 0;
+        ResetLevelFlowState();
+        ResetBossPhase();
         LevelParams = LevelParameters{};
     }
 

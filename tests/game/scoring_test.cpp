@@ -19,7 +19,7 @@ class ScoringTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetScoringState();
-        LevelTargetReached = 0;
+        ResetPlayRulesState();
         RestMascotFace();
         ResetGameHudState();
         // No flash in these tests: the score's text follows every award at once.

@@ -46,7 +46,7 @@ protected:
         ElementCount = 3;
         ResetLevelParams();
         ResetScoringState();
-        LevelTargetReached = 0;
+        ResetPlayRulesState();
         ShotFalloff = 1.0f;
         ShotHitX = 300;
         ShotHitY = 200;

@@ -32,21 +32,20 @@ protected:
             GunFrames[w] = Files(8, 20 + 10 * static_cast<int>(w));
         FlamerMotionFrames = Files(7, 80);
         MakeCrosshairFrames();
-        CurrentWeapon = kWeaponPistol;
-        CrosshairTilt = kCrosshairTiltUpright;
+        ResetFiringState();
+        ResetCrosshairTilt();
         LastCrosshairX = MouseX = 300;
         MouseY = 200;
-        LaserFlashFrames = 0;
         FlameFrameCounter = 0;
-        CrosshairShown = 0;
-        SmokeSpriteSet = SnowOnScene = 0;
+        ResetRenderFrameLevelState();
+        ResetSmokeSpriteSet();
         GameTick = 1;
         sight_ = AddElement(0, 19, 0xF800, 0, 0);
         SpriteTable[sight_]->parallax = 0;
         SpriteTable[sight_]->SetHotspot(5, 5);
     }
     void TearDown() override {
-        CurrentWeapon = kWeaponPistol;
+        ResetFiringState();
         SceneTest::TearDown();
     }
     const Sprite& Sight() const { return *SpriteTable[sight_]; }

@@ -40,10 +40,10 @@ protected:
         LogicInput = LogicStepInput{NoKeyDown, PressedOnce, NoPoll};
         PressedKey = -1;
         MouseButtons = 0;
-        WeaponChooserOpen = 0;
+        ResetPanelsState();
         EdgeScrollOn = 1;
-        MainMenuShown = DemoActive = LevelStatsActive = HighScoreBoardShown = LevelEndLock = 0;
-        PlayerPaused.fill(0);
+        MainMenuShown = DemoActive = 0;
+        ClearPlayerPauses();
         // Pistol, shotgun and laser owned: the chooser shows two icons.
         WeaponPanel::Reset(640, 480, OnWeaponChanged);
         WeaponPanel::SetAvailable(0x13);
@@ -53,12 +53,11 @@ protected:
         SoundRecorder::calls.clear();
     }
     void TearDown() override {
-        LogicInput = DefaultLogicInput();
+        ResetLogicStepState();
         ResetInputState();
-        MouseButtons = 0;
-        WeaponChooserOpen = 0;
+        ResetWindowProcState();
+        ResetPanelsState();
         EdgeScrollOn = 1;
-        WorldFrozen = 0;
         hudframes::ClearFrames();
         WeaponFixture::TearDown();
     }

@@ -93,7 +93,7 @@ protected:
     void TearDown() override {
         PacingDisplay = DefaultPacingDisplayHooks();
         FrameCallback = nullptr;
-        AppActive = 0;
+        ResetWindowProcState();
         ResetFramePacing();
         sys::ResetManualClock();
     }

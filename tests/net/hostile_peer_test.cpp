@@ -95,7 +95,7 @@ protected:
             Pause();
         net.TearDown();
         SinglePlayerFlag = 1;
-        NetIsHost = NetIsClient = 0;
+        ResetSessionRoles();
         ClearNetSlotTables();
         ResetGameEventsState();
         ResetLogicStepState();

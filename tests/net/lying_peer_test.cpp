@@ -111,8 +111,7 @@ protected:
         ShutDownGameSession();
         net.TearDown();
         SinglePlayerFlag = 1;
-        NetIsHost = NetIsClient = 0;
-        LocalPlayerSlot = -1;
+        ResetSessionRoles();
         ClearNetSlotTables();
         ResetGameEventsState();
         ResetLogicStepState();

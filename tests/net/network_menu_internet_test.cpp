@@ -58,7 +58,7 @@ protected:
         SettingsBlock = SettingsRecord{};
         ServerAddress[0] = 0;
         SinglePlayerFlag = 1;
-        NetIsHost = NetIsClient = 0;
+        ResetSessionRoles();
         net.reset();
     }
 

@@ -129,7 +129,7 @@ protected:
         sys::ClearDialogBackend();
         ResetInputState();
         SinglePlayerFlag = 1;
-        NetIsHost = NetIsClient = 0;
+        ResetSessionRoles();
     }
 };
 

@@ -70,7 +70,7 @@ protected:
         SetNetSendOverride(nullptr);
         ClearNetSlotTables();
         ResetSettingsHandshakeState();
-        LocalPlayerSlot = -1;
+        ResetSessionRoles();
     }
     void Seat(int slot, NetPlayer* p, const char* name) {
         RemotePlayers[slot] = p;

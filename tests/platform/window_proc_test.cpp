@@ -40,11 +40,8 @@ protected:
         WindowProcServices = Recorders();
         g_calls.clear();
         g_lastKey = 0;
-        QuitConfirmed = 0;
         DisplayModeFlags = 1;
         DisplayBpp = 16;
-        IntroFilmsDone = 0;
-        DisplayResetPending = 0;
         FrameRateApplied = 1;
         RefreshMeasurePending = 0;
         ScreenWidth = 640;
