@@ -77,6 +77,143 @@ void DecodeBmpRle(const uint8_t* p, const uint8_t* end, bool fourBit, int width,
     }
 }
 
+// Where a refusal's reason goes; each call writes it and answers false.
+struct Refusal {
+    char* why;
+    size_t whySize;
+    template <typename... Args>
+    bool operator()(const char* format, Args... args) const {
+        if (why != nullptr && whySize > 0) std::snprintf(why, whySize, format, args...);
+        return false;
+    }
+};
+
+// The headers of a BMP file, as far as a screen-sized picture needs them.
+struct BmpLayout {
+    uint32_t pixelOffset = 0;
+    uint32_t infoSize = 0;
+    uint32_t compression = 0;
+    uint32_t colorsUsed = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool topDown = false;
+    int bits = 0;
+};
+
+bool ReadBmpLayout(const uint8_t* bytes, size_t size, BmpLayout* l, const Refusal& refuse) {
+    if (bytes == nullptr || size < kBmpFileHeaderBytes + kBmpInfoHeaderBytes || bytes[0] != 'B' ||
+        bytes[1] != 'M')
+        return refuse("%s", "not a BMP file");
+    const uint8_t* info = bytes + kBmpFileHeaderBytes;
+    l->pixelOffset = LoadU32(bytes + 10);
+    l->infoSize = LoadU32(info);
+    l->width = LoadI32(info + 4);
+    const int32_t storedHeight = LoadI32(info + 8);
+    // A negative height stores the top row first.
+    l->topDown = storedHeight < 0 && storedHeight != INT32_MIN;
+    l->height = l->topDown ? -storedHeight : storedHeight;
+    l->bits = LoadU16(info + 14);
+    l->compression = LoadU32(info + 16);
+    l->colorsUsed = LoadU32(info + 32);
+    const bool screenSize =
+        (l->width == 640 && l->height == 480) || (l->width == 800 && l->height == 600);
+    if (!screenSize)
+        return refuse("%d x %d pixels (640 x 480 or 800 x 600 only)", static_cast<int>(l->width),
+                      static_cast<int>(l->height));
+    const int bits = l->bits;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return refuse("%d bits per pixel", bits);
+    const uint32_t c = l->compression;
+    const bool compressionFits = c == kBiRgb || (c == kBiRle8 && bits == 8) ||
+                                 (c == kBiRle4 && bits == 4) ||
+                                 (c == kBiBitfields && (bits == 16 || bits == 32));
+    if (!compressionFits)
+        return refuse("compression %u with %d bits per pixel", static_cast<unsigned>(c), bits);
+    if (l->topDown && c != kBiRgb && c != kBiBitfields)
+        return refuse("%s", "a top-down RLE picture");
+    return true;
+}
+
+// The colour table of a picture of up to 8 bits, as RGB565.
+bool ReadBmpPalette(const uint8_t* bytes, size_t size, const BmpLayout& l, uint16_t* palette,
+                    const Refusal& refuse) {
+    if (l.bits > 8) return true;
+    // The colour table follows the information header, whatever its declared size.
+    const size_t tableAt = kBmpFileHeaderBytes + std::max<size_t>(l.infoSize, kBmpInfoHeaderBytes);
+    size_t entries = size_t{1} << l.bits;
+    // Tools write only the colours used.
+    if (l.colorsUsed != 0 && l.colorsUsed < entries) entries = l.colorsUsed;
+    if (tableAt > size || size - tableAt < entries * 4)
+        return refuse("%s", "colour table cut short");
+    for (size_t i = 0; i < entries; ++i) {
+        const uint8_t* e = bytes + tableAt + 4 * i;
+        palette[i] = Rgb565FromRgb888(e[2], e[1], e[0]);
+    }
+    return true;
+}
+
+// 16 and 32 bits: the channel masks from the header, else 5-5-5 and 8-8-8.
+bool ReadBmpMasks(const uint8_t* bytes, size_t size, const BmpLayout& l, uint32_t* masks,
+                  const Refusal& refuse) {
+    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    if (l.bits == 32) masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+    if (l.compression != kBiBitfields) return true;
+    if (kBmpFileHeaderBytes + kBmpInfoHeaderBytes + 12 > size)
+        return refuse("%s", "channel masks cut short");
+    const uint8_t* info = bytes + kBmpFileHeaderBytes;
+    for (int c = 0; c < 3; ++c) masks[c] = LoadU32(info + kBmpInfoHeaderBytes + 4 * c);
+    for (int c = 0; c < 3; ++c)
+        if (masks[c] == 0) return refuse("%s", "a channel mask of 0");
+    return true;
+}
+
+// One stored row into the work buffer: palette indexes, or B, G, R bytes from 16 bits up.
+void UnpackBmpRow(const uint8_t* s, const BmpLayout& l, const uint32_t* masks, uint8_t* w) {
+    for (int32_t col = 0; col < l.width; ++col) {
+        switch (l.bits) {
+            case 1:
+                w[col] = (s[col / 8] >> (7 - col % 8)) & 1;
+                break;
+            case 4:
+                w[col] = (col & 1) ? s[col / 2] & 0x0F : s[col / 2] >> 4;
+                break;
+            case 8:
+                w[col] = s[col];
+                break;
+            case 24:
+                w[3 * col] = s[3 * col];
+                w[3 * col + 1] = s[3 * col + 1];
+                w[3 * col + 2] = s[3 * col + 2];
+                break;
+            default: {
+                const uint32_t v = l.bits == 16 ? LoadU16(s + 2 * col) : LoadU32(s + 4 * col);
+                w[3 * col] = MaskedChannel(v, masks[2]);
+                w[3 * col + 1] = MaskedChannel(v, masks[1]);
+                w[3 * col + 2] = MaskedChannel(v, masks[0]);
+                break;
+            }
+        }
+    }
+}
+
+// The work buffer (bottom row first) as the screen picture: its size, then its rows top first.
+void StoreScreen565(const BmpLayout& l, const uint8_t* work, size_t perPixel,
+                    const uint16_t* palette, uint16_t* out) {
+    out[0] = static_cast<uint16_t>(l.width);
+    out[1] = static_cast<uint16_t>(l.height);
+    uint16_t* o = out + 2;
+    for (int32_t row = 0; row < l.height; ++row) {
+        const uint8_t* w = work + static_cast<size_t>(l.height - 1 - row) * l.width * perPixel;
+        uint16_t* d = o + static_cast<size_t>(row) * l.width;
+        if (perPixel == 3) {
+            for (int32_t col = 0; col < l.width; ++col)
+                d[col] = Rgb565FromRgb888(w[3 * col + 2], w[3 * col + 1], w[3 * col]);
+        } else {
+            for (int32_t col = 0; col < l.width; ++col) d[col] = palette[w[col]];
+        }
+    }
+}
+
 }  // namespace
 
 int CheckImage16(const uint8_t* bytes, size_t size) {
@@ -93,125 +230,47 @@ int CheckImage8(const uint8_t* bytes, size_t size) {
 
 int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out, char* why,
                        size_t whySize) {
-    auto refuse = [&](const char* format, auto... args) {
-        if (why != nullptr && whySize > 0) std::snprintf(why, whySize, format, args...);
-        return Reject(out);
-    };
     if (why != nullptr && whySize > 0) why[0] = '\0';
-    if (bytes == nullptr || size < kBmpFileHeaderBytes + kBmpInfoHeaderBytes || bytes[0] != 'B' ||
-        bytes[1] != 'M')
-        return refuse("%s", "not a BMP file");
-    const uint8_t* info = bytes + kBmpFileHeaderBytes;
-    uint32_t pixelOffset = LoadU32(bytes + 10);
-    uint32_t infoSize = LoadU32(info);
-    int32_t width = LoadI32(info + 4);
-    int32_t storedHeight = LoadI32(info + 8);
-    // A negative height stores the top row first.
-    const bool topDown = storedHeight < 0 && storedHeight != INT32_MIN;
-    int32_t height = topDown ? -storedHeight : storedHeight;
-    int bits = LoadU16(info + 14);
-    uint32_t compression = LoadU32(info + 16);
-    uint32_t colorsUsed = LoadU32(info + 32);
-    bool screenSize = (width == 640 && height == 480) || (width == 800 && height == 600);
-    if (!screenSize)
-        return refuse("%d x %d pixels (640 x 480 or 800 x 600 only)", static_cast<int>(width),
-                      static_cast<int>(height));
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return refuse("%d bits per pixel", bits);
-    bool compressionFits = compression == kBiRgb || (compression == kBiRle8 && bits == 8) ||
-                           (compression == kBiRle4 && bits == 4) ||
-                           (compression == kBiBitfields && (bits == 16 || bits == 32));
-    if (!compressionFits)
-        return refuse("compression %u with %d bits per pixel", static_cast<unsigned>(compression),
-                      bits);
-    if (topDown && compression != kBiRgb && compression != kBiBitfields)
-        return refuse("%s", "a top-down RLE picture");
-
+    const Refusal refuse{why, whySize};
+    BmpLayout layout;
     uint16_t palette[256] = {};
-    if (bits <= 8) {
-        // The colour table follows the information header, whatever its declared size.
-        size_t tableAt = kBmpFileHeaderBytes + std::max<size_t>(infoSize, kBmpInfoHeaderBytes);
-        size_t entries = size_t{1} << bits;
-        // Tools write only the colours used.
-        if (colorsUsed != 0 && colorsUsed < entries) entries = colorsUsed;
-        if (tableAt > size || size - tableAt < entries * 4)
-            return refuse("%s", "colour table cut short");
-        for (size_t i = 0; i < entries; ++i) {
-            const uint8_t* e = bytes + tableAt + 4 * i;
-            palette[i] = Rgb565FromRgb888(e[2], e[1], e[0]);
-        }
+    uint32_t masks[3] = {};
+    if (!ReadBmpLayout(bytes, size, &layout, refuse) ||
+        !ReadBmpPalette(bytes, size, layout, palette, refuse) ||
+        !ReadBmpMasks(bytes, size, layout, masks, refuse))
+        return Reject(out);
+    if (layout.pixelOffset >= size) {
+        refuse("%s", "no pixel data");
+        return Reject(out);
     }
-    // 16 and 32 bits: channel masks from the header, else 5-5-5 and 8-8-8.
-    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-    if (bits == 32) masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
-    if (compression == kBiBitfields) {
-        if (kBmpFileHeaderBytes + kBmpInfoHeaderBytes + 12 > size)
-            return refuse("%s", "channel masks cut short");
-        for (int c = 0; c < 3; ++c) masks[c] = LoadU32(info + kBmpInfoHeaderBytes + 4 * c);
-        for (uint32_t m : masks)
-            if (m == 0) return refuse("%s", "a channel mask of 0");
-    }
-    if (pixelOffset >= size) return refuse("%s", "no pixel data");
 
-    const size_t pixels = static_cast<size_t>(width) * height;
-    const size_t perPixel = bits >= 16 ? 3 : 1;
+    const size_t pixels = static_cast<size_t>(layout.width) * layout.height;
+    const size_t perPixel = layout.bits >= 16 ? 3 : 1;
     std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[pixels * perPixel]());
-    if (!work) return refuse("%s", "out of memory");
+    if (!work) {
+        refuse("%s", "out of memory");
+        return Reject(out);
+    }
 
-    const uint8_t* data = bytes + pixelOffset;
+    const uint8_t* data = bytes + layout.pixelOffset;
     const uint8_t* end = bytes + size;
-    if (compression == kBiRle8 || compression == kBiRle4) {
-        DecodeBmpRle(data, end, compression == kBiRle4, width, height, work.get());
+    if (layout.compression == kBiRle8 || layout.compression == kBiRle4) {
+        DecodeBmpRle(data, end, layout.compression == kBiRle4, layout.width, layout.height,
+                     work.get());
     } else {
-        size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
-        if (static_cast<size_t>(end - data) < stride * height)
-            return refuse("%s", "pixel data cut short");
-        for (int32_t row = 0; row < height; ++row) {
+        const size_t stride = ((static_cast<size_t>(layout.width) * layout.bits + 31) / 32) * 4;
+        if (static_cast<size_t>(end - data) < stride * layout.height) {
+            refuse("%s", "pixel data cut short");
+            return Reject(out);
+        }
+        for (int32_t row = 0; row < layout.height; ++row) {
             // The work buffer is bottom row first, as the file usually is.
-            const uint8_t* s = data + stride * (topDown ? height - 1 - row : row);
-            uint8_t* w = work.get() + static_cast<size_t>(row) * width * perPixel;
-            for (int32_t col = 0; col < width; ++col) {
-                switch (bits) {
-                    case 1:
-                        w[col] = (s[col / 8] >> (7 - col % 8)) & 1;
-                        break;
-                    case 4:
-                        w[col] = (col & 1) ? s[col / 2] & 0x0F : s[col / 2] >> 4;
-                        break;
-                    case 8:
-                        w[col] = s[col];
-                        break;
-                    case 24:
-                        w[3 * col] = s[3 * col];
-                        w[3 * col + 1] = s[3 * col + 1];
-                        w[3 * col + 2] = s[3 * col + 2];
-                        break;
-                    default: {
-                        const uint32_t v = bits == 16 ? LoadU16(s + 2 * col) : LoadU32(s + 4 * col);
-                        w[3 * col] = MaskedChannel(v, masks[2]);
-                        w[3 * col + 1] = MaskedChannel(v, masks[1]);
-                        w[3 * col + 2] = MaskedChannel(v, masks[0]);
-                        break;
-                    }
-                }
-            }
+            const int32_t from = layout.topDown ? layout.height - 1 - row : row;
+            UnpackBmpRow(data + stride * from, layout, masks,
+                         work.get() + static_cast<size_t>(row) * layout.width * perPixel);
         }
     }
-
-    out[0] = static_cast<uint16_t>(width);
-    out[1] = static_cast<uint16_t>(height);
-    uint16_t* o = out + 2;
-    for (int32_t row = 0; row < height; ++row) {
-        // Stored bottom row first.
-        const uint8_t* w = work.get() + static_cast<size_t>(height - 1 - row) * width * perPixel;
-        uint16_t* d = o + static_cast<size_t>(row) * width;
-        if (perPixel == 3) {
-            for (int32_t col = 0; col < width; ++col)
-                d[col] = Rgb565FromRgb888(w[3 * col + 2], w[3 * col + 1], w[3 * col]);
-        } else {
-            for (int32_t col = 0; col < width; ++col) d[col] = palette[w[col]];
-        }
-    }
+    StoreScreen565(layout, work.get(), perPixel, palette, out);
     return 0;
 }
 
