@@ -34,12 +34,10 @@ endfunction()
 function(qf_test_executable name label)
     add_executable(${name} ${ARGN})
     target_compile_options(${name} PRIVATE ${QF_WARNINGS} ${QF_TEST_COMPILE_OPTIONS})
-    target_link_libraries(${name} PRIVATE qf_testmain)
-    # qftool's level dump and message tools call the top of the game: qf_all after them.
+    target_link_libraries(${name} PRIVATE qf_testmain qf_all)
     if(TARGET qf_tools)
         target_link_libraries(${name} PRIVATE qf_tools)
     endif()
-    target_link_libraries(${name} PRIVATE qf_all)
     # QF_TEST_ENVIRONMENT_<name>: the environment its tests run in, when set.
     set(environment)
     if(DEFINED QF_TEST_ENVIRONMENT_${name})

@@ -113,14 +113,9 @@ TEST_F(GameTest, TheOptionsPageShowsItsOwnValuesAfterTheControlsByEveryWayBack) 
         EXPECT_EQ(LinesStarting(lines, "menu values Keys").size(), 3u) << game_.Output();
         const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
         ASSERT_EQ(shots.size(), 1u);
-        // Set aside, so the next page's run leaves the only one in the folder.
         std::string tag = page.name;
         std::replace(tag.begin(), tag.end(), ' ', '-');
-        fs::create_directories(dir_ / "shots");
-        for (const auto& item : fs::directory_iterator(dir_))
-            if (item.path().extension() == ".BMP")
-                fs::rename(item.path(),
-                           dir_ / "shots" / (tag + "-" + item.path().filename().string()));
+        SetShotsAside(dir_, tag);
     }
 }
 

@@ -435,6 +435,15 @@ inline std::vector<qftool::RgbaImage> ScreenshotsIn(const fs::path& dir) {
     return shots;
 }
 
+// The run's screenshots moved aside under names of their own (the keep folder of
+// QF_E2E_KEEP gets every size's), so the next run's are the only ones left in dir.
+inline void SetShotsAside(const fs::path& dir, const std::string& tag) {
+    fs::create_directories(dir / "shots");
+    for (const auto& item : fs::directory_iterator(dir))
+        if (item.path().extension() == ".BMP")
+            fs::rename(item.path(), dir / "shots" / (tag + "-" + item.path().filename().string()));
+}
+
 // The banners' dark body (fill colour 1) in the rows y0 to y1 of a screenshot: a word is
 // there.
 inline int DarkPixels(const qftool::RgbaImage& shot, int y0, int y1) {

@@ -46,15 +46,6 @@ int CountColour(const qftool::RgbaImage& shot, uint16_t colour, int x0, int y0, 
     return n;
 }
 
-// The run's screenshots moved aside under names of their own (the keep folder of
-// QF_E2E_KEEP gets every size's), so the next run's are the only ones left in dir.
-void SetShotsAside(const fs::path& dir, const std::string& tag) {
-    fs::create_directories(dir / "shots");
-    for (const auto& item : fs::directory_iterator(dir))
-        if (item.path().extension() == ".BMP")
-            fs::rename(item.path(), dir / "shots" / (tag + "-" + item.path().filename().string()));
-}
-
 struct Screen {
     int w, h, resolution;
 };

@@ -54,13 +54,7 @@ TEST_F(GameTest, TheLoadingScreenShowsBetweenTheMenuAndTheLevel) {
         ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
 
         const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
-        // Aside under a name of its own (the keep folder gets both sizes').
-        fs::create_directories(dir_ / "shots");
-        for (const auto& item : fs::directory_iterator(dir_))
-            if (item.path().extension() == ".BMP")
-                fs::rename(item.path(), dir_ / "shots" /
-                                            ("loading" + std::to_string(W) + "-" +
-                                             item.path().filename().string()));
+        SetShotsAside(dir_, "loading" + std::to_string(W));
         ASSERT_EQ(shots.size(), 1u) << game_.Output();
         const qftool::RgbaImage& s = shots[0];
         ASSERT_EQ(s.width, W);

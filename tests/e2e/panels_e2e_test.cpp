@@ -57,15 +57,6 @@ size_t Find(const std::vector<std::string>& lines, const std::string& prefix, si
     return lines.size();
 }
 
-// The run's screenshots moved aside under names of their own (the keep folder of
-// QF_E2E_KEEP gets every size's), so the next run's are the only ones left in dir.
-void SetShotsAside(const fs::path& dir, const std::string& tag) {
-    fs::create_directories(dir / "shots");
-    for (const auto& item : fs::directory_iterator(dir))
-        if (item.path().extension() == ".BMP")
-            fs::rename(item.path(), dir / "shots" / (tag + "-" + item.path().filename().string()));
-}
-
 // Pixels of the 565 colour in the box x0..x1, y0..y1 of the shot.
 int CountColourIn(const qftool::RgbaImage& shot, uint16_t colour, int x0, int y0, int x1, int y1) {
     int n = 0;
