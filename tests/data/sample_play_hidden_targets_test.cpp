@@ -76,7 +76,7 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     const int barrel = Named("BARREL");
     ASSERT_GE(barrel, 0);
     // A hen of the flying kind (spawned to FLY), as the area kill takes them.
-    const auto flyingKind = [this] {
+    const auto flyingKind = [] {
         for (int i : Hens()) {
             const Element& e = Elements[i];
             if (e.spawnKind == kActionFly && e.actionState == kActionFly && !e.removed &&

@@ -26,9 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kAllValues[] = {"Directory", "Server",  "InWindow",
-                                      "Config",    "ConfigI", "Config2"};
-
 class ProfileStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {

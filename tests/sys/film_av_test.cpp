@@ -237,7 +237,6 @@ constexpr int kTrackRate = 22050;
 constexpr int kToneHz = 441;
 constexpr int kTone = 8000;
 constexpr int kStepMs = 10;
-constexpr int kStepFrames = sys::kAudioOutputRate * kStepMs / 1000;
 constexpr int kFrameFrames = sys::kAudioOutputRate / kFps;  // output frames in a picture's time
 
 std::vector<int16_t> Tone(double seconds) {
