@@ -30,6 +30,13 @@ function(qf_subsystem name)
     endif()
 endfunction()
 
+# The test programs whose tests leave nothing behind for the next test in the same process: each
+# runs as QF_TEST_SHARDS processes. The others (level state, film and keyboard fakes, the HUD's
+# frames) run a process per test.
+set(QF_TESTS_SHARING_A_PROCESS test_platform test_graphics test_sound test_level test_frontend
+    test_net test_tools)
+set(QF_TEST_SHARDS 4)
+
 # qf_test_executable(<name> <label> <sources...>)
 function(qf_test_executable name label)
     add_executable(${name} ${ARGN})
@@ -42,6 +49,19 @@ function(qf_test_executable name label)
     set(environment)
     if(DEFINED QF_TEST_ENVIRONMENT_${name})
         set(environment ENVIRONMENT "${QF_TEST_ENVIRONMENT_${name}}")
+    endif()
+    if(name IN_LIST QF_TESTS_SHARING_A_PROCESS)
+        # A few processes, each running a share of the program's tests: a process of a
+        # sanitized test program costs a third of a second to start and end, more than most
+        # tests. Run one test alone with --gtest_filter.
+        foreach(shard RANGE 1 ${QF_TEST_SHARDS})
+            math(EXPR index "${shard} - 1")
+            set(test ${name}.shard${shard}of${QF_TEST_SHARDS})
+            add_test(NAME ${test} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+            set_tests_properties(${test} PROPERTIES LABELS ${label}
+                ENVIRONMENT "GTEST_TOTAL_SHARDS=${QF_TEST_SHARDS};GTEST_SHARD_INDEX=${index};${QF_TEST_ENVIRONMENT_${name}}")
+        endforeach()
+        return()
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
