@@ -4,8 +4,8 @@
 #                   install the packages, build the game and its sample data, start the game on
 #                   its main menu; arcade or classic starts a new game of that mode at once (through
 #                   the game's input script)
-#   ./run.sh test   install the packages, build the asan preset and run every test, then the fuzz
-#                   preset's targets
+#   ./run.sh test   install the packages, build the asan preset and run every test: unit, e2e, and
+#                   the fuzz targets' seeds and short runs
 #   ./run.sh packages  install the packages only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -52,15 +52,14 @@ test)
     install_packages
     cmake --preset asan
     cmake --build --preset asan -j "$jobs"
-    ctest --preset asan -j "$jobs" -LE e2e
+    ctest --preset asan -j "$jobs" -LE 'e2e|fuzz'
     # The real game under its input script, on the script's own clock: the same result at any
     # load, so each test runs once. Most of an e2e test is waiting (sound devices play in real
     # time, copies wait on each other), so twice as many run as there are cores.
     ctest --preset asan -j "$((2 * jobs))" -L e2e
-    # Fuzz targets: replay each seed corpus, then a short run of each.
-    cmake --preset fuzz
-    cmake --build --preset fuzz -j "$jobs"
-    ctest --preset fuzz -j "$jobs"
+    # Fuzz targets (built with the rest: the sanitizer build is clang's, with libFuzzer's
+    # coverage): replay each seed corpus, then a short run of each.
+    ctest --preset asan -j "$jobs" -L fuzz
     ;;
 *)
     echo "usage: $0 play [arcade|classic] [game arguments] | test | packages" >&2
