@@ -3,12 +3,15 @@
 // against SDL's scaled blit from an RGB565 surface, SDL_ConvertPixels to XRGB8888 followed by a
 // scaled blit, and a memcpy of the whole destination.
 // Arguments: view index (0: 640 x 480, 1: 800 x 600), destination index.
+// Repetitions run in random order unless the command line says otherwise: on a busy machine the
+// load drifts, and the ratios of one run should not depend on which benchmark ran when.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sys/video.h"
@@ -115,4 +118,17 @@ BENCHMARK(BM_MemcpyDestination)->Apply(Sizes3x2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    bool ordered = false;
+    for (char* a : args)
+        ordered = ordered || std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!ordered) args.insert(args.begin() + 1, interleave);
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -42,25 +42,31 @@ void MapAxis(int src, int dst, std::vector<int32_t>* map) {
 
 constexpr int kLanes = 8;
 using Lanes32 = uint32_t __attribute__((vector_size(kLanes * 4)));
-using Lanes16 = uint16_t __attribute__((vector_size(kLanes * 2)));
 
-// Eight pixels at once, by arithmetic rather than the tables (the same bits: each channel's top
-// bits repeated below it), so that they take a few vector instructions; stored at out.
-inline __attribute__((always_inline)) void Widen8(Lanes16 narrow, uint32_t* out) {
-    const Lanes32 p = __builtin_convertvector(narrow, Lanes32);
-    const Lanes32 r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
-    const Lanes32 w =
-        0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-    std::memcpy(out, &w, sizeof w);
+// Rows are widened sixteen pixels a step, in 16-bit lanes: each channel's top bits repeated
+// below it as one multiplication (r * 33 >> 2 is r << 3 | r >> 2, and g * 1040 masked to the
+// high byte is (g << 2 | g >> 4) << 8), the same bits as the tables give. The blue and green
+// half and the red and alpha half then interleave into 32-bit pixels.
+constexpr int kWidenLanes = 16;
+using Lanes16 = uint16_t __attribute__((vector_size(kWidenLanes * 2)));
+
+inline __attribute__((always_inline)) void Widen16(const uint16_t* in, uint32_t* out) {
+    Lanes16 p;
+    std::memcpy(&p, in, sizeof p);
+    const Lanes16 r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    const Lanes16 redAlpha = ((r * 33) >> 2) | 0xFF00;
+    const Lanes16 greenBlue = ((g * 1040) & 0xFF00) | ((b * 33) >> 2);
+    const Lanes16 low = __builtin_shufflevector(greenBlue, redAlpha, 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                                20, 5, 21, 6, 22, 7, 23);
+    const Lanes16 high = __builtin_shufflevector(greenBlue, redAlpha, 8, 24, 9, 25, 10, 26, 11, 27,
+                                                 12, 28, 13, 29, 14, 30, 15, 31);
+    std::memcpy(out, &low, sizeof low);
+    std::memcpy(out + kWidenLanes / 2, &high, sizeof high);
 }
 
 inline __attribute__((always_inline)) void WidenRow(const uint16_t* in, uint32_t* out, int n) {
     int x = 0;
-    for (; x + kLanes <= n; x += kLanes) {
-        Lanes16 narrow;
-        std::memcpy(&narrow, in + x, sizeof narrow);
-        Widen8(narrow, out + x);
-    }
+    for (; x + kWidenLanes <= n; x += kWidenLanes) Widen16(in + x, out + x);
     for (; x < n; ++x) out[x] = Widen(in[x]);
 }
 

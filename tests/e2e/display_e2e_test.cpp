@@ -102,12 +102,64 @@ void SwitchAndCompare(const fs::path& dir, GameProcess& game, const std::string&
         EXPECT_EQ(DifferingPixels(grabs[s.first], grabs[s.second]), 0) << "window: " << s.what;
 }
 
+// Whether the picture's corners show the view (its sky), not a black border or nothing.
+bool CornersShowTheView(const qftool::RgbaImage& image) {
+    if (image.width <= 0 || image.height <= 0) return false;
+    for (int x : {0, image.width - 1}) {
+        const uint8_t* p = image.At(x, 0);
+        if (p[0] + p[1] + p[2] < 3 * 40) return false;
+    }
+    return true;
+}
+
+void SwitchResolutionAndCompare(const fs::path& dir, GameProcess& game, const std::string& path) {
+    // OPTIONS, a right click on RESOLUTION raises it to 800 x 600, BACK saves and switches; then
+    // to a window and back. What the window shows is the whole view, fitted, each time.
+    const std::string script =
+        "0 menuitem 1\n2 down left\n4 up left\n"
+        "10 menuitem 1\n12 down right\n14 up right\n"
+        "20 menuitem 8\n22 down left\n24 up left\n"
+        "30 menuitem 0\n"
+        "40 grab full.bmp\n" +
+        AltEnter(50) + "130 grab window.bmp\n" + AltEnter(140) + "220 grab again.bmp\n230 quit\n";
+    game.Start(dir, script, {"SDL_AUDIODRIVER=dummy", "QF_PRESENT=" + path});
+    ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+
+    std::vector<std::string> displays;
+    for (const std::string& line : game.TraceLines())
+        if (line.rfind("display ", 0) == 0) displays.push_back(line);
+    const std::vector<std::string> wanted = {
+        "display full screen 640x480", "display full screen 800x600", "display window 800x600",
+        "display full screen 800x600"};
+    EXPECT_EQ(displays, wanted) << game.Output();
+
+    const qftool::RgbaImage full = ReadGrab(dir / "full.bmp");
+    const qftool::RgbaImage window = ReadGrab(dir / "window.bmp");
+    const qftool::RgbaImage again = ReadGrab(dir / "again.bmp");
+    EXPECT_EQ(window.width, 800) << "a window shows the view as it is";
+    EXPECT_EQ(window.height, 600);
+    ASSERT_GT(full.width, 800) << "full screen";
+    EXPECT_EQ(again.width, full.width);
+    EXPECT_EQ(again.height, full.height);
+    EXPECT_TRUE(CornersShowTheView(full)) << "full screen at 800 x 600";
+    EXPECT_TRUE(CornersShowTheView(window)) << "a window at 800 x 600";
+    EXPECT_TRUE(CornersShowTheView(again)) << "full screen again";
+}
+
 TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWasThroughATexture) {
     SwitchAndCompare(dir_, game_, "texture");
 }
 
 TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWasThroughTheSurface) {
     SwitchAndCompare(dir_, game_, "surface");
+}
+
+TEST_F(GameTest, TheResolutionSwitchAndWindowSwitchesShowTheWholeViewThroughATexture) {
+    SwitchResolutionAndCompare(dir_, game_, "texture");
+}
+
+TEST_F(GameTest, TheResolutionSwitchAndWindowSwitchesShowTheWholeViewThroughTheSurface) {
+    SwitchResolutionAndCompare(dir_, game_, "surface");
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(VideoScaleTest, EveryPixelIsTheNearestSourcePixelForATableOfSizes) {
 }
 
 TEST(VideoScaleTest, EveryPixelValueWidensAsOnePixelDoesOnEachRowPath) {
-    // Rows are widened eight pixels a step: each of the 65536 values, at 1:1, at a whole factor
+    // Rows are widened sixteen pixels a step: each of the 65536 values, at 1:1, at a whole factor
     // and at a fraction, against the single-pixel widening.
     std::vector<uint16_t> src(256 * 256);
     for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint16_t>(i);
