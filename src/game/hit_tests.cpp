@@ -83,7 +83,9 @@ uint16_t SpritePixel(const Sprite& s, int px, int py, int* rowLength) {
     }
     *rowLength = s.rowLength;
     if (s.surfaceIndex < 0 || s.surfaceIndex >= kSurfaceTableSize) return 0;
-    SurfaceSlot& slot = SurfaceTable[At(s.surfaceIndex)];
+    SurfaceSlot* shared = s.sharedPicture.Slot();
+    if (s.sharedPicture.Held() && shared == nullptr) return 0;
+    SurfaceSlot& slot = shared != nullptr ? *shared : SurfaceTable[At(s.surfaceIndex)];
     if (slot.Lock() != 0) return 0;
     uint16_t pixel = 0;
     if (px < slot.pitch && py < sys::SurfaceHeight(slot.surface))

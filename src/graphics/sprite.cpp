@@ -242,6 +242,7 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         }
         if (decodeBuffer == nullptr || !(encoding == kEncodingRaw || IsRunLength(encoding)))
             return false;
+        sharedPicture.Drop();
         inPlacePicture = nullptr;
         PaletteEffects palette(f);
         if (translucent) palette.Tint(translucencyLevel);
@@ -291,6 +292,16 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         slot.Unlock();
         return false;
     }
+    // A picture of its own only where tints, darkening or scaling change it for this sprite.
+    if (!translucent && !darkened && !scaled && fw <= rowLength && fh <= surfaceHeight &&
+        sharedPicture.Take(f, flip != 0)) {
+        slot.Unlock();
+        if (IsRunLength(encoding) && flip) mirrorOffset = rowLength - fw;
+        decodedWidth = fw;
+        decodedHeight = fh;
+        return true;
+    }
+    sharedPicture.Drop();
     bool ok;
     {
         PaletteEffects palette(f);
@@ -406,6 +417,15 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
         return;
     }
 
+    if (sharedPicture.Held()) {
+        if (SurfaceSlot* picture = sharedPicture.Slot()) {
+            const int w = sys::SurfaceWidth(picture->surface);
+            const int h = sys::SurfaceHeight(picture->surface);
+            picture->BltKeyedUncovered(x, y, srcX, srcY, srcX + std::min(clipWidth, w - srcX),
+                                       srcY + std::min(clipHeight, h - srcY), cover);
+        }
+        return;
+    }
     SurfaceSlot& slot = SurfaceTable[surfaceIndex];
     // Locking a surface drops what it keeps for fast keyed blits: only frames with an alpha
     // part need it.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/shared_frames.h"
 #include "graphics/sprite_frame.h"
 #include "sys/video.h"
 
@@ -79,6 +80,9 @@ public:
     // An encoding-0 frame in software mode is drawn from its own image block, never copied
     // into (or freed as) the decode buffer.
     const uint16_t* inPlacePicture = nullptr;
+    // On surfaces, a plain frame is drawn from the picture every sprite showing it shares; its
+    // own surface then holds nothing it draws.
+    SharedFrameRef sharedPicture;
 
 private:
     bool DecodeInto(SpriteFrame* frame, uint16_t* out);

@@ -6,6 +6,7 @@
 
 #include "graphics/pixel_kernels.h"
 #include "graphics/rgb565.h"
+#include "graphics/shared_frames.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ SpriteFrame* CreateSpriteFrame(const uint8_t* bytes, uint32_t size) {
 }
 
 void FreeSpriteFrame(SpriteFrame* frame) {
+    // Another frame may come to the same address.
+    if (frame != nullptr) ForgetSharedFrame(frame);
     ::operator delete(frame);
 }
 

@@ -1,6 +1,7 @@
 #include "graphics/surface_slot.h"
 
 #include "graphics/display.h"
+#include "graphics/shared_frames.h"
 #include "sys/video.h"
 
 uint8_t UseVideoMemory = 1;
@@ -92,6 +93,7 @@ int SurfaceSlot::BltOpaque(int dstX, int dstY, int srcLeft, int srcTop, int srcR
 }
 
 void ReleaseAllSlotSurfaces() {
+    ReleaseSharedFrameSurfaces();
     BackgroundSurface.Release();
     for (SurfaceSlot& slot : SurfaceTable) slot.Release();
 }

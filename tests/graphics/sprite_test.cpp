@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "graphics/anim_stream.h"
 #include "graphics/display.h"
 #include "graphics/pixel_kernels.h"
+#include "graphics/shared_frames.h"
 #include "graphics/surface_slot.h"
 #include "level/level_layers.h"
 #include "level/level_resources.h"
@@ -291,6 +293,105 @@ TEST_F(SpriteTest, SurfaceAndSoftwarePathsDrawTheSamePixels) {
             SurfaceTable[0].Release();
         }
     }
+}
+
+// A frame's picture decoded once and shared draws what the reference kernel draws from a
+// picture of the sprite's own, keyed pixels, clipping and mirroring included.
+TEST_F(SpriteTest, SharedPicturesDrawAsTheReferenceKernel) {
+    const auto holes = [](int x, int y) {
+        return (x + 2 * y) % 3 == 0 ? uint16_t{0} : Gradient(x, y);
+    };
+    struct Size {
+        int w, h;
+    } sizes[] = {{7, 5}, {33, 9}, {1, 1}, {64, 2}};
+    struct Where {
+        const char* name;
+        int x, y;
+    } places[] = {{"inside", 5, 6},          {"left", -3, 10},    {"right", 636, 10},
+                  {"top", 10, -2},           {"bottom", 10, 477}, {"top left", -2, -2},
+                  {"bottom right", 635, 477}};
+    std::vector<uint16_t> reference;
+    for (const Size& size : sizes)
+        for (int encoding : {1, 3, 5})
+            for (int mirrored : {0, 1})
+                for (const Where& at : places) {
+                    SCOPED_TRACE(testing::Message()
+                                 << at.name << " " << size.w << "x" << size.h << " encoding "
+                                 << encoding << " mirrored " << mirrored);
+                    FramePtr f = SprFrame(Picture(size.w, size.h, holes), encoding);
+                    Software();
+                    std::fill(target.begin(), target.end(), uint16_t{0x1234});
+                    Sprite soft = SoftwareSprite(mirrored);
+                    soft.Place(at.x, at.y, 0, f.get(), -1, false);
+                    soft.Draw();
+                    SoftwareDrawMode = 0;
+                    RenderTargetPixels = nullptr;
+                    ASSERT_EQ(LockRenderTarget(), 0);
+                    std::fill(RenderTargetPixels,
+                              RenderTargetPixels + static_cast<size_t>(RenderTargetPitch) * 480,
+                              uint16_t{0x1234});
+                    UnlockRenderTarget();
+                    const size_t before = SharedFrameSurfaceCount();
+                    Sprite first = SurfaceSprite(64, 64, mirrored);
+                    first.Place(at.x, at.y, 0, f.get(), -1, false);
+                    ASSERT_EQ(first.sharedPicture.Held(),
+                              first.visible != 0);  // decoded when shown
+                    first.Draw();
+                    // A second sprite of the frame draws from the same picture.
+                    Sprite second = SurfaceSprite(64, 64, mirrored);
+                    second.Place(at.x, at.y, 0, f.get(), -1, false);
+                    EXPECT_EQ(second.sharedPicture.Slot(), first.sharedPicture.Slot());
+                    EXPECT_EQ(SharedFrameSurfaceCount(), before + (first.visible ? 1 : 0));
+                    second.Draw();
+                    ASSERT_EQ(LockRenderTarget(), 0);
+                    for (int y = std::max(0, at.y - 1); y < std::min(480, at.y + size.h + 1); ++y)
+                        for (int x = std::max(0, at.x - 1); x < std::min(640, at.x + size.w + 1);
+                             ++x)
+                            ASSERT_EQ(RenderTargetPixels[y * RenderTargetPitch + x], At(x, y))
+                                << x << "," << y;
+                    UnlockRenderTarget();
+                    SurfaceTable[0].Release();
+                }
+}
+
+// Pictures go with their frame once no sprite holds them, and with the display's surfaces.
+TEST_F(SpriteTest, SharedPicturesGoWithTheirFrameAndTheDisplay) {
+    const size_t before = SharedFrameSurfaceCount();
+    FramePtr f = SprFrame(Picture(4, 3, Gradient), 3);
+    {
+        Sprite s = SurfaceSprite(8, 4);
+        s.Place(5, 6, 0, f.get(), -1, false);
+        Sprite mirrored = SurfaceSprite(8, 4, 1);
+        mirrored.Place(5, 6, 0, f.get(), -1, false);
+        EXPECT_EQ(SharedFrameSurfaceCount(), before + 2);  // one each way round
+        ForgetSharedFrame(f.get());
+        EXPECT_EQ(SharedFrameSurfaceCount(), before + 2);  // still drawn by both
+        ClearWorkSurface();
+        s.Draw();
+        EXPECT_EQ(WorkSurface()[6 * 1024 + 5], Gradient(0, 0));
+    }
+    EXPECT_EQ(SharedFrameSurfaceCount(), before);
+    // Tints, darkening and alpha parts keep the sprite's own picture.
+    Sprite dark = SurfaceSprite(8, 4);
+    dark.darkened = 1;
+    dark.Place(5, 6, 0, f.get(), -1, false);
+    EXPECT_FALSE(dark.sharedPicture.Held());
+    FramePtr soft = SprFrame(Picture(4, 3, Gradient, 128), 3, qftool::AlphaLayout::Rows);
+    Sprite edged = SurfaceSprite(8, 4);
+    edged.Place(5, 6, 0, soft.get(), -1, false);
+    EXPECT_FALSE(edged.sharedPicture.Held());
+    // A display change releases the pictures: nothing is drawn until the frame is decoded again.
+    Sprite s = SurfaceSprite(8, 4);
+    s.Place(5, 6, 0, f.get(), -1, false);
+    ReleaseSharedFrameSurfaces();
+    EXPECT_EQ(s.sharedPicture.Slot(), nullptr);
+    ClearWorkSurface();
+    s.Draw();
+    EXPECT_EQ(WorkSurface()[6 * 1024 + 5], 0);
+    s.lastDecodedFrame = nullptr;
+    s.Place(5, 6, 0, f.get(), -1, false);
+    s.Draw();
+    EXPECT_EQ(WorkSurface()[6 * 1024 + 5], Gradient(0, 0));
 }
 
 TEST_F(SpriteTest, ViewOffsetMovesTheDestination) {

@@ -153,13 +153,19 @@ protected:
         }
         return all;
     }
-    // The element's surface holds the picture at its top left, mirrored when the sprite is.
+    // The surface the element draws from (its own, or the picture it shares with every sprite
+    // of that frame) holds the picture at its top left, mirrored when the sprite is.
     static void ExpectSurfaceShows(int element, const qftool::RgbaImage& picture) {
         const Sprite* s = ElementSprite(element);
         ASSERT_NE(s, nullptr);
-        SurfaceSlot& slot = SurfaceTable[s->surfaceIndex];
+        SurfaceSlot& own = SurfaceTable[s->surfaceIndex];
+        ASSERT_EQ(own.Lock(), 0);
+        EXPECT_EQ(s->decodeBuffer, own.pixels);
+        own.Unlock();
+        SurfaceSlot* drawn = s->sharedPicture.Held() ? s->sharedPicture.Slot() : &own;
+        ASSERT_NE(drawn, nullptr);
+        SurfaceSlot& slot = *drawn;
         ASSERT_EQ(slot.Lock(), 0);
-        EXPECT_EQ(s->decodeBuffer, slot.pixels);
         for (int y = 0; y < picture.height; ++y)
             for (int x = 0; x < picture.width; ++x) {
                 const int from = s->mirrored ? picture.width - 1 - x : x;
