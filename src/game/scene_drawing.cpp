@@ -1,6 +1,7 @@
 #include "game/scene_drawing.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "game/camera.h"
 #include "game/element_update.h"
@@ -281,9 +282,17 @@ bool LayerInPlayScene(int layer) {
 // tests a tile instead of one a row.
 std::array<std::array<uint64_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCover{};
 std::array<std::array<uint16_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCoverRuns{};
+// The layer whose cover a layer is drawn under: its own, or a nearer one's where nothing between
+// them adds to it (a layer off or without tiles on the screen, or all of the view hidden).
+std::array<int, kLevelLayerCount> LayerCoverOf{};
+// This frame's tiles that draw anything, layer by layer (those that nearer layers hide whole are
+// left out): layer i's are PlacedTiles[PlacedFirst[i] .. PlacedEnd[i]).
+std::vector<TilePlacement> PlacedTiles;
+std::array<size_t, kLevelLayerCount> PlacedFirst{}, PlacedEnd{};
 
 sys::VideoCover CoverOf(int layer) {
-    return sys::VideoCover{LayerCover[layer].data(), LayerCoverRuns[layer].data()};
+    const int c = LayerCoverOf[layer];
+    return sys::VideoCover{LayerCover[c].data(), LayerCoverRuns[c].data()};
 }
 
 // A sprite whose alpha part blends the view into its own surface keeps what it saw there (hit
@@ -301,8 +310,19 @@ bool KeepUncovered(const Sprite& s, std::array<uint64_t, kWorkSurfaceSize>& keep
     return true;
 }
 
-// Fills LayerCover for layers 0 .. n - 1 from the front; the render target must be unlocked.
-// False when nothing may be left out this frame.
+// The cover cells that the view's columns touch.
+uint64_t ViewCells() {
+    constexpr int kCell = sys::kVideoCoverCellWidth;
+    const int x0 = std::clamp(ViewOffsetX, 0, sys::kVideoCoverWidth);
+    const int x1 = std::clamp(ViewOffsetX + ScreenWidth, x0, sys::kVideoCoverWidth);
+    const int c0 = x0 / kCell, c1 = (x1 + kCell - 1) / kCell;
+    if (c1 <= c0) return 0;
+    const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
+    return ones << c0;
+}
+
+// Fills LayerCover and the lists of tiles to draw for layers 0 .. n - 1 from the front; the
+// render target must be unlocked. False when nothing may be left out this frame.
 bool BuildLayerCover(int n) {
     if (EffectsBlendViewIntoSurface()) return false;
     const int y0 = std::clamp(ViewOffsetY, 0, kWorkSurfaceSize);
@@ -318,28 +338,67 @@ bool BuildLayerCover(int n) {
     }
     std::array<uint64_t, kWorkSurfaceSize> nearer;
     std::fill(nearer.begin() + y0, nearer.begin() + y1, 0);
+    const uint64_t view = ViewCells();
+    PlacedTiles.clear();
+    int shared = -1;      // the cover the next farther layer is drawn under, when it is the same
+    bool hidden = false;  // the nearer layers hide all of the view: the farther ones draw nothing
     for (int i = n - 1; i >= 0; --i) {
-        std::array<uint64_t, kWorkSurfaceSize>& cover = LayerCover[i];
-        if (kept)
-            for (int y = y0; y < y1; ++y) cover[y] = nearer[y] & ~keep[y];
-        else
-            std::copy(nearer.begin() + y0, nearer.begin() + y1, cover.begin() + y0);
-        sys::SummariseCoverRows(cover.data(), y0, y1, LayerCoverRuns[i].data());
-        if (i == 0 || !LayerInPlayScene(i) || !LayerShown(i)) continue;
+        PlacedFirst[i] = PlacedEnd[i] = PlacedTiles.size();
+        if (shared >= 0) {
+            LayerCoverOf[i] = shared;
+        } else {
+            LayerCoverOf[i] = i;
+            std::array<uint64_t, kWorkSurfaceSize>& cover = LayerCover[i];
+            if (kept)
+                for (int y = y0; y < y1; ++y) cover[y] = nearer[y] & ~keep[y];
+            else
+                std::copy(nearer.begin() + y0, nearer.begin() + y1, cover.begin() + y0);
+            uint16_t* runs = LayerCoverRuns[i].data();
+            sys::SummariseCoverRows(cover.data(), y0, y1, runs);
+            // Whether any row leaves a cell of the view open, a test a run of equal rows.
+            uint64_t open = 0;
+            for (int y = y0; y < y1; y = runs[y]) open |= ~cover[y] & view;
+            hidden = y1 > y0 && open == 0;
+        }
+        if (hidden || !LayerInPlayScene(i) || !LayerShown(i)) {
+            shared = LayerCoverOf[i];
+            continue;
+        }
+        const sys::VideoCover under = CoverOf(i);
+        bool placed = false;
         ForEachPlacedTile(LevelLayers[i], [&](const TilePlacement& t) {
-            t.slot->AddCover(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, nearer.data(),
-                             kWorkSurfaceSize);
+            placed = true;
+            // Nothing lies behind layer 0 to leave out.
+            if (!t.slot->AddCoverUnder(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom,
+                                       i == 0 ? nullptr : nearer.data(), kWorkSurfaceSize, under))
+                PlacedTiles.push_back(t);
         });
+        PlacedEnd[i] = PlacedTiles.size();
+        shared = placed ? -1 : LayerCoverOf[i];
     }
     return true;
 }
 
-void DrawLayerWithCover(int layer, bool redrawAlpha, sys::VideoCover cover) {
-    if (layer < 0 || layer >= kLevelLayerCount || !LayerShown(layer)) return;
+void DrawLayerAlphaOf(int layer, bool redrawAlpha) {
     const LevelLayer& L = LevelLayers[layer];
-    ForEachPlacedTile(L, [&](const TilePlacement& t) { BlitPlacedTile(t, cover); });
     if (layer != 0 && AlphaSpritesEnabled && redrawAlpha)
         DrawLayerAlpha(layer, RoundedScroll(L.scrollX), RoundedScroll(L.scrollY));
+}
+
+void DrawLayerWithCover(int layer, bool redrawAlpha, sys::VideoCover cover) {
+    if (layer < 0 || layer >= kLevelLayerCount || !LayerShown(layer)) return;
+    ForEachPlacedTile(LevelLayers[layer],
+                      [&](const TilePlacement& t) { BlitPlacedTile(t, cover); });
+    DrawLayerAlphaOf(layer, redrawAlpha);
+}
+
+// A layer's tiles as BuildLayerCover listed them, under its cover.
+void DrawCulledLayer(int layer, bool redrawAlpha) {
+    if (!LayerShown(layer)) return;
+    const sys::VideoCover cover = CoverOf(layer);
+    for (size_t k = PlacedFirst[layer]; k < PlacedEnd[layer]; ++k)
+        BlitPlacedTile(PlacedTiles[k], cover);
+    DrawLayerAlphaOf(layer, redrawAlpha);
 }
 
 }  // namespace
@@ -436,8 +495,12 @@ void DrawPlayScene() {
     const bool cull = !SoftwareDrawMode && n > 1 && BuildLayerCover(n);
 
     for (int i = 0; i < n; ++i) {
-        if (LayerInPlayScene(i))
-            DrawLayerWithCover(i, redraw, cull ? CoverOf(i) : sys::VideoCover{});
+        if (LayerInPlayScene(i)) {
+            if (cull)
+                DrawCulledLayer(i, redraw);
+            else
+                DrawLayerWithCover(i, redraw, sys::VideoCover{});
+        }
         const int d = LayerDepth(i);
         const int nearer = i < n - 1 ? LayerDepth(i + 1) : -1;
         if (i < n - 1 && d != nearer) {

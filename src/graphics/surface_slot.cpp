@@ -76,10 +76,18 @@ int SurfaceSlot::BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, 
 
 void SurfaceSlot::AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
                            uint64_t* cover, int coverRows) {
+    if (cover)
+        AddCoverUnder(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, cover, coverRows, {});
+}
+
+bool SurfaceSlot::AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                                int srcBottom, uint64_t* cover, int coverRows,
+                                sys::VideoCover under) {
     // A locked slot would be unlocked by the blit; counting it out only draws more.
-    if (!surface || !RenderTarget || pixels) return;
-    sys::AddOpaqueCover(RenderTarget, surface, sys::VideoRect{srcLeft, srcTop, srcRight, srcBottom},
-                        dstX, dstY, cover, coverRows);
+    if (!surface || !RenderTarget || pixels) return false;
+    return sys::AddOpaqueCoverUnder(RenderTarget, surface,
+                                    sys::VideoRect{srcLeft, srcTop, srcRight, srcBottom}, dstX,
+                                    dstY, cover, coverRows, under);
 }
 
 int SurfaceSlot::BltKeyed(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,

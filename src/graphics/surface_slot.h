@@ -31,6 +31,10 @@ public:
     // Marks in cover the cells that BltKeyed with these arguments would fill whole.
     void AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
                   uint64_t* cover, int coverRows);
+    // AddCover (cover may be null), and true when BltKeyedUncovered with these arguments and
+    // `under` would draw nothing at all.
+    bool AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
+                       uint64_t* cover, int coverRows, sys::VideoCover under);
 
     sys::VideoSurface* surface = nullptr;
     uint16_t* pixels = nullptr;  // set only while locked

@@ -145,6 +145,12 @@ struct VideoCover {
 };
 // Fills runEnd for the rows first .. end - 1 of cover (end at most 65535).
 void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* runEnd);
+// AddOpaqueCover (nothing added without cover), and whether BlitVideoSurfaceUncovered with the
+// same arguments under `under` would leave out every pixel: true only where that is certain
+// (the blit is not refused now and keeps its source's opaque runs), so that it may be skipped.
+// Every cell under marks must be marked in cover too: a hidden blit then adds nothing to it.
+bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
+                         int dstX, int dstY, uint64_t* cover, int coverRows, VideoCover under);
 // The keyed blit that leaves out the cells set in cover[dstY + y] (every row of the blit must
 // have its word, and its summary when there is one); otherwise the same checks and results as
 // BlitVideoSurface. A destination wider than kVideoCoverWidth gets the plain keyed blit.

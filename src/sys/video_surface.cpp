@@ -447,38 +447,94 @@ int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
     return 0;
 }
 
-void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
-                    int dstY, uint64_t* cover, int coverRows) {
-    if (!cover || src == dst || BlitArgumentsRefused(dst, dstX, dstY, src, srcRect) != 0 ||
+bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
+                         int dstX, int dstY, uint64_t* cover, int coverRows, VideoCover under) {
+    if (src == dst || BlitArgumentsRefused(dst, dstX, dstY, src, srcRect) != 0 ||
         dst->width > kVideoCoverWidth)
-        return;
+        return false;
     OpaqueRuns& o = src->opaque;
     if (!o.built) BuildOpaqueRuns(src);
-    if (o.fragmented) return;
-    const int64_t bottom =
-        std::min<int64_t>(srcRect.bottom, int64_t{coverRows} - dstY + srcRect.top);
-    if (bottom <= srcRect.top) return;
+    if (o.fragmented) return false;
+    const int64_t rowShift = static_cast<int64_t>(dstY) - srcRect.top;
     const int shift = dstX - srcRect.left;  // destination x of source x 0
-    ForEachBand(o, srcRect.top, static_cast<int>(bottom), [&](const RunBand& band, int y0, int y1) {
-        uint64_t bits = 0;
+    // The cells a band's runs fill from edge to edge (the cover takes only those) and the cells
+    // they touch (the blit copies every one).
+    const auto cellsOf = [&](const RunBand& band, uint64_t& fill, uint64_t& need) {
+        fill = need = 0;
         for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
             const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
             const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
-            // Only cells the run fills from edge to edge.
-            if (a < b) bits |= CellBits((a + kCell - 1) / kCell, b / kCell);
+            if (a >= b) continue;
+            fill |= CellBits((a + kCell - 1) / kCell, b / kCell);
+            need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
         }
-        if (bits == 0) return;
-        OrIntoRows(cover + (static_cast<int64_t>(dstY) - srcRect.top + y0), y1 - y0, bits);
+    };
+    // Tested as the blit tests it, once per run of equal cover words. A blit hidden whole adds
+    // nothing either: under is a part of what cover holds, and it holds the cells it fills.
+    bool hidden = under.cells != nullptr;
+    if (hidden) {
+        ForEachBand(o, srcRect.top, srcRect.bottom, [&](const RunBand& band, int y0, int y1) {
+            uint64_t fill = 0, need = 0;
+            if (hidden) cellsOf(band, fill, need);
+            for (int y = y0; hidden && need != 0 && y < y1;) {
+                hidden = (under.cells[y + rowShift] & need) == need;
+                y = CoverRunEnd(under, rowShift, y, y1);
+            }
+        });
+        if (hidden) return true;
+    }
+    if (!cover) return false;
+    const int64_t coverEnd = std::min<int64_t>(srcRect.bottom, coverRows - rowShift);
+    ForEachBand(o, srcRect.top, srcRect.bottom, [&](const RunBand& band, int y0, int y1) {
+        if (y0 >= coverEnd) return;
+        uint64_t fill = 0, need = 0;
+        cellsOf(band, fill, need);
+        if (fill != 0)
+            OrIntoRows(cover + (rowShift + y0),
+                       static_cast<int>(std::min<int64_t>(y1, coverEnd)) - y0, fill);
     });
+    return false;
 }
+
+void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
+                    int dstY, uint64_t* cover, int coverRows) {
+    if (cover) AddOpaqueCoverUnder(dst, src, srcRect, dstX, dstY, cover, coverRows, VideoCover{});
+}
+
+namespace {
+
+// runEnd[0 .. n - 1] = value, sixteen rows a store: the compiler leaves a fill of 16-bit words
+// one at a time at -O2, and thirty layers fill a few hundred rows each.
+void FillRunEnds(uint16_t* runEnd, int n, uint16_t value) {
+    using Lanes = uint16_t __attribute__((vector_size(32)));
+    constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(uint16_t));
+    Lanes lanes;
+    for (int k = 0; k < kLanes; ++k) lanes[k] = value;
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) std::memcpy(runEnd + i, &lanes, sizeof lanes);
+    for (; i < n; ++i) runEnd[i] = value;
+}
+
+}  // namespace
 
 void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* runEnd) {
     if (!cover || !runEnd || end <= first) return;
-    // Forwards, each run filled once it ends: no row waits for the one after it.
-    int start = first;
-    for (int y = first + 1; y <= end; ++y) {
-        if (y < end && cover[y] == cover[start]) continue;
-        std::fill(runEnd + start, runEnd + y, static_cast<uint16_t>(y));
+    using Words = uint64_t __attribute__((vector_size(32)));
+    constexpr int kStep = static_cast<int>(sizeof(Words) / sizeof(uint64_t));
+    // Forwards, each run filled once it ends: no row waits for the one after it. Runs are as
+    // long as the tiles' bands, so rows are compared four at a time until one differs.
+    for (int start = first; start < end;) {
+        const uint64_t word = cover[start];
+        const Words same = {word, word, word, word};
+        int y = start + 1;
+        for (; y + kStep <= end; y += kStep) {
+            Words rows;
+            std::memcpy(&rows, cover + y, sizeof rows);
+            const Words differs = rows ^ same;
+            if ((differs[0] | differs[1] | differs[2] | differs[3]) != 0) break;
+        }
+        while (y < end && cover[y] == word) ++y;
+        FillRunEnds(runEnd + start, y - start, static_cast<uint16_t>(y));
         start = y;
     }
 }

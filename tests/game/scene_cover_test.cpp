@@ -1,6 +1,9 @@
 // The play scene leaves out tile pixels and decals that nearer opaque layers overwrite: frame by
 // frame it must give the same view as software drawing, which draws every layer whole.
+#include <vector>
+
 #include "game/hit_tests.h"
+#include "game/level_start.h"
 #include "game/scene_drawing.h"
 #include "game/scene_effects.h"
 #include "scene_fixture.h"
@@ -161,6 +164,136 @@ TEST_F(SceneCoverTest, LayeredFramesMatchTheSoftwareDrawingPixelForPixel) {
                           software[f].work[static_cast<size_t>(y) * 1024 + x])
                     << "at " << x << "," << y;
     }
+}
+
+// Layers whose tiles nearer layers hide whole, or in part, or nowhere: each case must give the
+// frames that drawing every layer whole gives.
+enum class Holes { None, LeftHalf, Stripes, OneTileClear, OnePixelClear };
+
+struct LayerSpec {
+    int across, down, tileW, tileH, x, y;
+    Holes holes;
+    int scrollX, scrollY;  // tenths
+    bool shown = true;
+};
+
+struct CoverCase {
+    const char* name;
+    std::vector<LayerSpec> layers;  // back to front
+};
+
+uint16_t SpecPixel(const LayerSpec& l, int layer, int c, int r, int x, int y) {
+    bool hole = false;
+    switch (l.holes) {
+        case Holes::None:
+            break;
+        case Holes::LeftHalf:
+            hole = x < l.tileW / 2;
+            break;
+        case Holes::Stripes:
+            hole = (x + y / 3) % 23 < 7;
+            break;
+        case Holes::OneTileClear:
+            hole = c == 1 && r == 1;
+            break;
+        case Holes::OnePixelClear:
+            hole = c == 0 && r == 1 && x == l.tileW - 1 && y == 5;
+            break;
+    }
+    return hole ? 0 : static_cast<uint16_t>(0x1042 * (layer + 1) + (x * 7 + y * 3 + c + r) % 29);
+}
+
+const CoverCase kCoverCases[] = {
+    {"a layer partly covered",
+     {{3, 3, 256, 256, -100, -90, Holes::Stripes, 0, 0},
+      {1, 1, 300, 200, 150, 120, Holes::None, 0, 0}}},
+    {"covered at the edges",
+     {{3, 3, 256, 256, -100, -90, Holes::Stripes, 0, 0},
+      {2, 2, 256, 256, -250, -250, Holes::None, 33, -47},
+      {1, 1, 256, 256, 500, 340, Holes::None, -13, 9}}},
+    {"scrolled by odd amounts",
+     {{3, 3, 256, 256, -101, -77, Holes::LeftHalf, 13, -27},
+      {3, 3, 256, 256, -99, -83, Holes::LeftHalf, -27, 55},
+      {3, 3, 256, 256, -103, -91, Holes::LeftHalf, 55, 13}}},
+    {"transparent tiles in a covering layer",
+     {{3, 3, 256, 256, -100, -90, Holes::Stripes, 0, 0},
+      {3, 3, 256, 256, -120, -100, Holes::OneTileClear, 21, 0},
+      {3, 3, 256, 256, -110, -95, Holes::OnePixelClear, 0, 0}}},
+    {"a front layer hiding the whole view",
+     {{3, 3, 256, 256, -100, -90, Holes::Stripes, 0, 0},
+      {3, 3, 256, 256, -105, -95, Holes::LeftHalf, 7, 3},
+      {3, 3, 256, 256, -120, -110, Holes::None, 15, -15}}},
+    {"an opaque band over some rows",
+     {{3, 3, 256, 256, -100, -90, Holes::Stripes, 0, 0},
+      {3, 1, 256, 100, -50, 300, Holes::None, 0, 3}}},
+    {"a hidden covering layer",
+     {{3, 3, 256, 256, -100, -90, Holes::Stripes, 0, 0},
+      {3, 3, 256, 256, -120, -110, Holes::None, 0, 0, false}}},
+};
+
+TEST_F(SceneCoverTest, LayersHiddenWholeOrInPartDrawAsIfEveryLayerWereDrawn) {
+    // Two frames a case, the second with every layer moved on by an odd amount.
+    const auto draw = [](const CoverCase& c, bool software) {
+        std::vector<std::vector<uint16_t>> frames;
+        Reset();
+        ViewOffsetX = 192;
+        ViewOffsetY = 272;
+        if (LockRenderTarget() != 0) return frames;
+        ClearView(kBack);
+        if (!software) UnlockRenderTarget();
+        SoftwareDrawMode = software ? 1 : 0;
+        int slot = kFirstTileSlot;
+        const int n = static_cast<int>(c.layers.size());
+        for (int i = 0; i < n; ++i) {
+            const LayerSpec& l = c.layers[static_cast<size_t>(i)];
+            slot = qftool::PutSceneLayer(i, 90 - 20 * i, 0x1111, slot, l.across, l.down, l.tileW,
+                                         l.tileH, l.x, l.y);
+            for (int r = 0; r < l.down; ++r)
+                for (int col = 0; col < l.across; ++col) {
+                    SurfaceSlot& s = SurfaceTable[LevelLayers[i].tileSlot[r][col]];
+                    if (s.Lock() != 0) return frames;
+                    for (int y = 0; y < l.tileH; ++y)
+                        for (int x = 0; x < l.tileW; ++x)
+                            s.pixels[static_cast<size_t>(y) * s.pitch + x] =
+                                SpecPixel(l, i, col, r, x, y);
+                    s.Unlock();
+                }
+            LayerVisible[i] = l.shown ? 1 : 0;
+            // An element behind each layer but the first, over covered and open cells.
+            if (i > 0)
+                AddElement(100 - 20 * i, 1, static_cast<uint16_t>(0xF800 + i), 40 * i + 5,
+                           200 + 30 * i);
+        }
+        for (int f = 0; f < 2; ++f) {
+            for (int i = 0; i < n; ++i) {
+                const LayerSpec& l = c.layers[static_cast<size_t>(i)];
+                LevelLayers[i].scrollX = static_cast<float>(l.scrollX + 17 * f * (i + 1));
+                LevelLayers[i].scrollY = static_cast<float>(l.scrollY - 9 * f * (i + 1));
+            }
+            DrawPlayScene();
+            const bool locked = RenderTargetPixels != nullptr;
+            if (!locked) LockRenderTarget();
+            frames.emplace_back(RenderTargetPixels, RenderTargetPixels + 1024 * 1024);
+            if (!locked) UnlockRenderTarget();
+        }
+        UnlockRenderTarget();
+        SoftwareDrawMode = 0;
+        return frames;
+    };
+    for (const CoverCase& c : kCoverCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::vector<uint16_t>> culled = draw(c, false);
+        const std::vector<std::vector<uint16_t>> whole = draw(c, true);
+        ASSERT_EQ(culled.size(), 2u);
+        ASSERT_EQ(whole.size(), 2u);
+        for (size_t f = 0; f < culled.size(); ++f)
+            for (int y = 0; y < 1024; ++y)
+                for (int x = 0; x < 1024; ++x)
+                    ASSERT_EQ(culled[f][static_cast<size_t>(y) * 1024 + x],
+                              whole[f][static_cast<size_t>(y) * 1024 + x])
+                        << "frame " << f << " at " << x << "," << y;
+    }
+    LayerVisible.fill(1);
 }
 
 }  // namespace

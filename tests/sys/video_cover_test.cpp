@@ -253,6 +253,72 @@ TEST(VideoCoverTest, NothingIsCoveredWhereTheBlitWouldBeRefused) {
     EXPECT_EQ(cover[0], 0b11u);
 }
 
+// A blit said to be hidden whole is skipped by the play scene: it must then be one that the
+// uncovered blit would leave out entirely, and a blit hidden whole adds nothing to the cover.
+TEST(VideoCoverTest, ABlitIsCalledHiddenOnlyWhereTheUncoveredBlitWritesNothing) {
+    constexpr int kH = 8;
+    SurfacePtr dst = Make(kDstW, kH);
+    SurfacePtr wide = Make(kDstW + 16, kH);
+    // Opaque 64 x 8 with a transparent first column on row 5; a clear one; one with a dot.
+    SurfacePtr solid = Make(64, kH), clear = Make(64, kH), dot = Make(64, kH);
+    Paint(solid.get(), [](int x, int y) -> uint16_t { return x == 0 && y == 5 ? 0 : 9; });
+    Paint(clear.get(), [](int, int) -> uint16_t { return 0; });
+    Paint(dot.get(), [](int x, int y) -> uint16_t { return x == 33 && y == 2 ? 4 : 0; });
+    const auto cells = [](int c0, int c1) { return ((uint64_t{1} << (c1 - c0)) - 1) << c0; };
+    sys::VideoSurface *d = dst.get(), *full = solid.get(), *none = clear.get(), *one = dot.get();
+    const struct Case {
+        const char* what;
+        sys::VideoSurface* dst;
+        sys::VideoSurface* src;
+        sys::VideoRect rect;
+        int x;
+        uint64_t covered;  // every row's cover word
+        int openRow;       // a row left open, or -1
+        bool hidden;
+    } cases[] = {
+        {"every row covered", d, full, {0, 0, 64, kH}, 32, cells(2, 6), -1, true},
+        {"one row open", d, full, {0, 0, 64, kH}, 32, cells(2, 6), 6, false},
+        {"a cell the run only touches open", d, full, {0, 0, 64, kH}, 40, cells(3, 6), -1, false},
+        {"the run's ends in covered cells", d, full, {0, 0, 64, kH}, 40, cells(2, 7), -1, true},
+        {"a rectangle cut from the left", d, full, {1, 0, 64, kH}, 32, cells(2, 6), -1, true},
+        {"the rectangle misses the open cell", d, full, {16, 0, 64, kH}, 48, cells(3, 7), -1, true},
+        {"a clear source", d, none, {0, 0, 64, kH}, 32, 0, -1, true},
+        {"one dot under an open cell", d, one, {0, 0, 64, kH}, 32, cells(0, 4), -1, false},
+        {"one dot under a covered cell", d, one, {0, 0, 64, kH}, 32, cells(4, 5), -1, true},
+        {"a wide destination", wide.get(), full, {0, 0, 64, kH}, 32, ~uint64_t{0}, -1, false},
+        {"a refused blit", d, full, {0, 0, 65, kH}, 32, ~uint64_t{0}, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint64_t> under(kH, c.covered);
+        if (c.openRow >= 0) under[static_cast<size_t>(c.openRow)] = 0;
+        std::vector<uint16_t> runs(kH);
+        sys::SummariseCoverRows(under.data(), 0, kH, runs.data());
+        // The cover the blit adds to holds under already, as in the play scene.
+        std::vector<uint64_t> cover = under;
+        const bool hidden = sys::AddOpaqueCoverUnder(c.dst, c.src, c.rect, c.x, 0, cover.data(), kH,
+                                                     {under.data(), runs.data()});
+        EXPECT_EQ(hidden, c.hidden);
+        if (hidden) {
+            EXPECT_EQ(cover, under);
+        }
+        // Without a cover to add to the answer is the same.
+        EXPECT_EQ(sys::AddOpaqueCoverUnder(c.dst, c.src, c.rect, c.x, 0, nullptr, 0,
+                                           {under.data(), runs.data()}),
+                  c.hidden);
+        if (!c.hidden || c.dst != dst.get()) continue;
+        Paint(dst.get(), [](int x, int y) { return static_cast<uint16_t>(0x0800 + x + y); });
+        const std::vector<uint16_t> before = Contents(dst.get());
+        ASSERT_EQ(sys::BlitVideoSurfaceUncovered(dst.get(), c.x, 0, c.src, c.rect,
+                                                 {under.data(), runs.data()}),
+                  0);
+        EXPECT_EQ(Contents(dst.get()), before);
+    }
+    // Without a cover to test against nothing is hidden.
+    EXPECT_FALSE(sys::AddOpaqueCoverUnder(dst.get(), clear.get(), {0, 0, 64, kH}, 0, 0, nullptr, 0,
+                                          sys::VideoCover{}));
+}
+
 TEST(VideoCoverTest, UncoveredBlitAnswersAsThePlainBlitAndAWideTargetIgnoresTheCover) {
     SurfacePtr dst = Make(64, 4);
     SurfacePtr wide = Make(kDstW + 16, 2);
