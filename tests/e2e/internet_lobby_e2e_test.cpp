@@ -43,7 +43,8 @@ TEST_F(GameTest, TwoCopiesMeetInTheLobbyOneHostsTheOtherJoinsFromTheListAndBothS
                              "38 dialog 6 click 11005\n"
                              "40 dialog 3 type Game\n41 dialog 3 click 1\n"
                              "50 wait row 1011 Guesty\n"
-                             "300 dialog 5 click 1015\n";
+                             "300 dialog 5 click 1015\n" +
+                             kHostLeavesOncePlaying;
     // The client: the host's line and private line, the server's word that the game is listed,
     // Refresh, the game's row, Join.
     const std::string client = ToNameInput("Guesty") +
@@ -52,8 +53,11 @@ TEST_F(GameTest, TwoCopiesMeetInTheLobbyOneHostsTheOtherJoinsFromTheListAndBothS
                                "32 wait line 1010 hosts_a_game\n"
                                "33 dialog 6 click 1115\n"
                                "34 dialog 6 row 11003 Game\n"
-                               "35 dialog 6 click 11004\n";
+                               "35 dialog 6 click 11004\n" +
+                               kClientEndsWithTheLostGame;
+    // The client comes once the host is in the lobby, so that both list the two in one order.
     GameProcess& h = copies.StartCopy("host", host, kModelDialogs);
+    ASSERT_TRUE(h.WaitForLine("dialog row 6 Hosty", kStartTimeout)) << h.Output();
     GameProcess& c = copies.StartCopy("client", client, kModelDialogs);
     const auto deadline = Clock::now() + kNetworkTimeout;
     const std::string line = "dialog line 6 Hosty> hello lobby";
@@ -66,6 +70,8 @@ TEST_F(GameTest, TwoCopiesMeetInTheLobbyOneHostsTheOtherJoinsFromTheListAndBothS
         << h.Output() << fake->Output();
     EXPECT_TRUE(c.WaitForLine("flow level level05 loaded", deadline - Clock::now()))
         << c.Output() << fake->Output();
+    EXPECT_EQ(h.Wait(deadline - Clock::now()), 0) << h.Output();
+    EXPECT_EQ(c.Wait(deadline - Clock::now()), 0) << c.Output();
     EXPECT_EQ(PlayedLevel(h), PlayedLevel(c));
     // The host went through the listing, the client found the game by its row.
     EXPECT_TRUE(Traced(h, "netmenu state 15")) << h.Output();

@@ -46,20 +46,9 @@ std::string Shots(int call) {
     return s;
 }
 
-// The F12 screenshots of one copy's working directory, in the order taken; with QF_E2E_KEEP
-// also kept under the copy's name, since every copy numbers its own from 0.
+// The F12 screenshots of one copy's working directory, in the order taken.
 std::vector<qftool::RgbaImage> ShotsOf(GameCopies& copies, const std::string& instance) {
-    const fs::path dir = copies.CopyDir(instance);
-    const fs::path keep = KeepFolder();
-    if (!keep.empty()) {
-        fs::create_directories(keep);
-        for (const auto& item : fs::directory_iterator(dir))
-            if (item.path().extension() == ".BMP")
-                fs::copy_file(item.path(),
-                              keep / (instance + "-" + item.path().filename().string()),
-                              fs::copy_options::overwrite_existing);
-    }
-    return ScreenshotsIn(dir);
+    return ScreenshotsIn(copies.CopyDir(instance));
 }
 
 // Each of the other players' rows as the "hud row" lines show it: row -> (the last name, the
@@ -133,9 +122,13 @@ TEST_F(GameTest, FourPlayersSeeTheOthersOnTheHudAndOneClientsPauseOnEveryOtherSc
         copies.StartCopy("host", HostScript("Ann", clients) + hud + other, kModelDialogs);
     ASSERT_TRUE(host.WaitForLine("dialog open 5", kStartTimeout)) << host.Output();
     std::map<std::string, GameProcess*> copy = {{"host", &host}};
+    // One joiner at a time, each once the host's room lists the one before: the players' slots,
+    // and so every HUD's rows, come in one order.
     copy["Bob"] = &copies.StartCopy("Bob", bob, kModelDialogs);
-    for (const char* name : {"Cid", "Dee"})
-        copy[name] = &copies.StartCopy(name, ClientScript(name) + hud + other, kModelDialogs);
+    ASSERT_TRUE(host.WaitForLine("dialog row 5 Bob", kStartTimeout)) << host.Output();
+    copy["Cid"] = &copies.StartCopy("Cid", ClientScript("Cid") + hud + other, kModelDialogs);
+    ASSERT_TRUE(host.WaitForLine("dialog row 5 Cid", kStartTimeout)) << host.Output();
+    copy["Dee"] = &copies.StartCopy("Dee", ClientScript("Dee") + hud + other, kModelDialogs);
 
     const auto deadline = Clock::now() + kNetworkTimeout;
     for (auto& [name, c] : copy) {
