@@ -36,7 +36,8 @@ TEST_F(GameTest, AWrongPasswordIsToldAndTheSearchOpensAgain) {
                              "41 dialog 3 click 1061\n42 dialog 3 type pw\n"
                              "43 dialog 3 click 1\n";
     // The client, with the dialogs drawn: Search, the host's game, Join, a wrong password,
-    // the message's OK.
+    // the message's OK. The refusal is grabbed as the message box alone: the menu's scene
+    // behind it moves on while the host's answer travels, for however many calls that takes.
     const std::string client = ToNameInput("Guesty") +
                                "30 dialog 4 click 1059\n"
                                "31 dialog 4 row 11003 Game\n"
@@ -45,7 +46,7 @@ TEST_F(GameTest, AWrongPasswordIsToldAndTheSearchOpensAgain) {
                                "41 dialog 3 click 1061\n42 dialog 3 type nope\n"
                                "43 dialog 3 click 1\n"
                                "50 wait dialog 9\n"
-                               "60 grab refused.bmp\n"
+                               "60 grab refused.bmp 288 294 447 179\n"
                                "70 dialog 9 click 2\n"
                                "80 wait dialog 4\n"
                                "90 quit\n";
@@ -70,6 +71,7 @@ TEST_F(GameTest, AWrongPasswordIsToldAndTheSearchOpensAgain) {
     const qftool::RgbaImage prompt = ReadGrab(copies.CopyDir("client") / "prompt.bmp");
     const qftool::RgbaImage refused = ReadGrab(copies.CopyDir("client") / "refused.bmp");
     EXPECT_EQ(CountColour(prompt, kNoticeOrange), 0);
+    EXPECT_EQ(refused.width, 447);
     EXPECT_GT(CountColour(refused, kNoticeOrange), 20);
     EXPECT_EQ(CountColour(refused, kHourglassBrown), 0);
 }
