@@ -102,10 +102,11 @@ TEST_F(GameTest, ALobbyServerGoneSilentIsToldWithinTheKeepAliveTime) {
     ASSERT_EQ(ProfileSet(profile, "netConnectionType", kInternet), 0);
     ASSERT_EQ(ProfileSet(profile, "Server", "127.0.0.1:" + std::to_string(port)), 0);
     // In the lobby, the server stops (the test freezes it once the player is listed): the
-    // message, its OK, and the main menu.
+    // message, its OK, and the main menu. The message is grabbed as its box alone: the menu's
+    // scene behind it moves on for as many calls as the server's answers took.
     const std::string script = ToNameInput("Ann") + "30 wait row 1011 Ann\n" + "31 wait dialog 9 " +
                                std::to_string(kLostLobbyCalls) + "\n" +
-                               "40 grab lost.bmp\n"
+                               "40 grab lost.bmp 288 294 447 179\n"
                                "50 dialog 9 click 2\n"
                                "60 wait state 0\n"
                                "200 quit\n";
@@ -129,6 +130,7 @@ TEST_F(GameTest, ALobbyServerGoneSilentIsToldWithinTheKeepAliveTime) {
     EXPECT_TRUE(has("dialog text 9 THE NETWORK CONNECTION FAILED")) << solo.Output();
     EXPECT_TRUE(has("netmenu state 9")) << solo.Output();
     const qftool::RgbaImage lost = ReadGrab(copies.CopyDir("solo") / "lost.bmp");
+    EXPECT_EQ(lost.width, 447);
     EXPECT_GT(CountColour(lost, kNoticeOrange), 20);
 }
 
