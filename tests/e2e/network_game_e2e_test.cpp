@@ -219,20 +219,22 @@ size_t IndexOf(const std::vector<std::string>& lines, const std::string& line, s
 TEST_F(GameTest, TheHostQuittingFromItsMenuClosesBothSessionsAndTheClientSeesTheGameLost) {
     GameCopies copies(dir_);
     ASSERT_NE(copies.PortBase(), 0);
-    const std::string host = HostScript("Ann", {"Bob"}) + ScriptKey(200, "Escape") +
-                             "230 menuitem 2\n" + ScriptClick(260) +
-                             "400 newgame arcade\n401 wait state 2\n500 quit\n";
+    // The host opens its menu only once the client has shown it is playing: the client pauses
+    // from play (the host's pause banner) and goes on at once. A host that paused first could
+    // meet a client on a busy machine just come into play, its lost game cut short by the pause.
+    const std::string host = HostScript("Ann", {"Bob"}) + "62 wait banner 5\n" +
+                             ScriptKey(300, "Escape") + "330 menuitem 2\n" + ScriptClick(360) +
+                             "500 newgame arcade\n501 wait state 2\n600 quit\n";
     const std::string client = ToNameInput("Bob") +
                                "30 dialog 4 click 1059\n"
                                "31 dialog 4 row 11003 Game\n"
                                "32 dialog 4 click 11004\n"
                                "33 wait banner 6\n" +
-                               ScriptScreenshot(40) +
-                               "50 wait state 2\n"
-                               "100 wait banner 7\n" +
-                               ScriptScreenshot(110) +
-                               "200 wait state 0\n210 newgame classic\n211 wait state 2\n"
-                               "300 quit\n";
+                               ScriptScreenshot(40) + "50 wait state 2\n" +
+                               ScriptKey(200, "Escape") + "230 menuitem 0\n" + ScriptClick(240) +
+                               "300 wait banner 7\n" + ScriptScreenshot(310) +
+                               "400 wait state 0\n410 newgame classic\n411 wait state 2\n"
+                               "500 quit\n";
     GameProcess& h = copies.StartCopy("host", host, kModelDialogs);
     ASSERT_TRUE(h.WaitForLine("dialog open 5", kStartTimeout)) << h.Output();
     GameProcess& c = copies.StartCopy("client", client, kModelDialogs);
