@@ -39,9 +39,10 @@ size_t NextEvent = 0;
 std::vector<ScriptEvent> BoxAnswers;
 size_t NextBox = 0;
 uint64_t LogicCalls = 0;
-uint64_t Clock = 0;        // the script's own clock: stands still while an event waits
-bool Waiting = false;      // the next event is due but its condition does not hold yet
-std::string GrabName;      // a grab waiting for its present
+uint64_t Clock = 0;    // the script's own clock: stands still while an event waits
+bool Waiting = false;  // the next event is due but its condition does not hold yet
+std::string GrabName;  // a grab waiting for its present
+ScriptGrabRegion GrabRegion;
 uint64_t WaitedCalls = 0;  // how long the next event has waited
 int ShotButton = 0;        // the button a "shoot" holds down, 0 for none
 
@@ -85,27 +86,21 @@ void WriteGrab() {
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     if (!sys::VideoCapturedOutput(&pixels, &w, &h)) return;
-    const size_t row = Bmp24RowBytes(w);
-    std::vector<uint8_t> file(kBmpHeaderBytes + row * static_cast<size_t>(h), 0);
-    WriteBmp24Header(file.data(), w, h);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* out = file.data() + kBmpHeaderBytes + row * static_cast<size_t>(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + x];
-            out[3 * x] = static_cast<uint8_t>(p);
-            out[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-            out[3 * x + 2] = static_cast<uint8_t>(p >> 16);
-        }
+    const std::vector<uint8_t> file = GrabBmp(pixels, w, h, GrabRegion);
+    bool written = false;
+    if (!file.empty()) {
+        std::ofstream out(GrabName, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
+        written = static_cast<bool>(out);
     }
-    std::ofstream out(GrabName, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()),
-              static_cast<std::streamsize>(file.size()));
-    Trace("grab %s %s", GrabName.c_str(), out ? "written" : "failed");
+    Trace("grab %s %s", GrabName.c_str(), written ? "written" : "failed");
     GrabName.clear();
 }
 
 constexpr int kControlIdMax = 65535;
 constexpr long long kWaitLimitMax = 1LL << 32;
+constexpr long long kGrabSideMax = 1 << 14;
 
 std::string Spaced(std::string text) {
     for (char& c : text)
@@ -257,13 +252,21 @@ Parsed ParseRunnerEvent(const std::vector<std::string>& w, ScriptEvent* e, std::
         e->a = static_cast<int>(item);
     } else if (ev == "crash" && args == 0) {
         e->kind = ScriptEvent::Crash;
-    } else if (ev == "grab" && args == 1) {
+    } else if (ev == "grab" && (args == 1 || args == 5)) {
         if (!PlainFileName(w[2])) {
             *why = "bad file name '" + w[2] + "'";
             return Parsed::Bad;
         }
         e->kind = ScriptEvent::Grab;
         e->name = w[2];
+        long long v[4] = {0, 0, 0, 0};
+        for (size_t i = 0; args == 5 && i < 4; ++i)
+            if (!ParseNumber(w[3 + i], i < 2 ? 0 : 1, kGrabSideMax, &v[i])) {
+                *why = "bad grab region";
+                return Parsed::Bad;
+            }
+        e->region = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                     static_cast<int>(v[3])};
     } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
         e->kind = ScriptEvent::Box;
         e->a = w[2] == "ok" ? 1 : 0;
@@ -607,6 +610,31 @@ ScriptClockChoice ScriptClockFromEnvironment() {
 
 }  // namespace
 
+std::vector<uint8_t> GrabBmp(const std::vector<uint32_t>& pixels, int width, int height,
+                             const ScriptGrabRegion& region) {
+    const bool whole = region.w == 0;
+    const int x0 = whole ? 0 : region.x, y0 = whole ? 0 : region.y;
+    const int w = whole ? width : region.w, h = whole ? height : region.h;
+    if (width <= 0 || height <= 0 ||
+        pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height) || x0 < 0 ||
+        y0 < 0 || w <= 0 || h <= 0 || w > width - x0 || h > height - y0)
+        return {};
+    const size_t row = Bmp24RowBytes(w);
+    std::vector<uint8_t> file(kBmpHeaderBytes + row * static_cast<size_t>(h), 0);
+    WriteBmp24Header(file.data(), w, h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = file.data() + kBmpHeaderBytes + row * static_cast<size_t>(h - 1 - y);
+        const uint32_t* in = &pixels[static_cast<size_t>(y0 + y) * static_cast<size_t>(width) +
+                                     static_cast<size_t>(x0)];
+        for (int x = 0; x < w; ++x) {
+            out[3 * x] = static_cast<uint8_t>(in[x]);
+            out[3 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
+            out[3 * x + 2] = static_cast<uint8_t>(in[x] >> 16);
+        }
+    }
+    return file;
+}
+
 bool ParseInputScript(const std::string& text, std::string* error) {
     ClearInputScript();
     std::istringstream in(text);
@@ -683,6 +711,7 @@ void FeedInputScript(uint64_t call) {
             if (page) *page = 1;
         } else if (e.kind == ScriptEvent::Grab) {
             GrabName = e.name;
+            GrabRegion = e.region;
             sys::VideoCaptureNextPresent();
         } else if (e.kind == ScriptEvent::Dialog) {
             RunDialogAction(e);
@@ -742,6 +771,7 @@ void ClearInputScript() {
     Clock = 0;
     Waiting = false;
     GrabName.clear();
+    GrabRegion = {};
     WaitedCalls = 0;
     ShotButton = 0;
 }

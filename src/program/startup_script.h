@@ -3,7 +3,7 @@
 //   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up
 //   left|right keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel newgame
 //   arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | shoot ELEMENT [LIMIT] | menuitem N
-//   | crash | grab NAME | wait banner T [LIMIT]
+//   | crash | grab NAME [X Y W H] | wait banner T [LIMIT]
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes that cannot be shown, each from its call on (0: from the start).
@@ -19,11 +19,12 @@
 // and moves the pointer onto the middle of caption N of its section. "crash" writes to an
 // inaccessible page: a real fault, for the crash reporter. "grab NAME" writes the next presented
 // image (the view and any dialogs over it, as the window shows it) as the 24-bit BMP NAME in the
-// working directory; NAME is a plain file name. "wait banner T" waits until the screen banner of
-// type T (1..7) has flown in and all its lines stand still, bounded as the dialog waits. While an
-// event waits the script's clock stands still: call counts the logic calls since the start less
-// those spent waiting.
-// Dialogs (either back end, through the operations a player's input calls):
+// working directory; NAME is a plain file name; "grab NAME X Y W H" writes only that rectangle of
+// it (window pixels; none is written when it does not lie inside). "wait banner T" waits until the
+// screen banner of type T (1..7) has flown in and all its lines stand still, bounded as the dialog
+// waits. While an event waits the script's clock stands still: call counts the logic calls since
+// the start less those spent waiting. Dialogs (either back end, through the operations a player's
+// input calls):
 //   dialog SLOT type TEXT | click ID | pick ID N | row ID N|TEXT | enter | esc | close
 //   wait dialog SLOT [LIMIT] | wait enabled ID [LIMIT] | wait row ID TEXT [LIMIT]
 // A dialog action waits until a dialog is open in SLOT (and, for click, row and pick, has the
@@ -36,6 +37,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// The rectangle of a grab, in window pixels; w == 0: the whole picture.
+struct ScriptGrabRegion {
+    int x = 0, y = 0, w = 0, h = 0;
+};
 
 enum class ScriptDialogAction : int { Type, Click, Pick, Row, Enter, Esc, Close };
 
@@ -68,8 +75,9 @@ struct ScriptEvent {
     // WaitLine: the control.
     ScriptDialogAction action = ScriptDialogAction::Type;
     int control = 0;
-    uint64_t limit = 0;  // the bounded waits' logic calls
-    int line = 0;        // of the script, for the message of a wait that ran out
+    ScriptGrabRegion region;  // Grab
+    uint64_t limit = 0;       // the bounded waits' logic calls
+    int line = 0;             // of the script, for the message of a wait that ran out
 };
 
 // The logic calls a dialog action or wait may wait by default (a minute at 60 calls a second).
@@ -79,6 +87,10 @@ constexpr uint64_t kScriptShotRetryCalls = 12;
 // The exit code of a run whose bounded wait ran out.
 constexpr int kScriptWaitExitCode = 3;
 
+// A grab's 24-bit BMP file: the region of the presented picture (ARGB8888 pixels, rows top
+// down); empty when the region does not lie inside it.
+std::vector<uint8_t> GrabBmp(const std::vector<uint32_t>& pixels, int width, int height,
+                             const ScriptGrabRegion& region);
 // Reads a script's text; false with a message naming the line when it is malformed.
 bool ParseInputScript(const std::string& text, std::string* error);
 // Loads the script named by QF_SCRIPT (none: nothing to do); false when it is malformed.

@@ -17,8 +17,9 @@ TEST_F(GameTest, TwoNamedCopiesRunSideBySideAndAThirdWithAUsedNameEnds) {
     // however long a busy machine takes to start it.
     GameProcess& first = copies.StartCopy("first", "");
     GameProcess& second = copies.StartCopy("second", "");
-    ASSERT_TRUE(first.WaitForLine("startup main loop", kStartTimeout)) << first.Output();
-    ASSERT_TRUE(second.WaitForLine("startup main loop", kStartTimeout)) << second.Output();
+    // Each is told to end at the main menu at rest, where its trace has nothing more to say.
+    ASSERT_TRUE(first.WaitForLine("menu rest Menu_00", kStartTimeout)) << first.Output();
+    ASSERT_TRUE(second.WaitForLine("menu rest Menu_00", kStartTimeout)) << second.Output();
     GameProcess& third = copies.StartCopy("first", "");
     EXPECT_EQ(third.Wait(kStartTimeout), 1) << third.Output();
     first.Signal(SIGTERM);

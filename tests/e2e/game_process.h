@@ -384,10 +384,13 @@ protected:
         const fs::path keep = KeepFolder();
         if (!keep.empty()) {
             fs::create_directories(keep);
+            // A copy's pictures under its folder's name: every copy numbers its own from 0.
             for (const auto& item : fs::recursive_directory_iterator(dir_))
-                if (Upper(item.path().extension().string()) == ".BMP")
-                    fs::copy_file(item.path(), keep / item.path().filename(),
-                                  fs::copy_options::overwrite_existing);
+                if (Upper(item.path().extension().string()) == ".BMP") {
+                    std::string name = fs::relative(item.path(), dir_).string();
+                    std::replace(name.begin(), name.end(), '/', '-');
+                    fs::copy_file(item.path(), keep / name, fs::copy_options::overwrite_existing);
+                }
         }
         fs::remove_all(dir_);
     }

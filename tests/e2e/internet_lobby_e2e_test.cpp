@@ -43,7 +43,8 @@ TEST_F(GameTest, TwoCopiesMeetInTheLobbyOneHostsTheOtherJoinsFromTheListAndBothS
                              "38 dialog 6 click 11005\n"
                              "40 dialog 3 type Game\n41 dialog 3 click 1\n"
                              "50 wait row 1011 Guesty\n"
-                             "300 dialog 5 click 1015\n";
+                             "300 dialog 5 click 1015\n" +
+                             kHostLeavesOncePlaying;
     // The client: the host's line and private line, the server's word that the game is listed,
     // Refresh, the game's row, Join.
     const std::string client = ToNameInput("Guesty") +
@@ -52,8 +53,11 @@ TEST_F(GameTest, TwoCopiesMeetInTheLobbyOneHostsTheOtherJoinsFromTheListAndBothS
                                "32 wait line 1010 hosts_a_game\n"
                                "33 dialog 6 click 1115\n"
                                "34 dialog 6 row 11003 Game\n"
-                               "35 dialog 6 click 11004\n";
+                               "35 dialog 6 click 11004\n" +
+                               kClientEndsWithTheLostGame;
+    // The client comes once the host is in the lobby, so that both list the two in one order.
     GameProcess& h = copies.StartCopy("host", host, kModelDialogs);
+    ASSERT_TRUE(h.WaitForLine("dialog row 6 Hosty", kStartTimeout)) << h.Output();
     GameProcess& c = copies.StartCopy("client", client, kModelDialogs);
     const auto deadline = Clock::now() + kNetworkTimeout;
     const std::string line = "dialog line 6 Hosty> hello lobby";
@@ -66,6 +70,8 @@ TEST_F(GameTest, TwoCopiesMeetInTheLobbyOneHostsTheOtherJoinsFromTheListAndBothS
         << h.Output() << fake->Output();
     EXPECT_TRUE(c.WaitForLine("flow level level05 loaded", deadline - Clock::now()))
         << c.Output() << fake->Output();
+    EXPECT_EQ(h.Wait(deadline - Clock::now()), 0) << h.Output();
+    EXPECT_EQ(c.Wait(deadline - Clock::now()), 0) << c.Output();
     EXPECT_EQ(PlayedLevel(h), PlayedLevel(c));
     // The host went through the listing, the client found the game by its row.
     EXPECT_TRUE(Traced(h, "netmenu state 15")) << h.Output();
@@ -96,10 +102,11 @@ TEST_F(GameTest, ALobbyServerGoneSilentIsToldWithinTheKeepAliveTime) {
     ASSERT_EQ(ProfileSet(profile, "netConnectionType", kInternet), 0);
     ASSERT_EQ(ProfileSet(profile, "Server", "127.0.0.1:" + std::to_string(port)), 0);
     // In the lobby, the server stops (the test freezes it once the player is listed): the
-    // message, its OK, and the main menu.
+    // message, its OK, and the main menu. The message is grabbed as its box alone: the menu's
+    // scene behind it moves on for as many calls as the server's answers took.
     const std::string script = ToNameInput("Ann") + "30 wait row 1011 Ann\n" + "31 wait dialog 9 " +
                                std::to_string(kLostLobbyCalls) + "\n" +
-                               "40 grab lost.bmp\n"
+                               "40 grab lost.bmp 288 294 447 179\n"
                                "50 dialog 9 click 2\n"
                                "60 wait state 0\n"
                                "200 quit\n";
@@ -123,6 +130,7 @@ TEST_F(GameTest, ALobbyServerGoneSilentIsToldWithinTheKeepAliveTime) {
     EXPECT_TRUE(has("dialog text 9 THE NETWORK CONNECTION FAILED")) << solo.Output();
     EXPECT_TRUE(has("netmenu state 9")) << solo.Output();
     const qftool::RgbaImage lost = ReadGrab(copies.CopyDir("solo") / "lost.bmp");
+    EXPECT_EQ(lost.width, 447);
     EXPECT_GT(CountColour(lost, kNoticeOrange), 20);
 }
 

@@ -24,6 +24,13 @@ inline std::string ToNameInput(const std::string& name) {
            name + "\n21 dialog 0 click 1\n";
 }
 
+// How a two-copy run ends the same way every time: the host quits a while into the level, and
+// the client, whose game is then lost, quits from the lost game's screen (a client quitting
+// first would leave the host's trace to end wherever the word of it landed).
+inline const std::string kHostLeavesOncePlaying = "301 wait state 2\n400 quit\n";
+inline const std::string kClientEndsWithTheLostGame =
+    "500 wait state 2\n501 wait state 4\n510 quit\n";
+
 // The level a copy loaded after the menu scene, or empty.
 inline std::string PlayedLevel(const GameProcess& copy) {
     for (const std::string& l : copy.TraceLines())

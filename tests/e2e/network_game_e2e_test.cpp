@@ -46,20 +46,9 @@ std::string Shots(int call) {
     return s;
 }
 
-// The F12 screenshots of one copy's working directory, in the order taken; with QF_E2E_KEEP
-// also kept under the copy's name, since every copy numbers its own from 0.
+// The F12 screenshots of one copy's working directory, in the order taken.
 std::vector<qftool::RgbaImage> ShotsOf(GameCopies& copies, const std::string& instance) {
-    const fs::path dir = copies.CopyDir(instance);
-    const fs::path keep = KeepFolder();
-    if (!keep.empty()) {
-        fs::create_directories(keep);
-        for (const auto& item : fs::directory_iterator(dir))
-            if (item.path().extension() == ".BMP")
-                fs::copy_file(item.path(),
-                              keep / (instance + "-" + item.path().filename().string()),
-                              fs::copy_options::overwrite_existing);
-    }
-    return ScreenshotsIn(dir);
+    return ScreenshotsIn(copies.CopyDir(instance));
 }
 
 // Each of the other players' rows as the "hud row" lines show it: row -> (the last name, the
@@ -133,9 +122,13 @@ TEST_F(GameTest, FourPlayersSeeTheOthersOnTheHudAndOneClientsPauseOnEveryOtherSc
         copies.StartCopy("host", HostScript("Ann", clients) + hud + other, kModelDialogs);
     ASSERT_TRUE(host.WaitForLine("dialog open 5", kStartTimeout)) << host.Output();
     std::map<std::string, GameProcess*> copy = {{"host", &host}};
+    // One joiner at a time, each once the host's room lists the one before: the players' slots,
+    // and so every HUD's rows, come in one order.
     copy["Bob"] = &copies.StartCopy("Bob", bob, kModelDialogs);
-    for (const char* name : {"Cid", "Dee"})
-        copy[name] = &copies.StartCopy(name, ClientScript(name) + hud + other, kModelDialogs);
+    ASSERT_TRUE(host.WaitForLine("dialog row 5 Bob", kStartTimeout)) << host.Output();
+    copy["Cid"] = &copies.StartCopy("Cid", ClientScript("Cid") + hud + other, kModelDialogs);
+    ASSERT_TRUE(host.WaitForLine("dialog row 5 Cid", kStartTimeout)) << host.Output();
+    copy["Dee"] = &copies.StartCopy("Dee", ClientScript("Dee") + hud + other, kModelDialogs);
 
     const auto deadline = Clock::now() + kNetworkTimeout;
     for (auto& [name, c] : copy) {
@@ -226,20 +219,22 @@ size_t IndexOf(const std::vector<std::string>& lines, const std::string& line, s
 TEST_F(GameTest, TheHostQuittingFromItsMenuClosesBothSessionsAndTheClientSeesTheGameLost) {
     GameCopies copies(dir_);
     ASSERT_NE(copies.PortBase(), 0);
-    const std::string host = HostScript("Ann", {"Bob"}) + ScriptKey(200, "Escape") +
-                             "230 menuitem 2\n" + ScriptClick(260) +
-                             "400 newgame arcade\n401 wait state 2\n500 quit\n";
+    // The host opens its menu only once the client has shown it is playing: the client pauses
+    // from play (the host's pause banner) and goes on at once. A host that paused first could
+    // meet a client on a busy machine just come into play, its lost game cut short by the pause.
+    const std::string host = HostScript("Ann", {"Bob"}) + "62 wait banner 5\n" +
+                             ScriptKey(300, "Escape") + "330 menuitem 2\n" + ScriptClick(360) +
+                             "500 newgame arcade\n501 wait state 2\n600 quit\n";
     const std::string client = ToNameInput("Bob") +
                                "30 dialog 4 click 1059\n"
                                "31 dialog 4 row 11003 Game\n"
                                "32 dialog 4 click 11004\n"
                                "33 wait banner 6\n" +
-                               ScriptScreenshot(40) +
-                               "50 wait state 2\n"
-                               "100 wait banner 7\n" +
-                               ScriptScreenshot(110) +
-                               "200 wait state 0\n210 newgame classic\n211 wait state 2\n"
-                               "300 quit\n";
+                               ScriptScreenshot(40) + "50 wait state 2\n" +
+                               ScriptKey(200, "Escape") + "230 menuitem 0\n" + ScriptClick(240) +
+                               "300 wait banner 7\n" + ScriptScreenshot(310) +
+                               "400 wait state 0\n410 newgame classic\n411 wait state 2\n"
+                               "500 quit\n";
     GameProcess& h = copies.StartCopy("host", host, kModelDialogs);
     ASSERT_TRUE(h.WaitForLine("dialog open 5", kStartTimeout)) << h.Output();
     GameProcess& c = copies.StartCopy("client", client, kModelDialogs);

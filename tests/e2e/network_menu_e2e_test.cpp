@@ -22,13 +22,15 @@ TEST_F(GameTest, AHostAndAClientOnLoopbackChatAndStartTheSameLevel) {
                              "30 dialog 4 click 11005\n"
                              "40 dialog 3 type Game\n41 dialog 3 click 1\n"
                              "50 wait row 1011 Guesty\n"
-                             "300 dialog 5 click 1015\n";
+                             "300 dialog 5 click 1015\n" +
+                             kHostLeavesOncePlaying;
     // The client: Search, the host's game when it shows, Join, a line in the room.
     const std::string client = ToNameInput("Guesty") +
                                "30 dialog 4 click 1059\n"
                                "31 dialog 4 row 11003 Game\n"
                                "32 dialog 4 click 11004\n"
-                               "40 dialog 5 type hello_all\n41 dialog 5 enter\n";
+                               "40 dialog 5 type hello_all\n41 dialog 5 enter\n" +
+                               kClientEndsWithTheLostGame;
     GameProcess& h = copies.StartCopy("host", host, kModelDialogs);
     ASSERT_TRUE(h.WaitForLine("dialog open 4", kStartTimeout)) << h.Output();
     GameProcess& c = copies.StartCopy("client", client, kModelDialogs);
@@ -38,6 +40,8 @@ TEST_F(GameTest, AHostAndAClientOnLoopbackChatAndStartTheSameLevel) {
     EXPECT_TRUE(h.WaitForLine(line, deadline - Clock::now())) << h.Output();
     EXPECT_TRUE(h.WaitForLine("flow level level05 loaded", deadline - Clock::now())) << h.Output();
     EXPECT_TRUE(c.WaitForLine("flow level level05 loaded", deadline - Clock::now())) << c.Output();
+    EXPECT_EQ(h.Wait(deadline - Clock::now()), 0) << h.Output();
+    EXPECT_EQ(c.Wait(deadline - Clock::now()), 0) << c.Output();
     EXPECT_EQ(PlayedLevel(h), PlayedLevel(c));
     // The client's line reached its own list once, on the host's relay.
     int shown = 0;

@@ -36,16 +36,19 @@ TEST_F(GameTest, AWrongPasswordIsToldAndTheSearchOpensAgain) {
                              "41 dialog 3 click 1061\n42 dialog 3 type pw\n"
                              "43 dialog 3 click 1\n";
     // The client, with the dialogs drawn: Search, the host's game, Join, a wrong password,
-    // the message's OK.
+    // the message's OK. The prompt and the refusal are grabbed once they are open, each as its
+    // box alone: the menu's scene behind moves on while the host's answers travel, for however
+    // many calls they take.
     const std::string client = ToNameInput("Guesty") +
                                "30 dialog 4 click 1059\n"
                                "31 dialog 4 row 11003 Game\n"
                                "32 dialog 4 click 11004\n"
-                               "40 grab prompt.bmp\n"
+                               "39 wait dialog 3\n"
+                               "40 grab prompt.bmp 278 283 467 201\n"
                                "41 dialog 3 click 1061\n42 dialog 3 type nope\n"
                                "43 dialog 3 click 1\n"
                                "50 wait dialog 9\n"
-                               "60 grab refused.bmp\n"
+                               "60 grab refused.bmp 288 294 447 179\n"
                                "70 dialog 9 click 2\n"
                                "80 wait dialog 4\n"
                                "90 quit\n";
@@ -69,7 +72,9 @@ TEST_F(GameTest, AWrongPasswordIsToldAndTheSearchOpensAgain) {
 
     const qftool::RgbaImage prompt = ReadGrab(copies.CopyDir("client") / "prompt.bmp");
     const qftool::RgbaImage refused = ReadGrab(copies.CopyDir("client") / "refused.bmp");
+    EXPECT_EQ(prompt.width, 467);
     EXPECT_EQ(CountColour(prompt, kNoticeOrange), 0);
+    EXPECT_EQ(refused.width, 447);
     EXPECT_GT(CountColour(refused, kNoticeOrange), 20);
     EXPECT_EQ(CountColour(refused, kHourglassBrown), 0);
 }

@@ -139,6 +139,10 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 grab ../shot.bmp", "line 1: bad file name '../shot.bmp'"},
         {"5 grab /tmp/shot.bmp", "line 1: bad file name '/tmp/shot.bmp'"},
         {"5 grab .hidden", "line 1: bad file name '.hidden'"},
+        {"5 grab shot.bmp 1 2 3", "line 1: bad event 'grab'"},
+        {"5 grab shot.bmp 0 0 0 4", "line 1: bad grab region"},
+        {"5 grab shot.bmp -1 0 4 4", "line 1: bad grab region"},
+        {"5 grab shot.bmp 0 0 4 wide", "line 1: bad grab region"},
         {"5 dialog 8", "line 1: bad dialog slot"},
         {"5 dialog 10 enter", "line 1: bad dialog slot"},
         {"5 dialog 0 press 1", "line 1: bad dialog action 'press'"},
@@ -165,6 +169,29 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_EQ(ScriptEventCount(), 0u);
     }
+}
+
+// A grab's rectangle: its pixels alone, bottom row first as BMP keeps them; one that does not
+// lie inside the picture writes nothing.
+TEST(GrabBmpTest, ARegionKeepsItsPixelsAndOneOutsideThePictureIsRefused) {
+    // 3 x 2, each pixel its own colour.
+    const std::vector<uint32_t> picture = {0xFF010203, 0xFF040506, 0xFF070809,
+                                           0xFF0A0B0C, 0xFF0D0E0F, 0xFF101112};
+    const auto u32 = [](const std::vector<uint8_t>& b, size_t at) {
+        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    const std::vector<uint8_t> part = GrabBmp(picture, 3, 2, {1, 0, 2, 2});
+    ASSERT_EQ(part.size(), 54u + 2 * 8);
+    EXPECT_EQ(u32(part, 18), 2u);
+    EXPECT_EQ(u32(part, 22), 2u);
+    // The bottom row (0D0E0F, 101112) first, blue first; the top row (040506, 070809) next.
+    const std::vector<uint8_t> rows(part.begin() + 54, part.end());
+    EXPECT_EQ(rows, (std::vector<uint8_t>{0x0F, 0x0E, 0x0D, 0x12, 0x11, 0x10, 0, 0, 0x06, 0x05,
+                                          0x04, 0x09, 0x08, 0x07, 0, 0}));
+    EXPECT_EQ(u32(GrabBmp(picture, 3, 2, {}), 18), 3u);
+    for (const ScriptGrabRegion& outside :
+         {ScriptGrabRegion{2, 0, 2, 1}, ScriptGrabRegion{0, 1, 1, 2}, ScriptGrabRegion{3, 0, 1, 1}})
+        EXPECT_TRUE(GrabBmp(picture, 3, 2, outside).empty());
 }
 
 TEST_F(InputScriptTest, EventsReachTheQueueByTheirCall) {
