@@ -43,7 +43,7 @@ void ServeLevelLoadRequests() {
 }
 
 void DefaultLevelPump() {
-    LoadingMessagePump("", 0, 0);
+    LoadingWaitPump();
 }
 void DirectLevelPump() {
     ServeLevelLoadRequests();

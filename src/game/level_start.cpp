@@ -81,7 +81,7 @@ std::array<Sprite*, kBossGaugeCount> GaugeSprites{};
 std::atomic<int32_t> ClassicSecondsPlayed{0};
 
 void DefaultLevelStartPump() {
-    LoadingMessagePump(nullptr, 0, 0);
+    LoadingWaitPump();
 }
 LevelStartPump LevelStartPumpHook = DefaultLevelStartPump;
 

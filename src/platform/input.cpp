@@ -26,12 +26,15 @@ std::array<sys::KeyEvent, sys::kKeyEventBufferSize> EventBuffer{};
 // been seen by the logic step yet, so it holds one poll longer.
 std::array<uint8_t, 256> KeyHoldPolls{};
 std::array<uint8_t, 256> KeyReleaseWaits{};
+// By key: its next press in the buffer is dropped (SkipKeyPress).
+std::array<uint8_t, 256> KeyPressSkips{};
 
 void ClearKeys() {
     KeyState.fill(0);
     KeyNewMarks.fill(0);
     KeyHoldPolls.fill(0);
     KeyReleaseWaits.fill(0);
+    KeyPressSkips.fill(0);
 }
 
 void ReleaseKey(uint8_t key) {
@@ -43,6 +46,11 @@ void ReleaseKey(uint8_t key) {
 
 // A key tapped between two polls counts as down for the step after the poll that read it.
 void TakeEvent(const sys::KeyEvent& e, bool endOfStep) {
+    // A skipped press, or the release of one whose press the buffer never had, ends the skip.
+    if (KeyPressSkips[e.key]) {
+        KeyPressSkips[e.key] = 0;
+        if (e.data & 0x80) return;
+    }
     if (e.data & 0x80) {
         KeyState[e.key] = e.data;
         if (KeyNewMarks[e.key] == 0) KeyNewMarks[e.key] = 2;
@@ -200,6 +208,17 @@ void SetInputActive(int state) {
     } else if (state == 1 || state == 2) {
         sys::AcquireKeyboard();
         Input.suspended = 0;
+    }
+}
+
+void SkipKeyPress(int key) {
+    if (key < 0 || key > 255) return;
+    const auto k = static_cast<uint8_t>(key);
+    if ((KeyState[k] & 0x80) == 0) {
+        KeyPressSkips[k] = 1;
+    } else if (KeyNewMarks[k] == 2) {
+        ReleaseKey(k);
+        KeyHoldPolls[k] = 0;
     }
 }
 

@@ -50,6 +50,10 @@ uint8_t KeyPressed(int code);
 uint8_t GetLastKey();
 int MouseButtonPressed(int mask);
 void SetInputActive(int state);
+// The key's press is the system's, not the game's (Alt+Return's Return, which switches the
+// display): a press already read and not yet seen by a logic step is taken back, one not read
+// yet is dropped from the buffer.
+void SkipKeyPress(int key);
 void ShutdownInput();
 // Back to the state before InitInput (tests).
 void ResetInputState();

@@ -176,11 +176,22 @@ void CaptureMenuKey(uintptr_t wParam, intptr_t lParam) {
     MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
 }
 
-// F10 and Alt open no system menu; Alt+Return asks for a display reset once the films are over.
-bool SystemKeyTaken(uintptr_t wParam) {
+// The game's key number of a key message: the scan code, +0x80 for an extended key.
+int KeyNumberOf(intptr_t lParam) {
+    const auto l = static_cast<uint32_t>(lParam);
+    return static_cast<int>(((l >> 16) & 0x7Fu) | ((l & sys::kKeyExtendedBit) != 0 ? 0x80u : 0u));
+}
+
+// F10 and Alt open no system menu; Alt+Return asks for a display reset once the films are over,
+// and its Return is no key press of the game's (the menu would activate its focused item).
+bool SystemKeyTaken(uintptr_t wParam, intptr_t lParam) {
     if (wParam == sys::VK_F10 || wParam == sys::VK_MENU) return true;
-    if (wParam == sys::VK_RETURN && DisplayBpp == 16 && IntroFilmsDone != 0)
+    if (wParam == sys::VK_RETURN && DisplayBpp == 16 && IntroFilmsDone != 0) {
         DisplayResetPending = 1;
+        // A held key's repeats bring no press.
+        if ((static_cast<uint32_t>(lParam) & sys::kKeyPreviousBit) == 0)
+            SkipKeyPress(KeyNumberOf(lParam));
+    }
     return false;
 }
 
@@ -263,7 +274,7 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             MenuKeyCapture = 0;
             break;
         case WM_SYSKEYDOWN:
-            if (SystemKeyTaken(wParam)) return 1;
+            if (SystemKeyTaken(wParam, lParam)) return 1;
             break;
         case WM_SYSCOMMAND:
             if (SystemCommandRefused(wParam)) return 1;

@@ -1,9 +1,11 @@
 // Making the display again leaves the picture as it was: Alt+Enter to a window and back, and
 // a renderer that loses its device, over a scene that stands still; both in the game's own
 // screenshots and in what the window shows, presented through a texture and through the window's
-// surface.
+// surface. Over the main menu Alt+Enter switches the display and activates no item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,38 @@ bool CornersShowTheView(const qftool::RgbaImage& image) {
     return true;
 }
 
+// The bands of rows with the captions' yellow ink in the middle of the picture, where the menu's
+// title and items stand: their centres as a fraction of the height, top to bottom.
+std::vector<double> CaptionBands(const qftool::RgbaImage& image) {
+    const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 60; };
+    constexpr int kGap = 4;  // rows without ink that part two bands
+    std::vector<double> bands;
+    int top = -1, last = -1;
+    for (int y = 0; y < image.height; ++y) {
+        int n = 0;
+        for (int x = image.width * 3 / 10; x < image.width * 7 / 10; ++x)
+            n += yellow(image.At(x, y));
+        if (n < 2) continue;
+        if (last >= 0 && y - last > kGap) {
+            bands.push_back((top + last) / 2.0 / image.height);
+            top = -1;
+        }
+        if (top < 0) top = y;
+        last = y;
+    }
+    if (last >= 0) bands.push_back((top + last) / 2.0 / image.height);
+    return bands;
+}
+
+// The menu's words stand where they stood: as many bands, each within a hundredth of the height.
+bool SameCaptions(const qftool::RgbaImage& a, const qftool::RgbaImage& b) {
+    const std::vector<double> x = CaptionBands(a), y = CaptionBands(b);
+    if (x.size() != y.size() || x.empty()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs(x[i] - y[i]) > 0.01) return false;
+    return true;
+}
+
 void SwitchResolutionAndCompare(const fs::path& dir, GameProcess& game, const std::string& path) {
     // OPTIONS, a right click on RESOLUTION raises it to 800 x 600, BACK saves and switches; then
     // to a window and back. What the window shows is the whole view, fitted, each time.
@@ -144,6 +178,17 @@ void SwitchResolutionAndCompare(const fs::path& dir, GameProcess& game, const st
     EXPECT_TRUE(CornersShowTheView(full)) << "full screen at 800 x 600";
     EXPECT_TRUE(CornersShowTheView(window)) << "a window at 800 x 600";
     EXPECT_TRUE(CornersShowTheView(again)) << "full screen again";
+
+    // Alt+Return only switches the display: its Return activates no item, and the main menu
+    // stands with its words in place (NEW GAME, under the pointer, is highlighted in green).
+    const std::vector<std::string> lines = game.TraceLines();
+    const auto firstSwitch = std::find(lines.begin(), lines.end(), "display window 800x600");
+    ASSERT_NE(firstSwitch, lines.end());
+    for (auto it = firstSwitch; it != lines.end(); ++it)
+        EXPECT_TRUE(it->rfind("menu code ", 0) != 0 && it->rfind("menu open ", 0) != 0) << *it;
+    EXPECT_EQ(CaptionBands(full).size(), 5u) << "the title and the four items not highlighted";
+    EXPECT_TRUE(SameCaptions(full, window)) << "the main menu in a window";
+    EXPECT_TRUE(SameCaptions(full, again)) << "the main menu in full screen again";
 }
 
 TEST_F(GameTest, WindowSwitchesAndADeviceResetKeepTheStillPictureAsItWasThroughATexture) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@
 #include "net/session.h"
 #include "net/settings_handshake.h"
 #include "platform/profile_store.h"
+#include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
+#include "sys/timer_manual.h"
 #include "sys/window.h"
 #include "sys/window_manual.h"
 
@@ -413,6 +416,91 @@ TEST_F(LevelFlowTest, ThePumpDispatchesWindowMessagesOnlyWhileALevelLoads) {
     AppActive = 1;
     BackgroundBusy = 0;
     sys::ResetMainWindow();
+}
+
+// The loader's waits (the loading screen's end, a deferred level step, the start handshake)
+// sleep until the next loading call instead of spinning on the pump, and keep its period: a
+// second of the loading screen is its sixty calls and thirty presents in as many pumps.
+// A message ends a wait early. On the script clock nothing sleeps and each pump is a
+// millisecond of that clock, so seventeen pumps make a call, as before.
+struct WaitingPumpRecord {
+    std::vector<int64_t> calls;
+    int presents = 0;
+    std::vector<uint64_t> waits;
+    bool messageDuringWait = false;
+} g_pumpRecord;
+
+int64_t ClockNs() {
+    return static_cast<int64_t>(sys::MonotonicNs());
+}
+
+TEST_F(LevelFlowTest, TheLoadersWaitSleepsUntilTheNextLoadingCall) {
+    constexpr int64_t kSecond = 1'000'000'000;
+    const int64_t tscRate = TscTicksPerSecond;
+    sys::ResetManualClock();
+    TscTicksPerSecond = kSecond;  // the manual counter: ticks are nanoseconds
+    ResetFramePacing();
+    ASSERT_EQ(SetFrameRate(60), 1);
+    g_pumpRecord = WaitingPumpRecord{};
+    PacingDisplay.presentFrame = [](int) {
+        g_pumpRecord.presents += 1;
+        return 0;
+    };
+    FrameCallback = [] { g_pumpRecord.calls.push_back(ClockNs()); };
+    LoadingIdleWait = [](uint64_t ns) {
+        g_pumpRecord.waits.push_back(ns);
+        // A key press half-way ends that wait there.
+        sys::AdvanceManualClock(g_pumpRecord.messageDuringWait ? ns / 2 : ns);
+        g_pumpRecord.messageDuringWait = false;
+    };
+    sys::ResetMainWindow();
+    sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
+    AppActive = 1;
+    LevelLoadPending = 1;
+    LoadingPacing = 1;
+
+    const int64_t start = ClockNs();
+    int pumps = 0;
+    // A pump that spins would stand on the manual clock: the bound ends it.
+    while (g_pumpRecord.calls.size() < 61 && pumps < 1000) {
+        if (pumps == 30) g_pumpRecord.messageDuringWait = true;
+        LoadingWaitPump();
+        ++pumps;
+    }
+    ASSERT_LT(pumps, 1000) << "the wait spins";
+    EXPECT_EQ(pumps, 62);  // one a call, and one more for the message
+    EXPECT_EQ(ClockNs() - start, 60 * (kSecond / 60));
+    EXPECT_EQ(g_pumpRecord.presents, 30);
+    for (size_t i = 1; i < g_pumpRecord.calls.size(); ++i)
+        EXPECT_EQ(g_pumpRecord.calls[i] - g_pumpRecord.calls[i - 1], kSecond / 60) << i;
+    const uint64_t period = kSecond / 60;
+    int halves = 0;
+    for (uint64_t ns : g_pumpRecord.waits) {
+        EXPECT_TRUE(ns == period || ns == period - period / 2) << ns;
+        halves += ns != period;
+    }
+    EXPECT_EQ(halves, 1) << "after the message the wait takes what was left";
+
+    // Inactive, the pump waits on its own; on the script clock nothing sleeps.
+    g_pumpRecord = WaitingPumpRecord{};
+    AppActive = 0;
+    LoadingWaitPump();
+    EXPECT_TRUE(g_pumpRecord.waits.empty());
+    AppActive = 1;
+    sys::UseScriptClock(false);
+    for (int k = 0; k < 170; ++k) LoadingWaitPump();
+    EXPECT_TRUE(g_pumpRecord.waits.empty());
+    EXPECT_NEAR(static_cast<double>(g_pumpRecord.calls.size()), 10.0, 1.0);
+
+    sys::EndScriptClock();
+    LoadingIdleWait = WaitForMessageOrTime;
+    PacingDisplay = DefaultPacingDisplayHooks();
+    FrameCallback = nullptr;
+    LevelLoadPending = 0;
+    ResetFramePacing();
+    sys::ResetMainWindow();
+    sys::ResetManualClock();
+    TscTicksPerSecond = tscRate;
 }
 
 TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingScreen) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_state.h"
 #include "platform/input.h"
 #include "platform/window_proc.h"
 #include "sys/input.h"
@@ -294,6 +295,75 @@ TEST_F(KeyboardTest, QuickClicksHoldTheirButtonThroughOnePoll) {
         EXPECT_EQ(held, c.buttonsAfterPolls);
         EXPECT_EQ(presses, c.leftPresses);
     }
+    ResetWindowProcState();
+    sys::ResetMainWindow();
+}
+
+// Alt+Return switches the display and nothing else: its Return is no key press of the game's
+// (the menu would activate its focused item), also when a poll read the press before the
+// window procedure saw the message. Where Alt+Return switches nothing, and for a Return without
+// Alt, the press stays the game's; after the switch the next Return is the game's again.
+TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
+    struct Case {
+        const char* name;
+        const char* key;
+        int number;
+        bool alt;
+        int filmsDone;
+        bool pollBeforeMessage;
+        bool gameSeesPress;
+        int resetPending;
+    };
+    const Case cases[] = {
+        {"Alt+Return", "Return", kKeyEnter, true, 1, false, false, 1},
+        {"read by a poll first", "Return", kKeyEnter, true, 1, true, false, 1},
+        {"the keypad's Enter", "Keypad Enter", kKeyPadEnter, true, 1, false, false, 1},
+        {"films still running", "Return", kKeyEnter, true, 0, false, true, 0},
+        {"Return alone", "Return", kKeyEnter, false, 1, false, true, 0},
+    };
+    const auto dispatch = [] {
+        sys::Message m;
+        while (sys::PeekMessage(&m)) {
+            sys::GetMessage(&m);
+            sys::DispatchMessage(m);
+        }
+    };
+    // One key event through the window layer, as SDL delivers it; then a logic step's poll.
+    const auto key = [&](int scancode, bool down, bool alt) {
+        sys::InjectEvent({down ? sys::InputEvent::KeyDown : sys::InputEvent::KeyUp, scancode,
+                          alt ? sys::kKeyModAlt : 0});
+        dispatch();
+        PollInput();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetWindowProcState();
+        sys::ResetMainWindow();
+        sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
+        ResetInputState();
+        ASSERT_EQ(InitInput(nullptr, nullptr), 0);
+        ASSERT_EQ(CreateKeyboard(), 0);
+        SetInputActive(1);
+        DisplayBpp = 16;
+        IntroFilmsDone = static_cast<uint8_t>(c.filmsDone);
+        const int scancode = sys::KeyScancodeByName(c.key);
+        ASSERT_GE(scancode, 0);
+
+        sys::InjectEvent({sys::InputEvent::KeyDown, scancode, c.alt ? sys::kKeyModAlt : 0});
+        if (c.pollBeforeMessage) PollInput();
+        dispatch();
+        PollInput();
+        EXPECT_EQ(KeyPressed(c.number) != 0, c.gameSeesPress);
+        EXPECT_EQ(DisplayResetPending, c.resetPending);
+        key(scancode, false, c.alt);
+        PollInput();
+        EXPECT_EQ(KeyDown(c.number), 0);
+
+        key(scancode, true, false);
+        EXPECT_NE(KeyPressed(c.number), 0) << "the next Return";
+        key(scancode, false, false);
+    }
+    DisplayBpp = 0;
     ResetWindowProcState();
     sys::ResetMainWindow();
 }
