@@ -125,13 +125,7 @@ void DrawSorted(int count, bool ascending) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
     else
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key > b.key; });
-    // A sprite that is not shown costs only the fetch of its flag: ask for them well ahead.
-    constexpr int kAhead = 8;
-    for (int k = 0; k < std::min(count, kAhead); ++k) PrefetchElementSprite(SortBuffer[k].element);
-    for (int k = 0; k < count; ++k) {
-        if (k + kAhead < count) PrefetchElementSprite(SortBuffer[k + kAhead].element);
-        DrawElement(SortBuffer[k].element);
-    }
+    for (int k = 0; k < count; ++k) DrawElement(SortBuffer[k].element);
 }
 
 void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
