@@ -47,6 +47,9 @@ int AtLeastOne(int d) {
     return d < 1 ? 1 : d;
 }
 
+// How many elements ahead a loop over the elements fetches their sprites.
+constexpr int kSpritePrefetchAhead = 4;
+
 constexpr int kSpeedUpCode = 24;
 constexpr int kSpeedUpParam = 14;
 constexpr float kSpeedUpLimit = 1.4f;
@@ -96,7 +99,10 @@ void InstallElementStateHandlers() {
 
 void UpdateAllElements() {
     if (!HandlersInstalled) InstallElementStateHandlers();
-    for (int i = 0; i < ElementCount; ++i) UpdateElement(i);
+    for (int i = 0; i < ElementCount; ++i) {
+        PrefetchElementSprite(i + kSpritePrefetchAhead);
+        UpdateElement(i);
+    }
 }
 
 bool IsDecidingMachine() {
@@ -106,7 +112,9 @@ bool IsDecidingMachine() {
 int FlightDelay(int baseDelay, int tempo, float speedMultiplier) {
     const float m = GateMultiplier(speedMultiplier);
     const int scaled = tempo == 100 ? baseDelay : baseDelay * tempo / 100;
-    return TruncDelay(static_cast<float>(scaled) / m);
+    // A quotient by 1 is the dividend itself: most flyers fly at their own speed.
+    const float q = static_cast<float>(scaled);
+    return TruncDelay(m == 1.0f ? q : q / m);
 }
 
 int RecipeDelay(int baseDelay, int tempo) {
@@ -122,8 +130,10 @@ int FallDelay(int tempo) {
 }
 
 bool AnimationStepDue(int delay) {
-    const uint64_t d = static_cast<uint64_t>(AtLeastOne(delay));
-    return FrameAdvanced != 0 && GameTick % d == 0;
+    if (FrameAdvanced == 0) return false;
+    // Every step is due at a delay of 1, the most common one: no division.
+    if (delay <= 1) return true;
+    return GameTick % static_cast<uint64_t>(delay) == 0;
 }
 
 bool ElementInRange(int element) {
@@ -242,7 +252,8 @@ void EmitSmokeTrail(int element, bool rockDoubles) {
     const ActorDef* actor = ActorOf(el);
     if (!actor || actor->SmokeX == 10000) return;
     int drift = static_cast<int>(100.0f * el.scale);
-    if (rockDoubles && std::strncmp(el.name, "ROCK", 4) == 0) drift *= 2;
+    // The name starts with ROCK: four bytes of a record's name compared at once.
+    if (rockDoubles && std::memcmp(el.name, "ROCK", 4) == 0) drift *= 2;
     const int motion = static_cast<int>(el.scale * 100.0f);
     const float sy = el.y + static_cast<float>(actor->SmokeY);
     if (el.horizontalSpeed < 0)

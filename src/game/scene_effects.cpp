@@ -56,6 +56,9 @@ int CameraDeltaX = 0;
 namespace {
 
 constexpr int kSmokeFarDepth = 60;
+// Every puff below it is taken: puffs are freed only by UpdateSmokePuffs and the resets, which
+// lower it, so a full table is not searched again by every element that trails smoke.
+int SmokeFreeFrom = 0;
 constexpr int kDecalBufferPixels = 2600 / 2;  // the decal sprite's decode buffer
 constexpr int kDecalSavePixels = 3000 / 2;
 
@@ -161,8 +164,10 @@ void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
 // --- Smoke --------------------------------------------------------------------------------
 
 int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY) {
-    for (SmokePuff& p : SmokePuffs) {
+    for (int k = std::clamp(SmokeFreeFrom, 0, kSmokePuffCount); k < kSmokePuffCount; ++k) {
+        SmokePuff& p = SmokePuffs[k];
         if (p.life != -1) continue;
+        SmokeFreeFrom = k + 1;
         p.x = x;
         p.y = y;
         if (!exact) {
@@ -175,14 +180,17 @@ int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY
         p.life = kSmokeLife;
         return 1;
     }
+    SmokeFreeFrom = kSmokePuffCount;
     return 0;
 }
 
 void UpdateSmokePuffs() {
     if (WorldFrozen.load()) return;
-    for (SmokePuff& p : SmokePuffs) {
+    for (int k = 0; k < kSmokePuffCount; ++k) {
+        SmokePuff& p = SmokePuffs[k];
         if (p.life < 0) continue;
         if (GameTick % static_cast<uint64_t>(GameRand() % 5 + 5) == 0) p.life -= 1;
+        if (p.life == -1) SmokeFreeFrom = std::min(SmokeFreeFrom, k);
         p.y += p.motionY / 10;
         if (p.motionY >= -19) p.motionY -= 1;
         p.x += p.motionX / 10;
@@ -202,6 +210,7 @@ void DrawSmokePuffs(int farDepth, int nearDepth) {
 
 void ResetSmokePuffs() {
     for (SmokePuff& p : SmokePuffs) p.life = -1;
+    SmokeFreeFrom = 0;
 }
 
 void ResetSmokeSpriteSet() {

@@ -18,6 +18,8 @@ struct SmokePuff {
 };
 constexpr int kSmokePuffCount = 50;
 constexpr int kSmokeLife = 9;
+// A puff is freed only by UpdateSmokePuffs and the resets (the spawner counts on it); anyone
+// may take one.
 extern std::array<SmokePuff, kSmokePuffCount> SmokePuffs;
 // Set by the BURNSMOKE element: the sprite and the first frame of every smoke puff. A puff
 // shows the frames numbered on from it by age (life 9 the first); puffs deeper than 60 take

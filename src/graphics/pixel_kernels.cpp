@@ -114,7 +114,11 @@ struct BoxWalk {
 // run it over whole rows; the compiler does not vectorise the table lookups.
 using BlendLanes = uint16_t __attribute__((vector_size(16)));
 using SignedLanes = int16_t __attribute__((vector_size(16)));
+using WideLanes = uint64_t __attribute__((vector_size(16)));
 constexpr int kBlendLanes = static_cast<int>(sizeof(BlendLanes) / sizeof(uint16_t));
+static_assert(sizeof(WideLanes) == sizeof(BlendLanes) && kBlendLanes == 8 &&
+                  __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "two words hold the eight lanes, the first in the low bits");
 
 // round(d x level / 32) per lane, ties to even; |d x level| <= 63 x 32 fits 16 bits.
 SignedLanes MoveBy(SignedLanes d, SignedLanes level) {
@@ -124,7 +128,9 @@ SignedLanes MoveBy(SignedLanes d, SignedLanes level) {
     return floorQ - ((rem > 16) | ((rem == 16) & ((floorQ & 1) == 1)));
 }
 
-BlendLanes BlendLanes565(BlendLanes from, BlendLanes towards, SignedLanes level) {
+// Inlined: called once per eight pixels, it is a few instructions on registers.
+[[gnu::always_inline]] inline BlendLanes BlendLanes565(BlendLanes from, BlendLanes towards,
+                                                       SignedLanes level) {
     const auto channel = [&](int shift, uint16_t mask) {
         const SignedLanes f = reinterpret_cast<SignedLanes>((from >> shift) & mask);
         const SignedLanes t = reinterpret_cast<SignedLanes>((towards >> shift) & mask);
@@ -274,11 +280,16 @@ void BlendPalettedImage(uint16_t colour, const uint8_t* image8, uint16_t* pixels
     size_t i = 0;
     // A pixel's level is the blue of its palette colour (read from the colour's low byte). A
     // level of 0 leaves a pixel as it is, so only transparent pixels need keeping.
+    const auto levelAt = [&](size_t at) -> uint64_t {
+        return palette[indices[at] * 2] & kBlueMask;
+    };
     for (; i + kBlendLanes <= n; i += kBlendLanes) {
-        SignedLanes levels;
-        for (int k = 0; k < kBlendLanes; ++k)
-            levels[k] =
-                static_cast<int16_t>(palette[indices[i + static_cast<size_t>(k)] * 2] & kBlueMask);
+        // The levels gathered in two words: set lane by lane, the vector would be written to
+        // memory and read back whole, which waits for the narrow writes.
+        const WideLanes words = {
+            levelAt(i) | levelAt(i + 1) << 16 | levelAt(i + 2) << 32 | levelAt(i + 3) << 48,
+            levelAt(i + 4) | levelAt(i + 5) << 16 | levelAt(i + 6) << 32 | levelAt(i + 7) << 48};
+        const SignedLanes levels = reinterpret_cast<SignedLanes>(words);
         const BlendLanes from = LoadLanes(pixels + i);
         StoreLanes(pixels + i, Where(from, BlendLanes565(from, towards, levels), from));
     }

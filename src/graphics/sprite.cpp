@@ -2,6 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QF_SPRITE_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QF_SPRITE_POOL_POISON 1
+#endif
+#endif
+#ifdef QF_SPRITE_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "graphics/camera_position.h"
 #include "graphics/display.h"
@@ -114,6 +127,36 @@ private:
     uint16_t colours_[kMaxPaletteBytes / 2] = {};
 };
 
+// The pool of sprites. The element loops reach hundreds of sprites every step; made one by one
+// between the surfaces made with them, each would lie on a page of its own, and every sprite
+// touched would cost a page walk. A sprite takes whole cache lines.
+struct alignas(64) SpriteCell {
+    unsigned char bytes[sizeof(Sprite)];
+};
+constexpr int kSpritePoolSize = kSpriteTableSize + 64;
+std::array<SpriteCell, kSpritePoolSize> SpritePool;
+std::array<uint8_t, kSpritePoolSize> SpriteCellUsed{};
+int SpriteCellFreeFrom = 0;  // every cell below it is in use
+
+void PoisonCell(SpriteCell& cell, bool poison) {
+#ifdef QF_SPRITE_POOL_POISON
+    if (poison)
+        ASAN_POISON_MEMORY_REGION(cell.bytes, sizeof cell.bytes);
+    else
+        ASAN_UNPOISON_MEMORY_REGION(cell.bytes, sizeof cell.bytes);
+#else
+    (void)cell;
+    (void)poison;
+#endif
+}
+
+// Cells nobody holds are out of bounds for the address checker.
+[[maybe_unused]] const bool SpritePoolPoisoned = [] {
+    for (int k = 0; k < kSpritePoolSize; ++k)
+        if (!SpriteCellUsed[k]) PoisonCell(SpritePool[k], true);
+    return true;
+}();
+
 // The 16.16 step of a scale, split as the scaler takes it.
 void ScaleStep(float scale, int& integer, int& fraction) {
     int step = static_cast<int>(65535.0 / scale);
@@ -124,6 +167,35 @@ void ScaleStep(float scale, int& integer, int& fraction) {
 }  // namespace
 
 Sprite::Sprite(int mirroredFlag) : mirrored(mirroredFlag) {}
+
+void* Sprite::operator new(size_t size) {
+    if (size == sizeof(Sprite)) {
+        for (int k = SpriteCellFreeFrom; k < kSpritePoolSize; ++k) {
+            if (SpriteCellUsed[k]) continue;
+            SpriteCellUsed[k] = 1;
+            SpriteCellFreeFrom = k + 1;
+            PoisonCell(SpritePool[k], false);
+            return SpritePool[k].bytes;
+        }
+        SpriteCellFreeFrom = kSpritePoolSize;
+    }
+    return ::operator new(size);
+}
+
+void Sprite::operator delete(void* p) noexcept {
+    const auto* cell = static_cast<const unsigned char*>(p);
+    const auto* first = SpritePool.front().bytes;
+    const auto* end = first + sizeof SpritePool;
+    if (!(std::less<const unsigned char*>()(cell, first) ||
+          !std::less<const unsigned char*>()(cell, end))) {
+        const int k = static_cast<int>((cell - first) / sizeof(SpriteCell));
+        SpriteCellUsed[k] = 0;
+        SpriteCellFreeFrom = std::min(SpriteCellFreeFrom, k);
+        PoisonCell(SpritePool[k], true);
+        return;
+    }
+    ::operator delete(p);
+}
 
 void Sprite::SetHotspot(int x, int y) {
     ownHotspotX = x;
@@ -175,7 +247,16 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
     const int halfW = ScreenWidth / 2, halfH = ScreenHeight / 2;
     bool inRange = true;
     if (parallax) {
-        float s = static_cast<float>(100 - depth) / 200.0f + 0.2f;
+        ParallaxRange& r = range_;
+        if (!r.valid || r.depth != depth || r.hotspotX != hotspotX ||
+            r.screenWidth != ScreenWidth || r.scrollWidth != ScrollWidth) {
+            const float scale = static_cast<float>(100 - depth) / 200.0f + 0.2f;
+            const float reach = static_cast<float>(halfW + hotspotX) / scale +
+                                static_cast<float>(ScrollWidth - ScreenWidth) / 2.0f +
+                                2.0f * static_cast<float>(hotspotX);
+            r = ParallaxRange{depth, hotspotX, ScreenWidth, ScrollWidth, scale, reach, true};
+        }
+        float s = r.scale;
         parallaxScale = s;
         float x = static_cast<float>(worldX - CameraX) * s + static_cast<float>(halfW);
         if (mirrorHotspot)
@@ -187,9 +268,7 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
                   static_cast<float>(hotspotY) + static_cast<float>(shiftY);
         screenX = ScreenCoordinate(x);
         screenY = ScreenCoordinate(y);
-        float reach = static_cast<float>(halfW + hotspotX) / s +
-                      static_cast<float>(ScrollWidth - ScreenWidth) / 2.0f +
-                      2.0f * static_cast<float>(hotspotX);
+        const float reach = r.reach;
         float wx = static_cast<float>(worldX);
         inRange = -reach <= wx && wx <= reach;
     } else if (useScale) {

@@ -28,6 +28,11 @@ class Sprite {
 public:
     explicit Sprite(int mirrored);
 
+    // Sprites made with new lie side by side in one pool (see sprite.cpp); beyond it, on the
+    // heap.
+    static void* operator new(size_t size);
+    static void operator delete(void* p) noexcept;
+
     void SetHotspot(int x, int y);
     void SetTint(uint16_t colour, uint16_t level);
     // Answers whether worldX lies where the element can still appear as the camera scrolls.
@@ -85,12 +90,31 @@ public:
     SharedFrameRef sharedPicture;
 
 private:
+    // The parallax scale and the reach of the last parallax placing, and what they came from:
+    // the same depth, hotspot and screen give the same floats without the two divisions.
+    struct ParallaxRange {
+        int depth = -1, hotspotX = 0, screenWidth = 0, scrollWidth = 0;
+        float scale = 0.0f, reach = 0.0f;
+        bool valid = false;
+    };
+    ParallaxRange range_;
+
     bool DecodeInto(SpriteFrame* frame, uint16_t* out);
     bool ScaleFits(const SpriteFrame* f) const;
     void DrawAlphaPart(uint16_t* pixels, int pixRowLength, int originX, int originY, bool surface);
 };
 
 extern std::array<Sprite*, kSpriteTableSize> SpriteTable;
+
+// Starts fetching a sprite's fields into the cache. Every sprite is an object of its own, away
+// from its element's record: loops over many elements ask for a sprite a few elements ahead.
+inline void PrefetchSprite(const Sprite* s) {
+    constexpr size_t kCacheLine = 64;
+    if (s == nullptr) return;
+    const char* at = reinterpret_cast<const char*>(s);
+    for (size_t offset = 0; offset < sizeof(Sprite); offset += kCacheLine)
+        __builtin_prefetch(at + offset);
+}
 
 // Module scratch shared by all sprites (main thread only).
 extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchImage;

@@ -39,16 +39,6 @@ Element& ElementRecord(int index) {
     return spare;
 }
 
-Sprite* ElementSprite(const Element& e) {
-    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
-    return SpriteTable[e.spriteIndex];
-}
-
-Sprite* ElementSprite(int index) {
-    if (index < 0 || index >= kElementCount) return nullptr;
-    return ElementSprite(Elements[index]);
-}
-
 int ElementScreenX(const Element& e) {
     const Sprite* s = ElementSprite(e);
     return s ? s->screenX : kNoScreenPosition;

@@ -4,7 +4,8 @@
 #include <array>
 #include <cstdint>
 
-class Sprite;
+#include "graphics/sprite.h"
+
 struct LevelObject;
 
 constexpr int kElementNameSize = 32;
@@ -153,8 +154,19 @@ constexpr int kLastEffectSprite = 21;
 // stray write lands nowhere that matters.
 Element& ElementRecord(int index);
 // The element's sprite, or nullptr when it has none or its slot lies outside the sprite table.
-Sprite* ElementSprite(const Element& e);
-Sprite* ElementSprite(int index);
+// Inline: the element loops ask for it several times an element.
+inline Sprite* ElementSprite(const Element& e) {
+    if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) return nullptr;
+    return SpriteTable[static_cast<size_t>(e.spriteIndex)];
+}
+inline Sprite* ElementSprite(int index) {
+    if (index < 0 || index >= kElementCount) return nullptr;
+    return ElementSprite(Elements[static_cast<size_t>(index)]);
+}
+// Starts fetching the element's sprite into the cache (see PrefetchSprite); any index.
+inline void PrefetchElementSprite(int index) {
+    PrefetchSprite(ElementSprite(index));
+}
 // The sprite's screen position; 10000, far off every screen, for an element without one.
 int ElementScreenX(const Element& e);
 int ElementScreenY(const Element& e);

@@ -200,4 +200,26 @@ TEST_F(SpriteHolderTest, SmokePuffsDrawFromTheBurnSmokeRegistration) {
     }
 }
 
+// The spawner looks for a free puff from where the last search left off: a puff that runs out
+// below it, and a reset, must still be found first.
+TEST_F(SpriteHolderTest, APuffTakesTheFirstFreeSlotOnceTheTableWasFull) {
+    ResetSmokePuffs();
+    for (int k = 0; k < kSmokePuffCount; ++k) ASSERT_EQ(SpawnSmokePuff(k, 0, 30, true, 0, 0), 1);
+    EXPECT_EQ(SpawnSmokePuff(-1, 0, 30, true, 0, 0), 0);
+    // At tick 0 every puff ages: slots 30 and 7 run out, the others live on.
+    for (SmokePuff& p : SmokePuffs) p.life = 5;
+    SmokePuffs[30].life = 0;
+    SmokePuffs[7].life = 0;
+    GameTick = 0;
+    UpdateSmokePuffs();
+    EXPECT_EQ(SpawnSmokePuff(100, 0, 30, true, 0, 0), 1);
+    EXPECT_EQ(SpawnSmokePuff(101, 0, 30, true, 0, 0), 1);
+    EXPECT_EQ(SpawnSmokePuff(102, 0, 30, true, 0, 0), 0);
+    EXPECT_EQ(SmokePuffs[7].x, 100);
+    EXPECT_EQ(SmokePuffs[30].x, 101);
+    ResetSmokePuffs();
+    EXPECT_EQ(SpawnSmokePuff(103, 0, 30, true, 0, 0), 1);
+    EXPECT_EQ(SmokePuffs[0].x, 103);
+}
+
 }  // namespace
