@@ -1,6 +1,7 @@
 #include "graphics/sprite.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -258,13 +259,14 @@ bool Sprite::Place(int worldX, int worldY, int depthValue, SpriteFrame* frameVal
         }
         float s = r.scale;
         parallaxScale = s;
-        float x = static_cast<float>(worldX - CameraX) * s + static_cast<float>(halfW);
+        // In 64 bits: a script may place an element so far off that the int difference overflows.
+        float x = static_cast<float>(int64_t{worldX} - CameraX) * s + static_cast<float>(halfW);
         if (mirrorHotspot)
             x = x - static_cast<float>(width) + static_cast<float>(hotspotX) -
                 static_cast<float>(shiftX);
         else
             x = x - static_cast<float>(hotspotX) + static_cast<float>(shiftX);
-        float y = static_cast<float>(worldY - CameraY) * s + static_cast<float>(halfH) -
+        float y = static_cast<float>(int64_t{worldY} - CameraY) * s + static_cast<float>(halfH) -
                   static_cast<float>(hotspotY) + static_cast<float>(shiftY);
         screenX = ScreenCoordinate(x);
         screenY = ScreenCoordinate(y);
