@@ -26,6 +26,13 @@ protected:
         ResetInputState();
         MouseButtons = 0;
     }
+    // A new main window and input state, for cases that go through the window layer.
+    static void FreshWindowAndInput() {
+        ResetWindowProcState();
+        sys::ResetMainWindow();
+        sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
+        ResetInputState();
+    }
 };
 
 // One step of a scripted session: an action on the device or a query with its answer.
@@ -266,10 +273,7 @@ TEST_F(KeyboardTest, QuickClicksHoldTheirButtonThroughOnePoll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetWindowProcState();
-        sys::ResetMainWindow();
-        sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
-        ResetInputState();
+        FreshWindowAndInput();
         InitInput(nullptr, nullptr);
         PollInput();
         std::vector<int> held;
@@ -337,10 +341,7 @@ TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetWindowProcState();
-        sys::ResetMainWindow();
-        sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
-        ResetInputState();
+        FreshWindowAndInput();
         ASSERT_EQ(InitInput(nullptr, nullptr), 0);
         ASSERT_EQ(CreateKeyboard(), 0);
         SetInputActive(1);
