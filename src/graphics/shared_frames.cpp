@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kPixelsOnly = 128;  // the decoders write no Image16 header
-
 struct Picture {
     std::unique_ptr<SurfaceSlot> slot;
     uint64_t key = 0;
@@ -50,23 +48,8 @@ void FreeIfUnused(Pictures& p, int index) {
 int Decode(const SpriteFrame* frame, bool flip, SurfaceSlot& slot) {
     const int w = SpriteFrameWidth(frame), h = SpriteFrameHeight(frame);
     if (slot.Create(w, h, true) != 0 || slot.Lock() != 0) return -1;
-    const uint8_t* block = SpriteFrameImage(frame);
-    const size_t size = SpriteFrameImageSize(frame);
-    const int flags = kPixelsOnly | (flip ? 1 : 0);
-    int result = -1;
-    switch (SpriteFrameEncoding(frame)) {
-        case kEncodingRaw:
-            result = DecodeRaw16(block, size, slot.pitch, h, slot.pixels, kPixelsOnly);
-            break;
-        case kEncodingRle16:
-            result = DecodeRle16(block, size, slot.pitch, h, slot.pixels, flags);
-            break;
-        case kEncodingPalettedRle:
-            result = DecodePalettedRle16(block, size, slot.pitch, h, slot.pixels, flags);
-            break;
-        default:
-            break;
-    }
+    const int result = DecodeSpriteFrameImage(frame, slot.pitch, h, slot.pixels,
+                                              kDecodePixelsOnly | (flip ? 1 : 0));
     slot.Unlock();
     return result;
 }

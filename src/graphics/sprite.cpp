@@ -56,8 +56,6 @@ void ClipToScreen(int pos, int size, int screen, int& src, int& dst, int& clip) 
     }
 }
 
-constexpr int kDecodePixelsOnly = 128;
-
 bool IsRunLength(int encoding) {
     return encoding == kEncodingRle16 || encoding == kEncodingPalettedRle;
 }
@@ -67,23 +65,6 @@ int FrameStreamWidth(const SpriteFrame* f) {
 }
 int FrameStreamHeight(const SpriteFrame* f) {
     return f->size >= 10 ? LoadU16(f->Bytes() + 8) : 0;
-}
-
-// Decodes an image block by its encoding into rows of rowLength pixels.
-int DecodeBlock(int encoding, const SpriteFrame* f, int rowLength, int rows, uint16_t* dst,
-                int flags) {
-    const uint8_t* block = SpriteFrameImage(f);
-    size_t size = SpriteFrameImageSize(f);
-    switch (encoding) {
-        case kEncodingRaw:
-            return DecodeRaw16(block, size, rowLength, rows, dst, flags & ~1);
-        case kEncodingRle16:
-            return DecodeRle16(block, size, rowLength, rows, dst, flags);
-        case kEncodingPalettedRle:
-            return DecodePalettedRle16(block, size, rowLength, rows, dst, flags);
-        default:
-            return -1;
-    }
 }
 
 // The palette of an encoding-5 frame, changed for one decoding and put back after.
@@ -329,7 +310,7 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         if (translucent) palette.Tint(translucencyLevel);
         bool ok;
         if (scaled && !translucent && encoding != kEncodingRaw && ScaleFits(f)) {
-            ok = DecodeBlock(encoding, f, fw, fh, SpriteScratchImage.data(), flip) == 0;
+            ok = DecodeSpriteFrameImage(f, fw, fh, SpriteScratchImage.data(), flip) == 0;
             if (ok) {
                 int sw = static_cast<int>(fw * scale), sh = static_cast<int>(fh * scale);
                 int integer, fraction;
@@ -342,7 +323,7 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         } else {
             size_t capacity = decodeBufferWords > 2 ? decodeBufferWords - 2 : 0;
             int rows = fw > 0 ? static_cast<int>(std::min<size_t>(capacity / fw, 65535)) : 65535;
-            ok = DecodeBlock(encoding, f, fw, rows, decodeBuffer, flip) == 0;
+            ok = DecodeSpriteFrameImage(f, fw, rows, decodeBuffer, flip) == 0;
         }
         decodedWidth = fw;
         decodedHeight = fh;
@@ -358,7 +339,7 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         int rows = fw > 0
                        ? static_cast<int>(std::min<size_t>((kSpriteScratchWords - 2) / fw, 65535))
                        : 65535;
-        bool ok = DecodeBlock(encoding, f, fw, rows, out, flip) == 0;
+        bool ok = DecodeSpriteFrameImage(f, fw, rows, out, flip) == 0;
         decodedWidth = fw;
         decodedHeight = fh;
         return ok;
@@ -390,7 +371,7 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
         if (darkened) palette.Darken();
         if (IsRunLength(encoding) && flip) mirrorOffset = rowLength - fw;
         if (scaled && !translucent && encoding != kEncodingRaw && ScaleFits(f)) {
-            ok = DecodeBlock(encoding, f, fw, fh, SpriteScratchImage.data(), flip) == 0;
+            ok = DecodeSpriteFrameImage(f, fw, fh, SpriteScratchImage.data(), flip) == 0;
             if (ok) {
                 int sw = static_cast<int>(fw * scale), sh = static_cast<int>(fh * scale);
                 int integer, fraction;
@@ -401,8 +382,8 @@ bool Sprite::DecodeInto(SpriteFrame* f, uint16_t* out) {
                            slot.pixels, 0);
             }
         } else {
-            ok = DecodeBlock(encoding, f, rowLength, surfaceHeight, slot.pixels,
-                             kDecodePixelsOnly | flip) == 0;
+            ok = DecodeSpriteFrameImage(f, rowLength, surfaceHeight, slot.pixels,
+                                        kDecodePixelsOnly | flip) == 0;
         }
     }
     slot.Unlock();

@@ -248,6 +248,22 @@ int DecodeRaw16(const uint8_t* block, size_t blockSize, int dstRowLength, int ds
     return 0;
 }
 
+int DecodeSpriteFrameImage(const SpriteFrame* frame, int dstRowLength, int dstRows, uint16_t* dst,
+                           int flags) {
+    const uint8_t* block = SpriteFrameImage(frame);
+    const size_t size = SpriteFrameImageSize(frame);
+    switch (SpriteFrameEncoding(frame)) {
+        case kEncodingRaw:
+            return DecodeRaw16(block, size, dstRowLength, dstRows, dst, flags & ~1);
+        case kEncodingRle16:
+            return DecodeRle16(block, size, dstRowLength, dstRows, dst, flags);
+        case kEncodingPalettedRle:
+            return DecodePalettedRle16(block, size, dstRowLength, dstRows, dst, flags);
+        default:
+            return -1;
+    }
+}
+
 void DrawAlphaSprite(int mirror, const uint8_t* alpha, size_t alphaSize, int x, int y,
                      int bgRowLength, const uint16_t* bg, int pixRowLength, uint16_t* pixels,
                      int width, int height, uint16_t tintColour, uint16_t tintLevel, int) {

@@ -80,6 +80,11 @@ int DecodePalettedRle16(const uint8_t* block, size_t blockSize, int dstRowLength
 // Encoding 1: the Image16 block copied row by row (never mirrored).
 int DecodeRaw16(const uint8_t* block, size_t blockSize, int dstRowLength, int dstRows,
                 uint16_t* dst, int flags);
+// The flag that writes pixels only, no Image16 header.
+constexpr int kDecodePixelsOnly = 128;
+// The frame's image block by its encoding (1, 3 or 5; -1 for any other), as the decoders above.
+int DecodeSpriteFrameImage(const SpriteFrame* frame, int dstRowLength, int dstRows, uint16_t* dst,
+                           int flags);
 
 // Row-layout alpha part with its frame origin at (x, y) of bg; the blended pixels go into the
 // frame picture (pixels, width x height of it valid). Records outside the picture are skipped.

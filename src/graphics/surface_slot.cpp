@@ -74,12 +74,6 @@ int SurfaceSlot::BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, 
     return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, true, cover);
 }
 
-void SurfaceSlot::AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                           uint64_t* cover, int coverRows) {
-    if (cover)
-        AddCoverUnder(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, cover, coverRows, {});
-}
-
 bool SurfaceSlot::AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
                                 int srcBottom, uint64_t* cover, int coverRows,
                                 sys::VideoCover under) {

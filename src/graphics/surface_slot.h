@@ -28,11 +28,8 @@ public:
     // sys/video.h) marks as overwritten later in the frame.
     int BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
                           sys::VideoCover cover);
-    // Marks in cover the cells that BltKeyed with these arguments would fill whole.
-    void AddCover(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                  uint64_t* cover, int coverRows);
-    // AddCover (cover may be null), and true when BltKeyedUncovered with these arguments and
-    // `under` would draw nothing at all.
+    // Marks in cover (when not null) the cells that BltKeyed with these arguments would fill
+    // whole, and answers true when BltKeyedUncovered with them and `under` would draw nothing.
     bool AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
                        uint64_t* cover, int coverRows, sys::VideoCover under);
 

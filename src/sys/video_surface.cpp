@@ -469,31 +469,24 @@ bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const Video
             need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
         }
     };
-    // Tested as the blit tests it, once per run of equal cover words. A blit hidden whole adds
-    // nothing either: under is a part of what cover holds, and it holds the cells it fills.
+    // Tested as the blit tests it, once per run of equal cover words, in the same pass that
+    // adds to the cover: a blit hidden whole adds nothing there, since under is a part of what
+    // cover holds and it holds the cells the blit fills.
     bool hidden = under.cells != nullptr;
-    if (hidden) {
-        ForEachBand(o, srcRect.top, srcRect.bottom, [&](const RunBand& band, int y0, int y1) {
-            uint64_t fill = 0, need = 0;
-            if (hidden) cellsOf(band, fill, need);
-            for (int y = y0; hidden && need != 0 && y < y1;) {
-                hidden = (under.cells[y + rowShift] & need) == need;
-                y = CoverRunEnd(under, rowShift, y, y1);
-            }
-        });
-        if (hidden) return true;
-    }
-    if (!cover) return false;
-    const int64_t coverEnd = std::min<int64_t>(srcRect.bottom, coverRows - rowShift);
+    const int64_t coverEnd = cover ? std::min<int64_t>(srcRect.bottom, coverRows - rowShift) : 0;
     ForEachBand(o, srcRect.top, srcRect.bottom, [&](const RunBand& band, int y0, int y1) {
-        if (y0 >= coverEnd) return;
+        if (!hidden && y0 >= coverEnd) return;
         uint64_t fill = 0, need = 0;
         cellsOf(band, fill, need);
-        if (fill != 0)
+        for (int y = y0; hidden && need != 0 && y < y1;) {
+            hidden = (under.cells[y + rowShift] & need) == need;
+            y = CoverRunEnd(under, rowShift, y, y1);
+        }
+        if (fill != 0 && y0 < coverEnd)
             OrIntoRows(cover + (rowShift + y0),
                        static_cast<int>(std::min<int64_t>(y1, coverEnd)) - y0, fill);
     });
-    return false;
+    return hidden;
 }
 
 void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect, int dstX,
