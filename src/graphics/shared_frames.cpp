@@ -95,7 +95,8 @@ void Release(int index) {
 
 }  // namespace
 
-SharedFrameRef::SharedFrameRef(const SharedFrameRef& other) : index_(other.index_) {
+SharedFrameRef::SharedFrameRef(const SharedFrameRef& other)
+    : index_(other.index_), slot_(other.slot_) {
     if (index_ >= 0) ++Shared().all[static_cast<size_t>(index_)].holds;
 }
 
@@ -103,6 +104,7 @@ SharedFrameRef& SharedFrameRef::operator=(const SharedFrameRef& other) {
     if (other.index_ >= 0) ++Shared().all[static_cast<size_t>(other.index_)].holds;
     Release(index_);
     index_ = other.index_;
+    slot_ = other.slot_;
     return *this;
 }
 
@@ -114,18 +116,14 @@ bool SharedFrameRef::Take(SpriteFrame* frame, bool flip) {
     const int taken = FrameShareable(frame) ? Acquire(frame, flip) : -1;
     Release(index_);
     index_ = taken;
+    slot_ = taken >= 0 ? Shared().all[static_cast<size_t>(taken)].slot.get() : nullptr;
     return index_ >= 0;
 }
 
 void SharedFrameRef::Drop() {
     Release(index_);
     index_ = -1;
-}
-
-SurfaceSlot* SharedFrameRef::Slot() const {
-    if (index_ < 0) return nullptr;
-    SurfaceSlot* slot = Shared().all[static_cast<size_t>(index_)].slot.get();
-    return slot != nullptr && slot->surface != nullptr ? slot : nullptr;
+    slot_ = nullptr;
 }
 
 bool FrameShareable(const SpriteFrame* frame) {

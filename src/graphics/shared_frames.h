@@ -25,10 +25,15 @@ public:
     bool Held() const { return index_ >= 0; }
     // The surface of the held picture, exactly the frame's size; null when nothing is held or
     // the display released it.
-    SurfaceSlot* Slot() const;
+    SurfaceSlot* Slot() const {
+        return slot_ != nullptr && slot_->surface != nullptr ? slot_ : nullptr;
+    }
 
 private:
     int index_ = -1;
+    // The held picture's slot, which lives as long as any hold on it: a draw reaches it without
+    // the table.
+    SurfaceSlot* slot_ = nullptr;
 };
 
 // Whether Take could share frame: a file image that decodes to plain pixels.

@@ -49,45 +49,48 @@ public:
     // own surface, where the result stays until the next draw.
     bool BlendsViewIntoSurface(const SpriteFrame* f) const;
 
-    float parallaxScale = 0.0f;
+    // What a draw reads, in the sprite's first cache line: the draw loops meet sprites in depth
+    // order, each one a miss of its own.
+    SpriteFrame* frame = nullptr;
+    uint8_t visible = 0;
+    uint8_t translucent = 0;
+    uint8_t frameStream = 0;
+    uint8_t alphaPart = 1;
     int dstX = 0, dstY = 0;
     int srcX = 0, srcY = 0;
     int clipWidth = 0, clipHeight = 0;
-    uint8_t visible = 0;
-    int hotspotX = 0, hotspotY = 0;
-    SpriteFrame* frame = nullptr;
-    uint16_t tintColour = 0;
-    uint16_t tintLevel = 0;
-    int translucencyLevel = 31;
-    uint8_t translucent = 0;
-    uint8_t darkened = 0;
-    int blendMode = 0;
-    int mirrored = 0;
-    uint8_t alphaPart = 1;
-    int ownHotspotX = 0, ownHotspotY = 0;
-    uint8_t frameStream = 0;
-    SpriteFrame* lastDecodedFrame = nullptr;
-    uint16_t* decodeBuffer = nullptr;  // an Image16, owned by the sprite's creator
-    int width = 0, height = 0;
-    uint8_t ownsBuffer = 0;
     int surfaceIndex = -1;
     int rowLength = 0;
     int surfaceHeight = 0;
-    int mirrorOffset = 0;
-    int decodedWidth = 0, decodedHeight = 0;
+    // On surfaces, a plain frame is drawn from the picture every sprite showing it shares; its
+    // own surface then holds nothing it draws.
+    SharedFrameRef sharedPicture;
+
+    int width = 0, height = 0;
+    float parallaxScale = 0.0f;
     int screenX = 10000, screenY = 0;
+    int hotspotX = 0, hotspotY = 0;
+    int ownHotspotX = 0, ownHotspotY = 0;
     int depth = 0;
     uint8_t parallax = 1;
     uint8_t scaled = 0;
+    uint8_t darkened = 0;
+    uint8_t ownsBuffer = 0;
     float scale = 1.0f;
+    SpriteFrame* lastDecodedFrame = nullptr;
+    uint16_t tintColour = 0;
+    uint16_t tintLevel = 0;
+    int translucencyLevel = 31;
+    int blendMode = 0;
+    int mirrored = 0;
+    int mirrorOffset = 0;
+    int decodedWidth = 0, decodedHeight = 0;
+    uint16_t* decodeBuffer = nullptr;  // an Image16, owned by the sprite's creator
     // How many u16 the decode buffer holds, header included; the creator sets it with it.
     size_t decodeBufferWords = 0;
     // An encoding-0 frame in software mode is drawn from its own image block, never copied
     // into (or freed as) the decode buffer.
     const uint16_t* inPlacePicture = nullptr;
-    // On surfaces, a plain frame is drawn from the picture every sprite showing it shares; its
-    // own surface then holds nothing it draws.
-    SharedFrameRef sharedPicture;
 
 private:
     // The parallax scale and the reach of the last parallax placing, and what they came from:
