@@ -139,6 +139,13 @@ void PoisonCell(SpriteCell& cell, bool poison) {
     return true;
 }();
 
+// A sprite wholly behind nearer opaque tiles costs one test of the cover instead of a blit.
+void BlitUnlessHidden(SurfaceSlot& slot, int x, int y, int left, int top, int right, int bottom,
+                      sys::VideoCover cover) {
+    if (!slot.HiddenUnder(x, y, left, top, right, bottom, cover))
+        slot.BltKeyedUncovered(x, y, left, top, right, bottom, cover);
+}
+
 // The 16.16 step of a scale, split as the scaler takes it.
 void ScaleStep(float scale, int& integer, int& fraction) {
     int step = static_cast<int>(65535.0 / scale);
@@ -433,8 +440,8 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
                             std::min(clipHeight, bh - srcY), bw, decodeBuffer + 2, x, y,
                             kWorkSurfaceSize, RenderTargetPixels, 0);
         } else {
-            SurfaceTable[surfaceIndex].BltKeyedUncovered(x, y, srcX, srcY, srcX + clipWidth,
-                                                         srcY + clipHeight, cover);
+            BlitUnlessHidden(SurfaceTable[surfaceIndex], x, y, srcX, srcY, srcX + clipWidth,
+                             srcY + clipHeight, cover);
         }
         return;
     }
@@ -483,8 +490,8 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
         if (SurfaceSlot* picture = sharedPicture.Slot()) {
             const int w = sys::SurfaceWidth(picture->surface);
             const int h = sys::SurfaceHeight(picture->surface);
-            picture->BltKeyedUncovered(x, y, srcX, srcY, srcX + std::min(clipWidth, w - srcX),
-                                       srcY + std::min(clipHeight, h - srcY), cover);
+            BlitUnlessHidden(*picture, x, y, srcX, srcY, srcX + std::min(clipWidth, w - srcX),
+                             srcY + std::min(clipHeight, h - srcY), cover);
         }
         return;
     }
@@ -500,8 +507,8 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
             slot.Unlock();
         }
     }
-    slot.BltKeyedUncovered(x, y, srcX, srcY, srcX + std::min(clipWidth, rowLength - srcX),
-                           srcY + std::min(clipHeight, surfaceHeight - srcY), cover);
+    BlitUnlessHidden(slot, x, y, srcX, srcY, srcX + std::min(clipWidth, rowLength - srcX),
+                     srcY + std::min(clipHeight, surfaceHeight - srcY), cover);
 }
 
 bool Sprite::BlendsViewIntoSurface(const SpriteFrame* f) const {

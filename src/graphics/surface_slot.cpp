@@ -1,5 +1,8 @@
 #include "graphics/surface_slot.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "graphics/display.h"
 #include "graphics/shared_frames.h"
 #include "sys/video.h"
@@ -72,6 +75,27 @@ int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, 
 int SurfaceSlot::BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
                                    int srcBottom, sys::VideoCover cover) {
     return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, true, cover);
+}
+
+bool SurfaceSlot::HiddenUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
+                              int srcBottom, sys::VideoCover cover) const {
+    constexpr int kCell = sys::kVideoCoverCellWidth;
+    // A locked slot the blit would unlock; a target wider than a cover word is blitted whole.
+    if (!cover.cells || !surface || !RenderTarget || pixels) return false;
+    const int64_t w = int64_t{srcRight} - srcLeft, h = int64_t{srcBottom} - srcTop;
+    if (w <= 0 || h <= 0 || dstX < 0 || dstY < 0) return false;
+    const int64_t x1 = dstX + w, y1 = dstY + h;
+    const int64_t targetW = sys::SurfaceWidth(RenderTarget);
+    if (targetW > sys::kVideoCoverWidth || x1 > targetW || y1 > sys::SurfaceHeight(RenderTarget))
+        return false;
+    const int c0 = dstX / kCell, c1 = static_cast<int>((x1 + kCell - 1) / kCell);
+    const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
+    const uint64_t need = ones << c0;
+    for (int64_t row = dstY; row < y1;) {
+        if ((cover.cells[row] & need) != need) return false;
+        row = cover.runEnd ? std::max<int64_t>(cover.runEnd[row], row + 1) : row + 1;
+    }
+    return true;
 }
 
 bool SurfaceSlot::AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,

@@ -28,6 +28,11 @@ public:
     // sys/video.h) marks as overwritten later in the frame.
     int BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
                           sys::VideoCover cover);
+    // Whether BltKeyedUncovered with these arguments would leave out every pixel and change
+    // nothing (the slot not locked, the rectangle not empty, inside the work surface and wholly
+    // in covered cells), so that it may be skipped. The same rows of cover must be valid.
+    bool HiddenUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
+                     sys::VideoCover cover) const;
     // Marks in cover (when not null) the cells that BltKeyed with these arguments would fill
     // whole, and answers true when BltKeyedUncovered with them and `under` would draw nothing.
     bool AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,

@@ -1,4 +1,7 @@
 // Surface slots: creation with the video-memory fallback, locks, releases and both blits.
+#include <algorithm>
+#include <vector>
+
 #include "display_fixture.h"
 #include "sys/video_manual.h"
 
@@ -185,6 +188,58 @@ TEST_F(DisplayTest, StillDrawingIsRetried) {
     EXPECT_EQ(Work(3, 3), 0x4242);
     sys::NullVideoInjectFault(sys::VideoFault::StillDrawing, sys::kVideoErrSurfaceLost, 1);
     EXPECT_EQ(slot.BltKeyed(3, 3, 0, 0, 1, 1), -1);
+}
+
+// A blit said to be hidden must leave the work surface as it was; the cases that are not hidden
+// for an open cell do draw. Cells are 16 pixels wide.
+TEST_F(DisplayTest, HiddenUnderHoldsOnlyWhereTheCoveredBlitDrawsNothing) {
+    ASSERT_EQ(Start(), 0);
+    SurfaceSlot& slot = SurfaceTable[7];
+    ASSERT_EQ(slot.Create(40, 20, true), 0);
+    Fill(slot, 0x3333);
+    // Rows 100..149 cover cells 2..6 (pixels 32..111), but row 120 leaves cell 6 open.
+    std::vector<uint64_t> cells(1024, 0);
+    for (int y = 100; y < 150; ++y) cells[y] = 0x7C;
+    cells[120] = 0x3C;
+    std::vector<uint16_t> runs(1024);
+    sys::SummariseCoverRows(cells.data(), 0, 1024, runs.data());
+    struct Case {
+        const char* what;
+        int dx, dy, l, t, r, b;
+        bool locked, hidden, draws;
+    } cases[] = {
+        {"in covered cells", 32, 100, 0, 0, 40, 20, false, true, false},
+        {"ending inside a covered cell", 40, 100, 0, 0, 40, 20, false, true, false},
+        {"a part of the slot in the last covered rows", 32, 140, 5, 3, 35, 13, false, true, false},
+        {"reaching an open cell", 80, 100, 0, 0, 40, 20, false, false, true},
+        {"starting in an open cell", 20, 100, 0, 0, 40, 20, false, false, true},
+        {"over the row with an open cell", 72, 110, 0, 0, 40, 20, false, false, true},
+        {"past the covered rows", 32, 140, 0, 0, 40, 20, false, false, true},
+        {"the slot locked, which the blit unlocks", 32, 100, 0, 0, 40, 20, true, false, false},
+        {"an empty rectangle", 32, 100, 0, 0, 0, 20, false, false, false},
+        {"past the work surface", 1000, 100, 0, 0, 40, 20, false, false, false},
+        {"left of the work surface", -8, 100, 0, 0, 40, 20, false, false, false},
+    };
+    for (const Case& c : cases) {
+        for (bool summarised : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (summarised ? ", summarised" : ""));
+            const sys::VideoCover cover{cells.data(), summarised ? runs.data() : nullptr};
+            ASSERT_EQ(sys::FillVideoSurface(RenderTarget, nullptr, 0x1111), 0);
+            if (c.locked) ASSERT_EQ(slot.Lock(), 0);
+            EXPECT_EQ(slot.HiddenUnder(c.dx, c.dy, c.l, c.t, c.r, c.b, cover), c.hidden);
+            slot.BltKeyedUncovered(c.dx, c.dy, c.l, c.t, c.r, c.b, cover);
+            EXPECT_EQ(slot.pixels, nullptr);
+            ASSERT_EQ(LockRenderTarget(), 0);
+            const int changed =
+                static_cast<int>(std::count_if(RenderTargetPixels, RenderTargetPixels + 1024 * 1024,
+                                               [](uint16_t v) { return v != 0x1111; }));
+            ASSERT_EQ(UnlockRenderTarget(), 0);
+            EXPECT_EQ(changed > 0, c.draws) << changed;
+        }
+    }
+    EXPECT_FALSE(slot.HiddenUnder(32, 100, 0, 0, 40, 20, sys::VideoCover{}));
+    SurfaceSlot empty;
+    EXPECT_FALSE(empty.HiddenUnder(32, 100, 0, 0, 40, 20, sys::VideoCover{cells.data(), nullptr}));
 }
 
 TEST_F(DisplayTest, ReleaseEmptiesTheSlotAndShutdownReleasesEverySlot) {
