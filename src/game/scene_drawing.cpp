@@ -38,21 +38,25 @@ int ElementLimit() {
     return std::clamp(ElementCount, 0, kElementCount);
 }
 
-bool Drawable(int e) {
-    const Element& el = Elements[e];
-    return el.actorIndex >= 0 && !ElementDrawn[e];
-}
-
 // The elements with an actor by depth, made once a scene: every band and layer of the scene
 // looks at its own depths instead of at every element. Within a depth in element order;
-// depths outside 0..99 share the last list.
+// depths outside 0..99 share the last list. Each entry carries what the bands test, which the
+// scene's drawing does not change, so that a band reads its lists and not the elements'
+// records, and the sprite each element has then.
 constexpr int kBucketDepths = 100;
 constexpr int kOtherDepths = kBucketDepths;
+struct BandEntry {
+    int16_t element;
+    int16_t depth;
+    int16_t actionState;
+    uint8_t active;
+};
 struct DepthBuckets {
-    std::array<int16_t, kElementCount> order;
+    std::array<BandEntry, kElementCount> order;
     std::array<int, kBucketDepths + 2> start;  // list b is order[start[b] .. start[b + 1])
 };
 DepthBuckets Buckets;
+std::array<Sprite*, kElementCount> SceneSprite;
 
 int BucketOf(int depth) {
     return depth >= 0 && depth < kBucketDepths ? depth : kOtherDepths;
@@ -69,28 +73,42 @@ void BuildDepthBuckets() {
     Buckets.start = count;
     for (int e = 0; e < limit; ++e) {
         const Element& el = Elements[e];
-        if (el.actorIndex >= 0)
-            Buckets.order[count[BucketOf(el.depth)]++] = static_cast<int16_t>(e);
+        if (el.actorIndex < 0) continue;
+        Buckets.order[count[BucketOf(el.depth)]++] =
+            BandEntry{static_cast<int16_t>(e), el.depth, el.actionState, el.active};
+        Sprite* sprite = ElementSprite(el);
+        SceneSprite[e] = sprite;
+        // The cover's look at every sprite follows at once.
+        if (sprite) __builtin_prefetch(sprite);
     }
 }
 
-// The elements whose depth may lie in near .. far, in element order (as a scan of all would
-// meet them); callers test the depth itself.
-int BandCandidates(int nearDepth, int farDepth, std::array<int16_t, kElementCount>& out) {
-    int n = 0, lists = 0;
+// The entries whose depth may lie in near .. far, in element order (as a scan of all would
+// meet them); callers test the depth itself. Each list is in element order already: they are
+// merged.
+std::array<BandEntry, kElementCount> MergeBuffer;
+int BandCandidates(int nearDepth, int farDepth, std::array<BandEntry, kElementCount>& out) {
+    const auto byElement = [](const BandEntry& a, const BandEntry& b) {
+        return a.element < b.element;
+    };
+    int n = 0;
     auto take = [&](int b) {
-        const int a = Buckets.start[b], z = Buckets.start[static_cast<size_t>(b) + 1];
-        if (a == z) return;
-        std::copy(Buckets.order.begin() + a, Buckets.order.begin() + z, out.begin() + n);
-        n += z - a;
-        ++lists;
+        const auto first = Buckets.order.begin() + Buckets.start[b];
+        const auto last = Buckets.order.begin() + Buckets.start[static_cast<size_t>(b) + 1];
+        if (first == last) return;
+        if (n == 0) {
+            n = static_cast<int>(std::copy(first, last, out.begin()) - out.begin());
+            return;
+        }
+        const auto end =
+            std::merge(out.begin(), out.begin() + n, first, last, MergeBuffer.begin(), byElement);
+        n = static_cast<int>(std::copy(MergeBuffer.begin(), end, out.begin()) - out.begin());
     };
     for (int b = std::max(nearDepth, 0); b <= std::min(farDepth, kBucketDepths - 1); ++b) take(b);
     take(kOtherDepths);
-    if (lists > 1) std::sort(out.begin(), out.begin() + n);
     return n;
 }
-std::array<int16_t, kElementCount> Candidates;
+std::array<BandEntry, kElementCount> Candidates;
 
 int LayerDepth(int i) {
     return LevelLayers[i].depth;
@@ -120,13 +138,27 @@ int RoundedScroll(float tenths) {
     return static_cast<int>(tenths / 10.0f + 0.5f);
 }
 
+// Draws an element of this scene's lists with the sprite it had when they were made.
+void DrawSceneElement(int element) {
+    if (ElementDrawn[element]) return;
+    ElementDrawn[element] = 1;
+    Sprite* sprite = SceneSprite[element];
+    if (!sprite || !sprite->visible) return;
+    sprite->DrawUnder(ElementCover);
+    if (DrawListCount >= 0 && DrawListCount < kDrawListCapacity)
+        DrawList[DrawListCount++] = static_cast<int16_t>(element);
+}
+
 void DrawSorted(int count, bool ascending) {
+    // The sprites' lines are fetched while the band sorts.
+    for (int k = 0; k < count; ++k)
+        if (const Sprite* s = SceneSprite[SortBuffer[k].element]) __builtin_prefetch(s);
     auto begin = SortBuffer.begin(), end = SortBuffer.begin() + count;
     if (ascending)
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
     else
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key > b.key; });
-    for (int k = 0; k < count; ++k) DrawElement(SortBuffer[k].element);
+    for (int k = 0; k < count; ++k) DrawSceneElement(SortBuffer[k].element);
 }
 
 void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
@@ -423,10 +455,10 @@ void DrawElementsInBand(int farDepth, int nearDepth) {
     int count = 0;
     const int candidates = BandCandidates(nearDepth, farDepth, Candidates);
     for (int k = 0; k < candidates; ++k) {
-        const int e = Candidates[k];
-        const Element& el = Elements[e];
-        if (!Drawable(e) || !el.active || el.depth < nearDepth || el.depth > farDepth) continue;
-        SortBuffer[count++] = SortEntry{e, el.depth};
+        const BandEntry& c = Candidates[k];
+        if (ElementDrawn[c.element] || !c.active || c.depth < nearDepth || c.depth > farDepth)
+            continue;
+        SortBuffer[count++] = SortEntry{c.element, c.depth};
     }
     DrawSorted(count, false);
 }
@@ -435,11 +467,12 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
     int count = 0;
     const int candidates = BandCandidates(layerDepth, layerDepth, Candidates);
     for (int k = 0; k < candidates; ++k) {
-        const int e = Candidates[k];
-        Element& el = Elements[e];
-        if (!Drawable(e) || el.depth != layerDepth || el.actionState <= kLastDoNothingBandState)
+        const BandEntry& c = Candidates[k];
+        if (ElementDrawn[c.element] || c.depth != layerDepth ||
+            c.actionState <= kLastDoNothingBandState)
             continue;
-        const Sprite* sprite = ElementSprite(el);
+        Element& el = Elements[c.element];
+        const Sprite* sprite = SceneSprite[c.element];
         const int bottom = sprite ? layerScrollY + sprite->screenY + sprite->height : layerScrollY;
         int key;
         switch (el.sortKey) {
@@ -460,7 +493,7 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
                 key = el.sortKey;
                 break;
         }
-        SortBuffer[count++] = SortEntry{e, key};
+        SortBuffer[count++] = SortEntry{c.element, key};
     }
     DrawSorted(count, true);
 }
@@ -468,10 +501,9 @@ void DrawLayerElements(int layerDepth, int layerScrollY) {
 void DrawFrontElements(int depth) {
     const int candidates = BandCandidates(depth, depth, Candidates);
     for (int k = 0; k < candidates; ++k) {
-        const int e = Candidates[k];
-        const Element& el = Elements[e];
-        if (Drawable(e) && el.depth == depth && el.actionState > kLastDoNothingBandState)
-            DrawElement(e);
+        const BandEntry& c = Candidates[k];
+        if (!ElementDrawn[c.element] && c.depth == depth && c.actionState > kLastDoNothingBandState)
+            DrawSceneElement(c.element);
     }
 }
 
