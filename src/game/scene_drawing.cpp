@@ -158,6 +158,8 @@ void DrawSorted(int count, bool ascending) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
     else
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key > b.key; });
+    for (int k = 0; k < count; ++k)
+        if (const Sprite* s = SceneSprite[SortBuffer[k].element]) PrefetchSpriteDraw(*s);
     for (int k = 0; k < count; ++k) DrawSceneElement(SortBuffer[k].element);
 }
 

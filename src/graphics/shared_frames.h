@@ -29,6 +29,9 @@ public:
         return slot_ != nullptr && slot_->surface != nullptr ? slot_ : nullptr;
     }
 
+    // The held picture's slot, surface or not (for fetching ahead).
+    const SurfaceSlot* HeldSlot() const { return slot_; }
+
 private:
     int index_ = -1;
     // The held picture's slot, which lives as long as any hold on it: a draw reaches it without

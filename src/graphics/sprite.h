@@ -119,6 +119,12 @@ inline void PrefetchSprite(const Sprite* s) {
         __builtin_prefetch(at + offset);
 }
 
+// Once a sprite's first line is in: starts fetching the shared picture a draw of it blits from.
+inline void PrefetchSpriteDraw(const Sprite& s) {
+    if (!s.visible) return;
+    if (const SurfaceSlot* picture = s.sharedPicture.HeldSlot()) __builtin_prefetch(picture);
+}
+
 // Module scratch shared by all sprites (main thread only).
 extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchImage;
 extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchBackground;
