@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/display.h"
+#include "sys/video_manual.h"
 
 namespace {
 
@@ -163,27 +164,34 @@ TEST(BlitRectKeyed16, MatchesThePlainCopyOnEdgeCases) {
         const int w16 = static_cast<int16_t>(c.w);
         if (w16 >= 1 && c.h >= 1)
             src[first + static_cast<size_t>(c.h - 1) * c.srcRow + static_cast<size_t>(w16 - 1)] = 0;
-        for (int flags = 0; flags < 4; ++flags) {
-            for (bool keyed : {true, false}) {
-                SCOPED_TRACE(testing::Message()
-                             << "w " << c.w << " h " << c.h << " rows " << c.srcRow << "/"
-                             << c.dstRow << " at " << c.srcX << "," << c.srcY << " to " << c.dstX
-                             << "," << c.dstY << " flags " << flags << " keyed " << keyed);
-                const size_t dstSize =
-                    static_cast<size_t>(c.dstRow) * (std::max(c.h, 1) + std::max(c.dstY, 0) + 1);
-                std::vector<uint16_t> want(dstSize);
-                for (size_t i = 0; i < want.size(); ++i)
-                    want[i] = static_cast<uint16_t>(0x8000 + i);
-                std::vector<uint16_t> got = want;
-                PlainBlit(keyed, c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX, c.dstY,
-                          c.dstRow, want.data(), flags);
-                (keyed ? BlitRectKeyed16 : BlitRect16)(c.srcX, c.srcY, c.w, c.h, c.srcRow,
-                                                       src.data(), c.dstX, c.dstY, c.dstRow,
-                                                       got.data(), flags);
-                ASSERT_EQ(got, want);
+        // The keyed row copy of the base instruction set and the one chosen for this processor.
+        for (sys::VideoKernels kernels : {sys::VideoKernels::Base, sys::VideoKernels::Chosen}) {
+            sys::VideoSetKernels(kernels);
+            for (int flags = 0; flags < 4; ++flags) {
+                for (bool keyed : {true, false}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "w " << c.w << " h " << c.h << " rows " << c.srcRow << "/"
+                                 << c.dstRow << " at " << c.srcX << "," << c.srcY << " to "
+                                 << c.dstX << "," << c.dstY << " flags " << flags << " keyed "
+                                 << keyed
+                                 << (kernels == sys::VideoKernels::Base ? " base" : " chosen"));
+                    const size_t dstSize = static_cast<size_t>(c.dstRow) *
+                                           (std::max(c.h, 1) + std::max(c.dstY, 0) + 1);
+                    std::vector<uint16_t> want(dstSize);
+                    for (size_t i = 0; i < want.size(); ++i)
+                        want[i] = static_cast<uint16_t>(0x8000 + i);
+                    std::vector<uint16_t> got = want;
+                    PlainBlit(keyed, c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX, c.dstY,
+                              c.dstRow, want.data(), flags);
+                    (keyed ? BlitRectKeyed16 : BlitRect16)(c.srcX, c.srcY, c.w, c.h, c.srcRow,
+                                                           src.data(), c.dstX, c.dstY, c.dstRow,
+                                                           got.data(), flags);
+                    ASSERT_EQ(got, want);
+                }
             }
         }
     }
+    sys::VideoSetKernels(sys::VideoKernels::Chosen);
 }
 
 TEST(ClearRect16, ClearsTheRectangleOnly) {
