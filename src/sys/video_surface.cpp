@@ -19,19 +19,38 @@ namespace sys {
 // when a cover asks for them), dropped by every change.
 struct RunBand {
     int first = 0, end = 0;             // rows first .. end - 1
-    uint32_t runFirst = 0, runEnd = 0;  // their start, end pairs in runs
+    uint32_t runFirst = 0, runEnd = 0;  // their runs in the block
 };
 struct OpaqueRuns {
-    std::vector<uint16_t> runs;  // start, end pairs
-    std::vector<RunBand> bands;
-    std::vector<uint16_t> rowBand;  // per row, its band
-    int keyedBlits = 0;             // since the last change
+    // The bands (four words each), their runs (start | end << 16) and each row's band (two rows
+    // a word), in one block: a frame blits and covers hundreds of surfaces, and three blocks
+    // apart cost three misses of the cache each.
+    std::vector<uint32_t> block;
+    uint32_t bandCount = 0;
+    uint32_t rowBands = 0;  // where the rows' bands start in block
+    int keyedBlits = 0;     // since the last change
     bool built = false;
     bool fragmented = false;  // too many runs to pay off: blit pixel by pixel
+
+    RunBand Band(uint32_t k) const {
+        const uint32_t* b = block.data() + size_t{4} * k;
+        return RunBand{static_cast<int>(b[0]), static_cast<int>(b[1]), b[2], b[3]};
+    }
+    int RunStart(uint32_t r) const { return static_cast<int>(block[r] & 0xFFFF); }
+    int RunEnd(uint32_t r) const { return static_cast<int>(block[r] >> 16); }
+    uint32_t BandOfRow(int y) const {
+        return (block[rowBands + static_cast<uint32_t>(y) / 2] >> (16 * (y & 1))) & 0xFFFF;
+    }
+};
+
+// Pixel memory starts on a cache line: a row's run of 64 bytes then takes one line, not two.
+constexpr std::align_val_t kPixelAlignment{64};
+struct PixelsDeleter {
+    void operator()(uint16_t* p) const { ::operator delete[](p, kPixelAlignment); }
 };
 
 struct VideoSurface {
-    std::unique_ptr<uint16_t[]> pixels;
+    std::unique_ptr<uint16_t[], PixelsDeleter> pixels;
     int width = 0;
     int height = 0;
     bool videoMemory = false;
@@ -51,9 +70,8 @@ void SurfaceChanged(VideoSurface* surface) {
     o.keyedBlits = 0;
     o.built = false;
     o.fragmented = false;
-    o.runs.clear();
-    o.bands.clear();
-    o.rowBand.clear();
+    o.block.clear();
+    o.bandCount = o.rowBands = 0;
 }
 
 // A surface whose runs average under this many pixels is cheaper to blit pixel by pixel.
@@ -62,12 +80,14 @@ constexpr int kMinAverageRun = 16;
 void BuildOpaqueRuns(VideoSurface* surface) {
     OpaqueRuns& o = surface->opaque;
     o.built = true;
-    o.rowBand.assign(static_cast<size_t>(surface->height), 0);
+    std::vector<uint16_t> rowBand(static_cast<size_t>(surface->height), 0);
+    std::vector<uint32_t> runs;  // start | end << 16
+    std::vector<RunBand> bands;
     // Counted over every row, shared or not: the blit copies each row's runs.
     const size_t maxRuns = static_cast<size_t>(surface->width) * surface->height / kMinAverageRun;
     size_t totalRuns = 0;
     for (int y = 0; y < surface->height; ++y) {
-        const uint32_t rowFirst = static_cast<uint32_t>(o.runs.size());
+        const uint32_t rowFirst = static_cast<uint32_t>(runs.size());
         const uint16_t* row = surface->pixels.get() + static_cast<size_t>(y) * surface->width;
         int x = 0;
         while (x < surface->width) {
@@ -77,29 +97,39 @@ void BuildOpaqueRuns(VideoSurface* surface) {
             while (x < surface->width && row[x] != 0) ++x;
             if (++totalRuns > maxRuns) {
                 o.fragmented = true;
-                o.runs.clear();
-                o.bands.clear();
-                o.rowBand.clear();
                 return;
             }
-            o.runs.push_back(static_cast<uint16_t>(start));
-            o.runs.push_back(static_cast<uint16_t>(x));
+            runs.push_back(static_cast<uint32_t>(start) | static_cast<uint32_t>(x) << 16);
         }
-        const uint32_t rowEnd = static_cast<uint32_t>(o.runs.size());
-        if (!o.bands.empty()) {
-            RunBand& last = o.bands.back();
+        const uint32_t rowEnd = static_cast<uint32_t>(runs.size());
+        if (!bands.empty()) {
+            RunBand& last = bands.back();
             if (last.runEnd - last.runFirst == rowEnd - rowFirst &&
-                std::equal(o.runs.begin() + last.runFirst, o.runs.begin() + last.runEnd,
-                           o.runs.begin() + rowFirst)) {
-                o.runs.resize(rowFirst);
+                std::equal(runs.begin() + last.runFirst, runs.begin() + last.runEnd,
+                           runs.begin() + rowFirst)) {
+                runs.resize(rowFirst);
                 last.end = y + 1;
-                o.rowBand[y] = static_cast<uint16_t>(o.bands.size() - 1);
+                rowBand[y] = static_cast<uint16_t>(bands.size() - 1);
                 continue;
             }
         }
-        o.rowBand[y] = static_cast<uint16_t>(o.bands.size());
-        o.bands.push_back(RunBand{y, y + 1, rowFirst, rowEnd});
+        rowBand[y] = static_cast<uint16_t>(bands.size());
+        bands.push_back(RunBand{y, y + 1, rowFirst, rowEnd});
     }
+    const uint32_t runBase = static_cast<uint32_t>(4 * bands.size());
+    o.bandCount = static_cast<uint32_t>(bands.size());
+    o.rowBands = runBase + static_cast<uint32_t>(runs.size());
+    o.block.assign(o.rowBands + (rowBand.size() + 1) / 2, 0);
+    for (size_t k = 0; k < bands.size(); ++k) {
+        uint32_t* b = o.block.data() + 4 * k;
+        b[0] = static_cast<uint32_t>(bands[k].first);
+        b[1] = static_cast<uint32_t>(bands[k].end);
+        b[2] = runBase + bands[k].runFirst;
+        b[3] = runBase + bands[k].runEnd;
+    }
+    std::copy(runs.begin(), runs.end(), o.block.begin() + runBase);
+    for (size_t y = 0; y < rowBand.size(); ++y)
+        o.block[o.rowBands + y / 2] |= uint32_t{rowBand[y]} << (16 * (y & 1));
 }
 
 // True when the runs serve this blit; builds them once the surface proved to stay unchanged.
@@ -126,7 +156,9 @@ VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* r
     }
     auto surface = std::make_unique<VideoSurface>();
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    surface->pixels.reset(new (std::nothrow) uint16_t[count]());
+    surface->pixels.reset(static_cast<uint16_t*>(
+        ::operator new[](count * sizeof(uint16_t), kPixelAlignment, std::nothrow)));
+    if (surface->pixels) std::fill_n(surface->pixels.get(), count, uint16_t{0});
     if (!surface->pixels) {
         res = kVideoErrOutOfVideoMemory;
         return nullptr;
@@ -446,11 +478,12 @@ void ForUncovered(uint64_t cover, int a, int b, Copy copy) {
     }
 }
 
-// Calls f(band, firstRow, endRow) for the rows top .. bottom - 1, band by band.
+// Calls f(band, firstRow, endRow) for the rows top .. bottom - 1, band by band. Most blits start
+// in the first band, which lies beside its runs.
 template <typename F>
 void ForEachBand(const OpaqueRuns& o, int top, int bottom, F f) {
-    for (size_t k = o.rowBand[top]; k < o.bands.size(); ++k) {
-        const RunBand& band = o.bands[k];
+    for (uint32_t k = o.Band(0).end > top ? 0 : o.BandOfRow(top); k < o.bandCount; ++k) {
+        const RunBand band = o.Band(k);
         if (band.first >= bottom) break;
         f(band, std::max(band.first, top), std::min(band.end, bottom));
     }
@@ -471,9 +504,9 @@ void CopyBandRows(const OpaqueRuns& o, const RunBand& band, const uint16_t* src,
     uint32_t k = band.runFirst;
     while (k < band.runEnd) {
         int n = 0;
-        for (; k < band.runEnd && n < kSegmentsGathered; k += 2) {
-            const int a = std::max<int>(o.runs[k], left);
-            const int b = std::min<int>(o.runs[k + 1], right);
+        for (; k < band.runEnd && n < kSegmentsGathered; ++k) {
+            const int a = std::max(o.RunStart(k), left);
+            const int b = std::min(o.RunEnd(k), right);
             if (a >= b) continue;
             if (covered == 0) {
                 seg[n++] = CopySegment{a, b - a};
@@ -514,9 +547,9 @@ void CopyRunsUncovered(VideoSurface* dst, int dstX, int dstY, const VideoSurface
         }
         // The cells this band's runs touch.
         uint64_t need = 0;
-        for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
-            const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
-            const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
+        for (uint32_t k = band.runFirst; k < band.runEnd; ++k) {
+            const int a = std::max(o.RunStart(k), srcRect.left) + shift;
+            const int b = std::min(o.RunEnd(k), srcRect.right) + shift;
             if (a < b) need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
         }
         if (need == 0) return;
@@ -587,9 +620,9 @@ bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const Video
     // they touch (the blit copies every one).
     const auto cellsOf = [&](const RunBand& band, uint64_t& fill, uint64_t& need) {
         fill = need = 0;
-        for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
-            const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
-            const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
+        for (uint32_t k = band.runFirst; k < band.runEnd; ++k) {
+            const int a = std::max(o.RunStart(k), srcRect.left) + shift;
+            const int b = std::min(o.RunEnd(k), srcRect.right) + shift;
             if (a >= b) continue;
             fill |= CellBits((a + kCell - 1) / kCell, b / kCell);
             need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
