@@ -125,6 +125,10 @@ constexpr int kVideoTextCellHeight = 15;
 void DrawVideoText(VideoSurface* surface, int x, int y, const char* text, uint16_t colour);
 // The keyed row copy shared with the software kernels: dst = src ? src : dst.
 void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count);
+// Whether the pixel kernels in use are the processor's wider builds (AVX2) rather than the base
+// instruction set's: kernels outside sys/ choose their build by it, so that one choice (a
+// test's, through sys/video_manual.h) holds for all of them.
+bool VideoWideKernels();
 
 // Overdraw culling. A cover holds one 64-bit word per destination row, one bit per cell of
 // kVideoCoverCellWidth pixels: a set bit marks a cell that a later opaque blit overwrites whole.

@@ -428,6 +428,14 @@ bool VideoWideKernelsRun() {
     return WideKernelsRunHere();
 }
 
+bool VideoWideKernels() {
+#if QF_WIDE_KERNELS
+    return g_kernels == &kWideKernels;
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 // The checks of the arguments every blit makes: 0 or the blit's result.

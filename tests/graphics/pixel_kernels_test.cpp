@@ -318,23 +318,31 @@ TEST(BlendKernels, MatchThePlainBlendOnEveryChannelPairLevelAndLength) {
 
 TEST(BlendKernels, PalettedBlendMatchesThePlainBlendForEveryLevelAndSize) {
     const std::vector<uint16_t> from = ChannelPairs(false);
-    for (uint16_t colour : {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x8410}, uint16_t{0xF81F}}) {
-        for (int w : {1, 2, 7, 8, 9, 17, 64}) {
-            const int h = static_cast<int>(from.size()) / w > 40 ? 40 : 1;
-            SCOPED_TRACE(w);
-            std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
-            image8[0] = static_cast<uint8_t>(w);
-            image8[2] = static_cast<uint8_t>(h);
-            // Each entry's low five bits are its level, whatever the bits above them hold.
-            for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
-            for (size_t i = 516; i < image8.size(); ++i)
-                image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
-            std::vector<uint16_t> got(from.begin(), from.begin() + w * h), want = got;
-            BlendPalettedImage(colour, image8.data(), got.data());
-            PlainBlendPaletted(colour, image8.data(), want.data());
-            ASSERT_EQ(got, want) << colour;
+    // The base instruction set's kernel and the one chosen for this processor (eight and sixteen
+    // lanes a step on AVX2).
+    for (sys::VideoKernels kernels : {sys::VideoKernels::Base, sys::VideoKernels::Chosen}) {
+        sys::VideoSetKernels(kernels);
+        SCOPED_TRACE(kernels == sys::VideoKernels::Base ? "base" : "chosen");
+        for (uint16_t colour :
+             {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x8410}, uint16_t{0xF81F}}) {
+            for (int w : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 64}) {
+                const int h = static_cast<int>(from.size()) / w > 40 ? 40 : 1;
+                SCOPED_TRACE(w);
+                std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
+                image8[0] = static_cast<uint8_t>(w);
+                image8[2] = static_cast<uint8_t>(h);
+                // Each entry's low five bits are its level, whatever the bits above them hold.
+                for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
+                for (size_t i = 516; i < image8.size(); ++i)
+                    image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
+                std::vector<uint16_t> got(from.begin(), from.begin() + w * h), want = got;
+                BlendPalettedImage(colour, image8.data(), got.data());
+                PlainBlendPaletted(colour, image8.data(), want.data());
+                ASSERT_EQ(got, want) << colour;
+            }
         }
     }
+    sys::VideoSetKernels(sys::VideoKernels::Chosen);
 }
 
 TEST(FadeStepTowards, BlackToWhiteStepCounts) {
