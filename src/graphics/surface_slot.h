@@ -27,11 +27,11 @@ public:
     // The keyed blit leaving out the cells that cover (one word per work-surface row, see
     // sys/video.h) marks as overwritten later in the frame.
     int BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                          sys::VideoCover cover);
+                          const sys::VideoCover& cover);
     // Marks in cover (when not null) the cells that BltKeyed with these arguments would fill
     // whole, and answers true when BltKeyedUncovered with them and `under` would draw nothing.
     bool AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                       uint64_t* cover, int coverRows, sys::VideoCover under);
+                       uint64_t* cover, int coverRows, const sys::VideoCover& under);
 
     sys::VideoSurface* surface = nullptr;
     uint16_t* pixels = nullptr;  // set only while locked
@@ -39,7 +39,7 @@ public:
 
 private:
     int Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom, bool keyed,
-            sys::VideoCover cover = {});
+            const sys::VideoCover& cover = {});
 };
 
 constexpr int kSurfaceSlotCount = 1536;

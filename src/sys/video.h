@@ -154,12 +154,13 @@ void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* run
 // (the blit is not refused now and keeps its source's opaque runs), so that it may be skipped.
 // Every cell under marks must be marked in cover too: a hidden blit then adds nothing to it.
 bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
-                         int dstX, int dstY, uint64_t* cover, int coverRows, VideoCover under);
+                         int dstX, int dstY, uint64_t* cover, int coverRows,
+                         const VideoCover& under);
 // The keyed blit that leaves out the cells set in cover[dstY + y] (every row of the blit must
 // have its word, and its summary when there is one); otherwise the same checks and results as
 // BlitVideoSurface. A destination wider than kVideoCoverWidth gets the plain keyed blit.
 int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
-                              const VideoRect& srcRect, VideoCover cover);
+                              const VideoRect& srcRect, const VideoCover& cover);
 inline int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
                                      const VideoRect& srcRect, const uint64_t* cover) {
     return BlitVideoSurfaceUncovered(dst, dstX, dstY, src, srcRect, VideoCover{cover, nullptr});

@@ -615,7 +615,8 @@ int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
 }
 
 bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
-                         int dstX, int dstY, uint64_t* cover, int coverRows, VideoCover under) {
+                         int dstX, int dstY, uint64_t* cover, int coverRows,
+                         const VideoCover& under) {
     if (src == dst || BlitArgumentsRefused(dst, dstX, dstY, src, srcRect) != 0 ||
         dst->width > kVideoCoverWidth)
         return false;
@@ -667,7 +668,7 @@ void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* run
 }
 
 int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
-                              const VideoRect& srcRect, VideoCover cover) {
+                              const VideoRect& srcRect, const VideoCover& cover) {
     if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
     SurfaceChanged(dst);
     if (!cover.cells || src == dst || dst->width > kVideoCoverWidth) {
