@@ -2,6 +2,7 @@
 // allocated once and stays where it is until the surface is released.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -407,11 +408,12 @@ const Kernels& ChosenKernels() {
 }
 
 // The base set until the program's initialisers have run: a blit before then is still right.
-const Kernels* g_kernels = &kBaseKernels;
+// Atomic because a test may choose while another thread of it blits.
+std::atomic<const Kernels*> g_kernels{&kBaseKernels};
 [[maybe_unused]] const bool g_kernelsChosen = (g_kernels = &ChosenKernels(), true);
 
 const Kernels& K() {
-    return *g_kernels;
+    return *g_kernels.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -421,7 +423,8 @@ void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count) {
 }
 
 void VideoSetKernels(VideoKernels kernels) {
-    g_kernels = kernels == VideoKernels::Base ? &kBaseKernels : &ChosenKernels();
+    g_kernels.store(kernels == VideoKernels::Base ? &kBaseKernels : &ChosenKernels(),
+                    std::memory_order_relaxed);
 }
 
 bool VideoWideKernelsRun() {
@@ -430,7 +433,7 @@ bool VideoWideKernelsRun() {
 
 bool VideoWideKernels() {
 #if QF_WIDE_KERNELS
-    return g_kernels == &kWideKernels;
+    return g_kernels.load(std::memory_order_relaxed) == &kWideKernels;
 #else
     return false;
 #endif
