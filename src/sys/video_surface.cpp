@@ -315,6 +315,35 @@ QF_KERNEL_BODY void CopySegmentRowsBody(const CopySegment* seg, int n, const uin
     }
 }
 
+// Copies runs[0 .. count - 1] (start | end << 16, as a surface keeps them) clipped to left ..
+// right - 1 on the rows y0 .. y1 - 1, with src and out as for CopySegmentRowsBody: the blit of
+// rows no cell of which is covered, clipped as it goes (a band is often one row).
+QF_KERNEL_BODY void CopyRunRowsBody(const uint32_t* runs, int count, int left, int right,
+                                    const uint16_t* src, int64_t srcPitch, uint16_t* out,
+                                    int64_t outPitch, int y0, int y1) {
+    const auto clip = [&](uint32_t run, int& a, int& b) {
+        a = std::max(static_cast<int>(run & 0xFFFF), left);
+        b = std::min(static_cast<int>(run >> 16), right);
+    };
+    if (count == 1) {
+        int a, b;
+        clip(runs[0], a, b);
+        if (a >= b) return;
+        const CopySegment one{a, b - a};
+        CopySegmentRowsBody(&one, 1, src, srcPitch, out, outPitch, y0, y1);
+        return;
+    }
+    for (int y = y0; y < y1; ++y) {
+        const uint16_t* s = src + y * srcPitch;
+        uint16_t* d = out + y * outPitch;
+        for (int k = 0; k < count; ++k) {
+            int a, b;
+            clip(runs[k], a, b);
+            if (a < b) CopyRun(d + a, s + a, b - a);
+        }
+    }
+}
+
 // rows[0 .. count - 1] |= bits, four rows a step: thirty layers of tiles each mark a few hundred
 // rows, and the compiler leaves this loop one word at a time at -O2.
 QF_KERNEL_BODY void OrIntoRowsBody(uint64_t* rows, int count, uint64_t bits) {
@@ -363,6 +392,8 @@ struct Kernels {
     void (*keyedRowCopy)(uint16_t* dst, const uint16_t* src, int count);
     void (*copySegmentRows)(const CopySegment* seg, int n, const uint16_t* src, int64_t srcPitch,
                             uint16_t* out, int64_t outPitch, int y0, int y1);
+    void (*copyRunRows)(const uint32_t* runs, int count, int left, int right, const uint16_t* src,
+                        int64_t srcPitch, uint16_t* out, int64_t outPitch, int y0, int y1);
     void (*orIntoRows)(uint64_t* rows, int count, uint64_t bits);
     void (*summariseCoverRows)(const uint64_t* cover, int first, int end, uint16_t* runEnd);
 };
@@ -376,6 +407,11 @@ struct Kernels {
                                             int y0, int y1) {                                   \
         CopySegmentRowsBody(seg, n, src, srcPitch, out, outPitch, y0, y1);                      \
     }                                                                                           \
+    attributes void CopyRunRows##suffix(const uint32_t* runs, int count, int left, int right,   \
+                                        const uint16_t* src, int64_t srcPitch, uint16_t* out,   \
+                                        int64_t outPitch, int y0, int y1) {                     \
+        CopyRunRowsBody(runs, count, left, right, src, srcPitch, out, outPitch, y0, y1);        \
+    }                                                                                           \
     attributes void OrIntoRows##suffix(uint64_t* rows, int count, uint64_t bits) {              \
         OrIntoRowsBody(rows, count, bits);                                                      \
     }                                                                                           \
@@ -384,7 +420,8 @@ struct Kernels {
         SummariseCoverRowsBody(cover, first, end, runEnd);                                      \
     }                                                                                           \
     constexpr Kernels k##suffix##Kernels{KeyedRowCopy##suffix, CopySegmentRows##suffix,         \
-                                         OrIntoRows##suffix, SummariseCoverRows##suffix};
+                                         CopyRunRows##suffix, OrIntoRows##suffix,               \
+                                         SummariseCoverRows##suffix};
 
 QF_KERNEL_SET(, Base)
 #if QF_WIDE_KERNELS
@@ -511,6 +548,12 @@ constexpr int kSegmentCapacity = kSegmentsGathered + 32;
 void CopyBandRows(const OpaqueRuns& o, const RunBand& band, const uint16_t* src, int srcPitch,
                   uint16_t* out, int64_t outPitch, int left, int right, int shift, uint64_t covered,
                   int y0, int y1) {
+    if (covered == 0) {
+        K().copyRunRows(o.block.data() + band.runFirst,
+                        static_cast<int>(band.runEnd - band.runFirst), left, right, src, srcPitch,
+                        out, outPitch, y0, y1);
+        return;
+    }
     std::array<CopySegment, kSegmentCapacity> seg;  // left uninitialised: gathered anew
     uint32_t k = band.runFirst;
     while (k < band.runEnd) {
@@ -519,10 +562,6 @@ void CopyBandRows(const OpaqueRuns& o, const RunBand& band, const uint16_t* src,
             const int a = std::max(o.RunStart(k), left);
             const int b = std::min(o.RunEnd(k), right);
             if (a >= b) continue;
-            if (covered == 0) {
-                seg[n++] = CopySegment{a, b - a};
-                continue;
-            }
             ForUncovered(covered, a + shift, b + shift, [&](int x0, int x1) {
                 seg[n++] = CopySegment{x0 - shift, x1 - x0};
             });
