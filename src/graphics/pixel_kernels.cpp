@@ -109,9 +109,10 @@ struct BoxWalk {
     }
 };
 
-// BlendPixel565 on eight pixels at once, by arithmetic instead of its tables (the same
-// rounding: a channel moves by d x level / 32, ties to the even result). The blending kernels
-// run it over whole rows; the compiler does not vectorise the table lookups.
+// BlendPixel565 on eight pixels at once (sixteen in the AVX2 build of BlendPalettedImage), by
+// arithmetic instead of its tables (the same rounding: a channel moves by d x level / 32, ties to
+// the even result). The blending kernels run it over whole rows; the compiler does not vectorise
+// the table lookups. Every helper is inlined, so that each build keeps its own vector width.
 using BlendLanes = uint16_t __attribute__((vector_size(16)));
 using SignedLanes = int16_t __attribute__((vector_size(16)));
 using WideLanes = uint64_t __attribute__((vector_size(16)));
@@ -119,44 +120,107 @@ constexpr int kBlendLanes = static_cast<int>(sizeof(BlendLanes) / sizeof(uint16_
 static_assert(sizeof(WideLanes) == sizeof(BlendLanes) && kBlendLanes == 8 &&
                   __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "two words hold the eight lanes, the first in the low bits");
+// The same sixteen at a time.
+using BlendLanes16 = uint16_t __attribute__((vector_size(32)));
+using SignedLanes16 = int16_t __attribute__((vector_size(32)));
+using WideLanes16 = uint64_t __attribute__((vector_size(32)));
+
+#define QF_LANES_INLINE [[gnu::always_inline]] inline
+// The helpers pass sixteen-lane vectors by value only where they are inlined into the AVX2 build,
+// never across a call: the compilers' note that such a call would change the ABI does not apply
+// (g++ gives it at the end of the file, for the whole of it).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 // round(d x level / 32) per lane, ties to even; |d x level| <= 63 x 32 fits 16 bits.
-SignedLanes MoveBy(SignedLanes d, SignedLanes level) {
-    const SignedLanes q = d * level;
-    const SignedLanes floorQ = q >> 5, rem = q & 31;
+template <typename S>
+QF_LANES_INLINE S MoveBy(S d, S level) {
+    const S q = d * level;
+    const S floorQ = q >> 5, rem = q & 31;
     // A true comparison is all ones (-1): subtracting it adds one.
     return floorQ - ((rem > 16) | ((rem == 16) & ((floorQ & 1) == 1)));
 }
 
-// Inlined: called once per eight pixels, it is a few instructions on registers.
-[[gnu::always_inline]] inline BlendLanes BlendLanes565(BlendLanes from, BlendLanes towards,
-                                                       SignedLanes level) {
-    const auto channel = [&](int shift, uint16_t mask) {
-        const SignedLanes f = reinterpret_cast<SignedLanes>((from >> shift) & mask);
-        const SignedLanes t = reinterpret_cast<SignedLanes>((towards >> shift) & mask);
-        return reinterpret_cast<BlendLanes>(MoveBy(t - f, level)) << shift;
-    };
-    const BlendLanes b = (from & kBlueMask) + channel(kBlueShift, kBlueMax);
-    const BlendLanes g = (from & kGreenMask) + channel(kGreenShift, kGreenMax);
-    const BlendLanes r = (from & kRedMask) + channel(kRedShift, kRedMax);
+// The move of one channel, in place.
+template <typename U, typename S>
+QF_LANES_INLINE U ChannelMove(U from, U towards, S level, int shift, uint16_t mask) {
+    const S f = reinterpret_cast<S>((from >> shift) & mask);
+    const S t = reinterpret_cast<S>((towards >> shift) & mask);
+    return reinterpret_cast<U>(MoveBy(t - f, level)) << shift;
+}
+
+// Called once per eight pixels, it is a few instructions on registers.
+template <typename U, typename S>
+QF_LANES_INLINE U BlendLanes565(U from, U towards, S level) {
+    const U b = (from & kBlueMask) + ChannelMove(from, towards, level, kBlueShift, kBlueMax);
+    const U g = (from & kGreenMask) + ChannelMove(from, towards, level, kGreenShift, kGreenMax);
+    const U r = (from & kRedMask) + ChannelMove(from, towards, level, kRedShift, kRedMax);
     return (r & kRedMask) | (g & kGreenMask) | (b & kBlueMask);
 }
 
-BlendLanes LoadLanes(const uint16_t* p) {
-    BlendLanes v;
+template <typename U = BlendLanes>
+QF_LANES_INLINE U LoadLanes(const uint16_t* p) {
+    U v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void StoreLanes(uint16_t* p, BlendLanes v) {
+template <typename U>
+QF_LANES_INLINE void StoreLanes(uint16_t* p, U v) {
     std::memcpy(p, &v, sizeof v);
 }
 
 // The lanes where `moved` is non-zero take `blended`, the others keep `from`.
-BlendLanes Where(BlendLanes moved, BlendLanes blended, BlendLanes from) {
-    const BlendLanes keep = reinterpret_cast<BlendLanes>(moved == 0);
+template <typename U>
+QF_LANES_INLINE U Where(U moved, U blended, U from) {
+    const U keep = reinterpret_cast<U>(moved == 0);
     return (blended & ~keep) | (from & keep);
 }
+
+// A pixel's level is the blue of its palette colour (read from the colour's low byte). A level of
+// 0 leaves a pixel as it is, so only transparent pixels need keeping.
+template <typename U, typename S, typename W>
+QF_LANES_INLINE void BlendPalettedBody(uint16_t colour, const uint8_t* image8, uint16_t* pixels) {
+    constexpr size_t kLanes = sizeof(U) / sizeof(uint16_t);
+    const size_t n =
+        static_cast<size_t>(image8[0] | (image8[1] << 8)) * (image8[2] | (image8[3] << 8));
+    const uint8_t* palette = image8 + 4;
+    const uint8_t* indices = image8 + 516;
+    const U towards = U{} + colour;
+    size_t i = 0;
+    const auto levelAt = [&](size_t at) -> uint64_t {
+        return palette[indices[at] * 2] & kBlueMask;
+    };
+    const auto word = [&](size_t at) -> uint64_t {
+        return levelAt(at) | levelAt(at + 1) << 16 | levelAt(at + 2) << 32 | levelAt(at + 3) << 48;
+    };
+    for (; i + kLanes <= n; i += kLanes) {
+        // The levels gathered in words: set lane by lane, the vector would be written to memory
+        // and read back whole, which waits for the narrow writes.
+        W words;
+        if constexpr (kLanes == 8)
+            words = W{word(i), word(i + 4)};
+        else
+            words = W{word(i), word(i + 4), word(i + 8), word(i + 12)};
+        const S levels = reinterpret_cast<S>(words);
+        const U from = LoadLanes<U>(pixels + i);
+        StoreLanes(pixels + i, Where(from, BlendLanes565(from, towards, levels), from));
+    }
+    for (; i < n; ++i) {
+        int level = palette[indices[i] * 2] & kBlueMask;
+        if (level != 0 && pixels[i] != 0) pixels[i] = BlendPixel565(pixels[i], colour, level);
+    }
+}
+
+void BlendPalettedNarrow(uint16_t colour, const uint8_t* image8, uint16_t* pixels) {
+    BlendPalettedBody<BlendLanes, SignedLanes, WideLanes>(colour, image8, pixels);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void BlendPalettedWide(uint16_t colour, const uint8_t* image8,
+                                                       uint16_t* pixels) {
+    BlendPalettedBody<BlendLanes16, SignedLanes16, WideLanes16>(colour, image8, pixels);
+}
+#endif
 
 uint32_t ComposeStep(int stepInteger, int stepFraction) {
     return static_cast<uint32_t>(std::abs(stepInteger)) * 65536u +
@@ -273,30 +337,13 @@ void BlendImage16(int level, const uint16_t* src, uint16_t* pixels) {
 }
 
 void BlendPalettedImage(uint16_t colour, const uint8_t* image8, uint16_t* pixels) {
-    size_t n = static_cast<size_t>(image8[0] | (image8[1] << 8)) * (image8[2] | (image8[3] << 8));
-    const uint8_t* palette = image8 + 4;
-    const uint8_t* indices = image8 + 516;
-    const BlendLanes towards = BlendLanes{} + colour;
-    size_t i = 0;
-    // A pixel's level is the blue of its palette colour (read from the colour's low byte). A
-    // level of 0 leaves a pixel as it is, so only transparent pixels need keeping.
-    const auto levelAt = [&](size_t at) -> uint64_t {
-        return palette[indices[at] * 2] & kBlueMask;
-    };
-    for (; i + kBlendLanes <= n; i += kBlendLanes) {
-        // The levels gathered in two words: set lane by lane, the vector would be written to
-        // memory and read back whole, which waits for the narrow writes.
-        const WideLanes words = {
-            levelAt(i) | levelAt(i + 1) << 16 | levelAt(i + 2) << 32 | levelAt(i + 3) << 48,
-            levelAt(i + 4) | levelAt(i + 5) << 16 | levelAt(i + 6) << 32 | levelAt(i + 7) << 48};
-        const SignedLanes levels = reinterpret_cast<SignedLanes>(words);
-        const BlendLanes from = LoadLanes(pixels + i);
-        StoreLanes(pixels + i, Where(from, BlendLanes565(from, towards, levels), from));
+#if defined(__x86_64__)
+    if (sys::VideoWideKernels()) {
+        BlendPalettedWide(colour, image8, pixels);
+        return;
     }
-    for (; i < n; ++i) {
-        int level = palette[indices[i] * 2] & kBlueMask;
-        if (level != 0 && pixels[i] != 0) pixels[i] = BlendPixel565(pixels[i], colour, level);
-    }
+#endif
+    BlendPalettedNarrow(colour, image8, pixels);
 }
 
 void FadeStepTowards(const uint16_t* target, uint16_t* image) {

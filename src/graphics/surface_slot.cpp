@@ -58,7 +58,7 @@ void SurfaceSlot::Release() {
 }
 
 int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                     bool keyed, sys::VideoCover cover) {
+                     bool keyed, const sys::VideoCover& cover) {
     if (!surface || !RenderTarget) return -1;
     if (pixels) Unlock();
     const sys::VideoRect rect{srcLeft, srcTop, srcRight, srcBottom};
@@ -73,12 +73,12 @@ int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, 
 }
 
 int SurfaceSlot::BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
-                                   int srcBottom, sys::VideoCover cover) {
+                                   int srcBottom, const sys::VideoCover& cover) {
     return Blt(dstX, dstY, srcLeft, srcTop, srcRight, srcBottom, true, cover);
 }
 
 bool SurfaceSlot::HiddenUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
-                              int srcBottom, sys::VideoCover cover) const {
+                              int srcBottom, const sys::VideoCover& cover) const {
     constexpr int kCell = sys::kVideoCoverCellWidth;
     // A locked slot the blit would unlock; a target wider than a cover word is blitted whole.
     if (!cover.cells || !surface || !RenderTarget || pixels) return false;
@@ -100,7 +100,7 @@ bool SurfaceSlot::HiddenUnder(int dstX, int dstY, int srcLeft, int srcTop, int s
 
 bool SurfaceSlot::AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
                                 int srcBottom, uint64_t* cover, int coverRows,
-                                sys::VideoCover under) {
+                                const sys::VideoCover& under) {
     // A locked slot would be unlocked by the blit; counting it out only draws more.
     if (!surface || !RenderTarget || pixels) return false;
     return sys::AddOpaqueCoverUnder(RenderTarget, surface,

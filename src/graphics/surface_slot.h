@@ -27,16 +27,16 @@ public:
     // The keyed blit leaving out the cells that cover (one word per work-surface row, see
     // sys/video.h) marks as overwritten later in the frame.
     int BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                          sys::VideoCover cover);
+                          const sys::VideoCover& cover);
     // Whether BltKeyedUncovered with these arguments would leave out every pixel and change
     // nothing (the slot not locked, the rectangle not empty, inside the work surface and wholly
     // in covered cells), so that it may be skipped. The same rows of cover must be valid.
     bool HiddenUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                     sys::VideoCover cover) const;
+                     const sys::VideoCover& cover) const;
     // Marks in cover (when not null) the cells that BltKeyed with these arguments would fill
     // whole, and answers true when BltKeyedUncovered with them and `under` would draw nothing.
     bool AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
-                       uint64_t* cover, int coverRows, sys::VideoCover under);
+                       uint64_t* cover, int coverRows, const sys::VideoCover& under);
 
     sys::VideoSurface* surface = nullptr;
     uint16_t* pixels = nullptr;  // set only while locked
@@ -44,7 +44,7 @@ public:
 
 private:
     int Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom, bool keyed,
-            sys::VideoCover cover = {});
+            const sys::VideoCover& cover = {});
 };
 
 constexpr int kSurfaceSlotCount = 1536;

@@ -125,6 +125,10 @@ constexpr int kVideoTextCellHeight = 15;
 void DrawVideoText(VideoSurface* surface, int x, int y, const char* text, uint16_t colour);
 // The keyed row copy shared with the software kernels: dst = src ? src : dst.
 void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count);
+// Whether the pixel kernels in use are the processor's wider builds (AVX2) rather than the base
+// instruction set's: kernels outside sys/ choose their build by it, so that one choice (a
+// test's, through sys/video_manual.h) holds for all of them.
+bool VideoWideKernels();
 
 // Overdraw culling. A cover holds one 64-bit word per destination row, one bit per cell of
 // kVideoCoverCellWidth pixels: a set bit marks a cell that a later opaque blit overwrites whole.
@@ -150,12 +154,13 @@ void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* run
 // (the blit is not refused now and keeps its source's opaque runs), so that it may be skipped.
 // Every cell under marks must be marked in cover too: a hidden blit then adds nothing to it.
 bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
-                         int dstX, int dstY, uint64_t* cover, int coverRows, VideoCover under);
+                         int dstX, int dstY, uint64_t* cover, int coverRows,
+                         const VideoCover& under);
 // The keyed blit that leaves out the cells set in cover[dstY + y] (every row of the blit must
 // have its word, and its summary when there is one); otherwise the same checks and results as
 // BlitVideoSurface. A destination wider than kVideoCoverWidth gets the plain keyed blit.
 int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
-                              const VideoRect& srcRect, VideoCover cover);
+                              const VideoRect& srcRect, const VideoCover& cover);
 inline int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
                                      const VideoRect& srcRect, const uint64_t* cover) {
     return BlitVideoSurfaceUncovered(dst, dstX, dstY, src, srcRect, VideoCover{cover, nullptr});

@@ -28,7 +28,7 @@ enum class VideoFault {
 };
 // Back to the default: one device with 640 x 480 and 800 x 600 in 565 at 60 Hz, a 16-bit
 // 1920 x 1080 desktop probing 0xFFFF, everything succeeding, vertical blank at 60 Hz of the
-// manual clock's counter.
+// manual clock's counter, the chosen pixel kernels.
 void NullVideoReset();
 void NullVideoSetDevices(int count);
 void NullVideoClearModes(int device);
@@ -63,6 +63,13 @@ void NullVideoInvalidate();
 // The pixel (x, y) of the last film picture presented, as RGB; false outside it, before any and
 // after a black present.
 bool NullVideoFilmPixel(int x, int y, uint8_t rgb[3]);
+
+// The pixel kernels of blits and covers: the processor's widest (the default), or the base
+// instruction set's, so that a test checks both on any machine.
+enum class VideoKernels { Chosen, Base };
+void VideoSetKernels(VideoKernels kernels);
+// Whether the chosen kernels are wider than the base ones here.
+bool VideoWideKernelsRun();
 
 // --- Real back end ---------------------------------------------------------------------------
 // A window of the real back end for tests that run without the game window.

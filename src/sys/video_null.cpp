@@ -84,6 +84,7 @@ void NullVideoReset() {
     State() = NullVideo{};
     State().modes[0] = {VideoMode{640, 480, 16, 60, 0xF800, 0x07E0, 0x001F},
                         VideoMode{800, 600, 16, 60, 0xF800, 0x07E0, 0x001F}};
+    VideoSetKernels(VideoKernels::Chosen);
 }
 
 void NullVideoSetDevices(int count) {

@@ -2,6 +2,7 @@
 // allocated once and stays where it is until the surface is released.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,19 +20,38 @@ namespace sys {
 // when a cover asks for them), dropped by every change.
 struct RunBand {
     int first = 0, end = 0;             // rows first .. end - 1
-    uint32_t runFirst = 0, runEnd = 0;  // their start, end pairs in runs
+    uint32_t runFirst = 0, runEnd = 0;  // their runs in the block
 };
 struct OpaqueRuns {
-    std::vector<uint16_t> runs;  // start, end pairs
-    std::vector<RunBand> bands;
-    std::vector<uint16_t> rowBand;  // per row, its band
-    int keyedBlits = 0;             // since the last change
+    // The bands (four words each), their runs (start | end << 16) and each row's band (two rows
+    // a word), in one block: a frame blits and covers hundreds of surfaces, and three blocks
+    // apart cost three misses of the cache each.
+    std::vector<uint32_t> block;
+    uint32_t bandCount = 0;
+    uint32_t rowBands = 0;  // where the rows' bands start in block
+    int keyedBlits = 0;     // since the last change
     bool built = false;
     bool fragmented = false;  // too many runs to pay off: blit pixel by pixel
+
+    RunBand Band(uint32_t k) const {
+        const uint32_t* b = block.data() + size_t{4} * k;
+        return RunBand{static_cast<int>(b[0]), static_cast<int>(b[1]), b[2], b[3]};
+    }
+    int RunStart(uint32_t r) const { return static_cast<int>(block[r] & 0xFFFF); }
+    int RunEnd(uint32_t r) const { return static_cast<int>(block[r] >> 16); }
+    uint32_t BandOfRow(int y) const {
+        return (block[rowBands + static_cast<uint32_t>(y) / 2] >> (16 * (y & 1))) & 0xFFFF;
+    }
+};
+
+// Pixel memory starts on a cache line: a row's run of 64 bytes then takes one line, not two.
+constexpr std::align_val_t kPixelAlignment{64};
+struct PixelsDeleter {
+    void operator()(uint16_t* p) const { ::operator delete[](p, kPixelAlignment); }
 };
 
 struct VideoSurface {
-    std::unique_ptr<uint16_t[]> pixels;
+    std::unique_ptr<uint16_t[], PixelsDeleter> pixels;
     int width = 0;
     int height = 0;
     bool videoMemory = false;
@@ -51,9 +71,8 @@ void SurfaceChanged(VideoSurface* surface) {
     o.keyedBlits = 0;
     o.built = false;
     o.fragmented = false;
-    o.runs.clear();
-    o.bands.clear();
-    o.rowBand.clear();
+    o.block.clear();
+    o.bandCount = o.rowBands = 0;
 }
 
 // A surface whose runs average under this many pixels is cheaper to blit pixel by pixel.
@@ -62,12 +81,14 @@ constexpr int kMinAverageRun = 16;
 void BuildOpaqueRuns(VideoSurface* surface) {
     OpaqueRuns& o = surface->opaque;
     o.built = true;
-    o.rowBand.assign(static_cast<size_t>(surface->height), 0);
+    std::vector<uint16_t> rowBand(static_cast<size_t>(surface->height), 0);
+    std::vector<uint32_t> runs;  // start | end << 16
+    std::vector<RunBand> bands;
     // Counted over every row, shared or not: the blit copies each row's runs.
     const size_t maxRuns = static_cast<size_t>(surface->width) * surface->height / kMinAverageRun;
     size_t totalRuns = 0;
     for (int y = 0; y < surface->height; ++y) {
-        const uint32_t rowFirst = static_cast<uint32_t>(o.runs.size());
+        const uint32_t rowFirst = static_cast<uint32_t>(runs.size());
         const uint16_t* row = surface->pixels.get() + static_cast<size_t>(y) * surface->width;
         int x = 0;
         while (x < surface->width) {
@@ -77,29 +98,39 @@ void BuildOpaqueRuns(VideoSurface* surface) {
             while (x < surface->width && row[x] != 0) ++x;
             if (++totalRuns > maxRuns) {
                 o.fragmented = true;
-                o.runs.clear();
-                o.bands.clear();
-                o.rowBand.clear();
                 return;
             }
-            o.runs.push_back(static_cast<uint16_t>(start));
-            o.runs.push_back(static_cast<uint16_t>(x));
+            runs.push_back(static_cast<uint32_t>(start) | static_cast<uint32_t>(x) << 16);
         }
-        const uint32_t rowEnd = static_cast<uint32_t>(o.runs.size());
-        if (!o.bands.empty()) {
-            RunBand& last = o.bands.back();
+        const uint32_t rowEnd = static_cast<uint32_t>(runs.size());
+        if (!bands.empty()) {
+            RunBand& last = bands.back();
             if (last.runEnd - last.runFirst == rowEnd - rowFirst &&
-                std::equal(o.runs.begin() + last.runFirst, o.runs.begin() + last.runEnd,
-                           o.runs.begin() + rowFirst)) {
-                o.runs.resize(rowFirst);
+                std::equal(runs.begin() + last.runFirst, runs.begin() + last.runEnd,
+                           runs.begin() + rowFirst)) {
+                runs.resize(rowFirst);
                 last.end = y + 1;
-                o.rowBand[y] = static_cast<uint16_t>(o.bands.size() - 1);
+                rowBand[y] = static_cast<uint16_t>(bands.size() - 1);
                 continue;
             }
         }
-        o.rowBand[y] = static_cast<uint16_t>(o.bands.size());
-        o.bands.push_back(RunBand{y, y + 1, rowFirst, rowEnd});
+        rowBand[y] = static_cast<uint16_t>(bands.size());
+        bands.push_back(RunBand{y, y + 1, rowFirst, rowEnd});
     }
+    const uint32_t runBase = static_cast<uint32_t>(4 * bands.size());
+    o.bandCount = static_cast<uint32_t>(bands.size());
+    o.rowBands = runBase + static_cast<uint32_t>(runs.size());
+    o.block.assign(o.rowBands + (rowBand.size() + 1) / 2, 0);
+    for (size_t k = 0; k < bands.size(); ++k) {
+        uint32_t* b = o.block.data() + 4 * k;
+        b[0] = static_cast<uint32_t>(bands[k].first);
+        b[1] = static_cast<uint32_t>(bands[k].end);
+        b[2] = runBase + bands[k].runFirst;
+        b[3] = runBase + bands[k].runEnd;
+    }
+    std::copy(runs.begin(), runs.end(), o.block.begin() + runBase);
+    for (size_t y = 0; y < rowBand.size(); ++y)
+        o.block[o.rowBands + y / 2] |= uint32_t{rowBand[y]} << (16 * (y & 1));
 }
 
 // True when the runs serve this blit; builds them once the surface proved to stay unchanged.
@@ -126,7 +157,9 @@ VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* r
     }
     auto surface = std::make_unique<VideoSurface>();
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    surface->pixels.reset(new (std::nothrow) uint16_t[count]());
+    surface->pixels.reset(static_cast<uint16_t*>(
+        ::operator new[](count * sizeof(uint16_t), kPixelAlignment, std::nothrow)));
+    if (surface->pixels) std::fill_n(surface->pixels.get(), count, uint16_t{0});
     if (!surface->pixels) {
         res = kVideoErrOutOfVideoMemory;
         return nullptr;
@@ -190,17 +223,29 @@ int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t valu
     return 0;
 }
 
-// Sixteen pixels at a time: the compiler does not vectorise the select at -O2 by itself, and
-// tile blits of 30 layers make this the hottest loop of a frame. Built twice where the
-// compiler can: for AVX2, which does a group in one step, and for the base instruction set
-// (two steps), the one the processor runs chosen when the program loads.
-using PixelLanes = uint16_t __attribute__((vector_size(32)));
-
-#if defined(__x86_64__) && defined(__linux__)
-__attribute__((target_clones("avx2", "default")))
+// The pixel kernels of keyed blits and covers, built twice where the compiler can: for the base
+// instruction set and for AVX2, which moves 32 bytes in one step where the base one takes two.
+// The processor's set is chosen once, when the program loads (sys/video_manual.h lets a test
+// choose the base one). Each body is written once, inlined into both builds.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QF_WIDE_KERNELS 1
+#define QF_KERNEL_BODY inline __attribute__((always_inline))
+#define QF_WIDE __attribute__((target("avx2")))
+#else
+#define QF_WIDE_KERNELS 0
+#define QF_KERNEL_BODY inline
 #endif
-void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count) {
-    constexpr int kLanes = static_cast<int>(sizeof(PixelLanes) / sizeof(uint16_t));
+
+namespace {
+
+using PixelLanes = uint16_t __attribute__((vector_size(32)));  // sixteen pixels
+using RowWords = uint64_t __attribute__((vector_size(32)));    // four cover rows
+constexpr int kLanes = static_cast<int>(sizeof(PixelLanes) / sizeof(uint16_t));
+constexpr int kRowStep = static_cast<int>(sizeof(RowWords) / sizeof(uint64_t));
+
+// The compiler does not vectorise the select at -O2 by itself, and tile blits without runs make
+// this a hot loop.
+QF_KERNEL_BODY void KeyedRowCopyBody(uint16_t* dst, const uint16_t* src, int count) {
     int i = 0;
     for (; i + kLanes <= count; i += kLanes) {
         PixelLanes s, d;
@@ -212,6 +257,223 @@ void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count) {
     }
     for (; i < count; ++i)
         if (src[i]) dst[i] = src[i];
+}
+
+QF_KERNEL_BODY void Copy32(uint16_t* d, const uint16_t* s) {
+    PixelLanes v;
+    std::memcpy(&v, s, sizeof v);
+    std::memcpy(d, &v, sizeof v);
+}
+
+// One opaque run of a row: runs are a few dozen pixels long, where a call of memcpy costs as
+// much as the copy. Overlapping stores cover the tail; the pixels are the same either way.
+QF_KERNEL_BODY void CopyRun(uint16_t* d, const uint16_t* s, int n) {
+    constexpr int kLong = 256;
+    if (n >= kLong) {
+        std::memcpy(d, s, static_cast<size_t>(n) * 2);
+    } else if (n >= kLanes) {
+        int i = 0;
+        for (; i + kLanes <= n; i += kLanes) Copy32(d + i, s + i);
+        if (i < n) Copy32(d + n - kLanes, s + n - kLanes);
+    } else if (n >= 8) {
+        std::memcpy(d, s, 16);
+        std::memcpy(d + n - 8, s + n - 8, 16);
+    } else if (n >= 4) {
+        std::memcpy(d, s, 8);
+        std::memcpy(d + n - 4, s + n - 4, 8);
+    } else if (n >= 2) {
+        std::memcpy(d, s, 4);
+        std::memcpy(d + n - 2, s + n - 2, 4);
+    } else if (n == 1) {
+        d[0] = s[0];
+    }
+}
+
+// What one band copies on rows whose cover word is the same, in source x: its runs clipped to
+// the rectangle and cut by the covered cells, gathered once and copied on every such row.
+struct CopySegment {
+    int x, count;
+};
+
+// Copies seg[0 .. n - 1] on the rows y0 .. y1 - 1, where src + y * srcPitch + x is source pixel
+// (x, y) and out + y * outPitch + x its destination. Most bands copy one segment: its length is
+// then the same on every row and the copy's branches follow it.
+QF_KERNEL_BODY void CopySegmentRowsBody(const CopySegment* seg, int n, const uint16_t* src,
+                                        int64_t srcPitch, uint16_t* out, int64_t outPitch, int y0,
+                                        int y1) {
+    if (n == 1) {
+        const int x = seg[0].x, count = seg[0].count;
+        const uint16_t* s = src + y0 * srcPitch + x;
+        uint16_t* d = out + y0 * outPitch + x;
+        for (int y = y0; y < y1; ++y, s += srcPitch, d += outPitch) CopyRun(d, s, count);
+        return;
+    }
+    for (int y = y0; y < y1; ++y) {
+        const uint16_t* s = src + y * srcPitch;
+        uint16_t* d = out + y * outPitch;
+        for (int i = 0; i < n; ++i) CopyRun(d + seg[i].x, s + seg[i].x, seg[i].count);
+    }
+}
+
+// Copies runs[0 .. count - 1] (start | end << 16, as a surface keeps them) clipped to left ..
+// right - 1 on the rows y0 .. y1 - 1, with src and out as for CopySegmentRowsBody: the blit of
+// rows no cell of which is covered, clipped as it goes (a band is often one row).
+QF_KERNEL_BODY void CopyRunRowsBody(const uint32_t* runs, int count, int left, int right,
+                                    const uint16_t* src, int64_t srcPitch, uint16_t* out,
+                                    int64_t outPitch, int y0, int y1) {
+    const auto clip = [&](uint32_t run, int& a, int& b) {
+        a = std::max(static_cast<int>(run & 0xFFFF), left);
+        b = std::min(static_cast<int>(run >> 16), right);
+    };
+    if (count == 1) {
+        int a, b;
+        clip(runs[0], a, b);
+        if (a >= b) return;
+        const CopySegment one{a, b - a};
+        CopySegmentRowsBody(&one, 1, src, srcPitch, out, outPitch, y0, y1);
+        return;
+    }
+    for (int y = y0; y < y1; ++y) {
+        const uint16_t* s = src + y * srcPitch;
+        uint16_t* d = out + y * outPitch;
+        for (int k = 0; k < count; ++k) {
+            int a, b;
+            clip(runs[k], a, b);
+            if (a < b) CopyRun(d + a, s + a, b - a);
+        }
+    }
+}
+
+// rows[0 .. count - 1] |= bits, four rows a step: thirty layers of tiles each mark a few hundred
+// rows, and the compiler leaves this loop one word at a time at -O2.
+QF_KERNEL_BODY void OrIntoRowsBody(uint64_t* rows, int count, uint64_t bits) {
+    const RowWords b = {bits, bits, bits, bits};
+    int y = 0;
+    for (; y + kRowStep <= count; y += kRowStep) {
+        RowWords w;
+        std::memcpy(&w, rows + y, sizeof w);
+        w |= b;
+        std::memcpy(rows + y, &w, sizeof w);
+    }
+    for (; y < count; ++y) rows[y] |= bits;
+}
+
+// runEnd[0 .. n - 1] = value, sixteen rows a store: the compiler leaves a fill of 16-bit words
+// one at a time at -O2, and thirty layers fill a few hundred rows each.
+QF_KERNEL_BODY void FillRunEnds(uint16_t* runEnd, int n, uint16_t value) {
+    PixelLanes lanes;
+    for (int k = 0; k < kLanes; ++k) lanes[k] = value;
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes) std::memcpy(runEnd + i, &lanes, sizeof lanes);
+    for (; i < n; ++i) runEnd[i] = value;
+}
+
+// Forwards, each run filled once it ends: no row waits for the one after it. Runs are as long as
+// the tiles' bands, so rows are compared four at a time until one differs.
+QF_KERNEL_BODY void SummariseCoverRowsBody(const uint64_t* cover, int first, int end,
+                                           uint16_t* runEnd) {
+    for (int start = first; start < end;) {
+        const uint64_t word = cover[start];
+        const RowWords same = {word, word, word, word};
+        int y = start + 1;
+        for (; y + kRowStep <= end; y += kRowStep) {
+            RowWords rows;
+            std::memcpy(&rows, cover + y, sizeof rows);
+            const RowWords differs = rows ^ same;
+            if ((differs[0] | differs[1] | differs[2] | differs[3]) != 0) break;
+        }
+        while (y < end && cover[y] == word) ++y;
+        FillRunEnds(runEnd + start, y - start, static_cast<uint16_t>(y));
+        start = y;
+    }
+}
+
+struct Kernels {
+    void (*keyedRowCopy)(uint16_t* dst, const uint16_t* src, int count);
+    void (*copySegmentRows)(const CopySegment* seg, int n, const uint16_t* src, int64_t srcPitch,
+                            uint16_t* out, int64_t outPitch, int y0, int y1);
+    void (*copyRunRows)(const uint32_t* runs, int count, int left, int right, const uint16_t* src,
+                        int64_t srcPitch, uint16_t* out, int64_t outPitch, int y0, int y1);
+    void (*orIntoRows)(uint64_t* rows, int count, uint64_t bits);
+    void (*summariseCoverRows)(const uint64_t* cover, int first, int end, uint16_t* runEnd);
+};
+
+#define QF_KERNEL_SET(attributes, suffix)                                                       \
+    attributes void KeyedRowCopy##suffix(uint16_t* dst, const uint16_t* src, int count) {       \
+        KeyedRowCopyBody(dst, src, count);                                                      \
+    }                                                                                           \
+    attributes void CopySegmentRows##suffix(const CopySegment* seg, int n, const uint16_t* src, \
+                                            int64_t srcPitch, uint16_t* out, int64_t outPitch,  \
+                                            int y0, int y1) {                                   \
+        CopySegmentRowsBody(seg, n, src, srcPitch, out, outPitch, y0, y1);                      \
+    }                                                                                           \
+    attributes void CopyRunRows##suffix(const uint32_t* runs, int count, int left, int right,   \
+                                        const uint16_t* src, int64_t srcPitch, uint16_t* out,   \
+                                        int64_t outPitch, int y0, int y1) {                     \
+        CopyRunRowsBody(runs, count, left, right, src, srcPitch, out, outPitch, y0, y1);        \
+    }                                                                                           \
+    attributes void OrIntoRows##suffix(uint64_t* rows, int count, uint64_t bits) {              \
+        OrIntoRowsBody(rows, count, bits);                                                      \
+    }                                                                                           \
+    attributes void SummariseCoverRows##suffix(const uint64_t* cover, int first, int end,       \
+                                               uint16_t* runEnd) {                              \
+        SummariseCoverRowsBody(cover, first, end, runEnd);                                      \
+    }                                                                                           \
+    constexpr Kernels k##suffix##Kernels{KeyedRowCopy##suffix, CopySegmentRows##suffix,         \
+                                         CopyRunRows##suffix, OrIntoRows##suffix,               \
+                                         SummariseCoverRows##suffix};
+
+QF_KERNEL_SET(, Base)
+#if QF_WIDE_KERNELS
+QF_KERNEL_SET(QF_WIDE, Wide)
+#endif
+
+bool WideKernelsRunHere() {
+#if QF_WIDE_KERNELS
+    __builtin_cpu_init();  // may run before the run-time library's own initialisers
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const Kernels& ChosenKernels() {
+#if QF_WIDE_KERNELS
+    if (WideKernelsRunHere()) return kWideKernels;
+#endif
+    return kBaseKernels;
+}
+
+// The base set until the program's initialisers have run: a blit before then is still right.
+// Atomic because a test may choose while another thread of it blits.
+std::atomic<const Kernels*> g_kernels{&kBaseKernels};
+[[maybe_unused]] const bool g_kernelsChosen = (g_kernels = &ChosenKernels(), true);
+
+const Kernels& K() {
+    return *g_kernels.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count) {
+    K().keyedRowCopy(dst, src, count);
+}
+
+void VideoSetKernels(VideoKernels kernels) {
+    g_kernels.store(kernels == VideoKernels::Base ? &kBaseKernels : &ChosenKernels(),
+                    std::memory_order_relaxed);
+}
+
+bool VideoWideKernelsRun() {
+    return WideKernelsRunHere();
+}
+
+bool VideoWideKernels() {
+#if QF_WIDE_KERNELS
+    return g_kernels.load(std::memory_order_relaxed) == &kWideKernels;
+#else
+    return false;
+#endif
 }
 
 namespace {
@@ -264,61 +526,18 @@ void ForUncovered(uint64_t cover, int a, int b, Copy copy) {
     }
 }
 
-// rows[0 .. count - 1] |= bits, four rows a step: thirty layers of tiles each mark a few hundred
-// rows, and the compiler leaves this loop one word at a time at -O2.
-void OrIntoRows(uint64_t* rows, int count, uint64_t bits) {
-    using Words = uint64_t __attribute__((vector_size(32)));
-    const Words b = {bits, bits, bits, bits};
-    int y = 0;
-    for (; y + 4 <= count; y += 4) {
-        Words w;
-        std::memcpy(&w, rows + y, sizeof w);
-        w |= b;
-        std::memcpy(rows + y, &w, sizeof w);
-    }
-    for (; y < count; ++y) rows[y] |= bits;
-}
-
-// Calls f(band, firstRow, endRow) for the rows top .. bottom - 1, band by band.
+// Calls f(band, firstRow, endRow) for the rows top .. bottom - 1, band by band. Most blits start
+// in the first band, which lies beside its runs.
 template <typename F>
 void ForEachBand(const OpaqueRuns& o, int top, int bottom, F f) {
-    for (size_t k = o.rowBand[top]; k < o.bands.size(); ++k) {
-        const RunBand& band = o.bands[k];
+    for (uint32_t k = o.Band(0).end > top ? 0 : o.BandOfRow(top); k < o.bandCount; ++k) {
+        const RunBand band = o.Band(k);
         if (band.first >= bottom) break;
         f(band, std::max(band.first, top), std::min(band.end, bottom));
     }
 }
 
-// One opaque run of a row: runs are a few dozen pixels long, where a call of memcpy costs as
-// much as the copy. Overlapping stores cover the tail; the pixels are the same either way.
-inline void CopyRun(uint16_t* d, const uint16_t* s, int n) {
-    constexpr int kLong = 256;
-    if (n >= kLong) {
-        std::memcpy(d, s, static_cast<size_t>(n) * 2);
-    } else if (n >= 16) {
-        int i = 0;
-        for (; i + 16 <= n; i += 16) std::memcpy(d + i, s + i, 32);
-        if (i < n) std::memcpy(d + n - 16, s + n - 16, 32);
-    } else if (n >= 8) {
-        std::memcpy(d, s, 16);
-        std::memcpy(d + n - 8, s + n - 8, 16);
-    } else if (n >= 4) {
-        std::memcpy(d, s, 8);
-        std::memcpy(d + n - 4, s + n - 4, 8);
-    } else if (n >= 2) {
-        std::memcpy(d, s, 4);
-        std::memcpy(d + n - 2, s + n - 2, 4);
-    } else if (n == 1) {
-        d[0] = s[0];
-    }
-}
-
-// What one band copies on rows whose cover word is the same and covers part of it, in source x:
-// its runs clipped to the rectangle and cut by the covered cells, gathered once and copied on
-// every such row.
-struct Segment {
-    int x, count;  // left uninitialised: a blit gathers most of them anew
-};
+// A band's segments are gathered this many runs at a time.
 constexpr int kSegmentsGathered = 64;
 // One run cut by a cover leaves at most half of its 64 cells.
 constexpr int kSegmentCapacity = kSegmentsGathered + 32;
@@ -330,34 +549,24 @@ void CopyBandRows(const OpaqueRuns& o, const RunBand& band, const uint16_t* src,
                   uint16_t* out, int64_t outPitch, int left, int right, int shift, uint64_t covered,
                   int y0, int y1) {
     if (covered == 0) {
-        for (int y = y0; y < y1; ++y) {
-            const uint16_t* s = src + static_cast<int64_t>(y) * srcPitch;
-            uint16_t* d = out + y * outPitch;
-            for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
-                const int a = std::max<int>(o.runs[k], left);
-                const int b = std::min<int>(o.runs[k + 1], right);
-                if (a < b) CopyRun(d + a, s + a, b - a);
-            }
-        }
+        K().copyRunRows(o.block.data() + band.runFirst,
+                        static_cast<int>(band.runEnd - band.runFirst), left, right, src, srcPitch,
+                        out, outPitch, y0, y1);
         return;
     }
-    std::array<Segment, kSegmentCapacity> seg;
+    std::array<CopySegment, kSegmentCapacity> seg;  // left uninitialised: gathered anew
     uint32_t k = band.runFirst;
     while (k < band.runEnd) {
         int n = 0;
-        for (; k < band.runEnd && n < kSegmentsGathered; k += 2) {
-            const int a = std::max<int>(o.runs[k], left);
-            const int b = std::min<int>(o.runs[k + 1], right);
+        for (; k < band.runEnd && n < kSegmentsGathered; ++k) {
+            const int a = std::max(o.RunStart(k), left);
+            const int b = std::min(o.RunEnd(k), right);
             if (a >= b) continue;
             ForUncovered(covered, a + shift, b + shift, [&](int x0, int x1) {
-                seg[n++] = Segment{x0 - shift, x1 - x0};
+                seg[n++] = CopySegment{x0 - shift, x1 - x0};
             });
         }
-        for (int y = y0; y < y1; ++y) {
-            const uint16_t* s = src + static_cast<int64_t>(y) * srcPitch;
-            uint16_t* d = out + y * outPitch;
-            for (int i = 0; i < n; ++i) CopyRun(d + seg[i].x, s + seg[i].x, seg[i].count);
-        }
+        if (n > 0) K().copySegmentRows(seg.data(), n, src, srcPitch, out, outPitch, y0, y1);
     }
 }
 
@@ -388,9 +597,9 @@ void CopyRunsUncovered(VideoSurface* dst, int dstX, int dstY, const VideoSurface
         }
         // The cells this band's runs touch.
         uint64_t need = 0;
-        for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
-            const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
-            const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
+        for (uint32_t k = band.runFirst; k < band.runEnd; ++k) {
+            const int a = std::max(o.RunStart(k), srcRect.left) + shift;
+            const int b = std::min(o.RunEnd(k), srcRect.right) + shift;
             if (a < b) need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
         }
         if (need == 0) return;
@@ -431,7 +640,7 @@ void CopyRect(VideoSurface* dst, int dstX, int dstY, VideoSurface* src, const Vi
         const uint16_t* s = from + (fromY + y) * fromPitch + fromX;
         uint16_t* d = dst->pixels.get() + (static_cast<size_t>(dstY) + y) * dst->width + dstX;
         if (keyed)
-            KeyedRowCopy(d, s, w);
+            K().keyedRowCopy(d, s, w);
         else
             std::memcpy(d, s, static_cast<size_t>(w) * 2);
     }
@@ -448,7 +657,8 @@ int BlitVideoSurface(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
 }
 
 bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const VideoRect& srcRect,
-                         int dstX, int dstY, uint64_t* cover, int coverRows, VideoCover under) {
+                         int dstX, int dstY, uint64_t* cover, int coverRows,
+                         const VideoCover& under) {
     if (src == dst || BlitArgumentsRefused(dst, dstX, dstY, src, srcRect) != 0 ||
         dst->width > kVideoCoverWidth)
         return false;
@@ -461,9 +671,9 @@ bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const Video
     // they touch (the blit copies every one).
     const auto cellsOf = [&](const RunBand& band, uint64_t& fill, uint64_t& need) {
         fill = need = 0;
-        for (uint32_t k = band.runFirst; k < band.runEnd; k += 2) {
-            const int a = std::max<int>(o.runs[k], srcRect.left) + shift;
-            const int b = std::min<int>(o.runs[k + 1], srcRect.right) + shift;
+        for (uint32_t k = band.runFirst; k < band.runEnd; ++k) {
+            const int a = std::max(o.RunStart(k), srcRect.left) + shift;
+            const int b = std::min(o.RunEnd(k), srcRect.right) + shift;
             if (a >= b) continue;
             fill |= CellBits((a + kCell - 1) / kCell, b / kCell);
             need |= CellBits(a / kCell, (b + kCell - 1) / kCell);
@@ -483,8 +693,8 @@ bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const Video
             y = CoverRunEnd(under, rowShift, y, y1);
         }
         if (fill != 0 && y0 < coverEnd)
-            OrIntoRows(cover + (rowShift + y0),
-                       static_cast<int>(std::min<int64_t>(y1, coverEnd)) - y0, fill);
+            K().orIntoRows(cover + (rowShift + y0),
+                           static_cast<int>(std::min<int64_t>(y1, coverEnd)) - y0, fill);
     });
     return hidden;
 }
@@ -494,46 +704,13 @@ void AddOpaqueCover(const VideoSurface* dst, VideoSurface* src, const VideoRect&
     if (cover) AddOpaqueCoverUnder(dst, src, srcRect, dstX, dstY, cover, coverRows, VideoCover{});
 }
 
-namespace {
-
-// runEnd[0 .. n - 1] = value, sixteen rows a store: the compiler leaves a fill of 16-bit words
-// one at a time at -O2, and thirty layers fill a few hundred rows each.
-void FillRunEnds(uint16_t* runEnd, int n, uint16_t value) {
-    using Lanes = uint16_t __attribute__((vector_size(32)));
-    constexpr int kLanes = static_cast<int>(sizeof(Lanes) / sizeof(uint16_t));
-    Lanes lanes;
-    for (int k = 0; k < kLanes; ++k) lanes[k] = value;
-    int i = 0;
-    for (; i + kLanes <= n; i += kLanes) std::memcpy(runEnd + i, &lanes, sizeof lanes);
-    for (; i < n; ++i) runEnd[i] = value;
-}
-
-}  // namespace
-
 void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* runEnd) {
     if (!cover || !runEnd || end <= first) return;
-    using Words = uint64_t __attribute__((vector_size(32)));
-    constexpr int kStep = static_cast<int>(sizeof(Words) / sizeof(uint64_t));
-    // Forwards, each run filled once it ends: no row waits for the one after it. Runs are as
-    // long as the tiles' bands, so rows are compared four at a time until one differs.
-    for (int start = first; start < end;) {
-        const uint64_t word = cover[start];
-        const Words same = {word, word, word, word};
-        int y = start + 1;
-        for (; y + kStep <= end; y += kStep) {
-            Words rows;
-            std::memcpy(&rows, cover + y, sizeof rows);
-            const Words differs = rows ^ same;
-            if ((differs[0] | differs[1] | differs[2] | differs[3]) != 0) break;
-        }
-        while (y < end && cover[y] == word) ++y;
-        FillRunEnds(runEnd + start, y - start, static_cast<uint16_t>(y));
-        start = y;
-    }
+    K().summariseCoverRows(cover, first, end, runEnd);
 }
 
 int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurface* src,
-                              const VideoRect& srcRect, VideoCover cover) {
+                              const VideoRect& srcRect, const VideoCover& cover) {
     if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
     SurfaceChanged(dst);
     if (!cover.cells || src == dst || dst->width > kVideoCoverWidth) {
@@ -557,7 +734,7 @@ int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurfac
                 const uint16_t* s = src->pixels.get() + static_cast<size_t>(r) * src->width;
                 uint16_t* d = out + static_cast<int64_t>(r) * dst->width;
                 ForUncovered(covered, dstX, dstX + w, [&](int x0, int x1) {
-                    KeyedRowCopy(d + x0 - shift, s + x0 - shift, x1 - x0);
+                    K().keyedRowCopy(d + x0 - shift, s + x0 - shift, x1 - x0);
                 });
             }
         }

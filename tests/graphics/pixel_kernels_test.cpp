@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/display.h"
+#include "sys/video_manual.h"
 
 namespace {
 
@@ -163,27 +164,34 @@ TEST(BlitRectKeyed16, MatchesThePlainCopyOnEdgeCases) {
         const int w16 = static_cast<int16_t>(c.w);
         if (w16 >= 1 && c.h >= 1)
             src[first + static_cast<size_t>(c.h - 1) * c.srcRow + static_cast<size_t>(w16 - 1)] = 0;
-        for (int flags = 0; flags < 4; ++flags) {
-            for (bool keyed : {true, false}) {
-                SCOPED_TRACE(testing::Message()
-                             << "w " << c.w << " h " << c.h << " rows " << c.srcRow << "/"
-                             << c.dstRow << " at " << c.srcX << "," << c.srcY << " to " << c.dstX
-                             << "," << c.dstY << " flags " << flags << " keyed " << keyed);
-                const size_t dstSize =
-                    static_cast<size_t>(c.dstRow) * (std::max(c.h, 1) + std::max(c.dstY, 0) + 1);
-                std::vector<uint16_t> want(dstSize);
-                for (size_t i = 0; i < want.size(); ++i)
-                    want[i] = static_cast<uint16_t>(0x8000 + i);
-                std::vector<uint16_t> got = want;
-                PlainBlit(keyed, c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX, c.dstY,
-                          c.dstRow, want.data(), flags);
-                (keyed ? BlitRectKeyed16 : BlitRect16)(c.srcX, c.srcY, c.w, c.h, c.srcRow,
-                                                       src.data(), c.dstX, c.dstY, c.dstRow,
-                                                       got.data(), flags);
-                ASSERT_EQ(got, want);
+        // The keyed row copy of the base instruction set and the one chosen for this processor.
+        for (sys::VideoKernels kernels : {sys::VideoKernels::Base, sys::VideoKernels::Chosen}) {
+            sys::VideoSetKernels(kernels);
+            for (int flags = 0; flags < 4; ++flags) {
+                for (bool keyed : {true, false}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "w " << c.w << " h " << c.h << " rows " << c.srcRow << "/"
+                                 << c.dstRow << " at " << c.srcX << "," << c.srcY << " to "
+                                 << c.dstX << "," << c.dstY << " flags " << flags << " keyed "
+                                 << keyed
+                                 << (kernels == sys::VideoKernels::Base ? " base" : " chosen"));
+                    const size_t dstSize = static_cast<size_t>(c.dstRow) *
+                                           (std::max(c.h, 1) + std::max(c.dstY, 0) + 1);
+                    std::vector<uint16_t> want(dstSize);
+                    for (size_t i = 0; i < want.size(); ++i)
+                        want[i] = static_cast<uint16_t>(0x8000 + i);
+                    std::vector<uint16_t> got = want;
+                    PlainBlit(keyed, c.srcX, c.srcY, c.w, c.h, c.srcRow, src.data(), c.dstX, c.dstY,
+                              c.dstRow, want.data(), flags);
+                    (keyed ? BlitRectKeyed16 : BlitRect16)(c.srcX, c.srcY, c.w, c.h, c.srcRow,
+                                                           src.data(), c.dstX, c.dstY, c.dstRow,
+                                                           got.data(), flags);
+                    ASSERT_EQ(got, want);
+                }
             }
         }
     }
+    sys::VideoSetKernels(sys::VideoKernels::Chosen);
 }
 
 TEST(ClearRect16, ClearsTheRectangleOnly) {
@@ -310,23 +318,31 @@ TEST(BlendKernels, MatchThePlainBlendOnEveryChannelPairLevelAndLength) {
 
 TEST(BlendKernels, PalettedBlendMatchesThePlainBlendForEveryLevelAndSize) {
     const std::vector<uint16_t> from = ChannelPairs(false);
-    for (uint16_t colour : {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x8410}, uint16_t{0xF81F}}) {
-        for (int w : {1, 2, 7, 8, 9, 17, 64}) {
-            const int h = static_cast<int>(from.size()) / w > 40 ? 40 : 1;
-            SCOPED_TRACE(w);
-            std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
-            image8[0] = static_cast<uint8_t>(w);
-            image8[2] = static_cast<uint8_t>(h);
-            // Each entry's low five bits are its level, whatever the bits above them hold.
-            for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
-            for (size_t i = 516; i < image8.size(); ++i)
-                image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
-            std::vector<uint16_t> got(from.begin(), from.begin() + w * h), want = got;
-            BlendPalettedImage(colour, image8.data(), got.data());
-            PlainBlendPaletted(colour, image8.data(), want.data());
-            ASSERT_EQ(got, want) << colour;
+    // The base instruction set's kernel and the one chosen for this processor (eight and sixteen
+    // lanes a step on AVX2).
+    for (sys::VideoKernels kernels : {sys::VideoKernels::Base, sys::VideoKernels::Chosen}) {
+        sys::VideoSetKernels(kernels);
+        SCOPED_TRACE(kernels == sys::VideoKernels::Base ? "base" : "chosen");
+        for (uint16_t colour :
+             {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x8410}, uint16_t{0xF81F}}) {
+            for (int w : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 64}) {
+                const int h = static_cast<int>(from.size()) / w > 40 ? 40 : 1;
+                SCOPED_TRACE(w);
+                std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
+                image8[0] = static_cast<uint8_t>(w);
+                image8[2] = static_cast<uint8_t>(h);
+                // Each entry's low five bits are its level, whatever the bits above them hold.
+                for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
+                for (size_t i = 516; i < image8.size(); ++i)
+                    image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
+                std::vector<uint16_t> got(from.begin(), from.begin() + w * h), want = got;
+                BlendPalettedImage(colour, image8.data(), got.data());
+                PlainBlendPaletted(colour, image8.data(), want.data());
+                ASSERT_EQ(got, want) << colour;
+            }
         }
     }
+    sys::VideoSetKernels(sys::VideoKernels::Chosen);
 }
 
 TEST(FadeStepTowards, BlackToWhiteStepCounts) {

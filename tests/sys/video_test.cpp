@@ -98,100 +98,105 @@ TEST_F(VideoLayerTest, KeyedBlitSkipsZeroAndOpaqueCopiesAll) {
 // Repeated keyed blits of an unchanged surface take a cached path: they must match the pixel
 // rule for every sub-rectangle, and every kind of change to the source must show at once.
 TEST_F(VideoLayerTest, RepeatedKeyedBlitsMatchThePixelRuleAndSeeEveryChange) {
-    constexpr int kW = 40, kH = 6;
-    for (bool fragmented : {false, true}) {
-        SCOPED_TRACE(fragmented ? "fragmented" : "long runs");
-        SurfacePtr src = Make(kW, kH);
-        SurfacePtr dst = Make(64, 16);
-        uint16_t* s = nullptr;
-        int pitch = 0;
-        ASSERT_EQ(sys::LockVideoSurface(src.get(), &s, &pitch), 0);
-        for (int x = 0; x < kW; ++x) {
-            s[0 * kW + x] = 0;                                           // clear
-            s[1 * kW + x] = static_cast<uint16_t>(x + 1);                // opaque
-            s[2 * kW + x] = (x < 3 || x >= 37) ? 7 : 0;                  // runs at both edges
-            s[3 * kW + x] = (x >= 10 && x < 30) ? 8 : 0;                 // one run inside
-            s[4 * kW + x] = (fragmented ? x % 2 : x >= 20) ? 9 : 0;      // many runs or one
-            s[5 * kW + x] = (x / 5) % 2 ? 0 : static_cast<uint16_t>(x);  // short runs
+    video_fixture::OnEveryKernelSet([&] {
+        constexpr int kW = 40, kH = 6;
+        for (bool fragmented : {false, true}) {
+            SCOPED_TRACE(fragmented ? "fragmented" : "long runs");
+            SurfacePtr src = Make(kW, kH);
+            SurfacePtr dst = Make(64, 16);
+            uint16_t* s = nullptr;
+            int pitch = 0;
+            ASSERT_EQ(sys::LockVideoSurface(src.get(), &s, &pitch), 0);
+            for (int x = 0; x < kW; ++x) {
+                s[0 * kW + x] = 0;                                           // clear
+                s[1 * kW + x] = static_cast<uint16_t>(x + 1);                // opaque
+                s[2 * kW + x] = (x < 3 || x >= 37) ? 7 : 0;                  // runs at both edges
+                s[3 * kW + x] = (x >= 10 && x < 30) ? 8 : 0;                 // one run inside
+                s[4 * kW + x] = (fragmented ? x % 2 : x >= 20) ? 9 : 0;      // many runs or one
+                s[5 * kW + x] = (x / 5) % 2 ? 0 : static_cast<uint16_t>(x);  // short runs
+            }
+            ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
+            const uint16_t* d = Pixels(dst.get());
+            auto check = [&](const char* what) {
+                const sys::VideoRect rects[] = {{0, 0, kW, kH}, {1, 0, 39, 6},  {2, 2, 4, 3},
+                                                {11, 3, 29, 6}, {36, 1, 40, 5}, {0, 4, 1, 5}};
+                for (const sys::VideoRect& r : rects)
+                    for (int pass = 0; pass < 3; ++pass) {
+                        ASSERT_EQ(sys::FillVideoSurface(dst.get(), nullptr, 0xAAAA), 0);
+                        ASSERT_EQ(sys::BlitVideoSurface(dst.get(), 5, 3, src.get(), r, true), 0);
+                        for (int y = 0; y < 16; ++y)
+                            for (int x = 0; x < 64; ++x) {
+                                const int sx = x - 5 + r.left, sy = y - 3 + r.top;
+                                uint16_t want = 0xAAAA;
+                                if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom &&
+                                    s[sy * kW + sx] != 0)
+                                    want = s[sy * kW + sx];
+                                ASSERT_EQ(d[y * 64 + x], want)
+                                    << what << " pass " << pass << " at " << x << "," << y;
+                            }
+                    }
+            };
+            check("painted");
+            ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
+            s[3 * kW + 0] = 4;
+            s[1 * kW + 20] = 0;
+            ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
+            check("locked and written");
+            const sys::VideoRect band{0, 2, kW, 4};
+            ASSERT_EQ(sys::FillVideoSurface(src.get(), &band, 3), 0);
+            check("filled");
+            SurfacePtr patch = Make(4, 1);
+            ASSERT_EQ(sys::FillVideoSurface(patch.get(), nullptr, 6), 0);
+            ASSERT_EQ(sys::BlitVideoSurface(src.get(), 0, 0, patch.get(), {0, 0, 4, 1}, false), 0);
+            check("blitted into");
+            sys::DrawVideoText(src.get(), 0, 0, "#", 0x1234);
+            check("text drawn");
         }
-        ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
-        const uint16_t* d = Pixels(dst.get());
-        auto check = [&](const char* what) {
-            const sys::VideoRect rects[] = {{0, 0, kW, kH}, {1, 0, 39, 6},  {2, 2, 4, 3},
-                                            {11, 3, 29, 6}, {36, 1, 40, 5}, {0, 4, 1, 5}};
-            for (const sys::VideoRect& r : rects)
-                for (int pass = 0; pass < 3; ++pass) {
-                    ASSERT_EQ(sys::FillVideoSurface(dst.get(), nullptr, 0xAAAA), 0);
-                    ASSERT_EQ(sys::BlitVideoSurface(dst.get(), 5, 3, src.get(), r, true), 0);
-                    for (int y = 0; y < 16; ++y)
-                        for (int x = 0; x < 64; ++x) {
-                            const int sx = x - 5 + r.left, sy = y - 3 + r.top;
-                            uint16_t want = 0xAAAA;
-                            if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom &&
-                                s[sy * kW + sx] != 0)
-                                want = s[sy * kW + sx];
-                            ASSERT_EQ(d[y * 64 + x], want)
-                                << what << " pass " << pass << " at " << x << "," << y;
-                        }
-                }
-        };
-        check("painted");
-        ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
-        s[3 * kW + 0] = 4;
-        s[1 * kW + 20] = 0;
-        ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
-        check("locked and written");
-        const sys::VideoRect band{0, 2, kW, 4};
-        ASSERT_EQ(sys::FillVideoSurface(src.get(), &band, 3), 0);
-        check("filled");
-        SurfacePtr patch = Make(4, 1);
-        ASSERT_EQ(sys::FillVideoSurface(patch.get(), nullptr, 6), 0);
-        ASSERT_EQ(sys::BlitVideoSurface(src.get(), 0, 0, patch.get(), {0, 0, 4, 1}, false), 0);
-        check("blitted into");
-        sys::DrawVideoText(src.get(), 0, 0, "#", 0x1234);
-        check("text drawn");
-    }
+    });
 }
 
 // The cached keyed blit copies each opaque run in steps of its own size: every length, from one
 // pixel to runs longer than the step sizes, starting anywhere and cut by the rectangle anywhere.
 TEST_F(VideoLayerTest, KeyedRunsOfEveryLengthCopyExactlyTheirPixels) {
-    constexpr int kW = 700, kLengths = 300;
-    // Row n holds runs of length n + 1 with gaps of 1 + n % 3, from column n % 5 on; the last
-    // rows hold one long run each.
-    const int longRuns[] = {511, 512, 513, 699};
-    const int rows = kLengths + static_cast<int>(std::size(longRuns));
-    SurfacePtr src = Make(kW, rows);
-    SurfacePtr dst = Make(kW + 20, rows + 4);
-    uint16_t* s = Pixels(src.get());
-    ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
-    for (int y = 0; y < rows; ++y) {
-        const int length = y < kLengths ? y + 1 : longRuns[y - kLengths];
-        const int gap = 1 + y % 3;
-        for (int x = y % 5, k = 0; x < kW; ++x, ++k)
-            if (k % (length + gap) < length) s[y * kW + x] = static_cast<uint16_t>(1 + x + 7 * y);
-    }
-    ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
-    const uint16_t* d = Pixels(dst.get());
-    const sys::VideoRect rects[] = {
-        {0, 0, kW, rows}, {3, 0, kW - 5, rows}, {129, 7, 390, rows - 1}};
-    for (const sys::VideoRect& r : rects) {
-        SCOPED_TRACE(r.left);
-        for (int pass = 0; pass < 3; ++pass) {
-            ASSERT_EQ(sys::FillVideoSurface(dst.get(), nullptr, 0xAAAA), 0);
-            ASSERT_EQ(sys::BlitVideoSurface(dst.get(), 9, 2, src.get(), r, true), 0);
-            for (int y = 0; y < rows + 4; ++y)
-                for (int x = 0; x < kW + 20; ++x) {
-                    const int sx = x - 9 + r.left, sy = y - 2 + r.top;
-                    uint16_t want = 0xAAAA;
-                    if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom &&
-                        s[sy * kW + sx] != 0)
-                        want = s[sy * kW + sx];
-                    ASSERT_EQ(d[y * (kW + 20) + x], want)
-                        << "pass " << pass << " at " << x << "," << y;
-                }
+    video_fixture::OnEveryKernelSet([&] {
+        constexpr int kW = 700, kLengths = 300;
+        // Row n holds runs of length n + 1 with gaps of 1 + n % 3, from column n % 5 on; the last
+        // rows hold one long run each.
+        const int longRuns[] = {511, 512, 513, 699};
+        const int rows = kLengths + static_cast<int>(std::size(longRuns));
+        SurfacePtr src = Make(kW, rows);
+        SurfacePtr dst = Make(kW + 20, rows + 4);
+        uint16_t* s = Pixels(src.get());
+        ASSERT_EQ(sys::LockVideoSurface(src.get(), nullptr, nullptr), 0);
+        for (int y = 0; y < rows; ++y) {
+            const int length = y < kLengths ? y + 1 : longRuns[y - kLengths];
+            const int gap = 1 + y % 3;
+            for (int x = y % 5, k = 0; x < kW; ++x, ++k)
+                if (k % (length + gap) < length)
+                    s[y * kW + x] = static_cast<uint16_t>(1 + x + 7 * y);
         }
-    }
+        ASSERT_EQ(sys::UnlockVideoSurface(src.get()), 0);
+        const uint16_t* d = Pixels(dst.get());
+        const sys::VideoRect rects[] = {
+            {0, 0, kW, rows}, {3, 0, kW - 5, rows}, {129, 7, 390, rows - 1}};
+        for (const sys::VideoRect& r : rects) {
+            SCOPED_TRACE(r.left);
+            for (int pass = 0; pass < 3; ++pass) {
+                ASSERT_EQ(sys::FillVideoSurface(dst.get(), nullptr, 0xAAAA), 0);
+                ASSERT_EQ(sys::BlitVideoSurface(dst.get(), 9, 2, src.get(), r, true), 0);
+                for (int y = 0; y < rows + 4; ++y)
+                    for (int x = 0; x < kW + 20; ++x) {
+                        const int sx = x - 9 + r.left, sy = y - 2 + r.top;
+                        uint16_t want = 0xAAAA;
+                        if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom &&
+                            s[sy * kW + sx] != 0)
+                            want = s[sy * kW + sx];
+                        ASSERT_EQ(d[y * (kW + 20) + x], want)
+                            << "pass " << pass << " at " << x << "," << y;
+                    }
+            }
+        }
+    });
 }
 
 TEST_F(VideoLayerTest, BlitsOutsideEitherSurfaceWriteNothing) {
