@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "game/game_clock.h"
 #include "game/lockstep_testing.h"
 #include "net/game_messages.h"
 #include "net/session.h"
+#include "platform/game_random.h"
 
 LockstepIdleFn LockstepIdleHook = nullptr;
 
@@ -269,6 +271,10 @@ void BeginLockstep() {
     Step = 0;
     CallStep = 0;
     Ending = false;
+    // What each copy did before (the menus, the waits for the others) took calls and draws
+    // that differ from run to run: the clock's phase and the generator start again here.
+    RestartGameClock();
+    GameSrand(RunSeed());
     if (NetIsHost) {
         // What the clients sent while they waited for the start (their ready events) may lie in
         // the queues or not, as it happened to arrive: none of it is a step.
