@@ -183,7 +183,9 @@ TEST_F(LockstepTest, ADepartureShowsOnceTheLeaversMarksAreUsedUp) {
         NetSessionLost = 0;
         ClientInLockstep();
         FileLockstepStep(kLockstepHostPeer, &kPosition, 1, Mark(HostSlot, 1, c.lastMark));
-        if (!c.lastMark) EXPECT_TRUE(LockstepTakesDeparture(kLockstepHostPeer));
+        if (!c.lastMark) {
+            EXPECT_TRUE(LockstepTakesDeparture(kLockstepHostPeer));
+        }
         Call();
         Call();
         EXPECT_EQ(Received().size(), 2u) << "step 1's events come first";
@@ -306,7 +308,9 @@ TEST_F(LockstepTest, OffTheScriptClockNothingChanges) {
     ASSERT_EQ(SentMessages().size(), 1u);
     for (const GameEvent& e : DecodeAll(SentMessages()[0].bytes)) {
         EXPECT_FALSE(IsLockstepMark(e)) << e;
-        if (e.type == iActionStartGame) EXPECT_EQ(e.param, 0);
+        if (e.type == iActionStartGame) {
+            EXPECT_EQ(e.param, 0);
+        }
     }
 }
 
