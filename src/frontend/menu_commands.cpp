@@ -22,6 +22,7 @@
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/lockstep.h"
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
 #include "graphics/display.h"
@@ -297,6 +298,8 @@ void LeaveKeysToOptions() {
 }
 
 void QuitProgram() {
+    // A network game's peers see this copy leave on a step of its own.
+    EndLockstep();
     InWindow = DisplayModeFlags != kFullScreen ? 1 : 0;
     Calls().saveSettings();
     MainMenuMode = 0;
@@ -770,6 +773,7 @@ void StartLevelNumber(int level) {
 }
 
 void ReturnToMenuFromNetGame() {
+    EndLockstep();
     AllPlayersReady = 0;
     SettingsAcked = 0;
     PlayerSlotActive = {0, 0, 0};

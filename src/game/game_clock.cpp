@@ -7,6 +7,7 @@
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
+#include "platform/timers.h"
 
 std::atomic<int32_t> SecondTicks{0};
 std::atomic<int32_t> RecipeTimer1{0};
@@ -54,4 +55,14 @@ void OnTimerTick() {
     // Only calls that advanced the clock drain the combo: a paused world keeps its chain.
     const int32_t period = std::max<int32_t>(1, ComboDecayTicks.load(kRelaxed));
     if (ticks % static_cast<uint64_t>(period) == 0) DecrementWhileAtLeast(ComboCounter, 1);
+}
+
+void StartGameClock() {
+    StartTimer(kGameClockTimerSlot, kGameClockPeriodMs, OnTimerTick, kTimerModeMultimedia);
+}
+
+void RestartGameClock() {
+    StopTimer(kGameClockTimerSlot);
+    SecondTicks = 0;
+    StartGameClock();
 }

@@ -14,6 +14,7 @@
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/level_flow.h"
+#include "game/lockstep.h"
 #include "game/logic_step.h"
 #include "game/scoring.h"
 #include "game/weapons.h"
@@ -491,8 +492,9 @@ void ApplyPoints(const GameEvent& e) {
 }
 
 void ApplyReady(const GameEvent& e) {
-    if (AllPlayersReady) return;
     if (e.slot < 0 || e.slot >= kClientSlotCount) return;
+    if (NetIsHost && e.param == kLockstepOffer && LockstepWanted()) SetLockstepPeer(e.slot);
+    if (AllPlayersReady) return;
     PlayerSlotReady[e.slot] = 1;
     bool all = true;
     for (int i = 0; i < kClientSlotCount; ++i)
@@ -525,6 +527,8 @@ void ApplyOne(const GameEvent& e) {
             ApplyReady(e);
             break;
         case iActionStartGame:
+            if (NetIsClient && e.param == kLockstepOffer && LockstepWanted())
+                SetLockstepPeer(kLockstepHostPeer);
             WaitingForStart = 0;
             WorldFrozen = 0;
             break;
@@ -577,7 +581,9 @@ void SendHost(bool force) {
         if (!PlayerSlotActive[i]) continue;
         SendBatch.count = 0;
         if (start) {
-            Add(SendBatch, GameEvent{iActionStartGame, i, 0, 0});
+            // The start accepts the lockstep a client's ready event offered.
+            Add(SendBatch, GameEvent{iActionStartGame, i, 0, LockstepPeer(i) ? kLockstepOffer : 0});
+            NoteLockstepStartSent(i);
             WaitingForStart = 0;
             WorldFrozen = 0;
             startSent = true;
@@ -596,7 +602,11 @@ void SendHost(bool force) {
                                      static_cast<int32_t>(static_cast<uint32_t>(TimerTicks.load())),
                                      LevelClock.load()});
         if (Score != LastSentScore) Add(SendBatch, GameEvent{iActionPoints, HostSlot, Score, 0});
-        if (SendBatch.count > 0) AppendPeerBatch(SendBatch, i);
+        if (LockstepCarries(i)) {
+            for (int k = 0; k < SendBatch.count; ++k) AppendLockstepEvent(i, SendBatch.events[k]);
+        } else if (SendBatch.count > 0) {
+            AppendPeerBatch(SendBatch, i);
+        }
     }
     ApplyQueueSent = ApplyQueue.count;
     if (startSent) NetStartPending = 0;
@@ -615,13 +625,20 @@ void SendClient() {
     if (WaitingForStart && LogicCallCount % 60 == 0) SendReadyDue = 1;
     SendBatch.count = 0;
     if (SendReadyDue) {
-        Add(SendBatch, GameEvent{iActionImReady, LocalPlayerSlot, 0, 0});
+        // Offers the lockstep to a host on the script clock too.
+        Add(SendBatch,
+            GameEvent{iActionImReady, LocalPlayerSlot, 0, LockstepWanted() ? kLockstepOffer : 0});
         SendReadyDue = 0;
     }
     for (int k = 0; k < LocalQueue.count; ++k) Add(SendBatch, LocalQueue.events[k]);
     if (Score != LastSentScore) {
         Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Score, 0});
         LastSentScore = Score;
+    }
+    if (LockstepCarries(kLockstepHostPeer)) {
+        for (int k = 0; k < SendBatch.count; ++k)
+            AppendLockstepEvent(kLockstepHostPeer, SendBatch.events[k]);
+        return;
     }
     if (SendBatch.count == 0) return;
     const int bytes = EncodeGameEventBatch(SendBatch.events.data(), SendBatch.count,
@@ -724,6 +741,23 @@ void QueuePeerEvent(int senderSlot, int32_t type, int32_t slot, int32_t code, in
     Append(RelayQueues[senderSlot], GameEvent{type, slot, code, param});
 }
 
+namespace {
+
+// A step message (network thread): the mark names its sender, a client's events are judged
+// as any it sends, and the step goes whole into the sender's inbox.
+int FileStepMessage(GameEvent* events, int decoded, int senderSlot) {
+    const bool host = NetIsHost != 0;
+    const GameEvent mark = events[decoded - 1];
+    if (mark.slot != (host ? senderSlot : HostSlot) || decoded - 1 > kLockstepStepEvents) return -1;
+    int kept = 0;
+    for (int k = 0; k < decoded - 1; ++k)
+        if (!host || AcceptFromClient(events[k], senderSlot)) events[kept++] = events[k];
+    if (kept < decoded - 1) RejectedClientEvents += decoded - 1 - kept;
+    return FileLockstepStep(host ? senderSlot : kLockstepHostPeer, events, kept, mark);
+}
+
+}  // namespace
+
 int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
     // A status reply (16 bytes) and the other network messages are no batches.
     if (size >= 4) {
@@ -740,6 +774,10 @@ int QueueReceivedMessage(const uint8_t* bytes, size_t size, int senderSlot) {
     if (decoded < 0) return -1;
     const bool host = NetIsHost != 0;
     if (host && (senderSlot < 0 || senderSlot >= kClientSlotCount)) return -1;
+    if (decoded > 0 && LockstepWanted() && IsLockstepMark(incoming[decoded - 1]))
+        return FileStepMessage(incoming.data(), decoded, senderSlot);
+    // A client's message from before its step messages, come after the start: a ready event.
+    if (host && LockstepWanted() && LockstepLeftover(senderSlot)) return 0;
     int kept = 0;
     for (int k = 0; k < decoded; ++k)
         if (!host || AcceptFromClient(incoming[k], senderSlot)) incoming[kept++] = incoming[k];
@@ -868,13 +906,20 @@ void ClearLevelEventQueues() {
     ReceivedQueue.count = 0;
 }
 
+void ClearReceivedAndRelayQueues() {
+    std::lock_guard<std::mutex> guard(ReceivedQueueLock);
+    ReceivedQueue.count = 0;
+    for (int j = 0; j < kClientSlotCount; ++j) {
+        std::lock_guard<std::mutex> relay(RelayQueueLocks[j]);
+        RelayQueues[j].count = 0;
+    }
+}
+
 void ResetNetworkGameEvents() {
     ClearLevelEventQueues();
     DeferredQueue.count = 0;
-    for (int j = 0; j < kClientSlotCount; ++j) {
-        std::lock_guard<std::mutex> guard(RelayQueueLocks[j]);
-        RelayQueues[j].count = 0;
-    }
+    ClearReceivedAndRelayQueues();
+    ResetLockstep();
     {
         std::lock_guard<std::mutex> guard(PendingPauseLock);
         PendingPauseCount = 0;

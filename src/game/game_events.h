@@ -171,6 +171,8 @@ void AppendPeerBatch(const GameEventBatch& batch, int peer);
 
 // Empties the queues a level start empties (apply, local, received) under their locks.
 void ClearLevelEventQueues();
+// Empties the received queue and the relay queues under their locks.
+void ClearReceivedAndRelayQueues();
 // Level start: no player paused.
 void ClearPlayerPauses();
 // Empties every queue and marks every score unknown (a new network game).

@@ -24,6 +24,7 @@
 #include "game/level_load.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
+#include "game/lockstep.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/render_frame.h"
@@ -349,6 +350,7 @@ void BeginPlay() {
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
     LevelStartFadeTicks = 38;
+    if (!SinglePlayerFlag) BeginLockstep();
     Trace("flow play %s", LevelNameBuffer);
 }
 
@@ -523,6 +525,7 @@ void RunFadeTransition() {
         if (DP_Shutdown(GameSession, NetCloseStep, 12000) == 0) return;
         NetCloseStep = 0;
         WaitingNetClose = 0;
+        EndLockstep();
         SinglePlayerFlag = 1;
         NetIsHost = 0;
         NetIsClient = 0;

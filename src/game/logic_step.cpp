@@ -61,6 +61,7 @@ LogicCallHook BeforeLogicCall = nullptr;
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
+#include "game/lockstep.h"
 #include "game/play_rules.h"
 #include "game/respawn.h"
 #include "game/scene_draw.h"
@@ -218,7 +219,9 @@ void PlayStep() {
         ServicePlayerLeft();
         if (StatusCheckDue) {
             StatusCheckDue = 0;
-            CheckStatusReplies(1);
+            // In lockstep a silent peer is the one whose marks stop; the replies' timing must
+            // not end a game on a call of its own.
+            if (!LockstepActive()) CheckStatusReplies(1);
             SendStatusRequests();
         }
     }
@@ -375,6 +378,14 @@ struct AfterCall {
     }
 };
 
+// A network game's lockstep step spans the whole call, whichever way it ends.
+struct LockstepCall {
+    LockstepCall() { LockstepCallBegins(); }
+    ~LockstepCall() { LockstepCallEnds(); }
+    LockstepCall(const LockstepCall&) = delete;
+    LockstepCall& operator=(const LockstepCall&) = delete;
+};
+
 }  // namespace
 
 CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool frozen,
@@ -463,6 +474,7 @@ void SteerOrScroll() {
 void GameLogicFrame() {
     AfterCall afterCall;
     if (BeforeLogicCall) BeforeLogicCall();
+    const LockstepCall step;
 
     // What the network threads had the dialogs show, before the step reads them.
     sys::DialogApplyPosts();

@@ -5,6 +5,7 @@
 #include "frontend/panels.h"
 #include "game/game_events.h"
 #include "game/level_start.h"
+#include "game/lockstep.h"
 #include "game/logic_step.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
@@ -51,6 +52,13 @@ bool CountMiss(int slot, int limit) {
     return MissedStatusReplies[i] >= limit;
 }
 
+// The client slot a record held, whether or not it is still there (-1 for none).
+int GameSlotOf(NetSession& s, NetPlayer* player) {
+    if (!player) return -1;
+    std::lock_guard<std::mutex> g(s.listLock);
+    return player->gameSlot;
+}
+
 void DropSlot(int slot) {
     PlayerSlotActive[slot] = 0;
     if (NetPlayer* p = RemotePlayers[slot]) {
@@ -93,10 +101,13 @@ int OnNetMessage(int event, int size, const void* data, NetPlayer* player, NetSe
         case NetEventReceive:
             break;
         case NetEventSessionEnded:
+            // In lockstep the loss shows on the step that runs out of the host's marks.
+            if (!session->host && LockstepTakesDeparture(kLockstepHostPeer)) return 0;
             if (!IgnoreSessionLoss) NetSessionLost = 1;
             return 0;
         case NetEventPlayerLeft:
-            if (session->host) PlayerLeftPending = 1;
+            if (session->host && !LockstepTakesDeparture(GameSlotOf(*session, player)))
+                PlayerLeftPending = 1;
             return 0;
         default:
             return 0;
@@ -246,6 +257,13 @@ void HandlePlayerLeft() {
         PlayerPaused[i] = 0;
         QueuePauseEvent(i, 0, 1);
     }
+}
+
+void HandleSlotLeft(int slot) {
+    if (!ClientSlot(slot)) return;
+    DropSlot(slot);
+    PlayerPaused[slot] = 0;
+    QueuePauseEvent(slot, 0, 1);
 }
 
 void ServicePlayerLeft() {

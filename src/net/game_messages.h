@@ -72,6 +72,9 @@ void BuildPlayerList();
 // Main thread: every slot whose player has gone is unpaused, so a departed player never keeps
 // the game paused.
 void HandlePlayerLeft();
+// Main thread, in lockstep: the client of the slot has gone, seen on a step. Its slot is dropped
+// and it is unpaused as gone, as a client that stopped answering the status ping is.
+void HandleSlotLeft(int slot);
 // The logic step's part: HandlePlayerLeft once a player has left since the last call.
 void ServicePlayerLeft();
 

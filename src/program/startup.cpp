@@ -13,6 +13,7 @@
 #include "frontend/language_strings.h"
 #include "frontend/menu_commands.h"
 #include "frontend/menu_screen.h"
+#include "game/game_clock.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
@@ -322,7 +323,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     Trace("startup language %s", LanguageTag);
 
     // 20-21. Game clock and sound.
-    StartTimer(1, 17, OnTimerTick, 1);
+    StartGameClock();
     SoundInit(AppWin, 44100);
     Trace("startup clock and sound");
 

@@ -323,6 +323,10 @@ uint64_t MonotonicNs() {
     return OnManualClock() ? ManualNowNs() : SteadyNs();
 }
 
+uint64_t WallClockNs() {
+    return UsingNullBackend() ? ManualNowNs() : SteadyNs();
+}
+
 uint32_t MillisecondTime() {
     return static_cast<uint32_t>(MonotonicNs() / 1'000'000);
 }

@@ -22,6 +22,9 @@ void UseNanosecondCounter();
 
 // The reference clock: monotonic nanoseconds.
 uint64_t MonotonicNs();
+// Monotonic nanoseconds of the wall clock whatever the script clock does: the bound of a wait
+// that the script clock does not count. Null back end: the manual clock.
+uint64_t WallClockNs();
 // Monotonic milliseconds, wrapping at 32 bits.
 uint32_t MillisecondTime();
 // Returns once MonotonicNs() has reached the deadline (sleeps, then polls the last stretch).

@@ -167,10 +167,15 @@ void FakeLobbyServer::Welcome(int32_t id) {
         const auto it = users_.find(id);
         if (it == users_.end()) return;
         it->second.loggedIn = true;
+        it->second.loginOrder = ++logins_;
         name = it->second.name;
         for (const auto& u : users_)
             if (u.second.loggedIn || u.second.scripted) everyone.push_back(u);
     }
+    // By login, not by id: the transport's ids come in no order of their own.
+    std::stable_sort(everyone.begin(), everyone.end(), [](const auto& a, const auto& b) {
+        return a.second.loginOrder < b.second.loginOrder;
+    });
     Log("fake lobby login " + name);
     for (const auto& [uid, u] : everyone)
         Send(static_cast<sys::NetPlayerId>(id),

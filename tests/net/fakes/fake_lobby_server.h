@@ -76,6 +76,8 @@ private:
         bool busy = false;
         bool loggedIn = false;  // after LM_AFTER_LOGIN_2
         bool scripted = false;
+        // Its place among the logins: a new user sees the others in that order.
+        uint64_t loginOrder = 0;
     };
     struct Probe {
         int32_t lister = 0;
@@ -101,6 +103,7 @@ private:
     int probeStop_ = 0;
     mutable std::mutex lobbyMu_;
     std::map<int32_t, User> users_;
+    uint64_t logins_ = 0;
     std::vector<Game> games_;
     std::vector<std::unique_ptr<Probe>> probes_;
     std::atomic<int> probesStarted_{0};
