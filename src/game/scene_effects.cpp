@@ -251,21 +251,13 @@ namespace {
 // covered cells (an empty one does too).
 bool HiddenUnder(const sys::VideoCover& cover, int x, int y, int w, int h) {
     if (!cover.cells) return false;
-    constexpr int kCell = sys::kVideoCoverCellWidth;
     const int64_t x0 = ViewOffsetX + std::clamp<int64_t>(x, 0, ScreenWidth);
     const int64_t x1 = ViewOffsetX + std::clamp<int64_t>(int64_t{x} + w, 0, ScreenWidth);
     const int64_t y0 = ViewOffsetY + std::clamp<int64_t>(y, 0, ScreenHeight);
     const int64_t y1 = ViewOffsetY + std::clamp<int64_t>(int64_t{y} + h, 0, ScreenHeight);
     if (x0 < 0 || y0 < 0 || x1 > sys::kVideoCoverWidth || y1 > kWorkSurfaceSize) return false;
     if (x1 <= x0 || y1 <= y0) return true;
-    const int c0 = static_cast<int>(x0 / kCell), c1 = static_cast<int>((x1 + kCell - 1) / kCell);
-    const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
-    const uint64_t need = ones << c0;
-    for (int64_t row = y0; row < y1;) {
-        if ((cover.cells[row] & need) != need) return false;
-        row = cover.runEnd ? std::max<int64_t>(cover.runEnd[row], row + 1) : row + 1;
-    }
-    return true;
+    return sys::CoverHidesRect(cover, x0, y0, x1, y1);
 }
 
 }  // namespace

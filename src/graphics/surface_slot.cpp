@@ -79,7 +79,6 @@ int SurfaceSlot::BltKeyedUncovered(int dstX, int dstY, int srcLeft, int srcTop, 
 
 bool SurfaceSlot::HiddenUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,
                               int srcBottom, const sys::VideoCover& cover) const {
-    constexpr int kCell = sys::kVideoCoverCellWidth;
     // A locked slot the blit would unlock; a target wider than a cover word is blitted whole.
     if (!cover.cells || !surface || !RenderTarget || pixels) return false;
     const int64_t w = int64_t{srcRight} - srcLeft, h = int64_t{srcBottom} - srcTop;
@@ -88,14 +87,7 @@ bool SurfaceSlot::HiddenUnder(int dstX, int dstY, int srcLeft, int srcTop, int s
     const int64_t targetW = sys::SurfaceWidth(RenderTarget);
     if (targetW > sys::kVideoCoverWidth || x1 > targetW || y1 > sys::SurfaceHeight(RenderTarget))
         return false;
-    const int c0 = dstX / kCell, c1 = static_cast<int>((x1 + kCell - 1) / kCell);
-    const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
-    const uint64_t need = ones << c0;
-    for (int64_t row = dstY; row < y1;) {
-        if ((cover.cells[row] & need) != need) return false;
-        row = cover.runEnd ? std::max<int64_t>(cover.runEnd[row], row + 1) : row + 1;
-    }
-    return true;
+    return sys::CoverHidesRect(cover, dstX, dstY, x1, y1);
 }
 
 bool SurfaceSlot::AddCoverUnder(int dstX, int dstY, int srcLeft, int srcTop, int srcRight,

@@ -147,6 +147,21 @@ struct VideoCover {
     const uint64_t* cells = nullptr;
     const uint16_t* runEnd = nullptr;
 };
+// Whether every row y0 .. y1 - 1 of cover marks every cell that x0 .. x1 - 1 touches (0 <= x0 <
+// x1 <= kVideoCoverWidth, y0 < y1): a blit there would leave out every pixel.
+inline bool CoverHidesRect(const VideoCover& cover, int64_t x0, int64_t y0, int64_t x1,
+                           int64_t y1) {
+    constexpr int kCell = kVideoCoverCellWidth;
+    const int c0 = static_cast<int>(x0 / kCell), c1 = static_cast<int>((x1 + kCell - 1) / kCell);
+    const uint64_t ones = c1 - c0 >= 64 ? ~uint64_t{0} : (uint64_t{1} << (c1 - c0)) - 1;
+    const uint64_t need = ones << c0;
+    for (int64_t row = y0; row < y1;) {
+        if ((cover.cells[row] & need) != need) return false;
+        const int64_t next = cover.runEnd ? int64_t{cover.runEnd[row]} : row + 1;
+        row = next > row ? next : row + 1;
+    }
+    return true;
+}
 // Fills runEnd for the rows first .. end - 1 of cover (end at most 65535).
 void SummariseCoverRows(const uint64_t* cover, int first, int end, uint16_t* runEnd);
 // AddOpaqueCover (nothing added without cover), and whether BlitVideoSurfaceUncovered with the

@@ -283,9 +283,13 @@ public:
                            const std::vector<std::string>& extraEnv = {}) {
         const fs::path dir = CopyDir(instance);
         copies_.push_back(std::make_unique<GameProcess>());
-        std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "QF_INSTANCE=" + instance,
-                                        "QF_NET_PORT=" + std::to_string(portBase_),
-                                        "QF_STAY_ACTIVE=1", kPacedClock};
+        // The mix follows the copy's script clock (the capture), not a device playing in real
+        // time: the logic asks whether a sound still plays, and a copy waiting for its peers
+        // must find the same answer at any load.
+        std::vector<std::string> env = {
+            "SDL_AUDIODRIVER=dummy",   "QF_AUDIO_CAPTURE=/dev/null",
+            "QF_INSTANCE=" + instance, "QF_NET_PORT=" + std::to_string(portBase_),
+            "QF_STAY_ACTIVE=1",        kPacedClock};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         copies_.back()->Start(dir, script, env);
         return *copies_.back();
