@@ -341,6 +341,8 @@ void BeginPlay() {
         HighScoreTopThreshold = GetTopScoreA();
     }
     StatsPending = 1;
+    // Before the level's timers draw their deadlines: the lockstep seeds the generator anew.
+    if (!SinglePlayerFlag) BeginLockstep();
     ResetLevelTicks();
     RequestWeaponSwitch(1);
     LoopSoundPlaying = 0;
@@ -350,7 +352,6 @@ void BeginPlay() {
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
     LevelStartFadeTicks = 38;
-    if (!SinglePlayerFlag) BeginLockstep();
     Trace("flow play %s", LevelNameBuffer);
 }
 
