@@ -73,12 +73,15 @@ bool Participates(int peer) {
     return NetIsClient && peer == kLockstepHostPeer;
 }
 
-// What a departure does once a step has seen it: today's handling, on that step.
-void ActOnDeparture(int peer) {
+// What a departure does: the lost game for the host; a client seen on a step is dropped on that
+// step, one no step saw (the lockstep ended first) goes the way it would without the lockstep.
+void ActOnDeparture(int peer, bool seenOnStep) {
     if (peer == kLockstepHostPeer) {
         if (!IgnoreSessionLoss) NetSessionLost = 1;
-    } else {
+    } else if (seenOnStep) {
         HandleSlotLeft(peer);
+    } else {
+        PlayerLeftPending = 1;
     }
 }
 
@@ -100,15 +103,6 @@ void SendSteps(int step, bool last) {
     }
 }
 
-// A departure the network thread reported that no step saw: today's handling, at once.
-void ActOnUnseenDeparture(int peer) {
-    if (peer == kLockstepHostPeer) {
-        if (!IgnoreSessionLoss) NetSessionLost = 1;
-    } else {
-        PlayerLeftPending = 1;
-    }
-}
-
 // The lockstep is over for this copy: a departure the network thread gave it but no step saw
 // yet gets today's handling now.
 void Finish() {
@@ -123,7 +117,7 @@ void Finish() {
     }
     Ending = false;
     for (int peer = 0; peer < kLockstepPeerCount; ++peer)
-        if (pending[peer]) ActOnUnseenDeparture(peer);
+        if (pending[peer]) ActOnDeparture(peer, false);
 }
 
 // A peer's step, taken: on a client the host's dose with its mark, on the host a client's events
@@ -335,7 +329,7 @@ void LockstepCallBegins() {
                 std::lock_guard<std::mutex> guard(Lock);
                 DepartureSeen[peer] = true;
             }
-            ActOnDeparture(peer);
+            ActOnDeparture(peer, true);
             continue;
         }
         Deliver(peer, Taken.data(), t.count, Step - 1);

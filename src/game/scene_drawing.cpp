@@ -138,15 +138,20 @@ int RoundedScroll(float tenths) {
     return static_cast<int>(tenths / 10.0f + 0.5f);
 }
 
-// Draws an element of this scene's lists with the sprite it had when they were made.
-void DrawSceneElement(int element) {
-    if (ElementDrawn[element]) return;
-    ElementDrawn[element] = 1;
-    Sprite* sprite = SceneSprite[element];
+// The sprite of an element just marked drawn, under the cover of nearer layers, and the element
+// listed as drawn.
+void DrawMarkedElement(int element, Sprite* sprite) {
     if (!sprite || !sprite->visible) return;
     sprite->DrawUnder(ElementCover);
     if (DrawListCount >= 0 && DrawListCount < kDrawListCapacity)
         DrawList[DrawListCount++] = static_cast<int16_t>(element);
+}
+
+// Draws an element of this scene's lists with the sprite it had when they were made.
+void DrawSceneElement(int element) {
+    if (ElementDrawn[element]) return;
+    ElementDrawn[element] = 1;
+    DrawMarkedElement(element, SceneSprite[element]);
 }
 
 void DrawSorted(int count, bool ascending) {
@@ -226,11 +231,7 @@ void SnowBetween(int nearExclusive, int far) {
 void DrawElement(int element) {
     if (element < 0 || element >= kElementCount || ElementDrawn[element]) return;
     ElementDrawn[element] = 1;
-    Sprite* sprite = ElementSprite(element);
-    if (!sprite || !sprite->visible) return;
-    sprite->DrawUnder(ElementCover);
-    if (DrawListCount >= 0 && DrawListCount < kDrawListCapacity)
-        DrawList[DrawListCount++] = static_cast<int16_t>(element);
+    DrawMarkedElement(element, ElementSprite(element));
 }
 
 void DrawElementSpriteAtScreen(int element, int x, int y) {

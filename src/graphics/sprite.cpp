@@ -141,7 +141,7 @@ void PoisonCell(SpriteCell& cell, bool poison) {
 
 // A sprite wholly behind nearer opaque tiles costs one test of the cover instead of a blit.
 void BlitUnlessHidden(SurfaceSlot& slot, int x, int y, int left, int top, int right, int bottom,
-                      sys::VideoCover cover) {
+                      const sys::VideoCover& cover) {
     if (!slot.HiddenUnder(x, y, left, top, right, bottom, cover))
         slot.BltKeyedUncovered(x, y, left, top, right, bottom, cover);
 }

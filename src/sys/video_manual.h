@@ -68,8 +68,6 @@ bool NullVideoFilmPixel(int x, int y, uint8_t rgb[3]);
 // instruction set's, so that a test checks both on any machine.
 enum class VideoKernels { Chosen, Base };
 void VideoSetKernels(VideoKernels kernels);
-// Whether the chosen kernels are wider than the base ones here.
-bool VideoWideKernelsRun();
 
 // --- Real back end ---------------------------------------------------------------------------
 // A window of the real back end for tests that run without the game window.

@@ -159,11 +159,11 @@ VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* r
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     surface->pixels.reset(static_cast<uint16_t*>(
         ::operator new[](count * sizeof(uint16_t), kPixelAlignment, std::nothrow)));
-    if (surface->pixels) std::fill_n(surface->pixels.get(), count, uint16_t{0});
     if (!surface->pixels) {
         res = kVideoErrOutOfVideoMemory;
         return nullptr;
     }
+    std::fill_n(surface->pixels.get(), count, uint16_t{0});
     surface->width = width;
     surface->height = height;
     surface->videoMemory = videoMemory;
@@ -462,10 +462,6 @@ void KeyedRowCopy(uint16_t* dst, const uint16_t* src, int count) {
 void VideoSetKernels(VideoKernels kernels) {
     g_kernels.store(kernels == VideoKernels::Base ? &kBaseKernels : &ChosenKernels(),
                     std::memory_order_relaxed);
-}
-
-bool VideoWideKernelsRun() {
-    return WideKernelsRunHere();
 }
 
 bool VideoWideKernels() {
