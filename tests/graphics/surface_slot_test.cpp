@@ -225,7 +225,9 @@ TEST_F(DisplayTest, HiddenUnderHoldsOnlyWhereTheCoveredBlitDrawsNothing) {
             SCOPED_TRACE(::testing::Message() << c.what << (summarised ? ", summarised" : ""));
             const sys::VideoCover cover{cells.data(), summarised ? runs.data() : nullptr};
             ASSERT_EQ(sys::FillVideoSurface(RenderTarget, nullptr, 0x1111), 0);
-            if (c.locked) ASSERT_EQ(slot.Lock(), 0);
+            if (c.locked) {
+                ASSERT_EQ(slot.Lock(), 0);
+            }
             EXPECT_EQ(slot.HiddenUnder(c.dx, c.dy, c.l, c.t, c.r, c.b, cover), c.hidden);
             slot.BltKeyedUncovered(c.dx, c.dy, c.l, c.t, c.r, c.b, cover);
             EXPECT_EQ(slot.pixels, nullptr);
