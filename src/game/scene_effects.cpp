@@ -19,6 +19,7 @@
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"
 #include "graphics/display.h"
+#include "graphics/frame_table.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/sprite.h"
@@ -143,6 +144,44 @@ void BurnHoleIntoTile(const ImpactDecal& d) {
 
 bool HoleDone(const ImpactDecal& d) {
     return d.firstFrame >= (d.large ? 9 : 8);
+}
+
+// The world rectangle outside which a flake cannot show: Sprite::Place finds a flake there off
+// the screen. Taken from the sprite as placing a flake of the plane left it (its flakes share
+// frame and depth), widened by a few pixels against the rounding of Place's float steps, which
+// never reverse the order of two points. Unknown, and every flake is placed, for a sprite that
+// does not scale by depth or numbers outside the usual range.
+struct FlakeWindow {
+    int64_t left = 0, right = 0, top = 0, bottom = 0;
+    bool known = false;
+    bool Outside(int x, int y) const {
+        return known && (x < left || x > right || y < top || y > bottom);
+    }
+};
+
+// The camera offsets whose screen point offset * scale + base may fall in (-size, screen).
+void FlakeWindowAxis(double scale, double base, int size, int screen, int camera, int64_t& lo,
+                     int64_t& hi) {
+    constexpr double kSlack = 8.0;  // screen pixels; the rounding error is below 1
+    lo = camera + static_cast<int64_t>(std::floor((-size - kSlack - base) / scale)) - 1;
+    hi = camera + static_cast<int64_t>(std::ceil((screen + kSlack - base) / scale)) + 1;
+}
+
+FlakeWindow FlakeWindowOf(const Sprite& s, int frameSlot) {
+    constexpr int kUsualSize = 1 << 16;
+    constexpr int kUsualScreen = 1 << 14;
+    const double scale = s.parallaxScale;
+    FlakeWindow w;
+    if (!s.parallax || !(scale >= 0.05 && scale <= 4.0) || s.width < 0 || s.height < 0 ||
+        s.width > kUsualSize || s.height > kUsualSize || ScreenWidth < 1 || ScreenHeight < 1 ||
+        ScreenWidth > kUsualScreen || ScreenHeight > kUsualScreen)
+        return w;
+    const double baseX = ScreenWidth / 2 - s.hotspotX + FrameShiftX[frameSlot];
+    const double baseY = ScreenHeight / 2 - s.hotspotY + FrameShiftY[frameSlot];
+    FlakeWindowAxis(scale, baseX, s.width, ScreenWidth, CameraX, w.left, w.right);
+    FlakeWindowAxis(scale, baseY, s.height, ScreenHeight, CameraY, w.top, w.bottom);
+    w.known = true;
+    return w;
 }
 
 void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
@@ -321,9 +360,16 @@ void DrawSnowPlane(int plane) {
     Sprite* sprite = SpriteAt(SnowSpriteSlot);
     const int flakes = std::clamp(p.flakes, 0, kSnowFlakeMax);
     if (sprite && FrameUsable(SnowSpriteFrame)) {
+        // Most flakes lie off the screen. The first flake gives the window; the last is always
+        // placed, so that the sprite is left as placing every flake leaves it (a flake off the
+        // screen draws and decodes nothing).
+        FlakeWindow window;
         for (int k = 0; k < flakes; ++k) {
             const SnowFlake& f = p.flake[k];
-            PlaceAndDraw(*sprite, f.x / 10, f.y, depth, SnowSpriteFrame);
+            const int x = f.x / 10;
+            if (k + 1 < flakes && window.Outside(x, f.y)) continue;
+            PlaceAndDraw(*sprite, x, f.y, depth, SnowSpriteFrame);
+            if (k == 0) window = FlakeWindowOf(*sprite, SnowSpriteFrame);
         }
     }
     if (WorldFrozen.load() || LevelStartFadeTicks.load() > 0) return;
