@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "frontend/loading_screen.h"
 #include "frontend/panels.h"
@@ -97,7 +96,8 @@ int Image8Pixels(const uint8_t* image) {
     return (image[0] | (image[1] << 8)) * (image[2] | (image[3] << 8));
 }
 
-// Blends an Image8 in colour into a rectangle of a 16-bit buffer, clipped to clipW x clipH.
+// Blends an Image8 in colour into a rectangle of a 16-bit buffer, in place, clipped to
+// clipW x clipH. A picture larger than the decal's buffers is not drawn.
 void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitch, int clipW,
                int clipH, int x, int y) {
     const int w = image[0] | (image[1] << 8), h = image[2] | (image[3] << 8);
@@ -109,17 +109,8 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
     const int c1 = static_cast<int>(std::clamp<int64_t>(int64_t{clipW} - x, c0, w));
     const int r1 = static_cast<int>(std::clamp<int64_t>(int64_t{clipH} - y, r0, h));
     if (c1 <= c0 || r1 <= r0) return;
-    // Outside the clip the block holds 0, which the kernel leaves.
-    std::array<uint16_t, kDecalSavePixels> block;
-    if (c0 > 0 || r0 > 0 || c1 < w || r1 < h)
-        std::fill_n(block.begin(), static_cast<size_t>(w) * h, uint16_t{0});
-    const size_t run = static_cast<size_t>(c1 - c0) * sizeof(uint16_t);
-    auto at = [&](int r) { return pixels + static_cast<ptrdiff_t>(y + r) * pitch + (x + c0); };
-    for (int r = r0; r < r1; ++r)
-        std::memcpy(block.data() + static_cast<size_t>(r) * w + c0, at(r), run);
-    BlendPalettedImage(colour, image, block.data());
-    for (int r = r0; r < r1; ++r)
-        std::memcpy(at(r), block.data() + static_cast<size_t>(r) * w + c0, run);
+    BlendPalettedRect(colour, image, c0, r0, c1 - c0, r1 - r0,
+                      pixels + static_cast<ptrdiff_t>(y + r0) * pitch + (x + c0), pitch);
 }
 
 void BurnHoleIntoTile(const ImpactDecal& d) {
