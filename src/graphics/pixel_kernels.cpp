@@ -237,13 +237,33 @@ size_t Image8Height(const uint8_t* image8) {
     return image8[2] | (image8[3] << 8);
 }
 
+// Rows far apart, as those of a rectangle of a large picture are, are fetched a few rows ahead:
+// the blend keeps too few loads in flight to hide their misses.
+constexpr int kRowsAhead = 6;
+
+QF_LANES_INLINE void PrefetchRow(const PalettedRuns& r, const uint16_t* row) {
+    constexpr size_t kLinePixels = 64 / sizeof(uint16_t);
+    for (size_t i = 0; i < r.width; i += kLinePixels) __builtin_prefetch(row + i, 1);
+    __builtin_prefetch(row + r.width - 1, 1);
+}
+
+// Before row k: the first rows at the start, then the one kRowsAhead on.
+QF_LANES_INLINE void PrefetchRowsAhead(const PalettedRuns& r, int k, const uint16_t* row) {
+    if (r.height == 1) return;
+    if (k == 0)
+        for (int a = 0; a < kRowsAhead && a < r.height; ++a) PrefetchRow(r, row + a * r.rowLength);
+    if (k + kRowsAhead < r.height) PrefetchRow(r, row + kRowsAhead * r.rowLength);
+}
+
 void BlendPalettedNarrow(uint16_t colour, const uint8_t* image8, const PalettedRuns& r,
                          uint16_t* pixels) {
     const uint8_t* palette = image8 + 4;
     const uint8_t* indices = image8 + 516 + r.first;
-    for (int k = 0; k < r.height; ++k)
-        BlendPalettedRunNarrow(colour, palette, indices + k * r.stride, pixels + k * r.rowLength,
-                               r.width);
+    for (int k = 0; k < r.height; ++k) {
+        uint16_t* out = pixels + k * r.rowLength;
+        PrefetchRowsAhead(r, k, out);
+        BlendPalettedRunNarrow(colour, palette, indices + k * r.stride, out, r.width);
+    }
 }
 
 #if defined(__x86_64__)
@@ -255,10 +275,9 @@ __attribute__((target("avx2"))) void BlendPalettedWide(uint16_t colour, const ui
     for (int k = 0; k < r.height; ++k) {
         const uint8_t* in = indices + k * r.stride;
         uint16_t* out = pixels + k * r.rowLength;
-        size_t i = BlendPalettedLanes<BlendLanes16, SignedLanes16, WideLanes16>(colour, palette, in,
-                                                                                out, n);
-        i += BlendPalettedLanes<BlendLanes, SignedLanes, WideLanes>(colour, palette, in + i,
-                                                                    out + i, n - i);
+        PrefetchRowsAhead(r, k, out);
+        const size_t i = BlendPalettedLanes<BlendLanes16, SignedLanes16, WideLanes16>(
+            colour, palette, in, out, n);
         BlendPalettedTail(colour, palette, in + i, out + i, n - i);
     }
 }
