@@ -175,18 +175,26 @@ FlakeWindow FlakeWindowOf(const Sprite& s, int frameSlot) {
     return w;
 }
 
-void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
-    f.y += f.speed;
-    if (f.y > plane.bottom) {
-        f.y = plane.top;
-        const int r = plane.right - (LevelNumber == kFirstCampaignLevel ? 200 : 0);
-        const int k = SnowFalling ? RandomBelow(2 * r) : -1;
-        f.x = k < 0 ? 100000 : (k - r - 10) * 10;
+// What a frame's move shares over a plane's flakes (nothing in the loop changes it) is read once.
+void MoveFlakes(SnowPlane& plane, int flakes, int plane_index) {
+    const int top = plane.top, bottom = plane.bottom;
+    const int r = plane.right - (LevelNumber == kFirstCampaignLevel ? 200 : 0);
+    const bool falling = SnowFalling != 0;
+    const int frame = SnowFrame;
+    const int slow = plane_index == 2 ? frame / 10 : frame / 15;
+    const auto drift = static_cast<int16_t>(4 * SineTable[slow % 360] - 20);
+    for (int k = 0; k < flakes; ++k) {
+        SnowFlake& f = plane.flake[k];
+        f.y += f.speed;
+        if (f.y > bottom) {
+            f.y = top;
+            const int at = falling ? RandomBelow(2 * r) : -1;
+            f.x = at < 0 ? 100000 : (at - r - 10) * 10;
+        }
+        f.x += 10 + f.sway + f.drift;
+        f.sway = static_cast<int16_t>(SineTable[(frame + f.phase) % 360]);
+        f.drift = drift;
     }
-    f.x += 10 + f.sway + f.drift;
-    f.sway = static_cast<int16_t>(SineTable[(SnowFrame + f.phase) % 360]);
-    const int slow = plane_index == 2 ? SnowFrame / 10 : SnowFrame / 15;
-    f.drift = static_cast<int16_t>(4 * SineTable[slow % 360] - 20);
 }
 
 }  // namespace
@@ -364,7 +372,7 @@ void DrawSnowPlane(int plane) {
         }
     }
     if (WorldFrozen.load() || LevelStartFadeTicks.load() > 0) return;
-    for (int k = 0; k < flakes; ++k) MoveFlake(p, p.flake[k], plane);
+    MoveFlakes(p, flakes, plane);
     SnowFrame += 1;
 }
 
