@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "frontend/loading_screen.h"
 #include "frontend/panels.h"
@@ -19,6 +18,7 @@
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"
 #include "graphics/display.h"
+#include "graphics/frame_table.h"
 #include "graphics/pictures.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/sprite.h"
@@ -96,7 +96,8 @@ int Image8Pixels(const uint8_t* image) {
     return (image[0] | (image[1] << 8)) * (image[2] | (image[3] << 8));
 }
 
-// Blends an Image8 in colour into a rectangle of a 16-bit buffer, clipped to clipW x clipH.
+// Blends an Image8 in colour into a rectangle of a 16-bit buffer, in place, clipped to
+// clipW x clipH. A picture larger than the decal's buffers is not drawn.
 void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitch, int clipW,
                int clipH, int x, int y) {
     const int w = image[0] | (image[1] << 8), h = image[2] | (image[3] << 8);
@@ -108,17 +109,8 @@ void BlendInto(const uint8_t* image, uint16_t colour, uint16_t* pixels, int pitc
     const int c1 = static_cast<int>(std::clamp<int64_t>(int64_t{clipW} - x, c0, w));
     const int r1 = static_cast<int>(std::clamp<int64_t>(int64_t{clipH} - y, r0, h));
     if (c1 <= c0 || r1 <= r0) return;
-    // Outside the clip the block holds 0, which the kernel leaves.
-    std::array<uint16_t, kDecalSavePixels> block;
-    if (c0 > 0 || r0 > 0 || c1 < w || r1 < h)
-        std::fill_n(block.begin(), static_cast<size_t>(w) * h, uint16_t{0});
-    const size_t run = static_cast<size_t>(c1 - c0) * sizeof(uint16_t);
-    auto at = [&](int r) { return pixels + static_cast<ptrdiff_t>(y + r) * pitch + (x + c0); };
-    for (int r = r0; r < r1; ++r)
-        std::memcpy(block.data() + static_cast<size_t>(r) * w + c0, at(r), run);
-    BlendPalettedImage(colour, image, block.data());
-    for (int r = r0; r < r1; ++r)
-        std::memcpy(at(r), block.data() + static_cast<size_t>(r) * w + c0, run);
+    BlendPalettedRect(colour, image, c0, r0, c1 - c0, r1 - r0,
+                      pixels + static_cast<ptrdiff_t>(y + r0) * pitch + (x + c0), pitch);
 }
 
 void BurnHoleIntoTile(const ImpactDecal& d) {
@@ -145,18 +137,64 @@ bool HoleDone(const ImpactDecal& d) {
     return d.firstFrame >= (d.large ? 9 : 8);
 }
 
-void MoveFlake(SnowPlane& plane, SnowFlake& f, int plane_index) {
-    f.y += f.speed;
-    if (f.y > plane.bottom) {
-        f.y = plane.top;
-        const int r = plane.right - (LevelNumber == kFirstCampaignLevel ? 200 : 0);
-        const int k = SnowFalling ? RandomBelow(2 * r) : -1;
-        f.x = k < 0 ? 100000 : (k - r - 10) * 10;
+// The world rectangle outside which a flake cannot show: Sprite::Place finds a flake there off
+// the screen. Taken from the sprite as placing a flake of the plane left it (its flakes share
+// frame and depth), widened by a few pixels against the rounding of Place's float steps, which
+// never reverse the order of two points. Unknown, and every flake is placed, for a sprite that
+// does not scale by depth or numbers outside the usual range.
+struct FlakeWindow {
+    int64_t left = 0, right = 0, top = 0, bottom = 0;
+    bool known = false;
+    bool Outside(int x, int y) const {
+        return known && (x < left || x > right || y < top || y > bottom);
     }
-    f.x += 10 + f.sway + f.drift;
-    f.sway = static_cast<int16_t>(SineTable[(SnowFrame + f.phase) % 360]);
-    const int slow = plane_index == 2 ? SnowFrame / 10 : SnowFrame / 15;
-    f.drift = static_cast<int16_t>(4 * SineTable[slow % 360] - 20);
+};
+
+// The camera offsets whose screen point offset * scale + base may fall in (-size, screen).
+void FlakeWindowAxis(double scale, double base, int size, int screen, int camera, int64_t& lo,
+                     int64_t& hi) {
+    constexpr double kSlack = 8.0;  // screen pixels; the rounding error is below 1
+    lo = camera + static_cast<int64_t>(std::floor((-size - kSlack - base) / scale)) - 1;
+    hi = camera + static_cast<int64_t>(std::ceil((screen + kSlack - base) / scale)) + 1;
+}
+
+FlakeWindow FlakeWindowOf(const Sprite& s, int frameSlot) {
+    constexpr int kUsualSize = 1 << 16;
+    constexpr int kUsualScreen = 1 << 14;
+    const double scale = s.parallaxScale;
+    FlakeWindow w;
+    if (!s.parallax || !(scale >= 0.05 && scale <= 4.0) || s.width < 0 || s.height < 0 ||
+        s.width > kUsualSize || s.height > kUsualSize || ScreenWidth < 1 || ScreenHeight < 1 ||
+        ScreenWidth > kUsualScreen || ScreenHeight > kUsualScreen)
+        return w;
+    const double baseX = ScreenWidth / 2 - s.hotspotX + FrameShiftX[frameSlot];
+    const double baseY = ScreenHeight / 2 - s.hotspotY + FrameShiftY[frameSlot];
+    FlakeWindowAxis(scale, baseX, s.width, ScreenWidth, CameraX, w.left, w.right);
+    FlakeWindowAxis(scale, baseY, s.height, ScreenHeight, CameraY, w.top, w.bottom);
+    w.known = true;
+    return w;
+}
+
+// What a frame's move shares over a plane's flakes (nothing in the loop changes it) is read once.
+void MoveFlakes(SnowPlane& plane, int flakes, int plane_index) {
+    const int top = plane.top, bottom = plane.bottom;
+    const int r = plane.right - (LevelNumber == kFirstCampaignLevel ? 200 : 0);
+    const bool falling = SnowFalling != 0;
+    const int frame = SnowFrame;
+    const int slow = plane_index == 2 ? frame / 10 : frame / 15;
+    const auto drift = static_cast<int16_t>(4 * SineTable[slow % 360] - 20);
+    for (int k = 0; k < flakes; ++k) {
+        SnowFlake& f = plane.flake[k];
+        f.y += f.speed;
+        if (f.y > bottom) {
+            f.y = top;
+            const int at = falling ? RandomBelow(2 * r) : -1;
+            f.x = at < 0 ? 100000 : (at - r - 10) * 10;
+        }
+        f.x += 10 + f.sway + f.drift;
+        f.sway = static_cast<int16_t>(SineTable[(frame + f.phase) % 360]);
+        f.drift = drift;
+    }
 }
 
 }  // namespace
@@ -321,13 +359,20 @@ void DrawSnowPlane(int plane) {
     Sprite* sprite = SpriteAt(SnowSpriteSlot);
     const int flakes = std::clamp(p.flakes, 0, kSnowFlakeMax);
     if (sprite && FrameUsable(SnowSpriteFrame)) {
+        // Most flakes lie off the screen. The first flake gives the window; the last is always
+        // placed, so that the sprite is left as placing every flake leaves it (a flake off the
+        // screen draws and decodes nothing).
+        FlakeWindow window;
         for (int k = 0; k < flakes; ++k) {
             const SnowFlake& f = p.flake[k];
-            PlaceAndDraw(*sprite, f.x / 10, f.y, depth, SnowSpriteFrame);
+            const int x = f.x / 10;
+            if (k + 1 < flakes && window.Outside(x, f.y)) continue;
+            PlaceAndDraw(*sprite, x, f.y, depth, SnowSpriteFrame);
+            if (k == 0) window = FlakeWindowOf(*sprite, SnowSpriteFrame);
         }
     }
     if (WorldFrozen.load() || LevelStartFadeTicks.load() > 0) return;
-    for (int k = 0; k < flakes; ++k) MoveFlake(p, p.flake[k], plane);
+    MoveFlakes(p, flakes, plane);
     SnowFrame += 1;
 }
 

@@ -177,22 +177,20 @@ QF_LANES_INLINE U Where(U moved, U blended, U from) {
 }
 
 // A pixel's level is the blue of its palette colour (read from the colour's low byte). A level of
-// 0 leaves a pixel as it is, so only transparent pixels need keeping.
+// 0 leaves a pixel as it is, so only transparent pixels need keeping. One run of n pixels of the
+// picture; whole vectors only: answers how many it blended.
 template <typename U, typename S, typename W>
-QF_LANES_INLINE void BlendPalettedBody(uint16_t colour, const uint8_t* image8, uint16_t* pixels) {
+QF_LANES_INLINE size_t BlendPalettedLanes(uint16_t colour, const uint8_t* palette,
+                                          const uint8_t* indices, uint16_t* pixels, size_t n) {
     constexpr size_t kLanes = sizeof(U) / sizeof(uint16_t);
-    const size_t n =
-        static_cast<size_t>(image8[0] | (image8[1] << 8)) * (image8[2] | (image8[3] << 8));
-    const uint8_t* palette = image8 + 4;
-    const uint8_t* indices = image8 + 516;
     const U towards = U{} + colour;
-    size_t i = 0;
     const auto levelAt = [&](size_t at) -> uint64_t {
         return palette[indices[at] * 2] & kBlueMask;
     };
     const auto word = [&](size_t at) -> uint64_t {
         return levelAt(at) | levelAt(at + 1) << 16 | levelAt(at + 2) << 32 | levelAt(at + 3) << 48;
     };
+    size_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
         // The levels gathered in words: set lane by lane, the vector would be written to memory
         // and read back whole, which waits for the narrow writes.
@@ -205,22 +203,96 @@ QF_LANES_INLINE void BlendPalettedBody(uint16_t colour, const uint8_t* image8, u
         const U from = LoadLanes<U>(pixels + i);
         StoreLanes(pixels + i, Where(from, BlendLanes565(from, towards, levels), from));
     }
-    for (; i < n; ++i) {
+    return i;
+}
+
+QF_LANES_INLINE void BlendPalettedTail(uint16_t colour, const uint8_t* palette,
+                                       const uint8_t* indices, uint16_t* pixels, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
         int level = palette[indices[i] * 2] & kBlueMask;
         if (level != 0 && pixels[i] != 0) pixels[i] = BlendPixel565(pixels[i], colour, level);
     }
 }
 
-void BlendPalettedNarrow(uint16_t colour, const uint8_t* image8, uint16_t* pixels) {
-    BlendPalettedBody<BlendLanes, SignedLanes, WideLanes>(colour, image8, pixels);
+QF_LANES_INLINE void BlendPalettedRunNarrow(uint16_t colour, const uint8_t* palette,
+                                            const uint8_t* indices, uint16_t* pixels, size_t n) {
+    const size_t i =
+        BlendPalettedLanes<BlendLanes, SignedLanes, WideLanes>(colour, palette, indices, pixels, n);
+    BlendPalettedTail(colour, palette, indices + i, pixels + i, n - i);
+}
+
+// Rows of a picture blended into rows of rowLength pixels: height runs of width pixels, the
+// first from index first, each the next stride indices on. A whole picture laid out as it is
+// is one run.
+struct PalettedRuns {
+    size_t first, width, stride;
+    int height;
+    ptrdiff_t rowLength;
+};
+
+size_t Image8Width(const uint8_t* image8) {
+    return image8[0] | (image8[1] << 8);
+}
+size_t Image8Height(const uint8_t* image8) {
+    return image8[2] | (image8[3] << 8);
+}
+
+// Rows far apart, as those of a rectangle of a large picture are, are fetched a few rows ahead:
+// the blend keeps too few loads in flight to hide their misses.
+constexpr int kRowsAhead = 6;
+
+QF_LANES_INLINE void PrefetchRow(const PalettedRuns& r, const uint16_t* row) {
+    constexpr size_t kLinePixels = 64 / sizeof(uint16_t);
+    for (size_t i = 0; i < r.width; i += kLinePixels) __builtin_prefetch(row + i, 1);
+    __builtin_prefetch(row + r.width - 1, 1);
+}
+
+// Before row k: the first rows at the start, then the one kRowsAhead on.
+QF_LANES_INLINE void PrefetchRowsAhead(const PalettedRuns& r, int k, const uint16_t* row) {
+    if (r.height == 1) return;
+    if (k == 0)
+        for (int a = 0; a < kRowsAhead && a < r.height; ++a) PrefetchRow(r, row + a * r.rowLength);
+    if (k + kRowsAhead < r.height) PrefetchRow(r, row + kRowsAhead * r.rowLength);
+}
+
+void BlendPalettedNarrow(uint16_t colour, const uint8_t* image8, const PalettedRuns& r,
+                         uint16_t* pixels) {
+    const uint8_t* palette = image8 + 4;
+    const uint8_t* indices = image8 + 516 + r.first;
+    for (int k = 0; k < r.height; ++k) {
+        uint16_t* out = pixels + k * r.rowLength;
+        PrefetchRowsAhead(r, k, out);
+        BlendPalettedRunNarrow(colour, palette, indices + k * r.stride, out, r.width);
+    }
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void BlendPalettedWide(uint16_t colour, const uint8_t* image8,
-                                                       uint16_t* pixels) {
-    BlendPalettedBody<BlendLanes16, SignedLanes16, WideLanes16>(colour, image8, pixels);
+                                                       const PalettedRuns& r, uint16_t* pixels) {
+    const uint8_t* palette = image8 + 4;
+    const uint8_t* indices = image8 + 516 + r.first;
+    const size_t n = r.width;
+    for (int k = 0; k < r.height; ++k) {
+        const uint8_t* in = indices + k * r.stride;
+        uint16_t* out = pixels + k * r.rowLength;
+        PrefetchRowsAhead(r, k, out);
+        const size_t i = BlendPalettedLanes<BlendLanes16, SignedLanes16, WideLanes16>(
+            colour, palette, in, out, n);
+        BlendPalettedTail(colour, palette, in + i, out + i, n - i);
+    }
 }
 #endif
+
+void BlendPalettedRuns(uint16_t colour, const uint8_t* image8, const PalettedRuns& r,
+                       uint16_t* pixels) {
+#if defined(__x86_64__)
+    if (sys::VideoWideKernels()) {
+        BlendPalettedWide(colour, image8, r, pixels);
+        return;
+    }
+#endif
+    BlendPalettedNarrow(colour, image8, r, pixels);
+}
 
 uint32_t ComposeStep(int stepInteger, int stepFraction) {
     return static_cast<uint32_t>(std::abs(stepInteger)) * 65536u +
@@ -337,13 +409,17 @@ void BlendImage16(int level, const uint16_t* src, uint16_t* pixels) {
 }
 
 void BlendPalettedImage(uint16_t colour, const uint8_t* image8, uint16_t* pixels) {
-#if defined(__x86_64__)
-    if (sys::VideoWideKernels()) {
-        BlendPalettedWide(colour, image8, pixels);
-        return;
-    }
-#endif
-    BlendPalettedNarrow(colour, image8, pixels);
+    const size_t n = Image8Width(image8) * Image8Height(image8);
+    BlendPalettedRuns(colour, image8, PalettedRuns{0, n, 0, 1, 0}, pixels);
+}
+
+void BlendPalettedRect(uint16_t colour, const uint8_t* image8, int col, int row, int width,
+                       int height, uint16_t* pixels, int rowLength) {
+    if (col < 0 || row < 0 || width < 1 || height < 1) return;
+    const size_t w = Image8Width(image8);
+    const PalettedRuns r{static_cast<size_t>(row) * w + static_cast<size_t>(col),
+                         static_cast<size_t>(width), w, height, rowLength};
+    BlendPalettedRuns(colour, image8, r, pixels);
 }
 
 void FadeStepTowards(const uint16_t* target, uint16_t* image) {

@@ -62,6 +62,11 @@ void DrawImage16(int x, int y, const uint16_t* image);
 void TintRect16(uint16_t colour, int level, int width, int height, int rowLength, uint16_t* pixels);
 void BlendImage16(int level, const uint16_t* src, uint16_t* pixels);
 void BlendPalettedImage(uint16_t colour, const uint8_t* image8, uint16_t* pixels);
+// BlendPalettedImage on the picture's columns col .. col + width - 1 of rows row .. row + height
+// - 1, in place in rows of rowLength pixels: pixels is where the picture's (col, row) goes. The
+// caller keeps the rectangle inside the picture and the rows.
+void BlendPalettedRect(uint16_t colour, const uint8_t* image8, int col, int row, int width,
+                       int height, uint16_t* pixels, int rowLength);
 void FadeStepTowards(const uint16_t* target, uint16_t* image);
 // A negative stepInteger writes each output row right to left.
 void ScaleImage16(int outWidth, int outHeight, int stepFraction, int stepInteger,

@@ -109,8 +109,16 @@ constexpr int kVideoMaxSurfaceSide = 4096;
 // Null with *result set on failure (out of video memory for an allocation that failed).
 VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* result);
 void ReleaseVideoSurface(VideoSurface* surface);
-int SurfaceWidth(const VideoSurface* surface);
-int SurfaceHeight(const VideoSurface* surface);
+// What a surface begins with: the accessors below read it inline, once per blit of a sprite.
+struct VideoSurfaceSize {
+    int width = 0, height = 0;
+};
+inline int SurfaceWidth(const VideoSurface* surface) {
+    return surface ? reinterpret_cast<const VideoSurfaceSize*>(surface)->width : 0;
+}
+inline int SurfaceHeight(const VideoSurface* surface) {
+    return surface ? reinterpret_cast<const VideoSurfaceSize*>(surface)->height : 0;
+}
 bool SurfaceInVideoMemory(const VideoSurface* surface);
 int LockVideoSurface(VideoSurface* surface, uint16_t** pixels, int* bytePitch);
 int UnlockVideoSurface(VideoSurface* surface);

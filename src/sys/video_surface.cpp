@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "sys/video.h"
@@ -46,18 +48,24 @@ struct OpaqueRuns {
 
 // Pixel memory starts on a cache line: a row's run of 64 bytes then takes one line, not two.
 constexpr std::align_val_t kPixelAlignment{64};
-struct PixelsDeleter {
-    void operator()(uint16_t* p) const { ::operator delete[](p, kPixelAlignment); }
-};
 
-struct VideoSurface {
-    std::unique_ptr<uint16_t[], PixelsDeleter> pixels;
-    int width = 0;
-    int height = 0;
+// On a cache line of its own: a frame's blits and covers meet hundreds of surfaces, each a miss,
+// and a surface across two lines would be two.
+struct alignas(64) VideoSurface {
+    // First, and the whole struct of standard layout: sys/video.h reads the size inline.
+    VideoSurfaceSize size;
+    uint16_t* pixels = nullptr;  // aligned to kPixelAlignment, owned
     bool videoMemory = false;
     bool locked = false;
     OpaqueRuns opaque;
+
+    VideoSurface() = default;
+    VideoSurface(const VideoSurface&) = delete;
+    VideoSurface& operator=(const VideoSurface&) = delete;
+    ~VideoSurface() { ::operator delete[](pixels, kPixelAlignment); }
 };
+static_assert(std::is_standard_layout_v<VideoSurface> && offsetof(VideoSurface, size) == 0,
+              "a surface's pointer is its size's");
 
 namespace {
 
@@ -81,21 +89,22 @@ constexpr int kMinAverageRun = 16;
 void BuildOpaqueRuns(VideoSurface* surface) {
     OpaqueRuns& o = surface->opaque;
     o.built = true;
-    std::vector<uint16_t> rowBand(static_cast<size_t>(surface->height), 0);
+    std::vector<uint16_t> rowBand(static_cast<size_t>(surface->size.height), 0);
     std::vector<uint32_t> runs;  // start | end << 16
     std::vector<RunBand> bands;
     // Counted over every row, shared or not: the blit copies each row's runs.
-    const size_t maxRuns = static_cast<size_t>(surface->width) * surface->height / kMinAverageRun;
+    const size_t maxRuns =
+        static_cast<size_t>(surface->size.width) * surface->size.height / kMinAverageRun;
     size_t totalRuns = 0;
-    for (int y = 0; y < surface->height; ++y) {
+    for (int y = 0; y < surface->size.height; ++y) {
         const uint32_t rowFirst = static_cast<uint32_t>(runs.size());
-        const uint16_t* row = surface->pixels.get() + static_cast<size_t>(y) * surface->width;
+        const uint16_t* row = surface->pixels + static_cast<size_t>(y) * surface->size.width;
         int x = 0;
-        while (x < surface->width) {
-            while (x < surface->width && row[x] == 0) ++x;
-            if (x == surface->width) break;
+        while (x < surface->size.width) {
+            while (x < surface->size.width && row[x] == 0) ++x;
+            if (x == surface->size.width) break;
             const int start = x;
-            while (x < surface->width && row[x] != 0) ++x;
+            while (x < surface->size.width && row[x] != 0) ++x;
             if (++totalRuns > maxRuns) {
                 o.fragmented = true;
                 return;
@@ -157,15 +166,15 @@ VideoSurface* CreateVideoSurface(int width, int height, bool videoMemory, int* r
     }
     auto surface = std::make_unique<VideoSurface>();
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    surface->pixels.reset(static_cast<uint16_t*>(
-        ::operator new[](count * sizeof(uint16_t), kPixelAlignment, std::nothrow)));
+    surface->pixels = static_cast<uint16_t*>(
+        ::operator new[](count * sizeof(uint16_t), kPixelAlignment, std::nothrow));
     if (!surface->pixels) {
         res = kVideoErrOutOfVideoMemory;
         return nullptr;
     }
-    std::fill_n(surface->pixels.get(), count, uint16_t{0});
-    surface->width = width;
-    surface->height = height;
+    std::fill_n(surface->pixels, count, uint16_t{0});
+    surface->size.width = width;
+    surface->size.height = height;
     surface->videoMemory = videoMemory;
     res = 0;
     video_internal::SurfaceCountChanged(1);
@@ -178,12 +187,6 @@ void ReleaseVideoSurface(VideoSurface* surface) {
     delete surface;
 }
 
-int SurfaceWidth(const VideoSurface* surface) {
-    return surface ? surface->width : 0;
-}
-int SurfaceHeight(const VideoSurface* surface) {
-    return surface ? surface->height : 0;
-}
 bool SurfaceInVideoMemory(const VideoSurface* surface) {
     return surface && surface->videoMemory;
 }
@@ -194,8 +197,8 @@ int LockVideoSurface(VideoSurface* surface, uint16_t** pixels, int* bytePitch) {
     if (int fault = video_internal::TakeFault(VideoFault::Lock)) return fault;
     surface->locked = true;
     SurfaceChanged(surface);
-    if (pixels) *pixels = surface->pixels.get();
-    if (bytePitch) *bytePitch = surface->width * 2;
+    if (pixels) *pixels = surface->pixels;
+    if (bytePitch) *bytePitch = surface->size.width * 2;
     return 0;
 }
 
@@ -209,15 +212,15 @@ int UnlockVideoSurface(VideoSurface* surface) {
 int FillVideoSurface(VideoSurface* surface, const VideoRect* rect, uint16_t value) {
     if (!surface) return kVideoErrGeneric;
     if (surface->locked) return kVideoErrBusy;
-    VideoRect r{0, 0, surface->width, surface->height};
+    VideoRect r{0, 0, surface->size.width, surface->size.height};
     if (rect) {
-        if (!RectInside(*rect, surface->width, surface->height)) return kVideoErrBadRect;
+        if (!RectInside(*rect, surface->size.width, surface->size.height)) return kVideoErrBadRect;
         r = *rect;
     }
     if (int fault = video_internal::TakeFault(VideoFault::Fill)) return fault;
     SurfaceChanged(surface);
     for (int y = r.top; y < r.bottom; ++y) {
-        uint16_t* row = surface->pixels.get() + static_cast<size_t>(y) * surface->width;
+        uint16_t* row = surface->pixels + static_cast<size_t>(y) * surface->size.width;
         std::fill(row + r.left, row + r.right, value);
     }
     return 0;
@@ -479,11 +482,11 @@ int BlitArgumentsRefused(const VideoSurface* dst, int dstX, int dstY, const Vide
                          const VideoRect& srcRect) {
     if (!dst || !src) return kVideoErrGeneric;
     if (dst->locked || src->locked) return kVideoErrBusy;
-    if (!RectInside(srcRect, src->width, src->height)) return kVideoErrBadRect;
+    if (!RectInside(srcRect, src->size.width, src->size.height)) return kVideoErrBadRect;
     // 64-bit: the destination point comes from content and may be anything.
     if (dstX < 0 || dstY < 0 ||
-        static_cast<int64_t>(dstX) + (srcRect.right - srcRect.left) > dst->width ||
-        static_cast<int64_t>(dstY) + (srcRect.bottom - srcRect.top) > dst->height)
+        static_cast<int64_t>(dstX) + (srcRect.right - srcRect.left) > dst->size.width ||
+        static_cast<int64_t>(dstY) + (srcRect.bottom - srcRect.top) > dst->size.height)
         return kVideoErrBadRect;
     return 0;
 }
@@ -582,12 +585,12 @@ void CopyRunsUncovered(VideoSurface* dst, int dstX, int dstY, const VideoSurface
     // Destination row and x of source row and x 0.
     const int64_t rowShift = static_cast<int64_t>(dstY) - srcRect.top;
     const int shift = dstX - srcRect.left;
-    const int64_t outPitch = dst->width;
-    uint16_t* out = dst->pixels.get() + rowShift * outPitch + shift;
-    const uint16_t* from = src->pixels.get();
+    const int64_t outPitch = dst->size.width;
+    uint16_t* out = dst->pixels + rowShift * outPitch + shift;
+    const uint16_t* from = src->pixels;
     ForEachBand(o, srcRect.top, srcRect.bottom, [&](const RunBand& band, int y0, int y1) {
         if (!cover.cells) {
-            CopyBandRows(o, band, from, src->width, out, outPitch, srcRect.left, srcRect.right,
+            CopyBandRows(o, band, from, src->size.width, out, outPitch, srcRect.left, srcRect.right,
                          shift, 0, y0, y1);
             return;
         }
@@ -603,8 +606,8 @@ void CopyRunsUncovered(VideoSurface* dst, int dstX, int dstY, const VideoSurface
             const int end = CoverRunEnd(cover, rowShift, y, y1);
             const uint64_t covered = cover.cells[y + rowShift] & need;
             if (covered != need)
-                CopyBandRows(o, band, from, src->width, out, outPitch, srcRect.left, srcRect.right,
-                             shift, covered, y, end);
+                CopyBandRows(o, band, from, src->size.width, out, outPitch, srcRect.left,
+                             srcRect.right, shift, covered, y, end);
             y = end;
         }
     });
@@ -618,8 +621,8 @@ void CopyRect(VideoSurface* dst, int dstX, int dstY, VideoSurface* src, const Vi
         CopyRunsUncovered(dst, dstX, dstY, src, srcRect, VideoCover{});
         return;
     }
-    const uint16_t* from = src->pixels.get();
-    size_t fromPitch = static_cast<size_t>(src->width);
+    const uint16_t* from = src->pixels;
+    size_t fromPitch = static_cast<size_t>(src->size.width);
     size_t fromX = static_cast<size_t>(srcRect.left), fromY = static_cast<size_t>(srcRect.top);
     std::vector<uint16_t> copy;
     if (src == dst) {
@@ -634,7 +637,7 @@ void CopyRect(VideoSurface* dst, int dstX, int dstY, VideoSurface* src, const Vi
     }
     for (int y = 0; y < h; ++y) {
         const uint16_t* s = from + (fromY + y) * fromPitch + fromX;
-        uint16_t* d = dst->pixels.get() + (static_cast<size_t>(dstY) + y) * dst->width + dstX;
+        uint16_t* d = dst->pixels + (static_cast<size_t>(dstY) + y) * dst->size.width + dstX;
         if (keyed)
             K().keyedRowCopy(d, s, w);
         else
@@ -656,7 +659,7 @@ bool AddOpaqueCoverUnder(const VideoSurface* dst, VideoSurface* src, const Video
                          int dstX, int dstY, uint64_t* cover, int coverRows,
                          const VideoCover& under) {
     if (src == dst || BlitArgumentsRefused(dst, dstX, dstY, src, srcRect) != 0 ||
-        dst->width > kVideoCoverWidth)
+        dst->size.width > kVideoCoverWidth)
         return false;
     OpaqueRuns& o = src->opaque;
     if (!o.built) BuildOpaqueRuns(src);
@@ -709,7 +712,7 @@ int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurfac
                               const VideoRect& srcRect, const VideoCover& cover) {
     if (int refused = BlitRefusal(dst, dstX, dstY, src, srcRect)) return refused;
     SurfaceChanged(dst);
-    if (!cover.cells || src == dst || dst->width > kVideoCoverWidth) {
+    if (!cover.cells || src == dst || dst->size.width > kVideoCoverWidth) {
         CopyRect(dst, dstX, dstY, src, srcRect, true);
         return 0;
     }
@@ -720,15 +723,15 @@ int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurfac
     const int w = srcRect.right - srcRect.left;
     const int64_t rowShift = static_cast<int64_t>(dstY) - srcRect.top;
     const int shift = dstX - srcRect.left;
-    uint16_t* out = dst->pixels.get() + rowShift * dst->width + shift;
+    uint16_t* out = dst->pixels + rowShift * dst->size.width + shift;
     const uint64_t need = CellBits(dstX / kCell, (dstX + w + kCell - 1) / kCell);
     for (int y = srcRect.top; y < srcRect.bottom;) {
         const int end = CoverRunEnd(cover, rowShift, y, srcRect.bottom);
         const uint64_t covered = cover.cells[y + rowShift];
         if ((covered & need) != need) {
             for (int r = y; r < end; ++r) {
-                const uint16_t* s = src->pixels.get() + static_cast<size_t>(r) * src->width;
-                uint16_t* d = out + static_cast<int64_t>(r) * dst->width;
+                const uint16_t* s = src->pixels + static_cast<size_t>(r) * src->size.width;
+                uint16_t* d = out + static_cast<int64_t>(r) * dst->size.width;
                 ForUncovered(covered, dstX, dstX + w, [&](int x0, int x1) {
                     K().keyedRowCopy(d + x0 - shift, s + x0 - shift, x1 - x0);
                 });
@@ -741,11 +744,11 @@ int BlitVideoSurfaceUncovered(VideoSurface* dst, int dstX, int dstY, VideoSurfac
 
 namespace video_internal {
 const uint16_t* PixelsOf(const VideoSurface* surface) {
-    return surface->pixels.get();
+    return surface->pixels;
 }
 uint16_t* MutablePixelsOf(VideoSurface* surface) {
     SurfaceChanged(surface);
-    return surface->pixels.get();
+    return surface->pixels;
 }
 bool SurfaceLockedNow(const VideoSurface* surface) {
     return surface->locked;

@@ -345,6 +345,50 @@ TEST(BlendKernels, PalettedBlendMatchesThePlainBlendForEveryLevelAndSize) {
     sys::VideoSetKernels(sys::VideoKernels::Chosen);
 }
 
+TEST(BlendKernels, PalettedRectBlendsItsRectangleInPlaceAndNothingAroundIt) {
+    const std::vector<uint16_t> from = ChannelPairs(false);
+    constexpr int kRowLength = 70;
+    struct Rect {
+        int col, row, width, height;
+    };
+    for (sys::VideoKernels kernels : {sys::VideoKernels::Base, sys::VideoKernels::Chosen}) {
+        sys::VideoSetKernels(kernels);
+        SCOPED_TRACE(kernels == sys::VideoKernels::Base ? "base" : "chosen");
+        for (const int w : {37, 64}) {
+            const int h = 9;
+            std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
+            image8[0] = static_cast<uint8_t>(w);
+            image8[2] = static_cast<uint8_t>(h);
+            for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
+            for (size_t i = 516; i < image8.size(); ++i)
+                image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
+            // Whole, inset, one pixel, at the right end, lengths about a vector's, empty.
+            const Rect rects[] = {{0, 0, w, h},       {1, 1, w - 2, h - 2}, {0, 0, 1, 1},
+                                  {w - 17, 2, 17, 3}, {5, 0, 16, h},        {3, 4, 9, 1},
+                                  {w - 24, 8, 24, 1}, {2, 2, 0, 3},         {2, 2, 3, 0}};
+            for (const Rect& r : rects) {
+                SCOPED_TRACE(testing::Message() << w << ": " << r.col << "," << r.row << " "
+                                                << r.width << " x " << r.height);
+                // The rectangle's first pixel a few rows and columns into the buffer.
+                const size_t origin = 3 * kRowLength + 2;
+                std::vector<uint16_t> got(from.begin(), from.begin() + 16 * kRowLength);
+                std::vector<uint16_t> want = got;
+                for (int y = 0; y < r.height; ++y)
+                    for (int x = 0; x < r.width; ++x) {
+                        const int level =
+                            image8[4 + image8[516 + (r.row + y) * w + r.col + x] * 2] & 0x1F;
+                        uint16_t& d = want[origin + static_cast<size_t>(y) * kRowLength + x];
+                        if (level != 0 && d != 0) d = BlendPixel565(d, 0x8410, level);
+                    }
+                BlendPalettedRect(0x8410, image8.data(), r.col, r.row, r.width, r.height,
+                                  got.data() + origin, kRowLength);
+                ASSERT_EQ(got, want);
+            }
+        }
+    }
+    sys::VideoSetKernels(sys::VideoKernels::Chosen);
+}
+
 TEST(FadeStepTowards, BlackToWhiteStepCounts) {
     std::vector<uint16_t> target = Image(2, 1, {0xFFFF, 0x1234});
     std::vector<uint16_t> image = Image(2, 1, {0x0000, 0x1234});
