@@ -318,7 +318,7 @@ bool LayerInPlayScene(int layer) {
 std::array<std::array<uint64_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCover{};
 std::array<std::array<uint16_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCoverRuns{};
 // The layer whose cover a layer is drawn under: its own, or a nearer one's where nothing between
-// them adds to it (a layer off or without tiles on the screen, or all of the view hidden).
+// them adds to it (a layer off, without tiles that draw, or all of the view hidden).
 std::array<int, kLevelLayerCount> LayerCoverOf{};
 // This frame's tiles that draw anything, layer by layer (those that nearer layers hide whole are
 // left out): layer i's are PlacedTiles[PlacedFirst[i] .. PlacedEnd[i]).
@@ -400,16 +400,23 @@ bool BuildLayerCover(int n) {
             continue;
         }
         const sys::VideoCover under = CoverOf(i);
-        bool placed = false;
         ForEachPlacedTile(LevelLayers[i], [&](const TilePlacement& t) {
-            placed = true;
+            // Behind near layers most tiles are hidden, and a hidden tile fills only cells that
+            // are covered already: it is tested first, without adding (which stops at its first
+            // open band), and only a tile that draws is added up.
+            if (t.slot->AddCoverUnder(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, nullptr, 0,
+                                      under))
+                return;
             // Nothing lies behind layer 0 to leave out.
-            if (!t.slot->AddCoverUnder(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom,
-                                       i == 0 ? nullptr : nearer.data(), kWorkSurfaceSize, under))
-                PlacedTiles.push_back(t);
+            if (i != 0)
+                t.slot->AddCoverUnder(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom,
+                                      nearer.data(), kWorkSurfaceSize, under);
+            PlacedTiles.push_back(t);
         });
         PlacedEnd[i] = PlacedTiles.size();
-        shared = placed ? -1 : LayerCoverOf[i];
+        // Hidden tiles add nothing to the cover (what they fill is covered already): a layer
+        // that draws none leaves the next one the same cover.
+        shared = PlacedEnd[i] > PlacedFirst[i] ? -1 : LayerCoverOf[i];
     }
     return true;
 }
