@@ -163,9 +163,17 @@ void DrawSorted(int count, bool ascending) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
     else
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key > b.key; });
-    for (int k = 0; k < count; ++k)
-        if (const Sprite* s = SceneSprite[SortBuffer[k].element]) PrefetchSpriteDraw(*s);
-    for (int k = 0; k < count; ++k) DrawSceneElement(SortBuffer[k].element);
+    // A blit's pixels push the fetched lines out again: each draw fetches for the next few,
+    // a step of the chain sprite, picture slot, surface each.
+    const auto sprite = [&](int k) {
+        return k < count ? SceneSprite[SortBuffer[k].element] : nullptr;
+    };
+    for (int k = 0; k < count; ++k) {
+        if (const Sprite* s = sprite(k + 3)) __builtin_prefetch(s);
+        if (const Sprite* s = sprite(k + 2)) PrefetchSpriteDraw(*s);
+        if (const Sprite* s = sprite(k + 1)) PrefetchSpriteSurface(*s);
+        DrawSceneElement(SortBuffer[k].element);
+    }
 }
 
 void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
