@@ -42,7 +42,7 @@ int ElementLimit() {
 // looks at its own depths instead of at every element. Within a depth in element order;
 // depths outside 0..99 share the last list. Each entry carries what the bands test, which the
 // scene's drawing does not change, so that a band reads its lists and not the elements'
-// records, and the sprite each element has then.
+// records, and the sprite each element (with an actor or not) has then.
 constexpr int kBucketDepths = 100;
 constexpr int kOtherDepths = kBucketDepths;
 struct BandEntry {
@@ -67,6 +67,10 @@ void BuildDepthBuckets() {
     const int limit = ElementLimit();
     for (int e = 0; e < limit; ++e) {
         const Element& el = Elements[e];
+        Sprite* sprite = ElementSprite(el);
+        SceneSprite[e] = sprite;
+        // The cover's look at every sprite follows at once.
+        if (sprite) __builtin_prefetch(sprite);
         if (el.actorIndex >= 0) ++count[static_cast<size_t>(BucketOf(el.depth)) + 1];
     }
     for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
@@ -76,10 +80,6 @@ void BuildDepthBuckets() {
         if (el.actorIndex < 0) continue;
         Buckets.order[count[BucketOf(el.depth)]++] =
             BandEntry{static_cast<int16_t>(e), el.depth, el.actionState, el.active};
-        Sprite* sprite = ElementSprite(el);
-        SceneSprite[e] = sprite;
-        // The cover's look at every sprite follows at once.
-        if (sprite) __builtin_prefetch(sprite);
     }
 }
 
@@ -271,8 +271,8 @@ bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY
     SurfaceSlot& slot = SurfaceTable[surfaceSlot];
     if (!slot.surface) return false;
     // The tile's rectangle never reads beyond its surface.
-    width = std::min(width, sys::SurfaceWidth(slot.surface));
-    height = std::min(height, sys::SurfaceHeight(slot.surface));
+    width = std::min(width, int{slot.width});
+    height = std::min(height, int{slot.height});
     const long sx = static_cast<long>(worldX) - scrollX, sy = static_cast<long>(worldY) - scrollY;
     const long left = std::max(0L, -sx), top = std::max(0L, -sy);
     const long right = std::min(static_cast<long>(width), ScreenWidth - sx);
@@ -365,7 +365,8 @@ uint64_t ViewCells() {
 }
 
 // Fills LayerCover and the lists of tiles to draw for layers 0 .. n - 1 from the front; the
-// render target must be unlocked. False when nothing may be left out this frame.
+// render target must be unlocked and the depth buckets made. False when nothing may be left
+// out this frame.
 bool BuildLayerCover(int n) {
     if (EffectsBlendViewIntoSurface()) return false;
     const int y0 = std::clamp(ViewOffsetY, 0, kWorkSurfaceSize);
@@ -375,7 +376,7 @@ bool BuildLayerCover(int n) {
     const int limit = ElementLimit();
     bool kept = false;
     for (int e = 0; e < limit; ++e) {
-        const Sprite* s = ElementSprite(e);
+        const Sprite* s = SceneSprite[e];
         if (s && s->visible && s->BlendsViewIntoSurface(s->frame))
             kept = KeepUncovered(*s, keep) || kept;
     }
