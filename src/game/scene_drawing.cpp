@@ -288,24 +288,31 @@ bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY
     return true;
 }
 
-// Calls f with the placement of every tile of the layer that is on the screen.
+// Calls f with the placement of every tile of the layer that is on the screen. The layer is
+// placed whole first: its tables and slots are read in one short loop rather than one tile
+// between two calls of f, and the surfaces f reaches are fetched meanwhile.
+std::array<TilePlacement, kLayerTileGrid * kLayerTileGrid> LayerPlacements;
 template <typename F>
 void ForEachPlacedTile(const LevelLayer& L, F f) {
     const int sx = RoundedScroll(L.scrollX), sy = RoundedScroll(L.scrollY);
     const int down = std::clamp(L.tilesDown, 0, kLayerTileGrid);
     const int across = std::clamp(L.tilesAcross, 0, kLayerTileGrid);
+    size_t n = 0;
     for (int r = 0; r < down; ++r) {
         for (int c = 0; c < across; ++c) {
             const size_t rr = static_cast<size_t>(r), cc = static_cast<size_t>(c);
             if (L.tileEmpty[rr][cc]) continue;
-            TilePlacement t;
+            TilePlacement& t = LayerPlacements[n];
             if (PlaceTile(L.tileSlot[rr][cc], sx, sy,
                           kLayerTileSize * c + L.tileX[rr][cc] + L.offsetX,
                           kLayerTileSize * r + L.offsetY + L.tileY[rr][cc], L.tileWidth[rr][cc],
-                          L.tileHeight[rr][cc], t))
-                f(t);
+                          L.tileHeight[rr][cc], t)) {
+                __builtin_prefetch(t.slot->surface);
+                ++n;
+            }
         }
     }
+    for (size_t k = 0; k < n; ++k) f(LayerPlacements[k]);
 }
 
 int BlitPlacedTile(const TilePlacement& t, sys::VideoCover cover) {
