@@ -42,7 +42,7 @@ int ElementLimit() {
 // looks at its own depths instead of at every element. Within a depth in element order;
 // depths outside 0..99 share the last list. Each entry carries what the bands test, which the
 // scene's drawing does not change, so that a band reads its lists and not the elements'
-// records, and the sprite each element has then.
+// records, and the sprite each element (with an actor or not) has then.
 constexpr int kBucketDepths = 100;
 constexpr int kOtherDepths = kBucketDepths;
 struct BandEntry {
@@ -67,6 +67,10 @@ void BuildDepthBuckets() {
     const int limit = ElementLimit();
     for (int e = 0; e < limit; ++e) {
         const Element& el = Elements[e];
+        Sprite* sprite = ElementSprite(el);
+        SceneSprite[e] = sprite;
+        // The cover's look at every sprite follows at once.
+        if (sprite) __builtin_prefetch(sprite);
         if (el.actorIndex >= 0) ++count[static_cast<size_t>(BucketOf(el.depth)) + 1];
     }
     for (size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
@@ -76,10 +80,6 @@ void BuildDepthBuckets() {
         if (el.actorIndex < 0) continue;
         Buckets.order[count[BucketOf(el.depth)]++] =
             BandEntry{static_cast<int16_t>(e), el.depth, el.actionState, el.active};
-        Sprite* sprite = ElementSprite(el);
-        SceneSprite[e] = sprite;
-        // The cover's look at every sprite follows at once.
-        if (sprite) __builtin_prefetch(sprite);
     }
 }
 
@@ -163,9 +163,17 @@ void DrawSorted(int count, bool ascending) {
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key < b.key; });
     else
         std::sort(begin, end, [](const SortEntry& a, const SortEntry& b) { return a.key > b.key; });
-    for (int k = 0; k < count; ++k)
-        if (const Sprite* s = SceneSprite[SortBuffer[k].element]) PrefetchSpriteDraw(*s);
-    for (int k = 0; k < count; ++k) DrawSceneElement(SortBuffer[k].element);
+    // A blit's pixels push the fetched lines out again: each draw fetches for the next few,
+    // a step of the chain sprite, picture slot, surface each.
+    const auto sprite = [&](int k) {
+        return k < count ? SceneSprite[SortBuffer[k].element] : nullptr;
+    };
+    for (int k = 0; k < count; ++k) {
+        if (const Sprite* s = sprite(k + 3)) __builtin_prefetch(s);
+        if (const Sprite* s = sprite(k + 2)) PrefetchSpriteDraw(*s);
+        if (const Sprite* s = sprite(k + 1)) PrefetchSpriteSurface(*s);
+        DrawSceneElement(SortBuffer[k].element);
+    }
 }
 
 void DrawLayerAlpha(int layer, int scrollX, int scrollY) {
@@ -263,8 +271,8 @@ bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY
     SurfaceSlot& slot = SurfaceTable[surfaceSlot];
     if (!slot.surface) return false;
     // The tile's rectangle never reads beyond its surface.
-    width = std::min(width, sys::SurfaceWidth(slot.surface));
-    height = std::min(height, sys::SurfaceHeight(slot.surface));
+    width = std::min(width, int{slot.width});
+    height = std::min(height, int{slot.height});
     const long sx = static_cast<long>(worldX) - scrollX, sy = static_cast<long>(worldY) - scrollY;
     const long left = std::max(0L, -sx), top = std::max(0L, -sy);
     const long right = std::min(static_cast<long>(width), ScreenWidth - sx);
@@ -280,24 +288,31 @@ bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY
     return true;
 }
 
-// Calls f with the placement of every tile of the layer that is on the screen.
+// Calls f with the placement of every tile of the layer that is on the screen. The layer is
+// placed whole first: its tables and slots are read in one short loop rather than one tile
+// between two calls of f, and the surfaces f reaches are fetched meanwhile.
+std::array<TilePlacement, kLayerTileGrid * kLayerTileGrid> LayerPlacements;
 template <typename F>
 void ForEachPlacedTile(const LevelLayer& L, F f) {
     const int sx = RoundedScroll(L.scrollX), sy = RoundedScroll(L.scrollY);
     const int down = std::clamp(L.tilesDown, 0, kLayerTileGrid);
     const int across = std::clamp(L.tilesAcross, 0, kLayerTileGrid);
+    size_t n = 0;
     for (int r = 0; r < down; ++r) {
         for (int c = 0; c < across; ++c) {
             const size_t rr = static_cast<size_t>(r), cc = static_cast<size_t>(c);
             if (L.tileEmpty[rr][cc]) continue;
-            TilePlacement t;
+            TilePlacement& t = LayerPlacements[n];
             if (PlaceTile(L.tileSlot[rr][cc], sx, sy,
                           kLayerTileSize * c + L.tileX[rr][cc] + L.offsetX,
                           kLayerTileSize * r + L.offsetY + L.tileY[rr][cc], L.tileWidth[rr][cc],
-                          L.tileHeight[rr][cc], t))
-                f(t);
+                          L.tileHeight[rr][cc], t)) {
+                __builtin_prefetch(t.slot->surface);
+                ++n;
+            }
         }
     }
+    for (size_t k = 0; k < n; ++k) f(LayerPlacements[k]);
 }
 
 int BlitPlacedTile(const TilePlacement& t, sys::VideoCover cover) {
@@ -318,7 +333,7 @@ bool LayerInPlayScene(int layer) {
 std::array<std::array<uint64_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCover{};
 std::array<std::array<uint16_t, kWorkSurfaceSize>, kLevelLayerCount> LayerCoverRuns{};
 // The layer whose cover a layer is drawn under: its own, or a nearer one's where nothing between
-// them adds to it (a layer off or without tiles on the screen, or all of the view hidden).
+// them adds to it (a layer off, without tiles that draw, or all of the view hidden).
 std::array<int, kLevelLayerCount> LayerCoverOf{};
 // This frame's tiles that draw anything, layer by layer (those that nearer layers hide whole are
 // left out): layer i's are PlacedTiles[PlacedFirst[i] .. PlacedEnd[i]).
@@ -357,7 +372,8 @@ uint64_t ViewCells() {
 }
 
 // Fills LayerCover and the lists of tiles to draw for layers 0 .. n - 1 from the front; the
-// render target must be unlocked. False when nothing may be left out this frame.
+// render target must be unlocked and the depth buckets made. False when nothing may be left
+// out this frame.
 bool BuildLayerCover(int n) {
     if (EffectsBlendViewIntoSurface()) return false;
     const int y0 = std::clamp(ViewOffsetY, 0, kWorkSurfaceSize);
@@ -367,7 +383,7 @@ bool BuildLayerCover(int n) {
     const int limit = ElementLimit();
     bool kept = false;
     for (int e = 0; e < limit; ++e) {
-        const Sprite* s = ElementSprite(e);
+        const Sprite* s = SceneSprite[e];
         if (s && s->visible && s->BlendsViewIntoSurface(s->frame))
             kept = KeepUncovered(*s, keep) || kept;
     }
@@ -400,16 +416,23 @@ bool BuildLayerCover(int n) {
             continue;
         }
         const sys::VideoCover under = CoverOf(i);
-        bool placed = false;
         ForEachPlacedTile(LevelLayers[i], [&](const TilePlacement& t) {
-            placed = true;
+            // Behind near layers most tiles are hidden, and a hidden tile fills only cells that
+            // are covered already: it is tested first, without adding (which stops at its first
+            // open band), and only a tile that draws is added up.
+            if (t.slot->AddCoverUnder(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom, nullptr, 0,
+                                      under))
+                return;
             // Nothing lies behind layer 0 to leave out.
-            if (!t.slot->AddCoverUnder(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom,
-                                       i == 0 ? nullptr : nearer.data(), kWorkSurfaceSize, under))
-                PlacedTiles.push_back(t);
+            if (i != 0)
+                t.slot->AddCoverUnder(t.dstX, t.dstY, t.left, t.top, t.right, t.bottom,
+                                      nearer.data(), kWorkSurfaceSize, under);
+            PlacedTiles.push_back(t);
         });
         PlacedEnd[i] = PlacedTiles.size();
-        shared = placed ? -1 : LayerCoverOf[i];
+        // Hidden tiles add nothing to the cover (what they fill is covered already): a layer
+        // that draws none leaves the next one the same cover.
+        shared = PlacedEnd[i] > PlacedFirst[i] ? -1 : LayerCoverOf[i];
     }
     return true;
 }

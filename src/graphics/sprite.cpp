@@ -488,8 +488,7 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
 
     if (sharedPicture.Held()) {
         if (SurfaceSlot* picture = sharedPicture.Slot()) {
-            const int w = sys::SurfaceWidth(picture->surface);
-            const int h = sys::SurfaceHeight(picture->surface);
+            const int w = picture->width, h = picture->height;
             BlitUnlessHidden(*picture, x, y, srcX, srcY, srcX + std::min(clipWidth, w - srcX),
                              srcY + std::min(clipHeight, h - srcY), cover);
         }

@@ -125,6 +125,13 @@ inline void PrefetchSpriteDraw(const Sprite& s) {
     if (const SurfaceSlot* picture = s.sharedPicture.HeldSlot()) __builtin_prefetch(picture);
 }
 
+// Once the shared picture's slot is in too: starts fetching the surface the blit checks.
+inline void PrefetchSpriteSurface(const Sprite& s) {
+    if (!s.visible) return;
+    if (const SurfaceSlot* picture = s.sharedPicture.HeldSlot())
+        if (picture->surface) __builtin_prefetch(picture->surface);
+}
+
 // Module scratch shared by all sprites (main thread only).
 extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchImage;
 extern std::array<uint16_t, kSpriteScratchWords> SpriteScratchBackground;

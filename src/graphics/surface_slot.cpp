@@ -15,17 +15,18 @@ SurfaceSlot::~SurfaceSlot() {
     Release();
 }
 
-int SurfaceSlot::Create(int width, int height, bool videoMemory) {
+int SurfaceSlot::Create(int w, int h, bool videoMemory) {
     const bool inVideoMemory = videoMemory && UseVideoMemory != 0;
     if (TestCooperativeLevel() != 0) return -1;
     Release();
-    if (width < 1 || height < 1 || width > kSurfaceSlotMaxSide || height > kSurfaceSlotMaxSide)
-        return -1;
+    if (w < 1 || h < 1 || w > kSurfaceSlotMaxSide || h > kSurfaceSlotMaxSide) return -1;
     int result = 0;
-    surface = sys::CreateVideoSurface(width, height, inVideoMemory, &result);
+    surface = sys::CreateVideoSurface(w, h, inVideoMemory, &result);
     // Video memory that runs out only moves the surface to system memory.
-    if (!surface) surface = sys::CreateVideoSurface(width, height, false, &result);
+    if (!surface) surface = sys::CreateVideoSurface(w, h, false, &result);
     if (!surface) return -1;
+    width = static_cast<int16_t>(w);
+    height = static_cast<int16_t>(h);
     sys::FillVideoSurface(surface, nullptr, 0);
     Lock();  // so that pitch is known
     Unlock();
@@ -55,6 +56,7 @@ void SurfaceSlot::Release() {
     Unlock();
     sys::ReleaseVideoSurface(surface);
     surface = nullptr;
+    width = height = 0;
 }
 
 int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,
