@@ -286,6 +286,17 @@ std::vector<uint16_t> ChannelPairs(bool towards) {
     return v;
 }
 
+// A w x h paletted picture whose entries' low five bits are their levels, whatever the bits
+// above them hold, and whose pixels use every entry.
+std::vector<uint8_t> PalettedTestPicture(int w, int h) {
+    std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
+    image8[0] = static_cast<uint8_t>(w);
+    image8[2] = static_cast<uint8_t>(h);
+    for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
+    for (size_t i = 516; i < image8.size(); ++i) image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
+    return image8;
+}
+
 TEST(BlendKernels, MatchThePlainBlendOnEveryChannelPairLevelAndLength) {
     const std::vector<uint16_t> from = ChannelPairs(false), towards = ChannelPairs(true);
     const int n = static_cast<int>(from.size());
@@ -328,13 +339,7 @@ TEST(BlendKernels, PalettedBlendMatchesThePlainBlendForEveryLevelAndSize) {
             for (int w : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 64}) {
                 const int h = static_cast<int>(from.size()) / w > 40 ? 40 : 1;
                 SCOPED_TRACE(w);
-                std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
-                image8[0] = static_cast<uint8_t>(w);
-                image8[2] = static_cast<uint8_t>(h);
-                // Each entry's low five bits are its level, whatever the bits above them hold.
-                for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
-                for (size_t i = 516; i < image8.size(); ++i)
-                    image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
+                const std::vector<uint8_t> image8 = PalettedTestPicture(w, h);
                 std::vector<uint16_t> got(from.begin(), from.begin() + w * h), want = got;
                 BlendPalettedImage(colour, image8.data(), got.data());
                 PlainBlendPaletted(colour, image8.data(), want.data());
@@ -356,12 +361,7 @@ TEST(BlendKernels, PalettedRectBlendsItsRectangleInPlaceAndNothingAroundIt) {
         SCOPED_TRACE(kernels == sys::VideoKernels::Base ? "base" : "chosen");
         for (const int w : {37, 64}) {
             const int h = 9;
-            std::vector<uint8_t> image8(516 + static_cast<size_t>(w) * h, 0);
-            image8[0] = static_cast<uint8_t>(w);
-            image8[2] = static_cast<uint8_t>(h);
-            for (int e = 0; e < 256; ++e) image8[4 + 2 * e] = static_cast<uint8_t>(e * 37);
-            for (size_t i = 516; i < image8.size(); ++i)
-                image8[i] = static_cast<uint8_t>(i * 11 + i / 7);
+            const std::vector<uint8_t> image8 = PalettedTestPicture(w, h);
             // Whole, inset, one pixel, at the right end, lengths about a vector's, empty.
             const Rect rects[] = {{0, 0, w, h},       {1, 1, w - 2, h - 2}, {0, 0, 1, 1},
                                   {w - 17, 2, 17, 3}, {5, 0, 16, h},        {3, 4, 9, 1},
