@@ -32,17 +32,6 @@ std::array<ElementStateHandler, kActionNameCount> BuiltInHandlers() {
     return table;
 }
 
-// A multiplier that is not a positive finite number would make the gate's quotient infinite.
-float GateMultiplier(float m) {
-    return std::isfinite(m) && m > 0.0f ? m : 1.0f;
-}
-
-int TruncDelay(float q) {
-    if (!(q < static_cast<float>(INT_MAX))) return INT_MAX;
-    const int d = static_cast<int>(q);
-    return d < 1 ? 1 : d;
-}
-
 int AtLeastOne(int d) {
     return d < 1 ? 1 : d;
 }
@@ -105,18 +94,6 @@ void UpdateAllElements() {
     }
 }
 
-bool IsDecidingMachine() {
-    return NetIsHost != 0 || SinglePlayerFlag != 0;
-}
-
-int FlightDelay(int baseDelay, int tempo, float speedMultiplier) {
-    const float m = GateMultiplier(speedMultiplier);
-    const int scaled = tempo == 100 ? baseDelay : baseDelay * tempo / 100;
-    // A quotient by 1 is the dividend itself: most flyers fly at their own speed.
-    const float q = static_cast<float>(scaled);
-    return TruncDelay(m == 1.0f ? q : q / m);
-}
-
 int RecipeDelay(int baseDelay, int tempo) {
     return AtLeastOne(tempo == 100 ? baseDelay : baseDelay * tempo / 100);
 }
@@ -127,13 +104,6 @@ int ScriptObjectDelay(int baseDelay, int tempo) {
 
 int FallDelay(int tempo) {
     return AtLeastOne(tempo == 100 ? 6 : tempo * 6 / 100);
-}
-
-bool AnimationStepDue(int delay) {
-    if (FrameAdvanced == 0) return false;
-    // Every step is due at a delay of 1, the most common one: no division.
-    if (delay <= 1) return true;
-    return GameTick % static_cast<uint64_t>(delay) == 0;
 }
 
 bool ElementInRange(int element) {
@@ -240,17 +210,11 @@ void CrosshairSpeedUp(int element, bool widened) {
     if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
 }
 
-void DecaySpeedMultiplier(int element) {
-    if (!ValidElement(element)) return;
-    Element& el = Elements[element];
-    if (el.speedMultiplier > 1.0f) el.speedMultiplier = el.speedMultiplier * 0.98f;
-}
-
 void EmitSmokeTrail(int element, bool rockDoubles) {
     if (!ValidElement(element)) return;
     const Element& el = Elements[element];
     const ActorDef* actor = ActorOf(el);
-    if (!actor || actor->SmokeX == 10000) return;
+    if (!actor || actor->SmokeX == kNoSmoke) return;
     int drift = static_cast<int>(100.0f * el.scale);
     // The name starts with ROCK: four bytes of a record's name compared at once.
     if (rockDoubles && std::memcmp(el.name, "ROCK", 4) == 0) drift *= 2;

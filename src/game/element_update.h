@@ -3,10 +3,14 @@
 #pragma once
 
 #include <array>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 
+#include "game/logic_step.h"
 #include "level/elements.h"
 #include "level/level_objects.h"
+#include "net/session.h"
 
 // The ACTION states: level/level_objects.h.
 
@@ -36,7 +40,9 @@ void UpdateElement(int element);
 
 // The deciding machine (host or single player): only it draws random numbers for the flight
 // logic and queues events for the game's logic.
-bool IsDecidingMachine();
+inline bool IsDecidingMachine() {
+    return NetIsHost != 0 || SinglePlayerFlag != 0;
+}
 
 // Frame choice. Both answer a FrameTable slot, or -1 when the list index or the frame number
 // is out of range or the slot is empty (then nothing is placed and the sprite keeps its last
@@ -68,21 +74,41 @@ void MoveAvoiderHorizontally(int element);
 
 // Tempo gate. tempo is the recipe's or actor's value (100 = normal), baseDelay the element's
 // base animation delay. Every delay is at least 1. A speed multiplier that is not a positive
-// finite number counts as 1.0.
-int FlightDelay(int baseDelay, int tempo, float speedMultiplier);  // FLY, TURN_BACK
-int RecipeDelay(int baseDelay, int tempo);                         // INSERTION, AVOID
-int ScriptObjectDelay(int baseDelay, int tempo);                   // BY_SHOOT_ONE
-int FallDelay(int tempo);                                          // FALL_DOWN
+// finite number counts as 1.0. Inline, as the step below: every flyer asks every step.
+inline int FlightDelay(int baseDelay, int tempo, float speedMultiplier) {  // FLY, TURN_BACK
+    // A multiplier that is not a positive finite number would make the quotient infinite.
+    const float m =
+        std::isfinite(speedMultiplier) && speedMultiplier > 0.0f ? speedMultiplier : 1.0f;
+    const int scaled = tempo == 100 ? baseDelay : baseDelay * tempo / 100;
+    // A quotient by 1 is the dividend itself: most flyers fly at their own speed.
+    const float q = static_cast<float>(scaled);
+    const float d = m == 1.0f ? q : q / m;
+    if (!(d < static_cast<float>(INT_MAX))) return INT_MAX;
+    const int delay = static_cast<int>(d);
+    return delay < 1 ? 1 : delay;
+}
+int RecipeDelay(int baseDelay, int tempo);        // INSERTION, AVOID
+int ScriptObjectDelay(int baseDelay, int tempo);  // BY_SHOOT_ONE
+int FallDelay(int tempo);                         // FALL_DOWN
 constexpr int kAngelDelay = 2;
 // True on a step where GameTick mod delay = 0 and FrameAdvanced is set.
-bool AnimationStepDue(int delay);
+inline bool AnimationStepDue(int delay) {
+    if (FrameAdvanced == 0) return false;
+    // Every step is due at a delay of 1, the most common one: no division.
+    if (delay <= 1) return true;
+    return GameTick % static_cast<uint64_t>(delay) == 0;
+}
 
 // Crosshair speed-up on an animation step: with the crosshair inside the sprite's screen
 // rectangle (widened 50 left and right, 30 above and below, strict edges, for FLY), the
 // multiplier below 1.4 and not a layout member: CHANGE_STATE 24 through QueueLocalEvent.
 void CrosshairSpeedUp(int element, bool widened);
 // A speed multiplier above 1.0 is multiplied by 0.98.
-void DecaySpeedMultiplier(int element);
+inline void DecaySpeedMultiplier(int element) {
+    if (element < 0 || element >= kElementCount) return;
+    Element& el = Elements[static_cast<size_t>(element)];
+    if (el.speedMultiplier > 1.0f) el.speedMultiplier = el.speedMultiplier * 0.98f;
+}
 // One smoke puff behind the flyer when its actor has a SMOKE offset; doubled drift for
 // "ROCK..." names when rockDoubles (FLY only).
 void EmitSmokeTrail(int element, bool rockDoubles);

@@ -101,6 +101,7 @@ bool ValidIns(const ActorDef& a, int r) {
 }
 
 void FollowCarrier(int index, Element& carrier) {
+    if (carrier.carriedElementSlot < 0) return;  // most flyers carry nothing
     const int carried = CarriedElementOf(index);
     if (carried < 0) return;
     Element& c = ElementRecord(carried);
@@ -142,7 +143,8 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     const bool forced =
         wrapped || (e.killer && !(LevelNumber == kLastCampaignLevel && BossPhase10 != 0) &&
                     sx > -100 && sx < ScreenWidth + 100);
-    if (!IsDecidingMachine() || (CarriedElementOf(index) >= 0 && !forced)) return;
+    const bool carries = e.carriedElementSlot >= 0 && CarriedElementOf(index) >= 0;
+    if (!IsDecidingMachine() || (carries && !forced)) return;
     const int r = GameRand();
     const bool tryInsertion = (r % 5 == 0 || forced) && a.InsRecipeCount > 0;
     if (tryInsertion) {
@@ -291,7 +293,7 @@ void FlyState(int index) {
         QueueEvent(SET_POSITION, EventSlot(index, e), static_cast<int32_t>(std::trunc(e.x)),
                    static_cast<int32_t>(std::trunc(e.y)));
     }
-    EmitSmokeTrail(index, true);
+    if (a.SmokeX != kNoSmoke) EmitSmokeTrail(index, true);
     DecaySpeedMultiplier(index);
 
     e.sequenceNumber = static_cast<int16_t>(e.sequenceNumber + 1);
