@@ -22,7 +22,6 @@
 
 namespace {
 
-std::array<uint8_t, kElementCount> PlacedInRange{};
 bool HandlersInstalled = false;
 
 std::array<ElementStateHandler, kActionNameCount> BuiltInHandlers() {
@@ -47,33 +46,14 @@ bool ValidElement(int e) {
     return e >= 0 && e < kElementCount;
 }
 
-const ActorDef* ActorOf(const Element& el) {
-    if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return nullptr;
-    return &ActorDefs[el.actorIndex];
-}
-
-bool UsableFrame(int frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[frame];
-}
-
-// The size-stride term of depth mode; the size group is recomputed first.
-int SizeTerm(Element& el, const ActorDef& actor) {
-    if (!el.depthMode) return 0;
-    int group = el.depth / 10;
-    group = group < 0 ? 0 : (group > 9 ? 9 : group);
-    el.sizeGroup = static_cast<int16_t>(group);
-    return actor.ModelFrameCount * group;
-}
-
 int CheckedFrame(long frame) {
-    return frame >= 0 && frame < kLastFrameSlot && UsableFrame(static_cast<int>(frame))
-               ? static_cast<int>(frame)
-               : -1;
+    return UsableFrameSlot(frame) ? static_cast<int>(frame) : -1;
 }
 
 }  // namespace
 
 std::array<ElementStateHandler, kActionNameCount> ElementStateHandlers = BuiltInHandlers();
+std::array<uint8_t, kElementCount> ElementPlacedInRange{};
 
 void InstallElementStateHandlers() {
     ElementStateHandlers = BuiltInHandlers();
@@ -106,11 +86,6 @@ int FallDelay(int tempo) {
     return AtLeastOne(tempo == 100 ? 6 : tempo * 6 / 100);
 }
 
-bool ElementInRange(int element) {
-    if (element < 0 || element >= kElementCount) return false;
-    return PlacedInRange[element] != 0;
-}
-
 void IdleState(int) {}
 
 void UpdateElement(int element) {
@@ -121,7 +96,7 @@ void UpdateElement(int element) {
         HideElementSprite(element);
         return;
     }
-    const ActorDef* actor = ActorOf(el);
+    const ActorDef* actor = ActorOfElement(el);
     if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element, GameTick);
     // States come from data and from peers: only the table's own range is dispatched.
     const int state = el.actionState;
@@ -137,41 +112,14 @@ void ParkInNothingState(int element) {
     HideElementSprite(element);
 }
 
-int FlyerFrame(int element) {
-    if (!ValidElement(element)) return -1;
-    return FlyerFrameAt(element, Elements[element].sequenceNumber);
-}
-
-int FlyerFrameAt(int element, int seq) {
-    if (!ValidElement(element)) return -1;
-    Element& el = Elements[element];
-    const ActorDef* actor = ActorOf(el);
-    if (!actor) return -1;
-    if (seq < 0 || seq >= kFlyFrameCount || seq >= actor->FlyFrameCount) return -1;
-    const long frame = static_cast<long>(actor->FlyFrames[seq]) + SizeTerm(el, *actor) +
-                       static_cast<long>(actor->FlyFrameCount) * el.frameVariant;
-    return CheckedFrame(frame);
-}
-
 int RecipeFrame(int element, const int16_t* frames, int count, int entry) {
     if (!ValidElement(element) || frames == nullptr || entry < 0 || entry >= count) return -1;
     Element& el = Elements[element];
-    const ActorDef* actor = ActorOf(el);
+    const ActorDef* actor = ActorOfElement(el);
     if (!actor) return -1;
     long frame = frames[entry];
     if (frame < 0) frame = -frame;
-    return CheckedFrame(frame + SizeTerm(el, *actor));
-}
-
-bool PlaceElement(int element, int frame, bool mirrorHotspot) {
-    if (!ValidElement(element)) return false;
-    Element& el = Elements[element];
-    Sprite* sprite = ElementSprite(el);
-    if (!sprite || !UsableFrame(frame)) return ElementInRange(element);
-    const bool inRange = sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
-                                       FrameTable[frame], frame, mirrorHotspot);
-    PlacedInRange[element] = inRange ? 1 : 0;
-    return inRange;
+    return CheckedFrame(frame + SizeStrideTerm(el, *actor));
 }
 
 void HideElementSprite(int element) {
@@ -180,14 +128,6 @@ void HideElementSprite(int element) {
 
 void InvalidateElementSprite(int element) {
     if (Sprite* sprite = ElementSprite(element)) sprite->lastDecodedFrame = nullptr;
-}
-
-void MoveFlyerHorizontally(int element) {
-    if (!ValidElement(element) || WorldFrozen.load()) return;
-    Element& el = Elements[element];
-    float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * TimeScale;
-    if (!SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
-    el.x += step;
 }
 
 void MoveAvoiderHorizontally(int element) {
@@ -213,7 +153,7 @@ void CrosshairSpeedUp(int element, bool widened) {
 void EmitSmokeTrail(int element, bool rockDoubles) {
     if (!ValidElement(element)) return;
     const Element& el = Elements[element];
-    const ActorDef* actor = ActorOf(el);
+    const ActorDef* actor = ActorOfElement(el);
     if (!actor || actor->SmokeX == kNoSmoke) return;
     int drift = static_cast<int>(100.0f * el.scale);
     // The name starts with ROCK: four bytes of a record's name compared at once.
@@ -226,17 +166,4 @@ void EmitSmokeTrail(int element, bool rockDoubles) {
     else
         SpawnSmokePuff(static_cast<int>(el.x - static_cast<float>(actor->SmokeX)),
                        static_cast<int>(sy), el.depth, true, -motion, drift);
-}
-
-void LeavingTest(int element) {
-    if (!ValidElement(element) || !IsDecidingMachine()) return;
-    const Element& el = Elements[element];
-    bool leaves;
-    if (el.fallMode) {
-        leaves = el.y > static_cast<float>(LayerMaxY(200, el.depth));
-    } else {
-        leaves = !ElementInRange(element) && ((el.x < 0.0f && el.horizontalSpeed < 0) ||
-                                              (el.x > 0.0f && el.horizontalSpeed > 0));
-    }
-    if (leaves) RespawnElement(element, 0);
 }
