@@ -55,6 +55,26 @@ int CheckedFrame(long frame) {
 std::array<ElementStateHandler, kActionNameCount> ElementStateHandlers = BuiltInHandlers();
 std::array<uint8_t, kElementCount> ElementPlacedInRange{};
 
+namespace {
+
+// One tick of a valid element; inline in the loop over all of them.
+inline void StepElement(int element) {
+    Element& el = Elements[element];
+    if (el.actorIndex < 0) return;
+    if (el.removed) {
+        HideElementSprite(element);
+        return;
+    }
+    const ActorDef* actor = ActorOfElement(el);
+    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element, GameTick);
+    // States come from data and from peers: only the table's own range is dispatched.
+    const int state = el.actionState;
+    if (state < 0 || state >= kActionNameCount) return;
+    if (ElementStateHandler handler = ElementStateHandlers[state]) handler(element);
+}
+
+}  // namespace
+
 void InstallElementStateHandlers() {
     ElementStateHandlers = BuiltInHandlers();
     RegisterFlightHandlers();
@@ -68,9 +88,9 @@ void InstallElementStateHandlers() {
 
 void UpdateAllElements() {
     if (!HandlersInstalled) InstallElementStateHandlers();
-    for (int i = 0; i < ElementCount; ++i) {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         PrefetchElementSprite(i + kSpritePrefetchAhead);
-        UpdateElement(i);
+        StepElement(i);
     }
 }
 
@@ -89,19 +109,7 @@ int FallDelay(int tempo) {
 void IdleState(int) {}
 
 void UpdateElement(int element) {
-    if (!ValidElement(element)) return;
-    Element& el = Elements[element];
-    if (el.actorIndex < 0) return;
-    if (el.removed) {
-        HideElementSprite(element);
-        return;
-    }
-    const ActorDef* actor = ActorOfElement(el);
-    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element, GameTick);
-    // States come from data and from peers: only the table's own range is dispatched.
-    const int state = el.actionState;
-    if (state < 0 || state >= kActionNameCount) return;
-    if (ElementStateHandler handler = ElementStateHandlers[state]) handler(element);
+    if (ValidElement(element)) StepElement(element);
 }
 
 void ParkInNothingState(int element) {
@@ -148,22 +156,4 @@ void CrosshairSpeedUp(int element, bool widened) {
         widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
                 : (MouseX >= left && MouseX < right && MouseY >= top && MouseY < bottom);
     if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
-}
-
-void EmitSmokeTrail(int element, bool rockDoubles) {
-    if (!ValidElement(element)) return;
-    const Element& el = Elements[element];
-    const ActorDef* actor = ActorOfElement(el);
-    if (!actor || actor->SmokeX == kNoSmoke) return;
-    int drift = static_cast<int>(100.0f * el.scale);
-    // The name starts with ROCK: four bytes of a record's name compared at once.
-    if (rockDoubles && std::memcmp(el.name, "ROCK", 4) == 0) drift *= 2;
-    const int motion = static_cast<int>(el.scale * 100.0f);
-    const float sy = el.y + static_cast<float>(actor->SmokeY);
-    if (el.horizontalSpeed < 0)
-        SpawnSmokePuff(static_cast<int>(el.x + static_cast<float>(actor->SmokeX)),
-                       static_cast<int>(sy), el.depth, true, motion, drift);
-    else
-        SpawnSmokePuff(static_cast<int>(el.x - static_cast<float>(actor->SmokeX)),
-                       static_cast<int>(sy), el.depth, true, -motion, drift);
 }

@@ -6,10 +6,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "game/game_events.h"
 #include "game/logic_step.h"
 #include "game/respawn.h"
+#include "game/scene_effects.h"
 #include "graphics/frame_table.h"
 #include "level/actors.h"
 #include "level/elements.h"
@@ -122,7 +124,7 @@ inline void DecaySpeedMultiplier(int element) {
 }
 // One smoke puff behind the flyer when its actor has a SMOKE offset; doubled drift for
 // "ROCK..." names when rockDoubles (FLY only).
-void EmitSmokeTrail(int element, bool rockDoubles);
+inline void EmitSmokeTrail(int element, bool rockDoubles);
 // FLY's exit, on an animation step of the deciding machine: out of range and moving away
 // (outside fall mode), or below LayerMaxY(200, depth) in fall mode: RespawnElement(e, 0).
 inline void LeavingTest(int element);
@@ -189,6 +191,24 @@ inline void MoveFlyerHorizontally(int element) {
     float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * TimeScale;
     if (!SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
     el.x += step;
+}
+
+inline void EmitSmokeTrail(int element, bool rockDoubles) {
+    if (element < 0 || element >= kElementCount) return;
+    const Element& el = Elements[static_cast<size_t>(element)];
+    const ActorDef* actor = ActorOfElement(el);
+    if (!actor || actor->SmokeX == kNoSmoke) return;
+    int drift = static_cast<int>(100.0f * el.scale);
+    // The name starts with ROCK: four bytes of a record's name compared at once.
+    if (rockDoubles && std::memcmp(el.name, "ROCK", 4) == 0) drift *= 2;
+    const int motion = static_cast<int>(el.scale * 100.0f);
+    const float sy = el.y + static_cast<float>(actor->SmokeY);
+    if (el.horizontalSpeed < 0)
+        SpawnSmokePuff(static_cast<int>(el.x + static_cast<float>(actor->SmokeX)),
+                       static_cast<int>(sy), el.depth, true, motion, drift);
+    else
+        SpawnSmokePuff(static_cast<int>(el.x - static_cast<float>(actor->SmokeX)),
+                       static_cast<int>(sy), el.depth, true, -motion, drift);
 }
 
 inline void LeavingTest(int element) {
