@@ -38,10 +38,6 @@ int AtLeastOne(int d) {
 // How many elements ahead a loop over the elements fetches their sprites.
 constexpr int kSpritePrefetchAhead = 4;
 
-constexpr int kSpeedUpCode = 24;
-constexpr int kSpeedUpParam = 14;
-constexpr float kSpeedUpLimit = 1.4f;
-
 bool ValidElement(int e) {
     return e >= 0 && e < kElementCount;
 }
@@ -142,18 +138,4 @@ void MoveAvoiderHorizontally(int element) {
     if (!ValidElement(element) || WorldFrozen.load()) return;
     Element& el = Elements[element];
     el.x += static_cast<float>(el.horizontalSpeed) * TimeScale;
-}
-
-void CrosshairSpeedUp(int element, bool widened) {
-    if (!ValidElement(element)) return;
-    const Element& el = Elements[element];
-    const Sprite* sprite = ElementSprite(el);
-    if (!sprite || el.layoutMember || !(el.speedMultiplier < kSpeedUpLimit)) return;
-    const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
-    const int left = sprite->screenX - wx, right = sprite->screenX + sprite->width + wx;
-    const int top = sprite->screenY - wy, bottom = sprite->screenY + sprite->height + wy;
-    const bool inside =
-        widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
-                : (MouseX >= left && MouseX < right && MouseY >= top && MouseY < bottom);
-    if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
 }

@@ -115,7 +115,7 @@ inline bool AnimationStepDue(int delay) {
 // Crosshair speed-up on an animation step: with the crosshair inside the sprite's screen
 // rectangle (widened 50 left and right, 30 above and below, strict edges, for FLY), the
 // multiplier below 1.4 and not a layout member: CHANGE_STATE 24 through QueueLocalEvent.
-void CrosshairSpeedUp(int element, bool widened);
+inline void CrosshairSpeedUp(int element, bool widened);
 // A speed multiplier above 1.0 is multiplied by 0.98.
 inline void DecaySpeedMultiplier(int element) {
     if (element < 0 || element >= kElementCount) return;
@@ -209,6 +209,24 @@ inline void EmitSmokeTrail(int element, bool rockDoubles) {
     else
         SpawnSmokePuff(static_cast<int>(el.x - static_cast<float>(actor->SmokeX)),
                        static_cast<int>(sy), el.depth, true, -motion, drift);
+}
+
+constexpr int kSpeedUpCode = 24;
+constexpr int kSpeedUpParam = 14;
+constexpr float kSpeedUpLimit = 1.4f;
+
+inline void CrosshairSpeedUp(int element, bool widened) {
+    if (element < 0 || element >= kElementCount) return;
+    const Element& el = Elements[static_cast<size_t>(element)];
+    const Sprite* sprite = ElementSprite(el);
+    if (!sprite || el.layoutMember || !(el.speedMultiplier < kSpeedUpLimit)) return;
+    const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
+    const int left = sprite->screenX - wx, right = sprite->screenX + sprite->width + wx;
+    const int top = sprite->screenY - wy, bottom = sprite->screenY + sprite->height + wy;
+    const bool inside =
+        widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
+                : (MouseX >= left && MouseX < right && MouseY >= top && MouseY < bottom);
+    if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
 }
 
 inline void LeavingTest(int element) {
