@@ -226,10 +226,10 @@ void PlayRandomShotCry(int screenX) {
 }
 
 void FlyState(int index) {
-    Element& e = ElementRecord(index);
+    Element& e = KeptAddress(ElementRecord(index));
     const ActorDef* actor = ElementActor(index);
     if (!actor) return;
-    const ActorDef& a = *actor;
+    const ActorDef& a = KeptAddress(*actor);
     if (const Sprite* s = ElementSprite(e); s && !s->lastDecodedFrame) SetMirroredFromSpeed(e);
     PlaceElement(index, FlyerFrame(index), e.horizontalSpeed > 0);
     if (Frozen()) return;
