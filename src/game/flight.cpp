@@ -46,6 +46,15 @@ bool Frozen() {
     return WorldFrozen.load() != 0;
 }
 
+// The same reference, made opaque to the optimiser: in the long FLY step g++ otherwise
+// recomputes a record's address (index x record size) at every use rather than keep it.
+template <typename T>
+T& KeptAddress(T& ref) {
+    T* p = &ref;
+    asm("" : "+r"(p));
+    return *p;
+}
+
 // A picker over `count` recipes whose flags are flags[k]; a mask with its random bit lists
 // every match and draws one.
 int Pick(const int16_t* flags, int count, int mask, int randomBit, bool with) {

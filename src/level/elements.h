@@ -157,14 +157,6 @@ inline Element& ElementRecord(int index) {
     if (index >= 0 && index < kElementCount) return Elements[static_cast<size_t>(index)];
     return SpareElementRecord();
 }
-// The same reference, made opaque to the optimiser: in a long element step g++ otherwise
-// recomputes a record's address (index x its size) at every use rather than keep it.
-template <typename T>
-inline T& KeptAddress(T& ref) {
-    T* p = &ref;
-    asm("" : "+r"(p));
-    return *p;
-}
 // The element's sprite, or nullptr when it has none or its slot lies outside the sprite table.
 // Inline: the element loops ask for it several times an element.
 inline Sprite* ElementSprite(const Element& e) {
