@@ -1,23 +1,12 @@
 #include "game/element_update.h"
 
-#include <climits>
-#include <cmath>
-#include <cstring>
-
 #include "game/camera.h"
-#include "game/game_events.h"
 #include "game/logic_step.h"
-#include "game/respawn.h"
-#include "game/scene_effects.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/element_loop_sound.h"
 #include "level/elements.h"
-#include "level/level_layers.h"
 #include "level/level_resources.h"
-#include "net/session.h"
-#include "platform/profile_store.h"
-#include "platform/window_proc.h"
 #include "sound/positional_sound.h"
 
 namespace {

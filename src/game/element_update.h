@@ -87,7 +87,7 @@ void MoveAvoiderHorizontally(int element);
 
 // Tempo gate. tempo is the recipe's or actor's value (100 = normal), baseDelay the element's
 // base animation delay. Every delay is at least 1. A speed multiplier that is not a positive
-// finite number counts as 1.0. Inline, as the step below: every flyer asks every step.
+// finite number counts as 1.0. Inline, as the other steps of every flyer in every step.
 inline int FlightDelay(int baseDelay, int tempo, float speedMultiplier) {  // FLY, TURN_BACK
     // A multiplier that is not a positive finite number would make the quotient infinite.
     const float m =
