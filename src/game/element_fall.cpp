@@ -197,7 +197,7 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
     const int speed = e.horizontalSpeed;
     if (F & kDedGlider) {
         e.x += static_cast<float>(speed) * TimeScale;
-        const bool smoke = a.SmokeX != 10000;
+        const bool smoke = a.SmokeX != kNoSmoke;
         if (!smoke || GameTick % 2 == 0) {
             if (k > p) e.y -= static_cast<float>(std::abs(speed / 2));
         } else {

@@ -1,28 +1,16 @@
 #include "game/element_update.h"
 
-#include <climits>
-#include <cmath>
-#include <cstring>
-
 #include "game/camera.h"
-#include "game/game_events.h"
 #include "game/logic_step.h"
-#include "game/respawn.h"
-#include "game/scene_effects.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/element_loop_sound.h"
 #include "level/elements.h"
-#include "level/level_layers.h"
 #include "level/level_resources.h"
-#include "net/session.h"
-#include "platform/profile_store.h"
-#include "platform/window_proc.h"
 #include "sound/positional_sound.h"
 
 namespace {
 
-std::array<uint8_t, kElementCount> PlacedInRange{};
 bool HandlersInstalled = false;
 
 std::array<ElementStateHandler, kActionNameCount> BuiltInHandlers() {
@@ -32,17 +20,6 @@ std::array<ElementStateHandler, kActionNameCount> BuiltInHandlers() {
     return table;
 }
 
-// A multiplier that is not a positive finite number would make the gate's quotient infinite.
-float GateMultiplier(float m) {
-    return std::isfinite(m) && m > 0.0f ? m : 1.0f;
-}
-
-int TruncDelay(float q) {
-    if (!(q < static_cast<float>(INT_MAX))) return INT_MAX;
-    const int d = static_cast<int>(q);
-    return d < 1 ? 1 : d;
-}
-
 int AtLeastOne(int d) {
     return d < 1 ? 1 : d;
 }
@@ -50,41 +27,38 @@ int AtLeastOne(int d) {
 // How many elements ahead a loop over the elements fetches their sprites.
 constexpr int kSpritePrefetchAhead = 4;
 
-constexpr int kSpeedUpCode = 24;
-constexpr int kSpeedUpParam = 14;
-constexpr float kSpeedUpLimit = 1.4f;
-
 bool ValidElement(int e) {
     return e >= 0 && e < kElementCount;
 }
 
-const ActorDef* ActorOf(const Element& el) {
-    if (el.actorIndex < 0 || el.actorIndex >= kActorDefCount) return nullptr;
-    return &ActorDefs[el.actorIndex];
-}
-
-bool UsableFrame(int frame) {
-    return frame >= 0 && frame < kLastFrameSlot && FrameTable[frame];
-}
-
-// The size-stride term of depth mode; the size group is recomputed first.
-int SizeTerm(Element& el, const ActorDef& actor) {
-    if (!el.depthMode) return 0;
-    int group = el.depth / 10;
-    group = group < 0 ? 0 : (group > 9 ? 9 : group);
-    el.sizeGroup = static_cast<int16_t>(group);
-    return actor.ModelFrameCount * group;
-}
-
 int CheckedFrame(long frame) {
-    return frame >= 0 && frame < kLastFrameSlot && UsableFrame(static_cast<int>(frame))
-               ? static_cast<int>(frame)
-               : -1;
+    return UsableFrameSlot(frame) ? static_cast<int>(frame) : -1;
 }
 
 }  // namespace
 
 std::array<ElementStateHandler, kActionNameCount> ElementStateHandlers = BuiltInHandlers();
+std::array<uint8_t, kElementCount> ElementPlacedInRange{};
+
+namespace {
+
+// One tick of a valid element; inline in the loop over all of them.
+inline void StepElement(int element) {
+    Element& el = Elements[element];
+    if (el.actorIndex < 0) return;
+    if (el.removed) {
+        HideElementSprite(element);
+        return;
+    }
+    const ActorDef* actor = ActorOfElement(el);
+    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element, GameTick);
+    // States come from data and from peers: only the table's own range is dispatched.
+    const int state = el.actionState;
+    if (state < 0 || state >= kActionNameCount) return;
+    if (ElementStateHandler handler = ElementStateHandlers[state]) handler(element);
+}
+
+}  // namespace
 
 void InstallElementStateHandlers() {
     ElementStateHandlers = BuiltInHandlers();
@@ -99,22 +73,10 @@ void InstallElementStateHandlers() {
 
 void UpdateAllElements() {
     if (!HandlersInstalled) InstallElementStateHandlers();
-    for (int i = 0; i < ElementCount; ++i) {
+    for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         PrefetchElementSprite(i + kSpritePrefetchAhead);
-        UpdateElement(i);
+        StepElement(i);
     }
-}
-
-bool IsDecidingMachine() {
-    return NetIsHost != 0 || SinglePlayerFlag != 0;
-}
-
-int FlightDelay(int baseDelay, int tempo, float speedMultiplier) {
-    const float m = GateMultiplier(speedMultiplier);
-    const int scaled = tempo == 100 ? baseDelay : baseDelay * tempo / 100;
-    // A quotient by 1 is the dividend itself: most flyers fly at their own speed.
-    const float q = static_cast<float>(scaled);
-    return TruncDelay(m == 1.0f ? q : q / m);
 }
 
 int RecipeDelay(int baseDelay, int tempo) {
@@ -129,34 +91,10 @@ int FallDelay(int tempo) {
     return AtLeastOne(tempo == 100 ? 6 : tempo * 6 / 100);
 }
 
-bool AnimationStepDue(int delay) {
-    if (FrameAdvanced == 0) return false;
-    // Every step is due at a delay of 1, the most common one: no division.
-    if (delay <= 1) return true;
-    return GameTick % static_cast<uint64_t>(delay) == 0;
-}
-
-bool ElementInRange(int element) {
-    if (element < 0 || element >= kElementCount) return false;
-    return PlacedInRange[element] != 0;
-}
-
 void IdleState(int) {}
 
 void UpdateElement(int element) {
-    if (!ValidElement(element)) return;
-    Element& el = Elements[element];
-    if (el.actorIndex < 0) return;
-    if (el.removed) {
-        HideElementSprite(element);
-        return;
-    }
-    const ActorDef* actor = ActorOf(el);
-    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element, GameTick);
-    // States come from data and from peers: only the table's own range is dispatched.
-    const int state = el.actionState;
-    if (state < 0 || state >= kActionNameCount) return;
-    if (ElementStateHandler handler = ElementStateHandlers[state]) handler(element);
+    if (ValidElement(element)) StepElement(element);
 }
 
 void ParkInNothingState(int element) {
@@ -167,41 +105,14 @@ void ParkInNothingState(int element) {
     HideElementSprite(element);
 }
 
-int FlyerFrame(int element) {
-    if (!ValidElement(element)) return -1;
-    return FlyerFrameAt(element, Elements[element].sequenceNumber);
-}
-
-int FlyerFrameAt(int element, int seq) {
-    if (!ValidElement(element)) return -1;
-    Element& el = Elements[element];
-    const ActorDef* actor = ActorOf(el);
-    if (!actor) return -1;
-    if (seq < 0 || seq >= kFlyFrameCount || seq >= actor->FlyFrameCount) return -1;
-    const long frame = static_cast<long>(actor->FlyFrames[seq]) + SizeTerm(el, *actor) +
-                       static_cast<long>(actor->FlyFrameCount) * el.frameVariant;
-    return CheckedFrame(frame);
-}
-
 int RecipeFrame(int element, const int16_t* frames, int count, int entry) {
     if (!ValidElement(element) || frames == nullptr || entry < 0 || entry >= count) return -1;
     Element& el = Elements[element];
-    const ActorDef* actor = ActorOf(el);
+    const ActorDef* actor = ActorOfElement(el);
     if (!actor) return -1;
     long frame = frames[entry];
     if (frame < 0) frame = -frame;
-    return CheckedFrame(frame + SizeTerm(el, *actor));
-}
-
-bool PlaceElement(int element, int frame, bool mirrorHotspot) {
-    if (!ValidElement(element)) return false;
-    Element& el = Elements[element];
-    Sprite* sprite = ElementSprite(el);
-    if (!sprite || !UsableFrame(frame)) return ElementInRange(element);
-    const bool inRange = sprite->Place(static_cast<int>(el.x), static_cast<int>(el.y), el.depth,
-                                       FrameTable[frame], frame, mirrorHotspot);
-    PlacedInRange[element] = inRange ? 1 : 0;
-    return inRange;
+    return CheckedFrame(frame + SizeStrideTerm(el, *actor));
 }
 
 void HideElementSprite(int element) {
@@ -212,67 +123,8 @@ void InvalidateElementSprite(int element) {
     if (Sprite* sprite = ElementSprite(element)) sprite->lastDecodedFrame = nullptr;
 }
 
-void MoveFlyerHorizontally(int element) {
-    if (!ValidElement(element) || WorldFrozen.load()) return;
-    Element& el = Elements[element];
-    float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * TimeScale;
-    if (!SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
-    el.x += step;
-}
-
 void MoveAvoiderHorizontally(int element) {
     if (!ValidElement(element) || WorldFrozen.load()) return;
     Element& el = Elements[element];
     el.x += static_cast<float>(el.horizontalSpeed) * TimeScale;
-}
-
-void CrosshairSpeedUp(int element, bool widened) {
-    if (!ValidElement(element)) return;
-    const Element& el = Elements[element];
-    const Sprite* sprite = ElementSprite(el);
-    if (!sprite || el.layoutMember || !(el.speedMultiplier < kSpeedUpLimit)) return;
-    const int wx = widened ? 50 : 0, wy = widened ? 30 : 0;
-    const int left = sprite->screenX - wx, right = sprite->screenX + sprite->width + wx;
-    const int top = sprite->screenY - wy, bottom = sprite->screenY + sprite->height + wy;
-    const bool inside =
-        widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
-                : (MouseX >= left && MouseX < right && MouseY >= top && MouseY < bottom);
-    if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
-}
-
-void DecaySpeedMultiplier(int element) {
-    if (!ValidElement(element)) return;
-    Element& el = Elements[element];
-    if (el.speedMultiplier > 1.0f) el.speedMultiplier = el.speedMultiplier * 0.98f;
-}
-
-void EmitSmokeTrail(int element, bool rockDoubles) {
-    if (!ValidElement(element)) return;
-    const Element& el = Elements[element];
-    const ActorDef* actor = ActorOf(el);
-    if (!actor || actor->SmokeX == 10000) return;
-    int drift = static_cast<int>(100.0f * el.scale);
-    // The name starts with ROCK: four bytes of a record's name compared at once.
-    if (rockDoubles && std::memcmp(el.name, "ROCK", 4) == 0) drift *= 2;
-    const int motion = static_cast<int>(el.scale * 100.0f);
-    const float sy = el.y + static_cast<float>(actor->SmokeY);
-    if (el.horizontalSpeed < 0)
-        SpawnSmokePuff(static_cast<int>(el.x + static_cast<float>(actor->SmokeX)),
-                       static_cast<int>(sy), el.depth, true, motion, drift);
-    else
-        SpawnSmokePuff(static_cast<int>(el.x - static_cast<float>(actor->SmokeX)),
-                       static_cast<int>(sy), el.depth, true, -motion, drift);
-}
-
-void LeavingTest(int element) {
-    if (!ValidElement(element) || !IsDecidingMachine()) return;
-    const Element& el = Elements[element];
-    bool leaves;
-    if (el.fallMode) {
-        leaves = el.y > static_cast<float>(LayerMaxY(200, el.depth));
-    } else {
-        leaves = !ElementInRange(element) && ((el.x < 0.0f && el.horizontalSpeed < 0) ||
-                                              (el.x > 0.0f && el.horizontalSpeed > 0));
-    }
-    if (leaves) RespawnElement(element, 0);
 }

@@ -46,6 +46,15 @@ bool Frozen() {
     return WorldFrozen.load() != 0;
 }
 
+// The same reference, made opaque to the optimiser: in the long FLY step g++ otherwise
+// recomputes a record's address (index x record size) at every use rather than keep it.
+template <typename T>
+T& KeptAddress(T& ref) {
+    T* p = &ref;
+    asm("" : "+r"(p));
+    return *p;
+}
+
 // A picker over `count` recipes whose flags are flags[k]; a mask with its random bit lists
 // every match and draws one.
 int Pick(const int16_t* flags, int count, int mask, int randomBit, bool with) {
@@ -101,6 +110,7 @@ bool ValidIns(const ActorDef& a, int r) {
 }
 
 void FollowCarrier(int index, Element& carrier) {
+    if (carrier.carriedElementSlot < 0) return;  // most flyers carry nothing
     const int carried = CarriedElementOf(index);
     if (carried < 0) return;
     Element& c = ElementRecord(carried);
@@ -142,7 +152,8 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
     const bool forced =
         wrapped || (e.killer && !(LevelNumber == kLastCampaignLevel && BossPhase10 != 0) &&
                     sx > -100 && sx < ScreenWidth + 100);
-    if (!IsDecidingMachine() || (CarriedElementOf(index) >= 0 && !forced)) return;
+    const bool carries = e.carriedElementSlot >= 0 && CarriedElementOf(index) >= 0;
+    if (!IsDecidingMachine() || (carries && !forced)) return;
     const int r = GameRand();
     const bool tryInsertion = (r % 5 == 0 || forced) && a.InsRecipeCount > 0;
     if (tryInsertion) {
@@ -224,10 +235,10 @@ void PlayRandomShotCry(int screenX) {
 }
 
 void FlyState(int index) {
-    Element& e = ElementRecord(index);
+    Element& e = KeptAddress(ElementRecord(index));
     const ActorDef* actor = ElementActor(index);
     if (!actor) return;
-    const ActorDef& a = *actor;
+    const ActorDef& a = KeptAddress(*actor);
     if (const Sprite* s = ElementSprite(e); s && !s->lastDecodedFrame) SetMirroredFromSpeed(e);
     PlaceElement(index, FlyerFrame(index), e.horizontalSpeed > 0);
     if (Frozen()) return;
@@ -291,7 +302,7 @@ void FlyState(int index) {
         QueueEvent(SET_POSITION, EventSlot(index, e), static_cast<int32_t>(std::trunc(e.x)),
                    static_cast<int32_t>(std::trunc(e.y)));
     }
-    EmitSmokeTrail(index, true);
+    if (a.SmokeX != kNoSmoke) EmitSmokeTrail(index, true);
     DecaySpeedMultiplier(index);
 
     e.sequenceNumber = static_cast<int16_t>(e.sequenceNumber + 1);

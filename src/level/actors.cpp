@@ -22,7 +22,6 @@ int ActorCount = 0;
 namespace {
 
 constexpr int kDefaultTempo = 100;
-constexpr int kNoSmoke = 10000;
 constexpr int kNoShootLimit = 32000;
 constexpr int kKeywordBeforeNameCode = 2116;
 

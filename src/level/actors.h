@@ -17,6 +17,8 @@ constexpr int kActorSoundLists = 5;
 constexpr int kActorSoundListSize = 5;
 constexpr int kSequenceCount = 30;
 constexpr int kSequenceNameField = 16;
+// SmokeX of an actor that leaves no smoke trail.
+constexpr int kNoSmoke = 10000;
 
 // The actor's five sound lists, in this order.
 enum ActorSoundListKind {

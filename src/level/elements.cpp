@@ -28,25 +28,10 @@ int16_t QueuedFlyerCount = 0;
 std::array<int16_t, kRespawnQueueSize> RespawnQueue{};
 int RespawnQueueLength = 0;
 
-namespace {
-constexpr int kNoScreenPosition = 10000;
-}
-
-Element& ElementRecord(int index) {
-    if (index >= 0 && index < kElementCount) return Elements[index];
+Element& SpareElementRecord() {
     static Element spare;
     spare = Element{};
     return spare;
-}
-
-int ElementScreenX(const Element& e) {
-    const Sprite* s = ElementSprite(e);
-    return s ? s->screenX : kNoScreenPosition;
-}
-
-int ElementScreenY(const Element& e) {
-    const Sprite* s = ElementSprite(e);
-    return s ? s->screenY : kNoScreenPosition;
 }
 
 void SetElementMirrored(const Element& e, bool mirrored) {

@@ -151,8 +151,12 @@ constexpr int kLastEffectSprite = 21;
 // Checked look-ups for the element behaviours. Indices come from recipes, links between
 // elements and peers' events, so none of these reads outside its table.
 // The record at `index`; outside the table a blank free record, fresh at every call, so a
-// stray write lands nowhere that matters.
-Element& ElementRecord(int index);
+// stray write lands nowhere that matters. Inline: every element step starts with it.
+Element& SpareElementRecord();
+inline Element& ElementRecord(int index) {
+    if (index >= 0 && index < kElementCount) return Elements[static_cast<size_t>(index)];
+    return SpareElementRecord();
+}
 // The element's sprite, or nullptr when it has none or its slot lies outside the sprite table.
 // Inline: the element loops ask for it several times an element.
 inline Sprite* ElementSprite(const Element& e) {
@@ -168,8 +172,15 @@ inline void PrefetchElementSprite(int index) {
     PrefetchSprite(ElementSprite(index));
 }
 // The sprite's screen position; 10000, far off every screen, for an element without one.
-int ElementScreenX(const Element& e);
-int ElementScreenY(const Element& e);
+constexpr int kNoScreenPosition = 10000;
+inline int ElementScreenX(const Element& e) {
+    const Sprite* s = ElementSprite(e);
+    return s ? s->screenX : kNoScreenPosition;
+}
+inline int ElementScreenY(const Element& e) {
+    const Sprite* s = ElementSprite(e);
+    return s ? s->screenY : kNoScreenPosition;
+}
 void SetElementMirrored(const Element& e, bool mirrored);
 // The element's placed object, or nullptr outside the object table.
 LevelObject* ElementObject(const Element& e);

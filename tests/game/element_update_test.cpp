@@ -103,7 +103,9 @@ protected:
         ClearLevelEventQueues();
         SceneTest::TearDown();
     }
-    static Element& El(int e) { return Elements[e]; }
+    // The checked look-up: with the steps inline, g++ 12 takes a plain index for a write past
+    // the table on the paths where a step turned a bad index away.
+    static Element& El(int e) { return ElementRecord(e); }
     static Sprite& Spr(int e) { return *SpriteTable[e]; }
 };
 

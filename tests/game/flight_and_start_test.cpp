@@ -186,6 +186,41 @@ TEST_F(FlightTest, FlyDecisionsOnlyOnTheDecidingMachine) {
     EXPECT_EQ(ApplyQueue.count, 0);
 }
 
+// A flyer takes the element it carries along and leaves the flight decisions at the end of its
+// cycle alone (no draw); a carry slot past the records in use counts as carrying nothing.
+TEST_F(FlightTest, ACarrierTakesItsElementAlongAndMakesNoDecision) {
+    InstallElementStateHandlers();
+    const int savedLevel = LevelNumber;
+    LevelNumber = 7;  // no level's own offset below the carrier
+    FrameAdvanced = 1;
+    GameTick = 7;  // no position event this step
+    const struct {
+        int16_t slot, choice;
+        bool carries;
+    } cases[] = {{3, 0, true}, {0, 1, true}, {-1, 0, false}, {1, 1, false}, {-2, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.slot << " + 3 x " << c.choice);
+        Element& carrier = Elements[0];
+        Elements[3] = Element{};
+        carrier.x = 500.0f;
+        carrier.y = 40.0f;
+        carrier.depth = 30;
+        carrier.sequenceNumber = 2;  // the last FLY frame: the cycle ends this step
+        carrier.carriedElementSlot = c.slot;
+        carrier.carryChoice = c.choice;
+        const uint32_t before = GameRandState();
+        UpdateElement(0);
+        const Element& carried = Elements[3];
+        EXPECT_EQ(carried.x, c.carries ? 250.0f : 0.0f);
+        EXPECT_EQ(carried.y, c.carries ? 40.0f : 0.0f);
+        EXPECT_EQ(carried.depth, c.carries ? 30 : 0);
+        EXPECT_EQ(carried.pointsToAward, c.carries ? 20 : 0);
+        EXPECT_EQ(GameRandState() == before, c.carries);
+        EXPECT_EQ(carrier.sequenceNumber, 0);
+    }
+    LevelNumber = savedLevel;
+}
+
 TEST(LevelStartTest, DetailLevels) {
     struct Case {
         int level;
