@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -381,7 +382,12 @@ TEST_F(AudioTest, MixerAgainstBufferChurnOnAnotherThread) {
     std::atomic<bool> done{false};
     std::thread mixer([&] {
         std::vector<int16_t> out(2 * kAudioChunkFrames);
-        while (!done.load()) AudioMix(out.data(), kAudioChunkFrames);
+        // A device asks for a chunk a period; mixing back to back would retake the lock before
+        // the woken thread runs, and on an idle machine that thread might never get it.
+        while (!done.load()) {
+            AudioMix(out.data(), kAudioChunkFrames);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
     });
     std::array<int, 8> live{};  // a few buffers play at once
     for (int i = 0; i < 3000; ++i) {
