@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -161,7 +162,12 @@ TEST_F(AudioQueueTest, WrongCallsFailHarmlessly) {
 TEST_F(AudioQueueTest, ReleaseWhileTheMixerRuns) {
     std::atomic<bool> stop{false};
     std::thread mixer([&] {
-        while (!stop.load()) AudioNullAdvance(256);
+        // A chunk a period, as a device asks: back to back, the lock may never pass to the
+        // other thread on an idle machine.
+        while (!stop.load()) {
+            AudioNullAdvance(256);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
     });
     for (int round = 0; round < 200; ++round) {
         const int h = AudioCreateQueue(2, kAudioOutputRate);
