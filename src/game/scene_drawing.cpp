@@ -271,8 +271,8 @@ bool PlaceTile(int surfaceSlot, int scrollX, int scrollY, int worldX, int worldY
     SurfaceSlot& slot = SurfaceTable[surfaceSlot];
     if (!slot.surface) return false;
     // The tile's rectangle never reads beyond its surface.
-    width = std::min(width, int{slot.width});
-    height = std::min(height, int{slot.height});
+    width = std::min(width, sys::SurfaceWidth(slot.surface));
+    height = std::min(height, sys::SurfaceHeight(slot.surface));
     const long sx = static_cast<long>(worldX) - scrollX, sy = static_cast<long>(worldY) - scrollY;
     const long left = std::max(0L, -sx), top = std::max(0L, -sy);
     const long right = std::min(static_cast<long>(width), ScreenWidth - sx);

@@ -488,7 +488,8 @@ void Sprite::DrawUnder(sys::VideoCover cover) {
 
     if (sharedPicture.Held()) {
         if (SurfaceSlot* picture = sharedPicture.Slot()) {
-            const int w = picture->width, h = picture->height;
+            const int w = sys::SurfaceWidth(picture->surface);
+            const int h = sys::SurfaceHeight(picture->surface);
             BlitUnlessHidden(*picture, x, y, srcX, srcY, srcX + std::min(clipWidth, w - srcX),
                              srcY + std::min(clipHeight, h - srcY), cover);
         }

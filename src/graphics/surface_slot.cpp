@@ -15,18 +15,17 @@ SurfaceSlot::~SurfaceSlot() {
     Release();
 }
 
-int SurfaceSlot::Create(int w, int h, bool videoMemory) {
+int SurfaceSlot::Create(int width, int height, bool videoMemory) {
     const bool inVideoMemory = videoMemory && UseVideoMemory != 0;
     if (TestCooperativeLevel() != 0) return -1;
     Release();
-    if (w < 1 || h < 1 || w > kSurfaceSlotMaxSide || h > kSurfaceSlotMaxSide) return -1;
+    if (width < 1 || height < 1 || width > kSurfaceSlotMaxSide || height > kSurfaceSlotMaxSide)
+        return -1;
     int result = 0;
-    surface = sys::CreateVideoSurface(w, h, inVideoMemory, &result);
+    surface = sys::CreateVideoSurface(width, height, inVideoMemory, &result);
     // Video memory that runs out only moves the surface to system memory.
-    if (!surface) surface = sys::CreateVideoSurface(w, h, false, &result);
+    if (!surface) surface = sys::CreateVideoSurface(width, height, false, &result);
     if (!surface) return -1;
-    width = static_cast<int16_t>(w);
-    height = static_cast<int16_t>(h);
     sys::FillVideoSurface(surface, nullptr, 0);
     Lock();  // so that pitch is known
     Unlock();
@@ -56,7 +55,6 @@ void SurfaceSlot::Release() {
     Unlock();
     sys::ReleaseVideoSurface(surface);
     surface = nullptr;
-    width = height = 0;
 }
 
 int SurfaceSlot::Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom,

@@ -41,8 +41,6 @@ public:
     sys::VideoSurface* surface = nullptr;
     uint16_t* pixels = nullptr;  // set only while locked
     int16_t pitch = 0;           // pixels per row, from the last successful lock
-    // The surface's size (0 without one): draws clip to it without reaching into the surface.
-    int16_t width = 0, height = 0;
 
 private:
     int Blt(int dstX, int dstY, int srcLeft, int srcTop, int srcRight, int srcBottom, bool keyed,
