@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/io_fixture.h"
+#include "qftool/content_build.h"
 #include "qftool/wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -113,7 +114,14 @@ std::string Bytes(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A sound the game would refuse stops the pack with its name and reason, unless stored as is.
+std::vector<uint8_t> WavAtRate(uint32_t rate, const std::vector<uint8_t>& samples) {
+    std::vector<uint8_t> fmt = qftool::WavFmtBody(1, 8000, 16);
+    for (int i = 0; i < 4; ++i) fmt[4 + i] = static_cast<uint8_t>(rate >> (8 * i));
+    return qftool::WavRiff({{"fmt ", fmt}, {"data", samples}});
+}
+
+// A sound the game would refuse stops the pack with its name and reason, unless stored as is;
+// a content list's entry meets the same rule and keeps the last good archive.
 TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
     const std::vector<uint8_t> samples(60, 1);
     struct Case {
@@ -129,6 +137,11 @@ TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
          qftool::WavRiff({{"fmt ", qftool::WavFmtBody(1, 8000, 32, 3)}, {"data", samples}}),
          "format 0x0003 (IEEE float), not PCM"},
         {"not a WAV", {'a', 'b', 'c'}, "not a RIFF/WAVE file"},
+        {"empty", {}, "empty file (0 bytes)"},
+        {"rate 0", WavAtRate(0, samples), "sample rate 0 Hz (100 to 200000 Hz only)"},
+        {"rate 4000000000", WavAtRate(4000000000u, samples),
+         "sample rate 4000000000 Hz (100 to 200000 Hz only)"},
+        {"rate 200000", WavAtRate(200000, samples), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,10 +149,25 @@ TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
         Write("src/sfx/boom.wav", Bytes(c.wav));
         Write("src/LEVEL.CFG", "[LAYERS]\n");
         fs::remove(Path("out.pak"));
+        Write("list.txt", "SFX\\BOOM.WAV file src/sfx/boom.wav\n");
+        Write("built.pak", "last good");
+        qftool::ContentBuildOptions build;
+        build.list = Path("list.txt");
+        build.output = Path("built.pak");
         if (c.reason == nullptr) {
             EXPECT_EQ(Run({"pack", Path("src"), Path("out.pak")}), 0);
+            EXPECT_NO_THROW(qftool::BuildContentArchive(build));
             continue;
         }
+        try {
+            qftool::BuildContentArchive(build);
+            ADD_FAILURE() << "built";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), Path("list.txt") + ":1: SFX\\BOOM.WAV: " +
+                                                     "the game would not play it: " + c.reason +
+                                                     " (convert it with qftool wav convert)");
+        }
+        EXPECT_EQ(Read("built.pak"), "last good");
         try {
             qftool::PackFolder(Path("src"), Path("out.pak"), qftool::TextRule{});
             ADD_FAILURE() << "packed";

@@ -349,6 +349,10 @@ std::vector<uint8_t> BuildBlankLayer(const std::vector<std::string>& args, const
 }
 
 void AddEntry(ContentArchive& archive, PakEntrySpec entry, const Where& where) {
+    // The same rule as pak pack: a sound the game would refuse never reaches the archive.
+    const std::string refusal = WavEntryRefusal(entry.name, entry.data);
+    if (!refusal.empty())
+        where.Fail(entry.name + ": " + refusal + " (convert it with qftool wav convert)");
     for (const PakEntrySpec& e : archive.entries)
         if (e.name == entry.name) where.Fail("the entry " + entry.name + " is listed twice");
     archive.entries.push_back(std::move(entry));

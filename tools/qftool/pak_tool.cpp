@@ -218,6 +218,20 @@ std::vector<std::string> VisibleFilesBelow(const std::string& folder) {
     return files;
 }
 
+std::string WavEntryRefusal(const std::string& entryName, const std::vector<uint8_t>& data) {
+    const std::string name = Upper(entryName);
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".WAV") != 0) return {};
+    return WavRefusal(data);
+}
+
+std::string WavRefusal(const std::vector<uint8_t>& data) {
+    char reason[kWaveReasonChars];
+    DescribeWaveProblem(ReadWaveLayout(data.data(), static_cast<uint32_t>(data.size())), reason,
+                        sizeof reason);
+    if (reason[0] == '\0') return {};
+    return std::string("the game would not play it: ") + reason;
+}
+
 void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule,
                 bool storeAsIs) {
     fs::path root(folder);
@@ -234,17 +248,11 @@ void PackFolder(const std::string& folder, const std::string& archivePath, const
         seen.push_back(desc.name);
         desc.data = ReadBytes((root / relative).string());
         desc.text = rule.IsText(desc.name);
-        const std::string& name = desc.name;
-        if (!storeAsIs && name.size() > 4 && name.compare(name.size() - 4, 4, ".WAV") == 0) {
-            char reason[kWaveReasonChars];
-            DescribeWaveProblem(
-                ReadWaveLayout(desc.data.data(), static_cast<uint32_t>(desc.data.size())), reason,
-                sizeof reason);
-            if (reason[0] != '\0')
-                throw std::runtime_error(relative + ": the game would not play it: " + reason +
-                                         " (convert it with qftool wav convert, or pack with "
-                                         "--store-as-is)");
-        }
+        const std::string reason = storeAsIs ? "" : WavEntryRefusal(desc.name, desc.data);
+        if (!reason.empty())
+            throw std::runtime_error(relative + ": " + reason +
+                                     " (convert it with qftool wav convert, or pack with "
+                                     "--store-as-is)");
         entries.push_back(std::move(desc));
     }
     WritePak(archivePath, entries);
