@@ -117,6 +117,8 @@ TEST(WavConvert, WhatDoesNotDecodeIsRefusedWithAReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // libav's own lines ("[wav @ 0x...] Invalid sample rate") are left to the trace.
+        testing::internal::CaptureStderr();
         try {
             qftool::ConvertWav(c.image, c.rate, 0);
             ADD_FAILURE() << "converted";
@@ -126,7 +128,13 @@ TEST(WavConvert, WhatDoesNotDecodeIsRefusedWithAReason) {
             else
                 EXPECT_STRNE(error.what(), "");
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
+    setenv("QF_TRACE", "1", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(qftool::ConvertWav(atRate(0), 0, 0), std::runtime_error);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[wav @ "), std::string::npos);
+    unsetenv("QF_TRACE");
     int channels = 0, rate = 0;
     GameSamples(qftool::ConvertWav(atRate(250000), 44100, 0), &channels, &rate);
     EXPECT_EQ(rate, 44100);
