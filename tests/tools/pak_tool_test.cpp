@@ -188,3 +188,66 @@ TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cut archive is named as cut by list and extract, with what is missing; extract writes
+// nothing of it.
+TEST_F(PakToolTest, ACutArchiveSaysItIsCut) {
+    auto entry = [](const char* name, size_t size, uint8_t fill) {
+        qftool::PakEntrySpec spec;
+        spec.name = name;
+        spec.data.assign(size, fill);
+        return spec;
+    };
+    const std::vector<uint8_t> whole =
+        qftool::BuildPak({entry("A.BIN", 100, 1), entry("B.BIN", 50, 2), entry("C.BIN", 30, 3)});
+    // Header 16 + directory 96: A at 112..211, B at 212..261, C at 262..291.
+    struct Case {
+        const char* name;
+        size_t keep;
+        std::string listing;  // "" when the directory itself is cut
+        std::string reason;
+    } cases[] = {
+        {"last entry cut", 280,
+         "A.BIN\t112\t100\tbin\nB.BIN\t212\t50\tbin\nC.BIN\t262\t30\tbin\tcut\n",
+         "the archive is cut: it holds 280 bytes, and the data of 1 entry reaches past its end "
+         "(the first, C.BIN, needs bytes 262 to 291)"},
+        {"two entries cut", 230,
+         "A.BIN\t112\t100\tbin\nB.BIN\t212\t50\tbin\tcut\nC.BIN\t262\t30\tbin\tcut\n",
+         "the archive is cut: it holds 230 bytes, and the data of 2 entries reaches past its end "
+         "(the first, B.BIN, needs bytes 212 to 261)"},
+        {"directory cut", 60, "",
+         "the archive is cut: its directory of 3 entries needs 112 bytes, the file holds 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qftool::WriteBytes(Path("cut.pak"),
+                           std::vector<uint8_t>(whole.begin(), whole.begin() + c.keep));
+        std::ostringstream listing;
+        try {
+            qftool::ListPak(Path("cut.pak"), qftool::TextRule{}, listing);
+            ADD_FAILURE() << "listed as whole";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.reason);
+        }
+        EXPECT_EQ(listing.str(), c.listing);
+        EXPECT_EQ(Run({"list", Path("cut.pak")}), 1);
+        fs::remove_all(Path("out"));
+        try {
+            qftool::ExtractPak(Path("cut.pak"), Path("out"), qftool::TextRule{});
+            ADD_FAILURE() << "extracted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.reason);
+        }
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+    qftool::WriteBytes(Path("whole.pak"), whole);
+    std::ostringstream listing;
+    qftool::ListPak(Path("whole.pak"), qftool::TextRule{}, listing);
+    EXPECT_EQ(listing.str(), "A.BIN\t112\t100\tbin\nB.BIN\t212\t50\tbin\nC.BIN\t262\t30\tbin\n");
+    EXPECT_EQ(Run({"extract", Path("whole.pak"), Path("out")}), 0);
+    EXPECT_EQ(Read("out/C.BIN"), std::string(30, '\3'));
+}
+
+}  // namespace

@@ -59,8 +59,11 @@ std::vector<std::string> VisibleFilesBelow(const std::string& folder);
 // A ".WAV" file the game would refuse throws, naming it and the reason, unless storeAsIs.
 void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule,
                 bool storeAsIs = false);
+// An entry whose data reaches past the file's end is marked "cut", and the listing then throws
+// with what is missing.
 void ListPak(const std::string& archivePath, const TextRule& rule, std::ostream& out);
-// Reads every entry through the game's own archive reader (text entries in text mode).
+// Refuses a cut archive before writing anything. Reads every entry through the game's own archive
+// reader (text entries in text mode).
 void ExtractPak(const std::string& archivePath, const std::string& folder, const TextRule& rule);
 
 // `qftool pak <command> ...`: arguments after the format word; the exit status.
