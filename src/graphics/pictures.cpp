@@ -15,6 +15,13 @@ namespace {
 
 constexpr size_t kBmpFileHeaderBytes = 14;
 constexpr size_t kBmpInfoHeaderBytes = 40;
+// Information headers of other kinds, told by their size: OS/2 1.x (u16 sizes), OS/2 2.x (16
+// to 64 bytes) and the Windows V2 and V3 headers among those sizes.
+constexpr uint32_t kBmpCoreHeaderBytes = 12;
+constexpr uint32_t kBmpOs2MinHeaderBytes = 16;
+constexpr uint32_t kBmpOs2MaxHeaderBytes = 64;
+constexpr uint32_t kBmpV2HeaderBytes = 52;
+constexpr uint32_t kBmpV3HeaderBytes = 56;
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 
 int32_t LoadI32(const uint8_t* p) {
@@ -107,6 +114,16 @@ bool ReadBmpLayout(const uint8_t* bytes, size_t size, BmpLayout* l, const Refusa
     const uint8_t* info = bytes + kBmpFileHeaderBytes;
     l->pixelOffset = LoadU32(bytes + 10);
     l->infoSize = LoadU32(info);
+    // The sizes of the Windows information headers; every field read below lies in the first.
+    const uint32_t n = l->infoSize;
+    if (n == kBmpCoreHeaderBytes)
+        return refuse("%s", "an OS/2 1.x BMP (12-byte header; Windows BMPs only)");
+    if (n >= kBmpOs2MinHeaderBytes && n <= kBmpOs2MaxHeaderBytes && n != kBmpInfoHeaderBytes &&
+        n != kBmpV2HeaderBytes && n != kBmpV3HeaderBytes)
+        return refuse("an OS/2 2.x BMP (%u-byte header; Windows BMPs only)",
+                      static_cast<unsigned>(n));
+    if (n < kBmpInfoHeaderBytes)
+        return refuse("a BMP header of %u bytes (Windows BMPs only)", static_cast<unsigned>(n));
     l->width = LoadI32(info + 4);
     const int32_t storedHeight = LoadI32(info + 8);
     // A negative height stores the top row first.

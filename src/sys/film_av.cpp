@@ -17,10 +17,12 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "sys/audio.h"
+#include "sys/av_log_internal.h"
 #include "sys/av_memory_internal.h"
 #include "sys/backend.h"
 #include "sys/film.h"
@@ -132,9 +134,21 @@ struct Film {
 
 Film* g_film = nullptr;
 
-void Trace(const char* what, const char* name) {
+std::string g_openFailure;
+
+// Why the last open failed, kept for FilmLastOpenFailure, and traced.
+void Trace(const std::string& what, const char* name) {
+    g_openFailure = what;
     if (std::getenv("QF_TRACE"))
-        std::fprintf(stderr, "QF_TRACE film open failed: %s %s\n", what, name ? name : "(memory)");
+        std::fprintf(stderr, "QF_TRACE film open failed: %s %s\n", what.c_str(),
+                     name ? name : "(memory)");
+}
+
+// libav's own words for a failed call.
+std::string AvReason(const char* step, int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return std::string(step) + ": " + text;
 }
 
 void FreePackets(std::deque<AVPacket*>* packets) {
@@ -446,8 +460,9 @@ int OpenDecoder(Film* f, AVMediaType type, int related, AVCodecContext** context
 }
 
 bool OpenStreams(Film* f, const char* name) {
-    if (avformat_find_stream_info(f->format, nullptr) < 0) {
-        Trace("not playable", name);
+    const int found = avformat_find_stream_info(f->format, nullptr);
+    if (found < 0) {
+        Trace(AvReason("not playable", found), name);
         return false;
     }
     f->frame = av_frame_alloc();
@@ -465,7 +480,9 @@ bool OpenStreams(Film* f, const char* name) {
         const AVCodecParameters* par = stream->codecpar;
         if (par->width <= 0 || par->height <= 0 || par->width > kFilmMaxPicture ||
             par->height > kFilmMaxPicture) {
-            Trace("too large", name);
+            Trace("picture " + std::to_string(par->width) + " x " + std::to_string(par->height) +
+                      " outside 1 to " + std::to_string(kFilmMaxPicture) + " each way",
+                  name);
             return false;
         }
         f->width = par->width;
@@ -483,14 +500,20 @@ bool OpenStreams(Film* f, const char* name) {
         const AVCodecParameters* par = f->format->streams[f->audioStream]->codecpar;
         if (par->ch_layout.nb_channels < 1 || par->ch_layout.nb_channels > kMaxSoundChannels ||
             par->sample_rate < kMinSoundRate || par->sample_rate > kMaxSoundRate) {
-            Trace("too large", name);
+            Trace("sound of " + std::to_string(par->ch_layout.nb_channels) + " channels at " +
+                      std::to_string(par->sample_rate) + " Hz (1 to " +
+                      std::to_string(kMaxSoundChannels) + " channels, " +
+                      std::to_string(kMinSoundRate) + " to " + std::to_string(kMaxSoundRate) +
+                      " Hz)",
+                  name);
             return false;
         }
         f->audioTimeBase = f->format->streams[f->audioStream]->time_base;
         f->audioDone = false;
     }
     if (f->videoStream < 0 && f->audioStream < 0) {
-        Trace(noDecoder ? "no decoder" : "not playable", name);
+        Trace(noDecoder ? "no decoder for its streams" : "not playable: no picture or sound stream",
+              name);
         return false;
     }
     // A stated length past any film's is no length at all.
@@ -523,7 +546,8 @@ bool AvFilmChosen() {
 
 bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) {
     AvFilmStop();
-    av_log_set_level(g_logLevel);
+    g_openFailure.clear();
+    SetAvLogLevel(g_logLevel);
     if (path && std::strlen(path) > kFilmMaxPath) {
         Trace("name too long", path);
         return false;
@@ -554,7 +578,7 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) 
     const int r = avformat_open_input(&f->format, path ? path : "", avi, &options);
     av_dict_free(&options);
     if (r < 0) {
-        Trace(r == AVERROR(ENOENT) ? "not found" : "not playable", path);
+        Trace(AvReason(r == AVERROR(ENOENT) ? "not found" : "not playable", r), path);
         f->format = nullptr;  // freed by the failed open
         Release(f);
         return false;
@@ -567,6 +591,10 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) 
     f->lastNs = MonotonicNs();
     g_film = f;
     return true;
+}
+
+const char* AvFilmOpenFailure() {
+    return g_openFailure.c_str();
 }
 
 bool AvFilmIsOpen() {

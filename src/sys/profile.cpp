@@ -255,30 +255,51 @@ std::vector<uint8_t> EncodeProfile(const ProfileValues& values) {
     return out;
 }
 
-ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values) {
+ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values,
+                                ProfileDamage* damage) {
     values->clear();
     if (size < kMagicBytes || std::memcmp(data, kMagic, kMagicBytes) != 0)
         return ProfileParse::Foreign;
     size_t at = kMagicBytes;
-    if (size - at < 2) return ProfileParse::Damaged;
+    auto damaged = [&](size_t where, const std::string& what) {
+        if (damage) *damage = ProfileDamage{where, what};
+        return ProfileParse::Damaged;
+    };
+    if (size - at < 2) return damaged(at, "the value count is cut");
     const size_t count = static_cast<size_t>(data[at]) | static_cast<size_t>(data[at + 1]) << 8;
     at += 2;
     for (size_t i = 0; i < count; ++i) {
-        if (i >= kProfileMaxValues || size - at < 1) return ProfileParse::Damaged;
+        const std::string which =
+            "value " + std::to_string(i + 1) + " of " + std::to_string(count) + ": ";
+        if (i >= kProfileMaxValues)
+            return damaged(at,
+                           which + "more than " + std::to_string(kProfileMaxValues) + " values");
+        if (size - at < 1) return damaged(at, which + "the file ends before it");
         const size_t nameBytes = data[at];
-        if (nameBytes == 0 || nameBytes > kProfileMaxNameBytes || size - at - 1 < nameBytes + 4)
-            return ProfileParse::Damaged;
+        if (nameBytes == 0 || nameBytes > kProfileMaxNameBytes)
+            return damaged(at, which + "a name of " + std::to_string(nameBytes) + " bytes (1 to " +
+                                   std::to_string(kProfileMaxNameBytes) + ")");
+        if (size - at - 1 < nameBytes + 4) return damaged(at, which + "the file ends in its name");
         std::string name(reinterpret_cast<const char*>(data + at + 1), nameBytes);
         const uint32_t valueBytes = GetU32(data + at + 1 + nameBytes);
         const size_t dataAt = at + 1 + nameBytes + 4;
-        if (name.find('\0') != std::string::npos || valueBytes > kProfileMaxValueBytes ||
-            size - dataAt < valueBytes || Find(values, name.c_str()))
-            return ProfileParse::Damaged;
+        if (name.find('\0') != std::string::npos)
+            return damaged(at, which + "a name holding a zero byte");
+        if (valueBytes > kProfileMaxValueBytes)
+            return damaged(at, which + name + " of " + std::to_string(valueBytes) +
+                                   " bytes (at most " + std::to_string(kProfileMaxValueBytes) +
+                                   ")");
+        if (size - dataAt < valueBytes)
+            return damaged(at, which + name + " of " + std::to_string(valueBytes) +
+                                   " bytes, of which the file holds " +
+                                   std::to_string(size - dataAt));
+        if (Find(values, name.c_str())) return damaged(at, which + name + " a second time");
         values->push_back(
             {std::move(name), std::vector<uint8_t>(data + dataAt, data + dataAt + valueBytes)});
         at = dataAt + valueBytes;
     }
-    return at == size ? ProfileParse::Whole : ProfileParse::Damaged;
+    if (at != size) return damaged(at, std::to_string(size - at) + " bytes after the last value");
+    return ProfileParse::Whole;
 }
 
 bool ParseProfile(const uint8_t* data, size_t size, ProfileValues* values) {

@@ -51,8 +51,15 @@ bool ProfileRemove(ProfileValues* values, const char* name);
 // data (little-endian). Every length is checked.
 std::vector<uint8_t> EncodeProfile(const ProfileValues& values);
 enum class ProfileParse { Whole, Damaged, Foreign };
+// Where a damaged file stops being read: the byte offset of the first malformed value (or of
+// the bytes after the last), and what is wrong there.
+struct ProfileDamage {
+    size_t at = 0;
+    std::string what;
+};
 // Damaged: the values before the first malformed one; Foreign (not this format): none.
-ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values);
+ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values,
+                                ProfileDamage* damage = nullptr);
 // Only a whole, well-formed file; false (and no values) on anything else.
 bool ParseProfile(const uint8_t* data, size_t size, ProfileValues* values);
 

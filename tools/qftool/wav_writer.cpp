@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "qftool/pak_tool.h"
+#include "sound/wave_loader.h"
 #include "sys/audio.h"
 #include "sys/audio_decode.h"
 
@@ -221,13 +222,30 @@ std::vector<uint8_t> ConvertWav(const std::vector<uint8_t>& in, int rate, int ch
                                 std::string* report) {
     sys::DecodedSound sound;
     std::string error;
-    if (!sys::DecodeSoundFile(in.data(), in.size(), rate, channels, &sound, &error))
+    if (!sys::DecodeSoundFile(in.data(), in.size(), rate, channels, &sound, &error)) {
+        // A header rate no decoder takes is named as the game names it.
+        WaveLayout layout = ReadWaveLayout(in.data(), static_cast<uint32_t>(in.size()));
+        if (layout.problem != WaveProblem::NotRiffWave && layout.problem != WaveProblem::Empty &&
+            layout.problem != WaveProblem::NoFmt && layout.problem != WaveProblem::ShortFmt &&
+            !WaveRateAllowed(layout.rate)) {
+            layout.problem = WaveProblem::Rate;
+            char reason[kWaveReasonChars];
+            DescribeWaveProblem(layout, reason, sizeof reason);
+            error = reason;
+        }
         throw std::runtime_error(error);
+    }
     if (report)
         *report = sound.codec + " -> 16-bit PCM, " + std::to_string(sound.rate) + " Hz, " +
                   (sound.channels == 2 ? "stereo" : "mono") + ", " +
                   std::to_string(sound.samples.size() / sound.channels) + " frames";
-    return WriteWav({sound.channels, sound.rate, std::move(sound.samples), false, {}});
+    std::vector<uint8_t> out =
+        WriteWav({sound.channels, sound.rate, std::move(sound.samples), false, {}});
+    // The game's own rule on what it writes: a rate kept from the file may lie outside it.
+    const std::string refusal = WavRefusal(out);
+    if (!refusal.empty())
+        throw std::runtime_error("the converted sound: " + refusal + " (choose one with --rate)");
+    return out;
 }
 
 namespace {
