@@ -9,32 +9,10 @@
 
 #include "common/build_paths.h"
 #include "game_process.h"
-#include "qftool/pak_tool.h"
 
 using namespace e2e;
 
 namespace {
-
-// The copied archive with the entry `name` replaced by bytes (the entry must exist).
-void ReplaceEntry(const fs::path& archive, const std::string& name,
-                  const std::vector<uint8_t>& bytes) {
-    const std::vector<uint8_t> old = qftool::ReadBytes(archive.string());
-    std::vector<qftool::PakEntrySpec> entries;
-    bool replaced = false;
-    for (const qftool::PakListing& l : qftool::ReadPakDirectory(old)) {
-        qftool::PakEntrySpec e;
-        e.name = l.name;
-        if (l.name == name) {
-            e.data = bytes;
-            replaced = true;
-        } else {
-            e.data.assign(old.begin() + l.offset, old.begin() + l.offset + l.size);
-        }
-        entries.push_back(e);
-    }
-    ASSERT_TRUE(replaced) << name;
-    qftool::WritePak(archive.string(), entries);
-}
 
 // Code 2304 keeps no bit in an 8-bit status: the launcher must still see a failure.
 TEST_F(GameTest, ABadLayerImageEndsWithANonZeroStatusAndTheWholeCode) {

@@ -32,6 +32,14 @@ LogicStepInput ScriptedKeys() {
     };
 }
 
+// The quit's fade ended: the quit confirmed and the window asked to close.
+void ExpectTheCloseAsked() {
+    EXPECT_EQ(QuitConfirmed, 1);
+    sys::Message m;
+    ASSERT_TRUE(sys::PeekMessage(&m));
+    EXPECT_EQ(m.message, sys::WM_CLOSE);
+}
+
 class LogicStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,10 +147,7 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
     FadeStep = 32;
     FadeTarget = 7;
     GameLogicFrame();
-    EXPECT_EQ(QuitConfirmed, 1);
-    sys::Message m;
-    ASSERT_TRUE(sys::PeekMessage(&m));
-    EXPECT_EQ(m.message, sys::WM_CLOSE);
+    ExpectTheCloseAsked();
     // Before the 32nd step nothing happens.
     SetUp();
     AppState = kStateFading;
@@ -194,10 +199,7 @@ TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState)
         EXPECT_EQ(SessionBuilt, 1);
         FadeStep = 32;
         GameLogicFrame();
-        EXPECT_EQ(QuitConfirmed, 1);
-        sys::Message m;
-        ASSERT_TRUE(sys::PeekMessage(&m));
-        EXPECT_EQ(m.message, sys::WM_CLOSE);
+        ExpectTheCloseAsked();
     }
     // Asked for while the menu scene loads (the script's quit runs in the loader's calls): the
     // flow's states after the load do not stand.
