@@ -1,5 +1,8 @@
 #include "graphics/pictures.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include "graphics/rgb565.h"
 #include "graphics/sprite_frame.h"
 #include "platform/file_table.h"
+#include "sys/file_open.h"
 
 namespace {
 
@@ -294,8 +298,13 @@ int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out, char* w
 int LoadBmpScreen565(const char* path, uint16_t* out, char* why, size_t whySize) {
     if (why != nullptr && whySize > 0) why[0] = '\0';
     std::string host = ResolveLoosePath(path);
-    std::FILE* file = std::fopen(host.c_str(), "rb");
-    if (file == nullptr) return -1;
+    const int fd = sys::OpenRegularFile(host.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
+        return -1;
+    }
     // Larger than any screen picture needs: a bigger file is cut and fails the size checks.
     constexpr size_t kMaxBmpBytes = 54 + 1024 + 4 * 800 * 600 + 4096;
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[kMaxBmpBytes]);

@@ -17,6 +17,7 @@
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
 #include "sound/wave_loader.h"
+#include "sys/app.h"
 #include "sys/message_box.h"
 
 const std::array<int, kProgressLevelCount> kExpectedFileCounts = {
@@ -63,7 +64,7 @@ void LevelFatal(const char* text, const char* caption, int code) {
     FatalContentError(text, caption, code);
     // The exit hook of a tool or a test may return; nothing after a fatal error may run.
     std::fflush(nullptr);
-    std::_Exit(code & 0xFF);
+    std::_Exit(sys::ExitStatusOf(code));
 }
 
 void CopyCheckedName(char* field, size_t size, const char* name) {

@@ -2,6 +2,9 @@
 // swscale to RGB at the film's native size, sys/video's film present for the picture, swresample to
 // the mixer's format into sys/audio's queued buffer for the sound. The film's clock follows the
 // sound while the sound output plays it, and the monotonic clock otherwise.
+#include <fcntl.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,7 @@ extern "C" {
 #include "sys/av_log_internal.h"
 #include "sys/av_memory_internal.h"
 #include "sys/backend.h"
+#include "sys/file_open.h"
 #include "sys/film.h"
 #include "sys/film_internal.h"
 #include "sys/film_manual.h"
@@ -551,6 +556,15 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) 
     if (path && std::strlen(path) > kFilmMaxPath) {
         Trace("name too long", path);
         return false;
+    }
+    if (path) {
+        // A pipe in the film's place would hold the intro up for ever.
+        const int fd = OpenRegularFile(path, O_RDONLY);
+        if (fd < 0) {
+            Trace(errno == ENOENT ? "not found" : "not playable", path);
+            return false;
+        }
+        close(fd);
     }
     Film* f = new Film;
     const AVInputFormat* avi = av_find_input_format("avi");
