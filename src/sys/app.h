@@ -25,8 +25,9 @@ InstanceLock AcquireSingleInstance(const char* name);
 void ReleaseSingleInstance(int handle);
 
 // Ends the process: stops the timer threads and SDL first (a running timer thread would abort
-// the exit). Null: records the code and returns; so does any back end with an exit hook
-// (sys/app_manual.h), which it calls instead of exiting.
+// the exit). SDL's end is bounded (past 10 s the process ends with the code without it) and
+// skipped for a window destroyed from outside. Null: records the code and returns; so does
+// any back end with an exit hook (sys/app_manual.h), which it calls instead of exiting.
 void ExitProcess(int code);
 
 }  // namespace sys

@@ -489,6 +489,8 @@ int SetMode(bool fullScreen, int width, int height, int x, int y) {
 void RestoreMode() {
     SdlVideo& v = V();
     if (!v.fullScreen || !v.window) return;
+    // A window gone has no mode to leave; SDL would wait for its events.
+    if (WindowGoneFromOutside()) return;
     SDL_SetWindowFullscreen(v.window, 0);
     SDL_SetWindowBordered(v.window, SDL_TRUE);
     v.fullScreen = false;

@@ -25,6 +25,7 @@ WindowProc g_proc = nullptr;
 void* g_window = nullptr;
 bool g_created = false;
 bool g_destroyed = false;
+bool g_goneFromOutside = false;
 bool g_useSdl = false;
 MinMaxInfo g_limits;
 
@@ -219,6 +220,7 @@ void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
             // As after an accepted close, but the window is already gone: nothing to hide.
             if (!g_created || g_destroyed) break;
             g_destroyed = true;
+            g_goneFromOutside = true;
             Enqueue(WM_DESTROY, 0, 0, native);
             break;
     }
@@ -230,6 +232,7 @@ void* CreateMainWindow(const char* title, int width, int height, WindowProc proc
     g_proc = proc;
     g_created = true;
     g_destroyed = false;
+    g_goneFromOutside = false;
     g_useSdl = !UsingNullBackend();
     g_window = nullptr;
     if (g_useSdl) {
@@ -272,6 +275,7 @@ void ResetMainWindow() {
     g_window = nullptr;
     g_created = false;
     g_destroyed = false;
+    g_goneFromOutside = false;
     g_useSdl = false;
     g_limits = MinMaxInfo{};
     g_nullWidth = g_nullHeight = 0;
@@ -367,6 +371,10 @@ intptr_t DefWindowProc(void*, uint32_t message, uintptr_t, intptr_t) {
 
 bool WindowDestroyed() {
     return g_destroyed;
+}
+
+bool WindowGoneFromOutside() {
+    return g_goneFromOutside;
 }
 
 void RefreshWindowLimits() {

@@ -169,7 +169,7 @@ void SdlHideWindow() {
 
 void SdlDestroyWindow() {
     X11WatchWindow(nullptr);  // our own end is not one from outside
-    if (g_sdlWindow) SDL_DestroyWindow(g_sdlWindow);
+    if (g_sdlWindow && !WindowGoneFromOutside()) SDL_DestroyWindow(g_sdlWindow);
     g_sdlWindow = nullptr;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
