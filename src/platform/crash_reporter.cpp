@@ -9,6 +9,7 @@
 #include "platform/file_table.h"
 #include "platform/input.h"
 #include "platform/timers.h"
+#include "sys/app.h"
 #include "sys/audio.h"
 #include "sys/message_box.h"
 #include "sys/window.h"
@@ -78,6 +79,10 @@ void FinishReport() {
         box.icon = sys::BoxIcon::Warning;
         box.ownedByWindow = true;
         box.topmost = true;
+        box.alreadyOnStderr = true;
+        // A signal closes the box, and the report still ends by the fault's own signal: no
+        // orderly shutdown of a crashed process.
+        sys::SetOrderlyShutdown(nullptr);
         sys::ShowMessageBox(box);
     }
     sys::CrashEndBySignal(g_reportSignal.load());

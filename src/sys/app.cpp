@@ -47,6 +47,8 @@ struct ExitRecord {
     int count = 0;
     int lastCode = 0;
     ExitHook hook = nullptr;
+    OrderlyShutdownFn shutdown = nullptr;
+    bool shuttingDown = false;
 };
 ExitRecord& Exits() {
     static ExitRecord record;
@@ -195,6 +197,18 @@ void ExitProcess(int code) {
     EndSdl(code);
     std::fflush(nullptr);
     std::exit(code);
+}
+
+void SetOrderlyShutdown(OrderlyShutdownFn shutdown) {
+    Exits().shutdown = shutdown;
+    Exits().shuttingDown = false;
+}
+
+void ShutDownInOrder() {
+    ExitRecord& record = Exits();
+    if (record.shutdown == nullptr || record.shuttingDown) return;
+    record.shuttingDown = true;
+    record.shutdown();
 }
 
 void SetExitHook(ExitHook hook) {

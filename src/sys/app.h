@@ -30,4 +30,12 @@ void ReleaseSingleInstance(int handle);
 // any back end with an exit hook (sys/app_manual.h), which it calls instead of exiting.
 void ExitProcess(int code);
 
+// The program's orderly shutdown, for a termination request (Ctrl+C, SIGTERM) noticed where
+// the main loop cannot see it: inside a message box. ShutDownInOrder runs it, once (a box the
+// shutdown shows itself does not start it again); it returns where none is installed, while it
+// runs, and where the exit returned (the null back end).
+using OrderlyShutdownFn = void (*)();
+void SetOrderlyShutdown(OrderlyShutdownFn shutdown);
+void ShutDownInOrder();
+
 }  // namespace sys

@@ -415,6 +415,10 @@ bool TerminationRequested() {
     return g_termination.load() != 0;
 }
 
+void ResetTerminationRequest() {
+    g_termination.store(0);
+}
+
 void SetCrashEventHandler(CrashEventHandler handler) {
     g_crashHandler.store(handler);
 }

@@ -194,6 +194,19 @@ bool SdlPumpEvents() {
     return any;
 }
 
+void SdlKeepForWindow(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
+            return;  // a press meant for the box; releases go on, so nothing stays held
+        default:
+            Translate(ev);
+    }
+}
+
 void SdlWaitEvent(int timeoutMs) {
     SDL_Event ev;
     if (SDL_WaitEventTimeout(&ev, timeoutMs)) Translate(ev);

@@ -1,7 +1,10 @@
 #include "platform/file_table.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -10,6 +13,8 @@
 #include "sys/app.h"
 #include "sys/app_manual.h"
 #include "sys/message_box_manual.h"
+#include "sys/window.h"
+#include "sys/window_manual.h"
 
 namespace {
 
@@ -250,6 +255,29 @@ TEST_F(FileTableTest, BoxOkRetriesAndCancelClosesEverythingAndExitsWithOne) {
     EXPECT_EQ(sys::LastRecordedExitCode(), 1);
     EXPECT_EQ(sys::LastMessageBox().text, IoErrorBoxText(IoOpenPakError, "global.pak"));
     for (const FileSlot& slot : FileTable) EXPECT_EQ(slot.state, 0);
+}
+
+int g_orderlyShutdowns = 0;
+
+TEST_F(FileTableTest, ATerminationRequestWhileTheBoxIsOpenShutsDownInOrderWithoutExitOne) {
+    g_orderlyShutdowns = 0;
+    sys::SetOrderlyShutdown([] { g_orderlyShutdowns += 1; });
+    sys::InstallTerminationHandler();
+    kill(getpid(), SIGTERM);
+    Write("a.bin", "abc");
+    const int handle = OpenFileSlot("a.bin", "rb");
+    ASSERT_GE(handle, 0);
+    // Nothing is tried again, and Cancel's closing and exit with 1 do not come: the files are
+    // the shutdown's to close.
+    EXPECT_FALSE(IoErrorBox(IoReadError, "A.PAK"));
+    EXPECT_EQ(g_orderlyShutdowns, 1);
+    EXPECT_NE(FileTable[handle].state, 0);
+    EXPECT_EQ(sys::MessageBoxCount(), 1);
+    EXPECT_EQ(sys::RecordedExitCount(), 0);
+    sys::SetOrderlyShutdown(nullptr);
+    sys::ResetTerminationRequest();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 TEST_F(FileTableTest, LooseNamesAreFoundWithoutRegardToCase) {
