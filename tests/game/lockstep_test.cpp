@@ -1,7 +1,10 @@
 #include "game/lockstep.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <ostream>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "level/level_objects.h"
 #include "net_fixture.h"
 #include "sys/timer_manual.h"
+#include "sys/window.h"
+#include "sys/window_manual.h"
 
 std::ostream& operator<<(std::ostream& os, const GameEvent& e);
 
@@ -246,6 +251,31 @@ TEST_F(LockstepTest, TheWaitEndsWithAMarkOrAfterTheWallClockLimit) {
     EXPECT_EQ(t.result, LockstepTakeResult::Departed);
     EXPECT_FALSE(t.timedOut);
     EXPECT_EQ(IdleCalls, 0);
+}
+
+// Ctrl+C or SIGTERM while a peer's mark is awaited: the wait ends at its next look, the peer
+// is neither gone nor timed out, and its mark still counts when it comes.
+TEST_F(LockstepTest, ATerminationRequestEndsTheWaitAtOnce) {
+    ClientInLockstep();
+    sys::InstallTerminationHandler();
+    LockstepIdleHook = [] {
+        IdleCalls += 1;
+        kill(getpid(), SIGTERM);
+    };
+    GameEvent out[4];
+    LockstepTaken t = TakeLockstepStep(kLockstepHostPeer, 1, out, 4);
+    sys::ResetTerminationRequest();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    EXPECT_EQ(t.result, LockstepTakeResult::Taken);
+    EXPECT_EQ(t.count, 0);
+    EXPECT_FALSE(t.timedOut);
+    EXPECT_EQ(IdleCalls, 1);
+    LockstepIdleHook = TheMarkArrives;
+    IdleCalls = 0;
+    t = TakeLockstepStep(kLockstepHostPeer, 1, out, 4);
+    EXPECT_EQ(t.result, LockstepTakeResult::Taken);
+    EXPECT_EQ(t.count, 1);
 }
 
 TEST_F(LockstepTest, EveryCallSendsOneStepAndTheLeavingCopysLastMarkSaysSo) {
