@@ -1,13 +1,11 @@
 #include "game/lockstep.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <ostream>
 #include <vector>
 
+#include "common/termination_request.h"
 #include "game/level_flow.h"
 #include "game/lockstep_testing.h"
 #include "game/logic_step.h"
@@ -15,8 +13,6 @@
 #include "level/level_objects.h"
 #include "net_fixture.h"
 #include "sys/timer_manual.h"
-#include "sys/window.h"
-#include "sys/window_manual.h"
 
 std::ostream& operator<<(std::ostream& os, const GameEvent& e);
 
@@ -257,16 +253,13 @@ TEST_F(LockstepTest, TheWaitEndsWithAMarkOrAfterTheWallClockLimit) {
 // is neither gone nor timed out, and its mark still counts when it comes.
 TEST_F(LockstepTest, ATerminationRequestEndsTheWaitAtOnce) {
     ClientInLockstep();
-    sys::InstallTerminationHandler();
     LockstepIdleHook = [] {
         IdleCalls += 1;
-        kill(getpid(), SIGTERM);
+        test_termination::RaiseTermination();
     };
     GameEvent out[4];
     LockstepTaken t = TakeLockstepStep(kLockstepHostPeer, 1, out, 4);
-    sys::ResetTerminationRequest();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    test_termination::ForgetTermination();
     EXPECT_EQ(t.result, LockstepTakeResult::Taken);
     EXPECT_EQ(t.count, 0);
     EXPECT_FALSE(t.timedOut);

@@ -1,20 +1,16 @@
 #include "platform/file_table.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <functional>
 
 #include "common/io_fixture.h"
+#include "common/termination_request.h"
 #include "platform/pak_archive.h"
 #include "sys/app.h"
 #include "sys/app_manual.h"
 #include "sys/message_box_manual.h"
-#include "sys/window.h"
-#include "sys/window_manual.h"
 
 namespace {
 
@@ -262,8 +258,7 @@ int g_orderlyShutdowns = 0;
 TEST_F(FileTableTest, ATerminationRequestWhileTheBoxIsOpenShutsDownInOrderWithoutExitOne) {
     g_orderlyShutdowns = 0;
     sys::SetOrderlyShutdown([] { g_orderlyShutdowns += 1; });
-    sys::InstallTerminationHandler();
-    kill(getpid(), SIGTERM);
+    test_termination::RaiseTermination();
     Write("a.bin", "abc");
     const int handle = OpenFileSlot("a.bin", "rb");
     ASSERT_GE(handle, 0);
@@ -275,9 +270,7 @@ TEST_F(FileTableTest, ATerminationRequestWhileTheBoxIsOpenShutsDownInOrderWithou
     EXPECT_EQ(sys::MessageBoxCount(), 1);
     EXPECT_EQ(sys::RecordedExitCount(), 0);
     sys::SetOrderlyShutdown(nullptr);
-    sys::ResetTerminationRequest();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    test_termination::ForgetTermination();
 }
 
 TEST_F(FileTableTest, LooseNamesAreFoundWithoutRegardToCase) {

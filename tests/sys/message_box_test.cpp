@@ -6,13 +6,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <thread>
 
+#include "common/termination_request.h"
 #include "sys/app.h"
 #include "sys/message_box_manual.h"
 #include "sys/window.h"
-#include "sys/window_manual.h"
 
 namespace {
 
@@ -54,22 +53,20 @@ protected:
     void TearDown() override {
         if (g_signaller.joinable()) g_signaller.join();
         Reset();
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        test_termination::ForgetTermination();
     }
     static void Reset() {
         sys::ResetMessageBoxRecord();
         sys::SetScriptedBoxAnswerSource(Source);
         sys::SetOrderlyShutdown(nullptr);
-        sys::ResetTerminationRequest();
+        test_termination::ForgetTermination();
         g_next = sys::ScriptedBox::None;
         g_asked = 0;
         g_shutdowns = 0;
         g_innerAnswer = sys::BoxAnswer::Ok;
     }
     static void RequestTermination() {
-        sys::InstallTerminationHandler();
-        kill(getpid(), SIGTERM);
+        test_termination::RaiseTermination();
         ASSERT_TRUE(sys::TerminationRequested());
     }
 };
