@@ -79,7 +79,6 @@ void FinishReport() {
         box.icon = sys::BoxIcon::Warning;
         box.ownedByWindow = true;
         box.topmost = true;
-        box.alreadyOnStderr = true;
         // A signal closes the box, and the report still ends by the fault's own signal: no
         // orderly shutdown of a crashed process.
         sys::SetOrderlyShutdown(nullptr);

@@ -126,8 +126,7 @@ BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
         ++g_boxCount;
         g_lastBox = request;
     }
-    if (!request.alreadyOnStderr)
-        std::fprintf(stderr, "[%s]\n%s\n", request.caption.c_str(), request.text.c_str());
+    std::fprintf(stderr, "[%s]\n%s\n", request.caption.c_str(), request.text.c_str());
     BoxAnswer answer = BoxAnswer::Terminated;
     if (!TerminationRequested())
         answer = UsingNullBackend() || HeadlessVideo() ? AnswerUnshown(request)

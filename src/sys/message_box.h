@@ -26,7 +26,6 @@ struct MessageBoxRequest {
     BoxIcon icon = BoxIcon::Information;
     bool ownedByWindow = false;  // owned by the game window when it exists
     bool topmost = false;
-    bool alreadyOnStderr = false;  // the caller wrote the text there itself
 };
 
 BoxAnswer ShowMessageBox(const MessageBoxRequest& request);
