@@ -79,8 +79,9 @@ void FinishReport() {
         box.icon = sys::BoxIcon::Warning;
         box.ownedByWindow = true;
         box.topmost = true;
-        // A signal closes the box, and the report still ends by the fault's own signal: no
-        // orderly shutdown of a crashed process.
+        box.afterFault = true;
+        // No orderly shutdown of a crashed process: however the box ends, the report ends by
+        // the fault's own signal.
         sys::SetOrderlyShutdown(nullptr);
         sys::ShowMessageBox(box);
     }

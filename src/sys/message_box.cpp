@@ -107,9 +107,9 @@ BoxAnswer AnswerOnDisplay(const MessageBoxRequest& request) {
         return true;
     };
     BoxAnswer answer = BoxAnswer::Ok;
-    if (detail::RunDrawnBox(request, outside, &answer)) return answer;
-    // No box of our own here (no face): SDL's, which hears neither a signal nor the script,
-    // so a scripted answer is taken before it shows.
+    if (!request.afterFault && detail::RunDrawnBox(request, outside, &answer)) return answer;
+    // No box of our own here (no face, or after a fault): SDL's, which hears neither a signal
+    // nor the script, so a scripted answer is taken before it shows.
     const ScriptedBox next = NextScripted();
     if (next == ScriptedBox::Ok || next == ScriptedBox::Cancel) return Scripted(request, next);
     const int pressed = ShowSdlBox(request);

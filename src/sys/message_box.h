@@ -26,6 +26,9 @@ struct MessageBoxRequest {
     BoxIcon icon = BoxIcon::Information;
     bool ownedByWindow = false;  // owned by the game window when it exists
     bool topmost = false;
+    // The crash report's box: SDL's own, which takes no lock of ours (the fault may have come
+    // while one was held).
+    bool afterFault = false;
 };
 
 BoxAnswer ShowMessageBox(const MessageBoxRequest& request);
