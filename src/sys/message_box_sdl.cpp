@@ -30,6 +30,8 @@ constexpr int kButtonHeight = 26;
 constexpr int kButtonGap = 8;
 constexpr int kBandHeight = kButtonHeight + 2 * 11;
 constexpr int kMinWidth = 240;
+// Beside the caption in the title bar: the window manager's icon and buttons.
+constexpr int kTitleBarRoom = 120;
 constexpr int kMaxWidth = 1000;
 constexpr int kTextCodePage = 1252;
 // The loop wakes at least this often to ask what ends a box from outside.
@@ -63,6 +65,9 @@ struct Box {
     int textX = 0, textY = 0;
     int focus = 0;
     int pressed = -1;
+    // The key pressed in the box, which answers when it is released: a key held since before
+    // the box opened (or stuck) answers nothing.
+    SDL_Scancode keyDown = SDL_SCANCODE_UNKNOWN;
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top down
     std::vector<uint16_t> mask;    // where the text layer set a pixel
 };
@@ -176,8 +181,11 @@ void Layout(Box& b, const MessageBoxRequest& request) {
         b.buttons.push_back({{}, "Cancel", BoxAnswer::Cancel});
     const int count = static_cast<int>(b.buttons.size());
     const int buttonsWidth = count * kButtonWidth + (count - 1) * kButtonGap;
-    b.width =
-        std::clamp(std::max(b.textX + textWidth, buttonsWidth) + kMargin, kMinWidth, kMaxWidth);
+    // Wide enough that the title bar shows the whole caption.
+    const int captionWidth = TextWidth(b, request.caption) + kTitleBarRoom;
+    b.width = std::clamp(
+        std::max({b.textX + textWidth + kMargin, buttonsWidth + 2 * kMargin, captionWidth}),
+        kMinWidth, kMaxWidth);
     b.height = kMargin + content + kMargin + kBandHeight;
     int x = b.width - kMargin - buttonsWidth;
     for (Button& button : b.buttons) {
@@ -235,16 +243,26 @@ bool Handle(Box& b, const SDL_Event& ev, BoxAnswer* answer) {
                 ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 Draw(b);
             return false;
+        case SDL_KEYUP: {
+            const SDL_Scancode code = ev.key.keysym.scancode;
+            if (code != b.keyDown) return false;
+            b.keyDown = SDL_SCANCODE_UNKNOWN;
+            if (code == SDL_SCANCODE_ESCAPE) {
+                *answer = EscapeAnswer(b);
+                return true;
+            }
+            *answer = b.buttons[b.focus].answer;
+            return true;
+        }
         case SDL_KEYDOWN:
+            if (ev.key.repeat) return false;
             switch (ev.key.keysym.scancode) {
                 case SDL_SCANCODE_RETURN:
                 case SDL_SCANCODE_KP_ENTER:
                 case SDL_SCANCODE_SPACE:
-                    *answer = b.buttons[b.focus].answer;
-                    return true;
                 case SDL_SCANCODE_ESCAPE:
-                    *answer = EscapeAnswer(b);
-                    return true;
+                    b.keyDown = ev.key.keysym.scancode;
+                    return false;
                 case SDL_SCANCODE_TAB:
                 case SDL_SCANCODE_RIGHT:
                     b.focus = (b.focus + 1) % count;
