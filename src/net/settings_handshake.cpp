@@ -25,6 +25,27 @@ constexpr int kHostRow = 1;
 std::mutex HandshakeLock;
 std::array<HandshakeSlot, kClientSlotCount> Slots{};
 
+// The settings the host's words 1..7 replace, in their order.
+struct NetSettingWords {
+    int32_t ammunition, chickens, speed, gameTime, option, level, connectionType;
+};
+NetSettingWords WordsOf(const SettingsRecord& r) {
+    return {r.netAmmunition, r.netChickens, r.netSpeed,      r.netGameTime,
+            r.netGameOption, r.netLevel,    r.netConnectionType};
+}
+void PutWords(SettingsRecord& r, const NetSettingWords& w) {
+    r.netAmmunition = w.ammunition;
+    r.netChickens = w.chickens;
+    r.netSpeed = w.speed;
+    r.netGameTime = w.gameTime;
+    r.netGameOption = w.option;
+    r.netLevel = w.level;
+    r.netConnectionType = w.connectionType;
+}
+// Under the handshake lock: the client's own settings while a game holds the host's.
+bool OwnSettingsHeld = false;
+NetSettingWords OwnSettings{};
+
 bool ClientSlot(int32_t slot) {
     return slot >= 0 && slot < kClientSlotCount;
 }
@@ -215,13 +236,11 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         std::lock_guard<std::mutex> g(HandshakeLock);
         // The host's resend may cross the acknowledgement.
         if (SettingsAcked.load(std::memory_order_acquire)) return;
-        SettingsBlock.netAmmunition = m.ammunition;
-        SettingsBlock.netChickens = m.chickens;
-        SettingsBlock.netSpeed = m.speed;
-        SettingsBlock.netGameTime = m.gameTime;
-        SettingsBlock.netGameOption = m.reserved;
-        SettingsBlock.netLevel = m.level;
-        SettingsBlock.netConnectionType = m.connectionType;
+        // The game follows the host's settings; the player's own are kept for afterwards.
+        if (!OwnSettingsHeld) OwnSettings = WordsOf(SettingsBlock);
+        OwnSettingsHeld = true;
+        PutWords(SettingsBlock, {m.ammunition, m.chickens, m.speed, m.gameTime, m.reserved,
+                                 m.level, m.connectionType});
         NetClientCount = m.clientCount;
         LocalPlayerSlot = m.receiverSlot;
         PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
@@ -234,6 +253,29 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         SettingsAcked.store(1, std::memory_order_release);
     }
     SendSettingsAck();
+}
+
+void RestoreOwnNetSettings() {
+    std::lock_guard<std::mutex> g(HandshakeLock);
+    if (!OwnSettingsHeld) return;
+    PutWords(SettingsBlock, OwnSettings);
+    OwnSettingsHeld = false;
+}
+
+int SaveOwnSettings() {
+    bool held = false;
+    NetSettingWords own{};
+    {
+        std::lock_guard<std::mutex> g(HandshakeLock);
+        held = OwnSettingsHeld;
+        own = OwnSettings;
+    }
+    if (!held) return SaveSettings();
+    const NetSettingWords hosts = WordsOf(SettingsBlock);
+    PutWords(SettingsBlock, own);
+    const int r = SaveSettings();
+    PutWords(SettingsBlock, hosts);
+    return r;
 }
 
 void SendSettingsAck() {
@@ -261,6 +303,10 @@ std::array<uint8_t, kSettingsAckBytes> EncodeSettingsAck(int slot) {
 
 void ResetSettingsHandshakeState() {
     BeginSettingsHandshake();
+    {
+        std::lock_guard<std::mutex> g(HandshakeLock);
+        OwnSettingsHeld = false;
+    }
     NetClientCount = 0;
     OtherPlayerSlots.fill(0);
 }
