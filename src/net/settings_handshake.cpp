@@ -30,7 +30,7 @@ struct NetSettingWords {
     int32_t ammunition, chickens, speed, gameTime, option, level, connectionType;
 };
 NetSettingWords WordsOf(const SettingsRecord& r) {
-    return {r.netAmmunition, r.netChickens, r.netSpeed,      r.netGameTime,
+    return {r.netAmmunition, r.netChickens, r.netSpeed,         r.netGameTime,
             r.netGameOption, r.netLevel,    r.netConnectionType};
 }
 void PutWords(SettingsRecord& r, const NetSettingWords& w) {
@@ -239,8 +239,8 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         // The game follows the host's settings; the player's own are kept for afterwards.
         if (!OwnSettingsHeld) OwnSettings = WordsOf(SettingsBlock);
         OwnSettingsHeld = true;
-        PutWords(SettingsBlock, {m.ammunition, m.chickens, m.speed, m.gameTime, m.reserved,
-                                 m.level, m.connectionType});
+        PutWords(SettingsBlock, {m.ammunition, m.chickens, m.speed, m.gameTime, m.reserved, m.level,
+                                 m.connectionType});
         NetClientCount = m.clientCount;
         LocalPlayerSlot = m.receiverSlot;
         PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
