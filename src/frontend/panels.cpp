@@ -497,6 +497,7 @@ void OpenMatchResults() {
     StopAllSounds();
     CaptureWithHud();
     RecordFinalScore();
+    Trace("results winner %d %s", BestPlayerScore, BestPlayerName);
     InitScreenBanner(ScreenWidth, ScreenHeight, BestPlayerName);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
     MatchResultsShown = 1;

@@ -75,11 +75,7 @@ protected:
                            "50 wait row 1011 Bob\n"
                            "60 dialog 5 click 1015\n61 wait state 2\n";
         // The LAN player searches, finds that game and joins it.
-        std::string client = ToNameInput("Bob") +
-                             "30 dialog 4 click 1059\n"
-                             "31 dialog 4 row 11003 Game\n"
-                             "32 dialog 4 click 11004\n"
-                             "33 wait state 2\n";
+        std::string client = ClientScript("Bob");
         switch (ending) {
             case Ending::Time: {
                 // The time-up banner and the match results clicked away on both.

@@ -355,11 +355,10 @@ TEST_F(LyingScores, TheHostKeepsOnlyScoresTheGameCanHaveAwarded) {
         int32_t score;
         bool kept;
     };
+    // 900 after 1200: a penalty takes points away.
     const Case cases[] = {
         {2000000000, false}, {-5, false},  {100, true},         {250, true}, {INT32_MIN, false},
-        {400, true},         {1200, true}, {1999999999, false}, {900, true},  // a penalty takes
-                                                                              // points away
-        {1500, true},
+        {400, true},         {1200, true}, {1999999999, false}, {900, true}, {1500, true},
     };
     int dropped = 0;
     int32_t kept = -1;
