@@ -25,26 +25,31 @@ constexpr int kHostRow = 1;
 std::mutex HandshakeLock;
 std::array<HandshakeSlot, kClientSlotCount> Slots{};
 
-// The settings the host's words 1..7 replace, in their order.
-struct NetSettingWords {
-    int32_t ammunition, chickens, speed, gameTime, option, level, connectionType;
+// The settings of the message's words 1..7: the host sends its own, a client plays by them.
+struct WordField {
+    int32_t SettingsRecord::*setting;
+    int32_t GameSettingsMsg::*word;
 };
-NetSettingWords WordsOf(const SettingsRecord& r) {
-    return {r.netAmmunition, r.netChickens, r.netSpeed,         r.netGameTime,
-            r.netGameOption, r.netLevel,    r.netConnectionType};
+constexpr WordField kWordFields[] = {
+    {&SettingsRecord::netAmmunition, &GameSettingsMsg::ammunition},
+    {&SettingsRecord::netChickens, &GameSettingsMsg::chickens},
+    {&SettingsRecord::netSpeed, &GameSettingsMsg::speed},
+    {&SettingsRecord::netGameTime, &GameSettingsMsg::gameTime},
+    {&SettingsRecord::netGameOption, &GameSettingsMsg::reserved},
+    {&SettingsRecord::netLevel, &GameSettingsMsg::level},
+    {&SettingsRecord::netConnectionType, &GameSettingsMsg::connectionType},
+};
+GameSettingsMsg WordsOf(const SettingsRecord& r) {
+    GameSettingsMsg m;
+    for (const WordField& f : kWordFields) m.*f.word = r.*f.setting;
+    return m;
 }
-void PutWords(SettingsRecord& r, const NetSettingWords& w) {
-    r.netAmmunition = w.ammunition;
-    r.netChickens = w.chickens;
-    r.netSpeed = w.speed;
-    r.netGameTime = w.gameTime;
-    r.netGameOption = w.option;
-    r.netLevel = w.level;
-    r.netConnectionType = w.connectionType;
+void PutWords(SettingsRecord& r, const GameSettingsMsg& m) {
+    for (const WordField& f : kWordFields) r.*f.setting = m.*f.word;
 }
 // Under the handshake lock: the client's own settings while a game holds the host's.
 bool OwnSettingsHeld = false;
-NetSettingWords OwnSettings{};
+GameSettingsMsg OwnSettings;
 
 bool ClientSlot(int32_t slot) {
     return slot >= 0 && slot < kClientSlotCount;
@@ -160,14 +165,7 @@ void SendGameSettings() {
     SettingsBlock.netAmmunition = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionAmmunition);
     SettingsBlock.netLevel = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionLevel);
 
-    GameSettingsMsg m;
-    m.ammunition = SettingsBlock.netAmmunition;
-    m.chickens = SettingsBlock.netChickens;
-    m.speed = SettingsBlock.netSpeed;
-    m.gameTime = SettingsBlock.netGameTime;
-    m.reserved = SettingsBlock.netGameOption;
-    m.level = SettingsBlock.netLevel;
-    m.connectionType = SettingsBlock.netConnectionType;
+    GameSettingsMsg m = WordsOf(SettingsBlock);
 
     std::array<bool, kClientSlotCount> active{};
     for (int i = 0; i < kClientSlotCount; ++i) active[i] = PlayerActive(i);
@@ -264,14 +262,14 @@ void RestoreOwnNetSettings() {
 
 int SaveOwnSettings() {
     bool held = false;
-    NetSettingWords own{};
+    GameSettingsMsg own;
     {
         std::lock_guard<std::mutex> g(HandshakeLock);
         held = OwnSettingsHeld;
         own = OwnSettings;
     }
     if (!held) return SaveSettings();
-    const NetSettingWords hosts = WordsOf(SettingsBlock);
+    const GameSettingsMsg hosts = WordsOf(SettingsBlock);
     PutWords(SettingsBlock, own);
     const int r = SaveSettings();
     PutWords(SettingsBlock, hosts);
