@@ -880,7 +880,8 @@ bool AcceptScoreReport(int slot, int32_t score) {
     std::lock_guard<std::mutex> guard(ScoreReportLock);
     ScoreReport& last = AcceptedReports[static_cast<size_t>(slot)];
     const uint64_t now = LogicStepsRun.load();
-    const uint64_t steps = (now > last.step ? now - last.step : 0) + kReportSlackSteps;
+    const uint64_t elapsed = now > last.step ? now - last.step : 0;
+    const uint64_t steps = elapsed + kReportSlackSteps;
     // ScoreChangePossible holds the bound: kAwardLimit a call, kAwardsPerStep calls a step and
     // one share of the field, never below 0.
     if (ScoreChangePossible(last.score, score, steps)) {
@@ -896,7 +897,7 @@ bool AcceptScoreReport(int slot, int32_t score) {
         std::fprintf(stderr,
                      "INFO: score %d of client slot %d dropped (%d so far): %d was accepted %llu "
                      "steps before\n",
-                     score, slot, n, last.score, static_cast<unsigned long long>(steps));
+                     score, slot, n, last.score, static_cast<unsigned long long>(elapsed));
     return false;
 }
 
