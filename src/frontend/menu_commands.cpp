@@ -60,7 +60,7 @@ MenuCommandCalls DefaultMenuCommandCalls() {
     c.playMusic = PlayMusic;
     c.stopAllSounds = StopAllSounds;
     c.stopMusic = StopMusic;
-    c.saveSettings = [] { SaveSettings(); };
+    c.saveSettings = [] { SaveOwnSettings(); };
     c.showMascot = ShowMascot;
     c.fillHighScoreBoard = [](int table) {
         static constexpr std::array<void (*)(), 4> kFill = {

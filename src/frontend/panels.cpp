@@ -33,6 +33,7 @@
 #include "graphics/frame_pacing.h"
 #include "net/network_menu.h"
 #include "net/session.h"
+#include "net/settings_handshake.h"
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
@@ -417,14 +418,41 @@ void CloseWeaponChooser() {
     LeaveWeaponChooser();
 }
 
+namespace {
+
+// The slots whose players are in this game: the host's clients by their slots, a client's host,
+// itself and the others the settings named.
+std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
+    std::array<bool, kPlayerSlotCount> in{};
+    in[local] = true;
+    in[kPlayerSlotCount - 1] = true;
+    if (NetIsHost) {
+        for (int i = 0; i < kClientSlotCount; ++i) in[static_cast<size_t>(i)] = PlayerSlotActive[i];
+    } else {
+        for (int i = 0; i + 1 < NetClientCount && i < kClientSlotCount; ++i) {
+            const int s = OtherPlayerSlots[static_cast<size_t>(i)];
+            if (s >= 0 && s < kClientSlotCount) in[static_cast<size_t>(s)] = true;
+        }
+    }
+    return in;
+}
+
+}  // namespace
+
 void RecordFinalScore() {
     const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
     PlayerScores[local] = Score;
     CopyName(PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
+    const std::array<bool, kPlayerSlotCount> in = SlotsInGame(local);
     BestPlayerScore = -1;
     for (size_t s = 0; s < PlayerScores.size(); ++s) {
-        if (PlayerScores[s] > BestPlayerScore) {
-            BestPlayerScore = PlayerScores[s];
+        // A player who left wins nothing. A score never changed is never sent: a player still
+        // in the game with none reported has 0, as on its own screen, so a tie names the same
+        // (lowest) slot on every copy.
+        if (PlayerLeftGame[s] || (PlayerScores[s] < 0 && !in[s])) continue;
+        const int score = PlayerScores[s] < 0 ? 0 : PlayerScores[s];
+        if (score > BestPlayerScore) {
+            BestPlayerScore = score;
             CopyName(BestPlayerName, kPlayerNameSize, PlayerNames[s], kPlayerNameSize);
         }
     }
@@ -469,6 +497,7 @@ void OpenMatchResults() {
     StopAllSounds();
     CaptureWithHud();
     RecordFinalScore();
+    Trace("results winner %d %s", BestPlayerScore, BestPlayerName);
     InitScreenBanner(ScreenWidth, ScreenHeight, BestPlayerName);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
     MatchResultsShown = 1;

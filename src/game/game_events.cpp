@@ -34,6 +34,7 @@ EventList<kDeferredQueueCapacity> DeferredQueue;
 std::array<EventQueue, kClientSlotCount> RelayQueues;
 int DroppedEventCount = 0;
 std::atomic<int> RejectedClientEvents{0};
+std::atomic<int> RejectedScoreReports{0};
 
 std::array<std::array<uint8_t, kPeerSendBufferBytes>, kClientSlotCount> PeerSendBuffer{};
 std::array<int, kClientSlotCount> PeerBatchCount{};
@@ -48,6 +49,7 @@ uint8_t WaitingForStart = 0;
 uint8_t SendReadyDue = 0;
 
 std::array<uint8_t, kPlayerSlotCount> PlayerPaused{};
+std::array<uint8_t, kPlayerSlotCount> PlayerLeftGame{};
 std::array<int, kPlayerSlotCount> PlayerScores = {-1, -1, -1, -1};
 int& HostScore = PlayerScores[3];
 int BestPlayerScore = 0;
@@ -66,6 +68,24 @@ constexpr int kPendingPauseCapacity = 16;
 std::mutex PendingPauseLock;
 std::array<GameEvent, kPendingPauseCapacity> PendingPauses{};
 int PendingPauseCount = 0;
+
+// Each client's last accepted score report and the step it came in.
+struct ScoreReport {
+    int32_t score = 0;
+    uint64_t step = 0;
+    int dropped = 0;
+};
+std::mutex ScoreReportLock;
+std::array<ScoreReport, kClientSlotCount> AcceptedReports{};
+// Steps a report may claim beyond the host's: a client's clock runs up to about a second off
+// the host's, and the network may bring several of its messages at once.
+constexpr uint64_t kReportSlackSteps = 60;
+
+void ResetScoreReports() {
+    std::lock_guard<std::mutex> guard(ScoreReportLock);
+    // Every player starts the game with no score.
+    AcceptedReports.fill(ScoreReport{0, LogicStepsRun.load(), 0});
+}
 
 // Static initialisation runs on the main thread.
 const std::thread::id MainThread = std::this_thread::get_id();
@@ -410,7 +430,7 @@ bool AcceptFromClient(const GameEvent& e, int senderSlot) {
         case CHANGE_STATE:
             return ClientChange(e);
         case iActionPoints:
-            return e.slot == senderSlot && e.code >= 0;
+            return e.slot == senderSlot && AcceptScoreReport(senderSlot, e.code);
         case iChangePauseState:
             // A client pauses or resumes itself; only the host marks a player gone.
             return e.slot == senderSlot && (e.code == 0 || e.code == 1) && e.param == 0;
@@ -446,6 +466,7 @@ void ApplyPause(const GameEvent& e) {
     const int s = NormalizePlayerSlot(e.slot);
     if (s < 0 || s >= kPlayerSlotCount) return;
     PlayerPaused[s] = e.code != 0 ? 1 : 0;
+    if (e.param != 0) PlayerLeftGame[s] = 1;
     // The boss's entry keeps the field still whoever unpauses.
     WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
     if (!SinglePlayerFlag) {
@@ -854,6 +875,32 @@ void SendEvents(bool force) {
     }
 }
 
+bool AcceptScoreReport(int slot, int32_t score) {
+    if (slot < 0 || slot >= kClientSlotCount) return false;
+    std::lock_guard<std::mutex> guard(ScoreReportLock);
+    ScoreReport& last = AcceptedReports[static_cast<size_t>(slot)];
+    const uint64_t now = LogicStepsRun.load();
+    const uint64_t elapsed = now > last.step ? now - last.step : 0;
+    const uint64_t steps = elapsed + kReportSlackSteps;
+    // ScoreChangePossible holds the bound: kAwardLimit a call, kAwardsPerStep calls a step and
+    // one share of the field, never below 0.
+    if (ScoreChangePossible(last.score, score, steps)) {
+        last.score = score;
+        last.step = now;
+        return true;
+    }
+    RejectedScoreReports += 1;
+    // A liar may report every step: the first drops are told, then every thousandth.
+    const int n = ++last.dropped;
+    const bool told = n == 1 || n == 10 || n == 100 || n % 1000 == 0;
+    if (told)
+        std::fprintf(stderr,
+                     "INFO: score %d of client slot %d dropped (%d so far): %d was accepted %llu "
+                     "steps before\n",
+                     score, slot, n, last.score, static_cast<unsigned long long>(elapsed));
+    return false;
+}
+
 int NormalizePlayerSlot(int slot) {
     return slot == -1 ? 3 : slot;
 }
@@ -926,12 +973,15 @@ void ResetNetworkGameEvents() {
     }
     PeerBatchCount = {0, 0, 0};
     PlayerScores = {-1, -1, -1, -1};
+    PlayerLeftGame = {0, 0, 0, 0};
+    ResetScoreReports();
 }
 
 void ResetGameEventsState() {
     ResetNetworkGameEvents();
     DroppedEventCount = 0;
     RejectedClientEvents = 0;
+    RejectedScoreReports = 0;
     FlushCounter = 0;
     LastSentScore = 0;
     NetStartPending = 1;

@@ -70,6 +70,9 @@ extern int DroppedEventCount;
 // Events the host refused from its clients: what the sender may not cause, or events naming
 // no target of the level (network thread and main thread).
 extern std::atomic<int> RejectedClientEvents;
+// Score reports the host refused from its clients: a change the game could not have awarded
+// since that client's last accepted report (network thread and main thread).
+extern std::atomic<int> RejectedScoreReports;
 // A shot that knocks a layer off sends it flying at this vertical speed (CHANGE_STATE 18).
 constexpr int32_t kLayerShotFlightSpeed = -50;
 
@@ -123,6 +126,8 @@ extern uint8_t SendReadyDue;
 // Players.
 constexpr int kPlayerNameSize = 128;
 extern std::array<uint8_t, kPlayerSlotCount> PlayerPaused;
+// The player of a slot has left this game (marked by the host's pause event for a player gone).
+extern std::array<uint8_t, kPlayerSlotCount> PlayerLeftGame;
 bool AnyPlayerPaused();
 // -1 unknown; 0..2 the clients by slot, 3 the host's or the single player's score.
 extern std::array<int, kPlayerSlotCount> PlayerScores;
@@ -154,6 +159,10 @@ void MergeReceivedEvents();
 void MergeLocalEvents();
 void ApplyEvents();
 void SendEvents(bool force);
+
+// Network thread on the host: whether a client's report of its own score is one the game can
+// have awarded since its last accepted one; an accepted report becomes the last.
+bool AcceptScoreReport(int slot, int32_t score);
 
 // A player slot as an index: -1 (single player) becomes 3.
 int NormalizePlayerSlot(int slot);

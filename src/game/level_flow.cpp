@@ -43,6 +43,7 @@
 #include "level/level_loader.h"
 #include "level/level_params.h"
 #include "net/session.h"
+#include "net/settings_handshake.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
 #include "platform/setup_state.h"
@@ -123,7 +124,7 @@ void LoadLevelKeepingProgress() {
     const int highest = SettingsBlock.highestLevel;
     LoadLevelCall(LevelNameBuffer);
     Trace("flow level %s loaded", LevelNameBuffer);
-    if (SettingsBlock.highestLevel > highest) SaveSettings();
+    if (SettingsBlock.highestLevel > highest) SaveOwnSettings();
 }
 
 void LoadFormattedLevel() {

@@ -41,6 +41,7 @@
 #include "net/game_messages.h"
 #include "net/network_menu.h"
 #include "net/session.h"
+#include "net/settings_handshake.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/profile_store.h"
@@ -395,6 +396,8 @@ void StartLevel() {
     }
 
     ClearPlayerPauses();
+    // Every end of a network game comes back to the menu scene, with the player's own settings.
+    if (LevelNumber == kMenuSceneLevel) RestoreOwnNetSettings();
     if (LevelNumber == kMenuSceneLevel && NetworkMenuActive) ResumeNetworkMenu();
     if (!SinglePlayerFlag) NameHudRows();
 

@@ -8,6 +8,7 @@ uint64_t LogicCallCount = 0;
 uint64_t KeyDebounceCount = 0;
 uint64_t GameTick = 0;
 uint64_t UiTick = 0;
+std::atomic<uint64_t> LogicStepsRun{0};
 std::atomic<uint64_t> TimerTicks{0};
 std::atomic<uint8_t> WorldFrozen{0};
 float TimeScale = 1.0f;
@@ -306,6 +307,7 @@ void MapFireInputs() {
 }
 
 void OneStep() {
+    LogicStepsRun.fetch_add(1, std::memory_order_relaxed);
     if ((!Frozen() && !HoldingStep) || LevelStatsActive) GameTick += 1;
     FrameAdvanced = GameTick != LastStepTick ? 1 : 0;
     LastStepTick = GameTick;

@@ -33,6 +33,9 @@ extern uint64_t LogicCallCount;
 extern uint64_t KeyDebounceCount;
 extern uint64_t GameTick;
 extern uint64_t UiTick;
+// Logic steps run since start-up, never reset: the host judges its clients' score reports by
+// the steps between them (read by the network thread).
+extern std::atomic<uint64_t> LogicStepsRun;
 // Advanced by the 17 ms timer thread.
 extern std::atomic<uint64_t> TimerTicks;
 // Read by the timer thread.

@@ -1,5 +1,6 @@
 #include "game/scoring.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "frontend/game_hud.h"
@@ -24,7 +25,6 @@ uint64_t AutoHitDeadline = 0;
 int KillCount = 0;
 
 namespace {
-constexpr int kAwardLimit = 9900;
 
 // Adds to the streak and answers whether it reached the limit (the streak then restarts),
 // as one step against the timer's decay.
@@ -67,6 +67,16 @@ void AddScore(int points, int x, int y) {
     // A point from content may lie anywhere: the popup's offset must not overflow.
     const int above = y < INT_MIN + 20 ? INT_MIN : y - 20;
     ScreenBanner::SpawnScorePopup(x, above, p, 0);
+}
+
+bool ScoreChangePossible(int64_t previous, int64_t reported, uint64_t steps) {
+    if (reported < 0) return false;
+    if (reported <= previous) return true;
+    // Far more steps than a game lasts already allow any int.
+    constexpr uint64_t kStepCap = uint64_t{1} << 32;
+    const uint64_t awards = kAwardsPerStep * std::min(steps, kStepCap) + kFieldAwards;
+    const uint64_t rise = static_cast<uint64_t>(reported - (previous < 0 ? 0 : previous));
+    return rise <= awards * kAwardLimit;
 }
 
 int NextPenaltyPoints() {

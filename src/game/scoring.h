@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "level/elements.h"
 #include "level/script_reader.h"
 
 extern int Score;
@@ -23,6 +24,24 @@ extern int PenaltyIndex;
 extern int PenaltyTotal;
 extern uint64_t AutoHitDeadline;
 extern int KillCount;
+
+// One award adds at most this much; a larger one only feeds the hot streak.
+constexpr int kAwardLimit = 9900;
+
+// The awards one logic step can make, by the play step's order: the weapon fires one shot a
+// step and a shot hits one target, which pays its points and may complete a combo and a
+// layout; the fire step applies one queued area hit a step.
+constexpr int kAwardsPerStep = 4;
+// Beyond those, an explosion shares out the points of every element it reaches at once; an
+// element pays its points once and has none until it re-enters, so the field holds at most one
+// such share per element of the table.
+constexpr int kFieldAwards = kElementCount;
+
+// Whether a player's score can have gone from previous to reported in steps logic steps.
+// AddScore adds at most kAwardLimit a call and never lets the score fall below 0 (a penalty
+// or a negative award may take any amount down to 0), so a report is possible when it is not
+// negative and rose by at most kAwardLimit x (kAwardsPerStep x steps + kFieldAwards).
+bool ScoreChangePossible(int64_t previous, int64_t reported, uint64_t steps);
 
 // RoundPoints and kPenaltyMarker: level/script_reader.h.
 // The award of points at a screen point (10000 + N is a penalty of N).

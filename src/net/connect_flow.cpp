@@ -237,10 +237,11 @@ namespace {
 // list is filled again when it changed.
 void RefreshHostList(NetSession& s, const ListView& list) {
     if (s.searching && ExpireHosts(s, s.hosts, kNetHostExpiryMs)) s.hostsChanged = 1;
-    if (!s.hostsChanged) return;
+    // Taken before the list is read: an answer that comes while it is filled marks it again,
+    // where clearing the mark afterwards would leave that host out until something else changed.
+    if (!s.hostsChanged.exchange(0)) return;
     ListClear(list.dialog, list.control);
     const int listed = FillHostListView(&list, s, s.hosts);
-    s.hostsChanged = 0;
     DialogEnableControl(list.dialog, kSearchJoinButton, listed > 0);
 }
 

@@ -253,7 +253,8 @@ void HandlePlayerLeft() {
     for (int i = 0; i < kClientSlotCount; ++i) {
         const NetPlayer* p = RemotePlayers[i];
         const bool gone = !p || !p->active.load() || p->left.load();
-        if (!gone || !PlayerPaused[i]) continue;
+        // Every player in the game hears of it once, paused or not: one who left is no winner.
+        if (!gone || (!PlayerPaused[i] && (!PlayerSlotActive[i] || PlayerLeftGame[i]))) continue;
         PlayerPaused[i] = 0;
         QueuePauseEvent(i, 0, 1);
     }

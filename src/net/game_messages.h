@@ -69,8 +69,8 @@ void OnNetStatusReply(const NetStatusMsg& reply, int senderSlot);
 // At the start of the handshake: the host's players get the client slots in list order; a
 // client learns the host's name.
 void BuildPlayerList();
-// Main thread: every slot whose player has gone is unpaused, so a departed player never keeps
-// the game paused.
+// Main thread: every slot whose player has gone is unpaused and marked gone for every player,
+// so a departed player never keeps the game paused nor wins it.
 void HandlePlayerLeft();
 // Main thread, in lockstep: the client of the slot has gone, seen on a step. Its slot is dropped
 // and it is unpaused as gone, as a client that stopped answering the status ping is.

@@ -189,6 +189,8 @@ int CloseGame() {
     const int r = Calls().shutdown(GameSession, NetShutdownStep, kNetShutdownLimitMs);
     if (r == 0) return 0;
     NetMenuStep = 0;
+    // A game that began on this session is over: the way back is the player's own.
+    RestoreOwnNetSettings();
     if (!Lan()) {
         SetState(NetMenuLobbyState);
     } else if (state == NetMenuCloseState) {

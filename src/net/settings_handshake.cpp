@@ -25,6 +25,32 @@ constexpr int kHostRow = 1;
 std::mutex HandshakeLock;
 std::array<HandshakeSlot, kClientSlotCount> Slots{};
 
+// The settings of the message's words 1..7: the host sends its own, a client plays by them.
+struct WordField {
+    int32_t SettingsRecord::*setting;
+    int32_t GameSettingsMsg::*word;
+};
+constexpr WordField kWordFields[] = {
+    {&SettingsRecord::netAmmunition, &GameSettingsMsg::ammunition},
+    {&SettingsRecord::netChickens, &GameSettingsMsg::chickens},
+    {&SettingsRecord::netSpeed, &GameSettingsMsg::speed},
+    {&SettingsRecord::netGameTime, &GameSettingsMsg::gameTime},
+    {&SettingsRecord::netGameOption, &GameSettingsMsg::reserved},
+    {&SettingsRecord::netLevel, &GameSettingsMsg::level},
+    {&SettingsRecord::netConnectionType, &GameSettingsMsg::connectionType},
+};
+GameSettingsMsg WordsOf(const SettingsRecord& r) {
+    GameSettingsMsg m;
+    for (const WordField& f : kWordFields) m.*f.word = r.*f.setting;
+    return m;
+}
+void PutWords(SettingsRecord& r, const GameSettingsMsg& m) {
+    for (const WordField& f : kWordFields) r.*f.setting = m.*f.word;
+}
+// Under the handshake lock: the client's own settings while a game holds the host's.
+bool OwnSettingsHeld = false;
+GameSettingsMsg OwnSettings;
+
 bool ClientSlot(int32_t slot) {
     return slot >= 0 && slot < kClientSlotCount;
 }
@@ -139,14 +165,7 @@ void SendGameSettings() {
     SettingsBlock.netAmmunition = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionAmmunition);
     SettingsBlock.netLevel = MenuScreen::GetOptionValue(kPageNetwork, kNetOptionLevel);
 
-    GameSettingsMsg m;
-    m.ammunition = SettingsBlock.netAmmunition;
-    m.chickens = SettingsBlock.netChickens;
-    m.speed = SettingsBlock.netSpeed;
-    m.gameTime = SettingsBlock.netGameTime;
-    m.reserved = SettingsBlock.netGameOption;
-    m.level = SettingsBlock.netLevel;
-    m.connectionType = SettingsBlock.netConnectionType;
+    GameSettingsMsg m = WordsOf(SettingsBlock);
 
     std::array<bool, kClientSlotCount> active{};
     for (int i = 0; i < kClientSlotCount; ++i) active[i] = PlayerActive(i);
@@ -215,13 +234,11 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         std::lock_guard<std::mutex> g(HandshakeLock);
         // The host's resend may cross the acknowledgement.
         if (SettingsAcked.load(std::memory_order_acquire)) return;
-        SettingsBlock.netAmmunition = m.ammunition;
-        SettingsBlock.netChickens = m.chickens;
-        SettingsBlock.netSpeed = m.speed;
-        SettingsBlock.netGameTime = m.gameTime;
-        SettingsBlock.netGameOption = m.reserved;
-        SettingsBlock.netLevel = m.level;
-        SettingsBlock.netConnectionType = m.connectionType;
+        // The game follows the host's settings; the player's own are kept for afterwards.
+        if (!OwnSettingsHeld) OwnSettings = WordsOf(SettingsBlock);
+        OwnSettingsHeld = true;
+        PutWords(SettingsBlock, {m.ammunition, m.chickens, m.speed, m.gameTime, m.reserved, m.level,
+                                 m.connectionType});
         NetClientCount = m.clientCount;
         LocalPlayerSlot = m.receiverSlot;
         PlayerNumberBySlot[kStatusHostSlot] = kHostRow;
@@ -234,6 +251,29 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         SettingsAcked.store(1, std::memory_order_release);
     }
     SendSettingsAck();
+}
+
+void RestoreOwnNetSettings() {
+    std::lock_guard<std::mutex> g(HandshakeLock);
+    if (!OwnSettingsHeld) return;
+    PutWords(SettingsBlock, OwnSettings);
+    OwnSettingsHeld = false;
+}
+
+int SaveOwnSettings() {
+    bool held = false;
+    GameSettingsMsg own;
+    {
+        std::lock_guard<std::mutex> g(HandshakeLock);
+        held = OwnSettingsHeld;
+        own = OwnSettings;
+    }
+    if (!held) return SaveSettings();
+    const GameSettingsMsg hosts = WordsOf(SettingsBlock);
+    PutWords(SettingsBlock, own);
+    const int r = SaveSettings();
+    PutWords(SettingsBlock, hosts);
+    return r;
 }
 
 void SendSettingsAck() {
@@ -261,6 +301,10 @@ std::array<uint8_t, kSettingsAckBytes> EncodeSettingsAck(int slot) {
 
 void ResetSettingsHandshakeState() {
     BeginSettingsHandshake();
+    {
+        std::lock_guard<std::mutex> g(HandshakeLock);
+        OwnSettingsHeld = false;
+    }
     NetClientCount = 0;
     OtherPlayerSlots.fill(0);
 }

@@ -87,6 +87,11 @@ void GiveUpUnacknowledged();
 // Client, network thread: the received message (ignored once acknowledged or when void).
 void ApplyGameSettings(const uint8_t* message, int size);
 void SendSettingsAck();
+// A client's own network settings (the host's words 1..7 stand in for them during a game) come
+// back once the game is over, however it ended; nothing when no game changed them.
+void RestoreOwnNetSettings();
+// Saves the profile with the player's own network settings, also while a game holds the host's.
+int SaveOwnSettings();
 // Host, network thread: an acknowledgement counts only for the sender's own slot.
 void OnSettingsAck(const uint8_t* message, int size, int senderSlot);
 

@@ -1,6 +1,7 @@
 #include "program/startup_script.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/scoring.h"
 #include "game/screenshot.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"
@@ -253,6 +255,14 @@ Parsed ParseRunnerEvent(const std::vector<std::string>& w, ScriptEvent* e, std::
         e->a = static_cast<int>(item);
     } else if (ev == "crash" && args == 0) {
         e->kind = ScriptEvent::Crash;
+    } else if (ev == "score" && args == 1) {
+        long long score = 0;
+        if (!ParseNumber(w[2], INT32_MIN, INT32_MAX, &score)) {
+            *why = "bad score";
+            return Parsed::Bad;
+        }
+        e->kind = ScriptEvent::ClaimScore;
+        e->a = static_cast<int>(score);
     } else if (ev == "grab" && (args == 1 || args == 5)) {
         if (!PlainFileName(w[2])) {
             *why = "bad file name '" + w[2] + "'";
@@ -713,6 +723,11 @@ void FeedInputScript(uint64_t call) {
             RunMainMenuCommand(kCmdQuit);
         } else if (e.kind == ScriptEvent::NewGame) {
             RunNewGame(e.a, e.b);
+        } else if (e.kind == ScriptEvent::ClaimScore) {
+            // A peer that lies: the score is set past the scoring rules, and a network game
+            // reports it as any other.
+            Trace("score claimed %d", e.a);
+            Score = e.a;
         } else if (e.kind == ScriptEvent::Crash) {
             Trace("crash");
             volatile char* page = sys::InaccessiblePage();

@@ -67,6 +67,7 @@ struct ScriptEvent {
         WaitLine,
         Shoot,
         WaitBanner,
+        ClaimScore,
     } kind = Window;
     int inputKind = 0;  // sys::InputEvent::Kind
     int a = 0, b = 0;   // NewGame: mode, level (0: the campaign's first); WaitState: state;

@@ -31,6 +31,33 @@ inline const std::string kHostLeavesOncePlaying = "301 wait state 2\n400 quit\n"
 inline const std::string kClientEndsWithTheLostGame =
     "500 wait state 2\n501 wait state 4\n510 quit\n";
 
+// A LAN host's way from the name to the room, and Start Game once every joiner is listed.
+inline std::string HostScript(const std::string& name, const std::vector<std::string>& joiners) {
+    std::string s = ToNameInput(name) +
+                    "30 dialog 4 click 11005\n"
+                    "40 dialog 3 type Game\n41 dialog 3 click 1\n";
+    for (const std::string& j : joiners) s += "50 wait row 1011 " + j + "\n";
+    return s + "60 dialog 5 click 1015\n61 wait state 2\n";
+}
+
+// A LAN joiner's: Search, the host's game when it shows, Join, then the level.
+inline std::string ClientScript(const std::string& name) {
+    return ToNameInput(name) +
+           "30 dialog 4 click 1059\n"
+           "31 dialog 4 row 11003 Game\n"
+           "32 dialog 4 click 11004\n"
+           "33 wait state 2\n";
+}
+
+// Lines from `call` on: a player aims at the birds and fires a few times, so that a score
+// reaches the others.
+inline std::string Shots(int call) {
+    std::string s;
+    for (int i = 0; i < 8; ++i, call += 40)
+        s += std::to_string(call) + " aim\n" + ScriptClick(call);
+    return s;
+}
+
 // The level a copy loaded after the menu scene, or empty.
 inline std::string PlayedLevel(const GameProcess& copy) {
     for (const std::string& l : copy.TraceLines())

@@ -19,33 +19,6 @@ namespace {
 
 constexpr int kW = 640, kH = 480;
 
-// The host's way from the name to the room, and Start Game once every joiner is listed.
-std::string HostScript(const std::string& name, const std::vector<std::string>& joiners) {
-    std::string s = ToNameInput(name) +
-                    "30 dialog 4 click 11005\n"
-                    "40 dialog 3 type Game\n41 dialog 3 click 1\n";
-    for (const std::string& j : joiners) s += "50 wait row 1011 " + j + "\n";
-    return s + "60 dialog 5 click 1015\n61 wait state 2\n";
-}
-
-// A joiner's: Search, the host's game when it shows, Join, then the level.
-std::string ClientScript(const std::string& name) {
-    return ToNameInput(name) +
-           "30 dialog 4 click 1059\n"
-           "31 dialog 4 row 11003 Game\n"
-           "32 dialog 4 click 11004\n"
-           "33 wait state 2\n";
-}
-
-// Lines from `call` on: a player aims at the birds and fires a few times, so that a score
-// reaches the others.
-std::string Shots(int call) {
-    std::string s;
-    for (int i = 0; i < 8; ++i, call += 40)
-        s += std::to_string(call) + " aim\n" + ScriptClick(call);
-    return s;
-}
-
 // The F12 screenshots of one copy's working directory, in the order taken.
 std::vector<qftool::RgbaImage> ShotsOf(GameCopies& copies, const std::string& instance) {
     return ScreenshotsIn(copies.CopyDir(instance));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -32,6 +34,7 @@
 #include "graphics/frame_pacing.h"
 #include "menu_fixture.h"
 #include "net/session.h"
+#include "net/settings_handshake.h"
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
@@ -545,6 +548,55 @@ TEST_F(PanelScenarioTest, AResultBannerNobodyClosesLeavesAfterItsDeadline) {
         Step();
         EXPECT_TRUE(BannerLeaves());
     }
+}
+
+// The winner of a network game as each copy names it: the same player on the host and on its
+// clients, whether or not everyone reported a score; never one who left.
+TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
+    struct Case {
+        const char* what;
+        std::array<int, kPlayerSlotCount> scores;  // as the copy heard them, -1 unknown
+        std::array<uint8_t, kPlayerSlotCount> left;
+        const char* winner;
+    };
+    // Slots 0 and 1 are Ann and Bob, 3 is the host, Hal. Each case is seen from the host and
+    // from each client: the copy's own entry is its own score.
+    const Case cases[] = {
+        {"nobody scored: the lowest slot", {-1, -1, -1, -1}, {0, 0, 0, 0}, "Ann"},
+        {"a tie of two: the lower slot", {-1, 300, -1, 300}, {0, 0, 0, 0}, "Bob"},
+        {"a plain best", {100, 300, -1, 200}, {0, 0, 0, 0}, "Bob"},
+        {"the leader left", {100, 900, -1, 200}, {0, 1, 0, 0}, "Hal"},
+        {"both clients left, nothing scored", {-1, -1, -1, -1}, {1, 1, 0, 0}, "Hal"},
+    };
+    const char* names[kPlayerSlotCount] = {"Ann", "Bob", "", "Hal"};
+    for (const Case& c : cases) {
+        for (int local : {-1, 0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + " seen by slot " + std::to_string(local));
+            ResetGameEventsState();
+            ResetSettingsHandshakeState();
+            const size_t own = static_cast<size_t>(NormalizePlayerSlot(local));
+            for (size_t s = 0; s < kPlayerSlotCount; ++s)
+                std::snprintf(PlayerNames[s], kPlayerNameSize, "%s", names[s]);
+            std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", names[own]);
+            LocalPlayerSlot = local;
+            NetIsHost = local < 0 ? 1 : 0;
+            NetIsClient = local < 0 ? 0 : 1;
+            PlayerSlotActive = {1, 1, 0};
+            NetClientCount = 2;
+            OtherPlayerSlots[0] = local == 0 ? 1 : 0;
+            PlayerScores = c.scores;
+            PlayerLeftGame = c.left;
+            Score = c.scores[own] < 0 ? 0 : c.scores[own];
+            RecordFinalScore();
+            EXPECT_STREQ(BestPlayerName, c.winner);
+        }
+    }
+    NetIsHost = NetIsClient = 0;
+    LocalPlayerSlot = -1;
+    Score = 0;
+    PlayerNickname[0] = 0;
+    ResetGameEventsState();
+    ResetSettingsHandshakeState();
 }
 
 TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {

@@ -31,6 +31,41 @@ protected:
     void TearDown() override { ClearMascotFace(); }
 };
 
+// The most a score can rise in a number of steps: kAwardLimit for each award, kAwardsPerStep
+// awards a step and one share of the field; any fall to 0 or above; nothing below 0.
+TEST(ScoreChangePossibleTest, ARiseIsBoundByTheAwardsOfTheStepsAndAFallByZero) {
+    constexpr int64_t kField = int64_t{kFieldAwards} * kAwardLimit;
+    constexpr int64_t kStep = int64_t{kAwardsPerStep} * kAwardLimit;
+    struct Case {
+        const char* what;
+        int64_t previous, reported;
+        uint64_t steps;
+        bool possible;
+    };
+    const Case cases[] = {
+        {"unchanged", 500, 500, 0, true},
+        {"a fall", 500, 10, 0, true},
+        {"a fall to zero", 500, 0, 1, true},
+        {"below zero", 500, -1, 1000, false},
+        {"far below zero", 0, INT32_MIN, 1000, false},
+        {"one share of the field at once", 0, kField, 0, true},
+        {"one point more", 0, kField + 1, 0, false},
+        {"a step's awards beyond the field", 0, kField + kStep, 1, true},
+        {"more than a step's", 0, kField + kStep + 1, 1, false},
+        {"from a score", 1000, 1000 + kField + 10 * kStep, 10, true},
+        {"from a score, too much", 1000, 1000 + kField + 10 * kStep + 5, 10, false},
+        {"two billion a minute into the game", 0, 2000000000, 3600, false},
+        {"two billion in a short game", 0, 2000000000, 3 * 3600, false},
+        {"the top of an int after a long game", 0, INT32_MAX, 60 * 3600, true},
+        {"a clock gone mad", 0, INT32_MAX, UINT64_MAX, true},
+        {"an unknown previous score counts as 0", -1, kField, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ScoreChangePossible(c.previous, c.reported, c.steps), c.possible);
+    }
+}
+
 TEST(RoundPointsTest, RoundsDownToFiveKeepingThePenaltyMarker) {
     struct Case {
         int in, out;

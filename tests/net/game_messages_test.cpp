@@ -206,6 +206,7 @@ TEST_F(GameMessages, AClientsEventsAreCheckedBeforeTheHostAppliesOrRelaysThem) {
         {"a step mark", {iEndOfDose, 0, 0, 0}, false},
         {"another's score", {iActionPoints, HostSlot, 999999, 0}, false},
         {"a negative score", {iActionPoints, kSenderSlot, -5, 0}, false},
+        {"a score no game awards so soon", {iActionPoints, kSenderSlot, 2000000000, 0}, false},
         {"another's pause", {iChangePauseState, 3, 1, 0}, false},
         {"a pause word", {iChangePauseState, kSenderSlot, 0x7F, 0}, false},
         {"itself marked gone", {iChangePauseState, kSenderSlot, 0, 1}, false},

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,11 +17,13 @@
 #include "frontend/panels.h"
 #include "game/game_events.h"
 #include "game/logic_step.h"
+#include "game/scoring.h"
 #include "message_builders.h"
 #include "net/connect_flow.h"
 #include "net/game_messages.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
+#include "platform/profile_store.h"
 #include "sys/dialog_manual.h"
 #include "sys/net_fixture.h"
 #include "sys/timer_manual.h"
@@ -126,6 +129,7 @@ protected:
     void Step() {
         const auto start = Clock::now();
         NetFrameCounter = ++frame;
+        LogicStepsRun += 1;
         ServicePlayerLeft();
         if (frame % kPingFrames == 0) {
             CheckStatusReplies(1);
@@ -195,6 +199,41 @@ protected:
             if (i % 4 == 0) Step();
         }
     }
+    // The peer finds this side's host and joins it as the client of slot 0, named Liar, which
+    // answers the host's pings.
+    void JoinTheHost() {
+        ASSERT_EQ(DP_Create(GameSession, true, kNetGameSessionKey, 4, u"Host", 1, 0), 0);
+        ASSERT_EQ(DP_Conect(GameSession, u"Room", u""), 0);
+        DP_SetClosed(GameSession, false);
+        const uint16_t port = sys::NetHostPort(GameSession.server);
+
+        endpoint = net.Open(sys::NetRole::Client, peer);
+        ASSERT_NE(endpoint, nullptr);
+        const uint8_t key[4] = {0, 0, 0, 0};
+        sys::NetHandle h = 0;
+        ASSERT_EQ(sys::NetEnumHosts(endpoint, NetApplicationGuid, {"127.0.0.1", port}, {}, key, 4,
+                                    1, 0, 3000, nullptr, &h),
+                  sys::NetResult::Ok);
+        ASSERT_TRUE(
+            net.Wait([&] { return peer.Count(sys::NetMsgId::EnumHostsResponse) > 0; }, 3000));
+        const nettest::Event found = peer.Of(sys::NetMsgId::EnumHostsResponse)[0];
+        NetConnectData cd;
+        cd.sessionKey = kNetGameSessionKey;
+        std::copy_n(u"Liar", 4, cd.name.begin());
+        const auto connect = EncodeConnectData(cd);
+        ASSERT_EQ(sys::NetConnect(endpoint, found.desc, found.sender, {}, connect.data(),
+                                  connect.size(), nullptr, &h),
+                  sys::NetResult::Ok);
+        ASSERT_TRUE(net.Wait([&] { return GameSession.state.load() == 1; }, 3000));
+        ASSERT_TRUE(net.Wait([&] { return peer.Count(sys::NetMsgId::ConnectComplete) > 0; }, 3000));
+
+        NetIsHost = 1;
+        DP_SetHandler(GameSession, OnNetMessage);
+        DP_SetClosed(GameSession, true);
+        BuildPlayerList();
+        ASSERT_EQ(PlayerSlotActive[0], 1);
+        AnswerAs(0, 0);
+    }
     void Vanishes(Vanish how) {
         answering = false;
         if (how == Vanish::Frozen) sys::NetTestFreeze(endpoint, true);
@@ -203,37 +242,8 @@ protected:
 
 TEST_P(LyingPeer, AgainstTheHost) {
     const Vanish how = GetParam();
-    ASSERT_EQ(DP_Create(GameSession, true, kNetGameSessionKey, 4, u"Host", 1, 0), 0);
-    ASSERT_EQ(DP_Conect(GameSession, u"Room", u""), 0);
-    DP_SetClosed(GameSession, false);
-    const uint16_t port = sys::NetHostPort(GameSession.server);
-
-    // The peer finds the host and connects as a client named Liar.
-    endpoint = net.Open(sys::NetRole::Client, peer);
-    ASSERT_NE(endpoint, nullptr);
-    const uint8_t key[4] = {0, 0, 0, 0};
-    sys::NetHandle h = 0;
-    ASSERT_EQ(sys::NetEnumHosts(endpoint, NetApplicationGuid, {"127.0.0.1", port}, {}, key, 4, 1, 0,
-                                3000, nullptr, &h),
-              sys::NetResult::Ok);
-    ASSERT_TRUE(net.Wait([&] { return peer.Count(sys::NetMsgId::EnumHostsResponse) > 0; }, 3000));
-    const nettest::Event found = peer.Of(sys::NetMsgId::EnumHostsResponse)[0];
-    NetConnectData cd;
-    cd.sessionKey = kNetGameSessionKey;
-    std::copy_n(u"Liar", 4, cd.name.begin());
-    const auto connect = EncodeConnectData(cd);
-    ASSERT_EQ(sys::NetConnect(endpoint, found.desc, found.sender, {}, connect.data(),
-                              connect.size(), nullptr, &h),
-              sys::NetResult::Ok);
-    ASSERT_TRUE(net.Wait([&] { return GameSession.state.load() == 1; }, 3000));
-    ASSERT_TRUE(net.Wait([&] { return peer.Count(sys::NetMsgId::ConnectComplete) > 0; }, 3000));
-
-    NetIsHost = 1;
-    DP_SetHandler(GameSession, OnNetMessage);
-    DP_SetClosed(GameSession, true);
-    BuildPlayerList();
-    ASSERT_EQ(PlayerSlotActive[0], 1);
-    AnswerAs(0, 0);
+    JoinTheHost();
+    if (HasFatalFailure()) return;
     // Its own pause counts; the pause it claims for slot 1 does not.
     Send(Batch({{iChangePauseState, 0, 1, 0}, {iChangePauseState, 1, 1, 0}}), 0);
     ASSERT_TRUE(StepUntil([] { return PlayerPaused[0] == 1; }));
@@ -306,6 +316,88 @@ TEST_P(LyingPeer, AgainstAClient) {
     }));
     EXPECT_LE(frame - vanishedAt, (kStatusMissLimit + 1) * kPingFrames);
     EXPECT_LT(longestStep, kStepLimit);
+}
+
+// Scores the game could not have awarded, and what a player who left had.
+class LyingScores : public LyingPeer {
+protected:
+    // The host's own player scored honestly; the game's scores start unknown.
+    void StartTheGame() {
+        ResetNetworkGameEvents();
+        std::snprintf(PlayerNickname, sizeof PlayerNickname, "Ann");
+        Score = kHostScore;
+    }
+    void Report(int32_t score) { Send(Batch({{iActionPoints, 0, score, 0}}), 0); }
+    // Sent with a step between reports, each one waits for the host to apply it or drop it.
+    void ReportAndStep(int32_t score) {
+        const int before = RejectedScoreReports.load();
+        Report(score);
+        ASSERT_TRUE(
+            StepUntil([&] { return PlayerScores[0] == score || RejectedScoreReports > before; }));
+        Step();
+    }
+    void TearDown() override {
+        Score = 0;
+        PlayerNickname[0] = 0;
+        LyingPeer::TearDown();
+    }
+    static constexpr int kHostScore = 5000;
+};
+
+// Reports beyond what the steps since the last kept one can award, and negative ones, are
+// dropped and counted; reports rising step by step within the bound are kept; the match
+// results name the honest best player, whose score the liar's lie would have beaten.
+TEST_F(LyingScores, TheHostKeepsOnlyScoresTheGameCanHaveAwarded) {
+    JoinTheHost();
+    if (HasFatalFailure()) return;
+    StartTheGame();
+    struct Case {
+        int32_t score;
+        bool kept;
+    };
+    // 900 after 1200: a penalty takes points away.
+    const Case cases[] = {
+        {2000000000, false}, {-5, false},  {100, true},         {250, true}, {INT32_MIN, false},
+        {400, true},         {1200, true}, {1999999999, false}, {900, true}, {1500, true},
+    };
+    int dropped = 0;
+    int32_t kept = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.score);
+        ReportAndStep(c.score);
+        if (HasFatalFailure()) return;
+        dropped += c.kept ? 0 : 1;
+        if (c.kept) kept = c.score;
+        EXPECT_EQ(PlayerScores[0], kept);
+        EXPECT_EQ(RejectedScoreReports.load(), dropped);
+    }
+    EXPECT_EQ(PlayerSlotActive[0], 1);  // a liar is not thrown out for it
+    RecordFinalScore();
+    EXPECT_EQ(BestPlayerScore, kHostScore);
+    EXPECT_STREQ(BestPlayerName, "Ann");
+}
+
+// A client that leads and then leaves is shown with its score as a player gone, and the player
+// named the winner is the best of those still in the game.
+TEST_F(LyingScores, AClientThatLeadsAndLeavesIsNotTheWinner) {
+    JoinTheHost();
+    if (HasFatalFailure()) return;
+    StartTheGame();
+    ReportAndStep(9000);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(PlayerScores[0], 9000);
+    RecordFinalScore();
+    EXPECT_STREQ(BestPlayerName, "Liar");  // while it plays, it leads
+
+    net.Close(endpoint);
+    endpoint = nullptr;
+    ASSERT_TRUE(StepUntil([] { return PlayerLeftGame[0] == 1; }));
+    // Every client hears of it: the host's own pause event marks the slot gone.
+    EXPECT_EQ(PlayerPaused[0], 0);
+    EXPECT_EQ(PlayerScores[0], 9000);
+    RecordFinalScore();
+    EXPECT_EQ(BestPlayerScore, kHostScore);
+    EXPECT_STREQ(BestPlayerName, "Ann");
 }
 
 INSTANTIATE_TEST_SUITE_P(Vanishing, LyingPeer,

@@ -235,6 +235,40 @@ TEST_F(SettingsHandshake, ASettingsMessageAfterTheAcknowledgementIsIgnored) {
     EXPECT_EQ(Outbox.size(), 2u);
 }
 
+// A client's own network settings stand aside for the host's while a game runs: the profile
+// saved meanwhile keeps the player's own, and they come back when the game is over, once.
+TEST_F(SettingsHandshake, AClientsOwnSettingsComeBackAfterTheGameAndStayInItsProfile) {
+    const auto own = [](const SettingsRecord& r) {
+        return std::vector<int32_t>{r.netAmmunition,    r.netChickens,   r.netSpeed,
+                                    r.netGameTime,      r.netGameOption, r.netLevel,
+                                    r.netConnectionType};
+    };
+    SettingsBlock.netConnectionType = 0;  // this player plays on the internet
+    SettingsBlock.netGameTime = 5;
+    SettingsBlock.netSpeed = 150;
+    SettingsBlock.netPlayerLimit = 2;
+    const std::vector<int32_t> mine = own(SettingsBlock);
+    const std::vector<int32_t> hosts = {1, 2, 100, 3, 7, 4, 1};
+    for (int game = 0; game < 2; ++game) {
+        SCOPED_TRACE(game);
+        BeginSettingsHandshake();
+        Apply(Head(1, 0));
+        EXPECT_EQ(own(SettingsBlock), hosts);
+        // A save during the game stores the player's own and leaves the game the host's.
+        SaveOwnSettings();  // the record is encoded whether or not a store is open
+        EXPECT_EQ(own(DecodeSettingsRecord(ProfileRegistry.config2.data())), mine);
+        EXPECT_EQ(own(SettingsBlock), hosts);
+        RestoreOwnNetSettings();
+        EXPECT_EQ(own(SettingsBlock), mine);
+        EXPECT_EQ(SettingsBlock.netPlayerLimit, 2);
+        // A second end of the same game changes nothing the player chose since.
+        SettingsBlock.netGameTime = 8;
+        RestoreOwnNetSettings();
+        EXPECT_EQ(SettingsBlock.netGameTime, 8);
+        SettingsBlock.netGameTime = 5;
+    }
+}
+
 TEST_F(SettingsHandshake, TheHostCompletesWhenEverySentSlotAcknowledgedForItself) {
     Seat(0, &ann, "Ann");
     Seat(1, &bob, "Bob");
