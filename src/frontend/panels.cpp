@@ -121,12 +121,12 @@ const char* DemoPhase() {
     return HighScoreBoard::state == kInputFlyOut ? "board flies out" : "board rests";
 }
 
-// A click or the skip key ends the demo in whichever phase it lands; the panel that is up
-// carries it out as soon as it can.
-void TakeDemoInput(bool alreadyTaken) {
+// A click or the skip key ends the demo in whichever phase it lands, the end of the demo's
+// levels once a panel rests; the panel that is up carries it out as soon as it can.
+void EndDemo(bool alreadyEnding, bool byInput) {
     DemoEnded = 0;
     CameraScrollRequest = 0;
-    if (!alreadyTaken) Trace("demo input %s", DemoPhase());
+    if (!alreadyEnding) Trace(byInput ? "demo input %s" : "demo ended %s", DemoPhase());
 }
 
 void FadeToMainMenu() {
@@ -244,8 +244,9 @@ void PollMatchResults(bool click) {
 void PollDemoBanner(bool click) {
     RunScreenBanner(0);
     const bool rests = BannerRests() && ScreenBanner::type != 0;
-    if (click || SkipHeld() || (DemoEnded && rests)) {
-        TakeDemoInput(DemoBannerClosedByInput != 0);
+    const bool input = click || SkipHeld();
+    if (input || (DemoEnded && rests)) {
+        EndDemo(DemoBannerClosedByInput != 0, input);
         DemoBannerClosedByInput = 1;
     }
     // Also the first call at rest after a fly-in that the input landed in.
@@ -362,7 +363,7 @@ void PollHighScoreBoard() {
     const bool input = MouseButtonPressed(1) || SkipPressed();
     if (!(shown && (input || DemoEnded)) && !(DemoActive && input)) return;
     if (DemoActive) {
-        TakeDemoInput(leaving);
+        EndDemo(leaving, input);
         HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
     } else {
         DemoEnded = 0;
