@@ -760,6 +760,29 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
     }
 }
 
+// A click during the fade to the next demo level lands on the banner that flies in over it;
+// the level's start shows that banner anew, and the click still leads to the menu.
+TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
+    SettingsBlock.highestLevel = 99;
+    LevelNumber = 6;
+    StartDemoLevel(1);
+    ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
+    DemoCycleCounter = 1;  // the board's cycle asks for the next demo level
+    LogicCallCount = 801;
+    CycleDemoPanels();
+    ASSERT_GT(StepUntil([] { return AppState == kStateFading; }), 0);
+    EXPECT_EQ(FadeTarget, 4);
+    EXPECT_EQ(DemoBannerShown, 1);
+    Click();
+    Step();
+    MouseButtons = 0;
+    // The next level's start: the banner made anew, the demo begun with its banner.
+    InitScreenBanner(640, 480, "XXX");
+    StartDemoLevel(0);
+    ASSERT_GT(StepUntil([] { return AppState == kStateFading; }), 0);
+    EXPECT_EQ(FadeTarget, 1);
+}
+
 // Decision on a failed or cancelled name input: the preset counts; "..." only for no name.
 TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesDots) {
     struct Case {
