@@ -10,6 +10,7 @@
 #include "game/gameplay_assets.h"
 #include "graphics/text_renderer.h"
 #include "platform/game_random.h"
+#include "platform/setup_state.h"
 
 // Start-up hands the board's keyboard a click sound that nothing plays yet.
 void NameKeyboard::SetSoundCallback(MenuSoundCallback) {}
@@ -295,9 +296,11 @@ int HighScoreBoard::Run(int input) {
             input = 0;
         } else if (state == kInputShow) {
             state = 0;
+            Trace("board rests");
             return kPanelShown;
         } else if (state == kInputFlyOut) {
             state = 0;
+            Trace("board closed");
             return kPanelGone;
         } else if (state == kInputStep) {
             if ((rows[currentRow].rank.flags & kColourSteps) == 0) {
@@ -316,6 +319,7 @@ int HighScoreBoard::Run(int input) {
     if (input & kInputFlyOut) {
         Hide((input >> 12) & 1);
         state = kInputFlyOut;
+        Trace("board flies out");
     } else if (input & kInputShow) {
         Layout((input >> 9) & 7);
         state = kInputShow;

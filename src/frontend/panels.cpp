@@ -112,10 +112,26 @@ bool BannerRests() {
     return ScreenBanner::transition == 0;
 }
 
-// The banner run once more; its non-zero answer kept as the panel's result.
-void RunBanner(int& result) {
-    const int r = ScreenBanner::Run(0);
-    if (r != 0) result = r;
+// What the demo's panels are doing, for the trace of the input that ends the demo.
+const char* DemoPhase() {
+    if (DemoBannerShown) {
+        if (ScreenBanner::transition == kInputShow) return "banner flies in";
+        return ScreenBanner::transition == kInputFlyOut ? "banner flies out" : "banner rests";
+    }
+    if (HighScoreBoard::state == kInputShow) return "board flies in";
+    return HighScoreBoard::state == kInputFlyOut ? "board flies out" : "board rests";
+}
+
+// A click or the skip key ends the demo in whichever phase it lands, the end of the demo's
+// levels once a panel rests; the panel that is up carries it out as soon as it can.
+void EndDemo(bool alreadyEnding, bool byInput) {
+    DemoEnded = 0;
+    CameraScrollRequest = 0;
+    if (!alreadyEnding) Trace(byInput ? "demo input %s" : "demo ended %s", DemoPhase());
+}
+
+void FadeToMainMenu() {
+    StartFade(1);
 }
 
 // The last play frame has a banner or the level-start fade over the scene: a capture of it
@@ -146,12 +162,6 @@ void OpenResultBanner(int type, uint64_t& deadline) {
     ScreenBanner::Run(BannerShow(type));
     AppState = kStateLevelPanels;
     deadline = UiTick + kResultBannerTicks;
-}
-
-void FadeToMainMenu() {
-    AppState = kStateFading;
-    FadeTarget = 1;
-    FadeStep = 0;
 }
 
 int LevelKindNow() {
@@ -188,7 +198,7 @@ void FinishNameEntry() {
 }
 
 void PollTimeUp(bool click) {
-    RunBanner(TimeUpResult);
+    RunScreenBanner(0);
     if (BannerRests() && (click || UiTick > TimeUpPanelDeadline || SkipPressed()))
         CloseTimeUpPanel();
     if (TimeUpResult != kBannerTimeUp) return;
@@ -204,7 +214,7 @@ void PollTimeUp(bool click) {
 }
 
 void PollLevelResults(bool click) {
-    RunBanner(LevelResultsResult);
+    RunScreenBanner(0);
     if (BannerRests() && (click || UiTick > LevelResultsDeadline || SkipHeld()))
         CloseLevelResults();
     if (LevelResultsResult != kBannerLevelResults) return;
@@ -223,7 +233,7 @@ void PollLevelResults(bool click) {
 }
 
 void PollMatchResults(bool click) {
-    RunBanner(MatchResultsResult);
+    RunScreenBanner(0);
     if (BannerRests() && (click || UiTick > MatchResultsDeadline || SkipHeld()))
         CloseMatchResults();
     if (MatchResultsResult != kBannerMatchResults) return;
@@ -233,13 +243,15 @@ void PollMatchResults(bool click) {
 }
 
 void PollDemoBanner(bool click) {
-    RunBanner(DemoBannerResult);
-    if (BannerRests() && ScreenBanner::type != 0 && (click || SkipHeld() || DemoEnded)) {
-        DemoEnded = 0;
-        CameraScrollRequest = 0;
-        CloseDemoBanner();
+    RunScreenBanner(0);
+    const bool rests = BannerRests() && ScreenBanner::type != 0;
+    const bool input = click || SkipHeld();
+    if (input || (DemoEnded && rests)) {
+        EndDemo(DemoBannerClosedByInput != 0, input);
         DemoBannerClosedByInput = 1;
     }
+    // Also the first call at rest after a fly-in that the input landed in.
+    if (DemoBannerClosedByInput && rests) CloseDemoBanner();
     if (DemoBannerResult != kBannerDemo) return;
     DemoBannerResult = 0;
     ClearDemoBannerFlag();
@@ -294,7 +306,7 @@ void PollScreenPanels() {
     // 1.
     if (AppState == kStatePlaying) {
         GameHud::Update();
-        if (!DemoBannerShown) ScreenBanner::Run(0);
+        if (!DemoBannerShown) RunScreenBanner(0);
         if (LevelStatsActive) PollLevelStats();
     } else if (AppState == kStateLevelPanels && LevelStatsActive) {
         PollLevelStats();
@@ -317,7 +329,13 @@ void PollHighScoreBoard() {
     // 1.
     const int r = HighScoreBoard::Run(0);
     if (r != 0) HighScoreBoardResult = r;
-    if (r == kPanelShown) HighScoreBoard::Run(kInputStep);
+    const bool leaving = DemoActive && HighScoreBoardFollowUp == BoardFollowUp::FadeToMenu;
+    if (r == kPanelShown) {
+        if (leaving)
+            HideHighScoreBoard();  // the input came while it flew in
+        else
+            HighScoreBoard::Run(kInputStep);
+    }
     // 2.
     if (HighScoreBoardResult == kPanelGone) {
         HighScoreBoardResult = 0;
@@ -341,19 +359,20 @@ void PollHighScoreBoard() {
         }
         return;
     }
-    // 3.
-    if (HighScoreBoardResult != kPanelShown && HighScoreBoardResult != kPanelStepped) return;
-    if (MouseButtonPressed(1) || SkipPressed() || DemoEnded) {
+    // 3. Over the demo an input while the board flies in or out counts too.
+    const bool shown = HighScoreBoardResult == kPanelShown || HighScoreBoardResult == kPanelStepped;
+    const bool input = MouseButtonPressed(1) || SkipPressed();
+    if (!(shown && (input || DemoEnded)) && !(DemoActive && input)) return;
+    if (DemoActive) {
+        EndDemo(leaving, input);
+        HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
+    } else {
         DemoEnded = 0;
         CameraScrollRequest = 0;
-        HideHighScoreBoard();
-        if (DemoActive) {
-            HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
-        } else {
-            HighScoreBoardFollowUp = BoardFollowUp::MenuFliesIn;
-            PlaySelectedMusic();
-        }
+        HighScoreBoardFollowUp = BoardFollowUp::MenuFliesIn;
+        PlaySelectedMusic();
     }
+    if (shown) HideHighScoreBoard();
 }
 
 void PollLevelStats() {
@@ -515,10 +534,11 @@ void OpenGameOver() {
 }
 
 void OpenDemoBanner() {
-    ScreenBanner::Run(BannerShow(kBannerDemo));
+    RunScreenBanner(BannerShow(kBannerDemo));
+    // Shown again over the next demo level, after a fade that an input may have landed in.
+    if (!DemoBannerShown) DemoBannerClosedByInput = 0;
     DemoBannerShown = 1;
     DemoBannerResult = 0;
-    DemoBannerClosedByInput = 0;
     SetActivePanel(kPanelDemoBanner);
 }
 
@@ -579,7 +599,12 @@ void OpenHighScoreTable(int table) {
 }
 
 void HideHighScoreBoard() {
-    HighScoreBoard::Run(GameRand() % 2 != 0 ? BoardHideInput(0) : BoardHideInput(1));
+    const int input = GameRand() % 2 != 0 ? BoardHideInput(0) : BoardHideInput(1);
+    int r = HighScoreBoard::Run(input);
+    // The call that sees the fly-in or the row stepping end takes no request: ask again.
+    if (r == kPanelShown || r == kPanelStepped) r = HighScoreBoard::Run(input);
+    // The call that sees the fly-out end answers for it, once: the board's poll must see it.
+    if (r != 0) HighScoreBoardResult = r;
 }
 
 void HideLevelStatsOnce() {
@@ -600,17 +625,38 @@ void CloseCredits() {
     SetActivePanel(kPanelMenu);
 }
 
+int RunScreenBanner(int flags) {
+    const int r = ScreenBanner::Run(flags);
+    switch (r) {
+        case kBannerTimeUp:
+            TimeUpResult = r;
+            break;
+        case kBannerDemo:
+            DemoBannerResult = r;
+            break;
+        case kBannerLevelResults:
+            LevelResultsResult = r;
+            break;
+        case kBannerMatchResults:
+            MatchResultsResult = r;
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
 void CloseTimeUpPanel() {
-    ScreenBanner::Run(kInputFlyOut);
+    RunScreenBanner(kInputFlyOut);
 }
 void CloseLevelResults() {
-    ScreenBanner::Run(kInputFlyOut);
+    RunScreenBanner(kInputFlyOut);
 }
 void CloseMatchResults() {
-    ScreenBanner::Run(kInputFlyOut);
+    RunScreenBanner(kInputFlyOut);
 }
 void CloseDemoBanner() {
-    ScreenBanner::Run(kInputFlyOut);
+    RunScreenBanner(kInputFlyOut);
 }
 void ClearTimeUpFlag() {
     TimeUpPanelShown = 0;

@@ -104,6 +104,10 @@ void HideLevelStatsOnce();
 // The main menu's credits item; closing them brings the menu back at "Menu_00".
 void OpenCredits();
 void CloseCredits();
+// ScreenBanner::Run whose answer (the type that has flown out) becomes the result of the panel
+// of that type, whichever caller's call saw the fly-out end: a close request or a frozen step's
+// run can be that call, and the banner answers once.
+int RunScreenBanner(int flags);
 void CloseTimeUpPanel();
 void CloseLevelResults();
 void CloseMatchResults();

@@ -322,6 +322,7 @@ int ScreenBanner::Run(int flags) {
             flags = 0;
         } else if (transition == kInputShow) {
             transition = 0;
+            Trace("banner %d rests", type);
             return 0;
         } else {
             transition = 0;
@@ -343,6 +344,7 @@ int ScreenBanner::Run(int flags) {
         a.edgeBlending = b.edgeBlending = c.edgeBlending = 0;
         StartFlyOut(type);
         transition = kInputFlyOut;
+        Trace("banner %d flies out", type);
     }
     // 4.
     for (MenuText& p : popups) p.Update();

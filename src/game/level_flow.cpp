@@ -108,13 +108,6 @@ constexpr std::array<std::array<int, 2>, 4> kCampaignNextLevel = {{
 
 const char* const kLoadingText = "Loading...";
 
-void StartFade(int target) {
-    Trace("flow fade %d", target);
-    AppState = kStateFading;
-    FadeTarget = target;
-    FadeStep = 0;
-}
-
 void OpenMainMenu() {
     MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
 }
@@ -200,6 +193,13 @@ void PrepareNewGame() {
 }
 
 }  // namespace
+
+void StartFade(int target) {
+    Trace("flow fade %d", target);
+    AppState = kStateFading;
+    FadeTarget = target;
+    FadeStep = 0;
+}
 
 void FormatLevelName() {
     const int level = LevelNumber.load();

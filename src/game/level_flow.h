@@ -63,6 +63,8 @@ extern LevelLoadFn LoadLevelCall;
 extern void (*LoadGameplayAssetsCall)();
 
 void FormatLevelName();
+// The fade of AppState 9 towards the action of the target (FadeTarget).
+void StartFade(int target);
 void ChangeLevelFlow(int kind);
 void FinishLevel();
 void StartLevelIfPending();

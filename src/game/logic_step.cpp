@@ -266,7 +266,7 @@ void PlayStep() {
 
     SyncNetworkPauseBanner();
     if (Frozen()) {
-        ScreenBanner::Run(0);
+        RunScreenBanner(0);
         if (LevelStatsActive) PollLevelStats();
     } else {
         PollScreenPanels();

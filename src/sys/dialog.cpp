@@ -67,6 +67,8 @@ std::array<bool, kDialogMaxSlots> FailNext{};
 std::vector<DialogHandle> Depth;  // bottom to top
 DialogHandle Generation = 0;
 DialogHandle KeyboardOwner = 0;
+// The dialog that took the keyboard as it was shown has not been on screen yet.
+bool KeyboardOwnerUnseen = false;
 int CodePage = 1252;
 
 bool BackendForced = false;
@@ -290,6 +292,7 @@ void DialogShow(DialogHandle h, bool visible) {
                 if (Focusable(w->controls[i])) w->focus = static_cast<int>(i);
         }
         TakeKeyboard(h);
+        KeyboardOwnerUnseen = true;
     } else if (KeyboardOwner == h) {
         ReturnKeyboard();
     }
@@ -718,7 +721,9 @@ DialogHandle DialogKeyboardFocus() {
 bool DialogPointerDown(int x, int y) {
     const DialogHandle h = DialogAt(x, y);
     if (h == 0) {
-        ReturnKeyboard();
+        // A press made before the dialog could be seen was aimed at the game as it was then
+        // (still clicking a banner away): the dialog that just opened keeps the keys.
+        if (!KeyboardOwnerUnseen) ReturnKeyboard();
         return false;
     }
     DialogRaise(h);
@@ -761,6 +766,10 @@ size_t DialogPostsDropped() {
 
 // --- The main loop ---------------------------------------------------------------------------
 
+void DialogFrameShown() {
+    KeyboardOwnerUnseen = false;
+}
+
 bool DialogForwardMessage(const Message& m) {
     DialogApplyPosts();
     if (m.message == WM_DIALOGPOSTED) return true;
@@ -800,6 +809,7 @@ void ResetDialogState() {
     FailNext.fill(false);
     Depth.clear();
     KeyboardOwner = 0;
+    KeyboardOwnerUnseen = false;
     {
         std::lock_guard<std::mutex> g(PostMutex);
         Posts.clear();

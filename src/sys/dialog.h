@@ -13,8 +13,9 @@
 //
 // Focus: the game's keyboard is active exactly when no dialog has the keyboard focus. A
 // dialog takes it when it opens or is shown, which the window procedure hears as
-// WM_ACTIVATE inactive; a click on the game outside every dialog, or the focused dialog going
-// away, gives it back as WM_ACTIVATE active. Procedures may destroy their own dialog.
+// WM_ACTIVATE inactive, whatever input is still pending; a click on the game outside every
+// dialog once the dialog has been on screen, or the focused dialog going away, gives it back
+// as WM_ACTIVATE active. Procedures may destroy their own dialog.
 #pragma once
 
 #include <cstddef>
@@ -217,6 +218,10 @@ using DialogObserver = void (*)(DialogHandle dialog, DialogNote note, int contro
 void DialogSetObserver(DialogObserver observer);
 
 // --- The main loop and the display ---------------------------------------------------------
+// A frame went to the screen (the video layer calls it at every present): from now on the
+// dialog that has just taken the keyboard can be seen, and a press on the game outside every
+// dialog gives the keys back to the game; one made before keeps them with the dialog.
+void DialogFrameShown();
 // True when a dialog consumed the message (a key while a dialog has the focus, the pointer
 // over a dialog, the wake-up). Posts are applied first.
 bool DialogForwardMessage(const Message& message);

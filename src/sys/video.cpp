@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "sys/backend.h"
+#include "sys/dialog.h"
 #include "sys/timer.h"
 #include "sys/video_internal.h"
 
@@ -180,7 +181,9 @@ void ReleaseVideoClipper() {
 }
 
 int VideoPresent(VideoSurface* source, const VideoRect& rect) {
-    return Ops().present(source, rect);
+    const int result = Ops().present(source, rect);
+    if (result == 0) DialogFrameShown();
+    return result;
 }
 
 int VideoRestoreAllSurfaces() {

@@ -4,11 +4,13 @@
 // and Escape in the dialog cancels it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_process.h"
+#include "profile_setup.h"
 #include "qftool/image_writers.h"
 
 using namespace e2e;
@@ -76,6 +78,30 @@ TEST_F(GameTest, TheNameDialogTakesTheKeysAndNeverShowsInAScreenshot) {
     ASSERT_EQ(shots.size(), 1u) << "F12 in the dialog took a screenshot";
     ASSERT_EQ(shots[0].width, 640);
     EXPECT_LT(GreyPercent(shots[0], 212, 200, 425, 280), 5) << "the screenshot shows the dialog";
+}
+
+// A classic game of 3 seconds that makes the table; its banners are clicked away as soon as
+// they rest, and the player still clicks as the name dialog opens: a press made before the
+// dialog could be seen leaves it the keys, so Escape cancels it at once.
+TEST_F(GameTest, TheNameDialogOpenedByClicksOnTheBannersTakesEscapeAtOnce) {
+    UseClassicTableOpenToAnyScore(dir_);
+    ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG",
+                     "FRANKPOWER power 100\r\nSTARTTIME seconds 3 3 3\r\n"
+                     "LEVELPOINTS points 2500 3000 4000\r\nEOF\r\n");
+    std::string script = "60 newgame classic\n61 wait state 2\n";
+    for (int call : {70, 85}) script += std::to_string(call) + " aim\n" + ScriptClick(call + 1);
+    script += "90 wait state 8\n91 wait banner 1\n" + ScriptClick(92);
+    script += "96 wait banner 3\n" + ScriptClick(97);
+    // The press on the call that opens the dialog, before the next picture shows it.
+    script += "101 wait dialog 0\n" + ScriptClick(101) + Press(106, "Escape") + "160 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    const auto open = std::find(lines.begin(), lines.end(), "dialog open 0 ENTER YOUR NAME");
+    ASSERT_NE(open, lines.end()) << game_.Output();
+    const auto cancel = std::find(open, lines.end(), "dialog command 0 2");
+    EXPECT_NE(cancel, lines.end()) << game_.Output();
+    EXPECT_NE(std::find(cancel, lines.end(), "dialog close 0 1"), lines.end());
 }
 
 }  // namespace

@@ -5,16 +5,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "frontend/menu_text.h"
 #include "game_process.h"
-#include "platform/profile_store.h"
 #include "profile_setup.h"
-#include "sys/profile.h"
 
 using namespace e2e;
 
@@ -134,25 +131,8 @@ TEST_F(GameTest, AClassicLevelsScoreTargetShowsTheStatisticsAndAClickLoadsTheNex
 // A 3-second clock and a classic table whose lowest row one hit beats: time up, results, name
 // entry, the board with the new row over the demo; the profile keeps the entry.
 TEST_F(GameTest, AClassicTimeUpWithATableScoreLeadsThroughTheNameToTheBoard) {
-    // The factory settings and tables, as the store makes them, with the lowest classic row 0.
     const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
-    fs::create_directories(profile.parent_path());
-    {
-        const char* home = std::getenv("XDG_CONFIG_HOME");
-        const std::string saved = home ? home : "";
-        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);  // no profile of this process
-        ResetProfileStore();
-        ResetSettingsToDefaults();
-        InsertHighScore(9, "NOBODY", 1, 0, HighScoresB);
-        sys::ProfileValues values;
-        ASSERT_TRUE(StoreSettingsValues(&values));
-        ResetProfileStore();
-        if (home)
-            setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        ASSERT_TRUE(sys::ProfileWriteFile(profile.string(), values));
-    }
+    UseClassicTableOpenToAnyScore(dir_);
     ReplaceTextEntry(dir_ / "global.pak", "GAME.CFG",
                      Tuning("STARTTIME seconds 3 3 3\r\nLEVELPOINTS points 2500 3000 4000"));
     // Each banner is clicked once it rests; the board is shot while it steps through its rows.

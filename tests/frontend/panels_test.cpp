@@ -745,6 +745,96 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
     EXPECT_EQ(HighScoreBoardShown, 0);
 }
 
+// A click a few calls before the demo's 800-call cycle runs out starts the fly-out whose end
+// the cycle's own close request sees; that request must hand the end on, or the demo keeps a
+// panel that is no longer there and never leads to the menu. Also a click while a panel flies
+// in or out leads there, once the panel has gone.
+TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeOfPhase) {
+    const auto still = [](const MenuText& t) { return (t.flags & kMenuMovingMask) == 0; };
+    const auto bannerStill = [&] { return still(ScreenBanner::a) && still(ScreenBanner::b); };
+    const auto boardStill = [&] {
+        bool all = still(HighScoreBoard::title);
+        for (const HighScoreRow& r : HighScoreBoard::rows)
+            all = all && still(r.scoreText) && still(r.levelText) && still(r.nameText) &&
+                  still(r.rank);
+        return all;
+    };
+    const auto cycleEnds = [] {
+        LogicCallCount = 801;
+        CycleDemoPanels();
+    };
+    struct Case {
+        const char* name;
+        bool board;            // the board is up, else the banner
+        int clickAfterCalls;   // after its fly-in began; -1: once it rests
+        bool cycleEndsOnRest;  // the cycle's close request comes when the fly-out has come to rest
+        bool cycleEndsFirst;   // the cycle closes the panel before the click
+    };
+    const Case cases[] = {
+        {"banner flies in", false, 2, false, false},
+        {"banner rests, its end seen by the cycle", false, -1, true, false},
+        {"banner flies out at the cycle's end", false, -1, false, true},
+        {"board flies in", true, 2, false, false},
+        {"board rests, its end seen by the cycle", true, -1, true, false},
+        {"board flies out at the cycle's end", true, -1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetPanelsState();
+        ResetScreenBannerState();
+        InitScreenBanner(640, 480, "XXX");
+        ResetHighScoreBoardState();
+        SettingsBlock.highestLevel = 99;
+        StartDemoLevel(c.board ? 1 : 0);
+        if (c.board) ASSERT_EQ(HighScoreBoardShown, 1);
+        if (c.clickAfterCalls >= 0) {
+            for (int k = 0; k < c.clickAfterCalls; ++k) Step();
+        } else if (c.board) {
+            ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
+        } else {
+            ASSERT_GT(StepUntil(BannerRests), 0);
+        }
+        if (c.cycleEndsFirst) cycleEnds();
+        Click();
+        Step();
+        MouseButtons = 0;
+        if (c.cycleEndsOnRest) {
+            if (c.board)
+                ASSERT_GT(StepUntil(boardStill), 0);
+            else
+                ASSERT_GT(StepUntil(bannerStill), 0);
+            cycleEnds();
+        }
+        ASSERT_GT(StepUntil([] { return AppState == kStateFading; }), 0);
+        EXPECT_EQ(FadeTarget, 1);
+        EXPECT_EQ(DemoBannerShown, 0);
+        EXPECT_EQ(HighScoreBoardShown, 0);
+    }
+}
+
+// A click during the fade to the next demo level lands on the banner that flies in over it;
+// the level's start shows that banner anew, and the click still leads to the menu.
+TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
+    SettingsBlock.highestLevel = 99;
+    LevelNumber = 6;
+    StartDemoLevel(1);
+    ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
+    DemoCycleCounter = 1;  // the board's cycle asks for the next demo level
+    LogicCallCount = 801;
+    CycleDemoPanels();
+    ASSERT_GT(StepUntil([] { return AppState == kStateFading; }), 0);
+    EXPECT_EQ(FadeTarget, 4);
+    EXPECT_EQ(DemoBannerShown, 1);
+    Click();
+    Step();
+    MouseButtons = 0;
+    // The next level's start: the banner made anew, the demo begun with its banner.
+    InitScreenBanner(640, 480, "XXX");
+    StartDemoLevel(0);
+    ASSERT_GT(StepUntil([] { return AppState == kStateFading; }), 0);
+    EXPECT_EQ(FadeTarget, 1);
+}
+
 // Decision on a failed or cancelled name input: the preset counts; "..." only for no name.
 TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesDots) {
     struct Case {

@@ -250,9 +250,15 @@ TEST_F(DialogLayer, FocusStopsTheGamesKeysAndAClickOnTheGameReturnsThem) {
     EXPECT_TRUE(sys::DialogForwardMessage(key));
     ASSERT_EQ(Events.size(), 1u);
     EXPECT_EQ(Events[0].control, sys::kDialogIdCancel);
-    // The pointer over the dialog is consumed; a click on the game gives the keys back.
+    // The pointer over the dialog is consumed. A click on the game made before a frame has
+    // shown the dialog keeps the keys with it (still pending as it opened); once it has been
+    // on screen, a click on the game gives them back.
     const auto at = [](int x, int y) { return static_cast<intptr_t>(x | (y << 16)); };
     EXPECT_TRUE(sys::DialogForwardMessage({nullptr, sys::WM_MOUSEMOVE, 0, at(120, 120)}));
+    EXPECT_FALSE(sys::DialogForwardMessage({nullptr, sys::WM_LBUTTONDOWN, 0, at(10, 10)}));
+    EXPECT_EQ(sys::DialogKeyboardFocus(), d);
+    EXPECT_EQ(Activations.size(), 1u);
+    sys::DialogFrameShown();
     EXPECT_FALSE(sys::DialogForwardMessage({nullptr, sys::WM_LBUTTONDOWN, 0, at(10, 10)}));
     EXPECT_EQ(sys::DialogKeyboardFocus(), 0u);
     ASSERT_EQ(Activations.size(), 2u);
