@@ -561,7 +561,10 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) 
         // A pipe in the film's place would hold the intro up for ever.
         const int fd = OpenRegularFile(path, O_RDONLY);
         if (fd < 0) {
-            Trace(errno == ENOENT ? "not found" : "not playable", path);
+            const int err = errno;
+            // OpenRegularFile answers ENXIO for a pipe, a device or a socket.
+            const char* why = err == ENXIO ? "not a plain file" : std::strerror(err);
+            Trace(std::string(err == ENOENT ? "not found" : "not playable") + ": " + why, path);
             return false;
         }
         close(fd);
