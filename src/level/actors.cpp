@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "graphics/rgb565.h"
@@ -11,6 +12,7 @@
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "level/recipes.h"
+#include "level/script_check.h"
 #include "level/script_reader.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
@@ -40,12 +42,6 @@ void ReadArgWord(char* word, size_t size) {
     if (!ReadWord(word, size)) word[0] = '\0';
 }
 
-int ReadInt() {
-    int value = 0;
-    ScanPakFile(ScriptHandle, "%d", &value);
-    return value;
-}
-
 void SkipLabel() {
     char label[kScriptLabelSize];
     ScanPakFile(ScriptHandle, "%s", label);
@@ -55,10 +51,6 @@ ActorDef& Current(const char* keyword) {
     if (ActorReading.actor < 0)
         LevelFatal("Keyword before the first NAME", keyword, kKeywordBeforeNameCode);
     return ActorDefs[ActorReading.actor];
-}
-
-int16_t ToShort(int v) {
-    return static_cast<int16_t>(v);
 }
 
 int TempoFor(int n, const char* actor) {
@@ -87,6 +79,7 @@ void StartActor() {
     // A record keeps nothing of the level before.
     def = ActorDef{};
     CopyCheckedName(def.Name, kActorNameField, name);
+    SetScriptOwner("actor", def.Name);
     def.FlyTempo = kDefaultTempo;
     def.SmokeX = kNoSmoke;
     def.Power = -1;
@@ -127,9 +120,15 @@ void ReadDistance(ActorDef& def) {
         def.Layer = LayerIndexByName(layer);
     } else {
         int n = 0;
-        ScanLeadingInt(word, n);
+        if (!ScanLeadingInt(word, n))
+            NoteScriptWord(word, "not LAYER1..LAYER4, LAYER3, LAYER or a depth: DISTANCE 0");
+        else if (n != -1 && (n < 0 || n > 99))
+            NoteScriptWord(word,
+                           "not a depth (0 to 99, -1 for the size's): the game draws the "
+                           "actor at depth " +
+                               std::to_string(n));
         if (n == -1) n = std::min(85 - GlobalActorSizeNumber, 80);
-        def.Distance = ToShort(n);
+        def.Distance = ScriptShort(n);
     }
 }
 
@@ -148,17 +147,25 @@ void ReadSoundKeyword(ActorDef& def) {
         list = SoundListSht;
     else if (Is(kind, "PERM"))
         list = SoundListPerm;
-    if (list < 0) return;
+    if (list < 0) {
+        NoteScriptWord(kind,
+                       "not a sound list (AVO, FLY, HIT, DED, SHT, PERM): the game reads no "
+                       "list, and its lines as keywords");
+        return;
+    }
     SkipLabel();
     SoundList sounds;
     ParseSoundList(ScriptHandle, sounds);
     int kept = std::min(sounds.count, kActorSoundListSize);
+    if (sounds.count > kept)
+        NoteScriptWord("END", "the list has " + std::to_string(sounds.count) +
+                                  " sounds: the game keeps the first " + std::to_string(kept));
     for (int i = 0; i < kept; ++i) {
         def.SoundIds[list][i] = sounds.ids[i];
         def.SoundP1[list][i] = sounds.p1[i];
         def.SoundP2[list][i] = sounds.p2[i];
     }
-    def.SoundCount[list] = ToShort(kept);
+    def.SoundCount[list] = ScriptShort(kept);
 }
 
 template <typename T>
@@ -182,9 +189,9 @@ enum class RecipeKind { Fly, Tbk, Avo, Ded, Ins };
 int16_t FrameEntry(int f, int base, bool mirrorable) {
     if (f < 0) {
         if (!mirrorable) LevelFatal("Numer klatki za duzy", "Analiza recepty", 1004);
-        return ToShort(-LevelFrameSlot[-f] - base);
+        return ScriptShort(-LevelFrameSlot[-f] - base);
     }
-    return ToShort(LevelFrameSlot[f] + base);
+    return ScriptShort(LevelFrameSlot[f] + base);
 }
 
 int SeqBase(int actor) {
@@ -203,7 +210,19 @@ bool ReadRecipeBody(ActorDef& def, OptionFn option) {
         UpperCaseWord(word);
         if (!option(word)) break;
     }
-    return ParseRecipe(ScriptHandle, RecipeWorkArea, ActorReading.frameCounter, def.Name);
+    // The word that ended the options is dropped: by convention "="; any other is likely a
+    // misspelt option, after which the option's own numbers read as the recipe.
+    if (word[0] != '\0' && !Is(word, "=")) {
+        NoteScriptWord(word,
+                       "not an option of this RECIPE: it ends the options and the game "
+                       "drops it (the words after it are the recipe)");
+        ScriptPlace place = PlaceOfLastToken(ScriptHandle);
+        SetContentErrorHint("the recipe's options ended at '" + std::string(word) + "' (" +
+                            place.file + ":" + std::to_string(place.line) + ")");
+    }
+    bool threw = ParseRecipe(ScriptHandle, RecipeWorkArea, ActorReading.frameCounter, def.Name);
+    SetContentErrorHint("");
+    return threw;
 }
 
 void ReadFlyRecipe(ActorDef& def) {
@@ -222,13 +241,13 @@ void ReadFlyRecipe(ActorDef& def) {
         } else if (Is(w, "FALL"))
             def.FlyMovement = 3;
         else if (Is(w, "TEMPO"))
-            def.FlyTempo = ToShort(TempoFor(ReadInt(), def.Name));
+            def.FlyTempo = ScriptShort(TempoFor(ReadScriptInt(), def.Name));
         else if (Is(w, "SMOKE")) {
-            int a = ReadInt();
-            int b = ReadInt();
+            int a = ReadScriptInt();
+            int b = ReadScriptInt();
             double factor = ActorReading.scale + 0.9;
-            def.SmokeX = ToShort(TruncToInt(a * factor / 2 + 0.5));
-            def.SmokeY = ToShort(TruncToInt(b * factor / 2 + 0.5));
+            def.SmokeX = ScriptShort(TruncToInt(a * factor / 2 + 0.5));
+            def.SmokeY = ScriptShort(TruncToInt(b * factor / 2 + 0.5));
         } else
             return false;
         return true;
@@ -249,7 +268,7 @@ void ReadTbkRecipe(ActorDef& def) {
         if (Is(w, "SEQ"))
             base = SeqBase(ActorReading.actor);
         else if (Is(w, "TEMPO"))
-            def.TbkTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
+            def.TbkTempo[k] = ScriptShort(TempoFor(ReadScriptInt(), def.Name));
         else
             return false;
         return true;
@@ -259,7 +278,7 @@ void ReadTbkRecipe(ActorDef& def) {
     for (int i = 0; i < work.count; ++i) frames[i] = FrameEntry(work.frame[i], base, true);
     def.TbkFrames[k] = frames;
     def.TbkCount[k] = work.count;
-    def.TbkRecipeCount = ToShort(k + 1);
+    def.TbkRecipeCount = ScriptShort(k + 1);
 }
 
 void ReadAvoRecipe(ActorDef& def) {
@@ -274,7 +293,7 @@ void ReadAvoRecipe(ActorDef& def) {
         else if (Is(w, "SEQ"))
             base = SeqBase(ActorReading.actor);
         else if (Is(w, "TEMPO"))
-            def.AvoTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
+            def.AvoTempo[k] = ScriptShort(TempoFor(ReadScriptInt(), def.Name));
         else
             return false;
         return true;
@@ -295,8 +314,8 @@ void ReadAvoRecipe(ActorDef& def) {
     def.AvoOp[k] = ops;
     def.AvoArg1[k] = arg1;
     def.AvoArg2[k] = arg2;
-    def.AvoCount[k] = ToShort(n);
-    def.AvoRecipeCount = ToShort(k + 1);
+    def.AvoCount[k] = ScriptShort(n);
+    def.AvoRecipeCount = ScriptShort(k + 1);
 }
 
 void ReadDedRecipe(ActorDef& def) {
@@ -323,8 +342,8 @@ void ReadDedRecipe(ActorDef& def) {
     ReadRecipeBody(def, [&](const char* w) {
         for (const Flag& flag : kFlags) {
             if (!Is(w, flag.word)) continue;
-            def.DedFlags[k] = ToShort(flag.bits);
-            if (flag.param) def.DedParam[k] = ToShort(ReadInt());
+            def.DedFlags[k] = ScriptShort(flag.bits);
+            if (flag.param) def.DedParam[k] = ScriptShort(ReadScriptInt());
             return true;
         }
         if (Is(w, "FALL")) {
@@ -338,13 +357,13 @@ void ReadDedRecipe(ActorDef& def) {
             else if (Is(kind, "PLANE"))
                 def.DedFallKind[k] = 3;
         } else if (Is(w, "GRAVITYADD"))
-            def.DedGravityAdd[k] = ToShort(ReadInt());
+            def.DedGravityAdd[k] = ScriptShort(ReadScriptInt());
         else if (Is(w, "NOSOUND"))
             def.DedSoundOn[k] = 0;
         else if (Is(w, "SEQ"))
             base = SeqBase(ActorReading.actor);
         else if (Is(w, "TEMPO"))
-            def.DedTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
+            def.DedTempo[k] = ScriptShort(TempoFor(ReadScriptInt(), def.Name));
         else
             return false;
         return true;
@@ -371,8 +390,8 @@ void ReadDedRecipe(ActorDef& def) {
     def.DedOp[k] = ops;
     def.DedArg1[k] = arg1;
     def.DedArg2[k] = arg2;
-    def.DedCount[k] = ToShort(n);
-    def.DedRecipeCount = ToShort(k + 1);
+    def.DedCount[k] = ScriptShort(n);
+    def.DedRecipeCount = ScriptShort(k + 1);
 }
 
 // The defaults of insertion recipe k before its options are read.
@@ -392,7 +411,7 @@ void ClearInsRecipe(ActorDef& def, int k) {
 // One option word of insertion recipe k; false when the word is none of them. SEQ sets the
 // frame base of the recipe's frames.
 bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
-    auto kind = [&](int bits) { def.InsKind[k] = ToShort(def.InsKind[k] | bits); };
+    auto kind = [&](int bits) { def.InsKind[k] = ScriptShort(def.InsKind[k] | bits); };
     if (Is(w, "0") || Is(w, "NORMAL"))
         kind(0x1);
     else if (Is(w, "1") || Is(w, "UP_DOWN"))
@@ -407,7 +426,7 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
             kind(0x10);
         else if (Is(next, "UP")) {
             kind(0x100);
-            def.FallDownUp = ToShort(ReadInt());
+            def.FallDownUp = ScriptShort(ReadScriptInt());
         } else
             kind(0x8);
     } else if (Is(w, "ANGEL")) {
@@ -420,9 +439,9 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
         kind(0x80);
         def.InsUnfeather[k] = 1;
     } else if (Is(w, "SHOOT_LIMIT"))
-        def.InsShootLimit[k] = ToShort(ReadInt());
+        def.InsShootLimit[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "SHOOT_SPEED_UP"))
-        def.InsShootSpeedUp[k] = ToShort(ReadInt());
+        def.InsShootSpeedUp[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "NOSOUND"))
         def.InsSoundOn[k] = 0;
     else if (Is(w, "SOUND")) {
@@ -432,41 +451,41 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
         UpperCaseWord(soundKind);
         ReadArgWord(name, sizeof name);
         UpperCaseWord(name);
-        int a = ReadInt();
-        int b = ReadInt();
+        int a = ReadScriptInt();
+        int b = ReadScriptInt();
         if (Is(soundKind, "HIT")) {
-            def.InsHitSound[k] = ToShort(LoadSoundFrom(GlobalPak, name));
-            def.InsHitSoundP1[k] = ToShort(a);
-            def.InsHitSoundP2[k] = ToShort(b);
+            def.InsHitSound[k] = ScriptShort(LoadSoundFrom(GlobalPak, name));
+            def.InsHitSoundP1[k] = ScriptShort(a);
+            def.InsHitSoundP2[k] = ScriptShort(b);
         }
     } else if (Is(w, "SHOOT_JMP")) {
-        def.InsShootJmp[k][0] = ToShort(ReadInt());
-        def.InsShootJmp[k][1] = ToShort(ReadInt());
+        def.InsShootJmp[k][0] = ScriptShort(ReadScriptInt());
+        def.InsShootJmp[k][1] = ScriptShort(ReadScriptInt());
     } else if (Is(w, "SHOOT_JMP_SYNC")) {
-        def.InsShootJmp[k][0] = ToShort(ReadInt());
-        int b = ReadInt();
+        def.InsShootJmp[k][0] = ScriptShort(ReadScriptInt());
+        int b = ReadScriptInt();
         if (b > 0)
-            def.InsShootJmp[k][1] = ToShort(b + 1000);
+            def.InsShootJmp[k][1] = ScriptShort(b + 1000);
         else if (b < 0)
-            def.InsShootJmp[k][1] = ToShort(b - 1000);
+            def.InsShootJmp[k][1] = ScriptShort(b - 1000);
     } else if (Is(w, "SHX"))
-        def.InsShx[k] = ToShort(ReadInt());
+        def.InsShx[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "SHY"))
-        def.InsShy[k] = ToShort(ReadInt());
+        def.InsShy[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "SHXD"))
-        def.InsShxd[k] = ToShort(ReadInt());
+        def.InsShxd[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "SHYD"))
-        def.InsShyd[k] = ToShort(ReadInt());
+        def.InsShyd[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "TEMPO")) {
-        int n = ReadInt();
+        int n = ReadScriptInt();
         int tempo = n > 1000 ? 10000 / (n - 1000) + 1000 : TempoFor(n, def.Name);
-        def.InsTempo[k] = ToShort(tempo);
+        def.InsTempo[k] = ScriptShort(tempo);
     } else if (Is(w, "SEQ"))
         base = SeqBase(ActorReading.actor);
     else if (Is(w, "WALKTO")) {
-        for (auto& column : def.InsWalkTo) column[k] = ToShort(ReadInt());
+        for (auto& column : def.InsWalkTo) column[k] = ScriptShort(ReadScriptInt());
     } else if (Is(w, "MOVETO")) {
-        for (auto& column : def.InsMoveTo) column[k] = ToShort(ReadInt());
+        for (auto& column : def.InsMoveTo) column[k] = ScriptShort(ReadScriptInt());
     } else
         return false;
     return true;
@@ -505,7 +524,7 @@ void StoreInsRecipe(ActorDef& def, int k, int base) {
     def.InsArg1[k] = arg1;
     def.InsArg2[k] = arg2;
     def.InsArg3[k] = arg3;
-    def.InsCount[k] = ToShort(n);
+    def.InsCount[k] = ScriptShort(n);
 }
 
 void ReadInsRecipe(ActorDef& def) {
@@ -514,9 +533,9 @@ void ReadInsRecipe(ActorDef& def) {
     int base = 0;
     bool threwEggs =
         ReadRecipeBody(def, [&](const char* w) { return ReadInsOption(def, k, w, base); });
-    if (threwEggs) def.InsKind[k] = ToShort(def.InsKind[k] | 0x4);
+    if (threwEggs) def.InsKind[k] = ScriptShort(def.InsKind[k] | 0x4);
     StoreInsRecipe(def, k, base);
-    def.InsRecipeCount = ToShort(k + 1);
+    def.InsRecipeCount = ScriptShort(k + 1);
     if (def.InsRecipeCount >= kInsRecipeCount) LevelFatal("Za duzo recept INS", def.Name, 385);
 }
 
@@ -534,15 +553,19 @@ void ReadRecipe(ActorDef& def) {
         ReadDedRecipe(def);
     else if (Is(kind, "INS"))
         ReadInsRecipe(def);
+    else
+        NoteScriptWord(kind,
+                       "not a recipe kind (FLY, TBK, AVO, DED, INS): the game reads no "
+                       "recipe, and the recipe's words as keywords");
 }
 
 void ReadTakeScale(ActorDef& def) {
     SkipLabel();
-    int a = ReadInt();
-    int b = ReadInt();
+    int a = ReadScriptInt();
+    int b = ReadScriptInt();
     if (CurrentScriptSource() == ScriptSource::GlobalActors) a = GlobalActorSizeNumber;
     if (b == 0) LevelFatal("Division by zero: TAKESCALE with 0", def.Name, kZeroDivisorCode);
-    def.TakeScale = ToShort(a);
+    def.TakeScale = ScriptShort(a);
     std::snprintf(ActorReading.sizeText, kSizeTextSize, a < 10 ? "0%d" : "%d", a);
     ActorReading.scale = static_cast<float>(a) / static_cast<float>(b);
 }
@@ -563,9 +586,9 @@ bool ActorKeyword(const char* w) {
     if (Is(w, "POWER")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        int n = ReadInt();
+        int n = ReadScriptInt();
         bool asWritten = n < 0 || n >= 300 || n == 102;
-        def.Power = ToShort(asWritten ? n : RoundPoints(ScaleForDifficulty(n)));
+        def.Power = ScriptShort(asWritten ? n : RoundPoints(ScaleForDifficulty(n)));
     } else if (Is(w, "NOBURN"))
         Current(w).Burnable = 0;
     else if (Is(w, "SHTTRANSP"))
@@ -584,48 +607,48 @@ bool ActorKeyword(const char* w) {
     } else if (Is(w, "EGGPOSITION") || Is(w, "CENTER")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        int x = ScaleCoordinate(ReadInt(), ActorReading.scale);
-        int y = ScaleCoordinate(ReadInt(), ActorReading.scale);
+        int x = ScaleCoordinate(ReadScriptInt(), ActorReading.scale);
+        int y = ScaleCoordinate(ReadScriptInt(), ActorReading.scale);
         if (Is(w, "CENTER")) {
             def.CenterX = x;
             def.CenterY = y;
         } else {
-            def.EggPositionX = ToShort(x);
-            def.EggPositionY = ToShort(y);
+            def.EggPositionX = ScriptShort(x);
+            def.EggPositionY = ScriptShort(y);
         }
     } else if (Is(w, "COLOR")) {
         Current(w);
         SkipLabel();
-        for (int i = 0; i < 4; ++i) ReadInt();
+        for (int i = 0; i < 4; ++i) ReadScriptInt();
     } else if (Is(w, "SANTA") || Is(w, "DISTANCEADD") || Is(w, "TRANSPARENT") ||
                Is(w, "TRANSPARENTTYPE") || Is(w, "FLYLEVEL")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        int n = ReadInt();
+        int n = ReadScriptInt();
         if (Is(w, "SANTA"))
-            def.Santa = ToShort(n);
+            def.Santa = ScriptShort(n);
         else if (Is(w, "DISTANCEADD"))
             def.DistanceAdd = n;
         else if (Is(w, "TRANSPARENT"))
-            def.Transparent = ToShort(n);
+            def.Transparent = ScriptShort(n);
         else if (Is(w, "TRANSPARENTTYPE"))
-            def.TransparentType = ToShort(n);
+            def.TransparentType = ScriptShort(n);
         else
-            def.FlyLevel = ToShort(n == -1 ? std::max(4 * GlobalActorSizeNumber - 60, 1) : n);
+            def.FlyLevel = ScriptShort(n == -1 ? std::max(4 * GlobalActorSizeNumber - 60, 1) : n);
     } else if (Is(w, "DISTANCE"))
         ReadDistance(Current(w));
     else if (Is(w, "POSITION")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        def.PositionA = ToShort(ReadInt());
-        def.PositionB = ToShort(ReadInt());
+        def.PositionA = ScriptShort(ReadScriptInt());
+        def.PositionB = ScriptShort(ReadScriptInt());
     } else if (Is(w, "BGCOLOR")) {
         Current(w);
         SkipLabel();
-        int r = ReadInt();
-        int g = ReadInt();
-        int b = ReadInt();
-        int level = ReadInt();
+        int r = ReadScriptInt();
+        int g = ReadScriptInt();
+        int b = ReadScriptInt();
+        int level = ReadScriptInt();
         LevelTint.on = true;
         // The numbers are not range-checked: red and green keep only their own field's bits,
         // blue is shifted in whole.
@@ -637,7 +660,7 @@ bool ActorKeyword(const char* w) {
         ReadTakeScale(Current(w));
     else if (Is(w, "CUTFRAMES")) {
         ActorDef& def = Current(w);
-        int n = ReadInt();
+        int n = ReadScriptInt();
         if (n == 0) LevelFatal("Division by zero: CUTFRAMES 0", def.Name, kZeroDivisorCode);
         def.CutFrames = 1;
         def.CutFramesDivisor = n;
@@ -665,10 +688,12 @@ void ParseActorsSection(int script) {
     ActorCount = 0;
     ActorReading.actor = -1;
     if (!FindSection(script, "[ACTORS]")) return;
-    ReadSection(script, SwitchInclude | SwitchGlobalActor, [](const char* word) {
-        if (Is(word, "NAME"))
+    ReadSection(
+        script, SwitchInclude | SwitchGlobalActor,
+        [](const char* word) {
+            if (!Is(word, "NAME")) return ActorKeyword(word);
             StartActor();
-        else
-            ActorKeyword(word);
-    });
+            return true;
+        },
+        true, "[ACTORS]");
 }

@@ -2,20 +2,60 @@
 // with the error's code (also printed whole on stderr, since an exit status keeps 8 bits).
 #pragma once
 
+#include <string>
+
+#include "level/script_check.h"
+
 struct ContentError {
     const char* text;
     int exitCode;
 };
 
+// What a fatal content error said, and where the reading stood: the archive, the file and
+// line, the actor or object being read and the word last read. stderr gets it on one line.
+struct ContentErrorReport {
+    int exitCode = 0;
+    std::string text;
+    std::string caption;
+    ScriptPlace place;
+    std::string owner;
+    std::string word;
+    std::string hint;  // what led to the word, when the reader knows ("" otherwise)
+};
+
 // Shows ShowMessageBox(text, caption) (no box without a text) and ends the process with the
 // code. When the exit returns (null back end, a test's exit hook) so does this call, and
-// ContentErrorRaised answers true until ClearContentError.
+// ContentErrorRaised answers true until ClearContentError. The place is the reading
+// position's, unless SetContentErrorSite named one for the next error.
 void FatalContentError(const char* text, const char* caption, int code);
 inline void FatalContentError(const ContentError& error, const char* caption) {
     FatalContentError(error.text, caption, error.exitCode);
 }
+// The place, owner and word of the next fatal error, for a check made after the script was
+// read (the spawn names the object's line).
+void SetContentErrorSite(const ScriptPlace& place, const std::string& owner,
+                         const std::string& word);
+void ClearContentErrorSite();
+// A hint for the next fatal error (cleared by it and by ClearContentError).
+void SetContentErrorHint(const std::string& hint);
 bool ContentErrorRaised();
 void ClearContentError();
+
+// While it lives (a level's load), an I/O error reported on the way names the reading place on
+// stderr and in LastIoErrorSite, then goes on to the handler that was installed.
+class LevelIoErrorScope {
+public:
+    LevelIoErrorScope();
+    ~LevelIoErrorScope();
+    LevelIoErrorScope(const LevelIoErrorScope&) = delete;
+    LevelIoErrorScope& operator=(const LevelIoErrorScope&) = delete;
+};
+// The last I/O error of a level load: its code and name, and where the reading stood (code 0:
+// none since ClearContentError).
+const ContentErrorReport& LastIoErrorSite();
+const ContentErrorReport& LastContentError();
+// "ARCHIVE: FILE:LINE: OWNER: word 'WORD'", the parts that are known.
+std::string FormatContentErrorSite(const ContentErrorReport& report);
 
 // The game's own.
 constexpr ContentError kContentErrorBadLayerName{"Zla nazwa layera", 1005};

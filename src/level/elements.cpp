@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "graphics/anim_stream.h"
 #include "graphics/sprite.h"
@@ -241,6 +242,12 @@ int FindElementByName(const char* name) {
 
 int SpawnElement(int object, const char* name, const char* actorName, int action, int power,
                  int speed, int positionKind, int spawnFlag, int16_t) {
+    // The script has been read: errors name the object's own line.
+    if (object >= 0 && object < kLevelObjectCount)
+        SetContentErrorSite(LevelObjectPlaces[static_cast<size_t>(object)],
+                            std::string("object ") + LevelObjects[object].name +
+                                (actorName[0] == '\0' ? " (it has no ACTOR)" : ""),
+                            actorName);
     const int e = FindFreeElementSlot();
     const int a = FindActorByName(actorName);
     if (a < 0) LevelFatal(actorName, "Bad name of actor!", -1);
@@ -254,6 +261,7 @@ int SpawnElement(int object, const char* name, const char* actorName, int action
         LevelFatal(kActorWithoutFramesText, actor.Name, kActorWithoutFramesCode);
     CheckChTableIndex(obj.chNr, obj);
     CheckChTableIndex(obj.chIdx, obj);
+    ClearContentErrorSite();
 
     // Records are reused from level to level: start from a clean one.
     Element& el = Elements[e];

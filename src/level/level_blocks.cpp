@@ -43,12 +43,6 @@ bool NetworkGame() {
     return SinglePlayerFlag == 0;
 }
 
-int ReadInt(int fallback = 0) {
-    int value = fallback;
-    ScanPakFile(ScriptHandle, "%d", &value);
-    return value;
-}
-
 // Words are dropped up to and including end; the end of the data stops the skip too.
 void SkipPast(const char* end) {
     char word[kScriptWordSize];
@@ -63,12 +57,12 @@ void SkipToAlternative(const char* marker, int r) {
     char word[kScriptWordSize];
     while (ReadScriptWord(ScriptHandle, word, sizeof word)) {
         UpperCaseWord(word);
-        if (Is(word, marker) && ReadInt(INT_MIN) == r) return;
+        if (Is(word, marker) && ReadScriptInt(INT_MIN) == r) return;
     }
 }
 
 void RandomAlternative(const char* keyword, const char* marker) {
-    int n = ReadInt();
+    int n = ReadScriptInt();
     int r = 0;
     // Every peer of a network game must build the same level: the first alternative.
     if (!NetworkGame()) {
@@ -115,7 +109,7 @@ void CloseRepeat() {
 void Duplicate() {
     ScanPakFile(ScriptHandle, "%s", ScriptLabel);
     CurrentLevelObject("DUPLICATE");
-    int n = ReadInt();
+    int n = ReadScriptInt();
     for (int i = 0; i < n; ++i) CopyCurrentLevelObject("DUPLICATE");
 }
 
@@ -129,8 +123,8 @@ void Layout() {
     anchor.layoutIndex = LayoutCount;
     ScanPakFile(ScriptHandle, "%f", &layout.xFactor);
     ScanPakFile(ScriptHandle, "%f", &layout.yFactor);
-    ReadInt();  // no effect
-    anchor.speed = ReadInt();
+    ReadScriptInt();  // no effect
+    anchor.speed = ReadScriptInt();
 
     char line[kLayoutLineSize];
     for (int row = 0; ScanPakFile(ScriptHandle, "%ls", line) == 0; ++row) {

@@ -134,11 +134,7 @@ struct RecipeReader {
     int script;
     const char* actor;
 
-    int Int() const {
-        int value = 0;
-        ScanPakFile(script, "%d", &value);
-        return value;
-    }
+    int Int() const { return ReadScriptIntFrom(script); }
     // One word as written; empty at the end of data.
     void Word(char* word, size_t size) const {
         word[0] = '\0';
@@ -174,7 +170,7 @@ struct RecipeReader {
             Fatal("A choice list needs 1 to 20 values", kBadChoiceCountCode);
         ChooseList& list = ChooseTable[ChooseListCount];
         list = ChooseList{};
-        for (int i = 0; i < n; ++i) list.values[i] = static_cast<int16_t>(Int());
+        for (int i = 0; i < n; ++i) list.values[i] = ScriptShort(Int());
         list.count = static_cast<int16_t>(n);
         return ChooseListCount++;
     }
@@ -188,16 +184,13 @@ struct RecipeReader {
         list = MultiRunList{};
         for (int i = 0; i < n; ++i) {
             Name(list.names[i], kMultiRunNameSize, "MULTI_RUN_REC");
-            list.numbers[i] = static_cast<int16_t>(Int());
+            list.numbers[i] = ScriptShort(Int());
         }
         list.count = static_cast<int16_t>(n);
         return MultiRunCount++;
     }
 };
 
-int16_t Short(int v) {
-    return static_cast<int16_t>(v);
-}
 int Packed(int x, int y) {
     return x * 256 + y;
 }
@@ -271,9 +264,9 @@ void ReadCommand(const RecipeReader& in, const Command& command, RecipeWork& wor
     }
     size_t i = static_cast<size_t>(e);
     work.op[i] = static_cast<int16_t>(command.code);
-    work.arg1[i] = Short(a1);
-    work.arg2[i] = Short(a2);
-    work.arg3[i] = Short(a3);
+    work.arg1[i] = ScriptShort(a1);
+    work.arg2[i] = ScriptShort(a2);
+    work.arg3[i] = ScriptShort(a3);
 }
 
 int DifficultySetting() {
@@ -347,12 +340,12 @@ bool ParseRecipe(int script, RecipeWork& work, int frameBound, const char* actor
         if (work.count >= kRecipeWorkEntries)
             LevelFatal("Too many recipe entries (250)", actorName, kTooManyRecipeEntriesCode);
         size_t e = static_cast<size_t>(work.count);
-        work.frame[e] = Short(value);
-        if (pointsPending) work.points[e] = Short(points);
+        work.frame[e] = ScriptShort(value);
+        if (pointsPending) work.points[e] = ScriptShort(points);
         if (soundPending) {
-            work.soundId[e] = Short(soundId);
-            work.soundP1[e] = Short(soundP1);
-            work.soundP2[e] = Short(soundP2);
+            work.soundId[e] = ScriptShort(soundId);
+            work.soundP1[e] = ScriptShort(soundP1);
+            work.soundP2[e] = ScriptShort(soundP2);
         }
         pointsPending = soundPending = false;
         ++work.count;
