@@ -450,8 +450,10 @@ std::string LevelFailureLine(int code, const std::function<std::string(const Scr
                                 ? report.place.archive
                                 : path(report.place) + ":" + std::to_string(report.place.line);
         std::string word = report.word.empty() ? std::string("\"\"") : report.word;
-        std::string line = where + ": " + word + ": " + report.text + " [" + report.caption +
-                           "]: the game ends with exit code " + std::to_string(code);
+        std::string said =
+            (report.text.empty() ? "" : report.text + " ") + "[" + report.caption + "]";
+        std::string line = where + ": " + word + ": " + said + ": the game ends with exit code " +
+                           std::to_string(code);
         std::string context = report.place.archive;
         if (!report.owner.empty()) context += (context.empty() ? "" : ", ") + report.owner;
         if (!report.hint.empty()) context += (context.empty() ? "" : "; ") + report.hint;
