@@ -12,6 +12,8 @@
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
 #include "level/play_state.h"
+#include "level/script_check.h"
+#include "level/script_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
@@ -203,7 +205,15 @@ int LoadSound(int archive, const char* name) {
     char* reason = LevelSoundRefusals[id].data();
     DescribeWaveProblem(ReadWaveLayout(LoadBuffer.data(), static_cast<uint32_t>(size)), reason,
                         kWaveReasonChars);
-    if (reason[0] != '\0') DebugPrint("sound %s refused: %s", work, reason);
+    if (reason[0] != '\0') {
+        // Where the script asked for it: the same place a fatal error would name.
+        ContentErrorReport site;
+        site.place = PlaceOfLastToken(ScriptHandle);
+        site.owner = ScriptOwner();
+        site.word = work;
+        DebugPrint("sound %s refused: %s (at %s)", work, reason,
+                   FormatContentErrorSite(site).c_str());
+    }
     return id;
 }
 
