@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kDefaultTempo = 100;
 constexpr int kNoShootLimit = 32000;
-constexpr int kKeywordBeforeNameCode = 2116;
 
 bool Is(const char* word, const char* keyword) {
     return std::strcmp(word, keyword) == 0;
@@ -48,13 +47,12 @@ void SkipLabel() {
 }
 
 ActorDef& Current(const char* keyword) {
-    if (ActorReading.actor < 0)
-        LevelFatal("Keyword before the first NAME", keyword, kKeywordBeforeNameCode);
+    if (ActorReading.actor < 0) LevelFatal(kKeywordBeforeName, keyword);
     return ActorDefs[ActorReading.actor];
 }
 
 int TempoFor(int n, const char* actor) {
-    if (n == 0) LevelFatal("Division by zero: TEMPO 0", actor, kZeroDivisorCode);
+    if (n == 0) LevelFatal(kDivisionByZero, actor, "TEMPO 0");
     return 10000 / n;
 }
 
@@ -72,8 +70,8 @@ void StartActor() {
             CopyCheckedName(name, sizeof name, replaced);
         }
     }
-    if (std::strlen(name) >= kActorNameField) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
-    if (ActorCount + 1 >= kActorDefCount) LevelFatal(nullptr, name, 123);
+    if (std::strlen(name) >= kActorNameField) LevelFatal(kNameTooLong, name);
+    if (ActorCount + 1 >= kActorDefCount) LevelFatal(kTooManyActors, name);
     int index = ActorCount++;
     ActorDef& def = ActorDefs[index];
     // A record keeps nothing of the level before.
@@ -188,7 +186,7 @@ enum class RecipeKind { Fly, Tbk, Avo, Ded, Ins };
 // kind allows mirroring.
 int16_t FrameEntry(int f, int base, bool mirrorable) {
     if (f < 0) {
-        if (!mirrorable) LevelFatal("Numer klatki za duzy", "Analiza recepty", 1004);
+        if (!mirrorable) LevelFatal(kFrameNumberTooLarge);
         return ScriptShort(-LevelFrameSlot[-f] - base);
     }
     return ScriptShort(LevelFrameSlot[f] + base);
@@ -253,15 +251,14 @@ void ReadFlyRecipe(ActorDef& def) {
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
-    if (work.count > kFlyFrameCount)
-        LevelFatal("Too many FLY frames (100)", def.Name, kTooManyFlyFramesCode);
+    if (work.count > kFlyFrameCount) LevelFatal(kTooManyFlyFrames, def.Name);
     for (int i = 0; i < work.count; ++i) def.FlyFrames[i] = FrameEntry(work.frame[i], 0, false);
     def.FlyFrameCount = work.count;
 }
 
 void ReadTbkRecipe(ActorDef& def) {
     int k = def.TbkRecipeCount;
-    if (k >= kTbkRecipeCount) LevelFatal("Too many TBK recipes (2)", def.Name, kTooManyTbkCode);
+    if (k >= kTbkRecipeCount) LevelFatal(kTooManyTbk, def.Name);
     def.TbkTempo[k] = kDefaultTempo;
     int base = 0;
     ReadRecipeBody(def, [&](const char* w) {
@@ -283,7 +280,7 @@ void ReadTbkRecipe(ActorDef& def) {
 
 void ReadAvoRecipe(ActorDef& def) {
     int k = def.AvoRecipeCount;
-    if (k >= kAvoRecipeCount) LevelFatal("Too many AVO recipes (3)", def.Name, kTooManyAvoCode);
+    if (k >= kAvoRecipeCount) LevelFatal(kTooManyAvo, def.Name);
     def.AvoFlags[k] = 1;
     def.AvoTempo[k] = kDefaultTempo;
     int base = 0;
@@ -320,7 +317,7 @@ void ReadAvoRecipe(ActorDef& def) {
 
 void ReadDedRecipe(ActorDef& def) {
     int k = def.DedRecipeCount;
-    if (k >= kDedRecipeCount) LevelFatal("Too many DED recipes (16)", def.Name, kTooManyDedCode);
+    if (k >= kDedRecipeCount) LevelFatal(kTooManyDed, def.Name);
     def.DedFlags[k] = 1;
     def.DedTempo[k] = kDefaultTempo;
     def.DedFallKind[k] = 0;
@@ -536,7 +533,7 @@ void ReadInsRecipe(ActorDef& def) {
     if (threwEggs) def.InsKind[k] = ScriptShort(def.InsKind[k] | 0x4);
     StoreInsRecipe(def, k, base);
     def.InsRecipeCount = ScriptShort(k + 1);
-    if (def.InsRecipeCount >= kInsRecipeCount) LevelFatal("Za duzo recept INS", def.Name, 385);
+    if (def.InsRecipeCount >= kInsRecipeCount) LevelFatal(kTooManyInsRecipes, def.Name);
 }
 
 void ReadRecipe(ActorDef& def) {
@@ -564,7 +561,7 @@ void ReadTakeScale(ActorDef& def) {
     int a = ReadScriptInt();
     int b = ReadScriptInt();
     if (CurrentScriptSource() == ScriptSource::GlobalActors) a = GlobalActorSizeNumber;
-    if (b == 0) LevelFatal("Division by zero: TAKESCALE with 0", def.Name, kZeroDivisorCode);
+    if (b == 0) LevelFatal(kDivisionByZero, def.Name, "TAKESCALE with 0");
     def.TakeScale = ScriptShort(a);
     std::snprintf(ActorReading.sizeText, kSizeTextSize, a < 10 ? "0%d" : "%d", a);
     ActorReading.scale = static_cast<float>(a) / static_cast<float>(b);
@@ -661,7 +658,7 @@ bool ActorKeyword(const char* w) {
     else if (Is(w, "CUTFRAMES")) {
         ActorDef& def = Current(w);
         int n = ReadScriptInt();
-        if (n == 0) LevelFatal("Division by zero: CUTFRAMES 0", def.Name, kZeroDivisorCode);
+        if (n == 0) LevelFatal(kDivisionByZero, def.Name, "CUTFRAMES 0");
         def.CutFrames = 1;
         def.CutFramesDivisor = n;
     } else if (Is(w, "SOUND"))

@@ -36,7 +36,7 @@ void ReadLabel() {
 
 ComboDef& CurrentCombo(const char* keyword) {
     // Before the first NAME there is no record to write.
-    if (g_combo < 0) LevelFatal(keyword, "No NAME for the keyword", kNoComboCode);
+    if (g_combo < 0) LevelFatal(kNoCombo, keyword);
     return ComboDefs[g_combo];
 }
 
@@ -45,7 +45,7 @@ void ReadComboName() {
     char name[kScriptWordSize];
     ReadScriptWord(ScriptHandle, name, sizeof name);
     UpperCaseWord(name);
-    if (g_combo + 1 >= kComboCount) LevelFatal("TOO MANY COMBOS (10)", name, kTooManyCombosCode);
+    if (g_combo + 1 >= kComboCount) LevelFatal(kTooManyCombos, name);
     ComboDef& combo = ComboDefs[++g_combo];
     // A fresh record: nothing of an earlier level's combo of this number survives.
     combo = ComboDef{};
@@ -62,10 +62,8 @@ void ReadComboMembers(ComboDef& combo) {
         UpperCaseWord(name);
         if (Is(name, "END")) return;
         int element = FindElementByName(name);
-        if (element < 0 || element >= kElementCount)
-            LevelFatal(name, "BAD NAME OF OBJECT IN COMBO", 1006);
-        if (combo.count >= kComboMembers)
-            LevelFatal("TOO MANY COMBO MEMBERS (10)", combo.name, kTooManyComboMembersCode);
+        if (element < 0 || element >= kElementCount) LevelFatal(kBadComboObject, name);
+        if (combo.count >= kComboMembers) LevelFatal(kTooManyComboMembers, combo.name);
         combo.elements[combo.count++] = ScriptShort(element);
         Elements[element].comboIndex = ScriptShort(g_combo);
     }
@@ -141,8 +139,7 @@ void BkgSoundLine(const char* word) {
     std::strncpy(name, word, sizeof name - 1);
     name[sizeof name - 1] = '\0';
     UpperCaseWord(name);
-    if (BkgSoundCount < 0 || BkgSoundCount >= kBkgSoundCount)
-        LevelFatal("TOO MANY BACKGROUND SOUNDS (20)", name, kTooManyBkgSoundsCode);
+    if (BkgSoundCount < 0 || BkgSoundCount >= kBkgSoundCount) LevelFatal(kTooManyBkgSounds, name);
     BkgSound& sound = BkgSounds[BkgSoundCount];
     sound.sound = ScriptShort(LoadSoundFrom(LevelPak, name));
     sound.volume = ScriptShort(volume, "a background sound's volume");

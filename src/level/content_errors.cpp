@@ -1,6 +1,7 @@
 #include "level/content_errors.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "level/level_resources.h"
 #include "level/script_reader.h"
@@ -79,12 +80,27 @@ std::string FormatContentErrorSite(const ContentErrorReport& report) {
     return out;
 }
 
-void FatalContentError(const char* text, const char* caption, int code) {
+namespace {
+
+// The error's text or caption with the subject in place of kSubject and the word in place of
+// "%s" (replaced, never used as a format).
+std::string Fill(const char* part, const char* subject, const char* word) {
+    std::string text = part != nullptr ? part : (subject != nullptr ? subject : "");
+    size_t mark = text.find("%s");
+    if (part != nullptr && mark != std::string::npos)
+        text.replace(mark, 2, word != nullptr ? word : "");
+    return text;
+}
+
+}  // namespace
+
+void FatalContentError(const ContentError& error, const char* subject, const char* word) {
+    const int code = error.exitCode;
     g_raised = true;
     g_last = ContentErrorReport{};
     g_last.exitCode = code;
-    g_last.text = text != nullptr ? text : "";
-    g_last.caption = caption != nullptr ? caption : "";
+    g_last.text = error.box ? Fill(error.text, subject, word) : "";
+    g_last.caption = Fill(error.caption, subject, word);
     if (g_siteGiven) {
         g_last.place = g_site.place;
         g_last.owner = g_site.owner;
@@ -97,10 +113,17 @@ void FatalContentError(const char* text, const char* caption, int code) {
     g_last.hint = g_hint;
     g_siteGiven = false;
     g_hint.clear();
-    if (text != nullptr) ShowMessageBox(text, g_last.caption.c_str());
+    if (error.box) ShowMessageBox(g_last.text.c_str(), g_last.caption.c_str());
     std::fprintf(stderr, "fatal content error %d: %s [%s] at %s\n", code, g_last.text.c_str(),
                  g_last.caption.c_str(), FormatContentErrorSite(g_last).c_str());
     sys::ExitProcess(code);
+}
+
+void LevelFatal(const ContentError& error, const char* subject, const char* word) {
+    FatalContentError(error, subject, word);
+    // The exit hook of a tool or a test may return; nothing after a fatal error may run.
+    std::fflush(nullptr);
+    std::_Exit(error.exitCode & 0xFF);
 }
 
 bool ContentErrorRaised() {

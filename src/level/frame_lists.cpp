@@ -67,8 +67,7 @@ bool ReplaceSizeMark(char* name, size_t size, const char* sizeText) {
     char result[kFramePathSize];
     int length = std::snprintf(result, sizeof result, "%.*s%s%s", static_cast<int>(mark - name),
                                name, sizeText, mark + 2);
-    if (length < 0 || static_cast<size_t>(length) >= size)
-        LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    if (length < 0 || static_cast<size_t>(length) >= size) LevelFatal(kNameTooLong, name);
     std::memcpy(name, result, static_cast<size_t>(length) + 1);
     return true;
 }
@@ -83,8 +82,7 @@ struct LoadedFrame {
 LoadedFrame LoadActorFrame(int number, const char* name) {
     char path[kFramePathSize];
     int length = std::snprintf(path, sizeof path, "%s%s", ActorReading.directory, name);
-    if (length < 0 || length >= kFramePathSize)
-        LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    if (length < 0 || length >= kFramePathSize) LevelFatal(kNameTooLong, name);
     ActorDef& def = Current();
     LoadedFrame frame;
     int archive = ActorReading.globalFrames ? GlobalPak : LevelPak;
@@ -121,7 +119,7 @@ void TintPalette(int slot, int level) {
 // tint level x 70 / (size + 20), computed without overflow.
 int TintLevelForSize(int size, const char* keyword) {
     int64_t divisor = int64_t{size} + 20;
-    if (divisor == 0) LevelFatal("Division by zero: size number -20", keyword, kZeroDivisorCode);
+    if (divisor == 0) LevelFatal(kDivisionByZero, keyword, "size number -20");
     return static_cast<int>(
         std::clamp<int64_t>(int64_t{LevelTint.level} * 70 / divisor, INT32_MIN, INT32_MAX));
 }
@@ -130,8 +128,7 @@ void ReadSequence(int script) {
     ActorDef& def = Current();
     char name[kScriptWordSize] = "";
     ScanPakFile(script, "%s", name);
-    if (def.SequenceCount >= kSequenceCount)
-        LevelFatal("Too many sequences (30)", def.Name, kTooManySequencesCode);
+    if (def.SequenceCount >= kSequenceCount) LevelFatal(kTooManySequences, def.Name);
     CopyCheckedName(def.SequenceNames[def.SequenceCount], kSequenceNameField, name);
     def.SequenceStart[def.SequenceCount] = ScriptShort(ActorReading.frameCounter);
     ++def.SequenceCount;
@@ -281,7 +278,7 @@ void ParseFramesList(int script, bool insideInclude) {
             p.absY = ReadScriptIntFrom(script);
         } else if (std::strcmp(word, "CLONESCALE") == 0) {
             int n = ReadScriptIntFrom(script);
-            if (n == 0) LevelFatal("Division by zero: CLONESCALE 0", def.Name, kZeroDivisorCode);
+            if (n == 0) LevelFatal(kDivisionByZero, def.Name, "CLONESCALE 0");
             ActorReading.scale = static_cast<float>(n / 10.0);
         } else if (std::strcmp(word, "CENTER") == 0) {
             SkipWord(script);
@@ -304,8 +301,7 @@ void ParseFramesList(int script, bool insideInclude) {
 
 void ParseModelFramesList(int script) {
     ActorDef& def = Current();
-    if (ActorReading.anyFrameList)
-        LevelFatal(kModelFramesNotFirstText, def.Name, kModelFramesNotFirstCode);
+    if (ActorReading.anyFrameList) LevelFatal(kModelFramesNotFirst, def.Name);
     ActorReading.anyFrameList = true;
     int n = ReadScriptIntFrom(script);
     SkipWord(script);  // label
@@ -328,11 +324,9 @@ void ParseModelFramesList(int script) {
             ReadSequence(script);
         } else {
             int number = ActorReading.frameCounter;
-            if (number >= kModelFrameCount)
-                LevelFatal("Too many model frames (300)", def.Name, kTooManyModelFramesCode);
+            if (number >= kModelFrameCount) LevelFatal(kTooManyModelFrames, def.Name);
             CopyCheckedName(ModelFrameNames[number].data(), kModelFrameNameSize, word);
-            if (!ReplaceSizeMark(word, sizeof word, sizeText))
-                LevelFatal("brak ?? w klatkach modelowych", word, 3);
+            if (!ReplaceSizeMark(word, sizeof word, sizeText)) LevelFatal(kNoModelMarks, word);
             LoadedFrame frame = LoadActorFrame(number, word);
             int slot = frame.slot;
             ModelFrameSlots[number] = slot;
@@ -371,8 +365,7 @@ void ParseMargeFrames(int script) {
     for (int p = 0; p < count; ++p) {
         char name[kFramePathSize];
         std::snprintf(name, sizeof name, "%s", ModelFrameNames[p].data());
-        if (!ReplaceSizeMark(name, sizeof name, sizeText))
-            LevelFatal("brak ?? w klatkach dolaczanych", name, 3);
+        if (!ReplaceSizeMark(name, sizeof name, sizeText)) LevelFatal(kNoMergeMarks, name);
         LoadedFrame frame = LoadActorFrame(ActorReading.frameCounter + p, name);
         int slot = frame.slot;
         int model = ModelFrameSlots[p];

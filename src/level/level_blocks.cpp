@@ -66,14 +66,14 @@ void RandomAlternative(const char* keyword, const char* marker) {
     int r = 0;
     // Every peer of a network game must build the same level: the first alternative.
     if (!NetworkGame()) {
-        if (n == 0) LevelFatal("Division by zero", keyword, kZeroDivisorCode);
+        if (n == 0) LevelFatal(kDivisionByZero, keyword, (std::string(keyword) + " 0").c_str());
         r = GameRand() % n;
     }
     SkipToAlternative(marker, r);
 }
 
 void OpenRepeat() {
-    if (g_repeat.saved) LevelFatal("{ inside a repeat block", "[LEVEL]", kUnbalancedRepeatCode);
+    if (g_repeat.saved) LevelFatal(kRepeatInRepeat, "[LEVEL]");
     float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
     float factor = InNetBlock ? NetRepeatFactor : ObjectRepeatFactor;
     RepeatIndex = 0;
@@ -91,13 +91,12 @@ void OpenRepeat() {
 void CloseRepeat() {
     if (!g_repeat.saved || g_repeat.handle != ScriptHandle ||
         g_repeat.source != CurrentScriptSource())
-        LevelFatal("} without its {", "[LEVEL]", kUnbalancedRepeatCode);
+        LevelFatal(kRepeatWithoutStart, "[LEVEL]");
     float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
     sum = static_cast<float>(sum - 1.0);
     if (sum > kRepeatThreshold) {
         // A factor no pass can use up (an infinite one) would read the block for ever.
-        if (RepeatIndex + 1 >= kLevelObjectCount)
-            LevelFatal("TOO MANY REPEATS", "[LEVEL]", kTooManyRepeatsCode);
+        if (RepeatIndex + 1 >= kLevelObjectCount) LevelFatal(kTooManyRepeats, "[LEVEL]");
         SeekPakFile(ScriptHandle, g_repeat.position, 0);
         ++RepeatIndex;
     } else {
@@ -115,8 +114,7 @@ void Duplicate() {
 
 void Layout() {
     LevelObject& anchor = CurrentLevelObject("LAYOUT");
-    if (LayoutCount < 0 || LayoutCount >= kLayoutCount)
-        LevelFatal("TOO MANY LAYOUTS (10)", anchor.name, kTooManyLayoutsCode);
+    if (LayoutCount < 0 || LayoutCount >= kLayoutCount) LevelFatal(kTooManyLayouts, anchor.name);
     LayoutDef& layout = LayoutDefs[LayoutCount];
     layout = LayoutDef{};
     anchor.layoutMember = 1;
@@ -135,8 +133,7 @@ void Layout() {
                 layout.anchorColumn = column;
                 layout.anchorRow = row;
             } else if (line[column] == '*') {
-                if (layout.cellCount >= kLayoutCells)
-                    LevelFatal("TOO MANY LAYOUT CELLS (15)", anchor.name, kTooManyLayoutCellsCode);
+                if (layout.cellCount >= kLayoutCells) LevelFatal(kTooManyLayoutCells, anchor.name);
                 layout.cellColumn[layout.cellCount] = column;
                 layout.cellRow[layout.cellCount] = row;
                 ++layout.cellCount;

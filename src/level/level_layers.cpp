@@ -70,7 +70,7 @@ uint8_t* LoadMask(const char* name, uint32_t& size) {
     auto* buffer = new uint8_t[static_cast<size_t>(bytes) + 16]();
     if (LoadPakFileCounted(LevelPak, name, buffer, bytes) != bytes) {
         delete[] buffer;
-        LevelFatal(kLoadFailedText, name, kLoadFailedCode);
+        LevelFatal(kLoadFailed, name);
     }
     size = static_cast<uint32_t>(bytes);
     return buffer;
@@ -163,8 +163,7 @@ void ReadLayerLine(int script, int n, int a, int b) {
         (word[0] == 'C' ? layer.cloud : layer.sky) = 1;
         layer.driftPeriod = ReadScriptIntFrom(script);
         // The drift rules take the tick modulo the period.
-        if (layer.driftPeriod == 0)
-            LevelFatal(kLayerZeroPeriodText, LayerFileNames[n], kLayerZeroPeriodCode);
+        if (layer.driftPeriod == 0) LevelFatal(kLayerZeroPeriod, LayerFileNames[n]);
     } else {
         layer.collisionKind = 2;
         // The samples' word for a layer whose pixels stop shots.
@@ -213,8 +212,7 @@ void ParseLayersSection(int script) {
     ScanPakFile(script, "%d %d %d", &MainLayer, &a, &b);
     ScriptPlace cameraLine = ScriptCheckOn ? PlaceOfLastToken(script) : ScriptPlace{};
     bool scriptCamera = true;
-    if (MainLayer < 0 || MainLayer >= kLevelLayerCount)
-        LevelFatal(kLayerBadMainText, LevelCfgName, kLayerBadMainCode);
+    if (MainLayer < 0 || MainLayer >= kLevelLayerCount) LevelFatal(kLayerBadMain, LevelCfgName);
 
     LevelLayer& main = LevelLayers[MainLayer];
     main.extentY = 7200;
@@ -239,7 +237,7 @@ void ParseLayersSection(int script) {
     for (LevelLayer& layer : LevelLayers) layer.depth = 0;
     // The section ends at the next header; a script that ends inside it ends it too.
     while (more && word[0] != '[') {
-        if (LayerCount >= kLevelLayerCount) LevelFatal(kLayerTooManyText, word, kLayerTooManyCode);
+        if (LayerCount >= kLevelLayerCount) LevelFatal(kLayerTooMany, word);
         int n = LayerCount;
         CopyCheckedName(LayerFileNames[n], kLayerFileNameSize, word);
         SetScriptOwner("layer", LayerFileNames[n]);
@@ -248,10 +246,10 @@ void ParseLayersSection(int script) {
         more = ReadUpperWord(script, word, sizeof word);
     }
 
-    if (MainLayer >= LayerCount) LevelFatal(kLayerBadMainText, LevelCfgName, kLayerBadMainCode);
+    if (MainLayer >= LayerCount) LevelFatal(kLayerBadMain, LevelCfgName);
     // Every derived size divides by the main layer's factors.
     if (main.factorX == 0 || main.factorY == 0)
-        LevelFatal(kLayerZeroFactorText, LayerFileNames[MainLayer], kLayerZeroFactorCode);
+        LevelFatal(kLayerZeroFactor, LayerFileNames[MainLayer]);
 
     const int w = ScreenWidth;
     const int h = ScreenHeight;
@@ -318,7 +316,7 @@ void LoadLayerImages() {
         int loaded = size > 0 ? LoadPakFileCounted(LevelPak, name, image, size) : 0;
         LayerImageSizes[i] = loaded > 0 ? static_cast<uint32_t>(loaded) : 0;
         if (loaded != size || CheckLayerImage(image, LayerImageSizes[i]) != 0)
-            LevelFatal(kLayerBadImageText, name, kLayerBadImageCode);
+            LevelFatal(kLayerBadImage, name);
     }
 }
 

@@ -123,8 +123,7 @@ void StoreName(char (&field)[N], const char* name, const char* caption) {
 }
 
 int MakeObject(const char* caption) {
-    if (g_objectsRead >= kLevelObjectCount)
-        LevelFatal("TOO MANY OBJECTS (1000)", caption, kTooManyObjectsCode);
+    if (g_objectsRead >= kLevelObjectCount) LevelFatal(kTooManyObjects, caption);
     return g_objectsRead++;
 }
 
@@ -224,7 +223,7 @@ void ReadAction(LevelObject& object) {
     ReadLabel();
     const char* word = ReadName();
     int state = ActionIndexByName(word);
-    if (state < 0) LevelFatal(word, "No action", -1);
+    if (state < 0) LevelFatal(kNoAction, word);
     object.actionState = state;
     if (state == kActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
 }
@@ -233,7 +232,7 @@ void ReadPosition(LevelObject& object) {
     ReadLabel();
     const char* word = ReadName();
     int kind = PositionIndexByName(word);
-    if (kind < 0) LevelFatal(word, "No Position", -1);
+    if (kind < 0) LevelFatal(kNoPosition, word);
     object.positionKind = kind;
     if (Is(word, "NEW_POS")) {
         object.newPosX = ScriptShort(ReadScriptInt());
@@ -290,11 +289,10 @@ void ReadFlyY(LevelObject& object) {
 void ReadGroup(LevelObject& object) {
     ReadLabel();
     int64_t group = int64_t{ReadScriptInt()} + RepeatIndex;
-    if (group < 0 || group >= kObjectGroupCount)
-        LevelFatal("GROUP OUT OF RANGE (0..19)", object.name, kBadGroupCode);
+    if (group < 0 || group >= kObjectGroupCount) LevelFatal(kBadGroup, object.name);
     ObjectGroupDef& def = ObjectGroup[group];
     if (def.memberCount < 0 || def.memberCount >= kObjectGroupMembers)
-        LevelFatal("TOO MANY GROUP MEMBERS (20)", object.name, kGroupFullCode);
+        LevelFatal(kGroupFull, object.name);
     object.group = static_cast<int>(group);
     def.members[def.memberCount++] = ScriptShort(&object - LevelObjects.data());
 }
@@ -331,7 +329,7 @@ void ReadCarryMulti(LevelObject& object) {
         for (int i = 0; i < index && found < 0; ++i) {
             if (Is(LevelObjects[i].name, name)) found = i;
         }
-        if (found < 0) LevelFatal(name, "Brak rzeczy do 'Carry' w Multi", 1234);
+        if (found < 0) LevelFatal(kNoCarryMulti, name);
         LevelObjects[found].name[0] = 'X';
     }
     ++CarryMultiCount;
@@ -416,7 +414,7 @@ const ObjectKeyword kObjectKeywords[] = {
          ReadLabel();
          float scale = ReadFloat();
          // The scaled draw divides by it.
-         if (scale == 0.0f) LevelFatal("Division by zero: SCALE 0", o.name, kZeroDivisorCode);
+         if (scale == 0.0f) LevelFatal(kDivisionByZero, o.name, "SCALE 0");
          o.scale = scale;
          o.scaleGiven = 1;
      }},
@@ -572,8 +570,7 @@ const ObjectKeyword kObjectKeywords[] = {
 };
 
 TakeOnlyEntry& NewTakeOnly(const char* name) {
-    if (TakeOnlyCount < 0 || TakeOnlyCount >= kTakeOnlyCount)
-        LevelFatal("TOO MANY TAKEONLY ENTRIES (40)", name, kTakeOnlyFullCode);
+    if (TakeOnlyCount < 0 || TakeOnlyCount >= kTakeOnlyCount) LevelFatal(kTakeOnlyFull, name);
     TakeOnlyEntry& entry = TakeOnly[TakeOnlyCount];
     entry = TakeOnlyEntry{};
     StoreName(entry.name, name, "[LEVEL]");
@@ -588,8 +585,7 @@ bool ParseTakeWord(const char* word) {
         std::snprintf(name, sizeof name, "%s", ReadUpperName());
         int n = ScaleForDifficulty(ReadScriptInt());
         int& count = *CurrentTakeListCount;
-        if (count < 0 || count >= kTakeListSize)
-            LevelFatal("TOO MANY TAKE ENTRIES (10)", name, kTakeListFullCode);
+        if (count < 0 || count >= kTakeListSize) LevelFatal(kTakeListFull, name);
         TakeEntry& entry = CurrentTakeList[count];
         StoreName(entry.name, name, "[LEVEL]");
         entry.wanted = entry.remaining = n;
@@ -734,7 +730,7 @@ void FinishLevelSection() {
 
 void StoreLevelName(char* field, size_t size, const char* name, const char* caption) {
     size_t length = std::strlen(name);
-    if (length >= size) LevelFatal(name, caption, kObjectNameTooLongCode);
+    if (length >= size) LevelFatal(kObjectNameTooLong, name, caption);
     std::memcpy(field, name, length + 1);
 }
 
@@ -761,7 +757,7 @@ int LevelObjectsRead() {
 
 LevelObject& CurrentLevelObject(const char* keyword) {
     // Before the first OBJECT a keyword would act on object -1.
-    if (g_objectsRead == 0) LevelFatal(keyword, "No OBJECT for the keyword", kNoObjectCode);
+    if (g_objectsRead == 0) LevelFatal(kNoObject, keyword);
     return LevelObjects[g_objectsRead - 1];
 }
 
@@ -812,8 +808,7 @@ void ApplyTakeOnly() {
             ++matching;
         }
         if (matching <= entry.wanted) continue;
-        if (entry.wanted > kTakeOnlyPickRoom)
-            LevelFatal("TAKEONLY WANTS TOO MANY (50)", entry.name, kTakeOnlyPickCode);
+        if (entry.wanted > kTakeOnlyPickRoom) LevelFatal(kTakeOnlyPick, entry.name);
         std::array<short, kTakeOnlyPickRoom> picks{};
         int picked = PickDistinctIndices(picks.data(), entry.wanted, matching);
         int k = 0;

@@ -98,7 +98,7 @@ bool ParseLevelParam(const char* word, int script) {
     } else if (is("GOTIME")) {
         // The re-entry rounds run every GOTIME seconds: a modulo by it.
         int16_t seconds = ScriptShort(ReadInts<1>(script)[0]);
-        if (seconds == 0) LevelFatal("Division by zero: GOTIME 0", "[LEVEL]", kZeroDivisorCode);
+        if (seconds == 0) LevelFatal(kDivisionByZero, "[LEVEL]", "GOTIME 0");
         p.goTime = seconds;
     } else if (is("CLOCK")) {
         p.clock = ReadInts<1>(script)[0];

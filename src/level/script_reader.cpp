@@ -65,7 +65,7 @@ void ReturnToScript() {
 // already switched to (which is fatal: nothing valid nests).
 bool SwitchTo(int archive, const char* name, ScriptSource source) {
     if (g_rememberedHandle >= 0) {
-        FatalContentError(kContentErrorNestedFile, name);
+        FatalContentError(kNestedFile, name);
         return false;
     }
     int handle = OpenPakFile(archive, name, "t");
@@ -404,7 +404,7 @@ void ParseSoundList(int script, SoundList& list) {
         int p1 = ReadScriptIntFrom(script);
         int p2 = ReadScriptIntFrom(script);
         if (list.count == kSoundListRoom) {
-            FatalContentError(kContentErrorSoundListFull, ScriptWord2);
+            FatalContentError(kSoundListFull, ScriptWord2);
             return;
         }
         size_t i = static_cast<size_t>(list.count);
@@ -419,7 +419,7 @@ int LayerIndexByName(const char* name) {
     for (int i = 0; i < LayerCount && i < kLevelLayerCount; ++i) {
         if (std::strncmp(LayerFileNames[i], name, kLayerFileNameSize) == 0) return i;
     }
-    FatalContentError(kContentErrorBadLayerName, name);
+    FatalContentError(kBadLayerName, name);
     return 0;
 }
 
