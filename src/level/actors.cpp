@@ -118,13 +118,8 @@ void ReadDistance(ActorDef& def) {
         def.Layer = LayerIndexByName(layer);
     } else {
         int n = 0;
-        if (!ScanLeadingInt(word, n))
-            NoteScriptWord(word, "not LAYER1..LAYER4, LAYER3, LAYER or a depth: DISTANCE 0");
-        else if (n != -1 && (n < 0 || n > 99))
-            NoteScriptWord(word,
-                           "not a depth (0 to 99, -1 for the size's): the game draws the "
-                           "actor at depth " +
-                               std::to_string(n));
+        bool number = ScanLeadingInt(word, n);
+        NoteDepthWord(word, number, n, "actor", "the actor takes depth 0");
         if (n == -1) n = std::min(85 - GlobalActorSizeNumber, 80);
         def.Distance = ScriptShort(n);
     }
@@ -180,6 +175,19 @@ uint8_t* ByteColumn(int count, const char* caption) {
     return NewColumn<uint8_t>(static_cast<size_t>(count) + 4, caption);
 }
 
+// A recipe column of the work area in a block of its own: shorts, or bytes where the record
+// keeps bytes.
+template <typename T, size_t N>
+T* CopiedColumn(const std::array<int16_t, N>& source, int count, const char* caption) {
+    T* column;
+    if constexpr (sizeof(T) == 1)
+        column = ByteColumn(count, caption);
+    else
+        column = ShortColumn(count, caption);
+    for (int i = 0; i < count; ++i) column[i] = static_cast<T>(source[static_cast<size_t>(i)]);
+    return column;
+}
+
 enum class RecipeKind { Fly, Tbk, Avo, Ded, Ins };
 
 // Frame f becomes its frame-table slot plus the SEQ base; -f the mirrored slot, where the
@@ -197,6 +205,25 @@ int SeqBase(int actor) {
     ReadArgWord(name, sizeof name);
     UpperCaseWord(name);
     return SequenceStartFrame(actor, name);
+}
+
+// The frame column: each frame number as its slot plus the SEQ base.
+int16_t* FrameColumn(const RecipeWork& work, int base, bool mirrorable, const char* caption) {
+    int16_t* frames = ShortColumn(work.count, caption);
+    for (int i = 0; i < work.count; ++i)
+        frames[i] = FrameEntry(work.frame[static_cast<size_t>(i)], base, mirrorable);
+    return frames;
+}
+
+// SEQ and TEMPO, the options the TBK, AVO and DED recipes share.
+bool SeqOrTempoOption(const char* w, int& base, int16_t& tempo, const char* actor) {
+    if (Is(w, "SEQ"))
+        base = SeqBase(ActorReading.actor);
+    else if (Is(w, "TEMPO"))
+        tempo = ScriptShort(TempoFor(ReadScriptInt(), actor));
+    else
+        return false;
+    return true;
 }
 
 // Reads options up to the first word that is none (dropped), then the recipe.
@@ -261,19 +288,10 @@ void ReadTbkRecipe(ActorDef& def) {
     if (k >= kTbkRecipeCount) LevelFatal(kTooManyTbk, def.Name);
     def.TbkTempo[k] = kDefaultTempo;
     int base = 0;
-    ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "SEQ"))
-            base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO"))
-            def.TbkTempo[k] = ScriptShort(TempoFor(ReadScriptInt(), def.Name));
-        else
-            return false;
-        return true;
-    });
+    ReadRecipeBody(
+        def, [&](const char* w) { return SeqOrTempoOption(w, base, def.TbkTempo[k], def.Name); });
     const RecipeWork& work = RecipeWorkArea;
-    int16_t* frames = ShortColumn(work.count, def.Name);
-    for (int i = 0; i < work.count; ++i) frames[i] = FrameEntry(work.frame[i], base, true);
-    def.TbkFrames[k] = frames;
+    def.TbkFrames[k] = FrameColumn(work, base, true, def.Name);
     def.TbkCount[k] = work.count;
     def.TbkRecipeCount = ScriptShort(k + 1);
 }
@@ -285,32 +303,16 @@ void ReadAvoRecipe(ActorDef& def) {
     def.AvoTempo[k] = kDefaultTempo;
     int base = 0;
     ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "UNFEATHER"))
-            def.AvoFlags[k] = 2;
-        else if (Is(w, "SEQ"))
-            base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO"))
-            def.AvoTempo[k] = ScriptShort(TempoFor(ReadScriptInt(), def.Name));
-        else
-            return false;
+        if (!Is(w, "UNFEATHER")) return SeqOrTempoOption(w, base, def.AvoTempo[k], def.Name);
+        def.AvoFlags[k] = 2;
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
     int n = work.count;
-    int16_t* frames = ShortColumn(n, def.Name);
-    uint8_t* ops = ByteColumn(n, def.Name);
-    int16_t* arg1 = ShortColumn(n, def.Name);
-    int16_t* arg2 = ShortColumn(n, def.Name);
-    for (int i = 0; i < n; ++i) {
-        frames[i] = FrameEntry(work.frame[i], base, false);
-        ops[i] = static_cast<uint8_t>(work.op[i]);
-        arg1[i] = work.arg1[i];
-        arg2[i] = work.arg2[i];
-    }
-    def.AvoFrames[k] = frames;
-    def.AvoOp[k] = ops;
-    def.AvoArg1[k] = arg1;
-    def.AvoArg2[k] = arg2;
+    def.AvoFrames[k] = FrameColumn(work, base, false, def.Name);
+    def.AvoOp[k] = CopiedColumn<uint8_t>(work.op, n, def.Name);
+    def.AvoArg1[k] = CopiedColumn<int16_t>(work.arg1, n, def.Name);
+    def.AvoArg2[k] = CopiedColumn<int16_t>(work.arg2, n, def.Name);
     def.AvoCount[k] = ScriptShort(n);
     def.AvoRecipeCount = ScriptShort(k + 1);
 }
@@ -357,36 +359,18 @@ void ReadDedRecipe(ActorDef& def) {
             def.DedGravityAdd[k] = ScriptShort(ReadScriptInt());
         else if (Is(w, "NOSOUND"))
             def.DedSoundOn[k] = 0;
-        else if (Is(w, "SEQ"))
-            base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO"))
-            def.DedTempo[k] = ScriptShort(TempoFor(ReadScriptInt(), def.Name));
         else
-            return false;
+            return SeqOrTempoOption(w, base, def.DedTempo[k], def.Name);
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
     int n = work.count;
-    int16_t* frames = ShortColumn(n, def.Name);
-    int16_t* sounds = ShortColumn(n, def.Name);
-    int16_t* soundP1 = ShortColumn(n, def.Name);
-    int16_t* ops = ShortColumn(n, def.Name);
-    int16_t* arg1 = ShortColumn(n, def.Name);
-    int16_t* arg2 = ShortColumn(n, def.Name);
-    for (int i = 0; i < n; ++i) {
-        frames[i] = FrameEntry(work.frame[i], base, false);
-        sounds[i] = work.soundId[i];
-        soundP1[i] = work.soundP1[i];
-        ops[i] = work.op[i];
-        arg1[i] = work.arg1[i];
-        arg2[i] = work.arg2[i];
-    }
-    def.DedFrames[k] = frames;
-    def.DedSound[k] = sounds;
-    def.DedSoundP1[k] = soundP1;
-    def.DedOp[k] = ops;
-    def.DedArg1[k] = arg1;
-    def.DedArg2[k] = arg2;
+    def.DedFrames[k] = FrameColumn(work, base, false, def.Name);
+    def.DedSound[k] = CopiedColumn<int16_t>(work.soundId, n, def.Name);
+    def.DedSoundP1[k] = CopiedColumn<int16_t>(work.soundP1, n, def.Name);
+    def.DedOp[k] = CopiedColumn<int16_t>(work.op, n, def.Name);
+    def.DedArg1[k] = CopiedColumn<int16_t>(work.arg1, n, def.Name);
+    def.DedArg2[k] = CopiedColumn<int16_t>(work.arg2, n, def.Name);
     def.DedCount[k] = ScriptShort(n);
     def.DedRecipeCount = ScriptShort(k + 1);
 }
@@ -492,35 +476,15 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
 void StoreInsRecipe(ActorDef& def, int k, int base) {
     const RecipeWork& work = RecipeWorkArea;
     int n = work.count;
-    int16_t* frames = ShortColumn(n, def.Name);
-    int16_t* points = ShortColumn(n, def.Name);
-    int16_t* sounds = ShortColumn(n, def.Name);
-    uint8_t* soundP1 = ByteColumn(n, def.Name);
-    int16_t* soundP2 = ShortColumn(n, def.Name);
-    uint8_t* ops = ByteColumn(n, def.Name);
-    int16_t* arg1 = ShortColumn(n, def.Name);
-    int16_t* arg2 = ShortColumn(n, def.Name);
-    int16_t* arg3 = ShortColumn(n, def.Name);
-    for (int i = 0; i < n; ++i) {
-        frames[i] = FrameEntry(work.frame[i], base, true);
-        points[i] = work.points[i];
-        sounds[i] = work.soundId[i];
-        soundP1[i] = static_cast<uint8_t>(work.soundP1[i]);
-        soundP2[i] = work.soundP2[i];
-        ops[i] = static_cast<uint8_t>(work.op[i]);
-        arg1[i] = work.arg1[i];
-        arg2[i] = work.arg2[i];
-        arg3[i] = work.arg3[i];
-    }
-    def.InsFrames[k] = frames;
-    def.InsPoints[k] = points;
-    def.InsSound[k] = sounds;
-    def.InsSoundP1[k] = soundP1;
-    def.InsSoundP2[k] = soundP2;
-    def.InsOp[k] = ops;
-    def.InsArg1[k] = arg1;
-    def.InsArg2[k] = arg2;
-    def.InsArg3[k] = arg3;
+    def.InsFrames[k] = FrameColumn(work, base, true, def.Name);
+    def.InsPoints[k] = CopiedColumn<int16_t>(work.points, n, def.Name);
+    def.InsSound[k] = CopiedColumn<int16_t>(work.soundId, n, def.Name);
+    def.InsSoundP1[k] = CopiedColumn<uint8_t>(work.soundP1, n, def.Name);
+    def.InsSoundP2[k] = CopiedColumn<int16_t>(work.soundP2, n, def.Name);
+    def.InsOp[k] = CopiedColumn<uint8_t>(work.op, n, def.Name);
+    def.InsArg1[k] = CopiedColumn<int16_t>(work.arg1, n, def.Name);
+    def.InsArg2[k] = CopiedColumn<int16_t>(work.arg2, n, def.Name);
+    def.InsArg3[k] = CopiedColumn<int16_t>(work.arg3, n, def.Name);
     def.InsCount[k] = ScriptShort(n);
 }
 

@@ -263,13 +263,8 @@ void ReadDistance(LevelObject& object) {
         object.distanceLayer = ScriptShort(LayerIndexByName(ReadUpperName()));
     } else {
         int n = -1;
-        if (!ScanLeadingInt(word, n))
-            NoteScriptWord(word, "not LAYER3, LAYER or a depth: the object keeps its actor's");
-        else if (n != -1 && (n < 0 || n > 99))
-            NoteScriptWord(word,
-                           "not a depth (0 to 99, -1 for the actor's): the game draws the "
-                           "object at depth " +
-                               std::to_string(n));
+        bool number = ScanLeadingInt(word, n);
+        NoteDepthWord(word, number, n, "object", "the object keeps its actor's depth");
         if (n != -1) object.distance = ScriptShort(n);
     }
 }

@@ -282,24 +282,37 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
     ReturnToScript();
 }
 
-int ReadScriptIntFrom(int handle, int fallback) {
-    int value = fallback;
-    if (ScanPakFile(handle, "%d", &value) < 0) {
+namespace {
+
+// One number token of the entry ("%d" or "%f"); the checking mode names a token that is no
+// number and the end of the data where one was wanted.
+template <typename T>
+T ReadScriptNumber(int handle, T fallback, const char* format, bool (*scan)(std::string_view, T&),
+                   const std::string& fallbackText) {
+    T value = fallback;
+    if (ScanPakFile(handle, format, &value) < 0) {
         if (ScriptCheckOn)
             NoteScriptWord(ScriptWord,
                            std::string("the script ends where ") + ScriptWord +
-                               " wants a number: the game takes " + std::to_string(fallback),
+                               " wants a number: the game takes " + fallbackText,
                            true);
         return value;
     }
     if (ScriptCheckOn) {
         std::string token = LastToken(handle);
-        int ignored = 0;
-        if (!ScanLeadingInt(token, ignored))
-            NoteScriptWord(token, std::string("not a number: ") + ScriptWord + " takes " +
-                                      std::to_string(fallback));
+        T ignored{};
+        if (!scan(token, ignored))
+            NoteScriptWord(token,
+                           std::string("not a number: ") + ScriptWord + " takes " + fallbackText);
     }
     return value;
+}
+
+}  // namespace
+
+int ReadScriptIntFrom(int handle, int fallback) {
+    return ReadScriptNumber<int>(handle, fallback, "%d", ScanLeadingInt,
+                                 ScriptCheckOn ? std::to_string(fallback) : std::string());
 }
 
 int ReadScriptInt(int fallback) {
@@ -311,23 +324,17 @@ float ReadScriptFloat(float fallback) {
 }
 
 float ReadScriptFloatFrom(int handle, float fallback) {
-    float value = fallback;
-    if (ScanPakFile(handle, "%f", &value) < 0) {
-        if (ScriptCheckOn)
-            NoteScriptWord(ScriptWord,
-                           std::string("the script ends where ") + ScriptWord +
-                               " wants a number: the game takes the default",
-                           true);
-        return value;
-    }
-    if (ScriptCheckOn) {
-        std::string token = LastToken(handle);
-        float ignored = 0;
-        if (!ScanLeadingFloat(token, ignored))
-            NoteScriptWord(token,
-                           std::string("not a number: ") + ScriptWord + " takes the default");
-    }
-    return value;
+    return ReadScriptNumber<float>(handle, fallback, "%f", ScanLeadingFloat, "the default");
+}
+
+void NoteDepthWord(const char* word, bool number, int n, const char* whose, const char* otherwise) {
+    if (!ScriptCheckOn || (number && (n == -1 || (n >= 0 && n <= 99)))) return;
+    if (!number)
+        NoteScriptWord(word, std::string("not a layer word or a depth: ") + otherwise);
+    else
+        NoteScriptWord(word, std::string("not a depth (0 to 99, -1 for the default): the game "
+                                         "draws the ") +
+                                 whose + " at depth " + std::to_string(n));
 }
 
 int16_t ScriptShort(int64_t value, const char* field) {

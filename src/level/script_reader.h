@@ -105,6 +105,10 @@ int ReadScriptInt(int fallback = 0);
 int ReadScriptIntFrom(int handle, int fallback = 0);
 float ReadScriptFloat(float fallback = 0.0f);
 float ReadScriptFloatFrom(int handle, float fallback = 0.0f);
+// The checking mode's look at a DISTANCE word that is no layer word: not a number, or a depth
+// outside 0..99 (-1 the default). `whose`: "actor" or "object"; `otherwise`: what a word that
+// is no number gives.
+void NoteDepthWord(const char* word, bool number, int n, const char* whose, const char* otherwise);
 // A value stored in one of the game's 16-bit fields, cut to it as the game does; the checking
 // mode names a value that does not fit (with `field`, or the current keyword).
 int16_t ScriptShort(int64_t value, const char* field = nullptr);

@@ -182,7 +182,7 @@ TEST_F(SampleScriptSlipsTest, EachSlipIsNamedWithItsLineAndTheBuildKeepsTheLastG
         {"volume 900", slip("WIND.WAV 25 0 100", "WIND.WAV 900 0 100"), "WIND.WAV 900",
          "900: a volume is a percentage (0 to 100)"},
         {"DISTANCE -5", slip("DISTANCE = 40", "DISTANCE = -5"), "DISTANCE = -5",
-         "-5: not a depth (0 to 99, -1 for the actor's): the game draws the object at depth -5"},
+         "-5: not a depth (0 to 99, -1 for the default): the game draws the object at depth -5"},
         {"camera start 99999", slip("\n2 150 18\n", "\n2 99999 18\n"), "2 99999 18",
          "99999: the camera's start x is 0 to 300 steps at 640 pixels"},
         // The reader's own messages, now with the place, the actor or object and the word.
