@@ -355,6 +355,8 @@ void ReadDedRecipe(ActorDef& def) {
                 def.DedFallKind[k] = 2;
             else if (Is(kind, "PLANE"))
                 def.DedFallKind[k] = 3;
+            else
+                NoteScriptWord(kind, "not CONST, GRAVITY or PLANE: FALL does nothing");
         } else if (Is(w, "GRAVITYADD"))
             def.DedGravityAdd[k] = ScriptShort(ReadScriptInt());
         else if (Is(w, "NOSOUND"))
@@ -438,6 +440,8 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
             def.InsHitSound[k] = ScriptShort(LoadSoundFrom(GlobalPak, name));
             def.InsHitSoundP1[k] = ScriptShort(a);
             def.InsHitSoundP2[k] = ScriptShort(b);
+        } else {
+            NoteScriptWord(soundKind, "not HIT: the recipe's SOUND option does nothing");
         }
     } else if (Is(w, "SHOOT_JMP")) {
         def.InsShootJmp[k][0] = ScriptShort(ReadScriptInt());

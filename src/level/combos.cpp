@@ -80,6 +80,8 @@ void ReadComboDistance(ComboDef& combo) {
         ReadScriptWord(ScriptHandle, word, sizeof word);
         UpperCaseWord(word);
         combo.layer = ScriptShort(LayerIndexByName(word));
+    } else {
+        NoteScriptWord(word, "not LAYER3 or LAYER: DISTANCE does nothing");
     }
 }
 

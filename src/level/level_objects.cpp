@@ -396,6 +396,7 @@ const ObjectKeyword kObjectKeywords[] = {
     {"SETSTARTFRAME",
      [](LevelObject& o) {
          bool fly = Is(ReadUpperName(), "FLY");
+         if (!fly) NoteScriptWord(g_name, "not FLY: the game reads the number and does nothing");
          int n = ReadScriptInt();
          if (fly) o.startFlyFrame = ScriptShort(n);
      }},
@@ -450,7 +451,10 @@ const ObjectKeyword kObjectKeywords[] = {
     {"GUNALLOW",
      [](LevelObject& o) {
          ReadLabel();
-         if (Is(ReadName(), "LASER")) o.gunAllow = 5;
+         if (Is(ReadName(), "LASER"))
+             o.gunAllow = 5;
+         else
+             NoteScriptWord(g_name, "not LASER: GUNALLOW does nothing");
      }},
     {"PERIOD",
      [](LevelObject& o) {

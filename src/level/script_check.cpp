@@ -1,5 +1,7 @@
 #include "level/script_check.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "level/script_reader.h"
@@ -112,10 +114,20 @@ void NoteScriptWordAt(const ScriptPlace& place, const std::string& word, const s
 void NoteScriptWord(const std::string& word, const std::string& what, bool sameLineOnce) {
     if (!ScriptCheckOn) return;
     ScriptPlace place = PlaceOfLastToken(ScriptHandle);
+    // A word the reader upper-cased is named as written.
+    std::string token = LastToken(ScriptHandle);
+    std::string shown = token.size() == word.size() &&
+                                std::equal(token.begin(), token.end(), word.begin(),
+                                           [](char a, char b) {
+                                               return std::toupper(static_cast<unsigned char>(a)) ==
+                                                      std::toupper(static_cast<unsigned char>(b));
+                                           })
+                            ? token
+                            : word;
     bool sameLine = place.file == g_lastNoted.file && place.line == g_lastNoted.line;
     g_lastNoted = place;
     if (sameLineOnce && sameLine) return;
-    NoteScriptWordAt(place, word, what);
+    NoteScriptWordAt(place, shown, what);
 }
 
 void CheckScriptRange(int64_t value, int64_t low, int64_t high, const char* field) {
