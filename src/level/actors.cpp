@@ -42,8 +42,7 @@ void ReadArgWord(char* word, size_t size) {
 }
 
 void SkipLabel() {
-    char label[kScriptLabelSize];
-    ScanPakFile(ScriptHandle, "%s", label);
+    ReadScriptLabel();
 }
 
 ActorDef& Current(const char* keyword) {
@@ -565,7 +564,8 @@ bool ActorKeyword(const char* w) {
     else if (Is(w, "RENEWABLE")) {
         Current(w);
         SkipLabel();
-        SkipLabel();
+        char ignored[kScriptWordSize];
+        ReadArgWord(ignored, sizeof ignored);
     } else if (Is(w, "DIR") || Is(w, "DIRGLOBAL")) {
         Current(w);
         ReadDirectory(Is(w, "DIRGLOBAL"));

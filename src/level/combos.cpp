@@ -31,7 +31,7 @@ bool Is(const char* a, const char* b) {
 }
 
 void ReadLabel() {
-    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
+    ReadScriptLabel();
 }
 
 ComboDef& CurrentCombo(const char* keyword) {

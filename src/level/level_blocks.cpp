@@ -106,7 +106,7 @@ void CloseRepeat() {
 }
 
 void Duplicate() {
-    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
+    ReadScriptLabel();
     CurrentLevelObject("DUPLICATE");
     int n = ReadScriptInt();
     for (int i = 0; i < n; ++i) CopyCurrentLevelObject("DUPLICATE");

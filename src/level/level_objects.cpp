@@ -95,7 +95,7 @@ int FirstMatch(const std::array<const char*, N>& table, const char* word) {
 }
 
 void ReadLabel() {
-    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
+    ReadScriptLabel();
 }
 
 float ReadFloat() {

@@ -18,7 +18,7 @@ namespace {
 template <size_t N>
 std::array<int, N> ReadInts(int script) {
     std::array<int, N> values{};
-    ScanPakFile(script, "%s", ScriptLabel);
+    ReadScriptLabelFrom(script);
     for (int& value : values) value = ReadScriptIntFrom(script);
     return values;
 }
@@ -26,7 +26,7 @@ std::array<int, N> ReadInts(int script) {
 template <size_t N>
 std::array<float, N> ReadFloats(int script) {
     std::array<float, N> values{};
-    ScanPakFile(script, "%s", ScriptLabel);
+    ReadScriptLabelFrom(script);
     for (float& value : values) value = ReadScriptFloatFrom(script);
     return values;
 }

@@ -282,6 +282,16 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
     ReturnToScript();
 }
 
+void ReadScriptLabelFrom(int handle) {
+    if (ScanPakFile(handle, "%s", ScriptLabel) < 0) ScriptLabel[0] = '\0';
+    if (ScriptCheckOn && std::strcmp(ScriptLabel, "=") != 0)
+        NoteScriptWord(ScriptLabel,
+                       std::string("stands where the label of ") + ScriptWord +
+                           " goes (=): the game reads it as the label and ignores "
+                           "it, and reads the words after it as the values",
+                       true);
+}
+
 namespace {
 
 // One number token of the entry ("%d" or "%f"); the checking mode names a token that is no

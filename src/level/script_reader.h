@@ -98,6 +98,13 @@ void ReadSection(int script, unsigned switches, F&& keyword, bool upperCase = tr
         &callable, upperCase, section);
 }
 
+// The label word of a keyword (by convention "="), read into ScriptLabel and ignored; the
+// checking mode names another word there, which is likely the keyword's value.
+void ReadScriptLabelFrom(int handle);
+inline void ReadScriptLabel() {
+    ReadScriptLabelFrom(ScriptHandle);
+}
+
 // The number readers of every script section: the next token of ScriptHandle as "%d" or
 // "%f"; a token that does not start with a number leaves the fallback (the checking mode names
 // it, and the end of the data where a number was wanted).

@@ -43,7 +43,8 @@ TEST_F(ScriptCheckTest, EachSkippedWordIsNamedAndTheTablesStayAsTheGameReadsThem
         std::string levelLines;
         std::string comboLines;
         std::string slipLine;  // the line the note names, as written
-        std::string note;      // "WORD: what"
+        std::string note;      // "WORD: what" ("": none)
+        size_t count = 1;      // notes in all: the first, and what follows from it
     };
     const std::vector<Case> cases = {
         {"", "SETSTARTFRAME INS 3\n", "", "SETSTARTFRAME INS 3",
@@ -65,6 +66,9 @@ TEST_F(ScriptCheckTest, EachSkippedWordIsNamedAndTheTablesStayAsTheGameReadsThem
         {"", "", "NAME = C\nDISTANCE = LAYER9\n", "DISTANCE = LAYER9",
          "LAYER9: not LAYER3 or LAYER: DISTANCE does nothing"},
         {"", "", "NAME = C\nPOINTZ = 5\n", "POINTZ = 5", "POINTZ: not a keyword of [COMBO]"},
+        {"", "SPEED 5\n", "", "SPEED 5",
+         "5: stands where the label of SPEED goes (=): the game reads it as the label", 3},
+        {"RENEWABLE = YES\n", "", "", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slipLine);
@@ -79,7 +83,12 @@ TEST_F(ScriptCheckTest, EachSkippedWordIsNamedAndTheTablesStayAsTheGameReadsThem
         for (size_t i = 0; i < script.find(c.slipLine); ++i) line += script[i] == '\n';
         std::vector<std::string> notes;
         for (const ScriptNote& note : ScriptNotes) notes.push_back(FormatScriptNote(note));
-        EXPECT_EQ(notes.size(), 1u) << testing::PrintToString(notes);
+        ScriptNotes.clear();
+        if (c.note.empty()) {
+            EXPECT_TRUE(notes.empty()) << testing::PrintToString(notes);
+            continue;
+        }
+        EXPECT_EQ(notes.size(), c.count) << testing::PrintToString(notes);
         const std::string want = "LEVEL05.CFG:" + std::to_string(line) + ": " + c.note;
         EXPECT_TRUE(!notes.empty() && notes[0].rfind(want, 0) == 0)
             << want << "\n"
