@@ -52,6 +52,7 @@ void DirectLevelPump() {
 void LoadLevelTables(const char* base) {
     // A fatal error of an earlier load that a tool or test survived must not end this one.
     ClearContentError();
+    LevelIoErrorScope ioErrors;
     ClearLevelRunningState();
 
     SetRepeatFactors();
@@ -72,6 +73,7 @@ void LoadLevelTables(const char* base) {
     MakeLevelFileNames(base);
     LevelPak = OpenPak(LevelPakName, kPakReadOnlyFlags);
     LevelCfg = LevelPak >= 0 ? OpenPakFile(LevelPak, LevelCfgName, "t") : -1;
+    CheckScriptSections(LevelCfg);
 
     ParseLayersSection(LevelCfg);
     ResetLevelTicks();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "graphics/rgb565.h"
@@ -11,6 +12,7 @@
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "level/recipes.h"
+#include "level/script_check.h"
 #include "level/script_reader.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
@@ -23,7 +25,6 @@ namespace {
 
 constexpr int kDefaultTempo = 100;
 constexpr int kNoShootLimit = 32000;
-constexpr int kKeywordBeforeNameCode = 2116;
 
 bool Is(const char* word, const char* keyword) {
     return std::strcmp(word, keyword) == 0;
@@ -40,29 +41,17 @@ void ReadArgWord(char* word, size_t size) {
     if (!ReadWord(word, size)) word[0] = '\0';
 }
 
-int ReadInt() {
-    int value = 0;
-    ScanPakFile(ScriptHandle, "%d", &value);
-    return value;
-}
-
 void SkipLabel() {
-    char label[kScriptLabelSize];
-    ScanPakFile(ScriptHandle, "%s", label);
+    ReadScriptLabel();
 }
 
 ActorDef& Current(const char* keyword) {
-    if (ActorReading.actor < 0)
-        LevelFatal("Keyword before the first NAME", keyword, kKeywordBeforeNameCode);
+    if (ActorReading.actor < 0) LevelFatal(kKeywordBeforeName, keyword);
     return ActorDefs[ActorReading.actor];
 }
 
-int16_t ToShort(int v) {
-    return static_cast<int16_t>(v);
-}
-
 int TempoFor(int n, const char* actor) {
-    if (n == 0) LevelFatal("Division by zero: TEMPO 0", actor, kZeroDivisorCode);
+    if (n == 0) LevelFatal(kDivisionByZero, actor, "TEMPO 0");
     return 10000 / n;
 }
 
@@ -80,13 +69,14 @@ void StartActor() {
             CopyCheckedName(name, sizeof name, replaced);
         }
     }
-    if (std::strlen(name) >= kActorNameField) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
-    if (ActorCount + 1 >= kActorDefCount) LevelFatal(nullptr, name, 123);
+    if (std::strlen(name) >= kActorNameField) LevelFatal(kNameTooLong, name);
+    if (ActorCount + 1 >= kActorDefCount) LevelFatal(kTooManyActors, name);
     int index = ActorCount++;
     ActorDef& def = ActorDefs[index];
     // A record keeps nothing of the level before.
     def = ActorDef{};
     CopyCheckedName(def.Name, kActorNameField, name);
+    SetScriptOwner("actor", def.Name);
     def.FlyTempo = kDefaultTempo;
     def.SmokeX = kNoSmoke;
     def.Power = -1;
@@ -127,9 +117,10 @@ void ReadDistance(ActorDef& def) {
         def.Layer = LayerIndexByName(layer);
     } else {
         int n = 0;
-        ScanLeadingInt(word, n);
+        bool number = ScanLeadingInt(word, n);
+        NoteDepthWord(word, number, n, "actor", "the actor takes depth 0");
         if (n == -1) n = std::min(85 - GlobalActorSizeNumber, 80);
-        def.Distance = ToShort(n);
+        def.Distance = ScriptShort(n);
     }
 }
 
@@ -148,17 +139,25 @@ void ReadSoundKeyword(ActorDef& def) {
         list = SoundListSht;
     else if (Is(kind, "PERM"))
         list = SoundListPerm;
-    if (list < 0) return;
+    if (list < 0) {
+        NoteScriptWord(kind,
+                       "not a sound list (AVO, FLY, HIT, DED, SHT, PERM): the game reads no "
+                       "list, and its lines as keywords");
+        return;
+    }
     SkipLabel();
     SoundList sounds;
     ParseSoundList(ScriptHandle, sounds);
     int kept = std::min(sounds.count, kActorSoundListSize);
+    if (sounds.count > kept)
+        NoteScriptWord("END", "the list has " + std::to_string(sounds.count) +
+                                  " sounds: the game keeps the first " + std::to_string(kept));
     for (int i = 0; i < kept; ++i) {
         def.SoundIds[list][i] = sounds.ids[i];
         def.SoundP1[list][i] = sounds.p1[i];
         def.SoundP2[list][i] = sounds.p2[i];
     }
-    def.SoundCount[list] = ToShort(kept);
+    def.SoundCount[list] = ScriptShort(kept);
 }
 
 template <typename T>
@@ -175,16 +174,29 @@ uint8_t* ByteColumn(int count, const char* caption) {
     return NewColumn<uint8_t>(static_cast<size_t>(count) + 4, caption);
 }
 
+// A recipe column of the work area in a block of its own: shorts, or bytes where the record
+// keeps bytes.
+template <typename T, size_t N>
+T* CopiedColumn(const std::array<int16_t, N>& source, int count, const char* caption) {
+    T* column;
+    if constexpr (sizeof(T) == 1)
+        column = ByteColumn(count, caption);
+    else
+        column = ShortColumn(count, caption);
+    for (int i = 0; i < count; ++i) column[i] = static_cast<T>(source[static_cast<size_t>(i)]);
+    return column;
+}
+
 enum class RecipeKind { Fly, Tbk, Avo, Ded, Ins };
 
 // Frame f becomes its frame-table slot plus the SEQ base; -f the mirrored slot, where the
 // kind allows mirroring.
 int16_t FrameEntry(int f, int base, bool mirrorable) {
     if (f < 0) {
-        if (!mirrorable) LevelFatal("Numer klatki za duzy", "Analiza recepty", 1004);
-        return ToShort(-LevelFrameSlot[-f] - base);
+        if (!mirrorable) LevelFatal(kFrameNumberTooLarge);
+        return ScriptShort(-LevelFrameSlot[-f] - base);
     }
-    return ToShort(LevelFrameSlot[f] + base);
+    return ScriptShort(LevelFrameSlot[f] + base);
 }
 
 int SeqBase(int actor) {
@@ -192,6 +204,25 @@ int SeqBase(int actor) {
     ReadArgWord(name, sizeof name);
     UpperCaseWord(name);
     return SequenceStartFrame(actor, name);
+}
+
+// The frame column: each frame number as its slot plus the SEQ base.
+int16_t* FrameColumn(const RecipeWork& work, int base, bool mirrorable, const char* caption) {
+    int16_t* frames = ShortColumn(work.count, caption);
+    for (int i = 0; i < work.count; ++i)
+        frames[i] = FrameEntry(work.frame[static_cast<size_t>(i)], base, mirrorable);
+    return frames;
+}
+
+// SEQ and TEMPO, the options the TBK, AVO and DED recipes share.
+bool SeqOrTempoOption(const char* w, int& base, int16_t& tempo, const char* actor) {
+    if (Is(w, "SEQ"))
+        base = SeqBase(ActorReading.actor);
+    else if (Is(w, "TEMPO"))
+        tempo = ScriptShort(TempoFor(ReadScriptInt(), actor));
+    else
+        return false;
+    return true;
 }
 
 // Reads options up to the first word that is none (dropped), then the recipe.
@@ -203,7 +234,19 @@ bool ReadRecipeBody(ActorDef& def, OptionFn option) {
         UpperCaseWord(word);
         if (!option(word)) break;
     }
-    return ParseRecipe(ScriptHandle, RecipeWorkArea, ActorReading.frameCounter, def.Name);
+    // The word that ended the options is dropped: by convention "="; any other is likely a
+    // misspelt option, after which the option's own numbers read as the recipe.
+    if (word[0] != '\0' && !Is(word, "=")) {
+        NoteScriptWord(word,
+                       "not an option of this RECIPE: it ends the options and the game "
+                       "drops it (the words after it are the recipe)");
+        ScriptPlace place = PlaceOfLastToken(ScriptHandle);
+        SetContentErrorHint("the recipe's options ended at '" + std::string(word) + "' (" +
+                            place.file + ":" + std::to_string(place.line) + ")");
+    }
+    bool threw = ParseRecipe(ScriptHandle, RecipeWorkArea, ActorReading.frameCounter, def.Name);
+    SetContentErrorHint("");
+    return threw;
 }
 
 void ReadFlyRecipe(ActorDef& def) {
@@ -222,86 +265,60 @@ void ReadFlyRecipe(ActorDef& def) {
         } else if (Is(w, "FALL"))
             def.FlyMovement = 3;
         else if (Is(w, "TEMPO"))
-            def.FlyTempo = ToShort(TempoFor(ReadInt(), def.Name));
+            def.FlyTempo = ScriptShort(TempoFor(ReadScriptInt(), def.Name));
         else if (Is(w, "SMOKE")) {
-            int a = ReadInt();
-            int b = ReadInt();
+            int a = ReadScriptInt();
+            int b = ReadScriptInt();
             double factor = ActorReading.scale + 0.9;
-            def.SmokeX = ToShort(TruncToInt(a * factor / 2 + 0.5));
-            def.SmokeY = ToShort(TruncToInt(b * factor / 2 + 0.5));
+            def.SmokeX = ScriptShort(TruncToInt(a * factor / 2 + 0.5));
+            def.SmokeY = ScriptShort(TruncToInt(b * factor / 2 + 0.5));
         } else
             return false;
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
-    if (work.count > kFlyFrameCount)
-        LevelFatal("Too many FLY frames (100)", def.Name, kTooManyFlyFramesCode);
+    if (work.count > kFlyFrameCount) LevelFatal(kTooManyFlyFrames, def.Name);
     for (int i = 0; i < work.count; ++i) def.FlyFrames[i] = FrameEntry(work.frame[i], 0, false);
     def.FlyFrameCount = work.count;
 }
 
 void ReadTbkRecipe(ActorDef& def) {
     int k = def.TbkRecipeCount;
-    if (k >= kTbkRecipeCount) LevelFatal("Too many TBK recipes (2)", def.Name, kTooManyTbkCode);
+    if (k >= kTbkRecipeCount) LevelFatal(kTooManyTbk, def.Name);
     def.TbkTempo[k] = kDefaultTempo;
     int base = 0;
-    ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "SEQ"))
-            base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO"))
-            def.TbkTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
-        else
-            return false;
-        return true;
-    });
+    ReadRecipeBody(
+        def, [&](const char* w) { return SeqOrTempoOption(w, base, def.TbkTempo[k], def.Name); });
     const RecipeWork& work = RecipeWorkArea;
-    int16_t* frames = ShortColumn(work.count, def.Name);
-    for (int i = 0; i < work.count; ++i) frames[i] = FrameEntry(work.frame[i], base, true);
-    def.TbkFrames[k] = frames;
+    def.TbkFrames[k] = FrameColumn(work, base, true, def.Name);
     def.TbkCount[k] = work.count;
-    def.TbkRecipeCount = ToShort(k + 1);
+    def.TbkRecipeCount = ScriptShort(k + 1);
 }
 
 void ReadAvoRecipe(ActorDef& def) {
     int k = def.AvoRecipeCount;
-    if (k >= kAvoRecipeCount) LevelFatal("Too many AVO recipes (3)", def.Name, kTooManyAvoCode);
+    if (k >= kAvoRecipeCount) LevelFatal(kTooManyAvo, def.Name);
     def.AvoFlags[k] = 1;
     def.AvoTempo[k] = kDefaultTempo;
     int base = 0;
     ReadRecipeBody(def, [&](const char* w) {
-        if (Is(w, "UNFEATHER"))
-            def.AvoFlags[k] = 2;
-        else if (Is(w, "SEQ"))
-            base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO"))
-            def.AvoTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
-        else
-            return false;
+        if (!Is(w, "UNFEATHER")) return SeqOrTempoOption(w, base, def.AvoTempo[k], def.Name);
+        def.AvoFlags[k] = 2;
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
     int n = work.count;
-    int16_t* frames = ShortColumn(n, def.Name);
-    uint8_t* ops = ByteColumn(n, def.Name);
-    int16_t* arg1 = ShortColumn(n, def.Name);
-    int16_t* arg2 = ShortColumn(n, def.Name);
-    for (int i = 0; i < n; ++i) {
-        frames[i] = FrameEntry(work.frame[i], base, false);
-        ops[i] = static_cast<uint8_t>(work.op[i]);
-        arg1[i] = work.arg1[i];
-        arg2[i] = work.arg2[i];
-    }
-    def.AvoFrames[k] = frames;
-    def.AvoOp[k] = ops;
-    def.AvoArg1[k] = arg1;
-    def.AvoArg2[k] = arg2;
-    def.AvoCount[k] = ToShort(n);
-    def.AvoRecipeCount = ToShort(k + 1);
+    def.AvoFrames[k] = FrameColumn(work, base, false, def.Name);
+    def.AvoOp[k] = CopiedColumn<uint8_t>(work.op, n, def.Name);
+    def.AvoArg1[k] = CopiedColumn<int16_t>(work.arg1, n, def.Name);
+    def.AvoArg2[k] = CopiedColumn<int16_t>(work.arg2, n, def.Name);
+    def.AvoCount[k] = ScriptShort(n);
+    def.AvoRecipeCount = ScriptShort(k + 1);
 }
 
 void ReadDedRecipe(ActorDef& def) {
     int k = def.DedRecipeCount;
-    if (k >= kDedRecipeCount) LevelFatal("Too many DED recipes (16)", def.Name, kTooManyDedCode);
+    if (k >= kDedRecipeCount) LevelFatal(kTooManyDed, def.Name);
     def.DedFlags[k] = 1;
     def.DedTempo[k] = kDefaultTempo;
     def.DedFallKind[k] = 0;
@@ -323,8 +340,8 @@ void ReadDedRecipe(ActorDef& def) {
     ReadRecipeBody(def, [&](const char* w) {
         for (const Flag& flag : kFlags) {
             if (!Is(w, flag.word)) continue;
-            def.DedFlags[k] = ToShort(flag.bits);
-            if (flag.param) def.DedParam[k] = ToShort(ReadInt());
+            def.DedFlags[k] = ScriptShort(flag.bits);
+            if (flag.param) def.DedParam[k] = ScriptShort(ReadScriptInt());
             return true;
         }
         if (Is(w, "FALL")) {
@@ -337,42 +354,26 @@ void ReadDedRecipe(ActorDef& def) {
                 def.DedFallKind[k] = 2;
             else if (Is(kind, "PLANE"))
                 def.DedFallKind[k] = 3;
+            else
+                NoteScriptWord(kind, "not CONST, GRAVITY or PLANE: FALL does nothing");
         } else if (Is(w, "GRAVITYADD"))
-            def.DedGravityAdd[k] = ToShort(ReadInt());
+            def.DedGravityAdd[k] = ScriptShort(ReadScriptInt());
         else if (Is(w, "NOSOUND"))
             def.DedSoundOn[k] = 0;
-        else if (Is(w, "SEQ"))
-            base = SeqBase(ActorReading.actor);
-        else if (Is(w, "TEMPO"))
-            def.DedTempo[k] = ToShort(TempoFor(ReadInt(), def.Name));
         else
-            return false;
+            return SeqOrTempoOption(w, base, def.DedTempo[k], def.Name);
         return true;
     });
     const RecipeWork& work = RecipeWorkArea;
     int n = work.count;
-    int16_t* frames = ShortColumn(n, def.Name);
-    int16_t* sounds = ShortColumn(n, def.Name);
-    int16_t* soundP1 = ShortColumn(n, def.Name);
-    int16_t* ops = ShortColumn(n, def.Name);
-    int16_t* arg1 = ShortColumn(n, def.Name);
-    int16_t* arg2 = ShortColumn(n, def.Name);
-    for (int i = 0; i < n; ++i) {
-        frames[i] = FrameEntry(work.frame[i], base, false);
-        sounds[i] = work.soundId[i];
-        soundP1[i] = work.soundP1[i];
-        ops[i] = work.op[i];
-        arg1[i] = work.arg1[i];
-        arg2[i] = work.arg2[i];
-    }
-    def.DedFrames[k] = frames;
-    def.DedSound[k] = sounds;
-    def.DedSoundP1[k] = soundP1;
-    def.DedOp[k] = ops;
-    def.DedArg1[k] = arg1;
-    def.DedArg2[k] = arg2;
-    def.DedCount[k] = ToShort(n);
-    def.DedRecipeCount = ToShort(k + 1);
+    def.DedFrames[k] = FrameColumn(work, base, false, def.Name);
+    def.DedSound[k] = CopiedColumn<int16_t>(work.soundId, n, def.Name);
+    def.DedSoundP1[k] = CopiedColumn<int16_t>(work.soundP1, n, def.Name);
+    def.DedOp[k] = CopiedColumn<int16_t>(work.op, n, def.Name);
+    def.DedArg1[k] = CopiedColumn<int16_t>(work.arg1, n, def.Name);
+    def.DedArg2[k] = CopiedColumn<int16_t>(work.arg2, n, def.Name);
+    def.DedCount[k] = ScriptShort(n);
+    def.DedRecipeCount = ScriptShort(k + 1);
 }
 
 // The defaults of insertion recipe k before its options are read.
@@ -392,7 +393,7 @@ void ClearInsRecipe(ActorDef& def, int k) {
 // One option word of insertion recipe k; false when the word is none of them. SEQ sets the
 // frame base of the recipe's frames.
 bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
-    auto kind = [&](int bits) { def.InsKind[k] = ToShort(def.InsKind[k] | bits); };
+    auto kind = [&](int bits) { def.InsKind[k] = ScriptShort(def.InsKind[k] | bits); };
     if (Is(w, "0") || Is(w, "NORMAL"))
         kind(0x1);
     else if (Is(w, "1") || Is(w, "UP_DOWN"))
@@ -407,7 +408,7 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
             kind(0x10);
         else if (Is(next, "UP")) {
             kind(0x100);
-            def.FallDownUp = ToShort(ReadInt());
+            def.FallDownUp = ScriptShort(ReadScriptInt());
         } else
             kind(0x8);
     } else if (Is(w, "ANGEL")) {
@@ -420,9 +421,9 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
         kind(0x80);
         def.InsUnfeather[k] = 1;
     } else if (Is(w, "SHOOT_LIMIT"))
-        def.InsShootLimit[k] = ToShort(ReadInt());
+        def.InsShootLimit[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "SHOOT_SPEED_UP"))
-        def.InsShootSpeedUp[k] = ToShort(ReadInt());
+        def.InsShootSpeedUp[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "NOSOUND"))
         def.InsSoundOn[k] = 0;
     else if (Is(w, "SOUND")) {
@@ -432,41 +433,43 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
         UpperCaseWord(soundKind);
         ReadArgWord(name, sizeof name);
         UpperCaseWord(name);
-        int a = ReadInt();
-        int b = ReadInt();
+        int a = ReadScriptInt();
+        int b = ReadScriptInt();
         if (Is(soundKind, "HIT")) {
-            def.InsHitSound[k] = ToShort(LoadSoundFrom(GlobalPak, name));
-            def.InsHitSoundP1[k] = ToShort(a);
-            def.InsHitSoundP2[k] = ToShort(b);
+            def.InsHitSound[k] = ScriptShort(LoadSoundFrom(GlobalPak, name));
+            def.InsHitSoundP1[k] = ScriptShort(a);
+            def.InsHitSoundP2[k] = ScriptShort(b);
+        } else {
+            NoteScriptWord(soundKind, "not HIT: the recipe's SOUND option does nothing");
         }
     } else if (Is(w, "SHOOT_JMP")) {
-        def.InsShootJmp[k][0] = ToShort(ReadInt());
-        def.InsShootJmp[k][1] = ToShort(ReadInt());
+        def.InsShootJmp[k][0] = ScriptShort(ReadScriptInt());
+        def.InsShootJmp[k][1] = ScriptShort(ReadScriptInt());
     } else if (Is(w, "SHOOT_JMP_SYNC")) {
-        def.InsShootJmp[k][0] = ToShort(ReadInt());
-        int b = ReadInt();
+        def.InsShootJmp[k][0] = ScriptShort(ReadScriptInt());
+        int b = ReadScriptInt();
         if (b > 0)
-            def.InsShootJmp[k][1] = ToShort(b + 1000);
+            def.InsShootJmp[k][1] = ScriptShort(b + 1000);
         else if (b < 0)
-            def.InsShootJmp[k][1] = ToShort(b - 1000);
+            def.InsShootJmp[k][1] = ScriptShort(b - 1000);
     } else if (Is(w, "SHX"))
-        def.InsShx[k] = ToShort(ReadInt());
+        def.InsShx[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "SHY"))
-        def.InsShy[k] = ToShort(ReadInt());
+        def.InsShy[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "SHXD"))
-        def.InsShxd[k] = ToShort(ReadInt());
+        def.InsShxd[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "SHYD"))
-        def.InsShyd[k] = ToShort(ReadInt());
+        def.InsShyd[k] = ScriptShort(ReadScriptInt());
     else if (Is(w, "TEMPO")) {
-        int n = ReadInt();
+        int n = ReadScriptInt();
         int tempo = n > 1000 ? 10000 / (n - 1000) + 1000 : TempoFor(n, def.Name);
-        def.InsTempo[k] = ToShort(tempo);
+        def.InsTempo[k] = ScriptShort(tempo);
     } else if (Is(w, "SEQ"))
         base = SeqBase(ActorReading.actor);
     else if (Is(w, "WALKTO")) {
-        for (auto& column : def.InsWalkTo) column[k] = ToShort(ReadInt());
+        for (auto& column : def.InsWalkTo) column[k] = ScriptShort(ReadScriptInt());
     } else if (Is(w, "MOVETO")) {
-        for (auto& column : def.InsMoveTo) column[k] = ToShort(ReadInt());
+        for (auto& column : def.InsMoveTo) column[k] = ScriptShort(ReadScriptInt());
     } else
         return false;
     return true;
@@ -476,36 +479,16 @@ bool ReadInsOption(ActorDef& def, int k, const char* w, int& base) {
 void StoreInsRecipe(ActorDef& def, int k, int base) {
     const RecipeWork& work = RecipeWorkArea;
     int n = work.count;
-    int16_t* frames = ShortColumn(n, def.Name);
-    int16_t* points = ShortColumn(n, def.Name);
-    int16_t* sounds = ShortColumn(n, def.Name);
-    uint8_t* soundP1 = ByteColumn(n, def.Name);
-    int16_t* soundP2 = ShortColumn(n, def.Name);
-    uint8_t* ops = ByteColumn(n, def.Name);
-    int16_t* arg1 = ShortColumn(n, def.Name);
-    int16_t* arg2 = ShortColumn(n, def.Name);
-    int16_t* arg3 = ShortColumn(n, def.Name);
-    for (int i = 0; i < n; ++i) {
-        frames[i] = FrameEntry(work.frame[i], base, true);
-        points[i] = work.points[i];
-        sounds[i] = work.soundId[i];
-        soundP1[i] = static_cast<uint8_t>(work.soundP1[i]);
-        soundP2[i] = work.soundP2[i];
-        ops[i] = static_cast<uint8_t>(work.op[i]);
-        arg1[i] = work.arg1[i];
-        arg2[i] = work.arg2[i];
-        arg3[i] = work.arg3[i];
-    }
-    def.InsFrames[k] = frames;
-    def.InsPoints[k] = points;
-    def.InsSound[k] = sounds;
-    def.InsSoundP1[k] = soundP1;
-    def.InsSoundP2[k] = soundP2;
-    def.InsOp[k] = ops;
-    def.InsArg1[k] = arg1;
-    def.InsArg2[k] = arg2;
-    def.InsArg3[k] = arg3;
-    def.InsCount[k] = ToShort(n);
+    def.InsFrames[k] = FrameColumn(work, base, true, def.Name);
+    def.InsPoints[k] = CopiedColumn<int16_t>(work.points, n, def.Name);
+    def.InsSound[k] = CopiedColumn<int16_t>(work.soundId, n, def.Name);
+    def.InsSoundP1[k] = CopiedColumn<uint8_t>(work.soundP1, n, def.Name);
+    def.InsSoundP2[k] = CopiedColumn<int16_t>(work.soundP2, n, def.Name);
+    def.InsOp[k] = CopiedColumn<uint8_t>(work.op, n, def.Name);
+    def.InsArg1[k] = CopiedColumn<int16_t>(work.arg1, n, def.Name);
+    def.InsArg2[k] = CopiedColumn<int16_t>(work.arg2, n, def.Name);
+    def.InsArg3[k] = CopiedColumn<int16_t>(work.arg3, n, def.Name);
+    def.InsCount[k] = ScriptShort(n);
 }
 
 void ReadInsRecipe(ActorDef& def) {
@@ -514,10 +497,10 @@ void ReadInsRecipe(ActorDef& def) {
     int base = 0;
     bool threwEggs =
         ReadRecipeBody(def, [&](const char* w) { return ReadInsOption(def, k, w, base); });
-    if (threwEggs) def.InsKind[k] = ToShort(def.InsKind[k] | 0x4);
+    if (threwEggs) def.InsKind[k] = ScriptShort(def.InsKind[k] | 0x4);
     StoreInsRecipe(def, k, base);
-    def.InsRecipeCount = ToShort(k + 1);
-    if (def.InsRecipeCount >= kInsRecipeCount) LevelFatal("Za duzo recept INS", def.Name, 385);
+    def.InsRecipeCount = ScriptShort(k + 1);
+    if (def.InsRecipeCount >= kInsRecipeCount) LevelFatal(kTooManyInsRecipes, def.Name);
 }
 
 void ReadRecipe(ActorDef& def) {
@@ -534,15 +517,19 @@ void ReadRecipe(ActorDef& def) {
         ReadDedRecipe(def);
     else if (Is(kind, "INS"))
         ReadInsRecipe(def);
+    else
+        NoteScriptWord(kind,
+                       "not a recipe kind (FLY, TBK, AVO, DED, INS): the game reads no "
+                       "recipe, and the recipe's words as keywords");
 }
 
 void ReadTakeScale(ActorDef& def) {
     SkipLabel();
-    int a = ReadInt();
-    int b = ReadInt();
+    int a = ReadScriptInt();
+    int b = ReadScriptInt();
     if (CurrentScriptSource() == ScriptSource::GlobalActors) a = GlobalActorSizeNumber;
-    if (b == 0) LevelFatal("Division by zero: TAKESCALE with 0", def.Name, kZeroDivisorCode);
-    def.TakeScale = ToShort(a);
+    if (b == 0) LevelFatal(kDivisionByZero, def.Name, "TAKESCALE with 0");
+    def.TakeScale = ScriptShort(a);
     std::snprintf(ActorReading.sizeText, kSizeTextSize, a < 10 ? "0%d" : "%d", a);
     ActorReading.scale = static_cast<float>(a) / static_cast<float>(b);
 }
@@ -563,9 +550,9 @@ bool ActorKeyword(const char* w) {
     if (Is(w, "POWER")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        int n = ReadInt();
+        int n = ReadScriptInt();
         bool asWritten = n < 0 || n >= 300 || n == 102;
-        def.Power = ToShort(asWritten ? n : RoundPoints(ScaleForDifficulty(n)));
+        def.Power = ScriptShort(asWritten ? n : RoundPoints(ScaleForDifficulty(n)));
     } else if (Is(w, "NOBURN"))
         Current(w).Burnable = 0;
     else if (Is(w, "SHTTRANSP"))
@@ -577,55 +564,56 @@ bool ActorKeyword(const char* w) {
     else if (Is(w, "RENEWABLE")) {
         Current(w);
         SkipLabel();
-        SkipLabel();
+        char ignored[kScriptWordSize];
+        ReadArgWord(ignored, sizeof ignored);
     } else if (Is(w, "DIR") || Is(w, "DIRGLOBAL")) {
         Current(w);
         ReadDirectory(Is(w, "DIRGLOBAL"));
     } else if (Is(w, "EGGPOSITION") || Is(w, "CENTER")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        int x = ScaleCoordinate(ReadInt(), ActorReading.scale);
-        int y = ScaleCoordinate(ReadInt(), ActorReading.scale);
+        int x = ScaleCoordinate(ReadScriptInt(), ActorReading.scale);
+        int y = ScaleCoordinate(ReadScriptInt(), ActorReading.scale);
         if (Is(w, "CENTER")) {
             def.CenterX = x;
             def.CenterY = y;
         } else {
-            def.EggPositionX = ToShort(x);
-            def.EggPositionY = ToShort(y);
+            def.EggPositionX = ScriptShort(x);
+            def.EggPositionY = ScriptShort(y);
         }
     } else if (Is(w, "COLOR")) {
         Current(w);
         SkipLabel();
-        for (int i = 0; i < 4; ++i) ReadInt();
+        for (int i = 0; i < 4; ++i) ReadScriptInt();
     } else if (Is(w, "SANTA") || Is(w, "DISTANCEADD") || Is(w, "TRANSPARENT") ||
                Is(w, "TRANSPARENTTYPE") || Is(w, "FLYLEVEL")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        int n = ReadInt();
+        int n = ReadScriptInt();
         if (Is(w, "SANTA"))
-            def.Santa = ToShort(n);
+            def.Santa = ScriptShort(n);
         else if (Is(w, "DISTANCEADD"))
             def.DistanceAdd = n;
         else if (Is(w, "TRANSPARENT"))
-            def.Transparent = ToShort(n);
+            def.Transparent = ScriptShort(n);
         else if (Is(w, "TRANSPARENTTYPE"))
-            def.TransparentType = ToShort(n);
+            def.TransparentType = ScriptShort(n);
         else
-            def.FlyLevel = ToShort(n == -1 ? std::max(4 * GlobalActorSizeNumber - 60, 1) : n);
+            def.FlyLevel = ScriptShort(n == -1 ? std::max(4 * GlobalActorSizeNumber - 60, 1) : n);
     } else if (Is(w, "DISTANCE"))
         ReadDistance(Current(w));
     else if (Is(w, "POSITION")) {
         ActorDef& def = Current(w);
         SkipLabel();
-        def.PositionA = ToShort(ReadInt());
-        def.PositionB = ToShort(ReadInt());
+        def.PositionA = ScriptShort(ReadScriptInt());
+        def.PositionB = ScriptShort(ReadScriptInt());
     } else if (Is(w, "BGCOLOR")) {
         Current(w);
         SkipLabel();
-        int r = ReadInt();
-        int g = ReadInt();
-        int b = ReadInt();
-        int level = ReadInt();
+        int r = ReadScriptInt();
+        int g = ReadScriptInt();
+        int b = ReadScriptInt();
+        int level = ReadScriptInt();
         LevelTint.on = true;
         // The numbers are not range-checked: red and green keep only their own field's bits,
         // blue is shifted in whole.
@@ -637,8 +625,8 @@ bool ActorKeyword(const char* w) {
         ReadTakeScale(Current(w));
     else if (Is(w, "CUTFRAMES")) {
         ActorDef& def = Current(w);
-        int n = ReadInt();
-        if (n == 0) LevelFatal("Division by zero: CUTFRAMES 0", def.Name, kZeroDivisorCode);
+        int n = ReadScriptInt();
+        if (n == 0) LevelFatal(kDivisionByZero, def.Name, "CUTFRAMES 0");
         def.CutFrames = 1;
         def.CutFramesDivisor = n;
     } else if (Is(w, "SOUND"))
@@ -665,10 +653,12 @@ void ParseActorsSection(int script) {
     ActorCount = 0;
     ActorReading.actor = -1;
     if (!FindSection(script, "[ACTORS]")) return;
-    ReadSection(script, SwitchInclude | SwitchGlobalActor, [](const char* word) {
-        if (Is(word, "NAME"))
+    ReadSection(
+        script, SwitchInclude | SwitchGlobalActor,
+        [](const char* word) {
+            if (!Is(word, "NAME")) return ActorKeyword(word);
             StartActor();
-        else
-            ActorKeyword(word);
-    });
+            return true;
+        },
+        true, "[ACTORS]");
 }

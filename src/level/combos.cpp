@@ -1,6 +1,7 @@
 #include "level/combos.h"
 
 #include <cstring>
+#include <string>
 
 #include "level/content_errors.h"
 #include "level/elements.h"
@@ -8,6 +9,7 @@
 #include "level/level_loader.h"
 #include "level/level_objects.h"
 #include "level/level_resources.h"
+#include "level/script_check.h"
 #include "level/script_reader.h"
 #include "platform/setup_state.h"
 #include "platform/typed_reader.h"
@@ -29,22 +31,12 @@ bool Is(const char* a, const char* b) {
 }
 
 void ReadLabel() {
-    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
-}
-
-int ReadInt() {
-    int value = 0;
-    ScanPakFile(ScriptHandle, "%d", &value);
-    return value;
-}
-
-int16_t Short(int value) {
-    return static_cast<int16_t>(value);
+    ReadScriptLabel();
 }
 
 ComboDef& CurrentCombo(const char* keyword) {
     // Before the first NAME there is no record to write.
-    if (g_combo < 0) LevelFatal(keyword, "No NAME for the keyword", kNoComboCode);
+    if (g_combo < 0) LevelFatal(kNoCombo, keyword);
     return ComboDefs[g_combo];
 }
 
@@ -53,11 +45,12 @@ void ReadComboName() {
     char name[kScriptWordSize];
     ReadScriptWord(ScriptHandle, name, sizeof name);
     UpperCaseWord(name);
-    if (g_combo + 1 >= kComboCount) LevelFatal("TOO MANY COMBOS (10)", name, kTooManyCombosCode);
+    if (g_combo + 1 >= kComboCount) LevelFatal(kTooManyCombos, name);
     ComboDef& combo = ComboDefs[++g_combo];
     // A fresh record: nothing of an earlier level's combo of this number survives.
     combo = ComboDef{};
     StoreLevelName(combo.name, sizeof combo.name, name, kComboCaption);
+    SetScriptOwner("combo", combo.name);
 }
 
 // Names up to END; the END closes the list, not the section. The end of the data ends both.
@@ -69,12 +62,10 @@ void ReadComboMembers(ComboDef& combo) {
         UpperCaseWord(name);
         if (Is(name, "END")) return;
         int element = FindElementByName(name);
-        if (element < 0 || element >= kElementCount)
-            LevelFatal(name, "BAD NAME OF OBJECT IN COMBO", 1006);
-        if (combo.count >= kComboMembers)
-            LevelFatal("TOO MANY COMBO MEMBERS (10)", combo.name, kTooManyComboMembersCode);
-        combo.elements[combo.count++] = Short(element);
-        Elements[element].comboIndex = Short(g_combo);
+        if (element < 0 || element >= kElementCount) LevelFatal(kBadComboObject, name);
+        if (combo.count >= kComboMembers) LevelFatal(kTooManyComboMembers, combo.name);
+        combo.elements[combo.count++] = ScriptShort(element);
+        Elements[element].comboIndex = ScriptShort(g_combo);
     }
 }
 
@@ -84,15 +75,17 @@ void ReadComboDistance(ComboDef& combo) {
     ReadScriptWord(ScriptHandle, word, sizeof word);
     UpperCaseWord(word);
     if (Is(word, "LAYER3")) {
-        combo.layer = Short(MainLayer);
+        combo.layer = ScriptShort(MainLayer);
     } else if (Is(word, "LAYER")) {
         ReadScriptWord(ScriptHandle, word, sizeof word);
         UpperCaseWord(word);
-        combo.layer = Short(LayerIndexByName(word));
+        combo.layer = ScriptShort(LayerIndexByName(word));
+    } else {
+        NoteScriptWord(word, "not LAYER3 or LAYER: DISTANCE does nothing");
     }
 }
 
-void ComboKeyword(const char* word) {
+bool ComboKeyword(const char* word) {
     if (Is(word, "NAME")) {
         ReadComboName();
     } else if (Is(word, "OBJECTS")) {
@@ -102,39 +95,58 @@ void ComboKeyword(const char* word) {
     } else if (Is(word, "POSITION")) {
         ComboDef& combo = CurrentCombo(word);
         ReadLabel();
-        combo.x = Short(ReadInt());
-        combo.y = Short(ReadInt());
+        combo.x = ScriptShort(ReadScriptInt());
+        combo.y = ScriptShort(ReadScriptInt());
     } else if (Is(word, "POINTS")) {
         ComboDef& combo = CurrentCombo(word);
         ReadLabel();
-        combo.points = Short(ScaledPoints(ReadInt()));
+        combo.points = ScriptShort(ScaledPoints(ReadScriptInt()));
     } else if (Is(word, "SOUND")) {
         ComboDef& combo = CurrentCombo(word);
         ReadLabel();
         char file[kScriptWordSize];
         ReadScriptWord(ScriptHandle, file, sizeof file);
-        int p1 = ReadInt();
-        int p2 = ReadInt();
-        combo.sound = Short(LoadSoundFrom(GlobalPak, file));
-        combo.soundP1 = Short(p1);
-        combo.soundP2 = Short(p2);
+        int p1 = ReadScriptInt();
+        int p2 = ReadScriptInt();
+        combo.sound = ScriptShort(LoadSoundFrom(GlobalPak, file));
+        combo.soundP1 = ScriptShort(p1);
+        combo.soundP2 = ScriptShort(p2);
+    } else {
+        return false;
     }
+    return true;
 }
 
 void BkgSoundLine(const char* word) {
-    int volume = 0, x = 0, width = 0;
-    ScanPakFile(ScriptHandle, "%d %d %d", &volume, &x, &width);
+    if (ScriptCheckOn && Is(word, "end"))
+        NoteScriptWord(word,
+                       "the section's END must be capitals: the game reads it as a sound "
+                       "name, and the section goes on");
+    ScriptPlace line = ScriptCheckOn ? PlaceOfLastToken(ScriptHandle) : ScriptPlace{};
+    int volume = ReadScriptInt();
+    int x = ReadScriptInt();
+    int width = ReadScriptInt();
+    if (ScriptCheckOn) {
+        struct Percent {
+            int value;
+            const char* field;
+        };
+        for (const Percent& p : {Percent{volume, "volume"}, Percent{width, "width"}})
+            if (p.value < 0 || p.value > 100)
+                NoteScriptWordAt(line, std::to_string(p.value),
+                                 std::string("a ") + p.field +
+                                     " is a percentage (0 to 100): the game uses it as it stands");
+    }
     char name[kScriptWordSize];
     std::strncpy(name, word, sizeof name - 1);
     name[sizeof name - 1] = '\0';
     UpperCaseWord(name);
-    if (BkgSoundCount < 0 || BkgSoundCount >= kBkgSoundCount)
-        LevelFatal("TOO MANY BACKGROUND SOUNDS (20)", name, kTooManyBkgSoundsCode);
+    if (BkgSoundCount < 0 || BkgSoundCount >= kBkgSoundCount) LevelFatal(kTooManyBkgSounds, name);
     BkgSound& sound = BkgSounds[BkgSoundCount];
-    sound.sound = Short(LoadSoundFrom(LevelPak, name));
-    sound.volume = Short(volume);
-    sound.x = Short(x);
-    sound.width = Short(width);
+    sound.sound = ScriptShort(LoadSoundFrom(LevelPak, name));
+    sound.volume = ScriptShort(volume, "a background sound's volume");
+    sound.x = ScriptShort(x, "a background sound's x");
+    sound.width = ScriptShort(width, "a background sound's width");
     ++BkgSoundCount;
 }
 
@@ -148,7 +160,8 @@ void ResetComboTables() {
 void ParseComboSection(int script) {
     g_combo = -1;
     if (!FindSection(script, "[COMBO]")) return;
-    ReadSection(script, 0, [](const char* word) { ComboKeyword(word); });
+    ReadSection(
+        script, 0, [](const char* word) { return ComboKeyword(word); }, true, "[COMBO]");
     // A section without its END still counts its combos.
     ComboCount = g_combo + 1;
 }
@@ -158,5 +171,5 @@ void ParseBkgSfxSection(int script) {
     if (!FindSection(script, "[BKG_RND_SFX]")) return;
     // Words stay as written until the line's numbers are read: only "END" in capitals ends it.
     ReadSection(
-        script, 0, [](const char* word) { BkgSoundLine(word); }, false);
+        script, 0, [](const char* word) { BkgSoundLine(word); }, false, "[BKG_RND_SFX]");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "graphics/anim_stream.h"
 #include "graphics/sprite.h"
@@ -57,8 +58,6 @@ constexpr int kFlagClassicHidden = 1;
 constexpr int kFlagObjUpDropped = 8;
 constexpr int kFlagSingleHidden = 32;
 constexpr int kDriftLimit = 32767;  // the drift is a short
-
-const char* kTooManyText = "O kurde";
 
 int LayerDepth(int layer) {
     if (layer < 0 || layer >= kLevelLayerCount) return 0;
@@ -204,7 +203,7 @@ void MakeSprite(Element& el, const LevelObject& obj, int s, int a, int speed) {
 }
 
 void CheckChTableIndex(int value, const LevelObject& obj) {
-    if (value > kChTableSize - 1) LevelFatal(kBadChNumberText, obj.name, kBadChNumberCode);
+    if (value > kChTableSize - 1) LevelFatal(kBadChNumber, obj.name);
 }
 
 }  // namespace
@@ -241,19 +240,26 @@ int FindElementByName(const char* name) {
 
 int SpawnElement(int object, const char* name, const char* actorName, int action, int power,
                  int speed, int positionKind, int spawnFlag, int16_t) {
+    // The script has been read: errors name the object's own line.
+    if (object >= 0 && object < kLevelObjectCount)
+        SetContentErrorSite(LevelObjectPlaces[static_cast<size_t>(object)],
+                            std::string("object ") + LevelObjects[object].name +
+                                (actorName[0] == '\0' ? " (it has no ACTOR)" : ""),
+                            actorName);
     const int e = FindFreeElementSlot();
     const int a = FindActorByName(actorName);
-    if (a < 0) LevelFatal(actorName, "Bad name of actor!", -1);
+    if (a < 0) LevelFatal(kBadActorName, actorName);
     ActorDef& actor = ActorDefs[a];
     if (power == kPowerOfActor) power = actor.Power;
     const int s = FindFreeSpriteSlot();
-    if (s < 0) LevelFatal("Za duzo spritow?", kTooManyText, -1);
-    if (e < 0) LevelFatal("Za duzo elementow?", kTooManyText, -1);
+    if (s < 0) LevelFatal(kTooManySprites);
+    if (e < 0) LevelFatal(kTooManyElements);
     const LevelObject& obj = LevelObjects[object];
     if (actor.MaxFrameWidth <= 0 || actor.MaxFrameHeight <= 0)
-        LevelFatal(kActorWithoutFramesText, actor.Name, kActorWithoutFramesCode);
+        LevelFatal(kActorWithoutFrames, actor.Name);
     CheckChTableIndex(obj.chNr, obj);
     CheckChTableIndex(obj.chIdx, obj);
+    ClearContentErrorSite();
 
     // Records are reused from level to level: start from a clean one.
     Element& el = Elements[e];

@@ -45,12 +45,6 @@ bool ReadEntry(int script, char* word, size_t size) {
     return true;
 }
 
-int ReadInt(int script) {
-    int value = 0;
-    ScanPakFile(script, "%d", &value);
-    return value;
-}
-
 void SkipLine(int script) {
     char rest[512];
     ScanPakFile(script, "%ls", rest);
@@ -73,8 +67,7 @@ bool ReplaceSizeMark(char* name, size_t size, const char* sizeText) {
     char result[kFramePathSize];
     int length = std::snprintf(result, sizeof result, "%.*s%s%s", static_cast<int>(mark - name),
                                name, sizeText, mark + 2);
-    if (length < 0 || static_cast<size_t>(length) >= size)
-        LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    if (length < 0 || static_cast<size_t>(length) >= size) LevelFatal(kNameTooLong, name);
     std::memcpy(name, result, static_cast<size_t>(length) + 1);
     return true;
 }
@@ -89,8 +82,7 @@ struct LoadedFrame {
 LoadedFrame LoadActorFrame(int number, const char* name) {
     char path[kFramePathSize];
     int length = std::snprintf(path, sizeof path, "%s%s", ActorReading.directory, name);
-    if (length < 0 || length >= kFramePathSize)
-        LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    if (length < 0 || length >= kFramePathSize) LevelFatal(kNameTooLong, name);
     ActorDef& def = Current();
     LoadedFrame frame;
     int archive = ActorReading.globalFrames ? GlobalPak : LevelPak;
@@ -127,29 +119,24 @@ void TintPalette(int slot, int level) {
 // tint level x 70 / (size + 20), computed without overflow.
 int TintLevelForSize(int size, const char* keyword) {
     int64_t divisor = int64_t{size} + 20;
-    if (divisor == 0) LevelFatal("Division by zero: size number -20", keyword, kZeroDivisorCode);
+    if (divisor == 0) LevelFatal(kDivisionByZero, keyword, "size number -20");
     return static_cast<int>(
         std::clamp<int64_t>(int64_t{LevelTint.level} * 70 / divisor, INT32_MIN, INT32_MAX));
-}
-
-int16_t ToShort(int v) {
-    return static_cast<int16_t>(v);
 }
 
 void ReadSequence(int script) {
     ActorDef& def = Current();
     char name[kScriptWordSize] = "";
     ScanPakFile(script, "%s", name);
-    if (def.SequenceCount >= kSequenceCount)
-        LevelFatal("Too many sequences (30)", def.Name, kTooManySequencesCode);
+    if (def.SequenceCount >= kSequenceCount) LevelFatal(kTooManySequences, def.Name);
     CopyCheckedName(def.SequenceNames[def.SequenceCount], kSequenceNameField, name);
-    def.SequenceStart[def.SequenceCount] = ToShort(ActorReading.frameCounter);
+    def.SequenceStart[def.SequenceCount] = ScriptShort(ActorReading.frameCounter);
     ++def.SequenceCount;
 }
 
 void ReadScaledPair(int script, int& x, int& y) {
-    int a = ReadInt(script);
-    int b = ReadInt(script);
+    int a = ReadScriptIntFrom(script);
+    int b = ReadScriptIntFrom(script);
     x = ScaleCoordinate(a, ActorReading.scale);
     y = ScaleCoordinate(b, ActorReading.scale);
 }
@@ -207,17 +194,17 @@ struct FramesListPlacement {
 void ReadCutShift(int script, const ActorDef& def, const LoadedFrame& frame, bool sizeScaled,
                   FramesListPlacement& p) {
     const int slot = frame.slot;
-    int dx = ReadInt(script);
-    int dy = ReadInt(script);
+    int dx = ReadScriptIntFrom(script);
+    int dy = ReadScriptIntFrom(script);
     float scale = ActorReading.scale;
     if (sizeScaled) {
         FrameShiftX[slot] =
-            ToShort(TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
+            ScriptShort(TruncToInt((static_cast<double>(dx * scale) + 0.5) / def.CutFramesDivisor));
         FrameShiftY[slot] =
-            ToShort(TruncToInt((static_cast<double>(dy * scale) + 0.5) / def.CutFramesDivisor));
+            ScriptShort(TruncToInt((static_cast<double>(dy * scale) + 0.5) / def.CutFramesDivisor));
     } else {
-        FrameShiftX[slot] = ToShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
-        FrameShiftY[slot] = ToShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
+        FrameShiftX[slot] = ScriptShort(static_cast<int>(int64_t{dx} / def.CutFramesDivisor));
+        FrameShiftY[slot] = ScriptShort(static_cast<int>(int64_t{dy} / def.CutFramesDivisor));
     }
     if (dx == 0 && !p.halfWidthSet) {
         p.halfWidth = frame.width / 2;
@@ -243,24 +230,24 @@ void ReadFrameEntry(int script, char* word, size_t wordSize, FramesListPlacement
     int slot = frame.slot;
     if (def.CutFrames) ReadCutShift(script, def, frame, sizeScaled, p);
     if (sizeScaled) {
-        FrameShiftX[slot] = ToShort(FrameShiftX[slot] + p.addX + p.absX);
-        FrameShiftY[slot] = ToShort(FrameShiftY[slot] + p.addY + p.absY);
+        FrameShiftX[slot] = ScriptShort(FrameShiftX[slot] + p.addX + p.absX);
+        FrameShiftY[slot] = ScriptShort(FrameShiftY[slot] + p.addY + p.absY);
     } else {
         float scale = ActorReading.scale;
         float x =
             p.addX / scale + static_cast<float>(p.absX) + static_cast<float>(FrameShiftX[slot]);
         float y =
             p.addY / scale + static_cast<float>(p.absY) + static_cast<float>(FrameShiftY[slot]);
-        FrameShiftX[slot] = ToShort(TruncToInt(x));
-        FrameShiftY[slot] = ToShort(TruncToInt(y));
+        FrameShiftX[slot] = ScriptShort(TruncToInt(x));
+        FrameShiftY[slot] = ScriptShort(TruncToInt(y));
     }
-    FrameHotspotX[slot] = ToShort(p.HotspotOf(p.centerX));
-    FrameHotspotY[slot] = ToShort(p.HotspotOf(p.centerY));
+    FrameHotspotX[slot] = ScriptShort(p.HotspotOf(p.centerX));
+    FrameHotspotY[slot] = ScriptShort(p.HotspotOf(p.centerY));
     if (TintApplies(word, slot)) {
         int level = std::min(TintLevelForSize(GlobalActorSizeNumber, "BGCOLOR"), kMaxTintLevel);
         TintPalette(slot, level);
         def.TintColour = static_cast<int16_t>(LevelTint.colour);
-        def.TintLevel = ToShort(level);
+        def.TintLevel = ScriptShort(level);
     }
     ++ActorReading.frameCounter;
 }
@@ -285,13 +272,13 @@ void ParseFramesList(int script, bool insideInclude) {
             ReadScaledPair(script, p.addX, p.addY);
         } else if (std::strcmp(word, "COLOR") == 0) {
             SkipWord(script);
-            for (int i = 0; i < 4; ++i) ReadInt(script);
+            for (int i = 0; i < 4; ++i) ReadScriptIntFrom(script);
         } else if (std::strcmp(word, "ABSOLUTESHIFT") == 0) {
-            p.absX = ReadInt(script);
-            p.absY = ReadInt(script);
+            p.absX = ReadScriptIntFrom(script);
+            p.absY = ReadScriptIntFrom(script);
         } else if (std::strcmp(word, "CLONESCALE") == 0) {
-            int n = ReadInt(script);
-            if (n == 0) LevelFatal("Division by zero: CLONESCALE 0", def.Name, kZeroDivisorCode);
+            int n = ReadScriptIntFrom(script);
+            if (n == 0) LevelFatal(kDivisionByZero, def.Name, "CLONESCALE 0");
             ActorReading.scale = static_cast<float>(n / 10.0);
         } else if (std::strcmp(word, "CENTER") == 0) {
             SkipWord(script);
@@ -306,18 +293,17 @@ void ParseFramesList(int script, bool insideInclude) {
         for (int number = 0; number < ActorReading.frameCounter; ++number) {
             if (!ActorReading.loadedByFrames[number]) continue;
             int slot = ActorFrameSlots[number];
-            FrameHotspotX[slot] = ToShort(p.HotspotOf(p.halfWidth));
-            FrameHotspotY[slot] = ToShort(p.HotspotOf(p.halfHeight));
+            FrameHotspotX[slot] = ScriptShort(p.HotspotOf(p.halfWidth));
+            FrameHotspotY[slot] = ScriptShort(p.HotspotOf(p.halfHeight));
         }
     }
 }
 
 void ParseModelFramesList(int script) {
     ActorDef& def = Current();
-    if (ActorReading.anyFrameList)
-        LevelFatal(kModelFramesNotFirstText, def.Name, kModelFramesNotFirstCode);
+    if (ActorReading.anyFrameList) LevelFatal(kModelFramesNotFirst, def.Name);
     ActorReading.anyFrameList = true;
-    int n = ReadInt(script);
+    int n = ReadScriptIntFrom(script);
     SkipWord(script);  // label
     char sizeText[kSizeTextSize];
     MakeSizeText(n, sizeText);
@@ -338,56 +324,53 @@ void ParseModelFramesList(int script) {
             ReadSequence(script);
         } else {
             int number = ActorReading.frameCounter;
-            if (number >= kModelFrameCount)
-                LevelFatal("Too many model frames (300)", def.Name, kTooManyModelFramesCode);
+            if (number >= kModelFrameCount) LevelFatal(kTooManyModelFrames, def.Name);
             CopyCheckedName(ModelFrameNames[number].data(), kModelFrameNameSize, word);
-            if (!ReplaceSizeMark(word, sizeof word, sizeText))
-                LevelFatal("brak ?? w klatkach modelowych", word, 3);
+            if (!ReplaceSizeMark(word, sizeof word, sizeText)) LevelFatal(kNoModelMarks, word);
             LoadedFrame frame = LoadActorFrame(number, word);
             int slot = frame.slot;
             ModelFrameSlots[number] = slot;
             if (def.CutFrames) {
-                int dx = ReadInt(script);
-                int dy = ReadInt(script);
+                int dx = ReadScriptIntFrom(script);
+                int dy = ReadScriptIntFrom(script);
                 float scale = ActorReading.scale;
                 float divisor = static_cast<float>(def.CutFramesDivisor);
                 FrameShiftX[slot] =
-                    ToShort(TruncToInt(static_cast<double>(dx * scale / divisor) + 0.5));
+                    ScriptShort(TruncToInt(static_cast<double>(dx * scale / divisor) + 0.5));
                 FrameShiftY[slot] =
-                    ToShort(TruncToInt(static_cast<double>(dy * scale / divisor) + 0.5));
+                    ScriptShort(TruncToInt(static_cast<double>(dy * scale / divisor) + 0.5));
             }
-            FrameShiftX[slot] = ToShort(FrameShiftX[slot] + addX);
-            FrameShiftY[slot] = ToShort(FrameShiftY[slot] + addY);
-            FrameHotspotX[slot] = ToShort(centerX);
-            FrameHotspotY[slot] = ToShort(centerY);
+            FrameShiftX[slot] = ScriptShort(FrameShiftX[slot] + addX);
+            FrameShiftY[slot] = ScriptShort(FrameShiftY[slot] + addY);
+            FrameHotspotX[slot] = ScriptShort(centerX);
+            FrameHotspotY[slot] = ScriptShort(centerY);
             if (TintApplies(word, slot)) {
                 TintPalette(slot, LevelTint.level);
                 def.TintColour = static_cast<int16_t>(LevelTint.colour);
-                def.TintLevel = ToShort(LevelTint.level);
+                def.TintLevel = ScriptShort(LevelTint.level);
             }
             ++ActorReading.frameCounter;
         }
     }
-    def.ModelFrameCount = ToShort(ActorReading.frameCounter);
+    def.ModelFrameCount = ScriptShort(ActorReading.frameCounter);
 }
 
 void ParseMargeFrames(int script) {
     ActorDef& def = Current();
     ActorReading.anyFrameList = true;
-    int m = ReadInt(script);
+    int m = ReadScriptIntFrom(script);
     char sizeText[kSizeTextSize];
     MakeSizeText(m, sizeText);
     int count = def.ModelFrameCount;
     for (int p = 0; p < count; ++p) {
         char name[kFramePathSize];
         std::snprintf(name, sizeof name, "%s", ModelFrameNames[p].data());
-        if (!ReplaceSizeMark(name, sizeof name, sizeText))
-            LevelFatal("brak ?? w klatkach dolaczanych", name, 3);
+        if (!ReplaceSizeMark(name, sizeof name, sizeText)) LevelFatal(kNoMergeMarks, name);
         LoadedFrame frame = LoadActorFrame(ActorReading.frameCounter + p, name);
         int slot = frame.slot;
         int model = ModelFrameSlots[p];
         auto resized = [m](int v) {
-            return ToShort(TruncToInt(static_cast<double>(int64_t{v} * m) / 50.0 + 0.5));
+            return ScriptShort(TruncToInt(static_cast<double>(int64_t{v} * m) / 50.0 + 0.5));
         };
         FrameShiftX[slot] = resized(FrameShiftX[model]);
         FrameShiftY[slot] = resized(FrameShiftY[model]);

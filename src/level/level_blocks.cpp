@@ -43,12 +43,6 @@ bool NetworkGame() {
     return SinglePlayerFlag == 0;
 }
 
-int ReadInt(int fallback = 0) {
-    int value = fallback;
-    ScanPakFile(ScriptHandle, "%d", &value);
-    return value;
-}
-
 // Words are dropped up to and including end; the end of the data stops the skip too.
 void SkipPast(const char* end) {
     char word[kScriptWordSize];
@@ -63,23 +57,23 @@ void SkipToAlternative(const char* marker, int r) {
     char word[kScriptWordSize];
     while (ReadScriptWord(ScriptHandle, word, sizeof word)) {
         UpperCaseWord(word);
-        if (Is(word, marker) && ReadInt(INT_MIN) == r) return;
+        if (Is(word, marker) && ReadScriptInt(INT_MIN) == r) return;
     }
 }
 
 void RandomAlternative(const char* keyword, const char* marker) {
-    int n = ReadInt();
+    int n = ReadScriptInt();
     int r = 0;
     // Every peer of a network game must build the same level: the first alternative.
     if (!NetworkGame()) {
-        if (n == 0) LevelFatal("Division by zero", keyword, kZeroDivisorCode);
+        if (n == 0) LevelFatal(kDivisionByZero, keyword, (std::string(keyword) + " 0").c_str());
         r = GameRand() % n;
     }
     SkipToAlternative(marker, r);
 }
 
 void OpenRepeat() {
-    if (g_repeat.saved) LevelFatal("{ inside a repeat block", "[LEVEL]", kUnbalancedRepeatCode);
+    if (g_repeat.saved) LevelFatal(kRepeatInRepeat, "[LEVEL]");
     float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
     float factor = InNetBlock ? NetRepeatFactor : ObjectRepeatFactor;
     RepeatIndex = 0;
@@ -97,13 +91,12 @@ void OpenRepeat() {
 void CloseRepeat() {
     if (!g_repeat.saved || g_repeat.handle != ScriptHandle ||
         g_repeat.source != CurrentScriptSource())
-        LevelFatal("} without its {", "[LEVEL]", kUnbalancedRepeatCode);
+        LevelFatal(kRepeatWithoutStart, "[LEVEL]");
     float& sum = InNetBlock ? NetRepeatAccum : ObjectRepeatAccum;
     sum = static_cast<float>(sum - 1.0);
     if (sum > kRepeatThreshold) {
         // A factor no pass can use up (an infinite one) would read the block for ever.
-        if (RepeatIndex + 1 >= kLevelObjectCount)
-            LevelFatal("TOO MANY REPEATS", "[LEVEL]", kTooManyRepeatsCode);
+        if (RepeatIndex + 1 >= kLevelObjectCount) LevelFatal(kTooManyRepeats, "[LEVEL]");
         SeekPakFile(ScriptHandle, g_repeat.position, 0);
         ++RepeatIndex;
     } else {
@@ -113,24 +106,23 @@ void CloseRepeat() {
 }
 
 void Duplicate() {
-    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
+    ReadScriptLabel();
     CurrentLevelObject("DUPLICATE");
-    int n = ReadInt();
+    int n = ReadScriptInt();
     for (int i = 0; i < n; ++i) CopyCurrentLevelObject("DUPLICATE");
 }
 
 void Layout() {
     LevelObject& anchor = CurrentLevelObject("LAYOUT");
-    if (LayoutCount < 0 || LayoutCount >= kLayoutCount)
-        LevelFatal("TOO MANY LAYOUTS (10)", anchor.name, kTooManyLayoutsCode);
+    if (LayoutCount < 0 || LayoutCount >= kLayoutCount) LevelFatal(kTooManyLayouts, anchor.name);
     LayoutDef& layout = LayoutDefs[LayoutCount];
     layout = LayoutDef{};
     anchor.layoutMember = 1;
     anchor.layoutIndex = LayoutCount;
     ScanPakFile(ScriptHandle, "%f", &layout.xFactor);
     ScanPakFile(ScriptHandle, "%f", &layout.yFactor);
-    ReadInt();  // no effect
-    anchor.speed = ReadInt();
+    ReadScriptInt();  // no effect
+    anchor.speed = ReadScriptInt();
 
     char line[kLayoutLineSize];
     for (int row = 0; ScanPakFile(ScriptHandle, "%ls", line) == 0; ++row) {
@@ -141,8 +133,7 @@ void Layout() {
                 layout.anchorColumn = column;
                 layout.anchorRow = row;
             } else if (line[column] == '*') {
-                if (layout.cellCount >= kLayoutCells)
-                    LevelFatal("TOO MANY LAYOUT CELLS (15)", anchor.name, kTooManyLayoutCellsCode);
+                if (layout.cellCount >= kLayoutCells) LevelFatal(kTooManyLayoutCells, anchor.name);
                 layout.cellColumn[layout.cellCount] = column;
                 layout.cellRow[layout.cellCount] = row;
                 ++layout.cellCount;

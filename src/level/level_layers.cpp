@@ -1,7 +1,9 @@
 #include "level/level_layers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "graphics/camera_position.h"
 #include "graphics/sprite_frame.h"
@@ -9,6 +11,7 @@
 #include "level/level_loader.h"
 #include "level/level_resources.h"
 #include "level/play_state.h"
+#include "level/script_check.h"
 #include "level/script_reader.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
@@ -41,12 +44,6 @@ bool ReadUpperWord(int script, char* word, size_t capacity) {
     return true;
 }
 
-int ReadInt(int script) {
-    int value = 0;
-    ScanPakFile(script, "%d", &value);
-    return value;
-}
-
 // Script numbers are unbounded: products are formed wide and kept modulo 2^32, as int
 // arithmetic of the script's own range would keep them.
 int Wrap(int64_t value) {
@@ -54,9 +51,12 @@ int Wrap(int64_t value) {
 }
 
 // A word that stands for a number: its leading number, 0 when it has none.
-int WordNumber(const char* word) {
+int WordNumber(const char* word, const char* field) {
     int value = 0;
-    if (!ScanLeadingInt(word, value)) value = 0;
+    if (!ScanLeadingInt(word, value)) {
+        value = 0;
+        NoteScriptWord(word, std::string("not a number (") + field + "): the game takes 0");
+    }
     return value;
 }
 
@@ -70,7 +70,7 @@ uint8_t* LoadMask(const char* name, uint32_t& size) {
     auto* buffer = new uint8_t[static_cast<size_t>(bytes) + 16]();
     if (LoadPakFileCounted(LevelPak, name, buffer, bytes) != bytes) {
         delete[] buffer;
-        LevelFatal(kLoadFailedText, name, kLoadFailedCode);
+        LevelFatal(kLoadFailed, name);
     }
     size = static_cast<uint32_t>(bytes);
     return buffer;
@@ -109,19 +109,19 @@ void ReadLayerLine(int script, int n, int a, int b) {
         ReadUpperWord(script, w2, sizeof w2);
         if (std::strcmp(w1, "METALMASK") == 0) {
             LoadMetalMask(n, w2);
-            fx = ReadInt(script);
-            fy = ReadInt(script);
+            fx = ReadScriptIntFrom(script);
+            fy = ReadScriptIntFrom(script);
         } else {
-            fx = WordNumber(w1);
-            fy = WordNumber(w2);
+            fx = WordNumber(w1, "the scroll factor x");
+            fy = WordNumber(w2, "the scroll factor y");
         }
     } else if (std::strcmp(w1, "METALMASK") == 0) {
         LoadMetalMask(n, w2);
-        fx = ReadInt(script);
-        fy = ReadInt(script);
+        fx = ReadScriptIntFrom(script);
+        fy = ReadScriptIntFrom(script);
     } else {
-        fx = WordNumber(w1);
-        fy = WordNumber(w2);
+        fx = WordNumber(w1, "the scroll factor x");
+        fy = WordNumber(w2, "the scroll factor y");
         layer.waterMaskLoaded = 0;
     }
 
@@ -131,7 +131,7 @@ void ReadLayerLine(int script, int n, int a, int b) {
     layer.scrollX = static_cast<float>(Wrap(int64_t{a} * fx));
     layer.scrollY = static_cast<float>(Wrap(int64_t{b} * fy));
     layer.depth = Wrap(100 - int64_t{fx} * 10 / 16);
-    layer.offsetX = ReadInt(script);
+    layer.offsetX = ReadScriptIntFrom(script);
 
     char word[kScriptWordSize];
     ReadUpperWord(script, word, sizeof word);
@@ -140,10 +140,12 @@ void ReadLayerLine(int script, int n, int a, int b) {
     else if (std::strcmp(word, "BOTTOM") == 0)
         layer.offsetY = -1;
     else
-        layer.offsetY = WordNumber(word);
+        layer.offsetY = WordNumber(word, "TOP, BOTTOM or a row");
 
     ReadUpperWord(script, word, sizeof word);
     layer.shootSign = std::strcmp(word, "SHOOT_SING") == 0 ? 1 : 0;
+    if (!layer.shootSign && std::strcmp(word, "-") != 0)
+        NoteScriptWord(word, "not SHOOT_SING (or - for none): the layer takes no bullet holes");
 
     layer.cloud = 0;
     layer.sky = 0;
@@ -159,12 +161,17 @@ void ReadLayerLine(int script, int n, int a, int b) {
     } else if (std::strcmp(word, "CLOUD") == 0 || std::strcmp(word, "SKY") == 0) {
         layer.collisionKind = 0;
         (word[0] == 'C' ? layer.cloud : layer.sky) = 1;
-        layer.driftPeriod = ReadInt(script);
+        layer.driftPeriod = ReadScriptIntFrom(script);
         // The drift rules take the tick modulo the period.
-        if (layer.driftPeriod == 0)
-            LevelFatal(kLayerZeroPeriodText, LayerFileNames[n], kLayerZeroPeriodCode);
+        if (layer.driftPeriod == 0) LevelFatal(kLayerZeroPeriod, LayerFileNames[n]);
     } else {
         layer.collisionKind = 2;
+        // The samples' word for a layer whose pixels stop shots.
+        if (std::strcmp(word, "SOLID") != 0)
+            NoteScriptWord(word,
+                           "not a layer kind (NO_COLLISION, SOLID, TO_SHOOT_L, TO_SHOOT_R, "
+                           "CLOUD, SKY): the game takes collision kind 2, a layer whose "
+                           "pixels stop shots");
     }
     layer.flightState = 0;
     layer.flightSpeedY = 0;
@@ -173,6 +180,25 @@ void ReadLayerLine(int script, int n, int a, int b) {
 // (extent - 10 screen) / main factor x factor + 10 screen, in tenths.
 int ScaledExtent(int mainExtent, int screen, int mainFactor, int factor) {
     return Wrap(int64_t{mainExtent - screen} / mainFactor * factor + screen);
+}
+
+// The camera scrolls over (ScrollWidth - W) x (ScrollHeight - H) pixels, 16 a step.
+void CheckCameraStart(const ScriptPlace& line, int a, int b) {
+    struct Start {
+        int value;
+        int span;
+        const char* name;
+    };
+    const Start starts[] = {{a, ScrollWidth - ScreenWidth, "x"},
+                            {b, ScrollHeight - ScreenHeight, "y"}};
+    for (const Start& start : starts) {
+        int last = std::max(start.span, 0) / 16;
+        if (start.value >= 0 && start.value <= last) continue;
+        NoteScriptWordAt(line, std::to_string(start.value),
+                         std::string("the camera's start ") + start.name + " is 0 to " +
+                             std::to_string(last) + " steps at " + std::to_string(ScreenWidth) +
+                             " pixels: the game starts the view outside the level");
+    }
 }
 
 }  // namespace
@@ -184,18 +210,21 @@ void ParseLayersSection(int script) {
     int b = 0;
     MainLayer = 0;
     ScanPakFile(script, "%d %d %d", &MainLayer, &a, &b);
-    if (MainLayer < 0 || MainLayer >= kLevelLayerCount)
-        LevelFatal(kLayerBadMainText, LevelCfgName, kLayerBadMainCode);
+    ScriptPlace cameraLine = ScriptCheckOn ? PlaceOfLastToken(script) : ScriptPlace{};
+    bool scriptCamera = true;
+    if (MainLayer < 0 || MainLayer >= kLevelLayerCount) LevelFatal(kLayerBadMain, LevelCfgName);
 
     LevelLayer& main = LevelLayers[MainLayer];
     main.extentY = 7200;
     if (NameHoldsLevelDigits(LevelPakName, kSecondBonusLevel)) {
         main.extentX = 10870;
+        scriptCamera = false;
         a = ScreenWidth == 640 ? 45 : 30;
         b = ScreenWidth == 640 ? 25 : 10;
     } else if (NameHoldsLevelDigits(LevelPakName, kSecondBossLevel)) {
         main.extentX = 8000;
         main.extentY = 22400;
+        scriptCamera = false;
         if (ScreenWidth == 640) a = 16;
     } else if (NameHoldsLevelDigits(LevelPakName, kMenuSceneLevel)) {
         main.extentX = 11160;
@@ -208,18 +237,19 @@ void ParseLayersSection(int script) {
     for (LevelLayer& layer : LevelLayers) layer.depth = 0;
     // The section ends at the next header; a script that ends inside it ends it too.
     while (more && word[0] != '[') {
-        if (LayerCount >= kLevelLayerCount) LevelFatal(kLayerTooManyText, word, kLayerTooManyCode);
+        if (LayerCount >= kLevelLayerCount) LevelFatal(kLayerTooMany, word);
         int n = LayerCount;
         CopyCheckedName(LayerFileNames[n], kLayerFileNameSize, word);
+        SetScriptOwner("layer", LayerFileNames[n]);
         ReadLayerLine(script, n, a, b);
         ++LayerCount;
         more = ReadUpperWord(script, word, sizeof word);
     }
 
-    if (MainLayer >= LayerCount) LevelFatal(kLayerBadMainText, LevelCfgName, kLayerBadMainCode);
+    if (MainLayer >= LayerCount) LevelFatal(kLayerBadMain, LevelCfgName);
     // Every derived size divides by the main layer's factors.
     if (main.factorX == 0 || main.factorY == 0)
-        LevelFatal(kLayerZeroFactorText, LayerFileNames[MainLayer], kLayerZeroFactorCode);
+        LevelFatal(kLayerZeroFactor, LayerFileNames[MainLayer]);
 
     const int w = ScreenWidth;
     const int h = ScreenHeight;
@@ -236,6 +266,7 @@ void ParseLayersSection(int script) {
     ScrollHeight = ((main.extentY / 10 - h) * 10) / main.factorY * 16 + h;
     CameraX = Wrap(16 * int64_t{a} - (ScrollWidth - w) / 2);
     CameraY = Wrap(16 * int64_t{b} - (ScrollHeight - h) / 2);
+    if (ScriptCheckOn && scriptCamera) CheckCameraStart(cameraLine, a, b);
 }
 
 namespace {
@@ -285,7 +316,7 @@ void LoadLayerImages() {
         int loaded = size > 0 ? LoadPakFileCounted(LevelPak, name, image, size) : 0;
         LayerImageSizes[i] = loaded > 0 ? static_cast<uint32_t>(loaded) : 0;
         if (loaded != size || CheckLayerImage(image, LayerImageSizes[i]) != 0)
-            LevelFatal(kLayerBadImageText, name, kLayerBadImageCode);
+            LevelFatal(kLayerBadImage, name);
     }
 }
 

@@ -18,18 +18,6 @@ constexpr uint32_t kRle16BlockHeaderSize = 6;
 constexpr int kLayerAlphaRows = 16;
 constexpr int kLayerAlphaColumns = 17;
 
-// Our fatal errors of [LAYERS] and the layer images; the caption names the file.
-constexpr const char* kLayerBadMainText = "Bad main layer";
-constexpr int kLayerBadMainCode = 2300;
-constexpr const char* kLayerZeroFactorText = "Main layer factor 0";
-constexpr int kLayerZeroFactorCode = 2301;
-constexpr const char* kLayerZeroPeriodText = "Layer drift period 0";
-constexpr int kLayerZeroPeriodCode = 2302;
-constexpr const char* kLayerTooManyText = "Too many layers (30)";
-constexpr int kLayerTooManyCode = 2303;
-constexpr const char* kLayerBadImageText = "Bad layer image file";
-constexpr int kLayerBadImageCode = 2304;
-
 template <typename T>
 using LayerTileTable = std::array<std::array<T, kLayerTileGrid>, kLayerTileGrid>;
 

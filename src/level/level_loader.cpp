@@ -62,8 +62,7 @@ float RatioFor(const std::array<float, 3>& table, int index) {
 
 void FormatLevelName(char* out, const char* format, const char* base) {
     int length = std::snprintf(out, kLevelFileNameSize, format, base);
-    if (length < 0 || length >= kLevelFileNameSize)
-        LevelFatal(kNameTooLongText, base, kNameTooLongCode);
+    if (length < 0 || length >= kLevelFileNameSize) LevelFatal(kNameTooLong, base);
 }
 
 void ReleaseLevelSprites() {

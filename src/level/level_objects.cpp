@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "level/content_errors.h"
 #include "level/level_blocks.h"
@@ -11,10 +12,12 @@
 #include "level/level_params.h"
 #include "level/level_resources.h"
 #include "level/play_state.h"
+#include "level/script_check.h"
 #include "level/script_reader.h"
 #include "platform/typed_reader.h"
 
 std::array<LevelObject, kLevelObjectCount> LevelObjects;
+std::array<ScriptPlace, kLevelObjectCount> LevelObjectPlaces;
 int LevelObjectCount = 0;
 
 const std::array<const char*, kActionNameCount> ActionNameTable = {"NOTHING",
@@ -92,19 +95,11 @@ int FirstMatch(const std::array<const char*, N>& table, const char* word) {
 }
 
 void ReadLabel() {
-    ScanPakFile(ScriptHandle, "%s", ScriptLabel);
-}
-
-int ReadInt() {
-    int value = 0;
-    ScanPakFile(ScriptHandle, "%d", &value);
-    return value;
+    ReadScriptLabel();
 }
 
 float ReadFloat() {
-    float value = 0.0f;
-    ScanPakFile(ScriptHandle, "%f", &value);
-    return value;
+    return ReadScriptFloat();
 }
 
 // Wider than every name field, so that a name too long for its field is seen whole enough.
@@ -122,18 +117,13 @@ const char* ReadUpperName() {
     return g_name;
 }
 
-int16_t Short(int64_t value) {
-    return static_cast<int16_t>(value);
-}
-
 template <size_t N>
 void StoreName(char (&field)[N], const char* name, const char* caption) {
     StoreLevelName(field, N, name, caption);
 }
 
 int MakeObject(const char* caption) {
-    if (g_objectsRead >= kLevelObjectCount)
-        LevelFatal("TOO MANY OBJECTS (1000)", caption, kTooManyObjectsCode);
+    if (g_objectsRead >= kLevelObjectCount) LevelFatal(kTooManyObjects, caption);
     return g_objectsRead++;
 }
 
@@ -151,6 +141,8 @@ void ReadObject() {
     // A fresh record: nothing of the previous level's object of this number survives.
     object = LevelObject{};
     StoreName(object.name, word, "[LEVEL]");
+    SetScriptOwner("object", object.name);
+    LevelObjectPlaces[static_cast<size_t>(index)] = PlaceOfLastToken(ScriptHandle);
     object.setScale = GlobalObjectScale;
     object.depthFactor = CurrentDepthFactor();
 }
@@ -220,7 +212,8 @@ void ReadActor(LevelObject& object) {
     object.counted = counted ? 1 : 0;
     StoreName(object.takeName, take, object.name);
     StoreName(object.actorName, actor, object.name);
-    if (counted && !InExtraBlock()) object.takeCounter = Short(CountTakenActor(object.takeName));
+    if (counted && !InExtraBlock())
+        object.takeCounter = ScriptShort(CountTakenActor(object.takeName));
     if (Is(take, "L_ROAST") || Is(take, "L_FRUITS") || Is(take, "L_COLA"))
         std::strcpy(object.takeName, "LIVE");
     if (Is(take, "DYNAMIT")) std::strcpy(object.takeName, "BOMB");
@@ -230,7 +223,7 @@ void ReadAction(LevelObject& object) {
     ReadLabel();
     const char* word = ReadName();
     int state = ActionIndexByName(word);
-    if (state < 0) LevelFatal(word, "No action", -1);
+    if (state < 0) LevelFatal(kNoAction, word);
     object.actionState = state;
     if (state == kActionSynchroTo) StoreName(object.synchroToName, ReadName(), object.name);
 }
@@ -239,11 +232,11 @@ void ReadPosition(LevelObject& object) {
     ReadLabel();
     const char* word = ReadName();
     int kind = PositionIndexByName(word);
-    if (kind < 0) LevelFatal(word, "No Position", -1);
+    if (kind < 0) LevelFatal(kNoPosition, word);
     object.positionKind = kind;
     if (Is(word, "NEW_POS")) {
-        object.newPosX = Short(ReadInt());
-        object.newPosY = Short(ReadInt());
+        object.newPosX = ScriptShort(ReadScriptInt());
+        object.newPosY = ScriptShort(ReadScriptInt());
         object.newPosGiven = 1;
     }
 }
@@ -264,14 +257,15 @@ void ReadDistance(LevelObject& object) {
     const char* word = ReadUpperName();
     if (Is(word, "LAYER3")) {
         object.distance = kDistanceMainLayer;
-        object.distanceLayer = Short(MainLayer);
+        object.distanceLayer = ScriptShort(MainLayer);
     } else if (Is(word, "LAYER")) {
         object.distance = kDistanceNamedLayer;
-        object.distanceLayer = Short(LayerIndexByName(ReadUpperName()));
+        object.distanceLayer = ScriptShort(LayerIndexByName(ReadUpperName()));
     } else {
         int n = -1;
-        ScanLeadingInt(word, n);
-        if (n != -1) object.distance = Short(n);
+        bool number = ScanLeadingInt(word, n);
+        NoteDepthWord(word, number, n, "object", "the object keeps its actor's depth");
+        if (n != -1) object.distance = ScriptShort(n);
     }
 }
 
@@ -282,30 +276,31 @@ void ReadFlyY(LevelObject& object) {
     if (Is(word, "CURRENT"))
         object.flyY = kFlyYCurrent;
     else if (ScanLeadingInt(word, n))
-        object.flyY = Short(n);
+        object.flyY = ScriptShort(n);
+    else
+        NoteScriptWord(word, "not CURRENT or a number: FLYY stays unset");
 }
 
 void ReadGroup(LevelObject& object) {
     ReadLabel();
-    int64_t group = int64_t{ReadInt()} + RepeatIndex;
-    if (group < 0 || group >= kObjectGroupCount)
-        LevelFatal("GROUP OUT OF RANGE (0..19)", object.name, kBadGroupCode);
+    int64_t group = int64_t{ReadScriptInt()} + RepeatIndex;
+    if (group < 0 || group >= kObjectGroupCount) LevelFatal(kBadGroup, object.name);
     ObjectGroupDef& def = ObjectGroup[group];
     if (def.memberCount < 0 || def.memberCount >= kObjectGroupMembers)
-        LevelFatal("TOO MANY GROUP MEMBERS (20)", object.name, kGroupFullCode);
+        LevelFatal(kGroupFull, object.name);
     object.group = static_cast<int>(group);
-    def.members[def.memberCount++] = Short(&object - LevelObjects.data());
+    def.members[def.memberCount++] = ScriptShort(&object - LevelObjects.data());
 }
 
 void ReadPeriodNDiff(LevelObject& object) {
     ReadLabel();
-    int a = ReadInt(), b = ReadInt(), c = ReadInt(), d = ReadInt();
+    int a = ReadScriptInt(), b = ReadScriptInt(), c = ReadScriptInt(), d = ReadScriptInt();
     if (!NetworkGame()) {
         object.period = a;
-        object.maxN = Short(ByDifficulty(b, c, d, object.maxN));
+        object.maxN = ScriptShort(ByDifficulty(b, c, d, object.maxN));
         return;
     }
-    object.maxN = Short(a);
+    object.maxN = ScriptShort(a);
     int clients = NetPlayerCountPtr != nullptr ? *NetPlayerCountPtr : 0;
     if (clients == 0)
         object.period = b;
@@ -317,7 +312,7 @@ void ReadPeriodNDiff(LevelObject& object) {
 
 void ReadCarryMulti(LevelObject& object) {
     int index = static_cast<int>(&object - LevelObjects.data());
-    int count = ReadInt();
+    int count = ReadScriptInt();
     object.carriedObject = CarryMultiCount;
     object.carryMultiNumber = CarryMultiCount;
     object.carryGiven = 1;
@@ -329,7 +324,7 @@ void ReadCarryMulti(LevelObject& object) {
         for (int i = 0; i < index && found < 0; ++i) {
             if (Is(LevelObjects[i].name, name)) found = i;
         }
-        if (found < 0) LevelFatal(name, "Brak rzeczy do 'Carry' w Multi", 1234);
+        if (found < 0) LevelFatal(kNoCarryMulti, name);
         LevelObjects[found].name[0] = 'X';
     }
     ++CarryMultiCount;
@@ -359,7 +354,7 @@ const ObjectKeyword kObjectKeywords[] = {
     {"TOKILL",
      [](LevelObject& o) {
          if (std::strlen(o.takeName) > 3) o.takeName[3] = '\0';
-         o.takeCounter = Short(CountTakenActor(o.takeName));
+         o.takeCounter = ScriptShort(CountTakenActor(o.takeName));
      }},
     {"ACTION", ReadAction},
     {"POSITION", ReadPosition},
@@ -367,54 +362,55 @@ const ObjectKeyword kObjectKeywords[] = {
     {"SPEED",
      [](LevelObject& o) {
          ReadLabel();
-         o.speed = ReadInt();
+         o.speed = ReadScriptInt();
      }},
     {"ENERGY",
      [](LevelObject& o) {
          ReadLabel();
-         int a = ReadInt(), b = ReadInt(), c = ReadInt();
+         int a = ReadScriptInt(), b = ReadScriptInt(), c = ReadScriptInt();
          o.energy = GameMode == kGameModeClassic ? a : b;
-         o.energyThirdValue = Short(c);
+         o.energyThirdValue = ScriptShort(c);
      }},
     {"FLAG",
      [](LevelObject& o) {
          ReadLabel();
-         o.flagBits |= ReadInt();
+         o.flagBits |= ReadScriptInt();
      }},
     {"NOPOINTS", [](LevelObject& o) { o.pointsOn = 0; }},
     {"KILL",
      [](LevelObject& o) {
          ReadLabel();
-         o.kill = Short(ReadInt());
+         o.kill = ScriptShort(ReadScriptInt());
      }},
-    {"CARTRIDGE", [](LevelObject& o) { o.cartridge = Short(ReadInt()); }},
+    {"CARTRIDGE", [](LevelObject& o) { o.cartridge = ScriptShort(ReadScriptInt()); }},
     {"LOOPS",
      [](LevelObject& o) {
          ReadLabel();
-         o.loops = ReadInt();
+         o.loops = ReadScriptInt();
      }},
     {"STARTREPEATFRAME",
      [](LevelObject& o) {
          ReadLabel();
-         o.startRepeatFrame = ReadInt();
+         o.startRepeatFrame = ReadScriptInt();
      }},
     {"SETSTARTFRAME",
      [](LevelObject& o) {
          bool fly = Is(ReadUpperName(), "FLY");
-         int n = ReadInt();
-         if (fly) o.startFlyFrame = Short(n);
+         if (!fly) NoteScriptWord(g_name, "not FLY: the game reads the number and does nothing");
+         int n = ReadScriptInt();
+         if (fly) o.startFlyFrame = ScriptShort(n);
      }},
     {"SORT",
      [](LevelObject& o) {
          ReadLabel();
-         o.sort = Short(ReadInt());
+         o.sort = ScriptShort(ReadScriptInt());
      }},
     {"SCALE",
      [](LevelObject& o) {
          ReadLabel();
          float scale = ReadFloat();
          // The scaled draw divides by it.
-         if (scale == 0.0f) LevelFatal("Division by zero: SCALE 0", o.name, kZeroDivisorCode);
+         if (scale == 0.0f) LevelFatal(kDivisionByZero, o.name, "SCALE 0");
          o.scale = scale;
          o.scaleGiven = 1;
      }},
@@ -432,12 +428,12 @@ const ObjectKeyword kObjectKeywords[] = {
     {"DISTANCEADD",
      [](LevelObject& o) {
          ReadLabel();
-         o.distanceAdd = ReadInt();
+         o.distanceAdd = ReadScriptInt();
      }},
     {"FLYLEVEL",
      [](LevelObject& o) {
          ReadLabel();
-         int n = ReadInt();
+         int n = ReadScriptInt();
          if (n != -1) o.flyLevel = n;
      }},
     {"FLYY", ReadFlyY},
@@ -445,72 +441,75 @@ const ObjectKeyword kObjectKeywords[] = {
     {"CHNR",
      [](LevelObject& o) {
          ReadLabel();
-         o.chNr = Short(ReadInt());
+         o.chNr = ScriptShort(ReadScriptInt());
      }},
     {"CHIDX",
      [](LevelObject& o) {
          ReadLabel();
-         o.chIdx = Short(ReadInt());
+         o.chIdx = ScriptShort(ReadScriptInt());
      }},
     {"GUNALLOW",
      [](LevelObject& o) {
          ReadLabel();
-         if (Is(ReadName(), "LASER")) o.gunAllow = 5;
+         if (Is(ReadName(), "LASER"))
+             o.gunAllow = 5;
+         else
+             NoteScriptWord(g_name, "not LASER: GUNALLOW does nothing");
      }},
     {"PERIOD",
      [](LevelObject& o) {
          ReadLabel();
-         o.period = ReadInt();
+         o.period = ReadScriptInt();
      }},
     {"PERIODMLT",
      [](LevelObject& o) {
          ReadLabel();
-         o.period = PeriodScaled(ReadInt(), false);
+         o.period = PeriodScaled(ReadScriptInt(), false);
      }},
     {"PERIODMLTNEG",
      [](LevelObject& o) {
          ReadLabel();
-         o.period = PeriodScaled(ReadInt(), true);
+         o.period = PeriodScaled(ReadScriptInt(), true);
      }},
     {"MAXN",
      [](LevelObject& o) {
          ReadLabel();
-         o.maxN = Short(ReadInt());
+         o.maxN = ScriptShort(ReadScriptInt());
      }},
     {"PERIODN",
      [](LevelObject& o) {
          ReadLabel();
-         o.period = ReadInt();
-         o.maxN = Short(ReadInt());
+         o.period = ReadScriptInt();
+         o.maxN = ScriptShort(ReadScriptInt());
      }},
     {"PERIODNMLT",
      [](LevelObject& o) {
          ReadLabel();
-         o.period = ReadInt();
-         o.maxN = Short(PeriodScaled(ReadInt(), false));
+         o.period = ReadScriptInt();
+         o.maxN = ScriptShort(PeriodScaled(ReadScriptInt(), false));
      }},
     {"PERIODNMLTNEG",
      [](LevelObject& o) {
          ReadLabel();
-         o.period = ReadInt();
-         o.maxN = Short(PeriodScaled(ReadInt(), true));
+         o.period = ReadScriptInt();
+         o.maxN = ScriptShort(PeriodScaled(ReadScriptInt(), true));
      }},
     {"PERIODNDIFF", ReadPeriodNDiff},
     {"HEN",
      [](LevelObject& o) {
          ReadLabel();
-         o.hen = Short(ReadInt());
+         o.hen = ScriptShort(ReadScriptInt());
      }},
     {"EGGTEMPO",
      [](LevelObject& o) {
          ReadLabel();
-         o.hen = Short(ReadInt());
+         o.hen = ScriptShort(ReadScriptInt());
      }},
     {"SPEEDUP",
      [](LevelObject& o) {
          ReadLabel();
-         o.carryPosX = Short(ReadInt());
-         o.carryPosY = Short(ReadInt());
+         o.carryPosX = ScriptShort(ReadScriptInt());
+         o.carryPosY = ScriptShort(ReadScriptInt());
      }},
     {"CARRY",
      [](LevelObject& o) {
@@ -521,8 +520,8 @@ const ObjectKeyword kObjectKeywords[] = {
      [](LevelObject& o) {
          o.carryGiven = 1;
          StoreName(o.carriedName, ReadName(), o.name);
-         o.carryPosX = Short(ReadInt());
-         o.carryPosY = Short(ReadInt());
+         o.carryPosX = ScriptShort(ReadScriptInt());
+         o.carryPosY = ScriptShort(ReadScriptInt());
      }},
     {"CARRYMULTI", ReadCarryMulti},
     {"JOINEDSTARTANIMA",
@@ -534,7 +533,7 @@ const ObjectKeyword kObjectKeywords[] = {
     {"JOINEDANIMA",
      [](LevelObject& o) {
          ReadLabel();
-         o.joinedAnimaNumber = ReadInt();
+         o.joinedAnimaNumber = ReadScriptInt();
          StoreName(o.joinedAnimaName, ReadUpperName(), o.name);
          ++o.joinedAnimaGiven;
      }},
@@ -552,7 +551,7 @@ const ObjectKeyword kObjectKeywords[] = {
     {"ANGEL",
      [](LevelObject& o) {
          ReadLabel();
-         o.angel = Short(int64_t{ReadInt()} * 8);
+         o.angel = ScriptShort(int64_t{ReadScriptInt()} * 8);
      }},
     {"NOTRANSPARENT", [](LevelObject& o) { o.transparency = 1; }},
     {"TRANSPARENT", [](LevelObject& o) { o.transparency = 2; }},
@@ -565,13 +564,12 @@ const ObjectKeyword kObjectKeywords[] = {
     {"RNDDESTROYABLE",
      [](LevelObject& o) {
          ReadLabel();
-         o.rndDestroyable = ReadInt();
+         o.rndDestroyable = ReadScriptInt();
      }},
 };
 
 TakeOnlyEntry& NewTakeOnly(const char* name) {
-    if (TakeOnlyCount < 0 || TakeOnlyCount >= kTakeOnlyCount)
-        LevelFatal("TOO MANY TAKEONLY ENTRIES (40)", name, kTakeOnlyFullCode);
+    if (TakeOnlyCount < 0 || TakeOnlyCount >= kTakeOnlyCount) LevelFatal(kTakeOnlyFull, name);
     TakeOnlyEntry& entry = TakeOnly[TakeOnlyCount];
     entry = TakeOnlyEntry{};
     StoreName(entry.name, name, "[LEVEL]");
@@ -584,10 +582,9 @@ bool ParseTakeWord(const char* word) {
     if (Is(word, "TAKE")) {
         char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadUpperName());
-        int n = ScaleForDifficulty(ReadInt());
+        int n = ScaleForDifficulty(ReadScriptInt());
         int& count = *CurrentTakeListCount;
-        if (count < 0 || count >= kTakeListSize)
-            LevelFatal("TOO MANY TAKE ENTRIES (10)", name, kTakeListFullCode);
+        if (count < 0 || count >= kTakeListSize) LevelFatal(kTakeListFull, name);
         TakeEntry& entry = CurrentTakeList[count];
         StoreName(entry.name, name, "[LEVEL]");
         entry.wanted = entry.remaining = n;
@@ -597,7 +594,7 @@ bool ParseTakeWord(const char* word) {
     } else if (Is(word, "TAKEONLYMLT")) {
         char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadName());
-        int a = ReadInt(), b = ReadInt();
+        int a = ReadScriptInt(), b = ReadScriptInt();
         if (difficulty == 0) {
             a = ScaleForEasy(a);
             b = ScaleForEasy(b);
@@ -608,27 +605,27 @@ bool ParseTakeWord(const char* word) {
             a = ScaleForSetting(a);
             b = ScaleForPlayers(ScaleForSetting(b));
         }
-        if (Is(name, "KRGB_UP")) LevelParams.krgbUp = Short(b);
+        if (Is(name, "KRGB_UP")) LevelParams.krgbUp = ScriptShort(b);
         TakeOnlyEntry& entry = NewTakeOnly(name);
-        entry.wanted = Short(a);
-        entry.total = Short(b);
-        entry.replacementCount = Short(std::max<int64_t>(int64_t{b} - a, 0));
+        entry.wanted = ScriptShort(a);
+        entry.total = ScriptShort(b);
+        entry.replacementCount = ScriptShort(std::max<int64_t>(int64_t{b} - a, 0));
         ++TakeOnlyCount;
     } else if (Is(word, "TAKEONLYDIFF")) {
         char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadName());
-        int a = ReadInt(), b = ReadInt(), c = ReadInt();
+        int a = ReadScriptInt(), b = ReadScriptInt(), c = ReadScriptInt();
         TakeOnlyEntry& entry = NewTakeOnly(name);
-        entry.wanted = Short(difficulty == 0 ? a : difficulty == 1 ? ScaleForSetting(b) : c);
+        entry.wanted = ScriptShort(difficulty == 0 ? a : difficulty == 1 ? ScaleForSetting(b) : c);
         entry.total = entry.wanted;
         entry.replacementCount = kNoReplacements;
         ++TakeOnlyCount;
     } else if (Is(word, "TAKEONLY")) {
         char name[kScriptWordSize];
         std::snprintf(name, sizeof name, "%s", ReadName());
-        int n = ScaleForSetting(ReadInt());
+        int n = ScaleForSetting(ReadScriptInt());
         TakeOnlyEntry& entry = NewTakeOnly(name);
-        entry.wanted = entry.total = Short(n);
+        entry.wanted = entry.total = ScriptShort(n);
         entry.replacementCount = kNoReplacements;
         ++TakeOnlyCount;
     } else {
@@ -648,22 +645,48 @@ void TrackIncludedFile() {
     g_lastSource = source;
 }
 
-void LevelKeyword(const char* word) {
+bool LevelKeyword(const char* word) {
     TrackIncludedFile();
     if (Is(word, "OBJECT")) {
         ReadObject();
-        return;
+        return true;
     }
     if (Is(word, "INCLUDE")) {
         IncludeFirstObject = g_objectsRead;
-        return;
+        return true;
     }
-    if (ParseLevelParam(word, ScriptHandle) || ParseTakeWord(word) || ParseBlockWord(word)) return;
+    if (ParseLevelParam(word, ScriptHandle) || ParseTakeWord(word) || ParseBlockWord(word))
+        return true;
     for (const ObjectKeyword& keyword : kObjectKeywords) {
         if (Is(word, keyword.word)) {
             keyword.apply(CurrentLevelObject(word));
-            return;
+            return true;
         }
+    }
+    return false;
+}
+
+// The game finds the crosshair and the gun by number: objects 0 and 1.
+void CheckSightObjects(const ScriptPlace& section) {
+    if (!ScriptCheckOn) return;
+    struct Sight {
+        int object;
+        int action;
+        const char* what;
+    };
+    const Sight sights[] = {{0, kActionSight, "the crosshair (ACTION SIGHT)"},
+                            {1, kActionSightMask, "the gun (ACTION SIGHTMASK)"}};
+    for (const Sight& sight : sights) {
+        if (sight.object < LevelObjectCount &&
+            LevelObjects[static_cast<size_t>(sight.object)].actionState == sight.action)
+            continue;
+        bool exists = sight.object < LevelObjectCount;
+        ScriptPlace place = exists ? LevelObjectPlaces[static_cast<size_t>(sight.object)] : section;
+        std::string word =
+            exists ? LevelObjects[static_cast<size_t>(sight.object)].name : std::string("[LEVEL]");
+        NoteScriptWordAt(place, word,
+                         "object " + std::to_string(sight.object) + " is not " + sight.what +
+                             ": the game has no crosshair in play");
     }
 }
 
@@ -706,7 +729,7 @@ void FinishLevelSection() {
 
 void StoreLevelName(char* field, size_t size, const char* name, const char* caption) {
     size_t length = std::strlen(name);
-    if (length >= size) LevelFatal(name, caption, kObjectNameTooLongCode);
+    if (length >= size) LevelFatal(kObjectNameTooLong, name, caption);
     std::memcpy(field, name, length + 1);
 }
 
@@ -733,7 +756,7 @@ int LevelObjectsRead() {
 
 LevelObject& CurrentLevelObject(const char* keyword) {
     // Before the first OBJECT a keyword would act on object -1.
-    if (g_objectsRead == 0) LevelFatal(keyword, "No OBJECT for the keyword", kNoObjectCode);
+    if (g_objectsRead == 0) LevelFatal(kNoObject, keyword);
     return LevelObjects[g_objectsRead - 1];
 }
 
@@ -741,6 +764,8 @@ int CopyCurrentLevelObject(const char* keyword) {
     const LevelObject& current = CurrentLevelObject(keyword);
     int index = MakeObject(current.name);
     LevelObjects[index] = LevelObjects[index - 1];
+    LevelObjectPlaces[static_cast<size_t>(index)] =
+        LevelObjectPlaces[static_cast<size_t>(index) - 1];
     return index;
 }
 
@@ -754,12 +779,15 @@ void ParseLevelSection(int script) {
     GlobalDepthFactor = 1.0f;
     GlobalObjectLabel[0] = '\0';
     if (!FindSection(script, "[LEVEL]")) return;
-    ReadSection(script, SwitchInclude | SwitchGlobalObject,
-                [](const char* word) { LevelKeyword(word); });
+    ScriptPlace section = PlaceOfLastToken(script);
+    ReadSection(
+        script, SwitchInclude | SwitchGlobalObject,
+        [](const char* word) { return LevelKeyword(word); }, true, "[LEVEL]");
     // The section may end inside an included file; its range closes there too.
     TrackIncludedFile();
     // A section without its END still gets its count and links.
     FinishLevelSection();
+    CheckSightObjects(section);
 }
 
 void ApplyTakeOnly() {
@@ -775,12 +803,11 @@ void ApplyTakeOnly() {
             if (!matches(object)) continue;
             if (object.mustBeKill && !object.objUp) entry.mustKillPresent = 1;
             if (entry.replacementCount > 0 && entry.replacementCount < 30000)
-                object.takeOnlyEntry = Short(i);
+                object.takeOnlyEntry = ScriptShort(i);
             ++matching;
         }
         if (matching <= entry.wanted) continue;
-        if (entry.wanted > kTakeOnlyPickRoom)
-            LevelFatal("TAKEONLY WANTS TOO MANY (50)", entry.name, kTakeOnlyPickCode);
+        if (entry.wanted > kTakeOnlyPickRoom) LevelFatal(kTakeOnlyPick, entry.name);
         std::array<short, kTakeOnlyPickRoom> picks{};
         int picked = PickDistinctIndices(picks.data(), entry.wanted, matching);
         int k = 0;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "level/script_check.h"
+
 constexpr int kLevelObjectCount = 1000;
 constexpr int kObjectNameField = 64;
 constexpr int kObjectShortNameField = 32;  // actor, take and JOINED names
@@ -116,6 +118,9 @@ struct LevelObject {
 };
 
 extern std::array<LevelObject, kLevelObjectCount> LevelObjects;
+// Where each object's OBJECT word stands (copies: their original's), for the messages of
+// checks made after the script was read.
+extern std::array<ScriptPlace, kLevelObjectCount> LevelObjectPlaces;
 // 0 while [LEVEL] is read; the last object number + 1 once it has ended.
 extern int LevelObjectCount;
 

@@ -18,16 +18,16 @@ namespace {
 template <size_t N>
 std::array<int, N> ReadInts(int script) {
     std::array<int, N> values{};
-    ScanPakFile(script, "%s", ScriptLabel);
-    for (int& value : values) ScanPakFile(script, "%d", &value);
+    ReadScriptLabelFrom(script);
+    for (int& value : values) value = ReadScriptIntFrom(script);
     return values;
 }
 
 template <size_t N>
 std::array<float, N> ReadFloats(int script) {
     std::array<float, N> values{};
-    ScanPakFile(script, "%s", ScriptLabel);
-    for (float& value : values) ScanPakFile(script, "%f", &value);
+    ReadScriptLabelFrom(script);
+    for (float& value : values) value = ReadScriptFloatFrom(script);
     return values;
 }
 
@@ -44,10 +44,6 @@ void ByDifficulty(T& target, const std::array<V, N>& values) {
 
 size_t Stage() {
     return static_cast<size_t>(CurrentTakeListIndex());
-}
-
-int16_t Short(int value) {
-    return static_cast<int16_t>(value);
 }
 
 }  // namespace
@@ -91,18 +87,18 @@ bool ParseLevelParam(const char* word, int script) {
     } else if (is("BOSSEGGSPEED")) {
         ByDifficulty(p.bossEggSpeed, ReadInts<3>(script));
     } else if (is("GRAVITY")) {
-        p.gravity = Short(ReadInts<1>(script)[0]);
+        p.gravity = ScriptShort(ReadInts<1>(script)[0]);
     } else if (is("FALL")) {
-        p.fall = Short(ReadInts<1>(script)[0]);
+        p.fall = ScriptShort(ReadInts<1>(script)[0]);
     } else if (is("WAITSTART")) {
         auto v = ReadInts<2>(script);
-        p.waitStart[Stage()] = Short(GameMode == kGameModeClassic ? v[0] : v[1]);
+        p.waitStart[Stage()] = ScriptShort(GameMode == kGameModeClassic ? v[0] : v[1]);
     } else if (is("GOCH")) {
-        p.goCh = Short(ReadInts<1>(script)[0]);
+        p.goCh = ScriptShort(ReadInts<1>(script)[0]);
     } else if (is("GOTIME")) {
         // The re-entry rounds run every GOTIME seconds: a modulo by it.
-        int16_t seconds = Short(ReadInts<1>(script)[0]);
-        if (seconds == 0) LevelFatal("Division by zero: GOTIME 0", "[LEVEL]", kZeroDivisorCode);
+        int16_t seconds = ScriptShort(ReadInts<1>(script)[0]);
+        if (seconds == 0) LevelFatal(kDivisionByZero, "[LEVEL]", "GOTIME 0");
         p.goTime = seconds;
     } else if (is("CLOCK")) {
         p.clock = ReadInts<1>(script)[0];
@@ -110,12 +106,12 @@ bool ParseLevelParam(const char* word, int script) {
         p.cart = ReadInts<1>(script)[0];
     } else if (is("KILLERSTART")) {
         auto v = ReadInts<2>(script);
-        p.killerStartTargets = Short(v[0]);
+        p.killerStartTargets = ScriptShort(v[0]);
         p.killerStartDelay = v[1];
     } else if (is("EGGPOINTS") || is("EGGPOWER")) {
         auto v = ReadInts<3>(script);
         auto& target = is("EGGPOINTS") ? p.eggPoints : p.eggPower;
-        for (size_t i = 0; i < 3; ++i) target[i] = Short(v[i]);
+        for (size_t i = 0; i < 3; ++i) target[i] = ScriptShort(v[i]);
     } else if (is("ACCURACY")) {
         auto v = ReadInts<3>(script);
         int difficulty = Difficulty();
@@ -123,16 +119,16 @@ bool ParseLevelParam(const char* word, int script) {
             p.accuracy = static_cast<float>(v[difficulty] / 10.0);
     } else if (is("SANTA")) {
         auto v = ReadInts<3>(script);
-        for (size_t i = 0; i < 3; ++i) p.santa[i] = Short(ScaledPoints(v[i]));
+        for (size_t i = 0; i < 3; ++i) p.santa[i] = ScriptShort(ScaledPoints(v[i]));
     } else if (is("MAXCHDIST")) {
         ByDifficulty(p.maxChDist, ReadInts<3>(script));
     } else if (is("CHICKEN_ON_CH")) {
         auto v = ReadInts<2>(script);
-        p.chickenOnCh = {Short(v[0]), Short(v[1])};
+        p.chickenOnCh = {ScriptShort(v[0]), ScriptShort(v[1])};
     } else if (is("MAMAPAR")) {
         p.mamaPar = ReadInts<5>(script);
     } else if (is("BONUSTIME")) {
-        p.bonusTime = Short(ReadInts<1>(script)[0]);
+        p.bonusTime = ScriptShort(ReadInts<1>(script)[0]);
     } else if (is("FRANKPOWER")) {
         ReadInts<1>(script);
     } else {

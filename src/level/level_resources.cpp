@@ -12,6 +12,8 @@
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
 #include "level/play_state.h"
+#include "level/script_check.h"
+#include "level/script_reader.h"
 #include "platform/diagnostics.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
@@ -60,16 +62,9 @@ int RandomRange(int a, int b) {
     return static_cast<int>(a + GameRand() % span);
 }
 
-void LevelFatal(const char* text, const char* caption, int code) {
-    FatalContentError(text, caption, code);
-    // The exit hook of a tool or a test may return; nothing after a fatal error may run.
-    std::fflush(nullptr);
-    std::_Exit(sys::ExitStatusOf(code));
-}
-
 void CopyCheckedName(char* field, size_t size, const char* name) {
     size_t length = std::strlen(name);
-    if (length >= size) LevelFatal(kNameTooLongText, name, kNameTooLongCode);
+    if (length >= size) LevelFatal(kNameTooLong, name);
     std::memcpy(field, name, length + 1);
 }
 
@@ -77,7 +72,7 @@ int FindFreeFrameSlot() {
     int slot = 0;
     while (slot < kLastFrameSlot && FrameTable[slot] != nullptr) ++slot;
     FrameSlotHighWater = std::max(FrameSlotHighWater, slot);
-    if (slot == kLastFrameSlot) LevelFatal("Exception 1067", "Oooo!", 1067);
+    if (slot == kLastFrameSlot) LevelFatal(kFrameTableFull);
     return slot;
 }
 
@@ -102,10 +97,10 @@ constexpr size_t kStreamHeaderSize = 20;
 // The entry whole, or a fatal error naming it: a failed or short load is never read as data.
 std::vector<uint8_t> LoadWholeEntry(int archive, const char* name) {
     int size = PakFileSize(archive, name);
-    if (size < 0) LevelFatal(kLoadFailedText, name, kLoadFailedCode);
+    if (size < 0) LevelFatal(kLoadFailed, name);
     std::vector<uint8_t> data(static_cast<size_t>(size) / 2 * 2 + 2, 0);
     int loaded = LoadPakFileCounted(archive, name, data.data(), size);
-    if (loaded != size) LevelFatal(kLoadFailedText, name, kLoadFailedCode);
+    if (loaded != size) LevelFatal(kLoadFailed, name);
     data.resize(static_cast<size_t>(size));
     return data;
 }
@@ -114,23 +109,21 @@ std::vector<uint8_t> LoadWholeEntry(int archive, const char* name) {
 
 int LoadFrame(int archive, int number, const char* name, bool stream, int& bytes, int& width,
               int& height) {
-    if (number < 0 || number >= kLevelFrameSlotCount)
-        LevelFatal("Too many frames of one actor (2400)", name, kTooManyActorFramesCode);
+    if (number < 0 || number >= kLevelFrameSlotCount) LevelFatal(kTooManyActorFrames, name);
     std::vector<uint8_t> data = LoadWholeEntry(archive, name);
     int sizeOffset = stream ? 6 : kSpriteFrameHeaderSize;
     bool valid =
         stream ? data.size() >= kStreamHeaderSize : CheckSpriteFrame(data.data(), data.size()) == 0;
-    if (!valid || data.size() < static_cast<size_t>(sizeOffset + 4))
-        LevelFatal(kBadFrameText, name, kBadFrameCode);
+    if (!valid || data.size() < static_cast<size_t>(sizeOffset + 4)) LevelFatal(kBadFrame, name);
     width = LoadU16(data.data() + sizeOffset);
     height = LoadU16(data.data() + sizeOffset + 2);
     int64_t picture = int64_t{width} * height * 2;
-    if (picture > INT32_MAX) LevelFatal(kBadFrameText, name, kBadFrameCode);
+    if (picture > INT32_MAX) LevelFatal(kBadFrame, name);
     bytes = static_cast<int>(picture);
 
     int slot = FindFreeFrameSlot();
     SpriteFrame* frame = CreateSpriteFrame(data.data(), static_cast<uint32_t>(data.size()));
-    if (frame == nullptr) LevelFatal(kLoadFailedText, name, kLoadFailedCode);
+    if (frame == nullptr) LevelFatal(kLoadFailed, name);
     LevelFrameSlot[number] = slot;
     FrameOwned[slot] = 1;
     FrameTable[slot] = frame;
@@ -160,7 +153,7 @@ void UpperCase(char* text) {
 }  // namespace
 
 int FindLevelSound(const char* name) {
-    if (std::strlen(name) >= kSoundNameField) LevelFatal(name, "Za dluga nazwa dzwieku", 1);
+    if (std::strlen(name) >= kSoundNameField) LevelFatal(kSoundNameTooLong, name);
     char upper[kSoundNameField];
     std::snprintf(upper, sizeof upper, "%s", name);
     UpperCase(upper);
@@ -174,23 +167,21 @@ int FindLevelSound(const char* name) {
 }
 
 void SetLevelSoundName(int id, const char* name) {
-    if (id < 0 || id >= kLevelSoundNameCount)
-        LevelFatal("Too many sounds (199)", name, kTooManySoundsCode);
-    if (std::strlen(name) >= kSoundNameField) LevelFatal(name, "Za dluga nazwa dzwieku", 1);
+    if (id < 0 || id >= kLevelSoundNameCount) LevelFatal(kTooManySounds, name);
+    if (std::strlen(name) >= kSoundNameField) LevelFatal(kSoundNameTooLong, name);
     std::snprintf(LevelSoundNames[id].data(), kSoundNameField, "%s", name);
     HighestSoundId = std::max(HighestSoundId, id);
 }
 
 int RegisterSound(const uint8_t* image, uint32_t size, bool frequencyControl) {
-    if (NextSoundId < 1 || NextSoundId > kLastSoundId)
-        LevelFatal("Too many sounds (199)", LoadFileName, kTooManySoundsCode);
+    if (NextSoundId < 1 || NextSoundId > kLastSoundId) LevelFatal(kTooManySounds, LoadFileName);
     SampleLoadWave(NextSoundId, image, size, frequencyControl ? SoundFrequencyControl : 0);
     return NextSoundId++;
 }
 
 int LoadSound(int archive, const char* name) {
     // The length is tested before the name is copied into the work buffer.
-    if (std::strlen(name) >= kSoundWorkBuffer) LevelFatal(name, "Za dluga nazwa dzwieku", 1);
+    if (std::strlen(name) >= kSoundWorkBuffer) LevelFatal(kSoundNameTooLong, name);
     char work[kSoundWorkBuffer];
     std::snprintf(work, sizeof work, "%s", name);
     UpperCase(work);
@@ -201,22 +192,29 @@ int LoadSound(int archive, const char* name) {
     if (id != -1) return id;
 
     int size = PakFileSize(archive, work);
-    if (size < 0) LevelFatal(kLoadFailedText, work, kLoadFailedCode);
-    if (static_cast<size_t>(size) > kLoadBufferSize)
-        LevelFatal(kSoundTooLargeText, work, kSoundTooLargeCode);
+    if (size < 0) LevelFatal(kLoadFailed, work);
+    if (static_cast<size_t>(size) > kLoadBufferSize) LevelFatal(kSoundTooLarge, work);
     // An empty entry holds no sound to read: it is refused like any other, not an I/O error
     // (a whole-entry read of nothing would report the end of the entry).
     if (size == 0)
         CountLoad(work);
     else if (LoadPakFileCounted(archive, work, LoadBuffer.data(), size) != size)
-        LevelFatal(kLoadFailedText, work, kLoadFailedCode);
+        LevelFatal(kLoadFailed, work);
     id = RegisterSound(LoadBuffer.data(), static_cast<uint32_t>(size), frequencyControl);
     SetLevelSoundName(id, work);
     // A refused sound stays silent; the author learns which one and why.
     char* reason = LevelSoundRefusals[id].data();
     DescribeWaveProblem(ReadWaveLayout(LoadBuffer.data(), static_cast<uint32_t>(size)), reason,
                         kWaveReasonChars);
-    if (reason[0] != '\0') DebugPrint("sound %s refused: %s", work, reason);
+    if (reason[0] != '\0') {
+        // Where the script asked for it: the same place a fatal error would name.
+        ContentErrorReport site;
+        site.place = PlaceOfLastToken(ScriptHandle);
+        site.owner = ScriptOwner();
+        site.word = work;
+        DebugPrint("sound %s refused: %s (at %s)", work, reason,
+                   FormatContentErrorSite(site).c_str());
+    }
     return id;
 }
 
@@ -227,8 +225,7 @@ int LoadSoundFrom(int archive, const char* name) {
 void TrackLevelBlock(uint8_t* block, const char* caption) {
     if (LevelBlockCount >= kLevelBlockCount) {
         delete[] block;
-        LevelFatal("Too many recipe blocks (20000)", caption != nullptr ? caption : "RECIPE",
-                   kTooManyRecipeBlocksCode);
+        LevelFatal(kTooManyRecipeBlocks, caption != nullptr ? caption : "RECIPE");
     }
     LevelBlocks[LevelBlockCount++] = block;
 }

@@ -50,10 +50,6 @@ void ShowMessageBox(const char* text, const char* caption);
 // smaller bound in a network game (every peer builds the same level).
 int RandomRange(int a, int b);
 
-// Fatal content errors: the box (when text is given), the full code on stderr, the exit.
-// Never returns: when the exit hook returns instead of unwinding, the process ends here.
-[[noreturn]] void LevelFatal(const char* text, const char* caption, int code);
-
 // Copies a name read from content into a field of size bytes; one that does not fit is a
 // fatal error naming it (cutting it could make two names equal).
 void CopyCheckedName(char* field, size_t size, const char* name);

@@ -6,6 +6,7 @@
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
 #include "level/actors.h"
+#include "level/content_errors.h"
 #include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
@@ -20,9 +21,9 @@ constexpr int kSkippedSlotEnd = 260;
 constexpr int kTilePixelsOnly = 128;  // the decoder writes no Image16 header
 
 [[noreturn]] void SurfaceFatal(const char* what, int slot) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Cannot %s surface %d", what, slot);
-    LevelFatal(text, kTooManySurfacesCaption, kTooManySurfacesCode);
+    char word[64];
+    std::snprintf(word, sizeof word, "%s surface %d", what, slot);
+    LevelFatal(kSurfaceFailed, nullptr, word);
 }
 
 void RebuildElementSurfaces() {
@@ -63,8 +64,8 @@ void BuildTileSurfaces(int layerIndex) {
         for (int col = 0; col < layer.tilesAcross; ++col, entry += kLayerTileEntrySize) {
             if (NextSurfaceSlot >= kSurfaceTableSize) {
                 // Its own box, not a content error's.
-                ShowMessageBox("Too many surfaces", kTooManySurfacesCaption);
-                LevelFatal(nullptr, kTooManySurfacesCaption, kTooManySurfacesCode);
+                ShowMessageBox("Too many surfaces", kTooManySurfaces.caption);
+                LevelFatal(kTooManySurfaces);
             }
             const uint32_t block = LoadU32(entry);
             const int width = LoadU16(entry + 16);

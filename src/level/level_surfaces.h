@@ -16,9 +16,6 @@ struct ElementSurfaceRecord {
 constexpr int kElementSurfaceListSize = 1536;
 extern std::array<ElementSurfaceRecord, kElementSurfaceListSize> ElementSurfaceList;
 
-constexpr const char* kTooManySurfacesCaption = "Error";
-constexpr int kTooManySurfacesCode = -12;
-
 // Creates the slot's surface and locks it: its pixels. A slot that cannot be created or
 // locked is fatal, as running out of slots is.
 uint16_t* CreateLockedSurface(int slot, int width, int height);

@@ -134,18 +134,16 @@ struct RecipeReader {
     int script;
     const char* actor;
 
-    int Int() const {
-        int value = 0;
-        ScanPakFile(script, "%d", &value);
-        return value;
-    }
+    int Int() const { return ReadScriptIntFrom(script); }
     // One word as written; empty at the end of data.
     void Word(char* word, size_t size) const {
         word[0] = '\0';
         struct ScanText text = {word, size};
         if (ScanPakFile(script, "%s", text) == -1) word[0] = '\0';
     }
-    [[noreturn]] void Fatal(const char* what, int code) const { LevelFatal(what, actor, code); }
+    [[noreturn]] void Fatal(const ContentError& error, const char* word = nullptr) const {
+        LevelFatal(error, actor, word);
+    }
 
     // A name of at most size - 1 characters, as written.
     void Name(char* field, size_t size, const char* kind) const {
@@ -155,49 +153,41 @@ struct RecipeReader {
             char text[kWordSize + 64];
             std::snprintf(text, sizeof text, "%s name longer than %zu characters: %s", kind,
                           size - 1, word);
-            Fatal(text, kNameTooLongCode);
+            Fatal(kRecipeNameTooLong, text);
         }
         std::memcpy(field, word, std::strlen(word) + 1);
     }
     int RunName() const {
-        if (RecipeRunNameCount >= kRecipeRunNameCount)
-            Fatal("Too many RUN names (60)", kTooManyRunNamesCode);
+        if (RecipeRunNameCount >= kRecipeRunNameCount) Fatal(kTooManyRunNames);
         auto& field = RecipeRunNames[RecipeRunNameCount];
         Name(field.data(), field.size(), "RUN");
         return RecipeRunNameCount++;
     }
     int Choice() const {
-        if (ChooseListCount >= kChooseListCount)
-            Fatal("Too many choice lists (120)", kTooManyChoiceListsCode);
+        if (ChooseListCount >= kChooseListCount) Fatal(kTooManyChoiceLists);
         int n = Int();
-        if (n < 1 || n > kChooseListValues)
-            Fatal("A choice list needs 1 to 20 values", kBadChoiceCountCode);
+        if (n < 1 || n > kChooseListValues) Fatal(kBadChoiceCount);
         ChooseList& list = ChooseTable[ChooseListCount];
         list = ChooseList{};
-        for (int i = 0; i < n; ++i) list.values[i] = static_cast<int16_t>(Int());
+        for (int i = 0; i < n; ++i) list.values[i] = ScriptShort(Int());
         list.count = static_cast<int16_t>(n);
         return ChooseListCount++;
     }
     int MultiRun() const {
-        if (MultiRunCount >= kMultiRunCount)
-            Fatal("Too many multi-run lists (10)", kTooManyMultiRunsCode);
+        if (MultiRunCount >= kMultiRunCount) Fatal(kTooManyMultiRuns);
         int n = Int();
-        if (n < 0 || n > kMultiRunEntries)
-            Fatal("A multi-run list holds 0 to 10 runs", kBadMultiRunCountCode);
+        if (n < 0 || n > kMultiRunEntries) Fatal(kBadMultiRunCount);
         MultiRunList& list = MultiRunDef[MultiRunCount];
         list = MultiRunList{};
         for (int i = 0; i < n; ++i) {
             Name(list.names[i], kMultiRunNameSize, "MULTI_RUN_REC");
-            list.numbers[i] = static_cast<int16_t>(Int());
+            list.numbers[i] = ScriptShort(Int());
         }
         list.count = static_cast<int16_t>(n);
         return MultiRunCount++;
     }
 };
 
-int16_t Short(int v) {
-    return static_cast<int16_t>(v);
-}
 int Packed(int x, int y) {
     return x * 256 + y;
 }
@@ -267,13 +257,13 @@ void ReadCommand(const RecipeReader& in, const Command& command, RecipeWork& wor
     if (e < 0) {
         char text[kWordSize + 48];
         std::snprintf(text, sizeof text, "Command before the first frame: %s", command.keyword);
-        in.Fatal(text, kCommandBeforeFrameCode);
+        in.Fatal(kCommandBeforeFrame, text);
     }
     size_t i = static_cast<size_t>(e);
     work.op[i] = static_cast<int16_t>(command.code);
-    work.arg1[i] = Short(a1);
-    work.arg2[i] = Short(a2);
-    work.arg3[i] = Short(a3);
+    work.arg1[i] = ScriptShort(a1);
+    work.arg2[i] = ScriptShort(a2);
+    work.arg3[i] = ScriptShort(a3);
 }
 
 int DifficultySetting() {
@@ -336,23 +326,20 @@ bool ParseRecipe(int script, RecipeWork& work, int frameBound, const char* actor
             continue;
         }
         if (!IsFrameNumberWord(word)) {
-            char text[kWordSize + 32];
-            std::snprintf(text, sizeof text, "Zła komenda: '%s'", word);
-            LevelFatal(text, actorName, 763);
+            LevelFatal(kBadCommand, actorName, word);
         }
         int value = 0;
         ScanLeadingInt(word, value);
         int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
-        if (magnitude >= frameBound) LevelFatal("Numer klatki za duzy", "Analiza recepty", 1004);
-        if (work.count >= kRecipeWorkEntries)
-            LevelFatal("Too many recipe entries (250)", actorName, kTooManyRecipeEntriesCode);
+        if (magnitude >= frameBound) LevelFatal(kFrameNumberTooLarge);
+        if (work.count >= kRecipeWorkEntries) LevelFatal(kTooManyRecipeEntries, actorName);
         size_t e = static_cast<size_t>(work.count);
-        work.frame[e] = Short(value);
-        if (pointsPending) work.points[e] = Short(points);
+        work.frame[e] = ScriptShort(value);
+        if (pointsPending) work.points[e] = ScriptShort(points);
         if (soundPending) {
-            work.soundId[e] = Short(soundId);
-            work.soundP1[e] = Short(soundP1);
-            work.soundP2[e] = Short(soundP2);
+            work.soundId[e] = ScriptShort(soundId);
+            work.soundP1[e] = ScriptShort(soundP1);
+            work.soundP2[e] = ScriptShort(soundP2);
         }
         pointsPending = soundPending = false;
         ++work.count;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "level/actors.h"
 #include "level/content_errors.h"
@@ -12,6 +13,7 @@
 #include "level/level_objects.h"
 #include "level/level_resources.h"
 #include "level/play_state.h"
+#include "level/script_check.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
@@ -63,7 +65,7 @@ void ReturnToScript() {
 // already switched to (which is fatal: nothing valid nests).
 bool SwitchTo(int archive, const char* name, ScriptSource source) {
     if (g_rememberedHandle >= 0) {
-        FatalContentError(kContentErrorNestedFile, name);
+        FatalContentError(kNestedFile, name);
         return false;
     }
     int handle = OpenPakFile(archive, name, "t");
@@ -189,6 +191,7 @@ float CurrentDepthFactor() {
 bool FindSection(int script, const char* header) {
     if (g_rememberedHandle >= 0) ReturnToScript();
     ScriptHandle = script;
+    SetScriptOwner(header, nullptr);
     SeekPakFile(script, 0, 0);
     while (ReadWord(script, ScriptWord, sizeof ScriptWord) == 0) {
         UpperCaseWord(ScriptWord);
@@ -198,16 +201,54 @@ bool FindSection(int script, const char* header) {
     return false;
 }
 
+void CheckScriptSections(int script) {
+    if (!ScriptCheckOn || script < 0) return;
+    static const char* const kHeaders[] = {"[LAYERS]", "[ACTORS]", "[LEVEL]", "[COMBO]",
+                                           "[BKG_RND_SFX]"};
+    bool anySection = false;
+    SeekPakFile(script, 0, 0);
+    char word[kScriptWordSize];
+    while (ReadWord(script, word, sizeof word) == 0) {
+        if (word[0] == ';') {
+            ScanPakFile(script, "%ls", g_commentLine);
+            continue;
+        }
+        UpperCaseWord(word);
+        if (word[0] != '[') continue;
+        bool known = false;
+        for (const char* header : kHeaders) known = known || SameText(word, header);
+        anySection = anySection || known;
+        if (!known) {
+            int saved = ScriptHandle;
+            ScriptHandle = script;
+            NoteScriptWord(LastToken(script),
+                           "not a section header ([LAYERS], [ACTORS], [LEVEL], [COMBO], "
+                           "[BKG_RND_SFX]): the game reads no section by that name");
+            ScriptHandle = saved;
+        }
+    }
+    // A level may leave sections out (a test's, the menu scene's), but not all of them.
+    if (!anySection)
+        NoteScriptWordAt(PlaceOfLastToken(script), LastToken(script),
+                         "the script holds none of the sections [LAYERS], [ACTORS], [LEVEL], "
+                         "[COMBO], [BKG_RND_SFX]: the game loads an empty black level");
+    SeekPakFile(script, 0, 0);
+}
+
 void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context,
-                 bool upperCase) {
+                 bool upperCase, const char* section) {
     if (g_rememberedHandle < 0) ScriptHandle = script;
     for (;;) {
         if (ReadWord(ScriptHandle, ScriptWord, sizeof ScriptWord) < 0) {
             // A switched-to file without its end word ends at its end.
             if (g_rememberedHandle >= 0) {
+                NoteScriptWord(EndWordOfSource(), std::string("the file ends without it: the game "
+                                                              "goes back to the script there"));
                 ReturnToScript();
                 continue;
             }
+            NoteScriptWord("END", std::string("the script ends inside ") + section +
+                                      " without its END: the section ends there");
             return;
         }
         if (ScriptWord[0] == ';') {
@@ -217,6 +258,7 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
         if (upperCase) UpperCaseWord(ScriptWord);
         if (SameText(ScriptWord, "END")) break;
         const char* endWord = EndWordOfSource();
+        bool known = true;
         if (endWord != nullptr && SameText(ScriptWord, endWord)) {
             ReturnToScript();
         } else if ((switches & SwitchInclude) && SameText(ScriptWord, "INCLUDE")) {
@@ -225,12 +267,94 @@ void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* 
             TakeGlobalActor();
         } else if ((switches & SwitchGlobalObject) && SameText(ScriptWord, "TAKEGLOBALOBJECT")) {
             TakeGlobalObject();
+        } else {
+            known = false;
         }
         if (ContentErrorRaised()) break;
-        keyword(ScriptWord, context);
+        // The word is copied: a keyword's own reading may reuse ScriptWord.
+        if (!keyword(ScriptWord, context) && !known && ScriptCheckOn)
+            NoteScriptWord(LastToken(ScriptHandle),
+                           std::string("not a keyword of ") + section +
+                               ": the game skips it (and reads the words after it as keywords)",
+                           true);
     }
     // The section is over: reading never stays in a switched-to file.
     ReturnToScript();
+}
+
+void ReadScriptLabelFrom(int handle) {
+    if (ScanPakFile(handle, "%s", ScriptLabel) < 0) ScriptLabel[0] = '\0';
+    if (ScriptCheckOn && std::strcmp(ScriptLabel, "=") != 0)
+        NoteScriptWord(ScriptLabel,
+                       std::string("stands where the label of ") + ScriptWord +
+                           " goes (=): the game reads it as the label and ignores "
+                           "it, and reads the words after it as the values",
+                       true);
+}
+
+namespace {
+
+// One number token of the entry ("%d" or "%f"); the checking mode names a token that is no
+// number and the end of the data where one was wanted.
+template <typename T>
+T ReadScriptNumber(int handle, T fallback, const char* format, bool (*scan)(std::string_view, T&),
+                   const std::string& fallbackText) {
+    T value = fallback;
+    if (ScanPakFile(handle, format, &value) < 0) {
+        if (ScriptCheckOn)
+            NoteScriptWord(ScriptWord,
+                           std::string("the script ends where ") + ScriptWord +
+                               " wants a number: the game takes " + fallbackText,
+                           true);
+        return value;
+    }
+    if (ScriptCheckOn) {
+        std::string token = LastToken(handle);
+        T ignored{};
+        if (!scan(token, ignored))
+            NoteScriptWord(token,
+                           std::string("not a number: ") + ScriptWord + " takes " + fallbackText);
+    }
+    return value;
+}
+
+}  // namespace
+
+int ReadScriptIntFrom(int handle, int fallback) {
+    return ReadScriptNumber<int>(handle, fallback, "%d", ScanLeadingInt,
+                                 ScriptCheckOn ? std::to_string(fallback) : std::string());
+}
+
+int ReadScriptInt(int fallback) {
+    return ReadScriptIntFrom(ScriptHandle, fallback);
+}
+
+float ReadScriptFloat(float fallback) {
+    return ReadScriptFloatFrom(ScriptHandle, fallback);
+}
+
+float ReadScriptFloatFrom(int handle, float fallback) {
+    return ReadScriptNumber<float>(handle, fallback, "%f", ScanLeadingFloat, "the default");
+}
+
+void NoteDepthWord(const char* word, bool number, int n, const char* whose, const char* otherwise) {
+    if (!ScriptCheckOn || (number && (n == -1 || (n >= 0 && n <= 99)))) return;
+    if (!number)
+        NoteScriptWord(word, std::string("not a layer word or a depth: ") + otherwise);
+    else
+        NoteScriptWord(word, std::string("not a depth (0 to 99, -1 for the default): the game "
+                                         "draws the ") +
+                                 whose + " at depth " + std::to_string(n));
+}
+
+int16_t ScriptShort(int64_t value, const char* field) {
+    auto cut = static_cast<int16_t>(value);
+    if (ScriptCheckOn && cut != value)
+        NoteScriptWord(std::to_string(value), std::string("does not fit the 16-bit field of ") +
+                                                  (field != nullptr ? field : ScriptWord) +
+                                                  " (-32768 to 32767): the game keeps " +
+                                                  std::to_string(cut));
+    return cut;
 }
 
 int ScaleForEasy(int n) {
@@ -294,16 +418,16 @@ void ParseSoundList(int script, SoundList& list) {
         if (ReadWord(script, ScriptWord2, sizeof ScriptWord2) < 0) return;
         UpperCaseWord(ScriptWord2);
         if (SameText(ScriptWord2, "END")) return;
-        int p1 = 0, p2 = 0;
-        ScanPakFile(script, "%d %d", &p1, &p2);
+        int p1 = ReadScriptIntFrom(script);
+        int p2 = ReadScriptIntFrom(script);
         if (list.count == kSoundListRoom) {
-            FatalContentError(kContentErrorSoundListFull, ScriptWord2);
+            FatalContentError(kSoundListFull, ScriptWord2);
             return;
         }
         size_t i = static_cast<size_t>(list.count);
         list.ids[i] = static_cast<int16_t>(LoadSoundFrom(GlobalPak, ScriptWord2));
-        list.p1[i] = static_cast<int16_t>(p1);
-        list.p2[i] = static_cast<int16_t>(p2);
+        list.p1[i] = ScriptShort(p1);
+        list.p2[i] = ScriptShort(p2);
         ++list.count;
     }
 }
@@ -312,7 +436,7 @@ int LayerIndexByName(const char* name) {
     for (int i = 0; i < LayerCount && i < kLevelLayerCount; ++i) {
         if (std::strncmp(LayerFileNames[i], name, kLayerFileNameSize) == 0) return i;
     }
-    FatalContentError(kContentErrorBadLayerName, name);
+    FatalContentError(kBadLayerName, name);
     return 0;
 }
 

@@ -49,6 +49,10 @@ void ResetScriptReading();
 // it) or "EOF" or the end of the data (false).
 bool FindSection(int script, const char* header);
 
+// The checking mode's look at the whole script: headers that name no section, and a script
+// that holds no section at all.
+void CheckScriptSections(int script);
+
 // Which reading switches a section knows.
 enum ScriptSwitch : unsigned {
     SwitchInclude = 1,       // INCLUDE name ... EOI (level archive)
@@ -63,24 +67,58 @@ ScriptSource CurrentScriptSource();
 float CurrentDepthFactor();
 
 // Called with each keyword (in ScriptWord, upper-cased unless the section says otherwise):
-// every word but comments and END, the switch words too, after their switch was made.
-using SectionKeywordFn = void (*)(const char* word, void* context);
+// every word but comments and END, the switch words too, after their switch was made. The
+// answer says whether the word was one of the section's (the checking mode names the others).
+using SectionKeywordFn = bool (*)(const char* word, void* context);
 
 // The common section loop: reads from ScriptHandle (which starts as script) until "END" or
 // the end of the script's data. A file switched to ends at its end word or its data's end.
 // upperCase false leaves words as written (the caller upper-cases, END must be capitals).
+// `section` names the section in the checking mode's notes.
 void ReadSection(int script, unsigned switches, SectionKeywordFn keyword, void* context,
-                 bool upperCase = true);
+                 bool upperCase = true, const char* section = "");
 
+// A keyword function answering void takes every word as the section's.
 template <typename F>
-void ReadSection(int script, unsigned switches, F&& keyword, bool upperCase = true) {
+void ReadSection(int script, unsigned switches, F&& keyword, bool upperCase = true,
+                 const char* section = "") {
     using Callable = std::decay_t<F>;
     Callable callable(std::forward<F>(keyword));
     ReadSection(
         script, switches,
-        [](const char* word, void* context) { (*static_cast<Callable*>(context))(word); },
-        &callable, upperCase);
+        [](const char* word, void* context) -> bool {
+            auto& call = *static_cast<Callable*>(context);
+            if constexpr (std::is_same_v<decltype(call(word)), bool>) {
+                return call(word);
+            } else {
+                call(word);
+                return true;
+            }
+        },
+        &callable, upperCase, section);
 }
+
+// The label word of a keyword (by convention "="), read into ScriptLabel and ignored; the
+// checking mode names another word there, which is likely the keyword's value.
+void ReadScriptLabelFrom(int handle);
+inline void ReadScriptLabel() {
+    ReadScriptLabelFrom(ScriptHandle);
+}
+
+// The number readers of every script section: the next token of ScriptHandle as "%d" or
+// "%f"; a token that does not start with a number leaves the fallback (the checking mode names
+// it, and the end of the data where a number was wanted).
+int ReadScriptInt(int fallback = 0);
+int ReadScriptIntFrom(int handle, int fallback = 0);
+float ReadScriptFloat(float fallback = 0.0f);
+float ReadScriptFloatFrom(int handle, float fallback = 0.0f);
+// The checking mode's look at a DISTANCE word that is no layer word: not a number, or a depth
+// outside 0..99 (-1 the default). `whose`: "actor" or "object"; `otherwise`: what a word that
+// is no number gives.
+void NoteDepthWord(const char* word, bool number, int n, const char* whose, const char* otherwise);
+// A value stored in one of the game's 16-bit fields, cut to it as the game does; the checking
+// mode names a value that does not fit (with `field`, or the current keyword).
+int16_t ScriptShort(int64_t value, const char* field = nullptr);
 
 int ScaleForEasy(int n);
 int ScaleForHard(int n);

@@ -16,5 +16,6 @@ extern const char* const kPlatformTestData;    // tests/platform/data
 extern const char* const kPlatformTestMap;     // test_platform's own symbol map
 extern const char* const kPlatformTestBinary;  // test_platform itself
 extern const char* const kSourceRoot;          // the source tree
+extern const char* const kSampleLevels;        // data/levels
 
 }  // namespace build_paths

@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "game/level_flow.h"
+#include "level/script_check.h"
 #include "net/session.h"
 #include "qftool/image_writers.h"
 #include "qftool/layer_tool.h"
@@ -84,6 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetPlayerCountPtr = &clients;
     SinglePlayerFlag = (context & 1) != 0 ? 0 : 1;
     GameMode = (context >> 3) & 1;
+    // Every other input through the readers' checking mode as well (qftool's content build).
+    if ((split & 1) != 0) BeginScriptCheck();
     fuzz::LoadFuzzLevelAndReset();
+    EndScriptCheck();
     return 0;
 }

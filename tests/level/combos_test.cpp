@@ -182,7 +182,7 @@ TEST_F(CombosTest, BackgroundSoundsFromTheLevelArchive) {
     // The global archive's sound is not where background sounds come from.
     EXPECT_FATAL(
         ParseSections("[BKG_RND_SFX]\nBONUS.WAV 1 2 3\nEND\n", {PakEntry("WIND.WAV", {1})}),
-        kLoadFailedCode);
+        kLoadFailed.exitCode);
     EXPECT_EQ(sys::LastMessageBox().caption, "BONUS.WAV");
 }
 
@@ -203,16 +203,16 @@ TEST_F(CombosTest, FaultsAreFatalAndNameWhatIsWrong) {
     const Case cases[] = {
         {"[COMBO]\nNAME = C\nOBJECTS = A nobody END\nEND\n", 1006, "NOBODY",
          "BAD NAME OF OBJECT IN COMBO"},
-        {"[COMBO]\nPOINTS = 100\nNAME = C\nEND\n", kNoComboCode, "POINTS", nullptr},
-        {"[COMBO]\nOBJECTS = A END\nEND\n", kNoComboCode, "OBJECTS", nullptr},
-        {"[COMBO]\n" + combos + "END\n", kTooManyCombosCode, nullptr, "C10"},
-        {"[COMBO]\nNAME = C\nOBJECTS =" + members + " END\nEND\n", kTooManyComboMembersCode,
+        {"[COMBO]\nPOINTS = 100\nNAME = C\nEND\n", kNoCombo.exitCode, "POINTS", nullptr},
+        {"[COMBO]\nOBJECTS = A END\nEND\n", kNoCombo.exitCode, "OBJECTS", nullptr},
+        {"[COMBO]\n" + combos + "END\n", kTooManyCombos.exitCode, nullptr, "C10"},
+        {"[COMBO]\nNAME = C\nOBJECTS =" + members + " END\nEND\n", kTooManyComboMembers.exitCode,
          nullptr, "C"},
-        {"[COMBO]\nNAME = " + std::string(32, 'N') + "\nEND\n", kObjectNameTooLongCode, nullptr,
-         "[COMBO]"},
+        {"[COMBO]\nNAME = " + std::string(32, 'N') + "\nEND\n", kObjectNameTooLong.exitCode,
+         nullptr, "[COMBO]"},
         {"[COMBO]\nNAME = C\nDISTANCE = LAYER NOWHERE.LAY\nEND\n", 1005, "Zla nazwa layera",
          "NOWHERE.LAY"},
-        {"[BKG_RND_SFX]\n" + sounds + "END\n", kTooManyBkgSoundsCode, nullptr, "W.WAV"},
+        {"[BKG_RND_SFX]\n" + sounds + "END\n", kTooManyBkgSounds.exitCode, nullptr, "W.WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.substr(0, 60));

@@ -227,9 +227,9 @@ TEST_F(ElementsTest, SpawnFaultsAreFatal) {
     };
     const Case cases[] = {
         {"OBJECT o\nACTOR = NOBODY\nACTION = STAY", -1, "Bad name of actor!"},
-        {"OBJECT o\nACTOR = B\nACTION = STAY\nCHNR = 10", kBadChNumberCode, "O"},
-        {"OBJECT o\nACTOR = B\nACTION = STAY\nCHIDX = 12", kBadChNumberCode, "O"},
-        {"OBJECT o\nACTOR = EMPTY\nACTION = STAY", kActorWithoutFramesCode, "EMPTY"},
+        {"OBJECT o\nACTOR = B\nACTION = STAY\nCHNR = 10", kBadChNumber.exitCode, "O"},
+        {"OBJECT o\nACTOR = B\nACTION = STAY\nCHIDX = 12", kBadChNumber.exitCode, "O"},
+        {"OBJECT o\nACTOR = EMPTY\nACTION = STAY", kActorWithoutFrames.exitCode, "EMPTY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.objects);
@@ -259,7 +259,7 @@ TEST_F(ElementsTest, FailedSurfaceCreateOrLockIsFatal) {
             sys::NullVideoInjectFault(sys::VideoFault::SystemMemory, -1, 100, 0);
         EXPECT_FATAL(
             Load("OBJECT a\nACTOR = B\nACTION = STAY\nOBJECT b\nACTOR = B\nACTION = STAY\n"),
-            kTooManySurfacesCode);
+            kTooManySurfaces.exitCode);
         EXPECT_EQ(sys::LastMessageBox().text, c.text);
         EXPECT_EQ(sys::LastMessageBox().caption, "Error");
         sys::NullVideoReset();

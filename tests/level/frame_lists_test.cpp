@@ -157,10 +157,11 @@ TEST_F(FrameListsTest, FatalErrorsOfTheLists) {
     } cases[] = {
         {"NAME = a\nMODELFRAMES 50 =\nNOMARK.SPR\nEND\n", 3, "brak ?? w klatkach modelowych"},
         {"NAME = a\nFRAMES =\nF.SPR\nEND\nMODELFRAMES 50 =\nM??.SPR\nEND\n",
-         kModelFramesNotFirstCode, kModelFramesNotFirstText},
-        {"NAME = a\nFRAMES =\nCLONESCALE 0\nEND\n", kZeroDivisorCode, nullptr},
-        {"NAME = a\nFRAMES =\nMISSING.SPR\nEND\n", kLoadFailedCode, kLoadFailedText},
-        {"NAME = a\nFRAMES =\nSEQ abcdefghijklmnop\nEND\n", kNameTooLongCode, kNameTooLongText},
+         kModelFramesNotFirst.exitCode, kModelFramesNotFirst.text},
+        {"NAME = a\nFRAMES =\nCLONESCALE 0\nEND\n", kDivisionByZero.exitCode, nullptr},
+        {"NAME = a\nFRAMES =\nMISSING.SPR\nEND\n", kLoadFailed.exitCode, kLoadFailed.text},
+        {"NAME = a\nFRAMES =\nSEQ abcdefghijklmnop\nEND\n", kNameTooLong.exitCode,
+         kNameTooLong.text},
     };
     for (const Case& c : cases) {
         EXPECT_FATAL(LoadActors(c.actors, entries), c.code);

@@ -233,15 +233,17 @@ TEST_F(LayersTest, FaultsOfTheSectionAreFatal) {
         const char* caption;
     };
     const Case cases[] = {
-        {"[LAYERS]\n2 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n", kLayerBadMainCode, "LEVEL05.CFG"},
-        {"[LAYERS]\n-1 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n", kLayerBadMainCode, "LEVEL05.CFG"},
-        {"[LAYERS]\n0 0 0\nA.LAY 0 16 0 TOP X NO_COLLISION\n", kLayerZeroFactorCode, "A.LAY"},
-        {"[LAYERS]\n0 0 0\nA.LAY 16 0 0 TOP X NO_COLLISION\n", kLayerZeroFactorCode, "A.LAY"},
+        {"[LAYERS]\n2 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n", kLayerBadMain.exitCode,
+         "LEVEL05.CFG"},
+        {"[LAYERS]\n-1 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n", kLayerBadMain.exitCode,
+         "LEVEL05.CFG"},
+        {"[LAYERS]\n0 0 0\nA.LAY 0 16 0 TOP X NO_COLLISION\n", kLayerZeroFactor.exitCode, "A.LAY"},
+        {"[LAYERS]\n0 0 0\nA.LAY 16 0 0 TOP X NO_COLLISION\n", kLayerZeroFactor.exitCode, "A.LAY"},
         {"[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\nB.LAY 8 8 0 TOP X SKY 0\n",
-         kLayerZeroPeriodCode, "B.LAY"},
-        {many, kLayerTooManyCode, "L30.LAY"},
+         kLayerZeroPeriod.exitCode, "B.LAY"},
+        {many, kLayerTooMany.exitCode, "L30.LAY"},
         {"[LAYERS]\n0 0 0\nABCDEFGHIJABCDEFGHIJABCDEFGHIJAB 16 16 0 TOP X NO_COLLISION\n",
-         kNameTooLongCode, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"},
+         kNameTooLong.exitCode, "ABCDEFGHIJABCDEFGHIJABCDEFGHIJAB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section.substr(0, 60));
@@ -362,13 +364,13 @@ TEST_F(LayersTest, CorruptLayerImagesAreFatalNamingTheFile) {
         sys::ResetMessageBoxRecord();
         EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nMAIN.LAY 16 16 0 TOP X NO_COLLISION\n",
                           {PakEntry("MAIN.LAY", broken)}),
-                     kLayerBadImageCode);
+                     kLayerBadImage.exitCode);
         ASSERT_GT(sys::MessageBoxCount(), 0);
         EXPECT_EQ(sys::LastMessageBox().caption, "MAIN.LAY");
     }
     sys::ResetMessageBoxRecord();
     EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nMISSING.LAY 16 16 0 TOP X NO_COLLISION\n", {}),
-                 kLayerBadImageCode);
+                 kLayerBadImage.exitCode);
 
     // A stream that ends early leaves the rest of its tile 0; nothing is read past the file.
     std::vector<uint8_t> shortStream = valid;
@@ -403,7 +405,7 @@ TEST_F(LayersTest, TileSlotsSkip250To259AndRunOutAt1536) {
         Load(
             "[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\nB.LAY 16 16 0 TOP X NO_COLLISION\n",
             {PakEntry("A.LAY", TinyLayerFile(30, 30)), PakEntry("B.LAY", TinyLayerFile(30, 30))}),
-        kTooManySurfacesCode);
+        kTooManySurfaces.exitCode);
     ASSERT_EQ(sys::MessageBoxCount(), 1);
     EXPECT_EQ(sys::LastMessageBox().text, "Too many surfaces");
     EXPECT_EQ(sys::LastMessageBox().caption, "Error");
@@ -427,7 +429,7 @@ TEST_F(LayersTest, SurfacesThatCannotBeMadeAreFatalNamingTheSlot) {
             sys::NullVideoInjectFault(sys::VideoFault::SystemMemory, sys::kVideoErrGeneric, 1, 0);
         EXPECT_FATAL(Load("[LAYERS]\n0 0 0\nA.LAY 16 16 0 TOP X NO_COLLISION\n",
                           {PakEntry("A.LAY", TinyLayerFile(4, 1))}),
-                     kTooManySurfacesCode);
+                     kTooManySurfaces.exitCode);
         ASSERT_GT(sys::MessageBoxCount(), 0);
         EXPECT_EQ(sys::LastMessageBox().text, c.text);
         sys::NullVideoReset();

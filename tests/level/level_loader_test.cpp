@@ -51,7 +51,7 @@ TEST_F(LevelLoaderTest, MusicNamesByModeLevelAndBonusOrigin) {
 
 TEST_F(LevelLoaderTest, OverlongBaseNameIsFatal) {
     std::string base(59, 'L');  // "%sB.MUZ" would need 64 characters
-    EXPECT_FATAL(MakeLevelFileNames(base.c_str()), kNameTooLongCode);
+    EXPECT_FATAL(MakeLevelFileNames(base.c_str()), kNameTooLong.exitCode);
     MakeLevelFileNames(std::string(58, 'L').c_str());
     EXPECT_EQ(std::string(LevelMusicNameB).size(), 63u);
 }

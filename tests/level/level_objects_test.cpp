@@ -310,26 +310,27 @@ TEST_F(LevelObjectsTest, FatalWordsAndLimits) {
         {"OBJECT a\nPOSITION = TOP\n", -1, "No Position"},
         {"OBJECT a\nCARRYMULTI 1 b\nOBJECT b\n", 1234, "Brak rzeczy do 'Carry' w Multi"},
         {"OBJECT a\nDISTANCE = LAYER NONE.B16\n", 1005, "NONE.B16"},
-        {"SPEED = 3\nOBJECT a\n", kNoObjectCode, "No OBJECT for the keyword"},
-        {"DUPLICATE = 2\n", kNoObjectCode, "No OBJECT for the keyword"},
-        {"OBJECT " + std::string(64, 'N') + "\n", kObjectNameTooLongCode, "[LEVEL]"},
-        {"OBJECT a\nACTOR = " + std::string(32, 'A') + "\n", kObjectNameTooLongCode, "A"},
-        {"OBJECT a\nACTION = SYNCHRO_TO " + std::string(16, 'S') + "\n", kObjectNameTooLongCode,
+        {"SPEED = 3\nOBJECT a\n", kNoObject.exitCode, "No OBJECT for the keyword"},
+        {"DUPLICATE = 2\n", kNoObject.exitCode, "No OBJECT for the keyword"},
+        {"OBJECT " + std::string(64, 'N') + "\n", kObjectNameTooLong.exitCode, "[LEVEL]"},
+        {"OBJECT a\nACTOR = " + std::string(32, 'A') + "\n", kObjectNameTooLong.exitCode, "A"},
+        {"OBJECT a\nACTION = SYNCHRO_TO " + std::string(16, 'S') + "\n",
+         kObjectNameTooLong.exitCode, "A"},
+        {"OBJECT a\nCARRY " + std::string(64, 'C') + "\n", kObjectNameTooLong.exitCode, "A"},
+        {"TAKE " + std::string(32, 'T') + " 1\n", kObjectNameTooLong.exitCode, "[LEVEL]"},
+        {"OBJECT a\nGROUP = 20\n", kBadGroup.exitCode, "A"},
+        {"OBJECT a\nGROUP = -1\n", kBadGroup.exitCode, "A"},
+        {"OBJECT a\nSCALE = 0\n", kDivisionByZero.exitCode, "A"},
+        {"GOTIME = 0\n", kDivisionByZero.exitCode, "[LEVEL]"},
+        {"OBJECT a\nDUPLICATE = 1000\n", kTooManyObjects.exitCode, "A"},
+        {Repeated("TAKE A 1\n", 11), kTakeListFull.exitCode, "A"},
+        {Repeated("TAKEONLY A 1\n", 41), kTakeOnlyFull.exitCode, "A"},
+        {"OBJECT a\nGROUP = 1\n" + Repeated("DUPLICATE = 0\nGROUP = 1\n", 20), kGroupFull.exitCode,
          "A"},
-        {"OBJECT a\nCARRY " + std::string(64, 'C') + "\n", kObjectNameTooLongCode, "A"},
-        {"TAKE " + std::string(32, 'T') + " 1\n", kObjectNameTooLongCode, "[LEVEL]"},
-        {"OBJECT a\nGROUP = 20\n", kBadGroupCode, "A"},
-        {"OBJECT a\nGROUP = -1\n", kBadGroupCode, "A"},
-        {"OBJECT a\nSCALE = 0\n", kZeroDivisorCode, "A"},
-        {"GOTIME = 0\n", kZeroDivisorCode, "[LEVEL]"},
-        {"OBJECT a\nDUPLICATE = 1000\n", kTooManyObjectsCode, "A"},
-        {Repeated("TAKE A 1\n", 11), kTakeListFullCode, "A"},
-        {Repeated("TAKEONLY A 1\n", 41), kTakeOnlyFullCode, "A"},
-        {"OBJECT a\nGROUP = 1\n" + Repeated("DUPLICATE = 0\nGROUP = 1\n", 20), kGroupFullCode, "A"},
-        {"{\n{\n}\n", kUnbalancedRepeatCode, "[LEVEL]"},
-        {"}\n", kUnbalancedRepeatCode, "[LEVEL]"},
-        {"TEAMRND 0\n", kZeroDivisorCode, "TEAMRND"},
-        {"LAYOUTRND 0\n", kZeroDivisorCode, "LAYOUTRND"},
+        {"{\n{\n}\n", kRepeatInRepeat.exitCode, "[LEVEL]"},
+        {"}\n", kRepeatInRepeat.exitCode, "[LEVEL]"},
+        {"TEAMRND 0\n", kDivisionByZero.exitCode, "TEAMRND"},
+        {"LAYOUTRND 0\n", kDivisionByZero.exitCode, "LAYOUTRND"},
     };
     for (const Case& c : cases) {
         sys::ResetMessageBoxRecord();
@@ -440,7 +441,7 @@ TEST_F(LevelObjectsTest, ApplyTakeOnlyPicksDistinctObjects) {
     ParseLevel("TAKEONLY T 9\n" + objects);
     EXPECT_EQ(chosen(), "1111111");
     EXPECT_FATAL(ParseLevel("TAKEONLYDIFF T 51 51 51\nOBJECT t\nTAKENAME = T\nDUPLICATE = 60\n"),
-                 kTakeOnlyPickCode);
+                 kTakeOnlyPick.exitCode);
 }
 
 TEST_F(LevelObjectsTest, LevelParametersByDifficultyModeAndStage) {
@@ -662,10 +663,10 @@ TEST_F(LevelObjectsTest, LayoutCopiesCellsAndOffsets) {
 
 TEST_F(LevelObjectsTest, LayoutLimits) {
     EXPECT_FATAL(ParseLevel("OBJECT a\nLAYOUT 1 1 0 1\n" + std::string(16, '*') + "\nLAYOUTEND\n"),
-                 kTooManyLayoutCellsCode);
+                 kTooManyLayoutCells.exitCode);
     EXPECT_FATAL(ParseLevel("OBJECT a\n" + Repeated("LAYOUT 1 1 0 1\nX\nLAYOUTEND\nTEAMEND\n", 11)),
-                 kTooManyLayoutsCode);
-    EXPECT_FATAL(ParseLevel("LAYOUT 1 1 0 1\nX\nLAYOUTEND\n"), kNoObjectCode);
+                 kTooManyLayouts.exitCode);
+    EXPECT_FATAL(ParseLevel("LAYOUT 1 1 0 1\nX\nLAYOUTEND\n"), kNoObject.exitCode);
 }
 
 TEST_F(LevelObjectsTest, DuplicateCopiesTheRecordBefore) {
@@ -703,7 +704,7 @@ TEST_F(LevelObjectsTest, SkipsAndListsWithoutTheirEndStopAtTheEndOfTheScript) {
 
 TEST_F(LevelObjectsTest, RepeatsThatNeverUseUpTheirFactorAreFatal) {
     NetRatios.chickens = {INFINITY, INFINITY, INFINITY};
-    EXPECT_FATAL(ParseLevel("{\n}\n"), kTooManyRepeatsCode);
+    EXPECT_FATAL(ParseLevel("{\n}\n"), kTooManyRepeats.exitCode);
 }
 
 }  // namespace

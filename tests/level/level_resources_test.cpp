@@ -60,12 +60,13 @@ TEST_F(LevelResourcesTest, FailedShortAndBadFramesAreFatal) {
                 PakEntry("OK.SPR", SolidSpr(2, 2, 3))});
     int pak = OpenPak("L.PAK", kPakReadOnlyFlags);
     int bytes, width, height;
-    EXPECT_FATAL(LoadFrame(pak, 0, "MISSING.SPR", false, bytes, width, height), kLoadFailedCode);
+    EXPECT_FATAL(LoadFrame(pak, 0, "MISSING.SPR", false, bytes, width, height),
+                 kLoadFailed.exitCode);
     EXPECT_EQ(sys::LastMessageBox().caption, "MISSING.SPR");
-    EXPECT_FATAL(LoadFrame(pak, 0, "SHORT.SPR", false, bytes, width, height), kBadFrameCode);
-    EXPECT_FATAL(LoadFrame(pak, 0, "TINY.ANX", true, bytes, width, height), kBadFrameCode);
+    EXPECT_FATAL(LoadFrame(pak, 0, "SHORT.SPR", false, bytes, width, height), kBadFrame.exitCode);
+    EXPECT_FATAL(LoadFrame(pak, 0, "TINY.ANX", true, bytes, width, height), kBadFrame.exitCode);
     EXPECT_FATAL(LoadFrame(pak, kLevelFrameSlotCount, "OK.SPR", false, bytes, width, height),
-                 kTooManyActorFramesCode);
+                 kTooManyActorFrames.exitCode);
     EXPECT_EQ(LoadFrame(pak, kLevelFrameSlotCount - 1, "OK.SPR", false, bytes, width, height), 0);
 }
 
@@ -107,23 +108,23 @@ TEST_F(LevelResourcesTest, SoundNameLengthLimit) {
     EXPECT_FATAL(LoadSound(GlobalPak, huge.c_str()), 1);
     // A 32-character name that loses its "R" fits.
     std::string withR = std::string(31, 'X') + "R";
-    EXPECT_FATAL(LoadSound(GlobalPak, withR.c_str()), kLoadFailedCode);
+    EXPECT_FATAL(LoadSound(GlobalPak, withR.c_str()), kLoadFailed.exitCode);
 }
 
 TEST_F(LevelResourcesTest, SoundLimitsAreFatal) {
     OpenGlobal({PakEntry("BIG.WAV", std::vector<uint8_t>(kLoadBufferSize + 1, 0)),
                 PakEntry("A.WAV", {1})});
-    EXPECT_FATAL(LoadSound(GlobalPak, "BIG.WAV"), kSoundTooLargeCode);
+    EXPECT_FATAL(LoadSound(GlobalPak, "BIG.WAV"), kSoundTooLarge.exitCode);
     EXPECT_EQ(NextSoundId, 1);
     NextSoundId = kLastSoundId;
     EXPECT_EQ(LoadSound(GlobalPak, "A.WAV"), kLastSoundId);
-    EXPECT_FATAL(RegisterSound(LoadBuffer.data(), 1, false), kTooManySoundsCode);
+    EXPECT_FATAL(RegisterSound(LoadBuffer.data(), 1, false), kTooManySounds.exitCode);
     NextSoundId = 1;
 }
 
 TEST_F(LevelResourcesTest, RecipeBlocksAreFreedTogetherAndBounded) {
     for (int i = 0; i < kLevelBlockCount; ++i) TrackLevelBlock(new uint8_t[1]);
-    EXPECT_FATAL(TrackLevelBlock(new uint8_t[1], "ACTOR"), kTooManyRecipeBlocksCode);
+    EXPECT_FATAL(TrackLevelBlock(new uint8_t[1], "ACTOR"), kTooManyRecipeBlocks.exitCode);
     EXPECT_EQ(sys::LastMessageBox().caption, "ACTOR");
     FreeLevelBlocks();
     EXPECT_EQ(LevelBlockCount, 0);

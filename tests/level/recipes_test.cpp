@@ -248,19 +248,19 @@ TEST_F(RecipesTest, ErrorsOfTheRecipeLanguage) {
         {"3 END", 3, 1004, "Analiza recepty"},
         {"-2 END", 3, 0, nullptr},  // a mirrored frame is bounded by its magnitude
         {"-3 END", 3, 1004, "Analiza recepty"},
-        {"SEQ 1 1 END", 10, kCommandBeforeFrameCode, "A"},
-        {"POINTS 5 SEQ 1 END", 10, kCommandBeforeFrameCode, "A"},
-        {"1 SEQ_CHOOSE_RND 0 END", 10, kBadChoiceCountCode, "A"},
-        {"1 SEQ_CHOOSE_RND -1 END", 10, kBadChoiceCountCode, "A"},
+        {"SEQ 1 1 END", 10, kCommandBeforeFrame.exitCode, "A"},
+        {"POINTS 5 SEQ 1 END", 10, kCommandBeforeFrame.exitCode, "A"},
+        {"1 SEQ_CHOOSE_RND 0 END", 10, kBadChoiceCount.exitCode, "A"},
+        {"1 SEQ_CHOOSE_RND -1 END", 10, kBadChoiceCount.exitCode, "A"},
         {choice20 + " END", 10, 0, nullptr},
-        {"1 SEQ_CHOOSE_RND 21 END", 10, kBadChoiceCountCode, "A"},
-        {"1 MULTI_RUN_REC 11 END", 10, kBadMultiRunCountCode, "A"},
+        {"1 SEQ_CHOOSE_RND 21 END", 10, kBadChoiceCount.exitCode, "A"},
+        {"1 MULTI_RUN_REC 11 END", 10, kBadMultiRunCount.exitCode, "A"},
         {"1 RUN " + std::string(31, 'n') + " END", 10, 0, nullptr},
-        {"1 RUN " + std::string(32, 'n') + " END", 10, kNameTooLongCode, "A"},
-        {"1 MULTI_RUN_REC 1 " + std::string(20, 'n') + " 1 END", 10, kNameTooLongCode, "A"},
-        {runs + " END", 10, kTooManyRunNamesCode, "A"},
-        {choices + " END", 10, kTooManyChoiceListsCode, "A"},
-        {multis + " END", 10, kTooManyMultiRunsCode, "A"},
+        {"1 RUN " + std::string(32, 'n') + " END", 10, kNameTooLong.exitCode, "A"},
+        {"1 MULTI_RUN_REC 1 " + std::string(20, 'n') + " 1 END", 10, kNameTooLong.exitCode, "A"},
+        {runs + " END", 10, kTooManyRunNames.exitCode, "A"},
+        {choices + " END", 10, kTooManyChoiceLists.exitCode, "A"},
+        {multis + " END", 10, kTooManyMultiRuns.exitCode, "A"},
     };
     for (const Case& c : cases) {
         ResetRecipeTables();
@@ -275,7 +275,7 @@ TEST_F(RecipesTest, ErrorsOfTheRecipeLanguage) {
     }
     EXPECT_FATAL(Parse("1 SEQ5 END"), 763);
     EXPECT_EQ(sys::LastMessageBox().text, "Zła komenda: 'SEQ5'");
-    EXPECT_FATAL(Parse("SETPOS 1 2 1 END"), kCommandBeforeFrameCode);
+    EXPECT_FATAL(Parse("SETPOS 1 2 1 END"), kCommandBeforeFrame.exitCode);
     EXPECT_EQ(sys::LastMessageBox().text, "Command before the first frame: SETPOS");
 }
 

@@ -299,7 +299,9 @@ TEST_F(ContentBuildTest, ARefusedScriptKeepsTheLastGoodArchiveAndNamesItsLine) {
     const Case cases[] = {
         {"FRAMES =\nF.SPR\nEND\nRECIPE FLY = 0 SEQ5 END\n", 8, "SEQ5"},
         {"FRAMES =\nF.SPR\nNOPE.SPR\nEND\n", 7, "NOPE.SPR"},
-        {"FRAMES =\nF.SPR\nEND\nRECIPE FLY = 0 1 END\n", 0, "Numer klatki za duzy"},
+        {"FRAMES =\nF.SPR\nEND\nRECIPE FLY = 0 1 END\n", 8,
+         "1: Numer klatki za duzy [Analiza recepty]: the game ends with exit code 1004 "
+         "(LEVEL05.PAK, actor HEN)"},
     };
     for (const Case& c : cases) {
         WriteScript(c.actorLines);

@@ -1,5 +1,6 @@
 #include "qftool/content_build.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "game/star_fields.h"
 #include "level/level_loader.h"
+#include "level/script_check.h"
 #include "platform/file_table.h"
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
@@ -445,55 +447,17 @@ struct LevelCheckExit {
     throw LevelCheckExit{code};
 }
 
-bool SameWord(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+// The host path of an entry's source, for the messages; the entry's name in the archive when
+// no source of the list has it.
+std::string SourcePath(const std::vector<ContentSource>& texts, const ScriptPlace& place) {
+    for (const ContentSource& source : texts)
+        if (strcasecmp(source.entryName.c_str(), place.file.c_str()) == 0) return source.path;
+    return place.archive.empty() ? place.file : place.archive + ":" + place.file;
 }
 
-// The words a reader's message names, most telling first: a quoted word, the whole text, the
-// caption, then the text's last word (an entry name after an I/O error's header) and its
-// file part.
-std::vector<std::string> Clues(const sys::MessageBoxRequest& box) {
-    std::vector<std::string> clues;
-    size_t q = box.text.find('\'');
-    if (q != std::string::npos) {
-        size_t end = box.text.find('\'', q + 1);
-        if (end != std::string::npos) clues.push_back(box.text.substr(q + 1, end - q - 1));
-    }
-    clues.push_back(box.text);
-    clues.push_back(box.caption);
-    std::vector<std::string> words = SplitWords(box.text);
-    if (!words.empty()) {
-        clues.push_back(words.back());
-        size_t slash = words.back().find_last_of('\\');
-        if (slash != std::string::npos) clues.push_back(words.back().substr(slash + 1));
-    }
-    return clues;
-}
-
-// file:line of the first source line that holds a clue as a whole word; empty when none does.
-std::string LocateClue(const std::vector<ContentSource>& texts, const sys::MessageBoxRequest& box) {
-    for (const std::string& clue : Clues(box)) {
-        if (clue.empty() || clue.find_first_of(" \t") != std::string::npos) continue;
-        for (const ContentSource& source : texts) {
-            std::ifstream in(source.path);
-            int number = 0;
-            for (std::string line; std::getline(in, line);) {
-                ++number;
-                for (const std::string& word : SplitWords(line))
-                    if (SameWord(word, clue)) return source.path + ":" + std::to_string(number);
-            }
-        }
-    }
-    return {};
-}
-
-// Loads the level archive as the game does; a content error becomes a ContentError that names
-// the message and, where it can be found, the source line.
+// Loads the level archive as the game does, in the readers' checking mode: a content error,
+// or any word the readers skipped, misread or cut, becomes a ContentError naming each with its
+// source file and line.
 void CheckLevel(const fs::path& pak, const std::string& globalPak,
                 const std::vector<ContentSource>& texts, const std::string& listPath) {
     sys::SetBackend(sys::Backend::Null);
@@ -509,25 +473,30 @@ void CheckLevel(const fs::path& pak, const std::string& globalPak,
     options.levelPak = pak.string();
     options.globalPak = globalPak;
     std::ostringstream discard;
+    std::string failure;
+    BeginScriptCheck();
     try {
         DumpLevel(options, discard);
     } catch (const LevelCheckExit& exit) {
-        sys::SetExitHook(nullptr);
+        failure = LevelFailureLine(
+            exit.code, [&](const ScriptPlace& place) { return SourcePath(texts, place); });
         if (LevelPak >= 0) ClosePak(LevelPak);  // the load stopped with its archive open
         LevelPak = -1;
         LevelCfg = -1;
-        std::string message =
-            "the level does not load (exit code " + std::to_string(exit.code) + ")";
-        std::string where = listPath;
-        if (sys::MessageBoxCount() > 0) {
-            const sys::MessageBoxRequest& box = sys::LastMessageBox();
-            message = box.caption + ": " + box.text;
-            std::string found = LocateClue(texts, box);
-            if (!found.empty()) where = found;
-        }
-        throw ContentError(where + ": " + message);
+        if (failure.empty())
+            failure = listPath + ": the level does not load (exit code " +
+                      std::to_string(exit.code) + ")";
     }
+    EndScriptCheck();
     sys::SetExitHook(nullptr);
+    std::string message;
+    for (const ScriptNote& note : ScriptNotes) {
+        ScriptNote shown = note;
+        shown.place.file = SourcePath(texts, note.place);
+        message += (message.empty() ? "" : "\n") + FormatScriptNote(shown);
+    }
+    if (!failure.empty()) message += (message.empty() ? "" : "\n") + failure;
+    if (!message.empty()) throw ContentError(message);
 }
 
 }  // namespace

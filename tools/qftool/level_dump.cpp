@@ -20,6 +20,7 @@
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"
 #include "level/combos.h"
+#include "level/content_errors.h"
 #include "level/elements.h"
 #include "level/level_blocks.h"
 #include "level/level_layers.h"
@@ -28,6 +29,8 @@
 #include "level/level_params.h"
 #include "level/level_resources.h"
 #include "level/recipes.h"
+#include "level/script_check.h"
+#include "level/script_reader.h"
 #include "net/session.h"
 #include "platform/file_table.h"
 #include "platform/game_random.h"
@@ -38,6 +41,7 @@
 #include "sys/app.h"
 #include "sys/app_manual.h"
 #include "sys/backend.h"
+#include "sys/message_box_manual.h"
 
 namespace qftool {
 
@@ -414,9 +418,12 @@ void DumpLevel(const LevelDumpOptions& options, std::ostream& out) {
 
 namespace {
 
-void ExitAsTheGame(int code) {
-    std::fflush(nullptr);
-    std::_Exit(sys::ExitStatusOf(code));
+struct DumpExit {
+    int code;
+};
+
+[[noreturn]] void ThrowDumpExit(int code) {
+    throw DumpExit{code};
 }
 
 int LevelUsage() {
@@ -435,6 +442,42 @@ int ParseInt(const char* text) {
 }
 
 }  // namespace
+
+std::string LevelFailureLine(int code, const std::function<std::string(const ScriptPlace&)>& path) {
+    if (ContentErrorRaised() && LastContentError().exitCode == code) {
+        const ContentErrorReport& report = LastContentError();
+        std::string where = report.place.file.empty()
+                                ? report.place.archive
+                                : path(report.place) + ":" + std::to_string(report.place.line);
+        std::string word = report.word.empty() ? std::string("\"\"") : report.word;
+        std::string said =
+            (report.text.empty() ? "" : report.text + " ") + "[" + report.caption + "]";
+        std::string line = where + ": " + word + ": " + said + ": the game ends with exit code " +
+                           std::to_string(code);
+        std::string context = report.place.archive;
+        if (!report.owner.empty()) context += (context.empty() ? "" : ", ") + report.owner;
+        if (!report.hint.empty()) context += (context.empty() ? "" : "; ") + report.hint;
+        return context.empty() ? line : line + " (" + context + ")";
+    }
+    if (sys::MessageBoxCount() > 0) {
+        const sys::MessageBoxRequest& box = sys::LastMessageBox();
+        const ContentErrorReport& io = LastIoErrorSite();
+        std::string text;
+        for (char c : box.text) {
+            if (c == '\n' || (c == ' ' && !text.empty() && text.back() == ' ')) continue;
+            text += c;
+        }
+        std::string where =
+            io.place.file.empty()
+                ? std::string()
+                : path(io.place) + ":" + std::to_string(io.place.line) + ": " + io.word + ": ";
+        std::string context = io.place.archive;
+        if (!io.owner.empty()) context += (context.empty() ? "" : ", ") + io.owner;
+        return where + box.caption + ": " + text + ": the game ends with exit code " +
+               std::to_string(code) + (context.empty() ? std::string() : " (" + context + ")");
+    }
+    return {};
+}
 
 int RunLevelCommand(int argc, char** argv) {
     if (argc < 1 || std::strcmp(argv[0], "dump") != 0) return LevelUsage();
@@ -483,17 +526,36 @@ int RunLevelCommand(int argc, char** argv) {
         return 2;
     }
     sys::SetBackend(sys::Backend::Null);
-    sys::SetExitHook(ExitAsTheGame);
+    sys::SetExitHook(ThrowDumpExit);
     std::ostringstream text;
-    DumpLevel(options, text);
+    BeginScriptCheck();
+    auto named = [](const ScriptPlace& place) { return place.file; };
+    try {
+        DumpLevel(options, text);
+    } catch (const DumpExit& exit) {
+        EndScriptCheck();
+        for (const ScriptNote& note : ScriptNotes)
+            std::fprintf(stderr, "%s\n", FormatScriptNote(note).c_str());
+        std::string failure = LevelFailureLine(exit.code, named);
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        std::fflush(nullptr);
+        std::_Exit(sys::ExitStatusOf(exit.code));
+    }
+    EndScriptCheck();
     std::cout << text.str();
+    int status = 0;
+    // Each word the readers skipped, misread or cut is the author's to mend.
+    for (const ScriptNote& note : ScriptNotes) {
+        std::fprintf(stderr, "%s\n", FormatScriptNote(note).c_str());
+        status = 1;
+    }
     // The level loads, but a sound the game cannot play is the author's to mend.
     if (const int refused = RefusedSoundCount()) {
         std::fprintf(stderr, "qftool level: %d sound%s refused (see the SOUND records)\n", refused,
                      refused == 1 ? "" : "s");
-        return 1;
+        status = 1;
     }
-    return 0;
+    return status;
 }
 
 }  // namespace qftool

@@ -2,8 +2,11 @@
 // starts, null video and sound, the direct pump) and prints them one record a line.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
+
+#include "level/script_check.h"
 
 namespace qftool {
 
@@ -27,6 +30,11 @@ std::string PrepareLevelLoad(const LevelDumpOptions& options);
 void DumpLevel(const LevelDumpOptions& options, std::ostream& out);
 // The tables as they stand, in the dump's fixed order.
 void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out);
+
+// The line a level load that ended with exit code `code` leaves: the fatal content error with
+// the file and line the readers stood at, or an I/O error box's words at the reading position;
+// `path` names the file of a place. Empty when neither explains the end.
+std::string LevelFailureLine(int code, const std::function<std::string(const ScriptPlace&)>& path);
 
 // `qftool level <command> ...`: arguments after the format word; the exit status.
 int RunLevelCommand(int argc, char** argv);
