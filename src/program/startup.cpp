@@ -17,6 +17,7 @@
 #include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/loading_pump.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "game/scene_draw.h"
