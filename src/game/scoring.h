@@ -24,7 +24,7 @@ extern int PenaltyTotal;
 extern uint64_t AutoHitDeadline;
 extern int KillCount;
 
-// RoundPoints and kPenaltyMarker: level/script_reader.h.
+// RoundPoints, kPenaltyMarker and kNoPointsValue: level/script_reader.h.
 // The award of points at a screen point (10000 + N is a penalty of N).
 void AddScore(int points, int x, int y);
 // 10000 + the current penalty; charges it to PenaltyTotal.

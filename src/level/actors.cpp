@@ -564,7 +564,7 @@ bool ActorKeyword(const char* w) {
         ActorDef& def = Current(w);
         SkipLabel();
         int n = ReadInt();
-        bool asWritten = n < 0 || n >= 300 || n == 102;
+        bool asWritten = n < 0 || n >= 300 || n == kNoPointsValue;
         def.Power = ToShort(asWritten ? n : RoundPoints(ScaleForDifficulty(n)));
     } else if (Is(w, "NOBURN"))
         Current(w).Burnable = 0;
