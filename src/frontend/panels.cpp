@@ -290,7 +290,7 @@ void SetActivePanel(int panel) {
 
 void PollScreenPanels() {
     const bool click = MouseButtonPressed(1) != 0;
-    // 1.
+    // The play view's HUD, banner and statistics, or the statistics over the panels.
     if (AppState == kStatePlaying) {
         GameHud::Update();
         if (!DemoBannerShown) ScreenBanner::Run(0);
@@ -298,26 +298,23 @@ void PollScreenPanels() {
     } else if (AppState == kStateLevelPanels && LevelStatsActive) {
         PollLevelStats();
     }
-    // 2.
     if (NameEntryPending) FinishNameEntry();
-    // 3. to 6.
+    // The panels that a click or a key moves on.
     if (TimeUpPanelShown) PollTimeUp(click);
     if (LevelResultsShown) PollLevelResults(click);
     if (MatchResultsShown) PollMatchResults(click);
     if (DemoBannerShown) PollDemoBanner(click);
-    // 7.
     if (CreditsShown) PollCredits(click);
-    // 8.
+    // The network menu waits for the level-start fade.
     if (LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
 }
 
 void PollHighScoreBoard() {
     if (!HighScoreBoardShown) return;
-    // 1.
     const int r = HighScoreBoard::Run(0);
     if (r != 0) HighScoreBoardResult = r;
     if (r == kPanelShown) HighScoreBoard::Run(kInputStep);
-    // 2.
+    // A board that has flown out leads on to what was asked after it.
     if (HighScoreBoardResult == kPanelGone) {
         HighScoreBoardResult = 0;
         HighScoreBoardShown = 0;
@@ -340,7 +337,7 @@ void PollHighScoreBoard() {
         }
         return;
     }
-    // 3.
+    // A board at rest closes on a click, a skip or the demo's end.
     if (HighScoreBoardResult != kPanelShown && HighScoreBoardResult != kPanelStepped) return;
     if (MouseButtonPressed(1) || SkipPressed() || DemoEnded) {
         DemoEnded = 0;
@@ -506,13 +503,13 @@ void OpenNameEntry() {
 
 // The statistics run for 1000 ticks unless clicked away.
 void OpenStatistics() {
-    // 1.
+    // The play stops: its sounds, the hit bonuses, the picture behind the panel.
     StopAllSounds();
     if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
     CaptureView();
     AppState = kStateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
-    // 2.
+    // The time shown: the bonus level's carried or classic seconds, else the level clock.
     const bool bonus = LevelNumber == kBonusLevel;
     const bool byTime = bonus && BonusFromArcade;
     int seconds = LevelClock.load();
@@ -522,7 +519,6 @@ void OpenStatistics() {
     }
     char time[kLevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
-    // 3.
     const bool classic = GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
         ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
@@ -530,7 +526,6 @@ void OpenStatistics() {
         LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
         LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
         ShotsFired, ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
-    // 4.
     LevelStatsActive = 1;
     LevelStatsHidden = 0;
     LevelStatsResult = 0;
