@@ -751,7 +751,7 @@ int MenuScreen::Run(int input) {
         M.title.Update();
     }
     TraceRest();
-    // 13. The answer: where the menu is.
+    // 13. The answer is the path code.
     return M.pathCode;
 }
 

@@ -299,7 +299,7 @@ void PollScreenPanels() {
         PollLevelStats();
     }
     if (NameEntryPending) FinishNameEntry();
-    // The panels that a click or a key moves on.
+    // The post-level panels and the demo banner, which a click moves on.
     if (TimeUpPanelShown) PollTimeUp(click);
     if (LevelResultsShown) PollLevelResults(click);
     if (MatchResultsShown) PollMatchResults(click);

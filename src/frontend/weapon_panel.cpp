@@ -534,7 +534,7 @@ int WeaponPanel::Update(uint32_t command) {
         }
     }
 
-    // 3. A command that may start does.
+    // 3. The command runs unless one in progress holds it back.
     if (run) {
         result = Run(command, result);
         if (result < 0) return 0;
