@@ -305,7 +305,8 @@ void QuitProgram() {
     MainMenuMode = 0;
     AppState = kStateFading;
     FadeStep = 0;
-    FadeTarget = 7;
+    FadeTarget = kFadeTargetQuit;
+    QuitRequested = 1;
     Calls().stopAllSounds();
     for (MusicChannel& channel : MusicChannels)
         channel.fadeOutStep = std::max(1, channel.volume / 32);

@@ -536,7 +536,7 @@ void RunFadeTransition() {
     if (FadeStep == 0) {
         CaptureBackBuffer();
         BackgroundToImage(FadeFrom.data());
-        if (FadeTarget == 7) {
+        if (FadeTarget == kFadeTargetQuit) {
             ClearBackground();
         } else {
             LoadBackgroundPicture();

@@ -2,6 +2,7 @@
 
 int AppState = 0;
 int FadeTarget = 0;
+uint8_t QuitRequested = 0;
 
 uint64_t LogicCallCount = 0;
 uint64_t KeyDebounceCount = 0;
@@ -115,7 +116,7 @@ void OpenMenu(const char* section) {
 
 // The fade's action; true when the call ends with it.
 bool RunFadeAction() {
-    if (FadeTarget == 7) {
+    if (FadeTarget == kFadeTargetQuit) {
         QuitConfirmed = 1;
         sys::PostMessage(sys::WM_CLOSE, 0, 0);
         return true;
@@ -378,6 +379,20 @@ struct AfterCall {
     }
 };
 
+// Once the quit was asked for, its fade holds at the start and on every way out of a call:
+// the render callback between two calls never sees another state.
+void HoldQuitFade() {
+    if (!QuitRequested || (AppState == kStateFading && FadeTarget == kFadeTargetQuit)) return;
+    AppState = kStateFading;
+    FadeTarget = kFadeTargetQuit;
+}
+struct QuitFadeHold {
+    QuitFadeHold() { HoldQuitFade(); }
+    ~QuitFadeHold() { HoldQuitFade(); }
+    QuitFadeHold(const QuitFadeHold&) = delete;
+    QuitFadeHold& operator=(const QuitFadeHold&) = delete;
+};
+
 // A network game's lockstep step spans the whole call, whichever way it ends.
 struct LockstepCall {
     LockstepCall() { LockstepCallBegins(); }
@@ -474,6 +489,7 @@ void SteerOrScroll() {
 void GameLogicFrame() {
     AfterCall afterCall;
     if (BeforeLogicCall) BeforeLogicCall();
+    const QuitFadeHold quitFade;
     const LockstepCall step;
 
     // What the network threads had the dialogs show, before the step reads them.
@@ -565,6 +581,7 @@ void ResetLevelTicks() {
 void ResetLogicStepState() {
     AppState = 0;
     FadeTarget = 0;
+    QuitRequested = 0;
     LogicCallCount = KeyDebounceCount = GameTick = UiTick = LastStepTick = 0;
     TimerTicks = 0;
     WorldFrozen = 0;

@@ -22,6 +22,12 @@ constexpr int kStateBossKey = 11;
 
 extern int AppState;
 extern int FadeTarget;
+// The fade's action that ends the program.
+constexpr int kFadeTargetQuit = 7;
+// Set by the quit command: from then on every logic call puts the fade to the exit back, so
+// nothing that runs later (the start-up after the films, a load that was under way, a panel)
+// can turn the quit into another state.
+extern uint8_t QuitRequested;
 
 extern uint64_t LogicCallCount;
 extern uint64_t KeyDebounceCount;

@@ -1,5 +1,8 @@
 #include "graphics/pictures.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,11 +13,19 @@
 #include "graphics/rgb565.h"
 #include "graphics/sprite_frame.h"
 #include "platform/file_table.h"
+#include "sys/file_open.h"
 
 namespace {
 
 constexpr size_t kBmpFileHeaderBytes = 14;
 constexpr size_t kBmpInfoHeaderBytes = 40;
+// Information headers of other kinds, told by their size: OS/2 1.x (u16 sizes), OS/2 2.x (16
+// to 64 bytes) and the Windows V2 and V3 headers among those sizes.
+constexpr uint32_t kBmpCoreHeaderBytes = 12;
+constexpr uint32_t kBmpOs2MinHeaderBytes = 16;
+constexpr uint32_t kBmpOs2MaxHeaderBytes = 64;
+constexpr uint32_t kBmpV2HeaderBytes = 52;
+constexpr uint32_t kBmpV3HeaderBytes = 56;
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3;
 
 int32_t LoadI32(const uint8_t* p) {
@@ -107,6 +118,16 @@ bool ReadBmpLayout(const uint8_t* bytes, size_t size, BmpLayout* l, const Refusa
     const uint8_t* info = bytes + kBmpFileHeaderBytes;
     l->pixelOffset = LoadU32(bytes + 10);
     l->infoSize = LoadU32(info);
+    // The sizes of the Windows information headers; every field read below lies in the first.
+    const uint32_t n = l->infoSize;
+    if (n == kBmpCoreHeaderBytes)
+        return refuse("%s", "an OS/2 1.x BMP (12-byte header; Windows BMPs only)");
+    if (n >= kBmpOs2MinHeaderBytes && n <= kBmpOs2MaxHeaderBytes && n != kBmpInfoHeaderBytes &&
+        n != kBmpV2HeaderBytes && n != kBmpV3HeaderBytes)
+        return refuse("an OS/2 2.x BMP (%u-byte header; Windows BMPs only)",
+                      static_cast<unsigned>(n));
+    if (n < kBmpInfoHeaderBytes)
+        return refuse("a BMP header of %u bytes (Windows BMPs only)", static_cast<unsigned>(n));
     l->width = LoadI32(info + 4);
     const int32_t storedHeight = LoadI32(info + 8);
     // A negative height stores the top row first.
@@ -277,8 +298,13 @@ int DecodeBmpScreen565(const uint8_t* bytes, size_t size, uint16_t* out, char* w
 int LoadBmpScreen565(const char* path, uint16_t* out, char* why, size_t whySize) {
     if (why != nullptr && whySize > 0) why[0] = '\0';
     std::string host = ResolveLoosePath(path);
-    std::FILE* file = std::fopen(host.c_str(), "rb");
-    if (file == nullptr) return -1;
+    const int fd = sys::OpenRegularFile(host.c_str(), O_RDONLY);
+    if (fd < 0) return -1;
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
+        return -1;
+    }
     // Larger than any screen picture needs: a bigger file is cut and fails the size checks.
     constexpr size_t kMaxBmpBytes = 54 + 1024 + 4 * 800 * 600 + 4096;
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[kMaxBmpBytes]);

@@ -16,6 +16,9 @@ constexpr size_t kSpriteScratchBytes = 1000000;
 constexpr size_t kSpriteScratchWords = kSpriteScratchBytes / 2;
 constexpr size_t kPaletteSaveBytes = 40004;
 constexpr int kWorkSurfaceSize = 1024;  // row length and height of the work surface
+// The largest frame whose alpha part is ever composed: it must lie strictly inside the work
+// surface. Larger frames (up to their surfaces' kSurfaceSlotMaxSide) draw without it.
+constexpr int kAlphaFrameMaxSide = kWorkSurfaceSize - 2;
 constexpr uint16_t kTranslucentTint = 0xFFE0;
 
 // Set by callers that hold the render target locked: sprites decode into memory and draw with

@@ -17,6 +17,7 @@
 #include "platform/pak_archive.h"
 #include "platform/setup_state.h"
 #include "sound/wave_loader.h"
+#include "sys/app.h"
 #include "sys/message_box.h"
 
 const std::array<int, kProgressLevelCount> kExpectedFileCounts = {
@@ -63,7 +64,7 @@ void LevelFatal(const char* text, const char* caption, int code) {
     FatalContentError(text, caption, code);
     // The exit hook of a tool or a test may return; nothing after a fatal error may run.
     std::fflush(nullptr);
-    std::_Exit(code & 0xFF);
+    std::_Exit(sys::ExitStatusOf(code));
 }
 
 void CopyCheckedName(char* field, size_t size, const char* name) {
@@ -80,9 +81,17 @@ int FindFreeFrameSlot() {
     return slot;
 }
 
-int LoadPakFileCounted(int archive, const char* name, void* buffer, int capacity) {
+namespace {
+
+void CountLoad(const char* name) {
     std::snprintf(LoadFileName, sizeof LoadFileName, "%s", name);
     AdvanceLoadingProgress(name);
+}
+
+}  // namespace
+
+int LoadPakFileCounted(int archive, const char* name, void* buffer, int capacity) {
+    CountLoad(name);
     return LoadPakFile(archive, name, buffer, capacity);
 }
 
@@ -195,7 +204,11 @@ int LoadSound(int archive, const char* name) {
     if (size < 0) LevelFatal(kLoadFailedText, work, kLoadFailedCode);
     if (static_cast<size_t>(size) > kLoadBufferSize)
         LevelFatal(kSoundTooLargeText, work, kSoundTooLargeCode);
-    if (LoadPakFileCounted(archive, work, LoadBuffer.data(), size) != size)
+    // An empty entry holds no sound to read: it is refused like any other, not an I/O error
+    // (a whole-entry read of nothing would report the end of the entry).
+    if (size == 0)
+        CountLoad(work);
+    else if (LoadPakFileCounted(archive, work, LoadBuffer.data(), size) != size)
         LevelFatal(kLoadFailedText, work, kLoadFailedCode);
     id = RegisterSound(LoadBuffer.data(), static_cast<uint32_t>(size), frequencyControl);
     SetLevelSoundName(id, work);

@@ -16,6 +16,7 @@
 #include "platform/pak_archive.h"
 #include "platform/timers.h"
 #include "sys/app.h"
+#include "sys/file_open.h"
 #include "sys/message_box.h"
 
 IoErrorHandlerFn IoErrorHandler = IoErrorBox;
@@ -86,7 +87,8 @@ int OpenFlagsForMode(const char* mode) {
 
 std::FILE* OpenStream(const char* path, const char* mode) {
     std::string host = ResolveLoosePath(path);
-    int fd = ::open(host.c_str(), OpenFlagsForMode(mode) | O_CLOEXEC, 0644);
+    // A pipe or a folder in the file's place is an open error, not a wait.
+    int fd = sys::OpenRegularFile(host.c_str(), OpenFlagsForMode(mode), 0644);
     if (fd < 0) return nullptr;
     std::FILE* stream = ::fdopen(fd, mode);
     if (stream == nullptr) ::close(fd);
@@ -355,7 +357,7 @@ int WriteFileData(int handle, const void* data, int n) {
 int FileSize(const char* path) {
     for (;;) {
         std::string host = ResolveLoosePath(path);
-        int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = sys::OpenRegularFile(host.c_str(), O_RDONLY);
         if (fd < 0) {
             if (!Report(IoOpenFileError, path)) return IoOpenFileError;
             continue;
@@ -371,7 +373,7 @@ int FileSize(const char* path) {
 
 int FileExists(const char* path) {
     std::string host = ResolveLoosePath(path);
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = sys::OpenRegularFile(host.c_str(), O_RDONLY);
     if (fd < 0) return 0;
     ::close(fd);
     return 1;

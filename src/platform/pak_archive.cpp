@@ -14,6 +14,7 @@
 
 #include "platform/file_table.h"
 #include "platform/pak_scramble.h"
+#include "sys/file_open.h"
 
 const std::array<uint8_t, kPakPlaceholderSize> kPakPlaceholderBlock = {
     0x20, 0x00, 0x00, 0x05, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,   0,
@@ -280,7 +281,7 @@ int OpenPak(const char* path, int openFlags) {
         archive.openFlags = openFlags;
         // The flags every caller passes mean read-only; nothing else is ever asked for.
         std::string host = ResolveLoosePath(path);
-        int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = sys::OpenRegularFile(host.c_str(), O_RDONLY);
         if (fd < 0) {
             if (Report(IoOpenPakError, path)) continue;
             ResetArchive(archive);

@@ -1,5 +1,6 @@
 #include "platform/profile_store.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,10 @@ namespace {
 
 bool ScoreAddendKnown = false;
 int32_t ScoreAddend = 0;
+
+// What the store has said on stderr in this run: each kind once.
+enum : unsigned { kSaidUnreadable = 1, kSaidDamaged = 2, kSaidMovedAside = 4 };
+unsigned ProblemsSaid = 0;
 
 // Where the tables lie in their records.
 constexpr size_t kTableAOffset = 20;
@@ -441,9 +446,37 @@ int ReadSettingsValues(const sys::ProfileValues& values) {
     return result;
 }
 
+const char* UnreadableWhy(int error) {
+    if (error == EISDIR) return "it is a folder";
+    if (error == ENXIO) return "it is not a plain file";
+    return std::strerror(error);
+}
+
+// The store's values; a store that cannot be read, or only in part, is said once.
+bool ReadProfileValues(sys::ProfileValues* values) {
+    sys::ProfileReadOutcome outcome;
+    const bool read = sys::ProfileRead(values, &outcome);
+    const std::string path = sys::ProfileFilePath();
+    if (outcome.found == sys::ProfileFound::Unreadable && !(ProblemsSaid & kSaidUnreadable)) {
+        ProblemsSaid |= kSaidUnreadable;
+        std::fprintf(stderr,
+                     "quillfray2: the profile %s cannot be read (%s); the game runs on the "
+                     "factory settings and keeps nothing\n",
+                     path.c_str(), UnreadableWhy(outcome.error));
+    }
+    if (outcome.found == sys::ProfileFound::Damaged && !(ProblemsSaid & kSaidDamaged)) {
+        ProblemsSaid |= kSaidDamaged;
+        std::fprintf(stderr,
+                     "quillfray2: the profile %s is damaged; only the values before the damage "
+                     "were read\n",
+                     path.c_str());
+    }
+    return read;
+}
+
 int ReadSettingsRegistry() {
     sys::ProfileValues values;
-    if (!sys::ProfileRead(&values)) {
+    if (!ReadProfileValues(&values)) {
         ProfileRegistry.unread = UnreadEverything;
         return -1;
     }
@@ -468,9 +501,17 @@ bool StoreSettingsValues(sys::ProfileValues* values) {
 int WriteSettingsRegistry() {
     // Values this store does not know (another version's) are kept.
     sys::ProfileValues values;
-    if (!sys::ProfileRead(&values)) return -1;
+    if (!ReadProfileValues(&values)) return -1;
     const bool stored = StoreSettingsValues(&values);
-    if (!sys::ProfileWrite(values) || !stored) {
+    bool movedAside = false;
+    const bool written = sys::ProfileWrite(values, &movedAside);
+    if (movedAside && !(ProblemsSaid & kSaidMovedAside)) {
+        ProblemsSaid |= kSaidMovedAside;
+        const std::string path = sys::ProfileFilePath();
+        std::fprintf(stderr, "quillfray2: %s was not a profile; it was moved aside to %s\n",
+                     path.c_str(), sys::ProfileBadFilePath(path).c_str());
+    }
+    if (!written || !stored) {
         std::fprintf(stderr,
                      "quillfray2: the profile could not be written; settings are not kept\n");
         return -1;
@@ -614,4 +655,5 @@ void ResetProfileStore() {
     std::memset(ServerAddress, 0, sizeof ServerAddress);
     ScoreAddendKnown = false;
     ScoreAddend = 0;
+    ProblemsSaid = 0;
 }

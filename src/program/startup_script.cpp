@@ -235,9 +235,10 @@ Parsed ParseRunnerEvent(const std::vector<std::string>& w, ScriptEvent* e, std::
         if (!ParseDialogWait(w, e, why)) return Parsed::Bad;
     } else if (ev == "dialog") {
         if (!ParseDialogAction(w, e, why)) return Parsed::Bad;
-    } else if (ev == "aim" && args <= 1) {
+    } else if (ev == "aim" && args <= 2) {
         e->kind = ScriptEvent::Aim;
-        if (args == 1) e->name = w[2];
+        if (args >= 1) e->name = w[2];
+        if (!ParseLimit(w, 3, e, why)) return Parsed::Bad;
     } else if (ev == "shoot" && (args == 1 || args == 2)) {
         e->kind = ScriptEvent::Shoot;
         e->name = w[2];
@@ -447,7 +448,7 @@ bool Bounded(const ScriptEvent& e) {
     return e.kind == ScriptEvent::Dialog || e.kind == ScriptEvent::WaitDialog ||
            e.kind == ScriptEvent::WaitEnabled || e.kind == ScriptEvent::WaitRow ||
            e.kind == ScriptEvent::WaitLine || e.kind == ScriptEvent::Shoot ||
-           e.kind == ScriptEvent::WaitBanner;
+           e.kind == ScriptEvent::Aim || e.kind == ScriptEvent::WaitBanner;
 }
 
 // The banner of that type is up and every line of it stands still (the banner's own rest

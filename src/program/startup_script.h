@@ -2,8 +2,8 @@
 // so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
 //   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up
 //   left|right keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel newgame
-//   arcade|classic [LEVEL] | wait state N | aim [ELEMENT] | shoot ELEMENT [LIMIT] | menuitem N
-//   | crash | grab NAME [X Y W H] | wait banner T [LIMIT]
+//   arcade|classic [LEVEL] | wait state N | aim [ELEMENT [LIMIT]] | shoot ELEMENT [LIMIT] |
+//   menuitem N | crash | grab NAME [X Y W H] | wait banner T [LIMIT]
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes that cannot be shown, each from its call on (0: from the start).
@@ -32,7 +32,7 @@
 // '_' for a space; "row" selects row N or the first row whose first column holds TEXT. "wait
 // enabled" and "wait row" look at every open dialog ("row": a row of list ID whose first column
 // holds TEXT). These waits are bounded: after LIMIT logic calls (kScriptDialogWaitCalls when
-// none is given) the run ends with a message and exit code 3; so does "shoot".
+// none is given) the run ends with a message and exit code 3; so do "aim" and "shoot".
 #pragma once
 
 #include <cstdint>

@@ -63,6 +63,8 @@ WaveProblem CheckFormat(WaveLayout* layout) {
     layout->channels = layout->blockAlign / sampleBytes;
     if (layout->blockAlign % sampleBytes != 0 || layout->channels < 1 || layout->channels > 2)
         return WaveProblem::Channels;
+    // The buffer is made at the file's rate; one the device cannot play would stay silent.
+    if (!WaveRateAllowed(layout->rate)) return WaveProblem::Rate;
     return WaveProblem::None;
 }
 
@@ -91,10 +93,18 @@ const char* FormatName(uint16_t tag) {
 
 }  // namespace
 
+bool WaveRateAllowed(uint32_t rate) {
+    return rate >= static_cast<uint32_t>(sys::kAudioMinRate) &&
+           rate <= static_cast<uint32_t>(sys::kAudioMaxRate);
+}
+
 WaveLayout ReadWaveLayout(const uint8_t* image, uint32_t size) {
     WaveLayout layout;
-    if (image == nullptr || size < kRiffHeaderBytes || !IsId(image, "RIFF") ||
-        !IsId(image + 8, "WAVE")) {
+    if (image == nullptr || size == 0) {
+        layout.problem = WaveProblem::Empty;
+        return layout;
+    }
+    if (size < kRiffHeaderBytes || !IsId(image, "RIFF") || !IsId(image + 8, "WAVE")) {
         layout.problem = WaveProblem::NotRiffWave;
         return layout;
     }
@@ -150,6 +160,9 @@ void DescribeWaveProblem(const WaveLayout& layout, char* text, size_t size) {
         case WaveProblem::None:
             std::snprintf(text, size, "%s", "");
             break;
+        case WaveProblem::Empty:
+            std::snprintf(text, size, "empty file (0 bytes)");
+            break;
         case WaveProblem::NotRiffWave:
             std::snprintf(text, size, "not a RIFF/WAVE file");
             break;
@@ -174,6 +187,10 @@ void DescribeWaveProblem(const WaveLayout& layout, char* text, size_t size) {
             else
                 std::snprintf(text, size, "block alignment %d does not fit %d-bit samples",
                               layout.blockAlign, layout.bits);
+            break;
+        case WaveProblem::Rate:
+            std::snprintf(text, size, "sample rate %u Hz (%d to %d Hz only)", layout.rate,
+                          sys::kAudioMinRate, sys::kAudioMaxRate);
             break;
         case WaveProblem::NoData:
             std::snprintf(text, size, "no sample data");

@@ -7,7 +7,18 @@
 #include "sound/sound_engine.h"
 
 // Why an image is refused; None plays.
-enum class WaveProblem { None, NotRiffWave, NoFmt, ShortFmt, NotPcm, BitDepth, Channels, NoData };
+enum class WaveProblem {
+    None,
+    Empty,
+    NotRiffWave,
+    NoFmt,
+    ShortFmt,
+    NotPcm,
+    BitDepth,
+    Channels,
+    Rate,
+    NoData
+};
 
 // What the chunk walk found. Chunks may come in any order; the data runs to the end of the
 // image when its size reaches past it (a truncated file, or a tool writing to a pipe).
@@ -24,7 +35,10 @@ struct WaveLayout {
     uint32_t loopLength = 0;
 };
 
+// The one rule of what the game plays: 8- or 16-bit PCM, mono or stereo, at a rate the sound
+// buffers take (sys::kAudioMinRate..kAudioMaxRate Hz), with sample data.
 WaveLayout ReadWaveLayout(const uint8_t* image, uint32_t size);
+bool WaveRateAllowed(uint32_t rate);
 // The reason for a refusal as one short line ("" when there is none); it fits this size.
 constexpr size_t kWaveReasonChars = 64;
 void DescribeWaveProblem(const WaveLayout& layout, char* text, size_t size);

@@ -146,7 +146,7 @@ void ExitProcess(int code) {
     StopAllTimerThreads();
     if (SDL_WasInit(0) != 0) SDL_Quit();
     std::fflush(nullptr);
-    std::exit(code);
+    std::exit(ExitStatusOf(code));
 }
 
 void SetExitHook(ExitHook hook) {

@@ -24,9 +24,15 @@ constexpr int kInstanceLockSlots = 4;
 InstanceLock AcquireSingleInstance(const char* name);
 void ReleaseSingleInstance(int handle);
 
-// Ends the process: stops the timer threads and SDL first (a running timer thread would abort
-// the exit). Null: records the code and returns; so does any back end with an exit hook
-// (sys/app_manual.h), which it calls instead of exiting.
+// The status a launcher sees for an exit code, which keeps 8 bits: the code's low 8 bits, or 1
+// where those are 0 for a code that is not (a content error of 2304 must not read as success).
+constexpr int ExitStatusOf(int code) {
+    return code == 0 ? 0 : ((code & 0xFF) != 0 ? code & 0xFF : 1);
+}
+
+// Ends the process with ExitStatusOf(code): stops the timer threads and SDL first (a running timer
+// thread would abort the exit). Null: records the code and returns; so does any back end with an
+// exit hook (sys/app_manual.h), which it calls instead of exiting.
 void ExitProcess(int code);
 
 }  // namespace sys

@@ -65,7 +65,11 @@ int g_nullFailLockCode = 0;
 std::vector<AudioCall> g_calls;
 
 void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t d, int result) {
-    if (UsingNullBackend()) g_calls.push_back(AudioCall{kind, h, a, b, c, d, result});
+    if (!UsingNullBackend()) return;
+    // A long run (a fuzz target, a tool) never clears the record: its oldest half goes.
+    if (g_calls.size() >= kAudioNullMaxCalls)
+        g_calls.erase(g_calls.begin(), g_calls.begin() + kAudioNullMaxCalls / 2);
+    g_calls.push_back(AudioCall{kind, h, a, b, c, d, result});
 }
 
 Buffer* Find(int h) {

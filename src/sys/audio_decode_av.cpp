@@ -12,6 +12,7 @@ extern "C" {
 
 #include "sys/audio.h"
 #include "sys/audio_decode.h"
+#include "sys/av_log_internal.h"
 #include "sys/av_memory_internal.h"
 
 namespace sys {
@@ -146,6 +147,7 @@ bool DecodeSoundFile(const uint8_t* data, size_t size, int rate, int channels, D
     if (rate != 0 && (rate < kAudioMinRate || rate > kAudioMaxRate))
         return Fail(error, "rate outside " + std::to_string(kAudioMinRate) + ".." +
                                std::to_string(kAudioMaxRate));
+    SetAvLogLevel(AV_LOG_ERROR);
     Decoding d;
     d.rate = rate;
     d.channels = channels;

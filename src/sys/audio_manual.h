@@ -2,6 +2,7 @@
 // buffers' contents and cursors, failures on request). Not for the game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct AudioCall {
 void AudioNullFailOpen(int code);
 // The next `count` locks fail with `code`; AudioRestore then succeeds.
 void AudioNullFailLocks(int count, int code);
+// The calls since the last clear, at most the latest kAudioNullMaxCalls (older ones are
+// dropped, half the record at a time).
+constexpr size_t kAudioNullMaxCalls = 1 << 18;
 std::vector<AudioCall> AudioNullCalls();
 void AudioNullClearCalls();
 int AudioNullLiveBuffers();

@@ -15,6 +15,7 @@
 
 #include "sys/backend.h"
 #include "sys/crash_manual.h"
+#include "sys/file_open.h"
 
 namespace sys {
 namespace {
@@ -233,7 +234,8 @@ void CrashText::AddDecimal(long long value) {
 }
 
 bool CrashReplaceFile(const char* path, const char* data, size_t length) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A pipe put in the log's place would hold the report up.
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return false;
     bool ok = true;
     while (length > 0) {
@@ -250,7 +252,7 @@ bool CrashReplaceFile(const char* path, const char* data, size_t length) {
 }
 
 int CrashOpenForReading(const char* path) {
-    return open(path, O_RDONLY | O_CLOEXEC);
+    return OpenRegularFile(path, O_RDONLY);
 }
 
 long CrashRead(int fd, char* buffer, size_t capacity) {

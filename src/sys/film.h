@@ -19,6 +19,8 @@ constexpr size_t kFilmMaxPath = 260;
 // Opens and runs the film; false when it is missing or cannot be decoded (nothing is open
 // then; the reason goes to the trace). volume in hundredths of a decibel, -10000 silence.
 bool FilmOpen(const char* path, int volume);
+// Why the last FilmOpen or FilmOpenMemory failed, in libav's words where libav refused it.
+const char* FilmOpenFailure();
 // The same from bytes in memory, which must outlive the film (the fuzz target).
 bool FilmOpenMemory(const uint8_t* data, size_t size, int volume);
 // The open film's picture size; false without a picture.

@@ -2,6 +2,9 @@
 // swscale to RGB at the film's native size, sys/video's film present for the picture, swresample to
 // the mixer's format into sys/audio's queued buffer for the sound. The film's clock follows the
 // sound while the sound output plays it, and the monotonic clock otherwise.
+#include <fcntl.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -12,17 +15,21 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "sys/audio.h"
+#include "sys/av_log_internal.h"
 #include "sys/av_memory_internal.h"
 #include "sys/backend.h"
+#include "sys/file_open.h"
 #include "sys/film.h"
 #include "sys/film_internal.h"
 #include "sys/film_manual.h"
@@ -132,9 +139,21 @@ struct Film {
 
 Film* g_film = nullptr;
 
-void Trace(const char* what, const char* name) {
+std::string g_openFailure;
+
+// Why the last open failed, kept for FilmLastOpenFailure, and traced.
+void Trace(const std::string& what, const char* name) {
+    g_openFailure = what;
     if (std::getenv("QF_TRACE"))
-        std::fprintf(stderr, "QF_TRACE film open failed: %s %s\n", what, name ? name : "(memory)");
+        std::fprintf(stderr, "QF_TRACE film open failed: %s %s\n", what.c_str(),
+                     name ? name : "(memory)");
+}
+
+// libav's own words for a failed call.
+std::string AvReason(const char* step, int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return std::string(step) + ": " + text;
 }
 
 void FreePackets(std::deque<AVPacket*>* packets) {
@@ -446,8 +465,9 @@ int OpenDecoder(Film* f, AVMediaType type, int related, AVCodecContext** context
 }
 
 bool OpenStreams(Film* f, const char* name) {
-    if (avformat_find_stream_info(f->format, nullptr) < 0) {
-        Trace("not playable", name);
+    const int found = avformat_find_stream_info(f->format, nullptr);
+    if (found < 0) {
+        Trace(AvReason("not playable", found), name);
         return false;
     }
     f->frame = av_frame_alloc();
@@ -465,7 +485,9 @@ bool OpenStreams(Film* f, const char* name) {
         const AVCodecParameters* par = stream->codecpar;
         if (par->width <= 0 || par->height <= 0 || par->width > kFilmMaxPicture ||
             par->height > kFilmMaxPicture) {
-            Trace("too large", name);
+            Trace("picture " + std::to_string(par->width) + " x " + std::to_string(par->height) +
+                      " outside 1 to " + std::to_string(kFilmMaxPicture) + " each way",
+                  name);
             return false;
         }
         f->width = par->width;
@@ -483,14 +505,20 @@ bool OpenStreams(Film* f, const char* name) {
         const AVCodecParameters* par = f->format->streams[f->audioStream]->codecpar;
         if (par->ch_layout.nb_channels < 1 || par->ch_layout.nb_channels > kMaxSoundChannels ||
             par->sample_rate < kMinSoundRate || par->sample_rate > kMaxSoundRate) {
-            Trace("too large", name);
+            Trace("sound of " + std::to_string(par->ch_layout.nb_channels) + " channels at " +
+                      std::to_string(par->sample_rate) + " Hz (1 to " +
+                      std::to_string(kMaxSoundChannels) + " channels, " +
+                      std::to_string(kMinSoundRate) + " to " + std::to_string(kMaxSoundRate) +
+                      " Hz)",
+                  name);
             return false;
         }
         f->audioTimeBase = f->format->streams[f->audioStream]->time_base;
         f->audioDone = false;
     }
     if (f->videoStream < 0 && f->audioStream < 0) {
-        Trace(noDecoder ? "no decoder" : "not playable", name);
+        Trace(noDecoder ? "no decoder for its streams" : "not playable: no picture or sound stream",
+              name);
         return false;
     }
     // A stated length past any film's is no length at all.
@@ -523,10 +551,20 @@ bool AvFilmChosen() {
 
 bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) {
     AvFilmStop();
-    av_log_set_level(g_logLevel);
+    g_openFailure.clear();
+    SetAvLogLevel(g_logLevel);
     if (path && std::strlen(path) > kFilmMaxPath) {
         Trace("name too long", path);
         return false;
+    }
+    if (path) {
+        // A pipe in the film's place would hold the intro up for ever.
+        const int fd = OpenRegularFile(path, O_RDONLY);
+        if (fd < 0) {
+            Trace(errno == ENOENT ? "not found" : "not playable", path);
+            return false;
+        }
+        close(fd);
     }
     Film* f = new Film;
     const AVInputFormat* avi = av_find_input_format("avi");
@@ -554,7 +592,7 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) 
     const int r = avformat_open_input(&f->format, path ? path : "", avi, &options);
     av_dict_free(&options);
     if (r < 0) {
-        Trace(r == AVERROR(ENOENT) ? "not found" : "not playable", path);
+        Trace(AvReason(r == AVERROR(ENOENT) ? "not found" : "not playable", r), path);
         f->format = nullptr;  // freed by the failed open
         Release(f);
         return false;
@@ -567,6 +605,10 @@ bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) 
     f->lastNs = MonotonicNs();
     g_film = f;
     return true;
+}
+
+const char* AvFilmOpenFailure() {
+    return g_openFailure.c_str();
 }
 
 bool AvFilmIsOpen() {

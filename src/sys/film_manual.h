@@ -9,7 +9,7 @@
 namespace sys {
 
 void UseAvFilmOnNullBackend(bool use);
-// libav's log: errors (the default) or nothing at all (the fuzz target).
+// libav's log while QF_TRACE is set: errors (the default) or nothing at all (the fuzz target).
 void FilmQuietLog(bool quiet);
 // Pictures shown since the film opened (the null video back end holds the last one).
 int FilmPicturesShown();

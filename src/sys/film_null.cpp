@@ -83,6 +83,11 @@ bool FilmOpenMemory(const uint8_t* data, size_t size, int volume) {
     return detail::AvFilmOpen(nullptr, data, size, volume);
 }
 
+const char* FilmOpenFailure() {
+    if (detail::AvFilmChosen()) return detail::AvFilmOpenFailure();
+    return "not a film of the null back end's script";
+}
+
 bool FilmIsOpen() {
     if (detail::AvFilmChosen()) return detail::AvFilmIsOpen();
     return UsingNullBackend() && g_null.open;

@@ -9,6 +9,8 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
+#include "sys/av_log_internal.h"
+
 namespace sys {
 namespace {
 
@@ -166,7 +168,7 @@ bool WriteFilmAvi(const std::string& path, const FilmWriterInput& film, std::str
     if (sound && (film.soundChannels < 1 || film.soundChannels > 2 || film.soundRate < 1000 ||
                   film.soundRate > 192000 || film.sound.size() % film.soundChannels != 0))
         return Fail(error, "the sound is 1 or 2 channels at 1000 to 192000 Hz");
-    av_log_set_level(AV_LOG_ERROR);
+    SetAvLogLevel(AV_LOG_ERROR);
     Writer w;
     if (avformat_alloc_output_context2(&w.format, nullptr, "avi", path.c_str()) < 0 || !w.format)
         return Fail(error, "no AVI muxer");

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "sys/backend.h"
+#include "sys/file_open.h"
 #include "sys/profile_manual.h"
 
 namespace sys {
@@ -46,21 +47,36 @@ ProfileValue* Find(ProfileValues* values, const char* name) {
     return nullptr;
 }
 
-// At most kMaxFileBytes of the file; false when it cannot be opened or read.
-bool ReadFileStart(const std::string& path, std::vector<uint8_t>* bytes) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+// At most kMaxFileBytes of the file: Missing, Unreadable (with its errno), or Whole (read).
+ProfileReadOutcome ReadFileStart(const std::string& path, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    const int fd = OpenRegularFile(path.c_str(), O_RDONLY);
+    if (fd < 0) return {errno == ENOENT ? ProfileFound::Missing : ProfileFound::Unreadable, errno};
     bytes->resize(kMaxFileBytes);
-    const size_t n = std::fread(bytes->data(), 1, bytes->size(), f);
-    bytes->resize(n);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes->size()) {
+        const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes->resize(done);
+    close(fd);
+    if (error != 0) return {ProfileFound::Unreadable, error};
+    return {ProfileFound::Whole, 0};
 }
 
+// Whatever stands at path but a folder or a readable profile (even one damaged past its mark)
+// is the user's.
 bool IsForeignFile(const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!ReadFileStart(path, &bytes)) return false;
+    const ProfileFound found = ReadFileStart(path, &bytes).found;
+    struct stat st {};
+    if (found == ProfileFound::Missing || lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (found == ProfileFound::Unreadable) return true;
     return bytes.size() < kMagicBytes || std::memcmp(bytes.data(), kMagic, kMagicBytes) != 0;
 }
 
@@ -90,7 +106,11 @@ std::string Folder(const std::string& path) {
 std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (!MakeDirectories(Folder(path))) return {};
     const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Made new: a stale temporary (or a pipe put in its place) is removed, never opened.
+    constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+    int fd = open(temp.c_str(), kNewFile, 0600);
+    if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0)
+        fd = open(temp.c_str(), kNewFile, 0600);
     if (fd < 0) return {};
     size_t done = 0;
     while (done < bytes.size()) {
@@ -107,13 +127,18 @@ std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& 
     return temp;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                         bool* movedAside) {
+    if (movedAside) *movedAside = false;
     const std::string temp = WriteTemporary(path, bytes);
     if (temp.empty()) return false;
     // Whatever stood there is the user's; keep it rather than replace it unseen.
-    if (IsForeignFile(path) && rename(path.c_str(), ProfileBadFilePath(path).c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
+    if (IsForeignFile(path)) {
+        if (rename(path.c_str(), ProfileBadFilePath(path).c_str()) != 0) {
+            unlink(temp.c_str());
+            return false;
+        }
+        if (movedAside) *movedAside = true;
     }
     if (rename(temp.c_str(), path.c_str()) != 0) {
         unlink(temp.c_str());
@@ -156,16 +181,23 @@ std::string ProfileBadFilePath(const std::string& path) {
     return path + ".bad";
 }
 
-bool ProfileReadFile(const std::string& path, ProfileValues* values) {
+bool ProfileReadFile(const std::string& path, ProfileValues* values, ProfileReadOutcome* outcome) {
     values->clear();
+    ProfileReadOutcome found;
     std::vector<uint8_t> bytes;
-    if (path.empty() || !ReadFileStart(path, &bytes)) return false;
-    ParseProfileValues(bytes.data(), bytes.size(), values);
-    return true;
+    if (!path.empty()) found = ReadFileStart(path, &bytes);
+    if (found.found == ProfileFound::Whole) {
+        const ProfileParse parsed = ParseProfileValues(bytes.data(), bytes.size(), values);
+        if (parsed == ProfileParse::Damaged) found.found = ProfileFound::Damaged;
+        if (parsed == ProfileParse::Foreign) found.found = ProfileFound::Foreign;
+    }
+    if (outcome) *outcome = found;
+    return found.found != ProfileFound::Missing && found.found != ProfileFound::Unreadable;
 }
 
-bool ProfileWriteFile(const std::string& path, const ProfileValues& values) {
-    return !path.empty() && WriteFileAtomically(path, EncodeProfile(values));
+bool ProfileWriteFile(const std::string& path, const ProfileValues& values, bool* movedAside) {
+    if (movedAside) *movedAside = false;
+    return !path.empty() && WriteFileAtomically(path, EncodeProfile(values), movedAside);
 }
 
 ProfileCreateResult ProfileCreateFile(const std::string& path, const ProfileValues& values) {
@@ -173,17 +205,23 @@ ProfileCreateResult ProfileCreateFile(const std::string& path, const ProfileValu
     return CreateFileExclusively(path, EncodeProfile(values));
 }
 
-bool ProfileRead(ProfileValues* values) {
+bool ProfileRead(ProfileValues* values, ProfileReadOutcome* outcome) {
     values->clear();
     if (UsingNullBackend()) {
-        if (!g_null.exists || g_null.failOpen) return false;
-        *values = g_null.values;
-        return true;
+        ProfileReadOutcome found;
+        if (g_null.failOpen)
+            found = {ProfileFound::Unreadable, EACCES};
+        else if (g_null.exists)
+            found.found = ProfileFound::Whole;
+        if (found.found == ProfileFound::Whole) *values = g_null.values;
+        if (outcome) *outcome = found;
+        return found.found == ProfileFound::Whole;
     }
-    return ProfileReadFile(ProfileFilePath(), values);
+    return ProfileReadFile(ProfileFilePath(), values, outcome);
 }
 
-bool ProfileWrite(const ProfileValues& values) {
+bool ProfileWrite(const ProfileValues& values, bool* movedAside) {
+    if (movedAside) *movedAside = false;
     if (UsingNullBackend()) {
         if (g_null.failWrite) return false;
         g_null.values = values;
@@ -191,7 +229,7 @@ bool ProfileWrite(const ProfileValues& values) {
         g_null.writes += 1;
         return true;
     }
-    return ProfileWriteFile(ProfileFilePath(), values);
+    return ProfileWriteFile(ProfileFilePath(), values, movedAside);
 }
 
 ProfileCreateResult ProfileCreate(const ProfileValues& values) {
@@ -255,30 +293,51 @@ std::vector<uint8_t> EncodeProfile(const ProfileValues& values) {
     return out;
 }
 
-ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values) {
+ProfileParse ParseProfileValues(const uint8_t* data, size_t size, ProfileValues* values,
+                                ProfileDamage* damage) {
     values->clear();
     if (size < kMagicBytes || std::memcmp(data, kMagic, kMagicBytes) != 0)
         return ProfileParse::Foreign;
     size_t at = kMagicBytes;
-    if (size - at < 2) return ProfileParse::Damaged;
+    auto damaged = [&](size_t where, const std::string& what) {
+        if (damage) *damage = ProfileDamage{where, what};
+        return ProfileParse::Damaged;
+    };
+    if (size - at < 2) return damaged(at, "the value count is cut");
     const size_t count = static_cast<size_t>(data[at]) | static_cast<size_t>(data[at + 1]) << 8;
     at += 2;
     for (size_t i = 0; i < count; ++i) {
-        if (i >= kProfileMaxValues || size - at < 1) return ProfileParse::Damaged;
+        const std::string which =
+            "value " + std::to_string(i + 1) + " of " + std::to_string(count) + ": ";
+        if (i >= kProfileMaxValues)
+            return damaged(at,
+                           which + "more than " + std::to_string(kProfileMaxValues) + " values");
+        if (size - at < 1) return damaged(at, which + "the file ends before it");
         const size_t nameBytes = data[at];
-        if (nameBytes == 0 || nameBytes > kProfileMaxNameBytes || size - at - 1 < nameBytes + 4)
-            return ProfileParse::Damaged;
+        if (nameBytes == 0 || nameBytes > kProfileMaxNameBytes)
+            return damaged(at, which + "a name of " + std::to_string(nameBytes) + " bytes (1 to " +
+                                   std::to_string(kProfileMaxNameBytes) + ")");
+        if (size - at - 1 < nameBytes + 4) return damaged(at, which + "the file ends in its name");
         std::string name(reinterpret_cast<const char*>(data + at + 1), nameBytes);
         const uint32_t valueBytes = GetU32(data + at + 1 + nameBytes);
         const size_t dataAt = at + 1 + nameBytes + 4;
-        if (name.find('\0') != std::string::npos || valueBytes > kProfileMaxValueBytes ||
-            size - dataAt < valueBytes || Find(values, name.c_str()))
-            return ProfileParse::Damaged;
+        if (name.find('\0') != std::string::npos)
+            return damaged(at, which + "a name holding a zero byte");
+        if (valueBytes > kProfileMaxValueBytes)
+            return damaged(at, which + name + " of " + std::to_string(valueBytes) +
+                                   " bytes (at most " + std::to_string(kProfileMaxValueBytes) +
+                                   ")");
+        if (size - dataAt < valueBytes)
+            return damaged(at, which + name + " of " + std::to_string(valueBytes) +
+                                   " bytes, of which the file holds " +
+                                   std::to_string(size - dataAt));
+        if (Find(values, name.c_str())) return damaged(at, which + name + " a second time");
         values->push_back(
             {std::move(name), std::vector<uint8_t>(data + dataAt, data + dataAt + valueBytes)});
         at = dataAt + valueBytes;
     }
-    return at == size ? ProfileParse::Whole : ProfileParse::Damaged;
+    if (at != size) return damaged(at, std::to_string(size - at) + " bytes after the last value");
+    return ProfileParse::Whole;
 }
 
 bool ParseProfile(const uint8_t* data, size_t size, ProfileValues* values) {

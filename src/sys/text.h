@@ -4,7 +4,8 @@
 // Faces and code pages may be used from any thread; one face from one thread at a time.
 //
 // Face matching: our aliases first ("Comic Sans MS" -> Comic Neue, "Arial" -> Liberation
-// Sans, any other name -> DejaVu Sans; a name with a '/' is a font file), bold when asked,
+// Sans), then an installed family of that name (any case), any other name -> DejaVu Sans (a
+// stand-in, TextFaceIsStandIn); a name with a '/' is a font file; bold when asked,
 // and the code page's language: when the matched face lacks it, a face covering it is taken
 // (Droid Sans Fallback for the Chinese, Japanese and Korean code pages). A face without a
 // bold style is emboldened. Only scalable faces open.
@@ -34,6 +35,9 @@ void CloseTextFace(TextFace* face);  // null is harmless
 
 // The family the face was matched to ("null box" on the null back end).
 std::string TextFaceFamily(const TextFace* face);
+// True when the name asked for matched no face, alias or file and DejaVu Sans stands in (the
+// game's fallback; the tools refuse it). Never on the null back end.
+bool TextFaceIsStandIn(const TextFace* face);
 int TextFaceCellHeight(const TextFace* face);
 
 // True when the face has a glyph of its own for every character of text.

@@ -2,6 +2,7 @@
 // Every entry point of sys/text starts here and hands the null back end its faces.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <strings.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
@@ -132,12 +133,23 @@ bool MatchFont(const char* family, bool bold, const char* language, Match* out) 
     return ok;
 }
 
-bool FindFace(const char* faceName, bool bold, int codePage, Match* out) {
+bool SameName(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+bool FindFace(const char* faceName, bool bold, int codePage, Match* out, bool* standIn) {
     if (!FontConfig()) return false;
-    const char* family = kOtherFamily;
+    const char* family = nullptr;
     for (const FaceAlias& a : kAliases)
         if (std::strcmp(faceName, a.gameName) == 0) family = a.family;
     const char* language = CodePageLanguage(codePage);
+    // An installed family of the name itself; fontconfig answers its nearest for any name.
+    Match installed;
+    if (!family && MatchFont(faceName, bold, language, &installed) &&
+        SameName(installed.family, faceName))
+        family = faceName;
+    *standIn = family == nullptr;
+    if (!family) family = kOtherFamily;
     if (!MatchFont(family, bold, language, out)) return false;
     if (out->coversLanguage) return true;
     Match fallback;
@@ -197,9 +209,10 @@ int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, 
     std::lock_guard<std::mutex> guard(g_freetypeLock);
     if (!Library()) return kTextErrNoFace;
     Match match;
+    bool standIn = false;
     if (std::strchr(faceName, '/')) {
         match.file = faceName;
-    } else if (!FindFace(faceName, bold, codePage, &match)) {
+    } else if (!FindFace(faceName, bold, codePage, &match, &standIn)) {
         return kTextErrNoFace;
     }
     FT_Face ft = nullptr;
@@ -208,6 +221,7 @@ int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, 
     auto* made = new TextFace;
     made->ft = ft;
     made->codePage = codePage;
+    made->standIn = standIn;
     made->family = match.family.empty() ? (ft->family_name ? ft->family_name : "") : match.family;
     made->emboldened =
         bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD) && match.weight < FC_WEIGHT_DEMIBOLD;
@@ -232,6 +246,9 @@ void CloseTextFace(TextFace* face) {
 
 std::string TextFaceFamily(const TextFace* face) {
     return face ? face->family : std::string();
+}
+bool TextFaceIsStandIn(const TextFace* face) {
+    return face && face->standIn;
 }
 int TextFaceCellHeight(const TextFace* face) {
     return face ? face->cellHeight : 0;

@@ -13,6 +13,7 @@ struct TextFace {
     int ascent = 0;
     int codePage = 0;
     bool emboldened = false;  // bold asked of a face without a bold style
+    bool standIn = false;     // the name matched no face: DejaVu Sans stands in
     std::string family;
     void* ft = nullptr;  // FT_Face of the real back end
 };

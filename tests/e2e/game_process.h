@@ -554,9 +554,10 @@ inline uint16_t Pixel565(const uint8_t* rgb) {
     return static_cast<uint16_t>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
 }
 
-// The copied archive with the text entry `name` replaced by text (the entry must exist).
-inline void ReplaceTextEntry(const fs::path& archive, const std::string& name,
-                             const std::string& text) {
+// The copied archive with the entry `name` replaced by data, a text entry when text is set
+// (the entry must exist).
+inline void ReplaceEntry(const fs::path& archive, const std::string& name,
+                         const std::vector<uint8_t>& data, bool text = false) {
     const std::vector<uint8_t> bytes = qftool::ReadBytes(archive.string());
     std::vector<qftool::PakEntrySpec> entries;
     bool replaced = false;
@@ -564,8 +565,8 @@ inline void ReplaceTextEntry(const fs::path& archive, const std::string& name,
         qftool::PakEntrySpec e;
         e.name = l.name;
         if (l.name == name) {
-            e.data.assign(text.begin(), text.end());
-            e.text = true;
+            e.data = data;
+            e.text = text;
             replaced = true;
         } else if (static_cast<size_t>(l.offset) + l.size <= bytes.size()) {
             e.data.assign(bytes.begin() + l.offset, bytes.begin() + l.offset + l.size);
@@ -574,6 +575,12 @@ inline void ReplaceTextEntry(const fs::path& archive, const std::string& name,
     }
     ASSERT_TRUE(replaced) << name;
     qftool::WritePak(archive.string(), entries);
+}
+
+// The copied archive with the text entry `name` replaced by text (the entry must exist).
+inline void ReplaceTextEntry(const fs::path& archive, const std::string& name,
+                             const std::string& text) {
+    ReplaceEntry(archive, name, std::vector<uint8_t>(text.begin(), text.end()), true);
 }
 
 // Script lines: a key pressed and let go, a left click, an F12 screenshot, a shot at a named

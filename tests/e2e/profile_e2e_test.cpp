@@ -65,6 +65,41 @@ TEST_F(ProfileE2eTest, TheFirstStartMakesAPrivateProfileOfSixValuesAndStartsFull
     EXPECT_TRUE(Has(Dump(), "values 6"));
 }
 
+// A named pipe or a folder where the profile lives: the start neither waits nor stays silent;
+// the game runs on the factory settings, quits in order and leaves the thing as it was.
+TEST_F(ProfileE2eTest, APipeOrAFolderAsTheProfileIsSaidOnceAndTheGameRunsOn) {
+    struct Case {
+        const char* name;
+        bool pipe;
+        const char* why;
+    };
+    for (const Case& c : {Case{"a named pipe", true, "(it is not a plain file)"},
+                          Case{"a folder", false, "(it is a folder)"}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "config");
+        fs::create_directories(ProfileFile().parent_path());
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(ProfileFile().c_str(), 0600), 0);
+        } else {
+            fs::create_directories(ProfileFile());
+        }
+        RunToTheMenuAndQuit();
+        const std::string& out = game_.Output();
+        const std::string line = "quillfray2: the profile " + ProfileFile().string() +
+                                 " cannot be read " + c.why +
+                                 "; the game runs on the factory settings and keeps nothing\n";
+        const size_t at = out.find(line);
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find("quillfray2: ", at + 1), std::string::npos) << out;
+        EXPECT_TRUE(Traced("startup profile 640x480 full"));
+        ExpectOrderedShutdown(game_.TraceLines());
+        struct stat st {};
+        ASSERT_EQ(lstat(ProfileFile().c_str(), &st), 0);
+        EXPECT_EQ(S_ISFIFO(st.st_mode), c.pipe);
+        EXPECT_EQ(S_ISDIR(st.st_mode), !c.pipe);
+    }
+}
+
 TEST_F(ProfileE2eTest, AProfileWithoutServerKeepsItsHighScoresAndSettings) {
     RunToTheMenuAndQuit();
     // A score and a setting of the player's own, then the "Server" value lost.

@@ -32,6 +32,14 @@ LogicStepInput ScriptedKeys() {
     };
 }
 
+// The quit's fade ended: the quit confirmed and the window asked to close.
+void ExpectTheCloseAsked() {
+    EXPECT_EQ(QuitConfirmed, 1);
+    sys::Message m;
+    ASSERT_TRUE(sys::PeekMessage(&m));
+    EXPECT_EQ(m.message, sys::WM_CLOSE);
+}
+
 class LogicStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -139,10 +147,7 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
     FadeStep = 32;
     FadeTarget = 7;
     GameLogicFrame();
-    EXPECT_EQ(QuitConfirmed, 1);
-    sys::Message m;
-    ASSERT_TRUE(sys::PeekMessage(&m));
-    EXPECT_EQ(m.message, sys::WM_CLOSE);
+    ExpectTheCloseAsked();
     // Before the 32nd step nothing happens.
     SetUp();
     AppState = kStateFading;
@@ -171,6 +176,47 @@ TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWo
     EXPECT_EQ(WorldFrozen.load(), 0);
     for (int i = 0; i < 20; ++i) GameLogicFrame();
     EXPECT_EQ(SessionBuilt, 1);
+}
+
+// The quit asked for on any call around the start-up after the films, or while the menu scene
+// loads, stays the fade to the exit through every call after it, and ends in the close.
+TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState) {
+    const auto expectQuitFade = [](const char* when) {
+        EXPECT_EQ(AppState, kStateFading) << when;
+        EXPECT_EQ(FadeTarget, kFadeTargetQuit) << when;
+    };
+    for (int quitAt = 0; quitAt <= 14; ++quitAt) {
+        SCOPED_TRACE(quitAt);
+        SetUp();
+        AppState = kStateIntroFilms;
+        IntroFilmsDone = 1;
+        for (int i = 0; i < quitAt; ++i) GameLogicFrame();
+        ASSERT_TRUE(RunMainMenuCommand(kCmdQuit));
+        for (int i = 0; i < 20; ++i) {
+            GameLogicFrame();
+            expectQuitFade("after a call");
+        }
+        EXPECT_EQ(SessionBuilt, 1);
+        FadeStep = 32;
+        GameLogicFrame();
+        ExpectTheCloseAsked();
+    }
+    // Asked for while the menu scene loads (the script's quit runs in the loader's calls): the
+    // flow's states after the load do not stand.
+    SetUp();
+    LoadLevelCall = [](const char*) { RunMainMenuCommand(kCmdQuit); };
+    AppState = kStateIntroFilms;
+    IntroFilmsDone = 1;
+    for (int i = 0; i < 11; ++i) GameLogicFrame();
+    EXPECT_EQ(SessionBuilt, 1);
+    expectQuitFade("after the load");
+    // Nor does a panel opened later, nor a fade to another scene.
+    OpenGameOver();
+    GameLogicFrame();
+    expectQuitFade("after a panel");
+    FadeTarget = 2;
+    GameLogicFrame();
+    expectQuitFade("after another fade");
 }
 
 TEST_F(LogicStepTest, ACallDuringAStepReturnsAndTheLoadingBranchClearsTheGuard) {

@@ -129,6 +129,13 @@ TEST(DecodeBmpScreen565, RefusedFilesSetTheSizeToZero) {
     std::vector<uint8_t> zeroMask = withRows(Bmp(640, 480, 16, 3), 16);  // masks read as 0
     std::vector<uint8_t> notBmp = withRows(Bmp(640, 480, 24, 0), 24);
     notBmp[0] = 'P';
+    // The information header's kind is its size: an OS/2 1.x header holds u16 sizes, which a
+    // Windows reader would take as 31457920 x 1572865 pixels.
+    auto withHeaderSize = [&](uint8_t bytes) {
+        std::vector<uint8_t> b = withRows(Bmp(640, 480, 24, 0), 24);
+        b[14] = bytes;
+        return b;
+    };
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -148,6 +155,11 @@ TEST(DecodeBmpScreen565, RefusedFilesSetTheSizeToZero) {
         {"headers cut", std::vector<uint8_t>(headers.begin(), headers.begin() + 30),
          "not a BMP file"},
         {"not BM", notBmp, "not a BMP file"},
+        {"OS/2 1.x", withHeaderSize(12), "an OS/2 1.x BMP (12-byte header; Windows BMPs only)"},
+        {"OS/2 2.x", withHeaderSize(64), "an OS/2 2.x BMP (64-byte header; Windows BMPs only)"},
+        {"OS/2 2.x, short", withHeaderSize(16),
+         "an OS/2 2.x BMP (16-byte header; Windows BMPs only)"},
+        {"header of 8 bytes", withHeaderSize(8), "a BMP header of 8 bytes (Windows BMPs only)"},
         {"palette cut", std::vector<uint8_t>(paletted.begin(), paletted.begin() + 100),
          "colour table cut short"},
     };
@@ -160,6 +172,13 @@ TEST(DecodeBmpScreen565, RefusedFilesSetTheSizeToZero) {
         EXPECT_EQ(out[0], 0);
         EXPECT_EQ(out[1], 0);
         EXPECT_STREQ(why, c.why);
+    }
+    // The later Windows headers begin with the same fields and read.
+    for (uint8_t bytes : {52, 56, 108, 124}) {
+        SCOPED_TRACE(bytes);
+        const std::vector<uint8_t> b = withHeaderSize(bytes);
+        std::vector<uint16_t> out(kBmpScreenImageWords, 0);
+        EXPECT_EQ(DecodeBmpScreen565(b.data(), b.size(), out.data()), 0);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
 #include "level_fixture.h"
+#include "qftool/wav_writer.h"
 
 namespace {
 
@@ -129,3 +130,45 @@ TEST_F(LevelResourcesTest, RecipeBlocksAreFreedTogetherAndBounded) {
 }
 
 }  // namespace
+
+// Every sound the game would not play is refused by name with its reason, and the level goes
+// on loading: an empty entry too, which is no I/O error.
+TEST_F(LevelResourcesTest, RefusedSoundsAreNamedAndTheLoadGoesOn) {
+    const std::vector<uint8_t> data(40, 0);
+    auto atRate = [&](uint32_t rate, int bits) {
+        std::vector<uint8_t> fmt = qftool::WavFmtBody(1, 8000, bits);
+        for (int i = 0; i < 4; ++i) fmt[4 + i] = static_cast<uint8_t>(rate >> (8 * i));
+        return qftool::WavRiff({{"fmt ", fmt}, {"data", data}});
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> wav;
+        std::string reason;  // "" plays
+    };
+    const std::vector<Case> cases = {
+        {"T01.WAV", {}, "empty file (0 bytes)"},
+        {"RATE0.WAV", atRate(0, 16), "sample rate 0 Hz (100 to 200000 Hz only)"},
+        {"HUGE.WAV", atRate(4000000000u, 16), "sample rate 4000000000 Hz (100 to 200000 Hz only)"},
+        {"DEEP.WAV", atRate(22050, 24), "24-bit samples (8 or 16 bits only)"},
+        {"GOOD.WAV", atRate(22050, 16), ""},
+    };
+    std::vector<qftool::PakEntrySpec> entries;
+    for (const Case& c : cases) entries.push_back(PakEntry(c.name, c.wav));
+    WriteLevel("L", "", entries);
+    int pak = OpenPak("L.PAK", kPakReadOnlyFlags);
+    ASSERT_GE(pak, 0);
+    const int boxes = sys::MessageBoxCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const int id = LoadSound(pak, c.name);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_GE(id, 1);
+        EXPECT_EQ(LevelSoundRefusals[id].data(), c.reason);
+        EXPECT_EQ(said, c.reason.empty() ? ""
+                                         : "INFO: sound " + std::string(c.name) +
+                                               " refused: " + c.reason + "\n");
+    }
+    EXPECT_EQ(sys::MessageBoxCount(), boxes);
+    EXPECT_EQ(LoadingProgressNames.size(), cases.size());
+}

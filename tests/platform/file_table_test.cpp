@@ -1,9 +1,15 @@
 #include "platform/file_table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <future>
 
 #include "common/io_fixture.h"
 #include "platform/pak_archive.h"
@@ -287,6 +293,36 @@ TEST_F(FileTableTest, OverlongPathIsRefusedNotCut) {
     std::string longName(kFilePathMax + 1, 'n');
     EXPECT_EQ(OpenFileSlot(longName.c_str(), "rb"), IoOpenFileError);
     EXPECT_EQ(IoRecorder::reports, (std::vector<IoReport>{{IoOpenFileError, longName}}));
+}
+
+// A named pipe or a folder under a loose file's name (an archive, the music, a picture):
+// every open reports the open error at once, as for a missing file, and never waits for the
+// pipe's other end.
+TEST_F(FileTableTest, APipeOrAFolderUnderAFilesNameIsAnOpenErrorNotAWait) {
+    ASSERT_EQ(mkfifo(Path("pipe.bin").c_str(), 0600), 0);
+    std::filesystem::create_directories(Path("folder.bin"));
+    for (const char* name : {"pipe.bin", "folder.bin"}) {
+        SCOPED_TRACE(name);
+        IoRecorder::reports.clear();
+        auto opens = std::async(std::launch::async, [name] {
+            return std::vector<int>{OpenFileSlot(name, "rb"), OpenFileSlot(name, "wb"),
+                                    OpenFileSlot(name, "t"),  FileSize(name),
+                                    FileExists(name),         OpenPak(name, 0x8020)};
+        });
+        if (opens.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the waiting open go before failing.
+            const int reader = open(Path(name).c_str(), O_RDONLY | O_NONBLOCK);
+            const int writer = open(Path(name).c_str(), O_WRONLY | O_NONBLOCK);
+            opens.wait();
+            close(reader);
+            close(writer);
+            FAIL() << "an open waited";
+        }
+        EXPECT_EQ(opens.get(), (std::vector<int>{IoOpenFileError, IoOpenFileError, IoOpenFileError,
+                                                 IoOpenFileError, 0, IoOpenPakError}));
+        for (const IoReport& r : IoRecorder::reports) EXPECT_EQ(r.name, name);
+    }
+    CloseAllFiles();
 }
 
 }  // namespace

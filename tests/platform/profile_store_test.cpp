@@ -3,14 +3,19 @@
 #include "platform/profile_store.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -666,6 +671,155 @@ TEST_F(ProfileStoreTest, TheFileIsTheUsersAloneAndReplacedWhole) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), "not a profile");
     ASSERT_TRUE(sys::ProfileRead(&values));
     EXPECT_EQ(values.size(), 4u);  // "Directory" and "Server" are the installer's
+    fs::remove_all(dir);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// What a start and a save on the real store said on stderr, in a child process with a bound
+// of its own: a start that hangs is killed, reported, and the test goes on.
+struct ChildStart {
+    bool ended = false;
+    int exitCode = -1;
+    std::string said;
+};
+constexpr int kCannotDropRoot = 4;
+constexpr unsigned kChildBoundSeconds = 20;
+constexpr uid_t kNobody = 65534;
+
+ChildStart StartGameInAChild(bool asAnotherUser) {
+    int fds[2];
+    ChildStart result;
+    if (pipe(fds) != 0) return result;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        alarm(kChildBoundSeconds);
+        // A privileged user reads whatever the permission bits say: the read is tried as one
+        // who may not.
+        if (asAnotherUser && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(kCannotDropRoot);
+        CreateProfileKeyIfMissing();
+        if (LoadSettings() != 0) {
+            ResetUnreadSettingsToDefaults();
+            LoadSettings();
+        }
+        SaveSettings();
+        const bool factory = SettingsBlock.difficulty == 1 && GetTopScoreA() == 5000;
+        std::fprintf(stderr, "went on\n");
+        std::fflush(stderr);
+        _exit(factory ? 0 : 3);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+            char buf[512];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            result.said.append(buf, static_cast<size_t>(n));
+        }
+        if (std::chrono::steady_clock::now() > deadline) break;
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return result;
+        }
+        usleep(10000);
+    }
+    result.ended = WIFEXITED(status);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+size_t LinesHolding(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n += 1;
+    return n;
+}
+
+// Whatever a user puts where the profile lives: one line says what became of it, and the game
+// goes on (on the factory settings, where nothing could be read), the start never waiting.
+TEST_F(ProfileStoreTest, AnythingAtTheProfilesPlaceGetsOneLineAndTheGameGoesOn) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("qf_profile_place_" + std::to_string(getpid()));
+    const fs::path folder = dir / "quillfray2";
+    const fs::path file = folder / "profile";
+    sys::ProfileValues values;
+    sys::ProfileSetString(&values, "Directory", "/games");
+    sys::ProfileSetString(&values, "Server", "");
+    sys::ProfileSet(&values, "Config2", std::vector<uint8_t>(176, 7).data(), 176);
+    const std::vector<uint8_t> whole = sys::EncodeProfile(values);
+    const auto write = [&](const std::vector<uint8_t>& bytes) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool asAnotherUser;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false,
+         "cannot be read (it is not a plain file); the game runs on the factory settings"},
+        {"a folder", [&] { fs::create_directories(file); }, false,
+         "cannot be read (it is a folder)"},
+        {"a file it may not read",
+         [&] {
+             write(whole);
+             fs::permissions(file, fs::perms::none);
+         },
+         true, "cannot be read (Permission denied)"},
+        {"a damaged profile", [&] { write(std::vector<uint8_t>(whole.begin(), whole.end() - 3)); },
+         false, "is damaged; only the values before the damage were read"},
+        {"a file that is not a profile",
+         [&] {
+             write({'h', 'i', '\n'});
+         },
+         false, "was not a profile; it was moved aside to " + file.string() + ".bad"},
+    };
+    ASSERT_EQ(setenv("XDG_CONFIG_HOME", dir.c_str(), 1), 0);
+    sys::SetBackend(sys::Backend::Real);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(folder);
+        // Open to the other user the child may run as; the game makes them private.
+        for (const fs::path& p : {dir, folder})
+            fs::permissions(p, fs::perms::owner_all | fs::perms::others_exec,
+                            fs::perm_options::replace);
+        c.make();
+        const ChildStart start = StartGameInAChild(c.asAnotherUser);
+        if (start.exitCode == kCannotDropRoot) {
+            std::printf("skipped %s: cannot run the read as another user\n", c.name);
+            continue;
+        }
+        ASSERT_TRUE(start.ended) << "the start hung or was killed:\n" << start.said;
+        EXPECT_EQ(start.exitCode, 0) << start.said;
+        EXPECT_EQ(LinesHolding(start.said, "quillfray2:"), 1u) << start.said;
+        EXPECT_EQ(LinesHolding(start.said, c.line), 1u) << start.said;
+        EXPECT_EQ(LinesHolding(start.said, "went on"), 1u) << start.said;
+    }
+    // The pipe and the folder are left as they were; the foreign file kept beside the profile.
+    fs::remove_all(dir);
+    fs::create_directories(folder);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    ASSERT_TRUE(StartGameInAChild(false).ended);
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     fs::remove_all(dir);
     unsetenv("XDG_CONFIG_HOME");
 }

@@ -130,7 +130,9 @@ TEST_F(InputScriptTest, MalformedLinesAreNamed) {
         {"5 wait play", "line 1: bad event 'wait'"},
         {"5 wait state 12", "line 1: bad state"},
         {"5 wait state -1", "line 1: bad state"},
-        {"5 aim DOOR POT", "line 1: bad event 'aim'"},
+        {"5 aim DOOR POT", "line 1: bad wait limit"},
+        {"5 aim DOOR 0", "line 1: bad wait limit"},
+        {"5 aim DOOR 10 20", "line 1: bad event 'aim'"},
         {"5 menuitem", "line 1: bad event 'menuitem'"},
         {"5 menuitem 10", "line 1: bad menu item"},
         {"5 menuitem -1", "line 1: bad menu item"},
@@ -404,6 +406,32 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     ElementCount = 0;
 }
 
+// An aim at a name no element has, or at a target that never shows, gives up as "shoot" does:
+// after its limit (the default one without), the run ends with the wait's exit code.
+TEST_F(InputScriptTest, AimAtNothingEndsTheRunAfterItsLimit) {
+    struct Case {
+        const char* script;
+        uint64_t limit;
+    };
+    for (const Case& c : {Case{"1 aim NOSUCHDOOR 5\n1 close\n", 5},
+                          Case{"1 aim NOSUCHDOOR\n", kScriptDialogWaitCalls},
+                          Case{"1 aim\n", kScriptDialogWaitCalls}}) {
+        SCOPED_TRACE(c.script);
+        std::string error;
+        ASSERT_TRUE(ParseInputScript(c.script, &error)) << error;
+        sys::ResetRecordedExits();
+        AppState = kStatePlaying;
+        ElementCount = 0;
+        for (uint64_t i = 0; i < c.limit; ++i) OnLogicCallForScript();
+        EXPECT_EQ(sys::RecordedExitCount(), 0);
+        EXPECT_TRUE(Drain().empty());
+        OnLogicCallForScript();
+        EXPECT_EQ(sys::RecordedExitCount(), 1);
+        EXPECT_EQ(sys::LastRecordedExitCode(), kScriptWaitExitCode);
+        sys::ResetRecordedExits();
+    }
+}
+
 TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWeapon) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 shoot TRIO1 40\n2 close\n", &error)) << error;
@@ -470,7 +498,7 @@ TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {
     EXPECT_EQ(MainMenuMode, 0);
     EXPECT_EQ(AppState, kStateFading);
     EXPECT_EQ(FadeStep, 0);
-    EXPECT_EQ(FadeTarget, 7);
+    EXPECT_EQ(FadeTarget, kFadeTargetQuit);
 }
 
 class ScriptDialogTest : public InputScriptTest {

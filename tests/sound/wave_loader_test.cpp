@@ -113,10 +113,10 @@ std::vector<WaveCase> Cases() {
                      base | Sound16Bit | SoundMono, 800, 1, 11025});
     cases.push_back({"8-bit stereo", WavRiff({Fmt(2, 11025, 8), {"data", d}}), 0,
                      base | Sound16Bit | SoundStereo, 800, 2, 11025});
-    cases.push_back({"rate 0 is refused by the layer", WavRiff({Fmt(1, 0, 16), {"data", d}}),
-                     sys::AudioErrInvalidParam, 0, 400, 1, 0});
-    cases.push_back({"rate above the range", WavRiff({Fmt(1, 300000, 16), {"data", d}}),
-                     sys::AudioErrInvalidParam, 0, 400, 1, 300000});
+    // A rate the buffers do not take is refused before any buffer is asked for.
+    cases.push_back({"rate 0 is refused", WavRiff({Fmt(1, 0, 16), {"data", d}}), 0, 0, 0, 0, 0});
+    cases.push_back(
+        {"rate above the range", WavRiff({Fmt(1, 300000, 16), {"data", d}}), 0, 0, 0, 0, 0});
 
     std::vector<uint8_t> notRiff = WavRiff({Fmt(1, 8000, 16), {"data", d}});
     notRiff[0] = 'X';
@@ -200,8 +200,10 @@ struct ToolCase {
 
 std::vector<ToolCase> ToolCases() {
     const std::vector<uint8_t> d = Data(400);
-    auto tagged = [&](uint16_t tag, int channels, int bits) {
-        return WavRiff({{"fmt ", WavFmtBody(channels, 8000, bits, tag)}, {"data", d}});
+    auto tagged = [&](uint16_t tag, int channels, int bits, uint32_t rate = 8000) {
+        std::vector<uint8_t> fmt = WavFmtBody(channels, 8000, bits, tag);
+        PutU32(fmt, 4, rate);
+        return WavRiff({{"fmt ", fmt}, {"data", d}});
     };
     auto extensible = [&](uint16_t sub, int channels, int rate, int bits) {
         return WavRiff(
@@ -260,6 +262,18 @@ std::vector<ToolCase> ToolCases() {
            "no \"fmt \" chunk");
     refuse("not RIFF", std::vector<uint8_t>(d.begin(), d.begin() + 60), "not a RIFF/WAVE file");
     refuse("no data", WavRiff({Fmt(1, 8000, 16)}), "no sample data");
+    refuse("empty file", {}, "empty file (0 bytes)");
+    // The rates a sound buffer takes, and one step past each end.
+    refuse("rate 0", tagged(1, 1, 16, 0), "sample rate 0 Hz (100 to 200000 Hz only)");
+    refuse("rate 99", tagged(1, 1, 16, 99), "sample rate 99 Hz (100 to 200000 Hz only)");
+    cases.push_back({"rate 100", tagged(1, 1, 16, 100), "", 1, 100, d});
+    cases.push_back({"rate 200000", tagged(1, 2, 16, 200000), "", 2, 200000, d});
+    refuse("rate 200001", tagged(1, 1, 16, 200001),
+           "sample rate 200001 Hz (100 to 200000 Hz only)");
+    refuse("rate 4000000000", tagged(1, 1, 16, 4000000000u),
+           "sample rate 4000000000 Hz (100 to 200000 Hz only)");
+    refuse("extensible at rate 0", extensible(1, 2, 0, 16),
+           "sample rate 0 Hz (100 to 200000 Hz only)");
     return cases;
 }
 

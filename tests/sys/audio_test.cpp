@@ -345,6 +345,22 @@ TEST_F(AudioTest, CallsAreRecordedWithArguments) {
     }
 }
 
+// A run that never clears the record (a fuzz target replaying inputs for minutes) keeps it
+// bounded: the newest calls stay, the oldest half goes when it is full.
+TEST_F(AudioTest, TheRecordKeepsTheNewestCallsWithinItsBound) {
+    const int h = AudioCreateBuffer(40, 2, 11025, kAllCaps);
+    const int64_t total = static_cast<int64_t>(kAudioNullMaxCalls) * 2 + 5;
+    for (int64_t i = 0; i < total; ++i) AudioSetPan(h, static_cast<int>(i % 10000));
+    const std::vector<AudioCall> calls = AudioNullCalls();
+    ASSERT_LE(calls.size(), kAudioNullMaxCalls);
+    ASSERT_GE(calls.size(), kAudioNullMaxCalls / 2);
+    EXPECT_EQ(calls.back().kind, AudioCallKind::SetPan);
+    EXPECT_EQ(calls.back().a, (total - 1) % 10000);
+    // In order, none lost between the first kept and the last.
+    for (size_t i = 1; i < calls.size(); ++i)
+        ASSERT_EQ(calls[i].a, (calls[i - 1].a + 1) % 10000) << i;
+}
+
 TEST_F(AudioTest, MuteSilencesAtOnceAndReopenClearsIt) {
     const int h = MakeBuffer(std::vector<int16_t>(64, 9000));
     AudioPlay(h, true);

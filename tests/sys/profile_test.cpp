@@ -2,13 +2,18 @@
 // foreign files, in a temporary folder of the test's own.
 #include "sys/profile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <string>
 
@@ -193,6 +198,77 @@ TEST_F(ProfileFileTest, AFolderThatCannotBeMadeFailsEveryWrite) {
     EXPECT_FALSE(sys::ProfileWrite(ThreeValues()));
     sys::ProfileValues read;
     EXPECT_FALSE(sys::ProfileRead(&read));
+}
+
+// Runs f on a thread of its own; after the bound, a wait on the pipe at path is let go (its
+// other end opened) and the run counts as hung.
+bool EndsInTime(const std::function<void()>& f, const fs::path& pipe) {
+    auto done = std::async(std::launch::async, f);
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    done.wait();
+    if (reader >= 0) close(reader);
+    if (writer >= 0) close(writer);
+    return false;
+}
+
+// A pipe, a folder or a file it may not read where the profile or its temporary lives: the
+// read says it cannot read and why, never waiting; a write makes its own temporary anew and
+// moves anything that is not a profile aside.
+TEST_F(ProfileFileTest, WhatIsNotAFileNeverHoldsAReadOrAWriteUp) {
+    fs::create_directories(File().parent_path());
+    ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+    sys::ProfileValues read;
+    sys::ProfileReadOutcome outcome;
+    bool got = true;
+    ASSERT_TRUE(EndsInTime([&] { got = sys::ProfileRead(&read, &outcome); }, File()));
+    EXPECT_FALSE(got);
+    EXPECT_EQ(outcome.found, sys::ProfileFound::Unreadable);
+    EXPECT_EQ(outcome.error, ENXIO);
+    bool moved = false;
+    ASSERT_TRUE(EndsInTime([&] { got = sys::ProfileWrite(ThreeValues(), &moved); }, File()));
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(moved);
+    struct stat st {};
+    ASSERT_EQ(lstat(sys::ProfileBadFilePath(File().string()).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(FileBytes(File()), sys::EncodeProfile(ThreeValues()));
+
+    // A pipe where the temporary goes is removed, not written into.
+    const fs::path temp = File().string() + ".tmp";
+    ASSERT_EQ(mkfifo(temp.c_str(), 0600), 0);
+    sys::ProfileValues changed = ThreeValues();
+    sys::ProfileSetString(&changed, "Server", "elsewhere");
+    ASSERT_TRUE(EndsInTime([&] { got = sys::ProfileWrite(changed, &moved); }, temp));
+    EXPECT_TRUE(got);
+    EXPECT_FALSE(moved);
+    EXPECT_FALSE(fs::exists(temp));
+    ASSERT_TRUE(sys::ProfileRead(&read, &outcome));
+    EXPECT_EQ(outcome.found, sys::ProfileFound::Whole);
+
+    // A folder: unreadable, and a write cannot replace it.
+    fs::remove(File());
+    fs::create_directories(File());
+    EXPECT_FALSE(sys::ProfileRead(&read, &outcome));
+    EXPECT_EQ(outcome.found, sys::ProfileFound::Unreadable);
+    EXPECT_EQ(outcome.error, EISDIR);
+    EXPECT_FALSE(sys::ProfileWrite(ThreeValues(), &moved));
+    EXPECT_FALSE(moved);
+    EXPECT_TRUE(fs::is_directory(File()));
+
+    // Damaged, foreign, missing: each is told apart.
+    fs::remove_all(File());
+    const std::vector<uint8_t> whole = sys::EncodeProfile(ThreeValues());
+    WriteBytes(File(), std::vector<uint8_t>(whole.begin(), whole.end() - 2));
+    EXPECT_TRUE(sys::ProfileRead(&read, &outcome));
+    EXPECT_EQ(outcome.found, sys::ProfileFound::Damaged);
+    WriteBytes(File(), {'x'});
+    EXPECT_TRUE(sys::ProfileRead(&read, &outcome));
+    EXPECT_EQ(outcome.found, sys::ProfileFound::Foreign);
+    fs::remove(File());
+    EXPECT_FALSE(sys::ProfileRead(&read, &outcome));
+    EXPECT_EQ(outcome.found, sys::ProfileFound::Missing);
 }
 
 TEST(ProfileFormatTest, DamageKeepsThePrefixAndAForeignFileGivesNothing) {

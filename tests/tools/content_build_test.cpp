@@ -9,11 +9,14 @@
 
 #include "common/io_fixture.h"
 #include "platform/pak_archive.h"
+#include "platform/setup_state.h"
 #include "qftool/art.h"
+#include "qftool/font_tool.h"
 #include "qftool/image_writers.h"
 #include "qftool/layer_tool.h"
 #include "qftool/pak_tool.h"
 #include "qftool/wav_writer.h"
+#include "sys/backend.h"
 
 namespace {
 
@@ -314,6 +317,43 @@ TEST_F(ContentBuildTest, ARefusedScriptKeepsTheLastGoodArchiveAndNamesItsLine) {
     WriteScript("FRAMES =\nF.SPR\nF.SPR\nEND\nRECIPE FLY = 0 1 END\n");
     ASSERT_EQ(Build(), "");
     EXPECT_NE(qftool::ReadBytes(Path("out/LEVEL05.PAK")), good);
+}
+
+}  // namespace
+
+namespace {
+
+// A content list's face words mean what they mean on the command line: the list says which
+// family each face name was matched to and refuses one that is not installed, by its line.
+TEST_F(ContentListTest, FacesOfAListAreNamedOrRefused) {
+    sys::SetBackend(sys::Backend::Real);
+    struct Backend {
+        ~Backend() { sys::SetBackend(sys::Backend::Null); }
+    } restore;
+    Write("texts.txt", "3 HELLO\n");
+    qftool::ContentArchive archive;
+    try {
+        archive = Read(
+            "L1.FNT font family=L face=Comic_Sans_MS height=12 codes=65-66\n"
+            "PIC\\003.PIC textpic texts=texts.txt id=3 face=Comic_Sans_MS height=16\n"
+            "A1.FNT font family=A face=Arial height=12 codes=65-66\n");
+    } catch (const qftool::ContentError& error) {
+        GTEST_SKIP() << error.what();
+    }
+    EXPECT_EQ(archive.faces, (std::map<std::string, std::string>{{"Arial", "Liberation Sans"},
+                                                                 {"Comic Sans MS", "Comic Neue"}}));
+    qftool::FontBuildOptions command =
+        qftool::FontOptionsFrom({{"face", "Comic_Sans_MS"}, {"height", "12"}, {"codes", "65-66"}});
+    command.maxBytes = kFontSizeL;
+    EXPECT_EQ(Entry(archive, "L1.FNT").data, qftool::BuildOutlinedFont(command));
+    EXPECT_EQ(Failure("X.FNT font family=L face=No_Such_Face_Anywhere height=12\n"),
+              Path("content.pak.txt") +
+                  ":1: X.FNT: no face 'No Such Face Anywhere' is installed: name one of the "
+                  "game's faces (\"Comic Sans MS\", \"Arial\"), an installed family (fc-list : "
+                  "family) or a font file");
+    EXPECT_NE(Failure("PIC\\003.PIC textpic texts=texts.txt id=3 face=No_Such_Face height=16\n")
+                  .find(":1: PIC\\003.PIC: no face 'No Such Face' is installed"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -100,6 +100,89 @@ TEST(FontTool, SoftEdgesOfARealFace) {
     EXPECT_NE(g[t + 2] | g[t + 3] | g[t + 4], 0) << "at least one edge pixel";
 }
 
+// A face word means the same on the command line and in a content list, the face used is
+// named, and a face that is not installed is refused (the game would let DejaVu Sans stand in).
+TEST(FontTool, FacesAreNamedOrRefused) {
+    sys::SetBackend(sys::Backend::Real);
+    struct Backend {
+        ~Backend() { sys::SetBackend(sys::Backend::Null); }
+    } restore;
+    qftool::FontBuildOptions probe;
+    probe.codes = {'A'};
+    std::string family;
+    try {
+        qftool::BuildOutlinedFont(probe, &family);
+    } catch (const std::runtime_error& error) {
+        GTEST_SKIP() << error.what();
+    }
+    struct Case {
+        const char* word;
+        const char* family;  // nullptr: refused with `refusal`
+        std::string refusal;
+    } cases[] = {
+        {"Comic_Sans_MS", "Comic Neue", ""},
+        {"Comic Sans MS", "Comic Neue", ""},
+        {"Arial", "Liberation Sans", ""},
+        {"DejaVu_Sans", "DejaVu Sans", ""},
+        {"No_Such_Face_Anywhere", nullptr,
+         "no face 'No Such Face Anywhere' is installed: name one of the game's faces (\"Comic "
+         "Sans MS\", \"Arial\"), an installed family (fc-list : family) or a font file"},
+        {"/no/such_font.ttf", nullptr, "no font file '/no/such_font.ttf'"},
+    };
+    std::vector<uint8_t> comic;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        qftool::ArtParams words{{"face", c.word}, {"height", "16"}, {"codes", "65-66"}};
+        std::string used;
+        try {
+            const std::vector<uint8_t> font =
+                qftool::BuildOutlinedFont(qftool::FontOptionsFrom(words), &used);
+            ASSERT_NE(c.family, nullptr) << "built";
+            if (used != c.family) GTEST_SKIP() << c.family << " is not installed: " << used;
+            if (std::string(c.family) == "Comic Neue") {
+                if (!comic.empty()) EXPECT_EQ(font, comic) << "underscores stand for spaces";
+                comic = font;
+            }
+            words.erase("codes");
+            words["text"] = "AB";
+            EXPECT_FALSE(
+                qftool::BuildTextPicture(qftool::TextPictureOptionsFrom(words), &used).empty());
+            EXPECT_EQ(used, c.family);
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(c.family, nullptr) << error.what();
+            EXPECT_EQ(std::string(error.what()), c.refusal);
+            words.erase("codes");
+            words["text"] = "AB";
+            EXPECT_THROW(qftool::BuildTextPicture(qftool::TextPictureOptionsFrom(words)),
+                         std::runtime_error);
+        }
+    }
+}
+
+// A cell height of 0 has a reason of its own, on either back end.
+TEST(FontTool, HeightZeroIsNamed) {
+    for (const char* height : {"0", "-3"}) {
+        SCOPED_TRACE(height);
+        const qftool::ArtParams words{{"face", "Arial"}, {"height", height}};
+        const std::string reason =
+            "height=" + std::string(height) + ": a cell height is 1 pixel or more";
+        try {
+            qftool::BuildOutlinedFont(qftool::FontOptionsFrom(words));
+            ADD_FAILURE() << "built";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), reason);
+        }
+        qftool::ArtParams picture = words;
+        picture["text"] = "A";
+        try {
+            qftool::BuildTextPicture(qftool::TextPictureOptionsFrom(picture));
+            ADD_FAILURE() << "built";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), reason);
+        }
+    }
+}
+
 TEST(FontTool, TextPictureIsTheRenderersRecord) {
     qftool::TextPictureOptions o;
     o.face = "Arial";

@@ -183,6 +183,62 @@ TEST(WriteSpr, AlphaPartLimits) {
     EXPECT_NO_THROW(WriteSpr(big, SprOptions{1}));
 }
 
+// spr write makes only frames the game draws, and spr read reads every one of them: up to the
+// surfaces' 4096 each way, soft edges only up to the 1022 that fit inside the work surface.
+TEST(WriteSpr, FrameSizesTheGameDraws) {
+    struct Case {
+        const char* name;
+        int width, height;
+        AlphaLayout alpha;
+        std::string refusal;  // "" writes and reads back
+    };
+    const std::string alphaRefusal =
+        " with an alpha part: the game draws soft edges only on frames up to 1022 x 1022 (inside "
+        "its 1024 x 1024 work surface); write it without --alpha";
+    const std::vector<Case> cases = {
+        {"1022 wide with soft edges", 1022, 3, AlphaLayout::Rows, ""},
+        {"1023 wide with soft edges", 1023, 3, AlphaLayout::Rows, "1023 x 3" + alphaRefusal},
+        {"1023 high with soft edges", 3, 1023, AlphaLayout::Columns, "3 x 1023" + alphaRefusal},
+        {"1300 x 300", 1300, 300, AlphaLayout::None, ""},
+        {"4096 wide", 4096, 2, AlphaLayout::None, ""},
+        {"4097 wide", 4097, 2, AlphaLayout::None,
+         "4097 x 2: the game draws frames up to 4096 x 4096"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbaImage img = Colourful(c.width, c.height);
+        Set(img, 1, 1, 255, 255, 255, 100);
+        Set(img, 0, 0, 0, 0, 0, 0);  // a transparent pixel shows the background
+        SprOptions options;
+        options.encoding = 3;
+        options.alpha = c.alpha;
+        try {
+            const std::vector<uint8_t> spr = WriteSpr(img, options);
+            EXPECT_EQ(c.refusal, "");
+            const RgbaImage back = ReadSpr(spr, 0x001F);
+            ASSERT_EQ(back.width, c.width);
+            ASSERT_EQ(back.height, c.height);
+            EXPECT_EQ(back.At(0, 0)[2], 255);  // the blue background
+            const int x = c.width - 1, y = c.height - 1;
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.At(x, y)[k], img.At(x, y)[k], 8);
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.refusal);
+        }
+    }
+    // A frame file larger than any written is named with the limit.
+    std::vector<uint8_t> wide(32, 0);
+    wide[3] = 1;
+    const uint8_t block[] = {0x88, 0x13, 1, 0};  // 5000 x 1
+    wide.insert(wide.end(), block, block + 4);
+    wide.resize(wide.size() + 2 * 5000, 0);
+    try {
+        ReadSpr(wide, 0);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "frame 5000 x 1 larger than the game draws (4096 x 4096)");
+    }
+}
+
 TEST(WriteB16AndB8, RoundTrip) {
     RgbaImage img = Colourful(7, 5);
     Set(img, 2, 2, 0, 0, 0, 0);

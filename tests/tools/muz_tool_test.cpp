@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "qftool/wav_writer.h"
 #include "sound/muz_format.h"
 
 namespace {
@@ -141,6 +142,90 @@ TEST(MuzTool, Refusals) {
     std::vector<uint8_t> garbage(5000, 0x55);
     EXPECT_FALSE(qftool::MuzFromSource(garbage, -1, &muz, &error));
     EXPECT_FALSE(qftool::MuzFromSource({}, -1, &muz, &error));
+}
+
+// What an author gets for the sources and files the player would not take: each reason, word
+// for word.
+TEST(MuzTool, SlipsAreNamedWithTheirReason) {
+    const std::vector<uint8_t> samples(4000, 1);
+    auto pcmWav = [&](int bits, uint16_t tag) {
+        return qftool::WavRiff(
+            {{"fmt ", qftool::WavFmtBody(2, 44100, bits, tag)}, {"data", samples}});
+    };
+    struct SourceCase {
+        const char* name;
+        std::vector<uint8_t> source;
+        double loop;
+        const char* error;  // nullptr writes
+    };
+    const std::string convert = "; convert it to 16-bit PCM with qftool wav convert";
+    const std::vector<uint8_t> sixSeconds = qftool::WriteWavPcm(Tone(22050, 1, 6.0));
+    const std::string deep = "24-bit samples (muz write takes 16 bits only)" + convert;
+    const std::string eight = "8-bit samples (muz write takes 16 bits only)" + convert;
+    const std::string flt = "format 0x0003 (IEEE float), not PCM" + convert;
+    const SourceCase sources[] = {
+        {"24-bit", pcmWav(24, 1), -1, deep.c_str()},
+        {"24-bit extensible",
+         qftool::WavRiff(
+             {{"fmt ", qftool::WavExtensibleFmtBody(2, 44100, 24, 1)}, {"data", samples}}),
+         -1, deep.c_str()},
+        {"8-bit", pcmWav(8, 1), -1, eight.c_str()},
+        {"float", pcmWav(32, 3), -1, flt.c_str()},
+        {"loop past the end", sixSeconds, 99,
+         "loop point 99 s past the end of the piece (6.000 s)"},
+        {"loop just past the end", sixSeconds, 6.01,
+         "loop point 6.01 s past the end of the piece (6.000 s)"},
+        {"loop at the end", sixSeconds, 6.0, nullptr},
+        {"16-bit", pcmWav(16, 1), -1, nullptr},
+    };
+    for (const SourceCase& c : sources) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> muz;
+        std::string error;
+        const bool made = qftool::MuzFromSource(c.source, c.loop, &muz, &error);
+        EXPECT_EQ(made, c.error == nullptr) << error;
+        if (c.error) EXPECT_EQ(error, c.error);
+    }
+
+    std::vector<uint8_t> whole;
+    std::string error;
+    ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(40), -1, &whole, &error));
+    const size_t frame = qftool::MakeSilentFrames(1).size();
+    std::vector<uint8_t> cut = whole;
+    cut.resize(kMuzHeaderSize + 10 * frame + 100);
+    struct FileCase {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::string info;   // the whole report for what is no MUZ, else its last line
+        std::string toWav;  // "" decodes
+    };
+    const std::string notMuz =
+        "not a MUZ file: its stream does not begin with an MPEG-1 Layer III 44100 Hz frame";
+    const FileCase files[] = {
+        {"a WAV", pcmWav(16, 1), notMuz + "\n", notMuz},
+        {"header only", std::vector<uint8_t>(whole.begin(), whole.begin() + kMuzHeaderSize),
+         "not a MUZ file: no stream after the header\n",
+         "not a MUZ file: no stream after the header"},
+        {"cut", cut,
+         "stream: stream ends inside a frame at byte " + std::to_string(10 * frame) +
+             " (cut or damaged: 10 whole frames of the header's 40)\n",
+         "the file is cut: its stream decodes to 0.261 s of the 1.045 s its header gives (46080 "
+         "of 184320 bytes)"},
+        {"whole", whole, "stream frames 40\n", ""},
+    };
+    for (const FileCase& c : files) {
+        SCOPED_TRACE(c.name);
+        MuzHeader h;
+        std::string report;
+        EXPECT_EQ(qftool::MuzInfo(c.file, &h, &report), c.toWav.empty());
+        if (c.info.rfind("not a MUZ", 0) == 0)
+            EXPECT_EQ(report, c.info);
+        else
+            EXPECT_EQ(report.substr(report.rfind('\n', report.size() - 2) + 1), c.info);
+        qftool::PcmAudio pcm;
+        EXPECT_EQ(qftool::MuzToPcm(c.file, &pcm, &error), c.toWav.empty());
+        if (!c.toWav.empty()) EXPECT_EQ(error, c.toWav);
+    }
 }
 
 // Damage in the middle of an MP3 is decoded through, as the game's decoder does, and named by

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/io_fixture.h"
+#include "qftool/content_build.h"
 #include "qftool/wav_writer.h"
 
 namespace fs = std::filesystem;
@@ -113,7 +114,14 @@ std::string Bytes(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A sound the game would refuse stops the pack with its name and reason, unless stored as is.
+std::vector<uint8_t> WavAtRate(uint32_t rate, const std::vector<uint8_t>& samples) {
+    std::vector<uint8_t> fmt = qftool::WavFmtBody(1, 8000, 16);
+    for (int i = 0; i < 4; ++i) fmt[4 + i] = static_cast<uint8_t>(rate >> (8 * i));
+    return qftool::WavRiff({{"fmt ", fmt}, {"data", samples}});
+}
+
+// A sound the game would refuse stops the pack with its name and reason, unless stored as is;
+// a content list's entry meets the same rule and keeps the last good archive.
 TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
     const std::vector<uint8_t> samples(60, 1);
     struct Case {
@@ -129,6 +137,11 @@ TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
          qftool::WavRiff({{"fmt ", qftool::WavFmtBody(1, 8000, 32, 3)}, {"data", samples}}),
          "format 0x0003 (IEEE float), not PCM"},
         {"not a WAV", {'a', 'b', 'c'}, "not a RIFF/WAVE file"},
+        {"empty", {}, "empty file (0 bytes)"},
+        {"rate 0", WavAtRate(0, samples), "sample rate 0 Hz (100 to 200000 Hz only)"},
+        {"rate 4000000000", WavAtRate(4000000000u, samples),
+         "sample rate 4000000000 Hz (100 to 200000 Hz only)"},
+        {"rate 200000", WavAtRate(200000, samples), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,10 +149,25 @@ TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
         Write("src/sfx/boom.wav", Bytes(c.wav));
         Write("src/LEVEL.CFG", "[LAYERS]\n");
         fs::remove(Path("out.pak"));
+        Write("list.txt", "SFX\\BOOM.WAV file src/sfx/boom.wav\n");
+        Write("built.pak", "last good");
+        qftool::ContentBuildOptions build;
+        build.list = Path("list.txt");
+        build.output = Path("built.pak");
         if (c.reason == nullptr) {
             EXPECT_EQ(Run({"pack", Path("src"), Path("out.pak")}), 0);
+            EXPECT_NO_THROW(qftool::BuildContentArchive(build));
             continue;
         }
+        try {
+            qftool::BuildContentArchive(build);
+            ADD_FAILURE() << "built";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), Path("list.txt") + ":1: SFX\\BOOM.WAV: " +
+                                                     "the game would not play it: " + c.reason +
+                                                     " (convert it with qftool wav convert)");
+        }
+        EXPECT_EQ(Read("built.pak"), "last good");
         try {
             qftool::PackFolder(Path("src"), Path("out.pak"), qftool::TextRule{});
             ADD_FAILURE() << "packed";
@@ -157,6 +185,69 @@ TEST_F(PakToolTest, PackRefusesWavsTheGameCannotPlay) {
         qftool::ListPak(Path("out.pak"), qftool::TextRule{}, listing);
         EXPECT_NE(listing.str().find("SFX\\BOOM.WAV"), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A cut archive is named as cut by list and extract, with what is missing; extract writes
+// nothing of it.
+TEST_F(PakToolTest, ACutArchiveSaysItIsCut) {
+    auto entry = [](const char* name, size_t size, uint8_t fill) {
+        qftool::PakEntrySpec spec;
+        spec.name = name;
+        spec.data.assign(size, fill);
+        return spec;
+    };
+    const std::vector<uint8_t> whole =
+        qftool::BuildPak({entry("A.BIN", 100, 1), entry("B.BIN", 50, 2), entry("C.BIN", 30, 3)});
+    // Header 16 + directory 96: A at 112..211, B at 212..261, C at 262..291.
+    struct Case {
+        const char* name;
+        size_t keep;
+        std::string listing;  // "" when the directory itself is cut
+        std::string reason;
+    } cases[] = {
+        {"last entry cut", 280,
+         "A.BIN\t112\t100\tbin\nB.BIN\t212\t50\tbin\nC.BIN\t262\t30\tbin\tcut\n",
+         "the archive is cut: it holds 280 bytes, and the data of 1 entry reaches past its end "
+         "(the first, C.BIN, needs bytes 262 to 291)"},
+        {"two entries cut", 230,
+         "A.BIN\t112\t100\tbin\nB.BIN\t212\t50\tbin\tcut\nC.BIN\t262\t30\tbin\tcut\n",
+         "the archive is cut: it holds 230 bytes, and the data of 2 entries reaches past its end "
+         "(the first, B.BIN, needs bytes 212 to 261)"},
+        {"directory cut", 60, "",
+         "the archive is cut: its directory of 3 entries needs 112 bytes, the file holds 60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qftool::WriteBytes(Path("cut.pak"),
+                           std::vector<uint8_t>(whole.begin(), whole.begin() + c.keep));
+        std::ostringstream listing;
+        try {
+            qftool::ListPak(Path("cut.pak"), qftool::TextRule{}, listing);
+            ADD_FAILURE() << "listed as whole";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.reason);
+        }
+        EXPECT_EQ(listing.str(), c.listing);
+        EXPECT_EQ(Run({"list", Path("cut.pak")}), 1);
+        fs::remove_all(Path("out"));
+        try {
+            qftool::ExtractPak(Path("cut.pak"), Path("out"), qftool::TextRule{});
+            ADD_FAILURE() << "extracted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.reason);
+        }
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+    qftool::WriteBytes(Path("whole.pak"), whole);
+    std::ostringstream listing;
+    qftool::ListPak(Path("whole.pak"), qftool::TextRule{}, listing);
+    EXPECT_EQ(listing.str(), "A.BIN\t112\t100\tbin\nB.BIN\t212\t50\tbin\nC.BIN\t262\t30\tbin\n");
+    EXPECT_EQ(Run({"extract", Path("whole.pak"), Path("out")}), 0);
+    EXPECT_EQ(Read("out/C.BIN"), std::string(30, '\3'));
 }
 
 }  // namespace

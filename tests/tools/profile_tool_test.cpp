@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,77 @@ TEST_F(ProfileToolTest, EntryWritesARowOfALocalTableSortedAsTheGameDoes) {
           {"entry", file_, "B", "9", "0", "1"}})
         EXPECT_NE(RunTool(bad), 0);
     EXPECT_EQ(HighScoresB.Get(9).score, 0);  // the store left as it was found
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged profile is named as damaged, with the byte where the game's reading stops and
+// why; dump shows what the game keeps and fails.
+TEST_F(ProfileToolTest, DumpSaysWhereADamagedProfileStops) {
+    sys::ProfileValues values;
+    sys::ProfileSetString(&values, "Server", "127.0.0.1");
+    sys::ProfileSetString(&values, "Lobby", "x");
+    const std::vector<uint8_t> whole = sys::EncodeProfile(values);
+    // "QFPROFILE1" and the count: the first value at 12, its name of 6 and size; the second
+    // at 12 + 1 + 6 + 4 + 10 = 33.
+    auto cut = [&](size_t keep) {
+        return std::vector<uint8_t>(whole.begin(), whole.begin() + keep);
+    };
+    std::vector<uint8_t> trailing = whole;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    std::vector<uint8_t> huge = whole;
+    huge[33 + 1 + 5] = 0xFF;  // the second value's size, low byte
+    huge[33 + 1 + 5 + 1] = 0xFF;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int status;
+        std::string values;  // the dump's first line
+        std::string damage;  // "" for a whole file
+    } cases[] = {
+        {"whole", whole, 0, "values 2", ""},
+        {"cut in the second value", cut(whole.size() - 1), 1, "values 1",
+         "damaged: reading stopped at byte 33 (value 2 of 2: Lobby of 2 bytes, of which the file "
+         "holds 1); the game keeps the 1 value before it"},
+        {"cut in the first name", cut(15), 1, "values 0",
+         "damaged: reading stopped at byte 12 (value 1 of 2: the file ends in its name); the game "
+         "keeps the 0 values before it"},
+        {"count cut", cut(11), 1, "values 0",
+         "damaged: reading stopped at byte 10 (the value count is cut); the game keeps the 0 "
+         "values before it"},
+        {"bytes after the last", trailing, 1, "values 2",
+         "damaged: reading stopped at byte " + std::to_string(whole.size()) +
+             " (3 bytes after the last value); the game keeps the 2 values before it"},
+        {"a value too large", huge, 1, "values 1",
+         "damaged: reading stopped at byte 33 (value 2 of 2: Lobby of 65535 bytes (at most "
+         "4096)); the game keeps the 1 value before it"},
+        {"not a profile",
+         {'h', 'e', 'l', 'l', 'o', '\n'},
+         1,
+         "values 0",
+         "not a profile file (it does not begin with \"QFPROFILE1\"): the game reads no values "
+         "from it and moves it aside when it saves"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(c.file.data()),
+                      static_cast<std::streamsize>(c.file.size()));
+        }
+        std::string text, error, damage;
+        ASSERT_TRUE(qftool::DescribeProfileFile(file_, &text, &error, &damage)) << error;
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.values);
+        EXPECT_EQ(damage, c.damage.empty() ? "" : file_ + ": " + c.damage);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RunTool({"dump", file_}), c.status);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.damage.empty() ? "" : "qftool profile: " + file_ + ": " + c.damage + "\n");
+    }
 }
 
 }  // namespace

@@ -90,23 +90,54 @@ TEST(WavConvert, EveryKindReadsBackInTheGame) {
     EXPECT_NEAR(static_cast<double>(mono.size()), 150.0, 2.0);
 }
 
+// A rate outside what the game plays is named as the game names it, whether no decoder takes
+// it or the converted file would keep it.
 TEST(WavConvert, WhatDoesNotDecodeIsRefusedWithAReason) {
+    auto atRate = [](uint32_t rate) {
+        std::vector<uint8_t> fmt = qftool::WavFmtBody(1, 22050, 16);
+        for (int i = 0; i < 4; ++i) fmt[4 + i] = static_cast<uint8_t>(rate >> (8 * i));
+        return WavRiff({{"fmt ", fmt}, {"data", std::vector<uint8_t>(4000, 1)}});
+    };
     struct Case {
         const char* name;
         std::vector<uint8_t> image;
+        int rate;            // asked for; 0 keeps the file's
+        const char* reason;  // nullptr: any reason
     } cases[] = {
-        {"not a WAV", std::vector<uint8_t>(200, 'x')},
-        {"no data", WavRiff({{"fmt ", qftool::WavFmtBody(1, 22050, 16)}})},
+        {"not a WAV", std::vector<uint8_t>(200, 'x'), 0, nullptr},
+        {"no data", WavRiff({{"fmt ", qftool::WavFmtBody(1, 22050, 16)}}), 0, nullptr},
+        {"empty", {}, 0, "empty file"},
+        {"rate 0", atRate(0), 0, "sample rate 0 Hz (100 to 200000 Hz only)"},
+        {"rate 0, another asked for", atRate(0), 22050, "sample rate 0 Hz (100 to 200000 Hz only)"},
+        {"rate 4000000000", atRate(4000000000u), 0,
+         "sample rate 4000000000 Hz (100 to 200000 Hz only)"},
+        {"rate 250000 kept", atRate(250000), 0,
+         "the converted sound: the game would not play it: sample rate 250000 Hz (100 to 200000 "
+         "Hz only) (choose one with --rate)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // libav's own lines ("[wav @ 0x...] Invalid sample rate") are left to the trace.
+        testing::internal::CaptureStderr();
         try {
-            qftool::ConvertWav(c.image, 0, 0);
+            qftool::ConvertWav(c.image, c.rate, 0);
             ADD_FAILURE() << "converted";
         } catch (const std::runtime_error& error) {
-            EXPECT_STRNE(error.what(), "");
+            if (c.reason)
+                EXPECT_STREQ(error.what(), c.reason);
+            else
+                EXPECT_STRNE(error.what(), "");
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
+    setenv("QF_TRACE", "1", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(qftool::ConvertWav(atRate(0), 0, 0), std::runtime_error);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[wav @ "), std::string::npos);
+    unsetenv("QF_TRACE");
+    int channels = 0, rate = 0;
+    GameSamples(qftool::ConvertWav(atRate(250000), 44100, 0), &channels, &rate);
+    EXPECT_EQ(rate, 44100);
 }
 
 class RealToolWavTest : public IoFixture {

@@ -250,14 +250,9 @@ void PutU16(std::vector<uint8_t>& out, size_t at, int v) {
     out[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-// Face names hold spaces; a content list writes them with underscores.
-std::string FaceName(std::string face) {
-    std::replace(face.begin(), face.end(), '_', ' ');
-    return face;
-}
-
 // font family=A|L|SL face=... height=... [bold=1] [cp=N] [codes=...] [edges=1] [top=ROWS]
-std::vector<uint8_t> BuildFontEntry(const std::vector<std::string>& args, const Where& where) {
+std::vector<uint8_t> BuildFontEntry(const std::vector<std::string>& args, const Where& where,
+                                    ContentArchive& archive) {
     ArtParams params = ParseArtParams(args);
     const auto family = params.find("family");
     if (family == params.end()) where.Fail("font needs family=A, L or SL (its buffer size)");
@@ -268,15 +263,18 @@ std::vector<uint8_t> BuildFontEntry(const std::vector<std::string>& args, const 
     if (limit == 0) where.Fail("font family is A, L or SL");
     params.erase(family);
     FontBuildOptions options = FontOptionsFrom(params);
-    options.face = FaceName(options.face);
     options.maxBytes = limit;
-    return BuildOutlinedFont(options);
+    std::string used;
+    std::vector<uint8_t> font = BuildOutlinedFont(options, &used);
+    archive.faces[options.face] = used;
+    return font;
 }
 
 // textpic texts=FILE id=N [face=...] [height=H] [bold=0] [cp=N] [wide=1]: the text of id N
 // in FILE (lines "N text"); an id without a line shows its number.
 std::vector<uint8_t> BuildTextPictureEntry(const std::vector<std::string>& args,
-                                           const fs::path& folder, const Where& where) {
+                                           const fs::path& folder, const Where& where,
+                                           ContentArchive& archive) {
     ArtParams params = ParseArtParams(args);
     const auto texts = params.find("texts");
     const auto id = params.find("id");
@@ -299,9 +297,11 @@ std::vector<uint8_t> BuildTextPictureEntry(const std::vector<std::string>& args,
     params.erase("texts");
     params.erase("id");
     TextPictureOptions options = TextPictureOptionsFrom(params);
-    options.face = FaceName(options.face);
     options.text = text;
-    return BuildTextPicture(options);
+    std::string used;
+    std::vector<uint8_t> picture = BuildTextPicture(options, &used);
+    archive.faces[options.face] = used;
+    return picture;
 }
 
 // A star path file of the one writer (star_path_tool).
@@ -349,6 +349,10 @@ std::vector<uint8_t> BuildBlankLayer(const std::vector<std::string>& args, const
 }
 
 void AddEntry(ContentArchive& archive, PakEntrySpec entry, const Where& where) {
+    // The same rule as pak pack: a sound the game would refuse never reaches the archive.
+    const std::string refusal = WavEntryRefusal(entry.name, entry.data);
+    if (!refusal.empty())
+        where.Fail(entry.name + ": " + refusal + " (convert it with qftool wav convert)");
     for (const PakEntrySpec& e : archive.entries)
         if (e.name == entry.name) where.Fail("the entry " + entry.name + " is listed twice");
     archive.entries.push_back(std::move(entry));
@@ -411,9 +415,9 @@ void ReadLine(ContentArchive& archive, const std::vector<std::string>& words,
             } else if (kind == "blanklayer") {
                 entry.data = BuildBlankLayer(args, where);
             } else if (kind == "font") {
-                entry.data = BuildFontEntry(args, where);
+                entry.data = BuildFontEntry(args, where, archive);
             } else if (kind == "textpic") {
-                entry.data = BuildTextPictureEntry(args, folder, where);
+                entry.data = BuildTextPictureEntry(args, folder, where, archive);
             } else if (kind == "starpath") {
                 entry.data = BuildStarPath(args, where);
             } else if (kind == "placeholder") {
@@ -545,6 +549,8 @@ ContentArchive ReadContentList(const std::string& listPath) {
 
 void BuildContentArchive(const ContentBuildOptions& options) {
     ContentArchive archive = ReadContentList(options.list);
+    for (const auto& [name, family] : archive.faces)
+        std::printf("%s: face %s: %s\n", options.list.c_str(), name.c_str(), family.c_str());
     fs::path output = fs::absolute(options.output);
     // Built in a folder of its own beside the output under the output's name, so a level is
     // checked under the name the game opens, and moved into place in one rename.

@@ -4,6 +4,7 @@
 // before it replaces the previous one. Errors throw ContentError naming the file and line.
 #pragma once
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct ContentSource {
 struct ContentArchive {
     std::vector<PakEntrySpec> entries;
     std::vector<ContentSource> texts;
+    // Each face a font or text picture named, with the family it was matched to.
+    std::map<std::string, std::string> faces;
 };
 
 // Reads a content list. Lines: ENTRY KIND ARGUMENTS ("#" starts a comment):
@@ -53,7 +56,8 @@ struct ContentBuildOptions {
 };
 
 // Builds the archive beside the output and moves it into place only when it is complete (and,
-// for a level, loads without a content error); the previous archive stays otherwise.
+// for a level, loads without a content error); the previous archive stays otherwise. Says on
+// stdout which face each face name of the list was matched to ("LIST: face NAME: FAMILY").
 void BuildContentArchive(const ContentBuildOptions& options);
 
 // `qftool content build LIST OUT.PAK [--level GLOBAL.PAK]`; the exit status.

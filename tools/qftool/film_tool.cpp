@@ -186,6 +186,7 @@ FilmInfo ReadFilmInfo(const std::string& path) {
     sys::UseAvFilmOnNullBackend(true);
     FilmInfo info;
     const bool opened = sys::FilmOpen(path.c_str(), 0);
+    const std::string failure = opened ? "" : sys::FilmOpenFailure();
     if (opened) {
         sys::FilmNativeSize(&info.width, &info.height);
         const uint64_t start = sys::MonotonicNs();
@@ -203,7 +204,7 @@ FilmInfo ReadFilmInfo(const std::string& path) {
     }
     sys::UseAvFilmOnNullBackend(false);
     sys::SetBackend(before);
-    if (!opened) throw std::runtime_error(path + " does not open as a film");
+    if (!opened) throw std::runtime_error(path + " does not open as a film: " + failure);
     return info;
 }
 

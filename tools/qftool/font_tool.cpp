@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -37,11 +38,27 @@ struct FaceCloser {
 };
 using FaceHandle = std::unique_ptr<sys::TextFace, FaceCloser>;
 
-FaceHandle OpenFace(const std::string& name, int height, bool bold, int codePage) {
+// The face as the game matches it, refused where the game would let DejaVu Sans stand in;
+// `used` gets the family it found.
+FaceHandle OpenFace(const std::string& name, int height, bool bold, int codePage,
+                    std::string* used) {
+    if (height < 1)
+        throw std::runtime_error("height=" + std::to_string(height) +
+                                 ": a cell height is 1 pixel or more");
+    const bool file = name.find('/') != std::string::npos;
+    if (file && !std::ifstream(name)) throw std::runtime_error("no font file '" + name + "'");
     sys::TextFace* face = nullptr;
     if (sys::OpenTextFace(name.c_str(), height, bold, codePage, &face) != 0)
-        throw std::runtime_error("no scalable face for '" + name + "'");
-    return FaceHandle(face);
+        throw std::runtime_error(file ? "'" + name + "' is no scalable font file"
+                                      : "no scalable face for '" + name + "'");
+    FaceHandle handle(face);
+    if (sys::TextFaceIsStandIn(face))
+        throw std::runtime_error("no face '" + name +
+                                 "' is installed: name one of the game's faces (\"Comic Sans "
+                                 "MS\", \"Arial\"), an installed family (fc-list : family) or a "
+                                 "font file");
+    if (used) *used = sys::TextFaceFamily(face);
+    return handle;
 }
 
 bool NextToOutline(const GlyphPlanes& g, int x, int y) {
@@ -176,8 +193,8 @@ std::vector<int> ParseCodeList(const std::string& text) {
     return codes;
 }
 
-std::vector<uint8_t> BuildOutlinedFont(const FontBuildOptions& o) {
-    FaceHandle face = OpenFace(o.face, o.height, o.bold, o.codePage);
+std::vector<uint8_t> BuildOutlinedFont(const FontBuildOptions& o, std::string* faceUsed) {
+    FaceHandle face = OpenFace(o.face, o.height, o.bold, o.codePage, faceUsed);
     std::array<FontCode, 256> codes{};
     for (int code : o.codes) {
         if (code < 1 || code > 255) throw std::runtime_error("codes are 1..255");
@@ -190,7 +207,8 @@ std::vector<uint8_t> BuildOutlinedFont(const FontBuildOptions& o) {
     return font;
 }
 
-std::vector<uint8_t> BuildTextPicture(const TextPictureOptions& o) {
+std::vector<uint8_t> BuildTextPicture(const TextPictureOptions& o, std::string* faceUsed) {
+    OpenFace(o.face, o.height, o.bold, o.codePage, faceUsed);
     if (TextRendererInit(nullptr, o.face.c_str(), o.height, o.height, o.height, o.bold, 1,
                          o.codePage) != 0)
         throw std::runtime_error("no scalable face for '" + o.face + "'");
@@ -239,13 +257,20 @@ RgbaImage PreviewTextPicture(const std::vector<uint8_t>& picture, const PreviewC
     return ToRgba(px, width, height);
 }
 
+std::string FaceNameFromWord(const std::string& word) {
+    if (word.find('/') != std::string::npos) return word;
+    std::string face = word;
+    std::replace(face.begin(), face.end(), '_', ' ');
+    return face;
+}
+
 FontBuildOptions FontOptionsFrom(const ArtParams& p) {
     FontBuildOptions o;
     for (const auto& [key, value] : p)
         if (key != "face" && key != "height" && key != "bold" && key != "cp" && key != "codes" &&
             key != "edges" && key != "top" && key != "max")
             throw std::runtime_error("unknown font option '" + key + "'");
-    o.face = Get(p, "face", o.face);
+    o.face = FaceNameFromWord(Get(p, "face", o.face));
     o.height = GetInt(p, "height", o.height);
     o.bold = GetInt(p, "bold", 0) != 0;
     o.codePage = GetInt(p, "cp", o.codePage);
@@ -264,7 +289,7 @@ TextPictureOptions TextPictureOptionsFrom(const ArtParams& p) {
         if (key != "face" && key != "height" && key != "bold" && key != "cp" && key != "text" &&
             key != "wide")
             throw std::runtime_error("unknown text picture option '" + key + "'");
-    o.face = Get(p, "face", o.face);
+    o.face = FaceNameFromWord(Get(p, "face", o.face));
     o.height = GetInt(p, "height", o.height);
     o.bold = GetInt(p, "bold", 1) != 0;
     o.codePage = GetInt(p, "cp", o.codePage);
@@ -286,8 +311,11 @@ int FontCommand(int argc, char** argv) {
     }
     try {
         if (std::strcmp(argv[0], "build") == 0) {
-            WriteBytes(argv[1],
-                       BuildOutlinedFont(FontOptionsFrom(ParseArtParams({argv + 2, argv + argc}))));
+            std::string used;
+            WriteBytes(
+                argv[1],
+                BuildOutlinedFont(FontOptionsFrom(ParseArtParams({argv + 2, argv + argc})), &used));
+            std::printf("%s: face %s\n", argv[1], used.c_str());
         } else {
             if (argc < 3) throw std::runtime_error("font show needs a font and a PNG");
             const ArtParams p = ParseArtParams({argv + 3, argv + argc});
@@ -313,9 +341,11 @@ int TextPictureCommand(int argc, char** argv) {
     }
     try {
         if (std::strcmp(argv[0], "build") == 0) {
-            WriteBytes(
-                argv[1],
-                BuildTextPicture(TextPictureOptionsFrom(ParseArtParams({argv + 2, argv + argc}))));
+            std::string used;
+            WriteBytes(argv[1],
+                       BuildTextPicture(
+                           TextPictureOptionsFrom(ParseArtParams({argv + 2, argv + argc})), &used));
+            std::printf("%s: face %s\n", argv[1], used.c_str());
         } else {
             if (argc < 3) throw std::runtime_error("textpic show needs a picture and a PNG");
             WritePng(argv[2],

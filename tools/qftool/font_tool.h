@@ -29,7 +29,10 @@ std::vector<int> ParseCodeList(const std::string& text);
 // The font file. A glyph box's row 0 lies one pixel above the cell top; the bearing is how
 // far the box starts left of the pen; a code without ink keeps only its advance, a code the
 // face lacks none.
-std::vector<uint8_t> BuildOutlinedFont(const FontBuildOptions& options);
+// Refuses a height below 1 and a face name that matches no face (where the game would let
+// DejaVu Sans stand in); `faceUsed` gets the family the name was matched to.
+std::vector<uint8_t> BuildOutlinedFont(const FontBuildOptions& options,
+                                       std::string* faceUsed = nullptr);
 
 struct TextPictureOptions {
     std::string face = "Comic Sans MS";
@@ -41,7 +44,9 @@ struct TextPictureOptions {
 };
 
 // The record exactly as the game's text renderer writes it.
-std::vector<uint8_t> BuildTextPicture(const TextPictureOptions& options);
+// The face refused and named as for BuildOutlinedFont.
+std::vector<uint8_t> BuildTextPicture(const TextPictureOptions& options,
+                                      std::string* faceUsed = nullptr);
 
 struct PreviewColours {
     uint16_t outline = 0x0000;
@@ -57,6 +62,9 @@ RgbaImage PreviewTextPicture(const std::vector<uint8_t>& picture, const PreviewC
 
 // The options of key=value words (face, height, bold, cp, codes, edges, max; for pictures
 // face, height, bold, cp, text, wide); throws on an unknown key.
+// A face word of a command line or a content list: underscores stand for spaces
+// ("Comic_Sans_MS"), except in a font file's path.
+std::string FaceNameFromWord(const std::string& word);
 FontBuildOptions FontOptionsFrom(const ArtParams& params);
 TextPictureOptions TextPictureOptionsFrom(const ArtParams& params);
 

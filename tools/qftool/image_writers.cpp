@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include "graphics/anim_stream.h"
 #include "graphics/bmp24.h"
@@ -13,11 +14,16 @@
 #include "graphics/rgb565.h"
 #include "graphics/sprite.h"
 #include "graphics/sprite_frame.h"
+#include "graphics/surface_slot.h"
 #include "platform/setup_state.h"
 
 namespace qftool {
 
 namespace {
+
+std::string FrameSize(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
 
 void CheckSize(const RgbaImage& image) {
     if (image.width <= 0 || image.height <= 0 || image.width > 65535 || image.height > 65535 ||
@@ -258,6 +264,20 @@ std::vector<uint8_t> WriteB16(const RgbaImage& image) {
 std::vector<uint8_t> WriteSpr(const RgbaImage& image, const SprOptions& options,
                               std::vector<std::string>* warnings) {
     CheckSize(image);
+    // Only what the game draws: a frame goes into a surface of its own size, and its alpha part
+    // is composed only where the whole frame lies inside the work surface.
+    if (image.width > kSurfaceSlotMaxSide || image.height > kSurfaceSlotMaxSide)
+        throw std::runtime_error(FrameSize(image.width, image.height) +
+                                 ": the game draws frames up to " +
+                                 FrameSize(kSurfaceSlotMaxSide, kSurfaceSlotMaxSide));
+    if (options.alpha != AlphaLayout::None &&
+        (image.width > kAlphaFrameMaxSide || image.height > kAlphaFrameMaxSide))
+        throw std::runtime_error(
+            FrameSize(image.width, image.height) +
+            " with an alpha part: the game draws soft edges only on frames "
+            "up to " +
+            FrameSize(kAlphaFrameMaxSide, kAlphaFrameMaxSide) +
+            " (inside its 1024 x 1024 work surface); write it without --alpha");
     const int total = options.totalWeight;
     if (options.alpha != AlphaLayout::None &&
         (total < 1 || total > 1024 || (total & (total - 1)) != 0))
@@ -546,9 +566,29 @@ RgbaImage ReadSpr(const std::vector<uint8_t>& bytes, uint16_t background) {
         FreeSpriteFrame(frame);
         return out;
     }
-    if (width > kWorkSurfaceSize - 2 || height > kWorkSurfaceSize - 2) {
+    if (width > kSurfaceSlotMaxSide || height > kSurfaceSlotMaxSide) {
         FreeSpriteFrame(frame);
-        throw std::runtime_error("frame larger than the work surface");
+        throw std::runtime_error("frame " + FrameSize(width, height) +
+                                 " larger than the game draws (" +
+                                 FrameSize(kSurfaceSlotMaxSide, kSurfaceSlotMaxSide) + ")");
+    }
+    if (width > kAlphaFrameMaxSide || height > kAlphaFrameMaxSide) {
+        // Beyond the work surface the game draws the picture alone, keyed, as here.
+        std::vector<uint16_t> px(static_cast<size_t>(width) * height, 0);
+        const int encoding = SpriteFrameEncoding(frame);
+        bool drawn = true;
+        if (encoding == kEncodingInPlace) {
+            const uint8_t* image = SpriteFrameImage(frame);
+            for (size_t i = 0; i < px.size(); ++i) px[i] = LoadU16(image + 4 + 2 * i);
+        } else {
+            drawn = DecodeSpriteFrameImage(frame, width, height, px.data(), kDecodePixelsOnly) == 0;
+        }
+        FreeSpriteFrame(frame);
+        if (!drawn)
+            throw std::runtime_error("encoding " + std::to_string(encoding) + " is not drawn");
+        for (uint16_t& p : px)
+            if (p == 0) p = background;
+        return FromRgb565(width, height, px.data());
     }
     std::vector<uint16_t> target(static_cast<size_t>(kWorkSurfaceSize) * kWorkSurfaceSize,
                                  background);

@@ -416,7 +416,7 @@ namespace {
 
 void ExitAsTheGame(int code) {
     std::fflush(nullptr);
-    std::_Exit(code & 0xFF);
+    std::_Exit(sys::ExitStatusOf(code));
 }
 
 int LevelUsage() {

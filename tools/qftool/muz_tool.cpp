@@ -11,17 +11,18 @@
 
 #include "qftool/wav_writer.h"
 #include "sound/music_decoder.h"
+#include "sound/wave_loader.h"
 #include "sys/mp3.h"
 
 namespace qftool {
 
 namespace {
 
+// Decoded 44100 Hz 16-bit stereo.
+constexpr double kMuzBytesPerSecond = 44100.0 * 4;
+
 uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-uint32_t Le32(const uint8_t* p) {
-    return muz_detail::GetU32(p);
 }
 uint16_t Le16(const uint8_t* p) {
     return uint16_t(p[0] | p[1] << 8);
@@ -179,46 +180,32 @@ bool EncodeMusicMp3(const PcmAudio& pcm, std::vector<uint8_t>* mp3, std::string*
 }
 
 bool ReadWavPcm(const std::vector<uint8_t>& wav, PcmAudio* pcm, std::string* error) {
-    const uint8_t* p = wav.data();
-    size_t size = wav.size();
-    if (size < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
-        *error = "not a RIFF/WAVE file";
+    // The game's own reader: the extensible header that 24-bit tools write is named by its
+    // depth, not as "not PCM".
+    const WaveLayout layout = ReadWaveLayout(wav.data(), static_cast<uint32_t>(wav.size()));
+    char reason[kWaveReasonChars];
+    DescribeWaveProblem(layout, reason, sizeof reason);
+    const char* convert = "; convert it to 16-bit PCM with qftool wav convert";
+    const bool pcmAtAnotherDepth = layout.problem == WaveProblem::BitDepth ||
+                                   (layout.problem == WaveProblem::None && layout.bits != 16);
+    if (layout.problem != WaveProblem::None && !pcmAtAnotherDepth) {
+        const bool convertible = layout.problem == WaveProblem::NotPcm ||
+                                 layout.problem == WaveProblem::Channels ||
+                                 layout.problem == WaveProblem::Rate;
+        *error = std::string(reason) + (convertible ? convert : "");
         return false;
     }
-    bool haveFormat = false;
-    int channels = 0, rate = 0, bits = 0;
-    size_t at = 12;
-    while (size - at >= 8) {
-        uint32_t len = Le32(p + at + 4);
-        const uint8_t* body = p + at + 8;
-        size_t room = size - at - 8;
-        if (len > room) len = uint32_t(room);  // a cut last chunk: take what is there
-        if (std::memcmp(p + at, "fmt ", 4) == 0 && len >= 16) {
-            if (Le16(body) != 1) {
-                *error = "WAV is not PCM";
-                return false;
-            }
-            channels = Le16(body + 2);
-            rate = int(Le32(body + 4));
-            bits = Le16(body + 14);
-            haveFormat = true;
-        } else if (std::memcmp(p + at, "data", 4) == 0) {
-            if (!haveFormat || bits != 16 || (channels != 1 && channels != 2) || rate <= 0) {
-                *error = "WAV must be 16-bit mono or stereo PCM";
-                return false;
-            }
-            pcm->channels = channels;
-            pcm->rate = rate;
-            size_t n = len / 2;
-            pcm->samples.resize(n);
-            for (size_t i = 0; i < n; ++i) pcm->samples[i] = int16_t(Le16(body + 2 * i));
-            return true;
-        }
-        at += 8 + size_t(len) + (len & 1);
-        if (at > size) break;
+    if (pcmAtAnotherDepth) {
+        *error =
+            std::to_string(layout.bits) + "-bit samples (muz write takes 16 bits only)" + convert;
+        return false;
     }
-    *error = "WAV has no data chunk";
-    return false;
+    pcm->channels = layout.channels;
+    pcm->rate = static_cast<int>(layout.rate);
+    const uint8_t* body = wav.data() + layout.dataStart;
+    pcm->samples.resize(layout.dataSize / 2);
+    for (size_t i = 0; i < pcm->samples.size(); ++i) pcm->samples[i] = int16_t(Le16(body + 2 * i));
+    return true;
 }
 
 std::vector<uint8_t> WriteWavPcm(const PcmAudio& pcm) {
@@ -256,6 +243,16 @@ bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
         pcm.rate = decoded.rate;
         pcm.channels = decoded.channels;
     }
+    const double seconds = pcm.channels > 0 && pcm.rate > 0
+                               ? double(pcm.samples.size() / size_t(pcm.channels)) / pcm.rate
+                               : 0.0;
+    if (loopSeconds > seconds) {
+        char text[128];
+        std::snprintf(text, sizeof text, "loop point %.3g s past the end of the piece (%.3f s)",
+                      loopSeconds, seconds);
+        *error = text;
+        return false;
+    }
     std::vector<uint8_t> mp3;
     if (!EncodeMusicMp3(pcm, &mp3, error)) return false;
     int loopFrame = -1;
@@ -267,9 +264,30 @@ bool MuzFromSource(const std::vector<uint8_t>& source, double loopSeconds,
     return BuildMuz(mp3, loopFrame, muz, error);
 }
 
+namespace {
+
+// Why an image is no .MUZ at all (no header, or a stream that does not begin with a frame the
+// player decodes), or empty.
+std::string NotMuzReason(const std::vector<uint8_t>& muz) {
+    if (muz.size() < kMuzHeaderSize) return "not a MUZ file: shorter than the 20-byte header";
+    if (muz.size() == kMuzHeaderSize) return "not a MUZ file: no stream after the header";
+    uint8_t first[4] = {};
+    const size_t n = std::min<size_t>(4, muz.size() - kMuzHeaderSize);
+    std::memcpy(first, muz.data() + kMuzHeaderSize, n);
+    ScrambleMuzStream(first, n);
+    if (n < 4 || MuzFrameSize(BigEndian32(first)) == 0)
+        return "not a MUZ file: its stream does not begin with an MPEG-1 Layer III 44100 Hz "
+               "frame";
+    return {};
+}
+
+}  // namespace
+
 bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* report) {
-    if (muz.size() < kMuzHeaderSize) {
-        *report = "shorter than the 20-byte header";
+    // Fields read from something else would be made up: say what it is not, and nothing more.
+    *report = NotMuzReason(muz);
+    if (!report->empty()) {
+        *report += "\n";
         return false;
     }
     *header = ReadMuzHeader(muz.data());
@@ -286,7 +304,8 @@ bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* re
     std::vector<uint32_t> offsets;
     std::string error;
     if (!WalkFrames(stream.data(), stream.size(), &offsets, &error)) {
-        *report += "stream: " + error + "\n";
+        *report += "stream: " + error + " (cut or damaged: " + std::to_string(offsets.size()) +
+                   " whole frames of the header's " + std::to_string(h.pieceFrames) + ")\n";
         return false;
     }
     std::string problems;
@@ -307,10 +326,8 @@ bool MuzInfo(const std::vector<uint8_t>& muz, MuzHeader* header, std::string* re
 }
 
 bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error) {
-    if (muz.size() < kMuzHeaderSize) {
-        *error = "shorter than the 20-byte header";
-        return false;
-    }
+    *error = NotMuzReason(muz);
+    if (!error->empty()) return false;
     MuzHeader h = ReadMuzHeader(muz.data());
     MusicDecoderState& dec = MusicDecoders[0];
     InitMusicDecoderTables();
@@ -341,6 +358,19 @@ bool MuzToPcm(const std::vector<uint8_t>& muz, PcmAudio* pcm, std::string* error
     FreeMusicDecoders();
     if (status == MusicDecodeStatus::Error) {
         *error = "decoding error";
+        return false;
+    }
+    // The player ends a pass at the end of the file without a word; the author hears a cut.
+    const uint64_t decoded = uint64_t(pcm->samples.size()) * 2;
+    if (decoded < h.decodedLength) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the file is cut: its stream decodes to %.3f s of the %.3f s its header "
+                      "gives (%llu of %u bytes)",
+                      double(decoded) / kMuzBytesPerSecond,
+                      double(h.decodedLength) / kMuzBytesPerSecond,
+                      static_cast<unsigned long long>(decoded), h.decodedLength);
+        *error = text;
         return false;
     }
     return true;

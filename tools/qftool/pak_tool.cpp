@@ -32,7 +32,13 @@ std::string Upper(std::string text) {
 // The I/O errors of the game's reader become one line on stderr and no retry.
 std::string g_lastIoError;
 bool ToolIoHandler(int code, const char* name) {
-    g_lastIoError = "I/O error " + std::to_string(code) + " on " + (name ? name : "");
+    // The title of the game's own box ("Read Error"), not the bare code.
+    const std::string header = IoErrorBoxText(code, "");
+    const size_t from = header.find(">> > "), to = header.find('!');
+    const std::string title = from != std::string::npos && to != std::string::npos && to > from
+                                  ? header.substr(from + 5, to - from - 5)
+                                  : "I/O error " + std::to_string(code);
+    g_lastIoError = "the game's reader reports " + title + " on " + (name ? name : "");
     return false;
 }
 
@@ -147,6 +153,12 @@ std::vector<std::string> VisibleFilesBelow(const std::string& folder) {
     return files;
 }
 
+std::string WavEntryRefusal(const std::string& entryName, const std::vector<uint8_t>& data) {
+    const std::string name = Upper(entryName);
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".WAV") != 0) return {};
+    return WavRefusal(data);
+}
+
 void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule,
                 bool storeAsIs) {
     fs::path root(folder);
@@ -163,33 +175,61 @@ void PackFolder(const std::string& folder, const std::string& archivePath, const
         seen.push_back(desc.name);
         desc.data = ReadBytes((root / relative).string());
         desc.text = rule.IsText(desc.name);
-        const std::string& name = desc.name;
-        if (!storeAsIs && name.size() > 4 && name.compare(name.size() - 4, 4, ".WAV") == 0) {
-            char reason[kWaveReasonChars];
-            DescribeWaveProblem(
-                ReadWaveLayout(desc.data.data(), static_cast<uint32_t>(desc.data.size())), reason,
-                sizeof reason);
-            if (reason[0] != '\0')
-                throw std::runtime_error(relative + ": the game would not play it: " + reason +
-                                         " (convert it with qftool wav convert, or pack with "
-                                         "--store-as-is)");
-        }
+        const std::string reason = storeAsIs ? "" : WavEntryRefusal(desc.name, desc.data);
+        if (!reason.empty())
+            throw std::runtime_error(relative + ": " + reason +
+                                     " (convert it with qftool wav convert, or pack with "
+                                     "--store-as-is)");
         entries.push_back(std::move(desc));
     }
     WritePak(archivePath, entries);
 }
 
-void ListPak(const std::string& archivePath, const TextRule& rule, std::ostream& out) {
-    for (const PakListing& item : ReadPakDirectory(ReadBytes(archivePath))) {
-        out << item.name << '\t' << item.offset << '\t' << item.size << '\t'
-            << (rule.IsText(item.name) ? "text" : "bin") << '\n';
+namespace {
+
+// An entry with data of its own that reaches past the file's end.
+bool PastTheEnd(const PakListing& item, size_t fileSize) {
+    return item.offset != 0 && uint64_t(item.offset) + item.size > fileSize;
+}
+
+// Why the entries' data does not all lie in the file, or empty.
+std::string CutReason(const std::vector<PakListing>& listing, size_t fileSize) {
+    size_t cut = 0;
+    const PakListing* first = nullptr;
+    for (const PakListing& item : listing) {
+        if (!PastTheEnd(item, fileSize)) continue;
+        ++cut;
+        if (!first) first = &item;
     }
+    if (!first) return {};
+    return "the archive is cut: it holds " + std::to_string(fileSize) + " bytes, and the data of " +
+           std::to_string(cut) + (cut == 1 ? " entry" : " entries") +
+           " reaches past its end (the first, " + first->name + ", needs bytes " +
+           std::to_string(first->offset) + " to " +
+           std::to_string(uint64_t(first->offset) + first->size - 1) + ")";
+}
+
+}  // namespace
+
+void ListPak(const std::string& archivePath, const TextRule& rule, std::ostream& out) {
+    const std::vector<uint8_t> bytes = ReadBytes(archivePath);
+    const std::vector<PakListing> listing = ReadPakDirectory(bytes);
+    for (const PakListing& item : listing) {
+        out << item.name << '\t' << item.offset << '\t' << item.size << '\t'
+            << (rule.IsText(item.name) ? "text" : "bin")
+            << (PastTheEnd(item, bytes.size()) ? "\tcut" : "") << '\n';
+    }
+    const std::string cut = CutReason(listing, bytes.size());
+    if (!cut.empty()) throw std::runtime_error(cut);
 }
 
 void ExtractPak(const std::string& archivePath, const std::string& folder, const TextRule& rule) {
-    std::vector<PakListing> listing = ReadPakDirectory(ReadBytes(archivePath));
+    const std::vector<uint8_t> bytes = ReadBytes(archivePath);
+    std::vector<PakListing> listing = ReadPakDirectory(bytes);
     for (const PakListing& item : listing)
         SafeRelativePath(item.name);  // refuse before writing anything
+    const std::string cut = CutReason(listing, bytes.size());
+    if (!cut.empty()) throw std::runtime_error(cut);
 
     fs::create_directories(folder);
     ScopedToolHandler handler;

@@ -48,13 +48,22 @@ std::string EntryNameForPath(const std::string& relativePath);
 // or an empty component.
 std::string SafeRelativePath(const std::string& entryName);
 
+// Why the game would refuse a WAV image ("the game would not play it: REASON"), or empty.
+std::string WavRefusal(const std::vector<uint8_t>& data);
+// The same for an entry named `entryName`: empty for a name that is not a ".WAV". The one
+// rule of pack and the content build.
+std::string WavEntryRefusal(const std::string& entryName, const std::vector<uint8_t>& data);
+
 // The regular files below a folder, relative with "/", sorted; hidden files and folders left out.
 std::vector<std::string> VisibleFilesBelow(const std::string& folder);
 // A ".WAV" file the game would refuse throws, naming it and the reason, unless storeAsIs.
 void PackFolder(const std::string& folder, const std::string& archivePath, const TextRule& rule,
                 bool storeAsIs = false);
+// An entry whose data reaches past the file's end is marked "cut", and the listing then throws
+// with what is missing.
 void ListPak(const std::string& archivePath, const TextRule& rule, std::ostream& out);
-// Reads every entry through the game's own archive reader (text entries in text mode).
+// Refuses a cut archive before writing anything. Reads every entry through the game's own archive
+// reader (text entries in text mode).
 void ExtractPak(const std::string& archivePath, const std::string& folder, const TextRule& rule);
 
 // `qftool pak <command> ...`: arguments after the format word; the exit status.

@@ -71,7 +71,10 @@ std::vector<PakListing> ReadPakDirectory(const std::vector<uint8_t>& bytes) {
     }
     uint64_t count = GetU32(bytes, 4);
     if (kPakHeaderSize + count * kPakDirEntrySize > bytes.size())
-        throw std::runtime_error("directory past the end");
+        throw std::runtime_error("the archive is cut: its directory of " + std::to_string(count) +
+                                 " entries needs " +
+                                 std::to_string(kPakHeaderSize + count * kPakDirEntrySize) +
+                                 " bytes, the file holds " + std::to_string(bytes.size()));
     std::vector<PakListing> listing;
     for (uint64_t i = 0; i < count; ++i) {
         size_t at = kPakHeaderSize + i * kPakDirEntrySize;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/profile_store.h"
@@ -223,12 +225,31 @@ bool RemoveValue(sys::ProfileValues* values, void* context, std::string* error) 
 
 }  // namespace
 
-bool DescribeProfileFile(const std::string& path, std::string* text, std::string* error) {
+bool DescribeProfileFile(const std::string& path, std::string* text, std::string* error,
+                         std::string* damage) {
     sys::ProfileValues values;
     if (!sys::ProfileReadFile(path, &values)) {
         *error = "cannot read " + path;
         return false;
     }
+    // Read once more for where the game's reading stops: the store itself only keeps the
+    // values before any damage.
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
+    sys::ProfileValues again;
+    sys::ProfileDamage where;
+    const sys::ProfileParse parse =
+        sys::ParseProfileValues(bytes.data(), bytes.size(), &again, &where);
+    if (damage) damage->clear();
+    if (damage && parse == sys::ProfileParse::Foreign)
+        *damage = path +
+                  ": not a profile file (it does not begin with \"QFPROFILE1\"): the game "
+                  "reads no values from it and moves it aside when it saves";
+    if (damage && parse == sys::ProfileParse::Damaged)
+        *damage = path + ": damaged: reading stopped at byte " + std::to_string(where.at) + " (" +
+                  where.what + "); the game keeps the " + std::to_string(again.size()) +
+                  (again.size() == 1 ? " value" : " values") + " before it";
     text->clear();
     Append(text, "values %zu\n", values.size());
     for (const sys::ProfileValue& v : values) {
@@ -277,9 +298,10 @@ int ProfileCommand(int argc, char** argv) {
     const std::string command = argv[0];
     const std::string path = argv[1];
     if (command == "dump" && argc == 2) {
-        std::string text, error;
-        if (!DescribeProfileFile(path, &text, &error)) return Fail(error);
+        std::string text, error, damage;
+        if (!DescribeProfileFile(path, &text, &error, &damage)) return Fail(error);
         std::fputs(text.c_str(), stdout);
+        if (!damage.empty()) return Fail(damage);
         return 0;
     }
     if (command == "set" && (argc == 4 || argc == 5)) {

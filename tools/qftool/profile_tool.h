@@ -8,7 +8,10 @@ namespace qftool {
 // The file as text: "values N", one "value NAME SIZE CONTENT" line per value, then what the
 // store decodes of it: "setting FIELD N" lines, "table A..D ROW SCORE LEVEL SUBMITTED NAME"
 // lines and "text FIELD TEXT" lines. false with a message when the file cannot be read.
-bool DescribeProfileFile(const std::string& path, std::string* text, std::string* error);
+// `damage` (when given) says where the game's reading of a damaged file stops, or that it is no
+// profile at all; empty for a whole file.
+bool DescribeProfileFile(const std::string& path, std::string* text, std::string* error,
+                         std::string* damage = nullptr);
 
 // The command line:
 //   qftool profile dump FILE
