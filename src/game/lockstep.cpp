@@ -1,5 +1,6 @@
 #include "game/lockstep.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -12,10 +13,14 @@
 #include "net/game_messages.h"
 #include "net/session.h"
 #include "platform/game_random.h"
+#include "sys/window.h"
 
 LockstepIdleFn LockstepIdleHook = nullptr;
 
 namespace {
+
+// A wait for a peer notices a termination request at least this often.
+constexpr uint64_t kTerminationCheckNs = 100'000'000;
 
 enum class Phase { Off, Active, Ended };
 
@@ -241,12 +246,17 @@ LockstepTaken TakeLockstepStep(int peer, int step, GameEvent* out, int capacity)
             taken.timedOut = true;
             return taken;
         }
+        // Ctrl+C or SIGTERM: the step goes on without the peer's moves, and the main loop
+        // shuts down after it.
+        if (sys::TerminationRequested()) return taken;
         if (LockstepIdleHook) {
             lock.unlock();
             LockstepIdleHook();
             lock.lock();
         } else {
-            Filed.wait_for(lock, std::chrono::nanoseconds(deadline - now));
+            // In slices: the signal cannot wake the wait.
+            Filed.wait_for(lock,
+                           std::chrono::nanoseconds(std::min(deadline - now, kTerminationCheckNs)));
         }
     }
 }

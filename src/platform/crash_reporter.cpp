@@ -9,6 +9,7 @@
 #include "platform/file_table.h"
 #include "platform/input.h"
 #include "platform/timers.h"
+#include "sys/app.h"
 #include "sys/audio.h"
 #include "sys/message_box.h"
 #include "sys/window.h"
@@ -78,6 +79,10 @@ void FinishReport() {
         box.icon = sys::BoxIcon::Warning;
         box.ownedByWindow = true;
         box.topmost = true;
+        box.afterFault = true;
+        // No orderly shutdown of a crashed process: however the box ends, the report ends by
+        // the fault's own signal.
+        sys::SetOrderlyShutdown(nullptr);
         sys::ShowMessageBox(box);
     }
     sys::CrashEndBySignal(g_reportSignal.load());

@@ -166,7 +166,11 @@ bool IoErrorBox(int code, const char* name) {
     box.icon = sys::BoxIcon::Exclamation;
     box.ownedByWindow = true;
     box.topmost = true;
-    if (sys::ShowMessageBox(box) == sys::BoxAnswer::Ok) return true;
+    const sys::BoxAnswer answer = sys::ShowMessageBox(box);
+    if (answer == sys::BoxAnswer::Ok) return true;
+    // A termination request closed the box and ran the orderly shutdown (which returns only
+    // where the exit does): nothing is tried again.
+    if (answer == sys::BoxAnswer::Terminated) return false;
     // The sound pump may be reading a music file: stop it before the files go.
     StopTimer(0);
     CloseAllPaks();

@@ -70,6 +70,12 @@ void EndProcess(int code) {
     sys::ExitProcess(code);
 }
 
+// Ctrl+C or SIGTERM noticed inside a message box.
+void ShutdownOnTermination() {
+    Trace("termination requested");
+    ShutdownGame();
+}
+
 // A font entry larger than its buffer would overrun the block, and one the drawers cannot
 // walk safely would read outside it: either is reported once and the font left empty
 // (every code glyph-less, advance 0).
@@ -152,6 +158,7 @@ bool StartInstance(int* exitCode) {
     }
     Trace("startup instance");
     sys::InstallTerminationHandler();
+    sys::SetOrderlyShutdown(ShutdownOnTermination);
     std::string scriptError;
     if (!LoadInputScriptFromEnvironment(&scriptError)) {
         std::fprintf(stderr, "QF_SCRIPT: %s\n", scriptError.c_str());
@@ -318,6 +325,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 }
 
 void ShutdownGame() {
+    // Once: a box shown from here on answers a termination request without starting it again.
+    sys::SetOrderlyShutdown(nullptr);
     Trace("shutdown 1 film");
     FilmClose();
     Trace("shutdown 2 sound");

@@ -268,9 +268,9 @@ Parsed ParseRunnerEvent(const std::vector<std::string>& w, ScriptEvent* e, std::
             }
         e->region = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
                      static_cast<int>(v[3])};
-    } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel")) {
+    } else if (ev == "box" && args == 1 && (w[2] == "ok" || w[2] == "cancel" || w[2] == "wait")) {
         e->kind = ScriptEvent::Box;
-        e->a = w[2] == "ok" ? 1 : 0;
+        e->a = w[2] == "ok" ? kScriptBoxOk : w[2] == "cancel" ? kScriptBoxCancel : kScriptBoxWait;
     } else {
         return Parsed::NotMine;
     }
@@ -340,9 +340,16 @@ bool ParseLine(const std::vector<std::string>& w, ScriptEvent* e, std::string* w
 }
 
 sys::ScriptedBox ScriptedBoxSource() {
-    const int answer = NextScriptedBoxAnswer();
-    if (answer < 0) return sys::ScriptedBox::None;
-    return answer ? sys::ScriptedBox::Ok : sys::ScriptedBox::Cancel;
+    switch (NextScriptedBoxAnswer()) {
+        case kScriptBoxOk:
+            return sys::ScriptedBox::Ok;
+        case kScriptBoxCancel:
+            return sys::ScriptedBox::Cancel;
+        case kScriptBoxWait:
+            return sys::ScriptedBox::Wait;
+        default:
+            return sys::ScriptedBox::None;
+    }
 }
 
 // The main menu is up and idle: what its new-game items need.

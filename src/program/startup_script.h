@@ -1,12 +1,14 @@
 // The input script (QF_SCRIPT=<file>): window-system events fed to the game by logic call,
 // so a run can be replayed exactly. Lines "call event [arguments]"; '#' starts a comment.
 //   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up
-//   left|right keydown NAME [alt] | keyup NAME [alt] | quit | box ok | box cancel newgame
+//   left|right keydown NAME [alt] | keyup NAME [alt] | quit | box ok|cancel|wait | newgame
 //   arcade|classic [LEVEL] | wait state N | aim [ELEMENT [LIMIT]] | shoot ELEMENT [LIMIT] |
 //   menuitem N | crash | grab NAME [X Y W H] | wait banner T [LIMIT]
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
-// the message boxes that cannot be shown, each from its call on (0: from the start).
+// the message boxes, each from its call on (0: from the start); a box shown in a window takes
+// its answer once it is drawn; "box wait" leaves the box to the player (headless: open until
+// Ctrl+C or SIGTERM).
 // "quit" runs the main menu's quit command (the settings saved, then the fade that ends the
 // program), in any state. "newgame" does what the main menu's new-game items do: it waits for the
 // main menu, sets the mode and starts a new game, at LEVEL (a base name "levelNN": 05 to 10 or 21)
@@ -102,7 +104,10 @@ void OnLogicCallForScript();
 uint64_t ScriptLogicCalls();
 // Logic calls on the script's clock (those spent waiting left out).
 uint64_t ScriptClock();
-// The next box answer whose call has come: 1 OK, 0 Cancel, -1 none.
+// The next box answer whose call has come: one of these, or -1 for none.
+constexpr int kScriptBoxCancel = 0;
+constexpr int kScriptBoxOk = 1;
+constexpr int kScriptBoxWait = 2;  // the box waits for the player (headless: for a signal)
 int NextScriptedBoxAnswer();
 size_t ScriptEventCount();
 void ClearInputScript();

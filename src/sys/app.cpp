@@ -8,14 +8,19 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "sys/app_manual.h"
 #include "sys/backend.h"
 #include "sys/timer.h"
+#include "sys/window_sdl.h"
 
 namespace sys {
 namespace {
@@ -42,6 +47,8 @@ struct ExitRecord {
     int count = 0;
     int lastCode = 0;
     ExitHook hook = nullptr;
+    OrderlyShutdownFn shutdown = nullptr;
+    bool shuttingDown = false;
 };
 ExitRecord& Exits() {
     static ExitRecord record;
@@ -103,6 +110,48 @@ InstanceLock AcquireReal(const char* name, int slot) {
     return {InstanceLockState::Acquired, slot};
 }
 
+// SDL's end may wait for the X server (a window's unmap, a reply of a server that went away):
+// bounded, and past the bound the process ends with its code without it. Real time, not the
+// script clock, which no longer moves here.
+constexpr auto kSdlEndLimit = std::chrono::seconds(10);
+
+class ExitWatchdog {
+public:
+    explicit ExitWatchdog(int code) : code_(code), thread_([this] { Watch(); }) {}
+    ~ExitWatchdog() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (wake_.wait_for(lock, kSdlEndLimit, [this] { return done_; })) return;
+        static const char kText[] = "exit: SDL did not end in time; ending without it\n";
+        (void)!write(STDERR_FILENO, kText, sizeof kText - 1);
+        _exit(ExitStatusOf(code_));
+    }
+
+    const int code_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+void EndSdl(int code) {
+    if (SDL_WasInit(0) == 0) return;
+    // A window destroyed from outside is not destroyed again: SDL would hide it first and wait
+    // for an unmap that never comes. The server frees what is left when the process ends.
+    if (WindowGoneFromOutside()) return;
+    ExitWatchdog watchdog(code);
+    SDL_Quit();
+}
+
 }  // namespace
 
 void SetCommandLine(int argc, const char* const* argv) {
@@ -144,9 +193,22 @@ void ExitProcess(int code) {
     }
     if (UsingNullBackend()) return;
     StopAllTimerThreads();
-    if (SDL_WasInit(0) != 0) SDL_Quit();
+    std::fflush(nullptr);  // what the game wrote is out, whatever SDL's end does
+    EndSdl(code);
     std::fflush(nullptr);
     std::exit(ExitStatusOf(code));
+}
+
+void SetOrderlyShutdown(OrderlyShutdownFn shutdown) {
+    Exits().shutdown = shutdown;
+    Exits().shuttingDown = false;
+}
+
+void ShutDownInOrder() {
+    ExitRecord& record = Exits();
+    if (record.shutdown == nullptr || record.shuttingDown) return;
+    record.shuttingDown = true;
+    record.shutdown();
 }
 
 void SetExitHook(ExitHook hook) {

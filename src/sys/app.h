@@ -31,8 +31,17 @@ constexpr int ExitStatusOf(int code) {
 }
 
 // Ends the process with ExitStatusOf(code): stops the timer threads and SDL first (a running timer
-// thread would abort the exit). Null: records the code and returns; so does any back end with an
-// exit hook (sys/app_manual.h), which it calls instead of exiting.
+// thread would abort the exit). SDL's end is bounded (past 10 s the process ends without it) and
+// skipped for a window destroyed from outside. Null: records the code and returns; so does any
+// back end with an exit hook (sys/app_manual.h), which it calls instead of exiting.
 void ExitProcess(int code);
+
+// The program's orderly shutdown, for a termination request (Ctrl+C, SIGTERM) noticed where
+// the main loop cannot see it: inside a message box. ShutDownInOrder runs it, once (a box the
+// shutdown shows itself does not start it again); it returns where none is installed, while it
+// runs, and where the exit returned (the null back end).
+using OrderlyShutdownFn = void (*)();
+void SetOrderlyShutdown(OrderlyShutdownFn shutdown);
+void ShutDownInOrder();
 
 }  // namespace sys

@@ -1,14 +1,18 @@
 #include "sys/message_box.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "sys/app.h"
 #include "sys/backend.h"
+#include "sys/message_box_internal.h"
 #include "sys/message_box_manual.h"
+#include "sys/window.h"
 #include "sys/window_sdl.h"
 
 namespace sys {
@@ -64,11 +68,54 @@ int ShowSdlBox(const MessageBoxRequest& request) {
     return pressed;
 }
 
-BoxAnswer HeadlessAnswer(const MessageBoxRequest& request) {
-    std::fprintf(stderr, "[%s]\n%s\n", request.caption.c_str(), request.text.c_str());
-    if (request.buttons == BoxButtons::Ok) return BoxAnswer::Ok;
-    ScriptedBox next = g_scriptedAnswer ? g_scriptedAnswer() : ScriptedBox::None;
-    return next == ScriptedBox::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+// A box that cannot be shown waits for a signal in slices of this.
+constexpr int kSignalWaitMs = 20;
+
+BoxAnswer EscapeAnswer(const MessageBoxRequest& request) {
+    return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+}
+
+ScriptedBox NextScripted() {
+    return g_scriptedAnswer ? g_scriptedAnswer() : ScriptedBox::None;
+}
+
+// A scripted OK or Cancel as the box's answer: an OK-only box has nothing but OK.
+BoxAnswer Scripted(const MessageBoxRequest& request, ScriptedBox next) {
+    return next == ScriptedBox::Ok ? BoxAnswer::Ok : EscapeAnswer(request);
+}
+
+BoxAnswer AnswerUnshown(const MessageBoxRequest& request) {
+    const ScriptedBox next = NextScripted();
+    if (next == ScriptedBox::None) return EscapeAnswer(request);
+    if (next != ScriptedBox::Wait) return Scripted(request, next);
+    while (!TerminationRequested()) poll(nullptr, 0, kSignalWaitMs);
+    return BoxAnswer::Terminated;
+}
+
+BoxAnswer AnswerOnDisplay(const MessageBoxRequest& request) {
+    bool asked = false;  // the script is asked once, when the box is drawn
+    const auto outside = [&](bool drawn, BoxAnswer* answer) {
+        if (TerminationRequested()) {
+            *answer = BoxAnswer::Terminated;
+            return true;
+        }
+        if (!drawn || asked) return false;
+        asked = true;
+        const ScriptedBox next = NextScripted();
+        if (next != ScriptedBox::Ok && next != ScriptedBox::Cancel) return false;
+        *answer = Scripted(request, next);
+        return true;
+    };
+    BoxAnswer answer = BoxAnswer::Ok;
+    if (!request.afterFault && detail::RunDrawnBox(request, outside, &answer)) return answer;
+    // No box of our own here (no face, or after a fault): SDL's, which hears neither a signal
+    // nor the script, so a scripted answer is taken before it shows.
+    const ScriptedBox next = NextScripted();
+    if (next == ScriptedBox::Ok || next == ScriptedBox::Cancel) return Scripted(request, next);
+    const int pressed = ShowSdlBox(request);
+    if (TerminationRequested()) return BoxAnswer::Terminated;
+    // Closing the box without a button (or no box at all) counts as its escape answer.
+    return pressed == 1 ? BoxAnswer::Ok : EscapeAnswer(request);
 }
 
 }  // namespace
@@ -79,12 +126,13 @@ BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
         ++g_boxCount;
         g_lastBox = request;
     }
-    if (UsingNullBackend() || HeadlessVideo()) return HeadlessAnswer(request);
-    int pressed = ShowSdlBox(request);
-    if (pressed < 0) return HeadlessAnswer(request);
-    // Closing the box without a button counts as its escape answer.
-    if (pressed == 1) return BoxAnswer::Ok;
-    return request.buttons == BoxButtons::Ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+    std::fprintf(stderr, "[%s]\n%s\n", request.caption.c_str(), request.text.c_str());
+    BoxAnswer answer = BoxAnswer::Terminated;
+    if (!TerminationRequested())
+        answer = UsingNullBackend() || HeadlessVideo() ? AnswerUnshown(request)
+                                                       : AnswerOnDisplay(request);
+    if (answer == BoxAnswer::Terminated) ShutDownInOrder();
+    return answer;
 }
 
 void SetScriptedBoxAnswerSource(ScriptedBoxAnswerFn source) {

@@ -34,6 +34,7 @@ struct SdlVideo {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
+    int shownW = 0, shownH = 0;  // of the texture, by the last present
     bool fullScreen = false;
     // Full screen asked for and not yet seen granted; counted from the first present of the
     // shown window (0: not yet).
@@ -365,6 +366,24 @@ int PresentToSurface(const uint16_t* first, int pitch, int w, int h, const SDL_R
 
 }  // namespace
 
+void VideoRepaint() {
+    SdlVideo& v = V();
+    if (!v.renderer || v.headless || v.lost || WindowGoneFromOutside()) return;
+    if (v.surfacePath) {
+        // The window surface still holds the last picture, unless the window changed size.
+        if (v.surface && SDL_GetWindowSurface(v.window) == v.surface)
+            SDL_UpdateWindowSurface(v.window);
+        return;
+    }
+    if (v.shownW <= 0 || v.shownH <= 0) return;
+    const SDL_Rect area{0, 0, v.shownW, v.shownH};
+    const SDL_Rect out = UpdateViewMapping();
+    SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(v.renderer);
+    SDL_RenderCopy(v.renderer, v.texture, &area, &out);
+    SDL_RenderPresent(v.renderer);
+}
+
 void VideoSetPresentPath(VideoPresentPath path) {
     V().forcedPath = path;
 }
@@ -489,6 +508,8 @@ int SetMode(bool fullScreen, int width, int height, int x, int y) {
 void RestoreMode() {
     SdlVideo& v = V();
     if (!v.fullScreen || !v.window) return;
+    // A window gone has no mode to leave; SDL would wait for its events.
+    if (WindowGoneFromOutside()) return;
     SDL_SetWindowFullscreen(v.window, 0);
     SDL_SetWindowBordered(v.window, SDL_TRUE);
     v.fullScreen = false;
@@ -535,6 +556,8 @@ int Present(VideoSurface* source, const VideoRect& rect) {
     const uint16_t* first = PixelsOf(source) + static_cast<size_t>(rect.top) * sw + rect.left;
     if (v.surfacePath) return PresentToSurface(first, sw, w, h, out);
     if (SDL_UpdateTexture(v.texture, &area, first, sw * 2) != 0) return kVideoErrGeneric;
+    v.shownW = w;
+    v.shownH = h;
     SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(v.renderer) != 0) return kVideoErrGeneric;
     if (SDL_RenderCopy(v.renderer, v.texture, &area, &out) != 0) return kVideoErrGeneric;

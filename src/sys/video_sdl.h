@@ -25,6 +25,10 @@ void SetPresentOverlay(PresentOverlayFn overlay);
 using RendererReleaseFn = void (*)();
 void SetRendererReleaseHook(RendererReleaseFn hook);
 
+// Shows the last presented view again, without its overlay (a message box's loop, while the
+// game window lies uncovered and the game cannot present).
+void VideoRepaint();
+
 // The input script's screenshots and tests: the next present reads the renderer's output back
 // (ARGB8888) before it presents; false until one did.
 void VideoCaptureNextPresent();

@@ -25,6 +25,7 @@ WindowProc g_proc = nullptr;
 void* g_window = nullptr;
 bool g_created = false;
 bool g_destroyed = false;
+bool g_goneFromOutside = false;
 bool g_useSdl = false;
 MinMaxInfo g_limits;
 
@@ -219,6 +220,7 @@ void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
             // As after an accepted close, but the window is already gone: nothing to hide.
             if (!g_created || g_destroyed) break;
             g_destroyed = true;
+            g_goneFromOutside = true;
             Enqueue(WM_DESTROY, 0, 0, native);
             break;
     }
@@ -230,6 +232,7 @@ void* CreateMainWindow(const char* title, int width, int height, WindowProc proc
     g_proc = proc;
     g_created = true;
     g_destroyed = false;
+    g_goneFromOutside = false;
     g_useSdl = !UsingNullBackend();
     g_window = nullptr;
     if (g_useSdl) {
@@ -272,6 +275,7 @@ void ResetMainWindow() {
     g_window = nullptr;
     g_created = false;
     g_destroyed = false;
+    g_goneFromOutside = false;
     g_useSdl = false;
     g_limits = MinMaxInfo{};
     g_nullWidth = g_nullHeight = 0;
@@ -369,6 +373,10 @@ bool WindowDestroyed() {
     return g_destroyed;
 }
 
+bool WindowGoneFromOutside() {
+    return g_goneFromOutside;
+}
+
 void RefreshWindowLimits() {
     MinMaxInfo info = g_limits;
     const intptr_t r = SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
@@ -405,6 +413,10 @@ void InstallTerminationHandler() {
 
 bool TerminationRequested() {
     return g_termination.load() != 0;
+}
+
+void ResetTerminationRequest() {
+    g_termination.store(0);
 }
 
 void SetCrashEventHandler(CrashEventHandler handler) {

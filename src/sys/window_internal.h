@@ -30,6 +30,9 @@ bool SdlHeadless();
 bool SdlPumpEvents();
 // Waits up to timeoutMs for one SDL event and moves it into the queue.
 void SdlWaitEvent(int timeoutMs);
+// An event for the window that came while a message box ran its own loop: into the queue,
+// except the presses and moves, which were the box's (it is modal).
+void SdlKeepForWindow(const SDL_Event& ev);
 void SdlPushEvent(const InputEvent& event);
 // Wakes a pump waiting in SdlWaitEvent (the crash event).
 void SdlPushWakeEvent();

@@ -7,5 +7,7 @@ namespace sys {
 void SetNullClientArea(int width, int height, bool cursorInside);
 // Drops the window, its queue and its procedure (the process exit does that for the game).
 void ResetMainWindow();
+// Forgets a termination request (a test that raised SIGTERM with the handler installed).
+void ResetTerminationRequest();
 
 }  // namespace sys

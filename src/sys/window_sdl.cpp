@@ -169,7 +169,7 @@ void SdlHideWindow() {
 
 void SdlDestroyWindow() {
     X11WatchWindow(nullptr);  // our own end is not one from outside
-    if (g_sdlWindow) SDL_DestroyWindow(g_sdlWindow);
+    if (g_sdlWindow && !WindowGoneFromOutside()) SDL_DestroyWindow(g_sdlWindow);
     g_sdlWindow = nullptr;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
@@ -192,6 +192,19 @@ bool SdlPumpEvents() {
         any = true;
     }
     return any;
+}
+
+void SdlKeepForWindow(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_KEYDOWN:
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
+            return;  // a press meant for the box; releases go on, so nothing stays held
+        default:
+            Translate(ev);
+    }
 }
 
 void SdlWaitEvent(int timeoutMs) {

@@ -7,6 +7,9 @@ namespace sys {
 
 // The window, or null before it exists and on the null back end.
 SDL_Window* SdlWindow();
+// The window was destroyed by another client: SDL still holds it, but every call that waits
+// for its X events (hiding, destroying, leaving full screen) would wait for ever.
+bool WindowGoneFromOutside();
 
 // Where the game view lies in the window's output, so mouse coordinates can be mapped to
 // game pixels: output rectangle (x, y, w, h) in window pixels showing a gameW x gameH view.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -100,6 +101,23 @@ TEST_F(GameTest, AMissingArchiveEndsInTheIoErrorBox) {
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_NE(out.find("global.pak", first + 1), std::string::npos) << out;
     EXPECT_EQ(out.find("startup main loop"), std::string::npos);
+}
+
+// Headless the box cannot be shown; "box wait" keeps it open as a player would, and the
+// signal ends the game from inside it, in order and with exit 0 rather than Cancel's 1.
+TEST_F(GameTest, TerminationWhileTheIoErrorBoxIsOpenShutsDownInOrderWithExitZero) {
+    fs::remove(dir_ / "global.pak");
+    game_.Start(dir_, "0 box wait\n");
+    ASSERT_TRUE(game_.WaitForLine("[QUILLFRAY 2 - I/O Error]", kStartTimeout)) << game_.Output();
+    game_.Signal(SIGTERM);
+    EXPECT_EQ(game_.Wait(kRunTimeout), 0);
+    const std::vector<std::string> lines = game_.TraceLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "termination requested"), 1);
+    ExpectOrderedShutdown(lines);
+    // The box was shown once: nothing was tried again.
+    const std::string& out = game_.Output();
+    EXPECT_EQ(out.find("global.pak", out.find("global.pak") + 1), std::string::npos) << out;
 }
 
 TEST_F(GameTest, AMalformedScriptEndsTheRunWithAMessage) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -111,17 +112,39 @@ protected:
         return code;
     }
 
+    // The game in a real window, as a player starts it from a terminal.
+    void StartInWindow(const std::string& script) {
+        // No session bus: D-Bus would start one of its own through the new display, which may
+        // hang. On a real display SDL's D-Bus and input-method clients keep a few allocations to
+        // the exit, with stacks the sanitizer cannot follow: no leak report here.
+        game_.Start(dir_, script,
+                    {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                     "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0"});
+    }
+
+    // Level 9's archive cut inside its directory: every read of it fails, also when tried again.
+    void DamageLevelArchive() { fs::resize_file(dir_ / "level09.PAK", 20); }
+
+    // The I/O error box as X reports it: its window, found by its title.
+    bool IoErrorBoxOnDisplay() {
+        std::string ids;
+        return XdoTool({"search", "--sync", "--name", "^QUILLFRAY 2 - I/O Error$"}, &ids) == 0 &&
+               !ids.empty();
+    }
+
+    static size_t Count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n += 1;
+        return n;
+    }
+
     std::string xvfb_, openbox_, xdotool_, display_;
     Helper server_, manager_;
 };
 
 TEST_F(RealWindowTest, AWindowDestroyedFromOutsideShutsDownInOrderWithExitZero) {
-    // No session bus: D-Bus would start one of its own through the new display, which may hang.
-    // On a real display SDL's D-Bus and input-method clients keep a few allocations to the exit,
-    // with stacks the sanitizer cannot follow: no leak report here.
-    game_.Start(dir_, "",
-                {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
-                 "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0"});
+    StartInWindow("");
     ASSERT_TRUE(game_.WaitForLine("startup main loop", kStartTimeout)) << game_.Output();
     ASSERT_TRUE(game_.WaitForLine("clocks ms=1", kStartTimeout)) << game_.Output();
     ASSERT_EQ(XdoTool({"search", "--sync", "--name", "^Quillfray 2$", "windowclose"}), 0);
@@ -135,6 +158,36 @@ TEST_F(RealWindowTest, AWindowDestroyedFromOutsideShutsDownInOrderWithExitZero) 
                                             &text, &error))
         << error;
     EXPECT_NE(text.find("values 6\n"), std::string::npos) << text;
+}
+
+TEST_F(RealWindowTest, TerminationWhileTheIoErrorBoxIsOpenShutsDownInOrderWithExitZero) {
+    DamageLevelArchive();
+    StartInWindow("2 newgame arcade level09\n");
+    ASSERT_TRUE(game_.WaitForLine("[QUILLFRAY 2 - I/O Error]", kStartTimeout)) << game_.Output();
+    ASSERT_TRUE(IoErrorBoxOnDisplay());
+    game_.Signal(SIGTERM);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "termination requested"), lines.end());
+    ExpectOrderedShutdown(lines);
+    EXPECT_EQ(Count(game_.Output(), "[QUILLFRAY 2 - I/O Error]"), 1u) << game_.Output();
+}
+
+// The script's OK reaches the box on the display: the read is tried again and fails again, and
+// the second box, without an answer, waits for the player, whose Escape is its Cancel.
+TEST_F(RealWindowTest, TheScriptsBoxOkAnswersTheIoErrorBoxInTheWindow) {
+    DamageLevelArchive();
+    StartInWindow("1 box ok\n2 newgame arcade level09\n");
+    // The second box follows the first at once: nothing runs between them.
+    ASSERT_TRUE(game_.WaitForLine("File: level09.PAK\n[QUILLFRAY 2 - I/O Error]", kStartTimeout))
+        << game_.Output();
+    ASSERT_TRUE(IoErrorBoxOnDisplay());
+    // xdotool's own end may fail on the box that its key closed.
+    XdoTool({"search", "--sync", "--name", "^QUILLFRAY 2 - I/O Error$", "windowactivate", "--sync",
+             "key", "Escape"});
+    EXPECT_EQ(game_.Wait(kRunTimeout), 1) << game_.Output();
+    const std::string& out = game_.Output();
+    EXPECT_EQ(Count(out, "Read Error!  < <<    \n\n    File: level09.PAK"), 2u) << out;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "common/termination_request.h"
 #include "game/level_flow.h"
 #include "game/lockstep_testing.h"
 #include "game/logic_step.h"
@@ -246,6 +247,28 @@ TEST_F(LockstepTest, TheWaitEndsWithAMarkOrAfterTheWallClockLimit) {
     EXPECT_EQ(t.result, LockstepTakeResult::Departed);
     EXPECT_FALSE(t.timedOut);
     EXPECT_EQ(IdleCalls, 0);
+}
+
+// Ctrl+C or SIGTERM while a peer's mark is awaited: the wait ends at its next look, the peer
+// is neither gone nor timed out, and its mark still counts when it comes.
+TEST_F(LockstepTest, ATerminationRequestEndsTheWaitAtOnce) {
+    ClientInLockstep();
+    LockstepIdleHook = [] {
+        IdleCalls += 1;
+        test_termination::RaiseTermination();
+    };
+    GameEvent out[4];
+    LockstepTaken t = TakeLockstepStep(kLockstepHostPeer, 1, out, 4);
+    test_termination::ForgetTermination();
+    EXPECT_EQ(t.result, LockstepTakeResult::Taken);
+    EXPECT_EQ(t.count, 0);
+    EXPECT_FALSE(t.timedOut);
+    EXPECT_EQ(IdleCalls, 1);
+    LockstepIdleHook = TheMarkArrives;
+    IdleCalls = 0;
+    t = TakeLockstepStep(kLockstepHostPeer, 1, out, 4);
+    EXPECT_EQ(t.result, LockstepTakeResult::Taken);
+    EXPECT_EQ(t.count, 1);
 }
 
 TEST_F(LockstepTest, EveryCallSendsOneStepAndTheLeavingCopysLastMarkSaysSo) {

@@ -12,6 +12,7 @@
 #include <future>
 
 #include "common/io_fixture.h"
+#include "common/termination_request.h"
 #include "platform/pak_archive.h"
 #include "sys/app.h"
 #include "sys/app_manual.h"
@@ -256,6 +257,26 @@ TEST_F(FileTableTest, BoxOkRetriesAndCancelClosesEverythingAndExitsWithOne) {
     EXPECT_EQ(sys::LastRecordedExitCode(), 1);
     EXPECT_EQ(sys::LastMessageBox().text, IoErrorBoxText(IoOpenPakError, "global.pak"));
     for (const FileSlot& slot : FileTable) EXPECT_EQ(slot.state, 0);
+}
+
+int g_orderlyShutdowns = 0;
+
+TEST_F(FileTableTest, ATerminationRequestWhileTheBoxIsOpenShutsDownInOrderWithoutExitOne) {
+    g_orderlyShutdowns = 0;
+    sys::SetOrderlyShutdown([] { g_orderlyShutdowns += 1; });
+    test_termination::RaiseTermination();
+    Write("a.bin", "abc");
+    const int handle = OpenFileSlot("a.bin", "rb");
+    ASSERT_GE(handle, 0);
+    // Nothing is tried again, and Cancel's closing and exit with 1 do not come: the files are
+    // the shutdown's to close.
+    EXPECT_FALSE(IoErrorBox(IoReadError, "A.PAK"));
+    EXPECT_EQ(g_orderlyShutdowns, 1);
+    EXPECT_NE(FileTable[handle].state, 0);
+    EXPECT_EQ(sys::MessageBoxCount(), 1);
+    EXPECT_EQ(sys::RecordedExitCount(), 0);
+    sys::SetOrderlyShutdown(nullptr);
+    test_termination::ForgetTermination();
 }
 
 TEST_F(FileTableTest, LooseNamesAreFoundWithoutRegardToCase) {

@@ -226,13 +226,14 @@ TEST_F(InputScriptTest, EventsReachTheQueueByTheirCall) {
 
 TEST_F(InputScriptTest, BoxAnswersComeInOrderFromTheirCall) {
     std::string error;
-    ASSERT_TRUE(ParseInputScript("0 box ok\n3 close\n3 box cancel\n", &error)) << error;
-    EXPECT_EQ(NextScriptedBoxAnswer(), 1);
+    ASSERT_TRUE(ParseInputScript("0 box ok\n3 close\n3 box cancel\n3 box wait\n", &error)) << error;
+    EXPECT_EQ(NextScriptedBoxAnswer(), kScriptBoxOk);
     EXPECT_EQ(NextScriptedBoxAnswer(), -1);  // call 3 has not come
     OnLogicCallForScript();
     EXPECT_EQ(NextScriptedBoxAnswer(), -1);
     OnLogicCallForScript();  // call 3 is next
-    EXPECT_EQ(NextScriptedBoxAnswer(), 0);
+    EXPECT_EQ(NextScriptedBoxAnswer(), kScriptBoxCancel);
+    EXPECT_EQ(NextScriptedBoxAnswer(), kScriptBoxWait);
     EXPECT_EQ(NextScriptedBoxAnswer(), -1);
     EXPECT_FALSE(ParseInputScript("1 box maybe\n", &error));
     EXPECT_EQ(error, "line 1: bad event 'box'");
