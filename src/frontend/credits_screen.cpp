@@ -202,12 +202,12 @@ void CreditsScreen::Open(int width, int height, const char* fileName, FontTable 
 }
 
 int CreditsScreen::Run(int input) {
-    // 1.
+    // A page shown for its time moves on as if the player asked.
     result = 0;
     frameCounter += 1;
     if (frameCounter == CreditsPageSteps(lineCount) && CreditsPageShown)
         input = kCreditsNextPageInput;
-    // 2.
+    // While the lines move input waits; at rest the page is shown, or the next one built.
     if (state != 0) {
         for (int i = 0; i < lineCount; ++i)
             if (!Moving(elements[i])) elements[i].edgeBlending = 1;
@@ -241,14 +241,11 @@ int CreditsScreen::Run(int input) {
             }
         }
     }
-    // 3.
     if (input & kInputFlyOut) {
         FlyOut(input == kCreditsNextPageInput ? kCreditsNextPageInput : kInputFlyOut);
     } else if (input & kInputShow) {
-        // 4.
         Build();
     }
-    // 5.
     UpdateAll();
     return result;
 }

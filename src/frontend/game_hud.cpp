@@ -124,10 +124,8 @@ constexpr int kWarningFrameEvery = 3;
 // The fixed 18-pixel face: a name fits above its score, which its row draws 12 pixels lower.
 constexpr int kNameTextSize = kTextRendererFixedFace;
 // Colour effects of the texts.
-constexpr uint32_t kFillPulses = 0x3800;
 constexpr uint32_t kFillGreenBlue = 0x3000, kFillRedGreen = 0x1800;
-constexpr uint32_t kOneColourStep = 0x80000, kColourSteps = 0x180000;
-constexpr uint32_t kOutlineGlow = 0x40000;
+constexpr uint32_t kOneColourStep = 1u << kMenuColourStepsShift;
 constexpr uint32_t kTimerFlash = 0x83000;
 constexpr uint32_t kTimerWarning = 0x140000;
 constexpr uint32_t kGoneFill = 18, kGoneOutline = 0x10140;  // dark grey
@@ -251,7 +249,7 @@ const int HudConstructed = (ResetGameHudState(), 0);
 
 void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c, int count,
                    const char* text, int rWindow, int rPoints, int bWindow, int bPoints) {
-    // 1.
+    // The layout, the windows of the rate and bonus flashes, and the counts from zero.
     screenWidth = width;
     screenHeight = height;
     fontsA = a;
@@ -278,15 +276,13 @@ void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c,
     mode = 0;
     clockFrame = clockStyle = 0;
 
-    // 2.
+    // The counter, the timer, the score rows, and the clock, meter and panel pictures.
     counter.Init(width, height);
     counter.startDelay = kStartDelay;
     counter.Show(kCounterX, kCounterY, kPulsingTextFlags, kFill, kClockOutline, kCounterFonts, a,
                  "00");
-    // 3.
     timer.Init(width, height);
     timer.Show(timerX, timerY, kPulsingTextFlags, kFill, kClockOutline, kTimerFonts, a, timerText);
-    // 4, 5.
     for (int p = 0; p < playerCount; ++p) {
         MenuText& t = scoreTexts[At(p)];
         t.Init(width, height);
@@ -300,7 +296,6 @@ void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c,
         ShowName(p, true);
         TraceRow(p);
     }
-    // 6.
     clock.Init(width, height);
     clock.Show(kClockX, kClockY, 0, kHudClockSprite);
     meterImage.Init(width, height);
@@ -309,17 +304,16 @@ void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c,
     meterFlash.Show(width - kFlashRight, height - kFlashUp, 0, kHudMeterFlashSprite);
     panel.Init(width, height);
     panel.Show(kPanelX, kPanelY, 0, kHudPanelSprite);
-    // 7.
+    // The first update shows the rows at once.
     Update();
 }
 
 void GameHud::SetScore(int score, int gain, int player) {
     const size_t p = At(player);
     MenuText& t = scoreTexts[p];
-    // 1.
     scores[p] = score;
     gains[p] = AddClamped(gains[p], gain);
-    // 2.
+    // The first player's gains fill the bonus meter within the bonus window.
     if (p == 0) {
         if (bonusGain == 0) bonusCounter = 0;
         bonusGain = AddClamped(bonusGain, gain);
@@ -328,34 +322,33 @@ void GameHud::SetScore(int score, int gain, int player) {
             AddBonus(1);
         }
     }
-    // 3.
+    // A pulsing score shows its new value once the pulse has ended (Update).
     if (!Pulsing(t)) {
         const bool changed = shownScores[p] != score;
         shownScores[p] = score;
         SetDecimal(t, score);
         if (changed) TraceRow(static_cast<int>(p));
     }
-    // 4.
+    // Points enough within the rate window flash the score.
     if (rateCounter < rateWindow && gains[p] >= ratePoints && !Pulsing(t)) {
         gains[p] = 0;
         t.SetFonts(kScoreFlashFonts);
         t.SetColors565(kFill, playerColours[p], kKeepDirections);
         const bool odd = ((static_cast<int>(p) + rateCounter) & 1) != 0;
-        t.flags = (t.flags & ~(kFillPulses | kColourSteps | kMenuShadow)) |
+        t.flags = (t.flags & ~(kMenuFillPulseMask | kMenuColourStepsMask | kMenuShadow)) |
                   (odd ? kFillGreenBlue : kFillRedGreen) | kOneColourStep;
         t.stopWord |= kMenuStopOnGreen;
     }
 }
 
 void GameHud::SetTimer(const char* text, int seconds) {
-    // 1.
     std::snprintf(timerText, sizeof timerText, "%s", text != nullptr ? text : "");
     timer.SetText(timerText, 0);
-    timer.flags &= ~(kOutlineGlow | kColourSteps | kFillGreenBlue);
+    timer.flags &= ~(kMenuOutlineGlow | kMenuColourStepsMask | kFillGreenBlue);
     timer.stopWord &= ~kMenuStopOnGreen;
     clockStyle = 0;
     if (seconds > 10) {
-        // 2.
+        // Above ten seconds the clock turns, and every half minute the timer flashes.
         clockFrame = (clockFrame + 1) % kHudClockFrames;
         timer.SetColors565(kFill, kClockOutline, kKeepDirections);
         if (seconds % 30 == 0) {
@@ -363,7 +356,7 @@ void GameHud::SetTimer(const char* text, int seconds) {
             timer.stopWord |= kMenuStopOnGreen;
         }
     } else {
-        // 3.
+        // The last ten seconds warn.
         timer.SetFonts(kTimerWarningFonts);
         timer.flags |= kTimerWarning;
         clockStyle = kHudClockWarningStyle;
@@ -419,10 +412,9 @@ int GameHud::BonusMeter() {
 }
 
 void GameHud::Update() {
-    // 1.
     rateCounter += 1;
     bonusCounter += 1;
-    // 2.
+    // The warning clock turns every third step.
     if (mode == kHudModeClock) {
         if (rateCounter % kWarningFrameEvery == 0 && clockStyle == kHudClockWarningStyle) {
             clockFrame = (clockFrame + 1) % kHudClockFrames;
@@ -431,12 +423,12 @@ void GameHud::Update() {
             clock.SetPicture(kHudClockSprite + clockFrame, 0);
         }
     }
-    // 3.
+    // A full meter flashes.
     if (rateCounter % kMeterStepEvery == 0 && meter == kHudMeterFull) {
         meterFlash.SetPicture(kHudMeterFlashSprite + flashFrame, 0);
         flashFrame = (flashFrame + 1) % kHudMeterFlashFrames;
     }
-    // 4.
+    // A draining meter loses a step every sixth step; empty, the bonus ends.
     if (rateCounter % kMeterStepEvery == 0 && draining) {
         if (meter > 0) {
             meter -= 1;
@@ -444,7 +436,7 @@ void GameHud::Update() {
         }
         if (meter == 0) ResetBonus();
     }
-    // 5.
+    // The rate and bonus windows start again.
     if (rateCounter > rateWindow) {
         gains.fill(0);
         rateCounter = 0;
@@ -453,13 +445,12 @@ void GameHud::Update() {
         bonusGain = 0;
         bonusCounter = 0;
     }
-    // 6.
     clock.Update();
     meterImage.Update();
     meterFlash.Update();
     timer.Update();
     counter.Update();
-    // 7.
+    // A score that changed while it pulsed shows now.
     for (int p = 0; p < playerCount; ++p) {
         MenuText& t = scoreTexts[At(p)];
         if (!Pulsing(t) && scores[At(p)] != shownScores[At(p)]) {

@@ -45,7 +45,6 @@ constexpr uint16_t kTitleFill = 3, kTitleOutline = 0xFFFF;
 constexpr uint32_t kTitleFonts = 0x30444;
 constexpr uint32_t kMarkFlags = 0x80101800;
 constexpr uint16_t kMarkDirections = 0x6;
-constexpr uint32_t kColourSteps = 3u << 19;
 constexpr int kPictureTextSize = 0;
 constexpr uint32_t kHueStep = 36, kSaturation = 96, kFillValue = 24, kOutlineValue = 96;
 
@@ -261,7 +260,6 @@ void HighScoreBoard::SetEntry(int row, const char* name, int level, int score) {
 }
 
 void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* titleString) {
-    // 1.
     screenWidth = width;
     screenHeight = height;
     fontTable = fonts;
@@ -270,7 +268,7 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
     CopyBounded(titleText, titleString, titleText.size() - 1);
     CopyBounded(levelLabelText, LanguageString(kStringLevelLabel), levelLabelText.size() - 1);
     UpperCased(levelLabelText.data());
-    // 2.
+    // Each row its own hue, and its name as a text picture.
     for (int i = 0; i < kHighScoreBoardRows; ++i) {
         HighScoreRow& r = rows[i];
         const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
@@ -283,12 +281,13 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
         MakeTextPictureToken(kHighScoreLevelPicture + i, r.levelLabel.data(), r.levelLabel.size());
         MakeTextPictureToken(kHighScoreNamePicture + i, r.nameToken.data(), r.nameToken.size());
     }
-    // 3.
+    // Shown with a random one of the animations.
     Run(BoardShowInput(GameRand() % kHighScoreBoardAnimations));
 }
 
 int HighScoreBoard::Run(int input) {
-    // 1.
+    // While the rows move input waits; at rest the board is shown or gone, or the marked row
+    // passes the mark on.
     if (state != 0) {
         const bool moving = AnyMoving();
         if (!Moving(title)) title.edgeBlending = 1;
@@ -303,7 +302,7 @@ int HighScoreBoard::Run(int input) {
             Trace("board closed");
             return kPanelGone;
         } else if (state == kInputStep) {
-            if ((rows[currentRow].rank.flags & kColourSteps) == 0) {
+            if ((rows[currentRow].rank.flags & kMenuColourStepsMask) == 0) {
                 Unmark(currentRow);
                 if (currentRow == kHighScoreBoardRows - 1) {
                     state = 0;
@@ -315,7 +314,6 @@ int HighScoreBoard::Run(int input) {
             if ((input & kInputFlyOut) == 0) input = 0;
         }
     }
-    // 2.
     if (input & kInputFlyOut) {
         Hide((input >> 12) & 1);
         state = kInputFlyOut;
@@ -328,7 +326,6 @@ int HighScoreBoard::Run(int input) {
         Mark(0);
         state = kInputStep;
     }
-    // 3.
     for (HighScoreRow& r : rows)
         for (MenuText* t : ElementsOf(r)) t->Update();
     title.Update();

@@ -35,7 +35,7 @@ constexpr uint32_t kTitleFonts = 0x30777;
 constexpr int kTitleDelay = 50;
 constexpr int kLeaveSpeed = 0x80000;
 constexpr uint32_t kMarkFlags = 0x80083000;
-constexpr uint32_t kColourStep = 1u << 19;
+constexpr uint32_t kColourStep = 1u << kMenuColourStepsShift;
 constexpr uint32_t kHueStep = 67, kSaturation = 96, kFillValue = 24, kOutlineValue = 96;
 constexpr int kPercentRow = 2, kScoreRow = 3, kTimeRow = 4;
 
@@ -168,7 +168,8 @@ void LevelStatsScreen::Open(int width, int height, FontTable fonts, const char* 
 }
 
 int LevelStatsScreen::Run(int input) {
-    // 1.
+    // While the rows move input waits; at rest the screen is shown or gone, or the marked row
+    // passes the mark on.
     if (state != 0) {
         bool moving = false;
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -202,7 +203,6 @@ int LevelStatsScreen::Run(int input) {
             return kPanelGone;
         }
     }
-    // 2.
     if (input & kInputFlyOut) {
         Hide();
     } else if (input & kInputShow) {
@@ -212,7 +212,6 @@ int LevelStatsScreen::Run(int input) {
         Mark(0);
         state = kInputStep;
     }
-    // 3.
     UpdateAll();
     return kPanelBusy;
 }

@@ -699,10 +699,10 @@ void MenuScreen::RenderKeyName(int keyCode, char* out, size_t outSize, int item)
 }
 
 int MenuScreen::Run(int input) {
-    // 1.
+    // 1. The cursor into the path code.
     M.pathCode = WithNibble(M.pathCode, 0, M.cursor + 1);
 
-    // 2.
+    // 2. A transition that comes to rest answers, or takes no input this call.
     if (M.state != kStateIdle) {
         int answer = 0;
         const AfterRest next = FinishAtRest(&answer);
@@ -712,7 +712,7 @@ int MenuScreen::Run(int input) {
 
     if ((input & kInputPointer) && M.count > 0) Hover(true);
 
-    // 3-5.
+    // 3. to 5. Left and right change the value of the item under the cursor.
     ChangeValueByInput(input);
 
     // 6. Down.
@@ -742,7 +742,7 @@ int MenuScreen::Run(int input) {
         InitElements();
         Build();
     }
-    // 12.
+    // 12. The elements move.
     // The title moves on its own too: a section without items must come to rest as well.
     if (M.count > 0) {
         UpdateElements();
@@ -751,7 +751,7 @@ int MenuScreen::Run(int input) {
         M.title.Update();
     }
     TraceRest();
-    // 13.
+    // 13. The answer is the path code.
     return M.pathCode;
 }
 

@@ -22,9 +22,6 @@ constexpr int kDropInSpeed = 0x70000;
 constexpr int kVerticalBraking = 180;
 constexpr int kHorizontalBraking = 200;
 constexpr int kPictureCut = 16;
-constexpr uint32_t kColourStepsShift = 19;
-constexpr uint32_t kColourStepsMask = 3u << kColourStepsShift;
-constexpr uint32_t kColourEffects = 0x7F800;
 constexpr int kShadowOffset = 2;
 constexpr int kShadowOutlineLevel = 8;
 constexpr int kShadowBodyLevel = 6;
@@ -264,7 +261,7 @@ void MenuText::ShowText(int px, int py, uint32_t fl, uint16_t fill, uint16_t out
     outlineColour = outline;
     SetFontNibbles(fonts);
     SetFull(text);
-    fullText[1] = Digit((fl & 0x2000000) ? spacingHigh : spacingLow);
+    fullText[1] = Digit((fl & kMenuSpacingPulseOnce) ? spacingHigh : spacingLow);
     Measure(fullText, currentFont, &width, &height);
 
     if (fl & kMenuFromRight) {
@@ -373,37 +370,38 @@ void MenuText::TextRight(char* text, int n) {
 
 // One pass of the colour effects; false when the stop word ended them.
 bool MenuText::ColourStep() {
-    if (flags & 0x20000) GlowStep(packedFill, fillColour, directionBits, kDirFill);
-    if (flags & 0x40000) GlowStep(packedOutline, outlineColour, directionBits, kDirOutline);
+    if (flags & kMenuFillGlow) GlowStep(packedFill, fillColour, directionBits, kDirFill);
+    if (flags & kMenuOutlineGlow)
+        GlowStep(packedOutline, outlineColour, directionBits, kDirOutline);
     const bool stopOnGreen = (stopWord & kMenuStopOnGreen) != 0;
-    if (flags & 0x3800) {
-        if (flags & 0x800)
+    if (flags & kMenuFillPulseMask) {
+        if (flags & kMenuFillRedPulse)
             fillColour = PulseChannel(fillColour, kRedShift, kRedMax, directionBits, kDirFill);
-        if (flags & 0x1000)
+        if (flags & kMenuFillGreenPulse)
             fillColour =
                 PulseChannel(fillColour, kGreenShift, kGreenMax, directionBits, kDirFillGreen);
-        if (flags & 0x2000)
+        if (flags & kMenuFillBluePulse)
             fillColour =
                 PulseChannel(fillColour, kBlueShift, kBlueMax, directionBits, kDirFillBlue);
         if (stopOnGreen && Green565(fillColour) == 0) {
-            flags &= ~kColourStepsMask;
+            flags &= ~kMenuColourStepsMask;
             return false;
         }
     }
-    if (flags & 0x1C000) {
-        if (flags & 0x4000)
+    if (flags & kMenuOutlinePulseMask) {
+        if (flags & kMenuOutlineRedPulse)
             outlineColour =
                 PulseChannel(outlineColour, kRedShift, kRedMax, directionBits, kDirOutline);
-        if (flags & 0x8000) {
+        if (flags & kMenuOutlineGreenPulse) {
             for (int i = 0; i < 2; ++i)
                 outlineColour = PulseChannel(outlineColour, kGreenShift, kGreenMax, directionBits,
                                              kDirOutlineGreen);
         }
-        if (flags & 0x10000)
+        if (flags & kMenuOutlineBluePulse)
             outlineColour =
                 PulseChannel(outlineColour, kBlueShift, kBlueMax, directionBits, kDirOutlineBlue);
         if (stopOnGreen && Green565(outlineColour) == 0) {
-            flags &= ~kColourStepsMask;
+            flags &= ~kMenuColourStepsMask;
             return false;
         }
     }
@@ -411,8 +409,9 @@ bool MenuText::ColourStep() {
 }
 
 void MenuText::PulseSpacing() {
-    const bool decaying = (flags & 0x4000000) != 0;
-    const int period = std::max<int>(1, (flags >> 27) & 3);
+    const bool decaying = (flags & kMenuSpacingDecaying) != 0;
+    const int period =
+        std::max<int>(1, (flags & kMenuSpacingPeriodMask) >> kMenuSpacingPeriodShift);
     const bool widening = (directionBits & kDirSpacingWidening) != 0;
     if (frameCounter % period == 0 && (decaying || widening || currentSpacing != spacingHigh)) {
         if (widening) {
@@ -502,8 +501,8 @@ bool MenuText::CutAtRightEdge() {
 }
 
 void MenuText::PulseFont() {
-    const int period = static_cast<int>((flags >> 23) & 3) + 1;
-    const bool oneShot = (flags & 0x600000) == 0x200000;
+    const int period = static_cast<int>((flags & kMenuFontPeriodMask) >> kMenuFontPeriodShift) + 1;
+    const bool oneShot = (flags & kMenuFontPulseMask) == kMenuFontPulseOnce;
     const bool growing = (directionBits & kDirFontGrowing) != 0;
     if (frameCounter % period != 0 || (oneShot && !growing && currentFont == pulseMin)) return;
     currentFont += growing ? 1 : -1;
@@ -564,7 +563,7 @@ void MenuText::Update() {
     FlySideways(*this, kMenuOutLeft, -1);
 
     // 5. Letter-spacing pulse.
-    if ((flags & 0x6000000) && !pictureMode) PulseSpacing();
+    if ((flags & kMenuSpacingPulseMask) && !pictureMode) PulseSpacing();
 
     // 6. The shown text's size.
     if (pictureMode) {
@@ -592,15 +591,15 @@ void MenuText::Update() {
     if (!CutAtRightEdge()) return;
 
     // 11. Font pulse.
-    if ((flags & 0x600000) && !pictureMode) PulseFont();
+    if ((flags & kMenuFontPulseMask) && !pictureMode) PulseFont();
 
     // 12. Colour effects.
-    if (flags & kColourEffects) {
-        for (uint32_t i = 0; i < ((flags & kColourStepsMask) >> kColourStepsShift); ++i)
+    if (flags & kMenuColourEffects) {
+        for (uint32_t i = 0; i < ((flags & kMenuColourStepsMask) >> kMenuColourStepsShift); ++i)
             if (!ColourStep()) break;
     }
 
-    // 13.
+    // 13. The frame counter that the pulses' periods read.
     frameCounter = static_cast<uint16_t>(frameCounter + 1);
 }
 

@@ -45,8 +45,39 @@ static_assert(kMenuMovingMask == 0x7F8, "the eight movement bits");
 constexpr uint32_t kMenuBoostShift = 29;
 constexpr uint32_t kMenuBoostMask = 3u << kMenuBoostShift;
 constexpr uint32_t kMenuShadow = 0x80000000u;  // flag word: drop shadow
-constexpr uint32_t kMenuStopOnGreen = 0x80;    // stop word: the colour pulse ends on green
-constexpr int kMenuRightAligned = 4;           // SetTarget's alignment of right-aligned rows
+// The colour effects: a pulse walks each channel up and down, a glow the packed hue.
+constexpr uint32_t kMenuFillRedPulse = 0x800;
+constexpr uint32_t kMenuFillGreenPulse = 0x1000;
+constexpr uint32_t kMenuFillBluePulse = 0x2000;
+constexpr uint32_t kMenuFillPulseMask =
+    kMenuFillRedPulse | kMenuFillGreenPulse | kMenuFillBluePulse;
+constexpr uint32_t kMenuOutlineRedPulse = 0x4000;
+constexpr uint32_t kMenuOutlineGreenPulse = 0x8000;
+constexpr uint32_t kMenuOutlineBluePulse = 0x10000;
+constexpr uint32_t kMenuOutlinePulseMask =
+    kMenuOutlineRedPulse | kMenuOutlineGreenPulse | kMenuOutlineBluePulse;
+constexpr uint32_t kMenuFillGlow = 0x20000;
+constexpr uint32_t kMenuOutlineGlow = 0x40000;
+constexpr uint32_t kMenuColourEffects =
+    kMenuFillPulseMask | kMenuOutlinePulseMask | kMenuFillGlow | kMenuOutlineGlow;
+static_assert(kMenuColourEffects == 0x7F800, "the eight colour effect bits");
+// Colour steps per Update, 0..3.
+constexpr uint32_t kMenuColourStepsShift = 19;
+constexpr uint32_t kMenuColourStepsMask = 3u << kMenuColourStepsShift;
+// The font pulse: once (back to the minimum, then it stops) or continuous; period - 1 in 0..3.
+constexpr uint32_t kMenuFontPulseOnce = 0x200000;
+constexpr uint32_t kMenuFontPulseLoop = 0x400000;
+constexpr uint32_t kMenuFontPulseMask = kMenuFontPulseOnce | kMenuFontPulseLoop;
+constexpr uint32_t kMenuFontPeriodShift = 23;
+constexpr uint32_t kMenuFontPeriodMask = 3u << kMenuFontPeriodShift;
+// The letter-spacing pulse: once, or decaying; its period in 0..3 (0 counts as 1).
+constexpr uint32_t kMenuSpacingPulseOnce = 0x2000000;
+constexpr uint32_t kMenuSpacingDecaying = 0x4000000;
+constexpr uint32_t kMenuSpacingPulseMask = kMenuSpacingPulseOnce | kMenuSpacingDecaying;
+constexpr uint32_t kMenuSpacingPeriodShift = 27;
+constexpr uint32_t kMenuSpacingPeriodMask = 3u << kMenuSpacingPeriodShift;
+constexpr uint32_t kMenuStopOnGreen = 0x80;  // stop word: the colour pulse ends on green
+constexpr int kMenuRightAligned = 4;         // SetTarget's alignment of right-aligned rows
 constexpr int kMenuTextBytes = 128;
 constexpr int kMenuFontMax = kFontsPerTable - 1;
 constexpr int kMenuSpacingMax = 9;

@@ -303,7 +303,7 @@ void SetActivePanel(int panel) {
 
 void PollScreenPanels() {
     const bool click = MouseButtonPressed(1) != 0;
-    // 1.
+    // The play view's HUD, banner and statistics, or the statistics over the panels.
     if (AppState == kStatePlaying) {
         GameHud::Update();
         if (!DemoBannerShown) RunScreenBanner(0);
@@ -311,22 +311,19 @@ void PollScreenPanels() {
     } else if (AppState == kStateLevelPanels && LevelStatsActive) {
         PollLevelStats();
     }
-    // 2.
     if (NameEntryPending) FinishNameEntry();
-    // 3. to 6.
+    // The post-level panels and the demo banner, which a click moves on.
     if (TimeUpPanelShown) PollTimeUp(click);
     if (LevelResultsShown) PollLevelResults(click);
     if (MatchResultsShown) PollMatchResults(click);
     if (DemoBannerShown) PollDemoBanner(click);
-    // 7.
     if (CreditsShown) PollCredits(click);
-    // 8.
+    // The network menu waits for the level-start fade.
     if (LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
 }
 
 void PollHighScoreBoard() {
     if (!HighScoreBoardShown) return;
-    // 1.
     const int r = HighScoreBoard::Run(0);
     if (r != 0) HighScoreBoardResult = r;
     const bool leaving = DemoActive && HighScoreBoardFollowUp == BoardFollowUp::FadeToMenu;
@@ -336,7 +333,7 @@ void PollHighScoreBoard() {
         else
             HighScoreBoard::Run(kInputStep);
     }
-    // 2.
+    // A board that has flown out leads on to what was asked after it.
     if (HighScoreBoardResult == kPanelGone) {
         HighScoreBoardResult = 0;
         HighScoreBoardShown = 0;
@@ -359,7 +356,8 @@ void PollHighScoreBoard() {
         }
         return;
     }
-    // 3. Over the demo an input while the board flies in or out counts too.
+    // A board at rest closes on a click, a skip or the demo's end; over the demo an input
+    // while the board flies in or out counts too.
     const bool shown = HighScoreBoardResult == kPanelShown || HighScoreBoardResult == kPanelStepped;
     const bool input = MouseButtonPressed(1) || SkipPressed();
     if (!(shown && (input || DemoEnded)) && !(DemoActive && input)) return;
@@ -555,13 +553,13 @@ void OpenNameEntry() {
 
 // The statistics run for 1000 ticks unless clicked away.
 void OpenStatistics() {
-    // 1.
+    // The play stops: its sounds, the hit bonuses, the picture behind the panel.
     StopAllSounds();
     if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
     CaptureView();
     AppState = kStateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
-    // 2.
+    // The time shown: the bonus level's carried or classic seconds, else the level clock.
     const bool bonus = LevelNumber == kBonusLevel;
     const bool byTime = bonus && BonusFromArcade;
     int seconds = LevelClock.load();
@@ -571,7 +569,6 @@ void OpenStatistics() {
     }
     char time[kLevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
-    // 3.
     const bool classic = GameMode == kGameModeClassic;
     LevelStatsScreen::Open(
         ScreenWidth, ScreenHeight, &FontsA, LanguageString(kStringStatsTitle),
@@ -579,7 +576,6 @@ void OpenStatistics() {
         LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
         LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
         ShotsFired, ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
-    // 4.
     LevelStatsActive = 1;
     LevelStatsHidden = 0;
     LevelStatsResult = 0;

@@ -146,7 +146,6 @@ constexpr std::array<FlyOutRow, 8> kFlyOutRows = {{
 
 // The popups by kind: flag words, fonts by points (kind 1) and colour effects.
 constexpr uint32_t kPopupFlags = 0x12A00204;  // centred, flies up, one font and spacing pulse
-constexpr uint32_t kOneFontPulse = 0x200000, kContinuousFontPulse = 0x400000;
 constexpr uint32_t kGreenBluePulse = 0x103000, kGreenBlueGlow = 0x143000;
 constexpr int kPopupYSpeed = 0x1000;
 constexpr int kHueRange = 360;
@@ -313,7 +312,7 @@ void ScreenBanner::Init(int width, int height, FontTable fonts, const char* t0, 
 }
 
 int ScreenBanner::Run(int flags) {
-    // 1.
+    // While the texts move input waits; at rest a shown banner rests and a gone one clears.
     if (transition != 0) {
         const bool restA = AtRest(a), restB = AtRest(b);
         if (restA) a.edgeBlending = 1;
@@ -332,21 +331,18 @@ int ScreenBanner::Run(int flags) {
             return old;
         }
     }
-    // 2.
     if (flags & kInputShow) {
         type = static_cast<uint8_t>((flags >> kInputTypeShift) & 7);
         SetUpType(type);
         transition = kInputShow;
         Trace("banner %d shown%s", type, PicturesShown(type).c_str());
     }
-    // 3.
     if (flags == kInputFlyOut && type != 0) {
         a.edgeBlending = b.edgeBlending = c.edgeBlending = 0;
         StartFlyOut(type);
         transition = kInputFlyOut;
         Trace("banner %d flies out", type);
     }
-    // 4.
     for (MenuText& p : popups) p.Update();
     if (type != 0) {
         a.Update();
@@ -366,9 +362,9 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
     constexpr int kFarOff = 1 << 20;
     x = std::clamp(x, -kFarOff, kFarOff);
     y = std::clamp(y, -kFarOff, kFarOff);
-    // 1.
+    // The kind by the points: under 100, under 200, or more.
     if (kind == 0) kind = points < 100 ? 1 : points < 200 ? 2 : 3;
-    // 2.
+    // A free popup, or none.
     MenuText* slot = nullptr;
     for (MenuText& p : popups) {
         if (!(p.flags & kMenuVisible)) {
@@ -377,7 +373,7 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
         }
     }
     if (slot == nullptr) return;
-    // 3.
+    // A random hue for both colours.
     const uint32_t hue = static_cast<uint32_t>(GameRand() % kHueRange);
     uint16_t fill = 0, outline = 0;
     HsvToRgb565(hue << 16 | kPopupFillHsv, &fill);
@@ -387,7 +383,7 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
     slot->stopWord &= ~kMenuStopOnGreen;
     uint32_t fonts = kSmallPopupFonts.back().fonts;
     if (kind == 1) {
-        // 4.
+        // Small popups grow with the points.
         for (const PopupFontRow& row : kSmallPopupFonts) {
             if (points <= row.upTo) {
                 fonts = row.fonts;
@@ -395,14 +391,14 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
             }
         }
     } else {
-        // 5, 6.
+        // The others pulse their font and their green and blue (kind 2 stops on green).
         fonts = kLargePopupFonts;
-        flags = (flags & ~kOneFontPulse) | kContinuousFontPulse |
+        flags = (flags & ~kMenuFontPulseOnce) | kMenuFontPulseLoop |
                 (kind == 2 ? kGreenBluePulse : kGreenBlueGlow);
         fill = 1;
         if (kind == 2) slot->stopWord |= kMenuStopOnGreen;
     }
-    // 7.
+    // The largest glow on from their hue.
     if (kind != 1 && kind != 2) slot->packedOutline = hue << 16;
     slot->ShowFormatted(x, y, flags, fill, outline, fonts, fontTable, "%d", points);
     slot->SetSpeed(0, kPopupYSpeed);

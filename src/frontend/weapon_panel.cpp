@@ -138,13 +138,13 @@ void WeaponPanel::Reload(int weapon) {
     const int w = Resolve(weapon);
     if (w < 0) return;
     WeaponAmmo& a = ammo[At(w)];
-    // 1.
+    // 1. A reload needs a clip (the pistol none) and an empty magazine.
     if (slots[At(w)].clips <= 0 && w != kWeaponPistol) return;
     if (a.rounds != 0) return;
     if (IsGauge(w) && transferCounter != 0) return;
     // 2. The pistol reloads without using a clip.
     if (w != kWeaponPistol) SetClips(w, slots[At(w)].clips - 1);
-    // 3.
+    // 3. A magazine size tuned meanwhile applies from this reload.
     if (pendingMagazineSizes[At(w)] != 0) {
         magazineSizes[At(w)] = pendingMagazineSizes[At(w)];
         pendingMagazineSizes[At(w)] = 0;
@@ -162,7 +162,7 @@ void WeaponPanel::Reload(int weapon) {
         a.rounds = 0;
         a.markers[0] = static_cast<uint8_t>(std::clamp(transferCounter, 0, 255));
     }
-    // 5.
+    // 5. The bullets laid out anew.
     if (IsBulletWeapon(current)) LayoutBullets();
 }
 
@@ -534,7 +534,7 @@ int WeaponPanel::Update(uint32_t command) {
         }
     }
 
-    // 3.
+    // 3. The command runs unless one in progress holds it back.
     if (run) {
         result = Run(command, result);
         if (result < 0) return 0;
@@ -543,7 +543,7 @@ int WeaponPanel::Update(uint32_t command) {
     // 4. The pointer over the open chooser.
     HoverChooser();
 
-    // 5.
+    // 5. Every shown icon and counter moves.
     slots[0].icon.Update();
     slots[0].counter.Update();
     for (int i = 1; i < kWeaponRecordCount; ++i) {

@@ -114,7 +114,8 @@ inline bool AnimationStepDue(int delay) {
 
 // Crosshair speed-up on an animation step: with the crosshair inside the sprite's screen
 // rectangle (widened 50 left and right, 30 above and below, strict edges, for FLY), the
-// multiplier below 1.4 and not a layout member: CHANGE_STATE 24 through QueueLocalEvent.
+// multiplier below 1.4 and not a layout member: CHANGE_STATE kActionSpeedMlt through
+// QueueLocalEvent.
 inline void CrosshairSpeedUp(int element, bool widened);
 // A speed multiplier above 1.0 is multiplied by 0.98.
 inline void DecaySpeedMultiplier(int element) {
@@ -211,7 +212,6 @@ inline void EmitSmokeTrail(int element, bool rockDoubles) {
                        static_cast<int>(sy), el.depth, true, -motion, drift);
 }
 
-constexpr int kSpeedUpCode = 24;
 constexpr int kSpeedUpParam = 14;
 constexpr float kSpeedUpLimit = 1.4f;
 
@@ -226,7 +226,7 @@ inline void CrosshairSpeedUp(int element, bool widened) {
     const bool inside =
         widened ? (MouseX > left && MouseX < right && MouseY > top && MouseY < bottom)
                 : (MouseX >= left && MouseX < right && MouseY >= top && MouseY < bottom);
-    if (inside) QueueLocalEvent(CHANGE_STATE, element, kSpeedUpCode, kSpeedUpParam);
+    if (inside) QueueLocalEvent(CHANGE_STATE, element, kActionSpeedMlt, kSpeedUpParam);
 }
 
 inline void LeavingTest(int element) {

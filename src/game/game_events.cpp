@@ -297,7 +297,7 @@ void ApplySetPosition(const GameEvent& ev) {
 void ApplyChangeState(const GameEvent& ev) {
     const int32_t c = ev.code;
     const int32_t p = ev.param;
-    if (c == 18) {
+    if (c == kActionHitLayer) {
         if (ev.slot < 0 || ev.slot >= LayerCount || ev.slot >= kLevelLayerCount) return;
         LevelLayer& layer = LevelLayers[ev.slot];
         layer.flightState = 1;
@@ -310,11 +310,11 @@ void ApplyChangeState(const GameEvent& ev) {
     Element& e = Elements[index];
     e.strongHit = strong ? 1 : 0;
     switch (c) {
-        case 22:
+        case kActionEgg:
             e.pointsToAward = 0;
             e.recipeFrame = 0;
             break;
-        case 23: {
+        case kActionExplode: {
             const int64_t m = Magnitude(p);
             e.hitValue = Clamp16(m);
             e.hitTick = static_cast<int32_t>(static_cast<uint32_t>(GameTick));
@@ -337,14 +337,14 @@ void ApplyChangeState(const GameEvent& ev) {
             if (e.actionState != kActionByShootByStep) e.recipeFrame = 0;
             break;
         }
-        case 24:
+        case kActionSpeedMlt:
             e.speedMultiplier += 0.2f;
             break;
-        case 32:
+        case kActionShooted:
             e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + (e.strongHit ? 10 : 1));
             e.hitValue = Clamp16(p);
             break;
-        case 33:
+        case kActionShotBurned:
             e.shotsReceived = Clamp16(int64_t{e.shotsReceived} + 1);
             e.hitValue = Clamp16(p);
             if (e.mustBeKilled && !ActorDefs[e.actorIndex].Burnable) {
@@ -377,7 +377,6 @@ void ApplyElementEvent(const GameEvent& ev) {
 // What a client's own player can cause (a hit, a kill, a pick-up, its score, its pause, its
 // readiness), judged from the event alone: its own slot, the codes of a shot's reactions, the
 // ranges of their values. Network thread.
-constexpr int32_t kLayerFlightCode = 18;
 constexpr int32_t kSecondByteShift = 8;
 
 bool ElementIndexInTable(int64_t index) {
@@ -407,13 +406,13 @@ bool ClientAction(const GameEvent& e, int senderSlot) {
 
 bool ClientChange(const GameEvent& e) {
     switch (e.code) {
-        case kLayerFlightCode:
+        case kActionHitLayer:
             return e.slot >= 0 && e.slot < kLevelLayerCount && e.param == kLayerShotFlightSpeed;
-        case 22:
-        case 23:
-        case 24:
-        case 32:
-        case 33: {
+        case kActionEgg:
+        case kActionExplode:
+        case kActionSpeedMlt:
+        case kActionShooted:
+        case kActionShotBurned: {
             const int64_t index =
                 e.slot >= kEventVariantOffset + 1 ? int64_t{e.slot} - kEventVariantOffset : e.slot;
             return ElementIndexInTable(index) && FitsInt16(e.param);
@@ -451,7 +450,7 @@ bool SpriteHolderState(int state) {
 // What the event names exists in this level and may be hit. Main thread: both the host's merge
 // and its relay judge a client's event by this, so it is applied exactly when it is relayed.
 bool NamesClientTarget(const GameEvent& e) {
-    if (e.type == CHANGE_STATE && e.code == kLayerFlightCode) return e.slot < LayerCount;
+    if (e.type == CHANGE_STATE && e.code == kActionHitLayer) return e.slot < LayerCount;
     if (e.type != ACTION && e.type != CHANGE_STATE) return true;
     const bool variant = e.type == CHANGE_STATE && e.slot >= kEventVariantOffset + 1;
     const int index = EventElement(variant ? int64_t{e.slot} - kEventVariantOffset : e.slot);

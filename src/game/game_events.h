@@ -38,6 +38,8 @@ constexpr int32_t iActionImReady = 112;
 constexpr int32_t kEventVariantOffset = 10000;
 // NEW_POSITION with this y keeps the element's height.
 constexpr int32_t kKeepY = -12345;
+// CHANGE_STATE kActionExplode with this param: the element disappears on every machine.
+constexpr int32_t kVanishParam = -12345;
 // The player slot of the host in player events.
 constexpr int32_t HostSlot = 51;
 
@@ -73,7 +75,8 @@ extern std::atomic<int> RejectedClientEvents;
 // Score reports the host refused from its clients: a change the game could not have awarded
 // since that client's last accepted report (network thread and main thread).
 extern std::atomic<int> RejectedScoreReports;
-// A shot that knocks a layer off sends it flying at this vertical speed (CHANGE_STATE 18).
+// A shot that knocks a layer off sends it flying at this vertical speed (CHANGE_STATE
+// kActionHitLayer; the CHANGE_STATE codes are ACTION states, level/level_objects.h).
 constexpr int32_t kLayerShotFlightSpeed = -50;
 
 // One little-endian i32 word of a network message.

@@ -1,3 +1,5 @@
+#include "game/intro_films.h"
+
 #include "frontend/dialog_manager.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"

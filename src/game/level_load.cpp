@@ -4,6 +4,7 @@
 
 #include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/loading_pump.h"
 #include "game/logic_step.h"
 #include "level/actors.h"
 #include "level/combos.h"

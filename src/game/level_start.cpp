@@ -19,6 +19,7 @@
 #include "game/hit_tests.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
+#include "game/loading_pump.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/recipe_objects.h"

@@ -1,3 +1,5 @@
+#include "game/loading_pump.h"
+
 #include <algorithm>
 
 #include "game/level_flow.h"

@@ -357,7 +357,8 @@ void UpdateRecipeObject(int element) {
         object->energyThirdValue <= kEnergyBarCount)
         EnergyBarPercent[At(object->energyThirdValue - 1)] = el.energy * 100 / el.energyMaximum;
 
-    // 5-7
+    // Nothing moves while the world is frozen or the level fades in; the object's scripts may end
+    // the step.
     if (WorldFrozen.load() || LevelStartFadeTicks.load() != 0) return;
     if (RunObjectScriptsBeforeMotion(element)) return;
     if (Sprite* s = ElementSprite(el);
@@ -413,7 +414,7 @@ void UpdateRecipeObject(int element) {
     RunRecipeCommand(element, step);
     if (step.endUpdate) return;
 
-    // 21
+    // The next frame of the recipe; its end ends the recipe.
     el.recipeFrame = ClampToShort(el.recipeFrame + 1);
     if (el.recipeFrame >= a.InsCount[At(seq0)] || step.endRecipe)
         EndRecipe(element, el, a, seq0, flags);

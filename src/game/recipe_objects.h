@@ -31,8 +31,6 @@ constexpr float kUsedUpX = -10000.0f;
 // A sinking object's counter stops here.
 constexpr int kSinkCounterLimit = 120;
 
-// Registered in the element update's state table.
-void RegisterRecipeObjectHandlers();
 // The BY_SHOOT_ONE handler.
 void UpdateRecipeObject(int element);
 

@@ -15,6 +15,7 @@
 #include "game/background.h"
 #include "game/boss_phase.h"
 #include "game/game_events.h"
+#include "game/intro_films.h"
 #include "game/level_flow.h"
 #include "game/level_load.h"
 #include "game/level_scripts.h"

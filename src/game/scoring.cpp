@@ -8,6 +8,7 @@
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/play_rules.h"
+#include "level/script_reader.h"
 #include "platform/game_random.h"
 
 int Score = 0;
@@ -40,7 +41,7 @@ bool FeedHotStreak(int32_t amount) {
 }  // namespace
 
 void AddScore(int points, int x, int y) {
-    if (points == 102 || points == 0 || LevelTargetReached) return;
+    if (points == kNoPointsValue || points == 0 || LevelTargetReached) return;
     int p = points;
     if (p > 0) p = RoundPoints(p);
     bool penalty = false;

@@ -43,7 +43,7 @@ constexpr int kFieldAwards = kElementCount;
 // negative and rose by at most kAwardLimit x (kAwardsPerStep x steps + kFieldAwards).
 bool ScoreChangePossible(int64_t previous, int64_t reported, uint64_t steps);
 
-// RoundPoints and kPenaltyMarker: level/script_reader.h.
+// RoundPoints, kPenaltyMarker and kNoPointsValue: level/script_reader.h.
 // The award of points at a screen point (10000 + N is a penalty of N).
 void AddScore(int points, int x, int y);
 // 10000 + the current penalty; charges it to PenaltyTotal.

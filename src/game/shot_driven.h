@@ -5,5 +5,3 @@
 
 // The per-element counters of the level back to their start.
 void ResetShotDrivenState();
-// Installs the handlers of these action states into ElementStateHandlers.
-void RegisterShotDrivenHandlers();

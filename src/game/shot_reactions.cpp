@@ -20,6 +20,7 @@
 #include "level/level_blocks.h"
 #include "level/level_objects.h"
 #include "level/level_params.h"
+#include "level/script_reader.h"
 #include "net/session.h"
 #include "platform/game_random.h"
 #include "platform/window_proc.h"
@@ -27,28 +28,7 @@
 
 namespace {
 
-// ACTION states of the table.
-constexpr int kFly = 1;
-constexpr int kAvoid = 4;
-constexpr int kFallDown = 5;
-constexpr int kAngel = 6;
-constexpr int kTurnBack = 7;
-constexpr int kEscapeBack = 8;
-constexpr int kStay = 9;
-constexpr int kStayCycle = 10;
-constexpr int kByShootOne = 11;
-constexpr int kByShootByStep = 12;
-constexpr int kByShootOneCycle = 13;
-constexpr int kByShootCycle = 14;
-constexpr int kByShootFewCycleDec = 15;
-constexpr int kByShootSpeedupDec = 16;
-constexpr int kEgg = 22;
-constexpr int kExplode = 23;
-constexpr int kBurned = 25;
-constexpr int kByShootDecGravity = 29;
-
 // CHANGE_STATE params the element update reads.
-constexpr int kVanish = -12345;
 constexpr int kSpin = 70;
 constexpr int kSpinLast = 71;
 
@@ -60,7 +40,6 @@ constexpr int kPlainFall = 9892;
 constexpr int kAvoidMask = 258;
 
 constexpr int kDedAngelFlag = 2;
-constexpr int kNoPointsValue = 102;
 
 size_t At(int i) {
     return static_cast<size_t>(i);
@@ -117,11 +96,11 @@ void Stay(int index, Element& e, const ActorDef& a) {
     const int linked = LinkedElement(e.joinedEndAnima);
     if (linked >= 0) {
         if (e.loopsCount > 0) {
-            Change(index, kExplode, LocalPlayerSlot);
+            Change(index, kActionExplode, LocalPlayerSlot);
             Award(e.basePoints, OnScreen(e));
             ShotsHit += 1;
         } else if (Elements[At(linked)].pointsToAward > 0) {
-            Change(index, kExplode, LocalPlayerSlot);
+            Change(index, kActionExplode, LocalPlayerSlot);
             Award(Elements[At(linked)].basePoints, PopupAt(e));
             ShotsHit += 1;
         }
@@ -141,7 +120,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
             const int tempo = def.InsTempo[At(recipe)] - 10;
             def.InsTempo[At(recipe)] = static_cast<int16_t>(tempo <= 0 ? 1 : tempo);
         }
-        if (!FlagsHold(e, 4 | 8)) Change(index, kExplode, LocalPlayerSlot);
+        if (!FlagsHold(e, 4 | 8)) Change(index, kActionExplode, LocalPlayerSlot);
         if (SinglePlayerFlag) CountNamedTargetHit(index);
         if (FlagsHold(e, 1)) {
             FrankPower = std::min(FrankPower + e.basePoints, FrankPowerStart);
@@ -183,12 +162,12 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
 
 void SpinningProp(int index, Element& e) {
     if (e.pointsToAward <= 0 || e.mode != 0) return;
-    Change(index, kExplode, kSpin);
+    Change(index, kActionExplode, kSpin);
     if (FlagsHold(e, 4)) return;
     Award(e.basePoints, PopupAt(e));
     ShotsHit += 1;
     const int linked = LinkedElement(e.joinedStartAnima);
-    if (linked >= 0) Change(linked, kExplode, kSpin);
+    if (linked >= 0) Change(linked, kActionExplode, kSpin);
 }
 
 void SlowingProp(int index, Element& e) {
@@ -196,18 +175,18 @@ void SlowingProp(int index, Element& e) {
     const LevelObject* object = ElementObject(e);
     const int maxN = object ? object->maxN : kNotGiven;
     const int sided = ShotHitSide ? -kSpin : kSpin;
-    Change(index, kExplode, e.shotsReceived + 1 > maxN ? kSpinLast : sided);
+    Change(index, kActionExplode, e.shotsReceived + 1 > maxN ? kSpinLast : sided);
     Award(e.basePoints, PopupAt(e));
     ShotsHit += 1;
     const int linked = LinkedElement(e.joinedStartAnima);
-    if (linked >= 0) Change(linked, kExplode, sided);
+    if (linked >= 0) Change(linked, kActionExplode, sided);
 }
 
 void SpeedupProp(int index, Element& e, const ActorDef& a) {
     const LevelObject* object = ElementObject(e);
     const int first = object ? object->carryPosX : 0;
     const int second = object ? object->carryPosY : 0;
-    Change(index, kExplode, first);
+    Change(index, kActionExplode, first);
     if (e.horizontalSpeed > second - 10 && e.verticalSpeed == 0) {
         Award(e.basePoints, Point{MouseX, MouseY});
         e.verticalSpeed = 1;  // paid
@@ -246,19 +225,19 @@ void FallAfterKill(int index, Element& e, const ActorDef& a) {
     if (CurrentWeapon == kWeaponLaser || CurrentWeapon == kWeaponFlamer) {
         const int s = e.frameVariant == 1 ? PickFallWith(index, kBurnFallWith)
                                           : PickFallWithout(index, kBurnFallWithout);
-        Action(index, kBurned, FallParam(s));
+        Action(index, kActionBurned, FallParam(s));
     } else if (e.frameVariant == 1 && !a.FlyBack) {
-        Action(index, kFallDown, FallParam(PickFallWith(index, kBurnFallWith)));
+        Action(index, kActionFallDown, FallParam(PickFallWith(index, kBurnFallWith)));
     } else if (CurrentWeapon == kWeaponShotgun) {
-        Action(index, kFallDown, FallParam(PickFallWith(index, kShotgunFall)));
+        Action(index, kActionFallDown, FallParam(PickFallWith(index, kShotgunFall)));
     } else {
         const int s = a.DedRecipeCount > 0 ? PickFallWithout(index, kPlainFall) : -1;
         if (s < 0) {
             e.y = 10000.0f;  // out of the play area at once
         } else if (s < kDedRecipeCount && (a.DedFlags[At(s)] & kDedAngelFlag)) {
-            Action(index, kAngel, e.horizontalSpeed);
+            Action(index, kActionAngel, e.horizontalSpeed);
         } else {
-            Action(index, kFallDown, FallParam(s));
+            Action(index, kActionFallDown, FallParam(s));
         }
     }
 }
@@ -294,14 +273,14 @@ void Kill(int index, Element& e, const ActorDef& a) {
 
 // Flying and walking targets.
 void DefaultReaction(int index, Element& e, const ActorDef& a) {
-    const bool armoured = a.FlyBack && e.frameVariant == 0 && e.actionState == kFly;
+    const bool armoured = a.FlyBack && e.frameVariant == 0 && e.actionState == kActionFly;
     if (!armoured) e.hitsTaken = static_cast<int16_t>(e.hitsTaken + 1);
     if (e.hitsTaken >= 3) return;
     if (e.hitsTaken == 2) {
         ShotFalloff = 1.0f;
     } else if (const int carried = CarriedElementOf(index); carried >= 0) {
         ShotFalloff = 1.0f;
-        Change(carried, kExplode, kVanish);  // knocked off
+        Change(carried, kActionExplode, kVanishParam);  // knocked off
     } else {
         ShotFalloff = ShotFalloff * LevelParams.accuracy;
         if (CurrentWeapon == kWeaponShotgun) ShotFalloff = ShotFalloff * 1.2f;
@@ -328,15 +307,15 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
     if (e.pointsToAward < 0) return;
     ShotsHit += 1;
     if (a.FlyBack) {
-        Action(index, kAvoid, armoured ? 0 : 1);
+        Action(index, kActionAvoid, armoured ? 0 : 1);
     } else if (e.layoutMember || GameRand() % 4 != 0) {
         if (a.AvoRecipeCount > 0) {
             const int s = CurrentWeapon == kWeaponShotgun ? PickAvoidWith(index, kAvoidMask)
                                                           : PickAvoidWithout(index, kAvoidMask);
-            Action(index, kAvoid, std::max(s, 0));
+            Action(index, kActionAvoid, std::max(s, 0));
         }
     } else if (a.TbkRecipeCount > 0) {
-        Action(index, kEscapeBack, GameRand() % 3);
+        Action(index, kActionEscapeBack, GameRand() % 3);
     }
 }
 
@@ -348,40 +327,40 @@ void ReactToShot(int element) {
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return;
     const ActorDef& a = ActorDefs[At(e.actorIndex)];
     switch (e.actionState) {
-        case kStay:
+        case kActionStay:
             Stay(element, e, a);
             break;
-        case kStayCycle:
+        case kActionStayCycle:
             if (e.pointsToAward <= 0) break;
-            if (!FlagsHold(e, 4 | 8)) Change(element, kExplode, kVanish);
+            if (!FlagsHold(e, 4 | 8)) Change(element, kActionExplode, kVanishParam);
             Award(e.basePoints, PopupAt(e));
             ShotsHit += 1;
             e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
             break;
-        case kByShootOne:
+        case kActionByShootOne:
             ByShootOne(element, e, a);
             break;
-        case kEgg:
+        case kActionEgg:
             if (e.pointsToAward <= 0 || e.mode != 1 || e.loopsCount != 0) break;
-            Change(element, kEgg, kVanish);
+            Change(element, kActionEgg, kVanishParam);
             Award(EggPoints(e.eggKind), PopupAt(e));
             ShotsHit += 1;
             break;
-        case kByShootByStep:
-        case kByShootOneCycle:
-        case kByShootCycle:
+        case kActionByShootByStep:
+        case kActionByShootOneCycle:
+        case kActionByShootCycle:
             SpinningProp(element, e);
             break;
-        case kByShootFewCycleDec:
-        case kByShootDecGravity:
+        case kActionByShootFewCycleDec:
+        case kActionByShootDecGravity:
             SlowingProp(element, e);
             break;
-        case kByShootSpeedupDec:
+        case kActionByShootSpeedupDec:
             SpeedupProp(element, e, a);
             break;
-        case kFallDown:
-        case kAngel:
-        case kTurnBack:
+        case kActionFallDown:
+        case kActionAngel:
+        case kActionTurnBack:
             break;
         default:
             DefaultReaction(element, e, a);

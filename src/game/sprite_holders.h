@@ -17,7 +17,5 @@ extern const std::array<int, 19> kCrosshairTiltFrames;
 // The crosshair's frames from the loaded files (CrosshairFrames, GunFrames, FlamerMotionFrames):
 // once they are loaded, before the crosshair is placed.
 void MakeCrosshairFrames();
-// SIGHT, SIGHTMASK, SNOW, BURNSMOKE and INTERFACE into the element state table.
-void RegisterSpriteHolderHandlers();
 void SightState(int element);
 void SightMaskState(int element);

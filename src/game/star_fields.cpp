@@ -35,7 +35,29 @@ int DrawOffset(int range) {
     return range >= 1 ? r % range : 0;
 }
 
+// The five fields of the run: their spread, groups, tint and path file.
+struct StarFieldRow {
+    int rangeX, rangeY, groups, perGroup;
+    uint16_t tint;
+    int tintLevel;
+    const char* path;
+};
+constexpr StarFieldRow kStarFieldRows[kStarFieldCount] = {
+    {30, 30, 10, 2, 0x00DE, 16, "gwazdki.bin"},   {30, 30, 10, 2, 0x3140, 20, "gwazdki1.bin"},
+    {30, 30, 10, 2, 0x5700, 31, "gwazdki2.bin"},  {30, 30, 20, 2, 0x3140, 31, "gwiazdki1.bin"},
+    {30, 30, 20, 2, 0x5700, 31, "gwiazdki2.bin"},
+};
+
 }  // namespace
+
+void InitStarFields() {
+    for (int i = 0; i < kStarFieldCount; ++i) {
+        const StarFieldRow& r = kStarFieldRows[i];
+        StarFields[i].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup, r.tint, r.tintLevel);
+    }
+    for (int i = 0; i < kStarFieldCount; ++i)
+        StarFields[i].StarFieldLoadPath(kStarFieldRows[i].path);
+}
 
 StarPathCheck CheckStarPath(const uint8_t* bytes, size_t size, int* count) {
     if (count) *count = 0;

@@ -108,3 +108,5 @@ private:
 
 constexpr int kStarFieldCount = 5;
 extern std::array<StarField, kStarFieldCount> StarFields;
+// Start-up: the five fields initialised and their paths loaded from the global archive.
+void InitStarFields();

@@ -293,7 +293,7 @@ int TestShotPoint(int w, int x, int y) {
                 LayerShotResult = HitTestLayerTile(x, y, i, 0);
                 if (LayerShotResult != 0) {
                     if (layer.collisionKind == 1 && !Frozen()) {
-                        QueueLocalEvent(CHANGE_STATE, i, 18, kLayerShotFlightSpeed);
+                        QueueLocalEvent(CHANGE_STATE, i, kActionHitLayer, kLayerShotFlightSpeed);
                         AddScore(30, MouseX, MouseY);
                         ShotsHit += 1;
                     }
@@ -364,13 +364,13 @@ void FireBlock() {
         if (count >= 2) return;
     }
     if (AreaShot) {
-        QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, 32, LocalPlayerSlot);
+        QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, kActionShooted, LocalPlayerSlot);
     } else if (w == kWeaponLaser || w == kWeaponFlamer) {
         const int recipe = ElementInsRecipe(hit);
         const int limit = recipe < 0 ? 0 : ActorDefs[At(e.actorIndex)].InsShootLimit[At(recipe)];
-        if (limit != 0) QueueLocalEvent(CHANGE_STATE, hit, 33, LocalPlayerSlot);
+        if (limit != 0) QueueLocalEvent(CHANGE_STATE, hit, kActionShotBurned, LocalPlayerSlot);
     } else {
-        QueueLocalEvent(CHANGE_STATE, hit, 32, LocalPlayerSlot);
+        QueueLocalEvent(CHANGE_STATE, hit, kActionShooted, LocalPlayerSlot);
     }
     ReactToShot(hit);
 }
@@ -492,7 +492,8 @@ int MagazineWeapon(int code, int* stage) {
 
 void ApplyPickup(int element, int playerSlot) {
     if (!ValidElement(element)) return;
-    if (NetIsHost || SinglePlayerFlag) QueueLocalEvent(CHANGE_STATE, element, 23, -12345);
+    if (NetIsHost || SinglePlayerFlag)
+        QueueLocalEvent(CHANGE_STATE, element, kActionExplode, kVanishParam);
     const int code = PickupCode(element);
     if (code < 0 || playerSlot != NormalizePlayerSlot(LocalPlayerSlot)) return;
     int stage = 0;

@@ -551,7 +551,7 @@ bool ActorKeyword(const char* w) {
         ActorDef& def = Current(w);
         SkipLabel();
         int n = ReadScriptInt();
-        bool asWritten = n < 0 || n >= 300 || n == 102;
+        bool asWritten = n < 0 || n >= 300 || n == kNoPointsValue;
         def.Power = ScriptShort(asWritten ? n : RoundPoints(ScaleForDifficulty(n)));
     } else if (Is(w, "NOBURN"))
         Current(w).Burnable = 0;

@@ -249,7 +249,7 @@ void ReadPower(LevelObject& object) {
         n = GlobalSizeNumber;
     else if (!ScanLeadingInt(word, n))
         n = 0;
-    object.power = (n >= 0 && n < 300 && n != 102) ? ScaledPoints(n) : n;
+    object.power = (n >= 0 && n < 300 && n != kNoPointsValue) ? ScaledPoints(n) : n;
 }
 
 void ReadDistance(LevelObject& object) {

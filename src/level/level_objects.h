@@ -145,15 +145,24 @@ constexpr int kActionByShootOneCycle = 13;
 constexpr int kActionByShootCycle = 14;
 constexpr int kActionByShootFewCycleDec = 15;
 constexpr int kActionByShootSpeedupDec = 16;
+// CHANGE_STATE 18: a layer shot away starts its flight.
+constexpr int kActionHitLayer = 18;
 constexpr int kActionSight = 19;
 constexpr int kActionSightMask = 20;
 constexpr int kActionSnow = 21;
 constexpr int kActionEgg = 22;
+constexpr int kActionExplode = 23;
+// CHANGE_STATE 24: the crosshair over a flyer speeds it up.
+constexpr int kActionSpeedMlt = 24;
 constexpr int kActionBurned = 25;
 constexpr int kActionBurnSmoke = 26;
 constexpr int kActionSpecial = 28;
 constexpr int kActionByShootDecGravity = 29;
 constexpr int kActionInterface = 31;
+// CHANGE_STATE 32 and 33: a shot's hit, counted; 33 (the second BURNED, which no script
+// can name) is a laser's or flamer's and may char the element.
+constexpr int kActionShooted = 32;
+constexpr int kActionShotBurned = 33;
 constexpr int kActionSynchroTo = 34;
 constexpr int kPositionNameCount = 10;
 extern const std::array<const char*, kPositionNameCount> PositionNameTable;

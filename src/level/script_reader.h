@@ -128,6 +128,8 @@ int ScaleForSetting(int n);
 int ScaleForDifficulty(int n);
 // Points above it are a penalty of the difference.
 constexpr int kPenaltyMarker = 10000;
+// A points value that awards nothing, not even a popup, and is never scaled or rounded.
+constexpr int kNoPointsValue = 102;
 // Points rounded down to a multiple of 5, at least 5; the penalty marker is kept.
 int RoundPoints(int points);
 // A points value scaled by difficulty and rounded; a negative one is the negation of the

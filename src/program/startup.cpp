@@ -17,6 +17,7 @@
 #include "game/game_events.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
+#include "game/loading_pump.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "game/scene_draw.h"
@@ -54,31 +55,6 @@ namespace {
 
 constexpr const char* kGameName = "Quillfray 2";
 constexpr int kPakOpenFlags = 0x8020;
-
-struct StarFieldRow {
-    int rangeX, rangeY, groups, perGroup;
-    uint16_t tint;
-    int tintLevel;
-    const char* path;
-};
-constexpr StarFieldRow kStarFieldRows[kStarFieldCount] = {
-    {30, 30, 10, 2, 0x00DE, 16, "gwazdki.bin"},   {30, 30, 10, 2, 0x3140, 20, "gwazdki1.bin"},
-    {30, 30, 10, 2, 0x5700, 31, "gwazdki2.bin"},  {30, 30, 20, 2, 0x3140, 31, "gwiazdki1.bin"},
-    {30, 30, 20, 2, 0x5700, 31, "gwiazdki2.bin"},
-};
-
-}  // namespace
-
-void InitStarFields() {
-    for (int i = 0; i < kStarFieldCount; ++i) {
-        const StarFieldRow& r = kStarFieldRows[i];
-        StarFields[i].StarFieldInit(r.rangeX, r.rangeY, r.groups, r.perGroup, r.tint, r.tintLevel);
-    }
-    for (int i = 0; i < kStarFieldCount; ++i)
-        StarFields[i].StarFieldLoadPath(kStarFieldRows[i].path);
-}
-
-namespace {
 
 // WaitMessage wakes in 100 ms slices to notice a termination request anyway.
 constexpr int64_t kIdleWaitMaxMs = 100;

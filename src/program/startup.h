@@ -6,8 +6,6 @@
 // return only where a test replaced the process exit).
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 void ShutdownGame();
-// The five star fields: initialised and their paths loaded from the global archive.
-void InitStarFields();
 
 // Once a second: the logic's clocks, the score, the game mode and the level; and a "state"
 // line at every change of AppState.

@@ -1,8 +1,11 @@
-// Test main shared by every unit-test executable: null back ends and a seeded generator.
+// Test main shared by every unit-test executable: null back ends and a seeded generator (the
+// sys tests' main, below the generator, sets the back ends only).
 #include <gtest/gtest.h>
 
-#include "platform/game_random.h"
 #include "sys/backend.h"
+#ifdef QF_TEST_MAIN_SEEDS_GENERATOR
+#include "platform/game_random.h"
+#endif
 
 namespace {
 
@@ -10,7 +13,9 @@ class NullBackendEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         sys::SetBackend(sys::Backend::Null);
+#ifdef QF_TEST_MAIN_SEEDS_GENERATOR
         GameSrand(1);
+#endif
     }
 };
 

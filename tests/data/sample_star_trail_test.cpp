@@ -8,7 +8,6 @@
 #include "game/star_fields.h"
 #include "graphics/display.h"
 #include "level/elements.h"
-#include "program/startup.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "graphics/display.h"
 #include "platform/input.h"
 #include "platform/timers.h"

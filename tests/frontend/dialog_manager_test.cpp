@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "frontend/dialog_testing.h"
+#include "common/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"

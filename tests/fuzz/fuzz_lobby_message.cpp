@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "fuzz_support.h"
 #include "net/game_room.h"
 #include "net/lobby_message.h"

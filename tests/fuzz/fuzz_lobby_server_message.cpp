@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "fuzz_support.h"
 #include "net/chat_lobby.h"
 #include "net/hosted_game_listing.h"

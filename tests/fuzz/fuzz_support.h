@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/fatal_exit.h"
 #include "game/level_load.h"
 #include "graphics/display.h"
 #include "level/level_loader.h"
@@ -69,11 +70,8 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
     return WriteFile(path, bytes.data(), bytes.size());
 }
 
-// A fatal content error leaves through the exit hook as this exception: a normal outcome.
-struct FatalExit {};
-inline void ThrowOnExit(int) {
-    throw FatalExit{};
-}
+// A fatal content error leaves through the exit hook (common/fatal_exit.h) as a FatalExit: a
+// normal outcome.
 
 inline qftool::PakEntrySpec Entry(const std::string& name, std::vector<uint8_t> data,
                                   bool text = false) {
@@ -111,7 +109,7 @@ inline std::string LevelFolder(const char* stem,
 // Every input starts on the null back ends with the exit hook and the folder's files.
 inline void BeginLevelInput(const std::string& folder) {
     sys::SetBackend(sys::Backend::Null);
-    sys::SetExitHook(ThrowOnExit);
+    sys::SetExitHook(ThrowFatalExit);
     IoErrorHandler = NeverRetry;
     SetFileBaseDirectory(folder);
 }

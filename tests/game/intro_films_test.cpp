@@ -1,5 +1,7 @@
 // The intro films over the null film back end: films in turn, a skip, missing films and the
 // once-only set-up after the intro.
+#include "game/intro_films.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -13,6 +13,7 @@
 #include "game/gameplay_assets.h"
 #include "game/hidden_targets.h"
 #include "game/level_start.h"
+#include "game/loading_pump.h"
 #include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/render_frame.h"

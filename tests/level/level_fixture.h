@@ -1,5 +1,5 @@
 // Level tests: archives written in the test, null back ends, a fatal exit that unwinds as a
-// FatalExit, the direct pump and a seeded generator.
+// FatalExit (common/fatal_exit.h), the direct pump and a seeded generator.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fatal_exit.h"
 #include "common/io_fixture.h"
 #include "game/level_flow.h"
 #include "game/level_load.h"
@@ -28,27 +29,6 @@
 #include "sys/app_manual.h"
 #include "sys/message_box_manual.h"
 #include "sys/video_manual.h"
-
-struct FatalExit {
-    int code;
-};
-
-inline void ThrowFatalExit(int code) {
-    throw FatalExit{code};
-}
-
-// Runs statement, which must end in the fatal exit `code`; the box it showed is checked by
-// the caller through sys::LastMessageBox.
-#define EXPECT_FATAL(statement, expectedCode)              \
-    do {                                                   \
-        int fatalCode_ = 0;                                \
-        try {                                              \
-            statement;                                     \
-        } catch (const FatalExit& fatal_) {                \
-            fatalCode_ = fatal_.code;                      \
-        }                                                  \
-        EXPECT_EQ(fatalCode_, expectedCode) << #statement; \
-    } while (0)
 
 inline std::vector<uint8_t> TextBytes(const std::string& text) {
     return {text.begin(), text.end()};

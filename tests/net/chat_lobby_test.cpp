@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "net/connect_flow.h"
 #include "net/fakes/fake_lobby_server.h"

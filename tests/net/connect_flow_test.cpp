@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "common/dialog_testing.h"
 #include "common/free_ports.h"
-#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "net/session_handler.h"
 #include "sys/dialog_manual.h"

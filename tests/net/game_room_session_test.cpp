@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "net/game_room.h"
 #include "net/lobby_message.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/dialog_testing.h"
+#include "common/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "frontend/screen_input.h"
 #include "game/logic_step.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "frontend/dialog_testing.h"
+#include "common/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "net/connect_flow.h"
 #include "net/fakes/fake_hiscore_server.h"

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "frontend/string_ids.h"
 #include "game/game_events.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "net/chat_lobby.h"
 #include "net/fakes/fake_lobby_server.h"
 #include "net/session.h"

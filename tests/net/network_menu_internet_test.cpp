@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "net/chat_lobby.h"
 #include "net/connect_flow.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "sys/dialog.h"
 #include "sys/dialog_manual.h"
 

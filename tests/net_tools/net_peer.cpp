@@ -20,8 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "frontend/panels.h"
 #include "game/game_events.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dialog_testing.h"
 #include "frontend/dialog_manager.h"
-#include "frontend/dialog_testing.h"
 #include "frontend/menu_commands.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"

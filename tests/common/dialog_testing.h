@@ -1,4 +1,5 @@
-// Test controls of the dialogs: what a player does in them and what they show. Not for the game.
+// Test controls of the dialogs: what a player does in them and what they show, by the dialog
+// manager's slots (frontend/dialog_manager.h). Test code only: the game never links it.
 #pragma once
 
 #include <array>
