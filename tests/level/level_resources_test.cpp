@@ -166,9 +166,16 @@ TEST_F(LevelResourcesTest, RefusedSoundsAreNamedAndTheLoadGoesOn) {
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_GE(id, 1);
         EXPECT_EQ(LevelSoundRefusals[id].data(), c.reason);
-        EXPECT_EQ(said, c.reason.empty() ? ""
-                                         : "INFO: sound " + std::string(c.name) +
-                                               " refused: " + c.reason + "\n");
+        if (c.reason.empty()) {
+            EXPECT_EQ(said, "");
+        } else {
+            // Then where the script asked for it, which this load outside a script leaves bare.
+            const std::string head = "INFO: sound " + std::string(c.name) + " refused: " + c.reason;
+            const std::string tail = "word '" + std::string(c.name) + "')\n";
+            EXPECT_EQ(said.substr(0, head.size() + 5), head + " (at ");
+            ASSERT_GE(said.size(), tail.size());
+            EXPECT_EQ(said.substr(said.size() - tail.size()), tail);
+        }
     }
     EXPECT_EQ(sys::MessageBoxCount(), boxes);
     EXPECT_EQ(LoadingProgressNames.size(), cases.size());
