@@ -75,7 +75,8 @@ std::string FormatContentErrorSite(const ContentErrorReport& report) {
         add(report.place.file +
             (report.place.line > 0 ? ":" + std::to_string(report.place.line) : std::string()));
     add(report.owner);
-    add("word '" + report.word + "'");
+    // An error outside the script's words (a read of the archive itself) has none to name.
+    if (!report.word.empty()) add("word '" + report.word + "'");
     add(report.hint);
     return out;
 }

@@ -3,7 +3,7 @@
 //   close | focus in|out | minimize | restore | device reset | move X Y | down left|right | up
 //   left|right keydown NAME [alt] | keyup NAME [alt] | quit | box ok|cancel|wait | newgame
 //   arcade|classic [LEVEL] | wait state N | aim [ELEMENT [LIMIT]] | shoot ELEMENT [LIMIT] |
-//   menuitem N | crash | grab NAME [X Y W H] | wait banner T [LIMIT]
+//   menuitem N | crash | grab NAME [X Y W H] | wait banner T [LIMIT] | score N
 // NAME is a key name ("Return", "F12", "Left_Alt": '_' for a space). The events of call N
 // reach the window procedure before logic call N runs. "box" lines answer, in their order,
 // the message boxes, each from its call on (0: from the start); a box shown in a window takes

@@ -178,8 +178,12 @@ TEST_F(RealWindowTest, TerminationWhileTheIoErrorBoxIsOpenShutsDownInOrderWithEx
 TEST_F(RealWindowTest, TheScriptsBoxOkAnswersTheIoErrorBoxInTheWindow) {
     DamageLevelArchive();
     StartInWindow("1 box ok\n2 newgame arcade level09\n");
-    // The second box follows the first at once: nothing runs between them.
-    ASSERT_TRUE(game_.WaitForLine("File: level09.PAK\n[QUILLFRAY 2 - I/O Error]", kStartTimeout))
+    // The second box follows the first at once: nothing runs between them but the line that
+    // names where the load stood.
+    ASSERT_TRUE(
+        game_.WaitForLine("File: level09.PAK\nI/O error -1 while the level loads: "
+                          "level09.PAK at [BKG_RND_SFX]\n[QUILLFRAY 2 - I/O Error]",
+                          kStartTimeout))
         << game_.Output();
     ASSERT_TRUE(IoErrorBoxOnDisplay());
     // xdotool's own end may fail on the box that its key closed.
