@@ -318,10 +318,13 @@ void SdlSetCursorVisible(bool visible) {
 
 void SdlSetSizeLimits(const MinMaxInfo& limits) {
     if (!g_sdlWindow) return;
-    if (limits.minTrackWidth > 0 && limits.minTrackHeight > 0)
-        SDL_SetWindowMinimumSize(g_sdlWindow, limits.minTrackWidth, limits.minTrackHeight);
-    if (limits.maxTrackWidth > 0 && limits.maxTrackHeight > 0)
-        SDL_SetWindowMaximumSize(g_sdlWindow, limits.maxTrackWidth, limits.maxTrackHeight);
+    const bool min = limits.minTrackWidth > 0 && limits.minTrackHeight > 0;
+    const bool max = limits.maxTrackWidth > 0 && limits.maxTrackHeight > 0;
+    // SDL refuses a minimum above the maximum in force (a larger game size), so the minimum is
+    // set again once the new maximum has made room.
+    if (min) SDL_SetWindowMinimumSize(g_sdlWindow, limits.minTrackWidth, limits.minTrackHeight);
+    if (max) SDL_SetWindowMaximumSize(g_sdlWindow, limits.maxTrackWidth, limits.maxTrackHeight);
+    if (min) SDL_SetWindowMinimumSize(g_sdlWindow, limits.minTrackWidth, limits.minTrackHeight);
 }
 
 }  // namespace detail

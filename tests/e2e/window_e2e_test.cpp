@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game_process.h"
+#include "profile_setup.h"
 #include "qftool/profile_tool.h"
 
 using namespace e2e;
@@ -135,6 +136,79 @@ TEST_F(RealWindowTest, AWindowDestroyedFromOutsideShutsDownInOrderWithExitZero) 
                                             &text, &error))
         << error;
     EXPECT_NE(text.find("values 6\n"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The window's size as X reports it ("Geometry: WxH" of xdotool), empty while there is none.
+std::string XWindowSize(const std::string& geometry) {
+    const std::string key = "Geometry: ";
+    const size_t at = geometry.find(key);
+    if (at == std::string::npos) return {};
+    const size_t end = geometry.find_first_of("\r\n", at);
+    return geometry.substr(at + key.size(), end - at - key.size());
+}
+
+// A new resolution chosen in a window, and chosen in full screen before Alt+Return leads back to
+// a window: the window takes the new size (a window that keeps the old one shows the view
+// squeezed into it).
+TEST_F(RealWindowTest, TheWindowTakesTheSizeOfANewResolution) {
+    struct Case {
+        const char* name;
+        bool fullScreenFirst;
+    };
+    const Case cases[] = {{"in a window", false}, {"in full screen, then Alt+Return", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
+        fs::create_directories(profile.parent_path());
+        std::vector<std::string> args = {"set", profile.string(), "--number", "InWindow", "1"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+        ASSERT_EQ(ProfileSet(profile, "resolution", "0"), 0);
+
+        std::string script = "0 menuitem 1\n";
+        if (c.fullScreenFirst)
+            script += "2 keydown Return alt\n4 keyup Return alt\n10 menuitem 1\n";
+        // OPTIONS, RESOLUTION one step up (a right click), BACK.
+        script += "20 down left\n22 up left\n30 menuitem 1\n32 down right\n34 up right\n";
+        script += "40 menuitem 8\n42 down left\n44 up left\n50 menuitem 1\n";
+        if (c.fullScreenFirst) script += "52 keydown Return alt\n54 keyup Return alt\n";
+        // Time for X to be asked, on the paced clock.
+        script += "400 quit\n";
+        GameProcess game;  // its own output: the last case's lines are not this one's
+        game.Start(
+            dir_, script,
+            {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+             "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0", kPacedClock});
+        ASSERT_TRUE(game.WaitForLine("display window 800x600", kStartTimeout)) << game.Output();
+        // The window manager answers in its own time.
+        std::string size;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            std::string geometry;
+            XdoTool({"search", "--name", "^Quillfray 2$", "getwindowgeometry"}, &geometry);
+            // The last size seen: the window goes with the game at the end of its script.
+            const std::string now = XWindowSize(geometry);
+            if (!now.empty()) size = now;
+            if (size == "800x600") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(size, "800x600") << "the window as X has it";
+        ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+        std::vector<std::string> displays;
+        for (const std::string& line : game.TraceLines())
+            if (line.rfind("display ", 0) == 0) displays.push_back(line);
+        const std::vector<std::string> wanted =
+            c.fullScreenFirst
+                ? std::vector<std::string>{"display window 640x480", "display full screen 640x480",
+                                           "display full screen 800x600", "display window 800x600"}
+                : std::vector<std::string>{"display window 640x480", "display window 800x600"};
+        EXPECT_EQ(displays, wanted) << game.Output();
+    }
 }
 
 }  // namespace
