@@ -303,6 +303,39 @@ TEST_F(GameTest, AWaitingBindingTakesATappedKeyAndAQuickClick) {
     }
 }
 
+// The hens' white bodies above the bottom band (the product notice's white letters).
+int WhiteAboveNotice(const qftool::RgbaImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height - 32; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.At(x, y);
+            n += p[0] > 220 && p[1] > 220 && p[2] > 200;
+        }
+    return n;
+}
+
+// The menu scene keeps its hens while a player stays in the main menu (the pointer moving, so
+// no idle demo begins), and they fly over the pointer without a queue running over: their
+// re-entries and the pointer's effect on them are applied in the menu as in play.
+TEST_F(GameTest, TheMenuSceneKeepsItsHensWhileThePlayerStaysInTheMenu) {
+    std::string script = "0 menuitem 0\n";
+    for (int call = 10; call < 2700; call += 60) {
+        script += std::to_string(call) + " move " + std::to_string(400 + (call / 60 % 2) * 200) +
+                  " 420\n";
+        if (call == 250) script += Screenshot(260);
+    }
+    script += Screenshot(2700) + "2720 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    EXPECT_EQ(game_.Output().find("queue full"), std::string::npos) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "panel 7"), 0) << "no idle demo";
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_GT(WhiteAboveNotice(shots[0]), 300) << "hens at first";
+    EXPECT_GT(WhiteAboveNotice(shots[1]), 300) << "and 40 seconds later";
+}
+
 // The dark fill of a board title's letters (colour 3), which the sky and the hens lack.
 int DarkIn(const qftool::RgbaImage& image, int x0, int x1, int y0, int y1) {
     int n = 0;
