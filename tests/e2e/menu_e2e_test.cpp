@@ -277,6 +277,8 @@ TEST_F(GameTest, AWaitingBindingTakesATappedKeyAndAQuickClick) {
                                 "menu values Keys UP|DOWN|LEFT|RIGHT|B|K",
                                 "menu values Buttons RIGHT BUTTON|R|1|2|3|4|5|6|TAB"}))
         << game_.Output();
+    // Five pages opened, and no diagnostic line on stderr for any of them.
+    EXPECT_EQ(game_.Output().find("INFO:"), std::string::npos) << game_.Output();
 
     const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
     ASSERT_EQ(shots.size(), 2u);
