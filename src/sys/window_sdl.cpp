@@ -140,6 +140,9 @@ namespace detail {
 void* SdlCreateWindow(const char* title, int width, int height) {
     // Our own handler turns SIGINT and SIGTERM into an orderly shutdown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The close box's request comes as the window's own event; SDL's quit for its last window
+    // would make one click two requests.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!g_videoStarted) {
         X11InstallErrorHandler();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -209,6 +210,31 @@ TEST_F(RealWindowTest, TheWindowTakesTheSizeOfANewResolution) {
                 : std::vector<std::string>{"display window 640x480", "display window 800x600"};
         EXPECT_EQ(displays, wanted) << game.Output();
     }
+}
+
+// A close request of the window manager's (openbox's Alt+F4, as its close box) is one request:
+// refused once, and the game plays on until its own quit.
+TEST_F(RealWindowTest, OneCloseRequestIsRefusedOnce) {
+    const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
+    fs::create_directories(profile.parent_path());
+    std::vector<std::string> args = {"set", profile.string(), "--number", "InWindow", "1"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+    game_.Start(dir_, "0 menuitem 0\n600 quit\n",
+                {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                 "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0", kPacedClock});
+    ASSERT_TRUE(game_.WaitForLine("menu rest Menu_00", kStartTimeout)) << game_.Output();
+    ASSERT_EQ(XdoTool({"search", "--sync", "--name", "^Quillfray 2$", "windowactivate", "--sync",
+                       "key", "alt+F4"}),
+              0);
+    ASSERT_TRUE(game_.WaitForLine("close request refused", std::chrono::seconds(30)))
+        << game_.Output();
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "close request refused"), 1) << game_.Output();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "close request accepted"), 1)
+        << "the quit's own";
 }
 
 }  // namespace
