@@ -152,6 +152,17 @@ std::string XWindowSize(const std::string& geometry) {
     return geometry.substr(at + key.size(), end - at - key.size());
 }
 
+// The profile of a player who plays in a window (InWindow 1), below dir.
+fs::path PlayInAWindow(const fs::path& dir) {
+    const fs::path profile = dir / "config" / "quillfray2" / "profile";
+    fs::create_directories(profile.parent_path());
+    std::vector<std::string> args = {"set", profile.string(), "--number", "InWindow", "1"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+    return profile;
+}
+
 // A new resolution chosen in a window, and chosen in full screen before Alt+Return leads back to
 // a window: the window takes the new size (a window that keeps the old one shows the view
 // squeezed into it).
@@ -163,12 +174,7 @@ TEST_F(RealWindowTest, TheWindowTakesTheSizeOfANewResolution) {
     const Case cases[] = {{"in a window", false}, {"in full screen, then Alt+Return", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
-        fs::create_directories(profile.parent_path());
-        std::vector<std::string> args = {"set", profile.string(), "--number", "InWindow", "1"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+        const fs::path profile = PlayInAWindow(dir_);
         ASSERT_EQ(ProfileSet(profile, "resolution", "0"), 0);
 
         std::string script = "0 menuitem 1\n";
@@ -215,12 +221,7 @@ TEST_F(RealWindowTest, TheWindowTakesTheSizeOfANewResolution) {
 // A close request of the window manager's (openbox's Alt+F4, as its close box) is one request:
 // refused once, and the game plays on until its own quit.
 TEST_F(RealWindowTest, OneCloseRequestIsRefusedOnce) {
-    const fs::path profile = dir_ / "config" / "quillfray2" / "profile";
-    fs::create_directories(profile.parent_path());
-    std::vector<std::string> args = {"set", profile.string(), "--number", "InWindow", "1"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    ASSERT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+    PlayInAWindow(dir_);
     game_.Start(dir_, "0 menuitem 0\n600 quit\n",
                 {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
                  "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0", kPacedClock});

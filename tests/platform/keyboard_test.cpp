@@ -33,6 +33,21 @@ protected:
         sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
         ResetInputState();
     }
+    // The same, with the keyboard made and input on.
+    static void FreshWindowAndKeyboard() {
+        FreshWindowAndInput();
+        EXPECT_EQ(InitInput(nullptr, nullptr), 0);
+        EXPECT_EQ(CreateKeyboard(), 0);
+        SetInputActive(1);
+    }
+    // What the window layer has queued goes to the window procedure.
+    static void DispatchAll() {
+        sys::Message m;
+        while (sys::PeekMessage(&m)) {
+            sys::GetMessage(&m);
+            sys::DispatchMessage(m);
+        }
+    }
 };
 
 // One step of a scripted session: an action on the device or a query with its answer.
@@ -283,11 +298,7 @@ TEST_F(KeyboardTest, QuickClicksHoldTheirButtonThroughOnePoll) {
         int presses = 0;
         for (const Event& e : c.events) {
             if (e.op == E::Poll) {
-                sys::Message m;
-                while (sys::PeekMessage(&m)) {
-                    sys::GetMessage(&m);
-                    sys::DispatchMessage(m);
-                }
+                DispatchAll();
                 presses += MouseButtonPressed(1);
                 PollInput();
                 held.push_back(MouseButtons);
@@ -341,18 +352,11 @@ TEST_F(KeyboardTest, TappedKeysReachTheMenuCaptureForOneStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FreshWindowAndInput();
-        ASSERT_EQ(InitInput(nullptr, nullptr), 0);
-        ASSERT_EQ(CreateKeyboard(), 0);
-        SetInputActive(1);
+        FreshWindowAndKeyboard();
         std::vector<int> read;
         for (const Event& e : c.events) {
             if (e.op == E::Step) {
-                sys::Message m;
-                while (sys::PeekMessage(&m)) {
-                    sys::GetMessage(&m);
-                    sys::DispatchMessage(m);
-                }
+                DispatchAll();
                 read.push_back((MenuKeyCapture >> 8) & 0xFF);
                 PollInput();
                 continue;
@@ -390,26 +394,16 @@ TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
         {"films still running", "Return", kKeyEnter, true, 0, false, true, 0},
         {"Return alone", "Return", kKeyEnter, false, 1, false, true, 0},
     };
-    const auto dispatch = [] {
-        sys::Message m;
-        while (sys::PeekMessage(&m)) {
-            sys::GetMessage(&m);
-            sys::DispatchMessage(m);
-        }
-    };
     // One key event through the window layer, as SDL delivers it; then a logic step's poll.
     const auto key = [&](int scancode, bool down, bool alt) {
         sys::InjectEvent({down ? sys::InputEvent::KeyDown : sys::InputEvent::KeyUp, scancode,
                           alt ? sys::kKeyModAlt : 0});
-        dispatch();
+        DispatchAll();
         PollInput();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FreshWindowAndInput();
-        ASSERT_EQ(InitInput(nullptr, nullptr), 0);
-        ASSERT_EQ(CreateKeyboard(), 0);
-        SetInputActive(1);
+        FreshWindowAndKeyboard();
         DisplayBpp = 16;
         IntroFilmsDone = static_cast<uint8_t>(c.filmsDone);
         const int scancode = sys::KeyScancodeByName(c.key);
@@ -417,7 +411,7 @@ TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
 
         sys::InjectEvent({sys::InputEvent::KeyDown, scancode, c.alt ? sys::kKeyModAlt : 0});
         if (c.pollBeforeMessage) PollInput();
-        dispatch();
+        DispatchAll();
         PollInput();
         EXPECT_EQ(KeyPressed(c.number) != 0, c.gameSeesPress);
         EXPECT_EQ(DisplayResetPending, c.resetPending);
