@@ -238,4 +238,39 @@ TEST_F(RealWindowTest, OneCloseRequestIsRefusedOnce) {
         << "the quit's own";
 }
 
+// The crosshair's middle in a screenshot: the mean place of its red (the hens' combs are darker).
+bool CrosshairAt(const qftool::RgbaImage& shot, int* x, int* y) {
+    long sx = 0, sy = 0, n = 0;
+    for (int py = 0; py < shot.height; ++py)
+        for (int px = 0; px < shot.width; ++px) {
+            const uint8_t* p = shot.At(px, py);
+            if (p[0] >= 240 && p[1] < 90 && p[2] < 70) {
+                sx += px;
+                sy += py;
+                ++n;
+            }
+        }
+    if (n < 20) return false;
+    *x = static_cast<int>(sx / n);
+    *y = static_cast<int>(sy / n);
+    return true;
+}
+
+// The crosshair starts where the pointer is, not at a spot of its own until the mouse moves.
+// Full screen on the 1024x768 server shows the 640x480 view at 1.6 times its size; the pointer
+// stands still from before the start, and the screenshot waits until the main menu has faded in.
+TEST_F(RealWindowTest, TheCrosshairStartsWhereThePointerIs) {
+    ASSERT_EQ(XdoTool({"mousemove", "800", "160"}), 0);
+    game_.Start(dir_, "0 wait state 5\n0 wait state 0\n150 keydown F12\n152 keyup F12\n180 quit\n",
+                {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                 "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0", kPacedClock});
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 1u) << game_.Output();
+    int x = 0, y = 0;
+    ASSERT_TRUE(CrosshairAt(shots[0], &x, &y));
+    EXPECT_NEAR(x, 500, 6);
+    EXPECT_NEAR(y, 100, 6);
+}
+
 }  // namespace
