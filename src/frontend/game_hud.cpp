@@ -459,6 +459,9 @@ void GameHud::Update() {
             TraceRow(p);
         }
         t.Update();
+        // The flash's font pulse grows the number to the left: centred, a long score would run
+        // off the screen's right edge.
+        t.SetX(RightEdge(p));
         if (p > 0) nameTexts[At(p)].Update();
     }
 }

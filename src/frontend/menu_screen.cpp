@@ -10,7 +10,6 @@
 #include "game/gameplay_assets.h"
 #include "graphics/outlined_text.h"
 #include "graphics/text_renderer.h"
-#include "platform/diagnostics.h"
 #include "platform/setup_state.h"
 #include "platform/window_proc.h"
 #include "sys/input.h"
@@ -640,7 +639,6 @@ void MenuScreen::Draw() {
 
 void MenuScreen::SetOptionSet(int set) {
     M.optionSet = std::clamp(set, 0, kMenuOptionSets - 1);
-    DebugPrint(" slev: %d", M.optionSet);
 }
 
 void MenuScreen::SetOptionValue(int set, int item, int value, int which) {

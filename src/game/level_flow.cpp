@@ -50,6 +50,7 @@
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
+#include "sys/window.h"
 
 char LevelNameBuffer[kLevelNameSize] = {};
 int FadeStep = 0;
@@ -430,6 +431,8 @@ void ResetSessionState() {
     ApplyQueue.count = 0;
     MouseX = 200;
     MouseY = 300;
+    // The crosshair starts where the pointer is, not at that spot until the mouse moves.
+    sys::SendPointerAgain();
     SnowOnScene = 0;
     for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w) {
         const size_t i = static_cast<size_t>(w);

@@ -336,7 +336,13 @@ void OneStep() {
     if (MainMenuMode && AppState == kStateMainMenu) {
         FrameAdvanced = 1;
         if (LevelNumber == kMenuSceneLevel) WorldFrozen = 0;
+        // The menu scene's decisions (re-entries, turns) and the pointer's effect on it act as in
+        // play, a step later; unapplied, its hens left for good and the queues filled. Nothing
+        // of it goes to other players.
+        ApplyEvents();
         UpdateAllElements();
+        MergeLocalEvents();
+        LocalQueue.count = 0;
         if (LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
     }
 

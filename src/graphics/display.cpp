@@ -14,6 +14,7 @@
 #include "platform/window_proc.h"
 #include "sys/message_box.h"
 #include "sys/timer.h"
+#include "sys/window.h"
 
 std::array<DisplayDeviceRecord, kMaxDisplayDevices> DisplayDevice;
 int DeviceCount = 0;
@@ -83,6 +84,9 @@ int BuildDisplay(int flags, int width, int height, int device) {
     const bool fullScreen = flags == kFullScreen;
     const int x = (DesktopWidth / 2 - 1) - width / 2;
     const int y = (DesktopHeight / 2 - 1) - height / 2;
+    // The window's size limits are the game size's: taken again before it is sized, or a new
+    // resolution's window would be held to the old size.
+    if (!fullScreen) sys::RefreshWindowLimits();
     if (int r = sys::SetVideoMode(fullScreen, width, height, x, y)) return r;
     if (int r = sys::CreatePrimarySurface(width, height)) return r;
     g_primary = true;

@@ -58,8 +58,8 @@ void TakeEvent(const sys::KeyEvent& e, bool endOfStep) {
         KeyHoldPolls[e.key] = endOfStep ? 1 : 2;
         KeyReleaseWaits[e.key] = 0;
     } else if (KeyHoldPolls[e.key] > 0) {
+        // Still down for the step: the window procedure's capture of a tap asks for its key.
         KeyReleaseWaits[e.key] = 1;
-        LastKey = 0;
     } else {
         ReleaseKey(e.key);
     }
@@ -149,7 +149,7 @@ int CreateKeyboard() {
 void PollInput() {
     // Mouse buttons come from the window, not the keyboard device: they age even while the
     // keyboard is suspended, or a quick click's release would wait for the next activation.
-    AgeButtonLatches();
+    AgeWindowLatches();
     Poll(true);
 }
 
@@ -186,8 +186,9 @@ uint8_t KeyPressed(int code) {
 
 uint8_t GetLastKey() {
     // The keyboard only: a poll from the window procedure must not take the mouse-button edges
-    // from the logic step that has not run yet.
-    if (LastKey == 0) Poll(false);
+    // from the logic step that has not run yet. Always read: a key still down (held, or a tap
+    // held for its step) would otherwise name itself for the next key's message.
+    Poll(false);
     return LastKey;
 }
 

@@ -47,6 +47,10 @@ unsigned CursorCheckCount = 0;
 // until a poll has seen it), and whether its release waits for them.
 std::array<uint8_t, 2> ButtonHoldPolls{};
 std::array<uint8_t, 2> ButtonReleaseWaits{};
+// The same for the captured key: the menu reads it in the step, before the poll, so a fresh
+// key-down holds through one poll.
+uint8_t CaptureHoldPolls = 0;
+uint8_t CaptureReleaseWaits = 0;
 
 void PressButton(int mask) {
     MouseButtons |= mask;
@@ -174,6 +178,17 @@ void CaptureMenuKey(uintptr_t wParam, intptr_t lParam) {
     const int capture =
         static_cast<int>(kept + static_cast<uint32_t>(WindowProcServices.getLastKey()) * 256u);
     MenuKeyCapture = ((capture >> 8) & 0xFF) == 0 ? 0 : capture;
+    CaptureHoldPolls = MenuKeyCapture != 0 ? 1 : 0;
+    CaptureReleaseWaits = 0;
+}
+
+// A tap's key-up before any step has read its key-down clears the capture only after the poll.
+void ReleaseMenuKey() {
+    if (CaptureHoldPolls > 0) {
+        CaptureReleaseWaits = 1;
+    } else {
+        MenuKeyCapture = 0;
+    }
 }
 
 // The game's key number of a key message: the scan code, +0x80 for an extended key.
@@ -271,7 +286,7 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
             CaptureMenuKey(wParam, lParam);
             break;
         case WM_KEYUP:
-            MenuKeyCapture = 0;
+            ReleaseMenuKey();
             break;
         case WM_SYSKEYDOWN:
             if (SystemKeyTaken(wParam, lParam)) return 1;
@@ -321,11 +336,16 @@ void UpdateCursorInWindow() {
     CursorCheckCount += 1;
 }
 
-void AgeButtonLatches() {
+void AgeWindowLatches() {
     for (int mask = 1; mask <= 2; ++mask) {
         uint8_t& polls = ButtonHoldPolls[mask - 1];
         if (polls > 0) polls -= 1;
         if (polls == 0 && ButtonReleaseWaits[mask - 1]) ReleaseButton(mask);
+    }
+    if (CaptureHoldPolls > 0) CaptureHoldPolls -= 1;
+    if (CaptureHoldPolls == 0 && CaptureReleaseWaits) {
+        MenuKeyCapture = 0;
+        CaptureReleaseWaits = 0;
     }
 }
 
@@ -337,6 +357,7 @@ void RequestRefreshMeasure() {
 void ResetWindowProcState() {
     ButtonHoldPolls = {};
     ButtonReleaseWaits = {};
+    CaptureHoldPolls = CaptureReleaseWaits = 0;
     MouseX = MouseY = MouseButtons = 0;
     LeftButtonHeld = RightButtonHeld = 0;
     CursorOverWindow = 0;

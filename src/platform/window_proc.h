@@ -31,9 +31,10 @@ intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t 
 // Run by the logic step: keeps the crosshair flag and the held buttons honest when the
 // cursor leaves a windowed game.
 void UpdateCursorInWindow();
-// Run by the end-of-step poll: a quick click's press holds its button down until one poll has
-// passed, then its release (which came before) takes effect.
-void AgeButtonLatches();
+// Run by the end-of-step poll: a quick click's press holds its button down until a step and
+// the fire mapping after its poll have seen it, and a tapped key's press holds its capture for
+// the key-binding menu through one step; then their release (which came before) takes effect.
+void AgeWindowLatches();
 
 // The services the procedure reaches, as one table so tests can record the calls in order.
 // Those of the modules above this one (the game's pause, the sound engine's suspension, the

@@ -146,6 +146,20 @@ void ResendPointer() {
     EnqueueTranslated(e);
 }
 
+}  // namespace detail
+
+void SendPointerAgain() {
+    if (!g_useSdl) return;
+    int x = 0, y = 0;
+    if (detail::SdlPointerNow(&x, &y)) {
+        detail::EnqueueTranslated({InputEvent::MouseMove, x, y});
+    } else {
+        detail::ResendPointer();
+    }
+}
+
+namespace detail {
+
 void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
     switch (e.kind) {
         case InputEvent::Close:

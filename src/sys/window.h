@@ -137,6 +137,9 @@ void SetCursorVisible(bool visible);
 // Whether the mouse is over the client area (the window has mouse focus and the pointer
 // lies inside it, not over a game pixel that something else covers).
 bool CursorInClientArea();
+// Sends the pointer's place once more as a mouse move (after the game has put its own idea of
+// the pointer somewhere); the null back end has no pointer of its own and sends nothing.
+void SendPointerAgain();
 // Says whether a game pixel is covered (a dialog lies over it); set by sys/dialog.
 using PointerCoveredFn = bool (*)(int gameX, int gameY);
 void SetPointerCoveredTest(PointerCoveredFn covered);

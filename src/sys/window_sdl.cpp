@@ -140,6 +140,9 @@ namespace detail {
 void* SdlCreateWindow(const char* title, int width, int height) {
     // Our own handler turns SIGINT and SIGTERM into an orderly shutdown.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The close box's request comes as the window's own event; SDL's quit for its last window
+    // would make one click two requests.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (!g_videoStarted) {
         X11InstallErrorHandler();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -331,10 +334,13 @@ void SdlSetCursorVisible(bool visible) {
 
 void SdlSetSizeLimits(const MinMaxInfo& limits) {
     if (!g_sdlWindow) return;
-    if (limits.minTrackWidth > 0 && limits.minTrackHeight > 0)
-        SDL_SetWindowMinimumSize(g_sdlWindow, limits.minTrackWidth, limits.minTrackHeight);
-    if (limits.maxTrackWidth > 0 && limits.maxTrackHeight > 0)
-        SDL_SetWindowMaximumSize(g_sdlWindow, limits.maxTrackWidth, limits.maxTrackHeight);
+    const bool min = limits.minTrackWidth > 0 && limits.minTrackHeight > 0;
+    const bool max = limits.maxTrackWidth > 0 && limits.maxTrackHeight > 0;
+    // SDL refuses a minimum above the maximum in force (a larger game size), so the minimum is
+    // set again once the new maximum has made room.
+    if (min) SDL_SetWindowMinimumSize(g_sdlWindow, limits.minTrackWidth, limits.minTrackHeight);
+    if (max) SDL_SetWindowMaximumSize(g_sdlWindow, limits.maxTrackWidth, limits.maxTrackHeight);
+    if (min) SDL_SetWindowMinimumSize(g_sdlWindow, limits.minTrackWidth, limits.minTrackHeight);
 }
 
 }  // namespace detail

@@ -38,6 +38,16 @@ double Shown(const qftool::RgbaImage& shot, const fs::path& pak, const std::stri
     return opaque ? static_cast<double>(same) / opaque : -1.0;
 }
 
+// The opaque pixels of the archive's picture that fall below the screen's bottom edge with its
+// top at y: what the player never sees of it.
+int OpaqueBelow(const fs::path& pak, const std::string& name, int y, int screenHeight) {
+    const qftool::RgbaImage picture = qftool::ReadSpr(PakEntryBytes(pak, name), 0);
+    int n = 0;
+    for (int py = std::max(0, screenHeight - y); py < picture.height; ++py)
+        for (int px = 0; px < picture.width; ++px) n += picture.At(px, py)[3] == 255;
+    return n;
+}
+
 // Pixels of one 565 colour within a box of the screenshot.
 int CountColour(const qftool::RgbaImage& shot, uint16_t colour, int x0, int y0, int x1, int y1) {
     int n = 0;
@@ -104,6 +114,8 @@ TEST_F(GameTest, TheArcadeHudShowsScoreCounterMeterBoardBulletsPopupsAndThePause
             EXPECT_GT(Shown(s, pak, "TERM\\TERMOMETR0.SPR", W - 29, H - 146), 0.9);
             EXPECT_GT(Shown(s, pak, "GUNS\\PISTOLET.SPR", 4, H - boardHeight - 4), 0.9);
             EXPECT_GT(Shown(s, pak, "BLT\\P\\PISTOLET0001.SPR", W - 12 - 10, H - 30 + 4), 0.9);
+            EXPECT_EQ(OpaqueBelow(pak, "BLT\\P\\PISTOLET0001.SPR", H - 30 + 4, H), 0)
+                << "the rounds whole, above the bottom edge";
             // The score at the top right, white-outlined, large and clear of the view's edge.
             EXPECT_GT(CountColour(s, 0xFFFF, W - 120, 0, W, 60), 60);
             EXPECT_EQ(CountColour(s, 0xFFFF, W - 150, 0, W, 1), 0) << "not cut at the top";

@@ -228,6 +228,116 @@ TEST_F(GameTest, TheControlsPageShowsEachKeyNameInTheLineOfItsLabel) {
     }
 }
 
+// The right button's press and release before the same logic call, as a touchpad's tap.
+std::string QuickRightClick(int call) {
+    return std::to_string(call) + " down right\n" + std::to_string(call) + " up right\n";
+}
+
+// The yellow ink of the value in row i of a section of count items (the back row and those
+// below it 10 lower), in the right-hand column: its rows and its columns.
+struct Ink {
+    int top = -1, bottom = -1, left = -1, right = -1;
+};
+Ink ValueInk(const qftool::RgbaImage& shot, int count, int i, int backRow) {
+    const int y = RowTop(count, i, backRow);
+    Ink ink;
+    std::tie(ink.top, ink.bottom) = YellowRows(shot, 360, 620, y - 8, y + 34);
+    for (int x = 360; x < 620; ++x)
+        if (YellowIn(shot, x, x + 1, y - 8, y + 34) > 0) {
+            if (ink.left < 0) ink.left = x;
+            ink.right = x;
+        }
+    return ink;
+}
+
+// A binding that waits takes a key tapped and a button clicked between two logic calls: PAUSE
+// on CONTROLS a key, SECOND FIRE and FIRE on MOUSE AND WEAPONS a key and the right button
+// (which SECOND FIRE gave up). Each new name shows at once in its row as a name, not the "..."
+// of a wait, and the pages hold them when they open again.
+TEST_F(GameTest, AWaitingBindingTakesATappedKeyAndAQuickClick) {
+    std::string script = "0 menuitem 1\n" + QuickClick(2);
+    script += "10 menuitem 7\n" + QuickClick(12);  // CONTROLS
+    script += "20 menuitem 5\n" + QuickClick(22);  // PAUSE waits
+    script += Tap(40, "K") + Tap(50, "F12");
+    script += "60 menuitem 6\n" + QuickClick(62);  // MOUSE AND WEAPONS
+    script += "70 menuitem 1\n" + QuickClick(72);  // SECOND FIRE waits
+    script += Tap(90, "R");
+    script += "100 menuitem 0\n" + QuickClick(102);  // FIRE waits
+    script += QuickRightClick(120) + Tap(130, "F12");
+    script += "140 menuitem 9\n" + QuickClick(142);  // BACK, to the options
+    script += "150 menuitem 7\n" + QuickClick(152);
+    script += "160 menuitem 6\n" + QuickClick(162);
+    script += "170 menuitem 0\n180 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+
+    const std::vector<std::string> lines = game_.TraceLines();
+    EXPECT_TRUE(InOrder(lines, {"menu values Keys UP|DOWN|LEFT|RIGHT|B|P",
+                                "menu values Buttons LEFT BUTTON|RIGHT BUTTON|1|2|3|4|5|6|TAB",
+                                "menu values Keys UP|DOWN|LEFT|RIGHT|B|K",
+                                "menu values Buttons RIGHT BUTTON|R|1|2|3|4|5|6|TAB"}))
+        << game_.Output();
+    // Five pages opened, and no diagnostic line on stderr for any of them.
+    EXPECT_EQ(game_.Output().find("INFO:"), std::string::npos) << game_.Output();
+
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 2u);
+    // Each new name as tall as an untouched one of its page (B, 1), not three dots on the line.
+    struct Row {
+        const char* name;
+        int shot, count, row, backRow, like;
+        int minWidth;
+    };
+    const Row rows[] = {{"PAUSE: K", 0, 8, 5, 7, 4, 6},
+                        {"SECOND FIRE: R", 1, 10, 1, 9, 2, 6},
+                        {"FIRE: RIGHT BUTTON", 1, 10, 0, 9, 2, 120}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const qftool::RgbaImage& shot = shots[r.shot];
+        ASSERT_EQ(shot.width, 640);
+        const Ink ink = ValueInk(shot, r.count, r.row, r.backRow);
+        const Ink like = ValueInk(shot, r.count, r.like, r.backRow);
+        ASSERT_GE(ink.top, 0);
+        ASSERT_GE(like.top, 0);
+        EXPECT_GE(ink.bottom - ink.top, like.bottom - like.top - 1) << "a name's height";
+        EXPECT_NEAR(ink.right, like.right, 2) << "right-aligned in the column";
+        EXPECT_GE(ink.right - ink.left, r.minWidth);
+    }
+}
+
+// The hens' white bodies above the bottom band (the product notice's white letters).
+int WhiteAboveNotice(const qftool::RgbaImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height - 32; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.At(x, y);
+            n += p[0] > 220 && p[1] > 220 && p[2] > 200;
+        }
+    return n;
+}
+
+// The menu scene keeps its hens while a player stays in the main menu (the pointer moving, so
+// no idle demo begins), and they fly over the pointer without a queue running over: their
+// re-entries and the pointer's effect on them are applied in the menu as in play.
+TEST_F(GameTest, TheMenuSceneKeepsItsHensWhileThePlayerStaysInTheMenu) {
+    std::string script = "0 menuitem 0\n";
+    for (int call = 10; call < 2700; call += 60) {
+        script += std::to_string(call) + " move " + std::to_string(400 + (call / 60 % 2) * 200) +
+                  " 420\n";
+        if (call == 250) script += Screenshot(260);
+    }
+    script += Screenshot(2700) + "2720 quit\n";
+    game_.Start(dir_, script);
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    EXPECT_EQ(game_.Output().find("queue full"), std::string::npos) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "panel 7"), 0) << "no idle demo";
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_GT(WhiteAboveNotice(shots[0]), 300) << "hens at first";
+    EXPECT_GT(WhiteAboveNotice(shots[1]), 300) << "and 40 seconds later";
+}
+
 // The dark fill of a board title's letters (colour 3), which the sky and the hens lack.
 int DarkIn(const qftool::RgbaImage& image, int x0, int x1, int y0, int y1) {
     int n = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game_process.h"
+#include "profile_setup.h"
 #include "qftool/profile_tool.h"
 
 using namespace e2e;
@@ -192,6 +193,140 @@ TEST_F(RealWindowTest, TheScriptsBoxOkAnswersTheIoErrorBoxInTheWindow) {
     EXPECT_EQ(game_.Wait(kRunTimeout), 1) << game_.Output();
     const std::string& out = game_.Output();
     EXPECT_EQ(Count(out, "Read Error!  < <<    \n\n    File: level09.PAK"), 2u) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The window's size as X reports it ("Geometry: WxH" of xdotool), empty while there is none.
+std::string XWindowSize(const std::string& geometry) {
+    const std::string key = "Geometry: ";
+    const size_t at = geometry.find(key);
+    if (at == std::string::npos) return {};
+    const size_t end = geometry.find_first_of("\r\n", at);
+    return geometry.substr(at + key.size(), end - at - key.size());
+}
+
+// The profile of a player who plays in a window (InWindow 1), below dir.
+fs::path PlayInAWindow(const fs::path& dir) {
+    const fs::path profile = dir / "config" / "quillfray2" / "profile";
+    fs::create_directories(profile.parent_path());
+    std::vector<std::string> args = {"set", profile.string(), "--number", "InWindow", "1"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_EQ(qftool::ProfileCommand(static_cast<int>(argv.size()), argv.data()), 0);
+    return profile;
+}
+
+// A new resolution chosen in a window, and chosen in full screen before Alt+Return leads back to
+// a window: the window takes the new size (a window that keeps the old one shows the view
+// squeezed into it).
+TEST_F(RealWindowTest, TheWindowTakesTheSizeOfANewResolution) {
+    struct Case {
+        const char* name;
+        bool fullScreenFirst;
+    };
+    const Case cases[] = {{"in a window", false}, {"in full screen, then Alt+Return", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path profile = PlayInAWindow(dir_);
+        ASSERT_EQ(ProfileSet(profile, "resolution", "0"), 0);
+
+        std::string script = "0 menuitem 1\n";
+        if (c.fullScreenFirst)
+            script += "2 keydown Return alt\n4 keyup Return alt\n10 menuitem 1\n";
+        // OPTIONS, RESOLUTION one step up (a right click), BACK.
+        script += "20 down left\n22 up left\n30 menuitem 1\n32 down right\n34 up right\n";
+        script += "40 menuitem 8\n42 down left\n44 up left\n50 menuitem 1\n";
+        if (c.fullScreenFirst) script += "52 keydown Return alt\n54 keyup Return alt\n";
+        // Time for X to be asked, on the paced clock.
+        script += "400 quit\n";
+        GameProcess game;  // its own output: the last case's lines are not this one's
+        game.Start(
+            dir_, script,
+            {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+             "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0", kPacedClock});
+        ASSERT_TRUE(game.WaitForLine("display window 800x600", kStartTimeout)) << game.Output();
+        // The window manager answers in its own time.
+        std::string size;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            std::string geometry;
+            XdoTool({"search", "--name", "^Quillfray 2$", "getwindowgeometry"}, &geometry);
+            // The last size seen: the window goes with the game at the end of its script.
+            const std::string now = XWindowSize(geometry);
+            if (!now.empty()) size = now;
+            if (size == "800x600") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_EQ(size, "800x600") << "the window as X has it";
+        ASSERT_EQ(game.Wait(kRunTimeout), 0) << game.Output();
+        std::vector<std::string> displays;
+        for (const std::string& line : game.TraceLines())
+            if (line.rfind("display ", 0) == 0) displays.push_back(line);
+        const std::vector<std::string> wanted =
+            c.fullScreenFirst
+                ? std::vector<std::string>{"display window 640x480", "display full screen 640x480",
+                                           "display full screen 800x600", "display window 800x600"}
+                : std::vector<std::string>{"display window 640x480", "display window 800x600"};
+        EXPECT_EQ(displays, wanted) << game.Output();
+    }
+}
+
+// A close request of the window manager's (openbox's Alt+F4, as its close box) is one request:
+// refused once, and the game plays on until its own quit.
+TEST_F(RealWindowTest, OneCloseRequestIsRefusedOnce) {
+    PlayInAWindow(dir_);
+    game_.Start(dir_, "0 menuitem 0\n600 quit\n",
+                {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                 "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0", kPacedClock});
+    ASSERT_TRUE(game_.WaitForLine("menu rest Menu_00", kStartTimeout)) << game_.Output();
+    ASSERT_EQ(XdoTool({"search", "--sync", "--name", "^Quillfray 2$", "windowactivate", "--sync",
+                       "key", "alt+F4"}),
+              0);
+    ASSERT_TRUE(game_.WaitForLine("close request refused", std::chrono::seconds(30)))
+        << game_.Output();
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<std::string> lines = game_.TraceLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "close request refused"), 1) << game_.Output();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "close request accepted"), 1)
+        << "the quit's own";
+}
+
+// The crosshair's middle in a screenshot: the mean place of its red (the hens' combs are darker).
+bool CrosshairAt(const qftool::RgbaImage& shot, int* x, int* y) {
+    long sx = 0, sy = 0, n = 0;
+    for (int py = 0; py < shot.height; ++py)
+        for (int px = 0; px < shot.width; ++px) {
+            const uint8_t* p = shot.At(px, py);
+            if (p[0] >= 240 && p[1] < 90 && p[2] < 70) {
+                sx += px;
+                sy += py;
+                ++n;
+            }
+        }
+    if (n < 20) return false;
+    *x = static_cast<int>(sx / n);
+    *y = static_cast<int>(sy / n);
+    return true;
+}
+
+// The crosshair starts where the pointer is, not at a spot of its own until the mouse moves.
+// Full screen on the 1024x768 server shows the 640x480 view at 1.6 times its size; the pointer
+// stands still from before the start, and the screenshot waits until the main menu has faded in.
+TEST_F(RealWindowTest, TheCrosshairStartsWhereThePointerIs) {
+    ASSERT_EQ(XdoTool({"mousemove", "800", "160"}), 0);
+    game_.Start(dir_, "0 wait state 5\n0 wait state 0\n150 keydown F12\n152 keyup F12\n180 quit\n",
+                {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                 "DBUS_SESSION_BUS_ADDRESS=disabled:", "ASAN_OPTIONS=detect_leaks=0", kPacedClock});
+    ASSERT_EQ(game_.Wait(kRunTimeout), 0) << game_.Output();
+    const std::vector<qftool::RgbaImage> shots = ScreenshotsIn(dir_);
+    ASSERT_EQ(shots.size(), 1u) << game_.Output();
+    int x = 0, y = 0;
+    ASSERT_TRUE(CrosshairAt(shots[0], &x, &y));
+    EXPECT_NEAR(x, 500, 6);
+    EXPECT_NEAR(y, 100, 6);
 }
 
 }  // namespace

@@ -141,6 +141,26 @@ TEST_F(GameHudTest, AFastGainFlashesTheScoreByParityAndAGainDuringThePulseShowsA
     EXPECT_EQ(GameHud::scoreTexts[0].flags & 0x3800, 0u);
 }
 
+// A flashing score grows and shrinks with its font pulse; its digits stay inside the screen,
+// its right edge where the score's column ends, whatever the number of digits.
+TEST_F(GameHudTest, AFlashingScoreOfManyDigitsStaysInsideTheScreen) {
+    for (const int score : {100, 123456, 1234567890}) {
+        for (int p = 0; p < 2; ++p) {
+            SCOPED_TRACE(std::to_string(score) + " player " + std::to_string(p));
+            Open(640, 480, 2);
+            GameHud::SetScore(score, 100, p);
+            const MenuText& t = GameHud::scoreTexts[p];
+            int steps = 0, widest = 0;
+            do {
+                Updates(1);
+                widest = std::max(widest, t.width);
+                EXPECT_EQ(t.x + t.width, p == 0 ? 630 : 629) << "step " << steps;
+            } while (t.currentFont != 0 && ++steps < 100);
+            EXPECT_GT(widest, 0);
+        }
+    }
+}
+
 TEST_F(GameHudTest, TheMeterFillsWithinItsWindowStopsAtNineFlashesAndDrains) {
     Open(640, 480, 1, 75, 100000, 75, 100);
     for (int i = 0; i < 12; ++i) {

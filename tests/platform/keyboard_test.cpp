@@ -33,6 +33,21 @@ protected:
         sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
         ResetInputState();
     }
+    // The same, with the keyboard made and input on.
+    static void FreshWindowAndKeyboard() {
+        FreshWindowAndInput();
+        EXPECT_EQ(InitInput(nullptr, nullptr), 0);
+        EXPECT_EQ(CreateKeyboard(), 0);
+        SetInputActive(1);
+    }
+    // What the window layer has queued goes to the window procedure.
+    static void DispatchAll() {
+        sys::Message m;
+        while (sys::PeekMessage(&m)) {
+            sys::GetMessage(&m);
+            sys::DispatchMessage(m);
+        }
+    }
 };
 
 // One step of a scripted session: an action on the device or a query with its answer.
@@ -123,16 +138,19 @@ TEST_F(KeyboardTest, WhatAPressReportsAcrossSteps) {
                                        {S::Poll},
                                        {S::Down, A, 0}});
     // The window procedure reads a key-down's scan code before the step has run.
-    RunSteps("a tap read by GetLastKey is still down for the next step and its fire mapping",
-             {{S::Press, A},
-              {S::Release, A},
-              {S::LastKey, 0, 0},
-              {S::Pressed, A, 1},
-              {S::Poll},
-              {S::Down, A, 0x80},
-              {S::Pressed, A, 0},
-              {S::Poll},
-              {S::Down, A, 0}});
+    RunSteps(
+        "a tap read by GetLastKey names its key and is still down for the next step and "
+        "its fire mapping",
+        {{S::Press, A},
+         {S::Release, A},
+         {S::LastKey, 0, A},
+         {S::Pressed, A, 1},
+         {S::Poll},
+         {S::Down, A, 0x80},
+         {S::Pressed, A, 0},
+         {S::Poll},
+         {S::Down, A, 0},
+         {S::LastKey, 0, 0}});
     RunSteps("released before anybody asked",
              {{S::Press, A}, {S::Poll}, {S::Release, A}, {S::Poll}, {S::Pressed, A, 0}});
     RunSteps("two keys keep their own marks", {{S::Press, A},
@@ -280,11 +298,7 @@ TEST_F(KeyboardTest, QuickClicksHoldTheirButtonThroughOnePoll) {
         int presses = 0;
         for (const Event& e : c.events) {
             if (e.op == E::Poll) {
-                sys::Message m;
-                while (sys::PeekMessage(&m)) {
-                    sys::GetMessage(&m);
-                    sys::DispatchMessage(m);
-                }
+                DispatchAll();
                 presses += MouseButtonPressed(1);
                 PollInput();
                 held.push_back(MouseButtons);
@@ -298,6 +312,61 @@ TEST_F(KeyboardTest, QuickClicksHoldTheirButtonThroughOnePoll) {
         }
         EXPECT_EQ(held, c.buttonsAfterPolls);
         EXPECT_EQ(presses, c.leftPresses);
+    }
+    ResetWindowProcState();
+    sys::ResetMainWindow();
+}
+
+// The key-binding menu's capture through the null window, the window procedure and the
+// end-of-step poll: what a step reads before each poll. A tap whose press and release both
+// came before the step is read by that step once, under its own scan code.
+TEST_F(KeyboardTest, TappedKeysReachTheMenuCaptureForOneStep) {
+    struct Event {
+        enum Op { Down, Up, Step } op;
+        const char* key = "K";
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<int> scanCodesRead;  // bits 8-15 of the capture, at each step
+    };
+    using E = Event;
+    constexpr int K = 0x25, J = 0x24, Esc = kKeyEscape;
+    const Case cases[] = {
+        {"a tap between two steps", {{E::Down}, {E::Up}, {E::Step}, {E::Step}}, {K, 0}},
+        {"a held key until its release",
+         {{E::Down}, {E::Step}, {E::Step}, {E::Up}, {E::Step}},
+         {K, K, 0}},
+        {"two taps before one step: the later",
+         {{E::Down}, {E::Up}, {E::Down, "J"}, {E::Up, "J"}, {E::Step}, {E::Step}},
+         {J, 0}},
+        {"a key pressed while another is held names itself",
+         {{E::Down}, {E::Step}, {E::Down, "J"}, {E::Step}, {E::Up, "J"}, {E::Up}, {E::Step}},
+         {K, J, 0}},
+        {"a tap just after another's step",
+         {{E::Down, "J"}, {E::Up, "J"}, {E::Step}, {E::Down}, {E::Up}, {E::Step}, {E::Step}},
+         {J, K, 0}},
+        {"Escape's tap, which cancels a capture",
+         {{E::Down, "Escape"}, {E::Up, "Escape"}, {E::Step}},
+         {Esc}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshWindowAndKeyboard();
+        std::vector<int> read;
+        for (const Event& e : c.events) {
+            if (e.op == E::Step) {
+                DispatchAll();
+                read.push_back((MenuKeyCapture >> 8) & 0xFF);
+                PollInput();
+                continue;
+            }
+            const int scancode = sys::KeyScancodeByName(e.key);
+            ASSERT_GE(scancode, 0);
+            sys::InjectEvent(
+                {e.op == E::Down ? sys::InputEvent::KeyDown : sys::InputEvent::KeyUp, scancode});
+        }
+        EXPECT_EQ(read, c.scanCodesRead);
     }
     ResetWindowProcState();
     sys::ResetMainWindow();
@@ -325,26 +394,16 @@ TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
         {"films still running", "Return", kKeyEnter, true, 0, false, true, 0},
         {"Return alone", "Return", kKeyEnter, false, 1, false, true, 0},
     };
-    const auto dispatch = [] {
-        sys::Message m;
-        while (sys::PeekMessage(&m)) {
-            sys::GetMessage(&m);
-            sys::DispatchMessage(m);
-        }
-    };
     // One key event through the window layer, as SDL delivers it; then a logic step's poll.
     const auto key = [&](int scancode, bool down, bool alt) {
         sys::InjectEvent({down ? sys::InputEvent::KeyDown : sys::InputEvent::KeyUp, scancode,
                           alt ? sys::kKeyModAlt : 0});
-        dispatch();
+        DispatchAll();
         PollInput();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FreshWindowAndInput();
-        ASSERT_EQ(InitInput(nullptr, nullptr), 0);
-        ASSERT_EQ(CreateKeyboard(), 0);
-        SetInputActive(1);
+        FreshWindowAndKeyboard();
         DisplayBpp = 16;
         IntroFilmsDone = static_cast<uint8_t>(c.filmsDone);
         const int scancode = sys::KeyScancodeByName(c.key);
@@ -352,7 +411,7 @@ TEST_F(KeyboardTest, AltReturnSwitchesTheDisplayAndIsNoKeyPressOfTheGames) {
 
         sys::InjectEvent({sys::InputEvent::KeyDown, scancode, c.alt ? sys::kKeyModAlt : 0});
         if (c.pollBeforeMessage) PollInput();
-        dispatch();
+        DispatchAll();
         PollInput();
         EXPECT_EQ(KeyPressed(c.number) != 0, c.gameSeesPress);
         EXPECT_EQ(DisplayResetPending, c.resetPending);

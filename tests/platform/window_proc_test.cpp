@@ -124,7 +124,7 @@ TEST_F(WindowProcTest, ButtonsKeepTheirOwnHeldValues) {
     Send(sys::WM_LBUTTONDOWN);
     EXPECT_EQ(LeftButtonHeld, 1);
     EXPECT_EQ(MouseButtons, 3);
-    AgeButtonLatches();  // a poll has seen both presses: releases count at once
+    AgeWindowLatches();  // a poll has seen both presses: releases count at once
     Send(sys::WM_LBUTTONUP);
     EXPECT_EQ(MouseButtons, 2);
     EXPECT_EQ(LeftButtonHeld, 0);
@@ -148,6 +148,15 @@ TEST_F(WindowProcTest, KeyCaptureCombinesTheMessageAndThePolledScanCode) {
     const intptr_t lp = static_cast<intptr_t>(0xC11C0003u);  // bits 30-31 and 8-15 dropped
     g_lastKey = 0x1C;
     Send(sys::WM_KEYDOWN, sys::VK_RETURN, lp);
+    EXPECT_EQ(MenuKeyCapture, static_cast<int>(0x011C1C03u));
+    // Released before a step has read it: cleared by the poll after that step.
+    Send(sys::WM_KEYUP, sys::VK_RETURN, lp);
+    EXPECT_EQ(MenuKeyCapture, static_cast<int>(0x011C1C03u));
+    AgeWindowLatches();
+    EXPECT_EQ(MenuKeyCapture, 0);
+    // Released after a poll: at once.
+    Send(sys::WM_KEYDOWN, sys::VK_RETURN, lp);
+    AgeWindowLatches();
     EXPECT_EQ(MenuKeyCapture, static_cast<int>(0x011C1C03u));
     Send(sys::WM_KEYUP, sys::VK_RETURN, lp);
     EXPECT_EQ(MenuKeyCapture, 0);

@@ -1343,23 +1343,29 @@ RgbaImage DrawBullet(Params& p) {
     };
     const Look& l = kLooks[weapon];
     Canvas c(width, height);
+    // The weapon panel stands the row 4 pixels below the screen's bottom edge: the bullet is
+    // drawn in the rows above its picture's last 4, which stay empty (y from -1 to 1 there).
+    const double foot = 1.0 - 2.0 * 4 / height;
+    const auto y = [foot](double v) { return -1.0 + (v + 1.0) * (foot + 1.0) / 2.0; };
     if (frame == 0) {
         if (weapon == 1) {
-            c.Fill(Rect(-l.half, l.top, l.half, 0.65), l.casing, 1.0, 1.0);
-            c.Fill(Rect(-l.half, 0.65, l.half, 1.0), l.tip, 1.0, 1.0);
+            c.Fill(Rect(-l.half, y(l.top), l.half, y(0.65)), l.casing, 1.0, 1.0);
+            c.Fill(Rect(-l.half, y(0.65), l.half, y(1.0)), l.tip, 1.0, 1.0);
         } else {
-            c.Fill(Rect(-l.half, l.top, l.half, 1.0), l.casing, 1.0, 1.0);
-            c.Fill(Ellipse(0.0, l.top, l.half, (l.top + 1.0) * 0.5 + 0.05), l.tip, 1.0, 1.0);
-            c.Fill(Rect(-l.half, l.top, l.half, l.top + 0.08), Shade(l.casing, 0.7), 1.0, 1.0);
+            c.Fill(Rect(-l.half, y(l.top), l.half, y(1.0)), l.casing, 1.0, 1.0);
+            const double tipRadius = (l.top + 1.0) * 0.5 * (foot + 1.0) / 2.0 + 0.05;
+            c.Fill(Ellipse(0.0, y(l.top), l.half, tipRadius), l.tip, 1.0, 1.0);
+            c.Fill(Rect(-l.half, y(l.top), l.half, y(l.top + 0.08)), Shade(l.casing, 0.7), 1.0,
+                   1.0);
         }
-        c.Fill(Rect(-l.half - 0.1, 0.88, l.half + 0.1, 1.0), Shade(l.casing, 0.6), 1.0, 1.0);
+        c.Fill(Rect(-l.half - 0.1, y(0.88), l.half + 0.1, y(1.0)), Shade(l.casing, 0.6), 1.0, 1.0);
         return c.Take();
     }
-    // The empty casing turns a quarter every few frames and drops to the bottom edge.
+    // The empty casing turns a quarter every few frames and drops to the screen's bottom edge.
     const double drop = frame / 15.0 * 0.9;
     const double turn = frame * 37.0;
-    const double cx = 0.0, cy = 0.3 + drop * 0.7;
-    const double len = (1.0 - l.top) * 0.35;
+    const double cx = 0.0, cy = y(0.3 + drop * 0.7);
+    const double len = (1.0 - l.top) * 0.35 * (foot + 1.0) / 2.0;
     c.Fill(TurnedEllipse(cx, cy, len, l.half * 0.4, turn), Shade(l.casing, 1.0 - frame / 40.0), 1.0,
            1.0);
     return c.Take();
