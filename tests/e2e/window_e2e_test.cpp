@@ -2,6 +2,7 @@
 // from outside. Skipped where Xvfb, openbox or xdotool is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,13 +36,24 @@ std::string OnPath(const std::string& program) {
     return {};
 }
 
-// A display of its own: the first number without a server.
-int FreeDisplay() {
-    for (int n = 160; n < 260; ++n) {
-        const std::string x = std::to_string(n);
-        if (!fs::exists("/tmp/.X" + x + "-lock") && !fs::exists("/tmp/.X11-unix/X" + x)) return n;
+// The number a server started with -displayfd writes to `fd` once it listens: the server picks
+// a free one itself, so tests started together never share a display (and a lock left by a
+// server killed outright is the server's to judge). -1 when none came in time.
+int ReadDisplayNumber(int fd, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    std::string text;
+    while (text.find('\n') == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return -1;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        char buffer[32];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) return -1;  // the server ended without a display
+        text.append(buffer, static_cast<size_t>(got));
     }
-    return -1;
+    return std::isdigit(static_cast<unsigned char>(text[0])) ? std::atoi(text.c_str()) : -1;
 }
 
 // A server or the window manager, its output dropped (Xvfb writes much, and a full pipe would
@@ -49,9 +61,17 @@ int FreeDisplay() {
 class Helper {
 public:
     ~Helper() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (pid_ <= 0) return;
+        // Asked first, so that a server takes its lock and socket away; then told.
+        kill(pid_, SIGTERM);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
     void Start(const std::vector<std::string>& argv, const std::string& display) {
@@ -83,15 +103,16 @@ protected:
         xdotool_ = OnPath("xdotool");
         if (xvfb_.empty() || openbox_.empty() || xdotool_.empty())
             GTEST_SKIP() << "needs Xvfb, openbox and xdotool";
-        const int n = FreeDisplay();
-        if (n < 0) GTEST_SKIP() << "no free X display number";
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        server_.Start({xvfb_, "-displayfd", std::to_string(ends[1]), "-screen", "0", "1024x768x24",
+                       "-nolisten", "tcp"},
+                      "");
+        close(ends[1]);
+        const int n = ReadDisplayNumber(ends[0], std::chrono::seconds(20));
+        close(ends[0]);
+        if (n < 0) GTEST_SKIP() << "Xvfb did not start";
         display_ = ":" + std::to_string(n);
-        server_.Start({xvfb_, display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "");
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-            if (Clock::now() > deadline) GTEST_SKIP() << "Xvfb did not start";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
         manager_.Start({openbox_}, display_);
         // A window mapped while the manager starts may never be mapped (and SDL waits for it):
         // wait until the manager has set its desktops.
