@@ -237,8 +237,7 @@ void ApplyGameSettings(const uint8_t* message, int size) {
         // The game follows the host's settings; the player's own are kept for afterwards.
         if (!OwnSettingsHeld) OwnSettings = WordsOf(SettingsBlock);
         OwnSettingsHeld = true;
-        PutWords(SettingsBlock, {m.ammunition, m.chickens, m.speed, m.gameTime, m.reserved, m.level,
-                                 m.connectionType});
+        PutWords(SettingsBlock, m);
         NetClientCount = m.clientCount;
         LocalPlayerSlot = m.receiverSlot;
         PlayerNumberBySlot[kStatusHostSlot] = kHostRow;

@@ -116,31 +116,6 @@ void CopyName(char (&field)[kFilePathMax + 1], const char* path) {
     field[kFilePathMax] = '\0';
 }
 
-const char* HeaderFor(int code) {
-    switch (code) {
-        case IoReadError:
-            return "    >> > Read Error!  < <<    \n\n    File: ";
-        case IoSeekError:
-            return "    >> > Seek Error!  < <<    \n\n    File: ";
-        case IoOpenFileError:
-            return "    >> > Open File Error!  < <<    \n\n    File: ";
-        case IoOpenPakError:
-            return "    >> > Open Pak Error!  < <<    \n\n    File: ";
-        case IoCloseError:
-            return "    >> > Close Error!  < <<    \n\n    File: ";
-        case IoHandleError:
-            return "    >> > Handle Error!  < <<    \n\n    Fn: ";
-        case IoEofError:
-            return "    >> > EOF Error!  < <<    \n\n    File: ";
-        case IoWriteError:
-            return "    >> > Write Error!  < <<    \n\n    File: ";
-        case IoFormatDataError:
-            return "    >> > Format Data Error!  < <<    \n\n    File: ";
-        default:
-            return "";
-    }
-}
-
 }  // namespace
 
 unsigned char DefaultLoadProgress(const char*, int, int) {
@@ -151,8 +126,39 @@ void SetLoadProgressCallback(LoadProgressFn callback) {
     LoadProgressCallback = callback ? callback : DefaultLoadProgress;
 }
 
+const char* IoErrorTitle(int code) {
+    switch (code) {
+        case IoReadError:
+            return "Read Error";
+        case IoSeekError:
+            return "Seek Error";
+        case IoOpenFileError:
+            return "Open File Error";
+        case IoOpenPakError:
+            return "Open Pak Error";
+        case IoCloseError:
+            return "Close Error";
+        case IoHandleError:
+            return "Handle Error";
+        case IoEofError:
+            return "EOF Error";
+        case IoWriteError:
+            return "Write Error";
+        case IoFormatDataError:
+            return "Format Data Error";
+        default:
+            return nullptr;
+    }
+}
+
 std::string IoErrorBoxText(int code, const char* name) {
-    std::string text = HeaderFor(code);
+    const char* title = IoErrorTitle(code);
+    std::string text;
+    if (title != nullptr) {
+        // A handle error names the function that met it, every other error its file.
+        text = std::string("    >> > ") + title + "!  < <<    \n\n    " +
+               (code == IoHandleError ? "Fn: " : "File: ");
+    }
     text += name ? name : "";
     if (text.size() > static_cast<size_t>(kIoErrorBoxTextMax)) text.resize(kIoErrorBoxTextMax);
     return text;

@@ -38,7 +38,10 @@ void SetLoadProgressCallback(LoadProgressFn callback);
 bool IoErrorBox(int code, const char* name);
 constexpr const char* kIoErrorBoxCaption = "QUILLFRAY 2 - I/O Error";
 constexpr int kIoErrorBoxTextMax = 255;
-// The box text: the code's header followed by the name, at most 255 characters.
+// The title of the code's box ("Read Error"); null for a code that is none of the protocol's.
+const char* IoErrorTitle(int code);
+// The box text: the code's header (its title framed) followed by the name, at most 255
+// characters.
 std::string IoErrorBoxText(int code, const char* name);
 
 constexpr int kFileSlotCount = 10;

@@ -195,10 +195,10 @@ namespace {
 // nothing of it.
 TEST_F(PakToolTest, ACutArchiveSaysItIsCut) {
     auto entry = [](const char* name, size_t size, uint8_t fill) {
-        qftool::PakEntrySpec spec;
-        spec.name = name;
-        spec.data.assign(size, fill);
-        return spec;
+        qftool::PakEntrySpec made;
+        made.name = name;
+        made.data.assign(size, fill);
+        return made;
     };
     const std::vector<uint8_t> whole =
         qftool::BuildPak({entry("A.BIN", 100, 1), entry("B.BIN", 50, 2), entry("C.BIN", 30, 3)});

@@ -33,11 +33,8 @@ std::string Upper(std::string text) {
 std::string g_lastIoError;
 bool ToolIoHandler(int code, const char* name) {
     // The title of the game's own box ("Read Error"), not the bare code.
-    const std::string header = IoErrorBoxText(code, "");
-    const size_t from = header.find(">> > "), to = header.find('!');
-    const std::string title = from != std::string::npos && to != std::string::npos && to > from
-                                  ? header.substr(from + 5, to - from - 5)
-                                  : "I/O error " + std::to_string(code);
+    const char* known = IoErrorTitle(code);
+    const std::string title = known != nullptr ? known : "I/O error " + std::to_string(code);
     g_lastIoError = "the game's reader reports " + title + " on " + (name ? name : "");
     return false;
 }

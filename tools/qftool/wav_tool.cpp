@@ -74,7 +74,7 @@ std::vector<uint8_t> ToneWav(const std::vector<std::string>& options) {
         else if (opt == "--ms")
             ok = ParseInt(options[++i].c_str(), 1, 60000, &ms);
         else if (opt == "--rate")
-            ok = ParseInt(options[++i].c_str(), 100, 200000, &rate);
+            ok = ParseInt(options[++i].c_str(), sys::kAudioMinRate, sys::kAudioMaxRate, &rate);
         else if (opt == "--amp")
             ok = ParseInt(options[++i].c_str(), 0, 32767, &amp);
         else if (opt == "--seed")
