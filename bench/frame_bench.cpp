@@ -108,7 +108,7 @@ struct Level {
         MouseX = kW / 2;
         MouseY = kH / 2;
         LevelNumber = 5;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
 
         // 30 layers of 6 x 4 keyed tiles, half of each tile transparent: 720 surfaces.
         int slot = 0;
@@ -154,8 +154,8 @@ struct Level {
         for (SnowPlane& p : SnowPlanes)
             for (SnowFlake& f : p.flake) f.x = (GameRand() % 1200 - 600) * 10;
         // Detail level 6.
-        LayerDrawFlagOn = 1;
-        LayerDrawFlagAlways = 1;
+        LevelStart.LayerDrawFlagOn = 1;
+        LevelStart.LayerDrawFlagAlways = 1;
         AlphaSpritesEnabled = 1;
         for (int k = 0; k < 9; ++k) DecalFlashFrames[k] = decal.data();
         BuildPropActors();
@@ -450,7 +450,7 @@ void FullFrame(benchmark::State& state, bool withHud) {
         RenderFrame();
     };
     const auto step = [] {
-        TimerTicks = GameTick + 1;  // one step, no catch-up
+        StepClocks.TimerTicks = StepClocks.GameTick + 1;  // one step, no catch-up
         GameLogicFrame();
     };
     if (withHud) {
@@ -506,8 +506,8 @@ BENCHMARK(BM_FullFrameHud)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicr
 void BM_DrawPlayScene(benchmark::State& state) {
     Level& level = TheLevel();
     level.SetProps(state.range(0) != 0);
-    GameTick += 1;
-    FrameAdvanced = 1;
+    StepClocks.GameTick += 1;
+    StepClocks.FrameAdvanced = 1;
     UpdateAllElements();  // the sprites placed where the elements start
     DrawnCount drawn;
     for (auto _ : state) {
@@ -525,8 +525,8 @@ void BM_UpdateAllElements(benchmark::State& state) {
     level.SetProps(state.range(0) != 0);
     for (auto _ : state) {
         level.Restart(state);
-        GameTick += 1;
-        FrameAdvanced = 1;
+        StepClocks.GameTick += 1;
+        StepClocks.FrameAdvanced = 1;
         UpdateAllElements();
         benchmark::DoNotOptimize(Elements[0].x);
     }

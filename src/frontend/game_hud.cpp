@@ -30,9 +30,10 @@ int TimeUpStage = 0;
 }  // namespace
 
 void UpdateHudClock() {
-    const int clock = LevelClock.load();
+    const int clock = LevelFlow.LevelClock.load();
     if (clock >= 0 && !ClassicOverSeen) {
-        if (GameMode == kGameModeClassic && clock <= 10 && !AlarmPlaying && LevelClockRunning)
+        if (GameMode == kGameModeClassic && clock <= 10 && !AlarmPlaying &&
+            LevelFlow.LevelClockRunning)
             StartAlarm();
         const int m = clock / 60;
         const int s = clock % 60;
@@ -60,7 +61,7 @@ void UpdateHudClock() {
                 Elements[end].sequenceNumber = 1;
                 Elements[end].recipeFrame = 0;
             }
-            SavedSecondsPlayed = ClassicSecondsPlayed.load() - 1;
+            SavedSecondsPlayed = LevelStart.ClassicSecondsPlayed.load() - 1;
         }
         return;
     }

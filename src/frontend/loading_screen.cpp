@@ -166,7 +166,7 @@ void LoadingScreen::SetProgress(int percent) {
 void LoadingScreen::Finish() {
     // Nothing to wait for when no screen was started.
     if (S.onEvent == nullptr) {
-        LoadingScreenDone = 1;
+        LevelStart.LoadingScreenDone = 1;
         return;
     }
     S.finishing = 1;

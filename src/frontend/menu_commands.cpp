@@ -303,10 +303,10 @@ void QuitProgram() {
     InWindow = DisplayModeFlags != kFullScreen ? 1 : 0;
     Calls().saveSettings();
     MainMenuMode = 0;
-    AppState = kStateFading;
-    FadeStep = 0;
-    FadeTarget = kFadeTargetQuit;
-    QuitRequested = 1;
+    App.AppState = kStateFading;
+    LevelFlow.FadeStep = 0;
+    App.FadeTarget = kFadeTargetQuit;
+    App.QuitRequested = 1;
     Calls().stopAllSounds();
     for (MusicChannel& channel : MusicChannels)
         channel.fadeOutStep = std::max(1, channel.volume / 32);
@@ -327,9 +327,9 @@ void QuitGame() {
         ReturnToMenuFromNetGame();
         return;
     }
-    AppState = kStateFading;
-    FadeStep = 0;
-    FadeTarget = 2;
+    App.AppState = kStateFading;
+    LevelFlow.FadeStep = 0;
+    App.FadeTarget = 2;
     Calls().stopAllSounds();
 }
 
@@ -498,21 +498,21 @@ void MapActivationAndMouse(int item, bool binding, bool continuous) {
 void WatchIdle() {
     const bool moved = MouseX != LastMouseX || MouseY != LastMouseY;
     if (MenuInput != 0 || MenuPointerFlags != 0 || moved || CreditsShown)
-        MenuIdleDeadline = UiTick + MenuIdleTimeout;
-    if (UiTick == MenuIdleDeadline && MainMenuMode && MenuCommand < kTopSectionCodes) {
+        MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+    if (StepClocks.UiTick == MenuIdleDeadline && MainMenuMode && MenuCommand < kTopSectionCodes) {
         MenuInput = kInputFlyOut;
         MenuIdlePending = 1;
-        MenuIdleStart = UiTick + kMenuIdleFlyOutTicks;
+        MenuIdleStart = StepClocks.UiTick + kMenuIdleFlyOutTicks;
     }
-    if (MenuIdlePending && UiTick > MenuIdleStart && AppState != kStateFading) {
-        AppState = kStateFading;
-        FadeStep = 0;
-        FadeTarget = 6;
+    if (MenuIdlePending && StepClocks.UiTick > MenuIdleStart && App.AppState != kStateFading) {
+        App.AppState = kStateFading;
+        LevelFlow.FadeStep = 0;
+        App.FadeTarget = 6;
     }
 }
 
 void SwitchResolution(int width, int height) {
-    DisplayChanging = 1;
+    LogicStep.DisplayChanging = 1;
     const int oldWidth = ScreenWidth, oldHeight = ScreenHeight;
     const int oldResolution = oldWidth == 800 ? 1 : 0;
     ScreenWidth = width;
@@ -535,7 +535,7 @@ void SwitchResolution(int width, int height) {
     RecreateUiObjects();
     OpenMenuAt("Menu_00");
     InitWeaponPanel();
-    DisplayChanging = 0;
+    LogicStep.DisplayChanging = 0;
 }
 
 }  // namespace
@@ -548,7 +548,7 @@ bool IsBindingItem(int code) {
 void HandleMenuCommand() {
     if (LevelStartFadeTicks.load() > 0 || NetworkMenuState != 0) return;
     MenuInput = 0;
-    if (!MainMenuShown || LevelLoadPending || HighScoreBoardShown || LevelEndLock) return;
+    if (!MainMenuShown || LevelFlow.LevelLoadPending || HighScoreBoardShown || LevelEndLock) return;
 
     MenuPointerFlags = 0;
     const int item = MenuCommand & ~kMenuActionFired;
@@ -563,7 +563,7 @@ void HandleMenuCommand() {
         MenuScreen::Run(MenuInput | MenuPointerFlags | (LeftButtonHeld ? kInputPointer : 0));
     MenuInput = 0;
     ApplyDetailSetting();
-    FireHeldLastStep = FireInputs[0] || LeftButtonHeld ? 1 : 0;
+    FireHeldLastStep = FireInput.FireInputs[0] || LeftButtonHeld ? 1 : 0;
     RightHeldLastStep = RightButtonHeld ? 1 : 0;
     LastMouseX = MouseX;
     LastMouseY = MouseY;
@@ -670,8 +670,8 @@ void UnpackButtonBindings() {
         SettingsBlock.keyCodes[slot] = key ? ScanCodeOf(record) : static_cast<uint8_t>(record);
         isKey = key ? 1 : 0;
     };
-    fire(kKeySlotPrimaryFire, PrimaryFireIsKey);
-    fire(kKeySlotSecondaryFire, SecondaryFireIsKey);
+    fire(kKeySlotPrimaryFire, FireInput.PrimaryFireIsKey);
+    fire(kKeySlotSecondaryFire, FireInput.SecondaryFireIsKey);
     for (int slot = kKeySlotWeapon1; slot <= kKeySlotWeaponChooser; ++slot)
         SettingsBlock.keyCodes[slot] = ScanCodeOf(KeyRecord(slot));
 }
@@ -706,9 +706,10 @@ void PlayMenuEventSound(int event) {
 
 void PlayVolumeTestSound() {
     const int volume = SettingsBlock.effectsVolume;
-    if (volume != LastTestedEffectsVolume && UiTick >= LastVolumeTestTick + kVolumeTestInterval) {
+    if (volume != LastTestedEffectsVolume &&
+        StepClocks.UiTick >= LastVolumeTestTick + kVolumeTestInterval) {
         if (VolumeTestSound >= 0) Calls().samplePlay(VolumeTestSound, volume, kCentrePan, 0);
-        LastVolumeTestTick = UiTick;
+        LastVolumeTestTick = StepClocks.UiTick;
     }
     LastTestedEffectsVolume = volume;
 }
@@ -746,8 +747,8 @@ void EnterMainMenu() {
     Calls().goToMainMenu();
     Calls().playSelectedMusic();
     MainMenuShown = 1;
-    MenuIdleDeadline = UiTick + MenuIdleTimeout;
-    WorldFrozen = 1;
+    MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+    StepClocks.WorldFrozen = 1;
     MainMenuMode = 1;
     OpenMenuAt("Menu_00");
     RequestRefreshMeasure();
@@ -769,7 +770,7 @@ void StartIdleDemo() {
 }
 
 void StartLevelNumber(int level) {
-    RequestedLevel = level;
+    LevelFlow.RequestedLevel = level;
     Calls().changeLevelFlow(4);
 }
 
@@ -780,13 +781,13 @@ void ReturnToMenuFromNetGame() {
     PlayerSlotActive = {0, 0, 0};
     PlayerSlotReady = {0, 0, 0};
     NetStartPending = 1;
-    AppState = kStateFading;
-    FadeStep = 0;
-    FadeTarget = 3;
+    App.AppState = kStateFading;
+    LevelFlow.FadeStep = 0;
+    App.FadeTarget = 3;
     Calls().stopAllSounds();
     NetShutdownStep = 0;
     // The fade closes the session before it moves on: the next game is single player again.
-    WaitingNetClose = 1;
+    LevelFlow.WaitingNetClose = 1;
 }
 
 void ResetMenuCommandsState() {

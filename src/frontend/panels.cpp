@@ -125,7 +125,7 @@ const char* DemoPhase() {
 // A click or the skip key ends the demo in whichever phase it lands, the end of the demo's
 // levels once a panel rests; the panel that is up carries it out as soon as it can.
 void EndDemo(bool alreadyEnding, bool byInput) {
-    DemoEnded = 0;
+    LevelFlow.DemoEnded = 0;
     CameraScrollRequest = 0;
     if (!alreadyEnding) Trace(byInput ? "demo input %s" : "demo ended %s", DemoPhase());
 }
@@ -137,7 +137,8 @@ void FadeToMainMenu() {
 // The last play frame has a banner or the level-start fade over the scene: a capture of it
 // would freeze them behind the panel.
 bool OverlaidPlayFrame() {
-    return AppState == kStatePlaying && (ScreenBanner::type != 0 || LevelStartFadeTicks.load() > 0);
+    return App.AppState == kStatePlaying &&
+           (ScreenBanner::type != 0 || LevelStartFadeTicks.load() > 0);
 }
 
 void CaptureView() {
@@ -160,8 +161,8 @@ void OpenResultBanner(int type, uint64_t& deadline) {
     StopAllSounds();
     CaptureWithHud();
     ScreenBanner::Run(BannerShow(type));
-    AppState = kStateLevelPanels;
-    deadline = UiTick + kResultBannerTicks;
+    App.AppState = kStateLevelPanels;
+    deadline = StepClocks.UiTick + kResultBannerTicks;
 }
 
 int LevelKindNow() {
@@ -186,7 +187,8 @@ void FinishNameEntry() {
     if (GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
         InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
-                        LevelKindNow() + kLevelsPerRound * CampaignRound, Score, HighScoresA);
+                        LevelKindNow() + kLevelsPerRound * LevelStart.CampaignRound, Score,
+                        HighScoresA);
     } else {
         HighScoresB.SetSubmitted(kHighScoreEntryCount - 1, 0);
         InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Score,
@@ -199,14 +201,14 @@ void FinishNameEntry() {
 
 void PollTimeUp(bool click) {
     RunScreenBanner(0);
-    if (BannerRests() && (click || UiTick > TimeUpPanelDeadline || SkipPressed()))
+    if (BannerRests() && (click || StepClocks.UiTick > TimeUpPanelDeadline || SkipPressed()))
         CloseTimeUpPanel();
     if (TimeUpResult != kBannerTimeUp) return;
     TimeUpResult = 0;
     ClearTimeUpFlag();
     if (!SinglePlayerFlag) {
         OpenMatchResults();
-    } else if (Score > HighScoreEntryThreshold && !DebugKeysOn) {
+    } else if (Score > HighScoreEntryThreshold && !LogicStep.DebugKeysOn) {
         if (!LevelResultsShown) OpenLevelResults();
     } else {
         StartDemoLevel(0);
@@ -215,16 +217,16 @@ void PollTimeUp(bool click) {
 
 void PollLevelResults(bool click) {
     RunScreenBanner(0);
-    if (BannerRests() && (click || UiTick > LevelResultsDeadline || SkipHeld()))
+    if (BannerRests() && (click || StepClocks.UiTick > LevelResultsDeadline || SkipHeld()))
         CloseLevelResults();
     if (LevelResultsResult != kBannerLevelResults) return;
     LevelResultsResult = 0;
     ClearLevelResultsFlag();
     if (ContinueAfterResults) {
         ContinueAfterResults = 0;
-        WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
+        StepClocks.WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
         SetActivePanel(kPanelNone);
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
     } else if (TimeUpFollowUp) {
         OpenTimeUpPanel();
     } else {
@@ -234,7 +236,7 @@ void PollLevelResults(bool click) {
 
 void PollMatchResults(bool click) {
     RunScreenBanner(0);
-    if (BannerRests() && (click || UiTick > MatchResultsDeadline || SkipHeld()))
+    if (BannerRests() && (click || StepClocks.UiTick > MatchResultsDeadline || SkipHeld()))
         CloseMatchResults();
     if (MatchResultsResult != kBannerMatchResults) return;
     MatchResultsResult = 0;
@@ -246,7 +248,7 @@ void PollDemoBanner(bool click) {
     RunScreenBanner(0);
     const bool rests = BannerRests() && ScreenBanner::type != 0;
     const bool input = click || SkipHeld();
-    if (input || (DemoEnded && rests)) {
+    if (input || (LevelFlow.DemoEnded && rests)) {
         EndDemo(DemoBannerClosedByInput != 0, input);
         DemoBannerClosedByInput = 1;
     }
@@ -257,14 +259,14 @@ void PollDemoBanner(bool click) {
     ClearDemoBannerFlag();
     if (DemoBannerClosedByInput) {
         FadeToMainMenu();
-    } else if (DemoNextTable) {
+    } else if (LevelFlow.DemoNextTable) {
         FillHighScoreBoardB();
         OpenHighScoreTable(1);
-        DemoNextTable = 0;
+        LevelFlow.DemoNextTable = 0;
     } else {
         FillHighScoreBoardA();
         OpenHighScoreTable(0);
-        DemoNextTable = 1;
+        LevelFlow.DemoNextTable = 1;
     }
 }
 
@@ -304,11 +306,11 @@ void SetActivePanel(int panel) {
 void PollScreenPanels() {
     const bool click = MouseButtonPressed(1) != 0;
     // The play view's HUD, banner and statistics, or the statistics over the panels.
-    if (AppState == kStatePlaying) {
+    if (App.AppState == kStatePlaying) {
         GameHud::Update();
         if (!DemoBannerShown) RunScreenBanner(0);
         if (LevelStatsActive) PollLevelStats();
-    } else if (AppState == kStateLevelPanels && LevelStatsActive) {
+    } else if (App.AppState == kStateLevelPanels && LevelStatsActive) {
         PollLevelStats();
     }
     if (NameEntryPending) FinishNameEntry();
@@ -326,7 +328,8 @@ void PollHighScoreBoard() {
     if (!HighScoreBoardShown) return;
     const int r = HighScoreBoard::Run(0);
     if (r != 0) HighScoreBoardResult = r;
-    const bool leaving = DemoActive && HighScoreBoardFollowUp == BoardFollowUp::FadeToMenu;
+    const bool leaving =
+        LevelFlow.DemoActive && HighScoreBoardFollowUp == BoardFollowUp::FadeToMenu;
     if (r == kPanelShown) {
         if (leaving)
             HideHighScoreBoard();  // the input came while it flew in
@@ -360,12 +363,12 @@ void PollHighScoreBoard() {
     // while the board flies in or out counts too.
     const bool shown = HighScoreBoardResult == kPanelShown || HighScoreBoardResult == kPanelStepped;
     const bool input = MouseButtonPressed(1) || SkipPressed();
-    if (!(shown && (input || DemoEnded)) && !(DemoActive && input)) return;
-    if (DemoActive) {
+    if (!(shown && (input || LevelFlow.DemoEnded)) && !(LevelFlow.DemoActive && input)) return;
+    if (LevelFlow.DemoActive) {
         EndDemo(leaving, input);
         HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
     } else {
-        DemoEnded = 0;
+        LevelFlow.DemoEnded = 0;
         CameraScrollRequest = 0;
         HighScoreBoardFollowUp = BoardFollowUp::MenuFliesIn;
         PlaySelectedMusic();
@@ -375,14 +378,14 @@ void PollHighScoreBoard() {
 
 void PollLevelStats() {
     if (LevelStatsScreen::Run(0) == kPanelGone) {
-        LevelStatsResult = kPanelGone;
+        LevelFlow.LevelStatsResult = kPanelGone;
         LoadBackgroundPicture();
     }
 }
 
 void CycleDemoPanels() {
-    if (LogicCallCount <= kDemoPanelCalls) return;
-    LogicCallCount = 0;
+    if (StepClocks.LogicCallCount <= kDemoPanelCalls) return;
+    StepClocks.LogicCallCount = 0;
     if (DemoBannerShown) {
         CloseDemoBanner();
         return;
@@ -395,13 +398,13 @@ void CycleDemoPanels() {
     }
     const int level = LevelNumber.load();
     if (level == kLastCampaignLevel || level == kSecondBossLevel) {
-        DemoEnded = 1;
+        LevelFlow.DemoEnded = 1;
         FrankPower = FrankPowerStart;
         return;
     }
     NextDemoLevelRequest = 1;
     if (LevelKindNow() == SettingsBlock.highestLevel) {
-        DemoEnded = 1;
+        LevelFlow.DemoEnded = 1;
         FrankPower = FrankPowerStart;
     }
 }
@@ -425,7 +428,7 @@ void DrawActivePanel() {
 
 void LeaveWeaponChooser() {
     // The camera's travel to the boss holds the field however the chooser closes.
-    if (SinglePlayerFlag) WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
+    if (SinglePlayerFlag) StepClocks.WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
     WeaponChooserOpen = 0;
     EdgeScrollOn = 1;
 }
@@ -519,15 +522,15 @@ void OpenMatchResults() {
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
     MatchResultsShown = 1;
     MatchResultsResult = 0;
-    AppState = kStateLevelPanels;
-    MatchResultsDeadline = UiTick + kResultBannerTicks;
+    App.AppState = kStateLevelPanels;
+    MatchResultsDeadline = StepClocks.UiTick + kResultBannerTicks;
 }
 
 void OpenGameOver() {
     NetSessionLost = 0;
     if (!WaitingForStart) CaptureWithHud();
-    AppState = kStateGameOver;
-    GameOverDeadline = UiTick + kGameOverTicks;
+    App.AppState = kStateGameOver;
+    GameOverDeadline = StepClocks.UiTick + kGameOverTicks;
     ScreenBanner::Run(BannerShow(kBannerGameOver));
 }
 
@@ -557,15 +560,15 @@ void OpenStatistics() {
     StopAllSounds();
     if (!AllBonusFlagsSet()) EvalHitBonusesLevels5To7();
     CaptureView();
-    AppState = kStateLevelPanels;
+    App.AppState = kStateLevelPanels;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("STATS.PCM");
     // The time shown: the bonus level's carried or classic seconds, else the level clock.
     const bool bonus = LevelNumber == kBonusLevel;
     const bool byTime = bonus && BonusFromArcade;
-    int seconds = LevelClock.load();
+    int seconds = LevelFlow.LevelClock.load();
     if (bonus) {
-        seconds = byTime ? ClassicSecondsPlayed.load() : CarriedClock;
-        LevelScoreBase = Score - FloorToPeriod(LevelStartScore);
+        seconds = byTime ? LevelStart.ClassicSecondsPlayed.load() : CarriedClock;
+        LevelScoreBase = Score - FloorToPeriod(LevelFlow.LevelStartScore);
     }
     char time[kLevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
@@ -575,12 +578,12 @@ void OpenStatistics() {
         LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),
         LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
         LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
-        ShotsFired, ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
+        Weapons.ShotsFired, Weapons.ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
     LevelStatsActive = 1;
     LevelStatsHidden = 0;
-    LevelStatsResult = 0;
+    LevelFlow.LevelStatsResult = 0;
     SetActivePanel(kPanelStatistics);
-    StatsEndTick = GameTick + kStatsTicks;
+    LevelFlow.StatsEndTick = StepClocks.GameTick + kStatsTicks;
 }
 
 void OpenHighScoreTable(int table) {

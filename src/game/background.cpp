@@ -157,7 +157,8 @@ void LoadBackgroundPicture() {
     BusyScope busy;
     SurfaceLock lock(BackgroundSurface);
     if (!lock.ok) return;
-    const bool loaded = AppState == kStateBossKey ? LoadBossPicture(lock) : LoadMenuPicture(lock);
+    const bool loaded =
+        App.AppState == kStateBossKey ? LoadBossPicture(lock) : LoadMenuPicture(lock);
     if (!loaded) {
         for (int y = 0; y < lock.Height(); ++y)
             std::fill_n(lock.slot.pixels + static_cast<size_t>(y) * lock.slot.pitch, lock.Width(),
@@ -227,7 +228,7 @@ void OnDisplayRecreated() {
     }
     if (!InitialDisplayDone) return;
     BackgroundSurface.Create(ScreenWidth, ScreenHeight, true);
-    if (AppState == kStateLevelPanels)
+    if (App.AppState == kStateLevelPanels)
         RestoreBackground();
     else
         LoadBackgroundPicture();

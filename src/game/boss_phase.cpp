@@ -37,7 +37,7 @@ size_t At(int i) {
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu, a pause
     // or the weapon chooser that holds a single player's field.
-    if (LevelNumber != kLastCampaignLevel || AppState != kStatePlaying || MainMenuShown ||
+    if (LevelNumber != kLastCampaignLevel || App.AppState != kStatePlaying || MainMenuShown ||
         AnyPlayerPaused() || (WeaponChooserOpen && SinglePlayerFlag))
         return;
     if (BossPhase10 == BossPhaseEntry) {
@@ -49,7 +49,7 @@ void UpdateBossPhases() {
             SelectTakeList(kBossTakeList);
             BossPhase10 = BossPhaseStage;
             EndBossPhase();
-            WorldFrozen = 0;
+            StepClocks.WorldFrozen = 0;
         }
     }
 }
@@ -57,7 +57,7 @@ void UpdateBossPhases() {
 void StartBossPhase() {
     ClearFieldForBoss();
     BossPhase10 = BossPhaseEntry;
-    WorldFrozen = 1;
+    StepClocks.WorldFrozen = 1;
 }
 
 void ClearFieldForBoss() {
@@ -129,18 +129,18 @@ void FindBossLevelElements() {
 }
 
 void EnterBossKey() {
-    SavedAppState = AppState;
-    SavedWorldFrozen = WorldFrozen;
-    AppState = kStateBossKey;
-    WorldFrozen = 1;
+    SavedAppState = App.AppState;
+    SavedWorldFrozen = StepClocks.WorldFrozen;
+    App.AppState = kStateBossKey;
+    StepClocks.WorldFrozen = 1;
     SoundSetVolume(ActiveMusicChannel, 0);
     SoundTogglePause(kMusicChannelB);
     SoundTogglePause(kMusicChannelA);
 }
 
 void LeaveBossKey() {
-    WorldFrozen = SavedWorldFrozen;
-    AppState = SavedAppState;
+    StepClocks.WorldFrozen = SavedWorldFrozen;
+    App.AppState = SavedAppState;
     SoundTogglePause(kMusicChannelA);
     SoundTogglePause(kMusicChannelB);
     SoundSetVolume(ActiveMusicChannel, MusicChannelFor(ActiveMusicChannel).volume);
@@ -175,8 +175,8 @@ void PlayJingleOnce(uint8_t& played, const char* name, int seconds) {
 }  // namespace
 
 void PlayHighScoreEntryJingle() {
-    PlayJingleOnce(EntryJinglePlayed, "HIENTRY.PCM", 8);
+    PlayJingleOnce(LevelFlow.EntryJinglePlayed, "HIENTRY.PCM", 8);
 }
 void PlayHighScoreTopJingle() {
-    PlayJingleOnce(TopJinglePlayed, "HIFIRST.PCM", 10);
+    PlayJingleOnce(LevelFlow.TopJinglePlayed, "HIFIRST.PCM", 10);
 }

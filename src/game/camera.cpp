@@ -72,7 +72,7 @@ void MoveLayersX(int sign, bool halve = false) {
 // A vertical step when the limit allows it; at the limit the demo camera turns.
 void StepOrTurnY(bool allowed, int sign, short turn) {
     if (!allowed) {
-        if (DemoActive) CameraScrollRequest = turn;
+        if (LevelFlow.DemoActive) CameraScrollRequest = turn;
         return;
     }
     for (int i = 0; i < LayersInUse(); ++i) {
@@ -108,14 +108,14 @@ void ScrollCameraLeft() {
     const LevelLayer* main = Main();
     if (!main) return;
     int bound = 0;
-    if (LevelNumber == kLastCampaignLevel && BossPhase10 != 0 && !DemoActive)
+    if (LevelNumber == kLastCampaignLevel && BossPhase10 != 0 && !LevelFlow.DemoActive)
         bound = At640() ? kLevel10LeftBound640 : kLevel10LeftBound800;
     // Script factors are unchecked: the sum runs wide.
     if (static_cast<float>(int64_t{bound} + main->factorX) <= main->scrollX) {
         MoveLayersX(-1);
         CameraX -= kCameraStep;
         if (CrosshairTilt > kTiltStep) CrosshairTilt -= kTiltStep;
-    } else if (DemoActive) {
+    } else if (LevelFlow.DemoActive) {
         CameraScrollRequest = 2;
     }
 }
@@ -145,7 +145,7 @@ void ScrollCameraRight() {
         if (CrosshairTilt <= 180) CrosshairTilt += kTiltStep;
         if (entryScroll && main->scrollX > (At640() ? kLevel10EntryEnd640 : kLevel10EntryEnd800))
             BossArrives();
-    } else if (DemoActive) {
+    } else if (LevelFlow.DemoActive) {
         CameraScrollRequest = 1;
     }
     // A main layer that stops the camera short of the boss would leave the world frozen.
@@ -192,7 +192,7 @@ void UpdateEarthquake() {
     const int strength = 40 - std::abs(QuakeTicks - 40);
     const int times = strength > 20 ? 2 : 1;
     void (*shake)() = nullptr;
-    switch (GameTick % 12) {
+    switch (StepClocks.GameTick % 12) {
         case 0:
             shake = ScrollCameraRight;
             break;
@@ -216,8 +216,9 @@ void UpdateEarthquake() {
 
 void PlayAmbientSound() {
     const int count = std::min(BkgSoundCount, kBkgSoundCount);
-    if (GameTick <= AmbientDeadline || count <= 0) return;
-    AmbientDeadline = GameTick + kAmbientGap + static_cast<uint64_t>(GameRand() % kAmbientGap);
+    if (StepClocks.GameTick <= AmbientDeadline || count <= 0) return;
+    AmbientDeadline =
+        StepClocks.GameTick + kAmbientGap + static_cast<uint64_t>(GameRand() % kAmbientGap);
     const BkgSound& s = BkgSounds[GameRand() % count];
     const LevelLayer* main = Main();
     const float scroll = main ? main->scrollX / 10.0f : 0.0f;
@@ -227,7 +228,7 @@ void PlayAmbientSound() {
 }
 
 void StopAllSounds() {
-    SoundsPausedByFreeze = 0;
+    LogicStep.SoundsPausedByFreeze = 0;
     for (int n = 0; n < kSampleSlotCount; ++n) SoundStop(kSampleChannel | n);
     // The music channels 5 and 6 play on.
     for (int channel : kStreamChannelsStopped) SoundStop(channel);

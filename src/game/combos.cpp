@@ -201,7 +201,7 @@ void CheckComboGroups() {
         }
         if (!complete) continue;
         combo.awardPending = 1;
-        combo.awardTick = GameTick + kComboAwardDelay;
+        combo.awardTick = StepClocks.GameTick + kComboAwardDelay;
         if (SinglePlayerFlag) continue;
         // Without any hit tick the combo is the host's.
         const bool ours = finisher && finisher->hitTick > 0 ? finisher->hitValue == LocalPlayerSlot
@@ -216,7 +216,7 @@ void CheckComboGroups() {
 void AwardDelayedCombos() {
     for (int i = 0; i < ComboLimit(); ++i) {
         ComboDef& combo = ComboDefs[i];
-        if (!combo.awardPending || GameTick <= combo.awardTick) continue;
+        if (!combo.awardPending || StepClocks.GameTick <= combo.awardTick) continue;
         combo.closed = 1;
         combo.awardPending = 0;
         float scrollX, scrollY;

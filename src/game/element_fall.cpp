@@ -36,7 +36,7 @@ constexpr int kFallDriftKinds = kDedUnfeather0 | kDedShaken0 | kDedNormal0;
 constexpr int kBallisticKinds = kDedNormal | kDedAngel | kDedUnfeather | kDedShaken;
 
 bool Frozen() {
-    return WorldFrozen.load() != 0;
+    return StepClocks.WorldFrozen.load() != 0;
 }
 
 int16_t Clamp16(int64_t v) {
@@ -171,13 +171,13 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
     const float vx = static_cast<float>(e.motionX);
     const bool drifting = (F & kFallDriftKinds) && k < p;
     if (!(F & kBallisticKinds) && !((F & kFallDriftKinds) && k >= p)) {
-        if (drifting) e.x += vx * TimeScale;
+        if (drifting) e.x += vx * StepClocks.TimeScale;
     } else {
         switch (a.DedFallKind[ri]) {
             case kFallKindDefault:
             case kFallKindGravity: {
-                e.x += vx * TimeScale;
-                e.y += static_cast<float>(e.motionY) * TimeScale *
+                e.x += vx * StepClocks.TimeScale;
+                e.y += static_cast<float>(e.motionY) * StepClocks.TimeScale *
                        static_cast<float>(100 - e.depth) / 100.0f;
                 e.motionY = static_cast<int16_t>(e.fallSpeedInTenths / 10);
                 e.fallSpeedInTenths =
@@ -196,9 +196,9 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
     if ((F & kDedGlassFall) && k > p) e.y += 2.0f;
     const int speed = e.horizontalSpeed;
     if (F & kDedGlider) {
-        e.x += static_cast<float>(speed) * TimeScale;
+        e.x += static_cast<float>(speed) * StepClocks.TimeScale;
         const bool smoke = a.SmokeX != kNoSmoke;
-        if (!smoke || GameTick % 2 == 0) {
+        if (!smoke || StepClocks.GameTick % 2 == 0) {
             if (k > p) e.y -= static_cast<float>(std::abs(speed / 2));
         } else {
             if (k > p) e.y -= static_cast<float>(std::abs(speed)) * 0.1f;
@@ -214,19 +214,19 @@ void FallMotion(Element& e, const ActorDef& a, int r, int k) {
         }
     }
     if (F & kDedPlane) {
-        e.x += static_cast<float>(speed) * TimeScale;
+        e.x += static_cast<float>(speed) * StepClocks.TimeScale;
         if (k > p) e.y += static_cast<float>(std::abs(speed / 4));
-        if (GameTick % 6 == 0)
+        if (StepClocks.GameTick % 6 == 0)
             SpawnSmokePuff(static_cast<int>(std::trunc(e.x)),
                            static_cast<int>(std::trunc(e.y + 30.0f)), e.depth, false, 0, 0);
     }
-    if (GameTick % 5 == 0 && e.motionX != 0)
+    if (StepClocks.GameTick % 5 == 0 && e.motionX != 0)
         e.motionX = static_cast<int16_t>(e.motionX + (e.motionX > 0 ? -1 : 1));
 }
 
 void BurntSmoke(const Element& e, int frame) {
     const Sprite* s = ElementSprite(e);
-    if (!s || !s->darkened || GameTick % 2 != 0) return;
+    if (!s || !s->darkened || StepClocks.GameTick % 2 != 0) return;
     const bool slot = frame >= 0 && frame < kFrameTableSize;
     const float shiftX = slot ? static_cast<float>(FrameShiftX[frame]) : 0.0f;
     const float shiftY = slot ? static_cast<float>(FrameShiftY[frame]) : 0.0f;
@@ -245,9 +245,9 @@ void FallSounds(const Element& e, const ActorDef& a, int r) {
     }
     if (!a.DedSoundOn[r]) return;
     if (a.DedFlags[r] & kDedStay)
-        PlayRandomOfRange(StaySoundFirst, StaySoundLast, screenX);
+        PlayRandomOfRange(LevelStart.StaySoundFirst, LevelStart.StaySoundLast, screenX);
     else
-        PlayRandomOfRange(FallSoundFirst, FallSoundLast, screenX);
+        PlayRandomOfRange(LevelStart.FallSoundFirst, LevelStart.FallSoundLast, screenX);
 }
 
 void FallExit(int element, int F) {
@@ -325,11 +325,12 @@ void AngelState(int element) {
     if (Sprite* s = ElementSprite(e)) s->translucent = 1;
     if (Frozen()) return;
 
-    e.x += static_cast<float>(e.motionX) * TimeScale;
-    e.y -= (static_cast<float>(e.motionY) / 3.0f) * TimeScale;
+    e.x += static_cast<float>(e.motionX) * StepClocks.TimeScale;
+    e.y -= (static_cast<float>(e.motionY) / 3.0f) * StepClocks.TimeScale;
     if (!AnimationStepDue(kAngelDelay)) return;
     e.motionY = Clamp16(int64_t{e.motionY} + 4);
-    if (e.angelTick == 10) PlayRandomOfRange(FallSoundFirst, FallSoundLast, ElementScreenX(e));
+    if (e.angelTick == 10)
+        PlayRandomOfRange(LevelStart.FallSoundFirst, LevelStart.FallSoundLast, ElementScreenX(e));
     e.angelTick = Clamp16(int64_t{e.angelTick} + 1);
     // One question per angel: each answer takes a place of the kind's count.
     if (IsDecidingMachine() && e.y < -1700.0f && e.fallingMarks[1]) {

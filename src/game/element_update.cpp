@@ -51,7 +51,8 @@ inline void StepElement(int element) {
         return;
     }
     const ActorDef* actor = ActorOfElement(el);
-    if (actor && actor->SoundCount[SoundListPerm] > 0) UpdateElementLoopSound(element, GameTick);
+    if (actor && actor->SoundCount[SoundListPerm] > 0)
+        UpdateElementLoopSound(element, StepClocks.GameTick);
     // States come from data and from peers: only the table's own range is dispatched.
     const int state = el.actionState;
     if (state < 0 || state >= kActionNameCount) return;
@@ -124,7 +125,7 @@ void InvalidateElementSprite(int element) {
 }
 
 void MoveAvoiderHorizontally(int element) {
-    if (!ValidElement(element) || WorldFrozen.load()) return;
+    if (!ValidElement(element) || StepClocks.WorldFrozen.load()) return;
     Element& el = Elements[element];
-    el.x += static_cast<float>(el.horizontalSpeed) * TimeScale;
+    el.x += static_cast<float>(el.horizontalSpeed) * StepClocks.TimeScale;
 }

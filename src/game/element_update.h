@@ -106,10 +106,10 @@ int FallDelay(int tempo);                         // FALL_DOWN
 constexpr int kAngelDelay = 2;
 // True on a step where GameTick mod delay = 0 and FrameAdvanced is set.
 inline bool AnimationStepDue(int delay) {
-    if (FrameAdvanced == 0) return false;
+    if (StepClocks.FrameAdvanced == 0) return false;
     // Every step is due at a delay of 1, the most common one: no division.
     if (delay <= 1) return true;
-    return GameTick % static_cast<uint64_t>(delay) == 0;
+    return StepClocks.GameTick % static_cast<uint64_t>(delay) == 0;
 }
 
 // Crosshair speed-up on an animation step: with the crosshair inside the sprite's screen
@@ -187,9 +187,9 @@ inline bool PlaceElement(int element, int frame, bool mirrorHotspot) {
 }
 
 inline void MoveFlyerHorizontally(int element) {
-    if (element < 0 || element >= kElementCount || WorldFrozen.load()) return;
+    if (element < 0 || element >= kElementCount || StepClocks.WorldFrozen.load()) return;
     Element& el = Elements[static_cast<size_t>(element)];
-    float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * TimeScale;
+    float step = static_cast<float>(el.horizontalSpeed) * el.speedMultiplier * StepClocks.TimeScale;
     if (!SinglePlayerFlag) step = step * static_cast<float>(SettingsBlock.netSpeed) / 100.0f;
     el.x += step;
 }

@@ -43,7 +43,7 @@ bool Mirrored(const Element& e) {
 }
 
 bool Frozen() {
-    return WorldFrozen.load() != 0;
+    return StepClocks.WorldFrozen.load() != 0;
 }
 
 // The same reference, made opaque to the optimiser: in the long FLY step g++ otherwise
@@ -229,8 +229,10 @@ int CarriedElementOf(int element) {
 }
 
 void PlayRandomShotCry(int screenX) {
-    if (ShotSoundFirst == -1 || ShotSoundLast < ShotSoundFirst) return;
-    const int id = GameRand() % (ShotSoundLast - ShotSoundFirst + 1) + ShotSoundFirst;
+    if (LevelStart.ShotSoundFirst == -1 || LevelStart.ShotSoundLast < LevelStart.ShotSoundFirst)
+        return;
+    const int id = GameRand() % (LevelStart.ShotSoundLast - LevelStart.ShotSoundFirst + 1) +
+                   LevelStart.ShotSoundFirst;
     SamplePlay(id, ScaleEffectsVolume(100), PanFromScreenX(screenX), 0);
 }
 
@@ -247,7 +249,7 @@ void FlyState(int index) {
         e.y += static_cast<float>(std::abs(e.horizontalSpeed));
     } else {
         MoveFlyerHorizontally(index);
-        e.y += static_cast<float>(e.verticalSpeed) * TimeScale;
+        e.y += static_cast<float>(e.verticalSpeed) * StepClocks.TimeScale;
         if (NetIsClient) {
             e.x += e.correctionVx;
             e.y += e.correctionVy;
@@ -296,7 +298,7 @@ void FlyState(int index) {
         }
     }
 
-    if (GameTick % 60 == 0 && IsDecidingMachine() && a.FlyMovement != kMovementUpDown &&
+    if (StepClocks.GameTick % 60 == 0 && IsDecidingMachine() && a.FlyMovement != kMovementUpDown &&
         !e.depthMode && !e.fallMode && !e.layoutMember) {
         QueueEvent(ACTION, index, kActionFlyDown, e.y <= e.startY ? 2 : -2);
         QueueEvent(SET_POSITION, EventSlot(index, e), static_cast<int32_t>(std::trunc(e.x)),
@@ -405,7 +407,8 @@ void AvoidState(int index) {
         std::strncmp(e.name, "KG_T", 4) == 0 || std::strncmp(e.name, "KS_T", 4) == 0;
     // Only the deciding machine looks at its weapon, so that the peers stay alike; the fall
     // gets the whole set-up of any fall.
-    if (laserBird && IsDecidingMachine() && CurrentWeapon == kWeaponLaser && a.DedRecipeCount > 0) {
+    if (laserBird && IsDecidingMachine() && Weapons.CurrentWeapon == kWeaponLaser &&
+        a.DedRecipeCount > 0) {
         const int recipe = a.DedRecipeCount - 1 < 1 ? a.DedRecipeCount - 1 : 1;
         const GameEvent fall{ACTION, index, kActionFallDown,
                              recipe + NormalizePlayerSlot(LocalPlayerSlot) * 256};
@@ -439,7 +442,7 @@ void InsertionState(int index) {
 
     MoveFlyerHorizontally(index);
     if (flags & kInsUpDown)
-        e.y += (static_cast<float>(e.motionY) / 2.0f) * TimeScale;
+        e.y += (static_cast<float>(e.motionY) / 2.0f) * StepClocks.TimeScale;
     else if (flags & kInsFallDown)
         e.y += static_cast<float>(e.motionY) * 2.0f;
 

@@ -9,9 +9,7 @@
 #include "game/scoring.h"
 #include "platform/timers.h"
 
-std::atomic<int32_t> SecondTicks{0};
-std::atomic<int32_t> RecipeTimer1{0};
-std::atomic<int32_t> ComboCounter{0};
+GameClockState GameClock;
 
 namespace {
 
@@ -20,10 +18,11 @@ constexpr int32_t kTicksPerSecond = 60;
 
 // One more timer call in the second; true when the second is complete.
 bool CountSecondTick() {
-    int32_t current = SecondTicks.load();
+    int32_t current = GameClock.SecondTicks.load();
     for (;;) {
         const bool full = current + 1 >= kTicksPerSecond;
-        if (SecondTicks.compare_exchange_weak(current, full ? 0 : current + 1)) return full;
+        if (GameClock.SecondTicks.compare_exchange_weak(current, full ? 0 : current + 1))
+            return full;
     }
 }
 
@@ -36,25 +35,27 @@ void DecrementWhileAtLeast(std::atomic<int32_t>& counter, int32_t floor) {
 
 void OneSecondPassed() {
     if (GameMode.load(kRelaxed) == 1) {
-        ClassicSecondsPlayed.fetch_add(1);
-        if (LevelClockRunning.load(kRelaxed) != 0 || LevelNumber.load(kRelaxed) == 21)
-            DecrementWhileAtLeast(LevelClock, 0);
+        LevelStart.ClassicSecondsPlayed.fetch_add(1);
+        if (LevelFlow.LevelClockRunning.load(kRelaxed) != 0 || LevelNumber.load(kRelaxed) == 21)
+            DecrementWhileAtLeast(LevelFlow.LevelClock, 0);
     } else {
-        LevelClock.fetch_add(1);
+        LevelFlow.LevelClock.fetch_add(1);
     }
 }
 
 }  // namespace
 
 void OnTimerTick() {
-    if (WorldFrozen.load(kRelaxed) != 0 || LevelStartFadeTicks.load(kRelaxed) > 0) return;
-    RecipeTimer1.fetch_sub(1);
-    const uint64_t ticks = TimerTicks.fetch_add(1) + 1;
+    if (StepClocks.WorldFrozen.load(kRelaxed) != 0 || LevelStartFadeTicks.load(kRelaxed) > 0)
+        return;
+    GameClock.RecipeTimer1.fetch_sub(1);
+    const uint64_t ticks = StepClocks.TimerTicks.fetch_add(1) + 1;
     if (CountSecondTick()) OneSecondPassed();
     DecayHotStreak();
     // Only calls that advanced the clock drain the combo: a paused world keeps its chain.
-    const int32_t period = std::max<int32_t>(1, ComboDecayTicks.load(kRelaxed));
-    if (ticks % static_cast<uint64_t>(period) == 0) DecrementWhileAtLeast(ComboCounter, 1);
+    const int32_t period = std::max<int32_t>(1, LevelFlow.ComboDecayTicks.load(kRelaxed));
+    if (ticks % static_cast<uint64_t>(period) == 0)
+        DecrementWhileAtLeast(GameClock.ComboCounter, 1);
 }
 
 void StartGameClock() {
@@ -63,6 +64,10 @@ void StartGameClock() {
 
 void RestartGameClock() {
     StopTimer(kGameClockTimerSlot);
-    SecondTicks = 0;
+    GameClock.SecondTicks = 0;
     StartGameClock();
+}
+
+void ResetGameClockState() {
+    GameClock = GameClockState{};
 }

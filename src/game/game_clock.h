@@ -1,18 +1,24 @@
 // The 17 ms game clock (a timer slot) and the counters it shares with the main thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+
+#include "platform/module_state.h"
 
 constexpr int kGameClockTimerSlot = 1;
 constexpr int kGameClockPeriodMs = 17;
 
-// Timer calls in the current second of play.
-extern std::atomic<int32_t> SecondTicks;
-// Counted down once per advancing timer call; the recipe timer of STARTTIMER1.
-extern std::atomic<int32_t> RecipeTimer1;
-// The combo chain, drained by one every ComboDecayTicks timer calls.
-extern std::atomic<int32_t> ComboCounter;
+struct GameClockState {
+    // Timer calls in the current second of play.
+    SharedValue<int32_t> SecondTicks{0};
+    // Counted down once per advancing timer call; the recipe timer of STARTTIMER1.
+    SharedValue<int32_t> RecipeTimer1{0};
+    // The combo chain, drained by one every ComboDecayTicks timer calls.
+    SharedValue<int32_t> ComboCounter{0};
+};
+extern GameClockState GameClock;
+// Back to the start-up state (tests).
+void ResetGameClockState();
 
 // Runs on the timer thread: every change it makes is an atomic read-modify-write, so a
 // value the main thread sets at the same moment is never lost.

@@ -317,7 +317,7 @@ void ApplyChangeState(const GameEvent& ev) {
         case kActionExplode: {
             const int64_t m = Magnitude(p);
             e.hitValue = Clamp16(m);
-            e.hitTick = static_cast<int32_t>(static_cast<uint32_t>(GameTick));
+            e.hitTick = static_cast<int32_t>(static_cast<uint32_t>(StepClocks.GameTick));
             e.pointsToAward = 0;
             e.directionFlag = p < 0 ? 1 : 0;
             if (e.actionState == kActionByShootSpeedupDec) {
@@ -467,7 +467,7 @@ void ApplyPause(const GameEvent& e) {
     PlayerPaused[s] = e.code != 0 ? 1 : 0;
     if (e.param != 0) PlayerLeftGame[s] = 1;
     // The boss's entry keeps the field still whoever unpauses.
-    WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
+    StepClocks.WorldFrozen = AnyPlayerPaused() || BossEntryHoldsWorld() ? 1 : 0;
     if (!SinglePlayerFlag) {
         const bool shown =
             NetIsHost ? s < kClientSlotCount : s != NormalizePlayerSlot(LocalPlayerSlot);
@@ -477,7 +477,7 @@ void ApplyPause(const GameEvent& e) {
             GameHud::Update();
         }
     } else if (WeaponChooserOpen) {
-        WorldFrozen = 1;
+        StepClocks.WorldFrozen = 1;
     }
 }
 
@@ -525,8 +525,8 @@ void ApplyReady(const GameEvent& e) {
 void ApplyClock(const GameEvent& e) {
     // A wrong clock from the wire must not stall the client's catch-up.
     if (NetIsClient && e.code < 0) return;
-    TimerTicks = static_cast<uint64_t>(static_cast<int64_t>(e.code));
-    LevelClock = e.param;
+    StepClocks.TimerTicks = static_cast<uint64_t>(static_cast<int64_t>(e.code));
+    LevelFlow.LevelClock = e.param;
 }
 
 void ApplyOne(const GameEvent& e) {
@@ -550,7 +550,7 @@ void ApplyOne(const GameEvent& e) {
             if (NetIsClient && e.param == kLockstepOffer && LockstepWanted())
                 SetLockstepPeer(kLockstepHostPeer);
             WaitingForStart = 0;
-            WorldFrozen = 0;
+            StepClocks.WorldFrozen = 0;
             break;
         case iActionPC:
             ApplyClock(e);
@@ -596,7 +596,7 @@ void SendHost(bool force) {
     // Nothing is sent while a queue lock is held: the batches are built from the copy.
     const bool start = AllPlayersReady && NetStartPending;
     bool startSent = false;
-    const bool clockCall = LogicCallCount % 120 == 0;
+    const bool clockCall = StepClocks.LogicCallCount % 120 == 0;
     for (int i = 0; i < kClientSlotCount; ++i) {
         if (!PlayerSlotActive[i]) continue;
         SendBatch.count = 0;
@@ -605,7 +605,7 @@ void SendHost(bool force) {
             Add(SendBatch, GameEvent{iActionStartGame, i, 0, LockstepPeer(i) ? kLockstepOffer : 0});
             NoteLockstepStartSent(i);
             WaitingForStart = 0;
-            WorldFrozen = 0;
+            StepClocks.WorldFrozen = 0;
             startSent = true;
         }
         for (int k = ApplyQueueSent; k < ApplyQueue.count; ++k)
@@ -617,10 +617,11 @@ void SendHost(bool force) {
                 if (NamesClientTarget(relay.events[k])) Add(SendBatch, relay.events[k]);
         }
         // Tested after the start above, which unfreezes the world.
-        if (clockCall && WorldFrozen.load() == 0)
-            Add(SendBatch, GameEvent{iActionPC, HostSlot,
-                                     static_cast<int32_t>(static_cast<uint32_t>(TimerTicks.load())),
-                                     LevelClock.load()});
+        if (clockCall && StepClocks.WorldFrozen.load() == 0)
+            Add(SendBatch,
+                GameEvent{iActionPC, HostSlot,
+                          static_cast<int32_t>(static_cast<uint32_t>(StepClocks.TimerTicks.load())),
+                          LevelFlow.LevelClock.load()});
         if (Score != LastSentScore) Add(SendBatch, GameEvent{iActionPoints, HostSlot, Score, 0});
         if (LockstepCarries(i)) {
             for (int k = 0; k < SendBatch.count; ++k) AppendLockstepEvent(i, SendBatch.events[k]);
@@ -631,7 +632,8 @@ void SendHost(bool force) {
     ApplyQueueSent = ApplyQueue.count;
     if (startSent) NetStartPending = 0;
     LastSentScore = Score;
-    if (force || WaitingForStart || LevelClock.load() < 2 || WorldFrozen.load() != 0) {
+    if (force || WaitingForStart || LevelFlow.LevelClock.load() < 2 ||
+        StepClocks.WorldFrozen.load() != 0) {
         FlushPeerBuffers();
         FlushCounter = 0;
     } else if (FlushCounter >= 31) {
@@ -642,7 +644,7 @@ void SendHost(bool force) {
 }
 
 void SendClient() {
-    if (WaitingForStart && LogicCallCount % 60 == 0) SendReadyDue = 1;
+    if (WaitingForStart && StepClocks.LogicCallCount % 60 == 0) SendReadyDue = 1;
     SendBatch.count = 0;
     if (SendReadyDue) {
         // Offers the lockstep to a host on the script clock too.
@@ -677,7 +679,7 @@ bool AnyPlayerPaused() {
 }
 
 void SyncNetworkPauseBanner() {
-    if (SinglePlayerFlag || AppState != kStatePlaying) return;
+    if (SinglePlayerFlag || App.AppState != kStatePlaying) return;
     // A request during a fly-in or fly-out would be lost: the next step asks again.
     if (ScreenBanner::transition != 0) return;
     if (ScreenBanner::type == 0) OthersPauseBannerUp = false;
@@ -915,12 +917,12 @@ void QueuePauseEvent(int slot, int paused, int param) {
 }
 
 void PauseOnDeactivate() {
-    if (AppState != kStatePlaying || SinglePlayerFlag) return;
+    if (App.AppState != kStatePlaying || SinglePlayerFlag) return;
     const int slot = NormalizePlayerSlot(LocalPlayerSlot);
     if (slot < 0 || slot >= kPlayerSlotCount || PlayerPaused[slot]) return;
-    WorldFrozen = 1;
+    StepClocks.WorldFrozen = 1;
     ScreenBanner::Run(BannerShow(kBannerPause));
-    PauseKeyDeadline = KeyDebounceCount + 60;
+    LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
     QueuePauseEvent(LocalPlayerSlot, 1, 0);
     MergeLocalEvents();
     SendEvents(true);

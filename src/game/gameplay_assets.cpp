@@ -128,7 +128,7 @@ constexpr std::array<const char*, 6> kWeaponSoundStems = {"pistol",  "shotgun", 
 void LoadSounds() {
     LoadSoundRow({"RICOCHET%02d.WAV", 1, 3, RicochetSounds.data()});
     for (int w = 1; w <= 6; ++w) {
-        WeaponSounds& sounds = WeaponSoundTable[w];
+        WeaponSounds& sounds = Weapons.WeaponSoundTable[w];
         const char* stem = kWeaponSoundStems[w - 1];
         std::snprintf(sounds.shotName, sizeof sounds.shotName, "%s_sh.wav%s", stem,
                       w == 4 ? "R" : "");

@@ -229,7 +229,7 @@ int ChimneyElement(int chimney) {
 bool WalkGiftCarrier(int element) {
     const int s = CarrierOf(element);
     const ActorDef* a = RecipeActor(element);
-    if (s < 0 || !a || !FrameAdvanced) return false;
+    if (s < 0 || !a || !StepClocks.FrameAdvanced) return false;
     Element& el = ElementRecord(element);
     const int r = el.sequenceNumber;
     if (!ValidInsRecipe(*a, r)) return false;
@@ -344,7 +344,7 @@ void RunChimneyCommand(int element, int code) {
             if (el.sequenceNumber < kTriggerRecipeEnd) StartSyncJumpSpecial(element);
             el.depth = ClampToShort(main);
             if (n == kFrontChimney) el.sortKey = kFreeFrontSort;
-            ComboCounter.fetch_add(1);
+            GameClock.ComboCounter.fetch_add(1);
             return;
         }
         case RecipeOp::CHBUSY2:
@@ -392,7 +392,7 @@ void RunCarrierExtra(int element, int k) {
             }
             // Waits on this entry: the update's own + 1 brings it back here.
             el.recipeFrame = ClampToShort(el.recipeFrame - 3 < -1 ? -1 : el.recipeFrame - 3);
-            if (GameTick % 70 != 0 && chimney >= 0 && SetRecipe(chimney, 3))
+            if (StepClocks.GameTick % 70 != 0 && chimney >= 0 && SetRecipe(chimney, 3))
                 ElementRecord(chimney).recipeFrame = 0;
             return;
         case kExtraBehindChimney:

@@ -51,7 +51,7 @@ void PlayEffect(int slot, int volume, int pan) {
 
 // The flamer's flame only reaches so far; its rate is stored negated.
 bool FlamerReaches(const Element& e) {
-    const int rate = WeaponSpread[kWeaponFlamer];
+    const int rate = Weapons.WeaponSpread[kWeaponFlamer];
     if (e.actionState == kEggState) return e.depth <= rate + 100;
     if (e.depthMode) return e.depth / 10 <= rate / 10 + 10;
     return -rate / 100.0 < e.scale;
@@ -59,7 +59,7 @@ bool FlamerReaches(const Element& e) {
 
 bool Skipped(const Element& e, int nearDepth, int farDepth) {
     if (e.actionState == 0 || !e.active) return true;
-    if ((CurrentWeapon == kWeaponShotgun || CurrentWeapon == kWeaponLaser) &&
+    if ((Weapons.CurrentWeapon == kWeaponShotgun || Weapons.CurrentWeapon == kWeaponLaser) &&
         e.actionState == kEggState && e.loopsCount == 1)
         return true;
     if (e.actorIndex < 0 || e.actorIndex >= kActorDefCount) return true;
@@ -131,7 +131,7 @@ void FillDecal(ImpactDecal& d, int slot, int layer, const LevelLayer& L, int x, 
         d.x = tx + kHoleShiftX;
         d.y = ty + kHoleShiftY;
         d.kind = kDecalKindHole;
-        if (CurrentWeapon == kWeaponShotgun && GameRand() % 4 != 0) {
+        if (Weapons.CurrentWeapon == kWeaponShotgun && GameRand() % 4 != 0) {
             d.firstFrame = 8;
             d.large = 1;
         } else {
@@ -155,7 +155,7 @@ int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* h
         const int index = DrawList[At(i)];
         if (index < 0 || index >= ElementCount || index >= kElementCount) continue;
         const Element& e = Elements[At(index)];
-        if (CurrentWeapon == kWeaponFlamer && !FlamerReaches(e)) continue;
+        if (Weapons.CurrentWeapon == kWeaponFlamer && !FlamerReaches(e)) continue;
         if (Skipped(e, nearDepth, farDepth)) continue;
         if (e.spriteIndex < 0 || e.spriteIndex >= kSpriteTableSize) continue;
         const Sprite* s = SpriteTable[At(e.spriteIndex)];
@@ -178,7 +178,8 @@ int HitTestElements(int x, int y, int nearDepth, int farDepth, int* hitX, int* h
         } else {
             *hitX = sx + width / 2;
             *hitY = sy + height / 2;
-            if (CurrentWeapon == kWeaponLaser || CurrentWeapon == kWeaponFlamer || width / 2 <= 0) {
+            if (Weapons.CurrentWeapon == kWeaponLaser || Weapons.CurrentWeapon == kWeaponFlamer ||
+                width / 2 <= 0) {
                 *falloff = 1.0f;
             } else {
                 const float dx = static_cast<float>(x - *hitX), dy = static_cast<float>(y - *hitY);
@@ -202,13 +203,14 @@ bool HitTestLayers(int x, int y, int layer) {
     int lx = 0, ly = 0;
     LayerPoint(L, x, y, &lx, &ly);
     bool water = false, metal = false;
-    if (L.waterMaskLoaded && CurrentWeapon != kWeaponFlamer &&
+    if (L.waterMaskLoaded && Weapons.CurrentWeapon != kWeaponFlamer &&
         MaskHit(L.waterMask, WaterMaskSizes[At(layer)], lx, ly)) {
         HitTestLayerTile(x, y, layer, 1);
         StartSplash();
         water = true;
     }
-    if (L.metalMaskLoaded && CurrentWeapon >= kWeaponPistol && CurrentWeapon <= kWeaponMinigun &&
+    if (L.metalMaskLoaded && Weapons.CurrentWeapon >= kWeaponPistol &&
+        Weapons.CurrentWeapon <= kWeaponMinigun &&
         MaskHit(L.metalMask, MetalMaskSizes[At(layer)], lx, ly)) {
         const int sound = RicochetSounds[At(GameRand() % 3)];
         PlayEffect(sound, ScaleEffectsVolume(GetEffectsVolume()), PanFromScreenX(MouseX));
@@ -244,12 +246,12 @@ int HitTestLayerTile(int x, int y, int layer, int forceDecal) {
     const bool inside = px < surface.pitch && py < sys::SurfaceHeight(surface.surface);
     const uint16_t pixel =
         inside ? surface.pixels[static_cast<size_t>(py) * surface.pitch + px] : 0;
-    if (pixel == 0 || !DecalArmed) {
+    if (pixel == 0 || !Weapons.DecalArmed) {
         surface.Unlock();
         return 0;
     }
-    DecalArmed = 0;
-    if ((L.shootSign || forceDecal) && CurrentWeapon != kWeaponFlamer) {
+    Weapons.DecalArmed = 0;
+    if ((L.shootSign || forceDecal) && Weapons.CurrentWeapon != kWeaponFlamer) {
         const int slot = FindFreeDecalSlot();
         if (slot >= 0)
             FillDecal(ImpactDecals[At(slot)], slot, layer, L, x, y, tx, ty, surface.pitch, h,
@@ -269,11 +271,11 @@ int FindFreeDecalSlot() {
 void StartSplash() {
     SplashDecalNext = 1;
     SplashPending = 1;
-    SplashSoundTick = GameTick + kSplashSoundDelay;
+    SplashSoundTick = StepClocks.GameTick + kSplashSoundDelay;
 }
 
 void UpdateSplash() {
-    if (GameTick <= SplashSoundTick) return;
+    if (StepClocks.GameTick <= SplashSoundTick) return;
     SplashPending = 0;
     PlayEffect(SplashSound, GetEffectsVolume(), kCentrePan);
 }

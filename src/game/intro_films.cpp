@@ -18,15 +18,16 @@ const char* const kIntroFilmNames[2] = {"gaddlewick.avi", "varnholt.avi"};
 
 void RunIntroFilms() {
     if (!IntroFilmsDone) {
-        if (!FilmStarted) {
-            FilmPlay(kIntroFilmNames[FilmIndex == 0 ? 0 : 1], SettingsBlock.effectsVolume);
-            FilmStarted = 1;
+        if (!LevelFlow.FilmStarted) {
+            FilmPlay(kIntroFilmNames[LevelFlow.FilmIndex == 0 ? 0 : 1],
+                     SettingsBlock.effectsVolume);
+            LevelFlow.FilmStarted = 1;
         }
         if (FilmGetState() == kFilmClosed) {
-            if (FilmIndex == 1 || FilmsSkipped) {
+            if (LevelFlow.FilmIndex == 1 || App.FilmsSkipped) {
                 // Once per run: the dialogs and the network lock outlive any later intro.
-                if (!ComReinitDone) {
-                    ComReinitDone = 1;
+                if (!LevelFlow.ComReinitDone) {
+                    LevelFlow.ComReinitDone = 1;
                     Dialogs.Setup(ScreenWidth, ScreenHeight);
                     DP_InitLock();
                 }
@@ -34,10 +35,10 @@ void RunIntroFilms() {
                 FrameScheduleTime = 0;
                 Trace("flow intro done");
             } else {
-                FilmIndex = 1;
-                FilmStarted = 0;
+                LevelFlow.FilmIndex = 1;
+                LevelFlow.FilmStarted = 0;
             }
         }
     }
-    GameTick += 1;
+    StepClocks.GameTick += 1;
 }

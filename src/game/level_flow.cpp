@@ -52,34 +52,12 @@
 #include "sound/sound_engine.h"
 #include "sys/window.h"
 
-char LevelNameBuffer[kLevelNameSize] = {};
-int FadeStep = 0;
-uint8_t DemoActive = 0;
-uint8_t DemoEnded = 0;
-uint8_t LevelLoadPending = 0;
-uint8_t LevelFlowBusy = 0;
-int RequestedLevel = 0;
-int LevelStartScore = 0;
-uint64_t StatsEndTick = 0;
-int LevelStatsResult = 0;
-uint8_t EntryJinglePlayed = 0;
-uint8_t TopJinglePlayed = 0;
-uint8_t WaitingNetClose = 0;
-uint8_t LoadingTickDue = 0;
-int LoadingRunnerX = 0;
-int DemoNextTable = 0;
-std::atomic<int32_t> LevelClock{0};
-std::atomic<uint8_t> LevelClockRunning{0};
-int FilmIndex = 0;
-int FilmStarted = 0;
-uint8_t ComReinitDone = 0;
 Sprite MenuPictureSprite{0};
 std::array<uint16_t, kMenuPictureBufferBytes / 2> MenuPictureBuffer{};
 
 const std::array<int, kLevelTimeTableSize> kBuiltInLevelTimeTable = {
     10000, 180, 60, 60, 0, 60, 0, 0, 0, 0, 0, 0, 60, 60, 0, 0, 0, 0, 0, 0, 120, 120, 0};
-std::array<int, kLevelTimeTableSize> LevelTimeTable = kBuiltInLevelTimeTable;
-std::atomic<int32_t> ComboDecayTicks{60};
+LevelFlowState LevelFlow;
 
 LevelLoadFn LoadLevelCall = LoadLevel;
 void (*LoadGameplayAssetsCall)() = LoadGameplayAssets;
@@ -116,17 +94,17 @@ void OpenMainMenu() {
 // The highest level reached is a stored setting: kept as soon as a level start raises it.
 void LoadLevelKeepingProgress() {
     const int highest = SettingsBlock.highestLevel;
-    LoadLevelCall(LevelNameBuffer);
-    Trace("flow level %s loaded", LevelNameBuffer);
+    LoadLevelCall(LevelFlow.LevelNameBuffer);
+    Trace("flow level %s loaded", LevelFlow.LevelNameBuffer);
     if (SettingsBlock.highestLevel > highest) SaveOwnSettings();
 }
 
 void LoadFormattedLevel() {
-    LevelLoadPending = 1;
-    AppState = kStateLoading;
+    LevelFlow.LevelLoadPending = 1;
+    App.AppState = kStateLoading;
     BeginLoadingScreen();
     LoadLevelKeepingProgress();
-    LevelLoadPending = 0;
+    LevelFlow.LevelLoadPending = 0;
 }
 
 int NextDemoLevel(int level) {
@@ -145,7 +123,7 @@ int ChooseLevelAfterStatistics(int finished) {
         return kAfterBonusLevel;
     }
     if (LevelKindTable[finished] == 3) {
-        LevelStartScore = Score;
+        LevelFlow.LevelStartScore = Score;
         if (!AllBonusFlagsSet()) return kAfterBonusLevel;
         if (GameMode == kGameModeArcade) {
             GameMode = kGameModeClassic;
@@ -157,7 +135,7 @@ int ChooseLevelAfterStatistics(int finished) {
     }
     if (finished == kLastCampaignLevel) {
         BossDefeated = 0;
-        CampaignRound += 1;
+        LevelStart.CampaignRound += 1;
         if (SettingsBlock.difficulty < 2) {
             SettingsBlock.difficulty = std::max(0, SettingsBlock.difficulty) + 1;
             SaveSettings();
@@ -178,12 +156,12 @@ void PrepareNewGame() {
     InitWeaponPanel();
     LoadGameCfg();
     BossDefeated = 0;
-    DebugKeysOn = 0;
-    EggDamageOn = 1;
-    LevelClockRunning = 1;
+    LogicStep.DebugKeysOn = 0;
+    LogicStep.EggDamageOn = 1;
+    LevelFlow.LevelClockRunning = 1;
     LevelScoreBase = 0;
-    EntryJinglePlayed = 0;
-    TopJinglePlayed = 0;
+    LevelFlow.EntryJinglePlayed = 0;
+    LevelFlow.TopJinglePlayed = 0;
     ClassicOverSeen = 0;
     MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags);
     MenuInput = 0;
@@ -197,23 +175,23 @@ void PrepareNewGame() {
 
 void StartFade(int target) {
     Trace("flow fade %d", target);
-    AppState = kStateFading;
-    FadeTarget = target;
-    FadeStep = 0;
+    App.AppState = kStateFading;
+    App.FadeTarget = target;
+    LevelFlow.FadeStep = 0;
 }
 
 void FormatLevelName() {
     const int level = LevelNumber.load();
-    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, level < 10 ? "level0%d" : "level%d",
-                  level);
+    std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer,
+                  level < 10 ? "level0%d" : "level%d", level);
 }
 
 void ChangeLevelFlow(int kind) {
-    LevelFlowBusy = 1;
+    LevelFlow.LevelFlowBusy = 1;
     switch (kind) {
         case 1:
             if (LevelNumber >= kLastCampaignLevel) {
-                DemoEnded = 1;
+                LevelFlow.DemoEnded = 1;
                 FrankPower = FrankPowerStart;
             } else {
                 LevelNumber = NextDemoLevel(LevelNumber);
@@ -222,14 +200,15 @@ void ChangeLevelFlow(int kind) {
             break;
         case 2:
             MainMenuMode = 1;
-            WorldFrozen = 0;
+            StepClocks.WorldFrozen = 0;
             if (LevelNumber != kMenuSceneLevel) {
-                std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
+                std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer,
+                              "level12");
                 LevelNumber = kMenuSceneLevel;
                 LoadBackgroundPicture();
                 LoadFormattedLevel();
             }
-            AppState = kStateMainMenu;
+            App.AppState = kStateMainMenu;
             ResetLevelTicks();
             LevelStartFadeTicks = 38;
             Trace("flow main menu");
@@ -238,7 +217,7 @@ void ChangeLevelFlow(int kind) {
             StartFade(5);
             break;
         case 4:
-            LevelNumber = RequestedLevel;
+            LevelNumber = LevelFlow.RequestedLevel;
             FormatLevelName();
             LoadFormattedLevel();
             break;
@@ -249,7 +228,7 @@ void ChangeLevelFlow(int kind) {
         default:
             break;
     }
-    LevelFlowBusy = 0;
+    LevelFlow.LevelFlowBusy = 0;
 }
 
 void FinishLevel() {
@@ -257,7 +236,7 @@ void FinishLevel() {
 }
 
 void StartLevelIfPending() {
-    if (LevelLoadPending) ChangeLevelFlow(3);
+    if (LevelFlow.LevelLoadPending) ChangeLevelFlow(3);
 }
 
 void GoToMainMenu() {
@@ -266,37 +245,37 @@ void GoToMainMenu() {
 
 void LoadNextDemoLevel() {
     FormatLevelName();
-    LevelLoadPending = 1;
-    AppState = kStateLoading;
+    LevelFlow.LevelLoadPending = 1;
+    App.AppState = kStateLoading;
     BeginLoadingScreen();
     LoadLevelKeepingProgress();
     PlaySelectedMusic();
-    LevelLoadPending = 0;
-    AppState = kStateLevelLoaded;
+    LevelFlow.LevelLoadPending = 0;
+    App.AppState = kStateLevelLoaded;
     StartDemoLevel(0);
 }
 
 void LoadAndBeginLevel() {
-    AppState = kStateLoading;
-    LevelLoadPending = 1;
+    App.AppState = kStateLoading;
+    LevelFlow.LevelLoadPending = 1;
     BeginLoadingScreen();
     LoadLevelKeepingProgress();
     // A network start that ended in the game-over screen: that screen takes over. The load
     // is over all the same, or the pump would keep running frames inside later file reads.
-    LevelLoadPending = 0;
-    if (StartWaitFlag) return;
-    AppState = kStatePlaying;
+    LevelFlow.LevelLoadPending = 0;
+    if (LevelStart.StartWaitFlag) return;
+    App.AppState = kStatePlaying;
     BeginPlay();
 }
 
 void ReturnToMainMenu() {
-    DemoActive = 0;
+    LevelFlow.DemoActive = 0;
     CameraScrollRequest = 0;
     StopAllSounds();
     GoToMainMenu();
     MainMenuShown = 1;
-    MenuIdleDeadline = UiTick + MenuIdleTimeout;
-    WorldFrozen = 1;
+    MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+    StepClocks.WorldFrozen = 1;
     MainMenuMode = 1;
     PlaySelectedMusic();
     OpenMainMenu();
@@ -304,20 +283,20 @@ void ReturnToMainMenu() {
 }
 
 void StartDemoLevel(int showScores) {
-    WorldFrozen = 0;
+    StepClocks.WorldFrozen = 0;
     ResetLevelTicks();
-    DemoActive = 1;
+    LevelFlow.DemoActive = 1;
     CameraScrollRequest = 1;
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     if (showScores == 0) {
         OpenDemoBanner();
     } else if (GameMode == kGameModeClassic) {
         FillHighScoreBoardB();
-        DemoNextTable = 0;
+        LevelFlow.DemoNextTable = 0;
         OpenHighScoreTable(1);
     } else {
         FillHighScoreBoardA();
-        DemoNextTable = 1;
+        LevelFlow.DemoNextTable = 1;
         OpenHighScoreTable(0);
     }
     RefreshMeasurePending = 1;
@@ -325,13 +304,13 @@ void StartDemoLevel(int showScores) {
 }
 
 void BeginPlay() {
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     ResetLevelTicks();
-    DemoActive = 0;
+    LevelFlow.DemoActive = 0;
     CameraScrollRequest = 0;
     HighScoreBoardShown = 0;
     StartLevelClock();
-    if (SinglePlayerFlag) WorldFrozen = 0;
+    if (SinglePlayerFlag) StepClocks.WorldFrozen = 0;
     MainMenuShown = 0;
     if (GameMode == kGameModeClassic) {
         GameHud::SetMode(0);
@@ -347,19 +326,19 @@ void BeginPlay() {
     if (!SinglePlayerFlag) BeginLockstep();
     ResetLevelTicks();
     RequestWeaponSwitch(1);
-    LoopSoundPlaying = 0;
+    Weapons.LoopSoundPlaying = 0;
     CrosshairShown = 0;
-    CurrentWeapon = 1;
-    ReloadRequest = 1;
+    Weapons.CurrentWeapon = 1;
+    Weapons.ReloadRequest = 1;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
     LevelStartFadeTicks = 38;
-    Trace("flow play %s", LevelNameBuffer);
+    Trace("flow play %s", LevelFlow.LevelNameBuffer);
 }
 
 void BeginLoadingScreen() {
     Trace("flow loading screen");
-    LoadingScreenDone = 0;
+    LevelStart.LoadingScreenDone = 0;
     LoadingPacing = 1;
     LoadBackgroundPicture();
     ResetMusicChannels();
@@ -371,11 +350,11 @@ void BeginLoadingScreen() {
 
 void OnLoadingEvent(int code) {
     if (code == 0) {
-        LoadingScreenDone = 1;
+        LevelStart.LoadingScreenDone = 1;
         LoadingPacing = 0;
     } else if (code == 2) {
-        LoadingTickDue = 1;
-        LoadingRunnerX = LoadingScreen::RunnerX();
+        LevelFlow.LoadingTickDue = 1;
+        LevelFlow.LoadingRunnerX = LoadingScreen::RunnerX();
     }
 }
 
@@ -397,15 +376,15 @@ void StartGameSession() {
     ResetMenuPictureSprite();
 
     BeginLoadingScreen();
-    LevelLoadPending = 1;
-    AppState = kStateLoading;
+    LevelFlow.LevelLoadPending = 1;
+    App.AppState = kStateLoading;
     LoadGameplayAssetsCall();
 
-    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
+    std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "level12");
     LevelNumber = kMenuSceneLevel;
-    LoadLevelCall(LevelNameBuffer);
-    Trace("flow level %s loaded", LevelNameBuffer);
-    LevelLoadPending = 0;
+    LoadLevelCall(LevelFlow.LevelNameBuffer);
+    Trace("flow level %s loaded", LevelFlow.LevelNameBuffer);
+    LevelFlow.LevelLoadPending = 0;
 
     InitSnow();
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
@@ -436,8 +415,8 @@ void ResetSessionState() {
     SnowOnScene = 0;
     for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w) {
         const size_t i = static_cast<size_t>(w);
-        WeaponSpread[i] = WeaponSpreadTable[i][0];
-        WeaponHalfSpread[i] = WeaponSpread[i] / 2;
+        Weapons.WeaponSpread[i] = Weapons.WeaponSpreadTable[i][0];
+        Weapons.WeaponHalfSpread[i] = Weapons.WeaponSpread[i] / 2;
     }
     SetThrowArea(ScreenWidth, ScreenHeight);
     for (LevelLayer& layer : LevelLayers) {
@@ -452,26 +431,26 @@ void ResetSessionState() {
 }
 
 void ResetGameProgress() {
-    WeaponStageFlags = WeaponStageTables{};
+    Weapons.WeaponStageFlags = WeaponStageTables{};
     GameSlotByKind.fill(-1);
     FrankPower = FrankPowerStart;
     StatsClock = 0;
     TimeUpFollowUp = 0;
-    CampaignRound = 0;
+    LevelStart.CampaignRound = 0;
     // A network game changed these; the tuning file read after this sets its own again.
-    LevelTimeTable = kBuiltInLevelTimeTable;
+    LevelFlow.LevelTimeTable = kBuiltInLevelTimeTable;
     LevelPoints = kDefaultLevelPoints;
     const int count = std::max(1, ComboKillCount);
-    ComboDecayTicks = std::max(1, ComboWindowTicks * 2 / count);
+    LevelFlow.ComboDecayTicks = std::max(1, ComboWindowTicks * 2 / count);
 }
 
 void NewCampaignGame() {
     // The menu scene's start prompt fires once per recipe object in one step.
-    if (AppState == kStateFading) return;
+    if (App.AppState == kStateFading) return;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
     PrepareNewGame();
-    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "LEVEL05");
+    std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "LEVEL05");
     LevelNumber = kFirstCampaignLevel;
     ChangeLevelFlow(3);
 }
@@ -500,8 +479,8 @@ void NewNetworkGame() {
         ChooseNetworkGame(SettingsBlock.netLevel, SettingsBlock.netGameTime);
     LevelNumber = choice.level;
     FormatLevelName();
-    LevelTimeTable[choice.level] = choice.seconds;
-    LevelClock = choice.seconds;
+    LevelFlow.LevelTimeTable[choice.level] = choice.seconds;
+    LevelFlow.LevelClock = choice.seconds;
     GameHud::SetTimer(choice.clockText, choice.seconds);
     ChangeLevelFlow(3);
     LevelPoints = 1000000;
@@ -509,27 +488,28 @@ void NewNetworkGame() {
 
 void AdvanceAfterStatistics() {
     const bool click = LeftButtonHeld != 0 || KeyPressed(kKeyEscape) != 0;
-    if (click && GameTick + 80 < StatsEndTick && GameTick + 900 > StatsEndTick)
-        StatsEndTick = GameTick + 80;
-    if (GameTick + 80 >= StatsEndTick) HideLevelStatsOnce();
+    if (click && StepClocks.GameTick + 80 < LevelFlow.StatsEndTick &&
+        StepClocks.GameTick + 900 > LevelFlow.StatsEndTick)
+        LevelFlow.StatsEndTick = StepClocks.GameTick + 80;
+    if (StepClocks.GameTick + 80 >= LevelFlow.StatsEndTick) HideLevelStatsOnce();
     LevelStatsScreen::Draw();
-    if (GameTick < StatsEndTick && LevelStatsResult != 2) return;
+    if (StepClocks.GameTick < LevelFlow.StatsEndTick && LevelFlow.LevelStatsResult != 2) return;
 
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     CaptureBackBuffer();
     const int finished = LevelNumber.load();
     const bool known = finished >= 0 && finished < kLevelKindCount;
     LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
     FormatLevelName();
-    LevelLoadPending = 1;
+    LevelFlow.LevelLoadPending = 1;
     LevelStatsActive = 0;
 }
 
 void RunFadeTransition() {
-    if (WaitingNetClose) {
+    if (LevelFlow.WaitingNetClose) {
         if (DP_Shutdown(GameSession, NetCloseStep, 12000) == 0) return;
         NetCloseStep = 0;
-        WaitingNetClose = 0;
+        LevelFlow.WaitingNetClose = 0;
         EndLockstep();
         SinglePlayerFlag = 1;
         NetIsHost = 0;
@@ -537,21 +517,21 @@ void RunFadeTransition() {
         Trace("flow network session closed");
         return;
     }
-    if (FadeStep == 0) {
+    if (LevelFlow.FadeStep == 0) {
         CaptureBackBuffer();
         BackgroundToImage(FadeFrom.data());
-        if (FadeTarget == kFadeTargetQuit) {
+        if (App.FadeTarget == kFadeTargetQuit) {
             ClearBackground();
         } else {
             LoadBackgroundPicture();
         }
         BackgroundToImage(FadeTo.data());
     }
-    if (FadeStep < kFadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
+    if (LevelFlow.FadeStep < kFadeSteps) FadeStepTowards(FadeTo.data(), FadeFrom.data());
     if (RenderTargetPixels && Image16Width(FadeFrom.data()) == ScreenWidth &&
         Image16Height(FadeFrom.data()) == ScreenHeight)
         DrawImage16(ViewOffsetX, ViewOffsetY, FadeFrom.data());
-    FadeStep += 1;
+    LevelFlow.FadeStep += 1;
 }
 
 void ClampMaxLevel() {
@@ -560,36 +540,18 @@ void ClampMaxLevel() {
 }
 
 void ClearDemoEnded() {
-    DemoEnded = 0;
+    LevelFlow.DemoEnded = 0;
 }
 
 void ResetLevelFlowState() {
     LevelNumber = -1;
     GameMode = kGameModeArcade;
-    LevelNameBuffer[0] = 0;
     BonusFromArcade = 0;
-    FadeStep = 0;
-    DemoActive = 0;
-    DemoEnded = 0;
-    LevelLoadPending = 0;
-    LevelFlowBusy = 0;
-    RequestedLevel = 0;
-    LevelStartScore = 0;
-    StatsEndTick = 0;
-    LevelStatsResult = 0;
-    EntryJinglePlayed = 0;
-    TopJinglePlayed = 0;
-    WaitingNetClose = 0;
+    // The combo decay is the tuning file's: it outlives the flow's reset.
+    const int32_t comboDecay = LevelFlow.ComboDecayTicks.load();
+    LevelFlow = LevelFlowState{};
+    LevelFlow.ComboDecayTicks = comboDecay;
     NetCloseStep = 0;
-    LoadingTickDue = 0;
-    LoadingRunnerX = 0;
-    DemoNextTable = 0;
-    LevelClock = 0;
-    LevelClockRunning = 0;
-    FilmIndex = 0;
-    FilmStarted = 0;
-    ComReinitDone = 0;
-    LevelTimeTable = kBuiltInLevelTimeTable;
     LoadLevelCall = LoadLevel;
     LoadGameplayAssetsCall = LoadGameplayAssets;
 }

@@ -3,42 +3,53 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "game/game_clock.h"
 #include "graphics/sprite.h"
 #include "level/play_state.h"
+#include "platform/module_state.h"
 
 // LevelNumber, GameMode and BonusFromArcade: level/play_state.h. Read by the timer thread:
 // atomic, as are the other values it reads below.
 constexpr int kLevelNameSize = 32;
-extern char LevelNameBuffer[kLevelNameSize];
+constexpr int kLevelTimeTableSize = 23;
+extern const std::array<int, kLevelTimeTableSize> kBuiltInLevelTimeTable;
 
-extern int FadeStep;
-extern uint8_t DemoActive;
-extern uint8_t DemoEnded;
-extern uint8_t LevelLoadPending;
-extern uint8_t LevelFlowBusy;
-extern int RequestedLevel;
-extern int LevelStartScore;
-extern uint64_t StatsEndTick;
-extern int LevelStatsResult;
-extern uint8_t EntryJinglePlayed;
-extern uint8_t TopJinglePlayed;
-extern uint8_t WaitingNetClose;
-extern uint8_t LoadingTickDue;
-extern int LoadingRunnerX;
-// The demo's next high-score table (0 arcade board next, 1 classic).
-extern int DemoNextTable;
-// Seconds: counts down in classic mode, up in arcade mode.
-extern std::atomic<int32_t> LevelClock;
-extern std::atomic<uint8_t> LevelClockRunning;
-extern int FilmIndex;
-extern int FilmStarted;
-extern uint8_t ComReinitDone;
+struct LevelFlowState {
+    char LevelNameBuffer[kLevelNameSize] = {};
+    int FadeStep = 0;
+    uint8_t DemoActive = 0;
+    uint8_t DemoEnded = 0;
+    uint8_t LevelLoadPending = 0;
+    uint8_t LevelFlowBusy = 0;
+    int RequestedLevel = 0;
+    int LevelStartScore = 0;
+    uint64_t StatsEndTick = 0;
+    int LevelStatsResult = 0;
+    uint8_t EntryJinglePlayed = 0;
+    uint8_t TopJinglePlayed = 0;
+    uint8_t WaitingNetClose = 0;
+    uint8_t LoadingTickDue = 0;
+    int LoadingRunnerX = 0;
+    // The demo's next high-score table (0 arcade board next, 1 classic).
+    int DemoNextTable = 0;
+    // Seconds: counts down in classic mode, up in arcade mode.
+    SharedValue<int32_t> LevelClock{0};
+    SharedValue<uint8_t> LevelClockRunning{0};
+    int FilmIndex = 0;
+    int FilmStarted = 0;
+    uint8_t ComReinitDone = 0;
+    // Seconds per level number; the tuning file sets level 5's entry, a network game its
+    // level's.
+    std::array<int, kLevelTimeTableSize> LevelTimeTable = kBuiltInLevelTimeTable;
+    // Timer calls per step of the combo counter's decay; never below 1 (a modulus).
+    SharedValue<int32_t> ComboDecayTicks{60};
+};
+extern LevelFlowState LevelFlow;
 
-// The menu pictures' scratch sprite, decoding into a buffer of its own.
+// The menu pictures' scratch sprite, decoding into a buffer of its own (beside the flow's
+// struct: the sprite points into the buffer, which a reset by copy would not keep).
 constexpr size_t kMenuPictureBufferBytes = 104000;
 constexpr int kMenuPictureRowLength = 321;
 constexpr int kMenuPictureSurfaceHeight = 146;
@@ -47,13 +58,7 @@ extern Sprite MenuPictureSprite;
 void ResetMenuPictureSprite();
 extern std::array<uint16_t, kMenuPictureBufferBytes / 2> MenuPictureBuffer;
 
-// Seconds per level number; the tuning file sets level 5's entry, a network game its level's.
-constexpr int kLevelTimeTableSize = 23;
-extern const std::array<int, kLevelTimeTableSize> kBuiltInLevelTimeTable;
-extern std::array<int, kLevelTimeTableSize> LevelTimeTable;
 constexpr int kDefaultLevelPoints = 3000;
-// Timer calls per step of the combo counter's decay; never below 1 (a modulus).
-extern std::atomic<int32_t> ComboDecayTicks;
 
 constexpr int kFadeSteps = 32;
 

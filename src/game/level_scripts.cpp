@@ -206,7 +206,7 @@ void Pipes(int e, int) {
 
 void Ring(int, int k) {
     auto& ring = k == 11 ? ExtraRing11 : ExtraRing12;
-    const int position = static_cast<int>(GameTick % kExtraRingSize);
+    const int position = static_cast<int>(StepClocks.GameTick % kExtraRingSize);
     for (int back = 0; back < kExtraRingSize; ++back) {
         uint8_t& flag = ring[At((position - back + kExtraRingSize) % kExtraRingSize)];
         if (!flag) {
@@ -394,7 +394,7 @@ void UpdateHudMeterObject(int element) {
     } else if (code == kFaceCode) {
         MascotFaceElement = element;
     }
-    if (DemoActive || LevelOver || (code == kMeterCode && m == kMascotDown)) {
+    if (LevelFlow.DemoActive || LevelOver || (code == kMeterCode && m == kMascotDown)) {
         Hide(el, kHudHiddenY);
         return;
     }
@@ -439,9 +439,9 @@ void RunClassicOver(int element) {
     Element* live = Live(element);
     if (!live) return;
     Element& el = *live;
-    const int clock = LevelClock.load();
+    const int clock = LevelFlow.LevelClock.load();
     if (clock < 1 || GameMode != kGameModeClassic) {
-        LevelClockRunning = 1;
+        LevelFlow.LevelClockRunning = 1;
         LevelEndLock = 0;
         InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
         if (GameMode == kGameModeClassic) {
@@ -453,7 +453,7 @@ void RunClassicOver(int element) {
         }
         return;
     }
-    LevelClockRunning = 0;
+    LevelFlow.LevelClockRunning = 0;
     LevelEndLock = 1;
     if (AlarmPlaying) StopAlarm();
     DoublePointsActive = 0;
@@ -461,7 +461,7 @@ void RunClassicOver(int element) {
     StopWhistle();
     const int difficulty = std::clamp(SettingsBlock.difficulty, 0, 2);
     const int seconds = clock >= 11 ? 10 : clock >= 6 ? 5 : 1;
-    LevelClock.fetch_sub(seconds);
+    LevelFlow.LevelClock.fetch_sub(seconds);
     const Sprite* s = PopupSprite(Find(kJajoName), el);
     const uint8_t reached = LevelTargetReached;
     LevelTargetReached = 0;
@@ -501,7 +501,7 @@ void RunBossTransition(int element) {
 
 void ReenterChNrElement() {
     const int period = LevelParams.chickenOnCh[1] * 60;
-    if (period <= 0 || GameTick % static_cast<uint64_t>(period) != 0) return;
+    if (period <= 0 || StepClocks.GameTick % static_cast<uint64_t>(period) != 0) return;
     int inPlay = 0, free = 0;
     std::array<int, kChickenSlots> candidates{};
     for (int k = 0; k < kChickenSlots; ++k) {
@@ -526,6 +526,6 @@ void ReenterChNrElement() {
 void RunLevelScripts() {
     if (LevelNumber == kBonusLevel)
         ReenterChNrElement();
-    else if (LevelNumber == kLastCampaignLevel && GameTick % kLevel10ScriptTicks == 0)
+    else if (LevelNumber == kLastCampaignLevel && StepClocks.GameTick % kLevel10ScriptTicks == 0)
         RunLevel10Script();
 }

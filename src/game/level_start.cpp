@@ -49,38 +49,9 @@
 #include "platform/setup_state.h"
 #include "platform/window_proc.h"
 
-int ShotSoundFirst = -1, ShotSoundLast = -1;
-int FallSoundFirst = -1, FallSoundLast = -1;
-int BossShotSoundFirst = -1, BossShotSoundLast = -1;
-int StaySoundFirst = -1, StaySoundLast = -1;
+LevelStartState LevelStart;
 
-int SnowCycle = 1000;
-std::array<int, 4> SnowWindows{};
-uint8_t SnowFalling = 0;
-int SnowFallStep = 10;
-
-int PreviousLevel = -1;
-int StarFieldTurn = 0;
-uint8_t InterfaceSpriteSet = 0;
-int CampaignRound = 0;
-
-uint8_t StartWaitFlag = 0;
-
-uint8_t CloudsShown = 1;
-uint8_t LayerDrawFlagOn = 1;
-uint8_t LayerDrawFlagAlways = 1;
-uint8_t StaticAlphaParts = 1;
-
-std::array<uint8_t, kLevelLayerCount> LayerVisible = [] {
-    std::array<uint8_t, kLevelLayerCount> all{};
-    all.fill(1);
-    return all;
-}();
-
-uint8_t LoadingScreenDone = 1;
 std::array<Sprite*, kBossGaugeCount> GaugeSprites{};
-
-std::atomic<int32_t> ClassicSecondsPlayed{0};
 
 void DefaultLevelStartPump() {
     LoadingWaitPump();
@@ -175,36 +146,38 @@ void LoadLevelRandomSounds() {
     std::array<short, 40> drawn{};
     int n = PickDistinctIndices(drawn.data(), 40, 79);
     for (short& d : drawn) d = static_cast<short>(d + 1);
-    LoadRandomSounds(drawn.data(), n, "SFXSHOT\\P0%d.WAV", "SFXSHOT\\P%d.WAV", ShotSoundFirst,
-                     ShotSoundLast);
+    LoadRandomSounds(drawn.data(), n, "SFXSHOT\\P0%d.WAV", "SFXSHOT\\P%d.WAV",
+                     LevelStart.ShotSoundFirst, LevelStart.ShotSoundLast);
     n = PickDistinctIndices(drawn.data(), 40, 150);
     for (short& d : drawn) d = static_cast<short>(d + 1);
-    LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, FallSoundFirst, FallSoundLast);
+    LoadRandomSounds(drawn.data(), n, "SFXFALLD\\S%d.WAV", nullptr, LevelStart.FallSoundFirst,
+                     LevelStart.FallSoundLast);
     if (LevelNumber == kLastCampaignLevel) {
         const int boss[] = {1, 2, 3, 4, 5, 6};
-        LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, BossShotSoundFirst,
-                         BossShotSoundLast);
+        LoadRandomSounds(boss, 6, "SFXSHOT\\M0%d.WAV", nullptr, LevelStart.BossShotSoundFirst,
+                         LevelStart.BossShotSoundLast);
     }
     LoadingFileCount = 100000;
     const int stay[] = {1, 2, 3, 4, 5, 6, 7};
-    LoadRandomSounds(stay, 7, "SFXSTAY\\A%d.WAV", nullptr, StaySoundFirst, StaySoundLast);
+    LoadRandomSounds(stay, 7, "SFXSTAY\\A%d.WAV", nullptr, LevelStart.StaySoundFirst,
+                     LevelStart.StaySoundLast);
 }
 
 void DrawSnowWindows() {
     const int bit = GameRand() & 1;
     InitSnow();
     if (bit == 1) {
-        SnowWindows[0] = RandomBetween(5, 50) * 60;
-        SnowWindows[1] = SnowWindows[0] + RandomBetween(10, 15) * 60;
-        SnowFalling = 0;
+        LevelStart.SnowWindows[0] = RandomBetween(5, 50) * 60;
+        LevelStart.SnowWindows[1] = LevelStart.SnowWindows[0] + RandomBetween(10, 15) * 60;
+        LevelStart.SnowFalling = 0;
     } else {
-        SnowWindows[0] = 0;
-        SnowWindows[1] = RandomBetween(10, 20) * 60;
-        SnowFalling = 1;
+        LevelStart.SnowWindows[0] = 0;
+        LevelStart.SnowWindows[1] = RandomBetween(10, 20) * 60;
+        LevelStart.SnowFalling = 1;
     }
-    SnowWindows[2] = SnowWindows[1] + RandomBetween(40, 70) * 60;
-    SnowWindows[3] = SnowWindows[2] + RandomBetween(10, 20) * 60;
-    SnowCycle = SnowWindows[3] + 900;
+    LevelStart.SnowWindows[2] = LevelStart.SnowWindows[1] + RandomBetween(40, 70) * 60;
+    LevelStart.SnowWindows[3] = LevelStart.SnowWindows[2] + RandomBetween(10, 20) * 60;
+    LevelStart.SnowCycle = LevelStart.SnowWindows[3] + 900;
 }
 
 bool PlayerGone(int slot) {
@@ -251,25 +224,29 @@ void RecomputeAllReady() {
 void ClearWaitBanner() {
     if (!WaitBannerShown) return;
     // Run while below: after a long wait the counter is already past 200.
-    while (NetFrameCounter < 200) Pump();
+    while (LogicStep.NetFrameCounter < 200) Pump();
     ScreenBanner::Run(kInputFlyOut);
-    NetFrameCounter = 0;
+    LogicStep.NetFrameCounter = 0;
     for (int k = 0; k < 60; ++k) Pump();
     WaitBannerShown = 0;
 }
 
 void ResetLevelRandomSounds() {
-    ShotSoundFirst = ShotSoundLast = -1;
-    FallSoundFirst = FallSoundLast = -1;
-    BossShotSoundFirst = BossShotSoundLast = -1;
-    StaySoundFirst = StaySoundLast = -1;
+    LevelStart.ShotSoundFirst = LevelStart.ShotSoundLast = -1;
+    LevelStart.FallSoundFirst = LevelStart.FallSoundLast = -1;
+    LevelStart.BossShotSoundFirst = LevelStart.BossShotSoundLast = -1;
+    LevelStart.StaySoundFirst = LevelStart.StaySoundLast = -1;
+}
+
+void ResetLevelStartState() {
+    LevelStart = LevelStartState{};
 }
 
 void ResetLevelCounters() {
-    if (PreviousLevel == kLastCampaignLevel) ReleaseGauges();
-    PreviousLevel = LevelNumber;
+    if (LevelStart.PreviousLevel == kLastCampaignLevel) ReleaseGauges();
+    LevelStart.PreviousLevel = LevelNumber;
     CrosshairShown = 0;
-    InterfaceSpriteSet = 0;
+    LevelStart.InterfaceSpriteSet = 0;
     LoadingFileCount = 0;
     LoadingPercent = 0;
     LoadingProgressNames.clear();
@@ -282,16 +259,16 @@ void ResetLevelCounters() {
 bool RunStartHandshake() {
     WaitingForStart = 1;
     if (NetIsClient) SendReadyDue = 1;
-    StatusCheckDue = 0;
-    NetFrameCounter = 0;
+    LogicStep.StatusCheckDue = 0;
+    LogicStep.NetFrameCounter = 0;
     WaitBannerShown = 0;
     ClearNetStatus();
-    StartWaitFlag = 1;
+    LevelStart.StartWaitFlag = 1;
     while (WaitingForStart) {
         Pump();
         NetworkMenuState = 0;
-        if (StatusCheckDue) {
-            StatusCheckDue = 0;
+        if (LogicStep.StatusCheckDue) {
+            LogicStep.StatusCheckDue = 0;
             CheckStatusReplies(0);
             SendStatusRequests();
         }
@@ -301,22 +278,22 @@ bool RunStartHandshake() {
             RecomputeAllReady();
         }
         if (!WaitingForStart) break;
-        if (NetFrameCounter > kWaitBannerAfterFrames && !WaitBannerShown) {
+        if (LogicStep.NetFrameCounter > kWaitBannerAfterFrames && !WaitBannerShown) {
             ScreenBanner::Run(BannerShow(kBannerWaiting));
             WaitBannerShown = 1;
         }
-        if (WaitBannerShown &&
-            (LogicInput.keyPressed(kKeyEscape) || NetFrameCounter > kStartWaitLimitFrames)) {
+        if (WaitBannerShown && (LogicInput.keyPressed(kKeyEscape) ||
+                                LogicStep.NetFrameCounter > kStartWaitLimitFrames)) {
             ClearWaitBanner();
             OpenGameOver();
             WaitingForStart = 0;
         }
     }
-    if (AppState == kStateGameOver) {
+    if (App.AppState == kStateGameOver) {
         NetworkMenuActive = 0;
         return false;
     }
-    StartWaitFlag = 0;
+    LevelStart.StartWaitFlag = 0;
     ClearWaitBanner();
     return true;
 }
@@ -325,14 +302,14 @@ void StartLevel() {
     for (ObjectGroupDef& g : ObjectGroup)
         if (g.memberCount > 0) g.chosenMember = static_cast<int16_t>(GameRand() % g.memberCount);
     ClearLevelEventQueues();
-    SnowFallStep = LevelNumber == kFirstCampaignLevel ? 60 : 10;
+    LevelStart.SnowFallStep = LevelNumber == kFirstCampaignLevel ? 60 : 10;
     ResetCrosshairTilt();
     if (LevelNumber == kLastCampaignLevel) BuildGauges();
 
     for (int i = 0; i < kLevelLayerCount; ++i)
-        LayerVisible[i] = LevelLayers[i].cloud && !CloudsShown ? 0 : 1;
+        LevelStart.LayerVisible[i] = LevelLayers[i].cloud && !LevelStart.CloudsShown ? 0 : 1;
 
-    if (!StaticAlphaParts) {
+    if (!LevelStart.StaticAlphaParts) {
         for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
             const Element& e = Elements[i];
             if (e.actorIndex < 0 || FlightState(e.actionState)) continue;
@@ -355,7 +332,7 @@ void StartLevel() {
     ClearLevelEndFlags();
     ResetLevelScriptState();
     ResetTargetAndDrift();
-    StarFieldTurn = GameRand() % 10;
+    LevelStart.StarFieldTurn = GameRand() % 10;
     SelectTakeList(0);
     // After the switch is asked: its panel callback may set the weapon state on its own.
     RequestWeaponSwitch(kWeaponPistol);
@@ -366,7 +343,7 @@ void StartLevel() {
 
     RecreateUiObjects();
     LoadingScreen::Finish();
-    while (!LoadingScreenDone) Pump();
+    while (!LevelStart.LoadingScreenDone) Pump();
     StopLoadingPacing();
     ResetExtraTargets();
 
@@ -386,7 +363,7 @@ void StartLevel() {
         SettingsBlock.highestLevel < LevelKindTable[LevelNumber])
         SettingsBlock.highestLevel = LevelKindTable[LevelNumber];
 
-    if (CampaignRound > 2) {
+    if (LevelStart.CampaignRound > 2) {
         LevelParams.eggLimit = {5, 5};
         LevelParams.eggSpeed = {20, 20};
         LevelParams.eggMinTime = {1.0f, 1.0f};
@@ -415,38 +392,38 @@ void StartLevel() {
 void StartLevelClock() {
     const int number = LevelNumber.load();
     const int level = number >= 0 && number < kLevelTimeTableSize ? number : 0;
-    const int table = LevelTimeTable[level];
+    const int table = LevelFlow.LevelTimeTable[level];
     if (!SinglePlayerFlag) {
-        LevelClock = table;
+        LevelFlow.LevelClock = table;
     } else if (GameMode == kGameModeArcade) {
-        LevelClock = 0;
+        LevelFlow.LevelClock = 0;
     } else if (LevelNumber == kBonusLevel) {
-        LevelClock = table;
-        ClassicSecondsPlayed = 0;
+        LevelFlow.LevelClock = table;
+        LevelStart.ClassicSecondsPlayed = 0;
     } else if (LevelKindTable[level] == 4) {
-        LevelClock = CarriedClock;
+        LevelFlow.LevelClock = CarriedClock;
     } else {
-        LevelClock = table + StatsClock;
+        LevelFlow.LevelClock = table + StatsClock;
     }
 }
 
 void ApplyDetailLevel(int level) {
     if (level < 0 || level > 10) return;
-    CloudsShown = level >= 6 ? 1 : 0;
-    LayerDrawFlagAlways = level >= 5 ? 1 : 0;
-    LayerDrawFlagOn = level >= 4 ? 1 : 0;
-    StaticAlphaParts = level >= 3 ? 1 : 0;
+    LevelStart.CloudsShown = level >= 6 ? 1 : 0;
+    LevelStart.LayerDrawFlagAlways = level >= 5 ? 1 : 0;
+    LevelStart.LayerDrawFlagOn = level >= 4 ? 1 : 0;
+    LevelStart.StaticAlphaParts = level >= 3 ? 1 : 0;
 }
 
 void OnWeaponChanged(int) {
     for (int w = 2; w <= 6; ++w) StopWeaponSound(w);
-    LoopSoundPlaying = 0;
+    Weapons.LoopSoundPlaying = 0;
     CrosshairShown = 0;
-    CurrentWeapon = WeaponPanel::GetCurrent();
-    ReloadRequest = 1;
-    PlayWeaponSelectSound(CurrentWeapon);
-    FireLatch = 0;
-    BurstCounter = 0;
+    Weapons.CurrentWeapon = WeaponPanel::GetCurrent();
+    Weapons.ReloadRequest = 1;
+    PlayWeaponSelectSound(Weapons.CurrentWeapon);
+    FireInput.FireLatch = 0;
+    Weapons.BurstCounter = 0;
 }
 
 void ClearImpactDecals() {

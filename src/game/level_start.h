@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
 #include "frontend/loading_screen.h"
@@ -11,50 +10,65 @@
 #include "game/gameplay_assets.h"
 #include "game/render_frame.h"
 #include "level/level_layers.h"
+#include "platform/module_state.h"
 
-// The level's random sounds: first..last ids, -1 when none was loaded.
-extern int ShotSoundFirst, ShotSoundLast;
-extern int FallSoundFirst, FallSoundLast;
-extern int BossShotSoundFirst, BossShotSoundLast;
-extern int StaySoundFirst, StaySoundLast;
-// None of them loaded (tests).
-void ResetLevelRandomSounds();
-
-// The snow: a cycle in ticks and two windows in it (start1, end1, start2, end2).
-extern int SnowCycle;
-extern std::array<int, 4> SnowWindows;
-extern uint8_t SnowFalling;
-extern int SnowFallStep;
-
-extern int PreviousLevel;
-extern int StarFieldTurn;
-extern uint8_t InterfaceSpriteSet;
-extern int CampaignRound;
-
-// The start handshake.
-extern uint8_t StartWaitFlag;  // set until a network start succeeds
 constexpr int kWaitBannerAfterFrames = 120;
 constexpr int kStartWaitLimitFrames = 7200;
 
-// Detail flags.
-extern uint8_t CloudsShown;
-extern uint8_t LayerDrawFlagOn;
-extern uint8_t LayerDrawFlagAlways;
-extern uint8_t StaticAlphaParts;
+struct LevelStartState {
+    // The level's random sounds: first..last ids, -1 when none was loaded.
+    int ShotSoundFirst = -1, ShotSoundLast = -1;
+    int FallSoundFirst = -1, FallSoundLast = -1;
+    int BossShotSoundFirst = -1, BossShotSoundLast = -1;
+    int StaySoundFirst = -1, StaySoundLast = -1;
 
-// Which layers are drawn: a CLOUD layer only with clouds shown (set at level start).
-extern std::array<uint8_t, kLevelLayerCount> LayerVisible;
+    // The snow: a cycle in ticks and two windows in it (start1, end1, start2, end2).
+    int SnowCycle = 1000;
+    std::array<int, 4> SnowWindows{};
+    uint8_t SnowFalling = 0;
+    int SnowFallStep = 10;
+
+    int PreviousLevel = -1;
+    int StarFieldTurn = 0;
+    uint8_t InterfaceSpriteSet = 0;
+    int CampaignRound = 0;
+
+    // The start handshake: set until a network start succeeds.
+    uint8_t StartWaitFlag = 0;
+
+    // Detail flags.
+    uint8_t CloudsShown = 1;
+    uint8_t LayerDrawFlagOn = 1;
+    uint8_t LayerDrawFlagAlways = 1;
+    uint8_t StaticAlphaParts = 1;
+
+    // Which layers are drawn: a CLOUD layer only with clouds shown (set at level start).
+    std::array<uint8_t, kLevelLayerCount> LayerVisible = [] {
+        std::array<uint8_t, kLevelLayerCount> all{};
+        all.fill(1);
+        return all;
+    }();
+
+    // The loading screen has finished (set by the loading screen).
+    uint8_t LoadingScreenDone = 1;
+
+    // Seconds of classic play, counted by the timer thread.
+    SharedValue<int32_t> ClassicSecondsPlayed{0};
+};
+extern LevelStartState LevelStart;
+// No level random sound loaded (tests).
+void ResetLevelRandomSounds();
+// Back to the start-up state (tests).
+void ResetLevelStartState();
 
 // One round of the frame pump while level start waits (the loading message pump in the
 // game; tests put their own).
 using LevelStartPump = void (*)();
 extern LevelStartPump LevelStartPumpHook;
 void DefaultLevelStartPump();
-// The loading screen has finished (set by the loading screen).
-extern uint8_t LoadingScreenDone;
-
 // The boss gauges of level 10: sprites drawing the pictures of BossGaugeBars, each a static
-// frame of its own that the bar fills in place.
+// frame of its own that the bar fills in place. They own their sprites: outside the struct,
+// whose reset by copy would drop them.
 extern std::array<class Sprite*, kBossGaugeCount> GaugeSprites;
 
 void ResetLevelCounters();
@@ -70,6 +84,3 @@ void StartLevelClock();
 void ApplyDetailLevel(int level);
 void OnWeaponChanged(int weapon);
 void ClearImpactDecals();
-
-// Seconds of classic play, counted by the timer thread.
-extern std::atomic<int32_t> ClassicSecondsPlayed;

@@ -22,11 +22,11 @@ constexpr int kInactiveWaitMs = 17;
 constexpr uint64_t kMostWaitMs = 100;
 
 void PlayLoadingTick() {
-    const int slot = WeaponSoundTable[kWeaponShotgun].shot;
+    const int slot = Weapons.WeaponSoundTable[kWeaponShotgun].shot;
     if (slot <= 0) return;
     int volume = 0;
     int pan = 0;
-    ComputePositionalSound(GetEffectsVolume(), LoadingRunnerX + 150, 300, &volume, &pan);
+    ComputePositionalSound(GetEffectsVolume(), LevelFlow.LoadingRunnerX + 150, 300, &volume, &pan);
     SamplePlay(slot, volume, pan, 0);
 }
 
@@ -55,7 +55,7 @@ void (*LoadingQuitCall)() = nullptr;
 void (*LoadingIdleWait)(uint64_t ns) = WaitForMessageOrTime;
 
 unsigned char LoadingMessagePump(const char*, int, int) {
-    if (LevelLoadPending) {
+    if (LevelFlow.LevelLoadPending) {
         // Ctrl+C or SIGTERM during a load ends the game in order, as between loads.
         if (sys::TerminationRequested() && LoadingQuitCall) {
             Trace("termination requested");
@@ -73,9 +73,9 @@ unsigned char LoadingMessagePump(const char*, int, int) {
         if (!AppActive) sys::WaitMessage(kInactiveWaitMs);
         if (!BackgroundBusy) FrameTick();
     }
-    if (LoadingTickDue) {
+    if (LevelFlow.LoadingTickDue) {
         PlayLoadingTick();
-        LoadingTickDue = 0;
+        LevelFlow.LoadingTickDue = 0;
     }
     // Loads are never aborted from here.
     return 0;
@@ -83,7 +83,7 @@ unsigned char LoadingMessagePump(const char*, int, int) {
 
 void LoadingWaitPump() {
     // An inactive window's pump waits on its own; a busy background runs no frame to wait for.
-    if (LevelLoadPending && AppActive && !BackgroundBusy && !sys::ScriptClockInUse())
+    if (LevelFlow.LevelLoadPending && AppActive && !BackgroundBusy && !sys::ScriptClockInUse())
         SleepUntilFrameDue();
     LoadingMessagePump(nullptr, 0, 0);
 }

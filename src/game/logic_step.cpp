@@ -1,46 +1,6 @@
 #include "game/logic_step.h"
 
-int AppState = 0;
-int FadeTarget = 0;
-uint8_t QuitRequested = 0;
-
-uint64_t LogicCallCount = 0;
-uint64_t KeyDebounceCount = 0;
-uint64_t GameTick = 0;
-uint64_t UiTick = 0;
-std::atomic<uint64_t> LogicStepsRun{0};
-std::atomic<uint64_t> TimerTicks{0};
-std::atomic<uint8_t> WorldFrozen{0};
-float TimeScale = 1.0f;
-uint8_t CatchUp = 0;
-int StepCount = 0;
-int StepsLeft = 0;
-uint8_t HoldingStep = 0;
-uint8_t HeldLastCall = 0;
-uint64_t LastStepTick = 0;
-uint8_t FrameAdvanced = 0;
-uint8_t LogicGuard = 0;
-int NetFrameCounter = 0;
-uint8_t StatusCheckDue = 0;
-
-uint8_t DisplayChanging = 0;
-
-uint8_t SessionBuilt = 0;
-int BootstrapDelay = 0;
-uint8_t LoadingScreenStarted = 0;
-
-uint64_t PauseKeyDeadline = 0;
-uint8_t WasPausedBeforeBossKey = 0;
-uint8_t DebugKeysOn = 0;
-uint8_t EggDamageOn = 0;
-uint8_t SoundsPausedByFreeze = 0;
-int FilmSkipAfter = 0;
-uint8_t FilmsSkipped = 0;
-std::array<int, 2> FireInputs{};
-uint8_t FireLatch = 0;
-uint8_t ReloadLatch = 0;
-uint8_t PrimaryFireIsKey = 0;
-uint8_t SecondaryFireIsKey = 0;
+LogicStepState LogicStep;
 
 LogicCallHook AfterLogicCall = nullptr;
 LogicCallHook BeforeLogicCall = nullptr;
@@ -89,9 +49,6 @@ LogicStepInput DefaultLogicInput() {
 }
 LogicStepInput LogicInput = DefaultLogicInput();
 
-int StarCameraX = 0;
-int StarCameraY = 0;
-
 int BoundKey(int slot) {
     return SettingsBlock.keyCodes[slot];
 }
@@ -99,7 +56,7 @@ int BoundKey(int slot) {
 namespace {
 
 bool Frozen() {
-    return WorldFrozen.load() != 0;
+    return StepClocks.WorldFrozen.load() != 0;
 }
 uint8_t Held(int code) {
     return LogicInput.keyDown(code);
@@ -117,35 +74,35 @@ void OpenMenu(const char* section) {
 
 // The fade's action; true when the call ends with it.
 bool RunFadeAction() {
-    if (FadeTarget == kFadeTargetQuit) {
+    if (App.FadeTarget == kFadeTargetQuit) {
         QuitConfirmed = 1;
         sys::PostMessage(sys::WM_CLOSE, 0, 0);
         return true;
     }
-    if (FadeTarget == 1) ReturnToMainMenu();
-    if (FadeTarget == 2) EnterMainMenu();
-    if (FadeTarget == 3) LeaveToMainMenu();
-    if (FadeTarget == 4) LoadNextDemoLevel();
-    if (FadeTarget == 5) {
+    if (App.FadeTarget == 1) ReturnToMainMenu();
+    if (App.FadeTarget == 2) EnterMainMenu();
+    if (App.FadeTarget == 3) LeaveToMainMenu();
+    if (App.FadeTarget == 4) LoadNextDemoLevel();
+    if (App.FadeTarget == 5) {
         LoadAndBeginLevel();
         return true;
     }
-    if (FadeTarget == 6) StartIdleDemo();
+    if (App.FadeTarget == 6) StartIdleDemo();
     return false;
 }
 
 void Bootstrap() {
-    BootstrapDelay += 1;
-    if (BootstrapDelay <= 10) return;
+    App.BootstrapDelay += 1;
+    if (App.BootstrapDelay <= 10) return;
     LoadHudSprites();
-    LoadingScreenStarted = 1;
-    AppState = kStateLoading;
-    SessionBuilt = 1;
+    App.LoadingScreenStarted = 1;
+    App.AppState = kStateLoading;
+    App.SessionBuilt = 1;
     StartGameSession();
     GoToMainMenu();
     MainMenuShown = 1;
-    MenuIdleDeadline = UiTick + MenuIdleTimeout;
-    WorldFrozen = 1;
+    MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+    StepClocks.WorldFrozen = 1;
     MainMenuMode = 1;
     OpenMenu("Menu_00");
     RefreshMeasurePending = 1;
@@ -156,18 +113,18 @@ void Bootstrap() {
 void DebugKeys() {
     bool chord = true;
     for (int key : kDebugChordKeys) chord = chord && Held(key) != 0;
-    if (chord && !DebugKeysOn) {
-        DebugKeysOn = 1;
+    if (chord && !LogicStep.DebugKeysOn) {
+        LogicStep.DebugKeysOn = 1;
         PlayGameplaySound("MENUITEM0.WAV");
         PlayGameplaySound("UBOTBONUS.WAV");
     }
-    if (!DebugKeysOn || !Held(kKeyLeftCtrl)) return;
+    if (!LogicStep.DebugKeysOn || !Held(kKeyLeftCtrl)) return;
     if (Pressed(kKeyLetterE)) {
-        EggDamageOn = 0;
+        LogicStep.EggDamageOn = 0;
         PlayGameplaySound("UBOTBONUS.WAV");
     }
     if (Pressed(kKeyLetterC)) {
-        LevelClockRunning = 0;
+        LevelFlow.LevelClockRunning = 0;
         StopAlarm();
         PlayGameplaySound("UBOTBONUS.WAV");
     }
@@ -180,22 +137,26 @@ void DebugKeys() {
 }
 
 void BossKey() {
-    if (!Pressed(BoundKey(kKeySlotBossKey)) || KeyDebounceCount <= PauseKeyDeadline) return;
-    if (AppState != kStatePlaying && AppState != kStateMainMenu && AppState != kStateBossKey)
+    if (!Pressed(BoundKey(kKeySlotBossKey)) ||
+        StepClocks.KeyDebounceCount <= LogicStep.PauseKeyDeadline)
         return;
-    PauseKeyDeadline = KeyDebounceCount + 60;
-    if (AppState == kStateBossKey) {
+    if (App.AppState != kStatePlaying && App.AppState != kStateMainMenu &&
+        App.AppState != kStateBossKey)
+        return;
+    LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
+    if (App.AppState == kStateBossKey) {
         LeaveBossKey();
-        if (!WasPausedBeforeBossKey) QueuePauseEvent(LocalPlayerSlot, 0, 0);
+        if (!LogicStep.WasPausedBeforeBossKey) QueuePauseEvent(LocalPlayerSlot, 0, 0);
     } else {
         EnterBossKey();
         QueuePauseEvent(LocalPlayerSlot, 1, 0);
-        WasPausedBeforeBossKey = PlayerPaused[LocalSlot()] != 0;
+        LogicStep.WasPausedBeforeBossKey = PlayerPaused[LocalSlot()] != 0;
     }
     LoadBackgroundPicture();
 }
 
-void PlayStep() {
+// `fire`: the step's fire input, which the weapon chooser's click holds down.
+void PlayStep(FireInputValues& fire) {
     UpdateDecalFrames();
 
     const LevelLayer& main = LevelLayers[MainLayer];
@@ -204,23 +165,23 @@ void PlayStep() {
     const int cameraX = static_cast<int>(main.scrollX / 10.0f);
     const int cameraY = static_cast<int>(main.scrollY / 10.0f);
     for (StarField& field : StarFields)
-        field.StarFieldUpdate(StarCameraX - cameraX, StarCameraY - cameraY);
-    StarCameraX = cameraX;
-    StarCameraY = cameraY;
+        field.StarFieldUpdate(LogicStep.StarCameraX - cameraX, LogicStep.StarCameraY - cameraY);
+    LogicStep.StarCameraX = cameraX;
+    LogicStep.StarCameraY = cameraY;
 
     if (SmokePuffsActive()) UpdateSmokePuffs();
 
     if (SinglePlayerFlag) {
         RunLevelEndTest();
     } else {
-        if (UiTick > 10 && !FrameRateApplied) {
+        if (StepClocks.UiTick > 10 && !FrameRateApplied) {
             FrameRateApplied = 1;
             SetFrameRate(60);
         }
         // The unpause of a player who left, which the network thread only marks.
         ServicePlayerLeft();
-        if (StatusCheckDue) {
-            StatusCheckDue = 0;
+        if (LogicStep.StatusCheckDue) {
+            LogicStep.StatusCheckDue = 0;
             // In lockstep a silent peer is the one whose marks stop; the replies' timing must
             // not end a game on a call of its own.
             if (!LockstepActive()) CheckStatusReplies(1);
@@ -230,9 +191,9 @@ void PlayStep() {
 
     StartLevelIfPending();
 
-    if (!Held(kKeyLeftCtrl) && !Held(kKeyLeftShift) && !Frozen() && !DemoActive) {
+    if (!Held(kKeyLeftCtrl) && !Held(kKeyLeftShift) && !Frozen() && !LevelFlow.DemoActive) {
         for (int w = 1; w <= 6; ++w) {
-            if (Pressed(BoundKey(kKeySlotWeapon1 + w - 1)) && CurrentWeapon != w)
+            if (Pressed(BoundKey(kKeySlotWeapon1 + w - 1)) && Weapons.CurrentWeapon != w)
                 RequestWeaponSwitch(w);
         }
     }
@@ -241,8 +202,8 @@ void PlayStep() {
     if (LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
         if (WeaponChooserOpen) {
             CloseWeaponChooser();
-        } else if (!MainMenuShown && !DemoActive && !LevelStatsActive && !PlayerPaused[slot] &&
-                   !LevelEndLock) {
+        } else if (!MainMenuShown && !LevelFlow.DemoActive && !LevelStatsActive &&
+                   !PlayerPaused[slot] && !LevelEndLock) {
             MainMenuShown = 1;
             MainMenuMode = 0;
             QueuePauseEvent(LocalPlayerSlot, 1, 0);
@@ -252,17 +213,18 @@ void PlayStep() {
         }
     }
 
-    if (Pressed(BoundKey(kKeySlotPause)) && !MainMenuShown && !WeaponChooserOpen && !DemoActive &&
-        !LevelEndLock && (SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
-        KeyDebounceCount > PauseKeyDeadline) {
-        PauseKeyDeadline = KeyDebounceCount + 60;
+    if (Pressed(BoundKey(kKeySlotPause)) && !MainMenuShown && !WeaponChooserOpen &&
+        !LevelFlow.DemoActive && !LevelEndLock &&
+        (SinglePlayerFlag || LevelFlow.LevelClock.load() > 3 || Frozen()) &&
+        StepClocks.KeyDebounceCount > LogicStep.PauseKeyDeadline) {
+        LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
         const bool wasRunning = PlayerPaused[slot] == 0;
         QueueLocalEvent(iChangePauseState, slot, wasRunning ? 1 : 0, 0);
         ScreenBanner::Run(wasRunning ? BannerShow(kBannerPause) : kInputFlyOut);
     }
 
     MoveLayers();
-    RunWeaponStage();
+    RunWeaponStage(fire);
 
     SyncNetworkPauseBanner();
     if (Frozen()) {
@@ -272,13 +234,13 @@ void PlayStep() {
         PollScreenPanels();
     }
 
-    RunTriggerLatches();
+    RunTriggerLatches(fire);
 
     MergeReceivedEvents();
     ApplyEvents();
     UpdateAllElements();
 
-    if (FrameAdvanced) {
+    if (StepClocks.FrameAdvanced) {
         RunTickRules();
         RunLevelScripts();
     }
@@ -293,49 +255,48 @@ void PlayStep() {
     UpdateEarthquake();
 }
 
-void MapFireInputs() {
-    if (AppState != kStatePlaying) {
-        FireInputs = {LeftButtonHeld, RightButtonHeld};
-        return;
-    }
+// The fire input of the next step, from the bindings and what is held after the poll.
+FireInputValues MapFireInputs() {
+    if (App.AppState != kStatePlaying) return {LeftButtonHeld, RightButtonHeld};
     const int primary = BoundKey(kKeySlotPrimaryFire);
     const int secondary = BoundKey(kKeySlotSecondaryFire);
-    FireInputs[0] =
-        PrimaryFireIsKey ? Held(primary) : (primary == 1 ? LeftButtonHeld : RightButtonHeld);
-    FireInputs[1] =
-        SecondaryFireIsKey ? Held(secondary) : (secondary == 2 ? RightButtonHeld : LeftButtonHeld);
+    return {FireInput.PrimaryFireIsKey ? Held(primary)
+                                       : (primary == 1 ? LeftButtonHeld : RightButtonHeld),
+            FireInput.SecondaryFireIsKey ? Held(secondary)
+                                         : (secondary == 2 ? RightButtonHeld : LeftButtonHeld)};
 }
 
 void OneStep() {
     LogicStepsRun.fetch_add(1, std::memory_order_relaxed);
-    if ((!Frozen() && !HoldingStep) || LevelStatsActive) GameTick += 1;
-    FrameAdvanced = GameTick != LastStepTick ? 1 : 0;
-    LastStepTick = GameTick;
+    if ((!Frozen() && !StepClocks.HoldingStep) || LevelStatsActive) StepClocks.GameTick += 1;
+    StepClocks.FrameAdvanced = StepClocks.GameTick != StepClocks.LastStepTick ? 1 : 0;
+    StepClocks.LastStepTick = StepClocks.GameTick;
 
-    if (LevelEndLock) FireInputs = {0, 0};
+    if (LevelEndLock) FireInput.FireInputs = {0, 0};
 
-    if (AppState == kStateIntroFilms) {
+    if (App.AppState == kStateIntroFilms) {
         if ((Pressed(kKeyEscape) || LeftButtonHeld) &&
-            LogicCallCount > static_cast<uint64_t>(FilmSkipAfter < 0 ? 0 : FilmSkipAfter)) {
+            StepClocks.LogicCallCount >
+                static_cast<uint64_t>(App.FilmSkipAfter < 0 ? 0 : App.FilmSkipAfter)) {
             FilmClose();
-            const uint64_t after = LogicCallCount + 60;
-            FilmSkipAfter = after > INT_MAX ? INT_MAX : static_cast<int>(after);
-            FilmsSkipped = 1;
+            const uint64_t after = StepClocks.LogicCallCount + 60;
+            App.FilmSkipAfter = after > INT_MAX ? INT_MAX : static_cast<int>(after);
+            App.FilmsSkipped = 1;
         }
-    } else if (AppState == kStateLoading) {
-        WorldFrozen = 0;
+    } else if (App.AppState == kStateLoading) {
+        StepClocks.WorldFrozen = 0;
     }
 
-    if (AppState != kStateBossKey) {
+    if (App.AppState != kStateBossKey) {
         HandleMenuCommand();
         PollHighScoreBoard();
     }
 
-    UiTick += 1;
+    StepClocks.UiTick += 1;
 
-    if (MainMenuMode && AppState == kStateMainMenu) {
-        FrameAdvanced = 1;
-        if (LevelNumber == kMenuSceneLevel) WorldFrozen = 0;
+    if (MainMenuMode && App.AppState == kStateMainMenu) {
+        StepClocks.FrameAdvanced = 1;
+        if (LevelNumber == kMenuSceneLevel) StepClocks.WorldFrozen = 0;
         // The menu scene's decisions (re-entries, turns) and the pointer's effect on it act as in
         // play, a step later; unapplied, its hens left for good and the queues filled. Nothing
         // of it goes to other players.
@@ -348,35 +309,38 @@ void OneStep() {
 
     BossKey();
 
-    if (SnowCycle > 0) {
-        const int64_t x = static_cast<int64_t>(GameTick % static_cast<uint64_t>(SnowCycle));
-        SnowFalling = ((x > SnowWindows[0] && x < SnowWindows[1]) ||
-                       (x > SnowWindows[2] && x < SnowWindows[3]))
-                          ? 1
-                          : 0;
+    if (LevelStart.SnowCycle > 0) {
+        const int64_t x =
+            static_cast<int64_t>(StepClocks.GameTick % static_cast<uint64_t>(LevelStart.SnowCycle));
+        LevelStart.SnowFalling =
+            ((x > LevelStart.SnowWindows[0] && x < LevelStart.SnowWindows[1]) ||
+             (x > LevelStart.SnowWindows[2] && x < LevelStart.SnowWindows[3]))
+                ? 1
+                : 0;
     }
 
-    if (AppState == kStatePlaying) {
-        PlayStep();
+    if (App.AppState == kStatePlaying) {
+        PlayStep(FireInput.FireInputs);
     } else {
         if (!Frozen()) PollScreenPanels();
-        FireLatch = FireInputs[0] != 0 ? 1 : 0;
+        FireInput.FireLatch = FireInput.FireInputs[0] != 0 ? 1 : 0;
     }
 
-    StepsLeft -= 1;
+    StepClocks.StepsLeft -= 1;
 
     if (NetSessionLost) OpenGameOver();
 
     LogicInput.pollInput();
-    MapFireInputs();
+    FireInput.FireInputs = MapFireInputs();
 }
 
 void DrawDebugLines() {
-    if (!DebugKeysOn || !Held(kKeyMain7) || !Held(kKeyMain9)) return;
+    if (!LogicStep.DebugKeysOn || !Held(kKeyMain7) || !Held(kKeyMain9)) return;
     DrawDebugText(200, 5, "Chick: %d", TargetsStillListed());
     DrawDebugText(200, 20, "Elem.: %d", ElementsInPlay());
     DrawDebugText(200, 35, "Fly = %d", RespawnDue);
-    const int64_t left = static_cast<int64_t>(KillerDeadline) - static_cast<int64_t>(GameTick);
+    const int64_t left =
+        static_cast<int64_t>(KillerDeadline) - static_cast<int64_t>(StepClocks.GameTick);
     DrawDebugText(10, 0, "TimeFKiller:%d", static_cast<int>(left / 60));
 }
 
@@ -390,9 +354,10 @@ struct AfterCall {
 // Once the quit was asked for, its fade holds at the start and on every way out of a call:
 // the render callback between two calls never sees another state.
 void HoldQuitFade() {
-    if (!QuitRequested || (AppState == kStateFading && FadeTarget == kFadeTargetQuit)) return;
-    AppState = kStateFading;
-    FadeTarget = kFadeTargetQuit;
+    if (!App.QuitRequested || (App.AppState == kStateFading && App.FadeTarget == kFadeTargetQuit))
+        return;
+    App.AppState = kStateFading;
+    App.FadeTarget = kFadeTargetQuit;
 }
 struct QuitFadeHold {
     QuitFadeHold() { HoldQuitFade(); }
@@ -409,46 +374,27 @@ struct LockstepCall {
     LockstepCall& operator=(const LockstepCall&) = delete;
 };
 
-}  // namespace
-
-CatchUpDecision DecideCatchUp(uint64_t timerTicks, uint64_t gameTick, bool frozen,
-                              bool heldLastCall) {
-    CatchUpDecision d;
-    if (timerTicks > gameTick && timerTicks - gameTick > 20 && !frozen) {
-        d.catchUp = 1;
-        // A clock jump (a peer's clock event) must not stall one call for long.
-        const uint64_t steps = (timerTicks - gameTick) / 10;
-        d.stepCount = steps > kMaxStepsPerCall ? kMaxStepsPerCall : static_cast<int>(steps);
-    } else if (gameTick > timerTicks && gameTick - timerTicks > 10 && !heldLastCall) {
-        d.holding = 1;
-        d.timeScale = 0.0f;
-    }
-    return d;
-}
-
-namespace {
-
 // The steps of GameLogicFrame that stand alone.
 
 // Every call counts, the network's frames too; a client's status is checked every 100 frames.
 void CountLogicCall() {
-    LogicCallCount += 1;
-    KeyDebounceCount += 1;
-    NetFrameCounter += 1;
-    if (!SinglePlayerFlag && NetFrameCounter % 100 == 0) StatusCheckDue = 1;
+    StepClocks.LogicCallCount += 1;
+    StepClocks.KeyDebounceCount += 1;
+    LogicStep.NetFrameCounter += 1;
+    if (!SinglePlayerFlag && LogicStep.NetFrameCounter % 100 == 0) LogicStep.StatusCheckDue = 1;
     // What a client's status replies say, read on the network thread.
-    ClientPlayStatus = AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
+    ClientPlayStatus = App.AppState == kStatePlaying ? kStatusPlaying : kStatusWaiting;
 }
 
 // Alt+Return: the display made again in its mode, the panels' background kept, the refresh
 // rate measured again.
 void ResetDisplayNow() {
-    DisplayChanging = 1;
-    if (AppState == kStateLevelPanels) SaveBackground();
+    LogicStep.DisplayChanging = 1;
+    if (App.AppState == kStateLevelPanels) SaveBackground();
     ChangeDisplayMode(0, 0, 0);
-    DisplayChanging = 0;
+    LogicStep.DisplayChanging = 0;
     DisplayResetPending = 0;
-    LogicGuard = 0;
+    LogicStep.LogicGuard = 0;
     RequestRefreshMeasure();
 }
 
@@ -456,7 +402,7 @@ void ResetDisplayNow() {
 // keep flowing while the players gather.
 void LoadingCall() {
     LoadingScreen::Animate();
-    LogicGuard = 0;
+    LogicStep.LogicGuard = 0;
     LogicInput.pollInput();
     if (!SinglePlayerFlag && WaitingForStart) {
         MergeReceivedEvents();
@@ -470,11 +416,11 @@ void LoadingCall() {
 
 // The sounds pause while the world is frozen and resume when it thaws.
 void PauseSoundsWithFreeze() {
-    if (Frozen() && !SoundsPausedByFreeze) {
-        SoundsPausedByFreeze = 1;
+    if (Frozen() && !LogicStep.SoundsPausedByFreeze) {
+        LogicStep.SoundsPausedByFreeze = 1;
         PauseAllSounds();
-    } else if (!Frozen() && SoundsPausedByFreeze) {
-        SoundsPausedByFreeze = 0;
+    } else if (!Frozen() && LogicStep.SoundsPausedByFreeze) {
+        LogicStep.SoundsPausedByFreeze = 0;
         ResumeAllSounds();
     }
 }
@@ -482,11 +428,11 @@ void PauseSoundsWithFreeze() {
 // The crosshair follows the mouse in play; the camera scrolls where a demo or the menu scene
 // asks it to.
 void SteerOrScroll() {
-    if (!MainMenuShown && CameraScrollRequest == 0 && AppState != kStateMainMenu &&
-        AppState != kStateLoading && AppState != kStateLevelPanels && !Frozen())
+    if (!MainMenuShown && CameraScrollRequest == 0 && App.AppState != kStateMainMenu &&
+        App.AppState != kStateLoading && App.AppState != kStateLevelPanels && !Frozen())
         SteerCrosshair();
 
-    if (CameraScrollRequest != 0 && (DemoActive || LevelNumber == kMenuSceneLevel)) {
+    if (CameraScrollRequest != 0 && (LevelFlow.DemoActive || LevelNumber == kMenuSceneLevel)) {
         if (CameraScrollRequest == 1) ScrollCameraLeft();
         if (CameraScrollRequest == 2) ScrollCameraRight();
     }
@@ -505,7 +451,7 @@ void GameLogicFrame() {
 
     CountLogicCall();
 
-    if (SettingsBlock.musicVolume > 0 && AppState != kStateBossKey) {
+    if (SettingsBlock.musicVolume > 0 && App.AppState != kStateBossKey) {
         UpdateMusicChannel5();
         UpdateMusicChannel6();
     }
@@ -515,23 +461,23 @@ void GameLogicFrame() {
         return;
     }
 
-    if (AppState == kStateFading && FadeStep >= 32 && RunFadeAction()) return;
+    if (App.AppState == kStateFading && LevelFlow.FadeStep >= 32 && RunFadeAction()) return;
 
-    if (AppState == kStateLoading) {
+    if (App.AppState == kStateLoading) {
         LoadingCall();
         return;
     }
 
-    if (LogicGuard) return;
-    LogicGuard = 1;
+    if (LogicStep.LogicGuard) return;
+    LogicStep.LogicGuard = 1;
 
-    if (IntroFilmsDone && !SessionBuilt) Bootstrap();
+    if (IntroFilmsDone && !App.SessionBuilt) Bootstrap();
 
     if (SinglePlayerFlag) DebugKeys();
 
     UpdateCursorInWindow();
-    if (DisplayChanging) {
-        LogicGuard = 0;
+    if (LogicStep.DisplayChanging) {
+        LogicStep.LogicGuard = 0;
         return;
     }
 
@@ -540,72 +486,60 @@ void GameLogicFrame() {
 
     UpdateBossPhases();
 
-    const CatchUpDecision d = DecideCatchUp(TimerTicks.load(), GameTick, Frozen(), HeldLastCall);
-    TimeScale = d.timeScale;
-    HoldingStep = d.holding;
-    CatchUp = d.catchUp;
-    StepCount = d.stepCount;
-    HeldLastCall = HoldingStep;
-    StepsLeft = StepCount;
+    const CatchUpDecision d = DecideCatchUp(StepClocks.TimerTicks.load(), StepClocks.GameTick,
+                                            Frozen(), StepClocks.HeldLastCall);
+    StepClocks.TimeScale = d.timeScale;
+    StepClocks.HoldingStep = d.holding;
+    StepClocks.CatchUp = d.catchUp;
+    StepClocks.StepCount = d.stepCount;
+    StepClocks.HeldLastCall = StepClocks.HoldingStep;
+    StepClocks.StepsLeft = StepClocks.StepCount;
 
     do {
         OneStep();
-    } while (CatchUp && StepsLeft > 0);
+    } while (StepClocks.CatchUp && StepClocks.StepsLeft > 0);
 
-    if (AppState == kStatePlaying) {
+    if (App.AppState == kStatePlaying) {
         PlayAmbientSound();
         WeaponPanel::Update(0);
         CountTargetsLeft();
         DrawDebugLines();
     }
 
-    LogicGuard = 0;
+    LogicStep.LogicGuard = 0;
 }
 
 void ResetFreezeSoundPause() {
-    SoundsPausedByFreeze = 0;
+    LogicStep.SoundsPausedByFreeze = 0;
 }
 
 void RestartNetFrameCounter() {
-    NetFrameCounter = 1;
+    LogicStep.NetFrameCounter = 1;
 }
 
 void ResetLevelTicks() {
-    GameTick = 0;
-    UiTick = 0;
-    LogicCallCount = 0;
-    KeyDebounceCount = 0;
-    LastStepTick = 0;
-    TimerTicks = 0;
-    WeaponSwitchDeadline = 0;
-    PauseKeyDeadline = 0;
+    StepClocks.GameTick = 0;
+    StepClocks.UiTick = 0;
+    StepClocks.LogicCallCount = 0;
+    StepClocks.KeyDebounceCount = 0;
+    StepClocks.LastStepTick = 0;
+    StepClocks.TimerTicks = 0;
+    Weapons.WeaponSwitchDeadline = 0;
+    LogicStep.PauseKeyDeadline = 0;
     AutoHitDeadline = 0;
-    RecipeTimer1.store(120);
+    GameClock.RecipeTimer1.store(120);
     FlushCounter = 0;
     AmbientDeadline = 300;
     ResetElementTimers();
 }
 
 void ResetLogicStepState() {
-    AppState = 0;
-    FadeTarget = 0;
-    QuitRequested = 0;
-    LogicCallCount = KeyDebounceCount = GameTick = UiTick = LastStepTick = 0;
-    TimerTicks = 0;
-    WorldFrozen = 0;
-    TimeScale = 1.0f;
-    CatchUp = HoldingStep = HeldLastCall = FrameAdvanced = LogicGuard = 0;
-    StepCount = StepsLeft = NetFrameCounter = 0;
-    StatusCheckDue = FrameRateApplied = QuitConfirmed = DisplayResetPending = DisplayChanging = 0;
-    IntroFilmsDone = SessionBuilt = LoadingScreenStarted = 0;
-    BootstrapDelay = 0;
-    PauseKeyDeadline = 0;
-    WasPausedBeforeBossKey = DebugKeysOn = EggDamageOn = SoundsPausedByFreeze = 0;
-    FilmSkipAfter = 0;
-    FilmsSkipped = 0;
-    FireInputs = {0, 0};
-    FireLatch = ReloadLatch = PrimaryFireIsKey = SecondaryFireIsKey = 0;
-    StarCameraX = StarCameraY = 0;
+    App = ApplicationState{};
+    StepClocks = StepClockState{};
+    FireInput = FireInputState{};
+    LogicStep = LogicStepState{};
+    FrameRateApplied = QuitConfirmed = DisplayResetPending = 0;
+    IntroFilmsDone = 0;
     LogicInput = DefaultLogicInput();
     AfterLogicCall = nullptr;
 }

@@ -93,10 +93,10 @@ void RespawnPacing() {
         if (FlyersLeft <= MinFlyers) RespawnDue = 1;
         if (queued == 0) RespawnDue = 0;
         if (RespawnDue) {
-            RespawnDeadline = GameTick + 3600;
-        } else if (GameTick > RespawnDeadline) {
+            RespawnDeadline = StepClocks.GameTick + 3600;
+        } else if (StepClocks.GameTick > RespawnDeadline) {
             RespawnDue = 1;
-            RespawnDeadline = GameTick + 3600;
+            RespawnDeadline = StepClocks.GameTick + 3600;
         }
     } else {
         TargetsListed = TargetsStillListed() - queued;
@@ -105,14 +105,16 @@ void RespawnPacing() {
         if (FlyersLeft < MinFlyers) RespawnDue = 1;
         if (queued == 0) RespawnDue = 0;
         if (RespawnDue) {
-            RespawnDeadline = GameTick + (QueuedFlyerCount < 15 ? 600 : 1800);
-        } else if (GameTick > RespawnDeadline) {
+            RespawnDeadline = StepClocks.GameTick + (QueuedFlyerCount < 15 ? 600 : 1800);
+        } else if (StepClocks.GameTick > RespawnDeadline) {
             RespawnDue = 1;
-            RespawnDeadline = GameTick + (QueuedFlyerCount < 6 ? 600 : 1800);
+            RespawnDeadline = StepClocks.GameTick + (QueuedFlyerCount < 6 ? 600 : 1800);
         }
     }
-    const bool onRound = OnPeriod(GameTick, static_cast<int64_t>(LevelParams.goTime) * 60);
-    if ((onRound || GameTick > RespawnDeadline) && (RespawnDue || FewTargetsLeft) && Deciding())
+    const bool onRound =
+        OnPeriod(StepClocks.GameTick, static_cast<int64_t>(LevelParams.goTime) * 60);
+    if ((onRound || StepClocks.GameTick > RespawnDeadline) && (RespawnDue || FewTargetsLeft) &&
+        Deciding())
         ProcessRespawns();
 }
 
@@ -134,7 +136,8 @@ void ThirtyTickRules() {
         if (Score > HighScoreTopThreshold) PlayHighScoreTopJingle();
     }
 
-    if (GameMode == kGameModeArcade && GameTick > 120 && !LevelEndDecided) CheckLevelComplete();
+    if (GameMode == kGameModeArcade && StepClocks.GameTick > 120 && !LevelEndDecided)
+        CheckLevelComplete();
 
     if (ThirtyTickCount % 3 == 0 && Deciding()) UpdateElementTimers();
 
@@ -143,10 +146,10 @@ void ThirtyTickRules() {
     if (GameHud::BonusMeter() > 8 && !DoublePointsActive) {
         DoublePointsActive = 1;
         PlayWhistle();
-        DoublePointsEnd = GameTick + 900;
+        DoublePointsEnd = StepClocks.GameTick + 900;
         if (PointsMultiplier < 3) PointsMultiplier += 1;
     }
-    if (DoublePointsActive && GameTick > DoublePointsEnd) {
+    if (DoublePointsActive && StepClocks.GameTick > DoublePointsEnd) {
         DoublePointsActive = 0;
         GameHud::DrainBonus();
         if (SoundOk(WhistleSound)) SoundStop(SoundChannelId(kSampleChannel | WhistleSound));
@@ -165,7 +168,7 @@ int CountMustKillInPlay() {
 }
 
 void DriftLayer(LevelLayer& layer) {
-    if (layer.cloud && OnPeriod(GameTick, layer.driftPeriod)) {
+    if (layer.cloud && OnPeriod(StepClocks.GameTick, layer.driftPeriod)) {
         if (DriftRight) {
             layer.offsetX += 1;
             if (layer.offsetX > 900) layer.offsetX = -layer.imageWidth;
@@ -174,7 +177,7 @@ void DriftLayer(LevelLayer& layer) {
             if (layer.offsetX < -layer.imageWidth - 10) layer.offsetX = 900;
         }
     }
-    if (layer.sky && OnPeriod(GameTick, layer.driftPeriod)) {
+    if (layer.sky && OnPeriod(StepClocks.GameTick, layer.driftPeriod)) {
         if (DriftRight) {
             layer.offsetX += 1;
             if (layer.offsetX >= 901) layer.offsetX -= 2 * layer.imageWidth;
@@ -212,8 +215,8 @@ void RunLevelEndTest() {
             ClassicEndSteps += 1;
         } else if (!LevelStatsActive && StatsPending) {
             OpenStatistics();
-            StatsClock = LevelClock.load();
-            if (LevelKind() == 3) CarriedClock = LevelClock.load();
+            StatsClock = LevelFlow.LevelClock.load();
+            if (LevelKind() == 3) CarriedClock = LevelFlow.LevelClock.load();
             GameHud::SetMode(2);
             StatsPending = 0;
             BonusLevelOver = 0;
@@ -237,7 +240,7 @@ void RunLevelEndTest() {
 }
 
 void DriftSkyLayers() {
-    if (WorldFrozen.load()) return;
+    if (StepClocks.WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
         LevelLayer& layer = LevelLayers[i];
         if (layer.sky) DriftLayer(layer);
@@ -245,7 +248,7 @@ void DriftSkyLayers() {
 }
 
 void MoveLayers() {
-    if (WorldFrozen.load()) return;
+    if (StepClocks.WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
         LevelLayer& layer = LevelLayers[i];
         if (LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
@@ -255,22 +258,24 @@ void MoveLayers() {
                 SamplePlay(layer.flightSound, GetEffectsVolume(), kCentrePan, 0);
             layer.flightSound = -1;
         }
-        layer.offsetY -= static_cast<int>(static_cast<float>(layer.flightSpeedY) * TimeScale);
-        if (FrameAdvanced) layer.flightSpeedY += 5;
-        layer.offsetX += static_cast<int>(static_cast<float>(layer.flightSpeedX) * TimeScale);
+        layer.offsetY -=
+            static_cast<int>(static_cast<float>(layer.flightSpeedY) * StepClocks.TimeScale);
+        if (StepClocks.FrameAdvanced) layer.flightSpeedY += 5;
+        layer.offsetX +=
+            static_cast<int>(static_cast<float>(layer.flightSpeedX) * StepClocks.TimeScale);
         if (layer.offsetY < -15000) layer.flightState = 2;
     }
 }
 
 void RunTickRules() {
     RespawnPacing();
-    if (GameTick % 30 == 0) ThirtyTickRules();
+    if (StepClocks.GameTick % 30 == 0) ThirtyTickRules();
     if (SinglePlayerFlag && GameMode == kGameModeArcade && TargetsLeftShown < 11 &&
-        BossPhase10 == 0 && !LevelTimeUp && GameTick > AutoHitDeadline) {
-        AutoHitDeadline = GameTick + 240;
+        BossPhase10 == 0 && !LevelTimeUp && StepClocks.GameTick > AutoHitDeadline) {
+        AutoHitDeadline = StepClocks.GameTick + 240;
         AutoHitTick();
     }
-    if (GameTick % 7 == 0 && GameMode == kGameModeArcade && !LevelStatsActive)
+    if (StepClocks.GameTick % 7 == 0 && GameMode == kGameModeArcade && !LevelStatsActive)
         UpdateMascotMeter(FrankPower);
     // Lowers the mascot's face and meter off the HUD once it has gone down.
     if (MascotMood == kMascotDown) MascotSinkCounter += 1;

@@ -133,7 +133,7 @@ void EggSplashes(Element& e) {
     }
     if (GameMode == kGameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
-    } else if (!LevelStatsActive && EggDamageOn) {
+    } else if (!LevelStatsActive && LogicStep.EggDamageOn) {
         const int power = FrankPower - EggPower(e.eggKind);
         FrankPower = power < 0 ? 0 : power;
     }
@@ -213,7 +213,7 @@ void EggState(int element) {
     e.depth = static_cast<int16_t>(e.frameVariant / 10);
     PlaceInTenths(e, frame);
     e.active = 1;
-    if (WorldFrozen.load()) return;
+    if (StepClocks.WorldFrozen.load()) return;
     if (e.loopsCount == kEggSplashed) {
         e.y += static_cast<float>(e.verticalSpeed / 10);
         e.verticalSpeed += 1;
@@ -240,7 +240,7 @@ void SpecialState(int element) {
     }
     PlaceInTenths(e, ListFrame(actor->FlyFrames.data(), count, e.sequenceNumber, 0));
     e.active = 1;
-    if (WorldFrozen.load() || !AnimationStepDue(e.baseAnimationDelay)) return;
+    if (StepClocks.WorldFrozen.load() || !AnimationStepDue(e.baseAnimationDelay)) return;
     e.sequenceNumber += 1;
     if (e.sequenceNumber >= count) ReturnToPool(e);
     e.y += static_cast<float>(kSpecialDropTenths);

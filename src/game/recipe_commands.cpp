@@ -318,16 +318,16 @@ void IsDead(int e, RecipeStep& s) {
     el.mustBeKilled = 0;
     ExtraTargetsDown += 1;
     if (el.countedTarget) {
-        AutoHitDeadline = GameTick + 240;
+        AutoHitDeadline = StepClocks.GameTick + 240;
         el.countedTarget = 0;
     } else {
-        AutoHitDeadline = GameTick + 600;
+        AutoHitDeadline = StepClocks.GameTick + 600;
         PenaltyIndex = 0;
     }
     if (el.takeOnlyEntry >= 0 && !(s.flags & kInsAngel)) ActivateGroupChain(e);
     if (SinglePlayerFlag)
-        KillerDeadline =
-            GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
+        KillerDeadline = StepClocks.GameTick +
+                         static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
 }
 
 void Shift(int e, RecipeStep& s) {
@@ -365,7 +365,7 @@ void DecEnergy(int e, RecipeStep&) {
     Element& el = El(e);
     el.energy = static_cast<int16_t>(std::max(el.energy - 1, 0));
     KillerDeadline =
-        GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 60;
+        StepClocks.GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 60;
 }
 
 void Chimney(int e, RecipeStep& s) {
@@ -439,13 +439,13 @@ void PointsXyAbs(int e, RecipeStep& s) {
     PointsAt(e, s, false);
 }
 void StartTimer1(int, RecipeStep& s) {
-    RecipeTimer1 = s.a;
+    GameClock.RecipeTimer1 = s.a;
 }
 
 void SeqChooseRndTimer1(int e, RecipeStep& s) {
     if (!SinglePlayerFlag) return;
     if (const ChooseList* list = ChooseListAt(s.a))
-        Jump(e, s, LastOrRandomValue(*list, RecipeTimer1.load() < 1));
+        Jump(e, s, LastOrRandomValue(*list, GameClock.RecipeTimer1.load() < 1));
     El(e).recipeFrame = 0;
     ResetShots(e);
     El(e).motionY = 0;
@@ -473,7 +473,7 @@ void DedForCombo(int e, RecipeStep&) {
         }
         if (complete) {
             combo.awardPending = 1;
-            combo.awardTick = GameTick;
+            combo.awardTick = StepClocks.GameTick;
             if (!SinglePlayerFlag && lastHitter != LocalPlayerSlot) {
                 combo.closed = 1;
                 combo.awardPending = 0;
@@ -519,14 +519,14 @@ void Stars(int, RecipeStep& s) {
     if (s.c >= 0 && s.c <= 2) {
         StarFields[At(s.c)].StarFieldRestart(x0, y0);
     } else if (s.c == 3) {
-        if (StarFieldTurn % 2 != 0)
+        if (LevelStart.StarFieldTurn % 2 != 0)
             StarFields[3].StarFieldRestart(x0, TruncClamped(y + 30.0f));
         else
             StarFields[4].StarFieldRestart(x0, y0);
-        StarFieldTurn += 1;
+        LevelStart.StarFieldTurn += 1;
     }
-    StarCameraX = TruncClamped(main.scrollX / 10.0f);
-    StarCameraY = TruncClamped(main.scrollY / 10.0f);
+    LogicStep.StarCameraX = TruncClamped(main.scrollX / 10.0f);
+    LogicStep.StarCameraY = TruncClamped(main.scrollY / 10.0f);
 }
 
 void HideInterface(int, RecipeStep&) {

@@ -69,7 +69,7 @@ void MoveTo(int element, Element& el, const ActorDef& a, int seq0) {
     const int r = el.sequenceNumber;
     if (!ValidInsRecipe(a, r)) return;
     const int v = a.InsMoveTo[2][At(r)];
-    if (v == 0 || v < kThrowSpeed || !FrameAdvanced) return;
+    if (v == 0 || v < kThrowSpeed || !StepClocks.FrameAdvanced) return;
     const int target = a.InsMoveTo[3][At(r)];
     auto arrive = [&] {
         JumpBy(element, seq0, target);
@@ -100,7 +100,7 @@ void MoveTo(int element, Element& el, const ActorDef& a, int seq0) {
 // Step 9: steady drift.
 void Drift(Element& el, const ActorDef& a) {
     const int r = el.sequenceNumber;
-    if (!ValidInsRecipe(a, r) || !FrameAdvanced) return;
+    if (!ValidInsRecipe(a, r) || !StepClocks.FrameAdvanced) return;
     if (const int v = a.InsShx[At(r)]) {
         el.x += static_cast<float>(v);
         MoveVelocity.x = static_cast<float>(v);
@@ -164,9 +164,10 @@ void ShootJump(int element, Element& el, const ActorDef& a, int seq0) {
     const bool bossCry = (LevelNumber == kLastCampaignLevel || LevelNumber == kSecondBossLevel) &&
                          el.objUp && object && object->energyThirdValue == 3;
     if (bossCry)
-        PlayRandomOfRange(BossShotSoundFirst, BossShotSoundLast, ElementScreenX(el));
+        PlayRandomOfRange(LevelStart.BossShotSoundFirst, LevelStart.BossShotSoundLast,
+                          ElementScreenX(el));
     else if (a.InsSoundOn[At(seq0)])
-        PlayRandomOfRange(ShotSoundFirst, ShotSoundLast, ElementScreenX(el));
+        PlayRandomOfRange(LevelStart.ShotSoundFirst, LevelStart.ShotSoundLast, ElementScreenX(el));
 }
 
 // Step 14: KILL, on the deciding machine.
@@ -359,10 +360,10 @@ void UpdateRecipeObject(int element) {
 
     // Nothing moves while the world is frozen or the level fades in; the object's scripts may end
     // the step.
-    if (WorldFrozen.load() || LevelStartFadeTicks.load() != 0) return;
+    if (StepClocks.WorldFrozen.load() || LevelStartFadeTicks.load() != 0) return;
     if (RunObjectScriptsBeforeMotion(element)) return;
     if (Sprite* s = ElementSprite(el);
-        s && s->darkened && GameTick % kBurnPuffEvery == 0 && el.burnMark > 0) {
+        s && s->darkened && StepClocks.GameTick % kBurnPuffEvery == 0 && el.burnMark > 0) {
         const int cx = s->screenX + ShiftOf(frame, false) + s->width / 2;
         const int cy = s->screenY + ShiftOf(frame, true) + s->height / 2;
         const ScreenPoint w = ScreenToWorld(cx, cy, el.depth);

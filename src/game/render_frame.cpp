@@ -120,12 +120,13 @@ void DrawPlayState() {
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
     if (!SoftwareDrawMode) UnlockRenderTarget();
-    if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock && CrosshairInWindow) {
+    if (!LevelFlow.DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock &&
+        CrosshairInWindow) {
         if (MainMenuShown) {
             RenderCalls.drawCrosshair();
         } else {
             RenderCalls.drawCrosshairSprite();
-            if (CurrentWeapon != kWeaponLaser) RenderCalls.drawGunSprite();
+            if (Weapons.CurrentWeapon != kWeaponLaser) RenderCalls.drawGunSprite();
         }
     }
     if (!SoftwareDrawMode) LockRenderTarget();
@@ -206,18 +207,18 @@ void RenderFrame() {
     // Spawning and the tile build: the loader's two deferred steps, each served once.
     RenderCalls.serveLevelLoadRequests();
 
-    if (AppState == kStateLoading) {
+    if (App.AppState == kStateLoading) {
         RenderCalls.drawLoadingScreen();
         return;
     }
-    if (DisplayChanging || LevelFlowBusy) return;
+    if (LogicStep.DisplayChanging || LevelFlow.LevelFlowBusy) return;
     if (!TargetLocked() && LockRenderTarget() != 0) return;
 
     if (SceneCapturePending.exchange(0) != 0) {
         // Drawn and captured here, where rendering happens; the panel's own drawing covers it.
-        if (AppState == kStateGameOver || AppState == kStateLevelPanels) CaptureScene();
+        if (App.AppState == kStateGameOver || App.AppState == kStateLevelPanels) CaptureScene();
     }
-    switch (AppState) {
+    switch (App.AppState) {
         case kStateMainMenu:
             RenderCalls.drawMenuSceneView();
             RenderCalls.updateLevelStartFade();
@@ -265,7 +266,7 @@ void DrawMenuSceneView() {
 }
 
 void DrawStageOverlay() {
-    if (AppState == kStateMainMenu) {
+    if (App.AppState == kStateMainMenu) {
         if (CreditsShown) {
             CreditsScreen::Draw();
         } else if (MainMenuShown && !IntroStartPrompt) {
@@ -278,10 +279,10 @@ void DrawStageOverlay() {
                                  ProductNotice());
             }
         }
-    } else if (AppState == kStatePlaying) {
+    } else if (App.AppState == kStatePlaying) {
         if (LevelStatsActive) {
             AdvanceAfterStatistics();
-        } else if (DemoActive) {
+        } else if (LevelFlow.DemoActive) {
             CycleDemoPanels();
         } else {
             if (!LevelEndHudActive) WeaponPanel::Draw();
@@ -301,7 +302,7 @@ void DrawLoadingScreen() {
         ScreenBanner::Run(0);
         ScreenBanner::ScrollDraw(0, 0);
     }
-    if (LoadingScreenStarted) {
+    if (App.LoadingScreenStarted) {
         if (LevelProgressOn) LoadingScreen::SetProgress(LoadingPercent);
         LoadingScreen::Draw();
     }
@@ -314,7 +315,7 @@ void RunGameOverScreen() {
     ScreenBanner::Run(0);
     ScreenBanner::ScrollDraw(0, 0);
     if (RenderCalls.keyPressed(kKeyEscape) || RenderCalls.mouseButtonPressed(1) ||
-        UiTick > GameOverDeadline)
+        StepClocks.UiTick > GameOverDeadline)
         RenderCalls.returnToMenuFromNetGame();
 }
 

@@ -61,7 +61,7 @@ bool BossPhaseRuns() {
 
 // A deadline `ticks` after now; a negative span is due at once.
 uint64_t TicksFromNow(int64_t ticks) {
-    return GameTick + static_cast<uint64_t>(ticks < 0 ? 0 : ticks);
+    return StepClocks.GameTick + static_cast<uint64_t>(ticks < 0 ? 0 : ticks);
 }
 
 uint64_t RenewDeadlineFor(const LevelObject& o) {
@@ -224,7 +224,7 @@ bool TimerFilterPasses(int index) {
         if (e.objUp && !BossPhase10) return false;
         if (!e.objUp && BossPhase10 && !e.killer) return false;
     }
-    if (e.killer && !KillersUnleashed && !(GameTick > KillerDeadline)) return false;
+    if (e.killer && !KillersUnleashed && !(StepClocks.GameTick > KillerDeadline)) return false;
     if (CarriesTimeBonus(index) && !(SinglePlayerFlag && GameMode == kGameModeClassic))
         return false;
     if (GameMode == kGameModeArcade && e.takeCounter >= 0) {
@@ -237,7 +237,8 @@ bool TimerFilterPasses(int index) {
 void RenewElement(int index) {
     Element& e = ElementRecord(index);
     LevelObject* o = ElementObject(e);
-    if (!o || o->maxN <= 0 || e.actionState != kActionNothing || !(GameTick > e.renewDeadline))
+    if (!o || o->maxN <= 0 || e.actionState != kActionNothing ||
+        !(StepClocks.GameTick > e.renewDeadline))
         return;
     if (IsPickupUseless(index)) return;
     const int speed = std::abs(static_cast<int>(e.horizontalSpeed));
@@ -431,7 +432,7 @@ void UpdateElementTimers() {
         if (!Live(i) || !TimerFilterPasses(i)) continue;
         Element& e = ElementRecord(i);
         if (e.carriedElementSlot >= 0 && !e.renewable) {
-            if (e.actionState == kActionNothing && GameTick > e.reentryDeadline) {
+            if (e.actionState == kActionNothing && StepClocks.GameTick > e.reentryDeadline) {
                 if (GameRand() & 1) e.horizontalSpeed = static_cast<int16_t>(-e.horizontalSpeed);
                 SetElementMirrored(e, e.horizontalSpeed > 0);
                 RespawnElement(i, 1);
@@ -467,7 +468,7 @@ void ResetElementTimers() {
     }
     KillerDeadline = SinglePlayerFlag
                          ? TicksFromNow(static_cast<int64_t>(LevelParams.killerStartDelay) * 120)
-                         : GameTick + 60000;
+                         : StepClocks.GameTick + 60000;
 }
 
 void ClearKillersUnleashed() {

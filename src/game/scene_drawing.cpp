@@ -474,7 +474,7 @@ void DrawLayer(int layer, bool redrawAlpha) {
 
 bool LayerShown(int layer) {
     const LevelLayer& L = LevelLayers[layer];
-    return L.flightState != 2 && LayerVisible[layer];
+    return L.flightState != 2 && LevelStart.LayerVisible[layer];
 }
 
 void DrawElementsInBand(int farDepth, int nearDepth) {
@@ -543,7 +543,8 @@ void DrawPlayScene() {
     const int n = std::clamp(LayerCount, 0, kLevelLayerCount);
     if (!SoftwareDrawMode) UnlockRenderTarget();
     const bool cameraMoved = CameraX != LastDrawCameraX || CameraY != LastDrawCameraY;
-    const bool redraw = LayerDrawFlagOn && (LayerDrawFlagAlways || cameraMoved);
+    const bool redraw =
+        LevelStart.LayerDrawFlagOn && (LevelStart.LayerDrawFlagAlways || cameraMoved);
     ElementDrawn.fill(0);
     DrawListCount = 0;
     BuildDepthBuckets();

@@ -179,7 +179,7 @@ FlakeWindow FlakeWindowOf(const Sprite& s, int frameSlot) {
 void MoveFlakes(SnowPlane& plane, int flakes, int plane_index) {
     const int top = plane.top, bottom = plane.bottom;
     const int r = plane.right - (LevelNumber == kFirstCampaignLevel ? 200 : 0);
-    const bool falling = SnowFalling != 0;
+    const bool falling = LevelStart.SnowFalling != 0;
     const int frame = SnowFrame;
     const int slow = plane_index == 2 ? frame / 10 : frame / 15;
     const auto drift = static_cast<int16_t>(4 * SineTable[slow % 360] - 20);
@@ -223,11 +223,11 @@ int SpawnSmokePuff(int x, int y, int depth, bool exact, int motionX, int motionY
 }
 
 void UpdateSmokePuffs() {
-    if (WorldFrozen.load()) return;
+    if (StepClocks.WorldFrozen.load()) return;
     for (int k = 0; k < kSmokePuffCount; ++k) {
         SmokePuff& p = SmokePuffs[k];
         if (p.life < 0) continue;
-        if (GameTick % static_cast<uint64_t>(GameRand() % 5 + 5) == 0) p.life -= 1;
+        if (StepClocks.GameTick % static_cast<uint64_t>(GameRand() % 5 + 5) == 0) p.life -= 1;
         if (p.life == -1) SmokeFreeFrom = std::min(SmokeFreeFrom, k);
         p.y += p.motionY / 10;
         if (p.motionY >= -19) p.motionY -= 1;
@@ -269,7 +269,7 @@ bool SmokePuffsActive() {
 // --- Decals -------------------------------------------------------------------------------
 
 void UpdateDecalFrames() {
-    if (GameTick % 6 != 0) return;
+    if (StepClocks.GameTick % 6 != 0) return;
     for (ImpactDecal& d : ImpactDecals) {
         if (!d.inUse) continue;
         d.firstFrame += 1;
@@ -371,7 +371,7 @@ void DrawSnowPlane(int plane) {
             if (k == 0) window = FlakeWindowOf(*sprite, SnowSpriteFrame);
         }
     }
-    if (WorldFrozen.load() || LevelStartFadeTicks.load() > 0) return;
+    if (StepClocks.WorldFrozen.load() || LevelStartFadeTicks.load() > 0) return;
     MoveFlakes(p, flakes, plane);
     SnowFrame += 1;
 }

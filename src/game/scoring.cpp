@@ -179,7 +179,7 @@ bool AutoHitMustKill() {
         Element& e = Elements[i];
         if (!e.mustBeKilled || !e.active || !e.destroyable) continue;
         if (e.objUp && BossPhase10 == 0) continue;
-        if (AreaHitCount < 0 || AreaHitCount >= kHitTableSize) return true;
+        if (Weapons.AreaHitCount < 0 || Weapons.AreaHitCount >= kHitTableSize) return true;
         QueueAreaHit(i, 1);
         e.countedTarget = 1;
         return true;
@@ -221,7 +221,7 @@ bool Inside(const Element& e, int l, int t, int r, int b, int* x, int* y) {
 }  // namespace
 
 void ApplyAreaHit(int left, int top, int right, int bottom, int multiplier, int playerSlot) {
-    AreaHitCount = 0;
+    Weapons.AreaHitCount = 0;
     if (BossPhase10 != 0) return;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
         Element& e = Elements[i];

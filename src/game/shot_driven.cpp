@@ -45,7 +45,7 @@ size_t At(int i) {
     return static_cast<size_t>(i);
 }
 bool Frozen() {
-    return WorldFrozen.load() != 0;
+    return StepClocks.WorldFrozen.load() != 0;
 }
 
 // Cycle ends of each BY_SHOOT_ONE_CYCLE element, for the network game's divisor rule.
@@ -66,7 +66,7 @@ int BaseDelay(const Element& el) {
     return std::max<int>(el.baseAnimationDelay, 1);
 }
 bool OnBaseTick(const Element& el) {
-    return GameTick % static_cast<uint64_t>(BaseDelay(el)) == 0;
+    return StepClocks.GameTick % static_cast<uint64_t>(BaseDelay(el)) == 0;
 }
 
 // Places the FLY frame at `index` (the first for a frame stream).
@@ -157,9 +157,10 @@ void StayCycle(int e, Prop p) {
     }
     const bool fallingAway = el.pointsToAward == kFinishedPoints;
     if (fallingAway) {
-        el.x += static_cast<float>(el.motionX) * TimeScale;
-        el.y += static_cast<float>(el.motionY) * TimeScale;
-        if (GameTick % 2 == 0 && FrameAdvanced) el.motionY = ClampToShort(el.motionY + 1);
+        el.x += static_cast<float>(el.motionX) * StepClocks.TimeScale;
+        el.y += static_cast<float>(el.motionY) * StepClocks.TimeScale;
+        if (StepClocks.GameTick % 2 == 0 && StepClocks.FrameAdvanced)
+            el.motionY = ClampToShort(el.motionY + 1);
         if (el.y > kFallAwayFloor && IsDecidingMachine())
             QueueEvent(ACTION, e, kActionNothing, kVanishParam);
     }
@@ -181,7 +182,7 @@ void ByShootByStep(int e, Prop p) {
     const bool stream = FrameStream(p.a);
     const int count = p.a.InsRecipeCount > 0 && p.a.InsFrames[0] ? p.a.InsCount[0] : 0;
     PlaceScriptedElement(e, RecipeFrame(e, p.a.InsFrames[0], count, stream ? 0 : el.recipeFrame));
-    if (Frozen() || !FrameAdvanced || (el.pointsToAward != 0 && el.mode == 0)) return;
+    if (Frozen() || !StepClocks.FrameAdvanced || (el.pointsToAward != 0 && el.mode == 0)) return;
     if (RunJajoRule(e)) return;
     if (!OnBaseTick(el) || count <= 0) return;
     auto entry = [&](const auto* column, int none) {
@@ -225,7 +226,7 @@ int Divisor(const Element& el) {
 void ByShootOneCycle(int e, Prop p) {
     Element& el = p.el;
     PlaceFly(e, p.a, el.sequenceNumber);
-    if (Frozen() || !FrameAdvanced || el.pointsToAward != 0 || !OnBaseTick(el)) return;
+    if (Frozen() || !StepClocks.FrameAdvanced || el.pointsToAward != 0 || !OnBaseTick(el)) return;
     if (el.sequenceNumber == 0) TriggerLinked(el.joinedStartAnima);
     bool ended;
     if (FrameStream(p.a)) {
@@ -261,7 +262,7 @@ void ByShootOneCycle(int e, Prop p) {
 void ByShootCycle(int e, Prop p) {
     Element& el = p.el;
     PlaceFly(e, p.a, el.sequenceNumber);
-    if (el.pointsToAward != 0 || Frozen() || !FrameAdvanced) return;
+    if (el.pointsToAward != 0 || Frozen() || !StepClocks.FrameAdvanced) return;
     if (OnBaseTick(el)) {
         if (FrameStream(p.a)) {
             AdvanceStreamFrame(e, el.actorIndex, el.spriteIndex);
@@ -282,11 +283,11 @@ void ByShootFewCycleDec(int e, Prop p) {
     if (el.mode == 1) {
         el.y += static_cast<float>(el.verticalSpeed);
         el.x += 2.0f;
-        if (GameTick % 3 == 0) el.verticalSpeed = ClampToShort(el.verticalSpeed + 1);
+        if (StepClocks.GameTick % 3 == 0) el.verticalSpeed = ClampToShort(el.verticalSpeed + 1);
         if (el.y > kDropFloor) el.active = 0;
     }
     const int n = FlyCount(p.a);
-    if (el.pointsToAward != 0 || Frozen() || !FrameAdvanced || n <= 0) return;
+    if (el.pointsToAward != 0 || Frozen() || !StepClocks.FrameAdvanced || n <= 0) return;
     if (const int steps = el.motionX / 10; steps > 0) {
         const long seq = el.directionFlag ? el.sequenceNumber - steps : el.sequenceNumber + steps;
         el.sequenceNumber = ClampToShort(Wrapped(seq, n));
@@ -310,7 +311,7 @@ void ByShootSpeedupDec(int e, Prop p) {
     Element& el = p.el;
     const int n = FlyCount(p.a);
     PlaceFly(e, p.a, el.sequenceNumber / kSpeedUpStep);
-    if (Frozen() || !FrameAdvanced || n <= 0) return;
+    if (Frozen() || !StepClocks.FrameAdvanced || n <= 0) return;
     if (el.motionX > 0) {
         el.sequenceNumber = ClampToShort(
             Wrapped(static_cast<long>(el.sequenceNumber) + el.motionX, n * kSpeedUpStep));
@@ -329,7 +330,7 @@ void ByShootDecGravity(int e, Prop p) {
     Element& el = p.el;
     PlaceFly(e, p.a, el.sequenceNumber);
     const int n = FlyCount(p.a);
-    if (el.pointsToAward != 0 || Frozen() || !FrameAdvanced || n <= 0) return;
+    if (el.pointsToAward != 0 || Frozen() || !StepClocks.FrameAdvanced || n <= 0) return;
     bool swing = false;
     const int steps = el.motionX / 10;
     if (steps > 0 || el.horizontalSpeed == 0) {

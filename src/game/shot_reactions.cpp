@@ -48,7 +48,7 @@ bool ValidElement(int e) {
     return e >= 0 && e < ElementCount && e < kElementCount;
 }
 bool GunWeapon() {
-    return CurrentWeapon >= kWeaponPistol && CurrentWeapon <= kWeaponMinigun;
+    return Weapons.CurrentWeapon >= kWeaponPistol && Weapons.CurrentWeapon <= kWeaponMinigun;
 }
 
 struct Point {
@@ -63,7 +63,7 @@ Point OnScreen(const Element& e) {
 }
 
 Point PopupAt(const Element& e) {
-    return AreaShot ? OnScreen(e) : Point{MouseX, MouseY};
+    return Weapons.AreaShot ? OnScreen(e) : Point{MouseX, MouseY};
 }
 
 void Award(int points, Point at) {
@@ -98,11 +98,11 @@ void Stay(int index, Element& e, const ActorDef& a) {
         if (e.loopsCount > 0) {
             Change(index, kActionExplode, LocalPlayerSlot);
             Award(e.basePoints, OnScreen(e));
-            ShotsHit += 1;
+            Weapons.ShotsHit += 1;
         } else if (Elements[At(linked)].pointsToAward > 0) {
             Change(index, kActionExplode, LocalPlayerSlot);
             Award(Elements[At(linked)].basePoints, PopupAt(e));
-            ShotsHit += 1;
+            Weapons.ShotsHit += 1;
         }
     }
     HitSound(e, a);
@@ -135,17 +135,17 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
             if (!object || object->pointsOn) {
                 if (e.countedTarget) {
                     value = NextPenaltyPoints();
-                } else if (AreaShot) {
-                    const int slot = std::clamp<int>(AreaHitCount, 0, kHitTableSize - 1);
-                    value *= AreaPointMultiplier[At(slot)];
+                } else if (Weapons.AreaShot) {
+                    const int slot = std::clamp<int>(Weapons.AreaHitCount, 0, kHitTableSize - 1);
+                    value *= Weapons.AreaPointMultiplier[At(slot)];
                 }
                 Award(value, PopupAt(e));
             }
-            ShotsHit += 1;
+            Weapons.ShotsHit += 1;
         }
         e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
         HitSound(e, a);
-    } else if (CurrentWeapon == kWeaponShotgun) {
+    } else if (Weapons.CurrentWeapon == kWeaponShotgun) {
         const int kind = object ? object->energyThirdValue : 0;
         if ((kind == 1 || kind == 2 || kind == 4) && e.sequenceNumber != 7 &&
             e.sequenceNumber != 8 && e.energy > 0) {
@@ -165,7 +165,7 @@ void SpinningProp(int index, Element& e) {
     Change(index, kActionExplode, kSpin);
     if (FlagsHold(e, 4)) return;
     Award(e.basePoints, PopupAt(e));
-    ShotsHit += 1;
+    Weapons.ShotsHit += 1;
     const int linked = LinkedElement(e.joinedStartAnima);
     if (linked >= 0) Change(linked, kActionExplode, kSpin);
 }
@@ -174,10 +174,10 @@ void SlowingProp(int index, Element& e) {
     if (e.horizontalSpeed >= 35) return;
     const LevelObject* object = ElementObject(e);
     const int maxN = object ? object->maxN : kNotGiven;
-    const int sided = ShotHitSide ? -kSpin : kSpin;
+    const int sided = Weapons.ShotHitSide ? -kSpin : kSpin;
     Change(index, kActionExplode, e.shotsReceived + 1 > maxN ? kSpinLast : sided);
     Award(e.basePoints, PopupAt(e));
-    ShotsHit += 1;
+    Weapons.ShotsHit += 1;
     const int linked = LinkedElement(e.joinedStartAnima);
     if (linked >= 0) Change(linked, kActionExplode, sided);
 }
@@ -222,13 +222,13 @@ bool CountsAsKill(const LevelObject* object) {
 }
 
 void FallAfterKill(int index, Element& e, const ActorDef& a) {
-    if (CurrentWeapon == kWeaponLaser || CurrentWeapon == kWeaponFlamer) {
+    if (Weapons.CurrentWeapon == kWeaponLaser || Weapons.CurrentWeapon == kWeaponFlamer) {
         const int s = e.frameVariant == 1 ? PickFallWith(index, kBurnFallWith)
                                           : PickFallWithout(index, kBurnFallWithout);
         Action(index, kActionBurned, FallParam(s));
     } else if (e.frameVariant == 1 && !a.FlyBack) {
         Action(index, kActionFallDown, FallParam(PickFallWith(index, kBurnFallWith)));
-    } else if (CurrentWeapon == kWeaponShotgun) {
+    } else if (Weapons.CurrentWeapon == kWeaponShotgun) {
         Action(index, kActionFallDown, FallParam(PickFallWith(index, kShotgunFall)));
     } else {
         const int s = a.DedRecipeCount > 0 ? PickFallWithout(index, kPlainFall) : -1;
@@ -244,11 +244,11 @@ void FallAfterKill(int index, Element& e, const ActorDef& a) {
 
 void Kill(int index, Element& e, const ActorDef& a) {
     if (SinglePlayerFlag)
-        KillerDeadline =
-            GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
-    ComboCounter.fetch_add(1);
+        KillerDeadline = StepClocks.GameTick +
+                         static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
+    GameClock.ComboCounter.fetch_add(1);
     // An area shot ran no hit test: its points show where the element is.
-    const Point at = AreaShot ? OnScreen(e) : Point{ShotHitX, ShotHitY};
+    const Point at = Weapons.AreaShot ? OnScreen(e) : Point{Weapons.ShotHitX, Weapons.ShotHitY};
     const int base = e.basePoints;
     if (e.depthMode) {
         int points = base * e.depth / 80 / 5 * 5;
@@ -259,12 +259,12 @@ void Kill(int index, Element& e, const ActorDef& a) {
     } else {
         Award(base, at);
     }
-    ShotsHit += 1;
+    Weapons.ShotsHit += 1;
     if (e.countedTarget) {
-        AutoHitDeadline = GameTick + 240;
+        AutoHitDeadline = StepClocks.GameTick + 240;
         e.countedTarget = 0;
     } else {
-        AutoHitDeadline = GameTick + 600;
+        AutoHitDeadline = StepClocks.GameTick + 600;
         PenaltyIndex = 0;
     }
     if (CountsAsKill(ElementObject(e))) KillCount += 1;
@@ -277,21 +277,23 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
     if (!armoured) e.hitsTaken = static_cast<int16_t>(e.hitsTaken + 1);
     if (e.hitsTaken >= 3) return;
     if (e.hitsTaken == 2) {
-        ShotFalloff = 1.0f;
+        Weapons.ShotFalloff = 1.0f;
     } else if (const int carried = CarriedElementOf(index); carried >= 0) {
-        ShotFalloff = 1.0f;
+        Weapons.ShotFalloff = 1.0f;
         Change(carried, kActionExplode, kVanishParam);  // knocked off
     } else {
-        ShotFalloff = ShotFalloff * LevelParams.accuracy;
-        if (CurrentWeapon == kWeaponShotgun) ShotFalloff = ShotFalloff * 1.2f;
-        if (ShotFalloff > 1.0f) {
-            ShotFalloff = 1.0f;
+        Weapons.ShotFalloff = Weapons.ShotFalloff * LevelParams.accuracy;
+        if (Weapons.CurrentWeapon == kWeaponShotgun)
+            Weapons.ShotFalloff = Weapons.ShotFalloff * 1.2f;
+        if (Weapons.ShotFalloff > 1.0f) {
+            Weapons.ShotFalloff = 1.0f;
             e.hitsTaken = static_cast<int16_t>(e.hitsTaken + 1);
         }
     }
     if (!armoured) {
-        int damage =
-            static_cast<int>(std::trunc(static_cast<double>(e.basePoints * ShotFalloff) / 5.0)) * 5;
+        int damage = static_cast<int>(std::trunc(
+                         static_cast<double>(e.basePoints * Weapons.ShotFalloff) / 5.0)) *
+                     5;
         if (damage == 0) damage = 5;
         if (e.pointsToAward > 0) {
             if (e.pointsToAward - damage > 0)
@@ -305,13 +307,14 @@ void DefaultReaction(int index, Element& e, const ActorDef& a) {
         return;
     }
     if (e.pointsToAward < 0) return;
-    ShotsHit += 1;
+    Weapons.ShotsHit += 1;
     if (a.FlyBack) {
         Action(index, kActionAvoid, armoured ? 0 : 1);
     } else if (e.layoutMember || GameRand() % 4 != 0) {
         if (a.AvoRecipeCount > 0) {
-            const int s = CurrentWeapon == kWeaponShotgun ? PickAvoidWith(index, kAvoidMask)
-                                                          : PickAvoidWithout(index, kAvoidMask);
+            const int s = Weapons.CurrentWeapon == kWeaponShotgun
+                              ? PickAvoidWith(index, kAvoidMask)
+                              : PickAvoidWithout(index, kAvoidMask);
             Action(index, kActionAvoid, std::max(s, 0));
         }
     } else if (a.TbkRecipeCount > 0) {
@@ -334,7 +337,7 @@ void ReactToShot(int element) {
             if (e.pointsToAward <= 0) break;
             if (!FlagsHold(e, 4 | 8)) Change(element, kActionExplode, kVanishParam);
             Award(e.basePoints, PopupAt(e));
-            ShotsHit += 1;
+            Weapons.ShotsHit += 1;
             e.ownerPlayer = static_cast<int16_t>(LocalPlayerSlot);
             break;
         case kActionByShootOne:
@@ -344,7 +347,7 @@ void ReactToShot(int element) {
             if (e.pointsToAward <= 0 || e.mode != 1 || e.loopsCount != 0) break;
             Change(element, kActionEgg, kVanishParam);
             Award(EggPoints(e.eggKind), PopupAt(e));
-            ShotsHit += 1;
+            Weapons.ShotsHit += 1;
             break;
         case kActionByShootByStep:
         case kActionByShootOneCycle:

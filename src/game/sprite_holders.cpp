@@ -117,9 +117,9 @@ void BurnSmokeState(int element) {
 }
 
 void InterfaceState(int element) {
-    if (InterfaceSpriteSet) return;
+    if (LevelStart.InterfaceSpriteSet) return;
     if (Sprite* s = ElementSprite(ElementRecord(element))) s->parallax = 0;
-    InterfaceSpriteSet = 1;
+    LevelStart.InterfaceSpriteSet = 1;
 }
 
 }  // namespace
@@ -137,11 +137,12 @@ void SightState(int element) {
     UpdateTilt();
     SpriteFrame* image = nullptr;
     bool mirrored = false;
-    if (CurrentWeapon == kWeaponLaser) {
-        if (LaserFlashFrames > 0 && GameTick % 4 == 0) LaserFlashFrames -= 1;
-        image = CrosshairFrame(kWeaponLaser, LaserFlashFrames);
-    } else if (CurrentWeapon == kWeaponFlamer) {
-        if (GameTick % 6 == 0) FlameFrameCounter += 1;
+    if (Weapons.CurrentWeapon == kWeaponLaser) {
+        if (Weapons.LaserFlashFrames > 0 && StepClocks.GameTick % 4 == 0)
+            Weapons.LaserFlashFrames -= 1;
+        image = CrosshairFrame(kWeaponLaser, Weapons.LaserFlashFrames);
+    } else if (Weapons.CurrentWeapon == kWeaponFlamer) {
+        if (StepClocks.GameTick % 6 == 0) FlameFrameCounter += 1;
         const int k = FlameFrameCounter % 7;
         if (CrosshairTilt < 86 || CrosshairTilt > 94) {
             image = FlameSet.At(k);
@@ -152,11 +153,11 @@ void SightState(int element) {
     } else {
         const int t = CrosshairTilt / 10;
         const int frame = t >= 0 && t < 19 ? kCrosshairTiltFrames[t] : 6;
-        image = CrosshairFrame(CurrentWeapon, frame);
+        image = CrosshairFrame(Weapons.CurrentWeapon, frame);
         mirrored = CrosshairTilt >= 91;
     }
     if (!image) return;
-    if (CurrentWeapon != kWeaponLaser) s->lastDecodedFrame = nullptr;
+    if (Weapons.CurrentWeapon != kWeaponLaser) s->lastDecodedFrame = nullptr;
     s->mirrored = mirrored ? 1 : 0;
     s->Place(MouseX, MouseY, 0, image, -1, mirrored);
 }
@@ -168,7 +169,7 @@ void SightMaskState(int element) {
     if (!s) return;
     if (e.actorIndex >= 0 && e.actorIndex < kActorDefCount) {
         const ActorDef& a = ActorDefs[e.actorIndex];
-        const int k = CurrentWeapon - 1;
+        const int k = Weapons.CurrentWeapon - 1;
         if (k >= 0 && k < a.FlyFrameCount && k < kFlyFrameCount) {
             const int slot = a.FlyFrames[k];
             if (slot >= 0 && slot < kFrameTableSize && FrameTable[slot])

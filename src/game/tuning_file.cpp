@@ -111,9 +111,10 @@ bool ReadEntry(int entry, const char* key) {
         return true;
     }
     if (std::strcmp(key, "STARTTIME") == 0) {
-        int v[3] = {LevelTimeTable[5], LevelTimeTable[5], LevelTimeTable[5]};
+        int v[3] = {LevelFlow.LevelTimeTable[5], LevelFlow.LevelTimeTable[5],
+                    LevelFlow.LevelTimeTable[5]};
         ReadThree(entry, v);
-        if (difficulty >= 0 && difficulty <= 2) LevelTimeTable[5] = v[difficulty];
+        if (difficulty >= 0 && difficulty <= 2) LevelFlow.LevelTimeTable[5] = v[difficulty];
         return true;
     }
     if (std::strcmp(key, "CHCOMBO") == 0) {
@@ -122,7 +123,7 @@ bool ReadEntry(int entry, const char* key) {
         if (count >= 1 && seconds >= 1) {
             ComboKillCount = count;
             ComboWindowTicks = ClampToInt(int64_t{seconds} * 60);
-            ComboDecayTicks = std::max(1, ClampToInt(int64_t{seconds} * 120 / count));
+            LevelFlow.ComboDecayTicks = std::max(1, ClampToInt(int64_t{seconds} * 120 / count));
         }
         return true;
     }
@@ -134,7 +135,8 @@ bool ReadEntry(int entry, const char* key) {
     }
     for (const StageKey& k : kStageKeys) {
         if (std::strcmp(key, k.keyword) != 0) continue;
-        ReadStages(entry, k.weapon, k.spread ? WeaponSpreadTable : WeaponUpgradeTable, k.first,
+        ReadStages(entry, k.weapon,
+                   k.spread ? Weapons.WeaponSpreadTable : Weapons.WeaponUpgradeTable, k.first,
                    k.negate);
         return true;
     }

@@ -57,47 +57,7 @@ const WeaponStageTable kDefaultWeaponSpreadTable = {{
     {50, 60, 70},
     {-50, -30, -15},
 }};
-WeaponStageTable WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
-WeaponStageTable WeaponSpreadTable = kDefaultWeaponSpreadTable;
-
-std::array<int, kWeaponRecordCount> WeaponSpread{0, 8, 30, 12, -8, 50, -50};
-std::array<int, kWeaponRecordCount> WeaponHalfSpread{0, 4, 15, 6, -4, 25, -25};
-WeaponStageTables WeaponStageFlags{};
-
-std::array<WeaponSounds, kWeaponRecordCount> WeaponSoundTable = {{
-    {-1, -1, -1, "", "", ""},
-    {-1, -1, -1, "pistol_sh.wav", "pistol_ts.wav", "pistol_rl.wav"},
-    {-1, -1, -1, "shotgun_sh.wav", "shotgun_ts.wav", "shotgun_rl.wav"},
-    {-1, -1, -1, "SUBMGUN_sh.wav", "SUBMGUN_ts.wav", "SUBMGUN_rl.wav"},
-    {-1, -1, -1, "MINIGUN_sh.wav", "MINIGUN_ts.wav", "MINIGUN_rl.wav"},
-    {-1, -1, -1, "LASER_sh.wav", "LASER_ts.wav", "LASER_rl.wav"},
-    {-1, -1, -1, "FLAMER_sh.wav", "FLAMER_ts.wav", "FLAMER_rl.wav"},
-}};
-
-int CurrentWeapon = 1;
-int BurstCounter = 0;
-int PatternStep = 0;
-int TriggerParity = 0;
-int64_t NextAutoShotTick = 0;
-int ShotOffsetX = 0;
-int ShotOffsetY = 0;
-std::array<uint8_t, kHitTableSize> HitThisTrigger{};
-uint8_t LoopSoundPlaying = 0;
-uint8_t ReloadRequest = 0;
-uint8_t DecalArmed = 0;
-int LayerShotResult = 0;
-int16_t AreaHitCount = 0;
-std::array<int16_t, kHitTableSize> AreaHitList{};
-int AreaShot = 0;
-float ShotFalloff = 0.0f;
-int ShotHitX = 0;
-int ShotHitY = 0;
-int ShotHitSide = 0;
-int LaserFlashFrames = 0;
-int ShotsFired = 0;
-int ShotsHit = 0;
-uint64_t WeaponSwitchDeadline = 0;
-std::array<int16_t, kHitTableSize> AreaPointMultiplier{};
+WeaponsState Weapons;
 
 ShotSoundCalls DefaultShotSoundCalls() {
     return ShotSoundCalls{SamplePlay, SoundStop};
@@ -110,7 +70,7 @@ size_t At(int i) {
     return static_cast<size_t>(i);
 }
 bool Frozen() {
-    return WorldFrozen.load() != 0;
+    return StepClocks.WorldFrozen.load() != 0;
 }
 int EffectsVolume() {
     return SettingsBlock.effectsVolume;
@@ -134,7 +94,7 @@ void PlaySlot(int slot, int volume, int frequency = 0) {
 }
 
 const WeaponSounds& SoundsOf(int w) {
-    return WeaponSoundTable[ValidWeapon(w) ? At(w) : 0];
+    return Weapons.WeaponSoundTable[ValidWeapon(w) ? At(w) : 0];
 }
 
 void StopShotSound(int w) {
@@ -151,7 +111,7 @@ int PickupCode(int element) {
 
 void AddLevelTime(int seconds) {
     if (GameMode != kGameModeClassic) return;
-    LevelClock.fetch_add(seconds);
+    LevelFlow.LevelClock.fetch_add(seconds);
     StopAlarm();
     PlayGameplaySound("PACZKAZ.WAV");
 }
@@ -168,20 +128,20 @@ void PlayTriggerSound(int w) {
             PlaySlot(slot, 2 * v / 3);
             break;
         case kWeaponSubMachineGun:
-            if (!LoopSoundPlaying) {
+            if (!Weapons.LoopSoundPlaying) {
                 PlaySlot(slot, 2 * v / 3);
-                LoopSoundPlaying = 1;
+                Weapons.LoopSoundPlaying = 1;
             }
             break;
         case kWeaponMinigun:
-            if (!LoopSoundPlaying) {
+            if (!Weapons.LoopSoundPlaying) {
                 PlaySlot(slot, v, MinigunShotFrequency());
-                LoopSoundPlaying = 1;
+                Weapons.LoopSoundPlaying = 1;
             }
             break;
         case kWeaponLaser:
             PlaySlot(slot, 2 * v / 3);
-            LaserFlashFrames = 7;
+            Weapons.LaserFlashFrames = 7;
             break;
         case kWeaponFlamer:
             PlaySlot(slot, v);
@@ -192,13 +152,13 @@ void PlayTriggerSound(int w) {
 }
 
 void NewTriggerOfBurstWeapon() {
-    HitThisTrigger.fill(0);
-    ShotOffsetX = ShotOffsetY = 0;
+    Weapons.HitThisTrigger.fill(0);
+    Weapons.ShotOffsetX = Weapons.ShotOffsetY = 0;
 }
 
 void ScatterOffset(int range) {
-    ShotOffsetX = GameRand() % range - range / 2;
-    ShotOffsetY = GameRand() % range - range / 2;
+    Weapons.ShotOffsetX = GameRand() % range - range / 2;
+    Weapons.ShotOffsetY = GameRand() % range - range / 2;
 }
 
 // Rounds and the offset of this shot.
@@ -206,33 +166,34 @@ void AimShot(int w, bool newTrigger) {
     switch (w) {
         case kWeaponPistol:
             WeaponPanel::CountShot();
-            SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+            SpreadOffset(w, &Weapons.ShotOffsetX, &Weapons.ShotOffsetY);
             break;
         case kWeaponShotgun:
-            DecalArmed = 1;
+            Weapons.DecalArmed = 1;
             if (newTrigger) {
                 WeaponPanel::CountShot();
                 NewTriggerOfBurstWeapon();
             } else {
-                SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+                SpreadOffset(w, &Weapons.ShotOffsetX, &Weapons.ShotOffsetY);
             }
             break;
         case kWeaponSubMachineGun:
         case kWeaponMinigun:
             if (newTrigger) {
-                if (TriggerParity % 2 == 0) WeaponPanel::CountShot();
-                TriggerParity += 1;
-                NextAutoShotTick = static_cast<int64_t>(GameTick) -
-                                   (w == kWeaponSubMachineGun ? 6 : WeaponSpread[kWeaponMinigun]);
+                if (Weapons.TriggerParity % 2 == 0) WeaponPanel::CountShot();
+                Weapons.TriggerParity += 1;
+                Weapons.NextAutoShotTick =
+                    static_cast<int64_t>(StepClocks.GameTick) -
+                    (w == kWeaponSubMachineGun ? 6 : Weapons.WeaponSpread[kWeaponMinigun]);
                 NewTriggerOfBurstWeapon();
                 if (w == kWeaponMinigun) ScatterOffset(10);
-                PatternStep = 0;
+                Weapons.PatternStep = 0;
             } else if (w == kWeaponSubMachineGun) {
-                SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
-            } else if (PatternStep >= 0 && PatternStep <= 3) {
-                ShotOffsetX = WeaponPatternTable[4].x[At(PatternStep)];
-                ShotOffsetY = WeaponPatternTable[4].y[At(PatternStep)];
-                PatternStep += 1;
+                SpreadOffset(w, &Weapons.ShotOffsetX, &Weapons.ShotOffsetY);
+            } else if (Weapons.PatternStep >= 0 && Weapons.PatternStep <= 3) {
+                Weapons.ShotOffsetX = WeaponPatternTable[4].x[At(Weapons.PatternStep)];
+                Weapons.ShotOffsetY = WeaponPatternTable[4].y[At(Weapons.PatternStep)];
+                Weapons.PatternStep += 1;
             } else {
                 ScatterOffset(100);
             }
@@ -241,13 +202,13 @@ void AimShot(int w, bool newTrigger) {
             if (newTrigger) {
                 WeaponPanel::CountShot();
                 NewTriggerOfBurstWeapon();
-                PatternStep = 0;
-            } else if (PatternStep >= 0 && PatternStep <= 2) {
-                ShotOffsetX = WeaponPatternTable[5].x[At(PatternStep)];
-                ShotOffsetY = WeaponPatternTable[5].y[At(PatternStep)];
-                PatternStep += 1;
+                Weapons.PatternStep = 0;
+            } else if (Weapons.PatternStep >= 0 && Weapons.PatternStep <= 2) {
+                Weapons.ShotOffsetX = WeaponPatternTable[5].x[At(Weapons.PatternStep)];
+                Weapons.ShotOffsetY = WeaponPatternTable[5].y[At(Weapons.PatternStep)];
+                Weapons.PatternStep += 1;
             } else {
-                SpreadOffset(w, &ShotOffsetX, &ShotOffsetY);
+                SpreadOffset(w, &Weapons.ShotOffsetX, &Weapons.ShotOffsetY);
             }
             break;
         case kWeaponFlamer:
@@ -268,10 +229,10 @@ int TestElements(int x, int y, int nearDepth, int farDepth) {
     float falloff = 0.0f;
     const int hit = HitTestElements(x, y, nearDepth, farDepth, &hx, &hy, &falloff, &side);
     if (hit >= 0) {
-        ShotHitX = hx;
-        ShotHitY = hy;
-        ShotHitSide = side;
-        ShotFalloff = falloff;
+        Weapons.ShotHitX = hx;
+        Weapons.ShotHitY = hy;
+        Weapons.ShotHitSide = side;
+        Weapons.ShotFalloff = falloff;
     }
     return hit;
 }
@@ -279,7 +240,7 @@ int TestElements(int x, int y, int nearDepth, int farDepth) {
 // Front to back: elements before the nearest layer, then each layer in place and the
 // elements behind it.
 int TestShotPoint(int w, int x, int y) {
-    LayerShotResult = 0;
+    Weapons.LayerShotResult = 0;
     SplashDecalNext = 0;
     const int n = std::min(LayerCount, kLevelLayerCount);
     if (n <= 0) return TestElements(x, y, INT_MIN, INT_MAX);
@@ -290,15 +251,15 @@ int TestShotPoint(int w, int x, int y) {
         if (layer.flightState == 0) {
             if (HitTestLayers(x, y, i)) return -1;
             if (layer.collisionKind != 0) {
-                LayerShotResult = HitTestLayerTile(x, y, i, 0);
-                if (LayerShotResult != 0) {
+                Weapons.LayerShotResult = HitTestLayerTile(x, y, i, 0);
+                if (Weapons.LayerShotResult != 0) {
                     if (layer.collisionKind == 1 && !Frozen()) {
                         QueueLocalEvent(CHANGE_STATE, i, kActionHitLayer, kLayerShotFlightSpeed);
                         AddScore(30, MouseX, MouseY);
-                        ShotsHit += 1;
+                        Weapons.ShotsHit += 1;
                     }
                     if (w != kWeaponShotgun && w != kWeaponLaser) return -1;
-                    LayerShotResult = 0;
+                    Weapons.LayerShotResult = 0;
                 }
             }
         }
@@ -311,59 +272,59 @@ int TestShotPoint(int w, int x, int y) {
     return -1;
 }
 
-void FireBlock() {
-    const int w = CurrentWeapon;
+void FireBlock(const FireInputValues& fire) {
+    const int w = Weapons.CurrentWeapon;
     const int burst = BurstLength(w);
     // A stale layer result would drop every queued area hit.
-    LayerShotResult = 0;
-    const bool burstActive = burst != 0 && BurstCounter > 0;
-    if (!((FireInputs[0] && !FireLatch) || burstActive || AreaHitCount > 0)) return;
-    if (WeaponPanel::GetAmmo(0) <= 0 && !burstActive && AreaHitCount == 0) {
+    Weapons.LayerShotResult = 0;
+    const bool burstActive = burst != 0 && Weapons.BurstCounter > 0;
+    if (!((fire[0] && !FireInput.FireLatch) || burstActive || Weapons.AreaHitCount > 0)) return;
+    if (WeaponPanel::GetAmmo(0) <= 0 && !burstActive && Weapons.AreaHitCount == 0) {
         PlaySlot(SoundsOf(w).empty, EffectsVolume());
         if (w != kWeaponPistol && WeaponPanel::GetClips(0) == 0) AutoSwitchWeapon();
         return;
     }
     if (Frozen()) return;
     int hit = -1;
-    if (AreaHitCount == 0) {
-        const bool newTrigger = BurstCounter == 0;
+    if (Weapons.AreaHitCount == 0) {
+        const bool newTrigger = Weapons.BurstCounter == 0;
         if (newTrigger) {
-            DecalArmed = 1;
-            ShotsFired += 1;
+            Weapons.DecalArmed = 1;
+            Weapons.ShotsFired += 1;
             PlayTriggerSound(w);
         }
         AimShot(w, newTrigger);
-        if (newTrigger && burst != 0) BurstCounter = burst + 1;
+        if (newTrigger && burst != 0) Weapons.BurstCounter = burst + 1;
         const bool dry = WeaponPanel::GetAmmo(0) == 0 && WeaponPanel::GetClips(0) == 0;
         if (burst != 0) {
-            if (dry && BurstCounter == 1) {
+            if (dry && Weapons.BurstCounter == 1) {
                 AutoSwitchWeapon();
-                BurstCounter = 0;
+                Weapons.BurstCounter = 0;
             }
         } else if (dry) {
-            if (LoopSoundPlaying) StopWeaponSound(w);
+            if (Weapons.LoopSoundPlaying) StopWeaponSound(w);
             AutoSwitchWeapon();
         }
-        if (BurstCounter > 0) BurstCounter -= 1;
-        hit = TestShotPoint(w, MouseX + ShotOffsetX, MouseY + ShotOffsetY);
+        if (Weapons.BurstCounter > 0) Weapons.BurstCounter -= 1;
+        hit = TestShotPoint(w, MouseX + Weapons.ShotOffsetX, MouseY + Weapons.ShotOffsetY);
     }
     if (Frozen()) return;
-    if (AreaHitCount > 0) {
-        AreaHitCount -= 1;
-        hit = AreaHitList[At(std::min<int>(AreaHitCount, kHitTableSize - 1))];
-        AreaShot = 1;
+    if (Weapons.AreaHitCount > 0) {
+        Weapons.AreaHitCount -= 1;
+        hit = Weapons.AreaHitList[At(std::min<int>(Weapons.AreaHitCount, kHitTableSize - 1))];
+        Weapons.AreaShot = 1;
     } else {
-        AreaShot = 0;
+        Weapons.AreaShot = 0;
     }
-    if (!ValidElement(hit) || LayerShotResult != 0) return;
+    if (!ValidElement(hit) || Weapons.LayerShotResult != 0) return;
     const Element& e = Elements[At(hit)];
     if (e.gunAllow != -1 && e.gunAllow != w) return;
     if (burst != 0) {
-        uint8_t& count = HitThisTrigger[At(hit)];
+        uint8_t& count = Weapons.HitThisTrigger[At(hit)];
         if (count < 255) count += 1;
         if (count >= 2) return;
     }
-    if (AreaShot) {
+    if (Weapons.AreaShot) {
         QueueLocalEvent(CHANGE_STATE, hit + kEventVariantOffset, kActionShooted, LocalPlayerSlot);
     } else if (w == kWeaponLaser || w == kWeaponFlamer) {
         const int recipe = ElementInsRecipe(hit);
@@ -378,15 +339,15 @@ void FireBlock() {
 }  // namespace
 
 void RequestWeaponSwitch(int weapon) {
-    if (GameTick < WeaponSwitchDeadline) return;
-    LoopSoundPlaying = 0;
+    if (StepClocks.GameTick < Weapons.WeaponSwitchDeadline) return;
+    Weapons.LoopSoundPlaying = 0;
     WeaponPanel::Update(kPanelChoose | static_cast<uint32_t>(weapon & 0xF));
-    WeaponSwitchDeadline = GameTick + 30;
+    Weapons.WeaponSwitchDeadline = StepClocks.GameTick + 30;
 }
 
 void AutoSwitchWeapon() {
     for (int w = 2; w < kWeaponRecordCount; ++w) {
-        if (w == CurrentWeapon || !IsWeaponOwned(w)) continue;
+        if (w == Weapons.CurrentWeapon || !IsWeaponOwned(w)) continue;
         if (WeaponPanel::GetAmmo(w) > 0 || WeaponPanel::GetClips(w) > 0) {
             RequestWeaponSwitch(w);
             return;
@@ -401,7 +362,7 @@ void PlayWeaponSelectSound(int weapon) {
 
 void StopWeaponSound(int weapon) {
     StopShotSound(weapon);
-    LoopSoundPlaying = 0;
+    Weapons.LoopSoundPlaying = 0;
 }
 
 int WeaponBitToNumber(uint32_t bit) {
@@ -440,35 +401,35 @@ void GiveWeapon(uint32_t bit) {
 
 void ApplyMagazineUpgrade(int weapon, int stage) {
     if (!ValidWeapon(weapon) || !ValidStage(stage)) return;
-    const int size = WeaponUpgradeTable[At(weapon)][At(stage)];
+    const int size = Weapons.WeaponUpgradeTable[At(weapon)][At(stage)];
     // A pending larger size is not given up for a smaller one.
     const int inForce = std::max(WeaponPanel::magazineSizes[At(weapon)],
                                  WeaponPanel::pendingMagazineSizes[At(weapon)]);
     if (size > inForce) {
         WeaponPanel::SetNextMagazineSize(weapon, size);
-        WeaponStageFlags.magazine[At(weapon)][At(stage)] = 1;
+        Weapons.WeaponStageFlags.magazine[At(weapon)][At(stage)] = 1;
     }
     AddWeaponClip(weapon);
-    if (CurrentWeapon == kWeaponPistol) RequestWeaponSwitch(weapon);
+    if (Weapons.CurrentWeapon == kWeaponPistol) RequestWeaponSwitch(weapon);
 }
 
 void ApplySpreadUpgrade(int weapon, int stage) {
     if (!ValidWeapon(weapon) || !ValidStage(stage)) return;
-    const int value = WeaponSpreadTable[At(weapon)][At(stage)];
-    if (value <= WeaponSpread[At(weapon)]) return;
-    WeaponSpread[At(weapon)] = value;
-    WeaponHalfSpread[At(weapon)] = value / 2;
-    WeaponStageFlags.spread[At(weapon)][At(stage)] = 1;
+    const int value = Weapons.WeaponSpreadTable[At(weapon)][At(stage)];
+    if (value <= Weapons.WeaponSpread[At(weapon)]) return;
+    Weapons.WeaponSpread[At(weapon)] = value;
+    Weapons.WeaponHalfSpread[At(weapon)] = value / 2;
+    Weapons.WeaponStageFlags.spread[At(weapon)][At(stage)] = 1;
 }
 
 bool IsMagazineStageTaken(int weapon, int stage) {
     return ValidWeapon(weapon) && stage >= 0 && stage < kWeaponStageCount &&
-           WeaponStageFlags.magazine[At(weapon)][At(stage)] != 0;
+           Weapons.WeaponStageFlags.magazine[At(weapon)][At(stage)] != 0;
 }
 
 bool IsSpreadStageTaken(int weapon, int stage) {
     return ValidWeapon(weapon) && stage >= 0 && stage < kWeaponStageCount &&
-           WeaponStageFlags.spread[At(weapon)][At(stage)] != 0;
+           Weapons.WeaponStageFlags.spread[At(weapon)][At(stage)] != 0;
 }
 
 namespace {
@@ -499,7 +460,7 @@ void ApplyPickup(int element, int playerSlot) {
     int stage = 0;
     if (code >= 2 && code <= 6) {
         AddWeaponClip(code);
-        if (CurrentWeapon == kWeaponPistol) RequestWeaponSwitch(code);
+        if (Weapons.CurrentWeapon == kWeaponPistol) RequestWeaponSwitch(code);
     } else if (code >= 7 && code <= 9) {
         AddLevelTime(15 * (code - 6));
     } else if (code == 40 || code == 41 || code == 42) {
@@ -550,61 +511,60 @@ void ResetMagazineSizes() {
 
 void ResetWeaponSpreads() {
     for (int w = 1; w < kWeaponRecordCount; ++w) {
-        WeaponSpread[At(w)] = WeaponSpreadTable[At(w)][0];
-        WeaponHalfSpread[At(w)] = WeaponSpread[At(w)] / 2;
+        Weapons.WeaponSpread[At(w)] = Weapons.WeaponSpreadTable[At(w)][0];
+        Weapons.WeaponHalfSpread[At(w)] = Weapons.WeaponSpread[At(w)] / 2;
     }
 }
 
 void ClearWeaponStageFlags() {
-    WeaponStageFlags = WeaponStageTables{};
+    Weapons.WeaponStageFlags = WeaponStageTables{};
 }
 
 void ResetWeaponsLevelState() {
-    BurstCounter = 0;
-    LoopSoundPlaying = 0;
-    CurrentWeapon = kWeaponPistol;
-    ReloadRequest = 1;
-    ShotsFired = 0;
-    ShotsHit = 0;
+    Weapons.BurstCounter = 0;
+    Weapons.LoopSoundPlaying = 0;
+    Weapons.CurrentWeapon = kWeaponPistol;
+    Weapons.ReloadRequest = 1;
+    Weapons.ShotsFired = 0;
+    Weapons.ShotsHit = 0;
 }
 
 void ClearAreaHitCount() {
-    AreaHitCount = 0;
+    Weapons.AreaHitCount = 0;
 }
 
 void ResetFiringState() {
-    CurrentWeapon = kWeaponPistol;
-    BurstCounter = PatternStep = TriggerParity = 0;
-    NextAutoShotTick = 0;
-    ShotOffsetX = ShotOffsetY = 0;
-    HitThisTrigger.fill(0);
-    LoopSoundPlaying = ReloadRequest = DecalArmed = 0;
-    LayerShotResult = 0;
-    AreaHitCount = 0;
-    AreaHitList.fill(0);
-    AreaPointMultiplier.fill(0);
-    AreaShot = 0;
-    ShotFalloff = 0.0f;
-    ShotHitX = ShotHitY = ShotHitSide = 0;
-    LaserFlashFrames = 0;
-    ShotsFired = ShotsHit = 0;
-    WeaponSwitchDeadline = 0;
+    Weapons.CurrentWeapon = kWeaponPistol;
+    Weapons.BurstCounter = Weapons.PatternStep = Weapons.TriggerParity = 0;
+    Weapons.NextAutoShotTick = 0;
+    Weapons.ShotOffsetX = Weapons.ShotOffsetY = 0;
+    Weapons.HitThisTrigger.fill(0);
+    Weapons.LoopSoundPlaying = Weapons.ReloadRequest = Weapons.DecalArmed = 0;
+    Weapons.LayerShotResult = 0;
+    Weapons.AreaHitCount = 0;
+    Weapons.AreaHitList.fill(0);
+    Weapons.AreaPointMultiplier.fill(0);
+    Weapons.AreaShot = 0;
+    Weapons.ShotFalloff = 0.0f;
+    Weapons.ShotHitX = Weapons.ShotHitY = Weapons.ShotHitSide = 0;
+    Weapons.LaserFlashFrames = 0;
+    Weapons.ShotsFired = Weapons.ShotsHit = 0;
+    Weapons.WeaponSwitchDeadline = 0;
 }
 
 void ResetWeaponsState() {
-    WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
-    WeaponSpreadTable = kDefaultWeaponSpreadTable;
-    ResetWeaponSpreads();
-    ClearWeaponStageFlags();
-    ResetFiringState();
+    // The sounds stay loaded.
+    const auto sounds = Weapons.WeaponSoundTable;
+    Weapons = WeaponsState{};
+    Weapons.WeaponSoundTable = sounds;
     ShotSounds = DefaultShotSoundCalls();
 }
 
 void QueueAreaHit(int element, int multiplier) {
-    if (AreaHitCount < 0 || AreaHitCount >= kHitTableSize) return;
-    AreaHitList[At(AreaHitCount)] = static_cast<int16_t>(element);
-    AreaPointMultiplier[At(AreaHitCount)] = static_cast<int16_t>(multiplier);
-    AreaHitCount += 1;
+    if (Weapons.AreaHitCount < 0 || Weapons.AreaHitCount >= kHitTableSize) return;
+    Weapons.AreaHitList[At(Weapons.AreaHitCount)] = static_cast<int16_t>(element);
+    Weapons.AreaPointMultiplier[At(Weapons.AreaHitCount)] = static_cast<int16_t>(multiplier);
+    Weapons.AreaHitCount += 1;
 }
 
 int ElementInsRecipe(int element) {
@@ -623,10 +583,10 @@ namespace {
 // on the board or on its key; a click or Enter takes the highlighted weapon, the camera keys
 // up and down move the highlight, the key again closes it (Esc is the logic step's). Answers
 // true on the step whose click took a weapon: that click is no shot.
-bool RunWeaponChooserInput() {
+bool RunWeaponChooserInput(FireInputValues& fire) {
     const auto pressed = [](int code) { return LogicInput.keyPressed(code) != 0; };
     if (!WeaponChooserOpen) {
-        if (MainMenuShown || DemoActive || LevelStatsActive || HighScoreBoardShown ||
+        if (MainMenuShown || LevelFlow.DemoActive || LevelStatsActive || HighScoreBoardShown ||
             LevelEndLock || PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
@@ -637,15 +597,15 @@ bool RunWeaponChooserInput() {
         if (!taken) return false;
         WeaponChooserOpen = 1;
         EdgeScrollOn = 0;
-        if (SinglePlayerFlag) WorldFrozen = 1;
+        if (SinglePlayerFlag) StepClocks.WorldFrozen = 1;
         return false;
     }
     if (MouseButtonPressed(1) || pressed(kKeyEnter) || pressed(kKeyPadEnter)) {
         WeaponPanel::Update(kPanelTakeHighlight);
         LeaveWeaponChooser();
         // The press is the chooser's: the trigger counts as held until it is let go.
-        FireInputs[0] = 1;
-        FireLatch = 1;
+        fire[0] = 1;
+        FireInput.FireLatch = 1;
         return true;
     }
     if (pressed(BoundKey(kKeySlotCameraUp))) WeaponPanel::Update(kPanelHighlightNext);
@@ -656,46 +616,48 @@ bool RunWeaponChooserInput() {
 
 }  // namespace
 
-void RunWeaponStage() {
-    if (RunWeaponChooserInput()) return;
+void RunWeaponStage(FireInputValues& fire) {
+    if (RunWeaponChooserInput(fire)) return;
     if (!Frozen()) {
-        const bool wanted =
-            CurrentWeapon == kWeaponMinigun || (FireInputs[1] && !ReloadLatch) || ReloadRequest;
+        const bool wanted = Weapons.CurrentWeapon == kWeaponMinigun ||
+                            (fire[1] && !FireInput.ReloadLatch) || Weapons.ReloadRequest;
         if (WeaponPanel::GetAmmo(0) == 0 && wanted && WeaponPanel::GetClips(0) > 0) {
-            PlaySlot(SoundsOf(CurrentWeapon).reload, EffectsVolume());
+            PlaySlot(SoundsOf(Weapons.CurrentWeapon).reload, EffectsVolume());
             WeaponPanel::Update(kPanelReload);
         }
-        ReloadRequest = 0;
+        Weapons.ReloadRequest = 0;
     }
-    if (WeaponChooserOpen || MainMenuShown || DemoActive || LevelStatsActive || HighScoreBoardShown)
+    if (WeaponChooserOpen || MainMenuShown || LevelFlow.DemoActive || LevelStatsActive ||
+        HighScoreBoardShown)
         return;
-    FireBlock();
+    FireBlock(fire);
 }
 
-void RunTriggerLatches() {
-    FireLatch = FireInputs[0] != 0 ? 1 : 0;
-    if (!FireInputs[0] && LoopSoundPlaying) StopWeaponSound(CurrentWeapon);
-    if (CurrentWeapon == kWeaponSubMachineGun || CurrentWeapon == kWeaponMinigun) {
+void RunTriggerLatches(const FireInputValues& fire) {
+    FireInput.FireLatch = fire[0] != 0 ? 1 : 0;
+    if (!fire[0] && Weapons.LoopSoundPlaying) StopWeaponSound(Weapons.CurrentWeapon);
+    if (Weapons.CurrentWeapon == kWeaponSubMachineGun || Weapons.CurrentWeapon == kWeaponMinigun) {
         if (WeaponPanel::GetAmmo(0) > 0) {
-            if (static_cast<int64_t>(GameTick) > NextAutoShotTick) FireLatch = 0;
-        } else if (LoopSoundPlaying) {
-            StopWeaponSound(CurrentWeapon);
-            PlaySlot(SoundsOf(CurrentWeapon).empty, EffectsVolume());
+            if (static_cast<int64_t>(StepClocks.GameTick) > Weapons.NextAutoShotTick)
+                FireInput.FireLatch = 0;
+        } else if (Weapons.LoopSoundPlaying) {
+            StopWeaponSound(Weapons.CurrentWeapon);
+            PlaySlot(SoundsOf(Weapons.CurrentWeapon).empty, EffectsVolume());
         }
     }
-    ReloadLatch = FireInputs[1] != 0 ? 1 : 0;
+    FireInput.ReloadLatch = fire[1] != 0 ? 1 : 0;
 }
 
 int MinigunShotFrequency() {
     // A rate of 8 or more would stop or reverse the sound: the sample's own frequency then.
-    const int divisor = 8 - WeaponSpread[kWeaponMinigun];
+    const int divisor = 8 - Weapons.WeaponSpread[kWeaponMinigun];
     return divisor < 1 ? 0 : 704000 / divisor;
 }
 
 void SpreadOffset(int weapon, int* x, int* y) {
     const size_t w = ValidWeapon(weapon) ? At(weapon) : 0;
-    const int s = WeaponSpread[w];
-    const int h = WeaponHalfSpread[w];
+    const int s = Weapons.WeaponSpread[w];
+    const int h = Weapons.WeaponHalfSpread[w];
     const int rx = GameRand();
     const int ry = GameRand();
     // A spread of 0 from the tuning file: no offset rather than a division by zero.

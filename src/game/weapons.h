@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "game/fire_input.h"
+
 constexpr int kWeaponRecordCount = 7;
 constexpr int kWeaponStageCount = 3;
 constexpr int kWeaponPistol = 1;
@@ -23,23 +25,14 @@ struct WeaponPattern {
 extern const std::array<WeaponPattern, kWeaponRecordCount> WeaponPatternTable;
 
 using WeaponStageTable = std::array<std::array<int16_t, kWeaponStageCount>, kWeaponRecordCount>;
-// Magazine size per upgrade stage.
-extern WeaponStageTable WeaponUpgradeTable;
-// Spread per stage; the minigun's and the flamer's are rates, stored negated.
-extern WeaponStageTable WeaponSpreadTable;
 extern const WeaponStageTable kDefaultWeaponUpgradeTable;
 extern const WeaponStageTable kDefaultWeaponSpreadTable;
-
-// The spread in force and half of it.
-extern std::array<int, kWeaponRecordCount> WeaponSpread;
-extern std::array<int, kWeaponRecordCount> WeaponHalfSpread;
 
 using WeaponStageMarks = std::array<std::array<uint8_t, kWeaponStageCount>, kWeaponRecordCount>;
 struct WeaponStageTables {
     WeaponStageMarks magazine{};
     WeaponStageMarks spread{};
 };
-extern WeaponStageTables WeaponStageFlags;
 
 constexpr int kWeaponSoundNameSize = 32;
 struct WeaponSounds {
@@ -50,36 +43,57 @@ struct WeaponSounds {
     char emptyName[kWeaponSoundNameSize];
     char reloadName[kWeaponSoundNameSize];
 };
-extern std::array<WeaponSounds, kWeaponRecordCount> WeaponSoundTable;
 
-// Firing state of the play step.
 constexpr int kHitTableSize = 1000;
-extern int CurrentWeapon;
-extern int BurstCounter;
-extern int PatternStep;
-extern int TriggerParity;
-extern int64_t NextAutoShotTick;
-extern int ShotOffsetX;
-extern int ShotOffsetY;
-extern std::array<uint8_t, kHitTableSize> HitThisTrigger;
-extern uint8_t LoopSoundPlaying;
-extern uint8_t ReloadRequest;
-extern uint8_t DecalArmed;
-extern int LayerShotResult;
-extern int16_t AreaHitCount;
-extern std::array<int16_t, kHitTableSize> AreaHitList;
-extern int AreaShot;
-extern float ShotFalloff;
-// What the element hit test answered besides the element.
-extern int ShotHitX;
-extern int ShotHitY;
-extern int ShotHitSide;
-extern int LaserFlashFrames;
-extern int ShotsFired;
-extern int ShotsHit;
-extern uint64_t WeaponSwitchDeadline;
-// Points multiplier of each queued area hit, beside AreaHitList.
-extern std::array<int16_t, kHitTableSize> AreaPointMultiplier;
+
+struct WeaponsState {
+    // Magazine size per upgrade stage.
+    WeaponStageTable WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
+    // Spread per stage; the minigun's and the flamer's are rates, stored negated.
+    WeaponStageTable WeaponSpreadTable = kDefaultWeaponSpreadTable;
+    // The spread in force and half of it.
+    std::array<int, kWeaponRecordCount> WeaponSpread{0, 8, 30, 12, -8, 50, -50};
+    std::array<int, kWeaponRecordCount> WeaponHalfSpread{0, 4, 15, 6, -4, 25, -25};
+    WeaponStageTables WeaponStageFlags{};
+    std::array<WeaponSounds, kWeaponRecordCount> WeaponSoundTable = {{
+        {-1, -1, -1, "", "", ""},
+        {-1, -1, -1, "pistol_sh.wav", "pistol_ts.wav", "pistol_rl.wav"},
+        {-1, -1, -1, "shotgun_sh.wav", "shotgun_ts.wav", "shotgun_rl.wav"},
+        {-1, -1, -1, "SUBMGUN_sh.wav", "SUBMGUN_ts.wav", "SUBMGUN_rl.wav"},
+        {-1, -1, -1, "MINIGUN_sh.wav", "MINIGUN_ts.wav", "MINIGUN_rl.wav"},
+        {-1, -1, -1, "LASER_sh.wav", "LASER_ts.wav", "LASER_rl.wav"},
+        {-1, -1, -1, "FLAMER_sh.wav", "FLAMER_ts.wav", "FLAMER_rl.wav"},
+    }};
+
+    // Firing state of the play step.
+    int CurrentWeapon = 1;
+    int BurstCounter = 0;
+    int PatternStep = 0;
+    int TriggerParity = 0;
+    int64_t NextAutoShotTick = 0;
+    int ShotOffsetX = 0;
+    int ShotOffsetY = 0;
+    std::array<uint8_t, kHitTableSize> HitThisTrigger{};
+    uint8_t LoopSoundPlaying = 0;
+    uint8_t ReloadRequest = 0;
+    uint8_t DecalArmed = 0;
+    int LayerShotResult = 0;
+    int16_t AreaHitCount = 0;
+    std::array<int16_t, kHitTableSize> AreaHitList{};
+    int AreaShot = 0;
+    float ShotFalloff = 0.0f;
+    // What the element hit test answered besides the element.
+    int ShotHitX = 0;
+    int ShotHitY = 0;
+    int ShotHitSide = 0;
+    int LaserFlashFrames = 0;
+    int ShotsFired = 0;
+    int ShotsHit = 0;
+    uint64_t WeaponSwitchDeadline = 0;
+    // Points multiplier of each queued area hit, beside AreaHitList.
+    std::array<int16_t, kHitTableSize> AreaPointMultiplier{};
+};
+extern WeaponsState Weapons;
 
 // The sound calls of the shot code, replaceable so tests can record them.
 struct ShotSoundCalls {
@@ -127,9 +141,11 @@ void QueueAreaHit(int element, int multiplier);
 // The INS recipe of the element's sequence number, or -1 when the actor has none such.
 int ElementInsRecipe(int element);
 
-// The weapon stage of the play step: reload and the fire block, then the latches.
-void RunWeaponStage();
-void RunTriggerLatches();
+// The weapon stage of the play step on the step's fire input: reload and the fire block, then
+// the latches. The click that takes a weapon from the chooser sets the primary fire held: the
+// trigger then waits for its release.
+void RunWeaponStage(FireInputValues& fire);
+void RunTriggerLatches(const FireInputValues& fire);
 
 // The shot sound's frequency of the minigun in Hz; 0 plays the sample's own.
 int MinigunShotFrequency();

@@ -173,7 +173,7 @@ void OnNetStatusReply(const NetStatusMsg& reply, int senderSlot) {
 void SendStatusRequests() {
     NetStatusMsg request;
     request.code = iGetStatus;
-    request.stamp = NetFrameCounter;
+    request.stamp = LogicStep.NetFrameCounter;
     if (NetIsHost) {
         request.slot = 0;
         for (int i = 0; i < kClientSlotCount; ++i) {

@@ -319,7 +319,7 @@ NetworkMenuCalls DefaultNetworkMenuCalls() {
 
 int UpdateNetworkMenu() {
     if (NetworkMenuState == NetMenuIdle) return 0;
-    MenuIdleDeadline = UiTick + MenuIdleTimeout;
+    MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
     switch (NetworkMenuState) {
         case NetMenuNameState:
             return Name();
@@ -374,7 +374,7 @@ void StartNetworkGame() {
     GameMode = kGameModeClassic;
     // The menu runs once more with its pending input and the level load is requested there.
     Calls().newNetworkGame();
-    WorldFrozen = 1;
+    StepClocks.WorldFrozen = 1;
 }
 
 void ResumeNetworkMenu() {

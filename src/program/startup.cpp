@@ -125,11 +125,12 @@ void RunMainLoop() {
             }
             if (!Dialogs.ForwardMessage(m)) sys::DispatchMessage(m);
         } else if (AppActive != 0) {
-            const uint64_t calls = LogicCallCount;
+            const uint64_t calls = StepClocks.LogicCallCount;
             FrameTick();
             // Nothing was due: wait for the next event until the next frame is due, rather
             // than spin a core.
-            if (calls == LogicCallCount) sys::WaitMessage(IdleWaitMs(FrameTicksUntilDue()));
+            if (calls == StepClocks.LogicCallCount)
+                sys::WaitMessage(IdleWaitMs(FrameTicksUntilDue()));
         } else {
             sys::WaitMessage(-1);
         }
@@ -316,7 +317,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     // 34-36.
     Score = 0;
     LevelNumber = -1;
-    AppState = kStateIntroFilms;
+    App.AppState = kStateIntroFilms;
     ResetLevelTicks();
     Trace("startup main loop");
     FeedInputScript(1);
@@ -367,10 +368,10 @@ void TraceClocksEachSecond() {
     if (!TraceEnabled()) return;
     // Every change of the application state, as soon as a call sees it.
     static int lastState = -1;
-    if (AppState != lastState) {
-        lastState = AppState;
-        Trace("state %d level=%d mode=%d score=%d", AppState, LevelNumber.load(), GameMode.load(),
-              Score);
+    if (App.AppState != lastState) {
+        lastState = App.AppState;
+        Trace("state %d level=%d mode=%d score=%d", App.AppState, LevelNumber.load(),
+              GameMode.load(), Score);
     }
     // On the game's own clock: a scripted run's script clock, else the wall clock.
     static const uint64_t start = sys::MonotonicNs();
@@ -384,8 +385,9 @@ void TraceClocksEachSecond() {
     Trace(
         "clocks ms=%lld total=%llu calls=%llu ui=%llu game=%llu timer=%llu frozen=%d state=%d "
         "score=%d mode=%d level=%d",
-        ms, total, static_cast<unsigned long long>(LogicCallCount),
-        static_cast<unsigned long long>(UiTick), static_cast<unsigned long long>(GameTick),
-        static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState, Score,
-        GameMode.load(), LevelNumber.load());
+        ms, total, static_cast<unsigned long long>(StepClocks.LogicCallCount),
+        static_cast<unsigned long long>(StepClocks.UiTick),
+        static_cast<unsigned long long>(StepClocks.GameTick),
+        static_cast<unsigned long long>(StepClocks.TimerTicks.load()),
+        StepClocks.WorldFrozen.load(), App.AppState, Score, GameMode.load(), LevelNumber.load());
 }

@@ -364,14 +364,15 @@ sys::ScriptedBox ScriptedBoxSource() {
 
 // The main menu is up and idle: what its new-game items need.
 bool MainMenuRuns() {
-    return SessionBuilt && AppState == kStateMainMenu && !LevelLoadPending && !LevelFlowBusy;
+    return App.SessionBuilt && App.AppState == kStateMainMenu && !LevelFlow.LevelLoadPending &&
+           !LevelFlow.LevelFlowBusy;
 }
 
 // The middle of a counted target's sprite where a player could aim at it in play: flying,
 // drawn whole, and far enough from the screen's edges that the pointer there scrolls nothing.
 // With a name: that element, whatever its state.
 bool TargetInView(const std::string& name, int* x, int* y) {
-    if (AppState != kStatePlaying) return false;
+    if (App.AppState != kStatePlaying) return false;
     const int named = name.empty() ? -1 : FindElementByName(name.c_str());
     if (!name.empty() && named < 0) return false;
     for (int i = 0; i < ElementCount && i < kElementCount; ++i) {
@@ -560,7 +561,7 @@ bool Ready(const ScriptEvent& e) {
         return TargetInView(e.name, &x, &y);
     }
     if (e.kind == ScriptEvent::Shoot) return ShotDown(e.name);
-    if (e.kind == ScriptEvent::WaitState) return AppState == e.a;
+    if (e.kind == ScriptEvent::WaitState) return App.AppState == e.a;
     if (e.kind == ScriptEvent::WaitBanner) return BannerAtRest(e.a);
     if (e.kind == ScriptEvent::MenuItem) {
         int x = 0, y = 0;
@@ -609,8 +610,8 @@ void RunNewGame(int mode, int level) {
     // at 0 and run out at once.
     if (mode == kGameModeClassic && level != 0 && level != kFirstCampaignLevel &&
         level != kBonusLevel) {
-        StatsClock = LevelTimeTable[kFirstCampaignLevel];
-        CarriedClock = LevelTimeTable[kFirstCampaignLevel];
+        StatsClock = LevelFlow.LevelTimeTable[kFirstCampaignLevel];
+        CarriedClock = LevelFlow.LevelTimeTable[kFirstCampaignLevel];
     }
 }
 

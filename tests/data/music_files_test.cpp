@@ -44,7 +44,7 @@ std::set<std::string> LevelMusicNames() {
             GameMode = mode;
             BonusFromArcade = uint8_t(mode == 0 ? 1 : 0);
             FormatLevelName();
-            MakeLevelFileNames(LevelNameBuffer);
+            MakeLevelFileNames(LevelFlow.LevelNameBuffer);
             names.insert(LevelMusicNameA);
             names.insert(LevelMusicNameB);
         }

@@ -44,7 +44,7 @@ protected:
         ASSERT_GE(entry, 0) << "the field's targets never ran out";
         std::printf("[ boss ] %d wide: the entry scroll after %.1f s\n", width,
                     static_cast<double>(entry) / kStepsPerSecond);
-        EXPECT_EQ(WorldFrozen.load(), 1);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         for (int i = 0; i < ElementCount; ++i) {
             const Element& e = Elements[i];
             if (e.actionState >= kActionFly && e.actionState <= kActionEscapeBack) {
@@ -66,7 +66,7 @@ protected:
         ASSERT_GE(pause, 55);
         EXPECT_LE(pause, 62);
         EXPECT_EQ(MainScroll(), arrived);
-        EXPECT_EQ(WorldFrozen.load(), 0);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
         EXPECT_EQ(CurrentTakeListIndex(), 1);
         EXPECT_EQ(LevelParams.eggLimit[0], 30) << "the boss stage's eggs";
         EXPECT_EQ(LevelParams.eggSpeed[0], 9);
@@ -125,10 +125,11 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
         ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return ActivePanel == kPanelStatistics; });
     const Element& mama = Elements[MamaElement];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
-                        << " state " << mama.actionState << " app " << AppState << " power "
-                        << FrankPower << " tick " << GameTick << " frozen "
-                        << int{WorldFrozen.load()} << " panel " << ActivePanel << " levelover "
-                        << int{LevelOver} << " clock " << LevelClock.load();
+                        << " state " << mama.actionState << " app " << App.AppState << " power "
+                        << FrankPower << " tick " << StepClocks.GameTick << " frozen "
+                        << int{StepClocks.WorldFrozen.load()} << " panel " << ActivePanel
+                        << " levelover " << int{LevelOver} << " clock "
+                        << LevelFlow.LevelClock.load();
     EXPECT_EQ(BossDefeated, 1);
 }
 

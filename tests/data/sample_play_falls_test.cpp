@@ -165,7 +165,7 @@ TEST_F(SampleFallTest, HensBurntByTheFlamerOrTheLaserFallDarkenedAndSmoking) {
         key.key = weapon + 1;
         Step(key);
         Steps(60, PlayInput{MouseX, MouseY});
-        ASSERT_EQ(CurrentWeapon, weapon);
+        ASSERT_EQ(Weapons.CurrentWeapon, weapon);
         ResetSmokePuffs();
         const std::vector<FallRecord> falls = HuntFalls(false, 1);
         ASSERT_EQ(falls.size(), 1u);

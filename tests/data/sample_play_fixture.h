@@ -142,13 +142,13 @@ protected:
         ResetGameProgress();
         LoadGameCfg();
         StatsClock = carriedSeconds;
-        LevelClockRunning = 1;
+        LevelFlow.LevelClockRunning = 1;
         Score = 0;
-        std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "%s", base);
+        std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "%s", base);
         LevelNumber = level;
         LoadAndBeginLevel();
         ASSERT_EQ(LevelLoaded, 1);
-        ASSERT_EQ(AppState, kStatePlaying);
+        ASSERT_EQ(App.AppState, kStatePlaying);
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
         // Play from the first step: the level-start cross-fade would hold the clocks.
@@ -216,12 +216,13 @@ protected:
     // after it.
     void SwitchWithKey(int weapon, PlayInput rest) {
         rest.key = 0;
-        for (int i = 0; i < 40 && GameTick < WeaponSwitchDeadline; ++i) Step(rest);
+        for (int i = 0; i < 40 && StepClocks.GameTick < Weapons.WeaponSwitchDeadline; ++i)
+            Step(rest);
         PlayInput in = rest;
         in.key = NumberKey(weapon);
         Step(in);
         // The switch is made once the board has flown out.
-        for (int i = 0; i < 200 && CurrentWeapon != weapon; ++i) Step(rest);
+        for (int i = 0; i < 200 && Weapons.CurrentWeapon != weapon; ++i) Step(rest);
     }
 
     // The centre of an element's sprite on the screen, when it is drawn there.
@@ -293,7 +294,7 @@ protected:
         for (int s = 0; s < limit; ++s) {
             const Element& e = Elements[hen];
             if (Falling(e.actionState)) return true;
-            if (e.removed || e.actionState == kActionNothing || AppState != kStatePlaying)
+            if (e.removed || e.actionState == kActionNothing || App.AppState != kStatePlaying)
                 return false;
             LookAt(hen);
             PlayInput in{MouseX, MouseY};
@@ -301,7 +302,7 @@ protected:
             if (OnScreen(hen, x, y)) {
                 in.x = x;
                 in.y = y;
-                const bool burst = CurrentWeapon != kWeaponPistol;
+                const bool burst = Weapons.CurrentWeapon != kWeaponPistol;
                 in.fire = burst || (s % 2 == 0);
                 if (WeaponPanel::GetAmmo(0) <= 0) {
                     in.fire = false;
@@ -319,14 +320,14 @@ protected:
     bool ShootAt(int element, int limit, const std::function<bool()>& done) {
         for (int s = 0; s < limit; ++s) {
             if (done()) return true;
-            if (AppState == kStateLevelPanels && ContinueAfterResults) {
+            if (App.AppState == kStateLevelPanels && ContinueAfterResults) {
                 // A results banner the level goes on after: clicked away as a player does.
                 PlayInput click = Idle();
                 click.fire = s % 2 == 0;
                 Step(click);
                 continue;
             }
-            if (AppState != kStatePlaying) return false;
+            if (App.AppState != kStatePlaying) return false;
             PlayInput in = Idle();
             int x = 0, y = 0;
             if (element >= 0 && OnScreen(element, x, y)) {

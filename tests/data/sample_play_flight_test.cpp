@@ -49,8 +49,8 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
         }
 
     const int shots = HuntHens(3000, 40);
-    EXPECT_GT(GameTick, 2800u);
-    EXPECT_EQ(AppState, kStatePlaying);
+    EXPECT_GT(StepClocks.GameTick, 2800u);
+    EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(LevelNumber, 5);
     EXPECT_GT(shots, 10);
 
@@ -70,6 +70,6 @@ TEST_F(SampleFlightTest, HensCrossInsertTurnDodgeLeaveAndComeBackOverThousandsOf
     EXPECT_TRUE(IoRecorder::reports.empty());
     EXPECT_EQ(sys::MessageBoxCount(), 0);
     EXPECT_EQ(DroppedEventCount, 0);
-    EXPECT_GE(ShotsFired, shots);
-    EXPECT_GT(ShotsHit, 0) << ShotsFired;
+    EXPECT_GE(Weapons.ShotsFired, shots);
+    EXPECT_GT(Weapons.ShotsHit, 0) << Weapons.ShotsFired;
 }

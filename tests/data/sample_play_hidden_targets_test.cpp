@@ -113,13 +113,13 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     ASSERT_EQ(LevelStatsActive, 1) << "the level did not end";
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
-    for (int i = 0;
-         i < 600 && !(AppState == kStatePlaying && LevelNumber == kBonusLevel && !LevelLoadPending);
+    for (int i = 0; i < 600 && !(App.AppState == kStatePlaying && LevelNumber == kBonusLevel &&
+                                 !LevelFlow.LevelLoadPending);
          ++i)
         Step(Idle());
     EXPECT_EQ(LevelNumber, kBonusLevel);
-    EXPECT_STREQ(LevelNameBuffer, "level21");
-    EXPECT_EQ(AppState, kStatePlaying);
+    EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level21");
+    EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_TRUE(AllBonusFlagsSet()) << "the flags live until level 5 starts again";
 }
 

@@ -35,14 +35,14 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     int downs = 0, steps = 0;
     for (int round = 0; round < 400 && !LevelOver; ++round) {
         const int hen = HenInFlight(round % 8);
-        const uint64_t before = GameTick;
+        const uint64_t before = StepClocks.GameTick;
         if (hen >= 0 && ShootDown(hen, 240)) downs += 1;
         if (hen < 0) Steps(10, PlayInput{MouseX, MouseY});
-        steps += static_cast<int>(GameTick - before);
+        steps += static_cast<int>(StepClocks.GameTick - before);
     }
     ASSERT_EQ(LevelOver, 1) << "after " << steps << " ticks, " << downs << " hens down";
     EXPECT_GT(downs, 0);
-    EXPECT_GT(ShotsHit, 0);
+    EXPECT_GT(Weapons.ShotsHit, 0);
     // The list used up or the count shown at 0.
     int wanted = 0;
     for (int i = 0; i < *CurrentTakeListCount; ++i) wanted += CurrentTakeList[i].wanted;
@@ -57,25 +57,26 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(popups::Count(), 0);  // the end HUD takes the popups of the last hits away
     ASSERT_EQ(LevelStatsActive, 1);
     EXPECT_EQ(LevelStatsHidden, 0);
-    EXPECT_EQ(AppState, kStateLevelPanels);
+    EXPECT_EQ(App.AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 3);
     EXPECT_EQ(GameHud::mode, 2);
     EXPECT_EQ(StatsPending, 0);
     // The held button fires nothing once the level is over.
-    const int fired = ShotsFired;
+    const int fired = Weapons.ShotsFired;
     Steps(5, PlayInput{320, 240, true});
-    EXPECT_EQ(ShotsFired, fired);
+    EXPECT_EQ(Weapons.ShotsFired, fired);
 
     // A click once the statistics have stood for a while ends them; the campaign goes on
     // with level 7 through the fade, and play begins there afresh.
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
-    for (int i = 0;
-         i < 400 && !(AppState == kStatePlaying && LevelNumber == 7 && !LevelLoadPending); ++i)
+    for (int i = 0; i < 400 && !(App.AppState == kStatePlaying && LevelNumber == 7 &&
+                                 !LevelFlow.LevelLoadPending);
+         ++i)
         Step(Idle());
-    ASSERT_EQ(AppState, kStatePlaying);
+    ASSERT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(LevelNumber, 7);
-    EXPECT_STREQ(LevelNameBuffer, "level07");
+    EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level07");
     EXPECT_EQ(LevelLoaded, 1);
     EXPECT_EQ(GameMode, 0);
     EXPECT_EQ(LevelStatsActive, 0);
@@ -84,8 +85,8 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(GameHud::mode, 1);
     EXPECT_EQ(LevelStatsScreen::state, 0);  // flown out and not opened again
     Steps(120, Idle());
-    EXPECT_EQ(AppState, kStatePlaying);
-    EXPECT_GT(GameTick, 60u);
+    EXPECT_EQ(App.AppState, kStatePlaying);
+    EXPECT_GT(StepClocks.GameTick, 60u);
     EXPECT_FALSE(Hens().empty());
     EXPECT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
     EXPECT_TRUE(IoRecorder::reports.empty());
@@ -100,7 +101,7 @@ TEST_F(SampleLevelEndTest, TheFirstClassicLevelTakesItsClockFromTheTuningFileByD
         SCOPED_TRACE(c.difficulty);
         SettingsBlock.difficulty = c.difficulty;
         StartSampleLevel("LEVEL05", 5, 1);
-        EXPECT_EQ(LevelClock.load(), c.seconds);
+        EXPECT_EQ(LevelFlow.LevelClock.load(), c.seconds);
         Step(Idle());
         EXPECT_STREQ(GameHud::timerText, c.shown);
     }
@@ -109,7 +110,7 @@ TEST_F(SampleLevelEndTest, TheFirstClassicLevelTakesItsClockFromTheTuningFileByD
 TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTheTimeUpPanel) {
     SettingsBlock.difficulty = 2;
     StartSampleLevel("LEVEL05", 5, 1);
-    ASSERT_EQ(LevelClock.load(), 50);
+    ASSERT_EQ(LevelFlow.LevelClock.load(), 50);
     ASSERT_GT(AlarmClockSound, 0);
     sys::AudioNullClearCalls();
 
@@ -117,14 +118,15 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     // alarm starts with ten seconds left.
     std::vector<std::string> shown;
     int alarmAt = -100, warningFrom = -100;
-    for (int i = 0; i < 4000 && LevelClock.load() >= 0; ++i) {
+    for (int i = 0; i < 4000 && LevelFlow.LevelClock.load() >= 0; ++i) {
         Step(Idle());
         if (shown.empty() || shown.back() != GameHud::timerText)
             shown.push_back(GameHud::timerText);
-        if (AlarmPlaying && alarmAt == -100) alarmAt = LevelClock.load();
-        if (GameHud::clockStyle == 12 && warningFrom == -100) warningFrom = LevelClock.load();
+        if (AlarmPlaying && alarmAt == -100) alarmAt = LevelFlow.LevelClock.load();
+        if (GameHud::clockStyle == 12 && warningFrom == -100)
+            warningFrom = LevelFlow.LevelClock.load();
     }
-    ASSERT_EQ(LevelClock.load(), -1);
+    ASSERT_EQ(LevelFlow.LevelClock.load(), -1);
     ASSERT_EQ(shown.size(), 51u);
     for (int s = 50; s >= 0; --s) {
         char text[16];
@@ -136,9 +138,9 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_EQ(PlaysOfSlot(AlarmClockSound, sys::AudioNullCalls()), 1);
     // 50 whole seconds of 60 timer calls each and the rest of the second the clock was in
     // when the level began: the logic steps keep to the timer.
-    EXPECT_GE(GameTick, 50u * 60);
-    EXPECT_LE(GameTick, 51u * 60 + 15);
-    EXPECT_EQ(AppState, kStatePlaying);
+    EXPECT_GE(StepClocks.GameTick, 50u * 60);
+    EXPECT_LE(StepClocks.GameTick, 51u * 60 + 15);
+    EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(Score, 0);
 
     // The frame that sees the clock run out shows the level-end HUD with the scores; the
@@ -151,7 +153,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     Step(Idle());
     EXPECT_EQ(LevelTimeUp, 1);
     EXPECT_EQ(TimeUpPanelShown, 1);
-    EXPECT_EQ(AppState, kStateLevelPanels);
+    EXPECT_EQ(App.AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(TimeUpFollowUp, 0);
     EXPECT_EQ(AlarmPlaying, 0);
@@ -163,7 +165,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
 
     // A time-up is no won level: no statistics, the level stays, the panel stays up.
     Steps(60, Idle());
-    EXPECT_EQ(AppState, kStateLevelPanels);
+    EXPECT_EQ(App.AppState, kStateLevelPanels);
     EXPECT_EQ(LevelStatsActive, 0);
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(LevelNumber, 5);

@@ -62,13 +62,13 @@ TEST_F(SamplePickupTest, EachCampaignLevelSendsAHenWithTheNextWeaponThatAShotHan
             for (int k = 0; k < 3; ++k) AddWeaponClip(kWeaponShotgun);
             Steps(40, Idle());  // the board shows the new weapon first
             SwitchWithKey(kWeaponShotgun, Idle());
-            ASSERT_EQ(CurrentWeapon, kWeaponShotgun);
+            ASSERT_EQ(Weapons.CurrentWeapon, kWeaponShotgun);
         }
 
         EXPECT_TRUE(MeetAndShootDown(hen, gun, [&] { return IsWeaponOwned(c.weapon); }));
         EXPECT_TRUE(IsWeaponOwned(c.weapon));
-        for (int s = 0; s < 200 && CurrentWeapon != c.weapon; ++s) Step(Idle());
-        EXPECT_EQ(CurrentWeapon, c.weapon);
+        for (int s = 0; s < 200 && Weapons.CurrentWeapon != c.weapon; ++s) Step(Idle());
+        EXPECT_EQ(Weapons.CurrentWeapon, c.weapon);
         EXPECT_GT(WeaponPanel::GetClips(0), 0);
         EXPECT_TRUE(IoRecorder::reports.empty());
     }
@@ -113,14 +113,14 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
             if (c.code != 2) AddWeaponClip(kWeaponShotgun);
             Steps(40, Idle());
             SwitchWithKey(kWeaponShotgun, Idle());
-            ASSERT_EQ(CurrentWeapon, kWeaponShotgun);
+            ASSERT_EQ(Weapons.CurrentWeapon, kWeaponShotgun);
         }
         const int clips = WeaponPanel::GetClips(kWeaponShotgun);
-        const int spread = WeaponSpread[kWeaponShotgun];
+        const int spread = Weapons.WeaponSpread[kWeaponShotgun];
         const int magazine = WeaponPanel::magazineSizes[kWeaponPistol];
         // The classic clock stands still, so only the item moves it.
-        if (c.code == 8) LevelClockRunning = 0;
-        const int clock = LevelClock.load();
+        if (c.code == 8) LevelFlow.LevelClockRunning = 0;
+        const int clock = LevelFlow.LevelClock.load();
         // What the player has once the item is taken.
         const auto given = [&] {
             switch (c.code) {
@@ -128,11 +128,11 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
                     return std::max(WeaponPanel::pendingMagazineSizes[kWeaponPistol],
                                     WeaponPanel::magazineSizes[kWeaponPistol]) > magazine;
                 case 8:
-                    return LevelClock.load() > clock;
+                    return LevelFlow.LevelClock.load() > clock;
                 case 2:
                     return WeaponPanel::GetClips(kWeaponShotgun) > clips;
                 default:
-                    return WeaponSpread[kWeaponShotgun] > spread;
+                    return Weapons.WeaponSpread[kWeaponShotgun] > spread;
             }
         };
         EXPECT_TRUE(MeetAndShootDown(hen, item, given)) << "the item is seen in the hen's claws";
@@ -195,8 +195,8 @@ TEST_F(SamplePickupTest, EveryCarrierFliesThroughTheStartingViewWithinAMinute) {
                 StartSampleLevel(c.base, c.level, c.mode, 60);
                 KeepTargetsListed();
                 // Neither the eggs nor the classic clock end the game first.
-                EggDamageOn = 0;
-                LevelClockRunning = 0;
+                LogicStep.EggDamageOn = 0;
+                LevelFlow.LevelClockRunning = 0;
                 const int hen = FindElementByName(c.hen);
                 ASSERT_GE(hen, 0);
                 const PlayInput middle{ScreenWidth / 2, ScreenHeight / 2};
@@ -210,7 +210,7 @@ TEST_F(SamplePickupTest, EveryCarrierFliesThroughTheStartingViewWithinAMinute) {
                         met = s;
                 }
                 EXPECT_GE(met, 0) << "not in view within a minute";
-                EXPECT_EQ(AppState, kStatePlaying);
+                EXPECT_EQ(App.AppState, kStatePlaying);
             }
         }
     }

@@ -61,7 +61,7 @@ TEST_F(SampleWeaponBoardTest, TheBoardShowsTheWeaponAndItsClipsAndTheChooserTheO
         Steps(40, Idle());
     }
     SwitchWithKey(kWeaponMinigun, Idle());
-    ASSERT_EQ(CurrentWeapon, kWeaponMinigun);
+    ASSERT_EQ(Weapons.CurrentWeapon, kWeaponMinigun);
     Steps(60, Idle());
     const int clips = WeaponPanel::GetClips(0);
     ASSERT_GT(clips, 0);

@@ -43,7 +43,7 @@ protected:
     // Steps until the magazine is full (a pending size is adopted at the reload, the gauge
     // weapons fill round by round); answers the magazine size, 0 when it did not fill.
     int WaitForFullMagazine(int limit = 200) {
-        const auto size = [] { return WeaponPanel::magazineSizes[CurrentWeapon]; };
+        const auto size = [] { return WeaponPanel::magazineSizes[Weapons.CurrentWeapon]; };
         for (int i = 0;
              i < limit && (WeaponPanel::GetAmmo(0) < size() || WeaponPanel::transferCounter > 0);
              ++i)
@@ -53,12 +53,12 @@ protected:
     // One press of the fire button and the burst it starts; answers the shots fired, seen as
     // the play steps with a shot (the trigger and every step the burst counter ran).
     int OneTrigger() {
-        const int before = ShotsFired;
+        const int before = Weapons.ShotsFired;
         Step(Aim(true));
         Step(Aim(false));  // the press reaches the fire block one step after the message
-        if (ShotsFired == before) return 0;
+        if (Weapons.ShotsFired == before) return 0;
         int shots = 1;
-        for (int i = 0; i < 40 && BurstCounter > 0; ++i) {
+        for (int i = 0; i < 40 && Weapons.BurstCounter > 0; ++i) {
             ++shots;
             Step(Aim());
         }
@@ -71,9 +71,9 @@ TEST_F(SampleWeaponTest, NumberKeysChooseEachWeaponThatFiresItsBurstsEmptiesItsM
     ASSERT_EQ(SettingsBlock.keyCodes[kKeySlotWeapon1], NumberKey(1));
     for (const WeaponCase& c : kWeapons) {
         SCOPED_TRACE("weapon " + std::to_string(c.weapon));
-        const WeaponSounds& sounds = WeaponSoundTable[c.weapon];
+        const WeaponSounds& sounds = Weapons.WeaponSoundTable[c.weapon];
         SwitchWithKey(c.weapon);
-        ASSERT_EQ(CurrentWeapon, c.weapon);
+        ASSERT_EQ(Weapons.CurrentWeapon, c.weapon);
         ASSERT_EQ(WeaponPanel::GetCurrent(), c.weapon);
         const int magazine = WaitForFullMagazine();
         ASSERT_GT(magazine, 0);
@@ -122,19 +122,19 @@ TEST_F(SampleWeaponTest, NumberKeysChooseEachWeaponThatFiresItsBurstsEmptiesItsM
 TEST_F(SampleWeaponTest, AHeldSubMachineGunOrMinigunKeepsFiringUntilReleased) {
     for (int weapon : {kWeaponSubMachineGun, kWeaponMinigun}) {
         SCOPED_TRACE("weapon " + std::to_string(weapon));
-        const int shot = WeaponSoundTable[weapon].shot;
+        const int shot = Weapons.WeaponSoundTable[weapon].shot;
         SwitchWithKey(weapon);
-        ASSERT_EQ(CurrentWeapon, weapon);
+        ASSERT_EQ(Weapons.CurrentWeapon, weapon);
         ASSERT_GT(WaitForFullMagazine(), 0);
         sys::AudioNullClearCalls();
-        const int before = ShotsFired;
+        const int before = Weapons.ShotsFired;
         Steps(90, Aim(true));
         // A new trigger as soon as each burst is over (the minigun after its rate).
         const int burst = WeaponPatternTable[weapon].burstLength + 1;
-        EXPECT_GE(ShotsFired - before, 90 / (burst + 8));
+        EXPECT_GE(Weapons.ShotsFired - before, 90 / (burst + 8));
         EXPECT_GT(WeaponPanel::GetAmmo(0), 0);
         EXPECT_EQ(Plays(shot), 1);
-        EXPECT_EQ(LoopSoundPlaying, 1);
+        EXPECT_EQ(Weapons.LoopSoundPlaying, 1);
         // Released: the loop stops.
         const int h = SampleSlotTable[shot].deviceBuffer;
         Steps(3, Aim(false));
@@ -142,10 +142,10 @@ TEST_F(SampleWeaponTest, AHeldSubMachineGunOrMinigunKeepsFiringUntilReleased) {
         for (const sys::AudioCall& call : sys::AudioNullCalls())
             stops += call.kind == sys::AudioCallKind::Stop && call.handle == h;
         EXPECT_GE(stops, 1);
-        EXPECT_EQ(LoopSoundPlaying, 0);
-        const int held = ShotsFired;
+        EXPECT_EQ(Weapons.LoopSoundPlaying, 0);
+        const int held = Weapons.ShotsFired;
         Steps(40, Aim(false));
-        EXPECT_EQ(ShotsFired, held);
+        EXPECT_EQ(Weapons.ShotsFired, held);
     }
 }
 
@@ -172,38 +172,38 @@ TEST_F(SampleWeaponTest,
     for (int i = 0; i < 300 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand);
          ++i)
         Step(Aim());
-    ASSERT_EQ(CurrentWeapon, kWeaponPistol);
+    ASSERT_EQ(Weapons.CurrentWeapon, kWeaponPistol);
     const MenuImage& board = WeaponPanel::slots[0].icon;
     const int restY = board.y;
     const PlayInput over{board.x + board.width / 2, board.y + board.height / 2};
     for (int i = 0; i < 60 && !WeaponChooserOpen; ++i) Step(over);
     ASSERT_EQ(WeaponChooserOpen, 1);
-    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(EdgeScrollOn, 0);
     for (int i = 0; i < 300 && !(WeaponPanel::stateBits & kPanelChooserOpen); ++i) Step(over);
     const int taken = WeaponPanel::highlight;
     ASSERT_GE(taken, kWeaponShotgun);
 
     // A click of five steps, the crosshair going back over the scene meanwhile.
-    const int shots = ShotsFired;
+    const int shots = Weapons.ShotsFired;
     PlayInput click = over;
     click.fire = true;
     Step(click);
     EXPECT_EQ(WeaponChooserOpen, 0);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     bool flewOut = false;
     int steps = 0;
-    for (; steps < 300 && CurrentWeapon != taken; ++steps) {
+    for (; steps < 300 && Weapons.CurrentWeapon != taken; ++steps) {
         Step(Aim(steps < 4));
         flewOut = flewOut || (board.flags & 0x80) != 0;
     }
     EXPECT_TRUE(flewOut);
     EXPECT_GT(steps, 4) << "the switch waits for the board to fly out";
-    EXPECT_EQ(CurrentWeapon, taken);
+    EXPECT_EQ(Weapons.CurrentWeapon, taken);
     for (int i = 0; i < 300 && WeaponPanel::commandInProgress; ++i) Step(Aim());
     EXPECT_EQ(board.y, restY) << "the board is back";
     EXPECT_EQ(WeaponPanel::stateBits & kPanelBoardShown, kPanelBoardShown);
     EXPECT_EQ(ChangeCalls, 1);
-    EXPECT_EQ(ShotsFired, shots) << "the click that took the weapon fired";
+    EXPECT_EQ(Weapons.ShotsFired, shots) << "the click that took the weapon fired";
     WeaponPanel::weaponChanged = OnWeaponChanged;
 }

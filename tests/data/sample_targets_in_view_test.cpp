@@ -54,7 +54,7 @@ protected:
         ChangeLevelFlow(2);
         ASSERT_EQ(LevelLoaded, 1);
         ASSERT_EQ(LevelNumber, kMenuSceneLevel);
-        ASSERT_EQ(AppState, kStateMainMenu);
+        ASSERT_EQ(App.AppState, kStateMainMenu);
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         StopTimer(1);
         ASSERT_EQ(StartTimer(1, 17, OnTimerTick, 1), 0);
@@ -115,7 +115,7 @@ TEST_F(SampleTargetsInViewTest, EveryCampaignLevelShowsTargetsSoonAndMostOfTheTi
             StartSampleLevel(c.base, c.level, 0);
             const ViewFigures f = PlayIdle();
             Print(c, screen, f);
-            EXPECT_EQ(AppState, kStatePlaying);
+            EXPECT_EQ(App.AppState, kStatePlaying);
             Check(c, f);
         }
     }
@@ -129,7 +129,7 @@ TEST_F(SampleTargetsInViewTest, TheMenuSceneHasHensPassingWithinSeconds) {
         StartMenuScene();
         const ViewFigures f = PlayIdle();
         Print(kMenuScene, screen, f);
-        EXPECT_EQ(AppState, kStateMainMenu);
+        EXPECT_EQ(App.AppState, kStateMainMenu);
         Check(kMenuScene, f);
     }
 }

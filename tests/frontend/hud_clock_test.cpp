@@ -23,16 +23,16 @@ protected:
         // A running clock ends whatever time-up the last test left.
         GameMode = 0;
         ClassicOverSeen = 0;
-        LevelClock = 1;
+        LevelFlow.LevelClock = 1;
         UpdateHudClock();
-        LevelClock = 0;
-        LevelClockRunning = 1;
+        LevelFlow.LevelClock = 0;
+        LevelFlow.LevelClockRunning = 1;
         ResetGameHudState();
         LevelTimeUp = 0;
         TimeUpPanelShown = 0;
         TimeUpFollowUp = 0;
         ActivePanel = 0;
-        AppState = kStateMainMenu;
+        App.AppState = kStateMainMenu;
         GameMode = 1;
         LevelNumber = -1;
         LevelOver = 0;
@@ -43,13 +43,13 @@ protected:
         IgnoreSessionLoss = 0;
         Score = 0;
         HighScoreEntryThreshold = 0x7FFFFFFF;
-        UiTick = 0;
+        StepClocks.UiTick = 0;
         for (Element& e : Elements) e = Element{};
         ElementCount = 0;
     }
     // The clock running again: its end is shown afresh.
     static void RunClock(int seconds) {
-        LevelClock = seconds;
+        LevelFlow.LevelClock = seconds;
         UpdateHudClock();
     }
 };
@@ -59,7 +59,7 @@ TEST_F(HudClockTest, TheClockShowsMinutesAndTwoDigitSeconds) {
                                                  {600, "10:00"}, {0, "0:00"}, {3599, "59:59"}};
     for (const auto& [clock, text] : cases) {
         LastShownClock = -7;
-        LevelClock = clock;
+        LevelFlow.LevelClock = clock;
         UpdateHudClock();
         EXPECT_STREQ(GameHud::timerText, text) << clock;
         EXPECT_EQ(LastShownClock, clock);
@@ -78,7 +78,7 @@ TEST_F(HudClockTest, TheHandMovesEachSecondFlashesOnHalfMinutesAndWarnsInTheLast
                  {31, 4, 0, false},  {30, 5, 0, true},  {11, 6, 0, false},
                  {10, 6, 12, false}, {1, 6, 12, false}, {0, 6, 12, false}};
     for (const auto& c : cases) {
-        LevelClock = c.seconds;
+        LevelFlow.LevelClock = c.seconds;
         UpdateHudClock();
         EXPECT_EQ(GameHud::clockFrame, c.frame) << c.seconds;
         EXPECT_EQ(GameHud::clockStyle, c.style) << c.seconds;
@@ -108,7 +108,7 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
     for (const auto& c : cases) {
         Reset();
         GameMode = c.mode;
-        LevelClockRunning = c.running;
+        LevelFlow.LevelClockRunning = c.running;
         RunClock(c.seconds);
         EXPECT_EQ(AlarmPlaying, c.alarm) << c.what;
     }
@@ -125,10 +125,10 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
 
 TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     LevelNumber = 6;
-    AppState = kStatePlaying;
-    UiTick = 1000;
+    App.AppState = kStatePlaying;
+    StepClocks.UiTick = 1000;
     RunClock(-1);  // the level-end HUD first, the scores kept on screen
-    EXPECT_EQ(AppState, kStatePlaying);
+    EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(LevelTimeUp, 0);
     EXPECT_EQ(GameHud::mode, 3);
     EXPECT_EQ(LevelEndHudActive, 1);
@@ -138,19 +138,19 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     EXPECT_EQ(LevelTimeUp, 1);
     EXPECT_EQ(TimeUpPanelShown, 1);
     EXPECT_EQ(TimeUpFollowUp, 0);
-    EXPECT_EQ(AppState, kStateLevelPanels);
+    EXPECT_EQ(App.AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(TimeUpPanelDeadline, 1480u);
     EXPECT_EQ(IgnoreSessionLoss, 1);
-    AppState = kStatePlaying;  // shown already: not opened again
+    App.AppState = kStatePlaying;  // shown already: not opened again
     UpdateHudClock();
-    EXPECT_EQ(AppState, kStatePlaying);
+    EXPECT_EQ(App.AppState, kStatePlaying);
 }
 
 TEST_F(HudClockTest, AnArcadeLevelEndKeepsLevelOverAsTheTargetsLeftIt) {
     GameMode = 0;
     LevelNumber = 5;
-    LevelClock = -1;  // never in arcade play; the end HUD alone would not end the level
+    LevelFlow.LevelClock = -1;  // never in arcade play; the end HUD alone would not end the level
     UpdateHudClock();
     EXPECT_EQ(GameHud::mode, 3);
     EXPECT_EQ(LevelOver, 0);
@@ -164,7 +164,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
     for (const auto& c : cases) {
         Reset();
         LevelNumber = 7;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         ClassicOverSeen = 1;
         Score = c.score;
         HighScoreEntryThreshold = c.lowest;
@@ -178,12 +178,12 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
 
 TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     LevelNumber = kBonusLevel;
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     ElementCount = 3;
     std::snprintf(Elements[2].name, sizeof Elements[2].name, "SO_END");
     Elements[2].actorIndex = 0;
     Elements[2].recipeFrame = 7;
-    ClassicSecondsPlayed = 121;
+    LevelStart.ClassicSecondsPlayed = 121;
     RunClock(-1);
     EXPECT_EQ(Elements[2].sequenceNumber, 0);
     UpdateHudClock();
@@ -192,11 +192,11 @@ TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     EXPECT_EQ(SavedSecondsPlayed, 120);
     // Once: the piece plays on undisturbed.
     Elements[2].recipeFrame = 4;
-    ClassicSecondsPlayed = 130;
+    LevelStart.ClassicSecondsPlayed = 130;
     for (int i = 0; i < 3; ++i) UpdateHudClock();
     EXPECT_EQ(Elements[2].recipeFrame, 4);
     EXPECT_EQ(SavedSecondsPlayed, 120);
-    EXPECT_EQ(AppState, kStatePlaying);
+    EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(TimeUpPanelShown, 0);
     EXPECT_EQ(LevelTimeUp, 0);
 
@@ -207,7 +207,7 @@ TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     EXPECT_EQ(TimeUpPanelShown, 0);
     UpdateHudClock();
     EXPECT_EQ(TimeUpPanelShown, 1);
-    ClassicSecondsPlayed = 0;
+    LevelStart.ClassicSecondsPlayed = 0;
 }
 
 }  // namespace

@@ -127,15 +127,15 @@ protected:
         SettingsBlock = SettingsRecord{};
         MainMenuShown = 1;
         MainMenuMode = 1;
-        LevelLoadPending = 0;
+        LevelFlow.LevelLoadPending = 0;
         ResetPanelsState();
         LevelStartFadeTicks = 0;
         ResetNetworkMenuState();
         SinglePlayerFlag = 1;
-        FireInputs = {0, 0};
-        UiTick = 1000;
-        MenuIdleDeadline = UiTick + MenuIdleTimeout;
-        AppState = kStateMainMenu;
+        FireInput.FireInputs = {0, 0};
+        StepClocks.UiTick = 1000;
+        MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+        App.AppState = kStateMainMenu;
         ScreenWidth = 640;
         ScreenHeight = 480;
         for (int page = 1; page <= 5; ++page) WriteSettingsToMenu(page);
@@ -322,8 +322,8 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         {0x10000005,
          {"save", "stop sounds", "stop music"},
          [] {
-             EXPECT_EQ(AppState, kStateFading);
-             EXPECT_EQ(FadeTarget, 7);
+             EXPECT_EQ(App.AppState, kStateFading);
+             EXPECT_EQ(App.FadeTarget, 7);
              EXPECT_EQ(MainMenuMode, 0);
          }},
         {0x10000029, {"save"}, [] { EXPECT_EQ(ScreenWidth, 640); }},
@@ -334,7 +334,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
         Log.clear();
         MainMenuMode = 1;
         NetworkMenuState = 0;
-        AppState = kStateMainMenu;
+        App.AppState = kStateMainMenu;
         GameMode = 5;
         MenuCommand = c.code;
         HandleMenuCommand();
@@ -431,14 +431,14 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
          1,
          {"stop sounds"},
          [] {
-             EXPECT_EQ(AppState, kStateFading);
-             EXPECT_EQ(FadeTarget, 2);
+             EXPECT_EQ(App.AppState, kStateFading);
+             EXPECT_EQ(App.FadeTarget, 2);
          }},
         {0x10000003,
          0,
          {"stop sounds"},
          [] {
-             EXPECT_EQ(FadeTarget, 3);
+             EXPECT_EQ(App.FadeTarget, 3);
              EXPECT_EQ(NetStartPending, 1);
              EXPECT_EQ(AllPlayersReady, 0);
              EXPECT_EQ(NetShutdownStep, 0);
@@ -450,8 +450,8 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code << " single " << c.single);
         Log.clear();
         MainMenuShown = 1;
-        AppState = kStatePlaying;
-        FadeTarget = 0;
+        App.AppState = kStatePlaying;
+        App.FadeTarget = 0;
         SinglePlayerFlag = static_cast<uint8_t>(c.single);
         LocalPlayerSlot = 0;
         NetShutdownStep = 5;
@@ -519,13 +519,13 @@ TEST_F(MenuCommandTableTest, TheVolumeTestPlaysAtMostOncePerThirtyTicks) {
         MenuScreen::SetOptionValue(kPageOptions, 4, 10 + step, 0);
         MenuCommand = 0x25;
         HandleMenuCommand();
-        UiTick += 1;
+        StepClocks.UiTick += 1;
     }
     EXPECT_EQ(tests(), 2);
     EXPECT_EQ(Log.front(), "sample 42 10 127");
     // An unchanged volume plays nothing.
     Log.clear();
-    UiTick += 100;
+    StepClocks.UiTick += 100;
     MenuCommand = 0x25;
     HandleMenuCommand();
     EXPECT_EQ(tests(), 0);
@@ -533,37 +533,37 @@ TEST_F(MenuCommandTableTest, TheVolumeTestPlaysAtMostOncePerThirtyTicks) {
 }
 
 TEST_F(MenuCommandTableTest, IdleFliesTheMenuOutThenFadesToTheDemo) {
-    MenuIdleDeadline = UiTick + 5;
-    for (int i = 0; i < 4; ++i, ++UiTick) HandleMenuCommand();
+    MenuIdleDeadline = StepClocks.UiTick + 5;
+    for (int i = 0; i < 4; ++i, ++StepClocks.UiTick) HandleMenuCommand();
     // A pointer motion restarts the wait.
     MouseX = 10;
     HandleMenuCommand();
-    EXPECT_EQ(MenuIdleDeadline, UiTick + MenuIdleTimeout);
-    UiTick = MenuIdleDeadline;
+    EXPECT_EQ(MenuIdleDeadline, StepClocks.UiTick + MenuIdleTimeout);
+    StepClocks.UiTick = MenuIdleDeadline;
     HandleMenuCommand();
     EXPECT_EQ(MenuIdlePending, 1);
-    EXPECT_EQ(MenuIdleStart, UiTick + kMenuIdleFlyOutTicks);
+    EXPECT_EQ(MenuIdleStart, StepClocks.UiTick + kMenuIdleFlyOutTicks);
     EXPECT_FALSE(MenuScreen::AtRest()) << "flying out";
-    UiTick = MenuIdleStart;
+    StepClocks.UiTick = MenuIdleStart;
     HandleMenuCommand();
-    EXPECT_NE(AppState, kStateFading) << "not before the fly-out time has passed";
-    UiTick += 1;
+    EXPECT_NE(App.AppState, kStateFading) << "not before the fly-out time has passed";
+    StepClocks.UiTick += 1;
     HandleMenuCommand();
-    EXPECT_EQ(AppState, kStateFading);
-    EXPECT_EQ(FadeTarget, 6);
+    EXPECT_EQ(App.AppState, kStateFading);
+    EXPECT_EQ(App.FadeTarget, 6);
 
     // The demo's start clears the pending flag.
     Log.clear();
     StartIdleDemo();
     EXPECT_EQ(MenuIdlePending, 0);
     EXPECT_EQ(MainMenuShown, 0);
-    EXPECT_EQ(RequestedLevel, 5);
+    EXPECT_EQ(LevelFlow.RequestedLevel, 5);
     EXPECT_EQ(Log, (std::vector<std::string>{"flow 4", "selected music", "demo 0"}));
 }
 
 TEST_F(MenuCommandTableTest, IdleNeverStartsBelowTheTopSectionOrInTheInGameMenu) {
     Choose(1);
-    MenuIdleDeadline = UiTick;
+    MenuIdleDeadline = StepClocks.UiTick;
     HandleMenuCommand();
     EXPECT_EQ(MenuIdlePending, 0);
 }
@@ -670,8 +670,8 @@ TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {
         if (slot == 4 || slot == 5) continue;
         EXPECT_EQ(SettingsBlock.keyCodes[slot], kDefaultKeyCodes[slot]) << slot;
     }
-    EXPECT_EQ(PrimaryFireIsKey, 0);
-    EXPECT_EQ(SecondaryFireIsKey, 0);
+    EXPECT_EQ(FireInput.PrimaryFireIsKey, 0);
+    EXPECT_EQ(FireInput.SecondaryFireIsKey, 0);
 
     struct Case {
         uint32_t record;
@@ -685,10 +685,10 @@ TEST(MenuUnpackTest, KeyRecordsBecomeScanCodesAndSmallFireRecordsMouseButtons) {
             SettingsBlock.keyRecords[12 * 4 + i] = static_cast<uint8_t>(c.record >> (8 * i));
         UnpackButtonBindings();
         EXPECT_EQ(SettingsBlock.keyCodes[12], c.code);
-        EXPECT_EQ(SecondaryFireIsKey, c.isKey);
+        EXPECT_EQ(FireInput.SecondaryFireIsKey, c.isKey);
     }
     SettingsBlock = saved;
-    PrimaryFireIsKey = SecondaryFireIsKey = 0;
+    FireInput.PrimaryFireIsKey = FireInput.SecondaryFireIsKey = 0;
 }
 
 TEST(MenuPagesTest, EachPageRoundTripsThroughTheMenu) {
@@ -783,14 +783,14 @@ TEST_F(MenuCommandTableTest, PagesNeverWrittenSinceTheMenuWasBuiltStoreNothingBa
 TEST_F(MenuCommandTableTest, TheMainMenuFadeTargetsOpenTheMainMenuOverTheFrozenScene) {
     MainMenuShown = 0;
     MainMenuMode = 0;
-    WorldFrozen = 0;
+    StepClocks.WorldFrozen = 0;
     RefreshMeasurePending = 0;
     EnterMainMenu();
     EXPECT_EQ(Log, (std::vector<std::string>{"main menu", "selected music"}));
     EXPECT_EQ(MainMenuShown, 1);
     EXPECT_EQ(MainMenuMode, 1);
-    EXPECT_EQ(WorldFrozen.load(), 1);
-    EXPECT_EQ(MenuIdleDeadline, UiTick + MenuIdleTimeout);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
+    EXPECT_EQ(MenuIdleDeadline, StepClocks.UiTick + MenuIdleTimeout);
     EXPECT_EQ(RefreshMeasurePending, 1);
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
 
@@ -799,9 +799,9 @@ TEST_F(MenuCommandTableTest, TheMainMenuFadeTargetsOpenTheMainMenuOverTheFrozenS
     EXPECT_EQ(Log, (std::vector<std::string>{"main menu", "selected music"}));
     Log.clear();
     StartLevelNumber(7);
-    EXPECT_EQ(RequestedLevel, 7);
+    EXPECT_EQ(LevelFlow.RequestedLevel, 7);
     EXPECT_EQ(Log, std::vector<std::string>{"flow 4"});
-    WorldFrozen = 0;
+    StepClocks.WorldFrozen = 0;
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ protected:
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Pressed.clear();
         MainMenuShown = 1;
-        LevelLoadPending = 0;
+        LevelFlow.LevelLoadPending = 0;
         ResetPanelsState();
         LevelStartFadeTicks = 0;
         ResetNetworkMenuState();
-        FireInputs = {0, 0};
+        FireInput.FireInputs = {0, 0};
         Open(kMenu);
         Step();  // the handler's memory of the fire input starts clear
     }
@@ -89,14 +89,14 @@ TEST_F(MenuCommandsTest, AClickActivatesTheItemUnderThePointerUnlessFireWasHeld)
     Step();
     EXPECT_EQ(MenuScreen::Cursor(), 2);
     // Held since the last step (the fire input of play, for example): no activation.
-    FireInputs = {1, 0};
+    FireInput.FireInputs = {1, 0};
     Step();
     LeftButtonHeld = 1;
     MouseButtons = 1;
     EXPECT_TRUE(Step().empty());
     LeftButtonHeld = 0;
     MouseButtons = 0;
-    FireInputs = {0, 0};
+    FireInput.FireInputs = {0, 0};
     Step();
     // A fresh click.
     LeftButtonHeld = 1;
@@ -115,7 +115,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
         {"not shown", [] { MainMenuShown = 0; }},
         {"level start fade", [] { LevelStartFadeTicks = 5; }},
         {"network menu", [] { NetworkMenuState = 1; }},
-        {"loading", [] { LevelLoadPending = 1; }},
+        {"loading", [] { LevelFlow.LevelLoadPending = 1; }},
         {"scores", [] { HighScoreBoardShown = 1; }},
         {"level end", [] { LevelEndLock = 1; }},
     };
@@ -129,7 +129,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
         MainMenuShown = 1;
         LevelStartFadeTicks = 0;
         NetworkMenuState = 0;
-        LevelLoadPending = 0;
+        LevelFlow.LevelLoadPending = 0;
         HighScoreBoardShown = 0;
         LevelEndLock = 0;
     }

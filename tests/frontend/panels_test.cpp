@@ -76,7 +76,7 @@ protected:
             std::snprintf(LanguageStringTable[n].data(), kLanguageStringBytes, "S%d", n);
         ScreenWidth = 640;
         ScreenHeight = 480;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         MenuInput = 0;
     }
     void TearDown() override {
@@ -114,7 +114,7 @@ protected:
 TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkipKey) {
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way);
-        AppState = kStateMainMenu;
+        App.AppState = kStateMainMenu;
         OpenHighScoreTable(1);
         EXPECT_EQ(ActivePanel, 2);
         EXPECT_EQ(HighScoreBoardShown, 1);
@@ -138,7 +138,7 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
         EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::MenuFliesIn);
         ASSERT_GT(PollBoardUntil([] { return HighScoreBoardShown == 0; }), 0);
         EXPECT_EQ(MenuInput, kInputShow);
-        EXPECT_EQ(AppState, kStateMainMenu);
+        EXPECT_EQ(App.AppState, kStateMainMenu);
         MenuInput = 0;
     }
     // Each table its own title: the network boards are not taken for the local ones.
@@ -151,20 +151,20 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
 }
 
 TEST_F(PanelsTest, TheDemosBoardFadesToTheMenuWhenTheDemoEnds) {
-    DemoActive = 1;
+    LevelFlow.DemoActive = 1;
     OpenHighScoreTable(0);
     // Input before the board has flown in does nothing.
-    DemoEnded = 1;
+    LevelFlow.DemoEnded = 1;
     PollHighScoreBoard();
-    EXPECT_EQ(DemoEnded, 1);
+    EXPECT_EQ(LevelFlow.DemoEnded, 1);
     ASSERT_GT(PollBoardUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
     PollHighScoreBoard();
-    EXPECT_EQ(DemoEnded, 0);
+    EXPECT_EQ(LevelFlow.DemoEnded, 0);
     EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::FadeToMenu);
     ASSERT_GT(PollBoardUntil([] { return HighScoreBoardShown == 0; }), 0);
-    EXPECT_EQ(AppState, kStateFading);
-    EXPECT_EQ(FadeTarget, 1);
-    EXPECT_EQ(FadeStep, 0);
+    EXPECT_EQ(App.AppState, kStateFading);
+    EXPECT_EQ(App.FadeTarget, 1);
+    EXPECT_EQ(LevelFlow.FadeStep, 0);
     EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::DemoBanner);
 }
 
@@ -206,18 +206,18 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         GameMode = c.mode;
         LevelNumber = 5;
         SettingsBlock.musicMode = c.musicMode;
-        LevelClock = c.clock;
-        ShotsFired = 20;
-        ShotsHit = 15;
+        LevelFlow.LevelClock = c.clock;
+        Weapons.ShotsFired = 20;
+        Weapons.ShotsHit = 15;
         Score = 900;
         PenaltyTotal = 40;
-        GameTick = 500;
+        StepClocks.GameTick = 500;
         OpenStatistics();
-        EXPECT_EQ(AppState, kStateLevelPanels);
+        EXPECT_EQ(App.AppState, kStateLevelPanels);
         EXPECT_EQ(ActivePanel, 3);
         EXPECT_EQ(LevelStatsActive, 1);
-        EXPECT_EQ(LevelStatsResult, 0);
-        EXPECT_EQ(StatsEndTick, 1500u);
+        EXPECT_EQ(LevelFlow.LevelStatsResult, 0);
+        EXPECT_EQ(LevelFlow.StatsEndTick, 1500u);
         EXPECT_EQ(MusicRequested("STATS.MUZ"), c.musicMode == 0);
         EXPECT_EQ(std::string(LevelStatsScreen::title.data()), "S90");
         EXPECT_EQ(std::string(LevelStatsScreen::labels[0].data()), "S91");
@@ -235,11 +235,11 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         }
         HideLevelStatsOnce();
         EXPECT_EQ(LevelStatsScreen::state, kInputFlyOut);
-        for (int n = 0; n < 3000 && LevelStatsResult != 2; ++n) {
+        for (int n = 0; n < 3000 && LevelFlow.LevelStatsResult != 2; ++n) {
             PollLevelStats();
             HideLevelStatsOnce();
         }
-        EXPECT_EQ(LevelStatsResult, 2);
+        EXPECT_EQ(LevelFlow.LevelStatsResult, 2);
         EXPECT_EQ(LevelStatsScreen::state, 0);
     }
 }
@@ -255,11 +255,11 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
         GameMode = 1;
         LevelNumber = kBonusLevel;
         BonusFromArcade = c.byTime;
-        ClassicSecondsPlayed = 65;
+        LevelStart.ClassicSecondsPlayed = 65;
         CarriedClock = 9;
-        LevelClock = 30;
+        LevelFlow.LevelClock = 30;
         LevelPoints = 1000;
-        LevelStartScore = 2500;
+        LevelFlow.LevelStartScore = 2500;
         Score = 3200;
         OpenStatistics();
         EXPECT_EQ(std::string(LevelStatsScreen::timeText.data()), c.time);
@@ -314,7 +314,7 @@ protected:
         ProfileFrontEndCalls.setBoardRow = HighScoreBoard::SetEntry;
         SinglePlayerFlag = 1;
         LevelNumber = 5;
-        CampaignRound = 0;
+        LevelStart.CampaignRound = 0;
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
     }
     void TearDown() override {
@@ -369,14 +369,14 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         Dialog.text = "Ann";
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "Bob");
         GameMode = c.mode;
-        CampaignRound = c.round;
+        LevelStart.CampaignRound = c.round;
         HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
         Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
 
         OpenTimeUpPanel();
         EXPECT_EQ(ActivePanel, kPanelTimeUp);
-        EXPECT_EQ(AppState, kStateLevelPanels);
+        EXPECT_EQ(App.AppState, kStateLevelPanels);
         EXPECT_EQ(ScreenBanner::type, kBannerTimeUp);
         ClickWhenRested();
         EXPECT_TRUE(BannerLeaves());
@@ -400,13 +400,13 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         EXPECT_STREQ(LastHighScoreName, "Ann");
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "Ann");
         EXPECT_EQ(ActivePanel, kPanelBoard);
-        EXPECT_EQ(AppState, kStatePlaying);
-        EXPECT_EQ(DemoActive, 1);
+        EXPECT_EQ(App.AppState, kStatePlaying);
+        EXPECT_EQ(LevelFlow.DemoActive, 1);
         EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), c.title);
         EXPECT_TRUE(BoardHas("ANN", Score));
         const int kind = LevelKindTable[5];
         EXPECT_EQ(HighScoreBoard::rows[0].level, c.mode == 0 ? kind + 6 * c.round : kind);
-        EXPECT_EQ(DemoNextTable, c.mode == 0 ? 1 : 0);
+        EXPECT_EQ(LevelFlow.DemoNextTable, c.mode == 0 ? 1 : 0);
     }
 }
 
@@ -421,14 +421,14 @@ TEST_F(PanelScenarioTest, TimeUpWithoutATableScoreOrWithDebugKeysShowsTheDemoBan
         NameEntryDialog = {FakeShow, FakeResult};
         HighScoreEntryThreshold = 1000;
         Score = 1000 + c.scoreAbove;
-        DebugKeysOn = c.debugKeys;
-        DemoActive = 0;
+        LogicStep.DebugKeysOn = c.debugKeys;
+        LevelFlow.DemoActive = 0;
         OpenTimeUpPanel();
         ClickWhenRested();
         ASSERT_GT(StepUntil([] { return ActivePanel != kPanelTimeUp; }), 0);
         EXPECT_EQ(ActivePanel, kPanelDemoBanner);
         EXPECT_EQ(DemoBannerShown, 1);
-        EXPECT_EQ(DemoActive, 1);
+        EXPECT_EQ(LevelFlow.DemoActive, 1);
         EXPECT_EQ(LevelResultsShown, 0);
         EXPECT_EQ(Dialog.shows, 0);
         // The demo banner waits for its own advance.
@@ -451,14 +451,14 @@ TEST_F(PanelScenarioTest, ResultsLeadBackToTimeUpOrResumePlayByTheirFlags) {
     ResetPanelsState();
     ResetScreenBannerState();
     InitScreenBanner(640, 480, "XXX");
-    WorldFrozen = 1;
+    StepClocks.WorldFrozen = 1;
     OpenIntermissionResults();
     EXPECT_EQ(ContinueAfterResults, 1);
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return LevelResultsShown == 0; }), 0);
     EXPECT_EQ(ActivePanel, kPanelNone);
-    EXPECT_EQ(AppState, kStatePlaying);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(App.AppState, kStatePlaying);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     EXPECT_EQ(ContinueAfterResults, 0);
     EXPECT_EQ(NameEntryPending, 0);
 }
@@ -482,7 +482,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
          false},
         {"demo",
          [] {
-             AppState = kStatePlaying;
+             App.AppState = kStatePlaying;
              OpenDemoBanner();
          },
          false},
@@ -496,7 +496,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
             Down.clear();
             Fresh.clear();
             SinglePlayerFlag = 1;
-            AppState = kStatePlaying;
+            App.AppState = kStatePlaying;
             c.open();
             if (way == 2) {
                 Click();
@@ -537,14 +537,14 @@ TEST_F(PanelScenarioTest, AResultBannerNobodyClosesLeavesAfterItsDeadline) {
         ResetPanelsState();
         ResetScreenBannerState();
         InitScreenBanner(640, 480, "XXX");
-        UiTick = 1000;
+        StepClocks.UiTick = 1000;
         c.open();
         EXPECT_EQ(*c.deadline, 1000 + kResultBannerTicks);
         ASSERT_GT(StepUntil(BannerRests), 0);
-        UiTick = *c.deadline;
+        StepClocks.UiTick = *c.deadline;
         Step();
         EXPECT_FALSE(BannerLeaves());
-        UiTick = *c.deadline + 1;
+        StepClocks.UiTick = *c.deadline + 1;
         Step();
         EXPECT_TRUE(BannerLeaves());
     }
@@ -621,8 +621,8 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
 
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return MatchResultsShown == 0; }), 0);
-    EXPECT_EQ(AppState, kStateFading);
-    EXPECT_EQ(FadeTarget, 3);
+    EXPECT_EQ(App.AppState, kStateFading);
+    EXPECT_EQ(App.FadeTarget, 3);
 
     // A long best name reaches the banner cut to its field.
     PlayerScores = {0, 0, 900, 0};
@@ -639,10 +639,10 @@ TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel
     SinglePlayerFlag = 0;
     NetSessionLost = 1;
     ActivePanel = kPanelNone;
-    UiTick = 50;
+    StepClocks.UiTick = 50;
     OpenGameOver();
     EXPECT_EQ(NetSessionLost.load(), 0);
-    EXPECT_EQ(AppState, kStateGameOver);
+    EXPECT_EQ(App.AppState, kStateGameOver);
     EXPECT_EQ(GameOverDeadline, 230u);
     EXPECT_EQ(ScreenBanner::type, kBannerGameOver);
     EXPECT_EQ(ActivePanel, kPanelNone);
@@ -650,27 +650,27 @@ TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel
 
 TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
     SettingsBlock.highestLevel = 99;  // the demo does not end here
-    DemoNextTable = 1;
+    LevelFlow.DemoNextTable = 1;
     StartDemoLevel(0);
     EXPECT_EQ(ActivePanel, kPanelDemoBanner);
     ASSERT_GT(StepUntil(BannerRests), 0);
-    LogicCallCount = 800;
+    StepClocks.LogicCallCount = 800;
     CycleDemoPanels();
-    EXPECT_EQ(LogicCallCount, 800u);
+    EXPECT_EQ(StepClocks.LogicCallCount, 800u);
     EXPECT_FALSE(BannerLeaves());
     // The next tables: B, then A, then B, each after the banner, the counter on each board.
     for (const char* title : {"S84", "S83", "S84"}) {
         SCOPED_TRACE(title);
-        LogicCallCount = 801;
+        StepClocks.LogicCallCount = 801;
         CycleDemoPanels();
-        EXPECT_EQ(LogicCallCount, 0u);
+        EXPECT_EQ(StepClocks.LogicCallCount, 0u);
         EXPECT_TRUE(BannerLeaves());
         ASSERT_GT(StepUntil([] { return HighScoreBoardShown == 1; }), 0);
         EXPECT_EQ(ActivePanel, kPanelBoard);
         EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), title);
         ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
         const int16_t counter = DemoCycleCounter;
-        LogicCallCount = 801;
+        StepClocks.LogicCallCount = 801;
         CycleDemoPanels();
         EXPECT_EQ(DemoCycleCounter, counter + 1);
         EXPECT_EQ(HighScoreBoard::state, kInputFlyOut);
@@ -703,15 +703,15 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
         LevelNumber = c.level;
         SettingsBlock.highestLevel = c.highest;
         NextDemoLevelRequest = 1;
-        DemoEnded = 0;
+        LevelFlow.DemoEnded = 0;
         FrankPowerStart = 77;
         FrankPower = 5;
         HighScoreBoardShown = 1;
         DemoBannerShown = 0;
-        LogicCallCount = 900;
+        StepClocks.LogicCallCount = 900;
         CycleDemoPanels();
         EXPECT_EQ(DemoCycleCounter, c.counter + 1);
-        EXPECT_EQ(DemoEnded, c.ended);
+        EXPECT_EQ(LevelFlow.DemoEnded, c.ended);
         EXPECT_EQ(FrankPower, c.ended ? 77 : 5);
         EXPECT_EQ(NextDemoLevelRequest, c.request);
     }
@@ -719,8 +719,8 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
 
 TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput) {
     // Flown out with the demo's request: the next level is asked for, then the banner shows.
-    DemoActive = 1;
-    AppState = kStatePlaying;
+    LevelFlow.DemoActive = 1;
+    App.AppState = kStatePlaying;
     LevelNumber = 6;
     OpenHighScoreTable(0);
     ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
@@ -734,14 +734,14 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
 
     // A click on the demo banner: back to the main menu by a fade.
     ASSERT_GT(StepUntil(BannerRests), 0);
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     Click();
     Step();
     MouseButtons = 0;
     EXPECT_EQ(DemoBannerClosedByInput, 1);
     ASSERT_GT(StepUntil([] { return DemoBannerShown == 0; }), 0);
-    EXPECT_EQ(AppState, kStateFading);
-    EXPECT_EQ(FadeTarget, 1);
+    EXPECT_EQ(App.AppState, kStateFading);
+    EXPECT_EQ(App.FadeTarget, 1);
     EXPECT_EQ(HighScoreBoardShown, 0);
 }
 
@@ -760,7 +760,7 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
         return all;
     };
     const auto cycleEnds = [] {
-        LogicCallCount = 801;
+        StepClocks.LogicCallCount = 801;
         CycleDemoPanels();
     };
     struct Case {
@@ -805,8 +805,8 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
                 ASSERT_GT(StepUntil(bannerStill), 0);
             cycleEnds();
         }
-        ASSERT_GT(StepUntil([] { return AppState == kStateFading; }), 0);
-        EXPECT_EQ(FadeTarget, 1);
+        ASSERT_GT(StepUntil([] { return App.AppState == kStateFading; }), 0);
+        EXPECT_EQ(App.FadeTarget, 1);
         EXPECT_EQ(DemoBannerShown, 0);
         EXPECT_EQ(HighScoreBoardShown, 0);
     }
@@ -820,10 +820,10 @@ TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
     StartDemoLevel(1);
     ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
     DemoCycleCounter = 1;  // the board's cycle asks for the next demo level
-    LogicCallCount = 801;
+    StepClocks.LogicCallCount = 801;
     CycleDemoPanels();
-    ASSERT_GT(StepUntil([] { return AppState == kStateFading; }), 0);
-    EXPECT_EQ(FadeTarget, 4);
+    ASSERT_GT(StepUntil([] { return App.AppState == kStateFading; }), 0);
+    EXPECT_EQ(App.FadeTarget, 4);
     EXPECT_EQ(DemoBannerShown, 1);
     Click();
     Step();
@@ -831,8 +831,8 @@ TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
     // The next level's start: the banner made anew, the demo begun with its banner.
     InitScreenBanner(640, 480, "XXX");
     StartDemoLevel(0);
-    ASSERT_GT(StepUntil([] { return AppState == kStateFading; }), 0);
-    EXPECT_EQ(FadeTarget, 1);
+    ASSERT_GT(StepUntil([] { return App.AppState == kStateFading; }), 0);
+    EXPECT_EQ(App.FadeTarget, 1);
 }
 
 // Decision on a failed or cancelled name input: the preset counts; "..." only for no name.
@@ -926,7 +926,7 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
     for (int way = 0; way < 3; ++way) {  // 0 the skip key held, 1 a click, 2 no input
         SCOPED_TRACE(way);
         ResetMenuScreenState();
-        AppState = kStateMainMenu;
+        App.AppState = kStateMainMenu;
         ActivePanel = kPanelMenu;
         RefreshMeasurePending = 0;
         FrameRateApplied = 1;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // As the boss picture.
     fuzz::WriteFile(dir + "/BOSS640.PIC", data, size);
-    AppState = kStateBossKey;
+    App.AppState = kStateBossKey;
     LoadBackgroundPicture();
     Check();
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string pak = dir + "/global.pak";
     qftool::WritePak(pak, {entry});
     GlobalPak = OpenPak(pak.c_str(), 0);
-    AppState = kStateMainMenu;
+    App.AppState = kStateMainMenu;
     LoadBackgroundPicture();
     Check();
     if (GlobalPak >= 0) ClosePak(GlobalPak);

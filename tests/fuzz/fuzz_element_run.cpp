@@ -215,9 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelLayers[0].depth = 40;
     LevelLayers[1].depth = 60;
     MainLayer = 1;
-    WorldFrozen = 0;
+    StepClocks.WorldFrozen = 0;
     LevelStartFadeTicks = 0;
-    TimeScale = 1.0f;
+    StepClocks.TimeScale = 1.0f;
     ResetLevelScriptState();
     SlotTaken.fill(0);
     BuildActors(in);
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int& v : LevelParams.mamaPar) v = in.S16();
     LevelParams.maxChDist = static_cast<int16_t>(in.S16());
-    LevelClock = in.S16() % 100;
+    LevelFlow.LevelClock = in.S16() % 100;
     MascotMood = in.Below(13) - 1;
     MascotSinkCounter = in.S16();
     IntroStartPrompt = static_cast<uint8_t>(in.Below(2));
@@ -259,23 +259,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelLayers[1].factorX = in.Below(4) == 0 ? 0 : in.U8();
     LevelLayers[1].extentX = in.U8() * 200;
     LevelLayers[1].scrollX = static_cast<float>(in.U8() * 100);
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     InstallElementStateHandlers();
     for (int step = 0; step < kSteps; ++step) {
         if (in.More() && in.Below(4) == 0)
             ApplyGameEvent(GameEvent{CHANGE_STATE, in.Below(kElements + 2) - 1, 23, in.S16()});
-        GameTick += 1;
-        FrameAdvanced = 1;
+        StepClocks.GameTick += 1;
+        StepClocks.FrameAdvanced = 1;
         UpdateAllElements();
         UpdateBossPhases();
         RunLevelScripts();
         ApplyQueue.count = 0;
         LocalQueue.count = 0;
-        AreaHitCount = 0;
+        Weapons.AreaHitCount = 0;
     }
     ElementCount = 0;
     BossPhase10 = 0;
     SelectTakeList(0);
-    AppState = 0;
+    App.AppState = 0;
     return 0;
 }

@@ -20,20 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry.data.assign(data, data + size);
     entry.text = true;
     if (!fuzz::WriteFile(path, qftool::BuildPak({entry}))) return 0;
-    WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
-    WeaponSpreadTable = kDefaultWeaponSpreadTable;
+    Weapons.WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
+    Weapons.WeaponSpreadTable = kDefaultWeaponSpreadTable;
     GlobalPak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     LoadGameCfg();
     for (int w = 1; w < kWeaponRecordCount; ++w) {
         for (int s = 0; s < kWeaponStageCount; ++s) {
-            WeaponSpread[w] = WeaponSpreadTable[w][s];
-            WeaponHalfSpread[w] = WeaponSpread[w] / 2;
+            Weapons.WeaponSpread[w] = Weapons.WeaponSpreadTable[w][s];
+            Weapons.WeaponHalfSpread[w] = Weapons.WeaponSpread[w] / 2;
             int x = 0, y = 0;
             SpreadOffset(w, &x, &y);
             MinigunShotFrequency();
         }
     }
-    volatile int decay = static_cast<int>(12345u % static_cast<unsigned>(ComboDecayTicks.load()));
+    volatile int decay =
+        static_cast<int>(12345u % static_cast<unsigned>(LevelFlow.ComboDecayTicks.load()));
     (void)decay;
     volatile float sum = NetRatios.players[0] + NetRatios.chickens[1] + NetRatios.ammunition[2];
     (void)sum;

@@ -143,9 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetPoolCounts();
     EggPoolStart = SpecialPoolStart = -1;
     MascotMood = -1;
-    FrameAdvanced = 1;
+    StepClocks.FrameAdvanced = 1;
     for (int step = 0; step < 300; ++step) {
-        GameTick = static_cast<uint64_t>(step);
+        StepClocks.GameTick = static_cast<uint64_t>(step);
         UpdateAllElements();
         const int op = in.Byte();
         if (op % 5 == 0) {

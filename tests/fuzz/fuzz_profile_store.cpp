@@ -17,7 +17,7 @@ namespace {
 void CheckFlowOptions(const SettingsRecord& settings) {
     const NetworkGameChoice choice = ChooseNetworkGame(settings.netLevel, settings.netGameTime);
     if (choice.level < kFirstCampaignLevel || choice.level > kLastCampaignLevel) __builtin_trap();
-    if (choice.seconds < 60 || LevelTimeTable.size() <= static_cast<size_t>(choice.level))
+    if (choice.seconds < 60 || LevelFlow.LevelTimeTable.size() <= static_cast<size_t>(choice.level))
         __builtin_trap();
     if (std::memchr(choice.clockText, 0, sizeof choice.clockText) == nullptr) __builtin_trap();
     SettingsBlock = settings;

@@ -31,7 +31,7 @@ protected:
         ViewOffsetY = 272;
         ASSERT_EQ(BackgroundSurface.Create(640, 480, true), 0);
         sys::FillVideoSurface(BackgroundSurface.surface, nullptr, 0);
-        AppState = kStateBossKey;
+        App.AppState = kStateBossKey;
         GlobalPak = -1;
     }
     void TearDown() override {
@@ -91,7 +91,7 @@ TEST_F(BackgroundTest, BossPictureLoadsWithoutTheColourKey) {
 }
 
 TEST_F(BackgroundTest, MenuPictureMissingFromTheArchiveFillsWithOne) {
-    AppState = kStateMainMenu;
+    App.AppState = kStateMainMenu;
     LoadBackgroundPicture();  // no global archive open
     EXPECT_TRUE(All(Surface(), 1));
 }
@@ -135,7 +135,7 @@ TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
     InitialDisplayDone = 1;
     LevelSurfacesReady = 0;
     // In the panels a saved copy comes back.
-    AppState = kStateLevelPanels;
+    App.AppState = kStateLevelPanels;
     sys::FillVideoSurface(BackgroundSurface.surface, nullptr, 0x4321);
     SaveBackground();
     OnDisplayRecreated();
@@ -143,7 +143,7 @@ TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
     // Again without a copy, and in any other state: the picture (none here: colour 1).
     OnDisplayRecreated();
     EXPECT_TRUE(All(Surface(), 1));
-    AppState = kStateBossKey;
+    App.AppState = kStateBossKey;
     sys::FillVideoSurface(BackgroundSurface.surface, nullptr, 0x4321);
     SaveBackground();
     OnDisplayRecreated();
@@ -157,7 +157,7 @@ TEST_F(BackgroundTest, DisplayRecreationRefillsTheBackgroundByState) {
 }
 
 TEST_F(BackgroundTest, LevelStartFadeShowsThePictureThenCrossFadesIntoTheLevel) {
-    AppState = kStatePlaying;  // the menu picture: none here, so colour 1
+    App.AppState = kStatePlaying;  // the menu picture: none here, so colour 1
     LevelStartFadeTicks = 38;
     ASSERT_EQ(LockRenderTarget(), 0);
     const auto view = [] {

@@ -43,12 +43,12 @@ TEST_F(BossLevelScriptTest, ABonusLevelChickenGoesBackIntoItsChimney) {
         Obj(k).newPosX = static_cast<int16_t>(400 + k);
         Obj(k).newPosY = 300;
     }
-    El(3).flagBits = 4;  // some other bit: not a candidate
-    GameTick = 121;      // not on the two-second beat
+    El(3).flagBits = 4;         // some other bit: not a candidate
+    StepClocks.GameTick = 121;  // not on the two-second beat
     RunLevelScripts();
     EXPECT_EQ(El(1).flagBits | El(2).flagBits, 0);
 
-    GameTick = 120;
+    StepClocks.GameTick = 120;
     RunLevelScripts();
     const int back = El(1).flagBits ? 1 : 2;
     EXPECT_EQ(El(back).flagBits, kFlagPlaysByItself);
@@ -57,10 +57,10 @@ TEST_F(BossLevelScriptTest, ABonusLevelChickenGoesBackIntoItsChimney) {
     EXPECT_EQ(El(back).sequenceNumber, 0);
     EXPECT_EQ(El(3).flagBits, 4);
 
-    GameTick = 240;
+    StepClocks.GameTick = 240;
     RunLevelScripts();
     EXPECT_EQ(El(1).flagBits & El(2).flagBits, kFlagPlaysByItself) << "the other one too";
-    GameTick = 360;
+    StepClocks.GameTick = 360;
     El(3).flagBits = 0;
     RunLevelScripts();
     EXPECT_EQ(El(3).flagBits, 0) << "three in play: enough";
@@ -68,7 +68,7 @@ TEST_F(BossLevelScriptTest, ABonusLevelChickenGoesBackIntoItsChimney) {
     // None out of play and too few in it: the choice still ends.
     El(0).flagBits = El(1).flagBits = El(2).flagBits = 4;
     El(3).flagBits = kFlagPlaysByItself;
-    GameTick = 480;
+    StepClocks.GameTick = 480;
     RunLevelScripts();
     LevelParams.chickenOnCh = {3, 0};  // no period: never
     RunLevelScripts();
@@ -76,16 +76,16 @@ TEST_F(BossLevelScriptTest, ABonusLevelChickenGoesBackIntoItsChimney) {
 
 TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
     LevelNumber = 10;
-    GameTick = 700;
+    StepClocks.GameTick = 700;
     Recipes(0, 2);
     ShakerElement = 0;
     RunLevelScripts();
     EXPECT_EQ(El(0).sequenceNumber, 0) << "the boss still strong";
     EnergyBarPercent[2] = 40;
-    GameTick = 701;
+    StepClocks.GameTick = 701;
     RunLevelScripts();
     EXPECT_EQ(El(0).sequenceNumber, 0) << "only every 7 ticks";
-    GameTick = 707;
+    StepClocks.GameTick = 707;
     RunLevelScripts();
     EXPECT_EQ(El(0).sequenceNumber, 1);
 
@@ -93,7 +93,7 @@ TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
     for (int k = 0; k < 5; ++k) GaugeElements[k] = static_cast<int16_t>(k + 1);
     GaugeProgressElements = {6, 7, -1, -1, -1};
     El(1).sequenceNumber = El(2).sequenceNumber = 1;  // PALW1E and PALW2E release PALW2PR
-    GameTick = 714;
+    StepClocks.GameTick = 714;
     RunLevelScripts();
     EXPECT_EQ(El(7).pointsToAward, 0);
     EXPECT_EQ(El(6).pointsToAward, 20);
@@ -101,7 +101,7 @@ TEST_F(BossLevelScriptTest, TheCastleLevelsShakerPolesPrizesAndGoldenEgg) {
 
 TEST_F(BossLevelScriptTest, AllFivePrizesOpenTheGoldenEggsFieldOnce) {
     LevelNumber = 10;
-    GameTick = 700;
+    StepClocks.GameTick = 700;
     Recipes(1, 5);
     std::snprintf(El(1).name, sizeof El(1).name, "JAJOFIELD");
     JajoElement = 2;
@@ -115,7 +115,7 @@ TEST_F(BossLevelScriptTest, AllFivePrizesOpenTheGoldenEggsFieldOnce) {
     EXPECT_EQ(El(2).flagBits, 0);
     EXPECT_EQ(El(7).mode, 1);
     El(1).sequenceNumber = 0;
-    GameTick = 707;
+    StepClocks.GameTick = 707;
     RunLevelScripts();
     EXPECT_EQ(El(1).sequenceNumber, 0) << "once";
 }
@@ -130,7 +130,7 @@ TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
         SCOPED_TRACE(testing::Message() << c.a + 1 << "+" << c.b + 1);
         SetUp();
         LevelNumber = 10;
-        GameTick = 7;
+        StepClocks.GameTick = 7;
         for (int k = 0; k < 5; ++k) GaugeElements[k] = k;
         // The prize under test is element 5; every other prize stands at element 6.
         GaugeProgressElements.fill(6);
@@ -144,7 +144,7 @@ TEST_F(BossLevelScriptTest, EachPairOfPolesReleasesItsOwnPrize) {
 
 TEST_F(BossLevelScriptTest, IndicesOfAnotherLevelOrPastTheTableAreSkipped) {
     LevelNumber = 10;
-    GameTick = 7;
+    StepClocks.GameTick = 7;
     EnergyBarPercent[2] = 0;
     ShakerElement = 900;  // past ElementCount
     JajoElement = -1;

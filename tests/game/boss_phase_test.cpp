@@ -23,11 +23,11 @@ protected:
     void SetUp() override {
         RecipeTest::SetUp();
         LevelNumber = 10;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         SinglePlayerFlag = 1;
         MainMenuShown = 0;
         ClearPlayerPauses();
-        WorldFrozen = 0;
+        StepClocks.WorldFrozen = 0;
         ResetBossPhaseState();
         ResetPlayRulesState();
         TakeLists = {};
@@ -82,7 +82,7 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         SCOPED_TRACE(c.name);
         ResetPlayRules();
         BossPhase10 = 0;
-        WorldFrozen = 0;
+        StepClocks.WorldFrozen = 0;
         GameMode = c.mode;
         LevelPoints = 3000;
         LevelKindTable[10] = 6;
@@ -95,7 +95,7 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         El(1).y = 200.0f;
         RunLevelEndTest();
         EXPECT_EQ(BossPhase10, BossPhaseEntry);
-        EXPECT_EQ(WorldFrozen.load(), 1);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         EXPECT_FLOAT_EQ(El(1).y, -10000.0f) << "the field is cleared at once";
         EXPECT_NE(ActivePanel, kPanelStatistics);
     }
@@ -120,7 +120,7 @@ TEST_F(BossPhaseTest, TheEntryScrollsAndClearsOnEveryCallUntilTheCameraArrives) 
         EXPECT_EQ(BossPhase10, BossPhaseArrived);
         EXPECT_GT(MainScroll(), mark);
         EXPECT_LE(MainScroll() - 160.0f, mark);
-        EXPECT_EQ(WorldFrozen.load(), 1);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         // Arrived: the camera stays.
         const float arrived = MainScroll();
         UpdateBossPhases();
@@ -152,12 +152,12 @@ TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs)
     EXPECT_EQ(BossPhase10, BossPhaseArrived);
     EXPECT_EQ(BossPhaseTicks, 60);
     EXPECT_EQ(CurrentTakeListIndex(), 0);
-    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
 
     UpdateBossPhases();
     EXPECT_EQ(BossPhase10, BossPhaseStage);
     EXPECT_EQ(CurrentTakeListIndex(), 1);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     EXPECT_EQ(El(3).flagBits & kFlagPlaysByItself, 0) << "the boss enters by its own recipes";
     EXPECT_EQ(El(4).flagBits, kFlagPlaysByItself);
     EXPECT_EQ(El(6).flagBits, kFlagPlaysByItself) << "OBJUP without a level object's 3";
@@ -168,7 +168,7 @@ TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs)
     EXPECT_EQ(LevelParams.waitStart[0], 70);
     EXPECT_EQ(ExtraTargets, 12);
     EXPECT_EQ(ExtraTargetsDown, 0);
-    EXPECT_GT(KillerDeadline, GameTick) << "the element timers start again";
+    EXPECT_GT(KillerDeadline, StepClocks.GameTick) << "the element timers start again";
 
     // The stage runs: nothing more happens here.
     UpdateBossPhases();
@@ -195,9 +195,9 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
         for (int phase : {BossPhaseEntry, BossPhaseArrived}) {
             BossPhase10 = phase;
             BossPhaseTicks = 60;
-            WorldFrozen = 1;
+            StepClocks.WorldFrozen = 1;
             LevelLayers[0].scrollX = 17000.0f;
-            AppState = c.state;
+            App.AppState = c.state;
             MainMenuShown = c.menu;
             PlayerPaused[3] = c.paused;
             LevelNumber = c.level;
@@ -206,7 +206,7 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
             EXPECT_EQ(BossPhase10, phase);
             EXPECT_EQ(BossPhaseTicks, 60);
             EXPECT_FLOAT_EQ(MainScroll(), 17000.0f);
-            EXPECT_EQ(WorldFrozen.load(), 1);
+            EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         }
     }
     MainMenuShown = 0;
@@ -224,11 +224,11 @@ TEST_F(BossPhaseTest, LeavingTheWeaponChooserDuringTheEntryKeepsTheFieldFrozen) 
         for (int phase : {BossPhaseEntry, BossPhaseArrived, BossPhaseStage}) {
             SCOPED_TRACE(std::string(r.name) + ", phase " + std::to_string(phase));
             BossPhase10 = phase;
-            WorldFrozen = 1;
+            StepClocks.WorldFrozen = 1;
             WeaponChooserOpen = 1;
             r.leave();
             EXPECT_EQ(WeaponChooserOpen, 0);
-            EXPECT_EQ(WorldFrozen.load(), phase == BossPhaseStage ? 0 : 1);
+            EXPECT_EQ(StepClocks.WorldFrozen.load(), phase == BossPhaseStage ? 0 : 1);
         }
     }
 }
@@ -238,15 +238,15 @@ TEST_F(BossPhaseTest, UnpausingDuringTheEntryKeepsTheFieldFrozen) {
         SCOPED_TRACE(phase);
         BossPhase10 = phase;
         ApplyGameEvent(GameEvent{iChangePauseState, 3, 1, 0});
-        EXPECT_EQ(WorldFrozen.load(), 1);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         ApplyGameEvent(GameEvent{iChangePauseState, 3, 0, 0});
-        EXPECT_EQ(WorldFrozen.load(), phase == BossPhaseStage ? 0 : 1);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), phase == BossPhaseStage ? 0 : 1);
     }
     // Elsewhere the same phase value holds nothing.
     LevelNumber = 9;
     BossPhase10 = BossPhaseEntry;
     ApplyGameEvent(GameEvent{iChangePauseState, 3, 0, 0});
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 }
 
 TEST_F(BossPhaseTest, AMainLayerTooNarrowForTheEntryStillEndsIt) {
@@ -257,7 +257,7 @@ TEST_F(BossPhaseTest, AMainLayerTooNarrowForTheEntryStillEndsIt) {
     EXPECT_LT(calls, 200);
     for (int i = 0; i < 61; ++i) UpdateBossPhases();
     EXPECT_EQ(BossPhase10, BossPhaseStage);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 }
 
 TEST_F(BossPhaseTest, ClearingTheFieldMovesFlyersAndCartridgesOnly) {
@@ -307,16 +307,16 @@ TEST_F(BossPhaseTest, TheBossKeyRestoresExactlyTheSavedStateAndFreeze) {
     } cases[] = {{kStateMainMenu, 0}, {kStateMainMenu, 1}, {kStatePlaying, 0}, {kStatePlaying, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state * 10 + c.frozen);
-        AppState = c.state;
-        WorldFrozen = c.frozen;
+        App.AppState = c.state;
+        StepClocks.WorldFrozen = c.frozen;
         EnterBossKey();
-        EXPECT_EQ(AppState, kStateBossKey);
-        EXPECT_EQ(WorldFrozen.load(), 1);
+        EXPECT_EQ(App.AppState, kStateBossKey);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         EXPECT_EQ(SavedAppState, c.state);
         EXPECT_EQ(SavedWorldFrozen, c.frozen);
         LeaveBossKey();
-        EXPECT_EQ(AppState, c.state);
-        EXPECT_EQ(WorldFrozen.load(), c.frozen);
+        EXPECT_EQ(App.AppState, c.state);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), c.frozen);
     }
 }
 

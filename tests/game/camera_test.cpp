@@ -76,7 +76,7 @@ protected:
         SettingsBlock = SettingsRecord{};
         LevelNumber = 5;
         LevelStartFadeTicks = 0;
-        DemoActive = 0;
+        LevelFlow.DemoActive = 0;
         BossPhase10 = 0;
         BossPhaseTicks = 0;
         CrosshairTilt = 90;
@@ -87,7 +87,7 @@ protected:
         MouseY = 240;
         EdgeScrollOn = 1;
         ResetQuake();
-        GameTick = 0;
+        StepClocks.GameTick = 0;
         AmbientDeadline = 300;
         BkgSoundCount = 0;
     }
@@ -131,7 +131,7 @@ TEST_F(CameraTest, TheLevelStartFadeHoldsEveryStepAndTheMood) {
     for (int level : {5, 12}) {
         LevelNumber = level;
         LevelStartFadeTicks = 3;
-        DemoActive = 1;
+        LevelFlow.DemoActive = 1;
         for (const Op& op : kScrollOps) {
             op.call();
             EXPECT_EQ(Main().scrollX, 9600.0f) << op.name << level;
@@ -217,7 +217,7 @@ TEST_F(CameraTest, TheViewStopsAtTheMainLayersEdges) {
 TEST_F(CameraTest, TheDemoCameraTurnsAtEveryLimit) {
     Layers(6400, 4800);
     Scroll(0, 0);
-    DemoActive = 1;
+    LevelFlow.DemoActive = 1;
     const struct {
         void (*op)();
         short request;
@@ -239,7 +239,7 @@ TEST_F(CameraTest, TheDemoCameraTurnsAtEveryLimit) {
         EXPECT_EQ(CameraScrollRequest, before == 1 ? 2 : 1) << call;
     }
     // Outside the demo a limit leaves the request alone.
-    DemoActive = 0;
+    LevelFlow.DemoActive = 0;
     CameraScrollRequest = 0;
     for (const Op& op : kScrollOps) op.call();
     EXPECT_EQ(CameraScrollRequest, 0);
@@ -387,7 +387,7 @@ TEST_F(CameraTest, LevelTenBoundsBeforeAndDuringTheBoss) {
     for (const Case& c : cases) {
         ScreenWidth = c.width;
         BossPhase10 = c.phase;
-        DemoActive = c.demo;
+        LevelFlow.DemoActive = c.demo;
         Scroll(c.start, 1184);
         c.op();
         EXPECT_EQ(Main().scrollX != c.start, c.moves)
@@ -462,7 +462,7 @@ TEST_F(CameraTest, TheMenuSceneScrollsRightAtHalfStepsWithoutMoodOrTilt) {
     LevelNumber = 12;
     Layers(6720, 5120);
     Scroll(0, 0);
-    DemoActive = 1;
+    LevelFlow.DemoActive = 1;
     Repeat(ScrollCameraRight, 100);
     // 31 pixels of room at 0.8 a step: 39 steps.
     EXPECT_EQ(Main().scrollX, 312.0f);
@@ -485,7 +485,7 @@ TEST_F(CameraTest, AnEarthquakeShakesSixtyOneStepsWithDoubleStepsInItsMiddle) {
     std::vector<std::pair<int, int>> moves;
     int active = 0;
     for (int k = 0; k < 70; ++k) {
-        GameTick = static_cast<uint64_t>(11 + k);
+        StepClocks.GameTick = static_cast<uint64_t>(11 + k);
         const int x = CameraX, y = CameraY;
         active += QuakeActive;
         UpdateEarthquake();
@@ -514,7 +514,7 @@ TEST_F(CameraTest, AnEarthquakeAtALimitLeavesThatAxisStill) {
     QuakeActive = 1;
     QuakeTicks = 60;
     for (int k = 0; k < 61; ++k) {
-        GameTick = static_cast<uint64_t>(k);
+        StepClocks.GameTick = static_cast<uint64_t>(k);
         UpdateEarthquake();
         EXPECT_EQ(CameraX, 0) << k;
     }
@@ -529,7 +529,7 @@ protected:
     void SetUp() override {
         ResetForLogicCalls();
         CameraTest::SetUp();
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
     }
     void TearDown() override {
         CameraTest::TearDown();
@@ -552,11 +552,11 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        AppState = c.state;
+        App.AppState = c.state;
         MainMenuShown = c.menu;
-        WorldFrozen = c.frozen;
+        StepClocks.WorldFrozen = c.frozen;
         CameraScrollRequest = c.request;
-        TimerTicks = 25;  // two steps in this call
+        StepClocks.TimerTicks = 25;  // two steps in this call
         MouseX = 630;
         GameLogicFrame();
         EXPECT_EQ(CameraX, c.cameraX) << c.name;
@@ -564,13 +564,13 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
 }
 
 TEST_F(CameraLogicStepTest, TheDemoRequestIsServedOncePerCallAndTheQuakeEveryStep) {
-    DemoActive = 1;
+    LevelFlow.DemoActive = 1;
     CameraScrollRequest = 1;
     QuakeActive = 1;
     QuakeTicks = 60;
-    TimerTicks = 25;
+    StepClocks.TimerTicks = 25;
     GameLogicFrame();
-    EXPECT_EQ(GameTick, 2u);
+    EXPECT_EQ(StepClocks.GameTick, 2u);
     EXPECT_EQ(QuakeTicks, 58);
     // One left step of the request; the quake's steps at ticks 1 and 2 shake nothing.
     EXPECT_EQ(CameraX, -16);
@@ -624,7 +624,7 @@ protected:
 TEST_F(AmbientSoundTest, WithoutBackgroundSoundsNothingPlaysAndTheDeadlineStays) {
     const uint32_t state = GameRandState();
     for (uint64_t t : {0ull, 300ull, 301ull, 5000ull}) {
-        GameTick = t;
+        StepClocks.GameTick = t;
         PlayAmbientSound();
     }
     EXPECT_EQ(AmbientDeadline, 300u);
@@ -640,7 +640,7 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     BkgSounds[1] = BkgSound{kFarSlot, 60, 1100, 300};
     BkgSoundCount = 2;
 
-    GameTick = 300;
+    StepClocks.GameTick = 300;
     PlayAmbientSound();
     EXPECT_EQ(Plays(), 0);
 
@@ -648,7 +648,7 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     const int gap = GameRand() % 120;
     const int pick = GameRand() % 2;
     GameSrand(5);
-    GameTick = 301;
+    StepClocks.GameTick = 301;
     PlayAmbientSound();
     EXPECT_EQ(AmbientDeadline, 301u + 120u + static_cast<uint64_t>(gap));
     const int slot = pick == 0 ? kNearSlot : kFarSlot;
@@ -668,7 +668,7 @@ TEST_F(AmbientSoundTest, ASoundPlaysAfterItsDeadlineFromItsPlaceOnTheScreen) {
     // A sound far off the screen plays, silent.
     sys::AudioNullClearCalls();
     BkgSounds[0] = BkgSounds[1] = BkgSound{kFarSlot, 80, 9000, 100};
-    GameTick = AmbientDeadline + 1;
+    StepClocks.GameTick = AmbientDeadline + 1;
     PlayAmbientSound();
     const std::vector<sys::AudioCall> far = Calls(sys::AudioCallKind::SetVolume, Handle(kFarSlot));
     ASSERT_EQ(far.size(), 1u);
@@ -680,7 +680,7 @@ TEST_F(AmbientSoundTest, SoundsComeTwoToFourSecondsApart) {
     BkgSoundCount = 1;
     std::vector<uint64_t> played;
     for (uint64_t t = 0; t < 6000; ++t) {
-        GameTick = t;
+        StepClocks.GameTick = t;
         const size_t before = sys::AudioNullCalls().size();
         PlayAmbientSound();
         if (sys::AudioNullCalls().size() != before) played.push_back(t);
@@ -705,7 +705,7 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
         sys::AudioPlay(s.deviceBuffer, true);
     }
     const int music = SoundStreamTable[5].deviceBuffer;
-    SoundsPausedByFreeze = 1;
+    LogicStep.SoundsPausedByFreeze = 1;
     AlarmPlaying = 1;
     DoublePointsActive = 1;
     GameHud::AddBonus(5);
@@ -718,7 +718,7 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
     EXPECT_EQ(SoundStreamTable[2].deviceBuffer, 0);
     EXPECT_EQ(SoundStreamTable[5].deviceBuffer, music);
     EXPECT_EQ(sys::AudioIsPlaying(music), 1);
-    EXPECT_EQ(SoundsPausedByFreeze, 0);
+    EXPECT_EQ(LogicStep.SoundsPausedByFreeze, 0);
     EXPECT_EQ(AlarmPlaying, 0);
     EXPECT_EQ(DoublePointsActive, 0);
     EXPECT_EQ(GameHud::draining, 1);  // the meter runs down from here

@@ -103,9 +103,9 @@ protected:
 
     // One frame as frame pacing runs it, with the 17 ms timer keeping pace with the logic.
     static void Frame() {
-        LeftButtonHeld = AppState == kStateLevelPanels ? 1 : 0;  // clicks the statistics away
+        LeftButtonHeld = App.AppState == kStateLevelPanels ? 1 : 0;  // clicks the statistics away
         RenderFrame();
-        TimerTicks = GameTick;
+        StepClocks.TimerTicks = StepClocks.GameTick;
         GameLogicFrame();
     }
 
@@ -115,8 +115,8 @@ protected:
         const size_t loads = g_loaded.size();
         bool bossSeen = false;
         for (int frame = 0; frame < 5000; ++frame) {
-            if (g_loaded.size() > loads && AppState == kStatePlaying) return true;
-            if (AppState == kStatePlaying && StatsPending) {
+            if (g_loaded.size() > loads && App.AppState == kStatePlaying) return true;
+            if (App.AppState == kStatePlaying && StatsPending) {
                 if (LevelNumber == kBonusLevel) {
                     BonusLevelOver = 1;  // its BONUS_OVER command
                 } else if (mode == 1) {
@@ -124,7 +124,7 @@ protected:
                     // defeat opens the statistics here once the score rule has started it.
                     if (BossPhase10 != 0 && !bossSeen) {
                         bossSeen = true;
-                        EXPECT_EQ(WorldFrozen.load(), 1);
+                        EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
                         OpenStatistics();
                         g_statsShown += 1;
                         StatsPending = 0;
@@ -148,12 +148,12 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
     const int mode = GetParam();
     {
         GameMode = mode;
-        AppState = kStateMainMenu;
+        App.AppState = kStateMainMenu;
         NewCampaignGame();
         EXPECT_EQ(LevelPoints, 1000) << mode;
         for (int frame = 0; frame < 100 && g_loaded.empty(); ++frame) Frame();
         ASSERT_EQ(g_loaded.size(), 1u) << mode;
-        ASSERT_EQ(AppState, kStatePlaying) << mode;
+        ASSERT_EQ(App.AppState, kStatePlaying) << mode;
         // Changed while the first round runs: taken only when the difficulty rises.
         WriteTuning("LEVELPOINTS p 1000 2500 3000\nSTARTTIME t 70 45 50\n");
         for (int level = 0; level < 6; ++level)
@@ -162,17 +162,17 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
                                                       "level09", "level10", "level05"}))
             << mode;
         EXPECT_EQ(g_statsShown, 6) << mode;
-        EXPECT_EQ(CampaignRound, 1) << mode;
+        EXPECT_EQ(LevelStart.CampaignRound, 1) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 1) << mode;
         EXPECT_EQ(StoredSettings().difficulty, 1) << mode;
         EXPECT_EQ(StoredSettings().highestLevel, 6) << mode;
         EXPECT_EQ(LevelPoints, 2500) << mode;
-        EXPECT_EQ(LevelTimeTable[5], 45) << mode;
+        EXPECT_EQ(LevelFlow.LevelTimeTable[5], 45) << mode;
         EXPECT_EQ(GameMode.load(), mode);
 
         for (int level = 0; level < 6; ++level)
             ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
-        EXPECT_EQ(CampaignRound, 2) << mode;
+        EXPECT_EQ(LevelStart.CampaignRound, 2) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(StoredSettings().difficulty, 2) << mode;
         EXPECT_EQ(LevelPoints, 3000) << mode;
@@ -180,7 +180,7 @@ TEST_P(CampaignLoopTest, LoopsBackToLevelFiveHarderAndReadsTheTuningAgain) {
         WriteTuning("LEVELPOINTS p 1 2 7000\nSTARTTIME t 70 45 11\n");
         for (int level = 0; level < 6; ++level)
             ASSERT_TRUE(PlayLevel(mode)) << mode << " " << level;
-        EXPECT_EQ(CampaignRound, 3) << mode;
+        EXPECT_EQ(LevelStart.CampaignRound, 3) << mode;
         EXPECT_EQ(SettingsBlock.difficulty, 2) << mode;
         EXPECT_EQ(LevelPoints, 3000) << mode;
         EXPECT_EQ(LevelNumber.load(), kFirstCampaignLevel) << mode;
@@ -192,7 +192,7 @@ TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevel
     const int mode = GetParam();
     {
         GameMode = mode;
-        AppState = kStateMainMenu;
+        App.AppState = kStateMainMenu;
         NewCampaignGame();
         for (int frame = 0; frame < 100 && g_loaded.empty(); ++frame) Frame();
         ASSERT_TRUE(PlayLevel(mode)) << mode;  // 5
@@ -205,8 +205,8 @@ TEST_P(CampaignLoopTest, TheBonusLevelRunsInClassicModeAndTheGameGoesOnWithLevel
         ASSERT_EQ(g_loaded.back(), "level21") << mode;
         EXPECT_EQ(GameMode.load(), 1) << mode;
         EXPECT_EQ(BonusFromArcade, mode == 0 ? 1 : 0) << mode;
-        EXPECT_GE(LevelStartScore, scoreAtSix) << mode;
-        EXPECT_EQ(LevelClock.load(), 120) << mode;  // the bonus level's own clock
+        EXPECT_GE(LevelFlow.LevelStartScore, scoreAtSix) << mode;
+        EXPECT_EQ(LevelFlow.LevelClock.load(), 120) << mode;  // the bonus level's own clock
         ASSERT_TRUE(PlayLevel(1)) << mode;
         EXPECT_EQ(g_loaded.back(), "level08") << mode;
         EXPECT_EQ(GameMode.load(), mode) << mode;

@@ -68,7 +68,7 @@ protected:
         SinglePlayerFlag = 1;
         NetIsHost = 0;
         LocalPlayerSlot = 0;
-        GameTick = 30;
+        StepClocks.GameTick = 30;
         SettingsBlock = SettingsRecord{};
         GameSrand(1);
     }
@@ -282,11 +282,11 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
     for (const Case& c : cases) {
         Reset();
         Combo();
-        GameTick = c.foundAt;
+        StepClocks.GameTick = c.foundAt;
         CheckComboGroups();
         uint64_t paid = 0;
         for (uint64_t t : c.checks) {
-            GameTick = t;
+            StepClocks.GameTick = t;
             AwardDelayedCombos();
             if (Score > 0 && paid == 0) paid = t;
         }
@@ -307,7 +307,7 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
         LevelLayers[1].scrollX = w.scrollX;
         LevelLayers[1].scrollY = w.scrollY;
         CheckComboGroups();
-        GameTick = 60;
+        StepClocks.GameTick = 60;
         sounds_.Clear();
         AwardDelayedCombos();
         EXPECT_EQ(Score, 500) << w.layer;
@@ -326,7 +326,7 @@ TEST_F(ComboTest, TheComboPaysAfterItsDelayWithItsSoundAndCheers) {
     Combo().sound = -1;
     MascotFaceElement = -1;
     CheckComboGroups();
-    GameTick = 60;
+    StepClocks.GameTick = 60;
     sounds_.Clear();
     AwardDelayedCombos();
     EXPECT_EQ(Score, 500);
@@ -361,7 +361,7 @@ TEST_F(ComboTest, InANetworkGameOnlyTheFinishersMachinePays) {
         CheckComboGroups();
         EXPECT_EQ(combo.awardPending, c.pending ? 1 : 0) << c.what;
         EXPECT_EQ(combo.closed, c.pending ? 0 : 1) << c.what;
-        GameTick = 90;
+        StepClocks.GameTick = 90;
         sounds_.Clear();
         AwardDelayedCombos();
         EXPECT_EQ(Score, c.pending ? 500 : 0) << c.what;

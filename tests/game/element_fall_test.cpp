@@ -50,7 +50,8 @@ protected:
         ResetSmokePuffs();
         RocketLaunched = 0;
         ResetHiddenTargetState();
-        FallSoundFirst = FallSoundLast = StaySoundFirst = StaySoundLast = -1;
+        LevelStart.FallSoundFirst = LevelStart.FallSoundLast = LevelStart.StaySoundFirst =
+            LevelStart.StaySoundLast = -1;
         ScrollHeight = 600;
         InstallElementStateHandlers();
         for (int i = 0; i < kCount; ++i) El(i).depth = 0;
@@ -76,8 +77,8 @@ protected:
     }
     // One tick: GameTick moves on and the element updates.
     static void Tick(int e, bool advanced = true) {
-        GameTick += 1;
-        FrameAdvanced = advanced ? 1 : 0;
+        StepClocks.GameTick += 1;
+        StepClocks.FrameAdvanced = advanced ? 1 : 0;
         UpdateElement(e);
     }
     static int Puffs() {
@@ -135,8 +136,8 @@ TEST_F(FallTest, OneTickOfMotionByFallKind) {
         El(0).horizontalSpeed = static_cast<int16_t>(c.speed);
         StartFall(0, 0);
         El(0).fallDownFrame = static_cast<int16_t>(c.k);
-        GameTick = 2;  // even, not a multiple of 5 or 6
-        FrameAdvanced = 0;
+        StepClocks.GameTick = 2;  // even, not a multiple of 5 or 6
+        StepClocks.FrameAdvanced = 0;
         UpdateElement(0);
         EXPECT_FLOAT_EQ(El(0).x, c.dx) << c.what;
         EXPECT_FLOAT_EQ(El(0).y, c.dy) << c.what;
@@ -149,7 +150,7 @@ TEST_F(FallTest, DriftDecaysTowardsZeroEveryFifthTick) {
     for (int16_t vx : {3, -3, 0}) {
         StartFall(1, 0);
         El(1).motionX = vx;
-        GameTick = 9;
+        StepClocks.GameTick = 9;
         Tick(1, false);  // tick 10
         EXPECT_EQ(El(1).motionX, vx > 0 ? vx - 1 : vx < 0 ? vx + 1 : 0);
         Tick(1, false);
@@ -164,7 +165,7 @@ TEST_F(FallTest, SmokeOfGlidersPlanesAndBurntBirds) {
     a.SmokeX = 12;
     El(2).horizontalSpeed = -10;
     StartFall(2, 0);
-    GameTick = 2;
+    StepClocks.GameTick = 2;
     Tick(2, false);  // odd tick: a puff
     EXPECT_EQ(Puffs(), 1);
     Tick(2, false);
@@ -172,7 +173,7 @@ TEST_F(FallTest, SmokeOfGlidersPlanesAndBurntBirds) {
 
     ResetSmokePuffs();
     a.DedFlags[0] = kDedPlane;
-    GameTick = 0;
+    StepClocks.GameTick = 0;
     for (int i = 0; i < 12; ++i) Tick(2, false);
     EXPECT_EQ(Puffs(), 2);  // ticks 6 and 12
 
@@ -184,7 +185,7 @@ TEST_F(FallTest, SmokeOfGlidersPlanesAndBurntBirds) {
     s.darkened = 1;
     El(3).y = -200.0f;
     StartFall(3, 0);
-    GameTick = 2;
+    StepClocks.GameTick = 2;
     Tick(3);  // 3: odd
     EXPECT_EQ(Puffs(), 0);
     Tick(3);
@@ -247,7 +248,7 @@ TEST_F(FallTest, ExitsOnTheDecidingMachine) {
         }
         StartFall(6, 0);
         El(6).y = 60000.0f;
-        GameTick = 5;
+        StepClocks.GameTick = 5;
         Tick(6);
         const std::string expect = c.expect;
         EXPECT_EQ(El(6).removed, expect == "queue" ? 1 : 0) << c.what;
@@ -270,24 +271,24 @@ TEST_F(FallTest, DedCommands) {
     arg1[0] = -30000;
     StartFall(7, 0);
     El(7).y = -100.0f;
-    GameTick = 5;
+    StepClocks.GameTick = 5;
     Tick(7);
     EXPECT_EQ(El(7).fallDownFrame, 0);
     arg1[0] = 2;
-    GameTick = 11;
+    StepClocks.GameTick = 11;
     Tick(7);
     EXPECT_EQ(El(7).fallDownFrame, 3);
 
     // HIDE (the fall counts in classic mode, so it waits in the queue from there).
     ops[3] = static_cast<int16_t>(RecipeOp::HIDE);
-    GameTick = 17;
+    StepClocks.GameTick = 17;
     Tick(7);
     EXPECT_EQ(El(7).y, 50000.0f);
 
     // STAY rewrites the actor's recipe: another element of the actor falls by it.
     ops[0] = static_cast<int16_t>(RecipeOp::STAY);
     StartFall(8, 0);
-    GameTick = 23;
+    StepClocks.GameTick = 23;
     Tick(8);
     EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedStay);
     StartFall(9, 0);
@@ -296,12 +297,12 @@ TEST_F(FallTest, DedCommands) {
     EXPECT_EQ(El(9).y, y);  // no fall of its own any more
     ops[0] = static_cast<int16_t>(RecipeOp::UNFEATHER);
     StartFall(10, 0);
-    GameTick = 29;
+    StepClocks.GameTick = 29;
     Tick(10);
     EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedUnfeather);
     ops[0] = static_cast<int16_t>(RecipeOp::CONST);
     StartFall(11, 0);
-    GameTick = 35;
+    StepClocks.GameTick = 35;
     Tick(11);
     EXPECT_EQ(ActorDefs[0].DedFlags[0], kDedConst);
 }
@@ -327,14 +328,14 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
         StartFall(12, 0);
         El(12).x = 100.0f;
         El(12).y = 200.0f;
-        GameTick = 5;
-        FrameAdvanced = 1;
+        StepClocks.GameTick = 5;
+        StepClocks.FrameAdvanced = 1;
         // Frozen motion: only the animation step runs.
         El(12).motionX = 0;
         El(12).motionY = 0;
         El(12).fallSpeedInTenths = 0;
         ActorDefs[0].DedFlags[0] = kDedStay;
-        GameTick = 6;
+        StepClocks.GameTick = 6;
         UpdateElement(12);
         const auto ev = EventsOf(20);
         ASSERT_EQ(ev.size(), c.found ? 2u : 0u) << c.a;
@@ -366,8 +367,8 @@ TEST_F(FallTest, ActiveDropsASpecialOnTheFacingSide) {
         StartFall(13, 0);
         El(13).x = 100.0f;
         El(13).y = 100.0f;
-        GameTick = 6;
-        FrameAdvanced = 1;
+        StepClocks.GameTick = 6;
+        StepClocks.FrameAdvanced = 1;
         UpdateElement(13);
         EXPECT_EQ(El(30).mode, 1);
         EXPECT_EQ(El(30).x, 10.0f * (mirrored ? 90.0f : 110.0f));
@@ -391,7 +392,7 @@ TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
     EXPECT_FLOAT_EQ(El(14).x, 3.0f);
     EXPECT_FLOAT_EQ(El(14).y, 20.0f / 3.0f);  // first it sinks
     El(14).y = -1800.0f;
-    GameTick = 1;
+    StepClocks.GameTick = 1;
     Tick(14);  // 2: asks, answered false
     EXPECT_EQ(TakeLists[0][0].wanted, 4);
     for (int i = 0; i < 60; ++i) Tick(14);
@@ -403,7 +404,7 @@ TEST_F(FallTest, AngelsRiseAndAskForTheirPlaceOnce) {
     ApplyGameEvent(GameEvent{ACTION, 15, kActionAngel, 0});
     El(15).takeCounter = 0;
     El(15).y = -1800.0f;
-    GameTick = 1;
+    StepClocks.GameTick = 1;
     Tick(15);
     EXPECT_EQ(El(15).removed, 1);
 }
@@ -454,8 +455,8 @@ TEST_F(FallTest, HostileValuesNeverCrashOrLoop) {
         a.DedTempo[0] = static_cast<int16_t>(c.tempo);
         a.SoundCount[SoundListDed] = 100;
         a.DedSoundOn[0] = 1;
-        FallSoundFirst = 7;
-        FallSoundLast = 3;  // a range the level did not load whole
+        LevelStart.FallSoundFirst = 7;
+        LevelStart.FallSoundLast = 3;  // a range the level did not load whole
         if (c.state == kActionAngel && c.count == 0) a.DedRecipeCount = 0;
         LevelParams.gravity = c.gravity;
         LevelParams.fall = c.fall;
@@ -510,7 +511,7 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
     EggPoolStart = kCount - 3;
     SpecialPoolStart = kCount - 2;
     for (int i = kCount - 3; i < kCount; ++i) El(i).actionState = 22;
-    GameTick = 100000;
+    StepClocks.GameTick = 100000;
     for (int i = 0; i < kCount; ++i) QueueRespawn(i);
     for (int round = 0; round < 5; ++round) {
         ProcessRespawns();
@@ -562,15 +563,15 @@ TEST_F(FallSoundTest, TheEntrySoundFollowsTheBirdUntilItEnds) {
     sounds[0] = 4;
     StartFall(19, 0);
     El(19).y = -100.0f;
-    GameTick = 5;
+    StepClocks.GameTick = 5;
     Tick(19);  // entry 0 starts its sound
     EXPECT_EQ(Calls(sys::AudioCallKind::Play), 1);
     EXPECT_EQ(El(19).soundPlaying, 1);
-    GameTick = 11;
+    StepClocks.GameTick = 11;
     Tick(19);  // entry 1: volume and pan follow
     EXPECT_GE(Calls(sys::AudioCallKind::SetPan), 1);
     sys::AudioNullAdvance(44100);
-    GameTick = 17;
+    StepClocks.GameTick = 17;
     Tick(19);
     EXPECT_EQ(El(19).soundPlaying, 0);
 }
@@ -584,21 +585,21 @@ TEST_F(FallSoundTest, TheThirdFrameCriesFromItsRange) {
         sys::AudioNullClearCalls();
         ActorDefs[0].DedFlags[0] = static_cast<int16_t>(c.flags);
         ActorDefs[0].DedSoundOn[0] = 1;
-        FallSoundFirst = FallSoundLast = c.first;
-        StaySoundFirst = StaySoundLast = -1;
+        LevelStart.FallSoundFirst = LevelStart.FallSoundLast = c.first;
+        LevelStart.StaySoundFirst = LevelStart.StaySoundLast = -1;
         StartFall(21, 0);
         El(21).y = -100.0f;
         El(21).fallDownFrame = 2;
-        GameTick = 5;
+        StepClocks.GameTick = 5;
         Tick(21);
         EXPECT_EQ(Calls(sys::AudioCallKind::Play), c.plays) << c.flags << " " << c.first;
         El(21).actionState = kActionFly;
     }
     // ANGEL cries at its tenth step.
     sys::AudioNullClearCalls();
-    FallSoundFirst = FallSoundLast = 3;
+    LevelStart.FallSoundFirst = LevelStart.FallSoundLast = 3;
     ApplyGameEvent(GameEvent{ACTION, 22, kActionAngel, 0});
-    GameTick = 0;
+    StepClocks.GameTick = 0;
     for (int i = 0; i < 20; ++i) Tick(22);
     EXPECT_EQ(Calls(sys::AudioCallKind::Play), 0);
     Tick(22);

@@ -63,15 +63,15 @@ TEST(TempoGate, RecipeFallAndScriptDelays) {
 }
 
 TEST(TempoGate, StepDueOnlyWhenTheTickMovedAndDivides) {
-    GameTick = 10;
-    FrameAdvanced = 1;
+    StepClocks.GameTick = 10;
+    StepClocks.FrameAdvanced = 1;
     EXPECT_TRUE(AnimationStepDue(5));
     EXPECT_TRUE(AnimationStepDue(1));
     EXPECT_FALSE(AnimationStepDue(3));
     EXPECT_TRUE(AnimationStepDue(0));  // treated as 1
-    FrameAdvanced = 0;
+    StepClocks.FrameAdvanced = 0;
     EXPECT_FALSE(AnimationStepDue(5));
-    GameTick = 0;
+    StepClocks.GameTick = 0;
 }
 
 TEST(StateTable, InstallKeepsEveryEntrySet) {
@@ -254,7 +254,7 @@ TEST_F(ElementUpdateTest, SpeedDecayAndMovement) {
     MoveFlyerHorizontally(e);
     EXPECT_EQ(El(e).x, 88.0f);
     SettingsBlock.netSpeed = 100;
-    WorldFrozen = 1;  // frozen flyers do not move
+    StepClocks.WorldFrozen = 1;  // frozen flyers do not move
     MoveFlyerHorizontally(e);
     MoveAvoiderHorizontally(e);
     EXPECT_EQ(El(e).x, 88.0f);

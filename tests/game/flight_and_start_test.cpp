@@ -181,8 +181,9 @@ TEST_F(FlightTest, ChangeStateCodes) {
 TEST_F(FlightTest, FlyDecisionsOnlyOnTheDecidingMachine) {
     InstallElementStateHandlers();
     SetRole(Role::Client, 0);
-    FrameAdvanced = 1;
-    for (GameTick = 1; GameTick < 600; ++GameTick) UpdateAllElements();
+    StepClocks.FrameAdvanced = 1;
+    for (StepClocks.GameTick = 1; StepClocks.GameTick < 600; ++StepClocks.GameTick)
+        UpdateAllElements();
     EXPECT_EQ(ApplyQueue.count, 0);
 }
 
@@ -192,8 +193,8 @@ TEST_F(FlightTest, ACarrierTakesItsElementAlongAndMakesNoDecision) {
     InstallElementStateHandlers();
     const int savedLevel = LevelNumber;
     LevelNumber = 7;  // no level's own offset below the carrier
-    FrameAdvanced = 1;
-    GameTick = 7;  // no position event this step
+    StepClocks.FrameAdvanced = 1;
+    StepClocks.GameTick = 7;  // no position event this step
     const struct {
         int16_t slot, choice;
         bool carries;
@@ -230,15 +231,15 @@ TEST(LevelStartTest, DetailLevels) {
                           {5, 0, 1, 1, 1}, {6, 1, 1, 1, 1}, {10, 1, 1, 1, 1}};
     for (const Case& c : cases) {
         ApplyDetailLevel(c.level);
-        EXPECT_EQ(CloudsShown, c.clouds) << c.level;
-        EXPECT_EQ(LayerDrawFlagAlways, c.always) << c.level;
-        EXPECT_EQ(LayerDrawFlagOn, c.on) << c.level;
-        EXPECT_EQ(StaticAlphaParts, c.alpha) << c.level;
+        EXPECT_EQ(LevelStart.CloudsShown, c.clouds) << c.level;
+        EXPECT_EQ(LevelStart.LayerDrawFlagAlways, c.always) << c.level;
+        EXPECT_EQ(LevelStart.LayerDrawFlagOn, c.on) << c.level;
+        EXPECT_EQ(LevelStart.StaticAlphaParts, c.alpha) << c.level;
     }
     ApplyDetailLevel(0);
     ApplyDetailLevel(11);  // outside 0..10: nothing changes
     ApplyDetailLevel(-1);
-    EXPECT_EQ(CloudsShown, 0);
+    EXPECT_EQ(LevelStart.CloudsShown, 0);
     ApplyDetailLevel(6);
 }
 
@@ -298,29 +299,29 @@ TEST(LevelStartTest, LevelClockByModeAndLevel) {
     const int savedLevel = LevelNumber;
     const int savedMode = GameMode;
     const uint8_t savedSingle = SinglePlayerFlag;
-    LevelTimeTable[5] = 90;
-    LevelTimeTable[21] = 40;
+    LevelFlow.LevelTimeTable[5] = 90;
+    LevelFlow.LevelTimeTable[21] = 40;
     StatsClock = 7;
     SinglePlayerFlag = 1;
     GameMode = 0;
     LevelNumber = 5;
     StartLevelClock();
-    EXPECT_EQ(LevelClock.load(), 0);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 0);
     GameMode = 1;
     StartLevelClock();
-    EXPECT_EQ(LevelClock.load(), 97);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 97);
     LevelNumber = 21;
     StartLevelClock();
-    EXPECT_EQ(LevelClock.load(), 40);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 40);
     SinglePlayerFlag = 0;
     LevelNumber = 5;
     StartLevelClock();
-    EXPECT_EQ(LevelClock.load(), 90);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 90);
     SinglePlayerFlag = savedSingle;
     LevelNumber = savedLevel;
     GameMode = savedMode;
     StatsClock = 0;
-    LevelClock = 0;
+    LevelFlow.LevelClock = 0;
 }
 
 int g_pumps = 0;
@@ -336,16 +337,16 @@ protected:
         g_escape = false;
         LevelStartPumpHook = [] {
             ++g_pumps;
-            NetFrameCounter += 1;
-            if (g_startAt && NetFrameCounter == 50) {
+            LogicStep.NetFrameCounter += 1;
+            if (g_startAt && LogicStep.NetFrameCounter == 50) {
                 QueueEvent(iActionStartGame, 0, 0, 0);
                 ApplyEvents();
             }
         };
         LogicInput.keyPressed = [](int code) -> uint8_t {
-            return code == kKeyEscape && g_escape && NetFrameCounter > 130 ? 0x80 : 0;
+            return code == kKeyEscape && g_escape && LogicStep.NetFrameCounter > 130 ? 0x80 : 0;
         };
-        AppState = kStateLoading;
+        App.AppState = kStateLoading;
     }
     void TearDown() override {
         LevelStartPumpHook = DefaultLevelStartPump;
@@ -361,8 +362,8 @@ TEST_F(HandshakeTest, PlayBeginsWhenTheStartArrives) {
     EXPECT_TRUE(RunStartHandshake());
     EXPECT_EQ(WaitingForStart, 0);
     EXPECT_EQ(WaitBannerShown, 0);
-    EXPECT_EQ(StartWaitFlag, 0);
-    EXPECT_EQ(NetFrameCounter, 50);
+    EXPECT_EQ(LevelStart.StartWaitFlag, 0);
+    EXPECT_EQ(LogicStep.NetFrameCounter, 50);
     EXPECT_EQ(SendReadyDue, 1);
 }
 
@@ -370,8 +371,8 @@ TEST_F(HandshakeTest, EscapeAfterTheBannerEndsInGameOver) {
     SetRole(Role::Client, 0);
     g_escape = true;
     EXPECT_FALSE(RunStartHandshake());
-    EXPECT_EQ(AppState, kStateGameOver);
-    EXPECT_EQ(StartWaitFlag, 1);
+    EXPECT_EQ(App.AppState, kStateGameOver);
+    EXPECT_EQ(LevelStart.StartWaitFlag, 1);
     EXPECT_EQ(WaitingForStart, 0);
     // Banner up at 121, Esc at 131, then the pump to 200 and 60 frames more.
     EXPECT_EQ(g_pumps, 200 + 60);

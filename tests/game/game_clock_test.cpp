@@ -20,20 +20,20 @@ protected:
         ResetLevelFlowState();
         LevelStartFadeTicks = 0;
         LevelNumber = 5;
-        LevelClockRunning = 1;
-        SecondTicks = 0;
-        ClassicSecondsPlayed = 0;
-        RecipeTimer1 = 0;
+        LevelFlow.LevelClockRunning = 1;
+        GameClock.SecondTicks = 0;
+        LevelStart.ClassicSecondsPlayed = 0;
+        GameClock.RecipeTimer1 = 0;
         HotStreak = 0;
         HotStreakDecay = 0;
-        ComboCounter = 0;
-        ComboDecayTicks = INT32_MAX;
+        GameClock.ComboCounter = 0;
+        LevelFlow.ComboDecayTicks = INT32_MAX;
     }
     void TearDown() override {
         ResetLogicStepState();
         LevelStartFadeTicks = 0;
         ResetLevelFlowState();
-        ComboDecayTicks = 60;
+        LevelFlow.ComboDecayTicks = 60;
         ResetScoringSession();
     }
     static void Ticks(int n) {
@@ -62,16 +62,16 @@ TEST_F(GameClockTest, TicksSecondsAndTheLevelClockByModeAndState) {
         SetUp();
         GameMode = c.mode;
         LevelNumber = c.level;
-        LevelClockRunning = static_cast<uint8_t>(c.running);
-        WorldFrozen = static_cast<uint8_t>(c.frozen);
+        LevelFlow.LevelClockRunning = static_cast<uint8_t>(c.running);
+        StepClocks.WorldFrozen = static_cast<uint8_t>(c.frozen);
         LevelStartFadeTicks = c.fade;
-        LevelClock = c.clock;
+        LevelFlow.LevelClock = c.clock;
         Ticks(c.calls);
-        EXPECT_EQ(TimerTicks.load(), c.timer) << c.what;
-        EXPECT_EQ(LevelClock.load(), c.clockAfter) << c.what;
-        EXPECT_EQ(ClassicSecondsPlayed.load(), c.classicSeconds) << c.what;
-        EXPECT_EQ(SecondTicks.load(), c.secondTicks) << c.what;
-        EXPECT_EQ(RecipeTimer1.load(), c.recipeTimer) << c.what;
+        EXPECT_EQ(StepClocks.TimerTicks.load(), c.timer) << c.what;
+        EXPECT_EQ(LevelFlow.LevelClock.load(), c.clockAfter) << c.what;
+        EXPECT_EQ(LevelStart.ClassicSecondsPlayed.load(), c.classicSeconds) << c.what;
+        EXPECT_EQ(GameClock.SecondTicks.load(), c.secondTicks) << c.what;
+        EXPECT_EQ(GameClock.RecipeTimer1.load(), c.recipeTimer) << c.what;
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(GameClockTest, HotStreakDecaysOnAdvancingCallsNotBelowZero) {
         SetUp();
         HotStreak = c.start;
         HotStreakDecay = c.decay;
-        WorldFrozen = static_cast<uint8_t>(c.frozen);
+        StepClocks.WorldFrozen = static_cast<uint8_t>(c.frozen);
         Ticks(c.calls);
         EXPECT_EQ(HotStreak.load(), c.after) << c.start << " " << c.decay << " " << c.calls;
     }
@@ -105,11 +105,11 @@ TEST_F(GameClockTest, ComboDecaysEveryPeriodWhileTheWorldRuns) {
     };
     for (const Case& c : cases) {
         SetUp();
-        ComboDecayTicks = c.period;
-        ComboCounter = c.start;
-        WorldFrozen = static_cast<uint8_t>(c.frozen);
+        LevelFlow.ComboDecayTicks = c.period;
+        GameClock.ComboCounter = c.start;
+        StepClocks.WorldFrozen = static_cast<uint8_t>(c.frozen);
         Ticks(c.calls);
-        EXPECT_EQ(ComboCounter.load(), c.after) << c.what;
+        EXPECT_EQ(GameClock.ComboCounter.load(), c.after) << c.what;
     }
 }
 
@@ -119,8 +119,8 @@ TEST_F(GameClockTest, TimerThreadAndMainThreadNeverLoseAnUpdate) {
     constexpr int TimerCalls = 60000;
     constexpr int MainChanges = 50000;
     GameMode = 0;
-    ComboDecayTicks = 1;
-    ComboCounter = 100000;  // stays far above zero, so every decay counts
+    LevelFlow.ComboDecayTicks = 1;
+    GameClock.ComboCounter = 100000;  // stays far above zero, so every decay counts
     std::atomic<bool> go{false};
     std::thread timer([&] {
         while (!go.load()) {
@@ -129,16 +129,16 @@ TEST_F(GameClockTest, TimerThreadAndMainThreadNeverLoseAnUpdate) {
     });
     go = true;
     for (int i = 0; i < MainChanges; ++i) {
-        LevelClock.fetch_add(1);
-        RecipeTimer1.fetch_add(1);
-        ComboCounter.fetch_add(1);
+        LevelFlow.LevelClock.fetch_add(1);
+        GameClock.RecipeTimer1.fetch_add(1);
+        GameClock.ComboCounter.fetch_add(1);
         HotStreak.fetch_add(2);
     }
     timer.join();
-    EXPECT_EQ(TimerTicks.load(), uint64_t{TimerCalls});
-    EXPECT_EQ(LevelClock.load(), MainChanges + TimerCalls / 60);
-    EXPECT_EQ(RecipeTimer1.load(), MainChanges - TimerCalls);
-    EXPECT_EQ(ComboCounter.load(), 100000 + MainChanges - TimerCalls);
+    EXPECT_EQ(StepClocks.TimerTicks.load(), uint64_t{TimerCalls});
+    EXPECT_EQ(LevelFlow.LevelClock.load(), MainChanges + TimerCalls / 60);
+    EXPECT_EQ(GameClock.RecipeTimer1.load(), MainChanges - TimerCalls);
+    EXPECT_EQ(GameClock.ComboCounter.load(), 100000 + MainChanges - TimerCalls);
     EXPECT_EQ(HotStreak.load(), 2 * MainChanges);
 }
 

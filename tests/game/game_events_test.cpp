@@ -28,7 +28,7 @@ protected:
         ResetNetFixture();
         ResetLogicStepState();
         ResetScoringState();
-        LevelClock = 100;
+        LevelFlow.LevelClock = 100;
         ResetGameHudState();
         // Windows no step count reaches: every rise stays in the row's gain.
         GameHud::Open(640, 480, FontTable(), FontTable(), FontTable(), 4, "0:00", INT32_MAX,
@@ -48,7 +48,7 @@ protected:
         SetRole(Role::Host);
         for (int s : slots) PlayerSlotActive[s] = 1;
         NetStartPending = 0;
-        LogicCallCount = 1;  // off the clock rhythm
+        StepClocks.LogicCallCount = 1;  // off the clock rhythm
         // A level whose elements the clients' events may name.
         for (int i = 0; i < kHostTargets; ++i) {
             Elements[i] = Element{};
@@ -160,11 +160,11 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     QueueEvent(iChangePauseState, 1, 1, 0);
     ApplyEvents();
     EXPECT_EQ(PlayerPaused[1], 1);
-    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(GameHud::playerStates[2] & 0xF, 1);
     QueueEvent(iChangePauseState, 1, 0, 1);  // gone
     ApplyEvents();
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     EXPECT_EQ(GameHud::playerStates[2] & 0xF, 2);
     QueueEvent(iChangePauseState, 7, 1, 0);  // no such player
     QueueEvent(iChangePauseState, -1, 1, 0);
@@ -247,7 +247,7 @@ TEST_F(GameEventsTest, APauseShowsTheBannerOnTheOtherCopiesUntilNobodyIsPaused) 
         SCOPED_TRACE(c.name);
         ResetScreenBannerState();
         SetRole(c.role, c.local);
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         MainMenuShown = c.menu;
         QueueEvent(iChangePauseState, c.paused, 1, 0);
         PauseStep();
@@ -258,7 +258,7 @@ TEST_F(GameEventsTest, APauseShowsTheBannerOnTheOtherCopiesUntilNobodyIsPaused) 
         PauseStep();
         RunBannerUntilStill();
         EXPECT_EQ(ScreenBanner::type, 0);
-        EXPECT_EQ(WorldFrozen.load(), 0);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     }
     MainMenuShown = 0;
     ResetScreenBannerState();
@@ -269,7 +269,7 @@ TEST_F(GameEventsTest, APauseShowsTheBannerOnTheOtherCopiesUntilNobodyIsPaused) 
 TEST_F(GameEventsTest, ThePauseBannerFollowsPausesThatCrossItsFlight) {
     ResetScreenBannerState();
     SetRole(Role::Client, 0);
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     MainMenuShown = 0;
     QueueEvent(iChangePauseState, 3, 1, 0);
     PauseStep();
@@ -308,32 +308,32 @@ TEST_F(GameEventsTest, SinglePlayerPauseAndTheWeaponChooser) {
     QueueLocalEvent(iChangePauseState, 3, 1, 0);
     MergeLocalEvents();
     ApplyEvents();
-    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     WeaponChooserOpen = 1;
     QueueEvent(iChangePauseState, 3, 0, 0);
     ApplyEvents();
     EXPECT_EQ(PlayerPaused[3], 0);
-    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(GameHud::playerStates[1] & 0xF, 0);  // no HUD rows in a single-player game
 }
 
 TEST_F(GameEventsTest, StartAndClockEvents) {
     SetRole(Role::Client, 2);
     WaitingForStart = 1;
-    WorldFrozen = 1;
+    StepClocks.WorldFrozen = 1;
     QueueEvent(iActionStartGame, 2, 0, 0);
     ApplyEvents();
     EXPECT_EQ(WaitingForStart, 0);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 
     QueueEvent(iActionPC, HostSlot, 5000, 77);
     ApplyEvents();
-    EXPECT_EQ(TimerTicks.load(), 5000u);
-    EXPECT_EQ(LevelClock.load(), 77);
+    EXPECT_EQ(StepClocks.TimerTicks.load(), 5000u);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 77);
     QueueEvent(iActionPC, HostSlot, -5, 1);  // a client ignores a negative clock
     ApplyEvents();
-    EXPECT_EQ(TimerTicks.load(), 5000u);
-    EXPECT_EQ(LevelClock.load(), 77);
+    EXPECT_EQ(StepClocks.TimerTicks.load(), 5000u);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 77);
 }
 
 TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
@@ -344,9 +344,9 @@ TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
     QueueEvent(ACTION, 4, 1, 3);
     const auto fromOne = Message({GameEvent{CHANGE_STATE, 9, 23, 2}});
     ASSERT_EQ(QueueReceivedMessage(fromOne.data(), fromOne.size(), 1), 1);
-    LogicCallCount = 240;
-    TimerTicks = 0x100000005ull;
-    LevelClock = 42;
+    StepClocks.LogicCallCount = 240;
+    StepClocks.TimerTicks = 0x100000005ull;
+    LevelFlow.LevelClock = 42;
     Score = 35;
     SendEvents(true);
 
@@ -371,7 +371,7 @@ TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
     // Nothing new: no message; the score once per change.
     SentMessages().clear();
     ApplyEvents();
-    LogicCallCount = 241;
+    StepClocks.LogicCallCount = 241;
     SendEvents(true);
     EXPECT_TRUE(SentMessages().empty());
 }
@@ -381,10 +381,10 @@ TEST_F(GameEventsTest, TheStartOnAClockCallCarriesTheClockToEveryClient) {
     AllPlayersReady = 1;
     NetStartPending = 1;
     WaitingForStart = 1;
-    WorldFrozen = 1;  // frozen until the start goes out
-    LogicCallCount = 360;
-    TimerTicks = 7;
-    LevelClock = 9;
+    StepClocks.WorldFrozen = 1;  // frozen until the start goes out
+    StepClocks.LogicCallCount = 360;
+    StepClocks.TimerTicks = 7;
+    LevelFlow.LevelClock = 9;
     SendEvents(true);
     const GameEvent clock{iActionPC, HostSlot, 7, 9};
     for (int i = 0; i < kClientSlotCount; ++i)
@@ -396,13 +396,13 @@ TEST_F(GameEventsTest, HostSkipsGoneSlotsAndBuffersUpToThirtyOneSteps) {
     BecomeHost({0, 2});
     for (int step = 1; step <= 31; ++step) {
         QueueEvent(ACTION, step, 1, 0);
-        LogicCallCount = static_cast<uint64_t>(step);
+        StepClocks.LogicCallCount = static_cast<uint64_t>(step);
         SendEvents(false);
         ApplyEvents();
         EXPECT_TRUE(SentMessages().empty()) << step;
     }
     QueueEvent(ACTION, 32, 1, 0);
-    LogicCallCount = 32;
+    StepClocks.LogicCallCount = 32;
     SendEvents(false);
     ASSERT_EQ(SentMessages().size(), 2u);
     EXPECT_EQ(SentTo(0).size(), 64u);  // 32 steps, each closed by its mark
@@ -426,8 +426,8 @@ TEST_F(GameEventsTest, HostFlushesAtOnceWhenTimingMatters) {
     for (const Case& c : cases) {
         ResetNetFixture();
         BecomeHost({0});
-        LevelClock = c.levelClock;
-        WorldFrozen = c.frozen;
+        LevelFlow.LevelClock = c.levelClock;
+        StepClocks.WorldFrozen = c.frozen;
         WaitingForStart = c.waiting;
         QueueEvent(ACTION, 1, 1, 0);
         SendEvents(c.force);
@@ -529,7 +529,7 @@ TEST_F(GameEventsTest, StatusRepliesAndOtherMessagesAreNoBatches) {
 TEST_F(GameEventsTest, ClientSendsReadyLocalEventsAndScore) {
     SetRole(Role::Client, 1);
     WaitingForStart = 1;
-    LogicCallCount = 120;
+    StepClocks.LogicCallCount = 120;
     QueueLocalEvent(CHANGE_STATE, 7, 23, 4);
     Score = 15;
     MergeLocalEvents();
@@ -542,7 +542,7 @@ TEST_F(GameEventsTest, ClientSendsReadyLocalEventsAndScore) {
                   {iActionImReady, 1, 0, 0}, {CHANGE_STATE, 7, 23, 4}, {iActionPoints, 1, 15, 0}}));
     LocalQueue.count = 0;
     ApplyEvents();
-    LogicCallCount = 121;
+    StepClocks.LogicCallCount = 121;
     SendEvents(false);
     EXPECT_EQ(SentMessages().size(), 1u);  // nothing new, not yet time for the next ready
 }
@@ -558,10 +558,10 @@ TEST_F(GameEventsTest, SinglePlayerSendsNothing) {
 
 TEST_F(GameEventsTest, FocusLossSendsEachEventOnce) {
     BecomeHost({0});
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     QueueEvent(CHANGE_STATE, 3, 24, 0);
     PauseOnDeactivate();
-    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(SentTo(0), (std::vector<GameEvent>{
                              {CHANGE_STATE, 3, 24, 0}, {iChangePauseState, 3, 1, 0}, kDose}));
     // The rest of that step: its own send must not repeat them.
@@ -618,7 +618,7 @@ TEST_F(GameEventsTest, MessagesAreNeverSeenInPart) {
 TEST_F(GameEventsTest, HostAndClientInTurn) {
     // The host's step: its logic queues, its buffers go out at once (clock below 2).
     BecomeHost({0});
-    LevelClock = 1;
+    LevelFlow.LevelClock = 1;
     QueueEvent(ACTION, 2, 1, -3);
     Score = 25;
     SendEvents(false);

@@ -88,7 +88,7 @@ TEST_F(GiftCarrierTest, CarriersWalkBothWaysAndFaceTheirWay) {
     EXPECT_EQ(El(kCarrier).sequenceNumber, 3) << "the WALKTO step";
     EXPECT_FLOAT_EQ(El(kCarrier).x, 3001.0f);
 
-    FrameAdvanced = 0;
+    StepClocks.FrameAdvanced = 0;
     El(kCarrier).sequenceNumber = 0;
     El(kCarrier).x = 300.0f;
     UpdateElement(kCarrier);
@@ -238,11 +238,11 @@ TEST_F(GiftCarrierTest, ChimneyCommands) {
     EXPECT_EQ(El(1).depth, kMainDepth);
     EXPECT_EQ(El(1).sortKey, -901);
 
-    const int combo = ComboCounter.load();
+    const int combo = GameClock.ComboCounter.load();
     cmd(Op::CHFREE, 3);
     EXPECT_EQ(ChimneyBusy[3], 0);
     EXPECT_EQ(El(1).depth, kMainDepth);
-    EXPECT_EQ(ComboCounter.load(), combo + 1);
+    EXPECT_EQ(GameClock.ComboCounter.load(), combo + 1);
     cmd(Op::CHFREE, 5);
     EXPECT_EQ(El(1).sortKey, -2000);
 
@@ -300,7 +300,7 @@ TEST_F(GiftCarrierTest, CarrierExtraSubCodes) {
     El(kCarrier).sequenceNumber = 0;
     ChimneyBusy[2] = 1;
     El(kCarrier).recipeFrame = 4;
-    GameTick = 71;
+    StepClocks.GameTick = 71;
     extra(5);
     EXPECT_EQ(El(kCarrier).recipeFrame, 1) << "waits";
     EXPECT_EQ(El(2).sequenceNumber, 3);

@@ -120,7 +120,7 @@ TEST_P(HitTestBothModes, FalloffFromTheCentreAndTheSide) {
         {6, 101, 120, 1.0f, 0},
     };
     for (const auto& c : cases) {
-        CurrentWeapon = c.weapon;
+        Weapons.CurrentWeapon = c.weapon;
         const Hit h = Shoot(c.x, c.y);
         ASSERT_EQ(h.element, e) << c.x << "," << c.y;
         EXPECT_FLOAT_EQ(h.falloff, c.falloff) << c.weapon << ": " << c.x << "," << c.y;
@@ -176,15 +176,15 @@ TEST_F(HitTest, SkipFilters) {
         ActorDefs[0].ShtTransp = 0;
         const int e = Target(100, 100);
         c.change(Elements[e]);
-        CurrentWeapon = c.weapon;
+        Weapons.CurrentWeapon = c.weapon;
         EXPECT_EQ(Shoot(104, 104, c.nearDepth, c.farDepth).element, c.hit ? e : -1) << c.what;
     }
     ActorDefs[0].ShtTransp = 0;
 }
 
 TEST_F(HitTest, FlamerReachByItsRate) {
-    CurrentWeapon = kWeaponFlamer;
-    WeaponSpread[kWeaponFlamer] = -50;
+    Weapons.CurrentWeapon = kWeaponFlamer;
+    Weapons.WeaponSpread[kWeaponFlamer] = -50;
     const struct {
         int state, depth, depthMode;
         float scale;
@@ -216,13 +216,13 @@ TEST_F(HitTest, WaterAbsorbsTheShotAndSplashesLater) {
     const int e = Target(100, 100);
     Elements[e].destroyable = 0;  // water needs no destroyable
     Elements[e].water = 1;
-    GameTick = 1000;
+    StepClocks.GameTick = 1000;
     EXPECT_EQ(Shoot(104, 104).element, -1);
     EXPECT_EQ(SplashPending, 1);
     EXPECT_EQ(SplashDecalNext, 1);
     int ticks = 0;
     while (SplashPending && ticks < 100) {
-        GameTick += 1;
+        StepClocks.GameTick += 1;
         ++ticks;
         UpdateSplash();
     }
@@ -243,13 +243,13 @@ TEST_F(HitTest, TileHitsArmingAndTheOpaqueRectangle) {
         {300, 100, 1, 0}, {200, 300, 1, 0},  // beyond the tiles
     };
     for (const auto& c : cases) {
-        DecalArmed = static_cast<uint8_t>(c.armed);
+        Weapons.DecalArmed = static_cast<uint8_t>(c.armed);
         EXPECT_EQ(HitTestLayerTile(c.x, c.y, 0, 0), c.result) << c.x << "," << c.y;
     }
     // The rectangle starts at (x0, y0) of the cell: pixel (tx - x0, ty - y0) of the surface.
     L.tileX[0][0] = 100;
     L.tileWidth[0][0] = 156;
-    DecalArmed = 1;
+    Weapons.DecalArmed = 1;
     EXPECT_EQ(HitTestLayerTile(99, 100, 0, 0), 0);   // left of the rectangle
     EXPECT_EQ(HitTestLayerTile(120, 100, 0, 0), 0);  // surface x 20: transparent
     EXPECT_EQ(HitTestLayerTile(240, 100, 0, 0), 1);  // surface x 140: opaque
@@ -257,9 +257,9 @@ TEST_F(HitTest, TileHitsArmingAndTheOpaqueRectangle) {
     L.tileX[0][0] = 0;
     L.tileWidth[0][0] = 256;
     L.scrollX = -1500.0f;
-    DecalArmed = 1;
+    Weapons.DecalArmed = 1;
     EXPECT_EQ(HitTestLayerTile(200, 100, 0, 0), 0);  // layer x 50
-    DecalArmed = 1;
+    Weapons.DecalArmed = 1;
     EXPECT_EQ(HitTestLayerTile(300, 100, 0, 0), 1);  // layer x 150
 }
 
@@ -272,9 +272,9 @@ TEST_F(HitTest, HoleAndSplashDecalsFromScriptedDraws) {
     } cases[] = {{1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 1}, {1, 1, 0}};
     for (const auto& c : cases) {
         for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
-        CurrentWeapon = c.weapon;
+        Weapons.CurrentWeapon = c.weapon;
         SplashDecalNext = static_cast<uint8_t>(c.splashNext);
-        DecalArmed = 1;
+        Weapons.DecalArmed = 1;
         // The draws the decal will take, in order.
         const int seed = GameRand();
         GameSrand(static_cast<unsigned>(seed));
@@ -283,7 +283,7 @@ TEST_F(HitTest, HoleAndSplashDecalsFromScriptedDraws) {
         GameSrand(static_cast<unsigned>(seed));
 
         ASSERT_EQ(HitTestLayerTile(200, 100, 0, c.force), 1);
-        EXPECT_EQ(DecalArmed, 0);
+        EXPECT_EQ(Weapons.DecalArmed, 0);
         const ImpactDecal& d = ImpactDecals[0];
         ASSERT_EQ(d.inUse, 1);
         EXPECT_EQ(d.layer, 0);
@@ -337,11 +337,11 @@ TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
         for (int i = 0; i < kImpactDecalCount; ++i)
             ImpactDecals[i].inUse = i >= kImpactDecalCount - c.freeSlots ? 0 : 1;
         const int before = DecalsInUse();
-        CurrentWeapon = c.weapon;
+        Weapons.CurrentWeapon = c.weapon;
         L.shootSign = static_cast<uint8_t>(c.shootSign);
-        DecalArmed = 1;
+        Weapons.DecalArmed = 1;
         EXPECT_EQ(HitTestLayerTile(200, 100, 0, 0), 1) << c.what;  // the hit still counts
-        EXPECT_EQ(DecalArmed, 0) << c.what;
+        EXPECT_EQ(Weapons.DecalArmed, 0) << c.what;
         EXPECT_EQ(DecalsInUse() - before, c.decal ? 1 : 0) << c.what;
     }
     EXPECT_EQ(FindFreeDecalSlot(), -1);
@@ -352,13 +352,13 @@ TEST_F(HitTest, WhenATileHitLeavesNoDecal) {
 
 TEST_F(HitTest, LockedOutTileWritesItsLineAndMisses) {
     TileLayer();
-    DecalArmed = 1;
+    Weapons.DecalArmed = 1;
     sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(HitTestLayerTile(200, 100, 0, 0), 0);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Lock 407"), std::string::npos) << err;
-    EXPECT_EQ(DecalArmed, 1);
+    EXPECT_EQ(Weapons.DecalArmed, 1);
 }
 
 // A hit mask of 64 x 64 cells (the tile) with every bit set.
@@ -392,8 +392,8 @@ TEST_F(HitTest, WaterAndMetalMasks) {
         L.metalMaskLoaded = c.metal;
         L.metalMask = metal.data();
         MetalMaskSizes[0] = static_cast<uint32_t>(metal.size());
-        CurrentWeapon = c.weapon;
-        DecalArmed = 1;
+        Weapons.CurrentWeapon = c.weapon;
+        Weapons.DecalArmed = 1;
         MouseX = 600;
         EXPECT_EQ(HitTestLayers(50, 100, 0), c.answer) << c.weapon;  // even over clear pixels
         EXPECT_EQ(SplashPending, c.splash ? 1 : 0) << c.weapon;
@@ -408,9 +408,9 @@ TEST_F(HitTest, WaterAndMetalMasks) {
     for (ImpactDecal& d : ImpactDecals) d.inUse = 0;
     L.waterMaskLoaded = 1;
     L.metalMaskLoaded = 0;
-    CurrentWeapon = 1;
+    Weapons.CurrentWeapon = 1;
     L.shootSign = 0;
-    DecalArmed = 1;
+    Weapons.DecalArmed = 1;
     EXPECT_TRUE(HitTestLayers(200, 100, 0));
     EXPECT_EQ(ImpactDecals[0].inUse, 1);
     EXPECT_EQ(ImpactDecals[0].kind, kDecalKindSplash);
@@ -434,7 +434,7 @@ protected:
     }
     static void Trigger() {
         WeaponStep(1);
-        while (BurstCounter > 0) WeaponStep(0);
+        while (Weapons.BurstCounter > 0) WeaponStep(0);
         WeaponStep(0);
     }
 };
@@ -473,7 +473,7 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
         EXPECT_EQ(EventsFor(1, 18), c.layerEvents) << c.weapon;
         EXPECT_EQ(EventsFor(e, c.code), c.elementEvents) << c.weapon;
         EXPECT_EQ(Score, 30) << c.weapon;
-        EXPECT_EQ(ShotsHit, c.hits) << c.weapon;
+        EXPECT_EQ(Weapons.ShotsHit, c.hits) << c.weapon;
         ActorDefs[e].InsRecipeCount = 0;
         ActorDefs[e].InsShootLimit[0] = 0;
     }
@@ -550,7 +550,7 @@ protected:
     static void RunDecalsOut() {
         for (int i = 0; i < 120 && DecalsInUse() > 0; ++i) {
             UpdateDecalFrames();
-            GameTick += 1;
+            StepClocks.GameTick += 1;
         }
     }
 };
@@ -593,10 +593,10 @@ TEST_F(DecalPictureTest, AShotAtAHoleTakingTileBurnsTheHoleAfterTheFlash) {
             WeaponStep(1);
         } else {
             // Three shotgun holes in four are large.
-            CurrentWeapon = 2;
+            Weapons.CurrentWeapon = 2;
             for (int tries = 0; tries < 8 && !ImpactDecals[0].large; ++tries) {
                 ImpactDecals[0].inUse = 0;
-                DecalArmed = 1;
+                Weapons.DecalArmed = 1;
                 HitTestLayerTile(MouseX, MouseY, 0, 0);
             }
             ASSERT_EQ(ImpactDecals[0].large, 1);
@@ -643,7 +643,7 @@ TEST_F(DecalPictureTest, HolesAreClippedToTheTileAndSplashesBurnNothing) {
         LevelLayers[0].shootSign = 1;
         const std::vector<uint16_t> before = TilePixels();
         SplashDecalNext = c.splash ? 1 : 0;
-        DecalArmed = 1;
+        Weapons.DecalArmed = 1;
         ASSERT_EQ(HitTestLayerTile(c.x, c.y, 0, 0), 1);
         RunDecalsOut();
         EXPECT_EQ(TilePixels() != before, !c.splash) << c.x << "," << c.y;

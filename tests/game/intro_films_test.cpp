@@ -63,19 +63,19 @@ TEST_F(IntroFilmsTest, TwoFilmsPlayInTurnThenTheIntroEnds) {
     RunIntroFilms();
     EXPECT_EQ(FilmGetState(), kFilmRunning);
     EXPECT_EQ(sys::NullFilmVolume(), -1096);
-    EXPECT_EQ(FilmStarted, 1);
-    EXPECT_EQ(FilmIndex, 0);
+    EXPECT_EQ(LevelFlow.FilmStarted, 1);
+    EXPECT_EQ(LevelFlow.FilmIndex, 0);
     RunIntro();
     EXPECT_EQ(IntroFilmsDone, 1);
     EXPECT_EQ(sys::NullFilmOpenAttempts(), (Names{"gaddlewick.avi", "varnholt.avi"}));
-    EXPECT_EQ(FilmIndex, 1);
-    EXPECT_EQ(ComReinitDone, 1);
+    EXPECT_EQ(LevelFlow.FilmIndex, 1);
+    EXPECT_EQ(LevelFlow.ComReinitDone, 1);
     EXPECT_TRUE(NetLockCreated());
     EXPECT_EQ(FrameScheduleTime, 0);
     EXPECT_EQ(FilmGetState(), kFilmClosed);
     // One game tick per render call of the intro: each film is started by one call and seen
     // ended by another.
-    EXPECT_EQ(GameTick, 4u);
+    EXPECT_EQ(StepClocks.GameTick, 4u);
 }
 
 TEST_F(IntroFilmsTest, ASkipDuringTheFirstFilmEndsTheIntro) {
@@ -84,7 +84,7 @@ TEST_F(IntroFilmsTest, ASkipDuringTheFirstFilmEndsTheIntro) {
     ASSERT_EQ(FilmGetState(), kFilmRunning);
     // The logic step's skip.
     FilmClose();
-    FilmsSkipped = 1;
+    App.FilmsSkipped = 1;
     RunIntroFilms();
     EXPECT_EQ(IntroFilmsDone, 1);
     EXPECT_EQ(sys::NullFilmOpenAttempts(), (Names{"gaddlewick.avi"}));
@@ -114,8 +114,8 @@ TEST_F(IntroFilmsTest, TheSetUpAfterTheIntroHappensOncePerRun) {
     DP_DeleteLock();
     // The intro runs again (as after a display change): its films play, the set-up does not.
     IntroFilmsDone = 0;
-    FilmIndex = 0;
-    FilmStarted = 0;
+    LevelFlow.FilmIndex = 0;
+    LevelFlow.FilmStarted = 0;
     RunIntro();
     EXPECT_EQ(IntroFilmsDone, 1);
     EXPECT_FALSE(NetLockCreated());

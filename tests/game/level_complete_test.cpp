@@ -111,7 +111,7 @@ TEST_F(LevelCompleteTest, TheArcadeLevelEndTestRunsEveryThirtyTicksAfterTheFirst
                  {151, 0, 0, 0}, {150, 1, 0, 0}, {150, 0, 1, 0}};
     for (const auto& c : cases) {
         LevelOver = 0;
-        GameTick = c.tick;
+        StepClocks.GameTick = c.tick;
         GameMode = c.mode;
         LevelEndDecided = c.decided;
         RunTickRules();
@@ -119,7 +119,7 @@ TEST_F(LevelCompleteTest, TheArcadeLevelEndTestRunsEveryThirtyTicksAfterTheFirst
             << c.tick << " mode " << c.mode << " decided " << int(c.decided);
     }
     GameMode = 0;
-    GameTick = 0;
+    StepClocks.GameTick = 0;
     LevelEndDecided = 0;
 }
 

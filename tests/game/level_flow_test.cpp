@@ -41,7 +41,7 @@ struct LoadSeen {
 std::vector<LoadSeen> g_loads;
 
 void RecordLoad(const char* base) {
-    g_loads.push_back({base, LevelFlowBusy, LevelLoadPending, AppState});
+    g_loads.push_back({base, LevelFlow.LevelFlowBusy, LevelFlow.LevelLoadPending, App.AppState});
 }
 
 class LevelFlowTest : public ::testing::Test {
@@ -55,12 +55,12 @@ protected:
         SettingsBlock = SettingsRecord{};
         SettingsBlock.musicMode = 2;  // no music files here
         ResetHiddenTargetState();
-        StartWaitFlag = 0;
+        LevelStart.StartWaitFlag = 0;
         ResetPanelsState();
         ResetWindowProcState();
         SinglePlayerFlag = 1;
         ResetScoringState();
-        CampaignRound = 0;
+        LevelStart.CampaignRound = 0;
         ComboKillCount = 10;
         ComboWindowTicks = 300;
     }
@@ -79,14 +79,14 @@ protected:
     // The level plays, ends, its statistics run out and the next level is chosen.
     static void EndLevelThroughStatistics() {
         OpenStatistics();
-        GameTick = StatsEndTick;
+        StepClocks.GameTick = LevelFlow.StatsEndTick;
         AdvanceAfterStatistics();
     }
     // The fade that the play step starts runs out and its action loads the level.
     static void FadeIntoNextLevel() {
         StartLevelIfPending();
-        ASSERT_EQ(AppState, kStateFading);
-        ASSERT_EQ(FadeTarget, 5);
+        ASSERT_EQ(App.AppState, kStateFading);
+        ASSERT_EQ(App.FadeTarget, 5);
         LoadAndBeginLevel();
     }
 };
@@ -97,7 +97,7 @@ TEST_F(LevelFlowTest, FormatsLevelNamesWithTwoDigits) {
     for (const auto& [level, name] : cases) {
         LevelNumber = level;
         FormatLevelName();
-        EXPECT_STREQ(LevelNameBuffer, name);
+        EXPECT_STREQ(LevelFlow.LevelNameBuffer, name);
     }
 }
 
@@ -109,28 +109,28 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
     EXPECT_EQ(g_loads[0].busy, 1);
     EXPECT_EQ(g_loads[0].pending, 1);
     EXPECT_EQ(g_loads[0].state, kStateLoading);
-    EXPECT_EQ(AppState, kStateMainMenu);
-    EXPECT_EQ(LevelLoadPending, 0);
-    EXPECT_EQ(LevelFlowBusy, 0);
+    EXPECT_EQ(App.AppState, kStateMainMenu);
+    EXPECT_EQ(LevelFlow.LevelLoadPending, 0);
+    EXPECT_EQ(LevelFlow.LevelFlowBusy, 0);
     EXPECT_EQ(LevelStartFadeTicks.load(), 38);
     // Already on the menu scene: nothing is loaded again.
     ChangeLevelFlow(2);
     EXPECT_EQ(g_loads.size(), 1u);
 
-    RequestedLevel = 8;
+    LevelFlow.RequestedLevel = 8;
     ChangeLevelFlow(4);
     EXPECT_EQ(g_loads.back().name, "level08");
     EXPECT_EQ(LevelNumber.load(), 8);
 
     ChangeLevelFlow(5);
     EXPECT_EQ(g_loads.back().name, "level08");
-    EXPECT_EQ(AppState, kStatePlaying);
+    EXPECT_EQ(App.AppState, kStatePlaying);
 
     ChangeLevelFlow(3);
-    EXPECT_EQ(AppState, kStateFading);
-    EXPECT_EQ(FadeTarget, 5);
-    EXPECT_EQ(FadeStep, 0);
-    EXPECT_EQ(LevelFlowBusy, 0);
+    EXPECT_EQ(App.AppState, kStateFading);
+    EXPECT_EQ(App.FadeTarget, 5);
+    EXPECT_EQ(LevelFlow.FadeStep, 0);
+    EXPECT_EQ(LevelFlow.LevelFlowBusy, 0);
 }
 
 TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
@@ -139,16 +139,16 @@ TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
     LevelNumber = 5;
     for (int i = 0; i < 5; ++i) {
         FinishLevel();
-        EXPECT_EQ(FadeTarget, 4);
-        EXPECT_EQ(DemoEnded, 0);
+        EXPECT_EQ(App.FadeTarget, 4);
+        EXPECT_EQ(LevelFlow.DemoEnded, 0);
         LoadNextDemoLevel();
-        EXPECT_EQ(AppState, kStatePlaying);
-        EXPECT_EQ(DemoActive, 1);
+        EXPECT_EQ(App.AppState, kStatePlaying);
+        EXPECT_EQ(LevelFlow.DemoActive, 1);
     }
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"level07", "level06", "level08", "level09", "level10"}));
     FinishLevel();
-    EXPECT_EQ(DemoEnded, 1);
+    EXPECT_EQ(LevelFlow.DemoEnded, 1);
     EXPECT_EQ(FrankPower, 77);
     FrankPowerStart = 100;
     FrankPower = 100;
@@ -157,27 +157,27 @@ TEST_F(LevelFlowTest, TheDemoShowsItsLevelsInOrderAndThenEnds) {
 TEST_F(LevelFlowTest, ACampaignLoopsBackToLevelFiveOneDifficultyHarder) {
     SettingsBlock.difficulty = 1;
     NewCampaignGame();
-    ASSERT_EQ(AppState, kStateFading);
-    EXPECT_STREQ(LevelNameBuffer, "LEVEL05");
+    ASSERT_EQ(App.AppState, kStateFading);
+    EXPECT_STREQ(LevelFlow.LevelNameBuffer, "LEVEL05");
     LoadAndBeginLevel();
-    EXPECT_EQ(AppState, kStatePlaying);
+    EXPECT_EQ(App.AppState, kStatePlaying);
     for (int level = 0; level < 6; ++level) {
         EndLevelThroughStatistics();
-        EXPECT_EQ(LevelLoadPending, 1);
+        EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
         EXPECT_EQ(LevelStatsActive, 0);
         FadeIntoNextLevel();
-        EXPECT_EQ(AppState, kStatePlaying);
+        EXPECT_EQ(App.AppState, kStatePlaying);
     }
     EXPECT_EQ(Names(), (std::vector<std::string>{"LEVEL05", "level07", "level06", "level08",
                                                  "level09", "level10", "level05"}));
-    EXPECT_EQ(CampaignRound, 1);
+    EXPECT_EQ(LevelStart.CampaignRound, 1);
     EXPECT_EQ(SettingsBlock.difficulty, 2);
     // Two more rounds at the top difficulty: no further rise.
     for (int level = 0; level < 12; ++level) {
         EndLevelThroughStatistics();
         FadeIntoNextLevel();
     }
-    EXPECT_EQ(CampaignRound, 3);
+    EXPECT_EQ(LevelStart.CampaignRound, 3);
     EXPECT_EQ(SettingsBlock.difficulty, 2);
 }
 
@@ -199,54 +199,54 @@ TEST_F(LevelFlowTest, TheBonusBranchAfterLevelSixInBothModes) {
         Score = 1234;
         if (c.allFlags) BonusFlagL5 = BonusFlagL6 = BonusFlagL7 = BonusFlagExtra = 1;
         EndLevelThroughStatistics();
-        EXPECT_STREQ(LevelNameBuffer, c.next) << c.mode;
+        EXPECT_STREQ(LevelFlow.LevelNameBuffer, c.next) << c.mode;
         EXPECT_EQ(GameMode.load(), c.modeInBonus) << c.mode;
-        EXPECT_EQ(LevelStartScore, 1234) << c.mode;
+        EXPECT_EQ(LevelFlow.LevelStartScore, 1234) << c.mode;
         if (!c.allFlags) continue;
         EXPECT_EQ(BonusFromArcade, c.mode == 0 ? 1 : 0);
         // The bonus level ends: level 8, in the mode the game was started in.
         EndLevelThroughStatistics();
-        EXPECT_STREQ(LevelNameBuffer, "level08");
+        EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level08");
         EXPECT_EQ(GameMode.load(), c.mode);
         EXPECT_EQ(BonusFromArcade, 0);
     }
 }
 
 TEST_F(LevelFlowTest, TheStatisticsTakeAClickOnlyInTheirWindow) {
-    GameTick = 0;
+    StepClocks.GameTick = 0;
     OpenStatistics();
-    ASSERT_EQ(StatsEndTick, 1000u);
+    ASSERT_EQ(LevelFlow.StatsEndTick, 1000u);
     LeftButtonHeld = 1;
-    GameTick = 50;
+    StepClocks.GameTick = 50;
     AdvanceAfterStatistics();
-    EXPECT_EQ(StatsEndTick, 1000u);
-    GameTick = 150;
+    EXPECT_EQ(LevelFlow.StatsEndTick, 1000u);
+    StepClocks.GameTick = 150;
     AdvanceAfterStatistics();
-    EXPECT_EQ(StatsEndTick, 230u);
-    EXPECT_EQ(LevelLoadPending, 0);
-    GameTick = 230;
+    EXPECT_EQ(LevelFlow.StatsEndTick, 230u);
+    EXPECT_EQ(LevelFlow.LevelLoadPending, 0);
+    StepClocks.GameTick = 230;
     LevelNumber = 5;
     AdvanceAfterStatistics();
-    EXPECT_EQ(LevelLoadPending, 1);
-    EXPECT_STREQ(LevelNameBuffer, "level07");
+    EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
+    EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level07");
 }
 
 TEST_F(LevelFlowTest, AFailedNetworkStartLeavesNoLoadPending) {
-    StartWaitFlag = 1;
-    std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level05");
+    LevelStart.StartWaitFlag = 1;
+    std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer, "level05");
     LoadAndBeginLevel();
-    EXPECT_EQ(LevelLoadPending, 0);
-    EXPECT_EQ(AppState, kStateLoading);
-    StartWaitFlag = 0;
+    EXPECT_EQ(LevelFlow.LevelLoadPending, 0);
+    EXPECT_EQ(App.AppState, kStateLoading);
+    LevelStart.StartWaitFlag = 0;
 }
 
 TEST_F(LevelFlowTest, ANewGameStartsOncePerFade) {
     NewCampaignGame();
-    ASSERT_EQ(AppState, kStateFading);
-    FadeStep = 7;
+    ASSERT_EQ(App.AppState, kStateFading);
+    LevelFlow.FadeStep = 7;
     Score = 55;
     NewCampaignGame();
-    EXPECT_EQ(FadeStep, 7);
+    EXPECT_EQ(LevelFlow.FadeStep, 7);
     EXPECT_EQ(Score, 55);
 }
 
@@ -275,14 +275,14 @@ TEST_F(LevelFlowTest, ANetworkGameLeavesNoTraceInTheNextSinglePlayerGame) {
     NewNetworkGame();
     EXPECT_EQ(NetSessionLost, 0);
     EXPECT_EQ(IgnoreSessionLoss, 0);
-    EXPECT_STREQ(LevelNameBuffer, "level08");
-    EXPECT_EQ(LevelClock.load(), 180);
-    EXPECT_EQ(LevelTimeTable[8], 180);
+    EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level08");
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 180);
+    EXPECT_EQ(LevelFlow.LevelTimeTable[8], 180);
     EXPECT_EQ(LevelPoints, 1000000);
-    EXPECT_EQ(AppState, kStateFading);
-    AppState = kStateMainMenu;
+    EXPECT_EQ(App.AppState, kStateFading);
+    App.AppState = kStateMainMenu;
     NewCampaignGame();
-    EXPECT_EQ(LevelTimeTable, kBuiltInLevelTimeTable);
+    EXPECT_EQ(LevelFlow.LevelTimeTable, kBuiltInLevelTimeTable);
     EXPECT_EQ(LevelPoints, kDefaultLevelPoints);
 }
 
@@ -297,27 +297,27 @@ TEST_F(LevelFlowTest, ResetGameProgressKeepsTheComboPeriodAModulus) {
         GameSlotByKind = {3, 0, 7, 1, 2, 4};
         ResetGameProgress();
         EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{-1, -1, -1, -1, -1, -1}));
-        EXPECT_EQ(ComboDecayTicks.load(), c.period) << c.count;
-        EXPECT_EQ(CampaignRound, 0);
+        EXPECT_EQ(LevelFlow.ComboDecayTicks.load(), c.period) << c.count;
+        EXPECT_EQ(LevelStart.CampaignRound, 0);
     }
 }
 
 TEST_F(LevelFlowTest, TheFadeStepsOrWaitsForTheNetworkToClose) {
-    AppState = kStateFading;
-    FadeTarget = 5;
+    App.AppState = kStateFading;
+    App.FadeTarget = 5;
     for (int i = 0; i < kFadeSteps; ++i) RunFadeTransition();
-    EXPECT_EQ(FadeStep, kFadeSteps);
+    EXPECT_EQ(LevelFlow.FadeStep, kFadeSteps);
 
-    FadeStep = 0;
-    WaitingNetClose = 1;
+    LevelFlow.FadeStep = 0;
+    LevelFlow.WaitingNetClose = 1;
     SinglePlayerFlag = 0;
     NetIsHost = 1;
     // The session's shutdown runs one step per call (four for a session never created).
-    for (int i = 0; i < 4 && WaitingNetClose; ++i) {
+    for (int i = 0; i < 4 && LevelFlow.WaitingNetClose; ++i) {
         RunFadeTransition();
-        EXPECT_EQ(FadeStep, 0);
+        EXPECT_EQ(LevelFlow.FadeStep, 0);
     }
-    EXPECT_EQ(WaitingNetClose, 0);
+    EXPECT_EQ(LevelFlow.WaitingNetClose, 0);
     EXPECT_EQ(SinglePlayerFlag, 1);
     EXPECT_EQ(NetIsHost, 0);
     EXPECT_EQ(NetIsClient, 0);
@@ -333,15 +333,15 @@ TEST_F(LevelFlowTest, LeavingANetworkGameClosesTheSessionBeforeTheMenu) {
         NetIsHost = host ? 1 : 0;
         NetIsClient = host ? 0 : 1;
         SettingsAcked = 1;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         ReturnToMenuFromNetGame();
-        EXPECT_EQ(AppState, kStateFading);
-        EXPECT_EQ(FadeTarget, 3);
-        EXPECT_EQ(WaitingNetClose, 1);
+        EXPECT_EQ(App.AppState, kStateFading);
+        EXPECT_EQ(App.FadeTarget, 3);
+        EXPECT_EQ(LevelFlow.WaitingNetClose, 1);
         EXPECT_EQ(SettingsAcked.load(), 0);
-        for (int i = 0; i < 10 && WaitingNetClose; ++i) RunFadeTransition();
-        EXPECT_EQ(WaitingNetClose, 0);
-        EXPECT_EQ(FadeStep, 0);
+        for (int i = 0; i < 10 && LevelFlow.WaitingNetClose; ++i) RunFadeTransition();
+        EXPECT_EQ(LevelFlow.WaitingNetClose, 0);
+        EXPECT_EQ(LevelFlow.FadeStep, 0);
         EXPECT_EQ(SinglePlayerFlag, 1);
         EXPECT_EQ(NetIsHost, 0);
         EXPECT_EQ(NetIsClient, 0);
@@ -361,15 +361,15 @@ TEST_F(LevelFlowTest, TheHighestLevelSettingIsClamped) {
 TEST_F(LevelFlowTest, LoadingEventsEndThePacingAndAskForTheTick) {
     BeginLoadingScreen();
     EXPECT_EQ(LoadingPacing, 1);
-    EXPECT_EQ(LoadingScreenDone, 0);
+    EXPECT_EQ(LevelStart.LoadingScreenDone, 0);
     OnLoadingEvent(2);
-    EXPECT_EQ(LoadingTickDue, 1);
+    EXPECT_EQ(LevelFlow.LoadingTickDue, 1);
     OnLoadingEvent(0);
-    EXPECT_EQ(LoadingScreenDone, 1);
+    EXPECT_EQ(LevelStart.LoadingScreenDone, 1);
     EXPECT_EQ(LoadingPacing, 0);
     // Nothing is loading: the pump only plays the due tick and always says continue.
     EXPECT_EQ(LoadingMessagePump("X", 0, 1), 0);
-    EXPECT_EQ(LoadingTickDue, 0);
+    EXPECT_EQ(LevelFlow.LoadingTickDue, 0);
 }
 
 TEST_F(LevelFlowTest, TheLoadingScreenResetsTheMusicAndPlaysItsOwnOnlyInTheFirstMode) {
@@ -408,7 +408,7 @@ TEST_F(LevelFlowTest, ThePumpDispatchesWindowMessagesOnlyWhileALevelLoads) {
     BackgroundBusy = 1;  // no frame here: only the messages
     for (const int active : {1, 0}) {
         AppActive = active;  // an inactive window still loads
-        LevelLoadPending = 1;
+        LevelFlow.LevelLoadPending = 1;
         mouseAt(40 + active, 50);
         EXPECT_EQ(LoadingMessagePump("a.pak", 1, 10), 0);
         EXPECT_EQ(MouseX, 40 + active);
@@ -457,7 +457,7 @@ TEST_F(LevelFlowTest, TheLoadersWaitSleepsUntilTheNextLoadingCall) {
     sys::ResetMainWindow();
     sys::CreateMainWindow("Quillfray 2", 300, 300, MainWndProc);
     AppActive = 1;
-    LevelLoadPending = 1;
+    LevelFlow.LevelLoadPending = 1;
     LoadingPacing = 1;
 
     const int64_t start = ClockNs();
@@ -497,7 +497,7 @@ TEST_F(LevelFlowTest, TheLoadersWaitSleepsUntilTheNextLoadingCall) {
     LoadingIdleWait = WaitForMessageOrTime;
     PacingDisplay = DefaultPacingDisplayHooks();
     FrameCallback = nullptr;
-    LevelLoadPending = 0;
+    LevelFlow.LevelLoadPending = 0;
     ResetFramePacing();
     sys::ResetMainWindow();
     sys::ResetManualClock();
@@ -509,19 +509,19 @@ TEST_F(LevelFlowTest, TheSessionLoadsItsAssetsThenTheMenuSceneBehindTheLoadingSc
     order.clear();
     LoadGameplayAssetsCall = [] {
         order.push_back("assets");
-        EXPECT_EQ(LevelLoadPending, 1);
-        EXPECT_EQ(AppState, kStateLoading);
+        EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
+        EXPECT_EQ(App.AppState, kStateLoading);
         EXPECT_EQ(LoadingPacing, 1);
     };
     LoadLevelCall = [](const char* base) {
         order.push_back(base);
-        EXPECT_EQ(LevelLoadPending, 1);
+        EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
         EXPECT_EQ(LevelNumber.load(), kMenuSceneLevel);
     };
     SettingsBlock.highestLevel = 9;
     StartGameSession();
     EXPECT_EQ(order, (std::vector<std::string>{"assets", "level12"}));
-    EXPECT_EQ(LevelLoadPending, 0);
+    EXPECT_EQ(LevelFlow.LevelLoadPending, 0);
     EXPECT_EQ(SettingsBlock.highestLevel, 6);
     EXPECT_EQ(MouseX, 200);
     EXPECT_EQ(MouseY, 300);

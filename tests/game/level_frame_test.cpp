@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         LevelFixture::SetUp();
         OpenGlobal({});
-        AppState = kStateLoading;
+        App.AppState = kStateLoading;
         LevelLoadPump = RenderFramePump;
     }
     void TearDown() override {
@@ -94,13 +94,13 @@ TEST_F(LoadedLevelFrameTest, OnePlayFrameShowsTheLayersAndTheElementInTheirOrder
 
     // One play frame. STAY keeps the placement it has, so the test places the sprite as the
     // state's entry would; the element update then runs and the render callback draws.
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     const ActorDef& actor = ActorDefs[Elements[0].actorIndex];
     // At the camera's point: the middle of the view at any depth.
     Elements[0].x = static_cast<float>(CameraX);
     Elements[0].y = static_cast<float>(CameraY);
     ASSERT_TRUE(PlaceElement(0, actor.FlyFrames[0], false));
-    FrameAdvanced = 1;
+    StepClocks.FrameAdvanced = 1;
     UpdateAllElements();
     UnlockRenderTarget();
     RenderFrame();

@@ -37,12 +37,12 @@ protected:
         InitSnow();
         ResetCombosLevelState();
         ResetGameHudLevelState();
-        DemoActive = 0;
+        LevelFlow.DemoActive = 0;
         ResetPanelsState();
         ClearLevelEndFlags();
         SinglePlayerFlag = 1;
-        LevelClock = 0;
-        LevelClockRunning = 1;
+        LevelFlow.LevelClock = 0;
+        LevelFlow.LevelClockRunning = 1;
         SettingsBlock.difficulty = 1;
         ChIdxTable.fill(-1);
         ChNrTable.fill(-1);
@@ -144,10 +144,10 @@ TEST_F(LevelScriptTest, TheDownMascotSinksThenTheLevelEndsWithOneTimeUpPanel) {
     EXPECT_EQ(LevelTimeUp, 1);
     EXPECT_EQ(TimeUpPanelShown, 1);
     const uint64_t deadline = TimeUpPanelDeadline;
-    UiTick += 5;
+    StepClocks.UiTick += 5;
     UpdateHudMeterObject(0);
     EXPECT_EQ(TimeUpPanelDeadline, deadline) << "opened once";
-    AppState = 0;
+    App.AppState = 0;
     ActivePanel = 0;
 }
 
@@ -197,18 +197,18 @@ TEST_F(LevelScriptTest, TheMenuSceneShowsTheCloseUpAndTheStartPromptStartsOneGam
     const int frame = El(0).recipeFrame;
     Tick(0);
     EXPECT_EQ(El(0).recipeFrame, frame + 1) << "no prompt yet: the click does nothing";
-    EXPECT_NE(AppState, kStateFading);
+    EXPECT_NE(App.AppState, kStateFading);
 
     ArmIntroStartPrompt();
     Tick(0);
     EXPECT_EQ(El(0).recipeFrame, frame + 1) << "the update ended at the prompt";
-    EXPECT_EQ(AppState, kStateFading);
-    EXPECT_STREQ(LevelNameBuffer, "LEVEL05");
-    const int step = FadeStep;
-    FadeStep = step + 3;
+    EXPECT_EQ(App.AppState, kStateFading);
+    EXPECT_STREQ(LevelFlow.LevelNameBuffer, "LEVEL05");
+    const int step = LevelFlow.FadeStep;
+    LevelFlow.FadeStep = step + 3;
     LevelNumber = kMenuSceneLevel;  // the scene still runs while the fade goes on
     Tick(0);
-    EXPECT_EQ(FadeStep, step + 3) << "one new game per fade";
+    EXPECT_EQ(LevelFlow.FadeStep, step + 3) << "one new game per fade";
     LoadGameplayAssetsCall = assets;
 }
 
@@ -385,13 +385,13 @@ TEST_F(LevelScriptTest, ExtraSubCodesAsATable) {
 
 TEST_F(LevelScriptTest, TheRingsSetTheFirstClearFlagCountingBack) {
     Build(0).recipe({1, 2}).entry(0).cmd(Op::EXTRA, 11);
-    GameTick = 121;  // position 2 after the tick
+    StepClocks.GameTick = 121;  // position 2 after the tick
     ExtraRing11[2] = 1;
     RunExtraCommand(0, 11, 0, 0);
-    GameTick = 122;
+    StepClocks.GameTick = 122;
     RunExtraCommand(0, 11, 0, 0);
     EXPECT_EQ(ExtraRing11[1], 1) << "2 was set: one back";
-    GameTick = 120;
+    StepClocks.GameTick = 120;
     RunExtraCommand(0, 11, 0, 0);
     EXPECT_EQ(ExtraRing11[0], 1);
     RunExtraCommand(0, 11, 0, 0);
@@ -472,7 +472,7 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         SetUp();
         GameMode = 1;
         SettingsBlock.difficulty = c.difficulty;
-        LevelClock = 27;
+        LevelFlow.LevelClock = 27;
         LevelTargetReached = 1;  // the bonus is paid past the target all the same
         AlarmPlaying = 1;
         Name(2, "JAJO");
@@ -482,19 +482,19 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         El(0).recipeFrame = 5;
         El(0).pointsToAward = 0;
         std::vector<int> clocks, paid;
-        for (int n = 0; n < 10 && LevelClock.load() > 0; ++n) {
+        for (int n = 0; n < 10 && LevelFlow.LevelClock.load() > 0; ++n) {
             const int before = Score;
             Tick(0);
             EXPECT_EQ(El(0).recipeFrame, 1) << "back five, then + 1";
             El(0).recipeFrame = 5;
-            clocks.push_back(LevelClock.load());
+            clocks.push_back(LevelFlow.LevelClock.load());
             paid.push_back(Score - before);
         }
         EXPECT_EQ(clocks, (std::vector<int>{17, 7, 2, 1, 0}));
         const int s = c.perSecond;
         EXPECT_EQ(paid, (std::vector<int>{10 * s, 10 * s, 5 * s, s, s}));
         EXPECT_EQ(LevelTargetReached, 1) << "restored";
-        EXPECT_EQ(LevelClockRunning.load(), 0);
+        EXPECT_EQ(LevelFlow.LevelClockRunning.load(), 0);
         EXPECT_EQ(LevelEndLock, 1);
         EXPECT_EQ(AlarmPlaying, 0);
         EXPECT_EQ(popups::Last().x, 390) << "from JAJO";
@@ -504,14 +504,14 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         EXPECT_EQ(ClassicOverSeen, 1);
         EXPECT_EQ(El(0).flagBits, 0);
         EXPECT_EQ(El(0).destroyable, 0);
-        EXPECT_EQ(LevelClockRunning.load(), 1);
+        EXPECT_EQ(LevelFlow.LevelClockRunning.load(), 1);
         EXPECT_EQ(LevelEndLock, 0);
     }
 }
 
 TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     GameMode = 0;
-    LevelClock = 50;
+    LevelFlow.LevelClock = 50;
     ResetPanelsState();
     ScreenBanner::Run(BannerShow(kBannerPause));
     ASSERT_NE(ScreenBanner::transition, 0);
@@ -525,16 +525,16 @@ TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     EXPECT_EQ(ScreenBanner::transition, kInputShow);
     ResetPanelsState();
     EXPECT_EQ(ClassicOverSeen, 0);
-    EXPECT_EQ(LevelClock.load(), 50);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 50);
     EXPECT_EQ(Score, 0);
 }
 
 TEST_F(LevelScriptTest, ClassicOverNearTheRecipeStartHoldsItsPosition) {
     GameMode = 1;
-    LevelClock = 30;
+    LevelFlow.LevelClock = 30;
     RunCommand(0, Op::CLASSIC_OVER, 0, 0, 0, 2);  // entry 1: back five would read entry -3
     EXPECT_EQ(El(0).recipeFrame, 0);
-    EXPECT_EQ(LevelClock.load(), 20);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), 20);
 }
 
 // --- BY_SHOOT_BY_STEP: the JAJO rule and the boss transition ----------------------------------

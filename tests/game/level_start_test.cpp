@@ -52,8 +52,8 @@ protected:
         SinglePlayerFlag = 1;
         ResetSessionRoles();
         ResetNetworkMenuState();
-        CloudsShown = 1;
-        LayerVisible.fill(1);
+        LevelStart.CloudsShown = 1;
+        LevelStart.LayerVisible.fill(1);
         LevelLayers[2] = LevelLayer{};
         LevelFixture::TearDown();
     }
@@ -71,13 +71,13 @@ TEST_F(LevelStartArchiveTest, RandomSoundsTakeConsecutiveIdsAndSkipMissingFiles)
     OpenGlobal(entries);
     StartLevel();
     // 40 of the 79 shot sounds, one id after the other; no fall sounds at all.
-    EXPECT_EQ(ShotSoundFirst, 30);
-    EXPECT_EQ(ShotSoundLast, 69);
-    EXPECT_EQ(FallSoundFirst, -1);
-    EXPECT_EQ(FallSoundLast, -1);
-    EXPECT_EQ(BossShotSoundFirst, -1);  // only on level 10
-    EXPECT_EQ(StaySoundFirst, 70);
-    EXPECT_EQ(StaySoundLast, 71);
+    EXPECT_EQ(LevelStart.ShotSoundFirst, 30);
+    EXPECT_EQ(LevelStart.ShotSoundLast, 69);
+    EXPECT_EQ(LevelStart.FallSoundFirst, -1);
+    EXPECT_EQ(LevelStart.FallSoundLast, -1);
+    EXPECT_EQ(LevelStart.BossShotSoundFirst, -1);  // only on level 10
+    EXPECT_EQ(LevelStart.StaySoundFirst, 70);
+    EXPECT_EQ(LevelStart.StaySoundLast, 71);
     EXPECT_GE(LoadingFileCount, 100000);
 }
 
@@ -87,9 +87,9 @@ TEST_F(LevelStartArchiveTest, SnowWindowsFollowTheFirstBit) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         GameSrand(seed);
         StartLevel();
-        const int s1 = SnowWindows[0], e1 = SnowWindows[1], s2 = SnowWindows[2],
-                  e2 = SnowWindows[3];
-        if (SnowFalling) {
+        const int s1 = LevelStart.SnowWindows[0], e1 = LevelStart.SnowWindows[1],
+                  s2 = LevelStart.SnowWindows[2], e2 = LevelStart.SnowWindows[3];
+        if (LevelStart.SnowFalling) {
             EXPECT_EQ(s1, 0);
             EXPECT_GE(e1, 10 * 60);
             EXPECT_LE(e1, 20 * 60);
@@ -99,13 +99,13 @@ TEST_F(LevelStartArchiveTest, SnowWindowsFollowTheFirstBit) {
             EXPECT_GE(e1 - s1, 10 * 60);
             EXPECT_LE(e1 - s1, 15 * 60);
         }
-        seen[SnowFalling ? 1 : 0] = true;
+        seen[LevelStart.SnowFalling ? 1 : 0] = true;
         EXPECT_GE(s2 - e1, 40 * 60) << seed;
         EXPECT_LE(s2 - e1, 70 * 60) << seed;
         EXPECT_GE(e2 - s2, 10 * 60) << seed;
         EXPECT_LE(e2 - s2, 20 * 60) << seed;
-        EXPECT_EQ(SnowCycle, e2 + 900) << seed;
-        for (int w : SnowWindows) EXPECT_EQ(w % 60, 0) << seed;
+        EXPECT_EQ(LevelStart.SnowCycle, e2 + 900) << seed;
+        for (int w : LevelStart.SnowWindows) EXPECT_EQ(w % 60, 0) << seed;
     }
     EXPECT_TRUE(seen[0] && seen[1]);
 }
@@ -114,16 +114,16 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     OpenGlobal({});
     LevelLayers[2].cloud = 1;
     LayerCount = 3;
-    CloudsShown = 0;
+    LevelStart.CloudsShown = 0;
     SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = AlarmPlaying = 1;
     MascotMood = 11;
     MascotSinkCounter = 77;
     LevelEndLock = FewTargetsLeft = LevelEndHudActive = LevelEndDecided = LevelTimeUp = 1;
     IntroStartPrompt = 1;
-    ShotsFired = ShotsHit = KillCount = 5;
+    Weapons.ShotsFired = Weapons.ShotsHit = KillCount = 5;
     LevelOver = 1;
     BossPhase10 = 3;
-    AreaHitCount = 2;
+    Weapons.AreaHitCount = 2;
     TargetsLeftShown = 4;
     StatusPending.fill(1);
     MissedStatusReplies.fill(3);
@@ -132,28 +132,28 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     Score = 1234;
     FrankPower = 42;
     StartLevel();
-    EXPECT_EQ(LayerVisible[2], 0);  // a cloud layer without clouds shown
-    EXPECT_EQ(LayerVisible[1], 1);
+    EXPECT_EQ(LevelStart.LayerVisible[2], 0);  // a cloud layer without clouds shown
+    EXPECT_EQ(LevelStart.LayerVisible[1], 1);
     for (uint8_t flag : {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, AlarmPlaying,
                          LevelEndLock, FewTargetsLeft, LevelEndHudActive, LevelEndDecided,
                          LevelTimeUp, IntroStartPrompt, LevelOver})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(MascotMood, -1);
     EXPECT_EQ(MascotSinkCounter, -50);
-    EXPECT_EQ(ShotsFired + ShotsHit + KillCount, 0);
+    EXPECT_EQ(Weapons.ShotsFired + Weapons.ShotsHit + KillCount, 0);
     EXPECT_EQ(BossPhase10, 0);
-    EXPECT_EQ(AreaHitCount, 0);
+    EXPECT_EQ(Weapons.AreaHitCount, 0);
     EXPECT_EQ(TargetsLeftShown, 110);
     EXPECT_EQ(ApplyQueue.count + LocalQueue.count, 0);
     EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
     EXPECT_EQ(MissedStatusReplies, (std::array<int, 4>{}));
-    EXPECT_EQ(CurrentWeapon, kWeaponPistol);
+    EXPECT_EQ(Weapons.CurrentWeapon, kWeaponPistol);
     EXPECT_EQ(Score, 1234);
     EXPECT_EQ(FrankPower, 42);
 
-    CloudsShown = 1;
+    LevelStart.CloudsShown = 1;
     StartLevel();
-    EXPECT_EQ(LayerVisible[2], 1);
+    EXPECT_EQ(LevelStart.LayerVisible[2], 1);
     Score = 0;
     FrankPower = FrankPowerStart;
 }
@@ -178,13 +178,13 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     LayoutRespawning = 1;
     RocketLaunched = 1;
     MascotLookTimer = 3;
-    DemoEnded = 1;
+    LevelFlow.DemoEnded = 1;
     BonusLevelOver = 1;
     HudCountMinusOne = 1;
     StartLevel();
 
     for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning, RocketLaunched,
-                         DemoEnded, BonusLevelOver, HudCountMinusOne})
+                         LevelFlow.DemoEnded, BonusLevelOver, HudCountMinusOne})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(LastShownClock, 0);
     EXPECT_EQ(EggPoolStart, -1);

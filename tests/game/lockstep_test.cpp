@@ -73,7 +73,7 @@ protected:
         ElementCount = 0;
         NetSessionLost = 0;
         IgnoreSessionLoss = 0;
-        LevelClock = 0;
+        LevelFlow.LevelClock = 0;
         TearDownNetFixture();
         ResetLogicStepState();
     }
@@ -362,8 +362,8 @@ TEST_F(LockstepTest, OnTheScriptClockTheHandshakeAgreesOnItPerClient) {
     // In play slot 0 gets steps, slot 1 its doses as before (buffered, no step marks).
     BeginLockstep();
     SentMessages().clear();
-    LogicCallCount = 1;
-    LevelClock = 100;  // in play, where doses to a player's copy are buffered
+    StepClocks.LogicCallCount = 1;
+    LevelFlow.LevelClock = 100;  // in play, where doses to a player's copy are buffered
     Call([] {
         QueueEvent(kPosition.type, kPosition.slot, kPosition.code, kPosition.param);
         SendEvents(false);

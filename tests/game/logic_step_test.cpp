@@ -51,7 +51,7 @@ protected:
         ResetPanelsState();
         WaitingForStart = 0;
         RefreshMeasurePending = 0;
-        AppState = kStateLevelLoaded;  // a state whose step runs only menus and panels
+        App.AppState = kStateLevelLoaded;  // a state whose step runs only menus and panels
     }
     void TearDown() override { RestoreAfterLogicCalls(); }
 };
@@ -90,34 +90,34 @@ TEST(CatchUpDecisionTest, BacklogsFrozenWorldAndHolds) {
 }
 
 TEST_F(LogicStepTest, CatchUpRunsTheStepsInOneCall) {
-    TimerTicks = 25;
+    StepClocks.TimerTicks = 25;
     GameLogicFrame();
-    EXPECT_EQ(GameTick, 2u);
-    EXPECT_EQ(UiTick, 2u);
-    EXPECT_EQ(StepsLeft, 0);
+    EXPECT_EQ(StepClocks.GameTick, 2u);
+    EXPECT_EQ(StepClocks.UiTick, 2u);
+    EXPECT_EQ(StepClocks.StepsLeft, 0);
     // Frozen: one step, GameTick stands.
-    WorldFrozen = 1;
-    TimerTicks = 500;
+    StepClocks.WorldFrozen = 1;
+    StepClocks.TimerTicks = 500;
     GameLogicFrame();
-    EXPECT_EQ(GameTick, 2u);
-    EXPECT_EQ(UiTick, 3u);
+    EXPECT_EQ(StepClocks.GameTick, 2u);
+    EXPECT_EQ(StepClocks.UiTick, 3u);
 }
 
 TEST_F(LogicStepTest, AHoldNeverHappensInTwoCallsRunning) {
-    GameTick = 11;
-    LastStepTick = 11;
-    TimerTicks = 0;
+    StepClocks.GameTick = 11;
+    StepClocks.LastStepTick = 11;
+    StepClocks.TimerTicks = 0;
     GameLogicFrame();
-    EXPECT_EQ(GameTick, 11u);
-    EXPECT_EQ(TimeScale, 0.0f);
-    EXPECT_EQ(FrameAdvanced, 0);
-    EXPECT_EQ(UiTick, 1u);
+    EXPECT_EQ(StepClocks.GameTick, 11u);
+    EXPECT_EQ(StepClocks.TimeScale, 0.0f);
+    EXPECT_EQ(StepClocks.FrameAdvanced, 0);
+    EXPECT_EQ(StepClocks.UiTick, 1u);
     GameLogicFrame();
-    EXPECT_EQ(GameTick, 12u);
-    EXPECT_EQ(TimeScale, 1.0f);
-    EXPECT_EQ(FrameAdvanced, 1);
+    EXPECT_EQ(StepClocks.GameTick, 12u);
+    EXPECT_EQ(StepClocks.TimeScale, 1.0f);
+    EXPECT_EQ(StepClocks.FrameAdvanced, 1);
     GameLogicFrame();  // 12 ahead again: may hold once more
-    EXPECT_EQ(GameTick, 12u);
+    EXPECT_EQ(StepClocks.GameTick, 12u);
 }
 
 TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
@@ -134,61 +134,61 @@ TEST_F(LogicStepTest, FadeActionsRunInTheirOrderAndSomeEndTheCall) {
     };
     for (const Case& c : cases) {
         SetUp();
-        AppState = kStateFading;
-        FadeStep = 32;
-        FadeTarget = c.target;
+        App.AppState = kStateFading;
+        LevelFlow.FadeStep = 32;
+        App.FadeTarget = c.target;
         GameLogicFrame();
-        EXPECT_EQ(UiTick == 0, c.callEnds) << c.target;
-        EXPECT_EQ(AppState, c.stateAfter) << c.target;
+        EXPECT_EQ(StepClocks.UiTick == 0, c.callEnds) << c.target;
+        EXPECT_EQ(App.AppState, c.stateAfter) << c.target;
     }
     // Quitting confirms the quit and asks the window to close.
     SetUp();
-    AppState = kStateFading;
-    FadeStep = 32;
-    FadeTarget = 7;
+    App.AppState = kStateFading;
+    LevelFlow.FadeStep = 32;
+    App.FadeTarget = 7;
     GameLogicFrame();
     ExpectTheCloseAsked();
     // Before the 32nd step nothing happens.
     SetUp();
-    AppState = kStateFading;
-    FadeStep = 31;
-    FadeTarget = 7;
+    App.AppState = kStateFading;
+    LevelFlow.FadeStep = 31;
+    App.FadeTarget = 7;
     GameLogicFrame();
     EXPECT_EQ(QuitConfirmed, 0);
 }
 
 TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWorld) {
-    AppState = kStateIntroFilms;
+    App.AppState = kStateIntroFilms;
     IntroFilmsDone = 1;
     for (int i = 0; i < 10; ++i) GameLogicFrame();
-    EXPECT_EQ(SessionBuilt, 0);
-    EXPECT_EQ(AppState, kStateIntroFilms);
+    EXPECT_EQ(App.SessionBuilt, 0);
+    EXPECT_EQ(App.AppState, kStateIntroFilms);
     GameLogicFrame();
-    EXPECT_EQ(SessionBuilt, 1);
-    EXPECT_EQ(AppState, kStateMainMenu);
+    EXPECT_EQ(App.SessionBuilt, 1);
+    EXPECT_EQ(App.AppState, kStateMainMenu);
     EXPECT_EQ(LevelNumber, 12);
     EXPECT_EQ(MainMenuMode, 1);
     EXPECT_EQ(MainMenuShown, 1);
     EXPECT_EQ(MenuInput, kInputShow);
-    EXPECT_EQ(LoadingScreenStarted, 1);
+    EXPECT_EQ(App.LoadingScreenStarted, 1);
     EXPECT_EQ(RefreshMeasurePending, 1);
     // The bootstrap freezes the world; the menu scene's step lets it run again.
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     for (int i = 0; i < 20; ++i) GameLogicFrame();
-    EXPECT_EQ(SessionBuilt, 1);
+    EXPECT_EQ(App.SessionBuilt, 1);
 }
 
 // The quit asked for on any call around the start-up after the films, or while the menu scene
 // loads, stays the fade to the exit through every call after it, and ends in the close.
 TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState) {
     const auto expectQuitFade = [](const char* when) {
-        EXPECT_EQ(AppState, kStateFading) << when;
-        EXPECT_EQ(FadeTarget, kFadeTargetQuit) << when;
+        EXPECT_EQ(App.AppState, kStateFading) << when;
+        EXPECT_EQ(App.FadeTarget, kFadeTargetQuit) << when;
     };
     for (int quitAt = 0; quitAt <= 14; ++quitAt) {
         SCOPED_TRACE(quitAt);
         SetUp();
-        AppState = kStateIntroFilms;
+        App.AppState = kStateIntroFilms;
         IntroFilmsDone = 1;
         for (int i = 0; i < quitAt; ++i) GameLogicFrame();
         ASSERT_TRUE(RunMainMenuCommand(kCmdQuit));
@@ -196,8 +196,8 @@ TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState)
             GameLogicFrame();
             expectQuitFade("after a call");
         }
-        EXPECT_EQ(SessionBuilt, 1);
-        FadeStep = 32;
+        EXPECT_EQ(App.SessionBuilt, 1);
+        LevelFlow.FadeStep = 32;
         GameLogicFrame();
         ExpectTheCloseAsked();
     }
@@ -205,33 +205,33 @@ TEST_F(LogicStepTest, AQuitAroundTheStartUpAfterTheFilmsWinsOverEveryLaterState)
     // flow's states after the load do not stand.
     SetUp();
     LoadLevelCall = [](const char*) { RunMainMenuCommand(kCmdQuit); };
-    AppState = kStateIntroFilms;
+    App.AppState = kStateIntroFilms;
     IntroFilmsDone = 1;
     for (int i = 0; i < 11; ++i) GameLogicFrame();
-    EXPECT_EQ(SessionBuilt, 1);
+    EXPECT_EQ(App.SessionBuilt, 1);
     expectQuitFade("after the load");
     // Nor does a panel opened later, nor a fade to another scene.
     OpenGameOver();
     GameLogicFrame();
     expectQuitFade("after a panel");
-    FadeTarget = 2;
+    App.FadeTarget = 2;
     GameLogicFrame();
     expectQuitFade("after another fade");
 }
 
 TEST_F(LogicStepTest, ACallDuringAStepReturnsAndTheLoadingBranchClearsTheGuard) {
-    LogicGuard = 1;
+    LogicStep.LogicGuard = 1;
     GameLogicFrame();
-    EXPECT_EQ(LogicCallCount, 1u);
-    EXPECT_EQ(UiTick, 0u);
-    AppState = kStateLoading;
+    EXPECT_EQ(StepClocks.LogicCallCount, 1u);
+    EXPECT_EQ(StepClocks.UiTick, 0u);
+    App.AppState = kStateLoading;
     GameLogicFrame();
-    EXPECT_EQ(LogicGuard, 0);
-    EXPECT_EQ(UiTick, 0u);
+    EXPECT_EQ(LogicStep.LogicGuard, 0);
+    EXPECT_EQ(StepClocks.UiTick, 0u);
 }
 
 TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
-    AppState = kStateLoading;
+    App.AppState = kStateLoading;
     SinglePlayerFlag = 0;
     WaitingForStart = 1;
     QueueLocalEvent(iChangePauseState, 0, 1, 0);
@@ -242,35 +242,35 @@ TEST_F(LogicStepTest, LoadingSendsTheLocalEventsOnlyOnce) {
 TEST_F(LogicStepTest, DisplayResetEndsTheCallAndAsksForANewMeasurement) {
     DisplayResetPending = 1;
     FrameRateApplied = 1;
-    LogicGuard = 1;
+    LogicStep.LogicGuard = 1;
     GameLogicFrame();
     EXPECT_EQ(DisplayResetPending, 0);
-    EXPECT_EQ(DisplayChanging, 0);
-    EXPECT_EQ(LogicGuard, 0);
+    EXPECT_EQ(LogicStep.DisplayChanging, 0);
+    EXPECT_EQ(LogicStep.LogicGuard, 0);
     EXPECT_EQ(RefreshMeasurePending, 1);
     EXPECT_EQ(FrameRateApplied, 0);
-    EXPECT_EQ(UiTick, 0u);
+    EXPECT_EQ(StepClocks.UiTick, 0u);
 }
 
 TEST_F(LogicStepTest, BossAndPauseKeysShareOneDeadline) {
     constexpr int bossKey = 0x30, pauseKey = 0x19;
     SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
     SettingsBlock.keyCodes[kKeySlotPause] = pauseKey;
-    AppState = kStateMainMenu;
+    App.AppState = kStateMainMenu;
     g_pressed = {bossKey};
     GameLogicFrame();
-    EXPECT_EQ(PauseKeyDeadline, 61u);
+    EXPECT_EQ(LogicStep.PauseKeyDeadline, 61u);
     EXPECT_EQ(LocalQueue.count, 1);  // the pause event of the boss key
     for (int i = 0; i < 59; ++i) GameLogicFrame();
     EXPECT_EQ(LocalQueue.count, 1);
-    EXPECT_EQ(PauseKeyDeadline, 61u);
+    EXPECT_EQ(LogicStep.PauseKeyDeadline, 61u);
     // In play the pause key is ignored until the same deadline has passed.
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     g_pressed = {pauseKey};
     GameLogicFrame();  // call 61
-    EXPECT_EQ(PauseKeyDeadline, 61u);
+    EXPECT_EQ(LogicStep.PauseKeyDeadline, 61u);
     GameLogicFrame();  // call 62
-    EXPECT_EQ(PauseKeyDeadline, 122u);
+    EXPECT_EQ(LogicStep.PauseKeyDeadline, 122u);
 }
 
 TEST_F(LogicStepTest, TheBossKeyGivesBackTheGameAsItWasPausedOrNot) {
@@ -278,28 +278,28 @@ TEST_F(LogicStepTest, TheBossKeyGivesBackTheGameAsItWasPausedOrNot) {
     SettingsBlock.keyCodes[kKeySlotBossKey] = bossKey;
     for (uint8_t pausedBefore : {0, 1}) {
         SCOPED_TRACE(int{pausedBefore});
-        PauseKeyDeadline = KeyDebounceCount;
+        LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount;
         LocalQueue.count = 0;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         PlayerPaused = {0, 0, 0, pausedBefore};
-        WorldFrozen = pausedBefore;
+        StepClocks.WorldFrozen = pausedBefore;
         g_pressed = {bossKey};
         GameLogicFrame();
-        EXPECT_EQ(AppState, kStateBossKey);
-        EXPECT_EQ(WasPausedBeforeBossKey, pausedBefore);
+        EXPECT_EQ(App.AppState, kStateBossKey);
+        EXPECT_EQ(LogicStep.WasPausedBeforeBossKey, pausedBefore);
         ASSERT_EQ(LocalQueue.count, 1);
         EXPECT_EQ(LocalQueue.events[0].type, iChangePauseState);
         EXPECT_EQ(LocalQueue.events[0].code, 1);
         g_pressed.clear();
         for (int i = 0; i < 60; ++i) GameLogicFrame();
-        EXPECT_EQ(AppState, kStateBossKey);
+        EXPECT_EQ(App.AppState, kStateBossKey);
         g_pressed = {bossKey};
         GameLogicFrame();
-        EXPECT_EQ(AppState, kStatePlaying);
+        EXPECT_EQ(App.AppState, kStatePlaying);
         g_pressed.clear();
         for (int i = 0; i < 3; ++i) GameLogicFrame();  // the queued pause events are applied
         EXPECT_EQ(PlayerPaused[3], pausedBefore) << "a game paused before stays paused";
-        EXPECT_EQ(WorldFrozen.load(), pausedBefore);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), pausedBefore);
     }
     PlayerPaused = {0, 0, 0, 0};
 }
@@ -327,41 +327,44 @@ TEST_F(LogicStepTest, FireInputsFollowTheBindings) {
     };
     for (const Case& c : cases) {
         SetUp();
-        AppState = c.state;
+        App.AppState = c.state;
         SettingsBlock.keyCodes[kKeySlotPrimaryFire] = static_cast<uint8_t>(c.primary);
         SettingsBlock.keyCodes[kKeySlotSecondaryFire] = static_cast<uint8_t>(c.secondary);
-        PrimaryFireIsKey = c.primaryIsKey;
-        SecondaryFireIsKey = c.secondaryIsKey;
+        FireInput.PrimaryFireIsKey = c.primaryIsKey;
+        FireInput.SecondaryFireIsKey = c.secondaryIsKey;
         g_held = c.held;
         LeftButtonHeld = c.left;
         RightButtonHeld = c.right;
         GameLogicFrame();
-        EXPECT_EQ(FireInputs[0], c.wantPrimary) << c.state << " " << c.primary;
-        EXPECT_EQ(FireInputs[1], c.wantSecondary) << c.state << " " << c.primary;
+        EXPECT_EQ(FireInput.FireInputs[0], c.wantPrimary) << c.state << " " << c.primary;
+        EXPECT_EQ(FireInput.FireInputs[1], c.wantSecondary) << c.state << " " << c.primary;
     }
 }
 
 TEST_F(LogicStepTest, AClickSkipsTheFilmOnceAMinute) {
-    AppState = kStateIntroFilms;
+    App.AppState = kStateIntroFilms;
     LeftButtonHeld = 1;
     GameLogicFrame();
-    EXPECT_EQ(FilmsSkipped, 1);
-    EXPECT_EQ(FilmSkipAfter, 61);
-    FilmsSkipped = 0;
+    EXPECT_EQ(App.FilmsSkipped, 1);
+    EXPECT_EQ(App.FilmSkipAfter, 61);
+    App.FilmsSkipped = 0;
     for (int i = 0; i < 60; ++i) GameLogicFrame();
-    EXPECT_EQ(FilmsSkipped, 0);
+    EXPECT_EQ(App.FilmsSkipped, 0);
     GameLogicFrame();  // call 62
-    EXPECT_EQ(FilmsSkipped, 1);
+    EXPECT_EQ(App.FilmsSkipped, 1);
 }
 
 TEST_F(LogicStepTest, ResetLevelTicksRestartsTheClocks) {
-    GameTick = UiTick = LogicCallCount = KeyDebounceCount = LastStepTick = 99;
-    TimerTicks = 99;
-    PauseKeyDeadline = 99;
+    StepClocks.GameTick = StepClocks.UiTick = StepClocks.LogicCallCount =
+        StepClocks.KeyDebounceCount = StepClocks.LastStepTick = 99;
+    StepClocks.TimerTicks = 99;
+    LogicStep.PauseKeyDeadline = 99;
     ResetLevelTicks();
-    EXPECT_EQ(GameTick + UiTick + LogicCallCount + KeyDebounceCount + LastStepTick, 0u);
-    EXPECT_EQ(TimerTicks.load(), 0u);
-    EXPECT_EQ(PauseKeyDeadline, 0u);
+    EXPECT_EQ(StepClocks.GameTick + StepClocks.UiTick + StepClocks.LogicCallCount +
+                  StepClocks.KeyDebounceCount + StepClocks.LastStepTick,
+              0u);
+    EXPECT_EQ(StepClocks.TimerTicks.load(), 0u);
+    EXPECT_EQ(LogicStep.PauseKeyDeadline, 0u);
 }
 
 }  // namespace

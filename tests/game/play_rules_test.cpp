@@ -55,7 +55,7 @@ TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
     Score = 6 * 3000;
     RunLevelEndTest();
     EXPECT_EQ(BossPhase10, 2);
-    EXPECT_EQ(WorldFrozen.load(), 1);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(LevelTargetReached, 0);
     EXPECT_EQ(LevelStatsActive, 0);
 }
@@ -97,7 +97,7 @@ TEST_F(PlayRulesTest, SkyLayersWrapBothWaysAndAZeroPeriodNeverDrifts) {
     sky.flightState = 0;
     DriftRight = 0;
     sky.offsetX = -310;
-    GameTick = 5;
+    StepClocks.GameTick = 5;
     MoveLayers();
     EXPECT_EQ(sky.offsetX, 289);
     DriftRight = 1;
@@ -108,7 +108,7 @@ TEST_F(PlayRulesTest, SkyLayersWrapBothWaysAndAZeroPeriodNeverDrifts) {
     MoveLayers();
     EXPECT_EQ(sky.offsetX, 301);
     sky = saved;
-    GameTick = 0;
+    StepClocks.GameTick = 0;
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ protected:
         a.InsRecipeCount = 2;
         GameMode = 0;
         ResetPanelsState();
-        EggDamageOn = 1;
+        LogicStep.EggDamageOn = 1;
         FrankPower = FrankPowerStart = 100;
         Score = 1000;
         ResetPlayRulesState();
@@ -57,8 +57,8 @@ protected:
         LevelParams.eggPower = {5, 25, 45};
         ResetPoolCounts();
         ResetRespawnLevelState();
-        FrameAdvanced = 1;
-        GameTick = 1;
+        StepClocks.FrameAdvanced = 1;
+        StepClocks.GameTick = 1;
         RestMascotFace();
     }
     void TearDown() override {
@@ -119,7 +119,7 @@ TEST_F(PoolObjectTest, TheFlyingEggGrowsBySizeStepInItsColourBlock) {
         {90, 5, 0, 15, 1}, {50, 6, 1, 9, 1},  {20, 7, 0, 3, 1}, {90, 8, 0, 15, 2},
         {10, 9, 3, 1, 2},  {50, 10, 0, 9, 0},  // kinds past 9 use the first block
     };
-    WorldFrozen = 1;
+    StepClocks.WorldFrozen = 1;
     for (const Case& c : cases) {
         const int e = AddEgg(300, 200, c.depth, c.kind);
         El(e).sequenceNumber = static_cast<int16_t>(c.sequence);
@@ -128,7 +128,7 @@ TEST_F(PoolObjectTest, TheFlyingEggGrowsBySizeStepInItsColourBlock) {
             << "depth " << c.depth << " kind " << c.kind;
         EXPECT_EQ(El(e).active, 1);
     }
-    WorldFrozen = 0;
+    StepClocks.WorldFrozen = 0;
 }
 
 TEST_F(PoolObjectTest, SplashedAndBrokenEggsShowTheirRecipes) {
@@ -141,7 +141,7 @@ TEST_F(PoolObjectTest, SplashedAndBrokenEggsShowTheirRecipes) {
         {kEggSplashed, 9, 17, kSplash + 16 + 1},  // entry 17 holds the second frame
         {kEggBroken, 9, 1, kBreak + 1},           // no colour block for the break
     };
-    WorldFrozen = 1;
+    StepClocks.WorldFrozen = 1;
     for (const Case& c : cases) {
         const int e = AddEgg(300, 200, 5, c.kind);
         El(e).loopsCount = static_cast<int16_t>(c.phase);
@@ -149,7 +149,7 @@ TEST_F(PoolObjectTest, SplashedAndBrokenEggsShowTheirRecipes) {
         Step(e);
         EXPECT_EQ(Shown(e), c.frame) << c.phase << "/" << c.kind;
     }
-    WorldFrozen = 0;
+    StepClocks.WorldFrozen = 0;
 }
 
 TEST_F(PoolObjectTest, AnArrivingEggMissesWhollyOffScreenAndSplashesOtherwise) {
@@ -235,7 +235,7 @@ TEST_F(PoolObjectTest, ASplashCostsPointsInClassicAndPowerInArcade) {
     for (const Case& c : cases) {
         GameMode = c.mode;
         LevelStatsActive = c.stats;
-        EggDamageOn = c.damage;
+        LogicStep.EggDamageOn = c.damage;
         FrankPower = c.power;
         Score = 1000;
         const int e = AddEgg(300, 200, 6, c.kind);
@@ -364,7 +364,7 @@ TEST_F(PoolObjectTest, AThrownEggFliesTowardsTheScreenThroughTheElementUpdate) {
     int last = El(e).frameVariant;
     int steps = 0;
     while (El(e).mode == 1 && El(e).loopsCount == kEggFlying && steps < 1000) {
-        GameTick += 1;
+        StepClocks.GameTick += 1;
         UpdateAllElements();
         EXPECT_LE(El(e).frameVariant, last);
         last = El(e).frameVariant;

@@ -66,14 +66,14 @@ protected:
         GameMode = 0;
         LocalPlayerSlot = -1;
         LevelStartFadeTicks = 0;
-        GameTick = 600;
+        StepClocks.GameTick = 600;
         ScreenWidth = 640;
         ScreenHeight = 480;
         ScrollHeight = 600;
         SettingsBlock.detailLevel = 2;
         ResetLevelRandomSounds();
         BombSounds = {-1, -1};
-        RecipeTimer1 = 0;
+        GameClock.RecipeTimer1 = 0;
         ResetQuake();
         CameraScrollRequest = 0;
         ResetComboTables();
@@ -93,15 +93,15 @@ protected:
     // One logic step: the clock moves on and every element updates.
     static void Step(int count = 1) {
         for (int k = 0; k < count; ++k) {
-            GameTick += 1;
-            FrameAdvanced = 1;
+            StepClocks.GameTick += 1;
+            StepClocks.FrameAdvanced = 1;
             UpdateAllElements();
         }
     }
     // One update of one element.
     static void Tick(int e) {
-        GameTick += 1;
-        FrameAdvanced = 1;
+        StepClocks.GameTick += 1;
+        StepClocks.FrameAdvanced = 1;
         UpdateElement(e);
     }
     static void Hit(int e, int param = 0) { ApplyGameEvent(GameEvent{CHANGE_STATE, e, 23, param}); }

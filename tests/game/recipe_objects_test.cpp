@@ -64,7 +64,7 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
         El(0).pointsToAward = 0;
         El(0).recipeFrame = 1;
         El(0).x = 100.0f;
-        WorldFrozen = which == 0;
+        StepClocks.WorldFrozen = which == 0;
         LevelStartFadeTicks = which == 1 ? 5 : 0;
         SpriteTable[0]->frame = nullptr;
         Step(2);
@@ -72,7 +72,7 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
         EXPECT_EQ(El(0).recipeFrame, 1);
         EXPECT_FLOAT_EQ(El(0).x, 100.0f);
     }
-    WorldFrozen = 0;
+    StepClocks.WorldFrozen = 0;
     LevelStartFadeTicks = 0;
 }
 
@@ -237,7 +237,7 @@ TEST_F(RecipeObjectTest, TempoAbove1000PlaysFasterAndFallDownUpBecomesRnd) {
     Build(0).recipe({1, 2, 3, 4, 5}, kInsCycle, 1020);
     El(0).baseAnimationDelay = 10;  // tempo 20: every 2 ticks
     El(0).pointsToAward = 0;
-    GameTick = 1000;
+    StepClocks.GameTick = 1000;
     for (int k = 0; k < 8; ++k) Tick(0);
     EXPECT_EQ(El(0).recipeFrame, 4);
 
@@ -343,12 +343,12 @@ TEST_F(RecipeObjectTest, PropsCaughtInAnExplosionPayItsMultiplier) {
     s.visible = 1;
     s.frame = FrameTable[1];
     ApplyAreaHit(250, 150, 350, 250, 3, LocalPlayerSlot);
-    ASSERT_EQ(AreaHitCount, 1);
+    ASSERT_EQ(Weapons.AreaHitCount, 1);
     // The fire step takes the queued hit as an area shot.
-    AreaHitCount -= 1;
-    AreaShot = 1;
-    ReactToShot(AreaHitList[0]);
-    AreaShot = 0;
+    Weapons.AreaHitCount -= 1;
+    Weapons.AreaShot = 1;
+    ReactToShot(Weapons.AreaHitList[0]);
+    Weapons.AreaShot = 0;
     EXPECT_EQ(Score, 60);
 }
 
@@ -409,7 +409,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"SEQ_CHOOSE_RND_TIMER1 of a table of one takes its value",
          [&] {
              const int t = qftool::ChoiceList({3});
-             RecipeTimer1 = 5;
+             GameClock.RecipeTimer1 = 5;
              cmd(Op::SEQ_CHOOSE_RND_TIMER1, t);
          },
          [] { EXPECT_EQ(El(0).sequenceNumber, 3); }},
@@ -542,19 +542,19 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"DEDAREA for the local player's hit",
          [&] {
              El(0).hitValue = static_cast<int16_t>(LocalPlayerSlot);
-             AreaHitCount = 5;
+             Weapons.AreaHitCount = 5;
              cmd(Op::DEDAREA);
          },
-         [] { EXPECT_EQ(AreaHitCount, 0) << "the explosion ran"; }},
+         [] { EXPECT_EQ(Weapons.AreaHitCount, 0) << "the explosion ran"; }},
         {"DEDAREA for another player's hit",
          [&] {
              El(0).hitValue = 3;
-             AreaHitCount = 5;
+             Weapons.AreaHitCount = 5;
              cmd(Op::DEDAREA);
          },
          [] {
-             EXPECT_EQ(AreaHitCount, 5);
-             AreaHitCount = 0;
+             EXPECT_EQ(Weapons.AreaHitCount, 5);
+             Weapons.AreaHitCount = 0;
          }},
         {"HIDE of a chimney object",
          [&] {
@@ -576,8 +576,8 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [] {
              EXPECT_EQ(ExtraTargetsDown, 1);
              EXPECT_EQ(El(0).mustBeKilled, 0);
-             EXPECT_EQ(AutoHitDeadline, GameTick + 600);
-             EXPECT_EQ(KillerDeadline, GameTick + 240);
+             EXPECT_EQ(AutoHitDeadline, StepClocks.GameTick + 600);
+             EXPECT_EQ(KillerDeadline, StepClocks.GameTick + 240);
          }},
         {"IS_DEAD after the automatic hit",
          [&] {
@@ -585,7 +585,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::IS_DEAD);
          },
          [] {
-             EXPECT_EQ(AutoHitDeadline, GameTick + 240);
+             EXPECT_EQ(AutoHitDeadline, StepClocks.GameTick + 240);
              EXPECT_EQ(El(0).countedTarget, 0);
          }},
         {"SHIFT by the scale",
@@ -607,12 +607,12 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
         {"SCRR", [&] { cmd(Op::SCRR); }, [] { EXPECT_EQ(CameraScrollRequest, 2); }},
         {"END_OF_INTRO ends the update",
          [&] {
-             AppState = kStateFading;
+             App.AppState = kStateFading;
              cmd(Op::END_OF_INTRO);
          },
          [] {
              EXPECT_EQ(El(0).recipeFrame, 0);
-             AppState = 0;
+             App.AppState = 0;
          }},
         {"ARCADE_OVER in arcade",
          [&] {
@@ -637,7 +637,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          },
          [] {
              EXPECT_EQ(El(0).energy, 0);
-             EXPECT_EQ(KillerDeadline, GameTick + 120);
+             EXPECT_EQ(KillerDeadline, StepClocks.GameTick + 120);
          }},
         {"FLIP", [&] { cmd(Op::FLIP); },
          [] {
@@ -742,7 +742,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          },
          [] { EXPECT_EQ(Score, 0); }},
         {"STARTTIMER1", [&] { cmd(Op::STARTTIMER1, 77); },
-         [] { EXPECT_EQ(RecipeTimer1.load(), 77); }},
+         [] { EXPECT_EQ(GameClock.RecipeTimer1.load(), 77); }},
         {"DEDFORCOMBO outside every combo pays the base points",
          [&] {
              SinglePlayerFlag = 1;
@@ -778,7 +778,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [] {
              EXPECT_EQ(Score, 0) << "the combo pays later";
              EXPECT_EQ(ComboDefs[0].awardPending, 1);
-             EXPECT_EQ(ComboDefs[0].awardTick, GameTick);
+             EXPECT_EQ(ComboDefs[0].awardTick, StepClocks.GameTick);
          }},
         {"DEDFORCOMBO completed by another player in a network game",
          [&] {
@@ -824,14 +824,14 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"STARS turns the fields",
          [&] {
-             StarFieldTurn = 3;
+             LevelStart.StarFieldTurn = 3;
              LayerCount = 1;
              LevelLayers[0].scrollX = 1230.0f;
              cmd(Op::STARS, 0, 0, 3);
          },
          [] {
-             EXPECT_EQ(StarFieldTurn, 4);
-             EXPECT_EQ(StarCameraX, 123);
+             EXPECT_EQ(LevelStart.StarFieldTurn, 4);
+             EXPECT_EQ(LogicStep.StarCameraX, 123);
          }},
         {"HIDE_INTERFACE in arcade",
          [&] {
@@ -903,24 +903,24 @@ TEST_F(RecipeObjectTest, TheRecipeTimerRunsOnlyWhileTheWorldClockDoes) {
         for (int i = 0; i < n; ++i) OnTimerTick();
     };
     run(Op::STARTTIMER1, 3);
-    ASSERT_EQ(RecipeTimer1.load(), 3);
-    WorldFrozen = 1;
+    ASSERT_EQ(GameClock.RecipeTimer1.load(), 3);
+    StepClocks.WorldFrozen = 1;
     timerCalls(50);
-    EXPECT_EQ(RecipeTimer1.load(), 3) << "frozen";
-    WorldFrozen = 0;
+    EXPECT_EQ(GameClock.RecipeTimer1.load(), 3) << "frozen";
+    StepClocks.WorldFrozen = 0;
     LevelStartFadeTicks = 38;
     timerCalls(50);
-    EXPECT_EQ(RecipeTimer1.load(), 3) << "during the fade";
+    EXPECT_EQ(GameClock.RecipeTimer1.load(), 3) << "during the fade";
     LevelStartFadeTicks = 0;
     timerCalls(2);
-    EXPECT_EQ(RecipeTimer1.load(), 1);
+    EXPECT_EQ(GameClock.RecipeTimer1.load(), 1);
     run(Op::SEQ_CHOOSE_RND_TIMER1, table);
     EXPECT_EQ(El(0).sequenceNumber, 1) << "still running: a value but the last";
     timerCalls(1);
     run(Op::SEQ_CHOOSE_RND_TIMER1, table);
     EXPECT_EQ(El(0).sequenceNumber, 5) << "run out";
     timerCalls(10);
-    EXPECT_EQ(RecipeTimer1.load(), -10) << "no lower bound";
+    EXPECT_EQ(GameClock.RecipeTimer1.load(), -10) << "no lower bound";
 }
 
 class BombSoundTest : public RecipeObjectTest {

@@ -68,14 +68,14 @@ protected:
         RenderCalls = Recording();
         g_calls.clear();
         g_f12Presses = g_escPresses = g_shots = 0;
-        LevelFlowBusy = 0;
-        DemoActive = LevelStatsActive = LevelEndLock = MainMenuShown = 0;
+        LevelFlow.LevelFlowBusy = 0;
+        LevelFlow.DemoActive = LevelStatsActive = LevelEndLock = MainMenuShown = 0;
         CrosshairShown = 1;
         CrosshairInWindow = 1;
-        CurrentWeapon = 1;
+        Weapons.CurrentWeapon = 1;
     }
     Calls Frame(int state) {
-        AppState = state;
+        App.AppState = state;
         g_calls.clear();
         RenderFrame();
         Calls out = g_calls;
@@ -139,13 +139,13 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
         return c;
     };
     EXPECT_EQ(Frame(kStatePlaying), with({"crosshairSprite", "gun"}));
-    CurrentWeapon = kWeaponLaser;
+    Weapons.CurrentWeapon = kWeaponLaser;
     EXPECT_EQ(Frame(kStatePlaying), with({"crosshairSprite"}));
-    CurrentWeapon = 1;
+    Weapons.CurrentWeapon = 1;
     MainMenuShown = 1;
     EXPECT_EQ(Frame(kStatePlaying), with({"crosshair"}));
     MainMenuShown = 0;
-    uint8_t* blockers[] = {&DemoActive, &LevelStatsActive, &LevelEndLock};
+    uint8_t* blockers[] = {&LevelFlow.DemoActive, &LevelStatsActive, &LevelEndLock};
     for (uint8_t* flag : blockers) {
         *flag = 1;
         EXPECT_EQ(Frame(kStatePlaying), with({}));
@@ -159,13 +159,13 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
 }
 
 TEST_F(RenderFrameTest, NothingIsDrawnDuringAChangeOrWithoutTheTarget) {
-    DisplayChanging = 1;
+    LogicStep.DisplayChanging = 1;
     EXPECT_EQ(Frame(kStatePlaying), Calls{});
-    DisplayChanging = 0;
-    LevelFlowBusy = 1;
+    LogicStep.DisplayChanging = 0;
+    LevelFlow.LevelFlowBusy = 1;
     EXPECT_EQ(Frame(kStatePlaying), Calls{});
     EXPECT_EQ(Frame(kStateLoading), (Calls{"loading"}));  // the loading screen still shows
-    LevelFlowBusy = 0;
+    LevelFlow.LevelFlowBusy = 0;
     UnlockRenderTarget();
     sys::NullVideoInjectFault(sys::VideoFault::Lock, sys::kVideoErrGeneric, 1);
     EXPECT_EQ(Frame(kStatePlaying), Calls{});
@@ -231,12 +231,13 @@ TEST_F(RenderFrameTest, GameOverEndsOnEscClickOrDeadlineOnly) {
     };
     returns = clicks = 0;
     GameOverDeadline = 180;
-    for (UiTick = 0; UiTick <= 180; ++UiTick) Frame(kStateGameOver);
+    for (StepClocks.UiTick = 0; StepClocks.UiTick <= 180; ++StepClocks.UiTick)
+        Frame(kStateGameOver);
     EXPECT_EQ(returns, 0);  // not a tick before the deadline
-    UiTick = 181;
+    StepClocks.UiTick = 181;
     Frame(kStateGameOver);
     EXPECT_EQ(returns, 1);
-    UiTick = 10;
+    StepClocks.UiTick = 10;
     g_escPresses = 1;
     Frame(kStateGameOver);
     EXPECT_EQ(returns, 2);

@@ -98,7 +98,7 @@ TEST_F(RespawnTest, RespawnBranchesByKind) {
     El(2).actionState = kActionFly;
     El(2).active = 1;
     LevelParams.cart = 20;
-    GameTick = 1000;
+    StepClocks.GameTick = 1000;
     RespawnElement(2, 0);
     EXPECT_EQ(El(2).actionState, kActionNothing);
     EXPECT_EQ(El(2).active, 0);
@@ -251,7 +251,7 @@ TEST_F(RespawnTest, ALayoutOfThreeCellsReEntersInFormationInOneStep) {
         }
     }
     Obj(anchor).flyY = 100;
-    GameTick = 10;
+    StepClocks.GameTick = 10;
     UpdateElementTimers();
     const int speed = El(anchor).horizontalSpeed;
     const auto a = EventsOf(anchor);
@@ -285,7 +285,7 @@ TEST_F(RespawnTest, GroupsTakeTurns) {
     ObjectGroup[3].members[2] = 15;
     ObjectGroup[3].chosenMember = 1;
     RespawnDue = 1;
-    GameTick = 100;
+    StepClocks.GameTick = 100;
     // Not the current member: the group's deadlines are cleared and nothing more.
     El(14).renewDeadline = 5;
     RespawnElement(13, 0);
@@ -302,7 +302,7 @@ TEST_F(RespawnTest, GroupsTakeTurns) {
 }
 
 TEST_F(RespawnTest, ElementTimerFilters) {
-    GameTick = 5000;
+    StepClocks.GameTick = 5000;
     LevelParams.cart = 20;
     // Carriers past their deadline come back; one before it waits.
     for (int i : {16, 17, 18, 19, 20}) {
@@ -330,7 +330,7 @@ TEST_F(RespawnTest, ElementTimerFilters) {
 }
 
 TEST_F(RespawnTest, RenewalsCountDownMaxN) {
-    GameTick = 1000;
+    StepClocks.GameTick = 1000;
     struct Case {
         int16_t maxN;
         int16_t after;
@@ -525,7 +525,7 @@ TEST_F(RespawnTest, FreeSlotsForGiftCarriers) {
 }
 
 TEST_F(RespawnTest, ResetsSetTheTimers) {
-    GameTick = 0;
+    StepClocks.GameTick = 0;
     LevelParams.clock = 1;  // 3T/4 = 0: no random part
     LevelParams.killerStartDelay = 30;
     El(0).carriedElementSlot = 5;
@@ -539,13 +539,13 @@ TEST_F(RespawnTest, ResetsSetTheTimers) {
     ResetElementTimers();
     EXPECT_EQ(KillerDeadline, 60000u);
 
-    GameTick = 77;
+    StepClocks.GameTick = 77;
     FlushCounter = 9;
     AutoHitDeadline = 5;
-    RecipeTimer1 = -40;
+    GameClock.RecipeTimer1 = -40;
     ResetLevelTicks();
-    EXPECT_EQ(RecipeTimer1.load(), 120);
-    EXPECT_EQ(GameTick, 0u);
+    EXPECT_EQ(GameClock.RecipeTimer1.load(), 120);
+    EXPECT_EQ(StepClocks.GameTick, 0u);
     EXPECT_EQ(FlushCounter, 0);
     EXPECT_EQ(AutoHitDeadline, 0u);
 }

@@ -262,7 +262,7 @@ TEST_F(SceneCoverTest, LayersHiddenWholeOrInPartDrawAsIfEveryLayerWereDrawn) {
                                 SpecPixel(l, i, col, r, x, y);
                     s.Unlock();
                 }
-            LayerVisible[i] = l.shown ? 1 : 0;
+            LevelStart.LayerVisible[i] = l.shown ? 1 : 0;
             // An element behind each layer but the first, over covered and open cells.
             if (i > 0)
                 AddElement(100 - 20 * i, 1, static_cast<uint16_t>(0xF800 + i), 40 * i + 5,
@@ -297,7 +297,7 @@ TEST_F(SceneCoverTest, LayersHiddenWholeOrInPartDrawAsIfEveryLayerWereDrawn) {
                               whole[f][static_cast<size_t>(y) * 1024 + x])
                         << "frame " << f << " at " << x << "," << y;
     }
-    LayerVisible.fill(1);
+    LevelStart.LayerVisible.fill(1);
 }
 
 }  // namespace

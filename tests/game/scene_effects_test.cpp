@@ -45,10 +45,10 @@ protected:
                                 true);
         SnowSpriteSlot = 0;
         SnowSpriteFrame = kSnowFrameSlot;
-        WorldFrozen = 1;  // the flakes stay where the test puts them
+        StepClocks.WorldFrozen = 1;  // the flakes stay where the test puts them
     }
     void TearDown() override {
-        WorldFrozen = 0;
+        StepClocks.WorldFrozen = 0;
         SnowPlanes = {};
         SnowSpriteSlot = SnowSpriteFrame = -1;
         FrameHotspotX[kSnowFrameSlot] = FrameHotspotY[kSnowFrameSlot] = 0;

@@ -127,11 +127,11 @@ TEST_F(ShotDrivenTest, TheWheelStopsAndArmsAgainWhenItsSpeedRunsOut) {
     Prop(kActionByShootFewCycleDec, 12);
     Hit(0, 71);  // the hit past MAXN
     const float y = El(0).y;
-    WorldFrozen = 1;
+    StepClocks.WorldFrozen = 1;
     Step(1);
     EXPECT_EQ(El(0).mode, 1) << "the drop starts also while frozen";
     EXPECT_FLOAT_EQ(El(0).y, y - 5.0f);
-    WorldFrozen = 0;
+    StepClocks.WorldFrozen = 0;
     for (int k = 0; k < 400 && El(0).active; ++k) Step(1);
     EXPECT_EQ(El(0).active, 0);
 }

@@ -47,11 +47,11 @@ protected:
         ResetLevelParams();
         ResetScoringState();
         ResetPlayRulesState();
-        ShotFalloff = 1.0f;
-        ShotHitX = 300;
-        ShotHitY = 200;
-        GameTick = 1000;
-        ComboCounter = 0;
+        Weapons.ShotFalloff = 1.0f;
+        Weapons.ShotHitX = 300;
+        Weapons.ShotHitY = 200;
+        StepClocks.GameTick = 1000;
+        GameClock.ComboCounter = 0;
         PenaltyIndex = 4;
         KillerDeadline = 0;
         NamedTargetHitCount = 0;
@@ -249,7 +249,7 @@ TEST_F(ReactionTest, TableByState) {
              E().basePoints = 20;
              E().horizontalSpeed = 10;
              E().joinedStartAnima = 1;
-             ShotHitSide = 1;
+             Weapons.ShotHitSide = 1;
          },
          {{kCS, 0, 23, -70}, {kCS, 1, 23, -70}},
          20,
@@ -347,7 +347,7 @@ TEST_F(ReactionTest, TableByState) {
         c.setup();
         EXPECT_EQ(Shoot(), c.events) << c.what;
         EXPECT_EQ(Score, c.score) << c.what;
-        EXPECT_EQ(ShotsHit, c.hits) << c.what;
+        EXPECT_EQ(Weapons.ShotsHit, c.hits) << c.what;
         EXPECT_EQ(SoundPlays(77), c.sounds) << c.what;
     }
     // A paid SPEEDUP_DEC marks its award, and its hit sound takes a random pitch.
@@ -365,7 +365,7 @@ TEST_F(ReactionTest, TableByState) {
     SetUp();
     ShtSound();
     E().actionState = 9;
-    CurrentWeapon = kWeaponLaser;
+    Weapons.CurrentWeapon = kWeaponLaser;
     Shoot();
     EXPECT_EQ(SoundPlays(77), 0);
 }
@@ -402,7 +402,7 @@ TEST_F(ReactionTest, ByShootOneWithinAndBeyondTheLimit) {
     E().shotsReceived = 1;
     Shoot();
     EXPECT_EQ(A().InsTempo[0], 1);  // never below 1
-    EXPECT_EQ(ShotsHit, 2);
+    EXPECT_EQ(Weapons.ShotsHit, 2);
     // Beyond the limit: no reaction but the recipe's own sound.
     E().shotsReceived = 2;
     EXPECT_TRUE(Shoot().empty());
@@ -414,7 +414,7 @@ TEST_F(ReactionTest, ByShootOneWithinAndBeyondTheLimit) {
     } cases[] = {{2, 1, 3, 1, 5}, {2, 4, 3, 1, 5}, {2, 3, 3, 1, 3},
                  {2, 2, 7, 1, 7}, {2, 2, 3, 0, 3}, {1, 1, 3, 1, 3}};
     for (const auto& c : cases) {
-        CurrentWeapon = c.weapon;
+        Weapons.CurrentWeapon = c.weapon;
         O().energyThirdValue = static_cast<int16_t>(c.energyKind);
         E().sequenceNumber = static_cast<int16_t>(c.sequence);
         E().energy = static_cast<int16_t>(c.energy);
@@ -449,9 +449,9 @@ TEST_F(ReactionTest, ByShootOnePointsVariants) {
         {"no points flag", [] { O().pointsOn = 0; }, 0, 50, 1, {{kCS, 0, 23, 2}}},
         {"area shot",
          [] {
-             AreaShot = 1;
-             AreaHitCount = 4;
-             AreaPointMultiplier[4] = 3;
+             Weapons.AreaShot = 1;
+             Weapons.AreaHitCount = 4;
+             Weapons.AreaPointMultiplier[4] = 3;
          },
          90,
          50,
@@ -489,7 +489,7 @@ TEST_F(ReactionTest, ByShootOnePointsVariants) {
         EXPECT_EQ(Shoot(), c.events) << c.what;
         EXPECT_EQ(Score, c.score) << c.what;
         EXPECT_EQ(FrankPower, c.frankPower) << c.what;
-        EXPECT_EQ(ShotsHit, c.hits) << c.what;
+        EXPECT_EQ(Weapons.ShotsHit, c.hits) << c.what;
     }
 }
 
@@ -497,12 +497,12 @@ TEST_F(ReactionTest, DamageFromTheFalloff) {
     E().actionState = 1;
     E().basePoints = E().pointsToAward = 100;
     LevelParams.accuracy = 1.2f;
-    ShotFalloff = 0.5f;
+    Weapons.ShotFalloff = 0.5f;
     Shoot();
     EXPECT_EQ(E().pointsToAward, 40);
     EXPECT_EQ(Score, 0);
-    EXPECT_EQ(ShotsHit, 1);
-    ShotFalloff = 0.5f;  // the second hit takes full effect
+    EXPECT_EQ(Weapons.ShotsHit, 1);
+    Weapons.ShotFalloff = 0.5f;  // the second hit takes full effect
     Shoot();
     EXPECT_EQ(E().pointsToAward, 0);
     EXPECT_EQ(Score, 100);
@@ -522,9 +522,9 @@ TEST_F(ReactionTest, DamageFromTheFalloff) {
         E().actionState = 1;
         E().basePoints = static_cast<int16_t>(c.base);
         E().pointsToAward = static_cast<int16_t>(c.points);
-        ShotFalloff = c.falloff;
+        Weapons.ShotFalloff = c.falloff;
         LevelParams.accuracy = c.accuracy;
-        CurrentWeapon = c.weapon;
+        Weapons.CurrentWeapon = c.weapon;
         Shoot();
         EXPECT_EQ(E().pointsToAward, c.left) << c.base << " " << c.falloff << " w" << c.weapon;
         EXPECT_EQ(E().hitsTaken, c.hitsTaken) << c.base << " " << c.falloff;
@@ -569,9 +569,9 @@ TEST_F(ReactionTest, KillBookkeeping) {
         EXPECT_EQ(AutoHitDeadline, c.autoHit) << c.what;
         EXPECT_EQ(PenaltyIndex, c.penaltyIndex) << c.what;
         EXPECT_EQ(KillerDeadline, c.killer) << c.what;
-        EXPECT_EQ(ComboCounter.load(), 1) << c.what;
+        EXPECT_EQ(GameClock.ComboCounter.load(), 1) << c.what;
         EXPECT_EQ(E().countedTarget, 0) << c.what;
-        EXPECT_EQ(ShotsHit, 1) << c.what;
+        EXPECT_EQ(Weapons.ShotsHit, 1) << c.what;
     }
 }
 
@@ -610,7 +610,7 @@ TEST_F(ReactionTest, TheFallByWeapon) {
     };
     for (const auto& c : cases) {
         SetUp();
-        CurrentWeapon = c.weapon;
+        Weapons.CurrentWeapon = c.weapon;
         E().actionState = 1;
         E().basePoints = E().pointsToAward = 10;
         E().horizontalSpeed = 7;
@@ -645,7 +645,7 @@ TEST_F(ReactionTest, SurvivorsAvoidOrEscape) {
         SetUp();
         E().actionState = 1;
         E().basePoints = E().pointsToAward = 100;
-        ShotFalloff = 0.1f;
+        Weapons.ShotFalloff = 0.1f;
         A().FlyBack = c.back;
         E().frameVariant = static_cast<int16_t>(c.frameVariant);
         A().AvoRecipeCount = static_cast<int16_t>(c.avo);
@@ -672,7 +672,7 @@ TEST_F(ReactionTest, SurvivorsAvoidOrEscape) {
         GameSrand(static_cast<uint32_t>(i + 1));
         E().actionState = 1;
         E().basePoints = E().pointsToAward = 100;
-        ShotFalloff = 0.1f;
+        Weapons.ShotFalloff = 0.1f;
         A().AvoRecipeCount = 1;
         A().TbkRecipeCount = 1;
         const std::vector<Ev> events = Shoot();
@@ -693,7 +693,7 @@ TEST_F(ReactionTest, ACarrierKnocksOffItsLoadAtTheFirstHit) {
     E().basePoints = E().pointsToAward = 100;
     E().carriedElementSlot = 1;
     E().carryChoice = 0;
-    ShotFalloff = 0.2f;
+    Weapons.ShotFalloff = 0.2f;
     const std::vector<Ev> events = Shoot();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0], (Ev{kCS, 1, 23, -12345}));
@@ -704,7 +704,7 @@ TEST_F(ReactionTest, ACarrierKnocksOffItsLoadAtTheFirstHit) {
     E().basePoints = E().pointsToAward = 100;
     E().carriedElementSlot = 1;
     E().carryChoice = 400;
-    ShotFalloff = 0.2f;
+    Weapons.ShotFalloff = 0.2f;
     LevelParams.accuracy = 1.0f;
     Shoot();
     EXPECT_EQ(E().pointsToAward, 80);

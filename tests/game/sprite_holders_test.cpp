@@ -39,7 +39,7 @@ protected:
         FlameFrameCounter = 0;
         ResetRenderFrameLevelState();
         ResetSmokeSpriteSet();
-        GameTick = 1;
+        StepClocks.GameTick = 1;
         sight_ = AddElement(0, 19, 0xF800, 0, 0);
         SpriteTable[sight_]->parallax = 0;
         SpriteTable[sight_]->SetHotspot(5, 5);
@@ -105,11 +105,11 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.weapon * 1000 + c.tilt);
-        CurrentWeapon = c.weapon;
+        Weapons.CurrentWeapon = c.weapon;
         CrosshairTilt = c.tilt;
-        LaserFlashFrames = c.laserFlash;
+        Weapons.LaserFlashFrames = c.laserFlash;
         FlameFrameCounter = 0;
-        GameTick = 1;  // no flash or flame step on this tick
+        StepClocks.GameTick = 1;  // no flash or flame step on this tick
         SightState(sight_);
         EXPECT_EQ(CrosshairSpriteSlot, Sight().frame ? sight_ : -1);
         ASSERT_NE(Sight().frame, nullptr);
@@ -121,10 +121,11 @@ TEST_F(SpriteHolderTest, TheCrosshairShowsTheWeaponsFrameForItsTiltCentredOnTheM
         EXPECT_EQ(Sight().dstY, MouseY - 5);
     }
     // The laser flash runs down every fourth tick.
-    CurrentWeapon = kWeaponLaser;
-    LaserFlashFrames = 7;
-    for (GameTick = 1; GameTick <= 8; ++GameTick) SightState(sight_);
-    EXPECT_EQ(LaserFlashFrames, 5);
+    Weapons.CurrentWeapon = kWeaponLaser;
+    Weapons.LaserFlashFrames = 7;
+    for (StepClocks.GameTick = 1; StepClocks.GameTick <= 8; ++StepClocks.GameTick)
+        SightState(sight_);
+    EXPECT_EQ(Weapons.LaserFlashFrames, 5);
 }
 
 TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn) {
@@ -135,7 +136,7 @@ TEST_F(SpriteHolderTest, TheGunShowsTheWeaponsFlyFrameAndLetsTheCrosshairBeDrawn
     for (int k = 0; k < 6; ++k) actor.FlyFrames[k] = static_cast<int16_t>(30 + k);
     SpriteTable[gun]->parallax = 0;
     for (int weapon = 1; weapon <= 6; ++weapon) {
-        CurrentWeapon = weapon;
+        Weapons.CurrentWeapon = weapon;
         SightMaskState(gun);
         EXPECT_EQ(SpriteFrameWidth(SpriteTable[gun]->frame), 9 + weapon);
     }
@@ -210,7 +211,7 @@ TEST_F(SpriteHolderTest, APuffTakesTheFirstFreeSlotOnceTheTableWasFull) {
     for (SmokePuff& p : SmokePuffs) p.life = 5;
     SmokePuffs[30].life = 0;
     SmokePuffs[7].life = 0;
-    GameTick = 0;
+    StepClocks.GameTick = 0;
     UpdateSmokePuffs();
     EXPECT_EQ(SpawnSmokePuff(100, 0, 30, true, 0, 0), 1);
     EXPECT_EQ(SpawnSmokePuff(101, 0, 30, true, 0, 0), 1);

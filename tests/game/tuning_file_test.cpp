@@ -19,13 +19,13 @@ namespace {
 
 void ResetTuning() {
     FrankPowerStart = 100;
-    LevelTimeTable[5] = 60;
+    LevelFlow.LevelTimeTable[5] = 60;
     ComboKillCount = 10;
     ComboWindowTicks = 300;
-    ComboDecayTicks = 60;
+    LevelFlow.ComboDecayTicks = 60;
     LevelPoints = 3000;
-    WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
-    WeaponSpreadTable = kDefaultWeaponSpreadTable;
+    Weapons.WeaponUpgradeTable = kDefaultWeaponUpgradeTable;
+    Weapons.WeaponSpreadTable = kDefaultWeaponSpreadTable;
     NetRatios = {{0.5f, 0.7f, 1.0f}, {1.0f, 2.0f, 3.0f}, {2.0f, 3.0f, 4.0f}};
 }
 
@@ -73,7 +73,7 @@ TEST_F(TuningFileTest, ComboEntries) {
         Load(c.text);
         EXPECT_EQ(ComboKillCount, c.count) << c.text;
         EXPECT_EQ(ComboWindowTicks, c.window) << c.text;
-        EXPECT_EQ(ComboDecayTicks.load(), c.decay) << c.text;
+        EXPECT_EQ(LevelFlow.ComboDecayTicks.load(), c.decay) << c.text;
     }
 }
 
@@ -84,11 +84,11 @@ TEST_F(TuningFileTest, ValuesByDifficultyAtReadingTime) {
     } cases[] = {{0, 2000, 70}, {1, 3000, 60}, {2, 4000, 50}, {3, 3000, 99}, {-1, 3000, 99}};
     for (const auto& c : cases) {
         ResetTuning();
-        LevelTimeTable[5] = 99;
+        LevelFlow.LevelTimeTable[5] = 99;
         SettingsBlock.difficulty = c.difficulty;
         Load(text);
         EXPECT_EQ(LevelPoints, c.points) << c.difficulty;
-        EXPECT_EQ(LevelTimeTable[5], c.time) << c.difficulty;
+        EXPECT_EQ(LevelFlow.LevelTimeTable[5], c.time) << c.difficulty;
     }
 }
 
@@ -99,12 +99,12 @@ TEST_F(TuningFileTest, WeaponTables) {
         "PISTOL_UPGR m 11 70000\n"
         "LASER_SPLASH s 1 2 3\n"
         "EOF\n");
-    EXPECT_EQ(WeaponSpreadTable[4], (std::array<int16_t, 3>{-8, -6, -4}));
-    EXPECT_EQ(WeaponSpreadTable[6], (std::array<int16_t, 3>{-40, -20, -32768}));
+    EXPECT_EQ(Weapons.WeaponSpreadTable[4], (std::array<int16_t, 3>{-8, -6, -4}));
+    EXPECT_EQ(Weapons.WeaponSpreadTable[6], (std::array<int16_t, 3>{-40, -20, -32768}));
     // Stage 0 keeps its default; 70000 is stored truncated to 16 bits.
-    EXPECT_EQ(WeaponUpgradeTable[1], (std::array<int16_t, 3>{5, 11, 4464}));
-    EXPECT_EQ(WeaponSpreadTable[5], (std::array<int16_t, 3>{1, 2, 3}));
-    EXPECT_EQ(WeaponSpreadTable[1], kDefaultWeaponSpreadTable[1]);
+    EXPECT_EQ(Weapons.WeaponUpgradeTable[1], (std::array<int16_t, 3>{5, 11, 4464}));
+    EXPECT_EQ(Weapons.WeaponSpreadTable[5], (std::array<int16_t, 3>{1, 2, 3}));
+    EXPECT_EQ(Weapons.WeaponSpreadTable[1], kDefaultWeaponSpreadTable[1]);
 }
 
 TEST_F(TuningFileTest, CommentsAndCase) {

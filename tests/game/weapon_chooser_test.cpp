@@ -42,7 +42,7 @@ protected:
         MouseButtons = 0;
         ResetPanelsState();
         EdgeScrollOn = 1;
-        MainMenuShown = DemoActive = 0;
+        MainMenuShown = LevelFlow.DemoActive = 0;
         ClearPlayerPauses();
         // Pistol, shotgun and laser owned: the chooser shows two icons.
         WeaponPanel::Reset(640, 480, OnWeaponChanged);
@@ -93,7 +93,7 @@ TEST_F(WeaponChooserTest, RestingOnTheBoardOpensItAndFreezesTheWorldOnlyInSingle
         EXPECT_EQ(HoverUntilOpen(), 31);
         EXPECT_EQ(WeaponChooserOpen, 1);
         EXPECT_EQ(EdgeScrollOn, 0);
-        EXPECT_EQ(WorldFrozen.load(), single);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), single);
         EXPECT_EQ(WeaponPanel::commandInProgress, kPanelOpenChooser);
         SettlePanel();
         EXPECT_EQ(WeaponPanel::highlight, 2);
@@ -104,7 +104,7 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
     const struct {
         const char* what;
         uint8_t* flag;
-    } gates[] = {{"menu", &MainMenuShown},          {"demo", &DemoActive},
+    } gates[] = {{"menu", &MainMenuShown},          {"demo", &LevelFlow.DemoActive},
                  {"statistics", &LevelStatsActive}, {"board", &HighScoreBoardShown},
                  {"level end", &LevelEndLock},      {"paused", &PlayerPaused[0]}};
     for (const auto& g : gates) {
@@ -114,7 +114,7 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
         HoverUntilOpen();
         Press(kChooserKey);
         EXPECT_EQ(WeaponChooserOpen, 0);
-        EXPECT_EQ(WorldFrozen.load(), 0);
+        EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
         EXPECT_EQ(EdgeScrollOn, 1);
         *g.flag = 0;
     }
@@ -123,7 +123,7 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
     WeaponPanel::SetAvailable(0x1);
     Press(kChooserKey);
     EXPECT_EQ(WeaponChooserOpen, 0);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 }
 
 TEST_F(WeaponChooserTest, AClickTakesTheHighlightedWeaponAndIsNoShot) {
@@ -139,13 +139,13 @@ TEST_F(WeaponChooserTest, AClickTakesTheHighlightedWeaponAndIsNoShot) {
     MouseButtons = 1;
     Step(0);
     EXPECT_EQ(WeaponChooserOpen, 0);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     EXPECT_EQ(EdgeScrollOn, 1);
     EXPECT_EQ(WeaponPanel::chosen, 5);
-    for (int i = 0; i < 200 && CurrentWeapon != 5; ++i) Step(1);
-    EXPECT_EQ(CurrentWeapon, 5);
+    for (int i = 0; i < 200 && Weapons.CurrentWeapon != 5; ++i) Step(1);
+    EXPECT_EQ(Weapons.CurrentWeapon, 5);
     for (int i = 0; i < 20; ++i) Step(1);
-    EXPECT_EQ(ShotsFired, 0) << "the held click fired";
+    EXPECT_EQ(Weapons.ShotsFired, 0) << "the held click fired";
     EXPECT_EQ(PlaysOf(ShotSlot(1)) + PlaysOf(ShotSlot(5)), 0);
 }
 
@@ -156,23 +156,23 @@ TEST_F(WeaponChooserTest, EnterTakesTheKeyClosesAndTheCameraKeysStayWithinTheCol
     Press(kKeyEnter);
     EXPECT_EQ(WeaponChooserOpen, 0);
     SettlePanel();
-    EXPECT_EQ(CurrentWeapon, 2);
+    EXPECT_EQ(Weapons.CurrentWeapon, 2);
 
     OpenWithKeyAndSettle();
     Press(kChooserKey);
     EXPECT_EQ(WeaponChooserOpen, 0);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     EXPECT_EQ(EdgeScrollOn, 1);
     EXPECT_EQ(WeaponPanel::commandInProgress, kPanelCloseChooser);
     SettlePanel();
     EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
-    EXPECT_EQ(CurrentWeapon, 2);
+    EXPECT_EQ(Weapons.CurrentWeapon, 2);
 
     // Esc goes through CloseWeaponChooser as well.
     OpenWithKeyAndSettle();
     CloseWeaponChooser();
     EXPECT_EQ(WeaponChooserOpen, 0);
-    EXPECT_EQ(WorldFrozen.load(), 0);
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     SettlePanel();
     EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
 }

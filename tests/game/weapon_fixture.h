@@ -71,9 +71,9 @@ inline void ResetWeaponState() {
     ResetWeaponsState();
     ShotSounds = ShotSoundCalls{SoundRecorder::Play, SoundRecorder::Stop};
     for (int w = 1; w < kWeaponRecordCount; ++w) {
-        WeaponSoundTable[w].shot = ShotSlot(w);
-        WeaponSoundTable[w].empty = EmptySlot(w);
-        WeaponSoundTable[w].reload = ReloadSlot(w);
+        Weapons.WeaponSoundTable[w].shot = ShotSlot(w);
+        Weapons.WeaponSoundTable[w].empty = EmptySlot(w);
+        Weapons.WeaponSoundTable[w].reload = ReloadSlot(w);
     }
     SettingsBlock.effectsVolume = 90;
     WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
@@ -85,7 +85,7 @@ inline void ResetWeaponState() {
     // The panel's settling switched weapons: the firing state starts afresh after it.
     ResetFiringState();
     ResetLogicStepState();
-    GameTick = 100;
+    StepClocks.GameTick = 100;
     ClearLevelEventQueues();
     ElementCount = 0;
     LayerCount = 0;
@@ -107,11 +107,11 @@ inline void RestoreWeaponState() {
 
 // One play step: the weapon stage, the latches, the panel's step; then the tick.
 inline void WeaponStep(int primary, int secondary = 0) {
-    FireInputs = {primary, secondary};
-    RunWeaponStage();
-    RunTriggerLatches();
+    FireInput.FireInputs = {primary, secondary};
+    RunWeaponStage(FireInput.FireInputs);
+    RunTriggerLatches(FireInput.FireInputs);
     WeaponPanel::Update(0);
-    GameTick += 1;
+    StepClocks.GameTick += 1;
 }
 
 // Owned with n clips and a full magazine, and current.
@@ -121,7 +121,7 @@ inline void ArmWeapon(int w, int clips) {
     WeaponPanel::ammo[w].rounds = 0;
     WeaponPanel::Reload(w);
     WeaponPanel::Select(w);
-    CurrentWeapon = w;
+    Weapons.CurrentWeapon = w;
     SoundRecorder::calls.clear();
 }
 

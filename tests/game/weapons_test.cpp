@@ -23,47 +23,47 @@ TEST_F(WeaponsTest, OneTriggerPerWeapon) {
         const int rounds = WeaponPanel::GetAmmo(0);
         Step(1);
         int steps = 1;
-        while (BurstCounter > 0 && steps < 100) {
+        while (Weapons.BurstCounter > 0 && steps < 100) {
             Step(0);
             ++steps;
         }
         EXPECT_EQ(steps, c.shots) << c.weapon;
-        EXPECT_EQ(ShotsFired, 1) << c.weapon;
+        EXPECT_EQ(Weapons.ShotsFired, 1) << c.weapon;
         EXPECT_EQ(WeaponPanel::GetAmmo(0), rounds - 1) << c.weapon;
         ASSERT_EQ(PlaysOf(ShotSlot(c.weapon)), 1) << c.weapon;
         EXPECT_EQ(SoundRecorder::calls[0].volume, c.volume) << c.weapon;
         EXPECT_EQ(SoundRecorder::calls[0].frequency, c.frequency) << c.weapon;
         if (c.weapon == 5) {
-            EXPECT_EQ(LaserFlashFrames, 7);
+            EXPECT_EQ(Weapons.LaserFlashFrames, 7);
         }
     }
 }
 
 TEST_F(WeaponsTest, PistolFiresOncePerPress) {
     for (int i = 0; i < 10; ++i) Step(1);
-    EXPECT_EQ(ShotsFired, 1);
+    EXPECT_EQ(Weapons.ShotsFired, 1);
     Step(0);
     Step(1);
-    EXPECT_EQ(ShotsFired, 2);
+    EXPECT_EQ(Weapons.ShotsFired, 2);
     EXPECT_EQ(WeaponPanel::GetAmmo(0), 3);
 }
 
 TEST_F(WeaponsTest, HeldSubMachineGunKeepsFiring) {
     Arm(3, 2);
     for (int i = 0; i < 18; ++i) Step(1);
-    EXPECT_EQ(ShotsFired, 3);                // a new trigger after every 6-shot burst
+    EXPECT_EQ(Weapons.ShotsFired, 3);        // a new trigger after every 6-shot burst
     EXPECT_EQ(WeaponPanel::GetAmmo(0), 18);  // one round per two triggers
     EXPECT_EQ(PlaysOf(ShotSlot(3)), 1);      // the loop starts once
     Step(0);
     EXPECT_EQ(StopsOf(ShotSlot(3)), 1);
-    EXPECT_EQ(LoopSoundPlaying, 0);
+    EXPECT_EQ(Weapons.LoopSoundPlaying, 0);
 }
 
 TEST_F(WeaponsTest, HeldSubMachineGunRetriggersRightAfterLevelStart) {
     Arm(3, 2);
-    GameTick = 0;  // GameTick - 6 would wrap as an unsigned tick
+    StepClocks.GameTick = 0;  // GameTick - 6 would wrap as an unsigned tick
     for (int i = 0; i < 12; ++i) Step(1);
-    EXPECT_EQ(ShotsFired, 2);
+    EXPECT_EQ(Weapons.ShotsFired, 2);
 }
 
 TEST_F(WeaponsTest, MinigunRateAndItsGuard) {
@@ -71,21 +71,21 @@ TEST_F(WeaponsTest, MinigunRateAndItsGuard) {
         int rate, frequency;
     } cases[] = {{-8, 44000}, {-6, 50285}, {-4, 58666}, {7, 704000}, {8, 0}, {9, 0}, {100, 0}};
     for (const auto& c : cases) {
-        WeaponSpread[kWeaponMinigun] = c.rate;
+        Weapons.WeaponSpread[kWeaponMinigun] = c.rate;
         EXPECT_EQ(MinigunShotFrequency(), c.frequency) << c.rate;
     }
 }
 
 TEST_F(WeaponsTest, ZeroSpreadGivesNoOffset) {
-    WeaponSpread[1] = 0;
-    WeaponHalfSpread[1] = 0;
+    Weapons.WeaponSpread[1] = 0;
+    Weapons.WeaponHalfSpread[1] = 0;
     int x = 7, y = 7;
     SpreadOffset(1, &x, &y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     ResetWeaponSpreads();
-    EXPECT_EQ(WeaponSpread[6], -50);
-    EXPECT_EQ(WeaponHalfSpread[6], -25);
+    EXPECT_EQ(Weapons.WeaponSpread[6], -50);
+    EXPECT_EQ(Weapons.WeaponHalfSpread[6], -25);
     for (int i = 0; i < 50; ++i) {
         SpreadOffset(2, &x, &y);
         EXPECT_GE(x, -15);
@@ -99,28 +99,28 @@ TEST_F(WeaponsTest, ShotgunLastRoundFiresTheWholeBurst) {
     WeaponPanel::SetAvailable(3);
     Step(1);
     for (int i = 0; i < 10; ++i) Step(0);
-    EXPECT_EQ(BurstCounter, 0);
+    EXPECT_EQ(Weapons.BurstCounter, 0);
     EXPECT_EQ(WeaponPanel::ammo[2].rounds, 0);
     EXPECT_EQ(PlaysOf(EmptySlot(2)), 0);
     // Running dry with no clips switched back to the pistol at the last pellet.
     SettlePanel();
-    EXPECT_EQ(CurrentWeapon, 1);
+    EXPECT_EQ(Weapons.CurrentWeapon, 1);
 }
 
 TEST_F(WeaponsTest, EmptyTriggerClicksAndSwitches) {
     Arm(6, 0);
     WeaponPanel::ammo[6].rounds = 0;
-    GameTick = 500;
+    StepClocks.GameTick = 500;
     Step(1);
     EXPECT_EQ(PlaysOf(EmptySlot(6)), 1);
-    EXPECT_EQ(ShotsFired, 0);
+    EXPECT_EQ(Weapons.ShotsFired, 0);
     SettlePanel();
-    EXPECT_EQ(CurrentWeapon, 1);  // nothing else owned: the pistol
+    EXPECT_EQ(Weapons.CurrentWeapon, 1);  // nothing else owned: the pistol
     // The pistol only clicks.
     WeaponPanel::ammo[1].rounds = 0;
     WeaponPanel::SetClips(1, 0);
     SoundRecorder::calls.clear();
-    GameTick = 600;
+    StepClocks.GameTick = 600;
     Step(0);
     Step(1);
     EXPECT_EQ(PlaysOf(EmptySlot(1)), 1);
@@ -139,11 +139,11 @@ TEST_F(WeaponsTest, ReloadRules) {
         SetUp();
         Arm(c.weapon, 2);
         WeaponPanel::ammo[c.weapon].rounds = 0;
-        ReloadRequest = c.request ? 1 : 0;
+        Weapons.ReloadRequest = c.request ? 1 : 0;
         Step(0, c.secondary ? 1 : 0);
         EXPECT_EQ(WeaponPanel::GetAmmo(0) > 0, c.reloads) << c.weapon;
         EXPECT_EQ(PlaysOf(ReloadSlot(c.weapon)), c.reloads ? 1 : 0) << c.weapon;
-        EXPECT_EQ(ReloadRequest, 0);
+        EXPECT_EQ(Weapons.ReloadRequest, 0);
     }
     // A held secondary fire reloads once per press.
     SetUp();
@@ -160,29 +160,29 @@ TEST_F(WeaponsTest, SwitchesAreThrottledAndGoThroughThePanel) {
     WeaponPanel::SetAvailable(0x3F);
     for (int w = 2; w <= 6; ++w) WeaponPanel::SetClips(w, 1);
     RequestWeaponSwitch(3);
-    EXPECT_EQ(WeaponSwitchDeadline, 130u);
+    EXPECT_EQ(Weapons.WeaponSwitchDeadline, 130u);
     SettlePanel();  // the board flies out, the switch is made and the board comes back
-    EXPECT_EQ(CurrentWeapon, 3);
-    EXPECT_EQ(ReloadRequest, 1);
+    EXPECT_EQ(Weapons.CurrentWeapon, 3);
+    EXPECT_EQ(Weapons.ReloadRequest, 1);
     EXPECT_EQ(PlaysOf(ReloadSlot(3)), 1);
-    GameTick = 129;
+    StepClocks.GameTick = 129;
     RequestWeaponSwitch(5);
     SettlePanel();
-    EXPECT_EQ(CurrentWeapon, 3);
-    GameTick = 130;
+    EXPECT_EQ(Weapons.CurrentWeapon, 3);
+    StepClocks.GameTick = 130;
     RequestWeaponSwitch(5);
     SettlePanel();
-    EXPECT_EQ(CurrentWeapon, 5);
+    EXPECT_EQ(Weapons.CurrentWeapon, 5);
 }
 
 TEST_F(WeaponsTest, AutoSwitchTakesTheFirstUsableWeapon) {
     WeaponPanel::SetAvailable(0x3F);
     WeaponPanel::SetClips(4, 1);
     WeaponPanel::ammo[5].rounds = 3;
-    CurrentWeapon = 2;
+    Weapons.CurrentWeapon = 2;
     AutoSwitchWeapon();
     SettlePanel();
-    EXPECT_EQ(CurrentWeapon, 4);
+    EXPECT_EQ(Weapons.CurrentWeapon, 4);
 }
 
 TEST_F(WeaponsTest, AreaHitsAndTheGunAllowRule) {
@@ -200,14 +200,14 @@ TEST_F(WeaponsTest, AreaHitsAndTheGunAllowRule) {
     EXPECT_EQ(LocalQueue.events[0].type, CHANGE_STATE);
     EXPECT_EQ(LocalQueue.events[0].slot, 2 + kEventVariantOffset);
     EXPECT_EQ(LocalQueue.events[0].code, 32);
-    EXPECT_EQ(AreaShot, 1);
+    EXPECT_EQ(Weapons.AreaShot, 1);
     Step(0);
     EXPECT_EQ(LocalQueue.count, 1);  // GUNALLOW 3 refuses the pistol
-    EXPECT_EQ(AreaHitCount, 0);
-    EXPECT_EQ(ShotsFired, 0);  // area hits fire no shot
+    EXPECT_EQ(Weapons.AreaHitCount, 0);
+    EXPECT_EQ(Weapons.ShotsFired, 0);  // area hits fire no shot
     // A full list takes nothing more.
     for (int i = 0; i < kHitTableSize + 5; ++i) QueueAreaHit(0, 1);
-    EXPECT_EQ(AreaHitCount, kHitTableSize);
+    EXPECT_EQ(Weapons.AreaHitCount, kHitTableSize);
 }
 
 TEST_F(WeaponsTest, UpgradesAndTheirStages) {
@@ -222,13 +222,13 @@ TEST_F(WeaponsTest, UpgradesAndTheirStages) {
     EXPECT_TRUE(IsMagazineStageTaken(5, 1));
     EXPECT_EQ(WeaponPanel::pendingMagazineSizes[5], 0);
     ApplySpreadUpgrade(2, 2);
-    EXPECT_EQ(WeaponSpread[2], 50);
-    EXPECT_EQ(WeaponHalfSpread[2], 25);
+    EXPECT_EQ(Weapons.WeaponSpread[2], 50);
+    EXPECT_EQ(Weapons.WeaponHalfSpread[2], 25);
     ApplySpreadUpgrade(2, 1);
-    EXPECT_EQ(WeaponSpread[2], 50);
+    EXPECT_EQ(Weapons.WeaponSpread[2], 50);
     EXPECT_FALSE(IsSpreadStageTaken(2, 1));
     ApplySpreadUpgrade(6, 1);  // rates: -30 replaces -50
-    EXPECT_EQ(WeaponSpread[6], -30);
+    EXPECT_EQ(Weapons.WeaponSpread[6], -30);
     ApplyMagazineUpgrade(9, 1);
     ApplySpreadUpgrade(2, 3);
     EXPECT_FALSE(IsSpreadStageTaken(2, 3));
@@ -264,21 +264,21 @@ TEST_F(PickupTest, CodesTable) {
     EXPECT_TRUE(IsWeaponOwned(4));
     EXPECT_EQ(WeaponPanel::GetClips(4), 1);
     Give(35);
-    EXPECT_EQ(WeaponSpread[4], -4);
+    EXPECT_EQ(Weapons.WeaponSpread[4], -4);
     Give(19);
     EXPECT_EQ(WeaponPanel::pendingMagazineSizes[4], 40);
     Give(99);
     Give(-1);
-    const int before = LevelClock.load();
+    const int before = LevelFlow.LevelClock.load();
     GameMode = 1;
     Give(8);
-    EXPECT_EQ(LevelClock.load(), before + 30);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), before + 30);
     Give(42);
-    EXPECT_EQ(LevelClock.load(), before + 50);
+    EXPECT_EQ(LevelFlow.LevelClock.load(), before + 50);
     GameMode = 0;
     Give(9);  // arcade: only the item goes
-    EXPECT_EQ(LevelClock.load(), before + 50);
-    LevelClock = before;
+    EXPECT_EQ(LevelFlow.LevelClock.load(), before + 50);
+    LevelFlow.LevelClock = before;
 }
 
 TEST_F(PickupTest, OtherPlayersPickupOnlyDisappears) {

@@ -276,8 +276,8 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     FrameCallback = LoadOnFirstLogicCall;
     SetFrameRate(60);
     AppActive = 1;
-    AppState = kStateLoading;
-    LevelLoadPending = 1;
+    App.AppState = kStateLoading;
+    LevelFlow.LevelLoadPending = 1;
     LoadingPacing = 1;
     LevelLoadPump = PacedPump;
     PacedPumps = PacedLoads = 0;
@@ -298,9 +298,9 @@ TEST_F(LevelLoaderTest, DeferredStepsRunInTheRenderCallbackUnderRealPacing) {
     EXPECT_GE(PacedPumps, 2);
     EXPECT_EQ(DisplayBusy, 0);
 
-    LevelLoadPending = 0;
+    LevelFlow.LevelLoadPending = 0;
     LoadingPacing = 0;
-    AppState = 0;
+    App.AppState = 0;
     FrameCallback = nullptr;
     PostPresentCallback = NoPostPresent;
     ShutdownDisplay();

@@ -64,7 +64,7 @@ protected:
         NetSessionLost = 0;
         IgnoreSessionLoss = 0;
         ClientPlayStatus = kStatusWaiting;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         MakeTargets();
     }
     void TearDown() override {
@@ -218,7 +218,7 @@ TEST_F(GameMessages, AClientsEventsAreCheckedBeforeTheHostAppliesOrRelaysThem) {
         BeHost();
         const int before = RejectedClientEvents.load();
         Deliver(netmsg::Batch({c.e}), Client(kSenderSlot));
-        WorldFrozen = 1;  // the host's own clock stays out of the count
+        StepClocks.WorldFrozen = 1;  // the host's own clock stays out of the count
         SentMessages().clear();
         SendEvents(true);
         int relayed = 0;
@@ -247,7 +247,7 @@ TEST_F(GameMessages, RelaysReachTheOtherClientsOnly) {
 
 TEST_F(GameMessages, StatusRequestsAndRepliesNameTheirSlots) {
     BeHost();
-    NetFrameCounter = 300;
+    LogicStep.NetFrameCounter = 300;
     // The host answers the asker, and only for the asker's own slot.
     Deliver(Status(iGetStatus, 0, 41, 1), Client(1));
     Deliver(Status(iGetStatus, 0, 42, 2), Client(1));
@@ -270,7 +270,7 @@ TEST_F(GameMessages, StatusRequestsAndRepliesNameTheirSlots) {
     SetUp();
     BeClient(2);
     ClientPlayStatus = kStatusPlaying;
-    NetFrameCounter = 500;
+    LogicStep.NetFrameCounter = 500;
     Deliver(Status(iGetStatus, 0, 12, 0), Client(0));
     ASSERT_EQ(SentMessages().size(), 1u);
     EXPECT_EQ(SentMessages()[0].to, nullptr);
@@ -295,7 +295,8 @@ TEST_F(GameMessages, HostDropsASilentClientAtTheMissLimitAndUnpausesIt) {
             Round(mode);
             if (!PlayerSlotActive[1]) droppedAt = round;
             // Slot 0 answers every request but the first four: the reply resets its count.
-            if (round > 4) Deliver(Status(iStatusReply, 2, NetFrameCounter, 0), Client(0));
+            if (round > 4)
+                Deliver(Status(iStatusReply, 2, LogicStep.NetFrameCounter, 0), Client(0));
         }
         // Five requests went unanswered; the sixth round's check drops the slot.
         EXPECT_EQ(droppedAt, 6);
@@ -319,7 +320,7 @@ TEST_F(GameMessages, AClientWithoutRepliesEndsItsGame) {
     int endedAt = 0;
     for (int round = 1; round <= 8 && !endedAt; ++round) {
         Round(1);
-        if (AppState == kStateGameOver) endedAt = round;
+        if (App.AppState == kStateGameOver) endedAt = round;
     }
     EXPECT_EQ(endedAt, 6);
 
@@ -327,17 +328,17 @@ TEST_F(GameMessages, AClientWithoutRepliesEndsItsGame) {
     // run, then game over, and the wait ends.
     SetUp();
     BeClient(0);
-    AppState = kStateLoading;
+    App.AppState = kStateLoading;
     static int pumps;
     pumps = 0;
     LevelStartPumpHook = [] {
         ++pumps;
-        NetFrameCounter += 1;
-        if (NetFrameCounter % 100 == 0) StatusCheckDue = 1;
+        LogicStep.NetFrameCounter += 1;
+        if (LogicStep.NetFrameCounter % 100 == 0) LogicStep.StatusCheckDue = 1;
         ASSERT_LT(pumps, 100000);
     };
     EXPECT_FALSE(RunStartHandshake());
-    EXPECT_EQ(AppState, kStateGameOver);
+    EXPECT_EQ(App.AppState, kStateGameOver);
     EXPECT_EQ(WaitingForStart, 0);
     EXPECT_EQ(WaitBannerShown, 0);
     // Requests at frames 100..500 go unanswered and the check at 600 ends the wait; the

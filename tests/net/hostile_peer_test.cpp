@@ -87,7 +87,7 @@ protected:
         NetThrottleReset();
         NetSessionLost = 0;
         SettingsAcked = 0;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
     }
     void TearDown() override {
         int step = 0;

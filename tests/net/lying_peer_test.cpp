@@ -106,7 +106,7 @@ protected:
         IgnoreSessionLoss = 0;
         SettingsAcked = 0;
         SinglePlayerFlag = 0;
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         ClientPlayStatus = kStatusPlaying;
         Dialogs.NetOptionsBlock[kNetOptionMaxPlayers].value = 2;
     }
@@ -128,7 +128,7 @@ protected:
     // with it.
     void Step() {
         const auto start = Clock::now();
-        NetFrameCounter = ++frame;
+        LogicStep.NetFrameCounter = ++frame;
         LogicStepsRun += 1;
         ServicePlayerLeft();
         if (frame % kPingFrames == 0) {
@@ -257,7 +257,8 @@ TEST_P(LyingPeer, AgainstTheHost) {
     const int vanishedAt = frame;
     EXPECT_TRUE(StepUntil([] { return PlayerSlotActive[0] == 0; }));
     EXPECT_LE(frame - vanishedAt, (kStatusMissLimit + 1) * kPingFrames);
-    EXPECT_TRUE(StepUntil([] { return PlayerPaused[0] == 0 && WorldFrozen.load() == 0; }));
+    EXPECT_TRUE(
+        StepUntil([] { return PlayerPaused[0] == 0 && StepClocks.WorldFrozen.load() == 0; }));
     EXPECT_EQ(PlayerPaused[1], 0);
     EXPECT_LT(longestStep, kStepLimit);
     // Only the request for its own slot got an answer.
@@ -299,7 +300,7 @@ TEST_P(LyingPeer, AgainstAClient) {
     AnswerAs(kStatusHostSlot, client);
     ASSERT_TRUE(StepUntil([&] { return frame > 3 * kPingFrames; }));
     EXPECT_EQ(MissedStatusReplies[3], 0);
-    EXPECT_NE(AppState, kStateGameOver);
+    EXPECT_NE(App.AppState, kStateGameOver);
     const int answered = repliesSeen;
     SendTable(client, how == Vanish::Disconnect);
     // A client answers the requests it is sent, whatever slot they name.
@@ -312,7 +313,7 @@ TEST_P(LyingPeer, AgainstAClient) {
     EXPECT_TRUE(StepUntil([&] {
         if (how == Vanish::Silent && frame % 50 == 0)
             Send(Status(iStatusReply, 2, frame, 1), client);
-        return AppState == kStateGameOver;
+        return App.AppState == kStateGameOver;
     }));
     EXPECT_LE(frame - vanishedAt, (kStatusMissLimit + 1) * kPingFrames);
     EXPECT_LT(longestStep, kStepLimit);

@@ -394,8 +394,8 @@ TEST_F(NetworkMenu, AcknowledgedSettingsStartTheMatchAndEveryoneGoneClosesTheSes
     EXPECT_EQ(NewGames, 1);
     EXPECT_EQ(SettingsBlock.difficulty, 1);
     EXPECT_EQ(GameMode.load(), 1);
-    EXPECT_EQ(WorldFrozen.load(), 1);
-    WorldFrozen = 0;
+    EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
+    StepClocks.WorldFrozen = 0;
     // A host whose players all left.
     SettingsAcked = 0;
     GameSession.host = 1;
@@ -452,7 +452,7 @@ TEST_F(NetworkMenu, EscapeInTheUploadClosesItsDialogsAndItsSessionFirst) {
 
 TEST_F(NetworkMenu, WhileInUseTheIdleDemoIsHeldOff) {
     MenuIdleDeadline = 0;
-    UiTick = 500;
+    StepClocks.UiTick = 500;
     UpdateNetworkMenu();
     EXPECT_EQ(MenuIdleDeadline, 0u);
     NetworkMenuState = 7;

@@ -116,7 +116,7 @@ void CountReceived() {
 
 // One frame of a running game; false once it has ended.
 bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
-    NetFrameCounter = frame;
+    LogicStep.NetFrameCounter = frame;
     ClientPlayStatus = kStatusPlaying;
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
@@ -151,7 +151,7 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
         Say("session lost");
         OpenGameOver();
     }
-    if (AppState == kStateGameOver) {
+    if (App.AppState == kStateGameOver) {
         Say("game over");
         return false;
     }
@@ -161,7 +161,7 @@ bool GameFrame(int frame, std::array<uint8_t, kClientSlotCount>& wasActive) {
 
 int PlayGame(int seconds) {
     SinglePlayerFlag = 0;
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     DP_SetHandler(GameSession, OnNetMessage);
     BuildPlayerList();
     std::array<uint8_t, kClientSlotCount> wasActive = PlayerSlotActive;

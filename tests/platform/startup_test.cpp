@@ -90,7 +90,7 @@ protected:
         sys::ResetMainWindow();
         ResetLogicStepState();
         MainMenuMode = 0;
-        FadeStep = 0;
+        LevelFlow.FadeStep = 0;
     }
     std::vector<uint32_t> Drain() {
         std::vector<uint32_t> out;
@@ -260,29 +260,29 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         ASSERT_TRUE(ParseInputScript(std::string(c.line) + "2 move 10 20\n4 close\n", &error))
             << error;
         ResetLevelFlowState();
-        AppState = kStateIntroFilms;
-        SessionBuilt = 0;
+        App.AppState = kStateIntroFilms;
+        App.SessionBuilt = 0;
         GameMode = 1 - c.mode;
         CarriedClock = 0;
         for (int i = 0; i < 3; ++i) OnLogicCallForScript();
-        EXPECT_EQ(AppState, kStateIntroFilms) << c.line;
+        EXPECT_EQ(App.AppState, kStateIntroFilms) << c.line;
         EXPECT_TRUE(Drain().empty()) << c.line;
         EXPECT_EQ(ScriptClock(), 1u) << c.line;
         // The menu scene loads with the menu marked; no game starts inside a load.
-        SessionBuilt = 1;
-        AppState = kStateMainMenu;
-        LevelLoadPending = 1;
+        App.SessionBuilt = 1;
+        App.AppState = kStateMainMenu;
+        LevelFlow.LevelLoadPending = 1;
         OnLogicCallForScript();
-        EXPECT_EQ(AppState, kStateMainMenu) << c.line;
-        LevelLoadPending = 0;
+        EXPECT_EQ(App.AppState, kStateMainMenu) << c.line;
+        LevelFlow.LevelLoadPending = 0;
         OnLogicCallForScript();
         EXPECT_EQ(GameMode.load(), c.mode) << c.line;
-        EXPECT_EQ(AppState, kStateFading) << c.line;
-        EXPECT_EQ(FadeTarget, 5) << c.line;
+        EXPECT_EQ(App.AppState, kStateFading) << c.line;
+        EXPECT_EQ(App.FadeTarget, 5) << c.line;
         EXPECT_EQ(LevelNumber.load(), c.level) << c.line;
-        EXPECT_STREQ(LevelNameBuffer, c.name) << c.line;
-        const int carried = c.carriesSeconds ? LevelTimeTable[kFirstCampaignLevel] : 0;
-        EXPECT_GT(LevelTimeTable[kFirstCampaignLevel], 0);
+        EXPECT_STREQ(LevelFlow.LevelNameBuffer, c.name) << c.line;
+        const int carried = c.carriesSeconds ? LevelFlow.LevelTimeTable[kFirstCampaignLevel] : 0;
+        EXPECT_GT(LevelFlow.LevelTimeTable[kFirstCampaignLevel], 0);
         EXPECT_EQ(StatsClock, carried) << c.line;
         EXPECT_EQ(CarriedClock, carried) << c.line;
         EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE}));
@@ -300,18 +300,18 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
 TEST_F(InputScriptTest, WaitHoldsLaterEventsAndBoxAnswersUntilItsState) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("1 wait state 8\n1 close\n2 box ok\n", &error)) << error;
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     FeedInputScript(1);
     OnLogicCallForScript();
     OnLogicCallForScript();
     EXPECT_TRUE(Drain().empty());
     EXPECT_EQ(NextScriptedBoxAnswer(), -1);
-    AppState = kStateLevelPanels;
+    App.AppState = kStateLevelPanels;
     OnLogicCallForScript();
     EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_CLOSE});
     EXPECT_EQ(NextScriptedBoxAnswer(), -1);  // call 2 has not come
     // Reached once, the wait is over whatever the state does next.
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     OnLogicCallForScript();
     EXPECT_EQ(ScriptClock(), 1u);
     EXPECT_EQ(NextScriptedBoxAnswer(), 1);
@@ -356,7 +356,7 @@ TEST_F(InputScriptTest, AimWaitsForACountedTargetInFullViewAndPointsAtItsMiddle)
     ASSERT_TRUE(ParseInputScript("1 aim\n1 down left\n", &error)) << error;
     ScreenWidth = 640;
     ScreenHeight = 480;
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     std::snprintf(ActorDefs[0].Name, sizeof ActorDefs[0].Name, "KC_PHEN30");
     std::snprintf(ActorDefs[1].Name, sizeof ActorDefs[1].Name, "CLOUD");
     Sprite sprites[2] = {Sprite(0), Sprite(0)};
@@ -421,7 +421,7 @@ TEST_F(InputScriptTest, AimAtNothingEndsTheRunAfterItsLimit) {
         std::string error;
         ASSERT_TRUE(ParseInputScript(c.script, &error)) << error;
         sys::ResetRecordedExits();
-        AppState = kStatePlaying;
+        App.AppState = kStatePlaying;
         ElementCount = 0;
         for (uint64_t i = 0; i < c.limit; ++i) OnLogicCallForScript();
         EXPECT_EQ(sys::RecordedExitCount(), 0);
@@ -438,7 +438,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     ASSERT_TRUE(ParseInputScript("1 shoot TRIO1 40\n2 close\n", &error)) << error;
     ScreenWidth = 640;
     ScreenHeight = 480;
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     Sprite sprite(0);
     sprite.visible = 1;
     sprite.clipWidth = sprite.clipHeight = 40;
@@ -492,14 +492,14 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
 TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("2 quit\n", &error));
-    AppState = kStateMainMenu;
+    App.AppState = kStateMainMenu;
     MainMenuMode = 1;
-    FadeStep = 12;
+    LevelFlow.FadeStep = 12;
     OnLogicCallForScript();
     EXPECT_EQ(MainMenuMode, 0);
-    EXPECT_EQ(AppState, kStateFading);
-    EXPECT_EQ(FadeStep, 0);
-    EXPECT_EQ(FadeTarget, kFadeTargetQuit);
+    EXPECT_EQ(App.AppState, kStateFading);
+    EXPECT_EQ(LevelFlow.FadeStep, 0);
+    EXPECT_EQ(App.FadeTarget, kFadeTargetQuit);
 }
 
 class ScriptDialogTest : public InputScriptTest {

@@ -262,8 +262,8 @@ TEST_F(MusicManagerTest, FailedStartLeavesTheManagerCarryingOn) {
 TEST_F(MusicManagerTest, HighScoreJinglesPlayOncePerGameOverDuckedMusic) {
     Write("HIENTRY.MUZ", 120, -1);
     Write("HIFIRST.MUZ", 120, -1);
-    EntryJinglePlayed = 0;
-    TopJinglePlayed = 0;
+    LevelFlow.EntryJinglePlayed = 0;
+    LevelFlow.TopJinglePlayed = 0;
     PlayMusic("A.MUZ");
     Service(20);
     ASSERT_EQ(M(6).volume, 64);
@@ -293,10 +293,10 @@ TEST_F(MusicManagerTest, HighScoreJinglesPlayOncePerGameOverDuckedMusic) {
         EXPECT_TRUE(Playing(5));
         EXPECT_TRUE(Playing(6));
     }
-    EXPECT_EQ(EntryJinglePlayed, 1);
-    EXPECT_EQ(TopJinglePlayed, 1);
-    EntryJinglePlayed = 0;
-    TopJinglePlayed = 0;
+    EXPECT_EQ(LevelFlow.EntryJinglePlayed, 1);
+    EXPECT_EQ(LevelFlow.TopJinglePlayed, 1);
+    LevelFlow.EntryJinglePlayed = 0;
+    LevelFlow.TopJinglePlayed = 0;
 }
 
 // Broken loose files through the game's own path: requested by name, started by the service,
@@ -307,7 +307,7 @@ TEST_F(MusicManagerTest, TheBossKeySilencesAndPausesTheMusicAndGivesItBack) {
     ASSERT_EQ(ActiveMusicChannel, 6);
     ASSERT_TRUE(Playing(6));
     ASSERT_EQ(M(6).volume, 64);
-    AppState = kStatePlaying;
+    App.AppState = kStatePlaying;
     EnterBossKey();
     EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(0));
     EXPECT_TRUE(SoundGetStatus(6) & SoundPaused);
@@ -316,9 +316,9 @@ TEST_F(MusicManagerTest, TheBossKeySilencesAndPausesTheMusicAndGivesItBack) {
     LeaveBossKey();
     EXPECT_TRUE(Playing(6));
     EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(64)) << "the channel's own volume";
-    EXPECT_EQ(AppState, kStatePlaying);
-    AppState = 0;
-    WorldFrozen = 0;
+    EXPECT_EQ(App.AppState, kStatePlaying);
+    App.AppState = 0;
+    StepClocks.WorldFrozen = 0;
 }
 
 TEST_F(MusicManagerTest, TruncatedAndCorruptPiecesPlaySilenceWithoutAHang) {

@@ -219,12 +219,12 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
 
     sprite.screenX = 320;
     el.lastSoundX = 310;
-    UpdateElementLoopSound(kElement, GameTick);
+    UpdateElementLoopSound(kElement, StepClocks.GameTick);
     EXPECT_EQ(el.loopSoundPlaying, 1);
     EXPECT_EQ(el.loopSoundSlot, 9);
     EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), SoundPlaying);
     sprite.screenX = 330;
-    UpdateElementLoopSound(kElement, GameTick);
+    UpdateElementLoopSound(kElement, StepClocks.GameTick);
     EXPECT_EQ(Rate(), 22050 - 10 * 200);
     EXPECT_EQ(el.lastSoundX, 330);
 
@@ -236,12 +236,12 @@ TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
     StopElementLoopSound(kElement);
     for (int bad : {-1, kElementCount}) {
         StopElementLoopSound(bad);
-        UpdateElementLoopSound(bad, GameTick);
+        UpdateElementLoopSound(bad, StepClocks.GameTick);
     }
     el.actorIndex = -1;
-    UpdateElementLoopSound(kElement, GameTick);
+    UpdateElementLoopSound(kElement, StepClocks.GameTick);
     el.actorIndex = kActorDefCount;
-    UpdateElementLoopSound(kElement, GameTick);
+    UpdateElementLoopSound(kElement, StepClocks.GameTick);
     EXPECT_EQ(el.loopSoundPlaying, 0);
     EXPECT_TRUE(sys::AudioNullCalls().empty());
 

@@ -1,0 +1,3 @@
+#include "game/app_state.h"
+
+ApplicationState App;

@@ -1,0 +1,3 @@
+#include "game/fire_input.h"
+
+FireInputState FireInput;
