@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "game/app_state.h"
 #include "game/level_start.h"
-#include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "graphics/display.h"
 #include "graphics/pictures.h"

@@ -11,6 +11,7 @@
 #include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "game/sprite_holders.h"
+#include "game/step_clocks.h"
 #include "level/combos.h"
 #include "level/level_layers.h"
 #include "platform/game_random.h"

@@ -1,7 +1,7 @@
 #include "game/element_update.h"
 
 #include "game/camera.h"
-#include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/element_loop_sound.h"

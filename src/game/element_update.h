@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "game/game_events.h"
-#include "game/logic_step.h"
 #include "game/respawn.h"
 #include "game/scene_effects.h"
+#include "game/step_clocks.h"
 #include "graphics/frame_table.h"
 #include "level/actors.h"
 #include "level/elements.h"

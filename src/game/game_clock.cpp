@@ -4,9 +4,9 @@
 
 #include "game/level_flow.h"
 #include "game/level_start.h"
-#include "game/logic_step.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "platform/timers.h"
 
 GameClockState GameClock;

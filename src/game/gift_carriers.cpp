@@ -10,10 +10,10 @@
 
 #include "game/game_clock.h"
 #include "game/gameplay_assets.h"
-#include "game/logic_step.h"
 #include "game/recipe_objects.h"
 #include "game/respawn.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "game/world_transforms.h"
 #include "graphics/sprite.h"
 #include "level/elements.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "game/level_start.h"
-#include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "game/weapons.h"
 #include "graphics/anim_stream.h"
 #include "graphics/pixel_kernels.h"

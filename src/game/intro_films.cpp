@@ -1,8 +1,9 @@
 #include "game/intro_films.h"
 
 #include "frontend/dialog_manager.h"
+#include "game/app_state.h"
 #include "game/level_flow.h"
-#include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
 #include "net/session.h"

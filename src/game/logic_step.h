@@ -6,9 +6,6 @@
 #include <array>
 #include <cstdint>
 
-#include "game/app_state.h"
-#include "game/fire_input.h"
-#include "game/step_clocks.h"
 #include "platform/input.h"
 
 // The step's own state: the keys it handles outside the menus, its guard, the network's

@@ -11,6 +11,7 @@
 #include "game/logic_step.h"
 #include "game/respawn.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"

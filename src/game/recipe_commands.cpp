@@ -24,6 +24,7 @@
 #include "game/respawn.h"
 #include "game/scoring.h"
 #include "game/star_fields.h"
+#include "game/step_clocks.h"
 #include "game/world_transforms.h"
 #include "graphics/frame_pacing.h"
 #include "graphics/sprite.h"

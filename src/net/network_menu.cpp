@@ -11,7 +11,7 @@
 #include "frontend/string_ids.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
-#include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "graphics/frame_pacing.h"
 #include "level/play_state.h"
 #include "net/chat_lobby.h"

@@ -13,6 +13,7 @@
 #include "frontend/menu_screen.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
+#include "game/app_state.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/level_flow.h"

@@ -2,14 +2,15 @@
 
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
 #include "game/level_start.h"
-#include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "level/elements.h"
 #include "net/session.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/panels.h"
+#include "game/fire_input.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "game/app_state.h"
 #include "game/background.h"
 #include "game/level_start.h"
-#include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/surface_slot.h"
 #include "platform/setup_state.h"

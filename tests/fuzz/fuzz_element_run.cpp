@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "fuzz_support.h"
+#include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/element_update.h"
@@ -19,12 +20,12 @@
 #include "game/gift_carriers.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
-#include "game/logic_step.h"
 #include "game/recipe_objects.h"
 #include "game/respawn.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "game/shot_driven.h"
+#include "game/step_clocks.h"
 #include "game/weapons.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"

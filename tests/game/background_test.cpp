@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "../common/io_fixture.h"
+#include "game/app_state.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "game/scene_effects.h"

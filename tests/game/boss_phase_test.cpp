@@ -8,10 +8,12 @@
 
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/combos.h"
 #include "game/game_events.h"
 #include "game/level_scripts.h"
 #include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "level/level_layers.h"
 #include "net/session.h"
 #include "recipe_fixture.h"

@@ -9,6 +9,7 @@
 
 #include "frontend/game_hud.h"
 #include "frontend/menu_commands.h"
+#include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/game_events.h"
@@ -18,6 +19,7 @@
 #include "game/scene_effects.h"
 #include "game/scoring.h"
 #include "game/sprite_holders.h"
+#include "game/step_clocks.h"
 #include "graphics/display.h"
 #include "level/combos.h"
 #include "level/level_layers.h"

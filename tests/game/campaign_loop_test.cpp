@@ -8,6 +8,7 @@
 
 #include "frontend/loading_screen.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/hidden_targets.h"
@@ -17,6 +18,7 @@
 #include "game/play_rules.h"
 #include "game/render_frame.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "level/level_fixture.h"
 #include "level/level_loader.h"
 #include "net/session.h"

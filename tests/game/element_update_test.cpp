@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "game/logic_step.h"
+#include "game/step_clocks.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/element_update.h"
 #include "game/flight.h"
 #include "game/game_events.h"
@@ -10,6 +11,7 @@
 #include "game/level_flow.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "level/actors.h"
 #include "level/elements.h"
 #include "net_fixture.h"

@@ -10,6 +10,7 @@
 #include "game/logic_step.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 
 namespace {
 

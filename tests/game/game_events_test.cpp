@@ -10,9 +10,11 @@
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "game/app_state.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "level/elements.h"
 #include "net_fixture.h"
 

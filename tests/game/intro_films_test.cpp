@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/app_state.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
 #include "net/session.h"

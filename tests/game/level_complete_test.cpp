@@ -4,8 +4,8 @@
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/level_flow.h"
-#include "game/logic_step.h"
 #include "game/play_rules.h"
+#include "game/step_clocks.h"
 #include "level/elements.h"
 #include "level/level_objects.h"
 

@@ -8,6 +8,7 @@
 
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/gameplay_assets.h"
@@ -20,6 +21,7 @@
 #include "game/respawn.h"
 #include "game/scene_effects.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "graphics/frame_pacing.h"
 #include "level/level_loader.h"
 #include "net/session.h"

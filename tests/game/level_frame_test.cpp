@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "game/app_state.h"
 #include "game/camera.h"
 #include "game/element_update.h"
 #include "game/level_load.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
+#include "game/step_clocks.h"
 #include "graphics/display.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"

@@ -13,6 +13,7 @@
 #include "common/popup_probe.h"
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
 #include "game/game_clock.h"
@@ -22,6 +23,7 @@
 #include "game/recipe_commands.h"
 #include "game/render_frame.h"
 #include "game/scene_effects.h"
+#include "game/step_clocks.h"
 #include "platform/window_proc.h"
 #include "recipe_fixture.h"
 

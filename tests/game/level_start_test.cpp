@@ -17,7 +17,6 @@
 #include "game/hidden_targets.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
-#include "game/logic_step.h"
 #include "game/play_rules.h"
 #include "game/render_frame.h"
 #include "game/respawn.h"

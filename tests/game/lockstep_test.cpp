@@ -9,6 +9,7 @@
 #include "game/level_flow.h"
 #include "game/lockstep_testing.h"
 #include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "level/elements.h"
 #include "level/level_objects.h"
 #include "net_fixture.h"

@@ -7,10 +7,13 @@
 
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
+#include "game/fire_input.h"
 #include "game/game_events.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/scene_draw.h"
+#include "game/step_clocks.h"
 #include "graphics/frame_pacing.h"
 #include "level/level_loader.h"
 #include "logic_call_fixture.h"

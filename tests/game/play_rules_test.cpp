@@ -8,6 +8,7 @@
 #include "game/level_flow.h"
 #include "game/logic_step.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "level/level_layers.h"
 
 namespace {

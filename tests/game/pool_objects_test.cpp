@@ -10,6 +10,7 @@
 #include "game/logic_step.h"
 #include "game/respawn.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "level/level_params.h"
 #include "mascot_face.h"
 #include "platform/game_random.h"

@@ -8,6 +8,7 @@
 
 #include "frontend/game_hud.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/game_clock.h"
 #include "game/level_scripts.h"
@@ -15,6 +16,7 @@
 #include "game/recipe_commands.h"
 #include "game/shot_reactions.h"
 #include "game/star_fields.h"
+#include "game/step_clocks.h"
 #include "game/weapons.h"
 #include "game/world_transforms.h"
 #include "platform/timers.h"

@@ -5,9 +5,11 @@
 
 #include "frontend/menu_commands.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/level_flow.h"
 #include "game/level_load.h"
 #include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "game/weapons.h"
 #include "level/level_loader.h"
 #include "net/session.h"

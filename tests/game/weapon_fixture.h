@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "frontend/weapon_panel.h"
+#include "game/fire_input.h"
 #include "game/game_events.h"
 #include "game/hit_tests.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "game/weapons.h"
 #include "level/elements.h"
 #include "level/level_layers.h"

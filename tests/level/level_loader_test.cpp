@@ -1,9 +1,9 @@
 #include <string>
 
+#include "game/app_state.h"
 #include "game/level_flow.h"
 #include "game/level_load.h"
 #include "game/level_start.h"
-#include "game/logic_step.h"
 #include "game/render_frame.h"
 #include "game/tuning_file.h"
 #include "graphics/display.h"

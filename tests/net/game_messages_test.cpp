@@ -13,9 +13,11 @@
 
 #include "frontend/panels.h"
 #include "frontend/screen_banner.h"
+#include "game/app_state.h"
 #include "game/level_start.h"
 #include "game/logic_step.h"
 #include "game/net_fixture.h"
+#include "game/step_clocks.h"
 #include "level/elements.h"
 #include "level/level_layers.h"
 #include "level/level_objects.h"

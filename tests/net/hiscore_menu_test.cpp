@@ -12,7 +12,6 @@
 #include "common/dialog_testing.h"
 #include "frontend/language_strings.h"
 #include "frontend/screen_input.h"
-#include "game/logic_step.h"
 #include "net/connect_flow.h"
 #include "net/fakes/fake_hiscore_server.h"
 #include "net/fakes/null_net.h"

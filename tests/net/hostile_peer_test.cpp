@@ -24,6 +24,7 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "frontend/string_ids.h"
+#include "game/app_state.h"
 #include "game/game_events.h"
 #include "game/logic_step.h"
 #include "level/elements.h"

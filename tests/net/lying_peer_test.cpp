@@ -15,9 +15,11 @@
 
 #include "frontend/dialog_manager.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/game_events.h"
 #include "game/logic_step.h"
 #include "game/scoring.h"
+#include "game/step_clocks.h"
 #include "message_builders.h"
 #include "net/connect_flow.h"
 #include "net/game_messages.h"

@@ -16,7 +16,7 @@
 #include "frontend/string_ids.h"
 #include "game/game_events.h"
 #include "game/level_flow.h"
-#include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "net/chat_lobby.h"
 #include "net/connect_flow.h"
 #include "net/game_messages.h"

@@ -24,6 +24,7 @@
 #include "frontend/dialog_manager.h"
 #include "frontend/language_strings.h"
 #include "frontend/panels.h"
+#include "game/app_state.h"
 #include "game/game_events.h"
 #include "game/logic_step.h"
 #include "net/connect_flow.h"

@@ -8,6 +8,7 @@
 #include "frontend/menu_commands.h"
 #include "frontend/screen_banner.h"
 #include "frontend/weapon_panel.h"
+#include "game/app_state.h"
 #include "game/element_update.h"
 #include "game/level_flow.h"
 #include "game/logic_step.h"

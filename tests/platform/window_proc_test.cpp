@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "game/logic_step.h"
 #include "graphics/display.h"
 #include "graphics/frame_pacing.h"
 #include "platform/setup_state.h"

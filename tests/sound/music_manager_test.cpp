@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/level_flow.h"
-#include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "level/level_loader.h"
 #include "platform/file_table.h"
 #include "platform/profile_store.h"

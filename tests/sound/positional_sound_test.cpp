@@ -87,7 +87,7 @@ TEST_F(PositionalSoundTest, PanFromScreenXAndEffectsScaling) {
 
 #include <cstdio>
 
-#include "game/logic_step.h"
+#include "game/step_clocks.h"
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/element_loop_sound.h"
