@@ -37,8 +37,9 @@ size_t At(int i) {
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu, a pause
     // or the weapon chooser that holds a single player's field.
-    if (LevelNumber != kLastCampaignLevel || AppState != kStatePlaying || MainMenuShown ||
-        AnyPlayerPaused() || (WeaponChooserOpen && SinglePlayerFlag))
+    if (LevelNumber != kLastCampaignLevel || AppState != kStatePlaying ||
+        MenuCommands.MainMenuShown || AnyPlayerPaused() ||
+        (Panels.WeaponChooserOpen && SinglePlayerFlag))
         return;
     if (BossPhase10 == BossPhaseEntry) {
         ScrollCameraRight();

@@ -110,7 +110,7 @@ constexpr std::array<std::array<int, 2>, 4> kCampaignNextLevel = {{
 const char* const kLoadingText = "Loading...";
 
 void OpenMainMenu() {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, "Menu_00");
 }
 
 // The highest level reached is a stored setting: kept as soon as a level start raises it.
@@ -185,8 +185,9 @@ void PrepareNewGame() {
     EntryJinglePlayed = 0;
     TopJinglePlayed = 0;
     ClassicOverSeen = 0;
-    MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags);
-    MenuInput = 0;
+    MenuCommands.MenuCommand =
+        MenuScreen::Run(MenuCommands.MenuInput | MenuCommands.MenuPointerFlags);
+    MenuCommands.MenuInput = 0;
     Score = 0;
     GameHud::SetScore(0, 0, 0);
     GameHud::Update();
@@ -221,7 +222,7 @@ void ChangeLevelFlow(int kind) {
             StartFade(4);
             break;
         case 2:
-            MainMenuMode = 1;
+            MenuCommands.MainMenuMode = 1;
             WorldFrozen = 0;
             if (LevelNumber != kMenuSceneLevel) {
                 std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "level12");
@@ -294,13 +295,13 @@ void ReturnToMainMenu() {
     CameraScrollRequest = 0;
     StopAllSounds();
     GoToMainMenu();
-    MainMenuShown = 1;
-    MenuIdleDeadline = UiTick + MenuIdleTimeout;
+    MenuCommands.MainMenuShown = 1;
+    MenuCommands.MenuIdleDeadline = UiTick + MenuCommands.MenuIdleTimeout;
     WorldFrozen = 1;
-    MainMenuMode = 1;
+    MenuCommands.MainMenuMode = 1;
     PlaySelectedMusic();
     OpenMainMenu();
-    MenuInput = kInputShow;
+    MenuCommands.MenuInput = kInputShow;
 }
 
 void StartDemoLevel(int showScores) {
@@ -329,10 +330,10 @@ void BeginPlay() {
     ResetLevelTicks();
     DemoActive = 0;
     CameraScrollRequest = 0;
-    HighScoreBoardShown = 0;
+    Panels.HighScoreBoardShown = 0;
     StartLevelClock();
     if (SinglePlayerFlag) WorldFrozen = 0;
-    MainMenuShown = 0;
+    MenuCommands.MainMenuShown = 0;
     if (GameMode == kGameModeClassic) {
         GameHud::SetMode(0);
         HighScoreEntryThreshold = GetLowestScoreB();
@@ -456,7 +457,7 @@ void ResetGameProgress() {
     GameSlotByKind.fill(-1);
     FrankPower = FrankPowerStart;
     StatsClock = 0;
-    TimeUpFollowUp = 0;
+    Panels.TimeUpFollowUp = 0;
     CampaignRound = 0;
     // A network game changed these; the tuning file read after this sets its own again.
     LevelTimeTable = kBuiltInLevelTimeTable;
@@ -522,7 +523,7 @@ void AdvanceAfterStatistics() {
     LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
     FormatLevelName();
     LevelLoadPending = 1;
-    LevelStatsActive = 0;
+    Panels.LevelStatsActive = 0;
 }
 
 void RunFadeTransition() {

@@ -121,7 +121,7 @@ void ReleaseGauges() {
     for (int g = 0; g < kBossGaugeCount; ++g) {
         delete GaugeSprites[g];
         GaugeSprites[g] = nullptr;
-        BossGaugeBars[g].sprite = nullptr;
+        Loading.BossGaugeBars[g].sprite = nullptr;
     }
 }
 
@@ -135,7 +135,7 @@ void BuildGauges() {
         frame->size = static_cast<uint32_t>(kSpriteFrameHeaderSize + GaugePictureWords(size) * 2);
         frame->Bytes()[3] = kEncodingInPlace;
         uint16_t* picture = reinterpret_cast<uint16_t*>(frame->Bytes() + kSpriteFrameHeaderSize);
-        GaugeBar& bar = BossGaugeBars[g];
+        GaugeBar& bar = Loading.BossGaugeBars[g];
         bar.Build(size.width, size.height, picture, 100);
         Sprite* s = new Sprite(0);
         s->frame = frame;
@@ -249,13 +249,13 @@ void RecomputeAllReady() {
 }
 
 void ClearWaitBanner() {
-    if (!WaitBannerShown) return;
+    if (!Banner.WaitBannerShown) return;
     // Run while below: after a long wait the counter is already past 200.
     while (NetFrameCounter < 200) Pump();
     ScreenBanner::Run(kInputFlyOut);
     NetFrameCounter = 0;
     for (int k = 0; k < 60; ++k) Pump();
-    WaitBannerShown = 0;
+    Banner.WaitBannerShown = 0;
 }
 
 void ResetLevelRandomSounds() {
@@ -284,7 +284,7 @@ bool RunStartHandshake() {
     if (NetIsClient) SendReadyDue = 1;
     StatusCheckDue = 0;
     NetFrameCounter = 0;
-    WaitBannerShown = 0;
+    Banner.WaitBannerShown = 0;
     ClearNetStatus();
     StartWaitFlag = 1;
     while (WaitingForStart) {
@@ -301,11 +301,11 @@ bool RunStartHandshake() {
             RecomputeAllReady();
         }
         if (!WaitingForStart) break;
-        if (NetFrameCounter > kWaitBannerAfterFrames && !WaitBannerShown) {
+        if (NetFrameCounter > kWaitBannerAfterFrames && !Banner.WaitBannerShown) {
             ScreenBanner::Run(BannerShow(kBannerWaiting));
-            WaitBannerShown = 1;
+            Banner.WaitBannerShown = 1;
         }
-        if (WaitBannerShown &&
+        if (Banner.WaitBannerShown &&
             (LogicInput.keyPressed(kKeyEscape) || NetFrameCounter > kStartWaitLimitFrames)) {
             ClearWaitBanner();
             OpenGameOver();

@@ -112,7 +112,7 @@ int LocalSlot() {
 }
 
 void OpenMenu(const char* section) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, section);
+    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, section);
 }
 
 // The fade's action; true when the call ends with it.
@@ -143,14 +143,14 @@ void Bootstrap() {
     SessionBuilt = 1;
     StartGameSession();
     GoToMainMenu();
-    MainMenuShown = 1;
-    MenuIdleDeadline = UiTick + MenuIdleTimeout;
+    MenuCommands.MainMenuShown = 1;
+    MenuCommands.MenuIdleDeadline = UiTick + MenuCommands.MenuIdleTimeout;
     WorldFrozen = 1;
-    MainMenuMode = 1;
+    MenuCommands.MainMenuMode = 1;
     OpenMenu("Menu_00");
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
-    MenuInput = kInputShow;
+    MenuCommands.MenuInput = kInputShow;
 }
 
 void DebugKeys() {
@@ -239,12 +239,12 @@ void PlayStep() {
 
     const int slot = LocalSlot();
     if (LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
-        if (WeaponChooserOpen) {
+        if (Panels.WeaponChooserOpen) {
             CloseWeaponChooser();
-        } else if (!MainMenuShown && !DemoActive && !LevelStatsActive && !PlayerPaused[slot] &&
-                   !LevelEndLock) {
-            MainMenuShown = 1;
-            MainMenuMode = 0;
+        } else if (!MenuCommands.MainMenuShown && !DemoActive && !Panels.LevelStatsActive &&
+                   !PlayerPaused[slot] && !Panels.LevelEndLock) {
+            MenuCommands.MainMenuShown = 1;
+            MenuCommands.MainMenuMode = 0;
             QueuePauseEvent(LocalPlayerSlot, 1, 0);
             OpenMenu("iMenu_00");
             RefreshMeasurePending = 1;
@@ -252,8 +252,9 @@ void PlayStep() {
         }
     }
 
-    if (Pressed(BoundKey(kKeySlotPause)) && !MainMenuShown && !WeaponChooserOpen && !DemoActive &&
-        !LevelEndLock && (SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
+    if (Pressed(BoundKey(kKeySlotPause)) && !MenuCommands.MainMenuShown &&
+        !Panels.WeaponChooserOpen && !DemoActive && !Panels.LevelEndLock &&
+        (SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
         KeyDebounceCount > PauseKeyDeadline) {
         PauseKeyDeadline = KeyDebounceCount + 60;
         const bool wasRunning = PlayerPaused[slot] == 0;
@@ -267,7 +268,7 @@ void PlayStep() {
     SyncNetworkPauseBanner();
     if (Frozen()) {
         RunScreenBanner(0);
-        if (LevelStatsActive) PollLevelStats();
+        if (Panels.LevelStatsActive) PollLevelStats();
     } else {
         PollScreenPanels();
     }
@@ -308,11 +309,11 @@ void MapFireInputs() {
 
 void OneStep() {
     LogicStepsRun.fetch_add(1, std::memory_order_relaxed);
-    if ((!Frozen() && !HoldingStep) || LevelStatsActive) GameTick += 1;
+    if ((!Frozen() && !HoldingStep) || Panels.LevelStatsActive) GameTick += 1;
     FrameAdvanced = GameTick != LastStepTick ? 1 : 0;
     LastStepTick = GameTick;
 
-    if (LevelEndLock) FireInputs = {0, 0};
+    if (Panels.LevelEndLock) FireInputs = {0, 0};
 
     if (AppState == kStateIntroFilms) {
         if ((Pressed(kKeyEscape) || LeftButtonHeld) &&
@@ -333,7 +334,7 @@ void OneStep() {
 
     UiTick += 1;
 
-    if (MainMenuMode && AppState == kStateMainMenu) {
+    if (MenuCommands.MainMenuMode && AppState == kStateMainMenu) {
         FrameAdvanced = 1;
         if (LevelNumber == kMenuSceneLevel) WorldFrozen = 0;
         // The menu scene's decisions (re-entries, turns) and the pointer's effect on it act as in
@@ -482,7 +483,7 @@ void PauseSoundsWithFreeze() {
 // The crosshair follows the mouse in play; the camera scrolls where a demo or the menu scene
 // asks it to.
 void SteerOrScroll() {
-    if (!MainMenuShown && CameraScrollRequest == 0 && AppState != kStateMainMenu &&
+    if (!MenuCommands.MainMenuShown && CameraScrollRequest == 0 && AppState != kStateMainMenu &&
         AppState != kStateLoading && AppState != kStateLevelPanels && !Frozen())
         SteerCrosshair();
 

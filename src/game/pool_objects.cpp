@@ -133,7 +133,7 @@ void EggSplashes(Element& e) {
     }
     if (GameMode == kGameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
-    } else if (!LevelStatsActive && EggDamageOn) {
+    } else if (!Panels.LevelStatsActive && EggDamageOn) {
         const int power = FrankPower - EggPower(e.eggKind);
         FrankPower = power < 0 ? 0 : power;
     }

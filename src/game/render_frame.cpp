@@ -120,8 +120,9 @@ void DrawPlayState() {
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
     if (!SoftwareDrawMode) UnlockRenderTarget();
-    if (!DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock && CrosshairInWindow) {
-        if (MainMenuShown) {
+    if (!DemoActive && !Panels.LevelStatsActive && CrosshairShown && !Panels.LevelEndLock &&
+        CrosshairInWindow) {
+        if (MenuCommands.MainMenuShown) {
             RenderCalls.drawCrosshair();
         } else {
             RenderCalls.drawCrosshairSprite();
@@ -137,7 +138,7 @@ void DrawPlayState() {
 void CaptureScene() {
     RenderCalls.drawPlayScene();
     RenderCalls.drawStarFields();
-    if (!LevelEndHudActive) WeaponPanel::Draw();
+    if (!HudData.LevelEndHudActive) WeaponPanel::Draw();
     GameHud::Draw();
     CaptureBackBuffer();
 }
@@ -232,7 +233,7 @@ void RenderFrame() {
             RenderCalls.runGameOverScreen();
             break;
         case kStateLevelPanels:
-            if (LevelStatsActive) RenderCalls.advanceAfterStatistics();
+            if (Panels.LevelStatsActive) RenderCalls.advanceAfterStatistics();
             RenderCalls.drawPanelView();
             break;
         case kStateFading:
@@ -261,14 +262,14 @@ void DrawMenuSceneView() {
         DrawPlayScene();
     }
     DrawStageOverlay();
-    if (!LevelEndLock) DrawCrosshair();
+    if (!Panels.LevelEndLock) DrawCrosshair();
 }
 
 void DrawStageOverlay() {
     if (AppState == kStateMainMenu) {
-        if (CreditsShown) {
+        if (Credits.CreditsShown) {
             CreditsScreen::Draw();
-        } else if (MainMenuShown && !IntroStartPrompt) {
+        } else if (MenuCommands.MainMenuShown && !IntroStartPrompt) {
             MenuScreen::Draw();
             if (RenderTargetPixels) {
                 // At the left edge and 30 pixels above the bottom at both sizes.
@@ -279,25 +280,25 @@ void DrawStageOverlay() {
             }
         }
     } else if (AppState == kStatePlaying) {
-        if (LevelStatsActive) {
+        if (Panels.LevelStatsActive) {
             AdvanceAfterStatistics();
         } else if (DemoActive) {
             CycleDemoPanels();
         } else {
-            if (!LevelEndHudActive) WeaponPanel::Draw();
+            if (!HudData.LevelEndHudActive) WeaponPanel::Draw();
             UpdateHudClock();
             GameHud::Draw();
-            if (MainMenuShown) MenuScreen::Draw();
+            if (MenuCommands.MainMenuShown) MenuScreen::Draw();
         }
     }
-    if (HighScoreBoardShown) HighScoreBoard::Draw();
+    if (Panels.HighScoreBoardShown) HighScoreBoard::Draw();
 }
 
 void DrawLoadingScreen() {
     UnlockRenderTarget();
     BlitBackground(true);
     LockRenderTarget();
-    if (!SinglePlayerFlag && (WaitingForStart || WaitBannerShown)) {
+    if (!SinglePlayerFlag && (WaitingForStart || Banner.WaitBannerShown)) {
         ScreenBanner::Run(0);
         ScreenBanner::ScrollDraw(0, 0);
     }

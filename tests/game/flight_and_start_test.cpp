@@ -360,7 +360,7 @@ TEST_F(HandshakeTest, PlayBeginsWhenTheStartArrives) {
     g_startAt = true;
     EXPECT_TRUE(RunStartHandshake());
     EXPECT_EQ(WaitingForStart, 0);
-    EXPECT_EQ(WaitBannerShown, 0);
+    EXPECT_EQ(Banner.WaitBannerShown, 0);
     EXPECT_EQ(StartWaitFlag, 0);
     EXPECT_EQ(NetFrameCounter, 50);
     EXPECT_EQ(SendReadyDue, 1);

@@ -167,9 +167,9 @@ TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWo
     EXPECT_EQ(SessionBuilt, 1);
     EXPECT_EQ(AppState, kStateMainMenu);
     EXPECT_EQ(LevelNumber, 12);
-    EXPECT_EQ(MainMenuMode, 1);
-    EXPECT_EQ(MainMenuShown, 1);
-    EXPECT_EQ(MenuInput, kInputShow);
+    EXPECT_EQ(MenuCommands.MainMenuMode, 1);
+    EXPECT_EQ(MenuCommands.MainMenuShown, 1);
+    EXPECT_EQ(MenuCommands.MenuInput, kInputShow);
     EXPECT_EQ(LoadingScreenStarted, 1);
     EXPECT_EQ(RefreshMeasurePending, 1);
     // The bootstrap freezes the world; the menu scene's step lets it run again.

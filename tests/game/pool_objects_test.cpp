@@ -234,7 +234,7 @@ TEST_F(PoolObjectTest, ASplashCostsPointsInClassicAndPowerInArcade) {
     };
     for (const Case& c : cases) {
         GameMode = c.mode;
-        LevelStatsActive = c.stats;
+        Panels.LevelStatsActive = c.stats;
         EggDamageOn = c.damage;
         FrankPower = c.power;
         Score = 1000;
