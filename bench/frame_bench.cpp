@@ -391,7 +391,7 @@ struct Hud {
         ScreenBanner::Run(BannerShow(kBannerPause));
         // A picked-up weapon of 20 rounds taken: its clip digit on the board, a full bullet row.
         InitWeaponPanel();
-        for (int k = 0; k < kWarmUpFrames && !(WeaponPanel::stateBits & kPanelBoardShown); ++k)
+        for (int k = 0; k < kWarmUpFrames && !(Inventory.stateBits & kPanelBoardShown); ++k)
             WeaponPanel::Update(kPanelAnimate);
         GiveWeapon(1u << (kWeapon - 1));
         WeaponPanel::SetClips(kWeapon, kClips);
@@ -401,20 +401,20 @@ struct Hud {
     // Popups that have risen out of sight start again from below.
     static void Rearm() {
         int spawned = 0;
-        for (const MenuText& p : ScreenBanner::popups) spawned += (p.flags & 0x1) == 0;
+        for (const MenuText& p : Banner.popups) spawned += (p.flags & 0x1) == 0;
         for (int k = 0; k < spawned; ++k)
             ScreenBanner::SpawnScorePopup(60 + 70 * k, kPopupY, kPopupPoints[k], 0);
     }
 
     static int Popups() {
         int shown = 0;
-        for (const MenuText& p : ScreenBanner::popups) shown += (p.flags & 0x1) != 0;
+        for (const MenuText& p : Banner.popups) shown += (p.flags & 0x1) != 0;
         return shown;
     }
 
     static bool AtRest() {
-        return !LevelEndHudActive && ScreenBanner::type == kBannerPause &&
-               ScreenBanner::transition == 0 && (WeaponPanel::stateBits & kPanelBoardShown) != 0 &&
+        return !HudData.LevelEndHudActive && Banner.type == kBannerPause &&
+               Banner.transition == 0 && (Inventory.stateBits & kPanelBoardShown) != 0 &&
                WeaponPanel::GetCurrent() == kWeapon && Popups() == kScorePopupCount;
     }
 
@@ -422,12 +422,12 @@ struct Hud {
     static void Hide() {
         ResetGameHudState();
         ResetScreenBannerState();
-        for (WeaponSlot& s : WeaponPanel::slots) {
+        for (WeaponSlot& s : Inventory.slots) {
             s.icon.Init(ScreenWidth, ScreenHeight);
             s.counter.Init(ScreenWidth, ScreenHeight);
         }
-        for (MenuImage& b : WeaponPanel::bullets) b.Init(ScreenWidth, ScreenHeight);
-        WeaponPanel::stateBits = 0;
+        for (MenuImage& b : Inventory.bullets) b.Init(ScreenWidth, ScreenHeight);
+        Inventory.stateBits = 0;
     }
 };
 

@@ -7,29 +7,9 @@
 #include "frontend/menu_text.h"
 #include "platform/setup_state.h"
 
-uint8_t CreditsShown = 0;
-uint8_t CreditsPageShown = 0;
-
-int CreditsScreen::cursor = 0;
-int CreditsScreen::lineCount = 0;
-std::array<MenuText, kCreditsTitleElement + 1> CreditsScreen::elements;
-CfgFile CreditsScreen::file;
-int CreditsScreen::state = 0;
-int CreditsScreen::screenWidth = 640, CreditsScreen::screenHeight = 480;
-int CreditsScreen::result = 0;
-uint32_t CreditsScreen::titleColour = 0;
-uint32_t CreditsScreen::titleFlag = 0;
-int CreditsScreen::frameCounter = 0;
-int CreditsScreen::pendingInput = 0;
-FontTable CreditsScreen::fontTable;
-std::array<char, kCreditsTitleBytes> CreditsScreen::titleText{};
-std::array<char, kCreditsSectionBytes> CreditsScreen::section{};
-int CreditsScreen::sectionNumber = 0;
-std::array<MenuItemDef, kCreditsLineCount> CreditsScreen::lines{};
+CreditsScreenState Credits;
 
 namespace {
-
-using C = CreditsScreen;
 
 constexpr int kStepsPerLine = 60;
 constexpr int kShortestPage = 180;
@@ -53,7 +33,7 @@ constexpr int kSectionDigits = 7;  // "Credit_"
 constexpr const char* kSectionFormat = "Credit_%02d";
 
 MenuText& Title() {
-    return C::elements[kCreditsTitleElement];
+    return Credits.elements[kCreditsTitleElement];
 }
 
 bool Moving(const MenuText& t) {
@@ -62,35 +42,36 @@ bool Moving(const MenuText& t) {
 
 // The title's font index, kept to the nine fonts.
 int TitleFont() {
-    return std::clamp(static_cast<int>(C::titleFlag >> 16), 0, kMenuFontMax);
+    return std::clamp(static_cast<int>(Credits.titleFlag >> 16), 0, kMenuFontMax);
 }
 
 void SetSection(int number) {
-    C::sectionNumber = std::max(number, 0);
-    std::snprintf(C::section.data(), C::section.size(), kSectionFormat, C::sectionNumber);
+    Credits.sectionNumber = std::max(number, 0);
+    std::snprintf(Credits.section.data(), Credits.section.size(), kSectionFormat,
+                  Credits.sectionNumber);
 }
 
 // A number of the file: the first of its values, or the old value when the key is missing.
 uint32_t FirstNumber(const char* key, uint32_t old) {
     int values[kCfgValueWords] = {static_cast<int>(old)};
-    C::file.GetInts(C::section.data(), key, values);
+    Credits.file.GetInts(Credits.section.data(), key, values);
     return static_cast<uint32_t>(values[0]);
 }
 
 void ReadSection() {
-    const char* s = C::section.data();
-    C::file.GetString(s, "Title", C::titleText.data(), C::titleText.size());
-    C::titleColour = FirstNumber("TitleColor", C::titleColour);
-    C::titleFlag = FirstNumber("TitleFlag", C::titleFlag);
-    C::lineCount = 0;
+    const char* s = Credits.section.data();
+    Credits.file.GetString(s, "Title", Credits.titleText.data(), Credits.titleText.size());
+    Credits.titleColour = FirstNumber("TitleColor", Credits.titleColour);
+    Credits.titleFlag = FirstNumber("TitleFlag", Credits.titleFlag);
+    Credits.lineCount = 0;
     for (int n = 0; n < kCreditsLineCount; ++n) {
-        MenuItemDef& line = C::lines[n];
+        MenuItemDef& line = Credits.lines[n];
         char key[24];
         std::snprintf(key, sizeof key, "Caption_%d", n);
-        C::file.GetString(s, key, line.caption, sizeof line.caption);
+        Credits.file.GetString(s, key, line.caption, sizeof line.caption);
         std::snprintf(key, sizeof key, "Flag_%d", n);
         int flags[kCfgValueWords] = {0};
-        if (C::file.GetInts(s, key, flags) != nullptr) C::lineCount += 1;
+        if (Credits.file.GetInts(s, key, flags) != nullptr) Credits.lineCount += 1;
         line.flags = flags[0];
         line.fillColour = kLineFill;
         line.outlineColour = kLineOutline;
@@ -98,15 +79,15 @@ void ReadSection() {
 }
 
 void Build() {
-    CreditsPageShown = 0;
+    Credits.CreditsPageShown = 0;
     ReadSection();
-    Trace("credits %s", C::section.data());
-    const int w = C::screenWidth, h = C::screenHeight;
-    const int top = (h - C::lineCount * kRowPitch) / 2 - kBlockRaise;
+    Trace("credits %s", Credits.section.data());
+    const int w = Credits.screenWidth, h = Credits.screenHeight;
+    const int top = (h - Credits.lineCount * kRowPitch) / 2 - kBlockRaise;
     int shift = 0;
-    for (int i = 0; i < C::lineCount; ++i) {
-        const MenuItemDef& line = C::lines[i];
-        MenuText& t = C::elements[i];
+    for (int i = 0; i < Credits.lineCount; ++i) {
+        const MenuItemDef& line = Credits.lines[i];
+        MenuText& t = Credits.elements[i];
         if (line.flags & kCreditsShiftDown) shift += kShift;
         const int y = top + kRowPitch * i + kBlockRaise + shift;
         uint32_t flags = i % 2 == 0 ? kEvenLineFlags : kOddLineFlags;
@@ -121,7 +102,7 @@ void Build() {
         }
         t.Init(w, h);
         t.SetTarget(x, y, 10 * i, alignment);
-        t.Show(x, y, flags, line.fillColour, line.outlineColour, kLineFonts, C::fontTable,
+        t.Show(x, y, flags, line.fillColour, line.outlineColour, kLineFonts, Credits.fontTable,
                line.caption);
         t.SetSpeed(kSlideSpeed, 0);
         t.edgeBlending = 0;
@@ -130,20 +111,20 @@ void Build() {
     const int titleY = top - kTitleRaisePerFont * f;
     const uint32_t fonts = static_cast<uint32_t>(f | f << 4 | f << 8) | 0x10000;
     uint32_t flags = kTitleFlags;
-    uint16_t fill = static_cast<uint16_t>(C::titleColour >> 16);
-    uint16_t outline = static_cast<uint16_t>(C::titleColour & 0xFFFF);
-    if (C::titleFlag & kTitlePulse) {
+    uint16_t fill = static_cast<uint16_t>(Credits.titleColour >> 16);
+    uint16_t outline = static_cast<uint16_t>(Credits.titleColour & 0xFFFF);
+    if (Credits.titleFlag & kTitlePulse) {
         fill = outline = 0;
         flags |= kTitlePulseFlags;
     }
     MenuText& title = Title();
     title.Init(w, h);
-    title.SetTarget(0, titleY, 10 * C::lineCount, 0);
-    title.Show(0, titleY, flags, fill, outline, fonts, C::fontTable, C::titleText.data());
-    if (C::titleFlag & kTitlePulse) title.directionBits |= kTitlePulseDirection;
+    title.SetTarget(0, titleY, 10 * Credits.lineCount, 0);
+    title.Show(0, titleY, flags, fill, outline, fonts, Credits.fontTable, Credits.titleText.data());
+    if (Credits.titleFlag & kTitlePulse) title.directionBits |= kTitlePulseDirection;
     title.SetSpeed(0, kSlideSpeed);
     title.edgeBlending = 0;
-    C::state = kInputShow;
+    Credits.state = kInputShow;
 }
 
 void Leave(MenuText& t, uint32_t bit, int targetY, int delay) {
@@ -155,28 +136,29 @@ void Leave(MenuText& t, uint32_t bit, int targetY, int delay) {
 }
 
 void FlyOut(int input) {
-    C::state = input;
-    const int n = C::lineCount;
+    Credits.state = input;
+    const int n = Credits.lineCount;
     for (int k = 0; k <= n - 1 - k; ++k) {
-        Leave(C::elements[k], kMenuOutUp, -40, 10 * k);
-        if (n - 1 - k != k) Leave(C::elements[n - 1 - k], kMenuOutDown, C::screenHeight, 10 * k);
+        Leave(Credits.elements[k], kMenuOutUp, -40, 10 * k);
+        if (n - 1 - k != k)
+            Leave(Credits.elements[n - 1 - k], kMenuOutDown, Credits.screenHeight, 10 * k);
     }
     Leave(Title(), kMenuOutUp, -40, 1);
 }
 
 bool AnyMoving() {
-    for (int i = 0; i < C::lineCount; ++i)
-        if (Moving(C::elements[i])) return true;
+    for (int i = 0; i < Credits.lineCount; ++i)
+        if (Moving(Credits.elements[i])) return true;
     return Moving(Title());
 }
 
 void UpdateAll() {
-    for (int i = 0; i < C::lineCount; ++i) C::elements[i].Update();
+    for (int i = 0; i < Credits.lineCount; ++i) Credits.elements[i].Update();
     Title().Update();
 }
 
 void InitElements() {
-    for (MenuText& t : C::elements) t.Init(C::screenWidth, C::screenHeight);
+    for (MenuText& t : Credits.elements) t.Init(Credits.screenWidth, Credits.screenHeight);
 }
 
 }  // namespace
@@ -188,11 +170,12 @@ int CreditsPageSteps(int lines) {
 
 void CreditsScreen::Open(int width, int height, const char* fileName, FontTable fonts,
                          const char* first) {
-    file.Load(fileName);
-    fontTable = fonts;
-    screenWidth = width;
-    screenHeight = height;
-    cursor = lineCount = state = frameCounter = pendingInput = 0;
+    Credits.file.Load(fileName);
+    Credits.fontTable = fonts;
+    Credits.screenWidth = width;
+    Credits.screenHeight = height;
+    Credits.cursor = Credits.lineCount = Credits.state = Credits.frameCounter =
+        Credits.pendingInput = 0;
     int number = 0;
     if (first != nullptr && std::strlen(first) > kSectionDigits)
         number = std::atoi(first + kSectionDigits);
@@ -203,41 +186,42 @@ void CreditsScreen::Open(int width, int height, const char* fileName, FontTable 
 
 int CreditsScreen::Run(int input) {
     // A page shown for its time moves on as if the player asked.
-    result = 0;
-    frameCounter += 1;
-    if (frameCounter == CreditsPageSteps(lineCount) && CreditsPageShown)
+    Credits.result = 0;
+    Credits.frameCounter += 1;
+    if (Credits.frameCounter == CreditsPageSteps(Credits.lineCount) && Credits.CreditsPageShown)
         input = kCreditsNextPageInput;
     // While the lines move input waits; at rest the page is shown, or the next one built.
-    if (state != 0) {
-        for (int i = 0; i < lineCount; ++i)
-            if (!Moving(elements[i])) elements[i].edgeBlending = 1;
+    if (Credits.state != 0) {
+        for (int i = 0; i < Credits.lineCount; ++i)
+            if (!Moving(Credits.elements[i])) Credits.elements[i].edgeBlending = 1;
         if (!Moving(Title())) Title().edgeBlending = 1;
         if (AnyMoving()) {
-            if (input != 0) pendingInput = input;
+            if (input != 0) Credits.pendingInput = input;
             input = 0;
         } else {
-            if (state == kInputShow) {
-                state = 0;
-                CreditsPageShown = 1;
-                frameCounter = 0;
-            } else if (state == kInputFlyOut || state == kCreditsNextPageInput) {
-                CreditsPageShown = 0;
+            if (Credits.state == kInputShow) {
+                Credits.state = 0;
+                Credits.CreditsPageShown = 1;
+                Credits.frameCounter = 0;
+            } else if (Credits.state == kInputFlyOut || Credits.state == kCreditsNextPageInput) {
+                Credits.CreditsPageShown = 0;
                 InitElements();
-                if (state == kInputFlyOut) return kCreditsEnded;
-                const bool last = (lines[0].flags & kCreditsLastPage) != 0;
-                SetSection(sectionNumber + 1);
+                if (Credits.state == kInputFlyOut) return kCreditsEnded;
+                const bool last = (Credits.lines[0].flags & kCreditsLastPage) != 0;
+                SetSection(Credits.sectionNumber + 1);
                 // A file without a page marked last ends where its sections do.
-                if (last || pendingInput == kInputFlyOut || file.Find(section.data(), "") == 0) {
-                    pendingInput = 0;
+                if (last || Credits.pendingInput == kInputFlyOut ||
+                    Credits.file.Find(Credits.section.data(), "") == 0) {
+                    Credits.pendingInput = 0;
                     SetSection(0);
                     return kCreditsEnded;
                 }
-                state = 0;
+                Credits.state = 0;
                 input = kInputShow;
             }
-            if (pendingInput != 0) {
-                input = pendingInput;
-                pendingInput = 0;
+            if (Credits.pendingInput != 0) {
+                input = Credits.pendingInput;
+                Credits.pendingInput = 0;
             }
         }
     }
@@ -247,25 +231,26 @@ int CreditsScreen::Run(int input) {
         Build();
     }
     UpdateAll();
-    return result;
+    return Credits.result;
 }
 
 void CreditsScreen::Draw() {
-    for (int i = 0; i < lineCount; ++i) elements[i].Draw();
+    for (int i = 0; i < Credits.lineCount; ++i) Credits.elements[i].Draw();
     Title().Draw();
 }
 
 void ResetCreditsScreenState() {
-    CreditsShown = 0;
-    CreditsPageShown = 0;
-    C::cursor = C::lineCount = C::state = C::result = C::frameCounter = C::pendingInput = 0;
-    C::screenWidth = 640;
-    C::screenHeight = 480;
-    C::titleColour = C::titleFlag = 0;
-    C::fontTable = FontTable();
-    C::titleText.fill('\0');
+    Credits.CreditsShown = 0;
+    Credits.CreditsPageShown = 0;
+    Credits.cursor = Credits.lineCount = Credits.state = Credits.result = Credits.frameCounter =
+        Credits.pendingInput = 0;
+    Credits.screenWidth = 640;
+    Credits.screenHeight = 480;
+    Credits.titleColour = Credits.titleFlag = 0;
+    Credits.fontTable = FontTable();
+    Credits.titleText.fill('\0');
     SetSection(0);
-    C::lines = {};
-    C::file.Close();
+    Credits.lines = {};
+    Credits.file.Close();
     InitElements();
 }

@@ -12,10 +12,6 @@
 #include "frontend/screen_input.h"
 #include "platform/cfg_file.h"
 
-extern uint8_t CreditsShown;
-// 1 while a page is fully on screen.
-extern uint8_t CreditsPageShown;
-
 constexpr const char* kCreditsFileName = "CREDITS.CFG";
 constexpr const char* kCreditsFirstSection = "Credit_00";
 constexpr int kCreditsLineCount = 5;
@@ -40,24 +36,30 @@ public:
     // 0 while running, kCreditsEnded once the credits are over.
     static int Run(int input);
     static void Draw();
-
-    static int cursor;
-    static int lineCount;  // the "Flag_" keys present in the section, 0..5
-    static std::array<MenuText, kCreditsTitleElement + 1> elements;
-    static CfgFile file;
-    static int state;  // 0 showing, 8 flying in, 16 or 17 flying out
-    static int screenWidth, screenHeight;
-    static int result;
-    static uint32_t titleColour;  // fill << 16 | outline
-    static uint32_t titleFlag;
-    static int frameCounter;
-    static int pendingInput;
-    static FontTable fontTable;
-    static std::array<char, kCreditsTitleBytes> titleText;
-    static std::array<char, kCreditsSectionBytes> section;
-    static int sectionNumber;
-    static std::array<MenuItemDef, kCreditsLineCount> lines;
 };
+
+struct CreditsScreenState {
+    int cursor = 0;
+    int lineCount = 0;  // the "Flag_" keys present in the section, 0..5
+    std::array<MenuText, kCreditsTitleElement + 1> elements{};
+    CfgFile file;
+    int state = 0;  // 0 showing, 8 flying in, 16 or 17 flying out
+    int screenWidth = 640, screenHeight = 480;
+    int result = 0;
+    uint32_t titleColour = 0;  // fill << 16 | outline
+    uint32_t titleFlag = 0;
+    int frameCounter = 0;
+    int pendingInput = 0;
+    FontTable fontTable;
+    std::array<char, kCreditsTitleBytes> titleText{};
+    std::array<char, kCreditsSectionBytes> section{};
+    int sectionNumber = 0;
+    std::array<MenuItemDef, kCreditsLineCount> lines{};
+    uint8_t CreditsShown = 0;
+    // 1 while a page is fully on screen.
+    uint8_t CreditsPageShown = 0;
+};
+extern CreditsScreenState Credits;
 
 // Steps a page of n lines stays once it has flown in.
 int CreditsPageSteps(int lines);

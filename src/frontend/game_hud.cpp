@@ -21,9 +21,8 @@
 #include "level/elements.h"
 #include "platform/setup_state.h"
 
-uint8_t LevelEndHudActive = 0;
+GameHudState HudData;
 
-int LastShownClock = 0;
 namespace {
 // 0 the clock runs, 1 its end has been shown, 2 the bonus level's own ending has begun.
 int TimeUpStage = 0;
@@ -39,9 +38,9 @@ void UpdateHudClock() {
         const int s = clock % 60;
         char text[16];
         std::snprintf(text, sizeof text, s < 10 ? "%d:0%d" : "%d:%d", m, s);
-        if (clock != LastShownClock) {
+        if (clock != HudData.LastShownClock) {
             GameHud::SetTimer(text, clock);
-            LastShownClock = clock;
+            HudData.LastShownClock = clock;
         }
         TimeUpStage = 0;
         return;
@@ -66,37 +65,9 @@ void UpdateHudClock() {
         return;
     }
     LevelTimeUp = 1;
-    TimeUpFollowUp = ClassicOverSeen && Score <= HighScoreEntryThreshold ? 1 : 0;
-    if (!TimeUpPanelShown) OpenTimeUpPanel();
+    Panels.TimeUpFollowUp = ClassicOverSeen && Score <= HighScoreEntryThreshold ? 1 : 0;
+    if (!Panels.TimeUpPanelShown) OpenTimeUpPanel();
 }
-
-int GameHud::screenWidth = 640, GameHud::screenHeight = 480;
-std::array<uint16_t, kHudPlayerRows> GameHud::playerColours{};
-std::array<uint16_t, kHudPlayerRows> GameHud::playerStates{};
-int GameHud::timerX = 0, GameHud::timerY = 0;
-int GameHud::scoreRightX = 0, GameHud::scoreTopY = 0;
-std::array<int, kHudPlayerRows> GameHud::gains{};
-std::array<int, kHudPlayerRows> GameHud::scores{};
-std::array<int, kHudPlayerRows> GameHud::shownScores{};
-int GameHud::rateCounter = 0, GameHud::bonusCounter = 0;
-int GameHud::ratePoints = 0, GameHud::rateWindow = 0;
-int GameHud::playerCount = 1;
-int GameHud::bonusWindow = 0, GameHud::bonusPoints = 0;
-int GameHud::meterX = 0, GameHud::meterY = 0;
-int GameHud::flashFrame = 0;
-int GameHud::draining = 0;
-int GameHud::bonusGain = 0;
-int GameHud::mode = 0;
-int GameHud::clockFrame = 0, GameHud::clockStyle = 0;
-FontTable GameHud::fontsA, GameHud::fontsB, GameHud::fontsC;
-char GameHud::timerText[kHudTimerTextBytes] = {};
-std::array<std::array<char, kHudNameMax + 1>, kHudPlayerRows> GameHud::names{};
-MenuText GameHud::counter;
-MenuText GameHud::timer;
-std::array<MenuText, kHudPlayerRows> GameHud::scoreTexts;
-std::array<MenuText, kHudPlayerRows> GameHud::nameTexts;
-MenuImage GameHud::clock, GameHud::meterImage, GameHud::meterFlash, GameHud::panel;
-int GameHud::meter = 0;
 
 namespace {
 
@@ -147,7 +118,7 @@ bool Pulsing(const MenuText& t) {
     return t.currentFont != 0;
 }
 int RightEdge(int p) {
-    return GameHud::screenWidth - (p == 0 ? kScoreMargin : kScoreMargin + 1);
+    return HudData.screenWidth - (p == 0 ? kScoreMargin : kScoreMargin + 1);
 }
 void SetDecimal(MenuText& t, int value) {
     char text[16];
@@ -157,15 +128,15 @@ void SetDecimal(MenuText& t, int value) {
 
 // Another player's row as it now reads: the score shown and the picture of the name.
 void TraceRow(int p) {
-    if (p <= 0 || p >= GameHud::playerCount) return;
-    Trace("hud row %d score=%d picture=%d %s", p, GameHud::shownScores[At(p)], kHudNamePicture + p,
-          GameHud::names[At(p)].data());
+    if (p <= 0 || p >= HudData.playerCount) return;
+    Trace("hud row %d score=%d picture=%d %s", p, HudData.shownScores[At(p)], kHudNamePicture + p,
+          HudData.names[At(p)].data());
 }
 
 // The name into its text picture; a name the renderer refuses shows nothing, never the last.
 void RenderName(int p) {
     std::vector<uint8_t>& picture = TextPictureTable[kHudNamePicture + p];
-    const char* name = GameHud::names[At(p)].data();
+    const char* name = HudData.names[At(p)].data();
     if (picture.empty()) return;
     if (name[0] == '\0' ||
         TextRendererRender(name, picture.data(), picture.size(), kNameTextSize) == 0)
@@ -174,12 +145,12 @@ void RenderName(int p) {
 
 // The name element p shows language string 115 + p (the token of its picture), right edge kept.
 void ShowName(int p, bool firstTime) {
-    MenuText& t = GameHud::nameTexts[At(p)];
-    const char* token = LanguageStringTable[kHudNamePicture + p].data();
+    MenuText& t = HudData.nameTexts[At(p)];
+    const char* token = Language.LanguageStringTable[kHudNamePicture + p].data();
     if (firstTime) {
-        t.Init(GameHud::screenWidth, GameHud::screenHeight);
-        t.Show(RightEdge(p), GameHud::scoreTopY + kRowPitch * p + kRowName, kScoreFlags, kFill,
-               GameHud::playerColours[At(p)], kScoreFonts, GameHud::fontsA, token);
+        t.Init(HudData.screenWidth, HudData.screenHeight);
+        t.Show(RightEdge(p), HudData.scoreTopY + kRowPitch * p + kRowName, kScoreFlags, kFill,
+               HudData.playerColours[At(p)], kScoreFonts, HudData.fontsA, token);
         t.SetX(RightEdge(p));
     } else {
         t.SetText(token, 1);
@@ -187,7 +158,7 @@ void ShowName(int p, bool firstTime) {
 }
 
 void DrawName(int p, bool blink) {
-    uint16_t& word = GameHud::playerStates[At(p)];
+    uint16_t& word = HudData.playerStates[At(p)];
     if (blink && (word & kStateMask) == kStatePaused) {
         const int count = word >> 8;
         const bool shown = count > kBlinkOn;
@@ -195,15 +166,15 @@ void DrawName(int p, bool blink) {
         word = static_cast<uint16_t>((word & 0xFF) | (next << 8));
         if (!shown) return;
     }
-    GameHud::nameTexts[At(p)].Draw();
+    HudData.nameTexts[At(p)].Draw();
 }
 
 // The play modes draw a name over its score and blink it; the level end draws the name
 // first, so the final score stays whole on top.
 void DrawRows(bool playing) {
-    for (int p = 0; p < GameHud::playerCount; ++p) {
+    for (int p = 0; p < HudData.playerCount; ++p) {
         if (!playing && p > 0) DrawName(p, false);
-        GameHud::scoreTexts[At(p)].Draw();
+        HudData.scoreTexts[At(p)].Draw();
         if (playing && p > 0) DrawName(p, true);
     }
 }
@@ -211,36 +182,36 @@ void DrawRows(bool playing) {
 }  // namespace
 
 void ResetGameHudState() {
-    GameHud::screenWidth = 640;
-    GameHud::screenHeight = 480;
-    GameHud::playerColours = kPlayerColours;
-    GameHud::playerStates.fill(0);
-    GameHud::gains.fill(0);
-    GameHud::scores.fill(0);
-    GameHud::shownScores.fill(0);
-    GameHud::rateCounter = GameHud::bonusCounter = 0;
-    GameHud::ratePoints = GameHud::rateWindow = 0;
-    GameHud::bonusWindow = GameHud::bonusPoints = 0;
-    GameHud::playerCount = 1;
-    GameHud::flashFrame = GameHud::draining = GameHud::bonusGain = 0;
-    GameHud::mode = 0;
-    GameHud::clockFrame = GameHud::clockStyle = 0;
-    GameHud::meter = 0;
-    GameHud::timerText[0] = '\0';
-    for (auto& n : GameHud::names) n.fill('\0');
+    HudData.screenWidth = 640;
+    HudData.screenHeight = 480;
+    HudData.playerColours = kPlayerColours;
+    HudData.playerStates.fill(0);
+    HudData.gains.fill(0);
+    HudData.scores.fill(0);
+    HudData.shownScores.fill(0);
+    HudData.rateCounter = HudData.bonusCounter = 0;
+    HudData.ratePoints = HudData.rateWindow = 0;
+    HudData.bonusWindow = HudData.bonusPoints = 0;
+    HudData.playerCount = 1;
+    HudData.flashFrame = HudData.draining = HudData.bonusGain = 0;
+    HudData.mode = 0;
+    HudData.clockFrame = HudData.clockStyle = 0;
+    HudData.meter = 0;
+    HudData.timerText[0] = '\0';
+    for (auto& n : HudData.names) n.fill('\0');
     for (int p = 1; p < kHudPlayerRows; ++p)
-        std::snprintf(GameHud::names[At(p)].data(), kHudNameMax + 1, "player %d", p);
-    GameHud::counter = MenuText();
-    GameHud::timer = MenuText();
-    for (auto& t : GameHud::scoreTexts) t = MenuText();
-    for (auto& t : GameHud::nameTexts) t = MenuText();
-    GameHud::clock = GameHud::meterImage = GameHud::meterFlash = GameHud::panel = MenuImage();
+        std::snprintf(HudData.names[At(p)].data(), kHudNameMax + 1, "player %d", p);
+    HudData.counter = MenuText();
+    HudData.timer = MenuText();
+    for (auto& t : HudData.scoreTexts) t = MenuText();
+    for (auto& t : HudData.nameTexts) t = MenuText();
+    HudData.clock = HudData.meterImage = HudData.meterFlash = HudData.panel = MenuImage();
     ResetGameHudLevelState();
 }
 
 void ResetGameHudLevelState() {
-    LastShownClock = 0;
-    LevelEndHudActive = 0;
+    HudData.LastShownClock = 0;
+    HudData.LevelEndHudActive = 0;
 }
 
 namespace {
@@ -251,91 +222,94 @@ const int HudConstructed = (ResetGameHudState(), 0);
 void GameHud::Open(int width, int height, FontTable a, FontTable b, FontTable c, int count,
                    const char* text, int rWindow, int rPoints, int bWindow, int bPoints) {
     // The layout, the windows of the rate and bonus flashes, and the counts from zero.
-    screenWidth = width;
-    screenHeight = height;
-    fontsA = a;
-    fontsB = b;
-    fontsC = c;
-    playerCount = std::clamp(count, 1, kHudPlayerRows);
-    std::snprintf(timerText, sizeof timerText, "%s", text != nullptr ? text : "");
-    rateWindow = rWindow;
-    ratePoints = rPoints;
-    bonusWindow = bWindow;
-    bonusPoints = bPoints;
-    playerColours = kPlayerColours;
-    timerX = kTimerX;
-    timerY = kTimerY;
-    scoreRightX = width - kScoreMargin;
-    scoreTopY = kScoreTop;
-    meterX = width - kMeterRight;
-    meterY = height - kMeterUp;
-    scores.fill(0);
-    shownScores.fill(0);
-    gains.fill(0);
-    rateCounter = bonusCounter = 0;
-    flashFrame = draining = bonusGain = meter = 0;
-    mode = 0;
-    clockFrame = clockStyle = 0;
+    HudData.screenWidth = width;
+    HudData.screenHeight = height;
+    HudData.fontsA = a;
+    HudData.fontsB = b;
+    HudData.fontsC = c;
+    HudData.playerCount = std::clamp(count, 1, kHudPlayerRows);
+    std::snprintf(HudData.timerText, sizeof HudData.timerText, "%s", text != nullptr ? text : "");
+    HudData.rateWindow = rWindow;
+    HudData.ratePoints = rPoints;
+    HudData.bonusWindow = bWindow;
+    HudData.bonusPoints = bPoints;
+    HudData.playerColours = kPlayerColours;
+    HudData.timerX = kTimerX;
+    HudData.timerY = kTimerY;
+    HudData.scoreRightX = width - kScoreMargin;
+    HudData.scoreTopY = kScoreTop;
+    HudData.meterX = width - kMeterRight;
+    HudData.meterY = height - kMeterUp;
+    HudData.scores.fill(0);
+    HudData.shownScores.fill(0);
+    HudData.gains.fill(0);
+    HudData.rateCounter = HudData.bonusCounter = 0;
+    HudData.flashFrame = HudData.draining = HudData.bonusGain = HudData.meter = 0;
+    HudData.mode = 0;
+    HudData.clockFrame = HudData.clockStyle = 0;
 
     // The counter, the timer, the score rows, and the clock, meter and panel pictures.
-    counter.Init(width, height);
-    counter.startDelay = kStartDelay;
-    counter.Show(kCounterX, kCounterY, kPulsingTextFlags, kFill, kClockOutline, kCounterFonts, a,
-                 "00");
-    timer.Init(width, height);
-    timer.Show(timerX, timerY, kPulsingTextFlags, kFill, kClockOutline, kTimerFonts, a, timerText);
-    for (int p = 0; p < playerCount; ++p) {
-        MenuText& t = scoreTexts[At(p)];
+    HudData.counter.Init(width, height);
+    HudData.counter.startDelay = kStartDelay;
+    HudData.counter.Show(kCounterX, kCounterY, kPulsingTextFlags, kFill, kClockOutline,
+                         kCounterFonts, a, "00");
+    HudData.timer.Init(width, height);
+    HudData.timer.Show(HudData.timerX, HudData.timerY, kPulsingTextFlags, kFill, kClockOutline,
+                       kTimerFonts, a, HudData.timerText);
+    for (int p = 0; p < HudData.playerCount; ++p) {
+        MenuText& t = HudData.scoreTexts[At(p)];
         t.Init(width, height);
         t.startDelay = kStartDelay;
-        const int y = p == 0 ? scoreTopY : scoreTopY + kRowPitch * p + kRowScore;
-        t.ShowFormatted(RightEdge(p), y, kScoreFlags, kFill, playerColours[At(p)], kScoreFonts,
-                        p == 0 ? b : c, "%d", scores[At(p)]);
+        const int y = p == 0 ? HudData.scoreTopY : HudData.scoreTopY + kRowPitch * p + kRowScore;
+        t.ShowFormatted(RightEdge(p), y, kScoreFlags, kFill, HudData.playerColours[At(p)],
+                        kScoreFonts, p == 0 ? b : c, "%d", HudData.scores[At(p)]);
         t.SetX(RightEdge(p));
         if (p == 0) continue;
         RenderName(p);
         ShowName(p, true);
         TraceRow(p);
     }
-    clock.Init(width, height);
-    clock.Show(kClockX, kClockY, 0, kHudClockSprite);
-    meterImage.Init(width, height);
-    meterImage.Show(meterX, meterY, 0, kHudMeterSprite);
-    meterFlash.Init(width, height);
-    meterFlash.Show(width - kFlashRight, height - kFlashUp, 0, kHudMeterFlashSprite);
-    panel.Init(width, height);
-    panel.Show(kPanelX, kPanelY, 0, kHudPanelSprite);
+    HudData.clock.Init(width, height);
+    HudData.clock.Show(kClockX, kClockY, 0, kHudClockSprite);
+    HudData.meterImage.Init(width, height);
+    HudData.meterImage.Show(HudData.meterX, HudData.meterY, 0, kHudMeterSprite);
+    HudData.meterFlash.Init(width, height);
+    HudData.meterFlash.Show(width - kFlashRight, height - kFlashUp, 0, kHudMeterFlashSprite);
+    HudData.panel.Init(width, height);
+    HudData.panel.Show(kPanelX, kPanelY, 0, kHudPanelSprite);
     // The first update shows the rows at once.
     Update();
 }
 
 void GameHud::SetScore(int score, int gain, int player) {
     const size_t p = At(player);
-    MenuText& t = scoreTexts[p];
-    scores[p] = score;
-    gains[p] = AddClamped(gains[p], gain);
+    MenuText& t = HudData.scoreTexts[p];
+    HudData.scores[p] = score;
+    HudData.gains[p] = AddClamped(HudData.gains[p], gain);
     // The first player's gains fill the bonus meter within the bonus window.
     if (p == 0) {
-        if (bonusGain == 0) bonusCounter = 0;
-        bonusGain = AddClamped(bonusGain, gain);
-        if (bonusCounter < bonusWindow && bonusGain >= bonusPoints && meter < kHudMeterFull) {
-            bonusGain = 0;
+        if (HudData.bonusGain == 0) HudData.bonusCounter = 0;
+        HudData.bonusGain = AddClamped(HudData.bonusGain, gain);
+        if (HudData.bonusCounter < HudData.bonusWindow &&
+            HudData.bonusGain >= HudData.bonusPoints && HudData.meter < kHudMeterFull) {
+            HudData.bonusGain = 0;
             AddBonus(1);
         }
     }
     // A pulsing score shows its new value once the pulse has ended (Update).
     if (!Pulsing(t)) {
-        const bool changed = shownScores[p] != score;
-        shownScores[p] = score;
+        const bool changed = HudData.shownScores[p] != score;
+        HudData.shownScores[p] = score;
         SetDecimal(t, score);
         if (changed) TraceRow(static_cast<int>(p));
     }
     // Points enough within the rate window flash the score.
-    if (rateCounter < rateWindow && gains[p] >= ratePoints && !Pulsing(t)) {
-        gains[p] = 0;
+    if (HudData.rateCounter < HudData.rateWindow && HudData.gains[p] >= HudData.ratePoints &&
+        !Pulsing(t)) {
+        HudData.gains[p] = 0;
         t.SetFonts(kScoreFlashFonts);
-        t.SetColors565(kFill, playerColours[p], kKeepDirections);
-        const bool odd = ((static_cast<int>(p) + rateCounter) & 1) != 0;
+        t.SetColors565(kFill, HudData.playerColours[p], kKeepDirections);
+        const bool odd = ((static_cast<int>(p) + HudData.rateCounter) & 1) != 0;
         t.flags = (t.flags & ~(kMenuFillPulseMask | kMenuColourStepsMask | kMenuShadow)) |
                   (odd ? kFillGreenBlue : kFillRedGreen) | kOneColourStep;
         t.stopWord |= kMenuStopOnGreen;
@@ -343,47 +317,48 @@ void GameHud::SetScore(int score, int gain, int player) {
 }
 
 void GameHud::SetTimer(const char* text, int seconds) {
-    std::snprintf(timerText, sizeof timerText, "%s", text != nullptr ? text : "");
-    timer.SetText(timerText, 0);
-    timer.flags &= ~(kMenuOutlineGlow | kMenuColourStepsMask | kFillGreenBlue);
-    timer.stopWord &= ~kMenuStopOnGreen;
-    clockStyle = 0;
+    std::snprintf(HudData.timerText, sizeof HudData.timerText, "%s", text != nullptr ? text : "");
+    HudData.timer.SetText(HudData.timerText, 0);
+    HudData.timer.flags &= ~(kMenuOutlineGlow | kMenuColourStepsMask | kFillGreenBlue);
+    HudData.timer.stopWord &= ~kMenuStopOnGreen;
+    HudData.clockStyle = 0;
     if (seconds > 10) {
         // Above ten seconds the clock turns, and every half minute the timer flashes.
-        clockFrame = (clockFrame + 1) % kHudClockFrames;
-        timer.SetColors565(kFill, kClockOutline, kKeepDirections);
+        HudData.clockFrame = (HudData.clockFrame + 1) % kHudClockFrames;
+        HudData.timer.SetColors565(kFill, kClockOutline, kKeepDirections);
         if (seconds % 30 == 0) {
-            timer.flags |= kTimerFlash;
-            timer.stopWord |= kMenuStopOnGreen;
+            HudData.timer.flags |= kTimerFlash;
+            HudData.timer.stopWord |= kMenuStopOnGreen;
         }
     } else {
         // The last ten seconds warn.
-        timer.SetFonts(kTimerWarningFonts);
-        timer.flags |= kTimerWarning;
-        clockStyle = kHudClockWarningStyle;
+        HudData.timer.SetFonts(kTimerWarningFonts);
+        HudData.timer.flags |= kTimerWarning;
+        HudData.clockStyle = kHudClockWarningStyle;
     }
 }
 
 void GameHud::SetNumber(int n) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", n);
-    counter.SetText(text, 1);
+    HudData.counter.SetText(text, 1);
 }
 
 void GameHud::SetMode(int m) {
-    mode = m;
+    HudData.mode = m;
 }
 
 void GameHud::SetPlayerState(int player, int state) {
     const size_t p = At(player);
-    playerStates[p] = static_cast<uint16_t>((state & kStateMask) | (kBlinkStart << 8));
-    if (state == kStateGone) nameTexts[p].SetColorsPacked(kGoneFill, kGoneOutline, kKeepDirections);
+    HudData.playerStates[p] = static_cast<uint16_t>((state & kStateMask) | (kBlinkStart << 8));
+    if (state == kStateGone)
+        HudData.nameTexts[p].SetColorsPacked(kGoneFill, kGoneOutline, kKeepDirections);
 }
 
 void GameHud::SetPlayerName(int player, const char* name) {
     const int p = player & (kHudPlayerRows - 1);
     // A peer's name need not be terminated: at most 24 bytes are read.
-    std::array<char, kHudNameMax + 1>& stored = names[At(p)];
+    std::array<char, kHudNameMax + 1>& stored = HudData.names[At(p)];
     const std::array<char, kHudNameMax + 1> before = stored;
     stored.fill('\0');
     if (name != nullptr) std::memcpy(stored.data(), name, strnlen(name, kHudNameMax));
@@ -393,91 +368,94 @@ void GameHud::SetPlayerName(int player, const char* name) {
 }
 
 void GameHud::AddBonus(int delta) {
-    if ((meter < kHudMeterFull && delta > 0) || (meter > 0 && delta < 0)) {
-        meter = std::clamp(meter + delta, 0, kHudMeterFull);
-        meterImage.SetPicture(kHudMeterSprite + meter, 0);
+    if ((HudData.meter < kHudMeterFull && delta > 0) || (HudData.meter > 0 && delta < 0)) {
+        HudData.meter = std::clamp(HudData.meter + delta, 0, kHudMeterFull);
+        HudData.meterImage.SetPicture(kHudMeterSprite + HudData.meter, 0);
     }
 }
 
 void GameHud::DrainBonus() {
-    draining = 1;
+    HudData.draining = 1;
 }
 
 void GameHud::ResetBonus() {
-    meter = flashFrame = draining = bonusGain = bonusCounter = 0;
-    meterImage.SetPicture(kHudMeterSprite, 0);
+    HudData.meter = HudData.flashFrame = HudData.draining = HudData.bonusGain =
+        HudData.bonusCounter = 0;
+    HudData.meterImage.SetPicture(kHudMeterSprite, 0);
 }
 
 int GameHud::BonusMeter() {
-    return meter;
+    return HudData.meter;
 }
 
 void GameHud::Update() {
-    rateCounter += 1;
-    bonusCounter += 1;
+    HudData.rateCounter += 1;
+    HudData.bonusCounter += 1;
     // The warning clock turns every third step.
-    if (mode == kHudModeClock) {
-        if (rateCounter % kWarningFrameEvery == 0 && clockStyle == kHudClockWarningStyle) {
-            clockFrame = (clockFrame + 1) % kHudClockFrames;
-            clock.SetPicture(kHudClockSprite + clockFrame + kHudClockWarningStyle, 0);
+    if (HudData.mode == kHudModeClock) {
+        if (HudData.rateCounter % kWarningFrameEvery == 0 &&
+            HudData.clockStyle == kHudClockWarningStyle) {
+            HudData.clockFrame = (HudData.clockFrame + 1) % kHudClockFrames;
+            HudData.clock.SetPicture(kHudClockSprite + HudData.clockFrame + kHudClockWarningStyle,
+                                     0);
         } else {
-            clock.SetPicture(kHudClockSprite + clockFrame, 0);
+            HudData.clock.SetPicture(kHudClockSprite + HudData.clockFrame, 0);
         }
     }
     // A full meter flashes.
-    if (rateCounter % kMeterStepEvery == 0 && meter == kHudMeterFull) {
-        meterFlash.SetPicture(kHudMeterFlashSprite + flashFrame, 0);
-        flashFrame = (flashFrame + 1) % kHudMeterFlashFrames;
+    if (HudData.rateCounter % kMeterStepEvery == 0 && HudData.meter == kHudMeterFull) {
+        HudData.meterFlash.SetPicture(kHudMeterFlashSprite + HudData.flashFrame, 0);
+        HudData.flashFrame = (HudData.flashFrame + 1) % kHudMeterFlashFrames;
     }
     // A draining meter loses a step every sixth step; empty, the bonus ends.
-    if (rateCounter % kMeterStepEvery == 0 && draining) {
-        if (meter > 0) {
-            meter -= 1;
-            meterImage.SetPicture(kHudMeterSprite + meter, 0);
+    if (HudData.rateCounter % kMeterStepEvery == 0 && HudData.draining) {
+        if (HudData.meter > 0) {
+            HudData.meter -= 1;
+            HudData.meterImage.SetPicture(kHudMeterSprite + HudData.meter, 0);
         }
-        if (meter == 0) ResetBonus();
+        if (HudData.meter == 0) ResetBonus();
     }
     // The rate and bonus windows start again.
-    if (rateCounter > rateWindow) {
-        gains.fill(0);
-        rateCounter = 0;
+    if (HudData.rateCounter > HudData.rateWindow) {
+        HudData.gains.fill(0);
+        HudData.rateCounter = 0;
     }
-    if (bonusCounter > bonusWindow) {
-        bonusGain = 0;
-        bonusCounter = 0;
+    if (HudData.bonusCounter > HudData.bonusWindow) {
+        HudData.bonusGain = 0;
+        HudData.bonusCounter = 0;
     }
-    clock.Update();
-    meterImage.Update();
-    meterFlash.Update();
-    timer.Update();
-    counter.Update();
+    HudData.clock.Update();
+    HudData.meterImage.Update();
+    HudData.meterFlash.Update();
+    HudData.timer.Update();
+    HudData.counter.Update();
     // A score that changed while it pulsed shows now.
-    for (int p = 0; p < playerCount; ++p) {
-        MenuText& t = scoreTexts[At(p)];
-        if (!Pulsing(t) && scores[At(p)] != shownScores[At(p)]) {
-            shownScores[At(p)] = scores[At(p)];
-            SetDecimal(t, scores[At(p)]);
+    for (int p = 0; p < HudData.playerCount; ++p) {
+        MenuText& t = HudData.scoreTexts[At(p)];
+        if (!Pulsing(t) && HudData.scores[At(p)] != HudData.shownScores[At(p)]) {
+            HudData.shownScores[At(p)] = HudData.scores[At(p)];
+            SetDecimal(t, HudData.scores[At(p)]);
             TraceRow(p);
         }
         t.Update();
         // The flash's font pulse grows the number to the left: centred, a long score would run
         // off the screen's right edge.
         t.SetX(RightEdge(p));
-        if (p > 0) nameTexts[At(p)].Update();
+        if (p > 0) HudData.nameTexts[At(p)].Update();
     }
 }
 
 void GameHud::Draw() {
-    switch (mode) {
+    switch (HudData.mode) {
         case kHudModeClock:
-            clock.Draw();
-            timer.Draw();
+            HudData.clock.Draw();
+            HudData.timer.Draw();
             break;
         case kHudModeCounter:
             // The panel's frame is replaced at every weapon panel reset.
-            panel.SetPicture(kHudPanelSprite, 0);
-            panel.Draw();
-            counter.Draw();
+            HudData.panel.SetPicture(kHudPanelSprite, 0);
+            HudData.panel.Draw();
+            HudData.counter.Draw();
             break;
         case kHudModeScores:
             DrawRows(false);
@@ -485,7 +463,7 @@ void GameHud::Draw() {
         default:
             return;
     }
-    meterImage.Draw();
-    if (meter == kHudMeterFull) meterFlash.Draw();
+    HudData.meterImage.Draw();
+    if (HudData.meter == kHudMeterFull) HudData.meterFlash.Draw();
     DrawRows(true);
 }

@@ -11,9 +11,6 @@
 #include "frontend/menu_image.h"
 #include "frontend/menu_text.h"
 
-// The level-end HUD is up (the weapon panel is hidden then).
-extern uint8_t LevelEndHudActive;
-
 constexpr int kHudPlayerRows = 4;
 constexpr int kHudNameMax = 24;
 constexpr int kHudTimerTextBytes = 16;  // "m:ss" of a clock that counts up past ten minutes
@@ -57,42 +54,47 @@ public:
     static int BonusMeter();
     static void Update();
     static void Draw();
-
-    static int screenWidth, screenHeight;
-    static std::array<uint16_t, kHudPlayerRows> playerColours;
-    // Low 4 bits the state, bits 8-15 the blink counter.
-    static std::array<uint16_t, kHudPlayerRows> playerStates;
-    static int timerX, timerY;
-    static int scoreRightX, scoreTopY;
-    static std::array<int, kHudPlayerRows> gains;
-    static std::array<int, kHudPlayerRows> scores;
-    static std::array<int, kHudPlayerRows> shownScores;
-    static int rateCounter, bonusCounter;
-    static int ratePoints, rateWindow;
-    static int playerCount;
-    static int bonusWindow, bonusPoints;
-    static int meterX, meterY;
-    static int flashFrame;
-    static int draining;
-    static int bonusGain;
-    static int mode;
-    static int clockFrame, clockStyle;
-    static FontTable fontsA, fontsB, fontsC;
-    static char timerText[kHudTimerTextBytes];
-    static std::array<std::array<char, kHudNameMax + 1>, kHudPlayerRows> names;
-    static MenuText counter;
-    static MenuText timer;
-    static std::array<MenuText, kHudPlayerRows> scoreTexts;
-    static std::array<MenuText, kHudPlayerRows> nameTexts;
-    static MenuImage clock, meterImage, meterFlash, panel;
-    static int meter;
 };
 
 // Once per rendered frame outside the demo: the clock's text, and once the classic clock has
 // run out (or a script ended the level), the level-end HUD and then the time-up panel.
 void UpdateHudClock();
-// The LevelClock value the HUD clock shows now.
-extern int LastShownClock;
+
+struct GameHudState {
+    int screenWidth = 640, screenHeight = 480;
+    std::array<uint16_t, kHudPlayerRows> playerColours{};
+    // Low 4 bits the state, bits 8-15 the blink counter.
+    std::array<uint16_t, kHudPlayerRows> playerStates{};
+    int timerX = 0, timerY = 0;
+    int scoreRightX = 0, scoreTopY = 0;
+    std::array<int, kHudPlayerRows> gains{};
+    std::array<int, kHudPlayerRows> scores{};
+    std::array<int, kHudPlayerRows> shownScores{};
+    int rateCounter = 0, bonusCounter = 0;
+    int ratePoints = 0, rateWindow = 0;
+    int playerCount = 1;
+    int bonusWindow = 0, bonusPoints = 0;
+    int meterX = 0, meterY = 0;
+    int flashFrame = 0;
+    int draining = 0;
+    int bonusGain = 0;
+    int mode = 0;
+    int clockFrame = 0, clockStyle = 0;
+    FontTable fontsA, fontsB, fontsC;
+    char timerText[kHudTimerTextBytes] = {};
+    std::array<std::array<char, kHudNameMax + 1>, kHudPlayerRows> names{};
+    MenuText counter;
+    MenuText timer;
+    std::array<MenuText, kHudPlayerRows> scoreTexts{};
+    std::array<MenuText, kHudPlayerRows> nameTexts{};
+    MenuImage clock, meterImage, meterFlash, panel;
+    int meter = 0;
+    // The level-end HUD is up (the weapon panel is hidden then).
+    uint8_t LevelEndHudActive = 0;
+    // The LevelClock value the HUD clock shows now.
+    int LastShownClock = 0;
+};
+extern GameHudState HudData;
 
 // The HUD as the program starts (tests): no layout, names "player 1".."player 3".
 void ResetGameHudState();

@@ -16,17 +16,7 @@
 void NameKeyboard::SetSoundCallback(MenuSoundCallback) {}
 void PlayMenuClickSound(int) {}
 
-MenuText HighScoreBoard::title;
-int HighScoreBoard::state = 0;
-int HighScoreBoard::screenWidth = 640, HighScoreBoard::screenHeight = 480;
-int HighScoreBoard::currentRow = 0;
-uint16_t HighScoreBoard::savedFill = 0, HighScoreBoard::savedOutline = 0;
-FontTable HighScoreBoard::fontTable;
-std::array<char, kHighScoreBoardTitleBytes> HighScoreBoard::titleText{};
-std::array<char, kHighScoreBoardLabelBytes> HighScoreBoard::levelLabelText{};
 namespace {
-
-using B = HighScoreBoard;
 
 constexpr int kRowPitch = 35;
 constexpr int kBlockHeight = 310;
@@ -130,8 +120,8 @@ bool Moving(const MenuText& t) {
 }
 
 void LayoutRow(const Entry& e) {
-    HighScoreRow& r = B::rows[e.row];
-    const int w = B::screenWidth, h = B::screenHeight;
+    HighScoreRow& r = ScoreBoard.rows[e.row];
+    const int w = ScoreBoard.screenWidth, h = ScoreBoard.screenHeight;
     const int y = (h - kBlockHeight) / 2 + kRowPitch * e.row;
     const int m = (w - kBlockWidth) / 2;
     const int rankX = m + kRankRight, nameX = m + kNameLeft, levelX = w - m - kLevelFromRight,
@@ -149,14 +139,14 @@ void LayoutRow(const Entry& e) {
     place(r.levelText, levelX, e.delays.level, false);
     place(r.nameText, nameX, e.delays.name, false);
     place(r.rank, rankX, e.delays.rank, true);
-    r.rank.ShowFormatted(rankX, y, flags, r.fillColour, r.outlineColour, kRowFonts, B::fontTable,
-                         "#%d", e.row + 1);
-    r.nameText.Show(nameX, y, flags, r.fillColour, r.outlineColour, kRowFonts, B::fontTable,
+    r.rank.ShowFormatted(rankX, y, flags, r.fillColour, r.outlineColour, kRowFonts,
+                         ScoreBoard.fontTable, "#%d", e.row + 1);
+    r.nameText.Show(nameX, y, flags, r.fillColour, r.outlineColour, kRowFonts, ScoreBoard.fontTable,
                     r.nameToken.data());
-    r.levelText.Show(levelX, y, flags, r.fillColour, r.outlineColour, kRowFonts, B::fontTable,
-                     r.levelLabel.data());
+    r.levelText.Show(levelX, y, flags, r.fillColour, r.outlineColour, kRowFonts,
+                     ScoreBoard.fontTable, r.levelLabel.data());
     r.scoreText.ShowFormatted(scoreX, y, flags, r.fillColour, r.outlineColour, kRowFonts,
-                              B::fontTable, "%d", r.score);
+                              ScoreBoard.fontTable, "%d", r.score);
     if (vertical) {
         r.rank.SetX(rankX);
         r.scoreText.SetX(scoreX);
@@ -170,13 +160,13 @@ void LayoutRow(const Entry& e) {
 void Layout(int animation) {
     if (animation < 0 || animation >= kHighScoreBoardAnimations) animation = 0;
     for (int k = 0; k < kHighScoreBoardRows; ++k) LayoutRow(EntryOf(animation, k));
-    const int y0 = (B::screenHeight - kBlockHeight) / 2;
-    B::title.Init(B::screenWidth, B::screenHeight);
-    B::title.SetTarget(0, y0 / 4, animation <= 2 ? 140 : 110, 0);
-    B::title.Show(0, y0 / 4, kTitleFlags, kTitleFill, kTitleOutline, kTitleFonts, B::fontTable,
-                  B::titleText.data());
-    B::title.SetSpeed(0, kSlideSpeed);
-    B::title.edgeBlending = 0;
+    const int y0 = (ScoreBoard.screenHeight - kBlockHeight) / 2;
+    ScoreBoard.title.Init(ScoreBoard.screenWidth, ScoreBoard.screenHeight);
+    ScoreBoard.title.SetTarget(0, y0 / 4, animation <= 2 ? 140 : 110, 0);
+    ScoreBoard.title.Show(0, y0 / 4, kTitleFlags, kTitleFill, kTitleOutline, kTitleFonts,
+                          ScoreBoard.fontTable, ScoreBoard.titleText.data());
+    ScoreBoard.title.SetSpeed(0, kSlideSpeed);
+    ScoreBoard.title.edgeBlending = 0;
 }
 
 void Leave(MenuText& t, uint32_t bit, int xSpeed, int ySpeed, int targetY, int delay) {
@@ -189,7 +179,7 @@ void Leave(MenuText& t, uint32_t bit, int xSpeed, int ySpeed, int targetY, int d
 
 void Hide(int variant) {
     for (int k = 0; k < kHighScoreBoardRows; ++k) {
-        HighScoreRow& r = B::rows[kLeaveOrder[k]];
+        HighScoreRow& r = ScoreBoard.rows[kLeaveOrder[k]];
         const bool even = k % 2 == 0;
         for (MenuText* t : ElementsOf(r)) {
             if (variant == 0)
@@ -200,18 +190,18 @@ void Hide(int variant) {
         }
     }
     if (variant == 0)
-        Leave(B::title, kMenuOutUp, 0, kLeaveSpeed, -50, 100);
+        Leave(ScoreBoard.title, kMenuOutUp, 0, kLeaveSpeed, -50, 100);
     else
-        Leave(B::title, kMenuOutUp, 0, kLeaveSpeed, -10, 0);
+        Leave(ScoreBoard.title, kMenuOutUp, 0, kLeaveSpeed, -10, 0);
 }
 
 void Mark(int row) {
-    HighScoreRow& r = B::rows[row];
-    B::savedFill = r.nameText.fillColour;
-    B::savedOutline = r.nameText.outlineColour;
+    HighScoreRow& r = ScoreBoard.rows[row];
+    ScoreBoard.savedFill = r.nameText.fillColour;
+    ScoreBoard.savedOutline = r.nameText.outlineColour;
     for (MenuText* t : ElementsOf(r)) {
         t->fillColour = 1;
-        t->outlineColour = B::savedOutline;
+        t->outlineColour = ScoreBoard.savedOutline;
         t->flags |= kMarkFlags;
         t->stopWord |= kMenuStopOnGreen;
         t->edgeBlending = 1;
@@ -220,21 +210,23 @@ void Mark(int row) {
 }
 
 void Unmark(int row) {
-    for (MenuText* t : ElementsOf(B::rows[row])) {
-        t->fillColour = B::savedFill;
-        t->outlineColour = B::savedOutline;
+    for (MenuText* t : ElementsOf(ScoreBoard.rows[row])) {
+        t->fillColour = ScoreBoard.savedFill;
+        t->outlineColour = ScoreBoard.savedOutline;
         t->edgeBlending = 0;
         t->flags &= ~kMenuShadow;
     }
 }
 
 bool AnyMoving() {
-    if (Moving(B::title)) return true;
-    for (HighScoreRow& r : B::rows)
+    if (Moving(ScoreBoard.title)) return true;
+    for (HighScoreRow& r : ScoreBoard.rows)
         for (MenuText* t : ElementsOf(r))
             if (Moving(*t)) return true;
     return false;
 }
+
+}  // namespace
 
 std::array<HighScoreRow, kHighScoreBoardRows> NewBoardRows() {
     std::array<HighScoreRow, kHighScoreBoardRows> rows{};
@@ -246,13 +238,11 @@ std::array<HighScoreRow, kHighScoreBoardRows> NewBoardRows() {
     return rows;
 }
 
-}  // namespace
-
-std::array<HighScoreRow, kHighScoreBoardRows> HighScoreBoard::rows = NewBoardRows();
+HighScoreBoardState ScoreBoard;
 
 void HighScoreBoard::SetEntry(int row, const char* name, int level, int score) {
     HighScoreRow& r =
-        rows[((row % kHighScoreBoardRows) + kHighScoreBoardRows) % kHighScoreBoardRows];
+        ScoreBoard.rows[((row % kHighScoreBoardRows) + kHighScoreBoardRows) % kHighScoreBoardRows];
     CopyBounded(r.name, name, kHighScoreBoardNameChars);
     UpperCased(r.name.data());
     r.level = level;
@@ -260,23 +250,24 @@ void HighScoreBoard::SetEntry(int row, const char* name, int level, int score) {
 }
 
 void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* titleString) {
-    screenWidth = width;
-    screenHeight = height;
-    fontTable = fonts;
-    state = 0;
-    currentRow = 0;
-    CopyBounded(titleText, titleString, titleText.size() - 1);
-    CopyBounded(levelLabelText, LanguageString(kStringLevelLabel), levelLabelText.size() - 1);
-    UpperCased(levelLabelText.data());
+    ScoreBoard.screenWidth = width;
+    ScoreBoard.screenHeight = height;
+    ScoreBoard.fontTable = fonts;
+    ScoreBoard.state = 0;
+    ScoreBoard.currentRow = 0;
+    CopyBounded(ScoreBoard.titleText, titleString, ScoreBoard.titleText.size() - 1);
+    CopyBounded(ScoreBoard.levelLabelText, LanguageString(kStringLevelLabel),
+                ScoreBoard.levelLabelText.size() - 1);
+    UpperCased(ScoreBoard.levelLabelText.data());
     // Each row its own hue, and its name as a text picture.
     for (int i = 0; i < kHighScoreBoardRows; ++i) {
-        HighScoreRow& r = rows[i];
+        HighScoreRow& r = ScoreBoard.rows[i];
         const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
         r.fillColour = Hsv(hue, kSaturation, kFillValue);
         r.outlineColour = Hsv(hue, kSaturation, kOutlineValue);
         RenderPicture(kHighScoreNamePicture + i, r.name.data());
         char level[kHighScoreBoardLabelBytes + 16];
-        std::snprintf(level, sizeof level, "%s %d", levelLabelText.data(), r.level);
+        std::snprintf(level, sizeof level, "%s %d", ScoreBoard.levelLabelText.data(), r.level);
         RenderPicture(kHighScoreLevelPicture + i, level);
         MakeTextPictureToken(kHighScoreLevelPicture + i, r.levelLabel.data(), r.levelLabel.size());
         MakeTextPictureToken(kHighScoreNamePicture + i, r.nameToken.data(), r.nameToken.size());
@@ -288,69 +279,69 @@ void HighScoreBoard::Open(int width, int height, FontTable fonts, const char* ti
 int HighScoreBoard::Run(int input) {
     // While the rows move input waits; at rest the board is shown or gone, or the marked row
     // passes the mark on.
-    if (state != 0) {
+    if (ScoreBoard.state != 0) {
         const bool moving = AnyMoving();
-        if (!Moving(title)) title.edgeBlending = 1;
+        if (!Moving(ScoreBoard.title)) ScoreBoard.title.edgeBlending = 1;
         if (moving) {
             input = 0;
-        } else if (state == kInputShow) {
-            state = 0;
+        } else if (ScoreBoard.state == kInputShow) {
+            ScoreBoard.state = 0;
             Trace("board rests");
             return kPanelShown;
-        } else if (state == kInputFlyOut) {
-            state = 0;
+        } else if (ScoreBoard.state == kInputFlyOut) {
+            ScoreBoard.state = 0;
             Trace("board closed");
             return kPanelGone;
-        } else if (state == kInputStep) {
-            if ((rows[currentRow].rank.flags & kMenuColourStepsMask) == 0) {
-                Unmark(currentRow);
-                if (currentRow == kHighScoreBoardRows - 1) {
-                    state = 0;
+        } else if (ScoreBoard.state == kInputStep) {
+            if ((ScoreBoard.rows[ScoreBoard.currentRow].rank.flags & kMenuColourStepsMask) == 0) {
+                Unmark(ScoreBoard.currentRow);
+                if (ScoreBoard.currentRow == kHighScoreBoardRows - 1) {
+                    ScoreBoard.state = 0;
                     return kPanelStepped;
                 }
-                currentRow += 1;
-                Mark(currentRow);
+                ScoreBoard.currentRow += 1;
+                Mark(ScoreBoard.currentRow);
             }
             if ((input & kInputFlyOut) == 0) input = 0;
         }
     }
     if (input & kInputFlyOut) {
         Hide((input >> 12) & 1);
-        state = kInputFlyOut;
+        ScoreBoard.state = kInputFlyOut;
         Trace("board flies out");
     } else if (input & kInputShow) {
         Layout((input >> 9) & 7);
-        state = kInputShow;
+        ScoreBoard.state = kInputShow;
     } else if (input & kInputStep) {
-        currentRow = 0;
+        ScoreBoard.currentRow = 0;
         Mark(0);
-        state = kInputStep;
+        ScoreBoard.state = kInputStep;
     }
-    for (HighScoreRow& r : rows)
+    for (HighScoreRow& r : ScoreBoard.rows)
         for (MenuText* t : ElementsOf(r)) t->Update();
-    title.Update();
+    ScoreBoard.title.Update();
     return kPanelBusy;
 }
 
 void HighScoreBoard::Draw() {
-    for (HighScoreRow& r : rows) {
+    for (HighScoreRow& r : ScoreBoard.rows) {
         r.scoreText.Draw();
         r.levelText.Draw();
         r.nameText.Draw();
         r.rank.Draw();
     }
-    title.Draw();
+    ScoreBoard.title.Draw();
 }
 
 void ResetHighScoreBoardState() {
-    HighScoreBoard::title.Init(640, 480);
-    HighScoreBoard::state = 0;
-    HighScoreBoard::screenWidth = 640;
-    HighScoreBoard::screenHeight = 480;
-    HighScoreBoard::currentRow = 0;
-    HighScoreBoard::savedFill = HighScoreBoard::savedOutline = 0;
-    HighScoreBoard::fontTable = FontTable();
-    HighScoreBoard::titleText.fill('\0');
-    HighScoreBoard::levelLabelText.fill('\0');
-    HighScoreBoard::rows = NewBoardRows();
+    ScoreBoard.title.Init(640, 480);
+    ScoreBoard.state = 0;
+    ScoreBoard.screenWidth = 640;
+    ScoreBoard.screenHeight = 480;
+    ScoreBoard.currentRow = 0;
+    ScoreBoard.savedFill = ScoreBoard.savedOutline = 0;
+    ScoreBoard.fontTable = FontTable();
+    ScoreBoard.titleText.fill('\0');
+    ScoreBoard.levelLabelText.fill('\0');
+    ScoreBoard.rows = NewBoardRows();
 }

@@ -62,17 +62,23 @@ public:
     // kPanelShown, kPanelGone or kPanelStepped.
     static int Run(int input);
     static void Draw();
-
-    static MenuText title;
-    static int state;  // 0 idle, 8 flying in, 16 flying out, 0x4000 stepping
-    static int screenWidth, screenHeight;
-    static int currentRow;
-    static uint16_t savedFill, savedOutline;
-    static FontTable fontTable;
-    static std::array<char, kHighScoreBoardTitleBytes> titleText;
-    static std::array<char, kHighScoreBoardLabelBytes> levelLabelText;
-    static std::array<HighScoreRow, kHighScoreBoardRows> rows;
 };
+
+// The rows a board starts with: every row "VARNHOLT", level 1, 210000.
+std::array<HighScoreRow, kHighScoreBoardRows> NewBoardRows();
+
+struct HighScoreBoardState {
+    MenuText title;
+    int state = 0;  // 0 idle, 8 flying in, 16 flying out, 0x4000 stepping
+    int screenWidth = 640, screenHeight = 480;
+    int currentRow = 0;
+    uint16_t savedFill = 0, savedOutline = 0;
+    FontTable fontTable;
+    std::array<char, kHighScoreBoardTitleBytes> titleText{};
+    std::array<char, kHighScoreBoardLabelBytes> levelLabelText{};
+    std::array<HighScoreRow, kHighScoreBoardRows> rows = NewBoardRows();
+};
+extern HighScoreBoardState ScoreBoard;
 
 // The board as the program starts: every row "VARNHOLT", level 1, 210000 (tests).
 void ResetHighScoreBoardState();

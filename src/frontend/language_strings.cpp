@@ -9,8 +9,7 @@
 #include "platform/window_proc.h"
 #include "sys/text.h"
 
-std::array<std::array<char, kLanguageStringBytes>, kLanguageStringCount> LanguageStringTable{};
-int LanguageId = 0;
+LanguageState Language;
 
 namespace {
 
@@ -65,7 +64,7 @@ constexpr bool kLanguagesBold = true;
 int g_upperCaseCodePage = kAsciiOnly;
 
 void SetString(int id, const char* text, size_t length) {
-    std::array<char, kLanguageStringBytes>& slot = LanguageStringTable[id];
+    std::array<char, kLanguageStringBytes>& slot = Language.LanguageStringTable[id];
     if (length > kLanguageStringBytes - 1) length = kLanguageStringBytes - 1;
     std::memcpy(slot.data(), text, length);
     slot[length] = '\0';
@@ -82,7 +81,7 @@ void SetToken(int id, int picture) {
 }
 
 void PresetTable() {
-    for (auto& slot : LanguageStringTable) slot.fill('\0');
+    for (auto& slot : Language.LanguageStringTable) slot.fill('\0');
     for (const int* range : {kPresetTokensA, kPresetTokensB})
         for (int id = range[0]; id <= range[1]; ++id) SetToken(id, id);
     SetString(97, "L");
@@ -111,12 +110,12 @@ const LanguageRow& LanguageRowFor(int languageId) {
 }
 
 int LanguageCodePage() {
-    return LanguageRowFor(LanguageId).codePage;
+    return LanguageRowFor(Language.LanguageId).codePage;
 }
 
 int LoadLanguageStrings(int archive) {
     PresetTable();
-    LanguageId = 0;
+    Language.LanguageId = 0;
     const int entry = OpenPakFile(archive, kStringsEntry, "t");
     if (entry < 0) return -1;
     char word[64] = "";
@@ -125,7 +124,7 @@ int LoadLanguageStrings(int archive) {
         ClosePakFile(entry);
         return -1;
     }
-    LanguageId = languageId;
+    Language.LanguageId = languageId;
     for (;;) {
         int id = -1;  // stays -1 when a line does not start with a number
         char rest[kRestOfLineBytes] = "";
@@ -135,14 +134,14 @@ int LoadLanguageStrings(int archive) {
     }
     ClosePakFile(entry);
     SetToken(kLoadingPictureId, kLoadingPicture);
-    const LanguageRow& row = LanguageRowFor(LanguageId);
+    const LanguageRow& row = LanguageRowFor(Language.LanguageId);
     TextRendererInit(AppWin, row.face, row.heights[0], row.heights[1], row.heights[2],
                      kLanguagesBold, row.charset, row.codePage);
     return 0;
 }
 
 void SetLanguageLocale() {
-    const LanguageRow& row = LanguageRowFor(LanguageId);
+    const LanguageRow& row = LanguageRowFor(Language.LanguageId);
     g_upperCaseCodePage = row.locale ? row.codePage : kAsciiOnly;
 }
 
@@ -163,11 +162,11 @@ void MakeTextPictureToken(int n, char* out, size_t outSize) {
 }
 
 const char* LanguageString(int id) {
-    return LanguageStringTable[id].data();
+    return Language.LanguageStringTable[id].data();
 }
 
 void ResetLanguageStringsState() {
     PresetTable();
-    LanguageId = 0;
+    Language.LanguageId = 0;
     g_upperCaseCodePage = kAsciiOnly;
 }

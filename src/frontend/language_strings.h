@@ -9,8 +9,11 @@
 
 constexpr int kLanguageStringCount = 200;
 constexpr int kLanguageStringBytes = 200;  // a text keeps at most 199 bytes
-extern std::array<std::array<char, kLanguageStringBytes>, kLanguageStringCount> LanguageStringTable;
-extern int LanguageId;
+struct LanguageState {
+    std::array<std::array<char, kLanguageStringBytes>, kLanguageStringCount> LanguageStringTable{};
+    int LanguageId = 0;
+};
+extern LanguageState Language;
 // The text of a string id 0..kLanguageStringCount-1.
 const char* LanguageString(int id);
 

@@ -7,20 +7,9 @@
 #include "frontend/high_score_board.h"
 #include "frontend/menu_text.h"
 
-int LevelStatsScreen::state = 0;
-int LevelStatsScreen::screenWidth = 640, LevelStatsScreen::screenHeight = 480;
-int LevelStatsScreen::currentRow = 0;
-uint16_t LevelStatsScreen::savedFill = 0, LevelStatsScreen::savedOutline = 0;
-int LevelStatsScreen::extra = 0;
-FontTable LevelStatsScreen::fontTable;
-std::array<std::array<char, kLevelStatsTextBytes>, kLevelStatsRowCount> LevelStatsScreen::labels{};
-std::array<char, kLevelStatsTextBytes> LevelStatsScreen::title{};
-std::array<char, kLevelStatsTimeBytes> LevelStatsScreen::timeText{};
-std::array<LevelStatsRow, kLevelStatsRowCount + 1> LevelStatsScreen::rows{};
+LevelStatsScreenState LevelStats;
 
 namespace {
-
-using S = LevelStatsScreen;
 
 constexpr int kRowPitch = 35;
 constexpr int kBlockHeight = 255;
@@ -40,7 +29,7 @@ constexpr uint32_t kHueStep = 67, kSaturation = 96, kFillValue = 24, kOutlineVal
 constexpr int kPercentRow = 2, kScoreRow = 3, kTimeRow = 4;
 
 MenuText& Title() {
-    return S::rows[kLevelStatsRowCount].label;
+    return LevelStats.rows[kLevelStatsRowCount].label;
 }
 
 template <size_t N>
@@ -54,31 +43,31 @@ bool Moving(const MenuText& t) {
 }
 
 void Show() {
-    const int w = S::screenWidth, h = S::screenHeight;
+    const int w = LevelStats.screenWidth, h = LevelStats.screenHeight;
     const int y0 = (h - kBlockHeight) / 2;
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
-        LevelStatsRow& r = S::rows[i];
+        LevelStatsRow& r = LevelStats.rows[i];
         const int y = y0 + kRowPitch * i;
         r.label.Init(w, h);
         r.label.SetTarget((w - kBlockWidth) / 2, y, 0, 0);
         r.label.Show((w - kBlockWidth) / 2, y, kLabelFlags, r.fillColour, r.outlineColour,
-                     kRowFonts, S::fontTable, S::labels[i].data());
+                     kRowFonts, LevelStats.fontTable, LevelStats.labels[i].data());
         char value[kLevelStatsTextBytes];
         LevelStatsValueText(i, value, sizeof value);
         r.valueText.Init(w, h);
         r.valueText.SetTarget((w + kBlockWidth) / 2, y, 1, kMenuRightAligned);
         r.valueText.Show((w + kBlockWidth) / 2, y, kValueFlags, r.fillColour, kValueOutline,
-                         kRowFonts, S::fontTable, value);
+                         kRowFonts, LevelStats.fontTable, value);
         r.label.edgeBlending = 0;
         r.valueText.edgeBlending = 0;
     }
     MenuText& t = Title();
     t.Init(w, h);
     t.SetTarget(0, y0 / 4, kTitleDelay, 0);
-    t.Show(0, y0 / 4, kTitleFlags, kTitleFill, kTitleOutline, kTitleFonts, S::fontTable,
-           S::title.data());
+    t.Show(0, y0 / 4, kTitleFlags, kTitleFill, kTitleOutline, kTitleFonts, LevelStats.fontTable,
+           LevelStats.title.data());
     t.edgeBlending = 0;
-    S::state = kInputShow;
+    LevelStats.state = kInputShow;
 }
 
 void Leave(MenuText& t, uint32_t bit, int targetY) {
@@ -91,34 +80,34 @@ void Leave(MenuText& t, uint32_t bit, int targetY) {
 void Hide() {
     Leave(Title(), kMenuOutUp, -50);
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
-        LevelStatsRow& r = S::rows[i];
+        LevelStatsRow& r = LevelStats.rows[i];
         Leave(r.label, kMenuOutUp, -40);
-        Leave(r.valueText, kMenuOutDown, S::screenHeight);
+        Leave(r.valueText, kMenuOutDown, LevelStats.screenHeight);
     }
-    S::state = kInputFlyOut;
+    LevelStats.state = kInputFlyOut;
 }
 
 void Mark(int row) {
-    MenuText& v = S::rows[row].valueText;
-    S::savedFill = v.fillColour;
-    S::savedOutline = v.outlineColour;
+    MenuText& v = LevelStats.rows[row].valueText;
+    LevelStats.savedFill = v.fillColour;
+    LevelStats.savedOutline = v.outlineColour;
     v.fillColour = 1;
-    v.outlineColour = S::savedOutline;
+    v.outlineColour = LevelStats.savedOutline;
     v.flags |= kMarkFlags;
     v.stopWord |= kMenuStopOnGreen;
 }
 
 void Unmark(int row) {
-    MenuText& v = S::rows[row].valueText;
-    v.fillColour = S::savedFill;
-    v.outlineColour = S::savedOutline;
+    MenuText& v = LevelStats.rows[row].valueText;
+    v.fillColour = LevelStats.savedFill;
+    v.outlineColour = LevelStats.savedOutline;
     v.flags &= ~kMenuShadow;
 }
 
 void UpdateAll() {
-    for (LevelStatsRow& r : S::rows) {
+    for (LevelStatsRow& r : LevelStats.rows) {
         r.label.Update();
-        if (&r != &S::rows[kLevelStatsRowCount]) r.valueText.Update();
+        if (&r != &LevelStats.rows[kLevelStatsRowCount]) r.valueText.Update();
     }
 }
 
@@ -130,13 +119,13 @@ int HitPercentage(int a, int b) {
 }
 
 void LevelStatsValueText(int row, char* out, size_t outSize) {
-    const int value = S::rows[std::clamp(row, 0, kLevelStatsRowCount - 1)].value;
+    const int value = LevelStats.rows[std::clamp(row, 0, kLevelStatsRowCount - 1)].value;
     if (row == kPercentRow)
         std::snprintf(out, outSize, "%d%%%%", value);  // "%%" shows as one '%'
-    else if (row == kScoreRow && S::extra != 0)
-        std::snprintf(out, outSize, "%d(%d)", value, S::extra);
+    else if (row == kScoreRow && LevelStats.extra != 0)
+        std::snprintf(out, outSize, "%d(%d)", value, LevelStats.extra);
     else if (row == kTimeRow)
-        std::snprintf(out, outSize, "%s", S::timeText.data());
+        std::snprintf(out, outSize, "%s", LevelStats.timeText.data());
     else
         std::snprintf(out, outSize, "%d", value);
 }
@@ -145,20 +134,20 @@ void LevelStatsScreen::Open(int width, int height, FontTable fonts, const char* 
                             const char* label0, const char* label1, const char* label2,
                             const char* label3, const char* label4, int a, int b, int c,
                             int extraValue, const char* time) {
-    screenWidth = width;
-    screenHeight = height;
-    fontTable = fonts;
-    state = 0;
-    currentRow = 0;
-    extra = extraValue;
-    CopyBounded(title, titleText);
+    LevelStats.screenWidth = width;
+    LevelStats.screenHeight = height;
+    LevelStats.fontTable = fonts;
+    LevelStats.state = 0;
+    LevelStats.currentRow = 0;
+    LevelStats.extra = extraValue;
+    CopyBounded(LevelStats.title, titleText);
     const std::array<const char*, kLevelStatsRowCount> given = {label0, label1, label2, label3,
                                                                 label4};
-    for (size_t i = 0; i < given.size(); ++i) CopyBounded(labels[i], given[i]);
-    CopyBounded(timeText, time);
+    for (size_t i = 0; i < given.size(); ++i) CopyBounded(LevelStats.labels[i], given[i]);
+    CopyBounded(LevelStats.timeText, time);
     const std::array<int, kLevelStatsRowCount> values = {a, b, HitPercentage(a, b), c, 0};
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
-        LevelStatsRow& r = rows[i];
+        LevelStatsRow& r = LevelStats.rows[i];
         r.value = values[i];
         const uint32_t hue = kHueStep * static_cast<uint32_t>(i);
         HsvToRgb565(hue << 16 | kSaturation << 8 | kFillValue, &r.fillColour);
@@ -170,36 +159,37 @@ void LevelStatsScreen::Open(int width, int height, FontTable fonts, const char* 
 int LevelStatsScreen::Run(int input) {
     // While the rows move input waits; at rest the screen is shown or gone, or the marked row
     // passes the mark on.
-    if (state != 0) {
+    if (LevelStats.state != 0) {
         bool moving = false;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            LevelStatsRow& r = rows[i];
+        for (size_t i = 0; i < LevelStats.rows.size(); ++i) {
+            LevelStatsRow& r = LevelStats.rows[i];
             if (!Moving(r.label)) r.label.edgeBlending = 1;
             moving = moving || Moving(r.label);
             if (i == kLevelStatsRowCount) continue;
             if (!Moving(r.valueText)) r.valueText.edgeBlending = 1;
             moving = moving || Moving(r.valueText);
         }
-        if (state == kInputStep) {
-            if (!moving && (rows[currentRow].valueText.flags & kColourStep) == 0) {
-                Unmark(currentRow);
-                if (currentRow == kLevelStatsRowCount - 1) {
-                    state = 0;
+        if (LevelStats.state == kInputStep) {
+            if (!moving &&
+                (LevelStats.rows[LevelStats.currentRow].valueText.flags & kColourStep) == 0) {
+                Unmark(LevelStats.currentRow);
+                if (LevelStats.currentRow == kLevelStatsRowCount - 1) {
+                    LevelStats.state = 0;
                     return kPanelStepped;
                 }
-                currentRow += 1;
-                Mark(currentRow);
+                LevelStats.currentRow += 1;
+                Mark(LevelStats.currentRow);
             }
             UpdateAll();
             return kPanelBusy;
         }
         if (moving) {
             input = 0;
-        } else if (state == kInputShow) {
-            state = 0;
+        } else if (LevelStats.state == kInputShow) {
+            LevelStats.state = 0;
             return kPanelShown;
-        } else if (state == kInputFlyOut) {
-            state = 0;
+        } else if (LevelStats.state == kInputFlyOut) {
+            LevelStats.state = 0;
             return kPanelGone;
         }
     }
@@ -208,9 +198,9 @@ int LevelStatsScreen::Run(int input) {
     } else if (input & kInputShow) {
         Show();
     } else if (input & kInputStep) {
-        currentRow = 0;
+        LevelStats.currentRow = 0;
         Mark(0);
-        state = kInputStep;
+        LevelStats.state = kInputStep;
     }
     UpdateAll();
     return kPanelBusy;
@@ -218,7 +208,7 @@ int LevelStatsScreen::Run(int input) {
 
 void LevelStatsScreen::Draw() {
     for (int i = 0; i < kLevelStatsRowCount; ++i) {
-        LevelStatsRow& r = rows[i];
+        LevelStatsRow& r = LevelStats.rows[i];
         r.label.Draw();
         r.valueText.Draw();
     }
@@ -226,15 +216,5 @@ void LevelStatsScreen::Draw() {
 }
 
 void ResetLevelStatsScreenState() {
-    S::state = 0;
-    S::screenWidth = 640;
-    S::screenHeight = 480;
-    S::currentRow = 0;
-    S::savedFill = S::savedOutline = 0;
-    S::extra = 0;
-    S::fontTable = FontTable();
-    for (auto& l : S::labels) l.fill('\0');
-    S::title.fill('\0');
-    S::timeText.fill('\0');
-    for (LevelStatsRow& r : S::rows) r = LevelStatsRow();
+    LevelStats = LevelStatsScreenState{};
 }

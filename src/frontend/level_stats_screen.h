@@ -29,19 +29,22 @@ public:
     // kInputShow, kInputFlyOut, kInputStep or 0; answers as the board's Run.
     static int Run(int input);
     static void Draw();
-
-    static int state;
-    static int screenWidth, screenHeight;
-    static int currentRow;
-    static uint16_t savedFill, savedOutline;
-    static int extra;
-    static FontTable fontTable;
-    static std::array<std::array<char, kLevelStatsTextBytes>, kLevelStatsRowCount> labels;
-    static std::array<char, kLevelStatsTextBytes> title;
-    static std::array<char, kLevelStatsTimeBytes> timeText;
-    // Rows 0..4 the statistics; the label of the last one is the title.
-    static std::array<LevelStatsRow, kLevelStatsRowCount + 1> rows;
 };
+
+struct LevelStatsScreenState {
+    int state = 0;
+    int screenWidth = 640, screenHeight = 480;
+    int currentRow = 0;
+    uint16_t savedFill = 0, savedOutline = 0;
+    int extra = 0;
+    FontTable fontTable;
+    std::array<std::array<char, kLevelStatsTextBytes>, kLevelStatsRowCount> labels{};
+    std::array<char, kLevelStatsTextBytes> title{};
+    std::array<char, kLevelStatsTimeBytes> timeText{};
+    // Rows 0..4 the statistics; the label of the last one is the title.
+    std::array<LevelStatsRow, kLevelStatsRowCount + 1> rows{};
+};
+extern LevelStatsScreenState LevelStats;
 
 // b x 100 / a, truncated; 0 when a is 0.
 int HitPercentage(int a, int b);

@@ -6,8 +6,7 @@
 #include "game/level_start.h"
 #include "graphics/pixel_kernels.h"
 
-std::array<GaugeBar, kBossGaugeCount> BossGaugeBars{};
-int LoadingScreenStarts = 0;
+LoadingScreenState Loading;
 
 namespace {
 
@@ -114,9 +113,14 @@ const LoadingScreen::Fields& LoadingScreen::State() {
     return S;
 }
 
+void ResetLoadingScreenState() {
+    Loading = LoadingScreenState{};
+    S = LoadingScreen::Fields{};
+}
+
 void LoadingScreen::Start(int width, int height, const FontTable& fonts, const char* text,
                           LoadingEventFn onEvent) {
-    LoadingScreenStarts += 1;
+    Loading.LoadingScreenStarts += 1;
     S.screenWidth = width;
     S.screenHeight = height;
     S.fonts = fonts;

@@ -48,7 +48,6 @@ constexpr int kGaugeColourCount = 99;
 constexpr uint16_t kGaugeFramePixel = 1;
 constexpr uint16_t kGaugeEmptyPixel = 16;  // dark blue
 constexpr int kBossGaugeCount = 5;
-extern std::array<GaugeBar, kBossGaugeCount> BossGaugeBars;
 
 class LoadingScreen {
 public:
@@ -81,7 +80,14 @@ public:
     };
     static const Fields& State();
 };
-extern int LoadingScreenStarts;
+
+struct LoadingScreenState {
+    std::array<GaugeBar, kBossGaugeCount> BossGaugeBars{};
+    int LoadingScreenStarts = 0;
+};
+extern LoadingScreenState Loading;
+// The gauges, the start count and the screen as the program starts (tests).
+void ResetLoadingScreenState();
 
 // The hen's jumping pictures, by step of its jump.
 constexpr std::array<int, 14> kHenJumpFrames = {0, 1, 2, 3, 3, 4, 4, 5, 6, 7, 7, 6, 5, 4};

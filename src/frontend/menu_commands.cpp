@@ -42,18 +42,7 @@
 #include "sound/music_manager.h"
 #include "sound/sound_engine.h"
 
-int MainMenuMode = 0;
-uint8_t MainMenuShown = 0;
-int MenuInput = 0;
-uint64_t MenuIdleDeadline = 0;
-uint64_t MenuIdleTimeout = kMenuIdleTimeoutTicks;
-uint8_t MenuIdlePending = 0;
-uint64_t MenuIdleStart = 0;
-int RenderDetailLevel = 0;
-int LastTestedEffectsVolume = 0;
-uint64_t LastVolumeTestTick = 0;
-int MenuPointerFlags = 0;
-int MenuCommand = 0;
+MenuCommandsState MenuCommands;
 
 MenuCommandCalls DefaultMenuCommandCalls() {
     MenuCommandCalls c;
@@ -114,7 +103,7 @@ uint8_t Held(int code) {
 }
 
 void OpenMenuAt(const char* section) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, section);
+    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, section);
 }
 
 // The binding items whose capture also takes mouse buttons: the two fire bindings.
@@ -124,14 +113,15 @@ bool TakesMouseButtons(int code) {
 
 // Items whose held keys and buttons change the value every step (volumes, the speed).
 bool IsContinuousItem(int code) {
-    if (MainMenuMode) return code == 0x24 || code == 0x25 || code == 0x724;
+    if (MenuCommands.MainMenuMode) return code == 0x24 || code == 0x25 || code == 0x724;
     return code == 0x21 || code == 0x22;
 }
 
 // The page a confirmed item closes, 0 none.
 int PageClosedBy(int code) {
-    if (MainMenuMode && code == 0x728) return kPageNetwork;
-    if (MainMenuMode && (code == 0x27 || code == 0x28 || code == 0x29)) return kPageOptions;
+    if (MenuCommands.MainMenuMode && code == 0x728) return kPageNetwork;
+    if (MenuCommands.MainMenuMode && (code == 0x27 || code == 0x28 || code == 0x29))
+        return kPageOptions;
     if (code == 0x827) return kPageKeys;
     if (code == 0x782A) return kPageButtons;
     return 0;
@@ -272,11 +262,11 @@ void ShowScores(int table) {
 
 void OpenNetworkGame() {
     NetShutdownStep = 0;
-    const char* title = LanguageStringTable[kStringNameEntryTitle].data();
+    const char* title = Language.LanguageStringTable[kStringNameEntryTitle].data();
     if (Calls().showTextInput(title, PlayerNickname, kNicknameChars) != 0) {
         // No dialog to wait for: the network menu stays idle and the menu comes back.
         NetworkMenuActive = 0;
-        MenuInput = kInputShow;
+        MenuCommands.MenuInput = kInputShow;
         return;
     }
     NetworkMenuState = 1;
@@ -297,7 +287,7 @@ void ShowPage(int page, bool write) {
 // The key page's BACK (a click, Return or Escape) returns to the options page of its menu,
 // which must show its own values again, not the key records.
 void LeaveKeysToOptions() {
-    ShowPage(MainMenuMode ? kPageOptions : kPageInGame, true);
+    ShowPage(MenuCommands.MainMenuMode ? kPageOptions : kPageInGame, true);
 }
 
 void QuitProgram() {
@@ -305,7 +295,7 @@ void QuitProgram() {
     EndLockstep();
     InWindow = DisplayModeFlags != kFullScreen ? 1 : 0;
     Calls().saveSettings();
-    MainMenuMode = 0;
+    MenuCommands.MainMenuMode = 0;
     App.AppState = kStateFading;
     LevelFlow.FadeStep = 0;
     App.FadeTarget = kFadeTargetQuit;
@@ -337,7 +327,7 @@ void QuitGame() {
 }
 
 void Resume() {
-    MainMenuShown = 0;
+    MenuCommands.MainMenuShown = 0;
     Calls().queuePauseEvent(LocalPlayerSlot, 0, 0);
 }
 
@@ -431,7 +421,8 @@ bool RunFrom(const MenuCommandEntry (&table)[N], int code) {
 }
 
 bool RunCommand(int code) {
-    return MainMenuMode ? RunFrom(kMainMenuCommands, code) : RunFrom(kInGameMenuCommands, code);
+    return MenuCommands.MainMenuMode ? RunFrom(kMainMenuCommands, code)
+                                     : RunFrom(kInGameMenuCommands, code);
 }
 
 struct DetailMapping {
@@ -443,22 +434,22 @@ constexpr std::array<DetailMapping, 3> kDetailMappings = {{{0, 0, 0}, {4, 1, 1},
 
 void ApplyDetailSetting() {
     const DetailMapping& m = kDetailMappings[std::clamp(SettingsBlock.detailLevel, 0, 2)];
-    RenderDetailLevel = m.renderLevel;
+    MenuCommands.RenderDetailLevel = m.renderLevel;
     AlphaSpritesEnabled = m.alphaSprites;
-    TextEdgeBlending = m.edgeBlending;
-    Calls().applyDetailLevel(RenderDetailLevel);
+    MenuTexts.TextEdgeBlending = m.edgeBlending;
+    Calls().applyDetailLevel(MenuCommands.RenderDetailLevel);
 }
 
 // Steps 3 to 5: keys.
 void MapKeys(bool binding, bool continuous) {
-    if (Pressed(kKeyDownArrow)) MenuInput = kInputDown;
-    if (Pressed(kKeyUpArrow)) MenuInput = kInputUp;
+    if (Pressed(kKeyDownArrow)) MenuCommands.MenuInput = kInputDown;
+    if (Pressed(kKeyUpArrow)) MenuCommands.MenuInput = kInputUp;
     if (!binding) {
         uint8_t (*query)(int) = continuous ? Held : Pressed;
-        if (query(kKeyLeftArrow)) MenuInput = kInputDecrease;
-        if (query(kKeyRightArrow)) MenuInput = kInputIncrease;
+        if (query(kKeyLeftArrow)) MenuCommands.MenuInput = kInputDecrease;
+        if (query(kKeyRightArrow)) MenuCommands.MenuInput = kInputIncrease;
     }
-    if (Pressed(kKeyEscape)) MenuInput = kInputBack;
+    if (Pressed(kKeyEscape)) MenuCommands.MenuInput = kInputBack;
 }
 
 // Steps 7 and 8: activation and the mouse.
@@ -467,47 +458,50 @@ void MapActivationAndMouse(int item, bool binding, bool continuous) {
     const bool leftClick = LeftButtonHeld && !FireHeldLastStep;
     const bool rightClick = RightButtonHeld && !RightHeldLastStep;
     const int capture = TakesMouseButtons(item) ? kInputCaptureMouse : kInputCapture;
-    if ((enter || leftClick) && MenuInput != kInputDecrease) {
-        if (LeftButtonHeld) MenuPointerFlags = kInputPointer;
-        MenuInput = kInputActivate;
-        if (enter && binding) MenuInput = capture;
+    if ((enter || leftClick) && MenuCommands.MenuInput != kInputDecrease) {
+        if (LeftButtonHeld) MenuCommands.MenuPointerFlags = kInputPointer;
+        MenuCommands.MenuInput = kInputActivate;
+        if (enter && binding) MenuCommands.MenuInput = capture;
         const int page = PageClosedBy(item);
         if (page != 0) ReadSettingsFromMenu(page);
     }
     if (continuous) {
         if (LeftButtonHeld) {
-            MenuInput |= kInputDecrease;
-            MenuPointerFlags = kInputPointer;
+            MenuCommands.MenuInput |= kInputDecrease;
+            MenuCommands.MenuPointerFlags = kInputPointer;
         } else if (RightButtonHeld) {
-            MenuInput |= kInputIncrease;
-            MenuPointerFlags = kInputPointer;
+            MenuCommands.MenuInput |= kInputIncrease;
+            MenuCommands.MenuPointerFlags = kInputPointer;
         }
         return;
     }
     if (leftClick) {
         if (binding)
-            MenuInput = capture;
+            MenuCommands.MenuInput = capture;
         else
-            MenuInput |= kInputDecrease;
-        MenuPointerFlags = kInputPointer;
+            MenuCommands.MenuInput |= kInputDecrease;
+        MenuCommands.MenuPointerFlags = kInputPointer;
     }
     if (rightClick) {
-        if (!binding) MenuInput |= kInputIncrease;
-        MenuPointerFlags = kInputPointer;
+        if (!binding) MenuCommands.MenuInput |= kInputIncrease;
+        MenuCommands.MenuPointerFlags = kInputPointer;
     }
 }
 
 // Step 9: the idle demo after a while without input at the top of the main menu.
 void WatchIdle() {
     const bool moved = MouseX != LastMouseX || MouseY != LastMouseY;
-    if (MenuInput != 0 || MenuPointerFlags != 0 || moved || CreditsShown)
-        MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
-    if (StepClocks.UiTick == MenuIdleDeadline && MainMenuMode && MenuCommand < kTopSectionCodes) {
-        MenuInput = kInputFlyOut;
-        MenuIdlePending = 1;
-        MenuIdleStart = StepClocks.UiTick + kMenuIdleFlyOutTicks;
+    if (MenuCommands.MenuInput != 0 || MenuCommands.MenuPointerFlags != 0 || moved ||
+        Credits.CreditsShown)
+        MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
+    if (StepClocks.UiTick == MenuCommands.MenuIdleDeadline && MenuCommands.MainMenuMode &&
+        MenuCommands.MenuCommand < kTopSectionCodes) {
+        MenuCommands.MenuInput = kInputFlyOut;
+        MenuCommands.MenuIdlePending = 1;
+        MenuCommands.MenuIdleStart = StepClocks.UiTick + kMenuIdleFlyOutTicks;
     }
-    if (MenuIdlePending && StepClocks.UiTick > MenuIdleStart && App.AppState != kStateFading) {
+    if (MenuCommands.MenuIdlePending && StepClocks.UiTick > MenuCommands.MenuIdleStart &&
+        App.AppState != kStateFading) {
         App.AppState = kStateFading;
         LevelFlow.FadeStep = 0;
         App.FadeTarget = 6;
@@ -550,21 +544,24 @@ bool IsBindingItem(int code) {
 
 void HandleMenuCommand() {
     if (LevelStartFadeTicks.load() > 0 || NetworkMenuState != 0) return;
-    MenuInput = 0;
-    if (!MainMenuShown || LevelFlow.LevelLoadPending || HighScoreBoardShown || LevelEndLock) return;
+    MenuCommands.MenuInput = 0;
+    if (!MenuCommands.MainMenuShown || LevelFlow.LevelLoadPending || Panels.HighScoreBoardShown ||
+        Panels.LevelEndLock)
+        return;
 
-    MenuPointerFlags = 0;
-    const int item = MenuCommand & ~kMenuActionFired;
+    MenuCommands.MenuPointerFlags = 0;
+    const int item = MenuCommands.MenuCommand & ~kMenuActionFired;
     const bool binding = IsBindingItem(item);
     const bool continuous = IsContinuousItem(item);
     MapKeys(binding, continuous);
-    RunCommand(MenuCommand);
+    RunCommand(MenuCommands.MenuCommand);
     MapActivationAndMouse(item, binding, continuous);
     WatchIdle();
 
-    MenuCommand =
-        MenuScreen::Run(MenuInput | MenuPointerFlags | (LeftButtonHeld ? kInputPointer : 0));
-    MenuInput = 0;
+    MenuCommands.MenuCommand =
+        MenuScreen::Run(MenuCommands.MenuInput | MenuCommands.MenuPointerFlags |
+                        (LeftButtonHeld ? kInputPointer : 0));
+    MenuCommands.MenuInput = 0;
     ApplyDetailSetting();
     FireHeldLastStep = FireInput.FireInputs[0] || LeftButtonHeld ? 1 : 0;
     RightHeldLastStep = RightButtonHeld ? 1 : 0;
@@ -573,11 +570,11 @@ void HandleMenuCommand() {
 }
 
 bool RunMainMenuCommand(int code) {
-    const int mode = MainMenuMode;
-    MainMenuMode = 1;
+    const int mode = MenuCommands.MainMenuMode;
+    MenuCommands.MainMenuMode = 1;
     const bool found = RunCommand(code);
     // A command that leaves the main menu sets the mode itself.
-    if (!found) MainMenuMode = mode;
+    if (!found) MenuCommands.MainMenuMode = mode;
     return found;
 }
 
@@ -622,14 +619,14 @@ void WriteSettingsToMenu(int page) {
             break;
         case kPageOptions:
             WriteFields(page, kOptionsPage);
-            LastTestedEffectsVolume = SettingsBlock.effectsVolume;
+            MenuCommands.LastTestedEffectsVolume = SettingsBlock.effectsVolume;
             break;
         case kPageNetwork:
             WriteFields(page, kNetworkPage);
             break;
         case kPageInGame:
             WriteFields(page, kInGamePage);
-            LastTestedEffectsVolume = SettingsBlock.effectsVolume;
+            MenuCommands.LastTestedEffectsVolume = SettingsBlock.effectsVolume;
             break;
         default:
             return;
@@ -709,12 +706,12 @@ void PlayMenuEventSound(int event) {
 
 void PlayVolumeTestSound() {
     const int volume = SettingsBlock.effectsVolume;
-    if (volume != LastTestedEffectsVolume &&
-        StepClocks.UiTick >= LastVolumeTestTick + kVolumeTestInterval) {
+    if (volume != MenuCommands.LastTestedEffectsVolume &&
+        StepClocks.UiTick >= MenuCommands.LastVolumeTestTick + kVolumeTestInterval) {
         if (VolumeTestSound >= 0) Calls().samplePlay(VolumeTestSound, volume, kCentrePan, 0);
-        LastVolumeTestTick = StepClocks.UiTick;
+        MenuCommands.LastVolumeTestTick = StepClocks.UiTick;
     }
-    LastTestedEffectsVolume = volume;
+    MenuCommands.LastTestedEffectsVolume = volume;
 }
 
 void RecreateUiObjects() {
@@ -726,7 +723,7 @@ void RecreateUiObjects() {
                   LevelParams.kwtMenu1Window, LevelParams.kwtMenu1Points,
                   LevelParams.kwtMenu2Window, LevelParams.kwtMenu2Points);
     if (SinglePlayerFlag || LevelNumber != kMenuSceneLevel)
-        OpenMenuAt(MainMenuMode ? "Menu_00" : "iMenu_00");
+        OpenMenuAt(MenuCommands.MainMenuMode ? "Menu_00" : "iMenu_00");
     RequestRefreshMeasure();
 }
 
@@ -749,10 +746,10 @@ void SetWeaponPanelMask() {
 void EnterMainMenu() {
     Calls().goToMainMenu();
     Calls().playSelectedMusic();
-    MainMenuShown = 1;
-    MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+    MenuCommands.MainMenuShown = 1;
+    MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
     StepClocks.WorldFrozen = 1;
-    MainMenuMode = 1;
+    MenuCommands.MainMenuMode = 1;
     OpenMenuAt("Menu_00");
     RequestRefreshMeasure();
 }
@@ -763,8 +760,8 @@ void LeaveToMainMenu() {
 }
 
 void StartIdleDemo() {
-    MenuIdlePending = 0;
-    MainMenuShown = 0;
+    MenuCommands.MenuIdlePending = 0;
+    MenuCommands.MainMenuShown = 0;
     GameMode = kGameModeArcade;
     NetworkMenuActive = 0;
     StartLevelNumber(kFirstCampaignLevel);
@@ -795,18 +792,7 @@ void ReturnToMenuFromNetGame() {
 
 void ResetMenuCommandsState() {
     PageHoldsSettings = {};
-    MainMenuMode = 0;
-    MainMenuShown = 0;
-    MenuInput = 0;
-    MenuIdleDeadline = 0;
-    MenuIdleTimeout = kMenuIdleTimeoutTicks;
-    MenuIdlePending = 0;
-    MenuIdleStart = 0;
-    RenderDetailLevel = 0;
-    LastTestedEffectsVolume = 0;
-    LastVolumeTestTick = 0;
-    MenuPointerFlags = 0;
-    MenuCommand = 0;
+    MenuCommands = MenuCommandsState{};
     FireHeldLastStep = 0;
     RightHeldLastStep = 0;
     LastMouseX = LastMouseY = 0;

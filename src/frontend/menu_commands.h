@@ -9,32 +9,35 @@
 #include "frontend/screen_input.h"
 #include "platform/input.h"
 
-// 1 the main menu ("Menu_00"), 0 the in-game menu ("iMenu_00").
-extern int MainMenuMode;
-extern uint8_t MainMenuShown;
-extern int MenuInput;
-extern uint64_t MenuIdleDeadline;
-extern uint64_t MenuIdleTimeout;
-// The main menu has flown out for the idle demo, which fades in from MenuIdleStart on.
-extern uint8_t MenuIdlePending;
-extern uint64_t MenuIdleStart;
-// Derived from the detail setting every step the menu runs.
-extern int RenderDetailLevel;
-// The effects volume the test sound last played at, and when.
-extern int LastTestedEffectsVolume;
-extern uint64_t LastVolumeTestTick;
-
-// The pointer bits added to a menu's input.
-extern int MenuPointerFlags;
-// The path code the menu answered last.
-extern int MenuCommand;
-
 // The menu keys: the arrows, Return and the pad's Enter (platform/input.h).
 
 constexpr uint64_t kMenuIdleTimeoutTicks = 2700;
 // From the menu's fly-out to the idle demo's fade.
 constexpr uint64_t kMenuIdleFlyOutTicks = 90;
 constexpr uint64_t kVolumeTestInterval = 30;
+
+struct MenuCommandsState {
+    // 1 the main menu ("Menu_00"), 0 the in-game menu ("iMenu_00").
+    int MainMenuMode = 0;
+    uint8_t MainMenuShown = 0;
+    int MenuInput = 0;
+    uint64_t MenuIdleDeadline = 0;
+    uint64_t MenuIdleTimeout = kMenuIdleTimeoutTicks;
+    // The main menu has flown out for the idle demo, which fades in from MenuIdleStart on.
+    uint8_t MenuIdlePending = 0;
+    uint64_t MenuIdleStart = 0;
+    // Derived from the detail setting every step the menu runs.
+    int RenderDetailLevel = 0;
+    // The effects volume the test sound last played at, and when.
+    int LastTestedEffectsVolume = 0;
+    uint64_t LastVolumeTestTick = 0;
+
+    // The pointer bits added to a menu's input.
+    int MenuPointerFlags = 0;
+    // The path code the menu answered last.
+    int MenuCommand = 0;
+};
+extern MenuCommandsState MenuCommands;
 
 // The option sets the pages live in.
 constexpr int kPageKeys = 1;

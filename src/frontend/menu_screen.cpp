@@ -14,7 +14,7 @@
 #include "platform/window_proc.h"
 #include "sys/input.h"
 
-char MenuFileName[32] = "MENU.CFG";
+MenuScreenState Menu;
 
 namespace {
 
@@ -693,7 +693,7 @@ void MenuScreen::RenderKeyName(int keyCode, char* out, size_t outSize, int item)
         Copy(out, outSize, name);
         return;
     }
-    Copy(out, outSize, LanguageStringTable[slot].data());
+    Copy(out, outSize, Language.LanguageStringTable[slot].data());
 }
 
 int MenuScreen::Run(int input) {

@@ -21,7 +21,10 @@
 
 using MenuSoundCallback = void (*)(int event);
 
-extern char MenuFileName[32];
+struct MenuScreenState {
+    char MenuFileName[32] = "MENU.CFG";
+};
+extern MenuScreenState Menu;
 
 constexpr int kMenuItemCount = 10;
 constexpr int kMenuOptionSets = 6;

@@ -11,7 +11,11 @@
 #include "graphics/rgb565.h"
 #include "graphics/sprite.h"
 
-int TextEdgeBlending = 1;
+MenuTextState MenuTexts;
+
+void ResetMenuTextState() {
+    MenuTexts = MenuTextState{};
+}
 
 namespace {
 
@@ -610,7 +614,7 @@ void MenuText::Draw() {
         return;
     const int px = x + ViewOffsetX, py = y + ViewOffsetY;
     // A negative x blends the glyph edges with the text's own colour.
-    const int sign = edgeBlending && TextEdgeBlending ? 1 : -1;
+    const int sign = edgeBlending && MenuTexts.TextEdgeBlending ? 1 : -1;
     const int rows = kWorkSurfaceSize;
     if (pictureMode) {
         const TextPicture picture = Picture();

@@ -82,8 +82,13 @@ constexpr int kMenuTextBytes = 128;
 constexpr int kMenuFontMax = kFontsPerTable - 1;
 constexpr int kMenuSpacingMax = 9;
 
-// 1 at start; the detail option turns the edge blending of every text off with 0.
-extern int TextEdgeBlending;
+struct MenuTextState {
+    // 1 at start; the detail option turns the edge blending of every text off with 0.
+    int TextEdgeBlending = 1;
+};
+extern MenuTextState MenuTexts;
+// The edge blending as the program starts (tests).
+void ResetMenuTextState();
 
 // One family of nine fonts in their fixed buffers (&FontsA, &FontsL, &FontsSL).
 struct FontTable {

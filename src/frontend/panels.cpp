@@ -43,33 +43,7 @@
 #include "platform/window_proc.h"
 #include "sound/music_manager.h"
 
-int ActivePanel = 0;
-uint8_t HighScoreBoardShown = 0;
-uint8_t LevelStatsActive = 0;
-uint8_t WeaponChooserOpen = 0;
-uint8_t LevelEndLock = 0;
-uint8_t TimeUpPanelShown = 0;
-uint8_t LevelResultsShown = 0;
-uint8_t MatchResultsShown = 0;
-uint8_t DemoBannerShown = 0;
-uint8_t NameEntryPending = 0;
-uint64_t TimeUpPanelDeadline = 0;
-uint64_t LevelResultsDeadline = 0;
-uint64_t MatchResultsDeadline = 0;
-int TimeUpResult = 0;
-int LevelResultsResult = 0;
-int MatchResultsResult = 0;
-int DemoBannerResult = 0;
-int HighScoreBoardResult = 0;
-int CreditsResult = 0;
-uint8_t ContinueAfterResults = 0;
-uint8_t TimeUpFollowUp = 0;
-BoardFollowUp HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
-uint8_t DemoBannerClosedByInput = 0;
-int16_t DemoCycleCounter = 0;
-uint8_t NextDemoLevelRequest = 0;
-uint8_t LevelStatsHidden = 0;
-uint8_t NameEntryFailed = 0;
+PanelsState Panels;
 
 namespace {
 
@@ -111,17 +85,17 @@ void CopyName(char* to, size_t toSize, const char* from, size_t fromSize) {
 }
 
 bool BannerRests() {
-    return ScreenBanner::transition == 0;
+    return Banner.transition == 0;
 }
 
 // What the demo's panels are doing, for the trace of the input that ends the demo.
 const char* DemoPhase() {
-    if (DemoBannerShown) {
-        if (ScreenBanner::transition == kInputShow) return "banner flies in";
-        return ScreenBanner::transition == kInputFlyOut ? "banner flies out" : "banner rests";
+    if (Panels.DemoBannerShown) {
+        if (Banner.transition == kInputShow) return "banner flies in";
+        return Banner.transition == kInputFlyOut ? "banner flies out" : "banner rests";
     }
-    if (HighScoreBoard::state == kInputShow) return "board flies in";
-    return HighScoreBoard::state == kInputFlyOut ? "board flies out" : "board rests";
+    if (ScoreBoard.state == kInputShow) return "board flies in";
+    return ScoreBoard.state == kInputFlyOut ? "board flies out" : "board rests";
 }
 
 // A click or the skip key ends the demo in whichever phase it lands, the end of the demo's
@@ -139,8 +113,7 @@ void FadeToMainMenu() {
 // The last play frame has a banner or the level-start fade over the scene: a capture of it
 // would freeze them behind the panel.
 bool OverlaidPlayFrame() {
-    return App.AppState == kStatePlaying &&
-           (ScreenBanner::type != 0 || LevelStartFadeTicks.load() > 0);
+    return App.AppState == kStatePlaying && (Banner.type != 0 || LevelStartFadeTicks.load() > 0);
 }
 
 void CaptureView() {
@@ -175,7 +148,7 @@ int LevelKindNow() {
 // Step 2: the name input has been answered (or could not open).
 void FinishNameEntry() {
     int answer = kDialogCancelled;
-    if (!NameEntryFailed) {
+    if (!Panels.NameEntryFailed) {
         answer = NameEntryDialog.result(LastHighScoreName, sizeof LastHighScoreName);
         if (answer == 0) return;
     }
@@ -184,8 +157,8 @@ void FinishNameEntry() {
         CopyName(LastHighScoreName, sizeof LastHighScoreName, kNoName, std::strlen(kNoName));
     else
         StoreProfileText(ProfileText::LastHighScoreName, LastHighScoreName);
-    NameEntryPending = 0;
-    NameEntryFailed = 0;
+    Panels.NameEntryPending = 0;
+    Panels.NameEntryFailed = 0;
     if (GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
         InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
@@ -203,15 +176,15 @@ void FinishNameEntry() {
 
 void PollTimeUp(bool click) {
     RunScreenBanner(0);
-    if (BannerRests() && (click || StepClocks.UiTick > TimeUpPanelDeadline || SkipPressed()))
+    if (BannerRests() && (click || StepClocks.UiTick > Panels.TimeUpPanelDeadline || SkipPressed()))
         CloseTimeUpPanel();
-    if (TimeUpResult != kBannerTimeUp) return;
-    TimeUpResult = 0;
+    if (Panels.TimeUpResult != kBannerTimeUp) return;
+    Panels.TimeUpResult = 0;
     ClearTimeUpFlag();
     if (!SinglePlayerFlag) {
         OpenMatchResults();
     } else if (Score > HighScoreEntryThreshold && !LogicStep.DebugKeysOn) {
-        if (!LevelResultsShown) OpenLevelResults();
+        if (!Panels.LevelResultsShown) OpenLevelResults();
     } else {
         StartDemoLevel(0);
     }
@@ -219,17 +192,17 @@ void PollTimeUp(bool click) {
 
 void PollLevelResults(bool click) {
     RunScreenBanner(0);
-    if (BannerRests() && (click || StepClocks.UiTick > LevelResultsDeadline || SkipHeld()))
+    if (BannerRests() && (click || StepClocks.UiTick > Panels.LevelResultsDeadline || SkipHeld()))
         CloseLevelResults();
-    if (LevelResultsResult != kBannerLevelResults) return;
-    LevelResultsResult = 0;
+    if (Panels.LevelResultsResult != kBannerLevelResults) return;
+    Panels.LevelResultsResult = 0;
     ClearLevelResultsFlag();
-    if (ContinueAfterResults) {
-        ContinueAfterResults = 0;
+    if (Panels.ContinueAfterResults) {
+        Panels.ContinueAfterResults = 0;
         StepClocks.WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
         SetActivePanel(kPanelNone);
         App.AppState = kStatePlaying;
-    } else if (TimeUpFollowUp) {
+    } else if (Panels.TimeUpFollowUp) {
         OpenTimeUpPanel();
     } else {
         OpenNameEntry();
@@ -238,28 +211,28 @@ void PollLevelResults(bool click) {
 
 void PollMatchResults(bool click) {
     RunScreenBanner(0);
-    if (BannerRests() && (click || StepClocks.UiTick > MatchResultsDeadline || SkipHeld()))
+    if (BannerRests() && (click || StepClocks.UiTick > Panels.MatchResultsDeadline || SkipHeld()))
         CloseMatchResults();
-    if (MatchResultsResult != kBannerMatchResults) return;
-    MatchResultsResult = 0;
+    if (Panels.MatchResultsResult != kBannerMatchResults) return;
+    Panels.MatchResultsResult = 0;
     ClearMatchResultsFlag();
     ReturnToMenuFromNetGame();
 }
 
 void PollDemoBanner(bool click) {
     RunScreenBanner(0);
-    const bool rests = BannerRests() && ScreenBanner::type != 0;
+    const bool rests = BannerRests() && Banner.type != 0;
     const bool input = click || SkipHeld();
     if (input || (LevelFlow.DemoEnded && rests)) {
-        EndDemo(DemoBannerClosedByInput != 0, input);
-        DemoBannerClosedByInput = 1;
+        EndDemo(Panels.DemoBannerClosedByInput != 0, input);
+        Panels.DemoBannerClosedByInput = 1;
     }
     // Also the first call at rest after a fly-in that the input landed in.
-    if (DemoBannerClosedByInput && rests) CloseDemoBanner();
-    if (DemoBannerResult != kBannerDemo) return;
-    DemoBannerResult = 0;
+    if (Panels.DemoBannerClosedByInput && rests) CloseDemoBanner();
+    if (Panels.DemoBannerResult != kBannerDemo) return;
+    Panels.DemoBannerResult = 0;
     ClearDemoBannerFlag();
-    if (DemoBannerClosedByInput) {
+    if (Panels.DemoBannerClosedByInput) {
         FadeToMainMenu();
     } else if (LevelFlow.DemoNextTable) {
         FillHighScoreBoardB();
@@ -275,9 +248,9 @@ void PollDemoBanner(bool click) {
 void PollCredits(bool click) {
     const int r = CreditsScreen::Run(click || SkipHeld() ? kInputFlyOut : 0);
     if (r == 0) return;
-    CreditsResult = r;
+    Panels.CreditsResult = r;
     CloseCredits();
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, "Menu_00");
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
 }
@@ -301,8 +274,8 @@ int SkipKey() {
 }
 
 void SetActivePanel(int panel) {
-    if (panel != ActivePanel) Trace("panel %d", panel);
-    ActivePanel = panel;
+    if (panel != Panels.ActivePanel) Trace("panel %d", panel);
+    Panels.ActivePanel = panel;
 }
 
 void PollScreenPanels() {
@@ -310,28 +283,28 @@ void PollScreenPanels() {
     // The play view's HUD, banner and statistics, or the statistics over the panels.
     if (App.AppState == kStatePlaying) {
         GameHud::Update();
-        if (!DemoBannerShown) RunScreenBanner(0);
-        if (LevelStatsActive) PollLevelStats();
-    } else if (App.AppState == kStateLevelPanels && LevelStatsActive) {
+        if (!Panels.DemoBannerShown) RunScreenBanner(0);
+        if (Panels.LevelStatsActive) PollLevelStats();
+    } else if (App.AppState == kStateLevelPanels && Panels.LevelStatsActive) {
         PollLevelStats();
     }
-    if (NameEntryPending) FinishNameEntry();
+    if (Panels.NameEntryPending) FinishNameEntry();
     // The post-level panels and the demo banner, which a click moves on.
-    if (TimeUpPanelShown) PollTimeUp(click);
-    if (LevelResultsShown) PollLevelResults(click);
-    if (MatchResultsShown) PollMatchResults(click);
-    if (DemoBannerShown) PollDemoBanner(click);
-    if (CreditsShown) PollCredits(click);
+    if (Panels.TimeUpPanelShown) PollTimeUp(click);
+    if (Panels.LevelResultsShown) PollLevelResults(click);
+    if (Panels.MatchResultsShown) PollMatchResults(click);
+    if (Panels.DemoBannerShown) PollDemoBanner(click);
+    if (Credits.CreditsShown) PollCredits(click);
     // The network menu waits for the level-start fade.
     if (LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
 }
 
 void PollHighScoreBoard() {
-    if (!HighScoreBoardShown) return;
+    if (!Panels.HighScoreBoardShown) return;
     const int r = HighScoreBoard::Run(0);
-    if (r != 0) HighScoreBoardResult = r;
+    if (r != 0) Panels.HighScoreBoardResult = r;
     const bool leaving =
-        LevelFlow.DemoActive && HighScoreBoardFollowUp == BoardFollowUp::FadeToMenu;
+        LevelFlow.DemoActive && Panels.HighScoreBoardFollowUp == BoardFollowUp::FadeToMenu;
     if (r == kPanelShown) {
         if (leaving)
             HideHighScoreBoard();  // the input came while it flew in
@@ -339,23 +312,23 @@ void PollHighScoreBoard() {
             HighScoreBoard::Run(kInputStep);
     }
     // A board that has flown out leads on to what was asked after it.
-    if (HighScoreBoardResult == kPanelGone) {
-        HighScoreBoardResult = 0;
-        HighScoreBoardShown = 0;
-        switch (HighScoreBoardFollowUp) {
+    if (Panels.HighScoreBoardResult == kPanelGone) {
+        Panels.HighScoreBoardResult = 0;
+        Panels.HighScoreBoardShown = 0;
+        switch (Panels.HighScoreBoardFollowUp) {
             case BoardFollowUp::DemoBanner:
-                if (NextDemoLevelRequest) {
-                    NextDemoLevelRequest = 0;
+                if (Panels.NextDemoLevelRequest) {
+                    Panels.NextDemoLevelRequest = 0;
                     FinishLevel();
                 }
                 OpenDemoBanner();
                 break;
             case BoardFollowUp::FadeToMenu:
                 FadeToMainMenu();
-                HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
+                Panels.HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
                 break;
             case BoardFollowUp::MenuFliesIn:
-                MenuInput = kInputShow;
+                MenuCommands.MenuInput = kInputShow;
                 MenuScreen::Run(kInputShow);
                 break;
         }
@@ -363,16 +336,17 @@ void PollHighScoreBoard() {
     }
     // A board at rest closes on a click, a skip or the demo's end; over the demo an input
     // while the board flies in or out counts too.
-    const bool shown = HighScoreBoardResult == kPanelShown || HighScoreBoardResult == kPanelStepped;
+    const bool shown =
+        Panels.HighScoreBoardResult == kPanelShown || Panels.HighScoreBoardResult == kPanelStepped;
     const bool input = MouseButtonPressed(1) || SkipPressed();
     if (!(shown && (input || LevelFlow.DemoEnded)) && !(LevelFlow.DemoActive && input)) return;
     if (LevelFlow.DemoActive) {
         EndDemo(leaving, input);
-        HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
+        Panels.HighScoreBoardFollowUp = BoardFollowUp::FadeToMenu;
     } else {
         LevelFlow.DemoEnded = 0;
         CameraScrollRequest = 0;
-        HighScoreBoardFollowUp = BoardFollowUp::MenuFliesIn;
+        Panels.HighScoreBoardFollowUp = BoardFollowUp::MenuFliesIn;
         PlaySelectedMusic();
     }
     if (shown) HideHighScoreBoard();
@@ -388,14 +362,14 @@ void PollLevelStats() {
 void CycleDemoPanels() {
     if (StepClocks.LogicCallCount <= kDemoPanelCalls) return;
     StepClocks.LogicCallCount = 0;
-    if (DemoBannerShown) {
+    if (Panels.DemoBannerShown) {
         CloseDemoBanner();
         return;
     }
     HideHighScoreBoard();
-    DemoCycleCounter = static_cast<int16_t>(DemoCycleCounter + 1);
-    if (DemoCycleCounter % 2 != 0) {
-        NextDemoLevelRequest = 0;
+    Panels.DemoCycleCounter = static_cast<int16_t>(Panels.DemoCycleCounter + 1);
+    if (Panels.DemoCycleCounter % 2 != 0) {
+        Panels.NextDemoLevelRequest = 0;
         return;
     }
     const int level = LevelNumber.load();
@@ -404,7 +378,7 @@ void CycleDemoPanels() {
         FrankPower = FrankPowerStart;
         return;
     }
-    NextDemoLevelRequest = 1;
+    Panels.NextDemoLevelRequest = 1;
     if (LevelKindNow() == SettingsBlock.highestLevel) {
         LevelFlow.DemoEnded = 1;
         FrankPower = FrankPowerStart;
@@ -412,12 +386,12 @@ void CycleDemoPanels() {
 }
 
 void DrawActivePanel() {
-    switch (ActivePanel) {
+    switch (Panels.ActivePanel) {
         case kPanelStatistics:
             LevelStatsScreen::Draw();
             break;
         case kPanelNameEntry:
-            if (NameEntryPending) DrawCrosshair();
+            if (Panels.NameEntryPending) DrawCrosshair();
             break;
         case kPanelTimeUp:
         case kPanelLevelResults:
@@ -431,7 +405,7 @@ void DrawActivePanel() {
 void LeaveWeaponChooser() {
     // The camera's travel to the boss holds the field however the chooser closes.
     if (SinglePlayerFlag) StepClocks.WorldFrozen = BossEntryHoldsWorld() ? 1 : 0;
-    WeaponChooserOpen = 0;
+    Panels.WeaponChooserOpen = 0;
     EdgeScrollOn = 1;
 }
 
@@ -487,8 +461,8 @@ void SwitchHudToEndMode(int keepScores) {
 
 void EnterLevelEndHud(int keepScores) {
     SwitchHudToEndMode(keepScores);
-    LevelEndHudActive = 1;
-    LevelEndLock = 1;
+    HudData.LevelEndHudActive = 1;
+    Panels.LevelEndLock = 1;
     if (GameMode == kGameModeClassic) LevelOver = 1;
 }
 
@@ -496,22 +470,22 @@ void EnterLevelEndHud(int keepScores) {
 // longer turns into the game-over screen.
 void OpenTimeUpPanel() {
     IgnoreSessionLoss = 1;
-    OpenResultBanner(kBannerTimeUp, TimeUpPanelDeadline);
-    TimeUpPanelShown = 1;
-    TimeUpResult = 0;
+    OpenResultBanner(kBannerTimeUp, Panels.TimeUpPanelDeadline);
+    Panels.TimeUpPanelShown = 1;
+    Panels.TimeUpResult = 0;
     SetActivePanel(kPanelTimeUp);
 }
 
 void OpenLevelResults() {
-    OpenResultBanner(kBannerLevelResults, LevelResultsDeadline);
-    LevelResultsShown = 1;
-    LevelResultsResult = 0;
+    OpenResultBanner(kBannerLevelResults, Panels.LevelResultsDeadline);
+    Panels.LevelResultsShown = 1;
+    Panels.LevelResultsResult = 0;
     SetActivePanel(kPanelLevelResults);
 }
 
 void OpenIntermissionResults() {
     OpenLevelResults();
-    ContinueAfterResults = 1;
+    Panels.ContinueAfterResults = 1;
 }
 
 // The panel drawn stays the time-up panel's, which shows this banner too.
@@ -522,10 +496,10 @@ void OpenMatchResults() {
     Trace("results winner %d %s", BestPlayerScore, BestPlayerName);
     InitScreenBanner(ScreenWidth, ScreenHeight, BestPlayerName);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
-    MatchResultsShown = 1;
-    MatchResultsResult = 0;
+    Panels.MatchResultsShown = 1;
+    Panels.MatchResultsResult = 0;
     App.AppState = kStateLevelPanels;
-    MatchResultsDeadline = StepClocks.UiTick + kResultBannerTicks;
+    Panels.MatchResultsDeadline = StepClocks.UiTick + kResultBannerTicks;
 }
 
 void OpenGameOver() {
@@ -539,20 +513,20 @@ void OpenGameOver() {
 void OpenDemoBanner() {
     RunScreenBanner(BannerShow(kBannerDemo));
     // Shown again over the next demo level, after a fade that an input may have landed in.
-    if (!DemoBannerShown) DemoBannerClosedByInput = 0;
-    DemoBannerShown = 1;
-    DemoBannerResult = 0;
+    if (!Panels.DemoBannerShown) Panels.DemoBannerClosedByInput = 0;
+    Panels.DemoBannerShown = 1;
+    Panels.DemoBannerResult = 0;
     SetActivePanel(kPanelDemoBanner);
 }
 
 void OpenNameEntry() {
     // The field takes the whole remembered name's size; the dialog cuts at 10 characters.
-    NameEntryFailed = NameEntryDialog.show(LanguageString(kStringNameEntryTitle), LastHighScoreName,
-                                           kNameEntryMaxChars) < 0
-                          ? 1
-                          : 0;
+    Panels.NameEntryFailed = NameEntryDialog.show(LanguageString(kStringNameEntryTitle),
+                                                  LastHighScoreName, kNameEntryMaxChars) < 0
+                                 ? 1
+                                 : 0;
     if (SettingsBlock.musicMode == kMusicModePieces) PlayMusic("ENTRY.PCM");
-    NameEntryPending = 1;
+    Panels.NameEntryPending = 1;
     SetActivePanel(kPanelNameEntry);
 }
 
@@ -581,8 +555,8 @@ void OpenStatistics() {
         LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
         LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
         Weapons.ShotsFired, Weapons.ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
-    LevelStatsActive = 1;
-    LevelStatsHidden = 0;
+    Panels.LevelStatsActive = 1;
+    Panels.LevelStatsHidden = 0;
     LevelFlow.LevelStatsResult = 0;
     SetActivePanel(kPanelStatistics);
     LevelFlow.StatsEndTick = StepClocks.GameTick + kStatsTicks;
@@ -593,9 +567,9 @@ void OpenHighScoreTable(int table) {
     const int title = kBoardTitles[static_cast<size_t>(std::clamp(table, 0, last))];
     Trace("board %d title %d", table, title);
     HighScoreBoard::Open(ScreenWidth, ScreenHeight, &FontsA, LanguageString(title));
-    HighScoreBoardShown = 1;
-    HighScoreBoardResult = 0;
-    HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
+    Panels.HighScoreBoardShown = 1;
+    Panels.HighScoreBoardResult = 0;
+    Panels.HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
     SetActivePanel(kPanelBoard);
 }
 
@@ -605,24 +579,24 @@ void HideHighScoreBoard() {
     // The call that sees the fly-in or the row stepping end takes no request: ask again.
     if (r == kPanelShown || r == kPanelStepped) r = HighScoreBoard::Run(input);
     // The call that sees the fly-out end answers for it, once: the board's poll must see it.
-    if (r != 0) HighScoreBoardResult = r;
+    if (r != 0) Panels.HighScoreBoardResult = r;
 }
 
 void HideLevelStatsOnce() {
-    if (LevelStatsHidden) return;
-    LevelStatsHidden = 1;
+    if (Panels.LevelStatsHidden) return;
+    Panels.LevelStatsHidden = 1;
     LevelStatsScreen::Run(kInputFlyOut);
 }
 
 void OpenCredits() {
     CreditsScreen::Open(ScreenWidth, ScreenHeight, kCreditsFileName, &FontsA, kCreditsFirstSection);
-    CreditsShown = 1;
-    CreditsResult = 0;
+    Credits.CreditsShown = 1;
+    Panels.CreditsResult = 0;
     SetActivePanel(kPanelCredits);
 }
 
 void CloseCredits() {
-    CreditsShown = 0;
+    Credits.CreditsShown = 0;
     SetActivePanel(kPanelMenu);
 }
 
@@ -630,16 +604,16 @@ int RunScreenBanner(int flags) {
     const int r = ScreenBanner::Run(flags);
     switch (r) {
         case kBannerTimeUp:
-            TimeUpResult = r;
+            Panels.TimeUpResult = r;
             break;
         case kBannerDemo:
-            DemoBannerResult = r;
+            Panels.DemoBannerResult = r;
             break;
         case kBannerLevelResults:
-            LevelResultsResult = r;
+            Panels.LevelResultsResult = r;
             break;
         case kBannerMatchResults:
-            MatchResultsResult = r;
+            Panels.MatchResultsResult = r;
             break;
         default:
             break;
@@ -660,36 +634,24 @@ void CloseDemoBanner() {
     RunScreenBanner(kInputFlyOut);
 }
 void ClearTimeUpFlag() {
-    TimeUpPanelShown = 0;
+    Panels.TimeUpPanelShown = 0;
 }
 void ClearLevelResultsFlag() {
-    LevelResultsShown = 0;
+    Panels.LevelResultsShown = 0;
 }
 void ClearMatchResultsFlag() {
-    MatchResultsShown = 0;
+    Panels.MatchResultsShown = 0;
 }
 void ClearLevelEndLock() {
-    LevelEndLock = 0;
+    Panels.LevelEndLock = 0;
 }
 
 void ClearDemoBannerFlag() {
-    DemoBannerShown = 0;
+    Panels.DemoBannerShown = 0;
 }
 
 void ResetPanelsState() {
-    ActivePanel = 0;
-    HighScoreBoardShown = LevelStatsActive = WeaponChooserOpen = LevelEndLock = 0;
-    TimeUpPanelShown = LevelResultsShown = MatchResultsShown = DemoBannerShown = 0;
-    NameEntryPending = NameEntryFailed = 0;
-    TimeUpPanelDeadline = LevelResultsDeadline = MatchResultsDeadline = 0;
-    TimeUpResult = LevelResultsResult = MatchResultsResult = DemoBannerResult = 0;
-    HighScoreBoardResult = CreditsResult = 0;
-    ContinueAfterResults = TimeUpFollowUp = 0;
-    HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
-    DemoBannerClosedByInput = 0;
-    DemoCycleCounter = 0;
-    NextDemoLevelRequest = 0;
-    LevelStatsHidden = 0;
-    CreditsShown = 0;
+    Panels = PanelsState{};
+    Credits.CreditsShown = 0;
     NameEntryDialog = DefaultNameEntryDialog();
 }

@@ -7,53 +7,60 @@
 #include <cstddef>
 #include <cstdint>
 
-// The panel the render step draws: 0 none (play goes on), 1 menu, 2 high-score board,
-// 3 statistics, 4 name entry, 5 time up, 6 level results, 7 demo banner, 8 credits.
-extern int ActivePanel;
+// The panels by number (ActivePanel).
 constexpr int kPanelNone = 0, kPanelMenu = 1, kPanelBoard = 2, kPanelStatistics = 3,
               kPanelNameEntry = 4, kPanelTimeUp = 5, kPanelLevelResults = 6, kPanelDemoBanner = 7,
               kPanelCredits = 8;
-// Sets ActivePanel (traced as "panel N" when it changes).
-void SetActivePanel(int panel);
-
-// Shown flags.
-extern uint8_t HighScoreBoardShown;
-extern uint8_t LevelStatsActive;
-extern uint8_t WeaponChooserOpen;
-extern uint8_t LevelEndLock;
-extern uint8_t TimeUpPanelShown;
-extern uint8_t LevelResultsShown;
-extern uint8_t MatchResultsShown;
-extern uint8_t DemoBannerShown;
-extern uint8_t NameEntryPending;
-
 // A result banner closes by itself this many UI ticks after it opened.
 constexpr uint64_t kResultBannerTicks = 480;
-extern uint64_t TimeUpPanelDeadline;
-extern uint64_t LevelResultsDeadline;
-extern uint64_t MatchResultsDeadline;
-// The last non-zero answers of the panels' Run.
-extern int TimeUpResult;
-extern int LevelResultsResult;
-extern int MatchResultsResult;
-extern int DemoBannerResult;
-extern int HighScoreBoardResult;
-extern int CreditsResult;
-
-// Play resumes in the same level after the results banner.
-extern uint8_t ContinueAfterResults;
-// A script ended the level without a score for the table: the time-up panel follows the
-// results banner.
-extern uint8_t TimeUpFollowUp;
 // What follows the board once it has flown out.
 enum class BoardFollowUp { DemoBanner, FadeToMenu, MenuFliesIn };
-extern BoardFollowUp HighScoreBoardFollowUp;
-extern uint8_t DemoBannerClosedByInput;
-extern int16_t DemoCycleCounter;
-extern uint8_t NextDemoLevelRequest;
-extern uint8_t LevelStatsHidden;
-// The name entry's dialog could not open: it counts as cancelled with the preset name.
-extern uint8_t NameEntryFailed;
+
+struct PanelsState {
+    // The panel the render step draws: 0 none (play goes on), 1 menu, 2 high-score board,
+    // 3 statistics, 4 name entry, 5 time up, 6 level results, 7 demo banner, 8 credits.
+    int ActivePanel = 0;
+
+    // Shown flags.
+    uint8_t HighScoreBoardShown = 0;
+    uint8_t LevelStatsActive = 0;
+    uint8_t WeaponChooserOpen = 0;
+    uint8_t LevelEndLock = 0;
+    uint8_t TimeUpPanelShown = 0;
+    uint8_t LevelResultsShown = 0;
+    uint8_t MatchResultsShown = 0;
+    uint8_t DemoBannerShown = 0;
+    uint8_t NameEntryPending = 0;
+
+    uint64_t TimeUpPanelDeadline = 0;
+    uint64_t LevelResultsDeadline = 0;
+    uint64_t MatchResultsDeadline = 0;
+    // The last non-zero answers of the panels' Run.
+    int TimeUpResult = 0;
+    int LevelResultsResult = 0;
+    int MatchResultsResult = 0;
+    int DemoBannerResult = 0;
+    int HighScoreBoardResult = 0;
+    int CreditsResult = 0;
+
+    // Play resumes in the same level after the results banner.
+    uint8_t ContinueAfterResults = 0;
+    // A script ended the level without a score for the table: the time-up panel follows the
+    // results banner.
+    uint8_t TimeUpFollowUp = 0;
+    // What follows the board once it has flown out.
+    BoardFollowUp HighScoreBoardFollowUp = BoardFollowUp::DemoBanner;
+    uint8_t DemoBannerClosedByInput = 0;
+    int16_t DemoCycleCounter = 0;
+    uint8_t NextDemoLevelRequest = 0;
+    uint8_t LevelStatsHidden = 0;
+    // The name entry's dialog could not open: it counts as cancelled with the preset name.
+    uint8_t NameEntryFailed = 0;
+};
+extern PanelsState Panels;
+
+// Sets ActivePanel (traced as "panel N" when it changes).
+void SetActivePanel(int panel);
 
 // The name input, as the panels call it; tests answer in its place. The getter answers 0 while
 // the input is open, then once 1 (OK, the text copied) or -1 (cancelled).

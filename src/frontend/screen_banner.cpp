@@ -13,15 +13,7 @@
 #include "platform/game_random.h"
 #include "platform/setup_state.h"
 
-uint8_t WaitBannerShown = 0;
-
-int ScreenBanner::screenWidth = 640, ScreenBanner::screenHeight = 480;
-FontTable ScreenBanner::fontTable;
-std::array<std::array<char, kLanguageStringBytes>, kBannerTextCount> ScreenBanner::texts{};
-uint8_t ScreenBanner::type = 0;
-std::array<MenuText, kScorePopupCount> ScreenBanner::popups;
-MenuText ScreenBanner::a, ScreenBanner::b, ScreenBanner::c;
-int ScreenBanner::transition = 0;
+ScreenBannerState Banner;
 
 namespace {
 
@@ -164,13 +156,13 @@ constexpr uint32_t kLargePopupFonts = 0x2585;
 MenuText& ElementOf(Element e) {
     switch (e) {
         case Element::A:
-            return ScreenBanner::a;
+            return Banner.a;
         case Element::B:
-            return ScreenBanner::b;
+            return Banner.b;
         case Element::C:
             break;
     }
-    return ScreenBanner::c;
+    return Banner.c;
 }
 
 // The width a line has once it is whole (a line sliding in from the left is revealed from its
@@ -211,14 +203,14 @@ const char* AsPicture(const char* text) {
         (copy[0] == '\0' ||
          TextRendererRender(copy.data(), picture.data(), picture.size(), kBannerTextSize) == 0))
         std::fill(picture.begin(), picture.end(), 0);
-    return LanguageStringTable[kBannerPicture].data();
+    return Language.LanguageStringTable[kBannerPicture].data();
 }
 
 const char* TextOf(const ElementRow& row) {
-    const auto string = [](int n) { return LanguageStringTable[n].data(); };
+    const auto string = [](int n) { return Language.LanguageStringTable[n].data(); };
     switch (row.source) {
         case Source::Stored:
-            return ScreenBanner::texts[row.index].data();
+            return Banner.texts[row.index].data();
         case Source::Spaces:
             return "      ";
         case Source::String:
@@ -228,29 +220,29 @@ const char* TextOf(const ElementRow& row) {
         case Source::NamePicture:
             break;
     }
-    return AsPicture(ScreenBanner::texts[kBannerNameIndex].data());
+    return AsPicture(Banner.texts[kBannerNameIndex].data());
 }
 
 void SetUpType(int t) {
-    const int w = ScreenBanner::screenWidth, h = ScreenBanner::screenHeight;
+    const int w = Banner.screenWidth, h = Banner.screenHeight;
     const InitRow& init = kInitRows[t];
-    if (init.a) ScreenBanner::a.Init(w, h);
-    if (init.b) ScreenBanner::b.Init(w, h);
-    if (init.c) ScreenBanner::c.Init(w, h);
+    if (init.a) Banner.a.Init(w, h);
+    if (init.b) Banner.b.Init(w, h);
+    if (init.c) Banner.c.Init(w, h);
     bool meets = false;
     for (const ElementRow& row : kElementRows) {
         if (row.type != t) continue;
         MenuText& e = ElementOf(row.element);
         if (row.hasTarget) e.SetTarget(row.targetX.At(w, h), row.targetY.At(w, h), row.delay, 0);
         e.Show(row.showX.At(w, h), row.showY.At(w, h), row.flags, row.fill, row.outline, row.fonts,
-               ScreenBanner::fontTable, TextOf(row));
+               Banner.fontTable, TextOf(row));
         e.SetSpeed(row.xSpeed * kPixel, row.ySpeed * kPixel);
         e.edgeBlending = 0;
         meets = meets || row.meet != Meet::None;
     }
     if (meets) {
-        MenuText& ea = ScreenBanner::a;
-        MenuText& eb = ScreenBanner::b;
+        MenuText& ea = Banner.a;
+        MenuText& eb = Banner.b;
         const int wa = WholeWidth(ea), wb = WholeWidth(eb);
         const int l = (w - (wa + wb + kLineGap)) / 2;
         for (const ElementRow& row : kElementRows) {
@@ -260,13 +252,13 @@ void SetUpType(int t) {
             e.SetTarget(x, 0, row.delay, 0);
         }
     }
-    if (t == kBannerTimeUp || t == kBannerDemo) ScreenBanner::a.packedOutline = kGlowStart;
+    if (t == kBannerTimeUp || t == kBannerDemo) Banner.a.packedOutline = kGlowStart;
     if (t == kBannerLevelResults) {
-        ScreenBanner::c.packedOutline = kGlowStart;
-        ScreenBanner::a.packedFill = kGlowStart;
-        ScreenBanner::b.packedFill = kGlowStartB;
-        ScreenBanner::a.directionBits |= kRising;
-        ScreenBanner::b.directionBits |= kRising;
+        Banner.c.packedOutline = kGlowStart;
+        Banner.a.packedFill = kGlowStart;
+        Banner.b.packedFill = kGlowStartB;
+        Banner.a.directionBits |= kRising;
+        Banner.b.directionBits |= kRising;
     }
 }
 
@@ -285,7 +277,7 @@ std::string PicturesShown(int t) {
 void StartFlyOut(int t) {
     const FlyOutRow& row = kFlyOutRows[t];
     const std::array<std::pair<MenuText*, uint32_t>, 3> parts = {
-        {{&ScreenBanner::a, row.a}, {&ScreenBanner::b, row.b}, {&ScreenBanner::c, row.c}}};
+        {{&Banner.a, row.a}, {&Banner.b, row.b}, {&Banner.c, row.c}}};
     for (const auto& [e, bit] : parts) {
         if (bit == 0) continue;
         e->flags |= bit;
@@ -299,61 +291,61 @@ void ScreenBanner::Init(int width, int height, FontTable fonts, const char* t0, 
                         const char* t2, const char* t3, const char* t4, const char* t5,
                         const char* t6, const char* t7, const char* t8, const char* name,
                         const char* t10) {
-    screenWidth = width;
-    screenHeight = height;
-    fontTable = fonts;
+    Banner.screenWidth = width;
+    Banner.screenHeight = height;
+    Banner.fontTable = fonts;
     const std::array<const char*, kBannerTextCount> given = {t0, t1, t2, t3,   t4, t5,
                                                              t6, t7, t8, name, t10};
     for (size_t i = 0; i < given.size(); ++i)
-        CopyText(texts[i], given[i],
+        CopyText(Banner.texts[i], given[i],
                  i == kBannerNameIndex ? kBannerNameMax : kLanguageStringBytes - 1);
-    transition = 0;
-    type = 0;
+    Banner.transition = 0;
+    Banner.type = 0;
 }
 
 int ScreenBanner::Run(int flags) {
     // While the texts move input waits; at rest a shown banner rests and a gone one clears.
-    if (transition != 0) {
-        const bool restA = AtRest(a), restB = AtRest(b);
-        if (restA) a.edgeBlending = 1;
-        if (restB) b.edgeBlending = c.edgeBlending = 1;
+    if (Banner.transition != 0) {
+        const bool restA = AtRest(Banner.a), restB = AtRest(Banner.b);
+        if (restA) Banner.a.edgeBlending = 1;
+        if (restB) Banner.b.edgeBlending = Banner.c.edgeBlending = 1;
         if (!(restA && restB)) {
             flags = 0;
-        } else if (transition == kInputShow) {
-            transition = 0;
-            Trace("banner %d rests", type);
+        } else if (Banner.transition == kInputShow) {
+            Banner.transition = 0;
+            Trace("banner %d rests", Banner.type);
             return 0;
         } else {
-            transition = 0;
-            const int old = type;
-            type = 0;
+            Banner.transition = 0;
+            const int old = Banner.type;
+            Banner.type = 0;
             Trace("banner %d closed", old);
             return old;
         }
     }
     if (flags & kInputShow) {
-        type = static_cast<uint8_t>((flags >> kInputTypeShift) & 7);
-        SetUpType(type);
-        transition = kInputShow;
-        Trace("banner %d shown%s", type, PicturesShown(type).c_str());
+        Banner.type = static_cast<uint8_t>((flags >> kInputTypeShift) & 7);
+        SetUpType(Banner.type);
+        Banner.transition = kInputShow;
+        Trace("banner %d shown%s", Banner.type, PicturesShown(Banner.type).c_str());
     }
-    if (flags == kInputFlyOut && type != 0) {
-        a.edgeBlending = b.edgeBlending = c.edgeBlending = 0;
-        StartFlyOut(type);
-        transition = kInputFlyOut;
-        Trace("banner %d flies out", type);
+    if (flags == kInputFlyOut && Banner.type != 0) {
+        Banner.a.edgeBlending = Banner.b.edgeBlending = Banner.c.edgeBlending = 0;
+        StartFlyOut(Banner.type);
+        Banner.transition = kInputFlyOut;
+        Trace("banner %d flies out", Banner.type);
     }
-    for (MenuText& p : popups) p.Update();
-    if (type != 0) {
-        a.Update();
-        b.Update();
-        c.Update();
+    for (MenuText& p : Banner.popups) p.Update();
+    if (Banner.type != 0) {
+        Banner.a.Update();
+        Banner.b.Update();
+        Banner.c.Update();
     }
     return 0;
 }
 
 void ScreenBanner::InitScorePopups(int width, int height) {
-    for (MenuText& p : popups) p.Init(width, height);
+    for (MenuText& p : Banner.popups) p.Init(width, height);
 }
 
 void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
@@ -366,7 +358,7 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
     if (kind == 0) kind = points < 100 ? 1 : points < 200 ? 2 : 3;
     // A free popup, or none.
     MenuText* slot = nullptr;
-    for (MenuText& p : popups) {
+    for (MenuText& p : Banner.popups) {
         if (!(p.flags & kMenuVisible)) {
             slot = &p;
             break;
@@ -379,7 +371,7 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
     HsvToRgb565(hue << 16 | kPopupFillHsv, &fill);
     HsvToRgb565(hue << 16 | kPopupOutlineHsv, &outline);
     uint32_t flags = kPopupFlags;
-    slot->Init(screenWidth, screenHeight);
+    slot->Init(Banner.screenWidth, Banner.screenHeight);
     slot->stopWord &= ~kMenuStopOnGreen;
     uint32_t fonts = kSmallPopupFonts.back().fonts;
     if (kind == 1) {
@@ -400,37 +392,37 @@ void ScreenBanner::SpawnScorePopup(int x, int y, int points, int kind) {
     }
     // The largest glow on from their hue.
     if (kind != 1 && kind != 2) slot->packedOutline = hue << 16;
-    slot->ShowFormatted(x, y, flags, fill, outline, fonts, fontTable, "%d", points);
+    slot->ShowFormatted(x, y, flags, fill, outline, fonts, Banner.fontTable, "%d", points);
     slot->SetSpeed(0, kPopupYSpeed);
     Trace("popup %d at %d %d", points, x, y);
 }
 
 void ScreenBanner::ScrollDraw(int dx, int dy) {
-    for (MenuText& p : popups) {
+    for (MenuText& p : Banner.popups) {
         p.x += dx;
         p.y += dy;
-        if (p.x >= -p.marginX && p.x + p.width <= screenWidth + p.marginX) p.Draw();
+        if (p.x >= -p.marginX && p.x + p.width <= Banner.screenWidth + p.marginX) p.Draw();
     }
-    if (type == 0) return;
-    a.Draw();
-    b.outlineColour = a.outlineColour;
-    b.Draw();
-    c.Draw();
+    if (Banner.type == 0) return;
+    Banner.a.Draw();
+    Banner.b.outlineColour = Banner.a.outlineColour;
+    Banner.b.Draw();
+    Banner.c.Draw();
 }
 
 void InitScreenBanner(int width, int height, const char* name) {
-    const auto s = [](int n) { return LanguageStringTable[n].data(); };
+    const auto s = [](int n) { return Language.LanguageStringTable[n].data(); };
     ScreenBanner::Init(width, height, &FontsA, s(88), s(89), s(86), s(87), s(105), s(102), s(103),
                        s(104), s(100), name, s(101));
 }
 
 void ResetScreenBannerState() {
-    ScreenBanner::screenWidth = 640;
-    ScreenBanner::screenHeight = 480;
-    ScreenBanner::fontTable = FontTable();
-    for (auto& t : ScreenBanner::texts) t.fill('\0');
-    ScreenBanner::type = 0;
-    ScreenBanner::transition = 0;
-    for (MenuText& p : ScreenBanner::popups) p = MenuText();
-    ScreenBanner::a = ScreenBanner::b = ScreenBanner::c = MenuText();
+    Banner.screenWidth = 640;
+    Banner.screenHeight = 480;
+    Banner.fontTable = FontTable();
+    for (auto& t : Banner.texts) t.fill('\0');
+    Banner.type = 0;
+    Banner.transition = 0;
+    for (MenuText& p : Banner.popups) p = MenuText();
+    Banner.a = Banner.b = Banner.c = MenuText();
 }

@@ -11,9 +11,6 @@
 #include "frontend/menu_text.h"
 #include "frontend/screen_input.h"
 
-// The banner that waits for the other players of a network game is up.
-extern uint8_t WaitBannerShown;
-
 constexpr int kScorePopupCount = 10;
 constexpr int kBannerTextCount = 11;  // t0 .. t8, the name, t10
 constexpr int kBannerNameIndex = 9;
@@ -53,15 +50,20 @@ public:
     static void SpawnScorePopup(int x, int y, int points, int kind);
     // Moves the score popups by (dx, dy) and draws them and the banner.
     static void ScrollDraw(int dx, int dy);
-
-    static int screenWidth, screenHeight;
-    static FontTable fontTable;
-    static std::array<std::array<char, kLanguageStringBytes>, kBannerTextCount> texts;
-    static uint8_t type;
-    static std::array<MenuText, kScorePopupCount> popups;
-    static MenuText a, b, c;
-    static int transition;  // 0 idle, kInputShow flying in, kInputFlyOut flying out
 };
+
+struct ScreenBannerState {
+    int screenWidth = 640, screenHeight = 480;
+    FontTable fontTable;
+    std::array<std::array<char, kLanguageStringBytes>, kBannerTextCount> texts{};
+    uint8_t type = 0;
+    std::array<MenuText, kScorePopupCount> popups{};
+    MenuText a, b, c;
+    int transition = 0;  // 0 idle, kInputShow flying in, kInputFlyOut flying out
+    // The banner that waits for the other players of a network game is up.
+    uint8_t WaitBannerShown = 0;
+};
+extern ScreenBannerState Banner;
 
 // Init with the banner texts of the language and the given name in place of the best
 // player's ("XXX" when there is none yet).

@@ -8,25 +8,11 @@
 #include "game/gameplay_assets.h"
 #include "platform/window_proc.h"
 
-uint32_t WeaponPanel::deferredCommand = 0;
-uint32_t WeaponPanel::commandInProgress = 0;
-int WeaponPanel::screenWidth = 640;
-int WeaponPanel::screenHeight = 480;
-int WeaponPanel::highlight = 0;
-int WeaponPanel::frameCounter = 0;
-int WeaponPanel::hoverCounter = 0;
-int WeaponPanel::transferCounter = 0;
-int WeaponPanel::current = 1;
-int WeaponPanel::chosen = 0;
-uint32_t WeaponPanel::stateBits = 0;
-WeaponChangedFn WeaponPanel::weaponChanged = nullptr;
-std::array<WeaponSlot, kWeaponRecordCount> WeaponPanel::slots;
-std::array<int, kWeaponRecordCount> WeaponPanel::magazineSizes{0, 5, 10, 20, 20, 15, 15};
-std::array<int, kWeaponRecordCount> WeaponPanel::pendingMagazineSizes{};
-uint32_t WeaponPanel::availableMask = 1;
-std::array<WeaponAmmo, kWeaponRecordCount> WeaponPanel::ammo;
-std::array<MenuImage, kPanelBulletImages> WeaponPanel::bullets;
-int WeaponPanel::lastPointerX = -1, WeaponPanel::lastPointerY = -1;
+WeaponPanelState Inventory;
+
+void ResetWeaponPanelState() {
+    Inventory = WeaponPanelState{};
+}
 
 namespace {
 
@@ -77,29 +63,29 @@ int RowImages(int rounds) {
 }  // namespace
 
 int WeaponPanel::Resolve(int weapon) {
-    if (weapon == 0) weapon = current;
+    if (weapon == 0) weapon = Inventory.current;
     return weapon >= kWeaponPistol && weapon < kWeaponRecordCount ? weapon : -1;
 }
 
 bool WeaponPanel::IsAvailable(uint32_t bits) {
-    return (availableMask & bits) != 0;
+    return (Inventory.availableMask & bits) != 0;
 }
 void WeaponPanel::SetAvailable(uint32_t mask) {
-    availableMask = mask;
+    Inventory.availableMask = mask;
 }
 
 int WeaponPanel::GetAmmo(int weapon) {
     const int w = Resolve(weapon);
-    return w < 0 ? 0 : ammo[At(w)].rounds;
+    return w < 0 ? 0 : Inventory.ammo[At(w)].rounds;
 }
 
 int WeaponPanel::GetClips(int weapon) {
     const int w = Resolve(weapon);
-    return w < 0 ? 0 : slots[At(w)].clips;
+    return w < 0 ? 0 : Inventory.slots[At(w)].clips;
 }
 
 int WeaponPanel::GetCurrent() {
-    return current;
+    return Inventory.current;
 }
 
 int WeaponPanel::BulletSpriteBase(int weapon) {
@@ -110,66 +96,66 @@ int WeaponPanel::BulletSpriteBase(int weapon) {
 void WeaponPanel::SetNextMagazineSize(int weapon, int size) {
     const int w = Resolve(weapon);
     if (w < 0 || w > kWeaponMinigun) return;
-    pendingMagazineSizes[At(w)] = size;
+    Inventory.pendingMagazineSizes[At(w)] = size;
 }
 
 void WeaponPanel::SetClips(int weapon, int n) {
     const int w = Resolve(weapon);
     if (w < 0) return;
-    slots[At(w)].clips = std::clamp(n, 0, kMaxSpareClips);
-    if (w != current) return;
-    WeaponSlot& board = slots[0];
-    board.clips = slots[At(w)].clips;
+    Inventory.slots[At(w)].clips = std::clamp(n, 0, kMaxSpareClips);
+    if (w != Inventory.current) return;
+    WeaponSlot& board = Inventory.slots[0];
+    board.clips = Inventory.slots[At(w)].clips;
     if (Visible(board.counter)) board.counter.SetPicture(kPanelDigitSprite + board.clips, 1);
 }
 
 void WeaponPanel::Select(int weapon) {
     const int w = Resolve(weapon);
     if (w < 0) return;
-    slots[At(current)].flags &= ~kCurrentSlot;
-    ammo[At(current)].shots = 0;
-    current = w;
-    slots[0].clips = slots[At(w)].clips;
-    SpriteSize(w - 1, &slots[0].iconWidth, &slots[0].iconHeight);
-    slots[At(w)].flags = kCurrentSlot;
+    Inventory.slots[At(Inventory.current)].flags &= ~kCurrentSlot;
+    Inventory.ammo[At(Inventory.current)].shots = 0;
+    Inventory.current = w;
+    Inventory.slots[0].clips = Inventory.slots[At(w)].clips;
+    SpriteSize(w - 1, &Inventory.slots[0].iconWidth, &Inventory.slots[0].iconHeight);
+    Inventory.slots[At(w)].flags = kCurrentSlot;
 }
 
 void WeaponPanel::Reload(int weapon) {
     const int w = Resolve(weapon);
     if (w < 0) return;
-    WeaponAmmo& a = ammo[At(w)];
+    WeaponAmmo& a = Inventory.ammo[At(w)];
     // 1. A reload needs a clip (the pistol none) and an empty magazine.
-    if (slots[At(w)].clips <= 0 && w != kWeaponPistol) return;
+    if (Inventory.slots[At(w)].clips <= 0 && w != kWeaponPistol) return;
     if (a.rounds != 0) return;
-    if (IsGauge(w) && transferCounter != 0) return;
+    if (IsGauge(w) && Inventory.transferCounter != 0) return;
     // 2. The pistol reloads without using a clip.
-    if (w != kWeaponPistol) SetClips(w, slots[At(w)].clips - 1);
+    if (w != kWeaponPistol) SetClips(w, Inventory.slots[At(w)].clips - 1);
     // 3. A magazine size tuned meanwhile applies from this reload.
-    if (pendingMagazineSizes[At(w)] != 0) {
-        magazineSizes[At(w)] = pendingMagazineSizes[At(w)];
-        pendingMagazineSizes[At(w)] = 0;
+    if (Inventory.pendingMagazineSizes[At(w)] != 0) {
+        Inventory.magazineSizes[At(w)] = Inventory.pendingMagazineSizes[At(w)];
+        Inventory.pendingMagazineSizes[At(w)] = 0;
     }
-    a.rounds = magazineSizes[At(w)];
+    a.rounds = Inventory.magazineSizes[At(w)];
     a.shots = 0;
     a.ringStart = 0;
     a.markers[0] = 0;
     // 4. A tuned magazine may be larger than the markers kept.
     if (IsBulletWeapon(w)) {
         std::fill_n(a.markers.begin(), std::clamp(a.rounds, 0, kPanelMarkers), 0);
-    } else if (IsGauge(current)) {
+    } else if (IsGauge(Inventory.current)) {
         // The gauge fills one round every 4 steps.
-        transferCounter = a.rounds;
+        Inventory.transferCounter = a.rounds;
         a.rounds = 0;
-        a.markers[0] = static_cast<uint8_t>(std::clamp(transferCounter, 0, 255));
+        a.markers[0] = static_cast<uint8_t>(std::clamp(Inventory.transferCounter, 0, 255));
     }
     // 5. The bullets laid out anew.
-    if (IsBulletWeapon(current)) LayoutBullets();
+    if (IsBulletWeapon(Inventory.current)) LayoutBullets();
 }
 
 void WeaponPanel::CountShot() {
-    WeaponAmmo& a = ammo[At(current)];
+    WeaponAmmo& a = Inventory.ammo[At(Inventory.current)];
     if (a.rounds <= 0) return;
-    if (IsBulletWeapon(current))
+    if (IsBulletWeapon(Inventory.current))
         a.markers[At(a.shots % kPanelBulletImages)] = 1;
     else
         a.markers[0] = static_cast<uint8_t>(a.markers[0] + 1);
@@ -178,35 +164,36 @@ void WeaponPanel::CountShot() {
 }
 
 void WeaponPanel::LayoutBullets() {
-    WeaponAmmo& a = ammo[At(current)];
-    const int base = BulletSpriteBase(current);
+    WeaponAmmo& a = Inventory.ammo[At(Inventory.current)];
+    const int base = BulletSpriteBase(Inventory.current);
     int bw = 0, bh = 0;
     SpriteSize(base, &bw, &bh);
     const int n = RowImages(a.rounds);
     a.ringStart = 0;
-    if (IsBulletWeapon(current)) {
-        int x = screenWidth - n * bw - kEdge;
+    if (IsBulletWeapon(Inventory.current)) {
+        int x = Inventory.screenWidth - n * bw - kEdge;
         for (int i = 0; i < n; ++i) {
-            MenuImage& b = bullets[At(i)];
-            b.Init(screenWidth, screenHeight);
+            MenuImage& b = Inventory.bullets[At(i)];
+            b.Init(Inventory.screenWidth, Inventory.screenHeight);
             b.SetTarget(x, 0, 0, 0);
-            b.Show(0, screenHeight - bh + kBulletDrop, kFastFromRight, base);
+            b.Show(0, Inventory.screenHeight - bh + kBulletDrop, kFastFromRight, base);
             b.SetSpeed(4 * kPixel, 3 * kPixel);
             x += bw;
         }
         return;
     }
-    const int used = std::clamp(magazineSizes[At(current)] - a.rounds, 0, kPanelBulletFrames - 1);
+    const int used = std::clamp(Inventory.magazineSizes[At(Inventory.current)] - a.rounds, 0,
+                                kPanelBulletFrames - 1);
     a.markers[0] = static_cast<uint8_t>(used);
-    MenuImage& gauge = bullets[0];
-    gauge.Init(screenWidth, screenHeight);
-    gauge.SetTarget(screenWidth - bw - kEdge, 0, 0, 0);
-    gauge.Show(0, screenHeight - bh - kEdge, kFastFromRight, base + used);
+    MenuImage& gauge = Inventory.bullets[0];
+    gauge.Init(Inventory.screenWidth, Inventory.screenHeight);
+    gauge.SetTarget(Inventory.screenWidth - bw - kEdge, 0, 0, 0);
+    gauge.Show(0, Inventory.screenHeight - bh - kEdge, kFastFromRight, base + used);
     gauge.SetSpeed(4 * kPixel, 3 * kPixel);
 }
 
 void WeaponPanel::HideBullets() {
-    for (MenuImage& b : bullets) {
+    for (MenuImage& b : Inventory.bullets) {
         if (!Visible(b)) continue;
         b.flags |= kMenuOutDown;
         b.SetSpeed(0, 5 * kPixel);
@@ -216,19 +203,19 @@ void WeaponPanel::HideBullets() {
 // The highlight moves to weapon: the old one gets its normal picture, the new one the
 // enlarged one.
 void WeaponPanel::Highlight(int weapon) {
-    if (highlight >= kWeaponPistol && highlight < kWeaponRecordCount)
-        slots[At(highlight)].icon.SetPicture(highlight - 1, 0);
-    highlight = weapon;
-    slots[At(weapon)].icon.SetPicture(weapon + kPanelHighlightedIcon - 1, 0);
+    if (Inventory.highlight >= kWeaponPistol && Inventory.highlight < kWeaponRecordCount)
+        Inventory.slots[At(Inventory.highlight)].icon.SetPicture(Inventory.highlight - 1, 0);
+    Inventory.highlight = weapon;
+    Inventory.slots[At(weapon)].icon.SetPicture(weapon + kPanelHighlightedIcon - 1, 0);
 }
 
 void WeaponPanel::SelectNext(int weapon) {
     // The opening command leaves the highlight at 0: the search starts at weapon 1.
-    const int from = weapon == 0 ? std::max(highlight, 1) : 1;
+    const int from = weapon == 0 ? std::max(Inventory.highlight, 1) : 1;
     for (int i = from; i < kWeaponRecordCount; ++i) {
         if (!IsAvailable(Bit(i))) continue;
-        const bool fits =
-            weapon == 0 ? (i != current && i != highlight) : (i == weapon && i != highlight);
+        const bool fits = weapon == 0 ? (i != Inventory.current && i != Inventory.highlight)
+                                      : (i == weapon && i != Inventory.highlight);
         if (!fits) continue;
         Highlight(i);
         return;
@@ -236,8 +223,8 @@ void WeaponPanel::SelectNext(int weapon) {
 }
 
 void WeaponPanel::SelectPrev() {
-    for (int i = highlight - 1; i >= 1; --i) {
-        if (IsAvailable(Bit(i)) && i != current) {
+    for (int i = Inventory.highlight - 1; i >= 1; --i) {
+        if (IsAvailable(Bit(i)) && i != Inventory.current) {
             Highlight(i);
             return;
         }
@@ -245,28 +232,29 @@ void WeaponPanel::SelectPrev() {
 }
 
 int WeaponPanel::HoverTick() {
-    if (slots[0].icon.HitTest(MouseX, MouseY) && !(stateBits & kPanelChooserOpen)) {
-        hoverCounter += 1;
-        if (hoverCounter > kPanelHoverSteps) {
-            hoverCounter = 0;
+    if (Inventory.slots[0].icon.HitTest(MouseX, MouseY) &&
+        !(Inventory.stateBits & kPanelChooserOpen)) {
+        Inventory.hoverCounter += 1;
+        if (Inventory.hoverCounter > kPanelHoverSteps) {
+            Inventory.hoverCounter = 0;
             return 1;
         }
         return 0;
     }
-    hoverCounter = 0;
+    Inventory.hoverCounter = 0;
     return 0;
 }
 
 void WeaponPanel::Reset(int width, int height, WeaponChangedFn callback) {
-    screenWidth = width;
-    screenHeight = height;
-    stateBits = 0;
-    current = 1;
-    weaponChanged = callback;
+    Inventory.screenWidth = width;
+    Inventory.screenHeight = height;
+    Inventory.stateBits = 0;
+    Inventory.current = 1;
+    Inventory.weaponChanged = callback;
     ReloadHudSprite(kPanelBoardSprite);
-    highlight = 0;
+    Inventory.highlight = 0;
     for (int w = 0; w < kWeaponRecordCount; ++w) {
-        WeaponSlot& s = slots[At(w)];
+        WeaponSlot& s = Inventory.slots[At(w)];
         // Nothing of an earlier game or display stays on screen.
         s.icon.Init(width, height);
         s.counter.Init(width, height);
@@ -274,17 +262,18 @@ void WeaponPanel::Reset(int width, int height, WeaponChangedFn callback) {
         SpriteSize(w - 1, &s.iconWidth, &s.iconHeight);
         s.clips = 0;
         s.flags = 0;
-        ammo[At(w)] = WeaponAmmo{};
+        Inventory.ammo[At(w)] = WeaponAmmo{};
     }
-    for (MenuImage& b : bullets) {
+    for (MenuImage& b : Inventory.bullets) {
         b.Init(width, height);
     }
-    frameCounter = hoverCounter = transferCounter = chosen = 0;
-    deferredCommand = 0;
+    Inventory.frameCounter = Inventory.hoverCounter = Inventory.transferCounter = Inventory.chosen =
+        0;
+    Inventory.deferredCommand = 0;
     SetClips(1, 1);
     Reload(1);
     Select(1);
-    commandInProgress = 0;
+    Inventory.commandInProgress = 0;
     Update(kPanelSlideIn);
 }
 
@@ -295,83 +284,86 @@ int WeaponPanel::Run(uint32_t command, int result) {
         const int w = static_cast<int>(command & 7);
         if (w >= kWeaponRecordCount) return result;
         Reload(w);
-        commandInProgress = kPanelReload;
+        Inventory.commandInProgress = kPanelReload;
         return -1;  // the call ends here with 0
     }
     if (command & kPanelChoose) {
         const int w = static_cast<int>(command & 0xF);
-        if (w < 1 || w >= kWeaponRecordCount || w == current || !IsAvailable(Bit(w))) return result;
-        if (stateBits & kPanelChooserOpen) {
+        if (w < 1 || w >= kWeaponRecordCount || w == Inventory.current || !IsAvailable(Bit(w)))
+            return result;
+        if (Inventory.stateBits & kPanelChooserOpen) {
             SelectNext(w);
             return result;
         }
-        chosen = w;
+        Inventory.chosen = w;
         command = kPanelSwitch;
     }
-    if (command == kPanelTakeHighlight && (stateBits & kPanelChooserOpen)) {
-        chosen = highlight;
+    if (command == kPanelTakeHighlight && (Inventory.stateBits & kPanelChooserOpen)) {
+        Inventory.chosen = Inventory.highlight;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (!IsAvailable(Bit(i))) continue;
-            slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
-            slots[At(i)].icon.flags |= kMenuOutLeft;
+            Inventory.slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
+            Inventory.slots[At(i)].icon.flags |= kMenuOutLeft;
         }
-        commandInProgress = kPanelSwitch;
+        Inventory.commandInProgress = kPanelSwitch;
         command = kPanelSwitch;
-        result = chosen;
+        result = Inventory.chosen;
     }
-    if (command == kPanelHighlightNext && (stateBits & kPanelChooserOpen) && highlight < 6)
+    if (command == kPanelHighlightNext && (Inventory.stateBits & kPanelChooserOpen) &&
+        Inventory.highlight < 6)
         SelectNext(0);
-    if (command == kPanelHighlightPrev && (stateBits & kPanelChooserOpen) && highlight > 1)
+    if (command == kPanelHighlightPrev && (Inventory.stateBits & kPanelChooserOpen) &&
+        Inventory.highlight > 1)
         SelectPrev();
-    if (command == kPanelSlideIn && !(stateBits & kPanelBoardShown)) {
-        WeaponSlot& board = slots[0];
-        board.icon.Init(screenWidth, screenHeight);
-        board.icon.SetTarget(0, screenHeight - board.iconHeight - kBoardLift, 0, 0);
-        board.icon.Show(kBoardX, 0, kFastFromBelow, current - 1);
+    if (command == kPanelSlideIn && !(Inventory.stateBits & kPanelBoardShown)) {
+        WeaponSlot& board = Inventory.slots[0];
+        board.icon.Init(Inventory.screenWidth, Inventory.screenHeight);
+        board.icon.SetTarget(0, Inventory.screenHeight - board.iconHeight - kBoardLift, 0, 0);
+        board.icon.Show(kBoardX, 0, kFastFromBelow, Inventory.current - 1);
         board.icon.SetSpeed(4 * kPixel, 4 * kPixel);
-        board.counter.Init(screenWidth, screenHeight);
+        board.counter.Init(Inventory.screenWidth, Inventory.screenHeight);
         board.counter.Show(board.iconWidth - kBoardDigitBack, 0, kFastFromBelow,
                            kPanelDigitSprite + board.clips);
-        commandInProgress = kPanelSlideIn;
+        Inventory.commandInProgress = kPanelSlideIn;
     }
-    if (command == kPanelOpenChooser && !(stateBits & kPanelChooserOpen)) {
+    if (command == kPanelOpenChooser && !(Inventory.stateBits & kPanelChooserOpen)) {
         int f = 0, count = 0;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
-            if (i == current || !IsAvailable(Bit(i))) continue;
-            f += slots[At(i)].iconHeight;
+            if (i == Inventory.current || !IsAvailable(Bit(i))) continue;
+            f += Inventory.slots[At(i)].iconHeight;
             count += 1;
         }
         if (count == 0) return result;
-        int y = screenHeight - (screenHeight - f) / 2;
+        int y = Inventory.screenHeight - (Inventory.screenHeight - f) / 2;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
-            if (i == current || !IsAvailable(Bit(i))) continue;
-            WeaponSlot& s = slots[At(i)];
+            if (i == Inventory.current || !IsAvailable(Bit(i))) continue;
+            WeaponSlot& s = Inventory.slots[At(i)];
             y -= s.iconHeight;
-            s.icon.Init(screenWidth, screenHeight);
+            s.icon.Init(Inventory.screenWidth, Inventory.screenHeight);
             if (i == kWeaponPistol)
                 s.icon.SetTarget(kPistolColumnX, 0, 0, 0);
             else
                 s.icon.SetTarget(0, 0, kColumnDelay, 0);
             s.icon.Show(0, y, kFastFromLeft, i - 1);
             s.icon.SetSpeed(4 * kPixel, 3 * kPixel);
-            s.counter.Init(screenWidth, screenHeight);
+            s.counter.Init(Inventory.screenWidth, Inventory.screenHeight);
             s.counter.Show(0, y, kFastFromLeft, kPanelDigitSprite + s.clips);
         }
-        highlight = 0;
-        commandInProgress = kPanelOpenChooser;
+        Inventory.highlight = 0;
+        Inventory.commandInProgress = kPanelOpenChooser;
     }
-    if (command == kPanelCloseChooser && (stateBits & kPanelChooserOpen)) {
+    if (command == kPanelCloseChooser && (Inventory.stateBits & kPanelChooserOpen)) {
         for (int i = 1; i < kWeaponRecordCount; ++i) {
             if (!IsAvailable(Bit(i))) continue;
-            slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
-            slots[At(i)].icon.flags |= kMenuOutLeft;
+            Inventory.slots[At(i)].icon.SetSpeed(5 * kPixel, 5 * kPixel);
+            Inventory.slots[At(i)].icon.flags |= kMenuOutLeft;
         }
-        commandInProgress = kPanelCloseChooser;
+        Inventory.commandInProgress = kPanelCloseChooser;
     }
-    if (command == kPanelSwitch && (stateBits & kPanelBoardShown)) {
+    if (command == kPanelSwitch && (Inventory.stateBits & kPanelBoardShown)) {
         HideBullets();
-        slots[0].icon.flags |= kMenuOutLeft;
-        commandInProgress = kPanelSwitch;
+        Inventory.slots[0].icon.flags |= kMenuOutLeft;
+        Inventory.commandInProgress = kPanelSwitch;
     }
     return result;
 }
@@ -379,10 +371,10 @@ int WeaponPanel::Run(uint32_t command, int result) {
 // A spent cartridge has finished while rounds remain beyond the row: the row moves one place
 // left and the image that left it comes back at its right end.
 void WeaponPanel::MoveBulletRow() {
-    WeaponAmmo& a = ammo[At(current)];
+    WeaponAmmo& a = Inventory.ammo[At(Inventory.current)];
     const int s = a.ringStart;
     const auto image = [&](int k) -> MenuImage& {
-        return bullets[At((s + k) % kPanelBulletImages)];
+        return Inventory.bullets[At((s + k) % kPanelBulletImages)];
     };
     const int step = image(1).width;
     int x = 0;
@@ -396,99 +388,104 @@ void WeaponPanel::MoveBulletRow() {
     x += last.width;
     MenuImage& back = image(0);
     const int y = last.y;
-    back.Init(screenWidth, screenHeight);
+    back.Init(Inventory.screenWidth, Inventory.screenHeight);
     back.SetTarget(x, 0, 0, 0);
-    back.Show(0, y, kFastFromRight, BulletSpriteBase(current));
+    back.Show(0, y, kFastFromRight, BulletSpriteBase(Inventory.current));
     back.SetSpeed(4 * kPixel, 3 * kPixel);
     a.ringStart = (s + 1) % kPanelBulletImages;
     a.markers[At(s)] = 0;
 }
 
 void WeaponPanel::TransferRound() {
-    if (frameCounter % kTransferEvery != 0 || transferCounter <= 0) return;
-    WeaponAmmo& a = ammo[At(current)];
+    if (Inventory.frameCounter % kTransferEvery != 0 || Inventory.transferCounter <= 0) return;
+    WeaponAmmo& a = Inventory.ammo[At(Inventory.current)];
     a.rounds += 1;
-    transferCounter -= 1;
+    Inventory.transferCounter -= 1;
     if (a.markers[0] > 0) a.markers[0] = static_cast<uint8_t>(a.markers[0] - 1);
-    if (transferCounter == 0) bullets[0].SetPicture(BulletSpriteBase(current), 0);
+    if (Inventory.transferCounter == 0)
+        Inventory.bullets[0].SetPicture(BulletSpriteBase(Inventory.current), 0);
 }
 
 bool WeaponPanel::CommandAtRest() {
-    if (commandInProgress == kPanelOpenChooser || commandInProgress == kPanelCloseChooser) {
+    if (Inventory.commandInProgress == kPanelOpenChooser ||
+        Inventory.commandInProgress == kPanelCloseChooser) {
         for (int i = 1; i < kWeaponRecordCount; ++i)
-            if (i != current && IsAvailable(Bit(i)) && Moving(slots[At(i)].icon)) return false;
+            if (i != Inventory.current && IsAvailable(Bit(i)) &&
+                Moving(Inventory.slots[At(i)].icon))
+                return false;
         return true;
     }
-    return !Moving(slots[0].icon);
+    return !Moving(Inventory.slots[0].icon);
 }
 
 bool WeaponPanel::ReloadFinished() {
-    const int n = RowImages(ammo[At(current)].rounds);
+    const int n = RowImages(Inventory.ammo[At(Inventory.current)].rounds);
     int resting = 0;
-    for (int k = 0; k < n; ++k) resting += Moving(bullets[At(k)]) ? 0 : 1;
+    for (int k = 0; k < n; ++k) resting += Moving(Inventory.bullets[At(k)]) ? 0 : 1;
     return resting >= n - 1;
 }
 
 int WeaponPanel::FinishCommand() {
     int result = kPanelOtherDone;
-    switch (commandInProgress) {
+    switch (Inventory.commandInProgress) {
         case kPanelSlideIn:
-            stateBits |= kPanelBoardShown;
+            Inventory.stateBits |= kPanelBoardShown;
             result = kPanelBoardIn;
             break;
         case kPanelSwitch:
-            stateBits &= ~(kPanelChooserOpen | kPanelBoardShown);
-            if (chosen != 0) {
-                ammo[At(current)].rounds += transferCounter;
-                transferCounter = 0;
-                ammo[At(current)].markers.fill(0);
-                const int w = chosen;
+            Inventory.stateBits &= ~(kPanelChooserOpen | kPanelBoardShown);
+            if (Inventory.chosen != 0) {
+                Inventory.ammo[At(Inventory.current)].rounds += Inventory.transferCounter;
+                Inventory.transferCounter = 0;
+                Inventory.ammo[At(Inventory.current)].markers.fill(0);
+                const int w = Inventory.chosen;
                 Select(w);
-                if (weaponChanged) weaponChanged(w);
-                chosen = 0;
+                if (Inventory.weaponChanged) Inventory.weaponChanged(w);
+                Inventory.chosen = 0;
                 LayoutBullets();
-                deferredCommand = kPanelSlideIn;
+                Inventory.deferredCommand = kPanelSlideIn;
             }
             result = kPanelSwitched;
             break;
         case kPanelOpenChooser:
-            stateBits |= kPanelChooserOpen;
+            Inventory.stateBits |= kPanelChooserOpen;
             SelectNext(0);
             result = kPanelChooserOpened;
             break;
         case kPanelCloseChooser:
-            stateBits &= ~kPanelChooserOpen;
+            Inventory.stateBits &= ~kPanelChooserOpen;
             result = kPanelChooserClosed;
             break;
         default:
             break;
     }
-    commandInProgress = 0;
+    Inventory.commandInProgress = 0;
     return result;
 }
 
 void WeaponPanel::HoverChooser() {
-    if (MouseX < kPanelChooserPointerX && (stateBits & kPanelChooserOpen)) {
-        const bool moved = MouseX != lastPointerX || MouseY != lastPointerY;
+    if (MouseX < kPanelChooserPointerX && (Inventory.stateBits & kPanelChooserOpen)) {
+        const bool moved = MouseX != Inventory.lastPointerX || MouseY != Inventory.lastPointerY;
         for (int i = 1; i < kWeaponRecordCount; ++i) {
-            if (i == current || i == highlight || !IsAvailable(Bit(i))) continue;
-            if (commandInProgress != 0 || !moved) continue;
-            if (!slots[At(i)].icon.HitTest(MouseX, MouseY)) continue;
+            if (i == Inventory.current || i == Inventory.highlight || !IsAvailable(Bit(i)))
+                continue;
+            if (Inventory.commandInProgress != 0 || !moved) continue;
+            if (!Inventory.slots[At(i)].icon.HitTest(MouseX, MouseY)) continue;
             Highlight(i);
         }
     }
-    lastPointerX = MouseX;
-    lastPointerY = MouseY;
+    Inventory.lastPointerX = MouseX;
+    Inventory.lastPointerY = MouseY;
 }
 
 void WeaponPanel::AnimateBulletRow() {
-    WeaponAmmo& a = ammo[At(current)];
-    const int base = BulletSpriteBase(current);
+    WeaponAmmo& a = Inventory.ammo[At(Inventory.current)];
+    const int base = BulletSpriteBase(Inventory.current);
     for (int k = 0; k < kPanelBulletImages; ++k) {
-        MenuImage& b = bullets[At(k)];
+        MenuImage& b = Inventory.bullets[At(k)];
         uint8_t& marker = a.markers[At(k)];
-        if (marker == 0 || !Visible(b) || frameCounter % 2 != 0) continue;
-        if (!IsBulletWeapon(current)) {
+        if (marker == 0 || !Visible(b) || Inventory.frameCounter % 2 != 0) continue;
+        if (!IsBulletWeapon(Inventory.current)) {
             b.SetPicture(base + std::min<int>(a.markers[0], kPanelBulletFrames - 1), 0);
             continue;
         }
@@ -504,32 +501,33 @@ void WeaponPanel::AnimateBulletRow() {
         marker = kPanelBulletFrames - 1;
         if (t + a.rounds > kPanelBulletImages - 1) MoveBulletRow();
     }
-    for (MenuImage& b : bullets) b.Update();
+    for (MenuImage& b : Inventory.bullets) b.Update();
 }
 
 int WeaponPanel::Update(uint32_t command) {
     // 1. A round of the magazine moves over.
-    frameCounter += 1;
+    Inventory.frameCounter += 1;
     TransferRound();
 
     // 2. The command in progress: a new one waits while it moves; when it rests it ends.
     int result = 0;
-    bool run = commandInProgress == 0;
-    if (commandInProgress != 0) {
+    bool run = Inventory.commandInProgress == 0;
+    if (Inventory.commandInProgress != 0) {
         const bool rest = CommandAtRest();
-        const bool finished = rest && (commandInProgress != kPanelReload || ReloadFinished());
+        const bool finished =
+            rest && (Inventory.commandInProgress != kPanelReload || ReloadFinished());
         if (!rest) {
-            if (command != 0 && deferredCommand == 0) deferredCommand = command;
+            if (command != 0 && Inventory.deferredCommand == 0) Inventory.deferredCommand = command;
         } else if (!finished) {
             run = true;  // the reload's bullets still slide: the call goes on with its command
         } else {
             result = FinishCommand();
             // A command given on the call that ends the previous one (a reload right after a
             // weapon change) runs now instead of being lost.
-            if (deferredCommand == 0) deferredCommand = command;
-            if (deferredCommand == 0) return result;
-            command = deferredCommand;
-            deferredCommand = 0;
+            if (Inventory.deferredCommand == 0) Inventory.deferredCommand = command;
+            if (Inventory.deferredCommand == 0) return result;
+            command = Inventory.deferredCommand;
+            Inventory.deferredCommand = 0;
             run = true;
         }
     }
@@ -544,12 +542,12 @@ int WeaponPanel::Update(uint32_t command) {
     HoverChooser();
 
     // 5. Every shown icon and counter moves.
-    slots[0].icon.Update();
-    slots[0].counter.Update();
+    Inventory.slots[0].icon.Update();
+    Inventory.slots[0].counter.Update();
     for (int i = 1; i < kWeaponRecordCount; ++i) {
         if (!IsAvailable(Bit(i))) continue;
-        slots[At(i)].icon.Update();
-        slots[At(i)].counter.Update();
+        Inventory.slots[At(i)].icon.Update();
+        Inventory.slots[At(i)].counter.Update();
     }
 
     // 6. The bullet row.
@@ -559,23 +557,23 @@ int WeaponPanel::Update(uint32_t command) {
 
 void WeaponPanel::Draw() {
     for (int i = 0; i < kWeaponRecordCount; ++i) {
-        WeaponSlot& s = slots[At(i)];
+        WeaponSlot& s = Inventory.slots[At(i)];
         s.icon.Draw();
         const bool digit =
-            i == 0 ? current != kWeaponPistol : i != kWeaponPistol && IsAvailable(Bit(i));
+            i == 0 ? Inventory.current != kWeaponPistol : i != kWeaponPistol && IsAvailable(Bit(i));
         if (!digit || !Visible(s.icon)) continue;
         s.counter.x = s.icon.x + s.iconWidth - kDigitRight;
         s.counter.y = s.icon.y + s.iconHeight - kDigitUp;
         s.counter.Draw();
     }
-    const WeaponAmmo& a = ammo[At(current)];
-    const MenuImage& first = bullets[At(a.ringStart)];
+    const WeaponAmmo& a = Inventory.ammo[At(Inventory.current)];
+    const MenuImage& first = Inventory.bullets[At(a.ringStart)];
     for (int k = 0; k < kPanelBulletImages; ++k) {
         const int b = (a.ringStart + k) % kPanelBulletImages;
-        MenuImage& image = bullets[At(b)];
+        MenuImage& image = Inventory.bullets[At(b)];
         if (b != a.ringStart && Visible(image) && Visible(first)) {
             image.x = first.x + k * image.width;
-            if (image.x < screenWidth + image.marginX - image.width) image.Draw();
+            if (image.x < Inventory.screenWidth + image.marginX - image.width) image.Draw();
             continue;
         }
         image.Draw();

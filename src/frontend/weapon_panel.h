@@ -89,26 +89,6 @@ public:
     static int Update(uint32_t command);
     static void Draw();
 
-    static uint32_t deferredCommand;
-    static uint32_t commandInProgress;
-    static int screenWidth, screenHeight;
-    static int highlight;
-    static int frameCounter;
-    static int hoverCounter;
-    static int transferCounter;
-    static int current;
-    static int chosen;
-    static uint32_t stateBits;
-    static WeaponChangedFn weaponChanged;
-    static std::array<WeaponSlot, kWeaponRecordCount> slots;
-    static std::array<int, kWeaponRecordCount> magazineSizes;
-    static std::array<int, kWeaponRecordCount> pendingMagazineSizes;
-    static uint32_t availableMask;
-    static std::array<WeaponAmmo, kWeaponRecordCount> ammo;
-    static std::array<MenuImage, kPanelBulletImages> bullets;
-    // Where the pointer was at the chooser's last check.
-    static int lastPointerX, lastPointerY;
-
 private:
     static int Resolve(int weapon);
     static void Highlight(int weapon);
@@ -122,3 +102,28 @@ private:
     static void HoverChooser();
     static void AnimateBulletRow();
 };
+
+struct WeaponPanelState {
+    uint32_t deferredCommand = 0;
+    uint32_t commandInProgress = 0;
+    int screenWidth = 640, screenHeight = 480;
+    int highlight = 0;
+    int frameCounter = 0;
+    int hoverCounter = 0;
+    int transferCounter = 0;
+    int current = 1;
+    int chosen = 0;
+    uint32_t stateBits = 0;
+    WeaponChangedFn weaponChanged = nullptr;
+    std::array<WeaponSlot, kWeaponRecordCount> slots{};
+    std::array<int, kWeaponRecordCount> magazineSizes{0, 5, 10, 20, 20, 15, 15};
+    std::array<int, kWeaponRecordCount> pendingMagazineSizes{};
+    uint32_t availableMask = 1;
+    std::array<WeaponAmmo, kWeaponRecordCount> ammo{};
+    std::array<MenuImage, kPanelBulletImages> bullets{};
+    // Where the pointer was at the chooser's last check.
+    int lastPointerX = -1, lastPointerY = -1;
+};
+extern WeaponPanelState Inventory;
+// The panel as the program starts (tests).
+void ResetWeaponPanelState();

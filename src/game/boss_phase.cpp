@@ -38,8 +38,9 @@ size_t At(int i) {
 void UpdateBossPhases() {
     // The phases wait while the game is not played: behind the boss picture, a menu, a pause
     // or the weapon chooser that holds a single player's field.
-    if (LevelNumber != kLastCampaignLevel || App.AppState != kStatePlaying || MainMenuShown ||
-        AnyPlayerPaused() || (WeaponChooserOpen && SinglePlayerFlag))
+    if (LevelNumber != kLastCampaignLevel || App.AppState != kStatePlaying ||
+        MenuCommands.MainMenuShown || AnyPlayerPaused() ||
+        (Panels.WeaponChooserOpen && SinglePlayerFlag))
         return;
     if (BossPhase10 == BossPhaseEntry) {
         ScrollCameraRight();

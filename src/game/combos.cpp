@@ -161,7 +161,7 @@ void UpdateMascotMeter(int power) {
             meter->recipeFrame = static_cast<int16_t>(v);
             SetMascotMood(kMascotDown);
             LevelEndDecided = 1;
-            LevelEndLock = 1;
+            Panels.LevelEndLock = 1;
             return;
         }
     } else if (c < (v - 1) / 10 + 1) {
@@ -259,7 +259,7 @@ void CheckLevelComplete() {
     const bool done = ElementsInPlay() == 0 && !TakeListStillWants();
     LevelOver = done || TargetsLeftShown == 0 || BossDefeated ? 1 : 0;
     if (FrankPower == 0) LevelOver = 0;
-    if (LevelOver && LevelNumber == kLastCampaignLevel && BossPhase10 != 0) LevelEndLock = 1;
+    if (LevelOver && LevelNumber == kLastCampaignLevel && BossPhase10 != 0) Panels.LevelEndLock = 1;
 }
 
 void ResetMascot() {

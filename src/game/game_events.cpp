@@ -478,7 +478,7 @@ void ApplyPause(const GameEvent& e) {
             GameHud::SetPlayerState(row, e.code != 0 ? 1 : (e.param != 0 ? 2 : 0));
             GameHud::Update();
         }
-    } else if (WeaponChooserOpen) {
+    } else if (Panels.WeaponChooserOpen) {
         StepClocks.WorldFrozen = 1;
     }
 }
@@ -683,20 +683,20 @@ bool AnyPlayerPaused() {
 void SyncNetworkPauseBanner() {
     if (SinglePlayerFlag || App.AppState != kStatePlaying) return;
     // A request during a fly-in or fly-out would be lost: the next step asks again.
-    if (ScreenBanner::transition != 0) return;
-    if (ScreenBanner::type == 0) OthersPauseBannerUp = false;
+    if (Banner.transition != 0) return;
+    if (Banner.type == 0) OthersPauseBannerUp = false;
     const int local = NormalizePlayerSlot(LocalPlayerSlot);
     bool others = false;
     for (int s = 0; s < kPlayerSlotCount; ++s)
         if (PlayerPaused[s] && s != local) others = true;
     // The player's own pause key shows and closes its banner itself; other banners (the
     // level's end) are left alone.
-    const bool ownKey =
-        local >= 0 && local < kPlayerSlotCount && PlayerPaused[local] && !MainMenuShown;
-    if (others && ScreenBanner::type == 0) {
+    const bool ownKey = local >= 0 && local < kPlayerSlotCount && PlayerPaused[local] &&
+                        !MenuCommands.MainMenuShown;
+    if (others && Banner.type == 0) {
         ScreenBanner::Run(BannerShow(kBannerPause));
         OthersPauseBannerUp = true;
-    } else if (!others && !ownKey && OthersPauseBannerUp && ScreenBanner::type == kBannerPause) {
+    } else if (!others && !ownKey && OthersPauseBannerUp && Banner.type == kBannerPause) {
         ScreenBanner::Run(kInputFlyOut);
     }
 }

@@ -90,7 +90,7 @@ constexpr std::array<std::array<int, 2>, 4> kCampaignNextLevel = {{
 const char* const kLoadingText = "Loading...";
 
 void OpenMainMenu() {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, "Menu_00");
 }
 
 // The highest level reached is a stored setting: kept as soon as a level start raises it.
@@ -165,8 +165,9 @@ void PrepareNewGame() {
     LevelFlow.EntryJinglePlayed = 0;
     LevelFlow.TopJinglePlayed = 0;
     ClassicOverSeen = 0;
-    MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags);
-    MenuInput = 0;
+    MenuCommands.MenuCommand =
+        MenuScreen::Run(MenuCommands.MenuInput | MenuCommands.MenuPointerFlags);
+    MenuCommands.MenuInput = 0;
     Score = 0;
     GameHud::SetScore(0, 0, 0);
     GameHud::Update();
@@ -201,7 +202,7 @@ void ChangeLevelFlow(int kind) {
             StartFade(4);
             break;
         case 2:
-            MainMenuMode = 1;
+            MenuCommands.MainMenuMode = 1;
             StepClocks.WorldFrozen = 0;
             if (LevelNumber != kMenuSceneLevel) {
                 std::snprintf(LevelFlow.LevelNameBuffer, sizeof LevelFlow.LevelNameBuffer,
@@ -275,13 +276,13 @@ void ReturnToMainMenu() {
     CameraScrollRequest = 0;
     StopAllSounds();
     GoToMainMenu();
-    MainMenuShown = 1;
-    MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+    MenuCommands.MainMenuShown = 1;
+    MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
     StepClocks.WorldFrozen = 1;
-    MainMenuMode = 1;
+    MenuCommands.MainMenuMode = 1;
     PlaySelectedMusic();
     OpenMainMenu();
-    MenuInput = kInputShow;
+    MenuCommands.MenuInput = kInputShow;
 }
 
 void StartDemoLevel(int showScores) {
@@ -310,10 +311,10 @@ void BeginPlay() {
     ResetLevelTicks();
     LevelFlow.DemoActive = 0;
     CameraScrollRequest = 0;
-    HighScoreBoardShown = 0;
+    Panels.HighScoreBoardShown = 0;
     StartLevelClock();
     if (SinglePlayerFlag) StepClocks.WorldFrozen = 0;
-    MainMenuShown = 0;
+    MenuCommands.MainMenuShown = 0;
     if (GameMode == kGameModeClassic) {
         GameHud::SetMode(0);
         HighScoreEntryThreshold = GetLowestScoreB();
@@ -437,7 +438,7 @@ void ResetGameProgress() {
     GameSlotByKind.fill(-1);
     FrankPower = FrankPowerStart;
     StatsClock = 0;
-    TimeUpFollowUp = 0;
+    Panels.TimeUpFollowUp = 0;
     LevelStart.CampaignRound = 0;
     // A network game changed these; the tuning file read after this sets its own again.
     LevelFlow.LevelTimeTable = kBuiltInLevelTimeTable;
@@ -504,7 +505,7 @@ void AdvanceAfterStatistics() {
     LevelNumber = known ? ChooseLevelAfterStatistics(finished) : kFirstCampaignLevel;
     FormatLevelName();
     LevelFlow.LevelLoadPending = 1;
-    LevelStatsActive = 0;
+    Panels.LevelStatsActive = 0;
 }
 
 void RunFadeTransition() {

@@ -132,7 +132,7 @@ void SinkWithMascot(Element& el) {
     } else if (MeterSinkSteps < kLevelEndHudSteps) {
         MeterSinkSteps += 1;
         EnterLevelEndHud(1);
-    } else if (!TimeUpPanelShown) {
+    } else if (!Panels.TimeUpPanelShown) {
         LevelTimeUp = 1;
         OpenTimeUpPanel();
     }
@@ -384,7 +384,7 @@ void UpdateHudMeterObject(int element) {
     if (Sprite* s = ElementSprite(el)) s->parallax = 0;
     if (code == kMeterBackCode || code == kMeterFrameCode) {
         el.recipeFrame = m == kMascotDown ? 1 : 0;
-        if (code == kMeterBackCode && LevelEndHudActive) {
+        if (code == kMeterBackCode && HudData.LevelEndHudActive) {
             Hide(el, kHudHiddenY);
             return;
         }
@@ -403,7 +403,8 @@ void UpdateHudMeterObject(int element) {
         return;
     }
     el.x = static_cast<float>(ScreenWidth / 2 - kHudLeftOfCentre);
-    el.y = LevelEndHudActive ? kHudHiddenY : static_cast<float>(ScreenHeight - kHudAboveBottom);
+    el.y = HudData.LevelEndHudActive ? kHudHiddenY
+                                     : static_cast<float>(ScreenHeight - kHudAboveBottom);
 }
 
 bool RunObjectScriptsBeforeMotion(int element) {
@@ -442,7 +443,7 @@ void RunClassicOver(int element) {
     const int clock = LevelFlow.LevelClock.load();
     if (clock < 1 || GameMode != kGameModeClassic) {
         LevelFlow.LevelClockRunning = 1;
-        LevelEndLock = 0;
+        Panels.LevelEndLock = 0;
         InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
         if (GameMode == kGameModeClassic) {
             ClassicOverSeen = 1;
@@ -454,7 +455,7 @@ void RunClassicOver(int element) {
         return;
     }
     LevelFlow.LevelClockRunning = 0;
-    LevelEndLock = 1;
+    Panels.LevelEndLock = 1;
     if (AlarmPlaying) StopAlarm();
     DoublePointsActive = 0;
     GameHud::DrainBonus();

@@ -94,7 +94,7 @@ void ReleaseGauges() {
     for (int g = 0; g < kBossGaugeCount; ++g) {
         delete GaugeSprites[g];
         GaugeSprites[g] = nullptr;
-        BossGaugeBars[g].sprite = nullptr;
+        Loading.BossGaugeBars[g].sprite = nullptr;
     }
 }
 
@@ -108,7 +108,7 @@ void BuildGauges() {
         frame->size = static_cast<uint32_t>(kSpriteFrameHeaderSize + GaugePictureWords(size) * 2);
         frame->Bytes()[3] = kEncodingInPlace;
         uint16_t* picture = reinterpret_cast<uint16_t*>(frame->Bytes() + kSpriteFrameHeaderSize);
-        GaugeBar& bar = BossGaugeBars[g];
+        GaugeBar& bar = Loading.BossGaugeBars[g];
         bar.Build(size.width, size.height, picture, 100);
         Sprite* s = new Sprite(0);
         s->frame = frame;
@@ -224,13 +224,13 @@ void RecomputeAllReady() {
 }
 
 void ClearWaitBanner() {
-    if (!WaitBannerShown) return;
+    if (!Banner.WaitBannerShown) return;
     // Run while below: after a long wait the counter is already past 200.
     while (LogicStep.NetFrameCounter < 200) Pump();
     ScreenBanner::Run(kInputFlyOut);
     LogicStep.NetFrameCounter = 0;
     for (int k = 0; k < 60; ++k) Pump();
-    WaitBannerShown = 0;
+    Banner.WaitBannerShown = 0;
 }
 
 void ResetLevelRandomSounds() {
@@ -263,7 +263,7 @@ bool RunStartHandshake() {
     if (NetIsClient) SendReadyDue = 1;
     LogicStep.StatusCheckDue = 0;
     LogicStep.NetFrameCounter = 0;
-    WaitBannerShown = 0;
+    Banner.WaitBannerShown = 0;
     ClearNetStatus();
     LevelStart.StartWaitFlag = 1;
     while (WaitingForStart) {
@@ -280,12 +280,12 @@ bool RunStartHandshake() {
             RecomputeAllReady();
         }
         if (!WaitingForStart) break;
-        if (LogicStep.NetFrameCounter > kWaitBannerAfterFrames && !WaitBannerShown) {
+        if (LogicStep.NetFrameCounter > kWaitBannerAfterFrames && !Banner.WaitBannerShown) {
             ScreenBanner::Run(BannerShow(kBannerWaiting));
-            WaitBannerShown = 1;
+            Banner.WaitBannerShown = 1;
         }
-        if (WaitBannerShown && (LogicInput.keyPressed(kKeyEscape) ||
-                                LogicStep.NetFrameCounter > kStartWaitLimitFrames)) {
+        if (Banner.WaitBannerShown && (LogicInput.keyPressed(kKeyEscape) ||
+                                       LogicStep.NetFrameCounter > kStartWaitLimitFrames)) {
             ClearWaitBanner();
             OpenGameOver();
             WaitingForStart = 0;

@@ -72,7 +72,7 @@ int LocalSlot() {
 }
 
 void OpenMenu(const char* section) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, section);
+    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, section);
 }
 
 // The fade's action; true when the call ends with it.
@@ -103,14 +103,14 @@ void Bootstrap() {
     App.SessionBuilt = 1;
     StartGameSession();
     GoToMainMenu();
-    MainMenuShown = 1;
-    MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+    MenuCommands.MainMenuShown = 1;
+    MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
     StepClocks.WorldFrozen = 1;
-    MainMenuMode = 1;
+    MenuCommands.MainMenuMode = 1;
     OpenMenu("Menu_00");
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
-    MenuInput = kInputShow;
+    MenuCommands.MenuInput = kInputShow;
 }
 
 void DebugKeys() {
@@ -203,12 +203,12 @@ void PlayStep(FireInputValues& fire) {
 
     const int slot = LocalSlot();
     if (LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
-        if (WeaponChooserOpen) {
+        if (Panels.WeaponChooserOpen) {
             CloseWeaponChooser();
-        } else if (!MainMenuShown && !LevelFlow.DemoActive && !LevelStatsActive &&
-                   !PlayerPaused[slot] && !LevelEndLock) {
-            MainMenuShown = 1;
-            MainMenuMode = 0;
+        } else if (!MenuCommands.MainMenuShown && !LevelFlow.DemoActive &&
+                   !Panels.LevelStatsActive && !PlayerPaused[slot] && !Panels.LevelEndLock) {
+            MenuCommands.MainMenuShown = 1;
+            MenuCommands.MainMenuMode = 0;
             QueuePauseEvent(LocalPlayerSlot, 1, 0);
             OpenMenu("iMenu_00");
             RefreshMeasurePending = 1;
@@ -216,8 +216,8 @@ void PlayStep(FireInputValues& fire) {
         }
     }
 
-    if (Pressed(BoundKey(kKeySlotPause)) && !MainMenuShown && !WeaponChooserOpen &&
-        !LevelFlow.DemoActive && !LevelEndLock &&
+    if (Pressed(BoundKey(kKeySlotPause)) && !MenuCommands.MainMenuShown &&
+        !Panels.WeaponChooserOpen && !LevelFlow.DemoActive && !Panels.LevelEndLock &&
         (SinglePlayerFlag || LevelFlow.LevelClock.load() > 3 || Frozen()) &&
         StepClocks.KeyDebounceCount > LogicStep.PauseKeyDeadline) {
         LogicStep.PauseKeyDeadline = StepClocks.KeyDebounceCount + 60;
@@ -232,7 +232,7 @@ void PlayStep(FireInputValues& fire) {
     SyncNetworkPauseBanner();
     if (Frozen()) {
         RunScreenBanner(0);
-        if (LevelStatsActive) PollLevelStats();
+        if (Panels.LevelStatsActive) PollLevelStats();
     } else {
         PollScreenPanels();
     }
@@ -271,11 +271,11 @@ FireInputValues MapFireInputs() {
 
 void OneStep() {
     LogicStepsRun.fetch_add(1, std::memory_order_relaxed);
-    if ((!Frozen() && !StepClocks.HoldingStep) || LevelStatsActive) StepClocks.GameTick += 1;
+    if ((!Frozen() && !StepClocks.HoldingStep) || Panels.LevelStatsActive) StepClocks.GameTick += 1;
     StepClocks.FrameAdvanced = StepClocks.GameTick != StepClocks.LastStepTick ? 1 : 0;
     StepClocks.LastStepTick = StepClocks.GameTick;
 
-    if (LevelEndLock) FireInput.FireInputs = {0, 0};
+    if (Panels.LevelEndLock) FireInput.FireInputs = {0, 0};
 
     if (App.AppState == kStateIntroFilms) {
         if ((Pressed(kKeyEscape) || LeftButtonHeld) &&
@@ -297,7 +297,7 @@ void OneStep() {
 
     StepClocks.UiTick += 1;
 
-    if (MainMenuMode && App.AppState == kStateMainMenu) {
+    if (MenuCommands.MainMenuMode && App.AppState == kStateMainMenu) {
         StepClocks.FrameAdvanced = 1;
         if (LevelNumber == kMenuSceneLevel) StepClocks.WorldFrozen = 0;
         // The menu scene's decisions (re-entries, turns) and the pointer's effect on it act as in
@@ -431,7 +431,7 @@ void PauseSoundsWithFreeze() {
 // The crosshair follows the mouse in play; the camera scrolls where a demo or the menu scene
 // asks it to.
 void SteerOrScroll() {
-    if (!MainMenuShown && CameraScrollRequest == 0 && App.AppState != kStateMainMenu &&
+    if (!MenuCommands.MainMenuShown && CameraScrollRequest == 0 && App.AppState != kStateMainMenu &&
         App.AppState != kStateLoading && App.AppState != kStateLevelPanels && !Frozen())
         SteerCrosshair();
 

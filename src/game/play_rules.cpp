@@ -213,7 +213,7 @@ void RunLevelEndTest() {
         if (ClassicEndSteps < 10) {
             EnterLevelEndHud(0);
             ClassicEndSteps += 1;
-        } else if (!LevelStatsActive && StatsPending) {
+        } else if (!Panels.LevelStatsActive && StatsPending) {
             OpenStatistics();
             StatsClock = LevelFlow.LevelClock.load();
             if (LevelKind() == 3) CarriedClock = LevelFlow.LevelClock.load();
@@ -230,7 +230,7 @@ void RunLevelEndTest() {
     if (ArcadeEndSteps < 10 && LevelNumber != kLastCampaignLevel) {
         EnterLevelEndHud(0);
         ArcadeEndSteps += 1;
-    } else if (!LevelStatsActive && StatsPending) {
+    } else if (!Panels.LevelStatsActive && StatsPending) {
         if (LevelNumber == kLastCampaignLevel && !BossDefeated) {
             if (BossPhase10 == 0) StartBossPhase();
         } else {
@@ -275,7 +275,7 @@ void RunTickRules() {
         AutoHitDeadline = StepClocks.GameTick + 240;
         AutoHitTick();
     }
-    if (StepClocks.GameTick % 7 == 0 && GameMode == kGameModeArcade && !LevelStatsActive)
+    if (StepClocks.GameTick % 7 == 0 && GameMode == kGameModeArcade && !Panels.LevelStatsActive)
         UpdateMascotMeter(FrankPower);
     // Lowers the mascot's face and meter off the HUD once it has gone down.
     if (MascotMood == kMascotDown) MascotSinkCounter += 1;

@@ -134,7 +134,7 @@ void EggSplashes(Element& e) {
     }
     if (GameMode == kGameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
-    } else if (!LevelStatsActive && LogicStep.EggDamageOn) {
+    } else if (!Panels.LevelStatsActive && LogicStep.EggDamageOn) {
         const int power = FrankPower - EggPower(e.eggKind);
         FrankPower = power < 0 ? 0 : power;
     }

@@ -420,7 +420,7 @@ void BonusOver(int, RecipeStep&) {
 void PlayIntro(int, RecipeStep&) {
     PlayMusic("INTMUS2.PCM");
     SetFrameRate(60);
-    LevelEndLock = 1;
+    Panels.LevelEndLock = 1;
     ArmIntroStartPrompt();
 }
 

@@ -122,9 +122,9 @@ void DrawPlayState() {
     RenderCalls.drawStarFields();
     RenderCalls.drawStageOverlay();
     if (!SoftwareDrawMode) UnlockRenderTarget();
-    if (!LevelFlow.DemoActive && !LevelStatsActive && CrosshairShown && !LevelEndLock &&
-        CrosshairInWindow) {
-        if (MainMenuShown) {
+    if (!LevelFlow.DemoActive && !Panels.LevelStatsActive && CrosshairShown &&
+        !Panels.LevelEndLock && CrosshairInWindow) {
+        if (MenuCommands.MainMenuShown) {
             RenderCalls.drawCrosshair();
         } else {
             RenderCalls.drawCrosshairSprite();
@@ -140,7 +140,7 @@ void DrawPlayState() {
 void CaptureScene() {
     RenderCalls.drawPlayScene();
     RenderCalls.drawStarFields();
-    if (!LevelEndHudActive) WeaponPanel::Draw();
+    if (!HudData.LevelEndHudActive) WeaponPanel::Draw();
     GameHud::Draw();
     CaptureBackBuffer();
 }
@@ -235,7 +235,7 @@ void RenderFrame() {
             RenderCalls.runGameOverScreen();
             break;
         case kStateLevelPanels:
-            if (LevelStatsActive) RenderCalls.advanceAfterStatistics();
+            if (Panels.LevelStatsActive) RenderCalls.advanceAfterStatistics();
             RenderCalls.drawPanelView();
             break;
         case kStateFading:
@@ -264,14 +264,14 @@ void DrawMenuSceneView() {
         DrawPlayScene();
     }
     DrawStageOverlay();
-    if (!LevelEndLock) DrawCrosshair();
+    if (!Panels.LevelEndLock) DrawCrosshair();
 }
 
 void DrawStageOverlay() {
     if (App.AppState == kStateMainMenu) {
-        if (CreditsShown) {
+        if (Credits.CreditsShown) {
             CreditsScreen::Draw();
-        } else if (MainMenuShown && !IntroStartPrompt) {
+        } else if (MenuCommands.MainMenuShown && !IntroStartPrompt) {
             MenuScreen::Draw();
             if (RenderTargetPixels) {
                 // At the left edge and 30 pixels above the bottom at both sizes.
@@ -282,25 +282,25 @@ void DrawStageOverlay() {
             }
         }
     } else if (App.AppState == kStatePlaying) {
-        if (LevelStatsActive) {
+        if (Panels.LevelStatsActive) {
             AdvanceAfterStatistics();
         } else if (LevelFlow.DemoActive) {
             CycleDemoPanels();
         } else {
-            if (!LevelEndHudActive) WeaponPanel::Draw();
+            if (!HudData.LevelEndHudActive) WeaponPanel::Draw();
             UpdateHudClock();
             GameHud::Draw();
-            if (MainMenuShown) MenuScreen::Draw();
+            if (MenuCommands.MainMenuShown) MenuScreen::Draw();
         }
     }
-    if (HighScoreBoardShown) HighScoreBoard::Draw();
+    if (Panels.HighScoreBoardShown) HighScoreBoard::Draw();
 }
 
 void DrawLoadingScreen() {
     UnlockRenderTarget();
     BlitBackground(true);
     LockRenderTarget();
-    if (!SinglePlayerFlag && (WaitingForStart || WaitBannerShown)) {
+    if (!SinglePlayerFlag && (WaitingForStart || Banner.WaitBannerShown)) {
         ScreenBanner::Run(0);
         ScreenBanner::ScrollDraw(0, 0);
     }

@@ -416,7 +416,7 @@ void DrawGaugeSprite(Sprite& sprite, int x, int y) {
 void DrawBossCounters() {
     static constexpr int kBarX[] = {0, 1755, 2060, 1995, 2315, 1920};
     static constexpr int kBarY[] = {0, 400, 444, 262, 400, 40};
-    if (LevelNumber != kLastCampaignLevel || BossPhase10 != 4 || WeaponChooserOpen) return;
+    if (LevelNumber != kLastCampaignLevel || BossPhase10 != 4 || Panels.WeaponChooserOpen) return;
     const int m = MainLayer >= 0 && MainLayer < kLevelLayerCount ? MainLayer : 0;
     const LevelLayer& main = LevelLayers[m];
     bool trackedInSequence = false;
@@ -427,7 +427,7 @@ void DrawBossCounters() {
     for (int bar = 1; bar <= kBossGaugeCount; ++bar) {
         int& value = EnergyBarPercent[bar - 1];
         const bool shown = (bar != 3 || ThirdBossInPlay) && (bar != 5 || trackedInSequence);
-        GaugeBar& gauge = BossGaugeBars[bar - 1];
+        GaugeBar& gauge = Loading.BossGaugeBars[bar - 1];
         if (value > 0 && shown && gauge.sprite && gauge.sprite->frame) {
             gauge.Fill(value);
             DrawGaugeSprite(*gauge.sprite, kBarX[bar] - static_cast<int>(main.scrollX / 10.0f),

@@ -392,7 +392,7 @@ void GiveWeapon(uint32_t bit) {
     const int w = WeaponBitToNumber(bit);
     if (w == 0) return;
     if (!IsWeaponOwned(w)) {
-        WeaponPanel::SetAvailable(WeaponPanel::availableMask | bit);
+        WeaponPanel::SetAvailable(Inventory.availableMask | bit);
         WeaponPanel::Update(kPanelAnimate);
         WeaponPanel::Update(kPanelAnimate);
         AddWeaponClip(w);
@@ -405,8 +405,8 @@ void ApplyMagazineUpgrade(int weapon, int stage) {
     if (!ValidWeapon(weapon) || !ValidStage(stage)) return;
     const int size = Weapons.WeaponUpgradeTable[At(weapon)][At(stage)];
     // A pending larger size is not given up for a smaller one.
-    const int inForce = std::max(WeaponPanel::magazineSizes[At(weapon)],
-                                 WeaponPanel::pendingMagazineSizes[At(weapon)]);
+    const int inForce =
+        std::max(Inventory.magazineSizes[At(weapon)], Inventory.pendingMagazineSizes[At(weapon)]);
     if (size > inForce) {
         WeaponPanel::SetNextMagazineSize(weapon, size);
         Weapons.WeaponStageFlags.magazine[At(weapon)][At(stage)] = 1;
@@ -587,17 +587,18 @@ namespace {
 // true on the step whose click took a weapon: that click is no shot.
 bool RunWeaponChooserInput(FireInputValues& fire) {
     const auto pressed = [](int code) { return LogicInput.keyPressed(code) != 0; };
-    if (!WeaponChooserOpen) {
-        if (MainMenuShown || LevelFlow.DemoActive || LevelStatsActive || HighScoreBoardShown ||
-            LevelEndLock || PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
+    if (!Panels.WeaponChooserOpen) {
+        if (MenuCommands.MainMenuShown || LevelFlow.DemoActive || Panels.LevelStatsActive ||
+            Panels.HighScoreBoardShown || Panels.LevelEndLock ||
+            PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
         if (!hover && !pressed(BoundKey(kKeySlotWeaponChooser))) return false;
         WeaponPanel::Update(kPanelOpenChooser);
-        const bool taken = WeaponPanel::commandInProgress == kPanelOpenChooser ||
-                           WeaponPanel::deferredCommand == kPanelOpenChooser;
+        const bool taken = Inventory.commandInProgress == kPanelOpenChooser ||
+                           Inventory.deferredCommand == kPanelOpenChooser;
         if (!taken) return false;
-        WeaponChooserOpen = 1;
+        Panels.WeaponChooserOpen = 1;
         EdgeScrollOn = 0;
         if (SinglePlayerFlag) StepClocks.WorldFrozen = 1;
         return false;
@@ -629,8 +630,8 @@ void RunWeaponStage(FireInputValues& fire) {
         }
         Weapons.ReloadRequest = 0;
     }
-    if (WeaponChooserOpen || MainMenuShown || LevelFlow.DemoActive || LevelStatsActive ||
-        HighScoreBoardShown)
+    if (Panels.WeaponChooserOpen || MenuCommands.MainMenuShown || LevelFlow.DemoActive ||
+        Panels.LevelStatsActive || Panels.HighScoreBoardShown)
         return;
     FireBlock(fire);
 }

@@ -208,7 +208,7 @@ int Back() {
     SetState(NetMenuIdle);
     // The reopened main menu activates its cursor item.
     Calls().reopenMainMenu(kInputActivate);
-    MainMenuShown = 1;
+    MenuCommands.MainMenuShown = 1;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
     SinglePlayerFlag = 1;
@@ -301,7 +301,7 @@ int Upload() {
 }
 
 void ReopenMainMenu(int input) {
-    MenuScreen::Open(ScreenWidth, ScreenHeight, MenuFileName, &FontsA, "Menu_00");
+    MenuScreen::Open(ScreenWidth, ScreenHeight, Menu.MenuFileName, &FontsA, "Menu_00");
     MenuScreen::Run(input);
 }
 
@@ -319,7 +319,7 @@ NetworkMenuCalls DefaultNetworkMenuCalls() {
 
 int UpdateNetworkMenu() {
     if (NetworkMenuState == NetMenuIdle) return 0;
-    MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+    MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
     switch (NetworkMenuState) {
         case NetMenuNameState:
             return Name();

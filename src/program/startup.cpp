@@ -214,7 +214,7 @@ ScreenLayout LoadProfile(int* settingsResult) {
     ProfileFrontEndCalls.unpackKeyRecords = UnpackAllKeyBindings;
     CreateProfileKeyIfMissing();
     *settingsResult = LoadSettings();
-    std::snprintf(MenuFileName, sizeof MenuFileName, "%s", "MENU.CFG");
+    std::snprintf(Menu.MenuFileName, sizeof Menu.MenuFileName, "%s", "MENU.CFG");
     const ScreenLayout layout = LayoutForResolution(SettingsBlock.resolution);
     ScreenWidth = layout.width;
     ScreenHeight = layout.height;
@@ -305,7 +305,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     // 18-19. Language.
     LanguagePak = OpenPak("language.pak", kPakOpenFlags);
     LoadLanguageStrings(LanguagePak);
-    MakeLanguageTag(LanguageId, LanguageTag, sizeof LanguageTag);
+    MakeLanguageTag(Language.LanguageId, LanguageTag, sizeof LanguageTag);
     Trace("startup language %s", LanguageTag);
 
     // 20-21. Game clock and sound.

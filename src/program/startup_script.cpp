@@ -404,7 +404,8 @@ bool TargetInView(const std::string& name, int* x, int* y) {
 
 // The middle of caption n of the shown menu, once the menu is at rest.
 bool MenuItemAtRest(int n, int* x, int* y) {
-    if (!MainMenuShown || !MenuScreen::AtRest() || n >= MenuScreen::ItemCount()) return false;
+    if (!MenuCommands.MainMenuShown || !MenuScreen::AtRest() || n >= MenuScreen::ItemCount())
+        return false;
     const MenuText& c = MenuScreen::Caption(n);
     if (!(c.flags & 0x1)) return false;
     *x = c.x + c.width / 2;
@@ -473,8 +474,8 @@ bool Bounded(const ScriptEvent& e) {
 // The banner of that type is up and every line of it stands still (the banner's own rest
 // looks at its first two lines only, while a third may still be arriving).
 bool BannerAtRest(int type) {
-    if (ScreenBanner::type != type || ScreenBanner::transition != 0) return false;
-    for (const MenuText* t : {&ScreenBanner::a, &ScreenBanner::b, &ScreenBanner::c})
+    if (Banner.type != type || Banner.transition != 0) return false;
+    for (const MenuText* t : {&Banner.a, &Banner.b, &Banner.c})
         if (t->flags & kMenuMovingMask) return false;
     return true;
 }

@@ -16,7 +16,7 @@ struct Seen {
 
 inline std::vector<Seen> Visible() {
     std::vector<Seen> seen;
-    for (const MenuText& p : ScreenBanner::popups) {
+    for (const MenuText& p : Banner.popups) {
         if (!(p.flags & 0x1)) continue;
         seen.push_back(Seen{p.x + p.width / 2 - p.driftX, p.y + p.height / 2 - p.driftY + 1,
                             std::atoi(p.fullText + 2)});
@@ -33,7 +33,7 @@ inline Seen Last() {
     return seen.empty() ? Seen{} : seen.back();
 }
 inline void Clear() {
-    ScreenBanner::InitScorePopups(ScreenBanner::screenWidth, ScreenBanner::screenHeight);
+    ScreenBanner::InitScorePopups(Banner.screenWidth, Banner.screenHeight);
 }
 
 }  // namespace popups

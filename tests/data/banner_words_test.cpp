@@ -71,13 +71,13 @@ TEST_F(SampleBannerTest, EveryBannerTypeShowsTheWordsOfItsUse) {
             SCOPED_TRACE("banner " + std::to_string(c.type) + " (" + c.use + "), id " +
                          std::to_string(w.id));
             if (c.strings) {
-                EXPECT_STREQ(LanguageStringTable[w.id].data(), w.text);
+                EXPECT_STREQ(Language.LanguageStringTable[w.id].data(), w.text);
                 continue;
             }
             // The banner shows the picture through the string of the same number.
             char token[8];
             MakeTextPictureToken(w.id, token, sizeof token);
-            EXPECT_STREQ(LanguageStringTable[w.id].data(), token);
+            EXPECT_STREQ(Language.LanguageStringTable[w.id].data(), token);
             EXPECT_EQ(TextPictureTable[w.id], Picture(w.text))
                 << "the picture does not read \"" << w.text << "\"";
         }
@@ -86,8 +86,8 @@ TEST_F(SampleBannerTest, EveryBannerTypeShowsTheWordsOfItsUse) {
 
 TEST_F(SampleBannerTest, NoTwoBannerTypesShareAText) {
     const auto shown = [](const BannerCase& c, const Words& w) {
-        return c.strings ? std::vector<uint8_t>(LanguageStringTable[w.id].begin(),
-                                                LanguageStringTable[w.id].end())
+        return c.strings ? std::vector<uint8_t>(Language.LanguageStringTable[w.id].begin(),
+                                                Language.LanguageStringTable[w.id].end())
                          : TextPictureTable[w.id];
     };
     const std::vector<BannerCase>& cases = BannerCases();
@@ -104,7 +104,7 @@ TEST_F(SampleBannerTest, NoTwoBannerTypesShareAText) {
 TEST_F(SampleBannerTest, ThePlayerNoticesReadAfterTheNameWithoutABlankOfTheirOwn) {
     for (const Words& w : {Words{144, "HAS JOINED"}, Words{145, "HAS LEFT"}}) {
         SCOPED_TRACE(w.id);
-        EXPECT_STREQ(LanguageStringTable[w.id].data(), w.text);
+        EXPECT_STREQ(Language.LanguageStringTable[w.id].data(), w.text);
     }
 }
 

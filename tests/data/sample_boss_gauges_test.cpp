@@ -16,8 +16,8 @@ using SampleBossGaugeTest = SamplePlayTest;
 TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     StartSampleLevel("level10", 10, 0);
     for (int g = 0; g < kBossGaugeCount; ++g) {
-        ASSERT_NE(BossGaugeBars[g].sprite, nullptr) << g;
-        EXPECT_EQ(BossGaugeBars[g].sprite, GaugeSprites[g]) << g;
+        ASSERT_NE(Loading.BossGaugeBars[g].sprite, nullptr) << g;
+        EXPECT_EQ(Loading.BossGaugeBars[g].sprite, GaugeSprites[g]) << g;
     }
     // The bars stand around the world point (2065, 244) of the main layer: scrolled there,
     // all five show.
@@ -26,7 +26,7 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
     main.scrollY = static_cast<float>((244 - CameraY) * 10);
     BossPhase10 = 4;
     ThirdBossInPlay = 1;
-    WeaponChooserOpen = 0;
+    Panels.WeaponChooserOpen = 0;
     BossTrackedElement = 0;
     Elements[0].sequenceNumber =
         5;  // the fifth bar shows while the tracked boss is in sequences 5-7
@@ -37,7 +37,7 @@ TEST_F(SampleBossGaugeTest, EveryBarDrawsItsPictureAtEveryPercentage) {
         ASSERT_EQ(LockRenderTarget(), 0);
         DrawBossCounters();
         for (int g = 0; g < kBossGaugeCount; ++g) {
-            const GaugeBar& bar = BossGaugeBars[g];
+            const GaugeBar& bar = Loading.BossGaugeBars[g];
             const Sprite& sprite = *bar.sprite;
             ASSERT_TRUE(sprite.visible) << "bar " << g;
             ASSERT_EQ(sprite.clipWidth, bar.width + 2) << "bar " << g;

@@ -121,13 +121,13 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     EXPECT_EQ(Elements[JajoElement].destroyable, 1);
 
     // The mother hen: shot until she is beaten and the statistics open.
-    const bool beaten =
-        ShootAt(MamaElement, 120 * kStepsPerSecond, [] { return ActivePanel == kPanelStatistics; });
+    const bool beaten = ShootAt(MamaElement, 120 * kStepsPerSecond,
+                                [] { return Panels.ActivePanel == kPanelStatistics; });
     const Element& mama = Elements[MamaElement];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
                         << " state " << mama.actionState << " app " << App.AppState << " power "
                         << FrankPower << " tick " << StepClocks.GameTick << " frozen "
-                        << int{StepClocks.WorldFrozen.load()} << " panel " << ActivePanel
+                        << int{StepClocks.WorldFrozen.load()} << " panel " << Panels.ActivePanel
                         << " levelover " << int{LevelOver} << " clock "
                         << LevelFlow.LevelClock.load();
     EXPECT_EQ(BossDefeated, 1);

@@ -168,10 +168,10 @@ protected:
     // The panels stay up until their module closes them: a test that plays to a level's end
     // starts and ends without one.
     static void ResetPanels() {
-        TimeUpPanelShown = 0;
-        ActivePanel = 0;
+        Panels.TimeUpPanelShown = 0;
+        Panels.ActivePanel = 0;
         IgnoreSessionLoss = 0;
-        LevelStatsActive = 0;
+        Panels.LevelStatsActive = 0;
         AlarmPlaying = 0;
     }
     // The pointer at rest near the top, clear of the edges that scroll the view.
@@ -322,7 +322,7 @@ protected:
     bool ShootAt(int element, int limit, const std::function<bool()>& done) {
         for (int s = 0; s < limit; ++s) {
             if (done()) return true;
-            if (App.AppState == kStateLevelPanels && ContinueAfterResults) {
+            if (App.AppState == kStateLevelPanels && Panels.ContinueAfterResults) {
                 // A results banner the level goes on after: clicked away as a player does.
                 PlayInput click = Idle();
                 click.fire = s % 2 == 0;

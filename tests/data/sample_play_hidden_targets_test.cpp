@@ -109,8 +109,8 @@ TEST_F(SampleHiddenTargetsTest, TheHiddenTargetsOfLevelsFiveSevenAndSixOpenTheBo
     // The level won: after its statistics the campaign goes to the bonus level.
     for (int i = 0; i < *CurrentTakeListCount && i < kTakeListSize; ++i)
         CurrentTakeList[i].wanted = CurrentTakeList[i].remaining = 0;
-    for (int i = 0; i < 1200 && !LevelStatsActive; ++i) Step(Idle());
-    ASSERT_EQ(LevelStatsActive, 1) << "the level did not end";
+    for (int i = 0; i < 1200 && !Panels.LevelStatsActive; ++i) Step(Idle());
+    ASSERT_EQ(Panels.LevelStatsActive, 1) << "the level did not end";
     Steps(150, Idle());
     Step(PlayInput{320, 240, true});
     for (int i = 0; i < 600 && !(App.AppState == kStatePlaying && LevelNumber == kBonusLevel &&

@@ -50,16 +50,16 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_LT(wanted, listed);
 
     // Ten steps of the level-end HUD: the HUD hidden, input locked; then the statistics.
-    for (int i = 0; i < 20 && !LevelStatsActive; ++i) Step(PlayInput{320, 240, true});
-    EXPECT_EQ(LevelEndHudActive, 1);
-    EXPECT_EQ(LevelEndLock, 1);
+    for (int i = 0; i < 20 && !Panels.LevelStatsActive; ++i) Step(PlayInput{320, 240, true});
+    EXPECT_EQ(HudData.LevelEndHudActive, 1);
+    EXPECT_EQ(Panels.LevelEndLock, 1);
     EXPECT_EQ(ArcadeEndSteps, 10);
     EXPECT_EQ(popups::Count(), 0);  // the end HUD takes the popups of the last hits away
-    ASSERT_EQ(LevelStatsActive, 1);
-    EXPECT_EQ(LevelStatsHidden, 0);
+    ASSERT_EQ(Panels.LevelStatsActive, 1);
+    EXPECT_EQ(Panels.LevelStatsHidden, 0);
     EXPECT_EQ(App.AppState, kStateLevelPanels);
-    EXPECT_EQ(ActivePanel, 3);
-    EXPECT_EQ(GameHud::mode, 2);
+    EXPECT_EQ(Panels.ActivePanel, 3);
+    EXPECT_EQ(HudData.mode, 2);
     EXPECT_EQ(StatsPending, 0);
     // The held button fires nothing once the level is over.
     const int fired = Weapons.ShotsFired;
@@ -79,11 +79,11 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_STREQ(LevelFlow.LevelNameBuffer, "level07");
     EXPECT_EQ(LevelLoaded, 1);
     EXPECT_EQ(GameMode, 0);
-    EXPECT_EQ(LevelStatsActive, 0);
+    EXPECT_EQ(Panels.LevelStatsActive, 0);
     EXPECT_EQ(LevelOver, 0);
-    EXPECT_EQ(LevelEndLock, 0);
-    EXPECT_EQ(GameHud::mode, 1);
-    EXPECT_EQ(LevelStatsScreen::state, 0);  // flown out and not opened again
+    EXPECT_EQ(Panels.LevelEndLock, 0);
+    EXPECT_EQ(HudData.mode, 1);
+    EXPECT_EQ(LevelStats.state, 0);  // flown out and not opened again
     Steps(120, Idle());
     EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_GT(StepClocks.GameTick, 60u);
@@ -103,7 +103,7 @@ TEST_F(SampleLevelEndTest, TheFirstClassicLevelTakesItsClockFromTheTuningFileByD
         StartSampleLevel("LEVEL05", 5, 1);
         EXPECT_EQ(LevelFlow.LevelClock.load(), c.seconds);
         Step(Idle());
-        EXPECT_STREQ(GameHud::timerText, c.shown);
+        EXPECT_STREQ(HudData.timerText, c.shown);
     }
 }
 
@@ -120,10 +120,9 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     int alarmAt = -100, warningFrom = -100;
     for (int i = 0; i < 4000 && LevelFlow.LevelClock.load() >= 0; ++i) {
         Step(Idle());
-        if (shown.empty() || shown.back() != GameHud::timerText)
-            shown.push_back(GameHud::timerText);
+        if (shown.empty() || shown.back() != HudData.timerText) shown.push_back(HudData.timerText);
         if (AlarmPlaying && alarmAt == -100) alarmAt = LevelFlow.LevelClock.load();
-        if (GameHud::clockStyle == 12 && warningFrom == -100)
+        if (HudData.clockStyle == 12 && warningFrom == -100)
             warningFrom = LevelFlow.LevelClock.load();
     }
     ASSERT_EQ(LevelFlow.LevelClock.load(), -1);
@@ -145,17 +144,17 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
 
     // The frame that sees the clock run out shows the level-end HUD with the scores; the
     // next one the time-up panel, and the alarm stops.
-    ASSERT_EQ(LevelEndHudActive, 1);
-    EXPECT_EQ(GameHud::mode, 3);
-    EXPECT_EQ(LevelEndLock, 1);
+    ASSERT_EQ(HudData.LevelEndHudActive, 1);
+    EXPECT_EQ(HudData.mode, 3);
+    EXPECT_EQ(Panels.LevelEndLock, 1);
     EXPECT_EQ(LevelOver, 1);
-    EXPECT_EQ(TimeUpPanelShown, 0);
+    EXPECT_EQ(Panels.TimeUpPanelShown, 0);
     Step(Idle());
     EXPECT_EQ(LevelTimeUp, 1);
-    EXPECT_EQ(TimeUpPanelShown, 1);
+    EXPECT_EQ(Panels.TimeUpPanelShown, 1);
     EXPECT_EQ(App.AppState, kStateLevelPanels);
-    EXPECT_EQ(ActivePanel, 5);
-    EXPECT_EQ(TimeUpFollowUp, 0);
+    EXPECT_EQ(Panels.ActivePanel, 5);
+    EXPECT_EQ(Panels.TimeUpFollowUp, 0);
     EXPECT_EQ(AlarmPlaying, 0);
     const int alarm = SampleSlotTable[AlarmClockSound].deviceBuffer;
     int stops = 0;
@@ -166,8 +165,8 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     // A time-up is no won level: no statistics, the level stays, the panel stays up.
     Steps(60, Idle());
     EXPECT_EQ(App.AppState, kStateLevelPanels);
-    EXPECT_EQ(LevelStatsActive, 0);
-    EXPECT_EQ(ActivePanel, 5);
+    EXPECT_EQ(Panels.LevelStatsActive, 0);
+    EXPECT_EQ(Panels.ActivePanel, 5);
     EXPECT_EQ(LevelNumber, 5);
     EXPECT_EQ(sys::MessageBoxCount(), 0);
     EXPECT_TRUE(IoRecorder::reports.empty());

@@ -117,7 +117,7 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
         }
         const int clips = WeaponPanel::GetClips(kWeaponShotgun);
         const int spread = Weapons.WeaponSpread[kWeaponShotgun];
-        const int magazine = WeaponPanel::magazineSizes[kWeaponPistol];
+        const int magazine = Inventory.magazineSizes[kWeaponPistol];
         // The classic clock stands still, so only the item moves it.
         if (c.code == 8) LevelFlow.LevelClockRunning = 0;
         const int clock = LevelFlow.LevelClock.load();
@@ -125,8 +125,8 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
         const auto given = [&] {
             switch (c.code) {
                 case 16:
-                    return std::max(WeaponPanel::pendingMagazineSizes[kWeaponPistol],
-                                    WeaponPanel::magazineSizes[kWeaponPistol]) > magazine;
+                    return std::max(Inventory.pendingMagazineSizes[kWeaponPistol],
+                                    Inventory.magazineSizes[kWeaponPistol]) > magazine;
                 case 8:
                     return LevelFlow.LevelClock.load() > clock;
                 case 2:
@@ -140,13 +140,12 @@ TEST_F(SamplePickupTest, TheFirstLevelsSendHensWithClipsAMagazineASpreadAndTime)
         // What the HUD shows of it: the clock's new time, the board's clip digit.
         Steps(70, Idle());
         if (c.code == 8) {
-            EXPECT_GT(LastShownClock, clock);
+            EXPECT_GT(HudData.LastShownClock, clock);
         }
         if (c.code == 2) {
             // The shotgun's digit (on the board when it is in hand, else in the chooser).
-            EXPECT_EQ(WeaponPanel::slots[kWeaponShotgun].clips,
-                      WeaponPanel::GetClips(kWeaponShotgun));
-            EXPECT_EQ(WeaponPanel::slots[0].clips, WeaponPanel::GetClips(0));
+            EXPECT_EQ(Inventory.slots[kWeaponShotgun].clips, WeaponPanel::GetClips(kWeaponShotgun));
+            EXPECT_EQ(Inventory.slots[0].clips, WeaponPanel::GetClips(0));
         }
         EXPECT_TRUE(IoRecorder::reports.empty());
     }

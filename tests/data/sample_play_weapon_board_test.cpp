@@ -48,7 +48,7 @@ TEST_F(SampleWeaponBoardTest, TheBoardShowsTheWeaponAndItsClipsAndTheChooserTheO
     SetWeaponPanelMask();
     Steps(60, Idle());
     // The pistol's plate alone: the pistol shows no clips.
-    const WeaponSlot& board = WeaponPanel::slots[0];
+    const WeaponSlot& board = Inventory.slots[0];
     EXPECT_GT(board.iconWidth, 60);
     EXPECT_GT(board.iconHeight, 40);
     EXPECT_EQ(board.icon.picture, Hud(kWeaponPistol - 1));
@@ -84,13 +84,13 @@ TEST_F(SampleWeaponBoardTest, TheBoardShowsTheWeaponAndItsClipsAndTheChooserTheO
     tab.key = BoundKey(kKeySlotWeaponChooser);
     Step(tab);
     Steps(80, Idle());
-    ASSERT_TRUE(WeaponPanel::stateBits & 0x1) << "the chooser is open";
-    const int lit = WeaponPanel::highlight;
+    ASSERT_TRUE(Inventory.stateBits & 0x1) << "the chooser is open";
+    const int lit = Inventory.highlight;
     ASSERT_GT(lit, 0);
     for (int w = kWeaponPistol; w <= kWeaponFlamer; ++w) {
         if (w == kWeaponMinigun) continue;
         SCOPED_TRACE(w);
-        const WeaponSlot& slot = WeaponPanel::slots[w];
+        const WeaponSlot& slot = Inventory.slots[w];
         EXPECT_EQ(slot.icon.picture, Hud(w - 1 + (w == lit ? kPanelHighlightedIcon : 0)));
         EXPECT_LE(slot.icon.x + slot.iconWidth, 112) << "the pointer picks within 112 pixels";
         EXPECT_GE(slot.icon.y, 0);

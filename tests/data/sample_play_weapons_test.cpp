@@ -43,10 +43,9 @@ protected:
     // Steps until the magazine is full (a pending size is adopted at the reload, the gauge
     // weapons fill round by round); answers the magazine size, 0 when it did not fill.
     int WaitForFullMagazine(int limit = 200) {
-        const auto size = [] { return WeaponPanel::magazineSizes[Weapons.CurrentWeapon]; };
+        const auto size = [] { return Inventory.magazineSizes[Weapons.CurrentWeapon]; };
         for (int i = 0;
-             i < limit && (WeaponPanel::GetAmmo(0) < size() || WeaponPanel::transferCounter > 0);
-             ++i)
+             i < limit && (WeaponPanel::GetAmmo(0) < size() || Inventory.transferCounter > 0); ++i)
             Step(Aim());
         return WeaponPanel::GetAmmo(0) == size() ? size() : 0;
     }
@@ -169,19 +168,18 @@ TEST_F(SampleWeaponTest,
         GiveWeapon(1u << (w - 1));
         AddWeaponClip(w);
     }
-    for (int i = 0; i < 300 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand);
-         ++i)
+    for (int i = 0; i < 300 && (Inventory.commandInProgress || Inventory.deferredCommand); ++i)
         Step(Aim());
     ASSERT_EQ(Weapons.CurrentWeapon, kWeaponPistol);
-    const MenuImage& board = WeaponPanel::slots[0].icon;
+    const MenuImage& board = Inventory.slots[0].icon;
     const int restY = board.y;
     const PlayInput over{board.x + board.width / 2, board.y + board.height / 2};
-    for (int i = 0; i < 60 && !WeaponChooserOpen; ++i) Step(over);
-    ASSERT_EQ(WeaponChooserOpen, 1);
+    for (int i = 0; i < 60 && !Panels.WeaponChooserOpen; ++i) Step(over);
+    ASSERT_EQ(Panels.WeaponChooserOpen, 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(EdgeScrollOn, 0);
-    for (int i = 0; i < 300 && !(WeaponPanel::stateBits & kPanelChooserOpen); ++i) Step(over);
-    const int taken = WeaponPanel::highlight;
+    for (int i = 0; i < 300 && !(Inventory.stateBits & kPanelChooserOpen); ++i) Step(over);
+    const int taken = Inventory.highlight;
     ASSERT_GE(taken, kWeaponShotgun);
 
     // A click of five steps, the crosshair going back over the scene meanwhile.
@@ -189,7 +187,7 @@ TEST_F(SampleWeaponTest,
     PlayInput click = over;
     click.fire = true;
     Step(click);
-    EXPECT_EQ(WeaponChooserOpen, 0);
+    EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     bool flewOut = false;
     int steps = 0;
@@ -200,10 +198,10 @@ TEST_F(SampleWeaponTest,
     EXPECT_TRUE(flewOut);
     EXPECT_GT(steps, 4) << "the switch waits for the board to fly out";
     EXPECT_EQ(Weapons.CurrentWeapon, taken);
-    for (int i = 0; i < 300 && WeaponPanel::commandInProgress; ++i) Step(Aim());
+    for (int i = 0; i < 300 && Inventory.commandInProgress; ++i) Step(Aim());
     EXPECT_EQ(board.y, restY) << "the board is back";
-    EXPECT_EQ(WeaponPanel::stateBits & kPanelBoardShown, kPanelBoardShown);
+    EXPECT_EQ(Inventory.stateBits & kPanelBoardShown, kPanelBoardShown);
     EXPECT_EQ(ChangeCalls, 1);
     EXPECT_EQ(Weapons.ShotsFired, shots) << "the click that took the weapon fired";
-    WeaponPanel::weaponChanged = OnWeaponChanged;
+    Inventory.weaponChanged = OnWeaponChanged;
 }

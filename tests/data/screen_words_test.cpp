@@ -62,7 +62,7 @@ protected:
     // The width of the run-time picture the game's text renderer makes of text, by qftool
     // (the tests' own renderer is the null one); 0 when the renderer refuses it.
     int RenderedWidth(const std::string& text, int size) const {
-        const LanguageRow& row = LanguageRowFor(LanguageId);
+        const LanguageRow& row = LanguageRowFor(Language.LanguageId);
         const std::string out = Path("line.PIC");
         const std::string command = std::string("'") + build_paths::kQftool + "' textpic build '" +
                                     out + "' 'text=" + text + "' 'face=" + row.face +
@@ -80,7 +80,7 @@ TEST_F(SampleWordsTest, EachHighScoreTableHasATitleOfItsOwnInsideTheView) {
     for (int table = 0; table < kTableCount; ++table) {
         SCOPED_TRACE("table " + std::to_string(table));
         OpenHighScoreTable(table);
-        const char* token = HighScoreBoard::titleText.data();
+        const char* token = ScoreBoard.titleText.data();
         const int width = PictureWidth(token);
         EXPECT_GT(width, 0) << "the title is a picture of the archive";
         EXPECT_LE(width, kNarrowWidth - 2 * kEdgeMargin);

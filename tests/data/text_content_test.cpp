@@ -85,7 +85,7 @@ TEST(SampleText, TheHudScoreAtItsLargestStaysInsideTheView) {
         GameHud::Open(w, h, FontTable(&FontsL), FontTable(&FontsL), FontTable(&FontsL), 1, "0:00",
                       kRateWindow, kRatePoints, kRateWindow, kRatePoints);
         GameHud::SetScore(kLargest, kRatePoints, 0);
-        const MenuText& score = GameHud::scoreTexts[0];
+        const MenuText& score = HudData.scoreTexts[0];
         ASSERT_NE(std::string(score.fullText).find(std::to_string(kLargest)), std::string::npos);
         // Pixels of the digits, drawn where the element stands, on a canvas with a wide margin.
         constexpr int kMargin = 200;

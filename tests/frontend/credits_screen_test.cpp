@@ -43,22 +43,23 @@ protected:
     static int UntilShown(int input = 0) {
         for (int n = 1; n < 3000; ++n) {
             EXPECT_EQ(C::Run(n == 1 ? input : 0), 0);
-            if (C::state == 0 && CreditsPageShown) return n;
+            if (Credits.state == 0 && Credits.CreditsPageShown) return n;
         }
         return -1;
     }
     // Runs until the credits end; the sections built on the way.
     static std::vector<std::string> UntilEnded(int limit = 20000) {
-        std::vector<std::string> sections{C::section.data()};
+        std::vector<std::string> sections{Credits.section.data()};
         for (int n = 0; n < limit; ++n) {
             const int r = C::Run(0);
             if (r == kCreditsEnded) return sections;
-            if (sections.back() != C::section.data()) sections.push_back(C::section.data());
+            if (sections.back() != Credits.section.data())
+                sections.push_back(Credits.section.data());
         }
         ADD_FAILURE() << "never ended";
         return sections;
     }
-    static const MenuText& Line(int i) { return C::elements[i]; }
+    static const MenuText& Line(int i) { return Credits.elements[i]; }
 };
 
 std::string Page(int n, const std::string& body) {
@@ -79,7 +80,7 @@ TEST_F(CreditsScreenTest, APageCentresItsLinesAndPlacesColumnsShiftAndTitle) {
         SCOPED_TRACE(w);
         Open(w, h);
         ASSERT_GT(UntilShown(), 0);
-        EXPECT_EQ(C::lineCount, 4);
+        EXPECT_EQ(Credits.lineCount, 4);
         const int top = (h - 4 * 34) / 2 - 30;
         EXPECT_EQ(Line(0).y, top + 30);
         EXPECT_EQ(Line(0).x, (w - Line(0).width) / 2);  // centred
@@ -88,20 +89,20 @@ TEST_F(CreditsScreenTest, APageCentresItsLinesAndPlacesColumnsShiftAndTitle) {
         EXPECT_EQ(Line(2).x + Line(2).width, w / 2 + 290);
         EXPECT_EQ(Line(2).y, top + 68 + 30 + 10);  // shifted, and the lines below it too
         EXPECT_EQ(Line(3).y, top + 102 + 30 + 10);
-        const MenuText& title = C::elements[kCreditsTitleElement];
+        const MenuText& title = Credits.elements[kCreditsTitleElement];
         EXPECT_EQ(title.y, top - 12);  // font 2 raises it by 12
         EXPECT_EQ(title.currentFont, 2);
         EXPECT_EQ(title.fillColour, 0x1234);
         EXPECT_EQ(title.outlineColour, 0x5678);
         EXPECT_EQ(std::string(title.fullText + 2), "TITLE");
-        EXPECT_EQ(std::string(C::section.data()), "Credit_00");
+        EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");
     }
 }
 
 TEST_F(CreditsScreenTest, APulsingTitleStartsBlackAndPulsesItsOutline) {
     Archive(Page(0, "Title = \"T\"\nTitleColor = 0xFFFFFFFF\nTitleFlag = 1\nFlag_0 = 0x1000\n"));
     Open();
-    const MenuText& title = C::elements[kCreditsTitleElement];
+    const MenuText& title = Credits.elements[kCreditsTitleElement];
     EXPECT_EQ(title.flags & 0x0011C000, 0x0011C000u);
     EXPECT_NE(title.directionBits & 0x80, 0);
     EXPECT_EQ(title.fillColour, 0);
@@ -122,12 +123,12 @@ TEST_F(CreditsScreenTest, APageStaysByItsLineCount) {
         Open();
         ASSERT_GT(UntilShown(), 0);
         int steps = 0;
-        while (C::state == 0 && steps < 1000) {
+        while (Credits.state == 0 && steps < 1000) {
             C::Run(0);
             ++steps;
         }
         EXPECT_EQ(steps, CreditsPageSteps(lines));
-        EXPECT_EQ(C::state, kCreditsNextPageInput);
+        EXPECT_EQ(Credits.state, kCreditsNextPageInput);
         CloseAllPaks();
     }
 }
@@ -137,12 +138,12 @@ TEST_F(CreditsScreenTest, AHideDuringAFlyInIsHeldBackOneDuringTheNextPageEndsAtT
             Page(1, "Caption_0 = \"B\"\nFlag_0 = 0\n") + Page(2, "Flag_0 = 0x1000\n"));
     Open();
     EXPECT_EQ(C::Run(kInputFlyOut), 0);  // flying in: kept
-    EXPECT_EQ(C::state, kInputShow);
-    EXPECT_EQ(C::pendingInput, kInputFlyOut);
+    EXPECT_EQ(Credits.state, kInputShow);
+    EXPECT_EQ(Credits.pendingInput, kInputFlyOut);
     int r = 0;
     for (int n = 0; n < 3000 && r == 0; ++n) r = C::Run(0);
     EXPECT_EQ(r, kCreditsEnded);
-    EXPECT_EQ(std::string(C::section.data()), "Credit_00");
+    EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");
 
     // Page 0 has flown in and starts flying out to page 1: a hide then ends the credits.
     CloseAllPaks();
@@ -150,13 +151,13 @@ TEST_F(CreditsScreenTest, AHideDuringAFlyInIsHeldBackOneDuringTheNextPageEndsAtT
             Page(1, "Caption_0 = \"B\"\nFlag_0 = 0\n") + Page(2, "Flag_0 = 0x1000\n"));
     Open();
     ASSERT_GT(UntilShown(), 0);
-    while (C::state == 0) C::Run(0);
-    ASSERT_EQ(C::state, kCreditsNextPageInput);
+    while (Credits.state == 0) C::Run(0);
+    ASSERT_EQ(Credits.state, kCreditsNextPageInput);
     C::Run(kInputFlyOut);
     r = 0;
     for (int n = 0; n < 3000 && r == 0; ++n) r = C::Run(0);
     EXPECT_EQ(r, kCreditsEnded);
-    EXPECT_EQ(std::string(C::section.data()), "Credit_00");
+    EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");
 }
 
 TEST_F(CreditsScreenTest, SectionsCountPastNineAndEndAtTheLastMarkOrTheLastSection) {
@@ -166,20 +167,20 @@ TEST_F(CreditsScreenTest, SectionsCountPastNineAndEndAtTheLastMarkOrTheLastSecti
     file += Page(12, "Title = \"NEVER\"\n");
     Archive(file);
     Open();
-    EXPECT_EQ(C::lineCount, 0);  // only the title shows
+    EXPECT_EQ(Credits.lineCount, 0);  // only the title shows
     const std::vector<std::string> seen = UntilEnded();
     ASSERT_EQ(seen.size(), 12u);  // 00 to 11: the marked page ends them
     EXPECT_EQ(seen[9], "Credit_09");
     EXPECT_EQ(seen[10], "Credit_10");
     EXPECT_EQ(seen[11], "Credit_11");
-    EXPECT_EQ(std::string(C::section.data()), "Credit_00");
+    EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");
 
     // No page marked last: the credits end after the last section there is.
     CloseAllPaks();
     Archive(Page(0, "Title = \"A\"\nFlag_0 = 0\n") + Page(1, "Title = \"B\"\nFlag_0 = 0\n"));
     Open();
     EXPECT_EQ(UntilEnded().size(), 2u);  // 00, 01, then the missing 02 ends it
-    EXPECT_EQ(std::string(C::section.data()), "Credit_00");
+    EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");
 }
 
 TEST_F(CreditsScreenTest, ListsLongTextsAndFontIndicesOutOfRangeAreBounded) {
@@ -189,10 +190,10 @@ TEST_F(CreditsScreenTest, ListsLongTextsAndFontIndicesOutOfRangeAreBounded) {
                         "Caption_0 = \"" +
                         longText + "\"\nFlag_0 = 0x1000,0x100,0x200\n"));
     Open();
-    EXPECT_EQ(std::string(C::titleText.data()), std::string(31, 'x'));
-    EXPECT_EQ(C::titleColour, 1u);
-    EXPECT_EQ(C::lines[0].flags, 0x1000);
-    const MenuText& title = C::elements[kCreditsTitleElement];
+    EXPECT_EQ(std::string(Credits.titleText.data()), std::string(31, 'x'));
+    EXPECT_EQ(Credits.titleColour, 1u);
+    EXPECT_EQ(Credits.lines[0].flags, 0x1000);
+    const MenuText& title = Credits.elements[kCreditsTitleElement];
     EXPECT_EQ(title.currentFont, 8);  // 0x7F clamped to the ninth font
     EXPECT_EQ(title.targetY, (480 - 34) / 2 - 30 - 6 * 8);
     EXPECT_EQ(UntilEnded().size(), 1u);

@@ -44,60 +44,60 @@ TEST_F(GameHudTest, OpenLaysTheRowsOutWithTheirRightEdgesAtBothScreenSizes) {
             SCOPED_TRACE(std::to_string(w) + " " + std::to_string(players));
             Open(w, h, players);
             Updates(2);
-            EXPECT_EQ(GameHud::playerCount, players);
-            const MenuText& local = GameHud::scoreTexts[0];
+            EXPECT_EQ(HudData.playerCount, players);
+            const MenuText& local = HudData.scoreTexts[0];
             EXPECT_EQ(local.x + local.width, w - 10);
             EXPECT_EQ(local.y, -6);
             EXPECT_EQ(Text(local), "0");
             EXPECT_EQ(local.outlineColour, 0xFFFF);
             for (int p = 1; p < players; ++p) {
-                const MenuText& score = GameHud::scoreTexts[p];
-                const MenuText& name = GameHud::nameTexts[p];
+                const MenuText& score = HudData.scoreTexts[p];
+                const MenuText& name = HudData.nameTexts[p];
                 EXPECT_EQ(score.x + score.width, w - 11);
                 EXPECT_EQ(score.y, -6 + 56 * p + 30);
                 EXPECT_EQ(name.y, -6 + 56 * p + 18);
-                EXPECT_EQ(score.outlineColour, GameHud::playerColours[p]);
+                EXPECT_EQ(score.outlineColour, HudData.playerColours[p]);
                 // The name shows its text picture through its language string.
                 EXPECT_EQ(name.pictureMode, 1u);
                 EXPECT_EQ(name.pictureNumber, 115 + p);
             }
-            EXPECT_EQ(GameHud::counter.x, 62);
-            EXPECT_EQ(GameHud::timer.x, 74);
-            EXPECT_EQ(Text(GameHud::counter), "00");
-            EXPECT_EQ(Text(GameHud::timer), "0:00");
-            EXPECT_EQ(GameHud::clock.x, 10);
-            EXPECT_EQ(GameHud::clock.y, 8);
-            EXPECT_EQ(GameHud::meterImage.x, w - 29);
-            EXPECT_EQ(GameHud::meterImage.y, h - 146);
-            EXPECT_EQ(GameHud::meterFlash.x, w - 35);
-            EXPECT_EQ(GameHud::meterFlash.y, h - 190);
-            EXPECT_EQ(GameHud::panel.x, 10);
+            EXPECT_EQ(HudData.counter.x, 62);
+            EXPECT_EQ(HudData.timer.x, 74);
+            EXPECT_EQ(Text(HudData.counter), "00");
+            EXPECT_EQ(Text(HudData.timer), "0:00");
+            EXPECT_EQ(HudData.clock.x, 10);
+            EXPECT_EQ(HudData.clock.y, 8);
+            EXPECT_EQ(HudData.meterImage.x, w - 29);
+            EXPECT_EQ(HudData.meterImage.y, h - 146);
+            EXPECT_EQ(HudData.meterFlash.x, w - 35);
+            EXPECT_EQ(HudData.meterFlash.y, h - 190);
+            EXPECT_EQ(HudData.panel.x, 10);
         }
     }
     // A player count a peer could send is kept within the four rows.
     Open(640, 480, 0);
-    EXPECT_EQ(GameHud::playerCount, 1);
+    EXPECT_EQ(HudData.playerCount, 1);
     Open(640, 480, 9);
-    EXPECT_EQ(GameHud::playerCount, 4);
+    EXPECT_EQ(HudData.playerCount, 4);
 }
 
 TEST_F(GameHudTest, ANewScoreKeepsTheRightEdgeAndIndicesWrapAtFour) {
     Open(640, 480, 4, 75, 100000);
     GameHud::SetScore(12345, 0, 0);
     Updates(3);
-    EXPECT_EQ(Text(GameHud::scoreTexts[0]), "12345");
-    EXPECT_EQ(GameHud::scoreTexts[0].x + GameHud::scoreTexts[0].width, 630);
+    EXPECT_EQ(Text(HudData.scoreTexts[0]), "12345");
+    EXPECT_EQ(HudData.scoreTexts[0].x + HudData.scoreTexts[0].width, 630);
     GameHud::SetScore(77, 0, 5);  // player 1
     Updates(3);
-    EXPECT_EQ(GameHud::scores[1], 77);
-    EXPECT_EQ(Text(GameHud::scoreTexts[1]), "77");
-    EXPECT_EQ(GameHud::scoreTexts[1].x + GameHud::scoreTexts[1].width, 629);
+    EXPECT_EQ(HudData.scores[1], 77);
+    EXPECT_EQ(Text(HudData.scoreTexts[1]), "77");
+    EXPECT_EQ(HudData.scoreTexts[1].x + HudData.scoreTexts[1].width, 629);
     // Any int fits its text.
     GameHud::SetScore(INT32_MIN, INT32_MIN, 2);
     GameHud::SetScore(0, INT32_MIN, 2);
     Updates(1);
-    EXPECT_EQ(GameHud::gains[2], INT32_MIN);  // held at the bottom, never wrapped
-    EXPECT_EQ(Text(GameHud::scoreTexts[2]), "0");
+    EXPECT_EQ(HudData.gains[2], INT32_MIN);  // held at the bottom, never wrapped
+    EXPECT_EQ(Text(HudData.scoreTexts[2]), "0");
 }
 
 TEST_F(GameHudTest, AFastGainFlashesTheScoreByParityAndAGainDuringThePulseShowsAfterIt) {
@@ -112,33 +112,33 @@ TEST_F(GameHudTest, AFastGainFlashesTheScoreByParityAndAGainDuringThePulseShowsA
         Open(640, 480, 2);
         Updates(c.steps - 1);  // Open ran one
         GameHud::SetScore(100, 100, c.player);
-        const MenuText& t = GameHud::scoreTexts[c.player];
+        const MenuText& t = HudData.scoreTexts[c.player];
         EXPECT_EQ(t.flags & 0x3800, c.pulses);
         EXPECT_EQ(t.flags & 0x80000000u, 0u);
         EXPECT_NE(t.stopWord & 0x80, 0u);
-        EXPECT_EQ(GameHud::gains[c.player], 0);
+        EXPECT_EQ(HudData.gains[c.player], 0);
     }
     // The pulse runs from font 0 up to 8 and back; a gain meanwhile waits for its end.
     Open(640, 480, 1);
     GameHud::SetScore(100, 100, 0);
     Updates(1);
-    ASSERT_NE(GameHud::scoreTexts[0].currentFont, 0);
+    ASSERT_NE(HudData.scoreTexts[0].currentFont, 0);
     GameHud::SetScore(150, 50, 0);
-    EXPECT_EQ(Text(GameHud::scoreTexts[0]), "100");
+    EXPECT_EQ(Text(HudData.scoreTexts[0]), "100");
     int steps = 0;
-    while (GameHud::scoreTexts[0].currentFont != 0 && steps < 100) {
+    while (HudData.scoreTexts[0].currentFont != 0 && steps < 100) {
         Updates(1);
         steps += 1;
     }
     Updates(1);
     EXPECT_LT(steps, 100);
-    EXPECT_EQ(Text(GameHud::scoreTexts[0]), "150");
+    EXPECT_EQ(Text(HudData.scoreTexts[0]), "150");
     // Too slow: no flash.
     Open(640, 480, 1);
     GameHud::SetScore(50, 50, 0);
     Updates(80);
     GameHud::SetScore(100, 50, 0);
-    EXPECT_EQ(GameHud::scoreTexts[0].flags & 0x3800, 0u);
+    EXPECT_EQ(HudData.scoreTexts[0].flags & 0x3800, 0u);
 }
 
 // A flashing score grows and shrinks with its font pulse; its digits stay inside the screen,
@@ -149,7 +149,7 @@ TEST_F(GameHudTest, AFlashingScoreOfManyDigitsStaysInsideTheScreen) {
             SCOPED_TRACE(std::to_string(score) + " player " + std::to_string(p));
             Open(640, 480, 2);
             GameHud::SetScore(score, 100, p);
-            const MenuText& t = GameHud::scoreTexts[p];
+            const MenuText& t = HudData.scoreTexts[p];
             int steps = 0, widest = 0;
             do {
                 Updates(1);
@@ -167,51 +167,51 @@ TEST_F(GameHudTest, TheMeterFillsWithinItsWindowStopsAtNineFlashesAndDrains) {
         GameHud::SetScore(100 * (i + 1), 100, 0);
         Updates(1);
     }
-    EXPECT_EQ(GameHud::meter, 9);
+    EXPECT_EQ(HudData.meter, 9);
     // Full: the flash picture cycles every 6th step through its 8 frames.
-    GameHud::rateCounter = 0;
-    const int start = GameHud::flashFrame;
+    HudData.rateCounter = 0;
+    const int start = HudData.flashFrame;
     int changes = 0, last = start;
     for (int i = 0; i < 6 * 8; ++i) {
         Updates(1);
-        if (GameHud::flashFrame != last) changes += 1;
-        last = GameHud::flashFrame;
+        if (HudData.flashFrame != last) changes += 1;
+        last = HudData.flashFrame;
     }
     EXPECT_EQ(changes, 8);
-    EXPECT_EQ(GameHud::flashFrame, start);  // all eight frames and round again
+    EXPECT_EQ(HudData.flashFrame, start);  // all eight frames and round again
     // The drain lowers it one step every 6th step and clears the bonus state at 0.
     GameHud::DrainBonus();
-    GameHud::rateCounter = 0;
+    HudData.rateCounter = 0;
     Updates(6);
-    EXPECT_EQ(GameHud::meter, 8);
+    EXPECT_EQ(HudData.meter, 8);
     Updates(6 * 8);
-    EXPECT_EQ(GameHud::meter, 0);
-    EXPECT_EQ(GameHud::draining, 0);
+    EXPECT_EQ(HudData.meter, 0);
+    EXPECT_EQ(HudData.draining, 0);
     // Points spread over more than the window fill nothing.
     Open(640, 480, 1, 75, 100000, 10, 100);
     GameHud::SetScore(60, 60, 0);
     Updates(12);
     GameHud::SetScore(120, 60, 0);
-    EXPECT_EQ(GameHud::meter, 0);
+    EXPECT_EQ(HudData.meter, 0);
 }
 
 TEST_F(GameHudTest, TheTimerFlashesOnHalfMinutesAndWarnsWithTheClockAlternating) {
     Open(640, 480, 1);
     GameHud::SetTimer("0:11", 11);
-    EXPECT_EQ(GameHud::clockStyle, 0);
-    EXPECT_EQ(GameHud::timer.flags & 0x40000, 0u);
+    EXPECT_EQ(HudData.clockStyle, 0);
+    EXPECT_EQ(HudData.timer.flags & 0x40000, 0u);
     GameHud::SetTimer("0:10", 10);
-    EXPECT_EQ(GameHud::clockStyle, 12);
-    EXPECT_EQ(GameHud::timer.currentFont, 5);
-    EXPECT_NE(GameHud::timer.flags & 0x40000, 0u);
+    EXPECT_EQ(HudData.clockStyle, 12);
+    EXPECT_EQ(HudData.timer.currentFont, 5);
+    EXPECT_NE(HudData.timer.flags & 0x40000, 0u);
     // One step in three shows the warning frame and moves the hand.
-    const int before = GameHud::clockFrame;
+    const int before = HudData.clockFrame;
     Updates(30);
-    EXPECT_EQ((GameHud::clockFrame - before + 12) % 12, 10);
+    EXPECT_EQ((HudData.clockFrame - before + 12) % 12, 10);
     // A count-up clock past ten minutes keeps its whole text.
     GameHud::SetTimer("10:00", 600);
-    EXPECT_STREQ(GameHud::timerText, "10:00");
-    EXPECT_EQ(Text(GameHud::timer), "10:00");
+    EXPECT_STREQ(HudData.timerText, "10:00");
+    EXPECT_EQ(Text(HudData.timer), "10:00");
 }
 
 TEST_F(GameHudTest, DrawShowsWhatItsModeShowsAndPausedNamesBlinkPerFrame) {
@@ -228,7 +228,7 @@ TEST_F(GameHudTest, DrawShowsWhatItsModeShowsAndPausedNamesBlinkPerFrame) {
     GameHud::SetPlayerState(1, 1);
     std::string shown;
     for (int i = 0; i < 66; ++i) {
-        const uint16_t before = GameHud::playerStates[1];
+        const uint16_t before = HudData.playerStates[1];
         GameHud::Draw();
         shown += (before >> 8) > 16 ? '1' : '0';
     }
@@ -236,16 +236,16 @@ TEST_F(GameHudTest, DrawShowsWhatItsModeShowsAndPausedNamesBlinkPerFrame) {
                          std::string(17, '0'));
     // Mode 3 keeps names and scores without blinking.
     GameHud::SetMode(3);
-    const uint16_t word = GameHud::playerStates[1];
+    const uint16_t word = HudData.playerStates[1];
     GameHud::Draw();
-    EXPECT_EQ(GameHud::playerStates[1], word);
+    EXPECT_EQ(HudData.playerStates[1], word);
     // Gone: the name greyed.
     GameHud::SetPlayerState(5, 2);
     uint16_t fill = 0, outline = 0;
     HsvToRgb565(18, &fill);
     HsvToRgb565(0x10140, &outline);
-    EXPECT_EQ(GameHud::nameTexts[1].fillColour, fill);
-    EXPECT_EQ(GameHud::nameTexts[1].outlineColour, outline);
+    EXPECT_EQ(HudData.nameTexts[1].fillColour, fill);
+    EXPECT_EQ(HudData.nameTexts[1].outlineColour, outline);
 }
 
 // Where a name and its score overlap, play shows the name on top and the level end the score.
@@ -253,9 +253,9 @@ TEST_F(GameHudTest, TheLevelEndDrawsEachNameBeforeItsScore) {
     Open(640, 480, 2);
     Updates(3);
     constexpr uint16_t kNameFill = 0x07E0, kScoreFill = 0x001F;
-    GameHud::nameTexts[1] = GameHud::scoreTexts[1];
-    GameHud::nameTexts[1].fillColour = kNameFill;
-    GameHud::scoreTexts[1].fillColour = kScoreFill;
+    HudData.nameTexts[1] = HudData.scoreTexts[1];
+    HudData.nameTexts[1].fillColour = kNameFill;
+    HudData.scoreTexts[1].fillColour = kScoreFill;
     const auto count = [this](uint16_t c) {
         int n = 0;
         for (uint16_t p : pixels_) n += p == c;
@@ -277,10 +277,10 @@ TEST_F(GameHudTest, APeersNameIsCutAndARefusedRenderLeavesAnEmptyPicture) {
     char name[40];
     std::memset(name, 'N', sizeof name);  // no terminator within reach
     GameHud::SetPlayerName(1, name);
-    EXPECT_EQ(std::strlen(GameHud::names[1].data()), 24u);
+    EXPECT_EQ(std::strlen(HudData.names[1].data()), 24u);
     // The renderer is off here: it refuses, and nothing of the last picture stays.
     for (uint8_t b : TextPictureTable[116]) EXPECT_EQ(b, 0);
-    EXPECT_EQ(GameHud::nameTexts[1].pictureNumber, 116);
+    EXPECT_EQ(HudData.nameTexts[1].pictureNumber, 116);
     TextPictureTable[116].clear();
 }
 

@@ -31,7 +31,8 @@ protected:
         ResetLanguageStringsState();
         ResetHighScoreBoardState();
         GameSrand(7);
-        std::snprintf(LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes, "level");
+        std::snprintf(Language.LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes,
+                      "level");
         for (int i = 0; i < kHighScoreBoardRows; ++i)
             B::SetEntry(i, ("name" + std::to_string(i)).c_str(), i + 1, 1000 * (10 - i));
     }
@@ -67,26 +68,26 @@ protected:
         return -1;
     }
     static std::vector<MenuText*> Elements(int row) {
-        HighScoreRow& r = B::rows[row];
+        HighScoreRow& r = ScoreBoard.rows[row];
         return {&r.rank, &r.nameText, &r.levelText, &r.scoreText};
     }
 };
 
 TEST_F(HighScoreBoardTest, SetEntryTakesTheRowModuloTenUpperCasedAndBounded) {
     B::SetEntry(13, "ada", 4, 777);
-    EXPECT_STREQ(B::rows[3].name.data(), "ADA");
-    EXPECT_EQ(B::rows[3].level, 4);
-    EXPECT_EQ(B::rows[3].score, 777);
+    EXPECT_STREQ(ScoreBoard.rows[3].name.data(), "ADA");
+    EXPECT_EQ(ScoreBoard.rows[3].level, 4);
+    EXPECT_EQ(ScoreBoard.rows[3].score, 777);
     B::SetEntry(-1, "last", 1, 1);
-    EXPECT_STREQ(B::rows[9].name.data(), "LAST");
+    EXPECT_STREQ(ScoreBoard.rows[9].name.data(), "LAST");
     // A server field of 29 bytes or more without a terminator: 29 bytes are read.
     const std::vector<char> unterminated(kHighScoreBoardNameChars, 'q');
     B::SetEntry(0, unterminated.data(), 1, 1);
-    EXPECT_EQ(std::string(B::rows[0].name.data()), std::string(29, 'Q'));
+    EXPECT_EQ(std::string(ScoreBoard.rows[0].name.data()), std::string(29, 'Q'));
     ResetHighScoreBoardState();
-    EXPECT_STREQ(B::rows[5].name.data(), "VARNHOLT");
-    EXPECT_EQ(B::rows[5].level, 1);
-    EXPECT_EQ(B::rows[5].score, 210000);
+    EXPECT_STREQ(ScoreBoard.rows[5].name.data(), "VARNHOLT");
+    EXPECT_EQ(ScoreBoard.rows[5].level, 1);
+    EXPECT_EQ(ScoreBoard.rows[5].score, 210000);
 }
 
 TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEveryTime) {
@@ -113,7 +114,7 @@ TEST_F(HighScoreBoardTest, OpenRendersTheNamesAndLevelTextsIntoTheirPicturesEver
         const std::vector<uint8_t> n = rendered(name.c_str()), l = rendered(level.c_str());
         EXPECT_EQ(picture(kHighScoreNamePicture + i, n.size()), n);
         EXPECT_EQ(picture(kHighScoreLevelPicture + i, l.size()), l);
-        const HighScoreRow& r = B::rows[i];
+        const HighScoreRow& r = ScoreBoard.rows[i];
         EXPECT_EQ(r.nameText.pictureMode, 1u);
         EXPECT_EQ(r.nameText.pictureNumber, kHighScoreNamePicture + i);
         EXPECT_EQ(r.levelText.pictureNumber, kHighScoreLevelPicture + i);
@@ -143,7 +144,7 @@ TEST_F(HighScoreBoardTest, EachEntryAnimationEndsInTheColumnsAtBothSizes) {
             const int y0 = (h - 310) / 2, m = (w - 580) / 2;
             for (int r = 0; r < kHighScoreBoardRows; ++r) {
                 SCOPED_TRACE(r);
-                const HighScoreRow& row = B::rows[r];
+                const HighScoreRow& row = ScoreBoard.rows[r];
                 for (MenuText* t : Elements(r)) {
                     EXPECT_EQ(t->y, y0 + 35 * r);
                     EXPECT_EQ(t->flags & kMenuMovingMask, 0u);
@@ -156,9 +157,9 @@ TEST_F(HighScoreBoardTest, EachEntryAnimationEndsInTheColumnsAtBothSizes) {
                 EXPECT_EQ(std::string(row.rank.fullText + 2), "#" + std::to_string(r + 1));
                 EXPECT_EQ(std::string(row.scoreText.fullText + 2), std::to_string(1000 * (10 - r)));
             }
-            EXPECT_EQ(B::title.y, y0 / 4);
-            EXPECT_EQ(B::title.edgeBlending, 1);
-            EXPECT_EQ(B::state, 0);
+            EXPECT_EQ(ScoreBoard.title.y, y0 / 4);
+            EXPECT_EQ(ScoreBoard.title.edgeBlending, 1);
+            EXPECT_EQ(ScoreBoard.state, 0);
         }
     }
 }
@@ -195,12 +196,12 @@ TEST_F(HighScoreBoardTest, EntryAnimationsSlideEachRowInItsTurn) {
         Choose(a);
         B::Open(640, 480, Table(), "TOP TEN");
         // The title comes after the rows.
-        EXPECT_EQ(B::title.startDelay + 2, a <= 2 ? 140 : 110);
+        EXPECT_EQ(ScoreBoard.title.startDelay + 2, a <= 2 ? 140 : 110);
         // Each element's slide is set; it becomes visible after its start delay.
         std::map<const MenuText*, int> appeared;
         for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const Want w = want(a, k);
-            HighScoreRow& r = B::rows[w.row];
+            HighScoreRow& r = ScoreBoard.rows[w.row];
             for (const MenuText* t : {&r.scoreText, &r.levelText, &r.nameText, &r.rank}) {
                 EXPECT_EQ(t->flags & 0xAA00000, 0xAA00000u);
                 if (t->startDelay > 0) {
@@ -218,7 +219,7 @@ TEST_F(HighScoreBoardTest, EntryAnimationsSlideEachRowInItsTurn) {
         std::set<int> offsets;
         for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const Want w = want(a, k);
-            HighScoreRow& r = B::rows[w.row];
+            HighScoreRow& r = ScoreBoard.rows[w.row];
             const MenuText* order[] = {&r.scoreText, &r.levelText, &r.nameText, &r.rank};
             for (int e = 0; e < 4; ++e) {
                 const int d = w.delays[e];
@@ -236,7 +237,7 @@ TEST_F(HighScoreBoardTest, BothExitsLeaveInTheirOrderAndAnswerTwo) {
         SCOPED_TRACE(variant);
         ASSERT_GT(ShowWith(640, 480, 0), 0);
         B::Run(BoardHideInput(variant));
-        EXPECT_EQ(B::state, kInputFlyOut);
+        EXPECT_EQ(ScoreBoard.state, kInputFlyOut);
         for (int k = 0; k < kHighScoreBoardRows; ++k) {
             const uint32_t want =
                 variant == 0 ? (k % 2 == 0 ? 0x80u : 0x100u) : (k % 2 == 0 ? 0x200u : 0x400u);
@@ -245,9 +246,9 @@ TEST_F(HighScoreBoardTest, BothExitsLeaveInTheirOrderAndAnswerTwo) {
                 EXPECT_EQ(t->edgeBlending, 0);
             }
         }
-        EXPECT_EQ(B::title.flags & 0x780, 0x200u);
+        EXPECT_EQ(ScoreBoard.title.flags & 0x780, 0x200u);
         // Variant 1's title leaves at once, variant 0's after the rows.
-        EXPECT_EQ(B::title.startDelay > 0, variant == 0);
+        EXPECT_EQ(ScoreBoard.title.startDelay > 0, variant == 0);
         EXPECT_GT(RunUntil(kPanelGone), 0);
         for (int r = 0; r < kHighScoreBoardRows; ++r)
             for (MenuText* t : Elements(r)) EXPECT_EQ(t->flags & 0x781, 0u);
@@ -259,17 +260,17 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
     B::Open(640, 480, Table(), "TOP TEN");
     // A hide during the fly-in is lost: the fly-in ends with 1, nothing flies out.
     B::Run(BoardHideInput(0));
-    EXPECT_EQ(B::state, kInputShow);
+    EXPECT_EQ(ScoreBoard.state, kInputShow);
     ASSERT_GT(RunUntil(kPanelShown), 0);
     EXPECT_EQ(B::Run(0), kPanelBusy);
 
     B::Run(kInputStep);
-    EXPECT_EQ(B::state, kInputStep);
+    EXPECT_EQ(ScoreBoard.state, kInputStep);
     std::vector<int> marked;
     int answer = kPanelBusy;
     for (int n = 0; n < 20000 && answer == kPanelBusy; ++n) {
         for (int r = 0; r < kHighScoreBoardRows; ++r) {
-            const MenuText& rank = B::rows[r].rank;
+            const MenuText& rank = ScoreBoard.rows[r].rank;
             if ((rank.flags & 0x80000000u) && (marked.empty() || marked.back() != r)) {
                 marked.push_back(r);
                 for (MenuText* t : Elements(r)) {
@@ -281,14 +282,14 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
         answer = B::Run(0);
         if (answer == kPanelStepped) {
             // Only after row 9's flash ended.
-            EXPECT_EQ(B::rows[9].rank.flags & (3u << 19), 0u);
+            EXPECT_EQ(ScoreBoard.rows[9].rank.flags & (3u << 19), 0u);
         }
     }
     EXPECT_EQ(answer, kPanelStepped);
     EXPECT_EQ(marked, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     // Unmarked again: the row's own colours, no shadow.
     for (int r = 0; r < kHighScoreBoardRows; ++r) {
-        const HighScoreRow& row = B::rows[r];
+        const HighScoreRow& row = ScoreBoard.rows[r];
         EXPECT_EQ(row.nameText.fillColour, row.fillColour);
         EXPECT_EQ(row.nameText.flags & 0x80000000u, 0u);
     }
@@ -297,18 +298,18 @@ TEST_F(HighScoreBoardTest, InputWhileMovingIsDroppedAndSteppingFlashesRowAfterRo
     B::Run(kInputStep);
     for (int n = 0; n < 5; ++n) B::Run(0);
     B::Run(BoardHideInput(1));
-    EXPECT_EQ(B::state, kInputFlyOut);
+    EXPECT_EQ(ScoreBoard.state, kInputFlyOut);
     EXPECT_GT(RunUntil(kPanelGone), 0);
 }
 
 TEST_F(HighScoreBoardTest, DrawShowsTheRowsInTheirColours) {
     ASSERT_GT(ShowWith(640, 480, 4), 0);
     B::Draw();
-    const MenuText& score = B::rows[0].scoreText;
+    const MenuText& score = ScoreBoard.rows[0].scoreText;
     int fill = 0;
     for (int y = score.y; y < score.y + score.height; ++y)
         for (int x = score.x; x < score.x + score.width; ++x)
-            fill += At(x, y) == B::rows[0].fillColour;
+            fill += At(x, y) == ScoreBoard.rows[0].fillColour;
     EXPECT_GT(fill, 0);
 }
 

@@ -30,15 +30,15 @@ protected:
         LevelFlow.LevelClockRunning = 1;
         ResetGameHudState();
         LevelTimeUp = 0;
-        TimeUpPanelShown = 0;
-        TimeUpFollowUp = 0;
-        ActivePanel = 0;
+        Panels.TimeUpPanelShown = 0;
+        Panels.TimeUpFollowUp = 0;
+        Panels.ActivePanel = 0;
         App.AppState = kStateMainMenu;
         GameMode = 1;
         LevelNumber = -1;
         LevelOver = 0;
-        LevelEndLock = 0;
-        GameHud::mode = 0;
+        Panels.LevelEndLock = 0;
+        HudData.mode = 0;
         AlarmPlaying = 0;
         ClassicOverSeen = 0;
         IgnoreSessionLoss = 0;
@@ -59,16 +59,16 @@ TEST_F(HudClockTest, TheClockShowsMinutesAndTwoDigitSeconds) {
     const std::pair<int, const char*> cases[] = {{75, "1:15"},   {9, "0:09"}, {60, "1:00"},
                                                  {600, "10:00"}, {0, "0:00"}, {3599, "59:59"}};
     for (const auto& [clock, text] : cases) {
-        LastShownClock = -7;
+        HudData.LastShownClock = -7;
         LevelFlow.LevelClock = clock;
         UpdateHudClock();
-        EXPECT_STREQ(GameHud::timerText, text) << clock;
-        EXPECT_EQ(LastShownClock, clock);
+        EXPECT_STREQ(HudData.timerText, text) << clock;
+        EXPECT_EQ(HudData.LastShownClock, clock);
     }
     // An unchanged value is not given to the HUD again.
-    GameHud::timerText[0] = 0;
+    HudData.timerText[0] = 0;
     UpdateHudClock();
-    EXPECT_STREQ(GameHud::timerText, "");
+    EXPECT_STREQ(HudData.timerText, "");
 }
 
 TEST_F(HudClockTest, TheHandMovesEachSecondFlashesOnHalfMinutesAndWarnsInTheLastTen) {
@@ -81,18 +81,18 @@ TEST_F(HudClockTest, TheHandMovesEachSecondFlashesOnHalfMinutesAndWarnsInTheLast
     for (const auto& c : cases) {
         LevelFlow.LevelClock = c.seconds;
         UpdateHudClock();
-        EXPECT_EQ(GameHud::clockFrame, c.frame) << c.seconds;
-        EXPECT_EQ(GameHud::clockStyle, c.style) << c.seconds;
+        EXPECT_EQ(HudData.clockFrame, c.frame) << c.seconds;
+        EXPECT_EQ(HudData.clockStyle, c.style) << c.seconds;
         // One flash: the green and blue fill pulse, ended when green is back at 0.
         const bool flash =
-            (GameHud::timer.flags & 0x3000) == 0x3000 && (GameHud::timer.stopWord & 0x80) != 0;
+            (HudData.timer.flags & 0x3000) == 0x3000 && (HudData.timer.stopWord & 0x80) != 0;
         EXPECT_EQ(flash, c.flash) << c.seconds;
         // The warning style: the larger font and the outline glow.
-        EXPECT_EQ((GameHud::timer.flags & 0x40000) != 0, c.style == 12) << c.seconds;
+        EXPECT_EQ((HudData.timer.flags & 0x40000) != 0, c.style == 12) << c.seconds;
     }
     // Twelve seconds take the hand round once.
     for (int s = 100; s > 88; --s) RunClock(s);
-    EXPECT_EQ(GameHud::clockFrame, 6);
+    EXPECT_EQ(HudData.clockFrame, 6);
 }
 
 TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRuns) {
@@ -131,17 +131,17 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     RunClock(-1);  // the level-end HUD first, the scores kept on screen
     EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(LevelTimeUp, 0);
-    EXPECT_EQ(GameHud::mode, 3);
-    EXPECT_EQ(LevelEndHudActive, 1);
-    EXPECT_EQ(LevelEndLock, 1);
+    EXPECT_EQ(HudData.mode, 3);
+    EXPECT_EQ(HudData.LevelEndHudActive, 1);
+    EXPECT_EQ(Panels.LevelEndLock, 1);
     EXPECT_EQ(LevelOver, 1);
     UpdateHudClock();
     EXPECT_EQ(LevelTimeUp, 1);
-    EXPECT_EQ(TimeUpPanelShown, 1);
-    EXPECT_EQ(TimeUpFollowUp, 0);
+    EXPECT_EQ(Panels.TimeUpPanelShown, 1);
+    EXPECT_EQ(Panels.TimeUpFollowUp, 0);
     EXPECT_EQ(App.AppState, kStateLevelPanels);
-    EXPECT_EQ(ActivePanel, 5);
-    EXPECT_EQ(TimeUpPanelDeadline, 1480u);
+    EXPECT_EQ(Panels.ActivePanel, 5);
+    EXPECT_EQ(Panels.TimeUpPanelDeadline, 1480u);
     EXPECT_EQ(IgnoreSessionLoss, 1);
     App.AppState = kStatePlaying;  // shown already: not opened again
     UpdateHudClock();
@@ -153,7 +153,7 @@ TEST_F(HudClockTest, AnArcadeLevelEndKeepsLevelOverAsTheTargetsLeftIt) {
     LevelNumber = 5;
     LevelFlow.LevelClock = -1;  // never in arcade play; the end HUD alone would not end the level
     UpdateHudClock();
-    EXPECT_EQ(GameHud::mode, 3);
+    EXPECT_EQ(HudData.mode, 3);
     EXPECT_EQ(LevelOver, 0);
 }
 
@@ -170,10 +170,10 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
         Score = c.score;
         HighScoreEntryThreshold = c.lowest;
         RunClock(25);  // time left, but the script has ended the level
-        EXPECT_STREQ(GameHud::timerText, "") << c.score;
+        EXPECT_STREQ(HudData.timerText, "") << c.score;
         UpdateHudClock();
-        EXPECT_EQ(TimeUpPanelShown, 1) << c.score;
-        EXPECT_EQ(TimeUpFollowUp, c.followUp) << c.score;
+        EXPECT_EQ(Panels.TimeUpPanelShown, 1) << c.score;
+        EXPECT_EQ(Panels.TimeUpFollowUp, c.followUp) << c.score;
     }
 }
 
@@ -198,16 +198,16 @@ TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     EXPECT_EQ(Elements[2].recipeFrame, 4);
     EXPECT_EQ(SavedSecondsPlayed, 120);
     EXPECT_EQ(App.AppState, kStatePlaying);
-    EXPECT_EQ(TimeUpPanelShown, 0);
+    EXPECT_EQ(Panels.TimeUpPanelShown, 0);
     EXPECT_EQ(LevelTimeUp, 0);
 
     // A clock running again starts over: its end is shown first, then the panel.
     LevelNumber = 7;
     RunClock(5);
     RunClock(-1);
-    EXPECT_EQ(TimeUpPanelShown, 0);
+    EXPECT_EQ(Panels.TimeUpPanelShown, 0);
     UpdateHudClock();
-    EXPECT_EQ(TimeUpPanelShown, 1);
+    EXPECT_EQ(Panels.TimeUpPanelShown, 1);
     LevelStart.ClassicSecondsPlayed = 0;
 }
 

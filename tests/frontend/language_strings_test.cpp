@@ -40,7 +40,7 @@ protected:
         qftool::WritePak(Path("language.pak"), entries);
         return OpenPak("language.pak", kPakReadOnlyFlags);
     }
-    static std::string At(int id) { return LanguageStringTable[id].data(); }
+    static std::string At(int id) { return Language.LanguageStringTable[id].data(); }
     // The height and width of a rendered text (0, 0 when the renderer is off).
     static std::pair<int, int> Rendered(const char* text, int size) {
         std::vector<uint8_t> out(kTextRendererMaxRecordBytes);
@@ -68,7 +68,7 @@ TEST_F(LanguageStrings, ReadsTheFileOverThePresets) {
         "124 \"" +
         longText + "\"\n";
     ASSERT_EQ(LoadLanguageStrings(Archive(file.c_str())), 0);
-    EXPECT_EQ(LanguageId, 16);
+    EXPECT_EQ(Language.LanguageId, 16);
     struct Case {
         int id;
         std::string text;
@@ -105,9 +105,9 @@ TEST_F(LanguageStrings, FailuresKeepThePresetsAndLeaveTheRendererOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CloseAllPaks();
-        LanguageId = 5;
+        Language.LanguageId = 5;
         EXPECT_EQ(LoadLanguageStrings(Archive(c.file)), -1);
-        EXPECT_EQ(LanguageId, 0);
+        EXPECT_EQ(Language.LanguageId, 0);
         EXPECT_EQ(At(120), "!!!!!");
         EXPECT_EQ(At(185), "!!!!!");  // the token of picture 26 comes only with a file read whole
         EXPECT_EQ(Rendered("a", 0), std::make_pair(0, 0));
@@ -185,7 +185,7 @@ TEST_F(LanguageStrings, UpperCasingFollowsTheLanguageOnlyBetweenThePair) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.languageId);
-        LanguageId = c.languageId;
+        Language.LanguageId = c.languageId;
         std::string inside = c.in;
         SetLanguageLocale();
         UpperCaseInLanguage(inside.data());

@@ -37,7 +37,7 @@ protected:
         }
         return -1;
     }
-    static std::string Shown(int row) { return S::rows[row].valueText.fullText + 2; }
+    static std::string Shown(int row) { return LevelStats.rows[row].valueText.fullText + 2; }
 };
 
 TEST_F(LevelStatsScreenTest, ValueTexts) {
@@ -60,7 +60,7 @@ TEST_F(LevelStatsScreenTest, ValueTexts) {
         for (int i = 0; i < 5; ++i) EXPECT_EQ(Shown(i), c.rows[i]) << i;
     }
     char text[32];
-    S::rows[2].value = 0;
+    LevelStats.rows[2].value = 0;
     LevelStatsValueText(2, text, sizeof text);
     EXPECT_STREQ(text, "0%%");  // the text has two, the screen shows one
     EXPECT_EQ(HitPercentage(0, 5), 0);
@@ -71,9 +71,9 @@ TEST_F(LevelStatsScreenTest, LongTextsAreCutToTheirFields) {
     const std::string longText(150, 'x');
     S::Open(640, 480, Table(), longText.c_str(), longText.c_str(), "b", "c", "d", "e", 1, 1, 1, 0,
             "123456789:00");
-    EXPECT_EQ(std::string(S::title.data()), std::string(31, 'x'));
-    EXPECT_EQ(std::string(S::labels[0].data()), std::string(31, 'x'));
-    EXPECT_EQ(std::string(S::timeText.data()), "1234567");
+    EXPECT_EQ(std::string(LevelStats.title.data()), std::string(31, 'x'));
+    EXPECT_EQ(std::string(LevelStats.labels[0].data()), std::string(31, 'x'));
+    EXPECT_EQ(std::string(LevelStats.timeText.data()), "1234567");
 }
 
 TEST_F(LevelStatsScreenTest, RowsRestInTheirColumnsAndColoursAtBothSizes) {
@@ -84,7 +84,7 @@ TEST_F(LevelStatsScreenTest, RowsRestInTheirColumnsAndColoursAtBothSizes) {
         const int y0 = (h - 255) / 2;
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
-            const LevelStatsRow& r = S::rows[i];
+            const LevelStatsRow& r = LevelStats.rows[i];
             EXPECT_EQ(r.label.x, (w - 530) / 2);
             EXPECT_EQ(r.label.y, y0 + 35 * i);
             EXPECT_EQ(r.valueText.x + r.valueText.width, (w + 530) / 2);
@@ -98,8 +98,8 @@ TEST_F(LevelStatsScreenTest, RowsRestInTheirColumnsAndColoursAtBothSizes) {
             EXPECT_EQ(r.valueText.outlineColour, 0xFFE0);
             EXPECT_EQ(r.label.edgeBlending, 1);
         }
-        EXPECT_EQ(S::rows[5].label.y, y0 / 4);
-        EXPECT_EQ(std::string(S::rows[5].label.fullText + 2), "RESULTS");
+        EXPECT_EQ(LevelStats.rows[5].label.y, y0 / 4);
+        EXPECT_EQ(std::string(LevelStats.rows[5].label.fullText + 2), "RESULTS");
     }
 }
 
@@ -110,31 +110,32 @@ TEST_F(LevelStatsScreenTest, ShowHideAndStepAnswerAndInputWhileMovingIsDropped) 
     EXPECT_EQ(S::Run(0), kPanelBusy);
 
     S::Run(kInputStep);
-    EXPECT_EQ(S::rows[0].valueText.fillColour & 0xF800, 0);  // fill 1, green and blue pulsing
-    EXPECT_EQ(S::rows[0].valueText.flags & 0x3000, 0x3000u);
-    EXPECT_NE(S::rows[0].valueText.flags & 0x80000000u, 0u);
+    EXPECT_EQ(LevelStats.rows[0].valueText.fillColour & 0xF800,
+              0);  // fill 1, green and blue pulsing
+    EXPECT_EQ(LevelStats.rows[0].valueText.flags & 0x3000, 0x3000u);
+    EXPECT_NE(LevelStats.rows[0].valueText.flags & 0x80000000u, 0u);
     int lastMarked = 0, answer = kPanelBusy;
     for (int n = 0; n < 5000 && answer == kPanelBusy; ++n) {
         // A hide while stepping is not looked at.
         answer = S::Run(n == 3 ? kInputFlyOut : 0);
         for (int i = 0; i < 5; ++i)
-            if (S::rows[i].valueText.flags & 0x80000000u) {
+            if (LevelStats.rows[i].valueText.flags & 0x80000000u) {
                 EXPECT_GE(i, lastMarked);
                 lastMarked = i;
             }
     }
     EXPECT_EQ(answer, kPanelStepped);
     EXPECT_EQ(lastMarked, 4);
-    EXPECT_EQ(S::rows[4].valueText.fillColour, S::rows[4].fillColour);
-    EXPECT_EQ(S::rows[4].valueText.flags & 0x80000000u, 0u);
+    EXPECT_EQ(LevelStats.rows[4].valueText.fillColour, LevelStats.rows[4].fillColour);
+    EXPECT_EQ(LevelStats.rows[4].valueText.flags & 0x80000000u, 0u);
 
     S::Run(kInputFlyOut);
-    EXPECT_EQ(S::rows[5].label.flags & 0x200, 0x200u);
-    EXPECT_EQ(S::rows[0].label.flags & 0x200, 0x200u);
-    EXPECT_EQ(S::rows[0].valueText.flags & 0x400, 0x400u);
+    EXPECT_EQ(LevelStats.rows[5].label.flags & 0x200, 0x200u);
+    EXPECT_EQ(LevelStats.rows[0].label.flags & 0x200, 0x200u);
+    EXPECT_EQ(LevelStats.rows[0].valueText.flags & 0x400, 0x400u);
     EXPECT_GT(RunUntil(kPanelGone), 0);
     EXPECT_EQ(S::Run(0), kPanelBusy);
-    for (const LevelStatsRow& r : S::rows) EXPECT_EQ(r.label.flags & 0x1, 0u);
+    for (const LevelStatsRow& r : LevelStats.rows) EXPECT_EQ(r.label.flags & 0x1, 0u);
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ protected:
         TextInputResult = 0;
         saved_ = SettingsBlock;
         SettingsBlock = SettingsRecord{};
-        MainMenuShown = 1;
-        MainMenuMode = 1;
+        MenuCommands.MainMenuShown = 1;
+        MenuCommands.MainMenuMode = 1;
         LevelFlow.LevelLoadPending = 0;
         ResetPanelsState();
         LevelStartFadeTicks = 0;
@@ -137,7 +137,7 @@ protected:
         SinglePlayerFlag = 1;
         FireInput.FireInputs = {0, 0};
         StepClocks.UiTick = 1000;
-        MenuIdleDeadline = StepClocks.UiTick + MenuIdleTimeout;
+        MenuCommands.MenuIdleDeadline = StepClocks.UiTick + MenuCommands.MenuIdleTimeout;
         App.AppState = kStateMainMenu;
         ScreenWidth = 640;
         ScreenHeight = 480;
@@ -159,11 +159,11 @@ protected:
         PressedKeys = keys;
         std::vector<int> codes;
         HandleMenuCommand();
-        Record(MenuCommand, codes);
+        Record(MenuCommands.MenuCommand, codes);
         PressedKeys.clear();
         for (int n = 0; n < 2000 && !MenuScreen::AtRest(); ++n) {
             HandleMenuCommand();
-            Record(MenuCommand, codes);
+            Record(MenuCommands.MenuCommand, codes);
         }
         // The step after the activation acts on what it reported.
         HandleMenuCommand();
@@ -176,7 +176,7 @@ protected:
         return Step({kKeyEnter});
     }
     // The code of the item under the cursor.
-    static int Item() { return MenuCommand & ~kMenuActionFired; }
+    static int Item() { return MenuCommands.MenuCommand & ~kMenuActionFired; }
     void MoveTo(int i) {
         for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() < i; ++n) Step({kKeyDownArrow});
         for (int n = 0; n < kMenuItemCount && MenuScreen::Cursor() > i; ++n) Step({kKeyUpArrow});
@@ -327,7 +327,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
          [] {
              EXPECT_EQ(App.AppState, kStateFading);
              EXPECT_EQ(App.FadeTarget, 7);
-             EXPECT_EQ(MainMenuMode, 0);
+             EXPECT_EQ(MenuCommands.MainMenuMode, 0);
          }},
         {0x10000029, {"save"}, [] { EXPECT_EQ(ScreenWidth, 640); }},
         {0x726, {"clamp level"}, nullptr},
@@ -335,11 +335,11 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code);
         Log.clear();
-        MainMenuMode = 1;
+        MenuCommands.MainMenuMode = 1;
         NetworkMenuState = 0;
         App.AppState = kStateMainMenu;
         GameMode = 5;
-        MenuCommand = c.code;
+        MenuCommands.MenuCommand = c.code;
         HandleMenuCommand();
         for (const std::string& call : c.calls) EXPECT_TRUE(Logged(call)) << call;
         if (c.check) c.check();
@@ -348,7 +348,7 @@ TEST_F(MenuCommandTableTest, MainMenuCommands) {
     SettingsBlock.musicMode = 1;
     Log.clear();
     NetworkMenuState = 0;
-    MenuCommand = 0x10000031;
+    MenuCommands.MenuCommand = 0x10000031;
     HandleMenuCommand();
     EXPECT_FALSE(Logged("music HIDISP.PCM"));
 }
@@ -394,7 +394,7 @@ TEST_F(MenuCommandTableTest, TheOptionsPageShowsItsOwnValuesAfterEveryRouteBack)
     };
     for (const Route& r : routes) {
         SCOPED_TRACE(r.what);
-        MainMenuMode = r.inGame ? 0 : 1;
+        MenuCommands.MainMenuMode = r.inGame ? 0 : 1;
         Open(SampleMenu(), r.inGame ? "iMenu_00" : "Menu_00");
         Step();
         Choose(1);
@@ -421,7 +421,7 @@ TEST_F(MenuCommandTableTest, TheOptionsPageShowsItsOwnValuesAfterEveryRouteBack)
 }
 
 TEST_F(MenuCommandTableTest, InGameMenuCommands) {
-    MainMenuMode = 0;
+    MenuCommands.MainMenuMode = 0;
     Open(SampleMenu(), "iMenu_00");
     struct Case {
         int code;
@@ -446,13 +446,13 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
              EXPECT_EQ(AllPlayersReady, 0);
              EXPECT_EQ(NetShutdownStep, 0);
          }},
-        {0x10000001, 1, {"pause 0 0"}, [] { EXPECT_EQ(MainMenuShown, 0); }},
+        {0x10000001, 1, {"pause 0 0"}, [] { EXPECT_EQ(MenuCommands.MainMenuShown, 0); }},
         {0x10000026, 1, {"save"}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.code << " single " << c.single);
         Log.clear();
-        MainMenuShown = 1;
+        MenuCommands.MainMenuShown = 1;
         App.AppState = kStatePlaying;
         App.FadeTarget = 0;
         SinglePlayerFlag = static_cast<uint8_t>(c.single);
@@ -460,7 +460,7 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         NetShutdownStep = 5;
         AllPlayersReady = 1;
         NetStartPending = 0;
-        MenuCommand = c.code;
+        MenuCommands.MenuCommand = c.code;
         HandleMenuCommand();
         for (const std::string& call : c.calls) EXPECT_TRUE(Logged(call)) << call;
         if (c.check) c.check();
@@ -471,17 +471,17 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
 TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
     // The options page rounds, the in-game item truncates: 99 % is 127 there, 126 here.
     MenuScreen::SetOptionValue(kPageOptions, 3, 99, 0);
-    MenuCommand = 0x24;
+    MenuCommands.MenuCommand = 0x24;
     HandleMenuCommand();
     EXPECT_EQ(SettingsBlock.musicVolume, 127);
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageInGame, 0), (127 * 100 + 64) / 128);
     EXPECT_EQ(MusicChannelFor(ActiveMusicChannel).volume, 127);
 
-    MainMenuMode = 0;
+    MenuCommands.MainMenuMode = 0;
     MenuScreen::SetOptionValue(kPageInGame, 0, 99, 0);
     Log.clear();
     for (int i = 0; i < 3; ++i) {
-        MenuCommand = 0x21;
+        MenuCommands.MenuCommand = 0x21;
         HandleMenuCommand();
     }
     EXPECT_EQ(SettingsBlock.musicVolume, 126);
@@ -491,20 +491,20 @@ TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
 
     // Detail and music mode.
     MenuScreen::SetOptionValue(kPageInGame, 3, 0, 0);
-    MenuCommand = 0x24;
+    MenuCommands.MenuCommand = 0x24;
     HandleMenuCommand();
     EXPECT_EQ(SettingsBlock.detailLevel, 0);
     EXPECT_EQ(MenuScreen::GetOptionValue(kPageOptions, 2), 0);
     MusicModePlaying = 0;
     MenuScreen::SetOptionValue(kPageInGame, 2, 2, 0);
     Log.clear();
-    MenuCommand = 0x23;
+    MenuCommands.MenuCommand = 0x23;
     HandleMenuCommand();
     EXPECT_EQ(SettingsBlock.musicMode, 2);
     EXPECT_TRUE(Logged("selected music"));
     MusicModePlaying = 2;
     Log.clear();
-    MenuCommand = 0x23;
+    MenuCommands.MenuCommand = 0x23;
     HandleMenuCommand();
     EXPECT_FALSE(Logged("selected music")) << "only when it differs from the mode playing";
 }
@@ -517,10 +517,10 @@ TEST_F(MenuCommandTableTest, TheVolumeTestPlaysAtMostOncePerThirtyTicks) {
         for (const std::string& l : Log) n += l.rfind(played, 0) == 0;
         return n;
     };
-    LastVolumeTestTick = 0;
+    MenuCommands.LastVolumeTestTick = 0;
     for (int step = 0; step < 60; ++step) {
         MenuScreen::SetOptionValue(kPageOptions, 4, 10 + step, 0);
-        MenuCommand = 0x25;
+        MenuCommands.MenuCommand = 0x25;
         HandleMenuCommand();
         StepClocks.UiTick += 1;
     }
@@ -529,25 +529,25 @@ TEST_F(MenuCommandTableTest, TheVolumeTestPlaysAtMostOncePerThirtyTicks) {
     // An unchanged volume plays nothing.
     Log.clear();
     StepClocks.UiTick += 100;
-    MenuCommand = 0x25;
+    MenuCommands.MenuCommand = 0x25;
     HandleMenuCommand();
     EXPECT_EQ(tests(), 0);
     VolumeTestSound = -1;
 }
 
 TEST_F(MenuCommandTableTest, IdleFliesTheMenuOutThenFadesToTheDemo) {
-    MenuIdleDeadline = StepClocks.UiTick + 5;
+    MenuCommands.MenuIdleDeadline = StepClocks.UiTick + 5;
     for (int i = 0; i < 4; ++i, ++StepClocks.UiTick) HandleMenuCommand();
     // A pointer motion restarts the wait.
     MouseX = 10;
     HandleMenuCommand();
-    EXPECT_EQ(MenuIdleDeadline, StepClocks.UiTick + MenuIdleTimeout);
-    StepClocks.UiTick = MenuIdleDeadline;
+    EXPECT_EQ(MenuCommands.MenuIdleDeadline, StepClocks.UiTick + MenuCommands.MenuIdleTimeout);
+    StepClocks.UiTick = MenuCommands.MenuIdleDeadline;
     HandleMenuCommand();
-    EXPECT_EQ(MenuIdlePending, 1);
-    EXPECT_EQ(MenuIdleStart, StepClocks.UiTick + kMenuIdleFlyOutTicks);
+    EXPECT_EQ(MenuCommands.MenuIdlePending, 1);
+    EXPECT_EQ(MenuCommands.MenuIdleStart, StepClocks.UiTick + kMenuIdleFlyOutTicks);
     EXPECT_FALSE(MenuScreen::AtRest()) << "flying out";
-    StepClocks.UiTick = MenuIdleStart;
+    StepClocks.UiTick = MenuCommands.MenuIdleStart;
     HandleMenuCommand();
     EXPECT_NE(App.AppState, kStateFading) << "not before the fly-out time has passed";
     StepClocks.UiTick += 1;
@@ -558,17 +558,17 @@ TEST_F(MenuCommandTableTest, IdleFliesTheMenuOutThenFadesToTheDemo) {
     // The demo's start clears the pending flag.
     Log.clear();
     StartIdleDemo();
-    EXPECT_EQ(MenuIdlePending, 0);
-    EXPECT_EQ(MainMenuShown, 0);
+    EXPECT_EQ(MenuCommands.MenuIdlePending, 0);
+    EXPECT_EQ(MenuCommands.MainMenuShown, 0);
     EXPECT_EQ(LevelFlow.RequestedLevel, 5);
     EXPECT_EQ(Log, (std::vector<std::string>{"flow 4", "selected music", "demo 0"}));
 }
 
 TEST_F(MenuCommandTableTest, IdleNeverStartsBelowTheTopSectionOrInTheInGameMenu) {
     Choose(1);
-    MenuIdleDeadline = StepClocks.UiTick;
+    MenuCommands.MenuIdleDeadline = StepClocks.UiTick;
     HandleMenuCommand();
-    EXPECT_EQ(MenuIdlePending, 0);
+    EXPECT_EQ(MenuCommands.MenuIdlePending, 0);
 }
 
 TEST_F(MenuCommandTableTest, TheDetailSettingMapsToRenderLevelAlphaAndEdges) {
@@ -577,12 +577,12 @@ TEST_F(MenuCommandTableTest, TheDetailSettingMapsToRenderLevelAlphaAndEdges) {
         SCOPED_TRACE(d);
         SettingsBlock.detailLevel = d;
         HandleMenuCommand();
-        EXPECT_EQ(RenderDetailLevel, want[d][0]);
+        EXPECT_EQ(MenuCommands.RenderDetailLevel, want[d][0]);
         EXPECT_EQ(AlphaSpritesEnabled, want[d][1]);
-        EXPECT_EQ(TextEdgeBlending, want[d][2]);
+        EXPECT_EQ(MenuTexts.TextEdgeBlending, want[d][2]);
     }
     AlphaSpritesEnabled = 1;
-    TextEdgeBlending = 1;
+    MenuTexts.TextEdgeBlending = 1;
 }
 
 TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuildsTheMenu) {
@@ -602,7 +602,7 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
     // An open dialog: the network menu takes over with the menu's network options.
     TextInputResult = 0;
     MenuScreen::SetOptionValue(kPageNetwork, 3, 150, 0);
-    MenuCommand = 0x10000013;
+    MenuCommands.MenuCommand = 0x10000013;
     HandleMenuCommand();
     EXPECT_EQ(NetworkMenuState, 1);
     EXPECT_EQ(NetworkMenuActive, 1);
@@ -613,7 +613,7 @@ TEST_F(MenuCommandTableTest, FailedNameDialogLeavesTheNetworkMenuIdleAndRebuilds
 
 TEST_F(MenuCommandTableTest, TheResolutionItemSwitchesAndAFailedSwitchRestoresTheSize) {
     MenuScreen::SetOptionValue(kPageOptions, 1, 1, 0);
-    MenuCommand = 0x10000029;
+    MenuCommands.MenuCommand = 0x10000029;
     HandleMenuCommand();
     EXPECT_TRUE(Logged("mode 1 800x600"));
     EXPECT_EQ(ScreenWidth, 800);
@@ -626,7 +626,7 @@ TEST_F(MenuCommandTableTest, TheResolutionItemSwitchesAndAFailedSwitchRestoresTh
     ModeChangeResult = -1;
     SettingsBlock.resolution = 0;
     MenuScreen::SetOptionValue(kPageOptions, 1, 0, 0);
-    MenuCommand = 0x10000029;
+    MenuCommands.MenuCommand = 0x10000029;
     HandleMenuCommand();
     EXPECT_EQ(Log[1], "mode 1 640x480");
     EXPECT_EQ(Log[2], "mode 1 800x600") << "the previous mode asked for again";
@@ -655,8 +655,8 @@ TEST_F(MenuCommandTableTest, TheInterfaceObjectsGiveEveryPlayerOfTheGameAHudRow)
         SinglePlayerFlag = c.single;
         NetClientCount = c.clients;
         RecreateUiObjects();
-        EXPECT_EQ(GameHud::playerCount, c.rows);
-        EXPECT_EQ(GameHud::fontsC.first, c.single ? FontsL[0].data() : FontsSL[0].data());
+        EXPECT_EQ(HudData.playerCount, c.rows);
+        EXPECT_EQ(HudData.fontsC.first, c.single ? FontsL[0].data() : FontsSL[0].data());
     }
     SinglePlayerFlag = 1;
     NetClientCount = 0;
@@ -784,16 +784,16 @@ TEST_F(MenuCommandTableTest, PagesNeverWrittenSinceTheMenuWasBuiltStoreNothingBa
 }
 
 TEST_F(MenuCommandTableTest, TheMainMenuFadeTargetsOpenTheMainMenuOverTheFrozenScene) {
-    MainMenuShown = 0;
-    MainMenuMode = 0;
+    MenuCommands.MainMenuShown = 0;
+    MenuCommands.MainMenuMode = 0;
     StepClocks.WorldFrozen = 0;
     RefreshMeasurePending = 0;
     EnterMainMenu();
     EXPECT_EQ(Log, (std::vector<std::string>{"main menu", "selected music"}));
-    EXPECT_EQ(MainMenuShown, 1);
-    EXPECT_EQ(MainMenuMode, 1);
+    EXPECT_EQ(MenuCommands.MainMenuShown, 1);
+    EXPECT_EQ(MenuCommands.MainMenuMode, 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
-    EXPECT_EQ(MenuIdleDeadline, StepClocks.UiTick + MenuIdleTimeout);
+    EXPECT_EQ(MenuCommands.MenuIdleDeadline, StepClocks.UiTick + MenuCommands.MenuIdleTimeout);
     EXPECT_EQ(RefreshMeasurePending, 1);
     EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
 

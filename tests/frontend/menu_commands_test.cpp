@@ -42,7 +42,7 @@ protected:
         MenuScreenFixture::SetUp();
         LogicInput = {KeyDownStub, KeyPressedStub, PollStub};
         Pressed.clear();
-        MainMenuShown = 1;
+        MenuCommands.MainMenuShown = 1;
         LevelFlow.LevelLoadPending = 0;
         ResetPanelsState();
         LevelStartFadeTicks = 0;
@@ -62,11 +62,11 @@ protected:
         Pressed = keys;
         std::vector<int> codes;
         HandleMenuCommand();
-        Record(MenuCommand, codes);
+        Record(MenuCommands.MenuCommand, codes);
         Pressed.clear();
         for (int n = 0; n < 2000 && !MenuScreen::AtRest(); ++n) {
             HandleMenuCommand();
-            Record(MenuCommand, codes);
+            Record(MenuCommands.MenuCommand, codes);
         }
         return codes;
     }
@@ -113,12 +113,12 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
         void (*set)();
     };
     const Gate gates[] = {
-        {"not shown", [] { MainMenuShown = 0; }},
+        {"not shown", [] { MenuCommands.MainMenuShown = 0; }},
         {"level start fade", [] { LevelStartFadeTicks = 5; }},
         {"network menu", [] { NetworkMenuState = 1; }},
         {"loading", [] { LevelFlow.LevelLoadPending = 1; }},
-        {"scores", [] { HighScoreBoardShown = 1; }},
-        {"level end", [] { LevelEndLock = 1; }},
+        {"scores", [] { Panels.HighScoreBoardShown = 1; }},
+        {"level end", [] { Panels.LevelEndLock = 1; }},
     };
     for (const Gate& g : gates) {
         SCOPED_TRACE(g.name);
@@ -127,12 +127,12 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
         HandleMenuCommand();
         Pressed.clear();
         EXPECT_EQ(MenuScreen::Cursor(), 0);
-        MainMenuShown = 1;
+        MenuCommands.MainMenuShown = 1;
         LevelStartFadeTicks = 0;
         NetworkMenuState = 0;
         LevelFlow.LevelLoadPending = 0;
-        HighScoreBoardShown = 0;
-        LevelEndLock = 0;
+        Panels.HighScoreBoardShown = 0;
+        Panels.LevelEndLock = 0;
     }
 }
 

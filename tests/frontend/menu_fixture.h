@@ -31,14 +31,14 @@ protected:
         RenderTargetPitch = kWorkSurfaceSize;
         ViewOffsetX = (kWorkSurfaceSize - 640) / 2;
         ViewOffsetY = (kWorkSurfaceSize - 480) / 2;
-        TextEdgeBlending = 1;
+        MenuTexts.TextEdgeBlending = 1;
         for (auto& p : TextPictureTable) p.clear();
     }
     void TearDown() override {
         RenderTargetPixels = nullptr;
         RenderTargetPitch = 0;
         ViewOffsetX = ViewOffsetY = 0;
-        TextEdgeBlending = 1;
+        MenuTexts.TextEdgeBlending = 1;
         for (auto& p : TextPictureTable) p.clear();
     }
     // The pixel at screen (x, y).

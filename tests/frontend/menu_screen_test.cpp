@@ -312,10 +312,10 @@ TEST_F(MenuScreenTest, AKeyNameIsTextOfTheMenuFontWhenTheFontHasItsLetters) {
     MenuScreen::SetOptionSet(1);
     // The string that holds the picture's token.
     const char token[] = {'\xFE', '1', '1', '4', '\0'};
-    std::strcpy(LanguageStringTable[kMenuKeyNamePicture + 4].data(), token);
+    std::strcpy(Language.LanguageStringTable[kMenuKeyNamePicture + 4].data(), token);
     Input(kInputShow);
     EXPECT_STREQ(MenuScreen::ValueText(4), token);
-    LanguageStringTable[kMenuKeyNamePicture + 4].fill(0);
+    Language.LanguageStringTable[kMenuKeyNamePicture + 4].fill(0);
 }
 
 TEST_F(MenuScreenTest, KeyCaptureWaitsForAFreshKeyRefusesConflictsAndEscapeCancels) {

@@ -490,7 +490,7 @@ TEST_F(MenuTextTest, DrawIsGatedThenDrawsTheShadowFirstAndNegatesXWithoutEdgeBle
         if (pass == 0)
             e.edgeBlending = 0;
         else
-            TextEdgeBlending = 0;
+            MenuTexts.TextEdgeBlending = 0;
         e.Draw();
         EXPECT_EQ(At(107, 100), 0x07E0) << pass;
         EXPECT_EQ(At(100, 101), 0xFFFF) << pass;

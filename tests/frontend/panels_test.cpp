@@ -75,11 +75,11 @@ protected:
         Fresh.clear();
         SettingsBlock = SettingsRecord{};
         for (int n = 80; n < 150; ++n)
-            std::snprintf(LanguageStringTable[n].data(), kLanguageStringBytes, "S%d", n);
+            std::snprintf(Language.LanguageStringTable[n].data(), kLanguageStringBytes, "S%d", n);
         ScreenWidth = 640;
         ScreenHeight = 480;
         App.AppState = kStatePlaying;
-        MenuInput = 0;
+        MenuCommands.MenuInput = 0;
     }
     void TearDown() override {
         ResetLogicStepState();
@@ -118,37 +118,37 @@ TEST_F(PanelsTest, TheMenusBoardStepsItsRowsAndFliesTheMenuBackOnAClickOrTheSkip
         SCOPED_TRACE(way);
         App.AppState = kStateMainMenu;
         OpenHighScoreTable(1);
-        EXPECT_EQ(ActivePanel, 2);
-        EXPECT_EQ(HighScoreBoardShown, 1);
-        EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), "S84");
+        EXPECT_EQ(Panels.ActivePanel, 2);
+        EXPECT_EQ(Panels.HighScoreBoardShown, 1);
+        EXPECT_EQ(std::string(ScoreBoard.titleText.data()), "S84");
         // Shown: the rows are stepped through.
-        ASSERT_GT(PollBoardUntil([] { return HighScoreBoard::state == kInputStep; }), 0);
-        EXPECT_EQ(HighScoreBoardResult, kPanelShown);
+        ASSERT_GT(PollBoardUntil([] { return ScoreBoard.state == kInputStep; }), 0);
+        EXPECT_EQ(Panels.HighScoreBoardResult, kPanelShown);
         if (way == 0) {
             Click();
         } else {
             Down.insert(SkipKey());  // held is not enough
             PollHighScoreBoard();
-            EXPECT_EQ(HighScoreBoard::state, kInputStep);
+            EXPECT_EQ(ScoreBoard.state, kInputStep);
             Fresh.insert(SkipKey());
         }
         PollHighScoreBoard();
         MouseButtons = 0;
         Down.clear();
         Fresh.clear();
-        EXPECT_EQ(HighScoreBoard::state, kInputFlyOut);
-        EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::MenuFliesIn);
-        ASSERT_GT(PollBoardUntil([] { return HighScoreBoardShown == 0; }), 0);
-        EXPECT_EQ(MenuInput, kInputShow);
+        EXPECT_EQ(ScoreBoard.state, kInputFlyOut);
+        EXPECT_EQ(Panels.HighScoreBoardFollowUp, BoardFollowUp::MenuFliesIn);
+        ASSERT_GT(PollBoardUntil([] { return Panels.HighScoreBoardShown == 0; }), 0);
+        EXPECT_EQ(MenuCommands.MenuInput, kInputShow);
         EXPECT_EQ(App.AppState, kStateMainMenu);
-        MenuInput = 0;
+        MenuCommands.MenuInput = 0;
     }
     // Each table its own title: the network boards are not taken for the local ones.
     for (const auto& [table, title] :
          {std::pair{0, "S83"}, std::pair{1, "S84"}, std::pair{2, "S85"}, std::pair{3, "S81"}}) {
         SCOPED_TRACE(table);
         OpenHighScoreTable(table);
-        EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), title);
+        EXPECT_EQ(std::string(ScoreBoard.titleText.data()), title);
     }
 }
 
@@ -159,15 +159,15 @@ TEST_F(PanelsTest, TheDemosBoardFadesToTheMenuWhenTheDemoEnds) {
     LevelFlow.DemoEnded = 1;
     PollHighScoreBoard();
     EXPECT_EQ(LevelFlow.DemoEnded, 1);
-    ASSERT_GT(PollBoardUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
+    ASSERT_GT(PollBoardUntil([] { return Panels.HighScoreBoardResult == kPanelShown; }), 0);
     PollHighScoreBoard();
     EXPECT_EQ(LevelFlow.DemoEnded, 0);
-    EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::FadeToMenu);
-    ASSERT_GT(PollBoardUntil([] { return HighScoreBoardShown == 0; }), 0);
+    EXPECT_EQ(Panels.HighScoreBoardFollowUp, BoardFollowUp::FadeToMenu);
+    ASSERT_GT(PollBoardUntil([] { return Panels.HighScoreBoardShown == 0; }), 0);
     EXPECT_EQ(App.AppState, kStateFading);
     EXPECT_EQ(App.FadeTarget, 1);
     EXPECT_EQ(LevelFlow.FadeStep, 0);
-    EXPECT_EQ(HighScoreBoardFollowUp, BoardFollowUp::DemoBanner);
+    EXPECT_EQ(Panels.HighScoreBoardFollowUp, BoardFollowUp::DemoBanner);
 }
 
 TEST_F(PanelsTest, HideHighScoreBoardPicksTheExitByTheGeneratorsParity) {
@@ -182,7 +182,7 @@ TEST_F(PanelsTest, HideHighScoreBoardPicksTheExitByTheGeneratorsParity) {
         GameSrand(seed);
         HideHighScoreBoard();
         // Odd: the rows leave sideways (row 9 to the right); even: vertically (row 9 down).
-        EXPECT_EQ(HighScoreBoard::rows[9].rank.flags & 0x700, odd ? 0x100u : 0x400u);
+        EXPECT_EQ(ScoreBoard.rows[9].rank.flags & 0x700, odd ? 0x100u : 0x400u);
         seen.insert(odd);
     }
     EXPECT_EQ(seen.size(), 2u);
@@ -216,16 +216,16 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         StepClocks.GameTick = 500;
         OpenStatistics();
         EXPECT_EQ(App.AppState, kStateLevelPanels);
-        EXPECT_EQ(ActivePanel, 3);
-        EXPECT_EQ(LevelStatsActive, 1);
+        EXPECT_EQ(Panels.ActivePanel, 3);
+        EXPECT_EQ(Panels.LevelStatsActive, 1);
         EXPECT_EQ(LevelFlow.LevelStatsResult, 0);
         EXPECT_EQ(LevelFlow.StatsEndTick, 1500u);
         EXPECT_EQ(MusicRequested("STATS.MUZ"), c.musicMode == 0);
-        EXPECT_EQ(std::string(LevelStatsScreen::title.data()), "S90");
-        EXPECT_EQ(std::string(LevelStatsScreen::labels[0].data()), "S91");
-        EXPECT_EQ(std::string(LevelStatsScreen::labels[3].data()), "S94");
-        EXPECT_EQ(std::string(LevelStatsScreen::labels[4].data()), c.lastLabel);
-        EXPECT_EQ(std::string(LevelStatsScreen::timeText.data()), c.time);
+        EXPECT_EQ(std::string(LevelStats.title.data()), "S90");
+        EXPECT_EQ(std::string(LevelStats.labels[0].data()), "S91");
+        EXPECT_EQ(std::string(LevelStats.labels[3].data()), "S94");
+        EXPECT_EQ(std::string(LevelStats.labels[4].data()), c.lastLabel);
+        EXPECT_EQ(std::string(LevelStats.timeText.data()), c.time);
         char text[32];
         LevelStatsValueText(2, text, sizeof text);
         EXPECT_STREQ(text, "75%%");
@@ -236,13 +236,13 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         for (int n = 0; n < 3000 && LevelStatsScreen::Run(0) != kPanelShown; ++n) {
         }
         HideLevelStatsOnce();
-        EXPECT_EQ(LevelStatsScreen::state, kInputFlyOut);
+        EXPECT_EQ(LevelStats.state, kInputFlyOut);
         for (int n = 0; n < 3000 && LevelFlow.LevelStatsResult != 2; ++n) {
             PollLevelStats();
             HideLevelStatsOnce();
         }
         EXPECT_EQ(LevelFlow.LevelStatsResult, 2);
-        EXPECT_EQ(LevelStatsScreen::state, 0);
+        EXPECT_EQ(LevelStats.state, 0);
     }
 }
 
@@ -264,8 +264,8 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
         LevelFlow.LevelStartScore = 2500;
         Score = 3200;
         OpenStatistics();
-        EXPECT_EQ(std::string(LevelStatsScreen::timeText.data()), c.time);
-        EXPECT_EQ(std::string(LevelStatsScreen::labels[4].data()), c.lastLabel);
+        EXPECT_EQ(std::string(LevelStats.timeText.data()), c.time);
+        EXPECT_EQ(std::string(LevelStats.labels[4].data()), c.lastLabel);
         EXPECT_EQ(LevelScoreBase, 3200 - 2000);
     }
     BonusFromArcade = 0;
@@ -338,8 +338,8 @@ protected:
     static int StepUntil(P pred, int limit = 3000) {
         return Until(Step, pred, limit);
     }
-    static bool BannerRests() { return ScreenBanner::transition == 0 && ScreenBanner::type != 0; }
-    static bool BannerLeaves() { return ScreenBanner::transition == kInputFlyOut; }
+    static bool BannerRests() { return Banner.transition == 0 && Banner.type != 0; }
+    static bool BannerLeaves() { return Banner.transition == kInputFlyOut; }
     // Waits for the banner to rest, then clicks once.
     static void ClickWhenRested() {
         ASSERT_GT(StepUntil(BannerRests), 0);
@@ -349,7 +349,7 @@ protected:
     }
     // Whether the board's rows hold name with score.
     static bool BoardHas(const char* name, int score) {
-        for (const HighScoreRow& r : HighScoreBoard::rows)
+        for (const HighScoreRow& r : ScoreBoard.rows)
             if (std::strcmp(r.name.data(), name) == 0 && r.score == score) return true;
         return false;
     }
@@ -377,20 +377,20 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         App.AppState = kStatePlaying;
 
         OpenTimeUpPanel();
-        EXPECT_EQ(ActivePanel, kPanelTimeUp);
+        EXPECT_EQ(Panels.ActivePanel, kPanelTimeUp);
         EXPECT_EQ(App.AppState, kStateLevelPanels);
-        EXPECT_EQ(ScreenBanner::type, kBannerTimeUp);
+        EXPECT_EQ(Banner.type, kBannerTimeUp);
         ClickWhenRested();
         EXPECT_TRUE(BannerLeaves());
-        ASSERT_GT(StepUntil([] { return ActivePanel == kPanelLevelResults; }), 0);
-        EXPECT_EQ(TimeUpPanelShown, 0);
-        EXPECT_EQ(LevelResultsShown, 1);
-        EXPECT_EQ(ScreenBanner::type, kBannerLevelResults);
+        ASSERT_GT(StepUntil([] { return Panels.ActivePanel == kPanelLevelResults; }), 0);
+        EXPECT_EQ(Panels.TimeUpPanelShown, 0);
+        EXPECT_EQ(Panels.LevelResultsShown, 1);
+        EXPECT_EQ(Banner.type, kBannerLevelResults);
 
         ClickWhenRested();
-        ASSERT_GT(StepUntil([] { return ActivePanel == kPanelNameEntry; }), 0);
-        EXPECT_EQ(LevelResultsShown, 0);
-        EXPECT_EQ(NameEntryPending, 1);
+        ASSERT_GT(StepUntil([] { return Panels.ActivePanel == kPanelNameEntry; }), 0);
+        EXPECT_EQ(Panels.LevelResultsShown, 0);
+        EXPECT_EQ(Panels.NameEntryPending, 1);
         EXPECT_EQ(Dialog.shows, 1);
         EXPECT_EQ(Dialog.title, "S120");
         EXPECT_EQ(Dialog.preset, "Bob");
@@ -398,16 +398,16 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         EXPECT_TRUE(MusicRequested("ENTRY.MUZ"));
 
         // The answer: the entry in the mode's table, the name remembered, the board over the demo.
-        ASSERT_GT(StepUntil([] { return NameEntryPending == 0; }), 0);
+        ASSERT_GT(StepUntil([] { return Panels.NameEntryPending == 0; }), 0);
         EXPECT_STREQ(LastHighScoreName, "Ann");
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), "Ann");
-        EXPECT_EQ(ActivePanel, kPanelBoard);
+        EXPECT_EQ(Panels.ActivePanel, kPanelBoard);
         EXPECT_EQ(App.AppState, kStatePlaying);
         EXPECT_EQ(LevelFlow.DemoActive, 1);
-        EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), c.title);
+        EXPECT_EQ(std::string(ScoreBoard.titleText.data()), c.title);
         EXPECT_TRUE(BoardHas("ANN", Score));
         const int kind = LevelKindTable[5];
-        EXPECT_EQ(HighScoreBoard::rows[0].level, c.mode == 0 ? kind + 6 * c.round : kind);
+        EXPECT_EQ(ScoreBoard.rows[0].level, c.mode == 0 ? kind + 6 * c.round : kind);
         EXPECT_EQ(LevelFlow.DemoNextTable, c.mode == 0 ? 1 : 0);
     }
 }
@@ -427,27 +427,27 @@ TEST_F(PanelScenarioTest, TimeUpWithoutATableScoreOrWithDebugKeysShowsTheDemoBan
         LevelFlow.DemoActive = 0;
         OpenTimeUpPanel();
         ClickWhenRested();
-        ASSERT_GT(StepUntil([] { return ActivePanel != kPanelTimeUp; }), 0);
-        EXPECT_EQ(ActivePanel, kPanelDemoBanner);
-        EXPECT_EQ(DemoBannerShown, 1);
+        ASSERT_GT(StepUntil([] { return Panels.ActivePanel != kPanelTimeUp; }), 0);
+        EXPECT_EQ(Panels.ActivePanel, kPanelDemoBanner);
+        EXPECT_EQ(Panels.DemoBannerShown, 1);
         EXPECT_EQ(LevelFlow.DemoActive, 1);
-        EXPECT_EQ(LevelResultsShown, 0);
+        EXPECT_EQ(Panels.LevelResultsShown, 0);
         EXPECT_EQ(Dialog.shows, 0);
         // The demo banner waits for its own advance.
         ASSERT_GT(StepUntil(BannerRests), 0);
-        EXPECT_EQ(ScreenBanner::type, kBannerDemo);
+        EXPECT_EQ(Banner.type, kBannerDemo);
     }
 }
 
 TEST_F(PanelScenarioTest, ResultsLeadBackToTimeUpOrResumePlayByTheirFlags) {
     // A script ended the level below the table: the time-up panel follows the results.
-    TimeUpFollowUp = 1;
+    Panels.TimeUpFollowUp = 1;
     OpenLevelResults();
     ClickWhenRested();
-    ASSERT_GT(StepUntil([] { return LevelResultsShown == 0; }), 0);
-    EXPECT_EQ(ActivePanel, kPanelTimeUp);
-    EXPECT_EQ(TimeUpPanelShown, 1);
-    EXPECT_EQ(NameEntryPending, 0);
+    ASSERT_GT(StepUntil([] { return Panels.LevelResultsShown == 0; }), 0);
+    EXPECT_EQ(Panels.ActivePanel, kPanelTimeUp);
+    EXPECT_EQ(Panels.TimeUpPanelShown, 1);
+    EXPECT_EQ(Panels.NameEntryPending, 0);
 
     // Intermission results: play goes on in the same level.
     ResetPanelsState();
@@ -455,14 +455,14 @@ TEST_F(PanelScenarioTest, ResultsLeadBackToTimeUpOrResumePlayByTheirFlags) {
     InitScreenBanner(640, 480, "XXX");
     StepClocks.WorldFrozen = 1;
     OpenIntermissionResults();
-    EXPECT_EQ(ContinueAfterResults, 1);
+    EXPECT_EQ(Panels.ContinueAfterResults, 1);
     ClickWhenRested();
-    ASSERT_GT(StepUntil([] { return LevelResultsShown == 0; }), 0);
-    EXPECT_EQ(ActivePanel, kPanelNone);
+    ASSERT_GT(StepUntil([] { return Panels.LevelResultsShown == 0; }), 0);
+    EXPECT_EQ(Panels.ActivePanel, kPanelNone);
     EXPECT_EQ(App.AppState, kStatePlaying);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
-    EXPECT_EQ(ContinueAfterResults, 0);
-    EXPECT_EQ(NameEntryPending, 0);
+    EXPECT_EQ(Panels.ContinueAfterResults, 0);
+    EXPECT_EQ(Panels.NameEntryPending, 0);
 }
 
 // Each banner panel and its skip key: pressed for the time-up panel, held for the others; a
@@ -504,7 +504,7 @@ TEST_F(PanelScenarioTest, TheSkipKeyIsPressedForTimeUpAndHeldForTheOtherBanners)
                 Click();
                 Step();
                 MouseButtons = 0;
-                EXPECT_EQ(ScreenBanner::transition, kInputShow);
+                EXPECT_EQ(Banner.transition, kInputShow);
                 continue;
             }
             ASSERT_GT(StepUntil(BannerRests), 0);
@@ -525,14 +525,14 @@ TEST_F(PanelScenarioTest, AResultBannerNobodyClosesLeavesAfterItsDeadline) {
         const uint64_t* deadline;
     };
     const Case cases[] = {
-        {"time up", OpenTimeUpPanel, &TimeUpPanelDeadline},
-        {"results", OpenLevelResults, &LevelResultsDeadline},
+        {"time up", OpenTimeUpPanel, &Panels.TimeUpPanelDeadline},
+        {"results", OpenLevelResults, &Panels.LevelResultsDeadline},
         {"match",
          [] {
              SinglePlayerFlag = 0;
              OpenMatchResults();
          },
-         &MatchResultsDeadline},
+         &Panels.MatchResultsDeadline},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,18 +611,19 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     Score = 700;  // the local slot ties slot 2: the lower slot is the best
     OpenTimeUpPanel();
     ClickWhenRested();
-    ASSERT_GT(StepUntil([] { return MatchResultsShown == 1; }), 0);
-    EXPECT_EQ(ActivePanel, kPanelTimeUp);  // the time-up panel's drawing shows this banner too
+    ASSERT_GT(StepUntil([] { return Panels.MatchResultsShown == 1; }), 0);
+    EXPECT_EQ(Panels.ActivePanel,
+              kPanelTimeUp);  // the time-up panel's drawing shows this banner too
     EXPECT_EQ(PlayerScores[1], 700);
     EXPECT_STREQ(PlayerNames[1], "Local");
     EXPECT_EQ(BestPlayerScore, 700);
     EXPECT_STREQ(BestPlayerName, "Local");
-    EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()), "Local");
-    EXPECT_EQ(ScreenBanner::type, kBannerMatchResults);
-    EXPECT_EQ(LevelResultsShown, 0);
+    EXPECT_EQ(std::string(Banner.texts[kBannerNameIndex].data()), "Local");
+    EXPECT_EQ(Banner.type, kBannerMatchResults);
+    EXPECT_EQ(Panels.LevelResultsShown, 0);
 
     ClickWhenRested();
-    ASSERT_GT(StepUntil([] { return MatchResultsShown == 0; }), 0);
+    ASSERT_GT(StepUntil([] { return Panels.MatchResultsShown == 0; }), 0);
     EXPECT_EQ(App.AppState, kStateFading);
     EXPECT_EQ(App.FadeTarget, 3);
 
@@ -632,7 +633,7 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     RecordFinalScore();
     EXPECT_STREQ(BestPlayerName, PlayerNames[2]);
     InitScreenBanner(640, 480, BestPlayerName);
-    EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()),
+    EXPECT_EQ(std::string(Banner.texts[kBannerNameIndex].data()),
               std::string(PlayerNames[2]).substr(0, kBannerNameMax));
     LocalPlayerSlot = 0;
 }
@@ -640,21 +641,21 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
 TEST_F(PanelScenarioTest, GameOverShowsItsBannerUntilItsDeadlineAndKeepsThePanel) {
     SinglePlayerFlag = 0;
     NetSessionLost = 1;
-    ActivePanel = kPanelNone;
+    Panels.ActivePanel = kPanelNone;
     StepClocks.UiTick = 50;
     OpenGameOver();
     EXPECT_EQ(NetSessionLost.load(), 0);
     EXPECT_EQ(App.AppState, kStateGameOver);
     EXPECT_EQ(GameOverDeadline, 230u);
-    EXPECT_EQ(ScreenBanner::type, kBannerGameOver);
-    EXPECT_EQ(ActivePanel, kPanelNone);
+    EXPECT_EQ(Banner.type, kBannerGameOver);
+    EXPECT_EQ(Panels.ActivePanel, kPanelNone);
 }
 
 TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
     SettingsBlock.highestLevel = 99;  // the demo does not end here
     LevelFlow.DemoNextTable = 1;
     StartDemoLevel(0);
-    EXPECT_EQ(ActivePanel, kPanelDemoBanner);
+    EXPECT_EQ(Panels.ActivePanel, kPanelDemoBanner);
     ASSERT_GT(StepUntil(BannerRests), 0);
     StepClocks.LogicCallCount = 800;
     CycleDemoPanels();
@@ -667,18 +668,18 @@ TEST_F(PanelScenarioTest, TheDemoCycleAlternatesBannerAndTablesEvery800Calls) {
         CycleDemoPanels();
         EXPECT_EQ(StepClocks.LogicCallCount, 0u);
         EXPECT_TRUE(BannerLeaves());
-        ASSERT_GT(StepUntil([] { return HighScoreBoardShown == 1; }), 0);
-        EXPECT_EQ(ActivePanel, kPanelBoard);
-        EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), title);
-        ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
-        const int16_t counter = DemoCycleCounter;
+        ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardShown == 1; }), 0);
+        EXPECT_EQ(Panels.ActivePanel, kPanelBoard);
+        EXPECT_EQ(std::string(ScoreBoard.titleText.data()), title);
+        ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardResult == kPanelShown; }), 0);
+        const int16_t counter = Panels.DemoCycleCounter;
         StepClocks.LogicCallCount = 801;
         CycleDemoPanels();
-        EXPECT_EQ(DemoCycleCounter, counter + 1);
-        EXPECT_EQ(HighScoreBoard::state, kInputFlyOut);
-        NextDemoLevelRequest = 0;
-        ASSERT_GT(StepUntil([] { return DemoBannerShown == 1; }), 0);
-        EXPECT_EQ(ActivePanel, kPanelDemoBanner);
+        EXPECT_EQ(Panels.DemoCycleCounter, counter + 1);
+        EXPECT_EQ(ScoreBoard.state, kInputFlyOut);
+        Panels.NextDemoLevelRequest = 0;
+        ASSERT_GT(StepUntil([] { return Panels.DemoBannerShown == 1; }), 0);
+        EXPECT_EQ(Panels.ActivePanel, kPanelDemoBanner);
         ASSERT_GT(StepUntil(BannerRests), 0);
     }
 }
@@ -701,21 +702,21 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.counter) + " level " + std::to_string(c.level));
-        DemoCycleCounter = c.counter;
+        Panels.DemoCycleCounter = c.counter;
         LevelNumber = c.level;
         SettingsBlock.highestLevel = c.highest;
-        NextDemoLevelRequest = 1;
+        Panels.NextDemoLevelRequest = 1;
         LevelFlow.DemoEnded = 0;
         FrankPowerStart = 77;
         FrankPower = 5;
-        HighScoreBoardShown = 1;
-        DemoBannerShown = 0;
+        Panels.HighScoreBoardShown = 1;
+        Panels.DemoBannerShown = 0;
         StepClocks.LogicCallCount = 900;
         CycleDemoPanels();
-        EXPECT_EQ(DemoCycleCounter, c.counter + 1);
+        EXPECT_EQ(Panels.DemoCycleCounter, c.counter + 1);
         EXPECT_EQ(LevelFlow.DemoEnded, c.ended);
         EXPECT_EQ(FrankPower, c.ended ? 77 : 5);
-        EXPECT_EQ(NextDemoLevelRequest, c.request);
+        EXPECT_EQ(Panels.NextDemoLevelRequest, c.request);
     }
 }
 
@@ -725,14 +726,14 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
     App.AppState = kStatePlaying;
     LevelNumber = 6;
     OpenHighScoreTable(0);
-    ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
+    ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardResult == kPanelShown; }), 0);
     HideHighScoreBoard();
-    NextDemoLevelRequest = 1;
-    ASSERT_GT(StepUntil([] { return HighScoreBoardShown == 0; }), 0);
-    EXPECT_EQ(NextDemoLevelRequest, 0);
+    Panels.NextDemoLevelRequest = 1;
+    ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardShown == 0; }), 0);
+    EXPECT_EQ(Panels.NextDemoLevelRequest, 0);
     EXPECT_NE(LevelNumber.load(), 6);  // FinishLevel chose the next demo level
-    EXPECT_EQ(DemoBannerShown, 1);
-    EXPECT_EQ(ActivePanel, kPanelDemoBanner);
+    EXPECT_EQ(Panels.DemoBannerShown, 1);
+    EXPECT_EQ(Panels.ActivePanel, kPanelDemoBanner);
 
     // A click on the demo banner: back to the main menu by a fade.
     ASSERT_GT(StepUntil(BannerRests), 0);
@@ -740,11 +741,11 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
     Click();
     Step();
     MouseButtons = 0;
-    EXPECT_EQ(DemoBannerClosedByInput, 1);
-    ASSERT_GT(StepUntil([] { return DemoBannerShown == 0; }), 0);
+    EXPECT_EQ(Panels.DemoBannerClosedByInput, 1);
+    ASSERT_GT(StepUntil([] { return Panels.DemoBannerShown == 0; }), 0);
     EXPECT_EQ(App.AppState, kStateFading);
     EXPECT_EQ(App.FadeTarget, 1);
-    EXPECT_EQ(HighScoreBoardShown, 0);
+    EXPECT_EQ(Panels.HighScoreBoardShown, 0);
 }
 
 // A click a few calls before the demo's 800-call cycle runs out starts the fly-out whose end
@@ -753,10 +754,10 @@ TEST_F(PanelScenarioTest, TheDemosBoardGoesOnToTheNextDemoLevelOrTheMenuOnInput)
 // in or out leads there, once the panel has gone.
 TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeOfPhase) {
     const auto still = [](const MenuText& t) { return (t.flags & kMenuMovingMask) == 0; };
-    const auto bannerStill = [&] { return still(ScreenBanner::a) && still(ScreenBanner::b); };
+    const auto bannerStill = [&] { return still(Banner.a) && still(Banner.b); };
     const auto boardStill = [&] {
-        bool all = still(HighScoreBoard::title);
-        for (const HighScoreRow& r : HighScoreBoard::rows)
+        bool all = still(ScoreBoard.title);
+        for (const HighScoreRow& r : ScoreBoard.rows)
             all = all && still(r.scoreText) && still(r.levelText) && still(r.nameText) &&
                   still(r.rank);
         return all;
@@ -788,11 +789,11 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
         ResetHighScoreBoardState();
         SettingsBlock.highestLevel = 99;
         StartDemoLevel(c.board ? 1 : 0);
-        if (c.board) ASSERT_EQ(HighScoreBoardShown, 1);
+        if (c.board) ASSERT_EQ(Panels.HighScoreBoardShown, 1);
         if (c.clickAfterCalls >= 0) {
             for (int k = 0; k < c.clickAfterCalls; ++k) Step();
         } else if (c.board) {
-            ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
+            ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardResult == kPanelShown; }), 0);
         } else {
             ASSERT_GT(StepUntil(BannerRests), 0);
         }
@@ -809,8 +810,8 @@ TEST_F(PanelScenarioTest, EveryClickOnTheDemosPanelsFadesToTheMenuAtEveryChangeO
         }
         ASSERT_GT(StepUntil([] { return App.AppState == kStateFading; }), 0);
         EXPECT_EQ(App.FadeTarget, 1);
-        EXPECT_EQ(DemoBannerShown, 0);
-        EXPECT_EQ(HighScoreBoardShown, 0);
+        EXPECT_EQ(Panels.DemoBannerShown, 0);
+        EXPECT_EQ(Panels.HighScoreBoardShown, 0);
     }
 }
 
@@ -820,13 +821,13 @@ TEST_F(PanelScenarioTest, AClickDuringTheFadeToTheNextDemoLevelLeadsToTheMenu) {
     SettingsBlock.highestLevel = 99;
     LevelNumber = 6;
     StartDemoLevel(1);
-    ASSERT_GT(StepUntil([] { return HighScoreBoardResult == kPanelShown; }), 0);
-    DemoCycleCounter = 1;  // the board's cycle asks for the next demo level
+    ASSERT_GT(StepUntil([] { return Panels.HighScoreBoardResult == kPanelShown; }), 0);
+    Panels.DemoCycleCounter = 1;  // the board's cycle asks for the next demo level
     StepClocks.LogicCallCount = 801;
     CycleDemoPanels();
     ASSERT_GT(StepUntil([] { return App.AppState == kStateFading; }), 0);
     EXPECT_EQ(App.FadeTarget, 4);
-    EXPECT_EQ(DemoBannerShown, 1);
+    EXPECT_EQ(Panels.DemoBannerShown, 1);
     Click();
     Step();
     MouseButtons = 0;
@@ -868,14 +869,14 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         GameMode = 1;
         Score = GetTopScoreB() + 5;
         OpenNameEntry();
-        EXPECT_EQ(ActivePanel, kPanelNameEntry);
+        EXPECT_EQ(Panels.ActivePanel, kPanelNameEntry);
         // An open dialog keeps the entry pending; a failed one is answered at the next poll.
         Step();
-        EXPECT_EQ(NameEntryPending, c.openAnswer < 0 ? 0 : 1);
-        ASSERT_GT(StepUntil([] { return NameEntryPending == 0; }), 0);
+        EXPECT_EQ(Panels.NameEntryPending, c.openAnswer < 0 ? 0 : 1);
+        ASSERT_GT(StepUntil([] { return Panels.NameEntryPending == 0; }), 0);
         EXPECT_STREQ(LastHighScoreName, c.entered);
         EXPECT_STREQ(StoredProfileText(ProfileText::LastHighScoreName), c.remembered);
-        EXPECT_EQ(ActivePanel, kPanelBoard);
+        EXPECT_EQ(Panels.ActivePanel, kPanelBoard);
         EXPECT_TRUE(BoardHas(c.entered[0] == '.'               ? "..."
                              : c.entered == std::string("Zed") ? "ZED"
                                                                : "BOB",
@@ -908,7 +909,7 @@ protected:
         qftool::WritePak(dir_ + "/language.pak", entries);
         LanguagePak = OpenPak("language.pak", kPakReadOnlyFlags);
         ASSERT_GE(LanguagePak, 0);
-        std::snprintf(MenuFileName, sizeof MenuFileName, "MENU.CFG");
+        std::snprintf(Menu.MenuFileName, sizeof Menu.MenuFileName, "MENU.CFG");
         ResetMenuScreenState();
     }
     void TearDown() override {
@@ -929,34 +930,34 @@ TEST_F(PanelCreditsTest, TheCreditsCloseOnAHeldKeyOrAfterTheLastPageAndTheMenuCo
         SCOPED_TRACE(way);
         ResetMenuScreenState();
         App.AppState = kStateMainMenu;
-        ActivePanel = kPanelMenu;
+        Panels.ActivePanel = kPanelMenu;
         RefreshMeasurePending = 0;
         FrameRateApplied = 1;
         OpenCredits();
-        EXPECT_EQ(ActivePanel, kPanelCredits);
-        EXPECT_EQ(CreditsShown, 1);
-        EXPECT_EQ(std::string(CreditsScreen::section.data()), "Credit_00");
-        ASSERT_GT(StepUntil([] { return CreditsPageShown == 1; }), 0);
+        EXPECT_EQ(Panels.ActivePanel, kPanelCredits);
+        EXPECT_EQ(Credits.CreditsShown, 1);
+        EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");
+        ASSERT_GT(StepUntil([] { return Credits.CreditsPageShown == 1; }), 0);
         if (way == 0) Down.insert(SkipKey());
         if (way == 1) MouseButtons = 1;
         std::set<std::string> pages;
         ASSERT_GT(StepUntil(
                       [&] {
-                          pages.insert(CreditsScreen::section.data());
-                          return CreditsShown == 0;
+                          pages.insert(Credits.section.data());
+                          return Credits.CreditsShown == 0;
                       },
                       20000),
                   0);
         Down.clear();
         MouseButtons = 0;
-        EXPECT_EQ(ActivePanel, kPanelMenu);
-        EXPECT_EQ(CreditsResult, kCreditsEnded);
+        EXPECT_EQ(Panels.ActivePanel, kPanelMenu);
+        EXPECT_EQ(Panels.CreditsResult, kCreditsEnded);
         EXPECT_STREQ(MenuScreen::CurrentSection(), "Menu_00");
         EXPECT_EQ(RefreshMeasurePending, 1);
         EXPECT_EQ(FrameRateApplied, 0);
         // Without input both pages were shown, the last one ending them; a hide ends the first.
         EXPECT_EQ(pages.size(), way == 2 ? 2u : 1u);
-        EXPECT_EQ(std::string(CreditsScreen::section.data()), "Credit_00");
+        EXPECT_EQ(std::string(Credits.section.data()), "Credit_00");
     }
 }
 

@@ -37,7 +37,7 @@ protected:
     static std::pair<int, int> RunUntilAnswer(int most) {
         for (int i = 1; i <= most; ++i) {
             const int r = ScreenBanner::Run(0);
-            if (r != 0 || ScreenBanner::transition == 0) return {r, i};
+            if (r != 0 || Banner.transition == 0) return {r, i};
         }
         return {0, most};
     }
@@ -49,19 +49,19 @@ TEST_F(ScreenBannerTest, EachTypeFliesInToRestAndOutOnceWithItsAnswer) {
     for (int type = 1; type <= 7; ++type) {
         SCOPED_TRACE(type);
         ScreenBanner::Run(BannerShow(type));
-        EXPECT_EQ(ScreenBanner::type, type);
-        EXPECT_EQ(ScreenBanner::transition, 8);
+        EXPECT_EQ(Banner.type, type);
+        EXPECT_EQ(Banner.transition, 8);
         const auto [inAnswer, inSteps] = RunUntilAnswer(400);
         EXPECT_EQ(inAnswer, 0);
         EXPECT_LT(inSteps, 400);
-        EXPECT_TRUE(Rests(ScreenBanner::a) && Rests(ScreenBanner::b));
-        EXPECT_EQ(ScreenBanner::a.edgeBlending, 1);
+        EXPECT_TRUE(Rests(Banner.a) && Rests(Banner.b));
+        EXPECT_EQ(Banner.a.edgeBlending, 1);
         ScreenBanner::Run(kInputFlyOut);
-        EXPECT_EQ(ScreenBanner::transition, 16);
+        EXPECT_EQ(Banner.transition, 16);
         const auto [outAnswer, outSteps] = RunUntilAnswer(400);
         EXPECT_EQ(outAnswer, type);
         EXPECT_LT(outSteps, 400);
-        EXPECT_EQ(ScreenBanner::type, 0);
+        EXPECT_EQ(Banner.type, 0);
         // Answered once.
         EXPECT_EQ(ScreenBanner::Run(0), 0);
     }
@@ -72,8 +72,8 @@ TEST_F(ScreenBannerTest, TheTwoLinesMeetInTheMiddleThirtyPixelsApart) {
         SCOPED_TRACE(type);
         ScreenBanner::Run(BannerShow(type));
         RunUntilAnswer(400);
-        const MenuText& a = ScreenBanner::a;
-        const MenuText& b = ScreenBanner::b;
+        const MenuText& a = Banner.a;
+        const MenuText& b = Banner.b;
         const int l = (640 - (a.width + b.width + 30)) / 2;
         EXPECT_EQ(a.x, l);
         EXPECT_EQ(b.x, 640 - l - b.width);
@@ -87,46 +87,46 @@ TEST_F(ScreenBannerTest, TheTwoLinesMeetInTheMiddleThirtyPixelsApart) {
 
 TEST_F(ScreenBannerTest, GlowStartsAndAShowDuringATransitionIsLost) {
     ScreenBanner::Run(BannerShow(kBannerLevelResults));
-    EXPECT_EQ(ScreenBanner::a.directionBits & 0x1, 0x1);
-    EXPECT_EQ(ScreenBanner::b.directionBits & 0x1, 0x1);
-    EXPECT_EQ(Text(ScreenBanner::c), "TOP");
+    EXPECT_EQ(Banner.a.directionBits & 0x1, 0x1);
+    EXPECT_EQ(Banner.b.directionBits & 0x1, 0x1);
+    EXPECT_EQ(Text(Banner.c), "TOP");
     RunUntilAnswer(400);
     ScreenBanner::Run(kInputFlyOut);
     ScreenBanner::Run(BannerShow(kBannerPause));  // during the fly-out: lost
-    EXPECT_EQ(ScreenBanner::type, kBannerLevelResults);
+    EXPECT_EQ(Banner.type, kBannerLevelResults);
     EXPECT_EQ(RunUntilAnswer(400).first, kBannerLevelResults);
     // No banner: a fly-out does nothing.
     ScreenBanner::Run(kInputFlyOut);
-    EXPECT_EQ(ScreenBanner::transition, 0);
+    EXPECT_EQ(Banner.transition, 0);
     EXPECT_EQ(ScreenBanner::Run(0), 0);
 }
 
 TEST_F(ScreenBannerTest, TextsShownAsPicture110AreUpperCasedAndRendered) {
     TextPictureTable[110].assign(128, 0x77);
     Init(640, 480, "ada lovelace with a name far too long for the banner");
-    EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()).size(), 23u);
+    EXPECT_EQ(std::string(Banner.texts[kBannerNameIndex].data()).size(), 23u);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
     // The name's element shows picture 110 through string 110; the renderer is off here, so
     // the picture is emptied rather than left as it was.
-    EXPECT_EQ(ScreenBanner::b.pictureMode, 1u);
-    EXPECT_EQ(ScreenBanner::b.pictureNumber, 110);
+    EXPECT_EQ(Banner.b.pictureMode, 1u);
+    EXPECT_EQ(Banner.b.pictureNumber, 110);
     for (uint8_t byte : TextPictureTable[110]) EXPECT_EQ(byte, 0);
-    EXPECT_EQ(Text(ScreenBanner::a), "WELL DONE");
-    EXPECT_EQ(Text(ScreenBanner::c), "WINNER");
+    EXPECT_EQ(Text(Banner.a), "WELL DONE");
+    EXPECT_EQ(Text(Banner.c), "WINNER");
     TextPictureTable[110].clear();
 }
 
 TEST_F(ScreenBannerTest, TypesFiveToSevenLeaveTheirOtherElementsAlone) {
-    ScreenBanner::b.Init(640, 480);
-    ScreenBanner::b.ShowFormatted(100, 100, 0, 1, 0, 0x111, Table(), "%s", "kept");
+    Banner.b.Init(640, 480);
+    Banner.b.ShowFormatted(100, 100, 0, 1, 0, 0x111, Table(), "%s", "kept");
     ScreenBanner::Run(BannerShow(kBannerWaiting));
-    EXPECT_EQ(Text(ScreenBanner::b), "kept");
+    EXPECT_EQ(Text(Banner.b), "kept");
     RunUntilAnswer(400);
     ScreenBanner::Run(kInputFlyOut);
     RunUntilAnswer(400);
     ScreenBanner::Run(BannerShow(kBannerPause));
-    EXPECT_EQ(ScreenBanner::b.flags, 0u);  // re-initialised and hidden
-    EXPECT_STREQ(ScreenBanner::c.fullText + 2, LanguageStringTable[106].data());
+    EXPECT_EQ(Banner.b.flags, 0u);  // re-initialised and hidden
+    EXPECT_STREQ(Banner.c.fullText + 2, Language.LanguageStringTable[106].data());
 }
 
 TEST_F(ScreenBannerTest, PopupsTakeFontsByPointsFillTenSlotsAndFreeThemWhenGone) {
@@ -141,7 +141,7 @@ TEST_F(ScreenBannerTest, PopupsTakeFontsByPointsFillTenSlotsAndFreeThemWhenGone)
         SCOPED_TRACE(c.points);
         ScreenBanner::InitScorePopups(640, 480);
         ScreenBanner::SpawnScorePopup(300, 200, c.points, 0);
-        const MenuText& p = ScreenBanner::popups[0];
+        const MenuText& p = Banner.popups[0];
         EXPECT_EQ(p.flags & 0x1, 0x1u);
         EXPECT_EQ(Text(p), std::to_string(c.points));
         EXPECT_EQ(p.pulseMax, static_cast<int>((c.font >> 4) & 0xF));
@@ -152,20 +152,20 @@ TEST_F(ScreenBannerTest, PopupsTakeFontsByPointsFillTenSlotsAndFreeThemWhenGone)
     ScreenBanner::InitScorePopups(640, 480);
     for (int i = 0; i < 11; ++i) ScreenBanner::SpawnScorePopup(300, 200, 10 + i, 0);
     int shown = 0;
-    for (const MenuText& p : ScreenBanner::popups) shown += (p.flags & 0x1) != 0;
+    for (const MenuText& p : Banner.popups) shown += (p.flags & 0x1) != 0;
     EXPECT_EQ(shown, 10);
-    for (const MenuText& p : ScreenBanner::popups) EXPECT_NE(Text(p), "20");  // the eleventh
+    for (const MenuText& p : Banner.popups) EXPECT_NE(Text(p), "20");  // the eleventh
     // Moved past the edge and its margin by the camera: not drawn, and gone at its update.
     ScreenBanner::ScrollDraw(-400, 0);
     EXPECT_EQ(CountNot(kBackground), 0);
     ScreenBanner::Run(0);
-    for (const MenuText& p : ScreenBanner::popups) EXPECT_EQ(p.flags & 0x1, 0u);
+    for (const MenuText& p : Banner.popups) EXPECT_EQ(p.flags & 0x1, 0u);
     ScreenBanner::SpawnScorePopup(300, 200, 5, 0);
-    EXPECT_EQ(ScreenBanner::popups[0].flags & 0x1, 0x1u);
+    EXPECT_EQ(Banner.popups[0].flags & 0x1, 0x1u);
     // Within the margins it is drawn where the camera moved it.
-    const int x = ScreenBanner::popups[0].x;
+    const int x = Banner.popups[0].x;
     ScreenBanner::ScrollDraw(7, 0);
-    EXPECT_EQ(ScreenBanner::popups[0].x, x + 7);
+    EXPECT_EQ(Banner.popups[0].x, x + 7);
     EXPECT_GT(CountNot(kBackground), 0);
 }
 
@@ -176,8 +176,8 @@ TEST_F(ScreenBannerTest, PopupsAtTheEndsOfTheRangeLeaveWithoutWrappingRound) {
         SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y));
         ScreenBanner::InitScorePopups(640, 480);
         ScreenBanner::SpawnScorePopup(x, y, 250, 0);
-        for (int i = 0; i < 200 && (ScreenBanner::popups[0].flags & 0x1); ++i) ScreenBanner::Run(0);
-        EXPECT_EQ(ScreenBanner::popups[0].flags & 0x1, 0u);
+        for (int i = 0; i < 200 && (Banner.popups[0].flags & 0x1); ++i) ScreenBanner::Run(0);
+        EXPECT_EQ(Banner.popups[0].flags & 0x1, 0u);
         EXPECT_EQ(CountNot(kBackground), 0);
     }
 }

@@ -34,8 +34,8 @@ protected:
         Changed.clear();
         MouseX = 320;
         MouseY = 200;
-        WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
-        WeaponPanel::pendingMagazineSizes.fill(0);
+        Inventory.magazineSizes = {0, 5, 10, 20, 20, 15, 15};
+        Inventory.pendingMagazineSizes.fill(0);
         WeaponPanel::Reset(640, 480, RecordChange);
         WeaponPanel::SetAvailable(0x3F);
         for (int w = 2; w <= 6; ++w) WeaponPanel::SetClips(w, 3);
@@ -53,11 +53,10 @@ protected:
         return 0;
     }
     static void Settle() {
-        for (int i = 0; i < 500 && (WeaponPanel::commandInProgress || WeaponPanel::deferredCommand);
-             ++i)
+        for (int i = 0; i < 500 && (Inventory.commandInProgress || Inventory.deferredCommand); ++i)
             WeaponPanel::Update(0);
     }
-    static const MenuImage& Board() { return WeaponPanel::slots[0].icon; }
+    static const MenuImage& Board() { return Inventory.slots[0].icon; }
     int steps_ = 0;
 };
 
@@ -67,17 +66,17 @@ TEST_F(WeaponPanelTest, TheBoardSlidesUpAndASwitchFliesItOutSelectsAndBringsItBa
     EXPECT_GT(steps_, 5);
     EXPECT_EQ(Board().y, 480 - kIconH - 4);
     EXPECT_EQ(Board().x, 4);
-    EXPECT_EQ(WeaponPanel::stateBits & kPanelBoardShown, kPanelBoardShown);
+    EXPECT_EQ(Inventory.stateBits & kPanelBoardShown, kPanelBoardShown);
 
     WeaponPanel::Update(kPanelChoose | 3);
-    EXPECT_EQ(WeaponPanel::chosen, 3);
-    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelSwitch);
+    EXPECT_EQ(Inventory.chosen, 3);
+    EXPECT_EQ(Inventory.commandInProgress, kPanelSwitch);
     EXPECT_EQ(Until(kPanelSwitched), kPanelSwitched);
     EXPECT_EQ(WeaponPanel::GetCurrent(), 3);
     EXPECT_EQ(Changed, std::vector<int>{3});
     // The board's return follows on the same call.
-    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelSlideIn);
-    EXPECT_EQ(WeaponPanel::deferredCommand, 0u);
+    EXPECT_EQ(Inventory.commandInProgress, kPanelSlideIn);
+    EXPECT_EQ(Inventory.deferredCommand, 0u);
     EXPECT_EQ(Board().picture, GetHudSprite(3 - 1, &w, &h));
     EXPECT_EQ(Until(kPanelBoardIn), kPanelBoardIn);
     EXPECT_EQ(Changed, std::vector<int>{3});  // once, when the board came to rest
@@ -87,8 +86,8 @@ TEST_F(WeaponPanelTest, TheBoardSlidesUpAndASwitchFliesItOutSelectsAndBringsItBa
     WeaponPanel::Update(kPanelChoose | 5);
     WeaponPanel::Update(kPanelChoose | 0);
     WeaponPanel::Update(kPanelChoose | 9);
-    EXPECT_EQ(WeaponPanel::commandInProgress, 0u);
-    EXPECT_EQ(WeaponPanel::chosen, 0);
+    EXPECT_EQ(Inventory.commandInProgress, 0u);
+    EXPECT_EQ(Inventory.chosen, 0);
 }
 
 TEST_F(WeaponPanelTest, ACommandDuringAMovementWaitsAndASecondOneIsDropped) {
@@ -96,7 +95,7 @@ TEST_F(WeaponPanelTest, ACommandDuringAMovementWaitsAndASecondOneIsDropped) {
     WeaponPanel::Update(kPanelChoose | 2);
     WeaponPanel::Update(kPanelOpenChooser);  // waits
     WeaponPanel::Update(kPanelChoose | 4);   // dropped
-    EXPECT_EQ(WeaponPanel::deferredCommand, kPanelOpenChooser);
+    EXPECT_EQ(Inventory.deferredCommand, kPanelOpenChooser);
     Until(kPanelSwitched);
     // The board's return is the switch's own follow-up; the open waits until it has run.
     Settle();
@@ -107,40 +106,40 @@ TEST_F(WeaponPanelTest, ACommandDuringAMovementWaitsAndASecondOneIsDropped) {
 TEST_F(WeaponPanelTest, TheChooserColumnIsCentredWithThePistolAtTheBottom) {
     Settle();
     WeaponPanel::Update(kPanelOpenChooser);
-    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelOpenChooser);
+    EXPECT_EQ(Inventory.commandInProgress, kPanelOpenChooser);
     // Five icons of 30: the column 150 high, centred in 480.
     const int bottom = 480 - (480 - 5 * kIconH) / 2;
     int y = bottom;
     for (int w = 2; w <= 6; ++w) {
         y -= kIconH;
-        EXPECT_EQ(WeaponPanel::slots[w].icon.y, y) << w;
+        EXPECT_EQ(Inventory.slots[w].icon.y, y) << w;
         // Show's own step and this call's have counted the delay of 5 down.
-        EXPECT_EQ(WeaponPanel::slots[w].icon.startDelay, 5 - 2) << w;
+        EXPECT_EQ(Inventory.slots[w].icon.startDelay, 5 - 2) << w;
     }
     EXPECT_EQ(Until(kPanelChooserOpened), kPanelChooserOpened);
-    EXPECT_EQ(WeaponPanel::highlight, 2);
+    EXPECT_EQ(Inventory.highlight, 2);
     int w = 0, h = 0;
-    EXPECT_EQ(WeaponPanel::slots[2].icon.picture, GetHudSprite(2 + 5, &w, &h));
+    EXPECT_EQ(Inventory.slots[2].icon.picture, GetHudSprite(2 + 5, &w, &h));
     WeaponPanel::Update(kPanelHighlightNext);
-    EXPECT_EQ(WeaponPanel::highlight, 3);
-    EXPECT_EQ(WeaponPanel::slots[2].icon.picture, GetHudSprite(1, &w, &h));
+    EXPECT_EQ(Inventory.highlight, 3);
+    EXPECT_EQ(Inventory.slots[2].icon.picture, GetHudSprite(1, &w, &h));
     WeaponPanel::Update(kPanelHighlightPrev);
-    EXPECT_EQ(WeaponPanel::highlight, 2);
+    EXPECT_EQ(Inventory.highlight, 2);
     WeaponPanel::Update(kPanelHighlightPrev);  // nothing below the shotgun but the current pistol
-    EXPECT_EQ(WeaponPanel::highlight, 2);
+    EXPECT_EQ(Inventory.highlight, 2);
     WeaponPanel::Update(kPanelChoose | 5);
-    EXPECT_EQ(WeaponPanel::highlight, 5);
+    EXPECT_EQ(Inventory.highlight, 5);
     // The pointer over an icon left of 112 highlights it once it moves.
-    const MenuImage& four = WeaponPanel::slots[4].icon;
+    const MenuImage& four = Inventory.slots[4].icon;
     MouseX = four.x + 5;
     MouseY = four.y + 5;
     WeaponPanel::Update(0);
-    EXPECT_EQ(WeaponPanel::highlight, 4);
+    EXPECT_EQ(Inventory.highlight, 4);
     // Take answers the highlight and switches to it.
     EXPECT_EQ(WeaponPanel::Update(kPanelTakeHighlight), 4);
     Until(kPanelSwitched);
     EXPECT_EQ(WeaponPanel::GetCurrent(), 4);
-    EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
+    EXPECT_EQ(Inventory.stateBits & kPanelChooserOpen, 0u);
     // Opened and closed again.
     Settle();
     WeaponPanel::Update(kPanelOpenChooser);
@@ -165,7 +164,7 @@ TEST_F(WeaponPanelTest, HoverTicksAfterThirtyStepsOnTheBoardWhileTheChooserIsClo
     EXPECT_EQ(ticks, 2);
     MouseX = 600;
     EXPECT_EQ(WeaponPanel::HoverTick(), 0);
-    EXPECT_EQ(WeaponPanel::hoverCounter, 0);
+    EXPECT_EQ(Inventory.hoverCounter, 0);
 }
 
 TEST_F(WeaponPanelTest, TheLaserGaugeFillsEveryFourthStepAndASwitchCompletesIt) {
@@ -173,15 +172,15 @@ TEST_F(WeaponPanelTest, TheLaserGaugeFillsEveryFourthStepAndASwitchCompletesIt) 
     WeaponPanel::Update(kPanelChoose | 5);
     Settle();
     ASSERT_EQ(WeaponPanel::GetCurrent(), 5);
-    WeaponPanel::ammo[5].rounds = 0;
+    Inventory.ammo[5].rounds = 0;
     WeaponPanel::Update(kPanelReload);
-    EXPECT_EQ(WeaponPanel::transferCounter, 15);
+    EXPECT_EQ(Inventory.transferCounter, 15);
     EXPECT_EQ(WeaponPanel::GetAmmo(5), 0);
     for (int i = 0; i < 8; ++i) WeaponPanel::Update(0);
     EXPECT_EQ(WeaponPanel::GetAmmo(5), 2);
     WeaponPanel::Update(kPanelChoose | 2);
     Until(kPanelSwitched);
-    EXPECT_EQ(WeaponPanel::transferCounter, 0);
+    EXPECT_EQ(Inventory.transferCounter, 0);
     EXPECT_EQ(WeaponPanel::GetAmmo(5), 15);
     EXPECT_EQ(WeaponPanel::GetClips(5), 2);
 }
@@ -194,21 +193,21 @@ TEST_F(WeaponPanelTest, ATwentyRoundRowMovesOnePlacePerSpentCartridgeAndKeepsToS
     Settle();
     ASSERT_EQ(WeaponPanel::GetAmmo(3), 20);
     int visible = 0;
-    for (const MenuImage& b : WeaponPanel::bullets) visible += (b.flags & 0x1) != 0;
+    for (const MenuImage& b : Inventory.bullets) visible += (b.flags & 0x1) != 0;
     EXPECT_EQ(visible, 7);
     for (int shot = 1; shot <= 3; ++shot) {
         WeaponPanel::CountShot();
         for (int i = 0; i < 40; ++i) WeaponPanel::Update(0);
-        EXPECT_EQ(WeaponPanel::ammo[3].ringStart, shot % 7) << shot;
+        EXPECT_EQ(Inventory.ammo[3].ringStart, shot % 7) << shot;
         visible = 0;
-        for (const MenuImage& b : WeaponPanel::bullets) visible += (b.flags & 0x1) != 0;
+        for (const MenuImage& b : Inventory.bullets) visible += (b.flags & 0x1) != 0;
         EXPECT_EQ(visible, 7) << shot;
     }
     // A minigun magazine larger than the markers: no overrun, seven images.
     WeaponPanel::SetNextMagazineSize(4, 300);
     WeaponPanel::Update(kPanelChoose | 4);
     Settle();
-    WeaponPanel::ammo[4].rounds = 0;
+    Inventory.ammo[4].rounds = 0;
     WeaponPanel::Update(kPanelReload);
     Settle();
     EXPECT_EQ(WeaponPanel::GetAmmo(4), 300);
@@ -222,13 +221,13 @@ TEST_F(WeaponPanelTest, ATwentyRoundRowMovesOnePlacePerSpentCartridgeAndKeepsToS
 
 TEST_F(WeaponPanelTest, WeaponSevenReloadsNothingAndStartsNoCommand) {
     Settle();
-    WeaponPanel::ammo[1].rounds = 0;
+    Inventory.ammo[1].rounds = 0;
     EXPECT_EQ(WeaponPanel::Update(kPanelReload | 7), 0);
-    EXPECT_EQ(WeaponPanel::commandInProgress, 0u);
+    EXPECT_EQ(Inventory.commandInProgress, 0u);
     EXPECT_EQ(WeaponPanel::GetAmmo(1), 0);
     WeaponPanel::Update(kPanelReload | 1);
     EXPECT_EQ(WeaponPanel::GetAmmo(1), 5);
-    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelReload);
+    EXPECT_EQ(Inventory.commandInProgress, kPanelReload);
     EXPECT_EQ(WeaponPanel::GetClips(1), 1);  // the pistol keeps its clip
 }
 
@@ -241,7 +240,7 @@ TEST_F(WeaponPanelTest, DrawShowsTheBoardDigitUnlessThePistolIsCurrent) {
     Settle();
     pixels_.assign(pixels_.size(), kBackground);
     WeaponPanel::Draw();
-    const MenuImage& digit = WeaponPanel::slots[0].counter;
+    const MenuImage& digit = Inventory.slots[0].counter;
     EXPECT_EQ(digit.x, Board().x + kIconW - 16);
     EXPECT_EQ(digit.y, Board().y + kIconH - 19);
     EXPECT_NE(At(digit.x + 2, digit.y + 2), kBackground);

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool hide = std::find(hides.begin(), hides.end(), step) != hides.end();
         const int r = CreditsScreen::Run(hide ? kInputFlyOut : 0);
         if (step % kDrawEvery == 0) CreditsScreen::Draw();
-        if (CreditsScreen::lineCount < 0 || CreditsScreen::lineCount > kCreditsLineCount)
-            __builtin_trap();
+        if (Credits.lineCount < 0 || Credits.lineCount > kCreditsLineCount) __builtin_trap();
         if (r != 0) {
             if (r != kCreditsEnded) __builtin_trap();
             break;

@@ -38,11 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Setup();
     if (size < 3 || size > 4096) return 0;
     fuzz::MenuPictures();
-    std::snprintf(LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes, "level");
+    std::snprintf(Language.LanguageStringTable[kStringLevelLabel].data(), kLanguageStringBytes,
+                  "level");
     fuzz::ByteReader in{data, size};
     const uint32_t options = in.Take(1);
     const bool large = (options & 1) != 0, throughTable = (options & 2) != 0;
-    LanguageId = static_cast<int>(in.Take(1) % 32);
+    Language.LanguageId = static_cast<int>(in.Take(1) % 32);
     GameSrand(in.Take(1));
 
     ResetHighScoreBoardState();

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int pak = OpenPak(path.c_str(), kPakReadOnlyFlags);
     if (pak >= 0) LoadLanguageStrings(pak);
     static std::vector<uint8_t> record(kTextRendererMaxRecordBytes);
-    for (const auto& text : LanguageStringTable) {
+    for (const auto& text : Language.LanguageStringTable) {
         if (text.back() != 0) __builtin_trap();  // every text ends inside its slot
         char copy[kLanguageStringBytes];
         std::memcpy(copy, text.data(), sizeof copy);

@@ -28,11 +28,11 @@ void Check(int result) {
     if (result < 0 || result > 6) __builtin_trap();
     const int current = WeaponPanel::GetCurrent();
     if (current < 1 || current > 6) __builtin_trap();
-    if (WeaponPanel::highlight < 0 || WeaponPanel::highlight > 6) __builtin_trap();
+    if (Inventory.highlight < 0 || Inventory.highlight > 6) __builtin_trap();
     for (int w = 0; w <= 6; ++w) {
         const int clips = WeaponPanel::GetClips(w);
         if (clips < 0 || clips > kMaxSpareClips) __builtin_trap();
-        const int ring = WeaponPanel::ammo[w].ringStart;
+        const int ring = Inventory.ammo[w].ringStart;
         if (ring < 0 || ring >= kPanelBulletImages) __builtin_trap();
     }
 }
@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     MouseX = 320;
     MouseY = 240;
-    WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
-    WeaponPanel::pendingMagazineSizes.fill(0);
+    Inventory.magazineSizes = {0, 5, 10, 20, 20, 15, 15};
+    Inventory.pendingMagazineSizes.fill(0);
     WeaponPanel::Reset(640, 480, CountChange);
     WeaponPanel::SetAvailable(0x3F);
     Changes = 0;

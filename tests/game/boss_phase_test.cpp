@@ -27,7 +27,7 @@ protected:
         LevelNumber = 10;
         App.AppState = kStatePlaying;
         SinglePlayerFlag = 1;
-        MainMenuShown = 0;
+        MenuCommands.MainMenuShown = 0;
         ClearPlayerPauses();
         StepClocks.WorldFrozen = 0;
         ResetBossPhaseState();
@@ -99,7 +99,7 @@ TEST_F(BossPhaseTest, TheLevelEndTestStartsThePhaseInBothModes) {
         EXPECT_EQ(BossPhase10, BossPhaseEntry);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         EXPECT_FLOAT_EQ(El(1).y, -10000.0f) << "the field is cleared at once";
-        EXPECT_NE(ActivePanel, kPanelStatistics);
+        EXPECT_NE(Panels.ActivePanel, kPanelStatistics);
     }
     LevelOver = 0;
     Score = 0;
@@ -200,10 +200,10 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
             StepClocks.WorldFrozen = 1;
             LevelLayers[0].scrollX = 17000.0f;
             App.AppState = c.state;
-            MainMenuShown = c.menu;
+            MenuCommands.MainMenuShown = c.menu;
             PlayerPaused[3] = c.paused;
             LevelNumber = c.level;
-            WeaponChooserOpen = c.chooser;
+            Panels.WeaponChooserOpen = c.chooser;
             UpdateBossPhases();
             EXPECT_EQ(BossPhase10, phase);
             EXPECT_EQ(BossPhaseTicks, 60);
@@ -211,8 +211,8 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
             EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
         }
     }
-    MainMenuShown = 0;
-    WeaponChooserOpen = 0;
+    MenuCommands.MainMenuShown = 0;
+    Panels.WeaponChooserOpen = 0;
 }
 
 // The weapon chooser closed by its key or left by taking a weapon: the field stays held while
@@ -227,9 +227,9 @@ TEST_F(BossPhaseTest, LeavingTheWeaponChooserDuringTheEntryKeepsTheFieldFrozen) 
             SCOPED_TRACE(std::string(r.name) + ", phase " + std::to_string(phase));
             BossPhase10 = phase;
             StepClocks.WorldFrozen = 1;
-            WeaponChooserOpen = 1;
+            Panels.WeaponChooserOpen = 1;
             r.leave();
-            EXPECT_EQ(WeaponChooserOpen, 0);
+            EXPECT_EQ(Panels.WeaponChooserOpen, 0);
             EXPECT_EQ(StepClocks.WorldFrozen.load(), phase == BossPhaseStage ? 0 : 1);
         }
     }

@@ -555,7 +555,7 @@ TEST_F(CameraLogicStepTest, EdgeScrollingRunsOncePerCallOnlyInOpenPlay) {
         TearDown();
         SetUp();
         App.AppState = c.state;
-        MainMenuShown = c.menu;
+        MenuCommands.MainMenuShown = c.menu;
         StepClocks.WorldFrozen = c.frozen;
         CameraScrollRequest = c.request;
         StepClocks.TimerTicks = 25;  // two steps in this call
@@ -711,7 +711,7 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
     AlarmPlaying = 1;
     DoublePointsActive = 1;
     GameHud::AddBonus(5);
-    GameHud::draining = 0;
+    HudData.draining = 0;
 
     StopAllSounds();
 
@@ -723,7 +723,7 @@ TEST_F(AmbientSoundTest, StopAllSoundsSilencesEffectsAndLeavesTheMusic) {
     EXPECT_EQ(LogicStep.SoundsPausedByFreeze, 0);
     EXPECT_EQ(AlarmPlaying, 0);
     EXPECT_EQ(DoublePointsActive, 0);
-    EXPECT_EQ(GameHud::draining, 1);  // the meter runs down from here
+    EXPECT_EQ(HudData.draining, 1);  // the meter runs down from here
 }
 
 }  // namespace

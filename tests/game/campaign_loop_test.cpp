@@ -138,9 +138,9 @@ protected:
                     if (BossPhase10 != 0) BossDefeated = 1;  // ARCADE_OVER
                 }
             }
-            const bool before = LevelStatsActive != 0;
+            const bool before = Panels.LevelStatsActive != 0;
             Frame();
-            if (LevelStatsActive && !before) g_statsShown += 1;
+            if (Panels.LevelStatsActive && !before) g_statsShown += 1;
         }
         return false;
     }

@@ -54,7 +54,7 @@ protected:
         FrankPowerStart = 100;
         FrankPower = 100;
         LevelEndDecided = 0;
-        LevelEndLock = 0;
+        Panels.LevelEndLock = 0;
         ResetComboTables();
         ResetLayouts();
         LevelLayers.fill(LevelLayer{});
@@ -204,7 +204,7 @@ TEST_F(ComboTest, NoPowerFillsTheMeterAndLosesTheLevel) {
     EXPECT_EQ(MascotMood, kMascotDown);
     EXPECT_EQ(sounds_.Played(), std::vector<int>{kLine + 8});
     EXPECT_EQ(LevelEndDecided, 1);
-    EXPECT_EQ(LevelEndLock, 1);
+    EXPECT_EQ(Panels.LevelEndLock, 1);
     // Even a cleared field is not a win without power.
     FrankPower = 0;
     LevelOver = 1;

@@ -363,7 +363,7 @@ TEST_F(HandshakeTest, PlayBeginsWhenTheStartArrives) {
     g_startAt = true;
     EXPECT_TRUE(RunStartHandshake());
     EXPECT_EQ(WaitingForStart, 0);
-    EXPECT_EQ(WaitBannerShown, 0);
+    EXPECT_EQ(Banner.WaitBannerShown, 0);
     EXPECT_EQ(LevelStart.StartWaitFlag, 0);
     EXPECT_EQ(LogicStep.NetFrameCounter, 50);
     EXPECT_EQ(SendReadyDue, 1);

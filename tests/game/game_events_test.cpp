@@ -163,11 +163,11 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     ApplyEvents();
     EXPECT_EQ(PlayerPaused[1], 1);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
-    EXPECT_EQ(GameHud::playerStates[2] & 0xF, 1);
+    EXPECT_EQ(HudData.playerStates[2] & 0xF, 1);
     QueueEvent(iChangePauseState, 1, 0, 1);  // gone
     ApplyEvents();
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
-    EXPECT_EQ(GameHud::playerStates[2] & 0xF, 2);
+    EXPECT_EQ(HudData.playerStates[2] & 0xF, 2);
     QueueEvent(iChangePauseState, 7, 1, 0);  // no such player
     QueueEvent(iChangePauseState, -1, 1, 0);
     ApplyEvents();
@@ -179,12 +179,12 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     ApplyEvents();
     EXPECT_EQ(PlayerScores[1], 500);
     EXPECT_EQ(HostScore, 300);
-    EXPECT_STREQ(GameHud::names[2].data(), "Ada");
-    EXPECT_EQ(GameHud::scores[2], 500);
-    EXPECT_STREQ(GameHud::names[1].data(), "Host");
+    EXPECT_STREQ(HudData.names[2].data(), "Ada");
+    EXPECT_EQ(HudData.scores[2], 500);
+    EXPECT_STREQ(HudData.names[1].data(), "Host");
     EXPECT_EQ(BestPlayerScore, 500);
     EXPECT_STREQ(BestPlayerName, "Ada");
-    const auto gain = [] { return int64_t{GameHud::gains[2]}; };
+    const auto gain = [] { return int64_t{HudData.gains[2]}; };
     int64_t before = gain();
     QueueEvent(iActionPoints, 1, 650, 0);
     ApplyEvents();
@@ -194,12 +194,12 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
     QueueEvent(iActionPoints, 1, INT32_MAX, 0);
     ApplyEvents();
     EXPECT_EQ(gain() - before, INT32_MAX - 650);
-    EXPECT_EQ(GameHud::scores[2], INT32_MAX);
+    EXPECT_EQ(HudData.scores[2], INT32_MAX);
     before = gain();
     QueueEvent(iActionPoints, 1, INT32_MIN, 0);
     ApplyEvents();
     EXPECT_EQ(gain() - before, INT32_MIN);
-    EXPECT_STREQ(GameHud::scoreTexts[2].fullText + 2, "-2147483648");
+    EXPECT_STREQ(HudData.scoreTexts[2].fullText + 2, "-2147483648");
 
     QueueEvent(iActionImReady, 0, 0, 0);
     ApplyEvents();
@@ -216,7 +216,7 @@ TEST_F(GameEventsTest, PlayerEventsOnTheirTables) {
 
 // The banner's steps until it rests or has flown out (it moves only when run).
 void RunBannerUntilStill() {
-    for (int i = 0; i < 400 && ScreenBanner::transition != 0; ++i) ScreenBanner::Run(0);
+    for (int i = 0; i < 400 && Banner.transition != 0; ++i) ScreenBanner::Run(0);
 }
 
 // One play step's share: the pause events applied, the banner asked for and moved.
@@ -250,19 +250,19 @@ TEST_F(GameEventsTest, APauseShowsTheBannerOnTheOtherCopiesUntilNobodyIsPaused) 
         ResetScreenBannerState();
         SetRole(c.role, c.local);
         App.AppState = kStatePlaying;
-        MainMenuShown = c.menu;
+        MenuCommands.MainMenuShown = c.menu;
         QueueEvent(iChangePauseState, c.paused, 1, 0);
         PauseStep();
         RunBannerUntilStill();
-        EXPECT_EQ(ScreenBanner::type, c.banner);
-        EXPECT_EQ(ScreenBanner::transition, 0);
+        EXPECT_EQ(Banner.type, c.banner);
+        EXPECT_EQ(Banner.transition, 0);
         QueueEvent(iChangePauseState, c.paused, 0, 0);
         PauseStep();
         RunBannerUntilStill();
-        EXPECT_EQ(ScreenBanner::type, 0);
+        EXPECT_EQ(Banner.type, 0);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     }
-    MainMenuShown = 0;
+    MenuCommands.MainMenuShown = 0;
     ResetScreenBannerState();
 }
 
@@ -272,37 +272,37 @@ TEST_F(GameEventsTest, ThePauseBannerFollowsPausesThatCrossItsFlight) {
     ResetScreenBannerState();
     SetRole(Role::Client, 0);
     App.AppState = kStatePlaying;
-    MainMenuShown = 0;
+    MenuCommands.MainMenuShown = 0;
     QueueEvent(iChangePauseState, 3, 1, 0);
     PauseStep();
-    ASSERT_EQ(ScreenBanner::transition, kInputShow);
+    ASSERT_EQ(Banner.transition, kInputShow);
     QueueEvent(iChangePauseState, 3, 0, 0);
     PauseStep();
-    for (int i = 0; i < 400 && ScreenBanner::type != 0; ++i) PauseStep();
-    EXPECT_EQ(ScreenBanner::type, 0);
+    for (int i = 0; i < 400 && Banner.type != 0; ++i) PauseStep();
+    EXPECT_EQ(Banner.type, 0);
 
     QueueEvent(iChangePauseState, 3, 1, 0);
     QueueEvent(iChangePauseState, 2, 1, 0);
     for (int i = 0; i < 400; ++i) PauseStep();
-    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    EXPECT_EQ(Banner.type, kBannerPause);
     QueueEvent(iChangePauseState, 3, 0, 0);
     for (int i = 0; i < 400; ++i) PauseStep();
-    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    EXPECT_EQ(Banner.type, kBannerPause);
     QueueEvent(iChangePauseState, 2, 0, 0);
     for (int i = 0; i < 400; ++i) PauseStep();
-    EXPECT_EQ(ScreenBanner::type, 0);
+    EXPECT_EQ(Banner.type, 0);
 
     // The banner of this player's own pause key stays while it is paused, and another's
     // pause and resume meanwhile leave it up.
     ScreenBanner::Run(BannerShow(kBannerPause));
     QueueEvent(iChangePauseState, 0, 1, 0);
     for (int i = 0; i < 400; ++i) PauseStep();
-    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    EXPECT_EQ(Banner.type, kBannerPause);
     QueueEvent(iChangePauseState, 3, 1, 0);
     for (int i = 0; i < 100; ++i) PauseStep();
     QueueEvent(iChangePauseState, 3, 0, 0);
     for (int i = 0; i < 400; ++i) PauseStep();
-    EXPECT_EQ(ScreenBanner::type, kBannerPause);
+    EXPECT_EQ(Banner.type, kBannerPause);
     ResetScreenBannerState();
 }
 
@@ -311,12 +311,12 @@ TEST_F(GameEventsTest, SinglePlayerPauseAndTheWeaponChooser) {
     MergeLocalEvents();
     ApplyEvents();
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
-    WeaponChooserOpen = 1;
+    Panels.WeaponChooserOpen = 1;
     QueueEvent(iChangePauseState, 3, 0, 0);
     ApplyEvents();
     EXPECT_EQ(PlayerPaused[3], 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
-    EXPECT_EQ(GameHud::playerStates[1] & 0xF, 0);  // no HUD rows in a single-player game
+    EXPECT_EQ(HudData.playerStates[1] & 0xF, 0);  // no HUD rows in a single-player game
 }
 
 TEST_F(GameEventsTest, StartAndClockEvents) {

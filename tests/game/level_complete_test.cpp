@@ -20,7 +20,7 @@ protected:
         ElementCount = 0;
         ResetLevelObjectTables();
         LevelOver = 0;
-        LevelEndLock = 0;
+        Panels.LevelEndLock = 0;
         BossDefeated = 0;
         BossPhase10 = 0;
         FrankPower = 100;
@@ -66,7 +66,7 @@ TEST_F(LevelCompleteTest, TheLevelIsWonByItsTargetsItsCountOrItsBoss) {
         BossDefeated = c.bossDefeated;
         CheckLevelComplete();
         EXPECT_EQ(LevelOver, c.over) << c.what;
-        EXPECT_EQ(LevelEndLock, 0) << c.what;
+        EXPECT_EQ(Panels.LevelEndLock, 0) << c.what;
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(LevelCompleteTest, AWonBossPhaseLocksTheLevelEndOnLevelTenOnly) {
         BossDefeated = 1;
         CheckLevelComplete();
         EXPECT_EQ(LevelOver, 1) << c.level << " " << c.phase;
-        EXPECT_EQ(LevelEndLock, c.lock) << c.level << " " << c.phase;
+        EXPECT_EQ(Panels.LevelEndLock, c.lock) << c.level << " " << c.phase;
     }
 }
 

@@ -166,7 +166,7 @@ TEST_F(LevelFlowTest, ACampaignLoopsBackToLevelFiveOneDifficultyHarder) {
     for (int level = 0; level < 6; ++level) {
         EndLevelThroughStatistics();
         EXPECT_EQ(LevelFlow.LevelLoadPending, 1);
-        EXPECT_EQ(LevelStatsActive, 0);
+        EXPECT_EQ(Panels.LevelStatsActive, 0);
         FadeIntoNextLevel();
         EXPECT_EQ(App.AppState, kStatePlaying);
     }

@@ -96,7 +96,7 @@ TEST_F(LevelScriptTest, HudMeterObjectsByModeCodeAndMood) {
         SetUp();
         GameMode = c.mode;
         MascotMood = c.mood;
-        LevelEndHudActive = c.endHud;
+        HudData.LevelEndHudActive = c.endHud;
         Build(0).recipe({1, 2});
         El(0).flagBits = kFlagHudMeter;
         El(0).basePoints = static_cast<int16_t>(c.code);
@@ -141,16 +141,16 @@ TEST_F(LevelScriptTest, TheDownMascotSinksThenTheLevelEndsWithOneTimeUpPanel) {
     for (int k = 0; k < 10; ++k) UpdateHudMeterObject(0);
     EXPECT_EQ(MeterSinkSteps, 10);
     EXPECT_EQ(LevelTimeUp, 0) << "ten level-end HUD steps first";
-    EXPECT_EQ(GameHud::mode, 3);
+    EXPECT_EQ(HudData.mode, 3);
     UpdateHudMeterObject(0);
     EXPECT_EQ(LevelTimeUp, 1);
-    EXPECT_EQ(TimeUpPanelShown, 1);
-    const uint64_t deadline = TimeUpPanelDeadline;
+    EXPECT_EQ(Panels.TimeUpPanelShown, 1);
+    const uint64_t deadline = Panels.TimeUpPanelDeadline;
     StepClocks.UiTick += 5;
     UpdateHudMeterObject(0);
-    EXPECT_EQ(TimeUpPanelDeadline, deadline) << "opened once";
+    EXPECT_EQ(Panels.TimeUpPanelDeadline, deadline) << "opened once";
     App.AppState = 0;
-    ActivePanel = 0;
+    Panels.ActivePanel = 0;
 }
 
 // --- Shaker, menu scene ----------------------------------------------------------------------
@@ -497,7 +497,7 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         EXPECT_EQ(paid, (std::vector<int>{10 * s, 10 * s, 5 * s, s, s}));
         EXPECT_EQ(LevelTargetReached, 1) << "restored";
         EXPECT_EQ(LevelFlow.LevelClockRunning.load(), 0);
-        EXPECT_EQ(LevelEndLock, 1);
+        EXPECT_EQ(Panels.LevelEndLock, 1);
         EXPECT_EQ(AlarmPlaying, 0);
         EXPECT_EQ(popups::Last().x, 390) << "from JAJO";
 
@@ -507,7 +507,7 @@ TEST_F(LevelScriptTest, ClassicOverPaysTheTimeBonusInTensFivesAndOnes) {
         EXPECT_EQ(El(0).flagBits, 0);
         EXPECT_EQ(El(0).destroyable, 0);
         EXPECT_EQ(LevelFlow.LevelClockRunning.load(), 1);
-        EXPECT_EQ(LevelEndLock, 0);
+        EXPECT_EQ(Panels.LevelEndLock, 0);
     }
 }
 
@@ -516,15 +516,15 @@ TEST_F(LevelScriptTest, ClassicOverInArcadeOpensTheIntermissionResults) {
     LevelFlow.LevelClock = 50;
     ResetPanelsState();
     ScreenBanner::Run(BannerShow(kBannerPause));
-    ASSERT_NE(ScreenBanner::transition, 0);
+    ASSERT_NE(Banner.transition, 0);
     RunCommand(0, Op::CLASSIC_OVER);
     // The banner is made again: the pause banner is gone, the results fly in, and play goes
     // on after them.
-    EXPECT_EQ(LevelResultsShown, 1);
-    EXPECT_EQ(ContinueAfterResults, 1);
-    EXPECT_EQ(ActivePanel, kPanelLevelResults);
-    EXPECT_EQ(ScreenBanner::type, kBannerLevelResults);
-    EXPECT_EQ(ScreenBanner::transition, kInputShow);
+    EXPECT_EQ(Panels.LevelResultsShown, 1);
+    EXPECT_EQ(Panels.ContinueAfterResults, 1);
+    EXPECT_EQ(Panels.ActivePanel, kPanelLevelResults);
+    EXPECT_EQ(Banner.type, kBannerLevelResults);
+    EXPECT_EQ(Banner.transition, kInputShow);
     ResetPanelsState();
     EXPECT_EQ(ClassicOverSeen, 0);
     EXPECT_EQ(LevelFlow.LevelClock.load(), 50);

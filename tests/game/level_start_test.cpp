@@ -117,7 +117,8 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = AlarmPlaying = 1;
     MascotMood = 11;
     MascotSinkCounter = 77;
-    LevelEndLock = FewTargetsLeft = LevelEndHudActive = LevelEndDecided = LevelTimeUp = 1;
+    Panels.LevelEndLock = FewTargetsLeft = HudData.LevelEndHudActive = LevelEndDecided =
+        LevelTimeUp = 1;
     IntroStartPrompt = 1;
     Weapons.ShotsFired = Weapons.ShotsHit = KillCount = 5;
     LevelOver = 1;
@@ -134,8 +135,8 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     EXPECT_EQ(LevelStart.LayerVisible[2], 0);  // a cloud layer without clouds shown
     EXPECT_EQ(LevelStart.LayerVisible[1], 1);
     for (uint8_t flag : {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, AlarmPlaying,
-                         LevelEndLock, FewTargetsLeft, LevelEndHudActive, LevelEndDecided,
-                         LevelTimeUp, IntroStartPrompt, LevelOver})
+                         Panels.LevelEndLock, FewTargetsLeft, HudData.LevelEndHudActive,
+                         LevelEndDecided, LevelTimeUp, IntroStartPrompt, LevelOver})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(MascotMood, -1);
     EXPECT_EQ(MascotSinkCounter, -50);
@@ -167,8 +168,8 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     ScreenBanner::SpawnScorePopup(100, 100, 50, 0);
 
     KillersUnleashed = 1;
-    LevelResultsShown = 1;
-    LastShownClock = 95;
+    Panels.LevelResultsShown = 1;
+    HudData.LastShownClock = 95;
     EggPoolStart = 40;
     SpecialPoolStart = 60;
     SlotTaken.fill(1);
@@ -182,19 +183,19 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     HudCountMinusOne = 1;
     StartLevel();
 
-    for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning, RocketLaunched,
-                         LevelFlow.DemoEnded, BonusLevelOver, HudCountMinusOne})
+    for (uint8_t flag : {KillersUnleashed, Panels.LevelResultsShown, LayoutRespawning,
+                         RocketLaunched, LevelFlow.DemoEnded, BonusLevelOver, HudCountMinusOne})
         EXPECT_EQ(flag, 0);
-    EXPECT_EQ(LastShownClock, 0);
+    EXPECT_EQ(HudData.LastShownClock, 0);
     EXPECT_EQ(EggPoolStart, -1);
     EXPECT_EQ(SpecialPoolStart, -1);
     EXPECT_EQ(SlotTaken, (std::array<uint8_t, kGiftSlotCount>{}));
     for (int16_t slot : LevelSlotByKind) EXPECT_EQ(slot, -1);
     EXPECT_EQ(MascotLookTimer, 0);
     EXPECT_EQ(MascotMood, -1);
-    EXPECT_EQ(ScreenBanner::type, 0);
-    EXPECT_EQ(ScreenBanner::transition, 0);
-    for (const MenuText& p : ScreenBanner::popups) EXPECT_EQ(p.flags & 0x1, 0u);
+    EXPECT_EQ(Banner.type, 0);
+    EXPECT_EQ(Banner.transition, 0);
+    for (const MenuText& p : Banner.popups) EXPECT_EQ(p.flags & 0x1, 0u);
     // The slots a gift carrier took stay taken for the whole game.
     EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{0, 1, 2, 3, 4, 6}));
     GameSlotByKind.fill(-1);

@@ -170,9 +170,9 @@ TEST_F(LogicStepTest, TheEleventhCallAfterTheIntroOpensTheMainMenuOverARunningWo
     EXPECT_EQ(App.SessionBuilt, 1);
     EXPECT_EQ(App.AppState, kStateMainMenu);
     EXPECT_EQ(LevelNumber, 12);
-    EXPECT_EQ(MainMenuMode, 1);
-    EXPECT_EQ(MainMenuShown, 1);
-    EXPECT_EQ(MenuInput, kInputShow);
+    EXPECT_EQ(MenuCommands.MainMenuMode, 1);
+    EXPECT_EQ(MenuCommands.MainMenuShown, 1);
+    EXPECT_EQ(MenuCommands.MenuInput, kInputShow);
     EXPECT_EQ(App.LoadingScreenStarted, 1);
     EXPECT_EQ(RefreshMeasurePending, 1);
     // The bootstrap freezes the world; the menu scene's step lets it run again.

@@ -41,14 +41,14 @@ TEST_F(PlayRulesTest, AClassicLevelMakesTenHudStepsThenOpensTheStatisticsOnce) {
     for (int step = 1; step <= 10; ++step) {
         RunLevelEndTest();
         EXPECT_EQ(ClassicEndSteps, step);
-        EXPECT_EQ(LevelStatsActive, 0);
+        EXPECT_EQ(Panels.LevelStatsActive, 0);
     }
     EXPECT_EQ(LevelTargetReached, 1);
     for (int i = 0; i < 5; ++i) RunLevelEndTest();
-    EXPECT_EQ(LevelStatsActive, 1);
-    EXPECT_EQ(ActivePanel, 3);
+    EXPECT_EQ(Panels.LevelStatsActive, 1);
+    EXPECT_EQ(Panels.ActivePanel, 3);
     EXPECT_EQ(StatsPending, 0);
-    EXPECT_EQ(GameHud::mode, 2);
+    EXPECT_EQ(HudData.mode, 2);
 }
 
 TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
@@ -58,7 +58,7 @@ TEST_F(PlayRulesTest, ClassicLevelTenStartsTheBossPhaseAndRaisesItsTarget) {
     EXPECT_EQ(BossPhase10, 2);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 1);
     EXPECT_EQ(LevelTargetReached, 0);
-    EXPECT_EQ(LevelStatsActive, 0);
+    EXPECT_EQ(Panels.LevelStatsActive, 0);
 }
 
 TEST_F(PlayRulesTest, TheTargetsLeftNeverShowBelowZero) {
@@ -69,7 +69,7 @@ TEST_F(PlayRulesTest, TheTargetsLeftNeverShowBelowZero) {
     HudCountMinusOne = 1;
     CountTargetsLeft();
     EXPECT_EQ(TargetsLeftShown, 7);
-    EXPECT_STREQ(GameHud::counter.fullText + 2, "6");
+    EXPECT_STREQ(HudData.counter.fullText + 2, "6");
 }
 
 TEST_F(PlayRulesTest, ANewLevelAlwaysBeginsWithTheMultiplierAtOne) {

@@ -235,7 +235,7 @@ TEST_F(PoolObjectTest, ASplashCostsPointsInClassicAndPowerInArcade) {
     };
     for (const Case& c : cases) {
         GameMode = c.mode;
-        LevelStatsActive = c.stats;
+        Panels.LevelStatsActive = c.stats;
         LogicStep.EggDamageOn = c.damage;
         FrankPower = c.power;
         Score = 1000;

@@ -712,9 +712,9 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::PLAY_INTRO);
          },
          [] {
-             EXPECT_EQ(LevelEndLock, 1);
+             EXPECT_EQ(Panels.LevelEndLock, 1);
              EXPECT_EQ(IntroStartPrompt, 1);
-             LevelEndLock = 0;
+             Panels.LevelEndLock = 0;
              IntroStartPrompt = 0;
          }},
         {"BOSS_DEAD",
@@ -837,13 +837,13 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"HIDE_INTERFACE in arcade",
          [&] {
-             LevelEndHudActive = 0;
+             HudData.LevelEndHudActive = 0;
              cmd(Op::HIDE_INTERFACE);
          },
          [] {
-             EXPECT_EQ(LevelEndHudActive, 1);
-             LevelEndHudActive = 0;
-             LevelEndLock = 0;
+             EXPECT_EQ(HudData.LevelEndHudActive, 1);
+             HudData.LevelEndHudActive = 0;
+             Panels.LevelEndLock = 0;
          }},
     };
     for (const Row& row : rows) {

@@ -71,7 +71,8 @@ protected:
         g_calls.clear();
         g_f12Presses = g_escPresses = g_shots = 0;
         LevelFlow.LevelFlowBusy = 0;
-        LevelFlow.DemoActive = LevelStatsActive = LevelEndLock = MainMenuShown = 0;
+        LevelFlow.DemoActive = Panels.LevelStatsActive = Panels.LevelEndLock =
+            MenuCommands.MainMenuShown = 0;
         CrosshairShown = 1;
         CrosshairInWindow = 1;
         Weapons.CurrentWeapon = 1;
@@ -106,7 +107,7 @@ TEST_F(RenderFrameTest, EachStateRunsItsRoutines) {
         {42, {}},
     };
     for (const auto& row : table) EXPECT_EQ(Frame(row.state), row.calls) << "state " << row.state;
-    LevelStatsActive = 1;
+    Panels.LevelStatsActive = 1;
     EXPECT_EQ(Frame(kStateLevelPanels), (Calls{"statistics", "panel"}));
 }
 
@@ -144,10 +145,10 @@ TEST_F(RenderFrameTest, CrosshairAndGunRulesOfPlay) {
     Weapons.CurrentWeapon = kWeaponLaser;
     EXPECT_EQ(Frame(kStatePlaying), with({"crosshairSprite"}));
     Weapons.CurrentWeapon = 1;
-    MainMenuShown = 1;
+    MenuCommands.MainMenuShown = 1;
     EXPECT_EQ(Frame(kStatePlaying), with({"crosshair"}));
-    MainMenuShown = 0;
-    uint8_t* blockers[] = {&LevelFlow.DemoActive, &LevelStatsActive, &LevelEndLock};
+    MenuCommands.MainMenuShown = 0;
+    uint8_t* blockers[] = {&LevelFlow.DemoActive, &Panels.LevelStatsActive, &Panels.LevelEndLock};
     for (uint8_t* flag : blockers) {
         *flag = 1;
         EXPECT_EQ(Frame(kStatePlaying), with({}));

@@ -90,8 +90,8 @@ TEST_F(ScoringTest, AwardsAndPenaltiesChangeTheScoreAsRounded) {
         popups::Clear();
         AddScore(c.points, 300, 200);
         EXPECT_EQ(Score, c.score) << c.points;
-        EXPECT_EQ(GameHud::scores[0], c.score) << c.points;
-        EXPECT_EQ(std::atoi(GameHud::scoreTexts[0].fullText + 2), c.score) << c.points;
+        EXPECT_EQ(HudData.scores[0], c.score) << c.points;
+        EXPECT_EQ(std::atoi(HudData.scoreTexts[0].fullText + 2), c.score) << c.points;
         ASSERT_EQ(popups::Count(), 1) << c.points;
         EXPECT_EQ(popups::Last().points, c.shown);
         EXPECT_EQ(popups::Last().x, 300);
@@ -109,7 +109,7 @@ TEST_F(ScoringTest, IgnoredValuesShowNothing) {
     AddScore(100, 10, 10);
     EXPECT_EQ(Score, 50);
     EXPECT_EQ(popups::Count(), 0);
-    EXPECT_EQ(GameHud::scores[0], 0);  // the HUD was not given the score
+    EXPECT_EQ(HudData.scores[0], 0);  // the HUD was not given the score
     EXPECT_EQ(HotStreak.load(), 0);
 }
 

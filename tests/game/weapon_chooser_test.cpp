@@ -42,7 +42,7 @@ protected:
         MouseButtons = 0;
         ResetPanelsState();
         EdgeScrollOn = 1;
-        MainMenuShown = LevelFlow.DemoActive = 0;
+        MenuCommands.MainMenuShown = LevelFlow.DemoActive = 0;
         ClearPlayerPauses();
         // Pistol, shotgun and laser owned: the chooser shows two icons.
         WeaponPanel::Reset(640, 480, OnWeaponChanged);
@@ -63,11 +63,11 @@ protected:
     }
     // One play step with the pointer over the board, until the chooser opens (bounded).
     int HoverUntilOpen() {
-        const MenuImage& board = WeaponPanel::slots[0].icon;
+        const MenuImage& board = Inventory.slots[0].icon;
         MouseX = board.x + 5;
         MouseY = board.y + 5;
         int steps = 0;
-        while (!WeaponChooserOpen && steps < 100) {
+        while (!Panels.WeaponChooserOpen && steps < 100) {
             Step(0);
             ++steps;
         }
@@ -79,9 +79,9 @@ protected:
     }
     void OpenWithKeyAndSettle() {
         Press(kChooserKey);
-        ASSERT_EQ(WeaponChooserOpen, 1);
+        ASSERT_EQ(Panels.WeaponChooserOpen, 1);
         SettlePanel();
-        ASSERT_NE(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
+        ASSERT_NE(Inventory.stateBits & kPanelChooserOpen, 0u);
     }
 };
 
@@ -91,12 +91,12 @@ TEST_F(WeaponChooserTest, RestingOnTheBoardOpensItAndFreezesTheWorldOnlyInSingle
         SetUp();
         SinglePlayerFlag = single;
         EXPECT_EQ(HoverUntilOpen(), 31);
-        EXPECT_EQ(WeaponChooserOpen, 1);
+        EXPECT_EQ(Panels.WeaponChooserOpen, 1);
         EXPECT_EQ(EdgeScrollOn, 0);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), single);
-        EXPECT_EQ(WeaponPanel::commandInProgress, kPanelOpenChooser);
+        EXPECT_EQ(Inventory.commandInProgress, kPanelOpenChooser);
         SettlePanel();
-        EXPECT_EQ(WeaponPanel::highlight, 2);
+        EXPECT_EQ(Inventory.highlight, 2);
     }
 }
 
@@ -104,16 +104,16 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
     const struct {
         const char* what;
         uint8_t* flag;
-    } gates[] = {{"menu", &MainMenuShown},          {"demo", &LevelFlow.DemoActive},
-                 {"statistics", &LevelStatsActive}, {"board", &HighScoreBoardShown},
-                 {"level end", &LevelEndLock},      {"paused", &PlayerPaused[0]}};
+    } gates[] = {{"menu", &MenuCommands.MainMenuShown},    {"demo", &LevelFlow.DemoActive},
+                 {"statistics", &Panels.LevelStatsActive}, {"board", &Panels.HighScoreBoardShown},
+                 {"level end", &Panels.LevelEndLock},      {"paused", &PlayerPaused[0]}};
     for (const auto& g : gates) {
         SCOPED_TRACE(g.what);
         SetUp();
         *g.flag = 1;
         HoverUntilOpen();
         Press(kChooserKey);
-        EXPECT_EQ(WeaponChooserOpen, 0);
+        EXPECT_EQ(Panels.WeaponChooserOpen, 0);
         EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
         EXPECT_EQ(EdgeScrollOn, 1);
         *g.flag = 0;
@@ -122,26 +122,26 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
     SetUp();
     WeaponPanel::SetAvailable(0x1);
     Press(kChooserKey);
-    EXPECT_EQ(WeaponChooserOpen, 0);
+    EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
 }
 
 TEST_F(WeaponChooserTest, AClickTakesTheHighlightedWeaponAndIsNoShot) {
     OpenWithKeyAndSettle();
     Press(kCameraUp);
-    EXPECT_EQ(WeaponPanel::highlight, 5);
+    EXPECT_EQ(Inventory.highlight, 5);
     Press(kCameraDown);
-    EXPECT_EQ(WeaponPanel::highlight, 2);
+    EXPECT_EQ(Inventory.highlight, 2);
     Press(kCameraUp);
 
     // The button goes down and stays held; the step that sees the press still has the fire
     // inputs of the step before.
     MouseButtons = 1;
     Step(0);
-    EXPECT_EQ(WeaponChooserOpen, 0);
+    EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     EXPECT_EQ(EdgeScrollOn, 1);
-    EXPECT_EQ(WeaponPanel::chosen, 5);
+    EXPECT_EQ(Inventory.chosen, 5);
     for (int i = 0; i < 200 && Weapons.CurrentWeapon != 5; ++i) Step(1);
     EXPECT_EQ(Weapons.CurrentWeapon, 5);
     for (int i = 0; i < 20; ++i) Step(1);
@@ -152,29 +152,29 @@ TEST_F(WeaponChooserTest, AClickTakesTheHighlightedWeaponAndIsNoShot) {
 TEST_F(WeaponChooserTest, EnterTakesTheKeyClosesAndTheCameraKeysStayWithinTheColumn) {
     OpenWithKeyAndSettle();
     Press(kCameraDown);  // nothing below the shotgun but the current pistol
-    EXPECT_EQ(WeaponPanel::highlight, 2);
+    EXPECT_EQ(Inventory.highlight, 2);
     Press(kKeyEnter);
-    EXPECT_EQ(WeaponChooserOpen, 0);
+    EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     SettlePanel();
     EXPECT_EQ(Weapons.CurrentWeapon, 2);
 
     OpenWithKeyAndSettle();
     Press(kChooserKey);
-    EXPECT_EQ(WeaponChooserOpen, 0);
+    EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     EXPECT_EQ(EdgeScrollOn, 1);
-    EXPECT_EQ(WeaponPanel::commandInProgress, kPanelCloseChooser);
+    EXPECT_EQ(Inventory.commandInProgress, kPanelCloseChooser);
     SettlePanel();
-    EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
+    EXPECT_EQ(Inventory.stateBits & kPanelChooserOpen, 0u);
     EXPECT_EQ(Weapons.CurrentWeapon, 2);
 
     // Esc goes through CloseWeaponChooser as well.
     OpenWithKeyAndSettle();
     CloseWeaponChooser();
-    EXPECT_EQ(WeaponChooserOpen, 0);
+    EXPECT_EQ(Panels.WeaponChooserOpen, 0);
     EXPECT_EQ(StepClocks.WorldFrozen.load(), 0);
     SettlePanel();
-    EXPECT_EQ(WeaponPanel::stateBits & kPanelChooserOpen, 0u);
+    EXPECT_EQ(Inventory.stateBits & kPanelChooserOpen, 0u);
 }
 
 }  // namespace

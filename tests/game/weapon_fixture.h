@@ -62,8 +62,8 @@ constexpr int ReloadSlot(int w) {
 
 // The panel's steps until its board, chooser and switch have come to rest (bounded).
 inline void SettlePanel() {
-    for (int i = 0;
-         i < 500 && (WeaponPanel::commandInProgress != 0 || WeaponPanel::deferredCommand != 0); ++i)
+    for (int i = 0; i < 500 && (Inventory.commandInProgress != 0 || Inventory.deferredCommand != 0);
+         ++i)
         WeaponPanel::Update(0);
 }
 
@@ -78,8 +78,8 @@ inline void ResetWeaponState() {
         Weapons.WeaponSoundTable[w].reload = ReloadSlot(w);
     }
     SettingsBlock.effectsVolume = 90;
-    WeaponPanel::magazineSizes = {0, 5, 10, 20, 20, 15, 15};
-    WeaponPanel::pendingMagazineSizes.fill(0);
+    Inventory.magazineSizes = {0, 5, 10, 20, 20, 15, 15};
+    Inventory.pendingMagazineSizes.fill(0);
     WeaponPanel::Reset(640, 480, OnWeaponChanged);
     WeaponPanel::SetAvailable(1);
     SettlePanel();
@@ -118,9 +118,9 @@ inline void WeaponStep(int primary, int secondary = 0) {
 
 // Owned with n clips and a full magazine, and current.
 inline void ArmWeapon(int w, int clips) {
-    WeaponPanel::SetAvailable(WeaponPanel::availableMask | (1u << (w - 1)));
+    WeaponPanel::SetAvailable(Inventory.availableMask | (1u << (w - 1)));
     WeaponPanel::SetClips(w, clips + 1);
-    WeaponPanel::ammo[w].rounds = 0;
+    Inventory.ammo[w].rounds = 0;
     WeaponPanel::Reload(w);
     WeaponPanel::Select(w);
     Weapons.CurrentWeapon = w;

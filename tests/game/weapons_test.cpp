@@ -95,12 +95,12 @@ TEST_F(WeaponsTest, ZeroSpreadGivesNoOffset) {
 
 TEST_F(WeaponsTest, ShotgunLastRoundFiresTheWholeBurst) {
     Arm(2, 0);
-    WeaponPanel::ammo[2].rounds = 1;
+    Inventory.ammo[2].rounds = 1;
     WeaponPanel::SetAvailable(3);
     Step(1);
     for (int i = 0; i < 10; ++i) Step(0);
     EXPECT_EQ(Weapons.BurstCounter, 0);
-    EXPECT_EQ(WeaponPanel::ammo[2].rounds, 0);
+    EXPECT_EQ(Inventory.ammo[2].rounds, 0);
     EXPECT_EQ(PlaysOf(EmptySlot(2)), 0);
     // Running dry with no clips switched back to the pistol at the last pellet.
     SettlePanel();
@@ -109,7 +109,7 @@ TEST_F(WeaponsTest, ShotgunLastRoundFiresTheWholeBurst) {
 
 TEST_F(WeaponsTest, EmptyTriggerClicksAndSwitches) {
     Arm(6, 0);
-    WeaponPanel::ammo[6].rounds = 0;
+    Inventory.ammo[6].rounds = 0;
     StepClocks.GameTick = 500;
     Step(1);
     EXPECT_EQ(PlaysOf(EmptySlot(6)), 1);
@@ -117,7 +117,7 @@ TEST_F(WeaponsTest, EmptyTriggerClicksAndSwitches) {
     SettlePanel();
     EXPECT_EQ(Weapons.CurrentWeapon, 1);  // nothing else owned: the pistol
     // The pistol only clicks.
-    WeaponPanel::ammo[1].rounds = 0;
+    Inventory.ammo[1].rounds = 0;
     WeaponPanel::SetClips(1, 0);
     SoundRecorder::calls.clear();
     StepClocks.GameTick = 600;
@@ -138,7 +138,7 @@ TEST_F(WeaponsTest, ReloadRules) {
     for (const auto& c : cases) {
         SetUp();
         Arm(c.weapon, 2);
-        WeaponPanel::ammo[c.weapon].rounds = 0;
+        Inventory.ammo[c.weapon].rounds = 0;
         Weapons.ReloadRequest = c.request ? 1 : 0;
         Step(0, c.secondary ? 1 : 0);
         EXPECT_EQ(WeaponPanel::GetAmmo(0) > 0, c.reloads) << c.weapon;
@@ -148,9 +148,9 @@ TEST_F(WeaponsTest, ReloadRules) {
     // A held secondary fire reloads once per press.
     SetUp();
     Arm(2, 3);
-    WeaponPanel::ammo[2].rounds = 0;
+    Inventory.ammo[2].rounds = 0;
     Step(0, 1);
-    WeaponPanel::ammo[2].rounds = 0;
+    Inventory.ammo[2].rounds = 0;
     Step(0, 1);
     EXPECT_EQ(WeaponPanel::GetAmmo(0), 0);
     EXPECT_EQ(WeaponPanel::GetClips(0), 2);
@@ -178,7 +178,7 @@ TEST_F(WeaponsTest, SwitchesAreThrottledAndGoThroughThePanel) {
 TEST_F(WeaponsTest, AutoSwitchTakesTheFirstUsableWeapon) {
     WeaponPanel::SetAvailable(0x3F);
     WeaponPanel::SetClips(4, 1);
-    WeaponPanel::ammo[5].rounds = 3;
+    Inventory.ammo[5].rounds = 3;
     Weapons.CurrentWeapon = 2;
     AutoSwitchWeapon();
     SettlePanel();
@@ -212,15 +212,15 @@ TEST_F(WeaponsTest, AreaHitsAndTheGunAllowRule) {
 
 TEST_F(WeaponsTest, UpgradesAndTheirStages) {
     ApplyMagazineUpgrade(2, 2);
-    EXPECT_EQ(WeaponPanel::pendingMagazineSizes[2], 12);
+    EXPECT_EQ(Inventory.pendingMagazineSizes[2], 12);
     ApplyMagazineUpgrade(2, 1);  // lower than the pending size: kept
-    EXPECT_EQ(WeaponPanel::pendingMagazineSizes[2], 12);
+    EXPECT_EQ(Inventory.pendingMagazineSizes[2], 12);
     EXPECT_TRUE(IsMagazineStageTaken(2, 2));
     EXPECT_FALSE(IsMagazineStageTaken(2, 1));
     EXPECT_EQ(WeaponPanel::GetClips(2), 2);
     ApplyMagazineUpgrade(5, 1);  // recorded, the size stays
     EXPECT_TRUE(IsMagazineStageTaken(5, 1));
-    EXPECT_EQ(WeaponPanel::pendingMagazineSizes[5], 0);
+    EXPECT_EQ(Inventory.pendingMagazineSizes[5], 0);
     ApplySpreadUpgrade(2, 2);
     EXPECT_EQ(Weapons.WeaponSpread[2], 50);
     EXPECT_EQ(Weapons.WeaponHalfSpread[2], 25);
@@ -266,7 +266,7 @@ TEST_F(PickupTest, CodesTable) {
     Give(35);
     EXPECT_EQ(Weapons.WeaponSpread[4], -4);
     Give(19);
-    EXPECT_EQ(WeaponPanel::pendingMagazineSizes[4], 40);
+    EXPECT_EQ(Inventory.pendingMagazineSizes[4], 40);
     Give(99);
     Give(-1);
     const int before = LevelFlow.LevelClock.load();

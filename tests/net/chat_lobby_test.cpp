@@ -34,7 +34,7 @@ constexpr int kLoginMs = 400;
 const std::string kGameUrl = "qf2:/hostname=127.0.0.1;port=" + std::to_string(kGamePorts);
 
 void SetString(int id, const char* text) {
-    NetStrCopy(LanguageStringTable[id].data(), text, kLanguageStringBytes);
+    NetStrCopy(Language.LanguageStringTable[id].data(), text, kLanguageStringBytes);
 }
 
 class Lobby : public ::testing::Test {
@@ -197,7 +197,7 @@ TEST_F(Lobby, LogsInInOrderAndShowsUsersNoticesAndTheFirewallLine) {
     EXPECT_EQ(ChatLines().back(), std::string(259, 'j'));
     // In a double-byte code page the row's cut falls between characters: "a" and sixteen
     // two-byte characters keep "a" and fifteen of them.
-    LanguageId = 16;  // Japanese, code page 932
+    Language.LanguageId = 16;  // Japanese, code page 932
     std::string taro = "a";
     for (int i = 0; i < 8; ++i) taro += "\x91\xbe\x98\x59";  // 太郎
     fake->AddUser(10, taro, false);

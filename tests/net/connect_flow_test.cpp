@@ -64,7 +64,8 @@ protected:
         sys::NetSetConfig(c);
         ResetLanguageStringsState();
         for (int id = 0; id < kLanguageStringCount; ++id)
-            NetStrCopy(LanguageStringTable[id].data(), S(id).c_str(), kLanguageStringBytes);
+            NetStrCopy(Language.LanguageStringTable[id].data(), S(id).c_str(),
+                       kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetConnectFlowState();
@@ -189,7 +190,7 @@ TEST(PackedSessionNameTest, FieldsArePaddedAndCut) {
 }
 
 TEST(PackedSessionNameTest, DoubleByteFieldsArePackedAsCharactersAndUnpackedWhole) {
-    LanguageId = 16;                                           // Japanese, code page 932
+    Language.LanguageId = 16;                                  // Japanese, code page 932
     const std::string nihongo = "\x93\xfa\x96\x7b\x8c\xea";    // three characters
     const std::string seven = nihongo + nihongo + "\x93\xfa";  // 14 bytes for 13
     PackedSessionName p;

@@ -342,7 +342,7 @@ TEST_F(GameMessages, AClientWithoutRepliesEndsItsGame) {
     EXPECT_FALSE(RunStartHandshake());
     EXPECT_EQ(App.AppState, kStateGameOver);
     EXPECT_EQ(WaitingForStart, 0);
-    EXPECT_EQ(WaitBannerShown, 0);
+    EXPECT_EQ(Banner.WaitBannerShown, 0);
     // Requests at frames 100..500 go unanswered and the check at 600 ends the wait; the
     // counter is past 200 already, so only the 60 frames follow.
     EXPECT_EQ(pumps, 600 + 60);

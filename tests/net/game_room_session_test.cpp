@@ -54,8 +54,8 @@ protected:
         sys::NetSetConfig(c);
         NetThrottleReset();
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[144].data(), "joined", kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[145].data(), "left", kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[144].data(), "joined", kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[145].data(), "left", kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ClientSaw.clear();

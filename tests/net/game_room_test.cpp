@@ -49,8 +49,8 @@ protected:
 
     void SetUp() override {
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[144].data(), "joined", kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[145].data(), "left", kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[144].data(), "joined", kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[145].data(), "left", kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         Outbox.clear();

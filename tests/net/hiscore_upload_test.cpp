@@ -57,7 +57,8 @@ protected:
     void SetUp() override {
         ResetLanguageStringsState();
         for (int id = 0; id < kLanguageStringCount; ++id)
-            NetStrCopy(LanguageStringTable[id].data(), S(id).c_str(), kLanguageStringBytes);
+            NetStrCopy(Language.LanguageStringTable[id].data(), S(id).c_str(),
+                       kLanguageStringBytes);
         ResetDialogManagerState();
         ResetConnectFlowState();
         ResetHiscoreUploadState();

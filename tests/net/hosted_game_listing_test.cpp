@@ -38,9 +38,11 @@ protected:
     void SetUp() override {
         net = std::make_unique<fakes::NullNet>(kGamePorts);
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[148].data(), "Connection failed", kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[158].data(), "Not reachable", kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[159].data(), "Waiting for the server", kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[148].data(), "Connection failed",
+                   kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[158].data(), "Not reachable", kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[159].data(), "Waiting for the server",
+                   kLanguageStringBytes);
         ResetDialogManagerState();
         ResetHostedGameListingState();
     }

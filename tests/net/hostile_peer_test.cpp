@@ -83,8 +83,9 @@ protected:
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[kStringJoined].data(), "joined", kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[kStringJoined].data(), "joined",
+                   kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[kStringLeft].data(), "left", kLanguageStringBytes);
         NetThrottleReset();
         NetSessionLost = 0;
         SettingsAcked = 0;

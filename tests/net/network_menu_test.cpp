@@ -95,9 +95,10 @@ class NetworkMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetLanguageStringsState();
-        NetStrCopy(LanguageStringTable[kStringConnectionFailed].data(), "No connection",
+        NetStrCopy(Language.LanguageStringTable[kStringConnectionFailed].data(), "No connection",
                    kLanguageStringBytes);
-        NetStrCopy(LanguageStringTable[kStringTooSlow].data(), "Too slow", kLanguageStringBytes);
+        NetStrCopy(Language.LanguageStringTable[kStringTooSlow].data(), "Too slow",
+                   kLanguageStringBytes);
         ResetDialogManagerState();
         sys::SetDialogBackend(sys::Backend::Null);
         ResetNetworkMenuState();
@@ -298,7 +299,7 @@ TEST_F(NetworkMenu, TheNameInputLeadsOnOrBackToTheMainMenu) {
         UpdateNetworkMenu();
         EXPECT_EQ(NetworkMenuState, 0);
         EXPECT_EQ(MenuReopens, std::vector<int>{kInputActivate});
-        EXPECT_EQ(MainMenuShown, 1);
+        EXPECT_EQ(MenuCommands.MainMenuShown, 1);
         EXPECT_EQ(SinglePlayerFlag, 1);
         EXPECT_EQ(NetIsHost, 0);
         EXPECT_STREQ(PlayerNickname, "Bobby");
@@ -451,13 +452,13 @@ TEST_F(NetworkMenu, EscapeInTheUploadClosesItsDialogsAndItsSessionFirst) {
 }
 
 TEST_F(NetworkMenu, WhileInUseTheIdleDemoIsHeldOff) {
-    MenuIdleDeadline = 0;
+    MenuCommands.MenuIdleDeadline = 0;
     StepClocks.UiTick = 500;
     UpdateNetworkMenu();
-    EXPECT_EQ(MenuIdleDeadline, 0u);
+    EXPECT_EQ(MenuCommands.MenuIdleDeadline, 0u);
     NetworkMenuState = 7;
     UpdateNetworkMenu();
-    EXPECT_EQ(MenuIdleDeadline, 500 + MenuIdleTimeout);
+    EXPECT_EQ(MenuCommands.MenuIdleDeadline, 500 + MenuCommands.MenuIdleTimeout);
 }
 
 }  // namespace

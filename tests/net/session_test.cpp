@@ -606,7 +606,7 @@ TEST_F(SessionLayer, TextsAndLobbyMessage) {
 
 // The language of the test: Japanese (code page 932) until the end of the scope.
 struct JapaneseLanguage {
-    JapaneseLanguage() { LanguageId = kJapaneseLanguageId; }
+    JapaneseLanguage() { Language.LanguageId = kJapaneseLanguageId; }
     ~JapaneseLanguage() { ResetLanguageStringsState(); }
     static constexpr int kJapaneseLanguageId = 16;
 };

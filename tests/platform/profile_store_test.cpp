@@ -507,16 +507,16 @@ TEST_F(ProfileStoreTest, TheBoardGetsTheTenRowsInOrder) {
         const std::vector<HighScoreEntry> e = Entries(*b.table);
         for (size_t i = 0; i < e.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_STREQ(HighScoreBoard::rows[i].name.data(), e[i].name.data());
-            EXPECT_EQ(HighScoreBoard::rows[i].level, e[i].level);
-            EXPECT_EQ(HighScoreBoard::rows[i].score, e[i].score);
+            EXPECT_STREQ(ScoreBoard.rows[i].name.data(), e[i].name.data());
+            EXPECT_EQ(ScoreBoard.rows[i].level, e[i].level);
+            EXPECT_EQ(ScoreBoard.rows[i].score, e[i].score);
         }
     }
     FillHighScoreBoardB();
-    EXPECT_STREQ(HighScoreBoard::rows[2].name.data(), "NEWCOMER");
+    EXPECT_STREQ(ScoreBoard.rows[2].name.data(), "NEWCOMER");
     FillHighScoreBoardD();
-    EXPECT_STREQ(HighScoreBoard::rows[0].name.data(), "SERVER");
-    EXPECT_EQ(HighScoreBoard::rows[0].score, 9000);
+    EXPECT_STREQ(ScoreBoard.rows[0].name.data(), "SERVER");
+    EXPECT_EQ(ScoreBoard.rows[0].score, 9000);
 }
 
 TEST_F(ProfileStoreTest, SavingReadsThePagesBackInTheirOrderFirst) {

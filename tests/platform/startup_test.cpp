@@ -90,7 +90,7 @@ protected:
         ClearInputScript();
         sys::ResetMainWindow();
         ResetLogicStepState();
-        MainMenuMode = 0;
+        MenuCommands.MainMenuMode = 0;
         LevelFlow.FadeStep = 0;
     }
     std::vector<uint32_t> Drain() {
@@ -326,21 +326,21 @@ TEST_F(InputScriptTest, WaitBannerHoldsUntilThatBannerRestsAndEndsTheRunWhenItNe
     ASSERT_TRUE(ParseInputScript("1 wait banner 6\n1 close\n2 wait banner 7 4\n", &error)) << error;
     ResetScreenBannerState();
     sys::ResetRecordedExits();
-    ScreenBanner::type = kBannerWaiting;
-    ScreenBanner::transition = kInputShow;
+    Banner.type = kBannerWaiting;
+    Banner.transition = kInputShow;
     FeedInputScript(1);
     OnLogicCallForScript();
     EXPECT_TRUE(Drain().empty());
-    ScreenBanner::type = kBannerPause;
-    ScreenBanner::transition = 0;
+    Banner.type = kBannerPause;
+    Banner.transition = 0;
     OnLogicCallForScript();
     EXPECT_TRUE(Drain().empty());
     EXPECT_EQ(ScriptClock(), 0u);
-    ScreenBanner::type = kBannerWaiting;
-    ScreenBanner::c.flags = kMenuFlyInMask;
+    Banner.type = kBannerWaiting;
+    Banner.c.flags = kMenuFlyInMask;
     OnLogicCallForScript();
     EXPECT_TRUE(Drain().empty());
-    ScreenBanner::c.flags = 0;
+    Banner.c.flags = 0;
     OnLogicCallForScript();
     EXPECT_EQ(Drain(), std::vector<uint32_t>{sys::WM_CLOSE});
     for (int i = 0; i < 4; ++i) OnLogicCallForScript();
@@ -454,9 +454,9 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     hen.actionState = kActionTurnBack;
     hen.pointsToAward = 25;
     ElementCount = 1;
-    const int weapon = WeaponPanel::current;
-    WeaponPanel::current = kWeaponPistol;
-    WeaponPanel::ammo[kWeaponPistol].rounds = 1;
+    const int weapon = Inventory.current;
+    Inventory.current = kWeaponPistol;
+    Inventory.ammo[kWeaponPistol].rounds = 1;
 
     auto buttons = [&] {
         std::vector<uint32_t> out;
@@ -471,7 +471,7 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     for (uint64_t call = 1; call <= kScriptShotRetryCalls; ++call) {
         FeedInputScript(1);
         for (uint32_t m : buttons()) got.push_back(m);
-        if (call == 1) WeaponPanel::ammo[kWeaponPistol].rounds = 0;
+        if (call == 1) Inventory.ammo[kWeaponPistol].rounds = 0;
     }
     EXPECT_EQ(got, (std::vector<uint32_t>{sys::WM_LBUTTONDOWN, sys::WM_LBUTTONUP}));
     FeedInputScript(1);
@@ -486,18 +486,18 @@ TEST_F(InputScriptTest, ShootClicksAgainUntilTheElementIsDownAndReloadsAnEmptyWe
     SpriteTable[0] = nullptr;
     hen = Element{};
     ElementCount = 0;
-    WeaponPanel::ammo = {};
-    WeaponPanel::current = weapon;
+    Inventory.ammo = {};
+    Inventory.current = weapon;
 }
 
 TEST_F(InputScriptTest, QuitStartsTheFadeToTheExit) {
     std::string error;
     ASSERT_TRUE(ParseInputScript("2 quit\n", &error));
     App.AppState = kStateMainMenu;
-    MainMenuMode = 1;
+    MenuCommands.MainMenuMode = 1;
     LevelFlow.FadeStep = 12;
     OnLogicCallForScript();
-    EXPECT_EQ(MainMenuMode, 0);
+    EXPECT_EQ(MenuCommands.MainMenuMode, 0);
     EXPECT_EQ(App.AppState, kStateFading);
     EXPECT_EQ(LevelFlow.FadeStep, 0);
     EXPECT_EQ(App.FadeTarget, kFadeTargetQuit);
