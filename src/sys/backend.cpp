@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "sys/video_internal.h"
+#include "sys/backend_internal.h"
 
 namespace sys {
 namespace {
@@ -11,7 +11,8 @@ std::atomic<Backend> g_backend{Backend::Real};
 
 void SetBackend(Backend backend) {
     g_backend.store(backend);
-    video_internal::SelectBackend(backend);
+    SelectVideoBackend(backend);
+    SelectTimerBackend(backend);
 }
 Backend CurrentBackend() {
     return g_backend.load();

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/dialog.h"
 #include "sys/timer.h"
 #include "sys/video_internal.h"
@@ -218,11 +218,11 @@ void VideoReleaseFilm() {
     Ops().releaseFilm();
 }
 
-namespace video_internal {
-
-void SelectBackend(Backend backend) {
+void SelectVideoBackend(Backend backend) {
     g_ops.store(backend == Backend::Null ? &kNullOps : &kSdlOps, std::memory_order_relaxed);
 }
+
+namespace video_internal {
 
 int TakeFault(VideoFault fault) {
     return Ops().takeFault(fault);
