@@ -13,6 +13,11 @@ void SetBackend(Backend backend) {
     g_backend.store(backend);
     SelectVideoBackend(backend);
     SelectTimerBackend(backend);
+    SelectAudioBackend(backend);
+    SelectInputBackend(backend);
+    SelectCrashBackend(backend);
+    SelectProfileBackend(backend);
+    SelectAppBackend(backend);
 }
 Backend CurrentBackend() {
     return g_backend.load();

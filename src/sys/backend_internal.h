@@ -7,5 +7,10 @@ namespace sys {
 
 void SelectVideoBackend(Backend backend);
 void SelectTimerBackend(Backend backend);
+void SelectAudioBackend(Backend backend);
+void SelectInputBackend(Backend backend);
+void SelectCrashBackend(Backend backend);
+void SelectProfileBackend(Backend backend);
+void SelectAppBackend(Backend backend);
 
 }  // namespace sys
