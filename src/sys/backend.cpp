@@ -18,6 +18,9 @@ void SetBackend(Backend backend) {
     SelectCrashBackend(backend);
     SelectProfileBackend(backend);
     SelectAppBackend(backend);
+    SelectFilmBackend(backend);
+    SelectTextBackend(backend);
+    SelectMessageBoxBackend(backend);
 }
 Backend CurrentBackend() {
     return g_backend.load();

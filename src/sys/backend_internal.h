@@ -12,5 +12,8 @@ void SelectInputBackend(Backend backend);
 void SelectCrashBackend(Backend backend);
 void SelectProfileBackend(Backend backend);
 void SelectAppBackend(Backend backend);
+void SelectFilmBackend(Backend backend);
+void SelectTextBackend(Backend backend);
+void SelectMessageBoxBackend(Backend backend);
 
 }  // namespace sys

@@ -3,13 +3,14 @@
 #include <SDL.h>
 #include <poll.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "sys/app.h"
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/message_box_internal.h"
 #include "sys/message_box_manual.h"
 #include "sys/window.h"
@@ -118,7 +119,31 @@ BoxAnswer AnswerOnDisplay(const MessageBoxRequest& request) {
     return pressed == 1 ? BoxAnswer::Ok : EscapeAnswer(request);
 }
 
+// Where the box is answered: on the display (the real back end, unless SDL's video is
+// headless), or unshown, by the script or the box's escape answer.
+struct MessageBoxBackendOps {
+    BoxAnswer (*answer)(const MessageBoxRequest& request);
+};
+
+constexpr MessageBoxBackendOps kSdlOps = {
+    [](const MessageBoxRequest& request) {
+        return HeadlessVideo() ? AnswerUnshown(request) : AnswerOnDisplay(request);
+    },
+};
+
+constexpr MessageBoxBackendOps kNullOps = {AnswerUnshown};
+
+std::atomic<const MessageBoxBackendOps*> g_ops{&kSdlOps};
+
+const MessageBoxBackendOps& Ops() {
+    return *g_ops.load(std::memory_order_relaxed);
+}
+
 }  // namespace
+
+void SelectMessageBoxBackend(Backend backend) {
+    g_ops.store(backend == Backend::Null ? &kNullOps : &kSdlOps, std::memory_order_relaxed);
+}
 
 BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
     {
@@ -128,9 +153,7 @@ BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
     }
     std::fprintf(stderr, "[%s]\n%s\n", request.caption.c_str(), request.text.c_str());
     BoxAnswer answer = BoxAnswer::Terminated;
-    if (!TerminationRequested())
-        answer = UsingNullBackend() || HeadlessVideo() ? AnswerUnshown(request)
-                                                       : AnswerOnDisplay(request);
+    if (!TerminationRequested()) answer = Ops().answer(request);
     if (answer == BoxAnswer::Terminated) ShutDownInOrder();
     return answer;
 }
