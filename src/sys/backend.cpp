@@ -21,6 +21,8 @@ void SetBackend(Backend backend) {
     SelectFilmBackend(backend);
     SelectTextBackend(backend);
     SelectMessageBoxBackend(backend);
+    SelectWindowBackend(backend);
+    SelectDialogBackend(backend);
 }
 Backend CurrentBackend() {
     return g_backend.load();

@@ -15,5 +15,8 @@ void SelectAppBackend(Backend backend);
 void SelectFilmBackend(Backend backend);
 void SelectTextBackend(Backend backend);
 void SelectMessageBoxBackend(Backend backend);
+void SelectWindowBackend(Backend backend);
+// Hears QF_DIALOGS and the tests' own choice too (sys/dialog_manual.h).
+void SelectDialogBackend(Backend backend);
 
 }  // namespace sys

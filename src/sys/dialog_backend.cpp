@@ -1,5 +1,8 @@
 // The dialogs' back ends: the null one (the model only) here, the real one in dialog_imgui.cpp;
 // the keys and clicks that both read the same way.
+#include <atomic>
+
+#include "sys/backend_internal.h"
 #include "sys/dialog.h"
 #include "sys/dialog_internal.h"
 
@@ -53,25 +56,72 @@ bool DialogModelKey(const Message& m) {
     return true;
 }
 
+namespace {
+
+// The model alone, or the model drawn and driven through Dear ImGui.
+struct DialogBackendOps {
+    bool (*canShow)();
+    bool (*forward)(const Message& m);
+    void (*applyInput)();
+    bool (*start)();
+    bool (*viewSize)(int* width, int* height);
+};
+
+constexpr DialogBackendOps kImGuiOps = {
+    ImGuiDialogsCanShow, ImGuiDialogsForward,  ImGuiDialogsApplyInput,
+    ImGuiDialogsStart,   ImGuiDialogsViewSize,
+};
+
+constexpr DialogBackendOps kNullOps = {
+    []() { return true; },
+    NullForward,
+    []() {},
+    []() { return true; },
+    [](int*, int*) { return false; },
+};
+
+const DialogBackendOps* OpsFor(Backend backend) {
+    return backend == Backend::Null ? &kNullOps : &kImGuiOps;
+}
+
+// Chosen at the first use (QF_DIALOGS is read then) and again whenever a back end is chosen.
+std::atomic<const DialogBackendOps*>& Chosen() {
+    static std::atomic<const DialogBackendOps*> chosen{OpsFor(DialogBackendNow())};
+    return chosen;
+}
+
+const DialogBackendOps& Ops() {
+    return *Chosen().load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void ChooseDialogBackend() {
+    Chosen().store(OpsFor(DialogBackendNow()), std::memory_order_relaxed);
+}
+
+void SelectDialogBackend(Backend) {
+    ChooseDialogBackend();
+}
+
 bool DialogBackendCanShow() {
-    return DialogBackendNow() == Backend::Null || ImGuiDialogsCanShow();
+    return Ops().canShow();
 }
 
 bool DialogBackendForward(const Message& m) {
-    if (DialogBackendNow() != Backend::Null) return ImGuiDialogsForward(m);
-    return NullForward(m);
+    return Ops().forward(m);
 }
 
 void DialogBackendApplyInput() {
-    if (DialogBackendNow() != Backend::Null) ImGuiDialogsApplyInput();
+    Ops().applyInput();
 }
 
 bool DialogBackendStart() {
-    return DialogBackendNow() == Backend::Null || ImGuiDialogsStart();
+    return Ops().start();
 }
 
 bool DialogBackendViewSize(int* width, int* height) {
-    return DialogBackendNow() != Backend::Null && ImGuiDialogsViewSize(width, height);
+    return Ops().viewSize(width, height);
 }
 
 }  // namespace sys
