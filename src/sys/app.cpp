@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -171,16 +170,12 @@ struct AppBackendOps {
 constexpr AppBackendOps kRealOps = {AcquireReal, EndReal};
 constexpr AppBackendOps kNullOps = {AcquireNull, [](int) {}};
 
-std::atomic<const AppBackendOps*> g_ops{&kRealOps};
-
-const AppBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
-}
+constinit BackendTables<AppBackendOps> g_ops{kRealOps, kNullOps};
 
 }  // namespace
 
 void SelectAppBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kNullOps : &kRealOps, std::memory_order_relaxed);
+    g_ops.Select(backend);
 }
 
 void SetCommandLine(int argc, const char* const* argv) {
@@ -201,7 +196,7 @@ InstanceLock AcquireSingleInstance(const char* name) {
     if (name == nullptr || name[0] == '\0') return {};
     const int slot = FreeLockSlot();
     if (slot < 0) return {};
-    return Ops().acquire(name, slot);
+    return g_ops->acquire(name, slot);
 }
 
 void ReleaseSingleInstance(int handle) {
@@ -220,7 +215,7 @@ void ExitProcess(int code) {
         record.hook(code);
         return;
     }
-    Ops().end(code);
+    g_ops->end(code);
 }
 
 void SetOrderlyShutdown(OrderlyShutdownFn shutdown) {

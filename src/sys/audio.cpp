@@ -73,9 +73,6 @@ struct AudioBackendOps {
     int (*takeLockFault)();
 };
 
-// The table SetBackend chose.
-const AudioBackendOps& Ops();
-
 void NullRecordCall(const AudioCall& call) {
     // A long run (a fuzz target, a tool) never clears the record: its oldest half goes.
     if (g_calls.size() >= kAudioNullMaxCalls)
@@ -83,9 +80,8 @@ void NullRecordCall(const AudioCall& call) {
     g_calls.push_back(call);
 }
 
-void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t d, int result) {
-    Ops().record(AudioCall{kind, h, a, b, c, d, result});
-}
+// Through the back end's table.
+void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t d, int result);
 
 Buffer* Find(int h) {
     if (h < 1 || h > kAudioMaxBuffers) return nullptr;
@@ -350,22 +346,21 @@ constexpr AudioBackendOps kNullOps = {
     },
 };
 
-// The real back end until a program or test chooses; the device's thread may read it.
-std::atomic<const AudioBackendOps*> g_ops{&kSdlOps};
+constinit BackendTables<AudioBackendOps> g_ops{kSdlOps, kNullOps};
 
-const AudioBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
+void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t d, int result) {
+    g_ops->record(AudioCall{kind, h, a, b, c, d, result});
 }
 
 }  // namespace
 
 void SelectAudioBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kNullOps : &kSdlOps, std::memory_order_relaxed);
+    g_ops.Select(backend);
 }
 
 int AudioOpen(int rate) {
     if (rate != kAudioOutputRate) return AudioErrInvalidParam;
-    return Ops().open();
+    return g_ops->open();
 }
 
 void AudioClose() {
@@ -572,7 +567,7 @@ int AudioLock(int h, uint32_t offset, uint32_t count, AudioRegions* regions) {
         else if (b && (regions == nullptr || count == 0 || offset >= b->bytes || count > b->bytes))
             err = AudioErrInvalidParam;
         else if (b)
-            err = Ops().takeLockFault();
+            err = g_ops->takeLockFault();
         if (b) size = b->bytes;
         if (err != 0) {
             Record(AudioCallKind::Lock, h, offset, count, 0, 0, err);

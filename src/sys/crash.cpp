@@ -213,17 +213,12 @@ constexpr CrashBackendOps kNullOps = {
     [](int signal) { g_endSignal.store(signal); },
 };
 
-// A lock-free pointer: the signal handlers read it.
-std::atomic<const CrashBackendOps*> g_ops{&kRealOps};
-
-const CrashBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
-}
+constinit BackendTables<CrashBackendOps> g_ops{kRealOps, kNullOps};
 
 }  // namespace
 
 void SelectCrashBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kNullOps : &kRealOps, std::memory_order_relaxed);
+    g_ops.Select(backend);
 }
 
 FaultRecord TranslateFault(const FaultContext& c) {
@@ -242,7 +237,7 @@ void InstallFaultHandler(FaultHandler handler) {
     if (g_handler.load() != nullptr) return;
     g_mainThread.store(CrashThreadId());
     g_handler.store(handler);
-    Ops().installSignals();
+    g_ops->installSignals();
 }
 
 bool FaultHandlerInstalled() {
@@ -253,7 +248,7 @@ bool OnFaultMainThread() {
     return CrashThreadId() == g_mainThread.load();
 }
 
-ScopedFaultStack::ScopedFaultStack() : stack_(Ops().threadFaultStack()) {}
+ScopedFaultStack::ScopedFaultStack() : stack_(g_ops->threadFaultStack()) {}
 
 ScopedFaultStack::~ScopedFaultStack() {
     t_stackLow = t_stackHigh = 0;
@@ -357,19 +352,19 @@ uint64_t CrashThreadId() {
 }
 
 void CrashSleepForever() {
-    Ops().sleepForever();
+    g_ops->sleepForever();
 }
 
 void CrashArmAlarm(int seconds, int signal) {
-    Ops().armAlarm(seconds, signal);
+    g_ops->armAlarm(seconds, signal);
 }
 
 void CrashCancelAlarm() {
-    Ops().cancelAlarm();
+    g_ops->cancelAlarm();
 }
 
 void CrashEndBySignal(int signal) {
-    Ops().endBySignal(signal);
+    g_ops->endBySignal(signal);
 }
 
 volatile char* InaccessiblePage() {

@@ -1,7 +1,5 @@
 // The dialogs' back ends: the null one (the model only) here, the real one in dialog_imgui.cpp;
 // the keys and clicks that both read the same way.
-#include <atomic>
-
 #include "sys/backend_internal.h"
 #include "sys/dialog.h"
 #include "sys/dialog_internal.h"
@@ -80,24 +78,16 @@ constexpr DialogBackendOps kNullOps = {
     [](int*, int*) { return false; },
 };
 
-const DialogBackendOps* OpsFor(Backend backend) {
-    return backend == Backend::Null ? &kNullOps : &kImGuiOps;
-}
-
 // Chosen at the first use (QF_DIALOGS is read then) and again whenever a back end is chosen.
-std::atomic<const DialogBackendOps*>& Chosen() {
-    static std::atomic<const DialogBackendOps*> chosen{OpsFor(DialogBackendNow())};
-    return chosen;
-}
-
-const DialogBackendOps& Ops() {
-    return *Chosen().load(std::memory_order_relaxed);
+BackendTables<DialogBackendOps>& Tables() {
+    static BackendTables<DialogBackendOps> tables{kImGuiOps, kNullOps, DialogBackendNow()};
+    return tables;
 }
 
 }  // namespace
 
 void ChooseDialogBackend() {
-    Chosen().store(OpsFor(DialogBackendNow()), std::memory_order_relaxed);
+    Tables().Select(DialogBackendNow());
 }
 
 void SelectDialogBackend(Backend) {
@@ -105,23 +95,23 @@ void SelectDialogBackend(Backend) {
 }
 
 bool DialogBackendCanShow() {
-    return Ops().canShow();
+    return Tables()->canShow();
 }
 
 bool DialogBackendForward(const Message& m) {
-    return Ops().forward(m);
+    return Tables()->forward(m);
 }
 
 void DialogBackendApplyInput() {
-    Ops().applyInput();
+    Tables()->applyInput();
 }
 
 bool DialogBackendStart() {
-    return Ops().start();
+    return Tables()->start();
 }
 
 bool DialogBackendViewSize(int* width, int* height) {
-    return Ops().viewSize(width, height);
+    return Tables()->viewSize(width, height);
 }
 
 }  // namespace sys

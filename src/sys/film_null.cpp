@@ -1,5 +1,4 @@
 // The film entry points, each through the table of the back end that plays films.
-#include <atomic>
 #include <deque>
 
 #include "sys/backend_internal.h"
@@ -130,15 +129,10 @@ constexpr FilmBackendOps kNullOps = {
 // libav plays on the real back end, and on the null one for a test that asks for it.
 Backend g_backend = Backend::Real;
 bool g_avOnNull = false;
-std::atomic<const FilmBackendOps*> g_ops{&kAvOps};
+constinit BackendTables<FilmBackendOps> g_ops{kAvOps, kNullOps};
 
 void ChooseOps() {
-    const bool av = g_backend == Backend::Real || g_avOnNull;
-    g_ops.store(av ? &kAvOps : &kNullOps, std::memory_order_relaxed);
-}
-
-const FilmBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
+    g_ops.Select(g_avOnNull ? Backend::Real : g_backend);
 }
 
 }  // namespace
@@ -157,25 +151,25 @@ void UseAvFilmOnNullBackend(bool use) {
 bool FilmOpen(const char* path, int volume) {
     FilmStop();
     if (path == nullptr) return false;
-    return Ops().open(path, nullptr, 0, volume);
+    return g_ops->open(path, nullptr, 0, volume);
 }
 
 bool FilmOpenMemory(const uint8_t* data, size_t size, int volume) {
     FilmStop();
     if (data == nullptr) return false;
-    return Ops().open(nullptr, data, size, volume);
+    return g_ops->open(nullptr, data, size, volume);
 }
 
 const char* FilmOpenFailure() {
-    return Ops().openFailure();
+    return g_ops->openFailure();
 }
 
 bool FilmIsOpen() {
-    return Ops().isOpen();
+    return g_ops->isOpen();
 }
 
 void FilmSetPaused(bool paused) {
-    Ops().setPaused(paused);
+    g_ops->setPaused(paused);
 }
 
 void FilmStop() {
@@ -188,15 +182,15 @@ void FilmStop() {
 }
 
 int FilmNextEvent() {
-    return Ops().nextEvent();
+    return g_ops->nextEvent();
 }
 
 bool FilmNativeSize(int* width, int* height) {
-    return Ops().nativeSize(width, height);
+    return g_ops->nativeSize(width, height);
 }
 
 void FilmService() {
-    Ops().service();
+    g_ops->service();
 }
 
 void NullFilmSetScript(const std::vector<NullFilm>& films) {

@@ -1,8 +1,6 @@
 // The keyboard's event buffer, shared by both back ends; only the current keyboard differs.
 #include "sys/input.h"
 
-#include <atomic>
-
 #include "sys/backend_internal.h"
 #include "sys/input_manual.h"
 
@@ -59,20 +57,16 @@ constexpr KeyboardBackendOps kNullOps = {
     []() { return g_kbd.nullState; },
 };
 
-std::atomic<const KeyboardBackendOps*> g_ops{&kSdlOps};
-
-const KeyboardBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
-}
+constinit BackendTables<KeyboardBackendOps> g_ops{kSdlOps, kNullOps};
 
 }  // namespace
 
 void SelectInputBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kNullOps : &kSdlOps, std::memory_order_relaxed);
+    g_ops.Select(backend);
 }
 
 bool OpenKeyboard() {
-    if (!Ops().mayOpen()) return false;
+    if (!g_ops->mayOpen()) return false;
     g_kbd.open = true;
     g_kbd.acquired = false;
     Clear();
@@ -136,7 +130,7 @@ KeyboardResult ReadKeyEvents(KeyEvent* out, int max, int* count) {
 }
 
 std::array<uint8_t, kKeyNumberCount> CurrentKeyboard() {
-    return Ops().current();
+    return g_ops->current();
 }
 
 void FeedKeyEvent(int sdlScancode, bool down, bool repeat) {

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <poll.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,16 +132,12 @@ constexpr MessageBoxBackendOps kSdlOps = {
 
 constexpr MessageBoxBackendOps kNullOps = {AnswerUnshown};
 
-std::atomic<const MessageBoxBackendOps*> g_ops{&kSdlOps};
-
-const MessageBoxBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
-}
+constinit BackendTables<MessageBoxBackendOps> g_ops{kSdlOps, kNullOps};
 
 }  // namespace
 
 void SelectMessageBoxBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kNullOps : &kSdlOps, std::memory_order_relaxed);
+    g_ops.Select(backend);
 }
 
 BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
@@ -153,7 +148,7 @@ BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
     }
     std::fprintf(stderr, "[%s]\n%s\n", request.caption.c_str(), request.text.c_str());
     BoxAnswer answer = BoxAnswer::Terminated;
-    if (!TerminationRequested()) answer = Ops().answer(request);
+    if (!TerminationRequested()) answer = g_ops->answer(request);
     if (answer == BoxAnswer::Terminated) ShutDownInOrder();
     return answer;
 }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -254,30 +253,26 @@ constexpr ProfileBackendOps kFileOps = {
 
 constexpr ProfileBackendOps kNullOps = {NullRead, NullWrite, NullCreate};
 
-std::atomic<const ProfileBackendOps*> g_ops{&kFileOps};
-
-const ProfileBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
-}
+constinit BackendTables<ProfileBackendOps> g_ops{kFileOps, kNullOps};
 
 }  // namespace
 
 void SelectProfileBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kNullOps : &kFileOps, std::memory_order_relaxed);
+    g_ops.Select(backend);
 }
 
 bool ProfileRead(ProfileValues* values, ProfileReadOutcome* outcome) {
     values->clear();
-    return Ops().read(values, outcome);
+    return g_ops->read(values, outcome);
 }
 
 bool ProfileWrite(const ProfileValues& values, bool* movedAside) {
     if (movedAside) *movedAside = false;
-    return Ops().write(values, movedAside);
+    return g_ops->write(values, movedAside);
 }
 
 ProfileCreateResult ProfileCreate(const ProfileValues& values) {
-    return Ops().create(values);
+    return g_ops->create(values);
 }
 
 bool ProfileQuery(const ProfileValues& values, const char* name, void* out, size_t capacity) {

@@ -9,7 +9,6 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -297,22 +296,18 @@ constexpr TextBackendOps kNullOps = {
     },
 };
 
-std::atomic<const TextBackendOps*> g_ops{&kFreetypeOps};
-
-const TextBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
-}
+constinit BackendTables<TextBackendOps> g_ops{kFreetypeOps, kNullOps};
 
 }  // namespace
 
 void SelectTextBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kNullOps : &kFreetypeOps, std::memory_order_relaxed);
+    g_ops.Select(backend);
 }
 
 int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, TextFace** face) {
     *face = nullptr;
     if (!faceName || cellHeight <= 0) return kTextErrNoFace;
-    return Ops().open(faceName, cellHeight, bold, codePage, face);
+    return g_ops->open(faceName, cellHeight, bold, codePage, face);
 }
 
 void CloseTextFace(TextFace* face) {

@@ -402,22 +402,17 @@ constexpr TimerBackendOps kManualOps = {
     ManualOnTimerThread,
 };
 
-// The real back end until a program or test chooses; every thread reads it.
-std::atomic<const TimerBackendOps*> g_ops{&kRealOps};
-
-const TimerBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
-}
+constinit BackendTables<TimerBackendOps> g_ops{kRealOps, kManualOps};
 
 // The clocks read the manual clock on the null back end, and for a scripted run.
 const TimerBackendOps& ClockOps() {
-    return OnScriptClock() ? kManualOps : Ops();
+    return OnScriptClock() ? kManualOps : g_ops.Chosen();
 }
 
 }  // namespace
 
 void SelectTimerBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kManualOps : &kRealOps, std::memory_order_relaxed);
+    g_ops.Select(backend);
 }
 
 uint64_t ReadTimeStampCounter() {
@@ -442,7 +437,7 @@ uint64_t MonotonicNs() {
 }
 
 uint64_t WallClockNs() {
-    return Ops().wallNs();
+    return g_ops->wallNs();
 }
 
 uint32_t MillisecondTime() {
@@ -469,13 +464,13 @@ void PollSleep(uint64_t ns) {
 bool StartPeriodicThread(int slot, int periodMs, PeriodicFn tick) {
     if (!ValidSlot(slot) || tick == nullptr) return false;
     if (OnScriptClock()) return StartScriptedThread(slot, periodMs, tick, nullptr);
-    return Ops().startPeriodic(slot, periodMs, tick);
+    return g_ops->startPeriodic(slot, periodMs, tick);
 }
 
 bool StartWorkerThread(int slot, WorkerStepFn step) {
     if (!ValidSlot(slot) || step == nullptr) return false;
     if (OnScriptClock()) return StartScriptedThread(slot, 0, nullptr, step);
-    return Ops().startWorker(slot, step);
+    return g_ops->startWorker(slot, step);
 }
 
 void StopTimerThread(int slot) {
@@ -492,7 +487,7 @@ bool OnTimerThread(int slot) {
     if (!ValidSlot(slot)) return false;
     // A scripted run's calls run on the slots' own threads, as on the real back end.
     if (OnScriptClock()) return RealOnTimerThread(slot);
-    return Ops().onTimerThread(slot);
+    return g_ops->onTimerThread(slot);
 }
 
 void UseScriptClock(bool pacedToWallClock) {

@@ -366,7 +366,7 @@ constexpr WindowBackendOps kNullOps = {
 
 // The table the next window is made with, chosen in SetBackend, and the one of the window
 // there is (read by the threads that post a crash event).
-std::atomic<const WindowBackendOps*> g_backendOps{&kSdlOps};
+constinit BackendTables<WindowBackendOps> g_backendOps{kSdlOps, kNullOps};
 std::atomic<const WindowBackendOps*> g_ops{&kNullOps};
 
 const WindowBackendOps& Ops() {
@@ -376,7 +376,7 @@ const WindowBackendOps& Ops() {
 }  // namespace
 
 void SelectWindowBackend(Backend backend) {
-    g_backendOps.store(backend == Backend::Null ? &kNullOps : &kSdlOps, std::memory_order_relaxed);
+    g_backendOps.Select(backend);
 }
 
 void* CreateMainWindow(const char* title, int width, int height, WindowProc proc) {
@@ -385,7 +385,7 @@ void* CreateMainWindow(const char* title, int width, int height, WindowProc proc
     g_destroyed = false;
     g_goneFromOutside = false;
     g_window = nullptr;
-    const WindowBackendOps* ops = g_backendOps.load(std::memory_order_relaxed);
+    const WindowBackendOps* ops = &g_backendOps.Chosen();
     // Where SDL cannot make the window, the null one stands in.
     if (!ops->create(title, width, height, &g_window)) {
         ops = &kNullOps;
