@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "sys/app_manual.h"
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/timer.h"
 #include "sys/window_sdl.h"
 
@@ -152,7 +152,31 @@ void EndSdl(int code) {
     SDL_Quit();
 }
 
+void EndReal(int code) {
+    StopAllTimerThreads();
+    std::fflush(nullptr);  // what the game wrote is out, whatever SDL's end does
+    EndSdl(code);
+    std::fflush(nullptr);
+    std::exit(ExitStatusOf(code));
+}
+
+// The instance lock (a locked file, or a name held in memory) and the process's end (none on
+// the null back end: the exit is recorded only).
+struct AppBackendOps {
+    InstanceLock (*acquire)(const char* name, int slot);
+    void (*end)(int code);
+};
+
+constexpr AppBackendOps kRealOps = {AcquireReal, EndReal};
+constexpr AppBackendOps kNullOps = {AcquireNull, [](int) {}};
+
+constinit BackendTables<AppBackendOps> g_ops{kRealOps, kNullOps};
+
 }  // namespace
+
+void SelectAppBackend(Backend backend) {
+    g_ops.Select(backend);
+}
 
 void SetCommandLine(int argc, const char* const* argv) {
     std::string& text = CommandLineStore();
@@ -172,7 +196,7 @@ InstanceLock AcquireSingleInstance(const char* name) {
     if (name == nullptr || name[0] == '\0') return {};
     const int slot = FreeLockSlot();
     if (slot < 0) return {};
-    return UsingNullBackend() ? AcquireNull(name, slot) : AcquireReal(name, slot);
+    return g_ops->acquire(name, slot);
 }
 
 void ReleaseSingleInstance(int handle) {
@@ -191,12 +215,7 @@ void ExitProcess(int code) {
         record.hook(code);
         return;
     }
-    if (UsingNullBackend()) return;
-    StopAllTimerThreads();
-    std::fflush(nullptr);  // what the game wrote is out, whatever SDL's end does
-    EndSdl(code);
-    std::fflush(nullptr);
-    std::exit(ExitStatusOf(code));
+    g_ops->end(code);
 }
 
 void SetOrderlyShutdown(OrderlyShutdownFn shutdown) {

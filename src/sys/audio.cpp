@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "sys/audio_manual.h"
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/timer.h"
 
 namespace sys {
@@ -64,13 +64,24 @@ int g_nullFailLocks = 0;
 int g_nullFailLockCode = 0;
 std::vector<AudioCall> g_calls;
 
-void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t d, int result) {
-    if (!UsingNullBackend()) return;
+// What differs between the back ends: the device, and the null one's record and faults.
+struct AudioBackendOps {
+    int (*open)();
+    // Under g_mutex: a call kept for the tests (null) or not kept.
+    void (*record)(const AudioCall& call);
+    // Under g_mutex: 0, or the failure a test asked the next lock to end with.
+    int (*takeLockFault)();
+};
+
+void NullRecordCall(const AudioCall& call) {
     // A long run (a fuzz target, a tool) never clears the record: its oldest half goes.
     if (g_calls.size() >= kAudioNullMaxCalls)
         g_calls.erase(g_calls.begin(), g_calls.begin() + kAudioNullMaxCalls / 2);
-    g_calls.push_back(AudioCall{kind, h, a, b, c, d, result});
+    g_calls.push_back(call);
 }
+
+// Through the back end's table.
+void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t d, int result);
 
 Buffer* Find(int h) {
     if (h < 1 || h > kAudioMaxBuffers) return nullptr;
@@ -296,19 +307,10 @@ void SaySilent() {
                  SDL_GetError());
 }
 
-}  // namespace
-
-int AudioOpen(int rate) {
-    if (rate != kAudioOutputRate) return AudioErrInvalidParam;
+int RealOpen() {
     {
         std::lock_guard lock(g_mutex);
         if (g_open) return AudioErrInvalidCall;
-        if (UsingNullBackend()) {
-            if (g_nullFailOpen != 0) return g_nullFailOpen;
-            g_open = true;
-            g_muted.store(false);
-            return 0;
-        }
     }
     if (const int capture = OpenCapture(); capture != 1) return capture;
     const AlsaSetErrorHandler alsaHandler = AlsaHandlerSetter();
@@ -317,6 +319,48 @@ int AudioOpen(int rate) {
     if (alsaHandler) alsaHandler(nullptr);
     if (opened != 0) SaySilent();
     return opened;
+}
+
+int NullOpen() {
+    std::lock_guard lock(g_mutex);
+    if (g_open) return AudioErrInvalidCall;
+    if (g_nullFailOpen != 0) return g_nullFailOpen;
+    g_open = true;
+    g_muted.store(false);
+    return 0;
+}
+
+constexpr AudioBackendOps kSdlOps = {
+    RealOpen,
+    [](const AudioCall&) {},
+    []() { return 0; },
+};
+
+constexpr AudioBackendOps kNullOps = {
+    NullOpen,
+    NullRecordCall,
+    []() {
+        if (g_nullFailLocks <= 0) return 0;
+        --g_nullFailLocks;
+        return g_nullFailLockCode;
+    },
+};
+
+constinit BackendTables<AudioBackendOps> g_ops{kSdlOps, kNullOps};
+
+void Record(AudioCallKind kind, int h, int64_t a, int64_t b, int64_t c, int64_t d, int result) {
+    g_ops->record(AudioCall{kind, h, a, b, c, d, result});
+}
+
+}  // namespace
+
+void SelectAudioBackend(Backend backend) {
+    g_ops.Select(backend);
+}
+
+int AudioOpen(int rate) {
+    if (rate != kAudioOutputRate) return AudioErrInvalidParam;
+    return g_ops->open();
 }
 
 void AudioClose() {
@@ -522,10 +566,8 @@ int AudioLock(int h, uint32_t offset, uint32_t count, AudioRegions* regions) {
             err = AudioErrInvalidCall;
         else if (b && (regions == nullptr || count == 0 || offset >= b->bytes || count > b->bytes))
             err = AudioErrInvalidParam;
-        else if (b && UsingNullBackend() && g_nullFailLocks > 0) {
-            --g_nullFailLocks;
-            err = g_nullFailLockCode;
-        }
+        else if (b)
+            err = g_ops->takeLockFault();
         if (b) size = b->bytes;
         if (err != 0) {
             Record(AudioCallKind::Lock, h, offset, count, 0, 0, err);

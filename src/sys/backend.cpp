@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "sys/video_internal.h"
+#include "sys/backend_internal.h"
 
 namespace sys {
 namespace {
@@ -11,7 +11,18 @@ std::atomic<Backend> g_backend{Backend::Real};
 
 void SetBackend(Backend backend) {
     g_backend.store(backend);
-    video_internal::SelectBackend(backend);
+    SelectVideoBackend(backend);
+    SelectTimerBackend(backend);
+    SelectAudioBackend(backend);
+    SelectInputBackend(backend);
+    SelectCrashBackend(backend);
+    SelectProfileBackend(backend);
+    SelectAppBackend(backend);
+    SelectFilmBackend(backend);
+    SelectTextBackend(backend);
+    SelectMessageBoxBackend(backend);
+    SelectWindowBackend(backend);
+    SelectDialogBackend(backend);
 }
 Backend CurrentBackend() {
     return g_backend.load();

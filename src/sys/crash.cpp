@@ -13,7 +13,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/crash_manual.h"
 #include "sys/file_open.h"
 
@@ -136,7 +136,90 @@ uint32_t FaultCode(const FaultContext& c) {
     }
 }
 
+// The calling thread's stack recorded and its alternate signal stack set up; null when none.
+void* RealThreadFaultStack() {
+    RecordStackBounds();
+    return SetUpAlternateStack();
+}
+
+void RealInstallSignals() {
+    g_mainFaultStack = RealThreadFaultStack();
+    struct sigaction action {};
+    action.sa_sigaction = OnFaultSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kFaultSignals) sigaddset(&action.sa_mask, sig);
+    for (size_t i = 0; i < std::size(kFaultSignals); ++i)
+        sigaction(kFaultSignals[i], &action, &g_previousActions[i]);
+}
+
+[[noreturn]] void RealSleepForever() {
+    for (;;) {
+        struct timespec ts {
+            1, 0
+        };
+        nanosleep(&ts, nullptr);
+    }
+}
+
+void RealArmAlarm(int seconds, int signal) {
+    g_alarmSignal.store(signal);
+    struct sigaction action {};
+    action.sa_handler = OnAlarmSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(static_cast<unsigned>(seconds));
+}
+
+[[noreturn]] void RealEndBySignal(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), signal);
+    // A signal whose default action is to go on (none of ours): end all the same.
+    _exit(128 + signal);
+}
+
+// What differs between the back ends; the null one touches no signal, stack or alarm and
+// records what it was asked instead.
+struct CrashBackendOps {
+    void (*installSignals)();
+    void* (*threadFaultStack)();
+    void (*sleepForever)();
+    void (*armAlarm)(int seconds, int signal);
+    void (*cancelAlarm)();
+    void (*endBySignal)(int signal);
+};
+
+constexpr CrashBackendOps kRealOps = {
+    RealInstallSignals, RealThreadFaultStack, RealSleepForever,
+    RealArmAlarm,       []() { alarm(0); },   RealEndBySignal,
+};
+
+constexpr CrashBackendOps kNullOps = {
+    []() {},
+    []() -> void* { return nullptr; },
+    []() { g_sleeps.fetch_add(1); },
+    [](int seconds, int) {
+        g_alarmsArmed.fetch_add(1);
+        g_alarmSeconds.store(seconds);
+    },
+    []() { g_alarmsCancelled.fetch_add(1); },
+    [](int signal) { g_endSignal.store(signal); },
+};
+
+constinit BackendTables<CrashBackendOps> g_ops{kRealOps, kNullOps};
+
 }  // namespace
+
+void SelectCrashBackend(Backend backend) {
+    g_ops.Select(backend);
+}
 
 FaultRecord TranslateFault(const FaultContext& c) {
     FaultRecord r;
@@ -154,16 +237,7 @@ void InstallFaultHandler(FaultHandler handler) {
     if (g_handler.load() != nullptr) return;
     g_mainThread.store(CrashThreadId());
     g_handler.store(handler);
-    if (UsingNullBackend()) return;
-    RecordStackBounds();
-    g_mainFaultStack = SetUpAlternateStack();
-    struct sigaction action {};
-    action.sa_sigaction = OnFaultSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (int sig : kFaultSignals) sigaddset(&action.sa_mask, sig);
-    for (size_t i = 0; i < std::size(kFaultSignals); ++i)
-        sigaction(kFaultSignals[i], &action, &g_previousActions[i]);
+    g_ops->installSignals();
 }
 
 bool FaultHandlerInstalled() {
@@ -174,11 +248,7 @@ bool OnFaultMainThread() {
     return CrashThreadId() == g_mainThread.load();
 }
 
-ScopedFaultStack::ScopedFaultStack() {
-    if (UsingNullBackend()) return;
-    RecordStackBounds();
-    stack_ = SetUpAlternateStack();
-}
+ScopedFaultStack::ScopedFaultStack() : stack_(g_ops->threadFaultStack()) {}
 
 ScopedFaultStack::~ScopedFaultStack() {
     t_stackLow = t_stackHigh = 0;
@@ -282,56 +352,19 @@ uint64_t CrashThreadId() {
 }
 
 void CrashSleepForever() {
-    if (UsingNullBackend()) {
-        g_sleeps.fetch_add(1);
-        return;
-    }
-    for (;;) {
-        struct timespec ts {
-            1, 0
-        };
-        nanosleep(&ts, nullptr);
-    }
+    g_ops->sleepForever();
 }
 
 void CrashArmAlarm(int seconds, int signal) {
-    if (UsingNullBackend()) {
-        g_alarmsArmed.fetch_add(1);
-        g_alarmSeconds.store(seconds);
-        return;
-    }
-    g_alarmSignal.store(signal);
-    struct sigaction action {};
-    action.sa_handler = OnAlarmSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    alarm(static_cast<unsigned>(seconds));
+    g_ops->armAlarm(seconds, signal);
 }
 
 void CrashCancelAlarm() {
-    if (UsingNullBackend()) {
-        g_alarmsCancelled.fetch_add(1);
-        return;
-    }
-    alarm(0);
+    g_ops->cancelAlarm();
 }
 
 void CrashEndBySignal(int signal) {
-    if (UsingNullBackend()) {
-        g_endSignal.store(signal);
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), signal);
-    // A signal whose default action is to go on (none of ours): end all the same.
-    _exit(128 + signal);
+    g_ops->endBySignal(signal);
 }
 
 volatile char* InaccessiblePage() {

@@ -212,10 +212,12 @@ Backend DialogBackendNow() {
 void SetDialogBackend(Backend backend) {
     BackendForced = true;
     ForcedBackend = backend;
+    ChooseDialogBackend();
 }
 
 void ClearDialogBackend() {
     BackendForced = false;
+    ChooseDialogBackend();
 }
 
 void DialogFailNextOpen(int slot) {

@@ -1,5 +1,6 @@
 // The dialogs' back ends: the null one (the model only) here, the real one in dialog_imgui.cpp;
 // the keys and clicks that both read the same way.
+#include "sys/backend_internal.h"
 #include "sys/dialog.h"
 #include "sys/dialog_internal.h"
 
@@ -53,25 +54,64 @@ bool DialogModelKey(const Message& m) {
     return true;
 }
 
+namespace {
+
+// The model alone, or the model drawn and driven through Dear ImGui.
+struct DialogBackendOps {
+    bool (*canShow)();
+    bool (*forward)(const Message& m);
+    void (*applyInput)();
+    bool (*start)();
+    bool (*viewSize)(int* width, int* height);
+};
+
+constexpr DialogBackendOps kImGuiOps = {
+    ImGuiDialogsCanShow, ImGuiDialogsForward,  ImGuiDialogsApplyInput,
+    ImGuiDialogsStart,   ImGuiDialogsViewSize,
+};
+
+constexpr DialogBackendOps kNullOps = {
+    []() { return true; },
+    NullForward,
+    []() {},
+    []() { return true; },
+    [](int*, int*) { return false; },
+};
+
+// Chosen at the first use (QF_DIALOGS is read then) and again whenever a back end is chosen.
+BackendTables<DialogBackendOps>& Tables() {
+    static BackendTables<DialogBackendOps> tables{kImGuiOps, kNullOps, DialogBackendNow()};
+    return tables;
+}
+
+}  // namespace
+
+void ChooseDialogBackend() {
+    Tables().Select(DialogBackendNow());
+}
+
+void SelectDialogBackend(Backend) {
+    ChooseDialogBackend();
+}
+
 bool DialogBackendCanShow() {
-    return DialogBackendNow() == Backend::Null || ImGuiDialogsCanShow();
+    return Tables()->canShow();
 }
 
 bool DialogBackendForward(const Message& m) {
-    if (DialogBackendNow() != Backend::Null) return ImGuiDialogsForward(m);
-    return NullForward(m);
+    return Tables()->forward(m);
 }
 
 void DialogBackendApplyInput() {
-    if (DialogBackendNow() != Backend::Null) ImGuiDialogsApplyInput();
+    Tables()->applyInput();
 }
 
 bool DialogBackendStart() {
-    return DialogBackendNow() == Backend::Null || ImGuiDialogsStart();
+    return Tables()->start();
 }
 
 bool DialogBackendViewSize(int* width, int* height) {
-    return DialogBackendNow() != Backend::Null && ImGuiDialogsViewSize(width, height);
+    return Tables()->viewSize(width, height);
 }
 
 }  // namespace sys

@@ -10,7 +10,11 @@
 
 namespace sys {
 
+// The back end the dialogs run on: a test's choice, else the model alone for QF_DIALOGS=null,
+// else SetBackend's.
 Backend DialogBackendNow();
+// Takes the table of DialogBackendNow's back end, after a choice that changes it.
+void ChooseDialogBackend();
 // Whether a dialog can be made now (the back end can show it).
 bool DialogBackendCanShow();
 // The back end's part of DialogForwardMessage, after the posts were applied.

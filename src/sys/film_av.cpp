@@ -28,7 +28,6 @@ extern "C" {
 #include "sys/audio.h"
 #include "sys/av_log_internal.h"
 #include "sys/av_memory_internal.h"
-#include "sys/backend.h"
 #include "sys/file_open.h"
 #include "sys/film.h"
 #include "sys/film_internal.h"
@@ -69,7 +68,6 @@ constexpr int kMaxSoundRate = 192000;
 constexpr int kMaxSoundFrameSamples = 1 << 18;
 constexpr int kConvertFrames = 4096;
 
-bool g_avOnNull = false;
 int g_logLevel = AV_LOG_ERROR;
 
 int64_t FramesToNs(int64_t frames) {
@@ -545,10 +543,6 @@ void OpenSound(Film* f, int volume) {
 
 namespace detail {
 
-bool AvFilmChosen() {
-    return !UsingNullBackend() || g_avOnNull;
-}
-
 bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume) {
     AvFilmStop();
     g_openFailure.clear();
@@ -684,11 +678,6 @@ void AvFilmService() {
 }
 
 }  // namespace detail
-
-void UseAvFilmOnNullBackend(bool use) {
-    detail::AvFilmStop();
-    g_avOnNull = use;
-}
 
 void FilmQuietLog(bool quiet) {
     g_logLevel = quiet ? AV_LOG_QUIET : AV_LOG_ERROR;

@@ -6,8 +6,6 @@
 
 namespace sys::detail {
 
-// Whether the libav back end plays films: the real back end, or a test that asks for it.
-bool AvFilmChosen();
 bool AvFilmOpen(const char* path, const uint8_t* data, size_t size, int volume);
 const char* AvFilmOpenFailure();
 bool AvFilmIsOpen();

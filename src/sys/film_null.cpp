@@ -1,6 +1,7 @@
+// The film entry points, each through the table of the back end that plays films.
 #include <deque>
 
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/film.h"
 #include "sys/film_internal.h"
 #include "sys/film_manual.h"
@@ -67,40 +68,108 @@ void NullService() {
     if (g_null.failNow || (g_null.film.endMs > 0 && g_null.ranNs >= endNs)) NullEnd();
 }
 
+void NullSetPaused(bool paused) {
+    if (!g_null.open) return;
+    NullService();  // the time so far counts
+    if (paused != g_null.paused) (paused ? g_null.record.pauses : g_null.record.runs) += 1;
+    g_null.paused = paused;
+}
+
+int NullNextEvent() {
+    if (!g_null.open) return FilmEventNone;
+    if (!g_null.events.empty()) {
+        const int event = g_null.events.front();
+        g_null.events.pop_front();
+        return event;
+    }
+    // A paused film does not run towards its end.
+    if (g_null.paused || g_null.callsLeft <= 0) return FilmEventNone;
+    g_null.callsLeft -= 1;
+    return g_null.callsLeft == 0 ? FilmEventComplete : FilmEventNone;
+}
+
+bool NullNativeSize(int* width, int* height) {
+    if (!g_null.open || g_null.film.width <= 0 || g_null.film.height <= 0) return false;
+    *width = g_null.film.width;
+    *height = g_null.film.height;
+    return true;
+}
+
+// Who plays films: libav, or the null back end's script. Opened from a file (path) or from
+// memory (data).
+struct FilmBackendOps {
+    bool (*open)(const char* path, const uint8_t* data, size_t size, int volume);
+    const char* (*openFailure)();
+    bool (*isOpen)();
+    void (*setPaused)(bool paused);
+    int (*nextEvent)();
+    bool (*nativeSize)(int* width, int* height);
+    void (*service)();
+};
+
+constexpr FilmBackendOps kAvOps = {
+    detail::AvFilmOpen,      detail::AvFilmOpenFailure, detail::AvFilmIsOpen,
+    detail::AvFilmSetPaused, detail::AvFilmNextEvent,   detail::AvFilmNativeSize,
+    detail::AvFilmService,
+};
+
+constexpr FilmBackendOps kNullOps = {
+    // The script holds named films only.
+    [](const char* path, const uint8_t*, size_t, int volume) {
+        return path != nullptr && NullOpen(path, volume);
+    },
+    []() { return "not a film of the null back end's script"; },
+    []() { return g_null.open; },
+    NullSetPaused,
+    NullNextEvent,
+    NullNativeSize,
+    NullService,
+};
+
+// libav plays on the real back end, and on the null one for a test that asks for it.
+Backend g_backend = Backend::Real;
+bool g_avOnNull = false;
+constinit BackendTables<FilmBackendOps> g_ops{kAvOps, kNullOps};
+
+void ChooseOps() {
+    g_ops.Select(g_avOnNull ? Backend::Real : g_backend);
+}
+
 }  // namespace
+
+void SelectFilmBackend(Backend backend) {
+    g_backend = backend;
+    ChooseOps();
+}
+
+void UseAvFilmOnNullBackend(bool use) {
+    detail::AvFilmStop();
+    g_avOnNull = use;
+    ChooseOps();
+}
 
 bool FilmOpen(const char* path, int volume) {
     FilmStop();
     if (path == nullptr) return false;
-    if (detail::AvFilmChosen()) return detail::AvFilmOpen(path, nullptr, 0, volume);
-    if (UsingNullBackend()) return NullOpen(path, volume);
-    return false;
+    return g_ops->open(path, nullptr, 0, volume);
 }
 
 bool FilmOpenMemory(const uint8_t* data, size_t size, int volume) {
     FilmStop();
-    if (data == nullptr || !detail::AvFilmChosen()) return false;
-    return detail::AvFilmOpen(nullptr, data, size, volume);
+    if (data == nullptr) return false;
+    return g_ops->open(nullptr, data, size, volume);
 }
 
 const char* FilmOpenFailure() {
-    if (detail::AvFilmChosen()) return detail::AvFilmOpenFailure();
-    return "not a film of the null back end's script";
+    return g_ops->openFailure();
 }
 
 bool FilmIsOpen() {
-    if (detail::AvFilmChosen()) return detail::AvFilmIsOpen();
-    return UsingNullBackend() && g_null.open;
+    return g_ops->isOpen();
 }
 
 void FilmSetPaused(bool paused) {
-    if (detail::AvFilmChosen()) {
-        detail::AvFilmSetPaused(paused);
-    } else if (FilmIsOpen()) {
-        NullService();  // the time so far counts
-        if (paused != g_null.paused) (paused ? g_null.record.pauses : g_null.record.runs) += 1;
-        g_null.paused = paused;
-    }
+    g_ops->setPaused(paused);
 }
 
 void FilmStop() {
@@ -113,32 +182,15 @@ void FilmStop() {
 }
 
 int FilmNextEvent() {
-    if (detail::AvFilmChosen()) return detail::AvFilmNextEvent();
-    if (!FilmIsOpen()) return FilmEventNone;
-    if (!g_null.events.empty()) {
-        const int event = g_null.events.front();
-        g_null.events.pop_front();
-        return event;
-    }
-    // A paused film does not run towards its end.
-    if (g_null.paused || g_null.callsLeft <= 0) return FilmEventNone;
-    g_null.callsLeft -= 1;
-    return g_null.callsLeft == 0 ? FilmEventComplete : FilmEventNone;
+    return g_ops->nextEvent();
 }
 
 bool FilmNativeSize(int* width, int* height) {
-    if (detail::AvFilmChosen()) return detail::AvFilmNativeSize(width, height);
-    if (!FilmIsOpen() || g_null.film.width <= 0 || g_null.film.height <= 0) return false;
-    *width = g_null.film.width;
-    *height = g_null.film.height;
-    return true;
+    return g_ops->nativeSize(width, height);
 }
 
 void FilmService() {
-    if (detail::AvFilmChosen())
-        detail::AvFilmService();
-    else if (UsingNullBackend())
-        NullService();
+    g_ops->service();
 }
 
 void NullFilmSetScript(const std::vector<NullFilm>& films) {

@@ -1,7 +1,7 @@
 // The keyboard's event buffer, shared by both back ends; only the current keyboard differs.
 #include "sys/input.h"
 
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/input_manual.h"
 
 namespace sys {
@@ -41,10 +41,32 @@ void Push(uint8_t key, uint8_t data) {
     g_kbd.count += 1;
 }
 
+// Only the keyboard that is down now differs: SDL's, or the one a test sets.
+struct KeyboardBackendOps {
+    bool (*mayOpen)();
+    std::array<uint8_t, kKeyNumberCount> (*current)();
+};
+
+constexpr KeyboardBackendOps kSdlOps = {
+    []() { return true; },
+    detail::SdlKeyboardState,
+};
+
+constexpr KeyboardBackendOps kNullOps = {
+    []() { return !g_kbd.failOpen; },
+    []() { return g_kbd.nullState; },
+};
+
+constinit BackendTables<KeyboardBackendOps> g_ops{kSdlOps, kNullOps};
+
 }  // namespace
 
+void SelectInputBackend(Backend backend) {
+    g_ops.Select(backend);
+}
+
 bool OpenKeyboard() {
-    if (UsingNullBackend() && g_kbd.failOpen) return false;
+    if (!g_ops->mayOpen()) return false;
     g_kbd.open = true;
     g_kbd.acquired = false;
     Clear();
@@ -108,8 +130,7 @@ KeyboardResult ReadKeyEvents(KeyEvent* out, int max, int* count) {
 }
 
 std::array<uint8_t, kKeyNumberCount> CurrentKeyboard() {
-    if (UsingNullBackend()) return g_kbd.nullState;
-    return detail::SdlKeyboardState();
+    return g_ops->current();
 }
 
 void FeedKeyEvent(int sdlScancode, bool down, bool repeat) {

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "sys/app.h"
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/message_box_internal.h"
 #include "sys/message_box_manual.h"
 #include "sys/window.h"
@@ -118,7 +118,27 @@ BoxAnswer AnswerOnDisplay(const MessageBoxRequest& request) {
     return pressed == 1 ? BoxAnswer::Ok : EscapeAnswer(request);
 }
 
+// Where the box is answered: on the display (the real back end, unless SDL's video is
+// headless), or unshown, by the script or the box's escape answer.
+struct MessageBoxBackendOps {
+    BoxAnswer (*answer)(const MessageBoxRequest& request);
+};
+
+constexpr MessageBoxBackendOps kSdlOps = {
+    [](const MessageBoxRequest& request) {
+        return HeadlessVideo() ? AnswerUnshown(request) : AnswerOnDisplay(request);
+    },
+};
+
+constexpr MessageBoxBackendOps kNullOps = {AnswerUnshown};
+
+constinit BackendTables<MessageBoxBackendOps> g_ops{kSdlOps, kNullOps};
+
 }  // namespace
+
+void SelectMessageBoxBackend(Backend backend) {
+    g_ops.Select(backend);
+}
 
 BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
     {
@@ -128,9 +148,7 @@ BoxAnswer ShowMessageBox(const MessageBoxRequest& request) {
     }
     std::fprintf(stderr, "[%s]\n%s\n", request.caption.c_str(), request.text.c_str());
     BoxAnswer answer = BoxAnswer::Terminated;
-    if (!TerminationRequested())
-        answer = UsingNullBackend() || HeadlessVideo() ? AnswerUnshown(request)
-                                                       : AnswerOnDisplay(request);
+    if (!TerminationRequested()) answer = g_ops->answer(request);
     if (answer == BoxAnswer::Terminated) ShutDownInOrder();
     return answer;
 }

@@ -6,14 +6,12 @@
 #include <sys/random.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 #include "sys/backend.h"
 #include "sys/net_internal.h"
 #include "sys/net_manual.h"
 #include "sys/net_wire.h"
-#include "sys/timer_internal.h"
 
 namespace sys {
 
@@ -111,13 +109,6 @@ bool NetAddressFromUrl(const std::string& url, NetAddress& address) {
 }
 
 namespace net {
-
-uint64_t NowMs(const Endpoint& ep) {
-    if (ep.null) return ManualNowNs() / 1'000'000;
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
 
 Ipv4 LoopbackAddress(uint16_t port) {
     return Ipv4{htonl(INADDR_LOOPBACK), port};
@@ -603,7 +594,7 @@ void ResolvePending(Endpoint& ep, std::unique_lock<std::mutex>& lock) {
         bool ok = true;
         if (!host.empty()) {
             lock.unlock();
-            ok = TxResolve(ep.null, host, address);
+            ok = TxResolve(ep, host, address);
             lock.lock();
         }
         if (isConnect) {
@@ -825,7 +816,7 @@ NetEndpoint* NetCreate(NetRole role, NetHandler handler, void* ctx) {
     auto* e = new NetEndpoint;
     Endpoint& ep = e->ep;
     ep.role = role;
-    ep.null = NetBackendNow() == Backend::Null;
+    ep.transport = TransportFor(NetBackendNow());
     ep.handler = handler;
     ep.ctx = ctx;
     ep.config = NetGetConfig();

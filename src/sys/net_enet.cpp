@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -309,6 +310,12 @@ bool EnetResolve(const std::string& host, uint32_t& address) {
     if (enet_address_set_host(&a, host.c_str()) != 0) return false;
     address = a.host;
     return true;
+}
+
+uint64_t EnetNowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
 void EnetWake(Endpoint& ep) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "sys/backend.h"
 #include "sys/net.h"
 
 namespace sys {
@@ -106,12 +107,15 @@ struct Delivery {
 };
 
 struct NullNode;
+struct TransportOps;
 
 struct Endpoint {
     std::mutex mu;
     std::condition_variable responseDone;
     NetRole role = NetRole::Client;
-    bool null = false;
+    // The back end's table, chosen when the endpoint is made and kept for its life (a test
+    // may run both back ends side by side).
+    const TransportOps* transport = nullptr;
     NetHandler handler = nullptr;
     void* ctx = nullptr;
     NetConfig config;
@@ -170,7 +174,10 @@ void ResolvePending(Endpoint& ep, std::unique_lock<std::mutex>& lock);
 // Without the lock: runs the handler for everything queued.
 void Deliver(Endpoint& ep);
 
-// Transports, chosen by ep.null.
+// The table of the back end's transport, for a new endpoint.
+const TransportOps* TransportFor(Backend backend);
+
+// Through the endpoint's transport.
 bool TxOpenClient(Endpoint& ep);
 bool TxBind(Endpoint& ep, uint16_t port, size_t peers);
 bool TxConnect(Endpoint& ep, Link& link, const Ipv4& to);
@@ -181,7 +188,7 @@ void TxReset(Endpoint& ep, Link& link);
 void TxDatagram(Endpoint& ep, bool fromQuerySocket, const Ipv4& to,
                 const std::vector<uint8_t>& bytes);
 // Without the lock (may block on a name server).
-bool TxResolve(bool null, const std::string& host, uint32_t& address);
+bool TxResolve(const Endpoint& ep, const std::string& host, uint32_t& address);
 void TxWake(Endpoint& ep);
 bool TxStart(Endpoint& ep);
 // Without the lock: joins the thread (real) or settles at once (null).
@@ -198,6 +205,7 @@ void EnetReset(Endpoint& ep, Link& link);
 void EnetDatagram(Endpoint& ep, bool fromQuerySocket, const Ipv4& to,
                   const std::vector<uint8_t>& bytes);
 bool EnetResolve(const std::string& host, uint32_t& address);
+uint64_t EnetNowMs();
 void EnetWake(Endpoint& ep);
 bool EnetStart(Endpoint& ep);
 void EnetRunClose(Endpoint& ep);
@@ -212,6 +220,7 @@ void NullReset(Endpoint& ep, Link& link);
 void NullDatagram(Endpoint& ep, bool fromQuerySocket, const Ipv4& to,
                   const std::vector<uint8_t>& bytes);
 bool NullResolve(const std::string& host, uint32_t& address);
+uint64_t NullNowMs();
 bool NullStart(Endpoint& ep);
 void NullRunClose(Endpoint& ep);
 void NullDestroy(Endpoint& ep);

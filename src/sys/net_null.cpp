@@ -15,11 +15,11 @@
 
 namespace sys::net {
 
-namespace {
-
-uint64_t NullMs() {
+uint64_t NullNowMs() {
     return ManualNowNs() / 1'000'000;
 }
+
+namespace {
 
 constexpr int kPumpItemLimit = 1'000'000;
 constexpr uint16_t kFirstEphemeralPort = 49152;
@@ -94,7 +94,7 @@ int LatencyOf(MemNet& n, Endpoint* ep) {
 
 // With n.mu held.
 void Push(MemNet& n, Item item, int delayMs) {
-    item.dueMs = NullMs() + static_cast<uint64_t>(delayMs);
+    item.dueMs = NullNowMs() + static_cast<uint64_t>(delayMs);
     item.seq = n.seq++;
     n.items.push_back(std::move(item));
 }
@@ -105,7 +105,7 @@ int LinkDelay(MemNet& n, const MemLink& l) {
 
 bool PopDue(MemNet& n, Item& out) {
     std::lock_guard<std::mutex> g(n.mu);
-    const uint64_t now = NullMs();
+    const uint64_t now = NullNowMs();
     auto best = n.items.end();
     for (auto it = n.items.begin(); it != n.items.end(); ++it)
         if (it->dueMs <= now && (best == n.items.end() || it->dueMs < best->dueMs ||
@@ -119,7 +119,7 @@ bool PopDue(MemNet& n, Item& out) {
 
 bool AnyDue(MemNet& n) {
     std::lock_guard<std::mutex> g(n.mu);
-    const uint64_t now = NullMs();
+    const uint64_t now = NullNowMs();
     return std::any_of(n.items.begin(), n.items.end(),
                        [&](const Item& i) { return i.dueMs <= now; });
 }
@@ -167,7 +167,7 @@ void Route(MemNet& n, Item& item) {
                     if (other->end[1].ep == h->second && !other->end[1].gone) ++used;
                 if (used >= n.peerLimit[h->second]) return;
                 to.ep = h->second;
-                to.heardMs = NullMs();
+                to.heardMs = NullNowMs();
                 target = to.ep;
             } else {
                 if (l.killed || to.gone) return;
@@ -240,7 +240,7 @@ void KeepAlive(MemNet& n) {
     std::vector<std::pair<Endpoint*, uint32_t>> down;
     {
         std::lock_guard<std::mutex> g(n.mu);
-        const uint64_t now = NullMs();
+        const uint64_t now = NullNowMs();
         for (auto& l : n.links)
             for (int s = 0; s < 2; ++s) {
                 MemEnd& e = l->end[s];
@@ -339,7 +339,7 @@ bool NullConnect(Endpoint& ep, Link& link, const Ipv4& to) {
     auto l = std::make_unique<MemLink>();
     l->end[0].ep = &ep;
     l->end[0].linkId = link.id;
-    l->end[0].heardMs = NullMs();
+    l->end[0].heardMs = NullNowMs();
     const int index = static_cast<int>(n.links.size());
     n.links.push_back(std::move(l));
     link.tx = EncodeTx(index, 0);

@@ -1,9 +1,8 @@
-// Each transport call goes to the endpoint's back end, through that back end's table.
+// Each transport call goes through the table of the endpoint's back end, chosen when the
+// endpoint was made.
 #include "sys/net_internal.h"
 
 namespace sys::net {
-
-namespace {
 
 struct TransportOps {
     bool (*openClient)(Endpoint& ep);
@@ -19,11 +18,14 @@ struct TransportOps {
     bool (*start)(Endpoint& ep);
     void (*runClose)(Endpoint& ep);
     void (*destroy)(Endpoint& ep);
+    uint64_t (*nowMs)();
 };
 
+namespace {
+
 constexpr TransportOps kEnetOps = {
-    EnetOpenClient, EnetBind,    EnetConnect, EnetSend,  EnetDisconnect, EnetReset,
-    EnetDatagram,   EnetResolve, EnetWake,    EnetStart, EnetRunClose,   EnetDestroy,
+    EnetOpenClient, EnetBind, EnetConnect, EnetSend,     EnetDisconnect, EnetReset, EnetDatagram,
+    EnetResolve,    EnetWake, EnetStart,   EnetRunClose, EnetDestroy,    EnetNowMs,
 };
 
 constexpr TransportOps kNullOps = {
@@ -40,50 +42,55 @@ constexpr TransportOps kNullOps = {
     NullStart,
     NullRunClose,
     NullDestroy,
+    NullNowMs,
 };
-
-const TransportOps& Ops(bool null) {
-    return null ? kNullOps : kEnetOps;
-}
 
 }  // namespace
 
+const TransportOps* TransportFor(Backend backend) {
+    return backend == Backend::Null ? &kNullOps : &kEnetOps;
+}
+
+uint64_t NowMs(const Endpoint& ep) {
+    return ep.transport->nowMs();
+}
+
 bool TxOpenClient(Endpoint& ep) {
-    return Ops(ep.null).openClient(ep);
+    return ep.transport->openClient(ep);
 }
 bool TxBind(Endpoint& ep, uint16_t port, size_t peers) {
-    return Ops(ep.null).bind(ep, port, peers);
+    return ep.transport->bind(ep, port, peers);
 }
 bool TxConnect(Endpoint& ep, Link& link, const Ipv4& to) {
-    return Ops(ep.null).connect(ep, link, to);
+    return ep.transport->connect(ep, link, to);
 }
 bool TxSend(Endpoint& ep, Link& link, const std::vector<uint8_t>& bytes, NetHandle tracked) {
-    return Ops(ep.null).send(ep, link, bytes, tracked);
+    return ep.transport->send(ep, link, bytes, tracked);
 }
 void TxDisconnect(Endpoint& ep, Link& link) {
-    Ops(ep.null).disconnect(ep, link);
+    ep.transport->disconnect(ep, link);
 }
 void TxReset(Endpoint& ep, Link& link) {
-    Ops(ep.null).reset(ep, link);
+    ep.transport->reset(ep, link);
 }
 void TxDatagram(Endpoint& ep, bool fromQuerySocket, const Ipv4& to,
                 const std::vector<uint8_t>& bytes) {
-    Ops(ep.null).datagram(ep, fromQuerySocket, to, bytes);
+    ep.transport->datagram(ep, fromQuerySocket, to, bytes);
 }
-bool TxResolve(bool null, const std::string& host, uint32_t& address) {
-    return Ops(null).resolve(host, address);
+bool TxResolve(const Endpoint& ep, const std::string& host, uint32_t& address) {
+    return ep.transport->resolve(host, address);
 }
 void TxWake(Endpoint& ep) {
-    Ops(ep.null).wake(ep);
+    ep.transport->wake(ep);
 }
 bool TxStart(Endpoint& ep) {
-    return Ops(ep.null).start(ep);
+    return ep.transport->start(ep);
 }
 void TxRunClose(Endpoint& ep) {
-    Ops(ep.null).runClose(ep);
+    ep.transport->runClose(ep);
 }
 void TxDestroy(Endpoint& ep) {
-    Ops(ep.null).destroy(ep);
+    ep.transport->destroy(ep);
 }
 
 }  // namespace sys::net

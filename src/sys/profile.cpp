@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/file_open.h"
 #include "sys/profile_manual.h"
 
@@ -205,42 +205,74 @@ ProfileCreateResult ProfileCreateFile(const std::string& path, const ProfileValu
     return CreateFileExclusively(path, EncodeProfile(values));
 }
 
+namespace {
+
+bool NullRead(ProfileValues* values, ProfileReadOutcome* outcome) {
+    ProfileReadOutcome found;
+    if (g_null.failOpen)
+        found = {ProfileFound::Unreadable, EACCES};
+    else if (g_null.exists)
+        found.found = ProfileFound::Whole;
+    if (found.found == ProfileFound::Whole) *values = g_null.values;
+    if (outcome) *outcome = found;
+    return found.found == ProfileFound::Whole;
+}
+
+bool NullWrite(const ProfileValues& values, bool*) {
+    if (g_null.failWrite) return false;
+    g_null.values = values;
+    g_null.exists = true;
+    g_null.writes += 1;
+    return true;
+}
+
+ProfileCreateResult NullCreate(const ProfileValues& values) {
+    if (g_null.exists) return ProfileCreateResult::Exists;
+    if (g_null.failCreate) return ProfileCreateResult::Failed;
+    g_null.values = values;
+    g_null.exists = true;
+    return ProfileCreateResult::Created;
+}
+
+// The store: the user's file, or the null back end's memory.
+struct ProfileBackendOps {
+    bool (*read)(ProfileValues* values, ProfileReadOutcome* outcome);
+    bool (*write)(const ProfileValues& values, bool* movedAside);
+    ProfileCreateResult (*create)(const ProfileValues& values);
+};
+
+constexpr ProfileBackendOps kFileOps = {
+    [](ProfileValues* values, ProfileReadOutcome* outcome) {
+        return ProfileReadFile(ProfileFilePath(), values, outcome);
+    },
+    [](const ProfileValues& values, bool* movedAside) {
+        return ProfileWriteFile(ProfileFilePath(), values, movedAside);
+    },
+    [](const ProfileValues& values) { return ProfileCreateFile(ProfileFilePath(), values); },
+};
+
+constexpr ProfileBackendOps kNullOps = {NullRead, NullWrite, NullCreate};
+
+constinit BackendTables<ProfileBackendOps> g_ops{kFileOps, kNullOps};
+
+}  // namespace
+
+void SelectProfileBackend(Backend backend) {
+    g_ops.Select(backend);
+}
+
 bool ProfileRead(ProfileValues* values, ProfileReadOutcome* outcome) {
     values->clear();
-    if (UsingNullBackend()) {
-        ProfileReadOutcome found;
-        if (g_null.failOpen)
-            found = {ProfileFound::Unreadable, EACCES};
-        else if (g_null.exists)
-            found.found = ProfileFound::Whole;
-        if (found.found == ProfileFound::Whole) *values = g_null.values;
-        if (outcome) *outcome = found;
-        return found.found == ProfileFound::Whole;
-    }
-    return ProfileReadFile(ProfileFilePath(), values, outcome);
+    return g_ops->read(values, outcome);
 }
 
 bool ProfileWrite(const ProfileValues& values, bool* movedAside) {
     if (movedAside) *movedAside = false;
-    if (UsingNullBackend()) {
-        if (g_null.failWrite) return false;
-        g_null.values = values;
-        g_null.exists = true;
-        g_null.writes += 1;
-        return true;
-    }
-    return ProfileWriteFile(ProfileFilePath(), values, movedAside);
+    return g_ops->write(values, movedAside);
 }
 
 ProfileCreateResult ProfileCreate(const ProfileValues& values) {
-    if (UsingNullBackend()) {
-        if (g_null.exists) return ProfileCreateResult::Exists;
-        if (g_null.failCreate) return ProfileCreateResult::Failed;
-        g_null.values = values;
-        g_null.exists = true;
-        return ProfileCreateResult::Created;
-    }
-    return ProfileCreateFile(ProfileFilePath(), values);
+    return g_ops->create(values);
 }
 
 bool ProfileQuery(const ProfileValues& values, const char* name, void* out, size_t capacity) {

@@ -1,5 +1,6 @@
 // The real text back end: fontconfig finds the face, FreeType sizes, hints and renders it.
-// Every entry point of sys/text starts here and hands the null back end its faces.
+// Every entry point of sys/text starts here: the chosen back end opens a face, and the face's
+// own back end's table does the rest.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <strings.h>
@@ -12,7 +13,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/text_internal.h"
 
 namespace sys {
@@ -197,87 +198,6 @@ int Advance(FT_GlyphSlot slot) {
     return static_cast<int>((slot->advance.x + 32) >> 6);
 }
 
-}  // namespace
-
-int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, TextFace** face) {
-    *face = nullptr;
-    if (!faceName || cellHeight <= 0) return kTextErrNoFace;
-    if (UsingNullBackend()) {
-        *face = OpenNullTextFace(cellHeight, codePage);
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(g_freetypeLock);
-    if (!Library()) return kTextErrNoFace;
-    Match match;
-    bool standIn = false;
-    if (std::strchr(faceName, '/')) {
-        match.file = faceName;
-    } else if (!FindFace(faceName, bold, codePage, &match, &standIn)) {
-        return kTextErrNoFace;
-    }
-    FT_Face ft = nullptr;
-    if (FT_New_Face(g_libraries.freetype, match.file.c_str(), match.index, &ft) != 0)
-        return kTextErrNoFace;
-    auto* made = new TextFace;
-    made->ft = ft;
-    made->codePage = codePage;
-    made->standIn = standIn;
-    made->family = match.family.empty() ? (ft->family_name ? ft->family_name : "") : match.family;
-    made->emboldened =
-        bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD) && match.weight < FC_WEIGHT_DEMIBOLD;
-    if (!FT_IS_SCALABLE(ft) || FT_Select_Charmap(ft, FT_ENCODING_UNICODE) != 0 ||
-        !SizeToCell(ft, cellHeight, made)) {
-        FT_Done_Face(ft);
-        delete made;
-        return kTextErrNoFace;
-    }
-    *face = made;
-    return 0;
-}
-
-void CloseTextFace(TextFace* face) {
-    if (!face) return;
-    if (face->ft) {
-        std::lock_guard<std::mutex> guard(g_freetypeLock);
-        FT_Done_Face(static_cast<FT_Face>(face->ft));
-    }
-    delete face;
-}
-
-std::string TextFaceFamily(const TextFace* face) {
-    return face ? face->family : std::string();
-}
-bool TextFaceIsStandIn(const TextFace* face) {
-    return face && face->standIn;
-}
-int TextFaceCellHeight(const TextFace* face) {
-    return face ? face->cellHeight : 0;
-}
-
-bool TextFaceHasGlyphs(const TextFace* face, const char* text) {
-    if (!face || !text) return false;
-    for (const CodePageChar& c : DecodeCodePage(face->codePage, text)) {
-        if (!c.valid) return false;
-        if (!face->null && FT_Get_Char_Index(static_cast<FT_Face>(face->ft), c.ch) == 0)
-            return false;
-    }
-    return true;
-}
-
-void MeasureText(const TextFace* face, const char* text, int* width, int* height) {
-    *width = 0;
-    *height = face ? face->cellHeight : 0;
-    if (!face || !text) return;
-    if (face->null) {
-        NullMeasureText(face, text, width, height);
-        return;
-    }
-    for (const CodePageChar& c : DecodeCodePage(face->codePage, text))
-        if (FT_GlyphSlot slot = LoadGlyph(face, c)) *width += Advance(slot);
-}
-
-namespace {
-
 // Renders each glyph in mode (its outline first grown by grow pixels on every side, in place)
 // and hands put(x, y, coverage 1..255) every inked pixel of its bitmap.
 template <typename Put>
@@ -309,35 +229,131 @@ void WalkGlyphBitmaps(const TextFace* face, const char* text, int x, int y, FT_R
     }
 }
 
+constexpr TextFaceOps kFreetypeFaceOps = {
+    [](const TextFace* face, const CodePageChar& c) {
+        return FT_Get_Char_Index(static_cast<FT_Face>(face->ft), c.ch) != 0;
+    },
+    [](const TextFace* face, const char* text) {
+        int width = 0;
+        for (const CodePageChar& c : DecodeCodePage(face->codePage, text))
+            if (FT_GlyphSlot slot = LoadGlyph(face, c)) width += Advance(slot);
+        return width;
+    },
+    [](const TextFace* face, const char* text, int x, int y, const TextTarget& target,
+       uint16_t* pixels, uint16_t value) {
+        WalkGlyphBitmaps(face, text, x, y, FT_RENDER_MODE_MONO, 0,
+                         [&](int px, int py, int) { target.Put(pixels, px, py, value); });
+    },
+    [](const TextFace* face, const char* text, int x, int y, const TextTarget& target,
+       uint8_t* coverage, int grow) {
+        WalkGlyphBitmaps(face, text, x, y, FT_RENDER_MODE_NORMAL, grow,
+                         [&](int px, int py, int value) { target.Cover(coverage, px, py, value); });
+    },
+};
+
+int OpenFreetypeFace(const char* faceName, int cellHeight, bool bold, int codePage,
+                     TextFace** face) {
+    std::lock_guard<std::mutex> guard(g_freetypeLock);
+    if (!Library()) return kTextErrNoFace;
+    Match match;
+    bool standIn = false;
+    if (std::strchr(faceName, '/')) {
+        match.file = faceName;
+    } else if (!FindFace(faceName, bold, codePage, &match, &standIn)) {
+        return kTextErrNoFace;
+    }
+    FT_Face ft = nullptr;
+    if (FT_New_Face(g_libraries.freetype, match.file.c_str(), match.index, &ft) != 0)
+        return kTextErrNoFace;
+    auto* made = new TextFace;
+    made->ops = &kFreetypeFaceOps;
+    made->ft = ft;
+    made->codePage = codePage;
+    made->standIn = standIn;
+    made->family = match.family.empty() ? (ft->family_name ? ft->family_name : "") : match.family;
+    made->emboldened =
+        bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD) && match.weight < FC_WEIGHT_DEMIBOLD;
+    if (!FT_IS_SCALABLE(ft) || FT_Select_Charmap(ft, FT_ENCODING_UNICODE) != 0 ||
+        !SizeToCell(ft, cellHeight, made)) {
+        FT_Done_Face(ft);
+        delete made;
+        return kTextErrNoFace;
+    }
+    *face = made;
+    return 0;
+}
+
+// Which back end opens faces; each face then keeps its own back end's table.
+struct TextBackendOps {
+    int (*open)(const char* faceName, int cellHeight, bool bold, int codePage, TextFace** face);
+};
+
+constexpr TextBackendOps kFreetypeOps = {OpenFreetypeFace};
+constexpr TextBackendOps kNullOps = {
+    [](const char*, int cellHeight, bool, int codePage, TextFace** face) {
+        *face = OpenNullTextFace(cellHeight, codePage);
+        return 0;
+    },
+};
+
+constinit BackendTables<TextBackendOps> g_ops{kFreetypeOps, kNullOps};
+
 }  // namespace
+
+void SelectTextBackend(Backend backend) {
+    g_ops.Select(backend);
+}
+
+int OpenTextFace(const char* faceName, int cellHeight, bool bold, int codePage, TextFace** face) {
+    *face = nullptr;
+    if (!faceName || cellHeight <= 0) return kTextErrNoFace;
+    return g_ops->open(faceName, cellHeight, bold, codePage, face);
+}
+
+void CloseTextFace(TextFace* face) {
+    if (!face) return;
+    if (face->ft) {
+        std::lock_guard<std::mutex> guard(g_freetypeLock);
+        FT_Done_Face(static_cast<FT_Face>(face->ft));
+    }
+    delete face;
+}
+
+std::string TextFaceFamily(const TextFace* face) {
+    return face ? face->family : std::string();
+}
+bool TextFaceIsStandIn(const TextFace* face) {
+    return face && face->standIn;
+}
+int TextFaceCellHeight(const TextFace* face) {
+    return face ? face->cellHeight : 0;
+}
+
+bool TextFaceHasGlyphs(const TextFace* face, const char* text) {
+    if (!face || !text) return false;
+    for (const CodePageChar& c : DecodeCodePage(face->codePage, text)) {
+        if (!c.valid || !face->ops->hasGlyph(face, c)) return false;
+    }
+    return true;
+}
+
+void MeasureText(const TextFace* face, const char* text, int* width, int* height) {
+    *width = 0;
+    *height = face ? face->cellHeight : 0;
+    if (!face || !text) return;
+    *width = face->ops->width(face, text);
+}
 
 void RenderText(const TextFace* face, const char* text, int x, int y, uint16_t* pixels, int width,
                 int height, int stride, uint16_t value) {
     if (!face || !text || !pixels) return;
-    const TextTarget target{width, height, stride};
-    auto put = [&](int px, int py) {
-        if (target.Inside(px, py)) pixels[static_cast<size_t>(py) * stride + px] = value;
-    };
-    if (face->null)
-        NullTextBoxes(face, text, x, y, 0, put);
-    else
-        WalkGlyphBitmaps(face, text, x, y, FT_RENDER_MODE_MONO, 0,
-                         [&](int px, int py, int) { put(px, py); });
+    face->ops->render(face, text, x, y, TextTarget{width, height, stride}, pixels, value);
 }
 
 void RenderTextCoverage(const TextFace* face, const char* text, int x, int y, uint8_t* coverage,
                         int width, int height, int stride, int grow) {
     if (!face || !text || !coverage) return;
-    const TextTarget target{width, height, stride};
-    auto put = [&](int px, int py, int value) {
-        if (!target.Inside(px, py)) return;
-        uint8_t& c = coverage[static_cast<size_t>(py) * stride + px];
-        if (value > c) c = static_cast<uint8_t>(value);
-    };
-    if (face->null)
-        NullTextBoxes(face, text, x, y, grow, [&](int px, int py) { put(px, py, 255); });
-    else
-        WalkGlyphBitmaps(face, text, x, y, FT_RENDER_MODE_NORMAL, grow, put);
+    face->ops->renderCoverage(face, text, x, y, TextTarget{width, height, stride}, coverage, grow);
 }
 
 std::string InterfaceFontFile(int codePage, int* index) {

@@ -18,7 +18,7 @@
 #define QF_HAVE_TSC 1
 #endif
 
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/crash.h"
 #include "sys/timer_internal.h"
 
@@ -93,11 +93,6 @@ void NotifyScriptClockListener() {
 
 bool OnScriptClock() {
     return g_script.on.load(std::memory_order_acquire);
-}
-
-// The clocks read the manual clock: on the null back end, and for a scripted run.
-bool OnManualClock() {
-    return UsingNullBackend() || OnScriptClock();
 }
 
 // Whether a sleep of this thread moves the manual clock: every thread on the null back end;
@@ -296,19 +291,137 @@ bool StartScriptedThread(int slot, int periodMs, PeriodicFn tick, WorkerStepFn s
                 : ManualStartWorker(slot, ScriptedStep);
 }
 
+void RealPollPause() {
+#ifdef QF_HAVE_TSC
+    _mm_pause();
+#endif
+}
+
+void RealSleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void RealWaitUntilNs(uint64_t deadlineNs) {
+    constexpr uint64_t kSpinNs = 2'000'000;
+    for (;;) {
+        const uint64_t now = SteadyNs();
+        if (now >= deadlineNs) return;
+        // Sleep most of the way; poll the last stretch so the deadline is met closely.
+        if (deadlineNs - now > kSpinNs) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(deadlineNs - now - kSpinNs / 2));
+        } else {
+            RealPollPause();
+        }
+    }
+}
+
+void RealPollSleep(uint64_t ns) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
+bool RealStartPeriodic(int slot, int periodMs, PeriodicFn tick) {
+    return StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
+        return std::thread(PeriodicLoop, slot, periodMs, tick, std::move(state));
+    });
+}
+
+bool RealStartWorker(int slot, WorkerStepFn step) {
+    return StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
+        return std::thread(WorkerLoop, slot, step, std::move(state));
+    });
+}
+
+bool RealOnTimerThread(int slot) {
+    return t_slot == slot;
+}
+
+void ManualWaitUntilNs(uint64_t deadlineNs) {
+    const uint64_t now = ManualNowNs();
+    if (deadlineNs > now) ManualWait(deadlineNs - now);
+}
+
+void ManualSleepMs(int ms) {
+    ManualWait(static_cast<uint64_t>(ms) * 1'000'000);
+}
+
+void ManualPollPause() {
+    ManualWait(kManualPollStepNs);
+}
+
+bool ManualOnTimerThread(int slot) {
+    return ManualRunningSlot() == slot;
+}
+
+struct TimerBackendOps {
+    // The clocks, which the script clock takes from the manual table on either back end.
+    uint64_t (*readTsc)();
+    bool (*tscIsNanoseconds)();
+    uint64_t (*nowNs)();
+    void (*waitUntilNs)(uint64_t deadlineNs);
+    void (*sleepMs)(int ms);
+    void (*pollPause)();
+    void (*pollSleep)(uint64_t ns);
+    // The back end's own: the wall clock and the slots' threads.
+    uint64_t (*wallNs)();
+    bool (*startPeriodic)(int slot, int periodMs, PeriodicFn tick);
+    bool (*startWorker)(int slot, WorkerStepFn step);
+    bool (*onTimerThread)(int slot);
+};
+
+constexpr TimerBackendOps kRealOps = {
+    []() -> uint64_t {
+#ifdef QF_HAVE_TSC
+        if (!g_forceNanoseconds.load(std::memory_order_relaxed) && InvariantTsc()) return __rdtsc();
+#endif
+        return SteadyNs();
+    },
+    []() { return !InvariantTsc(); },
+    SteadyNs,
+    RealWaitUntilNs,
+    RealSleepMs,
+    RealPollPause,
+    RealPollSleep,
+    SteadyNs,
+    RealStartPeriodic,
+    RealStartWorker,
+    RealOnTimerThread,
+};
+
+constexpr TimerBackendOps kManualOps = {
+    []() { return ManualReadTsc(g_forceNanoseconds.load()); },
+    []() { return false; },
+    ManualNowNs,
+    ManualWaitUntilNs,
+    ManualSleepMs,
+    ManualPollPause,
+    // A poll on the manual clock moves it one step, however long it meant to sleep.
+    [](uint64_t) { ManualPollPause(); },
+    ManualNowNs,
+    ManualStartPeriodic,
+    ManualStartWorker,
+    ManualOnTimerThread,
+};
+
+constinit BackendTables<TimerBackendOps> g_ops{kRealOps, kManualOps};
+
+// The clocks read the manual clock on the null back end, and for a scripted run.
+const TimerBackendOps& ClockOps() {
+    return OnScriptClock() ? kManualOps : g_ops.Chosen();
+}
+
 }  // namespace
 
+void SelectTimerBackend(Backend backend) {
+    g_ops.Select(backend);
+}
+
 uint64_t ReadTimeStampCounter() {
-    if (OnManualClock()) return ManualReadTsc(g_forceNanoseconds.load());
-#ifdef QF_HAVE_TSC
-    if (!g_forceNanoseconds.load(std::memory_order_relaxed) && InvariantTsc()) return __rdtsc();
-#endif
-    return SteadyNs();
+    return ClockOps().readTsc();
 }
 
 bool TimeStampCounterIsNanoseconds() {
     if (g_forceNanoseconds.load()) return true;
-    return OnManualClock() ? false : !InvariantTsc();
+    return ClockOps().tscIsNanoseconds();
 }
 
 void UseNanosecondCounter() {
@@ -320,11 +433,11 @@ void ResetNanosecondCounterChoice() {
 }
 
 uint64_t MonotonicNs() {
-    return OnManualClock() ? ManualNowNs() : SteadyNs();
+    return ClockOps().nowNs();
 }
 
 uint64_t WallClockNs() {
-    return UsingNullBackend() ? ManualNowNs() : SteadyNs();
+    return g_ops->wallNs();
 }
 
 uint32_t MillisecondTime() {
@@ -332,67 +445,32 @@ uint32_t MillisecondTime() {
 }
 
 void WaitUntilNs(uint64_t deadlineNs) {
-    if (OnManualClock()) {
-        const uint64_t now = ManualNowNs();
-        if (deadlineNs > now) ManualWait(deadlineNs - now);
-        return;
-    }
-    constexpr uint64_t kSpinNs = 2'000'000;
-    for (;;) {
-        const uint64_t now = SteadyNs();
-        if (now >= deadlineNs) return;
-        // Sleep most of the way; poll the last stretch so the deadline is met closely.
-        if (deadlineNs - now > kSpinNs) {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(deadlineNs - now - kSpinNs / 2));
-        } else {
-            PollPause();
-        }
-    }
+    ClockOps().waitUntilNs(deadlineNs);
 }
 
 void SleepMs(int ms) {
     if (ms <= 0) return;
-    if (OnManualClock()) {
-        ManualWait(static_cast<uint64_t>(ms) * 1'000'000);
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ClockOps().sleepMs(ms);
 }
 
 void PollPause() {
-    if (OnManualClock()) {
-        ManualWait(kManualPollStepNs);
-        return;
-    }
-#ifdef QF_HAVE_TSC
-    _mm_pause();
-#endif
+    ClockOps().pollPause();
 }
 
 void PollSleep(uint64_t ns) {
-    if (OnManualClock()) {
-        PollPause();
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    ClockOps().pollSleep(ns);
 }
 
 bool StartPeriodicThread(int slot, int periodMs, PeriodicFn tick) {
     if (!ValidSlot(slot) || tick == nullptr) return false;
     if (OnScriptClock()) return StartScriptedThread(slot, periodMs, tick, nullptr);
-    if (UsingNullBackend()) return ManualStartPeriodic(slot, periodMs, tick);
-    return StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
-        return std::thread(PeriodicLoop, slot, periodMs, tick, std::move(state));
-    });
+    return g_ops->startPeriodic(slot, periodMs, tick);
 }
 
 bool StartWorkerThread(int slot, WorkerStepFn step) {
     if (!ValidSlot(slot) || step == nullptr) return false;
     if (OnScriptClock()) return StartScriptedThread(slot, 0, nullptr, step);
-    if (UsingNullBackend()) return ManualStartWorker(slot, step);
-    return StartRealThread(slot, [&](std::shared_ptr<ThreadState> state) {
-        return std::thread(WorkerLoop, slot, step, std::move(state));
-    });
+    return g_ops->startWorker(slot, step);
 }
 
 void StopTimerThread(int slot) {
@@ -407,8 +485,9 @@ void StopAllTimerThreads() {
 
 bool OnTimerThread(int slot) {
     if (!ValidSlot(slot)) return false;
-    if (UsingNullBackend() && !OnScriptClock()) return ManualRunningSlot() == slot;
-    return t_slot == slot;
+    // A scripted run's calls run on the slots' own threads, as on the real back end.
+    if (OnScriptClock()) return RealOnTimerThread(slot);
+    return g_ops->onTimerThread(slot);
 }
 
 void UseScriptClock(bool pacedToWallClock) {

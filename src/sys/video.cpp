@@ -1,9 +1,7 @@
 // The video layer's public entry points: each calls the back end chosen with SetBackend.
 #include "sys/video.h"
 
-#include <atomic>
-
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/dialog.h"
 #include "sys/timer.h"
 #include "sys/video_internal.h"
@@ -105,101 +103,96 @@ constexpr VideoBackendOps kNullOps = {
     vi::null::SurfaceCountChanged,
 };
 
-// The real back end until a program or test chooses; timer threads may read it.
-std::atomic<const VideoBackendOps*> g_ops{&kSdlOps};
-
-const VideoBackendOps& Ops() {
-    return *g_ops.load(std::memory_order_relaxed);
-}
+constinit BackendTables<VideoBackendOps> g_ops{kSdlOps, kNullOps};
 
 }  // namespace
 
 int VideoDeviceCount() {
-    return Ops().deviceCount();
+    return g_ops->deviceCount();
 }
 
 void VideoDeviceGuid(int device, uint8_t guid[16]) {
     for (int i = 0; i < 16; ++i) guid[i] = 0;
-    Ops().deviceGuid(device, guid);
+    g_ops->deviceGuid(device, guid);
 }
 
 int VideoModeCount(int device) {
-    return Ops().modeCount(device);
+    return g_ops->modeCount(device);
 }
 
 VideoMode VideoModeAt(int device, int index) {
-    return Ops().modeAt(device, index);
+    return g_ops->modeAt(device, index);
 }
 
 int OpenVideoDevice(int /*device*/, void* window) {
-    return Ops().openDevice(window);
+    return g_ops->openDevice(window);
 }
 
 void CloseVideoDevice() {
-    Ops().closeDevice();
+    g_ops->closeDevice();
 }
 
 DesktopInfo QueryDesktop() {
-    return Ops().desktop();
+    return g_ops->desktop();
 }
 
 int ProbeDesktopPixel(int /*colour*/, uint32_t* value) {
-    *value = Ops().probeValue();
+    *value = g_ops->probeValue();
     return 0;
 }
 
 int VideoTestCooperativeLevel() {
-    return Ops().testCooperativeLevel();
+    return g_ops->testCooperativeLevel();
 }
 
 int SetVideoMode(bool fullScreen, int width, int height, int x, int y) {
-    return Ops().setMode(fullScreen, width, height, x, y);
+    return g_ops->setMode(fullScreen, width, height, x, y);
 }
 
 void RestoreVideoMode() {
-    Ops().restoreMode();
+    g_ops->restoreMode();
 }
 
 int CreatePrimarySurface(int width, int height) {
-    return Ops().createPrimary(width, height);
+    return g_ops->createPrimary(width, height);
 }
 
 void ReleasePrimarySurface() {
-    Ops().releasePrimary();
+    g_ops->releasePrimary();
 }
 
 bool HasVideoPrimary() {
-    return Ops().hasPrimary();
+    return g_ops->hasPrimary();
 }
 
 int CreateVideoClipper() {
-    return Ops().createClipper();
+    return g_ops->createClipper();
 }
 
 void ReleaseVideoClipper() {
-    Ops().releaseClipper();
+    g_ops->releaseClipper();
 }
 
 int VideoPresent(VideoSurface* source, const VideoRect& rect) {
-    const int result = Ops().present(source, rect);
+    const int result = g_ops->present(source, rect);
     if (result == 0) DialogFrameShown();
     return result;
 }
 
 int VideoRestoreAllSurfaces() {
-    return Ops().restoreAll();
+    return g_ops->restoreAll();
 }
 
 int VideoQueryVerticalBlank() {
-    return Ops().queryVerticalBlank();
+    return g_ops->queryVerticalBlank();
 }
 
 void VideoSetTickRate(int64_t ticksPerSecond) {
-    Ops().setTickRate(ticksPerSecond);
+    g_ops->setTickRate(ticksPerSecond);
 }
 
 VideoRect VideoOutputRect() {
-    return Ops().outputRect();
+    return g_ops->outputRect();
 }
 
 int VideoPresentFilm(const FilmPicture* picture) {
@@ -207,29 +200,29 @@ int VideoPresentFilm(const FilmPicture* picture) {
         (picture->width <= 0 || picture->height <= 0 || picture->width > kVideoMaxSurfaceSide ||
          picture->height > kVideoMaxSurfaceSide))
         return kVideoErrBadRect;
-    return Ops().presentFilm(picture);
+    return g_ops->presentFilm(picture);
 }
 
 bool VideoFilmNeedsRepaint() {
-    return Ops().filmNeedsRepaint();
+    return g_ops->filmNeedsRepaint();
 }
 
 void VideoReleaseFilm() {
-    Ops().releaseFilm();
+    g_ops->releaseFilm();
+}
+
+void SelectVideoBackend(Backend backend) {
+    g_ops.Select(backend);
 }
 
 namespace video_internal {
 
-void SelectBackend(Backend backend) {
-    g_ops.store(backend == Backend::Null ? &kNullOps : &kSdlOps, std::memory_order_relaxed);
-}
-
 int TakeFault(VideoFault fault) {
-    return Ops().takeFault(fault);
+    return g_ops->takeFault(fault);
 }
 
 void SurfaceCountChanged(int delta) {
-    Ops().surfaceCountChanged(delta);
+    g_ops->surfaceCountChanged(delta);
 }
 
 // The counter the game's ReadTsc reads (the manual clock on the null back end).

@@ -25,9 +25,6 @@ uint64_t ClockNow();
 // In blank during the first twentieth of each period, phased from origin.
 int BlankPhase(uint64_t now, uint64_t origin, int64_t period);
 
-// The back end whose entry points the public functions call, set with it (SetBackend).
-void SelectBackend(Backend backend);
-
 // Back-end entry points, gathered into one table per back end in video.cpp.
 namespace sdl {
 int DeviceCount();

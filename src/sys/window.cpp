@@ -8,7 +8,7 @@
 #include <deque>
 #include <mutex>
 
-#include "sys/backend.h"
+#include "sys/backend_internal.h"
 #include "sys/input.h"
 #include "sys/window_internal.h"
 #include "sys/window_manual.h"
@@ -26,7 +26,6 @@ void* g_window = nullptr;
 bool g_created = false;
 bool g_destroyed = false;
 bool g_goneFromOutside = false;
-bool g_useSdl = false;
 MinMaxInfo g_limits;
 
 // Null back end state.
@@ -73,13 +72,35 @@ bool QueueEmpty() {
     return g_queue.empty();
 }
 
+// What differs between an SDL window and the null one (the memory-only window of the null
+// back end, and the stand-in where SDL cannot make one).
+struct WindowBackendOps {
+    // False when the window cannot be made.
+    bool (*create)(const char* title, int width, int height, void** window);
+    void (*clientSize)(int* width, int* height);
+    void (*show)();
+    void (*raise)();
+    bool (*headless)();
+    void (*hide)();
+    void (*destroy)();
+    void (*pump)();
+    // False when nothing will ever arrive: the null window has no events of its own.
+    bool (*waitForEvent)(int timeoutMs);
+    void (*waitMessage)(int timeoutMs);
+    void (*setSizeLimits)(const MinMaxInfo& info);
+    void (*setCursorVisible)(bool visible);
+    bool (*cursorInClientArea)();
+    void (*pushWake)();
+    void (*inject)(const InputEvent& event);
+    void (*sendPointerAgain)();
+    void (*resendPointer)();
+};
+
+// The window's own, taken from the back end's when it is made; the null one until then.
+const WindowBackendOps& Ops();
+
 void ClientSize(int* width, int* height) {
-    if (g_useSdl) {
-        detail::SdlClientSize(width, height);
-    } else {
-        *width = g_nullWidth;
-        *height = g_nullHeight;
-    }
+    Ops().clientSize(width, height);
 }
 
 // Window pixels to game pixels through the display's view mapping, clamped to the game area
@@ -136,26 +157,36 @@ void EnqueueNative(const NativeEvent& native) {
 }
 
 void ResendPointer() {
-    // The null back end has no pointer of its own: only what a test injects.
-    if (!g_useSdl || !g_pointerSeen) return;
+    Ops().resendPointer();
+}
+
+}  // namespace detail
+
+namespace {
+
+void SdlResendPointer() {
+    if (!g_pointerSeen) return;
     InputEvent e;
     e.kind = InputEvent::MouseMove;
     e.a = g_lastMouseX;
     e.b = g_lastMouseY;
     detail::SdlPointerNow(&e.a, &e.b);
-    EnqueueTranslated(e);
+    detail::EnqueueTranslated(e);
 }
 
-}  // namespace detail
-
-void SendPointerAgain() {
-    if (!g_useSdl) return;
+void SdlSendPointerAgain() {
     int x = 0, y = 0;
     if (detail::SdlPointerNow(&x, &y)) {
         detail::EnqueueTranslated({InputEvent::MouseMove, x, y});
     } else {
-        detail::ResendPointer();
+        SdlResendPointer();
     }
+}
+
+}  // namespace
+
+void SendPointerAgain() {
+    Ops().sendPointerAgain();
 }
 
 namespace detail {
@@ -242,26 +273,14 @@ void EnqueueTranslated(const InputEvent& e, const NativeEvent* native) {
 
 }  // namespace detail
 
-void* CreateMainWindow(const char* title, int width, int height, WindowProc proc) {
-    g_proc = proc;
-    g_created = true;
-    g_destroyed = false;
-    g_goneFromOutside = false;
-    g_useSdl = !UsingNullBackend();
-    g_window = nullptr;
-    if (g_useSdl) {
-        g_window = detail::SdlCreateWindow(title, width, height);
-        if (!g_window) g_useSdl = false;
-    }
-    if (!g_useSdl) {
-        g_nullWidth = width;
-        g_nullHeight = height;
-    }
-    return g_window;
+namespace {
+
+bool SdlCreate(const char* title, int width, int height, void** window) {
+    *window = detail::SdlCreateWindow(title, width, height);
+    return *window != nullptr;
 }
 
-void ShowMainWindow() {
-    if (!g_useSdl) return;
+void SdlShow() {
     detail::SdlShowWindow();
     if (detail::SdlHeadless()) {
         // Nobody activates a window without a desktop, and inactive windows run no frames.
@@ -273,16 +292,123 @@ void ShowMainWindow() {
     }
 }
 
+void SdlWaitMessage(int timeoutMs) {
+    // In slices, so a termination request is noticed.
+    int left = timeoutMs;
+    while (g_termination.load() == 0) {
+        const int slice = (left < 0 || left > 100) ? 100 : left;
+        if (detail::SdlHeadless())
+            WaitHeadless(slice);
+        else
+            detail::SdlWaitEvent(slice);
+        ServeCrashEvent();
+        if (!QueueEmpty()) return;
+        if (left >= 0) {
+            left -= slice;
+            if (left <= 0) return;
+        }
+    }
+}
+
+constexpr WindowBackendOps kSdlOps = {
+    SdlCreate,
+    detail::SdlClientSize,
+    SdlShow,
+    []() {
+        if (!detail::SdlHeadless()) detail::SdlRaiseWindow();
+    },
+    detail::SdlHeadless,
+    detail::SdlHideWindow,
+    detail::SdlDestroyWindow,
+    []() { detail::SdlPumpEvents(); },
+    [](int timeoutMs) {
+        detail::SdlWaitEvent(timeoutMs);
+        return true;
+    },
+    SdlWaitMessage,
+    detail::SdlSetSizeLimits,
+    detail::SdlSetCursorVisible,
+    detail::SdlCursorInClientArea,
+    detail::SdlPushWakeEvent,
+    detail::SdlPushEvent,
+    SdlSendPointerAgain,
+    SdlResendPointer,
+};
+
+constexpr WindowBackendOps kNullOps = {
+    [](const char*, int width, int height, void** window) {
+        *window = nullptr;
+        g_nullWidth = width;
+        g_nullHeight = height;
+        return true;
+    },
+    [](int* width, int* height) {
+        *width = g_nullWidth;
+        *height = g_nullHeight;
+    },
+    []() {},
+    []() {},
+    []() { return false; },
+    []() {},
+    []() {},
+    []() {},
+    [](int) { return false; },
+    [](int) {},
+    [](const MinMaxInfo&) {},
+    [](bool) {},
+    []() { return g_nullCursorInside; },
+    []() {},
+    [](const InputEvent& event) { detail::EnqueueTranslated(event); },
+    // The null window has no pointer of its own: only what a test injects.
+    []() {},
+    []() {},
+};
+
+// The table the next window is made with, chosen in SetBackend, and the one of the window
+// there is (read by the threads that post a crash event).
+constinit BackendTables<WindowBackendOps> g_backendOps{kSdlOps, kNullOps};
+std::atomic<const WindowBackendOps*> g_ops{&kNullOps};
+
+const WindowBackendOps& Ops() {
+    return *g_ops.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void SelectWindowBackend(Backend backend) {
+    g_backendOps.Select(backend);
+}
+
+void* CreateMainWindow(const char* title, int width, int height, WindowProc proc) {
+    g_proc = proc;
+    g_created = true;
+    g_destroyed = false;
+    g_goneFromOutside = false;
+    g_window = nullptr;
+    const WindowBackendOps* ops = &g_backendOps.Chosen();
+    // Where SDL cannot make the window, the null one stands in.
+    if (!ops->create(title, width, height, &g_window)) {
+        ops = &kNullOps;
+        ops->create(title, width, height, &g_window);
+    }
+    g_ops.store(ops, std::memory_order_relaxed);
+    return g_window;
+}
+
+void ShowMainWindow() {
+    Ops().show();
+}
+
 void RaiseMainWindow() {
-    if (g_useSdl && !detail::SdlHeadless()) detail::SdlRaiseWindow();
+    Ops().raise();
 }
 
 bool IsHeadless() {
-    return g_useSdl && detail::SdlHeadless();
+    return Ops().headless();
 }
 
 void ResetMainWindow() {
-    if (g_useSdl) detail::SdlDestroyWindow();
+    Ops().destroy();
     std::lock_guard<std::mutex> guard(g_queueLock);
     g_queue.clear();
     g_proc = nullptr;
@@ -290,7 +416,7 @@ void ResetMainWindow() {
     g_created = false;
     g_destroyed = false;
     g_goneFromOutside = false;
-    g_useSdl = false;
+    g_ops.store(&kNullOps, std::memory_order_relaxed);
     g_limits = MinMaxInfo{};
     g_nullWidth = g_nullHeight = 0;
     g_nullCursorInside = true;
@@ -302,7 +428,7 @@ void ResetMainWindow() {
 
 bool PeekMessage(Message* out) {
     ServeCrashEvent();
-    if (g_useSdl) detail::SdlPumpEvents();
+    Ops().pump();
     std::lock_guard<std::mutex> guard(g_queueLock);
     if (g_queue.empty()) return false;
     if (out) *out = g_queue.front();
@@ -321,12 +447,8 @@ bool GetMessage(Message* out) {
                 break;
             }
         }
-        if (g_useSdl) {
-            detail::SdlWaitEvent(100);
-        } else {
-            // Nothing will ever arrive on the null back end: answer a null message.
-            break;
-        }
+        // Nothing will ever arrive on the null window: answer a null message.
+        if (!Ops().waitForEvent(100)) break;
     }
     if (out) *out = m;
     return m.message != WM_QUIT;
@@ -335,22 +457,7 @@ bool GetMessage(Message* out) {
 void WaitMessage(int timeoutMs) {
     ServeCrashEvent();
     if (!QueueEmpty()) return;
-    if (!g_useSdl) return;
-    // In slices, so a termination request is noticed.
-    int left = timeoutMs;
-    while (g_termination.load() == 0) {
-        const int slice = (left < 0 || left > 100) ? 100 : left;
-        if (detail::SdlHeadless())
-            WaitHeadless(slice);
-        else
-            detail::SdlWaitEvent(slice);
-        ServeCrashEvent();
-        if (!QueueEmpty()) return;
-        if (left >= 0) {
-            left -= slice;
-            if (left <= 0) return;
-        }
-    }
+    Ops().waitMessage(timeoutMs);
 }
 
 void PostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -377,7 +484,7 @@ intptr_t DefWindowProc(void*, uint32_t message, uintptr_t, intptr_t) {
     if (message == WM_CLOSE && g_created && !g_destroyed) {
         g_destroyed = true;
         // The SDL window itself stays until SDL ends: the display may still hold its renderer.
-        if (g_useSdl) detail::SdlHideWindow();
+        Ops().hide();
         SendMessage(WM_DESTROY, 0, 0);
     }
     return 0;
@@ -396,16 +503,15 @@ void RefreshWindowLimits() {
     const intptr_t r = SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
     if (r != 0) return;
     g_limits = info;
-    if (g_useSdl) detail::SdlSetSizeLimits(info);
+    Ops().setSizeLimits(info);
 }
 
 void SetCursorVisible(bool visible) {
-    if (g_useSdl) detail::SdlSetCursorVisible(visible);
+    Ops().setCursorVisible(visible);
 }
 
 bool CursorInClientArea() {
-    const bool inside = g_useSdl ? detail::SdlCursorInClientArea() : g_nullCursorInside;
-    if (!inside) return false;
+    if (!Ops().cursorInClientArea()) return false;
     const PointerCoveredFn covered = g_pointerCovered.load();
     if (!covered) return true;
     int x = 0, y = 0;
@@ -439,7 +545,7 @@ void SetCrashEventHandler(CrashEventHandler handler) {
 
 void PostCrashEvent() {
     g_crashPending.store(true);
-    if (g_useSdl) detail::SdlPushWakeEvent();
+    Ops().pushWake();
 }
 
 bool CrashEventPending() {
@@ -459,11 +565,7 @@ void GameToWindowPoint(int x, int y, int* windowX, int* windowY) {
 }
 
 void InjectEvent(const InputEvent& event) {
-    if (g_useSdl) {
-        detail::SdlPushEvent(event);
-    } else {
-        detail::EnqueueTranslated(event);
-    }
+    Ops().inject(event);
 }
 
 void SetNullClientArea(int width, int height, bool cursorInside) {

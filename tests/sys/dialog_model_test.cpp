@@ -74,6 +74,35 @@ protected:
     }
 };
 
+TEST_F(DialogLayer, TheBackEndIsChosenAgainWhicheverChoiceComesLast) {
+    // The real back end's dialogs need a renderer, which no test has: they cannot be made.
+    struct Step {
+        const char* what;
+        void (*choose)();
+        bool made;
+    };
+    const Step steps[] = {
+        {"real", [] { sys::SetBackend(sys::Backend::Real); }, false},
+        {"the model, then real",
+         [] {
+             sys::SetDialogBackend(sys::Backend::Null);
+             sys::SetBackend(sys::Backend::Real);
+         },
+         true},
+        {"the choice cleared on real", [] { sys::ClearDialogBackend(); }, false},
+        {"null", [] { sys::SetBackend(sys::Backend::Null); }, true},
+        {"real, forced", [] { sys::SetDialogBackend(sys::Backend::Real); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.choose();
+        const DialogHandle d = sys::DialogCreate(3, kDef, "Cap", Record, nullptr);
+        EXPECT_EQ(d != 0, step.made);
+        if (d != 0) sys::DialogDestroy(d);
+    }
+    sys::ClearDialogBackend();
+}
+
 TEST_F(DialogLayer, HandlesSlotsAndProcedureEvents) {
     const DialogHandle d = sys::DialogCreate(3, kDef, "Cap", Record, nullptr);
     ASSERT_NE(d, 0u);

@@ -204,6 +204,29 @@ TEST_F(TextFreeType, AliasesPickTheExpectedFamilies) {
     }
 }
 
+TEST_F(TextFreeType, FacesKeepTheBackEndThatOpenedThem) {
+    sys::SetBackend(sys::Backend::Null);
+    sys::TextFace* box = Open("Arial", 10, false);
+    sys::SetBackend(sys::Backend::Real);
+    sys::TextFace* real = Open("Arial", 10, false);
+    if (!real) GTEST_SKIP() << "no face for Arial; install the fonts of .ci/debian-packages";
+    ASSERT_NE(box, nullptr);
+    int realWidth = 0, w = 0, h = 0;
+    sys::MeasureText(real, "ill", &realWidth, &h);
+    ASSERT_NE(realWidth, 3 * 5);  // narrow letters: not the boxes' width
+    sys::SetBackend(sys::Backend::Null);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "null chosen" : "real chosen");
+        sys::MeasureText(box, "ill", &w, &h);
+        EXPECT_EQ(w, 3 * 5);  // boxes of half the cell
+        EXPECT_EQ(sys::TextFaceFamily(box), "null box");
+        sys::MeasureText(real, "ill", &w, &h);
+        EXPECT_EQ(w, realWidth);
+        EXPECT_TRUE(sys::TextFaceHasGlyphs(real, "ill"));
+        sys::SetBackend(sys::Backend::Real);
+    }
+}
+
 TEST_F(TextFreeType, InterfaceFacesCoverTheirCodePages) {
     // The file of each code page's face has glyphs for the language's own letters.
     struct Case {
