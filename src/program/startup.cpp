@@ -36,6 +36,7 @@
 #include "net/session.h"
 #include "net/settings_handshake.h"
 #include "platform/crash_reporter.h"
+#include "platform/diagnostics.h"
 #include "platform/file_table.h"
 #include "platform/game_random.h"
 #include "platform/input.h"
