@@ -270,13 +270,6 @@ void ResetLevelCounters() {
     PreviousLevel = LevelNumber;
     CrosshairShown = 0;
     InterfaceSpriteSet = 0;
-    LoadingFileCount = 0;
-    LoadingPercent = 0;
-    LoadingProgressNames.clear();
-    RespawnQueueLength = 0;
-    ClearLevelParamCounters();
-    FrameSlotHighWater = 0;
-    ElementHighWater = 0;
 }
 
 bool RunStartHandshake() {

@@ -57,6 +57,7 @@ extern uint8_t LoadingScreenDone;
 // frame of its own that the bar fills in place.
 extern std::array<class Sprite*, kBossGaugeCount> GaugeSprites;
 
+// The game's per-level counters a load starts from (the level's own: ResetLevelLoadCounters).
 void ResetLevelCounters();
 void StartLevel();
 // The network start handshake; false when it ended in the game-over screen.
