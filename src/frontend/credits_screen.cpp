@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frontend/menu_text.h"
-#include "platform/setup_state.h"
+#include "platform/diagnostics.h"
 
 CreditsScreenState Credits;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frontend/language_strings.h"
-#include "platform/setup_state.h"
+#include "platform/diagnostics.h"
 #include "sys/dialog_manual.h"
 
 DialogManager Dialogs;

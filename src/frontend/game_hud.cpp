@@ -19,7 +19,7 @@
 #include "game/scoring.h"
 #include "graphics/text_renderer.h"
 #include "level/elements.h"
-#include "platform/setup_state.h"
+#include "platform/diagnostics.h"
 
 GameHudState HudData;
 

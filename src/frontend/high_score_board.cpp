@@ -9,8 +9,8 @@
 #include "frontend/string_ids.h"
 #include "game/gameplay_assets.h"
 #include "graphics/text_renderer.h"
+#include "platform/diagnostics.h"
 #include "platform/game_random.h"
-#include "platform/setup_state.h"
 
 // Start-up hands the board's keyboard a click sound that nothing plays yet.
 void NameKeyboard::SetSoundCallback(MenuSoundCallback) {}

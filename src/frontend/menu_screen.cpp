@@ -10,7 +10,7 @@
 #include "game/gameplay_assets.h"
 #include "graphics/outlined_text.h"
 #include "graphics/text_renderer.h"
-#include "platform/setup_state.h"
+#include "platform/diagnostics.h"
 #include "platform/window_proc.h"
 #include "sys/input.h"
 

@@ -36,6 +36,7 @@
 #include "net/network_menu.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
+#include "platform/diagnostics.h"
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"

@@ -10,6 +10,7 @@
 #include "frontend/menu_text.h"
 #include "game/gameplay_assets.h"
 #include "graphics/outlined_text.h"
+#include "platform/diagnostics.h"
 #include "platform/game_random.h"
 #include "platform/setup_state.h"
 

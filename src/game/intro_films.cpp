@@ -7,6 +7,7 @@
 #include "graphics/film_player.h"
 #include "graphics/frame_pacing.h"
 #include "net/session.h"
+#include "platform/diagnostics.h"
 #include "platform/profile_store.h"
 #include "platform/setup_state.h"
 #include "platform/window_proc.h"

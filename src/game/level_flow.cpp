@@ -46,6 +46,7 @@
 #include "level/level_params.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
+#include "platform/diagnostics.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
 #include "platform/setup_state.h"

@@ -4,7 +4,7 @@
 
 void LoadLevel(const char* base);
 // Everything of LoadLevel before the level starts: the tables, the elements and the
-// layer surfaces.
+// layer surfaces (level/'s ReadLevelTables with the game's counters, clocks and pump).
 void LoadLevelTables(const char* base);
 
 // The render callback's share of a load: spawns the elements, builds the layer surfaces.

@@ -27,6 +27,7 @@
 #include "level/level_objects.h"
 #include "level/level_params.h"
 #include "net/session.h"
+#include "platform/diagnostics.h"
 #include "platform/game_random.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"

@@ -249,13 +249,6 @@ void ResetLevelCounters() {
     LevelStart.PreviousLevel = LevelNumber;
     CrosshairShown = 0;
     LevelStart.InterfaceSpriteSet = 0;
-    LoadingFileCount = 0;
-    LoadingPercent = 0;
-    LoadingProgressNames.clear();
-    RespawnQueueLength = 0;
-    ClearLevelParamCounters();
-    FrameSlotHighWater = 0;
-    ElementHighWater = 0;
 }
 
 bool RunStartHandshake() {

@@ -71,6 +71,7 @@ void DefaultLevelStartPump();
 // whose reset by copy would drop them.
 extern std::array<class Sprite*, kBossGaugeCount> GaugeSprites;
 
+// The game's per-level counters a load starts from (the level's own: ResetLevelLoadCounters).
 void ResetLevelCounters();
 void StartLevel();
 // The network start handshake; false when it ended in the game-over screen.

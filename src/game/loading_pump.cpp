@@ -6,7 +6,7 @@
 #include "game/render_frame.h"
 #include "game/weapons.h"
 #include "graphics/frame_pacing.h"
-#include "platform/setup_state.h"
+#include "platform/diagnostics.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sound/positional_sound.h"

@@ -9,7 +9,7 @@
 #include "graphics/frame_pacing.h"
 #include "graphics/rgb565.h"
 #include "graphics/surface_slot.h"
-#include "platform/setup_state.h"
+#include "platform/diagnostics.h"
 #include "platform/timers.h"
 #include "platform/window_proc.h"
 #include "sys/message_box.h"

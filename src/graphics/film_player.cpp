@@ -5,8 +5,8 @@
 #include <string>
 
 #include "graphics/display.h"
+#include "platform/diagnostics.h"
 #include "platform/file_table.h"
-#include "platform/setup_state.h"
 #include "sys/film.h"
 #include "sys/window.h"
 

@@ -8,7 +8,6 @@
 #include "graphics/outlined_text.h"
 #include "graphics/pixel_kernels.h"
 #include "platform/diagnostics.h"
-#include "platform/setup_state.h"
 #include "sys/text.h"
 
 namespace {

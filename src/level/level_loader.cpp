@@ -98,6 +98,15 @@ void ReleaseLevelSounds() {
     NextSoundId = FirstLevelSoundId;
 }
 
+void PumpUntilServed(const uint8_t& pending, void (*pump)()) {
+    while (pending != 0) {
+        if (pump)
+            pump();
+        else
+            ServeLevelTableRequests();
+    }
+}
+
 }  // namespace
 
 void MakeLevelFileNames(const char* base) {
@@ -134,4 +143,81 @@ void ResetLevelData() {
     ResetRecipeTables();
     ResetLevelObjectCounts();
     ResetLevelParams();
+}
+
+void ResetLevelLoadCounters() {
+    LoadingFileCount = 0;
+    LoadingPercent = 0;
+    LoadingProgressNames.clear();
+    RespawnQueueLength = 0;
+    ClearLevelParamCounters();
+    FrameSlotHighWater = 0;
+    ElementHighWater = 0;
+}
+
+bool ServeLevelTableRequests() {
+    if (SpawnElementsPending) {
+        SpawnLevelElements();
+        SpawnElementsPending = 0;
+    }
+    if (!BuildLayersPending) return false;
+    BuildLayerSurfaces();
+    BuildLayersPending = 0;
+    return true;
+}
+
+void ReadLevelTables(const char* base, const LevelLoadCalls& calls) {
+    // A fatal error of an earlier load that a tool or test survived must not end this one.
+    ClearContentError();
+    LevelIoErrorScope ioErrors;
+    ClearLevelRunningState();
+
+    SetRepeatFactors();
+
+    if (calls.resetCounters) calls.resetCounters();
+    ResetLevelLoadCounters();
+    QueuedFlyerCount = 0;
+    for (int i = 0; i < kSampleSlotCount; ++i) SoundStop(kSampleChannel | i);
+    for (int channel = 1; channel <= 4; ++channel) SoundStop(channel);
+
+    LevelSurfacesReady = 0;
+    LevelLoaded = 0;
+    ResetLevelData();
+    ReleaseLevelSurfaces();
+    MarkAllElementsFree();
+    ResetFrameListLevelState();
+    ResetScriptReading();
+
+    MakeLevelFileNames(base);
+    LevelPak = OpenPak(LevelPakName, kPakReadOnlyFlags);
+    LevelCfg = LevelPak >= 0 ? OpenPakFile(LevelPak, LevelCfgName, "t") : -1;
+    CheckScriptSections(LevelCfg);
+
+    ParseLayersSection(LevelCfg);
+    if (calls.resetClocks) calls.resetClocks();
+    ParseActorsSection(LevelCfg);
+    ParseLevelSection(LevelCfg);
+    ApplyTakeOnly();
+
+    ElementCount = 0;
+    LoadLayerImages();
+
+    SpawnElementsPending = 1;
+    PumpUntilServed(SpawnElementsPending, calls.pump);
+    ElementSurfaceCount = NextSurfaceSlot;
+    LevelSurfacesReady = 1;
+
+    ComboCount = 0;
+    ParseComboSection(LevelCfg);
+    ParseBkgSfxSection(LevelCfg);
+    if (LevelCfg >= 0) ClosePakFile(LevelCfg);
+    if (LevelPak >= 0) ClosePak(LevelPak);
+    LevelCfg = -1;
+    LevelPak = -1;
+
+    BuildLayersPending = 1;
+    PumpUntilServed(BuildLayersPending, calls.pump);
+    LevelLoaded = 1;
+
+    PlaceBottomLayers();
 }

@@ -50,3 +50,21 @@ void ResetLevelData();
 void ReleaseLevelSurfaces();
 // The repeat factors from the tuning tables and the network settings.
 void SetRepeatFactors();
+// The level's own counters a load starts from: the loading progress, the respawn queue, the
+// level parameters' counters and the high-water marks.
+void ResetLevelLoadCounters();
+
+// The shares of a load that belong above the level, each called at its place where set: the
+// game's per-level counters (before the level's own), its clocks (once the layers are read),
+// and the wait while a request to the render callback is pending. Left unset (tools and tests
+// that read only the tables), the requests are served at once.
+struct LevelLoadCalls {
+    void (*resetCounters)() = nullptr;
+    void (*resetClocks)() = nullptr;
+    void (*pump)() = nullptr;
+};
+// One level archive into the level tables, the elements and the layer surfaces.
+void ReadLevelTables(const char* base, const LevelLoadCalls& calls = {});
+// The render callback's share of a load: spawns the elements, builds the layer surfaces;
+// true when it built the surfaces.
+bool ServeLevelTableRequests();

@@ -22,6 +22,7 @@
 #include "net/hosted_game_listing.h"
 #include "net/session.h"
 #include "net/settings_handshake.h"
+#include "platform/diagnostics.h"
 #include "platform/input.h"
 #include "platform/profile_store.h"
 #include "platform/setup_state.h"

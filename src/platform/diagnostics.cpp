@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/diagnostics_testing.h"
@@ -41,4 +42,28 @@ void DebugPrint(const char* format, ...) {
     if (length > kDebugTextChars) length = kDebugTextChars;
     text[length] = '\n';
     sys::WriteToStderr(line, sizeof kDebugPrefix - 1 + length + 1);
+}
+
+bool TraceEnabled() {
+    static const bool enabled = [] {
+        const char* v = std::getenv("QF_TRACE");
+        return v && *v && std::strcmp(v, "0") != 0;
+    }();
+    return enabled;
+}
+
+void Trace(const char* format, ...) {
+    if (!TraceEnabled()) return;
+    char line[512];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    // One write per line, so lines from a dying process are never torn.
+    std::fprintf(stderr, "QF_TRACE %s\n", line);
+    std::fflush(stderr);
+}
+
+void TraceCloseRequest(bool accepted) {
+    Trace("close request %s", accepted ? "accepted" : "refused");
 }

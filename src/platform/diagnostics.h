@@ -1,4 +1,5 @@
-// Diagnostic output: DebugPrint's lines on stderr, and the info box, which nothing opens.
+// Diagnostic output: DebugPrint's lines on stderr, the info box, which nothing opens, and the
+// QF_TRACE lines.
 #pragma once
 
 #include <cstddef>
@@ -13,3 +14,8 @@ void InfoBoxClose();
 // "INFO: ", the text (cut at kDebugTextChars) and a line end, in one write to stderr, so
 // the lines of two threads never mix.
 void DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Diagnostics for tests and bug reports (QF_TRACE=1): one stderr line per event.
+bool TraceEnabled();
+void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void TraceCloseRequest(bool accepted);

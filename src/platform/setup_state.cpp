@@ -1,9 +1,7 @@
 #include "platform/setup_state.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 void* AppInstance = nullptr;
@@ -66,28 +64,4 @@ ScreenLayout LayoutForResolution(int resolutionSetting) {
     l.viewOffsetX = (1024 - l.width) / 2;
     l.viewOffsetY = (1024 - l.height) / 2;
     return l;
-}
-
-bool TraceEnabled() {
-    static const bool enabled = [] {
-        const char* v = std::getenv("QF_TRACE");
-        return v && *v && std::strcmp(v, "0") != 0;
-    }();
-    return enabled;
-}
-
-void Trace(const char* format, ...) {
-    if (!TraceEnabled()) return;
-    char line[512];
-    std::va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    // One write per line, so lines from a dying process are never torn.
-    std::fprintf(stderr, "QF_TRACE %s\n", line);
-    std::fflush(stderr);
-}
-
-void TraceCloseRequest(bool accepted) {
-    Trace("close request %s", accepted ? "accepted" : "refused");
 }

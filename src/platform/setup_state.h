@@ -1,5 +1,5 @@
 // What the start-up sets up for every subsystem: the screen size, the open archives, the
-// language and version tags, the fonts; and the QF_TRACE diagnostics.
+// language and version tags, the fonts.
 #pragma once
 
 #include <array>
@@ -46,8 +46,3 @@ struct ScreenLayout {
     int width, height, viewOffsetX, viewOffsetY;
 };
 ScreenLayout LayoutForResolution(int resolutionSetting);
-
-// Diagnostics for tests and bug reports (QF_TRACE=1): one stderr line per event.
-bool TraceEnabled();
-void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void TraceCloseRequest(bool accepted);

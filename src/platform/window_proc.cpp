@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/diagnostics.h"
 #include "platform/display_state.h"
 #include "platform/input.h"
 #include "platform/setup_state.h"

@@ -38,6 +38,7 @@
 #include "net/session.h"
 #include "net/settings_handshake.h"
 #include "platform/crash_reporter.h"
+#include "platform/diagnostics.h"
 #include "platform/file_table.h"
 #include "platform/game_random.h"
 #include "platform/input.h"
@@ -284,7 +285,9 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     if (!StartInstance(&exitCode)) return exitCode;
     BindProgramCalls();
 
-    // 2-3.
+    // Before the window: "sys" on the command line keeps surfaces in system memory, neither
+    // session is live yet (the first create releases nothing), and the input opens on the
+    // instance.
     if (CommandLineWantsSystemMemory(commandLine)) UseVideoMemory = 0;
     GameSession.initialised = 0;
     LobbySession.initialised = 0;
@@ -316,7 +319,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     OpenDisplay(layout);
     LoadGameData();
 
-    // 34-36.
+    // Into the main loop: no score, no level yet, the intro films first, the clocks at zero.
     Score = 0;
     LevelNumber = -1;
     App.AppState = kStateIntroFilms;

@@ -26,6 +26,7 @@
 #include "level/actors.h"
 #include "level/elements.h"
 #include "level/script_reader.h"
+#include "platform/diagnostics.h"
 #include "platform/setup_state.h"
 #include "sys/app.h"
 #include "sys/crash.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/diagnostics.h"
 #include "platform/profile_store.h"
-#include "platform/setup_state.h"
 #include "sound/level_music.h"
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"

@@ -14,8 +14,8 @@
 
 #include "common/build_paths.h"
 #include "frontend/menu_screen.h"
+#include "game/game_level_fixture.h"
 #include "level/elements.h"
-#include "level/level_fixture.h"
 #include "level/level_objects.h"
 #include "level/script_reader.h"
 #include "platform/cfg_file.h"
@@ -55,10 +55,10 @@ std::string Numbered(const char* format, int n) {
     return name;
 }
 
-class SampleContentTest : public LevelFixture {
+class SampleContentTest : public GameLevelFixture {
 protected:
     void SetUp() override {
-        LevelFixture::SetUp();
+        GameLevelFixture::SetUp();
         SetFileBaseDirectory(kData.string());
     }
 };

@@ -27,6 +27,7 @@
 #include "game/element_update.h"
 #include "game/game_clock.h"
 #include "game/game_events.h"
+#include "game/game_level_fixture.h"
 #include "game/gameplay_assets.h"
 #include "game/level_flow.h"
 #include "game/level_load.h"
@@ -41,7 +42,6 @@
 #include "game/weapons.h"
 #include "graphics/sprite.h"
 #include "level/elements.h"
-#include "level/level_fixture.h"
 #include "level/level_layers.h"
 #include "level/level_objects.h"
 #include "net/session.h"
@@ -78,12 +78,12 @@ struct ElementHistory {
     int lastState = -1;
 };
 
-class SamplePlayTest : public LevelFixture {
+class SamplePlayTest : public GameLevelFixture {
 protected:
     static constexpr uint64_t kFrameNs = 1000000000ull / 60;
 
     void SetUp() override {
-        LevelFixture::SetUp();
+        GameLevelFixture::SetUp();
         SetFileBaseDirectory(build_paths::kDataDir);
         ResetLogicStepState();
         ResetLevelFlowState();
@@ -132,7 +132,7 @@ protected:
         ResetLevelFlowState();
         ResetSettingsToDefaults();
         LanguagePak = -1;
-        LevelFixture::TearDown();
+        GameLevelFixture::TearDown();
     }
 
     // A new game of the mode on the level, as the menu's new-game items begin it: the level

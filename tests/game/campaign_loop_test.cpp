@@ -11,6 +11,7 @@
 #include "game/app_state.h"
 #include "game/boss_phase.h"
 #include "game/combos.h"
+#include "game/game_level_fixture.h"
 #include "game/hidden_targets.h"
 #include "game/level_flow.h"
 #include "game/level_start.h"
@@ -19,7 +20,6 @@
 #include "game/render_frame.h"
 #include "game/scoring.h"
 #include "game/step_clocks.h"
-#include "level/level_fixture.h"
 #include "level/level_loader.h"
 #include "net/session.h"
 #include "platform/profile_store.h"
@@ -46,10 +46,10 @@ RenderFrameCalls WithoutDrawing() {
 }
 
 // The parameter is the game mode: 1 classic, 0 arcade.
-class CampaignLoopTest : public LevelFixture, public ::testing::WithParamInterface<int> {
+class CampaignLoopTest : public GameLevelFixture, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        LevelFixture::SetUp();
+        GameLevelFixture::SetUp();
         ResetLevelFlowState();
         ResetLogicStepState();
         ResetWindowProcState();
@@ -88,7 +88,7 @@ protected:
         ResetHiddenTargetState();
         sys::NullProfileReset();
         ResetProfileStore();
-        LevelFixture::TearDown();
+        GameLevelFixture::TearDown();
     }
 
     static SettingsRecord StoredSettings() {

@@ -8,6 +8,7 @@
 #include "game/app_state.h"
 #include "game/camera.h"
 #include "game/element_update.h"
+#include "game/game_level_fixture.h"
 #include "game/level_load.h"
 #include "game/logic_step.h"
 #include "game/render_frame.h"
@@ -16,7 +17,6 @@
 #include "graphics/sprite.h"
 #include "level/actors.h"
 #include "level/elements.h"
-#include "level/level_fixture.h"
 #include "level/level_layers.h"
 #include "level/level_loader.h"
 #include "qftool/layer_tool.h"
@@ -50,10 +50,10 @@ void RenderFramePump() {
     RenderFrame();
 }
 
-class LoadedLevelFrameTest : public LevelFixture {
+class LoadedLevelFrameTest : public GameLevelFixture {
 protected:
     void SetUp() override {
-        LevelFixture::SetUp();
+        GameLevelFixture::SetUp();
         OpenGlobal({});
         App.AppState = kStateLoading;
         LevelLoadPump = RenderFramePump;
@@ -61,7 +61,7 @@ protected:
     void TearDown() override {
         UnlockRenderTarget();
         ResetLogicStepState();
-        LevelFixture::TearDown();
+        GameLevelFixture::TearDown();
     }
     static uint16_t ViewPixel(int x, int y) {
         return RenderTargetPixels[static_cast<size_t>(ViewOffsetY + y) * RenderTargetPitch +

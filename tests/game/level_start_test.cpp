@@ -14,6 +14,7 @@
 #include "game/element_fall.h"
 #include "game/flight.h"
 #include "game/game_events.h"
+#include "game/game_level_fixture.h"
 #include "game/hidden_targets.h"
 #include "game/level_flow.h"
 #include "game/level_scripts.h"
@@ -24,10 +25,10 @@
 #include "game/scoring.h"
 #include "game/weapons.h"
 #include "level/elements.h"
-#include "level/level_fixture.h"
 #include "level/level_layers.h"
 #include "net/game_messages.h"
 #include "net/network_menu.h"
+#include "net/session.h"
 #include "platform/profile_store.h"
 #include "qftool/wav_writer.h"
 
@@ -39,10 +40,10 @@ std::vector<uint8_t> ShortWav() {
     return qftool::WriteWav(input);
 }
 
-class LevelStartArchiveTest : public LevelFixture {
+class LevelStartArchiveTest : public GameLevelFixture {
 protected:
     void SetUp() override {
-        LevelFixture::SetUp();
+        GameLevelFixture::SetUp();
         ElementCount = 0;
         NextSoundId = 30;
         FirstLevelSoundId = 30;
@@ -54,7 +55,7 @@ protected:
         LevelStart.CloudsShown = 1;
         LevelStart.LayerVisible.fill(1);
         LevelLayers[2] = LevelLayer{};
-        LevelFixture::TearDown();
+        GameLevelFixture::TearDown();
     }
 };
 

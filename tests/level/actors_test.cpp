@@ -1,9 +1,8 @@
 #include <string>
 
-#include "game/level_load.h"
-#include "game/scoring.h"
 #include "level/content_errors.h"
 #include "level/frame_lists.h"
+#include "level/script_reader.h"
 #include "level_fixture.h"
 
 namespace {
@@ -229,12 +228,12 @@ TEST_F(ActorsTest, ActorAndInsRecipeLimits) {
 TEST_F(ActorsTest, ListsEndAtTheEndOfData) {
     WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nFRAMES =\nF0.SPR\nF1.SPR\nEND\nRECIPE INS = 1 0 ",
                Frames(2));
-    LoadLevelTables("LEVEL05");
+    ReadLevelTables("LEVEL05");
     ASSERT_EQ(ActorCount, 1);
     EXPECT_EQ(Actor(0).InsRecipeCount, 1);
     EXPECT_EQ(Actor(0).InsCount[0], 2);  // no frame 0 from the empty word at the end
     WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nFRAMES =\nF0.SPR\n", Frames(1));
-    LoadLevelTables("LEVEL05");
+    ReadLevelTables("LEVEL05");
     EXPECT_EQ(Actor(0).FlyFrameCount, 0);
     EXPECT_NE(FrameTable[0], nullptr);
 }
@@ -245,7 +244,7 @@ TEST_F(ActorsTest, IncludedAndGlobalFilesReturnToTheScript) {
         "LEVEL05",
         "[ACTORS]\nINCLUDE INC.TXT\nNAME = after\nTAKEGLOBALACTOR = birds 7\nNAME = last\nEND\n",
         {TextEntry("INC.TXT", "NAME = inside\nEOI\nNAME = never\n")});
-    LoadLevelTables("LEVEL05");
+    ReadLevelTables("LEVEL05");
     ASSERT_EQ(ActorCount, 4);
     EXPECT_STREQ(Actor(0).Name, "INSIDE");
     EXPECT_STREQ(Actor(1).Name, "AFTER");
@@ -262,13 +261,13 @@ TEST_F(ActorsTest, FilesDoNotNest) {
     for (const char* script : scripts) {
         WriteLevel("LEVEL05", script,
                    {TextEntry("INC.TXT", "NAME = inside\nTAKEGLOBALACTOR = birds 7\nEOI\n")});
-        EXPECT_FATAL(LoadLevelTables("LEVEL05"), 2001);
+        EXPECT_FATAL(ReadLevelTables("LEVEL05"), 2001);
         EXPECT_EQ(sys::LastMessageBox().text, "NESTED SCRIPT FILE") << script;
         CloseAbortedLoad();
     }
     // A load after the refused one reads its section whole.
     WriteLevel("LEVEL05", "[ACTORS]\nNAME = a\nNAME = b\nEND\n");
-    LoadLevelTables("LEVEL05");
+    ReadLevelTables("LEVEL05");
     EXPECT_EQ(ActorCount, 2);
 }
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "game/level_load.h"
-#include "game/respawn.h"
 #include "graphics/sprite.h"
 #include "level/content_errors.h"
 #include "level/level_layers.h"
@@ -48,7 +46,7 @@ protected:
                 "\nEND\n[LEVEL]\n" + objects + "\nEND\n",
             {PakEntry("MAIN.LAY", SmallLayerFile()), PakEntry("A0.SPR", SolidSpr(6, 4, 5)),
              PakEntry("A1.SPR", SolidSpr(6, 4, 5, 90)), PakEntry("B0.SPR", SolidSpr(10, 3, 3))});
-        LoadLevelTables("LEVEL05");
+        ReadLevelTables("LEVEL05");
     }
     static const Element& El(int i) { return Elements[i]; }
     static const Sprite& SpriteOf(int i) { return *SpriteTable[El(i).spriteIndex]; }

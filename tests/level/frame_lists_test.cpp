@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/level_load.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
@@ -95,7 +94,7 @@ TEST_F(FrameListsTest, IncludeScaleRuleForHotspots) {
                "[ACTORS]\nNAME = out\nTAKESCALE = 1 2\nCENTER = 10 10\nFRAMES =\nA.SPR\nEND\n"
                "INCLUDE INC.TXT\nEND\n",
                entries);
-    LoadLevelTables("LEVEL05");
+    ReadLevelTables("LEVEL05");
     // The scaled center is trunc(10 x 0.5 + 0.5) = 5; inside the INCLUDE it is divided by the
     // scale.
     EXPECT_EQ(FrameHotspotX[0], 5);

@@ -1,5 +1,6 @@
 // Level tests: archives written in the test, null back ends, a fatal exit that unwinds as a
-// FatalExit (common/fatal_exit.h), the direct pump and a seeded generator.
+// FatalExit (common/fatal_exit.h), loads through level/'s own loader (its requests served at
+// once) and a seeded generator.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,15 +12,12 @@
 
 #include "common/fatal_exit.h"
 #include "common/io_fixture.h"
-#include "game/level_flow.h"
-#include "game/level_load.h"
-#include "game/level_start.h"
 #include "graphics/display.h"
 #include "graphics/surface_slot.h"
 #include "level/actors.h"
 #include "level/level_loader.h"
 #include "level/level_resources.h"
-#include "net/session.h"
+#include "level/play_state.h"
 #include "platform/game_random.h"
 #include "platform/setup_state.h"
 #include "qftool/image_writers.h"
@@ -104,12 +102,11 @@ protected:
         BonusFromArcade = 0;
         FirstLevelSoundId = 1;
         BombSoundName = "XXX";
-        LevelLoadPump = DirectLevelPump;
         ScreenWidth = 640;
         ScreenHeight = 480;
         OpenNullDisplay();
         ResetLevelData();
-        ResetLevelCounters();
+        ResetLevelLoadCounters();
         ActorCount = 0;
     }
     void TearDown() override {
@@ -118,7 +115,6 @@ protected:
         FirstLevelSoundId = 1;
         NextSoundId = 1;
         GlobalPak = -1;
-        LevelLoadPump = DefaultLevelPump;
         CloseNullDisplay();
         sys::SetExitHook(nullptr);
         IoFixture::TearDown();
@@ -139,7 +135,7 @@ protected:
     void LoadActors(const std::string& actors, std::vector<qftool::PakEntrySpec> entries = {}) {
         CloseAbortedLoad();
         WriteLevel("LEVEL05", "[ACTORS]\n" + actors + "\nEND\n", std::move(entries));
-        LoadLevelTables("LEVEL05");
+        ReadLevelTables("LEVEL05");
     }
     // A load ended by the unwinding exit leaves its archive open.
     static void CloseAbortedLoad() {

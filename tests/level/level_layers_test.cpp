@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/camera.h"
-#include "game/level_load.h"
 #include "graphics/sprite_frame.h"
 #include "graphics/surface_slot.h"
 #include "level/content_errors.h"
@@ -95,7 +93,7 @@ protected:
     void Load(const std::string& section, std::vector<qftool::PakEntrySpec> entries) {
         CloseAbortedLoad();
         WriteLevel("LEVEL05", section, std::move(entries));
-        LoadLevelTables("LEVEL05");
+        ReadLevelTables("LEVEL05");
     }
 
     const LevelLayer& Layer(int i) const { return LevelLayers[i]; }

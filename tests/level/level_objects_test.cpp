@@ -42,7 +42,7 @@ protected:
         ClearLevelRunningState();
         SetRepeatFactors();
         ResetLevelData();
-        ResetLevelCounters();
+        ResetLevelLoadCounters();
         LevelPak = OpenPak("LEVEL05.PAK", kPakReadOnlyFlags);
         LevelCfg = OpenPakFile(LevelPak, "LEVEL05.CFG", "t");
         ParseLevelSection(LevelCfg);

@@ -1,7 +1,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/level_start.h"
 #include "graphics/sprite_frame.h"
 #include "level/content_errors.h"
 #include "level_fixture.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "game/scoring.h"
 #include "level/content_errors.h"
+#include "level/script_reader.h"
 #include "level_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "level/level_loader.h"
 #include "level/level_objects.h"
 #include "level/level_resources.h"
-#include "net/session.h"
+#include "level/play_state.h"
 #include "platform/game_random.h"
 #include "platform/setup_state.h"
 #include "platform/typed_reader.h"

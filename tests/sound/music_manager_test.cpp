@@ -14,84 +14,19 @@
 #include <vector>
 
 #include "game/app_state.h"
-#include "game/boss_phase.h"
-#include "game/level_flow.h"
 #include "game/step_clocks.h"
-#include "level/level_loader.h"
+#include "music_manager_fixture.h"
 #include "platform/file_table.h"
 #include "platform/profile_store.h"
 #include "platform/timers.h"
 #include "qftool/muz_tool.h"
+#include "sound/level_music.h"
 #include "sound/music_stream.h"
 #include "sound/sound_engine.h"
 #include "sys/audio.h"
 #include "sys/audio_manual.h"
 
 namespace {
-
-bool NoRetry(int, const char*) {
-    return false;
-}
-
-class MusicManagerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // Own folder per process: CTest runs the cases side by side.
-        dir = std::filesystem::path(::testing::TempDir()) /
-              ("music_manager_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        SetFileBaseDirectory(dir.string());
-        savedHandler = IoErrorHandler;
-        IoErrorHandler = NoRetry;
-        savedSettings = SettingsBlock;
-        for (const char* name : {"A.MUZ", "B.MUZ", "LA.MUZ", "LB.MUZ"}) Write(name, 400, 0);
-        Write("JINGLE.MUZ", 120, -1);
-        sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
-        ASSERT_EQ(SoundInit(nullptr, 44100), 0);
-        StopTimer(0);
-        ResetMusicChannels();
-        sys::AudioNullClearCalls();
-    }
-    void TearDown() override {
-        SoundShutdown();
-        EXPECT_EQ(sys::AudioNullLiveBuffers(), 0);
-        ResetMusicChannels();
-        SettingsBlock = savedSettings;
-        IoErrorHandler = savedHandler;
-        SetFileBaseDirectory("");
-        std::filesystem::remove_all(dir);
-    }
-    void Write(const char* name, int frames, int loopFrame) {
-        std::vector<uint8_t> muz;
-        std::string error;
-        ASSERT_TRUE(qftool::BuildMuz(qftool::MakeSilentFrames(frames), loopFrame, &muz, &error));
-        std::ofstream(dir / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(muz.data()), std::streamsize(muz.size()));
-    }
-    // One frame-logic call's music service.
-    void Service(int calls = 1) {
-        for (int i = 0; i < calls; ++i) {
-            UpdateMusicChannel5();
-            UpdateMusicChannel6();
-        }
-    }
-    bool Playing(int ch) { return SoundGetStatus(ch) == SoundPlaying; }
-    // The last buffer volume set on a channel, in hundredths of a dB.
-    int64_t LastVolume(int ch) {
-        int64_t v = 1;
-        for (const sys::AudioCall& c : sys::AudioNullCalls())
-            if (c.kind == sys::AudioCallKind::SetVolume &&
-                c.handle == SoundStreamTable[size_t(ch)].deviceBuffer)
-                v = c.a;
-        return v;
-    }
-    MusicChannel& M(int ch) { return MusicChannelFor(ch); }
-
-    std::filesystem::path dir;
-    IoErrorHandlerFn savedHandler = nullptr;
-    SettingsRecord savedSettings;
-};
 
 TEST_F(MusicManagerTest, CrossFadeBetweenTheChannels) {
     PlayMusic("A.PCM");
@@ -259,69 +194,8 @@ TEST_F(MusicManagerTest, FailedStartLeavesTheManagerCarryingOn) {
     EXPECT_TRUE(Playing(5));
 }
 
-// The high-score jingles of a game: each once, over the music ducked to a fifth.
-TEST_F(MusicManagerTest, HighScoreJinglesPlayOncePerGameOverDuckedMusic) {
-    Write("HIENTRY.MUZ", 120, -1);
-    Write("HIFIRST.MUZ", 120, -1);
-    LevelFlow.EntryJinglePlayed = 0;
-    LevelFlow.TopJinglePlayed = 0;
-    PlayMusic("A.MUZ");
-    Service(20);
-    ASSERT_EQ(M(6).volume, 64);
-    auto creates = [] {
-        int n = 0;
-        for (const sys::AudioCall& c : sys::AudioNullCalls())
-            n += c.kind == sys::AudioCallKind::Create;
-        return n;
-    };
-    struct Step {
-        void (*play)();
-        int duckTicks;
-    };
-    for (const Step& step :
-         {Step{PlayHighScoreEntryJingle, 8 * 60}, Step{PlayHighScoreTopJingle, 10 * 60}}) {
-        const int before = creates();
-        step.play();
-        EXPECT_EQ(creates(), before + 1);
-        EXPECT_TRUE(Playing(5));
-        EXPECT_EQ(M(6).ducked, 1);
-        EXPECT_EQ(M(6).duckTicks, step.duckTicks);
-        EXPECT_EQ(M(6).duckLevel, 64 / 5);
-        step.play();  // once per game
-        EXPECT_EQ(creates(), before + 1);
-        Service(60);
-        EXPECT_EQ(M(6).volume, 64 / 5);
-        EXPECT_TRUE(Playing(5));
-        EXPECT_TRUE(Playing(6));
-    }
-    EXPECT_EQ(LevelFlow.EntryJinglePlayed, 1);
-    EXPECT_EQ(LevelFlow.TopJinglePlayed, 1);
-    LevelFlow.EntryJinglePlayed = 0;
-    LevelFlow.TopJinglePlayed = 0;
-}
-
 // Broken loose files through the game's own path: requested by name, started by the service,
 // refilled by the pump and heard through the mixer, one logic call at a time for 40 seconds.
-TEST_F(MusicManagerTest, TheBossKeySilencesAndPausesTheMusicAndGivesItBack) {
-    PlayMusic("A.PCM");
-    Service(20);
-    ASSERT_EQ(ActiveMusicChannel, 6);
-    ASSERT_TRUE(Playing(6));
-    ASSERT_EQ(M(6).volume, 64);
-    App.AppState = kStatePlaying;
-    EnterBossKey();
-    EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(0));
-    EXPECT_TRUE(SoundGetStatus(6) & SoundPaused);
-    EXPECT_EQ(SoundGetStatus(5), 0) << "a silent channel has nothing to pause";
-    // The boss-key state services no music.
-    LeaveBossKey();
-    EXPECT_TRUE(Playing(6));
-    EXPECT_EQ(LastVolume(6), SoundVolumeToBuffer(64)) << "the channel's own volume";
-    EXPECT_EQ(App.AppState, kStatePlaying);
-    App.AppState = 0;
-    StepClocks.WorldFrozen = 0;
-}
-
 TEST_F(MusicManagerTest, TruncatedAndCorruptPiecesPlaySilenceWithoutAHang) {
     qftool::PcmAudio pcm;
     std::vector<uint8_t> mp3;

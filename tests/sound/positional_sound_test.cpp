@@ -4,27 +4,11 @@
 
 #include <climits>
 
-#include "graphics/display.h"
-#include "platform/profile_store.h"
+#include "positional_sound_fixture.h"
+#include "sound/sound_engine.h"
 #include "sys/audio_manual.h"
 
 namespace {
-
-class PositionalSoundTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        savedWidth = DisplayWidth;
-        savedSettings = SettingsBlock;
-        DisplayWidth = 640;
-        SettingsBlock.effectsVolume = 75;
-    }
-    void TearDown() override {
-        DisplayWidth = savedWidth;
-        SettingsBlock = savedSettings;
-    }
-    int savedWidth = 0;
-    SettingsRecord savedSettings;
-};
 
 TEST_F(PositionalSoundTest, VolumeAndPanByPlace) {
     struct Case {
@@ -82,52 +66,6 @@ TEST_F(PositionalSoundTest, PanFromScreenXAndEffectsScaling) {
     EXPECT_EQ(ScaleEffectsVolume(100), 128);
     EXPECT_EQ(GetEffectsVolume(), 100);
 }
-
-}  // namespace
-
-#include <cstdio>
-
-#include "game/step_clocks.h"
-#include "graphics/sprite.h"
-#include "level/actors.h"
-#include "level/element_loop_sound.h"
-#include "level/elements.h"
-#include "platform/timers.h"
-#include "sound/sound_engine.h"
-#include "sys/audio.h"
-
-namespace {
-
-class LoopSoundTest : public PositionalSoundTest {
-protected:
-    void SetUp() override {
-        PositionalSoundTest::SetUp();
-        sys::AudioNullFailOpen(0);
-        if (!TimersInitialised) InitTimers();
-        ASSERT_EQ(SoundInit(nullptr, 44100), 0);
-        StopTimer(0);
-        std::vector<uint8_t> pcm(8820, 0x10);
-        ASSERT_EQ(SampleCreateBuffer(9, pcm.data(), uint32_t(pcm.size()),
-                                     SoundMono | SoundVolumeControl | SoundPanControl |
-                                         SoundFrequencyControl | SoundLoops,
-                                     22050),
-                  0);
-        source.permSound = 9;
-        source.permVolume = 100;
-        source.permWidth = 0;
-        source.action = 1;  // FLY
-        source.actorName = "CHICKEN";
-        sys::AudioNullClearCalls();
-    }
-    void TearDown() override {
-        SoundShutdown();
-        PositionalSoundTest::TearDown();
-    }
-    int Rate() { return sys::AudioNullRate(SampleSlotTable[9].deviceBuffer); }
-
-    LoopSoundSource source;
-    LoopSoundState state;
-};
 
 TEST_F(LoopSoundTest, FallingPitchStepsThroughTheTableEveryTenTicks) {
     source.action = 5;  // FALL_DOWN
@@ -193,61 +131,6 @@ TEST_F(LoopSoundTest, StartUpdateAndStop) {
     StopLoopSound(state);
     EXPECT_EQ(state.playing, 0);
     EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), 0);
-}
-
-// The element-level service reads the actor's first PERM sound and the sprite's screen x, and
-// keeps its state in the element; the reset stops a playing loop and nothing else.
-TEST_F(LoopSoundTest, ElementLoopSoundFollowsItsElement) {
-    constexpr int kElement = 7, kActor = 3, kSprite = 5;
-    const Element savedElement = Elements[kElement];
-    const ActorDef savedActor = ActorDefs[kActor];
-    Sprite sprite(0);
-    Sprite* const savedSprite = SpriteTable[kSprite];
-    SpriteTable[kSprite] = &sprite;
-    Element& el = Elements[kElement];
-    el = Element{};
-    el.actorIndex = kActor;
-    el.spriteIndex = kSprite;
-    el.actionState = 1;  // FLY
-    ActorDef& actor = ActorDefs[kActor];
-    actor = ActorDef{};
-    std::snprintf(actor.Name, sizeof actor.Name, "%s", "CHICKEN");
-    actor.SoundCount[SoundListPerm] = 1;
-    actor.SoundIds[SoundListPerm][0] = 9;
-    actor.SoundP1[SoundListPerm][0] = 100;
-    actor.SoundP2[SoundListPerm][0] = 0;
-
-    sprite.screenX = 320;
-    el.lastSoundX = 310;
-    UpdateElementLoopSound(kElement, StepClocks.GameTick);
-    EXPECT_EQ(el.loopSoundPlaying, 1);
-    EXPECT_EQ(el.loopSoundSlot, 9);
-    EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), SoundPlaying);
-    sprite.screenX = 330;
-    UpdateElementLoopSound(kElement, StepClocks.GameTick);
-    EXPECT_EQ(Rate(), 22050 - 10 * 200);
-    EXPECT_EQ(el.lastSoundX, 330);
-
-    StopElementLoopSound(kElement);
-    EXPECT_EQ(el.loopSoundPlaying, 0);
-    EXPECT_EQ(SoundGetStatus(kSampleChannel | 9), 0);
-    // A second stop, and indices outside the tables, change nothing.
-    sys::AudioNullClearCalls();
-    StopElementLoopSound(kElement);
-    for (int bad : {-1, kElementCount}) {
-        StopElementLoopSound(bad);
-        UpdateElementLoopSound(bad, StepClocks.GameTick);
-    }
-    el.actorIndex = -1;
-    UpdateElementLoopSound(kElement, StepClocks.GameTick);
-    el.actorIndex = kActorDefCount;
-    UpdateElementLoopSound(kElement, StepClocks.GameTick);
-    EXPECT_EQ(el.loopSoundPlaying, 0);
-    EXPECT_TRUE(sys::AudioNullCalls().empty());
-
-    SpriteTable[kSprite] = savedSprite;
-    Elements[kElement] = savedElement;
-    ActorDefs[kActor] = savedActor;
 }
 
 }  // namespace

@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/camera.h"
-#include "game/level_flow.h"
-#include "game/level_load.h"
+#include "graphics/camera_position.h"
 #include "graphics/display.h"
 #include "graphics/sprite_frame.h"
 #include "level/actors.h"
@@ -28,10 +26,10 @@
 #include "level/level_objects.h"
 #include "level/level_params.h"
 #include "level/level_resources.h"
+#include "level/play_state.h"
 #include "level/recipes.h"
 #include "level/script_check.h"
 #include "level/script_reader.h"
-#include "net/session.h"
 #include "platform/file_table.h"
 #include "platform/game_random.h"
 #include "platform/pak_archive.h"
@@ -358,7 +356,6 @@ std::string PrepareLevelLoad(const LevelDumpOptions& options) {
     ScreenWidth = options.screenWidth == 800 ? 800 : 640;
     ScreenHeight = options.screenWidth == 800 ? 600 : 480;
     GameSrand(options.seed);
-    LevelLoadPump = DirectLevelPump;
     // The spawn and the tile build make surfaces: the null display at the dump's screen.
     ShutdownDisplay();
     InitDisplay(nullptr, nullptr);
@@ -412,7 +409,7 @@ void PrintLevelTables(const LevelDumpOptions& options, std::ostream& out) {
 
 void DumpLevel(const LevelDumpOptions& options, std::ostream& out) {
     std::string base = PrepareLevelLoad(options);
-    LoadLevelTables(base.c_str());
+    ReadLevelTables(base.c_str());
     PrintLevelTables(options, out);
 }
 

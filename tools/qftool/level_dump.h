@@ -1,5 +1,6 @@
-// `qftool level dump`: loads a level's tables as the game does (steps before the level
-// starts, null video and sound, the direct pump) and prints them one record a line.
+// `qftool level dump`: loads a level's tables as the game does (level/'s steps before the
+// level starts, its requests served at once, null video and sound) and prints them one record
+// a line.
 #pragma once
 
 #include <functional>
