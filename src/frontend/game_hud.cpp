@@ -32,7 +32,8 @@ int TimeUpStage = 0;
 void UpdateHudClock() {
     const int clock = LevelClock.load();
     if (clock >= 0 && !ClassicOverSeen) {
-        if (GameMode == kGameModeClassic && clock <= 10 && !AlarmPlaying && LevelClockRunning)
+        if (GameMode == kGameModeClassic && clock <= 10 && !Combos.AlarmPlaying &&
+            LevelClockRunning)
             StartAlarm();
         const int m = clock / 60;
         const int s = clock % 60;
@@ -50,7 +51,7 @@ void UpdateHudClock() {
         EnterLevelEndHud(1);
         return;
     }
-    if (AlarmPlaying) StopAlarm();
+    if (Combos.AlarmPlaying) StopAlarm();
     if (LevelNumber == kBonusLevel) {
         // The bonus level ends by its own closing piece, once.
         if (TimeUpStage == 1) {
@@ -64,8 +65,8 @@ void UpdateHudClock() {
         }
         return;
     }
-    LevelTimeUp = 1;
-    TimeUpFollowUp = ClassicOverSeen && Score <= HighScoreEntryThreshold ? 1 : 0;
+    PlayRules.LevelTimeUp = 1;
+    TimeUpFollowUp = ClassicOverSeen && Scoring.Score <= HighScoreEntryThreshold ? 1 : 0;
     if (!TimeUpPanelShown) OpenTimeUpPanel();
 }
 

@@ -98,8 +98,8 @@ void FormatClock(int seconds, char* out, size_t outSize) {
 
 // The largest multiple of the classic target not above score.
 int FloorToPeriod(int score) {
-    if (LevelPoints <= 0) return score;
-    return score / LevelPoints * LevelPoints;
+    if (PlayRules.LevelPoints <= 0) return score;
+    return score / PlayRules.LevelPoints * PlayRules.LevelPoints;
 }
 
 void CopyName(char* to, size_t toSize, const char* from, size_t fromSize) {
@@ -166,7 +166,7 @@ void OpenResultBanner(int type, uint64_t& deadline) {
 
 int LevelKindNow() {
     const int n = LevelNumber.load();
-    return n >= 0 && n < kLevelKindCount ? LevelKindTable[n] : 0;
+    return n >= 0 && n < kLevelKindCount ? PlayRules.LevelKindTable[n] : 0;
 }
 
 // Step 2: the name input has been answered (or could not open).
@@ -186,10 +186,11 @@ void FinishNameEntry() {
     if (GameMode == kGameModeArcade) {
         HighScoresA.SetSubmitted(kHighScoreEntryCount - 1, 0);
         InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName,
-                        LevelKindNow() + kLevelsPerRound * CampaignRound, Score, HighScoresA);
+                        LevelKindNow() + kLevelsPerRound * CampaignRound, Scoring.Score,
+                        HighScoresA);
     } else {
         HighScoresB.SetSubmitted(kHighScoreEntryCount - 1, 0);
-        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Score,
+        InsertHighScore(kHighScoreEntryCount - 1, LastHighScoreName, LevelKindNow(), Scoring.Score,
                         HighScoresB);
     }
     SaveSettings();
@@ -206,7 +207,7 @@ void PollTimeUp(bool click) {
     ClearTimeUpFlag();
     if (!SinglePlayerFlag) {
         OpenMatchResults();
-    } else if (Score > HighScoreEntryThreshold && !DebugKeysOn) {
+    } else if (Scoring.Score > HighScoreEntryThreshold && !DebugKeysOn) {
         if (!LevelResultsShown) OpenLevelResults();
     } else {
         StartDemoLevel(0);
@@ -396,13 +397,13 @@ void CycleDemoPanels() {
     const int level = LevelNumber.load();
     if (level == kLastCampaignLevel || level == kSecondBossLevel) {
         DemoEnded = 1;
-        FrankPower = FrankPowerStart;
+        Combos.FrankPower = Combos.FrankPowerStart;
         return;
     }
     NextDemoLevelRequest = 1;
     if (LevelKindNow() == SettingsBlock.highestLevel) {
         DemoEnded = 1;
-        FrankPower = FrankPowerStart;
+        Combos.FrankPower = Combos.FrankPowerStart;
     }
 }
 
@@ -458,7 +459,7 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
 
 void RecordFinalScore() {
     const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
-    PlayerScores[local] = Score;
+    PlayerScores[local] = Scoring.Score;
     CopyName(PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
     const std::array<bool, kPlayerSlotCount> in = SlotsInGame(local);
     BestPlayerScore = -1;
@@ -484,7 +485,7 @@ void EnterLevelEndHud(int keepScores) {
     SwitchHudToEndMode(keepScores);
     LevelEndHudActive = 1;
     LevelEndLock = 1;
-    if (GameMode == kGameModeClassic) LevelOver = 1;
+    if (GameMode == kGameModeClassic) Combos.LevelOver = 1;
 }
 
 // Shown over a capture of the last frame with the HUD on it. A session lost from here on no
@@ -564,8 +565,8 @@ void OpenStatistics() {
     const bool byTime = bonus && BonusFromArcade;
     int seconds = LevelClock.load();
     if (bonus) {
-        seconds = byTime ? ClassicSecondsPlayed.load() : CarriedClock;
-        LevelScoreBase = Score - FloorToPeriod(LevelStartScore);
+        seconds = byTime ? ClassicSecondsPlayed.load() : PlayRules.CarriedClock;
+        PlayRules.LevelScoreBase = Scoring.Score - FloorToPeriod(LevelStartScore);
     }
     char time[kLevelStatsTimeBytes];
     FormatClock(seconds, time, sizeof time);
@@ -575,7 +576,7 @@ void OpenStatistics() {
         LanguageString(kStringStatsFirstLabel), LanguageString(kStringStatsFirstLabel + 1),
         LanguageString(kStringStatsFirstLabel + 2), LanguageString(kStringStatsFirstLabel + 3),
         LanguageString(classic && !byTime ? kStringStatsTimeLabel : kStringStatsPenaltyLabel),
-        ShotsFired, ShotsHit, Score, classic ? 0 : PenaltyTotal, time);
+        ShotsFired, ShotsHit, Scoring.Score, classic ? 0 : Scoring.PenaltyTotal, time);
     LevelStatsActive = 1;
     LevelStatsHidden = 0;
     LevelStatsResult = 0;

@@ -231,8 +231,8 @@ void StopAllSounds() {
     for (int n = 0; n < kSampleSlotCount; ++n) SoundStop(kSampleChannel | n);
     // The music channels 5 and 6 play on.
     for (int channel : kStreamChannelsStopped) SoundStop(channel);
-    AlarmPlaying = 0;
-    DoublePointsActive = 0;
+    Combos.AlarmPlaying = 0;
+    Scoring.DoublePointsActive = 0;
     GameHud::DrainBonus();
 }
 

@@ -172,7 +172,7 @@ void FlightDecision(int index, Element& e, const ActorDef& a, bool wrapped) {
         }
         return;
     }
-    if (FewTargetsLeft || e.layoutMember) return;
+    if (PlayRules.FewTargetsLeft || e.layoutMember) return;
     if (GameRand() % 8 != 0) return;
     const int variant = e.frameVariant == 0 ? 0 : 1;
     if (variant < a.TbkRecipeCount && a.TbkFrames[variant])

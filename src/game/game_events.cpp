@@ -621,7 +621,8 @@ void SendHost(bool force) {
             Add(SendBatch, GameEvent{iActionPC, HostSlot,
                                      static_cast<int32_t>(static_cast<uint32_t>(TimerTicks.load())),
                                      LevelClock.load()});
-        if (Score != LastSentScore) Add(SendBatch, GameEvent{iActionPoints, HostSlot, Score, 0});
+        if (Scoring.Score != LastSentScore)
+            Add(SendBatch, GameEvent{iActionPoints, HostSlot, Scoring.Score, 0});
         if (LockstepCarries(i)) {
             for (int k = 0; k < SendBatch.count; ++k) AppendLockstepEvent(i, SendBatch.events[k]);
         } else if (SendBatch.count > 0) {
@@ -630,7 +631,7 @@ void SendHost(bool force) {
     }
     ApplyQueueSent = ApplyQueue.count;
     if (startSent) NetStartPending = 0;
-    LastSentScore = Score;
+    LastSentScore = Scoring.Score;
     if (force || WaitingForStart || LevelClock.load() < 2 || WorldFrozen.load() != 0) {
         FlushPeerBuffers();
         FlushCounter = 0;
@@ -651,9 +652,9 @@ void SendClient() {
         SendReadyDue = 0;
     }
     for (int k = 0; k < LocalQueue.count; ++k) Add(SendBatch, LocalQueue.events[k]);
-    if (Score != LastSentScore) {
-        Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Score, 0});
-        LastSentScore = Score;
+    if (Scoring.Score != LastSentScore) {
+        Add(SendBatch, GameEvent{iActionPoints, LocalPlayerSlot, Scoring.Score, 0});
+        LastSentScore = Scoring.Score;
     }
     if (LockstepCarries(kLockstepHostPeer)) {
         for (int k = 0; k < SendBatch.count; ++k)

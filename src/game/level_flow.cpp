@@ -144,8 +144,8 @@ int ChooseLevelAfterStatistics(int finished) {
         }
         return kAfterBonusLevel;
     }
-    if (LevelKindTable[finished] == 3) {
-        LevelStartScore = Score;
+    if (PlayRules.LevelKindTable[finished] == 3) {
+        LevelStartScore = Scoring.Score;
         if (!AllBonusFlagsSet()) return kAfterBonusLevel;
         if (GameMode == kGameModeArcade) {
             GameMode = kGameModeClassic;
@@ -156,7 +156,7 @@ int ChooseLevelAfterStatistics(int finished) {
         return kBonusLevel;
     }
     if (finished == kLastCampaignLevel) {
-        BossDefeated = 0;
+        PlayRules.BossDefeated = 0;
         CampaignRound += 1;
         if (SettingsBlock.difficulty < 2) {
             SettingsBlock.difficulty = std::max(0, SettingsBlock.difficulty) + 1;
@@ -177,17 +177,17 @@ void PrepareNewGame() {
     ResetGameProgress();
     InitWeaponPanel();
     LoadGameCfg();
-    BossDefeated = 0;
+    PlayRules.BossDefeated = 0;
     DebugKeysOn = 0;
     EggDamageOn = 1;
     LevelClockRunning = 1;
-    LevelScoreBase = 0;
+    PlayRules.LevelScoreBase = 0;
     EntryJinglePlayed = 0;
     TopJinglePlayed = 0;
     ClassicOverSeen = 0;
     MenuCommand = MenuScreen::Run(MenuInput | MenuPointerFlags);
     MenuInput = 0;
-    Score = 0;
+    Scoring.Score = 0;
     GameHud::SetScore(0, 0, 0);
     GameHud::Update();
     LoadBackgroundPicture();
@@ -214,7 +214,7 @@ void ChangeLevelFlow(int kind) {
         case 1:
             if (LevelNumber >= kLastCampaignLevel) {
                 DemoEnded = 1;
-                FrankPower = FrankPowerStart;
+                Combos.FrankPower = Combos.FrankPowerStart;
             } else {
                 LevelNumber = NextDemoLevel(LevelNumber);
             }
@@ -342,7 +342,7 @@ void BeginPlay() {
         HighScoreEntryThreshold = GetLowestScoreA();
         HighScoreTopThreshold = GetTopScoreA();
     }
-    StatsPending = 1;
+    PlayRules.StatsPending = 1;
     // Before the level's timers draw their deadlines: the lockstep seeds the generator anew.
     if (!SinglePlayerFlag) BeginLockstep();
     ResetLevelTicks();
@@ -445,24 +445,24 @@ void ResetSessionState() {
         layer.metalMaskLoaded = 0;
     }
     LayerCount = 0;
-    HotStreakLimit = 1000;
-    HotStreak = 0;
-    HotStreakWindow = 300;
-    HotStreakDecay = 3;
+    Scoring.HotStreakLimit = 1000;
+    Scoring.HotStreak = 0;
+    Scoring.HotStreakWindow = 300;
+    Scoring.HotStreakDecay = 3;
 }
 
 void ResetGameProgress() {
     WeaponStageFlags = WeaponStageTables{};
     GameSlotByKind.fill(-1);
-    FrankPower = FrankPowerStart;
-    StatsClock = 0;
+    Combos.FrankPower = Combos.FrankPowerStart;
+    PlayRules.StatsClock = 0;
     TimeUpFollowUp = 0;
     CampaignRound = 0;
     // A network game changed these; the tuning file read after this sets its own again.
     LevelTimeTable = kBuiltInLevelTimeTable;
-    LevelPoints = kDefaultLevelPoints;
-    const int count = std::max(1, ComboKillCount);
-    ComboDecayTicks = std::max(1, ComboWindowTicks * 2 / count);
+    PlayRules.LevelPoints = kDefaultLevelPoints;
+    const int count = std::max(1, Combos.ComboKillCount);
+    ComboDecayTicks = std::max(1, Combos.ComboWindowTicks * 2 / count);
 }
 
 void NewCampaignGame() {
@@ -504,7 +504,7 @@ void NewNetworkGame() {
     LevelClock = choice.seconds;
     GameHud::SetTimer(choice.clockText, choice.seconds);
     ChangeLevelFlow(3);
-    LevelPoints = 1000000;
+    PlayRules.LevelPoints = 1000000;
 }
 
 void AdvanceAfterStatistics() {

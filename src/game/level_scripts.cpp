@@ -124,7 +124,7 @@ void Hide(Element& el, float y) {
 
 void SinkWithMascot(Element& el) {
     el.x = static_cast<float>(ScreenWidth / 2 - kHudLeftOfCentre);
-    const int c = MascotSinkCounter;
+    const int c = Combos.MascotSinkCounter;
     const int y = ScreenHeight - kHudAboveBottom + (c >= 1 ? c * c / 20 : 0);
     el.y = static_cast<float>(y);
     if (y <= ScreenHeight + kSunkBelowBottom) {
@@ -133,7 +133,7 @@ void SinkWithMascot(Element& el) {
         MeterSinkSteps += 1;
         EnterLevelEndHud(1);
     } else if (!TimeUpPanelShown) {
-        LevelTimeUp = 1;
+        PlayRules.LevelTimeUp = 1;
         OpenTimeUpPanel();
     }
 }
@@ -175,17 +175,17 @@ void CountDownPopup(const Element& el, int k, int points) {
 // Pays the score up to its next thousand in falling steps, one per run of the entry.
 void CountDown(int e, int k) {
     Element& el = ElementRecord(e);
-    DoublePointsActive = 0;
+    Scoring.DoublePointsActive = 0;
     GameHud::DrainBonus();
     StopWhistle();
-    const int distance = 1000 - ((Score % 1000) + 1000) % 1000;
+    const int distance = 1000 - ((Scoring.Score % 1000) + 1000) % 1000;
     // An award pays at least 5: below that the thousand cannot be met exactly.
     if (distance < 5) return;
     BonusStep = distance >= 100 ? 100 : distance >= 50 ? 50 : distance >= 10 ? 10 : 5;
-    const int before = Score;
+    const int before = Scoring.Score;
     CountDownPopup(el, k, BonusStep);
     PlayBonusSound();
-    if (Score % 1000 != 0 && Score != before) StepBack(el, 3);
+    if (Scoring.Score % 1000 != 0 && Scoring.Score != before) StepBack(el, 3);
 }
 
 void Pipes(int e, int) {
@@ -379,7 +379,7 @@ void UpdateHudMeterObject(int element) {
         Hide(el, kClassicHiddenY);
         return;
     }
-    const int m = MascotMood;
+    const int m = Combos.MascotMood;
     const int code = el.basePoints;
     if (Sprite* s = ElementSprite(el)) s->parallax = 0;
     if (code == kMeterBackCode || code == kMeterFrameCode) {
@@ -388,17 +388,17 @@ void UpdateHudMeterObject(int element) {
             Hide(el, kHudHiddenY);
             return;
         }
-    } else if (code == kMeterCode && MascotMeterElement == -1) {
-        MascotMeterElement = element;
+    } else if (code == kMeterCode && Combos.MascotMeterElement == -1) {
+        Combos.MascotMeterElement = element;
         SettleMascotMeter();
     } else if (code == kFaceCode) {
-        MascotFaceElement = element;
+        Combos.MascotFaceElement = element;
     }
-    if (DemoActive || LevelOver || (code == kMeterCode && m == kMascotDown)) {
+    if (DemoActive || Combos.LevelOver || (code == kMeterCode && m == kMascotDown)) {
         Hide(el, kHudHiddenY);
         return;
     }
-    if (m == kMascotDown && (code == kMeterFrameCode || element == MascotFaceElement)) {
+    if (m == kMascotDown && (code == kMeterFrameCode || element == Combos.MascotFaceElement)) {
         SinkWithMascot(el);
         return;
     }
@@ -455,18 +455,18 @@ void RunClassicOver(int element) {
     }
     LevelClockRunning = 0;
     LevelEndLock = 1;
-    if (AlarmPlaying) StopAlarm();
-    DoublePointsActive = 0;
+    if (Combos.AlarmPlaying) StopAlarm();
+    Scoring.DoublePointsActive = 0;
     GameHud::DrainBonus();
     StopWhistle();
     const int difficulty = std::clamp(SettingsBlock.difficulty, 0, 2);
     const int seconds = clock >= 11 ? 10 : clock >= 6 ? 5 : 1;
     LevelClock.fetch_sub(seconds);
     const Sprite* s = PopupSprite(Find(kJajoName), el);
-    const uint8_t reached = LevelTargetReached;
-    LevelTargetReached = 0;
+    const uint8_t reached = PlayRules.LevelTargetReached;
+    PlayRules.LevelTargetReached = 0;
     AddScore(kSecondBonus[At(difficulty)] * seconds, s ? s->screenX + 90 : 0, s ? s->screenY : 0);
-    LevelTargetReached = reached;
+    PlayRules.LevelTargetReached = reached;
     PlayBonusSound();
     StepBack(el, 5);
 }

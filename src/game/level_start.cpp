@@ -234,7 +234,7 @@ void NameHudRows() {
 void ClearLevelBehaviourTables() {
     ResetRespawnLevelState();
     RocketLaunched = 0;
-    MascotLookTimer = 0;
+    Combos.MascotLookTimer = 0;
     ResetRecipeObjectState();
     ResetShotDrivenState();
 }
@@ -370,7 +370,7 @@ void StartLevel() {
     StopLoadingPacing();
     ResetExtraTargets();
 
-    GameHud::SetScore(Score, 0, 0);
+    GameHud::SetScore(Scoring.Score, 0, 0);
     DrawSnowWindows();
 
     ClearAreaHitCount();
@@ -382,9 +382,9 @@ void StartLevel() {
     InitScreenBanner(ScreenWidth, ScreenHeight, kBannerNoName);
     ScreenBanner::InitScorePopups(ScreenWidth, ScreenHeight);
 
-    if (LevelNumber >= 0 && LevelNumber < static_cast<int>(LevelKindTable.size()) &&
-        SettingsBlock.highestLevel < LevelKindTable[LevelNumber])
-        SettingsBlock.highestLevel = LevelKindTable[LevelNumber];
+    if (LevelNumber >= 0 && LevelNumber < static_cast<int>(PlayRules.LevelKindTable.size()) &&
+        SettingsBlock.highestLevel < PlayRules.LevelKindTable[LevelNumber])
+        SettingsBlock.highestLevel = PlayRules.LevelKindTable[LevelNumber];
 
     if (CampaignRound > 2) {
         LevelParams.eggLimit = {5, 5};
@@ -423,10 +423,10 @@ void StartLevelClock() {
     } else if (LevelNumber == kBonusLevel) {
         LevelClock = table;
         ClassicSecondsPlayed = 0;
-    } else if (LevelKindTable[level] == 4) {
-        LevelClock = CarriedClock;
+    } else if (PlayRules.LevelKindTable[level] == 4) {
+        LevelClock = PlayRules.CarriedClock;
     } else {
-        LevelClock = table + StatsClock;
+        LevelClock = table + PlayRules.StatsClock;
     }
 }
 

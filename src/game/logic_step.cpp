@@ -283,7 +283,7 @@ void PlayStep() {
         RunLevelScripts();
     }
 
-    if (MascotLookTimer > 0) MascotLookTimer -= 1;
+    if (Combos.MascotLookTimer > 0) Combos.MascotLookTimer -= 1;
     if (SplashPending) UpdateSplash();
 
     MergeLocalEvents();
@@ -375,7 +375,7 @@ void DrawDebugLines() {
     if (!DebugKeysOn || !Held(kKeyMain7) || !Held(kKeyMain9)) return;
     DrawDebugText(200, 5, "Chick: %d", TargetsStillListed());
     DrawDebugText(200, 20, "Elem.: %d", ElementsInPlay());
-    DrawDebugText(200, 35, "Fly = %d", RespawnDue);
+    DrawDebugText(200, 35, "Fly = %d", PlayRules.RespawnDue);
     const int64_t left = static_cast<int64_t>(KillerDeadline) - static_cast<int64_t>(GameTick);
     DrawDebugText(10, 0, "TimeFKiller:%d", static_cast<int>(left / 60));
 }
@@ -579,7 +579,7 @@ void ResetLevelTicks() {
     TimerTicks = 0;
     WeaponSwitchDeadline = 0;
     PauseKeyDeadline = 0;
-    AutoHitDeadline = 0;
+    Scoring.AutoHitDeadline = 0;
     RecipeTimer1.store(120);
     FlushCounter = 0;
     AmbientDeadline = 300;

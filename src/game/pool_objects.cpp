@@ -134,8 +134,8 @@ void EggSplashes(Element& e) {
     if (GameMode == kGameModeClassic) {
         AddScore(-EggPoints(e.eggKind), ElementScreenX(e), ElementScreenY(e));
     } else if (!LevelStatsActive && EggDamageOn) {
-        const int power = FrankPower - EggPower(e.eggKind);
-        FrankPower = power < 0 ? 0 : power;
+        const int power = Combos.FrankPower - EggPower(e.eggKind);
+        Combos.FrankPower = power < 0 ? 0 : power;
     }
 }
 

@@ -316,13 +316,13 @@ void Hide(int e, RecipeStep&) {
 void IsDead(int e, RecipeStep& s) {
     Element& el = El(e);
     el.mustBeKilled = 0;
-    ExtraTargetsDown += 1;
+    PlayRules.ExtraTargetsDown += 1;
     if (el.countedTarget) {
-        AutoHitDeadline = GameTick + 240;
+        Scoring.AutoHitDeadline = GameTick + 240;
         el.countedTarget = 0;
     } else {
-        AutoHitDeadline = GameTick + 600;
-        PenaltyIndex = 0;
+        Scoring.AutoHitDeadline = GameTick + 600;
+        Scoring.PenaltyIndex = 0;
     }
     if (el.takeOnlyEntry >= 0 && !(s.flags & kInsAngel)) ActivateGroupChain(e);
     if (SinglePlayerFlag)
@@ -357,7 +357,7 @@ void ClassicOver(int e, RecipeStep&) {
 
 void ArcadeOver(int e, RecipeStep&) {
     if (GameMode != kGameModeArcade) return;
-    BossDefeated = 1;
+    PlayRules.BossDefeated = 1;
     El(e).x = kArcadeOverX;
 }
 
@@ -413,7 +413,7 @@ void SetDy(int e, RecipeStep& s) {
     El(e).motionY = ClampToShort(s.a);
 }
 void BonusOver(int, RecipeStep&) {
-    BonusLevelOver = 1;
+    PlayRules.BonusLevelOver = 1;
 }
 
 void PlayIntro(int, RecipeStep&) {
@@ -424,7 +424,7 @@ void PlayIntro(int, RecipeStep&) {
 }
 
 void BossDead(int, RecipeStep&) {
-    HudCountMinusOne = 1;
+    PlayRules.HudCountMinusOne = 1;
 }
 
 void SetPos(int e, RecipeStep& s) {

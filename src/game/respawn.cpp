@@ -298,9 +298,10 @@ void ProcessRespawns() {
     RespawnWorkListLength = n;
     RespawnQueueLength = 0;
 
-    TargetsListed = TargetsWanted();
-    CountedInPlay = ElementsInPlay();
-    if (TargetsListed + CountedInPlay < LevelParams.killerStartTargets) KillersUnleashed = 1;
+    PlayRules.TargetsListed = TargetsWanted();
+    PlayRules.CountedInPlay = ElementsInPlay();
+    if (PlayRules.TargetsListed + PlayRules.CountedInPlay < LevelParams.killerStartTargets)
+        KillersUnleashed = 1;
 
     int entered = 0;
     for (int i = 0; i < RespawnWorkListLength; ++i) {
@@ -326,7 +327,7 @@ void RespawnElement(int element, int timed) {
     if (o && o->group >= 0 && !RespawnGroup(element, *o)) return;
     StopElementLoopSound(element);
     const bool carrier = e.carriedElementSlot >= 0;
-    if (!RespawnDue && !timed && !carrier && !e.renewable) {
+    if (!PlayRules.RespawnDue && !timed && !carrier && !e.renewable) {
         QueueRespawn(element);
         return;
     }

@@ -123,7 +123,7 @@ void ByShootOne(int index, Element& e, const ActorDef& a) {
         if (!FlagsHold(e, 4 | 8)) Change(index, kActionExplode, LocalPlayerSlot);
         if (SinglePlayerFlag) CountNamedTargetHit(index);
         if (FlagsHold(e, 1)) {
-            FrankPower = std::min(FrankPower + e.basePoints, FrankPowerStart);
+            Combos.FrankPower = std::min(Combos.FrankPower + e.basePoints, Combos.FrankPowerStart);
             SetMascotMood(GameRand() % 2 == 1 ? 6 : 7);
         } else {
             int value = e.basePoints;
@@ -261,13 +261,13 @@ void Kill(int index, Element& e, const ActorDef& a) {
     }
     ShotsHit += 1;
     if (e.countedTarget) {
-        AutoHitDeadline = GameTick + 240;
+        Scoring.AutoHitDeadline = GameTick + 240;
         e.countedTarget = 0;
     } else {
-        AutoHitDeadline = GameTick + 600;
-        PenaltyIndex = 0;
+        Scoring.AutoHitDeadline = GameTick + 600;
+        Scoring.PenaltyIndex = 0;
     }
-    if (CountsAsKill(ElementObject(e))) KillCount += 1;
+    if (CountsAsKill(ElementObject(e))) Scoring.KillCount += 1;
     FallAfterKill(index, e, a);
 }
 

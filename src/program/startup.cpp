@@ -314,7 +314,7 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
     LoadGameData();
 
     // 34-36.
-    Score = 0;
+    Scoring.Score = 0;
     LevelNumber = -1;
     AppState = kStateIntroFilms;
     ResetLevelTicks();
@@ -370,7 +370,7 @@ void TraceClocksEachSecond() {
     if (AppState != lastState) {
         lastState = AppState;
         Trace("state %d level=%d mode=%d score=%d", AppState, LevelNumber.load(), GameMode.load(),
-              Score);
+              Scoring.Score);
     }
     // On the game's own clock: a scripted run's script clock, else the wall clock.
     static const uint64_t start = sys::MonotonicNs();
@@ -386,6 +386,6 @@ void TraceClocksEachSecond() {
         "score=%d mode=%d level=%d",
         ms, total, static_cast<unsigned long long>(LogicCallCount),
         static_cast<unsigned long long>(UiTick), static_cast<unsigned long long>(GameTick),
-        static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState, Score,
-        GameMode.load(), LevelNumber.load());
+        static_cast<unsigned long long>(TimerTicks.load()), WorldFrozen.load(), AppState,
+        Scoring.Score, GameMode.load(), LevelNumber.load());
 }

@@ -70,7 +70,7 @@ protected:
         EXPECT_EQ(CurrentTakeListIndex(), 1);
         EXPECT_EQ(LevelParams.eggLimit[0], 30) << "the boss stage's eggs";
         EXPECT_EQ(LevelParams.eggSpeed[0], 9);
-        EXPECT_EQ(ExtraTargets, 10) << "KRGB_UP 2 + 8";
+        EXPECT_EQ(PlayRules.ExtraTargets, 10) << "KRGB_UP 2 + 8";
     }
 };
 
@@ -126,10 +126,10 @@ TEST_F(SampleBossTest, ThePolesReleaseThePrizesAndBeatingTheBossEndsTheArcadeLev
     const Element& mama = Elements[MamaElement];
     EXPECT_TRUE(beaten) << "energy " << mama.energy << " sequence " << mama.sequenceNumber
                         << " state " << mama.actionState << " app " << AppState << " power "
-                        << FrankPower << " tick " << GameTick << " frozen "
+                        << Combos.FrankPower << " tick " << GameTick << " frozen "
                         << int{WorldFrozen.load()} << " panel " << ActivePanel << " levelover "
-                        << int{LevelOver} << " clock " << LevelClock.load();
-    EXPECT_EQ(BossDefeated, 1);
+                        << int{Combos.LevelOver} << " clock " << LevelClock.load();
+    EXPECT_EQ(PlayRules.BossDefeated, 1);
 }
 
 }  // namespace

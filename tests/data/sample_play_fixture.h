@@ -141,9 +141,9 @@ protected:
         ResetMagazineSizes();
         ResetGameProgress();
         LoadGameCfg();
-        StatsClock = carriedSeconds;
+        PlayRules.StatsClock = carriedSeconds;
         LevelClockRunning = 1;
-        Score = 0;
+        Scoring.Score = 0;
         std::snprintf(LevelNameBuffer, sizeof LevelNameBuffer, "%s", base);
         LevelNumber = level;
         LoadAndBeginLevel();
@@ -170,7 +170,7 @@ protected:
         ActivePanel = 0;
         IgnoreSessionLoss = 0;
         LevelStatsActive = 0;
-        AlarmPlaying = 0;
+        Combos.AlarmPlaying = 0;
     }
     // The pointer at rest near the top, clear of the edges that scroll the view.
     static PlayInput Idle() { return PlayInput{320, 60}; }

@@ -33,34 +33,35 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
 
     // Hunt hen after hen until the level is over.
     int downs = 0, steps = 0;
-    for (int round = 0; round < 400 && !LevelOver; ++round) {
+    for (int round = 0; round < 400 && !Combos.LevelOver; ++round) {
         const int hen = HenInFlight(round % 8);
         const uint64_t before = GameTick;
         if (hen >= 0 && ShootDown(hen, 240)) downs += 1;
         if (hen < 0) Steps(10, PlayInput{MouseX, MouseY});
         steps += static_cast<int>(GameTick - before);
     }
-    ASSERT_EQ(LevelOver, 1) << "after " << steps << " ticks, " << downs << " hens down";
+    ASSERT_EQ(Combos.LevelOver, 1) << "after " << steps << " ticks, " << downs << " hens down";
     EXPECT_GT(downs, 0);
     EXPECT_GT(ShotsHit, 0);
     // The list used up or the count shown at 0.
     int wanted = 0;
     for (int i = 0; i < *CurrentTakeListCount; ++i) wanted += CurrentTakeList[i].wanted;
-    EXPECT_TRUE(wanted == 0 || TargetsLeftShown == 0) << wanted << " " << TargetsLeftShown;
+    EXPECT_TRUE(wanted == 0 || PlayRules.TargetsLeftShown == 0)
+        << wanted << " " << PlayRules.TargetsLeftShown;
     EXPECT_LT(wanted, listed);
 
     // Ten steps of the level-end HUD: the HUD hidden, input locked; then the statistics.
     for (int i = 0; i < 20 && !LevelStatsActive; ++i) Step(PlayInput{320, 240, true});
     EXPECT_EQ(LevelEndHudActive, 1);
     EXPECT_EQ(LevelEndLock, 1);
-    EXPECT_EQ(ArcadeEndSteps, 10);
+    EXPECT_EQ(PlayRules.ArcadeEndSteps, 10);
     EXPECT_EQ(popups::Count(), 0);  // the end HUD takes the popups of the last hits away
     ASSERT_EQ(LevelStatsActive, 1);
     EXPECT_EQ(LevelStatsHidden, 0);
     EXPECT_EQ(AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 3);
     EXPECT_EQ(GameHud::mode, 2);
-    EXPECT_EQ(StatsPending, 0);
+    EXPECT_EQ(PlayRules.StatsPending, 0);
     // The held button fires nothing once the level is over.
     const int fired = ShotsFired;
     Steps(5, PlayInput{320, 240, true});
@@ -79,7 +80,7 @@ TEST_F(SampleLevelEndTest, AnArcadeLevelEndsOnceItsHensAreShotThenItsStatisticsL
     EXPECT_EQ(LevelLoaded, 1);
     EXPECT_EQ(GameMode, 0);
     EXPECT_EQ(LevelStatsActive, 0);
-    EXPECT_EQ(LevelOver, 0);
+    EXPECT_EQ(Combos.LevelOver, 0);
     EXPECT_EQ(LevelEndLock, 0);
     EXPECT_EQ(GameHud::mode, 1);
     EXPECT_EQ(LevelStatsScreen::state, 0);  // flown out and not opened again
@@ -121,7 +122,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
         Step(Idle());
         if (shown.empty() || shown.back() != GameHud::timerText)
             shown.push_back(GameHud::timerText);
-        if (AlarmPlaying && alarmAt == -100) alarmAt = LevelClock.load();
+        if (Combos.AlarmPlaying && alarmAt == -100) alarmAt = LevelClock.load();
         if (GameHud::clockStyle == 12 && warningFrom == -100) warningFrom = LevelClock.load();
     }
     ASSERT_EQ(LevelClock.load(), -1);
@@ -139,22 +140,22 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_GE(GameTick, 50u * 60);
     EXPECT_LE(GameTick, 51u * 60 + 15);
     EXPECT_EQ(AppState, kStatePlaying);
-    EXPECT_EQ(Score, 0);
+    EXPECT_EQ(Scoring.Score, 0);
 
     // The frame that sees the clock run out shows the level-end HUD with the scores; the
     // next one the time-up panel, and the alarm stops.
     ASSERT_EQ(LevelEndHudActive, 1);
     EXPECT_EQ(GameHud::mode, 3);
     EXPECT_EQ(LevelEndLock, 1);
-    EXPECT_EQ(LevelOver, 1);
+    EXPECT_EQ(Combos.LevelOver, 1);
     EXPECT_EQ(TimeUpPanelShown, 0);
     Step(Idle());
-    EXPECT_EQ(LevelTimeUp, 1);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 1);
     EXPECT_EQ(TimeUpPanelShown, 1);
     EXPECT_EQ(AppState, kStateLevelPanels);
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(TimeUpFollowUp, 0);
-    EXPECT_EQ(AlarmPlaying, 0);
+    EXPECT_EQ(Combos.AlarmPlaying, 0);
     const int alarm = SampleSlotTable[AlarmClockSound].deviceBuffer;
     int stops = 0;
     for (const sys::AudioCall& call : sys::AudioNullCalls())

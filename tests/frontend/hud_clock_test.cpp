@@ -28,20 +28,20 @@ protected:
         LevelClock = 0;
         LevelClockRunning = 1;
         ResetGameHudState();
-        LevelTimeUp = 0;
+        PlayRules.LevelTimeUp = 0;
         TimeUpPanelShown = 0;
         TimeUpFollowUp = 0;
         ActivePanel = 0;
         AppState = kStateMainMenu;
         GameMode = 1;
         LevelNumber = -1;
-        LevelOver = 0;
+        Combos.LevelOver = 0;
         LevelEndLock = 0;
         GameHud::mode = 0;
-        AlarmPlaying = 0;
+        Combos.AlarmPlaying = 0;
         ClassicOverSeen = 0;
         IgnoreSessionLoss = 0;
-        Score = 0;
+        Scoring.Score = 0;
         HighScoreEntryThreshold = 0x7FFFFFFF;
         UiTick = 0;
         for (Element& e : Elements) e = Element{};
@@ -110,17 +110,17 @@ TEST_F(HudClockTest, TheAlarmStartsOnceInTheLastTenClassicSecondsWhileTheClockRu
         GameMode = c.mode;
         LevelClockRunning = c.running;
         RunClock(c.seconds);
-        EXPECT_EQ(AlarmPlaying, c.alarm) << c.what;
+        EXPECT_EQ(Combos.AlarmPlaying, c.alarm) << c.what;
     }
     // The clock runs out: the alarm stops with the time-up.
     Reset();
     LevelNumber = 5;
     RunClock(3);
-    ASSERT_EQ(AlarmPlaying, 1);
+    ASSERT_EQ(Combos.AlarmPlaying, 1);
     RunClock(-1);
-    EXPECT_EQ(AlarmPlaying, 1);
+    EXPECT_EQ(Combos.AlarmPlaying, 1);
     UpdateHudClock();
-    EXPECT_EQ(AlarmPlaying, 0);
+    EXPECT_EQ(Combos.AlarmPlaying, 0);
 }
 
 TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
@@ -129,13 +129,13 @@ TEST_F(HudClockTest, AClockRunOutShowsTheEndHudAndThenOpensTheTimeUpPanelOnce) {
     UiTick = 1000;
     RunClock(-1);  // the level-end HUD first, the scores kept on screen
     EXPECT_EQ(AppState, kStatePlaying);
-    EXPECT_EQ(LevelTimeUp, 0);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 0);
     EXPECT_EQ(GameHud::mode, 3);
     EXPECT_EQ(LevelEndHudActive, 1);
     EXPECT_EQ(LevelEndLock, 1);
-    EXPECT_EQ(LevelOver, 1);
+    EXPECT_EQ(Combos.LevelOver, 1);
     UpdateHudClock();
-    EXPECT_EQ(LevelTimeUp, 1);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 1);
     EXPECT_EQ(TimeUpPanelShown, 1);
     EXPECT_EQ(TimeUpFollowUp, 0);
     EXPECT_EQ(AppState, kStateLevelPanels);
@@ -153,7 +153,7 @@ TEST_F(HudClockTest, AnArcadeLevelEndKeepsLevelOverAsTheTargetsLeftIt) {
     LevelClock = -1;  // never in arcade play; the end HUD alone would not end the level
     UpdateHudClock();
     EXPECT_EQ(GameHud::mode, 3);
-    EXPECT_EQ(LevelOver, 0);
+    EXPECT_EQ(Combos.LevelOver, 0);
 }
 
 TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTheTable) {
@@ -166,7 +166,7 @@ TEST_F(HudClockTest, AScriptEndedLevelEndsAtOnceAndFollowsUpWhenItsScoreMissesTh
         LevelNumber = 7;
         AppState = kStatePlaying;
         ClassicOverSeen = 1;
-        Score = c.score;
+        Scoring.Score = c.score;
         HighScoreEntryThreshold = c.lowest;
         RunClock(25);  // time left, but the script has ended the level
         EXPECT_STREQ(GameHud::timerText, "") << c.score;
@@ -198,7 +198,7 @@ TEST_F(HudClockTest, TheBonusLevelStartsItsClosingPieceOnceAndOpensNoPanel) {
     EXPECT_EQ(SavedSecondsPlayed, 120);
     EXPECT_EQ(AppState, kStatePlaying);
     EXPECT_EQ(TimeUpPanelShown, 0);
-    EXPECT_EQ(LevelTimeUp, 0);
+    EXPECT_EQ(PlayRules.LevelTimeUp, 0);
 
     // A clock running again starts over: its end is shown first, then the panel.
     LevelNumber = 7;

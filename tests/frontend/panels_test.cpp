@@ -209,8 +209,8 @@ TEST_F(PanelsTest, OpenStatisticsFillsTheScreenByModeAndThePollEndsIt) {
         LevelClock = c.clock;
         ShotsFired = 20;
         ShotsHit = 15;
-        Score = 900;
-        PenaltyTotal = 40;
+        Scoring.Score = 900;
+        Scoring.PenaltyTotal = 40;
         GameTick = 500;
         OpenStatistics();
         EXPECT_EQ(AppState, kStateLevelPanels);
@@ -256,18 +256,18 @@ TEST_F(PanelsTest, TheBonusLevelsStatisticsTakeTheirTimeByTheBranchAndScoreFromI
         LevelNumber = kBonusLevel;
         BonusFromArcade = c.byTime;
         ClassicSecondsPlayed = 65;
-        CarriedClock = 9;
+        PlayRules.CarriedClock = 9;
         LevelClock = 30;
-        LevelPoints = 1000;
+        PlayRules.LevelPoints = 1000;
         LevelStartScore = 2500;
-        Score = 3200;
+        Scoring.Score = 3200;
         OpenStatistics();
         EXPECT_EQ(std::string(LevelStatsScreen::timeText.data()), c.time);
         EXPECT_EQ(std::string(LevelStatsScreen::labels[4].data()), c.lastLabel);
-        EXPECT_EQ(LevelScoreBase, 3200 - 2000);
+        EXPECT_EQ(PlayRules.LevelScoreBase, 3200 - 2000);
     }
     BonusFromArcade = 0;
-    LevelPoints = kDefaultLevelPoints;
+    PlayRules.LevelPoints = kDefaultLevelPoints;
     LevelNumber = -1;
 }
 
@@ -371,7 +371,7 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         GameMode = c.mode;
         CampaignRound = c.round;
         HighScoreEntryThreshold = c.mode == 0 ? GetLowestScoreA() : GetLowestScoreB();
-        Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
+        Scoring.Score = (c.mode == 0 ? GetTopScoreA() : GetTopScoreB()) + 100;
         AppState = kStatePlaying;
 
         OpenTimeUpPanel();
@@ -403,8 +403,8 @@ TEST_F(PanelScenarioTest, ASinglePlayersTimeUpLeadsThroughResultsAndNameEntryToT
         EXPECT_EQ(AppState, kStatePlaying);
         EXPECT_EQ(DemoActive, 1);
         EXPECT_EQ(std::string(HighScoreBoard::titleText.data()), c.title);
-        EXPECT_TRUE(BoardHas("ANN", Score));
-        const int kind = LevelKindTable[5];
+        EXPECT_TRUE(BoardHas("ANN", Scoring.Score));
+        const int kind = PlayRules.LevelKindTable[5];
         EXPECT_EQ(HighScoreBoard::rows[0].level, c.mode == 0 ? kind + 6 * c.round : kind);
         EXPECT_EQ(DemoNextTable, c.mode == 0 ? 1 : 0);
     }
@@ -420,7 +420,7 @@ TEST_F(PanelScenarioTest, TimeUpWithoutATableScoreOrWithDebugKeysShowsTheDemoBan
         ResetPanelsState();
         NameEntryDialog = {FakeShow, FakeResult};
         HighScoreEntryThreshold = 1000;
-        Score = 1000 + c.scoreAbove;
+        Scoring.Score = 1000 + c.scoreAbove;
         DebugKeysOn = c.debugKeys;
         DemoActive = 0;
         OpenTimeUpPanel();
@@ -586,14 +586,14 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             OtherPlayerSlots[0] = local == 0 ? 1 : 0;
             PlayerScores = c.scores;
             PlayerLeftGame = c.left;
-            Score = c.scores[own] < 0 ? 0 : c.scores[own];
+            Scoring.Score = c.scores[own] < 0 ? 0 : c.scores[own];
             RecordFinalScore();
             EXPECT_STREQ(BestPlayerName, c.winner);
         }
     }
     NetIsHost = NetIsClient = 0;
     LocalPlayerSlot = -1;
-    Score = 0;
+    Scoring.Score = 0;
     PlayerNickname[0] = 0;
     ResetGameEventsState();
     ResetSettingsHandshakeState();
@@ -606,7 +606,7 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     std::snprintf(PlayerNames[0], kPlayerNameSize, "Zero");
     std::snprintf(PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
     PlayerScores = {300, 0, 700, 200};
-    Score = 700;  // the local slot ties slot 2: the lower slot is the best
+    Scoring.Score = 700;  // the local slot ties slot 2: the lower slot is the best
     OpenTimeUpPanel();
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return MatchResultsShown == 1; }), 0);
@@ -626,7 +626,7 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
 
     // A long best name reaches the banner cut to its field.
     PlayerScores = {0, 0, 900, 0};
-    Score = 0;
+    Scoring.Score = 0;
     RecordFinalScore();
     EXPECT_STREQ(BestPlayerName, PlayerNames[2]);
     InitScreenBanner(640, 480, BestPlayerName);
@@ -688,7 +688,7 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
         int highest;  // the highest level reached, as level kinds count
         uint8_t ended, request;
     };
-    const int kind6 = LevelKindTable[6];
+    const int kind6 = PlayRules.LevelKindTable[6];
     const Case cases[] = {
         {0, 6, kind6, 0, 0},   // odd: no request
         {2, 10, kind6, 0, 0},  // odd on level 10 too
@@ -704,15 +704,15 @@ TEST_F(PanelScenarioTest, EverySecondBoardOfTheDemoEndsItOnTheLastLevelsOrAsksFo
         SettingsBlock.highestLevel = c.highest;
         NextDemoLevelRequest = 1;
         DemoEnded = 0;
-        FrankPowerStart = 77;
-        FrankPower = 5;
+        Combos.FrankPowerStart = 77;
+        Combos.FrankPower = 5;
         HighScoreBoardShown = 1;
         DemoBannerShown = 0;
         LogicCallCount = 900;
         CycleDemoPanels();
         EXPECT_EQ(DemoCycleCounter, c.counter + 1);
         EXPECT_EQ(DemoEnded, c.ended);
-        EXPECT_EQ(FrankPower, c.ended ? 77 : 5);
+        EXPECT_EQ(Combos.FrankPower, c.ended ? 77 : 5);
         EXPECT_EQ(NextDemoLevelRequest, c.request);
     }
 }
@@ -864,7 +864,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         NameEntryDialog = {FakeShow, FakeResult};
         std::snprintf(LastHighScoreName, sizeof LastHighScoreName, "%s", c.preset);
         GameMode = 1;
-        Score = GetTopScoreB() + 5;
+        Scoring.Score = GetTopScoreB() + 5;
         OpenNameEntry();
         EXPECT_EQ(ActivePanel, kPanelNameEntry);
         // An open dialog keeps the entry pending; a failed one is answered at the next poll.
@@ -877,7 +877,7 @@ TEST_F(PanelScenarioTest, ANameInputThatFailsOrIsCancelledKeepsThePresetOrGivesD
         EXPECT_TRUE(BoardHas(c.entered[0] == '.'               ? "..."
                              : c.entered == std::string("Zed") ? "ZED"
                                                                : "BOB",
-                             Score));
+                             Scoring.Score));
     }
 }
 

@@ -231,10 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int& v : LevelParams.mamaPar) v = in.S16();
     LevelParams.maxChDist = static_cast<int16_t>(in.S16());
     LevelClock = in.S16() % 100;
-    MascotMood = in.Below(13) - 1;
-    MascotSinkCounter = in.S16();
+    Combos.MascotMood = in.Below(13) - 1;
+    Combos.MascotSinkCounter = in.S16();
     IntroStartPrompt = static_cast<uint8_t>(in.Below(2));
-    Score = in.S16() & 0x7FFF;
+    Scoring.Score = in.S16() & 0x7FFF;
     // The menu scene's prompt may start a game: nothing is loaded here.
     LoadLevelCall = [](const char*) {};
     LoadGameplayAssetsCall = [] {};

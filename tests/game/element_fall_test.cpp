@@ -487,7 +487,7 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
     LevelParams.bossEggSpeed = 0;
     ActorDefs[0].FlyLevel = -1;
     ActorDefs[0].CenterX = 1 << 20;
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     for (int i = 0; i < kCount; ++i) {
         El(i).takeCounter = static_cast<int16_t>(i - 5);
         El(i).takeOnlyEntry = static_cast<int16_t>(i);

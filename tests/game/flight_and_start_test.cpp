@@ -300,7 +300,7 @@ TEST(LevelStartTest, LevelClockByModeAndLevel) {
     const uint8_t savedSingle = SinglePlayerFlag;
     LevelTimeTable[5] = 90;
     LevelTimeTable[21] = 40;
-    StatsClock = 7;
+    PlayRules.StatsClock = 7;
     SinglePlayerFlag = 1;
     GameMode = 0;
     LevelNumber = 5;
@@ -319,7 +319,7 @@ TEST(LevelStartTest, LevelClockByModeAndLevel) {
     SinglePlayerFlag = savedSingle;
     LevelNumber = savedLevel;
     GameMode = savedMode;
-    StatsClock = 0;
+    PlayRules.StatsClock = 0;
     LevelClock = 0;
 }
 

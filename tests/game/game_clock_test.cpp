@@ -24,8 +24,8 @@ protected:
         SecondTicks = 0;
         ClassicSecondsPlayed = 0;
         RecipeTimer1 = 0;
-        HotStreak = 0;
-        HotStreakDecay = 0;
+        Scoring.HotStreak = 0;
+        Scoring.HotStreakDecay = 0;
         ComboCounter = 0;
         ComboDecayTicks = INT32_MAX;
     }
@@ -82,11 +82,11 @@ TEST_F(GameClockTest, HotStreakDecaysOnAdvancingCallsNotBelowZero) {
     const Case cases[] = {{10, 3, 0, 2, 4}, {10, 3, 0, 5, 0}, {10, 3, 1, 5, 10}, {7, 0, 0, 9, 7}};
     for (const Case& c : cases) {
         SetUp();
-        HotStreak = c.start;
-        HotStreakDecay = c.decay;
+        Scoring.HotStreak = c.start;
+        Scoring.HotStreakDecay = c.decay;
         WorldFrozen = static_cast<uint8_t>(c.frozen);
         Ticks(c.calls);
-        EXPECT_EQ(HotStreak.load(), c.after) << c.start << " " << c.decay << " " << c.calls;
+        EXPECT_EQ(Scoring.HotStreak.load(), c.after) << c.start << " " << c.decay << " " << c.calls;
     }
 }
 
@@ -132,14 +132,14 @@ TEST_F(GameClockTest, TimerThreadAndMainThreadNeverLoseAnUpdate) {
         LevelClock.fetch_add(1);
         RecipeTimer1.fetch_add(1);
         ComboCounter.fetch_add(1);
-        HotStreak.fetch_add(2);
+        Scoring.HotStreak.fetch_add(2);
     }
     timer.join();
     EXPECT_EQ(TimerTicks.load(), uint64_t{TimerCalls});
     EXPECT_EQ(LevelClock.load(), MainChanges + TimerCalls / 60);
     EXPECT_EQ(RecipeTimer1.load(), MainChanges - TimerCalls);
     EXPECT_EQ(ComboCounter.load(), 100000 + MainChanges - TimerCalls);
-    EXPECT_EQ(HotStreak.load(), 2 * MainChanges);
+    EXPECT_EQ(Scoring.HotStreak.load(), 2 * MainChanges);
 }
 
 }  // namespace

@@ -347,7 +347,7 @@ TEST_F(GameEventsTest, HostBatchesStartAppliedRelaysClockAndPoints) {
     LogicCallCount = 240;
     TimerTicks = 0x100000005ull;
     LevelClock = 42;
-    Score = 35;
+    Scoring.Score = 35;
     SendEvents(true);
 
     EXPECT_EQ(WaitingForStart, 0);
@@ -531,7 +531,7 @@ TEST_F(GameEventsTest, ClientSendsReadyLocalEventsAndScore) {
     WaitingForStart = 1;
     LogicCallCount = 120;
     QueueLocalEvent(CHANGE_STATE, 7, 23, 4);
-    Score = 15;
+    Scoring.Score = 15;
     MergeLocalEvents();
     SendEvents(false);
     ASSERT_EQ(SentMessages().size(), 1u);
@@ -550,7 +550,7 @@ TEST_F(GameEventsTest, ClientSendsReadyLocalEventsAndScore) {
 TEST_F(GameEventsTest, SinglePlayerSendsNothing) {
     PlayerSlotActive = {1, 1, 1};
     QueueLocalEvent(ACTION, 1, 5, 0);
-    Score = 50;
+    Scoring.Score = 50;
     MergeLocalEvents();
     SendEvents(true);
     EXPECT_TRUE(SentMessages().empty());
@@ -620,7 +620,7 @@ TEST_F(GameEventsTest, HostAndClientInTurn) {
     BecomeHost({0});
     LevelClock = 1;
     QueueEvent(ACTION, 2, 1, -3);
-    Score = 25;
+    Scoring.Score = 25;
     SendEvents(false);
     ApplyEvents();
     QueueEvent(CHANGE_STATE, 2, 24, 0);
@@ -628,7 +628,7 @@ TEST_F(GameEventsTest, HostAndClientInTurn) {
     ApplyEvents();
     const auto hostBytes = SentMessages();
     ASSERT_EQ(hostBytes.size(), 2u);
-    Score = 0;
+    Scoring.Score = 0;
 
     // The client receives them and applies one host step per step.
     ResetNetFixture();

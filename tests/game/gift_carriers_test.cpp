@@ -278,21 +278,21 @@ TEST_F(GiftCarrierTest, CarrierExtraSubCodes) {
     GiftDue[2] = 1;
     extra(3);
     EXPECT_EQ(El(2).sequenceNumber, 1);
-    EXPECT_EQ(Score, 50) << "SANTA a";
+    EXPECT_EQ(Scoring.Score, 50) << "SANTA a";
     EXPECT_EQ(popups::Last().x, 250);
     EXPECT_EQ(GiftDue[2], 0);
     extra(4);
     EXPECT_EQ(El(2).sequenceNumber, 2);
-    EXPECT_EQ(Score, 50) << "nothing due";
+    EXPECT_EQ(Scoring.Score, 50) << "nothing due";
     GiftDue[2] = 1;
     extra(4);
-    EXPECT_EQ(Score, 90) << "SANTA b";
+    EXPECT_EQ(Scoring.Score, 90) << "SANTA b";
 
     extra(8);
-    EXPECT_EQ(Score, 0) << "the wrong delivery charges SANTA c, not below 0";
-    Score = 500;
+    EXPECT_EQ(Scoring.Score, 0) << "the wrong delivery charges SANTA c, not below 0";
+    Scoring.Score = 500;
     extra(8);
-    EXPECT_EQ(Score, 300);
+    EXPECT_EQ(Scoring.Score, 300);
 
     El(kCarrier).recipeFrame = 4;
     extra(5);
@@ -364,7 +364,7 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
     const Case cases[] = {
         {"caught by a free chimney within 40", point - 10, top + 50, [] {},
          [](float, float) {
-             EXPECT_EQ(Score, 70);
+             EXPECT_EQ(Scoring.Score, 70);
              EXPECT_FLOAT_EQ(El(kGift).y, 10000.0f);
              EXPECT_EQ(El(kGift).pointsToAward, kFinishedPoints);
              EXPECT_EQ(El(3).sequenceNumber, 1);
@@ -372,7 +372,7 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
          }},
         {"a free chimney farther than 40 turns it away", point - 45, top + 50, [] {},
          [](float, float) {
-             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(Scoring.Score, 0);
              EXPECT_EQ(El(kGift).depthMode, 1);
          }},
         {"above a free chimney it falls and is pulled towards it", point - 10, top - 60, [] {},
@@ -397,12 +397,12 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
          }},
         {"into a busy chimney it falls on", point, top + 50, [] { ChimneyBusy[2] = 1; },
          [](float, float y0) {
-             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(Scoring.Score, 0);
              EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
          }},
         {"below the chimney top", point, top + 150, [] {},
          [](float, float) {
-             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(Scoring.Score, 0);
              EXPECT_EQ(El(kGift).depthMode, 1);
          }},
         {"in depth mode no chimney catches it", point, top + 50,
@@ -411,7 +411,7 @@ TEST_F(FallingGiftTest, EachCaseOfTheFall) {
              El(kGift).motionX = 2;
          },
          [](float x0, float y0) {
-             EXPECT_EQ(Score, 0);
+             EXPECT_EQ(Scoring.Score, 0);
              EXPECT_FLOAT_EQ(El(kGift).x, x0 + 2.0f);
              EXPECT_FLOAT_EQ(El(kGift).y, y0 + 3.0f);
          }},

@@ -467,12 +467,12 @@ TEST_F(FireAtSceneTest, ShootableLayerScoresAndOnlyTheLaserPassesOn) {
         const int e = Target(180, 280, 60, 40);  // behind the near layer
         ActorDefs[e].InsRecipeCount = 1;
         ActorDefs[e].InsShootLimit[0] = 1;
-        Score = 0;
+        Scoring.Score = 0;
         ArmWeapon(c.weapon, 2);
         WeaponStep(1);
         EXPECT_EQ(EventsFor(1, 18), c.layerEvents) << c.weapon;
         EXPECT_EQ(EventsFor(e, c.code), c.elementEvents) << c.weapon;
-        EXPECT_EQ(Score, 30) << c.weapon;
+        EXPECT_EQ(Scoring.Score, 30) << c.weapon;
         EXPECT_EQ(ShotsHit, c.hits) << c.weapon;
         ActorDefs[e].InsRecipeCount = 0;
         ActorDefs[e].InsShootLimit[0] = 0;

@@ -115,47 +115,49 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     LevelLayers[2].cloud = 1;
     LayerCount = 3;
     CloudsShown = 0;
-    SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = AlarmPlaying = 1;
-    MascotMood = 11;
-    MascotSinkCounter = 77;
-    LevelEndLock = FewTargetsLeft = LevelEndHudActive = LevelEndDecided = LevelTimeUp = 1;
+    SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = Combos.AlarmPlaying = 1;
+    Combos.MascotMood = 11;
+    Combos.MascotSinkCounter = 77;
+    LevelEndLock = PlayRules.FewTargetsLeft = LevelEndHudActive = PlayRules.LevelEndDecided =
+        PlayRules.LevelTimeUp = 1;
     IntroStartPrompt = 1;
-    ShotsFired = ShotsHit = KillCount = 5;
-    LevelOver = 1;
+    ShotsFired = ShotsHit = Scoring.KillCount = 5;
+    Combos.LevelOver = 1;
     BossPhase10 = 3;
     AreaHitCount = 2;
-    TargetsLeftShown = 4;
+    PlayRules.TargetsLeftShown = 4;
     StatusPending.fill(1);
     MissedStatusReplies.fill(3);
     QueueEvent(ACTION, 0, 1, 0);
     QueueLocalEvent(ACTION, 0, 1, 0);
-    Score = 1234;
-    FrankPower = 42;
+    Scoring.Score = 1234;
+    Combos.FrankPower = 42;
     StartLevel();
     EXPECT_EQ(LayerVisible[2], 0);  // a cloud layer without clouds shown
     EXPECT_EQ(LayerVisible[1], 1);
-    for (uint8_t flag : {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, AlarmPlaying,
-                         LevelEndLock, FewTargetsLeft, LevelEndHudActive, LevelEndDecided,
-                         LevelTimeUp, IntroStartPrompt, LevelOver})
+    for (uint8_t flag :
+         {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, Combos.AlarmPlaying,
+          LevelEndLock, PlayRules.FewTargetsLeft, LevelEndHudActive, PlayRules.LevelEndDecided,
+          PlayRules.LevelTimeUp, IntroStartPrompt, Combos.LevelOver})
         EXPECT_EQ(flag, 0);
-    EXPECT_EQ(MascotMood, -1);
-    EXPECT_EQ(MascotSinkCounter, -50);
-    EXPECT_EQ(ShotsFired + ShotsHit + KillCount, 0);
+    EXPECT_EQ(Combos.MascotMood, -1);
+    EXPECT_EQ(Combos.MascotSinkCounter, -50);
+    EXPECT_EQ(ShotsFired + ShotsHit + Scoring.KillCount, 0);
     EXPECT_EQ(BossPhase10, 0);
     EXPECT_EQ(AreaHitCount, 0);
-    EXPECT_EQ(TargetsLeftShown, 110);
+    EXPECT_EQ(PlayRules.TargetsLeftShown, 110);
     EXPECT_EQ(ApplyQueue.count + LocalQueue.count, 0);
     EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
     EXPECT_EQ(MissedStatusReplies, (std::array<int, 4>{}));
     EXPECT_EQ(CurrentWeapon, kWeaponPistol);
-    EXPECT_EQ(Score, 1234);
-    EXPECT_EQ(FrankPower, 42);
+    EXPECT_EQ(Scoring.Score, 1234);
+    EXPECT_EQ(Combos.FrankPower, 42);
 
     CloudsShown = 1;
     StartLevel();
     EXPECT_EQ(LayerVisible[2], 1);
-    Score = 0;
-    FrankPower = FrankPowerStart;
+    Scoring.Score = 0;
+    Combos.FrankPower = Combos.FrankPowerStart;
 }
 
 // What one level leaves behind, undone by the next level's start: the killers' release, the
@@ -177,22 +179,22 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     GameSlotByKind = {0, 1, 2, 3, 4, 6};
     LayoutRespawning = 1;
     RocketLaunched = 1;
-    MascotLookTimer = 3;
+    Combos.MascotLookTimer = 3;
     DemoEnded = 1;
-    BonusLevelOver = 1;
-    HudCountMinusOne = 1;
+    PlayRules.BonusLevelOver = 1;
+    PlayRules.HudCountMinusOne = 1;
     StartLevel();
 
     for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning, RocketLaunched,
-                         DemoEnded, BonusLevelOver, HudCountMinusOne})
+                         DemoEnded, PlayRules.BonusLevelOver, PlayRules.HudCountMinusOne})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(LastShownClock, 0);
     EXPECT_EQ(EggPoolStart, -1);
     EXPECT_EQ(SpecialPoolStart, -1);
     EXPECT_EQ(SlotTaken, (std::array<uint8_t, kGiftSlotCount>{}));
     for (int16_t slot : LevelSlotByKind) EXPECT_EQ(slot, -1);
-    EXPECT_EQ(MascotLookTimer, 0);
-    EXPECT_EQ(MascotMood, -1);
+    EXPECT_EQ(Combos.MascotLookTimer, 0);
+    EXPECT_EQ(Combos.MascotMood, -1);
     EXPECT_EQ(ScreenBanner::type, 0);
     EXPECT_EQ(ScreenBanner::transition, 0);
     for (const MenuText& p : ScreenBanner::popups) EXPECT_EQ(p.flags & 0x1, 0u);

@@ -60,7 +60,7 @@ protected:
         ElementCount = kCount;
         LayerCount = 0;
         MainLayer = 0;
-        Score = 0;
+        Scoring.Score = 0;
         ResetPlayRules();
         LevelNumber = 5;
         GameMode = 0;

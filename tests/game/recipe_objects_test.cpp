@@ -86,7 +86,7 @@ TEST_F(RecipeObjectTest, AfterAShootJumpTheNewRecipePaysWhileTheCommandIsTheOldO
     El(0).shotsReceived = 2;
     Tick(0);
     EXPECT_EQ(El(0).sequenceNumber, 1);
-    EXPECT_EQ(Score, 100) << "recipe 1's entry 0 paid in the same update";
+    EXPECT_EQ(Scoring.Score, 100) << "recipe 1's entry 0 paid in the same update";
     EXPECT_EQ(SoundPlays(9), 1);
     EXPECT_EQ(El(0).motionY, 7) << "the command came from recipe 0";
     EXPECT_EQ(El(0).recipeFrame, 1);
@@ -349,7 +349,7 @@ TEST_F(RecipeObjectTest, PropsCaughtInAnExplosionPayItsMultiplier) {
     AreaShot = 1;
     ReactToShot(AreaHitList[0]);
     AreaShot = 0;
-    EXPECT_EQ(Score, 60);
+    EXPECT_EQ(Scoring.Score, 60);
 }
 
 // One row per command code: entry 0 of recipe 0 (or of the recipe the row starts in) runs it
@@ -568,15 +568,15 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"IS_DEAD",
          [&] {
-             ExtraTargetsDown = 0;
+             PlayRules.ExtraTargetsDown = 0;
              El(0).mustBeKilled = 1;
              LevelParams.killerStartDelay = 2;
              cmd(Op::IS_DEAD);
          },
          [] {
-             EXPECT_EQ(ExtraTargetsDown, 1);
+             EXPECT_EQ(PlayRules.ExtraTargetsDown, 1);
              EXPECT_EQ(El(0).mustBeKilled, 0);
-             EXPECT_EQ(AutoHitDeadline, GameTick + 600);
+             EXPECT_EQ(Scoring.AutoHitDeadline, GameTick + 600);
              EXPECT_EQ(KillerDeadline, GameTick + 240);
          }},
         {"IS_DEAD after the automatic hit",
@@ -585,7 +585,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::IS_DEAD);
          },
          [] {
-             EXPECT_EQ(AutoHitDeadline, GameTick + 240);
+             EXPECT_EQ(Scoring.AutoHitDeadline, GameTick + 240);
              EXPECT_EQ(El(0).countedTarget, 0);
          }},
         {"SHIFT by the scale",
@@ -616,13 +616,13 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"ARCADE_OVER in arcade",
          [&] {
-             BossDefeated = 0;
+             PlayRules.BossDefeated = 0;
              cmd(Op::ARCADE_OVER);
          },
          [] {
-             EXPECT_EQ(BossDefeated, 1);
+             EXPECT_EQ(PlayRules.BossDefeated, 1);
              EXPECT_FLOAT_EQ(El(0).x, 16000.0f);
-             BossDefeated = 0;
+             PlayRules.BossDefeated = 0;
          }},
         {"ARCADE_OVER in classic",
          [&] {
@@ -697,12 +697,12 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          [] { EXPECT_EQ(El(0).sortKey, -901); }},
         {"BONUS_OVER",
          [&] {
-             BonusLevelOver = 0;
+             PlayRules.BonusLevelOver = 0;
              cmd(Op::BONUS_OVER);
          },
          [] {
-             EXPECT_EQ(BonusLevelOver, 1);
-             BonusLevelOver = 0;
+             EXPECT_EQ(PlayRules.BonusLevelOver, 1);
+             PlayRules.BonusLevelOver = 0;
          }},
         {"PLAY_INTRO arms the prompt",
          [&] {
@@ -717,12 +717,12 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          }},
         {"BOSS_DEAD",
          [&] {
-             HudCountMinusOne = 0;
+             PlayRules.HudCountMinusOne = 0;
              cmd(Op::BOSS_DEAD);
          },
          [] {
-             EXPECT_EQ(HudCountMinusOne, 1);
-             HudCountMinusOne = 0;
+             EXPECT_EQ(PlayRules.HudCountMinusOne, 1);
+             PlayRules.HudCountMinusOne = 0;
          }},
         {"SETPOS", [&] { cmd(Op::SETPOS, 30, 40); },
          [] {
@@ -734,13 +734,13 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              SinglePlayerFlag = 1;
              cmd(Op::POINTSXY, 100, 0, 0);
          },
-         [] { EXPECT_EQ(Score, 100); }},
+         [] { EXPECT_EQ(Scoring.Score, 100); }},
         {"POINTSXYABS in a network game",
          [&] {
              SinglePlayerFlag = 0;
              cmd(Op::POINTSXYABS, 100, 0, 0);
          },
-         [] { EXPECT_EQ(Score, 0); }},
+         [] { EXPECT_EQ(Scoring.Score, 0); }},
         {"STARTTIMER1", [&] { cmd(Op::STARTTIMER1, 77); },
          [] { EXPECT_EQ(RecipeTimer1.load(), 77); }},
         {"DEDFORCOMBO outside every combo pays the base points",
@@ -749,7 +749,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              El(0).basePoints = 40;
              cmd(Op::DEDFORCOMBO);
          },
-         [] { EXPECT_EQ(Score, 40); }},
+         [] { EXPECT_EQ(Scoring.Score, 40); }},
         {"DEDFORCOMBO of an incomplete combo",
          [&] {
              ComboCount = 1;
@@ -760,7 +760,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::DEDFORCOMBO);
          },
          [] {
-             EXPECT_EQ(Score, 40);
+             EXPECT_EQ(Scoring.Score, 40);
              EXPECT_EQ(El(0).comboMemberDown, 1);
              EXPECT_EQ(ComboDefs[0].awardPending, 0);
              EXPECT_EQ(ComboDefs[0].x, 150);
@@ -776,7 +776,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              cmd(Op::DEDFORCOMBO);
          },
          [] {
-             EXPECT_EQ(Score, 0) << "the combo pays later";
+             EXPECT_EQ(Scoring.Score, 0) << "the combo pays later";
              EXPECT_EQ(ComboDefs[0].awardPending, 1);
              EXPECT_EQ(ComboDefs[0].awardTick, GameTick);
          }},

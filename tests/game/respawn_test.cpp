@@ -39,7 +39,7 @@ TEST_F(RespawnTest, QueueingTwiceKeepsOneEntryAndAFullQueueIgnoresMore) {
 
 TEST_F(RespawnTest, GochLetsFiveOfEightReEnterAndKeepsThreeQueued) {
     LevelParams.goCh = 5;
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     for (int i = 0; i < 8; ++i) QueueRespawn(i);
     ProcessRespawns();
     EXPECT_EQ(RespawnQueueLength, 3);
@@ -68,7 +68,7 @@ TEST_F(RespawnTest, KillersWaitByModeUntilTheTargetsRunLow) {
     for (const Case& c : cases) {
         SetUp();
         GameMode = c.mode;
-        RespawnDue = 1;
+        PlayRules.RespawnDue = 1;
         LevelParams.killerStartTargets = 5;
         SetTake(0, {{c.wanted, c.wanted}});
         El(2).killer = 1;
@@ -81,7 +81,7 @@ TEST_F(RespawnTest, KillersWaitByModeUntilTheTargetsRunLow) {
 }
 
 TEST_F(RespawnTest, RespawnBranchesByKind) {
-    RespawnDue = 0;
+    PlayRules.RespawnDue = 0;
     // FlyLevel 0: never comes back.
     ActorDefs[1] = ActorDefs[0];
     ActorDefs[1].FlyLevel = 0;
@@ -120,7 +120,7 @@ TEST_F(RespawnTest, RespawnBranchesByKind) {
 }
 
 TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     ActorDefs[0].CenterX = 40;
     struct Case {
         int speed;
@@ -163,7 +163,7 @@ TEST_F(RespawnTest, FlyersEnterFromTheSideTheyFlyTowardsAtTheirFlyY) {
 }
 
 TEST_F(RespawnTest, HalfFlyLevelKeepsTheBandBetweenMinus800AndMinus1) {
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     ActorDefs[0].FlyLevel = 50;
     int lo = 100000, hi = -100000;
     for (int i = 0; i < 400; ++i) {
@@ -180,7 +180,7 @@ TEST_F(RespawnTest, HalfFlyLevelKeepsTheBandBetweenMinus800AndMinus1) {
 }
 
 TEST_F(RespawnTest, FallAndDepthMoversHaveTheirOwnEntries) {
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     El(7).fallMode = 1;
     ActorDefs[0].CenterX = 10;
     RespawnElement(7, 0);
@@ -284,7 +284,7 @@ TEST_F(RespawnTest, GroupsTakeTurns) {
     ObjectGroup[3].members[1] = 14;
     ObjectGroup[3].members[2] = 15;
     ObjectGroup[3].chosenMember = 1;
-    RespawnDue = 1;
+    PlayRules.RespawnDue = 1;
     GameTick = 100;
     // Not the current member: the group's deadlines are cleared and nothing more.
     El(14).renewDeadline = 5;
@@ -541,13 +541,13 @@ TEST_F(RespawnTest, ResetsSetTheTimers) {
 
     GameTick = 77;
     FlushCounter = 9;
-    AutoHitDeadline = 5;
+    Scoring.AutoHitDeadline = 5;
     RecipeTimer1 = -40;
     ResetLevelTicks();
     EXPECT_EQ(RecipeTimer1.load(), 120);
     EXPECT_EQ(GameTick, 0u);
     EXPECT_EQ(FlushCounter, 0);
-    EXPECT_EQ(AutoHitDeadline, 0u);
+    EXPECT_EQ(Scoring.AutoHitDeadline, 0u);
 }
 
 TEST_F(RespawnTest, NextOfThreeStartsTheFirstStillWaiting) {

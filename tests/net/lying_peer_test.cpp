@@ -325,7 +325,7 @@ protected:
     void StartTheGame() {
         ResetNetworkGameEvents();
         std::snprintf(PlayerNickname, sizeof PlayerNickname, "Ann");
-        Score = kHostScore;
+        Scoring.Score = kHostScore;
     }
     void Report(int32_t score) { Send(Batch({{iActionPoints, 0, score, 0}}), 0); }
     // Sent with a step between reports, each one waits for the host to apply it or drop it.
@@ -337,7 +337,7 @@ protected:
         Step();
     }
     void TearDown() override {
-        Score = 0;
+        Scoring.Score = 0;
         PlayerNickname[0] = 0;
         LyingPeer::TearDown();
     }

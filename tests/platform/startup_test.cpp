@@ -263,7 +263,7 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         AppState = kStateIntroFilms;
         SessionBuilt = 0;
         GameMode = 1 - c.mode;
-        CarriedClock = 0;
+        PlayRules.CarriedClock = 0;
         for (int i = 0; i < 3; ++i) OnLogicCallForScript();
         EXPECT_EQ(AppState, kStateIntroFilms) << c.line;
         EXPECT_TRUE(Drain().empty()) << c.line;
@@ -283,8 +283,8 @@ TEST_F(InputScriptTest, ANewGameWaitsForTheMainMenuWithTheScriptClockStopped) {
         EXPECT_STREQ(LevelNameBuffer, c.name) << c.line;
         const int carried = c.carriesSeconds ? LevelTimeTable[kFirstCampaignLevel] : 0;
         EXPECT_GT(LevelTimeTable[kFirstCampaignLevel], 0);
-        EXPECT_EQ(StatsClock, carried) << c.line;
-        EXPECT_EQ(CarriedClock, carried) << c.line;
+        EXPECT_EQ(PlayRules.StatsClock, carried) << c.line;
+        EXPECT_EQ(PlayRules.CarriedClock, carried) << c.line;
         EXPECT_EQ(Drain(), (std::vector<uint32_t>{sys::WM_SETCURSOR, sys::WM_MOUSEMOVE}));
         // The later events keep their distance from the new game.
         OnLogicCallForScript();
