@@ -775,11 +775,11 @@ void StartLevelNumber(int level) {
 
 void ReturnToMenuFromNetGame() {
     EndLockstep();
-    AllPlayersReady = 0;
+    GameEvents.AllPlayersReady = 0;
     SettingsAcked = 0;
-    PlayerSlotActive = {0, 0, 0};
-    PlayerSlotReady = {0, 0, 0};
-    NetStartPending = 1;
+    GameEvents.PlayerSlotActive = {0, 0, 0};
+    GameEvents.PlayerSlotReady = {0, 0, 0};
+    GameEvents.NetStartPending = 1;
     AppState = kStateFading;
     FadeStep = 0;
     FadeTarget = 3;

@@ -445,7 +445,8 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
     in[local] = true;
     in[kPlayerSlotCount - 1] = true;
     if (NetIsHost) {
-        for (int i = 0; i < kClientSlotCount; ++i) in[static_cast<size_t>(i)] = PlayerSlotActive[i];
+        for (int i = 0; i < kClientSlotCount; ++i)
+            in[static_cast<size_t>(i)] = GameEvents.PlayerSlotActive[i];
     } else {
         for (int i = 0; i + 1 < NetClientCount && i < kClientSlotCount; ++i) {
             const int s = OtherPlayerSlots[static_cast<size_t>(i)];
@@ -459,19 +460,20 @@ std::array<bool, kPlayerSlotCount> SlotsInGame(size_t local) {
 
 void RecordFinalScore() {
     const size_t local = static_cast<size_t>(NormalizePlayerSlot(LocalPlayerSlot));
-    PlayerScores[local] = Scoring.Score;
-    CopyName(PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
+    GameEvents.PlayerScores[local] = Scoring.Score;
+    CopyName(GameEvents.PlayerNames[local], kPlayerNameSize, PlayerNickname, sizeof PlayerNickname);
     const std::array<bool, kPlayerSlotCount> in = SlotsInGame(local);
-    BestPlayerScore = -1;
-    for (size_t s = 0; s < PlayerScores.size(); ++s) {
+    GameEvents.BestPlayerScore = -1;
+    for (size_t s = 0; s < GameEvents.PlayerScores.size(); ++s) {
         // A player who left wins nothing. A score never changed is never sent: a player still
         // in the game with none reported has 0, as on its own screen, so a tie names the same
         // (lowest) slot on every copy.
-        if (PlayerLeftGame[s] || (PlayerScores[s] < 0 && !in[s])) continue;
-        const int score = PlayerScores[s] < 0 ? 0 : PlayerScores[s];
-        if (score > BestPlayerScore) {
-            BestPlayerScore = score;
-            CopyName(BestPlayerName, kPlayerNameSize, PlayerNames[s], kPlayerNameSize);
+        if (GameEvents.PlayerLeftGame[s] || (GameEvents.PlayerScores[s] < 0 && !in[s])) continue;
+        const int score = GameEvents.PlayerScores[s] < 0 ? 0 : GameEvents.PlayerScores[s];
+        if (score > GameEvents.BestPlayerScore) {
+            GameEvents.BestPlayerScore = score;
+            CopyName(GameEvents.BestPlayerName, kPlayerNameSize, GameEvents.PlayerNames[s],
+                     kPlayerNameSize);
         }
     }
 }
@@ -515,8 +517,8 @@ void OpenMatchResults() {
     StopAllSounds();
     CaptureWithHud();
     RecordFinalScore();
-    Trace("results winner %d %s", BestPlayerScore, BestPlayerName);
-    InitScreenBanner(ScreenWidth, ScreenHeight, BestPlayerName);
+    Trace("results winner %d %s", GameEvents.BestPlayerScore, GameEvents.BestPlayerName);
+    InitScreenBanner(ScreenWidth, ScreenHeight, GameEvents.BestPlayerName);
     ScreenBanner::Run(BannerShow(kBannerMatchResults));
     MatchResultsShown = 1;
     MatchResultsResult = 0;
@@ -526,7 +528,7 @@ void OpenMatchResults() {
 
 void OpenGameOver() {
     NetSessionLost = 0;
-    if (!WaitingForStart) CaptureWithHud();
+    if (!GameEvents.WaitingForStart) CaptureWithHud();
     AppState = kStateGameOver;
     GameOverDeadline = UiTick + kGameOverTicks;
     ScreenBanner::Run(BannerShow(kBannerGameOver));

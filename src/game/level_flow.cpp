@@ -428,7 +428,7 @@ void StartGameSession() {
 
 void ResetSessionState() {
     ApplyDetailLevel(SettingsBlock.detailLevel);
-    ApplyQueue.count = 0;
+    GameEvents.ApplyQueue.count = 0;
     MouseX = 200;
     MouseY = 300;
     // The crosshair starts where the pointer is, not at that spot until the mouse moves.
@@ -453,7 +453,7 @@ void ResetSessionState() {
 
 void ResetGameProgress() {
     WeaponStageFlags = WeaponStageTables{};
-    GameSlotByKind.fill(-1);
+    Respawn.GameSlotByKind.fill(-1);
     Combos.FrankPower = Combos.FrankPowerStart;
     PlayRules.StatsClock = 0;
     TimeUpFollowUp = 0;
@@ -492,7 +492,7 @@ NetworkGameChoice ChooseNetworkGame(int levelOption, int gameTimeOption) {
 void NewNetworkGame() {
     ResetNetworkGameEvents();
     HostScore = -1;
-    BestPlayerScore = -1;
+    GameEvents.BestPlayerScore = -1;
     NetSessionLost = 0;
     IgnoreSessionLoss = 0;
     PrepareNewGame();

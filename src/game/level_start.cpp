@@ -215,15 +215,15 @@ bool PlayerGone(int slot) {
 void NameHudRows() {
     if (NetIsHost) {
         for (int i = 0; i < kClientSlotCount; ++i) {
-            GameHud::SetPlayerName(i + 1, PlayerNames[i]);
-            GameHud::SetPlayerState(i + 1, PlayerSlotActive[i] ? 0 : 2);
+            GameHud::SetPlayerName(i + 1, GameEvents.PlayerNames[i]);
+            GameHud::SetPlayerState(i + 1, GameEvents.PlayerSlotActive[i] ? 0 : 2);
         }
     } else if (NetIsClient) {
         GameHud::SetPlayerName(1, "Host");
         int row = 2;
         for (int i = 0; i < kClientSlotCount && row <= 3; ++i) {
             if (i == LocalPlayerSlot) continue;
-            GameHud::SetPlayerName(row++, PlayerNames[i]);
+            GameHud::SetPlayerName(row++, GameEvents.PlayerNames[i]);
         }
     }
     GameHud::Update();
@@ -244,8 +244,8 @@ void ClearLevelBehaviourTables() {
 void RecomputeAllReady() {
     bool all = true;
     for (int i = 0; i < kClientSlotCount; ++i)
-        if (PlayerSlotActive[i] && !PlayerSlotReady[i]) all = false;
-    AllPlayersReady = all ? 1 : 0;
+        if (GameEvents.PlayerSlotActive[i] && !GameEvents.PlayerSlotReady[i]) all = false;
+    GameEvents.AllPlayersReady = all ? 1 : 0;
 }
 
 void ClearWaitBanner() {
@@ -280,14 +280,14 @@ void ResetLevelCounters() {
 }
 
 bool RunStartHandshake() {
-    WaitingForStart = 1;
-    if (NetIsClient) SendReadyDue = 1;
+    GameEvents.WaitingForStart = 1;
+    if (NetIsClient) GameEvents.SendReadyDue = 1;
     StatusCheckDue = 0;
     NetFrameCounter = 0;
     WaitBannerShown = 0;
     ClearNetStatus();
     StartWaitFlag = 1;
-    while (WaitingForStart) {
+    while (GameEvents.WaitingForStart) {
         Pump();
         NetworkMenuState = 0;
         if (StatusCheckDue) {
@@ -297,10 +297,11 @@ bool RunStartHandshake() {
         }
         if (NetIsHost) {
             for (int i = 0; i < kClientSlotCount; ++i)
-                if (PlayerSlotActive[i] && PlayerGone(i)) PlayerSlotReady[i] = 1;
+                if (GameEvents.PlayerSlotActive[i] && PlayerGone(i))
+                    GameEvents.PlayerSlotReady[i] = 1;
             RecomputeAllReady();
         }
-        if (!WaitingForStart) break;
+        if (!GameEvents.WaitingForStart) break;
         if (NetFrameCounter > kWaitBannerAfterFrames && !WaitBannerShown) {
             ScreenBanner::Run(BannerShow(kBannerWaiting));
             WaitBannerShown = 1;
@@ -309,7 +310,7 @@ bool RunStartHandshake() {
             (LogicInput.keyPressed(kKeyEscape) || NetFrameCounter > kStartWaitLimitFrames)) {
             ClearWaitBanner();
             OpenGameOver();
-            WaitingForStart = 0;
+            GameEvents.WaitingForStart = 0;
         }
     }
     if (AppState == kStateGameOver) {

@@ -190,7 +190,7 @@ void BossKey() {
     } else {
         EnterBossKey();
         QueuePauseEvent(LocalPlayerSlot, 1, 0);
-        WasPausedBeforeBossKey = PlayerPaused[LocalSlot()] != 0;
+        WasPausedBeforeBossKey = GameEvents.PlayerPaused[LocalSlot()] != 0;
     }
     LoadBackgroundPicture();
 }
@@ -241,8 +241,8 @@ void PlayStep() {
     if (LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
         if (WeaponChooserOpen) {
             CloseWeaponChooser();
-        } else if (!MainMenuShown && !DemoActive && !LevelStatsActive && !PlayerPaused[slot] &&
-                   !LevelEndLock) {
+        } else if (!MainMenuShown && !DemoActive && !LevelStatsActive &&
+                   !GameEvents.PlayerPaused[slot] && !LevelEndLock) {
             MainMenuShown = 1;
             MainMenuMode = 0;
             QueuePauseEvent(LocalPlayerSlot, 1, 0);
@@ -256,7 +256,7 @@ void PlayStep() {
         !LevelEndLock && (SinglePlayerFlag || LevelClock.load() > 3 || Frozen()) &&
         KeyDebounceCount > PauseKeyDeadline) {
         PauseKeyDeadline = KeyDebounceCount + 60;
-        const bool wasRunning = PlayerPaused[slot] == 0;
+        const bool wasRunning = GameEvents.PlayerPaused[slot] == 0;
         QueueLocalEvent(iChangePauseState, slot, wasRunning ? 1 : 0, 0);
         ScreenBanner::Run(wasRunning ? BannerShow(kBannerPause) : kInputFlyOut);
     }
@@ -288,7 +288,7 @@ void PlayStep() {
 
     MergeLocalEvents();
     SendEvents(false);
-    LocalQueue.count = 0;
+    GameEvents.LocalQueue.count = 0;
 
     UpdateEarthquake();
 }
@@ -342,7 +342,7 @@ void OneStep() {
         ApplyEvents();
         UpdateAllElements();
         MergeLocalEvents();
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         if (LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
     }
 
@@ -376,7 +376,8 @@ void DrawDebugLines() {
     DrawDebugText(200, 5, "Chick: %d", TargetsStillListed());
     DrawDebugText(200, 20, "Elem.: %d", ElementsInPlay());
     DrawDebugText(200, 35, "Fly = %d", PlayRules.RespawnDue);
-    const int64_t left = static_cast<int64_t>(KillerDeadline) - static_cast<int64_t>(GameTick);
+    const int64_t left =
+        static_cast<int64_t>(Respawn.KillerDeadline) - static_cast<int64_t>(GameTick);
     DrawDebugText(10, 0, "TimeFKiller:%d", static_cast<int>(left / 60));
 }
 
@@ -458,13 +459,13 @@ void LoadingCall() {
     LoadingScreen::Animate();
     LogicGuard = 0;
     LogicInput.pollInput();
-    if (!SinglePlayerFlag && WaitingForStart) {
+    if (!SinglePlayerFlag && GameEvents.WaitingForStart) {
         MergeReceivedEvents();
         ApplyEvents();
         MergeLocalEvents();
         SendEvents(true);
         // Sent once: they must not go out again with the next loading call.
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
     }
 }
 
@@ -581,7 +582,7 @@ void ResetLevelTicks() {
     PauseKeyDeadline = 0;
     Scoring.AutoHitDeadline = 0;
     RecipeTimer1.store(120);
-    FlushCounter = 0;
+    GameEvents.FlushCounter = 0;
     AmbientDeadline = 300;
     ResetElementTimers();
 }

@@ -186,7 +186,7 @@ void EggState(int element) {
     Element& e = ElementRecord(element);
     if (!EggsInPlay) {
         EggsInPlay = 1;
-        EggPoolStart = element;
+        Respawn.EggPoolStart = element;
     }
     if (e.mode == 0) return;
     const ActorDef* actor = ActorOf(e);
@@ -229,7 +229,7 @@ void SpecialState(int element) {
     Element& e = ElementRecord(element);
     if (!SpecialsInPlay) {
         SpecialsInPlay = 1;
-        SpecialPoolStart = element;
+        Respawn.SpecialPoolStart = element;
     }
     if (e.mode == 0) return;
     const ActorDef* actor = ActorOf(e);

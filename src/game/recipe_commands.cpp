@@ -293,11 +293,11 @@ void Thregg(int e, RecipeStep& s) {
     if (sprite->mirrored) dx = -dx;
     const LevelObject* object = ElementObject(el);
     const bool boss = el.objUp && object && object->energyThirdValue == 3;
-    if (boss) BossEggThrow = 1;
+    if (boss) Respawn.BossEggThrow = 1;
     const int x = static_cast<int>(std::clamp<int64_t>(int64_t{w.x} + dx, INT32_MIN, INT32_MAX));
     LaunchEgg(x, TruncClamped(static_cast<float>(w.y) + static_cast<float>(s.b) * el.scale),
               el.depth, false);
-    if (boss) BossEggThrow = 0;
+    if (boss) Respawn.BossEggThrow = 0;
 }
 
 void DedArea(int e, RecipeStep&) {
@@ -326,7 +326,7 @@ void IsDead(int e, RecipeStep& s) {
     }
     if (el.takeOnlyEntry >= 0 && !(s.flags & kInsAngel)) ActivateGroupChain(e);
     if (SinglePlayerFlag)
-        KillerDeadline =
+        Respawn.KillerDeadline =
             GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
 }
 
@@ -364,7 +364,7 @@ void ArcadeOver(int e, RecipeStep&) {
 void DecEnergy(int e, RecipeStep&) {
     Element& el = El(e);
     el.energy = static_cast<int16_t>(std::max(el.energy - 1, 0));
-    KillerDeadline =
+    Respawn.KillerDeadline =
         GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 60;
 }
 

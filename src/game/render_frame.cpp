@@ -111,7 +111,7 @@ void BossKeyEventPump() {
     ApplyEvents();
     MergeLocalEvents();
     SendEvents(true);
-    LocalQueue.count = 0;
+    GameEvents.LocalQueue.count = 0;
 }
 
 void DrawPlayState() {
@@ -297,7 +297,7 @@ void DrawLoadingScreen() {
     UnlockRenderTarget();
     BlitBackground(true);
     LockRenderTarget();
-    if (!SinglePlayerFlag && (WaitingForStart || WaitBannerShown)) {
+    if (!SinglePlayerFlag && (GameEvents.WaitingForStart || WaitBannerShown)) {
         ScreenBanner::Run(0);
         ScreenBanner::ScrollDraw(0, 0);
     }

@@ -244,7 +244,7 @@ void FallAfterKill(int index, Element& e, const ActorDef& a) {
 
 void Kill(int index, Element& e, const ActorDef& a) {
     if (SinglePlayerFlag)
-        KillerDeadline =
+        Respawn.KillerDeadline =
             GameTick + static_cast<uint64_t>(std::max(LevelParams.killerStartDelay, 0)) * 120;
     ComboCounter.fetch_add(1);
     // An area shot ran no hit test: its points show where the element is.

@@ -627,7 +627,7 @@ bool RunWeaponChooserInput() {
     const auto pressed = [](int code) { return LogicInput.keyPressed(code) != 0; };
     if (!WeaponChooserOpen) {
         if (MainMenuShown || DemoActive || LevelStatsActive || HighScoreBoardShown ||
-            LevelEndLock || PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
+            LevelEndLock || GameEvents.PlayerPaused[NormalizePlayerSlot(LocalPlayerSlot)])
             return false;
         const bool hover = WeaponPanel::HoverTick() == 1;
         if (!hover && !pressed(BoundKey(kKeySlotWeaponChooser))) return false;

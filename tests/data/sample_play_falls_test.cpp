@@ -83,8 +83,8 @@ protected:
     // The x of the hen's latest NEW_POSITION waiting in the apply queue.
     static int LastReentryX(int hen) {
         int x = 0;
-        for (int k = 0; k < ApplyQueue.count; ++k) {
-            const GameEvent& ev = ApplyQueue.events[k];
+        for (int k = 0; k < GameEvents.ApplyQueue.count; ++k) {
+            const GameEvent& ev = GameEvents.ApplyQueue.events[k];
             if (ev.type == NEW_POSITION && ev.slot % kEventVariantOffset == hen) x = ev.code;
         }
         return x;

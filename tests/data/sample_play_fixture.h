@@ -381,8 +381,8 @@ private:
             if (e.actionState == kActionAngel && s && s->translucent) h.translucentAngels += 1;
             h.lastState = e.actionState;
         }
-        for (int k = 0; k < ApplyQueue.count; ++k) {
-            const GameEvent& ev = ApplyQueue.events[k];
+        for (int k = 0; k < GameEvents.ApplyQueue.count; ++k) {
+            const GameEvent& ev = GameEvents.ApplyQueue.events[k];
             const int element = ev.slot % kEventVariantOffset;
             if (ev.type == NEW_POSITION && element >= 0 && element < kElementCount)
                 histories_[element].reentries += 1;

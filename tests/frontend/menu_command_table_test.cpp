@@ -439,8 +439,8 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
          {"stop sounds"},
          [] {
              EXPECT_EQ(FadeTarget, 3);
-             EXPECT_EQ(NetStartPending, 1);
-             EXPECT_EQ(AllPlayersReady, 0);
+             EXPECT_EQ(GameEvents.NetStartPending, 1);
+             EXPECT_EQ(GameEvents.AllPlayersReady, 0);
              EXPECT_EQ(NetShutdownStep, 0);
          }},
         {0x10000001, 1, {"pause 0 0"}, [] { EXPECT_EQ(MainMenuShown, 0); }},
@@ -455,8 +455,8 @@ TEST_F(MenuCommandTableTest, InGameMenuCommands) {
         SinglePlayerFlag = static_cast<uint8_t>(c.single);
         LocalPlayerSlot = 0;
         NetShutdownStep = 5;
-        AllPlayersReady = 1;
-        NetStartPending = 0;
+        GameEvents.AllPlayersReady = 1;
+        GameEvents.NetStartPending = 0;
         MenuCommand = c.code;
         HandleMenuCommand();
         for (const std::string& call : c.calls) EXPECT_TRUE(Logged(call)) << call;

@@ -576,19 +576,19 @@ TEST(RecordFinalScoreTest, EveryCopyNamesTheSameWinnerAndNeverOneWhoLeft) {
             ResetSettingsHandshakeState();
             const size_t own = static_cast<size_t>(NormalizePlayerSlot(local));
             for (size_t s = 0; s < kPlayerSlotCount; ++s)
-                std::snprintf(PlayerNames[s], kPlayerNameSize, "%s", names[s]);
+                std::snprintf(GameEvents.PlayerNames[s], kPlayerNameSize, "%s", names[s]);
             std::snprintf(PlayerNickname, sizeof PlayerNickname, "%s", names[own]);
             LocalPlayerSlot = local;
             NetIsHost = local < 0 ? 1 : 0;
             NetIsClient = local < 0 ? 0 : 1;
-            PlayerSlotActive = {1, 1, 0};
+            GameEvents.PlayerSlotActive = {1, 1, 0};
             NetClientCount = 2;
             OtherPlayerSlots[0] = local == 0 ? 1 : 0;
-            PlayerScores = c.scores;
-            PlayerLeftGame = c.left;
+            GameEvents.PlayerScores = c.scores;
+            GameEvents.PlayerLeftGame = c.left;
             Scoring.Score = c.scores[own] < 0 ? 0 : c.scores[own];
             RecordFinalScore();
-            EXPECT_STREQ(BestPlayerName, c.winner);
+            EXPECT_STREQ(GameEvents.BestPlayerName, c.winner);
         }
     }
     NetIsHost = NetIsClient = 0;
@@ -603,18 +603,18 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     SinglePlayerFlag = 0;
     LocalPlayerSlot = 1;
     std::snprintf(PlayerNickname, sizeof PlayerNickname, "Local");
-    std::snprintf(PlayerNames[0], kPlayerNameSize, "Zero");
-    std::snprintf(PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
-    PlayerScores = {300, 0, 700, 200};
+    std::snprintf(GameEvents.PlayerNames[0], kPlayerNameSize, "Zero");
+    std::snprintf(GameEvents.PlayerNames[2], kPlayerNameSize, "A name of thirty letters ok");
+    GameEvents.PlayerScores = {300, 0, 700, 200};
     Scoring.Score = 700;  // the local slot ties slot 2: the lower slot is the best
     OpenTimeUpPanel();
     ClickWhenRested();
     ASSERT_GT(StepUntil([] { return MatchResultsShown == 1; }), 0);
     EXPECT_EQ(ActivePanel, kPanelTimeUp);  // the time-up panel's drawing shows this banner too
-    EXPECT_EQ(PlayerScores[1], 700);
-    EXPECT_STREQ(PlayerNames[1], "Local");
-    EXPECT_EQ(BestPlayerScore, 700);
-    EXPECT_STREQ(BestPlayerName, "Local");
+    EXPECT_EQ(GameEvents.PlayerScores[1], 700);
+    EXPECT_STREQ(GameEvents.PlayerNames[1], "Local");
+    EXPECT_EQ(GameEvents.BestPlayerScore, 700);
+    EXPECT_STREQ(GameEvents.BestPlayerName, "Local");
     EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()), "Local");
     EXPECT_EQ(ScreenBanner::type, kBannerMatchResults);
     EXPECT_EQ(LevelResultsShown, 0);
@@ -625,13 +625,13 @@ TEST_F(PanelScenarioTest, ANetworkTimeUpShowsTheBestPlayerAndReturnsToTheMenu) {
     EXPECT_EQ(FadeTarget, 3);
 
     // A long best name reaches the banner cut to its field.
-    PlayerScores = {0, 0, 900, 0};
+    GameEvents.PlayerScores = {0, 0, 900, 0};
     Scoring.Score = 0;
     RecordFinalScore();
-    EXPECT_STREQ(BestPlayerName, PlayerNames[2]);
-    InitScreenBanner(640, 480, BestPlayerName);
+    EXPECT_STREQ(GameEvents.BestPlayerName, GameEvents.PlayerNames[2]);
+    InitScreenBanner(640, 480, GameEvents.BestPlayerName);
     EXPECT_EQ(std::string(ScreenBanner::texts[kBannerNameIndex].data()),
-              std::string(PlayerNames[2]).substr(0, kBannerNameMax));
+              std::string(GameEvents.PlayerNames[2]).substr(0, kBannerNameMax));
     LocalPlayerSlot = 0;
 }
 

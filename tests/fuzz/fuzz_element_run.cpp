@@ -219,14 +219,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelStartFadeTicks = 0;
     TimeScale = 1.0f;
     ResetLevelScriptState();
-    SlotTaken.fill(0);
+    Respawn.SlotTaken.fill(0);
     BuildActors(in);
     BuildElements(in);
     for (int c = 0; c < kCarrierCount; ++c)
-        CarrierChimney[c] = static_cast<int16_t>(in.Below(12) - 2);
+        GiftCarriers.CarrierChimney[c] = static_cast<int16_t>(in.Below(12) - 2);
     for (int k = 0; k < kChimneyCount; ++k) {
-        ChimneyBusy[k] = static_cast<uint8_t>(in.Below(2));
-        GiftDue[k] = static_cast<uint8_t>(in.Below(2));
+        GiftCarriers.ChimneyBusy[k] = static_cast<uint8_t>(in.Below(2));
+        GiftCarriers.GiftDue[k] = static_cast<uint8_t>(in.Below(2));
     }
     for (int& v : LevelParams.mamaPar) v = in.S16();
     LevelParams.maxChDist = static_cast<int16_t>(in.S16());
@@ -269,8 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UpdateAllElements();
         UpdateBossPhases();
         RunLevelScripts();
-        ApplyQueue.count = 0;
-        LocalQueue.count = 0;
+        GameEvents.ApplyQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         AreaHitCount = 0;
     }
     ElementCount = 0;

@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SinglePlayerFlag = static_cast<uint8_t>(in.Byte() % 2);
     NetIsHost = static_cast<uint8_t>(in.Byte() % 2);
     ResetPoolCounts();
-    EggPoolStart = SpecialPoolStart = -1;
+    Respawn.EggPoolStart = Respawn.SpecialPoolStart = -1;
     Combos.MascotMood = -1;
     FrameAdvanced = 1;
     for (int step = 0; step < 300; ++step) {

@@ -142,7 +142,7 @@ TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs)
     LevelParams.krgbUp = 4;
     PlayRules.ExtraTargets = 1;
     PlayRules.ExtraTargetsDown = 3;
-    KillerDeadline = 0;
+    Respawn.KillerDeadline = 0;
     LevelParams.killerStartDelay = 30;
 
     StartBossPhase();
@@ -168,7 +168,7 @@ TEST_F(BossPhaseTest, AfterSixtyCallsTheBossStageStartsWithItsOwnTargetsAndEggs)
     EXPECT_EQ(LevelParams.waitStart[0], 70);
     EXPECT_EQ(PlayRules.ExtraTargets, 12);
     EXPECT_EQ(PlayRules.ExtraTargetsDown, 0);
-    EXPECT_GT(KillerDeadline, GameTick) << "the element timers start again";
+    EXPECT_GT(Respawn.KillerDeadline, GameTick) << "the element timers start again";
 
     // The stage runs: nothing more happens here.
     UpdateBossPhases();
@@ -199,7 +199,7 @@ TEST_F(BossPhaseTest, ThePhasesWaitWhileTheGameIsNotPlayed) {
             LevelLayers[0].scrollX = 17000.0f;
             AppState = c.state;
             MainMenuShown = c.menu;
-            PlayerPaused[3] = c.paused;
+            GameEvents.PlayerPaused[3] = c.paused;
             LevelNumber = c.level;
             WeaponChooserOpen = c.chooser;
             UpdateBossPhases();

@@ -352,7 +352,7 @@ TEST_F(FallTest, RunAtPlacesTheNamedElementBesideTheFallingOne) {
 }
 
 TEST_F(FallTest, ActiveDropsASpecialOnTheFacingSide) {
-    SpecialPoolStart = 30;
+    Respawn.SpecialPoolStart = 30;
     for (int i = 30; i < 34; ++i) El(i).actionState = 28;
     ActorDefs[0].DedFlags[0] = kDedStay;
     ActorDefs[0].TakeScale = 0;
@@ -507,8 +507,8 @@ TEST_F(RespawnTest, HostileRecordsInTheRespawnRules) {
     LayoutDefs[1].cellCount = 99;
     ObjectGroup[2].memberCount = 500;
     ObjectGroup[2].chosenMember = -7;
-    EggPoolStart = kCount - 3;
-    SpecialPoolStart = kCount - 2;
+    Respawn.EggPoolStart = kCount - 3;
+    Respawn.SpecialPoolStart = kCount - 2;
     for (int i = kCount - 3; i < kCount; ++i) El(i).actionState = 22;
     GameTick = 100000;
     for (int i = 0; i < kCount; ++i) QueueRespawn(i);

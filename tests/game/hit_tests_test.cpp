@@ -426,8 +426,8 @@ class FireAtSceneTest : public HitTest {
 protected:
     static int EventsFor(int slot, int code) {
         int n = 0;
-        for (int i = 0; i < LocalQueue.count; ++i) {
-            const GameEvent& ev = LocalQueue.events[i];
+        for (int i = 0; i < GameEvents.LocalQueue.count; ++i) {
+            const GameEvent& ev = GameEvents.LocalQueue.events[i];
             n += ev.type == CHANGE_STATE && ev.slot == slot && ev.code == code;
         }
         return n;

@@ -294,9 +294,10 @@ TEST_F(LevelFlowTest, ResetGameProgressKeepsTheComboPeriodAModulus) {
     for (const Case& c : cases) {
         Combos.ComboKillCount = c.count;
         Combos.ComboWindowTicks = c.window;
-        GameSlotByKind = {3, 0, 7, 1, 2, 4};
+        Respawn.GameSlotByKind = {3, 0, 7, 1, 2, 4};
         ResetGameProgress();
-        EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{-1, -1, -1, -1, -1, -1}));
+        EXPECT_EQ(Respawn.GameSlotByKind,
+                  (std::array<int16_t, kSlotKindCount>{-1, -1, -1, -1, -1, -1}));
         EXPECT_EQ(ComboDecayTicks.load(), c.period) << c.count;
         EXPECT_EQ(CampaignRound, 0);
     }

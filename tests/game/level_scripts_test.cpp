@@ -585,16 +585,17 @@ TEST_F(LevelScriptTest, LevelStartResetsTheScriptsButNotTheSavedSeconds) {
     BonusStep = 50;
     BossTransition = IntroStartPrompt = ClassicOverSeen = 1;
     ExtraRing11[3] = ExtraRing12[4] = 1;
-    ChimneyBusy[2] = GiftDue[1] = 1;
-    CarrierChimney = {3, 4};
+    GiftCarriers.ChimneyBusy[2] = GiftCarriers.GiftDue[1] = 1;
+    GiftCarriers.CarrierChimney = {3, 4};
     SavedSecondsPlayed = 77;
     BonusLevelEnding = 1;
     ResetLevelScriptState();
     EXPECT_EQ(MeterSinkSteps + ShakePhase + BonusStep, 0);
     EXPECT_EQ(BossTransition + IntroStartPrompt + ClassicOverSeen, 0);
-    EXPECT_EQ(ExtraRing11[3] + ExtraRing12[4] + ChimneyBusy[2] + GiftDue[1], 0);
-    EXPECT_EQ(CarrierChimney[0], -1);
-    EXPECT_EQ(CarrierLastChimney[1], -1);
+    EXPECT_EQ(
+        ExtraRing11[3] + ExtraRing12[4] + GiftCarriers.ChimneyBusy[2] + GiftCarriers.GiftDue[1], 0);
+    EXPECT_EQ(GiftCarriers.CarrierChimney[0], -1);
+    EXPECT_EQ(GiftCarriers.CarrierLastChimney[1], -1);
     EXPECT_EQ(SavedSecondsPlayed, 77);
     EXPECT_EQ(BonusLevelEnding, 1);
     SavedSecondsPlayed = 0;

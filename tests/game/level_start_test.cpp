@@ -146,7 +146,7 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     EXPECT_EQ(BossPhase10, 0);
     EXPECT_EQ(AreaHitCount, 0);
     EXPECT_EQ(PlayRules.TargetsLeftShown, 110);
-    EXPECT_EQ(ApplyQueue.count + LocalQueue.count, 0);
+    EXPECT_EQ(GameEvents.ApplyQueue.count + GameEvents.LocalQueue.count, 0);
     EXPECT_EQ(StatusPending, (std::array<uint8_t, 4>{}));
     EXPECT_EQ(MissedStatusReplies, (std::array<int, 4>{}));
     EXPECT_EQ(CurrentWeapon, kWeaponPistol);
@@ -169,15 +169,15 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     ScreenBanner::Run(BannerShow(kBannerPause));
     ScreenBanner::SpawnScorePopup(100, 100, 50, 0);
 
-    KillersUnleashed = 1;
+    Respawn.KillersUnleashed = 1;
     LevelResultsShown = 1;
     LastShownClock = 95;
-    EggPoolStart = 40;
-    SpecialPoolStart = 60;
-    SlotTaken.fill(1);
-    LevelSlotByKind.fill(3);
-    GameSlotByKind = {0, 1, 2, 3, 4, 6};
-    LayoutRespawning = 1;
+    Respawn.EggPoolStart = 40;
+    Respawn.SpecialPoolStart = 60;
+    Respawn.SlotTaken.fill(1);
+    Respawn.LevelSlotByKind.fill(3);
+    Respawn.GameSlotByKind = {0, 1, 2, 3, 4, 6};
+    Respawn.LayoutRespawning = 1;
     RocketLaunched = 1;
     Combos.MascotLookTimer = 3;
     DemoEnded = 1;
@@ -185,22 +185,23 @@ TEST_F(LevelStartArchiveTest, TheNextLevelStartsWithoutWhatThePreviousLevelLeft)
     PlayRules.HudCountMinusOne = 1;
     StartLevel();
 
-    for (uint8_t flag : {KillersUnleashed, LevelResultsShown, LayoutRespawning, RocketLaunched,
-                         DemoEnded, PlayRules.BonusLevelOver, PlayRules.HudCountMinusOne})
+    for (uint8_t flag :
+         {Respawn.KillersUnleashed, LevelResultsShown, Respawn.LayoutRespawning, RocketLaunched,
+          DemoEnded, PlayRules.BonusLevelOver, PlayRules.HudCountMinusOne})
         EXPECT_EQ(flag, 0);
     EXPECT_EQ(LastShownClock, 0);
-    EXPECT_EQ(EggPoolStart, -1);
-    EXPECT_EQ(SpecialPoolStart, -1);
-    EXPECT_EQ(SlotTaken, (std::array<uint8_t, kGiftSlotCount>{}));
-    for (int16_t slot : LevelSlotByKind) EXPECT_EQ(slot, -1);
+    EXPECT_EQ(Respawn.EggPoolStart, -1);
+    EXPECT_EQ(Respawn.SpecialPoolStart, -1);
+    EXPECT_EQ(Respawn.SlotTaken, (std::array<uint8_t, kGiftSlotCount>{}));
+    for (int16_t slot : Respawn.LevelSlotByKind) EXPECT_EQ(slot, -1);
     EXPECT_EQ(Combos.MascotLookTimer, 0);
     EXPECT_EQ(Combos.MascotMood, -1);
     EXPECT_EQ(ScreenBanner::type, 0);
     EXPECT_EQ(ScreenBanner::transition, 0);
     for (const MenuText& p : ScreenBanner::popups) EXPECT_EQ(p.flags & 0x1, 0u);
     // The slots a gift carrier took stay taken for the whole game.
-    EXPECT_EQ(GameSlotByKind, (std::array<int16_t, kSlotKindCount>{0, 1, 2, 3, 4, 6}));
-    GameSlotByKind.fill(-1);
+    EXPECT_EQ(Respawn.GameSlotByKind, (std::array<int16_t, kSlotKindCount>{0, 1, 2, 3, 4, 6}));
+    Respawn.GameSlotByKind.fill(-1);
 }
 
 TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkMenu) {
@@ -223,7 +224,7 @@ TEST_F(LevelStartArchiveTest, TheMenuSceneAfterANetworkGameGoesBackToTheNetworkM
         StartLevel();  // no start handshake on the menu scene
         EXPECT_EQ(NetworkMenuState, c.state) << c.connection;
         EXPECT_EQ(NetMenuStep, c.active ? 0 : 9);
-        EXPECT_EQ(WaitingForStart, 0);
+        EXPECT_EQ(GameEvents.WaitingForStart, 0);
     }
     SettingsBlock.netConnectionType = savedConnection;
 }

@@ -329,7 +329,7 @@ TEST_F(PoolObjectTest, ThePoolRegistersOnceAndTakesBackEggsWithoutTheirFrames) {
     EggState(first);
     EggState(second);
     EXPECT_EQ(EggsInPlay, 1);
-    EXPECT_EQ(EggPoolStart, first);
+    EXPECT_EQ(Respawn.EggPoolStart, first);
     EXPECT_EQ(El(first).active, 0);  // not in use: untouched
 
     struct Case {
@@ -358,7 +358,7 @@ TEST_F(PoolObjectTest, AThrownEggFliesTowardsTheScreenThroughTheElementUpdate) {
     const int e = AddEgg(300, 200, 40);
     El(e).mode = 0;
     UpdateAllElements();  // the pool registers
-    ASSERT_EQ(EggPoolStart, e);
+    ASSERT_EQ(Respawn.EggPoolStart, e);
     LaunchEgg(300, 200, 40, false);
     ASSERT_EQ(El(e).mode, 1);
     int last = El(e).frameVariant;
@@ -387,7 +387,7 @@ TEST_F(PoolObjectTest, ASpecialPlaysItsFramesOnceWhileDropping) {
     s.active = 0;
     SpecialState(3);
     EXPECT_EQ(SpecialsInPlay, 1);
-    EXPECT_EQ(SpecialPoolStart, 3);
+    EXPECT_EQ(Respawn.SpecialPoolStart, 3);
     EXPECT_EQ(s.active, 0);
 
     s.mode = 1;

@@ -528,7 +528,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              El(7).actionState = 22;  // the egg pool
              El(7).active = 0;
              El(7).pointsToAward = 0;
-             EggPoolStart = 7;
+             Respawn.EggPoolStart = 7;
              El(0).flipped = 1;  // the placement mirrors the sprite
              El(0).scale = 2.0f;
              cmd(Op::THREGG, 10, 5);
@@ -577,7 +577,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
              EXPECT_EQ(PlayRules.ExtraTargetsDown, 1);
              EXPECT_EQ(El(0).mustBeKilled, 0);
              EXPECT_EQ(Scoring.AutoHitDeadline, GameTick + 600);
-             EXPECT_EQ(KillerDeadline, GameTick + 240);
+             EXPECT_EQ(Respawn.KillerDeadline, GameTick + 240);
          }},
         {"IS_DEAD after the automatic hit",
          [&] {
@@ -637,7 +637,7 @@ TEST_F(RecipeObjectTest, EachCommandHasItsEffect) {
          },
          [] {
              EXPECT_EQ(El(0).energy, 0);
-             EXPECT_EQ(KillerDeadline, GameTick + 120);
+             EXPECT_EQ(Respawn.KillerDeadline, GameTick + 120);
          }},
         {"FLIP", [&] { cmd(Op::FLIP); },
          [] {

@@ -19,8 +19,8 @@ protected:
     }
     static int QueuedNothing() {
         int n = 0;
-        for (int i = 0; i < ApplyQueue.count; ++i) {
-            const GameEvent& ev = ApplyQueue.events[i];
+        for (int i = 0; i < GameEvents.ApplyQueue.count; ++i) {
+            const GameEvent& ev = GameEvents.ApplyQueue.events[i];
             n += ev.type == ACTION && ev.code == kActionNothing;
         }
         return n;

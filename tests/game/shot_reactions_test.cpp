@@ -53,7 +53,7 @@ protected:
         GameTick = 1000;
         ComboCounter = 0;
         Scoring.PenaltyIndex = 4;
-        KillerDeadline = 0;
+        Respawn.KillerDeadline = 0;
         NamedTargetHitCount = 0;
         Combos.FrankPower = 50;
         Combos.FrankPowerStart = 100;
@@ -66,15 +66,15 @@ protected:
     static LevelObject& O(int i = 0) { return LevelObjects[i]; }
     static std::vector<Ev> Events() {
         std::vector<Ev> out;
-        for (int i = 0; i < LocalQueue.count; ++i) {
-            const GameEvent& g = LocalQueue.events[i];
+        for (int i = 0; i < GameEvents.LocalQueue.count; ++i) {
+            const GameEvent& g = GameEvents.LocalQueue.events[i];
             out.push_back({g.type, g.slot, g.code, g.param});
         }
         return out;
     }
     // A shot that hits element 0: its reaction, then what it queued.
     static std::vector<Ev> Shoot() {
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         ReactToShot(0);
         return Events();
     }
@@ -568,7 +568,7 @@ TEST_F(ReactionTest, KillBookkeeping) {
         EXPECT_EQ(Scoring.KillCount, c.killCount) << c.what;
         EXPECT_EQ(Scoring.AutoHitDeadline, c.autoHit) << c.what;
         EXPECT_EQ(Scoring.PenaltyIndex, c.penaltyIndex) << c.what;
-        EXPECT_EQ(KillerDeadline, c.killer) << c.what;
+        EXPECT_EQ(Respawn.KillerDeadline, c.killer) << c.what;
         EXPECT_EQ(ComboCounter.load(), 1) << c.what;
         EXPECT_EQ(E().countedTarget, 0) << c.what;
         EXPECT_EQ(ShotsHit, 1) << c.what;
@@ -726,7 +726,7 @@ TEST_F(ReactionTest, LayoutPaysUnlessTheHitCompletesIt) {
     const int order[] = {1, 0, 2};
     const int scores[] = {20, 40, 40};  // the completing hit pays through the layout bonus
     for (int k = 0; k < 3; ++k) {
-        LocalQueue.count = 0;
+        GameEvents.LocalQueue.count = 0;
         ReactToShot(order[k]);
         EXPECT_EQ(Scoring.Score, scores[k]) << k;
     }

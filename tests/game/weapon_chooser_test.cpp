@@ -106,7 +106,7 @@ TEST_F(WeaponChooserTest, NoOpeningOverAMenuAPauseOrTheLevelEndOrWithNothingElse
         uint8_t* flag;
     } gates[] = {{"menu", &MainMenuShown},          {"demo", &DemoActive},
                  {"statistics", &LevelStatsActive}, {"board", &HighScoreBoardShown},
-                 {"level end", &LevelEndLock},      {"paused", &PlayerPaused[0]}};
+                 {"level end", &LevelEndLock},      {"paused", &GameEvents.PlayerPaused[0]}};
     for (const auto& g : gates) {
         SCOPED_TRACE(g.what);
         SetUp();
