@@ -164,7 +164,7 @@ void TraceRow(int p) {
 
 // The name into its text picture; a name the renderer refuses shows nothing, never the last.
 void RenderName(int p) {
-    std::vector<uint8_t>& picture = TextPictureTable[kHudNamePicture + p];
+    std::vector<uint8_t>& picture = GameplayAssets.TextPictureTable[kHudNamePicture + p];
     const char* name = GameHud::names[At(p)].data();
     if (picture.empty()) return;
     if (name[0] == '\0' ||

@@ -546,7 +546,7 @@ bool IsBindingItem(int code) {
 }
 
 void HandleMenuCommand() {
-    if (LevelStartFadeTicks.load() > 0 || NetworkMenuState != 0) return;
+    if (SceneEffects.LevelStartFadeTicks.load() > 0 || NetworkMenuState != 0) return;
     MenuInput = 0;
     if (!MainMenuShown || LevelLoadPending || HighScoreBoardShown || LevelEndLock) return;
 
@@ -699,15 +699,16 @@ void CopyNetOptionsToMenu() {
 
 void PlayMenuEventSound(int event) {
     int sound = -1;
-    if (event == kMenuSoundUp || event == kMenuSoundDown) sound = MenuItemSounds[0];
-    if (event == kMenuSoundActivate) sound = MenuItemSounds[1];
+    if (event == kMenuSoundUp || event == kMenuSoundDown) sound = GameplayAssets.MenuItemSounds[0];
+    if (event == kMenuSoundActivate) sound = GameplayAssets.MenuItemSounds[1];
     if (sound >= 0) Calls().samplePlay(sound, SettingsBlock.effectsVolume, kCentrePan, 0);
 }
 
 void PlayVolumeTestSound() {
     const int volume = SettingsBlock.effectsVolume;
     if (volume != LastTestedEffectsVolume && UiTick >= LastVolumeTestTick + kVolumeTestInterval) {
-        if (VolumeTestSound >= 0) Calls().samplePlay(VolumeTestSound, volume, kCentrePan, 0);
+        if (GameplayAssets.VolumeTestSound >= 0)
+            Calls().samplePlay(GameplayAssets.VolumeTestSound, volume, kCentrePan, 0);
         LastVolumeTestTick = UiTick;
     }
     LastTestedEffectsVolume = volume;

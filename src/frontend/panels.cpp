@@ -137,7 +137,8 @@ void FadeToMainMenu() {
 // The last play frame has a banner or the level-start fade over the scene: a capture of it
 // would freeze them behind the panel.
 bool OverlaidPlayFrame() {
-    return AppState == kStatePlaying && (ScreenBanner::type != 0 || LevelStartFadeTicks.load() > 0);
+    return AppState == kStatePlaying &&
+           (ScreenBanner::type != 0 || SceneEffects.LevelStartFadeTicks.load() > 0);
 }
 
 void CaptureView() {
@@ -320,7 +321,7 @@ void PollScreenPanels() {
     if (DemoBannerShown) PollDemoBanner(click);
     if (CreditsShown) PollCredits(click);
     // The network menu waits for the level-start fade.
-    if (LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
+    if (SceneEffects.LevelStartFadeTicks.load() <= 0) UpdateNetworkMenu();
 }
 
 void PollHighScoreBoard() {

@@ -58,7 +58,7 @@ const LevelLayer* Main() {
 }
 
 bool FadeRunning() {
-    return LevelStartFadeTicks.load() > 0;
+    return SceneEffects.LevelStartFadeTicks.load() > 0;
 }
 
 // Every layer moves by its own factor times `sign`; `halve` is the menu scene's slow step.

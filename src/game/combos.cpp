@@ -48,7 +48,7 @@ constexpr int kLayoutSoundWidth = 300;
 constexpr std::array<int, 3> kLayoutBonusByDifficulty = {100, 200, 300};
 
 bool AlarmLoaded() {
-    return AlarmClockSound >= 1 && AlarmClockSound < kSampleSlotCount;
+    return GameplayAssets.AlarmClockSound >= 1 && GameplayAssets.AlarmClockSound < kSampleSlotCount;
 }
 
 bool TakeListStillWants() {
@@ -102,11 +102,11 @@ int ComboLimit() {
 }  // namespace
 
 void StartAlarm() {
-    if (AlarmLoaded()) PlayCentred(AlarmClockSound);
+    if (AlarmLoaded()) PlayCentred(GameplayAssets.AlarmClockSound);
     Combos.AlarmPlaying = 1;
 }
 void StopAlarm() {
-    if (AlarmLoaded()) SoundStop(kSampleChannel | AlarmClockSound);
+    if (AlarmLoaded()) SoundStop(kSampleChannel | GameplayAssets.AlarmClockSound);
     Combos.AlarmPlaying = 0;
 }
 
@@ -126,7 +126,7 @@ void SetMascotMood(int mood) {
     const MascotMoodEntry& entry = kMascotMoods[mood];
     face->sequenceNumber = static_cast<int16_t>(entry.faceSequence);
     face->recipeFrame = 0;
-    if (entry.voiceLine >= 0) PlayCentred(MascotSounds[entry.voiceLine]);
+    if (entry.voiceLine >= 0) PlayCentred(GameplayAssets.MascotSounds[entry.voiceLine]);
     if (mood == kMascotDown) SwitchHudToEndMode(1);
 }
 
@@ -240,7 +240,7 @@ void CheckBonusGroups() {
         layout.bonusPoints = kLayoutBonusByDifficulty[d];
         layout.secondFlag = 1;
         AddScore(layout.bonusPoints, layout.hitX, layout.hitY);
-        PlayAt(Bonus07Sound, kLayoutSoundVolume, layout.hitX, kLayoutSoundWidth);
+        PlayAt(GameplayAssets.Bonus07Sound, kLayoutSoundVolume, layout.hitX, kLayoutSoundWidth);
     }
 }
 

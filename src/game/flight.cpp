@@ -388,11 +388,11 @@ void AvoidState(int index) {
             LaunchSpecial(static_cast<int>(std::trunc(e.x + static_cast<float>(dx))),
                           static_cast<int>(std::trunc(e.y + static_cast<float>(dy))), e.depth, z,
                           0);
-        } else if (ShieldSound > 0) {
+        } else if (GameplayAssets.ShieldSound > 0) {
             int volume = 0;
             int pan = 0;
             ComputePositionalSound(GetEffectsVolume(), ElementScreenX(e), 400, &volume, &pan);
-            SamplePlay(ShieldSound, volume, pan, 0);
+            SamplePlay(GameplayAssets.ShieldSound, volume, pan, 0);
         }
         e.frameVariant = 1;
     }

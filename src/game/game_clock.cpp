@@ -47,7 +47,8 @@ void OneSecondPassed() {
 }  // namespace
 
 void OnTimerTick() {
-    if (WorldFrozen.load(kRelaxed) != 0 || LevelStartFadeTicks.load(kRelaxed) > 0) return;
+    if (WorldFrozen.load(kRelaxed) != 0 || SceneEffects.LevelStartFadeTicks.load(kRelaxed) > 0)
+        return;
     RecipeTimer1.fetch_sub(1);
     const uint64_t ticks = TimerTicks.fetch_add(1) + 1;
     if (CountSecondTick()) OneSecondPassed();

@@ -195,7 +195,8 @@ int HeldPull(int dx) {
 }
 
 void PlayBonusSound() {
-    if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
+    if (GameplayAssets.BonusSound >= 0)
+        SamplePlay(GameplayAssets.BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
 }
 
 }  // namespace

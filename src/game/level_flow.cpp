@@ -231,7 +231,7 @@ void ChangeLevelFlow(int kind) {
             }
             AppState = kStateMainMenu;
             ResetLevelTicks();
-            LevelStartFadeTicks = 38;
+            SceneEffects.LevelStartFadeTicks = 38;
             Trace("flow main menu");
             break;
         case 3:
@@ -353,7 +353,7 @@ void BeginPlay() {
     ReloadRequest = 1;
     RefreshMeasurePending = 1;
     FrameRateApplied = 0;
-    LevelStartFadeTicks = 38;
+    SceneEffects.LevelStartFadeTicks = 38;
     Trace("flow play %s", LevelNameBuffer);
 }
 

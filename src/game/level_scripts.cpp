@@ -97,11 +97,13 @@ Element* Find(const char* name) {
 }
 
 void PlayBonusSound() {
-    if (BonusSound >= 0) SamplePlay(BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
+    if (GameplayAssets.BonusSound >= 0)
+        SamplePlay(GameplayAssets.BonusSound, ScaleEffectsVolume(100), kCentrePan, 0);
 }
 
 void StopWhistle() {
-    if (WhistleSound >= 0) SoundStop(SoundChannelId(kSampleChannel | WhistleSound));
+    if (GameplayAssets.WhistleSound >= 0)
+        SoundStop(SoundChannelId(kSampleChannel | GameplayAssets.WhistleSound));
 }
 
 // Held so that the update's own + 1 never reads an entry before the recipe's first.
@@ -413,8 +415,8 @@ bool RunObjectScriptsBeforeMotion(int element) {
     if (Named(el, kShakerName)) {
         if (el.sequenceNumber == kShakeResetSeq) ShakePhase = 0;
         if (el.sequenceNumber > kShakeFromSeq) {
-            el.x += static_cast<float>(SineTable[At((2 * ShakePhase) % 360)]) / 40.0f;
-            el.y += static_cast<float>(SineTable[At(ShakePhase % 360)]) / 10.0f;
+            el.x += static_cast<float>(SceneEffects.SineTable[At((2 * ShakePhase) % 360)]) / 40.0f;
+            el.y += static_cast<float>(SceneEffects.SineTable[At(ShakePhase % 360)]) / 10.0f;
             ShakePhase = (ShakePhase + kShakePhaseStep) % 360;
         }
     }

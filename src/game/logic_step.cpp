@@ -238,7 +238,7 @@ void PlayStep() {
     }
 
     const int slot = LocalSlot();
-    if (LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
+    if (SceneEffects.LevelStartFadeTicks.load() <= 0 && Pressed(kKeyEscape)) {
         if (WeaponChooserOpen) {
             CloseWeaponChooser();
         } else if (!MainMenuShown && !DemoActive && !LevelStatsActive &&
@@ -343,7 +343,7 @@ void OneStep() {
         UpdateAllElements();
         MergeLocalEvents();
         GameEvents.LocalQueue.count = 0;
-        if (LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
+        if (SceneEffects.LevelStartFadeTicks.load() <= 0) DriftSkyLayers();
     }
 
     BossKey();

@@ -52,7 +52,8 @@ int SoundOk(int id) {
 }
 
 void PlayWhistle() {
-    if (SoundOk(WhistleSound)) SamplePlay(WhistleSound, GetEffectsVolume() * 3 / 4, kCentrePan, 0);
+    if (SoundOk(GameplayAssets.WhistleSound))
+        SamplePlay(GameplayAssets.WhistleSound, GetEffectsVolume() * 3 / 4, kCentrePan, 0);
 }
 
 void RespawnPacing() {
@@ -98,8 +99,8 @@ void ThirtyTickRules() {
     if (LevelNumber < kAfterBonusLevel) {  // the hidden-target levels
         if (!AllBonusFlagsSet()) {
             EvalHitBonusesLevels5To7();
-            if (AllBonusFlagsSet() && SoundOk(JiggleSound))
-                SamplePlay(JiggleSound, GetEffectsVolume(), kCentrePan, 0);
+            if (AllBonusFlagsSet() && SoundOk(GameplayAssets.JiggleSound))
+                SamplePlay(GameplayAssets.JiggleSound, GetEffectsVolume(), kCentrePan, 0);
         }
     }
 
@@ -124,7 +125,8 @@ void ThirtyTickRules() {
     if (Scoring.DoublePointsActive && GameTick > PlayRules.DoublePointsEnd) {
         Scoring.DoublePointsActive = 0;
         GameHud::DrainBonus();
-        if (SoundOk(WhistleSound)) SoundStop(SoundChannelId(kSampleChannel | WhistleSound));
+        if (SoundOk(GameplayAssets.WhistleSound))
+            SoundStop(SoundChannelId(kSampleChannel | GameplayAssets.WhistleSound));
     }
 
     PlayRules.ThirtyTickCount = static_cast<int16_t>(PlayRules.ThirtyTickCount + 1);
@@ -224,7 +226,7 @@ void MoveLayers() {
     if (WorldFrozen.load()) return;
     for (int i = 0; i < Layers(); ++i) {
         LevelLayer& layer = LevelLayers[i];
-        if (LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
+        if (SceneEffects.LevelStartFadeTicks.load() <= 0) DriftLayer(layer);
         if (layer.flightState != 1) continue;
         if (layer.flightSound >= 0) {
             if (SoundOk(layer.flightSound))

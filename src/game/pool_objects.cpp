@@ -43,8 +43,8 @@ constexpr float kSpecialBottomTenths = 9000.0f;
 // The egg sounds "EGG01.WAV".."EGG05.WAV" by number.
 void PlayEggSound(int number) {
     const int k = number - 1;
-    if (k >= 0 && k < static_cast<int>(EggSounds.size()))
-        SamplePlay(EggSounds[k], GetEffectsVolume(), kCentrePan, 0);
+    if (k >= 0 && k < static_cast<int>(GameplayAssets.EggSounds.size()))
+        SamplePlay(GameplayAssets.EggSounds[k], GetEffectsVolume(), kCentrePan, 0);
 }
 
 const ActorDef* ActorOf(const Element& e) {

@@ -533,9 +533,9 @@ void LaunchEgg(int x, int y, int depth, bool bossEgg) {
     if (t < 1) t = 1;
     const int64_t fx = x, fy = y;
     int64_t aimX;
-    if (bossEgg && CameraDeltaX < 0)
+    if (bossEgg && SceneEffects.CameraDeltaX < 0)
         aimX = CameraX + 800;
-    else if (bossEgg && CameraDeltaX > 0)
+    else if (bossEgg && SceneEffects.CameraDeltaX > 0)
         aimX = CameraX - 800;
     else
         aimX = CameraX + RandomBetween(-400, 400);

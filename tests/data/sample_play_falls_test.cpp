@@ -19,7 +19,7 @@ constexpr ModeCase kModes[] = {{"LEVEL05", 5, 0, 0}, {"LEVEL06", 6, 1, 600}};
 
 int SmokeInUse() {
     int n = 0;
-    for (const SmokePuff& p : SmokePuffs) n += p.life >= 0;
+    for (const SmokePuff& p : SceneEffects.SmokePuffs) n += p.life >= 0;
     return n;
 }
 

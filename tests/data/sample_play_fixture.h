@@ -152,7 +152,7 @@ protected:
         ASSERT_EQ(sys::MessageBoxCount(), 0) << sys::LastMessageBox().text;
         ASSERT_TRUE(IoRecorder::reports.empty()) << IoRecorder::reports.front().name;
         // Play from the first step: the level-start cross-fade would hold the clocks.
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         // The level's ambient sounds stay off: their draws from the game generator would
         // shift the sequence that the scripted runs here were tuned on.
         AmbientDeadline = UINT64_MAX;

@@ -111,7 +111,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     SettingsBlock.difficulty = 2;
     StartSampleLevel("LEVEL05", 5, 1);
     ASSERT_EQ(LevelClock.load(), 50);
-    ASSERT_GT(AlarmClockSound, 0);
+    ASSERT_GT(GameplayAssets.AlarmClockSound, 0);
     sys::AudioNullClearCalls();
 
     // Every second of the clock is shown in turn, the last ten in the warning style; the
@@ -134,7 +134,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     }
     EXPECT_EQ(alarmAt, 10);
     EXPECT_EQ(warningFrom, 10);
-    EXPECT_EQ(PlaysOfSlot(AlarmClockSound, sys::AudioNullCalls()), 1);
+    EXPECT_EQ(PlaysOfSlot(GameplayAssets.AlarmClockSound, sys::AudioNullCalls()), 1);
     // 50 whole seconds of 60 timer calls each and the rest of the second the clock was in
     // when the level began: the logic steps keep to the timer.
     EXPECT_GE(GameTick, 50u * 60);
@@ -156,7 +156,7 @@ TEST_F(SampleLevelEndTest, AClassicClockCountsDownSoundsTheAlarmAndRunsOutIntoTh
     EXPECT_EQ(ActivePanel, 5);
     EXPECT_EQ(TimeUpFollowUp, 0);
     EXPECT_EQ(Combos.AlarmPlaying, 0);
-    const int alarm = SampleSlotTable[AlarmClockSound].deviceBuffer;
+    const int alarm = SampleSlotTable[GameplayAssets.AlarmClockSound].deviceBuffer;
     int stops = 0;
     for (const sys::AudioCall& call : sys::AudioNullCalls())
         stops += call.kind == sys::AudioCallKind::Stop && call.handle == alarm;

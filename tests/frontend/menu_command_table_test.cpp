@@ -129,7 +129,7 @@ protected:
         MainMenuMode = 1;
         LevelLoadPending = 0;
         ResetPanelsState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         ResetNetworkMenuState();
         SinglePlayerFlag = 1;
         FireInputs = {0, 0};
@@ -507,7 +507,7 @@ TEST_F(MenuCommandTableTest, LiveItemsActEveryStepWithTheirPercentConversions) {
 }
 
 TEST_F(MenuCommandTableTest, TheVolumeTestPlaysAtMostOncePerThirtyTicks) {
-    VolumeTestSound = 42;
+    GameplayAssets.VolumeTestSound = 42;
     const std::string played = "sample 42 ";
     auto tests = [&] {
         int n = 0;
@@ -529,7 +529,7 @@ TEST_F(MenuCommandTableTest, TheVolumeTestPlaysAtMostOncePerThirtyTicks) {
     MenuCommand = 0x25;
     HandleMenuCommand();
     EXPECT_EQ(tests(), 0);
-    VolumeTestSound = -1;
+    GameplayAssets.VolumeTestSound = -1;
 }
 
 TEST_F(MenuCommandTableTest, IdleFliesTheMenuOutThenFadesToTheDemo) {

@@ -44,7 +44,7 @@ protected:
         MainMenuShown = 1;
         LevelLoadPending = 0;
         ResetPanelsState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         ResetNetworkMenuState();
         FireInputs = {0, 0};
         Open(kMenu);
@@ -113,7 +113,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
     };
     const Gate gates[] = {
         {"not shown", [] { MainMenuShown = 0; }},
-        {"level start fade", [] { LevelStartFadeTicks = 5; }},
+        {"level start fade", [] { SceneEffects.LevelStartFadeTicks = 5; }},
         {"network menu", [] { NetworkMenuState = 1; }},
         {"loading", [] { LevelLoadPending = 1; }},
         {"scores", [] { HighScoreBoardShown = 1; }},
@@ -127,7 +127,7 @@ TEST_F(MenuCommandsTest, NothingRunsWhileTheMenuIsHiddenOrAGameIsStarting) {
         Pressed.clear();
         EXPECT_EQ(MenuScreen::Cursor(), 0);
         MainMenuShown = 1;
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         NetworkMenuState = 0;
         LevelLoadPending = 0;
         HighScoreBoardShown = 0;

@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LevelLayers[1].depth = 60;
     MainLayer = 1;
     WorldFrozen = 0;
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
     TimeScale = 1.0f;
     ResetLevelScriptState();
     Respawn.SlotTaken.fill(0);

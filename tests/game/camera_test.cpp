@@ -75,7 +75,7 @@ protected:
         ScreenHeight = 480;
         SettingsBlock = SettingsRecord{};
         LevelNumber = 5;
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         DemoActive = 0;
         BossPhase10 = 0;
         BossPhaseTicks = 0;
@@ -130,7 +130,7 @@ const Op kScrollOps[] = {{"left", ScrollCameraLeft},
 TEST_F(CameraTest, TheLevelStartFadeHoldsEveryStepAndTheMood) {
     for (int level : {5, 12}) {
         LevelNumber = level;
-        LevelStartFadeTicks = 3;
+        SceneEffects.LevelStartFadeTicks = 3;
         DemoActive = 1;
         for (const Op& op : kScrollOps) {
             op.call();
@@ -144,7 +144,7 @@ TEST_F(CameraTest, TheLevelStartFadeHoldsEveryStepAndTheMood) {
             EXPECT_EQ(CameraScrollRequest, 0) << op.name;
         }
     }
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
     ScrollCameraLeft();
     EXPECT_EQ(Main().scrollX, 9584.0f);
 }
@@ -444,13 +444,13 @@ TEST_F(CameraTest, ABossEntryThatCannotScrollEndsWhereTheCameraStops) {
         Scroll(c.start, 1184);
         BossPhase10 = 2;
         BossPhaseTicks = 9;
-        LevelStartFadeTicks = c.fadeTicks;
+        SceneEffects.LevelStartFadeTicks = c.fadeTicks;
         ScrollCameraRight();
         EXPECT_EQ(BossPhase10, c.phaseAfter) << c.name;
         EXPECT_EQ(BossPhaseTicks, c.phaseAfter == 3 ? 0 : 9) << c.name;
     }
     // In the boss stage a stopped camera is just a stopped camera.
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
     BossPhase10 = 4;
     Scroll(13600, 1184);
     Main().factorX = 16;

@@ -82,7 +82,7 @@ protected:
     }
     static int Puffs() {
         int n = 0;
-        for (const SmokePuff& p : SmokePuffs) n += p.life != -1;
+        for (const SmokePuff& p : SceneEffects.SmokePuffs) n += p.life != -1;
         return n;
     }
 

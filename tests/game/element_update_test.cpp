@@ -279,7 +279,7 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
     } expected[] = {
         {112, 105, 50, 50}, {88, 105, -50, 50}, {88, 105, -50, 100}, {88, 105, -50, 50}};
     for (int i = 0; i < 4; ++i) {
-        const SmokePuff& p = SmokePuffs[i];
+        const SmokePuff& p = SceneEffects.SmokePuffs[i];
         EXPECT_EQ(p.x, expected[i].x) << i;
         EXPECT_EQ(p.y, expected[i].y) << i;
         EXPECT_EQ(p.depth, 50);
@@ -289,7 +289,7 @@ TEST_F(ElementUpdateTest, SmokeTrailFollowsTheFlightAndRocksDoubleInFlyOnly) {
     }
     a.SmokeX = 10000;  // no smoke
     EmitSmokeTrail(e, true);
-    EXPECT_EQ(SmokePuffs[4].life, -1);
+    EXPECT_EQ(SceneEffects.SmokePuffs[4].life, -1);
 }
 
 TEST_F(ElementUpdateTest, LeavingTestOnTheDecidingMachineOnly) {

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         ResetLogicStepState();
         ResetLevelFlowState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         LevelNumber = 5;
         LevelClockRunning = 1;
         SecondTicks = 0;
@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         ResetLogicStepState();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         ResetLevelFlowState();
         ComboDecayTicks = 60;
         ResetScoringSession();
@@ -64,7 +64,7 @@ TEST_F(GameClockTest, TicksSecondsAndTheLevelClockByModeAndState) {
         LevelNumber = c.level;
         LevelClockRunning = static_cast<uint8_t>(c.running);
         WorldFrozen = static_cast<uint8_t>(c.frozen);
-        LevelStartFadeTicks = c.fade;
+        SceneEffects.LevelStartFadeTicks = c.fade;
         LevelClock = c.clock;
         Ticks(c.calls);
         EXPECT_EQ(TimerTicks.load(), c.timer) << c.what;

@@ -112,7 +112,7 @@ TEST_F(LevelFlowTest, EachKindLoadsWhatItShouldWithTheFlowMarkedBusy) {
     EXPECT_EQ(AppState, kStateMainMenu);
     EXPECT_EQ(LevelLoadPending, 0);
     EXPECT_EQ(LevelFlowBusy, 0);
-    EXPECT_EQ(LevelStartFadeTicks.load(), 38);
+    EXPECT_EQ(SceneEffects.LevelStartFadeTicks.load(), 38);
     // Already on the menu scene: nothing is loaded again.
     ChangeLevelFlow(2);
     EXPECT_EQ(g_loads.size(), 1u);

@@ -165,8 +165,8 @@ TEST_F(LevelScriptTest, TheShakerWobblesAboveSequenceFourAndSequenceTenResetsIt)
     El(0).sequenceNumber = 5;
     ShakePhase = 30;
     Tick(0);
-    EXPECT_FLOAT_EQ(El(0).x, 100.0f + static_cast<float>(SineTable[60]) / 40.0f);
-    EXPECT_FLOAT_EQ(El(0).y, 200.0f + static_cast<float>(SineTable[30]) / 10.0f);
+    EXPECT_FLOAT_EQ(El(0).x, 100.0f + static_cast<float>(SceneEffects.SineTable[60]) / 40.0f);
+    EXPECT_FLOAT_EQ(El(0).y, 200.0f + static_cast<float>(SceneEffects.SineTable[30]) / 10.0f);
     EXPECT_EQ(ShakePhase, 33);
     El(0).sequenceNumber = 10;
     Tick(0);

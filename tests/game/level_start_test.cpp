@@ -115,7 +115,8 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     LevelLayers[2].cloud = 1;
     LayerCount = 3;
     CloudsShown = 0;
-    SnowOnScene = SpecialsInPlay = EggsInPlay = SmokeSpriteSet = Combos.AlarmPlaying = 1;
+    SnowOnScene = SpecialsInPlay = EggsInPlay = SceneEffects.SmokeSpriteSet = Combos.AlarmPlaying =
+        1;
     Combos.MascotMood = 11;
     Combos.MascotSinkCounter = 77;
     LevelEndLock = PlayRules.FewTargetsLeft = LevelEndHudActive = PlayRules.LevelEndDecided =
@@ -136,7 +137,7 @@ TEST_F(LevelStartArchiveTest, PerLevelStateIsResetAndCarriedStateKept) {
     EXPECT_EQ(LayerVisible[2], 0);  // a cloud layer without clouds shown
     EXPECT_EQ(LayerVisible[1], 1);
     for (uint8_t flag :
-         {SnowOnScene, SpecialsInPlay, EggsInPlay, SmokeSpriteSet, Combos.AlarmPlaying,
+         {SnowOnScene, SpecialsInPlay, EggsInPlay, SceneEffects.SmokeSpriteSet, Combos.AlarmPlaying,
           LevelEndLock, PlayRules.FewTargetsLeft, LevelEndHudActive, PlayRules.LevelEndDecided,
           PlayRules.LevelTimeUp, IntroStartPrompt, Combos.LevelOver})
         EXPECT_EQ(flag, 0);

@@ -47,7 +47,7 @@ protected:
         LogicInput = ScriptedKeys();
         g_held.clear();
         g_pressed.clear();
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         ResetPanelsState();
         GameEvents.WaitingForStart = 0;
         RefreshMeasurePending = 0;

@@ -65,14 +65,14 @@ protected:
         LevelNumber = 5;
         GameMode = 0;
         LocalPlayerSlot = -1;
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         GameTick = 600;
         ScreenWidth = 640;
         ScreenHeight = 480;
         ScrollHeight = 600;
         SettingsBlock.detailLevel = 2;
         ResetLevelRandomSounds();
-        BombSounds = {-1, -1};
+        GameplayAssets.BombSounds = {-1, -1};
         RecipeTimer1 = 0;
         ResetQuake();
         CameraScrollRequest = 0;

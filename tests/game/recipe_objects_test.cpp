@@ -65,7 +65,7 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
         El(0).recipeFrame = 1;
         El(0).x = 100.0f;
         WorldFrozen = which == 0;
-        LevelStartFadeTicks = which == 1 ? 5 : 0;
+        SceneEffects.LevelStartFadeTicks = which == 1 ? 5 : 0;
         SpriteTable[0]->frame = nullptr;
         Step(2);
         EXPECT_EQ(SpriteTable[0]->frame, FrameTable[2]) << "placed";
@@ -73,7 +73,7 @@ TEST_F(RecipeObjectTest, FrozenAndFadeStopAfterPlacement) {
         EXPECT_FLOAT_EQ(El(0).x, 100.0f);
     }
     WorldFrozen = 0;
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
 }
 
 TEST_F(RecipeObjectTest, AfterAShootJumpTheNewRecipePaysWhileTheCommandIsTheOldOnes) {
@@ -222,7 +222,7 @@ TEST_F(RecipeObjectTest, TheHeldLastRecipeHidesAndTriggersItsEndLink) {
 }
 
 TEST_F(RecipeObjectTest, FallEndsPlaceTheGiftAndPlayThePackageSound) {
-    PackageSound = 44;
+    GameplayAssets.PackageSound = 44;
     Build(0).recipe({1}, kInsFallDown).recipe({1});
     Actor(0).Santa = 1;
     El(0).pointsToAward = 0;
@@ -230,7 +230,7 @@ TEST_F(RecipeObjectTest, FallEndsPlaceTheGiftAndPlayThePackageSound) {
     Tick(0);
     EXPECT_EQ(El(0).pointsToAward, kFinishedPoints);
     EXPECT_EQ(SoundPlays(44), 0) << "the sound goes to the engine, not the shot calls";
-    PackageSound = -1;
+    GameplayAssets.PackageSound = -1;
 }
 
 TEST_F(RecipeObjectTest, TempoAbove1000PlaysFasterAndFallDownUpBecomesRnd) {
@@ -908,10 +908,10 @@ TEST_F(RecipeObjectTest, TheRecipeTimerRunsOnlyWhileTheWorldClockDoes) {
     timerCalls(50);
     EXPECT_EQ(RecipeTimer1.load(), 3) << "frozen";
     WorldFrozen = 0;
-    LevelStartFadeTicks = 38;
+    SceneEffects.LevelStartFadeTicks = 38;
     timerCalls(50);
     EXPECT_EQ(RecipeTimer1.load(), 3) << "during the fade";
-    LevelStartFadeTicks = 0;
+    SceneEffects.LevelStartFadeTicks = 0;
     timerCalls(2);
     EXPECT_EQ(RecipeTimer1.load(), 1);
     run(Op::SEQ_CHOOSE_RND_TIMER1, table);
@@ -946,7 +946,7 @@ protected:
 };
 
 TEST_F(BombSoundTest, TwoBombEntriesInARowUseBothCopies) {
-    BombSounds = {3, 4};
+    GameplayAssets.BombSounds = {3, 4};
     Build(0).recipe({1, 2}, kInsCycle).entry(0).sound(kBombSoundId).entry(1).sound(kBombSoundId);
     El(0).pointsToAward = 0;
     Tick(0);

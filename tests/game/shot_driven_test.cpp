@@ -183,10 +183,10 @@ TEST_F(ShotDrivenTest, StayCycleWaitsForTheFadeAndIsRemovedOnlyByTheDecidingMach
         NetIsHost = 0;
         Prop(kActionStayCycle, 2);
         Hit(0);
-        LevelStartFadeTicks = 5;
+        SceneEffects.LevelStartFadeTicks = 5;
         Step(3);
         EXPECT_EQ(El(0).pointsToAward, 0) << "no reaction during the fade";
-        LevelStartFadeTicks = 0;
+        SceneEffects.LevelStartFadeTicks = 0;
         Step(1);
         EXPECT_EQ(El(0).pointsToAward, kFinishedPoints);
         EXPECT_LT(El(0).motionY, -5) << "-7, and on an even tick already + 1";
